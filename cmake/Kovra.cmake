@@ -1,0 +1,34 @@
+# Helpers shared by every folder: one static library per layer or subsystem,
+# one GoogleTest binary per tested folder, all on one precompiled header.
+
+set(KOVRA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# The precompiled header target every other target reuses.
+add_library(kovra_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(kovra_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
+target_compile_options(kovra_pch PRIVATE ${KOVRA_WARNINGS})
+target_precompile_headers(kovra_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+
+# kovra_library(NAME <target> SOURCES ... [DEPS ...])
+function(kovra_library)
+  cmake_parse_arguments(K "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_library(${K_NAME} STATIC ${K_SOURCES})
+  target_include_directories(${K_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${K_NAME} PUBLIC ${K_DEPS} Qt6::Core Qt6::Gui Qt6::Widgets)
+  target_compile_options(${K_NAME} PRIVATE ${KOVRA_WARNINGS})
+  target_precompile_headers(${K_NAME} REUSE_FROM kovra_pch)
+endfunction()
+
+# kovra_test(NAME <target> SOURCES ... [DEPS ...]): one binary, one CTest entry.
+# Each binary gets its own database on the test server (tests/support).
+function(kovra_test)
+  cmake_parse_arguments(K "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${K_NAME} ${K_SOURCES})
+  target_link_libraries(${K_NAME} PRIVATE kovra_test_support ${K_DEPS} GTest::gtest GTest::gmock)
+  target_compile_options(${K_NAME} PRIVATE ${KOVRA_WARNINGS})
+  target_precompile_headers(${K_NAME} REUSE_FROM kovra_pch)
+  add_test(NAME ${K_NAME} COMMAND ${K_NAME})
+  set_tests_properties(${K_NAME} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KOVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    TIMEOUT 900)
+endfunction()
