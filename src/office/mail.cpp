@@ -55,7 +55,7 @@ QByteArray encodeHeaderText(const QString& text)
         if (text.at(i).isHighSurrogate() && i + 1 < text.size())
             one += text.at(++i);
         const QByteArray bytes = one.toUtf8();
-        if (chunk.size() + bytes.size() > 45) {
+        if (chunk.size() + bytes.size() > 39) {
             words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
             chunk.clear();
         }

@@ -32,15 +32,21 @@ QDomElement child(const QDomElement& parent, const QString& name)
     return {};
 }
 
+void collect(const QDomElement& parent, const QString& name, QList<QDomElement>& found)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (localName(e) == name)
+            found << e;
+        collect(e, name, found);
+    }
+}
+
+// Elements by local name at any depth (the sheet's tags may carry a prefix).
 QList<QDomElement> descendants(const QDomElement& root, const QString& name)
 {
     QList<QDomElement> found;
-    const QDomNodeList all = root.elementsByTagName(QStringLiteral("*"));
-    for (int i = 0; i < all.size(); ++i) {
-        const QDomElement e = all.at(i).toElement();
-        if (localName(e) == name)
-            found << e;
-    }
+    if (!root.isNull())
+        collect(root, name, found);
     return found;
 }
 
@@ -232,7 +238,10 @@ void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QV
     if (rowElement.isNull()) {
         rowElement = doc.createElement(prefix + QStringLiteral("row"));
         rowElement.setAttribute(QStringLiteral("r"), row);
-        data.insertBefore(rowElement, next);
+        if (next.isNull())
+            data.appendChild(rowElement);
+        else
+            data.insertBefore(rowElement, next);
     }
 
     QDomElement cell;
@@ -260,7 +269,10 @@ void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QV
                     cell.setAttribute(QStringLiteral("s"), c.attribute(QStringLiteral("style")));
             }
         }
-        rowElement.insertBefore(cell, after);
+        if (after.isNull())
+            rowElement.appendChild(cell);
+        else
+            rowElement.insertBefore(cell, after);
     }
     bool base1904 = false;
     {
@@ -339,7 +351,10 @@ void WorkbookTemplate::insertRows(const QString& sheet, int beforeRow, int count
             cell.setAttribute(QStringLiteral("s"), c.attribute(QStringLiteral("s")));
             row.appendChild(cell);
         }
-        data.insertBefore(row, firstMoved);
+        if (firstMoved.isNull())
+            data.appendChild(row);
+        else
+            data.insertBefore(row, firstMoved);
     }
 }
 
