@@ -1,0 +1,456 @@
+#include "data/connection.h"
+
+#include "core/settings.h"
+
+#include <mysql.h>
+#include <errmsg.h>
+#include <mysqld_error.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cmath>
+
+namespace kovra::data {
+
+namespace {
+Connection* g_main = nullptr;
+
+QString fromUtf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+// Strict tables keep bad data out; the rules' SQL needs loose GROUP BY and
+// double-quoted string literals.
+constexpr const char* kSessionSetup =
+    "SET SESSION sql_mode='STRICT_TRANS_TABLES,STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
+    "NO_ENGINE_SUBSTITUTION,NO_AUTO_CREATE_USER'";
+} // namespace
+
+DbError::DbError(unsigned code, QString sqlState, QString message, QString sql)
+    : std::runtime_error(QStringLiteral("[%1] %2").arg(code).arg(message).toStdString()),
+      m_code(code), m_sqlState(std::move(sqlState)), m_message(std::move(message)), m_sql(std::move(sql))
+{
+}
+
+bool DbError::isConnectionLost() const
+{
+    return m_code == CR_SERVER_GONE_ERROR || m_code == CR_SERVER_LOST || m_code == CR_CONNECTION_ERROR
+        || m_code == CR_CONN_HOST_ERROR || m_code == ER_CONNECTION_KILLED;
+}
+bool DbError::isDuplicateKey() const { return m_code == ER_DUP_ENTRY; }
+bool DbError::isDeadlock() const { return m_code == ER_LOCK_DEADLOCK || m_code == ER_LOCK_WAIT_TIMEOUT; }
+
+ConnectionParams ConnectionParams::fromSettings()
+{
+    auto& s = core::Settings::instance();
+    ConnectionParams p;
+    p.host = s.dbHost();
+    p.port = s.dbPort();
+    p.socket = s.dbSocket();
+    p.user = s.dbUser();
+    p.password = s.dbPassword();
+    p.database = s.dbName();
+    return p;
+}
+
+bool ColumnInfo::isPrimaryKey() const { return flags & PRI_KEY_FLAG; }
+bool ColumnInfo::isAutoIncrement() const { return flags & AUTO_INCREMENT_FLAG; }
+bool ColumnInfo::isBinary() const { return (flags & BINARY_FLAG) && (type == MYSQL_TYPE_BLOB || type == MYSQL_TYPE_TINY_BLOB || type == MYSQL_TYPE_MEDIUM_BLOB || type == MYSQL_TYPE_LONG_BLOB || type == MYSQL_TYPE_VAR_STRING || type == MYSQL_TYPE_STRING) && !(flags & ENUM_FLAG); }
+
+bool ColumnInfo::isNumeric() const
+{
+    switch (type) {
+    case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG: case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE: case MYSQL_TYPE_YEAR: case MYSQL_TYPE_BIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QMetaType::Type ColumnInfo::variantType() const
+{
+    switch (type) {
+    case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG: case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_YEAR:
+        return QMetaType::Int;
+    case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_BIT:
+        return QMetaType::LongLong;
+    case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL: case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE:
+        return QMetaType::Double;
+    case MYSQL_TYPE_DATE: case MYSQL_TYPE_NEWDATE:
+        return QMetaType::QDate;
+    case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_TIMESTAMP:
+        return QMetaType::QDateTime;
+    case MYSQL_TYPE_TIME:
+        return QMetaType::QTime;
+    default:
+        return isBinary() ? QMetaType::QByteArray : QMetaType::QString;
+    }
+}
+
+QVariant decodeValue(const ColumnInfo& col, const char* data, unsigned long len)
+{
+    if (!data)
+        return QVariant(QMetaType(col.variantType()));
+    const QByteArray raw = QByteArray::fromRawData(data, qsizetype(len));
+    switch (col.variantType()) {
+    case QMetaType::Int:
+        return raw.toInt();
+    case QMetaType::LongLong:
+        if (col.type == MYSQL_TYPE_BIT) {
+            qlonglong v = 0;
+            for (unsigned long i = 0; i < len; ++i)
+                v = (v << 8) | (unsigned char)data[i];
+            return v;
+        }
+        if (col.flags & UNSIGNED_FLAG)
+            return QVariant(qlonglong(raw.toULongLong()));
+        return raw.toLongLong();
+    case QMetaType::Double:
+        return raw.toDouble();
+    case QMetaType::QDate: {
+        QDate d = QDate::fromString(QString::fromLatin1(raw), QStringLiteral("yyyy-MM-dd"));
+        return d;
+    }
+    case QMetaType::QDateTime: {
+        QString t = QString::fromLatin1(raw);
+        QDateTime dt = QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (dt.isValid() && t.size() > 20)
+            dt = dt.addMSecs(qRound(QStringView(t).mid(19).toDouble() * 1000));
+        return dt;
+    }
+    case QMetaType::QTime:
+        return QTime::fromString(QString::fromLatin1(raw).left(8), QStringLiteral("HH:mm:ss"));
+    case QMetaType::QByteArray:
+        return QByteArray(data, qsizetype(len));
+    default:
+        return QString::fromUtf8(data, qsizetype(len));
+    }
+}
+
+// ---------------------------------------------------------------- ResultSet
+
+ResultSet::ResultSet(MYSQL_RES* res, bool /*streaming*/) : m_res(res)
+{
+    if (!m_res)
+        return;
+    const unsigned n = mysql_num_fields(m_res);
+    MYSQL_FIELD* f = mysql_fetch_fields(m_res);
+    m_columns.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        ColumnInfo c;
+        c.name = fromUtf8(f[i].name);
+        c.table = fromUtf8(f[i].table);
+        c.orgTable = fromUtf8(f[i].org_table);
+        c.orgName = fromUtf8(f[i].org_name);
+        c.type = f[i].type;
+        c.flags = f[i].flags;
+        if (f[i].charsetnr != 63)   // 63 = binary
+            c.flags &= ~BINARY_FLAG;
+        c.length = f[i].length;
+        c.decimals = f[i].decimals;
+        m_columns.push_back(std::move(c));
+    }
+}
+
+ResultSet::~ResultSet()
+{
+    if (m_res) {
+        // An unbuffered result must be drained before the link can be reused.
+        while (mysql_fetch_row(m_res)) {
+        }
+        mysql_free_result(m_res);
+    }
+}
+
+ResultSet::ResultSet(ResultSet&& o) noexcept
+    : m_res(o.m_res), m_row(o.m_row), m_lengths(o.m_lengths), m_columns(std::move(o.m_columns))
+{
+    o.m_res = nullptr;
+    o.m_row = nullptr;
+}
+
+int ResultSet::columnIndex(const QString& name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+bool ResultSet::next()
+{
+    if (!m_res)
+        return false;
+    m_row = mysql_fetch_row(m_res);
+    if (!m_row)
+        return false;
+    m_lengths = mysql_fetch_lengths(m_res);
+    return true;
+}
+
+bool ResultSet::isNull(int col) const { return !m_row[col]; }
+const char* ResultSet::rawData(int col) const { return m_row[col]; }
+unsigned long ResultSet::rawLength(int col) const { return m_lengths[col]; }
+QVariant ResultSet::value(int col) const { return decodeValue(m_columns[size_t(col)], m_row[col], m_lengths[col]); }
+QString ResultSet::text(int col) const { return m_row[col] ? QString::fromUtf8(m_row[col], qsizetype(m_lengths[col])) : QString(); }
+
+// --------------------------------------------------------------- Connection
+
+Connection::Connection(ConnectionParams params) : m_params(std::move(params)) {}
+
+Connection::~Connection()
+{
+    if (g_main == this)
+        g_main = nullptr;
+    close();
+}
+
+void Connection::setParams(const ConnectionParams& params)
+{
+    close();
+    m_params = params;
+}
+
+void Connection::open()
+{
+    close();
+    MYSQL* m = mysql_init(nullptr);
+    if (!m)
+        throw DbError(CR_OUT_OF_MEMORY, QStringLiteral("HY000"), QStringLiteral("out of memory"));
+    unsigned timeout = unsigned(std::max(1, (m_params.connectTimeoutMs + 999) / 1000));
+    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    if (m_params.compress)
+        mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
+    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray host = m_params.host.toUtf8();
+    const QByteArray user = m_params.user.toUtf8();
+    const QByteArray pass = m_params.password.toUtf8();
+    const QByteArray db = m_params.database.toUtf8();
+    const QByteArray sock = m_params.socket.toUtf8();
+    const bool useSocket = !m_params.socket.isEmpty() && (m_params.host.isEmpty() || m_params.host == QLatin1String("localhost"));
+    if (!useSocket && m_params.host == QLatin1String("localhost")) {
+        // "localhost" would mean the default socket; the program means the TCP port.
+        unsigned proto = MYSQL_PROTOCOL_TCP;
+        mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &proto);
+    }
+    if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user.constData(), pass.constData(),
+                            db.isEmpty() ? nullptr : db.constData(), unsigned(m_params.port),
+                            useSocket ? sock.constData() : nullptr, CLIENT_FOUND_ROWS)) {
+        DbError e(mysql_errno(m), fromUtf8(mysql_sqlstate(m)), fromUtf8(mysql_error(m)));
+        mysql_close(m);
+        fail(e);
+    }
+    m_mysql = m;
+    m_txDepth = 0;
+    if (mysql_query(m_mysql, kSessionSetup) != 0) {
+        DbError e = lastError(kSessionSetup);
+        close();
+        fail(e);
+    }
+    if (afterConnect)
+        afterConnect(*this);
+}
+
+void Connection::close()
+{
+    if (m_mysql) {
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+    }
+    m_txDepth = 0;
+}
+
+DbError Connection::lastError(const QByteArray& sql) const
+{
+    return DbError(mysql_errno(m_mysql), fromUtf8(mysql_sqlstate(m_mysql)), fromUtf8(mysql_error(m_mysql)),
+                   QString::fromUtf8(sql.left(2000)));
+}
+
+void Connection::fail(const DbError& e)
+{
+    if (onError)
+        onError(e);
+    throw e;
+}
+
+template <class F>
+auto Connection::withRetry(const QByteArray& sql, F&& f) -> decltype(f())
+{
+    ensureOpen();
+    if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0) {
+        DbError e = lastError(sql);
+        if (e.isConnectionLost() && m_txDepth == 0) {
+            // The server dropped us (timeout, restart, kill): reconnect and
+            // send the statement once more. Inside a transaction the earlier
+            // work is gone, so that must surface as an error instead.
+            ++m_reconnects;
+            open();
+            if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0)
+                fail(lastError(sql));
+        } else {
+            if (e.isConnectionLost()) {
+                close();
+            }
+            fail(e);
+        }
+    }
+    return f();
+}
+
+quint64 Connection::exec(const QString& sql) { return exec(sql.toUtf8()); }
+
+quint64 Connection::exec(const QByteArray& sql)
+{
+    return withRetry(sql, [&]() -> quint64 {
+        // A statement that returns rows is drained and discarded.
+        if (MYSQL_RES* r = mysql_store_result(m_mysql))
+            mysql_free_result(r);
+        else if (mysql_field_count(m_mysql) != 0)
+            fail(lastError(sql));
+        m_affectedRows = mysql_affected_rows(m_mysql);
+        if (m_affectedRows == (my_ulonglong)-1)
+            m_affectedRows = 0;
+        m_lastInsertId = mysql_insert_id(m_mysql);
+        return m_affectedRows;
+    });
+}
+
+ResultSet Connection::query(const QString& sql) { return query(sql.toUtf8()); }
+
+ResultSet Connection::query(const QByteArray& sql)
+{
+    return withRetry(sql, [&]() -> ResultSet {
+        MYSQL_RES* r = mysql_use_result(m_mysql);
+        if (!r && mysql_field_count(m_mysql) != 0)
+            fail(lastError(sql));
+        m_affectedRows = r ? 0 : mysql_affected_rows(m_mysql);
+        m_lastInsertId = mysql_insert_id(m_mysql);
+        return ResultSet(r, true);
+    });
+}
+
+QVariant Connection::scalar(const QString& sql)
+{
+    ResultSet rs = query(sql);
+    if (rs.columnCount() > 0 && rs.next())
+        return rs.value(0);
+    return {};
+}
+
+QByteArray Connection::escape(const QByteArray& utf8)
+{
+    ensureOpen();
+    QByteArray out(utf8.size() * 2 + 1, Qt::Uninitialized);
+    unsigned long n = mysql_real_escape_string(m_mysql, out.data(), utf8.constData(), (unsigned long)utf8.size());
+    out.truncate(qsizetype(n));
+    return out;
+}
+
+QByteArray Connection::literal(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QByteArrayLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return v.toByteArray();
+    case QMetaType::Double: case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return QByteArrayLiteral("NULL");
+        return QByteArray::number(d, 'g', 17);
+    }
+    case QMetaType::QDate:
+        return '\'' + v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '\'';
+    case QMetaType::QDateTime:
+        return '\'' + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + '\'';
+    case QMetaType::QTime:
+        return '\'' + v.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1() + '\'';
+    case QMetaType::QByteArray:
+        return "X'" + v.toByteArray().toHex() + '\'';
+    default:
+        return '\'' + escape(v.toString().toUtf8()) + '\'';
+    }
+}
+
+QByteArray Connection::identifier(const QString& name)
+{
+    QByteArray n = name.toUtf8();
+    n.replace('`', "``");
+    return '`' + n + '`';
+}
+
+void Connection::begin()
+{
+    if (m_txDepth == 0)
+        m_txAborted = false;
+    if (m_txDepth++ == 0) {
+        try {
+            exec(QByteArrayLiteral("START TRANSACTION"));
+        } catch (...) {
+            m_txDepth = 0;
+            throw;
+        }
+    }
+}
+
+void Connection::commit()
+{
+    if (m_txDepth <= 0) {
+        // An inner guard rolled the whole transaction back: committing the
+        // outer one must not look like success.
+        if (m_txAborted) {
+            m_txAborted = false;
+            fail(DbError(0, QStringLiteral("40000"), QStringLiteral("transaction was rolled back")));
+        }
+        return;
+    }
+    if (--m_txDepth == 0)
+        exec(QByteArrayLiteral("COMMIT"));
+}
+
+void Connection::rollback()
+{
+    if (m_txDepth <= 0)
+        return;
+    m_txAborted = m_txDepth > 1;
+    m_txDepth = 0;
+    if (m_mysql)
+        mysql_real_query(m_mysql, "ROLLBACK", 8);
+}
+
+unsigned long Connection::serverThreadId() const { return m_mysql ? mysql_thread_id(m_mysql) : 0; }
+
+Connection& Connection::main()
+{
+    if (!g_main) {
+        static Connection fallback(ConnectionParams::fromSettings());
+        g_main = &fallback;
+    }
+    return *g_main;
+}
+
+void Connection::setMain(Connection* c) { g_main = c; }
+
+// -------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Connection& c) : m_conn(c) { m_conn.begin(); }
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_conn.rollback();
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_conn.commit();
+}
+
+} // namespace kovra::data

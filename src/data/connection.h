@@ -1,0 +1,177 @@
+#pragma once
+// One logical database connection over MariaDB Connector/C: compressed
+// protocol, short connect timeout, transparent reconnect with one retry of the
+// statement that found the server gone.
+
+#include <QString>
+#include <QVariant>
+#include <QByteArray>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+typedef struct st_mysql MYSQL;
+typedef struct st_mysql_res MYSQL_RES;
+
+namespace kovra::data {
+
+class DbError : public std::runtime_error {
+public:
+    DbError(unsigned code, QString sqlState, QString message, QString sql = {});
+    unsigned code() const { return m_code; }
+    QString sqlState() const { return m_sqlState; }
+    QString text() const { return m_message; }
+    QString sql() const { return m_sql; }
+    bool isConnectionLost() const;   // the server went away or the link broke
+    bool isDuplicateKey() const;     // 1062
+    bool isDeadlock() const;         // 1213 or lock wait timeout 1205
+
+private:
+    unsigned m_code;
+    QString m_sqlState;
+    QString m_message;
+    QString m_sql;
+};
+
+struct ConnectionParams {
+    QString host = QStringLiteral("localhost");
+    int port = 3306;
+    QString socket;          // unix socket; used when host is "localhost" and set
+    QString user;
+    QString password;
+    QString database;
+    int connectTimeoutMs = 2000;
+    bool compress = true;
+
+    // Installation settings (host, port, socket, user, password, schema).
+    static ConnectionParams fromSettings();
+};
+
+// Column metadata of a result.
+struct ColumnInfo {
+    QString name;       // label in the result
+    QString table;      // table alias
+    QString orgTable;   // real table
+    QString orgName;    // real column
+    int type = 0;       // enum_field_types
+    unsigned flags = 0; // NOT_NULL_FLAG, PRI_KEY_FLAG, AUTO_INCREMENT_FLAG...
+    unsigned long length = 0;
+    unsigned decimals = 0;
+    bool isPrimaryKey() const;
+    bool isAutoIncrement() const;
+    bool isNumeric() const;
+    bool isBinary() const;
+    QMetaType::Type variantType() const;
+};
+
+// A result read row by row straight from the server (unbuffered): the caller
+// keeps what it needs and the client library holds one row at a time.
+class ResultSet {
+public:
+    ResultSet(MYSQL_RES* res, bool streaming);
+    ~ResultSet();
+    ResultSet(const ResultSet&) = delete;
+    ResultSet& operator=(const ResultSet&) = delete;
+    ResultSet(ResultSet&& other) noexcept;
+
+    int columnCount() const { return int(m_columns.size()); }
+    const std::vector<ColumnInfo>& columns() const { return m_columns; }
+    int columnIndex(const QString& name) const;   // case-insensitive, -1 if none
+
+    bool next();                                  // advances; false at the end
+    bool isNull(int col) const;
+    const char* rawData(int col) const;
+    unsigned long rawLength(int col) const;
+    QVariant value(int col) const;                // typed by the column's type
+    QString text(int col) const;
+
+private:
+    MYSQL_RES* m_res = nullptr;
+    char** m_row = nullptr;
+    unsigned long* m_lengths = nullptr;
+    std::vector<ColumnInfo> m_columns;
+};
+
+QVariant decodeValue(const ColumnInfo& col, const char* data, unsigned long len);
+
+class Connection {
+public:
+    explicit Connection(ConnectionParams params = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const ConnectionParams& params() const { return m_params; }
+    void setParams(const ConnectionParams& params);   // closes an open link
+
+    void open();                 // throws DbError
+    void close();
+    bool isOpen() const { return m_mysql != nullptr; }
+    void ensureOpen() { if (!isOpen()) open(); }
+
+    // Statements. Each throws DbError; a lost link outside a transaction is
+    // reopened and the statement sent once more.
+    quint64 exec(const QString& sql);
+    quint64 exec(const QByteArray& sql);
+    ResultSet query(const QString& sql);
+    ResultSet query(const QByteArray& sql);
+    // First column of the first row, or an invalid QVariant.
+    QVariant scalar(const QString& sql);
+
+    quint64 lastInsertId() const { return m_lastInsertId; }
+    quint64 affectedRows() const { return m_affectedRows; }
+
+    // SQL literal for a value: NULL, a number, or a quoted and escaped string.
+    QByteArray literal(const QVariant& value);
+    QByteArray escape(const QByteArray& utf8);
+    // An identifier from a fixed list in the caller, quoted with backticks.
+    static QByteArray identifier(const QString& name);
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_txDepth > 0; }
+
+    // Called after every successful (re)connect, and on every database error
+    // before it is thrown.
+    std::function<void(Connection&)> afterConnect;
+    std::function<void(const DbError&)> onError;
+
+    int reconnectCount() const { return m_reconnects; }
+    unsigned long serverThreadId() const;
+    MYSQL* handle() { return m_mysql; }
+
+    // The program's one connection (DM1->MyConn1); tests may install another.
+    static Connection& main();
+    static void setMain(Connection* c);
+
+private:
+    template <class F> auto withRetry(const QByteArray& sql, F&& f) -> decltype(f());
+    DbError lastError(const QByteArray& sql) const;
+    void fail(const DbError& e);
+
+    ConnectionParams m_params;
+    MYSQL* m_mysql = nullptr;
+    quint64 m_lastInsertId = 0;
+    quint64 m_affectedRows = 0;
+    int m_txDepth = 0;
+    int m_reconnects = 0;
+    bool m_txAborted = false;
+};
+
+// Begins a transaction; rolls it back on destruction unless committed.
+// Nested guards join the outer transaction.
+class Transaction {
+public:
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Connection& m_conn;
+    bool m_done = false;
+};
+
+} // namespace kovra::data

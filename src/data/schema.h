@@ -1,0 +1,33 @@
+#pragma once
+// Creates or upgrades a database from the SQL files under schema/: every
+// "NN_<folder>.sql" once in name order (the tables a subsystem owns), then
+// every "upgrade/NNNN_<what>.sql" once in number order. What has been applied
+// is kept in `schema_version`, so running it again changes nothing.
+
+#include "data/connection.h"
+
+#include <QStringList>
+
+namespace kovra::data {
+
+class SchemaRunner {
+public:
+    explicit SchemaRunner(Connection& conn, QString schemaDir = defaultDir());
+
+    // Applies what is missing; returns the names of the files applied now.
+    QStringList apply();
+    // Highest upgrade number applied (0 when only the base files are in).
+    int version();
+    QStringList appliedFiles();
+
+    static QString defaultDir();
+    // Splits a script into statements on ";" outside quotes and comments.
+    static QStringList splitStatements(const QString& script);
+
+private:
+    void ensureVersionTable();
+    Connection& m_conn;
+    QString m_dir;
+};
+
+} // namespace kovra::data
