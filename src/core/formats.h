@@ -1,0 +1,47 @@
+#pragma once
+#include <QChar>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+namespace kovra::core {
+
+// Dates are shown and typed as "dd-MM-yyyy", times as "H:mm:ss".
+QString dateText(const QDate& date);
+// Accepts one- or two-digit day and month ("5-3-2023"); anything else gives
+// an invalid QDate.
+QDate parseDate(const QString& text);
+QString timeText(const QTime& time);
+QString dateTimeText(const QDateTime& dateTime); // "dd-MM-yyyy H:mm:ss"
+
+// Day 0 of the stored date-time numbers: 30-12-1899.
+QDate zeroDate();
+// Whole days since zeroDate() plus the fraction of the day, as local wall
+// time. Before day 0 the fraction still counts forward from midnight, so
+// -1.25 is 29-12-1899 06:00. Milliseconds are rounded.
+QDateTime fromDelphiDateTime(double value);
+double toDelphiDateTime(const QDateTime& dateTime);
+
+// Number masks: '0' digit shown always, '#' digit shown if significant, the
+// first '.' places the decimal point, any ',' turns on thousand grouping,
+// quoted text ('..' or "..") and other characters before or after the digits
+// are copied. Up to three sections "positive;negative;zero": a negative
+// section is given the absolute value (its own text supplies any sign), the
+// zero section is used when the value rounds to zero. Digits are rounded half
+// away from zero on the value's 15-significant-digit text, so 2.675 with
+// "0.00" is "2.68". An empty mask prints the value in general form.
+// Throws KovraError for masks outside this set (exponents, text between digits).
+QString formatFloat(const QString& mask, double value);
+QString formatFloat(const QString& mask, double value, QChar thousandSep, QChar decimalSep);
+
+// Reads a number typed with either '.' or ',' as decimal separator. When both
+// appear, the last separator is the decimal one and the others group
+// thousands; when one kind appears once it is the decimal separator, several
+// times it groups thousands. Optional sign, surrounding blanks ignored.
+// Text that is not a number gives 0 with *ok false.
+double parseNumber(const QString& text, bool* ok = nullptr);
+// parseNumber without the flag: 0 for anything that is not a number.
+double string2curr(const QString& text);
+
+} // namespace kovra::core
