@@ -509,13 +509,19 @@ TextTemplate TextTemplate::parse(const QString& text, Resolver& resolver)
     return t;
 }
 
-QString TextTemplate::evaluate(Evaluator& evaluator, const QString& format) const
+QString TextTemplate::evaluate(Evaluator& evaluator, const QString& format, bool escapeValues) const
 {
     if (parts_.size() == 1 && parts_[0].expression.isNull())
         return parts_[0].literal;
     QString out;
-    for (const Part& p : parts_)
-        out += p.expression.isNull() ? p.literal : displayText(p.expression.evaluate(evaluator), format);
+    for (const Part& p : parts_) {
+        if (p.expression.isNull()) {
+            out += p.literal;
+            continue;
+        }
+        const QString value = displayText(p.expression.evaluate(evaluator), format);
+        out += escapeValues ? value.toHtmlEscaped() : value;
+    }
     return out;
 }
 

@@ -63,7 +63,8 @@ public:
     bool isSingleExpression() const { return parts_.size() == 1 && !parts_[0].expression.isNull(); }
     const Expression* singleExpression() const { return isSingleExpression() ? &parts_[0].expression : nullptr; }
     bool uses(const QString& word) const { return source_.contains(word, Qt::CaseInsensitive); }
-    QString evaluate(Evaluator& evaluator, const QString& format) const;
+    // escapeValues: values go into markup (rich text), so they are escaped.
+    QString evaluate(Evaluator& evaluator, const QString& format, bool escapeValues = false) const;
 
 private:
     struct Part {

@@ -9,6 +9,40 @@ namespace kovra::report {
 
 namespace {
 
+// Literal text of rich objects becomes markup; placeholders stay as written
+// (their values are escaped when filled).
+QString escapeOutsidePlaceholders(const QString& text)
+{
+    QString out;
+    int depth = 0;
+    QChar quote;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (depth == 0) {
+            if (c == u'[' && i + 1 < text.size() && text[i + 1] == u'[') {
+                out += QStringLiteral("[[");
+                ++i;
+            } else if (c == u'[') {
+                out += c;
+                depth = 1;
+            } else {
+                out += QString(c).toHtmlEscaped();
+            }
+            continue;
+        }
+        out += c;
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u']') {
+            depth = 0;
+        }
+    }
+    return out;
+}
+
 struct Reader {
     QString fileName;
 
@@ -62,7 +96,7 @@ struct Reader {
         QString out;
         for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling()) {
             if (n.isText() || n.isCDATASection()) {
-                out += rich ? n.nodeValue().toHtmlEscaped() : n.nodeValue();
+                out += rich ? escapeOutsidePlaceholders(n.nodeValue()) : n.nodeValue();
             } else if (n.isElement()) {
                 const QDomElement child = n.toElement();
                 const QString tag = child.tagName();

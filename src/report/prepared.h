@@ -33,6 +33,9 @@ struct PreparedItem {
     QString numberFormat;         // the object's format, for spreadsheets
 };
 
+// The text of a text item without rich-text markup.
+QString plainText(const PreparedItem& item);
+
 struct PreparedPage {
     QSizeF size; // mm
     std::vector<PreparedItem> items;

@@ -6,7 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <cmath>
 #include <limits>
 
@@ -549,7 +549,7 @@ private:
                         f.number = f.hasNumber ? v.toDouble() : 0;
                         f.text = displayText(v, o.format);
                     } else {
-                        f.text = co.text.evaluate(*this, o.format);
+                        f.text = co.text.evaluate(*this, o.format, o.rich);
                     }
                 }
             }
@@ -994,10 +994,15 @@ QStringList PreparedReport::pageText(int page) const
 {
     QStringList lines;
     for (const PreparedItem* item : find(page, QString()))
-        lines.append(item->kind == PreparedItem::Kind::RichText
-                         ? QString(item->text).remove(QRegularExpression(QStringLiteral("<[^>]*>")))
-                         : item->text);
+        lines.append(plainText(*item));
     return lines;
+}
+
+QString plainText(const PreparedItem& item)
+{
+    if (item.kind != PreparedItem::Kind::RichText)
+        return item.text;
+    return QTextDocumentFragment::fromHtml(item.text).toPlainText();
 }
 
 std::vector<const PreparedItem*> PreparedReport::find(int page, const QString& text) const
