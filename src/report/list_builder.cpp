@@ -145,7 +145,7 @@ Layout ListReportBuilder::build() const
         ReportObject o = text(QStringLiteral("Cell_%1").arg(columns_[i].field), lefts[i], 0, widths[i], lineHeight,
                               u'[' + fieldRef(dataset_, columns_[i].field) + u']', font, alignOf(columns_[i]));
         o.format = columns_[i].format;
-        o.frame = FrameLeft | FrameRight | FrameBottom;
+        o.frame = FrameAll;
         o.frameWidth = 0.1;
         o.stretchToBand = true;
         section.band.objects.push_back(o);
