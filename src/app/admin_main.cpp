@@ -1,0 +1,103 @@
+// kovra-admin: creates, upgrades and bootstraps the database for scripts/run
+// and for installations. It connects as the server's administrator; the
+// program's own database user and password come from the installation settings.
+//
+//   kovra-admin [--socket PATH | --host H --port N] [--admin-user U] create|upgrade|bootstrap|version
+//   The administrator's password, if any, is read from KOVRA_ADMIN_PASSWORD.
+
+#include "core/settings.h"
+#include "data/connection.h"
+#include "data/schema.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace kovra;
+
+namespace {
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+void createDatabase(data::Connection& admin, const QString& db)
+{
+    auto& s = core::Settings::instance();
+    const QByteArray dbId = data::Connection::identifier(db);
+    admin.exec("CREATE DATABASE IF NOT EXISTS " + dbId + " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
+    const QByteArray user = admin.literal(s.dbUser());
+    const QByteArray pass = admin.literal(s.dbPassword());
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        const QByteArray account = user + "@'" + host + "'";
+        admin.exec("CREATE USER IF NOT EXISTS " + account + " IDENTIFIED BY " + pass);
+        // The settings are the truth: keep the server's password in step.
+        admin.exec("ALTER USER " + account + " IDENTIFIED BY " + pass);
+        admin.exec("GRANT ALL PRIVILEGES ON " + dbId + ".* TO " + account);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    data::ConnectionParams admin;
+    admin.user = QStringLiteral("root");
+    admin.password = qEnvironmentVariable("KOVRA_ADMIN_PASSWORD");
+    QString command;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto next = [&]() -> QString {
+            if (i + 1 >= args.size())
+                throw std::runtime_error(("missing value after " + a).toStdString());
+            return args[++i];
+        };
+        try {
+            if (a == QLatin1String("--socket")) admin.socket = next();
+            else if (a == QLatin1String("--host")) admin.host = next();
+            else if (a == QLatin1String("--port")) admin.port = next().toInt();
+            else if (a == QLatin1String("--admin-user")) admin.user = next();
+            else if (!a.startsWith(QLatin1String("--")) && command.isEmpty()) command = a;
+            else { std::fprintf(stderr, "kovra-admin: unknown argument %s\n", qPrintable(a)); return 2; }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kovra-admin: %s\n", e.what());
+            return 2;
+        }
+    }
+    if (command.isEmpty()) {
+        std::fprintf(stderr, "usage: kovra-admin [--socket PATH | --host H --port N] [--admin-user U] "
+                             "create|upgrade|bootstrap|version\n");
+        return 2;
+    }
+    try {
+        const QString dbName = core::Settings::instance().dbName();
+        data::Connection adminConn(admin);
+        adminConn.open();
+        if (command == QLatin1String("create") || command == QLatin1String("bootstrap"))
+            createDatabase(adminConn, dbName);
+        if (command == QLatin1String("upgrade") || command == QLatin1String("bootstrap")
+            || command == QLatin1String("version")) {
+            data::ConnectionParams p = admin;
+            p.database = dbName;
+            data::Connection conn(p);
+            conn.open();
+            data::SchemaRunner runner(conn);
+            if (command != QLatin1String("version"))
+                for (const QString& f : runner.apply())
+                    out() << "applied " << f << Qt::endl;
+            out() << "schema version " << runner.version() << Qt::endl;
+        } else if (command != QLatin1String("create")) {
+            std::fprintf(stderr, "kovra-admin: unknown command %s\n", qPrintable(command));
+            return 2;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kovra-admin: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,129 @@
+#include "data/connection.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+using namespace kovra;
+using data::Connection;
+using data::DbError;
+
+namespace {
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::db().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS conn_t (id INT PRIMARY KEY, name VARCHAR(10))"));
+        test::db().exec(QStringLiteral("DELETE FROM conn_t"));
+    }
+};
+
+TEST_F(ConnectionTest, StrictModeRefusesTooLongText)
+{
+    try {
+        test::db().exec(QStringLiteral("INSERT INTO conn_t VALUES (1, 'more than ten characters')"));
+        FAIL() << "a too-long text was accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), 1406u) << e.what();
+    }
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 0);
+}
+
+TEST_F(ConnectionTest, DoubleQuotedStringsAndLooseGroupByWork)
+{
+    auto& c = test::db();
+    c.exec(QStringLiteral("INSERT INTO conn_t VALUES (1, \"a\"), (2, \"a\"), (3, \"b\")"));
+    auto rs = c.query(QStringLiteral("SELECT name, id, COUNT(*) FROM conn_t GROUP BY name ORDER BY name"));
+    int groups = 0;
+    while (rs.next())
+        ++groups;
+    EXPECT_EQ(groups, 2);
+}
+
+TEST_F(ConnectionTest, RolledBackTransactionLeavesNothing)
+{
+    auto& c = test::db();
+    try {
+        data::Transaction tx(c);
+        c.exec(QStringLiteral("INSERT INTO conn_t VALUES (1, 'a')"));
+        c.exec(QStringLiteral("INSERT INTO conn_t VALUES (1, 'duplicate')"));
+        tx.commit();
+        FAIL() << "duplicate key accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isDuplicateKey());
+    }
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 0);
+}
+
+TEST_F(ConnectionTest, InnerRollbackMakesOuterCommitFail)
+{
+    auto& c = test::db();
+    data::Transaction outer(c);
+    c.exec(QStringLiteral("INSERT INTO conn_t VALUES (1, 'a')"));
+    {
+        data::Transaction inner(c);   // leaves without commit: the whole work is undone
+    }
+    EXPECT_THROW(outer.commit(), DbError);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 0);
+}
+
+TEST_F(ConnectionTest, ReconnectsAfterTheServerKillsTheLink)
+{
+    auto c = test::newConnection();
+    int afterConnectCalls = 0;
+    c->afterConnect = [&](Connection&) { ++afterConnectCalls; };
+    const unsigned long id = c->serverThreadId();
+    test::adminConnection()->exec(QStringLiteral("KILL %1").arg(id));
+    c->exec(QStringLiteral("INSERT INTO conn_t VALUES (7, 'again')"));
+    EXPECT_EQ(c->reconnectCount(), 1);
+    EXPECT_EQ(afterConnectCalls, 1);
+    EXPECT_NE(c->serverThreadId(), id);
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT name FROM conn_t WHERE id=7")).toString(), QStringLiteral("again"));
+}
+
+TEST_F(ConnectionTest, LostLinkInsideATransactionIsAnError)
+{
+    auto c = test::newConnection();
+    c->begin();
+    c->exec(QStringLiteral("INSERT INTO conn_t VALUES (8, 'x')"));
+    test::adminConnection()->exec(QStringLiteral("KILL %1").arg(c->serverThreadId()));
+    EXPECT_THROW(c->exec(QStringLiteral("INSERT INTO conn_t VALUES (9, 'y')")), DbError);
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 0);
+}
+
+TEST_F(ConnectionTest, TwoConnectionsSeeCommittedWorkOnly)
+{
+    auto a = test::newConnection();
+    auto b = test::newConnection();
+    a->begin();
+    a->exec(QStringLiteral("INSERT INTO conn_t VALUES (1, 'a')"));
+    EXPECT_EQ(b->scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 0);
+    a->commit();
+    EXPECT_EQ(b->scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 1);
+}
+
+TEST_F(ConnectionTest, LiteralsRoundTripAwkwardText)
+{
+    auto& c = test::db();
+    const QString awkward = QStringLiteral("O'Ре\\\"x%_");
+    c.exec("INSERT INTO conn_t VALUES (1, " + c.literal(awkward) + ")");
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT name FROM conn_t WHERE id=1")).toString(), awkward);
+    EXPECT_EQ(c.literal(QVariant()), QByteArray("NULL"));
+    EXPECT_EQ(c.literal(QDate(2024, 2, 29)), QByteArray("'2024-02-29'"));
+}
+
+TEST_F(ConnectionTest, ValuesComeBackTyped)
+{
+    auto& c = test::db();
+    auto rs = c.query(QStringLiteral("SELECT 5, 2.50, DATE '2024-01-31', 'мак', NULL"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_TRUE(rs.columns()[0].isNumeric());
+    EXPECT_EQ(rs.value(0).toInt(), 5);
+    EXPECT_DOUBLE_EQ(rs.value(1).toDouble(), 2.5);
+    EXPECT_EQ(rs.value(2).toDate(), QDate(2024, 1, 31));
+    EXPECT_EQ(rs.value(3).toString(), QStringLiteral("мак"));
+    EXPECT_TRUE(rs.isNull(4));
+}
+
+} // namespace
