@@ -1,0 +1,72 @@
+#pragma once
+// The shell's windows and DM1 part on the binary's test database, with the
+// messages and the termination request recorded.
+
+#include "core/paths.h"
+#include "core/settings.h"
+#include "shell/dm1shell.h"
+#include "shell/f_conn2.h"
+#include "shell/glaven0.h"
+#include "shell/session.h"
+#include "shell/tenant.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace kovra::test {
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data::Connection& conn = db();
+        original = conn.params();
+        for (const char* table : {"comp", "natrapnik", "knig", "godini", "kngrupakon", "knbm1", "kursnalista", "sema0"})
+            conn.exec(QByteArray("DELETE FROM ") + table);
+        core::paths::setWorkDir(workDir.path());
+        shell::clearTermination();
+        shell::setTerminateHandler([this] { ++terminations; });
+        shell::setMessageSink([this](const QString& text) { messages << text; });
+        dm = std::make_unique<shell::Dm1Shell>();
+        shell::setDm1(dm.get());
+        dm->attach(conn);
+        glaven0 = std::make_unique<shell::TGlaven0>();
+        fconn2 = std::make_unique<shell::TF_conn2>();
+    }
+
+    void TearDown() override
+    {
+        fconn2.reset();
+        glaven0.reset();
+        data::Connection& conn = db();
+        conn.afterConnect = nullptr;
+        conn.onError = nullptr;
+        dm.reset();
+        shell::setMessageSink(nullptr);
+        shell::setTerminateHandler(nullptr);
+        shell::clearTermination();
+        conn.setParams(original);
+        conn.open();
+    }
+
+    void addTenant(int knig, const QString& password, const QString& descr = QStringLiteral("Биро"))
+    {
+        db().exec("INSERT INTO knig (knig, pwd, descr) VALUES (" + db().literal(knig) + ", "
+                  + db().literal(shell::hashTenantPassword(password)) + ", " + db().literal(descr) + ")");
+    }
+
+    qlonglong count(const QString& sql) { return newConnection()->scalar(sql).toLongLong(); }
+
+    QTemporaryDir workDir;
+    data::ConnectionParams original;
+    std::unique_ptr<shell::Dm1Shell> dm;
+    std::unique_ptr<shell::TGlaven0> glaven0;
+    std::unique_ptr<shell::TF_conn2> fconn2;
+    QStringList messages;
+    int terminations = 0;
+};
+
+} // namespace kovra::test
