@@ -32,3 +32,20 @@ function(kovra_test)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KOVRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     TIMEOUT 900)
 endfunction()
+
+# Layer order of the folders under src/ and tests/; a folder joins the build
+# as soon as it has a CMakeLists.txt.
+set(KOVRA_FOLDERS
+  core data
+  ui report office devices
+  shell ledger goods sales payroll money retail books statutory
+  stockreports payrollreports hr_assets production transport verticals exchange
+  app)
+
+function(kovra_add_folders base)
+  foreach(folder IN LISTS KOVRA_FOLDERS)
+    if(EXISTS ${base}/${folder}/CMakeLists.txt)
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endfunction()
