@@ -10,6 +10,7 @@
 #include "shell/session.h"
 #include "shell/tenant.h"
 #include "support/testdb.h"
+#include "ui/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,40 @@
 #include <QTemporaryDir>
 
 namespace kovra::test {
+
+// Records every message in order; questions and choosers are not expected
+// from the shell's start-up and fail the test.
+class RecordingDialogs : public ui::Dialogs {
+public:
+    explicit RecordingDialogs(QStringList& messages) : m_messages(messages) {}
+
+protected:
+    void showMessage(ui::DialogKind, const QString& text) override { m_messages << text; }
+    ui::Answer ask(ui::DialogKind, const QString& text, ui::Answers, ui::Answer) override
+    {
+        ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return ui::Answer::Cancel;
+    }
+    std::optional<QString> askText(const QString&, const QString& prompt, const QString&) override
+    {
+        ADD_FAILURE() << "unexpected input box: " << prompt.toStdString();
+        return std::nullopt;
+    }
+    QString chooseFile(bool, const QString& caption, const QString&, const QString&) override
+    {
+        ADD_FAILURE() << "unexpected file chooser: " << caption.toStdString();
+        return {};
+    }
+    QString chooseFolder(const QString& caption, const QString&) override
+    {
+        ADD_FAILURE() << "unexpected folder chooser: " << caption.toStdString();
+        return {};
+    }
+    std::optional<QColor> chooseColor(const QColor&, const QString&) override { return std::nullopt; }
+
+private:
+    QStringList& m_messages;
+};
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -29,7 +64,7 @@ protected:
         core::paths::setWorkDir(workDir.path());
         shell::clearTermination();
         shell::setTerminateHandler([this] { ++terminations; });
-        shell::setMessageSink([this](const QString& text) { messages << text; });
+        previousDialogs = ui::Dialogs::install(std::make_unique<RecordingDialogs>(messages));
         dm = std::make_unique<shell::Dm1Shell>();
         shell::setDm1(dm.get());
         dm->attach(conn);
@@ -45,7 +80,7 @@ protected:
         conn.afterConnect = nullptr;
         conn.onError = nullptr;
         dm.reset();
-        shell::setMessageSink(nullptr);
+        ui::Dialogs::install(std::move(previousDialogs));
         shell::setTerminateHandler(nullptr);
         shell::clearTermination();
         conn.setParams(original);
@@ -66,6 +101,7 @@ protected:
     std::unique_ptr<shell::TGlaven0> glaven0;
     std::unique_ptr<shell::TF_conn2> fconn2;
     QStringList messages;
+    std::unique_ptr<ui::Dialogs> previousDialogs;
     int terminations = 0;
 };
 
