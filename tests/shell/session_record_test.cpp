@@ -187,3 +187,41 @@ TEST_F(SessionRecordTest, LanguageLookup)
     EXPECT_EQ(f("lang"), QStringLiteral("ENG"));
     db().exec(QStringLiteral("DELETE FROM lang"));
 }
+
+TEST_F(SessionRecordTest, CashBookCurrencyTakesItsMonthAndOperatorIsLocated)
+{
+    data::MemTable months;
+    months.addFieldDef(QStringLiteral("mes"), FieldType::Integer);
+    months.createTable();
+    months.append();
+    months.fieldByName(QStringLiteral("mes"))->setAsInteger(4);
+    months.post();
+    data::MemTable users;
+    users.addFieldDef(QStringLiteral("user_id"), FieldType::String, 5);
+    users.addFieldDef(QStringLiteral("user_ime"), FieldType::String, 35);
+    users.addFieldDef(QStringLiteral("pogon"), FieldType::String, 5);
+    users.createTable();
+    for (const char* id : {"ADM", "MAR"}) {
+        users.append();
+        users.fieldByName(QStringLiteral("user_id"))->setAsString(QLatin1String(id));
+        users.fieldByName(QStringLiteral("user_ime"))->setAsString(QStringLiteral("Оператор ") + QLatin1String(id));
+        users.post();
+    }
+    shell::Dm1Shell::Links links = dm->links();
+    links.Qbl_mesec = &months;
+    links.Qusers = &users;
+    dm->Qcomp.close();
+    dm->setLinks(links);
+    dm->openQcomp(QStringLiteral("0A1B2C3D"), QStringLiteral("7"));
+
+    set("dev", QStringLiteral("EUR"));
+    EXPECT_EQ(dm->Qcomp.state(), data::DatasetState::Browse);
+    EXPECT_EQ(dm->Qcomp.fieldByName(QStringLiteral("mes"))->asInteger(), 4);
+
+    users.first();
+    set("user_id", QStringLiteral("MAR"));
+    dm->Qcomp.post();
+    EXPECT_EQ(users.fieldByName(QStringLiteral("user_id"))->asString(), QStringLiteral("MAR"));
+    EXPECT_EQ(f("kn_user"), QStringLiteral("7#MAR"));
+    EXPECT_EQ(f("user_ime"), QStringLiteral("Оператор MAR"));
+}
