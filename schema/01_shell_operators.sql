@@ -61,14 +61,6 @@ CREATE TABLE IF NOT EXISTS grupausers (
   KEY grupausers_knig (knig, grupaus5)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
-CREATE TABLE IF NOT EXISTS lang (
-  idlang INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-  lng INT NOT NULL,
-  lang_desc VARCHAR(30) NOT NULL DEFAULT '',
-  lang VARCHAR(3) NOT NULL DEFAULT '',
-  UNIQUE KEY lang_lng (lng)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-
 -- Terms of forms and reports; fc = klasa#controla is the look-up key.
 CREATE TABLE IF NOT EXISTS trans1 (
   idtrans1 INT NOT NULL AUTO_INCREMENT PRIMARY KEY,

@@ -5,9 +5,7 @@
 #include "shell/notifications.h"
 #include "shell/operators.h"
 #include "shell/password.h"
-#include "shell/searchkey.h"
-
-#include <QTimeZone>
+#include "shell/text.h"
 
 #include <cmath>
 
@@ -45,25 +43,16 @@ int clockOffsetHours(const QDateTime& workstation, const QDateTime& server, int 
     return int(std::nearbyint(hours)) - timeZoneHours + 1;
 }
 
-int time_zone()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const QTimeZone tz = QTimeZone::systemTimeZone();
-    return tz.standardTimeOffset(now) / 3600;
-}
-
 QStringList clientGroupCodes(const QString& grcl2)
 {
     return grcl2.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-SessionStart::SessionStart(SessionStartHost& host, data::Connection& conn, Dm7Shell& log, NotePoller& poller,
-                           Clock clock, QObject* parent)
+SessionStart::SessionStart(QTimer& timer2, SessionStartHost& host, data::Connection& conn, Dm7Shell& log,
+                           NotePoller& poller, Clock clock, QObject* parent)
     : QObject(parent), m_host(host), m_conn(conn), m_log(log), m_poller(poller), m_clock(std::move(clock)),
-      m_timeZone([] { return time_zone(); })
+      m_timeZone([] { return time_zone(); }), m_timer(timer2)
 {
-    m_timer.setObjectName(QStringLiteral("Timer2"));
-    m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &SessionStart::Timer2Timer);
 }
 
@@ -83,7 +72,7 @@ void SessionStart::Timer2Timer()
     if (outcome == LoginOutcome::NeedsPassword) {
         outcome = LoginOutcome::Refused;
         if (const auto first = m_host.askFirstPassword(answer.userId)) {
-            if (!searchKey(*first).isEmpty()) {
+            if (!mb_en2(*first).isEmpty()) {
                 Operators(m_conn, knig).setPassword(answer.userId, *first);
                 outcome = LoginOutcome::Accepted;
             }

@@ -36,8 +36,6 @@ QString refusedLoginText();   // "Погрешна Лозинка или Опе�
 // Clock check: whole hours between the workstation's clock and the server's,
 // the server taken to run one hour east of Greenwich; halves round to even.
 int clockOffsetHours(const QDateTime& workstation, const QDateTime& server, int timeZoneHours);
-// The standard-time offset of the workstation from UTC in whole hours.
-int time_zone();
 
 // The client groups an operator is limited to (users.grcl2): the trimmed text
 // split at blanks.
@@ -89,11 +87,12 @@ public:
 class SessionStart : public QObject {
     Q_OBJECT
 public:
-    SessionStart(SessionStartHost& host, data::Connection& conn, Dm7Shell& log, NotePoller& poller,
+    // `timer2` is the main form's login timer: the connection dialog's
+    // acceptance and "Смени Оператор" start it, and each run stops it.
+    SessionStart(QTimer& timer2, SessionStartHost& host, data::Connection& conn, Dm7Shell& log, NotePoller& poller,
                  Clock clock = systemClock(), QObject* parent = nullptr);
 
     QTimer& Timer2() { return m_timer; }
-    // The connection dialog's acceptance and "Смени Оператор" start it.
     void startLogin() { m_timer.start(); }
     void Timer2Timer();
 
@@ -114,7 +113,7 @@ private:
     NotePoller& m_poller;
     Clock m_clock;
     std::function<int()> m_timeZone;
-    QTimer m_timer;
+    QTimer& m_timer;
     bool m_refused = false;
     bool m_pipi = false;
     bool m_nolimit = false;

@@ -2,6 +2,9 @@
 
 #include "data/connection.h"
 #include "shell/dm7shell.h"
+#include "ui/dbgrid.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -108,6 +111,18 @@ void Translation::izberi_jazik2(QWidget* form)
         } else if (auto* a = qobject_cast<QAction*>(o)) {
             if (!a->isSeparator() && !a->menu())
                 apply(klasa, name, a->text(), false, [a](const QString& t) { a->setText(t); });
+        } else if (auto* g = qobject_cast<ui::DBGrid*>(o)) {
+            for (int i = 0; i < g->columnCountDefined(); ++i) {
+                QString title = g->column(i).title;
+                if (title.isEmpty())
+                    if (data::Field* f = g->columnField(i))
+                        title = f->displayLabel();
+                apply(klasa, name + QStringLiteral(".Col") + QString::number(i), title, false,
+                      [g, i](const QString& t) {
+                          g->column(i).title = t;
+                          g->columnsChanged();
+                      });
+            }
         } else if (auto* v = qobject_cast<QAbstractItemView*>(o)) {
             QAbstractItemModel* model = v->model();
             if (!model)
@@ -181,6 +196,12 @@ QString Translation::Prevedi(const QString& text)
         m_trans2.insert(text, QString());
     }
     return text;
+}
+
+void Translation::installHooks()
+{
+    ui::Form::translator = [this](ui::Form& f) { izberi_jazik2(&f); };
+    ui::Dialogs::translate = [this](const QString& text) { return Prevedi(text); };
 }
 
 void Translation::languageChanged()

@@ -49,6 +49,10 @@ public:
     // The form's name in the term tables: its class name without namespace.
     static QString formName(const QObject* form);
 
+    // Makes this the form kit's translation: every form's texts and every
+    // dialog's message. Reports take izberi_jazik3 of their layout's name.
+    void installHooks();
+
 private:
     struct Term { int noch = 0; QString descr; };
     using Terms = QHash<QString, Term>;

@@ -3,7 +3,7 @@
 #include "shell/notifications.h"
 #include "shell/operators.h"
 #include "shell/password.h"
-#include "shell/searchkey.h"
+#include "shell/text.h"
 #include "shell_testenv.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +30,6 @@ protected:
     }
     int knig = 0;
 };
-
-TEST(SearchKey, CyrillicAndLatinInAnyCaseGiveOneKey)
-{
-    const struct { const char* in; const char* key; } cases[] = {
-        {"Шишко", "SISKO"}, {"sisko", "SISKO"}, {" жито ", "ZITO"}, {"Чаша", "CASA"},
-        {"ЉЊЏЅ ќѓ", "QWXY KG"}, {"ab1-2", "AB1-2"}, {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(searchKey(QString::fromUtf8(c.in)), QString::fromUtf8(c.key)) << c.in;
-}
 
 TEST(Password, HashIsSaltedAndChecksTheSearchKey)
 {
@@ -172,7 +162,8 @@ protected:
         notes = std::make_unique<Notifications>(db(), host.s.source());
         poller = std::make_unique<NotePoller>(*notes);
         poller->addIndicator([this](int n) { unread = n; });
-        start = std::make_unique<SessionStart>(host, db(), *log, *poller, [this] { return workstationNow; });
+        timer2.setInterval(1000);
+        start = std::make_unique<SessionStart>(timer2, host, db(), *log, *poller, [this] { return workstationNow; });
         start->setTimeZone([] { return 1; });
     }
     int logRows(const QString& like)
@@ -183,6 +174,7 @@ protected:
             .toInt();
     }
     FakeHost host;
+    QTimer timer2;
     QDateTime workstationNow = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
     std::unique_ptr<Dm7Shell> log;
     std::unique_ptr<Notifications> notes;

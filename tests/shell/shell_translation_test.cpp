@@ -1,4 +1,6 @@
 #include "shell/translation.h"
+#include "ui/dbgrid.h"
+#include "ui/form.h"
 #include "shell_testenv.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +198,32 @@ TEST_F(TranslationTest, CollectionModeRecordsTheMissingTerms)
     Tf_proba g;
     t.izberi_jazik2(&g);
     EXPECT_EQ(count("trans1 where forma='Tf_proba' and lng=2 and fc='TLabel#Label3' and descr=''"), 1);
+}
+
+class Tf_kit : public ui::Form {
+    Q_OBJECT
+public:
+    Tf_kit()
+    {
+        DBGrid1 = create<ui::DBGrid>("DBGrid1");
+        DBGrid1->addColumn(QStringLiteral("konto"), QStringLiteral("Конто"));
+        DBGrid1->addColumn(QStringLiteral("iznos"), QStringLiteral("Износ"));
+    }
+    ui::DBGrid* DBGrid1;
+};
+
+TEST_F(TranslationTest, KitHooksTranslateFormsGridColumnsAndDialogTexts)
+{
+    term("Tf_kit", "TDBGrid", "DBGrid1.Col1", 2, "Amount");
+    Translation t(db(), s.source());
+    t.installHooks();
+    Tf_kit f;
+    f.translate();
+    EXPECT_EQ(f.DBGrid1->column(1).title, "Amount");
+    EXPECT_EQ(f.DBGrid1->column(0).title, QStringLiteral("Конто"));
+    EXPECT_EQ(ui::Dialogs::tr(QStringLiteral("Внеси лозинка !")), "Enter a password !");
+    ui::Form::translator = nullptr;
+    ui::Dialogs::translate = nullptr;
 }
 
 } // namespace
