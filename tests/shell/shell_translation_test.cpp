@@ -1,4 +1,5 @@
 #include "shell/translation.h"
+#include "report/report.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
 #include "shell_testenv.h"
@@ -198,6 +199,33 @@ TEST_F(TranslationTest, CollectionModeRecordsTheMissingTerms)
     Tf_proba g;
     t.izberi_jazik2(&g);
     EXPECT_EQ(count("trans1 where forma='Tf_proba' and lng=2 and fc='TLabel#Label3' and descr=''"), 1);
+}
+
+TEST_F(TranslationTest, AReportLayoutIsTranslatedWhileItIsPrepared)
+{
+    report::Layout layout;
+    layout.name = QStringLiteral("frxRQgkniga");
+    layout.title = std::make_unique<report::Band>();
+    layout.title->kind = report::Band::Kind::Title;
+    layout.title->height = 20;
+    for (const auto& [name, text] : {std::pair{"Memo1", "Налог"}, std::pair{"Memo3", "Без превод"},
+                                     std::pair{"frxTitle", "Наслов"}}) {
+        report::ReportObject o;
+        o.name = QString::fromLatin1(name);
+        o.text = QString::fromUtf8(text);
+        o.rect = QRectF(0, 0, 100, 5);
+        layout.title->objects.push_back(o);
+    }
+    report::Report r(std::move(layout));
+    Translation t(db(), s.source());
+    r.setTranslator(t.izberi_jazik3(r.layout().name));
+    const auto prepared = r.prepare();
+    ASSERT_EQ(prepared.pageCount(), 1);
+    const QString page = prepared.pageText(0).join(QLatin1Char('|'));
+    EXPECT_TRUE(page.contains(QStringLiteral("Journal"))) << qPrintable(page);
+    EXPECT_FALSE(page.contains(QStringLiteral("Налог"))) << qPrintable(page);
+    EXPECT_TRUE(page.contains(QStringLiteral("Без превод"))) << qPrintable(page);
+    EXPECT_TRUE(page.contains(QStringLiteral("Наслов"))) << qPrintable(page);
 }
 
 class Tf_kit : public ui::Form {
