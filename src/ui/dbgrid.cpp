@@ -422,6 +422,8 @@ void DBGrid::applyColumnLayout()
 {
     const QFontMetrics fm = fontMetrics();
     const QFontMetrics hm = horizontalHeader()->fontMetrics();
+    // Digits are wider than the average letter; dates and amounts must fit.
+    const int charWidth = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
     for (int i = 0; i < int(m_columns.size()); ++i) {
         const GridColumn& c = m_columns[size_t(i)];
         setColumnHidden(i, !c.visible);
@@ -430,7 +432,7 @@ void DBGrid::applyColumnLayout()
             data::Field* f = columnField(i);
             const int chars = f ? f->displayWidth() : 10;
             const QString title = m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-            w = std::max(fm.averageCharWidth() * std::clamp(chars, 2, 40), hm.horizontalAdvance(title)) + 12;
+            w = std::max(charWidth * std::clamp(chars, 2, 40), hm.horizontalAdvance(title)) + 14;
         }
         setColumnWidth(i, w);
     }
