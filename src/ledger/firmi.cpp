@@ -165,8 +165,8 @@ void PartnerRegister::deriveColumns(Partner& p, const Partner* stored) const
         whole.insert(it.key(), it.value());
     partnerBeforePost(whole);
     p.insert(QStringLiteral("zbirno"), whole.value(QStringLiteral("zbirno")));
-    if (whole.value(QStringLiteral("firma"), -1).toInt() == 0)
-        p.insert(QStringLiteral("fir_ime"), whole.value(QStringLiteral("fir_ime")));
+    if (whole.value(QStringLiteral("firma"), -1).toInt() == 0 && whole.contains(QStringLiteral("fir_ime")))
+        p.insert(QStringLiteral("fir_ime"), whole.value(QStringLiteral("fir_ime")).toString());
 }
 
 void PartnerRegister::insertRow(Partner& p)
@@ -412,11 +412,13 @@ PartnerResult PartnerRegister::merge(int source, const QString& targetText)
         return r;
     }
     Transaction tx(m_conn);
-    auto rs = m_conn.query(sql::bind(m_conn,
-        "select firma from firmi where (kn_fgr=?) and (firma in (?,?)) for update", {groupKey(), source, target}));
     int found = 0;
-    while (rs.next())
-        ++found;
+    {
+        auto rs = m_conn.query(sql::bind(m_conn,
+            "select firma from firmi where (kn_fgr=?) and (firma in (?,?)) for update", {groupKey(), source, target}));
+        while (rs.next())
+            ++found;
+    }
     if (found != 2) {
         r.message = invalid;
         return r;

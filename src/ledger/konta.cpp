@@ -159,10 +159,11 @@ bool ChartOfAccounts::updateAccount(Account& a)
 {
     if (!mayWrite() || a.idkonta <= 0)
         return false;
-    auto rs = m_conn.query(sql::bind(m_conn, "select konto from konta where idkonta=?", {a.idkonta}));
-    if (!rs.next())
+    const QVariant stored = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+        "select konto from konta where (idkonta=?) and (kn_kgr=?)", {a.idkonta, chartKey()})));
+    if (!stored.isValid())
         return false;
-    if (rs.text(0) != a.konto)
+    if (stored.toString() != a.konto)
         accountKontoChanged(a);
     accountBeforePost(a);
     m_conn.exec(sql::bind(m_conn,
