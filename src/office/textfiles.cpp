@@ -52,11 +52,19 @@ QByteArray readBytes(const QString& path)
     return file.readAll();
 }
 
-QString decode(QByteArray data, core::Codepage codepage)
+QString decode(QByteArray data, core::Codepage codepage, const QString& source)
 {
     if (codepage == core::Codepage::Utf8 && data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    return core::fromCodepage(data, codepage);
+    try {
+        return core::fromCodepage(data, codepage);
+    } catch (const core::EncodingError& e) {
+        // Name the line, so the user can find the bad byte.
+        const QString lossy = core::fromCodepage(data, codepage, true);
+        const qsizetype bad = lossy.indexOf(QChar::ReplacementCharacter);
+        const int line = bad < 0 ? 1 : int(QStringView(lossy).left(bad).count(QLatin1Char('\n'))) + 1;
+        throw core::FileError(QStringLiteral("%1: line %2: not %3 text (%4)").arg(source).arg(line).arg(core::codepageName(codepage), e.text()));
+    }
 }
 
 core::FileError lineError(const QString& source, int line, const QString& what)
@@ -161,7 +169,7 @@ void DelimitedWriter::save(const QString& path) const
 
 QList<QStringList> readFixedWidth(const QByteArray& data, const FixedWidthFormat& format, const QString& sourceName)
 {
-    QStringList lines = decode(data, format.codepage).split(QLatin1Char('\n'));
+    QStringList lines = decode(data, format.codepage, sourceName).split(QLatin1Char('\n'));
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
     const int width = format.recordWidth();
@@ -200,7 +208,7 @@ QList<QStringList> readFixedWidthFile(const QString& path, const FixedWidthForma
 
 QList<QStringList> readDelimited(const QByteArray& data, const DelimitedFormat& format, const QString& sourceName)
 {
-    const QString text = decode(data, format.codepage);
+    const QString text = decode(data, format.codepage, sourceName);
     const QChar quote = QLatin1Char('"');
     QList<QStringList> records;
     QStringList record;

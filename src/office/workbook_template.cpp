@@ -75,23 +75,23 @@ QString shiftRefs(const QString& text, int before, int count)
     bool quoted = false;
     qsizetype segment = 0;
     auto flush = [&](qsizetype end) {
-        const QString piece = text.mid(segment, end - segment);
+        const QString chunk = text.mid(segment, end - segment);
         if (quoted) {
-            out += piece;
+            out += chunk;
             return;
         }
         qsizetype last = 0;
-        auto it = ref.globalMatch(piece);
+        auto it = ref.globalMatch(chunk);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            out += piece.mid(last, m.capturedStart() - last);
+            out += chunk.mid(last, m.capturedStart() - last);
             int row = m.captured(4).toInt();
             if (row >= before)
                 row += count;
             out += m.captured(1) + m.captured(2) + m.captured(3) + QString::number(row);
             last = m.capturedEnd();
         }
-        out += piece.mid(last);
+        out += chunk.mid(last);
     };
     for (; at < text.size(); ++at) {
         if (text.at(at) == QLatin1Char('"')) {

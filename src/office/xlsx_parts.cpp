@@ -17,11 +17,11 @@ QString resolve(const QString& base, const QString& target)
         return target.mid(1);
     QStringList parts = base.split(QLatin1Char('/'));
     parts.removeLast(); // the file name of the part that refers
-    for (const QString& piece : target.split(QLatin1Char('/'))) {
-        if (piece == QLatin1String(".."))
+    for (const QString& step : target.split(QLatin1Char('/'))) {
+        if (step == QLatin1String(".."))
             parts.removeLast();
-        else if (piece != QLatin1String("."))
-            parts << piece;
+        else if (step != QLatin1String("."))
+            parts << step;
     }
     return parts.join(QLatin1Char('/'));
 }

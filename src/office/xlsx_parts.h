@@ -7,7 +7,7 @@
 
 namespace kovra::office::xlsx {
 
-// Pieces of the .xlsx package layout shared by the reader and the template.
+// Parts of the .xlsx package layout shared by the reader and the template.
 
 struct SheetPart
 {

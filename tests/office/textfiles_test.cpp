@@ -115,6 +115,20 @@ TEST(DelimitedFile, MalformedInputNamesFileAndLine)
     }
 }
 
+TEST(DelimitedFile, BytesOutsideTheCodePageNameTheLine)
+{
+    DelimitedFormat format;
+    format.codepage = Codepage::Utf8;
+    try {
+        readDelimited("\xEF\xBB\xBFok;\xd0\xb6\r\nbad;\xff\xfe\r\n", format, QStringLiteral("u.txt"));
+        FAIL() << "read";
+    } catch (const kovra::core::FileError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("u.txt: line 2"))) << qPrintable(e.text());
+    }
+    const QList<QStringList> ok = readDelimited("\xEF\xBB\xBFok;\xd0\xb6\n", format, QStringLiteral("u.txt"));
+    EXPECT_EQ(ok, (QList<QStringList>{{QStringLiteral("ok"), QStringLiteral("ж")}}));
+}
+
 TEST(FixedWidthFile, WrittenPaddedAndReadBack)
 {
     FixedWidthWriter w(paymentOrder());
