@@ -1,6 +1,6 @@
 #include "ledger/lookups.h"
 
-#include "ledger/searchkey.h"
+#include "shell/text.h"
 #include "ledger/sqlutil.h"
 
 namespace kovra::ledger {
@@ -68,7 +68,7 @@ Lookups::Lookups(data::Connection& conn, const LedgerSession& session, Dm1Ledger
 SearchOutcome Lookups::barajFirma(const QString& text, int activ, int /*rab*/)
 {
     SearchOutcome out;
-    const QString key = mbEn2(text);
+    const QString key = shell::mb_en2(text);
     if (isBlankKey(key))
         return out;
     const PartnerKeyParts parts = splitPartnerKey(key);
@@ -104,7 +104,7 @@ SearchOutcome Lookups::barajFirma(const QString& text, int activ, int /*rab*/)
 SearchOutcome Lookups::barajkonto(const QString& text)
 {
     SearchOutcome out;
-    const QString key = mbEn2(text);
+    const QString key = shell::mb_en2(text);
     if (isBlankKey(key))
         return out;
     const AccountKeyParts parts = splitAccountKey(key);
