@@ -79,14 +79,6 @@ constexpr int kNumberAttempts = 5;
 
 } // namespace
 
-std::optional<Partner> partnerByKey(Connection& conn, const QString& cfirma)
-{
-    auto rows = readRows(conn, sql::bind(conn, "select * from firmi where cfirma=? order by idfirmi limit 1", {cfirma}));
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.first();
-}
-
 PartnerRegister::PartnerRegister(Connection& conn, const LedgerSession& session)
     : m_conn(conn), m_session(session)
 {

@@ -93,14 +93,6 @@ QByteArray selectAccounts(Connection& c, const char* where, const QVariantList& 
 
 } // namespace
 
-std::optional<Account> accountByKey(Connection& conn, const QString& ckonto)
-{
-    auto list = readAccounts(conn, selectAccounts(conn, "where (ckonto=?) order by idkonta limit 1", {ckonto}));
-    if (list.isEmpty())
-        return std::nullopt;
-    return list.first();
-}
-
 ChartOfAccounts::ChartOfAccounts(Connection& conn, const LedgerSession& session)
     : m_conn(conn), m_session(session)
 {

@@ -86,7 +86,7 @@ TEST(LookupPadding, Vodeckinuli)
 class LookupTest : public LedgerTest {
 protected:
     LedgerSession session = adminSession();
-    Dm1Ledger dm1{db()};
+    Dm1Ledger dm1{&db()};
     Lookups lookups() { return Lookups(db(), session, dm1); }
 
     void addPartner(int firma, const QString& zbirno, int rab = 0, int searchrate = 0, int activ = 1)
@@ -105,15 +105,15 @@ protected:
     QList<int> hits()
     {
         QList<int> out;
-        for (const auto& h : dm1.Qnajfir)
-            out << h.firma;
+        for (dm1.Qnajfir.first(); !dm1.Qnajfir.eof(); dm1.Qnajfir.next())
+            out << dm1.Qnajfir.fieldByName(QStringLiteral("firma"))->asInteger();
         return out;
     }
     QStringList accountHits()
     {
         QStringList out;
-        for (const auto& h : dm1.Qnajkon)
-            out << h.konto;
+        for (dm1.Qnajkon.first(); !dm1.Qnajkon.eof(); dm1.Qnajkon.next())
+            out << dm1.Qnajkon.fieldByName(QStringLiteral("konto"))->asString();
         return out;
     }
 };
@@ -129,7 +129,7 @@ TEST_F(LookupTest, PartnerNumberLookup)
 
     auto missing = l.barajFirma(QStringLiteral("124"), 0);
     EXPECT_EQ(missing.message, QStringLiteral("Ne postoi takva firma !"));
-    EXPECT_FALSE(dm1.Qfirmi().has_value());
+    EXPECT_TRUE(dm1.Qfirmi.isEmpty());
 
     EXPECT_EQ(l.barajFirma(QStringLiteral("   "), 0).kind, SearchKind::Nothing);
 }
@@ -228,11 +228,11 @@ TEST_F(LookupTest, MakingCurrent)
     addAccount(QStringLiteral("1000"), QStringLiteral("Жиро"));
     auto l = lookups();
     EXPECT_EQ(l.postavi_firma(7), QStringLiteral("7"));
-    EXPECT_EQ(dm1.Qfirmi()->value(QStringLiteral("zbirno")).toString(), QStringLiteral("GAMA"));
+    EXPECT_EQ(dm1.Qfirmi.fieldByName(QStringLiteral("zbirno"))->asString(), QStringLiteral("GAMA"));
     EXPECT_EQ(l.postavi_firma(8), QString());
-    EXPECT_FALSE(dm1.Qfirmi().has_value());
+    EXPECT_TRUE(dm1.Qfirmi.isEmpty());
     EXPECT_EQ(l.postavi_konto(QStringLiteral("1000")), QStringLiteral("1000"));
-    EXPECT_EQ(dm1.Qkonta()->konto_ime, QStringLiteral("Жиро"));
+    EXPECT_EQ(dm1.Qkonta.fieldByName(QStringLiteral("konto_ime"))->asString(), QStringLiteral("Жиро"));
     EXPECT_EQ(l.postavi_konto(QStringLiteral("9")), QString());
 }
 
