@@ -8,6 +8,9 @@
 
 namespace kovra::shell {
 
+Tf_login* f_login = nullptr;
+Tf_pwd* f_pwd = nullptr;
+
 namespace {
 
 // A click on the password box clears it, as the operator expects after a typo.
@@ -39,6 +42,14 @@ Tf_login::Tf_login(QWidget* parent) : ui::DialogForm(parent)
     lay->addRow(DBLookupComboBox2);
     lay->addRow(Edit1);
     lay->addRow(Button1);
+    if (!f_login)
+        f_login = this;
+}
+
+Tf_login::~Tf_login()
+{
+    if (f_login == this)
+        f_login = nullptr;
 }
 
 void Tf_login::setOperators(const QList<QPair<QString, QString>>& idAndName, const QString& current)
@@ -76,6 +87,14 @@ Tf_pwd::Tf_pwd(QWidget* parent) : ui::DialogForm(parent)
     lay->addRow(Edit1);
     lay->addRow(Edit2);
     lay->addRow(Button1);
+    if (!f_pwd)
+        f_pwd = this;
+}
+
+Tf_pwd::~Tf_pwd()
+{
+    if (f_pwd == this)
+        f_pwd = nullptr;
 }
 
 void Tf_pwd::startChange(Operators& ops, const QString& userId, const QString& userIme)

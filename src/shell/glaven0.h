@@ -3,6 +3,8 @@
 // that the connection and login read, and the small helpers every window
 // calls. The module buttons and menus are laid out at login.
 
+#include "shell/login.h"
+#include "shell/notifications.h"
 #include "shell/text.h"
 #include "ui/form.h"
 
@@ -10,9 +12,14 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <memory>
+
 namespace kovra::shell {
 
-class TGlaven0 : public ui::Form {
+class ClickLabel;
+class Translation;
+
+class TGlaven0 : public ui::Form, public SessionStartHost {
     Q_OBJECT
 public:
     explicit TGlaven0(QWidget* parent = nullptr);
@@ -47,6 +54,53 @@ public:
     QLabel* Label11 = nullptr;  // channel number
     QLabel* Image4 = nullptr;   // mark of a remote channel
     QLabel* Lgodina = nullptr;  // session year
+    ClickLabel* Image_note = nullptr;   // unread internal messages: opens them
+    ClickLabel* Luser = nullptr;        // the operator's name: a click changes the operator
+
+    // ---- session: messages, translation and the login timer's steps
+    Notifications& notes() { return *m_notes; }
+    NotePoller& poller() { return *m_poller; }
+    // Made once at start (Timer1Timer): the translation hooks and the login
+    // timer's handler. Needs DM1 and DM7.
+    void prepareSession();
+    SessionStart* sessionStart() const { return m_sessionStart.get(); }
+    Translation* translation() const { return m_translation.get(); }
+    // Terms collection mode of the logged-in operator.
+    bool nolimit() const { return m_sessionStart && m_sessionStart->nolimit(); }
+    // The login was refused: no activation.
+    bool izleziodma() const { return m_sessionStart && m_sessionStart->izleziodma(); }
+    // "Смени Оператор": the login runs again without reconnecting.
+    void smeniOperator() { Timer2->start(); }
+    // The material-records window's third tab (off after a clock warning for
+    // a non-administrator).
+    bool goodsThirdTabEnabled = true;
+
+    // Steps of the main window's other parts, run by the login: the client
+    // lists, module buttons and window adaptation for the operator; the
+    // client and year activation; the module buttons again after the
+    // operators window changed rights. Each may stay unset.
+    std::function<void(const QString& userId)> onPrepareMainWindow;
+    std::function<void()> onActivateClient;
+    std::function<void()> onRightsChanged;
+
+    // SessionStartHost
+    SessionView session() override;
+    QString workstationGroup() override;
+    QDateTime serverTime() override { return servertime(); }
+    void resetPostCounters() override;
+    void markSessionOpen(const QDateTime& serverNow) override;
+    void setStatus(const QString& text) override;
+    void reopenOperators(bool allOperators) override;
+    LoginAnswer askLogin() override;
+    std::optional<QString> askFirstPassword(const QString& userId) override;
+    void operatorAccepted(const QString& userId, const QDateTime& now) override;
+    void showMessage(const QString& text) override;
+    void endAfterRefusedLogin() override;
+    void prepareMainWindow(const QString& userId) override;
+    void translateMainWindow() override;
+    void activateClient() override;
+    void setGoodsThirdTabEnabled(bool on) override { goodsThirdTabEnabled = on; }
+    void showClockWarning(int offsetHours) override;
 
     bool test_ini();
     int izberiini(const QString& fileName);
@@ -84,7 +138,12 @@ public:
 
 private:
     bool readIni(const QString& path);
+    void showUnread(int unread);
     QString m_izbranServer;
+    std::unique_ptr<Notifications> m_notes;
+    std::unique_ptr<NotePoller> m_poller;
+    std::unique_ptr<Translation> m_translation;
+    std::unique_ptr<SessionStart> m_sessionStart;
 };
 
 // The program's main window, created first.
