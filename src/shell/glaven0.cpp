@@ -78,8 +78,13 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
 
 TGlaven0::~TGlaven0()
 {
-    // The login timer's handler goes before the timer it listens to.
+    // The login timer's handler goes before the timer it listens to, and
+    // the form kit stops translating through a translation that goes.
     m_sessionStart.reset();
+    if (m_translation) {
+        ui::Form::translator = nullptr;
+        ui::Dialogs::translate = nullptr;
+    }
     if (Glaven0 == this)
         Glaven0 = nullptr;
 }
