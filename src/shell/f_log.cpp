@@ -73,6 +73,15 @@ Tf_log::Tf_log(QWidget* parent) : ui::Form(parent)
     DQlog_4 = new data::DataSource(Qlog_4, this);
     Qlog_3->setMasterSource(DQlog_2);
     Qlog_4->setMasterSource(DQlog_3);
+    // Each list opens the next one; a move of a master then reopens it.
+    Qlog_2->afterOpen = [this](data::Dataset&) {
+        if (!Qlog_3->isActive())
+            Qlog_3->open();
+    };
+    Qlog_3->afterOpen = [this](data::Dataset&) {
+        if (!Qlog_4->isActive())
+            Qlog_4->open();
+    };
 
     auto grid = [&](const char* name, data::DataSource* src) {
         auto* g = create<ui::DBGrid>(name);
@@ -134,9 +143,6 @@ void Tf_log::FormShow()
     Qlog_2->setParam(QStringLiteral("knig"), s.knig);
     Qlog_2->setParam(QStringLiteral("godina"), s.godina);
     Qlog_2->open();
-    // The details take their keys from the opened master.
-    Qlog_3->open();
-    Qlog_4->open();
     translate();
 }
 
