@@ -1,0 +1,149 @@
+#pragma once
+// A dataset over SQL: numbered statement lines, :name parameters sent as
+// escaped literals, editing through the key of one updating table, cached
+// updates applied in batches, and master-detail through a DataSource.
+
+#include "data/dataset.h"
+
+#include <QStringList>
+
+namespace kovra::data {
+
+class Connection;
+
+class Param {
+public:
+    QString name() const { return m_name; }
+    QVariant value() const { return m_value; }
+    bool isNull() const { return m_value.isNull(); }
+    void setValue(const QVariant& v) { m_value = v; }
+    void setAsString(const QString& v) { m_value = v; }
+    void setAsInteger(int v) { m_value = v; }
+    void setAsLargeInt(qint64 v) { m_value = qlonglong(v); }
+    void setAsFloat(double v) { m_value = v; }
+    void setAsDate(const QDate& v) { m_value = v; }
+    void setAsDateTime(const QDateTime& v) { m_value = v; }
+    void clear() { m_value = QVariant(); }
+
+    QString asString() const { return m_value.toString(); }
+    int asInteger() const { return m_value.toInt(); }
+
+private:
+    friend class ParamList;
+    QString m_name;
+    QVariant m_value;
+};
+
+// The :name placeholders of a statement, one entry per occurrence, in text
+// order. A name used twice takes the value given to its first occurrence.
+class ParamList {
+public:
+    // Re-reads the placeholders of `sql`; values of names that stay are kept.
+    void parse(const QString& sql);
+    int count() const { return int(m_params.size()); }
+    Param& at(int i);
+    Param* find(const QString& name);          // first occurrence, case-insensitive
+    Param& byName(const QString& name, const QString& owner);   // throws DatasetError
+    // The statement with every placeholder replaced by literal(value of the
+    // first occurrence of its name).
+    QByteArray substitute(const std::function<QByteArray(const QVariant&)>& literal) const;
+    // Placeholder positions for binders that number distinct names (SQLite).
+    QString numbered(QStringList* distinctNames) const;
+
+private:
+    struct Piece { int start; int length; int param; };
+    QString m_sql;
+    std::vector<Piece> m_pieces;
+    std::vector<std::unique_ptr<Param>> m_params;
+};
+
+class Query : public Dataset {
+    Q_OBJECT
+public:
+    explicit Query(QObject* parent = nullptr);
+    ~Query() override;
+
+    // ---- statement (numbered lines, 0-based)
+    QStringList& sql();
+    void setSql(const QString& text);
+    void setSql(const QStringList& lines);
+    QString sqlLine(int i) const;
+    void setSqlLine(int i, const QString& text);
+    void addLine(const QString& text);
+    // Replaces the last line that starts with "order by" (or adds one).
+    void replaceOrderBy(const QString& line);
+    QString sqlText() const;
+
+    // ---- parameters
+    int paramCount();
+    Param& param(int index);
+    Param& paramByName(const QString& name);   // throws DatasetError when missing
+    Param* findParam(const QString& name);
+    void setParam(const QString& name, const QVariant& value);
+
+    // ---- connection and statements
+    void setConnection(Connection* c) { m_conn = c; }
+    Connection& connection() const;
+    quint64 execSQL();            // rows affected
+    void refresh();               // re-runs the statement, keeps the current row by key
+
+    // ---- updating
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool readOnly() const { return m_readOnly; }
+    void setUpdatingTable(const QString& table) { m_updatingTable = table; }
+    QString updatingTable() const;
+    void setKeyFields(const QString& fields) { m_keyFieldsText = fields; }
+    QString keyFields() const;
+    // An UPDATE or DELETE that finds no row (or more than one) is an error.
+    void setStrictUpdate(bool on) { m_strict = on; }
+
+    // ---- cached updates
+    void setCachedUpdates(bool on);
+    bool cachedUpdates() const { return m_cached; }
+    void applyUpdates();          // one transaction; the log is cleared on success
+    void commitUpdates();         // applies what is still pending, then clears the log
+    void cancelUpdates();         // restores the rows as last applied
+    bool updatesPending() const;
+    int postCount() const { return m_postCount; }
+    void resetPostCount() { m_postCount = 0; }
+    // Apply after every n-th post (0: only when asked, on close and on master moves).
+    void setApplyEvery(int n) { m_applyEvery = n; }
+    int applyEvery() const { return m_applyEvery; }
+
+    // ---- master-detail: parameters named like master fields take their
+    // values on every move of the master and the query reopens.
+    void setMasterSource(DataSource* src);
+    DataSource* masterSource() const { return m_master; }
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    void writeInsert(RowEntry& row) override;
+    void writeUpdate(RowEntry& row, const RowEntry& oldRow) override;
+    void writeDelete(RowEntry& row) override;
+    void afterWrite() override;
+    void beforeCloseHook() override;
+    bool keepsDeletedRows() const override { return m_cached; }
+
+private:
+    struct Private;
+    void masterMoved();
+    QByteArray boundSql();
+
+    QStringList m_sql;
+    ParamList m_params;
+    bool m_paramsDirty = true;
+    Connection* m_conn = nullptr;
+    bool m_readOnly = false;
+    bool m_strict = true;
+    bool m_cached = false;
+    int m_postCount = 0;
+    int m_applyEvery = 0;
+    QString m_updatingTable;
+    QString m_keyFieldsText;
+    QPointer<DataSource> m_master;
+    QList<QMetaObject::Connection> m_masterLinks;
+    std::unique_ptr<Private> p;
+};
+
+} // namespace kovra::data
