@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace kovra::data {
@@ -122,6 +123,7 @@ private:
     friend class Dataset;
     Field(Dataset* ds, QString name, FieldType type, FieldKind kind, int size);
     void assign(const QVariant& v, bool fromControl);
+    QString formatText(const QVariant& v) const;
 
     Dataset* m_dataset;
     QString m_name;
@@ -173,6 +175,9 @@ public:
     Field* addCalculatedField(const QString& name, FieldType type, int size = 0);
     Field* addLookupField(const QString& name, FieldType type, int size, const QString& keyFields,
                           Dataset* lookupDataset, const QString& lookupKeyFields, const QString& lookupResultField);
+    // A data field declared before open, so that its handlers, label and
+    // format can be set up front; open fails when the data lacks it.
+    Field* addDataField(const QString& name, FieldType type, int size = 0);
 
     // ---- navigation (over the visible rows: after filter and deleted rows)
     void first();
@@ -251,59 +256,68 @@ signals:
     void stateChanged(kovra::data::DatasetState state);
 
 protected:
-    // A data field of the stored rows. Subclasses describe their columns
-    // on open, then append rows.
+    // A stored column. Subclasses describe their columns on open
+    // (setColumns), then add rows to store().
     struct ColumnDef {
         QString name;
         FieldType type = FieldType::String;
         int size = 0;
         bool required = false;
     };
-    virtual void doOpen() = 0;          // define columns (setColumns) and load rows
+    virtual void doOpen() = 0;
     virtual void doClose() {}
-    // Writes of a posted or removed row; the default keeps them in memory only.
-    // `row` is the store entry; oldRow is null for an insert.
-    virtual void writeInsert(RowEntry& row) {}
-    virtual void writeUpdate(RowEntry& row, const RowEntry& oldRow) {}
-    virtual void writeDelete(RowEntry& row) {}
-    // Called after a post (counters of cached updates).
-    virtual void afterWrite() {}
-    // Called before the dataset closes (apply pending changes).
-    virtual void beforeCloseHook() {}
-    // Keeps deleted rows in the store (cached updates) instead of dropping them.
-    virtual bool keepsDeletedRows() const { return false; }
+    // Writes of a posted or removed row (store index); the default keeps
+    // them in memory only. A write that throws leaves the row as it was.
+    virtual void writeInsert(int storeIndex) {}
+    virtual void writeUpdate(int storeIndex, const RowEntry& oldRow) {}
+    virtual void writeDelete(int storeIndex) {}
+    virtual void afterWrite() {}          // after a post and its afterPost event
+    virtual void beforeCloseHook() {}     // after beforeClose, before the rows go
+    virtual bool canModify() const { return true; }
 
-    void setColumns(const std::vector<ColumnDef>& columns);
+    void setColumns(std::vector<ColumnDef> columns);
+    const std::vector<ColumnDef>& columns() const;
+    void retypeColumn(int column, FieldType type);   // after rows were read
     RowStore& store() { return *m_store; }
     const RowStore& store() const { return *m_store; }
-    void rebuildVisible();          // after rows were loaded or changed wholesale
-    void resetCursorAfterLoad();    // cursor to first row, bof
+    const char* encodeValues(const std::vector<QVariant>& values);
+    QVariant cellValue(int storeIndex, int column) const;
+    void rebuildVisible();                // after rows changed wholesale
+    void resetCursorAfterLoad();          // first row, bof
+    void restoreCursor(int storeIndex);   // that row if visible, else nearby
+    void rowsChangedInStore();
     void notifyReset();
+    void checkActive() const;
     DatasetError error(const QString& what) const;
-    std::vector<int> splitFieldList(const QString& list) const;
-    // Runs an operation with abortSilently() handling.
     template <class F> void guarded(F&& f);
-    Bookmark bookmarkOfStore(int storeIndex) const;
     int storeIndexOfBookmark(Bookmark b) const;
     int visibleToStore(int row) const;
     int storeToVisible(int storeIndex) const;
 
 private:
     friend class Field;
-    friend class FilterExpr;
     struct Private;
 
     QVariant fieldValue(const Field& f) const;
     QVariant storedValue(const Field& f) const;
-    void setFieldValue(Field& f, const QVariant& v);
+    std::string_view rawBytes(const Field& f) const;
     void recalcCurrent();
-    void computeCalc(int storeIndex, std::vector<QVariant>& out) const;
-    void moveTo(int row, bool fireScroll);
+    void computeCalc(int storeIndex, std::vector<QVariant>& out);
     bool rowPasses(int storeIndex) const;
+    int findRow(const QString& keyFields, const QVariant& values, LocateOptions opts) const;
+    void insertStoreRow(int storeIndex, const RowEntry& e, bool visible);
+    void eraseStoreRow(int storeIndex);
+    void hideStoreRow(int storeIndex);
+    void scrollTo(int row, bool bof, bool eof);
     void setState(DatasetState s);
-    void beginInsert(bool append);
+    void beginInsert(bool atEnd);
+    void dropPendingRow();
+    const char* encodeBuffer();
+    void checkCanModify() const;
+    void refilter();
     void fire(const Event& e);
     void emitCurrent();
+    void emitRowChanged(int row);
 
     std::vector<std::unique_ptr<Field>> m_fields;
     std::unique_ptr<RowStore> m_store;

@@ -35,12 +35,16 @@ public:
 protected:
     void doOpen() override;
     void doClose() override;
-    void writeInsert(RowEntry&) override { ++m_generation; }
-    void writeUpdate(RowEntry&, const RowEntry&) override { ++m_generation; }
-    void writeDelete(RowEntry&) override { ++m_generation; }
+    void writeInsert(int) override { ++m_generation; }
+    void writeUpdate(int, const RowEntry&) override { ++m_generation; }
+    void writeDelete(int) override { ++m_generation; }
+    void afterWrite() override;
 
 private:
+    friend class MemDatabase;
     void applyIndex();
+    std::vector<std::pair<int, FieldType>> indexColumns() const;
+    bool rowLess(const char* a, const char* b, const std::vector<std::pair<int, FieldType>>& cols) const;
     std::vector<ColumnDef> m_defs;
     QHash<QString, QString> m_indexes;
     QString m_indexName;
@@ -66,8 +70,9 @@ public:
     void sync();
 
 private:
-    struct Entry { QPointer<MemTable> table; quint64 loaded = 0; };
-    void load(const QString& name, Entry& e);
+    struct Entry { QPointer<MemTable> table; quint64 loaded = 0; QString name; };
+    void load(Entry& e);
+    void exec(const QByteArray& sql);
     QHash<QString, Entry> m_tables;
     sqlite3* m_db = nullptr;
 };
@@ -95,7 +100,9 @@ protected:
     void doOpen() override;
 
 private:
+    void ensureParams();
     QStringList m_sql;
+    QString m_parsedText;
     ParamList m_params;
     MemDatabase* m_db = nullptr;
 };

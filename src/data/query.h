@@ -118,17 +118,28 @@ public:
 protected:
     void doOpen() override;
     void doClose() override;
-    void writeInsert(RowEntry& row) override;
-    void writeUpdate(RowEntry& row, const RowEntry& oldRow) override;
-    void writeDelete(RowEntry& row) override;
+    void writeInsert(int storeIndex) override;
+    void writeUpdate(int storeIndex, const RowEntry& oldRow) override;
+    void writeDelete(int storeIndex) override;
     void afterWrite() override;
     void beforeCloseHook() override;
-    bool keepsDeletedRows() const override { return m_cached; }
+    bool canModify() const override { return !m_readOnly; }
 
 private:
     struct Private;
-    void masterMoved();
+    void ensureParams();
     QByteArray boundSql();
+    void masterMoved(bool scrolled);
+    void prepareLayout();
+    QByteArray cellLiteral(const char* row, int col, bool forInsert);
+    QByteArray whereKey(const char* row);
+    bool sameCell(const char* a, const char* b, int col) const;
+    void execUpdate(const char* row, const char* original);
+    void execDelete(const std::vector<const char*>& rows);
+    std::vector<std::pair<int, qint64>> execInserts(const std::vector<int>& storeRows);
+    void loadServerSettings();
+    void setCell(int storeIndex, int col, const QVariant& v);
+    void clearUpdateLog();
 
     QStringList m_sql;
     ParamList m_params;

@@ -1,0 +1,89 @@
+#pragma once
+// Internals shared by the dataset classes of this folder.
+
+#include "data/dataset.h"
+#include "data/rowstore.h"
+
+#include <QHash>
+
+namespace kovra::data {
+
+class FilterExpr;
+
+// Thrown by abortSilently(); the outermost dataset operation swallows it.
+struct AbortSilently {};
+
+namespace detail {
+extern thread_local int operationDepth;
+}
+
+struct Dataset::Private {
+    std::vector<ColumnDef> columns;
+    std::vector<int> visible;        // store indexes of the visible rows (when not identity)
+    bool identity = true;            // every stored row visible, in order
+
+    std::vector<QVariant> buf;       // edit buffer: one value per stored column
+    std::vector<QVariant> bufCalc;   // calculated fields of the edit buffer
+    std::vector<QVariant> curCalc;   // calculated fields of the current row
+    int calcCount = 0;
+
+    // Record whose fields are read while calculating or filtering.
+    struct Ctx {
+        int store = -1;              // a stored row, or -1 for the edit buffer
+        std::vector<QVariant>* calc = nullptr;
+        bool calcWrite = false;
+    };
+    Ctx* ctx = nullptr;
+
+    std::function<bool(const Dataset&)> predicate;
+    std::shared_ptr<FilterExpr> expr;
+
+    int savedCur = -1;               // cursor before an insert began
+    QHash<quint32, std::vector<QVariant>> calcCache;
+    mutable std::unordered_map<quint32, int> bookmarkIndex;
+    mutable bool bookmarkDirty = true;
+    bool pendingRefresh = false;
+    quint64 dataVersion = 1;         // bumped by every change of rows (lookup caches)
+    struct LookupCache {
+        quint64 version = 0;
+        QHash<QString, int> rows;
+    };
+    mutable QHash<QString, LookupCache> lookupCaches;
+};
+
+template <class F> void Dataset::guarded(F&& f)
+{
+    const bool outer = detail::operationDepth == 0;
+    ++detail::operationDepth;
+    if (outer)
+        m_lastAborted = false;
+    try {
+        f();
+    } catch (const AbortSilently&) {
+        --detail::operationDepth;
+        if (!outer)
+            throw;
+        m_lastAborted = true;
+        return;
+    } catch (...) {
+        --detail::operationDepth;
+        throw;
+    }
+    --detail::operationDepth;
+}
+
+// Splits "a;b" field lists.
+QStringList splitNames(const QString& list);
+
+// The filter expression language: comparisons, and/or/not, parentheses,
+// + - * /, quoted strings, numbers, field names, "is [not] null".
+class FilterExpr {
+public:
+    static std::shared_ptr<FilterExpr> parse(const QString& text);   // throws DatasetError
+    bool evaluate(const Dataset& ds) const;
+    struct Node;
+private:
+    std::shared_ptr<Node> m_root;
+};
+
+} // namespace kovra::data

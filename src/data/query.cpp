@@ -1,0 +1,832 @@
+#include "data/query.h"
+
+#include "data/connection.h"
+#include "data/dataset_p.h"
+
+#include <mysql.h>
+
+namespace kovra::data {
+
+// ================================================================ ParamList
+
+namespace {
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+}
+
+void ParamList::parse(const QString& sql)
+{
+    QHash<QString, QVariant> kept;
+    for (const auto& p : m_params)
+        if (!kept.contains(p->m_name.toLower()))
+            kept.insert(p->m_name.toLower(), p->m_value);
+    m_sql = sql;
+    m_pieces.clear();
+    m_params.clear();
+    const int n = int(sql.size());
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            // Quoted text: doubled quotes and backslash escapes stay inside.
+            ++i;
+            while (i < n && sql[i] != c) {
+                if (sql[i] == u'\\' && c != u'`')
+                    ++i;
+                ++i;
+            }
+            ++i;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-' && (i + 2 >= n || sql[i + 2].isSpace())) {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (c == u'#') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u':' && i + 1 < n && isNameChar(sql[i + 1]) && (i == 0 || sql[i - 1] != u':')) {
+            int j = i + 1;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            auto p = std::make_unique<Param>();
+            p->m_name = sql.mid(i + 1, j - i - 1);
+            p->m_value = kept.value(p->m_name.toLower());
+            m_pieces.push_back({i, j - i, int(m_params.size())});
+            m_params.push_back(std::move(p));
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+}
+
+Param& ParamList::at(int i)
+{
+    return *m_params.at(size_t(i));
+}
+
+Param* ParamList::find(const QString& name)
+{
+    for (const auto& p : m_params)
+        if (p->m_name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+Param& ParamList::byName(const QString& name, const QString& owner)
+{
+    if (Param* p = find(name))
+        return *p;
+    throw DatasetError(QStringLiteral("%1: parameter '%2' not found").arg(owner, name));
+}
+
+QByteArray ParamList::substitute(const std::function<QByteArray(const QVariant&)>& literal) const
+{
+    QByteArray out;
+    int pos = 0;
+    for (const Piece& piece : m_pieces) {
+        out += QStringView(m_sql).mid(pos, piece.start - pos).toUtf8();
+        const Param* first = nullptr;
+        for (const auto& p : m_params)
+            if (p->m_name.compare(m_params[size_t(piece.param)]->m_name, Qt::CaseInsensitive) == 0) {
+                first = p.get();
+                break;
+            }
+        out += literal(first->m_value);
+        pos = piece.start + piece.length;
+    }
+    out += QStringView(m_sql).mid(pos).toUtf8();
+    return out;
+}
+
+QString ParamList::numbered(QStringList* distinctNames) const
+{
+    QString out;
+    int pos = 0;
+    distinctNames->clear();
+    for (const Piece& piece : m_pieces) {
+        out += QStringView(m_sql).mid(pos, piece.start - pos);
+        const QString name = m_params[size_t(piece.param)]->m_name.toLower();
+        int k = int(distinctNames->indexOf(name));
+        if (k < 0) {
+            distinctNames->append(name);
+            k = int(distinctNames->size()) - 1;
+        }
+        out += QLatin1Char('?') + QString::number(k + 1);
+        pos = piece.start + piece.length;
+    }
+    out += QStringView(m_sql).mid(pos);
+    return out;
+}
+
+// ==================================================================== Query
+
+struct Query::Private {
+    std::vector<ColumnInfo> cols;
+    QString parsedText;
+    // Updating-table layout, worked out on first write after an open.
+    bool layoutReady = false;
+    QString table;
+    std::vector<int> writable;    // stored columns of the updating table
+    std::vector<int> keys;        // stored columns of the key
+    int autoInc = -1;
+    // Server settings that decide whether batched auto-increment ids are consecutive.
+    Connection* settingsOf = nullptr;
+    qint64 autoIncStep = 1;
+    bool batchIds = true;
+};
+
+namespace {
+
+FieldType typeOf(const ColumnInfo& c)
+{
+    switch (c.type) {
+    case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG: case MYSQL_TYPE_INT24: case MYSQL_TYPE_YEAR:
+        return (c.flags & UNSIGNED_FLAG) && c.type == MYSQL_TYPE_LONG ? FieldType::LargeInt : FieldType::Integer;
+    case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_BIT:
+        return FieldType::LargeInt;
+    case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE: case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL:
+        return FieldType::Float;
+    case MYSQL_TYPE_DATE: case MYSQL_TYPE_NEWDATE:
+        return FieldType::Date;
+    case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_TIMESTAMP:
+        return FieldType::DateTime;
+    case MYSQL_TYPE_TIME:
+        return FieldType::Time;
+    case MYSQL_TYPE_TINY_BLOB: case MYSQL_TYPE_MEDIUM_BLOB: case MYSQL_TYPE_LONG_BLOB: case MYSQL_TYPE_BLOB:
+        return c.isBinary() ? FieldType::Blob : FieldType::Memo;
+    default:
+        return c.isBinary() ? FieldType::Blob : FieldType::String;
+    }
+}
+
+QByteArray paramLiteral(Connection& c, const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<core::Currency>())
+        return currencyToText(v.value<core::Currency>()).toLatin1();
+    return c.literal(v);
+}
+
+} // namespace
+
+Query::Query(QObject* parent) : Dataset(parent), p(std::make_unique<Private>()) {}
+
+Query::~Query() = default;
+
+QStringList& Query::sql() { return m_sql; }
+
+void Query::setSql(const QString& text) { setSql(text.split(QLatin1Char('\n'))); }
+
+void Query::setSql(const QStringList& lines)
+{
+    if (isActive())
+        close();
+    m_sql = lines;
+}
+
+QString Query::sqlLine(int i) const { return m_sql.value(i); }
+
+void Query::setSqlLine(int i, const QString& text)
+{
+    if (i < 0)
+        throw error(QStringLiteral("SQL line %1 out of range").arg(i));
+    while (m_sql.size() <= i)
+        m_sql << QString();
+    m_sql[i] = text;
+}
+
+void Query::addLine(const QString& text) { m_sql << text; }
+
+void Query::replaceOrderBy(const QString& line)
+{
+    for (int i = int(m_sql.size()) - 1; i >= 0; --i) {
+        if (m_sql[i].trimmed().startsWith(QLatin1String("order by"), Qt::CaseInsensitive)) {
+            m_sql[i] = line;
+            return;
+        }
+    }
+    m_sql << line;
+}
+
+QString Query::sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+
+void Query::ensureParams()
+{
+    const QString text = sqlText();
+    if (text != p->parsedText || m_paramsDirty) {
+        m_params.parse(text);
+        p->parsedText = text;
+        m_paramsDirty = false;
+    }
+}
+
+int Query::paramCount()
+{
+    ensureParams();
+    return m_params.count();
+}
+
+Param& Query::param(int index)
+{
+    ensureParams();
+    if (index < 0 || index >= m_params.count())
+        throw error(QStringLiteral("parameter index %1 out of range").arg(index));
+    return m_params.at(index);
+}
+
+Param& Query::paramByName(const QString& name)
+{
+    ensureParams();
+    return m_params.byName(name, objectName().isEmpty() ? QStringLiteral("Query") : objectName());
+}
+
+Param* Query::findParam(const QString& name)
+{
+    ensureParams();
+    return m_params.find(name);
+}
+
+void Query::setParam(const QString& name, const QVariant& value) { paramByName(name).setValue(value); }
+
+Connection& Query::connection() const { return m_conn ? *m_conn : Connection::main(); }
+
+QByteArray Query::boundSql()
+{
+    ensureParams();
+    Connection& c = connection();
+    return m_params.substitute([&](const QVariant& v) { return paramLiteral(c, v); });
+}
+
+quint64 Query::execSQL()
+{
+    return connection().exec(boundSql());
+}
+
+void Query::doOpen()
+{
+    Connection& c = connection();
+    ResultSet rs = c.query(boundSql());
+    if (rs.columnCount() == 0)
+        throw error(QStringLiteral("the statement returns no rows (use execSQL)"));
+    p->cols = rs.columns();
+    p->layoutReady = false;
+    std::vector<ColumnDef> defs;
+    std::vector<int> bits;
+    for (size_t i = 0; i < p->cols.size(); ++i) {
+        const ColumnInfo& ci = p->cols[i];
+        ColumnDef d;
+        d.name = ci.name;
+        d.type = typeOf(ci);
+        d.size = (d.type == FieldType::String) ? int(ci.length / 4 > 0 ? ci.length / 4 : ci.length) : 0;
+        defs.push_back(d);
+        if (ci.type == MYSQL_TYPE_BIT)
+            bits.push_back(int(i));
+    }
+    setColumns(std::move(defs));
+    RowStore& st = store();
+    const int n = rs.columnCount();
+    std::vector<RowStore::Cell> cells(static_cast<size_t>(n));
+    std::vector<std::string> bitText(static_cast<size_t>(n));
+    while (rs.next()) {
+        for (int i = 0; i < n; ++i) {
+            const char* data = rs.rawData(i);
+            cells[size_t(i)].null = data == nullptr;
+            cells[size_t(i)].p = data;
+            cells[size_t(i)].len = quint32(rs.rawLength(i));
+        }
+        for (int b : bits) {
+            // BIT arrives as raw bytes; rows keep numbers as text.
+            if (!cells[size_t(b)].null) {
+                qulonglong v = 0;
+                for (quint32 k = 0; k < cells[size_t(b)].len; ++k)
+                    v = (v << 8) | quint8(cells[size_t(b)].p[k]);
+                bitText[size_t(b)] = std::to_string(v);
+                cells[size_t(b)].p = bitText[size_t(b)].data();
+                cells[size_t(b)].len = quint32(bitText[size_t(b)].size());
+            }
+        }
+        RowEntry e;
+        e.data = st.encode(cells.data());
+        e.id = st.newId();
+        st.rows.push_back(e);
+    }
+}
+
+void Query::doClose() { p->layoutReady = false; }
+
+QString Query::updatingTable() const
+{
+    if (!m_updatingTable.isEmpty())
+        return m_updatingTable;
+    for (const ColumnInfo& c : p->cols)
+        if (!c.orgTable.isEmpty())
+            return c.orgTable;
+    return QString();
+}
+
+QString Query::keyFields() const
+{
+    if (!m_keyFieldsText.isEmpty())
+        return m_keyFieldsText;
+    const QString t = updatingTable();
+    QStringList keys;
+    for (size_t i = 0; i < p->cols.size(); ++i) {
+        const ColumnInfo& c = p->cols[i];
+        if (c.isPrimaryKey() && (c.orgTable.compare(t, Qt::CaseInsensitive) == 0 || c.table.compare(t, Qt::CaseInsensitive) == 0))
+            keys << columns()[i].name;
+    }
+    return keys.join(QLatin1Char(';'));
+}
+
+void Query::prepareLayout()
+{
+    if (p->layoutReady)
+        return;
+    p->table = updatingTable();
+    if (p->table.isEmpty())
+        throw error(QStringLiteral("no updating table"));
+    p->writable.clear();
+    p->keys.clear();
+    p->autoInc = -1;
+    for (size_t i = 0; i < p->cols.size(); ++i) {
+        const ColumnInfo& c = p->cols[i];
+        if (c.orgName.isEmpty())
+            continue;
+        if (c.orgTable.compare(p->table, Qt::CaseInsensitive) != 0 && c.table.compare(p->table, Qt::CaseInsensitive) != 0)
+            continue;
+        p->writable.push_back(int(i));
+        if (c.isAutoIncrement())
+            p->autoInc = int(i);
+    }
+    if (p->writable.empty())
+        throw error(QStringLiteral("no column of table '%1' in the result").arg(p->table));
+    for (const QString& k : splitNames(keyFields())) {
+        const Field* f = fieldByName(k);
+        if (f->kind() != FieldKind::Data)
+            throw error(QStringLiteral("key field '%1' is not a data field").arg(k));
+        int col = -1;
+        for (size_t i = 0; i < columns().size(); ++i)
+            if (columns()[i].name.compare(f->name(), Qt::CaseInsensitive) == 0)
+                col = int(i);
+        if (std::find(p->writable.begin(), p->writable.end(), col) == p->writable.end())
+            throw error(QStringLiteral("key field '%1' is not a column of '%2'").arg(k, p->table));
+        p->keys.push_back(col);
+    }
+    if (p->keys.empty())
+        throw error(QStringLiteral("table '%1' has no key fields").arg(p->table));
+    p->layoutReady = true;
+}
+
+QByteArray Query::cellLiteral(const char* row, int col, bool forInsert)
+{
+    RowStore& st = store();
+    if (st.isNull(row, col))
+        return forInsert ? QByteArrayLiteral("DEFAULT") : QByteArrayLiteral("NULL");
+    const std::string_view b = st.bytes(row, col);
+    const FieldType t = columns()[size_t(col)].type;
+    if (isNumericType(t) || t == FieldType::Boolean) {
+        // Stored numbers are the server's own text or ours: plain digits.
+        return QByteArray(b.data(), qsizetype(b.size()));
+    }
+    if (t == FieldType::Blob)
+        return "X'" + QByteArray::fromRawData(b.data(), qsizetype(b.size())).toHex() + '\'';
+    return '\'' + connection().escape(QByteArray::fromRawData(b.data(), qsizetype(b.size()))) + '\'';
+}
+
+QByteArray Query::whereKey(const char* row)
+{
+    QByteArray w = " WHERE ";
+    for (size_t k = 0; k < p->keys.size(); ++k) {
+        const int col = p->keys[k];
+        if (k)
+            w += " AND ";
+        w += Connection::identifier(p->cols[size_t(col)].orgName) + "<=>" + cellLiteral(row, col, false);
+    }
+    return w;
+}
+
+bool Query::sameCell(const char* a, const char* b, int col) const
+{
+    const RowStore& st = store();
+    const bool na = st.isNull(a, col), nb = st.isNull(b, col);
+    if (na || nb)
+        return na == nb;
+    return st.bytes(a, col) == st.bytes(b, col);
+}
+
+void Query::execUpdate(const char* row, const char* original)
+{
+    QByteArray set;
+    for (int col : p->writable) {
+        if (sameCell(row, original, col))
+            continue;
+        if (!set.isEmpty())
+            set += ',';
+        set += Connection::identifier(p->cols[size_t(col)].orgName) + '=' + cellLiteral(row, col, false);
+    }
+    if (set.isEmpty())
+        return;
+    Connection& c = connection();
+    const quint64 n = c.exec("UPDATE " + Connection::identifier(p->table) + " SET " + set + whereKey(original));
+    if (m_strict && n != 1)
+        throw error(QStringLiteral("the row was changed or deleted by another user (%1 rows matched)").arg(n));
+}
+
+void Query::execDelete(const std::vector<const char*>& rows)
+{
+    Connection& c = connection();
+    const QByteArray head = "DELETE FROM " + Connection::identifier(p->table);
+    if (p->keys.size() == 1) {
+        const int col = p->keys[0];
+        const QByteArray keyCol = Connection::identifier(p->cols[size_t(col)].orgName);
+        size_t i = 0;
+        while (i < rows.size()) {
+            QByteArray list;
+            size_t count = 0;
+            bool hasNull = false;
+            for (; i < rows.size() && list.size() < (1 << 20); ++i, ++count) {
+                if (store().isNull(rows[i], col)) {
+                    hasNull = true;
+                    break;
+                }
+                if (!list.isEmpty())
+                    list += ',';
+                list += cellLiteral(rows[i], col, false);
+            }
+            if (count) {
+                const quint64 n = c.exec(head + " WHERE " + keyCol + " IN (" + list + ')');
+                if (m_strict && n != count)
+                    throw error(QStringLiteral("%1 of %2 rows to delete were found").arg(n).arg(count));
+            }
+            if (hasNull) {
+                const quint64 n = c.exec(head + whereKey(rows[i]));
+                if (m_strict && n != 1)
+                    throw error(QStringLiteral("the row to delete was not found"));
+                ++i;
+            }
+        }
+        return;
+    }
+    for (const char* r : rows) {
+        const quint64 n = c.exec(head + whereKey(r));
+        if (m_strict && n != 1)
+            throw error(QStringLiteral("the row to delete was not found"));
+    }
+}
+
+void Query::loadServerSettings()
+{
+    Connection& c = connection();
+    if (p->settingsOf == &c)
+        return;
+    ResultSet rs = c.query(QStringLiteral("SELECT @@auto_increment_increment, @@innodb_autoinc_lock_mode"));
+    if (rs.next()) {
+        p->autoIncStep = std::max<qint64>(1, rs.value(0).toLongLong());
+        // Mode 2 may interleave the ids of concurrent multi-row inserts.
+        p->batchIds = rs.value(1).toInt() != 2;
+    }
+    p->settingsOf = &c;
+}
+
+std::vector<std::pair<int, qint64>> Query::execInserts(const std::vector<int>& storeRows)
+{
+    std::vector<std::pair<int, qint64>> ids;
+    if (storeRows.empty())
+        return ids;
+    Connection& c = connection();
+    RowStore& st = store();
+    std::vector<int> generated, explicitKey;
+    for (int s : storeRows) {
+        if (p->autoInc >= 0 && st.isNull(st.rows[size_t(s)].data, p->autoInc))
+            generated.push_back(s);
+        else
+            explicitKey.push_back(s);
+    }
+    if (!generated.empty())
+        loadServerSettings();
+    auto run = [&](const std::vector<int>& rows, bool gen) {
+        QByteArray head = "INSERT INTO " + Connection::identifier(p->table) + " (";
+        bool firstCol = true;
+        for (int col : p->writable) {
+            if (gen && col == p->autoInc)
+                continue;
+            if (!firstCol)
+                head += ',';
+            head += Connection::identifier(p->cols[size_t(col)].orgName);
+            firstCol = false;
+        }
+        head += ") VALUES ";
+        const size_t maxRows = gen && !p->batchIds ? 1 : size_t(-1);
+        size_t i = 0;
+        while (i < rows.size()) {
+            QByteArray sql = head;
+            std::vector<int> batch;
+            while (i < rows.size() && sql.size() < (1 << 20) && batch.size() < maxRows) {
+                const char* r = st.rows[size_t(rows[i])].data;
+                if (!batch.empty())
+                    sql += ',';
+                sql += '(';
+                bool first = true;
+                for (int col : p->writable) {
+                    if (gen && col == p->autoInc)
+                        continue;
+                    if (!first)
+                        sql += ',';
+                    sql += cellLiteral(r, col, true);
+                    first = false;
+                }
+                sql += ')';
+                batch.push_back(rows[i++]);
+            }
+            c.exec(sql);
+            if (gen) {
+                const qint64 firstId = qint64(c.lastInsertId());
+                for (size_t k = 0; k < batch.size(); ++k)
+                    ids.emplace_back(batch[k], firstId + qint64(k) * p->autoIncStep);
+            }
+        }
+    };
+    run(explicitKey, false);
+    run(generated, true);
+    return ids;
+}
+
+void Query::setCell(int storeIndex, int col, const QVariant& v)
+{
+    RowStore& st = store();
+    RowEntry& e = st.rows[size_t(storeIndex)];
+    std::vector<QVariant> values(columns().size());
+    for (size_t c = 0; c < values.size(); ++c)
+        values[c] = cellValue(storeIndex, int(c));
+    values[size_t(col)] = v;
+    e.data = encodeValues(values);
+    rowsChangedInStore();
+}
+
+void Query::writeInsert(int storeIndex)
+{
+    if (m_readOnly)
+        throw error(QStringLiteral("cannot modify a read-only dataset"));
+    if (m_cached) {
+        prepareLayout();
+        store().rows[size_t(storeIndex)].status = RowInserted;
+        return;
+    }
+    prepareLayout();
+    const auto ids = execInserts({storeIndex});
+    for (const auto& [s, id] : ids)
+        setCell(s, p->autoInc, qlonglong(id));
+}
+
+void Query::writeUpdate(int storeIndex, const RowEntry& oldRow)
+{
+    RowEntry& e = store().rows[size_t(storeIndex)];
+    prepareLayout();
+    if (m_cached) {
+        if (oldRow.status == RowUnchanged) {
+            store().originals[e.id] = oldRow.data;
+            e.status = RowModified;
+        }
+        return;
+    }
+    execUpdate(e.data, oldRow.data);
+}
+
+void Query::writeDelete(int storeIndex)
+{
+    prepareLayout();
+    RowEntry& e = store().rows[size_t(storeIndex)];
+    if (m_cached) {
+        e.status = e.status == RowInserted ? RowDiscarded : RowDeleted;
+        return;
+    }
+    execDelete({e.data});
+}
+
+void Query::afterWrite()
+{
+    ++m_postCount;
+    if (m_cached && m_applyEvery > 0 && m_postCount >= m_applyEvery) {
+        m_postCount = 0;
+        applyUpdates();
+    }
+}
+
+void Query::beforeCloseHook()
+{
+    if (m_cached && updatesPending())
+        applyUpdates();
+}
+
+void Query::setCachedUpdates(bool on)
+{
+    if (m_cached == on)
+        return;
+    if (!on && updatesPending())
+        applyUpdates();
+    m_cached = on;
+}
+
+bool Query::updatesPending() const
+{
+    if (!isActive() || !m_cached)
+        return false;
+    for (const RowEntry& e : store().rows)
+        if (e.status == RowModified || e.status == RowInserted || e.status == RowDeleted)
+            return true;
+    return false;
+}
+
+void Query::applyUpdates()
+{
+    guarded([&] {
+        if (!isActive())
+            return;
+        checkBrowseMode();
+        if (!updatesPending())
+            return;
+        prepareLayout();
+        RowStore& st = store();
+        std::vector<const char*> deletes;
+        std::vector<std::pair<const char*, const char*>> updates;
+        std::vector<int> inserts;
+        for (size_t i = 0; i < st.rows.size(); ++i) {
+            const RowEntry& e = st.rows[i];
+            auto orig = st.originals.find(e.id);
+            const char* original = orig != st.originals.end() ? orig->second : e.data;
+            switch (e.status) {
+            case RowDeleted: deletes.push_back(original); break;
+            case RowModified: updates.emplace_back(e.data, original); break;
+            case RowInserted: inserts.push_back(int(i)); break;
+            default: break;
+            }
+        }
+        Connection& c = connection();
+        std::vector<std::pair<int, qint64>> ids;
+        {
+            // Nothing reaches the server unless all of it does; the cache
+            // stays as it was when anything fails.
+            Transaction tx(c);
+            if (!deletes.empty())
+                execDelete(deletes);
+            for (const auto& [row, original] : updates)
+                execUpdate(row, original);
+            ids = execInserts(inserts);
+            tx.commit();
+        }
+        for (const auto& [s, id] : ids)
+            setCell(s, p->autoInc, qlonglong(id));
+        clearUpdateLog();
+    });
+}
+
+void Query::clearUpdateLog()
+{
+    RowStore& st = store();
+    const Bookmark b = bookmark();
+    std::vector<RowEntry> kept;
+    kept.reserve(st.rows.size());
+    for (RowEntry e : st.rows) {
+        if (e.status == RowDeleted || e.status == RowDiscarded)
+            continue;
+        if (e.status != RowPending)
+            e.status = RowUnchanged;
+        kept.push_back(e);
+    }
+    st.rows.swap(kept);
+    st.originals.clear();
+    rebuildVisible();
+    restoreCursor(storeIndexOfBookmark(b));
+}
+
+void Query::commitUpdates()
+{
+    applyUpdates();
+}
+
+void Query::cancelUpdates()
+{
+    guarded([&] {
+        if (!isActive())
+            return;
+        cancel();
+        RowStore& st = store();
+        const Bookmark b = bookmark();
+        std::vector<RowEntry> kept;
+        kept.reserve(st.rows.size());
+        for (RowEntry e : st.rows) {
+            if (e.status == RowInserted || e.status == RowDiscarded)
+                continue;
+            if (e.status == RowModified || e.status == RowDeleted) {
+                auto orig = st.originals.find(e.id);
+                if (orig != st.originals.end())
+                    e.data = orig->second;
+                e.status = RowUnchanged;
+            }
+            kept.push_back(e);
+        }
+        st.rows.swap(kept);
+        st.originals.clear();
+        rebuildVisible();
+        restoreCursor(storeIndexOfBookmark(b));
+        notifyReset();
+    });
+}
+
+void Query::refresh()
+{
+    guarded([&] {
+        checkActive();
+        checkBrowseMode();
+        if (m_cached && updatesPending())
+            applyUpdates();
+        QVariantList keyValues;
+        const QString keys = keyFields();
+        bool haveKey = !keys.isEmpty() && currentRow() >= 0;
+        if (haveKey)
+            for (const QString& k : splitNames(keys))
+                keyValues << fieldByName(k)->value();
+        const int oldRow = currentRow();
+        doOpen();
+        rebuildVisible();
+        int storeIndex = -1;
+        if (haveKey) {
+            // Without moving through events: find the row by its key.
+            const QStringList names = splitNames(keys);
+            std::vector<int> cols;
+            for (const QString& n : names)
+                for (size_t i = 0; i < columns().size(); ++i)
+                    if (columns()[i].name.compare(n, Qt::CaseInsensitive) == 0)
+                        cols.push_back(int(i));
+            for (int r = 0; r < recordCount() && storeIndex < 0; ++r) {
+                const int s = visibleToStore(r);
+                bool match = true;
+                for (size_t k = 0; k < cols.size() && match; ++k)
+                    match = cellValue(s, cols[k]) == keyValues[int(k)];
+                if (match)
+                    storeIndex = s;
+            }
+        }
+        if (storeIndex < 0 && recordCount() > 0)
+            storeIndex = visibleToStore(std::clamp(oldRow, 0, recordCount() - 1));
+        restoreCursor(storeIndex);
+        notifyReset();
+    });
+}
+
+// ------------------------------------------------------------ master-detail
+
+void Query::setMasterSource(DataSource* src)
+{
+    for (const auto& c : m_masterLinks)
+        disconnect(c);
+    m_masterLinks.clear();
+    m_master = src;
+    if (!src)
+        return;
+    m_masterLinks << connect(src, &DataSource::opened, this, [this] { masterMoved(true); });
+    m_masterLinks << connect(src, &DataSource::rowsReset, this, [this] { masterMoved(true); });
+    m_masterLinks << connect(src, &DataSource::currentChanged, this, [this](int) { masterMoved(true); });
+    m_masterLinks << connect(src, &DataSource::rowChanged, this, [this](int row) {
+        if (m_master && m_master->dataset() && row == m_master->dataset()->currentRow())
+            masterMoved(false);
+    });
+    m_masterLinks << connect(src, &DataSource::closed, this, [this] { close(); });
+}
+
+void Query::masterMoved(bool scrolled)
+{
+    Dataset* m = m_master ? m_master->dataset() : nullptr;
+    if (!m || !m->isActive())
+        return;
+    ensureParams();
+    std::vector<std::pair<Param*, QVariant>> values;
+    bool changed = false;
+    for (int i = 0; i < m_params.count(); ++i) {
+        Param& prm = m_params.at(i);
+        if (m_params.find(prm.name()) != &prm)
+            continue;   // later occurrences take the first one's value
+        if (Field* f = m->findField(prm.name())) {
+            QVariant v = f->value();
+            changed = changed || v != prm.value() || v.isNull() != prm.value().isNull();
+            values.emplace_back(&prm, v);
+        }
+    }
+    if (!scrolled && !changed && isActive())
+        return;
+    guarded([&] {
+        if (isActive()) {
+            checkBrowseMode();
+            if (m_cached && updatesPending())
+                applyUpdates();
+        }
+        for (auto& [prm, v] : values)
+            prm->setValue(v);
+        if (isActive()) {
+            close();
+            open();
+        }
+    });
+}
+
+} // namespace kovra::data

@@ -1,0 +1,85 @@
+#pragma once
+#include "core/codepage.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kovra::office {
+
+enum class LineEnd { CrLf, Lf };
+
+// One field of a fixed-width record.
+struct FixedField
+{
+    enum class Align { Left, Right };
+    QString name;
+    int width = 0;
+    Align align = Align::Left;
+    QChar pad = QLatin1Char(' ');
+    bool cuttable = false; // a longer value is cut instead of refused
+};
+
+struct FixedWidthFormat
+{
+    QList<FixedField> fields;
+    core::Codepage codepage = core::Codepage::Cp1251;
+    LineEnd lineEnd = LineEnd::CrLf;
+    int recordWidth() const;
+};
+
+struct DelimitedFormat
+{
+    QChar delimiter = QLatin1Char(';');
+    core::Codepage codepage = core::Codepage::Cp1251;
+    LineEnd lineEnd = LineEnd::CrLf;
+    // With quoting, values holding the delimiter, quotes or line breaks are
+    // written in double quotes; without it they are refused.
+    bool quoting = false;
+    // Names used in messages; with fieldCount > 0 every record must have
+    // exactly that many fields.
+    QStringList fieldNames;
+    int fieldCount = 0;
+};
+
+// Builds a text file record by record and writes it whole (or not at all).
+// Every refusal is a KovraError naming the record and the field.
+class FixedWidthWriter
+{
+public:
+    explicit FixedWidthWriter(FixedWidthFormat format);
+    void writeRecord(const QStringList& values);
+    QByteArray bytes() const { return m_bytes; }
+    void save(const QString& path) const;
+
+private:
+    FixedWidthFormat m_format;
+    QByteArray m_bytes;
+    int m_records = 0;
+};
+
+class DelimitedWriter
+{
+public:
+    explicit DelimitedWriter(DelimitedFormat format);
+    void writeRecord(const QStringList& values);
+    QByteArray bytes() const { return m_bytes; }
+    void save(const QString& path) const;
+
+private:
+    DelimitedFormat m_format;
+    QByteArray m_bytes;
+    int m_records = 0;
+};
+
+// Readers return every record or throw FileError naming the source and the
+// line; nothing of a malformed file is returned. Fixed-width values come
+// without their padding. Either line end is accepted; blank last lines are
+// ignored, and a UTF-8 byte order mark is skipped.
+QList<QStringList> readFixedWidth(const QByteArray& data, const FixedWidthFormat& format, const QString& sourceName);
+QList<QStringList> readFixedWidthFile(const QString& path, const FixedWidthFormat& format);
+QList<QStringList> readDelimited(const QByteArray& data, const DelimitedFormat& format, const QString& sourceName);
+QList<QStringList> readDelimitedFile(const QString& path, const DelimitedFormat& format);
+
+} // namespace kovra::office

@@ -1,0 +1,371 @@
+// Queries against the test server: parameters, writing, cached updates,
+// master-detail, data modules; memory SQL.
+#include "data/datamodule.h"
+#include "data/memtable.h"
+#include "data/query.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+using namespace kovra;
+using namespace kovra::data;
+
+namespace {
+
+class QueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto& c = test::db();
+        c.exec(QStringLiteral("DROP TABLE IF EXISTS q_lines, q_head, q_note"));
+        c.exec(QStringLiteral("CREATE TABLE q_head (idh INT AUTO_INCREMENT PRIMARY KEY, kcg VARCHAR(18), nalog VARCHAR(12), "
+                              "zk SMALLINT NOT NULL DEFAULT 0, iznos DECIMAL(15,2))"));
+        c.exec(QStringLiteral("CREATE TABLE q_lines (idl INT AUTO_INCREMENT PRIMARY KEY, nalog VARCHAR(12), red INT, "
+                              "opis VARCHAR(60), dolguva DOUBLE DEFAULT 0, UNIQUE KEY u_red (nalog, red))"));
+        c.exec(QStringLiteral("CREATE TABLE q_note (k1 INT, k2 VARCHAR(5), txt TEXT, PRIMARY KEY (k1, k2))"));
+        c.exec(QStringLiteral("INSERT INTO q_head (kcg, nalog, iznos) VALUES ('7#1#2024','10-0001',100.5),('7#1#2024','10-0002',20),('7#2#2024','10-0001',5)"));
+        c.exec(QStringLiteral("INSERT INTO q_lines (nalog, red, opis, dolguva) VALUES ('10-0001',1,'a',10),('10-0001',2,'b',20),('10-0002',1,'c',30)"));
+    }
+    static int count(const QString& sql) { return test::newConnection()->scalar(sql).toInt(); }
+};
+
+TEST_F(QueryTest, ParametersRoundTripAndRepeat)
+{
+    Query q;
+    const std::vector<QString> values = {
+        QStringLiteral("O'Brien"), QStringLiteral("back\\slash"), QStringLiteral("\\'; DROP TABLE q_head; --"),
+        QStringLiteral("\"double\" :notparam"), QStringLiteral("Ќирилица ѓ")};
+    for (const QString& v : values) {
+        q.setSql(QStringLiteral("select :v as v, :v as again, ':x' as lit, :other as o"));
+        q.paramByName("v").setAsString(v);
+        q.param(2).setAsInteger(7);   // by index: occurrences count, in text order
+        EXPECT_EQ(q.paramCount(), 3);
+        q.open();
+        EXPECT_EQ(q.fieldByName("v")->asString(), v);
+        EXPECT_EQ(q.fieldByName("again")->asString(), v);
+        EXPECT_EQ(q.fieldByName("lit")->asString(), ":x");
+        EXPECT_EQ(q.fieldByName("o")->asInteger(), 7);
+        q.close();
+    }
+    EXPECT_EQ(count("select count(*) from q_head"), 3);
+
+    // A value given to a later occurrence of a name is not used.
+    q.setSql("select :a + 0 as x, :a + 0 as y");
+    q.param(0).setAsInteger(1);
+    q.param(1).setAsInteger(2);
+    q.open();
+    EXPECT_EQ(q.fieldByName("y")->asInteger(), 1);
+    q.close();
+    EXPECT_THROW(q.paramByName("missing"), DatasetError);
+
+    // Lines: replace the order, keep parameter values.
+    q.setSql(QStringList{"select nalog from q_head", "where kcg=:kcg", "order by nalog"});
+    q.setParam("kcg", "7#1#2024");
+    q.replaceOrderBy("order by nalog desc");
+    EXPECT_EQ(q.sqlLine(2), "order by nalog desc");
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.fieldByName("nalog")->asString(), "10-0002");
+}
+
+TEST_F(QueryTest, PostWritesAtOnceAndReadsBackTheKey)
+{
+    Query q;
+    q.setSql("select * from q_head order by idh");
+    q.open();
+    EXPECT_EQ(q.updatingTable(), "q_head");
+    EXPECT_EQ(q.keyFields(), "idh");
+    q.append();
+    q.fieldByName("kcg")->setAsString("7#1#2024");
+    q.fieldByName("nalog")->setAsString("10-0003");
+    q.post();
+    EXPECT_GT(q.fieldByName("idh")->asInteger(), 3);
+    EXPECT_EQ(count("select zk from q_head where nalog='10-0003'"), 0);   // server default, not NULL
+    q.first();
+    q.edit();
+    q.fieldByName("iznos")->setAsFloat(7.25);
+    q.post();
+    EXPECT_EQ(test::db().scalar("select iznos from q_head where idh=1").toDouble(), 7.25);
+    q.remove();
+    EXPECT_EQ(count("select count(*) from q_head where idh=1"), 0);
+
+    // A row deleted by someone else cannot be updated silently.
+    test::db().exec(QStringLiteral("delete from q_head where nalog='10-0002'"));
+    ASSERT_TRUE(q.locate("nalog", "10-0002"));
+    q.edit();
+    q.fieldByName("iznos")->setAsFloat(1);
+    EXPECT_THROW(q.post(), DatasetError);
+    EXPECT_EQ(q.state(), DatasetState::Edit);
+    q.cancel();
+
+    Query ro;
+    ro.setSql("select * from q_head");
+    ro.setReadOnly(true);
+    ro.open();
+    EXPECT_THROW(ro.edit(), DatasetError);
+}
+
+TEST_F(QueryTest, CachedUpdatesApplyEveryNthPostInOneBatch)
+{
+    Query q;
+    q.setSql("select * from q_lines where nalog=:nalog order by red");
+    q.setParam("nalog", "20-0001");
+    q.setCachedUpdates(true);
+    q.setApplyEvery(9);
+    q.open();
+    auto other = test::newConnection();
+    for (int i = 1; i <= 8; ++i) {
+        q.append();
+        q.fieldByName("nalog")->setAsString("20-0001");
+        q.fieldByName("red")->setAsInteger(i);
+        q.fieldByName("opis")->setAsString(QStringLiteral("line %1 'q'").arg(i));
+        q.post();
+    }
+    EXPECT_EQ(q.postCount(), 8);
+    EXPECT_TRUE(q.updatesPending());
+    EXPECT_EQ(other->scalar("select count(*) from q_lines where nalog='20-0001'").toInt(), 0);
+    q.append();
+    q.fieldByName("nalog")->setAsString("20-0001");
+    q.fieldByName("red")->setAsInteger(9);
+    q.post();   // the 9th post applies
+    EXPECT_EQ(q.postCount(), 0);
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(other->scalar("select count(*) from q_lines where nalog='20-0001'").toInt(), 9);
+    EXPECT_EQ(other->scalar("select opis from q_lines where nalog='20-0001' and red=3").toString(), "line 3 'q'");
+    // Generated keys came back into the rows, in order.
+    QList<int> ids;
+    for (q.first(); !q.eof(); q.next())
+        ids << q.fieldByName("idl")->asInteger();
+    EXPECT_EQ(ids.size(), 9);
+    for (int i = 1; i < ids.size(); ++i)
+        EXPECT_GT(ids[i], ids[i - 1]);
+    EXPECT_EQ(other->scalar(QStringLiteral("select red from q_lines where idl=%1").arg(ids[4])).toInt(), 5);
+
+    // Edits and deletes wait for the apply as well.
+    q.first();
+    q.edit();
+    q.fieldByName("opis")->setAsString("changed");
+    q.post();
+    q.next();
+    q.remove();
+    EXPECT_EQ(other->scalar("select count(*) from q_lines where nalog='20-0001'").toInt(), 9);
+    q.cancelUpdates();
+    EXPECT_EQ(q.recordCount(), 9);
+    q.first();
+    EXPECT_NE(q.fieldByName("opis")->asString(), "changed");
+    q.edit();
+    q.fieldByName("opis")->setAsString("changed");
+    q.post();
+    q.next();
+    q.remove();
+    q.close();   // closing applies what is pending
+    EXPECT_EQ(other->scalar("select count(*) from q_lines where nalog='20-0001'").toInt(), 8);
+    EXPECT_EQ(other->scalar("select opis from q_lines where nalog='20-0001' and red=1").toString(), "changed");
+}
+
+TEST_F(QueryTest, FailedApplyWritesNothingAndKeepsTheChanges)
+{
+    Query q;
+    q.setSql("select * from q_lines where nalog='10-0001' order by red");
+    q.setCachedUpdates(true);
+    q.open();
+    q.first();
+    q.edit();
+    q.fieldByName("opis")->setAsString("edited");
+    q.post();
+    q.append();
+    q.fieldByName("nalog")->setAsString("10-0001");
+    q.fieldByName("red")->setAsInteger(3);
+    q.post();
+    q.append();
+    q.fieldByName("nalog")->setAsString("10-0001");
+    q.fieldByName("red")->setAsInteger(2);   // clashes with the unique key
+    q.post();
+    EXPECT_THROW(q.applyUpdates(), DbError);
+    EXPECT_TRUE(q.updatesPending());
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='10-0001'"), 2);
+    EXPECT_EQ(test::newConnection()->scalar("select opis from q_lines where nalog='10-0001' and red=1").toString(), "a");
+    // Fix the row and apply again: everything goes through once.
+    q.last();
+    q.edit();
+    q.fieldByName("red")->setAsInteger(4);
+    q.post();
+    q.applyUpdates();
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='10-0001'"), 4);
+    EXPECT_EQ(test::newConnection()->scalar("select opis from q_lines where nalog='10-0001' and red=1").toString(), "edited");
+}
+
+TEST_F(QueryTest, CompositeKeysAndRefresh)
+{
+    Query q;
+    q.setSql("select * from q_note order by k1, k2");
+    q.open();
+    EXPECT_EQ(q.keyFields(), "k1;k2");
+    for (auto [k1, k2] : {std::pair{1, "a"}, std::pair{1, "b"}, std::pair{2, "a"}}) {
+        q.append();
+        q.fieldByName("k1")->setAsInteger(k1);
+        q.fieldByName("k2")->setAsString(k2);
+        q.fieldByName("txt")->setAsString("t");
+        q.post();
+    }
+    ASSERT_TRUE(q.locate("k1;k2", QVariantList{1, "b"}));
+    q.edit();
+    q.fieldByName("k2")->setAsString("c");   // the key itself changes
+    q.post();
+    EXPECT_EQ(count("select count(*) from q_note where k1=1 and k2='c'"), 1);
+    test::db().exec(QStringLiteral("insert into q_note values (0,'z','first')"));
+    q.refresh();
+    EXPECT_EQ(q.recordCount(), 4);
+    EXPECT_EQ(q.fieldByName("k2")->asString(), "c");   // same row by key
+}
+
+TEST_F(QueryTest, MasterDetailReloadsAndAppliesBeforeMoving)
+{
+    Query head;
+    head.setSql("select * from q_head where kcg=:kcg order by nalog");
+    head.setParam("kcg", "7#1#2024");
+    DataSource headSource(&head);
+    Query lines;
+    lines.setSql("select * from q_lines where nalog=:nalog order by red");
+    lines.setCachedUpdates(true);
+    lines.setMasterSource(&headSource);
+    head.open();
+    lines.open();
+    EXPECT_EQ(lines.recordCount(), 2);
+    head.next();
+    EXPECT_EQ(lines.recordCount(), 1);
+    EXPECT_EQ(lines.fieldByName("opis")->asString(), "c");
+
+    lines.append();
+    lines.fieldByName("nalog")->setAsString("10-0002");
+    lines.fieldByName("red")->setAsInteger(2);
+    lines.post();
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='10-0002'"), 1);
+    head.first();   // the master moves: the cached line goes to the server first
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='10-0002'"), 2);
+    EXPECT_EQ(lines.recordCount(), 2);
+    EXPECT_EQ(lines.paramByName("nalog").asString(), "10-0001");
+
+    // Controls disabled on the master: the detail follows once, at the end.
+    int reopens = 0;
+    lines.afterOpen = [&](Dataset&) { ++reopens; };
+    head.disableControls();
+    head.next();
+    head.first();
+    head.next();
+    head.enableControls();
+    EXPECT_EQ(reopens, 1);
+    EXPECT_EQ(lines.paramByName("nalog").asString(), "10-0002");
+    head.close();
+    EXPECT_FALSE(lines.isActive());
+}
+
+TEST_F(QueryTest, SessionDatasetsReopenWithANewScope)
+{
+    DataModule dm1, dm2;
+    Query heads, lines, closedOne;
+    heads.setSql("select * from q_head where kcg=:kcg");
+    lines.setSql("select count(*) as n from q_head where kcg=:kcg and nalog=:nalog");
+    closedOne.setSql("select * from q_head where kcg=:kcg");
+    auto kcg = [](const SessionScope& s) { return QStringLiteral("%1#%2#%3").arg(s.knig).arg(s.client).arg(s.godina); };
+    dm1.registerSessionDataset(&heads, [&](Query& q, const SessionScope& s) { q.setParam("kcg", kcg(s)); });
+    dm2.registerSessionDataset(&lines, [&](Query& q, const SessionScope& s) {
+        q.setParam("kcg", kcg(s));
+        q.setParam("nalog", s.extra.value("nalog"));
+    });
+    dm2.registerSessionDataset(&closedOne, [&](Query& q, const SessionScope& s) { q.setParam("kcg", kcg(s)); });
+    heads.setParam("kcg", "none");
+    lines.setParam("kcg", "none");
+    heads.open();
+    lines.open();
+    EXPECT_EQ(heads.recordCount(), 0);
+
+    SessionScope scope{7, 1, 2024, "1", {{"nalog", "10-0002"}}};
+    DataModule::reopenSessionDatasets(scope);
+    EXPECT_EQ(heads.recordCount(), 2);
+    EXPECT_EQ(lines.fieldByName("n")->asInteger(), 1);
+    EXPECT_FALSE(closedOne.isActive());
+    EXPECT_EQ(closedOne.paramByName("kcg").asString(), "7#1#2024");
+    scope.client = 2;
+    DataModule::reopenSessionDatasets(scope);
+    EXPECT_EQ(heads.recordCount(), 1);
+    EXPECT_EQ(DataModule::sessionScope().client, 2);
+}
+
+TEST(MemQuery, GroupByOverAMemoryTable)
+{
+    MemTable t;
+    t.addFieldDef("konto", FieldType::String, 10);
+    t.addFieldDef("dolguva", FieldType::Currency);
+    t.addFieldDef("data", FieldType::Date);
+    t.createTable();
+    MemDatabase db;
+    db.addTable("Mlines", &t);
+    const std::vector<std::tuple<QString, double, QDate>> rows = {
+        {"120", 10.5, {2024, 1, 1}}, {"120", 4.5, {2024, 2, 1}}, {"220", 7, {2024, 1, 5}}, {"300", 1, {2023, 5, 1}}};
+    for (const auto& [k, v, d] : rows) {
+        t.append();
+        t.fieldByName("konto")->setAsString(k);
+        t.fieldByName("dolguva")->setAsFloat(v);
+        t.fieldByName("data")->setAsDate(d);
+        t.post();
+    }
+    MemQuery q;
+    q.setDatabase(&db);
+    q.setSql(QStringList{"select konto, sum(dolguva) as s, count(*) as n, min(data) as first_date from Mlines",
+                         "where data >= :od", "group by konto", "having sum(dolguva) > :min", "order by konto"});
+    q.setParam("od", QDate(2024, 1, 1));
+    q.setParam("min", 5);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.fieldByName("konto")->asString(), "120");
+    EXPECT_EQ(q.fieldByName("s")->asFloat(), 15);
+    EXPECT_EQ(q.fieldByName("n")->asInteger(), 2);
+    EXPECT_EQ(q.fieldByName("first_date")->asDate(), QDate(2024, 1, 1));
+    q.next();
+    EXPECT_EQ(q.fieldByName("konto")->asString(), "220");
+    q.close();
+    // A change to the table is seen by the next open.
+    t.first();
+    t.remove();
+    q.open();
+    EXPECT_EQ(q.fieldByName("s")->asFloat(), 7);
+    EXPECT_EQ(q.recordCount(), 1);
+    q.close();
+    q.setSql("select * from nosuch");
+    EXPECT_THROW(q.open(), DatasetError);
+}
+
+TEST(MemTable, IndexOrderCopyAndEmpty)
+{
+    MemTable t;
+    t.addFieldDef("red", FieldType::Integer);
+    t.addFieldDef("nalog", FieldType::String, 15);
+    t.addIndex("MnaloziIndex1", "red");
+    t.createTable();
+    for (int r : {3, 1, 2}) {
+        t.append();
+        t.fieldByName("red")->setAsInteger(r);
+        t.fieldByName("nalog")->setAsString(QString::number(r));
+        t.post();
+    }
+    t.setIndexName("MnaloziIndex1");
+    QList<int> order;
+    for (t.first(); !t.eof(); t.next())
+        order << t.fieldByName("red")->asInteger();
+    EXPECT_EQ(order, (QList<int>{1, 2, 3}));
+    t.append();
+    t.fieldByName("red")->setAsInteger(0);
+    t.post();
+    EXPECT_EQ(t.recNo(), 1);   // posted into its place
+    MemTable copy;
+    copy.copyFrom(t);
+    EXPECT_EQ(copy.recordCount(), 4);
+    EXPECT_EQ(copy.fieldByName("nalog")->dataType(), FieldType::String);
+    t.emptyTable();
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_EQ(copy.recordCount(), 4);
+}
+
+} // namespace
