@@ -40,7 +40,7 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
 
     ui::Box form = ui::Box::vertical(this);
     form.row().add(Lgodina).stretch().add(Label5).add(Image4).add(Label11);
-    form.stretch();
+    buildSessionArea(form);
     form.add(StatusBar1);
 
     Timer1 = new QTimer(this);
