@@ -1,0 +1,297 @@
+#include "ui/form.h"
+
+#include "ui/layout.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace kovra::ui {
+
+void guard(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        reportException(e);
+    }
+}
+
+// Delivers key presses to the innermost form of the focused control before
+// the control sees them.
+class KeyPreviewFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !obj->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(obj);
+        // Key events climb from the focused control to its parents; preview once.
+        if (w != QApplication::focusWidget())
+            return false;
+        for (QWidget* p = w; p; p = p->parentWidget()) {
+            if (auto* form = qobject_cast<Form*>(p))
+                return form->previewKey(static_cast<QKeyEvent*>(e));
+        }
+        return false;
+    }
+};
+
+namespace {
+
+std::vector<Form*>& registry()
+{
+    static std::vector<Form*> forms;
+    return forms;
+}
+
+void installKeyPreview()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    qApp->installEventFilter(new KeyPreviewFilter(qApp));
+    installed = true;
+}
+
+bool insideItemView(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (qobject_cast<QAbstractItemView*>(p))
+            return true;
+    return false;
+}
+
+bool entersAsTab(QWidget* w)
+{
+    if (!w || insideItemView(w))
+        return false;
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w)
+           || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w->parentWidget());
+}
+
+class FocusHook : public QObject {
+public:
+    enum Kind { Enter, Exit, Key };
+    FocusHook(QWidget* w, Kind kind, std::function<void()> f)
+        : QObject(w), m_kind(kind), m_focus(std::move(f))
+    {
+        w->installEventFilter(this);
+    }
+    FocusHook(QWidget* w, std::function<bool(QKeyEvent*)> f)
+        : QObject(w), m_kind(Key), m_key(std::move(f))
+    {
+        w->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (m_kind == Key && e->type() == QEvent::KeyPress) {
+            bool consumed = false;
+            guard([&] { consumed = m_key(static_cast<QKeyEvent*>(e)); });
+            return consumed;
+        }
+        auto* fe = dynamic_cast<QFocusEvent*>(e);
+        if (!fe || fe->reason() == Qt::PopupFocusReason || fe->reason() == Qt::ActiveWindowFocusReason)
+            return false;
+        if ((m_kind == Enter && e->type() == QEvent::FocusIn) || (m_kind == Exit && e->type() == QEvent::FocusOut))
+            guard(m_focus);
+        return false;
+    }
+
+private:
+    Kind m_kind;
+    std::function<void()> m_focus;
+    std::function<bool(QKeyEvent*)> m_key;
+};
+
+} // namespace
+
+std::function<void(Form&)> Form::translator;
+std::function<void(Form&)> Form::helpRequest;
+
+Form::Form(QWidget* parent)
+    : QWidget(parent)
+{
+    installKeyPreview();
+    registry().push_back(this);
+}
+
+Form::~Form()
+{
+    auto& r = registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+const std::vector<Form*>& Form::all() { return registry(); }
+
+void Form::translate()
+{
+    if (translator)
+        guard([this] { translator(*this); });
+}
+
+void Form::translateAll()
+{
+    const std::vector<Form*> forms = registry();
+    for (Form* f : forms)
+        f->translate();
+}
+
+bool Form::previewKey(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F1 && (e->modifiers() & Qt::ShiftModifier) && helpRequest) {
+        guard([this] { helpRequest(*this); });
+        return true;
+    }
+    bool consumed = false;
+    if (m_keyPreview)
+        guard([&] { consumed = FormKeyDown(e); });
+    if (consumed)
+        return true;
+    if (m_enterAsTab && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        && entersAsTab(QApplication::focusWidget())) {
+        focusNextPrevChild(!(e->modifiers() & Qt::ShiftModifier));
+        return true;
+    }
+    return false;
+}
+
+bool Form::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        guard([this] { FormActivate(); });
+    else if (e->type() == QEvent::WindowDeactivate)
+        guard([this] { FormDeactivate(); });
+    return QWidget::event(e);
+}
+
+void Form::closeEvent(QCloseEvent* e)
+{
+    bool mayClose = true;
+    guard([&] { mayClose = FormCloseQuery(); });
+    if (!mayClose) {
+        e->ignore();
+        return;
+    }
+    guard([this] { FormClose(); });
+    e->accept();
+}
+
+void Form::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (e->spontaneous())
+        return;
+    if (m_autoTabOrder && !m_tabOrderDone) {
+        applyReadingOrder(this);
+        m_tabOrderDone = true;
+    }
+    guard([this] { FormShow(); });
+}
+
+void Form::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    if (!e->spontaneous())
+        guard([this] { FormHide(); });
+}
+
+DialogForm::DialogForm(QWidget* parent)
+    : Form(parent)
+{
+    setWindowFlag(Qt::Dialog);
+}
+
+Answer DialogForm::showModal()
+{
+    m_result = Answer::None;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    m_loop = &loop;
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    m_loop = nullptr;
+    if (m_result == Answer::None)
+        m_result = Answer::Cancel;
+    return m_result;
+}
+
+void DialogForm::setModalResult(Answer result)
+{
+    m_result = result;
+    if (result != Answer::None)
+        close();
+}
+
+void DialogForm::setButtonResult(QAbstractButton* button, Answer result)
+{
+    connect(button, &QAbstractButton::clicked, this, [this, result] { setModalResult(result); });
+}
+
+bool DialogForm::FormKeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        setModalResult(Answer::Cancel);
+        return true;
+    }
+    return false;
+}
+
+void DialogForm::closeEvent(QCloseEvent* e)
+{
+    Form::closeEvent(e);
+    if (!e->isAccepted() && m_result != Answer::None)
+        m_result = Answer::None;
+}
+
+void DialogForm::hideEvent(QHideEvent* e)
+{
+    Form::hideEvent(e);
+    if (m_loop && !e->spontaneous())
+        m_loop->quit();
+}
+
+void onEnter(QWidget* w, std::function<void()> handler) { new FocusHook(w, FocusHook::Enter, std::move(handler)); }
+
+void onExit(QWidget* w, std::function<void()> handler) { new FocusHook(w, FocusHook::Exit, std::move(handler)); }
+
+void onKeyDown(QWidget* w, std::function<bool(QKeyEvent*)> handler) { new FocusHook(w, std::move(handler)); }
+
+void onClick(QAbstractButton* b, std::function<void()> handler)
+{
+    QObject::connect(b, &QAbstractButton::clicked, b, [h = std::move(handler)] { guard(h); });
+}
+
+FormOwner::~FormOwner() { clear(); }
+
+std::vector<QObject*> FormOwner::objects() const
+{
+    std::vector<QObject*> out;
+    for (const Item& i : m_items)
+        out.push_back(i.object);
+    return out;
+}
+
+void FormOwner::clear()
+{
+    while (!m_items.empty()) {
+        Item item = std::move(m_items.back());
+        m_items.pop_back();
+        item.forget();
+        delete item.object;
+    }
+}
+
+} // namespace kovra::ui

@@ -1,0 +1,158 @@
+#pragma once
+// Windows of the program. A window is a class derived from Form (or from
+// DialogForm when it is shown modally) whose controls are members named as
+// the system names them (Edit1, DBGrid3, Button1), each with the same
+// objectName, and whose handlers are methods named after control and event
+// (Button1Click, Edit1Exit).
+
+#include "ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QEventLoop;
+class QKeyEvent;
+
+namespace kovra::ui {
+
+// Runs an operator's action; an exception it throws is shown to the operator
+// instead of ending the program (the platform did this for every handler).
+void guard(const std::function<void()>& action);
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(QWidget* parent = nullptr);
+    ~Form() override;
+
+    QString caption() const { return windowTitle(); }
+    void setCaption(const QString& text) { setWindowTitle(text); }
+
+    // A control of this form: created with `args` and this form as parent,
+    // objectName set to `name`.
+    template <class W, class... Args>
+    W* create(const char* name, Args&&... args)
+    {
+        W* w = new W(std::forward<Args>(args)..., this);
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    }
+
+    // Key preview: the form sees every key pressed in its controls first
+    // (FormKeyDown). On by default.
+    bool keyPreview() const { return m_keyPreview; }
+    void setKeyPreview(bool on) { m_keyPreview = on; }
+    // Enter in an edit, combo box or check box moves on like Tab.
+    bool enterAsTab() const { return m_enterAsTab; }
+    void setEnterAsTab(bool on) { m_enterAsTab = on; }
+    // Keyboard order follows the layout's reading order when the form is first
+    // shown (see layout.h); switch off for a form that sets its own order.
+    void setAutoTabOrder(bool on) { m_autoTabOrder = on; }
+
+    // Runs the translator over this form (the shell calls it for every form
+    // when the session language changes).
+    void translate();
+    static void translateAll();
+    // Every form alive, in creation order.
+    static const std::vector<Form*>& all();
+
+    // Filled by the shell: translation of a form's texts, walking its controls
+    // by objectName; Shift+F1 in any form (screenshot and help-desk ticket).
+    static std::function<void(Form&)> translator;
+    static std::function<void(Form&)> helpRequest;
+
+protected:
+    // Handlers of the form's own events; exceptions are shown, not passed on.
+    virtual void FormShow() {}
+    virtual void FormHide() {}
+    virtual void FormActivate() {}
+    virtual void FormDeactivate() {}
+    // False keeps the form open.
+    virtual bool FormCloseQuery() { return true; }
+    virtual void FormClose() {}
+    // With key preview, every key pressed in the form; true consumes it.
+    virtual bool FormKeyDown(QKeyEvent* event) { return false; }
+
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    friend class KeyPreviewFilter;
+    bool previewKey(QKeyEvent* e);
+
+    bool m_keyPreview = true;
+    bool m_enterAsTab = false;
+    bool m_autoTabOrder = true;
+    bool m_tabOrderDone = false;
+};
+
+// A form shown modally; showModal() returns when the form closes, with the
+// modal result that closed it (Cancel when closed otherwise).
+class DialogForm : public Form {
+    Q_OBJECT
+public:
+    explicit DialogForm(QWidget* parent = nullptr);
+
+    Answer showModal();
+    Answer modalResult() const { return m_result; }
+    // A result other than None closes the form.
+    void setModalResult(Answer result);
+    // A click on `button` closes the form with `result`.
+    void setButtonResult(QAbstractButton* button, Answer result);
+
+protected:
+    bool FormKeyDown(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    Answer m_result = Answer::None;
+    QEventLoop* m_loop = nullptr;
+};
+
+// Handlers for plain Qt controls. onExit runs when the focus moves to another
+// control (not for menus or when the whole window loses the focus).
+void onEnter(QWidget* w, std::function<void()> handler);
+void onExit(QWidget* w, std::function<void()> handler);
+// True from the handler consumes the key.
+void onKeyDown(QWidget* w, std::function<bool(QKeyEvent*)> handler);
+void onClick(QAbstractButton* b, std::function<void()> handler);
+
+// The application's ownership of forms and data modules: created once at
+// start-up in a fixed order, reached through their global pointers, freed in
+// reverse order at exit (the globals are cleared).
+class FormOwner {
+public:
+    FormOwner() = default;
+    FormOwner(const FormOwner&) = delete;
+    FormOwner& operator=(const FormOwner&) = delete;
+    ~FormOwner();
+
+    template <class T>
+    T* create(T*& global, const char* name)
+    {
+        T* object = new T();
+        object->setObjectName(QString::fromLatin1(name));
+        global = object;
+        m_items.push_back({object, [&global] { global = nullptr; }});
+        return object;
+    }
+    // Created objects in creation order.
+    std::vector<QObject*> objects() const;
+    void clear();
+
+private:
+    struct Item {
+        QObject* object;
+        std::function<void()> forget;
+    };
+    std::vector<Item> m_items;
+};
+
+} // namespace kovra::ui
