@@ -1,0 +1,141 @@
+#pragma once
+// The shell's part of the main data module DM1: the connection events, the
+// session record `Qcomp` with its rules, the tenant row, refused attempts,
+// the reference lists opened on connect, and the channel table.
+
+#include "data/connection.h"
+#include "data/memtable.h"
+#include "data/query.h"
+#include "shell/channels.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+
+namespace kovra::shell {
+
+// Exchange rates as the lookup reads them: the national bank's middle rate of
+// one exact date, and the tenant's own list. The money and transport parts
+// own these lists; until they install theirs the shell reads the tables.
+class ExchangeRateSource {
+public:
+    virtual ~ExchangeRateSource() = default;
+    // `sreden` of that currency on exactly that date; 0 when none.
+    virtual double nationalRate(const QString& oznaka, const QDate& date) = 0;
+    // The tenant's rate of the latest date on or before `date`; 0 when none.
+    virtual double ownRate(int knig, const QString& dev, const QDate& date) = 0;
+};
+
+class Dm1Shell {
+public:
+    Dm1Shell();
+    virtual ~Dm1Shell();
+    Dm1Shell(const Dm1Shell&) = delete;
+    Dm1Shell& operator=(const Dm1Shell&) = delete;
+
+    data::Query Qcomp;
+    data::DataSource DQcomp;
+    data::Query Qknig;
+    data::Query Qnat;
+    data::Query Qgod;
+    data::Query Qddvt;
+    data::Query Qdok;
+    data::Query Qlang;
+    data::Query Qkvif_vid;
+    data::Query Qopstini;
+    data::Query Qsema0;
+    data::Query Qkngrupakon;
+    data::Query Qkngrupakon_lani;
+    data::Query Qserv_time;
+    data::MemTable Mserveri;
+    data::MemTable Msema0;
+
+    // True while the first connection of the connection dialog is in progress.
+    bool prvakonn = false;
+
+    // Datasets and steps of other parts that the session record's rules
+    // reach; each may stay unset until its part exists.
+    struct Links {
+        data::Dataset* Qclients = nullptr;    // grkplus, gr_pl, k_lista, lookups cl_ime, ime2, obrazec
+        data::Dataset* Qaktivni = nullptr;    // grkplus2
+        data::Dataset* Qusers = nullptr;      // positioned on user_id; lookups user_ime, pogon
+        data::Dataset* Qprodav = nullptr;     // positioned on prod_mp
+        data::Dataset* Qbl_mesec = nullptr;   // month copied into mes when dev changes
+        std::function<void()> osnkolChanged;  // fixed-asset lists re-lay their columns
+        std::function<void()> kvif_setcol;    // VAT-book grid columns
+    };
+    // Declares the lookup fields on Qclients and Qusers; call before Qcomp opens.
+    void setLinks(const Links& links);
+    const Links& links() const { return m_links; }
+
+    void setExchangeRates(std::unique_ptr<ExchangeRateSource> source);
+    ExchangeRateSource& exchangeRates();
+
+    // The workstation's clock (tests set another).
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+    // Installs MyConn1AfterConnect and MyConn1Error on the connection.
+    void attach(data::Connection& conn);
+
+    // ---- connection events
+    void MyConn1AfterConnect(data::Connection& conn);
+    void MyConn1Error(const data::DbError& error);
+
+    // ---- session record
+    void openQcomp(const QString& comp_id, const QString& knig);
+    void QcompCalcFields(data::Dataset& ds);
+    void QcompAfterOpen(data::Dataset& ds);
+    void QcompKNIGChange(data::Field& f);
+    void QcompclientChange(data::Field& f);
+    void QcompgodinaChange(data::Field& f);
+    void QcompgrupakChange(data::Field& f);
+    void QcompgrkplusChange(data::Field& f);
+    void QcompgrupafChange(data::Field& f);
+    void QcompgrupapChange(data::Field& f);
+    void Qcomppodgrupa_knChange(data::Field& f);
+    void Qcompgr_plChange(data::Field& f);
+    void Qcompuser_idChange(data::Field& f);
+    void Qcompprod_mpChange(data::Field& f);
+    void QcompdevChange(data::Field& f);
+    void Qcompf_osnkolChange(data::Field& f);
+    void Qcompvid_knigChange(data::Field& f);
+    // Ends the session in the record: activ 0, knig0 0, language 1 becomes 0,
+    // applied and committed at once.
+    void closeSessionRecord();
+
+    // ---- reference lists and tables
+    void fillMserveri(const QList<ChannelRow>& rows);
+    void fillMsema0();
+    QDateTime serverTime();
+    // Exchange rate to the denar for the current client (0 when none).
+    double vratikurs(const QString& currency, const QDate& date);
+
+    // Called with the year-label colouring of the main window: true when the
+    // selected business year is the workstation's calendar year.
+    std::function<void(bool currentYear)> yearLabelColour;
+
+private:
+    void setKey(const QString& field, const QString& value);
+    QString text(const QString& field) const;
+    void rebuild_kcg();
+    void rebuild_kcgp();
+    void rebuild_kn_cli();
+    void rebuild_kn_user();
+    void rebuild_kn_kgr();
+    void rebuild_kn_fgr();
+    void rebuild_kn_pgr();
+    void rebuild_kn_cli_pl();
+    void ensureKngrupakon();
+
+    Links m_links;
+    std::unique_ptr<ExchangeRateSource> m_rates;
+};
+
+// The shell part of the program's DM1, set up by whoever creates DM1.
+Dm1Shell& dm1();
+bool hasDm1();
+void setDm1(Dm1Shell* part);
+
+} // namespace kovra::shell

@@ -1,0 +1,57 @@
+#pragma once
+// The connection dialog: the operator types the confirmation word, the
+// program connects through the chosen channel, checks the tenant's password
+// and opens the workstation's session record.
+
+#include "ui/form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace kovra::shell {
+
+// A label that reacts to a click, as the channel chooser does.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+class TF_conn2 : public ui::DialogForm {
+    Q_OBJECT
+public:
+    explicit TF_conn2(QWidget* parent = nullptr);
+    ~TF_conn2() override;
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    ClickLabel* Lkanal = nullptr;
+    QLabel* Label2 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QTimer* Timer1 = nullptr;   // the session-record step, 500 ms after connecting
+
+    // Workstation identifier of the connecting machine.
+    QString diskserial;
+    QString compName;
+    QString userName;
+
+    void conect_MyCon();
+    void Edit1Change(const QString& text);
+    void LkanalClick();
+    void Timer1Timer();
+    void FormActivate() override;
+    void FormClose() override;
+
+private:
+    void refuse(const QString& message);
+};
+
+extern TF_conn2* F_conn2;
+
+} // namespace kovra::shell
