@@ -12,6 +12,11 @@
 
 namespace kovra::report {
 
+static size_t qHash(const ItemStyle& s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.font, s.flags, s.frame, s.pen, s.color, s.background, s.numberFormat);
+}
+
 namespace {
 
 constexpr int kVarPage = -1;
@@ -302,6 +307,8 @@ private:
     // Printing state
     bool store_ = true;
     PreparedReport out_;
+    QHash<ItemStyle, quint32> styleIndex_;
+    QHash<qint64, quint32> imageIndex_;
     PreparedPage page_;
     int pageNo_ = 0;
     int totalPages_ = 0;
@@ -586,6 +593,24 @@ private:
         return height;
     }
 
+    quint32 styleIndex(const ItemStyle& style)
+    {
+        const auto it = styleIndex_.constFind(style);
+        if (it != styleIndex_.constEnd())
+            return *it;
+        out_.styles.push_back(style);
+        return *styleIndex_.insert(style, quint32(out_.styles.size() - 1));
+    }
+
+    quint32 imageIndex(const QImage& image)
+    {
+        const auto it = imageIndex_.constFind(image.cacheKey());
+        if (it != imageIndex_.constEnd())
+            return *it;
+        out_.images.push_back(image);
+        return *imageIndex_.insert(image.cacheKey(), quint32(out_.images.size() - 1));
+    }
+
     void place(const std::vector<Filled>& filled, double top)
     {
         if (!store_)
@@ -594,20 +619,26 @@ private:
         for (const Filled& f : filled) {
             const ReportObject& o = *f.co->o;
             PreparedItem item;
-            item.rect = f.rect.translated(left, top);
-            item.color = f.color;
-            item.background = f.background;
-            item.pen = o.frameWidth;
+            const QRectF rect = f.rect.translated(left, top);
+            item.x = float(rect.x());
+            item.y = float(rect.y());
+            item.width = float(rect.width());
+            item.height = float(rect.height());
+            ItemStyle style;
+            style.color = f.color.rgba();
+            style.background = f.background.isValid() ? f.background.rgba() : 0;
+            style.pen = o.frameWidth;
+            const QString* text = nullptr;
             switch (o.kind) {
             case ReportObject::Kind::Text:
                 item.kind = o.rich ? PreparedItem::Kind::RichText : PreparedItem::Kind::Text;
-                item.text = f.text;
-                item.font = f.font;
-                item.flags = int(o.align) | (o.wordWrap ? Qt::TextWordWrap : 0);
-                item.frame = static_cast<unsigned char>(o.frame);
+                text = &f.text;
+                style.font = f.font;
+                style.flags = int(o.align) | (o.wordWrap ? Qt::TextWordWrap : 0);
+                style.frame = o.frame;
+                style.numberFormat = o.format;
                 item.hasNumber = f.hasNumber;
                 item.number = f.number;
-                item.numberFormat = o.format;
                 break;
             case ReportObject::Kind::Line:
                 item.kind = PreparedItem::Kind::Line;
@@ -617,23 +648,31 @@ private:
                 break;
             case ReportObject::Kind::Picture:
                 item.kind = PreparedItem::Kind::Image;
-                item.image = f.image;
-                item.flags = o.keepAspect ? ImageKeepAspect : 0;
+                style.flags = o.keepAspect ? ImageKeepAspect : 0;
+                if (f.image.isNull())
+                    continue;
+                item.ref = imageIndex(f.image);
                 break;
             case ReportObject::Kind::Barcode:
                 if (f.image.isNull()) {
                     item.kind = PreparedItem::Kind::Text;
-                    item.text = f.text;
-                    item.color = Qt::red;
-                    item.font = f.font;
+                    text = &f.text;
+                    style.color = QColor(Qt::red).rgba();
+                    style.font = f.font;
                 } else {
                     item.kind = PreparedItem::Kind::Image;
-                    item.image = f.image;
-                    item.flags = ImageSharp;
+                    item.ref = imageIndex(f.image);
+                    style.flags = ImageSharp;
                 }
                 break;
             }
-            page_.items.push_back(std::move(item));
+            if (text) {
+                item.ref = quint32(page_.text.size());
+                item.length = quint32(text->size());
+                page_.text.append(*text);
+            }
+            item.style = styleIndex(style);
+            page_.items.push_back(item);
         }
     }
 
@@ -712,8 +751,11 @@ private:
             y_ = layout_.page.pageSize().height() - layout_.page.marginBottom - pageFooter_->b->height;
             print(*pageFooter_, false);
         }
-        if (store_)
+        if (store_) {
+            page_.text.squeeze();
+            page_.items.shrink_to_fit();
             out_.pages.push_back(std::move(page_));
+        }
         page_ = PreparedPage();
     }
 
@@ -926,6 +968,8 @@ private:
     {
         store_ = store;
         out_ = PreparedReport();
+        styleIndex_.clear();
+        imageIndex_.clear();
         pageNo_ = 0;
         line_ = 0;
         activeSection_ = -1;
@@ -993,29 +1037,30 @@ PreparedReport Report::prepare() const
 QStringList PreparedReport::pageText(int page) const
 {
     QStringList lines;
+    const PreparedPage& p = pages.at(size_t(page));
     for (const PreparedItem* item : find(page, QString()))
-        lines.append(plainText(*item));
+        lines.append(p.plainText(*item));
     return lines;
 }
 
-QString plainText(const PreparedItem& item)
+QString PreparedPage::plainText(const PreparedItem& item) const
 {
     if (item.kind != PreparedItem::Kind::RichText)
-        return item.text;
-    return QTextDocumentFragment::fromHtml(item.text).toPlainText();
+        return textOf(item).toString();
+    return QTextDocumentFragment::fromHtml(textOf(item).toString()).toPlainText();
 }
 
 std::vector<const PreparedItem*> PreparedReport::find(int page, const QString& text) const
 {
     std::vector<const PreparedItem*> found;
-    for (const PreparedItem& item : pages.at(size_t(page)).items)
-        if ((item.kind == PreparedItem::Kind::Text || item.kind == PreparedItem::Kind::RichText)
-            && (text.isEmpty() || item.text.contains(text)))
+    const PreparedPage& p = pages.at(size_t(page));
+    for (const PreparedItem& item : p.items)
+        if (item.isText() && (text.isEmpty() || p.textOf(item).contains(text)))
             found.push_back(&item);
     std::stable_sort(found.begin(), found.end(), [](const PreparedItem* a, const PreparedItem* b) {
-        if (std::abs(a->rect.top() - b->rect.top()) > 0.01)
-            return a->rect.top() < b->rect.top();
-        return a->rect.left() < b->rect.left();
+        if (std::abs(a->y - b->y) > 0.01f)
+            return a->y < b->y;
+        return a->x < b->x;
     });
     return found;
 }
