@@ -155,7 +155,7 @@ public:
         const QDateTime now = QDateTime::currentDateTime();
         today_ = now.date();
         nowTime_ = now.time();
-        if (usesTotalPages_) {
+        if (usesTotalPages_ || usesPageTotals_) {
             pass(false);
             totalPages_ = pageNo_;
         }
@@ -228,6 +228,8 @@ public:
         } else if (!scope.isEmpty() && scope != u"group") {
             throw ReportError(QStringLiteral("%1: aggregate scope must be report, page, running or group").arg(where_));
         }
+        if (a.mode == AggMode::Page && printsAtPageTop(host))
+            usesPageTotals_ = true;
         aggs_.push_back(a);
         return int(aggs_.size()) - 1;
     }
@@ -253,6 +255,10 @@ public:
     QVariant aggregate(int id) override
     {
         Agg& a = aggs_[size_t(id)];
+        // The top of a page prints before its rows: it shows the page's
+        // totals as the first pass found them.
+        if (a.mode == AggMode::Page && atPageTop_ && size_t(pageNo_) <= pageTotals_.size())
+            return pageTotals_[size_t(pageNo_ - 1)][size_t(id)];
         if (a.mode == AggMode::Page || a.mode == AggMode::Running)
             return a.result();
         CSection& s = sections_[size_t(a.section)];
@@ -300,6 +306,7 @@ private:
     std::vector<Agg> aggs_;
     std::vector<FontSpec> fonts_;
     bool usesTotalPages_ = false;
+    bool usesPageTotals_ = false; // a page aggregate prints at the top of a page
     QString where_;
     const CBand* host_ = nullptr;
     QHash<QString, QImage> pictures_;
@@ -312,6 +319,8 @@ private:
     PreparedPage page_;
     int pageNo_ = 0;
     int totalPages_ = 0;
+    bool atPageTop_ = false;
+    std::vector<QVariantList> pageTotals_; // [page][aggregate], from the first pass
     int line_ = 0;
     double y_ = 0;
     bool pageHasBody_ = false;
@@ -394,6 +403,21 @@ private:
                 return;
         throw ReportError(QStringLiteral("%1: aggregate over dataset \"%2\", which no data band prints")
                               .arg(where_, sourceNames_[argumentSource]));
+    }
+
+    // Bands printed before the rows of their page.
+    bool printsAtPageTop(const CBand& band) const
+    {
+        switch (band.role) {
+        case Role::Title:
+        case Role::PageHeader:
+        case Role::ColumnHeader:
+            return true;
+        case Role::GroupHeader:
+            return sections_[size_t(band.section)].groups[size_t(band.level)].g->repeatHeader;
+        default:
+            return false;
+        }
     }
 
     void compileBand(CBand& cb, const Band& band, Role role, int section, int level, int detail)
@@ -731,6 +755,7 @@ private:
         for (Agg& a : aggs_)
             if (a.mode == AggMode::Page)
                 a.reset();
+        atPageTop_ = true;
         if (pageNo_ == 1 && title_)
             print(*title_, false);
         if (pageHeader_ && (pageNo_ > 1 || pageHeader_->b->printOnFirstPage))
@@ -743,10 +768,18 @@ private:
                 if (s.groups[size_t(level)].g->repeatHeader && s.groups[size_t(level)].header)
                     print(*s.groups[size_t(level)].header, false);
         }
+        atPageTop_ = false;
     }
 
     void finishPage()
     {
+        if (!store_) {
+            QVariantList totals;
+            totals.reserve(qsizetype(aggs_.size()));
+            for (const Agg& a : aggs_)
+                totals.append(a.mode == AggMode::Page ? a.result() : QVariant());
+            pageTotals_.push_back(std::move(totals));
+        }
         if (pageFooter_ && (pageNo_ > 1 || pageFooter_->b->printOnFirstPage)) {
             y_ = layout_.page.pageSize().height() - layout_.page.marginBottom - pageFooter_->b->height;
             print(*pageFooter_, false);
@@ -967,6 +1000,8 @@ private:
     void pass(bool store)
     {
         store_ = store;
+        if (!store)
+            pageTotals_.clear();
         out_ = PreparedReport();
         styleIndex_.clear();
         imageIndex_.clear();

@@ -91,6 +91,37 @@ TEST(ReportEngine, PagesBreakWhereTheBodyIsFullAndNumberThemselves)
     }
 }
 
+TEST(ReportEngine, PageTotalsInTheHeaderMatchTheFooter)
+{
+    // 80 mm between header and footer: 8 rows a page.
+    const char* xml = R"(
+<report>
+  <page size="custom" width="100" height="120" margins="10,10,10,10"/>
+  <pageHeader height="10"><text width="80" height="10">top [SUM(rows."n")] / [COUNT()]</text></pageHeader>
+  <data dataset="rows">
+    <band height="10"><text width="50" height="10">row [rows."n"]</text></band>
+  </data>
+  <pageFooter height="10"><text width="80" height="10">bottom [SUM(rows."n")] / [COUNT()]</text></pageFooter>
+</report>)";
+    struct Case { int rows; QStringList totals; };
+    const Case cases[] = {
+        {0, {"0 / 0"}},
+        {3, {"6 / 3"}},
+        {19, {"36 / 8", "100 / 8", "54 / 3"}},
+    };
+    for (const Case& c : cases) {
+        Report report(Layout::fromXml(xml));
+        report.bind("rows", numbered(c.rows));
+        const PreparedReport prepared = report.prepare();
+        ASSERT_EQ(prepared.pageCount(), c.totals.size()) << c.rows << " rows";
+        for (int p = 0; p < prepared.pageCount(); ++p) {
+            const QStringList lines = prepared.pageText(p);
+            EXPECT_EQ(lines.front(), "top " + c.totals[p]) << c.rows << " rows, page " << p + 1;
+            EXPECT_EQ(lines.back(), "bottom " + c.totals[p]) << c.rows << " rows, page " << p + 1;
+        }
+    }
+}
+
 TEST(ReportEngine, GroupTotalsInTheHeaderRunningTotalsAndCounts)
 {
     const char* xml = R"(
