@@ -12,6 +12,9 @@
 
 namespace kovra::report {
 
+// Reports run to thousands of pages; keep an item small (docs/performance.md).
+static_assert(sizeof(PreparedItem) <= 40);
+
 static size_t qHash(const ItemStyle& s, size_t seed = 0)
 {
     return qHashMulti(seed, s.font, s.flags, s.frame, s.pen, s.color, s.background, s.numberFormat);
@@ -773,7 +776,7 @@ private:
 
     void finishPage()
     {
-        if (!store_) {
+        if (!store_ && usesPageTotals_) {
             QVariantList totals;
             totals.reserve(qsizetype(aggs_.size()));
             for (const Agg& a : aggs_)
