@@ -1,60 +1,35 @@
 #pragma once
-// The ledger's part of the main data module: the current partner (DM1.Qfirmi)
-// and the current account (DM1.Qkonta) of the whole program, and the hit
-// lists of the last searches (DM1.Qnajfir, DM1.Qnajkon).
+// The ledger's part of the main data module: the current partner (Qfirmi)
+// and the current account (Qkonta) of the whole program, and the hit lists
+// of the last searches (Qnajfir, Qnajkon), with their data sources.
 
 #include "data/connection.h"
-#include "ledger/firmi.h"
-#include "ledger/konta.h"
-
-#include <QList>
-#include <QObject>
-#include <optional>
+#include "data/query.h"
 
 namespace kovra::ledger {
 
-struct PartnerHit {
-    int firma = 0;
-    QString fir_ime;
-    QString fir_mesto;
-    QString zbirno;     // first 25 characters
-    int rab = 0;
-    QString fir_edb;
-    QString fir_adresa;
-};
-
-struct AccountHit {
-    QString konto;
-    QString konto_ime;
-    QString konto_vid;
-    QString ckonto;
-};
-
-class Dm1Ledger : public QObject {
-    Q_OBJECT
+class Dm1Ledger {
 public:
-    explicit Dm1Ledger(data::Connection& conn, QObject* parent = nullptr);
+    explicit Dm1Ledger(data::Connection* conn = nullptr);
+    virtual ~Dm1Ledger() = default;
+    Dm1Ledger(const Dm1Ledger&) = delete;
+    Dm1Ledger& operator=(const Dm1Ledger&) = delete;
 
-    // Reopens the current partner on a partner key; empty when none.
+    data::Query Qfirmi;     // "select * from firmi where (cfirma=:cfirma)"
+    data::DataSource DQfirmi;
+    data::Query Qkonta;     // "select * from konta where (ckonto=:ckonto)", read-only
+    data::DataSource DQkonta;
+    data::Query Qnajfir;    // partner hits; statement rebuilt by every text search
+    data::DataSource DQnajfir;
+    data::Query Qnajkon;    // account hits; statement rebuilt by every search
+    data::DataSource DQnajkon;
+
+    // Reopen the current partner (account) on its key; empty when none.
     void openQfirmi(const QString& cfirma);
     void openQkonta(const QString& ckonto);
-    const std::optional<Partner>& Qfirmi() const { return m_firma; }
-    const std::optional<Account>& Qkonta() const { return m_konto; }
     // Number of the current partner, 0 when none (as an empty dataset reads).
     int currentFirma() const;
     QString currentKonto() const;
-
-    QList<PartnerHit> Qnajfir;
-    QList<AccountHit> Qnajkon;
-
-signals:
-    void QfirmiChanged();
-    void QkontaChanged();
-
-private:
-    data::Connection& m_conn;
-    std::optional<Partner> m_firma;
-    std::optional<Account> m_konto;
 };
 
 } // namespace kovra::ledger

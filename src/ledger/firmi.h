@@ -40,9 +40,6 @@ int nextPartnerNumber(const NumberMaxima& m, bool employee);
 // bank accounts and contact; partner 0 keeps no name.
 void partnerBeforePost(Partner& p);
 
-// The partner with this key (kn_fgr#firma).
-std::optional<Partner> partnerByKey(data::Connection& conn, const QString& cfirma);
-
 struct DuplicateHit {
     int firma = 0;
     QString fir_ime;

@@ -45,9 +45,6 @@ void accountKontoChanged(Account& a);
 // number) and the search text.
 void accountBeforePost(Account& a);
 
-// The account with this key (kn_kgr#konto), in any chart.
-std::optional<Account> accountByKey(data::Connection& conn, const QString& ckonto);
-
 struct Translation {
     int idkonta_eng = 0;
     QString konto;

@@ -1,6 +1,6 @@
 #include "ledger/lookups.h"
 
-#include "ledger/searchkey.h"
+#include "shell/text.h"
 #include "ledger/sqlutil.h"
 
 namespace kovra::ledger {
@@ -68,7 +68,7 @@ Lookups::Lookups(data::Connection& conn, const LedgerSession& session, Dm1Ledger
 SearchOutcome Lookups::barajFirma(const QString& text, int activ, int /*rab*/)
 {
     SearchOutcome out;
-    const QString key = mbEn2(text);
+    const QString key = shell::mb_en2(text);
     if (isBlankKey(key))
         return out;
     const PartnerKeyParts parts = splitPartnerKey(key);
@@ -84,27 +84,31 @@ SearchOutcome Lookups::barajFirma(const QString& text, int activ, int /*rab*/)
         return out;
     }
     out.kind = SearchKind::List;
-    QByteArray sql = sql::bind(m_conn,
-        "select firma,fir_ime,fir_mesto,substring(zbirno,1,25) as zbirno, rab, fir_edb,fir_adresa from firmi "
-        "where (kn_fgr=?) and (activ>=?) ",
-        {m_session.kn_fgr(), activ});
-    for (const QString& word : searchWords(parts.text))
-        sql += sql::bind(m_conn, "and (zbirno like ?) ", {sql::containsPattern(word)});
-    sql += "order by rab, searchrate desc, zbirno limit 200";
-    m_dm1.Qnajfir.clear();
-    auto rs = m_conn.query(sql);
-    while (rs.next())
-        m_dm1.Qnajfir << PartnerHit{rs.value(0).toInt(), rs.text(1), rs.text(2), rs.text(3),
-                                    rs.value(4).toInt(), rs.text(5), rs.text(6)};
-    if (m_dm1.Qnajfir.size() == 1)
-        pickPartner(m_dm1.Qnajfir.first().firma);
+    // Every value is a parameter of the query: one per word.
+    QStringList lines{
+        QStringLiteral("select firma,fir_ime,fir_mesto,substring(zbirno,1,25) as zbirno, rab, fir_edb,fir_adresa from firmi"),
+        QStringLiteral("where (kn_fgr=:kn_fgr) and (activ>=:activ)")};
+    const QStringList words = searchWords(parts.text);
+    for (int i = 0; i < words.size(); ++i)
+        lines << QStringLiteral("and   (zbirno like :w%1)").arg(i);
+    lines << QStringLiteral("order BY rab,searchrate DESC,zbirno") << QStringLiteral("limit 200");
+    data::Query& q = m_dm1.Qnajfir;
+    q.close();
+    q.setSql(lines);
+    q.setParam(QStringLiteral("kn_fgr"), m_session.kn_fgr());
+    q.setParam(QStringLiteral("activ"), activ);
+    for (int i = 0; i < words.size(); ++i)
+        q.setParam(QStringLiteral("w%1").arg(i), sql::containsPattern(words.at(i)));
+    q.open();
+    if (q.recordCount() == 1)
+        pickPartner(q.fieldByName(QStringLiteral("firma"))->asInteger());
     return out;
 }
 
 SearchOutcome Lookups::barajkonto(const QString& text)
 {
     SearchOutcome out;
-    const QString key = mbEn2(text);
+    const QString key = shell::mb_en2(text);
     if (isBlankKey(key))
         return out;
     const AccountKeyParts parts = splitAccountKey(key);
@@ -116,27 +120,32 @@ SearchOutcome Lookups::barajkonto(const QString& text)
         return out;
     }
     out.kind = SearchKind::List;
-    QByteArray sql = sql::bind(m_conn,
-        "select konto,konto_ime,konto_vid,ckonto from konta where (kn_kgr=?) and (konto_vid in ('A','S')) ",
-        {m_session.kn_kgr()});
-    if (!parts.text.isEmpty()) {
-        for (const QString& word : searchWords(parts.text))
-            sql += sql::bind(m_conn, "and (zbirno like ?) ", {sql::containsPattern(word)});
-    }
+    QStringList lines{QStringLiteral("select konto,konto_ime,konto_vid,ckonto from konta"),
+                      QStringLiteral("where (kn_kgr=:kn_kgr) and (konto_vid in ('A','S'))")};
+    const QStringList words = parts.text.isEmpty() ? QStringList{} : searchWords(parts.text);
+    for (int i = 0; i < words.size(); ++i)
+        lines << QStringLiteral("and   (zbirno like :w%1)").arg(i);
     if (!parts.number.isEmpty())
-        sql += sql::bind(m_conn, "and (substring(konto,1,?)=?) ", {int(parts.number.size()), parts.number});
-    sql += "order by konto limit 100";
-    m_dm1.Qnajkon.clear();
-    auto rs = m_conn.query(sql);
-    while (rs.next())
-        m_dm1.Qnajkon << AccountHit{rs.text(0), rs.text(1), rs.text(2), rs.text(3)};
+        lines << QStringLiteral("   and (SUBSTRING(konto,1,:n)=:prefix)");
+    lines << QStringLiteral("order BY konto") << QStringLiteral("limit 100");
+    data::Query& q = m_dm1.Qnajkon;
+    q.close();
+    q.setSql(lines);
+    q.setParam(QStringLiteral("kn_kgr"), m_session.kn_kgr());
+    for (int i = 0; i < words.size(); ++i)
+        q.setParam(QStringLiteral("w%1").arg(i), sql::containsPattern(words.at(i)));
+    if (!parts.number.isEmpty()) {
+        q.setParam(QStringLiteral("n"), int(parts.number.size()));
+        q.setParam(QStringLiteral("prefix"), parts.number);
+    }
+    q.open();
     return out;
 }
 
 QString Lookups::postavi_firma(int firma)
 {
     m_dm1.openQfirmi(m_session.kn_fgr() + u'#' + QString::number(firma));
-    return m_dm1.Qfirmi() ? QString::number(m_dm1.currentFirma()) : QString();
+    return m_dm1.Qfirmi.isEmpty() ? QString() : QString::number(m_dm1.currentFirma());
 }
 
 QString Lookups::postavi_konto(const QString& konto)
@@ -149,7 +158,7 @@ void Lookups::pickPartner(int firma)
 {
     const QString cfirma = m_session.kn_fgr() + u'#' + QString::number(firma);
     m_dm1.openQfirmi(cfirma);
-    if (m_dm1.Qfirmi())
+    if (!m_dm1.Qfirmi.isEmpty())
         m_conn.exec(sql::bind(m_conn, "update firmi set searchrate=searchrate+1 where cfirma=?", {cfirma}));
 }
 

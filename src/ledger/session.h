@@ -6,6 +6,10 @@
 #include <QString>
 #include <functional>
 
+namespace kovra::data {
+class Dataset;
+}
+
 namespace kovra::ledger {
 
 // The operator's columns of `users` that the ledger masters read.
@@ -45,5 +49,9 @@ struct LedgerSession {
         return QString::number(knig) + u'#' + QString::number(client) + u'#' + QString::number(year);
     }
 };
+
+// The scope columns of the session record (DM1.Qcomp) on its current row;
+// rights, client name and log come from their own owners.
+LedgerSession sessionFromQcomp(const data::Dataset& Qcomp);
 
 } // namespace kovra::ledger

@@ -1,5 +1,6 @@
 #include "ledger/konta.h"
 #include "ledger/konta120220.h"
+#include "data/query.h"
 #include "ledger_fixture.h"
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
@@ -351,6 +352,27 @@ TEST_F(LedgerTest, AccountPairsOfTheTenantFeedTheConsumers)
     ASSERT_TRUE(pairs.payable(QStringLiteral("2300")).has_value());   // no flags, still a payable account
     EXPECT_FALSE(pairs.receivable(QStringLiteral("1900")).has_value());
     EXPECT_EQ(pairs.receivable(QStringLiteral("1210"))->kod_doks1, QStringLiteral("0504-004"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LedgerTest, SessionKeysFollowTheSessionRecord)
+{
+    db().exec(QStringLiteral("delete from comp where comp_id='LEDGERTEST'"));
+    db().exec(QStringLiteral("insert into comp (comp_id,KNIG,client,godina,lng,grupaf,grupak,grkplus,user_id) "
+                             "values ('LEDGERTEST',7,12,2024,1,3,'001','A','op1')"));
+    data::Query q;
+    q.setConnection(&db());
+    q.setSql(QStringList{QStringLiteral("select * from comp"), QStringLiteral("where comp_id='LEDGERTEST'")});
+    q.open();
+    const LedgerSession s = sessionFromQcomp(q);
+    EXPECT_EQ(s.kn_fgr(), QStringLiteral("7#3"));
+    EXPECT_EQ(s.kn_kgr(), QStringLiteral("7#001A"));
+    EXPECT_EQ(s.kn_cli(), QStringLiteral("7#12"));
+    EXPECT_EQ(s.kcg(), QStringLiteral("7#12#2024"));
+    EXPECT_EQ(s.userId, QStringLiteral("op1"));
 }
 
 } // namespace
