@@ -293,6 +293,8 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         " h.f_devizi=IF(?, 1, h.f_devizi) WHERE h.kcgpn=?",
         {kcgpn, anyCurrency ? 1 : 0, kcgpn}));
 
+    if (options.beforeCommit)
+        options.beforeCommit();
     tx.commit();
     result.lines = int(lines.size());
     return result;

@@ -124,6 +124,9 @@ public:
         bool refusePostedElsewhere = true;
         // Date of a voucher header created by the posting; today when unset.
         std::optional<QDate> voucherDate;
+        // Further writes of the caller that belong to the same transaction
+        // (marking the source documents as posted).
+        std::function<void()> beforeCommit;
     };
 
     PostingService(data::Connection& conn, PostingScope scope);
@@ -145,6 +148,7 @@ public:
     void setStageHook(std::function<void(Stage)> hook) { m_hook = std::move(hook); }
 
     const PostingScope& scope() const { return m_scope; }
+    data::Connection& connection() { return m_conn; }
 
 private:
     void checkYearOpen();
