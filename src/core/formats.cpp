@@ -258,11 +258,11 @@ QString formatFloat(const QString& mask, double value, QChar thousandSep, QChar 
     }
     d.roundTo(use->maxDec, Decimal::Tie::AwayFromZero);
     if (d.isZero()) {
+        // A value that shows as zero is zero: no sign, no negative section.
         minus = false;
-        if (texts.size() >= 3 && !texts[2].isEmpty()) {
-            use = &sections[2];
-            d.roundTo(use->maxDec, Decimal::Tie::AwayFromZero);
-        }
+        use = texts.size() >= 3 && !texts[2].isEmpty() ? &sections[2] : &sections[0];
+        d = Decimal::fromDouble(0);
+        d.roundTo(use->maxDec, Decimal::Tie::AwayFromZero);
     }
     return render(*use, d, minus, thousandSep, decimalSep);
 }

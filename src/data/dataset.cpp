@@ -1174,7 +1174,6 @@ void Dataset::beginInsert(bool atEnd)
         checkCanModify();
         fire(beforeInsert);
         fire(beforeScroll);
-        const int n = recordCount();
         int storeIndex;
         if (atEnd || m_cur < 0)
             storeIndex = int(m_store->rows.size());
@@ -1190,7 +1189,6 @@ void Dataset::beginInsert(bool atEnd)
         std::fill(d->bufCalc.begin(), d->bufCalc.end(), QVariant());
         m_cur = row;
         m_bof = m_eof = false;
-        Q_UNUSED(n);
         m_state = DatasetState::Insert;
         if (m_disableCount > 0) {
             d->pendingRefresh = true;

@@ -6,8 +6,8 @@
 #include "shell/glaven0.h"
 #include "shell/session.h"
 #include "shell/tenant.h"
+#include "ui/layout.h"
 
-#include <QVBoxLayout>
 
 namespace kovra::shell {
 
@@ -19,35 +19,24 @@ void ClickLabel::mousePressEvent(QMouseEvent* e)
     emit clicked();
 }
 
-TF_conn2::TF_conn2(QWidget* parent) : QDialog(parent)
+TF_conn2::TF_conn2(QWidget* parent) : ui::DialogForm(parent)
 {
     setObjectName(QStringLiteral("F_conn2"));
-    setWindowTitle(QStringLiteral("Конекција со сервер"));
-    setModal(true);
+    setCaption(QStringLiteral("Конекција со сервер"));
 
-    Label1 = new QLabel(QStringLiteral("Лозинка"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Label1 = create<QLabel>("Label1", QStringLiteral("Лозинка"));
+    Edit1 = create<QLineEdit>("Edit1");
     Edit1->setEchoMode(QLineEdit::Password);
-    Label1->setBuddy(Edit1);
-    Lkanal = new ClickLabel(QStringLiteral("0"), this);
-    Lkanal->setObjectName(QStringLiteral("Lkanal"));
+    Lkanal = create<ClickLabel>("Lkanal", QStringLiteral("0"));
     Lkanal->setToolTip(QStringLiteral("Промена на канал за конекција 0-5"));
-    Label2 = new QLabel(QStringLiteral("Земи нова верзија"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    Label2 = create<QLabel>("Label2", QStringLiteral("Земи нова верзија"));
+    StatusBar1 = create<QStatusBar>("StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
 
-    auto* layout = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
-    row->addWidget(Label1);
-    row->addWidget(Edit1, 1);
-    row->addWidget(Lkanal);
-    layout->addLayout(row);
-    layout->addWidget(Label2);
-    layout->addWidget(StatusBar1);
+    ui::Box form = ui::Box::vertical(this);
+    form.row().labelled(Label1, Edit1, 1).add(Lkanal);
+    form.add(Label2);
+    form.add(StatusBar1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -64,12 +53,6 @@ TF_conn2::~TF_conn2()
 {
     if (F_conn2 == this)
         F_conn2 = nullptr;
-}
-
-void TF_conn2::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-    FormActivate();
 }
 
 void TF_conn2::FormActivate()
@@ -119,9 +102,8 @@ void TF_conn2::conect_MyCon()
     Dm1Shell& dm = dm1();
     data::Connection& conn = data::Connection::main();
     conn.close();
+    // User, password, socket and schema stay those of the installation.
     data::ConnectionParams params = conn.params();
-    params.host = Glaven0->conn0;
-    params.port = 3306;
 
     const bool found = dm.Mserveri.locate(QStringLiteral("server"), Glaven0->serverno);
     const QString host = !found ? QString()
@@ -193,13 +175,7 @@ void TF_conn2::Timer1Timer()
         q.applyUpdates();
         q.commitUpdates();
     }
-    accept();
-}
-
-void TF_conn2::done(int result)
-{
-    FormClose();
-    QDialog::done(result);
+    setModalResult(ui::Answer::Ok);
 }
 
 void TF_conn2::FormClose()

@@ -3,7 +3,8 @@
 // program connects through the chosen channel, checks the tenant's password
 // and opens the workstation's session record.
 
-#include <QDialog>
+#include "ui/form.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -22,7 +23,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 };
 
-class TF_conn2 : public QDialog {
+class TF_conn2 : public ui::DialogForm {
     Q_OBJECT
 public:
     explicit TF_conn2(QWidget* parent = nullptr);
@@ -41,15 +42,11 @@ public:
     QString userName;
 
     void conect_MyCon();
-    void FormActivate();
     void Edit1Change(const QString& text);
     void LkanalClick();
     void Timer1Timer();
-    void FormClose();
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    void done(int result) override;
+    void FormActivate() override;
+    void FormClose() override;
 
 private:
     void refuse(const QString& message);

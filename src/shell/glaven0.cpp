@@ -8,11 +8,11 @@
 #include "shell/f_conn2.h"
 #include "shell/inifile.h"
 #include "shell/session.h"
+#include "ui/layout.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QTextStream>
 #include <QTime>
@@ -21,17 +21,12 @@ namespace kovra::shell {
 
 TGlaven0* Glaven0 = nullptr;
 
-TGlaven0::TGlaven0(QWidget* parent) : QMainWindow(parent)
+TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
 {
     setObjectName(QStringLiteral("Glaven0"));
-    setWindowTitle(QStringLiteral("Kovra"));
-    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
-
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+    setCaption(QStringLiteral("Kovra"));
     auto makeLabel = [&](const char* name) {
-        auto* l = new QLabel(central);
-        l->setObjectName(QLatin1String(name));
+        auto* l = create<QLabel>(name);
         l->setVisible(false);
         return l;
     };
@@ -41,6 +36,12 @@ TGlaven0::TGlaven0(QWidget* parent) : QMainWindow(parent)
     Image4 = makeLabel("Image4");
     Lgodina = makeLabel("Lgodina");
     Lgodina->setAutoFillBackground(true);
+    StatusBar1 = create<QStatusBar>("StatusBar1");
+
+    ui::Box form = ui::Box::vertical(this);
+    form.row().add(Lgodina).stretch().add(Label5).add(Image4).add(Label11);
+    form.stretch();
+    form.add(StatusBar1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -51,9 +52,12 @@ TGlaven0::TGlaven0(QWidget* parent) : QMainWindow(parent)
     Timer2->setInterval(1000);
 
     // Shift+F1 in any window keeps a picture of it for a help-desk ticket.
-    auto* capture = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1), this);
-    capture->setContext(Qt::ApplicationShortcut);
-    connect(capture, &QShortcut::activated, this, &TGlaven0::CaptureWindow0);
+    ui::Form::helpRequest = [](ui::Form& form) {
+        if (!Glaven0)
+            return;
+        Glaven0->helplokacija = form.caption() + u':';
+        Glaven0->CaptureWindow0();
+    };
 
     if (!Glaven0)
         Glaven0 = this;
@@ -147,7 +151,7 @@ void TGlaven0::serveri()
     Dm1Shell& dm = dm1();
     dm.fillMserveri(channelRows(m_izbranServer, QDate::currentDate()));
     dm.Mserveri.locate(QStringLiteral("server"), serverno);
-    statusBar()->showMessage(m_izbranServer);
+    StatusBar1->showMessage(m_izbranServer);
 }
 
 QString TGlaven0::comp_id() const
@@ -219,10 +223,10 @@ void TGlaven0::Timer1Timer()
         return;
     }
     if (F_conn2)
-        F_conn2->exec();
+        F_conn2->showModal();
     Dm1Shell& dm = dm1();
     if (dm.Qknig.isActive() && !dm.Qknig.isEmpty())
-        setWindowTitle(QStringLiteral("Kovra ") + dm.Qknig.fieldByName(QStringLiteral("descr"))->asString());
+        setCaption(QStringLiteral("Kovra ") + dm.Qknig.fieldByName(QStringLiteral("descr"))->asString());
     if (test_ini2() && nini > 1) {
         Label5->setText(QString::number(nini));
         Label5->setVisible(true);

@@ -4,14 +4,15 @@
 // calls. The module buttons and menus are laid out at login.
 
 #include "shell/text.h"
+#include "ui/form.h"
 
 #include <QLabel>
-#include <QMainWindow>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace kovra::shell {
 
-class TGlaven0 : public QMainWindow {
+class TGlaven0 : public ui::Form {
     Q_OBJECT
 public:
     explicit TGlaven0(QWidget* parent = nullptr);
@@ -39,6 +40,7 @@ public:
     QString screenfajl;
     QString helplokacija;
 
+    QStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;   // start, once
     QTimer* Timer2 = nullptr;   // login, started by the connection dialog
     QLabel* Label5 = nullptr;   // number of settings files: opens the chooser

@@ -1,5 +1,7 @@
 #include "shell/session.h"
 
+#include "ui/dialogs.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -9,17 +11,10 @@ namespace {
 
 bool g_terminated = false;
 std::function<void()> g_terminateHandler;
-std::function<void(const QString&)> g_messageSink;
 
 } // namespace
 
-void setMessageSink(std::function<void(const QString&)> sink) { g_messageSink = std::move(sink); }
-
-void showMessage(const QString& text)
-{
-    if (g_messageSink)
-        g_messageSink(text);
-}
+void showMessage(const QString& text) { ui::dialogs().message(text); }
 
 void terminateProgram()
 {

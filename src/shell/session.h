@@ -11,7 +11,6 @@
 namespace kovra::shell {
 
 void showMessage(const QString& text);
-void setMessageSink(std::function<void(const QString&)> sink);
 
 // "Terminate the program": marks the request and runs the handler (by
 // default the application's quit, queued to the event loop).

@@ -1,0 +1,158 @@
+// Dataset layer timings against a MariaDB server.
+// Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock bench_data [rows]
+#include "data/connection.h"
+#include "data/memtable.h"
+#include "data/query.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <malloc.h>
+#include <mysql.h>
+
+#include <cstdio>
+
+using namespace kovra::data;
+
+namespace {
+
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    ConnectionParams p;
+    p.socket = qEnvironmentVariable("KOVRA_BENCH_SOCKET", qEnvironmentVariable("KOVRA_TEST_SOCKET"));
+    p.user = QStringLiteral("root");
+    if (p.socket.isEmpty()) {
+        std::fprintf(stderr, "set KOVRA_BENCH_SOCKET to the server's socket\n");
+        return 2;
+    }
+    {
+        Connection admin(p);
+        admin.exec(QStringLiteral("CREATE DATABASE IF NOT EXISTS kovra_bench"));
+    }
+    p.database = QStringLiteral("kovra_bench");
+    Connection c(p);
+    c.open();
+    Connection::setMain(&c);
+
+    c.exec(QStringLiteral("DROP TABLE IF EXISTS b10"));
+    c.exec(QStringLiteral("CREATE TABLE b10 (id INT PRIMARY KEY, knig INT, client INT, name VARCHAR(40), opis VARCHAR(60), "
+                          "data DATE, iznos DOUBLE, kol DECIMAL(15,4), konto VARCHAR(10), tmst DATETIME) ENGINE=InnoDB"));
+    c.exec(QStringLiteral("INSERT INTO b10 SELECT seq, 7, seq %% 50, CONCAT('Partner ', seq), CONCAT('Line of voucher ', seq %% 997), "
+                          "'2024-01-01' + INTERVAL (seq %% 365) DAY, seq * 1.25, seq %% 1000 / 7, CONCAT('12', seq %% 100), "
+                          "'2024-05-06 10:11:12' FROM seq_1_to_%1").arg(rows).replace(QStringLiteral("%%"), QStringLiteral("%")));
+
+    // 1. Plain Connector/C fetch loop.
+    double raw = 0;
+    size_t rawBytes = 0;
+    {
+        QElapsedTimer t;
+        t.start();
+        MYSQL* m = c.handle();
+        mysql_query(m, "SELECT * FROM b10");
+        MYSQL_RES* res = mysql_use_result(m);
+        const unsigned n = mysql_num_fields(res);
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            unsigned long* len = mysql_fetch_lengths(res);
+            for (unsigned i = 0; i < n; ++i)
+                rawBytes += row[i] ? len[i] : 0;
+        }
+        mysql_free_result(res);
+        raw = seconds(t);
+    }
+    // 2. The same through a Query.
+    double viaQuery = 0;
+    size_t queryHeap = 0;
+    {
+        Query q;
+        q.setSql(QStringLiteral("SELECT * FROM b10"));
+        const size_t before = heapInUse();
+        QElapsedTimer t;
+        t.start();
+        q.open();
+        viaQuery = seconds(t);
+        queryHeap = heapInUse() - before;
+        if (q.recordCount() != rows)
+            std::fprintf(stderr, "row count mismatch\n");
+    }
+    std::printf("fetch %d rows x 10 columns: Connector/C loop %.3f s, Query %.3f s (%.2fx)\n", rows, raw, viaQuery, viaQuery / raw);
+    std::printf("memory: raw data %.1f MB, Query rows %.1f MB (%.2fx, %.1f bytes/row over %.1f raw)\n", rawBytes / 1e6,
+                queryHeap / 1e6, double(queryHeap) / double(rawBytes), double(queryHeap) / rows, double(rawBytes) / rows);
+
+    // 3. Cached append + post, applied in batches.
+    {
+        const int n = std::min(rows, 100000);
+        c.exec(QStringLiteral("DROP TABLE IF EXISTS bins"));
+        c.exec(QStringLiteral("CREATE TABLE bins (id INT AUTO_INCREMENT PRIMARY KEY, kcg VARCHAR(18), konto VARCHAR(10), "
+                              "opis VARCHAR(60), dolguva DOUBLE DEFAULT 0, data DATE) ENGINE=InnoDB"));
+        Query q;
+        q.setSql(QStringLiteral("SELECT * FROM bins WHERE id < 0"));
+        q.setCachedUpdates(true);
+        q.open();
+        QElapsedTimer t;
+        t.start();
+        q.disableControls();
+        for (int i = 0; i < n; ++i) {
+            q.append();
+            q.fieldByName(QStringLiteral("kcg"))->setAsString(QStringLiteral("7#1#2024"));
+            q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("120"));
+            q.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Line %1").arg(i));
+            q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(i * 0.5);
+            q.fieldByName(QStringLiteral("data"))->setAsDate(QDate(2024, 1, 1).addDays(i % 365));
+            q.post();
+        }
+        const double posted = seconds(t);
+        q.applyUpdates();
+        q.enableControls();
+        const double total = seconds(t);
+        std::printf("append+post %d rows (cached): posts %.3f s, with apply %.3f s = %.0f rows/s\n", n, posted, total, n / total);
+    }
+
+    // 4. Memory table appends and one GROUP BY over them.
+    {
+        MemTable m;
+        m.addFieldDef(QStringLiteral("konto"), FieldType::String, 10);
+        m.addFieldDef(QStringLiteral("firma"), FieldType::Integer);
+        m.addFieldDef(QStringLiteral("dolguva"), FieldType::Float);
+        m.addFieldDef(QStringLiteral("pobaruva"), FieldType::Float);
+        m.createTable();
+        Field* konto = m.fieldByName(QStringLiteral("konto"));
+        Field* firma = m.fieldByName(QStringLiteral("firma"));
+        Field* dol = m.fieldByName(QStringLiteral("dolguva"));
+        Field* pob = m.fieldByName(QStringLiteral("pobaruva"));
+        const QString kontos[] = {QStringLiteral("120"), QStringLiteral("220"), QStringLiteral("100"), QStringLiteral("400")};
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < rows; ++i) {
+            m.append();
+            konto->setAsString(kontos[i % 4]);
+            firma->setAsInteger(i % 1000);
+            dol->setAsFloat(i % 7);
+            pob->setAsFloat(i % 3);
+            m.post();
+        }
+        const double appended = seconds(t);
+        MemDatabase db;
+        db.addTable(QStringLiteral("Mtemp"), &m);
+        MemQuery q;
+        q.setDatabase(&db);
+        q.setSql(QStringLiteral("select konto, count(*) as n, sum(dolguva) as d, sum(pobaruva) as p from Mtemp group by konto"));
+        t.restart();
+        q.open();
+        const double grouped = seconds(t);
+        std::printf("memory table: %d appends %.3f s; GROUP BY over them %.3f s (%d groups)\n", rows, appended, grouped, q.recordCount());
+    }
+    c.exec(QStringLiteral("DROP DATABASE kovra_bench"));
+    return 0;
+}

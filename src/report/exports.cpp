@@ -1,0 +1,279 @@
+#include "report/exports.h"
+
+#include "report/layout.h"
+#include "report/render.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextStream>
+#include <cmath>
+#include <map>
+#include <set>
+#include <xlsxwriter.h>
+
+namespace kovra::report {
+
+namespace {
+
+QPageSize pageSizeOf(const PreparedPage& page)
+{
+    return QPageSize(page.size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+// Program masks are close to spreadsheet number formats; "%2.2n" styles are translated.
+QString spreadsheetFormat(const QString& format)
+{
+    static const QRegularExpression delphi(QStringLiteral("^%\\d*(?:\\.(\\d+))?([nmfd])$"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = delphi.match(format);
+    if (m.hasMatch()) {
+        const int decimals = m.captured(1).isEmpty() ? 2 : m.captured(1).toInt();
+        const QString fraction = decimals > 0 ? u'.' + QString(decimals, u'0') : QString();
+        const QChar type = m.captured(2).at(0).toLower();
+        if (type == u'd')
+            return QStringLiteral("0");
+        return (type == u'f' ? QStringLiteral("0") : QStringLiteral("#,##0")) + fraction;
+    }
+    if (format.isEmpty() || format.startsWith(u'%') || !(format.contains(u'0') || format.contains(u'#')))
+        return {};
+    return format;
+}
+
+} // namespace
+
+void exportPdf(const PreparedReport& report, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setCreator(QStringLiteral("Kovra"));
+    writer.setTitle(report.name);
+    writer.setResolution(600);
+    if (report.pages.empty())
+        throw ReportError(QStringLiteral("%1: the report has no pages").arg(path));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(pageSizeOf(report.pages.front()));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw ReportError(QStringLiteral("%1: cannot write the PDF file").arg(path));
+    for (int i = 0; i < report.pageCount(); ++i) {
+        if (i > 0) {
+            writer.setPageSize(pageSizeOf(report.pages[size_t(i)]));
+            writer.newPage();
+        }
+        renderPage(painter, report, i);
+    }
+    painter.end();
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
+        throw ReportError(QStringLiteral("%1: cannot write the PDF file").arg(path));
+}
+
+void exportXlsx(const PreparedReport& report, const QString& path)
+{
+    // Columns: the distinct left edges of text items (to 1 mm); rows: the
+    // distinct top edges of each page, pages one after another.
+    std::set<long> lefts;
+    for (const PreparedPage& page : report.pages)
+        for (const PreparedItem& item : page.items)
+            if (item.kind == PreparedItem::Kind::Text || item.kind == PreparedItem::Kind::RichText)
+                lefts.insert(std::lround(item.rect.left()));
+    const std::vector<long> columns(lefts.begin(), lefts.end());
+    auto columnOf = [&](double left) {
+        return int(std::lower_bound(columns.begin(), columns.end(), std::lround(left)) - columns.begin());
+    };
+
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook* workbook = workbook_new(file.constData());
+    if (!workbook)
+        throw ReportError(QStringLiteral("%1: cannot create the workbook").arg(path));
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    std::map<QString, lxw_format*> formats;
+    lxw_format* bold = workbook_add_format(workbook);
+    format_set_bold(bold);
+    auto numberFormat = [&](const QString& format) -> lxw_format* {
+        const QString f = spreadsheetFormat(format);
+        if (f.isEmpty())
+            return nullptr;
+        auto it = formats.find(f);
+        if (it == formats.end()) {
+            lxw_format* x = workbook_add_format(workbook);
+            format_set_num_format(x, f.toUtf8().constData());
+            it = formats.emplace(f, x).first;
+        }
+        return it->second;
+    };
+
+    lxw_row_t row = 0;
+    for (const PreparedPage& page : report.pages) {
+        std::map<long, std::vector<const PreparedItem*>> lines; // top in 0.1 mm -> items
+        for (const PreparedItem& item : page.items)
+            if ((item.kind == PreparedItem::Kind::Text || item.kind == PreparedItem::Kind::RichText)
+                && !item.text.trimmed().isEmpty())
+                lines[std::lround(item.rect.top() * 10)].push_back(&item);
+        for (const auto& [top, items] : lines) {
+            for (const PreparedItem* item : items) {
+                const lxw_col_t col = lxw_col_t(columnOf(item->rect.left()));
+                if (item->hasNumber) {
+                    worksheet_write_number(sheet, row, col, item->number, numberFormat(item->numberFormat));
+                } else {
+                    const QString text = plainText(*item);
+                    const bool isBold = report.fonts[size_t(item->font)].bold;
+                    worksheet_write_string(sheet, row, col, text.toUtf8().constData(), isBold ? bold : nullptr);
+                }
+            }
+            ++row;
+        }
+    }
+    // Column widths follow the gaps between left edges (about 2 mm per character).
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const double widthMm = i + 1 < columns.size() ? double(columns[i + 1] - columns[i]) : 30.0;
+        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), std::max(2.0, widthMm / 2.0), nullptr);
+    }
+    const lxw_error rc = workbook_close(workbook);
+    if (rc != LXW_NO_ERROR)
+        throw ReportError(QStringLiteral("%1: cannot write the workbook: %2").arg(path, QString::fromLatin1(lxw_strerror(rc))));
+}
+
+void exportHtml(const PreparedReport& report, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    auto mm = [](double v) { return QString::number(v, 'f', 2) + QStringLiteral("mm"); };
+    out << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << report.name.toHtmlEscaped()
+        << "</title>\n<style>body{background:#888;margin:0;padding:8px}"
+           ".page{position:relative;background:#fff;margin:0 auto 8px auto;overflow:hidden}"
+           ".page>*{position:absolute;box-sizing:border-box;margin:0}"
+           ".t{overflow:hidden;padding:0.3mm 0.5mm;line-height:1.15}</style></head><body>\n";
+    for (const PreparedPage& page : report.pages) {
+        out << "<div class=\"page\" style=\"width:" << mm(page.size.width()) << ";height:" << mm(page.size.height()) << "\">\n";
+        for (const PreparedItem& item : page.items) {
+            const QRectF& r = item.rect;
+            const QString box = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
+                                    .arg(mm(r.left()), mm(r.top()), mm(r.width()), mm(r.height()));
+            switch (item.kind) {
+            case PreparedItem::Kind::Text:
+            case PreparedItem::Kind::RichText: {
+                const FontSpec& f = report.fonts[size_t(item.font)];
+                QString style = box + QStringLiteral("font-family:'%1';font-size:%2pt;color:%3;")
+                                          .arg(f.family, QString::number(f.size), item.color.name());
+                if (f.bold) style += QStringLiteral("font-weight:bold;");
+                if (f.italic) style += QStringLiteral("font-style:italic;");
+                if (f.underline) style += QStringLiteral("text-decoration:underline;");
+                if (item.background.isValid()) style += QStringLiteral("background:%1;").arg(item.background.name());
+                if (item.flags & Qt::AlignRight) style += QStringLiteral("text-align:right;");
+                else if (item.flags & Qt::AlignHCenter) style += QStringLiteral("text-align:center;");
+                style += (item.flags & Qt::TextWordWrap) ? QStringLiteral("white-space:pre-wrap;") : QStringLiteral("white-space:pre;");
+                const QString border = QStringLiteral("%1mm solid #000;").arg(item.pen);
+                if (item.frame & FrameLeft) style += QStringLiteral("border-left:") + border;
+                if (item.frame & FrameTop) style += QStringLiteral("border-top:") + border;
+                if (item.frame & FrameRight) style += QStringLiteral("border-right:") + border;
+                if (item.frame & FrameBottom) style += QStringLiteral("border-bottom:") + border;
+                out << "<div class=\"t\" style=\"" << style << "\">"
+                    << (item.kind == PreparedItem::Kind::RichText ? item.text : item.text.toHtmlEscaped()) << "</div>\n";
+                break;
+            }
+            case PreparedItem::Kind::Line:
+                out << "<svg style=\"left:" << mm(std::min(r.left(), r.right()) - 1) << ";top:" << mm(std::min(r.top(), r.bottom()) - 1)
+                    << ";width:" << mm(std::abs(r.width()) + 2) << ";height:" << mm(std::abs(r.height()) + 2)
+                    << "\" viewBox=\"0 0 " << std::abs(r.width()) + 2 << ' ' << std::abs(r.height()) + 2 << "\"><line x1=\""
+                    << (r.width() < 0 ? -r.width() : 0) + 1 << "\" y1=\"" << (r.height() < 0 ? -r.height() : 0) + 1
+                    << "\" x2=\"" << (r.width() < 0 ? 0 : r.width()) + 1 << "\" y2=\"" << (r.height() < 0 ? 0 : r.height()) + 1
+                    << "\" stroke=\"" << item.color.name() << "\" stroke-width=\"" << item.pen << "\"/></svg>\n";
+                break;
+            case PreparedItem::Kind::Rect:
+                out << "<div style=\"" << box << "border:" << item.pen << "mm solid " << item.color.name() << ';'
+                    << (item.background.isValid() ? QStringLiteral("background:") + item.background.name() : QString()) << "\"></div>\n";
+                break;
+            case PreparedItem::Kind::Image: {
+                if (item.image.isNull())
+                    break;
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                item.image.save(&buffer, "PNG");
+                out << "<img style=\"" << box << ((item.flags & ImageKeepAspect) ? "object-fit:contain;object-position:left top;" : "")
+                    << ((item.flags & ImageSharp) ? "image-rendering:pixelated;" : "") << "\" src=\"data:image/png;base64,"
+                    << png.toBase64() << "\">\n";
+                break;
+            }
+            }
+        }
+        out << "</div>\n";
+    }
+    out << "</body></html>\n";
+    out.flush();
+    if (!file.commit())
+        throw ReportError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+}
+
+QStringList exportImages(const PreparedReport& report, const QString& path, const QString& format, double dpi)
+{
+    const QString suffix = format.toLower() == u"jpeg" ? QStringLiteral("jpg") : format.toLower();
+    if (suffix != u"png" && suffix != u"jpg")
+        throw ReportError(QStringLiteral("image format must be png or jpg, not %1").arg(format));
+    const QFileInfo info(path);
+    const QString base = info.path() + u'/' + info.completeBaseName();
+    QStringList files;
+    for (int i = 0; i < report.pageCount(); ++i) {
+        const QString name = report.pageCount() == 1 ? base + u'.' + suffix
+                                                     : QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(suffix);
+        if (!pageImage(report, i, dpi).save(name, suffix == u"png" ? "PNG" : "JPG", suffix == u"png" ? -1 : 90))
+            throw ReportError(QStringLiteral("%1: cannot write the image").arg(name));
+        files.append(name);
+    }
+    return files;
+}
+
+void mailPdf(const PreparedReport& report, const QString& pdfPath, const MailHook& mail)
+{
+    if (!mail)
+        throw ReportError(QStringLiteral("no mail service is set up"));
+    exportPdf(report, pdfPath);
+    mail(pdfPath);
+}
+
+void printTo(QPrinter& printer, const PreparedReport& report)
+{
+    if (report.pages.empty())
+        return;
+    int from = 1, to = report.pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = std::max(1, printer.fromPage());
+        to = std::min(to, printer.toPage() > 0 ? printer.toPage() : to);
+    }
+    printer.setFullPage(true);
+    printer.setPageSize(pageSizeOf(report.pages[size_t(from - 1)]));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ReportError(QStringLiteral("cannot start printing on %1").arg(printer.printerName()));
+    for (int i = from; i <= to; ++i) {
+        if (i > from) {
+            printer.setPageSize(pageSizeOf(report.pages[size_t(i - 1)]));
+            printer.newPage();
+        }
+        renderPage(painter, report, i - 1);
+    }
+    painter.end();
+}
+
+bool printReport(const PreparedReport& report, bool showDialog, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (showDialog) {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setMinMax(1, std::max(1, report.pageCount()));
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    printTo(printer, report);
+    return true;
+}
+
+} // namespace kovra::report

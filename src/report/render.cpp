@@ -1,0 +1,161 @@
+#include "report/render.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QTextDocument>
+
+namespace kovra::report {
+
+namespace {
+
+constexpr double kMeasureDpi = 720;
+
+QPaintDevice* measureDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(int(kMeasureDpi / 0.0254));
+        image.setDotsPerMeterY(int(kMeasureDpi / 0.0254));
+        return image;
+    }();
+    return &device;
+}
+
+// Rich text goes through a text document laid out for the target device.
+void setupDocument(QTextDocument& doc, const QString& markup, const QFont& font, double widthPx, int flags, QPaintDevice* device)
+{
+    doc.documentLayout()->setPaintDevice(device);
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(font);
+    QTextOption option;
+    option.setAlignment(Qt::Alignment(flags) & Qt::AlignHorizontal_Mask);
+    option.setWrapMode((flags & Qt::TextWordWrap) ? QTextOption::WordWrap : QTextOption::NoWrap);
+    doc.setDefaultTextOption(option);
+    doc.setHtml(markup);
+    doc.setTextWidth(widthPx);
+}
+
+double pxPerMm(const QPaintDevice* device) { return device->logicalDpiX() / 25.4; }
+
+} // namespace
+
+QFont qtFont(const FontSpec& spec)
+{
+    QFont font(spec.family);
+    font.setPointSizeF(spec.size);
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferOutline);
+    return font;
+}
+
+double textHeight(const QString& text, const FontSpec& spec, double widthMm, int flags, bool rich)
+{
+    QPaintDevice* device = measureDevice();
+    const double scale = kMeasureDpi / 25.4;
+    const double widthPx = std::max(1.0, (widthMm - 2 * kTextPaddingX) * scale);
+    const QFont font(qtFont(spec), device);
+    double heightPx = 0;
+    if (rich) {
+        QTextDocument doc;
+        setupDocument(doc, text, font, widthPx, flags, device);
+        heightPx = doc.size().height();
+    } else {
+        const QFontMetricsF metrics(font, device);
+        heightPx = metrics.boundingRect(QRectF(0, 0, widthPx, 1e7), flags, text.isEmpty() ? QStringLiteral(" ") : text).height();
+    }
+    return heightPx / scale + 2 * kTextPaddingY;
+}
+
+void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex)
+{
+    const PreparedPage& page = report.pages.at(size_t(pageIndex));
+    QPaintDevice* device = painter.device();
+    const double s = pxPerMm(device);
+    auto px = [s](const QRectF& r) { return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s); };
+    std::vector<QFont> fonts;
+    fonts.reserve(report.fonts.size());
+    for (const FontSpec& spec : report.fonts)
+        fonts.emplace_back(qtFont(spec), device);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const PreparedItem& item : page.items) {
+        const QRectF r = px(item.rect);
+        switch (item.kind) {
+        case PreparedItem::Kind::Text:
+        case PreparedItem::Kind::RichText: {
+            if (item.background.isValid())
+                painter.fillRect(r, item.background);
+            const QRectF inner = r.adjusted(kTextPaddingX * s, kTextPaddingY * s, -kTextPaddingX * s, -kTextPaddingY * s);
+            const QFont& font = fonts.at(size_t(item.font));
+            if (item.kind == PreparedItem::Kind::Text) {
+                painter.setFont(font);
+                painter.setPen(item.color);
+                painter.drawText(inner, item.flags, item.text);
+            } else {
+                QTextDocument doc;
+                setupDocument(doc, item.text, font, inner.width(), item.flags, device);
+                painter.save();
+                painter.translate(inner.topLeft());
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.palette.setColor(QPalette::Text, item.color);
+                context.clip = QRectF(0, 0, inner.width(), inner.height());
+                doc.documentLayout()->draw(&painter, context);
+                painter.restore();
+            }
+            if (item.frame) {
+                QPen pen(Qt::black, item.pen * s);
+                pen.setCapStyle(Qt::SquareCap);
+                painter.setPen(pen);
+                if (item.frame & FrameLeft) painter.drawLine(r.topLeft(), r.bottomLeft());
+                if (item.frame & FrameTop) painter.drawLine(r.topLeft(), r.topRight());
+                if (item.frame & FrameRight) painter.drawLine(r.topRight(), r.bottomRight());
+                if (item.frame & FrameBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
+            }
+            break;
+        }
+        case PreparedItem::Kind::Line:
+            painter.setPen(QPen(item.color, item.pen * s));
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        case PreparedItem::Kind::Rect:
+            painter.setPen(QPen(item.color, item.pen * s));
+            painter.setBrush(item.background.isValid() ? QBrush(item.background) : QBrush(Qt::NoBrush));
+            painter.drawRect(r);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        case PreparedItem::Kind::Image: {
+            if (item.image.isNull())
+                break;
+            QRectF target = r;
+            if (item.flags & ImageKeepAspect) {
+                QSizeF size = QSizeF(item.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+                target = QRectF(r.topLeft(), size);
+            }
+            // Barcodes must keep sharp module edges.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, !(item.flags & ImageSharp));
+            painter.drawImage(target, item.image);
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+QImage pageImage(const PreparedReport& report, int page, double dpi)
+{
+    const QSizeF size = report.pages.at(size_t(page)).size;
+    QImage image(int(size.width() / 25.4 * dpi + 0.5), int(size.height() / 25.4 * dpi + 0.5), QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
+    image.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderPage(painter, report, page);
+    return image;
+}
+
+} // namespace kovra::report

@@ -1,0 +1,25 @@
+#pragma once
+#include "report/prepared.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+namespace kovra::report {
+
+// Space between a text frame and its text, in millimetres.
+constexpr double kTextPaddingX = 0.5;
+constexpr double kTextPaddingY = 0.3;
+
+QFont qtFont(const FontSpec& spec);
+// Height in millimetres that the text needs inside the given width,
+// padding included; measured at a fixed resolution so that every output
+// breaks pages the same way.
+double textHeight(const QString& text, const FontSpec& font, double widthMm, int flags, bool rich);
+
+// Draws one page with the painter's device resolution; the painter's origin
+// is the page's top-left corner.
+void renderPage(QPainter& painter, const PreparedReport& report, int page);
+QImage pageImage(const PreparedReport& report, int page, double dpi);
+
+} // namespace kovra::report

@@ -1,0 +1,35 @@
+#pragma once
+// The shell's part of the seventh data module: the activity log. Every
+// subsystem writes its irreversible steps through Log_insert.
+
+#include "shell/session_view.h"
+
+namespace kovra::data { class Connection; }
+
+namespace kovra::shell {
+
+class Dm7Shell {
+public:
+    Dm7Shell(data::Connection& conn, SessionSource session, Clock clock = systemClock());
+
+    // One row of log_file: the workstation's date and time, the activity cut
+    // to 45 characters, the description cut to 120, god2 the calendar year of
+    // the workstation's date, and tenant, client, year, workstation and
+    // operator as the session record stands. Database errors reach the caller.
+    void Log_insert(const QString& aktivnost, const QString& opis);
+
+    // The program's instance, for subsystems that log without a reference;
+    // set by whoever builds the data modules.
+    static Dm7Shell* instance();
+    static void setInstance(Dm7Shell* dm7);
+
+private:
+    data::Connection& m_conn;
+    SessionSource m_session;
+    Clock m_clock;
+};
+
+// The first n characters, never splitting a surrogate pair.
+QString leftChars(const QString& text, int n);
+
+} // namespace kovra::shell

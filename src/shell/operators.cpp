@@ -1,0 +1,214 @@
+#include "shell/operators.h"
+
+#include "data/connection.h"
+#include "shell/dm7shell.h"
+#include "shell/password.h"
+
+namespace kovra::shell {
+
+const QStringList& rightColumns()
+{
+    static const QStringList cols = [] {
+        QStringList c;
+        for (int i = 0; i <= 13; ++i)
+            c << QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+        c << QStringLiteral("f17") << QStringLiteral("f18") << QStringLiteral("f_gym") << QStringLiteral("f_mag1")
+          << QStringLiteral("f_sost") << QStringLiteral("f_afis") << QStringLiteral("f_bezb");
+        for (int i = 0; i <= 13; ++i)
+            c << QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0'));
+        c << QStringLiteral("tr1") << QStringLiteral("tr2") << QStringLiteral("bezzaliha") << QStringLiteral("tex_nal")
+          << QStringLiteral("tex_nal2") << QStringLiteral("tex_oper") << QStringLiteral("tex_kart")
+          << QStringLiteral("tex_mat");
+        for (int i = 1; i <= 5; ++i)
+            c << QStringLiteral("rp%1").arg(i);
+        for (int i = 1; i <= 5; ++i)
+            c << QStringLiteral("fp%1").arg(i);
+        c << QStringLiteral("f_termini");
+        return c;
+    }();
+    return cols;
+}
+
+const QStringList& operatorTextColumns()
+{
+    static const QStringList cols{
+        QStringLiteral("user_ime"),  QStringLiteral("department"), QStringLiteral("e_mail"),
+        QStringLiteral("grus2"),     QStringLiteral("grcl2"),      QStringLiteral("grm2"),
+        QStringLiteral("magplus"),   QStringLiteral("pogon"),      QStringLiteral("samoclient"),
+        QStringLiteral("samomag"),   QStringLiteral("grupaus5"),   QStringLiteral("firma_info"),
+        QStringLiteral("blwh")};
+    return cols;
+}
+
+bool isAdministratorOnly(const QString& column)
+{
+    return column == QLatin1String("f00") || column == QLatin1String("f_termini");
+}
+
+bool isRestriction(const QString& column)
+{
+    static const QStringList cols{QStringLiteral("r10"), QStringLiteral("r12"), QStringLiteral("bezzaliha"),
+                                  QStringLiteral("f_mag1"), QStringLiteral("f_sost")};
+    return cols.contains(column);
+}
+
+Operators::Operators(data::Connection& conn, int knig) : m_conn(conn), m_knig(knig) {}
+
+QByteArray Operators::whereUser(const QString& userId)
+{
+    return " where knig=" + m_conn.literal(m_knig) + " and user_id=" + m_conn.literal(userId);
+}
+
+void Operators::requireAdmin(const OperatorRights& acting) const
+{
+    if (!acting.isAdministrator())
+        throw RightsError(QStringLiteral("Немате овластување за промена"));
+}
+
+OperatorRights Operators::rightsOf(const QString& userId)
+{
+    QByteArray cols;
+    for (const QString& c : rightColumns())
+        cols += (cols.isEmpty() ? "" : ",") + data::Connection::identifier(c);
+    auto rs = m_conn.query("select " + cols + " from users" + whereUser(userId));
+    QHash<QString, int> v;
+    if (rs.next())
+        for (int i = 0; i < rs.columnCount(); ++i)
+            v.insert(rightColumns().at(i), rs.value(i).toInt());
+    return OperatorRights(std::move(v));
+}
+
+bool Operators::exists(const QString& userId)
+{
+    return m_conn.scalar(QString::fromUtf8("select count(*) from users" + whereUser(userId))).toInt() > 0;
+}
+
+QList<OperatorRow> Operators::list(const QString& group, bool allGroups)
+{
+    QByteArray sql = "select * from users where knig=" + m_conn.literal(m_knig);
+    if (!allGroups)
+        sql += " and grus2=" + m_conn.literal(group);
+    auto rs = m_conn.query(sql + " order by user_id");
+    QList<OperatorRow> out;
+    while (rs.next()) {
+        OperatorRow r;
+        for (int i = 0; i < rs.columnCount(); ++i) {
+            const QString name = rs.columns()[size_t(i)].name.toLower();
+            if (name == QLatin1String("idusers")) r.idusers = rs.value(i).toLongLong();
+            else if (name == QLatin1String("user_id")) r.userId = rs.text(i);
+            else if (name == QLatin1String("user_ime")) r.userIme = rs.text(i);
+            else if (name == QLatin1String("user_pwd")) r.hasPassword = !rs.text(i).isEmpty();
+            else r.values.insert(name, rs.value(i));
+        }
+        out.append(r);
+    }
+    return out;
+}
+
+void Operators::addOperator(const OperatorRights& acting, const QString& userId, const QString& userIme)
+{
+    requireAdmin(acting);
+    const QString code = userId.trimmed();
+    if (code.isEmpty() || code.size() > 5)
+        throw core::KovraError(QStringLiteral("Шифрата на операторот е од 1 до 5 знаци"));
+    m_conn.exec("insert into users(knig,user_id,user_ime,user_pwd) values(" + m_conn.literal(m_knig) + ','
+                + m_conn.literal(code) + ',' + m_conn.literal(leftChars(userIme, 45)) + ",'')");
+}
+
+void Operators::setRight(const OperatorRights& acting, const QString& userId, const QString& column, bool on)
+{
+    requireAdmin(acting);
+    const QString col = column.toLower();
+    if (!rightColumns().contains(col))
+        throw core::KovraError(QStringLiteral("unknown right column %1").arg(column));
+    // Only an administrator may hold the collection right.
+    if (col == QLatin1String("f_termini") && on && !rightsOf(userId).isAdministrator())
+        throw RightsError(QStringLiteral("Само администратор може да собира термини"));
+    m_conn.exec("update users set " + data::Connection::identifier(col) + '=' + (on ? "1" : "0") + whereUser(userId));
+    if (col == QLatin1String("f00") && !on)
+        m_conn.exec("update users set f_termini=0" + whereUser(userId));
+}
+
+void Operators::setField(const OperatorRights& acting, const QString& userId, const QString& column,
+                         const QVariant& value)
+{
+    requireAdmin(acting);
+    const QString col = column.toLower();
+    if (!operatorTextColumns().contains(col))
+        throw core::KovraError(QStringLiteral("unknown operator column %1").arg(column));
+    m_conn.exec("update users set " + data::Connection::identifier(col) + '=' + m_conn.literal(value)
+                + whereUser(userId));
+}
+
+void Operators::clearPassword(const OperatorRights& acting, const QString& userId)
+{
+    requireAdmin(acting);
+    m_conn.exec("update users set user_pwd=''" + whereUser(userId));
+}
+
+void Operators::setPassword(const QString& userId, const QString& typed)
+{
+    m_conn.exec("update users set user_pwd=" + m_conn.literal(password::hash(typed)) + whereUser(userId));
+}
+
+void Operators::setName(const QString& userId, const QString& userIme)
+{
+    m_conn.exec("update users set user_ime=" + m_conn.literal(leftChars(userIme, 45)) + whereUser(userId));
+}
+
+QString Operators::storedHash(const QString& userId)
+{
+    return m_conn.scalar(QString::fromUtf8("select user_pwd from users" + whereUser(userId))).toString();
+}
+
+QList<Operators::Group> Operators::groups()
+{
+    auto rs = m_conn.query("select idgrupausers,grupaus5,cgrupaus5,opis_grupa from grupausers where knig="
+                           + m_conn.literal(m_knig) + " order by grupaus5");
+    QList<Group> out;
+    while (rs.next())
+        out.append({rs.value(0).toLongLong(), rs.text(1), rs.text(2), rs.text(3)});
+    return out;
+}
+
+void Operators::addGroup(const OperatorRights& acting, const QString& grupaus5, const QString& opis)
+{
+    requireAdmin(acting);
+    m_conn.exec("insert into grupausers(knig,grupaus5,opis_grupa) values(" + m_conn.literal(m_knig) + ','
+                + m_conn.literal(leftChars(grupaus5, 5)) + ',' + m_conn.literal(leftChars(opis, 25)) + ')');
+}
+
+quint64 Operators::changeDocumentOwner(const OperatorRights& acting, const QString& oldCode, const QString& newCode)
+{
+    if (!acting.collectionMode())
+        throw RightsError(QStringLiteral("Немате овластување за промена"));
+    if (newCode.trimmed().isEmpty())
+        return 0;
+    return m_conn.exec("update dok1 set user_id=" + m_conn.literal(leftChars(newCode, 5)) + " where (knig="
+                       + m_conn.literal(m_knig) + ") and (user_id=" + m_conn.literal(oldCode) + ')');
+}
+
+void createFirstAdministrator(data::Connection& conn, int knig, const QString& userId, const QString& userIme,
+                              const QString& password)
+{
+    // Every right; not the flags that narrow what an operator sees (salesperson
+    // only, without finance, no stock, receipts without prices, no
+    // composition changes), nor the terms collection, a deliberate choice.
+    QByteArray cols = "knig,user_id,user_ime,user_pwd";
+    QByteArray vals = conn.literal(knig) + ',' + conn.literal(userId.trimmed()) + ','
+                      + conn.literal(leftChars(userIme, 45)) + ',' + conn.literal(password::hash(password));
+    for (const QString& c : rightColumns()) {
+        if (c == QLatin1String("f_termini") || isRestriction(c))
+            continue;
+        cols += ',' + data::Connection::identifier(c);
+        vals += ",1";
+    }
+    Operators ops(conn, knig);
+    if (userId.trimmed().isEmpty() || userId.trimmed().size() > 5)
+        throw core::KovraError(QStringLiteral("the operator code has 1 to 5 characters"));
+    if (ops.exists(userId.trimmed()))
+        throw core::KovraError(QStringLiteral("operator %1 already exists in tenant %2").arg(userId).arg(knig));
+    conn.exec("insert into users(" + cols + ") values(" + vals + ')');
+}
+
+} // namespace kovra::shell

@@ -1,0 +1,109 @@
+#pragma once
+// Operators of a tenant (table `users`) and their rights. Writes go through
+// here so that the administrator check, the password hashing and the fixed
+// column lists are applied once for every window and tool.
+
+#include "core/errors.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+namespace kovra::data { class Connection; }
+
+namespace kovra::shell {
+
+// A change refused for lack of the right; changes nothing.
+class RightsError : public core::KovraError {
+public:
+    using core::KovraError::KovraError;
+};
+
+// Every 0/1 right column of `users`, in the operators window's order.
+const QStringList& rightColumns();
+// The operator's data columns the operators window edits (no password).
+const QStringList& operatorTextColumns();
+// Right columns only an administrator may hold or grant: the administrator
+// right itself and the terms-collection right.
+bool isAdministratorOnly(const QString& column);
+// Columns set to 1 narrow what the operator may see or do (salesperson only,
+// without finance, no stock, receipts without prices, no composition changes).
+bool isRestriction(const QString& column);
+
+// The rights of one operator as read at login (or of nobody: all 0).
+class OperatorRights {
+public:
+    OperatorRights() = default;
+    explicit OperatorRights(QHash<QString, int> values) : m_values(std::move(values)) {}
+
+    bool has(const QString& column) const { return m_values.value(column.toLower()) == 1; }
+    bool isAdministrator() const { return has(QStringLiteral("f00")); }
+    // May change a module's data: only the f column of the pair counts; a
+    // view-only r right never allows a write.
+    bool mayChange(const QString& fColumn) const { return has(fColumn); }
+    // May look at a module: either column of the pair.
+    bool mayView(const QString& fColumn, const QString& rColumn) const { return has(fColumn) || has(rColumn); }
+    // Terms collection mode (and the makers' boxes): an administrator with
+    // the collection right.
+    bool collectionMode() const { return isAdministrator() && has(QStringLiteral("f_termini")); }
+
+private:
+    QHash<QString, int> m_values;
+};
+
+struct OperatorRow {
+    qint64 idusers = 0;
+    QString userId;
+    QString userIme;
+    QHash<QString, QVariant> values;   // every other column but the password
+    bool hasPassword = false;
+};
+
+class Operators {
+public:
+    Operators(data::Connection& conn, int knig);
+
+    // Rights of an operator of this tenant; all 0 when there is no such operator.
+    OperatorRights rightsOf(const QString& userId);
+    // Qusers: the operators of the tenant, all or only those of one group.
+    QList<OperatorRow> list(const QString& group = {}, bool allGroups = true);
+    bool exists(const QString& userId);
+
+    // The operators window's changes; each needs an administrator acting.
+    // A new operator has no password and sets one at the first login.
+    void addOperator(const OperatorRights& acting, const QString& userId, const QString& userIme);
+    void setRight(const OperatorRights& acting, const QString& userId, const QString& column, bool on);
+    void setField(const OperatorRights& acting, const QString& userId, const QString& column, const QVariant& value);
+    // An administrator clears a password so that the operator sets a new one.
+    void clearPassword(const OperatorRights& acting, const QString& userId);
+
+    // Stores the hash of the typed password. The caller has established that
+    // the operator is the one logged in or setting the first password.
+    void setPassword(const QString& userId, const QString& typed);
+    void setName(const QString& userId, const QString& userIme);
+    QString storedHash(const QString& userId);
+
+    // QGrupausers: operator groups of the tenant.
+    struct Group { qint64 id = 0; QString grupaus5, cgrupaus5, opisGrupa; };
+    QList<Group> groups();
+    void addGroup(const OperatorRights& acting, const QString& grupaus5, const QString& opis);
+
+    // Qsmeni (collection mode only): the tenant's documents of one operator
+    // code re-pointed to another; the operator row keeps its code.
+    quint64 changeDocumentOwner(const OperatorRights& acting, const QString& oldCode, const QString& newCode);
+
+private:
+    void requireAdmin(const OperatorRights& acting) const;
+    QByteArray whereUser(const QString& userId);
+
+    data::Connection& m_conn;
+    int m_knig;
+};
+
+// For a new installation: the first operator of a tenant, with every right
+// and the given password. Refuses when the tenant already has that operator.
+void createFirstAdministrator(data::Connection& conn, int knig, const QString& userId, const QString& userIme,
+                              const QString& password);
+
+} // namespace kovra::shell

@@ -1,0 +1,197 @@
+#include "report/barcode.h"
+#include "report/exports.h"
+#include "report/list_builder.h"
+#include "report/preview.h"
+#include "report/render.h"
+#include "report_fixtures.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <zip.h>
+
+using namespace kovra::report;
+using namespace kovra::report::testing;
+
+namespace {
+
+PreparedReport ledgerReport()
+{
+    Report report(ListReportBuilder(QStringLiteral("Бруто биланс"), "rows")
+                      .column({"konto", QStringLiteral("Конто"), 25})
+                      .column({"ime", QStringLiteral("Име на конто"), 80})
+                      .column({"iznos", QStringLiteral("Износ"), 35, "#,##0.00", true})
+                      .groupBy("gr", QStringLiteral("Класа [rows.\"gr\"]"))
+                      .build());
+    report.bind("rows", ledgerRows());
+    return report.prepare();
+}
+
+QByteArray unzip(const QString& archive, const char* member)
+{
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return {};
+    QByteArray data;
+    if (zip_file_t* file = zip_fopen(zip, member, 0)) {
+        char buffer[4096];
+        zip_int64_t n = 0;
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+            data.append(buffer, qsizetype(n));
+        zip_fclose(file);
+    }
+    zip_close(zip);
+    return data;
+}
+
+int darkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += image.pixelColor(x, y).lightness() < 128;
+    return dark;
+}
+
+} // namespace
+
+TEST(ReportExport, PdfKeepsCyrillicTextWithEmbeddedCompressedFonts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bilans.pdf");
+    exportPdf(ledgerReport(), path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_TRUE(pdf.contains("/FontFile2"));
+    EXPECT_TRUE(pdf.contains("/FlateDecode"));
+
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", path, "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const char* expected : {"Бруто биланс", "Каса Скопје", "Добавувачи Битола", "Вкупно Класа 1", "35.00", "42.50", "Страна 1 од 1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST(ReportExport, XlsxHasOneCellPerTextAndNumbersAsNumbers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bilans.xlsx");
+    exportXlsx(ledgerReport(), path);
+    const QByteArray sheet = unzip(path, "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(sheet.isEmpty());
+    const QByteArray strings = unzip(path, "xl/sharedStrings.xml");
+    EXPECT_TRUE(QString::fromUtf8(strings).contains(QStringLiteral("Каса Скопје")));
+
+    QList<double> numbers;
+    int textCells = 0;
+    QXmlStreamReader xml(sheet);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"c")
+            continue;
+        const bool isText = xml.attributes().hasAttribute("t");
+        while (!(xml.readNext() == QXmlStreamReader::EndElement && xml.name() == u"c"))
+            if (xml.isStartElement() && xml.name() == u"v") {
+                const QString v = xml.readElementText();
+                if (isText)
+                    ++textCells;
+                else
+                    numbers.append(v.toDouble());
+            }
+    }
+    // Rows: 10, 20, 5 (class 1) and its total, 7.5 (class 2) and its total, grand total.
+    EXPECT_EQ(numbers, (QList<double> {10, 20, 5, 35, 7.5, 7.5, 42.5}));
+    EXPECT_GT(textCells, 10);
+}
+
+TEST(ReportExport, HtmlAndImagesPerPage)
+{
+    QTemporaryDir dir;
+    const PreparedReport report = ledgerReport();
+    exportHtml(report, dir.filePath("b.html"));
+    QFile html(dir.filePath("b.html"));
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(html.readAll());
+    EXPECT_TRUE(page.contains(QStringLiteral("Каса Скопје")));
+    EXPECT_TRUE(page.contains("42.50"));
+
+    const QStringList png = exportImages(report, dir.filePath("b.png"), "png", 60);
+    ASSERT_EQ(png, QStringList {dir.filePath("b.png")});
+    const QImage image(png[0]);
+    EXPECT_EQ(image.size(), QSize(496, 702)); // A4 at 60 dpi
+    EXPECT_GT(darkPixels(image, QRect(0, 24, image.width(), 19)), 100) << "the title is drawn";
+    const QStringList jpg = exportImages(report, dir.filePath("b.jpg"), "jpeg", 60);
+    EXPECT_FALSE(QImage(jpg.value(0)).isNull());
+}
+
+TEST(ReportExport, MailHandsOverTheWrittenPdf)
+{
+    QTemporaryDir dir;
+    QString handed;
+    mailPdf(ledgerReport(), dir.filePath("m.pdf"), [&](const QString& path) {
+        handed = path;
+        EXPECT_GT(QFileInfo(path).size(), 1000);
+    });
+    EXPECT_EQ(handed, dir.filePath("m.pdf"));
+    EXPECT_THROW(mailPdf(ledgerReport(), dir.filePath("n.pdf"), {}), ReportError);
+}
+
+TEST(ReportExport, BarcodesOfEverySymbology)
+{
+    struct Case { const char* type; const char* data; bool ok; };
+    const Case cases[] = {
+        {"code128", "KOVRA-128 abc", true}, {"code93", "KOVRA93", true}, {"ean13", "590123412345", true},
+        {"gs1-128", "[01]09501101530003[10]ABC1", true}, {"ean13", "59012341234X", false},
+        {"gs1-128", "no identifiers", false},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const QImage image = renderBarcode(c.type, c.data, true, &error);
+        EXPECT_EQ(!image.isNull(), c.ok) << c.type << " " << c.data << " " << error.toStdString();
+        if (c.ok) {
+            EXPECT_GT(image.width(), 40);
+            EXPECT_GT(darkPixels(image, QRect(0, image.height() / 4, image.width(), 1)), 10);
+        } else {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
+
+TEST(ReportPreview, NavigatesZoomsAndExportsThroughTheChooser)
+{
+    Report report(ListReportBuilder(QStringLiteral("Листа"), "rows").column({"n", "N", 20}).build());
+    auto rows = std::make_shared<MemorySource>(QStringList {"n"});
+    for (int i = 0; i < 150; ++i)
+        rows->appendRow({i});
+    report.bind("rows", rows);
+    PreviewWindow window(report.prepare());
+    ASSERT_GT(window.report().pageCount(), 2);
+    window.showPage(99);
+    EXPECT_EQ(window.currentPage(), window.report().pageCount() - 1);
+    window.showPage(-3);
+    EXPECT_EQ(window.currentPage(), 0);
+    window.setZoom(2);
+    EXPECT_EQ(window.zoom(), 2);
+
+    QTemporaryDir dir;
+    QStringList asked;
+    window.setFileChooser([&](const QString&, const QString& suggested, const QString&) {
+        asked.append(suggested);
+        return dir.filePath(suggested);
+    });
+    window.exportTo("PDF");
+    window.exportTo("XLSX");
+    EXPECT_EQ(asked, (QStringList {QStringLiteral("Листа.pdf"), QStringLiteral("Листа.xlsx")}));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Листа.pdf"))).size() > 0);
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Листа.xlsx"))).size() > 0);
+
+    QString error;
+    window.setErrorSink([&](const QString& message) { error = message; });
+    window.setFileChooser([](const QString&, const QString&, const QString&) { return QStringLiteral("/nonexistent/dir/x.html"); });
+    window.exportTo("HTML");
+    EXPECT_TRUE(error.contains("/nonexistent/dir/x.html"));
+}

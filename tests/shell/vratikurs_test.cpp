@@ -1,0 +1,78 @@
+#include "shell_fixture.h"
+
+#include "data/memtable.h"
+
+using namespace kovra;
+using namespace kovra::test;
+
+namespace {
+
+class VratikursTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        db().exec(QStringLiteral("INSERT INTO comp (comp_id, knig, godina) VALUES ('0A1B2C3D', 7, 2024)"));
+        db().exec(QStringLiteral("INSERT INTO knbm1 (oznaka, datum, sreden) VALUES ('EUR', '2024-03-01', 61.5), "
+                  "('EUR', '2024-03-04', 0), ('USD', '2024-03-01', 56.9)"));
+        db().exec(QStringLiteral("INSERT INTO kursnalista (knig, dev, data, kurs) VALUES (7, 'EUR', '2024-02-28', 61.3), "
+                  "(7, 'EUR', '2024-03-01', 61.7), (8, 'EUR', '2024-03-02', 99)"));
+        clients.addFieldDef(QStringLiteral("client"), data::FieldType::Integer);
+        clients.addFieldDef(QStringLiteral("k_lista"), data::FieldType::Integer);
+        clients.createTable();
+        clients.append();
+        clients.fieldByName(QStringLiteral("client"))->setAsInteger(1);
+        clients.fieldByName(QStringLiteral("k_lista"))->setAsInteger(0);
+        clients.post();
+        shell::Dm1Shell::Links links;
+        links.Qclients = &clients;
+        dm->setLinks(links);
+        dm->openQcomp(QStringLiteral("0A1B2C3D"), QStringLiteral("7"));
+    }
+
+    void ownList(int on)
+    {
+        clients.edit();
+        clients.fieldByName(QStringLiteral("k_lista"))->setAsInteger(on);
+        clients.post();
+    }
+
+    data::MemTable clients;
+};
+
+} // namespace
+
+TEST_F(VratikursTest, NationalRateOfTheExactDate)
+{
+    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 1)), 61.5);
+    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("USD"), QDate(2024, 3, 1)), 56.9);
+}
+
+TEST_F(VratikursTest, MissingOrZeroNationalRateFallsBackToTheOwnList)
+{
+    // No published rate on the 3rd, and 0 on the 4th: the tenant's latest earlier rate.
+    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 3)), 61.7);
+    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 4)), 61.7);
+    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 2, 29)), 61.3);
+}
+
+TEST_F(VratikursTest, OwnListClientIgnoresTheNationalBank)
+{
+    ownList(1);
+    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 1)), 61.7);
+}
+
+TEST_F(VratikursTest, NoRateGivesZero)
+{
+    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("USD"), QDate(2024, 3, 2)), 0.0);
+    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 1, 1)), 0.0);
+    ownList(1);
+    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("GBP"), QDate(2024, 3, 1)), 0.0);
+}
+
+TEST_F(VratikursTest, ServerTime)
+{
+    const QDateTime t = glaven0->servertime();
+    EXPECT_TRUE(t.isValid());
+    EXPECT_LT(qAbs(t.secsTo(QDateTime::currentDateTime())), 24 * 3600);
+}
