@@ -89,6 +89,9 @@ public:
 
     static SchemeRow normalised(SchemeRow row);
 
+    data::Connection& connection() { return m_conn; }
+    int knig() const { return m_knig; }
+
 private:
     int nextRed(const char* table, const QString& vidkn);
     data::Connection& m_conn;
