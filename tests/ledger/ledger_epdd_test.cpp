@@ -1,17 +1,17 @@
 #include "ledger/epdd.h"
 #include "ledger/schemerun.h"
-#include "ledger_fixture.h"
+#include "ledger3_fixture.h"
 
 using namespace kovra;
 using namespace kovra::ledger;
 
 namespace {
 
-class EpddTest : public test::LedgerTest {
+class EpddTest : public test::PostingTestBase {
 protected:
     void SetUp() override
     {
-        LedgerTest::SetUp();
+        PostingTestBase::SetUp();
         exec("INSERT INTO sema0 (vid, znak, opis, pole) VALUES (5, 'B', 'бруто', 'bruto'), (5, 'D', 'ддв 18', 'ddv18'),"
              " (5, 'd', 'ддв 5', 'ddv5'), (5, 'Z', 'за исплата', 'zaisplata'), (5, 'P', 'данок', 'pdd'),"
              " (1, 'X', 'влез', 'osn1')");

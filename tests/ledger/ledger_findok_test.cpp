@@ -1,5 +1,5 @@
 #include "ledger/findok.h"
-#include "ledger_fixture.h"
+#include "ledger3_fixture.h"
 
 using namespace kovra;
 using namespace kovra::ledger;
@@ -19,11 +19,11 @@ TEST(SplitVat, BaseRoundedHalfToEvenAndVatTheRest)
     }
 }
 
-class FindokTest : public test::LedgerTest {
+class FindokTest : public test::PostingTestBase {
 protected:
     void SetUp() override
     {
-        LedgerTest::SetUp();
+        PostingTestBase::SetUp();
         exec("INSERT INTO dok (dok, dok_opis, vid, red) VALUES ('fzad', 'Задолжување', 8, 1), ('fodo', 'Одобрение', 9, 2),"
              " ('prd', 'Приемница', 1, 3)");
         exec("INSERT INTO ddvtarifi (ddvt, ddvp) VALUES (1, 18), (2, 5)");

@@ -1,5 +1,5 @@
 #include "ledger/schemerun.h"
-#include "ledger_fixture.h"
+#include "ledger3_fixture.h"
 
 #include "core/settings.h"
 
@@ -8,7 +8,7 @@ using namespace kovra::ledger;
 
 namespace {
 
-class SchemeTest : public test::LedgerTest {
+class SchemeTest : public test::PostingTestBase {
 protected:
     void seedReceipt()
     {
