@@ -27,14 +27,26 @@ std::vector<SourceDocument> readDocuments(data::Connection& conn, const QByteArr
 {
     std::vector<SourceDocument> out;
     auto rs = conn.query(sql);
-    std::vector<QString> names;
-    for (const auto& c : rs.columns())
-        names.push_back(c.name.toLower());
+    auto columns = std::make_shared<QHash<QString, int>>();
+    std::vector<int> slot;   // result column -> value slot, -1 for a repeated name
+    for (const auto& c : rs.columns()) {
+        const QString name = c.name.toLower();
+        // The document's own column wins over a joined one of the same name.
+        if (columns->contains(name)) {
+            slot.push_back(-1);
+        } else {
+            slot.push_back(int(columns->size()));
+            columns->insert(name, int(columns->size()));
+        }
+    }
+    for (const QString& name : SourceDocument::calculatedColumns())
+        if (!columns->contains(name))
+            columns->insert(name, int(columns->size()));
     while (rs.next()) {
-        SourceDocument d;
-        for (int i = 0; i < int(names.size()); ++i)
-            if (!d.has(names[i]))   // the document's own column wins over a joined one
-                d.set(names[i], rs.value(i));
+        SourceDocument d(columns);
+        for (int i = 0; i < int(slot.size()); ++i)
+            if (slot[i] >= 0)
+                d.set(rs.columns()[i].name, rs.value(i));
         d.calculate();
         out.push_back(std::move(d));
     }
@@ -226,6 +238,41 @@ double remainder(double amount, double ikparts, bool hasFormula)
 }
 
 } // namespace
+
+SourceDocument::SourceDocument() : m_index(std::make_shared<QHash<QString, int>>()) {}
+
+SourceDocument::SourceDocument(Columns columns) : m_index(std::move(columns)), m_values(m_index->size()) {}
+
+QStringList SourceDocument::calculatedColumns()
+{
+    return {QStringLiteral("vkup03"), QStringLiteral("ddv3"), QStringLiteral("ddv03"), QStringLiteral("osn03"),
+            QStringLiteral("dolguva1_m1"), QStringLiteral("dolguva2_m1"), QStringLiteral("dolguva1_m2"),
+            QStringLiteral("dolguva2_m2"), QStringLiteral("pobaruva1_m1"), QStringLiteral("pobaruva2_m1"),
+            QStringLiteral("pobaruva1_m2"), QStringLiteral("pobaruva2_m2"), QStringLiteral("fl")};
+}
+
+QVariant SourceDocument::value(const QString& column) const
+{
+    const auto it = m_index->constFind(column.toLower());
+    if (it == m_index->cend() || size_t(*it) >= m_values.size())
+        return {};
+    return m_values[size_t(*it)];
+}
+
+void SourceDocument::set(const QString& column, const QVariant& v)
+{
+    const QString name = column.toLower();
+    auto it = m_index->constFind(name);
+    if (it == m_index->cend()) {
+        // A name the shared column list lacks: this row gets a list of its own.
+        if (m_index.use_count() > 1)
+            m_index = std::make_shared<QHash<QString, int>>(*m_index);
+        it = m_index->insert(name, int(m_index->size()));
+    }
+    if (size_t(*it) >= m_values.size())
+        m_values.resize(size_t(*it) + 1);
+    m_values[size_t(*it)] = v;
+}
 
 void SourceDocument::calculate()
 {

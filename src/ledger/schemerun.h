@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QVariant>
 
+#include <memory>
+
 namespace kovra::ledger {
 
 // One document row as the run reads it: the columns of dok1 with the joined
@@ -17,19 +19,26 @@ namespace kovra::ledger {
 // Column names are compared without regard to case.
 class SourceDocument {
 public:
-    QVariant value(const QString& column) const { return m_values.value(column.toLower()); }
-    bool has(const QString& column) const { return m_values.contains(column.toLower()); }
+    SourceDocument();
+    QVariant value(const QString& column) const;
+    bool has(const QString& column) const { return m_index->contains(column.toLower()); }
     QString text(const QString& column) const { return value(column).toString(); }
     double number(const QString& column) const { return value(column).toDouble(); }
     int integer(const QString& column) const { return value(column).toInt(); }
     QDate date(const QString& column) const { return value(column).toDate(); }
-    void set(const QString& column, const QVariant& v) { m_values.insert(column.toLower(), v); }
+    void set(const QString& column, const QVariant& v);
     // Adds VKUP03, DDV3, DDV03, OSN03, the stock values split by VAT base
     // and fl, from the stored columns.
     void calculate();
 
+    // Rows of one result share their column names.
+    using Columns = std::shared_ptr<QHash<QString, int>>;
+    explicit SourceDocument(Columns columns);
+    static QStringList calculatedColumns();
+
 private:
-    QHash<QString, QVariant> m_values;
+    Columns m_index;
+    std::vector<QVariant> m_values;
 };
 
 // DM1.Qgisp: the document `dokbroj1`, or every document of voucher `nalog`
