@@ -77,6 +77,19 @@ QString PostingScope::kcg() const
     return QStringLiteral("%1#%2#%3").arg(knig).arg(client).arg(godina);
 }
 
+PostingScope PostingScope::fromSession(const LedgerSession& s, bool viewOnly)
+{
+    PostingScope p;
+    p.knig = s.knig;
+    p.client = s.client;
+    p.godina = s.godina;
+    p.kn_kgr = s.kn_kgr();
+    p.kn_fgr = s.kn_fgr();
+    p.userId = s.userId;
+    p.viewOnly = viewOnly;
+    return p;
+}
+
 QString PostingScope::kcgp(const QString& podgrupa) const
 {
     return kcg() + u'#' + podgrupa;

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "data/connection.h"
+#include "ledger/session.h"
 
 #include <QDate>
 #include <QString>
@@ -85,6 +86,8 @@ struct PostingScope {
     bool viewOnly = false;
     QString kcg() const;
     QString kcgp(const QString& podgrupa) const;
+
+    static PostingScope fromSession(const LedgerSession& s, bool viewOnly = false);
 };
 
 // A posting refused by a rule; text() is the message shown to the operator.
