@@ -1,7 +1,7 @@
 #include "ledger/findok.h"
 
 #include "core/rounding.h"
-#include "ledger/sqlbind.h"
+#include "ledger/sqlutil.h"
 #include "shell/text.h"
 
 namespace kovra::ledger {
@@ -90,7 +90,7 @@ void Dm1Findok::openFindir(int firma, const QString& dokument)
 
 bool Dm1Findok::hasDeliveryPoints(const QString& cfirma)
 {
-    return m_conn->scalar(QString::fromUtf8(bindSql(*m_conn, "SELECT COUNT(*) FROM fir_del WHERE cfirma=?", {cfirma})))
+    return m_conn->scalar(QString::fromUtf8(sql::bind(*m_conn, "SELECT COUNT(*) FROM fir_del WHERE cfirma=?", {cfirma})))
                .toInt() > 0;
 }
 
@@ -167,13 +167,13 @@ void Dm1Findok::cfirmaChange(Field& f)
     if (!name)
         return;
     name->setAsString(m_conn->scalar(QString::fromUtf8(
-        bindSql(*m_conn, "SELECT fir_ime FROM firmi WHERE cfirma=? LIMIT 1", {f.asString()}))).toString());
+        sql::bind(*m_conn, "SELECT fir_ime FROM firmi WHERE cfirma=? LIMIT 1", {f.asString()}))).toString());
 }
 
 void Dm1Findok::splitTotal(Field& f, int tariff, const char* osn, const char* ddv)
 {
     const QVariant rate = m_conn->scalar(QString::fromUtf8(
-        bindSql(*m_conn, "SELECT ddvp FROM ddvtarifi WHERE ddvt=?", {tariff})));
+        sql::bind(*m_conn, "SELECT ddvp FROM ddvtarifi WHERE ddvt=?", {tariff})));
     // Without the tariff there is no rate to split by: base and VAT stay.
     if (!rate.isValid())
         return;

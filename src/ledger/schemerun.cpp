@@ -3,6 +3,7 @@
 #include "core/currency.h"
 #include "core/rounding.h"
 #include "ledger/sqlbind.h"
+#include "ledger/sqlutil.h"
 
 #include <cmath>
 
@@ -315,18 +316,18 @@ void SourceDocument::calculate()
 
 std::vector<SourceDocument> loadDocument(data::Connection& conn, const QString& dokbroj1)
 {
-    return readDocuments(conn, bindSql(conn, DocumentSql, {dokbroj1, QStringLiteral("#@"), QStringLiteral("#@")}));
+    return readDocuments(conn, sql::bind(conn, DocumentSql, {dokbroj1, QStringLiteral("#@"), QStringLiteral("#@")}));
 }
 
 std::vector<SourceDocument> loadVoucherDocuments(data::Connection& conn, const QString& kcg, const QString& nalog)
 {
-    return readDocuments(conn, bindSql(conn, DocumentSql, {QStringLiteral("#@"), kcg, nalog}));
+    return readDocuments(conn, sql::bind(conn, DocumentSql, {QStringLiteral("#@"), kcg, nalog}));
 }
 
 std::vector<ItemAccount> loadItemAccounts(data::Connection& conn, const QString& dokbroj1)
 {
     std::vector<ItemAccount> out;
-    auto rs = conn.query(bindSql(conn,
+    auto rs = conn.query(sql::bind(conn,
         "SELECT b.hazard AS konto, SUM(a.iznos1) AS iznos1 FROM dok2 a JOIN parts b ON b.citemno=a.citemno"
         " WHERE a.dokbroj1=? AND b.hazard>' ' GROUP BY b.hazard ORDER BY konto", {dokbroj1}));
     while (rs.next())
@@ -337,7 +338,7 @@ std::vector<ItemAccount> loadItemAccounts(data::Connection& conn, const QString&
 std::vector<ImportCost> loadImportCosts(data::Connection& conn, const QString& dokbroj1)
 {
     std::vector<ImportCost> out;
-    auto rs = conn.query(bindSql(conn,
+    auto rs = conn.query(sql::bind(conn,
         "SELECT faktros, firma, iznos1, iznos2, iznoseur, ddv, ddv5, ddvt3, ddv2, taksa FROM uvoz2"
         " WHERE dokbroj1=? AND vid=2 ORDER BY iduvoz2", {dokbroj1}));
     while (rs.next()) {
@@ -611,7 +612,7 @@ PostingResult postDocument(PostingService& service, const QString& dokbroj1, con
     po.voucherDate = loaded->doc.date(QStringLiteral("data"));
     // The document remembers its voucher in the same transaction.
     po.beforeCommit = [&conn, &dokbroj1, &nalog] {
-        conn.exec(bindSql(conn, "UPDATE dok1 SET nalog=? WHERE dokbroj1=?", {nalog, dokbroj1}));
+        conn.exec(sql::bind(conn, "UPDATE dok1 SET nalog=? WHERE dokbroj1=?", {nalog, dokbroj1}));
     };
     return service.postIntoVoucher(nalog, preview, po);
 }
