@@ -2,6 +2,7 @@
 
 #include "core/rounding.h"
 #include "ledger/sqlbind.h"
+#include "ledger/sqlutil.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -24,7 +25,7 @@ struct Header {
 
 std::optional<Header> lockHeader(data::Connection& conn, const QString& kcgpn)
 {
-    auto rs = conn.query(bindSql(conn,
+    auto rs = conn.query(sql::bind(conn,
         "SELECT idgkniga2, zk, data_kn, kn_kgr, kn_fgr FROM gkniga2 WHERE kcgpn=? FOR UPDATE", {kcgpn}));
     if (!rs.next())
         return std::nullopt;
@@ -77,6 +78,19 @@ QString PostingScope::kcg() const
     return QStringLiteral("%1#%2#%3").arg(knig).arg(client).arg(godina);
 }
 
+PostingScope PostingScope::fromSession(const LedgerSession& s, bool viewOnly)
+{
+    PostingScope p;
+    p.knig = s.knig;
+    p.client = s.client;
+    p.godina = s.godina;
+    p.kn_kgr = s.kn_kgr();
+    p.kn_fgr = s.kn_fgr();
+    p.userId = s.userId;
+    p.viewOnly = viewOnly;
+    return p;
+}
+
 QString PostingScope::kcgp(const QString& podgrupa) const
 {
     return kcg() + u'#' + podgrupa;
@@ -105,7 +119,7 @@ void PostingService::checkYearOpen()
 {
     if (m_scope.viewOnly)
         throw PostingError(PostingError::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
-    const QVariant zk = m_conn.scalar(QString::fromUtf8(bindSql(m_conn,
+    const QVariant zk = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
         "SELECT zk FROM aktivni WHERE knig=? AND godina=? AND client=?",
         {m_scope.knig, m_scope.godina, m_scope.client})));
     if (zk.toInt() == 1)
@@ -116,7 +130,7 @@ QString PostingService::postedElsewhere(const QString& dokbroj1, const QString& 
 {
     if (dokbroj1.isEmpty())
         return {};
-    return m_conn.scalar(QString::fromUtf8(bindSql(m_conn,
+    return m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
         "SELECT nalog FROM gkniga WHERE kcg=? AND dokbroj1=? AND nalog<>? LIMIT 1",
         {m_scope.kcg(), dokbroj1, nalog}))).toString();
 }
@@ -151,7 +165,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
 
     data::Transaction tx(m_conn);
 
-    const QVariant sub = m_conn.scalar(QString::fromUtf8(bindSql(m_conn,
+    const QVariant sub = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
         "SELECT podgrupa_kn FROM gkniga3 WHERE knig=? AND podgrupa_kn=? LIMIT 1",
         {m_scope.knig, number->podgrupa_kn})));
     if (!sub.isValid())
@@ -162,7 +176,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
 
     if (options.refusePostedElsewhere && !keys.isEmpty()) {
         const QVariant other = m_conn.scalar(QString::fromUtf8(
-            bindSql(m_conn, "SELECT nalog FROM gkniga WHERE kcg=? AND nalog<>? AND dokbroj1 IN (", {kcg, nalog})
+            sql::bind(m_conn, "SELECT nalog FROM gkniga WHERE kcg=? AND nalog<>? AND dokbroj1 IN (", {kcg, nalog})
             + literalList(m_conn, keys) + ") LIMIT 1"));
         if (other.isValid())
             throw PostingError(PostingError::Reason::PostedElsewhere,
@@ -178,13 +192,13 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         if (header->zk == 1)
             throw PostingError(PostingError::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
         if (!keys.isEmpty())
-            m_conn.exec(bindSql(m_conn, "DELETE FROM gkniga WHERE kcg=? AND nalog=? AND dokbroj1>'' AND dokbroj1 IN (",
+            m_conn.exec(sql::bind(m_conn, "DELETE FROM gkniga WHERE kcg=? AND nalog=? AND dokbroj1>'' AND dokbroj1 IN (",
                                 {kcg, nalog})
                         + literalList(m_conn, keys) + ")");
     } else {
         const QDate dataKn = dateInYear(options.voucherDate.value_or(QDate::currentDate()), m_scope.godina);
         try {
-            m_conn.exec(bindSql(m_conn,
+            m_conn.exec(sql::bind(m_conn,
                 "INSERT INTO gkniga2 (knig, client, godina, podgrupa_kn, nnalog, nalog, data_kn, user_id,"
                 " kn_kgr, kn_fgr, kcg, kcgp, kcgpn, f_devizi) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,0)",
                 {m_scope.knig, m_scope.client, m_scope.godina, number->podgrupa_kn, number->nnalog, nalog, dataKn,
@@ -201,7 +215,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         if (header->zk == 1)
             throw PostingError(PostingError::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
         if (!result.created && !keys.isEmpty())
-            m_conn.exec(bindSql(m_conn, "DELETE FROM gkniga WHERE kcg=? AND nalog=? AND dokbroj1>'' AND dokbroj1 IN (",
+            m_conn.exec(sql::bind(m_conn, "DELETE FROM gkniga WHERE kcg=? AND nalog=? AND dokbroj1>'' AND dokbroj1 IN (",
                                 {kcg, nalog})
                         + literalList(m_conn, keys) + ")");
     }
@@ -211,7 +225,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
     int maxRed = 0;
     int count = 0;
     {
-        auto rs = m_conn.query(bindSql(m_conn, "SELECT COALESCE(MAX(red),0), COUNT(*) FROM gkniga WHERE kcgpn=?", {kcgpn}));
+        auto rs = m_conn.query(sql::bind(m_conn, "SELECT COALESCE(MAX(red),0), COUNT(*) FROM gkniga WHERE kcgpn=?", {kcgpn}));
         if (rs.next()) {
             maxRed = rs.value(0).toInt();
             count = rs.value(1).toInt();
@@ -227,7 +241,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
     for (const auto& l : lines)
         needKinds = needKinds || l.arhivskibroj != 0;
     if (needKinds) {
-        auto rs = m_conn.query(bindSql(m_conn, "SELECT k120, k220, kod_doks1, kod_doks2 FROM konta120220 WHERE knig=?",
+        auto rs = m_conn.query(sql::bind(m_conn, "SELECT k120, k220, kod_doks1, kod_doks2 FROM konta120220 WHERE knig=?",
                                        {m_scope.knig}));
         while (rs.next()) {
             if (!rs.text(0).isEmpty() && !kind120.contains(rs.text(0)))
@@ -268,7 +282,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
             sql = insertHead;
         else
             sql += ',';
-        sql += bindSql(m_conn, "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        sql += sql::bind(m_conn, "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
             {m_scope.knig, m_scope.client, m_scope.godina, number->podgrupa_kn, nalog, kcg, kcgpn, red,
              l.konto.left(10), header->kn_kgr + u'#' + l.konto, l.firma, header->kn_fgr + u'#' + QString::number(l.firma),
              data, l.dval, data.addDays(l.dval), mes, QDate(data.year(), mes, 1),
@@ -285,7 +299,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         m_conn.exec(sql);
     stage(Stage::LinesWritten);
 
-    m_conn.exec(bindSql(m_conn,
+    m_conn.exec(sql::bind(m_conn,
         "UPDATE gkniga2 h,"
         " (SELECT COALESCE(SUM(dolguva),0) d, COALESCE(SUM(pobaruva),0) p, COALESCE(SUM(doleur),0) de,"
         "  COALESCE(SUM(pobeur),0) pe FROM gkniga WHERE kcgpn=?) s"
@@ -293,6 +307,8 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         " h.f_devizi=IF(?, 1, h.f_devizi) WHERE h.kcgpn=?",
         {kcgpn, anyCurrency ? 1 : 0, kcgpn}));
 
+    if (options.beforeCommit)
+        options.beforeCommit();
     tx.commit();
     result.lines = int(lines.size());
     return result;

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "data/connection.h"
+#include "ledger/session.h"
 
 #include <QDate>
 #include <QString>
@@ -85,6 +86,8 @@ struct PostingScope {
     bool viewOnly = false;
     QString kcg() const;
     QString kcgp(const QString& podgrupa) const;
+
+    static PostingScope fromSession(const LedgerSession& s, bool viewOnly = false);
 };
 
 // A posting refused by a rule; text() is the message shown to the operator.
@@ -124,6 +127,9 @@ public:
         bool refusePostedElsewhere = true;
         // Date of a voucher header created by the posting; today when unset.
         std::optional<QDate> voucherDate;
+        // Further writes of the caller that belong to the same transaction
+        // (marking the source documents as posted).
+        std::function<void()> beforeCommit;
     };
 
     PostingService(data::Connection& conn, PostingScope scope);
@@ -145,6 +151,7 @@ public:
     void setStageHook(std::function<void(Stage)> hook) { m_hook = std::move(hook); }
 
     const PostingScope& scope() const { return m_scope; }
+    data::Connection& connection() { return m_conn; }
 
 private:
     void checkYearOpen();

@@ -1,19 +1,13 @@
 #pragma once
-// Statements of the ledger with their values bound: each '?' of a fixed
-// statement text becomes the connection's literal of the next value, so no
-// value is ever pasted into SQL as text.
+// A list of escaped literals for "in (...)": the values of one set of keys
+// sent in a single statement.
 
 #include "data/connection.h"
 
 #include <QVariant>
 
-#include <initializer_list>
-
 namespace kovra::ledger {
 
-QByteArray bindSql(data::Connection& conn, const char* sql, std::initializer_list<QVariant> values);
-
-// A comma-separated list of literals, for "in (...)".
 QByteArray literalList(data::Connection& conn, const QList<QVariant>& values);
 
 } // namespace kovra::ledger

@@ -102,9 +102,8 @@ void TF_conn2::conect_MyCon()
     Dm1Shell& dm = dm1();
     data::Connection& conn = data::Connection::main();
     conn.close();
+    // User, password, socket and schema stay those of the installation.
     data::ConnectionParams params = conn.params();
-    params.host = Glaven0->conn0;
-    params.port = 3306;
 
     const bool found = dm.Mserveri.locate(QStringLiteral("server"), Glaven0->serverno);
     const QString host = !found ? QString()

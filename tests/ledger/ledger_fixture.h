@@ -1,100 +1,67 @@
 #pragma once
-// Shared set-up of the ledger tests: the tables other subsystems own that
-// the posting reads (created here only while their owners' schema is not in
-// this tree), one tenant/client/year scope, and a clean journal per test.
+// Shared set-up of the ledger tests: a session of tenant 1, client 1, year
+// 2025, partner group 1 and chart group "000", and empty ledger tables.
+// Tables of later subsystems are created here with the columns the tests use.
 
-#include "ledger/posting.h"
+#include "ledger/session.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
 
-namespace kovra::test {
+#include <QStringList>
 
-class LedgerTest : public ::testing::Test {
-protected:
-    void SetUp() override;
+namespace kovra::ledger::testing {
 
-    data::Connection& conn() { return db(); }
-    ledger::PostingScope scope() const;
-    // Number of rows the statement counts.
-    int count(const QString& sql);
-    QVariant scalar(const QString& sql) { return conn().scalar(sql); }
-    void exec(const QString& sql) { conn().exec(sql); }
-
-    static constexpr int Knig = 1001;
-    static constexpr int Client = 7;
-    static constexpr int Godina = 2024;
-};
-
-
-
-namespace detail {
-
-inline void ensureForeignTables(data::Connection& c)
+inline LedgerSession adminSession()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    c.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS aktivni (idaktivni INT AUTO_INCREMENT PRIMARY KEY, knig INT, godina INT,"
-        " client INT, zk SMALLINT NOT NULL DEFAULT 0)"));
-    c.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS konta120220 (idkonta120220 INT AUTO_INCREMENT PRIMARY KEY, knig INT,"
-        " k120 VARCHAR(10) NOT NULL DEFAULT '', k220 VARCHAR(10) NOT NULL DEFAULT '', den SMALLINT DEFAULT 0,"
-        " dev SMALLINT DEFAULT 0, kod_doks1 VARCHAR(10) NOT NULL DEFAULT '', kod_doks2 VARCHAR(10) NOT NULL DEFAULT '')"));
-    c.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS firmi (idfirmi INT AUTO_INCREMENT PRIMARY KEY, kn_fgr VARCHAR(12) DEFAULT '',"
-        " firma INT DEFAULT 0, cfirma VARCHAR(24) DEFAULT '', fir_ime VARCHAR(45) DEFAULT '',"
-        " plice SMALLINT DEFAULT 0, maticna INT DEFAULT 0)"));
-    c.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS konta (idkonta INT AUTO_INCREMENT PRIMARY KEY, kn_kgr VARCHAR(12) DEFAULT '',"
-        " konto VARCHAR(10) DEFAULT '', ckonto VARCHAR(24) DEFAULT '', konto_ime VARCHAR(120) DEFAULT '')"));
-    c.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS sema0 (idsema0 INT AUTO_INCREMENT PRIMARY KEY, vid INT NOT NULL DEFAULT 0,"
-        " znak VARCHAR(10) NOT NULL DEFAULT '', opis VARCHAR(80) NOT NULL DEFAULT '', pole VARCHAR(30) NOT NULL DEFAULT '')"));
-    c.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS dok (dok VARCHAR(5) NOT NULL PRIMARY KEY, dok_opis VARCHAR(45) NOT NULL DEFAULT '',"
-        " vid INT NOT NULL DEFAULT 0, red INT NOT NULL DEFAULT 0)"));
-    c.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS ddvtarifi (ddvt SMALLINT NOT NULL PRIMARY KEY, ddvp DOUBLE NOT NULL DEFAULT 0)"));
-    c.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS fir_del (idfir_del INT AUTO_INCREMENT PRIMARY KEY, knig INT DEFAULT 0,"
-        " grupaf INT DEFAULT 0, firma INT DEFAULT 0, cfirma VARCHAR(22) DEFAULT '', firdel VARCHAR(5) DEFAULT '',"
-        " firdel_opis VARCHAR(45) DEFAULT '')"));
-}
-
-} // namespace detail
-
-inline void LedgerTest::SetUp()
-{
-    auto& c = conn();
-    detail::ensureForeignTables(c);
-    for (const char* t : {"gkniga", "gkniga2", "gkniga3", "aktivni", "konta120220", "firmi", "konta", "sema0", "dok",
-                          "dok1", "dok2", "mag", "mag_dok", "parts", "uvoz2", "ak0", "ak2", "ak3", "ddvtarifi",
-                          "fir_del"})
-        c.exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
-    c.exec(QStringLiteral("INSERT INTO gkniga3 (knig, grupa_kn, podgrupa_kn, opis_podgr) VALUES"
-                          " (%1, 1, '10', 'Goods'), (%1, 2, '20', 'Bank'), (%1, 1, '100', 'Goods 2')").arg(Knig));
-    c.exec(QStringLiteral("INSERT INTO aktivni (knig, godina, client, zk) VALUES (%1, %2, %3, 0)")
-               .arg(Knig).arg(Godina).arg(Client));
-}
-
-inline ledger::PostingScope LedgerTest::scope() const
-{
-    ledger::PostingScope s;
-    s.knig = Knig;
-    s.client = Client;
-    s.godina = Godina;
-    s.kn_kgr = QStringLiteral("1001#1");
-    s.kn_fgr = QStringLiteral("1001#1");
-    s.userId = QStringLiteral("op1");
+    LedgerSession s;
+    s.knig = 1;
+    s.client = 1;
+    s.godina = 2025;
+    s.lng = 1;
+    s.grupaf = 1;
+    s.grupak = QStringLiteral("000");
+    s.userId = QStringLiteral("adm");
+    s.clientName = QStringLiteral("Клиент ДООЕЛ");
+    s.clientPlace = QStringLiteral("Скопје");
+    s.rights.f00 = true;
+    s.rights.f01 = true;
     return s;
 }
 
-inline int LedgerTest::count(const QString& sql)
-{
-    return conn().scalar(sql).toInt();
-}
+class LedgerTest : public ::testing::Test {
+protected:
+    data::Connection& db() { return test::db(); }
 
-} // namespace kovra::test
+    void SetUp() override
+    {
+        auto& c = db();
+        c.exec(QStringLiteral(
+            "create table if not exists gkniga (idgkniga int auto_increment primary key, knig int, client int,"
+            " godina int, kcg varchar(18), kcgpn varchar(38), nalog varchar(12), konto varchar(10) default '',"
+            " ckonto varchar(20), firma int default 0, cfirma varchar(22), dolguva double default 0,"
+            " pobaruva double default 0) engine=InnoDB default charset=utf8mb4"));
+        c.exec(QStringLiteral(
+            "create table if not exists gkniga2 (idgkniga2 int auto_increment primary key, kcg varchar(18),"
+            " kcgpn varchar(38), nalog varchar(12), kn_kgr varchar(12), zk smallint default 0)"
+            " engine=InnoDB default charset=utf8mb4"));
+        c.exec(QStringLiteral(
+            "create table if not exists dok1 (iddok1 int auto_increment primary key, knig int, client int,"
+            " firma int, cfirma varchar(22)) engine=InnoDB default charset=utf8mb4"));
+        c.exec(QStringLiteral(
+            "create table if not exists aktivni (idaktivni int auto_increment primary key, knig int, client int,"
+            " godina int, zk smallint default 0) engine=InnoDB default charset=utf8mb4"));
+        // A table of some later subsystem that names partners by key only.
+        c.exec(QStringLiteral(
+            "create table if not exists t_partner_notes (id int auto_increment primary key, cfirma varchar(22))"
+            " engine=InnoDB default charset=utf8mb4"));
+        for (const char* t : {"konta", "konta_eng", "konta120220", "firmi", "fir_del", "drzavi", "gkniga",
+                              "gkniga2", "dok1", "aktivni", "t_partner_notes"})
+            c.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
+    }
+
+    qint64 count(const QString& sql) { return db().scalar(sql).toLongLong(); }
+    QString text(const QString& sql) { return db().scalar(sql).toString(); }
+};
+
+} // namespace kovra::ledger::testing

@@ -1,4 +1,4 @@
-#include "ledger_fixture.h"
+#include "ledger3_fixture.h"
 
 using namespace kovra;
 using ledger::PostingError;
@@ -26,7 +26,7 @@ Preview receipt(const char* key, double amount)
     return {line("6600", amount, 0, key), line("2200", 0, amount, key, 55)};
 }
 
-class PostingTest : public test::LedgerTest {
+class PostingTest : public test::PostingTestBase {
 protected:
     PostingError::Reason refusal(const QString& nalog, const Preview& p, QString* message = nullptr)
     {

@@ -1,0 +1,59 @@
+#include "ledger/dm1_ledger.h"
+
+namespace kovra::ledger {
+
+Dm1Ledger::Dm1Ledger(data::Connection* conn)
+{
+    Qfirmi.setObjectName(QStringLiteral("Qfirmi"));
+    Qfirmi.setSql(QStringList{QStringLiteral("select * from firmi"), QStringLiteral("where (cfirma=:cfirma)")});
+    Qfirmi.setUpdatingTable(QStringLiteral("firmi"));
+    Qfirmi.setKeyFields(QStringLiteral("idfirmi"));
+    DQfirmi.setDataset(&Qfirmi);
+
+    Qkonta.setObjectName(QStringLiteral("Qkonta"));
+    Qkonta.setSql(QStringList{QStringLiteral("select * from konta"), QStringLiteral("where (ckonto=:ckonto)")});
+    Qkonta.setReadOnly(true);
+    DQkonta.setDataset(&Qkonta);
+
+    Qnajfir.setObjectName(QStringLiteral("Qnajfir"));
+    Qnajfir.setReadOnly(true);
+    DQnajfir.setDataset(&Qnajfir);
+    Qnajkon.setObjectName(QStringLiteral("Qnajkon"));
+    Qnajkon.setReadOnly(true);
+    DQnajkon.setDataset(&Qnajkon);
+
+    if (conn) {
+        for (data::Query* q : {&Qfirmi, &Qkonta, &Qnajfir, &Qnajkon})
+            q->setConnection(conn);
+    }
+}
+
+void Dm1Ledger::openQfirmi(const QString& cfirma)
+{
+    Qfirmi.close();
+    Qfirmi.setParam(QStringLiteral("cfirma"), cfirma);
+    Qfirmi.open();
+}
+
+void Dm1Ledger::openQkonta(const QString& ckonto)
+{
+    Qkonta.close();
+    Qkonta.setParam(QStringLiteral("ckonto"), ckonto);
+    Qkonta.open();
+}
+
+int Dm1Ledger::currentFirma() const
+{
+    if (!Qfirmi.isActive() || Qfirmi.isEmpty())
+        return 0;
+    return Qfirmi.fieldByName(QStringLiteral("firma"))->asInteger();
+}
+
+QString Dm1Ledger::currentKonto() const
+{
+    if (!Qkonta.isActive() || Qkonta.isEmpty())
+        return {};
+    return Qkonta.fieldByName(QStringLiteral("konto"))->asString();
+}
+
+} // namespace kovra::ledger

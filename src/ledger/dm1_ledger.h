@@ -1,0 +1,35 @@
+#pragma once
+// The ledger's part of the main data module: the current partner (Qfirmi)
+// and the current account (Qkonta) of the whole program, and the hit lists
+// of the last searches (Qnajfir, Qnajkon), with their data sources.
+
+#include "data/connection.h"
+#include "data/query.h"
+
+namespace kovra::ledger {
+
+class Dm1Ledger {
+public:
+    explicit Dm1Ledger(data::Connection* conn = nullptr);
+    virtual ~Dm1Ledger() = default;
+    Dm1Ledger(const Dm1Ledger&) = delete;
+    Dm1Ledger& operator=(const Dm1Ledger&) = delete;
+
+    data::Query Qfirmi;     // "select * from firmi where (cfirma=:cfirma)"
+    data::DataSource DQfirmi;
+    data::Query Qkonta;     // "select * from konta where (ckonto=:ckonto)", read-only
+    data::DataSource DQkonta;
+    data::Query Qnajfir;    // partner hits; statement rebuilt by every text search
+    data::DataSource DQnajfir;
+    data::Query Qnajkon;    // account hits; statement rebuilt by every search
+    data::DataSource DQnajkon;
+
+    // Reopen the current partner (account) on its key; empty when none.
+    void openQfirmi(const QString& cfirma);
+    void openQkonta(const QString& ckonto);
+    // Number of the current partner, 0 when none (as an empty dataset reads).
+    int currentFirma() const;
+    QString currentKonto() const;
+};
+
+} // namespace kovra::ledger

@@ -1,0 +1,510 @@
+#include "ledger/firmi.h"
+
+#include "core/settings.h"
+#include "shell/text.h"
+#include "ledger/sqlutil.h"
+#include "office/desktop.h"
+
+#include <QUrlQuery>
+
+namespace kovra::ledger {
+
+using data::Connection;
+using data::DbError;
+using data::Transaction;
+
+const QStringList& partnerColumns()
+{
+    static const QStringList cols = {
+        "knig", "grupaf", "kn_fgr", "firma", "cfirma", "fir_ime", "fir_mesto", "opstina", "fir_post",
+        "fir_adresa", "fir_zemja", "drz_sif", "fir_reon", "fir_tel1", "fir_tel2", "fir_edb", "fir_mb",
+        "fir_smetka1", "fir_dep1", "fir_smetka2", "fir_dep2", "contact", "email", "odgovoren", "cgrupa",
+        "grabat", "dval", "finlimit", "activ", "vid", "vidfakt", "plice", "neddv", "isddv", "kipo",
+        "raskonto", "prkonto", "konto5", "obrazec", "programa", "maticna", "kod", "ckod", "dogovor", "rab",
+        "rsifra", "rcsifra", "vozac", "gym_data", "zbirno", "searchrate", "kn_i5", "cl_i5", "fir_i5",
+        "ko_i5", "pref", "reon"};
+    return cols;
+}
+
+int nextPartnerNumber(const NumberMaxima& m, bool employee)
+{
+    const int top = m.all.value_or(0) + 1;
+    const int emp = std::max(top, m.employee.value_or(0) + 1);
+    if (employee)
+        return emp;
+    const int n = m.ordinary.value_or(0) + 1;
+    return n > kLastOrdinaryNumber ? emp : n;
+}
+
+void partnerBeforePost(Partner& p)
+{
+    static const char* kSearchColumns[] = {"fir_ime", "fir_mesto", "fir_adresa", "fir_edb",
+                                           "fir_smetka1", "fir_smetka2", "contact"};
+    QStringList parts;
+    for (const char* c : kSearchColumns)
+        parts << p.value(QString::fromLatin1(c)).toString();
+    // The column holds 100 characters; a long name must not refuse the save.
+    p.insert(QStringLiteral("zbirno"), shell::mb_en2(parts.join(u' ')).left(100));
+    if (p.value(QStringLiteral("firma"), -1).toInt() == 0 && !p.value(QStringLiteral("fir_ime")).toString().isEmpty())
+        p.insert(QStringLiteral("fir_ime"), QString());
+}
+
+namespace {
+
+Partner readRow(const data::ResultSet& rs)
+{
+    Partner p;
+    for (int i = 0; i < rs.columnCount(); ++i)
+        p.insert(rs.columns()[size_t(i)].name, rs.value(i));
+    return p;
+}
+
+QList<Partner> readRows(Connection& c, const QByteArray& sql)
+{
+    QList<Partner> out;
+    auto rs = c.query(sql);
+    while (rs.next())
+        out << readRow(rs);
+    return out;
+}
+
+std::optional<int> optInt(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toInt();
+}
+
+constexpr int kNumberAttempts = 5;
+
+} // namespace
+
+PartnerRegister::PartnerRegister(Connection& conn, const LedgerSession& session)
+    : m_conn(conn), m_session(session)
+{
+}
+
+bool PartnerRegister::mayEdit() const
+{
+    const Rights& r = m_session.rights;
+    return m_gate && (r.f00 || r.f01 || r.f02 || r.f03 || r.f07);
+}
+
+bool PartnerRegister::mayDelete() const
+{
+    const Rights& r = m_session.rights;
+    return m_gate && (r.f01 || r.f02);
+}
+
+QList<Partner> PartnerRegister::partners(bool activeOnly) const
+{
+    return readRows(m_conn, sql::bind(m_conn,
+        activeOnly ? "select * from firmi where (kn_fgr=?) and (rab=?) and (activ=1) order by firma"
+                   : "select * from firmi where (kn_fgr=?) and (rab=?) order by firma",
+        {groupKey(), m_employees ? 1 : 0}));
+}
+
+std::optional<Partner> PartnerRegister::partner(int firma) const
+{
+    auto rows = readRows(m_conn, sql::bind(m_conn, "select * from firmi where (kn_fgr=?) and (firma=?)",
+                                           {groupKey(), firma}));
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+NumberMaxima PartnerRegister::maxima() const
+{
+    NumberMaxima m;
+    // Inside a transaction this read locks the group's numbers until commit.
+    m.all = optInt(m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+        "select max(firma) from firmi where (kn_fgr=?) for update", {groupKey()}))));
+    m.ordinary = optInt(m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+        "select max(firma) from firmi where (kn_fgr=?) and ((rab=0) or ((rab=1) and (firma<50000)))",
+        {groupKey()}))));
+    m.employee = optInt(m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+        "select max(firma) from firmi where (kn_fgr=?) and (rab=1)", {groupKey()}))));
+    return m;
+}
+
+void PartnerRegister::deriveColumns(Partner& p, const Partner* stored) const
+{
+    auto changed = [&](const char* col) {
+        const QString c = QString::fromLatin1(col);
+        return p.contains(c) && (!stored || stored->value(c) != p.value(c));
+    };
+    const QString kn_fgr = p.value(QStringLiteral("kn_fgr"), stored ? stored->value(QStringLiteral("kn_fgr")) : QVariant())
+                               .toString();
+    if (changed("firma"))
+        p.insert(QStringLiteral("cfirma"), kn_fgr + u'#' + QString::number(p.value(QStringLiteral("firma")).toInt()));
+    if (changed("kod"))
+        p.insert(QStringLiteral("ckod"), kn_fgr + u'#' + p.value(QStringLiteral("kod")).toString());
+    if (changed("rsifra") && !p.value(QStringLiteral("rsifra")).isNull())
+        p.insert(QStringLiteral("rcsifra"), m_session.kn_cli() + u'#' + p.value(QStringLiteral("rsifra")).toString());
+    if (changed("drz_sif")) {
+        // A code the country list does not hold leaves the typed country name.
+        const QVariant name = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+            "select ime_eng from drzavi where drz_sif=? order by iddrzavi limit 1",
+            {p.value(QStringLiteral("drz_sif")).toString()})));
+        if (name.isValid())
+            p.insert(QStringLiteral("fir_zemja"), name.toString().left(25));
+    }
+    if (changed("vidfakt"))
+        p.insert(QStringLiteral("vidfakt"), shell::mb_en2(p.value(QStringLiteral("vidfakt")).toString()));
+    // The search text reads the stored values of columns the caller left out.
+    Partner whole = stored ? *stored : Partner{};
+    for (auto it = p.cbegin(); it != p.cend(); ++it)
+        whole.insert(it.key(), it.value());
+    partnerBeforePost(whole);
+    p.insert(QStringLiteral("zbirno"), whole.value(QStringLiteral("zbirno")));
+    if (whole.value(QStringLiteral("firma"), -1).toInt() == 0 && whole.contains(QStringLiteral("fir_ime")))
+        p.insert(QStringLiteral("fir_ime"), whole.value(QStringLiteral("fir_ime")).toString());
+}
+
+void PartnerRegister::insertRow(Partner& p)
+{
+    p.insert(QStringLiteral("knig"), m_session.knig);
+    p.insert(QStringLiteral("grupaf"), m_session.grupaf);
+    p.insert(QStringLiteral("kn_fgr"), groupKey());
+    if (!p.contains(QStringLiteral("gym_data")))
+        p.insert(QStringLiteral("gym_data"), QDate::currentDate());
+    if (!p.contains(QStringLiteral("firma")))
+        p.insert(QStringLiteral("firma"), -1);
+    deriveColumns(p, nullptr);
+    QByteArray cols, vals;
+    for (const QString& c : partnerColumns()) {
+        if (!p.contains(c))
+            continue;
+        cols += (cols.isEmpty() ? "" : ",") + Connection::identifier(c);
+        vals += (vals.isEmpty() ? "" : ",") + m_conn.literal(p.value(c));
+    }
+    m_conn.exec("insert into firmi (" + cols + ") values (" + vals + ")");
+    p.insert(QStringLiteral("idfirmi"), qlonglong(m_conn.lastInsertId()));
+}
+
+PartnerResult PartnerRegister::novaFirma(const Partner& values)
+{
+    PartnerResult r;
+    if (!mayEdit())
+        return r;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tx(m_conn);
+            const int n = nextPartnerNumber(maxima(), m_employees);
+            if (n <= 0)
+                return r;
+            Partner p = values;
+            p.insert(QStringLiteral("firma"), n);
+            if (m_employees)
+                p.insert(QStringLiteral("rab"), 1);
+            insertRow(p);
+            tx.commit();
+            r.ok = true;
+            r.firma = n;
+            return r;
+        } catch (const DbError& e) {
+            // Another workstation took the number first: read the maximum again.
+            if (attempt >= kNumberAttempts || !(e.isDuplicateKey() || e.isDeadlock()))
+                throw;
+        }
+    }
+}
+
+PartnerResult PartnerRegister::initialPartners()
+{
+    PartnerResult r;
+    m_gate = true;
+    if (!mayEdit())
+        return r;
+    Transaction tx(m_conn);
+    // Presence is checked over the whole group, whatever the register shows.
+    auto has = [&](int firma) {
+        return m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+                   "select idfirmi from firmi where (kn_fgr=?) and (firma=?) for update", {groupKey(), firma})))
+            .isValid();
+    };
+    if (!has(0)) {
+        Partner p{{QStringLiteral("firma"), 0}, {QStringLiteral("vid"), QStringLiteral("*")}};
+        insertRow(p);
+        ++r.count;
+    }
+    if (!has(1)) {
+        Partner p{{QStringLiteral("firma"), 1},
+                  {QStringLiteral("vid"), QStringLiteral("S")},
+                  {QStringLiteral("fir_ime"), m_session.clientName.left(120)},
+                  {QStringLiteral("fir_mesto"), m_session.clientPlace.left(20)}};
+        insertRow(p);
+        ++r.count;
+    }
+    tx.commit();
+    r.ok = true;
+    return r;
+}
+
+bool PartnerRegister::save(Partner& p)
+{
+    if (!mayEdit())
+        return false;
+    const int id = p.value(QStringLiteral("idfirmi")).toInt();
+    if (id <= 0) {
+        insertRow(p);
+        return true;
+    }
+    auto stored = readRows(m_conn, sql::bind(m_conn, "select * from firmi where (idfirmi=?) and (kn_fgr=?)",
+                                             {id, groupKey()}));
+    if (stored.isEmpty())
+        return false;
+    p.remove(QStringLiteral("knig"));
+    p.remove(QStringLiteral("grupaf"));
+    p.remove(QStringLiteral("kn_fgr"));
+    deriveColumns(p, &stored.first());
+    QByteArray set;
+    for (const QString& c : partnerColumns()) {
+        if (!p.contains(c))
+            continue;
+        set += (set.isEmpty() ? "" : ",") + Connection::identifier(c) + "=" + m_conn.literal(p.value(c));
+    }
+    m_conn.exec("update firmi set " + set + " where idfirmi=" + m_conn.literal(id));
+    return true;
+}
+
+std::optional<DuplicateHit> PartnerRegister::duplicate(const char* column, int firma, const QString& value) const
+{
+    const QByteArray sql = "select firma, fir_ime from firmi where (kn_fgr=" + m_conn.literal(groupKey())
+        + ") and (firma<>" + m_conn.literal(firma) + ") and (firma>0) and ("
+        + Connection::identifier(QString::fromLatin1(column)) + "=" + m_conn.literal(value)
+        + ") order by firma limit 1";
+    auto rs = m_conn.query(sql);
+    if (!rs.next())
+        return std::nullopt;
+    return DuplicateHit{rs.value(0).toInt(), rs.text(1)};
+}
+
+std::optional<DuplicateHit> PartnerRegister::duplicateTaxNumber(int firma, const QString& fir_edb) const
+{
+    if (fir_edb.isEmpty())
+        return std::nullopt;
+    return duplicate("fir_edb", firma, fir_edb);
+}
+
+std::optional<DuplicateHit> PartnerRegister::duplicateRegistrationNumber(int firma, const QString& fir_mb) const
+{
+    if (fir_mb.size() <= 5)
+        return std::nullopt;
+    return duplicate("fir_mb", firma, fir_mb);
+}
+
+QString PartnerRegister::checkDuplicate(int firma, const char* column, const QString& text)
+{
+    auto p = partner(firma);
+    if (!p)
+        return {};
+    const QString col = QString::fromLatin1(column);
+    const QString value = p->value(col).toString();
+    auto hit = col == QLatin1String("fir_edb") ? duplicateTaxNumber(firma, value)
+                                               : duplicateRegistrationNumber(firma, value);
+    if (!hit)
+        return {};
+    if (m_gate) {
+        Partner change{{QStringLiteral("idfirmi"), p->value(QStringLiteral("idfirmi"))}, {col, QString()}};
+        save(change);
+    }
+    return text + QString::number(hit->firma) + u' ' + hit->fir_ime;
+}
+
+QString PartnerRegister::checkTaxNumber(int firma)
+{
+    return checkDuplicate(firma, "fir_edb", QStringLiteral("Фирма со тој даночен број веке постои, "));
+}
+
+QString PartnerRegister::checkRegistrationNumber(int firma)
+{
+    return checkDuplicate(firma, "fir_mb", QStringLiteral("Фирма со тој матичен број веке постои, "));
+}
+
+QList<PartnerReference> PartnerRegister::referencesOf(const QString& cfirma, int firma) const
+{
+    QList<PartnerReference> out;
+    QStringList tables = sql::tablesWithColumn(m_conn, QStringLiteral("cfirma"));
+    tables.removeAll(QStringLiteral("firmi"));
+    // Goods documents and journal lines first: their messages say which
+    // turnover holds the partner.
+    for (const char* first : {"gkniga", "dok1"}) {
+        if (tables.removeAll(QString::fromLatin1(first)))
+            tables.prepend(QString::fromLatin1(first));
+    }
+    for (const QString& t : tables) {
+        const qint64 n = m_conn.scalar("select count(*) from " + QString::fromUtf8(Connection::identifier(t))
+                                       + QString::fromUtf8(sql::bind(m_conn, " where cfirma=?", {cfirma})))
+                             .toLongLong();
+        if (n > 0)
+            out << PartnerReference{t, n};
+    }
+    const qint64 children = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+        "select count(*) from firmi where (kn_fgr=?) and (maticna=?) and (firma<>?)", {groupKey(), firma, firma})))
+                                .toLongLong();
+    if (firma > 0 && children > 0)
+        out << PartnerReference{QStringLiteral("firmi"), children};
+    return out;
+}
+
+QList<PartnerReference> PartnerRegister::references(int firma) const
+{
+    return referencesOf(partnerKey(firma), firma);
+}
+
+PartnerResult PartnerRegister::remove(int firma)
+{
+    PartnerResult r;
+    if (!mayDelete() || firma == 0)
+        return r;
+    Transaction tx(m_conn);
+    const QVariant id = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+        "select idfirmi from firmi where (kn_fgr=?) and (firma=?) for update", {groupKey(), firma})));
+    if (!id.isValid())
+        return r;
+    for (const PartnerReference& ref : referencesOf(partnerKey(firma), firma)) {
+        // Business units belong to the partner and go with it.
+        if (ref.table == QLatin1String("fir_del"))
+            continue;
+        if (ref.table == QLatin1String("dok1"))
+            r.message = QStringLiteral("Фирмата има материјален промет !");
+        else if (ref.table == QLatin1String("gkniga"))
+            r.message = QStringLiteral("Фирмата има финансиски промет !");
+        else if (ref.table == QLatin1String("firmi"))
+            r.message = QStringLiteral("Фирмата е матична фирма на други фирми !");
+        else
+            r.message = QStringLiteral("Фирмата се користи во ") + ref.table + QStringLiteral(" !");
+        return r;
+    }
+    m_conn.exec(sql::bind(m_conn, "delete from fir_del where cfirma=?", {partnerKey(firma)}));
+    m_conn.exec(sql::bind(m_conn, "delete from firmi where idfirmi=?", {id}));
+    tx.commit();
+    r.ok = true;
+    r.firma = firma;
+    return r;
+}
+
+PartnerResult PartnerRegister::merge(int source, const QString& targetText)
+{
+    PartnerResult r;
+    m_gate = true;
+    bool isNumber = false;
+    int target = targetText.trimmed().toInt(&isNumber);
+    if (!isNumber)
+        target = 0;
+    // The merge box is the administrator's, and the merge ends in a delete.
+    if (!m_session.rights.f00 || !mayDelete())
+        return r;
+    const QString from = partnerKey(source);
+    const QString to = partnerKey(target);
+    const QString invalid = QStringLiteral("Podatocite ne se celosni validni");
+    if (source <= 0 || target <= 0 || source == target) {
+        r.message = invalid;
+        return r;
+    }
+    Transaction tx(m_conn);
+    int found = 0;
+    {
+        auto rs = m_conn.query(sql::bind(m_conn,
+            "select firma from firmi where (kn_fgr=?) and (firma in (?,?)) for update", {groupKey(), source, target}));
+        while (rs.next())
+            ++found;
+    }
+    if (found != 2) {
+        r.message = invalid;
+        return r;
+    }
+    QStringList tables = sql::tablesWithColumn(m_conn, QStringLiteral("cfirma"));
+    tables.removeAll(QStringLiteral("firmi"));
+    for (const QString& t : tables) {
+        const QByteArray table = Connection::identifier(t);
+        if (sql::columnExists(m_conn, t, QStringLiteral("firma")))
+            r.count += qint64(m_conn.exec("update " + table
+                                          + sql::bind(m_conn, " set cfirma=?, firma=? where cfirma=?", {to, target, from})));
+        else
+            r.count += qint64(m_conn.exec("update " + table + sql::bind(m_conn, " set cfirma=? where cfirma=?", {to, from})));
+    }
+    r.count += qint64(m_conn.exec(sql::bind(m_conn,
+        "update firmi set maticna=? where (kn_fgr=?) and (maticna=?) and (firma<>?)", {target, groupKey(), source, source})));
+    m_conn.exec(sql::bind(m_conn, "delete from firmi where (kn_fgr=?) and (firma=?)", {groupKey(), source}));
+    if (m_session.logInsert)
+        m_session.logInsert(QStringLiteral("Спојување на фирми ") + QString::number(source) + QStringLiteral(" во ")
+                                + QString::number(target),
+                            QString::number(r.count) + QStringLiteral(" записи преместени"));
+    tx.commit();
+    r.ok = true;
+    r.firma = target;
+    return r;
+}
+
+int PartnerRegister::rebuildSearchTexts()
+{
+    if (!mayEdit())
+        return 0;
+    int n = 0;
+    Transaction tx(m_conn);
+    const auto rows = readRows(m_conn, sql::bind(m_conn, "select * from firmi where kn_fgr=? for update", {groupKey()}));
+    for (Partner p : rows) {
+        partnerBeforePost(p);
+        m_conn.exec(sql::bind(m_conn, "update firmi set zbirno=?, fir_ime=? where idfirmi=?",
+                              {p.value(QStringLiteral("zbirno")), p.value(QStringLiteral("fir_ime")),
+                               p.value(QStringLiteral("idfirmi"))}));
+        ++n;
+    }
+    tx.commit();
+    return n;
+}
+
+QUrl PartnerRegister::taxOfficeUrl(const QString& fir_edb)
+{
+    QUrl url(core::Settings::instance().value(QStringLiteral("ledger.tax_office_site"),
+                                              QStringLiteral("https://e-ujp.ujp.gov.mk")));
+    url.setPath(QStringLiteral("/mk/prebaruvanje_pravni_lica/prikazi"));
+    url.setQuery(QStringLiteral("edb=") + QString::fromLatin1(QUrl::toPercentEncoding(shell::mb_en2(fir_edb))),
+                 QUrl::StrictMode);
+    return url;
+}
+
+bool PartnerRegister::openTaxOfficePage(int firma) const
+{
+    auto p = partner(firma);
+    if (!p)
+        return false;
+    return office::Desktop::instance().openUrl(taxOfficeUrl(p->value(QStringLiteral("fir_edb")).toString()));
+}
+
+QList<QVariantMap> PartnerRegister::units(int firma) const
+{
+    return readRows(m_conn, sql::bind(m_conn, "select * from fir_del where cfirma=? order by firdel", {partnerKey(firma)}));
+}
+
+bool PartnerRegister::saveUnit(int firma, QVariantMap& unit)
+{
+    if (!mayDelete() || !partner(firma))
+        return false;
+    const QString firdel = shell::mb_en2(unit.value(QStringLiteral("firdel")).toString()).left(5);
+    const QString opis = unit.value(QStringLiteral("firdel_opis")).toString().left(45);
+    const int id = unit.value(QStringLiteral("idfir_del")).toInt();
+    if (id > 0) {
+        m_conn.exec(sql::bind(m_conn, "update fir_del set firdel=?, firdel_opis=? where (idfir_del=?) and (cfirma=?)",
+                              {firdel, opis, id, partnerKey(firma)}));
+    } else {
+        m_conn.exec(sql::bind(m_conn,
+            "insert into fir_del (knig,grupaf,firma,cfirma,firdel,firdel_opis) values (?,?,?,?,?,?)",
+            {m_session.knig, m_session.grupaf, firma, partnerKey(firma), firdel, opis}));
+        unit.insert(QStringLiteral("idfir_del"), qlonglong(m_conn.lastInsertId()));
+    }
+    unit.insert(QStringLiteral("firdel"), firdel);
+    return true;
+}
+
+bool PartnerRegister::removeUnit(int idfir_del)
+{
+    if (!mayDelete())
+        return false;
+    return m_conn.exec(sql::bind(m_conn, "delete from fir_del where (idfir_del=?) and (knig=?) and (grupaf=?)",
+                                 {idfir_del, m_session.knig, m_session.grupaf})) > 0;
+}
+
+} // namespace kovra::ledger

@@ -1,0 +1,141 @@
+#pragma once
+// Business-partner register of a partner group (`firmi`, `fir_del`): new
+// rows and numbering, the save rule and derived columns, duplicate tax and
+// registration numbers, the edit gate ("Може промени") and delete guard,
+// initial partners 0 and 1, merge, and the tax office's page of a partner.
+
+#include "data/connection.h"
+#include "ledger/session.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <optional>
+
+namespace kovra::ledger {
+
+// A partner row by column name; columns not set keep the table's defaults.
+using Partner = QVariantMap;
+
+// Every stored column of `firmi` but the row id: the only names a partner
+// row may carry into a statement.
+const QStringList& partnerColumns();
+
+// Numbers up to this one are ordinary partners; employee partners that
+// payroll links take the numbers above it.
+constexpr int kLastOrdinaryNumber = 50000;
+
+// The maxima the numbering reads (max(firma) of the group, of the ordinary
+// rows, of the employee rows); null when there is none.
+struct NumberMaxima {
+    std::optional<int> all;
+    std::optional<int> ordinary;
+    std::optional<int> employee;
+};
+// The number "Нова фирма" gives; 0 or less means nothing is appended.
+int nextPartnerNumber(const NumberMaxima& m, bool employee);
+
+// The save rule: the search text from name, place, address, tax number,
+// bank accounts and contact; partner 0 keeps no name.
+void partnerBeforePost(Partner& p);
+
+struct DuplicateHit {
+    int firma = 0;
+    QString fir_ime;
+};
+
+struct PartnerResult {
+    bool ok = false;
+    QString message;    // empty for a silent refusal or for success
+    int firma = 0;      // the partner now current (new number, merge target)
+    qint64 count = 0;   // rows moved by a merge
+};
+
+// A table column that names a partner by its key.
+struct PartnerReference {
+    QString table;
+    qint64 rows = 0;
+};
+
+class PartnerRegister {
+public:
+    PartnerRegister(data::Connection& conn, const LedgerSession& session);
+
+    // "Може промени" and "Вработени".
+    bool editGate() const { return m_gate; }
+    void setEditGate(bool on) { m_gate = on; }
+    bool employeeView() const { return m_employees; }
+    void setEmployeeView(bool on) { m_employees = on; }
+
+    // Inserting or editing partners: the gate and a right that may change
+    // data (administrator, finance, materials, payroll, HR); a view-only
+    // right alone never writes.
+    bool mayEdit() const;
+    // Deleting partners, and any change of business units: the gate and the
+    // finance or materials right.
+    bool mayDelete() const;
+
+    QString groupKey() const { return m_session.kn_fgr(); }
+    QString partnerKey(int firma) const { return groupKey() + u'#' + QString::number(firma); }
+
+    // The register's list: ordinary or employee partners, by number.
+    QList<Partner> partners(bool activeOnly = false) const;
+    std::optional<Partner> partner(int firma) const;
+
+    NumberMaxima maxima() const;
+    // "Нова фирма": numbers and stores a new partner of the current view;
+    // the number is taken under a lock so two workstations never share it.
+    PartnerResult novaFirma(const Partner& values = {});
+    // "Активирај иницијални фирми": partners 0 and 1 of the group when missing.
+    PartnerResult initialPartners();
+    // Stores a changed partner (the row carries idfirmi) or a new one with
+    // its number already set. Refused silently outside the edit gate.
+    bool save(Partner& p);
+
+    // Another partner of the group (active or not, number above 0) with the
+    // same tax number; none for an empty one.
+    std::optional<DuplicateHit> duplicateTaxNumber(int firma, const QString& fir_edb) const;
+    // The same for registration numbers longer than 5 characters.
+    std::optional<DuplicateHit> duplicateRegistrationNumber(int firma, const QString& fir_mb) const;
+    // Checks after the field is left: the message to show (empty when none);
+    // with the gate ticked the partner's number is cleared and saved.
+    QString checkTaxNumber(int firma);
+    QString checkRegistrationNumber(int firma);
+
+    // Tables other than the register that name the partner, with row counts.
+    QList<PartnerReference> references(int firma) const;
+    // The delete guard, then the partner and its business units in one
+    // transaction.
+    PartnerResult remove(int firma);
+    // "Спојување на фирми": every reference to `source` moves to the typed
+    // target, which must be another existing partner of the group; then the
+    // source is deleted. One transaction, with its log row.
+    PartnerResult merge(int source, const QString& targetText);
+
+    // "*": rebuilds the search text of every partner of the group.
+    int rebuildSearchTexts();
+
+    // The tax office's public legal-entity search for the partner's tax
+    // number (its search-key form, URL-encoded), and opening it.
+    static QUrl taxOfficeUrl(const QString& fir_edb);
+    bool openTaxOfficePage(int firma) const;
+
+    // Business units of a partner, by their code.
+    QList<QVariantMap> units(int firma) const;
+    bool saveUnit(int firma, QVariantMap& unit);
+    bool removeUnit(int idfir_del);
+
+private:
+    void deriveColumns(Partner& p, const Partner* stored) const;
+    void insertRow(Partner& p);
+    std::optional<DuplicateHit> duplicate(const char* column, int firma, const QString& value) const;
+    QString checkDuplicate(int firma, const char* column, const QString& text);
+    QList<PartnerReference> referencesOf(const QString& cfirma, int firma) const;
+    data::Connection& m_conn;
+    LedgerSession m_session;
+    bool m_gate = false;
+    bool m_employees = false;
+};
+
+} // namespace kovra::ledger

@@ -1,0 +1,464 @@
+#include "ledger/konta.h"
+
+#include "shell/text.h"
+#include "ledger/sqlutil.h"
+#include "office/sheet_reader.h"
+#include "office/workbook.h"
+
+#include <QSet>
+
+namespace kovra::ledger {
+
+using data::Connection;
+using data::Transaction;
+
+QString kontoVid(const QString& konto)
+{
+    switch (konto.size()) {
+    case 0: return {};
+    case 1: return QStringLiteral("K");
+    case 2: return QStringLiteral("P");
+    case 3: return QStringLiteral("S");
+    default: return QStringLiteral("A");
+    }
+}
+
+int kontoGkKf(const QString& konto)
+{
+    if (konto.isEmpty())
+        return 0;
+    return QStringLiteral("12#22").contains(konto.left(2)) ? 1 : 0;
+}
+
+void accountKontoChanged(Account& a)
+{
+    a.ckonto = a.kn_kgr + u'#' + a.konto;
+    a.gk_kf = kontoGkKf(a.konto);
+}
+
+void accountBeforePost(Account& a)
+{
+    const int n = int(a.konto.size());
+    if (n > 0) {
+        a.klasa = a.konto.left(1);
+        if (n >= 2)
+            a.podklasa = a.konto.left(2);
+        if (n >= 3)
+            a.sintetika = a.konto.left(3);
+        a.konto_vid = kontoVid(a.konto);
+    }
+    a.zbirno = shell::mb_en2(a.konto_ime);
+}
+
+namespace {
+
+constexpr const char* kAccountColumns =
+    "idkonta,knig,grupak,kn_kgr,konto,ckonto,konto_ime,konto_vid,klasa,podklasa,"
+    "sintetika,zbirno,gk_kf,kzd,kzp";
+
+Account readAccount(const data::ResultSet& rs)
+{
+    Account a;
+    a.idkonta = rs.value(0).toInt();
+    a.knig = rs.value(1).toInt();
+    a.grupak = rs.text(2);
+    a.kn_kgr = rs.text(3);
+    a.konto = rs.text(4);
+    a.ckonto = rs.text(5);
+    a.konto_ime = rs.text(6);
+    a.konto_vid = rs.text(7);
+    a.klasa = rs.text(8);
+    a.podklasa = rs.text(9);
+    a.sintetika = rs.text(10);
+    a.zbirno = rs.text(11);
+    a.gk_kf = rs.value(12).toInt();
+    a.kzd = rs.value(13).toInt();
+    a.kzp = rs.value(14).toInt();
+    return a;
+}
+
+QList<Account> readAccounts(Connection& c, const QByteArray& sql)
+{
+    QList<Account> out;
+    auto rs = c.query(sql);
+    while (rs.next())
+        out << readAccount(rs);
+    return out;
+}
+
+QByteArray selectAccounts(Connection& c, const char* where, const QVariantList& values)
+{
+    return "select " + QByteArray(kAccountColumns) + " from konta " + sql::bind(c, where, values);
+}
+
+} // namespace
+
+ChartOfAccounts::ChartOfAccounts(Connection& conn, const LedgerSession& session)
+    : m_conn(conn), m_session(session)
+{
+}
+
+QList<Account> ChartOfAccounts::accounts(bool analyticOnly) const
+{
+    const char* where = analyticOnly ? "where (kn_kgr=?) and (konto_vid='A') order by konto"
+                                     : "where (kn_kgr=?) order by konto";
+    return readAccounts(m_conn, selectAccounts(m_conn, where, {chartKey()}));
+}
+
+std::optional<Account> ChartOfAccounts::account(const QString& konto) const
+{
+    auto list = readAccounts(m_conn, selectAccounts(m_conn, "where (kn_kgr=?) and (konto=?) order by idkonta limit 1",
+                                                    {chartKey(), konto}));
+    if (list.isEmpty())
+        return std::nullopt;
+    return list.first();
+}
+
+std::optional<Account> ChartOfAccounts::firstStartingWith(const QString& prefix) const
+{
+    auto list = readAccounts(m_conn, selectAccounts(m_conn,
+        "where (kn_kgr=?) and (left(konto, char_length(?))=?) order by konto limit 1",
+        {chartKey(), prefix, prefix}));
+    if (list.isEmpty())
+        return std::nullopt;
+    return list.first();
+}
+
+void ChartOfAccounts::storeNew(Account& a)
+{
+    a.knig = m_session.knig;
+    a.grupak = m_session.grupak;
+    a.kn_kgr = chartKey();
+    accountKontoChanged(a);
+    accountBeforePost(a);
+    m_conn.exec(sql::bind(m_conn,
+        "insert into konta (knig,grupak,kn_kgr,konto,ckonto,konto_ime,konto_vid,klasa,podklasa,"
+        "sintetika,zbirno,gk_kf,kzd,kzp) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {a.knig, a.grupak, a.kn_kgr, a.konto, a.ckonto, a.konto_ime, a.konto_vid, a.klasa,
+         a.podklasa, a.sintetika, a.zbirno, a.gk_kf, a.kzd, a.kzp}));
+    a.idkonta = int(m_conn.lastInsertId());
+}
+
+bool ChartOfAccounts::insertAccount(Account& a)
+{
+    if (!mayWrite())
+        return false;
+    storeNew(a);
+    return true;
+}
+
+bool ChartOfAccounts::updateAccount(Account& a)
+{
+    if (!mayWrite() || a.idkonta <= 0)
+        return false;
+    const QVariant stored = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+        "select konto from konta where (idkonta=?) and (kn_kgr=?)", {a.idkonta, chartKey()})));
+    if (!stored.isValid())
+        return false;
+    if (stored.toString() != a.konto)
+        accountKontoChanged(a);
+    accountBeforePost(a);
+    m_conn.exec(sql::bind(m_conn,
+        "update konta set konto=?,ckonto=?,konto_ime=?,konto_vid=?,klasa=?,podklasa=?,sintetika=?,"
+        "zbirno=?,gk_kf=?,kzd=?,kzp=? where idkonta=?",
+        {a.konto, a.ckonto, a.konto_ime, a.konto_vid, a.klasa, a.podklasa, a.sintetika, a.zbirno,
+         a.gk_kf, a.kzd, a.kzp, a.idkonta}));
+    return true;
+}
+
+bool ChartOfAccounts::removeAccount(int idkonta)
+{
+    if (!mayWrite())
+        return false;
+    return m_conn.exec(sql::bind(m_conn, "delete from konta where (idkonta=?) and (kn_kgr=?)",
+                                 {idkonta, chartKey()})) > 0;
+}
+
+bool ChartOfAccounts::addNumber(const QString& konto)
+{
+    if (konto.isEmpty() || account(konto))
+        return false;
+    Account a;
+    a.konto = konto;
+    return insertAccount(a);
+}
+
+bool ChartOfAccounts::toggleFlag(int idkonta, const QString& flag)
+{
+    static const QStringList kFlags = {QStringLiteral("gk_kf"), QStringLiteral("kzd"), QStringLiteral("kzp")};
+    if (!kFlags.contains(flag))
+        throw std::invalid_argument("toggleFlag: unknown flag");
+    if (!mayWrite())
+        return false;
+    const QByteArray col = Connection::identifier(flag);
+    return m_conn.exec("update konta set " + col + "=if(" + col + "=1,0,1) "
+                       + sql::bind(m_conn, "where (idkonta=?) and (kn_kgr=?)", {idkonta, chartKey()})) > 0;
+}
+
+ChartResult ChartOfAccounts::copyFromChart(const QString& sourceChartKey)
+{
+    ChartResult r;
+    if (!mayWrite())
+        return r;
+    Transaction tx(m_conn);
+    // Lock this chart's rows so a copy running elsewhere waits instead of
+    // adding the same accounts twice.
+    QSet<QString> have;
+    {
+        auto rs = m_conn.query(sql::bind(m_conn, "select konto from konta where kn_kgr=? for update", {chartKey()}));
+        while (rs.next())
+            have.insert(rs.text(0));
+    }
+    const auto source = readAccounts(m_conn, selectAccounts(m_conn, "where (kn_kgr=?) order by konto", {sourceChartKey}));
+    for (const Account& s : source) {
+        if (s.konto.isEmpty() || have.contains(s.konto))
+            continue;
+        Account a;
+        a.konto = s.konto;
+        a.konto_ime = s.konto_ime;
+        storeNew(a);
+        have.insert(a.konto);
+        ++r.count;
+    }
+    tx.commit();
+    r.ok = true;
+    return r;
+}
+
+ChartResult ChartOfAccounts::copyFromGroup(const QString& group, const QString& suffix)
+{
+    return copyFromChart(QString::number(m_session.knig) + u'#' + group + suffix);
+}
+
+ChartResult ChartOfAccounts::copyPredefined(const QString& grupak)
+{
+    return copyFromChart(QStringLiteral("999#") + grupak);
+}
+
+ChartResult ChartOfAccounts::creditBan()
+{
+    ChartResult r;
+    if (!mayWrite())
+        return r;
+    Transaction tx(m_conn);
+    m_conn.exec(sql::bind(m_conn, "delete from konta where (kn_kgr=?) and (konto='')", {chartKey()}));
+    r.count = qint64(m_conn.exec(sql::bind(m_conn,
+        "update konta set kzp=1 where (kn_kgr=?) and (char_length(konto)>3) and (left(konto,1)='4')",
+        {chartKey()})));
+    tx.commit();
+    r.ok = true;
+    return r;
+}
+
+ChartResult ChartOfAccounts::insertMissingFromJournal()
+{
+    ChartResult r;
+    if (!mayWrite())
+        return r;
+    if (!sql::tableExists(m_conn, QStringLiteral("gkniga"))) {
+        r.ok = true;
+        return r;
+    }
+    Transaction tx(m_conn);
+    // An amount counts when it does not round (half to even) to zero.
+    auto rs = m_conn.query(sql::bind(m_conn,
+        "select distinct trim(g.konto) from gkniga g where (g.kcg=?) "
+        "and ((abs(g.dolguva)>0.5) or (abs(g.pobaruva)>0.5)) and (char_length(trim(g.konto))>=2) "
+        "and not exists (select 1 from konta k where (k.kn_kgr=?) and (k.konto=trim(g.konto))) "
+        "order by 1",
+        {m_session.kcg(), chartKey()}));
+    QStringList missing;
+    while (rs.next())
+        missing << rs.text(0);
+    for (const QString& konto : missing) {
+        Account a;
+        a.konto = konto;
+        a.konto_ime = QStringLiteral("-");
+        storeNew(a);
+        ++r.count;
+    }
+    tx.commit();
+    r.ok = true;
+    return r;
+}
+
+ChartResult ChartOfAccounts::recode(const QString& source, const QString& target, bool allYears, int calendarYear)
+{
+    ChartResult r;
+    const QString from = source.trimmed();
+    const QString to = shell::mb_en2(target);
+    if (from.isEmpty() || to.isEmpty()) {
+        r.message = QStringLiteral("Podatocite ne se celosni validni");
+        return r;
+    }
+    // Journal lines change here: the finance right the voucher rules ask for.
+    if (!mayWrite())
+        return r;
+    QVariantList years;
+    if (allYears) {
+        for (int y = 2014; y <= calendarYear; ++y)
+            years << y;
+    } else {
+        years << m_session.godina;
+    }
+    if (years.isEmpty() || !sql::tableExists(m_conn, QStringLiteral("gkniga"))) {
+        r.ok = true;
+        return r;
+    }
+    QVariantList kcgs;
+    for (const QVariant& y : years)
+        kcgs << m_session.kcgOf(y.toInt());
+    QByteArray inKcg = "(";
+    for (int i = 0; i < kcgs.size(); ++i)
+        inKcg += (i ? "," : "") + m_conn.literal(kcgs.at(i));
+    inKcg += ")";
+
+    Transaction tx(m_conn);
+    if (sql::tableExists(m_conn, QStringLiteral("aktivni"))) {
+        QByteArray inYears = "(";
+        for (int i = 0; i < years.size(); ++i)
+            inYears += (i ? "," : "") + m_conn.literal(years.at(i));
+        inYears += ")";
+        const QVariant lockedYear = m_conn.scalar(QString::fromUtf8(
+            sql::bind(m_conn, "select godina from aktivni where (knig=?) and (client=?) and (zk=1) and godina in ",
+                      {m_session.knig, m_session.client})
+            + inYears + " order by godina limit 1 for update"));
+        if (lockedYear.isValid()) {
+            r.message = QStringLiteral("Годината е заклучена !");
+            return r;
+        }
+    }
+    if (sql::tableExists(m_conn, QStringLiteral("gkniga2"))) {
+        const QVariant lockedVoucher = m_conn.scalar(QString::fromUtf8(
+            "select h.nalog from gkniga2 h join gkniga g on g.kcgpn=h.kcgpn where (h.zk=1) and (g.kcg in "
+            + inKcg + ") " + sql::bind(m_conn, "and (g.konto=?) and (g.konto>'') limit 1", {from})));
+        if (lockedVoucher.isValid()) {
+            r.message = QStringLiteral("Налогот е заклучен !") + u' ' + lockedVoucher.toString();
+            return r;
+        }
+    }
+    r.count = qint64(m_conn.exec(
+        sql::bind(m_conn, "update gkniga set konto=?, ckonto=? where (kcg in ", {to, chartKey() + u'#' + to})
+        + inKcg + ") " + sql::bind(m_conn, "and (konto=?) and (konto>'')", {from})));
+    if (m_session.logInsert)
+        m_session.logInsert(QStringLiteral("Пренос на конто ") + from + QStringLiteral(" во ") + to,
+                            (allYears ? QStringLiteral("сите години, ") : QString()) + QString::number(r.count)
+                                + QStringLiteral(" ставки"));
+    tx.commit();
+    r.ok = true;
+    return r;
+}
+
+ChartResult ChartOfAccounts::deleteChart(const std::function<bool(const QString&)>& confirm)
+{
+    ChartResult r;
+    if (!mayWrite())
+        return r;
+    if (!confirm || !confirm(QStringLiteral("Да се избрише целиот контен план ") + chartKey() + QStringLiteral(" ?")))
+        return r;
+    Transaction tx(m_conn);
+    const QString prefix = chartKey() + u'#';
+    bool used = false;
+    if (sql::tableExists(m_conn, QStringLiteral("gkniga")))
+        used = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+                   "select 1 from gkniga where left(ckonto, char_length(?))=? limit 1", {prefix, prefix})))
+                   .isValid();
+    if (!used && sql::tableExists(m_conn, QStringLiteral("gkniga2")))
+        used = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+                   "select 1 from gkniga2 where kn_kgr=? limit 1", {chartKey()})))
+                   .isValid();
+    if (used) {
+        r.message = QStringLiteral("Контниот план се користи во налози и не може да се избрише !");
+        return r;
+    }
+    r.count = qint64(m_conn.exec(sql::bind(m_conn, "delete from konta where (kn_kgr=?)", {chartKey()})));
+    if (m_session.logInsert)
+        m_session.logInsert(QStringLiteral("Бришење контен план ") + chartKey(),
+                            QString::number(r.count) + QStringLiteral(" конта"));
+    tx.commit();
+    r.ok = true;
+    return r;
+}
+
+void ChartOfAccounts::exportWorkbook(const QString& path, bool analyticOnly) const
+{
+    office::Workbook wb;
+    office::Sheet& sh = wb.sheet(1);
+    sh.setColumnWidth(1, 8);
+    sh.setColumnWidth(2, 15);
+    sh.setColumnWidth(3, 8);
+    sh.cell(1, 1).setBold();
+    sh.rowStyle(3).bold = true;
+    sh.setValue(3, 1, QStringLiteral("Конто"));
+    sh.setValue(3, 2, QStringLiteral("Име на конто"));
+    sh.setValue(3, 3, QStringLiteral("Вид"));
+    int row = 4;
+    for (const Account& a : accounts(analyticOnly)) {
+        // Text cells stay text, so "0100" keeps its zero.
+        sh.setValue(row, 1, a.konto);
+        sh.setValue(row, 2, a.konto_ime);
+        sh.setValue(row, 3, a.konto_vid);
+        ++row;
+    }
+    wb.saveAs(path);
+}
+
+QList<Translation> ChartOfAccounts::translations() const
+{
+    QList<Translation> out;
+    auto rs = m_conn.query(sql::bind(m_conn,
+        "select idkonta_eng,konto,ckonto,konto_descr from konta_eng where (kn_kgr=?) and (lng=?) order by konto",
+        {chartKey(), m_session.lng}));
+    while (rs.next())
+        out << Translation{rs.value(0).toInt(), rs.text(1), rs.text(2), rs.text(3)};
+    return out;
+}
+
+bool ChartOfAccounts::setTranslation(const QString& konto, const QString& descr)
+{
+    if (!mayWrite())
+        return false;
+    const QVariant id = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+        "select idkonta_eng from konta_eng where (kn_kgr=?) and (lng=?) and (konto=?) order by idkonta_eng limit 1",
+        {chartKey(), m_session.lng, konto})));
+    if (id.isValid()) {
+        m_conn.exec(sql::bind(m_conn, "update konta_eng set konto_descr=? where idkonta_eng=?", {descr, id}));
+    } else {
+        m_conn.exec(sql::bind(m_conn,
+            "insert into konta_eng (knig,kn_kgr,lng,konto,ckonto,konto_descr) values (?,?,?,?,?,?)",
+            {m_session.knig, chartKey(), m_session.lng, konto, chartKey() + u'#' + konto, descr}));
+    }
+    return true;
+}
+
+ChartResult ChartOfAccounts::deleteTranslations()
+{
+    ChartResult r;
+    if (!mayWrite())
+        return r;
+    r.count = qint64(m_conn.exec(sql::bind(m_conn, "delete from konta_eng where (kn_kgr=?) and (lng=?)",
+                                           {chartKey(), m_session.lng})));
+    r.ok = true;
+    return r;
+}
+
+ChartResult ChartOfAccounts::importTranslations(const QString& path)
+{
+    ChartResult r;
+    if (!mayWrite())
+        return r;
+    office::SheetReader reader = office::SheetReader::open(path);
+    QList<std::pair<QString, QString>> rows;
+    for (int row = 2; !reader.isEmpty(row, 1); ++row)
+        rows.append({shell::mb_en2(reader.text(row, 1)), reader.text(row, 3)});
+    Transaction tx(m_conn);
+    for (const auto& [konto, descr] : rows) {
+        setTranslation(konto, descr);
+        ++r.count;
+    }
+    tx.commit();
+    r.ok = true;
+    return r;
+}
+
+} // namespace kovra::ledger

@@ -1,0 +1,71 @@
+#pragma once
+// Partner and account lookups used all over the program: the ledger window
+// delegates its public methods barajFirma, barajkonto, postavi_firma,
+// postavi_konto and vodeckinuli here. They work on the current partner and
+// account of the main data module's ledger part.
+
+#include "data/connection.h"
+#include "ledger/dm1_ledger.h"
+#include "ledger/session.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kovra::ledger {
+
+// The partner search key split into its text part (words) and number part.
+struct PartnerKeyParts {
+    QString text;
+    QString number;
+};
+// Steps 2 to 4 of the partner search over a key already in search-key form.
+PartnerKeyParts splitPartnerKey(const QString& key);
+
+struct AccountKeyParts {
+    QString text;
+    QString number;
+};
+AccountKeyParts splitAccountKey(const QString& key);
+
+// Words of a text part, split at single blanks (two blanks give an empty
+// word, which matches any search text).
+QStringList searchWords(const QString& text);
+
+// Left-pads with zeros to 4 characters; longer text is unchanged.
+QString vodeckinuli(const QString& text);
+
+// What a partner search did.
+enum class SearchKind {
+    Nothing,    // blank text
+    Number,     // direct lookup of a partner number or account code
+    List,       // text search: the hit list was filled
+};
+
+struct SearchOutcome {
+    SearchKind kind = SearchKind::Nothing;
+    QString message;   // "Ne postoi takva firma !" / "Ne postoi takvo konto !"
+};
+
+class Lookups {
+public:
+    Lookups(data::Connection& conn, const LedgerSession& session, Dm1Ledger& dm1);
+
+    // Partner search; `activ` is the lowest activity level listed.
+    SearchOutcome barajFirma(const QString& text, int activ, int rab = 0);
+    // Account search.
+    SearchOutcome barajkonto(const QString& text);
+    // Makes a partner (account) current; returns what the box shows: its
+    // number (code), empty when there is none.
+    QString postavi_firma(int firma);
+    QString postavi_konto(const QString& konto);
+
+    // A partner picked from the hit list: current, and its pick counter up.
+    void pickPartner(int firma);
+
+private:
+    data::Connection& m_conn;
+    LedgerSession m_session;
+    Dm1Ledger& m_dm1;
+};
+
+} // namespace kovra::ledger
