@@ -124,8 +124,8 @@ Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
 
     // The operator's client groups are a bound list, never SQL text.
     Qaktivni.setObjectName(QStringLiteral("Qaktivni"));
-    Qaktivni.setSql(QStringList{QStringLiteral("select a.*,b.maskiran,b.pozadina,b.cl_ime from aktivni A"),
-                                QStringLiteral("join clients B on (b.knig=:knig) and (b.client=a.client)"),
+    Qaktivni.setSql(QStringList{QStringLiteral("select a.*,b.maskiran,b.pozadina,b.cl_ime from aktivni a"),
+                                QStringLiteral("join clients b on (b.knig=:knig) and (b.client=a.client)"),
                                 QStringLiteral("where (a.knig=:knig) and (a.godina=:godina) and "),
                                 QStringLiteral("(:allgroups or find_in_set(b.grcl2,:grupi)) and "),
                                 QStringLiteral("(b.cl_ime2 like :p1)"), QStringLiteral("order by a.client")});
@@ -151,7 +151,7 @@ Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
                                  QStringLiteral("order by client")});
     Qaktivni2.setReadOnly(true);
     Qlanski.setObjectName(QStringLiteral("Qlanski"));
-    Qlanski.setSql(QStringList{QStringLiteral("select * from aktivni A"),
+    Qlanski.setSql(QStringList{QStringLiteral("select * from aktivni a"),
                                QStringLiteral("where (a.knig=:knig) and (a.godina=:godina) "),
                                QStringLiteral("order by a.client")});
     Qlanski.setReadOnly(true);
