@@ -196,23 +196,6 @@ Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
         };
     };
 
-    Qgkniga3.setObjectName(QStringLiteral("Qgkniga3"));
-    Qgkniga3.setSql(QStringList{QStringLiteral("select * from gkniga3"),
-                                QStringLiteral("where (knig=:knig) and (grupa_kn=:grupa_kn)"),
-                                QStringLiteral("order by podgrupa_kn")});
-    Qgkniga3.setUpdatingTable(QStringLiteral("gkniga3"));
-    Qgkniga3.setKeyFields(QStringLiteral("idgkniga3"));
-    Qgkniga3.setMasterSource(&m_shell.DQcomp);
-    Qgkniga3.onNewRecord = [this](Dataset& ds) { Qgkniga3NewRecord(ds); };
-    Qgkniga3.afterOpen = [this](Dataset& ds) { Qgkniga3AfterOpen(ds); };
-    DQgkniga3.setObjectName(QStringLiteral("DQgkniga3"));
-    DQgkniga3.setDataset(&Qgkniga3);
-
-    Mkngr.setObjectName(QStringLiteral("Mkngr"));
-    Mkngr.addFieldDef(QStringLiteral("knig"), FieldType::Integer);
-    Mkngr.addFieldDef(QStringLiteral("grupa"), FieldType::Integer);
-    Mkngr.createTable();
-
     if (!g_clients)
         g_clients = this;
 }
@@ -232,10 +215,6 @@ void Dm1Clients::registerSessionDatasets(data::DataModule& dm)
     dm.registerSessionDataset(&Qaktivni, [](Query& q, const SessionScope& s) {
         q.setParam(QStringLiteral("knig"), s.knig);
         q.setParam(QStringLiteral("godina"), s.godina);
-    });
-    dm.registerSessionDataset(&Qgkniga3, [](Query& q, const SessionScope& s) {
-        q.setParam(QStringLiteral("knig"), s.knig);
-        q.setParam(QStringLiteral("grupa_kn"), s.extra.value(QStringLiteral("grupa_kn")).toInt());
     });
 }
 
@@ -564,30 +543,6 @@ void Dm1Clients::rebuildSearchNames()
             ->setAsString(mb_en2(Qclients.fieldByName(QStringLiteral("cl_ime"))->asString()));
         Qclients.post();
     }
-}
-
-// ----------------------------------------------------------- voucher groups
-
-void Dm1Clients::Qgkniga3NewRecord(Dataset& ds)
-{
-    ds.fieldByName(QStringLiteral("knig"))->setAsInteger(sessionInt("KNIG"));
-    ds.fieldByName(QStringLiteral("grupa_kn"))->setAsInteger(sessionInt("grupa_kn"));
-}
-
-void Dm1Clients::Qgkniga3AfterOpen(Dataset& ds)
-{
-    ds.fieldByName(QStringLiteral("podgrupa_kn"))->onChange = [](Field& f) {
-        const QString key = mb_en2(f.asString());
-        if (key != f.asString()) {
-            f.setAsString(key);
-            return;
-        }
-        const QString group = f.dataset()->fieldByName(QStringLiteral("grupa_kn"))->asString();
-        if (key.isEmpty())
-            f.setAsString(group);
-        else if (!key.startsWith(group))
-            f.setAsString(group + key);
-    };
 }
 
 // ------------------------------------------------------- first installation

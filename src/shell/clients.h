@@ -1,8 +1,8 @@
 #pragma once
 // The shell's client part of the main data module DM1: the client register
 // `Qclients` with its field rules and guards, the clients active per year
-// `Qaktivni`, the authorised persons, the product groups a new client
-// starts with, and the tenant's voucher groups `Mkngr`/`Qgkniga3`.
+// `Qaktivni`, the authorised persons and the product groups a new client
+// starts with.
 
 #include "data/datamodule.h"
 #include "data/memtable.h"
@@ -53,9 +53,11 @@ public:
     data::Query Qovlasteni;     // authorised persons of the current client
     data::DataSource DQovlasteni;
     data::Query Qgrupaproizv;   // product groups of the current client's item group
-    data::Query Qgkniga3;       // voucher subgroups of the session's group
-    data::DataSource DQgkniga3;
-    data::MemTable Mkngr;       // voucher groups 0..9
+    // The ledger part's voucher groups 0..9 and the subgroups of the
+    // session's group; the activation makes them through these. Unset
+    // until the ledger part is assembled into DM1.
+    data::MemTable* Mkngr = nullptr;
+    data::Query* Qgkniga3 = nullptr;
 
     ClientPartners partners;
 
@@ -115,8 +117,6 @@ private:
     void QaktivniGuard(data::Dataset& ds);
     void QaktivniNewRecord(data::Dataset& ds);
     void QaktivniAfterOpen(data::Dataset& ds);
-    void Qgkniga3NewRecord(data::Dataset& ds);
-    void Qgkniga3AfterOpen(data::Dataset& ds);
     void appendActive(int client, const data::Dataset* lani);
     int sessionInt(const char* field) const;
 

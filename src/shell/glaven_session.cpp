@@ -347,18 +347,19 @@ void TGlaven0::aktiviraj_1()
     if (c.Qaktivni.isActive())
         c.Qaktivni.locate(QStringLiteral("client"), client);
 
-    if (prava.mayView(QStringLiteral("f01"), QStringLiteral("r01"))) {
-        if (!c.Qgkniga3.isActive()) {
-            c.Qgkniga3.setParam(QStringLiteral("knig"), comp.fieldByName(QStringLiteral("KNIG"))->asInteger());
-            c.Qgkniga3.setParam(QStringLiteral("grupa_kn"), comp.fieldByName(QStringLiteral("grupa_kn"))->asInteger());
-            c.Qgkniga3.open();
+    if (prava.mayView(QStringLiteral("f01"), QStringLiteral("r01")) && c.Qgkniga3 && c.Mkngr) {
+        data::Query& sub3 = *c.Qgkniga3;
+        if (!sub3.isActive()) {
+            sub3.setParam(QStringLiteral("knig"), comp.fieldByName(QStringLiteral("KNIG"))->asInteger());
+            sub3.setParam(QStringLiteral("grupa_kn"), comp.fieldByName(QStringLiteral("grupa_kn"))->asInteger());
+            sub3.open();
         }
-        if (c.Mkngr.recordCount() != 10 || c.Qgkniga3.isEmpty())
+        if (c.Mkngr->recordCount() != 10 || sub3.isEmpty())
             init_kngrupi();
         const QString sub = comp.fieldByName(QStringLiteral("podgrupa_kn"))->asString();
-        c.Qgkniga3.locate(QStringLiteral("podgrupa_kn"), sub);
-        if (!c.Qgkniga3.isEmpty()) {
-            const QString at = c.Qgkniga3.fieldByName(QStringLiteral("podgrupa_kn"))->asString();
+        sub3.locate(QStringLiteral("podgrupa_kn"), sub);
+        if (!sub3.isEmpty()) {
+            const QString at = sub3.fieldByName(QStringLiteral("podgrupa_kn"))->asString();
             if (at != sub)
                 postComp([&] { comp.fieldByName(QStringLiteral("podgrupa_kn"))->setAsString(at); });
         }
@@ -379,31 +380,35 @@ void TGlaven0::aktiviraj_1()
 void TGlaven0::init_kngrupi()
 {
     Dm1Clients& c = *m_clients;
+    if (!c.Qgkniga3 || !c.Mkngr)
+        return;
+    data::Query& sub3 = *c.Qgkniga3;
+    data::MemTable& groups = *c.Mkngr;
     data::Query& comp = dm1().Qcomp;
     const int knig = comp.fieldByName(QStringLiteral("KNIG"))->asInteger();
     const int remembered = comp.fieldByName(QStringLiteral("grupa_kn"))->asInteger();
-    c.Qgkniga3.close();
-    c.Qgkniga3.setParam(QStringLiteral("knig"), knig);
-    c.Qgkniga3.setParam(QStringLiteral("grupa_kn"), remembered);
-    c.Qgkniga3.open();
-    c.Mkngr.emptyTable();
+    sub3.close();
+    sub3.setParam(QStringLiteral("knig"), knig);
+    sub3.setParam(QStringLiteral("grupa_kn"), remembered);
+    sub3.open();
+    groups.emptyTable();
     for (int i = 0; i <= 9; ++i) {
-        c.Mkngr.append();
-        c.Mkngr.fieldByName(QStringLiteral("knig"))->setAsInteger(knig);
-        c.Mkngr.fieldByName(QStringLiteral("grupa"))->setAsInteger(i);
-        c.Mkngr.post();
+        groups.append();
+        groups.fieldByName(QStringLiteral("knig"))->setAsInteger(knig);
+        groups.fieldByName(QStringLiteral("grupa"))->setAsInteger(i);
+        groups.post();
         // The subgroups follow the session record's group (master source).
         postComp([&] { comp.fieldByName(QStringLiteral("grupa_kn"))->setAsInteger(i); });
         const QString sub = QString::number(i) + u'0';
-        if (!c.Qgkniga3.locate(QStringLiteral("podgrupa_kn"), sub)) {
-            c.Qgkniga3.append();
-            c.Qgkniga3.fieldByName(QStringLiteral("podgrupa_kn"))->setAsString(sub);
-            c.Qgkniga3.post();
+        if (!sub3.locate(QStringLiteral("podgrupa_kn"), sub)) {
+            sub3.append();
+            sub3.fieldByName(QStringLiteral("podgrupa_kn"))->setAsString(sub);
+            sub3.post();
         }
     }
-    c.Mkngr.locate(QStringLiteral("grupa"), comp.fieldByName(QStringLiteral("grupa_kn"))->asInteger());
-    c.Mkngr.locate(QStringLiteral("grupa"), remembered);
-    const int grupa = c.Mkngr.fieldByName(QStringLiteral("grupa"))->asInteger();
+    groups.locate(QStringLiteral("grupa"), comp.fieldByName(QStringLiteral("grupa_kn"))->asInteger());
+    groups.locate(QStringLiteral("grupa"), remembered);
+    const int grupa = groups.fieldByName(QStringLiteral("grupa"))->asInteger();
     postComp([&] { comp.fieldByName(QStringLiteral("grupa_kn"))->setAsInteger(grupa); });
 }
 
@@ -652,28 +657,31 @@ void TGlaven0::vidlivost1()
     applyAdaptation(ctx, windows);
 
     // The current voucher group and subgroup.
+    if (!c.Qgkniga3 || !c.Mkngr)
+        return;
+    data::Query& sub3 = *c.Qgkniga3;
     auto openSubgroups = [&] {
-        if (c.Qgkniga3.isActive())
+        if (sub3.isActive())
             return;
-        c.Qgkniga3.setParam(QStringLiteral("knig"), ctx.knig);
-        c.Qgkniga3.setParam(QStringLiteral("grupa_kn"), comp.fieldByName(QStringLiteral("grupa_kn"))->asInteger());
-        c.Qgkniga3.open();
+        sub3.setParam(QStringLiteral("knig"), ctx.knig);
+        sub3.setParam(QStringLiteral("grupa_kn"), comp.fieldByName(QStringLiteral("grupa_kn"))->asInteger());
+        sub3.open();
     };
     const bool grupi = c.clientFlag(QStringLiteral("f_grupi")) == 1;
     if (c.clientFlag(QStringLiteral("f_podgr")) == 0 && grupi) {
         openSubgroups();
-        c.Qgkniga3.first();
-        if (!c.Qgkniga3.isEmpty()) {
-            const QString sub = c.Qgkniga3.fieldByName(QStringLiteral("podgrupa_kn"))->asString();
+        sub3.first();
+        if (!sub3.isEmpty()) {
+            const QString sub = sub3.fieldByName(QStringLiteral("podgrupa_kn"))->asString();
             postComp([&] { comp.fieldByName(QStringLiteral("podgrupa_kn"))->setAsString(sub); });
         }
     }
     if (!grupi) {
-        c.Mkngr.locate(QStringLiteral("grupa"), 0);
+        c.Mkngr->locate(QStringLiteral("grupa"), 0);
         postComp([&] { comp.fieldByName(QStringLiteral("grupa_kn"))->setAsInteger(0); });
         openSubgroups();
-        if (c.Qgkniga3.locate(QStringLiteral("podgrupa_kn"), QStringLiteral("00"))) {
-            const QString sub = c.Qgkniga3.fieldByName(QStringLiteral("podgrupa_kn"))->asString();
+        if (sub3.locate(QStringLiteral("podgrupa_kn"), QStringLiteral("00"))) {
+            const QString sub = sub3.fieldByName(QStringLiteral("podgrupa_kn"))->asString();
             postComp([&] { comp.fieldByName(QStringLiteral("podgrupa_kn"))->setAsString(sub); });
         }
     }

@@ -61,7 +61,7 @@ TEST_F(ActivationTest, FirstActivationMakesVoucherGroupsOnce)
                                           "FROM gkniga3 WHERE knig=7"))
                   .toString(),
               QStringLiteral("0:00,1:10,2:20,3:30,4:40,5:50,6:60,7:70,8:80,9:90"));
-    EXPECT_EQ(clients->Mkngr.recordCount(), 10);
+    EXPECT_EQ(clients->Mkngr->recordCount(), 10);
     EXPECT_EQ(comp("grupa_kn"), 0);
 
     glaven0->aktiviraj_1();
@@ -69,7 +69,7 @@ TEST_F(ActivationTest, FirstActivationMakesVoucherGroupsOnce)
     selectTile(1);
     EXPECT_EQ(subgroups(), 10);
     // A new workstation (empty group table in memory) finds them and makes none.
-    clients->Mkngr.emptyTable();
+    clients->Mkngr->emptyTable();
     glaven0->aktiviraj_1();
     EXPECT_EQ(subgroups(), 10);
 }
