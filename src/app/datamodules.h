@@ -3,13 +3,14 @@
 // declares beside its code. A part joins its module by being listed here.
 
 #include "data/datamodule.h"
+#include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/dm7shell.h"
 
 namespace kovra::app {
 
 // DM1: the main data module.
-class TDM1 : public data::DataModule, public shell::Dm1Shell {
+class TDM1 : public data::DataModule, public shell::Dm1Shell, public shell::Dm1Clients {
     Q_OBJECT
 public:
     TDM1();

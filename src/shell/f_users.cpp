@@ -172,8 +172,8 @@ void TF_users::FormClose()
     Dm1Shell& dm = dm1();
     if (dm.Qusers.isActive())
         dm.Qusers.locate(QStringLiteral("user_id"), dm.sessionView().userId);
-    if (Glaven0 && Glaven0->onRightsChanged)
-        Glaven0->onRightsChanged();
+    if (Glaven0)
+        Glaven0->rightsChanged();
 }
 
 void TF_users::Button1Click()

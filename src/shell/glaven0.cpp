@@ -6,6 +6,7 @@
 #include "shell/channels.h"
 #include "shell/dm1shell.h"
 #include "shell/f_conn2.h"
+#include "shell/f_notify.h"
 #include "shell/inifile.h"
 #include "shell/session.h"
 #include "shell/translation.h"
@@ -40,14 +41,15 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
     Image_note = create<ClickLabel>("Image_note", QStringLiteral("✉ Имате порака "));
     Image_note->setVisible(false);
     Image_note->setCursor(Qt::PointingHandCursor);
-    Luser = create<ClickLabel>("Luser");
-    Luser->setCursor(Qt::PointingHandCursor);
-    Luser->setToolTip(QStringLiteral("Смени Оператор"));
+    connect(Image_note, &ClickLabel::clicked, this, [] {
+        if (f_notify)
+            f_notify->open();
+    });
     StatusBar1 = create<QStatusBar>("StatusBar1");
 
     ui::Box form = ui::Box::vertical(this);
-    form.row().add(Lgodina).add(Luser).stretch().add(Image_note).add(Label5).add(Image4).add(Label11);
-    form.stretch();
+    form.row().add(Lgodina).stretch().add(Image_note).add(Label5).add(Image4).add(Label11);
+    buildSessionArea(form);
     form.add(StatusBar1);
 
     Timer1 = new QTimer(this);
@@ -57,7 +59,6 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(1000);
-    connect(Luser, &ClickLabel::clicked, this, &TGlaven0::smeniOperator);
 
     m_notes = std::make_unique<Notifications>(data::Connection::main(),
                                               [] { return hasDm1() ? dm1().sessionView() : SessionView{}; });

@@ -3,8 +3,10 @@
 // that the connection and login read, and the small helpers every window
 // calls. The module buttons and menus are laid out at login.
 
+#include "data/datamodule.h"
 #include "shell/login.h"
 #include "shell/notifications.h"
+#include "shell/operators.h"
 #include "shell/text.h"
 #include "ui/form.h"
 
@@ -14,9 +16,23 @@
 
 #include <memory>
 
+class QListWidget;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace kovra::ui {
+class Box;
+class DBCtrlGrid;
+class DBGrid;
+class DBText;
+} // namespace kovra::ui
+
 namespace kovra::shell {
 
 class ClickLabel;
+class Dm1Clients;
 class Translation;
 
 class TGlaven0 : public ui::Form, public SessionStartHost {
@@ -55,7 +71,6 @@ public:
     QLabel* Image4 = nullptr;   // mark of a remote channel
     QLabel* Lgodina = nullptr;  // session year
     ClickLabel* Image_note = nullptr;   // unread internal messages: opens them
-    ClickLabel* Luser = nullptr;        // the operator's name: a click changes the operator
 
     // ---- session: messages, translation and the login timer's steps
     Notifications& notes() { return *m_notes; }
@@ -64,24 +79,17 @@ public:
     // timer's handler. Needs DM1 and DM7.
     void prepareSession();
     SessionStart* sessionStart() const { return m_sessionStart.get(); }
-    Translation* translation() const { return m_translation.get(); }
     // Terms collection mode of the logged-in operator.
     bool nolimit() const { return m_sessionStart && m_sessionStart->nolimit(); }
     // The login was refused: no activation.
     bool izleziodma() const { return m_sessionStart && m_sessionStart->izleziodma(); }
-    // "Смени Оператор": the login runs again without reconnecting.
-    void smeniOperator() { Timer2->start(); }
     // The material-records window's third tab (off after a clock warning for
     // a non-administrator).
     bool goodsThirdTabEnabled = true;
 
-    // Steps of the main window's other parts, run by the login: the client
-    // lists, module buttons and window adaptation for the operator; the
-    // client and year activation; the module buttons again after the
-    // operators window changed rights. Each may stay unset.
-    std::function<void(const QString& userId)> onPrepareMainWindow;
-    std::function<void()> onActivateClient;
-    std::function<void()> onRightsChanged;
+    // After the operators window: the module buttons and windows follow the
+    // session operator's rights as they now stand.
+    void rightsChanged();
 
     // SessionStartHost
     SessionView session() override;
@@ -135,6 +143,78 @@ public:
     void setYearColour(bool currentYear);
 
     void Timer1Timer();
+
+    // ---- client, year and language (glaven_session.cpp)
+    // The logged-in operator's rights and client restriction.
+    OperatorRights prava;
+    int samoclient = 0;
+    // Documents apply their changes after every post (clients.fl12).
+    bool ap1 = false;
+    QStringList mmesec;
+
+    ui::DBText* DBText1 = nullptr;   // client name
+    ui::DBText* DBText2 = nullptr;   // operator
+    ui::DBText* DBText5 = nullptr;   // client number
+    ui::DBText* DBText9 = nullptr;   // language
+    ui::DBText* DBText6 = nullptr;   // tenant
+    QLabel* Label15 = nullptr;       // "Notes"
+    QLineEdit* Edit3 = nullptr;      // client search
+    ui::DBCtrlGrid* DBCtrlGrid1 = nullptr;   // active-client tiles
+    ui::DBGrid* DBGrid2 = nullptr;   // year list
+    ui::DBGrid* DBGrid3 = nullptr;   // language list
+    QListWidget* FLB3 = nullptr;     // settings files
+    QLabel* Label4 = nullptr;
+    QWidget* ButtonPanel = nullptr;  // the module buttons
+    QMenuBar* MainMenu1 = nullptr;
+    // Form and message translation; set by whoever creates it.
+    Translation* translation = nullptr;
+
+    // Binds the window to DM1's session record and client lists.
+    void attachSession(Dm1Clients& clients);
+    // Login steps of the main window: rights, client groups, the lists, the
+    // client the workstation last worked on; then the activation.
+    void prepareClients(const QString& userId, const OperatorRights& rights, const QString& grcl2, int samo);
+
+    // The session's tenant, client, year, language and key strings.
+    data::SessionScope sessionScope() const;
+    // Activation steps that modules add; they run after the session
+    // datasets reopened, in order, with the `pipi` flag of the activation.
+    static void addActivationStep(std::function<void(bool pipi)> step);
+    static void clearActivationSteps();
+
+    void aktiviraj_1();
+    void init_kngrupi();
+    void DBCtrlGrid1Click();
+    // The year list's and the language list's choice (current row).
+    void DBText7Click();
+    void DBGrid2CellClick();
+    void DBText9Click();
+    void DBGrid3CellClick();
+    void Edit3Change();
+    void edit3key(QChar key);
+    void Edit3Exit();
+    void vidlivost0();
+    void vidlivost1();
+    void Label5Click();
+    void FLB3Click();
+    // A module button: the client switch first, then the module's launch.
+    void moduleButtonClick(const QString& button);
+    QPushButton* moduleButton(const QString& name) const;
+    int layoutHeight() const { return m_layoutHeight; }
+
+protected:
+    void FormClose() override;
+    bool FormKeyDown(QKeyEvent* event) override;
+
+private:
+    void buildSessionArea(ui::Box& form);
+    void buildMenus();
+    void colourYearLabel();
+    void postComp(const std::function<void()>& change);
+    int m_layoutHeight = 580;
+    Dm1Clients* m_clients = nullptr;
+    QVBoxLayout* m_buttonLayout = nullptr;
+    QString m_searchKey;
 
 private:
     bool readIni(const QString& path);

@@ -25,6 +25,7 @@ void TGlaven0::prepareSession()
     Dm1Shell& dm = dm1();
     m_translation = std::make_unique<Translation>(conn, [&dm] { return dm.sessionView(); });
     m_translation->installHooks();
+    translation = m_translation.get();
     m_sessionStart = std::make_unique<SessionStart>(*Timer2, *this, conn, *log, *m_poller,
                                                     [&dm] { return dm.clock(); });
     connect(m_sessionStart.get(), &SessionStart::collectionModeChanged, this,
@@ -118,7 +119,6 @@ void TGlaven0::operatorAccepted(const QString& userId, const QDateTime& now)
     q.post();
     // Other workstations and the workstation window see who works here.
     q.applyUpdates();
-    Luser->setText(dm1().Qusers.lookup(QStringLiteral("user_id"), userId, QStringLiteral("user_ime")).toString());
 }
 
 void TGlaven0::showMessage(const QString& text) { shell::showMessage(text); }
@@ -131,17 +131,33 @@ void TGlaven0::endAfterRefusedLogin()
 
 void TGlaven0::prepareMainWindow(const QString& userId)
 {
-    dm1().reopenOperatorLists(userId);
-    if (onPrepareMainWindow)
-        onPrepareMainWindow(userId);
+    Dm1Shell& dm = dm1();
+    dm.reopenOperatorLists(userId);
+    prava = Operators(dm.Qusers.connection(), dm.sessionView().knig).rightsOf(userId);
 }
 
 void TGlaven0::translateMainWindow() { translate(); }
 
 void TGlaven0::activateClient()
 {
-    if (onActivateClient)
-        onActivateClient();
+    // The client lists of the operator's groups, the client the workstation
+    // last worked on, then its activation (module buttons included).
+    if (!m_clients)
+        return;
+    const QString userId = session().userId;
+    const data::Query& users = dm1().Qusers;
+    prepareClients(userId, prava, users.lookup(QStringLiteral("user_id"), userId, QStringLiteral("grcl2")).toString(),
+                   users.lookup(QStringLiteral("user_id"), userId, QStringLiteral("samoclient")).toInt());
+}
+
+void TGlaven0::rightsChanged()
+{
+    const QString userId = session().userId;
+    if (!m_clients || userId.isEmpty())
+        return;
+    prava = dm1().actingRights();
+    vidlivost0();
+    vidlivost1();
 }
 
 void TGlaven0::showClockWarning(int offsetHours)

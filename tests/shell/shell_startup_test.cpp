@@ -13,6 +13,7 @@
 #include "shell/tenant.h"
 #include "shell_testenv.h"
 #include "support/ui_harness.h"
+#include "ui/dbcontrols.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -121,7 +122,7 @@ TEST_F(StartupTest, ConfirmationWordAndLoginOpenTheSessionForTheOperator)
     EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join(u'|').toStdString();
     EXPECT_EQ(main.caption(), QStringLiteral("Kovra Kovra"));
     EXPECT_FALSE(main.izleziodma());
-    EXPECT_EQ(main.Luser->text(), QStringLiteral("Администратор"));
+    EXPECT_EQ(main.DBText2->text(), QStringLiteral("Администратор"));
     EXPECT_FALSE(main.Image_note->isVisible());
 
     // What another workstation sees of this one's session record.

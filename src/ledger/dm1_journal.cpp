@@ -1,0 +1,1026 @@
+#include "ledger/dm1_journal.h"
+
+#include "ledger/konta120220.h"
+#include "ledger/lookups.h"
+#include "shell/dm1shell.h"
+#include "shell/text.h"
+#include "ui/dialogs.h"
+
+#include <cmath>
+
+namespace kovra::ledger {
+
+using data::Dataset;
+using data::DatasetState;
+using data::Field;
+using data::FieldType;
+using data::Query;
+
+namespace {
+
+Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+
+bool editing(const Dataset& ds)
+{
+    return ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert;
+}
+
+void ensureEdit(Dataset& ds)
+{
+    if (!editing(ds))
+        ds.edit();
+}
+
+// Whole units, halves to even: how checks and copies read amounts.
+qint64 whole(double v) { return std::llround(std::nearbyint(v)); }
+
+// A field of the current row of a linked dataset; 0 / empty when the link is
+// missing, closed or empty.
+QVariant current(const Dataset* ds, const char* field)
+{
+    if (!ds || !ds->isActive() || ds->isEmpty())
+        return {};
+    const Field* f = ds->findField(QLatin1String(field));
+    return f ? f->value() : QVariant();
+}
+
+const char* const kInvoiceWords[] = {"AVANSNA F-RA", "FAKTURA", "BROJ", "BR.",        "F-RA",
+                                     "F.RA",         "FRA",     "FAKT.", "ODOBRENIE", "ZADOLZENIE"};
+
+// Keeps one re-read of the header list out of the visited-voucher history.
+struct HistoryPause {
+    explicit HistoryPause(int& depth) : d(depth) { ++d; }
+    ~HistoryPause() { --d; }
+    int& d;
+};
+
+} // namespace
+
+Dm1Journal::Dm1Journal(data::Connection& conn, shell::Dm1Shell& shell, Dm1Ledger& ledger)
+    : m_conn(conn), m_shell(shell), m_ledger(ledger)
+{
+    for (Query* q : {&Qgkniga3, &Qkolkunalozi, &Qgkniga2, &Qgkniga, &Qgkniga22, &Qmaxgkred, &Qdelgkniga,
+                     &Qdelgkniga2, &Qgktest, &Qgktest2, &Qgktest3, &Qfirlook, &Qotv2, &Qnajopis, &Qnajiznos,
+                     &Qizvsal, &Qknfirgod, &Qgknaf})
+        q->setConnection(&conn);
+
+    Mkngr.setObjectName(QStringLiteral("Mkngr"));
+    Mkngr.addFieldDef(QStringLiteral("knig"), FieldType::Integer);
+    Mkngr.addFieldDef(QStringLiteral("grupa"), FieldType::Integer);
+    Mkngr.createTable();
+
+    Mnalozi.setObjectName(QStringLiteral("Mnalozi"));
+    Mnalozi.addFieldDef(QStringLiteral("red"), FieldType::Integer);
+    Mnalozi.addFieldDef(QStringLiteral("podgrupa_kn"), FieldType::String, 5);
+    Mnalozi.addFieldDef(QStringLiteral("nalog"), FieldType::String, 15);
+    Mnalozi.addFieldDef(QStringLiteral("idgkniga"), FieldType::Integer);
+    Mnalozi.addIndex(QStringLiteral("MnaloziIndex1"), QStringLiteral("red"));
+    Mnalozi.createTable();
+    Mnalozi.setIndexName(QStringLiteral("MnaloziIndex1"));
+
+    setUpLists();
+    setUpSubgroups();
+    setUpHeaders();
+    setUpLines();
+}
+
+Dm1Journal::~Dm1Journal()
+{
+    // The lines and headers go first: their masters must not reopen them.
+    Qgkniga.setMasterSource(nullptr);
+    Qgkniga2.setMasterSource(nullptr);
+    Qgkniga3.setMasterSource(nullptr);
+}
+
+// ------------------------------------------------------------ session
+
+QString Dm1Journal::comp(const char* field) const
+{
+    const Field* f = m_shell.Qcomp.isActive() ? m_shell.Qcomp.findField(QLatin1String(field)) : nullptr;
+    return f ? f->asString() : QString();
+}
+
+int Dm1Journal::compInt(const char* field) const
+{
+    const Field* f = m_shell.Qcomp.isActive() ? m_shell.Qcomp.findField(QLatin1String(field)) : nullptr;
+    return f ? f->asInteger() : 0;
+}
+
+LedgerSession Dm1Journal::ledgerSession() const
+{
+    LedgerSession s;
+    s.knig = compInt("knig");
+    s.client = compInt("client");
+    s.godina = compInt("godina");
+    s.lng = compInt("lng");
+    s.grupaf = compInt("grupaf");
+    s.grupak = comp("grupak");
+    s.grkplus = comp("grkplus");
+    s.userId = comp("user_id");
+    s.rights.f00 = hasRight("f00");
+    s.rights.f01 = hasRight("f01");
+    s.rights.r01 = hasRight("r01");
+    s.logInsert = links.logInsert;
+    return s;
+}
+
+bool Dm1Journal::liveServer() const { return !links.aktuelnakonekcija || links.aktuelnakonekcija(); }
+
+bool Dm1Journal::yearLocked() const
+{
+    return current(links.Qaktivni, "zk").toInt() != 0 || (links.samodagleda && links.samodagleda());
+}
+
+bool Dm1Journal::hasRight(const char* column) const { return current(links.Qusers, column).toInt() == 1; }
+
+int Dm1Journal::clientOption(const char* column) const { return current(links.Qclients, column).toInt(); }
+
+bool Dm1Journal::wholeDocument() const { return links.celDokument && links.celDokument(); }
+
+void Dm1Journal::status(const QString& text)
+{
+    lastStatus = text;
+    if (view)
+        view->statusText(text);
+}
+
+void Dm1Journal::applyCommit(Query& q)
+{
+    if (!q.isActive())
+        return;
+    q.applyUpdates();
+    q.commitUpdates();
+}
+
+// ------------------------------------------------------------ dates
+
+QDate Dm1Journal::encodedate2(int year, int month, int day) const
+{
+    if (year < 0)
+        year = godina();
+    month = std::clamp(month, 1, 12);
+    const int last = QDate(year, month, 1).daysInMonth();
+    day = std::clamp(day, 1, last);
+    return QDate(year, month, day);
+}
+
+// ------------------------------------------------------------ lists
+
+void Dm1Journal::setUpLists()
+{
+    auto readOnly = [](Query& q, const char* name, const QStringList& sql) {
+        q.setObjectName(QLatin1String(name));
+        q.setSql(sql);
+        q.setReadOnly(true);
+    };
+    readOnly(Qkolkunalozi, "Qkolkunalozi",
+             {QStringLiteral("select podgrupa_kn,count(nalog) as kolku from gkniga2"), QStringLiteral("where kcg=:kcg"),
+              QStringLiteral("group by podgrupa_kn")});
+    Qkolkunalozi.setMasterSource(&m_shell.DQcomp);
+    readOnly(Qmaxgkred, "Qmaxgkred",
+             {QStringLiteral("select max(red) as maxred from gkniga a"), QStringLiteral("where (a.kcgpn=:kcgpn)")});
+    Qdelgkniga.setObjectName(QStringLiteral("Qdelgkniga"));
+    Qdelgkniga.setSql(QStringList{QStringLiteral("delete from gkniga"), QStringLiteral("where (kcgpn=:kcgpn)")});
+    Qdelgkniga2.setObjectName(QStringLiteral("Qdelgkniga2"));
+    Qdelgkniga2.setSql(QStringList{QStringLiteral("delete from gkniga2"), QStringLiteral("where (kcgpn=:kcgpn)")});
+
+    readOnly(Qgktest, "Qgktest",
+             {QStringLiteral("select a.nalog,sum(a.dolguva) as dolguva,sum(a.pobaruva) as pobaruva,"
+                             "sum(a.dolguva-a.pobaruva) as saldo from gkniga a"),
+              QStringLiteral("where (a.kcg=:kcg)"), QStringLiteral("group by a.nalog"),
+              QStringLiteral("having round(sum(a.dolguva-a.pobaruva),4)<>0"), QStringLiteral("order by a.nalog")});
+    // Compared at the amounts' four decimals, so that the order in which the
+    // server adds the lines cannot make a repaired header differ.
+    readOnly(Qgktest2, "Qgktest2",
+             {QStringLiteral("select a.nalog,a.dolguva as ndolguva, a.pobaruva as npobaruva,sum(b.dolguva) as dolguva,"
+                             "sum(b.pobaruva) as pobaruva from gkniga2 a"),
+              QStringLiteral("join gkniga b on (b.kcgpn=a.kcgpn)"), QStringLiteral("where (a.kcg=:kcg) and (a.nalog>'')"),
+              QStringLiteral("group by a.nalog,a.dolguva,a.pobaruva"),
+              QStringLiteral("having (round(ndolguva,4)<>round(sum(b.dolguva),4)) or (round(npobaruva,4)<>round(sum(b.pobaruva),4))"),
+              QStringLiteral("order by nalog")});
+    Qgktest2.addCalculatedField(QStringLiteral("drazlika"), FieldType::Float);
+    Qgktest2.addCalculatedField(QStringLiteral("prazlika"), FieldType::Float);
+    Qgktest2.onCalcFields = [](Dataset& ds) {
+        F(ds, "drazlika")->setAsFloat(F(ds, "dolguva")->asFloat() - F(ds, "ndolguva")->asFloat());
+        F(ds, "prazlika")->setAsFloat(F(ds, "pobaruva")->asFloat() - F(ds, "npobaruva")->asFloat());
+    };
+    readOnly(Qgktest3, "Qgktest3",
+             {QStringLiteral("select sum(dolguva) as dolguva,sum(pobaruva) as pobaruva from gkniga "),
+              QStringLiteral("where (kcgpn=:kcgpn)")});
+    readOnly(Qfirlook, "Qfirlook",
+             {QStringLiteral("select firma,fir_ime from firmi"), QStringLiteral("where (kn_fgr=:kn_fgr)"),
+              QStringLiteral("order by firma")});
+    Qfirlook.setMasterSource(&m_shell.DQcomp);
+    readOnly(Qotv2, "Qotv2",
+             {QStringLiteral("select nalog,data,opis,dolguva,pobaruva,idgkniga,podgrupa_kn from gkniga "),
+              QStringLiteral("where (kcg=:kcg) and (konto=:konto) and (firma=:firma) and (vvrska=:vvrska) and "
+                             "(vvrska<>'*') and (idgkniga<>:idgkniga) and "),
+              QStringLiteral("      (((substring(konto,1,1)='1') and (dolguva<>0)) or ((substring(konto,1,1)='2') "
+                             "and (pobaruva<>0)))"),
+              QStringLiteral("order by data")});
+    readOnly(Qnajopis, "Qnajopis",
+             {QStringLiteral("select a.nalog,a.podgrupa_kn,a.idgkniga,a.data,a.konto,a.firma,a.opis,a.dolguva,"
+                             "a.pobaruva from gkniga a"),
+              QStringLiteral("where (a.kcg=:kcg) and (a.opis like :sto)"), QStringLiteral("order by a.nalog,a.red"),
+              QStringLiteral("limit 100")});
+    readOnly(Qnajiznos, "Qnajiznos",
+             {QStringLiteral("select a.nalog,a.podgrupa_kn,a.idgkniga,a.data,a.konto,a.firma,a.opis,a.dolguva,"
+                             "a.pobaruva from gkniga a"),
+              QStringLiteral("where (a.kcg=:kcg) and (((a.dolguva<>0) and (a.dolguva between :od and :do)) or "
+                             "((a.pobaruva<>0) and (a.pobaruva between :od and :do)))"),
+              QStringLiteral("order by a.dolguva+a.pobaruva"), QStringLiteral("limit 100")});
+    readOnly(Qizvsal, "Qizvsal",
+             {QStringLiteral("select sum(dolguva-pobaruva) as saldo  from gkniga"),
+              QStringLiteral("where (kcg=:kcg) and (konto=:konto)")});
+    readOnly(Qknfirgod, "Qknfirgod",
+             {QStringLiteral("select data,pobaruva,kcgpn,opis,idgkniga from gkniga"),
+              QStringLiteral("where (knig=:knig) and (cfirma=:cfirma) and (konto=:konto) and (client=:client)"),
+              QStringLiteral("order by data,idgkniga")});
+    readOnly(Qgknaf, "Qgknaf",
+             {QStringLiteral("select data,konto,dolguva,pobaruva from gkniga a"),
+              QStringLiteral("where (a.kcgpn=:kcgpn) and (opis=:opis)"), QStringLiteral("order by idgkniga")});
+}
+
+// ------------------------------------------------------------ subgroups
+
+void Dm1Journal::setUpSubgroups()
+{
+    Qgkniga3.setObjectName(QStringLiteral("Qgkniga3"));
+    Qgkniga3.setSql(QStringList{QStringLiteral("select * from gkniga3"),
+                                QStringLiteral("where (knig=:knig) and (grupa_kn=:grupa_kn)"),
+                                QStringLiteral("order by podgrupa_kn")});
+    Qgkniga3.setUpdatingTable(QStringLiteral("gkniga3"));
+    Qgkniga3.setKeyFields(QStringLiteral("idgkniga3"));
+    Qgkniga3.setMasterSource(&m_shell.DQcomp);
+    Qgkniga3.addLookupField(QStringLiteral("kolku"), FieldType::Integer, 0, QStringLiteral("podgrupa_kn"),
+                            &Qkolkunalozi, QStringLiteral("podgrupa_kn"), QStringLiteral("kolku"));
+    Qgkniga3.onNewRecord = [this](Dataset& ds) {
+        F(ds, "knig")->setAsInteger(compInt("knig"));
+        F(ds, "grupa_kn")->setAsInteger(compInt("grupa_kn"));
+    };
+    auto guard = [this](Dataset& ds) {
+        if (!liveServer() || !hasRight("f01"))
+            ds.abortSilently();
+    };
+    Qgkniga3.beforeInsert = guard;
+    Qgkniga3.beforeEdit = guard;
+    Qgkniga3.beforeDelete = [this, guard](Dataset& ds) {
+        guard(ds);
+        if (F(ds, "kolku")->asInteger() > 0) {
+            ui::dialogs().message(QStringLiteral("Во оваа група имате налози ! Не смеете да бришете"));
+            ds.abortSilently();
+        }
+        if (!wholeDocument()) {
+            ui::dialogs().message(QStringLiteral(
+                "Внимавајте, бришењето на подгрупа може да предизвика недостапност на налози во друг клиент или "
+                "година. Потребна е дозвола за бришење на цел документ"));
+            ds.abortSilently();
+        }
+    };
+    Qgkniga3.beforeScroll = [this](Dataset&) {
+        if (Qgkniga.isActive() && !Qgkniga.isEmpty())
+            applyCommit(Qgkniga);
+        if (Qgkniga2.isActive() && !Qgkniga2.isEmpty())
+            applyCommit(Qgkniga2);
+    };
+    Qgkniga3.addDataField(QStringLiteral("podgrupa_kn"), FieldType::String, 5)->onChange = [this](Field& f) {
+        const QString key = shell::mb_en2(f.asString());
+        if (key != f.asString()) {
+            f.setAsString(key);
+            return;
+        }
+        const QString group = QString::number(compInt("grupa_kn"));
+        if (key.isEmpty())
+            f.setAsString(group);
+        else if (key.left(1) != group)
+            f.setAsString(group + key);
+    };
+}
+
+// ------------------------------------------------------------ headers
+
+void Dm1Journal::guardHeaderChange(Dataset& ds, bool forDelete)
+{
+    if (!liveServer())
+        ds.abortSilently();
+    if (yearLocked()) {
+        status(QStringLiteral("Годината е заклучена !"));
+        ds.abortSilently();
+    }
+    if (forDelete && !wholeDocument()) {
+        status(QStringLiteral("Потребна е дозвола за бришење на цел документ"));
+        ds.abortSilently();
+    }
+    if (!hasRight("f01"))
+        ds.abortSilently();
+}
+
+void Dm1Journal::setUpHeaders()
+{
+    Qgkniga2.setObjectName(QStringLiteral("Qgkniga2"));
+    Qgkniga2.setSql(QStringList{QStringLiteral("select * from gkniga2"),
+                                QStringLiteral("where (kcgp=:kcgp) and (nalog>'')"), QStringLiteral("order by nalog")});
+    Qgkniga2.setUpdatingTable(QStringLiteral("gkniga2"));
+    Qgkniga2.setKeyFields(QStringLiteral("idgkniga2"));
+    Qgkniga2.setCachedUpdates(true);
+    // A deleted voucher's header row is removed by the delete statements of
+    // its transaction; the list's own delete then finds nothing.
+    Qgkniga2.setStrictUpdate(false);
+    Qgkniga2.setMasterSource(&m_shell.DQcomp);
+    Qgkniga2.addCalculatedField(QStringLiteral("sal1"), FieldType::Float)->setDisplayFormat(QStringLiteral("#,##0.00"));
+    Qgkniga2.addCalculatedField(QStringLiteral("sal2"), FieldType::Float)->setDisplayFormat(QStringLiteral("#,##0.00"));
+    Qgkniga2.onCalcFields = [](Dataset& ds) {
+        F(ds, "sal1")->setAsFloat(F(ds, "dolguva")->asFloat() - F(ds, "pobaruva")->asFloat());
+        F(ds, "sal2")->setAsFloat(F(ds, "doleur")->asFloat() - F(ds, "pobeur")->asFloat());
+    };
+
+    for (Query* q : {&Qgkniga2, &Qgkniga22}) {
+        q->onNewRecord = [this](Dataset& ds) {
+            F(ds, "knig")->setAsInteger(compInt("knig"));
+            F(ds, "client")->setAsInteger(compInt("client"));
+            F(ds, "godina")->setAsInteger(compInt("godina"));
+            F(ds, "podgrupa_kn")->setAsString(comp("podgrupa_kn"));
+            F(ds, "kcgp")->setAsString(comp("kcgp"));
+            F(ds, "kn_kgr")->setAsString(comp("kn_kgr"));
+            F(ds, "kn_fgr")->setAsString(comp("kn_fgr"));
+            F(ds, "kcg")->setAsString(comp("kcg"));
+            F(ds, "user_id")->setAsString(comp("user_id"));
+            F(ds, "data_kn")->setAsDate(clock().date());
+            F(ds, "f_devizi")->setAsInteger(0);
+            for (const char* n : {"dolguva", "pobaruva", "doleur", "pobeur"})
+                F(ds, n)->setAsFloat(0);
+            F(ds, "zk")->setAsInteger(0);
+        };
+        q->addDataField(QStringLiteral("data_kn"), FieldType::Date)->onChange = [this](Field& f) {
+            const QDate d = f.asDate();
+            if (d.isValid() && d.year() != godina())
+                f.setAsDate(encodedate2(godina(), d.month(), d.day()));
+        };
+    }
+    Qgkniga2.addDataField(QStringLiteral("nalog"), FieldType::String, 12)->onChange = [](Field& f) {
+        Dataset& ds = *f.dataset();
+        F(ds, "kcgpn")->setAsString(F(ds, "kcgp")->asString() + u'#' + f.asString());
+    };
+    Qgkniga2.addDataField(QStringLiteral("f_devizi"), FieldType::Integer)->onChange = [this](Field&) {
+        if (view)
+            view->devizi_vidlivost();
+    };
+
+    Qgkniga2.beforeInsert = [this](Dataset& ds) {
+        guardHeaderChange(ds, false);
+        if (!Qgkniga3.isActive() || Qgkniga3.isEmpty() || F(Qgkniga3, "podgrupa_kn")->asString().isEmpty())
+            ds.abortSilently();
+    };
+    Qgkniga22.beforeInsert = [this](Dataset& ds) { guardHeaderChange(ds, false); };
+    Qgkniga2.beforeEdit = [this](Dataset& ds) { guardHeaderChange(ds, false); };
+    Qgkniga2.beforeDelete = [this](Dataset& ds) {
+        guardHeaderChange(ds, true);
+        if (F(ds, "zk")->asInteger() == 1)
+            ds.abortSilently();
+        const QString kcgpn = F(ds, "kcgpn")->asString();
+        // Lines still in the cache belong to this voucher: they go with it.
+        if (Qgkniga.isActive())
+            Qgkniga.cancelUpdates();
+        if (kcgpn.isEmpty())
+            return;
+        data::Transaction tx(m_conn);
+        if (links.logInsert)
+            links.logInsert(QStringLiteral("Brisenje na knigovodstven nalog"), F(ds, "nalog")->asString());
+        Qdelgkniga2.setParam(QStringLiteral("kcgpn"), kcgpn);
+        Qdelgkniga2.execSQL();
+        Qdelgkniga.setParam(QStringLiteral("kcgpn"), kcgpn);
+        Qdelgkniga.execSQL();
+        tx.commit();
+    };
+    Qgkniga2.afterDelete = [this](Dataset&) {
+        HistoryPause pause(m_historyPause);
+        Qgkniga2.refresh();
+        if (clientOption("f_podgr") == 1) {
+            if (Qkolkunalozi.isActive())
+                Qkolkunalozi.refresh();
+            if (Qgkniga3.isActive())
+                Qgkniga3.refresh();
+        }
+    };
+    Qgkniga2.afterPost = [this](Dataset&) {
+        ++mpo[PostHeaders];
+        if (mpo[PostHeaders] > 25 || clientOption("fl12") == 1) {
+            mpo[PostHeaders] = 0;
+            applyCommit(Qgkniga2);
+            applyCommit(Qgkniga);
+        }
+    };
+    Qgkniga2.afterOpen = [this](Dataset& ds) {
+        // The lines close with their header list; they follow it again.
+        if (!Qgkniga.isActive()) {
+            Qgkniga.setParam(QStringLiteral("kcgpn"), ds.isEmpty() ? QString() : F(ds, "kcgpn")->asString());
+            Qgkniga.open();
+        }
+        if (view)
+            view->headerShown();
+    };
+    Qgkniga2.beforeScroll = [this](Dataset&) {
+        if (Qgkniga.isActive())
+            applyCommit(Qgkniga);
+        postavi_fin_levodesno();
+    };
+    Qgkniga2.afterScroll = [this](Dataset&) {
+        if (view)
+            view->headerShown();
+        postavi_fin_levodesno();
+        Qmaxgkred.close();
+        Qmaxgkred.setParam(QStringLiteral("kcgpn"), Qgkniga2.isEmpty() ? QString() : F(Qgkniga2, "kcgpn")->asString());
+        Qmaxgkred.open();
+        maxred = F(Qmaxgkred, "maxred")->asInteger();
+    };
+}
+
+bool Dm1Journal::DaliGkniga()
+{
+    if (!m_shell.Qgod.isActive())
+        m_shell.Qgod.open();
+    const QVariant activ = m_shell.Qgod.lookup(QStringLiteral("godina"), godina(), QStringLiteral("activ"));
+    if (activ.isNull() || activ.toInt() == 0)
+        return true;
+    if (!Qgkniga2.isActive() || Qgkniga2.isEmpty())
+        return true;
+    if (F(Qgkniga2, "zk")->asInteger() == 1)
+        return true;
+    if (F(Qgkniga2, "nalog")->asString().isEmpty())
+        return true;
+    return !hasRight("f01");
+}
+
+void Dm1Journal::Qgkniga_total()
+{
+    if (!Qgkniga2.isActive() || Qgkniga2.isEmpty() || !Qgkniga.isActive())
+        return;
+    double sums[4] = {0, 0, 0, 0};
+    const char* names[4] = {"dolguva", "pobaruva", "doleur", "pobeur"};
+    int cols[4];
+    for (int i = 0; i < 4; ++i)
+        cols[i] = F(Qgkniga, names[i])->index();
+    // Read the rows in place: the cursor and the controls stay as they are.
+    const int n = Qgkniga.rowCount();
+    for (int r = 0; r < n; ++r)
+        for (int i = 0; i < 4; ++i)
+            sums[i] += Qgkniga.valueAt(r, cols[i]).toDouble();
+    ensureEdit(Qgkniga2);
+    for (int i = 0; i < 4; ++i)
+        F(Qgkniga2, names[i])->setAsFloat(sums[i]);
+    Qgkniga2.post();
+}
+
+void Dm1Journal::postavi_fin_levodesno()
+{
+    if (m_historyPause == 0 && moze_scroll_nalog && Qgkniga2.isActive() && !Qgkniga2.isEmpty()
+        && !F(Qgkniga2, "nalog")->asString().isEmpty() && Qgkniga.isActive() && Qgkniga.recordCount() >= 1) {
+        const QString nalog = F(Qgkniga2, "nalog")->asString();
+        if (Mnalozi.isEmpty() || F(Mnalozi, "nalog")->asString() != nalog) {
+            // Like a browser: what lay ahead of the cursor is dropped.
+            const int keep = Mnalozi.recNo();
+            while (Mnalozi.recordCount() > keep) {
+                Mnalozi.last();
+                Mnalozi.remove();
+            }
+            const int red = Mnalozi.recordCount();
+            Mnalozi.append();
+            F(Mnalozi, "red")->setAsInteger(red);
+            F(Mnalozi, "podgrupa_kn")->setAsString(F(Qgkniga2, "podgrupa_kn")->asString());
+            F(Mnalozi, "nalog")->setAsString(nalog);
+        } else {
+            Mnalozi.edit();
+        }
+        if (Qgkniga.currentRow() >= 0)
+            F(Mnalozi, "idgkniga")->setAsInteger(F(Qgkniga, "idgkniga")->asInteger());
+        Mnalozi.post();
+    }
+    if (view)
+        view->postavi_bckfor();
+    moze_scroll_nalog = true;
+}
+
+void Dm1Journal::openJournal()
+{
+    Mkngr.emptyTable();
+    for (int g = 0; g <= 9; ++g) {
+        Mkngr.append();
+        F(Mkngr, "knig")->setAsInteger(compInt("knig"));
+        F(Mkngr, "grupa")->setAsInteger(g);
+        Mkngr.post();
+    }
+    Mkngr.first();
+    Mkngr.locate(QStringLiteral("grupa"), compInt("grupa_kn"));
+    // The session record may have opened before these were linked to it.
+    Qkolkunalozi.close();
+    Qkolkunalozi.setParam(QStringLiteral("kcg"), comp("kcg"));
+    Qfirlook.close();
+    Qfirlook.setParam(QStringLiteral("kn_fgr"), comp("kn_fgr"));
+    Qgkniga3.close();
+    Qgkniga3.setParam(QStringLiteral("knig"), compInt("knig"));
+    Qgkniga3.setParam(QStringLiteral("grupa_kn"), compInt("grupa_kn"));
+    Qgkniga2.close();
+    Qgkniga2.setParam(QStringLiteral("kcgp"), comp("kcgp"));
+    for (Query* q : {&Qkolkunalozi, &Qfirlook, &Qgkniga3, &Qgkniga2, &Qgkniga})
+        if (!q->isActive())
+            q->open();
+    Qgkniga3.locate(QStringLiteral("podgrupa_kn"), comp("podgrupa_kn"));
+}
+
+bool Dm1Journal::locateVoucher(const QString& nalog)
+{
+    {
+        HistoryPause pause(m_historyPause);
+        Qgkniga2.refresh();
+    }
+    return Qgkniga2.locate(QStringLiteral("nalog"), nalog);
+}
+
+int Dm1Journal::nextVoucherNumber(bool* lastEmpty)
+{
+    *lastEmpty = false;
+    const QString text = m_conn
+                             .scalar(QStringLiteral("select max(nnalog) from gkniga2 where (kcgp=")
+                                     + QString::fromUtf8(m_conn.literal(comp("kcgp"))) + u')')
+                             .toString();
+    if (text.isEmpty())
+        return 1;
+    const int m = text.toInt();
+    if (locateVoucher(comp("podgrupa_kn") + u'-' + text)) {
+        const bool empty = Qgkniga.recordCount() == 0
+            || (Qgkniga.recordCount() == 1 && F(Qgkniga, "konto")->asString().isEmpty());
+        if (empty) {
+            *lastEmpty = true;
+            return m;
+        }
+    }
+    return m + 1;
+}
+
+int Dm1Journal::maxVoucherNumber()
+{
+    return m_conn
+        .scalar(QStringLiteral("select max(nnalog) from gkniga2 where (kcgp=")
+                + QString::fromUtf8(m_conn.literal(comp("kcgp"))) + u')')
+        .toString()
+        .toInt();
+}
+
+QString Dm1Journal::openOrCreateVoucher(const QString& typed, bool proposed)
+{
+    QString nnalog = typed;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QString nalog = comp("podgrupa_kn") + u'-' + nnalog;
+        if (locateVoucher(nalog)) {
+            if (!proposed)
+                return nnalog;
+            // The proposed number was taken by another workstation meanwhile.
+            nnalog = shell::nulinapred(maxVoucherNumber() + 1, 4);
+            continue;
+        }
+        Qgkniga2.append();
+        if (Qgkniga2.lastOperationAborted())
+            return {};
+        F(Qgkniga2, "nnalog")->setAsString(nnalog);
+        F(Qgkniga2, "nalog")->setAsString(nalog);
+        Qgkniga2.post();
+        if (Qgkniga2.lastOperationAborted()) {
+            Qgkniga2.cancel();
+            return {};
+        }
+        try {
+            applyCommit(Qgkniga2);
+        } catch (const data::DbError& e) {
+            if (!e.isDuplicateKey())
+                throw;
+            // Created elsewhere between the look-up and the insert: the unique
+            // voucher key refused it.
+            Qgkniga2.cancelUpdates();
+            if (proposed)
+                nnalog = shell::nulinapred(maxVoucherNumber() + 1, 4);
+            continue;
+        }
+        locateVoucher(nalog);
+        if (clientOption("f_podgr") == 1) {
+            if (Qkolkunalozi.isActive())
+                Qkolkunalozi.refresh();
+            if (Qgkniga3.isActive())
+                Qgkniga3.refresh();
+        }
+        return nnalog;
+    }
+    return {};
+}
+
+bool Dm1Journal::deleteVoucher()
+{
+    if (!Qgkniga2.isActive() || Qgkniga2.isEmpty())
+        return false;
+    Qgkniga2.remove();
+    return !Qgkniga2.lastOperationAborted();
+}
+
+int Dm1Journal::repairHeaderTotals(const std::function<void(const QString&)>& message)
+{
+    if (yearLocked() || DaliGkniga())
+        return 0;
+    if (editing(Qgkniga)) {
+        Qgkniga.post();
+    }
+    applyCommit(Qgkniga);
+    applyCommit(Qgkniga2);
+    int repairs = 0;
+    const char* texts[2] = {"Се појавува разлика во кумулативите, ги порамнувам.",
+                            "ПО ВТОР ПАТ Се појавува разлика во кумулативите, ги порамнувам, проверете дали е "
+                            "порамнето."};
+    for (int pass = 0; pass < 2; ++pass) {
+        Qgktest3.close();
+        Qgktest3.setParam(QStringLiteral("kcgpn"), F(Qgkniga2, "kcgpn")->asString());
+        Qgktest3.open();
+        const double d = F(Qgktest3, "dolguva")->asFloat();
+        const double p = F(Qgktest3, "pobaruva")->asFloat();
+        if (whole(F(Qgkniga2, "dolguva")->asFloat()) == whole(d) && whole(F(Qgkniga2, "pobaruva")->asFloat()) == whole(p))
+            break;
+        if (message)
+            message(QString::fromUtf8(texts[pass]));
+        // The exact line sums, which the header check compares: a repaired
+        // voucher is no longer listed as differing.
+        data::Transaction tx(m_conn);
+        ensureEdit(Qgkniga2);
+        F(Qgkniga2, "dolguva")->setAsFloat(d);
+        F(Qgkniga2, "pobaruva")->setAsFloat(p);
+        Qgkniga2.post();
+        applyCommit(Qgkniga2);
+        tx.commit();
+        ++repairs;
+    }
+    return repairs;
+}
+
+// ------------------------------------------------------------ lines
+
+void Dm1Journal::guardLineChange(Dataset& ds)
+{
+    if (!liveServer())
+        ds.abortSilently();
+    if (DaliGkniga())
+        ds.abortSilently();
+    if (yearLocked()) {
+        status(QStringLiteral("Годината е заклучена !"));
+        ds.abortSilently();
+    }
+}
+
+double Dm1Journal::toDenars(double kurs, double amount)
+{
+    // Both at four decimals as whole numbers of ten-thousandths: the product is
+    // exact, so 61.5 x 100.01 = 6150.615 rounds to 6151 without binary noise.
+    const __int128 r = std::llround(kurs * 10000.0);
+    const __int128 a = std::llround(amount * 10000.0);
+    __int128 p = r * a;
+    const bool negative = p < 0;
+    if (negative)
+        p = -p;
+    const __int128 scale = 100000000;
+    const __int128 q = (p + scale / 2) / scale;
+    return negative ? -double(q) : double(q);
+}
+
+QString Dm1Journal::linkFromDescription(const QString& opis)
+{
+    QString key = shell::mb_en2(opis);
+    for (const char* w : kInvoiceWords)
+        key.remove(QLatin1String(w));
+    return key.trimmed();
+}
+
+bool Dm1Journal::isReceivable(const QString& konto) const
+{
+    return !konto.isEmpty() && AccountPairs(m_conn, ledgerSession()).receivable(konto).has_value();
+}
+
+bool Dm1Journal::isPayable(const QString& konto) const
+{
+    return !konto.isEmpty() && AccountPairs(m_conn, ledgerSession()).payable(konto).has_value();
+}
+
+void Dm1Journal::gkniga_postavi_kurs()
+{
+    if (!Qgkniga2.isActive() || Qgkniga2.isEmpty() || F(Qgkniga2, "f_devizi")->asInteger() != 1)
+        return;
+    const double r = m_shell.vratikurs(F(Qgkniga, "svaluta")->asString(), F(Qgkniga, "data")->asDate());
+    if (r > 0)
+        F(Qgkniga, "kurs")->setAsFloat(r);
+}
+
+void Dm1Journal::postavi_vvrska()
+{
+    Dataset& ds = Qgkniga;
+    if (clientOption("f_otvoreni") != 1) {
+        if (!F(ds, "vvrska")->asString().isEmpty())
+            F(ds, "vvrska")->setAsString(QString());
+        return;
+    }
+    const QString konto = F(ds, "konto")->asString();
+    const bool qualifies =
+        (F(ds, "dolguva")->asFloat() + F(ds, "doleur")->asFloat() != 0 && isReceivable(konto))
+        || (F(ds, "pobaruva")->asFloat() + F(ds, "pobeur")->asFloat() != 0 && isPayable(konto));
+    if (!qualifies)
+        return;
+    F(ds, "vvrska")->setAsString(linkFromDescription(F(ds, "opis")->asString()));
+    if (flagprengg || F(ds, "firma")->asInteger() <= 0)
+        return;
+    Qotv2.close();
+    Qotv2.setParam(QStringLiteral("kcg"), comp("kcg"));
+    Qotv2.setParam(QStringLiteral("konto"), konto);
+    Qotv2.setParam(QStringLiteral("firma"), F(ds, "firma")->asInteger());
+    Qotv2.setParam(QStringLiteral("vvrska"), F(ds, "vvrska")->asString());
+    Qotv2.setParam(QStringLiteral("idgkniga"), F(ds, "idgkniga")->asInteger());
+    Qotv2.open();
+    if (!Qotv2.isEmpty()) {
+        if (view)
+            view->showEarlierInvoice();
+        ui::dialogs().message(QStringLiteral("Постои претходно внесена фактура со тој опис"));
+    }
+}
+
+void Dm1Journal::postavi_vo_arhiva()
+{
+    Dataset& ds = Qgkniga;
+    if (F(ds, "nalog")->asString() == QLatin1String("00-0001") || flagkontiraj || clientOption("autoarhiva") != 1
+        || !hasRight("f08") || F(ds, "arhivskibroj")->asInteger() != 0)
+        return;
+    const QString konto = F(ds, "konto")->asString();
+    AccountPairs pairs(m_conn, ledgerSession());
+    QString kind;
+    if (F(ds, "dolguva")->asFloat() != 0)
+        if (auto p = pairs.receivable(konto); p && !p->kod_doks1.isEmpty())
+            kind = p->kod_doks1;
+    if (F(ds, "pobaruva")->asFloat() != 0)
+        if (auto p = pairs.payable(konto); p && !p->kod_doks2.isEmpty())
+            kind = p->kod_doks2;
+    if (kind.isEmpty())
+        return;
+    const int knig = compInt("knig"), client = compInt("client"), god = godina();
+    auto lit = [this](const QVariant& v) { return QString::fromUtf8(m_conn.literal(v)); };
+    int n = 0;
+    {
+        // The register's maximum is read under a lock, so two workstations
+        // never number two documents alike.
+        data::Transaction tx(m_conn);
+        n = m_conn
+                .scalar(QStringLiteral("select coalesce(max(arhivskibroj),0) from arhiva where (knig=%1) and "
+                                       "(client=%2) and (godina=%3) and (kod_doks=%4) for update")
+                            .arg(lit(knig), lit(client), lit(god), lit(kind)))
+                .toInt()
+            + 1;
+        m_conn.exec(QStringLiteral("insert into arhiva (knig,client,godina,kod_doks,arhivskibroj,datapriem,data,opis,"
+                                   "firma) values (%1,%2,%3,%4,%5,%6,%7,%8,%9)")
+                        .arg(lit(knig), lit(client), lit(god), lit(kind), lit(n), lit(clock()),
+                             lit(F(ds, "data")->value()),
+                             lit(F(ds, "opis")->asString() + u' ' + F(ds, "zabeleska")->asString()),
+                             lit(F(ds, "firma")->asInteger())));
+        tx.commit();
+    }
+    F(ds, "kod_doks")->setAsString(kind);
+    F(ds, "arhivskibroj")->setAsInteger(n);
+    status(QStringLiteral("Архивски број ") + kind + u'-' + QString::number(n) + u'/'
+           + QString::number(god).right(2));
+}
+
+void Dm1Journal::newLine(Dataset& ds)
+{
+    const QDate dataKn = F(Qgkniga2, "data_kn")->asDate();
+    F(ds, "mes")->setAsInteger(dataKn.isValid() ? dataKn.month() : 0);
+    Qmaxgkred.close();
+    Qmaxgkred.setParam(QStringLiteral("kcgpn"), F(Qgkniga2, "kcgpn")->asString());
+    Qmaxgkred.open();
+    const int stored = F(Qmaxgkred, "maxred")->asInteger();
+    for (const char* n : {"knig", "client", "godina", "podgrupa_kn", "nalog", "kcgpn"})
+        F(ds, n)->setValue(F(Qgkniga2, n)->value());
+    F(ds, "kcg")->setAsString(comp("kcg"));
+    F(ds, "user_id")->setAsString(comp("user_id"));
+    // The count includes the new line itself.
+    F(ds, "red")->setAsInteger(std::max({stored + 1, 10 * Qgkniga.recordCount(), maxred + 10}));
+    const bool devizen = F(Qgkniga2, "f_devizi")->asInteger() == 1;
+    if (!prenopis.isEmpty()) {
+        if (devizen && prenkurs > 0)
+            F(ds, "kurs")->setAsFloat(prenkurs);
+        F(ds, "data")->setAsDate(prendata.date());
+        F(ds, "opis")->setAsString(prenopis);
+        F(ds, "svaluta")->setAsString(prensvaluta);
+        F(ds, "zabeleska")->setAsString(prenzabeleska);
+        F(ds, "edin")->setAsString(prenedin);
+    }
+    if (!devizen)
+        F(ds, "svaluta")->setAsString(QStringLiteral("EUR"));
+}
+
+void Dm1Journal::beforeLinePost(Dataset& ds)
+{
+    const QDate d = F(ds, "data")->asDate();
+    if (d.isValid() && d.year() != godina())
+        F(ds, "data")->setAsDate(encodedate2(godina(), d.month(), d.day()));
+    if (F(ds, "firma")->isNull())
+        F(ds, "firma")->setAsInteger(0);
+    for (const char* n : {"dolguva", "pobaruva", "doleur", "pobeur"})
+        if (F(ds, n)->isNull())
+            F(ds, n)->setAsFloat(0);
+    if (F(ds, "svaluta")->asString().isEmpty())
+        F(ds, "svaluta")->setAsString(QStringLiteral("EUR"));
+    if (F(ds, "dolguva")->asFloat() + F(ds, "pobaruva")->asFloat() != 0
+        && F(ds, "doleur")->asFloat() + F(ds, "pobeur")->asFloat() == 0
+        && F(ds, "svaluta")->asString() != QLatin1String("EUR")
+        && !shell::mb_en2(F(ds, "opis")->asString() + F(ds, "zabeleska")->asString()).contains(QLatin1String("KURS")))
+        F(ds, "svaluta")->setAsString(QStringLiteral("EUR"));
+}
+
+void Dm1Journal::afterLinePost(Dataset& ds)
+{
+    ++mpo[PostLines];
+    if (3 * mpo[PostLines] > 25 || !F(ds, "vvrska")->asString().isEmpty() || clientOption("fl12") == 1) {
+        mpo[PostLines] = 0;
+        applyCommit(Qgkniga);
+    }
+    if (!F(ds, "opis")->asString().isEmpty()) {
+        prendata = QDateTime(F(ds, "data")->asDate(), QTime(0, 0));
+        prenopis = F(ds, "opis")->asString();
+        prensvaluta = F(ds, "svaluta")->asString();
+        prenmes = F(ds, "mes")->asInteger();
+        prenkurs = F(ds, "kurs")->asFloat();
+        prenzabeleska = F(ds, "zabeleska")->asString();
+        prenedin = F(ds, "edin")->asString();
+        prenfirma = F(ds, "firma")->asInteger();
+        prencfirma = F(ds, "cfirma")->asString();
+        prenpobaruva = whole(F(ds, "pobaruva")->asFloat());
+        prenkonto = F(ds, "konto")->asString();
+    } else {
+        prenopis.clear();
+    }
+    if (!flagprengg)
+        Qgkniga_total();
+}
+
+void Dm1Journal::convertCurrency(const char* from, const char* to)
+{
+    Dataset& ds = Qgkniga;
+    if (F(ds, "vvrska")->asString().isEmpty())
+        postavi_vvrska();
+    if (!flagprengg) {
+        const double kurs = F(ds, "kurs")->asFloat();
+        if (kurs > 0)
+            F(ds, to)->setAsFloat(toDenars(kurs, F(ds, from)->asFloat()));
+    }
+    postavi_vo_arhiva();
+}
+
+void Dm1Journal::amountChanged(Field& f)
+{
+    Dataset& ds = *f.dataset();
+    if (F(ds, "konto")->asString().isEmpty() && whole(f.asFloat()) != 0) {
+        ui::dialogs().message(QStringLiteral("Немате конто"));
+        f.setAsFloat(0);
+        return;
+    }
+    if (F(ds, "vvrska")->asString().isEmpty())
+        postavi_vvrska();
+    postavi_vo_arhiva();
+}
+
+void Dm1Journal::setUpLines()
+{
+    Query& q = Qgkniga;
+    q.setObjectName(QStringLiteral("Qgkniga"));
+    q.setSql(QStringList{QStringLiteral("select a.*,b.konto_ime,c.fir_ime,b.gk_kf,b.kzd,b.kzp from gkniga a"),
+                         QStringLiteral("left outer join konta b on (b.ckonto=a.ckonto)"),
+                         QStringLiteral("left outer join firmi c on (c.cfirma=a.cfirma)"),
+                         QStringLiteral("where (a.kcgpn=:kcgpn)"), QStringLiteral("order by red,idgkniga")});
+    q.setUpdatingTable(QStringLiteral("gkniga"));
+    q.setKeyFields(QStringLiteral("idgkniga"));
+    q.setCachedUpdates(true);
+    q.setStrictUpdate(false);
+    q.setMasterSource(&DQgkniga2);
+    q.addCalculatedField(QStringLiteral("opis2"), FieldType::String, 121);
+    q.onCalcFields = [](Dataset& ds) {
+        F(ds, "opis2")->setAsString(F(ds, "opis")->asString() + u' ' + F(ds, "zabeleska")->asString());
+    };
+
+    q.onNewRecord = [this](Dataset& ds) { newLine(ds); };
+    q.beforeInsert = [this](Dataset& ds) { guardLineChange(ds); };
+    q.beforeDelete = [this](Dataset& ds) { guardLineChange(ds); };
+    q.beforeEdit = [this](Dataset& ds) {
+        if (!liveServer())
+            ds.abortSilently();
+        if (doz1)
+            return;
+        guardLineChange(ds);
+    };
+    q.beforePost = [this](Dataset& ds) { beforeLinePost(ds); };
+    q.afterPost = [this](Dataset& ds) { afterLinePost(ds); };
+    q.afterDelete = [this](Dataset&) {
+        applyCommit(Qgkniga);
+        Qgkniga_total();
+    };
+    q.afterScroll = [this](Dataset&) {
+        if (view)
+            view->lineScrolled();
+    };
+
+    auto rule = [&q](const char* name, FieldType type, int size, std::function<void(Field&)> handler) {
+        q.addDataField(QLatin1String(name), type, size)->onChange = std::move(handler);
+    };
+    auto normalise = [](Field& f) {
+        const QString key = shell::mb_en2(f.asString());
+        if (key == f.asString())
+            return false;
+        f.setAsString(key);
+        return true;
+    };
+
+    rule("konto", FieldType::String, 10, [this, normalise](Field& f) {
+        Dataset& ds = *f.dataset();
+        if (!normalise(f)) {
+            Lookups(m_conn, ledgerSession(), m_ledger).postavi_konto(f.asString());
+            const auto& k = m_ledger.Qkonta();
+            F(ds, "konto_ime")->setAsString(k ? k->konto_ime : QString());
+            F(ds, "gk_kf")->setAsInteger(k ? k->gk_kf : 0);
+            F(ds, "kzd")->setAsInteger(k ? k->kzd : 0);
+            F(ds, "kzp")->setAsInteger(k ? k->kzp : 0);
+        }
+        F(ds, "ckonto")->setAsString(F(Qgkniga2, "kn_kgr")->asString() + u'#' + f.asString());
+    });
+    rule("firma", FieldType::Integer, 0, [this](Field& f) {
+        F(*f.dataset(), "cfirma")
+            ->setAsString(F(Qgkniga2, "kn_fgr")->asString() + u'#' + QString::number(f.asInteger()));
+    });
+    rule("cfirma", FieldType::String, 24, [this](Field& f) {
+        Dataset& ds = *f.dataset();
+        if (!Qfirlook.isActive())
+            Qfirlook.open();
+        QVariant name = Qfirlook.lookup(QStringLiteral("firma"), F(ds, "firma")->asInteger(), QStringLiteral("fir_ime"));
+        if (name.isNull()) {
+            m_ledger.openQfirmi(f.asString());
+            name = m_ledger.Qfirmi() ? m_ledger.Qfirmi()->value(QStringLiteral("fir_ime")) : QVariant();
+        }
+        F(ds, "fir_ime")->setAsString(name.toString());
+    });
+    rule("data", FieldType::Date, 0, [this](Field& f) {
+        Dataset& ds = *f.dataset();
+        const QDate d = f.asDate();
+        if (d.isValid() && d.year() != godina()) {
+            f.setAsDate(encodedate2(godina(), d.month(), d.day()));
+            return;
+        }
+        F(ds, "valuta")->setValue(d.isValid() ? QVariant(d.addDays(F(ds, "dval")->asInteger())) : QVariant());
+        gkniga_postavi_kurs();
+    });
+    rule("dval", FieldType::Integer, 0, [](Field& f) {
+        Dataset& ds = *f.dataset();
+        const QDate d = F(ds, "data")->asDate();
+        F(ds, "valuta")->setValue(d.isValid() ? QVariant(d.addDays(f.asInteger())) : QVariant());
+    });
+    rule("mes", FieldType::Integer, 0, [this](Field& f) {
+        Dataset& ds = *f.dataset();
+        if (f.asInteger() < 1 || f.asInteger() > 12) {
+            const QDate dataKn = F(Qgkniga2, "data_kn")->asDate();
+            if (dataKn.isValid()) {
+                f.setAsInteger(dataKn.month());
+                return;
+            }
+        }
+        // A new line has no date yet when its month is set: the session year.
+        const QDate d = F(ds, "data")->asDate();
+        F(ds, "data2")->setAsDate(encodedate2(d.isValid() ? d.year() : godina(), f.asInteger(), 1));
+    });
+    rule("svaluta", FieldType::String, 5, [this, normalise](Field& f) {
+        if (normalise(f))
+            return;
+        gkniga_postavi_kurs();
+    });
+    rule("doleur", FieldType::Float, 0, [this](Field&) { convertCurrency("doleur", "dolguva"); });
+    rule("pobeur", FieldType::Float, 0, [this](Field&) { convertCurrency("pobeur", "pobaruva"); });
+    rule("dolguva", FieldType::Float, 0, [this](Field& f) { amountChanged(f); });
+    rule("pobaruva", FieldType::Float, 0, [this](Field& f) { amountChanged(f); });
+    rule("opis", FieldType::String, 60, [this](Field&) { postavi_vvrska(); });
+    rule("vvrska", FieldType::String, 20, [normalise](Field& f) { normalise(f); });
+    rule("edin", FieldType::String, 5, [normalise](Field& f) {
+        if (!f.asString().isEmpty())
+            normalise(f);
+    });
+    rule("jgr", FieldType::String, 3, [normalise](Field& f) { normalise(f); });
+    rule("jpgr", FieldType::String, 3, [normalise](Field& f) { normalise(f); });
+    rule("red", FieldType::Integer, 0, [this](Field& f) { maxred = std::max(maxred, f.asInteger()); });
+    rule("cozp", FieldType::String, 5, [this](Field& f) {
+        Dataset& ds = *f.dataset();
+        if (f.asString() <= QLatin1String(" "))
+            return;
+        if (!(F(ds, "konto")->asString().startsWith(QLatin1String("220")) && whole(F(ds, "dolguva")->asFloat()) != 0)) {
+            f.setAsString(QString());
+            return;
+        }
+        if (view)
+            view->cozpChanged(f.asString());
+    });
+}
+
+} // namespace kovra::ledger

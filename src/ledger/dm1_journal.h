@@ -1,0 +1,214 @@
+#pragma once
+// The journal's part of the main data module DM1: voucher subgroups
+// (Qgkniga3), voucher headers (Qgkniga2) and their lines (Qgkniga), and the
+// rules every writer of the journal passes through: defaults, guards,
+// header totals, dates forced into the business year, currency conversion,
+// open-item links, archive numbers, batching of cached changes and the
+// history of visited vouchers.
+
+#include "data/connection.h"
+#include "data/memtable.h"
+#include "data/query.h"
+#include "ledger/dm1_ledger.h"
+#include "ledger/session.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+namespace kovra::shell { class Dm1Shell; }
+
+namespace kovra::ledger {
+
+// What the journal rules show in the ledger window. Without a window the
+// texts are only kept (lastStatus) and the rest does nothing.
+class JournalView {
+public:
+    virtual ~JournalView() = default;
+    virtual void statusText(const QString& text) = 0;
+    // The header dataset opened or moved: number box, currency part.
+    virtual void headerShown() = 0;
+    // f_devizi of the header changed.
+    virtual void devizi_vidlivost() = 0;
+    virtual void postavi_bckfor() = 0;
+    // An earlier invoice with the same link was found (Qotv2 has rows).
+    virtual void showEarlierInvoice() = 0;
+    // The lines dataset moved to another line.
+    virtual void lineScrolled() = 0;
+    // The income-type code of the line changed.
+    virtual void cozpChanged(const QString& code) = 0;
+};
+
+// Datasets and switches of other parts that the journal rules read; the
+// program sets them when it assembles DM1 (the same datasets the session
+// record's links name).
+struct JournalLinks {
+    data::Dataset* Qclients = nullptr;   // the current client: option flags
+    data::Dataset* Qaktivni = nullptr;   // the client's current year: zk
+    data::Dataset* Qusers = nullptr;     // the operator: rights f01, f08
+    std::function<bool()> aktuelnakonekcija;   // live server (unset: live)
+    std::function<bool()> samodagleda;         // view-only session (unset: no)
+    std::function<bool()> celDokument;         // main menu N18 checked (unset: no)
+    // TDM7.Log_insert on the same connection, so a logged step and its log
+    // row commit together.
+    std::function<void(const QString& aktivnost, const QString& opis)> logInsert;
+};
+
+class Dm1Journal {
+public:
+    Dm1Journal(data::Connection& conn, shell::Dm1Shell& shell, Dm1Ledger& ledger);
+    virtual ~Dm1Journal();
+    Dm1Journal(const Dm1Journal&) = delete;
+    Dm1Journal& operator=(const Dm1Journal&) = delete;
+
+    // ---- datasets
+    data::MemTable Mkngr;          // voucher groups 0..9 of the tenant
+    data::DataSource DMkngr{&Mkngr};
+    data::Query Qgkniga3;          // subgroups of the current group
+    data::DataSource DQgkniga3{&Qgkniga3};
+    data::Query Qkolkunalozi;      // vouchers per subgroup in the client-year
+    data::Query Qgkniga2;          // headers of the current subgroup
+    data::DataSource DQgkniga2{&Qgkniga2};
+    data::Query Qgkniga;           // lines of the current header
+    data::DataSource DQgkniga{&Qgkniga};
+    data::Query Qgkniga22;         // one header by key
+    data::Query Qmaxgkred;
+    data::Query Qdelgkniga;
+    data::Query Qdelgkniga2;
+    data::Query Qgktest;           // vouchers whose lines do not balance
+    data::DataSource DQgktest{&Qgktest};
+    data::Query Qgktest2;          // headers whose totals differ from their lines
+    data::DataSource DQgktest2{&Qgktest2};
+    data::Query Qgktest3;          // line sums of one voucher
+    data::Query Qfirlook;          // partner names of the partner group
+    data::Query Qotv2;             // earlier invoices with the same link
+    data::DataSource DQotv2{&Qotv2};
+    data::Query Qnajopis;          // lines found by description
+    data::DataSource DQnajopis{&Qnajopis};
+    data::Query Qnajiznos;         // lines found by amount
+    data::DataSource DQnajiznos{&Qnajiznos};
+    data::Query Qizvsal;           // balance of a bank account
+    data::Query Qknfirgod;         // a supplier's lines on a payable account
+    data::Query Qgknaf;            // lines of one invoice in its voucher
+    data::MemTable Mnalozi;        // visited vouchers
+    data::DataSource DMnalozi{&Mnalozi};
+
+    // ---- state
+    enum Counter { PostHeaders = 0, PostLines = 1 };
+    std::array<int, 2> mpo{};
+    bool flagkontiraj = false;
+    bool flagprengg = false;
+    bool doz1 = false;
+    int maxred = 0;
+    bool moze_scroll_nalog = true;
+
+    QDateTime prendata;
+    QString prenopis;
+    QString prensvaluta;
+    int prenmes = 0;
+    double prenkurs = 0;
+    QString prenzabeleska;
+    QString prenedin;
+    int prenfirma = 0;
+    QString prencfirma;
+    qint64 prenpobaruva = 0;
+    QString prenkonto;
+
+    JournalLinks links;
+    JournalView* view = nullptr;
+    QString lastStatus;
+    // The workstation's clock (tests set another).
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+    // ---- public methods
+    void Qgkniga_total();
+    bool DaliGkniga();
+    QDate encodedate2(int year, int month, int day) const;
+    void postavi_fin_levodesno();
+    void postavi_vvrska();
+    void postavi_vo_arhiva();
+    void gkniga_postavi_kurs();
+
+    // Fills Mkngr with groups 0..9 and opens the journal datasets on the
+    // session record (client activation).
+    void openJournal();
+    // Apply, then commit, the pending changes of a cached dataset.
+    static void applyCommit(data::Query& q);
+    // Resets the post counters (at login).
+    void resetCounters() { mpo = {}; }
+
+    // Deletes the current header with all its lines in one transaction after
+    // the header guards; the list is read again. False when refused.
+    bool deleteVoucher();
+    // Re-reads the headers and positions on `nalog` (false when missing).
+    bool locateVoucher(const QString& nalog);
+    // The number proposal of "Нов налог": the next number of the session
+    // subgroup, or the last one when it is empty (then `lastEmpty`).
+    int nextVoucherNumber(bool* lastEmpty);
+    // Opens voucher `nnalog` of the session subgroup, creating it when
+    // missing. `proposed` marks a number taken as "max + 1": when another
+    // workstation took it meanwhile the next free one is used. Returns the
+    // voucher's nnalog, or empty when refused.
+    QString openOrCreateVoucher(const QString& nnalog, bool proposed);
+
+    // Header repair: when the header totals and the line sums differ in
+    // whole units, the line sums go into the header; returns the number of
+    // repairs made (0, 1 or 2).
+    int repairHeaderTotals(const std::function<void(const QString&)>& message);
+
+    // ---- session record
+    QString comp(const char* field) const;
+    int compInt(const char* field) const;
+    int godina() const { return compInt("godina"); }
+    LedgerSession ledgerSession() const;
+
+    // ---- what the guards read
+    bool liveServer() const;
+    bool yearLocked() const;          // Qaktivni.zk or view-only session
+    bool hasRight(const char* column) const;
+    int clientOption(const char* column) const;
+    bool wholeDocument() const;
+
+    // Currency to whole denars: rate and amount at 4 decimals, the product
+    // rounded half away from zero (negative amounts mirror positive ones).
+    static double toDenars(double kurs, double amount);
+    // The open-item link a description gives (key form without the
+    // invoice words).
+    static QString linkFromDescription(const QString& opis);
+
+    data::Connection& connection() const { return m_conn; }
+    shell::Dm1Shell& shellPart() const { return m_shell; }
+    Dm1Ledger& ledgerPart() const { return m_ledger; }
+
+protected:
+    void status(const QString& text);
+
+private:
+    void setUpSubgroups();
+    void setUpHeaders();
+    void setUpLines();
+    void setUpLists();
+
+    // Guards; abort silently (after the status text where the rules give one).
+    void guardHeaderChange(data::Dataset& ds, bool forDelete);
+    void guardLineChange(data::Dataset& ds);
+    void afterLinePost(data::Dataset& ds);
+    void newLine(data::Dataset& ds);
+    void beforeLinePost(data::Dataset& ds);
+    void convertCurrency(const char* from, const char* to);
+    void amountChanged(data::Field& f);
+    bool isReceivable(const QString& konto) const;
+    bool isPayable(const QString& konto) const;
+
+    int maxVoucherNumber();
+
+    data::Connection& m_conn;
+    shell::Dm1Shell& m_shell;
+    Dm1Ledger& m_ledger;
+    int m_historyPause = 0;
+};
+
+} // namespace kovra::ledger

@@ -1,0 +1,178 @@
+#pragma once
+// The journal on the binary's test database: a session record of tenant 1,
+// client 1, year 2025, group 1 and subgroup "10"; the client's options, the
+// year's lock and the operator's rights as one-row memory tables the tests
+// change; a chart, partners, account pairs and the archive register; the
+// messages shown and the activity-log rows written are recorded.
+
+#include "ledger/dm1_journal.h"
+#include "shell/dm1shell.h"
+#include "support/testdb.h"
+#include "ui/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace kovra::test {
+
+class JournalDialogs : public ui::Dialogs {
+public:
+    explicit JournalDialogs(QStringList& messages) : m_messages(messages) {}
+    QList<ui::Answer> answers;
+
+protected:
+    void showMessage(ui::DialogKind, const QString& text) override { m_messages << text; }
+    ui::Answer ask(ui::DialogKind, const QString& text, ui::Answers, ui::Answer) override
+    {
+        m_messages << text;
+        return answers.isEmpty() ? ui::Answer::Yes : answers.takeFirst();
+    }
+    std::optional<QString> askText(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString chooseFile(bool, const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    std::optional<QColor> chooseColor(const QColor&, const QString&) override { return std::nullopt; }
+
+private:
+    QStringList& m_messages;
+};
+
+inline void oneRow(data::MemTable& t, const QList<QPair<QString, data::FieldType>>& fields)
+{
+    for (const auto& [name, type] : fields)
+        t.addFieldDef(name, type, type == data::FieldType::String ? 20 : 0);
+    t.createTable();
+    t.append();
+    for (const auto& [name, type] : fields)
+        if (type != data::FieldType::String)
+            t.fieldByName(name)->setAsInteger(0);
+    t.post();
+}
+
+inline void setOne(data::MemTable& t, const char* field, int value)
+{
+    t.edit();
+    t.fieldByName(QLatin1String(field))->setAsInteger(value);
+    t.post();
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    static constexpr int Godina = 2025;
+
+    void SetUp() override
+    {
+        data::Connection& c = db();
+        c.exec(QStringLiteral(
+            "create table if not exists arhiva (idarhiva int auto_increment primary key, knig int, client int,"
+            " godina int, kod_doks varchar(10), arhivskibroj int, datapriem datetime, data date, opis varchar(121),"
+            " firma int) engine=InnoDB default charset=utf8mb4"));
+        for (const char* t : {"gkniga", "gkniga2", "gkniga3", "comp", "godini", "konta", "firmi", "konta120220",
+                              "arhiva", "kngrupakon", "kursnalista", "knbm1"})
+            c.exec(QStringLiteral("delete from ") + QLatin1String(t));
+        c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1), (2024, 0)"));
+        c.exec(QStringLiteral("insert into kngrupakon (knig, godina, grupak) values (1, 2025, '000')"));
+        c.exec(QStringLiteral(
+            "insert into comp (comp_id, knig, client, godina, user_id, lng, grupa_kn, podgrupa_kn, grupaf, grupak,"
+            " kcg, kcgp, kn_kgr, kn_fgr, kn_cli) values ('ws1', 1, 1, 2025, 'op1', 0, 1, '10', 1, '000', '1#1#2025',"
+            " '1#1#2025#10', '1#000', '1#1', '1#1')"));
+        c.exec(QStringLiteral("insert into gkniga3 (knig, grupa_kn, podgrupa_kn, opis_podgr) values"
+                              " (1, 1, '10', 'Влезни фактури'), (1, 1, '11', 'Излезни фактури'),"
+                              " (1, 2, '20', 'Банка')"));
+        c.exec(QStringLiteral(
+            "insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime, gk_kf, kzd, kzp) values"
+            " (1, '000', '1#000', '1000', '1#000#1000', 'Жиро сметка', 0, 0, 0),"
+            " (1, '000', '1#000', '1200', '1#000#1200', 'Купувачи во земјата', 1, 0, 0),"
+            " (1, '000', '1#000', '1300', '1#000#1300', 'Данок на додадена вредност', 0, 0, 0),"
+            " (1, '000', '1#000', '2200', '1#000#2200', 'Добавувачи во земјата', 1, 0, 0),"
+            " (1, '000', '1#000', '4000', '1#000#4000', 'Потрошени материјали', 0, 0, 1),"
+            " (1, '000', '1#000', '4010', '1#000#4010', 'Услуги', 0, 0, 0),"
+            " (1, '000', '1#000', '7400', '1#000#7400', 'Приходи од продажба', 0, 1, 0)"));
+        c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) values"
+                              " (1, 1, '1#1', 0, '1#1#0', ''), (1, 1, '1#1', 5, '1#1#5', 'Алфа ДОО'),"
+                              " (1, 1, '1#1', 7, '1#1#7', 'Бета ДООЕЛ')"));
+        c.exec(QStringLiteral("insert into konta120220 (knig, k120, k220, den, dev, kod_doks1, kod_doks2) values"
+                              " (1, '1200', '2200', 1, 0, 'IF', 'VF')"));
+
+        previousDialogs = ui::Dialogs::install(std::make_unique<JournalDialogs>(messages));
+        dm1shell = std::make_unique<shell::Dm1Shell>();
+        shell::setDm1(dm1shell.get());
+        dm1shell->openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        dm1shell->Qgod.open();
+
+        oneRow(clients, {{"f_otvoreni", data::FieldType::Integer}, {"autoarhiva", data::FieldType::Integer},
+                         {"fl12", data::FieldType::Integer}, {"f_podgr", data::FieldType::Integer},
+                         {"gk_kf", data::FieldType::Integer}, {"f_devizi", data::FieldType::Integer},
+                         {"f_otvoreni2", data::FieldType::Integer}});
+        oneRow(aktivni, {{"zk", data::FieldType::Integer}});
+        oneRow(users, {{"f01", data::FieldType::Integer}, {"f08", data::FieldType::Integer}});
+        setOne(users, "f01", 1);
+
+        dm1ledger = std::make_unique<ledger::Dm1Ledger>(db());
+        dm = std::make_unique<ledger::Dm1Journal>(db(), *dm1shell, *dm1ledger);
+        dm->links.Qclients = &clients;
+        dm->links.Qaktivni = &aktivni;
+        dm->links.Qusers = &users;
+        dm->links.celDokument = [this] { return celDokument; };
+        dm->links.logInsert = [this](const QString& a, const QString& o) { logged << a + u'|' + o; };
+        dm->clock = [] { return QDateTime(QDate(2025, 3, 14), QTime(10, 0)); };
+        dm->openJournal();
+    }
+
+    void TearDown() override
+    {
+        dm.reset();
+        dm1ledger.reset();
+        shell::setDm1(nullptr);
+        dm1shell.reset();
+        ui::Dialogs::install(std::move(previousDialogs));
+    }
+
+    // A voucher of the current subgroup with its header created through the
+    // header dataset.
+    QString newVoucher(const QString& nnalog)
+    {
+        return dm->openOrCreateVoucher(nnalog, false);
+    }
+
+    // Appends and posts one line.
+    void line(const QString& konto, double dolguva, double pobaruva, const QString& opis = QStringLiteral("Опис"),
+              int firma = 0)
+    {
+        auto& q = dm->Qgkniga;
+        q.append();
+        q.fieldByName(QStringLiteral("konto"))->setAsString(konto);
+        if (firma)
+            q.fieldByName(QStringLiteral("firma"))->setAsInteger(firma);
+        q.fieldByName(QStringLiteral("opis"))->setAsString(opis);
+        q.fieldByName(QStringLiteral("data"))->setAsDate(QDate(Godina, 3, 14));
+        if (dolguva)
+            q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(dolguva);
+        if (pobaruva)
+            q.fieldByName(QStringLiteral("pobaruva"))->setAsFloat(pobaruva);
+        q.post();
+    }
+
+    QVariant other(const QString& sql) { return second()->scalar(sql); }
+    data::Connection* second()
+    {
+        if (!m_second)
+            m_second = newConnection();
+        return m_second.get();
+    }
+    QVariant scalar(const QString& sql) { return db().scalar(sql); }
+
+    data::MemTable clients, aktivni, users;
+    bool celDokument = false;
+    QStringList messages;
+    QStringList logged;
+    std::unique_ptr<shell::Dm1Shell> dm1shell;
+    std::unique_ptr<ledger::Dm1Ledger> dm1ledger;
+    std::unique_ptr<ledger::Dm1Journal> dm;
+    std::unique_ptr<ui::Dialogs> previousDialogs;
+
+private:
+    std::unique_ptr<data::Connection> m_second;
+};
+
+} // namespace kovra::test

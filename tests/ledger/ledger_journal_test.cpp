@@ -1,0 +1,583 @@
+#include "ledger_journal_fixture.h"
+
+namespace kovra::test {
+namespace {
+
+using ledger::Dm1Journal;
+
+QString S(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asString(); }
+double D(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asFloat(); }
+int I(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asInteger(); }
+
+// ------------------------------------------------------------ data model
+
+TEST_F(JournalTest, EncodeDate2MakesValidDatesInTheYear)
+{
+    struct Case { int y, m, d; QDate want; };
+    for (const Case& c : {Case{-1, 0, 0, QDate(2025, 1, 1)}, Case{2023, 2, 31, QDate(2023, 2, 28)},
+                          Case{2024, 13, 5, QDate(2024, 12, 5)}, Case{2024, 2, 29, QDate(2024, 2, 29)},
+                          Case{2025, 4, 31, QDate(2025, 4, 30)}})
+        EXPECT_EQ(dm->encodedate2(c.y, c.m, c.d), c.want) << c.y << "-" << c.m << "-" << c.d;
+}
+
+TEST_F(JournalTest, SubgroupCodeTakesTheGroupDigitAndKeyForm)
+{
+    auto& q = dm->Qgkniga3;
+    struct Case { QString typed, stored; };
+    for (const Case& c : {Case{"5", "15"}, Case{"", "1"}, Case{"1ф", "1F"}, Case{"12", "12"}}) {
+        q.append();
+        q.fieldByName(QStringLiteral("opis_podgr"))->setAsString(QStringLiteral("x"));
+        q.fieldByName(QStringLiteral("podgrupa_kn"))->setAsString(c.typed);
+        EXPECT_EQ(S(q, "podgrupa_kn"), c.stored) << c.typed.toStdString();
+        q.cancel();
+    }
+}
+
+TEST_F(JournalTest, NewHeaderTakesTheSessionScope)
+{
+    ASSERT_EQ(newVoucher(QStringLiteral("0001")), QStringLiteral("0001"));
+    const QString row = other(QStringLiteral("select concat_ws('|',knig,client,godina,podgrupa_kn,nnalog,nalog,kcg,kcgp,"
+                                             "kcgpn,kn_kgr,kn_fgr,user_id,data_kn,zk,f_devizi) from gkniga2"))
+                            .toString();
+    EXPECT_EQ(row, QStringLiteral("1|1|2025|10|0001|10-0001|1#1#2025|1#1#2025#10|1#1#2025#10#10-0001|1#000|1#1|op1|"
+                                  "2025-03-14|0|0"));
+}
+
+TEST_F(JournalTest, VoucherDateIsForcedIntoTheSessionYear)
+{
+    newVoucher(QStringLiteral("0001"));
+    auto& h = dm->Qgkniga2;
+    h.edit();
+    h.fieldByName(QStringLiteral("data_kn"))->setAsDate(QDate(2023, 3, 15));
+    EXPECT_EQ(h.fieldByName(QStringLiteral("data_kn"))->asDate(), QDate(2025, 3, 15));
+    h.fieldByName(QStringLiteral("data_kn"))->setAsDate(QDate(2024, 2, 29));
+    EXPECT_EQ(h.fieldByName(QStringLiteral("data_kn"))->asDate(), QDate(2025, 2, 28));
+    h.post();
+}
+
+TEST_F(JournalTest, NumberingProposesTheNextNumberOrTheEmptyLastOne)
+{
+    bool lastEmpty = true;
+    EXPECT_EQ(dm->nextVoucherNumber(&lastEmpty), 1);
+    EXPECT_FALSE(lastEmpty);
+
+    newVoucher(QStringLiteral("0001"));
+    EXPECT_EQ(dm->nextVoucherNumber(&lastEmpty), 1);   // no lines yet
+    EXPECT_TRUE(lastEmpty);
+
+    dm->locateVoucher(QStringLiteral("10-0001"));
+    dm->Qgkniga.append();
+    dm->Qgkniga.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("без конто"));
+    dm->Qgkniga.post();
+    EXPECT_EQ(dm->nextVoucherNumber(&lastEmpty), 1);   // one line without an account
+    EXPECT_TRUE(lastEmpty);
+
+    dm->locateVoucher(QStringLiteral("10-0001"));
+    line(QStringLiteral("1000"), 100, 0);
+    EXPECT_EQ(dm->nextVoucherNumber(&lastEmpty), 2);
+    EXPECT_FALSE(lastEmpty);
+}
+
+TEST_F(JournalTest, AProposedNumberTakenElsewhereMovesToTheNextFreeOne)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1000"), 100, 0);
+    bool lastEmpty = false;
+    const int proposal = dm->nextVoucherNumber(&lastEmpty);
+    ASSERT_EQ(proposal, 2);
+    // Another workstation takes number 2 first.
+    second()->exec(QStringLiteral("insert into gkniga2 (knig,client,godina,podgrupa_kn,nnalog,nalog,kcg,kcgp,kcgpn) values"
+                                  " (1,1,2025,'10','0002','10-0002','1#1#2025','1#1#2025#10','1#1#2025#10#10-0002')"));
+    EXPECT_EQ(dm->openOrCreateVoucher(QStringLiteral("0002"), true), QStringLiteral("0003"));
+    EXPECT_EQ(S(dm->Qgkniga2, "nalog"), QStringLiteral("10-0003"));
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2 where nalog='10-0002'")).toInt(), 1);
+    // The voucher key is unique: a second row of one number is refused.
+    EXPECT_THROW(second()->exec(QStringLiteral("insert into gkniga2 (kcgpn,nalog) values ('1#1#2025#10#10-0003','10-0003')")),
+                 data::DbError);
+}
+
+TEST_F(JournalTest, TypedNumberOpensAnExistingVoucher)
+{
+    newVoucher(QStringLiteral("0007"));
+    newVoucher(QStringLiteral("0001"));
+    EXPECT_EQ(newVoucher(QStringLiteral("0007")), QStringLiteral("0007"));
+    EXPECT_EQ(S(dm->Qgkniga2, "nalog"), QStringLiteral("10-0007"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from gkniga2")).toInt(), 2);
+}
+
+TEST_F(JournalTest, HeaderTotalsFollowTheLines)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1000"), 100.25, 0);
+    line(QStringLiteral("7400"), 0, 60);
+    line(QStringLiteral("7400"), 0, 40.25);
+    EXPECT_DOUBLE_EQ(D(dm->Qgkniga2, "dolguva"), 100.25);
+    EXPECT_DOUBLE_EQ(D(dm->Qgkniga2, "pobaruva"), 100.25);
+    EXPECT_DOUBLE_EQ(D(dm->Qgkniga2, "sal1"), 0);
+    dm->Qgkniga.first();
+    dm->Qgkniga.remove();
+    EXPECT_DOUBLE_EQ(D(dm->Qgkniga2, "dolguva"), 0);
+    EXPECT_DOUBLE_EQ(D(dm->Qgkniga2, "sal1"), -100.25);
+}
+
+// ------------------------------------------------------------ line rules
+
+TEST_F(JournalTest, NewLinesAreNumberedAfterAllOthersInStepsOfTen)
+{
+    newVoucher(QStringLiteral("0001"));
+    dm->Qgkniga.append();
+    EXPECT_EQ(I(dm->Qgkniga, "red"), 10);
+    dm->Qgkniga.cancel();
+    // Lines 10, 20, 30 stored by another writer.
+    const QString key = S(dm->Qgkniga2, "kcgpn");
+    for (int red : {10, 20, 30})
+        db().exec(QStringLiteral("insert into gkniga (kcgpn, kcg, nalog, red, konto) values ('%1','1#1#2025','10-0001',%2,'1000')")
+                      .arg(key)
+                      .arg(red));
+    dm->locateVoucher(QStringLiteral("10-0001"));
+    dm->maxred = 0;
+    dm->Qgkniga.append();
+    EXPECT_EQ(I(dm->Qgkniga, "red"), 40);
+    EXPECT_EQ(S(dm->Qgkniga, "kcgpn"), key);
+    EXPECT_EQ(S(dm->Qgkniga, "kcg"), QStringLiteral("1#1#2025"));
+    EXPECT_EQ(S(dm->Qgkniga, "user_id"), QStringLiteral("op1"));
+    EXPECT_EQ(I(dm->Qgkniga, "mes"), 3);
+    EXPECT_EQ(S(dm->Qgkniga, "svaluta"), QStringLiteral("EUR"));
+    dm->Qgkniga.cancel();
+    dm->maxred = 100;
+    dm->Qgkniga.append();
+    EXPECT_EQ(I(dm->Qgkniga, "red"), 110);
+    dm->Qgkniga.cancel();
+}
+
+TEST_F(JournalTest, ANewLineTakesTheCarriedValuesOfTheLastDescribedLine)
+{
+    newVoucher(QStringLiteral("0001"));
+    auto& q = dm->Qgkniga;
+    q.append();
+    q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("2200"));
+    q.fieldByName(QStringLiteral("firma"))->setAsInteger(5);
+    q.fieldByName(QStringLiteral("data"))->setAsDate(QDate(2025, 2, 10));
+    q.fieldByName(QStringLiteral("dval"))->setAsInteger(15);
+    q.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Фактура 77"));
+    q.fieldByName(QStringLiteral("zabeleska"))->setAsString(QStringLiteral("забелешка"));
+    q.fieldByName(QStringLiteral("pobaruva"))->setAsFloat(1180.4);
+    q.post();
+    EXPECT_EQ(S(q, "ckonto"), QStringLiteral("1#000#2200"));
+    EXPECT_EQ(S(q, "konto_ime"), QStringLiteral("Добавувачи во земјата"));
+    EXPECT_EQ(S(q, "cfirma"), QStringLiteral("1#1#5"));
+    EXPECT_EQ(S(q, "fir_ime"), QStringLiteral("Алфа ДОО"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("valuta"))->asDate(), QDate(2025, 2, 25));
+    EXPECT_EQ(dm->prenopis, QStringLiteral("Фактура 77"));
+    EXPECT_EQ(dm->prenkonto, QStringLiteral("2200"));
+    EXPECT_EQ(dm->prenfirma, 5);
+    EXPECT_EQ(dm->prenpobaruva, 1180);
+
+    q.append();
+    EXPECT_EQ(S(q, "opis"), QStringLiteral("Фактура 77"));
+    EXPECT_EQ(S(q, "zabeleska"), QStringLiteral("забелешка"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("data"))->asDate(), QDate(2025, 2, 10));
+    EXPECT_TRUE(S(q, "konto").isEmpty());
+    q.cancel();
+
+    // A posted line without a description clears the carried description.
+    q.append();
+    q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("1000"));
+    q.fieldByName(QStringLiteral("opis"))->setAsString(QString());
+    q.post();
+    EXPECT_TRUE(dm->prenopis.isEmpty());
+    q.append();
+    EXPECT_TRUE(S(q, "opis").isEmpty());
+    q.cancel();
+}
+
+TEST_F(JournalTest, CurrencyAmountsBecomeWholeDenarsSymmetrically)
+{
+    struct Case { double kurs, amount, denars; };
+    for (const Case& c : {Case{61.5, 100.01, 6151}, Case{61.5, 100, 6150}, Case{61.5, -100.01, -6151},
+                          Case{61.5, -100, -6150}, Case{61.4953, 0.01, 1}, Case{61.4953, -0.01, -1},
+                          Case{61.5, 0, 0}, Case{1, 0.4999, 0}, Case{1, -0.5, -1}})
+        EXPECT_DOUBLE_EQ(Dm1Journal::toDenars(c.kurs, c.amount), c.denars) << c.kurs << " x " << c.amount;
+
+    newVoucher(QStringLiteral("0001"));
+    auto& q = dm->Qgkniga;
+    q.append();
+    q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("1000"));
+    q.fieldByName(QStringLiteral("kurs"))->setAsFloat(61.5);
+    q.fieldByName(QStringLiteral("doleur"))->setAsFloat(100.01);
+    EXPECT_DOUBLE_EQ(D(q, "dolguva"), 6151);
+    q.fieldByName(QStringLiteral("pobeur"))->setAsFloat(-100.01);
+    EXPECT_DOUBLE_EQ(D(q, "pobaruva"), -6151);
+    // While many lines are written in one go nothing is converted.
+    dm->flagprengg = true;
+    q.fieldByName(QStringLiteral("doleur"))->setAsFloat(1);
+    EXPECT_DOUBLE_EQ(D(q, "dolguva"), 6151);
+    dm->flagprengg = false;
+    q.cancel();
+}
+
+TEST_F(JournalTest, ACurrencyVoucherTakesTheListRate)
+{
+    db().exec(QStringLiteral("insert into knbm1 (oznaka, datum, sreden) values ('EUR','2025-03-14',61.4953),"
+                             " ('USD','2025-03-14',56.1)"));
+    newVoucher(QStringLiteral("0001"));
+    dm->Qgkniga2.edit();
+    dm->Qgkniga2.fieldByName(QStringLiteral("f_devizi"))->setAsInteger(1);
+    dm->Qgkniga2.post();
+    auto& q = dm->Qgkniga;
+    q.append();
+    q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("1000"));
+    q.fieldByName(QStringLiteral("svaluta"))->setAsString(QStringLiteral("usd"));
+    q.fieldByName(QStringLiteral("data"))->setAsDate(QDate(2025, 3, 14));
+    EXPECT_EQ(S(q, "svaluta"), QStringLiteral("USD"));
+    EXPECT_DOUBLE_EQ(D(q, "kurs"), 56.1);
+    q.fieldByName(QStringLiteral("doleur"))->setAsFloat(10);
+    EXPECT_DOUBLE_EQ(D(q, "dolguva"), 561);
+    // A date without a rate keeps the rate the line has.
+    q.fieldByName(QStringLiteral("data"))->setAsDate(QDate(2025, 3, 15));
+    EXPECT_DOUBLE_EQ(D(q, "kurs"), 56.1);
+    q.post();
+    EXPECT_EQ(S(q, "svaluta"), QStringLiteral("USD"));
+}
+
+TEST_F(JournalTest, BeforePostCompletesTheLine)
+{
+    newVoucher(QStringLiteral("0001"));
+    auto& q = dm->Qgkniga;
+    struct Case { QDate typed; QDate stored; };
+    for (const Case& c : {Case{QDate(2023, 3, 15), QDate(2025, 3, 15)}, Case{QDate(2024, 2, 29), QDate(2025, 2, 28)},
+                          Case{QDate(2025, 6, 1), QDate(2025, 6, 1)}}) {
+        q.append();
+        q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("1000"));
+        q.fieldByName(QStringLiteral("data"))->setAsDate(c.typed);
+        q.post();
+        EXPECT_EQ(q.fieldByName(QStringLiteral("data"))->asDate(), c.stored);
+    }
+    struct Cur { QString zabeleska; QString stored; };
+    for (const Cur& c : {Cur{"", "EUR"}, Cur{"по kurs 56", "USD"}}) {
+        q.append();
+        q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("1000"));
+        q.fieldByName(QStringLiteral("svaluta"))->setAsString(QStringLiteral("USD"));
+        q.fieldByName(QStringLiteral("zabeleska"))->setAsString(c.zabeleska);
+        q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(100);
+        q.post();
+        EXPECT_EQ(S(q, "svaluta"), c.stored) << c.zabeleska.toStdString();
+    }
+    for (int mes : {0, 13}) {
+        q.append();
+        q.fieldByName(QStringLiteral("mes"))->setAsInteger(mes);
+        EXPECT_EQ(I(q, "mes"), 3);
+        EXPECT_EQ(q.fieldByName(QStringLiteral("data2"))->asDate(), QDate(2025, 3, 1));
+        q.cancel();
+    }
+}
+
+TEST_F(JournalTest, AnAmountWithoutAnAccountIsRefused)
+{
+    newVoucher(QStringLiteral("0001"));
+    auto& q = dm->Qgkniga;
+    q.append();
+    q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(500);
+    EXPECT_DOUBLE_EQ(D(q, "dolguva"), 0);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Немате конто")});
+    q.cancel();
+}
+
+TEST_F(JournalTest, IncomeCodeOnlyOnPayableDebits)
+{
+    newVoucher(QStringLiteral("0001"));
+    auto& q = dm->Qgkniga;
+    q.append();
+    q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("4000"));
+    q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(100);
+    q.fieldByName(QStringLiteral("cozp"))->setAsString(QStringLiteral("09.01"));
+    EXPECT_TRUE(S(q, "cozp").isEmpty());
+    q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("2200"));
+    q.fieldByName(QStringLiteral("cozp"))->setAsString(QStringLiteral("09.01"));
+    EXPECT_EQ(S(q, "cozp"), QStringLiteral("09.01"));
+    q.cancel();
+}
+
+TEST_F(JournalTest, TheLinkIsTakenFromTheDescription)
+{
+    struct Case { QString opis; QString konto; double d, p; QString link; };
+    setOne(clients, "f_otvoreni", 1);
+    newVoucher(QStringLiteral("0001"));
+    auto& q = dm->Qgkniga;
+    for (const Case& c : {Case{"Авансна ф-ра 15", "1200", 100, 0, "15"}, Case{"Фактура 123/24", "1200", 100, 0, "123/24"},
+                          Case{"Фактура 9", "2200", 0, 50, "9"}, Case{"Фактура 9", "2200", 50, 0, ""},
+                          Case{"Фактура 9", "4000", 50, 0, ""}}) {
+        q.append();
+        q.fieldByName(QStringLiteral("konto"))->setAsString(c.konto);
+        q.fieldByName(QStringLiteral("opis"))->setAsString(c.opis);
+        if (c.d)
+            q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(c.d);
+        if (c.p)
+            q.fieldByName(QStringLiteral("pobaruva"))->setAsFloat(c.p);
+        EXPECT_EQ(S(q, "vvrska"), c.link) << c.opis.toStdString() << " " << c.konto.toStdString();
+        q.cancel();
+    }
+    // A client without open items: the description empties the link.
+    setOne(clients, "f_otvoreni", 0);
+    q.append();
+    q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("1200"));
+    q.fieldByName(QStringLiteral("vvrska"))->setAsString(QStringLiteral("x1"));
+    q.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Фактура 5"));
+    EXPECT_TRUE(S(q, "vvrska").isEmpty());
+    q.cancel();
+}
+
+TEST_F(JournalTest, AnEarlierInvoiceWithTheSameLinkIsReported)
+{
+    setOne(clients, "f_otvoreni", 1);
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1200"), 1000, 0, QStringLiteral("Фактура 15"), 5);
+    EXPECT_TRUE(messages.isEmpty());
+    line(QStringLiteral("1200"), 500, 0, QStringLiteral("Фактура 15"), 5);
+    EXPECT_EQ(messages.count(QStringLiteral("Постои претходно внесена фактура со тој опис")), 1);
+    EXPECT_EQ(dm->Qotv2.recordCount(), 1);
+    // The line is stored all the same.
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga where vvrska='15'")).toInt(), 2);
+}
+
+TEST_F(JournalTest, ArchiveNumbersFollowTheRegister)
+{
+    setOne(clients, "autoarhiva", 1);
+    setOne(users, "f08", 1);
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1200"), 100, 0, QStringLiteral("Ф1"), 5);
+    EXPECT_EQ(S(dm->Qgkniga, "kod_doks"), QStringLiteral("IF"));
+    EXPECT_EQ(I(dm->Qgkniga, "arhivskibroj"), 1);
+    EXPECT_EQ(dm->lastStatus, QStringLiteral("Архивски број IF-1/25"));
+    line(QStringLiteral("1200"), 200, 0, QStringLiteral("Ф2"), 5);
+    EXPECT_EQ(I(dm->Qgkniga, "arhivskibroj"), 2);
+    line(QStringLiteral("2200"), 0, 50, QStringLiteral("Ф3"), 5);
+    EXPECT_EQ(S(dm->Qgkniga, "kod_doks"), QStringLiteral("VF"));
+    EXPECT_EQ(I(dm->Qgkniga, "arhivskibroj"), 1);
+    line(QStringLiteral("4000"), 50, 0, QStringLiteral("Ф4"));
+    EXPECT_EQ(I(dm->Qgkniga, "arhivskibroj"), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(concat(kod_doks,arhivskibroj,':',opis) order by idarhiva)"
+                                    " from arhiva")).toString(),
+              QStringLiteral("IF1:Ф1 ,IF2:Ф2 ,VF1:Ф3 "));
+
+    // Postings and the opening voucher get none.
+    dm->flagkontiraj = true;
+    line(QStringLiteral("1200"), 100, 0, QStringLiteral("Ф5"), 5);
+    EXPECT_EQ(I(dm->Qgkniga, "arhivskibroj"), 0);
+    dm->flagkontiraj = false;
+    db().exec(QStringLiteral("update comp set podgrupa_kn='0', kcgp='1#1#2025#0'"));
+    db().exec(QStringLiteral("insert into gkniga3 (knig, grupa_kn, podgrupa_kn) values (1, 0, '00')"));
+    dm1shell->Qcomp.edit();
+    dm1shell->Qcomp.fieldByName(QStringLiteral("grupa_kn"))->setAsInteger(0);
+    dm1shell->Qcomp.fieldByName(QStringLiteral("podgrupa_kn"))->setAsString(QStringLiteral("00"));
+    dm1shell->Qcomp.post();
+    ASSERT_EQ(newVoucher(QStringLiteral("0001")), QStringLiteral("0001"));
+    ASSERT_EQ(S(dm->Qgkniga2, "nalog"), QStringLiteral("00-0001"));
+    line(QStringLiteral("1200"), 100, 0, QStringLiteral("Почетна"), 5);
+    EXPECT_EQ(I(dm->Qgkniga, "arhivskibroj"), 0);
+}
+
+// ------------------------------------------------------------ guards
+
+TEST_F(JournalTest, ALockedVoucherRefusesEveryLineChange)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1000"), 100, 0);
+    line(QStringLiteral("7400"), 0, 100);
+    Dm1Journal::applyCommit(dm->Qgkniga);
+    dm->Qgkniga2.edit();
+    dm->Qgkniga2.fieldByName(QStringLiteral("zk"))->setAsInteger(1);
+    dm->Qgkniga2.post();
+    Dm1Journal::applyCommit(dm->Qgkniga2);
+    EXPECT_TRUE(dm->DaliGkniga());
+
+    auto& q = dm->Qgkniga;
+    q.append();
+    EXPECT_TRUE(q.lastOperationAborted());
+    q.edit();
+    EXPECT_TRUE(q.lastOperationAborted());
+    q.remove();
+    EXPECT_TRUE(q.lastOperationAborted());
+    EXPECT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 2);
+    // A locked voucher is not deleted either.
+    celDokument = true;
+    EXPECT_FALSE(dm->deleteVoucher());
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 1);
+}
+
+TEST_F(JournalTest, ALockedYearRefusesWithItsStatusText)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1000"), 100, 0);
+    setOne(aktivni, "zk", 1);
+    auto& q = dm->Qgkniga;
+    q.append();
+    EXPECT_TRUE(q.lastOperationAborted());
+    EXPECT_EQ(dm->lastStatus, QStringLiteral("Годината е заклучена !"));
+    dm->lastStatus.clear();
+    q.edit();
+    EXPECT_TRUE(q.lastOperationAborted());
+    EXPECT_EQ(dm->lastStatus, QStringLiteral("Годината е заклучена !"));
+    dm->Qgkniga2.edit();
+    EXPECT_TRUE(dm->Qgkniga2.lastOperationAborted());
+    EXPECT_EQ(newVoucher(QStringLiteral("0002")), QString());
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 1);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 1);
+    // A view-only session is refused the same way.
+    setOne(aktivni, "zk", 0);
+    dm->links.samodagleda = [] { return true; };
+    q.append();
+    EXPECT_TRUE(q.lastOperationAborted());
+}
+
+TEST_F(JournalTest, WithoutTheFinanceRightNothingChanges)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1000"), 100, 0);
+    EXPECT_FALSE(dm->DaliGkniga());
+    setOne(users, "f01", 0);
+    EXPECT_TRUE(dm->DaliGkniga());
+    dm->Qgkniga.append();
+    EXPECT_TRUE(dm->Qgkniga.lastOperationAborted());
+    EXPECT_EQ(newVoucher(QStringLiteral("0002")), QString());
+    // Code that must edit lines of any voucher passes the edit guard.
+    dm->doz1 = true;
+    dm->Qgkniga.edit();
+    EXPECT_FALSE(dm->Qgkniga.lastOperationAborted());
+    dm->Qgkniga.cancel();
+}
+
+TEST_F(JournalTest, AnInactiveYearMayNotBeChanged)
+{
+    newVoucher(QStringLiteral("0001"));
+    db().exec(QStringLiteral("update godini set activ=0 where godina=2025"));
+    dm1shell->Qgod.refresh();
+    EXPECT_TRUE(dm->DaliGkniga());
+}
+
+// ------------------------------------------------------------ batching
+
+TEST_F(JournalTest, LinesReachTheServerAtTheNinthPost)
+{
+    newVoucher(QStringLiteral("0001"));
+    dm->resetCounters();
+    for (int i = 1; i <= 8; ++i)
+        line(QStringLiteral("1000"), i, 0);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 0);
+    line(QStringLiteral("1000"), 9, 0);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 9);
+    EXPECT_FALSE(dm->Qgkniga.updatesPending());
+}
+
+TEST_F(JournalTest, ALinkedLineReachesTheServerAtOnce)
+{
+    setOne(clients, "f_otvoreni", 1);
+    newVoucher(QStringLiteral("0001"));
+    dm->resetCounters();
+    line(QStringLiteral("1000"), 10, 0);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 0);
+    line(QStringLiteral("1200"), 10, 0, QStringLiteral("Фактура 3"), 5);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 2);
+    // The client's apply-at-once option writes every line.
+    setOne(clients, "f_otvoreni", 0);
+    setOne(clients, "fl12", 1);
+    line(QStringLiteral("1000"), 1, 0);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 3);
+}
+
+TEST_F(JournalTest, HeadersReachTheServerAfterTwentyFivePosts)
+{
+    newVoucher(QStringLiteral("0001"));
+    dm->resetCounters();
+    auto post = [&](int i) {
+        dm->Qgkniga2.edit();
+        dm->Qgkniga2.fieldByName(QStringLiteral("arh2"))->setAsInteger(i);
+        dm->Qgkniga2.post();
+    };
+    for (int i = 1; i <= 25; ++i)
+        post(i);
+    EXPECT_EQ(other(QStringLiteral("select arh2 from gkniga2")).toInt(), 0);
+    post(26);
+    EXPECT_EQ(other(QStringLiteral("select arh2 from gkniga2")).toInt(), 26);
+    setOne(clients, "fl12", 1);
+    post(27);
+    EXPECT_EQ(other(QStringLiteral("select arh2 from gkniga2")).toInt(), 27);
+}
+
+// ------------------------------------------------------------ delete, repair
+
+TEST_F(JournalTest, DeletingAVoucherNeedsTheWholeDocumentPermission)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1000"), 100, 0);
+    line(QStringLiteral("7400"), 0, 100);
+    Dm1Journal::applyCommit(dm->Qgkniga);
+    line(QStringLiteral("7400"), 0, 1);   // still in the cache: goes with the voucher
+    EXPECT_FALSE(dm->deleteVoucher());
+    EXPECT_EQ(dm->lastStatus, QStringLiteral("Потребна е дозвола за бришење на цел документ"));
+    EXPECT_TRUE(logged.isEmpty());
+
+    celDokument = true;
+    EXPECT_TRUE(dm->deleteVoucher());
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Brisenje na knigovodstven nalog|10-0001")});
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 0);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 0);
+    EXPECT_EQ(dm->Qgkniga2.recordCount(), 0);
+    Dm1Journal::applyCommit(dm->Qgkniga);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 0);
+}
+
+TEST_F(JournalTest, AFailedDeleteLeavesTheVoucherAsItWas)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1000"), 100, 0);
+    Dm1Journal::applyCommit(dm->Qgkniga);
+    celDokument = true;
+    dm->links.logInsert = [](const QString&, const QString&) { throw data::DbError(1146, "42S02", "no log table"); };
+    EXPECT_THROW(dm->deleteVoucher(), data::DbError);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 1);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 1);
+}
+
+TEST_F(JournalTest, TheHeaderRepairWritesTheLineSums)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1000"), 100.4, 0);
+    line(QStringLiteral("7400"), 0, 100.4);
+    Dm1Journal::applyCommit(dm->Qgkniga);
+    Dm1Journal::applyCommit(dm->Qgkniga2);
+    auto differing = [&] {
+        dm->Qgktest2.close();
+        dm->Qgktest2.setParam(QStringLiteral("kcg"), QStringLiteral("1#1#2025"));
+        dm->Qgktest2.open();
+        return dm->Qgktest2.recordCount();
+    };
+    EXPECT_EQ(differing(), 0);
+    QStringList shown;
+    auto show = [&](const QString& t) { shown << t; };
+    // Sums that round to the same whole number count as equal.
+    db().exec(QStringLiteral("update gkniga2 set dolguva=100.2"));
+    dm->locateVoucher(QStringLiteral("10-0001"));
+    EXPECT_EQ(dm->repairHeaderTotals(show), 0);
+
+    db().exec(QStringLiteral("update gkniga2 set dolguva=7, pobaruva=0"));
+    dm->locateVoucher(QStringLiteral("10-0001"));
+    EXPECT_EQ(differing(), 1);
+    EXPECT_DOUBLE_EQ(dm->Qgktest2.fieldByName(QStringLiteral("drazlika"))->asFloat(), 93.4);
+    EXPECT_EQ(dm->repairHeaderTotals(show), 1);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Се појавува разлика во кумулативите, ги порамнувам.")});
+    EXPECT_DOUBLE_EQ(other(QStringLiteral("select dolguva from gkniga2")).toDouble(), 100.4);
+    EXPECT_DOUBLE_EQ(other(QStringLiteral("select pobaruva from gkniga2")).toDouble(), 100.4);
+    EXPECT_EQ(differing(), 0);
+
+    // Nothing in a locked year.
+    db().exec(QStringLiteral("update gkniga2 set dolguva=7"));
+    dm->locateVoucher(QStringLiteral("10-0001"));
+    setOne(aktivni, "zk", 1);
+    EXPECT_EQ(dm->repairHeaderTotals(show), 0);
+    EXPECT_DOUBLE_EQ(other(QStringLiteral("select dolguva from gkniga2")).toDouble(), 7);
+}
+
+} // namespace
+} // namespace kovra::test

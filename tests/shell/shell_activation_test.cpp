@@ -1,0 +1,218 @@
+#include "shell_clients_fixture.h"
+
+#include "shell/glaven_buttons.h"
+
+#include <QPushButton>
+
+using namespace kovra;
+using namespace kovra::test;
+
+namespace {
+
+class ActivationTest : public ClientsTest {
+protected:
+    void SetUp() override
+    {
+        ClientsTest::SetUp();
+        addClient(1, QStringLiteral("Биро Прво"), QStringLiteral("grkplus, f_grupi, fl12"),
+                  QStringLiteral("'K', 1, 1"));
+        addClient(2, QStringLiteral("Трговија Втора"));
+        addActive(1, 2025, {}, QStringLiteral("X"));
+        addActive(2, 2025);
+        addActive(1, 2024);
+    }
+
+    void TearDown() override
+    {
+        shell::unregisterModule(QStringLiteral("B_finansii"));
+        ClientsTest::TearDown();
+    }
+
+    void login(std::initializer_list<const char*> columns = {"f01"})
+    {
+        glaven0->prepareClients(QStringLiteral("A"), rights(columns), QString(), 0);
+    }
+
+    void selectTile(int client)
+    {
+        ASSERT_TRUE(clients->Qaktivni.locate(QStringLiteral("client"), client));
+        glaven0->DBCtrlGrid1Click();
+    }
+
+    void postGroup(int group, const QString& subgroup)
+    {
+        dm->Qcomp.edit();
+        dm->Qcomp.fieldByName(QStringLiteral("grupa_kn"))->setAsInteger(group);
+        dm->Qcomp.fieldByName(QStringLiteral("podgrupa_kn"))->setAsString(subgroup);
+        dm->Qcomp.post();
+    }
+
+    qlonglong subgroups() { return newConnection()->scalar(QStringLiteral("SELECT COUNT(*) FROM gkniga3 WHERE knig=7")).toLongLong(); }
+};
+
+} // namespace
+
+TEST_F(ActivationTest, FirstActivationMakesVoucherGroupsOnce)
+{
+    login();
+    EXPECT_EQ(subgroups(), 10);
+    EXPECT_EQ(newConnection()
+                  ->scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(grupa_kn,':',podgrupa_kn) ORDER BY grupa_kn) "
+                                          "FROM gkniga3 WHERE knig=7"))
+                  .toString(),
+              QStringLiteral("0:00,1:10,2:20,3:30,4:40,5:50,6:60,7:70,8:80,9:90"));
+    EXPECT_EQ(clients->Mkngr->recordCount(), 10);
+    EXPECT_EQ(comp("grupa_kn"), 0);
+
+    glaven0->aktiviraj_1();
+    selectTile(2);
+    selectTile(1);
+    EXPECT_EQ(subgroups(), 10);
+    // A new workstation (empty group table in memory) finds them and makes none.
+    clients->Mkngr->emptyTable();
+    glaven0->aktiviraj_1();
+    EXPECT_EQ(subgroups(), 10);
+}
+
+TEST_F(ActivationTest, NoLedgerRightMakesNoVoucherGroups)
+{
+    login({"f02"});
+    EXPECT_EQ(subgroups(), 0);
+}
+
+TEST_F(ActivationTest, ClientSwitchReopensEveryRegisteredDatasetWithTheNewScope)
+{
+    // A second data module with a dataset of its own, scoped by the session.
+    data::DataModule other;
+    data::Query probe;
+    probe.setSql(QStringList{QStringLiteral("select count(*) as n, :client as c, :kcg as k from aktivni"),
+                             QStringLiteral("where (knig=:knig) and (godina=:godina) and (client=:client)")});
+    probe.setReadOnly(true);
+    other.registerSessionDataset(&probe, [](data::Query& q, const data::SessionScope& s) {
+        q.setParam(QStringLiteral("knig"), s.knig);
+        q.setParam(QStringLiteral("godina"), s.godina);
+        q.setParam(QStringLiteral("client"), s.client);
+        q.setParam(QStringLiteral("kcg"), s.extra.value(QStringLiteral("kcg")));
+    });
+    login();
+    probe.open();
+    EXPECT_EQ(probe.fieldByName(QStringLiteral("c"))->asInteger(), 1);
+
+    selectTile(2);
+    EXPECT_EQ(probe.fieldByName(QStringLiteral("c"))->asInteger(), 2);
+    EXPECT_EQ(probe.fieldByName(QStringLiteral("k"))->asString(), QStringLiteral("7#2#2025"));
+    EXPECT_EQ(probe.fieldByName(QStringLiteral("n"))->asInteger(), 1);
+    EXPECT_EQ(comp("client"), 2);
+    EXPECT_EQ(compText("kcg"), QStringLiteral("7#2#2025"));
+    EXPECT_EQ(compText("kn_fgr"), QStringLiteral("7#2"));
+    EXPECT_EQ(clients->Qclients.fieldByName(QStringLiteral("client"))->asInteger(), 2);
+    EXPECT_FALSE(glaven0->ap1);
+
+    // The session record reaches the server when the session closes.
+    glaven0->comp0();
+    EXPECT_EQ(newConnection()->scalar(QStringLiteral("SELECT CONCAT(client,'/',activ) FROM comp WHERE comp_id='WS1'")).toString(),
+              QStringLiteral("2/0"));
+}
+
+TEST_F(ActivationTest, ChartSuffixAndClientOptionsFollowTheClient)
+{
+    login();
+    EXPECT_EQ(comp("client"), 1);
+    EXPECT_EQ(compText("grkplus"), QStringLiteral("KX"));
+    EXPECT_TRUE(glaven0->ap1);
+    selectTile(2);
+    EXPECT_EQ(compText("grkplus"), QString());
+    // Clicking the current client's tile changes nothing but the search box.
+    glaven0->Edit3->setText(QStringLiteral("TR"));
+    selectTile(2);
+    EXPECT_TRUE(glaven0->Edit3->text().isEmpty());
+}
+
+TEST_F(ActivationTest, ClientWithoutVoucherGroupsWorksInGroupZero)
+{
+    login();
+    postGroup(3, QStringLiteral("30"));
+    EXPECT_EQ(comp("grupa_kn"), 3);
+    selectTile(2);   // f_grupi 0
+    EXPECT_EQ(comp("grupa_kn"), 0);
+    EXPECT_EQ(compText("podgrupa_kn"), QStringLiteral("00"));
+}
+
+TEST_F(ActivationTest, YearSwitchFollowsTheActiveClientsOfThatYear)
+{
+    login();
+    selectTile(2);
+    ASSERT_TRUE(dm->Qgod.locate(QStringLiteral("godina"), 2024));
+    glaven0->DBGrid2CellClick();
+    // Client 2 is not active in 2024: the first active client is taken.
+    EXPECT_EQ(comp("godina"), 2024);
+    EXPECT_EQ(comp("client"), 1);
+    EXPECT_EQ(glaven0->Lgodina->palette().color(QPalette::Window), QColor(Qt::darkGreen));
+
+    ASSERT_TRUE(dm->Qgod.locate(QStringLiteral("godina"), 2023));
+    glaven0->DBGrid2CellClick();
+    EXPECT_EQ(messages, QStringList{QStringLiteral(
+                            "Клиентите не се префрлени во оваа година, Администраторот треба да изврши пренос.")});
+    EXPECT_EQ(glaven0->Lgodina->palette().color(QPalette::Window), QColor(Qt::yellow));
+    EXPECT_EQ(glaven0->Lgodina->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+TEST_F(ActivationTest, LanguageOneBecomesZeroWhenTheSessionCloses)
+{
+    login();
+    db().exec(QStringLiteral("INSERT INTO lang (lng, lang_desc, lang) VALUES (1, 'Свој', 'MK1')"));
+    dm->Qlang.close();
+    dm->Qlang.open();
+    ASSERT_TRUE(dm->Qlang.locate(QStringLiteral("lng"), 2));
+    glaven0->DBGrid3CellClick();
+    EXPECT_EQ(comp("lng"), 2);
+    ASSERT_TRUE(dm->Qlang.locate(QStringLiteral("lng"), 1));
+    glaven0->DBGrid3CellClick();
+    EXPECT_EQ(comp("lng"), 1);
+    glaven0->close();
+    EXPECT_EQ(newConnection()->scalar(QStringLiteral("SELECT CONCAT(lng,'/',activ,'/',knig0) FROM comp WHERE comp_id='WS1'")).toString(),
+              QStringLiteral("0/0/0"));
+}
+
+TEST_F(ActivationTest, SearchNeverNarrowsBelowOneClientAndWidensAgain)
+{
+    login();
+    ASSERT_EQ(clients->Qaktivni.recordCount(), 2);
+    for (QChar c : shell::mb_en2(QStringLiteral("Трг")))
+        glaven0->edit3key(c);
+    EXPECT_EQ(clients->Qaktivni.recordCount(), 1);
+    glaven0->edit3key(u'Q');   // list already one client: nothing more
+    EXPECT_EQ(clients->Qaktivni.recordCount(), 1);
+    glaven0->Edit3->setText(QStringLiteral("ZZZ"));
+    glaven0->Edit3Change();
+    // "ZZZ" finds nothing: the last character is dropped again.
+    EXPECT_EQ(glaven0->Edit3->text(), QStringLiteral("ZZ"));
+    glaven0->Edit3->clear();
+    glaven0->Edit3Change();
+    EXPECT_EQ(clients->Qaktivni.recordCount(), 2);
+}
+
+TEST_F(ActivationTest, ModuleButtonMakesTheSelectedClientCurrentFirst)
+{
+    int seenClient = -1;
+    shell::registerModule({QStringLiteral("B_finansii"), [&] { seenClient = comp("client"); }, true});
+    login();
+    QPushButton* b = glaven0->moduleButton(QStringLiteral("B_finansii"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->isHidden());
+    // A module that is not built has no button.
+    EXPECT_EQ(glaven0->moduleButton(QStringLiteral("b_lon")), nullptr);
+    ASSERT_TRUE(clients->Qaktivni.locate(QStringLiteral("client"), 2));
+    b->click();
+    EXPECT_EQ(seenClient, 2);
+}
+
+TEST_F(ActivationTest, ActivationStepsRunAfterTheDatasetsReopen)
+{
+    QList<bool> runs;
+    shell::TGlaven0::addActivationStep([&](bool pipi) { runs << pipi; });
+    login();
+    selectTile(2);
+    EXPECT_EQ(runs, (QList<bool>{true, false}));
+    EXPECT_EQ(glaven0->StatusBar1->currentMessage(), QStringLiteral("Може да изберете активност."));
+}

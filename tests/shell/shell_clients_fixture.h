@@ -1,0 +1,118 @@
+#pragma once
+// The client part of DM1 and the main window's session area on the test
+// database: tenant 7, workstation WS1 in 2025, the calendar year fixed.
+
+#include "shell/clients.h"
+#include "shell_fixture.h"
+
+#include <QHash>
+
+namespace kovra::test {
+
+class ClientsTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        for (const char* table : {"clients", "aktivni", "grupaproizv", "gkniga3", "ovlasteni", "lang"})
+            db().exec(QByteArray("DELETE FROM ") + table);
+        db().exec(QStringLiteral("INSERT INTO godini (godina) VALUES (2023), (2024), (2025)"));
+        db().exec(QStringLiteral("INSERT INTO lang (lng, lang_desc, lang) VALUES (0, 'Македонски', 'MK'), "
+                                 "(2, 'English', 'EN')"));
+        db().exec(QStringLiteral("INSERT INTO comp (comp_id, knig, godina, client, lng, activ, knig0, grupa_kn, "
+                                 "podgrupa_kn) VALUES ('WS1', 7, 2025, 0, 0, 1, 7, 0, '')"));
+        module = std::make_unique<data::DataModule>();
+        clients = std::make_unique<shell::Dm1Clients>(*dm);
+        shell::setDm1Clients(clients.get());
+        clients->registerSessionDatasets(*module);
+        clients->partners.initialPartners = [this] { ++initialPartnerRuns; };
+        dm->clock = [] { return QDateTime(QDate(2025, 3, 10), QTime(9, 0)); };
+        setUpVoucherGroups();
+        glaven0->attachSession(*clients);
+        dm->Qgod.open();
+        dm->Qlang.open();
+        dm->openQcomp(QStringLiteral("WS1"), QStringLiteral("7"));
+    }
+
+    void TearDown() override
+    {
+        shell::TGlaven0::clearActivationSteps();
+        glaven0.reset();
+        shell::setDm1Clients(nullptr);
+        clients.reset();
+        Qgkniga3.reset();
+        Mkngr.reset();
+        module.reset();
+        ShellTest::TearDown();
+    }
+
+    // What the ledger part provides: the groups in memory and the subgroups
+    // of the session's group, a new subgroup taking the session's tenant and
+    // group.
+    void setUpVoucherGroups()
+    {
+        Qgkniga3 = std::make_unique<data::Query>();
+        Qgkniga3->setSql(QStringList{QStringLiteral("select * from gkniga3"),
+                                     QStringLiteral("where (knig=:knig) and (grupa_kn=:grupa_kn)"),
+                                     QStringLiteral("order by podgrupa_kn")});
+        Qgkniga3->setUpdatingTable(QStringLiteral("gkniga3"));
+        Qgkniga3->setKeyFields(QStringLiteral("idgkniga3"));
+        Qgkniga3->setMasterSource(&dm->DQcomp);
+        Qgkniga3->onNewRecord = [this](data::Dataset& ds) {
+            ds.fieldByName(QStringLiteral("knig"))->setAsInteger(comp("KNIG"));
+            ds.fieldByName(QStringLiteral("grupa_kn"))->setAsInteger(comp("grupa_kn"));
+        };
+        Mkngr = std::make_unique<data::MemTable>();
+        Mkngr->addFieldDef(QStringLiteral("knig"), data::FieldType::Integer);
+        Mkngr->addFieldDef(QStringLiteral("grupa"), data::FieldType::Integer);
+        Mkngr->createTable();
+        clients->Qgkniga3 = Qgkniga3.get();
+        clients->Mkngr = Mkngr.get();
+    }
+
+    void addClient(int client, const QString& name, const QString& extraColumns = {}, const QString& extraValues = {})
+    {
+        db().exec(QStringLiteral("INSERT INTO clients (knig, client, cl_ime, cl_ime2, grupaf, grupap, gr_pl%1) "
+                                 "VALUES (7, %2, '%3', '%4', %2, %2, '%2'%5)")
+                      .arg(extraColumns.isEmpty() ? QString() : u',' + extraColumns)
+                      .arg(client)
+                      .arg(name, shell::mb_en2(name))
+                      .arg(extraValues.isEmpty() ? QString() : u',' + extraValues));
+    }
+
+    void addActive(int client, int godina, const QString& knigovoditel = {}, const QString& grkplus2 = {}, int mdb = 0)
+    {
+        db().exec(QStringLiteral("INSERT INTO aktivni (knig, godina, client, knigovoditel, grkplus2, mdb) "
+                                 "VALUES (7, %1, %2, '%3', '%4', %5)")
+                      .arg(godina)
+                      .arg(client)
+                      .arg(knigovoditel, grkplus2)
+                      .arg(mdb));
+    }
+
+    static shell::OperatorRights rights(std::initializer_list<const char*> columns)
+    {
+        QHash<QString, int> values;
+        for (const char* c : columns)
+            values.insert(QLatin1String(c), 1);
+        return shell::OperatorRights(values);
+    }
+
+    void openLists()
+    {
+        clients->Qclients.setParam(QStringLiteral("knig"), 7);
+        clients->Qclients.open();
+        clients->Qaktivni.open();
+    }
+
+    int comp(const char* field) { return dm->Qcomp.fieldByName(QLatin1String(field))->asInteger(); }
+    QString compText(const char* field) { return dm->Qcomp.fieldByName(QLatin1String(field))->asString(); }
+
+    std::unique_ptr<data::DataModule> module;
+    std::unique_ptr<shell::Dm1Clients> clients;
+    std::unique_ptr<data::Query> Qgkniga3;
+    std::unique_ptr<data::MemTable> Mkngr;
+    int initialPartnerRuns = 0;
+};
+
+} // namespace kovra::test
