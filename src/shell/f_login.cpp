@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 
 namespace kovra::shell {
 
@@ -38,10 +39,14 @@ Tf_login::Tf_login(QWidget* parent) : ui::DialogForm(parent)
     Button1 = create<QPushButton>("Button1", QStringLiteral("Ok"));
     Button1->setDefault(true);
     setButtonResult(Button1, ui::Answer::Ok);
+    DBLookupComboBox2->setMinimumWidth(220);
     auto* lay = new QFormLayout(this);
-    lay->addRow(DBLookupComboBox2);
-    lay->addRow(Edit1);
-    lay->addRow(Button1);
+    lay->addRow(QStringLiteral("Оператор"), DBLookupComboBox2);
+    lay->addRow(QStringLiteral("Лозинка"), Edit1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    lay->addRow(buttons);
     if (!f_login)
         f_login = this;
 }
@@ -82,11 +87,15 @@ Tf_pwd::Tf_pwd(QWidget* parent) : ui::DialogForm(parent)
     Button1 = create<QPushButton>("Button1", QStringLiteral("Ok"));
     Button1->setDefault(true);
     ui::onClick(Button1, [this] { Button1Click(); });
+    Edit3->setMinimumWidth(220);
     auto* lay = new QFormLayout(this);
-    lay->addRow(Edit3);
-    lay->addRow(Edit1);
-    lay->addRow(Edit2);
-    lay->addRow(Button1);
+    lay->addRow(QStringLiteral("Оператор"), Edit3);
+    lay->addRow(QStringLiteral("Нова лозинка"), Edit1);
+    lay->addRow(QStringLiteral("Повтори"), Edit2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    lay->addRow(buttons);
     if (!f_pwd)
         f_pwd = this;
 }

@@ -82,11 +82,11 @@ TF_users::TF_users(QWidget* parent) : ui::Form(parent)
     DBGrid1->addColumn(QStringLiteral("grus2"), QStringLiteral("Група*"), 60);
     DBGrid1->addColumn(QStringLiteral("grcl2"), QStringLiteral("Клиен."), 60);
     DBGrid1->addColumn(QStringLiteral("grm2"), QStringLiteral("Маг"), 45);
-    DBGrid1->addColumn(QStringLiteral("samoclient"), QStringLiteral("Само клиент"), 70);
-    DBGrid1->addColumn(QStringLiteral("samomag"), QStringLiteral("Само маг."), 60);
-    DBGrid1->addColumn(QStringLiteral("grupaus5"), QStringLiteral("Група оп."), 60);
+    DBGrid1->addColumn(QStringLiteral("samoclient"), QStringLiteral("Само клиент"), 85);
+    DBGrid1->addColumn(QStringLiteral("samomag"), QStringLiteral("Само маг."), 70);
+    DBGrid1->addColumn(QStringLiteral("grupaus5"), QStringLiteral("Група оп."), 75);
     for (const RightColumn& r : rightCaptions())
-        DBGrid1->addColumn(r.column, r.caption, 90).setYesNo();
+        DBGrid1->addColumn(r.column, r.caption, 135).setYesNo();
     DBGrid1->setCopyOnShiftClick(true);
 
     DBGrid2 = create<ui::DBGrid>("DBGrid2");

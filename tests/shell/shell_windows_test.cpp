@@ -88,7 +88,7 @@ protected:
 TEST_F(ShellWindowsTest, OperatorsWindowTogglesRightsAndSetsPasswordsWithoutShowingThem)
 {
     TF_users f;
-    f.resize(1600, 600);   // the right columns clicked below are in view
+    f.resize(1900, 600);   // the right columns clicked below are in view
     showActive(&f);
     EXPECT_FALSE(gridTitles(f.DBGrid1).join(u'|').contains(QStringLiteral("Лозинка")));
     for (const QString& row : gridRows(f.DBGrid1))
