@@ -6,6 +6,7 @@
 #include "report/report.h"
 #include "shell/dm1shell.h"
 #include "shell/text.h"
+#include "ui/effects.h"
 #include "ui/layout.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,8 @@ QPushButton* linkButton(ui::Form* form, const char* name, const QString& text)
 }
 
 } // namespace
+
+Tf_firmi::Tf_firmi() : Tf_firmi(data::Connection::main(), dm1Ledger()) {}
 
 Tf_firmi::Tf_firmi(data::Connection& conn, Dm1Ledger& dm1, QWidget* parent)
     : ui::Form(parent), m_conn(conn), m_dm1(dm1)
@@ -300,7 +303,7 @@ void Tf_firmi::setUpControls()
     DBGrid2 = new PartnerPickGrid(m_dm1, this);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->column(4).setVisible(false);   // the register's hit list shows no address
-    DBGrid2->onPicked = [this](int firma, int rab) { DBGrid2Pick(firma, rab); };
+    DBGrid2->onPicked = [this](int firma) { DBGrid2Pick(firma); };
 
     ui::onClick(CheckBox1, [this] { CheckBox1Click(); });
     ui::onClick(CheckBox2, [this] { CheckBox2Click(); });
@@ -346,6 +349,10 @@ void Tf_firmi::Fir_Refr()
     Qfirmi.open();
     if (firma >= 0)
         Qfirmi.locate(QStringLiteral("firma"), firma);
+    if (Qfir_del.isActive())
+        Qfir_del.refresh();
+    else
+        Qfir_del.open();
 }
 
 void Tf_firmi::FormClose()
@@ -484,9 +491,9 @@ void Tf_firmi::Label22Click()
 
 void Tf_firmi::Button7Click()
 {
-    const int firma = currentFirma();
-    if (firma >= 0)
-        reg().openTaxOfficePage(firma);
+    if (currentFirma() < 0)
+        return;
+    ui::effects().openUrl(PartnerRegister::taxOfficeUrl(Qfirmi.fieldByName(QStringLiteral("fir_edb"))->asString()));
 }
 
 int Tf_firmi::yearActiv() const
@@ -528,9 +535,9 @@ void Tf_firmi::Edit1Exit()
     DBGrid2->popUp(577);
 }
 
-void Tf_firmi::DBGrid2Pick(int firma, int rab)
+// showPartner switches the employee view to the partner's kind.
+void Tf_firmi::DBGrid2Pick(int firma)
 {
-    CheckBox2->setChecked(rab == 1);
     showPartner(firma);
     Lookups(m_conn, m_session, m_dm1).postavi_firma(firma);
     DBGrid1->setFocus();
@@ -607,7 +614,7 @@ void Tf_firmi::Button6Click()
 Tf_firmi* showF_firmi()
 {
     if (!f_firmi)
-        f_firmi = new Tf_firmi(data::Connection::main(), dm1Ledger());
+        f_firmi = new Tf_firmi;
     f_firmi->setSession(currentSession(data::Connection::main()));
     if (f_firmi->isVisible())
         f_firmi->Fir_Refr();

@@ -29,6 +29,8 @@ namespace kovra::ledger {
 class Tf_firmi : public ui::Form {
     Q_OBJECT
 public:
+    // On the program's connection and DM1 (the form-creation order).
+    Tf_firmi();
     Tf_firmi(data::Connection& conn, Dm1Ledger& dm1, QWidget* parent = nullptr);
 
     void setSession(const LedgerSession& session);
@@ -91,7 +93,7 @@ public:
     void Button7Click();
     void SpeedButton1Click();
     void Edit1Exit();
-    void DBGrid2Pick(int firma, int rab);
+    void DBGrid2Pick(int firma);
     void fir_edbExit();
     void fir_mbExit();
 

@@ -1,9 +1,9 @@
 #include "ledger/f_konta.h"
 
 #include "core/paths.h"
-#include "office/desktop.h"
 #include "shell/dm1shell.h"
 #include "shell/text.h"
+#include "ui/effects.h"
 #include "ui/layout.h"
 
 #include <QDir>
@@ -55,6 +55,8 @@ QPushButton* linkButton(ui::Form* form, const char* name, const QString& text)
 }
 
 } // namespace
+
+Tf_konta::Tf_konta() : Tf_konta(data::Connection::main(), dm1Ledger()) {}
 
 Tf_konta::Tf_konta(data::Connection& conn, Dm1Ledger& dm1, QWidget* parent)
     : ui::Form(parent), m_conn(conn), m_dm1(dm1)
@@ -407,7 +409,7 @@ void Tf_konta::Label6Click()
 {
     const QString path = core::paths::tempFile(QStringLiteral("Kovra_Konta.xlsx"));
     chart().exportWorkbook(path, CheckBox2->isChecked());
-    office::Desktop::instance().openFile(path);
+    ui::effects().openPath(path);
 }
 
 void Tf_konta::Label7Click()
@@ -492,7 +494,7 @@ void Tf_konta::Button6Click()
 Tf_konta* showF_konta()
 {
     if (!f_konta)
-        f_konta = new Tf_konta(data::Connection::main(), dm1Ledger());
+        f_konta = new Tf_konta;
     f_konta->setSession(currentSession(data::Connection::main()));
     if (f_konta->isVisible())
         f_konta->reopen();

@@ -24,6 +24,8 @@ namespace kovra::ledger {
 class Tf_konta : public ui::Form {
     Q_OBJECT
 public:
+    // On the program's connection and DM1 (the form-creation order).
+    Tf_konta();
     Tf_konta(data::Connection& conn, Dm1Ledger& dm1, QWidget* parent = nullptr);
 
     // The session the window works in; the chart reopens on it when shown.

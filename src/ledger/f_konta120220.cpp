@@ -8,6 +8,8 @@ using data::Dataset;
 
 Tf_konta120220* f_konta120220 = nullptr;
 
+Tf_konta120220::Tf_konta120220() : Tf_konta120220(data::Connection::main()) {}
+
 Tf_konta120220::Tf_konta120220(data::Connection& conn, QWidget* parent)
     : ui::Form(parent), m_conn(conn)
 {
@@ -83,7 +85,7 @@ Tf_konta120220* showF_konta120220()
         return nullptr;
     }
     if (!f_konta120220)
-        f_konta120220 = new Tf_konta120220(data::Connection::main());
+        f_konta120220 = new Tf_konta120220;
     f_konta120220->setSession(session);
     if (f_konta120220->isVisible())
         f_konta120220->reopen();

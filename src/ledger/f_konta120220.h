@@ -17,6 +17,7 @@ namespace kovra::ledger {
 class Tf_konta120220 : public ui::Form {
     Q_OBJECT
 public:
+    Tf_konta120220();
     explicit Tf_konta120220(data::Connection& conn, QWidget* parent = nullptr);
 
     void setSession(const LedgerSession& session) { m_session = session; }

@@ -221,9 +221,8 @@ void PartnerPickGrid::pickCurrent()
     if (!ds || ds->isEmpty())
         return;
     const int firma = ds->fieldByName(QStringLiteral("firma"))->asInteger();
-    const int rab = ds->fieldByName(QStringLiteral("rab"))->asInteger();
     if (onPicked)
-        onPicked(firma, rab);
+        onPicked(firma);
 }
 
 AccountPickGrid::AccountPickGrid(Dm1Ledger& dm1, QWidget* parent) : PickGrid(parent)

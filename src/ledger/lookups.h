@@ -89,7 +89,7 @@ class PartnerPickGrid : public PickGrid {
 public:
     explicit PartnerPickGrid(Dm1Ledger& dm1, QWidget* parent = nullptr);
     void pickCurrent() override;
-    std::function<void(int firma, int rab)> onPicked;
+    std::function<void(int firma)> onPicked;
 };
 
 // DBGrid6: account hits (DM1.DQnajkon); synthetic accounts sky blue. The

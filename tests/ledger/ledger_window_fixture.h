@@ -6,6 +6,7 @@
 #include "ledger/dm1_ledger.h"
 #include "ledger_fixture.h"
 #include "ui/dialogs.h"
+#include "ui/effects.h"
 
 #include <QQueue>
 #include <QStringList>
@@ -35,6 +36,18 @@ protected:
     std::optional<QColor> chooseColor(const QColor&, const QString&) override { return std::nullopt; }
 };
 
+class RecordingEffects : public ui::Effects {
+public:
+    QList<QUrl> opened;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+    bool startProgram(const QString&, const QStringList&) override { return false; }
+    void setClipboardText(const QString&) override {}
+};
+
 class LedgerWindowTest : public LedgerTest {
 protected:
     void SetUp() override
@@ -43,12 +56,21 @@ protected:
         auto d = std::make_unique<ScriptedDialogs>();
         dialogs = d.get();
         previous = ui::Dialogs::install(std::move(d));
+        auto e = std::make_unique<RecordingEffects>();
+        effects = e.get();
+        previousEffects = ui::Effects::install(std::move(e));
     }
-    void TearDown() override { ui::Dialogs::install(std::move(previous)); }
+    void TearDown() override
+    {
+        ui::Dialogs::install(std::move(previous));
+        ui::Effects::install(std::move(previousEffects));
+    }
 
     Dm1Ledger dm1{&test::db()};
     ScriptedDialogs* dialogs = nullptr;
     std::unique_ptr<ui::Dialogs> previous;
+    RecordingEffects* effects = nullptr;
+    std::unique_ptr<ui::Effects> previousEffects;
 };
 
 } // namespace kovra::ledger::testing
