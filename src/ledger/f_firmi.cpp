@@ -222,7 +222,7 @@ void Tf_firmi::setUpControls()
     DBGrid1->setDataSource(&DQfirmi);
     DBGrid1->addColumn(QStringLiteral("activ"), QStringLiteral("Act."), 36).setYesNo().setAlignment(Qt::AlignCenter);
     DBGrid1->addColumn(QStringLiteral("firma"), QStringLiteral("Фирма"), 60).setReadOnly(true);
-    DBGrid1->addColumn(QStringLiteral("fir_ime"), QStringLiteral("Име на фирмата"), 330);
+    DBGrid1->addColumn(QStringLiteral("fir_ime"), QStringLiteral("Име на фирмата"), 420);
     DBGrid1->addColumn(QStringLiteral("fir_mesto"), QStringLiteral("Место"), 120);
     DBGrid1->addColumn(QStringLiteral("fir_adresa"), QStringLiteral("Адреса"), 220);
     DBGrid1->addColumn(QStringLiteral("fir_edb"), QStringLiteral("ЕДБ"), 130);
@@ -251,8 +251,10 @@ void Tf_firmi::setUpControls()
     ui::Box merge = box.panel(Panel2, Qt::Horizontal);
     merge.add(DBText1).labelled(QStringLiteral("во број"), Edit2).add(Button4).stretch();
     box.add(Label20);
-    box.add(DBGrid1, 3);
-    box.add(PageControl1, 2);
+    // The list takes the height; the partner's boxes only what they need.
+    box.add(DBGrid1, 1);
+    box.add(PageControl1);
+    PageControl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     QFormLayout* forms[2] = {};
     for (int i = 0; i < 2; ++i) {
@@ -283,14 +285,18 @@ void Tf_firmi::setUpControls()
         target->addRow(QString::fromUtf8(d.label), e);
         ++placed[d.page];
     }
+    // The flags in one line under the other data, so the page stays low.
+    auto* flags = new QHBoxLayout;
+    static_cast<QGridLayout*>(pages[1]->layout())->addLayout(flags, 1, 0, 1, 2);
     for (const CheckDef& d : kChecks) {
         auto* c = create<ui::DBCheckBox>(d.name, QString::fromUtf8(d.label));
         c->setDataSource(&DQfirmi);
         c->setDataField(QString::fromLatin1(d.field));
         c->onClick = [this] { ui::guard([this] { firmi_update(); }); };
         checks.insert(QString::fromLatin1(d.field), c);
-        forms[1]->addRow(QString(), c);
+        flags->addWidget(c);
     }
+    flags->addStretch();
     edits.value(QStringLiteral("fir_edb"))->onExit = [this] { fir_edbExit(); };
     edits.value(QStringLiteral("fir_mb"))->onExit = [this] { fir_mbExit(); };
 
