@@ -575,19 +575,12 @@ void Tf_firmi::fir_mbExit()
     duplicateCheck(false);
 }
 
-QString Tf_firmi::layoutPath(const QString& subsystemFile)
-{
-    const QString dir = core::Settings::instance().value(
-        QStringLiteral("reports.dir"), QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports")));
-    return QDir(dir).filePath(subsystemFile);
-}
-
 report::PreparedReport Tf_firmi::preparePartnerLayout(const QString& name)
 {
     firmi_update();
     const int firma = currentFirma();
     Lookups(m_conn, m_session, m_dm1).postavi_firma(firma);
-    report::Report rep = report::Report::fromFile(layoutPath(QStringLiteral("ledger/") + name + QStringLiteral(".xml")));
+    report::Report rep = report::Report::fromFile(report::Layout::filePath(QStringLiteral("ledger/") + name + QStringLiteral(".xml")));
     report::bindDataset(rep, QStringLiteral("firmi"), m_dm1.Qfirmi);
     rep.setVariable(QStringLiteral("klient"), m_session.clientName);
     rep.setVariable(QStringLiteral("klient_mesto"), m_session.clientPlace);

@@ -106,9 +106,6 @@ public:
     // The partner layouts ("frxRPLIK" envelope, "frxRA5" A5 sheet) filled
     // for the current partner, which becomes the session's current partner.
     report::PreparedReport preparePartnerLayout(const QString& name);
-    // Where layouts are read: the setting `reports.dir`, else the folder
-    // "reports" beside the program; tests point the setting at the sources.
-    static QString layoutPath(const QString& subsystemFile);
 
     // The business year's activity level for the search (DM1.Qgod.activ).
     int yearActiv() const;

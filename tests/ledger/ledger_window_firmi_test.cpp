@@ -145,7 +145,6 @@ TEST_F(FirmiWindowTest, TaxOfficePageOpensWithTheSearchKey)
 
 TEST_F(FirmiWindowTest, PartnerLayoutsShowTheCurrentPartner)
 {
-    core::Settings::instance().setValue("reports.dir", qEnvironmentVariable("KOVRA_SOURCE_DIR") + "/reports");
     addPartner(1, "Алфа Трејд ДООЕЛ", "Битола", "4002999111222");
     PartnerRegister r(db(), adminSession());
     r.setEditGate(true);
