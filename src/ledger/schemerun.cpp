@@ -364,10 +364,10 @@ VariableTable loadVariables(data::Connection& conn, const QList<int>& vids)
     QList<QVariant> v;
     for (int i : vids)
         v.append(i);
-    auto rs = conn.query("SELECT znak, opis, pole FROM sema0 WHERE pole>'' AND vid IN (" + literalList(conn, v)
+    auto rs = conn.query("SELECT znak, opis, pole, vid FROM sema0 WHERE pole>'' AND vid IN (" + literalList(conn, v)
                          + ") ORDER BY vid, znak");
     while (rs.next())
-        t.add({rs.text(0), rs.text(1), rs.text(2), std::nullopt});
+        t.add({rs.text(0), rs.text(1), rs.text(2), std::nullopt, rs.value(3).toInt()});
     return t;
 }
 
