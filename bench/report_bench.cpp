@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 using namespace kovra::report;
 
@@ -52,36 +52,45 @@ size_t textBytes(const PreparedReport& r)
     size_t bytes = 0;
     for (const PreparedPage& p : r.pages)
         for (const PreparedItem& i : p.items)
-            bytes += size_t(i.text.size()) * 2;
+            bytes += size_t(i.length) * 2;
     return bytes;
 }
 
-// Resident memory now, from /proc (the peak would count the previous iteration's pages).
-double rssMb()
+size_t itemCount(const PreparedReport& r)
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
+    size_t n = 0;
+    for (const PreparedPage& p : r.pages)
+        n += p.items.size();
+    return n;
 }
 
-// Memory held by the prepared pages alone: resident memory with and without them.
+// Heap bytes in use now; the difference around prepare() is what the pages hold.
+double heapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
+// Memory held by the prepared pages alone, per page and per item, against their text.
 void preparedMemory(benchmark::State& state)
 {
     const Report report = listReport(int(state.range(0)));
     double held = 0;
-    int pages = 0;
+    PreparedReport prepared;
     for (auto _ : state) {
-        const double before = rssMb();
-        PreparedReport prepared = report.prepare();
-        held = rssMb() - before;
-        pages = prepared.pageCount();
-        state.counters["text_MB"] = double(textBytes(prepared)) / 1e6;
+        prepared = PreparedReport();
+        const double before = heapBytes();
+        prepared = report.prepare();
+        held = heapBytes() - before;
     }
+    const double pages = prepared.pageCount();
+    const double text = double(textBytes(prepared));
     state.counters["pages"] = pages;
-    state.counters["held_MB"] = held;
-    state.counters["held_KB_per_page"] = held * 1000 / pages;
+    state.counters["held_MB"] = held / 1e6;
+    state.counters["held_KB_per_page"] = held / 1e3 / pages;
+    state.counters["text_KB_per_page"] = text / 1e3 / pages;
+    state.counters["held_per_text"] = held / text;
+    state.counters["bytes_per_item"] = held / double(itemCount(prepared));
 }
 
 long maxRssKb()
@@ -98,7 +107,7 @@ void prepare(benchmark::State& state)
     for (auto _ : state)
         prepared = report.prepare();
     state.counters["pages"] = prepared.pageCount();
-    state.counters["items"] = double([&] { size_t n = 0; for (auto& p : prepared.pages) n += p.items.size(); return n; }());
+    state.counters["items"] = double(itemCount(prepared));
     state.counters["text_MB"] = double(textBytes(prepared)) / 1e6;
     state.counters["maxrss_MB"] = double(maxRssKb()) / 1024;
 }

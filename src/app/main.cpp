@@ -1,6 +1,7 @@
-// The program: one instance per user session, then the main window and the
-// event loop.
+// The program: one instance per user session, every form and data module
+// created in its fixed order, the main window and the event loop.
 
+#include "app/forms.h"
 #include "core/paths.h"
 
 #include <QApplication>
@@ -18,9 +19,18 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kovra"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kovra"));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+
+    int status = 0;
+    {
+        kovra::ui::FormOwner forms;
+        kovra::app::createForms(forms);
+        // The frame stands in for the main form until the shell provides it.
+        QMainWindow frame;
+        frame.setWindowTitle(QStringLiteral("Kovra"));
+        frame.resize(1024, 700);
+        frame.show();
+        status = app.exec();
+        // Forms and data modules go before the application object.
+    }
+    return status;
 }

@@ -79,8 +79,8 @@ void exportXlsx(const PreparedReport& report, const QString& path)
     std::set<long> lefts;
     for (const PreparedPage& page : report.pages)
         for (const PreparedItem& item : page.items)
-            if (item.kind == PreparedItem::Kind::Text || item.kind == PreparedItem::Kind::RichText)
-                lefts.insert(std::lround(item.rect.left()));
+            if (item.isText())
+                lefts.insert(std::lround(item.rect().left()));
     const std::vector<long> columns(lefts.begin(), lefts.end());
     auto columnOf = [&](double left) {
         return int(std::lower_bound(columns.begin(), columns.end(), std::lround(left)) - columns.begin());
@@ -111,17 +111,17 @@ void exportXlsx(const PreparedReport& report, const QString& path)
     for (const PreparedPage& page : report.pages) {
         std::map<long, std::vector<const PreparedItem*>> lines; // top in 0.1 mm -> items
         for (const PreparedItem& item : page.items)
-            if ((item.kind == PreparedItem::Kind::Text || item.kind == PreparedItem::Kind::RichText)
-                && !item.text.trimmed().isEmpty())
-                lines[std::lround(item.rect.top() * 10)].push_back(&item);
+            if (item.isText() && !page.textOf(item).trimmed().isEmpty())
+                lines[std::lround(item.rect().top() * 10)].push_back(&item);
         for (const auto& [top, items] : lines) {
             for (const PreparedItem* item : items) {
-                const lxw_col_t col = lxw_col_t(columnOf(item->rect.left()));
+                const lxw_col_t col = lxw_col_t(columnOf(item->rect().left()));
+                const ItemStyle& style = report.styleOf(*item);
                 if (item->hasNumber) {
-                    worksheet_write_number(sheet, row, col, item->number, numberFormat(item->numberFormat));
+                    worksheet_write_number(sheet, row, col, item->number, numberFormat(style.numberFormat));
                 } else {
-                    const QString text = plainText(*item);
-                    const bool isBold = report.fonts[size_t(item->font)].bold;
+                    const QString text = page.plainText(*item);
+                    const bool isBold = report.fonts[size_t(style.font)].bold;
                     worksheet_write_string(sheet, row, col, text.toUtf8().constData(), isBold ? bold : nullptr);
                 }
             }
@@ -154,29 +154,32 @@ void exportHtml(const PreparedReport& report, const QString& path)
     for (const PreparedPage& page : report.pages) {
         out << "<div class=\"page\" style=\"width:" << mm(page.size.width()) << ";height:" << mm(page.size.height()) << "\">\n";
         for (const PreparedItem& item : page.items) {
-            const QRectF& r = item.rect;
+            const QRectF r = item.rect();
+            const ItemStyle& itemStyle = report.styleOf(item);
+            const QString color = QColor::fromRgba(itemStyle.color).name();
             const QString box = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
                                     .arg(mm(r.left()), mm(r.top()), mm(r.width()), mm(r.height()));
             switch (item.kind) {
             case PreparedItem::Kind::Text:
             case PreparedItem::Kind::RichText: {
-                const FontSpec& f = report.fonts[size_t(item.font)];
+                const FontSpec& f = report.fonts[size_t(itemStyle.font)];
                 QString style = box + QStringLiteral("font-family:'%1';font-size:%2pt;color:%3;")
-                                          .arg(f.family, QString::number(f.size), item.color.name());
+                                          .arg(f.family, QString::number(f.size), color);
                 if (f.bold) style += QStringLiteral("font-weight:bold;");
                 if (f.italic) style += QStringLiteral("font-style:italic;");
                 if (f.underline) style += QStringLiteral("text-decoration:underline;");
-                if (item.background.isValid()) style += QStringLiteral("background:%1;").arg(item.background.name());
-                if (item.flags & Qt::AlignRight) style += QStringLiteral("text-align:right;");
-                else if (item.flags & Qt::AlignHCenter) style += QStringLiteral("text-align:center;");
-                style += (item.flags & Qt::TextWordWrap) ? QStringLiteral("white-space:pre-wrap;") : QStringLiteral("white-space:pre;");
-                const QString border = QStringLiteral("%1mm solid #000;").arg(item.pen);
-                if (item.frame & FrameLeft) style += QStringLiteral("border-left:") + border;
-                if (item.frame & FrameTop) style += QStringLiteral("border-top:") + border;
-                if (item.frame & FrameRight) style += QStringLiteral("border-right:") + border;
-                if (item.frame & FrameBottom) style += QStringLiteral("border-bottom:") + border;
+                if (itemStyle.hasBackground()) style += QStringLiteral("background:%1;").arg(QColor::fromRgba(itemStyle.background).name());
+                if (itemStyle.flags & Qt::AlignRight) style += QStringLiteral("text-align:right;");
+                else if (itemStyle.flags & Qt::AlignHCenter) style += QStringLiteral("text-align:center;");
+                style += (itemStyle.flags & Qt::TextWordWrap) ? QStringLiteral("white-space:pre-wrap;") : QStringLiteral("white-space:pre;");
+                const QString border = QStringLiteral("%1mm solid #000;").arg(itemStyle.pen);
+                if (itemStyle.frame & FrameLeft) style += QStringLiteral("border-left:") + border;
+                if (itemStyle.frame & FrameTop) style += QStringLiteral("border-top:") + border;
+                if (itemStyle.frame & FrameRight) style += QStringLiteral("border-right:") + border;
+                if (itemStyle.frame & FrameBottom) style += QStringLiteral("border-bottom:") + border;
+                const QString text = page.textOf(item).toString();
                 out << "<div class=\"t\" style=\"" << style << "\">"
-                    << (item.kind == PreparedItem::Kind::RichText ? item.text : item.text.toHtmlEscaped()) << "</div>\n";
+                    << (item.kind == PreparedItem::Kind::RichText ? text : text.toHtmlEscaped()) << "</div>\n";
                 break;
             }
             case PreparedItem::Kind::Line:
@@ -185,21 +188,20 @@ void exportHtml(const PreparedReport& report, const QString& path)
                     << "\" viewBox=\"0 0 " << std::abs(r.width()) + 2 << ' ' << std::abs(r.height()) + 2 << "\"><line x1=\""
                     << (r.width() < 0 ? -r.width() : 0) + 1 << "\" y1=\"" << (r.height() < 0 ? -r.height() : 0) + 1
                     << "\" x2=\"" << (r.width() < 0 ? 0 : r.width()) + 1 << "\" y2=\"" << (r.height() < 0 ? 0 : r.height()) + 1
-                    << "\" stroke=\"" << item.color.name() << "\" stroke-width=\"" << item.pen << "\"/></svg>\n";
+                    << "\" stroke=\"" << color << "\" stroke-width=\"" << itemStyle.pen << "\"/></svg>\n";
                 break;
             case PreparedItem::Kind::Rect:
-                out << "<div style=\"" << box << "border:" << item.pen << "mm solid " << item.color.name() << ';'
-                    << (item.background.isValid() ? QStringLiteral("background:") + item.background.name() : QString()) << "\"></div>\n";
+                out << "<div style=\"" << box << "border:" << itemStyle.pen << "mm solid " << color << ';'
+                    << (itemStyle.hasBackground() ? QStringLiteral("background:") + QColor::fromRgba(itemStyle.background).name() : QString())
+                    << "\"></div>\n";
                 break;
             case PreparedItem::Kind::Image: {
-                if (item.image.isNull())
-                    break;
                 QByteArray png;
                 QBuffer buffer(&png);
                 buffer.open(QIODevice::WriteOnly);
-                item.image.save(&buffer, "PNG");
-                out << "<img style=\"" << box << ((item.flags & ImageKeepAspect) ? "object-fit:contain;object-position:left top;" : "")
-                    << ((item.flags & ImageSharp) ? "image-rendering:pixelated;" : "") << "\" src=\"data:image/png;base64,"
+                report.images.at(item.ref).save(&buffer, "PNG");
+                out << "<img style=\"" << box << ((itemStyle.flags & ImageKeepAspect) ? "object-fit:contain;object-position:left top;" : "")
+                    << ((itemStyle.flags & ImageSharp) ? "image-rendering:pixelated;" : "") << "\" src=\"data:image/png;base64,"
                     << png.toBase64() << "\">\n";
                 break;
             }

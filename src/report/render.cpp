@@ -37,6 +37,13 @@ void setupDocument(QTextDocument& doc, const QString& markup, const QFont& font,
 
 double pxPerMm(const QPaintDevice* device) { return device->logicalDpiX() / 25.4; }
 
+// The item's text without a copy; valid while the page lives.
+QString itemText(const PreparedPage& page, const PreparedItem& item)
+{
+    const QStringView text = page.textOf(item);
+    return QString::fromRawData(text.data(), text.size());
+}
+
 } // namespace
 
 QFont qtFont(const FontSpec& spec)
@@ -84,61 +91,62 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     for (const PreparedItem& item : page.items) {
-        const QRectF r = px(item.rect);
+        const QRectF r = px(item.rect());
+        const ItemStyle& style = report.styleOf(item);
+        const QColor color = QColor::fromRgba(style.color);
         switch (item.kind) {
         case PreparedItem::Kind::Text:
         case PreparedItem::Kind::RichText: {
-            if (item.background.isValid())
-                painter.fillRect(r, item.background);
+            if (style.hasBackground())
+                painter.fillRect(r, QColor::fromRgba(style.background));
             const QRectF inner = r.adjusted(kTextPaddingX * s, kTextPaddingY * s, -kTextPaddingX * s, -kTextPaddingY * s);
-            const QFont& font = fonts.at(size_t(item.font));
+            const QFont& font = fonts.at(size_t(style.font));
             if (item.kind == PreparedItem::Kind::Text) {
                 painter.setFont(font);
-                painter.setPen(item.color);
-                painter.drawText(inner, item.flags, item.text);
+                painter.setPen(color);
+                painter.drawText(inner, style.flags, itemText(page, item));
             } else {
                 QTextDocument doc;
-                setupDocument(doc, item.text, font, inner.width(), item.flags, device);
+                setupDocument(doc, itemText(page, item), font, inner.width(), style.flags, device);
                 painter.save();
                 painter.translate(inner.topLeft());
                 QAbstractTextDocumentLayout::PaintContext context;
-                context.palette.setColor(QPalette::Text, item.color);
+                context.palette.setColor(QPalette::Text, color);
                 context.clip = QRectF(0, 0, inner.width(), inner.height());
                 doc.documentLayout()->draw(&painter, context);
                 painter.restore();
             }
-            if (item.frame) {
-                QPen pen(Qt::black, item.pen * s);
+            if (style.frame) {
+                QPen pen(Qt::black, style.pen * s);
                 pen.setCapStyle(Qt::SquareCap);
                 painter.setPen(pen);
-                if (item.frame & FrameLeft) painter.drawLine(r.topLeft(), r.bottomLeft());
-                if (item.frame & FrameTop) painter.drawLine(r.topLeft(), r.topRight());
-                if (item.frame & FrameRight) painter.drawLine(r.topRight(), r.bottomRight());
-                if (item.frame & FrameBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
+                if (style.frame & FrameLeft) painter.drawLine(r.topLeft(), r.bottomLeft());
+                if (style.frame & FrameTop) painter.drawLine(r.topLeft(), r.topRight());
+                if (style.frame & FrameRight) painter.drawLine(r.topRight(), r.bottomRight());
+                if (style.frame & FrameBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
             }
             break;
         }
         case PreparedItem::Kind::Line:
-            painter.setPen(QPen(item.color, item.pen * s));
+            painter.setPen(QPen(color, style.pen * s));
             painter.drawLine(r.topLeft(), r.bottomRight());
             break;
         case PreparedItem::Kind::Rect:
-            painter.setPen(QPen(item.color, item.pen * s));
-            painter.setBrush(item.background.isValid() ? QBrush(item.background) : QBrush(Qt::NoBrush));
+            painter.setPen(QPen(color, style.pen * s));
+            painter.setBrush(style.hasBackground() ? QBrush(QColor::fromRgba(style.background)) : QBrush(Qt::NoBrush));
             painter.drawRect(r);
             painter.setBrush(Qt::NoBrush);
             break;
         case PreparedItem::Kind::Image: {
-            if (item.image.isNull())
-                break;
+            const QImage& image = report.images.at(item.ref);
             QRectF target = r;
-            if (item.flags & ImageKeepAspect) {
-                QSizeF size = QSizeF(item.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+            if (style.flags & ImageKeepAspect) {
+                QSizeF size = QSizeF(image.size()).scaled(r.size(), Qt::KeepAspectRatio);
                 target = QRectF(r.topLeft(), size);
             }
             // Barcodes must keep sharp module edges.
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, !(item.flags & ImageSharp));
-            painter.drawImage(target, item.image);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, !(style.flags & ImageSharp));
+            painter.drawImage(target, image);
             break;
         }
         }

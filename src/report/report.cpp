@@ -12,6 +12,14 @@
 
 namespace kovra::report {
 
+// Reports run to thousands of pages; keep an item small (docs/performance.md).
+static_assert(sizeof(PreparedItem) <= 40);
+
+static size_t qHash(const ItemStyle& s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.font, s.flags, s.frame, s.pen, s.color, s.background, s.numberFormat);
+}
+
 namespace {
 
 constexpr int kVarPage = -1;
@@ -150,7 +158,7 @@ public:
         const QDateTime now = QDateTime::currentDateTime();
         today_ = now.date();
         nowTime_ = now.time();
-        if (usesTotalPages_) {
+        if (usesTotalPages_ || usesPageTotals_) {
             pass(false);
             totalPages_ = pageNo_;
         }
@@ -223,6 +231,8 @@ public:
         } else if (!scope.isEmpty() && scope != u"group") {
             throw ReportError(QStringLiteral("%1: aggregate scope must be report, page, running or group").arg(where_));
         }
+        if (a.mode == AggMode::Page && printsAtPageTop(host))
+            usesPageTotals_ = true;
         aggs_.push_back(a);
         return int(aggs_.size()) - 1;
     }
@@ -248,6 +258,10 @@ public:
     QVariant aggregate(int id) override
     {
         Agg& a = aggs_[size_t(id)];
+        // The top of a page prints before its rows: it shows the page's
+        // totals as the first pass found them.
+        if (a.mode == AggMode::Page && atPageTop_ && size_t(pageNo_) <= pageTotals_.size())
+            return pageTotals_[size_t(pageNo_ - 1)][size_t(id)];
         if (a.mode == AggMode::Page || a.mode == AggMode::Running)
             return a.result();
         CSection& s = sections_[size_t(a.section)];
@@ -295,6 +309,7 @@ private:
     std::vector<Agg> aggs_;
     std::vector<FontSpec> fonts_;
     bool usesTotalPages_ = false;
+    bool usesPageTotals_ = false; // a page aggregate prints at the top of a page
     QString where_;
     const CBand* host_ = nullptr;
     QHash<QString, QImage> pictures_;
@@ -302,9 +317,13 @@ private:
     // Printing state
     bool store_ = true;
     PreparedReport out_;
+    QHash<ItemStyle, quint32> styleIndex_;
+    QHash<qint64, quint32> imageIndex_;
     PreparedPage page_;
     int pageNo_ = 0;
     int totalPages_ = 0;
+    bool atPageTop_ = false;
+    std::vector<QVariantList> pageTotals_; // [page][aggregate], from the first pass
     int line_ = 0;
     double y_ = 0;
     bool pageHasBody_ = false;
@@ -387,6 +406,21 @@ private:
                 return;
         throw ReportError(QStringLiteral("%1: aggregate over dataset \"%2\", which no data band prints")
                               .arg(where_, sourceNames_[argumentSource]));
+    }
+
+    // Bands printed before the rows of their page.
+    bool printsAtPageTop(const CBand& band) const
+    {
+        switch (band.role) {
+        case Role::Title:
+        case Role::PageHeader:
+        case Role::ColumnHeader:
+            return true;
+        case Role::GroupHeader:
+            return sections_[size_t(band.section)].groups[size_t(band.level)].g->repeatHeader;
+        default:
+            return false;
+        }
     }
 
     void compileBand(CBand& cb, const Band& band, Role role, int section, int level, int detail)
@@ -586,6 +620,24 @@ private:
         return height;
     }
 
+    quint32 styleIndex(const ItemStyle& style)
+    {
+        const auto it = styleIndex_.constFind(style);
+        if (it != styleIndex_.constEnd())
+            return *it;
+        out_.styles.push_back(style);
+        return *styleIndex_.insert(style, quint32(out_.styles.size() - 1));
+    }
+
+    quint32 imageIndex(const QImage& image)
+    {
+        const auto it = imageIndex_.constFind(image.cacheKey());
+        if (it != imageIndex_.constEnd())
+            return *it;
+        out_.images.push_back(image);
+        return *imageIndex_.insert(image.cacheKey(), quint32(out_.images.size() - 1));
+    }
+
     void place(const std::vector<Filled>& filled, double top)
     {
         if (!store_)
@@ -594,20 +646,26 @@ private:
         for (const Filled& f : filled) {
             const ReportObject& o = *f.co->o;
             PreparedItem item;
-            item.rect = f.rect.translated(left, top);
-            item.color = f.color;
-            item.background = f.background;
-            item.pen = o.frameWidth;
+            const QRectF rect = f.rect.translated(left, top);
+            item.x = float(rect.x());
+            item.y = float(rect.y());
+            item.width = float(rect.width());
+            item.height = float(rect.height());
+            ItemStyle style;
+            style.color = f.color.rgba();
+            style.background = f.background.isValid() ? f.background.rgba() : 0;
+            style.pen = o.frameWidth;
+            const QString* text = nullptr;
             switch (o.kind) {
             case ReportObject::Kind::Text:
                 item.kind = o.rich ? PreparedItem::Kind::RichText : PreparedItem::Kind::Text;
-                item.text = f.text;
-                item.font = f.font;
-                item.flags = int(o.align) | (o.wordWrap ? Qt::TextWordWrap : 0);
-                item.frame = static_cast<unsigned char>(o.frame);
+                text = &f.text;
+                style.font = f.font;
+                style.flags = int(o.align) | (o.wordWrap ? Qt::TextWordWrap : 0);
+                style.frame = o.frame;
+                style.numberFormat = o.format;
                 item.hasNumber = f.hasNumber;
                 item.number = f.number;
-                item.numberFormat = o.format;
                 break;
             case ReportObject::Kind::Line:
                 item.kind = PreparedItem::Kind::Line;
@@ -617,23 +675,31 @@ private:
                 break;
             case ReportObject::Kind::Picture:
                 item.kind = PreparedItem::Kind::Image;
-                item.image = f.image;
-                item.flags = o.keepAspect ? ImageKeepAspect : 0;
+                style.flags = o.keepAspect ? ImageKeepAspect : 0;
+                if (f.image.isNull())
+                    continue;
+                item.ref = imageIndex(f.image);
                 break;
             case ReportObject::Kind::Barcode:
                 if (f.image.isNull()) {
                     item.kind = PreparedItem::Kind::Text;
-                    item.text = f.text;
-                    item.color = Qt::red;
-                    item.font = f.font;
+                    text = &f.text;
+                    style.color = QColor(Qt::red).rgba();
+                    style.font = f.font;
                 } else {
                     item.kind = PreparedItem::Kind::Image;
-                    item.image = f.image;
-                    item.flags = ImageSharp;
+                    item.ref = imageIndex(f.image);
+                    style.flags = ImageSharp;
                 }
                 break;
             }
-            page_.items.push_back(std::move(item));
+            if (text) {
+                item.ref = quint32(page_.text.size());
+                item.length = quint32(text->size());
+                page_.text.append(*text);
+            }
+            item.style = styleIndex(style);
+            page_.items.push_back(item);
         }
     }
 
@@ -692,6 +758,7 @@ private:
         for (Agg& a : aggs_)
             if (a.mode == AggMode::Page)
                 a.reset();
+        atPageTop_ = true;
         if (pageNo_ == 1 && title_)
             print(*title_, false);
         if (pageHeader_ && (pageNo_ > 1 || pageHeader_->b->printOnFirstPage))
@@ -704,16 +771,27 @@ private:
                 if (s.groups[size_t(level)].g->repeatHeader && s.groups[size_t(level)].header)
                     print(*s.groups[size_t(level)].header, false);
         }
+        atPageTop_ = false;
     }
 
     void finishPage()
     {
+        if (!store_ && usesPageTotals_) {
+            QVariantList totals;
+            totals.reserve(qsizetype(aggs_.size()));
+            for (const Agg& a : aggs_)
+                totals.append(a.mode == AggMode::Page ? a.result() : QVariant());
+            pageTotals_.push_back(std::move(totals));
+        }
         if (pageFooter_ && (pageNo_ > 1 || pageFooter_->b->printOnFirstPage)) {
             y_ = layout_.page.pageSize().height() - layout_.page.marginBottom - pageFooter_->b->height;
             print(*pageFooter_, false);
         }
-        if (store_)
+        if (store_) {
+            page_.text.squeeze();
+            page_.items.shrink_to_fit();
             out_.pages.push_back(std::move(page_));
+        }
         page_ = PreparedPage();
     }
 
@@ -925,7 +1003,11 @@ private:
     void pass(bool store)
     {
         store_ = store;
+        if (!store)
+            pageTotals_.clear();
         out_ = PreparedReport();
+        styleIndex_.clear();
+        imageIndex_.clear();
         pageNo_ = 0;
         line_ = 0;
         activeSection_ = -1;
@@ -993,29 +1075,30 @@ PreparedReport Report::prepare() const
 QStringList PreparedReport::pageText(int page) const
 {
     QStringList lines;
+    const PreparedPage& p = pages.at(size_t(page));
     for (const PreparedItem* item : find(page, QString()))
-        lines.append(plainText(*item));
+        lines.append(p.plainText(*item));
     return lines;
 }
 
-QString plainText(const PreparedItem& item)
+QString PreparedPage::plainText(const PreparedItem& item) const
 {
     if (item.kind != PreparedItem::Kind::RichText)
-        return item.text;
-    return QTextDocumentFragment::fromHtml(item.text).toPlainText();
+        return textOf(item).toString();
+    return QTextDocumentFragment::fromHtml(textOf(item).toString()).toPlainText();
 }
 
 std::vector<const PreparedItem*> PreparedReport::find(int page, const QString& text) const
 {
     std::vector<const PreparedItem*> found;
-    for (const PreparedItem& item : pages.at(size_t(page)).items)
-        if ((item.kind == PreparedItem::Kind::Text || item.kind == PreparedItem::Kind::RichText)
-            && (text.isEmpty() || item.text.contains(text)))
+    const PreparedPage& p = pages.at(size_t(page));
+    for (const PreparedItem& item : p.items)
+        if (item.isText() && (text.isEmpty() || p.textOf(item).contains(text)))
             found.push_back(&item);
     std::stable_sort(found.begin(), found.end(), [](const PreparedItem* a, const PreparedItem* b) {
-        if (std::abs(a->rect.top() - b->rect.top()) > 0.01)
-            return a->rect.top() < b->rect.top();
-        return a->rect.left() < b->rect.left();
+        if (std::abs(a->y - b->y) > 0.01f)
+            return a->y < b->y;
+        return a->x < b->x;
     });
     return found;
 }

@@ -75,6 +75,8 @@ void DBEdit::commit()
 void DBEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
+    if (inDyingForm(this))
+        return;
     if (data::Field* f = m_link.field(); f && !m_dirty)
         setText(editText(*f));
     if (onEnter && e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
@@ -84,7 +86,7 @@ void DBEdit::focusInEvent(QFocusEvent* e)
 void DBEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
-    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+    if (inDyingForm(this) || e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
         return;
     guard([this] {
         commit();

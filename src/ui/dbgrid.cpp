@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 namespace kovra::ui {
 
@@ -159,6 +160,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
 
 void DatasetModel::reset()
 {
+    QScopedValueRollback hold(m_grid->m_syncing, true);
     beginResetModel();
     data::Dataset* ds = m_grid->dataset();
     m_rows = ds ? ds->rowCount() : 0;
@@ -328,8 +330,15 @@ void DBGrid::setDataSource(data::DataSource* source)
                        m_model->reset();
                        datasetMoved();
                    })
-                << connect(source, &data::DataSource::rowInserted, this, [this](int r) { m_model->rowInserted(r); })
-                << connect(source, &data::DataSource::rowRemoved, this, [this](int r) { m_model->rowRemoved(r); })
+                << connect(source, &data::DataSource::rowInserted, this, [this](int r) {
+                       // The view moves its current cell by itself; the dataset's move follows.
+                       QScopedValueRollback hold(m_syncing, true);
+                       m_model->rowInserted(r);
+                   })
+                << connect(source, &data::DataSource::rowRemoved, this, [this](int r) {
+                       QScopedValueRollback hold(m_syncing, true);
+                       m_model->rowRemoved(r);
+                   })
                 << connect(source, &data::DataSource::rowChanged, this, [this](int r) { m_model->rowChanged(r); })
                 << connect(source, &data::DataSource::currentChanged, this, [this] { datasetMoved(); })
                 << connect(source, &data::DataSource::stateChanged, this, [this] {
@@ -413,6 +422,8 @@ void DBGrid::applyColumnLayout()
 {
     const QFontMetrics fm = fontMetrics();
     const QFontMetrics hm = horizontalHeader()->fontMetrics();
+    // Digits are wider than the average letter; dates and amounts must fit.
+    const int charWidth = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
     for (int i = 0; i < int(m_columns.size()); ++i) {
         const GridColumn& c = m_columns[size_t(i)];
         setColumnHidden(i, !c.visible);
@@ -421,7 +432,7 @@ void DBGrid::applyColumnLayout()
             data::Field* f = columnField(i);
             const int chars = f ? f->displayWidth() : 10;
             const QString title = m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-            w = std::max(fm.averageCharWidth() * std::clamp(chars, 2, 40), hm.horizontalAdvance(title)) + 12;
+            w = std::max(charWidth * std::clamp(chars, 2, 40), hm.horizontalAdvance(title)) + 14;
         }
         setColumnWidth(i, w);
     }
@@ -700,8 +711,8 @@ void DBGrid::toggleYesNo(int row, int col)
 void DBGrid::focusMoved(QWidget* old, QWidget* now)
 {
     auto within = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
-    if (!now)
-        return;   // the window lost the focus; the grid did not
+    if (!now || inDyingForm(this))
+        return;   // the window lost the focus (the grid did not), or is going
     if (within(now) && !m_inside) {
         m_inside = true;
         if (onEnter)

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSet>
 
 namespace kovra::ui {
 
@@ -46,6 +47,12 @@ public:
 };
 
 namespace {
+
+QSet<const QWidget*>& dying()
+{
+    static QSet<const QWidget*> forms;
+    return forms;
+}
 
 std::vector<Form*>& registry()
 {
@@ -94,13 +101,15 @@ public:
 
     bool eventFilter(QObject* obj, QEvent* e) override
     {
-        if (m_kind == Key && e->type() == QEvent::KeyPress) {
+        if (m_kind == Key && e->type() == QEvent::KeyPress && !inDyingForm(static_cast<QWidget*>(obj))) {
             bool consumed = false;
             guard([&] { consumed = m_key(static_cast<QKeyEvent*>(e)); });
             return consumed;
         }
         auto* fe = dynamic_cast<QFocusEvent*>(e);
         if (!fe || fe->reason() == Qt::PopupFocusReason || fe->reason() == Qt::ActiveWindowFocusReason)
+            return false;
+        if (inDyingForm(static_cast<QWidget*>(obj)))
             return false;
         if ((m_kind == Enter && e->type() == QEvent::FocusIn) || (m_kind == Exit && e->type() == QEvent::FocusOut))
             guard(m_focus);
@@ -125,8 +134,24 @@ Form::Form(QWidget* parent)
     registry().push_back(this);
 }
 
+bool inDyingForm(const QWidget* w)
+{
+    if (dying().isEmpty())
+        return false;
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (dying().contains(p))
+            return true;
+    return false;
+}
+
 Form::~Form()
 {
+    // The derived form's members are gone: its controls go now, while their
+    // handlers are held back (a deleted control hands the focus on).
+    dying().insert(this);
+    while (!children().isEmpty())
+        delete children().constFirst();
+    dying().remove(this);
     auto& r = registry();
     r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }

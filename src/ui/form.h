@@ -22,6 +22,9 @@ namespace kovra::ui {
 // Runs an operator's action; an exception it throws is shown to the operator
 // instead of ending the program (the platform did this for every handler).
 void guard(const std::function<void()>& action);
+// True while the form holding `w` is being destroyed: its handlers no longer
+// run (deleting a focused control moves the focus, which would call them).
+bool inDyingForm(const QWidget* w);
 
 class Form : public QWidget {
     Q_OBJECT

@@ -81,12 +81,43 @@ TEST(ReportEngine, PagesBreakWhereTheBodyIsFullAndNumberThemselves)
         for (int p = 0; p < prepared.pageCount(); ++p) {
             const auto footer = prepared.find(p, " of ");
             ASSERT_EQ(footer.size(), 1u);
-            EXPECT_EQ(footer[0]->text, QStringLiteral("%1 of %2").arg(p + 1).arg(c.pages));
-            EXPECT_NEAR(footer[0]->rect.top(), 80.0, 1e-9);
+            EXPECT_EQ(prepared.pages[size_t(p)].textOf(*footer[0]), QStringLiteral("%1 of %2").arg(p + 1).arg(c.pages));
+            EXPECT_NEAR(footer[0]->rect().top(), 80.0, 1e-4);
         }
         if (c.rows >= 8) {
             EXPECT_EQ(prepared.pageText(0).at(6), "row 7");
             EXPECT_EQ(prepared.pageText(1).at(0), "row 8");
+        }
+    }
+}
+
+TEST(ReportEngine, PageTotalsInTheHeaderMatchTheFooter)
+{
+    // 80 mm between header and footer: 8 rows a page.
+    const char* xml = R"(
+<report>
+  <page size="custom" width="100" height="120" margins="10,10,10,10"/>
+  <pageHeader height="10"><text width="80" height="10">top [SUM(rows."n")] / [COUNT()]</text></pageHeader>
+  <data dataset="rows">
+    <band height="10"><text width="50" height="10">row [rows."n"]</text></band>
+  </data>
+  <pageFooter height="10"><text width="80" height="10">bottom [SUM(rows."n")] / [COUNT()]</text></pageFooter>
+</report>)";
+    struct Case { int rows; QStringList totals; };
+    const Case cases[] = {
+        {0, {"0 / 0"}},
+        {3, {"6 / 3"}},
+        {19, {"36 / 8", "100 / 8", "54 / 3"}},
+    };
+    for (const Case& c : cases) {
+        Report report(Layout::fromXml(xml));
+        report.bind("rows", numbered(c.rows));
+        const PreparedReport prepared = report.prepare();
+        ASSERT_EQ(prepared.pageCount(), c.totals.size()) << c.rows << " rows";
+        for (int p = 0; p < prepared.pageCount(); ++p) {
+            const QStringList lines = prepared.pageText(p);
+            EXPECT_EQ(lines.front(), "top " + c.totals[p]) << c.rows << " rows, page " << p + 1;
+            EXPECT_EQ(lines.back(), "bottom " + c.totals[p]) << c.rows << " rows, page " << p + 1;
         }
     }
 }
@@ -187,17 +218,17 @@ TEST(ReportEngine, HighlightsFormatsTranslationAndRichText)
     const PreparedReport prepared = report.prepare();
     const auto plain = prepared.find(0, "10.00");
     ASSERT_EQ(plain.size(), 1u);
-    EXPECT_EQ(plain[0]->color, QColor(Qt::black));
+    EXPECT_EQ(prepared.styleOf(*plain[0]).color, QColor(Qt::black).rgba());
     const auto high = prepared.find(0, "20.00");
     ASSERT_EQ(high.size(), 1u);
-    EXPECT_EQ(high[0]->color, QColor("#c00000"));
-    EXPECT_TRUE(prepared.fonts[size_t(high[0]->font)].bold);
+    EXPECT_EQ(prepared.styleOf(*high[0]).color, QColor("#c00000").rgba());
+    EXPECT_TRUE(prepared.fonts[size_t(prepared.styleOf(*high[0]).font)].bold);
     EXPECT_EQ(prepared.find(0, "Amount").size(), 4u);
     EXPECT_TRUE(prepared.find(0, QStringLiteral("Износ")).empty());
     const auto rich = prepared.find(0, "<sub>2</sub>");
     ASSERT_EQ(rich.size(), 4u);
     EXPECT_EQ(rich[0]->kind, PreparedItem::Kind::RichText);
-    EXPECT_EQ(rich[0]->text, "H<sub>2</sub>O &amp; <b>1000</b>");
+    EXPECT_EQ(prepared.pages[0].textOf(*rich[0]), QStringLiteral("H<sub>2</sub>O &amp; <b>1000</b>"));
     EXPECT_TRUE(prepared.pageText(0).contains("H2O & 1000"));
 }
 
@@ -222,10 +253,10 @@ TEST(ReportEngine, AutoHeightGrowsTheBandAndGroupsCanStartPages)
     EXPECT_EQ(prepared.pageText(1).front(), "class 2");
     const auto cell = prepared.find(0, "1000");
     ASSERT_EQ(cell.size(), 1u);
-    EXPECT_GT(cell[0]->rect.height(), 10.0); // stretched to the wrapped text beside it
+    EXPECT_GT(cell[0]->rect().height(), 10.0); // stretched to the wrapped text beside it
     const auto next = prepared.find(0, "1001");
     ASSERT_EQ(next.size(), 1u);
-    EXPECT_NEAR(next[0]->rect.top(), cell[0]->rect.bottom(), 1e-9);
+    EXPECT_NEAR(next[0]->rect().top(), cell[0]->rect().bottom(), 1e-4);
 }
 
 TEST(ReportEngine, BarcodeObjectsRenderImages)
@@ -243,11 +274,12 @@ TEST(ReportEngine, BarcodeObjectsRenderImages)
     const auto& items = prepared.pages[0].items;
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].kind, PreparedItem::Kind::Image);
-    EXPECT_FALSE(items[0].image.isNull());
-    EXPECT_GT(items[0].image.width(), 50);
+    EXPECT_FALSE(prepared.images.at(items[0].ref).isNull());
+    EXPECT_GT(prepared.images.at(items[0].ref).width(), 50);
     // Bad data prints the reason instead of stopping the report.
     EXPECT_EQ(items[1].kind, PreparedItem::Kind::Text);
-    EXPECT_FALSE(items[1].text.isEmpty());
+    EXPECT_FALSE(prepared.pages[0].textOf(items[1]).isEmpty());
+    EXPECT_EQ(prepared.styleOf(items[1]).color, QColor(Qt::red).rgba());
 }
 
 TEST(ReportEngine, LayoutAndNameErrorsSayWhere)

@@ -6,6 +6,9 @@
 #include "report_fixtures.h"
 
 #include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -46,6 +49,36 @@ QByteArray unzip(const QString& archive, const char* member)
     return data;
 }
 
+// The text of a PDF, pages separated by form feeds.
+QString pdfText(const QString& path)
+{
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", path, "-"});
+    if (!pdftotext.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+// Rows "row N" on 100 mm pages, seven to a page, with "N of M" at the bottom.
+PreparedReport smallPages(int rowCount)
+{
+    Report report(Layout::fromXml(R"(
+<report name="pages">
+  <page size="custom" width="100" height="100" margins="10,10,10,10"/>
+  <data dataset="rows">
+    <band name="Row" height="10"><text name="N" width="50" height="10">row [rows."n"]</text></band>
+  </data>
+  <pageFooter height="10">
+    <text name="PageNo" width="80" height="10" align="right">[PAGE#] of [TOTALPAGES#]</text>
+  </pageFooter>
+</report>)"));
+    auto rows = std::make_shared<MemorySource>(QStringList {"n"});
+    for (int i = 1; i <= rowCount; ++i)
+        rows->appendRow({i});
+    report.bind("rows", rows);
+    return report.prepare();
+}
+
 int darkPixels(const QImage& image, const QRect& area)
 {
     int dark = 0;
@@ -69,10 +102,7 @@ TEST(ReportExport, PdfKeepsCyrillicTextWithEmbeddedCompressedFonts)
     EXPECT_TRUE(pdf.contains("/FontFile2"));
     EXPECT_TRUE(pdf.contains("/FlateDecode"));
 
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", {"-layout", path, "-"});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString text = pdfText(path);
     for (const char* expected : {"Бруто биланс", "Каса Скопје", "Добавувачи Битола", "Вкупно Класа 1", "35.00", "42.50", "Страна 1 од 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
@@ -140,6 +170,44 @@ TEST(ReportExport, MailHandsOverTheWrittenPdf)
     EXPECT_THROW(mailPdf(ledgerReport(), dir.filePath("n.pdf"), {}), ReportError);
 }
 
+TEST(ReportPrint, PrintsAllPagesOrTheChosenRangeAtThePageSize)
+{
+    const PreparedReport prepared = smallPages(20);
+    ASSERT_EQ(prepared.pageCount(), 3);
+    struct Case { int from, to; int pages; QStringList present, absent; };
+    const Case cases[] = {
+        {0, 0, 3, {"row 1\n", "row 7", "1 of 3", "row 8", "2 of 3", "row 20", "3 of 3"}, {}},
+        {2, 2, 1, {"row 8", "row 14", "2 of 3"}, {"row 7", "row 15", "1 of 3", "3 of 3"}},
+        {2, 9, 2, {"row 8", "2 of 3", "row 20", "3 of 3"}, {"row 7", "1 of 3"}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("printed.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        if (c.from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(c.from, c.to);
+        }
+        printTo(printer, prepared);
+        const QString text = pdfText(path);
+        EXPECT_EQ(text.count(u'\f'), c.pages) << c.from << "-" << c.to;
+        for (const QString& line : c.present)
+            EXPECT_TRUE(text.contains(line)) << line.toStdString() << " missing from pages " << c.from << "-" << c.to;
+        for (const QString& line : c.absent)
+            EXPECT_FALSE(text.contains(line)) << line.toStdString() << " printed in pages " << c.from << "-" << c.to;
+
+        QProcess pdfinfo;
+        pdfinfo.start("pdfinfo", {path});
+        ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+        const QByteArray info = pdfinfo.readAllStandardOutput();
+        // 100 mm is 283.46 pt; the printer keeps whole points.
+        static const QRegularExpression size(QStringLiteral("Page size: +283(\\.\\d+)? x 283(\\.\\d+)? pts"));
+        EXPECT_TRUE(size.match(QString::fromUtf8(info)).hasMatch()) << info.toStdString();
+    }
+}
+
 TEST(ReportExport, BarcodesOfEverySymbology)
 {
     struct Case { const char* type; const char* data; bool ok; };
@@ -194,4 +262,35 @@ TEST(ReportPreview, NavigatesZoomsAndExportsThroughTheChooser)
     window.setFileChooser([](const QString&, const QString&, const QString&) { return QStringLiteral("/nonexistent/dir/x.html"); });
     window.exportTo("HTML");
     EXPECT_TRUE(error.contains("/nonexistent/dir/x.html"));
+}
+
+TEST(ReportPreview, MailButtonWritesThePdfAndHandsItToTheHook)
+{
+    PreviewWindow window(smallPages(9));
+    auto* mail = window.findChild<QToolButton*>(QStringLiteral("Mail"));
+    ASSERT_NE(mail, nullptr);
+    EXPECT_TRUE(mail->isHidden()) << "no mail service, no button";
+
+    QTemporaryDir dir;
+    QStringList handed;
+    QString error;
+    window.setErrorSink([&](const QString& message) { error = message; });
+    window.setMail([&](const QString& path) { handed.append(path); }, dir.filePath("pages.pdf"));
+    EXPECT_FALSE(mail->isHidden());
+    mail->click();
+    ASSERT_EQ(handed, QStringList {dir.filePath("pages.pdf")});
+    EXPECT_TRUE(error.isEmpty());
+    const QString text = pdfText(handed.front());
+    EXPECT_EQ(text.count(u'\f'), 2);
+    for (const char* line : {"row 1\n", "row 9", "1 of 2", "2 of 2"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
+
+    // A PDF that cannot be written is reported, and nothing is mailed.
+    window.setMail([&](const QString& path) { handed.append(path); }, QStringLiteral("/nonexistent/dir/pages.pdf"));
+    mail->click();
+    EXPECT_EQ(handed.size(), 1);
+    EXPECT_TRUE(error.contains("/nonexistent/dir/pages.pdf")) << error.toStdString();
+
+    window.setMail({}, {});
+    EXPECT_TRUE(mail->isHidden());
 }

@@ -19,7 +19,7 @@ QString fill(const QString& text)
     report.setVariable("count", 3);
     const PreparedReport prepared = report.prepare();
     const auto& items = prepared.pages.at(0).items;
-    return items.empty() ? QString() : items[0].text;
+    return items.empty() ? QString() : prepared.pages.at(0).textOf(items[0]).toString();
 }
 
 } // namespace

@@ -24,8 +24,8 @@ TEST(ReportSamples, InvoiceLayoutFillsLinesSerialsAndTotals)
         QStringLiteral("Напомена: Ослободено од ДДВ по член 24 & 25"), "16,638.00", "14,100.00", "2,538.00",
         QStringLiteral("Вкупно за плаќање:"), "16,638.00", QStringLiteral("1 од 1")}));
     const auto& items = prepared.pages[0].items;
-    const auto images = std::count_if(items.begin(), items.end(), [](const PreparedItem& i) {
-        return i.kind == PreparedItem::Kind::Image && !i.image.isNull();
+    const auto images = std::count_if(items.begin(), items.end(), [&](const PreparedItem& i) {
+        return i.kind == PreparedItem::Kind::Image && !prepared.images.at(i.ref).isNull();
     });
     EXPECT_EQ(images, 1) << "the barcode of the number";
 }
@@ -39,7 +39,7 @@ TEST(ReportSamples, LongInvoiceRepeatsColumnTitlesAndCountsPages)
     ASSERT_GE(prepared.pageCount(), 2);
     for (int p = 0; p < prepared.pageCount(); ++p) {
         EXPECT_EQ(prepared.find(p, QStringLiteral("Артикал")).size(), 1u) << "page " << p + 1;
-        EXPECT_EQ(prepared.find(p, QStringLiteral(" од ")).at(0)->text, QStringLiteral("%1 од %2").arg(p + 1).arg(prepared.pageCount()));
+        EXPECT_EQ(prepared.pages[size_t(p)].textOf(*prepared.find(p, QStringLiteral(" од ")).at(0)), QStringLiteral("%1 од %2").arg(p + 1).arg(prepared.pageCount()));
     }
     EXPECT_TRUE(prepared.find(0, QStringLiteral("Фактура бр.")).size() == 1);
     EXPECT_TRUE(prepared.find(1, QStringLiteral("Фактура бр.")).empty()) << "the title prints once";

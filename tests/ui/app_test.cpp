@@ -1,0 +1,74 @@
+#include "ui_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+QProcessEnvironment programEnv(const QString& workDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOVRA_WORKDIR"), workDir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+// True once a running program holds the lock in `workDir`.
+bool lockHeld(const QString& workDir)
+{
+    QLockFile probe(QDir(workDir).filePath(QStringLiteral("kovra.lock")));
+    if (probe.tryLock(0)) {
+        probe.unlock();
+        return false;
+    }
+    return true;
+}
+
+TEST(SingleInstance, SecondStartEndsAtOnceSilentlyWithStatusZero)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess first;
+    first.setProcessEnvironment(programEnv(dir.path()));
+    first.start(QStringLiteral(KOVRA_APP_BINARY), {});
+    ASSERT_TRUE(first.waitForStarted());
+    for (int i = 0; i < 300 && !lockHeld(dir.path()); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(lockHeld(dir.path())) << "the first program never took the lock";
+
+    QProcess second;
+    second.setProcessEnvironment(programEnv(dir.path()));
+    second.start(QStringLiteral(KOVRA_APP_BINARY), {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first program must be left alone";
+
+    first.terminate();
+    if (!first.waitForFinished(10000)) {
+        first.kill();
+        first.waitForFinished();
+    }
+    // With the first one gone, a new start runs (and holds the lock) again.
+    QProcess third;
+    third.setProcessEnvironment(programEnv(dir.path()));
+    third.start(QStringLiteral(KOVRA_APP_BINARY), {});
+    ASSERT_TRUE(third.waitForStarted());
+    for (int i = 0; i < 300 && !lockHeld(dir.path()) && third.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    EXPECT_EQ(third.state(), QProcess::Running);
+    EXPECT_TRUE(lockHeld(dir.path()));
+    third.terminate();
+    if (!third.waitForFinished(10000)) {
+        third.kill();
+        third.waitForFinished();
+    }
+}
+
+} // namespace

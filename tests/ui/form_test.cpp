@@ -1,0 +1,235 @@
+// The form base: named controls, key preview, Enter as Tab, translation hook,
+// activation events, modal dialogs, reading order, and the scripted dialogs.
+
+#include "support/testdb.h"
+#include "support/ui_harness.h"
+#include "test_window.h"
+#include "ui/layout.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace kovra::test {
+namespace {
+
+class Tf_mal : public ui::DialogForm {
+public:
+    Tf_mal()
+    {
+        setCaption(QStringLiteral("Мал прозорец"));
+        Edit1 = create<QLineEdit>("Edit1");
+        Edit2 = create<QLineEdit>("Edit2");
+        CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("Внимание"));
+        Button1 = create<QPushButton>("Button1", QStringLiteral("Во ред"));
+        Button2 = create<QPushButton>("Button2", QStringLiteral("Откажи"));
+        ui::Box form = ui::Box::vertical(this);
+        form.fields().add(QStringLiteral("Прво:"), Edit1).add(QStringLiteral("Второ:"), Edit2);
+        form.add(CheckBox1);
+        form.buttons({Button1, Button2});
+        setButtonResult(Button1, ui::Answer::Ok);
+        setButtonResult(Button2, ui::Answer::Cancel);
+        setEnterAsTab(true);
+        ui::onExit(Edit1, [this] { exits << Edit1->text(); });
+    }
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QCheckBox* CheckBox1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QStringList exits;
+    QList<int> previewed;
+    bool refuseClose = false;
+
+protected:
+    bool FormKeyDown(QKeyEvent* e) override
+    {
+        previewed << e->key();
+        if (e->key() == Qt::Key_F5)
+            return true;
+        return ui::DialogForm::FormKeyDown(e);
+    }
+    bool FormCloseQuery() override { return !refuseClose; }
+};
+
+class FormTest : public UiTest {};
+
+TEST_F(FormTest, ControlsCarryTheirNames)
+{
+    Tf_mal f;
+    EXPECT_EQ(f.findChild<QLineEdit*>(QStringLiteral("Edit2")), f.Edit2);
+    EXPECT_EQ(f.Button1->objectName(), QStringLiteral("Button1"));
+    EXPECT_EQ(f.caption(), QStringLiteral("Мал прозорец"));
+}
+
+TEST_F(FormTest, KeysReachTheFormBeforeTheControl)
+{
+    Tf_mal f;
+    showActive(&f);
+    typeInto(f.Edit1, QStringLiteral("аб"));
+    pressKey(f.Edit1, Qt::Key_F5);   // consumed by the form
+    EXPECT_EQ(f.Edit1->text(), QStringLiteral("аб"));
+    EXPECT_TRUE(f.previewed.contains(Qt::Key_F5));
+    EXPECT_GE(f.previewed.size(), 3);
+}
+
+TEST_F(FormTest, EnterMovesOnLikeTabAndRunsTheExitHandler)
+{
+    Tf_mal f;
+    typeInto(f.Edit1, QStringLiteral("12"));
+    pressKey(f.Edit1, Qt::Key_Return);
+    EXPECT_TRUE(f.Edit2->hasFocus());
+    EXPECT_EQ(f.exits, QStringList{QStringLiteral("12")});
+    pressKey(f.Edit2, Qt::Key_Enter);
+    EXPECT_TRUE(f.CheckBox1->hasFocus());
+}
+
+TEST_F(FormTest, ShiftF1GoesToTheHelpHook)
+{
+    Tf_mal f;
+    QString asked;
+    ui::Form::helpRequest = [&](ui::Form& form) { asked = form.objectName() + form.caption(); };
+    f.setObjectName(QStringLiteral("f_mal"));
+    typeInto(f.Edit1, QStringLiteral("x"));
+    pressKey(f.Edit1, Qt::Key_F1, Qt::ShiftModifier);
+    ui::Form::helpRequest = nullptr;
+    EXPECT_EQ(asked, QStringLiteral("f_malМал прозорец"));
+}
+
+TEST_F(FormTest, TranslatorWalksControlsByName)
+{
+    Tf_mal f;
+    Tf_mal g;
+    const QHash<QString, QString> table{{QStringLiteral("Button1"), QStringLiteral("OK")},
+                                        {QStringLiteral("CheckBox1"), QStringLiteral("Attention")}};
+    ui::Form::translator = [&](ui::Form& form) {
+        for (QAbstractButton* b : form.findChildren<QAbstractButton*>())
+            if (table.contains(b->objectName()))
+                b->setText(table.value(b->objectName()));
+    };
+    ui::Form::translateAll();
+    ui::Form::translator = nullptr;
+    for (Tf_mal* m : {&f, &g}) {
+        EXPECT_EQ(m->Button1->text(), QStringLiteral("OK"));
+        EXPECT_EQ(m->CheckBox1->text(), QStringLiteral("Attention"));
+        EXPECT_EQ(m->Button2->text(), QStringLiteral("Откажи"));
+    }
+}
+
+TEST_F(FormTest, KeyboardOrderFollowsReadingOrder)
+{
+    Tf_mal f;
+    const QList<QWidget*> expected{f.Edit1, f.Edit2, f.CheckBox1, f.Button1, f.Button2};
+    EXPECT_EQ(ui::readingOrder(&f), expected);
+    focus(f.Edit1);
+    for (int i = 1; i < expected.size(); ++i) {
+        leave(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget(), expected[i]) << "step " << i;
+    }
+}
+
+TEST_F(FormTest, ShowModalReturnsTheResultOfTheClosingButton)
+{
+    struct Case {
+        const char* how;
+        ui::Answer expected;
+    };
+    for (const Case& c : {Case{"ok", ui::Answer::Ok}, Case{"cancel", ui::Answer::Cancel},
+                          Case{"escape", ui::Answer::Cancel}, Case{"close", ui::Answer::Cancel}}) {
+        Tf_mal f;
+        const QString how = QString::fromLatin1(c.how);
+        QTimer::singleShot(0, &f, [&] {
+            showActive(&f);
+            if (how == QLatin1String("ok"))
+                click(f.Button1);
+            else if (how == QLatin1String("cancel"))
+                click(f.Button2);
+            else if (how == QLatin1String("escape"))
+                pressKey(nullptr, Qt::Key_Escape);
+            else
+                f.close();
+        });
+        EXPECT_EQ(f.showModal(), c.expected) << c.how;
+        EXPECT_FALSE(f.isVisible());
+    }
+}
+
+TEST_F(FormTest, CloseQueryCanKeepTheFormOpen)
+{
+    Tf_mal f;
+    f.refuseClose = true;
+    showActive(&f);
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.isVisible());
+    f.refuseClose = false;
+    EXPECT_TRUE(f.close());
+}
+
+TEST_F(FormTest, ActivationAndShowReachTheForm)
+{
+    Tf_proba::createTable();
+    Tf_proba f;
+    EXPECT_FALSE(f.Qstavki->isActive());
+    showActive(&f);
+    EXPECT_TRUE(f.Qstavki->isActive());   // FormShow opened it
+    EXPECT_GE(f.activations, 1);
+}
+
+TEST_F(FormTest, FormOwnerFreesInReverseOrderAndClearsGlobals)
+{
+    static QStringList freed;
+    freed.clear();
+    struct Tracked : QObject {
+        ~Tracked() override { freed << objectName(); }
+    };
+    Tracked* A = nullptr;
+    Tracked* B = nullptr;
+    {
+        ui::FormOwner owner;
+        owner.create(A, "A");
+        owner.create(B, "B");
+        ASSERT_NE(A, nullptr);
+        EXPECT_EQ(B->objectName(), QStringLiteral("B"));
+        EXPECT_EQ(owner.objects().size(), 2u);
+    }
+    EXPECT_EQ(freed, (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+    EXPECT_EQ(A, nullptr);
+    EXPECT_EQ(B, nullptr);
+}
+
+// ---- the scripted dialogs themselves
+
+TEST(ScriptedDialogsTest, AnswersFromTheQueueAndRecordsTranslatedTexts)
+{
+    UiScope scope;
+    ui::Dialogs::translate = [](const QString& t) { return t == QStringLiteral("Да?") ? QStringLiteral("Yes?") : t; };
+    scope.dialogs().expectQuestion(ui::Answer::No, QStringLiteral("Yes")).expectInput(QStringLiteral("5")).expectMessage();
+    EXPECT_EQ(ui::dialogs().question(QStringLiteral("Да?")), ui::Answer::No);
+    EXPECT_EQ(ui::dialogs().input(QStringLiteral("Број"), QStringLiteral("Колку?")), std::optional<QString>(QStringLiteral("5")));
+    ui::dialogs().message(QStringLiteral("Готово"));
+    ui::Dialogs::translate = nullptr;
+    EXPECT_EQ(scope.dialogs().texts(),
+              (QStringList{QStringLiteral("Yes?"), QStringLiteral("Број\nКолку?"), QStringLiteral("Готово")}));
+}
+
+TEST(ScriptedDialogsTest, AnUnexpectedDialogFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            UiScope scope;
+            EXPECT_EQ(ui::dialogs().question(QStringLiteral("Бриши?")), ui::Answer::No);
+        },
+        "unexpected question: Бриши?");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            UiScope scope;
+            scope.dialogs().expectQuestion(ui::Answer::Yes);
+            ui::dialogs().message(QStringLiteral("Порака"));
+        },
+        "expected a question, got a message");
+    EXPECT_NONFATAL_FAILURE({ UiScope scope; scope.dialogs().expectMessage(); }, "never appeared");
+}
+
+} // namespace
+} // namespace kovra::test
