@@ -47,7 +47,7 @@ std::vector<SourceDocument> readDocuments(data::Connection& conn, const QByteArr
         SourceDocument d(columns);
         for (int i = 0; i < int(slot.size()); ++i)
             if (slot[i] >= 0)
-                d.set(rs.columns()[i].name, rs.value(i));
+                d.setAt(slot[i], rs.value(i));
         d.calculate();
         out.push_back(std::move(d));
     }

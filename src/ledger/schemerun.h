@@ -35,6 +35,8 @@ public:
     using Columns = std::shared_ptr<QHash<QString, int>>;
     explicit SourceDocument(Columns columns);
     static QStringList calculatedColumns();
+    // The value at a position of the shared column list (readers that built it).
+    void setAt(int slot, QVariant v) { m_values[size_t(slot)] = std::move(v); }
 
 private:
     Columns m_index;
