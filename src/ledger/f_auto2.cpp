@@ -146,6 +146,7 @@ Tf_auto2::Tf_auto2(Dm1Schemes& dm, QWidget* parent) : ui::Form(parent), m_dm(dm)
 void Tf_auto2::FormActivate()
 {
     m_direction = RadioButton2->isChecked() ? 2 : 1;
+    translate();
 }
 
 void Tf_auto2::Timer1Timer()
@@ -265,7 +266,6 @@ void Tf_auto2::Button1Click()
     if (m_doc->doc.text(QStringLiteral("dok")) == QLatin1String("uvoz"))
         in.importCosts = loadImportCosts(m_dm.connection(), key);
     RunOptions o;
-    o.direction = m_direction;
     o.correct = CheckBox1->isChecked();
     try {
         showTotals(runScheme(m_preview, in, o));

@@ -79,7 +79,6 @@ VariableTable loadVariables(data::Connection& conn, const QList<int>& vids);
 VariableTable withAmounts(const VariableTable& letters, const SourceDocument& doc);
 
 struct RunOptions {
-    int direction = 1;          // 1 receipts, 2 issues
     bool correct = true;        // "Корегирај <5"
     int fircarina = 0;          // the client's customs partner
     bool poEdinici = false;     // the client books by units

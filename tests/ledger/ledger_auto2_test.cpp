@@ -149,3 +149,23 @@ TEST_F(Auto2Test, TemplatesAndTheKindOfADocumentKind)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Auto2Test, ImportCostsOfTheTestDocument)
+{
+    exec("UPDATE dok1 SET tros1=100");
+    exec("UPDATE dok SET dok='uvoz'");
+    exec("UPDATE dok1 SET dok='uvoz'");
+    exec("INSERT INTO uvoz2 (dokbroj1, vid, faktros, firma, iznos1, iznos2, ddv) VALUES"
+         " ('1001#7#2024#M1#prd#5', 2, 'S-1', 9, 100, 118, 18)");
+    f->postavi_dok2();
+    f->Uvozni_trosoci();
+    ASSERT_EQ(f->preview().size(), 2u);
+    EXPECT_EQ(f->preview()[0].konto, QStringLiteral("2200"));
+    EXPECT_EQ(f->preview()[0].pobaruva, 118.0);
+    EXPECT_EQ(f->preview()[1].konto, QStringLiteral("1302"));
+    EXPECT_EQ(dm->Mknizi.recordCount(), 2);
+}
+
+} // namespace
