@@ -1,0 +1,198 @@
+// Posting 10,000 two-line documents through their scheme into vouchers,
+// against inserting the same journal lines with plain multi-row INSERTs.
+// Usage: KOVRA_BENCH_PORT=<server's loopback port> ledger_posting_bench
+// (KOVRA_BENCH_SOCKET instead of the port uses the unix socket).
+#include "data/connection.h"
+#include "data/schema.h"
+#include "ledger/schemerun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+using namespace kovra;
+
+namespace {
+
+constexpr int Documents = 10000;
+constexpr int Vouchers = 10;
+constexpr int Knig = 1001;
+const QString Kcg = QStringLiteral("1001#7#2024");
+
+std::unique_ptr<data::Connection> g_conn;
+
+data::ConnectionParams serverParams()
+{
+    data::ConnectionParams p;
+    p.user = QStringLiteral("root");
+    const QString port = qEnvironmentVariable("KOVRA_BENCH_PORT", qEnvironmentVariable("KOVRA_TEST_PORT"));
+    if (!port.isEmpty()) {
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = port.toInt();
+    } else {
+        p.socket = qEnvironmentVariable("KOVRA_BENCH_SOCKET", qEnvironmentVariable("KOVRA_TEST_SOCKET"));
+    }
+    return p;
+}
+
+QString voucher(int i) { return QStringLiteral("10-%1").arg(i + 1, 4, 10, QLatin1Char('0')); }
+
+ledger::PostingScope scope()
+{
+    ledger::PostingScope s;
+    s.knig = Knig;
+    s.client = 7;
+    s.godina = 2024;
+    s.kn_kgr = QStringLiteral("1001#000");
+    s.kn_fgr = QStringLiteral("1001#1");
+    s.userId = QStringLiteral("bench");
+    return s;
+}
+
+void seed(data::Connection& c)
+{
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS aktivni (idaktivni INT AUTO_INCREMENT PRIMARY KEY, knig INT,"
+                          " godina INT, client INT, zk SMALLINT NOT NULL DEFAULT 0)"));
+    for (const char* t : {"gkniga", "gkniga2", "gkniga3", "aktivni", "dok", "dok1", "mag", "mag_dok", "ak0", "ak2",
+                          "ak3", "sema0"})
+        c.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    c.exec(QStringLiteral("INSERT INTO gkniga3 (knig, grupa_kn, podgrupa_kn) VALUES (1001, 1, '10')"));
+    c.exec(QStringLiteral("INSERT INTO aktivni (knig, godina, client) VALUES (1001, 2024, 7)"));
+    c.exec(QStringLiteral("INSERT INTO dok (dok, dok_opis, vid, red) VALUES ('prd', 'Приемница', 1, 1)"));
+    c.exec(QStringLiteral("INSERT INTO mag (knig, client, mag, cmag, konto) VALUES (1001, 7, 'M1', '1001#7#M1', '6600')"));
+    c.exec(QStringLiteral("INSERT INTO mag_dok (knig, client, mag, dok, magdok, vidkn) VALUES (1001, 7, 'M1', 'prd', 'M1#prd', 'PRIEM')"));
+    c.exec(QStringLiteral("INSERT INTO sema0 (vid, znak, opis, pole) VALUES (1, 'A', 'вкупно', 'vkup3')"));
+    ledger::SchemeStore store(c, Knig);
+    store.addKind(QStringLiteral("PRIEM"), QStringLiteral("Приемници"));
+    ledger::SchemeRow stock;
+    stock.k14 = QStringLiteral("K0");
+    stock.dolguva = QStringLiteral("A");
+    store.addRow(QStringLiteral("PRIEM"), stock);
+    ledger::SchemeRow supplier;
+    supplier.konto = QStringLiteral("2200");
+    supplier.firma = QStringLiteral("F");
+    supplier.pobaruva = QStringLiteral("A");
+    store.addRow(QStringLiteral("PRIEM"), supplier);
+    store.addInvoiceTemplate(QStringLiteral("PRIEM"), QStringLiteral("M1"), 1);
+    c.exec(QStringLiteral(
+        "INSERT INTO dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, firma, cfirma, cmag,"
+        " faktura, vkup3, nalog)"
+        " SELECT 1001, 7, 2024, '1001#7#2024', 'M1', 'prd', seq, CONCAT('1001#7#2024#M1#prd#', seq),"
+        " '2024-01-01' + INTERVAL (seq % 365) DAY, '2024-01-01' + INTERVAL (seq % 365) DAY, 1 + seq % 300,"
+        " CONCAT('1001#1#', 1 + seq % 300), '1001#7#M1', CONCAT('F', seq), 100 + seq % 5000,"
+        " CONCAT('10-', LPAD(1 + seq % %1, 4, '0')) FROM seq_1_to_%2").arg(Vouchers).arg(Documents));
+}
+
+// The preview of every document of one voucher, through the scheme.
+ledger::Preview buildPreview(data::Connection& c, const ledger::Scheme& scheme, const ledger::VariableTable& letters,
+                             const QString& nalog)
+{
+    ledger::Preview preview;
+    int cl = 0;
+    for (const auto& doc : ledger::loadVoucherDocuments(c, Kcg, nalog)) {
+        ledger::RunInput in;
+        in.doc = &doc;
+        in.scheme = &scheme;
+        in.variables = ledger::withAmounts(letters, doc);
+        ledger::RunOptions o;
+        o.cl = ++cl;
+        // Each document is corrected on its own, as a single posting does.
+        ledger::Preview one;
+        ledger::runScheme(one, in, o);
+        preview.insert(preview.end(), one.begin(), one.end());
+    }
+    return preview;
+}
+
+void BM_PostThroughScheme(benchmark::State& state)
+{
+    data::Connection& c = *g_conn;
+    ledger::PostingService service(c, scope());
+    const auto scheme = *ledger::SchemeStore(c, Knig).load(QStringLiteral("PRIEM"));
+    const auto letters = ledger::loadVariables(c, {1, 2});
+    qint64 lines = 0;
+    for (auto _ : state) {
+        lines = 0;
+        for (int v = 0; v < Vouchers; ++v) {
+            const ledger::Preview preview = buildPreview(c, scheme, letters, voucher(v));
+            lines += service.postIntoVoucher(voucher(v), preview).lines;
+        }
+    }
+    state.counters["lines"] = double(lines);
+    state.counters["documents"] = double(Documents);
+}
+
+void BM_PlainMultiRowInsert(benchmark::State& state)
+{
+    data::Connection& c = *g_conn;
+    const auto scheme = *ledger::SchemeStore(c, Knig).load(QStringLiteral("PRIEM"));
+    const auto letters = ledger::loadVariables(c, {1, 2});
+    std::vector<ledger::Preview> previews;
+    for (int v = 0; v < Vouchers; ++v)
+        previews.push_back(buildPreview(c, scheme, letters, voucher(v)));
+    const QString kcgpn = Kcg + QStringLiteral("#10#");
+    qint64 lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.exec(QStringLiteral("DELETE FROM gkniga"));
+        state.ResumeTiming();
+        lines = 0;
+        for (int v = 0; v < Vouchers; ++v) {
+            QByteArray sql;
+            int n = 0;
+            for (const auto& l : previews[v]) {
+                sql += n == 0 ? QByteArray("INSERT INTO gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red,"
+                                           " konto, firma, data, opis, dolguva, pobaruva, dokbroj1) VALUES ")
+                              : QByteArray(",");
+                sql += '(' + QByteArray::number(Knig) + ",7,2024,'10'," + c.literal(voucher(v)) + ',' + c.literal(Kcg)
+                       + ',' + c.literal(kcgpn + voucher(v)) + ',' + QByteArray::number(++lines * 10) + ','
+                       + c.literal(l.konto) + ',' + QByteArray::number(l.firma) + ',' + c.literal(l.data) + ','
+                       + c.literal(l.opis.left(60)) + ',' + c.literal(l.dolguva) + ',' + c.literal(l.pobaruva) + ','
+                       + c.literal(l.dokbroj1) + ')';
+                if (++n == 500) {
+                    c.exec(sql);
+                    sql.clear();
+                    n = 0;
+                }
+            }
+            if (n > 0)
+                c.exec(sql);
+        }
+    }
+    state.counters["lines"] = double(lines);
+}
+
+BENCHMARK(BM_PostThroughScheme)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainMultiRowInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    data::ConnectionParams p = serverParams();
+    if (p.socket.isEmpty() && p.host != QLatin1String("127.0.0.1")) {
+        std::fprintf(stderr, "set KOVRA_BENCH_PORT (or KOVRA_BENCH_SOCKET) to the server's\n");
+        return 2;
+    }
+    {
+        data::Connection admin(p);
+        admin.open();
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS kovra_bench_ledger"));
+        admin.exec(QStringLiteral("CREATE DATABASE kovra_bench_ledger CHARACTER SET utf8mb4"));
+    }
+    p.database = QStringLiteral("kovra_bench_ledger");
+    g_conn = std::make_unique<data::Connection>(p);
+    g_conn->open();
+    data::SchemaRunner(*g_conn).apply();
+    seed(*g_conn);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_conn.reset();
+    return 0;
+}

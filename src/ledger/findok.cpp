@@ -1,0 +1,202 @@
+#include "ledger/findok.h"
+
+#include "core/rounding.h"
+#include "ledger/sqlutil.h"
+#include "shell/text.h"
+
+namespace kovra::ledger {
+
+using data::Dataset;
+using data::Field;
+using data::FieldType;
+
+VatSplit splitVat(double vkup, double ddvp)
+{
+    VatSplit s;
+    s.osn = core::Round(vkup / (1 + ddvp / 100));
+    s.ddv = core::Round(vkup) - s.osn;
+    return s;
+}
+
+Dm1Findok::Dm1Findok()
+{
+    Qdok_fin.setObjectName(QStringLiteral("Qdok_fin"));
+    Qdok_fin.setSql(QStringList{"select * from dok", "where vid in (8,9)", "order by red"});
+    Qdok_fin.setReadOnly(true);
+
+    Qfin1.setObjectName(QStringLiteral("Qfin1"));
+    Qfin1.setSql(QStringList{
+        "select a.kcg,a.dok,data,count(dok) as kolku,  sum(dolguva_f) as dolguva_f,sum(pobaruva_f) as pobaruva_f from dok1 a",
+        "where (a.kcg=:kcg) and (a.dok=:dok_fin)", "group by kcg,dok,data", "order by data"});
+    Qfin1.setReadOnly(true);
+
+    Qfin2.setObjectName(QStringLiteral("Qfin2"));
+    Qfin2.setSql(QStringList{"select a.*, b.fir_ime from dok1 a", "left outer join firmi b on (b.cfirma=a.cfirma)",
+                             "where (a.kcg=:kcg) and (a.dok=:dok) and (a.data=:data)"});
+    Qfin2.setUpdatingTable(QStringLiteral("dok1"));
+    Qfin2.setMasterSource(&DQfin1);
+
+    Qfindir.setObjectName(QStringLiteral("Qfindir"));
+    Qfindir.setSql(QStringList{"select * from dok1 a",
+                               "where (a.kcg=:kcg) and (a.mag='mf') and (a.firma=:firma) and (a.dok=:dokument)",
+                               "order by data"});
+    Qfindir.setUpdatingTable(QStringLiteral("dok1"));
+
+    Qfir_del.setObjectName(QStringLiteral("Qfir_del"));
+    Qfir_del.setSql(QStringList{"select * from fir_del", "where cfirma=:cfirma", "order by firdel"});
+
+    Qfin2.onNewRecord = [this](Dataset& ds) { Qfin2NewRecord(ds); };
+    Qfin2.afterPost = [this](Dataset& ds) { Qfin2AfterPost(ds); };
+    Qfin2.beforeDelete = [this](Dataset& ds) { m_lastDate = ds.fieldByName(QStringLiteral("data"))->asDate(); };
+    Qfin2.afterDelete = [this](Dataset& ds) { Qfin2AfterDelete(ds); };
+    Qfindir.onNewRecord = [this](Dataset& ds) { QfindirNewRecord(ds); };
+    for (data::Query* q : {&Qfin2, &Qfindir}) {
+        q->addDataField(QStringLiteral("firma"), FieldType::Integer)->onChange = [this](Field& f) { firmaChange(f); };
+        q->addDataField(QStringLiteral("cfirma"), FieldType::String, 22)->onChange = [this](Field& f) { cfirmaChange(f); };
+        q->addDataField(QStringLiteral("vkup1"), FieldType::Float)->onChange = [this](Field& f) { vkup1Change(f); };
+        q->addDataField(QStringLiteral("vkup2"), FieldType::Float)->onChange = [this](Field& f) { vkup2Change(f); };
+    }
+    Qfir_del.addDataField(QStringLiteral("firdel"), FieldType::String, 5)->onChange = [this](Field& f) {
+        Qfir_delfirdelChange(f);
+    };
+}
+
+void Dm1Findok::setUpFindok(data::Connection& conn)
+{
+    m_conn = &conn;
+    for (data::Query* q : {&Qdok_fin, &Qfin1, &Qfin2, &Qfindir, &Qfir_del})
+        q->setConnection(&conn);
+}
+
+void Dm1Findok::openFin1()
+{
+    Qfin1.close();
+    Qfin1.setParam(QStringLiteral("kcg"), scope.kcg());
+    Qfin1.setParam(QStringLiteral("dok_fin"), dok_fin);
+    Qfin2.setParam(QStringLiteral("kcg"), scope.kcg());
+    Qfin1.open();
+    if (!Qfin2.isActive())
+        Qfin2.open();
+}
+
+void Dm1Findok::openFindir(int firma, const QString& dokument)
+{
+    Qfindir.close();
+    Qfindir.setParam(QStringLiteral("kcg"), scope.kcg());
+    Qfindir.setParam(QStringLiteral("firma"), firma);
+    Qfindir.setParam(QStringLiteral("dokument"), dokument);
+    Qfindir.open();
+}
+
+bool Dm1Findok::hasDeliveryPoints(const QString& cfirma)
+{
+    return m_conn->scalar(QString::fromUtf8(sql::bind(*m_conn, "SELECT COUNT(*) FROM fir_del WHERE cfirma=?", {cfirma})))
+               .toInt() > 0;
+}
+
+void Dm1Findok::fillCommon(Dataset& ds, const QString& mag)
+{
+    ds.fieldByName(QStringLiteral("knig"))->setAsInteger(scope.knig);
+    ds.fieldByName(QStringLiteral("godina"))->setAsInteger(scope.godina);
+    ds.fieldByName(QStringLiteral("client"))->setAsInteger(scope.client);
+    ds.fieldByName(QStringLiteral("mag"))->setAsString(mag);
+    ds.fieldByName(QStringLiteral("vreme"))->setAsDateTime(QDateTime::currentDateTime());
+    ds.fieldByName(QStringLiteral("kcg"))->setAsString(scope.kcg());
+    ds.fieldByName(QStringLiteral("magdok"))->setAsString(QString());
+    ds.fieldByName(QStringLiteral("user_id"))->setAsString(scope.userId);
+    ds.fieldByName(QStringLiteral("imarabat"))->setAsInteger(0);
+}
+
+void Dm1Findok::Qfin2NewRecord(Dataset& ds)
+{
+    fillCommon(ds, QStringLiteral("FF"));
+    ds.fieldByName(QStringLiteral("dok"))->setAsString(
+        Qdok_fin.isActive() && !Qdok_fin.isEmpty() ? Qdok_fin.fieldByName(QStringLiteral("dok"))->asString() : dok_fin);
+    // The carried date wins; before anything was carried in this run, the
+    // date under the list's cursor, or today for an empty list.
+    QDate date = prendata2;
+    if (!date.isValid())
+        date = Qfin1.isActive() && !Qfin1.isEmpty() ? Qfin1.fieldByName(QStringLiteral("data"))->asDate()
+                                                    : QDate::currentDate();
+    ds.fieldByName(QStringLiteral("data"))->setAsDate(date);
+    ds.fieldByName(QStringLiteral("opis"))->setAsString(prenopis2);
+}
+
+void Dm1Findok::followDate(const QDate& date)
+{
+    Qfin1.disableControls();
+    Qfin1.close();
+    Qfin1.open();
+    if (Qfin1.fieldByName(QStringLiteral("data"))->asDate() != date)
+        Qfin1.locate(QStringLiteral("data"), date);
+    Qfin1.enableControls();
+}
+
+void Dm1Findok::Qfin2AfterPost(Dataset& ds)
+{
+    const QDate date = ds.fieldByName(QStringLiteral("data"))->asDate();
+    prendata2 = date;
+    prenopis2 = ds.fieldByName(QStringLiteral("opis"))->asString();
+    followDate(date);
+}
+
+void Dm1Findok::Qfin2AfterDelete(Dataset&)
+{
+    followDate(m_lastDate);
+}
+
+void Dm1Findok::QfindirNewRecord(Dataset& ds)
+{
+    const int firma = Qfindir.paramByName(QStringLiteral("firma")).asInteger();
+    if (firma == 0 || !liveServer)
+        ds.abortSilently();
+    fillCommon(ds, QStringLiteral("mf"));
+    ds.fieldByName(QStringLiteral("dok"))->setAsString(Qfindir.paramByName(QStringLiteral("dokument")).asString());
+    ds.fieldByName(QStringLiteral("data"))->setAsDate(QDate::currentDate());
+    ds.fieldByName(QStringLiteral("firma"))->setAsInteger(firma);
+}
+
+void Dm1Findok::firmaChange(Field& f)
+{
+    f.dataset()->fieldByName(QStringLiteral("cfirma"))->setAsString(scope.kn_fgr + u'#' + f.asString());
+}
+
+void Dm1Findok::cfirmaChange(Field& f)
+{
+    Field* name = f.dataset()->findField(QStringLiteral("fir_ime"));
+    if (!name)
+        return;
+    name->setAsString(m_conn->scalar(QString::fromUtf8(
+        sql::bind(*m_conn, "SELECT fir_ime FROM firmi WHERE cfirma=? LIMIT 1", {f.asString()}))).toString());
+}
+
+void Dm1Findok::splitTotal(Field& f, int tariff, const char* osn, const char* ddv)
+{
+    const QVariant rate = m_conn->scalar(QString::fromUtf8(
+        sql::bind(*m_conn, "SELECT ddvp FROM ddvtarifi WHERE ddvt=?", {tariff})));
+    // Without the tariff there is no rate to split by: base and VAT stay.
+    if (!rate.isValid())
+        return;
+    const VatSplit s = splitVat(f.asFloat(), rate.toDouble());
+    f.dataset()->fieldByName(QLatin1String(osn))->setAsFloat(double(s.osn));
+    f.dataset()->fieldByName(QLatin1String(ddv))->setAsFloat(double(s.ddv));
+}
+
+void Dm1Findok::vkup1Change(Field& f)
+{
+    splitTotal(f, 1, "osn1", "ddv1");
+}
+
+void Dm1Findok::vkup2Change(Field& f)
+{
+    splitTotal(f, 2, "osn2", "ddv2");
+}
+
+void Dm1Findok::Qfir_delfirdelChange(Field& f)
+{
+    const QString key = shell::mb_en2(f.asString());
+    if (key != f.asString())
+        f.setAsString(key);
+}
+
+} // namespace kovra::ledger

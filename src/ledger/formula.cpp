@@ -1,0 +1,177 @@
+#include "ledger/formula.h"
+
+#include "core/formats.h"
+
+#include <cmath>
+
+namespace kovra::ledger {
+
+const FormulaVariable* VariableTable::find(QChar c) const
+{
+    for (const auto& v : m_rows)
+        if (v.znak.size() == 1 && v.znak.at(0) == c)
+            return &v;
+    return nullptr;
+}
+
+QString amountText(double value)
+{
+    QString s = QString::number(value, 'g', 15);
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+QString konvertirajf2(const QString& formula, const VariableTable& vars)
+{
+    QString out;
+    out.reserve(formula.size() + 16);
+    for (QChar c : formula) {
+        if (c.unicode() >= u'A' && c.unicode() <= u'z') {
+            if (const FormulaVariable* v = vars.find(c)) {
+                if (v->iznos)
+                    out += amountText(*v->iznos);
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Recursive descent over a text that shrinks while it is read: every read
+// first drops one trailing '+', '-' or '*', so "100*+" reads as "100".
+class Evaluator {
+public:
+    Evaluator(QString text, bool decimalComma) : m_text(std::move(text)), m_comma(decimalComma) {}
+
+    double run() { return expression(); }
+
+private:
+    static constexpr QChar End = u'\t';
+
+    void read()
+    {
+        for (;;) {
+            if (!m_text.isEmpty()) {
+                const QChar last = m_text.back();
+                if (last == u'+' || last == u'-' || last == u'*')
+                    m_text.chop(1);
+            }
+            if (m_pos > m_text.size()) {
+                m_ch = End;
+            } else {
+                m_ch = m_text.at(m_pos - 1);
+                ++m_pos;
+            }
+            if (m_ch != u' ')
+                return;
+        }
+    }
+
+    double expression()
+    {
+        double v = term();
+        while (m_ch == u'+' || m_ch == u'-') {
+            const QChar op = m_ch;
+            const double t = term();
+            v = op == u'+' ? v + t : v - t;
+        }
+        return v;
+    }
+
+    double term()
+    {
+        double v = factor();
+        while (m_ch == u'*' || m_ch == u'/') {
+            const QChar op = m_ch;
+            const double f = factor();
+            if (op == u'*') {
+                v *= f;
+            } else {
+                if (f == 0.0)
+                    throw FormulaError(QStringLiteral("Делење со нула во формулата: %1").arg(m_original));
+                v /= f;
+            }
+        }
+        return v;
+    }
+
+    double factor()
+    {
+        read();
+        if (m_ch.isDigit() && m_ch.unicode() < 128) {
+            QString number;
+            while ((m_ch.unicode() >= u'0' && m_ch.unicode() <= u'9') || m_ch == u',' || m_ch == u'.') {
+                number += m_ch;
+                read();
+            }
+            return numberValue(number);
+        }
+        if (m_ch == u'(') {
+            const double v = expression();
+            read();
+            return v;
+        }
+        if (m_ch == u'+')
+            return factor();
+        if (m_ch == u'-')
+            return -factor();
+        return 0.0;
+    }
+
+    // The value of the longest leading part that is a decimal number.
+    double numberValue(QString text) const
+    {
+        if (m_comma)
+            text.replace(u',', u'.');
+        int i = 0;
+        while (i < text.size() && text.at(i).isDigit())
+            ++i;
+        if (i < text.size() && text.at(i) == u'.') {
+            ++i;
+            while (i < text.size() && text.at(i).isDigit())
+                ++i;
+        }
+        return text.left(i).toDouble();
+    }
+
+public:
+    QString m_original;
+
+private:
+    QString m_text;
+    bool m_comma;
+    qsizetype m_pos = 1;
+    QChar m_ch = End;
+};
+
+} // namespace
+
+double evaluate(const QString& expression, bool decimalComma)
+{
+    Evaluator e(expression, decimalComma);
+    e.m_original = expression;
+    return e.run();
+}
+
+QString Calculate(const QString& expression, int decimals, bool decimalComma)
+{
+    const double v = evaluate(expression, decimalComma);
+    const int d = std::clamp(decimals, 0, 18);
+    QString mask = QStringLiteral("0");
+    if (d > 0)
+        mask += u'.' + QString(d, u'0');
+    return core::formatFloat(mask, v, u',', u'.');
+}
+
+double formulaAmount(const QString& formula, const VariableTable& vars)
+{
+    if (formula.isEmpty())
+        return 0.0;
+    return Calculate(konvertirajf2(formula, vars), 0).toDouble();
+}
+
+} // namespace kovra::ledger

@@ -1,0 +1,169 @@
+#pragma once
+// The posting preview (DM1.Mknizi) and the one way a preview becomes journal
+// lines: every area that produces ledger lines builds a preview and hands it
+// to PostingService::postIntoVoucher.
+
+#include "core/errors.h"
+#include "data/connection.h"
+#include "ledger/session.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kovra::ledger {
+
+// One row of the posting preview.
+struct PreviewLine {
+    QString nalog;
+    QString konto;
+    int firma = 0;
+    QString konto_ime;
+    QString firma_ime;
+    QDate data;
+    int dval = 0;
+    QString opis;
+    double dolguva = 0;
+    double pobaruva = 0;
+    double kurs = 0;
+    QString svaluta;
+    double doleur = 0;
+    double pobeur = 0;
+    QString dokbroj1;
+    int red = 0;
+    int cl = 0;
+    QString zabeleska;
+    QString vvrska;
+    int arhivskibroj = 0;
+    QString kod_doks;
+    QString dok;
+    QString faktura;
+    int mknizi_id = 0;
+    QString mag;
+    int firma2 = 0;
+    int maticna = 0;
+    QString edin;
+    int firma3 = 0;
+    int firma4 = 0;
+    QString faktura3;
+
+    bool hasCurrency() const { return doleur != 0 || pobeur != 0; }
+};
+
+using Preview = std::vector<PreviewLine>;
+
+struct PreviewTotals {
+    double dolguva = 0;
+    double pobaruva = 0;
+    double razlika() const { return dolguva - pobaruva; }
+};
+
+PreviewTotals previewTotals(const Preview& preview);
+// Totals of the amounts taken as whole units (halves to even), as the
+// balance check and the journal read them.
+qint64 wholeDifference(const Preview& preview);
+
+// Voucher number "SS-NNNN" or "SSS-NNNN": subgroup, dash, four digits.
+struct VoucherNumber {
+    QString podgrupa_kn;
+    QString nnalog;
+    QString nalog;
+    int grupa() const { return podgrupa_kn.left(1).toInt(); }
+    static std::optional<VoucherNumber> parse(const QString& text);
+};
+
+// The session scope a posting writes under.
+struct PostingScope {
+    int knig = 0;
+    int client = 0;
+    int godina = 0;
+    QString kn_kgr;      // account group key of the session
+    QString kn_fgr;      // partner group key of the session
+    QString userId;
+    bool viewOnly = false;
+    QString kcg() const;
+    QString kcgp(const QString& podgrupa) const;
+
+    static PostingScope fromSession(const LedgerSession& s, bool viewOnly = false);
+};
+
+// A posting refused by a rule; text() is the message shown to the operator.
+class PostingError : public core::KovraError {
+public:
+    enum class Reason {
+        BadVoucherNumber,
+        NothingToPost,
+        NotBalanced,
+        PostedElsewhere,
+        VoucherLocked,
+        YearLocked,
+        NoScheme,
+    };
+    PostingError(Reason reason, const QString& message) : core::KovraError(message), m_reason(reason) {}
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+
+struct PostingResult {
+    QString nalog;
+    QString kcgpn;
+    int lines = 0;
+    bool created = false;      // the voucher header was made by this posting
+    QString message() const;   // "Пренесени се N ставки"
+};
+
+class PostingService {
+public:
+    // Points of a posting at which a test may inject a failure.
+    enum class Stage { EarlierLinesDeleted, LinesWritten };
+
+    struct Options {
+        // Refuse when a document of the preview has lines in another voucher.
+        bool refusePostedElsewhere = true;
+        // Date of a voucher header created by the posting; today when unset.
+        std::optional<QDate> voucherDate;
+        // Further writes of the caller that belong to the same transaction
+        // (marking the source documents as posted).
+        std::function<void()> beforeCommit;
+    };
+
+    PostingService(data::Connection& conn, PostingScope scope);
+
+    // Writes the preview into voucher `nalog`, in one transaction: refuses a
+    // bad number or missing subgroup, an empty or unbalanced preview, a
+    // locked year, a document already posted into another voucher and a
+    // locked voucher; creates a missing header; deletes the earlier lines of
+    // every document key of the preview in that voucher; appends the lines
+    // with their source keys; recomputes the header totals. On any failure
+    // the journal stays as it was. Throws PostingError or data::DbError.
+    PostingResult postIntoVoucher(const QString& nalog, const Preview& lines, const Options& options);
+    PostingResult postIntoVoucher(const QString& nalog, const Preview& lines) { return postIntoVoucher(nalog, lines, Options{}); }
+
+    // The voucher (other than `nalog`) that holds lines of the document, or
+    // an empty text.
+    QString postedElsewhere(const QString& dokbroj1, const QString& nalog);
+
+    void setStageHook(std::function<void(Stage)> hook) { m_hook = std::move(hook); }
+
+    const PostingScope& scope() const { return m_scope; }
+    data::Connection& connection() { return m_conn; }
+
+private:
+    void checkYearOpen();
+    void stage(Stage s) { if (m_hook) m_hook(s); }
+
+    data::Connection& m_conn;
+    PostingScope m_scope;
+    std::function<void(Stage)> m_hook;
+};
+
+// A date moved into `year` keeping month and day (29-02 becomes 28-02 in a
+// year that is not a leap year); an invalid date gives 1 January.
+QDate dateInYear(const QDate& date, int year);
+
+} // namespace kovra::ledger

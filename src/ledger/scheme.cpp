@@ -1,0 +1,185 @@
+#include "ledger/scheme.h"
+
+#include "core/errors.h"
+#include "core/settings.h"
+#include "ledger/sqlutil.h"
+#include "shell/text.h"
+
+namespace kovra::ledger {
+
+namespace {
+
+SchemeRow readRow(data::ResultSet& rs)
+{
+    SchemeRow r;
+    r.idak2 = rs.value(0).toInt();
+    r.red = rs.value(1).toInt();
+    r.konto = rs.text(2);
+    r.k14 = rs.text(3);
+    r.dod1 = rs.text(4);
+    r.dod2 = rs.text(5);
+    r.firma = rs.text(6);
+    r.dolguva = rs.text(7);
+    r.pobaruva = rs.text(8);
+    r.id = rs.text(9);
+    r.mag2 = rs.text(10);
+    r.zadolz = rs.text(11);
+    r.grnal = rs.text(12);
+    return r;
+}
+
+} // namespace
+
+SchemeStore::SchemeStore(data::Connection& conn, int knig) : m_conn(conn), m_knig(knig) {}
+
+int SchemeStore::templateTenant()
+{
+    bool ok = false;
+    const int v = core::Settings::instance().value(QStringLiteral("ledger.template_tenant"), QStringLiteral("1001")).toInt(&ok);
+    return ok ? v : 1001;
+}
+
+SchemeRow SchemeStore::normalised(SchemeRow r)
+{
+    r.konto = r.konto.trimmed();
+    r.k14 = shell::mb_en2(r.k14);
+    r.dod1 = shell::mb_en(r.dod1);
+    r.dod2 = shell::mb_en(r.dod2);
+    r.firma = shell::mb_en(r.firma);
+    r.dolguva = shell::mb_en(r.dolguva);
+    r.pobaruva = shell::mb_en(r.pobaruva);
+    return r;
+}
+
+std::vector<SchemeRow> SchemeStore::rows(const QString& vidkn)
+{
+    std::vector<SchemeRow> out;
+    auto rs = m_conn.query(sql::bind(m_conn, "SELECT idak2, red, konto, k14, dod1, dod2, firma, dolguva, pobaruva, id,"
+                                           " mag2, zadolz, grnal FROM ak2 WHERE knig=? AND vidkn=? ORDER BY red, idak2",
+                                   {m_knig, vidkn}));
+    while (rs.next())
+        out.push_back(readRow(rs));
+    return out;
+}
+
+std::optional<Scheme> SchemeStore::load(const QString& vidkn)
+{
+    Scheme s;
+    {
+        auto rs = m_conn.query(sql::bind(m_conn, "SELECT vidkn, opiskn FROM ak0 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
+        if (!rs.next())
+            return std::nullopt;
+        s.knig = m_knig;
+        s.vidkn = rs.text(0);
+        s.opiskn = rs.text(1);
+        while (rs.next()) {
+        }
+    }
+    s.rows = rows(s.vidkn);
+    auto rs = m_conn.query(sql::bind(m_conn, "SELECT idak3, red, opis, vidopis FROM ak3 WHERE knig=? AND vidkn=?"
+                                           " ORDER BY red, idak3", {m_knig, s.vidkn}));
+    while (rs.next())
+        s.descriptions.push_back({rs.value(0).toInt(), rs.value(1).toInt(), rs.text(2), rs.text(3)});
+    return s;
+}
+
+QString SchemeStore::addKind(const QString& vidkn, const QString& opiskn)
+{
+    const QString code = shell::mb_en2(vidkn);
+    try {
+        m_conn.exec(sql::bind(m_conn, "INSERT INTO ak0 (knig, vidkn, opiskn) VALUES (?,?,?)", {m_knig, code, opiskn}));
+    } catch (const data::DbError& e) {
+        if (e.isDuplicateKey())
+            throw core::KovraError(QStringLiteral("Видот на книжење %1 веќе постои").arg(code));
+        throw;
+    }
+    return code;
+}
+
+void SchemeStore::deleteKind(const QString& vidkn)
+{
+    data::Transaction tx(m_conn);
+    m_conn.exec(sql::bind(m_conn, "DELETE FROM ak2 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
+    m_conn.exec(sql::bind(m_conn, "DELETE FROM ak3 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
+    m_conn.exec(sql::bind(m_conn, "DELETE FROM ak0 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
+    tx.commit();
+}
+
+int SchemeStore::nextRed(const char* table, const QString& vidkn)
+{
+    const QByteArray sql = QByteArray("SELECT COUNT(*) FROM ") + table + " WHERE knig=? AND vidkn=?";
+    return 5 * m_conn.scalar(QString::fromUtf8(sql::bind(m_conn, sql.constData(), {m_knig, vidkn}))).toInt();
+}
+
+int SchemeStore::addRow(const QString& vidkn, SchemeRow row)
+{
+    row = normalised(std::move(row));
+    data::Transaction tx(m_conn);
+    const int red = nextRed("ak2", vidkn);
+    m_conn.exec(sql::bind(m_conn,
+        "INSERT INTO ak2 (knig, vidkn, red, konto, k14, dod1, dod2, firma, dolguva, pobaruva, id, mag2, zadolz, grnal)"
+        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        {m_knig, vidkn, red, row.konto, row.k14, row.dod1, row.dod2, row.firma, row.dolguva, row.pobaruva, row.id,
+         row.mag2, row.zadolz, row.grnal}));
+    const int id = int(m_conn.lastInsertId());
+    tx.commit();
+    return id;
+}
+
+int SchemeStore::addDescription(const QString& vidkn, DescriptionRow row)
+{
+    data::Transaction tx(m_conn);
+    const int red = nextRed("ak3", vidkn);
+    m_conn.exec(sql::bind(m_conn, "INSERT INTO ak3 (knig, vidkn, red, opis, vidopis) VALUES (?,?,?,?,?)",
+                        {m_knig, vidkn, red, row.opis, row.vidopis}));
+    const int id = int(m_conn.lastInsertId());
+    tx.commit();
+    return id;
+}
+
+bool SchemeStore::addInvoiceTemplate(const QString& vidkn, const QString& warehouse, int direction)
+{
+    if (m_conn.scalar(QString::fromUtf8(sql::bind(m_conn, "SELECT COUNT(*) FROM ak3 WHERE knig=? AND vidkn=?",
+                                                {m_knig, vidkn}))).toInt() > 0)
+        return false;
+    data::Transaction tx(m_conn);
+    addDescription(vidkn, {0, 0, QStringLiteral("Ф-ра "), QStringLiteral("FAKTURA")});
+    addDescription(vidkn, {0, 0, warehouse.startsWith(u'M') ? QStringLiteral("прод.") : QStringLiteral("маг."),
+                           QStringLiteral("MAG")});
+    addDescription(vidkn, {0, 0,
+                           direction == 1   ? QStringLiteral("При.")
+                           : direction == 2 ? QStringLiteral("Испр.")
+                                            : QString(),
+                           QStringLiteral("BROJ")});
+    tx.commit();
+    return true;
+}
+
+bool SchemeStore::copyFromTemplate(data::Connection& source, int templateKnig, const QString& templateVidkn,
+                                   const QString& targetVidkn)
+{
+    const QString target = targetVidkn.trimmed().toUpper();
+    if (target.isEmpty())
+        return false;
+    SchemeStore from(source, templateKnig);
+    const auto tmpl = from.load(templateVidkn);
+    if (!tmpl)
+        return false;
+    data::Transaction tx(m_conn);
+    if (m_conn.scalar(QString::fromUtf8(sql::bind(m_conn, "SELECT COUNT(*) FROM ak0 WHERE knig=? AND vidkn=? FOR UPDATE",
+                                                {m_knig, shell::mb_en2(target)}))).toInt() > 0)
+        return false;
+    const QString code = addKind(target, tmpl->opiskn);
+    for (const auto& r : tmpl->rows) {
+        const int id = addRow(code, r);
+        m_conn.exec(sql::bind(m_conn, "UPDATE ak2 SET red=? WHERE idak2=?", {r.red, id}));
+    }
+    for (const auto& d : tmpl->descriptions) {
+        const int id = addDescription(code, d);
+        m_conn.exec(sql::bind(m_conn, "UPDATE ak3 SET red=? WHERE idak3=?", {d.red, id}));
+    }
+    tx.commit();
+    return true;
+}
+
+} // namespace kovra::ledger

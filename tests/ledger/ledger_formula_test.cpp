@@ -1,0 +1,120 @@
+#include "ledger/formula.h"
+
+#include <gtest/gtest.h>
+
+using namespace kovra::ledger;
+
+namespace {
+
+struct Case {
+    const char* expression;
+    int decimals;
+    const char* expected;
+};
+
+class CalculateCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CalculateCases, GivesTheRuleResult)
+{
+    const Case c = GetParam();
+    EXPECT_EQ(Calculate(QString::fromUtf8(c.expression), c.decimals), QString::fromLatin1(c.expected))
+        << c.expression;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, CalculateCases, ::testing::Values(
+    Case{"2+3*4", 0, "14"},
+    Case{"(2+3)*4", 0, "20"},
+    Case{"10-4-3", 0, "3"},
+    Case{"100/8/5", 0, "3"},
+    Case{"-5+2", 0, "-3"},
+    Case{"3*-2", 0, "-6"},
+    Case{"3--2", 0, "5"},
+    Case{"--5", 0, "5"},
+    Case{"7/2", 0, "4"},
+    Case{"-7/2", 0, "-4"},
+    Case{"100+", 0, "100"},
+    Case{"100*+", 0, "100"},
+    Case{"100+-*", 0, "100"},
+    Case{"(1+2", 0, "3"},
+    Case{"1+2)*5", 0, "3"},
+    Case{"100*", 0, "100"},
+    Case{"100--5", 0, "105"},
+    Case{"1 000", 0, "1000"},
+    Case{"10/3", 2, "3.33"},
+    Case{"", 0, "0"},
+    Case{"1.2.3", 1, "1.2"},
+    Case{"1,5", 1, "1.0"},
+    Case{"2*x+1", 0, "0"},        // an unknown character is a 0 factor and ends the expression
+    Case{"+7", 0, "7"},
+    Case{"-0.4", 0, "0"},
+    Case{"2.5", 0, "3"},
+    Case{"-2.5", 0, "-3"},
+    Case{"1.005*1000", 0, "1005"}));
+
+TEST(Calculate, CommaIsTheDecimalSignWhenTheWorkstationWritesOne)
+{
+    EXPECT_EQ(Calculate(QStringLiteral("1,5*2"), 1, true), QStringLiteral("3.0"));
+    EXPECT_EQ(Calculate(QStringLiteral("1,5*2"), 1, false), QStringLiteral("2.0"));
+}
+
+TEST(Calculate, DivisionByZeroIsAClearError)
+{
+    for (const char* e : {"100/", "5/0", "0/0", "1/(2-2)"}) {
+        try {
+            evaluate(QString::fromLatin1(e));
+            ADD_FAILURE() << e << " did not fail";
+        } catch (const FormulaError& err) {
+            EXPECT_TRUE(err.text().contains(QStringLiteral("нула"))) << e;
+            EXPECT_TRUE(err.text().contains(QString::fromLatin1(e))) << e;
+        }
+    }
+}
+
+VariableTable table()
+{
+    VariableTable t;
+    t.add({QStringLiteral("A"), {}, {}, 100.0});
+    t.add({QStringLiteral("B"), {}, {}, std::nullopt});
+    t.add({QStringLiteral("C"), {}, {}, -5.0});
+    t.add({QStringLiteral("d"), {}, {}, 12.5});
+    t.add({QStringLiteral("A"), {}, {}, 999.0});
+    t.add({QStringLiteral("_"), {}, {}, 7.0});
+    return t;
+}
+
+TEST(Konvertirajf2, ReplacesLettersByTheirAmounts)
+{
+    const VariableTable t = table();
+    struct { const char* formula; const char* text; const char* value; } cases[] = {
+        {"A*B", "100*", "100"},          // a missing amount leaves an empty place
+        {"A-C", "100--5", "105"},        // a negative amount after a minus
+        {"(A+d)*2", "(100+12.5)*2", "225"},
+        {"a+A", "+100", "100"},          // case matters: no variable "a"
+        {"X+A", "+100", "100"},          // a letter without a variable disappears
+        {"A/_", "100/7", "14"},          // the characters between Z and a count as letters
+        {"[A]", "100", "100"},           // '[' and ']' lie in that range too and vanish
+        {"A#1", "100#1", "100"},         // anything else is copied and ends the expression
+    };
+    for (const auto& c : cases) {
+        const QString text = konvertirajf2(QString::fromLatin1(c.formula), t);
+        EXPECT_EQ(text, QString::fromLatin1(c.text)) << c.formula;
+        EXPECT_EQ(Calculate(text, 0), QString::fromLatin1(c.value)) << c.formula;
+    }
+}
+
+TEST(Konvertirajf2, AmountTextHasFifteenSignificantDigits)
+{
+    EXPECT_EQ(amountText(1234567.25), QStringLiteral("1234567.25"));
+    EXPECT_EQ(amountText(0.1 + 0.2), QStringLiteral("0.3"));
+    EXPECT_EQ(amountText(-0.0), QStringLiteral("0"));
+    EXPECT_EQ(amountText(-12.5), QStringLiteral("-12.5"));
+}
+
+TEST(FormulaAmount, EmptyCellIsZeroWithoutEvaluation)
+{
+    const VariableTable t = table();
+    EXPECT_EQ(formulaAmount(QString(), t), 0.0);
+    EXPECT_EQ(formulaAmount(QStringLiteral("A*d/100"), t), 13.0);
+}
+
+} // namespace
