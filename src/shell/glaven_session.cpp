@@ -216,6 +216,11 @@ void TGlaven0::attachSession(Dm1Clients& clients)
     DBText6->setDataSource(knig);
     DBText6->setDataField(QStringLiteral("descr"));
     DBCtrlGrid1->setDataSource(&clients.DQaktivni);
+    // The tiles' area grows with the list inside its scroll frame.
+    for (auto signal : {&data::DataSource::opened, &data::DataSource::rowsReset})
+        connect(&clients.DQaktivni, signal, DBCtrlGrid1, [this] { DBCtrlGrid1->adjustSize(); });
+    connect(&clients.DQaktivni, &data::DataSource::rowInserted, DBCtrlGrid1, [this] { DBCtrlGrid1->adjustSize(); });
+    connect(&clients.DQaktivni, &data::DataSource::rowRemoved, DBCtrlGrid1, [this] { DBCtrlGrid1->adjustSize(); });
     DBGrid2->setDataSource(new data::DataSource(&dm.Qgod, this));
     DBGrid2->addColumn(QStringLiteral("godina"), QStringLiteral("Година"), 80);
     DBGrid2->onDrawCell = [this](int row, int, ui::CellStyle& st) {

@@ -2,7 +2,11 @@
 
 #include "shell/glaven_buttons.h"
 
+#include <QApplication>
 #include <QPushButton>
+
+#include "ui/dbcontrols.h"
+#include "ui/dbctrlgrid.h"
 
 using namespace kovra;
 using namespace kovra::test;
@@ -215,4 +219,37 @@ TEST_F(ActivationTest, ActivationStepsRunAfterTheDatasetsReopen)
     selectTile(2);
     EXPECT_EQ(runs, (QList<bool>{true, false}));
     EXPECT_EQ(glaven0->StatusBar1->currentMessage(), QStringLiteral("Може да изберете активност."));
+}
+
+// The main window as an operator sees it after login: a Cyrillic client
+// list in tiles, the session line and the module buttons. With
+// KOVRA_SHOT=file.png (under a real or virtual display) the window is saved.
+TEST_F(ActivationTest, MainWindowShowsTheSessionAndTheTiles)
+{
+    const QStringList names{QStringLiteral("Бетон Градба ДООЕЛ"), QStringLiteral("Жито Лук АД"),
+                            QStringLiteral("Шарпланинец ДОО"), QStringLiteral("Ѓорѓи Ќосев ТП"),
+                            QStringLiteral("Охридска Бисер ДОО"), QStringLiteral("Млекара Битола"),
+                            QStringLiteral("Струмица Транс ДООЕЛ"), QStringLiteral("Вардар Пекара"),
+                            QStringLiteral("Кичево Дрво ДОО"), QStringLiteral("Ѕвезда Маркет")};
+    int n = 3;
+    for (const QString& name : names) {
+        addClient(n, name);
+        addActive(n, 2025);
+        ++n;
+    }
+    db().exec(QStringLiteral("INSERT INTO knig (knig, descr) VALUES (7, 'Сметководствено биро Ковра')"));
+    dm->Qknig.setParam(QStringLiteral("knig"), 7);
+    dm->Qknig.open();
+    shell::registerModule({QStringLiteral("B_finansii"), [] {}, true});
+    login({"f01", "r03", "f07"});
+    glaven0->resize(1200, 700);
+    glaven0->show();
+    QApplication::processEvents();
+    EXPECT_EQ(clients->Qaktivni.recordCount(), 12);
+    EXPECT_EQ(glaven0->DBText1->text(), QStringLiteral("Биро Прво"));
+    EXPECT_EQ(glaven0->DBText6->text(), QStringLiteral("Сметководствено биро Ковра"));
+    EXPECT_EQ(glaven0->DBCtrlGrid1->cellLines(2), (QStringList{QStringLiteral("3"), names[0]}));
+    EXPECT_FALSE(glaven0->moduleButton(QStringLiteral("B_finansii"))->isHidden());
+    if (const QString shot = qEnvironmentVariable("KOVRA_SHOT"); !shot.isEmpty())
+        EXPECT_TRUE(glaven0->grab().save(shot));
 }
