@@ -580,6 +580,8 @@ void Tf_finansii::ruleB(ui::DBGrid* grid)
         return;
     const QString nalog = F(*q, "nalog")->asString();
     postavi_vo_nalog(nalog, nalog.section(u'-', 0, 0), 0);
+    // The list was read from the server: the header is read again too.
+    m_dm->locateVoucher(nalog);
     Dataset& h = m_dm->Qgkniga2;
     if (h.isEmpty() || F(h, "nalog")->asString() != nalog || F(h, "zk")->asInteger() == 1)
         return;
@@ -675,7 +677,7 @@ void Tf_finansii::Button9Click()
         m_dm->Qgkniga2.refresh();
         m_dm->resumeHistory();
     }
-    if (DBGrid2->isVisible()) {
+    if (!DBGrid2->isHidden()) {
         DBGrid2->hide();
         return;
     }
@@ -836,7 +838,7 @@ void Tf_finansii::Edit3Exit()
 
 void Tf_finansii::Button30Click()
 {
-    if (DBGrid13->isVisible()) {
+    if (!DBGrid13->isHidden()) {
         DBGrid13->hide();
         return;
     }
@@ -853,7 +855,7 @@ void Tf_finansii::Button30Click()
 
 void Tf_finansii::Button37Click()
 {
-    if (DBGrid16->isVisible()) {
+    if (!DBGrid16->isHidden()) {
         DBGrid16->hide();
         return;
     }
