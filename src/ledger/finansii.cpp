@@ -251,8 +251,8 @@ void Tf_finansii::setUpLinesGrid()
     DBGrid3->setDataSource(&m_dm->DQgkniga);
     struct Col { const char* field; const char* title; int width; bool ro; const char* format; };
     const Col cols[] = {
-        {"konto", "Конто", 58, false, ""},          {"konto_ime", "Име на контото", 170, true, ""},
-        {"baraj1", "Барај фирма", 80, false, ""},   {"firma", "Фирма", 50, false, ""},
+        {"konto", "Конто", 58, false, ""},          {"konto_ime", "Име на контото", 160, true, ""},
+        {"baraj1", "Барај фирма", 64, false, ""},   {"firma", "Фирма", 50, false, ""},
         {"fir_ime", "Име на фирма", 150, true, ""}, {"jgr", "Прг.", 32, false, ""},
         {"jpgr", "ппрг", 32, false, ""},            {"data", "Дата", 80, false, "dd.MM.yyyy"},
         {"dval", "Вал.", 36, false, ""},            {"mes", "м.ддв", 36, false, ""},
@@ -471,6 +471,12 @@ void Tf_finansii::postavi_bckfor()
     StatusBar1->showMessage(QString::number(pos) + u'/' + QString::number(n));
     Image3->setVisible(n >= 2 && pos > 1);
     Image4->setVisible(pos < n);
+}
+
+void Tf_finansii::FormShow()
+{
+    headerShown();
+    postavi_bckfor();
 }
 
 void Tf_finansii::FormActivate()
