@@ -428,10 +428,7 @@ void Dm1Journal::setUpHeaders()
         if (view)
             view->headerShown();
         postavi_fin_levodesno();
-        Qmaxgkred.close();
-        Qmaxgkred.setParam(QStringLiteral("kcgpn"), Qgkniga2.isEmpty() ? QString() : F(Qgkniga2, "kcgpn")->asString());
-        Qmaxgkred.open();
-        maxred = F(Qmaxgkred, "maxred")->asInteger();
+        maxred = storedMaxRed();
     };
 }
 
@@ -788,14 +785,20 @@ void Dm1Journal::postavi_vo_arhiva()
            + QString::number(god).right(2));
 }
 
+int Dm1Journal::storedMaxRed()
+{
+    Qmaxgkred.close();
+    Qmaxgkred.setParam(QStringLiteral("kcgpn"),
+                       Qgkniga2.isActive() && !Qgkniga2.isEmpty() ? F(Qgkniga2, "kcgpn")->asString() : QString());
+    Qmaxgkred.open();
+    return F(Qmaxgkred, "maxred")->asInteger();
+}
+
 void Dm1Journal::newLine(Dataset& ds)
 {
     const QDate dataKn = F(Qgkniga2, "data_kn")->asDate();
     F(ds, "mes")->setAsInteger(dataKn.isValid() ? dataKn.month() : 0);
-    Qmaxgkred.close();
-    Qmaxgkred.setParam(QStringLiteral("kcgpn"), F(Qgkniga2, "kcgpn")->asString());
-    Qmaxgkred.open();
-    const int stored = F(Qmaxgkred, "maxred")->asInteger();
+    const int stored = storedMaxRed();
     for (const char* n : {"knig", "client", "godina", "podgrupa_kn", "nalog", "kcgpn"})
         F(ds, n)->setValue(F(Qgkniga2, n)->value());
     F(ds, "kcg")->setAsString(comp("kcg"));
@@ -941,11 +944,11 @@ void Dm1Journal::setUpLines()
         Dataset& ds = *f.dataset();
         if (!normalise(f)) {
             Lookups(m_conn, ledgerSession(), m_ledger).postavi_konto(f.asString());
-            const auto& k = m_ledger.Qkonta();
-            F(ds, "konto_ime")->setAsString(k ? k->konto_ime : QString());
-            F(ds, "gk_kf")->setAsInteger(k ? k->gk_kf : 0);
-            F(ds, "kzd")->setAsInteger(k ? k->kzd : 0);
-            F(ds, "kzp")->setAsInteger(k ? k->kzp : 0);
+            const data::Query& k = m_ledger.Qkonta;
+            const bool found = k.isActive() && !k.isEmpty();
+            F(ds, "konto_ime")->setAsString(found ? F(k, "konto_ime")->asString() : QString());
+            for (const char* flag : {"gk_kf", "kzd", "kzp"})
+                F(ds, flag)->setAsInteger(found ? F(k, flag)->asInteger() : 0);
         }
         F(ds, "ckonto")->setAsString(F(Qgkniga2, "kn_kgr")->asString() + u'#' + f.asString());
     });
@@ -960,7 +963,8 @@ void Dm1Journal::setUpLines()
         QVariant name = Qfirlook.lookup(QStringLiteral("firma"), F(ds, "firma")->asInteger(), QStringLiteral("fir_ime"));
         if (name.isNull()) {
             m_ledger.openQfirmi(f.asString());
-            name = m_ledger.Qfirmi() ? m_ledger.Qfirmi()->value(QStringLiteral("fir_ime")) : QVariant();
+            const data::Query& p = m_ledger.Qfirmi;
+            name = p.isActive() && !p.isEmpty() ? F(p, "fir_ime")->value() : QVariant();
         }
         F(ds, "fir_ime")->setAsString(name.toString());
     });
