@@ -1,6 +1,12 @@
 #include "app/forms.h"
 
 #include "app/datamodules.h"
+#include "app/modules.h"
+#include "ledger/f_auto2.h"
+#include "ledger/f_firmi.h"
+#include "ledger/f_konta.h"
+#include "ledger/f_konta120220.h"
+#include "ledger/finansii.h"
 #include "shell/f_admin.h"
 #include "shell/f_conn2.h"
 #include "shell/f_log.h"
@@ -24,10 +30,16 @@ void createForms(ui::FormOwner& owner)
     owner.create(shell::f_pwd, "f_pwd");
     owner.create(shell::F_users, "F_users");
     owner.create(shell::f_admin, "f_admin");
+    owner.create(ledger::f_finansii, "f_finansii");
+    owner.create(ledger::f_konta, "f_konta");
+    owner.create(ledger::f_firmi, "f_firmi");
+    owner.create(ledger::f_konta120220, "f_konta120220");
+    owner.create(ledger::f_auto2, "f_auto2");
     owner.create(shell::f_notify, "f_notify");
     owner.create(shell::f_pogresno_vreme, "f_pogresno_vreme");
     owner.create(DM7, "DM7");
     owner.create(shell::f_log, "f_log");
+    installModules();
 }
 
 } // namespace kovra::app

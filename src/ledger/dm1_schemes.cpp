@@ -1,6 +1,7 @@
 #include "ledger/dm1_schemes.h"
 
 #include "ledger/sqlutil.h"
+#include "shell/dm1shell.h"
 #include "shell/text.h"
 
 namespace kovra::ledger {
@@ -19,9 +20,21 @@ void normalise(Field& f, const QString& value)
         f.setAsString(value);
 }
 
+Dm1Schemes* g_dm1Schemes = nullptr;
+
 } // namespace
 
-Dm1Schemes::Dm1Schemes()
+Dm1Schemes& dm1Schemes()
+{
+    if (!g_dm1Schemes)
+        throw data::DatasetError(QStringLiteral("DM1 has no schemes part"));
+    return *g_dm1Schemes;
+}
+
+bool hasDm1Schemes() { return g_dm1Schemes != nullptr; }
+void setDm1Schemes(Dm1Schemes* part) { g_dm1Schemes = part; }
+
+Dm1Schemes::Dm1Schemes(shell::Dm1Shell& shell) : Msema0(shell.Msema0)
 {
     Qak0.setObjectName(QStringLiteral("Qak0"));
     Qak0.setSql(QStringList{"select * from ak0", "where knig=:knig", "order by vidkn"});
@@ -85,14 +98,6 @@ Dm1Schemes::Dm1Schemes()
     Mknizi.addFieldDef(QStringLiteral("red"), FieldType::Integer);
     Mknizi.addFieldDef(QStringLiteral("dokbroj1"), FieldType::String, 45);
     Mknizi.createTable();
-
-    Msema0.setObjectName(QStringLiteral("Msema0"));
-    Msema0.addFieldDef(QStringLiteral("vid"), FieldType::Integer);
-    Msema0.addFieldDef(QStringLiteral("znak"), FieldType::String, 3);
-    Msema0.addFieldDef(QStringLiteral("opis"), FieldType::String, 45);
-    Msema0.addFieldDef(QStringLiteral("pole"), FieldType::String, 30);
-    Msema0.addFieldDef(QStringLiteral("iznos"), FieldType::Float);
-    Msema0.createTable();
 }
 
 void Dm1Schemes::setUpSchemes(data::Connection& conn)

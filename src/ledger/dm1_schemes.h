@@ -10,11 +10,14 @@
 #include "ledger/posting.h"
 #include "ledger/schemerun.h"
 
+namespace kovra::shell { class Dm1Shell; }
+
 namespace kovra::ledger {
 
 class Dm1Schemes {
 public:
-    Dm1Schemes();
+    // The letters live in the shell's DM1.Msema0, which every part reads.
+    explicit Dm1Schemes(shell::Dm1Shell& shell);
     virtual ~Dm1Schemes() = default;
     Dm1Schemes(const Dm1Schemes&) = delete;
     Dm1Schemes& operator=(const Dm1Schemes&) = delete;
@@ -33,7 +36,7 @@ public:
     data::DataSource DQList{&QList};
     data::MemTable Mknizi;     // the posting preview, as the grids show it
     data::DataSource DMknizi{&Mknizi};
-    data::MemTable Msema0;     // the letters with the current document's amounts
+    data::MemTable& Msema0;    // the letters with the current document's amounts
     data::DataSource DMsema0{&Msema0};
 
     PostingScope scope;
@@ -70,5 +73,10 @@ private:
     VariableTable m_letters;
     int m_rowsBefore = 0;   // rows of the scheme before the one being added
 };
+
+// The schemes part of the program's DM1, registered by whoever creates DM1.
+Dm1Schemes& dm1Schemes();
+bool hasDm1Schemes();
+void setDm1Schemes(Dm1Schemes* part);
 
 } // namespace kovra::ledger

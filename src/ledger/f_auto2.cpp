@@ -1,6 +1,8 @@
 #include "ledger/f_auto2.h"
 
+#include "core/errors.h"
 #include "core/formats.h"
+#include "ledger/session.h"
 #include "ledger/sqlutil.h"
 #include "ui/layout.h"
 
@@ -16,6 +18,10 @@ QString amount(double v)
 }
 
 } // namespace
+
+Tf_auto2* f_auto2 = nullptr;
+
+Tf_auto2::Tf_auto2() : Tf_auto2(dm1Schemes()) {}
 
 Tf_auto2::Tf_auto2(Dm1Schemes& dm, QWidget* parent) : ui::Form(parent), m_dm(dm)
 {
@@ -140,7 +146,6 @@ Tf_auto2::Tf_auto2(Dm1Schemes& dm, QWidget* parent) : ui::Form(parent), m_dm(dm)
         if (m_dm.Msema0.valueAt(row, m_dm.Msema0.fieldByName(QStringLiteral("vid"))->index()).toInt() == 2)
             style.background = QColor(0xA6, 0xCA, 0xF0);   // issue letters on sky blue
     };
-    Timer1->start();
 }
 
 void Tf_auto2::FormActivate()
@@ -338,6 +343,21 @@ void Tf_auto2::Button2Click()
     SchemeStore mine(m_dm.connection(), m_dm.scope.knig);
     if (mine.copyFromTemplate(m_dm.connection(), SchemeStore::templateTenant(), from->trimmed().toUpper(), *to))
         m_dm.Qak0.refresh();
+}
+
+Tf_auto2* showF_auto2()
+{
+    // Created at start-up with every window; never made on demand.
+    if (!f_auto2)
+        throw core::KovraError(QStringLiteral("f_auto2 has not been created"));
+    Dm1Schemes& dm = dm1Schemes();
+    data::Connection& conn = data::Connection::main();
+    dm.scope = PostingScope::fromSession(currentSession(conn));
+    dm.setUpSchemes(conn);
+    f_auto2->show();
+    f_auto2->raise();
+    f_auto2->Timer1->start();
+    return f_auto2;
 }
 
 } // namespace kovra::ledger

@@ -23,6 +23,8 @@ namespace kovra::ledger {
 class Tf_auto2 : public ui::Form {
     Q_OBJECT
 public:
+    // On DM1's schemes part (the form-creation order).
+    Tf_auto2();
     explicit Tf_auto2(Dm1Schemes& dm, QWidget* parent = nullptr);
 
     ui::DBGrid* DBGrid1;       // warehouses
@@ -47,7 +49,7 @@ public:
     QLabel* Label15;           // difference
     QLabel* Label16;           // debit
     QLabel* Label17;           // credit
-    QTimer* Timer1;
+    QTimer* Timer1;            // opening: the receipts' kinds, started by whoever shows the window
 
     // 1 receipts, 2 issues.
     int direction() const { return m_direction; }
@@ -91,5 +93,10 @@ private:
     Preview m_preview;
     std::optional<LoadedDocument> m_doc;
 };
+
+extern Tf_auto2* f_auto2;
+// The main window's "Шеми за книжење": the schemes of the session as it
+// stands, the window shown and its opening timer started.
+Tf_auto2* showF_auto2();
 
 } // namespace kovra::ledger

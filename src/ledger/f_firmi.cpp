@@ -1,5 +1,6 @@
 #include "ledger/f_firmi.h"
 
+#include "core/errors.h"
 #include "core/settings.h"
 #include "report/dataset_source.h"
 #include "report/preview.h"
@@ -612,8 +613,9 @@ void Tf_firmi::Button6Click()
 
 Tf_firmi* showF_firmi()
 {
+    // Created at start-up with every window; never made on demand.
     if (!f_firmi)
-        f_firmi = new Tf_firmi;
+        throw core::KovraError(QStringLiteral("f_firmi has not been created"));
     f_firmi->setSession(currentSession(data::Connection::main()));
     if (f_firmi->isVisible())
         f_firmi->Fir_Refr();

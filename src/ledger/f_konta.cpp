@@ -1,5 +1,6 @@
 #include "ledger/f_konta.h"
 
+#include "core/errors.h"
 #include "core/paths.h"
 #include "shell/dm1shell.h"
 #include "shell/text.h"
@@ -493,8 +494,9 @@ void Tf_konta::Button6Click()
 
 Tf_konta* showF_konta()
 {
+    // Created at start-up with every window; never made on demand.
     if (!f_konta)
-        f_konta = new Tf_konta;
+        throw core::KovraError(QStringLiteral("f_konta has not been created"));
     f_konta->setSession(currentSession(data::Connection::main()));
     if (f_konta->isVisible())
         f_konta->reopen();

@@ -111,7 +111,7 @@ private:
     LedgerSession m_session;
 };
 
-// The program's chart window; created on first use.
+// The program's chart window, created at start-up.
 extern Tf_konta* f_konta;
 // Shows the chart window for the session as it stands (main window button).
 Tf_konta* showF_konta();

@@ -1,5 +1,6 @@
 #include "ledger/f_konta120220.h"
 
+#include "core/errors.h"
 #include "ui/layout.h"
 
 namespace kovra::ledger {
@@ -84,8 +85,9 @@ Tf_konta120220* showF_konta120220()
         ui::dialogs().message(QStringLiteral("Nemate administratorski prava"));
         return nullptr;
     }
+    // Created at start-up with every window; never made on demand.
     if (!f_konta120220)
-        f_konta120220 = new Tf_konta120220;
+        throw core::KovraError(QStringLiteral("f_konta120220 has not been created"));
     f_konta120220->setSession(session);
     if (f_konta120220->isVisible())
         f_konta120220->reopen();

@@ -152,6 +152,8 @@ Dm1Shell::Dm1Shell() : m_rates(std::make_unique<TableExchangeRates>())
     Msema0.addFieldDef(QStringLiteral("znak"), FieldType::String, 10);
     Msema0.addFieldDef(QStringLiteral("opis"), FieldType::String, 80);
     Msema0.addFieldDef(QStringLiteral("pole"), FieldType::String, 30);
+    // The amounts of the scheme editor's test document.
+    Msema0.addFieldDef(QStringLiteral("iznos"), FieldType::Float);
     Msema0.createTable();
 
     setUpOperators();

@@ -18,6 +18,7 @@
 
 class QListWidget;
 class QLineEdit;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QVBoxLayout;
@@ -166,6 +167,25 @@ public:
     QLabel* Label4 = nullptr;
     QWidget* ButtonPanel = nullptr;  // the module buttons
     QMenuBar* MainMenu1 = nullptr;
+    // The main menu's groups; modules add their items when their windows
+    // are created (addMenuItem).
+    QMenu* Dokumenti1 = nullptr;     // "Документи"
+    QMenu* Tabeli1 = nullptr;        // "Табели"
+    QMenu* Postavenosti1 = nullptr;  // "Поставености"
+    QMenu* Pomos1 = nullptr;         // "Помош"
+    // "Дозволена манипулација со цел документ": its check is the session-wide
+    // whole-document permission.
+    QAction* N18 = nullptr;
+    // An item whose handler runs guarded (errors shown, not thrown on).
+    QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler);
+    // The item's handler when the administrator right is missing.
+    bool requireAdministrator();
+
+    bool wholeDocument() const;
+    // What other windows do to the permission: check or uncheck N18, then
+    // its click handler.
+    void setWholeDocument(bool on);
+    void N18Click();
     // Form and message translation; set by whoever creates it.
     Translation* translation = nullptr;
 
@@ -201,6 +221,10 @@ public:
     void moduleButtonClick(const QString& button);
     QPushButton* moduleButton(const QString& name) const;
     int layoutHeight() const { return m_layoutHeight; }
+
+signals:
+    // The whole-document permission changed; module windows mirror it.
+    void wholeDocumentChanged(bool on);
 
 protected:
     void FormClose() override;

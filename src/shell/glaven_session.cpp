@@ -8,7 +8,12 @@
 #include "data/connection.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "shell/f_admin.h"
 #include "shell/f_conn2.h"
+#include "shell/f_log.h"
+#include "shell/f_login.h"
+#include "shell/f_notify.h"
+#include "shell/f_users.h"
 #include "shell/glaven_adapt.h"
 #include "shell/glaven_buttons.h"
 #include "shell/session.h"
@@ -25,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -182,16 +188,82 @@ void TGlaven0::buildSessionArea(ui::Box& form)
 
 void TGlaven0::buildMenus()
 {
-    QMenu* program = MainMenu1->addMenu(QStringLiteral("Програм"));
-    program->setObjectName(QStringLiteral("Programa1"));
-    QAction* relogin = program->addAction(QStringLiteral("Смени Оператор"));
-    relogin->setObjectName(QStringLiteral("SmeniOperator1"));
-    connect(relogin, &QAction::triggered, this, [this] { Timer2->start(); });
-    program->addSeparator();
-    QAction* quit = program->addAction(QStringLiteral("Излези без снимање"));
-    quit->setObjectName(QStringLiteral("Izlezi1"));
-    connect(quit, &QAction::triggered, this, [] { terminateProgram(); });
+    auto group = [this](const char* name, const QString& caption) {
+        QMenu* m = MainMenu1->addMenu(caption);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    Dokumenti1 = group("Dokumenti1", QStringLiteral("Документи"));
+    Tabeli1 = group("Tabeli1", QStringLiteral("Табели"));
+    Postavenosti1 = group("Postavenosti1", QStringLiteral("Поставености"));
+    Pomos1 = group("Pomos1", QStringLiteral("Помош"));
+
+    addMenuItem(Dokumenti1, "SmeniOperator1", QStringLiteral("Смени Оператор"), [this] { Timer2->start(); });
+    Dokumenti1->addSeparator();
+    addMenuItem(Dokumenti1, "Izlezi1", QStringLiteral("Излези без снимање"), [] { terminateProgram(); });
+
+    addMenuItem(Postavenosti1, "Operatori1", QStringLiteral("Оператори"), [this] {
+        if (requireAdministrator() && F_users) {
+            F_users->show();
+            F_users->raise();
+        }
+    });
+    addMenuItem(Postavenosti1, "Administrativni1", QStringLiteral("Административни работи"), [this] {
+        if (requireAdministrator() && f_admin) {
+            f_admin->show();
+            f_admin->raise();
+        }
+    });
+    addMenuItem(Postavenosti1, "Lozinka1", QStringLiteral("Промена на лозинка на оператор"), [] {
+        Dm1Shell& dm = dm1();
+        const QString userId = dm.sessionView().userId;
+        if (!f_pwd || userId.isEmpty())
+            return;
+        Operators ops(dm.Qusers.connection(), dm.sessionView().knig);
+        f_pwd->startChange(ops, userId, dm.Qusers.lookup(QStringLiteral("user_id"), userId, QStringLiteral("user_ime")).toString());
+        f_pwd->showModal();
+    });
+    addMenuItem(Postavenosti1, "Log1", QStringLiteral("ЛОГ на активности"), [this] {
+        if (requireAdministrator() && f_log) {
+            f_log->show();
+            f_log->raise();
+        }
+    });
+    Postavenosti1->addSeparator();
+    N18 = addMenuItem(Postavenosti1, "N18", QStringLiteral("Дозволена манипулација со цел документ"), [this] { N18Click(); });
+    N18->setCheckable(true);
+
+    addMenuItem(Pomos1, "Poraka1", QStringLiteral("Порака со другите корисници"), [] {
+        if (f_notify)
+            f_notify->open();
+    });
 }
+
+QAction* TGlaven0::addMenuItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { ui::guard(handler); });
+    return a;
+}
+
+bool TGlaven0::requireAdministrator()
+{
+    if (prava.isAdministrator())
+        return true;
+    showMessage(QStringLiteral("Nemate administratorski prava"));
+    return false;
+}
+
+bool TGlaven0::wholeDocument() const { return N18->isChecked(); }
+
+void TGlaven0::setWholeDocument(bool on)
+{
+    N18->setChecked(on);
+    N18Click();
+}
+
+void TGlaven0::N18Click() { emit wholeDocumentChanged(N18->isChecked()); }
 
 void TGlaven0::attachSession(Dm1Clients& clients)
 {

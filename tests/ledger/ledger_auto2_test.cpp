@@ -1,5 +1,6 @@
 #include "ledger/f_auto2.h"
 #include "ledger3_fixture.h"
+#include "shell/dm1shell.h"
 
 using namespace kovra;
 using namespace kovra::ledger;
@@ -44,7 +45,7 @@ protected:
         auto rec = std::make_unique<Recorder>(messages);
         recorder = rec.get();
         previous = ui::Dialogs::install(std::move(rec));
-        dm = std::make_unique<Dm1Schemes>();
+        dm = std::make_unique<Dm1Schemes>(shellPart);
         dm->scope = scope();
         dm->setUpSchemes(conn());
         f = std::make_unique<Tf_auto2>(*dm);
@@ -59,6 +60,7 @@ protected:
     QStringList messages;
     Recorder* recorder = nullptr;
     std::unique_ptr<ui::Dialogs> previous;
+    shell::Dm1Shell shellPart;   // owns the letters table the schemes fill
     std::unique_ptr<Dm1Schemes> dm;
     std::unique_ptr<Tf_auto2> f;
 };
