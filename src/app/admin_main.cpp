@@ -5,17 +5,18 @@
 //   kovra-admin [--socket PATH | --host H --port N] [--admin-user U] create|upgrade|bootstrap|version
 //   The administrator's password, if any, is read from KOVRA_ADMIN_PASSWORD.
 //   bootstrap also creates tenant 1 with its settings file in the working
-//   folder and the first administrator, when the database has no tenant.
+//   folder and the first administrator, when the database has no tenant,
+//   then makes sure tenant 1 has its first client, active in the current
+//   year, with partners 0 and 1.
 
+#include "app/bootstrap.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "data/connection.h"
 #include "data/schema.h"
-#include "shell/operators.h"
-#include "shell/tenant.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
+#include <QDate>
 #include <QTextStream>
 
 #include <cstdio>
@@ -46,35 +47,20 @@ void createDatabase(data::Connection& admin, const QString& db)
     }
 }
 
-// A password for printing once: capitals and digits without look-alikes
-// (passwords compare in capitals anyway), from the system's secure source.
-QString randomPassword(int length)
+void bootstrap(data::Connection& conn)
 {
-    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    QString out;
-    for (int i = 0; i < length; ++i)
-        out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]);
-    return out;
-}
-
-// A new installation gets tenant 1 and its first administrator; an
-// installation that has a tenant is left alone.
-void bootstrapTenant(data::Connection& conn)
-{
-    if (conn.scalar(QStringLiteral("select count(*) from knig")).toInt() > 0)
-        return;
     const QString workDir = core::paths::workDir();
-    const QString tenantPassword = randomPassword(16);
-    shell::bootstrapFirstTenant(conn, 1, QStringLiteral("Kovra"), tenantPassword, workDir);
-    const QString userId = QStringLiteral("admin");
-    const QString userIme = QStringLiteral("Администратор");
-    const QString password = randomPassword(12);
-    shell::createFirstAdministrator(conn, 1, userId, userIme, password);
-    out() << "tenant 1 \"Kovra\" created; its settings file Kovra.ini is in " << workDir << Qt::endl
-          << "first administrator: operator \"" << userIme << "\" (code " << userId << "), password " << password
-          << Qt::endl
-          << "This password is shown only now. Log in with it, then change it in the password window "
-             "(main menu \"Промена на лозинка на оператор\", f_pwd)." << Qt::endl;
+    const app::BootstrapResult r = app::bootstrapInstallation(conn, workDir, QDate::currentDate().year());
+    if (r.tenantCreated)
+        out() << "tenant 1 \"Kovra\" created; its settings file Kovra.ini is in " << workDir << Qt::endl
+              << "first administrator: operator \"" << r.adminName << "\" (code " << r.adminUserId << "), password "
+              << r.adminPassword << Qt::endl
+              << "This password is shown only now. Log in with it, then change it in the password window "
+                 "(main menu \"Поставености\" / \"Промена на лозинка на оператор\")." << Qt::endl
+              << "The connection dialog asks for the confirmation word Wjx." << Qt::endl;
+    if (r.partnersAdded > 0)
+        out() << "client " << r.client << " \"" << r.clientName << "\" is active in " << QDate::currentDate().year()
+              << ", with its first partners" << Qt::endl;
 }
 
 } // namespace
@@ -128,8 +114,9 @@ int main(int argc, char** argv)
                 for (const QString& f : runner.apply())
                     out() << "applied " << f << Qt::endl;
             out() << "schema version " << runner.version() << Qt::endl;
-            if (command == QLatin1String("bootstrap"))
-                bootstrapTenant(conn);
+            if (command == QLatin1String("bootstrap")) {
+                bootstrap(conn);
+            }
         } else if (command != QLatin1String("create")) {
             std::fprintf(stderr, "kovra-admin: unknown command %s\n", qPrintable(command));
             return 2;

@@ -329,6 +329,10 @@ void Dm1Journal::setUpHeaders()
     Qgkniga2.setMasterSource(&m_shell.DQcomp);
     Qgkniga2.addCalculatedField(QStringLiteral("sal1"), FieldType::Float)->setDisplayFormat(QStringLiteral("#,##0.00"));
     Qgkniga2.addCalculatedField(QStringLiteral("sal2"), FieldType::Float)->setDisplayFormat(QStringLiteral("#,##0.00"));
+    // Declared before the first open: the ledger window, made at start-up,
+    // shows them with two decimals.
+    for (const char* n : {"dolguva", "pobaruva", "doleur", "pobeur"})
+        Qgkniga2.addDataField(QLatin1String(n), FieldType::Float)->setDisplayFormat(QStringLiteral("#,##0.00"));
     Qgkniga2.onCalcFields = [](Dataset& ds) {
         F(ds, "sal1")->setAsFloat(F(ds, "dolguva")->asFloat() - F(ds, "pobaruva")->asFloat());
         F(ds, "sal2")->setAsFloat(F(ds, "doleur")->asFloat() - F(ds, "pobeur")->asFloat());

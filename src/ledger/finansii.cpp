@@ -146,8 +146,6 @@ void Tf_finansii::buildControls()
         Q_UNUSED(d);
         return t;
     };
-    for (const char* f : {"dolguva", "pobaruva", "doleur", "pobeur"})
-        F(d.Qgkniga2, f)->setDisplayFormat(QStringLiteral("#,##0.00"));
     DBText12 = total("DBText12", "dolguva", &d.DQgkniga2);
     DBText11 = total("DBText11", "pobaruva", &d.DQgkniga2);
     DBText10 = total("DBText10", "sal1", &d.DQgkniga2);

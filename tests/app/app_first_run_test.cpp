@@ -1,0 +1,199 @@
+// A fresh installation as the operator meets it, headless, through the
+// program's own forms: the bootstrap, the connection dialog with its
+// confirmation word, the login with the printed password, the main window
+// on the first client and year, the chart of accounts from the main menu,
+// and a voucher of two lines typed and balanced in the ledger window.
+
+#include "app/bootstrap.h"
+#include "app/datamodules.h"
+#include "app/forms.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "ledger/f_konta.h"
+#include "ledger/finansii.h"
+#include "shell/f_conn2.h"
+#include "shell/f_login.h"
+#include "shell/glaven0.h"
+#include "shell/session.h"
+#include "support/testdb.h"
+#include "support/ui_harness.h"
+#include "ui/dbcontrols.h"
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace kovra;
+
+namespace {
+
+class FirstRunTest : public test::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        core::Settings::instance().setValue(QStringLiteral("auth.pwhash"), QStringLiteral("minimum"));
+        original = test::db().params();
+        core::paths::setWorkDir(workDir.path());
+        shell::clearTermination();
+        shell::setTerminateHandler([this] { ++terminations; });
+    }
+    void TearDown() override
+    {
+        owner.clear();
+        shell::setTerminateHandler(nullptr);
+        shell::clearTermination();
+        test::db().setParams(original);
+        test::db().open();
+        UiTest::TearDown();
+    }
+
+    // Runs the event loop until `done` holds or the program asked to end.
+    void runUntil(const std::function<bool()>& done)
+    {
+        QEventLoop loop;
+        QTimer check;
+        check.setInterval(10);
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (done() || terminations > 0)
+                loop.quit();
+        });
+        check.start();
+        // A hang is a failure, not a wait.
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    QVariant other(const QString& sql) { return test::newConnection()->scalar(sql); }
+
+    QAction* menuItem(const char* name) { return shell::Glaven0->MainMenu1->findChild<QAction*>(QLatin1String(name)); }
+
+    // Types a cell of the ledger window's lines grid and leaves it with Tab.
+    void typeCell(ui::DBGrid* grid, int col, const QString& text)
+    {
+        grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), col));
+        test::typeInto(grid, text);
+        test::pressKey(nullptr, Qt::Key_Tab);
+    }
+
+    QTemporaryDir workDir;
+    data::ConnectionParams original;
+    ui::FormOwner owner;
+    int terminations = 0;
+};
+
+TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
+{
+    data::Connection& conn = test::db();
+    const int year = QDate::currentDate().year();
+    const app::BootstrapResult first = app::bootstrapInstallation(conn, workDir.path(), year);
+    ASSERT_TRUE(first.tenantCreated);
+    EXPECT_EQ(first.client, 1);
+    EXPECT_EQ(first.partnersAdded, 2);
+    // Running it again adds nothing and keeps the administrator's password.
+    const app::BootstrapResult again = app::bootstrapInstallation(conn, workDir.path(), year);
+    EXPECT_FALSE(again.tenantCreated);
+    EXPECT_TRUE(again.adminPassword.isEmpty());
+    EXPECT_EQ(again.partnersAdded, 0);
+    EXPECT_EQ(other("select count(*) from knig").toInt(), 1);
+    EXPECT_EQ(other("select count(*) from users").toInt(), 1);
+    EXPECT_EQ(other("select count(*) from clients").toInt(), 1);
+    EXPECT_EQ(other("select count(*) from aktivni").toInt(), 1);
+    EXPECT_EQ(other("select group_concat(firma order by firma) from firmi where kn_fgr='1#1'").toString(),
+              QStringLiteral("0,1"));
+    EXPECT_EQ(other("select fir_ime from firmi where cfirma='1#1#1'").toString(), QStringLiteral("Прв клиент"));
+
+    app::createForms(owner);
+    shell::TGlaven0& main = *shell::Glaven0;
+    main.Timer1->setInterval(0);
+    main.Timer2->setInterval(0);
+    shell::F_conn2->Timer1->setInterval(0);
+
+    // The operator: the confirmation word, then the administrator with the
+    // password the bootstrap printed.
+    QTimer hands;
+    hands.setInterval(5);
+    QObject::connect(&hands, &QTimer::timeout, [&] {
+        if (shell::F_conn2->isVisible() && shell::F_conn2->Edit1->isEnabled() && shell::F_conn2->Edit1->text().isEmpty())
+            shell::F_conn2->Edit1->setText(QStringLiteral("Wjx"));
+        if (shell::f_login->isVisible() && shell::f_login->Edit1->text().isEmpty()) {
+            QComboBox* names = shell::f_login->DBLookupComboBox2;
+            names->setCurrentIndex(names->findText(first.adminName));
+            shell::f_login->Edit1->setText(first.adminPassword.toLower());
+            shell::f_login->Button1->click();
+        }
+    });
+    hands.start();
+    main.show();
+    main.Timer1->start();
+    runUntil([&] { return main.sessionStart() && main.poller().Timer4().isActive(); });
+    hands.stop();
+    ASSERT_EQ(terminations, 0) << dialogs().texts().join(u'|').toStdString();
+
+    // The main window: the first client and the year, and the ledger button.
+    EXPECT_EQ(main.DBText1->text(), QStringLiteral("Прв клиент"));
+    EXPECT_EQ(main.Lgodina->text(), QString::number(year));
+    QPushButton* ledgerButton = main.moduleButton(QStringLiteral("B_finansii"));
+    ASSERT_NE(ledgerButton, nullptr);
+    EXPECT_TRUE(ledgerButton->isVisible());
+    EXPECT_EQ(ledgerButton->text(), QStringLiteral("Финансии"));
+
+    // Two accounts through the chart window of the main menu.
+    menuItem("Konta1")->trigger();
+    ASSERT_TRUE(ledger::f_konta->isVisible());
+    for (const char* konto : {"1000", "7400"}) {
+        test::click(ledger::f_konta->Button4);
+        test::typeInto(ledger::f_konta->Edit4, QLatin1String(konto));
+        ledger::f_konta->Edit4Exit();
+    }
+    EXPECT_EQ(other("select group_concat(konto order by konto) from konta where kn_kgr='1#000'").toString(),
+              QStringLiteral("1000,7400"));
+    ledger::f_konta->close();
+
+    // The ledger window, a new voucher, two lines.
+    test::click(ledgerButton);
+    ledger::Tf_finansii& fin = *ledger::f_finansii;
+    ASSERT_TRUE(fin.isVisible());
+    EXPECT_EQ(fin.caption(), QStringLiteral("Финансии"));
+    test::click(fin.Button1);
+    const QString nalog = app::DM1->Qgkniga2.fieldByName(QStringLiteral("nalog"))->asString();
+    EXPECT_TRUE(nalog.endsWith(QLatin1String("-0001"))) << nalog.toStdString();
+
+    ui::DBGrid* lines = fin.DBGrid3;
+    test::focus(lines);
+    struct Line { const char* konto; const char* dolguva; const char* pobaruva; };
+    for (const Line& l : {Line{"1000", "1500", ""}, Line{"7400", "", "1500"}}) {
+        // Enter closes the cell's editor; Down below the last line begins a new one.
+        test::pressKey(nullptr, Qt::Key_Return);
+        test::pressKey(nullptr, Qt::Key_Down);
+        typeCell(lines, ledger::ColKonto, QLatin1String(l.konto));
+        typeCell(lines, ledger::ColOpis, QStringLiteral("Почетен налог"));
+        if (*l.dolguva)
+            typeCell(lines, ledger::ColDolguva, QLatin1String(l.dolguva));
+        if (*l.pobaruva)
+            typeCell(lines, ledger::ColPobaruva, QLatin1String(l.pobaruva));
+    }
+    app::DM1->Qgkniga.checkBrowseMode();
+    fin.Sredi_kumulativi();
+    fin.BitBtn1Click();
+
+    auto ws = test::newConnection();
+    EXPECT_EQ(ws->scalar("select count(*) from gkniga where nalog=" + ws->literal(nalog)).toInt(), 2);
+    EXPECT_EQ(ws->scalar("select group_concat(konto order by red) from gkniga where nalog=" + ws->literal(nalog)).toString(),
+              QStringLiteral("1000,7400"));
+    EXPECT_DOUBLE_EQ(ws->scalar("select sum(dolguva) from gkniga where nalog=" + ws->literal(nalog)).toDouble(), 1500);
+    EXPECT_DOUBLE_EQ(ws->scalar("select sum(pobaruva) from gkniga where nalog=" + ws->literal(nalog)).toDouble(), 1500);
+    // The header carries the line totals: the voucher balances.
+    EXPECT_DOUBLE_EQ(ws->scalar("select dolguva from gkniga2 where nalog=" + ws->literal(nalog)).toDouble(), 1500);
+    EXPECT_DOUBLE_EQ(ws->scalar("select pobaruva from gkniga2 where nalog=" + ws->literal(nalog)).toDouble(), 1500);
+    // Balanced, so it locks.
+    fin.Image1Click();
+    EXPECT_EQ(ws->scalar("select zk from gkniga2 where nalog=" + ws->literal(nalog)).toInt(), 1);
+    EXPECT_EQ(terminations, 0);
+}
+
+} // namespace
