@@ -96,7 +96,7 @@ TEST_F(FirmiWindowTest, EmployeeViewAndSearchHits)
     w->Edit1Exit();
     w->Edit1->setText("77");
     w->Edit1Exit();
-    EXPECT_EQ(dialogs->messages, (QStringList{"Не постои избор", "Ne postoi takva firma !"}));
+    EXPECT_EQ(dialogs->messages(), (QStringList{"Не постои избор", "Ne postoi takva firma !"}));
 }
 
 TEST_F(FirmiWindowTest, DeleteAsksAndKeepsPartnersWithTurnover)
@@ -107,12 +107,14 @@ TEST_F(FirmiWindowTest, DeleteAsksAndKeepsPartnersWithTurnover)
     open();
     w->CheckBox1->setChecked(true);
     w->Qfirmi.locate("firma", 1);
+    dialogs->expectQuestion(ui::Answer::Yes, "1 Алфа");
     w->Button3Click();
-    EXPECT_EQ(dialogs->messages, QStringList{"Фирмата има финансиски промет !"});
+    EXPECT_EQ(dialogs->messages(), QStringList{"Фирмата има финансиски промет !"});
     w->Qfirmi.locate("firma", 2);
-    dialogs->answers.enqueue(ui::Answer::No);
+    dialogs->expectQuestion(ui::Answer::No);
     w->Button3Click();
     EXPECT_EQ(count("select count(*) from firmi"), 2);
+    dialogs->expectQuestion(ui::Answer::Yes, "2 Бета");
     w->Button3Click();
     EXPECT_EQ(text("select group_concat(firma) from firmi"), "1");
     EXPECT_EQ(w->Qfirmi.recordCount(), 1);
@@ -128,7 +130,7 @@ TEST_F(FirmiWindowTest, DuplicateTaxNumberIsReportedAndCleared)
     w->Qfirmi.edit();
     w->Qfirmi.fieldByName("fir_edb")->setAsString("4030990123456");
     w->fir_edbExit();
-    EXPECT_EQ(dialogs->messages, QStringList{"Фирма со тој даночен број веке постои, 1 Алфа"});
+    EXPECT_EQ(dialogs->messages(), QStringList{"Фирма со тој даночен број веке постои, 1 Алфа"});
     EXPECT_EQ(text("select fir_edb from firmi where firma=2"), "");
     EXPECT_EQ(field("fir_edb"), "");
 }
@@ -225,7 +227,7 @@ TEST_F(FirmiSessionTest, ViewOnlyOperatorNeverEditsPartners)
     EXPECT_TRUE(w->Qfir_del.lastOperationAborted());
     EXPECT_FALSE(w->CheckBox4->isEnabled());
     EXPECT_EQ(text("select group_concat(concat(firma,':',fir_ime) order by firma) from firmi"), "1:Алфа,2:Бета");
-    EXPECT_TRUE(dialogs->questions.isEmpty());
+    EXPECT_TRUE(dialogs->questions().isEmpty());
 }
 
 TEST_F(FirmiSessionTest, MergeThroughTheWindowIsLogged)
@@ -240,6 +242,7 @@ TEST_F(FirmiSessionTest, MergeThroughTheWindowIsLogged)
     EXPECT_TRUE(w->Panel2->isVisibleTo(w.get()));
     w->Qfirmi.locate("firma", 7);
     w->Edit2->setText("3");
+    dialogs->expectQuestion(ui::Answer::Yes, "7 во 3");
     w->Button4Click();
     EXPECT_EQ(text("select group_concat(distinct cfirma) from gkniga"), "1#1#3");
     EXPECT_EQ(field("firma"), "3");
@@ -248,8 +251,9 @@ TEST_F(FirmiSessionTest, MergeThroughTheWindowIsLogged)
 
     // A target that is not a partner changes nothing.
     w->Edit2->setText("###");
+    dialogs->expectQuestion(ui::Answer::Yes, "3 во ###");
     w->Button4Click();
-    EXPECT_EQ(dialogs->messages, QStringList{"Podatocite ne se celosni validni"});
+    EXPECT_EQ(dialogs->messages(), QStringList{"Podatocite ne se celosni validni"});
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST_F(KontaWindowTest, WithoutTheFinanceRightNothingChanges)
     w->Label8Click();
     EXPECT_EQ(count("select count(*) from konta"), 1);
     EXPECT_FALSE(w->CheckBox1->isEnabled());
-    EXPECT_TRUE(dialogs->messages.isEmpty());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
 }
 
 TEST_F(KontaWindowTest, NewAccountBoxAddsAndLocates)
@@ -105,7 +105,7 @@ TEST_F(KontaWindowTest, SearchShowsTheHitListAndAPickLocatesTheChart)
 
     w->Edit3->setText("99");
     w->Edit3Exit();
-    EXPECT_EQ(dialogs->messages, QStringList{"Не постои избор"});
+    EXPECT_EQ(dialogs->messages(), QStringList{"Не постои избор"});
 }
 
 TEST_F(KontaWindowTest, FlagColumnsAndAnalyticFilter)
@@ -139,13 +139,14 @@ TEST_F(KontaWindowTest, ChartOperationsAskAndReport)
     w->CheckBox3->setChecked(true);
     w->CheckBox3Click();
     w->Button5Click();
-    EXPECT_EQ(dialogs->messages.value(0), "Podatocite ne se celosni validni");
+    EXPECT_EQ(dialogs->messages().value(0), "Podatocite ne se celosni validni");
 
     // Deleting the chart asks first; No keeps it.
-    dialogs->answers.enqueue(ui::Answer::No);
+    dialogs->expectQuestion(ui::Answer::No);
     w->Button1Click();
-    EXPECT_EQ(dialogs->questions.size(), 1);
+    EXPECT_EQ(dialogs->questions().size(), 1);
     EXPECT_EQ(count("select count(*) from konta where kn_kgr='1#000'"), 2);
+    dialogs->expectQuestion(ui::Answer::Yes, "1#000");
     w->Button1Click();
     EXPECT_EQ(count("select count(*) from konta where kn_kgr='1#000'"), 0);
     EXPECT_TRUE(w->Qkonta.isEmpty());
@@ -194,7 +195,7 @@ TEST_F(PairsWindowTest, MainWindowEntryIsForAdministratorsOnly)
 {
     // Without a logged-in administrator the window does not open.
     EXPECT_EQ(showF_konta120220(), nullptr);
-    EXPECT_EQ(dialogs->messages, QStringList{"Nemate administratorski prava"});
+    EXPECT_EQ(dialogs->messages(), QStringList{"Nemate administratorski prava"});
 }
 
 } // namespace

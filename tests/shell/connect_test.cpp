@@ -38,7 +38,7 @@ TEST_F(ConnectTest, ChannelZeroConnectsToLocalhostAndOpensTheLists)
     EXPECT_TRUE(conn.isOpen());
     EXPECT_EQ(conn.params().host, QStringLiteral("localhost"));
     EXPECT_EQ(conn.params().port, 3306);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
     EXPECT_EQ(terminations, 0);
     EXPECT_EQ(fconn2->StatusBar1->currentMessage(), QStringLiteral("Успешна конекција!"));
     EXPECT_FALSE(dm->prvakonn);
@@ -65,7 +65,7 @@ TEST_F(ConnectTest, FirstTimeWorkstationGetsASessionRowForTheNewestYear)
     // The dialog closed with the tenant's row: the login timer runs.
     EXPECT_TRUE(glaven0->Timer2->isActive());
     EXPECT_TRUE(glaven0->pipi);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
 
     // The next connection reuses the row.
     glaven0->mozekonekcija = true;
@@ -78,13 +78,13 @@ TEST_F(ConnectTest, WrongOrBlankPasswordIsRecordedWithoutIt)
 {
     for (const QString& pwd : {QStringLiteral("тајна 7"), QStringLiteral("   ")}) {
         db().exec(QStringLiteral("DELETE FROM natrapnik"));
-        messages.clear();
+        dialogs->clearShown();
         shell::clearTermination();
         glaven0->mozekonekcija = true;
         glaven0->pwd0 = pwd;
         glaven0->complus = QStringLiteral(" K2 ");
         fconn2->conect_MyCon();
-        EXPECT_EQ(messages, QStringList({QStringLiteral("Обид за недозволена конекција !"),
+        EXPECT_EQ(messages(), QStringList({QStringLiteral("Обид за недозволена конекција !"),
                                          QStringLiteral("Не сте регистрирани, администраторот треба да го одобри компјутерот!")}));
         EXPECT_TRUE(shell::terminationRequested());
         auto other = newConnection();
@@ -107,8 +107,8 @@ TEST_F(ConnectTest, UnknownTenantIsNotRegistered)
 {
     glaven0->knig0 = QStringLiteral("9");
     fconn2->conect_MyCon();
-    EXPECT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages.value(1), QStringLiteral("Не сте регистрирани, администраторот треба да го одобри компјутерот!"));
+    EXPECT_EQ(messages().size(), 2);
+    EXPECT_EQ(messages().value(1), QStringLiteral("Не сте регистрирани, администраторот треба да го одобри компјутерот!"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM natrapnik WHERE knig = 9")), 1);
 }
 
@@ -116,12 +116,12 @@ TEST_F(ConnectTest, SessionRowOfAnotherTenantEndsTheSession)
 {
     fconn2->conect_MyCon();
     fconn2->Timer1Timer();
-    ASSERT_TRUE(messages.isEmpty());
+    ASSERT_TRUE(messages().isEmpty());
     // Another settings file was chosen while the record of tenant 7 is open.
     glaven0->knig0 = QStringLiteral("8");
     glaven0->Timer2->stop();
     fconn2->FormClose();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Различна книговодствена група, контактирајте го администраторот !!!")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Различна книговодствена група, контактирајте го администраторот !!!")});
     EXPECT_TRUE(shell::terminationRequested());
     EXPECT_FALSE(glaven0->Timer2->isActive());
 }
@@ -130,12 +130,12 @@ TEST_F(ConnectTest, ChannelWithoutAnAddressIsRefused)
 {
     glaven0->serverno = 1;
     fconn2->conect_MyCon();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Проблем со конекција сo сервер :1")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Проблем со конекција сo сервер :1")});
     EXPECT_TRUE(shell::terminationRequested());
     glaven0->serverno = 6;
-    messages.clear();
+    dialogs->clearShown();
     fconn2->conect_MyCon();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Проблем со конекција сo сервер :6")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Проблем со конекција сo сервер :6")});
 }
 
 TEST_F(ConnectTest, BackupModeUsesTheBackupEndpointAndAFailedFirstConnectEnds)
@@ -152,10 +152,10 @@ TEST_F(ConnectTest, BackupModeUsesTheBackupEndpointAndAFailedFirstConnectEnds)
     s.setValue(QStringLiteral("channel.vendor.prefix"), QString());
     EXPECT_EQ(data::Connection::main().params().host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(data::Connection::main().params().port, 3311);
-    ASSERT_EQ(messages.size(), 3) << messages.join(u'|').toStdString();
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Konekcijata ne e vospostavena...")));
-    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("Exception raised with message")));
-    EXPECT_EQ(messages[2], QStringLiteral("Проблеми со конекција со сервер, проверете го интернетот, (YOUTUBE дали работи) !"));
+    ASSERT_EQ(messages().size(), 3) << messages().join(u'|').toStdString();
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("Konekcijata ne e vospostavena...")));
+    EXPECT_TRUE(messages()[1].startsWith(QStringLiteral("Exception raised with message")));
+    EXPECT_EQ(messages()[2], QStringLiteral("Проблеми со конекција со сервер, проверете го интернетот, (YOUTUBE дали работи) !"));
     EXPECT_TRUE(shell::terminationRequested());
 }
 
@@ -186,7 +186,7 @@ TEST_F(ConnectTest, ChannelChooserAdvancesAndIsSaved)
 TEST_F(ConnectTest, StartTimerWithoutSettingsEndsTheProgram)
 {
     glaven0->Timer1Timer();
-    EXPECT_EQ(messages, QStringList({QStringLiteral("Ne postoi INI fail"), QStringLiteral("Problem so identifikacija.")}));
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("Ne postoi INI fail"), QStringLiteral("Problem so identifikacija.")}));
     EXPECT_TRUE(shell::terminationRequested());
 }
 
@@ -200,7 +200,7 @@ TEST_F(ConnectTest, StartTimerConnectsThroughTheDialog)
     shell::writeIniFile(QDir(workDir.path()).filePath(QStringLiteral("kovra_druga.ini")), v);
     glaven0->directconect = true;
     glaven0->Timer1Timer();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
     EXPECT_FALSE(shell::terminationRequested());
     EXPECT_EQ(glaven0->windowTitle(), QStringLiteral("Kovra Биро"));
     EXPECT_EQ(glaven0->knig00, 7);

@@ -155,7 +155,7 @@ TEST_F(ActivationTest, YearSwitchFollowsTheActiveClientsOfThatYear)
 
     ASSERT_TRUE(dm->Qgod.locate(QStringLiteral("godina"), 2023));
     glaven0->DBGrid2CellClick();
-    EXPECT_EQ(messages, QStringList{QStringLiteral(
+    EXPECT_EQ(messages(), QStringList{QStringLiteral(
                             "Клиентите не се префрлени во оваа година, Администраторот треба да изврши пренос.")});
     EXPECT_EQ(glaven0->Lgodina->palette().color(QPalette::Window), QColor(Qt::yellow));
     EXPECT_EQ(glaven0->Lgodina->palette().color(QPalette::WindowText), QColor(Qt::red));

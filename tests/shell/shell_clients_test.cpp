@@ -37,7 +37,7 @@ TEST_F(ClientRegisterTest, NewClientMakesItsRowYearRowAndGeneralProductGroup)
     EXPECT_EQ(rows("SELECT COUNT(*) FROM aktivni WHERE knig=7 AND godina=2025"), 3);
     // Without the goods right no product group is made.
     EXPECT_EQ(rows("SELECT COUNT(*) FROM grupaproizv WHERE grupap=40"), 0);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(ClientRegisterTest, NewClientNumberTakenMeanwhileMovesOn)

@@ -1,6 +1,8 @@
 #pragma once
 // The shell's windows and DM1 part on the binary's test database, with the
-// messages and the termination request recorded.
+// messages (the kit's scripted dialogs: questions and choosers are not
+// expected from the shell's start-up and fail the test) and the termination
+// request recorded.
 
 #include "core/paths.h"
 #include "core/settings.h"
@@ -11,7 +13,7 @@
 #include "shell/session.h"
 #include "shell/tenant.h"
 #include "support/testdb.h"
-#include "ui/dialogs.h"
+#include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -19,40 +21,6 @@
 #include <QTemporaryDir>
 
 namespace kovra::test {
-
-// Records every message in order; questions and choosers are not expected
-// from the shell's start-up and fail the test.
-class RecordingDialogs : public ui::Dialogs {
-public:
-    explicit RecordingDialogs(QStringList& messages) : m_messages(messages) {}
-
-protected:
-    void showMessage(ui::DialogKind, const QString& text) override { m_messages << text; }
-    ui::Answer ask(ui::DialogKind, const QString& text, ui::Answers, ui::Answer) override
-    {
-        ADD_FAILURE() << "unexpected question: " << text.toStdString();
-        return ui::Answer::Cancel;
-    }
-    std::optional<QString> askText(const QString&, const QString& prompt, const QString&) override
-    {
-        ADD_FAILURE() << "unexpected input box: " << prompt.toStdString();
-        return std::nullopt;
-    }
-    QString chooseFile(bool, const QString& caption, const QString&, const QString&) override
-    {
-        ADD_FAILURE() << "unexpected file chooser: " << caption.toStdString();
-        return {};
-    }
-    QString chooseFolder(const QString& caption, const QString&) override
-    {
-        ADD_FAILURE() << "unexpected folder chooser: " << caption.toStdString();
-        return {};
-    }
-    std::optional<QColor> chooseColor(const QColor&, const QString&) override { return std::nullopt; }
-
-private:
-    QStringList& m_messages;
-};
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -65,7 +33,9 @@ protected:
         core::paths::setWorkDir(workDir.path());
         shell::clearTermination();
         shell::setTerminateHandler([this] { ++terminations; });
-        previousDialogs = ui::Dialogs::install(std::make_unique<RecordingDialogs>(messages));
+        uiScope = std::make_unique<UiScope>();
+        dialogs = &uiScope->dialogs();
+        dialogs->recordMessages();
         dm = std::make_unique<shell::Dm1Shell>();
         shell::setDm1(dm.get());
         dm->attach(conn);
@@ -85,7 +55,7 @@ protected:
         shell::Dm7Shell::setInstance(nullptr);
         dm7.reset();
         dm.reset();
-        ui::Dialogs::install(std::move(previousDialogs));
+        uiScope.reset();
         shell::setTerminateHandler(nullptr);
         shell::clearTermination();
         conn.setParams(original);
@@ -106,8 +76,10 @@ protected:
     std::unique_ptr<shell::Dm7Shell> dm7;
     std::unique_ptr<shell::TGlaven0> glaven0;
     std::unique_ptr<shell::TF_conn2> fconn2;
-    QStringList messages;
-    std::unique_ptr<ui::Dialogs> previousDialogs;
+    // The messages shown so far, in order.
+    QStringList messages() const { return dialogs->messages(); }
+    std::unique_ptr<UiScope> uiScope;
+    ScriptedDialogs* dialogs = nullptr;
     int terminations = 0;
 };
 

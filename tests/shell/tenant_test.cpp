@@ -39,7 +39,7 @@ TEST_F(BootstrapTest, FirstTenantCanConnect)
 
     glaven0->directconect = true;
     glaven0->Timer1Timer();
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
     EXPECT_EQ(glaven0->windowTitle(), QStringLiteral("Kovra Прво биро"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM comp WHERE knig = 1")), 1);
 }

@@ -80,6 +80,21 @@ ScriptedDialogs& ScriptedDialogs::expectColor(std::optional<QColor> color)
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::recordMessages(bool on)
+{
+    m_recordMessages = on;
+    return *this;
+}
+
+QStringList ScriptedDialogs::textsOf(Kind kind) const
+{
+    QStringList out;
+    for (const Shown& s : m_shown)
+        if (s.kind == kind)
+            out << s.text;
+    return out;
+}
+
 QStringList ScriptedDialogs::texts() const
 {
     QStringList out;
@@ -91,6 +106,8 @@ QStringList ScriptedDialogs::texts() const
 std::optional<ScriptedDialogs::Expected> ScriptedDialogs::take(Kind kind, const QString& text)
 {
     m_shown.push_back({kind, text});
+    if (kind == Kind::Message && m_recordMessages && (m_expected.empty() || m_expected.front().kind != Kind::Message))
+        return Expected{Kind::Message, {}};
     if (m_expected.empty()) {
         ADD_FAILURE() << "unexpected " << kindName(kind) << ": " << text.toStdString();
         return std::nullopt;

@@ -42,9 +42,19 @@ public:
     ScriptedDialogs& expectFolder(const QString& path);
     ScriptedDialogs& expectColor(std::optional<QColor> color);
 
+    // Messages that come while no message is expected next are recorded
+    // instead of failing the test; for flows whose messages a test compares
+    // as a list afterwards. Questions and choosers stay strict.
+    ScriptedDialogs& recordMessages(bool on = true);
+
     // Every dialog shown, in order, with its translated text.
     const QList<Shown>& shown() const { return m_shown; }
     QStringList texts() const;
+    // The texts of the messages, or of the questions, shown.
+    QStringList messages() const { return textsOf(Kind::Message); }
+    QStringList questions() const { return textsOf(Kind::Question); }
+    // Forgets what was shown so far (expectations stay).
+    void clearShown() { m_shown.clear(); }
     int pending() const { return int(m_expected.size()); }
 
 protected:
@@ -65,8 +75,10 @@ private:
     };
     // The matching expectation, or none after recording a failure.
     std::optional<Expected> take(Kind kind, const QString& text);
+    QStringList textsOf(Kind kind) const;
     std::deque<Expected> m_expected;
     QList<Shown> m_shown;
+    bool m_recordMessages = false;
 };
 
 class RecordingEffects : public ui::Effects {
