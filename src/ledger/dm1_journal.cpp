@@ -941,11 +941,11 @@ void Dm1Journal::setUpLines()
         Dataset& ds = *f.dataset();
         if (!normalise(f)) {
             Lookups(m_conn, ledgerSession(), m_ledger).postavi_konto(f.asString());
-            const auto& k = m_ledger.Qkonta();
-            F(ds, "konto_ime")->setAsString(k ? k->konto_ime : QString());
-            F(ds, "gk_kf")->setAsInteger(k ? k->gk_kf : 0);
-            F(ds, "kzd")->setAsInteger(k ? k->kzd : 0);
-            F(ds, "kzp")->setAsInteger(k ? k->kzp : 0);
+            const data::Query& k = m_ledger.Qkonta;
+            const bool found = k.isActive() && !k.isEmpty();
+            F(ds, "konto_ime")->setAsString(found ? F(k, "konto_ime")->asString() : QString());
+            for (const char* flag : {"gk_kf", "kzd", "kzp"})
+                F(ds, flag)->setAsInteger(found ? F(k, flag)->asInteger() : 0);
         }
         F(ds, "ckonto")->setAsString(F(Qgkniga2, "kn_kgr")->asString() + u'#' + f.asString());
     });
@@ -960,7 +960,8 @@ void Dm1Journal::setUpLines()
         QVariant name = Qfirlook.lookup(QStringLiteral("firma"), F(ds, "firma")->asInteger(), QStringLiteral("fir_ime"));
         if (name.isNull()) {
             m_ledger.openQfirmi(f.asString());
-            name = m_ledger.Qfirmi() ? m_ledger.Qfirmi()->value(QStringLiteral("fir_ime")) : QVariant();
+            const data::Query& p = m_ledger.Qfirmi;
+            name = p.isActive() && !p.isEmpty() ? F(p, "fir_ime")->value() : QVariant();
         }
         F(ds, "fir_ime")->setAsString(name.toString());
     });

@@ -52,6 +52,7 @@ struct JournalLinks {
     std::function<bool()> aktuelnakonekcija;   // live server (unset: live)
     std::function<bool()> samodagleda;         // view-only session (unset: no)
     std::function<bool()> celDokument;         // main menu N18 checked (unset: no)
+    std::function<void(bool)> setCelDokument;  // TGlaven0.N18Click with the new state
     // TDM7.Log_insert on the same connection, so a logged step and its log
     // row commit together.
     std::function<void(const QString& aktivnost, const QString& opis)> logInsert;
@@ -137,6 +138,10 @@ public:
     void openJournal();
     // Apply, then commit, the pending changes of a cached dataset.
     static void applyCommit(data::Query& q);
+    // While paused, moves between vouchers are not recorded in the history
+    // (the arrows record the voucher they reach once, at the end).
+    void pauseHistory() { ++m_historyPause; }
+    void resumeHistory() { --m_historyPause; }
     // Resets the post counters (at login).
     void resetCounters() { mpo = {}; }
 

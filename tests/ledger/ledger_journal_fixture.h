@@ -108,7 +108,7 @@ protected:
         oneRow(users, {{"f01", data::FieldType::Integer}, {"f08", data::FieldType::Integer}});
         setOne(users, "f01", 1);
 
-        dm1ledger = std::make_unique<ledger::Dm1Ledger>(db());
+        dm1ledger = std::make_unique<ledger::Dm1Ledger>(&db());
         dm = std::make_unique<ledger::Dm1Journal>(db(), *dm1shell, *dm1ledger);
         dm->links.Qclients = &clients;
         dm->links.Qaktivni = &aktivni;

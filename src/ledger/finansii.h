@@ -1,0 +1,181 @@
+#pragma once
+// The general-ledger window "Финансии": voucher groups and subgroups, the
+// voucher header row, the lines grid where vouchers are typed, the voucher
+// list with its lock, searches and the lists that lead to a voucher line, and
+// the history of visited vouchers. It holds no data of its own: everything
+// lives in the journal part of DM1.
+
+#include "ledger/autofill.h"
+#include "ledger/dm1_journal.h"
+#include "ledger/lookups.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbctrlgrid.h"
+#include "ui/dbgrid.h"
+#include "ui/form.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace kovra::ledger {
+
+// Column indexes of the lines grid DBGrid3.
+enum LineColumn {
+    ColKonto = 0, ColKontoIme, ColBaraj1, ColFirma, ColFirIme, ColJgr, ColJpgr, ColData, ColDval, ColMes, ColOpis,
+    ColVvrska, ColZabeleska, ColDolguva, ColPobaruva, ColKurs, ColSvaluta, ColDoleur, ColPobeur, ColCozp, ColEdin
+};
+
+class Tf_finansii : public ui::Form, public JournalView {
+    Q_OBJECT
+public:
+    // Without a journal the one set by setJournal is used.
+    explicit Tf_finansii(Dm1Journal* dm = nullptr, QWidget* parent = nullptr);
+    ~Tf_finansii() override;
+
+    static void setJournal(Dm1Journal* dm);
+
+    // ---- controls
+    ui::DBCtrlGrid* DBCtrlGrid1;
+    QCheckBox* CheckBox1;       // "едит": the editable subgroup list
+    ui::DBGrid* DBGrid1;        // subgroups with voucher counts
+    ui::DBGrid* DBGrid4;        // subgroups, editable
+    QLineEdit* Edit1;           // voucher number
+    ui::DBEdit* DBEdit1;        // voucher date
+    QPushButton* Button1;       // "Нов налог"
+    ui::DBNavigator* DBNavigator1;
+    QPushButton* Button9;       // "Листа налози"
+    QToolButton* BitBtn1;       // refresh
+    ui::DBText* DBText12;       // debit total
+    ui::DBText* DBText11;       // credit total
+    ui::DBText* DBText10;       // balance of the voucher
+    ui::DBText* DBText17;
+    ui::DBText* DBText18;
+    ui::DBText* DBText19;
+    ui::DBCheckBox* DBCheckBox1;   // "Девизен дел"
+    QToolButton* Image1;        // lock
+    QToolButton* Image3;        // history back
+    QToolButton* Image4;        // history forward
+    QLineEdit* Edit2;           // search by description
+    QLineEdit* Edit3;           // search by amount
+    QPushButton* Button30;      // unbalanced vouchers
+    QPushButton* Button37;      // headers differing from their lines
+    ui::DBGrid* DBGrid3;        // lines
+    ui::DBGrid* DBGrid2;        // voucher list
+    ui::DBGrid* DBGrid6;        // account picks
+    ui::DBGrid* DBGrid7;        // partner picks
+    ui::DBGrid* DBGrid8;        // found by description
+    ui::DBGrid* DBGrid9;        // found by amount
+    ui::DBGrid* DBGrid13;       // unbalanced vouchers
+    ui::DBGrid* DBGrid16;       // headers differing from their lines
+    ui::DBGrid* DBGrid27;       // earlier invoice with the same link
+    QCheckBox* CheckBox6;       // running subtotal
+    QCheckBox* CheckBox3;       // due date or days
+    QLabel* DBText20;           // bank-statement balance
+    QPushButton* Button35;      // income-type code
+    QStatusBar* StatusBar1;
+    QMenu* Menu_nalog;
+    QAction* N12;               // "Нов налог"
+    QAction* N14;               // "Бриши налог"
+    QAction* N19;               // "Дозволена манипулација со цел налог"
+    QAction* CopyExcel1;
+
+    // ---- state
+    int povikuva = 0;
+    // Last key released in the lines grid.
+    int lastGridKey = 0;
+
+    // ---- public methods
+    void postavi_vo_nalog(const QString& nalog, const QString& podgrupa_kn, int idgkniga);
+    void postavi_bckfor() override;
+    void postavi_zakluceno();
+    void BitBtn1Click();
+    void Button1Click();
+    // The main window's ledger button: current account and partner of the
+    // line, a new history, the window shown.
+    void showFromMainWindow();
+
+    // ---- lookups (delegated to the shared lookups)
+    SearchOutcome barajFirma(const QString& text, int activ);
+    SearchOutcome barajkonto(const QString& text);
+    QString postavi_firma(int firma);
+    QString postavi_konto(const QString& konto);
+    static QString vodeckinuli(const QString& text) { return ledger::vodeckinuli(text); }
+
+    // ---- line entry
+    void dbg3cellclick();
+    void Sredi_kumulativi();
+    void devizi_vidlivost() override;
+    void vidi_zbir_dotuka();
+    void zbir_na_izvod();
+    AutofillAccounts Aktiviraj_autofill2(qint64 izn220, int vid, const QString& konto220, const QString& prencfirma,
+                                         const QString& prenopis);
+
+    // ---- handlers
+    void DBCtrlGrid1Click();
+    void DBGrid1CellClick();
+    void DBGrid4CellClick();
+    void Edit1Exit();
+    void DBEdit1Exit();
+    void Button9Click();
+    void Image1Click();
+    void DBGrid2DblClick();
+    void N14Click();
+    void N19Click();
+    void Image3Click();
+    void Image4Click();
+    void Edit2Click();
+    void Edit2Exit();
+    void Edit3Click();
+    void Edit3Exit();
+    void Button30Click();
+    void Button37Click();
+    void Button35Click();
+    void DBGrid3Enter();
+    void DBGrid3Exit();
+    void DBGrid3ColExit();
+    bool DBGrid3KeyDown(QKeyEvent* e);
+    void DBGrid3DrawColumnCell(int row, int col, ui::CellStyle& style);
+    void DBGrid6Pick();
+    void DBGrid7Pick();
+
+    // ---- JournalView
+    void statusText(const QString& text) override;
+    void headerShown() override;
+    void showEarlierInvoice() override;
+    void lineScrolled() override;
+    void cozpChanged(const QString& code) override;
+
+    Dm1Journal& dm() const { return *m_dm; }
+
+protected:
+    void FormActivate() override;
+    void FormClose() override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void buildControls();
+    void buildLayout();
+    void setUpLinesGrid();
+    void setUpPopups();
+    // Shows a pop-up list over the window, in front.
+    void showPopup(ui::DBGrid* grid, const QRect& geometry, bool focus);
+    void ruleA(ui::DBGrid* grid);
+    void ruleB(ui::DBGrid* grid);
+    void saveCurrentLine();
+    Lookups lookups() const;
+    void setSessionField(const char* field, const QVariant& value);
+    void writeIntoLine(const char* field, const QVariant& value);
+
+    Dm1Journal* m_dm;
+    QString m_proposed;      // the number Button1 proposed as new
+    bool m_localCelDokument = false;
+    QList<QIcon> m_lockIcons;
+};
+
+extern Tf_finansii* f_finansii;
+
+} // namespace kovra::ledger
