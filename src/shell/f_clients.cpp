@@ -231,7 +231,7 @@ ui::DBEdit* Tf_clients::addEdit(const QString& column)
     auto* e = create<ui::DBEdit>(("DBEdit_" + column.toLatin1()).constData());
     e->setDataSource(&m_clients.DQclients);
     e->setDataField(column);
-    ui::onExit(e, [this] { saveRow(); });
+    e->onExit = [this] { saveRow(); };
     m_edits.insert(column, e);
     return e;
 }
@@ -443,6 +443,8 @@ void Tf_clients::FormShow()
     m_clients.kadesum = 2;
     m_clients.registerInCharge = true;
     m_clients.mozePromeni = CheckBox1->isChecked();
+    if (!m_clients.Qovlasteni.isActive() && m_clients.Qclients.isActive())
+        m_clients.Qovlasteni.open();
     if (m_clients.partners.prepareRegister)
         m_clients.partners.prepareRegister();
     translate();
