@@ -97,7 +97,7 @@ void Tf_aktivni::buildControls()
 {
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&m_clients.DQaktivni);
-    DBGrid1->addColumn(QStringLiteral("client"), QStringLiteral("Клиент"), 50).setReadOnly(true);
+    DBGrid1->addColumn(QStringLiteral("client"), QStringLiteral("Клиент"), 55).setReadOnly(true);
     DBGrid1->addColumn(QStringLiteral("cl_ime"), QStringLiteral("Име на клиентот"), 220).setReadOnly(true);
     DBGrid1->addColumn(QStringLiteral("knigovoditel"), QStringLiteral("Овлестен книговодител"), 170);
     DBGrid1->addColumn(QStringLiteral("grkplus2"), QStringLiteral("Kon+"), 45);
@@ -123,9 +123,10 @@ void Tf_aktivni::buildControls()
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&m_clients.DQclients);
     DBGrid2->setReadOnly(true);
-    DBGrid2->addColumn(QStringLiteral("client"), QStringLiteral("Клиент ИД"), 60);
-    DBGrid2->addColumn(QStringLiteral("cl_ime"), QStringLiteral("Име на клиентот"), 220);
-    DBGrid2->addColumn(QStringLiteral("activ"), QStringLiteral("Актив."), 45);
+    DBGrid2->addColumn(QStringLiteral("client"), QStringLiteral("Клиент ИД"), 70);
+    DBGrid2->addColumn(QStringLiteral("cl_ime"), QStringLiteral("Име на клиентот"), 200);
+    DBGrid2->addColumn(QStringLiteral("activ"), QStringLiteral("Актив."), 50);
+    DBGrid2->setMinimumWidth(360);
     DBGrid2->setImageList(activeIcons());
     DBGrid2->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
         if (col == 2) {

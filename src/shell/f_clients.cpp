@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -382,14 +381,15 @@ void Tf_clients::buildLayout()
     }
     groups.stretch();
 
-    // The settings box: one framed group per section, in three columns.
+    // The settings box: one framed group per section, in two columns that
+    // grow downwards (the page scrolls).
     auto* settings = new QWidget;
-    auto* grid = new QGridLayout(settings);
+    auto* columnsLayout = new QHBoxLayout(settings);
+    QVBoxLayout* columns[2] = {new QVBoxLayout, new QVBoxLayout};
+    int heights[2] = {0, 0};
     QString current;
     QVBoxLayout* sectionLayout = nullptr;
     int sectionNo = 0;
-    const int columns = 3;
-    std::vector<int> heights(columns, 0);
     for (size_t i = 0; i < clientOptions().size(); ++i) {
         const ClientOption& opt = clientOptions()[i];
         if (opt.section != current) {
@@ -397,18 +397,22 @@ void Tf_clients::buildLayout()
             auto* box = new QGroupBox(current, settings);
             box->setObjectName(QStringLiteral("GroupBox%1").arg(++sectionNo));
             sectionLayout = new QVBoxLayout(box);
-            sectionLayout->setSpacing(1);
-            const int col = int(std::min_element(heights.begin(), heights.end()) - heights.begin());
+            sectionLayout->setSpacing(2);
             int count = 0;
             for (const ClientOption& o : clientOptions())
                 count += o.section == current;
-            grid->addWidget(box, heights[size_t(col)], col, count, 1);
-            heights[size_t(col)] += count;
+            const int col = heights[1] < heights[0] ? 1 : 0;
+            columns[col]->addWidget(box);
+            heights[col] += count + 2;
         }
         sectionLayout->addWidget(m_optionBoxes[i]);
     }
-    grid->setRowStretch(*std::max_element(heights.begin(), heights.end()), 1);
+    for (QVBoxLayout* c : columns) {
+        c->addStretch(1);
+        columnsLayout->addLayout(c);
+    }
     auto* scroll = new QScrollArea;
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(settings);
     scroll->setWidgetResizable(true);
     auto* settingsPage = new QWidget;

@@ -1,6 +1,7 @@
 #include "shell_clients_fixture.h"
 
 #include "core/codepage.h"
+#include "report/exports.h"
 #include "report/prepared.h"
 #include "shell/f_aktivni.h"
 #include "shell/f_clients.h"
@@ -339,6 +340,9 @@ TEST_F(ClientWindowTest, AgreementsHoldTheClientTheOfficeAndTheYear)
         EXPECT_TRUE(page.contains(QStringLiteral("Сметководствено биро Ковра"))) << page.toStdString();
         for (const QString& e : c.expected)
             EXPECT_TRUE(page.contains(e)) << e.toStdString() << "\n" << page.toStdString();
+        if (const QString shot = qEnvironmentVariable("KOVRA_SHOT"); !shot.isEmpty()) {
+            EXPECT_EQ(report::exportImages(pages, QString(shot).replace(QStringLiteral(".png"), u'_' + shell::agreementLayout(c.kind) + QStringLiteral(".png")), QStringLiteral("png"), 80).size(), 1);
+        }
     }
 }
 
@@ -391,6 +395,10 @@ TEST_F(ClientWindowTest, RegisterWindowShowsTheClients)
     EXPECT_EQ(w.edit(QStringLiteral("cl_adresa"))->text(), QStringLiteral("Широк Сокак 5"));
     if (const QString shot = qEnvironmentVariable("KOVRA_SHOT"); !shot.isEmpty()) {
         EXPECT_TRUE(w.grab().save(shot));
+        // The settings page beside it.
+        w.PageControl1->setCurrentIndex(2);
+        processEvents();
+        EXPECT_TRUE(w.grab().save(QString(shot).replace(QStringLiteral(".png"), QStringLiteral("_settings.png"))));
     }
 }
 
