@@ -4,12 +4,18 @@
 //
 //   kovra-admin [--socket PATH | --host H --port N] [--admin-user U] create|upgrade|bootstrap|version
 //   The administrator's password, if any, is read from KOVRA_ADMIN_PASSWORD.
+//   bootstrap also creates tenant 1 with its settings file in the working
+//   folder and the first administrator, when the database has no tenant.
 
+#include "core/paths.h"
 #include "core/settings.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "shell/operators.h"
+#include "shell/tenant.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QTextStream>
 
 #include <cstdio>
@@ -38,6 +44,37 @@ void createDatabase(data::Connection& admin, const QString& db)
         admin.exec("ALTER USER " + account + " IDENTIFIED BY " + pass);
         admin.exec("GRANT ALL PRIVILEGES ON " + dbId + ".* TO " + account);
     }
+}
+
+// A password for printing once: capitals and digits without look-alikes
+// (passwords compare in capitals anyway), from the system's secure source.
+QString randomPassword(int length)
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString out;
+    for (int i = 0; i < length; ++i)
+        out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]);
+    return out;
+}
+
+// A new installation gets tenant 1 and its first administrator; an
+// installation that has a tenant is left alone.
+void bootstrapTenant(data::Connection& conn)
+{
+    if (conn.scalar(QStringLiteral("select count(*) from knig")).toInt() > 0)
+        return;
+    const QString workDir = core::paths::workDir();
+    const QString tenantPassword = randomPassword(16);
+    shell::bootstrapFirstTenant(conn, 1, QStringLiteral("Kovra"), tenantPassword, workDir);
+    const QString userId = QStringLiteral("admin");
+    const QString userIme = QStringLiteral("Администратор");
+    const QString password = randomPassword(12);
+    shell::createFirstAdministrator(conn, 1, userId, userIme, password);
+    out() << "tenant 1 \"Kovra\" created; its settings file Kovra.ini is in " << workDir << Qt::endl
+          << "first administrator: operator \"" << userIme << "\" (code " << userId << "), password " << password
+          << Qt::endl
+          << "This password is shown only now. Log in with it, then change it in the password window "
+             "(main menu \"Промена на лозинка на оператор\", f_pwd)." << Qt::endl;
 }
 
 } // namespace
@@ -91,6 +128,8 @@ int main(int argc, char** argv)
                 for (const QString& f : runner.apply())
                     out() << "applied " << f << Qt::endl;
             out() << "schema version " << runner.version() << Qt::endl;
+            if (command == QLatin1String("bootstrap"))
+                bootstrapTenant(conn);
         } else if (command != QLatin1String("create")) {
             std::fprintf(stderr, "kovra-admin: unknown command %s\n", qPrintable(command));
             return 2;

@@ -3,11 +3,11 @@
 
 #include "app/forms.h"
 #include "core/paths.h"
+#include "shell/glaven0.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
@@ -24,11 +24,10 @@ int main(int argc, char** argv)
     {
         kovra::ui::FormOwner forms;
         kovra::app::createForms(forms);
-        // The frame stands in for the main form until the shell provides it.
-        QMainWindow frame;
-        frame.setWindowTitle(QStringLiteral("Kovra"));
-        frame.resize(1024, 700);
-        frame.show();
+        // The session starts with the main window's start timer.
+        kovra::shell::Glaven0->resize(1024, 700);
+        kovra::shell::Glaven0->show();
+        kovra::shell::Glaven0->Timer1->start();
         status = app.exec();
         // Forms and data modules go before the application object.
     }

@@ -428,10 +428,7 @@ void Dm1Journal::setUpHeaders()
         if (view)
             view->headerShown();
         postavi_fin_levodesno();
-        Qmaxgkred.close();
-        Qmaxgkred.setParam(QStringLiteral("kcgpn"), Qgkniga2.isEmpty() ? QString() : F(Qgkniga2, "kcgpn")->asString());
-        Qmaxgkred.open();
-        maxred = F(Qmaxgkred, "maxred")->asInteger();
+        maxred = storedMaxRed();
     };
 }
 
@@ -788,14 +785,20 @@ void Dm1Journal::postavi_vo_arhiva()
            + QString::number(god).right(2));
 }
 
+int Dm1Journal::storedMaxRed()
+{
+    Qmaxgkred.close();
+    Qmaxgkred.setParam(QStringLiteral("kcgpn"),
+                       Qgkniga2.isActive() && !Qgkniga2.isEmpty() ? F(Qgkniga2, "kcgpn")->asString() : QString());
+    Qmaxgkred.open();
+    return F(Qmaxgkred, "maxred")->asInteger();
+}
+
 void Dm1Journal::newLine(Dataset& ds)
 {
     const QDate dataKn = F(Qgkniga2, "data_kn")->asDate();
     F(ds, "mes")->setAsInteger(dataKn.isValid() ? dataKn.month() : 0);
-    Qmaxgkred.close();
-    Qmaxgkred.setParam(QStringLiteral("kcgpn"), F(Qgkniga2, "kcgpn")->asString());
-    Qmaxgkred.open();
-    const int stored = F(Qmaxgkred, "maxred")->asInteger();
+    const int stored = storedMaxRed();
     for (const char* n : {"knig", "client", "godina", "podgrupa_kn", "nalog", "kcgpn"})
         F(ds, n)->setValue(F(Qgkniga2, n)->value());
     F(ds, "kcg")->setAsString(comp("kcg"));

@@ -209,6 +209,8 @@ private:
     bool isPayable(const QString& konto) const;
 
     int maxVoucherNumber();
+    // The highest stored line number of the open voucher (Qmaxgkred).
+    int storedMaxRed();
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -1,6 +1,22 @@
 #include "ledger/dm1_ledger.h"
 
+#include "data/dataset.h"
+
 namespace kovra::ledger {
+
+namespace {
+Dm1Ledger* g_dm1Ledger = nullptr;
+}
+
+Dm1Ledger& dm1Ledger()
+{
+    if (!g_dm1Ledger)
+        throw data::DatasetError(QStringLiteral("DM1 has no ledger part"));
+    return *g_dm1Ledger;
+}
+
+bool hasDm1Ledger() { return g_dm1Ledger != nullptr; }
+void setDm1Ledger(Dm1Ledger* part) { g_dm1Ledger = part; }
 
 Dm1Ledger::Dm1Ledger(data::Connection* conn)
 {

@@ -32,4 +32,10 @@ public:
     QString currentKonto() const;
 };
 
+// The ledger part of the program's DM1, registered by whoever creates DM1
+// (as the shell part is with shell::setDm1).
+Dm1Ledger& dm1Ledger();
+bool hasDm1Ledger();
+void setDm1Ledger(Dm1Ledger* part);
+
 } // namespace kovra::ledger

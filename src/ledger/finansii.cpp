@@ -251,8 +251,8 @@ void Tf_finansii::setUpLinesGrid()
     DBGrid3->setDataSource(&m_dm->DQgkniga);
     struct Col { const char* field; const char* title; int width; bool ro; const char* format; };
     const Col cols[] = {
-        {"konto", "Конто", 58, false, ""},          {"konto_ime", "Име на контото", 170, true, ""},
-        {"baraj1", "Барај фирма", 80, false, ""},   {"firma", "Фирма", 50, false, ""},
+        {"konto", "Конто", 58, false, ""},          {"konto_ime", "Име на контото", 160, true, ""},
+        {"baraj1", "Барај фирма", 64, false, ""},   {"firma", "Фирма", 50, false, ""},
         {"fir_ime", "Име на фирма", 150, true, ""}, {"jgr", "Прг.", 32, false, ""},
         {"jpgr", "ппрг", 32, false, ""},            {"data", "Дата", 80, false, "dd.MM.yyyy"},
         {"dval", "Вал.", 36, false, ""},            {"mes", "м.ддв", 36, false, ""},
@@ -473,6 +473,12 @@ void Tf_finansii::postavi_bckfor()
     Image4->setVisible(pos < n);
 }
 
+void Tf_finansii::FormShow()
+{
+    headerShown();
+    postavi_bckfor();
+}
+
 void Tf_finansii::FormActivate()
 {
     m_dm->flagkontiraj = false;
@@ -580,6 +586,8 @@ void Tf_finansii::ruleB(ui::DBGrid* grid)
         return;
     const QString nalog = F(*q, "nalog")->asString();
     postavi_vo_nalog(nalog, nalog.section(u'-', 0, 0), 0);
+    // The list was read from the server: the header is read again too.
+    m_dm->locateVoucher(nalog);
     Dataset& h = m_dm->Qgkniga2;
     if (h.isEmpty() || F(h, "nalog")->asString() != nalog || F(h, "zk")->asInteger() == 1)
         return;
@@ -675,7 +683,7 @@ void Tf_finansii::Button9Click()
         m_dm->Qgkniga2.refresh();
         m_dm->resumeHistory();
     }
-    if (DBGrid2->isVisible()) {
+    if (!DBGrid2->isHidden()) {
         DBGrid2->hide();
         return;
     }
@@ -836,7 +844,7 @@ void Tf_finansii::Edit3Exit()
 
 void Tf_finansii::Button30Click()
 {
-    if (DBGrid13->isVisible()) {
+    if (!DBGrid13->isHidden()) {
         DBGrid13->hide();
         return;
     }
@@ -853,7 +861,7 @@ void Tf_finansii::Button30Click()
 
 void Tf_finansii::Button37Click()
 {
-    if (DBGrid16->isVisible()) {
+    if (!DBGrid16->isHidden()) {
         DBGrid16->hide();
         return;
     }

@@ -152,6 +152,7 @@ public:
     Dm1Journal& dm() const { return *m_dm; }
 
 protected:
+    void FormShow() override;
     void FormActivate() override;
     void FormClose() override;
     void contextMenuEvent(QContextMenuEvent* e) override;

@@ -126,8 +126,13 @@ public:
     bool saveUnit(int firma, QVariantMap& unit);
     bool removeUnit(int idfir_del);
 
-private:
+    // The field-change and save rules for a row about to be stored: `p`
+    // holds the columns being written, `stored` the row as stored (null for a
+    // new row). Sets cfirma, ckod, rcsifra, fir_zemja and vidfakt after their
+    // sources changed, and the search text; partner 0 loses its name.
     void deriveColumns(Partner& p, const Partner* stored) const;
+
+private:
     void insertRow(Partner& p);
     std::optional<DuplicateHit> duplicate(const char* column, int firma, const QString& value) const;
     QString checkDuplicate(int firma, const char* column, const QString& text);

@@ -25,6 +25,7 @@ struct FormulaVariable {
     QString opis;
     QString pole;
     std::optional<double> iznos;
+    int vid = 0;     // 1 receipts, 2 issues, 5 e-PDD lines
 };
 
 class VariableTable {

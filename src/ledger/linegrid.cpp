@@ -163,7 +163,7 @@ void Tf_finansii::DBGrid3Enter()
 void Tf_finansii::DBGrid3Exit()
 {
     // The pick lists take the focus for a moment: that is not leaving the grid.
-    if (DBGrid6->isVisible() || DBGrid7->isVisible())
+    if (!DBGrid6->isHidden() || !DBGrid7->isHidden())
         return;
     Sredi_kumulativi();
 }

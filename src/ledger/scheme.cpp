@@ -51,15 +51,6 @@ SchemeRow SchemeStore::normalised(SchemeRow r)
     return r;
 }
 
-std::vector<PostingKind> SchemeStore::kinds()
-{
-    std::vector<PostingKind> out;
-    auto rs = m_conn.query(sql::bind(m_conn, "SELECT vidkn, opiskn FROM ak0 WHERE knig=? ORDER BY vidkn", {m_knig}));
-    while (rs.next())
-        out.push_back({rs.text(0), rs.text(1)});
-    return out;
-}
-
 std::vector<SchemeRow> SchemeStore::rows(const QString& vidkn)
 {
     std::vector<SchemeRow> out;
@@ -144,21 +135,6 @@ int SchemeStore::addDescription(const QString& vidkn, DescriptionRow row)
     const int id = int(m_conn.lastInsertId());
     tx.commit();
     return id;
-}
-
-void SchemeStore::updateRow(int idak2, const SchemeRow& in)
-{
-    const SchemeRow row = normalised(in);
-    m_conn.exec(sql::bind(m_conn,
-        "UPDATE ak2 SET red=?, konto=?, k14=?, dod1=?, dod2=?, firma=?, dolguva=?, pobaruva=?, id=?, mag2=?,"
-        " zadolz=?, grnal=? WHERE idak2=? AND knig=?",
-        {row.red, row.konto, row.k14, row.dod1, row.dod2, row.firma, row.dolguva, row.pobaruva, row.id, row.mag2,
-         row.zadolz, row.grnal, idak2, m_knig}));
-}
-
-void SchemeStore::deleteRow(int idak2)
-{
-    m_conn.exec(sql::bind(m_conn, "DELETE FROM ak2 WHERE idak2=? AND knig=?", {idak2, m_knig}));
 }
 
 bool SchemeStore::addInvoiceTemplate(const QString& vidkn, const QString& warehouse, int direction)

@@ -44,11 +44,6 @@ struct Scheme {
     std::vector<DescriptionRow> descriptions;    // in `red` order
 };
 
-struct PostingKind {
-    QString vidkn;
-    QString opiskn;
-};
-
 // Reads and writes the scheme tables of one tenant with their rules:
 // kind codes and warehouse tokens in key form, formulas and partner rules by
 // keyboard position, accounts trimmed, new rows numbered 0, 5, 10, ...
@@ -56,7 +51,6 @@ class SchemeStore {
 public:
     SchemeStore(data::Connection& conn, int knig);
 
-    std::vector<PostingKind> kinds();
     // The kind with its rows, or nothing when the tenant has no such kind.
     std::optional<Scheme> load(const QString& vidkn);
     // Scheme rows of a kind whose code is not kept in ak0 (e-PDD subtypes).
@@ -70,9 +64,6 @@ public:
     // Appends a row after the kind's existing rows; returns its id.
     int addRow(const QString& vidkn, SchemeRow row);
     int addDescription(const QString& vidkn, DescriptionRow row);
-    // Changes a row in place, with the same normalisation as addRow.
-    void updateRow(int idak2, const SchemeRow& row);
-    void deleteRow(int idak2);
 
     // The "FAKTURA" template: three description parts, only for a kind
     // without any; false when the kind already has descriptions.

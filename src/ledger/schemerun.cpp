@@ -47,7 +47,7 @@ std::vector<SourceDocument> readDocuments(data::Connection& conn, const QByteArr
         SourceDocument d(columns);
         for (int i = 0; i < int(slot.size()); ++i)
             if (slot[i] >= 0)
-                d.set(rs.columns()[i].name, rs.value(i));
+                d.setAt(slot[i], rs.value(i));
         d.calculate();
         out.push_back(std::move(d));
     }
@@ -364,10 +364,10 @@ VariableTable loadVariables(data::Connection& conn, const QList<int>& vids)
     QList<QVariant> v;
     for (int i : vids)
         v.append(i);
-    auto rs = conn.query("SELECT znak, opis, pole FROM sema0 WHERE pole>'' AND vid IN (" + literalList(conn, v)
+    auto rs = conn.query("SELECT znak, opis, pole, vid FROM sema0 WHERE pole>'' AND vid IN (" + literalList(conn, v)
                          + ") ORDER BY vid, znak");
     while (rs.next())
-        t.add({rs.text(0), rs.text(1), rs.text(2), std::nullopt});
+        t.add({rs.text(0), rs.text(1), rs.text(2), std::nullopt, rs.value(3).toInt()});
     return t;
 }
 

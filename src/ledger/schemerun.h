@@ -35,6 +35,8 @@ public:
     using Columns = std::shared_ptr<QHash<QString, int>>;
     explicit SourceDocument(Columns columns);
     static QStringList calculatedColumns();
+    // The value at a position of the shared column list (readers that built it).
+    void setAt(int slot, QVariant v) { m_values[size_t(slot)] = std::move(v); }
 
 private:
     Columns m_index;
@@ -77,7 +79,6 @@ VariableTable loadVariables(data::Connection& conn, const QList<int>& vids);
 VariableTable withAmounts(const VariableTable& letters, const SourceDocument& doc);
 
 struct RunOptions {
-    int direction = 1;          // 1 receipts, 2 issues
     bool correct = true;        // "Корегирај <5"
     int fircarina = 0;          // the client's customs partner
     bool poEdinici = false;     // the client books by units

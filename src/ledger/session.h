@@ -7,7 +7,11 @@
 #include <functional>
 
 namespace kovra::data {
+class Connection;
 class Dataset;
+}
+namespace kovra::shell {
+class OperatorRights;
 }
 
 namespace kovra::ledger {
@@ -21,7 +25,11 @@ struct Rights {
     bool f03 = false;   // payroll
     bool r03 = false;   // payroll, view only
     bool f07 = false;   // HR
+    bool collection = false;   // terms-collection mode of an administrator
 };
+
+// The ledger's rights from the operator's rights as the shell read them.
+Rights rightsFrom(const shell::OperatorRights& operatorRights);
 
 struct LedgerSession {
     int knig = 0;
@@ -53,5 +61,11 @@ struct LedgerSession {
 // The scope columns of the session record (DM1.Qcomp) on its current row;
 // rights, client name and log come from their own owners.
 LedgerSession sessionFromQcomp(const data::Dataset& Qcomp);
+
+// The session as the program stands: the scope of DM1.Qcomp, the rights of
+// the operator logged in there (read from `users` on `conn`), the client's
+// name and place when the client list is linked, and the activity log of
+// Dm7Shell. Without DM1 the scope is empty and nobody has rights.
+LedgerSession currentSession(data::Connection& conn);
 
 } // namespace kovra::ledger

@@ -1,5 +1,8 @@
 #include "report/layout.h"
 
+#include "core/settings.h"
+#include "report/reports_dir.h"
+
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -351,6 +354,13 @@ Layout Layout::fromXml(const QByteArray& xml, const QString& fileName)
     if (!fileName.isEmpty())
         layout.baseDir = QFileInfo(fileName).absolutePath();
     return layout;
+}
+
+QString Layout::filePath(const QString& relative)
+{
+    const QString dir = core::Settings::instance().value(QStringLiteral("reports.dir"),
+                                                         QStringLiteral(KOVRA_REPORTS_DIR));
+    return QDir(dir).filePath(relative);
 }
 
 Layout Layout::load(const QString& path)

@@ -135,6 +135,9 @@ struct Layout {
     // naming the file and line of the first problem.
     static Layout fromXml(const QByteArray& xml, const QString& fileName = {});
     static Layout load(const QString& path);
+    // Path of a layout file under the layouts folder, e.g. "ledger/frxRA5.xml":
+    // the setting `reports.dir`, else the layouts this program was built with.
+    static QString filePath(const QString& relative);
     QString baseDir; // folder of the layout file; relative picture paths start here
 };
 

@@ -153,6 +153,8 @@ Dm1Shell::Dm1Shell() : m_rates(std::make_unique<TableExchangeRates>())
     Msema0.addFieldDef(QStringLiteral("opis"), FieldType::String, 80);
     Msema0.addFieldDef(QStringLiteral("pole"), FieldType::String, 30);
     Msema0.createTable();
+
+    setUpOperators();
 }
 
 Dm1Shell::~Dm1Shell()

@@ -7,6 +7,8 @@
 #include "data/memtable.h"
 #include "data/query.h"
 #include "shell/channels.h"
+#include "shell/operators.h"
+#include "shell/session_view.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -52,6 +54,29 @@ public:
     data::MemTable Mserveri;
     data::MemTable Msema0;
 
+    // ---- operators of the tenant (users, grupausers)
+    // Qusers: the operators the workstation lists (all, or its group's);
+    // writes need an administrator acting, a typed password is stored as its
+    // hash, and the hash never reaches a control.
+    data::Query Qusers;
+    data::DataSource DQusers;
+    data::Query QGrupausers;
+    data::DataSource DQGrupausers;
+    data::Query Qusers2;      // operators of the logged-in operator's group
+    data::Query Qprodavac;    // salespeople of that group (r10 = 1)
+    // Reopens Qusers and QGrupausers for the session's tenant: all operators,
+    // or only those of `group`.
+    void reopenOperators(bool allOperators, const QString& group);
+    // Reopens Qusers2 and Qprodavac for the logged-in operator's group and
+    // positions Qprodavac on the operator.
+    void reopenOperatorLists(const QString& userId);
+    // The session as the record stands now (empty when it is not open).
+    SessionView sessionView() const;
+    // Rights of the session's operator, read afresh.
+    OperatorRights actingRights();
+    // Runs when an operator's code changes in Qusers (the unread-message count).
+    std::function<void()> operatorCodeChanged;
+
     // True while the first connection of the connection dialog is in progress.
     bool prvakonn = false;
 
@@ -60,7 +85,7 @@ public:
     struct Links {
         data::Dataset* Qclients = nullptr;    // grkplus, gr_pl, k_lista, lookups cl_ime, ime2, obrazec
         data::Dataset* Qaktivni = nullptr;    // grkplus2
-        data::Dataset* Qusers = nullptr;      // positioned on user_id; lookups user_ime, pogon
+        data::Dataset* Qusers = nullptr;      // positioned on user_id; lookups user_ime, pogon (DM1 gives its own)
         data::Dataset* Qprodav = nullptr;     // positioned on prod_mp
         data::Dataset* Qbl_mesec = nullptr;   // month copied into mes when dev changes
         std::function<void()> osnkolChanged;  // fixed-asset lists re-lay their columns
@@ -117,6 +142,8 @@ public:
     std::function<void(bool currentYear)> yearLabelColour;
 
 private:
+    void setUpOperators();
+    void requireAdministrator();
     void setKey(const QString& field, const QString& value);
     QString text(const QString& field) const;
     void rebuild_kcg();

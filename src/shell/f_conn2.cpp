@@ -33,10 +33,25 @@ TF_conn2::TF_conn2(QWidget* parent) : ui::DialogForm(parent)
     StatusBar1 = create<QStatusBar>("StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
 
+    Label1->setText(QStringLiteral("Лозинка за конекција"));
+    Lkanal->setFrameShape(QFrame::StyledPanel);
+    Lkanal->setAlignment(Qt::AlignCenter);
+    Lkanal->setMinimumWidth(28);
+    Lkanal->setCursor(Qt::PointingHandCursor);
+    Label2->setEnabled(false);
+    auto* Label3 = create<QLabel>("Label3", QStringLiteral("Kovra"));
+    QFont title = Label3->font();
+    title.setPointSizeF(title.pointSizeF() * 1.6);
+    title.setBold(true);
+    Label3->setFont(title);
+
     ui::Box form = ui::Box::vertical(this);
+    form.add(Label3);
+    form.spacing(6);
     form.row().labelled(Label1, Edit1, 1).add(Lkanal);
-    form.add(Label2);
+    form.row().stretch().add(Label2);
     form.add(StatusBar1);
+    setMinimumWidth(380);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -5,8 +5,12 @@
 
 #include <QEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 
 namespace kovra::shell {
+
+Tf_login* f_login = nullptr;
+Tf_pwd* f_pwd = nullptr;
 
 namespace {
 
@@ -35,10 +39,22 @@ Tf_login::Tf_login(QWidget* parent) : ui::DialogForm(parent)
     Button1 = create<QPushButton>("Button1", QStringLiteral("Ok"));
     Button1->setDefault(true);
     setButtonResult(Button1, ui::Answer::Ok);
+    DBLookupComboBox2->setMinimumWidth(220);
     auto* lay = new QFormLayout(this);
-    lay->addRow(DBLookupComboBox2);
-    lay->addRow(Edit1);
-    lay->addRow(Button1);
+    lay->addRow(QStringLiteral("Оператор"), DBLookupComboBox2);
+    lay->addRow(QStringLiteral("Лозинка"), Edit1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    lay->addRow(buttons);
+    if (!f_login)
+        f_login = this;
+}
+
+Tf_login::~Tf_login()
+{
+    if (f_login == this)
+        f_login = nullptr;
 }
 
 void Tf_login::setOperators(const QList<QPair<QString, QString>>& idAndName, const QString& current)
@@ -71,11 +87,23 @@ Tf_pwd::Tf_pwd(QWidget* parent) : ui::DialogForm(parent)
     Button1 = create<QPushButton>("Button1", QStringLiteral("Ok"));
     Button1->setDefault(true);
     ui::onClick(Button1, [this] { Button1Click(); });
+    Edit3->setMinimumWidth(220);
     auto* lay = new QFormLayout(this);
-    lay->addRow(Edit3);
-    lay->addRow(Edit1);
-    lay->addRow(Edit2);
-    lay->addRow(Button1);
+    lay->addRow(QStringLiteral("Оператор"), Edit3);
+    lay->addRow(QStringLiteral("Нова лозинка"), Edit1);
+    lay->addRow(QStringLiteral("Повтори"), Edit2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    lay->addRow(buttons);
+    if (!f_pwd)
+        f_pwd = this;
+}
+
+Tf_pwd::~Tf_pwd()
+{
+    if (f_pwd == this)
+        f_pwd = nullptr;
 }
 
 void Tf_pwd::startChange(Operators& ops, const QString& userId, const QString& userIme)

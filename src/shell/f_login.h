@@ -18,6 +18,7 @@ class Tf_login : public ui::DialogForm {
     Q_OBJECT
 public:
     explicit Tf_login(QWidget* parent = nullptr);
+    ~Tf_login() override;
 
     // The operators the workstation lists (Qusers), by name; `current` is
     // the session record's operator.
@@ -39,6 +40,7 @@ class Tf_pwd : public ui::DialogForm {
     Q_OBJECT
 public:
     explicit Tf_pwd(QWidget* parent = nullptr);
+    ~Tf_pwd() override;
 
     void startChange(Operators& ops, const QString& userId, const QString& userIme);
     void startFirstPassword(const QString& userIme);
@@ -57,5 +59,8 @@ private:
     QString m_userId;
     QString m_accepted;
 };
+
+extern Tf_login* f_login;
+extern Tf_pwd* f_pwd;
 
 } // namespace kovra::shell

@@ -6,8 +6,10 @@
 #include "shell/channels.h"
 #include "shell/dm1shell.h"
 #include "shell/f_conn2.h"
+#include "shell/f_notify.h"
 #include "shell/inifile.h"
 #include "shell/session.h"
+#include "shell/translation.h"
 #include "ui/layout.h"
 
 #include <QApplication>
@@ -36,10 +38,17 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
     Image4 = makeLabel("Image4");
     Lgodina = makeLabel("Lgodina");
     Lgodina->setAutoFillBackground(true);
+    Image_note = create<ClickLabel>("Image_note", QStringLiteral("✉ Имате порака "));
+    Image_note->setVisible(false);
+    Image_note->setCursor(Qt::PointingHandCursor);
+    connect(Image_note, &ClickLabel::clicked, this, [] {
+        if (f_notify)
+            f_notify->open();
+    });
     StatusBar1 = create<QStatusBar>("StatusBar1");
 
     ui::Box form = ui::Box::vertical(this);
-    form.row().add(Lgodina).stretch().add(Label5).add(Image4).add(Label11);
+    form.row().add(Lgodina).stretch().add(Image_note).add(Label5).add(Image4).add(Label11);
     buildSessionArea(form);
     form.add(StatusBar1);
 
@@ -50,6 +59,11 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(1000);
+
+    m_notes = std::make_unique<Notifications>(data::Connection::main(),
+                                              [] { return hasDm1() ? dm1().sessionView() : SessionView{}; });
+    m_poller = std::make_unique<NotePoller>(*m_notes);
+    m_poller->addIndicator([this](int unread) { showUnread(unread); });
 
     // Shift+F1 in any window keeps a picture of it for a help-desk ticket.
     ui::Form::helpRequest = [](ui::Form& form) {
@@ -65,6 +79,13 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
 
 TGlaven0::~TGlaven0()
 {
+    // The login timer's handler goes before the timer it listens to, and
+    // the form kit stops translating through a translation that goes.
+    m_sessionStart.reset();
+    if (m_translation) {
+        ui::Form::translator = nullptr;
+        ui::Dialogs::translate = nullptr;
+    }
     if (Glaven0 == this)
         Glaven0 = nullptr;
 }
@@ -213,6 +234,7 @@ void TGlaven0::CaptureWindow0()
 void TGlaven0::Timer1Timer()
 {
     Timer1->stop();
+    prepareSession();
     tid = core::workstation::id();
     pref_server(1);
     serveri();

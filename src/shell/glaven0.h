@@ -4,6 +4,8 @@
 // calls. The module buttons and menus are laid out at login.
 
 #include "data/datamodule.h"
+#include "shell/login.h"
+#include "shell/notifications.h"
 #include "shell/operators.h"
 #include "shell/text.h"
 #include "ui/form.h"
@@ -11,6 +13,8 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <memory>
 
 class QListWidget;
 class QLineEdit;
@@ -27,10 +31,11 @@ class DBText;
 
 namespace kovra::shell {
 
+class ClickLabel;
 class Dm1Clients;
 class Translation;
 
-class TGlaven0 : public ui::Form {
+class TGlaven0 : public ui::Form, public SessionStartHost {
     Q_OBJECT
 public:
     explicit TGlaven0(QWidget* parent = nullptr);
@@ -65,6 +70,45 @@ public:
     QLabel* Label11 = nullptr;  // channel number
     QLabel* Image4 = nullptr;   // mark of a remote channel
     QLabel* Lgodina = nullptr;  // session year
+    ClickLabel* Image_note = nullptr;   // unread internal messages: opens them
+
+    // ---- session: messages, translation and the login timer's steps
+    Notifications& notes() { return *m_notes; }
+    NotePoller& poller() { return *m_poller; }
+    // Made once at start (Timer1Timer): the translation hooks and the login
+    // timer's handler. Needs DM1 and DM7.
+    void prepareSession();
+    SessionStart* sessionStart() const { return m_sessionStart.get(); }
+    // Terms collection mode of the logged-in operator.
+    bool nolimit() const { return m_sessionStart && m_sessionStart->nolimit(); }
+    // The login was refused: no activation.
+    bool izleziodma() const { return m_sessionStart && m_sessionStart->izleziodma(); }
+    // The material-records window's third tab (off after a clock warning for
+    // a non-administrator).
+    bool goodsThirdTabEnabled = true;
+
+    // After the operators window: the module buttons and windows follow the
+    // session operator's rights as they now stand.
+    void rightsChanged();
+
+    // SessionStartHost
+    SessionView session() override;
+    QString workstationGroup() override;
+    QDateTime serverTime() override { return servertime(); }
+    void resetPostCounters() override;
+    void markSessionOpen(const QDateTime& serverNow) override;
+    void setStatus(const QString& text) override;
+    void reopenOperators(bool allOperators) override;
+    LoginAnswer askLogin() override;
+    std::optional<QString> askFirstPassword(const QString& userId) override;
+    void operatorAccepted(const QString& userId, const QDateTime& now) override;
+    void showMessage(const QString& text) override;
+    void endAfterRefusedLogin() override;
+    void prepareMainWindow(const QString& userId) override;
+    void translateMainWindow() override;
+    void activateClient() override;
+    void setGoodsThirdTabEnabled(bool on) override { goodsThirdTabEnabled = on; }
+    void showClockWarning(int offsetHours) override;
 
     bool test_ini();
     int izberiini(const QString& fileName);
@@ -174,7 +218,12 @@ private:
 
 private:
     bool readIni(const QString& path);
+    void showUnread(int unread);
     QString m_izbranServer;
+    std::unique_ptr<Notifications> m_notes;
+    std::unique_ptr<NotePoller> m_poller;
+    std::unique_ptr<Translation> m_translation;
+    std::unique_ptr<SessionStart> m_sessionStart;
 };
 
 // The program's main window, created first.

@@ -545,6 +545,10 @@ void TGlaven0::Edit3Change()
         return;
     }
     Dm1Clients& c = *m_clients;
+    // Before the login there is no list to search (the focus may leave the
+    // box for the connection dialog).
+    if (!c.Qaktivni.isActive())
+        return;
     QString& previous = m_searchKey;
     // Typing on narrows the list no further than one client; a shorter key
     // always widens it again.

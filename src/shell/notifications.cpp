@@ -5,9 +5,47 @@
 
 namespace kovra::shell {
 
+namespace {
+
+QString str(const data::Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name))->asString(); }
+int num(const data::Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name))->asInteger(); }
+
+} // namespace
+
 Notifications::Notifications(data::Connection& conn, SessionSource session, Clock clock)
-    : m_conn(conn), m_session(std::move(session)), m_clock(std::move(clock))
+    : m_session(std::move(session)), m_clock(std::move(clock))
 {
+    Qnotes.setObjectName(QStringLiteral("Qnotes"));
+    Qnotes.setConnection(&conn);
+    Qnotes.setSql(QStringList{QStringLiteral("select a.*, b.user_ime as preteno_od from notification a"),
+                              QStringLiteral("left outer join users b on (b.knig=a.knig) and (b.user_id=a.odkoj)"),
+                              QStringLiteral("where (a.knig=:knig) and (a.user_id=:user_id) "),
+                              QStringLiteral("order by vreme desc, idnotification desc")});
+    Qnotes.setUpdatingTable(QStringLiteral("notification"));
+    Qnotes.setKeyFields(QStringLiteral("idnotification"));
+    DQnotes.setObjectName(QStringLiteral("DQnotes"));
+    DQnotes.setDataset(&Qnotes);
+
+    Qnote_users.setObjectName(QStringLiteral("Qnote_users"));
+    Qnote_users.setConnection(&conn);
+    Qnote_users.setSql(QStringList{QStringLiteral("select user_id,user_ime,grm2,r10 from users"),
+                                   QStringLiteral("where (knig=:knig)"), QStringLiteral("order by user_ime")});
+    Qnote_users.setReadOnly(true);
+    DQnote_users.setObjectName(QStringLiteral("DQnote_users"));
+    DQnote_users.setDataset(&Qnote_users);
+
+    Qnote_prati.setObjectName(QStringLiteral("Qnote_prati"));
+    Qnote_prati.setConnection(&conn);
+    Qnote_prati.setSql(QStringList{QStringLiteral("select * from notification"),
+                                   QStringLiteral("where (knig=:knig) and false")});
+    Qnote_prati.setUpdatingTable(QStringLiteral("notification"));
+    Qnote_prati.setKeyFields(QStringLiteral("idnotification"));
+
+    Qnote_ima.setObjectName(QStringLiteral("Qnote_ima"));
+    Qnote_ima.setConnection(&conn);
+    Qnote_ima.setSql(QStringList{QStringLiteral("select count(vreme) as neprocitani from notification a"),
+                                 QStringLiteral("where (a.knig=:knig) and (a.user_id=:user_id) and (procitana=0)")});
+    Qnote_ima.setReadOnly(true);
 }
 
 QString Notifications::sentText(int count)
@@ -18,11 +56,20 @@ QString Notifications::sentText(int count)
 void Notifications::prati_poraka(const QString& nakoj, const QString& subject, const QString& sodrzina)
 {
     const SessionView s = m_session();
-    auto lit = [this](const QVariant& v) { return m_conn.literal(v); };
-    m_conn.exec(QByteArray("insert into notification(knig,user_id,odkoj,vreme,subjekt,poraka,procitana) values(")
-                + lit(s.knig) + ',' + lit(leftChars(nakoj, 5)) + ',' + lit(leftChars(s.userId, 5)) + ','
-                + lit(m_clock()) + ',' + lit(leftChars(subject, 45)) + ',' + lit(leftChars(sodrzina, 255))
-                + ",0)");
+    Qnote_prati.close();
+    Qnote_prati.setParam(QStringLiteral("knig"), s.knig);
+    Qnote_prati.open();
+    Qnote_prati.append();
+    auto set = [this](const char* name, const QVariant& v) { Qnote_prati.fieldByName(QLatin1String(name))->setValue(v); };
+    set("knig", s.knig);
+    set("user_id", leftChars(nakoj, 5));
+    set("odkoj", leftChars(s.userId, 5));
+    set("subjekt", leftChars(subject, 45));
+    set("poraka", leftChars(sodrzina, 255));
+    set("procitana", 0);
+    set("vreme", m_clock());
+    Qnote_prati.post();
+    Qnote_prati.close();
 }
 
 int Notifications::send(const QStringList& recipients, const QString& subject, const QString& text)
@@ -37,58 +84,96 @@ int Notifications::send(const QStringList& recipients, const QString& subject, c
 int Notifications::unreadCount()
 {
     const SessionView s = m_session();
-    return m_conn.scalar(QString::fromUtf8("select count(vreme) as neprocitani from notification a where (a.knig="
-                                           + m_conn.literal(s.knig) + ") and (a.user_id=" + m_conn.literal(s.userId)
-                                           + ") and (procitana=0)"))
-        .toInt();
+    Qnote_ima.close();
+    Qnote_ima.setParam(QStringLiteral("knig"), s.knig);
+    Qnote_ima.setParam(QStringLiteral("user_id"), s.userId);
+    Qnote_ima.open();
+    const int n = num(Qnote_ima, "neprocitani");
+    Qnote_ima.close();
+    return n;
+}
+
+void Notifications::openLists()
+{
+    const SessionView s = m_session();
+    Qnotes.close();
+    Qnotes.setParam(QStringLiteral("knig"), s.knig);
+    Qnotes.setParam(QStringLiteral("user_id"), s.userId);
+    Qnotes.open();
+    Qnote_users.close();
+    Qnote_users.setParam(QStringLiteral("knig"), s.knig);
+    Qnote_users.open();
 }
 
 QList<NoteMessage> Notifications::received()
 {
-    const SessionView s = m_session();
-    auto rs = m_conn.query(QByteArray("select a.idnotification,a.odkoj,b.user_ime,a.vreme,a.subjekt,a.poraka,a.procitana "
-                                      "from notification a left outer join users b on (b.knig=a.knig) and (b.user_id=a.odkoj) "
-                                      "where (a.knig=")
-                           + m_conn.literal(s.knig) + ") and (a.user_id=" + m_conn.literal(s.userId)
-                           + ") order by a.vreme desc, a.idnotification desc");
+    openLists();
     QList<NoteMessage> out;
-    while (rs.next())
-        out.append({rs.value(0).toLongLong(), rs.text(1), rs.text(2), rs.value(3).toDateTime(), rs.text(4),
-                    rs.text(5), rs.value(6).toInt()});
+    for (Qnotes.first(); !Qnotes.eof(); Qnotes.next())
+        out.append({Qnotes.fieldByName(QStringLiteral("idnotification"))->asLargeInt(), str(Qnotes, "odkoj"),
+                    str(Qnotes, "preteno_od"), Qnotes.fieldByName(QStringLiteral("vreme"))->asDateTime(),
+                    str(Qnotes, "subjekt"), str(Qnotes, "poraka"), num(Qnotes, "procitana")});
+    Qnotes.first();
     return out;
 }
 
 QList<NoteOperator> Notifications::operators()
 {
-    const SessionView s = m_session();
-    auto rs = m_conn.query(QByteArray("select user_id,user_ime,grm2,r10 from users where (knig=") + m_conn.literal(s.knig)
-                           + ") order by user_ime");
+    openLists();
     QList<NoteOperator> out;
-    while (rs.next())
-        out.append({rs.text(0), rs.text(1), rs.text(2), rs.value(3).toInt()});
+    for (Qnote_users.first(); !Qnote_users.eof(); Qnote_users.next())
+        out.append({str(Qnote_users, "user_id"), str(Qnote_users, "user_ime"), str(Qnote_users, "grm2"),
+                    num(Qnote_users, "r10")});
+    Qnote_users.first();
     return out;
+}
+
+void Notifications::toggleCurrent()
+{
+    if (!Qnotes.isActive() || Qnotes.isEmpty())
+        return;
+    data::Field* f = Qnotes.fieldByName(QStringLiteral("procitana"));
+    Qnotes.edit();
+    f->setAsInteger(f->asInteger() == 1 ? 0 : 1);
+    Qnotes.post();
 }
 
 void Notifications::toggleRead(qint64 id)
 {
-    const SessionView s = m_session();
-    m_conn.exec(QByteArray("update notification set procitana=if(procitana=1,0,1) where idnotification=")
-                + m_conn.literal(id) + " and knig=" + m_conn.literal(s.knig) + " and user_id="
-                + m_conn.literal(s.userId));
+    openLists();
+    // Qnotes holds only the session operator's messages: another's id is not found.
+    if (Qnotes.locate(QStringLiteral("idnotification"), id))
+        toggleCurrent();
 }
 
 int Notifications::markAllRead()
 {
-    const SessionView s = m_session();
-    return int(m_conn.exec(QByteArray("update notification set procitana=1 where knig=") + m_conn.literal(s.knig)
-                           + " and user_id=" + m_conn.literal(s.userId) + " and procitana=0"));
+    openLists();
+    int n = 0;
+    for (Qnotes.first(); !Qnotes.eof(); Qnotes.next()) {
+        if (num(Qnotes, "procitana") != 0)
+            continue;
+        Qnotes.edit();
+        Qnotes.fieldByName(QStringLiteral("procitana"))->setAsInteger(1);
+        Qnotes.post();
+        ++n;
+    }
+    Qnotes.first();
+    return n;
 }
 
 int Notifications::deleteRead()
 {
-    const SessionView s = m_session();
-    return int(m_conn.exec(QByteArray("delete from notification where knig=") + m_conn.literal(s.knig)
-                           + " and user_id=" + m_conn.literal(s.userId) + " and procitana=1"));
+    openLists();
+    QList<qint64> read;
+    for (Qnotes.first(); !Qnotes.eof(); Qnotes.next())
+        if (num(Qnotes, "procitana") == 1)
+            read << Qnotes.fieldByName(QStringLiteral("idnotification"))->asLargeInt();
+    for (const qint64 id : read)
+        if (Qnotes.locate(QStringLiteral("idnotification"), id))
+            Qnotes.remove();
+    Qnotes.first();
+    return int(read.size());
 }
 
 NotePoller::NotePoller(Notifications& notes, QObject* parent)

@@ -2,6 +2,7 @@
 // Internal messages between the operators of one tenant: one row of
 // `notification` per message and recipient.
 
+#include "data/query.h"
 #include "shell/session_view.h"
 
 #include <QList>
@@ -34,6 +35,19 @@ class Notifications {
 public:
     Notifications(data::Connection& conn, SessionSource session, Clock clock = systemClock());
 
+    // The session operator's received messages, newest first, with the
+    // sender's name (preteno_od); edits touch only these rows.
+    data::Query Qnotes;
+    data::DataSource DQnotes;
+    // The tenant's operators by name (no password column), read only.
+    data::Query Qnote_users;
+    data::DataSource DQnote_users;
+    data::Query Qnote_prati;   // always empty: new messages are appended here
+    data::Query Qnote_ima;     // number of unread messages
+
+    // Reopens Qnotes and Qnote_users for the session's tenant and operator.
+    void openLists();
+
     // prati_poraka: one unread message from the session's operator to `nakoj`.
     void prati_poraka(const QString& nakoj, const QString& subject, const QString& sodrzina);
 
@@ -48,8 +62,10 @@ public:
     // Qnote_users: the tenant's operators by name.
     QList<NoteOperator> operators();
 
-    // Only the session operator's own messages are touched.
+    // Only the session operator's own messages are touched. toggleRead
+    // flips the current row of Qnotes (1 becomes 0, anything else 1).
     void toggleRead(qint64 id);
+    void toggleCurrent();
     int markAllRead();
     int deleteRead();
 
@@ -58,7 +74,6 @@ public:
     static QString unreadStatusText() { return QStringLiteral("Имате интерна порака"); }
 
 private:
-    data::Connection& m_conn;
     SessionSource m_session;
     Clock m_clock;
 };

@@ -50,4 +50,9 @@ bool verify(const QString& typed, const QString& stored)
     return crypto_pwhash_str_verify(h.constData(), key.constData(), quint64(key.size())) == 0;
 }
 
+bool isHash(const QString& value)
+{
+    return value.startsWith(QLatin1String("$argon2id$v=")) && value.size() < crypto_pwhash_STRBYTES;
+}
+
 } // namespace kovra::shell::password

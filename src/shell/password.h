@@ -21,4 +21,7 @@ QString hash(const QString& typed);
 // empty stored value or an empty key never matches.
 bool verify(const QString& typed, const QString& stored);
 
+// True for a value in the stored form (what hash returns).
+bool isHash(const QString& value);
+
 } // namespace kovra::shell::password

@@ -80,17 +80,17 @@ protected:
                               " (1, 1, '10', 'Влезни фактури'), (1, 1, '11', 'Излезни фактури'),"
                               " (1, 2, '20', 'Банка')"));
         c.exec(QStringLiteral(
-            "insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime, gk_kf, kzd, kzp) values"
-            " (1, '000', '1#000', '1000', '1#000#1000', 'Жиро сметка', 0, 0, 0),"
-            " (1, '000', '1#000', '1200', '1#000#1200', 'Купувачи во земјата', 1, 0, 0),"
-            " (1, '000', '1#000', '1300', '1#000#1300', 'Данок на додадена вредност', 0, 0, 0),"
-            " (1, '000', '1#000', '2200', '1#000#2200', 'Добавувачи во земјата', 1, 0, 0),"
-            " (1, '000', '1#000', '4000', '1#000#4000', 'Потрошени материјали', 0, 0, 1),"
-            " (1, '000', '1#000', '4010', '1#000#4010', 'Услуги', 0, 0, 0),"
-            " (1, '000', '1#000', '7400', '1#000#7400', 'Приходи од продажба', 0, 1, 0)"));
-        c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) values"
-                              " (1, 1, '1#1', 0, '1#1#0', ''), (1, 1, '1#1', 5, '1#1#5', 'Алфа ДОО'),"
-                              " (1, 1, '1#1', 7, '1#1#7', 'Бета ДООЕЛ')"));
+            "insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime, gk_kf, kzd, kzp, konto_vid) values"
+            " (1, '000', '1#000', '1000', '1#000#1000', 'Жиро сметка', 0, 0, 0, 'A'),"
+            " (1, '000', '1#000', '1200', '1#000#1200', 'Купувачи во земјата', 1, 0, 0, 'A'),"
+            " (1, '000', '1#000', '1300', '1#000#1300', 'Данок на додадена вредност', 0, 0, 0, 'A'),"
+            " (1, '000', '1#000', '2200', '1#000#2200', 'Добавувачи во земјата', 1, 0, 0, 'A'),"
+            " (1, '000', '1#000', '4000', '1#000#4000', 'Потрошени материјали', 0, 0, 1, 'A'),"
+            " (1, '000', '1#000', '4010', '1#000#4010', 'Услуги', 0, 0, 0, 'A'),"
+            " (1, '000', '1#000', '7400', '1#000#7400', 'Приходи од продажба', 0, 1, 0, 'A')"));
+        c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime, zbirno, activ) values"
+                              " (1, 1, '1#1', 0, '1#1#0', '', '', 1), (1, 1, '1#1', 5, '1#1#5', 'Алфа ДОО', 'ALFA DOO', 1),"
+                              " (1, 1, '1#1', 7, '1#1#7', 'Бета ДООЕЛ', 'BETA DOOEL', 1)"));
         c.exec(QStringLiteral("insert into konta120220 (knig, k120, k220, den, dev, kod_doks1, kod_doks2) values"
                               " (1, '1200', '2200', 1, 0, 'IF', 'VF')"));
 
@@ -114,6 +114,7 @@ protected:
         dm->links.Qaktivni = &aktivni;
         dm->links.Qusers = &users;
         dm->links.celDokument = [this] { return celDokument; };
+        dm->links.setCelDokument = [this](bool on) { celDokument = on; };
         dm->links.logInsert = [this](const QString& a, const QString& o) { logged << a + u'|' + o; };
         dm->clock = [] { return QDateTime(QDate(2025, 3, 14), QTime(10, 0)); };
         dm->openJournal();

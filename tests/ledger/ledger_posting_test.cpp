@@ -226,3 +226,26 @@ TEST_F(PostingTest, CurrencyLinesMarkTheVoucherAndArchiveLinesTakeThePairsKind)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PostingScope, TakesTheLedgerSessionsKeys)
+{
+    ledger::LedgerSession s;
+    s.knig = 1001;
+    s.client = 7;
+    s.godina = 2024;
+    s.grupaf = 2;
+    s.grupak = "000";
+    s.grkplus = "A";
+    s.userId = "op9";
+    const auto p = ledger::PostingScope::fromSession(s, true);
+    EXPECT_EQ(p.kcg(), QStringLiteral("1001#7#2024"));
+    EXPECT_EQ(p.kcgp("10"), QStringLiteral("1001#7#2024#10"));
+    EXPECT_EQ(p.kn_kgr, QStringLiteral("1001#000A"));
+    EXPECT_EQ(p.kn_fgr, QStringLiteral("1001#2"));
+    EXPECT_EQ(p.userId, QStringLiteral("op9"));
+    EXPECT_TRUE(p.viewOnly);
+}
+
+} // namespace

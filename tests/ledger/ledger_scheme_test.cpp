@@ -10,35 +10,7 @@ namespace {
 
 class SchemeTest : public test::PostingTestBase {
 protected:
-    void seedReceipt()
-    {
-        exec("INSERT INTO dok (dok, dok_opis, vid, red) VALUES ('prd', 'Приемница', 1, 1)");
-        exec("INSERT INTO mag (knig, client, mag, cmag, konto, konto1) VALUES (1001, 7, 'M1', '1001#7#M1', '6600', '1300')");
-        exec("INSERT INTO mag_dok (knig, client, mag, dok, magdok, vidkn) VALUES (1001, 7, 'M1', 'prd', 'M1#prd', 'PRIEM')");
-        exec("INSERT INTO firmi (kn_fgr, firma, cfirma, fir_ime) VALUES ('1001#1', 55, '1001#1#55', 'Добавувач')");
-        exec("INSERT INTO sema0 (vid, znak, opis, pole) VALUES (1, 'A', 'основица', 'osn1'), (1, 'B', 'ддв', 'ddv1'),"
-             " (1, 'C', 'вкупно', 'vkup3'), (2, 'A', 'излез', 'vkup1'), (1, 'X', 'без поле', '')");
-        exec("INSERT INTO dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, firma, cfirma, cmag,"
-             " faktura, osn1, ddv1, vkup3, dval) VALUES (1001, 7, 2024, '1001#7#2024', 'M1', 'prd', 5,"
-             " '1001#7#2024#M1#prd#5', '2024-03-10', '2024-03-08', 55, '1001#1#55', '1001#7#M1', '123', 1000, 180,"
-             " 1180, 30)");
-        SchemeStore s(conn(), Knig);
-        s.addKind("priem", "Приемници");
-        SchemeRow stock;
-        stock.k14 = "K0";
-        stock.dolguva = "A";
-        s.addRow("PRIEM", stock);
-        SchemeRow vat;
-        vat.konto = "1300";
-        vat.dolguva = "B";
-        s.addRow("PRIEM", vat);
-        SchemeRow supplier;
-        supplier.konto = "2200";
-        supplier.firma = "F";
-        supplier.pobaruva = "C";
-        s.addRow("PRIEM", supplier);
-        s.addInvoiceTemplate("PRIEM", "M1", 1);
-    }
+    void seedReceipt() { test::seedReceipt(conn()); }
 };
 
 TEST_F(SchemeTest, RowsAreNormalisedAndNumberedByFives)

@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "shell/dm1shell.h"
+#include "shell/dm7shell.h"
 #include "shell/f_conn2.h"
 #include "shell/glaven0.h"
 #include "shell/session.h"
@@ -68,6 +69,8 @@ protected:
         dm = std::make_unique<shell::Dm1Shell>();
         shell::setDm1(dm.get());
         dm->attach(conn);
+        dm7 = std::make_unique<shell::Dm7Shell>(conn, [this] { return dm->sessionView(); });
+        shell::Dm7Shell::setInstance(dm7.get());
         glaven0 = std::make_unique<shell::TGlaven0>();
         fconn2 = std::make_unique<shell::TF_conn2>();
     }
@@ -79,6 +82,8 @@ protected:
         data::Connection& conn = db();
         conn.afterConnect = nullptr;
         conn.onError = nullptr;
+        shell::Dm7Shell::setInstance(nullptr);
+        dm7.reset();
         dm.reset();
         ui::Dialogs::install(std::move(previousDialogs));
         shell::setTerminateHandler(nullptr);
@@ -98,6 +103,7 @@ protected:
     QTemporaryDir workDir;
     data::ConnectionParams original;
     std::unique_ptr<shell::Dm1Shell> dm;
+    std::unique_ptr<shell::Dm7Shell> dm7;
     std::unique_ptr<shell::TGlaven0> glaven0;
     std::unique_ptr<shell::TF_conn2> fconn2;
     QStringList messages;

@@ -1,0 +1,147 @@
+// Journal timings against a MariaDB server: lines entered through the
+// dataset rules as the ledger window enters them (cached, applied every 9th
+// post), and a voucher of many lines opened into the lines grid.
+// Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_journal_bench [lines] [voucher lines]
+//    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_journal_bench ...
+#include "data/connection.h"
+#include "data/memtable.h"
+#include "data/schema.h"
+#include "ledger/dm1_journal.h"
+#include "ledger/finansii.h"
+#include "shell/dm1shell.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+using namespace kovra;
+
+namespace {
+
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+void oneRow(data::MemTable& t, const QStringList& fields, const QList<int>& values)
+{
+    for (const QString& f : fields)
+        t.addFieldDef(f, data::FieldType::Integer);
+    t.createTable();
+    t.append();
+    for (int i = 0; i < fields.size(); ++i)
+        t.fieldByName(fields[i])->setAsInteger(values.value(i));
+    t.post();
+}
+
+void enterLine(ledger::Dm1Journal& dm, int i)
+{
+    data::Query& q = dm.Qgkniga;
+    q.append();
+    const bool debit = i % 2 == 0;
+    q.fieldByName(QStringLiteral("konto"))->setAsString(debit ? QStringLiteral("1000") : QStringLiteral("7400"));
+    q.fieldByName(QStringLiteral("firma"))->setAsInteger(debit ? 0 : 5);
+    q.fieldByName(QStringLiteral("data"))->setAsDate(QDate(2025, 3, 1 + i % 28));
+    q.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Уплата по извод %1").arg(i / 2));
+    q.fieldByName(debit ? QStringLiteral("dolguva") : QStringLiteral("pobaruva"))->setAsFloat(100 + (i / 2) % 900);
+    q.post();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int voucherLines = argc > 2 ? std::atoi(argv[2]) : 5000;
+    data::ConnectionParams p;
+    p.user = QStringLiteral("root");
+    p.socket = qEnvironmentVariable("KOVRA_BENCH_SOCKET");
+    if (p.socket.isEmpty()) {
+        p.host = qEnvironmentVariable("KOVRA_BENCH_HOST", QStringLiteral("127.0.0.1"));
+        p.port = qEnvironmentVariableIntValue("KOVRA_BENCH_PORT");
+        if (p.port == 0) {
+            std::fprintf(stderr, "set KOVRA_BENCH_PORT (loopback) or KOVRA_BENCH_SOCKET\n");
+            return 2;
+        }
+    }
+    {
+        data::Connection admin(p);
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS kovra_ledger_bench"));
+        admin.exec(QStringLiteral("CREATE DATABASE kovra_ledger_bench CHARACTER SET utf8mb4"));
+    }
+    p.database = QStringLiteral("kovra_ledger_bench");
+    data::Connection c(p);
+    c.open();
+    data::Connection::setMain(&c);
+    data::SchemaRunner(c).apply();
+    c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1)"));
+    c.exec(QStringLiteral("insert into kngrupakon (knig, godina, grupak) values (1, 2025, '000')"));
+    c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, user_id, lng, grupa_kn, podgrupa_kn, grupaf,"
+                          " grupak, kcg, kcgp, kn_kgr, kn_fgr, kn_cli) values ('bench', 1, 1, 2025, 'op1', 0, 1, '10',"
+                          " 1, '000', '1#1#2025', '1#1#2025#10', '1#000', '1#1', '1#1')"));
+    c.exec(QStringLiteral("insert into gkniga3 (knig, grupa_kn, podgrupa_kn, opis_podgr) values (1, 1, '10', 'Банка')"));
+    c.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime, konto_vid) values"
+                          " (1,'000','1#000','1000','1#000#1000','Жиро сметка','A'),"
+                          " (1,'000','1#000','7400','1#000#7400','Приходи од продажба','A')"));
+    c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) values"
+                          " (1,1,'1#1',0,'1#1#0',''), (1,1,'1#1',5,'1#1#5','Алфа ДОО')"));
+
+    shell::Dm1Shell shellPart;
+    shell::setDm1(&shellPart);
+    shellPart.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
+    shellPart.Qgod.open();
+    ledger::Dm1Ledger ledgerPart(&c);
+    ledger::Dm1Journal dm(c, shellPart, ledgerPart);
+    data::MemTable clients, aktivni, users;
+    oneRow(clients, {QStringLiteral("f_otvoreni"), QStringLiteral("autoarhiva"), QStringLiteral("fl12")}, {0, 0, 0});
+    oneRow(aktivni, {QStringLiteral("zk")}, {0});
+    oneRow(users, {QStringLiteral("f01"), QStringLiteral("f08")}, {1, 0});
+    dm.links.Qclients = &clients;
+    dm.links.Qaktivni = &aktivni;
+    dm.links.Qusers = &users;
+    dm.openJournal();
+
+    // 1. Lines through the rules, in vouchers of 100 lines as they are typed.
+    QElapsedTimer t;
+    t.start();
+    int voucher = 0;
+    for (int i = 0; i < lines; ++i) {
+        if (i % 100 == 0)
+            dm.openOrCreateVoucher(QStringLiteral("%1").arg(++voucher, 4, 10, QLatin1Char('0')), false);
+        enterLine(dm, i);
+    }
+    ledger::Dm1Journal::applyCommit(dm.Qgkniga);
+    ledger::Dm1Journal::applyCommit(dm.Qgkniga2);
+    const double enterMs = ms(t);
+    std::printf("enter %d lines (vouchers of 100): %.0f ms, %.0f lines/s\n", lines, enterMs, lines / enterMs * 1000);
+
+    // The same in one voucher: the header totals read every line after each post.
+    t.restart();
+    dm.openOrCreateVoucher(QStringLiteral("9000"), false);
+    for (int i = 0; i < voucherLines; ++i)
+        enterLine(dm, i);
+    ledger::Dm1Journal::applyCommit(dm.Qgkniga);
+    ledger::Dm1Journal::applyCommit(dm.Qgkniga2);
+    const double bigMs = ms(t);
+    std::printf("enter %d lines into one voucher: %.0f ms, %.0f lines/s\n", voucherLines, bigMs,
+                voucherLines / bigMs * 1000);
+
+    // 2. Opening that voucher into the lines grid of the window.
+    ledger::Tf_finansii win(&dm);
+    win.resize(1280, 760);
+    win.show();
+    dm.locateVoucher(QStringLiteral("10-0001"));
+    app.processEvents();
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        dm.Qgkniga2.locate(QStringLiteral("nalog"), QStringLiteral("10-0001"));
+        app.processEvents();
+        t.restart();
+        dm.Qgkniga2.locate(QStringLiteral("nalog"), QStringLiteral("10-9000"));
+        app.processEvents();
+        best = std::min(best, ms(t));
+    }
+    std::printf("open a voucher of %d lines into the grid: %.1f ms (best of 5), %d rows shown\n", voucherLines, best,
+                win.DBGrid3->model()->rowCount());
+    return 0;
+}

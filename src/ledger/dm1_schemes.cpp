@@ -1,0 +1,242 @@
+#include "ledger/dm1_schemes.h"
+
+#include "ledger/sqlutil.h"
+#include "shell/text.h"
+
+namespace kovra::ledger {
+
+using data::Dataset;
+using data::Field;
+using data::FieldType;
+
+namespace {
+
+// A rule that puts its field into a normal form: write only when it differs,
+// so the change handler that runs again on the new value stops.
+void normalise(Field& f, const QString& value)
+{
+    if (f.asString() != value)
+        f.setAsString(value);
+}
+
+} // namespace
+
+Dm1Schemes::Dm1Schemes()
+{
+    Qak0.setObjectName(QStringLiteral("Qak0"));
+    Qak0.setSql(QStringList{"select * from ak0", "where knig=:knig", "order by vidkn"});
+    Qak2.setObjectName(QStringLiteral("Qak2"));
+    Qak2.setSql(QStringList{"select * from ak2", "where (knig=:knig) and (vidkn=:vidkn)", "order by red"});
+    Qak2.setMasterSource(&DQak0);
+    Qak3.setObjectName(QStringLiteral("Qak3"));
+    Qak3.setSql(QStringList{"select * from ak3", "where (knig=:knig) and (vidkn=:vidkn)", "order by red"});
+    Qak3.setMasterSource(&DQak0);
+
+    Qmag.setObjectName(QStringLiteral("Qmag"));
+    Qmag.setSql(QStringList{"select * from mag", "where (knig=:knig) and (client=:client)", "order by red, mag"});
+    Qmag_dok.setObjectName(QStringLiteral("Qmag_dok"));
+    Qmag_dok.setSql(QStringList{"select a.*, b.dok_opis, b.vid from mag_dok a", "join dok b on (b.dok=a.dok)",
+                                "where (a.knig=:knig) and (a.client=:client) and (a.mag=:mag) and (b.vid=:vid)",
+                                "order by b.red"});
+    Qmag_dok.setUpdatingTable(QStringLiteral("mag_dok"));
+    Qmag_dok.setKeyFields(QStringLiteral("idmag_dok"));
+    QList.setObjectName(QStringLiteral("QList"));
+    QList.setSql(QStringList{"select iddok1, dokbroj1, broj, cbroj, data, faktura, mag2, vogotovo from dok1",
+                             "where (kcg=:kcg) and (mag=:mag) and (dok=:dok) and (dokbroj1>'')", "order by broj"});
+    QList.setReadOnly(true);
+
+    Qak0.onNewRecord = [this](Dataset& ds) { Qak0NewRecord(ds); };
+    Qak0.beforeInsert = [this](Dataset& ds) { guardWrite(ds); };
+    Qak0.beforeEdit = [this](Dataset& ds) { guardWrite(ds); };
+    Qak0.beforeDelete = [this](Dataset& ds) { Qak0BeforeDelete(ds); };
+    Qak0.addDataField(QStringLiteral("vidkn"), FieldType::String, 10)->onChange = [this](Field& f) {
+        Qak0vidknChange(f);
+    };
+    for (data::Query* q : {&Qak2, &Qak3}) {
+        q->onNewRecord = [this](Dataset& ds) { rowNewRecord(ds); };
+        q->beforeInsert = [this](Dataset& ds) {
+            guardWrite(ds);
+            m_rowsBefore = ds.recordCount();
+        };
+        q->beforeEdit = [this](Dataset& ds) { guardWrite(ds); };
+        q->beforeDelete = [this](Dataset& ds) { guardWrite(ds); };
+    }
+    Qak2.addDataField(QStringLiteral("konto"), FieldType::String, 10)->onChange = [this](Field& f) { Qak2kontoChange(f); };
+    Qak2.addDataField(QStringLiteral("k14"), FieldType::String, 10)->onChange = [this](Field& f) { Qak2k14Change(f); };
+    for (const char* name : {"dod1", "dod2", "firma"})
+        Qak2.addDataField(QLatin1String(name), FieldType::String, 10)->onChange = [this](Field& f) {
+            Qak2KeyboardChange(f);
+        };
+    for (const char* name : {"dolguva", "pobaruva"})
+        Qak2.addDataField(QLatin1String(name), FieldType::String, 20)->onChange = [this](Field& f) {
+            Qak2KeyboardChange(f);
+        };
+
+    Mknizi.setObjectName(QStringLiteral("Mknizi"));
+    Mknizi.addFieldDef(QStringLiteral("nalog"), FieldType::String, 12);
+    Mknizi.addFieldDef(QStringLiteral("konto"), FieldType::String, 10);
+    Mknizi.addFieldDef(QStringLiteral("konto_ime"), FieldType::String, 120);
+    Mknizi.addFieldDef(QStringLiteral("firma"), FieldType::Integer);
+    Mknizi.addFieldDef(QStringLiteral("firma_ime"), FieldType::String, 120);
+    Mknizi.addFieldDef(QStringLiteral("data"), FieldType::Date);
+    Mknizi.addFieldDef(QStringLiteral("opis"), FieldType::String, 60);
+    Mknizi.addFieldDef(QStringLiteral("dolguva"), FieldType::Float);
+    Mknizi.addFieldDef(QStringLiteral("pobaruva"), FieldType::Float);
+    Mknizi.addFieldDef(QStringLiteral("red"), FieldType::Integer);
+    Mknizi.addFieldDef(QStringLiteral("dokbroj1"), FieldType::String, 45);
+    Mknizi.createTable();
+
+    Msema0.setObjectName(QStringLiteral("Msema0"));
+    Msema0.addFieldDef(QStringLiteral("vid"), FieldType::Integer);
+    Msema0.addFieldDef(QStringLiteral("znak"), FieldType::String, 3);
+    Msema0.addFieldDef(QStringLiteral("opis"), FieldType::String, 45);
+    Msema0.addFieldDef(QStringLiteral("pole"), FieldType::String, 30);
+    Msema0.addFieldDef(QStringLiteral("iznos"), FieldType::Float);
+    Msema0.createTable();
+}
+
+void Dm1Schemes::setUpSchemes(data::Connection& conn)
+{
+    m_conn = &conn;
+    for (data::Query* q : {&Qak0, &Qak2, &Qak3, &Qmag, &Qmag_dok, &QList})
+        q->setConnection(&conn);
+    for (data::Query* q : {&Qak0, &Qak2, &Qak3})
+        q->setParam(QStringLiteral("knig"), scope.knig);
+    Qak0.close();
+    Qak0.open();
+    Qak2.open();
+    Qak3.open();
+    Qmag.close();
+    Qmag.setParam(QStringLiteral("knig"), scope.knig);
+    Qmag.setParam(QStringLiteral("client"), scope.client);
+    Qmag.open();
+    m_letters = loadVariables(conn, {1, 2});
+    showVariables(nullptr);
+}
+
+void Dm1Schemes::openKinds(int vid)
+{
+    Qmag_dok.close();
+    Qmag_dok.setParam(QStringLiteral("knig"), scope.knig);
+    Qmag_dok.setParam(QStringLiteral("client"), scope.client);
+    Qmag_dok.setParam(QStringLiteral("mag"), Qmag.isEmpty() ? QString() : Qmag.fieldByName(QStringLiteral("mag"))->asString());
+    Qmag_dok.setParam(QStringLiteral("vid"), vid);
+    Qmag_dok.open();
+    openDocuments();
+}
+
+void Dm1Schemes::openDocuments()
+{
+    QList.close();
+    QList.setParam(QStringLiteral("kcg"), scope.kcg());
+    QList.setParam(QStringLiteral("mag"), Qmag.isEmpty() ? QString() : Qmag.fieldByName(QStringLiteral("mag"))->asString());
+    QList.setParam(QStringLiteral("dok"),
+                   Qmag_dok.isEmpty() ? QString() : Qmag_dok.fieldByName(QStringLiteral("dok"))->asString());
+    QList.open();
+}
+
+void Dm1Schemes::showVariables(const SourceDocument* doc)
+{
+    Msema0.disableControls();
+    Msema0.emptyTable();
+    const VariableTable vars = doc ? withAmounts(m_letters, *doc) : m_letters;
+    for (const auto& v : vars.rows()) {
+        Msema0.append();
+        Msema0.fieldByName(QStringLiteral("vid"))->setAsInteger(v.vid);
+        Msema0.fieldByName(QStringLiteral("znak"))->setAsString(v.znak);
+        Msema0.fieldByName(QStringLiteral("opis"))->setAsString(v.opis);
+        Msema0.fieldByName(QStringLiteral("pole"))->setAsString(v.pole);
+        Msema0.fieldByName(QStringLiteral("iznos"))->setAsFloat(v.iznos.value_or(0.0));
+        Msema0.post();
+    }
+    Msema0.first();
+    Msema0.enableControls();
+}
+
+void Dm1Schemes::showPreview(const Preview& preview)
+{
+    auto names = [this](const char* sql, const QString& group) {
+        QHash<QString, QString> out;
+        auto rs = m_conn->query(sql::bind(*m_conn, sql, {group}));
+        while (rs.next())
+            out.insert(rs.text(0), rs.text(1));
+        return out;
+    };
+    const auto accounts = names("select konto, konto_ime from konta where kn_kgr=?", scope.kn_kgr);
+    const auto partners = names("select firma, fir_ime from firmi where kn_fgr=?", scope.kn_fgr);
+    Mknizi.disableControls();
+    Mknizi.emptyTable();
+    for (const auto& l : preview) {
+        Mknizi.append();
+        Mknizi.fieldByName(QStringLiteral("nalog"))->setAsString(l.nalog);
+        Mknizi.fieldByName(QStringLiteral("konto"))->setAsString(l.konto);
+        Mknizi.fieldByName(QStringLiteral("konto_ime"))->setAsString(accounts.value(l.konto));
+        Mknizi.fieldByName(QStringLiteral("firma"))->setAsInteger(l.firma);
+        if (l.firma > 0)
+            Mknizi.fieldByName(QStringLiteral("firma_ime"))->setAsString(partners.value(QString::number(l.firma)));
+        Mknizi.fieldByName(QStringLiteral("data"))->setAsDate(l.data);
+        Mknizi.fieldByName(QStringLiteral("opis"))->setAsString(l.opis);
+        Mknizi.fieldByName(QStringLiteral("dolguva"))->setAsFloat(l.dolguva);
+        Mknizi.fieldByName(QStringLiteral("pobaruva"))->setAsFloat(l.pobaruva);
+        Mknizi.fieldByName(QStringLiteral("red"))->setAsInteger(l.red);
+        Mknizi.fieldByName(QStringLiteral("dokbroj1"))->setAsString(l.dokbroj1);
+        Mknizi.post();
+    }
+    Mknizi.first();
+    Mknizi.enableControls();
+}
+
+void Dm1Schemes::guardWrite(Dataset& ds) const
+{
+    if (!liveServer)
+        ds.abortSilently();
+}
+
+void Dm1Schemes::Qak0NewRecord(Dataset& ds)
+{
+    ds.fieldByName(QStringLiteral("knig"))->setAsInteger(scope.knig);
+}
+
+void Dm1Schemes::Qak0BeforeDelete(Dataset& ds)
+{
+    guardWrite(ds);
+    // The kind's rows go first, so no scheme row outlives its kind.
+    Qak2.disableControls();
+    Qak3.disableControls();
+    for (data::Query* q : {&Qak2, &Qak3}) {
+        q->first();
+        while (!q->isEmpty())
+            q->remove();
+    }
+    Qak2.enableControls();
+    Qak3.enableControls();
+}
+
+void Dm1Schemes::Qak0vidknChange(Field& f)
+{
+    normalise(f, shell::mb_en2(f.asString()));
+}
+
+void Dm1Schemes::rowNewRecord(Dataset& ds)
+{
+    ds.fieldByName(QStringLiteral("knig"))->setAsInteger(scope.knig);
+    ds.fieldByName(QStringLiteral("vidkn"))->setAsString(Qak0.fieldByName(QStringLiteral("vidkn"))->asString());
+    ds.fieldByName(QStringLiteral("red"))->setAsInteger(5 * m_rowsBefore);
+}
+
+void Dm1Schemes::Qak2kontoChange(Field& f)
+{
+    normalise(f, f.asString().trimmed());
+}
+
+void Dm1Schemes::Qak2k14Change(Field& f)
+{
+    normalise(f, shell::mb_en2(f.asString()));
+}
+
+void Dm1Schemes::Qak2KeyboardChange(Field& f)
+{
+    normalise(f, shell::mb_en(f.asString()));
+}
+
+} // namespace kovra::ledger

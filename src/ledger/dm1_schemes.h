@@ -1,0 +1,74 @@
+#pragma once
+// The main data module's part for the posting schemes: the posting kinds,
+// their scheme and description rows with the rules every writer gets, the
+// warehouses and kinds the scheme editor binds, the posting preview and the
+// scheme letters with the amounts of the current test document.
+
+#include "data/datamodule.h"
+#include "data/memtable.h"
+#include "data/query.h"
+#include "ledger/posting.h"
+#include "ledger/schemerun.h"
+
+namespace kovra::ledger {
+
+class Dm1Schemes {
+public:
+    Dm1Schemes();
+    virtual ~Dm1Schemes() = default;
+    Dm1Schemes(const Dm1Schemes&) = delete;
+    Dm1Schemes& operator=(const Dm1Schemes&) = delete;
+
+    data::Query Qak0;          // posting kinds of the tenant
+    data::DataSource DQak0{&Qak0};
+    data::Query Qak2;          // scheme rows of the current kind
+    data::DataSource DQak2{&Qak2};
+    data::Query Qak3;          // description rows of the current kind
+    data::DataSource DQak3{&Qak3};
+    data::Query Qmag;          // warehouses of the client
+    data::DataSource DQmag{&Qmag};
+    data::Query Qmag_dok;      // kinds of one class allowed in the current warehouse
+    data::DataSource DQmag_dok{&Qmag_dok};
+    data::Query QList;         // documents of the current warehouse and kind
+    data::DataSource DQList{&QList};
+    data::MemTable Mknizi;     // the posting preview, as the grids show it
+    data::DataSource DMknizi{&Mknizi};
+    data::MemTable Msema0;     // the letters with the current document's amounts
+    data::DataSource DMsema0{&Msema0};
+
+    PostingScope scope;
+    bool liveServer = true;
+
+    // Binds the datasets to `conn` and opens the kinds, warehouses and
+    // letters for the scope.
+    void setUpSchemes(data::Connection& conn);
+    data::Connection& connection() const { return *m_conn; }
+
+    // Kinds of class `vid` in the current warehouse; documents of the kind.
+    void openKinds(int vid);
+    void openDocuments();
+
+    // The letters of sema0 (receipts and issues) without amounts.
+    const VariableTable& letters() const { return m_letters; }
+    // Refills Msema0 with the amounts of `doc` (nothing: all zero).
+    void showVariables(const SourceDocument* doc);
+    // Shows `preview` in Mknizi, with account and partner names.
+    void showPreview(const Preview& preview);
+
+    // ---- rules
+    void Qak0NewRecord(data::Dataset& ds);
+    void Qak0BeforeDelete(data::Dataset& ds);
+    void Qak0vidknChange(data::Field& f);
+    void rowNewRecord(data::Dataset& ds);
+    void Qak2kontoChange(data::Field& f);
+    void Qak2k14Change(data::Field& f);
+    void Qak2KeyboardChange(data::Field& f);
+
+private:
+    void guardWrite(data::Dataset& ds) const;
+    data::Connection* m_conn = nullptr;
+    VariableTable m_letters;
+    int m_rowsBefore = 0;   // rows of the scheme before the one being added
+};
+
+} // namespace kovra::ledger

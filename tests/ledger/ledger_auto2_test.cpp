@@ -1,0 +1,171 @@
+#include "ledger/f_auto2.h"
+#include "ledger3_fixture.h"
+
+using namespace kovra;
+using namespace kovra::ledger;
+
+namespace {
+
+class Recorder : public ui::Dialogs {
+public:
+    explicit Recorder(QStringList& messages) : m_messages(messages) {}
+
+protected:
+    void showMessage(ui::DialogKind, const QString& text) override { m_messages << text; }
+    ui::Answer ask(ui::DialogKind, const QString& text, ui::Answers, ui::Answer) override
+    {
+        ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return ui::Answer::Cancel;
+    }
+    std::optional<QString> askText(const QString&, const QString& prompt, const QString&) override
+    {
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        ADD_FAILURE() << "unexpected input box: " << prompt.toStdString();
+        return std::nullopt;
+    }
+    QString chooseFile(bool, const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    std::optional<QColor> chooseColor(const QColor&, const QString&) override { return std::nullopt; }
+
+public:
+    QStringList answers;
+
+private:
+    QStringList& m_messages;
+};
+
+class Auto2Test : public test::PostingTestBase {
+protected:
+    void SetUp() override
+    {
+        PostingTestBase::SetUp();
+        test::seedReceipt(conn());
+        auto rec = std::make_unique<Recorder>(messages);
+        recorder = rec.get();
+        previous = ui::Dialogs::install(std::move(rec));
+        dm = std::make_unique<Dm1Schemes>();
+        dm->scope = scope();
+        dm->setUpSchemes(conn());
+        f = std::make_unique<Tf_auto2>(*dm);
+        f->Timer1Timer();
+    }
+    void TearDown() override
+    {
+        f.reset();
+        dm.reset();
+        ui::Dialogs::install(std::move(previous));
+    }
+    QStringList messages;
+    Recorder* recorder = nullptr;
+    std::unique_ptr<ui::Dialogs> previous;
+    std::unique_ptr<Dm1Schemes> dm;
+    std::unique_ptr<Tf_auto2> f;
+};
+
+TEST_F(Auto2Test, TestRunOnTheDocumentShowsThePreviewAndTotals)
+{
+    EXPECT_EQ(f->direction(), 1);
+    EXPECT_EQ(dm->Qak0.fieldByName("vidkn")->asString(), QStringLiteral("PRIEM"));
+    ASSERT_TRUE(dm->Msema0.locate("znak", "A"));
+    EXPECT_EQ(dm->Msema0.fieldByName("iznos")->asFloat(), 1000.0);
+    EXPECT_EQ(f->konvertirajf2("A+B", 1), QStringLiteral("1000+180"));
+    EXPECT_EQ(Tf_auto2::Calculate("7/2", 0), QStringLiteral("4"));
+
+    f->Button1Click();
+    EXPECT_EQ(dm->Mknizi.recordCount(), 3);
+    EXPECT_EQ(f->DBGrid7->model()->rowCount(), 3);
+    EXPECT_EQ(f->Label16->text(), QStringLiteral("1,180.00"));
+    EXPECT_EQ(f->Label17->text(), QStringLiteral("1,180.00"));
+    EXPECT_EQ(f->Label15->text(), QStringLiteral("0.00"));
+    dm->Mknizi.last();
+    EXPECT_EQ(dm->Mknizi.fieldByName("firma_ime")->asString(), QStringLiteral("Добавувач"));
+
+    // The preview and the scheme rows follow each other by their order number.
+    dm->Qak2.first();
+    f->DBGrid7CellClick();
+    EXPECT_EQ(dm->Qak2.fieldByName("red")->asInteger(), 10);
+}
+
+TEST_F(Auto2Test, DivisionByZeroIsReportedAndLeavesThePreview)
+{
+    f->Button1Click();
+    dm->Qak2.last();
+    dm->Qak2.edit();
+    dm->Qak2.fieldByName("pobaruva")->setAsString("C/X");
+    dm->Qak2.post();
+    f->Button1Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("1180/")) << messages[0].toStdString();
+    EXPECT_EQ(dm->Mknizi.recordCount(), 3);
+    EXPECT_EQ(f->preview().size(), 3u);
+    EXPECT_EQ(f->Label16->text(), QStringLiteral("1,180.00"));
+}
+
+TEST_F(Auto2Test, SchemeRowsGetTheirRulesThroughTheDatasets)
+{
+    dm->Qak2.append();
+    EXPECT_EQ(dm->Qak2.fieldByName("red")->asInteger(), 15);
+    EXPECT_EQ(dm->Qak2.fieldByName("vidkn")->asString(), QStringLiteral("PRIEM"));
+    dm->Qak2.fieldByName("konto")->setAsString(" 4000 ");
+    dm->Qak2.fieldByName("k14")->setAsString("к1");
+    dm->Qak2.fieldByName("dolguva")->setAsString("Аш");
+    dm->Qak2.post();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak2 WHERE konto='4000' AND k14='K1' AND dolguva='A{' AND red=15"), 1);
+
+    dm->Qak0.append();
+    dm->Qak0.fieldByName("vidkn")->setAsString("излез");
+    dm->Qak0.post();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak0 WHERE vidkn='IZLEZ' AND knig=1001"), 1);
+
+    ASSERT_TRUE(dm->Qak0.locate("vidkn", "PRIEM"));
+    dm->Qak0.remove();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak2"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak3"), 0);
+
+    dm->liveServer = false;
+    dm->Qak0.first();
+    dm->Qak0.remove();
+    EXPECT_TRUE(dm->Qak0.lastOperationAborted());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak0"), 1);
+}
+
+TEST_F(Auto2Test, TemplatesAndTheKindOfADocumentKind)
+{
+    f->Label2Click();
+    f->Label18Click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak3 WHERE vidopis IN ('PLT','RNAL')"), 2);
+    EXPECT_EQ(dm->Qak3.recordCount(), 5);
+
+    exec("UPDATE mag_dok SET vidkn=''");
+    f->DBGrid1CellClick();
+    f->DBGrid3DblClick();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM mag_dok WHERE vidkn='PRIEM'"), 1);
+
+    recorder->answers = {"PRIEM", "copy"};
+    f->Button2Click();   // the template tenant is this one here
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak0 WHERE vidkn='COPY'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak2 WHERE vidkn='COPY'"), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Auto2Test, ImportCostsOfTheTestDocument)
+{
+    exec("UPDATE dok1 SET tros1=100");
+    exec("UPDATE dok SET dok='uvoz'");
+    exec("UPDATE dok1 SET dok='uvoz'");
+    exec("INSERT INTO uvoz2 (dokbroj1, vid, faktros, firma, iznos1, iznos2, ddv) VALUES"
+         " ('1001#7#2024#M1#prd#5', 2, 'S-1', 9, 100, 118, 18)");
+    f->postavi_dok2();
+    f->Uvozni_trosoci();
+    ASSERT_EQ(f->preview().size(), 2u);
+    EXPECT_EQ(f->preview()[0].konto, QStringLiteral("2200"));
+    EXPECT_EQ(f->preview()[0].pobaruva, 118.0);
+    EXPECT_EQ(f->preview()[1].konto, QStringLiteral("1302"));
+    EXPECT_EQ(dm->Mknizi.recordCount(), 2);
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+#include "core/settings.h"
+#include "ledger/f_firmi.h"
+#include "ledger_window_fixture.h"
+#include "shell/dm1shell.h"
+#include "shell/dm7shell.h"
+
+using namespace kovra;
+using namespace kovra::ledger;
+using namespace kovra::ledger::testing;
+
+namespace {
+
+class FirmiWindowTest : public LedgerWindowTest {
+protected:
+    void open(const LedgerSession& s = adminSession())
+    {
+        w = std::make_unique<Tf_firmi>(db(), dm1);
+        w->setSession(s);
+        w->show();
+    }
+    // A partner straight into the table: number, name, place, tax number, rab.
+    void addPartner(int firma, const QString& name, const QString& place = {}, const QString& edb = {}, int rab = 0)
+    {
+        PartnerRegister r(db(), adminSession());
+        r.setEditGate(true);
+        Partner p{{"firma", firma}, {"fir_ime", name}, {"fir_mesto", place}, {"fir_edb", edb}, {"rab", rab}};
+        r.save(p);
+    }
+    QString field(const char* name) { return w->Qfirmi.fieldByName(QString::fromLatin1(name))->asString(); }
+
+    std::unique_ptr<Tf_firmi> w;
+};
+
+TEST_F(FirmiWindowTest, NewPartnerIsNumberedAndEditsFollowTheSaveRule)
+{
+    open();
+    w->CheckBox1->setChecked(true);
+    w->Button2Click();                       // partners 0 and 1
+    w->Button1Click();
+    EXPECT_EQ(field("firma"), "2");
+    w->Qfirmi.edit();
+    w->Qfirmi.fieldByName("fir_ime")->setAsString("Алфа Трејд");
+    w->Qfirmi.fieldByName("fir_mesto")->setAsString("Битола");
+    w->Qfirmi.fieldByName("vidfakt")->setAsString("и");
+    w->firmi_update();
+    EXPECT_EQ(text("select concat(cfirma,'|',zbirno,'|',vidfakt) from firmi where firma=2"), "1#1#2|ALFA TREJD BITOLA|I");
+
+    // Partner 0 never keeps a name.
+    w->Qfirmi.locate("firma", 0);
+    w->Qfirmi.edit();
+    w->Qfirmi.fieldByName("fir_ime")->setAsString("Некој");
+    w->firmi_update();
+    EXPECT_EQ(text("select fir_ime from firmi where firma=0"), "");
+}
+
+TEST_F(FirmiWindowTest, WithoutTheGateNothingIsWritten)
+{
+    addPartner(1, "Алфа");
+    open();
+    w->Qfirmi.edit();
+    EXPECT_TRUE(w->Qfirmi.lastOperationAborted());
+    w->Button1Click();
+    EXPECT_EQ(count("select count(*) from firmi"), 1);
+}
+
+TEST_F(FirmiWindowTest, EmployeeViewAndSearchHits)
+{
+    addPartner(1, "Алфа Трејд", "Скопје");
+    addPartner(2, "Алфа Маркет", "Битола");
+    addPartner(50001, "Алфаров Петар", "Охрид", {}, 1);
+    addPartner(3, "Бета");
+    open();
+    EXPECT_EQ(w->Qfirmi.recordCount(), 3);
+    EXPECT_FALSE(w->DBGrid1->column(w->DBGrid1->columnOf("rsifra")).visible);
+
+    // A number locates directly.
+    w->Edit1->setText("3");
+    w->Edit1Exit();
+    EXPECT_EQ(field("firma"), "3");
+
+    // Several hits: the list pops up; picking an employee switches the view.
+    w->Edit1->setText("алфа");
+    w->Edit1Exit();
+    ASSERT_TRUE(w->DBGrid2->isVisibleTo(w.get()));
+    EXPECT_EQ(dm1.Qnajfir.recordCount(), 3);
+    ASSERT_TRUE(dm1.Qnajfir.locate("firma", 50001));
+    w->DBGrid2->pickCurrent();
+    EXPECT_FALSE(w->DBGrid2->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->CheckBox2->isChecked());
+    EXPECT_EQ(field("firma"), "50001");
+    EXPECT_EQ(dm1.currentFirma(), 50001);
+    EXPECT_TRUE(w->DBGrid1->column(w->DBGrid1->columnOf("rsifra")).visible);
+    EXPECT_FALSE(w->DBGrid1->column(w->DBGrid1->columnOf("vid")).visible);
+
+    w->Edit1->setText("гама");
+    w->Edit1Exit();
+    w->Edit1->setText("77");
+    w->Edit1Exit();
+    EXPECT_EQ(dialogs->messages, (QStringList{"Не постои избор", "Ne postoi takva firma !"}));
+}
+
+TEST_F(FirmiWindowTest, DeleteAsksAndKeepsPartnersWithTurnover)
+{
+    addPartner(1, "Алфа");
+    addPartner(2, "Бета");
+    db().exec(QStringLiteral("insert into gkniga (knig, cfirma, firma) values (1, '1#1#1', 1)"));
+    open();
+    w->CheckBox1->setChecked(true);
+    w->Qfirmi.locate("firma", 1);
+    w->Button3Click();
+    EXPECT_EQ(dialogs->messages, QStringList{"Фирмата има финансиски промет !"});
+    w->Qfirmi.locate("firma", 2);
+    dialogs->answers.enqueue(ui::Answer::No);
+    w->Button3Click();
+    EXPECT_EQ(count("select count(*) from firmi"), 2);
+    w->Button3Click();
+    EXPECT_EQ(text("select group_concat(firma) from firmi"), "1");
+    EXPECT_EQ(w->Qfirmi.recordCount(), 1);
+}
+
+TEST_F(FirmiWindowTest, DuplicateTaxNumberIsReportedAndCleared)
+{
+    addPartner(1, "Алфа", {}, "4030990123456");
+    addPartner(2, "Бета");
+    open();
+    w->CheckBox1->setChecked(true);
+    w->Qfirmi.locate("firma", 2);
+    w->Qfirmi.edit();
+    w->Qfirmi.fieldByName("fir_edb")->setAsString("4030990123456");
+    w->fir_edbExit();
+    EXPECT_EQ(dialogs->messages, QStringList{"Фирма со тој даночен број веке постои, 1 Алфа"});
+    EXPECT_EQ(text("select fir_edb from firmi where firma=2"), "");
+    EXPECT_EQ(field("fir_edb"), "");
+}
+
+TEST_F(FirmiWindowTest, TaxOfficePageOpensWithTheSearchKey)
+{
+    addPartner(1, "Алфа", {}, "МК4030");
+    open();
+    w->Button7Click();
+    ASSERT_EQ(effects->opened.size(), 1);
+    EXPECT_EQ(effects->opened.first().path(), "/mk/prebaruvanje_pravni_lica/prikazi");
+    EXPECT_EQ(effects->opened.first().query(), "edb=MK4030");
+}
+
+TEST_F(FirmiWindowTest, PartnerLayoutsShowTheCurrentPartner)
+{
+    addPartner(1, "Алфа Трејд ДООЕЛ", "Битола", "4002999111222");
+    PartnerRegister r(db(), adminSession());
+    r.setEditGate(true);
+    Partner p{{"idfirmi", r.partner(1)->value("idfirmi")}, {"fir_adresa", "ул. Широк Сокак 5"}, {"fir_post", "7000"}};
+    r.save(p);
+    LedgerSession s = adminSession();
+    open(s);
+    const QStringList envelope = w->preparePartnerLayout("frxRPLIK").pageText(0);
+    EXPECT_EQ(envelope, (QStringList{"Клиент ДООЕЛ", "Скопје", "Алфа Трејд ДООЕЛ", "ул. Широк Сокак 5", "7000 Битола"}));
+    EXPECT_EQ(dm1.currentFirma(), 1);
+    const QStringList a5 = w->preparePartnerLayout("frxRA5").pageText(0);
+    EXPECT_TRUE(a5.contains("Број на фирмата: 1"));
+    EXPECT_TRUE(a5.contains("4002999111222"));
+    EXPECT_TRUE(a5.contains("7000 Битола"));
+}
+
+// The session as the program stands: DM1's session record, the operator's
+// rights from `users`, and the activity log of Dm7Shell.
+class FirmiSessionTest : public FirmiWindowTest {
+protected:
+    void SetUp() override
+    {
+        FirmiWindowTest::SetUp();
+        for (const char* t : {"comp", "users", "log_file"})
+            db().exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
+        db().exec(QStringLiteral("insert into users (knig, user_id, user_ime, f00, f01) values (1, 'adm', 'Админ', 1, 1)"));
+        db().exec(QStringLiteral("insert into users (knig, user_id, user_ime, r01, r03) values (1, 'vid', 'Гледач', 1, 1)"));
+        shell1 = std::make_unique<shell::Dm1Shell>();
+        shell::setDm1(shell1.get());
+        dm7 = std::make_unique<shell::Dm7Shell>(db(), [] {
+            shell::SessionView v;
+            v.knig = 1;
+            v.client = 1;
+            v.godina = 2025;
+            v.userId = QStringLiteral("adm");
+            return v;
+        });
+        shell::Dm7Shell::setInstance(dm7.get());
+    }
+    void TearDown() override
+    {
+        shell::Dm7Shell::setInstance(nullptr);
+        shell::setDm1(nullptr);
+        FirmiWindowTest::TearDown();
+    }
+    LedgerSession loggedIn(const QString& user)
+    {
+        db().exec(QStringLiteral("delete from comp"));
+        db().exec("insert into comp (comp_id, knig, godina, client, lng, grupaf, grupak, user_id) values"
+                  " ('WS1', 1, 2025, 1, 1, 1, '000', " + db().literal(user) + ")");
+        shell1->openQcomp(QStringLiteral("WS1"), QStringLiteral("1"));
+        return currentSession(db());
+    }
+
+    std::unique_ptr<shell::Dm1Shell> shell1;
+    std::unique_ptr<shell::Dm7Shell> dm7;
+};
+
+TEST_F(FirmiSessionTest, ViewOnlyOperatorNeverEditsPartners)
+{
+    addPartner(1, "Алфа");
+    addPartner(2, "Бета");
+    const LedgerSession s = loggedIn("vid");
+    EXPECT_EQ(s.kn_fgr(), "1#1");
+    EXPECT_TRUE(s.rights.r01);
+    EXPECT_TRUE(s.rights.r03);
+    EXPECT_FALSE(s.rights.f01);
+    open(s);
+    w->CheckBox1->setChecked(true);
+    w->Qfirmi.edit();
+    EXPECT_TRUE(w->Qfirmi.lastOperationAborted());
+    w->Button1Click();
+    w->Button2Click();
+    w->Qfirmi.locate("firma", 2);
+    w->Button3Click();
+    w->Label22Click();
+    w->Qfir_del.append();
+    EXPECT_TRUE(w->Qfir_del.lastOperationAborted());
+    EXPECT_FALSE(w->CheckBox4->isEnabled());
+    EXPECT_EQ(text("select group_concat(concat(firma,':',fir_ime) order by firma) from firmi"), "1:Алфа,2:Бета");
+    EXPECT_TRUE(dialogs->questions.isEmpty());
+}
+
+TEST_F(FirmiSessionTest, MergeThroughTheWindowIsLogged)
+{
+    addPartner(3, "Алфа");
+    addPartner(7, "Алфа (двојник)");
+    db().exec(QStringLiteral("insert into gkniga (knig, cfirma, firma) values (1, '1#1#7', 7), (1, '1#1#7', 7)"));
+    open(loggedIn("adm"));
+    ASSERT_TRUE(w->CheckBox4->isEnabled());
+    w->CheckBox4->setChecked(true);
+    w->CheckBox4Click();
+    EXPECT_TRUE(w->Panel2->isVisibleTo(w.get()));
+    w->Qfirmi.locate("firma", 7);
+    w->Edit2->setText("3");
+    w->Button4Click();
+    EXPECT_EQ(text("select group_concat(distinct cfirma) from gkniga"), "1#1#3");
+    EXPECT_EQ(field("firma"), "3");
+    EXPECT_EQ(w->Qfirmi.recordCount(), 1);
+    EXPECT_EQ(text("select aktivnost from log_file"), "Спојување на фирми 7 во 3");
+
+    // A target that is not a partner changes nothing.
+    w->Edit2->setText("###");
+    w->Button4Click();
+    EXPECT_EQ(dialogs->messages, QStringList{"Podatocite ne se celosni validni"});
+}
+
+} // namespace

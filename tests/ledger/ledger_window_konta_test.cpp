@@ -1,0 +1,200 @@
+#include "ledger/f_konta.h"
+#include "ledger/f_konta120220.h"
+#include "ledger_window_fixture.h"
+
+using namespace kovra;
+using namespace kovra::ledger;
+using namespace kovra::ledger::testing;
+
+namespace {
+
+class KontaWindowTest : public LedgerWindowTest {
+protected:
+    void open(const LedgerSession& s = adminSession())
+    {
+        w = std::make_unique<Tf_konta>(db(), dm1);
+        w->setSession(s);
+        w->show();
+    }
+    void addAccounts(std::initializer_list<const char*> kontos)
+    {
+        ChartOfAccounts chart(db(), adminSession());
+        for (const char* k : kontos) {
+            Account a;
+            a.konto = QString::fromLatin1(k);
+            a.konto_ime = QStringLiteral("Сметка ") + a.konto;
+            chart.insertAccount(a);
+        }
+    }
+    QString current(const char* field) { return w->Qkonta.fieldByName(QString::fromLatin1(field))->asString(); }
+
+    std::unique_ptr<Tf_konta> w;
+};
+
+TEST_F(KontaWindowTest, GridEditsFollowTheAccountRules)
+{
+    open();
+    w->Qkonta.append();
+    w->Qkonta.fieldByName("konto")->setAsString("2200");
+    // Key and partner flag follow the number at once, the kinds on post.
+    EXPECT_EQ(current("ckonto"), "1#000#2200");
+    EXPECT_EQ(current("gk_kf"), "1");
+    w->Qkonta.fieldByName("konto")->setAsString("4000");
+    EXPECT_EQ(current("gk_kf"), "0");
+    w->Qkonta.fieldByName("konto_ime")->setAsString("Трошоци");
+    w->Qkonta.post();
+    EXPECT_EQ(text("select concat(kn_kgr,'|',ckonto,'|',konto_vid,'|',sintetika,'|',podklasa,'|',klasa,'|',zbirno)"
+                   " from konta"),
+              "1#000|1#000#4000|A|400|40|4|TROSOCI");
+}
+
+TEST_F(KontaWindowTest, WithoutTheFinanceRightNothingChanges)
+{
+    addAccounts({"1200"});
+    LedgerSession s = adminSession();
+    s.rights = {};
+    s.rights.r01 = true;
+    open(s);
+    w->Qkonta.edit();
+    EXPECT_TRUE(w->Qkonta.lastOperationAborted());
+    w->Button4Click();
+    w->Edit4->setText("1300");
+    w->Edit4Exit();
+    w->Label8Click();
+    EXPECT_EQ(count("select count(*) from konta"), 1);
+    EXPECT_FALSE(w->CheckBox1->isEnabled());
+    EXPECT_TRUE(dialogs->messages.isEmpty());
+}
+
+TEST_F(KontaWindowTest, NewAccountBoxAddsAndLocates)
+{
+    addAccounts({"1200", "4000"});
+    open();
+    w->Button4Click();
+    EXPECT_TRUE(w->Edit4->isVisibleTo(w.get()));
+    w->Edit4->setText("2200");
+    w->Edit4Exit();
+    EXPECT_EQ(current("konto"), "2200");
+    EXPECT_EQ(w->Qkonta.recordCount(), 3);
+    // An account already in the chart is not added twice.
+    w->Button4Click();
+    w->Edit4->setText("1200");
+    w->Edit4Exit();
+    EXPECT_EQ(count("select count(*) from konta"), 3);
+}
+
+TEST_F(KontaWindowTest, SearchShowsTheHitListAndAPickLocatesTheChart)
+{
+    addAccounts({"120", "1200", "1201", "4000"});
+    open();
+    w->Edit3->setText("12");
+    w->Edit3Exit();
+    ASSERT_TRUE(w->DBGrid6->isVisibleTo(w.get()));
+    EXPECT_EQ(dm1.Qnajkon.recordCount(), 3);
+    dm1.Qnajkon.locate("konto", "1201");
+    w->DBGrid6->pickCurrent();
+    EXPECT_FALSE(w->DBGrid6->isVisibleTo(w.get()));
+    EXPECT_EQ(current("konto"), "1201");
+    EXPECT_EQ(dm1.currentKonto(), "1201");
+
+    // An exact code of 4 digits needs no list.
+    w->Edit3->setText("4000");
+    w->Edit3Exit();
+    EXPECT_EQ(current("konto"), "4000");
+    EXPECT_FALSE(w->DBGrid6->isVisibleTo(w.get()));
+
+    w->Edit3->setText("99");
+    w->Edit3Exit();
+    EXPECT_EQ(dialogs->messages, QStringList{"Не постои избор"});
+}
+
+TEST_F(KontaWindowTest, FlagColumnsAndAnalyticFilter)
+{
+    addAccounts({"400", "4000", "40000"});
+    open();
+    w->CheckBox2->setChecked(true);
+    w->CheckBox2Click();
+    EXPECT_EQ(w->Qkonta.recordCount(), 2);
+    w->Label8Click();
+    EXPECT_EQ(text("select group_concat(konto order by konto) from konta where kzp=1"), "4000,40000");
+}
+
+TEST_F(KontaWindowTest, ChartOperationsAskAndReport)
+{
+    addAccounts({"1200"});
+    // A second chart group to copy from.
+    LedgerSession other = adminSession();
+    other.grupak = QStringLiteral("001");
+    ChartOfAccounts(db(), other).addNumber("2200");
+    open();
+    w->CheckBox1->setChecked(true);
+    w->CheckBox1Click();
+    EXPECT_TRUE(w->Panel1->isVisibleTo(w.get()));
+    w->Edit1->setText("001");
+    w->Button2Click();
+    w->Button2Click();
+    EXPECT_EQ(w->Qkonta.recordCount(), 2);
+
+    // Re-coding without a target says so and changes nothing.
+    w->CheckBox3->setChecked(true);
+    w->CheckBox3Click();
+    w->Button5Click();
+    EXPECT_EQ(dialogs->messages.value(0), "Podatocite ne se celosni validni");
+
+    // Deleting the chart asks first; No keeps it.
+    dialogs->answers.enqueue(ui::Answer::No);
+    w->Button1Click();
+    EXPECT_EQ(dialogs->questions.size(), 1);
+    EXPECT_EQ(count("select count(*) from konta where kn_kgr='1#000'"), 2);
+    w->Button1Click();
+    EXPECT_EQ(count("select count(*) from konta where kn_kgr='1#000'"), 0);
+    EXPECT_TRUE(w->Qkonta.isEmpty());
+}
+
+TEST_F(KontaWindowTest, ForeignLanguageEditsTranslatedNames)
+{
+    addAccounts({"1200"});
+    LedgerSession s = adminSession();
+    s.lng = 2;
+    open(s);
+    EXPECT_FALSE(w->DBGrid7->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->DBGrid1->isVisibleTo(w.get()));
+    w->Qkonta_eng.append();
+    w->Qkonta_eng.fieldByName("konto")->setAsString("1200");
+    w->Qkonta_eng.fieldByName("konto_descr")->setAsString("Receivables");
+    w->Qkonta_eng.post();
+    EXPECT_EQ(text("select concat(knig,'|',kn_kgr,'|',lng,'|',ckonto,'|',konto_descr) from konta_eng"),
+              "1|1#000|2|1#000#1200|Receivables");
+}
+
+class PairsWindowTest : public LedgerWindowTest {};
+
+TEST_F(PairsWindowTest, FillButtonFillsEmptyArchiveKinds)
+{
+    Tf_konta120220 w(db());
+    w.setSession(adminSession());
+    w.show();
+    w.Qkonta120220.append();
+    w.Qkonta120220.fieldByName("k120")->setAsString("1200");
+    w.Qkonta120220.fieldByName("den")->setAsInteger(1);
+    w.Qkonta120220.fieldByName("dev")->setAsInteger(1);
+    w.Button1Click();
+    EXPECT_EQ(text("select concat(knig,'|',kod_doks1,'|',kod_doks2) from konta120220"), "1|0504-004|");
+    EXPECT_EQ(w.Qkonta120220.fieldByName("kod_doks1")->asString(), "0504-004");
+
+    LedgerSession viewer = adminSession();
+    viewer.rights = {};
+    viewer.rights.f01 = true;
+    w.setSession(viewer);
+    w.Qkonta120220.edit();
+    EXPECT_TRUE(w.Qkonta120220.lastOperationAborted());
+}
+
+TEST_F(PairsWindowTest, MainWindowEntryIsForAdministratorsOnly)
+{
+    // Without a logged-in administrator the window does not open.
+    EXPECT_EQ(showF_konta120220(), nullptr);
+    EXPECT_EQ(dialogs->messages, QStringList{"Nemate administratorski prava"});
+}
+
+} // namespace
