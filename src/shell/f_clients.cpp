@@ -324,7 +324,7 @@ void Tf_clients::buildControls()
     Shape1->setFrameShape(QFrame::Box);
     Shape1->setFixedSize(40, 22);
     Shape1->setAutoFillBackground(true);
-    m_colourLink = connect(&m_clients.DQclients, &data::DataSource::currentChanged, this, [this] { showColour(); });
+    connect(&m_clients.DQclients, &data::DataSource::currentChanged, this, [this] { showColour(); });
     connect(&m_clients.DQclients, &data::DataSource::rowChanged, this, [this] { showColour(); });
     connect(&m_clients.DQclients, &data::DataSource::opened, this, [this] { showColour(); });
 }
@@ -458,7 +458,7 @@ void Tf_clients::FormShow()
 void Tf_clients::FormClose()
 {
     data::Query& q = m_clients.Qclients;
-    if (Glaven0 && Glaven0->aktuelnakonekcija && q.isActive() && !q.isEmpty()) {
+    if (Glaven0 && Glaven0->aktuelnakonekcija && q.isActive() && !q.isEmpty() && dm1().Qcomp.isActive()) {
         if (CheckBox1->isChecked())
             q.checkBrowseMode();
         const int client = dm1().Qcomp.fieldByName(QStringLiteral("client"))->asInteger();

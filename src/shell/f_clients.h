@@ -102,7 +102,6 @@ private:
     QHash<QString, ui::DBCheckBox*> m_options;
     std::vector<ui::DBCheckBox*> m_optionBoxes;
     std::function<void()> m_exportInvoice;
-    QMetaObject::Connection m_colourLink;
 };
 
 // The program's instance.
