@@ -128,7 +128,7 @@ Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
                                 QStringLiteral("join clients b on (b.knig=:knig) and (b.client=a.client)"),
                                 QStringLiteral("where (a.knig=:knig) and (a.godina=:godina) and "),
                                 QStringLiteral("(:allgroups or find_in_set(b.grcl2,:grupi)) and "),
-                                QStringLiteral("(b.cl_ime2 like :p1)"), QStringLiteral("order by a.client")});
+                                QStringLiteral("(b.cl_ime2 like :p1)"), QStringLiteral("order by a.client, a.idaktivni")});
     Qaktivni.setUpdatingTable(QStringLiteral("aktivni"));
     Qaktivni.setKeyFields(QStringLiteral("idaktivni"));
     Qaktivni.setParam(QStringLiteral("allgroups"), true);

@@ -26,6 +26,9 @@ struct ClientPartners {
     // "Активирај иницијални фирми": partners 0 and 1 of the session's
     // partner group when missing.
     std::function<void()> initialPartners;
+    // The client register opens the partner list and allows changes in the
+    // partner window while it is shown.
+    std::function<void()> prepareRegister;
 };
 
 // The 20 columns of the client list export, in file order.
