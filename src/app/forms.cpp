@@ -8,6 +8,8 @@
 #include "ledger/f_konta120220.h"
 #include "ledger/finansii.h"
 #include "shell/f_admin.h"
+#include "shell/f_aktivni.h"
+#include "shell/f_clients.h"
 #include "shell/f_conn2.h"
 #include "shell/f_log.h"
 #include "shell/f_login.h"
@@ -30,6 +32,8 @@ void createForms(ui::FormOwner& owner)
     owner.create(shell::f_pwd, "f_pwd");
     owner.create(shell::F_users, "F_users");
     owner.create(shell::f_admin, "f_admin");
+    owner.create(shell::f_clients, "f_clients");
+    owner.create(shell::f_aktivni, "f_aktivni");
     owner.create(ledger::f_finansii, "f_finansii");
     owner.create(ledger::f_konta, "f_konta");
     owner.create(ledger::f_firmi, "f_firmi");

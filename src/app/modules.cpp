@@ -6,6 +6,7 @@
 #include "ledger/f_konta.h"
 #include "ledger/f_konta120220.h"
 #include "ledger/finansii.h"
+#include "ledger/session.h"
 #include "shell/glaven0.h"
 #include "shell/glaven_buttons.h"
 
@@ -56,6 +57,18 @@ void installLedger()
         if (has("f10") || has("f00") || has("f01"))
             ledger::showF_auto2();
     });
+
+    // The client register works with the partner window open and editable.
+    DM1->partners.prepareRegister = [] {
+        if (!DM1->Dm1Ledger::Qfirmi.isActive())
+            DM1->Dm1Ledger::Qfirmi.open();
+        ledger::Tf_firmi& partners = *ledger::f_firmi;
+        if (!partners.Qfirmi.isActive()) {
+            partners.setSession(ledger::currentSession(data::Connection::main()));
+            partners.Fir_Refr();
+        }
+        partners.CheckBox1->setChecked(true);
+    };
 
     // The ledger window's own permission item mirrors the main window's.
     QObject::connect(Glaven0, &shell::TGlaven0::wholeDocumentChanged, ledger::f_finansii,

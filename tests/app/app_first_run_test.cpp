@@ -142,6 +142,11 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
     EXPECT_TRUE(ledgerButton->isVisible());
     EXPECT_EQ(ledgerButton->text(), QStringLiteral("Финансии"));
 
+    // The assembled program's menu: the shell's windows and the ledger's.
+    for (const char* item : {"Klienti1", "AktivniKlienti1", "Operatori1", "Administrativni1", "Log1", "Poraka1", "N18",
+                             "Firmi1", "Konta1", "Konta1202201", "Semi1"})
+        EXPECT_NE(menuItem(item), nullptr) << item;
+
     // Two accounts through the chart window of the main menu.
     menuItem("Konta1")->trigger();
     ASSERT_TRUE(ledger::f_konta->isVisible());
