@@ -70,7 +70,16 @@ protected:
 
     QVariant other(const QString& sql) { return test::newConnection()->scalar(sql); }
 
-    QAction* menuItem(const char* name) { return shell::Glaven0->MainMenu1->findChild<QAction*>(QLatin1String(name)); }
+    // An item of the main menu's groups, whoever owns it.
+    QAction* menuItem(const char* name)
+    {
+        for (QAction* group : shell::Glaven0->MainMenu1->actions())
+            if (QMenu* menu = group->menu())
+                for (QAction* item : menu->actions())
+                    if (item->objectName() == QLatin1String(name))
+                        return item;
+        return nullptr;
+    }
 
     // Types a cell of the ledger window's lines grid and leaves it with Tab.
     void typeCell(ui::DBGrid* grid, int col, const QString& text)
