@@ -145,6 +145,8 @@ CREATE TABLE lang (
   PRIMARY KEY (idlang),
   UNIQUE KEY lang_lng (lng)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+-- The program's own language is always there to choose.
+INSERT INTO lang (lng, lang_desc, lang) VALUES (1, 'Македонски', 'MKD');
 
 -- Goods document kinds with their class and movement flags.
 CREATE TABLE dok (
