@@ -137,9 +137,20 @@ TEST_F(ConnectionTest, ADeadlockVictimCannotGoOnOutsideItsTransaction)
     a->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=1 FOR UPDATE"));
     b->begin();
     b->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=2 FOR UPDATE"));
-    std::thread waiter([&] { a->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=2 FOR UPDATE")); });
+    // b asks for a's row only once a is waiting for b's.
     auto admin = test::adminConnection();
-    while (admin->scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_LOCK_WAITS")).toInt() == 0)
+    const QString aWaits = QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX"
+                                          " WHERE trx_mysql_thread_id=%1 AND trx_state='LOCK WAIT'")
+                               .arg(a->serverThreadId());
+    QString waiterError;
+    std::thread waiter([&] {
+        try {
+            a->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=2 FOR UPDATE"));
+        } catch (const DbError& e) {
+            waiterError = QString::fromUtf8(e.what());
+        }
+    });
+    while (admin->scalar(aWaits).toInt() == 0)
         std::this_thread::yield();
     try {
         b->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=1 FOR UPDATE"));
@@ -148,6 +159,7 @@ TEST_F(ConnectionTest, ADeadlockVictimCannotGoOnOutsideItsTransaction)
         EXPECT_EQ(e.code(), 1213u) << e.what();
     }
     waiter.join();
+    ASSERT_TRUE(waiterError.isEmpty()) << qPrintable(waiterError);
     a->commit();
     // The server rolled b's transaction back: its next statement must not
     // slip in on its own, and its commit must fail.
