@@ -137,11 +137,12 @@ TEST_F(ConnectionTest, ADeadlockVictimCannotGoOnOutsideItsTransaction)
     a->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=1 FOR UPDATE"));
     b->begin();
     b->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=2 FOR UPDATE"));
-    // b asks for a's row only once a is waiting for b's.
+    // b asks for a's row once a's request for b's row is at the server:
+    // whichever of the two waits first, the other closes the cycle.
     auto admin = test::adminConnection();
-    const QString aWaits = QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX"
-                                          " WHERE trx_mysql_thread_id=%1 AND trx_state='LOCK WAIT'")
-                               .arg(a->serverThreadId());
+    const QString aBusy = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
+                                         " WHERE ID=%1 AND COMMAND='Query'")
+                              .arg(a->serverThreadId());
     QString waiterError;
     std::thread waiter([&] {
         try {
@@ -150,7 +151,7 @@ TEST_F(ConnectionTest, ADeadlockVictimCannotGoOnOutsideItsTransaction)
             waiterError = QString::fromUtf8(e.what());
         }
     });
-    while (admin->scalar(aWaits).toInt() == 0)
+    while (admin->scalar(aBusy).toInt() == 0)
         std::this_thread::yield();
     try {
         b->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=1 FOR UPDATE"));
