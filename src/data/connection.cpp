@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <cmath>
 
@@ -432,6 +434,12 @@ void Connection::rollback()
 DbError Connection::rolledBack()
 {
     return DbError(0, QStringLiteral("40000"), QStringLiteral("transaction was rolled back"));
+}
+
+void Connection::pauseBeforeRetry(int attempt)
+{
+    const int ceilingMs = 5 * std::min(attempt, 8);
+    QThread::msleep(1 + QRandomGenerator::global()->bounded(ceilingMs + 1));
 }
 
 unsigned long Connection::serverThreadId() const { return m_mysql ? mysql_thread_id(m_mysql) : 0; }

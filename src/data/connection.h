@@ -137,6 +137,11 @@ public:
     std::function<void(Connection&)> afterConnect;
     std::function<void(const DbError&)> onError;
 
+    // A short random pause before retrying work that lost a race for a
+    // number or a lock, growing with the attempt, so two workstations that
+    // collided do not collide again in step.
+    static void pauseBeforeRetry(int attempt);
+
     int reconnectCount() const { return m_reconnects; }
     unsigned long serverThreadId() const;
     MYSQL* handle() { return m_mysql; }
