@@ -123,7 +123,7 @@ QString ParamList::numbered(QStringList* distinctNames) const
 
 struct Query::Private {
     std::vector<ColumnInfo> cols;
-    QString parsedText;
+    QStringList parsedLines;   // the text the parameters were parsed from
     // Updating-table layout, worked out on first write after an open.
     bool layoutReady = false;
     QString table;
@@ -212,10 +212,12 @@ QString Query::sqlText() const { return m_sql.join(QLatin1Char('\n')); }
 
 void Query::ensureParams()
 {
-    const QString text = sqlText();
-    if (text != p->parsedText || m_paramsDirty) {
-        m_params.parse(text);
-        p->parsedText = text;
+    // Lines still shared with the parsed copy have not been touched: no
+    // join and compare on every parameter set.
+    const bool same = m_sql.constData() == p->parsedLines.constData() || m_sql == p->parsedLines;
+    if (!same || m_paramsDirty) {
+        m_params.parse(sqlText());
+        p->parsedLines = m_sql;
         m_paramsDirty = false;
     }
 }

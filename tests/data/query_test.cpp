@@ -66,6 +66,14 @@ TEST_F(QueryTest, ParametersRoundTripAndRepeat)
     q.open();
     EXPECT_EQ(q.recordCount(), 2);
     EXPECT_EQ(q.fieldByName("nalog")->asString(), "10-0002");
+
+    // A line changed through the text's own list is seen at the next use.
+    q.close();
+    q.sql()[1] = "where kcg=:scope";
+    EXPECT_EQ(q.findParam("kcg"), nullptr);
+    q.setParam("scope", "7#2#2024");
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
 }
 
 TEST_F(QueryTest, PostWritesAtOnceAndReadsBackTheKey)
