@@ -281,7 +281,7 @@ void Connection::fail(const DbError& e)
 }
 
 template <class F>
-auto Connection::withRetry(const QByteArray& sql, F&& f) -> decltype(f())
+auto Connection::withRetry(const QByteArray& sql, F&& f, bool mayResend) -> decltype(f())
 {
     // After the transaction was rolled back, a statement of its remaining
     // guards would run on its own and commit: refuse until they unwind.
@@ -290,7 +290,7 @@ auto Connection::withRetry(const QByteArray& sql, F&& f) -> decltype(f())
     ensureOpen();
     if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0) {
         DbError e = lastError(sql);
-        if (e.isConnectionLost() && m_txDepth == 0) {
+        if (e.isConnectionLost() && m_txDepth == 0 && mayResend) {
             // The server dropped us (timeout, restart, kill): reconnect and
             // send the statement once more. Inside a transaction the earlier
             // work is gone, so that must surface as an error instead.
@@ -311,7 +311,11 @@ auto Connection::withRetry(const QByteArray& sql, F&& f) -> decltype(f())
 
 quint64 Connection::exec(const QString& sql) { return exec(sql.toUtf8()); }
 
-quint64 Connection::exec(const QByteArray& sql)
+quint64 Connection::exec(const QByteArray& sql) { return execStatement(sql, true); }
+
+quint64 Connection::execOnce(const QByteArray& sql) { return execStatement(sql, false); }
+
+quint64 Connection::execStatement(const QByteArray& sql, bool mayResend)
 {
     return withRetry(sql, [&]() -> quint64 {
         // A statement that returns rows is drained and discarded.
@@ -324,7 +328,7 @@ quint64 Connection::exec(const QByteArray& sql)
             m_affectedRows = 0;
         m_lastInsertId = mysql_insert_id(m_mysql);
         return m_affectedRows;
-    });
+    }, mayResend);
 }
 
 ResultSet Connection::query(const QString& sql) { return query(sql.toUtf8()); }

@@ -113,6 +113,10 @@ public:
     // reopened and the statement sent once more.
     quint64 exec(const QString& sql);
     quint64 exec(const QByteArray& sql);
+    // One statement that is a transaction of its own (autocommit, outside
+    // begin/commit). Never sent twice: when the link is lost the statement
+    // may already have been carried out, so that surfaces as an error.
+    quint64 execOnce(const QByteArray& sql);
     ResultSet query(const QString& sql);
     ResultSet query(const QByteArray& sql);
     // First column of the first row, or an invalid QVariant.
@@ -151,7 +155,8 @@ public:
     static void setMain(Connection* c);
 
 private:
-    template <class F> auto withRetry(const QByteArray& sql, F&& f) -> decltype(f());
+    template <class F> auto withRetry(const QByteArray& sql, F&& f, bool mayResend = true) -> decltype(f());
+    quint64 execStatement(const QByteArray& sql, bool mayResend);
     DbError lastError(const QByteArray& sql) const;
     static DbError rolledBack();
     void fail(const DbError& e);

@@ -169,6 +169,17 @@ TEST_F(ConnectionTest, ADeadlockVictimCannotGoOnOutsideItsTransaction)
     EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t WHERE id=20")).toInt(), 0);
 }
 
+TEST_F(ConnectionTest, AStatementSentOnceIsNotSentAgainAfterALostLink)
+{
+    auto c = test::newConnection();
+    test::adminConnection()->exec(QStringLiteral("KILL %1").arg(c->serverThreadId()));
+    EXPECT_THROW(c->execOnce("INSERT INTO conn_t VALUES (5, 'once')"), DbError);
+    EXPECT_EQ(c->reconnectCount(), 0);
+    // The next statement finds its way back as usual.
+    c->execOnce("INSERT INTO conn_t VALUES (6, 'later')");
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 1);
+}
+
 TEST_F(ConnectionTest, TwoConnectionsSeeCommittedWorkOnly)
 {
     auto a = test::newConnection();
