@@ -421,8 +421,10 @@ void Connection::commit()
             m_txAborted = false;
         fail(rolledBack());
     }
+    // Never resent: on a fresh link COMMIT would succeed with nothing to
+    // commit, and the lost work would look saved.
     if (m_txDepth == 0)
-        exec(QByteArrayLiteral("COMMIT"));
+        execOnce(QByteArrayLiteral("COMMIT"));
 }
 
 void Connection::rollback()

@@ -214,4 +214,14 @@ TEST_F(ConnectionTest, ValuesComeBackTyped)
     EXPECT_TRUE(rs.isNull(4));
 }
 
+TEST_F(ConnectionTest, CommitOnALostLinkFailsInsteadOfCommittingNothing)
+{
+    auto c = test::newConnection();
+    data::Transaction tx(*c);
+    c->exec(QStringLiteral("INSERT INTO conn_t VALUES (11, 'lost')"));
+    test::adminConnection()->exec(QStringLiteral("KILL %1").arg(c->serverThreadId()));
+    EXPECT_THROW(tx.commit(), DbError);
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 0);
+}
+
 } // namespace
