@@ -20,7 +20,7 @@ using namespace kovra;
 
 namespace {
 
-class FirstRunTest : public test::UiTest {
+class FirstRunTest : public test::ProgramTest {
 protected:
     QVariant other(const QString& sql) { return test::newConnection()->scalar(sql); }
 
@@ -31,28 +31,18 @@ protected:
         test::typeInto(grid, text);
         test::pressKey(nullptr, Qt::Key_Tab);
     }
-
-    void TearDown() override
-    {
-        // The forms go while the scripted dialogs are still in place.
-        program.reset();
-        UiTest::TearDown();
-    }
-
-    std::unique_ptr<test::ProgramRun> program = std::make_unique<test::ProgramRun>();
-    test::ProgramRun& run = *program;
 };
 
 TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
 {
     data::Connection& conn = test::db();
     const int year = QDate::currentDate().year();
-    const app::BootstrapResult first = app::bootstrapInstallation(conn, run.workDir(), year);
+    const app::BootstrapResult first = app::bootstrapInstallation(conn, run().workDir(), year);
     ASSERT_TRUE(first.tenantCreated);
     EXPECT_EQ(first.client, 1);
     EXPECT_EQ(first.partnersAdded, 2);
     // Running it again adds nothing and keeps the administrator's password.
-    const app::BootstrapResult again = app::bootstrapInstallation(conn, run.workDir(), year);
+    const app::BootstrapResult again = app::bootstrapInstallation(conn, run().workDir(), year);
     EXPECT_FALSE(again.tenantCreated);
     EXPECT_TRUE(again.adminPassword.isEmpty());
     EXPECT_EQ(again.partnersAdded, 0);
@@ -64,12 +54,12 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
               QStringLiteral("0,1"));
     EXPECT_EQ(other("select fir_ime from firmi where cfirma='1#1#1'").toString(), QStringLiteral("Прв клиент"));
 
-    run.createForms();
+    run().createForms();
     shell::TGlaven0& main = *shell::Glaven0;
     // The operator: the confirmation word, then the administrator with the
     // password the bootstrap printed.
-    run.startAndLogIn(first.adminName, first.adminPassword.toLower());
-    ASSERT_EQ(run.terminations(), 0) << dialogs().texts().join(u'|').toStdString();
+    run().startAndLogIn(first.adminName, first.adminPassword.toLower());
+    ASSERT_EQ(run().terminations(), 0) << dialogs().texts().join(u'|').toStdString();
 
     // The main window: the first client and the year, and the ledger button.
     EXPECT_EQ(main.DBText1->text(), QStringLiteral("Прв клиент"));
@@ -135,7 +125,7 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
     // Balanced, so it locks.
     fin.Image1Click();
     EXPECT_EQ(ws->scalar("select zk from gkniga2 where nalog=" + ws->literal(nalog)).toInt(), 1);
-    EXPECT_EQ(run.terminations(), 0);
+    EXPECT_EQ(run().terminations(), 0);
 }
 
 } // namespace

@@ -16,36 +16,26 @@ using namespace kovra;
 
 namespace {
 
-class StartupTest : public test::UiTest {
+class StartupTest : public test::ProgramTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
+        ProgramTest::SetUp();
         data::Connection& conn = test::db();
         for (const char* table : {"comp", "natrapnik", "knig", "godini", "users", "notification", "log_file"})
             conn.exec(QByteArray("DELETE FROM ") + table);
         conn.exec(QStringLiteral("INSERT INTO godini (godina) VALUES (2024), (2025)"));
-        shell::bootstrapFirstTenant(conn, 1, QStringLiteral("Kovra"), QStringLiteral("Тенант-1"), run.workDir());
+        shell::bootstrapFirstTenant(conn, 1, QStringLiteral("Kovra"), QStringLiteral("Тенант-1"), run().workDir());
         shell::createFirstAdministrator(conn, 1, QStringLiteral("admin"), QStringLiteral("Администратор"),
                                         QStringLiteral("Лозинка9"));
     }
-
-    void TearDown() override
-    {
-        // The forms go while the scripted dialogs are still in place.
-        program.reset();
-        UiTest::TearDown();
-    }
-
-    std::unique_ptr<test::ProgramRun> program = std::make_unique<test::ProgramRun>();
-    test::ProgramRun& run = *program;
 };
 
 TEST_F(StartupTest, ConfirmationWordAndLoginOpenTheSessionForTheOperator)
 {
-    run.createForms();
+    run().createForms();
     std::vector<QString> order;
-    for (QObject* o : run.owner().objects())
+    for (QObject* o : run().owner().objects())
         order.push_back(o->objectName());
     ASSERT_GE(order.size(), 5u);
     EXPECT_EQ(order[0], QStringLiteral("Glaven0"));
@@ -59,10 +49,10 @@ TEST_F(StartupTest, ConfirmationWordAndLoginOpenTheSessionForTheOperator)
     shell::TGlaven0& main = *shell::Glaven0;
     // The operator: the confirmation word in the connection dialog, then
     // the name and password in the login form.
-    run.startAndLogIn(QStringLiteral("Администратор"), QStringLiteral("lozinka9"));
+    run().startAndLogIn(QStringLiteral("Администратор"), QStringLiteral("lozinka9"));
 
-    EXPECT_EQ(run.terminations(), 0);
-    EXPECT_EQ(run.loginsShown(), 1);
+    EXPECT_EQ(run().terminations(), 0);
+    EXPECT_EQ(run().loginsShown(), 1);
     EXPECT_TRUE(dialogs().texts().isEmpty()) << dialogs().texts().join(u'|').toStdString();
     EXPECT_EQ(main.caption(), QStringLiteral("Kovra Kovra"));
     EXPECT_FALSE(main.izleziodma());

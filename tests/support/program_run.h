@@ -7,12 +7,14 @@
 // connection is put back as it was at the end.
 
 #include "data/connection.h"
+#include "support/ui_harness.h"
 #include "ui/form.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 
@@ -58,6 +60,21 @@ private:
     QTimer m_hands;
     int m_terminations = 0;
     int m_loginsShown = 0;
+};
+
+// A fixture with the scripted dialogs and a program run per test; the
+// forms go while the scripted dialogs are still in place.
+class ProgramTest : public UiTest {
+protected:
+    void TearDown() override
+    {
+        m_run.reset();
+        UiTest::TearDown();
+    }
+    ProgramRun& run() { return *m_run; }
+
+private:
+    std::unique_ptr<ProgramRun> m_run = std::make_unique<ProgramRun>();
 };
 
 } // namespace kovra::test
