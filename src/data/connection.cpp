@@ -244,7 +244,6 @@ void Connection::open()
         fail(e);
     }
     m_mysql = m;
-    m_txDepth = 0;
     if (mysql_query(m_mysql, kSessionSetup) != 0) {
         DbError e = lastError(kSessionSetup);
         close();
@@ -260,7 +259,10 @@ void Connection::close()
         mysql_close(m_mysql);
         m_mysql = nullptr;
     }
-    m_txDepth = 0;
+    // The server drops an open transaction with the link; the guards still
+    // open must see their work as lost.
+    if (m_txDepth > 0)
+        m_txAborted = true;
 }
 
 DbError Connection::lastError(const QByteArray& sql) const
@@ -279,6 +281,10 @@ void Connection::fail(const DbError& e)
 template <class F>
 auto Connection::withRetry(const QByteArray& sql, F&& f) -> decltype(f())
 {
+    // After the transaction was rolled back, a statement of its remaining
+    // guards would run on its own and commit: refuse until they unwind.
+    if (m_txAborted)
+        fail(rolledBack());
     ensureOpen();
     if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0) {
         DbError e = lastError(sql);
@@ -291,9 +297,10 @@ auto Connection::withRetry(const QByteArray& sql, F&& f) -> decltype(f())
             if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0)
                 fail(lastError(sql));
         } else {
-            if (e.isConnectionLost()) {
+            if (e.isConnectionLost())
                 close();
-            }
+            else if (e.code() == ER_LOCK_DEADLOCK && m_txDepth > 0)
+                m_txAborted = true;   // the server rolled the whole transaction back
             fail(e);
         }
     }
@@ -387,30 +394,28 @@ QByteArray Connection::identifier(const QString& name)
 
 void Connection::begin()
 {
-    if (m_txDepth == 0)
-        m_txAborted = false;
-    if (m_txDepth++ == 0) {
-        try {
-            exec(QByteArrayLiteral("START TRANSACTION"));
-        } catch (...) {
-            m_txDepth = 0;
-            throw;
-        }
+    if (m_txDepth > 0) {
+        ++m_txDepth;   // joins the outer transaction
+        return;
     }
+    exec(QByteArrayLiteral("START TRANSACTION"));
+    m_txDepth = 1;
+    m_txAborted = false;
 }
 
 void Connection::commit()
 {
-    if (m_txDepth <= 0) {
-        // An inner guard rolled the whole transaction back: committing the
-        // outer one must not look like success.
-        if (m_txAborted) {
-            m_txAborted = false;
-            fail(DbError(0, QStringLiteral("40000"), QStringLiteral("transaction was rolled back")));
-        }
+    if (m_txDepth <= 0)
         return;
+    --m_txDepth;
+    if (m_txAborted) {
+        // An inner guard, a lost link or a deadlock rolled the work back:
+        // committing must not look like success.
+        if (m_txDepth == 0)
+            m_txAborted = false;
+        fail(rolledBack());
     }
-    if (--m_txDepth == 0)
+    if (m_txDepth == 0)
         exec(QByteArrayLiteral("COMMIT"));
 }
 
@@ -418,10 +423,15 @@ void Connection::rollback()
 {
     if (m_txDepth <= 0)
         return;
-    m_txAborted = m_txDepth > 1;
-    m_txDepth = 0;
-    if (m_mysql)
+    if (!m_txAborted && m_mysql)
         mysql_real_query(m_mysql, "ROLLBACK", 8);
+    --m_txDepth;
+    m_txAborted = m_txDepth > 0;
+}
+
+DbError Connection::rolledBack()
+{
+    return DbError(0, QStringLiteral("40000"), QStringLiteral("transaction was rolled back"));
 }
 
 unsigned long Connection::serverThreadId() const { return m_mysql ? mysql_thread_id(m_mysql) : 0; }

@@ -148,19 +148,21 @@ public:
 private:
     template <class F> auto withRetry(const QByteArray& sql, F&& f) -> decltype(f());
     DbError lastError(const QByteArray& sql) const;
+    static DbError rolledBack();
     void fail(const DbError& e);
 
     ConnectionParams m_params;
     MYSQL* m_mysql = nullptr;
     quint64 m_lastInsertId = 0;
     quint64 m_affectedRows = 0;
-    int m_txDepth = 0;
+    int m_txDepth = 0;           // guards begun and not yet finished
     int m_reconnects = 0;
-    bool m_txAborted = false;
+    bool m_txAborted = false;    // the server's transaction is gone while guards remain
 };
 
 // Begins a transaction; rolls it back on destruction unless committed.
-// Nested guards join the outer transaction.
+// Nested guards join the outer transaction; once any of them rolls back, every
+// statement and commit fails until the outermost guard has ended.
 class Transaction {
 public:
     explicit Transaction(Connection& c);

@@ -20,7 +20,7 @@ void ParamList::parse(const QString& sql)
         if (!kept.contains(p->m_name.toLower()))
             kept.insert(p->m_name.toLower(), p->m_value);
     m_sql = sql;
-    m_pieces.clear();
+    m_slots.clear();
     m_params.clear();
     const int n = int(sql.size());
     int i = 0;
@@ -51,7 +51,7 @@ void ParamList::parse(const QString& sql)
             auto p = std::make_unique<Param>();
             p->m_name = sql.mid(i + 1, j - i - 1);
             p->m_value = kept.value(p->m_name.toLower());
-            m_pieces.push_back({i, j - i, int(m_params.size())});
+            m_slots.push_back({i, j - i, int(m_params.size())});
             m_params.push_back(std::move(p));
             i = j;
         } else {
@@ -84,16 +84,16 @@ QByteArray ParamList::substitute(const std::function<QByteArray(const QVariant&)
 {
     QByteArray out;
     int pos = 0;
-    for (const Piece& piece : m_pieces) {
-        out += QStringView(m_sql).mid(pos, piece.start - pos).toUtf8();
+    for (const Slot& slot : m_slots) {
+        out += QStringView(m_sql).mid(pos, slot.start - pos).toUtf8();
         const Param* first = nullptr;
         for (const auto& p : m_params)
-            if (p->m_name.compare(m_params[size_t(piece.param)]->m_name, Qt::CaseInsensitive) == 0) {
+            if (p->m_name.compare(m_params[size_t(slot.param)]->m_name, Qt::CaseInsensitive) == 0) {
                 first = p.get();
                 break;
             }
         out += literal(first->m_value);
-        pos = piece.start + piece.length;
+        pos = slot.start + slot.length;
     }
     out += QStringView(m_sql).mid(pos).toUtf8();
     return out;
@@ -104,16 +104,16 @@ QString ParamList::numbered(QStringList* distinctNames) const
     QString out;
     int pos = 0;
     distinctNames->clear();
-    for (const Piece& piece : m_pieces) {
-        out += QStringView(m_sql).mid(pos, piece.start - pos);
-        const QString name = m_params[size_t(piece.param)]->m_name.toLower();
+    for (const Slot& slot : m_slots) {
+        out += QStringView(m_sql).mid(pos, slot.start - pos);
+        const QString name = m_params[size_t(slot.param)]->m_name.toLower();
         int k = int(distinctNames->indexOf(name));
         if (k < 0) {
             distinctNames->append(name);
             k = int(distinctNames->size()) - 1;
         }
         out += QLatin1Char('?') + QString::number(k + 1);
-        pos = piece.start + piece.length;
+        pos = slot.start + slot.length;
     }
     out += QStringView(m_sql).mid(pos);
     return out;

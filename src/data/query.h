@@ -51,9 +51,9 @@ public:
     QString numbered(QStringList* distinctNames) const;
 
 private:
-    struct Piece { int start; int length; int param; };
+    struct Slot { int start; int length; int param; };
     QString m_sql;
-    std::vector<Piece> m_pieces;
+    std::vector<Slot> m_slots;
     std::vector<std::unique_ptr<Param>> m_params;
 };
 
