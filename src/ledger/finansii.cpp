@@ -800,14 +800,9 @@ void Tf_finansii::Edit2Exit()
         return;
     data::Query& q = m_dm->Qnajopis;
     q.close();
-    q.setParam(QStringLiteral("kcg"), m_dm->comp("kcg"));
     q.setParam(QStringLiteral("sto"), likeContains(text));
-    q.open();
-    if (q.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Нема избор!"));
-        return;
-    }
-    showPopup(DBGrid8, QRect(240, 0, 760, 262), false);
+    if (openYearList(q, QStringLiteral("Нема избор!")))
+        showPopup(DBGrid8, QRect(240, 0, 760, 262), false);
 }
 
 void Tf_finansii::Edit3Click()
@@ -829,49 +824,35 @@ void Tf_finansii::Edit3Exit()
     }
     data::Query& q = m_dm->Qnajiznos;
     q.close();
-    q.setParam(QStringLiteral("kcg"), m_dm->comp("kcg"));
     q.setParam(QStringLiteral("od"), a - 5);
     q.setParam(QStringLiteral("do"), a + 5);
-    q.open();
-    if (q.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Нема избор!"));
-        return;
-    }
-    showPopup(DBGrid9, QRect(240, 0, 760, 262), false);
+    if (openYearList(q, QStringLiteral("Нема избор!")))
+        showPopup(DBGrid9, QRect(240, 0, 760, 262), false);
 }
 
-void Tf_finansii::Button30Click()
+void Tf_finansii::Button30Click() { toggleCheckList(DBGrid13, m_dm->Qgktest, QRect(width() - 420, 40, 410, 118)); }
+
+void Tf_finansii::Button37Click() { toggleCheckList(DBGrid16, m_dm->Qgktest2, QRect(width() - 680, 40, 670, 118)); }
+
+bool Tf_finansii::openYearList(data::Query& q, const QString& whenEmpty)
 {
-    if (!DBGrid13->isHidden()) {
-        DBGrid13->hide();
-        return;
-    }
-    data::Query& q = m_dm->Qgktest;
-    q.close();
     q.setParam(QStringLiteral("kcg"), m_dm->comp("kcg"));
     q.open();
-    if (q.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Сите налози се во ред !"));
-        return;
-    }
-    showPopup(DBGrid13, QRect(width() - 420, 40, 410, 118), false);
+    if (!q.isEmpty())
+        return true;
+    ui::dialogs().message(whenEmpty);
+    return false;
 }
 
-void Tf_finansii::Button37Click()
+void Tf_finansii::toggleCheckList(ui::DBGrid* grid, data::Query& q, const QRect& geometry)
 {
-    if (!DBGrid16->isHidden()) {
-        DBGrid16->hide();
+    if (!grid->isHidden()) {
+        grid->hide();
         return;
     }
-    data::Query& q = m_dm->Qgktest2;
     q.close();
-    q.setParam(QStringLiteral("kcg"), m_dm->comp("kcg"));
-    q.open();
-    if (q.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Сите налози се во ред !"));
-        return;
-    }
-    showPopup(DBGrid16, QRect(width() - 680, 40, 670, 118), false);
+    if (openYearList(q, QStringLiteral("Сите налози се во ред !")))
+        showPopup(grid, geometry, false);
 }
 
 // ------------------------------------------------------------ lookups

@@ -164,12 +164,21 @@ private:
     void setUpPopups();
     // Shows a pop-up list over the window, in front.
     void showPopup(ui::DBGrid* grid, const QRect& geometry, bool focus);
+    // Opens a list of the current year's journal (its other parameters set,
+    // closed before); an empty one says `whenEmpty` instead.
+    bool openYearList(data::Query& q, const QString& whenEmpty);
+    // The voucher checks: a second press hides the list again.
+    void toggleCheckList(ui::DBGrid* grid, data::Query& q, const QRect& geometry);
     void ruleA(ui::DBGrid* grid);
     void ruleB(ui::DBGrid* grid);
     void saveCurrentLine();
     Lookups lookups() const;
     void setSessionField(const char* field, const QVariant& value);
     void writeIntoLine(const char* field, const QVariant& value);
+    // A search list's pick: the list goes, the line called from takes the
+    // picked `field`, and the window follows the value.
+    void takePick(ui::DBGrid* list, const data::Query& hits, const char* field,
+                  const std::function<void(const QVariant&)>& follow);
 
     Dm1Journal* m_dm;
     QString m_proposed;      // the number Button1 proposed as new

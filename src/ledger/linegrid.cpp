@@ -249,27 +249,24 @@ void Tf_finansii::DBGrid3ColExit()
 
 void Tf_finansii::DBGrid6Pick()
 {
-    const data::Query& hits = m_dm->ledgerPart().Qnajkon;
-    if (hits.isEmpty())
-        return;
-    const QString konto = F(hits, "konto")->asString();
-    DBGrid6->hide();
-    if (povikuva == 1)
-        writeIntoLine("konto", konto);
-    postavi_konto(konto);
-    DBGrid3->setFocus();
+    takePick(DBGrid6, m_dm->ledgerPart().Qnajkon, "konto", [this](const QVariant& v) { postavi_konto(v.toString()); });
 }
 
 void Tf_finansii::DBGrid7Pick()
 {
-    const data::Query& hits = m_dm->ledgerPart().Qnajfir;
+    takePick(DBGrid7, m_dm->ledgerPart().Qnajfir, "firma", [this](const QVariant& v) { postavi_firma(v.toInt()); });
+}
+
+void Tf_finansii::takePick(ui::DBGrid* list, const data::Query& hits, const char* field,
+                           const std::function<void(const QVariant&)>& follow)
+{
     if (hits.isEmpty())
         return;
-    const int firma = F(hits, "firma")->asInteger();
-    DBGrid7->hide();
+    const QVariant value = F(hits, field)->value();
+    list->hide();
     if (povikuva == 1)
-        writeIntoLine("firma", firma);
-    postavi_firma(firma);
+        writeIntoLine(field, value);
+    follow(value);
     DBGrid3->setFocus();
 }
 

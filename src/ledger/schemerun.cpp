@@ -118,18 +118,6 @@ DescriptionParts describe(const SourceDocument& d, const std::vector<Description
     return p;
 }
 
-// What a scheme row gives every line it makes.
-struct RowLine {
-    QString konto;
-    int firma = 0;
-    QString opis;
-    int dval = 0;
-    int arhivskibroj = 0;
-    QString zabeleska;
-    QDate data;
-    QString edin;
-};
-
 QString rowAccount(const SchemeRow& row, const SourceDocument& d)
 {
     QString konto = row.konto;
@@ -171,9 +159,26 @@ int rowPartner(const SchemeRow& row, const SourceDocument& d, const RunOptions& 
     return 0;
 }
 
-RowLine rowLine(const SchemeRow& row, const SourceDocument& d, const DescriptionParts& parts, const RunOptions& o)
+PreviewLine baseLine(const SourceDocument& d, const RunOptions& o)
 {
-    RowLine l;
+    PreviewLine p;
+    p.nalog = d.text(QStringLiteral("nalog"));
+    p.dokbroj1 = d.text(QStringLiteral("dokbroj1"));
+    p.firma3 = p.firma4 = d.integer(QStringLiteral("firma"));
+    p.faktura3 = d.text(QStringLiteral("faktura"));
+    p.dok = d.text(QStringLiteral("dok"));
+    p.faktura = d.text(QStringLiteral("faktura"));
+    p.mag = d.text(QStringLiteral("mag"));
+    p.cl = o.cl;
+    return p;
+}
+
+// What a scheme row gives every line it makes, on the document's part: the
+// row's account and partner, description, date and the rest.
+PreviewLine rowLine(const SchemeRow& row, const SourceDocument& d, const DescriptionParts& parts, const RunOptions& o)
+{
+    PreviewLine l = baseLine(d, o);
+    l.red = row.red;
     l.konto = rowAccount(row, d);
     l.firma = rowPartner(row, d, o);
     l.opis = parts.B;
@@ -206,20 +211,6 @@ RowLine rowLine(const SchemeRow& row, const SourceDocument& d, const Description
         && textBelow(row.firma.trimmed(), "9999") && !d.text(QStringLiteral("ecd")).isEmpty())
         l.opis = d.text(QStringLiteral("ecd"));
     return l;
-}
-
-PreviewLine baseLine(const SourceDocument& d, const RunOptions& o)
-{
-    PreviewLine p;
-    p.nalog = d.text(QStringLiteral("nalog"));
-    p.dokbroj1 = d.text(QStringLiteral("dokbroj1"));
-    p.firma3 = p.firma4 = d.integer(QStringLiteral("firma"));
-    p.faktura3 = d.text(QStringLiteral("faktura"));
-    p.dok = d.text(QStringLiteral("dok"));
-    p.faktura = d.text(QStringLiteral("faktura"));
-    p.mag = d.text(QStringLiteral("mag"));
-    p.cl = o.cl;
-    return p;
 }
 
 // Remainder of a split row on one side: what the items do not carry.
@@ -411,23 +402,16 @@ Preview schemeLines(const RunInput& in, const RunOptions& o)
         const bool makesLine = debit != 0 || credit != 0;
         if (!makesLine && !split)
             continue;
-        const RowLine rl = rowLine(row, d, parts, o);
-        auto fill = [&](PreviewLine& p, const QString& konto) {
+        const PreviewLine rl = rowLine(row, d, parts, o);
+        auto lineOn = [&](const QString& konto) {
+            PreviewLine p = rl;
             p.konto = konto;
-            p.data = rl.data;
-            p.opis = rl.opis;
-            p.red = row.red;
-            p.dval = rl.dval;
-            p.arhivskibroj = rl.arhivskibroj;
-            p.zabeleska = rl.zabeleska;
-            p.edin = rl.edin;
             if (cash && startsWithAny(konto, {"12", "22"}))
                 p.vvrska = parts.R;
+            return p;
         };
         if (makesLine) {
-            PreviewLine p = baseLine(d, o);
-            fill(p, rl.konto);
-            p.firma = rl.firma;
+            PreviewLine p = lineOn(rl.konto);
             p.dolguva = debit;
             p.pobaruva = credit;
             if ((startsWithAny(rl.konto, {"121", "221"}) || (rl.konto.startsWith(QLatin1String("120")) && dok == QLatin1String("islon")))
@@ -444,10 +428,11 @@ Preview schemeLines(const RunInput& in, const RunOptions& o)
         if (split) {
             const bool onDebit = !row.dolguva.isEmpty() && row.pobaruva.isEmpty();
             for (const auto& item : in.items) {
-                PreviewLine p = baseLine(d, o);
-                fill(p, item.konto);
-                if (!row.firma.isEmpty())
-                    p.firma = p.firma3 = rl.firma;
+                PreviewLine p = lineOn(item.konto);
+                if (row.firma.isEmpty())
+                    p.firma = 0;
+                else
+                    p.firma3 = rl.firma;
                 const double amount = double(core::Round(item.iznos1));
                 (onDebit ? p.dolguva : p.pobaruva) = amount;
                 out.push_back(p);

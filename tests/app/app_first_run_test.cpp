@@ -6,80 +6,23 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
-#include "app/forms.h"
-#include "core/paths.h"
-#include "core/settings.h"
 #include "ledger/f_konta.h"
 #include "ledger/finansii.h"
-#include "shell/f_conn2.h"
-#include "shell/f_login.h"
 #include "shell/glaven0.h"
-#include "shell/session.h"
+#include "support/program_run.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
 #include "ui/dbcontrols.h"
 
-#include <QComboBox>
-#include <QEventLoop>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
 
 using namespace kovra;
 
 namespace {
 
-class FirstRunTest : public test::UiTest {
+class FirstRunTest : public test::ProgramTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        core::Settings::instance().setValue(QStringLiteral("auth.pwhash"), QStringLiteral("minimum"));
-        original = test::db().params();
-        core::paths::setWorkDir(workDir.path());
-        shell::clearTermination();
-        shell::setTerminateHandler([this] { ++terminations; });
-    }
-    void TearDown() override
-    {
-        owner.clear();
-        shell::setTerminateHandler(nullptr);
-        shell::clearTermination();
-        test::db().setParams(original);
-        test::db().open();
-        UiTest::TearDown();
-    }
-
-    // Runs the event loop until `done` holds or the program asked to end.
-    void runUntil(const std::function<bool()>& done)
-    {
-        QEventLoop loop;
-        QTimer check;
-        check.setInterval(10);
-        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (done() || terminations > 0)
-                loop.quit();
-        });
-        check.start();
-        // A hang is a failure, not a wait.
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
     QVariant other(const QString& sql) { return test::newConnection()->scalar(sql); }
-
-    // An item of the main menu's groups, whoever owns it.
-    QAction* menuItem(const char* name)
-    {
-        for (QAction* group : shell::Glaven0->MainMenu1->actions())
-            if (QMenu* menu = group->menu())
-                for (QAction* item : menu->actions())
-                    if (item->objectName() == QLatin1String(name))
-                        return item;
-        return nullptr;
-    }
 
     // Types a cell of the ledger window's lines grid and leaves it with Tab.
     void typeCell(ui::DBGrid* grid, int col, const QString& text)
@@ -88,23 +31,18 @@ protected:
         test::typeInto(grid, text);
         test::pressKey(nullptr, Qt::Key_Tab);
     }
-
-    QTemporaryDir workDir;
-    data::ConnectionParams original;
-    ui::FormOwner owner;
-    int terminations = 0;
 };
 
 TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
 {
     data::Connection& conn = test::db();
     const int year = QDate::currentDate().year();
-    const app::BootstrapResult first = app::bootstrapInstallation(conn, workDir.path(), year);
+    const app::BootstrapResult first = app::bootstrapInstallation(conn, run().workDir(), year);
     ASSERT_TRUE(first.tenantCreated);
     EXPECT_EQ(first.client, 1);
     EXPECT_EQ(first.partnersAdded, 2);
     // Running it again adds nothing and keeps the administrator's password.
-    const app::BootstrapResult again = app::bootstrapInstallation(conn, workDir.path(), year);
+    const app::BootstrapResult again = app::bootstrapInstallation(conn, run().workDir(), year);
     EXPECT_FALSE(again.tenantCreated);
     EXPECT_TRUE(again.adminPassword.isEmpty());
     EXPECT_EQ(again.partnersAdded, 0);
@@ -116,32 +54,12 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
               QStringLiteral("0,1"));
     EXPECT_EQ(other("select fir_ime from firmi where cfirma='1#1#1'").toString(), QStringLiteral("Прв клиент"));
 
-    app::createForms(owner);
+    run().createForms();
     shell::TGlaven0& main = *shell::Glaven0;
-    main.Timer1->setInterval(0);
-    main.Timer2->setInterval(0);
-    shell::F_conn2->Timer1->setInterval(0);
-
     // The operator: the confirmation word, then the administrator with the
     // password the bootstrap printed.
-    QTimer hands;
-    hands.setInterval(5);
-    QObject::connect(&hands, &QTimer::timeout, [&] {
-        if (shell::F_conn2->isVisible() && shell::F_conn2->Edit1->isEnabled() && shell::F_conn2->Edit1->text().isEmpty())
-            shell::F_conn2->Edit1->setText(QStringLiteral("Wjx"));
-        if (shell::f_login->isVisible() && shell::f_login->Edit1->text().isEmpty()) {
-            QComboBox* names = shell::f_login->DBLookupComboBox2;
-            names->setCurrentIndex(names->findText(first.adminName));
-            shell::f_login->Edit1->setText(first.adminPassword.toLower());
-            shell::f_login->Button1->click();
-        }
-    });
-    hands.start();
-    main.show();
-    main.Timer1->start();
-    runUntil([&] { return main.sessionStart() && main.poller().Timer4().isActive(); });
-    hands.stop();
-    ASSERT_EQ(terminations, 0) << dialogs().texts().join(u'|').toStdString();
+    run().startAndLogIn(first.adminName, first.adminPassword.toLower());
+    ASSERT_EQ(run().terminations(), 0) << dialogs().texts().join(u'|').toStdString();
 
     // The main window: the first client and the year, and the ledger button.
     EXPECT_EQ(main.DBText1->text(), QStringLiteral("Прв клиент"));
@@ -154,10 +72,10 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
     // The assembled program's menu: the shell's windows and the ledger's.
     for (const char* item : {"Klienti1", "AktivniKlienti1", "Operatori1", "Administrativni1", "Log1", "Poraka1", "N18",
                              "Firmi1", "Konta1", "Konta1202201", "Semi1"})
-        EXPECT_NE(menuItem(item), nullptr) << item;
+        EXPECT_NE(test::ProgramRun::menuItem(item), nullptr) << item;
 
     // Two accounts through the chart window of the main menu.
-    menuItem("Konta1")->trigger();
+    test::ProgramRun::menuItem("Konta1")->trigger();
     ASSERT_TRUE(ledger::f_konta->isVisible());
     for (const char* konto : {"1000", "7400"}) {
         test::click(ledger::f_konta->Button4);
@@ -207,7 +125,7 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
     // Balanced, so it locks.
     fin.Image1Click();
     EXPECT_EQ(ws->scalar("select zk from gkniga2 where nalog=" + ws->literal(nalog)).toInt(), 1);
-    EXPECT_EQ(terminations, 0);
+    EXPECT_EQ(run().terminations(), 0);
 }
 
 } // namespace

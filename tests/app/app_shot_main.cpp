@@ -1,53 +1,202 @@
-// kovra-app-shot FORM FILE.png: the main window after the first login of a
-// new installation (Glaven0), or the ledger window opened from it with a
-// voucher of two lines (f_finansii), on a throw-away database. Run it the way
-// scripts/screenshot runs kovra-shot: KOVRA_TEST_SOCKET set, under xvfb-run.
+// kovra-shot FORM FILE.png [PAGE]: any window of the program, by its name,
+// as the operator sees it, saved as a picture; PAGE picks the page of a
+// window with pages. The program starts on a new installation with demo
+// data (the first client, a chart of accounts, partners); the connection
+// dialog and the login are answered, then the window opens the way the main
+// window opens it. The ledger window shows a balanced voucher of a dozen
+// lines. Tf_proba is the form kit's sample window. scripts/screenshot starts
+// the database and a virtual display around this tool.
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
-#include "app/forms.h"
-#include "core/paths.h"
-#include "core/settings.h"
 #include "ledger/finansii.h"
 #include "shell/f_conn2.h"
 #include "shell/f_login.h"
+#include "shell/f_notify.h"
+#include "shell/f_pogresno_vreme.h"
 #include "shell/glaven0.h"
+#include "support/program_run.h"
 #include "support/testdb.h"
+#include "test_window.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
+
+#include <functional>
+#include <map>
 
 using namespace kovra;
 
 namespace {
 
-// Two accounts and a balanced opening voucher, entered through the journal's
-// datasets as the lines grid enters them.
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+// Saves what `window` shows once it is drawn, picking page `page` first, and
+// ends the application (and any modal loop inside it).
+void grabLater(QWidget* window, const QString& page, const QString& file)
+{
+    QTimer::singleShot(700, [window, page, file] {
+        if (!page.isEmpty())
+            if (auto* tabs = window->findChild<QTabWidget*>())
+                tabs->setCurrentIndex(page.toInt());
+        QTimer::singleShot(100, [window, file] {
+            const bool saved = window->window()->grab().save(file);
+            if (!saved)
+                err() << "kovra-shot: cannot write " << file << '\n';
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    });
+}
+
+// The first client's chart and partners, beside the two partners a new
+// installation starts with.
+void seedDemoData(data::Connection& conn)
+{
+    conn.exec(QStringLiteral(
+        "insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime, gk_kf, konto_vid) values"
+        " (1, '000', '1#000', '0220', '1#000#0220', 'Опрема', 0, 'A'),"
+        " (1, '000', '1#000', '0290', '1#000#0290', 'Исправка на вредноста на опремата', 0, 'A'),"
+        " (1, '000', '1#000', '1000', '1#000#1000', 'Жиро сметка', 0, 'A'),"
+        " (1, '000', '1#000', '1020', '1#000#1020', 'Благајна', 0, 'A'),"
+        " (1, '000', '1#000', '1200', '1#000#1200', 'Купувачи во земјата', 1, 'A'),"
+        " (1, '000', '1#000', '1300', '1#000#1300', 'Данок на додадена вредност', 0, 'A'),"
+        " (1, '000', '1#000', '2200', '1#000#2200', 'Добавувачи во земјата', 1, 'A'),"
+        " (1, '000', '1#000', '2300', '1#000#2300', 'Обврски за данок на додадена вредност', 0, 'A'),"
+        " (1, '000', '1#000', '2400', '1#000#2400', 'Обврски за плати', 0, 'A'),"
+        " (1, '000', '1#000', '7400', '1#000#7400', 'Приходи од продажба', 0, 'A'),"
+        " (1, '000', '1#000', '9000', '1#000#9000', 'Основна главнина', 0, 'A')"));
+    conn.exec(QStringLiteral(
+        "insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime, fir_mesto, fir_adresa, fir_edb, activ) values"
+        " (1, 1, '1#1', 5, '1#1#5', 'Алфа ДОО', 'Скопје', 'Партизанска 12', '4030001234567', 1),"
+        " (1, 1, '1#1', 6, '1#1#6', 'Бета ДООЕЛ', 'Битола', 'Широк Сокак 3', '4002002345678', 1),"
+        " (1, 1, '1#1', 7, '1#1#7', 'Гама Трејд ДОО', 'Охрид', 'Кеј Македонија 8', '4008003456789', 1),"
+        " (1, 1, '1#1', 8, '1#1#8', 'Делта Сервис ДООЕЛ', 'Куманово', 'Октомвриска 21', '4017004567890', 1)"));
+}
+
+// An opening voucher of a dozen lines, entered through the journal's
+// datasets as the lines grid enters them, with the header's totals summed.
 void enterVoucher()
 {
-    data::Connection& conn = test::db();
-    conn.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime, konto_vid) values"
-                             " (1, '000', '1#000', '1000', '1#000#1000', 'Жиро сметка', 'A'),"
-                             " (1, '000', '1#000', '9000', '1#000#9000', 'Основна главнина', 'A')"));
     ledger::Tf_finansii& fin = *ledger::f_finansii;
     fin.Button1Click();
     data::Query& q = app::DM1->Qgkniga;
     const QDate date(QDate::currentDate().year(), 1, 1);
-    for (const auto& [konto, dolguva, pobaruva] :
-         {std::tuple{"1000", 250000.0, 0.0}, std::tuple{"9000", 0.0, 250000.0}}) {
+    struct Line { const char* konto; int firma; double dolguva, pobaruva; };
+    for (const Line& l : {Line{"1000", 0, 250000, 0}, Line{"1020", 0, 15000, 0}, Line{"1200", 5, 118000, 0},
+                          Line{"1200", 6, 59000, 0}, Line{"1300", 0, 18000, 0}, Line{"0220", 0, 180000, 0},
+                          Line{"2200", 7, 0, 70800}, Line{"2200", 8, 0, 23600}, Line{"2400", 0, 0, 42000},
+                          Line{"2300", 0, 0, 27000}, Line{"0290", 0, 0, 36000}, Line{"9000", 0, 0, 440600}}) {
         q.append();
-        q.fieldByName(QStringLiteral("konto"))->setAsString(QLatin1String(konto));
+        q.fieldByName(QStringLiteral("konto"))->setAsString(QLatin1String(l.konto));
+        if (l.firma)
+            q.fieldByName(QStringLiteral("firma"))->setAsInteger(l.firma);
         q.fieldByName(QStringLiteral("data"))->setAsDate(date);
         q.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Почетна состојба"));
-        q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(dolguva);
-        q.fieldByName(QStringLiteral("pobaruva"))->setAsFloat(pobaruva);
+        q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(l.dolguva);
+        q.fieldByName(QStringLiteral("pobaruva"))->setAsFloat(l.pobaruva);
         q.post();
     }
     fin.Sredi_kumulativi();
+}
+
+void trigger(const char* menuItem) { test::ProgramRun::menuItem(menuItem)->trigger(); }
+
+// How the logged-in operator opens a window; a window not named here (the
+// main window among them) is simply shown.
+const std::map<QString, std::function<void()>>& openers()
+{
+    static const std::map<QString, std::function<void()>> all{
+        {QStringLiteral("f_finansii"), [] {
+             shell::Glaven0->moduleButton(QStringLiteral("B_finansii"))->click();
+             enterVoucher();
+         }},
+        {QStringLiteral("f_notify"), [] {
+             shell::f_notify->prati_poraka(QStringLiteral("admin"), QStringLiteral("Добредојдовте"),
+                                           QStringLiteral("Првата порака во програмата."));
+             shell::f_notify->open();
+         }},
+        {QStringLiteral("f_pogresno_vreme"), [] { shell::f_pogresno_vreme->showWarning(3); }},
+        {QStringLiteral("f_pwd"), [] { trigger("Lozinka1"); }},
+        {QStringLiteral("F_users"), [] { trigger("Operatori1"); }},
+        {QStringLiteral("f_admin"), [] { trigger("Administrativni1"); }},
+        {QStringLiteral("f_log"), [] { trigger("Log1"); }},
+        {QStringLiteral("f_clients"), [] { trigger("Klienti1"); }},
+        {QStringLiteral("f_aktivni"), [] { trigger("AktivniKlienti1"); }},
+        {QStringLiteral("f_konta"), [] { trigger("Konta1"); }},
+        {QStringLiteral("f_firmi"), [] { trigger("Firmi1"); }},
+        {QStringLiteral("f_konta120220"), [] { trigger("Konta1202201"); }},
+        {QStringLiteral("f_auto2"), [] { trigger("Semi1"); }},
+    };
+    return all;
+}
+
+int shootKitSample(const QString& page, const QString& file)
+{
+    test::Tf_proba::createTable();
+    test::Tf_proba window;
+    window.show();
+    grabLater(&window, page, file);
+    return QApplication::exec();
+}
+
+int shootProgram(const QString& form, const QString& page, const QString& file)
+{
+    test::ProgramRun run;
+    data::Connection& conn = test::db();
+    const app::BootstrapResult boot = app::bootstrapInstallation(conn, run.workDir(), QDate::currentDate().year());
+    seedDemoData(conn);
+    run.createForms();
+
+    QWidget* window = nullptr;
+    QStringList names{QStringLiteral("Tf_proba")};
+    for (QObject* o : run.owner().objects())
+        if (auto* w = qobject_cast<QWidget*>(o)) {
+            names << w->objectName();
+            if (w->objectName() == form)
+                window = w;
+        }
+    if (!window) {
+        err() << "usage: kovra-shot FORM FILE.png [PAGE]\nforms: " << names.join(u' ') << '\n';
+        return 2;
+    }
+    shell::Glaven0->resize(1024, 700);
+
+    // The operator answers what comes before the window asked for; the
+    // window opens (perhaps modally) once the session is open.
+    const bool beforeLogin = form == QLatin1String("F_conn2") || form == QLatin1String("f_login");
+    const auto ready = [&] { return beforeLogin ? window->isVisible() : test::ProgramRun::sessionOpen(); };
+    if (form != QLatin1String("F_conn2"))
+        run.operatorHands(boot.adminName, boot.adminPassword, !beforeLogin);
+
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!ready())
+            return;
+        watch.stop();
+        run.stopHands();
+        grabLater(window, page, file);
+        if (beforeLogin)
+            return;
+        const auto open = openers().find(form);
+        if (open == openers().end())
+            window->show();
+        else
+            open->second();
+    });
+    watch.start();
+    run.start();
+    // A window that never comes fails the picture instead of hanging.
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
+    return QApplication::exec();
 }
 
 } // namespace
@@ -56,63 +205,17 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    QTextStream err(stderr);
-    const QStringList forms{QStringLiteral("Glaven0"), QStringLiteral("f_finansii")};
-    if (args.size() < 3 || !forms.contains(args[1])) {
-        err << "usage: kovra-app-shot " << forms.join(u'|') << " FILE.png\n";
+    if (args.size() < 3) {
+        err() << "usage: kovra-shot FORM FILE.png [PAGE]\n";
         return 2;
     }
-    const QString form = args[1];
-    QTemporaryDir work;
-    core::paths::setWorkDir(work.path());
-    core::Settings::instance().setValue(QStringLiteral("auth.pwhash"), QStringLiteral("minimum"));
-    const app::BootstrapResult boot =
-        app::bootstrapInstallation(test::db(), work.path(), QDate::currentDate().year());
-
-    ui::FormOwner owner;
-    app::createForms(owner);
-    shell::TGlaven0& main = *shell::Glaven0;
-    main.resize(1024, 700);
-    main.Timer1->setInterval(0);
-    main.Timer2->setInterval(0);
-    shell::F_conn2->Timer1->setInterval(0);
-
-    QWidget* target = nullptr;
-    QTimer hands;
-    hands.setInterval(20);
-    QObject::connect(&hands, &QTimer::timeout, [&] {
-        if (target)
-            return;
-        if (shell::F_conn2->isVisible()) {
-            if (shell::F_conn2->Edit1->text().isEmpty())
-                shell::F_conn2->Edit1->setText(QStringLiteral("Wjx"));
-        } else if (shell::f_login->isVisible()) {
-            QComboBox* names = shell::f_login->DBLookupComboBox2;
-            names->setCurrentIndex(names->findText(boot.adminName));
-            shell::f_login->Edit1->setText(boot.adminPassword);
-            shell::f_login->Button1->click();
-        } else if (main.poller().Timer4().isActive()) {
-            if (form == QLatin1String("f_finansii")) {
-                main.moduleButton(QStringLiteral("B_finansii"))->click();
-                enterVoucher();
-                target = ledger::f_finansii;
-            } else {
-                target = &main;
-            }
-        }
-        if (target)
-            QTimer::singleShot(700, [&] {
-                if (!target->window()->grab().save(args[2]))
-                    err << "kovra-app-shot: cannot write " << args[2] << '\n';
-                QCoreApplication::exit(0);
-            });
-    });
-    hands.start();
-    main.show();
-    main.Timer1->start();
-    // A nested dialog's loop ends with the application's.
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
-    const int status = app.exec();
-    owner.clear();
-    return status;
+    const QString page = args.value(3);
+    try {
+        if (args[1] == QLatin1String("Tf_proba"))
+            return shootKitSample(page, args[2]);
+        return shootProgram(args[1], page, args[2]);
+    } catch (const std::exception& e) {
+        err() << "kovra-shot: " << e.what() << '\n';
+        return 1;
+    }
 }

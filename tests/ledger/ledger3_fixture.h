@@ -5,16 +5,10 @@
 
 #include "ledger/posting.h"
 #include "ledger/scheme.h"
+#include "support/qt_print.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-// Readable texts in assertion messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace kovra::test {
 

@@ -1,40 +1,12 @@
 #include "ledger/f_auto2.h"
 #include "ledger3_fixture.h"
 #include "shell/dm1shell.h"
+#include "support/ui_harness.h"
 
 using namespace kovra;
 using namespace kovra::ledger;
 
 namespace {
-
-class Recorder : public ui::Dialogs {
-public:
-    explicit Recorder(QStringList& messages) : m_messages(messages) {}
-
-protected:
-    void showMessage(ui::DialogKind, const QString& text) override { m_messages << text; }
-    ui::Answer ask(ui::DialogKind, const QString& text, ui::Answers, ui::Answer) override
-    {
-        ADD_FAILURE() << "unexpected question: " << text.toStdString();
-        return ui::Answer::Cancel;
-    }
-    std::optional<QString> askText(const QString&, const QString& prompt, const QString&) override
-    {
-        if (!answers.isEmpty())
-            return answers.takeFirst();
-        ADD_FAILURE() << "unexpected input box: " << prompt.toStdString();
-        return std::nullopt;
-    }
-    QString chooseFile(bool, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    std::optional<QColor> chooseColor(const QColor&, const QString&) override { return std::nullopt; }
-
-public:
-    QStringList answers;
-
-private:
-    QStringList& m_messages;
-};
 
 class Auto2Test : public test::PostingTestBase {
 protected:
@@ -42,9 +14,8 @@ protected:
     {
         PostingTestBase::SetUp();
         test::seedReceipt(conn());
-        auto rec = std::make_unique<Recorder>(messages);
-        recorder = rec.get();
-        previous = ui::Dialogs::install(std::move(rec));
+        uiScope = std::make_unique<test::UiScope>();
+        uiScope->dialogs().recordMessages();
         dm = std::make_unique<Dm1Schemes>(shellPart);
         dm->scope = scope();
         dm->setUpSchemes(conn());
@@ -55,11 +26,10 @@ protected:
     {
         f.reset();
         dm.reset();
-        ui::Dialogs::install(std::move(previous));
+        uiScope.reset();
     }
-    QStringList messages;
-    Recorder* recorder = nullptr;
-    std::unique_ptr<ui::Dialogs> previous;
+    test::ScriptedDialogs& dialogs() { return uiScope->dialogs(); }
+    std::unique_ptr<test::UiScope> uiScope;
     shell::Dm1Shell shellPart;   // owns the letters table the schemes fill
     std::unique_ptr<Dm1Schemes> dm;
     std::unique_ptr<Tf_auto2> f;
@@ -97,6 +67,7 @@ TEST_F(Auto2Test, DivisionByZeroIsReportedAndLeavesThePreview)
     dm->Qak2.fieldByName("pobaruva")->setAsString("C/X");
     dm->Qak2.post();
     f->Button1Click();
+    const QStringList messages = dialogs().messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("1180/")) << messages[0].toStdString();
     EXPECT_EQ(dm->Mknizi.recordCount(), 3);
@@ -144,7 +115,7 @@ TEST_F(Auto2Test, TemplatesAndTheKindOfADocumentKind)
     f->DBGrid3DblClick();
     EXPECT_EQ(count("SELECT COUNT(*) FROM mag_dok WHERE vidkn='PRIEM'"), 1);
 
-    recorder->answers = {"PRIEM", "copy"};
+    dialogs().expectInput(QStringLiteral("PRIEM")).expectInput(QStringLiteral("copy"));
     f->Button2Click();   // the template tenant is this one here
     EXPECT_EQ(count("SELECT COUNT(*) FROM ak0 WHERE vidkn='COPY'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ak2 WHERE vidkn='COPY'"), 3);

@@ -63,7 +63,7 @@ TEST_F(FinansiiTest, NewVoucherInAnEmptySubgroupIsNumberOne)
     EXPECT_EQ(win->Edit1->text(), QStringLiteral("0001"));
     EXPECT_EQ(S(dm->Qgkniga2, "nalog"), QStringLiteral("10-0001"));
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2 where nalog='10-0001'")).toInt(), 1);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
 }
 
 TEST_F(FinansiiTest, AnEmptyLastVoucherIsProposedAgainWithAWarning)
@@ -73,7 +73,7 @@ TEST_F(FinansiiTest, AnEmptyLastVoucherIsProposedAgainWithAWarning)
     dm->Qgkniga.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("без конто"));
     dm->Qgkniga.post();
     win->Button1Click();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Внимавајте, последниот налог е празен и не се зафаќа нов !")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Внимавајте, последниот налог е празен и не се зафаќа нов !")});
     EXPECT_EQ(win->Edit1->text(), QStringLiteral("0001"));
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 1);
 
@@ -106,7 +106,7 @@ TEST_F(FinansiiTest, ANumberTypedWhileTheSubgroupsDisagreeCreatesNothing)
 {
     dm->Qgkniga3.locate(QStringLiteral("podgrupa_kn"), QStringLiteral("11"));
     typeNumber(QStringLiteral("3"));
-    EXPECT_EQ(messages, QStringList{QStringLiteral(
+    EXPECT_EQ(messages(), QStringList{QStringLiteral(
                             "Неусогласеност на изборот на подгрупата, Кликнете на Подгрупа и обидете се уште еднаш!")});
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 0);
     // Clicking the subgroup puts it into the session record; then it works.
@@ -122,7 +122,7 @@ TEST_F(FinansiiTest, AVoucherLocksOnlyWhenBalanced)
     line(QStringLiteral("7400"), 0, 99);
     win->DBGrid2DblClick();
     EXPECT_EQ(other(QStringLiteral("select zk from gkniga2")).toInt(), 0);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
 
     line(QStringLiteral("7400"), 0, 1);
     win->Image1Click();
@@ -223,11 +223,11 @@ TEST_F(FinansiiTest, AmountSearchFindsNearbyNonZeroSides)
     }
     win->Edit3->setText(QStringLiteral("5000"));
     win->Edit3Exit();
-    EXPECT_EQ(messages.last(), QStringLiteral("Нема избор!"));
+    EXPECT_EQ(messages().last(), QStringLiteral("Нема избор!"));
     // Description search: typed wildcards are plain characters.
     win->Edit2->setText(QStringLiteral("%"));
     win->Edit2Exit();
-    EXPECT_EQ(messages.last(), QStringLiteral("Нема избор!"));
+    EXPECT_EQ(messages().last(), QStringLiteral("Нема избор!"));
     win->Edit2->setText(QStringLiteral("пис"));
     win->Edit2Exit();
     EXPECT_EQ(dm->Qnajopis.recordCount(), 6);
@@ -244,7 +244,7 @@ TEST_F(FinansiiTest, UnbalancedAndDifferingVoucherLists)
     ledger::Dm1Journal::applyCommit(dm->Qgkniga2);
     win->Button30Click();
     win->Button37Click();
-    EXPECT_EQ(messages, (QStringList{QStringLiteral("Сите налози се во ред !"), QStringLiteral("Сите налози се во ред !")}));
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("Сите налози се во ред !"), QStringLiteral("Сите налози се во ред !")}));
     db().exec(QStringLiteral("update gkniga2 set dolguva=3"));
     win->Button37Click();
     EXPECT_TRUE(win->DBGrid16->isVisibleTo(win.get()));
@@ -276,7 +276,7 @@ TEST_F(FinansiiTest, LeavingTheAccountColumnLooksTheAccountUp)
     setOne(clients, "gk_kf", 1);
     win->DBGrid3->setSelectedColumn(ledger::ColFirma);
     win->DBGrid3ColExit();
-    EXPECT_EQ(messages.last(), QStringLiteral("Задолжителна фирма за конто 1200"));
+    EXPECT_EQ(messages().last(), QStringLiteral("Задолжителна фирма за конто 1200"));
     EXPECT_EQ(win->DBGrid3->selectedColumn(), ledger::ColBaraj1);
     // A partner typed by name in the search column.
     q.edit();
@@ -432,7 +432,7 @@ TEST_F(FinansiiTest, LeavingTheGridRepairsTheHeader)
     db().exec(QStringLiteral("update gkniga2 set pobaruva=1"));
     dm->locateVoucher(QStringLiteral("10-0001"));
     win->DBGrid3Exit();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Се појавува разлика во кумулативите, ги порамнувам.")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Се појавува разлика во кумулативите, ги порамнувам.")});
     EXPECT_DOUBLE_EQ(other(QStringLiteral("select pobaruva from gkniga2")).toDouble(), 25);
     EXPECT_DOUBLE_EQ(D(dm->Qgkniga2, "pobaruva"), 25);
 }

@@ -3,39 +3,19 @@
 // client 1, year 2025, group 1 and subgroup "10"; the client's options, the
 // year's lock and the operator's rights as one-row memory tables the tests
 // change; a chart, partners, account pairs and the archive register; the
-// messages shown and the activity-log rows written are recorded.
+// messages shown (the kit's scripted dialogs, questions answered as each
+// test expects them) and the activity-log rows written are recorded.
 
 #include "ledger/dm1_journal.h"
 #include "shell/dm1shell.h"
 #include "support/testdb.h"
-#include "ui/dialogs.h"
+#include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 namespace kovra::test {
-
-class JournalDialogs : public ui::Dialogs {
-public:
-    explicit JournalDialogs(QStringList& messages) : m_messages(messages) {}
-    QList<ui::Answer> answers;
-
-protected:
-    void showMessage(ui::DialogKind, const QString& text) override { m_messages << text; }
-    ui::Answer ask(ui::DialogKind, const QString& text, ui::Answers, ui::Answer) override
-    {
-        m_messages << text;
-        return answers.isEmpty() ? ui::Answer::Yes : answers.takeFirst();
-    }
-    std::optional<QString> askText(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QString chooseFile(bool, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    std::optional<QColor> chooseColor(const QColor&, const QString&) override { return std::nullopt; }
-
-private:
-    QStringList& m_messages;
-};
 
 inline void oneRow(data::MemTable& t, const QList<QPair<QString, data::FieldType>>& fields)
 {
@@ -94,7 +74,8 @@ protected:
         c.exec(QStringLiteral("insert into konta120220 (knig, k120, k220, den, dev, kod_doks1, kod_doks2) values"
                               " (1, '1200', '2200', 1, 0, 'IF', 'VF')"));
 
-        previousDialogs = ui::Dialogs::install(std::make_unique<JournalDialogs>(messages));
+        uiScope = std::make_unique<UiScope>();
+        uiScope->dialogs().recordMessages();
         dm1shell = std::make_unique<shell::Dm1Shell>();
         shell::setDm1(dm1shell.get());
         dm1shell->openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
@@ -126,7 +107,7 @@ protected:
         dm1ledger.reset();
         shell::setDm1(nullptr);
         dm1shell.reset();
-        ui::Dialogs::install(std::move(previousDialogs));
+        uiScope.reset();
     }
 
     // A voucher of the current subgroup with its header created through the
@@ -165,12 +146,14 @@ protected:
 
     data::MemTable clients, aktivni, users;
     bool celDokument = false;
-    QStringList messages;
+    ScriptedDialogs& dialogs() { return uiScope->dialogs(); }
+    // Every message and question shown so far, in order.
+    QStringList messages() const { return uiScope->dialogs().texts(); }
     QStringList logged;
     std::unique_ptr<shell::Dm1Shell> dm1shell;
     std::unique_ptr<ledger::Dm1Ledger> dm1ledger;
     std::unique_ptr<ledger::Dm1Journal> dm;
-    std::unique_ptr<ui::Dialogs> previousDialogs;
+    std::unique_ptr<UiScope> uiScope;
 
 private:
     std::unique_ptr<data::Connection> m_second;

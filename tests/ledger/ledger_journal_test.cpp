@@ -279,7 +279,7 @@ TEST_F(JournalTest, AnAmountWithoutAnAccountIsRefused)
     q.append();
     q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(500);
     EXPECT_DOUBLE_EQ(D(q, "dolguva"), 0);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Немате конто")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Немате конто")});
     q.cancel();
 }
 
@@ -332,9 +332,9 @@ TEST_F(JournalTest, AnEarlierInvoiceWithTheSameLinkIsReported)
     setOne(clients, "f_otvoreni", 1);
     newVoucher(QStringLiteral("0001"));
     line(QStringLiteral("1200"), 1000, 0, QStringLiteral("Фактура 15"), 5);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
     line(QStringLiteral("1200"), 500, 0, QStringLiteral("Фактура 15"), 5);
-    EXPECT_EQ(messages.count(QStringLiteral("Постои претходно внесена фактура со тој опис")), 1);
+    EXPECT_EQ(messages().count(QStringLiteral("Постои претходно внесена фактура со тој опис")), 1);
     EXPECT_EQ(dm->Qotv2.recordCount(), 1);
     // The line is stored all the same.
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga where vvrska='15'")).toInt(), 2);

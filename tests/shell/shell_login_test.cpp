@@ -3,8 +3,10 @@
 #include "shell/notifications.h"
 #include "shell/operators.h"
 #include "shell/password.h"
+#include "shell/session.h"
 #include "shell/text.h"
 #include "shell_testenv.h"
+#include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -121,14 +123,14 @@ TEST_F(LoginTest, FirstAdministratorHasEveryRightButTheNarrowingOnes)
     EXPECT_FALSE(rows[0].values.contains(QStringLiteral("user_pwd")));
 }
 
-// The main form's side of the session start, recorded.
+// The main form's side of the session start, recorded; its messages go
+// through the dialogs service as the main form's do.
 struct FakeHost : SessionStartHost {
     test::SessionFixture s;
     QString group;
     LoginAnswer answer;
     std::optional<QString> firstPassword;
     QStringList calls;
-    QStringList messages;
     int clockWarning = 0;
     bool goodsTab = false;
     QDateTime server = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
@@ -143,7 +145,7 @@ struct FakeHost : SessionStartHost {
     LoginAnswer askLogin() override { calls << "login"; s.view.userId = answer.userId; return answer; }
     std::optional<QString> askFirstPassword(const QString&) override { calls << "first"; return firstPassword; }
     void operatorAccepted(const QString& u, const QDateTime&) override { calls << "accepted:" + u; }
-    void showMessage(const QString& t) override { messages << t; }
+    void showMessage(const QString& t) override { shell::showMessage(t); }
     void endAfterRefusedLogin() override { calls << "end"; }
     void prepareMainWindow(const QString&) override { calls << "prepare"; }
     void translateMainWindow() override { calls << "translate"; }
@@ -157,6 +159,7 @@ protected:
     void SetUp() override
     {
         LoginTest::SetUp();
+        uiScope.dialogs().recordMessages();
         host.s.view = {knig, 1, 2024, QString(), 0, QStringLiteral("WS01"), QStringLiteral("pc"), QStringLiteral("u")};
         log = std::make_unique<Dm7Shell>(db(), host.s.source(), [this] { return workstationNow; });
         notes = std::make_unique<Notifications>(db(), host.s.source());
@@ -173,6 +176,8 @@ protected:
                                              + db().literal(like) + ")"))
             .toInt();
     }
+    QStringList messages() { return uiScope.dialogs().messages(); }
+    test::UiScope uiScope;
     FakeHost host;
     QTimer timer2;
     QDateTime workstationNow = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
@@ -192,7 +197,7 @@ TEST_F(SessionStartTest, AcceptedLoginActivatesTheClientAndStartsThePoll)
     EXPECT_FALSE(start->Timer2().isActive());
     EXPECT_EQ(host.calls, (QStringList{"reset", "open", "users:all", "login", "accepted:ADM", "translate", "prepare",
                                        "activate"}));
-    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
     EXPECT_FALSE(start->izleziodma());
     EXPECT_TRUE(start->pipi());
     EXPECT_TRUE(poller->Timer4().isActive());
@@ -206,7 +211,7 @@ TEST_F(SessionStartTest, WrongPasswordEndsTheProgramAndLogsNoPassword)
 {
     host.answer = {QStringLiteral("ADM"), QStringLiteral("tajna123")};
     start->Timer2Timer();
-    EXPECT_EQ(host.messages, QStringList{refusedLoginText()});
+    EXPECT_EQ(messages(), QStringList{refusedLoginText()});
     EXPECT_TRUE(host.calls.contains("end"));
     EXPECT_FALSE(host.calls.contains("activate"));
     EXPECT_FALSE(host.calls.contains("accepted:ADM"));

@@ -2,6 +2,7 @@
 #include "shell/operators.h"
 #include "shell/password.h"
 #include "shell_testenv.h"
+#include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -10,41 +11,20 @@ using namespace kovra::shell;
 
 namespace {
 
-// Records the messages instead of showing them.
-class RecordingDialogs : public ui::Dialogs {
-public:
-    QStringList messages;
-
-protected:
-    void showMessage(ui::DialogKind, const QString& text) override { messages << text; }
-    ui::Answer ask(ui::DialogKind, const QString& text, ui::Answers, ui::Answer) override
-    {
-        messages << text;
-        return ui::Answer::Ok;
-    }
-    std::optional<QString> askText(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFile(bool, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    std::optional<QColor> chooseColor(const QColor&, const QString&) override { return {}; }
-};
-
-class PwdFormTest : public ::testing::Test {
+class PwdFormTest : public test::UiTest {
 protected:
     void SetUp() override
     {
+        UiTest::SetUp();
+        dialogs().recordMessages();
         test::useCheapPasswordHashes();
-        auto d = std::make_unique<RecordingDialogs>();
-        rec = d.get();
-        previous = ui::Dialogs::install(std::move(d));
         createFirstAdministrator(test::db(), 900, QStringLiteral("ADM"), QStringLiteral("Админ"), QStringLiteral("stara"));
     }
     void TearDown() override
     {
-        ui::Dialogs::install(std::move(previous));
+        UiTest::TearDown();
         test::db().exec(QStringLiteral("delete from users where knig=900"));
     }
-    RecordingDialogs* rec = nullptr;
-    std::unique_ptr<ui::Dialogs> previous;
 };
 
 TEST_F(PwdFormTest, ChangeRefusesEmptyAndUnconfirmedAndStoresOnlyAHash)
@@ -60,13 +40,13 @@ TEST_F(PwdFormTest, ChangeRefusesEmptyAndUnconfirmedAndStoresOnlyAHash)
     f.Edit1->setText(QStringLiteral("нова"));
     f.Edit2->setText(QStringLiteral("нов"));
     f.Button1Click();
-    EXPECT_EQ(rec->messages, (QStringList{QStringLiteral("Внеси лозинка !"), QStringLiteral("Лозинките се разликуваат !")}));
+    EXPECT_EQ(dialogs().messages(), (QStringList{QStringLiteral("Внеси лозинка !"), QStringLiteral("Лозинките се разликуваат !")}));
     EXPECT_TRUE(password::verify(QStringLiteral("stara"), ops.storedHash(QStringLiteral("ADM"))));
 
     f.Edit2->setText(QStringLiteral("нова"));
     f.Edit3->setText(QStringLiteral("Админ Админовски"));
     f.Button1Click();
-    EXPECT_EQ(rec->messages.last(), QStringLiteral("Новата лозинка е прифатена."));
+    EXPECT_EQ(dialogs().messages().last(), QStringLiteral("Новата лозинка е прифатена."));
     const QString stored = ops.storedHash(QStringLiteral("ADM"));
     EXPECT_TRUE(password::verify(QStringLiteral("NOVA"), stored));
     EXPECT_FALSE(stored.contains(QStringLiteral("NOVA")));
@@ -82,7 +62,7 @@ TEST_F(PwdFormTest, FirstPasswordIsHandedBackNotStored)
     f.Edit2->setText(QStringLiteral("abc"));
     f.Button1Click();
     EXPECT_EQ(f.accepted(), QStringLiteral("abc"));
-    EXPECT_TRUE(rec->messages.isEmpty());
+    EXPECT_TRUE(dialogs().messages().isEmpty());
 }
 
 TEST(LoginForm, ListsOperatorsAndAnswersTheChoice)

@@ -4,6 +4,7 @@
 // programs), and helpers that type, press keys and click grid cells the way
 // an operator would.
 
+#include "support/qt_print.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
 #include "ui/effects.h"
@@ -145,6 +146,3 @@ QStringList gridTitles(ui::DBGrid* grid);
 void processEvents();
 
 } // namespace kovra::test
-
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
