@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "shell/f_conn2.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -40,9 +41,14 @@ void createDatabase(data::Connection& admin, const QString& db)
     const QByteArray pass = admin.literal(s.dbPassword());
     for (const char* host : {"localhost", "127.0.0.1"}) {
         const QByteArray account = user + "@'" + host + "'";
-        admin.exec("CREATE USER IF NOT EXISTS " + account + " IDENTIFIED BY " + pass);
-        // The settings are the truth: keep the server's password in step.
-        admin.exec("ALTER USER " + account + " IDENTIFIED BY " + pass);
+        // These statements carry the password: an error must not repeat them.
+        try {
+            admin.exec("CREATE USER IF NOT EXISTS " + account + " IDENTIFIED BY " + pass);
+            // The settings are the truth: keep the server's password in step.
+            admin.exec("ALTER USER " + account + " IDENTIFIED BY " + pass);
+        } catch (const data::DbError& e) {
+            throw data::DbError(e.code(), e.sqlState(), e.text());
+        }
         admin.exec("GRANT ALL PRIVILEGES ON " + dbId + ".* TO " + account);
     }
 }
@@ -57,7 +63,9 @@ void bootstrap(data::Connection& conn)
               << r.adminPassword << Qt::endl
               << "This password is shown only now. Log in with it, then change it in the password window "
                  "(main menu \"Поставености\" / \"Промена на лозинка на оператор\")." << Qt::endl
-              << "The connection dialog asks for the confirmation word Wjx." << Qt::endl;
+              << "The connection dialog asks for the confirmation word "
+              << shell::TF_conn2::confirmationWords().first()
+              << " (setting conn.confirm_word)." << Qt::endl;
     if (r.partnersAdded > 0)
         out() << "client " << r.client << " \"" << r.clientName << "\" is active in " << QDate::currentDate().year()
               << ", with its first partners" << Qt::endl;

@@ -1,5 +1,6 @@
 #include "shell/f_conn2.h"
 
+#include "core/settings.h"
 #include "core/workstation.h"
 #include "data/connection.h"
 #include "shell/dm1shell.h"
@@ -10,6 +11,26 @@
 
 
 namespace kovra::shell {
+
+namespace {
+
+QString invertedCase(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        c = c.isUpper() ? c.toLower() : c.toUpper();
+    return out;
+}
+
+} // namespace
+
+QStringList TF_conn2::confirmationWords()
+{
+    // It opens the tenant's database, so it is installation configuration, not code.
+    auto& s = core::Settings::instance();
+    return {s.value(QStringLiteral("conn.confirm_word"), QStringLiteral("Wjx")),
+            s.value(QStringLiteral("conn.confirm_word_cyrillic"), QStringLiteral("Њјџ"))};
+}
 
 TF_conn2* F_conn2 = nullptr;
 
@@ -79,14 +100,15 @@ void TF_conn2::FormActivate()
     if (Glaven0->directconect) {
         Edit1->setEnabled(true);
         Edit1->clear();
-        Edit1->setText(QStringLiteral("Wjx"));
+        Edit1->setText(confirmationWords().first());
     }
 }
 
 void TF_conn2::Edit1Change(const QString& text)
 {
     StatusBar1->clearMessage();
-    if (text == QLatin1String("Wjx") || text == QStringLiteral("Њјџ")) {
+    const QStringList words = confirmationWords();
+    if (words.contains(text)) {
         Label1->setEnabled(false);
         Edit1->setEnabled(false);
         compName = core::workstation::hostName();
@@ -94,7 +116,7 @@ void TF_conn2::Edit1Change(const QString& text)
         diskserial = core::workstation::id();
         StatusBar1->showMessage(QStringLiteral("Конекција со сервер ..."));
         conect_MyCon();
-    } else if (text == QLatin1String("wJX") || text == QStringLiteral("њЈЏ")) {
+    } else if (text == invertedCase(words[0]) || text == invertedCase(words[1])) {
         StatusBar1->showMessage(QStringLiteral("Внесувате оБРАТНО, CapsLock aktiven"));
     }
 }

@@ -41,6 +41,10 @@ public:
     QString compName;
     QString userName;
 
+    // The word that starts the connection, on the Latin and the Cyrillic
+    // keyboard layout (settings conn.confirm_word, conn.confirm_word_cyrillic).
+    static QStringList confirmationWords();
+
     void conect_MyCon();
     void Edit1Change(const QString& text);
     void LkanalClick();

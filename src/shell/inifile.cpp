@@ -137,11 +137,16 @@ void writeIniFile(const QString& path, const IniValues& values)
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         throw core::FileError(QStringLiteral("Cannot write the settings file (%1)").arg(out.errorString()), path);
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The file carries the tenant password (scrambled, as the file format
+    // has it), so nobody but the owner may read it.
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!out.setPermissions(ownerOnly))
+        throw core::FileError(QStringLiteral("Cannot make the settings file private"), path);
     out.write(bytes);
     if (!out.commit())
         throw core::FileError(QStringLiteral("Cannot write the settings file (%1)").arg(out.errorString()), path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!QFile::setPermissions(path, ownerOnly))
+        throw core::FileError(QStringLiteral("Cannot make the settings file private"), path);
 }
 
 } // namespace kovra::shell

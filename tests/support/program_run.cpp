@@ -51,7 +51,7 @@ void ProgramRun::operatorHands(const QString& name, const QString& password, boo
     m_hands.disconnect();
     QObject::connect(&m_hands, &QTimer::timeout, [this, name, password, login] {
         if (shell::F_conn2->isVisible() && shell::F_conn2->Edit1->isEnabled() && shell::F_conn2->Edit1->text().isEmpty())
-            shell::F_conn2->Edit1->setText(QStringLiteral("Wjx"));
+            shell::F_conn2->Edit1->setText(shell::TF_conn2::confirmationWords().first());
         if (login && shell::f_login->isVisible() && shell::f_login->Edit1->text().isEmpty()) {
             ++m_loginsShown;
             QComboBox* names = shell::f_login->DBLookupComboBox2;
