@@ -158,7 +158,10 @@ void Tf_konta::setUpControls()
     DBEdit1->setDataSource(&DQkngrupakon);
     DBEdit1->setDataField(QStringLiteral("grupak"));
     DBEdit1->setMaxLength(5);
-    DBEdit1->setEnabled(false);
+    // The box enables itself with its field; its frame is what Label2 unlocks.
+    Panel3 = create<QWidget>("Panel3");
+    ui::Box::horizontal(Panel3).add(DBEdit1);
+    Panel3->setEnabled(false);
     DBEdit2 = create<ui::DBEdit>("DBEdit2");
     DBEdit2->setDataField(QStringLiteral("grkplus"));
     DBEdit2->setReadOnly(true);
@@ -222,7 +225,7 @@ void Tf_konta::setUpControls()
         .add(CheckBox2);
     form.row().add(Label5).add(Label8).add(Label6).stretch();
     ui::Box p1 = form.panel(Panel1);
-    p1.row().add(Label2).add(DBEdit1).add(DBEdit2).stretch();
+    p1.row().add(Label2).add(Panel3).add(DBEdit2).stretch();
     p1.row().labelled(QStringLiteral("Група"), Edit1).add(Edit5).add(Button2).add(Button3).stretch();
     p1.row().add(Button1).add(Label7).add(Label9).add(Button6).stretch();
     ui::Box p2 = form.panel(Panel2, Qt::Horizontal);
@@ -487,7 +490,7 @@ void Tf_konta::Button3Click()
 
 void Tf_konta::Label2Click()
 {
-    DBEdit1->setEnabled(!DBEdit1->isEnabled());
+    Panel3->setEnabled(!Panel3->isEnabled());
 }
 
 void Tf_konta::DBEdit1Exit()

@@ -56,6 +56,7 @@ public:
     QPushButton* Label6;      // "2 Excel"
     QGroupBox* Panel1;        // chart operations
     QPushButton* Label2;      // "Годишна група за контен план": unlocks DBEdit1
+    QWidget* Panel3;          // holds DBEdit1, enabled by Label2
     ui::DBEdit* DBEdit1;      // the year's chart group, DM1.Qkngrupakon.grupak
     ui::DBEdit* DBEdit2;      // the client's chart suffix, DM1.Qcomp.grkplus (read only)
     data::DataSource DQkngrupakon;
