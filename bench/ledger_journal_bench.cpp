@@ -14,12 +14,21 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace kovra;
 
 namespace {
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Processor time of this process, to tell our own work from server waits.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 void oneRow(data::MemTable& t, const QStringList& fields, const QList<int>& values)
 {
@@ -104,6 +113,7 @@ int main(int argc, char** argv)
     // 1. Lines through the rules, in vouchers of 100 lines as they are typed.
     QElapsedTimer t;
     t.start();
+    double cpu = cpuMs();
     int voucher = 0;
     for (int i = 0; i < lines; ++i) {
         if (i % 100 == 0)
@@ -113,18 +123,20 @@ int main(int argc, char** argv)
     ledger::Dm1Journal::applyCommit(dm.Qgkniga);
     ledger::Dm1Journal::applyCommit(dm.Qgkniga2);
     const double enterMs = ms(t);
-    std::printf("enter %d lines (vouchers of 100): %.0f ms, %.0f lines/s\n", lines, enterMs, lines / enterMs * 1000);
+    std::printf("enter %d lines (vouchers of 100): %.0f ms, %.0f lines/s (this process's CPU %.0f ms)\n", lines,
+                enterMs, lines / enterMs * 1000, cpuMs() - cpu);
 
     // The same in one voucher: the header totals read every line after each post.
     t.restart();
+    cpu = cpuMs();
     dm.openOrCreateVoucher(QStringLiteral("9000"), false);
     for (int i = 0; i < voucherLines; ++i)
         enterLine(dm, i);
     ledger::Dm1Journal::applyCommit(dm.Qgkniga);
     ledger::Dm1Journal::applyCommit(dm.Qgkniga2);
     const double bigMs = ms(t);
-    std::printf("enter %d lines into one voucher: %.0f ms, %.0f lines/s\n", voucherLines, bigMs,
-                voucherLines / bigMs * 1000);
+    std::printf("enter %d lines into one voucher: %.0f ms, %.0f lines/s (this process's CPU %.0f ms)\n",
+                voucherLines, bigMs, voucherLines / bigMs * 1000, cpuMs() - cpu);
 
     // 2. Opening that voucher into the lines grid of the window.
     ledger::Tf_finansii win(&dm);

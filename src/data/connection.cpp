@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <cmath>
 
@@ -244,7 +246,6 @@ void Connection::open()
         fail(e);
     }
     m_mysql = m;
-    m_txDepth = 0;
     if (mysql_query(m_mysql, kSessionSetup) != 0) {
         DbError e = lastError(kSessionSetup);
         close();
@@ -260,7 +261,10 @@ void Connection::close()
         mysql_close(m_mysql);
         m_mysql = nullptr;
     }
-    m_txDepth = 0;
+    // The server drops an open transaction with the link; the guards still
+    // open must see their work as lost.
+    if (m_txDepth > 0)
+        m_txAborted = true;
 }
 
 DbError Connection::lastError(const QByteArray& sql) const
@@ -277,12 +281,16 @@ void Connection::fail(const DbError& e)
 }
 
 template <class F>
-auto Connection::withRetry(const QByteArray& sql, F&& f) -> decltype(f())
+auto Connection::withRetry(const QByteArray& sql, F&& f, bool mayResend) -> decltype(f())
 {
+    // After the transaction was rolled back, a statement of its remaining
+    // guards would run on its own and commit: refuse until they unwind.
+    if (m_txAborted)
+        fail(rolledBack());
     ensureOpen();
     if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0) {
         DbError e = lastError(sql);
-        if (e.isConnectionLost() && m_txDepth == 0) {
+        if (e.isConnectionLost() && m_txDepth == 0 && mayResend) {
             // The server dropped us (timeout, restart, kill): reconnect and
             // send the statement once more. Inside a transaction the earlier
             // work is gone, so that must surface as an error instead.
@@ -291,9 +299,10 @@ auto Connection::withRetry(const QByteArray& sql, F&& f) -> decltype(f())
             if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0)
                 fail(lastError(sql));
         } else {
-            if (e.isConnectionLost()) {
+            if (e.isConnectionLost())
                 close();
-            }
+            else if (e.code() == ER_LOCK_DEADLOCK && m_txDepth > 0)
+                m_txAborted = true;   // the server rolled the whole transaction back
             fail(e);
         }
     }
@@ -302,7 +311,11 @@ auto Connection::withRetry(const QByteArray& sql, F&& f) -> decltype(f())
 
 quint64 Connection::exec(const QString& sql) { return exec(sql.toUtf8()); }
 
-quint64 Connection::exec(const QByteArray& sql)
+quint64 Connection::exec(const QByteArray& sql) { return execStatement(sql, true); }
+
+quint64 Connection::execOnce(const QByteArray& sql) { return execStatement(sql, false); }
+
+quint64 Connection::execStatement(const QByteArray& sql, bool mayResend)
 {
     return withRetry(sql, [&]() -> quint64 {
         // A statement that returns rows is drained and discarded.
@@ -315,7 +328,7 @@ quint64 Connection::exec(const QByteArray& sql)
             m_affectedRows = 0;
         m_lastInsertId = mysql_insert_id(m_mysql);
         return m_affectedRows;
-    });
+    }, mayResend);
 }
 
 ResultSet Connection::query(const QString& sql) { return query(sql.toUtf8()); }
@@ -387,30 +400,28 @@ QByteArray Connection::identifier(const QString& name)
 
 void Connection::begin()
 {
-    if (m_txDepth == 0)
-        m_txAborted = false;
-    if (m_txDepth++ == 0) {
-        try {
-            exec(QByteArrayLiteral("START TRANSACTION"));
-        } catch (...) {
-            m_txDepth = 0;
-            throw;
-        }
+    if (m_txDepth > 0) {
+        ++m_txDepth;   // joins the outer transaction
+        return;
     }
+    exec(QByteArrayLiteral("START TRANSACTION"));
+    m_txDepth = 1;
+    m_txAborted = false;
 }
 
 void Connection::commit()
 {
-    if (m_txDepth <= 0) {
-        // An inner guard rolled the whole transaction back: committing the
-        // outer one must not look like success.
-        if (m_txAborted) {
-            m_txAborted = false;
-            fail(DbError(0, QStringLiteral("40000"), QStringLiteral("transaction was rolled back")));
-        }
+    if (m_txDepth <= 0)
         return;
+    --m_txDepth;
+    if (m_txAborted) {
+        // An inner guard, a lost link or a deadlock rolled the work back:
+        // committing must not look like success.
+        if (m_txDepth == 0)
+            m_txAborted = false;
+        fail(rolledBack());
     }
-    if (--m_txDepth == 0)
+    if (m_txDepth == 0)
         exec(QByteArrayLiteral("COMMIT"));
 }
 
@@ -418,10 +429,21 @@ void Connection::rollback()
 {
     if (m_txDepth <= 0)
         return;
-    m_txAborted = m_txDepth > 1;
-    m_txDepth = 0;
-    if (m_mysql)
+    if (!m_txAborted && m_mysql)
         mysql_real_query(m_mysql, "ROLLBACK", 8);
+    --m_txDepth;
+    m_txAborted = m_txDepth > 0;
+}
+
+DbError Connection::rolledBack()
+{
+    return DbError(0, QStringLiteral("40000"), QStringLiteral("transaction was rolled back"));
+}
+
+void Connection::pauseBeforeRetry(int attempt)
+{
+    const int ceilingMs = 5 * std::min(attempt, 8);
+    QThread::msleep(1 + QRandomGenerator::global()->bounded(ceilingMs + 1));
 }
 
 unsigned long Connection::serverThreadId() const { return m_mysql ? mysql_thread_id(m_mysql) : 0; }

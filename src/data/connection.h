@@ -113,6 +113,10 @@ public:
     // reopened and the statement sent once more.
     quint64 exec(const QString& sql);
     quint64 exec(const QByteArray& sql);
+    // One statement that is a transaction of its own (autocommit, outside
+    // begin/commit). Never sent twice: when the link is lost the statement
+    // may already have been carried out, so that surfaces as an error.
+    quint64 execOnce(const QByteArray& sql);
     ResultSet query(const QString& sql);
     ResultSet query(const QByteArray& sql);
     // First column of the first row, or an invalid QVariant.
@@ -137,6 +141,11 @@ public:
     std::function<void(Connection&)> afterConnect;
     std::function<void(const DbError&)> onError;
 
+    // A short random pause before retrying work that lost a race for a
+    // number or a lock, growing with the attempt, so two workstations that
+    // collided do not collide again in step.
+    static void pauseBeforeRetry(int attempt);
+
     int reconnectCount() const { return m_reconnects; }
     unsigned long serverThreadId() const;
     MYSQL* handle() { return m_mysql; }
@@ -146,21 +155,24 @@ public:
     static void setMain(Connection* c);
 
 private:
-    template <class F> auto withRetry(const QByteArray& sql, F&& f) -> decltype(f());
+    template <class F> auto withRetry(const QByteArray& sql, F&& f, bool mayResend = true) -> decltype(f());
+    quint64 execStatement(const QByteArray& sql, bool mayResend);
     DbError lastError(const QByteArray& sql) const;
+    static DbError rolledBack();
     void fail(const DbError& e);
 
     ConnectionParams m_params;
     MYSQL* m_mysql = nullptr;
     quint64 m_lastInsertId = 0;
     quint64 m_affectedRows = 0;
-    int m_txDepth = 0;
+    int m_txDepth = 0;           // guards begun and not yet finished
     int m_reconnects = 0;
-    bool m_txAborted = false;
+    bool m_txAborted = false;    // the server's transaction is gone while guards remain
 };
 
 // Begins a transaction; rolls it back on destruction unless committed.
-// Nested guards join the outer transaction.
+// Nested guards join the outer transaction; once any of them rolls back, every
+// statement and commit fails until the outermost guard has ended.
 class Transaction {
 public:
     explicit Transaction(Connection& c);

@@ -295,16 +295,21 @@ void Field::assign(const QVariant& v, bool fromControl)
             throw;
         }
         ds->m_modified = true;
-        ds->recalcCurrent();
-        ds->emitRowChanged(ds->m_cur);
-        try {
-            if (onChange)
-                onChange(*this);
-        } catch (...) {
-            m_byControl = prevControl;
-            throw;
+        {
+            Dataset::Private::CalcHold hold(d);
+            d.calcStale = d.calcCount > 0;
+            ds->emitRowChanged(ds->m_cur);
+            try {
+                if (onChange)
+                    onChange(*this);
+            } catch (...) {
+                m_byControl = prevControl;
+                throw;
+            }
         }
         m_byControl = prevControl;
+        if (d.calcHold == 0 && d.calcStale)
+            ds->recalcCurrent();
     });
 }
 
@@ -327,17 +332,83 @@ Field* Dataset::field(int i) const
     return m_fields[size_t(i)].get();
 }
 
-Field* Dataset::findField(const QString& name) const
+namespace {
+
+// Hashes what a case-insensitive compare keeps: each character folded, and
+// only the folds that are ASCII (names are ASCII in practice; any other
+// character is left to the compare that confirms a hit).
+template <class Char> quint32 foldedNameHash(const Char* p, qsizetype n)
 {
-    for (const auto& f : m_fields)
-        if (f->m_name.compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
-    return nullptr;
+    quint32 h = 2166136261u;
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = char16_t(std::make_unsigned_t<Char>(p[i]));
+        if (c >= 0x80)
+            c = QChar(c).toCaseFolded().unicode();
+        else if (c >= u'A' && c <= u'Z')
+            c += 32;
+        if (c < 0x80)
+            h = (h ^ c) * 16777619u;
+    }
+    return h;
 }
+
+quint32 nameHash(const QString& s) { return foldedNameHash(s.utf16(), s.size()); }
+quint32 nameHash(QLatin1StringView s) { return foldedNameHash(s.data(), s.size()); }
+
+// Names are nearly always written as declared: the exact compare is the cheap way in.
+template <class Name> bool sameName(const QString& a, Name b)
+{
+    return a == b || a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void Dataset::fieldsChanged() { d->namesDirty = true; }
+
+template <class Name> Field* Dataset::lookupName(Name name) const
+{
+    Private& p = *d;
+    if (p.namesDirty) {
+        size_t size = 8;
+        while (size < 2 * m_fields.size())
+            size *= 2;
+        p.nameSlots.assign(size, -1);
+        p.nameHashes.assign(size, 0);
+        // In field order, so that probing meets an earlier field first.
+        for (size_t f = 0; f < m_fields.size(); ++f) {
+            const quint32 h = nameHash(m_fields[f]->m_name);
+            size_t i = h & (size - 1);
+            while (p.nameSlots[i] >= 0)
+                i = (i + 1) & (size - 1);
+            p.nameSlots[i] = int(f);
+            p.nameHashes[i] = h;
+        }
+        p.namesDirty = false;
+    }
+    const size_t mask = p.nameSlots.size() - 1;
+    const quint32 h = nameHash(name);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const int f = p.nameSlots[i];
+        if (f < 0)
+            return nullptr;
+        if (p.nameHashes[i] == h && sameName(m_fields[size_t(f)]->m_name, name))
+            return m_fields[size_t(f)].get();
+    }
+}
+
+Field* Dataset::findField(const QString& name) const { return lookupName(name); }
+Field* Dataset::findField(QLatin1StringView name) const { return lookupName(name); }
 
 Field* Dataset::fieldByName(const QString& name) const
 {
-    if (Field* f = findField(name))
+    if (Field* f = lookupName(name))
+        return f;
+    throw error(QStringLiteral("field '%1' not found").arg(name));
+}
+
+Field* Dataset::fieldByName(QLatin1StringView name) const
+{
+    if (Field* f = lookupName(name))
         return f;
     throw error(QStringLiteral("field '%1' not found").arg(name));
 }
@@ -361,6 +432,7 @@ Field* Dataset::addCalculatedField(const QString& name, FieldType type, int size
     f->m_column = d->calcCount++;
     f->m_index = int(m_fields.size());
     m_fields.push_back(std::move(f));
+    fieldsChanged();
     return m_fields.back().get();
 }
 
@@ -381,6 +453,7 @@ Field* Dataset::addLookupField(const QString& name, FieldType type, int size, co
     f->m_lookupResultField = lookupResultField;
     f->m_index = int(m_fields.size());
     m_fields.push_back(std::move(f));
+    fieldsChanged();
     return m_fields.back().get();
 }
 
@@ -394,35 +467,52 @@ Field* Dataset::addDataField(const QString& name, FieldType type, int size)
     f->m_declared = true;
     f->m_index = int(m_fields.size());
     m_fields.push_back(std::move(f));
+    fieldsChanged();
     return m_fields.back().get();
 }
 
 void Dataset::setColumns(std::vector<ColumnDef> columns)
 {
     // Unique names: a second "id" of a join becomes "id_1".
+    // Names are compared through their hashes first: a reopen matches every
+    // column against the fields it had, and that must not cost n² compares.
+    std::vector<quint32> hashes(columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
         QString base = columns[i].name;
+        hashes[i] = nameHash(columns[i].name);
         int n = 0;
-        auto taken = [&](const QString& nm) {
+        auto taken = [&] {
             for (size_t j = 0; j < i; ++j)
-                if (columns[j].name.compare(nm, Qt::CaseInsensitive) == 0)
+                if (hashes[j] == hashes[i] && sameName(columns[j].name, columns[i].name))
                     return true;
             return false;
         };
-        while (taken(columns[i].name))
+        while (taken()) {
             columns[i].name = base + QLatin1Char('_') + QString::number(++n);
+            hashes[i] = nameHash(columns[i].name);
+        }
     }
     std::vector<std::unique_ptr<Field>> old;
     old.swap(m_fields);
-    auto takeOld = [&](const QString& name) -> std::unique_ptr<Field> {
-        for (auto& f : old)
-            if (f && f->m_name.compare(name, Qt::CaseInsensitive) == 0)
-                return std::move(f);
+    fieldsChanged();
+    std::vector<quint32> oldHashes(old.size());
+    for (size_t i = 0; i < old.size(); ++i)
+        oldHashes[i] = nameHash(old[i]->m_name);
+    auto takeOld = [&](size_t col) -> std::unique_ptr<Field> {
+        auto match = [&](size_t k) {
+            return old[k] && oldHashes[k] == hashes[col] && sameName(old[k]->m_name, columns[col].name);
+        };
+        // A reopen of the same statement finds each field where it was.
+        if (col < old.size() && match(col))
+            return std::move(old[col]);
+        for (size_t k = 0; k < old.size(); ++k)
+            if (match(k))
+                return std::move(old[k]);
         return nullptr;
     };
     for (size_t i = 0; i < columns.size(); ++i) {
         const ColumnDef& c = columns[i];
-        std::unique_ptr<Field> f = takeOld(c.name);
+        std::unique_ptr<Field> f = takeOld(i);
         if (f && f->m_kind != FieldKind::Data)
             throw error(QStringLiteral("field '%1' is declared as calculated or lookup but the data has a column of that name").arg(c.name));
         if (!f) {
@@ -522,6 +612,8 @@ QVariant Dataset::fieldValue(const Field& f) const
             return (*c->calc)[size_t(f.m_column)];
         if (m_cur < 0 && !editing)
             return QVariant();
+        if (editing && d->calcStale)
+            const_cast<Dataset*>(this)->recalcCurrent();
         return editing ? d->bufCalc[size_t(f.m_column)] : d->curCalc[size_t(f.m_column)];
     case FieldKind::Lookup: {
         QVariantList keys;
@@ -609,6 +701,7 @@ void Dataset::computeCalc(int storeIndex, std::vector<QVariant>& out)
 
 void Dataset::recalcCurrent()
 {
+    d->calcStale = false;
     if (d->calcCount == 0 || !isActive())
         return;
     if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
@@ -1156,6 +1249,7 @@ void Dataset::edit()
             d->buf[c] = v;
         }
         d->bufCalc = d->curCalc;
+        d->calcStale = false;
         m_modified = false;
         setState(DatasetState::Edit);
         emitRowChanged(m_cur);
@@ -1198,13 +1292,16 @@ void Dataset::beginInsert(bool atEnd)
             emit currentChanged(row);
         }
         try {
-            fire(onNewRecord);
+            {
+                Private::CalcHold hold(*d);
+                fire(onNewRecord);
+            }
+            recalcCurrent();
         } catch (...) {
             dropPendingRow();
             throw;
         }
         m_modified = false;
-        recalcCurrent();
         fire(afterInsert);
         fire(afterScroll);
     });

@@ -169,7 +169,9 @@ public:
     int fieldCount() const { return int(m_fields.size()); }
     Field* field(int i) const;
     Field* fieldByName(const QString& name) const;    // case-insensitive; throws DatasetError
+    Field* fieldByName(QLatin1StringView name) const;
     Field* findField(const QString& name) const;      // nullptr when missing
+    Field* findField(QLatin1StringView name) const;
     QStringList fieldNames() const;
     // Declared before open; kept across close and reopen.
     Field* addCalculatedField(const QString& name, FieldType type, int size = 0);
@@ -298,6 +300,8 @@ private:
     friend class Field;
     struct Private;
 
+    template <class Name> Field* lookupName(Name name) const;
+    void fieldsChanged();
     QVariant fieldValue(const Field& f) const;
     QVariant storedValue(const Field& f) const;
     std::string_view rawBytes(const Field& f) const;

@@ -26,6 +26,17 @@ struct Dataset::Private {
     std::vector<QVariant> bufCalc;   // calculated fields of the edit buffer
     std::vector<QVariant> curCalc;   // calculated fields of the current row
     int calcCount = 0;
+    // The edit buffer's calculated fields wait for the outermost field
+    // change (or onNewRecord) to finish, so a change that sets further
+    // fields in its handlers calculates once; a read in between calculates
+    // on demand.
+    bool calcStale = false;
+    int calcHold = 0;
+    struct CalcHold {
+        explicit CalcHold(Private& p) : d(p) { ++d.calcHold; }
+        ~CalcHold() { --d.calcHold; }
+        Private& d;
+    };
 
     // Record whose fields are read while calculating or filtering.
     struct Ctx {
@@ -37,6 +48,13 @@ struct Dataset::Private {
 
     std::function<bool(const Dataset&)> predicate;
     std::shared_ptr<FilterExpr> expr;
+
+    // Fields by name: an open-addressed table of indexes into the field
+    // list, hashed on the ASCII letters folded to lower case; a hit is
+    // confirmed with a case-insensitive compare. Rebuilt when fields change.
+    mutable std::vector<int> nameSlots;   // -1 empty
+    mutable std::vector<quint32> nameHashes;
+    mutable bool namesDirty = true;
 
     int savedCur = -1;               // cursor before an insert began
     QHash<quint32, std::vector<QVariant>> calcCache;

@@ -20,7 +20,7 @@ void ParamList::parse(const QString& sql)
         if (!kept.contains(p->m_name.toLower()))
             kept.insert(p->m_name.toLower(), p->m_value);
     m_sql = sql;
-    m_pieces.clear();
+    m_slots.clear();
     m_params.clear();
     const int n = int(sql.size());
     int i = 0;
@@ -51,7 +51,7 @@ void ParamList::parse(const QString& sql)
             auto p = std::make_unique<Param>();
             p->m_name = sql.mid(i + 1, j - i - 1);
             p->m_value = kept.value(p->m_name.toLower());
-            m_pieces.push_back({i, j - i, int(m_params.size())});
+            m_slots.push_back({i, j - i, int(m_params.size())});
             m_params.push_back(std::move(p));
             i = j;
         } else {
@@ -84,16 +84,16 @@ QByteArray ParamList::substitute(const std::function<QByteArray(const QVariant&)
 {
     QByteArray out;
     int pos = 0;
-    for (const Piece& piece : m_pieces) {
-        out += QStringView(m_sql).mid(pos, piece.start - pos).toUtf8();
+    for (const Slot& slot : m_slots) {
+        out += QStringView(m_sql).mid(pos, slot.start - pos).toUtf8();
         const Param* first = nullptr;
         for (const auto& p : m_params)
-            if (p->m_name.compare(m_params[size_t(piece.param)]->m_name, Qt::CaseInsensitive) == 0) {
+            if (p->m_name.compare(m_params[size_t(slot.param)]->m_name, Qt::CaseInsensitive) == 0) {
                 first = p.get();
                 break;
             }
         out += literal(first->m_value);
-        pos = piece.start + piece.length;
+        pos = slot.start + slot.length;
     }
     out += QStringView(m_sql).mid(pos).toUtf8();
     return out;
@@ -104,16 +104,16 @@ QString ParamList::numbered(QStringList* distinctNames) const
     QString out;
     int pos = 0;
     distinctNames->clear();
-    for (const Piece& piece : m_pieces) {
-        out += QStringView(m_sql).mid(pos, piece.start - pos);
-        const QString name = m_params[size_t(piece.param)]->m_name.toLower();
+    for (const Slot& slot : m_slots) {
+        out += QStringView(m_sql).mid(pos, slot.start - pos);
+        const QString name = m_params[size_t(slot.param)]->m_name.toLower();
         int k = int(distinctNames->indexOf(name));
         if (k < 0) {
             distinctNames->append(name);
             k = int(distinctNames->size()) - 1;
         }
         out += QLatin1Char('?') + QString::number(k + 1);
-        pos = piece.start + piece.length;
+        pos = slot.start + slot.length;
     }
     out += QStringView(m_sql).mid(pos);
     return out;
@@ -123,7 +123,7 @@ QString ParamList::numbered(QStringList* distinctNames) const
 
 struct Query::Private {
     std::vector<ColumnInfo> cols;
-    QString parsedText;
+    QStringList parsedLines;   // the text the parameters were parsed from
     // Updating-table layout, worked out on first write after an open.
     bool layoutReady = false;
     QString table;
@@ -212,10 +212,12 @@ QString Query::sqlText() const { return m_sql.join(QLatin1Char('\n')); }
 
 void Query::ensureParams()
 {
-    const QString text = sqlText();
-    if (text != p->parsedText || m_paramsDirty) {
-        m_params.parse(text);
-        p->parsedText = text;
+    // Lines still shared with the parsed copy have not been touched: no
+    // join and compare on every parameter set.
+    const bool same = m_sql.constData() == p->parsedLines.constData() || m_sql == p->parsedLines;
+    if (!same || m_paramsDirty) {
+        m_params.parse(sqlText());
+        p->parsedLines = m_sql;
         m_paramsDirty = false;
     }
 }
@@ -414,7 +416,15 @@ bool Query::sameCell(const char* a, const char* b, int col) const
     return st.bytes(a, col) == st.bytes(b, col);
 }
 
-void Query::execUpdate(const char* row, const char* original)
+bool Query::rowDiffers(const char* row, const char* original) const
+{
+    for (int col : p->writable)
+        if (!sameCell(row, original, col))
+            return true;
+    return false;
+}
+
+void Query::execUpdate(const char* row, const char* original, bool once)
 {
     QByteArray set;
     for (int col : p->writable) {
@@ -427,7 +437,8 @@ void Query::execUpdate(const char* row, const char* original)
     if (set.isEmpty())
         return;
     Connection& c = connection();
-    const quint64 n = c.exec("UPDATE " + Connection::identifier(p->table) + " SET " + set + whereKey(original));
+    const QByteArray sql = "UPDATE " + Connection::identifier(p->table) + " SET " + set + whereKey(original);
+    const quint64 n = once ? c.execOnce(sql) : c.exec(sql);
     if (m_strict && n != 1)
         throw error(QStringLiteral("the row was changed or deleted by another user (%1 rows matched)").arg(n));
 }
@@ -488,12 +499,11 @@ void Query::loadServerSettings()
     p->settingsOf = &c;
 }
 
-std::vector<std::pair<int, qint64>> Query::execInserts(const std::vector<int>& storeRows)
+std::vector<Query::InsertBatch> Query::planInserts(const std::vector<int>& storeRows)
 {
-    std::vector<std::pair<int, qint64>> ids;
+    std::vector<InsertBatch> batches;
     if (storeRows.empty())
-        return ids;
-    Connection& c = connection();
+        return batches;
     RowStore& st = store();
     std::vector<int> generated, explicitKey;
     for (int s : storeRows) {
@@ -504,7 +514,7 @@ std::vector<std::pair<int, qint64>> Query::execInserts(const std::vector<int>& s
     }
     if (!generated.empty())
         loadServerSettings();
-    auto run = [&](const std::vector<int>& rows, bool gen) {
+    auto plan = [&](const std::vector<int>& rows, bool gen) {
         QByteArray head = "INSERT INTO " + Connection::identifier(p->table) + " (";
         bool firstCol = true;
         for (int col : p->writable) {
@@ -519,36 +529,55 @@ std::vector<std::pair<int, qint64>> Query::execInserts(const std::vector<int>& s
         const size_t maxRows = gen && !p->batchIds ? 1 : size_t(-1);
         size_t i = 0;
         while (i < rows.size()) {
-            QByteArray sql = head;
-            std::vector<int> batch;
-            while (i < rows.size() && sql.size() < (1 << 20) && batch.size() < maxRows) {
+            InsertBatch b;
+            b.sql = head;
+            b.generated = gen;
+            while (i < rows.size() && b.sql.size() < (1 << 20) && b.rows.size() < maxRows) {
                 const char* r = st.rows[size_t(rows[i])].data;
-                if (!batch.empty())
-                    sql += ',';
-                sql += '(';
+                if (!b.rows.empty())
+                    b.sql += ',';
+                b.sql += '(';
                 bool first = true;
                 for (int col : p->writable) {
                     if (gen && col == p->autoInc)
                         continue;
                     if (!first)
-                        sql += ',';
-                    sql += cellLiteral(r, col, true);
+                        b.sql += ',';
+                    b.sql += cellLiteral(r, col, true);
                     first = false;
                 }
-                sql += ')';
-                batch.push_back(rows[i++]);
+                b.sql += ')';
+                b.rows.push_back(rows[i++]);
             }
-            c.exec(sql);
-            if (gen) {
-                const qint64 firstId = qint64(c.lastInsertId());
-                for (size_t k = 0; k < batch.size(); ++k)
-                    ids.emplace_back(batch[k], firstId + qint64(k) * p->autoIncStep);
-            }
+            batches.push_back(std::move(b));
         }
     };
-    run(explicitKey, false);
-    run(generated, true);
+    plan(explicitKey, false);
+    plan(generated, true);
+    return batches;
+}
+
+std::vector<std::pair<int, qint64>> Query::runInserts(const std::vector<InsertBatch>& batches, bool once)
+{
+    std::vector<std::pair<int, qint64>> ids;
+    Connection& c = connection();
+    for (const InsertBatch& b : batches) {
+        if (once)
+            c.execOnce(b.sql);
+        else
+            c.exec(b.sql);
+        if (b.generated) {
+            const qint64 firstId = qint64(c.lastInsertId());
+            for (size_t k = 0; k < b.rows.size(); ++k)
+                ids.emplace_back(b.rows[k], firstId + qint64(k) * p->autoIncStep);
+        }
+    }
     return ids;
+}
+
+std::vector<std::pair<int, qint64>> Query::execInserts(const std::vector<int>& storeRows)
+{
+    return runInserts(planInserts(storeRows), false);
 }
 
 void Query::setCell(int storeIndex, int col, const QVariant& v)
@@ -662,8 +691,19 @@ void Query::applyUpdates()
             }
         }
         Connection& c = connection();
+        const std::vector<InsertBatch> batches = planInserts(inserts);
         std::vector<std::pair<int, qint64>> ids;
-        {
+        // One statement is all-or-nothing by itself: it goes without the two
+        // extra round trips of a transaction. A strict update stays inside
+        // one, since its row count is checked after the statement ran.
+        size_t statements = batches.size();
+        for (const auto& [row, original] : updates)
+            statements += rowDiffers(row, original) ? 1 : 0;
+        if (statements == 1 && deletes.empty() && !c.inTransaction() && (batches.size() == 1 || !m_strict)) {
+            for (const auto& [row, original] : updates)
+                execUpdate(row, original, true);
+            ids = runInserts(batches, true);
+        } else {
             // Nothing reaches the server unless all of it does; the cache
             // stays as it was when anything fails.
             Transaction tx(c);
@@ -671,7 +711,7 @@ void Query::applyUpdates()
                 execDelete(deletes);
             for (const auto& [row, original] : updates)
                 execUpdate(row, original);
-            ids = execInserts(inserts);
+            ids = runInserts(batches, false);
             tx.commit();
         }
         for (const auto& [s, id] : ids)

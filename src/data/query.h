@@ -51,9 +51,9 @@ public:
     QString numbered(QStringList* distinctNames) const;
 
 private:
-    struct Piece { int start; int length; int param; };
+    struct Slot { int start; int length; int param; };
     QString m_sql;
-    std::vector<Piece> m_pieces;
+    std::vector<Slot> m_slots;
     std::vector<std::unique_ptr<Param>> m_params;
 };
 
@@ -134,8 +134,17 @@ private:
     QByteArray cellLiteral(const char* row, int col, bool forInsert);
     QByteArray whereKey(const char* row);
     bool sameCell(const char* a, const char* b, int col) const;
-    void execUpdate(const char* row, const char* original);
+    struct InsertBatch {
+        QByteArray sql;
+        std::vector<int> rows;   // store indexes, in the order of the values
+        bool generated = false;  // the server numbers the auto-increment column
+    };
+    bool rowDiffers(const char* row, const char* original) const;
+    // once: the statement is the whole apply, sent outside a transaction.
+    void execUpdate(const char* row, const char* original, bool once = false);
     void execDelete(const std::vector<const char*>& rows);
+    std::vector<InsertBatch> planInserts(const std::vector<int>& storeRows);
+    std::vector<std::pair<int, qint64>> runInserts(const std::vector<InsertBatch>& batches, bool once);
     std::vector<std::pair<int, qint64>> execInserts(const std::vector<int>& storeRows);
     void loadServerSettings();
     void setCell(int storeIndex, int col, const QVariant& v);

@@ -75,7 +75,7 @@ std::optional<int> optInt(const QVariant& v)
     return v.toInt();
 }
 
-constexpr int kNumberAttempts = 5;
+constexpr int kNumberAttempts = 10;
 
 } // namespace
 
@@ -206,6 +206,7 @@ PartnerResult PartnerRegister::novaFirma(const Partner& values)
             // Another workstation took the number first: read the maximum again.
             if (attempt >= kNumberAttempts || !(e.isDuplicateKey() || e.isDeadlock()))
                 throw;
+            data::Connection::pauseBeforeRetry(attempt);
         }
     }
 }

@@ -162,7 +162,7 @@ void exportHtml(const PreparedReport& report, const QString& path)
             switch (item.kind) {
             case PreparedItem::Kind::Text:
             case PreparedItem::Kind::RichText: {
-                const FontSpec& f = report.fonts[size_t(itemStyle.font)];
+                const FontStyle& f = report.fonts[size_t(itemStyle.font)];
                 QString style = box + QStringLiteral("font-family:'%1';font-size:%2pt;color:%3;")
                                           .arg(f.family, QString::number(f.size), color);
                 if (f.bold) style += QStringLiteral("font-weight:bold;");

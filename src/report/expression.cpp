@@ -543,19 +543,19 @@ bool truthy(const QVariant& v)
 namespace {
 
 // "%2.2n" and friends: width is ignored, precision counts decimals.
-QString delphiFormat(const QString& spec, double value)
+QString delphiFormat(const QString& mask, double value)
 {
     int i = 1;
-    while (i < spec.size() && spec[i].isDigit())
+    while (i < mask.size() && mask[i].isDigit())
         ++i;
     int decimals = 2;
-    if (i < spec.size() && spec[i] == u'.') {
+    if (i < mask.size() && mask[i] == u'.') {
         const int start = ++i;
-        while (i < spec.size() && spec[i].isDigit())
+        while (i < mask.size() && mask[i].isDigit())
             ++i;
-        decimals = spec.mid(start, i - start).toInt();
+        decimals = mask.mid(start, i - start).toInt();
     }
-    const QChar type = i < spec.size() ? spec[i].toLower() : QChar(u'g');
+    const QChar type = i < mask.size() ? mask[i].toLower() : QChar(u'g');
     const QString fraction = decimals > 0 ? u'.' + QString(decimals, u'0') : QString();
     if (type == u'n' || type == u'm')
         return core::formatFloat(QStringLiteral("#,##0") + fraction, value);

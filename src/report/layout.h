@@ -11,13 +11,13 @@ namespace kovra::report {
 // Layout model. All lengths are millimetres; object positions are relative
 // to the top-left corner of their band's printable area.
 
-struct FontSpec {
+struct FontStyle {
     QString family = QStringLiteral("DejaVu Sans");
     double size = 9; // points
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const FontStyle&) const = default;
 };
 
 enum FrameSide : unsigned { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };
@@ -41,7 +41,7 @@ struct ReportObject {
     bool visible = true;
 
     // Text
-    FontSpec font;
+    FontStyle font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = false;
     bool autoHeight = false;  // grow downwards to fit the text

@@ -78,13 +78,13 @@ Layout ListReportBuilder::build() const
     }
     const double tableWidth = x;
     const double lineHeight = std::max(4.0, fontSize_ * 0.55);
-    FontSpec font;
+    FontStyle font;
     font.size = fontSize_;
-    FontSpec bold = font;
+    FontStyle bold = font;
     bold.bold = true;
 
     auto text = [&](const QString& name, double left, double top, double width, double height, const QString& content,
-                    const FontSpec& f, Qt::Alignment align) {
+                    const FontStyle& f, Qt::Alignment align) {
         ReportObject o;
         o.kind = ReportObject::Kind::Text;
         o.name = name;
@@ -105,7 +105,7 @@ Layout ListReportBuilder::build() const
     layout.title->kind = Band::Kind::Title;
     layout.title->name = QStringLiteral("Title");
     {
-        FontSpec titleFont = bold;
+        FontStyle titleFont = bold;
         titleFont.size = fontSize_ + 5;
         double y = 0;
         layout.title->objects.push_back(text(QStringLiteral("ListTitle"), 0, y, tableWidth, 8, title_, titleFont, Qt::AlignHCenter));
@@ -208,7 +208,7 @@ Layout ListReportBuilder::build() const
     layout.pageFooter->kind = Band::Kind::PageFooter;
     layout.pageFooter->name = QStringLiteral("PageFooter");
     layout.pageFooter->height = 6;
-    FontSpec small = font;
+    FontStyle small = font;
     small.size = std::max(6.0, fontSize_ - 1);
     ReportObject date = text(QStringLiteral("PrintDate"), 0, 1, tableWidth / 2, 5, QStringLiteral("[DATE]"), small, Qt::AlignLeft);
     date.format = QStringLiteral("dd-mm-yyyy");

@@ -65,7 +65,7 @@ struct PreparedPage {
 
 struct PreparedReport {
     QString name;
-    std::vector<FontSpec> fonts;
+    std::vector<FontStyle> fonts;
     std::vector<ItemStyle> styles;
     std::vector<QImage> images;
     std::vector<PreparedPage> pages;

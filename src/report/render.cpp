@@ -46,24 +46,24 @@ QString itemText(const PreparedPage& page, const PreparedItem& item)
 
 } // namespace
 
-QFont qtFont(const FontSpec& spec)
+QFont qtFont(const FontStyle& style)
 {
-    QFont font(spec.family);
-    font.setPointSizeF(spec.size);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    QFont font(style.family);
+    font.setPointSizeF(style.size);
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferOutline);
     return font;
 }
 
-double textHeight(const QString& text, const FontSpec& spec, double widthMm, int flags, bool rich)
+double textHeight(const QString& text, const FontStyle& style, double widthMm, int flags, bool rich)
 {
     QPaintDevice* device = measureDevice();
     const double scale = kMeasureDpi / 25.4;
     const double widthPx = std::max(1.0, (widthMm - 2 * kTextPaddingX) * scale);
-    const QFont font(qtFont(spec), device);
+    const QFont font(qtFont(style), device);
     double heightPx = 0;
     if (rich) {
         QTextDocument doc;
@@ -84,8 +84,8 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex)
     auto px = [s](const QRectF& r) { return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s); };
     std::vector<QFont> fonts;
     fonts.reserve(report.fonts.size());
-    for (const FontSpec& spec : report.fonts)
-        fonts.emplace_back(qtFont(spec), device);
+    for (const FontStyle& style : report.fonts)
+        fonts.emplace_back(qtFont(style), device);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -11,11 +11,11 @@ namespace kovra::report {
 constexpr double kTextPaddingX = 0.5;
 constexpr double kTextPaddingY = 0.3;
 
-QFont qtFont(const FontSpec& spec);
+QFont qtFont(const FontStyle& style);
 // Height in millimetres that the text needs inside the given width,
 // padding included; measured at a fixed resolution so that every output
 // breaks pages the same way.
-double textHeight(const QString& text, const FontSpec& font, double widthMm, int flags, bool rich);
+double textHeight(const QString& text, const FontStyle& font, double widthMm, int flags, bool rich);
 
 // Draws one page with the painter's device resolution; the painter's origin
 // is the page's top-left corner.

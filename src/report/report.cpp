@@ -307,7 +307,7 @@ private:
     std::unique_ptr<CBand> title_, pageHeader_, columnHeader_, summary_, pageFooter_;
     std::vector<CSection> sections_;
     std::vector<Agg> aggs_;
-    std::vector<FontSpec> fonts_;
+    std::vector<FontStyle> fonts_;
     bool usesTotalPages_ = false;
     bool usesPageTotals_ = false; // a page aggregate prints at the top of a page
     QString where_;
@@ -342,12 +342,12 @@ private:
         return -1;
     }
 
-    int fontIndex(const FontSpec& spec)
+    int fontIndex(const FontStyle& style)
     {
         for (size_t i = 0; i < fonts_.size(); ++i)
-            if (fonts_[i] == spec)
+            if (fonts_[i] == style)
                 return int(i);
-        fonts_.push_back(spec);
+        fonts_.push_back(style);
         return int(fonts_.size()) - 1;
     }
 
@@ -448,7 +448,7 @@ private:
             for (const Highlight& h : o.highlights)
                 co.highlights.emplace_back(Expression::parse(h.condition, *this), &h);
             co.font = fontIndex(o.font);
-            FontSpec bold = o.font;
+            FontStyle bold = o.font;
             bold.bold = true;
             co.boldFont = fontIndex(bold);
             cb.objects.push_back(std::move(co));

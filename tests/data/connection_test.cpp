@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace kovra;
 using data::Connection;
 using data::DbError;
@@ -68,6 +70,33 @@ TEST_F(ConnectionTest, InnerRollbackMakesOuterCommitFail)
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 0);
 }
 
+TEST_F(ConnectionTest, NothingRunsOutsideTheTransactionAfterAnInnerRollback)
+{
+    auto& c = test::db();
+    {
+        data::Transaction outer(c);
+        c.exec(QStringLiteral("INSERT INTO conn_t VALUES (1, 'a')"));
+        {
+            data::Transaction inner(c);   // rolls the whole work back
+        }
+        // Neither a plain statement nor a fresh inner guard may run on its
+        // own and commit: the outer guard's work is already gone.
+        EXPECT_THROW(c.exec(QStringLiteral("INSERT INTO conn_t VALUES (2, 'b')")), DbError);
+        EXPECT_THROW(
+            {
+                data::Transaction again(c);
+                c.exec(QStringLiteral("INSERT INTO conn_t VALUES (3, 'c')"));
+                again.commit();
+            },
+            DbError);
+        EXPECT_THROW(outer.commit(), DbError);
+    }
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 0);
+    c.exec(QStringLiteral("INSERT INTO conn_t VALUES (4, 'd')"));   // usable again once unwound
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 1);
+}
+
 TEST_F(ConnectionTest, ReconnectsAfterTheServerKillsTheLink)
 {
     auto c = test::newConnection();
@@ -89,7 +118,66 @@ TEST_F(ConnectionTest, LostLinkInsideATransactionIsAnError)
     c->exec(QStringLiteral("INSERT INTO conn_t VALUES (8, 'x')"));
     test::adminConnection()->exec(QStringLiteral("KILL %1").arg(c->serverThreadId()));
     EXPECT_THROW(c->exec(QStringLiteral("INSERT INTO conn_t VALUES (9, 'y')")), DbError);
+    // The rest of the transaction must not run on a new link and commit.
+    EXPECT_THROW(c->exec(QStringLiteral("INSERT INTO conn_t VALUES (10, 'z')")), DbError);
+    EXPECT_THROW(c->commit(), DbError);
+    EXPECT_FALSE(c->inTransaction());
     EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 0);
+    c->exec(QStringLiteral("INSERT INTO conn_t VALUES (11, 'w')"));
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 1);
+}
+
+TEST_F(ConnectionTest, ADeadlockVictimCannotGoOnOutsideItsTransaction)
+{
+    test::db().exec(QStringLiteral("INSERT INTO conn_t VALUES (1, 'a'), (2, 'b')"));
+    auto a = test::newConnection();
+    auto b = test::newConnection();
+    a->begin();
+    a->exec(QStringLiteral("INSERT INTO conn_t VALUES (10, 'heavy'), (11, 'heavy')"));   // b is the lighter one
+    a->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=1 FOR UPDATE"));
+    b->begin();
+    b->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=2 FOR UPDATE"));
+    // b asks for a's row once a's request for b's row is at the server:
+    // whichever of the two waits first, the other closes the cycle.
+    auto admin = test::adminConnection();
+    const QString aBusy = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
+                                         " WHERE ID=%1 AND COMMAND='Query'")
+                              .arg(a->serverThreadId());
+    QString waiterError;
+    std::thread waiter([&] {
+        try {
+            a->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=2 FOR UPDATE"));
+        } catch (const DbError& e) {
+            waiterError = QString::fromUtf8(e.what());
+        }
+    });
+    while (admin->scalar(aBusy).toInt() == 0)
+        std::this_thread::yield();
+    try {
+        b->exec(QStringLiteral("SELECT * FROM conn_t WHERE id=1 FOR UPDATE"));
+        ADD_FAILURE() << "no deadlock";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), 1213u) << e.what();
+    }
+    waiter.join();
+    ASSERT_TRUE(waiterError.isEmpty()) << qPrintable(waiterError);
+    a->commit();
+    // The server rolled b's transaction back: its next statement must not
+    // slip in on its own, and its commit must fail.
+    EXPECT_THROW(b->exec(QStringLiteral("INSERT INTO conn_t VALUES (20, 'alone')")), DbError);
+    EXPECT_THROW(b->commit(), DbError);
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t WHERE id=20")).toInt(), 0);
+}
+
+TEST_F(ConnectionTest, AStatementSentOnceIsNotSentAgainAfterALostLink)
+{
+    auto c = test::newConnection();
+    test::adminConnection()->exec(QStringLiteral("KILL %1").arg(c->serverThreadId()));
+    EXPECT_THROW(c->execOnce("INSERT INTO conn_t VALUES (5, 'once')"), DbError);
+    EXPECT_EQ(c->reconnectCount(), 0);
+    // The next statement finds its way back as usual.
+    c->execOnce("INSERT INTO conn_t VALUES (6, 'later')");
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 1);
 }
 
 TEST_F(ConnectionTest, TwoConnectionsSeeCommittedWorkOnly)

@@ -66,6 +66,14 @@ TEST_F(QueryTest, ParametersRoundTripAndRepeat)
     q.open();
     EXPECT_EQ(q.recordCount(), 2);
     EXPECT_EQ(q.fieldByName("nalog")->asString(), "10-0002");
+
+    // A line changed through the text's own list is seen at the next use.
+    q.close();
+    q.sql()[1] = "where kcg=:scope";
+    EXPECT_EQ(q.findParam("kcg"), nullptr);
+    q.setParam("scope", "7#2#2024");
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
 }
 
 TEST_F(QueryTest, PostWritesAtOnceAndReadsBackTheKey)
@@ -194,6 +202,51 @@ TEST_F(QueryTest, FailedApplyWritesNothingAndKeepsTheChanges)
     EXPECT_FALSE(q.updatesPending());
     EXPECT_EQ(count("select count(*) from q_lines where nalog='10-0001'"), 4);
     EXPECT_EQ(test::newConnection()->scalar("select opis from q_lines where nalog='10-0001' and red=1").toString(), "edited");
+}
+
+TEST_F(QueryTest, AnApplyOfOneStatementIsAllOrNothingToo)
+{
+    // A batch of new rows is one statement: a clash in its last row leaves
+    // none of them stored and all of them cached.
+    Query q;
+    q.setSql("select * from q_lines where nalog='30-0001' order by red");
+    q.setCachedUpdates(true);
+    q.open();
+    for (int red : {1, 2, 1}) {
+        q.append();
+        q.fieldByName("nalog")->setAsString("30-0001");
+        q.fieldByName("red")->setAsInteger(red);
+        q.post();
+    }
+    EXPECT_THROW(q.applyUpdates(), DbError);
+    EXPECT_TRUE(q.updatesPending());
+    EXPECT_FALSE(test::db().inTransaction());
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='30-0001'"), 0);
+    q.last();
+    q.edit();
+    q.fieldByName("red")->setAsInteger(3);
+    q.post();
+    q.applyUpdates();
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='30-0001'"), 3);
+    QList<int> ids;
+    for (q.first(); !q.eof(); q.next())
+        ids << q.fieldByName("idl")->asInteger();
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_EQ(count(QStringLiteral("select red from q_lines where idl=%1").arg(ids[2])), 3);
+
+    // One changed row of a non-strict query is one UPDATE of its own; inside a
+    // caller's transaction it stays part of that transaction.
+    q.setStrictUpdate(false);
+    q.first();
+    q.edit();
+    q.fieldByName("opis")->setAsString("one");
+    q.post();
+    {
+        Transaction tx(test::db());
+        q.applyUpdates();
+    }
+    EXPECT_EQ(count("select count(*) from q_lines where opis='one'"), 0);   // rolled back with it
+    EXPECT_FALSE(q.updatesPending());
 }
 
 TEST_F(QueryTest, CompositeKeysAndRefresh)

@@ -18,15 +18,15 @@ QProcessEnvironment programEnv(const QString& workDir)
     return env;
 }
 
-// True once a running program holds the lock in `workDir`.
-bool lockHeld(const QString& workDir)
+// True once the program with process id `pid` has written the lock in
+// `workDir`. Read without locking: a probe that took the lock, even for a
+// moment, would make a program starting at that instant end as a second one.
+bool lockHeld(const QString& workDir, qint64 pid)
 {
     QLockFile probe(QDir(workDir).filePath(QStringLiteral("kovra.lock")));
-    if (probe.tryLock(0)) {
-        probe.unlock();
-        return false;
-    }
-    return true;
+    qint64 owner = 0;
+    QString host, app;
+    return probe.getLockInfo(&owner, &host, &app) && owner == pid;
 }
 
 TEST(SingleInstance, SecondStartEndsAtOnceSilentlyWithStatusZero)
@@ -37,9 +37,9 @@ TEST(SingleInstance, SecondStartEndsAtOnceSilentlyWithStatusZero)
     first.setProcessEnvironment(programEnv(dir.path()));
     first.start(QStringLiteral(KOVRA_APP_BINARY), {});
     ASSERT_TRUE(first.waitForStarted());
-    for (int i = 0; i < 300 && !lockHeld(dir.path()); ++i)
+    for (int i = 0; i < 300 && !lockHeld(dir.path(), first.processId()); ++i)
         QThread::msleep(50);
-    ASSERT_TRUE(lockHeld(dir.path())) << "the first program never took the lock";
+    ASSERT_TRUE(lockHeld(dir.path(), first.processId())) << "the first program never took the lock";
 
     QProcess second;
     second.setProcessEnvironment(programEnv(dir.path()));
@@ -60,10 +60,10 @@ TEST(SingleInstance, SecondStartEndsAtOnceSilentlyWithStatusZero)
     third.setProcessEnvironment(programEnv(dir.path()));
     third.start(QStringLiteral(KOVRA_APP_BINARY), {});
     ASSERT_TRUE(third.waitForStarted());
-    for (int i = 0; i < 300 && !lockHeld(dir.path()) && third.state() == QProcess::Running; ++i)
+    for (int i = 0; i < 300 && !lockHeld(dir.path(), third.processId()) && !third.waitForFinished(0); ++i)
         QThread::msleep(50);
     EXPECT_EQ(third.state(), QProcess::Running);
-    EXPECT_TRUE(lockHeld(dir.path()));
+    EXPECT_TRUE(lockHeld(dir.path(), third.processId()));
     third.terminate();
     if (!third.waitForFinished(10000)) {
         third.kill();
