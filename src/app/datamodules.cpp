@@ -51,6 +51,9 @@ TDM1::TDM1()
         ledger::PartnerRegister(c, ledger::currentSession(c)).initialPartners();
     };
 
+    // The current partner and account follow the client.
+    Dm1Ledger::registerSessionDatasets(*this);
+
     // ---- journal: the session's client, year and operator, the main
     // window's switches and the activity log on the same connection
     ledger::JournalLinks& jl = Dm1Journal::links;

@@ -1,5 +1,6 @@
 #include "ledger/dm1_ledger.h"
 
+#include "data/datamodule.h"
 #include "data/dataset.h"
 
 namespace kovra::ledger {
@@ -42,6 +43,29 @@ Dm1Ledger::Dm1Ledger(data::Connection* conn)
         for (data::Query* q : {&Qfirmi, &Qkonta, &Qnajfir, &Qnajkon})
             q->setConnection(conn);
     }
+}
+
+namespace {
+
+// The key parameter stays when it belongs to `group` ("knig#group#..."),
+// else it becomes the group's empty key, which no row has.
+data::DataModule::Binder keepWithin(const char* param, const char* groupKey)
+{
+    return [param = QString::fromLatin1(param), groupKey = QString::fromLatin1(groupKey)](
+               data::Query& q, const data::SessionScope& s) {
+        const QString prefix = s.extra.value(groupKey).toString() + u'#';
+        const data::Param* key = q.findParam(param);
+        if (!key || !key->asString().startsWith(prefix))
+            q.setParam(param, prefix);
+    };
+}
+
+} // namespace
+
+void Dm1Ledger::registerSessionDatasets(data::DataModule& dm)
+{
+    dm.registerSessionDataset(&Qfirmi, keepWithin("cfirma", "kn_fgr"));
+    dm.registerSessionDataset(&Qkonta, keepWithin("ckonto", "kn_kgr"));
 }
 
 void Dm1Ledger::openQfirmi(const QString& cfirma)

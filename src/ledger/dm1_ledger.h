@@ -6,6 +6,10 @@
 #include "data/connection.h"
 #include "data/query.h"
 
+namespace kovra::data {
+class DataModule;
+}
+
 namespace kovra::ledger {
 
 class Dm1Ledger {
@@ -23,6 +27,12 @@ public:
     data::DataSource DQnajfir;
     data::Query Qnajkon;    // account hits; statement rebuilt by every search
     data::DataSource DQnajkon;
+
+    // The current partner and account follow the session: at every
+    // activation each keeps its row while the session's partner group
+    // (chart key) is still the one of its key, and is emptied otherwise, so
+    // no window goes on showing a partner or account of another group.
+    void registerSessionDatasets(data::DataModule& dm);
 
     // Reopen the current partner (account) on its key; empty when none.
     void openQfirmi(const QString& cfirma);

@@ -84,18 +84,6 @@ const CheckDef kChecks[] = {
     {"DBCheckBox5", "vozac", "Возач - член на клуб"},
 };
 
-// The texts that En>Mak converts.
-const char* const kLatinTexts[] = {"fir_ime", "fir_mesto", "fir_adresa", "fir_zemja", "fir_dep1", "fir_dep2", "contact"};
-
-QPushButton* linkButton(ui::Form* form, const char* name, const QString& text)
-{
-    auto* b = form->create<QPushButton>(name, text);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setProperty("klasa", QStringLiteral("TLabel"));
-    return b;
-}
-
 } // namespace
 
 Tf_firmi::Tf_firmi() : Tf_firmi(data::Connection::main(), dm1Ledger()) {}
@@ -134,6 +122,10 @@ void Tf_firmi::setUpDatasets()
     Qfirmi.setUpdatingTable(QStringLiteral("firmi"));
     Qfirmi.setKeyFields(QStringLiteral("idfirmi"));
     Qfirmi.setFilterText(QStringLiteral("activ=1"));
+    // Edits reach the server when a box is left (firmi_update) and, for a
+    // run of posts without that, at every 26th post.
+    Qfirmi.setCachedUpdates(true);
+    Qfirmi.setApplyEvery(26);
     DQfirmi.setDataset(&Qfirmi);
     // New partners are numbered by the register (nova_firma), and deletes go
     // through its guard, which removes the units in the same transaction.
@@ -168,13 +160,7 @@ void Tf_firmi::setUpDatasets()
     Qfir_del.setKeyFields(QStringLiteral("idfir_del"));
     Qfir_del.setMasterSource(&DQfirmi);
     DQfir_del.setDataset(&Qfir_del);
-    auto unitGuard = [this](Dataset& ds) {
-        if (!reg().mayDelete() || Qfirmi.isEmpty())
-            ds.abortSilently();
-    };
-    Qfir_del.beforeInsert = unitGuard;
-    Qfir_del.beforeEdit = unitGuard;
-    Qfir_del.beforeDelete = unitGuard;
+    guardChanges(Qfir_del, [this] { return reg().mayDelete() && !Qfirmi.isEmpty(); });
     Qfir_del.onNewRecord = [this](Dataset& ds) {
         ds.fieldByName(QStringLiteral("knig"))->setAsInteger(m_session.knig);
         ds.fieldByName(QStringLiteral("grupaf"))->setAsInteger(m_session.grupaf);
@@ -186,6 +172,21 @@ void Tf_firmi::setUpDatasets()
         if (key != f.asString())
             f.setAsString(key);
     };
+
+    Qdrzavi.setObjectName(QStringLiteral("Qdrzavi"));
+    Qdrzavi.setConnection(&m_conn);
+    Qdrzavi.setSql(QStringList{QStringLiteral("select * from drzavi"), QStringLiteral("order by ime_eng")});
+    Qdrzavi.setReadOnly(true);
+    DQdrzavi.setDataset(&Qdrzavi);
+
+    // An activation closes the register (its pending edits applied); it
+    // takes the session as it then stands and reopens on the new group.
+    m_activation.registerSessionDataset(&Qfirmi, [this](data::Query&, const data::SessionScope&) {
+        if (shell::hasDm1())
+            setSession(currentSession(m_conn));
+        Qfirmi.setParam(QStringLiteral("kn_fgr"), m_session.kn_fgr());
+    });
+    m_activation.registerSessionDataset(&Qdrzavi, nullptr);
 }
 
 void Tf_firmi::setUpControls()
@@ -275,15 +276,31 @@ void Tf_firmi::setUpControls()
     int perColumn[2] = {0, 0};
     for (const EditDef& d : kEdits)
         ++perColumn[d.page];
+    // The country by its code, or picked from the list by its English name.
+    DBLookupComboBox1 = create<ui::DBLookupComboBox>("DBLookupComboBox1");
+    DBLookupComboBox1->setDataSource(&DQfirmi);
+    DBLookupComboBox1->setDataField(QStringLiteral("drz_sif"));
+    DBLookupComboBox1->setListSource(&DQdrzavi);
+    DBLookupComboBox1->setKeyField(QStringLiteral("drz_sif"));
+    DBLookupComboBox1->setListField(QStringLiteral("ime_eng"));
+    DBLookupComboBox1->onChange = [this] { firmi_update(); };
     for (const EditDef& d : kEdits) {
         auto* e = create<ui::DBEdit>(d.name);
         e->setDataSource(&DQfirmi);
         e->setDataField(QString::fromLatin1(d.field));
         e->setPostOnExit(true);
+        e->onExit = [this] { ui::guard([this] { firmi_update(); }); };
         edits.insert(QString::fromLatin1(d.field), e);
         auto* right = qobject_cast<QFormLayout*>(pages[d.page]->property("rightForm").value<QObject*>());
         QFormLayout* target = placed[d.page] * 2 < perColumn[d.page] ? forms[d.page] : right;
-        target->addRow(QString::fromUtf8(d.label), e);
+        if (e->objectName() == QLatin1String("DBEdit5")) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(e);
+            row->addWidget(DBLookupComboBox1, 1);
+            target->addRow(QString::fromUtf8(d.label), row);
+        } else {
+            target->addRow(QString::fromUtf8(d.label), e);
+        }
         ++placed[d.page];
     }
     // The flags in one line under the other data, so the page stays low.
@@ -337,8 +354,10 @@ int Tf_firmi::currentFirma() const
 
 void Tf_firmi::firmi_update()
 {
-    if (Qfirmi.isActive())
-        Qfirmi.checkBrowseMode();
+    if (!Qfirmi.isActive())
+        return;
+    Qfirmi.checkBrowseMode();
+    Qfirmi.commitUpdates();
 }
 
 void Tf_firmi::Fir_Refr()
@@ -360,6 +379,8 @@ void Tf_firmi::Fir_Refr()
         Qfir_del.refresh();
     else
         Qfir_del.open();
+    if (!Qdrzavi.isActive())
+        Qdrzavi.open();
 }
 
 void Tf_firmi::FormClose()
@@ -484,16 +505,8 @@ void Tf_firmi::SpeedButton1Click()
 
 void Tf_firmi::Label22Click()
 {
-    if (Qfirmi.isEmpty())
-        return;
-    Qfirmi.edit();
-    if (Qfirmi.lastOperationAborted())
-        return;
-    for (const char* c : kLatinTexts) {
-        Field* f = Qfirmi.fieldByName(QString::fromLatin1(c));
-        f->setAsString(shell::en_mb(f->asString()));
-    }
-    Qfirmi.post();
+    if (convertToCyrillic(Qfirmi, {"fir_ime", "fir_mesto", "fir_adresa", "fir_zemja", "fir_dep1", "fir_dep2", "contact"}))
+        firmi_update();
 }
 
 void Tf_firmi::Button7Click()
@@ -505,13 +518,7 @@ void Tf_firmi::Button7Click()
 
 int Tf_firmi::yearActiv() const
 {
-    if (shell::hasDm1()) {
-        const data::Query& Qgod = shell::dm1().Qgod;
-        if (Qgod.isActive() && !Qgod.isEmpty())
-            if (const Field* f = Qgod.findField(QStringLiteral("activ")))
-                return f->asInteger();
-    }
-    return 0;
+    return yearListValue(QStringLiteral("activ")).toInt();
 }
 
 void Tf_firmi::Edit1Exit()

@@ -5,6 +5,7 @@
 // search with its hit list, the employee view, delete, merge, initial
 // partners, the tax office's page and the two partner layouts.
 
+#include "data/datamodule.h"
 #include "data/query.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/firmi.h"
@@ -40,6 +41,8 @@ public:
     data::DataSource DQfirmi;
     data::Query Qfir_del;     // units of the current partner
     data::DataSource DQfir_del;
+    data::Query Qdrzavi;      // the countries, by English name
+    data::DataSource DQdrzavi;
 
     QCheckBox* CheckBox1;     // "Може промени"
     QCheckBox* CheckBox2;     // "Вработени"
@@ -59,6 +62,7 @@ public:
     ui::DBText* DBText1;      // the partner merged
     QLineEdit* Edit2;         // target number
     QPushButton* Button4;     // "Спроведи"
+    ui::DBLookupComboBox* DBLookupComboBox1;   // the country of drz_sif, by name
     ui::DBGrid* DBGrid1;      // the register
     QTabWidget* PageControl1;
     ui::DBGrid* DBGrid3;      // business units
@@ -73,7 +77,7 @@ public:
     void nova_firma();
     // Brings the register up to date and applies the employee view.
     void Fir_Refr();
-    // Saves a pending edit.
+    // Saves a pending edit and applies the cached changes.
     void firmi_update();
     // Partners 0 and 1 of the group when missing.
     void Button2Click();
@@ -125,6 +129,7 @@ private:
     Dm1Ledger& m_dm1;
     LedgerSession m_session;
     std::optional<PartnerRegister> m_reg;
+    data::DataModule m_activation;   // the register's datasets as session datasets
 };
 
 extern Tf_firmi* f_firmi;

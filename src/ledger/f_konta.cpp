@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "shell/dm1shell.h"
-#include "shell/text.h"
 #include "ui/effects.h"
 #include "ui/layout.h"
 
@@ -45,16 +44,6 @@ void put(Dataset& ds, const char* name, const QVariant& v)
         f->setValue(v);
 }
 
-QPushButton* linkButton(ui::Form* form, const char* name, const QString& text)
-{
-    auto* b = form->create<QPushButton>(name, text);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    // Translated with the labels, as the terms know it.
-    b->setProperty("klasa", QStringLiteral("TLabel"));
-    return b;
-}
-
 } // namespace
 
 Tf_konta::Tf_konta() : Tf_konta(data::Connection::main(), dm1Ledger()) {}
@@ -81,13 +70,8 @@ void Tf_konta::setUpDatasets()
     DQkonta.setDataset(&Qkonta);
 
     // Only the finance right changes the chart; others are refused silently.
-    auto guard = [this](Dataset& ds) {
-        if (!m_session.rights.f01)
-            ds.abortSilently();
-    };
-    Qkonta.beforeInsert = guard;
-    Qkonta.beforeEdit = guard;
-    Qkonta.beforeDelete = guard;
+    const auto finance = [this] { return m_session.rights.f01; };
+    guardChanges(Qkonta, finance);
     Qkonta.onNewRecord = [this](Dataset& ds) {
         put(ds, "knig", m_session.knig);
         put(ds, "grupak", m_session.grupak);
@@ -117,9 +101,7 @@ void Tf_konta::setUpDatasets()
     Qkonta_eng.setUpdatingTable(QStringLiteral("konta_eng"));
     Qkonta_eng.setKeyFields(QStringLiteral("idkonta_eng"));
     DQkonta_eng.setDataset(&Qkonta_eng);
-    Qkonta_eng.beforeInsert = guard;
-    Qkonta_eng.beforeEdit = guard;
-    Qkonta_eng.beforeDelete = guard;
+    guardChanges(Qkonta_eng, finance);
     Qkonta_eng.onNewRecord = [this](Dataset& ds) {
         put(ds, "knig", m_session.knig);
         put(ds, "kn_kgr", m_session.kn_kgr());
@@ -128,6 +110,16 @@ void Tf_konta::setUpDatasets()
     Qkonta_eng.addDataField(QStringLiteral("konto"), data::FieldType::String, 10)->onChange = [this](Field& f) {
         put(*f.dataset(), "ckonto", m_session.kn_kgr() + u'#' + f.asString());
     };
+
+    // An activation closes both; they take the session as it then stands
+    // and reopen on its chart key.
+    const auto follow = [this](data::Query&, const data::SessionScope&) {
+        if (shell::hasDm1())
+            m_session = currentSession(m_conn);
+        bindChart();
+    };
+    m_activation.registerSessionDataset(&Qkonta, follow);
+    m_activation.registerSessionDataset(&Qkonta_eng, follow);
 }
 
 void Tf_konta::setUpControls()
@@ -159,6 +151,20 @@ void Tf_konta::setUpControls()
     Button2 = create<QPushButton>("Button2", QStringLiteral("Земи од претходна група на контен план"));
     Button3 = create<QPushButton>("Button3", QStringLiteral("Земи предефиниран контен план"));
     Button1 = create<QPushButton>("Button1", QStringLiteral("Избриши цел контен план"));
+    Label2 = linkButton(this, "Label2", QStringLiteral("Годишна група за контен план"));
+    Label2->setToolTip(QStringLiteral(
+        "Се активира промена на група на контен план, Не треба да има книжења по стариот контен план."));
+    DBEdit1 = create<ui::DBEdit>("DBEdit1");
+    DBEdit1->setDataSource(&DQkngrupakon);
+    DBEdit1->setDataField(QStringLiteral("grupak"));
+    DBEdit1->setMaxLength(5);
+    // The box enables itself with its field; its frame is what Label2 unlocks.
+    Panel3 = create<QWidget>("Panel3");
+    ui::Box::horizontal(Panel3).add(DBEdit1);
+    Panel3->setEnabled(false);
+    DBEdit2 = create<ui::DBEdit>("DBEdit2");
+    DBEdit2->setDataField(QStringLiteral("grkplus"));
+    DBEdit2->setReadOnly(true);
     Label7 = linkButton(this, "Label7", QStringLiteral("Вметни непостоечки конта"));
     Label9 = linkButton(this, "Label9", QStringLiteral("brisi eng"));
     Button6 = create<QPushButton>("Button6", QStringLiteral("Import Konten plan eng"));
@@ -219,6 +225,7 @@ void Tf_konta::setUpControls()
         .add(CheckBox2);
     form.row().add(Label5).add(Label8).add(Label6).stretch();
     ui::Box p1 = form.panel(Panel1);
+    p1.row().add(Label2).add(Panel3).add(DBEdit2).stretch();
     p1.row().labelled(QStringLiteral("Група"), Edit1).add(Edit5).add(Button2).add(Button3).stretch();
     p1.row().add(Button1).add(Label7).add(Label9).add(Button6).stretch();
     ui::Box p2 = form.panel(Panel2, Qt::Horizontal);
@@ -250,6 +257,9 @@ void Tf_konta::setUpControls()
     ui::onClick(Button3, [this] { Button3Click(); });
     ui::onClick(Button5, [this] { Button5Click(); });
     ui::onClick(Button6, [this] { Button6Click(); });
+    ui::onClick(Label2, [this] { Label2Click(); });
+    DBEdit1->onExit = [this] { ui::guard([this] { DBEdit1Exit(); }); };
+    DBEdit2->onExit = DBEdit1->onExit;
 }
 
 void Tf_konta::setSession(const LedgerSession& session)
@@ -257,15 +267,11 @@ void Tf_konta::setSession(const LedgerSession& session)
     m_session = session;
 }
 
-void Tf_konta::reopen()
+void Tf_konta::bindChart()
 {
-    Qkonta.close();
     Qkonta.setParam(QStringLiteral("kn_kgr"), m_session.kn_kgr());
-    Qkonta.open();
-    Qkonta_eng.close();
     Qkonta_eng.setParam(QStringLiteral("kn_kgr"), m_session.kn_kgr());
     Qkonta_eng.setParam(QStringLiteral("lng"), m_session.lng);
-    Qkonta_eng.open();
     CheckBox1->setEnabled(m_session.rights.f00);
     Label6->setVisible(m_session.rights.collection);
     // A foreign session language edits the names in that language instead.
@@ -274,6 +280,31 @@ void Tf_konta::reopen()
     Button3->setVisible(own);
     DBGrid1->setVisible(!own);
     Button6->setVisible(!own);
+}
+
+void Tf_konta::bindGroup()
+{
+    if (!shell::hasDm1())
+        return;
+    shell::Dm1Shell& dm = shell::dm1();
+    data::Query& year = dm.Qkngrupakon;
+    if (!year.isActive() && m_session.knig > 0) {
+        year.setParam(QStringLiteral("knig"), m_session.knig);
+        year.setParam(QStringLiteral("godina"), m_session.godina);
+        year.open();
+    }
+    DQkngrupakon.setDataset(&year);
+    DBEdit2->setDataSource(&dm.DQcomp);
+}
+
+void Tf_konta::reopen()
+{
+    Qkonta.close();
+    Qkonta_eng.close();
+    bindChart();
+    Qkonta.open();
+    Qkonta_eng.open();
+    bindGroup();
 }
 
 void Tf_konta::FormShow()
@@ -396,14 +427,7 @@ void Tf_konta::CheckBox3Click()
 
 void Tf_konta::Label5Click()
 {
-    if (Qkonta.isEmpty())
-        return;
-    Qkonta.edit();
-    if (Qkonta.lastOperationAborted())
-        return;
-    Field* name = Qkonta.fieldByName(QStringLiteral("konto_ime"));
-    name->setAsString(shell::en_mb(name->asString()));
-    Qkonta.post();
+    convertToCyrillic(Qkonta, {"konto_ime"});
 }
 
 void Tf_konta::Label6Click()
@@ -451,13 +475,8 @@ void Tf_konta::Button2Click()
 
 QString Tf_konta::predefinedGroup() const
 {
-    if (shell::hasDm1()) {
-        const data::Query& Qgod = shell::dm1().Qgod;
-        if (Qgod.isActive() && !Qgod.isEmpty())
-            if (const Field* f = Qgod.findField(QStringLiteral("grupak")))
-                return f->asString();
-    }
-    return m_session.grupak;
+    const QVariant grupak = yearListValue(QStringLiteral("grupak"));
+    return grupak.isValid() ? grupak.toString() : m_session.grupak;
 }
 
 void Tf_konta::Button3Click()
@@ -467,6 +486,42 @@ void Tf_konta::Button3Click()
     Qkonta.checkBrowseMode();
     report(chart().copyPredefined(predefinedGroup()));
     refreshChart();
+}
+
+void Tf_konta::Label2Click()
+{
+    Panel3->setEnabled(!Panel3->isEnabled());
+}
+
+void Tf_konta::DBEdit1Exit()
+{
+    if (!shell::hasDm1())
+        return;
+    shell::Dm1Shell& dm = shell::dm1();
+    data::Query& year = dm.Qkngrupakon;
+    data::Query& comp = dm.Qcomp;
+    if (!year.isActive() || year.isEmpty() || !comp.isActive() || comp.isEmpty())
+        return;
+    if (year.state() != data::DatasetState::Browse) {
+        Field* group = year.fieldByName(QStringLiteral("grupak"));
+        const QString grupak = group->asString().trimmed();
+        const ChartResult r = chart().checkGroupChange(grupak);
+        if (!r.ok) {
+            year.cancel();
+            report(r);
+            return;
+        }
+        put(year, "grupak", grupak);
+        year.post();
+    }
+    const QString grupak = str(year, "grupak");
+    if (str(comp, "grupak") != grupak) {
+        comp.edit();
+        comp.fieldByName(QStringLiteral("grupak"))->setAsString(grupak);
+        comp.post();
+    }
+    m_session = currentSession(m_conn);
+    reopen();
 }
 
 void Tf_konta::Button5Click()

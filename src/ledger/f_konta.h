@@ -5,11 +5,13 @@
 // (copies, credit ban, missing accounts, re-coding, deletion, export, names
 // in other languages).
 
+#include "data/datamodule.h"
 #include "data/query.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/konta.h"
 #include "ledger/lookups.h"
 #include "ledger/session.h"
+#include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
 
@@ -29,6 +31,8 @@ public:
     Tf_konta(data::Connection& conn, Dm1Ledger& dm1, QWidget* parent = nullptr);
 
     // The session the window works in; the chart reopens on it when shown.
+    // Every activation of the main window gives it the session as the
+    // program then stands and the chart reopens on the new chart key.
     void setSession(const LedgerSession& session);
     const LedgerSession& session() const { return m_session; }
     // Reopens the chart (and the translated names) on the session's keys.
@@ -51,6 +55,11 @@ public:
     QPushButton* Label8;      // credit ban
     QPushButton* Label6;      // "2 Excel"
     QGroupBox* Panel1;        // chart operations
+    QPushButton* Label2;      // "Годишна група за контен план": unlocks DBEdit1
+    QWidget* Panel3;          // holds DBEdit1, enabled by Label2
+    ui::DBEdit* DBEdit1;      // the year's chart group, DM1.Qkngrupakon.grupak
+    ui::DBEdit* DBEdit2;      // the client's chart suffix, DM1.Qcomp.grkplus (read only)
+    data::DataSource DQkngrupakon;
     QLineEdit* Edit1;         // source chart group
     QLineEdit* Edit5;         // source chart suffix
     QPushButton* Button2;
@@ -88,6 +97,10 @@ public:
     void Button3Click();
     void Button5Click();
     void Button6Click();
+    void Label2Click();
+    // Leaving DBEdit1 or DBEdit2: the year's chart group is saved (when it
+    // may change) and the session record takes it, so the chart key follows.
+    void DBEdit1Exit();
 
     // The chart year's group for the predefined chart: the business-year
     // list's current row when DM1 has one, else the session's.
@@ -105,10 +118,15 @@ private:
     void report(const ChartResult& r);
     void setUpDatasets();
     void setUpControls();
+    // Chart parameters and the controls that depend on the session.
+    void bindChart();
+    // DBEdit1 and DBEdit2 on DM1's year group and session record.
+    void bindGroup();
 
     data::Connection& m_conn;
     Dm1Ledger& m_dm1;
     LedgerSession m_session;
+    data::DataModule m_activation;   // the chart's datasets as session datasets
 };
 
 // The program's chart window, created at start-up.

@@ -349,6 +349,33 @@ ChartResult ChartOfAccounts::recode(const QString& source, const QString& target
     return r;
 }
 
+ChartResult ChartOfAccounts::checkGroupChange(const QString& grupak) const
+{
+    ChartResult r;
+    if (grupak == m_session.grupak) {
+        r.ok = true;
+        return r;
+    }
+    if (!m_session.rights.f00 || !mayWrite())
+        return r;
+    if (grupak.trimmed().isEmpty()) {
+        r.message = QStringLiteral("Podatocite ne se celosni validni");
+        return r;
+    }
+    // Vouchers keep the chart key they were opened with; their lines would
+    // no longer find their accounts under another group.
+    if (sql::tableExists(m_conn, QStringLiteral("gkniga2"))
+        && m_conn.scalar(QString::fromUtf8(sql::bind(m_conn, "select 1 from gkniga2 where (knig=?) and (godina=?) limit 1",
+                                                     {m_session.knig, m_session.godina})))
+               .isValid()) {
+        r.message = QStringLiteral("Има книжења по стариот контен план во ") + QString::number(m_session.godina)
+                    + QStringLiteral(" година, групата не може да се промени !");
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
 ChartResult ChartOfAccounts::deleteChart(const std::function<bool(const QString&)>& confirm)
 {
     ChartResult r;

@@ -105,6 +105,13 @@ public:
     // transaction with its log row.
     ChartResult recode(const QString& source, const QString& target, bool allYears, int calendarYear);
 
+    // May the tenant's chart group of the session year become `grupak`? The
+    // chart key of every client follows it, so the change needs the
+    // administrator and the finance right (refused silently without them)
+    // and is refused with a message while the year has vouchers on the
+    // present group. The same group is always fine.
+    ChartResult checkGroupChange(const QString& grupak) const;
+
     // Deletes every account of the session's chart after `confirm` agreed;
     // a chart that journal lines or vouchers use is refused.
     ChartResult deleteChart(const std::function<bool(const QString&)>& confirm);

@@ -1,11 +1,13 @@
 #include "ledger/lookups.h"
 
-#include "shell/text.h"
 #include "ledger/sqlutil.h"
+#include "shell/dm1shell.h"
+#include "shell/text.h"
 #include "ui/form.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 
 namespace kovra::ledger {
 
@@ -250,6 +252,53 @@ void AccountPickGrid::pickCurrent()
     const QString konto = ds->fieldByName(QStringLiteral("konto"))->asString();
     if (onPicked)
         onPicked(konto);
+}
+
+QPushButton* linkButton(ui::Form* form, const char* name, const QString& text)
+{
+    auto* b = form->create<QPushButton>(name, text);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    // Translated with the labels, as the terms know it.
+    b->setProperty("klasa", QStringLiteral("TLabel"));
+    return b;
+}
+
+void guardChanges(data::Dataset& ds, const std::function<bool()>& allowed)
+{
+    auto guard = [allowed](data::Dataset& d) {
+        if (!allowed())
+            d.abortSilently();
+    };
+    ds.beforeInsert = guard;
+    ds.beforeEdit = guard;
+    ds.beforeDelete = guard;
+}
+
+bool convertToCyrillic(data::Dataset& ds, std::initializer_list<const char*> columns)
+{
+    if (!ds.isActive() || ds.isEmpty())
+        return false;
+    ds.edit();
+    if (ds.lastOperationAborted())
+        return false;
+    for (const char* c : columns) {
+        data::Field* f = ds.fieldByName(QString::fromLatin1(c));
+        f->setAsString(shell::en_mb(f->asString()));
+    }
+    ds.post();
+    return true;
+}
+
+QVariant yearListValue(const QString& column)
+{
+    if (!shell::hasDm1())
+        return {};
+    const data::Query& Qgod = shell::dm1().Qgod;
+    if (!Qgod.isActive() || Qgod.isEmpty())
+        return {};
+    const data::Field* f = Qgod.findField(column);
+    return f ? f->value() : QVariant();
 }
 
 } // namespace kovra::ledger

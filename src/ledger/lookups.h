@@ -12,6 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+class QPushButton;
+namespace kovra::ui {
+class Form;
+}
+
 namespace kovra::ledger {
 
 // The partner search key split into its text part (words) and number part.
@@ -103,5 +108,18 @@ public:
     // The status line of the window (the copy refusal).
     std::function<void(const QString& text)> onStatus;
 };
+
+// ---- what the masters' windows share
+
+// A flat button that stands for a clickable label; translated with the labels.
+QPushButton* linkButton(ui::Form* form, const char* name, const QString& text);
+// Inserts, edits and deletes of `ds` are refused silently unless `allowed`.
+void guardChanges(data::Dataset& ds, const std::function<bool()>& allowed);
+// "En>Mak": the current row's `columns` from Latin keyboard letters to
+// Cyrillic, posted. False when the row is missing or the edit was refused.
+bool convertToCyrillic(data::Dataset& ds, std::initializer_list<const char*> columns);
+// A column of the business-year list's current row (DM1.Qgod); invalid when
+// DM1 has no open list.
+QVariant yearListValue(const QString& column);
 
 } // namespace kovra::ledger

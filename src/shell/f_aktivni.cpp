@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 
 namespace kovra::shell {
@@ -72,16 +70,12 @@ Tf_aktivni::Tf_aktivni(QWidget* parent, Dm1Clients* clients)
     if (!f_aktivni)
         f_aktivni = this;
 
-    if (Glaven0 && Glaven0->MainMenu1) {
-        QMenu* settings = Glaven0->MainMenu1->findChild<QMenu*>(QStringLiteral("Postavenosti1"));
-        if (!settings) {
-            settings = Glaven0->MainMenu1->addMenu(QStringLiteral("Поставености"));
-            settings->setObjectName(QStringLiteral("Postavenosti1"));
-        }
-        QAction* open = new QAction(QStringLiteral("Активни клиенти во тековна година"), this);
-        open->setObjectName(QStringLiteral("AktivniKlienti1"));
-        settings->addAction(open);
-        connect(open, &QAction::triggered, this, [this] { ui::guard([this] { openFromMenu(); }); });
+    if (Glaven0) {
+        auto open = [this] { openFromMenu(); };
+        Glaven0->addMenuItem(Glaven0->Postavenosti1, "AktivniKlienti1", QStringLiteral("Активни клиенти во тековна година"),
+                             open, this);
+        Glaven0->addMenuItem(Glaven0->menu_glaven, "DodajKlient1",
+                             QStringLiteral("Додај постоечки клиент во тековна година"), open, this);
     }
 }
 
@@ -204,10 +198,8 @@ void Tf_aktivni::setDatesToday()
 
 void Tf_aktivni::openFromMenu()
 {
-    if (Glaven0 && !Glaven0->prava.mayChange(QStringLiteral("f00"))) {
-        ui::dialogs().message(QStringLiteral("Nemate administratorski prava"));
+    if (Glaven0 && !Glaven0->requireAdministrator())
         return;
-    }
     setDatesToday();
     showModal();
 }
@@ -225,17 +217,8 @@ void Tf_aktivni::FormClose()
 {
     m_clients.Qaktivni.checkBrowseMode();
     m_clients.kadesum = 1;
-    const int client = dm1().Qcomp.isActive() ? dm1().Qcomp.fieldByName(QStringLiteral("client"))->asInteger() : 0;
-    if (m_clients.Qaktivni.isActive()) {
-        m_clients.Qaktivni.refresh();
-        m_clients.Qaktivni.locate(QStringLiteral("client"), client);
-    }
-    if (m_clients.Qclients.isActive())
-        m_clients.Qclients.locate(QStringLiteral("client"), client);
-    if (Glaven0) {
-        Glaven0->ap1 = m_clients.clientFlag(QStringLiteral("fl12")) == 1;
-        Glaven0->aktiviraj_1();
-    }
+    if (Glaven0)
+        Glaven0->returnToSessionClient(m_clients);
 }
 
 // --------------------------------------------------------------- commands

@@ -12,8 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -124,6 +122,20 @@ private:
     std::function<void()> m_handler;
 };
 
+// Edits the current row, lets `change` set its fields and posts it; a
+// refused edit (the dataset's guards) changes nothing.
+bool changeRow(data::Query& q, const std::function<void(data::Query&)>& change)
+{
+    if (!q.isActive() || q.isEmpty())
+        return false;
+    q.edit();
+    if (q.lastOperationAborted())
+        return false;
+    change(q);
+    q.post();
+    return true;
+}
+
 } // namespace
 
 QList<QIcon> activeIcons() { return {circleIcon(QColor(170, 170, 170), false), circleIcon(QColor(40, 160, 70), true)}; }
@@ -198,25 +210,11 @@ Tf_clients::Tf_clients(QWidget* parent, Dm1Clients* clients)
         f_clients = this;
 
     // "Табели" / "Клиенти" of the main window: administrators only.
-    if (Glaven0 && Glaven0->MainMenu1) {
-        QMenu* tables = Glaven0->MainMenu1->findChild<QMenu*>(QStringLiteral("Tabeli1"));
-        if (!tables) {
-            tables = Glaven0->MainMenu1->addMenu(QStringLiteral("Табели"));
-            tables->setObjectName(QStringLiteral("Tabeli1"));
-        }
-        QAction* open = new QAction(QStringLiteral("Клиенти"), this);
-        open->setObjectName(QStringLiteral("Klienti1"));
-        tables->addAction(open);
-        connect(open, &QAction::triggered, this, [this] {
-            ui::guard([this] {
-                if (!Glaven0->prava.mayChange(QStringLiteral("f00"))) {
-                    ui::dialogs().message(QStringLiteral("Nemate administratorski prava"));
-                    return;
-                }
+    if (Glaven0)
+        Glaven0->addMenuItem(Glaven0->Tabeli1, "Klienti1", QStringLiteral("Клиенти"), [this] {
+            if (Glaven0->requireAdministrator())
                 showModal();
-            });
-        });
-    }
+        }, this);
 }
 
 Tf_clients::~Tf_clients()
@@ -461,14 +459,7 @@ void Tf_clients::FormClose()
     if (Glaven0 && Glaven0->aktuelnakonekcija && q.isActive() && !q.isEmpty() && dm1().Qcomp.isActive()) {
         if (CheckBox1->isChecked())
             q.checkBrowseMode();
-        const int client = dm1().Qcomp.fieldByName(QStringLiteral("client"))->asInteger();
-        if (m_clients.Qaktivni.isActive()) {
-            m_clients.Qaktivni.refresh();
-            m_clients.Qaktivni.locate(QStringLiteral("client"), client);
-        }
-        q.locate(QStringLiteral("client"), client);
-        Glaven0->ap1 = m_clients.clientFlag(QStringLiteral("fl12")) == 1;
-        Glaven0->aktiviraj_1();
+        Glaven0->returnToSessionClient(m_clients);
     }
     m_clients.registerInCharge = false;
 }
@@ -520,32 +511,21 @@ void Tf_clients::Button1Click()
 
 void Tf_clients::Button2Click()
 {
-    data::Query& q = m_clients.Qclients;
-    if (!q.isActive() || q.isEmpty())
-        return;
-    q.edit();
-    if (q.lastOperationAborted())
-        return;
-    for (const char* column : {"cl_ime", "cl_mesto", "cl_adresa", "cl_zemja", "cl_dep1", "cl_dep2"}) {
-        data::Field* f = q.fieldByName(QLatin1String(column));
-        f->setAsString(en_mb(f->asString()));
-    }
-    q.post();
+    changeRow(m_clients.Qclients, [](data::Query& q) {
+        for (const char* column : {"cl_ime", "cl_mesto", "cl_adresa", "cl_zemja", "cl_dep1", "cl_dep2"}) {
+            data::Field* f = q.fieldByName(QLatin1String(column));
+            f->setAsString(en_mb(f->asString()));
+        }
+    });
 }
 
 void Tf_clients::Button3Click() { m_clients.rebuildSearchNames(); }
 
 void Tf_clients::setColour(int colour)
 {
-    data::Query& q = m_clients.Qclients;
-    if (!q.isActive() || q.isEmpty())
-        return;
-    q.edit();
-    if (q.lastOperationAborted())
-        return;
-    q.fieldByName(QStringLiteral("pozadina"))->setAsInteger(colour);
-    q.post();
-    showColour();
+    if (changeRow(m_clients.Qclients,
+                  [colour](data::Query& q) { q.fieldByName(QStringLiteral("pozadina"))->setAsInteger(colour); }))
+        showColour();
 }
 
 void Tf_clients::Button4Click() { setColour(0); }
@@ -567,13 +547,8 @@ void Tf_clients::Button6Click()
     const QString current = q.fieldByName(QStringLiteral("logo"))->asString();
     const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
     const QString path = ui::dialogs().openFile(QStringLiteral("logo file"), folder, kPictureFilter);
-    if (path.isEmpty())
-        return;
-    q.edit();
-    if (q.lastOperationAborted())
-        return;
-    q.fieldByName(QStringLiteral("logo"))->setAsString(path);
-    q.post();
+    if (!path.isEmpty())
+        changeRow(q, [&path](data::Query& row) { row.fieldByName(QStringLiteral("logo"))->setAsString(path); });
 }
 
 void Tf_clients::Button7Click()
@@ -589,16 +564,12 @@ void Tf_clients::DBGrid1CellClick(int col)
 {
     if (col != 2)
         return;
-    data::Query& q = m_clients.Qclients;
-    if (!q.isActive() || q.isEmpty())
-        return;
-    q.edit();
-    if (q.lastOperationAborted())
-        return;
-    data::Field* activ = q.fieldByName(QStringLiteral("activ"));
-    activ->setAsInteger(activ->asInteger() == 1 ? 0 : 1);
-    q.post();
-    DBGrid1->setSelectedColumn(3);
+    const bool changed = changeRow(m_clients.Qclients, [](data::Query& q) {
+        data::Field* activ = q.fieldByName(QStringLiteral("activ"));
+        activ->setAsInteger(activ->asInteger() == 1 ? 0 : 1);
+    });
+    if (changed)
+        DBGrid1->setSelectedColumn(3);
 }
 
 } // namespace kovra::shell

@@ -176,8 +176,13 @@ public:
     // "Дозволена манипулација со цел документ": its check is the session-wide
     // whole-document permission.
     QAction* N18 = nullptr;
-    // An item whose handler runs guarded (errors shown, not thrown on).
-    QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler);
+    // Pop-up menu of the client tiles; windows add their items to it as to
+    // the main menu. Opening it empties the search box.
+    QMenu* menu_glaven = nullptr;
+    // An item whose handler runs guarded (errors shown, not thrown on). With
+    // an owner the item belongs to it and leaves the menu when it goes.
+    QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler,
+                         QObject* owner = nullptr);
     // The item's handler when the administrator right is missing.
     bool requireAdministrator();
 
@@ -203,6 +208,10 @@ public:
     static void clearActivationSteps();
 
     void aktiviraj_1();
+    // After the client register or the active-clients window: both client
+    // lists back on the session's client, ap1 from its fl12, and the
+    // activation.
+    void returnToSessionClient(Dm1Clients& clients);
     void init_kngrupi();
     void DBCtrlGrid1Click();
     // The year list's and the language list's choice (current row).

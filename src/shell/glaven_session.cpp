@@ -9,6 +9,7 @@
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/f_admin.h"
+#include "shell/f_aktivni.h"
 #include "shell/f_conn2.h"
 #include "shell/f_log.h"
 #include "shell/f_login.h"
@@ -180,6 +181,12 @@ void TGlaven0::buildSessionArea(ui::Box& form)
     DBGrid2->onCellClick = [this](int) { DBGrid2CellClick(); };
     DBGrid3->onCellClick = [this](int) { DBGrid3CellClick(); };
     DBCtrlGrid1->onClick = [this] { DBCtrlGrid1Click(); };
+    menu_glaven = new QMenu(this);
+    menu_glaven->setObjectName(QStringLiteral("menu_glaven"));
+    connect(menu_glaven, &QMenu::aboutToShow, this, [this] { Edit3->clear(); });
+    DBCtrlGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBCtrlGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu_glaven->popup(DBCtrlGrid1->mapToGlobal(at)); });
     // Every exit path closes the session record, also a quit that never
     // closes this window.
     if (auto* app = QCoreApplication::instance())
@@ -239,11 +246,13 @@ void TGlaven0::buildMenus()
     });
 }
 
-QAction* TGlaven0::addMenuItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler)
+QAction* TGlaven0::addMenuItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler,
+                               QObject* owner)
 {
-    QAction* a = menu->addAction(caption);
+    QAction* a = new QAction(caption, owner ? owner : menu);
     a->setObjectName(QLatin1String(name));
-    connect(a, &QAction::triggered, this, [handler = std::move(handler)] { ui::guard(handler); });
+    menu->addAction(a);
+    connect(a, &QAction::triggered, owner ? owner : this, [handler = std::move(handler)] { ui::guard(handler); });
     return a;
 }
 
@@ -454,6 +463,20 @@ void TGlaven0::aktiviraj_1()
     pipi = false;
 }
 
+void TGlaven0::returnToSessionClient(Dm1Clients& clients)
+{
+    const data::Query& comp = dm1().Qcomp;
+    const int client = comp.isActive() && !comp.isEmpty() ? comp.fieldByName(QStringLiteral("client"))->asInteger() : 0;
+    if (clients.Qaktivni.isActive()) {
+        clients.Qaktivni.refresh();
+        clients.Qaktivni.locate(QStringLiteral("client"), client);
+    }
+    if (clients.Qclients.isActive())
+        clients.Qclients.locate(QStringLiteral("client"), client);
+    ap1 = clients.clientFlag(QStringLiteral("fl12")) == 1;
+    aktiviraj_1();
+}
+
 void TGlaven0::init_kngrupi()
 {
     Dm1Clients& c = *m_clients;
@@ -551,9 +574,12 @@ void TGlaven0::DBGrid2CellClick()
         }
         return;
     }
-    if (prava.isAdministrator())
+    if (prava.isAdministrator()) {
+        // The administrator can carry the clients over right away.
+        if (f_aktivni)
+            f_aktivni->openFromMenu();
         showMessage(QStringLiteral("Клиентите не се префрлени во оваа година, Може да ги префрлите од претходната."));
-    else
+    } else
         showMessage(QStringLiteral("Клиентите не се префрлени во оваа година, Администраторот треба да изврши пренос."));
     aktiviraj_1();
 }

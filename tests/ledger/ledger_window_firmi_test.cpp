@@ -63,6 +63,50 @@ TEST_F(FirmiWindowTest, WithoutTheGateNothingIsWritten)
     EXPECT_EQ(count("select count(*) from firmi"), 1);
 }
 
+// Posts collect in the cache and reach the server at every 26th, or at once
+// when the operator leaves a box.
+TEST_F(FirmiWindowTest, EditsReachTheServerEvery26thPostOrOnLeavingABox)
+{
+    addPartner(1, "Алфа");
+    open();
+    w->CheckBox1->setChecked(true);
+    auto postPhone = [this](int n) {
+        w->Qfirmi.edit();
+        w->Qfirmi.fieldByName("fir_tel1")->setAsString(QString::number(n));
+        w->Qfirmi.post();
+    };
+    for (int n = 1; n <= 25; ++n)
+        postPhone(n);
+    EXPECT_EQ(text("select fir_tel1 from firmi where firma=1"), "");
+    postPhone(26);
+    EXPECT_EQ(text("select fir_tel1 from firmi where firma=1"), "26");
+    postPhone(27);
+    EXPECT_EQ(text("select fir_tel1 from firmi where firma=1"), "26");
+
+    ui::DBEdit* phone = w->edits.value("fir_tel1");
+    test::focus(phone);
+    phone->selectAll();
+    test::typeInto(phone, "02 3111 222");
+    test::leave(phone);
+    EXPECT_EQ(text("select fir_tel1 from firmi where firma=1"), "02 3111 222");
+}
+
+TEST_F(FirmiWindowTest, CountryPickedByNameSetsCodeAndCountry)
+{
+    db().exec(QStringLiteral("insert into drzavi (ime_mak, ime_eng, drz_sif) values ('Србија', 'Serbia', '688'),"
+                             " ('Албанија', 'Albania', '008')"));
+    addPartner(1, "Алфа");
+    open();
+    w->CheckBox1->setChecked(true);
+    QComboBox* countries = w->DBLookupComboBox1;
+    ASSERT_EQ(countries->count(), 2);
+    EXPECT_EQ(countries->itemText(0), "Albania");
+    EXPECT_EQ(countries->itemText(1), "Serbia");
+    emit countries->activated(1);
+    EXPECT_EQ(text("select concat(drz_sif, '|', fir_zemja) from firmi where firma=1"), "688|Serbia");
+    EXPECT_EQ(w->edits.value("drz_sif")->text(), "688");
+}
+
 TEST_F(FirmiWindowTest, EmployeeViewAndSearchHits)
 {
     addPartner(1, "Алфа Трејд", "Скопје");

@@ -1,6 +1,7 @@
 #include "ledger/f_konta.h"
 #include "ledger/f_konta120220.h"
 #include "ledger_window_fixture.h"
+#include "shell/dm1shell.h"
 
 using namespace kovra;
 using namespace kovra::ledger;
@@ -166,6 +167,101 @@ TEST_F(KontaWindowTest, ForeignLanguageEditsTranslatedNames)
     w->Qkonta_eng.post();
     EXPECT_EQ(text("select concat(knig,'|',kn_kgr,'|',lng,'|',ckonto,'|',konto_descr) from konta_eng"),
               "1|1#000|2|1#000#1200|Receivables");
+}
+
+// The year's chart group with DM1's session record: tenant 1, 2025, group
+// "000", the client's suffix "N"; operators "adm" (f00, f01) and "fin" (f01).
+class KontaGroupTest : public KontaWindowTest {
+protected:
+    void SetUp() override
+    {
+        KontaWindowTest::SetUp();
+        for (const char* t : {"comp", "users", "kngrupakon"})
+            db().exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
+        sql("insert into users (knig, user_id, user_ime, f00, f01) values (1, 'adm', 'Админ', 1, 1),"
+                  " (1, 'fin', 'Финансии', 0, 1)");
+        sql("insert into kngrupakon (knig, godina, grupak) values (1, 2025, '000')");
+        sql("insert into konta (knig, kn_kgr, konto, ckonto) values (1, '1#000N', '1200', '1#000N#1200'),"
+                  " (1, '1#001N', '2200', '1#001N#2200')");
+        shell1 = std::make_unique<shell::Dm1Shell>();
+        shell::setDm1(shell1.get());
+    }
+    void TearDown() override
+    {
+        w.reset();
+        shell::setDm1(nullptr);
+        shell1.reset();
+        KontaWindowTest::TearDown();
+    }
+    void logIn(const QString& user)
+    {
+        db().exec("insert into comp (comp_id, knig, godina, client, lng, grupaf, grupak, grkplus, kn_kgr, user_id)"
+                  " values ('WS1', 1, 2025, 1, 1, 1, '000', 'N', '1#000N', " + db().literal(user) + ")");
+        shell1->openQcomp(QStringLiteral("WS1"), QStringLiteral("1"));
+        open(currentSession(db()));
+        w->CheckBox1->setChecked(true);
+        w->CheckBox1Click();
+        w->Label2Click();
+    }
+    // Types the group into DBEdit1 and leaves it.
+    void typeGroup(const QString& grupak)
+    {
+        test::focus(w->DBEdit1);
+        w->DBEdit1->selectAll();
+        test::typeInto(w->DBEdit1, grupak);
+        test::leave(w->DBEdit1);
+    }
+    void sql(const char* statement) { db().exec(QString::fromUtf8(statement)); }
+    QString comp(const char* field) { return shell1->Qcomp.fieldByName(QString::fromLatin1(field))->asString(); }
+
+    std::unique_ptr<shell::Dm1Shell> shell1;
+};
+
+TEST_F(KontaGroupTest, ChangedGroupMovesTheSessionToItsChart)
+{
+    logIn("adm");
+    EXPECT_EQ(w->DBEdit1->text(), "000");
+    EXPECT_EQ(w->DBEdit2->text(), "N");
+    EXPECT_EQ(current("konto"), "1200");
+    typeGroup("001");
+    EXPECT_EQ(text("select grupak from kngrupakon where knig=1 and godina=2025"), "001");
+    EXPECT_EQ(comp("grupak"), "001");
+    EXPECT_EQ(comp("kn_kgr"), "1#001N");
+    EXPECT_EQ(w->session().kn_kgr(), "1#001N");
+    EXPECT_EQ(w->Qkonta.recordCount(), 1);
+    EXPECT_EQ(current("konto"), "2200");
+    EXPECT_TRUE(dialogs->messages().isEmpty());
+}
+
+// A group change needs both rights, and no vouchers on the present group in
+// the year; a refused change leaves the group and the chart as they were.
+TEST_F(KontaGroupTest, RefusedChangeKeepsTheGroup)
+{
+    struct Case {
+        const char* user;
+        bool vouchers;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"fin", false, {}},
+        {"adm", true, {"Има книжења по стариот контен план во 2025 година, групата не може да се промени !"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        sql("delete from comp");
+        sql("delete from gkniga2");
+        if (c.vouchers)
+            sql("insert into gkniga2 (knig, godina, kcg, kcgpn, nalog, kn_kgr)"
+                      " values (1, 2025, '1#1#2025', '1#1#2025#10#10-0001', '10-0001', '1#000N')");
+        logIn(QString::fromLatin1(c.user));
+        dialogs->clearShown();
+        typeGroup("001");
+        EXPECT_EQ(dialogs->messages(), c.messages);
+        EXPECT_EQ(text("select grupak from kngrupakon where knig=1 and godina=2025"), "000");
+        EXPECT_EQ(w->DBEdit1->text(), "000");
+        EXPECT_EQ(comp("kn_kgr"), "1#000N");
+        EXPECT_EQ(current("konto"), "1200");
+    }
 }
 
 class PairsWindowTest : public LedgerWindowTest {};

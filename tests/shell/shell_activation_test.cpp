@@ -1,9 +1,13 @@
 #include "shell_clients_fixture.h"
 
+#include "shell/f_aktivni.h"
 #include "shell/glaven_buttons.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include "ui/dbcontrols.h"
 #include "ui/dbctrlgrid.h"
@@ -159,6 +163,64 @@ TEST_F(ActivationTest, YearSwitchFollowsTheActiveClientsOfThatYear)
                             "Клиентите не се префрлени во оваа година, Администраторот треба да изврши пренос.")});
     EXPECT_EQ(glaven0->Lgodina->palette().color(QPalette::Window), QColor(Qt::yellow));
     EXPECT_EQ(glaven0->Lgodina->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+// An administrator who picks a year without active clients gets the
+// active-clients window (modal; closed here once it shows), then the message.
+TEST_F(ActivationTest, YearWithoutClientsOpensTheActiveClientsWindowForAnAdministrator)
+{
+    shell::Tf_aktivni active(nullptr, clients.get());
+    login({"f00", "f01"});
+    ASSERT_TRUE(dm->Qgod.locate(QStringLiteral("godina"), 2023));
+    int shownWithKadesum = 0;
+    QTimer::singleShot(0, &active, [&] {
+        shownWithKadesum = active.isVisible() ? clients->kadesum : -1;
+        active.close();
+    });
+    glaven0->DBGrid2CellClick();
+    EXPECT_EQ(shownWithKadesum, 2);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral(
+                            "Клиентите не се префрлени во оваа година, Може да ги префрлите од претходната.")});
+    EXPECT_EQ(comp("godina"), 2023);
+    EXPECT_EQ(clients->kadesum, 1);
+    EXPECT_FALSE(active.isVisible());
+}
+
+TEST_F(ActivationTest, TilesPopUpAddsAnExistingClientThroughTheActiveClientsWindow)
+{
+    shell::Tf_aktivni active(nullptr, clients.get());
+    QAction* add = nullptr;
+    for (QAction* a : glaven0->menu_glaven->actions())
+        if (a->objectName() == QLatin1String("DodajKlient1"))
+            add = a;
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), QStringLiteral("Додај постоечки клиент во тековна година"));
+
+    login({"f01"});
+    add->trigger();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Nemate administratorski prava")});
+    EXPECT_FALSE(active.isVisible());
+
+    login({"f00", "f01"});
+    bool shown = false;
+    QTimer::singleShot(0, &active, [&] {
+        shown = active.isVisible();
+        active.close();
+    });
+    add->trigger();
+    EXPECT_TRUE(shown);
+    // The window's dates are today's (the session clock).
+    EXPECT_EQ(active.MaskEdit1->text(), QStringLiteral("10/03/2025"));
+}
+
+// The pop-up's item goes with the window that added it.
+TEST_F(ActivationTest, TilesPopUpLosesTheItemOfAClosedWindow)
+{
+    {
+        shell::Tf_aktivni active(nullptr, clients.get());
+        EXPECT_EQ(glaven0->menu_glaven->actions().size(), 1);
+    }
+    EXPECT_TRUE(glaven0->menu_glaven->actions().isEmpty());
 }
 
 TEST_F(ActivationTest, LanguageOneBecomesZeroWhenTheSessionCloses)
