@@ -1,5 +1,7 @@
 #include "ledger/f_firmi.h"
 
+#include "office/desktop.h"
+
 #include "core/errors.h"
 #include "core/settings.h"
 #include "report/dataset_source.h"
@@ -513,7 +515,7 @@ void Tf_firmi::Button7Click()
 {
     if (currentFirma() < 0)
         return;
-    ui::effects().openUrl(PartnerRegister::taxOfficeUrl(Qfirmi.fieldByName(QStringLiteral("fir_edb"))->asString()));
+    office::Desktop::instance().openUrl(PartnerRegister::taxOfficeUrl(Qfirmi.fieldByName(QStringLiteral("fir_edb"))->asString()));
 }
 
 int Tf_firmi::yearActiv() const

@@ -1,5 +1,7 @@
 #include "ledger/f_konta.h"
 
+#include "office/desktop.h"
+
 #include "core/errors.h"
 #include "core/paths.h"
 #include "shell/dm1shell.h"
@@ -434,7 +436,7 @@ void Tf_konta::Label6Click()
 {
     const QString path = core::paths::tempFile(QStringLiteral("Kovra_Konta.xlsx"));
     chart().exportWorkbook(path, CheckBox2->isChecked());
-    ui::effects().openPath(path);
+    office::Desktop::instance().openFile(path);
 }
 
 void Tf_konta::Label7Click()

@@ -1,9 +1,7 @@
 #include "ui/effects.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QProcess>
 
 namespace kovra::ui {
 
@@ -22,13 +20,6 @@ std::unique_ptr<Effects> Effects::install(std::unique_ptr<Effects> e)
     std::unique_ptr<Effects> previous = std::move(slot());
     slot() = e ? std::move(e) : std::make_unique<DesktopEffects>();
     return previous;
-}
-
-bool DesktopEffects::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
-
-bool DesktopEffects::startProgram(const QString& program, const QStringList& arguments)
-{
-    return QProcess::startDetached(program, arguments);
 }
 
 void DesktopEffects::setClipboardText(const QString& text)

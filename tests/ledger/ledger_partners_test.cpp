@@ -1,6 +1,7 @@
 #include "ledger/firmi.h"
 #include "ledger_fixture.h"
 #include "office/desktop.h"
+#include "support/recording_desktop.h"
 
 #include <QUrlQuery>
 
@@ -314,22 +315,14 @@ TEST(PartnerTaxOffice, TaxNumberIsUrlEncodedInTheQuery)
     EXPECT_TRUE(url.fragment().isEmpty());
 }
 
-class RecordingDesktop : public office::Desktop {
-public:
-    QList<QUrl> urls;
-    bool openUrl(const QUrl& url) override { urls << url; return true; }
-    bool showInFolder(const QString&) override { return true; }
-    int startProgram(const QString&, const QStringList&, Wait, int) override { return 0; }
-};
-
 TEST_F(PartnerTest, TaxOfficePageOpensThroughTheDesktop)
 {
     addPartner(4, QStringLiteral("Бета"), 0, QStringLiteral("4030&1"));
-    RecordingDesktop desktop;
+    test::RecordingDesktop desktop;
     office::ScopedDesktop scope(desktop);
     EXPECT_TRUE(reg().openTaxOfficePage(4));
-    ASSERT_EQ(desktop.urls.size(), 1);
-    EXPECT_EQ(QUrlQuery(desktop.urls.first()).queryItemValue(QStringLiteral("edb"), QUrl::FullyDecoded),
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(QUrlQuery(desktop.opened.first()).queryItemValue(QStringLiteral("edb"), QUrl::FullyDecoded),
               QStringLiteral("4030&1"));
     EXPECT_FALSE(reg().openTaxOfficePage(99));
 }

@@ -184,9 +184,9 @@ TEST_F(FirmiWindowTest, TaxOfficePageOpensWithTheSearchKey)
     addPartner(1, "Алфа", {}, "МК4030");
     open();
     w->Button7Click();
-    ASSERT_EQ(effects->opened.size(), 1);
-    EXPECT_EQ(effects->opened.first().path(), "/mk/prebaruvanje_pravni_lica/prikazi");
-    EXPECT_EQ(effects->opened.first().query(), "edb=MK4030");
+    ASSERT_EQ(desktop->opened.size(), 1);
+    EXPECT_EQ(desktop->opened.first().path(), "/mk/prebaruvanje_pravni_lica/prikazi");
+    EXPECT_EQ(desktop->opened.first().query(), "edb=MK4030");
 }
 
 TEST_F(FirmiWindowTest, PartnerLayoutsShowTheCurrentPartner)

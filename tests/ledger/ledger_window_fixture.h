@@ -17,14 +17,14 @@ protected:
         uiScope = std::make_unique<test::UiScope>();
         dialogs = &uiScope->dialogs();
         dialogs->recordMessages();
-        effects = &uiScope->effects();
+        desktop = &uiScope->desktop();
     }
     void TearDown() override { uiScope.reset(); }
 
     Dm1Ledger dm1{&test::db()};
     std::unique_ptr<test::UiScope> uiScope;
     test::ScriptedDialogs* dialogs = nullptr;
-    test::RecordingEffects* effects = nullptr;
+    test::RecordingDesktop* desktop = nullptr;
 };
 
 } // namespace kovra::ledger::testing

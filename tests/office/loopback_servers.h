@@ -1,4 +1,6 @@
 #pragma once
+
+#include "support/recording_desktop.h"
 #include "office/desktop.h"
 
 #include <QByteArray>
@@ -77,33 +79,4 @@ private:
     QStringList m_requests;
 };
 
-// Keeps what would have gone to the desktop.
-class RecordingDesktop : public kovra::office::Desktop
-{
-public:
-    struct Start
-    {
-        QString program;
-        QStringList arguments;
-        Wait wait;
-    };
-    QList<QUrl> opened;
-    QStringList shown;
-    QList<Start> started;
-
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    bool showInFolder(const QString& filePath) override
-    {
-        shown << filePath;
-        return true;
-    }
-    int startProgram(const QString& program, const QStringList& arguments, Wait wait, int) override
-    {
-        started << Start{program, arguments, wait};
-        return 0;
-    }
-};
+using RecordingDesktop = kovra::test::RecordingDesktop;

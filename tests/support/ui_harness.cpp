@@ -167,18 +167,6 @@ std::optional<QColor> ScriptedDialogs::chooseColor(const QColor&, const QString&
 
 // ---- RecordingEffects
 
-bool RecordingEffects::openUrl(const QUrl& url)
-{
-    opened << url;
-    return true;
-}
-
-bool RecordingEffects::startProgram(const QString& program, const QStringList& arguments)
-{
-    started << qMakePair(program, arguments);
-    return true;
-}
-
 void RecordingEffects::setClipboardText(const QString& text) { clipboard = text; }
 
 // ---- UiScope

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "support/recording_desktop.h"
 // Driving windows in tests: scripted dialogs that fail the test on any
 // dialog it did not expect, recorded outside effects (clipboard, desktop,
 // programs), and helpers that type, press keys and click grid cells the way
@@ -84,13 +86,9 @@ private:
 
 class RecordingEffects : public ui::Effects {
 public:
-    bool openUrl(const QUrl& url) override;
-    bool startProgram(const QString& program, const QStringList& arguments) override;
     void setClipboardText(const QString& text) override;
 
     QString clipboard;
-    QList<QUrl> opened;
-    QList<QPair<QString, QStringList>> started;
 };
 
 // Installs scripted dialogs and recorded effects for one test; on leaving
@@ -104,10 +102,13 @@ public:
 
     ScriptedDialogs& dialogs() { return *m_dialogs; }
     RecordingEffects& effects() { return *m_effects; }
+    RecordingDesktop& desktop() { return m_desktop; }
 
 private:
     ScriptedDialogs* m_dialogs;
     RecordingEffects* m_effects;
+    RecordingDesktop m_desktop;
+    office::ScopedDesktop m_desktopScope{m_desktop};
     std::unique_ptr<ui::Dialogs> m_prevDialogs;
     std::unique_ptr<ui::Effects> m_prevEffects;
 };
@@ -119,6 +120,7 @@ protected:
     void TearDown() override { m_scope.reset(); }
     ScriptedDialogs& dialogs() { return m_scope->dialogs(); }
     RecordingEffects& effects() { return m_scope->effects(); }
+    RecordingDesktop& desktop() { return m_scope->desktop(); }
 
 private:
     std::unique_ptr<UiScope> m_scope;
