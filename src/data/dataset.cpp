@@ -1462,6 +1462,8 @@ void Dataset::remove()
     });
 }
 
+quint64 Dataset::dataVersion() const { return d->dataVersion; }
+
 void Dataset::checkCanModify() const
 {
     if (!canModify())

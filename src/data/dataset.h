@@ -246,6 +246,10 @@ public:
     QString displayTextAt(int row, int fieldIndex) const;
     int currentRow() const { return m_cur; }   // -1 when empty
     void setCurrentRow(int row);
+    // Changes with every change of the stored or visible rows (not with edits
+    // of the buffer): a figure worked out from the rows is still good while
+    // this is the same.
+    quint64 dataVersion() const;
 
 signals:
     void opened();

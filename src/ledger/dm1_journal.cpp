@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kovra::ledger {
 
@@ -42,6 +43,23 @@ QVariant current(const Dataset* ds, const char* field)
         return {};
     const Field* f = ds->findField(QLatin1String(field));
     return f ? f->value() : QVariant();
+}
+
+const char* const kAmounts[4] = {"dolguva", "pobaruva", "doleur", "pobeur"};
+
+// An amount as whole ten-thousandths; false when it is finer than that (or
+// too large to add up exactly).
+bool asTenThousandths(double v, qint64* out)
+{
+    const double x = v * 10000.0;
+    if (!std::isfinite(x) || std::fabs(x) >= 9e15)
+        return false;
+    const double r = std::nearbyint(x);
+    // A typed 123.4567 is 1234567.0000000002 once scaled: that is exact.
+    if (std::fabs(x - r) > std::max(1e-3, std::fabs(x) * 4 * std::numeric_limits<double>::epsilon()))
+        return false;
+    *out = qint64(r);
+    return true;
 }
 
 const char* const kInvoiceWords[] = {"AVANSNA F-RA", "FAKTURA", "BROJ", "BR.",        "F-RA",
@@ -279,7 +297,7 @@ void Dm1Journal::setUpSubgroups()
     };
     Qgkniga3.beforeScroll = [this](Dataset&) {
         if (Qgkniga.isActive() && !Qgkniga.isEmpty())
-            applyCommit(Qgkniga);
+            applyLines();
         if (Qgkniga2.isActive() && !Qgkniga2.isEmpty())
             applyCommit(Qgkniga2);
     };
@@ -411,7 +429,7 @@ void Dm1Journal::setUpHeaders()
         if (mpo[PostHeaders] > 25 || clientOption("fl12") == 1) {
             mpo[PostHeaders] = 0;
             applyCommit(Qgkniga2);
-            applyCommit(Qgkniga);
+            applyLines();
         }
     };
     Qgkniga2.afterOpen = [this](Dataset& ds) {
@@ -425,7 +443,7 @@ void Dm1Journal::setUpHeaders()
     };
     Qgkniga2.beforeScroll = [this](Dataset&) {
         if (Qgkniga.isActive())
-            applyCommit(Qgkniga);
+            applyLines();
         postavi_fin_levodesno();
     };
     Qgkniga2.afterScroll = [this](Dataset&) {
@@ -452,23 +470,72 @@ bool Dm1Journal::DaliGkniga()
     return !hasRight("f01");
 }
 
+void Dm1Journal::LineSums::add(const std::array<double, 4>& amounts, int sign)
+{
+    for (int i = 0; i < 4; ++i) {
+        qint64 t = 0;
+        if (asTenThousandths(amounts[size_t(i)], &t))
+            tenThousandths[size_t(i)] += sign * t;
+        else
+            inexact += sign;
+    }
+}
+
+std::array<double, 4> Dm1Journal::lineAmounts(bool stored) const
+{
+    std::array<double, 4> a{};
+    for (int i = 0; i < 4; ++i) {
+        const Field* f = F(Qgkniga, kAmounts[i]);
+        a[size_t(i)] = stored ? f->oldValue().toDouble() : f->asFloat();
+    }
+    return a;
+}
+
+bool Dm1Journal::lineSumsCurrent() const
+{
+    return m_sumsVersion != 0 && m_sumsVersion == Qgkniga.dataVersion() && !Qgkniga.filtered();
+}
+
+void Dm1Journal::recountLineSums()
+{
+    m_sums = {};
+    int cols[4];
+    for (int i = 0; i < 4; ++i)
+        cols[i] = F(Qgkniga, kAmounts[i])->index();
+    // Read the rows in place: the cursor and the controls stay as they are.
+    const int n = Qgkniga.rowCount();
+    for (int r = 0; r < n; ++r) {
+        std::array<double, 4> a;
+        for (int i = 0; i < 4; ++i)
+            a[size_t(i)] = Qgkniga.valueAt(r, cols[i]).toDouble();
+        m_sums.add(a, 1);
+    }
+    // A line in edit is counted with its buffer: those sums are not kept.
+    m_sumsVersion = editing(Qgkniga) || Qgkniga.filtered() ? 0 : Qgkniga.dataVersion();
+}
+
 void Dm1Journal::Qgkniga_total()
 {
     if (!Qgkniga2.isActive() || Qgkniga2.isEmpty() || !Qgkniga.isActive())
         return;
+    if (!lineSumsCurrent() || editing(Qgkniga))
+        recountLineSums();
     double sums[4] = {0, 0, 0, 0};
-    const char* names[4] = {"dolguva", "pobaruva", "doleur", "pobeur"};
-    int cols[4];
-    for (int i = 0; i < 4; ++i)
-        cols[i] = F(Qgkniga, names[i])->index();
-    // Read the rows in place: the cursor and the controls stay as they are.
-    const int n = Qgkniga.rowCount();
-    for (int r = 0; r < n; ++r)
+    if (m_sums.inexact > 0) {
+        int cols[4];
         for (int i = 0; i < 4; ++i)
-            sums[i] += Qgkniga.valueAt(r, cols[i]).toDouble();
+            cols[i] = F(Qgkniga, kAmounts[i])->index();
+        const int n = Qgkniga.rowCount();
+        for (int r = 0; r < n; ++r)
+            for (int i = 0; i < 4; ++i)
+                sums[i] += Qgkniga.valueAt(r, cols[i]).toDouble();
+    } else {
+        for (int i = 0; i < 4; ++i)
+            sums[i] = double(m_sums.tenThousandths[size_t(i)]) / 10000.0;
+    }
     ensureEdit(Qgkniga2);
     for (int i = 0; i < 4; ++i)
-        F(Qgkniga2, names[i])->setAsFloat(sums[i]);
+        F(Qgkniga2, kAmounts[i])->setAsFloat(sums[i]);
     Qgkniga2.post();
 }
 
@@ -791,18 +858,39 @@ void Dm1Journal::postavi_vo_arhiva()
 
 int Dm1Journal::storedMaxRed()
 {
+    const QString kcgpn = Qgkniga2.isActive() && !Qgkniga2.isEmpty() ? F(Qgkniga2, "kcgpn")->asString() : QString();
     Qmaxgkred.close();
-    Qmaxgkred.setParam(QStringLiteral("kcgpn"),
-                       Qgkniga2.isActive() && !Qgkniga2.isEmpty() ? F(Qgkniga2, "kcgpn")->asString() : QString());
+    Qmaxgkred.setParam(QStringLiteral("kcgpn"), kcgpn);
     Qmaxgkred.open();
-    return F(Qmaxgkred, "maxred")->asInteger();
+    m_redVoucher = kcgpn;
+    m_redStored = F(Qmaxgkred, "maxred")->asInteger();
+    m_redKnown = true;
+    return m_redStored;
+}
+
+void Dm1Journal::applyLines()
+{
+    const bool kept = lineSumsCurrent();
+    applyCommit(Qgkniga);
+    if (kept)
+        m_sumsVersion = Qgkniga.dataVersion();
+    m_redKnown = false;
 }
 
 void Dm1Journal::newLine(Dataset& ds)
 {
+    // The new row holds no amounts yet: the kept sums still describe the rows.
+    if (m_sumsFollowAppend)
+        m_sumsVersion = Qgkniga.dataVersion();
+    m_sumsFollowAppend = false;
     const QDate dataKn = F(Qgkniga2, "data_kn")->asDate();
     F(ds, "mes")->setAsInteger(dataKn.isValid() ? dataKn.month() : 0);
-    const int stored = storedMaxRed();
+    // Lines of other workstations are seen once they applied them, so the
+    // stored highest number is read at the first new line after this
+    // workstation's own apply (or an open); the lines of one batch are
+    // numbered from that reading and from maxred, which every line raises.
+    const bool sameBatch = m_redKnown && m_redVoucher == F(Qgkniga2, "kcgpn")->asString() && Qgkniga.updatesPending();
+    const int stored = sameBatch ? m_redStored : storedMaxRed();
     for (const char* n : {"knig", "client", "godina", "podgrupa_kn", "nalog", "kcgpn"})
         F(ds, n)->setValue(F(Qgkniga2, n)->value());
     F(ds, "kcg")->setAsString(comp("kcg"));
@@ -844,10 +932,16 @@ void Dm1Journal::beforeLinePost(Dataset& ds)
 
 void Dm1Journal::afterLinePost(Dataset& ds)
 {
+    if (m_sumsFollowPost) {
+        m_sums.add(m_sumsOld, -1);
+        m_sums.add(lineAmounts(false), 1);
+        m_sumsVersion = Qgkniga.dataVersion();
+        m_sumsFollowPost = false;
+    }
     ++mpo[PostLines];
     if (3 * mpo[PostLines] > 25 || !F(ds, "vvrska")->asString().isEmpty() || clientOption("fl12") == 1) {
         mpo[PostLines] = 0;
-        applyCommit(Qgkniga);
+        applyLines();
     }
     if (!F(ds, "opis")->asString().isEmpty()) {
         prendata = QDateTime(F(ds, "data")->asDate(), QTime(0, 0));
@@ -913,8 +1007,15 @@ void Dm1Journal::setUpLines()
     };
 
     q.onNewRecord = [this](Dataset& ds) { newLine(ds); };
-    q.beforeInsert = [this](Dataset& ds) { guardLineChange(ds); };
-    q.beforeDelete = [this](Dataset& ds) { guardLineChange(ds); };
+    q.beforeInsert = [this](Dataset& ds) {
+        guardLineChange(ds);
+        m_sumsFollowAppend = lineSumsCurrent();
+    };
+    q.beforeDelete = [this](Dataset& ds) {
+        guardLineChange(ds);
+        m_sumsFollowPost = lineSumsCurrent();
+        m_sumsOld = lineAmounts(false);
+    };
     q.beforeEdit = [this](Dataset& ds) {
         if (!liveServer())
             ds.abortSilently();
@@ -922,10 +1023,19 @@ void Dm1Journal::setUpLines()
             return;
         guardLineChange(ds);
     };
-    q.beforePost = [this](Dataset& ds) { beforeLinePost(ds); };
+    q.beforePost = [this](Dataset& ds) {
+        m_sumsFollowPost = lineSumsCurrent();
+        m_sumsOld = ds.state() == DatasetState::Edit ? lineAmounts(true) : std::array<double, 4>{};
+        beforeLinePost(ds);
+    };
     q.afterPost = [this](Dataset& ds) { afterLinePost(ds); };
     q.afterDelete = [this](Dataset&) {
-        applyCommit(Qgkniga);
+        if (m_sumsFollowPost) {
+            m_sums.add(m_sumsOld, -1);
+            m_sumsVersion = Qgkniga.dataVersion();
+            m_sumsFollowPost = false;
+        }
+        applyLines();
         Qgkniga_total();
     };
     q.afterScroll = [this](Dataset&) {

@@ -209,8 +209,35 @@ private:
     bool isPayable(const QString& konto) const;
 
     int maxVoucherNumber();
-    // The highest stored line number of the open voucher (Qmaxgkred).
+    // The highest stored line number of the open voucher (Qmaxgkred); the
+    // value read is kept for the new lines of one apply batch.
     int storedMaxRed();
+    // Apply, then commit, the pending line changes; the kept line sums stay
+    // good (an apply changes no amount).
+    void applyLines();
+
+    // The voucher's line sums, kept as lines are posted and deleted, so that
+    // the header totals need not add up every line after each post. Amounts
+    // are summed exactly as whole ten-thousandths; an amount finer than that
+    // is only counted, and while any is present the totals are added up line
+    // by line as before.
+    struct LineSums {
+        std::array<qint64, 4> tenThousandths{};
+        int inexact = 0;
+        void add(const std::array<double, 4>& amounts, int sign);
+    };
+    std::array<double, 4> lineAmounts(bool stored) const;
+    void recountLineSums();
+    bool lineSumsCurrent() const;
+
+    LineSums m_sums;
+    quint64 m_sumsVersion = 0;          // Qgkniga.dataVersion() the sums describe; 0: none
+    bool m_sumsFollowPost = false;      // set between before and after post/delete
+    bool m_sumsFollowAppend = false;    // set between before insert and the new record
+    std::array<double, 4> m_sumsOld{};  // the amounts the posted or deleted line had
+    QString m_redVoucher;               // voucher of m_redStored
+    int m_redStored = 0;
+    bool m_redKnown = false;
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -120,6 +120,70 @@ TEST_F(JournalTest, HeaderTotalsFollowTheLines)
     EXPECT_DOUBLE_EQ(D(dm->Qgkniga2, "sal1"), -100.25);
 }
 
+TEST_F(JournalTest, KeptHeaderTotalsEqualTheLineSumsThroughMixedChanges)
+{
+    newVoucher(QStringLiteral("0001"));
+    auto& q = dm->Qgkniga;
+    auto setAmount = [&](int recNo, const char* field, double v) {
+        q.setRecNo(recNo);
+        q.edit();
+        q.fieldByName(QLatin1String(field))->setAsFloat(v);
+        q.post();
+    };
+    // Sums of the dataset's lines at four decimals, as the header must show them.
+    auto expectLineSums = [&](const char* step) {
+        double d = 0, p = 0;
+        for (int r = 0; r < q.rowCount(); ++r) {
+            d += q.valueAt(r, q.fieldByName(QStringLiteral("dolguva"))->index()).toDouble();
+            p += q.valueAt(r, q.fieldByName(QStringLiteral("pobaruva"))->index()).toDouble();
+        }
+        EXPECT_NEAR(D(dm->Qgkniga2, "dolguva"), d, 1e-9) << step;
+        EXPECT_NEAR(D(dm->Qgkniga2, "pobaruva"), p, 1e-9) << step;
+    };
+    for (int i = 0; i < 12; ++i)   // nine applied, three still cached
+        line(i % 2 ? QStringLiteral("7400") : QStringLiteral("1000"), i % 2 ? 0 : 0.1, i % 2 ? 0.2 : 0);
+    EXPECT_TRUE(q.updatesPending());
+    // Exact decimal sums: six times 0.1 is 0.6, not 0.6000000000000001.
+    EXPECT_EQ(D(dm->Qgkniga2, "dolguva"), 0.6);
+    EXPECT_EQ(D(dm->Qgkniga2, "pobaruva"), 1.2);
+    setAmount(11, "dolguva", 1234.5678);   // a cached line
+    expectLineSums("edit of a cached line");
+    setAmount(2, "pobaruva", 99.99);       // a stored line
+    expectLineSums("edit of a stored line");
+    q.setRecNo(4);
+    q.remove();
+    expectLineSums("delete");
+    q.append();                            // a new line given up
+    q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("1000"));
+    q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(500);
+    q.cancel();
+    line(QStringLiteral("1000"), 10, 0);
+    expectLineSums("after a cancelled line");
+    // An amount finer than four decimals is added up as it is.
+    line(QStringLiteral("1000"), 1.0 / 3, 0);
+    line(QStringLiteral("1000"), 2.0 / 3, 0);
+    expectLineSums("thirds");
+    q.last();
+    q.remove();
+    line(QStringLiteral("1000"), 0.05, 0);
+    expectLineSums("thirds gone");
+
+    // A line of another workstation, seen once the voucher is read again.
+    other(QStringLiteral("insert into gkniga (kcgpn, kcg, nalog, red, konto, dolguva) values ('%1','1#1#2025',"
+                         "'10-0001',5000,'1000',7.25)")
+              .arg(S(dm->Qgkniga2, "kcgpn")));
+    dm->locateVoucher(QStringLiteral("10-0001"));
+    line(QStringLiteral("7400"), 0, 3);
+    expectLineSums("after a reread");
+    Dm1Journal::applyCommit(q);
+    Dm1Journal::applyCommit(dm->Qgkniga2);
+    dm->Qgktest2.setParam(QStringLiteral("kcg"), QStringLiteral("1#1#2025"));
+    dm->Qgktest2.open();
+    EXPECT_TRUE(dm->Qgktest2.isEmpty()) << "stored totals differ from the stored lines";
+    EXPECT_NEAR(scalar(QStringLiteral("select dolguva - (select sum(dolguva) from gkniga) from gkniga2")).toDouble(), 0,
+                1e-9);
+}
+
 // ------------------------------------------------------------ line rules
 
 TEST_F(JournalTest, NewLinesAreNumberedAfterAllOthersInStepsOfTen)
@@ -148,6 +212,48 @@ TEST_F(JournalTest, NewLinesAreNumberedAfterAllOthersInStepsOfTen)
     dm->Qgkniga.append();
     EXPECT_EQ(I(dm->Qgkniga, "red"), 110);
     dm->Qgkniga.cancel();
+}
+
+TEST_F(JournalTest, LinesAppliedElsewhereAreNumberedPastFromTheNextBatch)
+{
+    newVoucher(QStringLiteral("0001"));
+    const QString key = S(dm->Qgkniga2, "kcgpn");
+    auto storeElsewhere = [&](int red) {
+        other(QStringLiteral("insert into gkniga (kcgpn, kcg, nalog, red, konto) values ('%1','1#1#2025','10-0001',%2,"
+                             "'1000')")
+                  .arg(key)
+                  .arg(red));
+    };
+    QList<int> ours;
+    auto enter = [&] {
+        line(QStringLiteral("1000"), 1, 0);
+        ours << I(dm->Qgkniga, "red");
+    };
+    for (int i = 0; i < 9; ++i)   // 10..90, applied at the ninth
+        enter();
+    EXPECT_EQ(ours.last(), 90);
+    storeElsewhere(100);
+    storeElsewhere(300);
+    enter();   // the first line after the apply reads the stored maximum
+    EXPECT_EQ(ours.last(), 301);
+    // Stored elsewhere while this batch is cached: seen from the next batch
+    // on, as this workstation's own cached lines are seen by the other one.
+    storeElsewhere(1000);
+    for (int i = 0; i < 8; ++i)
+        enter();
+    EXPECT_EQ(ours.last(), 381);
+    EXPECT_FALSE(dm->Qgkniga.updatesPending());
+    enter();
+    EXPECT_EQ(ours.last(), 1001);
+    for (int i = 1; i < ours.size(); ++i)
+        EXPECT_LT(ours[i - 1], ours[i]);
+    // Moving to the voucher reads it again: maxred is then the stored maximum.
+    Dm1Journal::applyCommit(dm->Qgkniga);
+    storeElsewhere(2000);
+    newVoucher(QStringLiteral("0002"));
+    dm->locateVoucher(QStringLiteral("10-0001"));
+    enter();
+    EXPECT_EQ(ours.last(), 2010);
 }
 
 TEST_F(JournalTest, ANewLineTakesTheCarriedValuesOfTheLastDescribedLine)
