@@ -214,6 +214,7 @@ void Connection::setParams(const ConnectionParams& params)
 {
     close();
     m_params = params;
+    m_tableKeys.clear();
 }
 
 void Connection::open()
@@ -440,6 +441,29 @@ void Connection::rollback()
 DbError Connection::rolledBack()
 {
     return DbError(0, QStringLiteral("40000"), QStringLiteral("transaction was rolled back"));
+}
+
+const Connection::TableKeys& Connection::tableKeys(const QString& table)
+{
+    const QString name = table.toLower();
+    auto it = m_tableKeys.find(name);
+    if (it != m_tableKeys.end())
+        return *it;
+    TableKeys keys;
+    const QByteArray t = literal(name);
+    {
+        ResultSet rs = query("SELECT column_name FROM information_schema.statistics WHERE table_schema=DATABASE()"
+                             " AND LOWER(table_name)=" + t + " AND index_name='PRIMARY' ORDER BY seq_in_index");
+        while (rs.next())
+            keys.primaryKey << rs.text(0);
+    }
+    {
+        ResultSet rs = query("SELECT column_name FROM information_schema.columns WHERE table_schema=DATABASE()"
+                             " AND LOWER(table_name)=" + t + " AND extra LIKE '%auto_increment%'");
+        if (rs.next())
+            keys.autoIncrement = rs.text(0);
+    }
+    return *m_tableKeys.insert(name, keys);
 }
 
 void Connection::pauseBeforeRetry(int attempt)

@@ -3,7 +3,9 @@
 // protocol, short connect timeout, transparent reconnect with one retry of the
 // statement that found the server gone.
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QByteArray>
 #include <functional>
@@ -131,6 +133,15 @@ public:
     // An identifier from a fixed list in the caller, quoted with backticks.
     static QByteArray identifier(const QString& name);
 
+    // The primary key (in key order) and the auto-increment column of a table
+    // as the server defines them, read once per table. Result metadata loses
+    // these flags when the server sorts a join through a temporary table.
+    struct TableKeys {
+        QStringList primaryKey;
+        QString autoIncrement;
+    };
+    const TableKeys& tableKeys(const QString& table);
+
     void begin();
     void commit();
     void rollback();
@@ -167,7 +178,8 @@ private:
     quint64 m_affectedRows = 0;
     int m_txDepth = 0;           // guards begun and not yet finished
     int m_reconnects = 0;
-    bool m_txAborted = false;    // the server's transaction is gone while guards remain
+    bool m_txAborted = false;
+    QHash<QString, TableKeys> m_tableKeys;    // the server's transaction is gone while guards remain
 };
 
 // Begins a transaction; rolls it back on destruction unless committed.

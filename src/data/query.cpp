@@ -337,6 +337,16 @@ QString Query::keyFields() const
         if (c.isPrimaryKey() && (c.orgTable.compare(t, Qt::CaseInsensitive) == 0 || c.table.compare(t, Qt::CaseInsensitive) == 0))
             keys << columns()[i].name;
     }
+    if (keys.isEmpty() && !t.isEmpty()) {
+        // A sorted join hides the key flags: ask the table itself.
+        for (const QString& k : connection().tableKeys(t).primaryKey)
+            for (size_t i = 0; i < p->cols.size(); ++i) {
+                const ColumnInfo& c = p->cols[i];
+                if (c.orgName.compare(k, Qt::CaseInsensitive) == 0
+                    && (c.orgTable.compare(t, Qt::CaseInsensitive) == 0 || c.table.compare(t, Qt::CaseInsensitive) == 0))
+                    keys << columns()[i].name;
+            }
+    }
     return keys.join(QLatin1Char(';'));
 }
 
@@ -362,6 +372,12 @@ void Query::prepareLayout()
     }
     if (p->writable.empty())
         throw error(QStringLiteral("no column of table '%1' in the result").arg(p->table));
+    if (p->autoInc < 0) {
+        const QString ai = connection().tableKeys(p->table).autoIncrement;
+        for (int col : p->writable)
+            if (!ai.isEmpty() && p->cols[size_t(col)].orgName.compare(ai, Qt::CaseInsensitive) == 0)
+                p->autoInc = col;
+    }
     for (const QString& k : splitNames(keyFields())) {
         const Field* f = fieldByName(k);
         if (f->kind() != FieldKind::Data)

@@ -171,6 +171,46 @@ TEST_F(QueryTest, CachedUpdatesApplyEveryNthPostInOneBatch)
     EXPECT_EQ(other->scalar("select opis from q_lines where nalog='20-0001' and red=1").toString(), "changed");
 }
 
+TEST_F(QueryTest, ASortedJoinAppliedFromAfterPostKeepsTheGeneratedKeys)
+{
+    // Rules apply their cached lines from an after-post handler, over joins
+    // the server sorts through a temporary table (which drops the key flags
+    // from the result); the rows must still learn their keys, or later
+    // edits and deletes would find nothing.
+    Query q;
+    q.setSql("select a.*, b.iznos from q_lines a left join q_head b on (b.nalog=a.nalog) "
+             "where a.nalog=:nalog order by a.red, b.iznos");
+    q.setUpdatingTable("q_lines");
+    q.setParam("nalog", "30-0001");
+    q.setCachedUpdates(true);
+    q.setStrictUpdate(false);
+    q.afterPost = [](Dataset& ds) {
+        if (ds.recordCount() == 3)
+            static_cast<Query&>(ds).applyUpdates();
+    };
+    q.open();
+    for (int i = 1; i <= 3; ++i) {
+        q.append();
+        q.fieldByName("nalog")->setAsString("30-0001");
+        q.fieldByName("red")->setAsInteger(i);
+        q.fieldByName("dolguva")->setAsFloat(1);
+        q.post();
+    }
+    EXPECT_FALSE(q.updatesPending());
+    q.afterPost = nullptr;
+    for (q.first(); !q.eof(); q.next())
+        EXPECT_FALSE(q.fieldByName("idl")->isNull()) << "row " << q.recNo();
+    q.first();
+    q.edit();
+    q.fieldByName("dolguva")->setAsFloat(10);
+    q.post();
+    q.last();
+    q.remove();
+    q.applyUpdates();
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='30-0001'"), 2);
+    EXPECT_EQ(count("select sum(dolguva) from q_lines where nalog='30-0001'"), 11);
+}
+
 TEST_F(QueryTest, FailedApplyWritesNothingAndKeepsTheChanges)
 {
     Query q;

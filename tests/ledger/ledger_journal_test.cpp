@@ -576,6 +576,24 @@ TEST_F(JournalTest, LinesReachTheServerAtTheNinthPost)
     EXPECT_FALSE(dm->Qgkniga.updatesPending());
 }
 
+TEST_F(JournalTest, LinesAppliedInABatchCanBeChangedAndDeletedAfterwards)
+{
+    newVoucher(QStringLiteral("0001"));
+    dm->resetCounters();
+    for (int i = 1; i <= 9; ++i)
+        line(QStringLiteral("1000"), 1, 0);   // the ninth post applies the batch
+    auto& q = dm->Qgkniga;
+    q.first();
+    q.edit();
+    q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(77);
+    q.post();
+    q.last();
+    q.remove();
+    q.applyUpdates();
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 8);
+    EXPECT_EQ(other(QStringLiteral("select sum(dolguva) from gkniga")).toDouble(), 84.0);
+}
+
 TEST_F(JournalTest, ALinkedLineReachesTheServerAtOnce)
 {
     setOne(clients, "f_otvoreni", 1);
