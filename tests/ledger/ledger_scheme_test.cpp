@@ -139,6 +139,27 @@ TEST_F(SchemeTest, SeededReceiptPostedTwiceGivesTheSameLinesOnce)
     }
 }
 
+TEST_F(SchemeTest, DocumentOfAnotherClientOrYearIsNotPosted)
+{
+    seedReceipt();
+    const QString key = QStringLiteral("1001#7#2024#M1#prd#5");
+    for (const auto& [client, godina] : {std::pair{8, 2024}, std::pair{7, 2025}}) {
+        PostingScope other = scope();
+        other.client = client;
+        other.godina = godina;
+        PostingService service(conn(), other);
+        try {
+            postDocument(service, key, "10-0001", {});
+            FAIL() << client << ' ' << godina;
+        } catch (const PostingError& e) {
+            EXPECT_EQ(e.reason(), PostingError::Reason::NothingToPost);
+        }
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga2"), 0);
+    EXPECT_EQ(scalar("SELECT nalog FROM dok1").toString(), QString());
+}
+
 TEST_F(SchemeTest, LoadersReadItemAccountsImportCostsAndLetters)
 {
     seedReceipt();
