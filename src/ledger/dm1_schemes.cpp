@@ -103,9 +103,9 @@ Dm1Schemes::Dm1Schemes(shell::Dm1Shell& shell) : Msema0(shell.Msema0)
 void Dm1Schemes::setUpSchemes(data::Connection& conn)
 {
     m_conn = &conn;
-    for (data::Query* q : {&Qak0, &Qak2, &Qak3, &Qmag, &Qmag_dok, &QList})
+    for (data::Query* q : std::initializer_list<data::Query*>{&Qak0, &Qak2, &Qak3, &Qmag, &Qmag_dok, &QList})
         q->setConnection(&conn);
-    for (data::Query* q : {&Qak0, &Qak2, &Qak3})
+    for (data::Query* q : std::initializer_list<data::Query*>{&Qak0, &Qak2, &Qak3})
         q->setParam(QStringLiteral("knig"), scope.knig);
     Qak0.close();
     Qak0.open();
@@ -205,16 +205,19 @@ void Dm1Schemes::Qak0NewRecord(Dataset& ds)
 void Dm1Schemes::Qak0BeforeDelete(Dataset& ds)
 {
     guardWrite(ds);
-    // The kind's rows go first, so no scheme row outlives its kind.
-    Qak2.disableControls();
-    Qak3.disableControls();
-    for (data::Query* q : {&Qak2, &Qak3}) {
-        q->first();
-        while (!q->isEmpty())
-            q->remove();
-    }
-    Qak2.enableControls();
-    Qak3.enableControls();
+}
+
+void Dm1Schemes::KindQuery::writeDelete(int storeIndex)
+{
+    data::Connection& c = connection();
+    data::Transaction tx(c);
+    // The kind's rows go with it, so no scheme row outlives its kind.
+    const QVariant knig = fieldByName(QStringLiteral("knig"))->value();
+    const QVariant vidkn = fieldByName(QStringLiteral("vidkn"))->value();
+    c.exec(sql::bind(c, "delete from ak2 where (knig=?) and (vidkn=?)", {knig, vidkn}));
+    c.exec(sql::bind(c, "delete from ak3 where (knig=?) and (vidkn=?)", {knig, vidkn}));
+    data::Query::writeDelete(storeIndex);
+    tx.commit();
 }
 
 void Dm1Schemes::Qak0vidknChange(Field& f)

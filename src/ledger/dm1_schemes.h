@@ -22,7 +22,13 @@ public:
     Dm1Schemes(const Dm1Schemes&) = delete;
     Dm1Schemes& operator=(const Dm1Schemes&) = delete;
 
-    data::Query Qak0;          // posting kinds of the tenant
+    // A kind is deleted with its scheme and description rows in one
+    // transaction: a failed delete leaves all of them as they were.
+    class KindQuery : public data::Query {
+    protected:
+        void writeDelete(int storeIndex) override;
+    };
+    KindQuery Qak0;            // posting kinds of the tenant
     data::DataSource DQak0{&Qak0};
     data::Query Qak2;          // scheme rows of the current kind
     data::DataSource DQak2{&Qak2};

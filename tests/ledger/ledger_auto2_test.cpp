@@ -103,6 +103,33 @@ TEST_F(Auto2Test, SchemeRowsGetTheirRulesThroughTheDatasets)
     EXPECT_EQ(count("SELECT COUNT(*) FROM ak0"), 1);
 }
 
+TEST_F(Auto2Test, AKindWhoseDeleteFailsKeepsItsRows)
+{
+    SchemeStore(conn(), Knig).addKind("izlez", "Излез");
+    dm->Qak0.refresh();
+    const int descriptions = count("SELECT COUNT(*) FROM ak3 WHERE vidkn='PRIEM'");
+    ASSERT_GT(descriptions, 0);
+    exec("CREATE TRIGGER ak0_kept BEFORE DELETE ON ak0 FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT='kept'");
+    ASSERT_TRUE(dm->Qak0.locate("vidkn", "PRIEM"));
+    EXPECT_THROW(dm->Qak0.remove(), data::DbError);
+    exec("DROP TRIGGER ak0_kept");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak2 WHERE vidkn='PRIEM'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak3 WHERE vidkn='PRIEM'"), descriptions);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak0"), 2);
+    EXPECT_FALSE(conn().inTransaction());
+
+    // Deleted, the kind takes only its own rows; the grids show the next kind's.
+    exec("INSERT INTO ak2 (knig, vidkn, red, konto) VALUES (1001, 'IZLEZ', 0, '7000')");
+    ASSERT_TRUE(dm->Qak0.locate("vidkn", "PRIEM"));
+    dm->Qak0.remove();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak2 WHERE vidkn='PRIEM'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak3 WHERE vidkn='PRIEM'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ak2 WHERE vidkn='IZLEZ'"), 1);
+    EXPECT_EQ(dm->Qak0.fieldByName("vidkn")->asString(), QStringLiteral("IZLEZ"));
+    ASSERT_EQ(dm->Qak2.recordCount(), 1);
+    EXPECT_EQ(dm->Qak2.fieldByName("konto")->asString(), QStringLiteral("7000"));
+}
+
 TEST_F(Auto2Test, TemplatesAndTheKindOfADocumentKind)
 {
     f->Label2Click();
