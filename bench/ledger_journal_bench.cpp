@@ -3,6 +3,7 @@
 // post), and a voucher of many lines opened into the lines grid.
 // Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_journal_bench [lines] [voucher lines]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_journal_bench ...
+// KOVRA_BENCH_COMPRESS=0 turns the compressed protocol off, to tell its cost.
 #include "data/connection.h"
 #include "data/memtable.h"
 #include "data/schema.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     data::ConnectionParams p;
     p.user = QStringLiteral("root");
     p.socket = qEnvironmentVariable("KOVRA_BENCH_SOCKET");
+    p.compress = qEnvironmentVariable("KOVRA_BENCH_COMPRESS") != QStringLiteral("0");
     if (p.socket.isEmpty()) {
         p.host = qEnvironmentVariable("KOVRA_BENCH_HOST", QStringLiteral("127.0.0.1"));
         p.port = qEnvironmentVariableIntValue("KOVRA_BENCH_PORT");
