@@ -748,31 +748,18 @@ void Tf_finansii::N19Click()
 
 // ------------------------------------------------------------ history
 
-void Tf_finansii::Image3Click()
-{
-    Dataset& m = m_dm->Mnalozi;
-    if (m.isEmpty())
-        return;
-    if (m.recNo() > 1)
-        m.prior();
-    m_dm->pauseHistory();
-    try {
-        postavi_vo_nalog(F(m, "nalog")->asString(), F(m, "podgrupa_kn")->asString(), F(m, "idgkniga")->asInteger());
-    } catch (...) {
-        m_dm->resumeHistory();
-        throw;
-    }
-    m_dm->resumeHistory();
-    // The voucher reached is the entry under the cursor: recorded in place.
-    m_dm->postavi_fin_levodesno();
-}
+void Tf_finansii::Image3Click() { goThroughHistory(-1); }
 
-void Tf_finansii::Image4Click()
+void Tf_finansii::Image4Click() { goThroughHistory(+1); }
+
+void Tf_finansii::goThroughHistory(int step)
 {
     Dataset& m = m_dm->Mnalozi;
     if (m.isEmpty())
         return;
-    if (m.recNo() < m.recordCount())
+    if (step < 0 && m.recNo() > 1)
+        m.prior();
+    else if (step > 0 && m.recNo() < m.recordCount())
         m.next();
     m_dm->pauseHistory();
     try {
@@ -782,6 +769,7 @@ void Tf_finansii::Image4Click()
         throw;
     }
     m_dm->resumeHistory();
+    // The voucher reached is the entry under the cursor: recorded in place.
     m_dm->postavi_fin_levodesno();
 }
 

@@ -158,6 +158,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    // The history arrows: one step back (-1) or forward (+1) through the visited vouchers.
+    void goThroughHistory(int step);
     void buildControls();
     void buildLayout();
     void setUpLinesGrid();
