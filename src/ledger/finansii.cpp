@@ -281,6 +281,10 @@ void Tf_finansii::setUpLinesGrid()
 void Tf_finansii::setUpPopups()
 {
     Dm1Journal& d = *m_dm;
+    // Amount columns of the pop-up lists all read the same way.
+    auto money = [](ui::DBGrid* g, const char* field, const char* title, int width) {
+        g->addColumn(QLatin1String(field), QString::fromUtf8(title), width).setFormat(QStringLiteral("#,##0.00"));
+    };
     auto popup = [this](const char* name, data::DataSource* src) {
         auto* g = create<ui::DBGrid>(name);
         g->setDataSource(src);
@@ -293,12 +297,12 @@ void Tf_finansii::setUpPopups()
     DBGrid2->addColumn(QStringLiteral("zk"), QStringLiteral(""), 28);
     DBGrid2->addColumn(QStringLiteral("nalog"), QStringLiteral("Налог"), 80);
     DBGrid2->addColumn(QStringLiteral("data_kn"), QStringLiteral("Дата налог"), 80).setFormat(QStringLiteral("dd/MM/yy"));
-    DBGrid2->addColumn(QStringLiteral("dolguva"), QStringLiteral("Долгува"), 100).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid2->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 100).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid2->addColumn(QStringLiteral("sal1"), QStringLiteral("Разлика"), 90).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid2->addColumn(QStringLiteral("doleur"), QStringLiteral("Долгува ЕУР"), 90).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid2->addColumn(QStringLiteral("pobeur"), QStringLiteral("Побарува ЕУР"), 90).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid2->addColumn(QStringLiteral("sal2"), QStringLiteral("Разлика ЕУР"), 90).setFormat(QStringLiteral("#,##0.00"));
+    money(DBGrid2, "dolguva", "Долгува", 100);
+    money(DBGrid2, "pobaruva", "Побарува", 100);
+    money(DBGrid2, "sal1", "Разлика", 90);
+    money(DBGrid2, "doleur", "Долгува ЕУР", 90);
+    money(DBGrid2, "pobeur", "Побарува ЕУР", 90);
+    money(DBGrid2, "sal2", "Разлика ЕУР", 90);
     DBGrid2->setImageList(m_lockIcons);
     DBGrid2->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
         if (col == 0) {
@@ -343,8 +347,8 @@ void Tf_finansii::setUpPopups()
         g->addColumn(QStringLiteral("konto"), QStringLiteral("Конто"), 60);
         g->addColumn(QStringLiteral("firma"), QStringLiteral("Фирма"), 50);
         g->addColumn(QStringLiteral("opis"), QStringLiteral("Опис"), 220);
-        g->addColumn(QStringLiteral("dolguva"), QStringLiteral("Долгува"), 100).setFormat(QStringLiteral("#,##0.00"));
-        g->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 100).setFormat(QStringLiteral("#,##0.00"));
+        money(g, "dolguva", "Долгува", 100);
+        money(g, "pobaruva", "Побарува", 100);
         return g;
     };
     DBGrid8 = found("DBGrid8", &d.DQnajopis);
@@ -368,18 +372,18 @@ void Tf_finansii::setUpPopups()
 
     DBGrid13 = popup("DBGrid13", &d.DQgktest);
     DBGrid13->addColumn(QStringLiteral("nalog"), QStringLiteral("Налог"), 80);
-    DBGrid13->addColumn(QStringLiteral("dolguva"), QStringLiteral("Долгува"), 100).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid13->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 100).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid13->addColumn(QStringLiteral("saldo"), QStringLiteral("Салдо"), 100).setFormat(QStringLiteral("#,##0.00"));
+    money(DBGrid13, "dolguva", "Долгува", 100);
+    money(DBGrid13, "pobaruva", "Побарува", 100);
+    money(DBGrid13, "saldo", "Салдо", 100);
     DBGrid13->onCellClick = [this](int) { ui::guard([this] { ruleB(DBGrid13); }); };
     DBGrid16 = popup("DBGrid16", &d.DQgktest2);
     DBGrid16->addColumn(QStringLiteral("nalog"), QStringLiteral("Налог"), 80);
-    DBGrid16->addColumn(QStringLiteral("ndolguva"), QStringLiteral("Глава долг."), 100).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid16->addColumn(QStringLiteral("dolguva"), QStringLiteral("Ставки долг."), 100).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid16->addColumn(QStringLiteral("drazlika"), QStringLiteral("Разлика"), 90).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid16->addColumn(QStringLiteral("npobaruva"), QStringLiteral("Глава поб."), 100).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid16->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Ставки поб."), 100).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid16->addColumn(QStringLiteral("prazlika"), QStringLiteral("Разлика"), 90).setFormat(QStringLiteral("#,##0.00"));
+    money(DBGrid16, "ndolguva", "Глава долг.", 100);
+    money(DBGrid16, "dolguva", "Ставки долг.", 100);
+    money(DBGrid16, "drazlika", "Разлика", 90);
+    money(DBGrid16, "npobaruva", "Глава поб.", 100);
+    money(DBGrid16, "pobaruva", "Ставки поб.", 100);
+    money(DBGrid16, "prazlika", "Разлика", 90);
     DBGrid16->onCellClick = [this](int) { ui::guard([this] { ruleB(DBGrid16); }); };
 }
 
