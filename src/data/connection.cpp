@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include "core/settings.h"
+#include "data/writestamps.h"
 
 #include <mysql.h>
 #include <errmsg.h>
@@ -264,8 +265,10 @@ void Connection::close()
     }
     // The server drops an open transaction with the link; the guards still
     // open must see their work as lost.
-    if (m_txDepth > 0)
+    if (m_txDepth > 0) {
         m_txAborted = true;
+        writes::noteAll();
+    }
 }
 
 DbError Connection::lastError(const QByteArray& sql) const
@@ -289,6 +292,7 @@ auto Connection::withRetry(const QByteArray& sql, F&& f, bool mayResend) -> decl
     if (m_txAborted)
         fail(rolledBack());
     ensureOpen();
+    writes::note(sql);
     if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0) {
         DbError e = lastError(sql);
         if (e.isConnectionLost() && m_txDepth == 0 && mayResend) {
@@ -434,6 +438,7 @@ void Connection::rollback()
         return;
     if (!m_txAborted && m_mysql)
         mysql_real_query(m_mysql, "ROLLBACK", 8);
+    writes::noteAll();
     --m_txDepth;
     m_txAborted = m_txDepth > 0;
 }

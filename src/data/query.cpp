@@ -2,6 +2,9 @@
 
 #include "data/connection.h"
 #include "data/dataset_p.h"
+#include "data/writestamps.h"
+
+#include <QElapsedTimer>
 
 #include <mysql.h>
 
@@ -121,8 +124,25 @@ QString ParamList::numbered(QStringList* distinctNames) const
 
 // ==================================================================== Query
 
+// A result kept for reuse: its statement, when and through which
+// connection it was read, the write stamp before it was sent, and its cells.
+struct KeptResult {
+    QByteArray sql;
+    const Connection* conn = nullptr;
+    quint64 stamp = 0;
+    qint64 readAt = 0;
+    std::vector<ColumnInfo> cols;
+    std::string bytes;                 // every cell's text, one after the other
+    std::vector<quint32> lengths;      // per cell; kNull for a null
+    static constexpr quint32 kNull = 0xffffffffu;
+};
+
 struct Query::Private {
     std::vector<ColumnInfo> cols;
+    // Reuse of recent results (setResultReuse).
+    int reuseMs = 0;
+    QStringList reuseTables;
+    std::vector<KeptResult> kept;
     QStringList parsedLines;   // the text the parameters were parsed from
     // Updating-table layout, worked out on first write after an open.
     bool layoutReady = false;
@@ -158,6 +178,40 @@ FieldType typeOf(const ColumnInfo& c)
     default:
         return c.isBinary() ? FieldType::Blob : FieldType::String;
     }
+}
+
+// Kept results: a handful of statements, each small (lookups by key).
+constexpr size_t kKeptResults = 16;
+constexpr size_t kKeptBytes = 64 * 1024;
+
+qint64 steadyMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// Adds one fetched row; BIT cells arrive as raw bytes and are kept as text.
+void storeRow(RowStore& st, std::vector<RowStore::Cell>& cells, const std::vector<int>& bits,
+              std::vector<std::string>& bitText)
+{
+    for (int b : bits) {
+        if (!cells[size_t(b)].null) {
+            qulonglong v = 0;
+            for (quint32 k = 0; k < cells[size_t(b)].len; ++k)
+                v = (v << 8) | quint8(cells[size_t(b)].p[k]);
+            bitText[size_t(b)] = std::to_string(v);
+            cells[size_t(b)].p = bitText[size_t(b)].data();
+            cells[size_t(b)].len = quint32(bitText[size_t(b)].size());
+        }
+    }
+    RowEntry e;
+    e.data = st.encode(cells.data());
+    e.id = st.newId();
+    st.rows.push_back(e);
 }
 
 QByteArray paramLiteral(Connection& c, const QVariant& v)
@@ -264,13 +318,91 @@ quint64 Query::execSQL()
     return connection().exec(boundSql());
 }
 
+void Query::setResultReuse(int maxAgeMs, const QStringList& tables)
+{
+    p->reuseMs = tables.isEmpty() ? 0 : std::max(0, maxAgeMs);
+    p->reuseTables.clear();
+    for (const QString& t : tables)
+        p->reuseTables << t.toLower();
+    p->kept.clear();
+}
+
 void Query::doOpen()
 {
     Connection& c = connection();
-    ResultSet rs = c.query(boundSql());
+    const QByteArray sql = boundSql();
+    if (p->reuseMs > 0) {
+        const qint64 now = steadyMs();
+        std::erase_if(p->kept, [&](const KeptResult& k) {
+            return now - k.readAt >= p->reuseMs || !writes::unchangedSince(k.stamp, p->reuseTables);
+        });
+        for (const KeptResult& k : p->kept)
+            if (k.conn == &c && k.sql == sql) {
+                loadKept(k);
+                return;
+            }
+    }
+    const quint64 stamp = writes::current();
+    ResultSet rs = c.query(sql);
     if (rs.columnCount() == 0)
         throw error(QStringLiteral("the statement returns no rows (use execSQL)"));
-    p->cols = rs.columns();
+    const std::vector<int> bits = takeColumns(rs.columns());
+    KeptResult keep;
+    bool keeping = p->reuseMs > 0;
+    const int n = rs.columnCount();
+    std::vector<RowStore::Cell> cells(static_cast<size_t>(n));
+    std::vector<std::string> bitText(static_cast<size_t>(n));
+    while (rs.next()) {
+        for (int i = 0; i < n; ++i) {
+            const char* data = rs.rawData(i);
+            cells[size_t(i)].null = data == nullptr;
+            cells[size_t(i)].p = data;
+            cells[size_t(i)].len = quint32(rs.rawLength(i));
+        }
+        if (keeping) {
+            for (const RowStore::Cell& cell : cells) {
+                keep.lengths.push_back(cell.null ? KeptResult::kNull : cell.len);
+                if (!cell.null)
+                    keep.bytes.append(cell.p, cell.len);
+            }
+            keeping = keep.bytes.size() <= kKeptBytes;
+        }
+        storeRow(store(), cells, bits, bitText);
+    }
+    if (keeping) {
+        keep.sql = sql;
+        keep.conn = &c;
+        keep.stamp = stamp;
+        keep.readAt = steadyMs();
+        keep.cols = p->cols;
+        if (p->kept.size() >= kKeptResults)
+            p->kept.erase(p->kept.begin());
+        p->kept.push_back(std::move(keep));
+    }
+}
+
+void Query::loadKept(const KeptResult& k)
+{
+    const std::vector<int> bits = takeColumns(k.cols);
+    const size_t n = k.cols.size();
+    std::vector<RowStore::Cell> cells(n);
+    std::vector<std::string> bitText(n);
+    size_t at = 0;
+    for (size_t first = 0; first < k.lengths.size(); first += n) {
+        for (size_t i = 0; i < n; ++i) {
+            const quint32 len = k.lengths[first + i];
+            cells[i].null = len == KeptResult::kNull;
+            cells[i].p = cells[i].null ? nullptr : k.bytes.data() + at;
+            cells[i].len = cells[i].null ? 0 : len;
+            at += cells[i].len;
+        }
+        storeRow(store(), cells, bits, bitText);
+    }
+}
+
+std::vector<int> Query::takeColumns(const std::vector<ColumnInfo>& cols)
+{
+    p->cols = cols;
     p->layoutReady = false;
     std::vector<ColumnDef> defs;
     std::vector<int> bits;
@@ -285,33 +417,7 @@ void Query::doOpen()
             bits.push_back(int(i));
     }
     setColumns(std::move(defs));
-    RowStore& st = store();
-    const int n = rs.columnCount();
-    std::vector<RowStore::Cell> cells(static_cast<size_t>(n));
-    std::vector<std::string> bitText(static_cast<size_t>(n));
-    while (rs.next()) {
-        for (int i = 0; i < n; ++i) {
-            const char* data = rs.rawData(i);
-            cells[size_t(i)].null = data == nullptr;
-            cells[size_t(i)].p = data;
-            cells[size_t(i)].len = quint32(rs.rawLength(i));
-        }
-        for (int b : bits) {
-            // BIT arrives as raw bytes; rows keep numbers as text.
-            if (!cells[size_t(b)].null) {
-                qulonglong v = 0;
-                for (quint32 k = 0; k < cells[size_t(b)].len; ++k)
-                    v = (v << 8) | quint8(cells[size_t(b)].p[k]);
-                bitText[size_t(b)] = std::to_string(v);
-                cells[size_t(b)].p = bitText[size_t(b)].data();
-                cells[size_t(b)].len = quint32(bitText[size_t(b)].size());
-            }
-        }
-        RowEntry e;
-        e.data = st.encode(cells.data());
-        e.id = st.newId();
-        st.rows.push_back(e);
-    }
+    return bits;
 }
 
 void Query::doClose() { p->layoutReady = false; }

@@ -10,6 +10,8 @@
 namespace kovra::data {
 
 class Connection;
+struct KeptResult;
+struct ColumnInfo;
 
 class Param {
 public:
@@ -86,6 +88,13 @@ public:
     Connection& connection() const;
     quint64 execSQL();            // rows affected
     void refresh();               // re-runs the statement, keeps the current row by key
+    // Opens whose statement, parameter values included, equals one this
+    // query read less than maxAgeMs ago are served from that result, unless
+    // this program wrote to one of `tables` since (any connection, any
+    // statement that may write them). Other workstations' changes are seen
+    // at most maxAgeMs late. For lookups by key that bulk entry repeats;
+    // `tables` must name every table the statement reads. 0 switches it off.
+    void setResultReuse(int maxAgeMs, const QStringList& tables);
 
     // ---- updating
     void setReadOnly(bool on) { m_readOnly = on; }
@@ -130,6 +139,9 @@ private:
     void ensureParams();
     QByteArray boundSql();
     void masterMoved(bool scrolled);
+    // Sets the fields from a result's columns; the BIT columns' indexes.
+    std::vector<int> takeColumns(const std::vector<ColumnInfo>& cols);
+    void loadKept(const KeptResult& k);
     void prepareLayout();
     QByteArray cellLiteral(const char* row, int col, bool forInsert);
     QByteArray whereKey(const char* row);

@@ -30,6 +30,11 @@ Dm1Ledger::Dm1Ledger(data::Connection* conn)
     Qkonta.setObjectName(QStringLiteral("Qkonta"));
     Qkonta.setSql(QStringList{QStringLiteral("select * from konta"), QStringLiteral("where (ckonto=:ckonto)")});
     Qkonta.setReadOnly(true);
+    // Bulk entry (a bank statement, postings) makes the same few accounts
+    // current over and over; a line copies what it read seconds before it is
+    // posted anyway, so an account read within the last second is not read
+    // again unless this program changed the chart since.
+    Qkonta.setResultReuse(1000, {QStringLiteral("konta")});
     DQkonta.setDataset(&Qkonta);
 
     Qnajfir.setObjectName(QStringLiteral("Qnajfir"));

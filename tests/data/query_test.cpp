@@ -3,9 +3,14 @@
 #include "data/datamodule.h"
 #include "data/memtable.h"
 #include "data/query.h"
+#include "data/writestamps.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
+
+#include <mysql.h>
+
+#include <QThread>
 
 using namespace kovra;
 using namespace kovra::data;
@@ -384,6 +389,85 @@ TEST_F(QueryTest, SessionDatasetsReopenWithANewScope)
     DataModule::reopenSessionDatasets(scope);
     EXPECT_EQ(heads.recordCount(), 1);
     EXPECT_EQ(DataModule::sessionScope().client, 2);
+}
+
+TEST(WriteStamps, TheTableAStatementWrites)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"select * from konta where ckonto='1#1000'", ""},
+        {"  /* x */ SELECT 1 FOR UPDATE", ""},
+        {"(select 1) union (select 2)", ""},
+        {"START TRANSACTION", ""},
+        {"COMMIT", ""},
+        {"SET SESSION sql_mode=''", ""},
+        {"", ""},
+        {"INSERT INTO konta (konto) VALUES ('1')", "konta"},
+        {"insert ignore into `kovra`.`Konta` values (1)", "konta"},
+        {"REPLACE INTO konta SET konto='1'", "konta"},
+        {"insert into konta select * from konta_eng", "konta"},
+        {"UPDATE konta SET konto_ime='x' WHERE idkonta=1", "konta"},
+        {"update low_priority konta k set k.konto_ime='x'", "konta"},
+        {"update `konta` as k set konto_ime='x'", "konta"},
+        {"-- note\nDELETE FROM konta WHERE idkonta=1", "konta"},
+        {"delete from konta", "konta"},
+        {"UPDATE konta k JOIN firmi f ON f.idfirmi=k.idkonta SET k.konto_ime=f.ime", "*"},
+        {"UPDATE konta, firmi SET konta.konto_ime=''", "*"},
+        {"DELETE k FROM konta k JOIN firmi f ON 1", "*"},
+        {"DELETE FROM konta USING konta JOIN firmi", "*"},
+        {"ROLLBACK", "*"},
+        {"TRUNCATE TABLE konta", "*"},
+        {"CALL renumber()", "*"},
+        {"WITH x AS (select 1) select * from x", "*"},
+    };
+    for (const auto& [sql, target] : cases)
+        EXPECT_EQ(writes::targetOf(QByteArrayView(sql)), QString::fromLatin1(target)) << sql;
+}
+
+TEST_F(QueryTest, RecentResultsAreReusedUntilTheyAgeOrThisProgramWritesTheirTable)
+{
+    auto& c = test::db();
+    // Another workstation's change: sent past this program's connections.
+    auto other = test::newConnection();
+    const auto otherWorkstation = [&](const char* sql) {
+        other->ensureOpen();
+        ASSERT_EQ(mysql_query(other->handle(), sql), 0) << mysql_error(other->handle());
+    };
+    Query q;
+    q.setSql(QStringLiteral("select nalog, iznos from q_head where kcg=:kcg and nalog=:nalog"));
+    q.setResultReuse(1000, {QStringLiteral("q_head")});
+    const auto iznos = [&](const char* nalog) {
+        q.close();
+        q.setParam(QStringLiteral("kcg"), QStringLiteral("7#1#2024"));
+        q.setParam(QStringLiteral("nalog"), QString::fromLatin1(nalog));
+        q.open();
+        return q.isEmpty() ? -1.0 : q.fieldByName("iznos")->asFloat();
+    };
+
+    EXPECT_EQ(iznos("10-0001"), 100.5);
+    EXPECT_EQ(iznos("10-0002"), 20);
+    otherWorkstation("UPDATE q_head SET iznos=1 WHERE nalog='10-0001'");
+    EXPECT_EQ(iznos("10-0001"), 100.5);   // within the age: the kept result
+    QThread::msleep(1050);
+    EXPECT_EQ(iznos("10-0001"), 1);       // aged: read again
+
+    // This program's own writes, through any connection, take effect at once.
+    const std::vector<std::pair<QString, double>> writes = {
+        {QStringLiteral("UPDATE q_head SET iznos=2 WHERE nalog='10-0001'"), 2},
+        {QStringLiteral("UPDATE q_lines l JOIN q_head h ON h.nalog=l.nalog SET h.iznos=3, l.red=l.red"), 3},
+    };
+    for (const auto& [sql, expected] : writes) {
+        other->exec(sql);
+        EXPECT_EQ(iznos("10-0001"), expected) << sql.toStdString();
+    }
+    // A write to another table keeps the result; a rolled-back one does not.
+    otherWorkstation("UPDATE q_head SET iznos=4 WHERE nalog='10-0001'");
+    c.exec(QStringLiteral("UPDATE q_lines SET opis='z' WHERE idl=1"));
+    EXPECT_EQ(iznos("10-0001"), 3);
+    {
+        Transaction t(c);
+        c.exec(QStringLiteral("UPDATE q_lines SET opis='y' WHERE idl=1"));
+    }
+    EXPECT_EQ(iznos("10-0001"), 4);
 }
 
 TEST(MemQuery, GroupByOverAMemoryTable)

@@ -297,6 +297,31 @@ TEST_F(JournalTest, ANewLineTakesTheCarriedValuesOfTheLastDescribedLine)
     q.cancel();
 }
 
+TEST_F(JournalTest, AnAccountRenamedInTheChartReachesTheNextLineAtOnce)
+{
+    newVoucher(QStringLiteral("0001"));
+    auto& q = dm->Qgkniga;
+    const auto nameOnALine = [&] {
+        q.append();
+        q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("2200"));
+        const QString ime = S(q, "konto_ime");
+        q.cancel();
+        return ime;
+    };
+    EXPECT_EQ(nameOnALine(), QStringLiteral("Добавувачи во земјата"));
+    // Renamed the chart window's way: a dataset on konta, applied at post.
+    data::Query chart;
+    chart.setConnection(&db());
+    chart.setSql(QStringLiteral("select * from konta where ckonto='1#000#2200'"));
+    chart.setUpdatingTable(QStringLiteral("konta"));
+    chart.setKeyFields(QStringLiteral("idkonta"));
+    chart.open();
+    chart.edit();
+    chart.fieldByName(QStringLiteral("konto_ime"))->setAsString(QStringLiteral("Добавувачи"));
+    chart.post();
+    EXPECT_EQ(nameOnALine(), QStringLiteral("Добавувачи"));
+}
+
 TEST_F(JournalTest, CurrencyAmountsBecomeWholeDenarsSymmetrically)
 {
     struct Case { double kurs, amount, denars; };

@@ -1,0 +1,209 @@
+#include "data/writestamps.h"
+
+#include <QHash>
+
+#include <mutex>
+
+namespace kovra::data::writes {
+
+namespace {
+
+std::mutex g_lock;
+quint64 g_counter = 0;
+quint64 g_all = 0;                 // last statement that may have written anything
+QHash<QString, quint64> g_tables;  // last write per table
+
+bool isNameByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
+        || u >= 0x80;
+}
+
+// Reads a statement's leading words the way the server splits them.
+class Reader {
+public:
+    explicit Reader(QByteArrayView s) : m_s(s) {}
+
+    bool atEnd()
+    {
+        skipSpace();
+        return m_i >= m_s.size() || m_s[m_i] == ';';
+    }
+    char peek()
+    {
+        skipSpace();
+        return m_i < m_s.size() ? m_s[m_i] : '\0';
+    }
+    // The next bare word in upper case; empty when the next thing is not one.
+    QByteArray word()
+    {
+        skipSpace();
+        const qsizetype start = m_i;
+        while (m_i < m_s.size() && isNameByte(m_s[m_i]))
+            ++m_i;
+        return m_s.sliced(start, m_i - start).toByteArray().toUpper();
+    }
+    // A table name, `quoted` or bare, qualified by a schema or not: the
+    // table part in lower case; empty when there is none.
+    QString tableName()
+    {
+        QString part = namePart();
+        while (!part.isEmpty() && m_i < m_s.size() && m_s[m_i] == '.') {
+            ++m_i;
+            part = namePart();
+        }
+        return part.toLower();
+    }
+
+private:
+    QString namePart()
+    {
+        skipSpace();
+        if (m_i < m_s.size() && m_s[m_i] == '`') {
+            QByteArray out;
+            for (++m_i; m_i < m_s.size(); ++m_i) {
+                if (m_s[m_i] == '`') {
+                    if (m_i + 1 < m_s.size() && m_s[m_i + 1] == '`') {
+                        out += '`';
+                        ++m_i;
+                        continue;
+                    }
+                    ++m_i;
+                    return QString::fromUtf8(out);
+                }
+                out += m_s[m_i];
+            }
+            return {};   // unterminated
+        }
+        const qsizetype start = m_i;
+        while (m_i < m_s.size() && isNameByte(m_s[m_i]))
+            ++m_i;
+        return QString::fromUtf8(m_s.sliced(start, m_i - start));
+    }
+
+    void skipSpace()
+    {
+        while (m_i < m_s.size()) {
+            const char c = m_s[m_i];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                ++m_i;
+            } else if (c == '/' && m_i + 1 < m_s.size() && m_s[m_i + 1] == '*') {
+                const qsizetype end = m_s.indexOf("*/", m_i + 2);
+                m_i = end < 0 ? m_s.size() : end + 2;
+            } else if (c == '#' || (c == '-' && m_i + 2 < m_s.size() && m_s[m_i + 1] == '-'
+                                    && (m_s[m_i + 2] == ' ' || m_s[m_i + 2] == '\t'))) {
+                const qsizetype end = m_s.indexOf('\n', m_i);
+                m_i = end < 0 ? m_s.size() : end + 1;
+            } else {
+                break;
+            }
+        }
+    }
+
+    QByteArrayView m_s;
+    qsizetype m_i = 0;
+};
+
+const QString kAll = QStringLiteral("*");
+
+bool oneOf(const QByteArray& w, std::initializer_list<const char*> words)
+{
+    for (const char* x : words)
+        if (w == x)
+            return true;
+    return false;
+}
+
+void mark(const QString& table)
+{
+    std::lock_guard lock(g_lock);
+    ++g_counter;
+    if (table == kAll)
+        g_all = g_counter;
+    else
+        g_tables.insert(table, g_counter);
+}
+
+} // namespace
+
+QString targetOf(QByteArrayView sql)
+{
+    Reader r(sql);
+    if (r.atEnd() || r.peek() == '(')
+        return {};   // nothing, or a parenthesised SELECT
+    const QByteArray verb = r.word();
+    if (oneOf(verb, {"SELECT", "SHOW", "DESCRIBE", "DESC", "EXPLAIN", "SET", "USE", "START", "BEGIN", "COMMIT",
+                     "SAVEPOINT", "RELEASE", "LOCK", "UNLOCK"}))
+        return {};
+    if (verb == "INSERT" || verb == "REPLACE") {
+        QByteArray w = r.word();
+        while (oneOf(w, {"LOW_PRIORITY", "DELAYED", "HIGH_PRIORITY", "IGNORE"}))
+            w = r.word();
+        const QString table = w == "INTO" ? r.tableName() : QString();
+        if (table.isEmpty())
+            return kAll;   // INSERT without INTO: read no further
+        if (r.peek() == '(')
+            return table;
+        return oneOf(r.word(), {"VALUES", "VALUE", "SELECT", "SET", "PARTITION"}) ? table : kAll;
+    }
+    if (verb == "UPDATE") {
+        QString table;
+        QByteArray w;
+        for (;;) {
+            table = r.tableName();
+            if (!oneOf(table.toUpper().toLatin1(), {"LOW_PRIORITY", "IGNORE"}))
+                break;
+        }
+        if (table.isEmpty())
+            return kAll;
+        w = r.word();
+        if (w == "AS")
+            w = r.word();
+        if (!w.isEmpty() && w != "SET")
+            w = r.word();   // after an alias
+        return w == "SET" ? table : kAll;
+    }
+    if (verb == "DELETE") {
+        QByteArray w = r.word();
+        while (oneOf(w, {"LOW_PRIORITY", "QUICK", "IGNORE"}))
+            w = r.word();
+        if (w != "FROM")
+            return kAll;   // DELETE t1 FROM t1 JOIN ...
+        const QString table = r.tableName();
+        if (table.isEmpty())
+            return kAll;
+        if (r.atEnd())
+            return table;
+        return oneOf(r.word(), {"WHERE", "ORDER", "LIMIT", "RETURNING", "PARTITION"}) ? table : kAll;
+    }
+    return kAll;
+}
+
+void note(QByteArrayView sql)
+{
+    const QString t = targetOf(sql);
+    if (!t.isEmpty())
+        mark(t);
+}
+
+void noteAll() { mark(kAll); }
+
+quint64 current()
+{
+    std::lock_guard lock(g_lock);
+    return g_counter;
+}
+
+bool unchangedSince(quint64 stamp, const QStringList& tables)
+{
+    std::lock_guard lock(g_lock);
+    if (g_all > stamp)
+        return false;
+    for (const QString& t : tables)
+        if (g_tables.value(t) > stamp)
+            return false;
+    return true;
+}
+
+} // namespace kovra::data::writes

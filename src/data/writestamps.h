@@ -1,0 +1,29 @@
+#pragma once
+// Stamps of the writes this program sends: every statement that may change
+// a table moves a process-wide counter and marks the table it writes (or
+// every table, when the target cannot be told from the text). A result read
+// at stamp S still matches this program's own writes while none of its
+// tables was marked after S.
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+namespace kovra::data::writes {
+
+// What a statement may write: an empty string for none (SELECT, SHOW, SET,
+// transaction control), the lower-case table name for a single-table INSERT,
+// REPLACE, UPDATE or DELETE, and "*" for anything else (DDL, multi-table
+// statements, ROLLBACK, statements this reader does not know).
+QString targetOf(QByteArrayView sql);
+
+// Records a statement about to be sent.
+void note(QByteArrayView sql);
+// Marks every table: work may have been lost or undone (a dropped link).
+void noteAll();
+
+quint64 current();
+// True when none of `tables` (lower case) was marked after `stamp`.
+bool unchangedSince(quint64 stamp, const QStringList& tables);
+
+} // namespace kovra::data::writes
