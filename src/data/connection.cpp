@@ -248,6 +248,9 @@ void Connection::open()
         fail(e);
     }
     m_mysql = m;
+    // A new link may reach another database or a restarted server: results
+    // read before it are not this link's.
+    writes::noteAll();
     if (mysql_query(m_mysql, kSessionSetup) != 0) {
         DbError e = lastError(kSessionSetup);
         close();

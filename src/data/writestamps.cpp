@@ -133,7 +133,7 @@ QString targetOf(QByteArrayView sql)
     if (r.atEnd() || r.peek() == '(')
         return {};   // nothing, or a parenthesised SELECT
     const QByteArray verb = r.word();
-    if (oneOf(verb, {"SELECT", "SHOW", "DESCRIBE", "DESC", "EXPLAIN", "SET", "USE", "START", "BEGIN", "COMMIT",
+    if (oneOf(verb, {"SELECT", "SHOW", "DESCRIBE", "DESC", "EXPLAIN", "SET", "START", "BEGIN", "COMMIT",
                      "SAVEPOINT", "RELEASE", "LOCK", "UNLOCK"}))
         return {};
     if (verb == "INSERT" || verb == "REPLACE") {

@@ -14,12 +14,13 @@ namespace kovra::data::writes {
 // What a statement may write: an empty string for none (SELECT, SHOW, SET,
 // transaction control), the lower-case table name for a single-table INSERT,
 // REPLACE, UPDATE or DELETE, and "*" for anything else (DDL, multi-table
-// statements, ROLLBACK, statements this reader does not know).
+// statements, ROLLBACK, USE, statements this reader does not know).
 QString targetOf(QByteArrayView sql);
 
 // Records a statement about to be sent.
 void note(QByteArrayView sql);
-// Marks every table: work may have been lost or undone (a dropped link).
+// Marks every table: work may have been lost or undone (a dropped link), or
+// table names may mean other tables (a new link).
 void noteAll();
 
 quint64 current();

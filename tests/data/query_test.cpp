@@ -415,6 +415,7 @@ TEST(WriteStamps, TheTableAStatementWrites)
         {"DELETE k FROM konta k JOIN firmi f ON 1", "*"},
         {"DELETE FROM konta USING konta JOIN firmi", "*"},
         {"ROLLBACK", "*"},
+        {"USE kovra_other", "*"},
         {"TRUNCATE TABLE konta", "*"},
         {"CALL renumber()", "*"},
         {"WITH x AS (select 1) select * from x", "*"},
@@ -468,6 +469,10 @@ TEST_F(QueryTest, RecentResultsAreReusedUntilTheyAgeOrThisProgramWritesTheirTabl
         c.exec(QStringLiteral("UPDATE q_lines SET opis='y' WHERE idl=1"));
     }
     EXPECT_EQ(iznos("10-0001"), 4);
+    // Nor one read before a new link, which may reach another database.
+    otherWorkstation("UPDATE q_head SET iznos=5 WHERE nalog='10-0001'");
+    test::newConnection()->ensureOpen();
+    EXPECT_EQ(iznos("10-0001"), 5);
 }
 
 TEST(MemQuery, GroupByOverAMemoryTable)
