@@ -39,10 +39,7 @@ public:
     QByteArray word()
     {
         skipSpace();
-        const qsizetype start = m_i;
-        while (m_i < m_s.size() && isNameByte(m_s[m_i]))
-            ++m_i;
-        return m_s.sliced(start, m_i - start).toByteArray().toUpper();
+        return bare().toByteArray().toUpper();
     }
     // A table name, `quoted` or bare, qualified by a schema or not: the
     // table part in lower case; empty when there is none.
@@ -76,10 +73,15 @@ private:
             }
             return {};   // unterminated
         }
+        return QString::fromUtf8(bare());
+    }
+
+    QByteArrayView bare()
+    {
         const qsizetype start = m_i;
         while (m_i < m_s.size() && isNameByte(m_s[m_i]))
             ++m_i;
-        return QString::fromUtf8(m_s.sliced(start, m_i - start));
+        return m_s.sliced(start, m_i - start);
     }
 
     void skipSpace()
@@ -148,16 +150,12 @@ QString targetOf(QByteArrayView sql)
         return oneOf(r.word(), {"VALUES", "VALUE", "SELECT", "SET", "PARTITION"}) ? table : kAll;
     }
     if (verb == "UPDATE") {
-        QString table;
-        QByteArray w;
-        for (;;) {
+        QString table = r.tableName();
+        while (table == u"low_priority" || table == u"ignore")
             table = r.tableName();
-            if (!oneOf(table.toUpper().toLatin1(), {"LOW_PRIORITY", "IGNORE"}))
-                break;
-        }
         if (table.isEmpty())
             return kAll;
-        w = r.word();
+        QByteArray w = r.word();
         if (w == "AS")
             w = r.word();
         if (!w.isEmpty() && w != "SET")

@@ -318,27 +318,25 @@ void Tf_finansii::setUpPopups()
     DBGrid2->onCellClick = [this](int) { DBGrid3->setFocus(); };
     DBGrid2->onExit = [this] { ui::guard([this] { BitBtn1Click(); }); };
 
-    DBGrid6 = popup("DBGrid6", &d.ledgerPart().DQnajkon);
+    // The two pick lists take their row on a double click or Enter.
+    auto pickList = [this, &popup](const char* name, data::DataSource* src, void (Tf_finansii::*pick)()) {
+        auto* g = popup(name, src);
+        g->onDblClick = [this, pick] { ui::guard([this, pick] { (this->*pick)(); }); };
+        g->onKeyDown = [this, pick](QKeyEvent* e) {
+            if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+                return false;
+            ui::guard([this, pick] { (this->*pick)(); });
+            return true;
+        };
+        return g;
+    };
+    DBGrid6 = pickList("DBGrid6", &d.ledgerPart().DQnajkon, &Tf_finansii::DBGrid6Pick);
     DBGrid6->addColumn(QStringLiteral("konto"), QStringLiteral("Конто"), 70);
     DBGrid6->addColumn(QStringLiteral("konto_ime"), QStringLiteral("Име на контото"), 300);
-    DBGrid6->onDblClick = [this] { ui::guard([this] { DBGrid6Pick(); }); };
-    DBGrid6->onKeyDown = [this](QKeyEvent* e) {
-        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
-            return false;
-        ui::guard([this] { DBGrid6Pick(); });
-        return true;
-    };
-    DBGrid7 = popup("DBGrid7", &d.ledgerPart().DQnajfir);
+    DBGrid7 = pickList("DBGrid7", &d.ledgerPart().DQnajfir, &Tf_finansii::DBGrid7Pick);
     DBGrid7->addColumn(QStringLiteral("firma"), QStringLiteral("Фирма"), 60);
     DBGrid7->addColumn(QStringLiteral("fir_ime"), QStringLiteral("Име на фирма"), 260);
     DBGrid7->addColumn(QStringLiteral("fir_mesto"), QStringLiteral("Место"), 120);
-    DBGrid7->onDblClick = [this] { ui::guard([this] { DBGrid7Pick(); }); };
-    DBGrid7->onKeyDown = [this](QKeyEvent* e) {
-        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
-            return false;
-        ui::guard([this] { DBGrid7Pick(); });
-        return true;
-    };
 
     auto found = [&](const char* name, data::DataSource* src) {
         auto* g = popup(name, src);
