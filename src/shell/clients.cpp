@@ -15,7 +15,6 @@ using data::Query;
 
 namespace {
 
-Dm1Clients* g_clients = nullptr;
 
 // A LIKE pattern that matches `key` literally anywhere in the text.
 QString containsPattern(const QString& key)
@@ -80,17 +79,6 @@ void exportClientsCsv(Dataset& clients, const QString& path)
     }
     writer.save(path);
 }
-
-Dm1Clients& dm1Clients()
-{
-    if (!g_clients)
-        throw core::KovraError(QStringLiteral("The client part of DM1 has not been created"));
-    return *g_clients;
-}
-
-bool hasDm1Clients() { return g_clients != nullptr; }
-
-void setDm1Clients(Dm1Clients* part) { g_clients = part; }
 
 Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
 {
@@ -196,26 +184,37 @@ Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
         };
     };
 
-    if (!g_clients)
-        g_clients = this;
+    Mkngr.setObjectName(QStringLiteral("Mkngr"));
+    Mkngr.addFieldDef(QStringLiteral("knig"), FieldType::Integer);
+    Mkngr.addFieldDef(QStringLiteral("grupa"), FieldType::Integer);
+    Mkngr.createTable();
+    Qgkniga3.setObjectName(QStringLiteral("Qgkniga3"));
+    Qgkniga3.setSql(QStringList{QStringLiteral("select * from gkniga3"),
+                                QStringLiteral("where (knig=:knig) and (grupa_kn=:grupa_kn)"),
+                                QStringLiteral("order by podgrupa_kn")});
+    Qgkniga3.setUpdatingTable(QStringLiteral("gkniga3"));
+    Qgkniga3.setKeyFields(QStringLiteral("idgkniga3"));
+    Qgkniga3.setMasterSource(&shell.DQcomp);
+    // A new subgroup takes the session's tenant and group.
+    Qgkniga3.onNewRecord = [this](Dataset& ds) {
+        ds.fieldByName(QStringLiteral("knig"))->setAsInteger(sessionInt("KNIG"));
+        ds.fieldByName(QStringLiteral("grupa_kn"))->setAsInteger(sessionInt("grupa_kn"));
+    };
+
+    shell.setClientLists(Qclients, Qaktivni);
+    // The lists follow the session's tenant and year.
+    shell.activation.followDataset(&Qclients, [](Query& q, const data::Session& s) { q.setParam(QStringLiteral("knig"), s.knig); });
+    shell.activation.followDataset(&Qclients2, [](Query& q, const data::Session& s) { q.setParam(QStringLiteral("knig"), s.knig); });
+    shell.activation.followDataset(&Qaktivni, [](Query& q, const data::Session& s) {
+        q.setParam(QStringLiteral("knig"), s.knig);
+        q.setParam(QStringLiteral("godina"), s.godina);
+    });
 }
 
 Dm1Clients::~Dm1Clients()
 {
-    if (g_clients == this)
-        g_clients = nullptr;
-}
-
-void Dm1Clients::registerSessionDatasets(data::DataModule& dm)
-{
-    using data::SessionScope;
-    dm.registerSessionDataset(&Qclients, [](Query& q, const SessionScope& s) { q.setParam(QStringLiteral("knig"), s.knig); });
-    dm.registerSessionDataset(&Qclients2,
-                              [](Query& q, const SessionScope& s) { q.setParam(QStringLiteral("knig"), s.knig); });
-    dm.registerSessionDataset(&Qaktivni, [](Query& q, const SessionScope& s) {
-        q.setParam(QStringLiteral("knig"), s.knig);
-        q.setParam(QStringLiteral("godina"), s.godina);
-    });
+    // The subgroups' master is the session record, which outlives this part.
+    Qgkniga3.setMasterSource(nullptr);
 }
 
 int Dm1Clients::sessionInt(const char* field) const
@@ -287,10 +286,9 @@ void Dm1Clients::QclientsAfterOpen(Dataset& ds)
     ds.fieldByName(QStringLiteral("cl_ime"))->onChange = [this](Field& f) {
         Dataset* d = f.dataset();
         // Partner 1 of this client's own partner group stands for the firm.
-        if (partners.nameClientPartner)
-            partners.nameClientPartner(d->fieldByName(QStringLiteral("knig"))->asString() + u'#'
-                                           + d->fieldByName(QStringLiteral("grupaf"))->asString(),
-                                       f.asString());
+        clientNamed(d->fieldByName(QStringLiteral("knig"))->asString() + u'#'
+                        + d->fieldByName(QStringLiteral("grupaf"))->asString(),
+                    f.asString());
         d->fieldByName(QStringLiteral("cl_ime2"))->setAsString(mb_en2(f.asString()));
     };
     for (const char* name : {"stazdop", "staznamin", "stazvodop"}) {
@@ -502,8 +500,7 @@ std::optional<int> Dm1Clients::novKlient(const QString& typedNumber, bool mayCha
     const int owner = kadesum;
     aktivirajKlient();
     kadesum = owner;
-    if (partners.initialPartners)
-        partners.initialPartners();
+    initialPartnersWanted();
     if (mayChangeGoods)
         ensureGeneralProductGroup();
     return number;

@@ -4,6 +4,7 @@
 // `Qaktivni`, the authorised persons and the product groups a new client
 // starts with.
 
+#include "core/signal.h"
 #include "data/datamodule.h"
 #include "data/memtable.h"
 #include "data/query.h"
@@ -16,20 +17,6 @@
 namespace kovra::shell {
 
 class Dm1Shell;
-
-// What the client rules need of the ledger part, which builds on the shell.
-// Each stays unset until that part installs it.
-struct ClientPartners {
-    // Partner 1 of a partner group stands for the client firm itself: when
-    // its name is empty it takes the client's name.
-    std::function<void(const QString& kn_fgr, const QString& cl_ime)> nameClientPartner;
-    // "Активирај иницијални фирми": partners 0 and 1 of the session's
-    // partner group when missing.
-    std::function<void()> initialPartners;
-    // The client register opens the partner list and allows changes in the
-    // partner window while it is shown.
-    std::function<void()> prepareRegister;
-};
 
 // The 20 columns of the client list export, in file order.
 const QStringList& clientExportColumns();
@@ -56,13 +43,20 @@ public:
     data::Query Qovlasteni;     // authorised persons of the current client
     data::DataSource DQovlasteni;
     data::Query Qgrupaproizv;   // product groups of the current client's item group
-    // The ledger part's voucher groups 0..9 and the subgroups of the
-    // session's group; the activation makes them through these. Unset
-    // until the ledger part is assembled into DM1.
-    data::MemTable* Mkngr = nullptr;
-    data::Query* Qgkniga3 = nullptr;
+    // Voucher groups 0..9 of the tenant and the subgroups of the session's
+    // group: the activation makes them; the journal adds its rules.
+    data::MemTable Mkngr;
+    data::Query Qgkniga3;
 
-    ClientPartners partners;
+    // What the client register announces to the partner register, which
+    // builds on it: partner 1 of a partner group stands for the client firm
+    // and takes the client's name while its own is empty (partner group
+    // key, client name); "Активирај иницијални фирми" wants partners 0 and 1
+    // of the session's group; the register window opens and allows changes
+    // in the partner list while it is shown.
+    core::Signal<const QString&, const QString&> clientNamed;
+    core::Signal<> initialPartnersWanted;
+    core::Signal<> registerOpening;
 
     // The main window's edit owner (kadesum: 1 main window, 2 the client or
     // active-client window is in charge).
@@ -75,9 +69,6 @@ public:
     bool mozePromeni = false;
     bool registerInCharge = false;
 
-    // Registers the session-scoped datasets with the data module that owns
-    // them, so the activation re-parameterises and reopens them.
-    void registerSessionDatasets(data::DataModule& dm);
 
     // The operator's client groups (users.grcl2, blank-separated codes);
     // blank lists every client. Applies to Qclients and Qaktivni.
@@ -125,11 +116,6 @@ private:
 
     Dm1Shell& m_shell;
 };
-
-// The client part of the program's DM1, set up by whoever creates DM1.
-Dm1Clients& dm1Clients();
-bool hasDm1Clients();
-void setDm1Clients(Dm1Clients* part);
 
 // The first client of a new installation: client 1 with the given name
 // (or the tenant's existing first client), its active row in `godina`, the

@@ -14,8 +14,6 @@ using data::FieldType;
 
 namespace {
 
-Dm1Shell* g_dm1 = nullptr;
-
 // The lists as the money and transport parts define them, read straight
 // from their tables.
 class TableExchangeRates : public ExchangeRateSource {
@@ -77,18 +75,9 @@ void readOnlyList(data::Query& q, const char* name, const QStringList& sql)
 
 } // namespace
 
-Dm1Shell& dm1()
-{
-    if (!g_dm1)
-        throw core::KovraError(QStringLiteral("DM1 has not been created"));
-    return *g_dm1;
-}
-
-bool hasDm1() { return g_dm1 != nullptr; }
-
-void setDm1(Dm1Shell* part) { g_dm1 = part; }
-
-Dm1Shell::Dm1Shell() : m_rates(std::make_unique<TableExchangeRates>())
+Dm1Shell::Dm1Shell()
+    : log(data::Connection::main(), [this] { return scope(); }, [this] { return clock(); }),
+      m_rates(std::make_unique<TableExchangeRates>())
 {
     Qcomp.setObjectName(QStringLiteral("Qcomp"));
     Qcomp.setSql(QStringList{QStringLiteral("select * from comp"),
@@ -157,31 +146,24 @@ Dm1Shell::Dm1Shell() : m_rates(std::make_unique<TableExchangeRates>())
     Msema0.createTable();
 
     setUpOperators();
+    Qcomp.addLookupField(QStringLiteral("user_ime"), FieldType::String, 35, QStringLiteral("user_id"), &Qusers,
+                         QStringLiteral("user_id"), QStringLiteral("user_ime"));
+    Qcomp.addLookupField(QStringLiteral("fport"), FieldType::String, 5, QStringLiteral("user_id"), &Qusers,
+                         QStringLiteral("user_id"), QStringLiteral("pogon"));
 }
 
-Dm1Shell::~Dm1Shell()
-{
-    if (g_dm1 == this)
-        g_dm1 = nullptr;
-}
+Dm1Shell::~Dm1Shell() = default;
 
-void Dm1Shell::setLinks(const Links& links)
+void Dm1Shell::setClientLists(data::Dataset& clients, data::Dataset& active)
 {
-    m_links = links;
-    if (links.Qclients && !Qcomp.findField(QStringLiteral("cl_ime"))) {
-        Qcomp.addLookupField(QStringLiteral("cl_ime"), FieldType::String, 45, QStringLiteral("client"),
-                             links.Qclients, QStringLiteral("client"), QStringLiteral("cl_ime"));
-        Qcomp.addLookupField(QStringLiteral("cl_ime2"), FieldType::String, 40, QStringLiteral("client"),
-                             links.Qclients, QStringLiteral("client"), QStringLiteral("ime2"));
-        Qcomp.addLookupField(QStringLiteral("obrazec"), FieldType::String, 3, QStringLiteral("client"),
-                             links.Qclients, QStringLiteral("client"), QStringLiteral("obrazec"));
-    }
-    if (links.Qusers && !Qcomp.findField(QStringLiteral("user_ime"))) {
-        Qcomp.addLookupField(QStringLiteral("user_ime"), FieldType::String, 35, QStringLiteral("user_id"),
-                             links.Qusers, QStringLiteral("user_id"), QStringLiteral("user_ime"));
-        Qcomp.addLookupField(QStringLiteral("fport"), FieldType::String, 5, QStringLiteral("user_id"),
-                             links.Qusers, QStringLiteral("user_id"), QStringLiteral("pogon"));
-    }
+    m_clients = &clients;
+    m_active = &active;
+    Qcomp.addLookupField(QStringLiteral("cl_ime"), FieldType::String, 45, QStringLiteral("client"), &clients,
+                         QStringLiteral("client"), QStringLiteral("cl_ime"));
+    Qcomp.addLookupField(QStringLiteral("cl_ime2"), FieldType::String, 40, QStringLiteral("client"), &clients,
+                         QStringLiteral("client"), QStringLiteral("ime2"));
+    Qcomp.addLookupField(QStringLiteral("obrazec"), FieldType::String, 3, QStringLiteral("client"), &clients,
+                         QStringLiteral("client"), QStringLiteral("obrazec"));
 }
 
 void Dm1Shell::setExchangeRates(std::unique_ptr<ExchangeRateSource> source) { m_rates = std::move(source); }
@@ -342,8 +324,8 @@ void Dm1Shell::QcompclientChange(Field&)
         return ds->fieldByName(QLatin1String(field))->asString();
     };
     Qcomp.fieldByName(QStringLiteral("grkplus"))
-        ->setAsString(current(m_links.Qclients, "grkplus") + current(m_links.Qaktivni, "grkplus2"));
-    Qcomp.fieldByName(QStringLiteral("gr_pl"))->setAsString(current(m_links.Qclients, "gr_pl"));
+        ->setAsString(current(m_clients, "grkplus") + current(m_active, "grkplus2"));
+    Qcomp.fieldByName(QStringLiteral("gr_pl"))->setAsString(current(m_clients, "gr_pl"));
     rebuild_kn_cli_pl();
 }
 
@@ -413,8 +395,8 @@ void Dm1Shell::Qcompgr_plChange(Field&) { rebuild_kn_cli_pl(); }
 
 void Dm1Shell::Qcompuser_idChange(Field& f)
 {
-    if (m_links.Qusers && m_links.Qusers->isActive())
-        m_links.Qusers->locate(QStringLiteral("user_id"), f.asString());
+    if (Qusers.isActive())
+        Qusers.locate(QStringLiteral("user_id"), f.asString());
     rebuild_kn_user();
 }
 
@@ -423,32 +405,14 @@ void Dm1Shell::Qcompprod_mpChange(Field& f)
     const QString key = mb_en2(f.asString());
     if (f.asString() != key)
         f.setAsString(key);
-    if (m_links.Qprodav && m_links.Qprodav->isActive())
-        m_links.Qprodav->locate(QStringLiteral("mag"), f.asString());
+    prodMpChanged(f.asString());
 }
 
-void Dm1Shell::QcompdevChange(Field&)
-{
-    Dataset* months = m_links.Qbl_mesec;
-    if (!months || !months->isActive() || months->isEmpty())
-        return;
-    if (Qcomp.state() == data::DatasetState::Browse)
-        Qcomp.edit();
-    Qcomp.fieldByName(QStringLiteral("mes"))->setAsInteger(months->fieldByName(QStringLiteral("mes"))->asInteger());
-    Qcomp.post();
-}
+void Dm1Shell::QcompdevChange(Field&) { devChanged(); }
 
-void Dm1Shell::Qcompf_osnkolChange(Field&)
-{
-    if (m_links.osnkolChanged)
-        m_links.osnkolChanged();
-}
+void Dm1Shell::Qcompf_osnkolChange(Field&) { osnkolChanged(); }
 
-void Dm1Shell::Qcompvid_knigChange(Field&)
-{
-    if (m_links.kvif_setcol)
-        m_links.kvif_setcol();
-}
+void Dm1Shell::Qcompvid_knigChange(Field&) { vidKnigChanged(); }
 
 void Dm1Shell::closeSessionRecord()
 {
@@ -509,7 +473,7 @@ QDateTime Dm1Shell::serverTime()
 
 double Dm1Shell::vratikurs(const QString& currency, const QDate& date)
 {
-    Dataset* clients = m_links.Qclients;
+    Dataset* clients = m_clients;
     const int k_lista = (clients && clients->isActive() && !clients->isEmpty())
         ? clients->fieldByName(QStringLiteral("k_lista"))->asInteger()
         : 0;

@@ -3,10 +3,13 @@
 // session record `Qcomp` with its rules, the tenant row, refused attempts,
 // the reference lists opened on connect, and the channel table.
 
+#include "core/signal.h"
 #include "data/connection.h"
 #include "data/memtable.h"
 #include "data/query.h"
+#include "data/session.h"
 #include "shell/channels.h"
+#include "shell/dm7shell.h"
 #include "shell/operators.h"
 #include "shell/session_view.h"
 
@@ -70,8 +73,15 @@ public:
     // Reopens Qusers2 and Qprodavac for the logged-in operator's group and
     // positions Qprodavac on the operator.
     void reopenOperatorLists(const QString& userId);
-    // The session as the record stands now (empty when it is not open).
-    SessionView sessionView() const;
+    // The session as the record stands now (empty when it is not open):
+    // scope and keys, without rights.
+    data::Session scope() const;
+    // The same with the operator's rights read afresh from `users`.
+    data::Session session();
+    // Announces activations; parts and windows follow it.
+    data::SessionHub activation;
+    // The activity log, written as the session record stands.
+    Dm7Shell log;
     // Rights of the session's operator, read afresh.
     OperatorRights actingRights();
     // Runs when an operator's code changes in Qusers (the unread-message count).
@@ -80,20 +90,17 @@ public:
     // True while the first connection of the connection dialog is in progress.
     bool prvakonn = false;
 
-    // Datasets and steps of other parts that the session record's rules
-    // reach; each may stay unset until its part exists.
-    struct Links {
-        data::Dataset* Qclients = nullptr;    // grkplus, gr_pl, k_lista, lookups cl_ime, ime2, obrazec
-        data::Dataset* Qaktivni = nullptr;    // grkplus2
-        data::Dataset* Qusers = nullptr;      // positioned on user_id; lookups user_ime, pogon (DM1 gives its own)
-        data::Dataset* Qprodav = nullptr;     // positioned on prod_mp
-        data::Dataset* Qbl_mesec = nullptr;   // month copied into mes when dev changes
-        std::function<void()> osnkolChanged;  // fixed-asset lists re-lay their columns
-        std::function<void()> kvif_setcol;    // VAT-book grid columns
-    };
-    // Declares the lookup fields on Qclients and Qusers; call before Qcomp opens.
-    void setLinks(const Links& links);
-    const Links& links() const { return m_links; }
+    // The client part's lists the session record reads: the client
+    // register (grkplus, gr_pl, k_lista; lookups cl_ime, ime2, obrazec) and
+    // the clients active in the year (grkplus2). Called once by that part.
+    void setClientLists(data::Dataset& clients, data::Dataset& active);
+    data::Dataset* clientList() const { return m_clients; }
+
+    // Changes of the session record that later subsystems follow.
+    core::Signal<const QString&> prodMpChanged;   // the salesperson's shop (mag)
+    core::Signal<> devChanged;                    // they copy their month into `mes`
+    core::Signal<> osnkolChanged;                 // fixed-asset lists re-lay their columns
+    core::Signal<> vidKnigChanged;                // VAT-book grid columns
 
     void setExchangeRates(std::unique_ptr<ExchangeRateSource> source);
     ExchangeRateSource& exchangeRates();
@@ -156,13 +163,9 @@ private:
     void rebuild_kn_cli_pl();
     void ensureKngrupakon();
 
-    Links m_links;
+    data::Dataset* m_clients = nullptr;
+    data::Dataset* m_active = nullptr;
     std::unique_ptr<ExchangeRateSource> m_rates;
 };
-
-// The shell part of the program's DM1, set up by whoever creates DM1.
-Dm1Shell& dm1();
-bool hasDm1();
-void setDm1(Dm1Shell* part);
 
 } // namespace kovra::shell

@@ -33,7 +33,7 @@ void Dm1Shell::setUpOperators()
     Qusers.beforeDelete = guard;
     Qusers.beforePost = guard;
     Qusers.onNewRecord = [this](Dataset& ds) {
-        ds.fieldByName(QStringLiteral("knig"))->setAsInteger(sessionView().knig);
+        ds.fieldByName(QStringLiteral("knig"))->setAsInteger(scope().knig);
         // No built-in password: the operator sets one at the first login.
         ds.fieldByName(QStringLiteral("user_pwd"))->setAsString(QString());
     };
@@ -71,7 +71,7 @@ void Dm1Shell::setUpOperators()
     QGrupausers.beforeDelete = guard;
     QGrupausers.beforePost = guard;
     QGrupausers.onNewRecord = [this](Dataset& ds) {
-        ds.fieldByName(QStringLiteral("knig"))->setAsInteger(sessionView().knig);
+        ds.fieldByName(QStringLiteral("knig"))->setAsInteger(scope().knig);
     };
     DQGrupausers.setObjectName(QStringLiteral("DQGrupausers"));
     DQGrupausers.setDataset(&QGrupausers);
@@ -89,12 +89,16 @@ void Dm1Shell::setUpOperators()
     Qprodavac.setReadOnly(true);
 }
 
-SessionView Dm1Shell::sessionView() const
+data::Session Dm1Shell::scope() const
 {
-    SessionView v;
+    data::Session v;
     if (!Qcomp.isActive() || Qcomp.isEmpty())
         return v;
     auto f = [this](const char* name) { return Qcomp.fieldByName(QLatin1String(name)); };
+    auto text = [&](const char* name) {
+        const data::Field* field = Qcomp.findField(QLatin1String(name));
+        return field ? field->asString() : QString();
+    };
     v.knig = f("KNIG")->asInteger();
     v.client = f("client")->asInteger();
     v.godina = f("godina")->asInteger();
@@ -103,12 +107,30 @@ SessionView Dm1Shell::sessionView() const
     v.compId = f("comp_id")->asString();
     v.compName = f("comp_name")->asString();
     v.userName = f("user_name")->asString();
+    v.grupaf = f("grupaf")->asInteger();
+    v.grupap = f("grupap")->asInteger();
+    v.grupak = f("grupak")->asString();
+    v.grkplus = f("grkplus")->asString();
+    v.grupa_kn = f("grupa_kn")->asInteger();
+    v.podgrupa_kn = f("podgrupa_kn")->asString();
+    v.gr_pl = f("gr_pl")->asString();
+    v.clientName = text("cl_ime");
+    if (m_clients && m_clients->isActive() && m_clients->findField(QStringLiteral("cl_mesto")))
+        v.clientPlace = m_clients->lookup(QStringLiteral("client"), v.client, QStringLiteral("cl_mesto")).toString();
     return v;
+}
+
+data::Session Dm1Shell::session()
+{
+    data::Session s = scope();
+    if (!s.userId.isEmpty())
+        s.rights = Operators(Qusers.connection(), s.knig).rightsOf(s.userId);
+    return s;
 }
 
 OperatorRights Dm1Shell::actingRights()
 {
-    const SessionView s = sessionView();
+    const data::Session s = scope();
     if (s.userId.isEmpty())
         return {};
     return Operators(Qusers.connection(), s.knig).rightsOf(s.userId);
@@ -122,7 +144,7 @@ void Dm1Shell::requireAdministrator()
 
 void Dm1Shell::reopenOperators(bool allOperators, const QString& group)
 {
-    const int knig = sessionView().knig;
+    const int knig = scope().knig;
     QGrupausers.close();
     QGrupausers.setParam(QStringLiteral("knig"), knig);
     QGrupausers.open();
@@ -135,7 +157,7 @@ void Dm1Shell::reopenOperators(bool allOperators, const QString& group)
 
 void Dm1Shell::reopenOperatorLists(const QString& userId)
 {
-    const int knig = sessionView().knig;
+    const int knig = scope().knig;
     const QString group = Qusers.lookup(QStringLiteral("user_id"), userId, QStringLiteral("grus2")).toString();
     Qusers2.close();
     Qusers2.setParam(QStringLiteral("knig"), knig);

@@ -4,10 +4,6 @@
 
 namespace kovra::shell {
 
-namespace {
-Dm7Shell* g_instance = nullptr;
-}
-
 QString leftChars(const QString& text, int n)
 {
     int units = 0;
@@ -21,12 +17,10 @@ Dm7Shell::Dm7Shell(data::Connection& conn, SessionSource session, Clock clock)
 {
 }
 
-Dm7Shell* Dm7Shell::instance() { return g_instance; }
-void Dm7Shell::setInstance(Dm7Shell* dm7) { g_instance = dm7; }
 
 void Dm7Shell::Log_insert(const QString& aktivnost, const QString& opis)
 {
-    const SessionView s = m_session();
+    const data::Session s = m_session();
     const QDateTime now = m_clock();
     auto lit = [this](const QVariant& v) { return m_conn.literal(v); };
     m_conn.exec(QByteArray("insert into log_file(data,vreme,aktivnost,opis,god2,knig,client,godina,"

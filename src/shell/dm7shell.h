@@ -1,6 +1,7 @@
 #pragma once
-// The shell's part of the seventh data module: the activity log. Every
-// subsystem writes its irreversible steps through Log_insert.
+// The activity log. Every subsystem writes its irreversible steps through
+// Log_insert: the shell's DM1 part holds one for the session record, DM7
+// holds one, and a part that logs on its own connection builds its own.
 
 #include "shell/session_view.h"
 
@@ -17,11 +18,6 @@ public:
     // the workstation's date, and tenant, client, year, workstation and
     // operator as the session record stands. Database errors reach the caller.
     void Log_insert(const QString& aktivnost, const QString& opis);
-
-    // The program's instance, for subsystems that log without a reference;
-    // set by whoever builds the data modules.
-    static Dm7Shell* instance();
-    static void setInstance(Dm7Shell* dm7);
 
 private:
     data::Connection& m_conn;

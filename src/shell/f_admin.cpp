@@ -28,7 +28,7 @@ const QList<QPair<QString, QString>>& fiscalDeviceKinds()
     return kinds;
 }
 
-Tf_admin::Tf_admin(QWidget* parent) : ui::Form(parent)
+Tf_admin::Tf_admin(Dm1Shell& dm, QWidget* parent) : ui::Form(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("f_admin"));
     setCaption(QStringLiteral("Administrations"));
@@ -44,7 +44,7 @@ Tf_admin::Tf_admin(QWidget* parent) : ui::Form(parent)
     Qcomp->beforeInsert = [](data::Dataset& ds) { ds.abortSilently(); };
     Qcomp->beforeDelete = [](data::Dataset& ds) { ds.abortSilently(); };
     Qcomp->beforePost = [](data::Dataset&) {
-        if (!dm1().actingRights().isAdministrator())
+        if (!m_dm.actingRights().isAdministrator())
             throw RightsError(QStringLiteral("Немате овластување за промена"));
     };
     DQcomp = new data::DataSource(Qcomp, this);
@@ -92,7 +92,7 @@ Tf_admin::~Tf_admin()
 void Tf_admin::FormShow()
 {
     Qcomp->close();
-    Qcomp->setParam(QStringLiteral("knig"), dm1().sessionView().knig);
+    Qcomp->setParam(QStringLiteral("knig"), m_dm.scope().knig);
     Qcomp->open();
     translate();
 }

@@ -12,13 +12,15 @@
 
 namespace kovra::shell {
 
+class Dm1Shell;
+
 // The fiscal device kinds of vidfisk, as the window's legend lists them.
 const QList<QPair<QString, QString>>& fiscalDeviceKinds();
 
 class Tf_admin : public ui::Form {
     Q_OBJECT
 public:
-    explicit Tf_admin(QWidget* parent = nullptr);
+    explicit Tf_admin(Dm1Shell& dm, QWidget* parent = nullptr);
     ~Tf_admin() override;
 
     data::Query* Qcomp = nullptr;
@@ -30,6 +32,9 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
+
+private:
+    Dm1Shell& m_dm;
 };
 
 extern Tf_admin* f_admin;

@@ -58,8 +58,8 @@ QString reportsDir()
                                             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports")));
 }
 
-Tf_aktivni::Tf_aktivni(QWidget* parent, Dm1Clients* clients)
-    : ui::DialogForm(parent), m_clients(clients ? *clients : dm1Clients()), m_rows(kPrintFields),
+Tf_aktivni::Tf_aktivni(Dm1Shell& dm, Dm1Clients& clients, QWidget* parent)
+    : ui::DialogForm(parent), m_dm(dm), m_clients(clients), m_rows(kPrintFields),
       m_office(kOfficeFields)
 {
     setObjectName(QStringLiteral("f_aktivni"));
@@ -69,14 +69,15 @@ Tf_aktivni::Tf_aktivni(QWidget* parent, Dm1Clients* clients)
     resize(1200, 680);
     if (!f_aktivni)
         f_aktivni = this;
+}
 
-    if (Glaven0) {
-        auto open = [this] { openFromMenu(); };
-        Glaven0->addMenuItem(Glaven0->Postavenosti1, "AktivniKlienti1", QStringLiteral("Активни клиенти во тековна година"),
-                             open, this);
-        Glaven0->addMenuItem(Glaven0->menu_glaven, "DodajKlient1",
-                             QStringLiteral("Додај постоечки клиент во тековна година"), open, this);
-    }
+void Tf_aktivni::installMenuItems(TGlaven0& main)
+{
+    auto open = [this] { openFromMenu(); };
+    main.addMenuItem(main.Postavenosti1, "AktivniKlienti1", QStringLiteral("Активни клиенти во тековна година"), open,
+                     this);
+    main.addMenuItem(main.menu_glaven, "DodajKlient1", QStringLiteral("Додај постоечки клиент во тековна година"), open,
+                     this);
 }
 
 Tf_aktivni::~Tf_aktivni()
@@ -191,7 +192,7 @@ void Tf_aktivni::buildLayout()
 
 void Tf_aktivni::setDatesToday()
 {
-    const QString today = dm1().clock().date().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString today = m_dm.clock().date().toString(QStringLiteral("dd/MM/yyyy"));
     MaskEdit1->setText(today);
     MaskEdit2->setText(today);
 }
@@ -262,7 +263,7 @@ void Tf_aktivni::DBGrid1CellClick(int col)
 void Tf_aktivni::fillOffice()
 {
     m_office.clear();
-    const int own = dm1().Qcomp.fieldByName(QStringLiteral("client"))->asInteger();
+    const int own = m_dm.Qcomp.fieldByName(QStringLiteral("client"))->asInteger();
     data::Query& all = m_clients.Qclients2;
     if (!all.locate(QStringLiteral("client"), own))
         return;
@@ -278,16 +279,16 @@ void Tf_aktivni::fillRows(Agreement a)
         return;
     data::Query& all = m_clients.Qclients2;
     all.close();
-    all.setParam(QStringLiteral("knig"), dm1().Qcomp.fieldByName(QStringLiteral("KNIG"))->asInteger());
+    all.setParam(QStringLiteral("knig"), m_dm.Qcomp.fieldByName(QStringLiteral("KNIG"))->asInteger());
     all.open();
     fillOffice();
 
-    const int own = dm1().Qcomp.fieldByName(QStringLiteral("client"))->asInteger();
+    const int own = m_dm.Qcomp.fieldByName(QStringLiteral("client"))->asInteger();
     const bool withOwn = a == Agreement::SmetkovodstveniUslugi || a == Agreement::OvlastuvanjeAvrm;
     const int clientField = act.fieldByName(QStringLiteral("client"))->index();
     const int first = CheckBox2->isChecked() ? act.currentRow() : 0;
     const int last = CheckBox2->isChecked() ? act.currentRow() : act.recordCount() - 1;
-    const QString today = dm1().clock().date().toString(QStringLiteral("dd-MM-yyyy"));
+    const QString today = m_dm.clock().date().toString(QStringLiteral("dd-MM-yyyy"));
     for (int row = first; row <= last; ++row) {
         const int client = act.valueAt(row, clientField).toInt();
         if (!withOwn && client == own)
@@ -340,7 +341,7 @@ report::PreparedReport Tf_aktivni::prepareAgreement(Agreement a)
     report::Report rep = report::Report::fromFile(QDir(reportsDir()).filePath(QStringLiteral("shell/") + name + ".xml"));
     rep.bind(QStringLiteral("pecati"), &m_rows);
     rep.bind(QStringLiteral("biro"), &m_office);
-    rep.setVariable(QStringLiteral("godina"), dm1().Qcomp.fieldByName(QStringLiteral("godina"))->asInteger());
+    rep.setVariable(QStringLiteral("godina"), m_dm.Qcomp.fieldByName(QStringLiteral("godina"))->asInteger());
     if (Glaven0 && Glaven0->translation)
         rep.setTranslator(Glaven0->translation->izberi_jazik3(name));
     return rep.prepare();

@@ -20,6 +20,8 @@ class QPushButton;
 namespace kovra::shell {
 
 class Dm1Clients;
+class Dm1Shell;
+class TGlaven0;
 
 enum class Agreement {
     ObrabotkaPodatoci,      // "Договори за обработка на податоци"
@@ -37,8 +39,10 @@ QString reportsDir();
 class Tf_aktivni : public ui::DialogForm {
     Q_OBJECT
 public:
-    explicit Tf_aktivni(QWidget* parent = nullptr, Dm1Clients* clients = nullptr);
+    Tf_aktivni(Dm1Shell& dm, Dm1Clients& clients, QWidget* parent = nullptr);
     ~Tf_aktivni() override;
+    // Its items in the main window's menus; they leave with the window.
+    void installMenuItems(TGlaven0& main);
 
     ui::DBGrid* DBGrid1 = nullptr;       // active clients of the year
     ui::DBGrid* DBGrid2 = nullptr;       // all clients
@@ -93,6 +97,7 @@ private:
     void fillRows(Agreement a);
     void fillOffice();
 
+    Dm1Shell& m_dm;
     Dm1Clients& m_clients;
     report::MemorySource m_rows;
     report::ScratchRow m_office;

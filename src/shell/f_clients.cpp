@@ -198,8 +198,8 @@ const std::vector<ClientOption>& clientOptions()
 
 // ------------------------------------------------------------------ window
 
-Tf_clients::Tf_clients(QWidget* parent, Dm1Clients* clients)
-    : ui::DialogForm(parent), m_clients(clients ? *clients : dm1Clients())
+Tf_clients::Tf_clients(Dm1Shell& dm, Dm1Clients& clients, QWidget* parent)
+    : ui::DialogForm(parent), m_dm(dm), m_clients(clients)
 {
     setObjectName(QStringLiteral("f_clients"));
     setCaption(QStringLiteral("Clients"));
@@ -208,13 +208,15 @@ Tf_clients::Tf_clients(QWidget* parent, Dm1Clients* clients)
     resize(1150, 720);
     if (!f_clients)
         f_clients = this;
+}
 
+void Tf_clients::installMenuItems(TGlaven0& main)
+{
     // "Табели" / "Клиенти" of the main window: administrators only.
-    if (Glaven0)
-        Glaven0->addMenuItem(Glaven0->Tabeli1, "Klienti1", QStringLiteral("Клиенти"), [this] {
-            if (Glaven0->requireAdministrator())
-                showModal();
-        }, this);
+    main.addMenuItem(main.Tabeli1, "Klienti1", QStringLiteral("Клиенти"), [this, &main] {
+        if (main.requireAdministrator())
+            showModal();
+    }, this);
 }
 
 Tf_clients::~Tf_clients()
@@ -447,8 +449,7 @@ void Tf_clients::FormShow()
     m_clients.mozePromeni = CheckBox1->isChecked();
     if (!m_clients.Qovlasteni.isActive() && m_clients.Qclients.isActive())
         m_clients.Qovlasteni.open();
-    if (m_clients.partners.prepareRegister)
-        m_clients.partners.prepareRegister();
+    m_clients.registerOpening();
     translate();
     showColour();
 }
@@ -456,7 +457,7 @@ void Tf_clients::FormShow()
 void Tf_clients::FormClose()
 {
     data::Query& q = m_clients.Qclients;
-    if (Glaven0 && Glaven0->aktuelnakonekcija && q.isActive() && !q.isEmpty() && dm1().Qcomp.isActive()) {
+    if (Glaven0 && Glaven0->aktuelnakonekcija && q.isActive() && !q.isEmpty() && m_dm.Qcomp.isActive()) {
         if (CheckBox1->isChecked())
             q.checkBrowseMode();
         Glaven0->returnToSessionClient(m_clients);

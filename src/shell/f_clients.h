@@ -22,6 +22,8 @@ class QTabWidget;
 namespace kovra::shell {
 
 class Dm1Clients;
+class Dm1Shell;
+class TGlaven0;
 
 // Pictures of the grids' 0/1 columns: [0] off, [1] on.
 QList<QIcon> activeIcons();
@@ -41,8 +43,10 @@ class Tf_clients : public ui::DialogForm {
     Q_OBJECT
 public:
     // Works on `clients` (DM1's client part when null).
-    explicit Tf_clients(QWidget* parent = nullptr, Dm1Clients* clients = nullptr);
+    Tf_clients(Dm1Shell& dm, Dm1Clients& clients, QWidget* parent = nullptr);
     ~Tf_clients() override;
+    // Its items in the main window's menus; they leave with the window.
+    void installMenuItems(TGlaven0& main);
 
     QLabel* Label1 = nullptr;          // title "Клиенти": shows the number box
     QLineEdit* Edit1 = nullptr;        // number of the next new client
@@ -97,6 +101,7 @@ private:
     void showColour();
     void setColour(int colour);
 
+    Dm1Shell& m_dm;
     Dm1Clients& m_clients;
     QHash<QString, ui::DBEdit*> m_edits;
     QHash<QString, ui::DBCheckBox*> m_options;

@@ -40,7 +40,7 @@ void ClickLabel::mousePressEvent(QMouseEvent* e)
     emit clicked();
 }
 
-TF_conn2::TF_conn2(QWidget* parent) : ui::DialogForm(parent)
+TF_conn2::TF_conn2(Dm1Shell& dm, QWidget* parent) : ui::DialogForm(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("F_conn2"));
     setCaption(QStringLiteral("Конекција со сервер"));
@@ -96,7 +96,7 @@ void TF_conn2::FormActivate()
     Edit1->setFocus();
     Glaven0->serveri();
     Glaven0->pref_server(2);
-    dm1().prvakonn = true;
+    m_dm.prvakonn = true;
     if (Glaven0->directconect) {
         Edit1->setEnabled(true);
         Edit1->clear();
@@ -136,7 +136,7 @@ void TF_conn2::refuse(const QString& message)
 
 void TF_conn2::conect_MyCon()
 {
-    Dm1Shell& dm = dm1();
+    Dm1Shell& dm = m_dm;
     data::Connection& conn = data::Connection::main();
     conn.close();
     // User, password, socket and schema stay those of the installation.
@@ -194,7 +194,7 @@ void TF_conn2::Timer1Timer()
     // A refused tenant has told the program to stop: no session record.
     if (terminationRequested())
         return;
-    Dm1Shell& dm = dm1();
+    Dm1Shell& dm = m_dm;
     dm.openQcomp(diskserial + Glaven0->complus.trimmed(), Glaven0->knig0);
     if (dm.Qcomp.isEmpty()) {
         data::Query& q = dm.Qcomp;
@@ -224,7 +224,7 @@ void TF_conn2::FormClose()
         terminateProgram();
         return;
     }
-    Dm1Shell& dm = dm1();
+    Dm1Shell& dm = m_dm;
     const int knig = dm.Qcomp.isActive() && !dm.Qcomp.isEmpty()
         ? dm.Qcomp.fieldByName(QStringLiteral("KNIG"))->asInteger()
         : 0;

@@ -12,6 +12,8 @@
 
 namespace kovra::shell {
 
+class Dm1Shell;
+
 // A label that reacts to a click, as the channel chooser does.
 class ClickLabel : public QLabel {
     Q_OBJECT
@@ -26,7 +28,7 @@ protected:
 class TF_conn2 : public ui::DialogForm {
     Q_OBJECT
 public:
-    explicit TF_conn2(QWidget* parent = nullptr);
+    explicit TF_conn2(Dm1Shell& dm, QWidget* parent = nullptr);
     ~TF_conn2() override;
 
     QLabel* Label1 = nullptr;
@@ -54,6 +56,7 @@ public:
 
 private:
     void refuse(const QString& message);
+    Dm1Shell& m_dm;
 };
 
 extern TF_conn2* F_conn2;

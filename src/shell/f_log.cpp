@@ -20,20 +20,17 @@ data::Query* readOnly(QObject* owner, const char* name, const QStringList& sql)
 
 // The operator's and the client's names, looked up in DM1's lists as they
 // stand (either may be closed or absent).
-void addNames(data::Query* q, bool withClient)
+void addNames(Dm1Shell& dm, data::Query* q, bool withClient)
 {
     q->addCalculatedField(QStringLiteral("user_ime"), data::FieldType::String, 45);
     if (withClient)
         q->addCalculatedField(QStringLiteral("cl_ime"), data::FieldType::String, 45);
-    q->onCalcFields = [withClient](data::Dataset& ds) {
-        if (!hasDm1())
-            return;
-        Dm1Shell& dm = dm1();
+    q->onCalcFields = [&dm, withClient](data::Dataset& ds) {
         const QString user = ds.fieldByName(QStringLiteral("user_id"))->asString();
         if (dm.Qusers.isActive())
             ds.fieldByName(QStringLiteral("user_ime"))
                 ->setAsString(dm.Qusers.lookup(QStringLiteral("user_id"), user, QStringLiteral("user_ime")).toString());
-        data::Dataset* clients = dm.links().Qclients;
+        data::Dataset* clients = dm.clientList();
         if (withClient && clients && clients->isActive())
             ds.fieldByName(QStringLiteral("cl_ime"))
                 ->setAsString(clients->lookup(QStringLiteral("client"), ds.fieldByName(QStringLiteral("client"))->asInteger(),
@@ -44,7 +41,7 @@ void addNames(data::Query* q, bool withClient)
 
 } // namespace
 
-Tf_log::Tf_log(QWidget* parent) : ui::Form(parent)
+Tf_log::Tf_log(Dm1Shell& dm, QWidget* parent) : ui::Form(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("f_log"));
     setCaption(QStringLiteral("ЛОГ на активности"));
@@ -52,11 +49,11 @@ Tf_log::Tf_log(QWidget* parent) : ui::Form(parent)
     Qlog_1 = readOnly(this, "Qlog_1", {QStringLiteral("select * from log_file"),
                                        QStringLiteral("where (knig=:knig) and (client=:client) and (godina=:godina)"),
                                        QStringLiteral("order by data,vreme")});
-    addNames(Qlog_1, false);
+    addNames(m_dm, Qlog_1, false);
     Qlog_2 = readOnly(this, "Qlog_2", {QStringLiteral("select knig,god2,user_id from log_file"),
                                        QStringLiteral("where (knig=:knig) and (god2=:godina)"),
                                        QStringLiteral("group by knig,god2,user_id"), QStringLiteral("order by user_id")});
-    addNames(Qlog_2, false);
+    addNames(m_dm, Qlog_2, false);
     Qlog_3 = readOnly(this, "Qlog_3", {QStringLiteral("select knig,god2,user_id,data,comp_name,comp_id from log_file"),
                                        QStringLiteral("where (knig=:knig) and (god2=:god2) and (user_id=:user_id)"),
                                        QStringLiteral("group by knig,god2,user_id,data,comp_name,comp_id"),
@@ -66,7 +63,7 @@ Tf_log::Tf_log(QWidget* parent) : ui::Form(parent)
                                        QStringLiteral("where (knig=:knig) and (god2=:god2) and (user_id=:user_id) "
                                                       "and (comp_id=:comp_id) and (data=:data)"),
                                        QStringLiteral("order by data,vreme")});
-    addNames(Qlog_4, true);
+    addNames(m_dm, Qlog_4, true);
     DQlog_1 = new data::DataSource(Qlog_1, this);
     DQlog_2 = new data::DataSource(Qlog_2, this);
     DQlog_3 = new data::DataSource(Qlog_3, this);
@@ -133,7 +130,7 @@ Tf_log::~Tf_log()
 
 void Tf_log::FormShow()
 {
-    const SessionView s = dm1().sessionView();
+    const data::Session s = m_dm.scope();
     for (data::Query* q : {Qlog_4, Qlog_3, Qlog_2, Qlog_1})
         q->close();
     Qlog_1->setParam(QStringLiteral("knig"), s.knig);

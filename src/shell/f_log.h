@@ -10,10 +10,12 @@
 
 namespace kovra::shell {
 
+class Dm1Shell;
+
 class Tf_log : public ui::Form {
     Q_OBJECT
 public:
-    explicit Tf_log(QWidget* parent = nullptr);
+    explicit Tf_log(Dm1Shell& dm, QWidget* parent = nullptr);
     ~Tf_log() override;
 
     data::Query* Qlog_1 = nullptr;   // client and year
@@ -34,6 +36,9 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
+
+private:
+    Dm1Shell& m_dm;
 };
 
 extern Tf_log* f_log;

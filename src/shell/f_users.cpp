@@ -68,11 +68,11 @@ const QList<RightColumn>& rightCaptions()
     return list;
 }
 
-TF_users::TF_users(QWidget* parent) : ui::Form(parent)
+TF_users::TF_users(Dm1Shell& dm, QWidget* parent) : ui::Form(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("F_users"));
     setCaption(QStringLiteral("Operators"));
-    Dm1Shell& dm = dm1();
+    Dm1Shell& dm = m_dm;
 
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&dm.DQusers);
@@ -148,13 +148,13 @@ TF_users::~TF_users()
 
 QString TF_users::currentUser() const
 {
-    const data::Query& q = dm1().Qusers;
+    const data::Query& q = m_dm.Qusers;
     return q.isActive() && !q.isEmpty() ? q.fieldByName(QStringLiteral("user_id"))->asString() : QString();
 }
 
 void TF_users::FormShow()
 {
-    Dm1Shell& dm = dm1();
+    Dm1Shell& dm = m_dm;
     if (!dm.Qusers.isActive())
         dm.reopenOperators(true, QString());
     else if (!dm.QGrupausers.isActive())
@@ -169,9 +169,9 @@ void TF_users::FormShow()
 
 void TF_users::FormClose()
 {
-    Dm1Shell& dm = dm1();
+    Dm1Shell& dm = m_dm;
     if (dm.Qusers.isActive())
-        dm.Qusers.locate(QStringLiteral("user_id"), dm.sessionView().userId);
+        dm.Qusers.locate(QStringLiteral("user_id"), dm.scope().userId);
     if (Glaven0)
         Glaven0->rightsChanged();
 }
@@ -181,7 +181,7 @@ void TF_users::Button1Click()
     const std::optional<QString> code = ui::dialogs().input(QStringLiteral("Нов оператор"), QStringLiteral("Шифра (до 5 знаци)"));
     if (!code || code->trimmed().isEmpty())
         return;
-    data::Query& q = dm1().Qusers;
+    data::Query& q = m_dm.Qusers;
     q.append();
     q.fieldByName(QStringLiteral("user_id"))->setAsString(code->trimmed().left(5));
     q.fieldByName(QStringLiteral("user_ime"))->setAsString(code->trimmed());
@@ -193,11 +193,11 @@ void TF_users::Button2Click()
     const QString user = currentUser();
     if (user.isEmpty() || !f_pwd)
         return;
-    Dm1Shell& dm = dm1();
+    Dm1Shell& dm = m_dm;
     // Another operator's password is the administrator's to set.
-    if (user != dm.sessionView().userId && !dm.actingRights().isAdministrator())
+    if (user != dm.scope().userId && !dm.actingRights().isAdministrator())
         throw RightsError(QStringLiteral("Немате овластување за промена"));
-    Operators ops(dm.Qusers.connection(), dm.sessionView().knig);
+    Operators ops(dm.Qusers.connection(), dm.scope().knig);
     f_pwd->startChange(ops, user, dm.Qusers.fieldByName(QStringLiteral("user_ime"))->asString());
     f_pwd->showModal();
     dm.Qusers.refresh();
@@ -208,11 +208,11 @@ void TF_users::Button3Click()
     const QString user = currentUser();
     if (user.isEmpty())
         return;
-    Dm1Shell& dm = dm1();
+    Dm1Shell& dm = m_dm;
     if (ui::dialogs().question(QStringLiteral("Да се избрише лозинката на операторот ") + user + QStringLiteral(" ?"))
         != ui::Answer::Yes)
         return;
-    Operators(dm.Qusers.connection(), dm.sessionView().knig).clearPassword(dm.actingRights(), user);
+    Operators(dm.Qusers.connection(), dm.scope().knig).clearPassword(dm.actingRights(), user);
     dm.Qusers.refresh();
 }
 
@@ -221,7 +221,7 @@ void TF_users::Button4Click()
     const std::optional<QString> code = ui::dialogs().input(QStringLiteral("Нова група"), QStringLiteral("Група (до 5 знаци)"));
     if (!code || code->trimmed().isEmpty())
         return;
-    data::Query& q = dm1().QGrupausers;
+    data::Query& q = m_dm.QGrupausers;
     q.append();
     q.fieldByName(QStringLiteral("grupaus5"))->setAsString(code->trimmed().left(5));
     q.post();
@@ -232,8 +232,8 @@ void TF_users::Button5Click()
     const QString user = currentUser();
     if (user.isEmpty() || Edit1->text().trimmed().isEmpty())
         return;
-    Dm1Shell& dm = dm1();
-    Operators(dm.Qusers.connection(), dm.sessionView().knig)
+    Dm1Shell& dm = m_dm;
+    Operators(dm.Qusers.connection(), dm.scope().knig)
         .changeDocumentOwner(dm.actingRights(), user, Edit1->text().trimmed());
 }
 

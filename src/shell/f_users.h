@@ -13,6 +13,8 @@
 
 namespace kovra::shell {
 
+class Dm1Shell;
+
 // The right columns as the window shows them, with the area's caption and
 // whether the column lets the operator change (true) or only view.
 struct RightColumn {
@@ -25,7 +27,7 @@ const QList<RightColumn>& rightCaptions();
 class TF_users : public ui::Form {
     Q_OBJECT
 public:
-    explicit TF_users(QWidget* parent = nullptr);
+    explicit TF_users(Dm1Shell& dm, QWidget* parent = nullptr);
     ~TF_users() override;
 
     ui::DBGrid* DBGrid1 = nullptr;     // operators
@@ -52,6 +54,7 @@ protected:
 
 private:
     QString currentUser() const;
+    Dm1Shell& m_dm;
 };
 
 extern TF_users* F_users;

@@ -60,11 +60,6 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(1000);
 
-    m_notes = std::make_unique<Notifications>(data::Connection::main(),
-                                              [] { return hasDm1() ? dm1().sessionView() : SessionView{}; });
-    m_poller = std::make_unique<NotePoller>(*m_notes);
-    m_poller->addIndicator([this](int unread) { showUnread(unread); });
-
     // Shift+F1 in any window keeps a picture of it for a help-desk ticket.
     ui::Form::helpRequest = [](ui::Form& form) {
         if (!Glaven0)
@@ -184,8 +179,8 @@ QString TGlaven0::comp_id() const
 
 void TGlaven0::comp0()
 {
-    if (hasDm1())
-        dm1().closeSessionRecord();
+    if (m_dm)
+        m_dm->closeSessionRecord();
 }
 
 QDateTime TGlaven0::servertime() { return dm1().serverTime(); }

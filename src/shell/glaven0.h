@@ -4,6 +4,7 @@
 // calls. The module buttons and menus are laid out at login.
 
 #include "data/datamodule.h"
+#include "shell/glaven_buttons.h"
 #include "shell/login.h"
 #include "shell/notifications.h"
 #include "shell/operators.h"
@@ -34,6 +35,7 @@ namespace kovra::shell {
 
 class ClickLabel;
 class Dm1Clients;
+class Dm1Shell;
 class Translation;
 
 class TGlaven0 : public ui::Form, public SessionStartHost {
@@ -93,7 +95,7 @@ public:
     void rightsChanged();
 
     // SessionStartHost
-    SessionView session() override;
+    data::Session session() override;
     QString workstationGroup() override;
     QDateTime serverTime() override { return servertime(); }
     void resetPostCounters() override;
@@ -194,18 +196,14 @@ public:
     // Form and message translation; set by whoever creates it.
     Translation* translation = nullptr;
 
+    // The session record the window works on (DM1's shell part); once,
+    // when every data module exists.
+    void attachDataModules(Dm1Shell& dm);
     // Binds the window to DM1's session record and client lists.
     void attachSession(Dm1Clients& clients);
     // Login steps of the main window: rights, client groups, the lists, the
     // client the workstation last worked on; then the activation.
     void prepareClients(const QString& userId, const OperatorRights& rights, const QString& grcl2, int samo);
-
-    // The session's tenant, client, year, language and key strings.
-    data::SessionScope sessionScope() const;
-    // Activation steps that modules add; they run after the session
-    // datasets reopened, in order, with the `pipi` flag of the activation.
-    static void addActivationStep(std::function<void(bool pipi)> step);
-    static void clearActivationSteps();
 
     void aktiviraj_1();
     // After the client register or the active-clients window: both client
@@ -228,6 +226,9 @@ public:
     void FLB3Click();
     // A module button: the client switch first, then the module's launch.
     void moduleButtonClick(const QString& button);
+    // A module's button: it appears when its rule shows it; the same button
+    // added again replaces the earlier launch.
+    void addModule(ModuleLauncher launcher);
     QPushButton* moduleButton(const QString& name) const;
     int layoutHeight() const { return m_layoutHeight; }
 
@@ -245,7 +246,10 @@ private:
     void colourYearLabel();
     void postComp(const std::function<void()>& change);
     int m_layoutHeight = 580;
+    Dm1Shell& dm1() const;
+    Dm1Shell* m_dm = nullptr;
     Dm1Clients* m_clients = nullptr;
+    std::vector<ModuleLauncher> m_modules;
     QVBoxLayout* m_buttonLayout = nullptr;
     QString m_searchKey;
 

@@ -14,19 +14,31 @@
 
 namespace kovra::shell {
 
+Dm1Shell& TGlaven0::dm1() const
+{
+    if (!m_dm)
+        throw core::KovraError(QStringLiteral("The main window has no data modules"));
+    return *m_dm;
+}
+
+void TGlaven0::attachDataModules(Dm1Shell& dm)
+{
+    m_dm = &dm;
+    m_notes = std::make_unique<Notifications>(data::Connection::main(), [&dm] { return dm.scope(); });
+    m_poller = std::make_unique<NotePoller>(*m_notes);
+    m_poller->addIndicator([this](int unread) { showUnread(unread); });
+}
+
 void TGlaven0::prepareSession()
 {
     if (m_sessionStart)
         return;
-    Dm7Shell* log = Dm7Shell::instance();
-    if (!log)
-        throw core::KovraError(QStringLiteral("DM7 has not been created"));
     data::Connection& conn = data::Connection::main();
     Dm1Shell& dm = dm1();
-    m_translation = std::make_unique<Translation>(conn, [&dm] { return dm.sessionView(); });
+    m_translation = std::make_unique<Translation>(conn, [&dm] { return dm.scope(); });
     m_translation->installHooks();
     translation = m_translation.get();
-    m_sessionStart = std::make_unique<SessionStart>(*Timer2, *this, conn, *log, *m_poller,
+    m_sessionStart = std::make_unique<SessionStart>(*Timer2, *this, conn, dm.log, *m_poller,
                                                     [&dm] { return dm.clock(); });
     connect(m_sessionStart.get(), &SessionStart::collectionModeChanged, this,
             [this](bool on) { m_translation->setCollectionMode(on); });
@@ -44,7 +56,7 @@ void TGlaven0::showUnread(int unread)
     }
 }
 
-SessionView TGlaven0::session() { return dm1().sessionView(); }
+data::Session TGlaven0::session() { return dm1().scope(); }
 
 QString TGlaven0::workstationGroup()
 {
@@ -133,7 +145,7 @@ void TGlaven0::prepareMainWindow(const QString& userId)
 {
     Dm1Shell& dm = dm1();
     dm.reopenOperatorLists(userId);
-    prava = Operators(dm.Qusers.connection(), dm.sessionView().knig).rightsOf(userId);
+    prava = Operators(dm.Qusers.connection(), dm.scope().knig).rightsOf(userId);
 }
 
 void TGlaven0::translateMainWindow() { translate(); }

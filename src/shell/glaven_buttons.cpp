@@ -21,12 +21,6 @@ Rule rule(const char* name, const char* caption, bool left,
     return Rule{QLatin1String(name), QString::fromUtf8(caption), left, sharesRow, std::move(shown)};
 }
 
-std::vector<ModuleLauncher>& modules()
-{
-    static std::vector<ModuleLauncher> list;
-    return list;
-}
-
 } // namespace
 
 const std::vector<ModuleButtonRule>& moduleButtonRules()
@@ -87,29 +81,6 @@ ButtonLayout layoutModuleButtons(const OperatorRights& rights, const ClientFlag&
     }
     out.windowHeight = std::max(top + 80, 580);
     return out;
-}
-
-void registerModule(ModuleLauncher launcher)
-{
-    unregisterModule(launcher.button);
-    modules().push_back(std::move(launcher));
-}
-
-void unregisterModule(const QString& button)
-{
-    auto& list = modules();
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const ModuleLauncher& m) { return m.button == button; }),
-               list.end());
-}
-
-const std::vector<ModuleLauncher>& registeredModules() { return modules(); }
-
-QSet<QString> registeredModuleButtons()
-{
-    QSet<QString> names;
-    for (const ModuleLauncher& m : modules())
-        names.insert(m.button);
-    return names;
 }
 
 } // namespace kovra::shell

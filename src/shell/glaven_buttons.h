@@ -54,10 +54,5 @@ struct ModuleLauncher {
     bool switchClient = true;
 };
 
-// Modules register themselves when their windows are created.
-void registerModule(ModuleLauncher launcher);
-void unregisterModule(const QString& button);
-const std::vector<ModuleLauncher>& registeredModules();
-QSet<QString> registeredModuleButtons();
 
 } // namespace kovra::shell

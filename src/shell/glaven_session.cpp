@@ -63,12 +63,6 @@ private:
     std::function<void()> m_handler;
 };
 
-std::vector<std::function<void(bool)>>& activationSteps()
-{
-    static std::vector<std::function<void(bool)>> steps;
-    return steps;
-}
-
 // Module windows closed before the session record when the program ends.
 const QStringList& moduleWindows()
 {
@@ -223,10 +217,10 @@ void TGlaven0::buildMenus()
     });
     addMenuItem(Postavenosti1, "Lozinka1", QStringLiteral("Промена на лозинка на оператор"), [] {
         Dm1Shell& dm = dm1();
-        const QString userId = dm.sessionView().userId;
+        const QString userId = dm.scope().userId;
         if (!f_pwd || userId.isEmpty())
             return;
-        Operators ops(dm.Qusers.connection(), dm.sessionView().knig);
+        Operators ops(dm.Qusers.connection(), dm.scope().knig);
         f_pwd->startChange(ops, userId, dm.Qusers.lookup(QStringLiteral("user_id"), userId, QStringLiteral("user_ime")).toString());
         f_pwd->showModal();
     });
@@ -278,10 +272,6 @@ void TGlaven0::attachSession(Dm1Clients& clients)
 {
     m_clients = &clients;
     Dm1Shell& dm = dm1();
-    Dm1Shell::Links links = dm.links();
-    links.Qclients = &clients.Qclients;
-    links.Qaktivni = &clients.Qaktivni;
-    dm.setLinks(links);
     clients.liveServer = [this] { return aktuelnakonekcija; };
     dm.yearLabelColour = [this](bool) { colourYearLabel(); };
 
@@ -324,25 +314,6 @@ void TGlaven0::postComp(const std::function<void()>& change)
     comp.post();
 }
 
-data::SessionScope TGlaven0::sessionScope() const
-{
-    data::SessionScope s;
-    const data::Query& comp = dm1().Qcomp;
-    if (!comp.isActive() || comp.isEmpty())
-        return s;
-    s.knig = comp.fieldByName(QStringLiteral("KNIG"))->asInteger();
-    s.client = comp.fieldByName(QStringLiteral("client"))->asInteger();
-    s.godina = comp.fieldByName(QStringLiteral("godina"))->asInteger();
-    s.lng = comp.fieldByName(QStringLiteral("lng"))->asString();
-    for (const QString& name : comp.fieldNames())
-        s.extra.insert(name.toLower(), comp.fieldByName(name)->value());
-    return s;
-}
-
-void TGlaven0::addActivationStep(std::function<void(bool)> step) { activationSteps().push_back(std::move(step)); }
-
-void TGlaven0::clearActivationSteps() { activationSteps().clear(); }
-
 void TGlaven0::colourYearLabel()
 {
     const data::Query& comp = dm1().Qcomp;
@@ -373,7 +344,7 @@ void TGlaven0::prepareClients(const QString&, const OperatorRights& rights, cons
     data::Query& comp = dm1().Qcomp;
     prava = rights;
     samoclient = samo;
-    const data::SessionScope scope = sessionScope();
+    const data::Session scope = dm1().scope();
     c.setClientGroups(grcl2);
     c.setNamePattern(QString());
     c.Qclients.close();
@@ -427,20 +398,20 @@ void TGlaven0::aktiviraj_1()
         dm.Qgod.locate(QStringLiteral("godina"), comp.fieldByName(QStringLiteral("godina"))->asInteger());
 
     // The datasets of every data module follow the new scope.
-    data::DataModule::reopenSessionDatasets(sessionScope());
+    dm.activation.reopenDatasets(dm.session());
     if (c.Qclients.isActive())
         c.Qclients.locate(QStringLiteral("client"), client);
     if (c.Qaktivni.isActive())
         c.Qaktivni.locate(QStringLiteral("client"), client);
 
-    if (prava.mayView(QStringLiteral("f01"), QStringLiteral("r01")) && c.Qgkniga3 && c.Mkngr) {
-        data::Query& sub3 = *c.Qgkniga3;
+    if (prava.mayView(QStringLiteral("f01"), QStringLiteral("r01"))) {
+        data::Query& sub3 = c.Qgkniga3;
         if (!sub3.isActive()) {
             sub3.setParam(QStringLiteral("knig"), comp.fieldByName(QStringLiteral("KNIG"))->asInteger());
             sub3.setParam(QStringLiteral("grupa_kn"), comp.fieldByName(QStringLiteral("grupa_kn"))->asInteger());
             sub3.open();
         }
-        if (c.Mkngr->recordCount() != 10 || sub3.isEmpty())
+        if (c.Mkngr.recordCount() != 10 || sub3.isEmpty())
             init_kngrupi();
         const QString sub = comp.fieldByName(QStringLiteral("podgrupa_kn"))->asString();
         sub3.locate(QStringLiteral("podgrupa_kn"), sub);
@@ -454,8 +425,7 @@ void TGlaven0::aktiviraj_1()
             postComp([&] { comp.fieldByName(QStringLiteral("gr_pl"))->setAsString(grPl); });
         status(QStringLiteral("25%"));
     }
-    for (const auto& step : activationSteps())
-        step(pipi);
+    dm.activation.runActivationSteps(pipi);
     status(QStringLiteral("100%"));
     vidlivost0();
     vidlivost1();
@@ -480,10 +450,8 @@ void TGlaven0::returnToSessionClient(Dm1Clients& clients)
 void TGlaven0::init_kngrupi()
 {
     Dm1Clients& c = *m_clients;
-    if (!c.Qgkniga3 || !c.Mkngr)
-        return;
-    data::Query& sub3 = *c.Qgkniga3;
-    data::MemTable& groups = *c.Mkngr;
+    data::Query& sub3 = c.Qgkniga3;
+    data::MemTable& groups = c.Mkngr;
     data::Query& comp = dm1().Qcomp;
     const int knig = comp.fieldByName(QStringLiteral("KNIG"))->asInteger();
     const int remembered = comp.fieldByName(QStringLiteral("grupa_kn"))->asInteger();
@@ -707,7 +675,12 @@ void TGlaven0::vidlivost0()
 {
     Dm1Clients& c = *m_clients;
     const ClientFlag flag = [&c](const QString& column) { return c.clientFlag(column); };
-    const ButtonLayout layout = layoutModuleButtons(prava, flag, registeredModuleButtons());
+    const ButtonLayout layout = layoutModuleButtons(prava, flag, [this] {
+        QSet<QString> names;
+        for (const ModuleLauncher& m : m_modules)
+            names.insert(m.button);
+        return names;
+    }());
     while (QLayoutItem* item = m_buttonLayout->takeAt(0)) {
         if (QLayout* row = item->layout()) {
             while (QLayoutItem* inner = row->takeAt(0))
@@ -764,9 +737,7 @@ void TGlaven0::vidlivost1()
     applyAdaptation(ctx, windows);
 
     // The current voucher group and subgroup.
-    if (!c.Qgkniga3 || !c.Mkngr)
-        return;
-    data::Query& sub3 = *c.Qgkniga3;
+    data::Query& sub3 = c.Qgkniga3;
     auto openSubgroups = [&] {
         if (sub3.isActive())
             return;
@@ -784,7 +755,7 @@ void TGlaven0::vidlivost1()
         }
     }
     if (!grupi) {
-        c.Mkngr->locate(QStringLiteral("grupa"), 0);
+        c.Mkngr.locate(QStringLiteral("grupa"), 0);
         postComp([&] { comp.fieldByName(QStringLiteral("grupa_kn"))->setAsInteger(0); });
         openSubgroups();
         if (sub3.locate(QStringLiteral("podgrupa_kn"), QStringLiteral("00"))) {
@@ -794,9 +765,15 @@ void TGlaven0::vidlivost1()
     }
 }
 
+void TGlaven0::addModule(ModuleLauncher launcher)
+{
+    std::erase_if(m_modules, [&](const ModuleLauncher& m) { return m.button == launcher.button; });
+    m_modules.push_back(std::move(launcher));
+}
+
 void TGlaven0::moduleButtonClick(const QString& button)
 {
-    for (const ModuleLauncher& m : registeredModules()) {
+    for (const ModuleLauncher& m : m_modules) {
         if (m.button != button)
             continue;
         if (m.switchClient)

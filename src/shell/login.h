@@ -47,7 +47,7 @@ class SessionStartHost {
 public:
     virtual ~SessionStartHost() = default;
 
-    virtual SessionView session() = 0;
+    virtual data::Session session() = 0;
     virtual QString workstationGroup() = 0;               // comp.grus2
     virtual QDateTime serverTime() = 0;                   // servertime
     virtual void resetPostCounters() = 0;                 // FID of DM1, DM2, DM6

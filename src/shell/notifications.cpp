@@ -55,7 +55,7 @@ QString Notifications::sentText(int count)
 
 void Notifications::prati_poraka(const QString& nakoj, const QString& subject, const QString& sodrzina)
 {
-    const SessionView s = m_session();
+    const data::Session s = m_session();
     Qnote_prati.close();
     Qnote_prati.setParam(QStringLiteral("knig"), s.knig);
     Qnote_prati.open();
@@ -83,7 +83,7 @@ int Notifications::send(const QStringList& recipients, const QString& subject, c
 
 int Notifications::unreadCount()
 {
-    const SessionView s = m_session();
+    const data::Session s = m_session();
     Qnote_ima.close();
     Qnote_ima.setParam(QStringLiteral("knig"), s.knig);
     Qnote_ima.setParam(QStringLiteral("user_id"), s.userId);
@@ -95,7 +95,7 @@ int Notifications::unreadCount()
 
 void Notifications::openLists()
 {
-    const SessionView s = m_session();
+    const data::Session s = m_session();
     Qnotes.close();
     Qnotes.setParam(QStringLiteral("knig"), s.knig);
     Qnotes.setParam(QStringLiteral("user_id"), s.userId);

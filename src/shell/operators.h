@@ -4,6 +4,7 @@
 // column lists are applied once for every window and tool.
 
 #include "core/errors.h"
+#include "data/session.h"
 
 #include <QHash>
 #include <QList>
@@ -32,25 +33,7 @@ bool isAdministratorOnly(const QString& column);
 bool isRestriction(const QString& column);
 
 // The rights of one operator as read at login (or of nobody: all 0).
-class OperatorRights {
-public:
-    OperatorRights() = default;
-    explicit OperatorRights(QHash<QString, int> values) : m_values(std::move(values)) {}
-
-    bool has(const QString& column) const { return m_values.value(column.toLower()) == 1; }
-    bool isAdministrator() const { return has(QStringLiteral("f00")); }
-    // May change a module's data: only the f column of the pair counts; a
-    // view-only r right never allows a write.
-    bool mayChange(const QString& fColumn) const { return has(fColumn); }
-    // May look at a module: either column of the pair.
-    bool mayView(const QString& fColumn, const QString& rColumn) const { return has(fColumn) || has(rColumn); }
-    // Terms collection mode (and the makers' boxes): an administrator with
-    // the collection right.
-    bool collectionMode() const { return isAdministrator() && has(QStringLiteral("f_termini")); }
-
-private:
-    QHash<QString, int> m_values;
-};
+using OperatorRights = data::Rights;
 
 struct OperatorRow {
     qint64 idusers = 0;

@@ -137,10 +137,11 @@ public:
     FormOwner& operator=(const FormOwner&) = delete;
     ~FormOwner();
 
-    template <class T>
-    T* create(T*& global, const char* name)
+    // Makes a T from `args` (the data-module parts it works on) and names it.
+    template <class T, class... Args>
+    T* create(T*& global, const char* name, Args&&... args)
     {
-        T* object = new T();
+        T* object = new T(std::forward<Args>(args)...);
         object->setObjectName(QString::fromLatin1(name));
         global = object;
         m_items.push_back({object, [&global] { global = nullptr; }});

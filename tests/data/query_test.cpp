@@ -1,6 +1,7 @@
 // Queries against the test server: parameters, writing, cached updates,
 // master-detail, data modules; memory SQL.
 #include "data/datamodule.h"
+#include "data/session.h"
 #include "data/memtable.h"
 #include "data/query.h"
 #include "data/writestamps.h"
@@ -361,34 +362,37 @@ TEST_F(QueryTest, MasterDetailReloadsAndAppliesBeforeMoving)
 
 TEST_F(QueryTest, SessionDatasetsReopenWithANewScope)
 {
-    DataModule dm1, dm2;
+    SessionHub hub;
     Query heads, lines, closedOne;
     heads.setSql("select * from q_head where kcg=:kcg");
     lines.setSql("select count(*) as n from q_head where kcg=:kcg and nalog=:nalog");
     closedOne.setSql("select * from q_head where kcg=:kcg");
-    auto kcg = [](const SessionScope& s) { return QStringLiteral("%1#%2#%3").arg(s.knig).arg(s.client).arg(s.godina); };
-    dm1.registerSessionDataset(&heads, [&](Query& q, const SessionScope& s) { q.setParam("kcg", kcg(s)); });
-    dm2.registerSessionDataset(&lines, [&](Query& q, const SessionScope& s) {
-        q.setParam("kcg", kcg(s));
-        q.setParam("nalog", s.extra.value("nalog"));
+    hub.followDataset(&heads, [&](Query& q, const Session& s) { q.setParam("kcg", s.kcg()); });
+    hub.followDataset(&lines, [&](Query& q, const Session& s) {
+        q.setParam("kcg", s.kcg());
+        q.setParam("nalog", "10-" + s.podgrupa_kn);
     });
-    dm2.registerSessionDataset(&closedOne, [&](Query& q, const SessionScope& s) { q.setParam("kcg", kcg(s)); });
+    hub.followDataset(&closedOne, [&](Query& q, const Session& s) { q.setParam("kcg", s.kcg()); });
     heads.setParam("kcg", "none");
     lines.setParam("kcg", "none");
     heads.open();
     lines.open();
     EXPECT_EQ(heads.recordCount(), 0);
 
-    SessionScope scope{7, 1, 2024, "1", {{"nalog", "10-0002"}}};
-    DataModule::reopenSessionDatasets(scope);
+    Session scope;
+    scope.knig = 7;
+    scope.client = 1;
+    scope.godina = 2024;
+    scope.podgrupa_kn = "0002";
+    hub.reopenDatasets(scope);
     EXPECT_EQ(heads.recordCount(), 2);
     EXPECT_EQ(lines.fieldByName("n")->asInteger(), 1);
     EXPECT_FALSE(closedOne.isActive());
     EXPECT_EQ(closedOne.paramByName("kcg").asString(), "7#1#2024");
     scope.client = 2;
-    DataModule::reopenSessionDatasets(scope);
+    hub.reopenDatasets(scope);
     EXPECT_EQ(heads.recordCount(), 1);
-    EXPECT_EQ(DataModule::sessionScope().client, 2);
+    EXPECT_EQ(hub.current().client, 2);
 }
 
 TEST(WriteStamps, TheTableAStatementWrites)

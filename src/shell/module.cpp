@@ -1,0 +1,40 @@
+#include "shell/module.h"
+
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "shell/f_admin.h"
+#include "shell/f_aktivni.h"
+#include "shell/f_clients.h"
+#include "shell/f_conn2.h"
+#include "shell/f_log.h"
+#include "shell/f_login.h"
+#include "shell/f_notify.h"
+#include "shell/f_pogresno_vreme.h"
+#include "shell/f_users.h"
+#include "shell/glaven0.h"
+
+namespace kovra::shell {
+
+void ShellModule::declareForms(FormList& forms)
+{
+    forms.add(2, F_conn2, "F_conn2", m_dm);
+    forms.add(3, f_login, "f_login");
+    forms.add(4, f_pwd, "f_pwd");
+    forms.add(6, F_users, "F_users", m_dm);
+    forms.add(7, f_admin, "f_admin", m_dm);
+    forms.add(8, f_clients, "f_clients", m_dm, m_clients);
+    forms.add(9, f_aktivni, "f_aktivni", m_dm, m_clients);
+    forms.add(43, f_notify, "f_notify");
+    forms.add(67, f_pogresno_vreme, "f_pogresno_vreme");
+    forms.add(96, f_log, "f_log", m_dm);
+}
+
+void ShellModule::install(TGlaven0& main)
+{
+    main.attachDataModules(m_dm);
+    main.attachSession(m_clients);
+    f_clients->installMenuItems(main);
+    f_aktivni->installMenuItems(main);
+}
+
+} // namespace kovra::shell
