@@ -9,6 +9,7 @@
 #include "data/schema.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/finansii.h"
+#include "shell/clients.h"
 #include "shell/dm1shell.h"
 
 #include <QApplication>
@@ -29,17 +30,6 @@ double cpuMs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-void oneRow(data::MemTable& t, const QStringList& fields, const QList<int>& values)
-{
-    for (const QString& f : fields)
-        t.addFieldDef(f, data::FieldType::Integer);
-    t.createTable();
-    t.append();
-    for (int i = 0; i < fields.size(); ++i)
-        t.fieldByName(fields[i])->setAsInteger(values.value(i));
-    t.post();
 }
 
 void enterLine(ledger::Dm1Journal& dm, int i)
@@ -97,19 +87,25 @@ int main(int argc, char** argv)
     c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) values"
                           " (1,1,'1#1',0,'1#1#0',''), (1,1,'1#1',5,'1#1#5','Алфа ДОО')"));
 
+    c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupaf) values (1, 1, 'Клиент', 1)"));
+    c.exec(QStringLiteral("insert into aktivni (knig, godina, client) values (1, 2025, 1)"));
+    c.exec(QStringLiteral("insert into users (knig, user_id, user_ime, f01) values (1, 'op1', 'Оператор', 1)"));
+
     shell::Dm1Shell shellPart;
-    shell::setDm1(&shellPart);
+    shell::Dm1Clients clientsPart(shellPart);
     shellPart.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
     shellPart.Qgod.open();
+    shellPart.reopenOperators(true, QString());
+    shellPart.Qusers.locate(QStringLiteral("user_id"), QStringLiteral("op1"));
+    clientsPart.setClientGroups(QString());
+    clientsPart.setNamePattern(QString());
+    clientsPart.Qclients.setParam(QStringLiteral("knig"), 1);
+    clientsPart.Qclients.open();
+    clientsPart.Qaktivni.setParam(QStringLiteral("knig"), 1);
+    clientsPart.Qaktivni.setParam(QStringLiteral("godina"), 2025);
+    clientsPart.Qaktivni.open();
     ledger::Dm1Ledger ledgerPart(&c);
-    ledger::Dm1Journal dm(c, shellPart, ledgerPart);
-    data::MemTable clients, aktivni, users;
-    oneRow(clients, {QStringLiteral("f_otvoreni"), QStringLiteral("autoarhiva"), QStringLiteral("fl12")}, {0, 0, 0});
-    oneRow(aktivni, {QStringLiteral("zk")}, {0});
-    oneRow(users, {QStringLiteral("f01"), QStringLiteral("f08")}, {1, 0});
-    dm.links.Qclients = &clients;
-    dm.links.Qaktivni = &aktivni;
-    dm.links.Qusers = &users;
+    ledger::Dm1Journal dm(c, shellPart, clientsPart, ledgerPart);
     dm.openJournal();
 
     // 1. Lines through the rules, in vouchers of 100 lines as they are typed.
@@ -141,7 +137,7 @@ int main(int argc, char** argv)
                 voucherLines, bigMs, voucherLines / bigMs * 1000, cpuMs() - cpu);
 
     // 2. Opening that voucher into the lines grid of the window.
-    ledger::Tf_finansii win(&dm);
+    ledger::Tf_finansii win(dm);
     win.resize(1280, 760);
     win.show();
     dm.locateVoucher(QStringLiteral("10-0001"));

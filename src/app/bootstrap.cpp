@@ -40,7 +40,7 @@ BootstrapResult bootstrapInstallation(data::Connection& conn, const QString& wor
     }
 
     r.client = shell::bootstrapFirstClient(conn, kKnig, godina, QStringLiteral("Прв клиент"));
-    ledger::LedgerSession s;
+    data::Session s;
     s.knig = kKnig;
     s.client = r.client;
     s.godina = godina;
@@ -56,7 +56,7 @@ BootstrapResult bootstrapInstallation(data::Connection& conn, const QString& wor
     }
     r.clientName = s.clientName;
     // The installation's administrator acts here.
-    s.rights.f00 = true;
+    s.rights.set(QStringLiteral("f00"), true);
     r.partnersAdded = int(ledger::PartnerRegister(conn, s).initialPartners().count);
     return r;
 }

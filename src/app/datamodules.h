@@ -1,7 +1,9 @@
 #pragma once
-// The program's data modules, assembled from the parts each subsystem
-// declares beside its code. A part joins its module by being listed here.
+// The program's data modules. Each holds the parts that subsystems declare
+// beside their code, as members built in order, each given the earlier parts
+// it reads: DM1->shell.Qcomp, DM1->ledger.Qfirmi, DM1->journal.Qgkniga.
 
+#include "data/connection.h"
 #include "data/datamodule.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
@@ -15,29 +17,27 @@ namespace kovra::app {
 
 // DM1: the main data module. The shell's session record and client lists
 // come first; the ledger's parts read them.
-class TDM1 : public data::DataModule,
-             public shell::Dm1Shell,
-             public shell::Dm1Clients,
-             public ledger::Dm1Ledger,
-             public ledger::Dm1Journal,
-             public ledger::Dm1Schemes,
-             public ledger::Dm1Findok {
+class TDM1 : public data::DataModule {
     Q_OBJECT
 public:
     TDM1();
     ~TDM1() override;
 
-    // The ledger's session-scoped state after an activation: the scope of
-    // the schemes and financial documents, and the live-server switch.
-    void followSession();
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    ledger::Dm1Ledger ledger{shell};
+    ledger::Dm1Journal journal{data::Connection::main(), shell, clients, ledger};
+    ledger::Dm1Schemes schemes{shell};
+    ledger::Dm1Findok findok{shell};
 };
 
-// DM7: the activity log and what joins it.
-class TDM7 : public data::DataModule, public shell::Dm7Shell {
+// DM7: the activity log, as the session record stands.
+class TDM7 : public data::DataModule {
     Q_OBJECT
 public:
-    TDM7();
-    ~TDM7() override;
+    explicit TDM7(shell::Dm1Shell& session);
+
+    shell::Dm7Shell shell;
 };
 
 extern TDM1* DM1;

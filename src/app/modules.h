@@ -1,9 +1,16 @@
 #pragma once
-// What joins the modules to the main window once every form exists: the
-// module buttons, the main menu's items and the activation steps.
+// The program's modules, in the program's order. A subsystem joins with its
+// line in programModules().
+
+#include "shell/subsystem.h"
+
+#include <memory>
+#include <vector>
 
 namespace kovra::app {
 
-void installModules();
+class TDM1;
+
+std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm1);
 
 } // namespace kovra::app

@@ -1,7 +1,9 @@
 #include "ledger/dm1_journal.h"
 
+
 #include "ledger/konta120220.h"
 #include "ledger/lookups.h"
+#include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/text.h"
 #include "ui/dialogs.h"
@@ -74,18 +76,13 @@ struct HistoryPause {
 
 } // namespace
 
-Dm1Journal::Dm1Journal(data::Connection& conn, shell::Dm1Shell& shell, Dm1Ledger& ledger)
-    : m_conn(conn), m_shell(shell), m_ledger(ledger)
+Dm1Journal::Dm1Journal(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Ledger& ledger)
+    : Mkngr(clients.Mkngr), Qgkniga3(clients.Qgkniga3), m_conn(conn), m_shell(shell), m_clients(clients), m_ledger(ledger)
 {
     for (Query* q : {&Qgkniga3, &Qkolkunalozi, &Qgkniga2, &Qgkniga, &Qgkniga22, &Qmaxgkred, &Qdelgkniga,
                      &Qdelgkniga2, &Qgktest, &Qgktest2, &Qgktest3, &Qfirlook, &Qotv2, &Qnajopis, &Qnajiznos,
                      &Qizvsal, &Qknfirgod, &Qgknaf})
         q->setConnection(&conn);
-
-    Mkngr.setObjectName(QStringLiteral("Mkngr"));
-    Mkngr.addFieldDef(QStringLiteral("knig"), FieldType::Integer);
-    Mkngr.addFieldDef(QStringLiteral("grupa"), FieldType::Integer);
-    Mkngr.createTable();
 
     Mnalozi.setObjectName(QStringLiteral("Mnalozi"));
     Mnalozi.addFieldDef(QStringLiteral("red"), FieldType::Integer);
@@ -107,7 +104,6 @@ Dm1Journal::~Dm1Journal()
     // The lines and headers go first: their masters must not reopen them.
     Qgkniga.setMasterSource(nullptr);
     Qgkniga2.setMasterSource(nullptr);
-    Qgkniga3.setMasterSource(nullptr);
 }
 
 // ------------------------------------------------------------ session
@@ -124,9 +120,9 @@ int Dm1Journal::compInt(const char* field) const
     return f ? f->asInteger() : 0;
 }
 
-LedgerSession Dm1Journal::ledgerSession() const
+data::Session Dm1Journal::ledgerSession() const
 {
-    LedgerSession s;
+    data::Session s;
     s.knig = compInt("knig");
     s.client = compInt("client");
     s.godina = compInt("godina");
@@ -135,25 +131,24 @@ LedgerSession Dm1Journal::ledgerSession() const
     s.grupak = comp("grupak");
     s.grkplus = comp("grkplus");
     s.userId = comp("user_id");
-    s.rights.f00 = hasRight("f00");
-    s.rights.f01 = hasRight("f01");
-    s.rights.r01 = hasRight("r01");
-    s.logInsert = links.logInsert;
+    s.rights.set(QStringLiteral("f00"), hasRight("f00"));
+    s.rights.set(QStringLiteral("f01"), hasRight("f01"));
+    s.rights.set(QStringLiteral("r01"), hasRight("r01"));
     return s;
 }
 
-bool Dm1Journal::liveServer() const { return !links.aktuelnakonekcija || links.aktuelnakonekcija(); }
+bool Dm1Journal::liveServer() const { return m_shell.liveServer(); }
 
 bool Dm1Journal::yearLocked() const
 {
-    return current(links.Qaktivni, "zk").toInt() != 0 || (links.samodagleda && links.samodagleda());
+    return current(&m_clients.Qaktivni, "zk").toInt() != 0 || m_shell.samodagleda;
 }
 
-bool Dm1Journal::hasRight(const char* column) const { return current(links.Qusers, column).toInt() == 1; }
+bool Dm1Journal::hasRight(const char* column) const { return current(&m_shell.Qusers, column).toInt() == 1; }
 
-int Dm1Journal::clientOption(const char* column) const { return current(links.Qclients, column).toInt(); }
+int Dm1Journal::clientOption(const char* column) const { return current(&m_clients.Qclients, column).toInt(); }
 
-bool Dm1Journal::wholeDocument() const { return links.celDokument && links.celDokument(); }
+bool Dm1Journal::wholeDocument() const { return m_shell.wholeDocument(); }
 
 void Dm1Journal::status(const QString& text)
 {
@@ -263,19 +258,8 @@ void Dm1Journal::setUpLists()
 
 void Dm1Journal::setUpSubgroups()
 {
-    Qgkniga3.setObjectName(QStringLiteral("Qgkniga3"));
-    Qgkniga3.setSql(QStringList{QStringLiteral("select * from gkniga3"),
-                                QStringLiteral("where (knig=:knig) and (grupa_kn=:grupa_kn)"),
-                                QStringLiteral("order by podgrupa_kn")});
-    Qgkniga3.setUpdatingTable(QStringLiteral("gkniga3"));
-    Qgkniga3.setKeyFields(QStringLiteral("idgkniga3"));
-    Qgkniga3.setMasterSource(&m_shell.DQcomp);
     Qgkniga3.addLookupField(QStringLiteral("kolku"), FieldType::Integer, 0, QStringLiteral("podgrupa_kn"),
                             &Qkolkunalozi, QStringLiteral("podgrupa_kn"), QStringLiteral("kolku"));
-    Qgkniga3.onNewRecord = [this](Dataset& ds) {
-        F(ds, "knig")->setAsInteger(compInt("knig"));
-        F(ds, "grupa_kn")->setAsInteger(compInt("grupa_kn"));
-    };
     auto guard = [this](Dataset& ds) {
         if (!liveServer() || !hasRight("f01"))
             ds.abortSilently();
@@ -406,8 +390,7 @@ void Dm1Journal::setUpHeaders()
         if (kcgpn.isEmpty())
             return;
         data::Transaction tx(m_conn);
-        if (links.logInsert)
-            links.logInsert(QStringLiteral("Brisenje na knigovodstven nalog"), F(ds, "nalog")->asString());
+        m_shell.log.Log_insert(QStringLiteral("Brisenje na knigovodstven nalog"), F(ds, "nalog")->asString());
         Qdelgkniga2.setParam(QStringLiteral("kcgpn"), kcgpn);
         Qdelgkniga2.execSQL();
         Qdelgkniga.setParam(QStringLiteral("kcgpn"), kcgpn);

@@ -19,7 +19,10 @@
 #include <array>
 #include <functional>
 
-namespace kovra::shell { class Dm1Shell; }
+namespace kovra::shell {
+class Dm1Clients;
+class Dm1Shell;
+}
 
 namespace kovra::ledger {
 
@@ -42,33 +45,20 @@ public:
     virtual void cozpChanged(const QString& code) = 0;
 };
 
-// Datasets and switches of other parts that the journal rules read; the
-// program sets them when it assembles DM1 (the same datasets the session
-// record's links name).
-struct JournalLinks {
-    data::Dataset* Qclients = nullptr;   // the current client: option flags
-    data::Dataset* Qaktivni = nullptr;   // the client's current year: zk
-    data::Dataset* Qusers = nullptr;     // the operator: rights f01, f08
-    std::function<bool()> aktuelnakonekcija;   // live server (unset: live)
-    std::function<bool()> samodagleda;         // view-only session (unset: no)
-    std::function<bool()> celDokument;         // main menu N18 checked (unset: no)
-    std::function<void(bool)> setCelDokument;  // TGlaven0.N18Click with the new state
-    // TDM7.Log_insert on the same connection, so a logged step and its log
-    // row commit together.
-    std::function<void(const QString& aktivnost, const QString& opis)> logInsert;
-};
-
 class Dm1Journal {
 public:
-    Dm1Journal(data::Connection& conn, shell::Dm1Shell& shell, Dm1Ledger& ledger);
+    // The session record, operator and client lists of the shell's parts;
+    // the voucher groups and subgroups are the client part's datasets,
+    // which the activation fills, with the journal's rules added.
+    Dm1Journal(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Ledger& ledger);
     virtual ~Dm1Journal();
     Dm1Journal(const Dm1Journal&) = delete;
     Dm1Journal& operator=(const Dm1Journal&) = delete;
 
     // ---- datasets
-    data::MemTable Mkngr;          // voucher groups 0..9 of the tenant
+    data::MemTable& Mkngr;         // voucher groups 0..9 of the tenant
     data::DataSource DMkngr{&Mkngr};
-    data::Query Qgkniga3;          // subgroups of the current group
+    data::Query& Qgkniga3;         // subgroups of the current group
     data::DataSource DQgkniga3{&Qgkniga3};
     data::Query Qkolkunalozi;      // vouchers per subgroup in the client-year
     data::Query Qgkniga2;          // headers of the current subgroup
@@ -118,7 +108,6 @@ public:
     qint64 prenpobaruva = 0;
     QString prenkonto;
 
-    JournalLinks links;
     JournalView* view = nullptr;
     QString lastStatus;
     // The workstation's clock (tests set another).
@@ -168,7 +157,7 @@ public:
     QString comp(const char* field) const;
     int compInt(const char* field) const;
     int godina() const { return compInt("godina"); }
-    LedgerSession ledgerSession() const;
+    data::Session ledgerSession() const;
 
     // ---- what the guards read
     bool liveServer() const;
@@ -241,6 +230,7 @@ private:
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
+    shell::Dm1Clients& m_clients;
     Dm1Ledger& m_ledger;
     int m_historyPause = 0;
 };

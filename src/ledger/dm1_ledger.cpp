@@ -1,23 +1,10 @@
 #include "ledger/dm1_ledger.h"
 
-#include "data/datamodule.h"
+#include "data/session.h"
+#include "shell/dm1shell.h"
 #include "data/dataset.h"
 
 namespace kovra::ledger {
-
-namespace {
-Dm1Ledger* g_dm1Ledger = nullptr;
-}
-
-Dm1Ledger& dm1Ledger()
-{
-    if (!g_dm1Ledger)
-        throw data::DatasetError(QStringLiteral("DM1 has no ledger part"));
-    return *g_dm1Ledger;
-}
-
-bool hasDm1Ledger() { return g_dm1Ledger != nullptr; }
-void setDm1Ledger(Dm1Ledger* part) { g_dm1Ledger = part; }
 
 Dm1Ledger::Dm1Ledger(data::Connection* conn)
 {
@@ -54,11 +41,10 @@ namespace {
 
 // The key parameter stays when it belongs to `group` ("knig#group#..."),
 // else it becomes the group's empty key, which no row has.
-data::DataModule::Binder keepWithin(const char* param, const char* groupKey)
+data::SessionHub::Binder keepWithin(const char* param, QString (data::Session::*groupKey)() const)
 {
-    return [param = QString::fromLatin1(param), groupKey = QString::fromLatin1(groupKey)](
-               data::Query& q, const data::SessionScope& s) {
-        const QString prefix = s.extra.value(groupKey).toString() + u'#';
+    return [param = QString::fromLatin1(param), groupKey](data::Query& q, const data::Session& s) {
+        const QString prefix = (s.*groupKey)() + u'#';
         const data::Param* key = q.findParam(param);
         if (!key || !key->asString().startsWith(prefix))
             q.setParam(param, prefix);
@@ -67,10 +53,15 @@ data::DataModule::Binder keepWithin(const char* param, const char* groupKey)
 
 } // namespace
 
-void Dm1Ledger::registerSessionDatasets(data::DataModule& dm)
+Dm1Ledger::Dm1Ledger(shell::Dm1Shell& shell) : Dm1Ledger(&data::Connection::main())
 {
-    dm.registerSessionDataset(&Qfirmi, keepWithin("cfirma", "kn_fgr"));
-    dm.registerSessionDataset(&Qkonta, keepWithin("ckonto", "kn_kgr"));
+    followSession(shell.activation);
+}
+
+void Dm1Ledger::followSession(data::SessionHub& hub)
+{
+    hub.followDataset(&Qfirmi, keepWithin("cfirma", &data::Session::kn_fgr));
+    hub.followDataset(&Qkonta, keepWithin("ckonto", &data::Session::kn_kgr));
 }
 
 void Dm1Ledger::openQfirmi(const QString& cfirma)

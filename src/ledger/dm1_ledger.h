@@ -7,7 +7,10 @@
 #include "data/query.h"
 
 namespace kovra::data {
-class DataModule;
+class SessionHub;
+}
+namespace kovra::shell {
+class Dm1Shell;
 }
 
 namespace kovra::ledger {
@@ -15,6 +18,8 @@ namespace kovra::ledger {
 class Dm1Ledger {
 public:
     explicit Dm1Ledger(data::Connection* conn = nullptr);
+    // On the program's connection, following the shell's activations.
+    explicit Dm1Ledger(shell::Dm1Shell& shell);
     virtual ~Dm1Ledger() = default;
     Dm1Ledger(const Dm1Ledger&) = delete;
     Dm1Ledger& operator=(const Dm1Ledger&) = delete;
@@ -32,7 +37,7 @@ public:
     // activation each keeps its row while the session's partner group
     // (chart key) is still the one of its key, and is emptied otherwise, so
     // no window goes on showing a partner or account of another group.
-    void registerSessionDatasets(data::DataModule& dm);
+    void followSession(data::SessionHub& hub);
 
     // Reopen the current partner (account) on its key; empty when none.
     void openQfirmi(const QString& cfirma);
@@ -41,11 +46,5 @@ public:
     int currentFirma() const;
     QString currentKonto() const;
 };
-
-// The ledger part of the program's DM1, registered by whoever creates DM1
-// (as the shell part is with shell::setDm1).
-Dm1Ledger& dm1Ledger();
-bool hasDm1Ledger();
-void setDm1Ledger(Dm1Ledger* part);
 
 } // namespace kovra::ledger

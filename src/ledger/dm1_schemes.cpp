@@ -20,19 +20,25 @@ void normalise(Field& f, const QString& value)
         f.setAsString(value);
 }
 
-Dm1Schemes* g_dm1Schemes = nullptr;
-
 } // namespace
 
-Dm1Schemes& dm1Schemes()
+void Dm1Schemes::followSession(shell::Dm1Shell& shell)
 {
-    if (!g_dm1Schemes)
-        throw data::DatasetError(QStringLiteral("DM1 has no schemes part"));
-    return *g_dm1Schemes;
+    using data::Query;
+    using data::Session;
+    data::SessionHub& hub = shell.activation;
+    hub.followDataset(&Qak0, [](Query& q, const Session& s) { q.setParam(QStringLiteral("knig"), s.knig); });
+    for (Query* q : {&Qmag, &Qmag_dok})
+        hub.followDataset(q, [](Query& q, const Session& s) {
+            q.setParam(QStringLiteral("knig"), s.knig);
+            q.setParam(QStringLiteral("client"), s.client);
+        });
+    hub.followDataset(&QList, [](Query& q, const Session& s) { q.setParam(QStringLiteral("kcg"), s.kcg()); });
+    hub.onActivation([this, &shell](const Session& s, bool) {
+        scope = PostingScope::fromSession(s);
+        liveServer = shell.liveServer();
+    });
 }
-
-bool hasDm1Schemes() { return g_dm1Schemes != nullptr; }
-void setDm1Schemes(Dm1Schemes* part) { g_dm1Schemes = part; }
 
 Dm1Schemes::Dm1Schemes(shell::Dm1Shell& shell) : Msema0(shell.Msema0)
 {
@@ -98,6 +104,7 @@ Dm1Schemes::Dm1Schemes(shell::Dm1Shell& shell) : Msema0(shell.Msema0)
     Mknizi.addFieldDef(QStringLiteral("red"), FieldType::Integer);
     Mknizi.addFieldDef(QStringLiteral("dokbroj1"), FieldType::String, 45);
     Mknizi.createTable();
+    followSession(shell);
 }
 
 void Dm1Schemes::setUpSchemes(data::Connection& conn)

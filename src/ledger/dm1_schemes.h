@@ -17,6 +17,8 @@ namespace kovra::ledger {
 class Dm1Schemes {
 public:
     // The letters live in the shell's DM1.Msema0, which every part reads.
+    // Kinds, warehouses and document lists follow the shell's activations,
+    // and so do the scope and the live-server switch.
     explicit Dm1Schemes(shell::Dm1Shell& shell);
     virtual ~Dm1Schemes() = default;
     Dm1Schemes(const Dm1Schemes&) = delete;
@@ -45,8 +47,11 @@ public:
     data::MemTable& Msema0;    // the letters with the current document's amounts
     data::DataSource DMsema0{&Msema0};
 
+    // The session's scope and the live-server switch, as of the last
+    // activation (followSession) or as a caller sets them.
     PostingScope scope;
     bool liveServer = true;
+
 
     // Binds the datasets to `conn` and opens the kinds, warehouses and
     // letters for the scope.
@@ -74,15 +79,11 @@ public:
     void Qak2KeyboardChange(data::Field& f);
 
 private:
+    void followSession(shell::Dm1Shell& shell);
     void guardWrite(data::Dataset& ds) const;
     data::Connection* m_conn = nullptr;
     VariableTable m_letters;
     int m_rowsBefore = 0;   // rows of the scheme before the one being added
 };
-
-// The schemes part of the program's DM1, registered by whoever creates DM1.
-Dm1Schemes& dm1Schemes();
-bool hasDm1Schemes();
-void setDm1Schemes(Dm1Schemes* part);
 
 } // namespace kovra::ledger

@@ -21,8 +21,6 @@ QString amount(double v)
 
 Tf_auto2* f_auto2 = nullptr;
 
-Tf_auto2::Tf_auto2() : Tf_auto2(dm1Schemes()) {}
-
 Tf_auto2::Tf_auto2(Dm1Schemes& dm, QWidget* parent) : ui::Form(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("f_auto2"));
@@ -350,10 +348,7 @@ Tf_auto2* showF_auto2()
     // Created at start-up with every window; never made on demand.
     if (!f_auto2)
         throw core::KovraError(QStringLiteral("f_auto2 has not been created"));
-    Dm1Schemes& dm = dm1Schemes();
-    data::Connection& conn = data::Connection::main();
-    dm.scope = PostingScope::fromSession(currentSession(conn));
-    dm.setUpSchemes(conn);
+    f_auto2->schemes().setUpSchemes(data::Connection::main());
     f_auto2->show();
     f_auto2->raise();
     f_auto2->Timer1->start();

@@ -24,8 +24,8 @@ class Tf_auto2 : public ui::Form {
     Q_OBJECT
 public:
     // On DM1's schemes part (the form-creation order).
-    Tf_auto2();
     explicit Tf_auto2(Dm1Schemes& dm, QWidget* parent = nullptr);
+    Dm1Schemes& schemes() const { return m_dm; }
 
     ui::DBGrid* DBGrid1;       // warehouses
     ui::DBGrid* DBGrid2;       // document kinds of the warehouse

@@ -88,7 +88,18 @@ const CheckDef kChecks[] = {
 
 } // namespace
 
-Tf_firmi::Tf_firmi() : Tf_firmi(data::Connection::main(), dm1Ledger()) {}
+Tf_firmi::Tf_firmi(shell::Dm1Shell& shell, Dm1Ledger& dm1, QWidget* parent)
+    : Tf_firmi(data::Connection::main(), dm1, parent)
+{
+    m_shell = &shell;
+    followSession(shell.activation);
+}
+
+void Tf_firmi::takeSession()
+{
+    if (m_shell)
+        setSession(m_shell->session());
+}
 
 Tf_firmi::Tf_firmi(data::Connection& conn, Dm1Ledger& dm1, QWidget* parent)
     : ui::Form(parent), m_conn(conn), m_dm1(dm1)
@@ -108,11 +119,11 @@ PartnerRegister& Tf_firmi::reg()
     return *m_reg;
 }
 
-void Tf_firmi::setSession(const LedgerSession& session)
+void Tf_firmi::setSession(const data::Session& session)
 {
     m_session = session;
     m_reg.emplace(m_conn, m_session);
-    CheckBox4->setEnabled(m_session.rights.f00);
+    CheckBox4->setEnabled(m_session.rights.has(QStringLiteral("f00")));
 }
 
 void Tf_firmi::setUpDatasets()
@@ -183,12 +194,15 @@ void Tf_firmi::setUpDatasets()
 
     // An activation closes the register (its pending edits applied); it
     // takes the session as it then stands and reopens on the new group.
-    m_activation.registerSessionDataset(&Qfirmi, [this](data::Query&, const data::SessionScope&) {
-        if (shell::hasDm1())
-            setSession(currentSession(m_conn));
+}
+
+void Tf_firmi::followSession(data::SessionHub& hub)
+{
+    hub.followDataset(&Qfirmi, [this](data::Query&, const data::Session&) {
+        takeSession();
         Qfirmi.setParam(QStringLiteral("kn_fgr"), m_session.kn_fgr());
     });
-    m_activation.registerSessionDataset(&Qdrzavi, nullptr);
+    hub.followDataset(&Qdrzavi, nullptr);
 }
 
 void Tf_firmi::setUpControls()
@@ -470,7 +484,7 @@ void Tf_firmi::CheckBox3Click()
 
 void Tf_firmi::CheckBox4Click()
 {
-    const bool on = CheckBox4->isChecked() && m_session.rights.f00;
+    const bool on = CheckBox4->isChecked() && m_session.rights.has(QStringLiteral("f00"));
     Panel2->setVisible(on);
     Label20->setVisible(!on);
 }
@@ -520,7 +534,7 @@ void Tf_firmi::Button7Click()
 
 int Tf_firmi::yearActiv() const
 {
-    return yearListValue(QStringLiteral("activ")).toInt();
+    return yearListValue(m_shell, QStringLiteral("activ")).toInt();
 }
 
 void Tf_firmi::Edit1Exit()
@@ -625,13 +639,14 @@ Tf_firmi* showF_firmi()
     // Created at start-up with every window; never made on demand.
     if (!f_firmi)
         throw core::KovraError(QStringLiteral("f_firmi has not been created"));
-    f_firmi->setSession(currentSession(data::Connection::main()));
+    f_firmi->takeSession();
     if (f_firmi->isVisible())
         f_firmi->Fir_Refr();
     f_firmi->show();
     f_firmi->raise();
-    if (dm1Ledger().Qfirmi.isActive() && !dm1Ledger().Qfirmi.isEmpty())
-        f_firmi->showPartner(dm1Ledger().currentFirma());
+    const Dm1Ledger& dm1 = f_firmi->ledgerPart();
+    if (dm1.Qfirmi.isActive() && !dm1.Qfirmi.isEmpty())
+        f_firmi->showPartner(dm1.currentFirma());
     return f_firmi;
 }
 

@@ -5,7 +5,7 @@
 // search with its hit list, the employee view, delete, merge, initial
 // partners, the tax office's page and the two partner layouts.
 
-#include "data/datamodule.h"
+#include "data/session.h"
 #include "data/query.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/firmi.h"
@@ -25,17 +25,25 @@
 
 #include <optional>
 
+namespace kovra::shell {
+class Dm1Shell;
+}
+
 namespace kovra::ledger {
 
 class Tf_firmi : public ui::Form {
     Q_OBJECT
 public:
     // On the program's connection and DM1 (the form-creation order).
-    Tf_firmi();
+    Tf_firmi(shell::Dm1Shell& shell, Dm1Ledger& dm1, QWidget* parent = nullptr);
+    // On its own connection and session (setSession), following no activation.
     Tf_firmi(data::Connection& conn, Dm1Ledger& dm1, QWidget* parent = nullptr);
+    // The session record's session, with the rights as they now stand.
+    void takeSession();
+    Dm1Ledger& ledgerPart() const { return m_dm1; }
 
-    void setSession(const LedgerSession& session);
-    const LedgerSession& session() const { return m_session; }
+    void setSession(const data::Session& session);
+    const data::Session& session() const { return m_session; }
 
     data::Query Qfirmi;       // "where (kn_fgr=:kn_fgr) and (rab=:rab55)"; filter activ=1
     data::DataSource DQfirmi;
@@ -126,10 +134,11 @@ private:
     void duplicateCheck(bool tax);
 
     data::Connection& m_conn;
+    void followSession(data::SessionHub& hub);
     Dm1Ledger& m_dm1;
-    LedgerSession m_session;
+    shell::Dm1Shell* m_shell = nullptr;
+    data::Session m_session;
     std::optional<PartnerRegister> m_reg;
-    data::DataModule m_activation;   // the register's datasets as session datasets
 };
 
 extern Tf_firmi* f_firmi;

@@ -48,7 +48,18 @@ void put(Dataset& ds, const char* name, const QVariant& v)
 
 } // namespace
 
-Tf_konta::Tf_konta() : Tf_konta(data::Connection::main(), dm1Ledger()) {}
+Tf_konta::Tf_konta(shell::Dm1Shell& shell, Dm1Ledger& dm1, QWidget* parent)
+    : Tf_konta(data::Connection::main(), dm1, parent)
+{
+    m_shell = &shell;
+    followSession(shell.activation);
+}
+
+void Tf_konta::takeSession()
+{
+    if (m_shell)
+        setSession(m_shell->session());
+}
 
 Tf_konta::Tf_konta(data::Connection& conn, Dm1Ledger& dm1, QWidget* parent)
     : ui::Form(parent), m_conn(conn), m_dm1(dm1)
@@ -72,7 +83,7 @@ void Tf_konta::setUpDatasets()
     DQkonta.setDataset(&Qkonta);
 
     // Only the finance right changes the chart; others are refused silently.
-    const auto finance = [this] { return m_session.rights.f01; };
+    const auto finance = [this] { return m_session.rights.has(QStringLiteral("f01")); };
     guardChanges(Qkonta, finance);
     Qkonta.onNewRecord = [this](Dataset& ds) {
         put(ds, "knig", m_session.knig);
@@ -115,13 +126,17 @@ void Tf_konta::setUpDatasets()
 
     // An activation closes both; they take the session as it then stands
     // and reopen on its chart key.
-    const auto follow = [this](data::Query&, const data::SessionScope&) {
-        if (shell::hasDm1())
-            m_session = currentSession(m_conn);
+}
+
+void Tf_konta::followSession(data::SessionHub& hub)
+{
+    const auto follow = [this](data::Query&, const data::Session&) {
+        if (m_shell)
+            m_session = m_shell->session();
         bindChart();
     };
-    m_activation.registerSessionDataset(&Qkonta, follow);
-    m_activation.registerSessionDataset(&Qkonta_eng, follow);
+    hub.followDataset(&Qkonta, follow);
+    hub.followDataset(&Qkonta_eng, follow);
 }
 
 void Tf_konta::setUpControls()
@@ -264,7 +279,7 @@ void Tf_konta::setUpControls()
     DBEdit2->onExit = DBEdit1->onExit;
 }
 
-void Tf_konta::setSession(const LedgerSession& session)
+void Tf_konta::setSession(const data::Session& session)
 {
     m_session = session;
 }
@@ -274,8 +289,8 @@ void Tf_konta::bindChart()
     Qkonta.setParam(QStringLiteral("kn_kgr"), m_session.kn_kgr());
     Qkonta_eng.setParam(QStringLiteral("kn_kgr"), m_session.kn_kgr());
     Qkonta_eng.setParam(QStringLiteral("lng"), m_session.lng);
-    CheckBox1->setEnabled(m_session.rights.f00);
-    Label6->setVisible(m_session.rights.collection);
+    CheckBox1->setEnabled(m_session.rights.has(QStringLiteral("f00")));
+    Label6->setVisible(m_session.rights.collectionMode());
     // A foreign session language edits the names in that language instead.
     const bool own = m_session.lng < 2;
     DBGrid7->setVisible(own);
@@ -286,9 +301,9 @@ void Tf_konta::bindChart()
 
 void Tf_konta::bindGroup()
 {
-    if (!shell::hasDm1())
+    if (!m_shell)
         return;
-    shell::Dm1Shell& dm = shell::dm1();
+    shell::Dm1Shell& dm = *m_shell;
     data::Query& year = dm.Qkngrupakon;
     if (!year.isActive() && m_session.knig > 0) {
         year.setParam(QStringLiteral("knig"), m_session.knig);
@@ -316,7 +331,7 @@ void Tf_konta::FormShow()
 
 void Tf_konta::FormClose()
 {
-    if (!m_session.rights.f01 || !Qkonta.isActive())
+    if (!m_session.rights.has(QStringLiteral("f01")) || !Qkonta.isActive())
         return;
     Qkonta.checkBrowseMode();
     Qkonta.close();
@@ -414,7 +429,7 @@ void Tf_konta::Edit4Exit()
 
 void Tf_konta::CheckBox1Click()
 {
-    Panel1->setVisible(CheckBox1->isChecked() && m_session.rights.f01);
+    Panel1->setVisible(CheckBox1->isChecked() && m_session.rights.has(QStringLiteral("f01")));
 }
 
 void Tf_konta::CheckBox2Click()
@@ -477,7 +492,7 @@ void Tf_konta::Button2Click()
 
 QString Tf_konta::predefinedGroup() const
 {
-    const QVariant grupak = yearListValue(QStringLiteral("grupak"));
+    const QVariant grupak = yearListValue(m_shell, QStringLiteral("grupak"));
     return grupak.isValid() ? grupak.toString() : m_session.grupak;
 }
 
@@ -497,9 +512,9 @@ void Tf_konta::Label2Click()
 
 void Tf_konta::DBEdit1Exit()
 {
-    if (!shell::hasDm1())
+    if (!m_shell)
         return;
-    shell::Dm1Shell& dm = shell::dm1();
+    shell::Dm1Shell& dm = *m_shell;
     data::Query& year = dm.Qkngrupakon;
     data::Query& comp = dm.Qcomp;
     if (!year.isActive() || year.isEmpty() || !comp.isActive() || comp.isEmpty())
@@ -522,7 +537,7 @@ void Tf_konta::DBEdit1Exit()
         comp.fieldByName(QStringLiteral("grupak"))->setAsString(grupak);
         comp.post();
     }
-    m_session = currentSession(m_conn);
+    m_session = dm.session();
     reopen();
 }
 
@@ -554,7 +569,7 @@ Tf_konta* showF_konta()
     // Created at start-up with every window; never made on demand.
     if (!f_konta)
         throw core::KovraError(QStringLiteral("f_konta has not been created"));
-    f_konta->setSession(currentSession(data::Connection::main()));
+    f_konta->takeSession();
     if (f_konta->isVisible())
         f_konta->reopen();
     f_konta->show();

@@ -5,7 +5,7 @@
 // (copies, credit ban, missing accounts, re-coding, deletion, export, names
 // in other languages).
 
-#include "data/datamodule.h"
+#include "data/session.h"
 #include "data/query.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/konta.h"
@@ -21,20 +21,28 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace kovra::shell {
+class Dm1Shell;
+}
+
 namespace kovra::ledger {
 
 class Tf_konta : public ui::Form {
     Q_OBJECT
 public:
     // On the program's connection and DM1 (the form-creation order).
-    Tf_konta();
+    Tf_konta(shell::Dm1Shell& shell, Dm1Ledger& dm1, QWidget* parent = nullptr);
+    // On its own connection and session (setSession), following no activation.
     Tf_konta(data::Connection& conn, Dm1Ledger& dm1, QWidget* parent = nullptr);
+    // The session record's session, with the rights as they now stand.
+    void takeSession();
+    Dm1Ledger& ledgerPart() const { return m_dm1; }
 
     // The session the window works in; the chart reopens on it when shown.
     // Every activation of the main window gives it the session as the
     // program then stands and the chart reopens on the new chart key.
-    void setSession(const LedgerSession& session);
-    const LedgerSession& session() const { return m_session; }
+    void setSession(const data::Session& session);
+    const data::Session& session() const { return m_session; }
     // Reopens the chart (and the translated names) on the session's keys.
     void reopen();
 
@@ -124,9 +132,10 @@ private:
     void bindGroup();
 
     data::Connection& m_conn;
+    void followSession(data::SessionHub& hub);
     Dm1Ledger& m_dm1;
-    LedgerSession m_session;
-    data::DataModule m_activation;   // the chart's datasets as session datasets
+    shell::Dm1Shell* m_shell = nullptr;
+    data::Session m_session;
 };
 
 // The program's chart window, created at start-up.

@@ -1,6 +1,7 @@
 #include "ledger/f_konta120220.h"
 
 #include "core/errors.h"
+#include "shell/dm1shell.h"
 #include "ui/layout.h"
 
 namespace kovra::ledger {
@@ -9,7 +10,13 @@ using data::Dataset;
 
 Tf_konta120220* f_konta120220 = nullptr;
 
-Tf_konta120220::Tf_konta120220() : Tf_konta120220(data::Connection::main()) {}
+Tf_konta120220::Tf_konta120220(shell::Dm1Shell& shell, QWidget* parent)
+    : Tf_konta120220(data::Connection::main(), parent)
+{
+    m_shell = &shell;
+}
+
+data::Session Tf_konta120220::liveSession() const { return m_shell ? m_shell->session() : data::Session{}; }
 
 Tf_konta120220::Tf_konta120220(data::Connection& conn, QWidget* parent)
     : ui::Form(parent), m_conn(conn)
@@ -25,7 +32,7 @@ Tf_konta120220::Tf_konta120220(data::Connection& conn, QWidget* parent)
     DQkon120220.setDataset(&Qkonta120220);
     // The list is the administrator's; nobody else writes it.
     auto guard = [this](Dataset& ds) {
-        if (!m_session.rights.f00)
+        if (!m_session.rights.has(QStringLiteral("f00")))
             ds.abortSilently();
     };
     Qkonta120220.beforeInsert = guard;
@@ -71,7 +78,7 @@ void Tf_konta120220::FormClose()
 
 void Tf_konta120220::Button1Click()
 {
-    if (!m_session.rights.f00)
+    if (!m_session.rights.has(QStringLiteral("f00")))
         return;
     Qkonta120220.checkBrowseMode();
     AccountPairs(m_conn, m_session).fillArchiveKinds();
@@ -80,8 +87,8 @@ void Tf_konta120220::Button1Click()
 
 Tf_konta120220* showF_konta120220()
 {
-    LedgerSession session = currentSession(data::Connection::main());
-    if (!session.rights.f00) {
+    data::Session session = f_konta120220 ? f_konta120220->liveSession() : data::Session{};
+    if (!session.rights.has(QStringLiteral("f00"))) {
         ui::dialogs().message(QStringLiteral("Nemate administratorski prava"));
         return nullptr;
     }

@@ -12,16 +12,22 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace kovra::shell {
+class Dm1Shell;
+}
+
 namespace kovra::ledger {
 
 class Tf_konta120220 : public ui::Form {
     Q_OBJECT
 public:
-    Tf_konta120220();
+    explicit Tf_konta120220(shell::Dm1Shell& shell, QWidget* parent = nullptr);
     explicit Tf_konta120220(data::Connection& conn, QWidget* parent = nullptr);
+    // The session record's session, or none without a shell part.
+    data::Session liveSession() const;
 
-    void setSession(const LedgerSession& session) { m_session = session; }
-    const LedgerSession& session() const { return m_session; }
+    void setSession(const data::Session& session) { m_session = session; }
+    const data::Session& session() const { return m_session; }
     void reopen();
 
     data::Query Qkonta120220;
@@ -39,7 +45,8 @@ protected:
 
 private:
     data::Connection& m_conn;
-    LedgerSession m_session;
+    shell::Dm1Shell* m_shell = nullptr;
+    data::Session m_session;
 };
 
 extern Tf_konta120220* f_konta120220;

@@ -21,7 +21,6 @@ Tf_finansii* f_finansii = nullptr;
 
 namespace {
 
-Dm1Journal* g_journal = nullptr;
 
 data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
 
@@ -54,9 +53,7 @@ QString likeContains(const QString& text)
 
 } // namespace
 
-void Tf_finansii::setJournal(Dm1Journal* dm) { g_journal = dm; }
-
-Tf_finansii::Tf_finansii(Dm1Journal* dm, QWidget* parent) : ui::Form(parent), m_dm(dm ? dm : g_journal)
+Tf_finansii::Tf_finansii(Dm1Journal& dm, QWidget* parent) : ui::Form(parent), m_dm(&dm)
 {
     Q_ASSERT(m_dm);
     setObjectName(QStringLiteral("f_finansii"));
@@ -67,8 +64,6 @@ Tf_finansii::Tf_finansii(Dm1Journal* dm, QWidget* parent) : ui::Form(parent), m_
     setUpPopups();
     buildLayout();
     m_dm->view = this;
-    if (!m_dm->links.celDokument)
-        m_dm->links.celDokument = [this] { return m_localCelDokument; };
     resize(1280, 760);
 }
 
@@ -741,10 +736,7 @@ void Tf_finansii::N14Click()
 
 void Tf_finansii::N19Click()
 {
-    if (m_dm->links.setCelDokument)
-        m_dm->links.setCelDokument(!m_dm->wholeDocument());
-    else
-        m_localCelDokument = !m_localCelDokument;
+    m_dm->shellPart().setWholeDocument(!m_dm->wholeDocument());
     N19->setChecked(m_dm->wholeDocument());
 }
 

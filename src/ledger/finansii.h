@@ -32,11 +32,8 @@ enum LineColumn {
 class Tf_finansii : public ui::Form, public JournalView {
     Q_OBJECT
 public:
-    // Without a journal the one set by setJournal is used.
-    explicit Tf_finansii(Dm1Journal* dm = nullptr, QWidget* parent = nullptr);
+    explicit Tf_finansii(Dm1Journal& dm, QWidget* parent = nullptr);
     ~Tf_finansii() override;
-
-    static void setJournal(Dm1Journal* dm);
 
     // ---- controls
     ui::DBCtrlGrid* DBCtrlGrid1;
@@ -184,7 +181,6 @@ private:
 
     Dm1Journal* m_dm;
     QString m_proposed;      // the number Button1 proposed as new
-    bool m_localCelDokument = false;
     QList<QIcon> m_lockIcons;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/rounding.h"
 #include "ledger/sqlutil.h"
+#include "shell/dm1shell.h"
 #include "shell/text.h"
 
 namespace kovra::ledger {
@@ -59,6 +60,19 @@ Dm1Findok::Dm1Findok()
     Qfir_del.addDataField(QStringLiteral("firdel"), FieldType::String, 5)->onChange = [this](Field& f) {
         Qfir_delfirdelChange(f);
     };
+}
+
+Dm1Findok::Dm1Findok(shell::Dm1Shell& shell) : Dm1Findok()
+{
+    using data::Query;
+    using data::Session;
+    setUpFindok(data::Connection::main());
+    for (Query* q : {&Qfin1, &Qfin2, &Qfindir})
+        shell.activation.followDataset(q, [](Query& q, const Session& s) { q.setParam(QStringLiteral("kcg"), s.kcg()); });
+    shell.activation.onActivation([this, &shell](const Session& s, bool) {
+        scope = PostingScope::fromSession(s);
+        liveServer = shell.liveServer();
+    });
 }
 
 void Dm1Findok::setUpFindok(data::Connection& conn)

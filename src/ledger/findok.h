@@ -8,6 +8,10 @@
 #include "data/query.h"
 #include "ledger/posting.h"
 
+namespace kovra::shell {
+class Dm1Shell;
+}
+
 namespace kovra::ledger {
 
 // Base and VAT of a total that includes VAT at `ddvp` percent: the base
@@ -22,6 +26,8 @@ VatSplit splitVat(double vkup, double ddvp);
 class Dm1Findok {
 public:
     Dm1Findok();
+    // On the program's connection, following the shell's activations.
+    explicit Dm1Findok(shell::Dm1Shell& shell);
     virtual ~Dm1Findok() = default;
     Dm1Findok(const Dm1Findok&) = delete;
     Dm1Findok& operator=(const Dm1Findok&) = delete;

@@ -79,21 +79,28 @@ constexpr int kNumberAttempts = 10;
 
 } // namespace
 
-PartnerRegister::PartnerRegister(Connection& conn, const LedgerSession& session)
+void nameClientPartner(data::Connection& conn, const QString& kn_fgr, const QString& cl_ime)
+{
+    conn.exec(sql::bind(conn, "update firmi set fir_ime=? where (kn_fgr=?) and (firma=1) and (coalesce(fir_ime,'')='')",
+                        {cl_ime.left(120), kn_fgr}));
+}
+
+PartnerRegister::PartnerRegister(Connection& conn, const data::Session& session)
     : m_conn(conn), m_session(session)
 {
 }
 
 bool PartnerRegister::mayEdit() const
 {
-    const Rights& r = m_session.rights;
-    return m_gate && (r.f00 || r.f01 || r.f02 || r.f03 || r.f07);
+    const data::Rights& r = m_session.rights;
+    return m_gate && (r.has(QStringLiteral("f00")) || r.has(QStringLiteral("f01")) || r.has(QStringLiteral("f02"))
+                      || r.has(QStringLiteral("f03")) || r.has(QStringLiteral("f07")));
 }
 
 bool PartnerRegister::mayDelete() const
 {
-    const Rights& r = m_session.rights;
-    return m_gate && (r.f01 || r.f02);
+    const data::Rights& r = m_session.rights;
+    return m_gate && (r.has(QStringLiteral("f01")) || r.has(QStringLiteral("f02")));
 }
 
 QList<Partner> PartnerRegister::partners(bool activeOnly) const
@@ -395,7 +402,7 @@ PartnerResult PartnerRegister::merge(int source, const QString& targetText)
     if (!isNumber)
         target = 0;
     // The merge box is the administrator's, and the merge ends in a delete.
-    if (!m_session.rights.f00 || !mayDelete())
+    if (!m_session.rights.has(QStringLiteral("f00")) || !mayDelete())
         return r;
     const QString from = partnerKey(source);
     const QString to = partnerKey(target);
@@ -429,8 +436,7 @@ PartnerResult PartnerRegister::merge(int source, const QString& targetText)
     r.count += qint64(m_conn.exec(sql::bind(m_conn,
         "update firmi set maticna=? where (kn_fgr=?) and (maticna=?) and (firma<>?)", {target, groupKey(), source, source})));
     m_conn.exec(sql::bind(m_conn, "delete from firmi where (kn_fgr=?) and (firma=?)", {groupKey(), source}));
-    if (m_session.logInsert)
-        m_session.logInsert(QStringLiteral("Спојување на фирми ") + QString::number(source) + QStringLiteral(" во ")
+    logActivity(m_conn, m_session, QStringLiteral("Спојување на фирми ") + QString::number(source) + QStringLiteral(" во ")
                                 + QString::number(target),
                             QString::number(r.count) + QStringLiteral(" записи преместени"));
     tx.commit();

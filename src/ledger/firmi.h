@@ -52,6 +52,10 @@ struct PartnerResult {
     qint64 count = 0;   // rows moved by a merge
 };
 
+// Partner 1 of a partner group stands for the client firm: while its name is
+// empty it takes the client's name (cut to the column).
+void nameClientPartner(data::Connection& conn, const QString& kn_fgr, const QString& cl_ime);
+
 // A table column that names a partner by its key.
 struct PartnerReference {
     QString table;
@@ -60,7 +64,7 @@ struct PartnerReference {
 
 class PartnerRegister {
 public:
-    PartnerRegister(data::Connection& conn, const LedgerSession& session);
+    PartnerRegister(data::Connection& conn, const data::Session& session);
 
     // "Може промени" and "Вработени".
     bool editGate() const { return m_gate; }
@@ -138,7 +142,7 @@ private:
     QString checkDuplicate(int firma, const char* column, const QString& text);
     QList<PartnerReference> referencesOf(const QString& cfirma, int firma) const;
     data::Connection& m_conn;
-    LedgerSession m_session;
+    data::Session m_session;
     bool m_gate = false;
     bool m_employees = false;
 };

@@ -93,7 +93,7 @@ QByteArray selectAccounts(Connection& c, const char* where, const QVariantList& 
 
 } // namespace
 
-ChartOfAccounts::ChartOfAccounts(Connection& conn, const LedgerSession& session)
+ChartOfAccounts::ChartOfAccounts(Connection& conn, const data::Session& session)
     : m_conn(conn), m_session(session)
 {
 }
@@ -340,8 +340,7 @@ ChartResult ChartOfAccounts::recode(const QString& source, const QString& target
     r.count = qint64(m_conn.exec(
         sql::bind(m_conn, "update gkniga set konto=?, ckonto=? where (kcg in ", {to, chartKey() + u'#' + to})
         + inKcg + ") " + sql::bind(m_conn, "and (konto=?) and (konto>'')", {from})));
-    if (m_session.logInsert)
-        m_session.logInsert(QStringLiteral("Пренос на конто ") + from + QStringLiteral(" во ") + to,
+    logActivity(m_conn, m_session, QStringLiteral("Пренос на конто ") + from + QStringLiteral(" во ") + to,
                             (allYears ? QStringLiteral("сите години, ") : QString()) + QString::number(r.count)
                                 + QStringLiteral(" ставки"));
     tx.commit();
@@ -356,7 +355,7 @@ ChartResult ChartOfAccounts::checkGroupChange(const QString& grupak) const
         r.ok = true;
         return r;
     }
-    if (!m_session.rights.f00 || !mayWrite())
+    if (!m_session.rights.has(QStringLiteral("f00")) || !mayWrite())
         return r;
     if (grupak.trimmed().isEmpty()) {
         r.message = QStringLiteral("Podatocite ne se celosni validni");
@@ -399,8 +398,7 @@ ChartResult ChartOfAccounts::deleteChart(const std::function<bool(const QString&
         return r;
     }
     r.count = qint64(m_conn.exec(sql::bind(m_conn, "delete from konta where (kn_kgr=?)", {chartKey()})));
-    if (m_session.logInsert)
-        m_session.logInsert(QStringLiteral("Бришење контен план ") + chartKey(),
+    logActivity(m_conn, m_session, QStringLiteral("Бришење контен план ") + chartKey(),
                             QString::number(r.count) + QStringLiteral(" конта"));
     tx.commit();
     r.ok = true;

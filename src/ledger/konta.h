@@ -61,7 +61,7 @@ struct ChartResult {
 
 class ChartOfAccounts {
 public:
-    ChartOfAccounts(data::Connection& conn, const LedgerSession& session);
+    ChartOfAccounts(data::Connection& conn, const data::Session& session);
 
     QString chartKey() const { return m_session.kn_kgr(); }
 
@@ -132,10 +132,10 @@ public:
     ChartResult importTranslations(const QString& path);
 
 private:
-    bool mayWrite() const { return m_session.rights.f01; }
+    bool mayWrite() const { return m_session.rights.has(QStringLiteral("f01")); }
     void storeNew(Account& a);
     data::Connection& m_conn;
-    LedgerSession m_session;
+    data::Session m_session;
 };
 
 } // namespace kovra::ledger

@@ -34,7 +34,7 @@ QList<AccountPair> readPairs(data::Connection& c, const QByteArray& sql)
 }
 } // namespace
 
-AccountPairs::AccountPairs(data::Connection& conn, const LedgerSession& session)
+AccountPairs::AccountPairs(data::Connection& conn, const data::Session& session)
     : m_conn(conn), m_session(session)
 {
 }

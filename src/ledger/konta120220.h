@@ -30,7 +30,7 @@ void fillArchiveKinds(AccountPair& p);
 
 class AccountPairs {
 public:
-    AccountPairs(data::Connection& conn, const LedgerSession& session);
+    AccountPairs(data::Connection& conn, const data::Session& session);
 
     QList<AccountPair> pairs() const;
     // A new row takes the session's tenant.
@@ -52,7 +52,7 @@ private:
     std::optional<AccountPair> first(const char* column, const QString& konto) const;
     QStringList accountsOf(const char* column, bool currency) const;
     data::Connection& m_conn;
-    LedgerSession m_session;
+    data::Session m_session;
 };
 
 } // namespace kovra::ledger

@@ -66,7 +66,7 @@ QString vodeckinuli(const QString& text)
     return QStringLiteral("0000").left(4 - text.size()) + text;
 }
 
-Lookups::Lookups(data::Connection& conn, const LedgerSession& session, Dm1Ledger& dm1)
+Lookups::Lookups(data::Connection& conn, const data::Session& session, Dm1Ledger& dm1)
     : m_conn(conn), m_session(session), m_dm1(dm1)
 {
 }
@@ -290,11 +290,11 @@ bool convertToCyrillic(data::Dataset& ds, std::initializer_list<const char*> col
     return true;
 }
 
-QVariant yearListValue(const QString& column)
+QVariant yearListValue(const shell::Dm1Shell* shell, const QString& column)
 {
-    if (!shell::hasDm1())
+    if (!shell)
         return {};
-    const data::Query& Qgod = shell::dm1().Qgod;
+    const data::Query& Qgod = shell->Qgod;
     if (!Qgod.isActive() || Qgod.isEmpty())
         return {};
     const data::Field* f = Qgod.findField(column);

@@ -17,6 +17,10 @@ namespace kovra::ui {
 class Form;
 }
 
+namespace kovra::shell {
+class Dm1Shell;
+}
+
 namespace kovra::ledger {
 
 // The partner search key split into its text part (words) and number part.
@@ -54,7 +58,7 @@ struct SearchOutcome {
 
 class Lookups {
 public:
-    Lookups(data::Connection& conn, const LedgerSession& session, Dm1Ledger& dm1);
+    Lookups(data::Connection& conn, const data::Session& session, Dm1Ledger& dm1);
 
     // Partner search; `activ` is the lowest activity level listed.
     SearchOutcome barajFirma(const QString& text, int activ, int rab = 0);
@@ -70,7 +74,7 @@ public:
 
 private:
     data::Connection& m_conn;
-    LedgerSession m_session;
+    data::Session m_session;
     Dm1Ledger& m_dm1;
 };
 
@@ -119,7 +123,7 @@ void guardChanges(data::Dataset& ds, const std::function<bool()>& allowed);
 // Cyrillic, posted. False when the row is missing or the edit was refused.
 bool convertToCyrillic(data::Dataset& ds, std::initializer_list<const char*> columns);
 // A column of the business-year list's current row (DM1.Qgod); invalid when
-// DM1 has no open list.
-QVariant yearListValue(const QString& column);
+// there is no shell part or its list is not open.
+QVariant yearListValue(const shell::Dm1Shell* shell, const QString& column);
 
 } // namespace kovra::ledger

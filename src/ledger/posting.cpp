@@ -78,7 +78,7 @@ QString PostingScope::kcg() const
     return QStringLiteral("%1#%2#%3").arg(knig).arg(client).arg(godina);
 }
 
-PostingScope PostingScope::fromSession(const LedgerSession& s, bool viewOnly)
+PostingScope PostingScope::fromSession(const data::Session& s, bool viewOnly)
 {
     PostingScope p;
     p.knig = s.knig;

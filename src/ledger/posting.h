@@ -87,7 +87,7 @@ struct PostingScope {
     QString kcg() const;
     QString kcgp(const QString& podgrupa) const;
 
-    static PostingScope fromSession(const LedgerSession& s, bool viewOnly = false);
+    static PostingScope fromSession(const data::Session& s, bool viewOnly = false);
 };
 
 // A posting refused by a rule; text() is the message shown to the operator.

@@ -77,6 +77,7 @@ void readOnlyList(data::Query& q, const char* name, const QStringList& sql)
 
 Dm1Shell::Dm1Shell()
     : log(data::Connection::main(), [this] { return scope(); }, [this] { return clock(); }),
+      notes(data::Connection::main(), [this] { return scope(); }),
       m_rates(std::make_unique<TableExchangeRates>())
 {
     Qcomp.setObjectName(QStringLiteral("Qcomp"));
@@ -164,6 +165,14 @@ void Dm1Shell::setClientLists(data::Dataset& clients, data::Dataset& active)
                          QStringLiteral("client"), QStringLiteral("ime2"));
     Qcomp.addLookupField(QStringLiteral("obrazec"), FieldType::String, 3, QStringLiteral("client"), &clients,
                          QStringLiteral("client"), QStringLiteral("obrazec"));
+}
+
+void Dm1Shell::setWholeDocument(bool on)
+{
+    if (m_wholeDocument == on)
+        return;
+    m_wholeDocument = on;
+    wholeDocumentChanged(on);
 }
 
 void Dm1Shell::setExchangeRates(std::unique_ptr<ExchangeRateSource> source) { m_rates = std::move(source); }
@@ -413,6 +422,14 @@ void Dm1Shell::QcompdevChange(Field&) { devChanged(); }
 void Dm1Shell::Qcompf_osnkolChange(Field&) { osnkolChanged(); }
 
 void Dm1Shell::Qcompvid_knigChange(Field&) { vidKnigChanged(); }
+
+void Dm1Shell::takeMonth(int mes)
+{
+    if (Qcomp.state() == data::DatasetState::Browse)
+        Qcomp.edit();
+    Qcomp.fieldByName(QStringLiteral("mes"))->setAsInteger(mes);
+    Qcomp.post();
+}
 
 void Dm1Shell::closeSessionRecord()
 {

@@ -10,6 +10,7 @@
 #include "data/session.h"
 #include "shell/channels.h"
 #include "shell/dm7shell.h"
+#include "shell/notifications.h"
 #include "shell/operators.h"
 #include "shell/session_view.h"
 
@@ -82,10 +83,25 @@ public:
     data::SessionHub activation;
     // The activity log, written as the session record stands.
     Dm7Shell log;
+    // Internal messages of the session's operator.
+    Notifications notes;
     // Rights of the session's operator, read afresh.
     OperatorRights actingRights();
     // Runs when an operator's code changes in Qusers (the unread-message count).
     std::function<void()> operatorCodeChanged;
+
+    // Live server (false on the channel's backup copy); the main window
+    // supplies it.
+    std::function<bool()> liveServer = [] { return true; };
+    // "Дозволена манипулација со цел документ": the session-wide permission
+    // to change or delete whole documents. Windows that show it follow the
+    // announcement.
+    bool wholeDocument() const { return m_wholeDocument; }
+    void setWholeDocument(bool on);
+    core::Signal<bool> wholeDocumentChanged;
+
+    // A view-only session: nothing of the session's data may change.
+    bool samodagleda = false;
 
     // True while the first connection of the connection dialog is in progress.
     bool prvakonn = false;
@@ -98,7 +114,7 @@ public:
 
     // Changes of the session record that later subsystems follow.
     core::Signal<const QString&> prodMpChanged;   // the salesperson's shop (mag)
-    core::Signal<> devChanged;                    // they copy their month into `mes`
+    core::Signal<> devChanged;                    // the cash book gives its month (takeMonth)
     core::Signal<> osnkolChanged;                 // fixed-asset lists re-lay their columns
     core::Signal<> vidKnigChanged;                // VAT-book grid columns
 
@@ -136,6 +152,8 @@ public:
     // Ends the session in the record: activ 0, knig0 0, language 1 becomes 0,
     // applied and committed at once.
     void closeSessionRecord();
+    // The month of the session record (`mes`), posted at once.
+    void takeMonth(int mes);
 
     // ---- reference lists and tables
     void fillMserveri(const QList<ChannelRow>& rows);
@@ -164,6 +182,7 @@ private:
     void ensureKngrupakon();
 
     data::Dataset* m_clients = nullptr;
+    bool m_wholeDocument = false;
     data::Dataset* m_active = nullptr;
     std::unique_ptr<ExchangeRateSource> m_rates;
 };

@@ -43,7 +43,7 @@ Tf_admin::Tf_admin(Dm1Shell& dm, QWidget* parent) : ui::Form(parent), m_dm(dm)
     // inserts and deletes are dropped without a word.
     Qcomp->beforeInsert = [](data::Dataset& ds) { ds.abortSilently(); };
     Qcomp->beforeDelete = [](data::Dataset& ds) { ds.abortSilently(); };
-    Qcomp->beforePost = [](data::Dataset&) {
+    Qcomp->beforePost = [this](data::Dataset&) {
         if (!m_dm.actingRights().isAdministrator())
             throw RightsError(QStringLiteral("Немате овластување за промена"));
     };

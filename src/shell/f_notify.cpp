@@ -1,6 +1,7 @@
 #include "shell/f_notify.h"
 
 #include "core/errors.h"
+#include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 #include "shell/notifications.h"
 #include "ui/layout.h"
@@ -18,7 +19,7 @@ const QColor kReadBackground(0x87, 0xce, 0xeb);   // sky blue
 
 } // namespace
 
-Tf_notify::Tf_notify(QWidget* parent) : ui::Form(parent)
+Tf_notify::Tf_notify(Dm1Shell& dm, QWidget* parent) : ui::Form(parent), m_notes(dm.notes)
 {
     setObjectName(QStringLiteral("f_notify"));
     setCaption(QStringLiteral("Пораки"));
@@ -104,13 +105,6 @@ Tf_notify::~Tf_notify()
 {
     if (f_notify == this)
         f_notify = nullptr;
-}
-
-Notifications& Tf_notify::notes()
-{
-    if (!Glaven0)
-        throw core::KovraError(QStringLiteral("the main window has not been created"));
-    return Glaven0->notes();
 }
 
 NotePoller& Tf_notify::poller() { return Glaven0->poller(); }

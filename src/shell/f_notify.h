@@ -14,13 +14,15 @@
 
 namespace kovra::shell {
 
+class Dm1Shell;
+
 class Notifications;
 class NotePoller;
 
 class Tf_notify : public ui::Form {
     Q_OBJECT
 public:
-    explicit Tf_notify(QWidget* parent = nullptr);
+    explicit Tf_notify(Dm1Shell& dm, QWidget* parent = nullptr);
     ~Tf_notify() override;
 
     // The windows' entry points: empty subject and text, normal state, shown.
@@ -54,7 +56,8 @@ protected:
 
 private:
     void reopen();
-    Notifications& notes();
+    Notifications& notes() { return m_notes; }
+    Notifications& m_notes;
     NotePoller& poller();
 };
 

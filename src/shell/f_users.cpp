@@ -72,7 +72,6 @@ TF_users::TF_users(Dm1Shell& dm, QWidget* parent) : ui::Form(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("F_users"));
     setCaption(QStringLiteral("Operators"));
-    Dm1Shell& dm = m_dm;
 
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&dm.DQusers);

@@ -76,7 +76,7 @@ public:
     ClickLabel* Image_note = nullptr;   // unread internal messages: opens them
 
     // ---- session: messages, translation and the login timer's steps
-    Notifications& notes() { return *m_notes; }
+    Notifications& notes();
     NotePoller& poller() { return *m_poller; }
     // Made once at start (Timer1Timer): the translation hooks and the login
     // timer's handler. Needs DM1 and DM7.
@@ -257,7 +257,6 @@ private:
     bool readIni(const QString& path);
     void showUnread(int unread);
     QString m_izbranServer;
-    std::unique_ptr<Notifications> m_notes;
     std::unique_ptr<NotePoller> m_poller;
     std::unique_ptr<Translation> m_translation;
     std::unique_ptr<SessionStart> m_sessionStart;

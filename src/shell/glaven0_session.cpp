@@ -21,12 +21,19 @@ Dm1Shell& TGlaven0::dm1() const
     return *m_dm;
 }
 
+Notifications& TGlaven0::notes() { return dm1().notes; }
+
 void TGlaven0::attachDataModules(Dm1Shell& dm)
 {
     m_dm = &dm;
-    m_notes = std::make_unique<Notifications>(data::Connection::main(), [&dm] { return dm.scope(); });
-    m_poller = std::make_unique<NotePoller>(*m_notes);
+    m_poller = std::make_unique<NotePoller>(dm.notes);
     m_poller->addIndicator([this](int unread) { showUnread(unread); });
+    dm.liveServer = [this] { return aktuelnakonekcija; };
+    // Another window changed the whole-document permission: the menu item follows.
+    dm.wholeDocumentChanged.subscribe([this](bool on) {
+        if (N18->isChecked() != on)
+            setWholeDocument(on);
+    });
 }
 
 void TGlaven0::prepareSession()

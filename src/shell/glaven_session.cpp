@@ -215,7 +215,7 @@ void TGlaven0::buildMenus()
             f_admin->raise();
         }
     });
-    addMenuItem(Postavenosti1, "Lozinka1", QStringLiteral("Промена на лозинка на оператор"), [] {
+    addMenuItem(Postavenosti1, "Lozinka1", QStringLiteral("Промена на лозинка на оператор"), [this] {
         Dm1Shell& dm = dm1();
         const QString userId = dm.scope().userId;
         if (!f_pwd || userId.isEmpty())
@@ -266,7 +266,12 @@ void TGlaven0::setWholeDocument(bool on)
     N18Click();
 }
 
-void TGlaven0::N18Click() { emit wholeDocumentChanged(N18->isChecked()); }
+void TGlaven0::N18Click()
+{
+    if (m_dm)
+        m_dm->setWholeDocument(N18->isChecked());
+    emit wholeDocumentChanged(N18->isChecked());
+}
 
 void TGlaven0::attachSession(Dm1Clients& clients)
 {

@@ -24,7 +24,7 @@ void ShellModule::declareForms(FormList& forms)
     forms.add(7, f_admin, "f_admin", m_dm);
     forms.add(8, f_clients, "f_clients", m_dm, m_clients);
     forms.add(9, f_aktivni, "f_aktivni", m_dm, m_clients);
-    forms.add(43, f_notify, "f_notify");
+    forms.add(43, f_notify, "f_notify", m_dm);
     forms.add(67, f_pogresno_vreme, "f_pogresno_vreme");
     forms.add(96, f_log, "f_log", m_dm);
 }

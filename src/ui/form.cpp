@@ -317,6 +317,8 @@ void FormOwner::clear()
         item.forget();
         delete item.object;
     }
+    while (!m_kept.empty())
+        m_kept.pop_back();
 }
 
 } // namespace kovra::ui

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QEventLoop;
@@ -147,6 +148,9 @@ public:
         m_items.push_back({object, [&global] { global = nullptr; }});
         return object;
     }
+    // Something the created objects use (a module that joins them); freed
+    // after every created object.
+    void keep(std::shared_ptr<void> object) { m_kept.push_back(std::move(object)); }
     // Created objects in creation order.
     std::vector<QObject*> objects() const;
     void clear();
@@ -157,6 +161,7 @@ private:
         std::function<void()> forget;
     };
     std::vector<Item> m_items;
+    std::vector<std::shared_ptr<void>> m_kept;
 };
 
 } // namespace kovra::ui

@@ -92,7 +92,7 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
     ASSERT_TRUE(fin.isVisible());
     EXPECT_EQ(fin.caption(), QStringLiteral("Финансии"));
     test::click(fin.Button1);
-    const QString nalog = app::DM1->Qgkniga2.fieldByName(QStringLiteral("nalog"))->asString();
+    const QString nalog = app::DM1->journal.Qgkniga2.fieldByName(QStringLiteral("nalog"))->asString();
     EXPECT_TRUE(nalog.endsWith(QLatin1String("-0001"))) << nalog.toStdString();
 
     ui::DBGrid* lines = fin.DBGrid3;
@@ -109,7 +109,7 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
         if (*l.pobaruva)
             typeCell(lines, ledger::ColPobaruva, QLatin1String(l.pobaruva));
     }
-    app::DM1->Qgkniga.checkBrowseMode();
+    app::DM1->journal.Qgkniga.checkBrowseMode();
     fin.Sredi_kumulativi();
     fin.BitBtn1Click();
 

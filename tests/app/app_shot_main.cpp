@@ -87,7 +87,7 @@ void enterVoucher()
 {
     ledger::Tf_finansii& fin = *ledger::f_finansii;
     fin.Button1Click();
-    data::Query& q = app::DM1->Qgkniga;
+    data::Query& q = app::DM1->journal.Qgkniga;
     const QDate date(QDate::currentDate().year(), 1, 1);
     struct Line { const char* konto; int firma; double dolguva, pobaruva; };
     for (const Line& l : {Line{"1000", 0, 250000, 0}, Line{"1020", 0, 15000, 0}, Line{"1200", 5, 118000, 0},

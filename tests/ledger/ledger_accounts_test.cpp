@@ -4,6 +4,7 @@
 #include "ledger_fixture.h"
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
+#include "shell/dm1shell.h"
 
 #include <QTemporaryDir>
 
@@ -68,7 +69,7 @@ TEST(AccountKindsEmpty, EmptyNumberKeepsKindColumns)
 
 class ChartTest : public LedgerTest {
 protected:
-    LedgerSession session = adminSession();
+    data::Session session = adminSession();
     ChartOfAccounts chart() { return ChartOfAccounts(db(), session); }
 
     void addAccount(const QString& chartKey, const QString& konto, const QString& ime)
@@ -106,8 +107,8 @@ TEST_F(ChartTest, NumberChangeRecomputesKeyAndPartnerFlagButNameChangeKeepsFlags
 
 TEST_F(ChartTest, WithoutFinanceRightNothingIsWritten)
 {
-    session.rights = Rights{};
-    session.rights.r01 = true;
+    session.rights = data::Rights{};
+    session.rights.set(QStringLiteral("r01"), true);
     auto c = chart();
     Account a;
     a.konto = QStringLiteral("1200");
@@ -177,8 +178,6 @@ TEST_F(ChartTest, RecodeRefusesIncompleteInput)
 
 TEST_F(ChartTest, RecodeForAllYearsRunsFrom2014ToTheCalendarYearOfTheClient)
 {
-    QStringList log;
-    session.logInsert = [&](const QString& a, const QString& o) { log << a + u'/' + o; };
     for (int y : {2013, 2014, 2020, 2026})
         addLine(y, "10-0001", "1200");
     addLine(2020, "10-0001", "1200", 100, 2);     // another client
@@ -189,6 +188,7 @@ TEST_F(ChartTest, RecodeForAllYearsRunsFrom2014ToTheCalendarYearOfTheClient)
     EXPECT_EQ(text("select group_concat(concat(godina,':',client,':',konto,':',ckonto) order by godina, client, konto) from gkniga"),
               QStringLiteral("2013:1:1200:1#000#1200,2014:1:1210:1#000#1210,2020:1:1201:1#000#1201,"
                              "2020:1:1210:1#000#1210,2020:2:1200:1#000#1200,2026:1:1210:1#000#1210"));
+    const QStringList log = activityLog(u'/');
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log.first().startsWith(QStringLiteral("Пренос на конто 1200 во 1210/")));
 }
@@ -204,8 +204,6 @@ TEST_F(ChartTest, RecodeOfTheSessionYearOnly)
 
 TEST_F(ChartTest, RecodeRefusesLockedVouchersAndLockedYearsChangingNothing)
 {
-    int logged = 0;
-    session.logInsert = [&](const QString&, const QString&) { ++logged; };
     addLine(2025, "10-0001", "1200");
     addLine(2025, "10-0002", "1200");
     db().exec(QStringLiteral("insert into gkniga2 (kcg,kcgpn,nalog,zk) values ('1#1#2025','1#1#2025#10#10-0002','10-0002',1)"));
@@ -219,14 +217,15 @@ TEST_F(ChartTest, RecodeRefusesLockedVouchersAndLockedYearsChangingNothing)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, QStringLiteral("Годината е заклучена !"));
     EXPECT_EQ(count("select count(*) from gkniga where konto='1200'"), 2);
-    EXPECT_EQ(logged, 0);
+    EXPECT_EQ(activityLog().size(), 0);
 }
 
 TEST_F(ChartTest, RecodeIsUndoneWhenItsLogRowFails)
 {
-    session.logInsert = [](const QString&, const QString&) { throw data::DbError(1146, "42S02", "no log table"); };
     addLine(2025, "10-0001", "1200");
-    EXPECT_THROW(chart().recode(QStringLiteral("1200"), QStringLiteral("1210"), false, 2026), data::DbError);
+    withoutActivityLog([&] {
+        EXPECT_THROW(chart().recode(QStringLiteral("1200"), QStringLiteral("1210"), false, 2026), data::DbError);
+    });
     EXPECT_EQ(count("select count(*) from gkniga where konto='1200'"), 1);
 }
 
@@ -247,12 +246,10 @@ TEST_F(ChartTest, DeletingAChartAsksFirstAndRefusesAChartInUse)
     EXPECT_EQ(count("select count(*) from konta"), 2);
 
     db().exec(QStringLiteral("delete from gkniga"));
-    int logged = 0;
-    session.logInsert = [&](const QString&, const QString&) { ++logged; };
     auto done = chart().deleteChart([](const QString&) { return true; });
     EXPECT_TRUE(done.ok);
     EXPECT_EQ(text("select group_concat(kn_kgr) from konta"), QStringLiteral("1#001"));
-    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(activityLog().size(), 1);
 }
 
 TEST_F(ChartTest, ExportWritesHeadingsAndAccountsAsText)
@@ -363,11 +360,9 @@ TEST_F(LedgerTest, SessionKeysFollowTheSessionRecord)
     db().exec(QStringLiteral("delete from comp where comp_id='LEDGERTEST'"));
     db().exec(QStringLiteral("insert into comp (comp_id,KNIG,client,godina,lng,grupaf,grupak,grkplus,user_id) "
                              "values ('LEDGERTEST',7,12,2024,1,3,'001','A','op1')"));
-    data::Query q;
-    q.setConnection(&db());
-    q.setSql(QStringList{QStringLiteral("select * from comp"), QStringLiteral("where comp_id='LEDGERTEST'")});
-    q.open();
-    const LedgerSession s = sessionFromQcomp(q);
+    shell::Dm1Shell record;
+    record.openQcomp(QStringLiteral("LEDGERTEST"), QStringLiteral("7"));
+    const data::Session s = record.scope();
     EXPECT_EQ(s.kn_fgr(), QStringLiteral("7#3"));
     EXPECT_EQ(s.kn_kgr(), QStringLiteral("7#001A"));
     EXPECT_EQ(s.kn_cli(), QStringLiteral("7#12"));

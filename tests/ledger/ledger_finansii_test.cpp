@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         JournalTest::SetUp();
-        win = std::make_unique<Tf_finansii>(dm.get());
+        win = std::make_unique<Tf_finansii>(*dm);
     }
     void TearDown() override
     {
@@ -145,7 +145,7 @@ TEST_F(FinansiiTest, DeleteVoucherLogsAndRemovesTheLines)
     win->N19Click();
     ASSERT_TRUE(dm->wholeDocument());
     win->N14Click();
-    EXPECT_EQ(logged, QStringList{QStringLiteral("Brisenje na knigovodstven nalog|10-0002")});
+    EXPECT_EQ(loggedRows(), QStringList{QStringLiteral("Brisenje na knigovodstven nalog|10-0002")});
     EXPECT_EQ(other(QStringLiteral("select group_concat(distinct nalog) from gkniga")).toString(), QStringLiteral("10-0001"));
     EXPECT_EQ(other(QStringLiteral("select group_concat(nalog) from gkniga2")).toString(), QStringLiteral("10-0001"));
 }

@@ -12,9 +12,9 @@
 
 namespace kovra::ledger::testing {
 
-inline LedgerSession adminSession()
+inline data::Session adminSession()
 {
-    LedgerSession s;
+    data::Session s;
     s.knig = 1;
     s.client = 1;
     s.godina = 2025;
@@ -24,8 +24,8 @@ inline LedgerSession adminSession()
     s.userId = QStringLiteral("adm");
     s.clientName = QStringLiteral("Клиент ДООЕЛ");
     s.clientPlace = QStringLiteral("Скопје");
-    s.rights.f00 = true;
-    s.rights.f01 = true;
+    s.rights.set(QStringLiteral("f00"), true);
+    s.rights.set(QStringLiteral("f01"), true);
     return s;
 }
 
@@ -56,11 +56,30 @@ protected:
             "create table if not exists t_partner_notes (id int auto_increment primary key, cfirma varchar(22))"
             " engine=InnoDB default charset=utf8mb4"));
         for (const char* t : {"konta", "konta_eng", "konta120220", "firmi", "fir_del", "drzavi", "gkniga",
-                              "gkniga2", "dok1", "aktivni", "t_partner_notes"})
+                              "gkniga2", "dok1", "aktivni", "t_partner_notes", "log_file"})
             c.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
     }
 
     qint64 count(const QString& sql) { return db().scalar(sql).toLongLong(); }
+    // The activity log's rows, aktivnost + `sep` + opis, oldest first.
+    QStringList activityLog(QChar sep = u'|')
+    {
+        QStringList rows;
+        auto r = db().query(QStringLiteral("select aktivnost, opis from log_file order by idlog_file"));
+        while (r.next())
+            rows << r.text(0) + sep + r.text(1);
+        return rows;
+    }
+    // Runs `step` while the activity log cannot be written.
+    template <class F>
+    void withoutActivityLog(F&& step)
+    {
+        db().exec(QStringLiteral("rename table log_file to log_file_off"));
+        struct Restore {
+            ~Restore() { test::db().exec(QStringLiteral("rename table log_file_off to log_file")); }
+        } restore;
+        step();
+    }
     QString text(const QString& sql) { return db().scalar(sql).toString(); }
 };
 

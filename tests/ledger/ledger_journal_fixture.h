@@ -7,6 +7,7 @@
 // test expects them) and the activity-log rows written are recorded.
 
 #include "ledger/dm1_journal.h"
+#include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
@@ -17,23 +18,20 @@
 
 namespace kovra::test {
 
-inline void oneRow(data::MemTable& t, const QList<QPair<QString, data::FieldType>>& fields)
-{
-    for (const auto& [name, type] : fields)
-        t.addFieldDef(name, type, type == data::FieldType::String ? 20 : 0);
-    t.createTable();
-    t.append();
-    for (const auto& [name, type] : fields)
-        if (type != data::FieldType::String)
-            t.fieldByName(name)->setAsInteger(0);
-    t.post();
-}
+// The session's one row of a list the journal reads its options from: the
+// client (clients), its year (aktivni) and the operator (users).
+struct OptionRow {
+    data::Query* q = nullptr;
+    const char* table = "";
+};
 
-inline void setOne(data::MemTable& t, const char* field, int value)
+// Another workstation changes the option; the list is read again.
+inline void setOne(const OptionRow& row, const char* field, int value)
 {
-    t.edit();
-    t.fieldByName(QLatin1String(field))->setAsInteger(value);
-    t.post();
+    row.q->connection().exec(QStringLiteral("update %1 set %2=%3 where knig=1")
+                                 .arg(QLatin1String(row.table), QLatin1String(field))
+                                 .arg(value));
+    row.q->refresh();
 }
 
 class JournalTest : public ::testing::Test {
@@ -48,7 +46,8 @@ protected:
             " godina int, kod_doks varchar(10), arhivskibroj int, datapriem datetime, data date, opis varchar(121),"
             " firma int) engine=InnoDB default charset=utf8mb4"));
         for (const char* t : {"gkniga", "gkniga2", "gkniga3", "comp", "godini", "konta", "firmi", "konta120220",
-                              "arhiva", "kngrupakon", "kursnalista", "knbm1"})
+                              "arhiva", "kngrupakon", "kursnalista", "knbm1", "clients", "aktivni", "users",
+                              "log_file"})
             c.exec(QStringLiteral("delete from ") + QLatin1String(t));
         c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1), (2024, 0)"));
         c.exec(QStringLiteral("insert into kngrupakon (knig, godina, grupak) values (1, 2025, '000')"));
@@ -76,27 +75,29 @@ protected:
 
         uiScope = std::make_unique<UiScope>();
         uiScope->dialogs().recordMessages();
+        c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupaf) values (1, 1, 'Клиент', 1)"));
+        c.exec(QStringLiteral("insert into aktivni (knig, godina, client) values (1, 2025, 1)"));
+        c.exec(QStringLiteral("insert into users (knig, user_id, user_ime, f01) values (1, 'op1', 'Оператор', 1)"));
+
         dm1shell = std::make_unique<shell::Dm1Shell>();
-        shell::setDm1(dm1shell.get());
+        clientsPart = std::make_unique<shell::Dm1Clients>(*dm1shell);
         dm1shell->openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
         dm1shell->Qgod.open();
-
-        oneRow(clients, {{"f_otvoreni", data::FieldType::Integer}, {"autoarhiva", data::FieldType::Integer},
-                         {"fl12", data::FieldType::Integer}, {"f_podgr", data::FieldType::Integer},
-                         {"gk_kf", data::FieldType::Integer}, {"f_devizi", data::FieldType::Integer},
-                         {"f_otvoreni2", data::FieldType::Integer}});
-        oneRow(aktivni, {{"zk", data::FieldType::Integer}});
-        oneRow(users, {{"f01", data::FieldType::Integer}, {"f08", data::FieldType::Integer}});
-        setOne(users, "f01", 1);
+        dm1shell->reopenOperators(true, QString());
+        dm1shell->Qusers.locate(QStringLiteral("user_id"), QStringLiteral("op1"));
+        clientsPart->setClientGroups(QString());
+        clientsPart->setNamePattern(QString());
+        clientsPart->Qclients.setParam(QStringLiteral("knig"), 1);
+        clientsPart->Qclients.open();
+        clientsPart->Qaktivni.setParam(QStringLiteral("knig"), 1);
+        clientsPart->Qaktivni.setParam(QStringLiteral("godina"), Godina);
+        clientsPart->Qaktivni.open();
+        clients = OptionRow{&clientsPart->Qclients, "clients"};
+        aktivni = OptionRow{&clientsPart->Qaktivni, "aktivni"};
+        users = OptionRow{&dm1shell->Qusers, "users"};
 
         dm1ledger = std::make_unique<ledger::Dm1Ledger>(&db());
-        dm = std::make_unique<ledger::Dm1Journal>(db(), *dm1shell, *dm1ledger);
-        dm->links.Qclients = &clients;
-        dm->links.Qaktivni = &aktivni;
-        dm->links.Qusers = &users;
-        dm->links.celDokument = [this] { return celDokument; };
-        dm->links.setCelDokument = [this](bool on) { celDokument = on; };
-        dm->links.logInsert = [this](const QString& a, const QString& o) { logged << a + u'|' + o; };
+        dm = std::make_unique<ledger::Dm1Journal>(db(), *dm1shell, *clientsPart, *dm1ledger);
         dm->clock = [] { return QDateTime(QDate(2025, 3, 14), QTime(10, 0)); };
         dm->openJournal();
     }
@@ -105,7 +106,7 @@ protected:
     {
         dm.reset();
         dm1ledger.reset();
-        shell::setDm1(nullptr);
+        clientsPart.reset();
         dm1shell.reset();
         uiScope.reset();
     }
@@ -144,13 +145,23 @@ protected:
     }
     QVariant scalar(const QString& sql) { return db().scalar(sql); }
 
-    data::MemTable clients, aktivni, users;
-    bool celDokument = false;
+    OptionRow clients, aktivni, users;
+    // The session-wide whole-document permission.
+    void allowWholeDocument() { dm1shell->setWholeDocument(true); }
+    // The activity log's rows, "aktivnost|opis", oldest first.
+    QStringList loggedRows()
+    {
+        QStringList rows;
+        auto r = db().query(QStringLiteral("select concat(aktivnost,'|',opis) from log_file order by idlog_file"));
+        while (r.next())
+            rows << r.text(0);
+        return rows;
+    }
     ScriptedDialogs& dialogs() { return uiScope->dialogs(); }
     // Every message and question shown so far, in order.
     QStringList messages() const { return uiScope->dialogs().texts(); }
-    QStringList logged;
     std::unique_ptr<shell::Dm1Shell> dm1shell;
+    std::unique_ptr<shell::Dm1Clients> clientsPart;
     std::unique_ptr<ledger::Dm1Ledger> dm1ledger;
     std::unique_ptr<ledger::Dm1Journal> dm;
     std::unique_ptr<UiScope> uiScope;

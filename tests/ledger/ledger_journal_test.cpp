@@ -532,7 +532,7 @@ TEST_F(JournalTest, ALockedVoucherRefusesEveryLineChange)
     EXPECT_EQ(q.recordCount(), 2);
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 2);
     // A locked voucher is not deleted either.
-    celDokument = true;
+    allowWholeDocument();
     EXPECT_FALSE(dm->deleteVoucher());
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 1);
 }
@@ -557,7 +557,7 @@ TEST_F(JournalTest, ALockedYearRefusesWithItsStatusText)
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 1);
     // A view-only session is refused the same way.
     setOne(aktivni, "zk", 0);
-    dm->links.samodagleda = [] { return true; };
+    dm1shell->samodagleda = true;
     q.append();
     EXPECT_TRUE(q.lastOperationAborted());
 }
@@ -665,11 +665,11 @@ TEST_F(JournalTest, DeletingAVoucherNeedsTheWholeDocumentPermission)
     line(QStringLiteral("7400"), 0, 1);   // still in the cache: goes with the voucher
     EXPECT_FALSE(dm->deleteVoucher());
     EXPECT_EQ(dm->lastStatus, QStringLiteral("Потребна е дозвола за бришење на цел документ"));
-    EXPECT_TRUE(logged.isEmpty());
+    EXPECT_TRUE(loggedRows().isEmpty());
 
-    celDokument = true;
+    allowWholeDocument();
     EXPECT_TRUE(dm->deleteVoucher());
-    EXPECT_EQ(logged, QStringList{QStringLiteral("Brisenje na knigovodstven nalog|10-0001")});
+    EXPECT_EQ(loggedRows(), QStringList{QStringLiteral("Brisenje na knigovodstven nalog|10-0001")});
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 0);
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 0);
     EXPECT_EQ(dm->Qgkniga2.recordCount(), 0);
@@ -682,9 +682,11 @@ TEST_F(JournalTest, AFailedDeleteLeavesTheVoucherAsItWas)
     newVoucher(QStringLiteral("0001"));
     line(QStringLiteral("1000"), 100, 0);
     Dm1Journal::applyCommit(dm->Qgkniga);
-    celDokument = true;
-    dm->links.logInsert = [](const QString&, const QString&) { throw data::DbError(1146, "42S02", "no log table"); };
+    allowWholeDocument();
+    // The log row cannot be written: the delete goes back with it.
+    db().exec(QStringLiteral("rename table log_file to log_file_off"));
     EXPECT_THROW(dm->deleteVoucher(), data::DbError);
+    db().exec(QStringLiteral("rename table log_file_off to log_file"));
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 1);
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 1);
 }

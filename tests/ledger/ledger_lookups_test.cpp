@@ -85,7 +85,7 @@ TEST(LookupPadding, Vodeckinuli)
 
 class LookupTest : public LedgerTest {
 protected:
-    LedgerSession session = adminSession();
+    data::Session session = adminSession();
     Dm1Ledger dm1{&db()};
     Lookups lookups() { return Lookups(db(), session, dm1); }
 

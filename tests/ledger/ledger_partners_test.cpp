@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Partners, Numbering, ::testing::Values(
 
 class PartnerTest : public LedgerTest {
 protected:
-    LedgerSession session = adminSession();
+    data::Session session = adminSession();
     PartnerRegister reg() { PartnerRegister r(db(), session); r.setEditGate(true); return r; }
 
     void addPartner(int firma, const QString& ime, int rab = 0, const QString& edb = {}, int activ = 1,
@@ -187,7 +187,7 @@ TEST_F(PartnerTest, DuplicateTaxNumbers)
 struct GateCase {
     const char* what;
     bool gate;
-    Rights rights;
+    data::Rights rights;
     bool edit, remove;
 };
 
@@ -210,21 +210,21 @@ TEST_P(PartnerGate, EditAndDelete)
     EXPECT_EQ(count("select count(*) from firmi where firma=4"), c.remove ? 0 : 1) << c.what;
 }
 
-Rights rightsOf(std::initializer_list<bool Rights::*> on)
+data::Rights rightsOf(std::initializer_list<const char*> on)
 {
-    Rights r;
-    for (auto m : on)
-        r.*m = true;
+    data::Rights r;
+    for (const char* column : on)
+        r.set(QLatin1String(column), true);
     return r;
 }
 
 INSTANTIATE_TEST_SUITE_P(Partners, PartnerGate, ::testing::Values(
-    GateCase{"finance", true, rightsOf({&Rights::f01}), true, true},
-    GateCase{"materials", true, rightsOf({&Rights::f02}), true, true},
-    GateCase{"payroll edits, never deletes", true, rightsOf({&Rights::f03}), true, false},
-    GateCase{"view-only finance", true, rightsOf({&Rights::r01}), false, false},
-    GateCase{"view-only payroll", true, rightsOf({&Rights::r03}), false, false},
-    GateCase{"gate unticked", false, rightsOf({&Rights::f00, &Rights::f01}), false, false}));
+    GateCase{"finance", true, rightsOf({"f01"}), true, true},
+    GateCase{"materials", true, rightsOf({"f02"}), true, true},
+    GateCase{"payroll edits, never deletes", true, rightsOf({"f03"}), true, false},
+    GateCase{"view-only finance", true, rightsOf({"r01"}), false, false},
+    GateCase{"view-only payroll", true, rightsOf({"r03"}), false, false},
+    GateCase{"gate unticked", false, rightsOf({"f00", "f01"}), false, false}));
 
 TEST_F(PartnerTest, DeleteGuard)
 {
@@ -256,8 +256,6 @@ TEST_F(PartnerTest, MergeIntoAMissingNumberChangesNothing)
 {
     addPartner(7, QStringLiteral("Дупла"));
     db().exec(QStringLiteral("insert into gkniga (knig,client,firma,cfirma) values (1,1,7,'1#1#7')"));
-    int logged = 0;
-    session.logInsert = [&](const QString&, const QString&) { ++logged; };
     auto r = reg();
     for (const char* target : {"33", "###", "0", "7", "-3"}) {
         auto m = r.merge(7, QString::fromLatin1(target));
@@ -266,7 +264,7 @@ TEST_F(PartnerTest, MergeIntoAMissingNumberChangesNothing)
     }
     EXPECT_EQ(text("select cfirma from gkniga"), QStringLiteral("1#1#7"));
     EXPECT_EQ(count("select count(*) from firmi where firma=7"), 1);
-    EXPECT_EQ(logged, 0);
+    EXPECT_EQ(activityLog().size(), 0);
 }
 
 TEST_F(PartnerTest, MergeMovesEveryReferenceAndDeletesTheSource)
@@ -279,8 +277,6 @@ TEST_F(PartnerTest, MergeMovesEveryReferenceAndDeletesTheSource)
     db().exec(QStringLiteral("insert into dok1 (knig,client,firma,cfirma) values (1,1,7,'1#1#7')"));
     db().exec(QStringLiteral("insert into t_partner_notes (cfirma) values ('1#1#7')"));
     db().exec(QStringLiteral("insert into fir_del (knig,grupaf,firma,cfirma,firdel) values (1,1,7,'1#1#7','B')"));
-    QStringList log;
-    session.logInsert = [&](const QString& a, const QString&) { log << a; };
 
     PartnerRegister r(db(), session);   // the merge ticks the gate itself
     auto m = r.merge(7, QStringLiteral(" 3 "));
@@ -293,13 +289,16 @@ TEST_F(PartnerTest, MergeMovesEveryReferenceAndDeletesTheSource)
     EXPECT_EQ(text("select concat(firma,':',cfirma) from fir_del"), QStringLiteral("3:1#1#3"));
     EXPECT_EQ(count("select maticna from firmi where firma=9"), 3);
     EXPECT_EQ(text("select group_concat(firma order by firma) from firmi"), QStringLiteral("3,9"));
+    QStringList log;
+    for (const QString& row : activityLog())
+        log << row.section(u'|', 0, 0);
     EXPECT_EQ(log, QStringList{QStringLiteral("Спојување на фирми 7 во 3")});
     EXPECT_TRUE(r.references(7).isEmpty());
 }
 
 TEST_F(PartnerTest, MergeNeedsTheAdministrator)
 {
-    session.rights = rightsOf({&Rights::f01});
+    session.rights = rightsOf({"f01"});
     addPartner(3, QStringLiteral("Прва"));
     addPartner(7, QStringLiteral("Дупла"));
     EXPECT_FALSE(reg().merge(7, QStringLiteral("3")).ok);
@@ -336,7 +335,7 @@ TEST_F(PartnerTest, BusinessUnitsFollowTheirPartner)
     EXPECT_EQ(u.value(QStringLiteral("firdel")).toString(), QStringLiteral("S1"));
     EXPECT_EQ(text("select concat(knig,':',grupaf,':',firma,':',cfirma) from fir_del"), QStringLiteral("1:1:4:1#1#4"));
     EXPECT_FALSE(r.saveUnit(99, u));
-    session.rights = rightsOf({&Rights::f03});
+    session.rights = rightsOf({"f03"});
     EXPECT_FALSE(reg().removeUnit(u.value(QStringLiteral("idfir_del")).toInt()));
     EXPECT_EQ(r.units(4).size(), 1);
 }

@@ -231,7 +231,7 @@ namespace {
 
 TEST(PostingScope, TakesTheLedgerSessionsKeys)
 {
-    ledger::LedgerSession s;
+    data::Session s;
     s.knig = 1001;
     s.client = 7;
     s.godina = 2024;

@@ -2,7 +2,6 @@
 #include "ledger/f_firmi.h"
 #include "ledger_window_fixture.h"
 #include "shell/dm1shell.h"
-#include "shell/dm7shell.h"
 
 using namespace kovra;
 using namespace kovra::ledger;
@@ -12,7 +11,7 @@ namespace {
 
 class FirmiWindowTest : public LedgerWindowTest {
 protected:
-    void open(const LedgerSession& s = adminSession())
+    void open(const data::Session& s = adminSession())
     {
         w = std::make_unique<Tf_firmi>(db(), dm1);
         w->setSession(s);
@@ -196,7 +195,7 @@ TEST_F(FirmiWindowTest, PartnerLayoutsShowTheCurrentPartner)
     r.setEditGate(true);
     Partner p{{"idfirmi", r.partner(1)->value("idfirmi")}, {"fir_adresa", "ул. Широк Сокак 5"}, {"fir_post", "7000"}};
     r.save(p);
-    LedgerSession s = adminSession();
+    data::Session s = adminSession();
     open(s);
     const QStringList envelope = w->preparePartnerLayout("frxRPLIK").pageText(0);
     EXPECT_EQ(envelope, (QStringList{"Клиент ДООЕЛ", "Скопје", "Алфа Трејд ДООЕЛ", "ул. Широк Сокак 5", "7000 Битола"}));
@@ -207,8 +206,8 @@ TEST_F(FirmiWindowTest, PartnerLayoutsShowTheCurrentPartner)
     EXPECT_TRUE(a5.contains("7000 Битола"));
 }
 
-// The session as the program stands: DM1's session record, the operator's
-// rights from `users`, and the activity log of Dm7Shell.
+// The session as the program stands: DM1's session record and the operator's
+// rights from `users`.
 class FirmiSessionTest : public FirmiWindowTest {
 protected:
     void SetUp() override
@@ -219,45 +218,34 @@ protected:
         db().exec(QStringLiteral("insert into users (knig, user_id, user_ime, f00, f01) values (1, 'adm', 'Админ', 1, 1)"));
         db().exec(QStringLiteral("insert into users (knig, user_id, user_ime, r01, r03) values (1, 'vid', 'Гледач', 1, 1)"));
         shell1 = std::make_unique<shell::Dm1Shell>();
-        shell::setDm1(shell1.get());
-        dm7 = std::make_unique<shell::Dm7Shell>(db(), [] {
-            shell::SessionView v;
-            v.knig = 1;
-            v.client = 1;
-            v.godina = 2025;
-            v.userId = QStringLiteral("adm");
-            return v;
-        });
-        shell::Dm7Shell::setInstance(dm7.get());
     }
     void TearDown() override
     {
-        shell::Dm7Shell::setInstance(nullptr);
-        shell::setDm1(nullptr);
+        w.reset();
+        shell1.reset();
         FirmiWindowTest::TearDown();
     }
-    LedgerSession loggedIn(const QString& user)
+    data::Session loggedIn(const QString& user)
     {
         db().exec(QStringLiteral("delete from comp"));
         db().exec("insert into comp (comp_id, knig, godina, client, lng, grupaf, grupak, user_id) values"
                   " ('WS1', 1, 2025, 1, 1, 1, '000', " + db().literal(user) + ")");
         shell1->openQcomp(QStringLiteral("WS1"), QStringLiteral("1"));
-        return currentSession(db());
+        return shell1->session();
     }
 
     std::unique_ptr<shell::Dm1Shell> shell1;
-    std::unique_ptr<shell::Dm7Shell> dm7;
 };
 
 TEST_F(FirmiSessionTest, ViewOnlyOperatorNeverEditsPartners)
 {
     addPartner(1, "Алфа");
     addPartner(2, "Бета");
-    const LedgerSession s = loggedIn("vid");
+    const data::Session s = loggedIn("vid");
     EXPECT_EQ(s.kn_fgr(), "1#1");
-    EXPECT_TRUE(s.rights.r01);
-    EXPECT_TRUE(s.rights.r03);
-    EXPECT_FALSE(s.rights.f01);
+    EXPECT_TRUE(s.rights.has(QStringLiteral("r01")));
+    EXPECT_TRUE(s.rights.has(QStringLiteral("r03")));
+    EXPECT_FALSE(s.rights.has(QStringLiteral("f01")));
     open(s);
     w->CheckBox1->setChecked(true);
     w->Qfirmi.edit();

@@ -11,7 +11,7 @@ namespace {
 
 class KontaWindowTest : public LedgerWindowTest {
 protected:
-    void open(const LedgerSession& s = adminSession())
+    void open(const data::Session& s = adminSession())
     {
         w = std::make_unique<Tf_konta>(db(), dm1);
         w->setSession(s);
@@ -52,9 +52,9 @@ TEST_F(KontaWindowTest, GridEditsFollowTheAccountRules)
 TEST_F(KontaWindowTest, WithoutTheFinanceRightNothingChanges)
 {
     addAccounts({"1200"});
-    LedgerSession s = adminSession();
+    data::Session s = adminSession();
     s.rights = {};
-    s.rights.r01 = true;
+    s.rights.set(QStringLiteral("r01"), true);
     open(s);
     w->Qkonta.edit();
     EXPECT_TRUE(w->Qkonta.lastOperationAborted());
@@ -124,7 +124,7 @@ TEST_F(KontaWindowTest, ChartOperationsAskAndReport)
 {
     addAccounts({"1200"});
     // A second chart group to copy from.
-    LedgerSession other = adminSession();
+    data::Session other = adminSession();
     other.grupak = QStringLiteral("001");
     ChartOfAccounts(db(), other).addNumber("2200");
     open();
@@ -156,7 +156,7 @@ TEST_F(KontaWindowTest, ChartOperationsAskAndReport)
 TEST_F(KontaWindowTest, ForeignLanguageEditsTranslatedNames)
 {
     addAccounts({"1200"});
-    LedgerSession s = adminSession();
+    data::Session s = adminSession();
     s.lng = 2;
     open(s);
     EXPECT_FALSE(w->DBGrid7->isVisibleTo(w.get()));
@@ -184,12 +184,10 @@ protected:
         sql("insert into konta (knig, kn_kgr, konto, ckonto) values (1, '1#000N', '1200', '1#000N#1200'),"
                   " (1, '1#001N', '2200', '1#001N#2200')");
         shell1 = std::make_unique<shell::Dm1Shell>();
-        shell::setDm1(shell1.get());
     }
     void TearDown() override
     {
         w.reset();
-        shell::setDm1(nullptr);
         shell1.reset();
         KontaWindowTest::TearDown();
     }
@@ -198,7 +196,9 @@ protected:
         db().exec("insert into comp (comp_id, knig, godina, client, lng, grupaf, grupak, grkplus, kn_kgr, user_id)"
                   " values ('WS1', 1, 2025, 1, 1, 1, '000', 'N', '1#000N', " + db().literal(user) + ")");
         shell1->openQcomp(QStringLiteral("WS1"), QStringLiteral("1"));
-        open(currentSession(db()));
+        w = std::make_unique<Tf_konta>(*shell1, dm1);
+        w->setSession(shell1->session());
+        w->show();
         w->CheckBox1->setChecked(true);
         w->CheckBox1Click();
         w->Label2Click();
@@ -279,9 +279,9 @@ TEST_F(PairsWindowTest, FillButtonFillsEmptyArchiveKinds)
     EXPECT_EQ(text("select concat(knig,'|',kod_doks1,'|',kod_doks2) from konta120220"), "1|0504-004|");
     EXPECT_EQ(w.Qkonta120220.fieldByName("kod_doks1")->asString(), "0504-004");
 
-    LedgerSession viewer = adminSession();
+    data::Session viewer = adminSession();
     viewer.rights = {};
-    viewer.rights.f01 = true;
+    viewer.rights.set(QStringLiteral("f01"), true);
     w.setSession(viewer);
     w.Qkonta120220.edit();
     EXPECT_TRUE(w.Qkonta120220.lastOperationAborted());

@@ -36,10 +36,7 @@ protected:
         aktivni.fieldByName(QStringLiteral("grkplus2"))->setAsString(QString());
         aktivni.post();
 
-        shell::Dm1Shell::Links links;
-        links.Qclients = &clients;
-        links.Qaktivni = &aktivni;
-        dm->setLinks(links);
+        dm->setClientLists(clients, aktivni);
         dm->clock = [] { return QDateTime(QDate(2024, 5, 10), QTime(9, 0)); };
         dm->Qgod.open();
         dm->Qlang.open();
@@ -196,23 +193,13 @@ TEST_F(SessionRecordTest, CashBookCurrencyTakesItsMonthAndOperatorIsLocated)
     months.append();
     months.fieldByName(QStringLiteral("mes"))->setAsInteger(4);
     months.post();
-    data::MemTable users;
-    users.addFieldDef(QStringLiteral("user_id"), FieldType::String, 5);
-    users.addFieldDef(QStringLiteral("user_ime"), FieldType::String, 35);
-    users.addFieldDef(QStringLiteral("pogon"), FieldType::String, 5);
-    users.createTable();
-    for (const char* id : {"ADM", "MAR"}) {
-        users.append();
-        users.fieldByName(QStringLiteral("user_id"))->setAsString(QLatin1String(id));
-        users.fieldByName(QStringLiteral("user_ime"))->setAsString(QStringLiteral("Оператор ") + QLatin1String(id));
-        users.post();
-    }
-    shell::Dm1Shell::Links links = dm->links();
-    links.Qbl_mesec = &months;
-    links.Qusers = &users;
-    dm->Qcomp.close();
-    dm->setLinks(links);
-    dm->openQcomp(QStringLiteral("0A1B2C3D"), QStringLiteral("7"));
+    // The cash book's month list gives the month when the currency changes.
+    dm->devChanged.subscribe([&] { dm->takeMonth(months.fieldByName(QStringLiteral("mes"))->asInteger()); });
+    db().exec(QStringLiteral("DELETE FROM users WHERE knig=7"));
+    db().exec(QStringLiteral("INSERT INTO users (knig, user_id, user_ime) VALUES (7, 'ADM', 'Оператор ADM'), "
+                             "(7, 'MAR', 'Оператор MAR')"));
+    dm->reopenOperators(true, QString());
+    data::Query& users = dm->Qusers;
 
     set("dev", QStringLiteral("EUR"));
     EXPECT_EQ(dm->Qcomp.state(), data::DatasetState::Browse);

@@ -33,7 +33,7 @@ protected:
                                  "(7, 1, '7#1', 5, '7#1#5', 'Алфа'), (7, 2, '7#2', 5, '7#2#5', 'Бета')"));
         db().exec(QStringLiteral("INSERT INTO konta (knig, grupak, kn_kgr, konto, ckonto) VALUES "
                                  "(7, '000', '7#000', '1200', '7#000#1200'), (7, '000', '7#000B', '2200', '7#000B#2200')"));
-        ledger.registerSessionDatasets(*module);
+        ledger.followSession(dm->activation);
         dm->Qcomp.edit();
         dm->Qcomp.fieldByName(QStringLiteral("grupak"))->setAsString(QStringLiteral("000"));
         dm->Qcomp.post();
@@ -97,10 +97,10 @@ TEST_F(ActivationLedgerTest, CurrentPartnerAndAccountStayOnlyWithinTheirGroup)
 TEST_F(ActivationLedgerTest, PartnerRegisterAndChartFollowTheClientAndKeepPendingEdits)
 {
     selectTile(1);
-    firmi = std::make_unique<ledger::Tf_firmi>(db(), ledger);
-    konta = std::make_unique<ledger::Tf_konta>(db(), ledger);
-    ledger::LedgerSession s = ledger::currentSession(db());
-    s.rights.f01 = true;
+    firmi = std::make_unique<ledger::Tf_firmi>(*dm, ledger);
+    konta = std::make_unique<ledger::Tf_konta>(*dm, ledger);
+    data::Session s = dm->session();
+    s.rights.set(QStringLiteral("f01"), true);
     firmi->setSession(s);
     firmi->Fir_Refr();
     konta->setSession(s);

@@ -30,12 +30,6 @@ protected:
         addActive(1, 2024);
     }
 
-    void TearDown() override
-    {
-        shell::unregisterModule(QStringLiteral("B_finansii"));
-        ClientsTest::TearDown();
-    }
-
     void login(std::initializer_list<const char*> columns = {"f01"})
     {
         glaven0->prepareClients(QStringLiteral("A"), rights(columns), QString(), 0);
@@ -69,7 +63,7 @@ TEST_F(ActivationTest, FirstActivationMakesVoucherGroupsOnce)
                                           "FROM gkniga3 WHERE knig=7"))
                   .toString(),
               QStringLiteral("0:00,1:10,2:20,3:30,4:40,5:50,6:60,7:70,8:80,9:90"));
-    EXPECT_EQ(clients->Mkngr->recordCount(), 10);
+    EXPECT_EQ(clients->Mkngr.recordCount(), 10);
     EXPECT_EQ(comp("grupa_kn"), 0);
 
     glaven0->aktiviraj_1();
@@ -77,7 +71,7 @@ TEST_F(ActivationTest, FirstActivationMakesVoucherGroupsOnce)
     selectTile(1);
     EXPECT_EQ(subgroups(), 10);
     // A new workstation (empty group table in memory) finds them and makes none.
-    clients->Mkngr->emptyTable();
+    clients->Mkngr.emptyTable();
     glaven0->aktiviraj_1();
     EXPECT_EQ(subgroups(), 10);
 }
@@ -91,16 +85,15 @@ TEST_F(ActivationTest, NoLedgerRightMakesNoVoucherGroups)
 TEST_F(ActivationTest, ClientSwitchReopensEveryRegisteredDatasetWithTheNewScope)
 {
     // A second data module with a dataset of its own, scoped by the session.
-    data::DataModule other;
     data::Query probe;
     probe.setSql(QStringList{QStringLiteral("select count(*) as n, :client as c, :kcg as k from aktivni"),
                              QStringLiteral("where (knig=:knig) and (godina=:godina) and (client=:client)")});
     probe.setReadOnly(true);
-    other.registerSessionDataset(&probe, [](data::Query& q, const data::SessionScope& s) {
+    dm->activation.followDataset(&probe, [](data::Query& q, const data::Session& s) {
         q.setParam(QStringLiteral("knig"), s.knig);
         q.setParam(QStringLiteral("godina"), s.godina);
         q.setParam(QStringLiteral("client"), s.client);
-        q.setParam(QStringLiteral("kcg"), s.extra.value(QStringLiteral("kcg")));
+        q.setParam(QStringLiteral("kcg"), s.kcg());
     });
     login();
     probe.open();
@@ -169,7 +162,7 @@ TEST_F(ActivationTest, YearSwitchFollowsTheActiveClientsOfThatYear)
 // active-clients window (modal; closed here once it shows), then the message.
 TEST_F(ActivationTest, YearWithoutClientsOpensTheActiveClientsWindowForAnAdministrator)
 {
-    shell::Tf_aktivni active(nullptr, clients.get());
+    shell::Tf_aktivni active(*dm, *clients);
     login({"f00", "f01"});
     ASSERT_TRUE(dm->Qgod.locate(QStringLiteral("godina"), 2023));
     int shownWithKadesum = 0;
@@ -188,7 +181,8 @@ TEST_F(ActivationTest, YearWithoutClientsOpensTheActiveClientsWindowForAnAdminis
 
 TEST_F(ActivationTest, TilesPopUpAddsAnExistingClientThroughTheActiveClientsWindow)
 {
-    shell::Tf_aktivni active(nullptr, clients.get());
+    shell::Tf_aktivni active(*dm, *clients);
+    active.installMenuItems(*glaven0);
     QAction* add = nullptr;
     for (QAction* a : glaven0->menu_glaven->actions())
         if (a->objectName() == QLatin1String("DodajKlient1"))
@@ -217,7 +211,8 @@ TEST_F(ActivationTest, TilesPopUpAddsAnExistingClientThroughTheActiveClientsWind
 TEST_F(ActivationTest, TilesPopUpLosesTheItemOfAClosedWindow)
 {
     {
-        shell::Tf_aktivni active(nullptr, clients.get());
+        shell::Tf_aktivni active(*dm, *clients);
+        active.installMenuItems(*glaven0);
         EXPECT_EQ(glaven0->menu_glaven->actions().size(), 1);
     }
     EXPECT_TRUE(glaven0->menu_glaven->actions().isEmpty());
@@ -261,7 +256,7 @@ TEST_F(ActivationTest, SearchNeverNarrowsBelowOneClientAndWidensAgain)
 TEST_F(ActivationTest, ModuleButtonMakesTheSelectedClientCurrentFirst)
 {
     int seenClient = -1;
-    shell::registerModule({QStringLiteral("B_finansii"), [&] { seenClient = comp("client"); }, true});
+    glaven0->addModule({QStringLiteral("B_finansii"), [&] { seenClient = comp("client"); }, true});
     login();
     QPushButton* b = glaven0->moduleButton(QStringLiteral("B_finansii"));
     ASSERT_NE(b, nullptr);
@@ -276,7 +271,7 @@ TEST_F(ActivationTest, ModuleButtonMakesTheSelectedClientCurrentFirst)
 TEST_F(ActivationTest, ActivationStepsRunAfterTheDatasetsReopen)
 {
     QList<bool> runs;
-    shell::TGlaven0::addActivationStep([&](bool pipi) { runs << pipi; });
+    dm->activation.onActivation([&](const data::Session&, bool pipi) { runs << pipi; });
     login();
     selectTile(2);
     EXPECT_EQ(runs, (QList<bool>{true, false}));
@@ -302,7 +297,7 @@ TEST_F(ActivationTest, MainWindowShowsTheSessionAndTheTiles)
     db().exec(QStringLiteral("INSERT INTO knig (knig, descr) VALUES (7, 'Сметководствено биро Ковра')"));
     dm->Qknig.setParam(QStringLiteral("knig"), 7);
     dm->Qknig.open();
-    shell::registerModule({QStringLiteral("B_finansii"), [] {}, true});
+    glaven0->addModule({QStringLiteral("B_finansii"), [] {}, true});
     login({"f01", "r03", "f07"});
     glaven0->resize(1200, 700);
     glaven0->show();

@@ -21,13 +21,9 @@ protected:
                                  "(2, 'English', 'EN')"));
         db().exec(QStringLiteral("INSERT INTO comp (comp_id, knig, godina, client, lng, activ, knig0, grupa_kn, "
                                  "podgrupa_kn) VALUES ('WS1', 7, 2025, 0, 0, 1, 7, 0, '')"));
-        module = std::make_unique<data::DataModule>();
         clients = std::make_unique<shell::Dm1Clients>(*dm);
-        shell::setDm1Clients(clients.get());
-        clients->registerSessionDatasets(*module);
-        clients->partners.initialPartners = [this] { ++initialPartnerRuns; };
+        clients->initialPartnersWanted.subscribe([this] { ++initialPartnerRuns; });
         dm->clock = [] { return QDateTime(QDate(2025, 3, 10), QTime(9, 0)); };
-        setUpVoucherGroups();
         glaven0->attachSession(*clients);
         dm->Qgod.open();
         dm->Qlang.open();
@@ -36,38 +32,9 @@ protected:
 
     void TearDown() override
     {
-        shell::TGlaven0::clearActivationSteps();
         glaven0.reset();
-        shell::setDm1Clients(nullptr);
         clients.reset();
-        Qgkniga3.reset();
-        Mkngr.reset();
-        module.reset();
         ShellTest::TearDown();
-    }
-
-    // What the ledger part provides: the groups in memory and the subgroups
-    // of the session's group, a new subgroup taking the session's tenant and
-    // group.
-    void setUpVoucherGroups()
-    {
-        Qgkniga3 = std::make_unique<data::Query>();
-        Qgkniga3->setSql(QStringList{QStringLiteral("select * from gkniga3"),
-                                     QStringLiteral("where (knig=:knig) and (grupa_kn=:grupa_kn)"),
-                                     QStringLiteral("order by podgrupa_kn")});
-        Qgkniga3->setUpdatingTable(QStringLiteral("gkniga3"));
-        Qgkniga3->setKeyFields(QStringLiteral("idgkniga3"));
-        Qgkniga3->setMasterSource(&dm->DQcomp);
-        Qgkniga3->onNewRecord = [this](data::Dataset& ds) {
-            ds.fieldByName(QStringLiteral("knig"))->setAsInteger(comp("KNIG"));
-            ds.fieldByName(QStringLiteral("grupa_kn"))->setAsInteger(comp("grupa_kn"));
-        };
-        Mkngr = std::make_unique<data::MemTable>();
-        Mkngr->addFieldDef(QStringLiteral("knig"), data::FieldType::Integer);
-        Mkngr->addFieldDef(QStringLiteral("grupa"), data::FieldType::Integer);
-        Mkngr->createTable();
-        clients->Qgkniga3 = Qgkniga3.get();
-        clients->Mkngr = Mkngr.get();
     }
 
     void addClient(int client, const QString& name, const QString& extraColumns = {}, const QString& extraValues = {})
@@ -108,10 +75,7 @@ protected:
     int comp(const char* field) { return dm->Qcomp.fieldByName(QLatin1String(field))->asInteger(); }
     QString compText(const char* field) { return dm->Qcomp.fieldByName(QLatin1String(field))->asString(); }
 
-    std::unique_ptr<data::DataModule> module;
     std::unique_ptr<shell::Dm1Clients> clients;
-    std::unique_ptr<data::Query> Qgkniga3;
-    std::unique_ptr<data::MemTable> Mkngr;
     int initialPartnerRuns = 0;
 };
 

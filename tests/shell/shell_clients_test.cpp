@@ -60,7 +60,7 @@ TEST_F(ClientRegisterTest, FieldRulesKeepDerivedColumns)
     openLists();
     clients->mozePromeni = true;
     QStringList named;
-    clients->partners.nameClientPartner = [&](const QString& kn_fgr, const QString& name) { named << kn_fgr + u'=' + name; };
+    clients->clientNamed.subscribe([&](const QString& kn_fgr, const QString& name) { named << kn_fgr + u'=' + name; });
     data::Query& q = clients->Qclients;
     q.edit();
     q.fieldByName(QStringLiteral("cl_ime"))->setAsString(QStringLiteral("Трговија Жито"));

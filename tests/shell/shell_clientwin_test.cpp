@@ -63,7 +63,7 @@ protected:
 
 TEST_F(ClientWindowTest, RegisterSavesOnlyWithTheTickAndMakesNewClients)
 {
-    shell::Tf_clients w(nullptr, clients.get());
+    shell::Tf_clients w(*dm, *clients);
     showActive(&w);
     EXPECT_EQ(clients->kadesum, 2);
     ASSERT_TRUE(clients->Qclients.locate(QStringLiteral("client"), 3));
@@ -111,7 +111,7 @@ TEST_F(ClientWindowTest, RegisterSavesOnlyWithTheTickAndMakesNewClients)
 
 TEST_F(ClientWindowTest, EveryOptionFlagIsABoxOnItsColumn)
 {
-    shell::Tf_clients w(nullptr, clients.get());
+    shell::Tf_clients w(*dm, *clients);
     showActive(&w);
     ASSERT_TRUE(clients->Qclients.locate(QStringLiteral("client"), 3));
     for (const shell::ClientOption& opt : shell::clientOptions()) {
@@ -142,7 +142,7 @@ TEST_F(ClientWindowTest, EveryOptionFlagIsABoxOnItsColumn)
 
 TEST_F(ClientWindowTest, ActiveColumnColourLogoAndKeyboardConversion)
 {
-    shell::Tf_clients w(nullptr, clients.get());
+    shell::Tf_clients w(*dm, *clients);
     showActive(&w);
     const int row3 = [&] {
         clients->Qclients.locate(QStringLiteral("client"), 3);
@@ -183,7 +183,7 @@ TEST_F(ClientWindowTest, ActiveColumnColourLogoAndKeyboardConversion)
 
 TEST_F(ClientWindowTest, ExportAuthorisedPersonsAndClosing)
 {
-    shell::Tf_clients w(nullptr, clients.get());
+    shell::Tf_clients w(*dm, *clients);
     showActive(&w);
     click(w.Button7);
     QFile f(shell::Tf_clients::exportPath());
@@ -214,8 +214,10 @@ TEST_F(ClientWindowTest, ExportAuthorisedPersonsAndClosing)
 
 TEST_F(ClientWindowTest, MenuItemsNeedTheAdministratorRight)
 {
-    shell::Tf_clients register_(nullptr, clients.get());
-    shell::Tf_aktivni active(nullptr, clients.get());
+    shell::Tf_clients register_(*dm, *clients);
+    shell::Tf_aktivni active(*dm, *clients);
+    register_.installMenuItems(*glaven0);
+    active.installMenuItems(*glaven0);
     auto menuItem = [this](const QString& name) -> QAction* {
         for (QMenu* menu : glaven0->MainMenu1->findChildren<QMenu*>())
             for (QAction* a : menu->actions())
@@ -240,7 +242,7 @@ TEST_F(ClientWindowTest, MenuItemsNeedTheAdministratorRight)
 
 TEST_F(ClientWindowTest, ActivationLockAndMarkColumns)
 {
-    shell::Tf_aktivni w(nullptr, clients.get());
+    shell::Tf_aktivni w(*dm, *clients);
     showActive(&w);
     EXPECT_EQ(clients->kadesum, 2);
     EXPECT_EQ(gridTitles(w.DBGrid1), (QStringList{QStringLiteral("Клиент"), QStringLiteral("Име на клиентот"),
@@ -296,7 +298,7 @@ TEST_F(ClientWindowTest, ActivationLockAndMarkColumns)
 TEST_F(ClientWindowTest, CarryOverSkipsClientsInactiveInTheRegister)
 {
     addActive(4, 2024);
-    shell::Tf_aktivni w(nullptr, clients.get());
+    shell::Tf_aktivni w(*dm, *clients);
     showActive(&w);
     db().exec(QStringLiteral("UPDATE clients SET activ=0 WHERE client=5"));
     clients->Qclients.refresh();
@@ -308,7 +310,7 @@ TEST_F(ClientWindowTest, CarryOverSkipsClientsInactiveInTheRegister)
 
 TEST_F(ClientWindowTest, AgreementsHoldTheClientTheOfficeAndTheYear)
 {
-    shell::Tf_aktivni w(nullptr, clients.get());
+    shell::Tf_aktivni w(*dm, *clients);
     showActive(&w);
     w.MaskEdit1->setText(QStringLiteral("15/01/2025"));
     w.MaskEdit2->setText(QStringLiteral("01/02/2025"));
@@ -348,7 +350,7 @@ TEST_F(ClientWindowTest, AgreementsHoldTheClientTheOfficeAndTheYear)
 
 TEST_F(ClientWindowTest, AgreementRowsFollowTheOneClientBox)
 {
-    shell::Tf_aktivni w(nullptr, clients.get());
+    shell::Tf_aktivni w(*dm, *clients);
     showActive(&w);
     // On the office's own row the data-processing agreement has nobody to print.
     ASSERT_TRUE(clients->Qaktivni.locate(QStringLiteral("client"), 1));
@@ -387,7 +389,7 @@ TEST_F(ClientWindowTest, AgreementRowsFollowTheOneClientBox)
 // run one test at a time with --gtest_filter.
 TEST_F(ClientWindowTest, RegisterWindowShowsTheClients)
 {
-    shell::Tf_clients w(nullptr, clients.get());
+    shell::Tf_clients w(*dm, *clients);
     showActive(&w);
     ASSERT_TRUE(clients->Qclients.locate(QStringLiteral("client"), 3));
     processEvents();
@@ -404,7 +406,7 @@ TEST_F(ClientWindowTest, RegisterWindowShowsTheClients)
 
 TEST_F(ClientWindowTest, ActiveClientsWindowShowsTheYear)
 {
-    shell::Tf_aktivni w(nullptr, clients.get());
+    shell::Tf_aktivni w(*dm, *clients);
     showActive(&w);
     click(w.CheckBox1);
     w.setDatesToday();

@@ -37,12 +37,11 @@ protected:
         dialogs = &uiScope->dialogs();
         dialogs->recordMessages();
         dm = std::make_unique<shell::Dm1Shell>();
-        shell::setDm1(dm.get());
         dm->attach(conn);
-        dm7 = std::make_unique<shell::Dm7Shell>(conn, [this] { return dm->sessionView(); });
-        shell::Dm7Shell::setInstance(dm7.get());
+        dm7 = std::make_unique<shell::Dm7Shell>(conn, [this] { return dm->scope(); });
         glaven0 = std::make_unique<shell::TGlaven0>();
-        fconn2 = std::make_unique<shell::TF_conn2>();
+        glaven0->attachDataModules(*dm);
+        fconn2 = std::make_unique<shell::TF_conn2>(*dm);
     }
 
     void TearDown() override
@@ -52,7 +51,6 @@ protected:
         data::Connection& conn = db();
         conn.afterConnect = nullptr;
         conn.onError = nullptr;
-        shell::Dm7Shell::setInstance(nullptr);
         dm7.reset();
         dm.reset();
         uiScope.reset();

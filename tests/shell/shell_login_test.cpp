@@ -135,7 +135,7 @@ struct FakeHost : SessionStartHost {
     bool goodsTab = false;
     QDateTime server = QDateTime(QDate(2024, 3, 1), QTime(10, 0));
 
-    SessionView session() override { return s.view; }
+    data::Session session() override { return s.view; }
     QString workstationGroup() override { return group; }
     QDateTime serverTime() override { return server; }
     void resetPostCounters() override { calls << "reset"; }
@@ -160,7 +160,7 @@ protected:
     {
         LoginTest::SetUp();
         uiScope.dialogs().recordMessages();
-        host.s.view = {knig, 1, 2024, QString(), 0, QStringLiteral("WS01"), QStringLiteral("pc"), QStringLiteral("u")};
+        host.s.view = test::sessionOf(knig, 1, 2024, QString(), 0, QStringLiteral("WS01"), QStringLiteral("pc"), QStringLiteral("u"));
         log = std::make_unique<Dm7Shell>(db(), host.s.source(), [this] { return workstationNow; });
         notes = std::make_unique<Notifications>(db(), host.s.source());
         poller = std::make_unique<NotePoller>(*notes);

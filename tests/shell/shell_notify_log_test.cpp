@@ -29,7 +29,7 @@ protected:
         for (const char* u : {"ANA", "BOB", "CEC", "DAN"})
             db().exec("insert into users(knig,user_id,user_ime) values(" + db().literal(knig) + ',' + db().literal(u)
                       + ',' + db().literal(QStringLiteral("Име ") + u) + ')');
-        s.view = {knig, 1, 2024, QStringLiteral("ANA"), 0, QStringLiteral("WS"), QStringLiteral("pc"), QStringLiteral("u")};
+        s.view = test::sessionOf(knig, 1, 2024, QStringLiteral("ANA"), 0, QStringLiteral("WS"), QStringLiteral("pc"), QStringLiteral("u"));
     }
     // What another operator's workstation sees.
     int unreadOf(const QString& user)

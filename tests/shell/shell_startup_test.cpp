@@ -44,7 +44,6 @@ TEST_F(StartupTest, ConfirmationWordAndLoginOpenTheSessionForTheOperator)
     EXPECT_EQ(order[3], QStringLiteral("f_login"));
     EXPECT_EQ(order[4], QStringLiteral("f_pwd"));
     ASSERT_TRUE(shell::Glaven0 && shell::F_conn2 && shell::f_login && app::DM7);
-    EXPECT_EQ(shell::Dm7Shell::instance(), app::DM7);
 
     shell::TGlaven0& main = *shell::Glaven0;
     // The operator: the confirmation word in the connection dialog, then
@@ -69,8 +68,8 @@ TEST_F(StartupTest, ConfirmationWordAndLoginOpenTheSessionForTheOperator)
     EXPECT_EQ(rs.value(3).toInt(), 2025);
     EXPECT_FALSE(rs.next());
     // The operator lists of the logged-in operator are open; no hash in them.
-    EXPECT_TRUE(app::DM1->Qusers2.isActive());
-    EXPECT_EQ(app::DM1->Qusers2.findField(QStringLiteral("user_pwd")), nullptr);
+    EXPECT_TRUE(app::DM1->shell.Qusers2.isActive());
+    EXPECT_EQ(app::DM1->shell.Qusers2.findField(QStringLiteral("user_pwd")), nullptr);
 }
 
 } // namespace

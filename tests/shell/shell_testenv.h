@@ -13,8 +13,25 @@ inline void useCheapPasswordHashes()
     core::Settings::instance().setValue(QStringLiteral("auth.pwhash"), QStringLiteral("minimum"));
 }
 
+// The session of a workstation: tenant, client, year, operator, language,
+// workstation id, computer and system user.
+inline data::Session sessionOf(int knig, int client, int godina, const QString& userId, int lng, const QString& compId,
+                               const QString& compName, const QString& userName)
+{
+    data::Session s;
+    s.knig = knig;
+    s.client = client;
+    s.godina = godina;
+    s.userId = userId;
+    s.lng = lng;
+    s.compId = compId;
+    s.compName = compName;
+    s.userName = userName;
+    return s;
+}
+
 struct SessionFixture {
-    shell::SessionView view;
+    data::Session view;
     shell::SessionSource source()
     {
         return [this] { return view; };

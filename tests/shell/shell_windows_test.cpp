@@ -48,9 +48,9 @@ protected:
                       .arg(kKnig)
                       .arg(kKnig + 1));
         dm = std::make_unique<Dm1Shell>();
-        setDm1(dm.get());
         dm->operatorCodeChanged = [this] { ++codeChanges; };
         main = std::make_unique<TGlaven0>();
+        main->attachDataModules(*dm);
         pwd = std::make_unique<Tf_pwd>();
         loginAs(QStringLiteral("ADM"));
     }
@@ -87,7 +87,7 @@ protected:
 
 TEST_F(ShellWindowsTest, OperatorsWindowTogglesRightsAndSetsPasswordsWithoutShowingThem)
 {
-    TF_users f;
+    TF_users f(*dm);
     f.resize(1900, 600);   // the right columns clicked below are in view
     showActive(&f);
     EXPECT_FALSE(gridTitles(f.DBGrid1).join(u'|').contains(QStringLiteral("Лозинка")));
@@ -131,7 +131,7 @@ TEST_F(ShellWindowsTest, OperatorsWindowWritesNothingForANonAdministrator)
     Operators(db(), kKnig).setRight(Operators(db(), kKnig).rightsOf(QStringLiteral("ADM")), QStringLiteral("ANA"),
                                     QStringLiteral("r01"), true);
     loginAs(QStringLiteral("ANA"));
-    TF_users f;
+    TF_users f(*dm);
     showActive(&f);
     const int bob = rowOf(f.DBGrid1, QStringLiteral("user_id"), QStringLiteral("BOB"));
     dialogs().expectMessage(QStringLiteral("Немате овластување"));
@@ -158,7 +158,7 @@ TEST_F(ShellWindowsTest, ChangingAnOperatorCodeRefreshesTheUnreadCount)
 
 TEST_F(ShellWindowsTest, WorkstationWindowEditsRowsButNeverAddsOrRemovesThem)
 {
-    Tf_admin f;
+    Tf_admin f(*dm);
     showActive(&f);
     EXPECT_EQ(gridRows(f.DBGrid1).size(), 2);   // this tenant's workstations only
     f.Qcomp->append();
@@ -185,7 +185,7 @@ TEST_F(ShellWindowsTest, MessagesWindowSendsListsTogglesAndDeletes)
 {
     int unread = -1;
     main->poller().addIndicator([&](int n) { unread = n; });
-    Tf_notify f;
+    Tf_notify f(*dm);
     f.open();
     showActive(&f);
     ASSERT_EQ(main->notes().Qnote_users.recordCount(), 3);
@@ -227,7 +227,7 @@ TEST_F(ShellWindowsTest, MessagesWindowSendsListsTogglesAndDeletes)
 TEST_F(ShellWindowsTest, LogWindowListsByClientAndYearAndByOperatorDayAndWorkstation)
 {
     QDateTime now(QDate(2025, 1, 2), QTime(9, 0));
-    Dm7Shell dm7(db(), [this] { return dm->sessionView(); }, [&] { return now; });
+    Dm7Shell dm7(db(), [this] { return dm->scope(); }, [&] { return now; });
     dm7.Log_insert(QStringLiteral("Brisenje na knigovodstven nalog"), QStringLiteral("12"));
     now = now.addDays(1);
     dm7.Log_insert(QStringLiteral("Vlez vo Import"), QString());
@@ -235,7 +235,7 @@ TEST_F(ShellWindowsTest, LogWindowListsByClientAndYearAndByOperatorDayAndWorksta
     db().exec(QStringLiteral("INSERT INTO log_file (knig, client, godina, god2, user_id, comp_id, data, aktivnost) "
                              "VALUES (%1, 9, 2024, 2025, 'ANA', 'WS2', '2025-01-02', 'drug')").arg(kKnig));
 
-    Tf_log f;
+    Tf_log f(*dm);
     showActive(&f);
     EXPECT_EQ(f.Qlog_1->recordCount(), 2);
     EXPECT_EQ(f.Qlog_1->fieldByName(QStringLiteral("user_ime"))->asString(), QStringLiteral("Админ"));

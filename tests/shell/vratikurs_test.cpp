@@ -24,9 +24,7 @@ protected:
         clients.fieldByName(QStringLiteral("client"))->setAsInteger(1);
         clients.fieldByName(QStringLiteral("k_lista"))->setAsInteger(0);
         clients.post();
-        shell::Dm1Shell::Links links;
-        links.Qclients = &clients;
-        dm->setLinks(links);
+        dm->setClientLists(clients, aktivni);
         dm->openQcomp(QStringLiteral("0A1B2C3D"), QStringLiteral("7"));
     }
 
@@ -38,6 +36,7 @@ protected:
     }
 
     data::MemTable clients;
+    data::MemTable aktivni;   // no year rows: the rates read only the client
 };
 
 } // namespace
