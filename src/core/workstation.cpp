@@ -1,8 +1,10 @@
 #include "core/workstation.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QSysInfo>
+#include <QTimeZone>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -49,6 +51,11 @@ QString userName()
     if (const passwd* pw = getpwuid(geteuid()))
         return QString::fromLocal8Bit(pw->pw_name);
     return QString::number(geteuid());
+}
+
+int timeZone()
+{
+    return QTimeZone::systemTimeZone().standardTimeOffset(QDateTime::currentDateTime()) / 3600;
 }
 
 } // namespace kovra::core::workstation

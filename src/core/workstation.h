@@ -12,5 +12,7 @@ QString id();
 QString hostName();
 // Login name of the user running the program ($USER, else the password database).
 QString userName();
+// The workstation's standard-time offset from UTC in whole hours, east positive.
+int timeZone();
 
 } // namespace kovra::core::workstation

@@ -1,11 +1,10 @@
 #include "ledger/dm1_journal.h"
 
-
+#include "core/text.h"
 #include "ledger/konta120220.h"
 #include "ledger/lookups.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
-#include "shell/text.h"
 #include "ui/dialogs.h"
 
 #include <cmath>
@@ -286,7 +285,7 @@ void Dm1Journal::setUpSubgroups()
             applyCommit(Qgkniga2);
     };
     Qgkniga3.addDataField(QStringLiteral("podgrupa_kn"), FieldType::String, 5)->onChange = [this](Field& f) {
-        const QString key = shell::mb_en2(f.asString());
+        const QString key = core::mb_en2(f.asString());
         if (key != f.asString()) {
             f.setAsString(key);
             return;
@@ -626,7 +625,7 @@ QString Dm1Journal::openOrCreateVoucher(const QString& typed, bool proposed)
             if (!proposed)
                 return nnalog;
             // The proposed number was taken by another workstation meanwhile.
-            nnalog = shell::nulinapred(maxVoucherNumber() + 1, 4);
+            nnalog = core::nulinapred(maxVoucherNumber() + 1, 4);
             continue;
         }
         Qgkniga2.append();
@@ -648,7 +647,7 @@ QString Dm1Journal::openOrCreateVoucher(const QString& typed, bool proposed)
             // voucher key refused it.
             Qgkniga2.cancelUpdates();
             if (proposed)
-                nnalog = shell::nulinapred(maxVoucherNumber() + 1, 4);
+                nnalog = core::nulinapred(maxVoucherNumber() + 1, 4);
             continue;
         }
         locateVoucher(nalog);
@@ -739,7 +738,7 @@ double Dm1Journal::toDenars(double kurs, double amount)
 
 QString Dm1Journal::linkFromDescription(const QString& opis)
 {
-    QString key = shell::mb_en2(opis);
+    QString key = core::mb_en2(opis);
     for (const char* w : kInvoiceWords)
         key.remove(QLatin1String(w));
     return key.trimmed();
@@ -909,7 +908,7 @@ void Dm1Journal::beforeLinePost(Dataset& ds)
     if (F(ds, "dolguva")->asFloat() + F(ds, "pobaruva")->asFloat() != 0
         && F(ds, "doleur")->asFloat() + F(ds, "pobeur")->asFloat() == 0
         && F(ds, "svaluta")->asString() != QLatin1String("EUR")
-        && !shell::mb_en2(F(ds, "opis")->asString() + F(ds, "zabeleska")->asString()).contains(QLatin1String("KURS")))
+        && !core::mb_en2(F(ds, "opis")->asString() + F(ds, "zabeleska")->asString()).contains(QLatin1String("KURS")))
         F(ds, "svaluta")->setAsString(QStringLiteral("EUR"));
 }
 
@@ -1030,7 +1029,7 @@ void Dm1Journal::setUpLines()
         q.addDataField(QLatin1String(name), type, size)->onChange = std::move(handler);
     };
     auto normalise = [](Field& f) {
-        const QString key = shell::mb_en2(f.asString());
+        const QString key = core::mb_en2(f.asString());
         if (key == f.asString())
             return false;
         f.setAsString(key);

@@ -1,8 +1,8 @@
 #include "ledger/dm1_schemes.h"
 
+#include "core/text.h"
 #include "ledger/sqlutil.h"
 #include "shell/dm1shell.h"
-#include "shell/text.h"
 
 namespace kovra::ledger {
 
@@ -229,7 +229,7 @@ void Dm1Schemes::KindQuery::writeDelete(int storeIndex)
 
 void Dm1Schemes::Qak0vidknChange(Field& f)
 {
-    normalise(f, shell::mb_en2(f.asString()));
+    normalise(f, core::mb_en2(f.asString()));
 }
 
 void Dm1Schemes::rowNewRecord(Dataset& ds)
@@ -246,12 +246,12 @@ void Dm1Schemes::Qak2kontoChange(Field& f)
 
 void Dm1Schemes::Qak2k14Change(Field& f)
 {
-    normalise(f, shell::mb_en2(f.asString()));
+    normalise(f, core::mb_en2(f.asString()));
 }
 
 void Dm1Schemes::Qak2KeyboardChange(Field& f)
 {
-    normalise(f, shell::mb_en(f.asString()));
+    normalise(f, core::mb_en(f.asString()));
 }
 
 } // namespace kovra::ledger

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/rounding.h"
-#include "shell/text.h"
+#include "core/text.h"
 
 #include <QMap>
 
@@ -72,7 +72,7 @@ void EpddPosting::accrueLine(Preview& preview, const EpddList& list, const EpddL
         p.pobaruva = credit;
         p.red = r.red;
         if (r.konto.startsWith(QLatin1String("12")) || r.konto.startsWith(QLatin1String("22")))
-            p.vvrska = shell::mb_en2(line.opis);
+            p.vvrska = core::mb_en2(line.opis);
         p.dokbroj1 = accrualKey(list.broj);
         rows.push_back(p);
     }
@@ -126,7 +126,7 @@ void EpddPosting::bankStatement(Preview& preview, const EpddList& list, const QS
             p.pobaruva = debit;
             p.red = r.red;
             if (r.konto.startsWith(QLatin1String("12")) || r.konto.startsWith(QLatin1String("22")))
-                p.vvrska = shell::mb_en2(line.opis);
+                p.vvrska = core::mb_en2(line.opis);
             p.dokbroj1 = key;
             out.push_back(p);
             creditTotal += credit;

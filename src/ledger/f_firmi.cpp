@@ -4,11 +4,11 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "report/dataset_source.h"
 #include "report/preview.h"
 #include "report/report.h"
 #include "shell/dm1shell.h"
-#include "shell/text.h"
 #include "ui/effects.h"
 #include "ui/layout.h"
 
@@ -181,7 +181,7 @@ void Tf_firmi::setUpDatasets()
         ds.fieldByName(QStringLiteral("cfirma"))->setAsString(Qfirmi.fieldByName(QStringLiteral("cfirma"))->asString());
     };
     Qfir_del.addDataField(QStringLiteral("firdel"), data::FieldType::String, 5)->onChange = [](Field& f) {
-        const QString key = shell::mb_en2(f.asString());
+        const QString key = core::mb_en2(f.asString());
         if (key != f.asString())
             f.setAsString(key);
     };

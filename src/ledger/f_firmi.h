@@ -10,6 +10,7 @@
 #include "ledger/dm1_ledger.h"
 #include "ledger/firmi.h"
 #include "ledger/lookups.h"
+#include "ledger/pickgrid.h"
 #include "ledger/session.h"
 #include "report/prepared.h"
 #include "ui/dbcontrols.h"

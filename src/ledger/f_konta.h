@@ -10,6 +10,7 @@
 #include "ledger/dm1_ledger.h"
 #include "ledger/konta.h"
 #include "ledger/lookups.h"
+#include "ledger/pickgrid.h"
 #include "ledger/session.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"

@@ -1,8 +1,8 @@
 #include "ledger/finansii.h"
 
 #include "core/formats.h"
+#include "core/text.h"
 #include "shell/dm1shell.h"
-#include "shell/text.h"
 #include "ui/layout.h"
 
 #include <QContextMenuEvent>
@@ -638,7 +638,7 @@ void Tf_finansii::Edit1Exit()
     const QString typed = Edit1->text().trimmed();
     const Dataset& h = m_dm->Qgkniga2;
     if (!typed.isEmpty()) {
-        const QString nnalog = shell::mb_en2(vodeckinuli(typed));
+        const QString nnalog = core::mb_en2(vodeckinuli(typed));
         Edit1->setText(nnalog);
         const Dataset& sub = m_dm->Qgkniga3;
         const QString listed = sub.isActive() && !sub.isEmpty() ? F(sub, "podgrupa_kn")->asString() : QString();

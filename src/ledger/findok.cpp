@@ -1,9 +1,9 @@
 #include "ledger/findok.h"
 
 #include "core/rounding.h"
+#include "core/text.h"
 #include "ledger/sqlutil.h"
 #include "shell/dm1shell.h"
-#include "shell/text.h"
 
 namespace kovra::ledger {
 
@@ -208,7 +208,7 @@ void Dm1Findok::vkup2Change(Field& f)
 
 void Dm1Findok::Qfir_delfirdelChange(Field& f)
 {
-    const QString key = shell::mb_en2(f.asString());
+    const QString key = core::mb_en2(f.asString());
     if (key != f.asString())
         f.setAsString(key);
 }

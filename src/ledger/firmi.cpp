@@ -1,7 +1,7 @@
 #include "ledger/firmi.h"
 
 #include "core/settings.h"
-#include "shell/text.h"
+#include "core/text.h"
 #include "ledger/sqlutil.h"
 #include "office/desktop.h"
 
@@ -44,7 +44,7 @@ void partnerBeforePost(Partner& p)
     for (const char* c : kSearchColumns)
         parts << p.value(QString::fromLatin1(c)).toString();
     // The column holds 100 characters; a long name must not refuse the save.
-    p.insert(QStringLiteral("zbirno"), shell::mb_en2(parts.join(u' ')).left(100));
+    p.insert(QStringLiteral("zbirno"), core::mb_en2(parts.join(u' ')).left(100));
     if (p.value(QStringLiteral("firma"), -1).toInt() == 0 && !p.value(QStringLiteral("fir_ime")).toString().isEmpty())
         p.insert(QStringLiteral("fir_ime"), QString());
 }
@@ -157,7 +157,7 @@ void PartnerRegister::deriveColumns(Partner& p, const Partner* stored) const
             p.insert(QStringLiteral("fir_zemja"), name.toString().left(25));
     }
     if (changed("vidfakt"))
-        p.insert(QStringLiteral("vidfakt"), shell::mb_en2(p.value(QStringLiteral("vidfakt")).toString()));
+        p.insert(QStringLiteral("vidfakt"), core::mb_en2(p.value(QStringLiteral("vidfakt")).toString()));
     // The search text reads the stored values of columns the caller left out.
     Partner whole = stored ? *stored : Partner{};
     for (auto it = p.cbegin(); it != p.cend(); ++it)
@@ -468,7 +468,7 @@ QUrl PartnerRegister::taxOfficeUrl(const QString& fir_edb)
     QUrl url(core::Settings::instance().value(QStringLiteral("ledger.tax_office_site"),
                                               QStringLiteral("https://e-ujp.ujp.gov.mk")));
     url.setPath(QStringLiteral("/mk/prebaruvanje_pravni_lica/prikazi"));
-    url.setQuery(QStringLiteral("edb=") + QString::fromLatin1(QUrl::toPercentEncoding(shell::mb_en2(fir_edb))),
+    url.setQuery(QStringLiteral("edb=") + QString::fromLatin1(QUrl::toPercentEncoding(core::mb_en2(fir_edb))),
                  QUrl::StrictMode);
     return url;
 }
@@ -490,7 +490,7 @@ bool PartnerRegister::saveUnit(int firma, QVariantMap& unit)
 {
     if (!mayDelete() || !partner(firma))
         return false;
-    const QString firdel = shell::mb_en2(unit.value(QStringLiteral("firdel")).toString()).left(5);
+    const QString firdel = core::mb_en2(unit.value(QStringLiteral("firdel")).toString()).left(5);
     const QString opis = unit.value(QStringLiteral("firdel_opis")).toString().left(45);
     const int id = unit.value(QStringLiteral("idfir_del")).toInt();
     if (id > 0) {

@@ -1,6 +1,6 @@
 #include "ledger/konta.h"
 
-#include "shell/text.h"
+#include "core/text.h"
 #include "ledger/sqlutil.h"
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
@@ -47,7 +47,7 @@ void accountBeforePost(Account& a)
             a.sintetika = a.konto.left(3);
         a.konto_vid = kontoVid(a.konto);
     }
-    a.zbirno = shell::mb_en2(a.konto_ime);
+    a.zbirno = core::mb_en2(a.konto_ime);
 }
 
 namespace {
@@ -286,7 +286,7 @@ ChartResult ChartOfAccounts::recode(const QString& source, const QString& target
 {
     ChartResult r;
     const QString from = source.trimmed();
-    const QString to = shell::mb_en2(target);
+    const QString to = core::mb_en2(target);
     if (from.isEmpty() || to.isEmpty()) {
         r.message = QStringLiteral("Podatocite ne se celosni validni");
         return r;
@@ -475,7 +475,7 @@ ChartResult ChartOfAccounts::importTranslations(const QString& path)
     office::SheetReader reader = office::SheetReader::open(path);
     QList<std::pair<QString, QString>> rows;
     for (int row = 2; !reader.isEmpty(row, 1); ++row)
-        rows.append({shell::mb_en2(reader.text(row, 1)), reader.text(row, 3)});
+        rows.append({core::mb_en2(reader.text(row, 1)), reader.text(row, 3)});
     Transaction tx(m_conn);
     for (const auto& [konto, descr] : rows) {
         setTranslation(konto, descr);

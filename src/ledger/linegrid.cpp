@@ -3,10 +3,10 @@
 // supplier-invoice proposal, the running subtotal) and the header repair.
 
 #include "core/formats.h"
+#include "core/text.h"
 #include "ledger/finansii.h"
 #include "ledger/konta120220.h"
 #include "shell/dm1shell.h"
-#include "shell/text.h"
 
 #include <QKeyEvent>
 
@@ -184,7 +184,7 @@ void Tf_finansii::DBGrid3ColExit()
     }
     povikuva = 1;
     if (col == ColKonto) {
-        const QString key = shell::mb_en2(konto);
+        const QString key = core::mb_en2(konto);
         if (!key.isEmpty()) {
             const QRect pick(DBGrid3->x(), 30, 460, std::min(629, height() - 40));
             if (key.size() < 4) {
@@ -216,7 +216,7 @@ void Tf_finansii::DBGrid3ColExit()
             DBGrid3->setSelectedColumn(ColBaraj1);
         }
     } else if (col == ColBaraj1) {
-        const QString key = shell::mb_en2(F(q, "baraj1")->asString());
+        const QString key = core::mb_en2(F(q, "baraj1")->asString());
         if (!key.isEmpty()) {
             writeIntoLine("baraj1", QString());
             const QVariant activ = d.shellPart().Qgod.lookup(QStringLiteral("godina"), d.godina(), QStringLiteral("activ"));

@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "ledger/sqlutil.h"
-#include "shell/text.h"
 
 namespace kovra::ledger {
 
@@ -42,12 +42,12 @@ int SchemeStore::templateTenant()
 SchemeRow SchemeStore::normalised(SchemeRow r)
 {
     r.konto = r.konto.trimmed();
-    r.k14 = shell::mb_en2(r.k14);
-    r.dod1 = shell::mb_en(r.dod1);
-    r.dod2 = shell::mb_en(r.dod2);
-    r.firma = shell::mb_en(r.firma);
-    r.dolguva = shell::mb_en(r.dolguva);
-    r.pobaruva = shell::mb_en(r.pobaruva);
+    r.k14 = core::mb_en2(r.k14);
+    r.dod1 = core::mb_en(r.dod1);
+    r.dod2 = core::mb_en(r.dod2);
+    r.firma = core::mb_en(r.firma);
+    r.dolguva = core::mb_en(r.dolguva);
+    r.pobaruva = core::mb_en(r.pobaruva);
     return r;
 }
 
@@ -85,7 +85,7 @@ std::optional<Scheme> SchemeStore::load(const QString& vidkn)
 
 QString SchemeStore::addKind(const QString& vidkn, const QString& opiskn)
 {
-    const QString code = shell::mb_en2(vidkn);
+    const QString code = core::mb_en2(vidkn);
     try {
         m_conn.exec(sql::bind(m_conn, "INSERT INTO ak0 (knig, vidkn, opiskn) VALUES (?,?,?)", {m_knig, code, opiskn}));
     } catch (const data::DbError& e) {
@@ -167,7 +167,7 @@ bool SchemeStore::copyFromTemplate(data::Connection& source, int templateKnig, c
         return false;
     data::Transaction tx(m_conn);
     if (m_conn.scalar(QString::fromUtf8(sql::bind(m_conn, "SELECT COUNT(*) FROM ak0 WHERE knig=? AND vidkn=? FOR UPDATE",
-                                                {m_knig, shell::mb_en2(target)}))).toInt() > 0)
+                                                {m_knig, core::mb_en2(target)}))).toInt() > 0)
         return false;
     const QString code = addKind(target, tmpl->opiskn);
     for (const auto& r : tmpl->rows) {

@@ -1,9 +1,9 @@
 #include "shell/clients.h"
 
 #include "core/codepage.h"
+#include "core/text.h"
 #include "office/textfiles.h"
 #include "shell/dm1shell.h"
-#include "shell/text.h"
 
 namespace kovra::shell {
 
@@ -172,7 +172,7 @@ Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
     };
     Qgrupaproizv.afterOpen = [](Dataset& ds) {
         ds.fieldByName(QStringLiteral("grp"))->onChange = [](Field& f) {
-            const QString key = mb_en2(f.asString());
+            const QString key = core::mb_en2(f.asString());
             if (key != f.asString()) {
                 f.setAsString(key);
                 return;
@@ -289,7 +289,7 @@ void Dm1Clients::QclientsAfterOpen(Dataset& ds)
         clientNamed(d->fieldByName(QStringLiteral("knig"))->asString() + u'#'
                         + d->fieldByName(QStringLiteral("grupaf"))->asString(),
                     f.asString());
-        d->fieldByName(QStringLiteral("cl_ime2"))->setAsString(mb_en2(f.asString()));
+        d->fieldByName(QStringLiteral("cl_ime2"))->setAsString(core::mb_en2(f.asString()));
     };
     for (const char* name : {"stazdop", "staznamin", "stazvodop"}) {
         ds.fieldByName(QLatin1String(name))->onChange = [name](Field& f) {
@@ -319,7 +319,7 @@ void Dm1Clients::QaktivniNewRecord(Dataset& ds)
 void Dm1Clients::QaktivniAfterOpen(Dataset& ds)
 {
     ds.fieldByName(QStringLiteral("grkplus2"))->onChange = [](Field& f) {
-        const QString key = mb_en2(f.asString());
+        const QString key = core::mb_en2(f.asString());
         if (key != f.asString())
             f.setAsString(key);
     };
@@ -537,7 +537,7 @@ void Dm1Clients::rebuildSearchNames()
         if (Qclients.lastOperationAborted())
             return;
         Qclients.fieldByName(QStringLiteral("cl_ime2"))
-            ->setAsString(mb_en2(Qclients.fieldByName(QStringLiteral("cl_ime"))->asString()));
+            ->setAsString(core::mb_en2(Qclients.fieldByName(QStringLiteral("cl_ime"))->asString()));
         Qclients.post();
     }
 }
@@ -551,7 +551,7 @@ int bootstrapFirstClient(data::Connection& conn, int knig, int godina, const QSt
     QVariant first = conn.scalar(QString::fromUtf8("SELECT MIN(client) FROM clients WHERE knig=" + k + " FOR UPDATE"));
     if (first.isNull() || !first.isValid()) {
         conn.exec("INSERT INTO clients (knig, client, cl_ime, cl_ime2, grupaf, grupap, gr_pl) VALUES (" + k
-                  + ", 1, " + conn.literal(cl_ime) + ", " + conn.literal(mb_en2(cl_ime)) + ", 1, 1, '1')");
+                  + ", 1, " + conn.literal(cl_ime) + ", " + conn.literal(core::mb_en2(cl_ime)) + ", 1, 1, '1')");
         first = 1;
     }
     const int client = first.toInt();

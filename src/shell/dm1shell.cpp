@@ -1,9 +1,9 @@
 #include "shell/dm1shell.h"
 
+#include "core/text.h"
 #include "shell/f_conn2.h"
 #include "shell/glaven0.h"
 #include "shell/session.h"
-#include "shell/text.h"
 
 namespace kovra::shell {
 
@@ -411,7 +411,7 @@ void Dm1Shell::Qcompuser_idChange(Field& f)
 
 void Dm1Shell::Qcompprod_mpChange(Field& f)
 {
-    const QString key = mb_en2(f.asString());
+    const QString key = core::mb_en2(f.asString());
     if (f.asString() != key)
         f.setAsString(key);
     prodMpChanged(f.asString());

@@ -2,8 +2,8 @@
 
 #include "shell/dm1shell.h"
 
+#include "core/text.h"
 #include "shell/password.h"
-#include "shell/text.h"
 
 namespace kovra::shell {
 
@@ -44,7 +44,7 @@ void Dm1Shell::setUpOperators()
             const QString v = f.asString();
             if (v.isEmpty() || password::isHash(v))
                 return;
-            f.setAsString(mb_en2(v).isEmpty() ? QString() : password::hash(v));
+            f.setAsString(core::mb_en2(v).isEmpty() ? QString() : password::hash(v));
         };
         ds.fieldByName(QStringLiteral("f_termini"))->onValidate = [&ds](Field& f) {
             if (f.asInteger() == 1 && ds.fieldByName(QStringLiteral("f00"))->asInteger() != 1)

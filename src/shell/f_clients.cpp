@@ -1,10 +1,10 @@
 #include "shell/f_clients.h"
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
-#include "shell/text.h"
 #include "ui/layout.h"
 
 #include <QFileInfo>
@@ -515,7 +515,7 @@ void Tf_clients::Button2Click()
     changeRow(m_clients.Qclients, [](data::Query& q) {
         for (const char* column : {"cl_ime", "cl_mesto", "cl_adresa", "cl_zemja", "cl_dep1", "cl_dep2"}) {
             data::Field* f = q.fieldByName(QLatin1String(column));
-            f->setAsString(en_mb(f->asString()));
+            f->setAsString(core::en_mb(f->asString()));
         }
     });
 }

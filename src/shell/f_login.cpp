@@ -1,7 +1,7 @@
 #include "shell/f_login.h"
 
+#include "core/text.h"
 #include "shell/operators.h"
-#include "shell/text.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -131,7 +131,7 @@ void Tf_pwd::startFirstPassword(const QString& userIme)
 
 void Tf_pwd::Button1Click()
 {
-    if (mb_en2(Edit1->text()).isEmpty()) {
+    if (core::mb_en2(Edit1->text()).isEmpty()) {
         ui::dialogs().message(QStringLiteral("Внеси лозинка !"));
         return;
     }

@@ -1,7 +1,7 @@
 #include "shell/f_pogresno_vreme.h"
 
+#include "core/workstation.h"
 #include "shell/glaven0.h"
-#include "shell/text.h"
 #include "ui/layout.h"
 
 #include <QFont>
@@ -52,7 +52,7 @@ Tf_pogresno_vreme::Tf_pogresno_vreme(QWidget* parent) : ui::Form(parent)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { ui::guard([this] { Timer1Timer(); }); });
     serverClock = [] { return Glaven0 ? Glaven0->servertime() : QDateTime::currentDateTime(); };
-    timeZone = [] { return time_zone(); };
+    timeZone = [] { return core::workstation::timeZone(); };
     if (!f_pogresno_vreme)
         f_pogresno_vreme = this;
 }

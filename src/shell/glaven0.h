@@ -8,7 +8,6 @@
 #include "shell/login.h"
 #include "shell/notifications.h"
 #include "shell/operators.h"
-#include "shell/text.h"
 #include "ui/form.h"
 
 #include <QLabel>
@@ -128,17 +127,6 @@ public:
     double vratikurs(const QString& currency, const QDate& date);
     QImage CaptureWindow(QWidget* window);
     void CaptureWindow0();
-
-    static QString mb_en(const QString& t) { return shell::mb_en(t); }
-    static QString en_mb(const QString& t) { return shell::en_mb(t); }
-    static QString mb_en2(const QString& t) { return shell::mb_en2(t); }
-    static QString normaliziraj_en(const QString& t) { return shell::normaliziraj_en(t); }
-    static QString nulinapred(qint64 n, int width) { return shell::nulinapred(n, width); }
-    static QString beznuli(const QString& t) { return shell::beznuli(t); }
-    static QString bez_posledna_taraba(const QString& k) { return shell::bez_posledna_taraba(k); }
-    static QString decimal_formula(const QString& t) { return shell::decimal_formula(t); }
-    static QString DecToRom(int n) { return shell::DecToRom(n); }
-    static int time_zone() { return shell::time_zone(); }
 
     // Image4 and Label11 show a channel other than the local one.
     void showChannelMark();

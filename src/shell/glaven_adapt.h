@@ -7,7 +7,9 @@
 
 #include "shell/glaven_buttons.h"
 
-#include <QWidget>
+#include <QList>
+
+class QWidget;
 
 namespace kovra::shell {
 

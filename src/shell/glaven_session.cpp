@@ -5,6 +5,7 @@
 #include "shell/glaven0.h"
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "data/connection.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -605,7 +606,7 @@ void TGlaven0::edit3key(QChar key)
 
 void TGlaven0::Edit3Change()
 {
-    const QString key = mb_en2(Edit3->text());
+    const QString key = core::mb_en2(Edit3->text());
     if (FLB3->isVisible()) {
         QDir dir(core::paths::workDir());
         dir.setNameFilters({QStringLiteral("Kovra*") + key + QStringLiteral("*.ini")});

@@ -1,11 +1,12 @@
 #include "shell/login.h"
 
+#include "core/text.h"
+#include "core/workstation.h"
 #include "data/connection.h"
 #include "shell/dm7shell.h"
 #include "shell/notifications.h"
 #include "shell/operators.h"
 #include "shell/password.h"
-#include "shell/text.h"
 
 #include <cmath>
 
@@ -51,7 +52,7 @@ QStringList clientGroupCodes(const QString& grcl2)
 SessionStart::SessionStart(QTimer& timer2, SessionStartHost& host, data::Connection& conn, Dm7Shell& log,
                            NotePoller& poller, Clock clock, QObject* parent)
     : QObject(parent), m_host(host), m_conn(conn), m_log(log), m_poller(poller), m_clock(std::move(clock)),
-      m_timeZone([] { return time_zone(); }), m_timer(timer2)
+      m_timeZone([] { return core::workstation::timeZone(); }), m_timer(timer2)
 {
     connect(&m_timer, &QTimer::timeout, this, &SessionStart::Timer2Timer);
 }
@@ -72,7 +73,7 @@ void SessionStart::Timer2Timer()
     if (outcome == LoginOutcome::NeedsPassword) {
         outcome = LoginOutcome::Refused;
         if (const auto first = m_host.askFirstPassword(answer.userId)) {
-            if (!mb_en2(*first).isEmpty()) {
+            if (!core::mb_en2(*first).isEmpty()) {
                 Operators(m_conn, knig).setPassword(answer.userId, *first);
                 outcome = LoginOutcome::Accepted;
             }

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
-#include "shell/text.h"
+#include "core/text.h"
 
 #include <sodium.h>
 
@@ -28,7 +28,7 @@ Cost cost()
 QString hash(const QString& typed)
 {
     ensureSodium();
-    const QByteArray key = mb_en2(typed).toUtf8();
+    const QByteArray key = core::mb_en2(typed).toUtf8();
     if (key.isEmpty())
         throw core::KovraError(QStringLiteral("empty password"));
     const bool low = cost() == Cost::Minimum;
@@ -43,7 +43,7 @@ QString hash(const QString& typed)
 bool verify(const QString& typed, const QString& stored)
 {
     ensureSodium();
-    const QByteArray key = mb_en2(typed).toUtf8();
+    const QByteArray key = core::mb_en2(typed).toUtf8();
     const QByteArray h = stored.toLatin1();
     if (key.isEmpty() || h.isEmpty() || h.size() >= crypto_pwhash_STRBYTES)
         return false;

@@ -1,6 +1,6 @@
+#include "core/text.h"
 #include "ledger/konta.h"
 #include "ledger/lookups.h"
-#include "shell/text.h"
 #include "ledger/sqlutil.h"
 #include "ledger_fixture.h"
 
@@ -22,7 +22,7 @@ class PartnerSplit : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(PartnerSplit, KeyParts)
 {
     const SplitCase& c = GetParam();
-    const auto parts = splitPartnerKey(shell::mb_en2(QString::fromUtf8(c.typed)));
+    const auto parts = splitPartnerKey(core::mb_en2(QString::fromUtf8(c.typed)));
     EXPECT_EQ(parts.text, QString::fromUtf8(c.text)) << c.typed;
     EXPECT_EQ(parts.number, QString::fromUtf8(c.number)) << c.typed;
 }
@@ -48,7 +48,7 @@ class AccountSplit : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(AccountSplit, KeyParts)
 {
     const SplitCase& c = GetParam();
-    const auto parts = splitAccountKey(shell::mb_en2(QString::fromUtf8(c.typed)));
+    const auto parts = splitAccountKey(core::mb_en2(QString::fromUtf8(c.typed)));
     EXPECT_EQ(parts.text, QString::fromUtf8(c.text)) << c.typed;
     EXPECT_EQ(parts.number, QString::fromUtf8(c.number)) << c.typed;
 }

@@ -1,5 +1,6 @@
 #include "shell_clients_fixture.h"
 
+#include "core/text.h"
 #include "shell/f_aktivni.h"
 #include "shell/glaven_buttons.h"
 
@@ -239,7 +240,7 @@ TEST_F(ActivationTest, SearchNeverNarrowsBelowOneClientAndWidensAgain)
 {
     login();
     ASSERT_EQ(clients->Qaktivni.recordCount(), 2);
-    for (QChar c : shell::mb_en2(QStringLiteral("Трг")))
+    for (QChar c : core::mb_en2(QStringLiteral("Трг")))
         glaven0->edit3key(c);
     EXPECT_EQ(clients->Qaktivni.recordCount(), 1);
     glaven0->edit3key(u'Q');   // list already one client: nothing more

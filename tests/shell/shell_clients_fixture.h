@@ -2,6 +2,7 @@
 // The client part of DM1 and the main window's session area on the test
 // database: tenant 7, workstation WS1 in 2025, the calendar year fixed.
 
+#include "core/text.h"
 #include "shell/clients.h"
 #include "shell_fixture.h"
 
@@ -43,7 +44,7 @@ protected:
                                  "VALUES (7, %2, '%3', '%4', %2, %2, '%2'%5)")
                       .arg(extraColumns.isEmpty() ? QString() : u',' + extraColumns)
                       .arg(client)
-                      .arg(name, shell::mb_en2(name))
+                      .arg(name, core::mb_en2(name))
                       .arg(extraValues.isEmpty() ? QString() : u',' + extraValues));
     }
 

@@ -1,5 +1,6 @@
 #include "shell_clients_fixture.h"
 
+#include "core/text.h"
 #include "office/textfiles.h"
 
 #include <QFile>
@@ -67,7 +68,7 @@ TEST_F(ClientRegisterTest, FieldRulesKeepDerivedColumns)
     q.fieldByName(QStringLiteral("stazdop"))->setAsInteger(1);
     q.fieldByName(QStringLiteral("staznamin"))->setAsInteger(1);
     q.post();
-    EXPECT_EQ(q.fieldByName(QStringLiteral("cl_ime2"))->asString(), shell::mb_en2(QStringLiteral("Трговија Жито")));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("cl_ime2"))->asString(), core::mb_en2(QStringLiteral("Трговија Жито")));
     EXPECT_EQ(named, QStringList{QStringLiteral("7#3=Трговија Жито")});
     EXPECT_EQ(q.fieldByName(QStringLiteral("stazdop"))->asInteger(), 0);
     EXPECT_EQ(q.fieldByName(QStringLiteral("staznamin"))->asInteger(), 1);

@@ -1,6 +1,7 @@
 #include "shell_clients_fixture.h"
 
 #include "core/codepage.h"
+#include "core/text.h"
 #include "report/exports.h"
 #include "report/prepared.h"
 #include "shell/f_aktivni.h"
@@ -84,7 +85,7 @@ TEST_F(ClientWindowTest, RegisterSavesOnlyWithTheTickAndMakesNewClients)
     typeInto(name, QStringLiteral("Бетон Нова"));
     leave(name);
     EXPECT_EQ(text("SELECT cl_ime FROM clients WHERE knig=7 AND client=3"), QStringLiteral("Бетон Нова"));
-    EXPECT_EQ(text("SELECT cl_ime2 FROM clients WHERE knig=7 AND client=3"), shell::mb_en2(QStringLiteral("Бетон Нова")));
+    EXPECT_EQ(text("SELECT cl_ime2 FROM clients WHERE knig=7 AND client=3"), core::mb_en2(QStringLiteral("Бетон Нова")));
 
     // "нов" takes the next number; the title shows the box for a typed one.
     click(w.Button1);
@@ -176,8 +177,8 @@ TEST_F(ClientWindowTest, ActiveColumnColourLogoAndKeyboardConversion)
     clients->Qclients.refresh();
     clients->Qclients.locate(QStringLiteral("client"), 3);
     click(w.Button2);
-    EXPECT_EQ(text("SELECT cl_ime FROM clients WHERE knig=7 AND client=3"), shell::en_mb(QStringLiteral("Trgovija")));
-    EXPECT_EQ(text("SELECT cl_mesto FROM clients WHERE knig=7 AND client=3"), shell::en_mb(QStringLiteral("Skopje")));
+    EXPECT_EQ(text("SELECT cl_ime FROM clients WHERE knig=7 AND client=3"), core::en_mb(QStringLiteral("Trgovija")));
+    EXPECT_EQ(text("SELECT cl_mesto FROM clients WHERE knig=7 AND client=3"), core::en_mb(QStringLiteral("Skopje")));
     EXPECT_EQ(dialogs().pending(), 0);
 }
 

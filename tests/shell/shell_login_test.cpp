@@ -4,7 +4,6 @@
 #include "shell/operators.h"
 #include "shell/password.h"
 #include "shell/session.h"
-#include "shell/text.h"
 #include "shell_testenv.h"
 #include "support/ui_harness.h"
 

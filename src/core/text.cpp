@@ -1,10 +1,8 @@
-#include "shell/text.h"
+#include "core/text.h"
 
-#include <QDateTime>
 #include <QLocale>
-#include <QTimeZone>
 
-namespace kovra::shell {
+namespace kovra::core {
 
 namespace {
 
@@ -119,10 +117,4 @@ QString DecToRom(int number)
     return out;
 }
 
-int time_zone()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return QTimeZone::systemTimeZone().standardTimeOffset(now) / 3600;
-}
-
-} // namespace kovra::shell
+} // namespace kovra::core

@@ -1,8 +1,8 @@
-#include "shell/text.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
-using namespace kovra::shell;
+using namespace kovra::core;
 
 namespace {
 

@@ -1,11 +1,11 @@
 #pragma once
-// Text helpers every window uses: keyboard-layout transliteration between
-// the Macedonian Cyrillic and Latin layouts, the search-key form in which
-// typed codes are stored and compared, and small number/key formatting.
+// Text helpers: keyboard-layout transliteration between the Macedonian
+// Cyrillic and Latin layouts, the search-key form in which typed codes are
+// stored and compared, and small number/key formatting.
 
 #include <QString>
 
-namespace kovra::shell {
+namespace kovra::core {
 
 // Cyrillic letters to the Latin keyboard layout (Ш -> '['); trimmed, case kept.
 QString mb_en(const QString& text);
@@ -31,7 +31,5 @@ QString decimal_formula(const QString& text);
 QString decimal_formula(const QString& text, QChar localeDecimalPoint);
 // Roman numeral; empty for 0 and negative numbers.
 QString DecToRom(int number);
-// The workstation's standard-time offset from UTC in whole hours, east positive.
-int time_zone();
 
-} // namespace kovra::shell
+} // namespace kovra::core
