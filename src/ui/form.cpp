@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 
 namespace kovra::ui {
@@ -265,13 +266,34 @@ void DialogForm::setButtonResult(QAbstractButton* button, Answer result)
     connect(button, &QAbstractButton::clicked, this, [this, result] { setModalResult(result); });
 }
 
-bool DialogForm::FormKeyDown(QKeyEvent* event)
+void DialogForm::keyPressEvent(QKeyEvent* e)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        setModalResult(Answer::Cancel);
-        return true;
+    if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (e->key() == Qt::Key_Escape) {
+            setModalResult(Answer::Cancel);
+            return;
+        }
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            if (QPushButton* b = enterButton()) {
+                b->click();
+                return;
+            }
+        }
     }
-    return false;
+    Form::keyPressEvent(e);
+}
+
+QPushButton* DialogForm::enterButton() const
+{
+    const auto usable = [this](const QPushButton* b) {
+        return b && b->window() == this && b->isVisible() && b->isEnabled();
+    };
+    if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); usable(focused))
+        return focused;
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->isDefault() && usable(b))
+            return b;
+    return nullptr;
 }
 
 void DialogForm::closeEvent(QCloseEvent* e)

@@ -17,6 +17,7 @@
 
 class QEventLoop;
 class QKeyEvent;
+class QPushButton;
 
 namespace kovra::ui {
 
@@ -98,6 +99,9 @@ private:
 
 // A form shown modally; showModal() returns when the form closes, with the
 // modal result that closed it (Cancel when closed otherwise).
+// Keys the focused control leaves alone come to the form: Enter clicks the
+// focused push button, else the default one (QPushButton::setDefault); Esc
+// closes the form with Cancel.
 class DialogForm : public Form {
     Q_OBJECT
 public:
@@ -111,11 +115,13 @@ public:
     void setButtonResult(QAbstractButton* button, Answer result);
 
 protected:
-    bool FormKeyDown(QKeyEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
 private:
+    QPushButton* enterButton() const;
+
     Answer m_result = Answer::None;
     QEventLoop* m_loop = nullptr;
 };

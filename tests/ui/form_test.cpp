@@ -8,6 +8,10 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <functional>
+
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -51,6 +55,29 @@ protected:
         return ui::DialogForm::FormKeyDown(e);
     }
     bool FormCloseQuery() override { return !refuseClose; }
+};
+
+// A dialog with a default button, as the login and most questions are.
+class Tf_izbor : public ui::DialogForm {
+public:
+    Tf_izbor()
+    {
+        Edit1 = create<QLineEdit>("Edit1");
+        ComboBox1 = create<QComboBox>("ComboBox1");
+        ComboBox1->addItems({QStringLiteral("Прв"), QStringLiteral("Втор")});
+        Button1 = create<QPushButton>("Button1", QStringLiteral("Во ред"));
+        Button2 = create<QPushButton>("Button2", QStringLiteral("Откажи"));
+        Button1->setDefault(true);
+        ui::Box form = ui::Box::vertical(this);
+        form.fields().add(QStringLiteral("Име:"), Edit1).add(QStringLiteral("Избор:"), ComboBox1);
+        form.buttons({Button1, Button2});
+        setButtonResult(Button1, ui::Answer::Ok);
+        setButtonResult(Button2, ui::Answer::Cancel);
+    }
+    QLineEdit* Edit1;
+    QComboBox* ComboBox1;
+    QPushButton* Button1;
+    QPushButton* Button2;
 };
 
 class FormTest : public UiTest {};
@@ -152,6 +179,47 @@ TEST_F(FormTest, ShowModalReturnsTheResultOfTheClosingButton)
         });
         EXPECT_EQ(f.showModal(), c.expected) << c.how;
         EXPECT_FALSE(f.isVisible());
+    }
+}
+
+TEST_F(FormTest, EnterClicksTheFocusedOrDefaultButtonAndEscCancels)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Tf_izbor&)> keys;
+        ui::Answer expected;   // None: the dialog stays open
+    };
+    const Case cases[] = {
+        {"Enter in an edit", [](Tf_izbor& f) { pressKey(f.Edit1, Qt::Key_Return); }, ui::Answer::Ok},
+        {"keypad Enter in an edit", [](Tf_izbor& f) { pressKey(f.Edit1, Qt::Key_Enter, Qt::KeypadModifier); },
+         ui::Answer::Ok},
+        {"Enter in a closed list", [](Tf_izbor& f) { focus(f.ComboBox1); pressKey(f.ComboBox1, Qt::Key_Return); },
+         ui::Answer::Ok},
+        {"Enter on another button", [](Tf_izbor& f) { focus(f.Button2); pressKey(f.Button2, Qt::Key_Return); },
+         ui::Answer::Cancel},
+        {"Enter, default button disabled",
+         [](Tf_izbor& f) { f.Button1->setEnabled(false); pressKey(f.Edit1, Qt::Key_Return); }, ui::Answer::None},
+        {"Enter, no default button",
+         [](Tf_izbor& f) { f.Button1->setDefault(false); pressKey(f.Edit1, Qt::Key_Return); }, ui::Answer::None},
+        {"Ctrl+Enter", [](Tf_izbor& f) { pressKey(f.Edit1, Qt::Key_Return, Qt::ControlModifier); }, ui::Answer::None},
+        {"Esc in an edit", [](Tf_izbor& f) { pressKey(f.Edit1, Qt::Key_Escape); }, ui::Answer::Cancel},
+        {"Esc sent to the form itself", [](Tf_izbor& f) { pressKey(&f, Qt::Key_Escape); }, ui::Answer::Cancel},
+        {"Esc in an open list",
+         [](Tf_izbor& f) {
+             focus(f.ComboBox1);
+             f.ComboBox1->showPopup();
+             processEvents();
+             pressKey(nullptr, Qt::Key_Escape);
+             EXPECT_FALSE(f.ComboBox1->view()->isVisible());
+         },
+         ui::Answer::None},
+    };
+    for (const Case& c : cases) {
+        Tf_izbor f;
+        focus(f.Edit1);
+        c.keys(f);
+        EXPECT_EQ(f.modalResult(), c.expected) << c.what;
+        EXPECT_EQ(f.isVisible(), c.expected == ui::Answer::None) << c.what;
     }
 }
 
