@@ -10,19 +10,19 @@ namespace kovra::app {
 // data module second, then every module's windows and the other data modules
 // at their places. Once all exist, each module installs what joins it to the
 // main window.
-void createForms(ui::FormOwner& owner)
+void createForms(ui::FormOwner& owner, const ModuleList& modules)
 {
     owner.create(shell::Glaven0, "Glaven0");
     owner.create(DM1, "DM1");
-    const std::vector<std::shared_ptr<shell::Module>> modules = programModules(*DM1);
+    const std::vector<std::shared_ptr<shell::Module>> joined = modules(*DM1);
     shell::FormList forms;
-    for (const auto& m : modules) {
+    for (const auto& m : joined) {
         owner.keep(m);
         m->declareForms(forms);
     }
     forms.add(85, DM7, "DM7", DM1->shell);
     forms.createAll(owner);
-    for (const auto& m : modules)
+    for (const auto& m : joined)
         m->install(*shell::Glaven0);
 }
 

@@ -38,9 +38,9 @@ ProgramRun::~ProgramRun()
     db().open();
 }
 
-void ProgramRun::createForms()
+void ProgramRun::createForms(const app::ModuleList& modules)
 {
-    app::createForms(m_owner);
+    app::createForms(m_owner, modules);
     shell::Glaven0->Timer1->setInterval(0);
     shell::Glaven0->Timer2->setInterval(0);
     shell::F_conn2->Timer1->setInterval(0);

@@ -6,6 +6,7 @@
 // Terminations are counted instead of ending the process; the database
 // connection is put back as it was at the end.
 
+#include "app/forms.h"
 #include "data/connection.h"
 #include "support/ui_harness.h"
 #include "ui/form.h"
@@ -29,8 +30,9 @@ public:
 
     QString workDir() const { return m_workDir.path(); }
 
-    // createForms with the start-up timers at zero.
-    void createForms();
+    // createForms with the start-up timers at zero; a test may join modules
+    // of its own to the program's.
+    void createForms(const app::ModuleList& modules = app::programModules);
     // The operator types the confirmation word whenever the connection
     // dialog asks for it and, unless `login` is false, picks `name` in the
     // login form and types `password`.
