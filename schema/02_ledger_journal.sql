@@ -1,4 +1,5 @@
--- The journal: voucher subgroups, voucher headers and their lines.
+-- The journal: voucher subgroups, voucher headers and their lines, and the
+-- archive register its lines take their archive numbers from.
 
 CREATE TABLE gkniga3 (
   idgkniga3 INT NOT NULL AUTO_INCREMENT,
@@ -85,4 +86,21 @@ CREATE TABLE gkniga (
   KEY gkniga_source (kcg, dokbroj1),
   KEY gkniga_account (kcg, konto, firma),
   KEY gkniga_partner (kcg, cfirma)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The archive register: one number per document, counted per tenant,
+-- client, year and document kind.
+CREATE TABLE arhiva (
+  idarhiva INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  kod_doks VARCHAR(10) NOT NULL DEFAULT '',
+  arhivskibroj INT NOT NULL DEFAULT 0,
+  datapriem DATETIME NULL,
+  data DATE NULL,
+  opis VARCHAR(121) NOT NULL DEFAULT '',
+  firma INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idarhiva),
+  KEY arhiva_number (knig, client, godina, kod_doks, arhivskibroj)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -16,6 +16,7 @@
 #include "shell/f_pogresno_vreme.h"
 #include "shell/glaven0.h"
 #include "support/program_run.h"
+#include "support/scenario.h"
 #include "support/testdb.h"
 #include "test_window.h"
 
@@ -56,29 +57,38 @@ void grabLater(QWidget* window, const QString& page, const QString& file)
     });
 }
 
-// The first client's chart and partners, beside the two partners a new
-// installation starts with.
+// The first client's chart and partners (tenant 1, client 1, partner group
+// 1 of the new installation), beside the two partners it starts with.
 void seedDemoData(data::Connection& conn)
 {
-    conn.exec(QStringLiteral(
-        "insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime, gk_kf, konto_vid) values"
-        " (1, '000', '1#000', '0220', '1#000#0220', 'Опрема', 0, 'A'),"
-        " (1, '000', '1#000', '0290', '1#000#0290', 'Исправка на вредноста на опремата', 0, 'A'),"
-        " (1, '000', '1#000', '1000', '1#000#1000', 'Жиро сметка', 0, 'A'),"
-        " (1, '000', '1#000', '1020', '1#000#1020', 'Благајна', 0, 'A'),"
-        " (1, '000', '1#000', '1200', '1#000#1200', 'Купувачи во земјата', 1, 'A'),"
-        " (1, '000', '1#000', '1300', '1#000#1300', 'Данок на додадена вредност', 0, 'A'),"
-        " (1, '000', '1#000', '2200', '1#000#2200', 'Добавувачи во земјата', 1, 'A'),"
-        " (1, '000', '1#000', '2300', '1#000#2300', 'Обврски за данок на додадена вредност', 0, 'A'),"
-        " (1, '000', '1#000', '2400', '1#000#2400', 'Обврски за плати', 0, 'A'),"
-        " (1, '000', '1#000', '7400', '1#000#7400', 'Приходи од продажба', 0, 'A'),"
-        " (1, '000', '1#000', '9000', '1#000#9000', 'Основна главнина', 0, 'A')"));
-    conn.exec(QStringLiteral(
-        "insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime, fir_mesto, fir_adresa, fir_edb, activ) values"
-        " (1, 1, '1#1', 5, '1#1#5', 'Алфа ДОО', 'Скопје', 'Партизанска 12', '4030001234567', 1),"
-        " (1, 1, '1#1', 6, '1#1#6', 'Бета ДООЕЛ', 'Битола', 'Широк Сокак 3', '4002002345678', 1),"
-        " (1, 1, '1#1', 7, '1#1#7', 'Гама Трејд ДОО', 'Охрид', 'Кеј Македонија 8', '4008003456789', 1),"
-        " (1, 1, '1#1', 8, '1#1#8', 'Делта Сервис ДООЕЛ', 'Куманово', 'Октомвриска 21', '4017004567890', 1)"));
+    data::Session firstClient;
+    firstClient.knig = 1;
+    firstClient.client = 1;
+    firstClient.grupaf = 1;
+    test::Scenario(conn, firstClient)
+        .chart(QStringLiteral("000"), {{"0220", QStringLiteral("Опрема")},
+                                       {"0290", QStringLiteral("Исправка на вредноста на опремата")},
+                                       {"1000", QStringLiteral("Жиро сметка")},
+                                       {"1020", QStringLiteral("Благајна")},
+                                       {"1200", QStringLiteral("Купувачи во земјата")},
+                                       {"1300", QStringLiteral("Данок на додадена вредност")},
+                                       {"2200", QStringLiteral("Добавувачи во земјата")},
+                                       {"2300", QStringLiteral("Обврски за данок на додадена вредност")},
+                                       {"2400", QStringLiteral("Обврски за плати")},
+                                       {"7400", QStringLiteral("Приходи од продажба")},
+                                       {"9000", QStringLiteral("Основна главнина")}})
+        .partner(5, QStringLiteral("Алфа ДОО"), {{"fir_mesto", QStringLiteral("Скопје")},
+                                                 {"fir_adresa", QStringLiteral("Партизанска 12")},
+                                                 {"fir_edb", "4030001234567"}})
+        .partner(6, QStringLiteral("Бета ДООЕЛ"), {{"fir_mesto", QStringLiteral("Битола")},
+                                                   {"fir_adresa", QStringLiteral("Широк Сокак 3")},
+                                                   {"fir_edb", "4002002345678"}})
+        .partner(7, QStringLiteral("Гама Трејд ДОО"), {{"fir_mesto", QStringLiteral("Охрид")},
+                                                       {"fir_adresa", QStringLiteral("Кеј Македонија 8")},
+                                                       {"fir_edb", "4008003456789"}})
+        .partner(8, QStringLiteral("Делта Сервис ДООЕЛ"), {{"fir_mesto", QStringLiteral("Куманово")},
+                                                           {"fir_adresa", QStringLiteral("Октомвриска 21")},
+                                                           {"fir_edb", "4017004567890"}});
 }
 
 // An opening voucher of a dozen lines, entered through the journal's

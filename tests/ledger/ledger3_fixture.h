@@ -1,11 +1,11 @@
 #pragma once
-// Set-up of the posting tests: the year-lock table (created here while its
-// owner's schema is not in this tree), one tenant/client/year scope, and a
-// clean journal, scheme and document set per test.
+// Set-up of the posting tests: tenant 1001 with its voucher subgroups, and
+// its client 7 (partner group 1) active in 2024, on empty tables.
 
 #include "ledger/posting.h"
 #include "ledger/scheme.h"
 #include "support/qt_print.h"
+#include "support/scenario.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -26,37 +26,23 @@ protected:
     static constexpr int Knig = 1001;
     static constexpr int Client = 7;
     static constexpr int Godina = 2024;
+    // A receipt of 1180 (1000 + 180 VAT) from partner 55 in warehouse M1
+    // with its posting kind PRIEM: stock K0 debit A, VAT 1300 debit B,
+    // supplier 2200 credit C, and the invoice description template.
+    void seedReceipt();
+
+    Scenario scenario{db()};
 };
-
-
-
-namespace detail {
-
-inline void ensureForeignTables(data::Connection& c)
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    c.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS aktivni (idaktivni INT AUTO_INCREMENT PRIMARY KEY, knig INT, godina INT,"
-        " client INT, zk SMALLINT NOT NULL DEFAULT 0)"));
-}
-
-} // namespace detail
 
 inline void PostingTestBase::SetUp()
 {
-    auto& c = conn();
-    detail::ensureForeignTables(c);
-    for (const char* t : {"gkniga", "gkniga2", "gkniga3", "aktivni", "konta120220", "firmi", "konta", "sema0", "dok",
-                          "dok1", "dok2", "mag", "mag_dok", "parts", "uvoz2", "ak0", "ak2", "ak3", "ddvtarifi",
-                          "fir_del"})
-        c.exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t)));
-    c.exec(QStringLiteral("INSERT INTO gkniga3 (knig, grupa_kn, podgrupa_kn, opis_podgr) VALUES"
-                          " (%1, 1, '10', 'Goods'), (%1, 2, '20', 'Bank'), (%1, 1, '100', 'Goods 2')").arg(Knig));
-    c.exec(QStringLiteral("INSERT INTO aktivni (knig, godina, client, zk) VALUES (%1, %2, %3, 0)")
-               .arg(Knig).arg(Godina).arg(Client));
+    wipeTables(conn());
+    scenario.tenant(Knig)
+        .client(Client, QStringLiteral("Клиент"), {{"grupaf", 1}})
+        .voucherSubgroup(1, "10", "Goods")
+        .voucherSubgroup(2, "20", "Bank")
+        .voucherSubgroup(1, "100", "Goods 2")
+        .active(Client, Godina);
 }
 
 inline ledger::PostingScope PostingTestBase::scope() const
@@ -76,15 +62,13 @@ inline int PostingTestBase::count(const QString& sql)
     return conn().scalar(sql).toInt();
 }
 
-// A receipt of 1180 (1000 + 180 VAT) from partner 55 in warehouse M1 with
-// its posting kind PRIEM: stock K0 debit A, VAT 1300 debit B, supplier 2200
-// credit C, and the invoice description template.
-inline void seedReceipt(data::Connection& c)
+inline void PostingTestBase::seedReceipt()
 {
+    data::Connection& c = conn();
     c.exec(QStringLiteral("INSERT INTO dok (dok, dok_opis, vid, red) VALUES ('prd', 'Приемница', 1, 1)"));
     c.exec(QStringLiteral("INSERT INTO mag (knig, client, mag, cmag, konto, konto1) VALUES (1001, 7, 'M1', '1001#7#M1', '6600', '1300')"));
     c.exec(QStringLiteral("INSERT INTO mag_dok (knig, client, mag, dok, magdok, vidkn) VALUES (1001, 7, 'M1', 'prd', 'M1#prd', 'PRIEM')"));
-    c.exec(QStringLiteral("INSERT INTO firmi (kn_fgr, firma, cfirma, fir_ime) VALUES ('1001#1', 55, '1001#1#55', 'Добавувач')"));
+    scenario.partner(55, QStringLiteral("Добавувач"));
     c.exec(QStringLiteral("INSERT INTO sema0 (vid, znak, opis, pole) VALUES (1, 'A', 'основица', 'osn1'), (1, 'B', 'ддв', 'ddv1'),"
                           " (1, 'C', 'вкупно', 'vkup3'), (2, 'A', 'излез', 'vkup1'), (1, 'X', 'без поле', '')"));
     c.exec(QStringLiteral("INSERT INTO dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, firma, cfirma, cmag,"

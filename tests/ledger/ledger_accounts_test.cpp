@@ -212,7 +212,7 @@ TEST_F(ChartTest, RecodeRefusesLockedVouchersAndLockedYearsChangingNothing)
     EXPECT_EQ(r.message, QStringLiteral("Налогот е заклучен ! 10-0002"));
 
     db().exec(QStringLiteral("update gkniga2 set zk=0"));
-    db().exec(QStringLiteral("insert into aktivni (knig,client,godina,zk) values (1,1,2025,1)"));
+    scenario.active(1, 2025, {{"zk", 1}});
     r = chart().recode(QStringLiteral("1200"), QStringLiteral("1210"), false, 2026);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, QStringLiteral("Годината е заклучена !"));
@@ -341,7 +341,7 @@ TEST_F(LedgerTest, AccountPairsOfTheTenantFeedTheConsumers)
     pairs.insert(a);
     pairs.insert(b);
     pairs.insert(c);
-    db().exec(QStringLiteral("insert into konta120220 (knig,k120,den) values (2,'1900',1)"));
+    test::Scenario(db()).tenant(2).accountPair("1900", {}, {{"den", 1}});   // another tenant's
     EXPECT_EQ(pairs.fillArchiveKinds(), 2);
     EXPECT_EQ(pairs.receivableAccounts(false), QStringList{"1200"});
     EXPECT_EQ(pairs.receivableAccounts(true), QStringList{"1210"});
@@ -357,9 +357,8 @@ namespace {
 
 TEST_F(LedgerTest, SessionKeysFollowTheSessionRecord)
 {
-    db().exec(QStringLiteral("delete from comp where comp_id='LEDGERTEST'"));
-    db().exec(QStringLiteral("insert into comp (comp_id,KNIG,client,godina,lng,grupaf,grupak,grkplus,user_id) "
-                             "values ('LEDGERTEST',7,12,2024,1,3,'001','A','op1')"));
+    scenario.workstation("LEDGERTEST", {{"knig", 7}, {"client", 12}, {"godina", 2024}, {"lng", 1}, {"grupaf", 3},
+                                        {"grupak", "001"}, {"grkplus", "A"}, {"user_id", "op1"}});
     shell::Dm1Shell record;
     record.openQcomp(QStringLiteral("LEDGERTEST"), QStringLiteral("7"));
     const data::Session s = record.scope();

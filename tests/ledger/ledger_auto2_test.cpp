@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         PostingTestBase::SetUp();
-        test::seedReceipt(conn());
+        seedReceipt();
         uiScope = std::make_unique<test::UiScope>();
         uiScope->dialogs().recordMessages();
         dm = std::make_unique<Dm1Schemes>(shellPart);

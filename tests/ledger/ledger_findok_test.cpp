@@ -27,7 +27,7 @@ protected:
         exec("INSERT INTO dok (dok, dok_opis, vid, red) VALUES ('fzad', 'Задолжување', 8, 1), ('fodo', 'Одобрение', 9, 2),"
              " ('prd', 'Приемница', 1, 3)");
         exec("INSERT INTO ddvtarifi (ddvt, ddvp) VALUES (1, 18), (2, 5)");
-        exec("INSERT INTO firmi (kn_fgr, firma, cfirma, fir_ime) VALUES ('1001#1', 55, '1001#1#55', 'Купувач')");
+        scenario.partner(55, QStringLiteral("Купувач"));
         f.scope = scope();
         f.dok_fin = QStringLiteral("fzad");
         f.setUpFindok(conn());

@@ -1,9 +1,9 @@
 #pragma once
 // Shared set-up of the ledger tests: a session of tenant 1, client 1, year
-// 2025, partner group 1 and chart group "000", and empty ledger tables.
-// Tables of later subsystems are created here with the columns the tests use.
+// 2025, partner group 1 and chart group "000", and empty tables.
 
 #include "ledger/session.h"
+#include "support/scenario.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
@@ -33,32 +33,7 @@ class LedgerTest : public ::testing::Test {
 protected:
     data::Connection& db() { return test::db(); }
 
-    void SetUp() override
-    {
-        auto& c = db();
-        c.exec(QStringLiteral(
-            "create table if not exists gkniga (idgkniga int auto_increment primary key, knig int, client int,"
-            " godina int, kcg varchar(18), kcgpn varchar(38), nalog varchar(12), konto varchar(10) default '',"
-            " ckonto varchar(20), firma int default 0, cfirma varchar(22), dolguva double default 0,"
-            " pobaruva double default 0) engine=InnoDB default charset=utf8mb4"));
-        c.exec(QStringLiteral(
-            "create table if not exists gkniga2 (idgkniga2 int auto_increment primary key, kcg varchar(18),"
-            " kcgpn varchar(38), nalog varchar(12), kn_kgr varchar(12), zk smallint default 0)"
-            " engine=InnoDB default charset=utf8mb4"));
-        c.exec(QStringLiteral(
-            "create table if not exists dok1 (iddok1 int auto_increment primary key, knig int, client int,"
-            " firma int, cfirma varchar(22)) engine=InnoDB default charset=utf8mb4"));
-        c.exec(QStringLiteral(
-            "create table if not exists aktivni (idaktivni int auto_increment primary key, knig int, client int,"
-            " godina int, zk smallint default 0) engine=InnoDB default charset=utf8mb4"));
-        // A table of some later subsystem that names partners by key only.
-        c.exec(QStringLiteral(
-            "create table if not exists t_partner_notes (id int auto_increment primary key, cfirma varchar(22))"
-            " engine=InnoDB default charset=utf8mb4"));
-        for (const char* t : {"konta", "konta_eng", "konta120220", "firmi", "fir_del", "drzavi", "gkniga",
-                              "gkniga2", "dok1", "aktivni", "t_partner_notes", "log_file"})
-            c.exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
-    }
+    void SetUp() override { test::wipeTables(db()); }
 
     qint64 count(const QString& sql) { return db().scalar(sql).toLongLong(); }
     // The activity log's rows, aktivnost + `sep` + opis, oldest first.
@@ -81,6 +56,9 @@ protected:
         step();
     }
     QString text(const QString& sql) { return db().scalar(sql).toString(); }
+
+    // Rows in the scope of adminSession().
+    test::Scenario scenario{test::db(), adminSession()};
 };
 
 } // namespace kovra::ledger::testing

@@ -9,6 +9,7 @@
 #include "ledger/dm1_journal.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "support/scenario.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
 
@@ -40,44 +41,34 @@ protected:
 
     void SetUp() override
     {
-        data::Connection& c = db();
-        c.exec(QStringLiteral(
-            "create table if not exists arhiva (idarhiva int auto_increment primary key, knig int, client int,"
-            " godina int, kod_doks varchar(10), arhivskibroj int, datapriem datetime, data date, opis varchar(121),"
-            " firma int) engine=InnoDB default charset=utf8mb4"));
-        for (const char* t : {"gkniga", "gkniga2", "gkniga3", "comp", "godini", "konta", "firmi", "konta120220",
-                              "arhiva", "kngrupakon", "kursnalista", "knbm1", "clients", "aktivni", "users",
-                              "log_file"})
-            c.exec(QStringLiteral("delete from ") + QLatin1String(t));
-        c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1), (2024, 0)"));
-        c.exec(QStringLiteral("insert into kngrupakon (knig, godina, grupak) values (1, 2025, '000')"));
-        c.exec(QStringLiteral(
-            "insert into comp (comp_id, knig, client, godina, user_id, lng, grupa_kn, podgrupa_kn, grupaf, grupak,"
-            " kcg, kcgp, kn_kgr, kn_fgr, kn_cli) values ('ws1', 1, 1, 2025, 'op1', 0, 1, '10', 1, '000', '1#1#2025',"
-            " '1#1#2025#10', '1#000', '1#1', '1#1')"));
-        c.exec(QStringLiteral("insert into gkniga3 (knig, grupa_kn, podgrupa_kn, opis_podgr) values"
-                              " (1, 1, '10', 'Влезни фактури'), (1, 1, '11', 'Излезни фактури'),"
-                              " (1, 2, '20', 'Банка')"));
-        c.exec(QStringLiteral(
-            "insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime, gk_kf, kzd, kzp, konto_vid) values"
-            " (1, '000', '1#000', '1000', '1#000#1000', 'Жиро сметка', 0, 0, 0, 'A'),"
-            " (1, '000', '1#000', '1200', '1#000#1200', 'Купувачи во земјата', 1, 0, 0, 'A'),"
-            " (1, '000', '1#000', '1300', '1#000#1300', 'Данок на додадена вредност', 0, 0, 0, 'A'),"
-            " (1, '000', '1#000', '2200', '1#000#2200', 'Добавувачи во земјата', 1, 0, 0, 'A'),"
-            " (1, '000', '1#000', '4000', '1#000#4000', 'Потрошени материјали', 0, 0, 1, 'A'),"
-            " (1, '000', '1#000', '4010', '1#000#4010', 'Услуги', 0, 0, 0, 'A'),"
-            " (1, '000', '1#000', '7400', '1#000#7400', 'Приходи од продажба', 0, 1, 0, 'A')"));
-        c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime, zbirno, activ) values"
-                              " (1, 1, '1#1', 0, '1#1#0', '', '', 1), (1, 1, '1#1', 5, '1#1#5', 'Алфа ДОО', 'ALFA DOO', 1),"
-                              " (1, 1, '1#1', 7, '1#1#7', 'Бета ДООЕЛ', 'BETA DOOEL', 1)"));
-        c.exec(QStringLiteral("insert into konta120220 (knig, k120, k220, den, dev, kod_doks1, kod_doks2) values"
-                              " (1, '1200', '2200', 1, 0, 'IF', 'VF')"));
+        wipeTables();
+        scenario.tenant(1)
+            .client(1, QStringLiteral("Клиент ДООЕЛ"))
+            .year(2024, false)
+            .year(Godina)
+            .chartGroup("000")
+            .workstation("ws1", {{"user_id", "op1"}, {"lng", 0}, {"grupa_kn", 1}, {"podgrupa_kn", "10"},
+                                 {"grupaf", 1}, {"grupak", "000"}, {"kcg", "1#1#2025"}, {"kcgp", "1#1#2025#10"},
+                                 {"kn_kgr", "1#000"}, {"kn_fgr", "1#1"}, {"kn_cli", "1#1"}})
+            .voucherSubgroup(1, "10", QStringLiteral("Влезни фактури"))
+            .voucherSubgroup(1, "11", QStringLiteral("Излезни фактури"))
+            .voucherSubgroup(2, "20", QStringLiteral("Банка"))
+            .chart("000", {{"1000", QStringLiteral("Жиро сметка")},
+                           {"1200", QStringLiteral("Купувачи во земјата")},
+                           {"1300", QStringLiteral("Данок на додадена вредност")},
+                           {"2200", QStringLiteral("Добавувачи во земјата")},
+                           {"4000", QStringLiteral("Потрошени материјали"), 0, 1},
+                           {"4010", QStringLiteral("Услуги")},
+                           {"7400", QStringLiteral("Приходи од продажба"), 1, 0}})
+            .partner(0, {})
+            .partner(5, QStringLiteral("Алфа ДОО"))
+            .partner(7, QStringLiteral("Бета ДООЕЛ"))
+            .accountPair("1200", "2200", {{"den", 1}, {"kod_doks1", "IF"}, {"kod_doks2", "VF"}})
+            .active(1, Godina)
+            .user("op1", QStringLiteral("Оператор"), {"f01"});
 
         uiScope = std::make_unique<UiScope>();
         uiScope->dialogs().recordMessages();
-        c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupaf) values (1, 1, 'Клиент', 1)"));
-        c.exec(QStringLiteral("insert into aktivni (knig, godina, client) values (1, 2025, 1)"));
-        c.exec(QStringLiteral("insert into users (knig, user_id, user_ime, f01) values (1, 'op1', 'Оператор', 1)"));
 
         dm1shell = std::make_unique<shell::Dm1Shell>();
         clientsPart = std::make_unique<shell::Dm1Clients>(*dm1shell);
@@ -145,6 +136,7 @@ protected:
     }
     QVariant scalar(const QString& sql) { return db().scalar(sql); }
 
+    Scenario scenario{db()};
     OptionRow clients, aktivni, users;
     // The session-wide whole-document permission.
     void allowWholeDocument() { dm1shell->setWholeDocument(true); }

@@ -349,8 +349,9 @@ TEST_F(JournalTest, CurrencyAmountsBecomeWholeDenarsSymmetrically)
 
 TEST_F(JournalTest, ACurrencyVoucherTakesTheListRate)
 {
-    db().exec(QStringLiteral("insert into knbm1 (oznaka, datum, sreden) values ('EUR','2025-03-14',61.4953),"
-                             " ('USD','2025-03-14',56.1)"));
+    Scenario(db())
+        .middleRate(QStringLiteral("EUR"), QDate(2025, 3, 14), 61.4953)
+        .middleRate(QStringLiteral("USD"), QDate(2025, 3, 14), 56.1);
     newVoucher(QStringLiteral("0001"));
     dm->Qgkniga2.edit();
     dm->Qgkniga2.fieldByName(QStringLiteral("f_devizi"))->setAsInteger(1);
@@ -497,7 +498,7 @@ TEST_F(JournalTest, ArchiveNumbersFollowTheRegister)
     EXPECT_EQ(I(dm->Qgkniga, "arhivskibroj"), 0);
     dm->flagkontiraj = false;
     db().exec(QStringLiteral("update comp set podgrupa_kn='0', kcgp='1#1#2025#0'"));
-    db().exec(QStringLiteral("insert into gkniga3 (knig, grupa_kn, podgrupa_kn) values (1, 0, '00')"));
+    scenario.voucherSubgroup(0, "00");
     dm1shell->Qcomp.edit();
     dm1shell->Qcomp.fieldByName(QStringLiteral("grupa_kn"))->setAsInteger(0);
     dm1shell->Qcomp.fieldByName(QStringLiteral("podgrupa_kn"))->setAsString(QStringLiteral("00"));

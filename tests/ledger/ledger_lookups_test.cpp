@@ -89,18 +89,14 @@ protected:
     Dm1Ledger dm1{&db()};
     Lookups lookups() { return Lookups(db(), session, dm1); }
 
-    void addPartner(int firma, const QString& zbirno, int rab = 0, int searchrate = 0, int activ = 1)
+    // A partner whose name is its search text.
+    void addPartner(int firma, const QString& name, int rab = 0, int searchrate = 0, int activ = 1)
     {
-        db().exec(QStringLiteral("insert into firmi (knig,grupaf,kn_fgr,firma,cfirma,fir_ime,zbirno,rab,searchrate,activ) "
-                                 "values (1,1,'1#1',%1,'1#1#%1',%2,%2,%3,%4,%5)")
-                      .arg(firma).arg(QString::fromUtf8(db().literal(zbirno))).arg(rab).arg(searchrate).arg(activ));
+        scenario.partner(firma, name, {{"rab", rab}, {"searchrate", searchrate}, {"activ", activ}});
     }
     void addAccount(const QString& konto, const QString& ime)
     {
-        Account a;
-        a.konto = konto;
-        a.konto_ime = ime;
-        ChartOfAccounts(db(), session).insertAccount(a);
+        scenario.chart(session.grupak, {{konto, ime}});
     }
     QList<int> hits()
     {

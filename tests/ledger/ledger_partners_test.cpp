@@ -45,15 +45,20 @@ INSTANTIATE_TEST_SUITE_P(Partners, Numbering, ::testing::Values(
 
 class PartnerTest : public LedgerTest {
 protected:
+    void SetUp() override
+    {
+        LedgerTest::SetUp();
+        // A table of some later subsystem that names partners by key only.
+        db().exec(QStringLiteral("create table if not exists t_partner_notes (id int auto_increment primary key,"
+                                 " cfirma varchar(22)) engine=InnoDB default charset=utf8mb4"));
+    }
+
     data::Session session = adminSession();
     PartnerRegister reg() { PartnerRegister r(db(), session); r.setEditGate(true); return r; }
 
-    void addPartner(int firma, const QString& ime, int rab = 0, const QString& edb = {}, int activ = 1,
-                    const QString& group = QStringLiteral("1#1"))
+    void addPartner(int firma, const QString& ime, int rab = 0, const QString& edb = {}, int activ = 1)
     {
-        db().exec(QStringLiteral("insert into firmi (knig,grupaf,kn_fgr,firma,cfirma,fir_ime,rab,fir_edb,activ) "
-                                 "values (1,1,'%1',%2,'%1#%2','%3',%4,'%5',%6)")
-                      .arg(group).arg(firma).arg(ime).arg(rab).arg(edb).arg(activ));
+        scenario.partner(firma, ime, {{"rab", rab}, {"fir_edb", edb}, {"activ", activ}});
     }
 };
 

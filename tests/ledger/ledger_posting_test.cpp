@@ -197,7 +197,7 @@ TEST_F(PostingTest, RefusesBadNumbersEmptyAndUnbalancedPreviews)
 
 TEST_F(PostingTest, CurrencyLinesMarkTheVoucherAndArchiveLinesTakeThePairsKind)
 {
-    exec("INSERT INTO konta120220 (knig, k120, k220, kod_doks1, kod_doks2) VALUES (1001, '1200', '2200', 'IF', 'VF')");
+    scenario.accountPair("1200", "2200", {{"kod_doks1", "IF"}, {"kod_doks2", "VF"}});
     Preview p = receipt("D1", 6150);
     p[1].svaluta = QStringLiteral("USD");
     p[1].kurs = 61.5;

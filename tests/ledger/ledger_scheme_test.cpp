@@ -8,10 +8,7 @@ using namespace kovra::ledger;
 
 namespace {
 
-class SchemeTest : public test::PostingTestBase {
-protected:
-    void seedReceipt() { test::seedReceipt(conn()); }
-};
+class SchemeTest : public test::PostingTestBase {};
 
 TEST_F(SchemeTest, RowsAreNormalisedAndNumberedByFives)
 {

@@ -17,13 +17,10 @@ protected:
         w->setSession(s);
         w->show();
     }
-    // A partner straight into the table: number, name, place, tax number, rab.
+    // A partner through the register: number, name, place, tax number, rab.
     void addPartner(int firma, const QString& name, const QString& place = {}, const QString& edb = {}, int rab = 0)
     {
-        PartnerRegister r(db(), adminSession());
-        r.setEditGate(true);
-        Partner p{{"firma", firma}, {"fir_ime", name}, {"fir_mesto", place}, {"fir_edb", edb}, {"rab", rab}};
-        r.save(p);
+        scenario.partner(firma, name, {{"fir_mesto", place}, {"fir_edb", edb}, {"rab", rab}});
     }
     QString field(const char* name) { return w->Qfirmi.fieldByName(QString::fromLatin1(name))->asString(); }
 
@@ -213,10 +210,7 @@ protected:
     void SetUp() override
     {
         FirmiWindowTest::SetUp();
-        for (const char* t : {"comp", "users", "log_file"})
-            db().exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
-        db().exec(QStringLiteral("insert into users (knig, user_id, user_ime, f00, f01) values (1, 'adm', 'Админ', 1, 1)"));
-        db().exec(QStringLiteral("insert into users (knig, user_id, user_ime, r01, r03) values (1, 'vid', 'Гледач', 1, 1)"));
+        scenario.user("adm", "Админ", {"f00", "f01"}).user("vid", "Гледач", {"r01", "r03"});
         shell1 = std::make_unique<shell::Dm1Shell>();
     }
     void TearDown() override
@@ -227,9 +221,7 @@ protected:
     }
     data::Session loggedIn(const QString& user)
     {
-        db().exec(QStringLiteral("delete from comp"));
-        db().exec("insert into comp (comp_id, knig, godina, client, lng, grupaf, grupak, user_id) values"
-                  " ('WS1', 1, 2025, 1, 1, 1, '000', " + db().literal(user) + ")");
+        scenario.workstation("WS1", {{"lng", 1}, {"grupaf", 1}, {"grupak", "000"}, {"user_id", user}});
         shell1->openQcomp(QStringLiteral("WS1"), QStringLiteral("1"));
         return shell1->session();
     }

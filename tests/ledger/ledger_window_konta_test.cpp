@@ -19,13 +19,8 @@ protected:
     }
     void addAccounts(std::initializer_list<const char*> kontos)
     {
-        ChartOfAccounts chart(db(), adminSession());
-        for (const char* k : kontos) {
-            Account a;
-            a.konto = QString::fromLatin1(k);
-            a.konto_ime = QStringLiteral("Сметка ") + a.konto;
-            chart.insertAccount(a);
-        }
+        for (const char* k : kontos)
+            scenario.chart("000", {{k, QStringLiteral("Сметка ") + QLatin1String(k)}});
     }
     QString current(const char* field) { return w->Qkonta.fieldByName(QString::fromLatin1(field))->asString(); }
 
@@ -176,13 +171,12 @@ protected:
     void SetUp() override
     {
         KontaWindowTest::SetUp();
-        for (const char* t : {"comp", "users", "kngrupakon"})
-            db().exec(QStringLiteral("delete from ") + QString::fromLatin1(t));
-        sql("insert into users (knig, user_id, user_ime, f00, f01) values (1, 'adm', 'Админ', 1, 1),"
-                  " (1, 'fin', 'Финансии', 0, 1)");
-        sql("insert into kngrupakon (knig, godina, grupak) values (1, 2025, '000')");
-        sql("insert into konta (knig, kn_kgr, konto, ckonto) values (1, '1#000N', '1200', '1#000N#1200'),"
-                  " (1, '1#001N', '2200', '1#001N#2200')");
+        scenario.user("adm", "Админ", {"f00", "f01"})
+            .user("fin", "Финансии", {"f01"})
+            .chartGroup("000")
+            .client(1, "Клиент ДООЕЛ", {{"grupaf", 1}, {"grkplus", "N"}})
+            .chart("000", {{"1200", {}}})
+            .chart("001", {{"2200", {}}});
         shell1 = std::make_unique<shell::Dm1Shell>();
     }
     void TearDown() override
@@ -193,8 +187,8 @@ protected:
     }
     void logIn(const QString& user)
     {
-        db().exec("insert into comp (comp_id, knig, godina, client, lng, grupaf, grupak, grkplus, kn_kgr, user_id)"
-                  " values ('WS1', 1, 2025, 1, 1, 1, '000', 'N', '1#000N', " + db().literal(user) + ")");
+        scenario.workstation("WS1", {{"lng", 1}, {"grupaf", 1}, {"grupak", "000"}, {"grkplus", "N"},
+                                     {"kn_kgr", "1#000N"}, {"user_id", user}});
         shell1->openQcomp(QStringLiteral("WS1"), QStringLiteral("1"));
         w = std::make_unique<Tf_konta>(*shell1, dm1);
         w->setSession(shell1->session());

@@ -14,8 +14,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        addTenant(7, QStringLiteral("Тајна 7"));
-        db().exec(QStringLiteral("INSERT INTO godini (godina) VALUES (2023), (2024), (2022)"));
+        Scenario(db()).tenant(7, QStringLiteral("Тајна 7")).year(2023).year(2024).year(2022);
         glaven0->tid = QStringLiteral("0A1B2C3D");
         glaven0->knig0 = QStringLiteral("7");
         glaven0->pwd0 = QStringLiteral("Тајна 7");

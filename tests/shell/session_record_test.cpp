@@ -13,10 +13,14 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        db().exec(QStringLiteral("INSERT INTO godini (godina) VALUES (2023), (2024), (2025)"));
-        db().exec(QStringLiteral("INSERT INTO comp (comp_id, knig, godina, client, lng, activ, knig0) "
-                  "VALUES ('0A1B2C3D', 7, 2024, 12, 1, 1, 7)"));
-        db().exec(QStringLiteral("INSERT INTO kngrupakon (knig, godina, grupak) VALUES (7, 2024, '001')"));
+        // The session's year 2024 last: the chart group and the record are of it.
+        Scenario(db())
+            .tenant(7)
+            .year(2023)
+            .year(2025)
+            .year(2024)
+            .chartGroup(QStringLiteral("001"))
+            .workstation(QStringLiteral("0A1B2C3D"), {{"client", 12}, {"lng", 1}, {"activ", 1}, {"knig0", 7}});
 
         clients.addFieldDef(QStringLiteral("client"), FieldType::Integer);
         clients.addFieldDef(QStringLiteral("cl_ime"), FieldType::String, 45);
@@ -176,13 +180,12 @@ TEST_F(SessionRecordTest, ChangesReachTheServerOnThe126thPost)
 
 TEST_F(SessionRecordTest, LanguageLookup)
 {
-    db().exec(QStringLiteral("INSERT INTO lang (lng, lang_desc, lang) VALUES (2, 'English', 'ENG')"));
+    Scenario(db()).language(2, QStringLiteral("English"), QStringLiteral("ENG"));
     dm->Qlang.close();
     dm->Qlang.open();
     set("lng", 2);
     dm->Qcomp.post();
     EXPECT_EQ(f("lang"), QStringLiteral("ENG"));
-    db().exec(QStringLiteral("DELETE FROM lang"));
 }
 
 TEST_F(SessionRecordTest, CashBookCurrencyTakesItsMonthAndOperatorIsLocated)

@@ -21,18 +21,15 @@ protected:
     void SetUp() override
     {
         ClientsTest::SetUp();
-        for (const char* table : {"firmi", "konta"})
-            db().exec(QByteArray("DELETE FROM ") + table);
-        addClient(1, QStringLiteral("Биро Прво"));
-        addClient(2, QStringLiteral("Трговија Втора"), QStringLiteral("grkplus"), QStringLiteral("'B'"));
-        addClient(3, QStringLiteral("Пекара Трета"));
-        db().exec(QStringLiteral("UPDATE clients SET grupaf=1 WHERE client=3"));
+        scenario.client(1, QStringLiteral("Биро Прво"))
+            .partner(5, QStringLiteral("Алфа"))
+            .chart(QStringLiteral("000"), {{"1200", {}}});
+        scenario.client(2, QStringLiteral("Трговија Втора"), {{"grkplus", "B"}})
+            .partner(5, QStringLiteral("Бета"))
+            .chart(QStringLiteral("000"), {{"2200", {}}});
+        scenario.client(3, QStringLiteral("Пекара Трета"), {{"grupaf", 1}});
         for (int client : {1, 2, 3})
-            addActive(client, 2025);
-        db().exec(QStringLiteral("INSERT INTO firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) VALUES "
-                                 "(7, 1, '7#1', 5, '7#1#5', 'Алфа'), (7, 2, '7#2', 5, '7#2#5', 'Бета')"));
-        db().exec(QStringLiteral("INSERT INTO konta (knig, grupak, kn_kgr, konto, ckonto) VALUES "
-                                 "(7, '000', '7#000', '1200', '7#000#1200'), (7, '000', '7#000B', '2200', '7#000B#2200')"));
+            scenario.active(client, 2025);
         ledger.followSession(dm->activation);
         dm->Qcomp.edit();
         dm->Qcomp.fieldByName(QStringLiteral("grupak"))->setAsString(QStringLiteral("000"));

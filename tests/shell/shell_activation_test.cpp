@@ -23,12 +23,11 @@ protected:
     void SetUp() override
     {
         ClientsTest::SetUp();
-        addClient(1, QStringLiteral("Биро Прво"), QStringLiteral("grkplus, f_grupi, fl12"),
-                  QStringLiteral("'K', 1, 1"));
-        addClient(2, QStringLiteral("Трговија Втора"));
-        addActive(1, 2025, {}, QStringLiteral("X"));
-        addActive(2, 2025);
-        addActive(1, 2024);
+        scenario.client(1, QStringLiteral("Биро Прво"), {{"grkplus", "K"}, {"f_grupi", 1}, {"fl12", 1}});
+        scenario.client(2, QStringLiteral("Трговија Втора"));
+        scenario.active(1, 2025, {{"grkplus2", "X"}});
+        scenario.active(2, 2025);
+        scenario.active(1, 2024);
     }
 
     void login(std::initializer_list<const char*> columns = {"f01"})
@@ -222,7 +221,7 @@ TEST_F(ActivationTest, TilesPopUpLosesTheItemOfAClosedWindow)
 TEST_F(ActivationTest, LanguageOneBecomesZeroWhenTheSessionCloses)
 {
     login();
-    db().exec(QStringLiteral("INSERT INTO lang (lng, lang_desc, lang) VALUES (1, 'Свој', 'MK1')"));
+    scenario.language(1, QStringLiteral("Свој"), QStringLiteral("MK1"));
     dm->Qlang.close();
     dm->Qlang.open();
     ASSERT_TRUE(dm->Qlang.locate(QStringLiteral("lng"), 2));
@@ -291,11 +290,10 @@ TEST_F(ActivationTest, MainWindowShowsTheSessionAndTheTiles)
                             QStringLiteral("Кичево Дрво ДОО"), QStringLiteral("Ѕвезда Маркет")};
     int n = 3;
     for (const QString& name : names) {
-        addClient(n, name);
-        addActive(n, 2025);
+        scenario.client(n, name);
+        scenario.active(n, 2025);
         ++n;
     }
-    db().exec(QStringLiteral("INSERT INTO knig (knig, descr) VALUES (7, 'Сметководствено биро Ковра')"));
     dm->Qknig.setParam(QStringLiteral("knig"), 7);
     dm->Qknig.open();
     glaven0->addModule({QStringLiteral("B_finansii"), [] {}, true});

@@ -57,7 +57,7 @@ TEST_F(ClientRegisterTest, NewClientNumberTakenMeanwhileMovesOn)
 
 TEST_F(ClientRegisterTest, FieldRulesKeepDerivedColumns)
 {
-    addClient(3, QStringLiteral("Стара"));
+    scenario.client(3, QStringLiteral("Стара"));
     openLists();
     clients->mozePromeni = true;
     QStringList named;
@@ -83,7 +83,7 @@ TEST_F(ClientRegisterTest, FieldRulesKeepDerivedColumns)
 
 TEST_F(ClientRegisterTest, GuardsRefuseSilently)
 {
-    addClient(3, QStringLiteral("Фирма"));
+    scenario.client(3, QStringLiteral("Фирма"));
     openLists();
     data::Query& q = clients->Qclients;
     struct Case {
@@ -116,9 +116,9 @@ TEST_F(ClientRegisterTest, GuardsRefuseSilently)
 
 TEST_F(ClientRegisterTest, ActivationCopiesLastYearAndSkipsActiveAndMasked)
 {
-    addClient(1, QStringLiteral("Прва"));
-    addClient(2, QStringLiteral("Втора"), QStringLiteral("maskiran"), QStringLiteral("1"));
-    addActive(1, 2024, QStringLiteral("Ана"), QStringLiteral("NP"), 1);
+    scenario.client(1, QStringLiteral("Прва"));
+    scenario.client(2, QStringLiteral("Втора"), {{"maskiran", 1}});
+    scenario.active(1, 2024, {{"knigovoditel", QStringLiteral("Ана")}, {"grkplus2", "NP"}, {"mdb", 1}});
     openLists();
     clients->Qclients.locate(QStringLiteral("client"), 1);
     EXPECT_TRUE(clients->aktivirajKlient());
@@ -137,8 +137,8 @@ TEST_F(ClientRegisterTest, ActivationCopiesLastYearAndSkipsActiveAndMasked)
 
 TEST_F(ClientRegisterTest, ActiveListRefusesChangesUnlessItsWindowIsInCharge)
 {
-    addClient(1, QStringLiteral("Прва"));
-    addActive(1, 2025);
+    scenario.client(1, QStringLiteral("Прва"));
+    scenario.active(1, 2025);
     openLists();
     clients->kadesum = 1;
     clients->Qaktivni.edit();
@@ -152,13 +152,13 @@ TEST_F(ClientRegisterTest, ActiveListRefusesChangesUnlessItsWindowIsInCharge)
 
 TEST_F(ClientRegisterTest, PreviousYearCarryOverSkipsInactiveClients)
 {
-    addClient(1, QStringLiteral("Прва"));
-    addClient(2, QStringLiteral("Втора"), QStringLiteral("activ"), QStringLiteral("0"));
-    addClient(3, QStringLiteral("Трета"));
-    addActive(1, 2024, QStringLiteral("Ана"));
-    addActive(2, 2024, QStringLiteral("Бојан"));
-    addActive(3, 2024);
-    addActive(3, 2025);
+    scenario.client(1, QStringLiteral("Прва"));
+    scenario.client(2, QStringLiteral("Втора"), {{"activ", 0}});
+    scenario.client(3, QStringLiteral("Трета"));
+    scenario.active(1, 2024, {{"knigovoditel", QStringLiteral("Ана")}});
+    scenario.active(2, 2024, {{"knigovoditel", QStringLiteral("Бојан")}});
+    scenario.active(3, 2024);
+    scenario.active(3, 2025);
     openLists();
     EXPECT_EQ(clients->aktivirajOdPrethodna(), 1);
     EXPECT_EQ(newConnection()->scalar(QStringLiteral("SELECT GROUP_CONCAT(client ORDER BY client) FROM aktivni "
@@ -169,14 +169,14 @@ TEST_F(ClientRegisterTest, PreviousYearCarryOverSkipsInactiveClients)
 TEST_F(ClientRegisterTest, DuplicatesRemovedAndBookkeepersCarriedDown)
 {
     for (int c : {1, 2, 3, 4})
-        addClient(c, QStringLiteral("Фирма %1").arg(c));
-    addClient(5, QStringLiteral("Петта"));
-    addActive(1, 2025);
-    addActive(2, 2025, QStringLiteral("Ана"));
-    addActive(3, 2025);
-    addActive(5, 2025);
-    addActive(5, 2025);
-    addActive(5, 2025, QStringLiteral("Бојан"));
+        scenario.client(c, QStringLiteral("Фирма %1").arg(c));
+    scenario.client(5, QStringLiteral("Петта"));
+    scenario.active(1, 2025);
+    scenario.active(2, 2025, {{"knigovoditel", QStringLiteral("Ана")}});
+    scenario.active(3, 2025);
+    scenario.active(5, 2025);
+    scenario.active(5, 2025);
+    scenario.active(5, 2025, {{"knigovoditel", QStringLiteral("Бојан")}});
     openLists();
     clients->kadesum = 2;
     EXPECT_EQ(clients->otstraniDvojni(), 2);
@@ -191,9 +191,9 @@ TEST_F(ClientRegisterTest, DuplicatesRemovedAndBookkeepersCarriedDown)
 
 TEST_F(ClientRegisterTest, CsvExportKeepsColumnsOfNamesWithCommaAndQuote)
 {
-    addClient(1, QStringLiteral("Трговија, \"Жито\" ДОО"), QStringLiteral("cl_mesto, upravitel"),
-              QStringLiteral("'  Скопје ', 'Ана'"));
-    addClient(2, QStringLiteral("Втора"));
+    scenario.client(1, QStringLiteral("Трговија, \"Жито\" ДОО"),
+                    {{"cl_mesto", QStringLiteral("  Скопје ")}, {"upravitel", QStringLiteral("Ана")}});
+    scenario.client(2, QStringLiteral("Втора"));
     openLists();
     const QString path = workDir.filePath(QStringLiteral("Clienti.csv"));
     shell::exportClientsCsv(clients->Qclients, path);

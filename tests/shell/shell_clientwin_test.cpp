@@ -32,19 +32,20 @@ protected:
         ClientsTest::SetUp();
         core::Settings::instance().setValue(QStringLiteral("reports.dir"),
                                             qEnvironmentVariable("KOVRA_SOURCE_DIR") + QStringLiteral("/reports"));
-        addClient(1, QStringLiteral("Сметководствено биро Ковра"),
-                  QStringLiteral("cl_mesto, cl_mb, upravitel, fl12"), QStringLiteral("'Скопје', '7001234', 'Ана Петрова', 1"));
-        addClient(3, QStringLiteral("Бетон Градба ДООЕЛ"),
-                  QStringLiteral("cl_mesto, cl_adresa, cl_mb, upravitel, cl_tel1, embg1, embg2, kontakt"),
-                  QStringLiteral("'Битола', 'Широк Сокак 5', '6543210', 'Горан Ѓорѓиев', '047 222 333', "
-                                 "'0101990450001', '0202985450002', 'Марија Стојанова'"));
-        addClient(4, QStringLiteral("Жито Лук АД"), QStringLiteral("maskiran"), QStringLiteral("1"));
-        addClient(5, QStringLiteral("Шарпланинец ДОО"), QStringLiteral("activ"), QStringLiteral("0"));
-        addActive(1, 2025);
-        addActive(3, 2025, QStringLiteral("Марија"));
-        db().exec(QStringLiteral("UPDATE aktivni SET mesiznos=12500, godiznos=30000 WHERE client=3"));
-        addActive(5, 2024, QStringLiteral("Петар"), QStringLiteral("B"), 1);
-        addActive(3, 2024, QStringLiteral("Марија"));
+        scenario.client(1, QStringLiteral("Сметководствено биро Ковра"),
+                        {{"cl_mesto", QStringLiteral("Скопје")}, {"cl_mb", "7001234"},
+                         {"upravitel", QStringLiteral("Ана Петрова")}, {"fl12", 1}});
+        scenario.client(3, QStringLiteral("Бетон Градба ДООЕЛ"),
+                        {{"cl_mesto", QStringLiteral("Битола")}, {"cl_adresa", QStringLiteral("Широк Сокак 5")},
+                         {"cl_mb", "6543210"}, {"upravitel", QStringLiteral("Горан Ѓорѓиев")},
+                         {"cl_tel1", "047 222 333"}, {"embg1", "0101990450001"}, {"embg2", "0202985450002"},
+                         {"kontakt", QStringLiteral("Марија Стојанова")}});
+        scenario.client(4, QStringLiteral("Жито Лук АД"), {{"maskiran", 1}});
+        scenario.client(5, QStringLiteral("Шарпланинец ДОО"), {{"activ", 0}});
+        scenario.active(1, 2025);
+        scenario.active(3, 2025, {{"knigovoditel", QStringLiteral("Марија")}, {"mesiznos", 12500}, {"godiznos", 30000}});
+        scenario.active(5, 2024, {{"knigovoditel", QStringLiteral("Петар")}, {"grkplus2", "B"}, {"mdb", 1}});
+        scenario.active(3, 2024, {{"knigovoditel", QStringLiteral("Марија")}});
         glaven0->prepareClients(QStringLiteral("A"), rights({"f00", "f01", "f02"}), QString(), 0);
         ui = std::make_unique<UiScope>();
     }
@@ -278,8 +279,8 @@ TEST_F(ClientWindowTest, ActivationLockAndMarkColumns)
     EXPECT_EQ(scalar("SELECT zk FROM aktivni WHERE knig=7 AND godina=2025 AND client=3"), 0);
 
     // Duplicates go; the bookkeeper fills down.
-    addActive(3, 2025);
-    addActive(3, 2025);
+    scenario.active(3, 2025);
+    scenario.active(3, 2025);
     clients->Qaktivni.refresh();
     click(w.Button5);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM aktivni WHERE knig=7 AND godina=2025 AND client=3"), 1);
@@ -298,7 +299,7 @@ TEST_F(ClientWindowTest, ActivationLockAndMarkColumns)
 
 TEST_F(ClientWindowTest, CarryOverSkipsClientsInactiveInTheRegister)
 {
-    addActive(4, 2024);
+    scenario.active(4, 2024);
     shell::Tf_aktivni w(*dm, *clients);
     showActive(&w);
     db().exec(QStringLiteral("UPDATE clients SET activ=0 WHERE client=5"));
@@ -369,7 +370,7 @@ TEST_F(ClientWindowTest, AgreementRowsFollowTheOneClientBox)
     clients->Qaktivni.setFiltered(false);
     clients->Qaktivni.close();
     db().exec(QStringLiteral("UPDATE clients SET maskiran=0 WHERE client=4"));
-    addActive(4, 2025);
+    scenario.active(4, 2025);
     clients->Qaktivni.open();
     // One page per client: the office is the other party, not a client here.
     const report::PreparedReport two = w.prepareAgreement(Agreement::ObrabotkaPodatoci);

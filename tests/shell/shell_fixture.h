@@ -12,6 +12,7 @@
 #include "shell/glaven0.h"
 #include "shell/session.h"
 #include "shell/tenant.h"
+#include "support/scenario.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
 
@@ -28,8 +29,7 @@ protected:
     {
         data::Connection& conn = db();
         original = conn.params();
-        for (const char* table : {"comp", "natrapnik", "knig", "godini", "kngrupakon", "knbm1", "kursnalista", "sema0"})
-            conn.exec(QByteArray("DELETE FROM ") + table);
+        wipeTables(conn);
         core::paths::setWorkDir(workDir.path());
         shell::clearTermination();
         shell::setTerminateHandler([this] { ++terminations; });
@@ -58,12 +58,6 @@ protected:
         shell::clearTermination();
         conn.setParams(original);
         conn.open();
-    }
-
-    void addTenant(int knig, const QString& password, const QString& descr = QStringLiteral("Биро"))
-    {
-        db().exec("INSERT INTO knig (knig, pwd, descr) VALUES (" + db().literal(knig) + ", "
-                  + db().literal(shell::hashTenantPassword(password)) + ", " + db().literal(descr) + ")");
     }
 
     qlonglong count(const QString& sql) { return newConnection()->scalar(sql).toLongLong(); }

@@ -1,6 +1,7 @@
 #include "shell/dm7shell.h"
 #include "shell/notifications.h"
 #include "shell_testenv.h"
+#include "support/scenario.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,10 @@ protected:
     void SetUp() override
     {
         knig = nextKnig();
+        test::Scenario scenario(db());
+        scenario.tenant(knig);
         for (const char* u : {"ANA", "BOB", "CEC", "DAN"})
-            db().exec("insert into users(knig,user_id,user_ime) values(" + db().literal(knig) + ',' + db().literal(u)
-                      + ',' + db().literal(QStringLiteral("Име ") + u) + ')');
+            scenario.user(QLatin1String(u), QStringLiteral("Име ") + QLatin1String(u));
         s.view = test::sessionOf(knig, 1, 2024, QStringLiteral("ANA"), 0, QStringLiteral("WS"), QStringLiteral("pc"), QStringLiteral("u"));
     }
     // What another operator's workstation sees.

@@ -18,12 +18,8 @@ protected:
         UiTest::SetUp();
         dialogs().recordMessages();
         test::useCheapPasswordHashes();
+        test::wipeTables();
         createFirstAdministrator(test::db(), 900, QStringLiteral("ADM"), QStringLiteral("Админ"), QStringLiteral("stara"));
-    }
-    void TearDown() override
-    {
-        UiTest::TearDown();
-        test::db().exec(QStringLiteral("delete from users where knig=900"));
     }
 };
 

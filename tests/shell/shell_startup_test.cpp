@@ -8,6 +8,7 @@
 #include "shell/glaven0.h"
 #include "shell/tenant.h"
 #include "support/program_run.h"
+#include "support/scenario.h"
 #include "support/testdb.h"
 #include "support/ui_harness.h"
 #include "ui/dbcontrols.h"
@@ -22,9 +23,8 @@ protected:
     {
         ProgramTest::SetUp();
         data::Connection& conn = test::db();
-        for (const char* table : {"comp", "natrapnik", "knig", "godini", "users", "notification", "log_file"})
-            conn.exec(QByteArray("DELETE FROM ") + table);
-        conn.exec(QStringLiteral("INSERT INTO godini (godina) VALUES (2024), (2025)"));
+        test::wipeTables(conn);
+        test::Scenario(conn).year(2024).year(2025);
         shell::bootstrapFirstTenant(conn, 1, QStringLiteral("Kovra"), QStringLiteral("Тенант-1"), run().workDir());
         shell::createFirstAdministrator(conn, 1, QStringLiteral("admin"), QStringLiteral("Администратор"),
                                         QStringLiteral("Лозинка9"));

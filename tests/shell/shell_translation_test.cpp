@@ -81,8 +81,7 @@ class TranslationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db().exec(QStringLiteral("delete from trans1"));
-        db().exec(QStringLiteral("delete from trans2"));
+        test::wipeTables();
         term("Tf_proba", "TLabel", "Label1", 2, "Date");
         term("Tf_proba", "TBitBtn", "BitBtn1", 2, "Print");
         term("Tf_proba", "TTabSheet", "TabSheet1", 2, "General");

@@ -13,6 +13,7 @@
 #include "shell/operators.h"
 #include "shell/password.h"
 #include "shell_testenv.h"
+#include "support/scenario.h"
 #include "support/ui_harness.h"
 
 #include <QTimer>
@@ -33,20 +34,22 @@ protected:
     {
         UiTest::SetUp();
         useCheapPasswordHashes();
-        for (const char* table : {"comp", "users", "grupausers", "notification", "log_file"})
-            db().exec(QByteArray("DELETE FROM ") + table);
+        wipeTables();
         createFirstAdministrator(db(), kKnig, QStringLiteral("ADM"), QStringLiteral("Админ"), QStringLiteral("prva"));
         Operators ops(db(), kKnig);
         const OperatorRights admin = ops.rightsOf(QStringLiteral("ADM"));
         ops.addOperator(admin, QStringLiteral("ANA"), QStringLiteral("Ана"));
         ops.addOperator(admin, QStringLiteral("BOB"), QStringLiteral("Боб"));
         ops.setPassword(QStringLiteral("ANA"), QStringLiteral("ana1"));
-        db().exec(QStringLiteral("INSERT INTO comp (comp_id, comp_name, user_name, knig, client, godina, user_id) VALUES "
-                                 "('WS1', 'racunar-1', 'marija', %1, 3, 2024, 'ADM'), "
-                                 "('WS2', 'racunar-2', 'petar', %1, 3, 2024, 'ANA'), "
-                                 "('WSX', 'drug', 'x', %2, 1, 2024, 'ADM')")
-                      .arg(kKnig)
-                      .arg(kKnig + 1));
+        Scenario(db())
+            .tenant(kKnig)
+            .workstation(QStringLiteral("WS1"), {{"comp_name", "racunar-1"}, {"user_name", "marija"}, {"client", 3},
+                                                 {"godina", 2024}, {"user_id", "ADM"}})
+            .workstation(QStringLiteral("WS2"), {{"comp_name", "racunar-2"}, {"user_name", "petar"}, {"client", 3},
+                                                 {"godina", 2024}, {"user_id", "ANA"}})
+            .tenant(kKnig + 1)
+            .workstation(QStringLiteral("WSX"), {{"comp_name", "drug"}, {"user_name", "x"}, {"client", 1},
+                                                 {"godina", 2024}, {"user_id", "ADM"}});
         dm = std::make_unique<Dm1Shell>();
         dm->operatorCodeChanged = [this] { ++codeChanges; };
         main = std::make_unique<TGlaven0>();

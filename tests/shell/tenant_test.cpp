@@ -26,7 +26,7 @@ class BootstrapTest : public ShellTest {};
 
 TEST_F(BootstrapTest, FirstTenantCanConnect)
 {
-    db().exec(QStringLiteral("INSERT INTO godini (godina) VALUES (2024)"));
+    Scenario(db()).year(2024);
     shell::bootstrapFirstTenant(db(), 1, QStringLiteral("Прво биро"), QStringLiteral("Лозинка-1"), workDir.path());
     const QString ini = QDir(workDir.path()).filePath(QStringLiteral("Kovra.ini"));
     const shell::IniRead r = shell::readIniFile(ini);

@@ -12,11 +12,16 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        db().exec(QStringLiteral("INSERT INTO comp (comp_id, knig, godina) VALUES ('0A1B2C3D', 7, 2024)"));
-        db().exec(QStringLiteral("INSERT INTO knbm1 (oznaka, datum, sreden) VALUES ('EUR', '2024-03-01', 61.5), "
-                  "('EUR', '2024-03-04', 0), ('USD', '2024-03-01', 56.9)"));
-        db().exec(QStringLiteral("INSERT INTO kursnalista (knig, dev, data, kurs) VALUES (7, 'EUR', '2024-02-28', 61.3), "
-                  "(7, 'EUR', '2024-03-01', 61.7), (8, 'EUR', '2024-03-02', 99)"));
+        Scenario(db())
+            .middleRate(QStringLiteral("EUR"), QDate(2024, 3, 1), 61.5)
+            .middleRate(QStringLiteral("EUR"), QDate(2024, 3, 4), 0)
+            .middleRate(QStringLiteral("USD"), QDate(2024, 3, 1), 56.9)
+            .tenant(8)
+            .tenantRate(QStringLiteral("EUR"), QDate(2024, 3, 2), 99)
+            .tenant(7)
+            .tenantRate(QStringLiteral("EUR"), QDate(2024, 2, 28), 61.3)
+            .tenantRate(QStringLiteral("EUR"), QDate(2024, 3, 1), 61.7)
+            .workstation(QStringLiteral("0A1B2C3D"), {{"godina", 2024}});
         clients.addFieldDef(QStringLiteral("client"), data::FieldType::Integer);
         clients.addFieldDef(QStringLiteral("k_lista"), data::FieldType::Integer);
         clients.createTable();

@@ -1,11 +1,14 @@
 #include "support/testdb.h"
 
 #include "data/schema.h"
+#include "data/writestamps.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <mysql.h>
+#include <optional>
 #include <unistd.h>
 
 namespace kovra::test {
@@ -88,6 +91,40 @@ std::unique_ptr<data::Connection> adminConnection()
     auto c = std::make_unique<data::Connection>(serverParams());
     c->open();
     return c;
+}
+
+void wipeTables(data::Connection& conn)
+{
+    QByteArray batch = "SET FOREIGN_KEY_CHECKS=0";
+    {
+        auto rs = conn.query(QByteArrayLiteral(
+            "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE()"
+            " AND table_type = 'BASE TABLE' AND table_name <> 'schema_version' ORDER BY table_name"));
+        while (rs.next())
+            batch += ";DELETE FROM " + data::Connection::identifier(rs.text(0));
+    }
+    batch += ";SET FOREIGN_KEY_CHECKS=1";
+    // The connection sends one statement at a time; the batch goes over its
+    // link with multiple statements allowed just for it.
+    MYSQL* h = conn.handle();
+    mysql_set_server_option(h, MYSQL_OPTION_MULTI_STATEMENTS_ON);
+    int status = mysql_real_query(h, batch.constData(), (unsigned long)batch.size());
+    while (status == 0) {
+        if (MYSQL_RES* r = mysql_store_result(h))
+            mysql_free_result(r);
+        status = mysql_next_result(h);
+    }
+    std::optional<data::DbError> failed;
+    if (status > 0)
+        failed.emplace(mysql_errno(h), QString::fromUtf8(mysql_sqlstate(h)), QString::fromUtf8(mysql_error(h)),
+                       QString::fromUtf8(batch));
+    mysql_set_server_option(h, MYSQL_OPTION_MULTI_STATEMENTS_OFF);
+    data::writes::noteAll();
+    if (failed) {
+        // A statement of the batch failed and the rest never ran.
+        conn.exec(QByteArrayLiteral("SET FOREIGN_KEY_CHECKS=1"));
+        throw *failed;
+    }
 }
 
 } // namespace kovra::test

@@ -20,4 +20,10 @@ std::unique_ptr<data::Connection> newConnection();
 // A connection as the server's administrator, without a default database.
 std::unique_ptr<data::Connection> adminConnection();
 
+// Empties every table of the binary's database, those the schema made and
+// those a test made, in one batch with foreign-key checks off; only the
+// schema runner's own record stays. Rows the schema itself writes (the
+// program's own language) go too.
+void wipeTables(data::Connection& conn = db());
+
 } // namespace kovra::test

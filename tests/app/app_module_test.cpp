@@ -1,0 +1,67 @@
+// A subsystem joins the program through its module alone: a module of the
+// test build adds a module button, a main-menu item and an activation step,
+// and the program's own modules are untouched.
+
+#include "app/bootstrap.h"
+#include "app/datamodules.h"
+#include "shell/glaven0.h"
+#include "support/program_run.h"
+#include "support/testdb.h"
+
+#include <QMenu>
+#include <QPushButton>
+
+using namespace kovra;
+
+namespace {
+
+class ProbeModule : public shell::Module {
+public:
+    explicit ProbeModule(shell::Dm1Shell& shell) : m_shell(shell) {}
+    void declareForms(shell::FormList&) override {}
+    void install(shell::TGlaven0& main) override
+    {
+        main.addModule({QStringLiteral("b_lon"), [this] { ++launches; }, true});
+        main.addMenuItem(main.Tabeli1, "Proba1", QStringLiteral("Проба"), [this] { ++menuRuns; });
+        m_shell.activation.onActivation(&main, [this](const data::Session& s, bool) { activatedClients << s.client; });
+    }
+
+    int launches = 0;
+    int menuRuns = 0;
+    QList<int> activatedClients;
+
+private:
+    shell::Dm1Shell& m_shell;
+};
+
+using ModuleTest = test::ProgramTest;
+
+TEST_F(ModuleTest, AModuleAddsItsButtonMenuItemAndActivationStep)
+{
+    test::wipeTables();
+    const app::BootstrapResult first =
+        app::bootstrapInstallation(test::db(), run().workDir(), QDate::currentDate().year());
+    std::shared_ptr<ProbeModule> probe;
+    run().createForms([&probe](app::TDM1& dm) {
+        auto modules = app::programModules(dm);
+        probe = std::make_shared<ProbeModule>(dm.shell);
+        modules.push_back(probe);
+        return modules;
+    });
+    ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
+
+    EXPECT_EQ(probe->activatedClients, QList<int>{1});
+    QPushButton* button = shell::Glaven0->moduleButton(QStringLiteral("b_lon"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    button->click();
+    EXPECT_EQ(probe->launches, 1);
+    QAction* item = test::ProgramRun::menuItem("Proba1");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(probe->menuRuns, 1);
+    // The program's own module is there as before.
+    EXPECT_NE(shell::Glaven0->moduleButton(QStringLiteral("B_finansii")), nullptr);
+}
+
+} // namespace
