@@ -1,6 +1,8 @@
 #include "data/connection.h"
 
+#include "core/currency.h"
 #include "core/settings.h"
+#include "data/rowstore.h"
 #include "data/writestamps.h"
 
 #include <mysql.h>
@@ -10,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -321,6 +324,8 @@ quint64 Connection::exec(const QString& sql) { return exec(sql.toUtf8()); }
 
 quint64 Connection::exec(const QByteArray& sql) { return execStatement(sql, true); }
 
+quint64 Connection::exec(const Sql& statement) { return exec(statement.render(*this)); }
+
 quint64 Connection::execOnce(const QByteArray& sql) { return execStatement(sql, false); }
 
 quint64 Connection::execStatement(const QByteArray& sql, bool mayResend)
@@ -341,6 +346,8 @@ quint64 Connection::execStatement(const QByteArray& sql, bool mayResend)
 
 ResultSet Connection::query(const QString& sql) { return query(sql.toUtf8()); }
 
+ResultSet Connection::query(const Sql& statement) { return query(statement.render(*this)); }
+
 ResultSet Connection::query(const QByteArray& sql)
 {
     return withRetry(sql, [&]() -> ResultSet {
@@ -353,15 +360,20 @@ ResultSet Connection::query(const QByteArray& sql)
     });
 }
 
-QVariant Connection::scalar(const QString& sql)
+namespace {
+QVariant firstValue(ResultSet rs)
 {
-    ResultSet rs = query(sql);
     if (rs.columnCount() > 0 && rs.next())
         return rs.value(0);
     return {};
 }
+} // namespace
 
-QByteArray Connection::escape(const QByteArray& utf8)
+QVariant Connection::scalar(const QString& sql) { return firstValue(query(sql)); }
+
+QVariant Connection::scalar(const Sql& statement) { return firstValue(query(statement)); }
+
+QByteArray Connection::escape(QByteArrayView utf8)
 {
     ensureOpen();
     QByteArray out(utf8.size() * 2 + 1, Qt::Uninitialized);
@@ -384,8 +396,11 @@ QByteArray Connection::literal(const QVariant& v)
         const double d = v.toDouble();
         if (!std::isfinite(d))
             return QByteArrayLiteral("NULL");
-        return QByteArray::number(d, 'g', 17);
+        // Without an exponent the server reads it as an exact decimal.
+        return QByteArray::number(d, 'f', QLocale::FloatingPointShortest);
     }
+    case QMetaType::QVariantList: case QMetaType::QStringList:
+        throw std::logic_error("a list where one value belongs (bind lists with Sql::bindList)");
     case QMetaType::QDate:
         return '\'' + v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '\'';
     case QMetaType::QDateTime:
@@ -395,6 +410,8 @@ QByteArray Connection::literal(const QVariant& v)
     case QMetaType::QByteArray:
         return "X'" + v.toByteArray().toHex() + '\'';
     default:
+        if (v.metaType() == QMetaType::fromType<core::Currency>())
+            return currencyToText(v.value<core::Currency>()).toLatin1();
         return '\'' + escape(v.toString().toUtf8()) + '\'';
     }
 }
@@ -404,6 +421,37 @@ QByteArray Connection::identifier(const QString& name)
     QByteArray n = name.toUtf8();
     n.replace('`', "``");
     return '`' + n + '`';
+}
+
+bool Connection::tableExists(const QString& table)
+{
+    return scalar(Sql("select count(*) from information_schema.tables"
+                      " where table_schema=database() and table_name=?",
+                      {table}))
+               .toInt()
+        > 0;
+}
+
+bool Connection::columnExists(const QString& table, const QString& column)
+{
+    return scalar(Sql("select count(*) from information_schema.columns"
+                      " where table_schema=database() and table_name=? and column_name=?",
+                      {table, column}))
+               .toInt()
+        > 0;
+}
+
+QStringList Connection::tablesWithColumn(const QString& column)
+{
+    QStringList out;
+    ResultSet rs = query(Sql("select c.table_name from information_schema.columns c"
+                             " join information_schema.tables t on t.table_schema=c.table_schema"
+                             " and t.table_name=c.table_name and t.table_type='BASE TABLE'"
+                             " where c.table_schema=database() and c.column_name=? order by c.table_name",
+                             {column}));
+    while (rs.next())
+        out << rs.text(0);
+    return out;
 }
 
 void Connection::begin()
@@ -458,16 +506,17 @@ const Connection::TableKeys& Connection::tableKeys(const QString& table)
     if (it != m_tableKeys.end())
         return *it;
     TableKeys keys;
-    const QByteArray t = literal(name);
     {
-        ResultSet rs = query("SELECT column_name FROM information_schema.statistics WHERE table_schema=DATABASE()"
-                             " AND LOWER(table_name)=" + t + " AND index_name='PRIMARY' ORDER BY seq_in_index");
+        ResultSet rs = query(Sql("SELECT column_name FROM information_schema.statistics WHERE table_schema=DATABASE()"
+                                 " AND LOWER(table_name)=? AND index_name='PRIMARY' ORDER BY seq_in_index",
+                                 {name}));
         while (rs.next())
             keys.primaryKey << rs.text(0);
     }
     {
-        ResultSet rs = query("SELECT column_name FROM information_schema.columns WHERE table_schema=DATABASE()"
-                             " AND LOWER(table_name)=" + t + " AND extra LIKE '%auto_increment%'");
+        ResultSet rs = query(Sql("SELECT column_name FROM information_schema.columns WHERE table_schema=DATABASE()"
+                                 " AND LOWER(table_name)=? AND extra LIKE '%auto_increment%'",
+                                 {name}));
         if (rs.next())
             keys.autoIncrement = rs.text(0);
     }

@@ -3,6 +3,8 @@
 // protocol, short connect timeout, transparent reconnect with one retry of the
 // statement that found the server gone.
 
+#include "data/sql.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -119,19 +121,35 @@ public:
     // begin/commit). Never sent twice: when the link is lost the statement
     // may already have been carried out, so that surfaces as an error.
     quint64 execOnce(const QByteArray& sql);
+    quint64 exec(const Sql& statement);
     ResultSet query(const QString& sql);
     ResultSet query(const QByteArray& sql);
+    ResultSet query(const Sql& statement);
     // First column of the first row, or an invalid QVariant.
     QVariant scalar(const QString& sql);
+    QVariant scalar(const Sql& statement);
+    // `?` placeholders taking `values` in order: exec("delete from t where k=?", {k}).
+    quint64 exec(const char* text, const QVariantList& values) { return exec(Sql(text, values)); }
+    ResultSet query(const char* text, const QVariantList& values) { return query(Sql(text, values)); }
+    QVariant scalar(const char* text, const QVariantList& values) { return scalar(Sql(text, values)); }
 
     quint64 lastInsertId() const { return m_lastInsertId; }
     quint64 affectedRows() const { return m_affectedRows; }
 
-    // SQL literal for a value: NULL, a number, or a quoted and escaped string.
+    // SQL literal for a value: NULL, a number, an amount (core::Currency) to
+    // the last decimal, a date, or a quoted and escaped string. Doubles go
+    // as the shortest decimal text that reads back as the same double.
+    // Statements take values through Sql; this stays public only until the
+    // callers outside the data layer have moved to it.
     QByteArray literal(const QVariant& value);
-    QByteArray escape(const QByteArray& utf8);
     // An identifier from a fixed list in the caller, quoted with backticks.
     static QByteArray identifier(const QString& name);
+
+    // Tables (views too) and columns of the current database.
+    bool tableExists(const QString& table);
+    bool columnExists(const QString& table, const QString& column);
+    // Base tables that have a column of that name, in name order.
+    QStringList tablesWithColumn(const QString& column);
 
     // The primary key (in key order) and the auto-increment column of a table
     // as the server defines them, read once per table. Result metadata loses
@@ -166,6 +184,8 @@ public:
     static void setMain(Connection* c);
 
 private:
+    friend class Query;   // escapes the cells of its writes as stored
+    QByteArray escape(QByteArrayView utf8);
     template <class F> auto withRetry(const QByteArray& sql, F&& f, bool mayResend = true) -> decltype(f());
     quint64 execStatement(const QByteArray& sql, bool mayResend);
     DbError lastError(const QByteArray& sql) const;

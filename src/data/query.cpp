@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dataset_p.h"
+#include "data/placeholders_p.h"
 #include "data/writestamps.h"
 
 #include <QElapsedTimer>
@@ -12,10 +13,6 @@ namespace kovra::data {
 
 // ================================================================ ParamList
 
-namespace {
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
-}
-
 void ParamList::parse(const QString& sql)
 {
     QHash<QString, QVariant> kept;
@@ -25,42 +22,15 @@ void ParamList::parse(const QString& sql)
     m_sql = sql;
     m_slots.clear();
     m_params.clear();
-    const int n = int(sql.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            // Quoted text: doubled quotes and backslash escapes stay inside.
-            ++i;
-            while (i < n && sql[i] != c) {
-                if (sql[i] == u'\\' && c != u'`')
-                    ++i;
-                ++i;
-            }
-            ++i;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-' && (i + 2 >= n || sql[i + 2].isSpace())) {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-        } else if (c == u'#') {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == u':' && i + 1 < n && isNameChar(sql[i + 1]) && (i == 0 || sql[i - 1] != u':')) {
-            int j = i + 1;
-            while (j < n && isNameChar(sql[j]))
-                ++j;
-            auto p = std::make_unique<Param>();
-            p->m_name = sql.mid(i + 1, j - i - 1);
-            p->m_value = kept.value(p->m_name.toLower());
-            m_slots.push_back({i, j - i, int(m_params.size())});
-            m_params.push_back(std::move(p));
-            i = j;
-        } else {
-            ++i;
-        }
-    }
+    detail::scanPlaceholders(QStringView(m_sql), [&](qsizetype at, qsizetype length) {
+        if (length == 1)
+            return;   // `?` is no parameter of a query
+        auto p = std::make_unique<Param>();
+        p->m_name = m_sql.mid(at + 1, length - 1);
+        p->m_value = kept.value(p->m_name.toLower());
+        m_slots.push_back({int(at), int(length), int(m_params.size())});
+        m_params.push_back(std::move(p));
+    });
 }
 
 Param& ParamList::at(int i)
@@ -83,7 +53,7 @@ Param& ParamList::byName(const QString& name, const QString& owner)
     throw DatasetError(QStringLiteral("%1: parameter '%2' not found").arg(owner, name));
 }
 
-QByteArray ParamList::substitute(const std::function<QByteArray(const QVariant&)>& literal) const
+QByteArray ParamList::substitute(Connection& c) const
 {
     QByteArray out;
     int pos = 0;
@@ -95,7 +65,7 @@ QByteArray ParamList::substitute(const std::function<QByteArray(const QVariant&)
                 first = p.get();
                 break;
             }
-        out += literal(first->m_value);
+        out += c.literal(first->m_value);
         pos = slot.start + slot.length;
     }
     out += QStringView(m_sql).mid(pos).toUtf8();
@@ -214,13 +184,6 @@ void storeRow(RowStore& st, std::vector<RowStore::Cell>& cells, const std::vecto
     st.rows.push_back(e);
 }
 
-QByteArray paramLiteral(Connection& c, const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<core::Currency>())
-        return currencyToText(v.value<core::Currency>()).toLatin1();
-    return c.literal(v);
-}
-
 } // namespace
 
 Query::Query(QObject* parent) : Dataset(parent), p(std::make_unique<Private>()) {}
@@ -309,8 +272,7 @@ Connection& Query::connection() const { return m_conn ? *m_conn : Connection::ma
 QByteArray Query::boundSql()
 {
     ensureParams();
-    Connection& c = connection();
-    return m_params.substitute([&](const QVariant& v) { return paramLiteral(c, v); });
+    return m_params.substitute(connection());
 }
 
 quint64 Query::execSQL()

@@ -46,9 +46,9 @@ public:
     Param& at(int i);
     Param* find(const QString& name);          // first occurrence, case-insensitive
     Param& byName(const QString& name, const QString& owner);   // throws DatasetError
-    // The statement with every placeholder replaced by literal(value of the
-    // first occurrence of its name).
-    QByteArray substitute(const std::function<QByteArray(const QVariant&)>& literal) const;
+    // The statement with every placeholder replaced by the connection's
+    // literal of the value of the first occurrence of its name.
+    QByteArray substitute(Connection& c) const;
     // Placeholder positions for binders that number distinct names (SQLite).
     QString numbered(QStringList* distinctNames) const;
 
