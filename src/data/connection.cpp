@@ -291,7 +291,7 @@ void Connection::fail(const DbError& e)
 }
 
 template <class F>
-auto Connection::withRetry(const QByteArray& sql, F&& f, bool mayResend) -> decltype(f())
+auto Connection::send(const QByteArray& sql, F&& f) -> decltype(f())
 {
     // After the transaction was rolled back, a statement of its remaining
     // guards would run on its own and commit: refuse until they unwind.
@@ -301,19 +301,28 @@ auto Connection::withRetry(const QByteArray& sql, F&& f, bool mayResend) -> decl
     writes::note(sql);
     if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0) {
         DbError e = lastError(sql);
-        if (e.isConnectionLost() && m_txDepth == 0 && mayResend) {
-            // The server dropped us (timeout, restart, kill): reconnect and
-            // send the statement once more. Inside a transaction the earlier
-            // work is gone, so that must surface as an error instead.
+        if (e.isConnectionLost() && m_txDepth == 0 && writes::isRead(sql)) {
+            // The server dropped us (timeout, restart, kill): a read is sent
+            // once more on a new link.
             ++m_reconnects;
             open();
             if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0)
                 fail(lastError(sql));
         } else {
-            if (e.isConnectionLost())
+            if (e.isConnectionLost()) {
                 close();
-            else if (e.code() == ER_LOCK_DEADLOCK && m_txDepth > 0)
+                // Anything else may have been carried out before the link
+                // broke: sending it again could write twice. Inside a
+                // transaction the earlier work is gone as well.
+                if (m_txDepth == 0)
+                    e = DbError(e.code(), e.sqlState(),
+                                QStringLiteral("the link to the server broke while the statement was sent; it may "
+                                               "have been carried out and is not sent again (%1)")
+                                    .arg(e.text()),
+                                e.sql());
+            } else if (e.code() == ER_LOCK_DEADLOCK && m_txDepth > 0) {
                 m_txAborted = true;   // the server rolled the whole transaction back
+            }
             fail(e);
         }
     }
@@ -322,15 +331,11 @@ auto Connection::withRetry(const QByteArray& sql, F&& f, bool mayResend) -> decl
 
 quint64 Connection::exec(const QString& sql) { return exec(sql.toUtf8()); }
 
-quint64 Connection::exec(const QByteArray& sql) { return execStatement(sql, true); }
-
 quint64 Connection::exec(const Sql& statement) { return exec(statement.render(*this)); }
 
-quint64 Connection::execOnce(const QByteArray& sql) { return execStatement(sql, false); }
-
-quint64 Connection::execStatement(const QByteArray& sql, bool mayResend)
+quint64 Connection::exec(const QByteArray& sql)
 {
-    return withRetry(sql, [&]() -> quint64 {
+    return send(sql, [&]() -> quint64 {
         // A statement that returns rows is drained and discarded.
         if (MYSQL_RES* r = mysql_store_result(m_mysql))
             mysql_free_result(r);
@@ -341,7 +346,7 @@ quint64 Connection::execStatement(const QByteArray& sql, bool mayResend)
             m_affectedRows = 0;
         m_lastInsertId = mysql_insert_id(m_mysql);
         return m_affectedRows;
-    }, mayResend);
+    });
 }
 
 ResultSet Connection::query(const QString& sql) { return query(sql.toUtf8()); }
@@ -350,7 +355,7 @@ ResultSet Connection::query(const Sql& statement) { return query(statement.rende
 
 ResultSet Connection::query(const QByteArray& sql)
 {
-    return withRetry(sql, [&]() -> ResultSet {
+    return send(sql, [&]() -> ResultSet {
         MYSQL_RES* r = mysql_use_result(m_mysql);
         if (!r && mysql_field_count(m_mysql) != 0)
             fail(lastError(sql));
@@ -477,10 +482,10 @@ void Connection::commit()
             m_txAborted = false;
         fail(rolledBack());
     }
-    // Never resent: on a fresh link COMMIT would succeed with nothing to
-    // commit, and the lost work would look saved.
+    // Never resent (it is no read): on a fresh link COMMIT would succeed
+    // with nothing to commit, and the lost work would look saved.
     if (m_txDepth == 0)
-        execOnce(QByteArrayLiteral("COMMIT"));
+        exec(QByteArrayLiteral("COMMIT"));
 }
 
 void Connection::rollback()

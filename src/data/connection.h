@@ -1,7 +1,8 @@
 #pragma once
 // One logical database connection over MariaDB Connector/C: compressed
-// protocol, short connect timeout, transparent reconnect with one retry of the
-// statement that found the server gone.
+// protocol, short connect timeout, a new link when the old one is gone. A
+// read that finds the link gone is sent once more on the new link; a write
+// never is (the server may have carried it out before the link broke).
 
 #include "data/sql.h"
 
@@ -113,14 +114,13 @@ public:
     bool isOpen() const { return m_mysql != nullptr; }
     void ensureOpen() { if (!isOpen()) open(); }
 
-    // Statements. Each throws DbError; a lost link outside a transaction is
-    // reopened and the statement sent once more.
+    // Statements. Each throws DbError. When the link is found gone outside a
+    // transaction, a new one is opened; a read (writes::isRead: SELECT, SHOW,
+    // SET, USE...) is then sent once more, anything else fails with an error
+    // saying it may have been carried out. Inside a transaction a lost link
+    // is an error for every statement: the transaction's work is gone.
     quint64 exec(const QString& sql);
     quint64 exec(const QByteArray& sql);
-    // One statement that is a transaction of its own (autocommit, outside
-    // begin/commit). Never sent twice: when the link is lost the statement
-    // may already have been carried out, so that surfaces as an error.
-    quint64 execOnce(const QByteArray& sql);
     quint64 exec(const Sql& statement);
     ResultSet query(const QString& sql);
     ResultSet query(const QByteArray& sql);
@@ -186,8 +186,7 @@ public:
 private:
     friend class Query;   // escapes the cells of its writes as stored
     QByteArray escape(QByteArrayView utf8);
-    template <class F> auto withRetry(const QByteArray& sql, F&& f, bool mayResend = true) -> decltype(f());
-    quint64 execStatement(const QByteArray& sql, bool mayResend);
+    template <class F> auto send(const QByteArray& sql, F&& f) -> decltype(f());
     DbError lastError(const QByteArray& sql) const;
     static DbError rolledBack();
     void fail(const DbError& e);

@@ -508,7 +508,7 @@ bool Query::rowDiffers(const char* row, const char* original) const
     return false;
 }
 
-void Query::execUpdate(const char* row, const char* original, bool once)
+void Query::execUpdate(const char* row, const char* original)
 {
     QByteArray set;
     for (int col : p->writable) {
@@ -522,7 +522,7 @@ void Query::execUpdate(const char* row, const char* original, bool once)
         return;
     Connection& c = connection();
     const QByteArray sql = "UPDATE " + Connection::identifier(p->table) + " SET " + set + whereKey(original);
-    const quint64 n = once ? c.execOnce(sql) : c.exec(sql);
+    const quint64 n = c.exec(sql);
     if (m_strict && n != 1)
         throw error(QStringLiteral("the row was changed or deleted by another user (%1 rows matched)").arg(n));
 }
@@ -641,15 +641,12 @@ std::vector<Query::InsertBatch> Query::planInserts(const std::vector<int>& store
     return batches;
 }
 
-std::vector<std::pair<int, qint64>> Query::runInserts(const std::vector<InsertBatch>& batches, bool once)
+std::vector<std::pair<int, qint64>> Query::runInserts(const std::vector<InsertBatch>& batches)
 {
     std::vector<std::pair<int, qint64>> ids;
     Connection& c = connection();
     for (const InsertBatch& b : batches) {
-        if (once)
-            c.execOnce(b.sql);
-        else
-            c.exec(b.sql);
+        c.exec(b.sql);
         if (b.generated) {
             const qint64 firstId = qint64(c.lastInsertId());
             for (size_t k = 0; k < b.rows.size(); ++k)
@@ -661,7 +658,7 @@ std::vector<std::pair<int, qint64>> Query::runInserts(const std::vector<InsertBa
 
 std::vector<std::pair<int, qint64>> Query::execInserts(const std::vector<int>& storeRows)
 {
-    return runInserts(planInserts(storeRows), false);
+    return runInserts(planInserts(storeRows));
 }
 
 void Query::setCell(int storeIndex, int col, const QVariant& v)
@@ -778,15 +775,16 @@ void Query::applyUpdates()
         const std::vector<InsertBatch> batches = planInserts(inserts);
         std::vector<std::pair<int, qint64>> ids;
         // One statement is all-or-nothing by itself: it goes without the two
-        // extra round trips of a transaction. A strict update stays inside
-        // one, since its row count is checked after the statement ran.
+        // extra round trips of a transaction (and, being a write, is never
+        // sent twice). A strict update stays inside one, since its row count
+        // is checked after the statement ran.
         size_t statements = batches.size();
         for (const auto& [row, original] : updates)
             statements += rowDiffers(row, original) ? 1 : 0;
         if (statements == 1 && deletes.empty() && !c.inTransaction() && (batches.size() == 1 || !m_strict)) {
             for (const auto& [row, original] : updates)
-                execUpdate(row, original, true);
-            ids = runInserts(batches, true);
+                execUpdate(row, original);
+            ids = runInserts(batches);
         } else {
             // Nothing reaches the server unless all of it does; the cache
             // stays as it was when anything fails.
@@ -795,7 +793,7 @@ void Query::applyUpdates()
                 execDelete(deletes);
             for (const auto& [row, original] : updates)
                 execUpdate(row, original);
-            ids = runInserts(batches, false);
+            ids = runInserts(batches);
             tx.commit();
         }
         for (const auto& [s, id] : ids)

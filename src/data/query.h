@@ -152,11 +152,10 @@ private:
         bool generated = false;  // the server numbers the auto-increment column
     };
     bool rowDiffers(const char* row, const char* original) const;
-    // once: the statement is the whole apply, sent outside a transaction.
-    void execUpdate(const char* row, const char* original, bool once = false);
+    void execUpdate(const char* row, const char* original);
     void execDelete(const std::vector<const char*>& rows);
     std::vector<InsertBatch> planInserts(const std::vector<int>& storeRows);
-    std::vector<std::pair<int, qint64>> runInserts(const std::vector<InsertBatch>& batches, bool once);
+    std::vector<std::pair<int, qint64>> runInserts(const std::vector<InsertBatch>& batches);
     std::vector<std::pair<int, qint64>> execInserts(const std::vector<int>& storeRows);
     void loadServerSettings();
     void setCell(int storeIndex, int col, const QVariant& v);

@@ -178,6 +178,14 @@ QString targetOf(QByteArrayView sql)
     return kAll;
 }
 
+bool isRead(QByteArrayView sql)
+{
+    Reader r(sql);
+    if (r.peek() == '(')
+        return true;   // a parenthesised SELECT
+    return oneOf(r.word(), {"SELECT", "SHOW", "DESCRIBE", "DESC", "EXPLAIN", "SET", "USE", "START", "BEGIN"});
+}
+
 void note(QByteArrayView sql)
 {
     const QString t = targetOf(sql);

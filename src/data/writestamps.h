@@ -17,6 +17,11 @@ namespace kovra::data::writes {
 // statements, ROLLBACK, USE, statements this reader does not know).
 QString targetOf(QByteArrayView sql);
 
+// Statements that change nothing on the server (SELECT, SHOW, DESCRIBE,
+// EXPLAIN, SET, USE, START TRANSACTION, BEGIN): sending one again on a new
+// link cannot do anything twice.
+bool isRead(QByteArrayView sql);
+
 // Records a statement about to be sent.
 void note(QByteArrayView sql);
 // Marks every table: work may have been lost or undone (a dropped link), or

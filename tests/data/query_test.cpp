@@ -424,6 +424,33 @@ TEST(WriteStamps, TheTableAStatementWrites)
         EXPECT_EQ(writes::targetOf(QByteArrayView(sql)), QString::fromLatin1(target)) << sql;
 }
 
+TEST(WriteStamps, ReadsMayBeSentAgain)
+{
+    struct Case {
+        const char* sql;
+        bool read;
+    };
+    const Case cases[] = {
+        {"select * from konta", true},
+        {" (select 1) union (select 2)", true},
+        {"SHOW TABLES", true},
+        {"set @a = 1", true},
+        {"USE kovra_other", true},
+        {"START TRANSACTION", true},
+        {"select * from konta where ckonto='1' for update", true},
+        {"SELECT * FROM konta LOCK\nIN SHARE /* x */ MODE", true},
+        {"select 'for update', `for`, \"lock in share mode\" -- for update", true},
+        {"select max(firma) from firmi where opis like '%for update%'", true},
+        {"insert into konta (konto) values ('1')", false},
+        {"update konta set konto='1'", false},
+        {"COMMIT", false},
+        {"CALL renumber()", false},
+        {"DO 1", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(writes::isRead(c.sql), c.read) << c.sql;
+}
+
 TEST_F(QueryTest, RecentResultsAreReusedUntilTheyAgeOrThisProgramWritesTheirTable)
 {
     auto& c = test::db();
