@@ -14,6 +14,7 @@
 #include <QTime>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cmath>
@@ -290,6 +291,20 @@ void Connection::fail(const DbError& e)
     throw e;
 }
 
+void Connection::noteWrite(const QString& table)
+{
+    if (m_txDepth == 0) {
+        writes::mark(table);
+        return;
+    }
+    // Other links see a transaction's writes when it commits: that is when
+    // results read before must go. What may not wait (DDL commits on its
+    // own) is marked at once as well.
+    m_txWrites.insert(table);
+    if (table == u"*")
+        writes::mark(table);
+}
+
 template <class F>
 auto Connection::send(const QByteArray& sql, F&& f) -> decltype(f())
 {
@@ -298,7 +313,12 @@ auto Connection::send(const QByteArray& sql, F&& f) -> decltype(f())
     if (m_txAborted)
         fail(rolledBack());
     ensureOpen();
-    writes::note(sql);
+    const QString target = writes::targetOf(sql);
+    // Marked once the statement has run (or failed: it may have written).
+    const auto marked = qScopeGuard([&] {
+        if (!target.isEmpty())
+            noteWrite(target);
+    });
     if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0) {
         DbError e = lastError(sql);
         if (e.isConnectionLost() && m_txDepth == 0 && writes::isRead(sql)) {
@@ -468,6 +488,7 @@ void Connection::begin()
     exec(QByteArrayLiteral("START TRANSACTION"));
     m_txDepth = 1;
     m_txAborted = false;
+    m_txWrites.clear();
 }
 
 void Connection::commit()
@@ -482,10 +503,20 @@ void Connection::commit()
             m_txAborted = false;
         fail(rolledBack());
     }
-    // Never resent (it is no read): on a fresh link COMMIT would succeed
-    // with nothing to commit, and the lost work would look saved.
-    if (m_txDepth == 0)
+    if (m_txDepth > 0)
+        return;
+    // Never resent (it is no read): on a fresh link COMMIT would succeed with
+    // nothing to commit, and the lost work would look saved.
+    try {
         exec(QByteArrayLiteral("COMMIT"));
+    } catch (...) {
+        writes::noteAll();   // committed or not: nobody can tell
+        m_txWrites.clear();
+        throw;
+    }
+    for (const QString& table : std::as_const(m_txWrites))
+        writes::mark(table);
+    m_txWrites.clear();
 }
 
 void Connection::rollback()

@@ -7,6 +7,7 @@
 #include "data/sql.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -187,6 +188,7 @@ private:
     friend class Query;   // escapes the cells of its writes as stored
     QByteArray escape(QByteArrayView utf8);
     template <class F> auto send(const QByteArray& sql, F&& f) -> decltype(f());
+    void noteWrite(const QString& table);
     DbError lastError(const QByteArray& sql) const;
     static DbError rolledBack();
     void fail(const DbError& e);
@@ -197,8 +199,9 @@ private:
     quint64 m_affectedRows = 0;
     int m_txDepth = 0;           // guards begun and not yet finished
     int m_reconnects = 0;
-    bool m_txAborted = false;
-    QHash<QString, TableKeys> m_tableKeys;    // the server's transaction is gone while guards remain
+    bool m_txAborted = false;    // the server's transaction is gone while guards remain
+    QSet<QString> m_txWrites;    // tables the open transaction wrote, marked at its COMMIT
+    QHash<QString, TableKeys> m_tableKeys;
 };
 
 // Begins a transaction; rolls it back on destruction unless committed.

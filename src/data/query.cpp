@@ -289,20 +289,28 @@ void Query::setResultReuse(int maxAgeMs, const QStringList& tables)
     p->kept.clear();
 }
 
-void Query::doOpen()
+void Query::doOpen() { read(true); }
+
+void Query::read(bool mayReuse)
 {
     Connection& c = connection();
     const QByteArray sql = boundSql();
+    // Inside a transaction a read must see the transaction's own state (and
+    // may be a snapshot older than the stamps); a locking read must reach
+    // the rows to lock them. Neither is served from nor kept for reuse.
+    const bool reuse = p->reuseMs > 0 && !c.inTransaction() && !writes::isLockingRead(sql);
     if (p->reuseMs > 0) {
         const qint64 now = steadyMs();
         std::erase_if(p->kept, [&](const KeptResult& k) {
-            return now - k.readAt >= p->reuseMs || !writes::unchangedSince(k.stamp, p->reuseTables);
+            return now - k.readAt >= p->reuseMs || !writes::unchangedSince(k.stamp, p->reuseTables)
+                || (k.conn == &c && k.sql == sql && !mayReuse);
         });
-        for (const KeptResult& k : p->kept)
-            if (k.conn == &c && k.sql == sql) {
-                loadKept(k);
-                return;
-            }
+        if (reuse && mayReuse)
+            for (const KeptResult& k : p->kept)
+                if (k.conn == &c && k.sql == sql) {
+                    loadKept(k);
+                    return;
+                }
     }
     const quint64 stamp = writes::current();
     ResultSet rs = c.query(sql);
@@ -310,7 +318,7 @@ void Query::doOpen()
         throw error(QStringLiteral("the statement returns no rows (use execSQL)"));
     const std::vector<int> bits = takeColumns(rs.columns());
     KeptResult keep;
-    bool keeping = p->reuseMs > 0;
+    bool keeping = reuse;
     const int n = rs.columnCount();
     std::vector<RowStore::Cell> cells(static_cast<size_t>(n));
     std::vector<std::string> bitText(static_cast<size_t>(n));
@@ -869,7 +877,7 @@ void Query::refresh()
             for (const QString& k : splitNames(keys))
                 keyValues << fieldByName(k)->value();
         const int oldRow = currentRow();
-        doOpen();
+        read(false);   // the server's rows, never a kept result
         rebuildVisible();
         int storeIndex = -1;
         if (haveKey) {
