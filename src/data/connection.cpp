@@ -47,6 +47,16 @@ bool DbError::isConnectionLost() const
 bool DbError::isDuplicateKey() const { return m_code == ER_DUP_ENTRY; }
 bool DbError::isDeadlock() const { return m_code == ER_LOCK_DEADLOCK || m_code == ER_LOCK_WAIT_TIMEOUT; }
 
+QString DbError::duplicateKey() const
+{
+    // "Duplicate entry '...' for key 'name'": the entry may hold quotes, the
+    // name is last.
+    if (m_code != ER_DUP_ENTRY || !m_message.endsWith(u'\''))
+        return {};
+    const qsizetype open = m_message.lastIndexOf(u'\'', m_message.size() - 2);
+    return open < 0 ? QString() : m_message.mid(open + 1, m_message.size() - open - 2);
+}
+
 ConnectionParams ConnectionParams::fromSettings()
 {
     auto& s = core::Settings::instance();

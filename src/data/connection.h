@@ -31,6 +31,9 @@ public:
     bool isConnectionLost() const;   // the server went away or the link broke
     bool isDuplicateKey() const;     // 1062
     bool isDeadlock() const;         // 1213 or lock wait timeout 1205
+    // The unique key a duplicate entry (1062) was refused by, as the schema
+    // names it; empty for other errors.
+    QString duplicateKey() const;
 
 private:
     unsigned m_code;
