@@ -11,6 +11,8 @@
 #include <mysql.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 using namespace kovra::data;
 
@@ -23,6 +25,52 @@ size_t heapInUse()
 }
 
 double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+
+// A server-side prepared statement whose result columns the client library
+// hands over as text, as the row store keeps them.
+struct Prepared {
+    MYSQL_STMT* stmt;
+    MYSQL_RES* meta;
+    std::vector<MYSQL_BIND> out;
+    std::vector<std::vector<char>> buffers;
+    std::vector<unsigned long> lengths;
+    std::vector<my_bool> nulls;
+
+    Prepared(MYSQL* m, const char* sql) : stmt(mysql_stmt_init(m))
+    {
+        if (mysql_stmt_prepare(stmt, sql, (unsigned long)std::strlen(sql)) != 0)
+            std::fprintf(stderr, "prepare: %s\n", mysql_stmt_error(stmt));
+        meta = mysql_stmt_result_metadata(stmt);
+        const unsigned n = mysql_num_fields(meta);
+        out.assign(n, MYSQL_BIND{});
+        buffers.assign(n, std::vector<char>(256));
+        lengths.assign(n, 0);
+        nulls.assign(n, 0);
+        for (unsigned i = 0; i < n; ++i) {
+            out[i].buffer_type = MYSQL_TYPE_STRING;
+            out[i].buffer = buffers[i].data();
+            out[i].buffer_length = 256;
+            out[i].length = &lengths[i];
+            out[i].is_null = &nulls[i];
+        }
+    }
+    ~Prepared()
+    {
+        mysql_free_result(meta);
+        mysql_stmt_close(stmt);
+    }
+    // Runs it and returns the bytes of every value fetched.
+    size_t run()
+    {
+        size_t bytes = 0;
+        if (mysql_stmt_execute(stmt) != 0 || mysql_stmt_bind_result(stmt, out.data()) != 0)
+            std::fprintf(stderr, "execute: %s\n", mysql_stmt_error(stmt));
+        while (mysql_stmt_fetch(stmt) == 0)
+            for (size_t i = 0; i < out.size(); ++i)
+                bytes += nulls[i] ? 0 : lengths[i];
+        return bytes;
+    }
+};
 
 } // namespace
 
@@ -86,9 +134,57 @@ int main(int argc, char** argv)
         if (q.recordCount() != rows)
             std::fprintf(stderr, "row count mismatch\n");
     }
-    std::printf("fetch %d rows x 10 columns: Connector/C loop %.3f s, Query %.3f s (%.2fx)\n", rows, raw, viaQuery, viaQuery / raw);
+    // 2b. The same rows through a server-side prepared statement (binary
+    // protocol, values handed over as text).
+    double viaPrepared = 0;
+    {
+        QElapsedTimer t;
+        t.start();
+        Prepared all(c.handle(), "SELECT * FROM b10");
+        all.run();
+        viaPrepared = seconds(t);
+    }
+    std::printf("fetch %d rows x 10 columns: Connector/C loop %.3f s, Query %.3f s (%.2fx), prepared statement %.3f s (%.2fx)\n",
+                rows, raw, viaQuery, viaQuery / raw, viaPrepared, viaPrepared / raw);
     std::printf("memory: raw data %.1f MB, Query rows %.1f MB (%.2fx, %.1f bytes/row over %.1f raw)\n", rawBytes / 1e6,
                 queryHeap / 1e6, double(queryHeap) / double(rawBytes), double(queryHeap) / rows, double(rawBytes) / rows);
+
+    // 2c. Lookups by key: the value bound into the text (Connection::query
+    // with Sql), the same text sent by a plain Connector/C loop, and a
+    // server-side prepared statement.
+    {
+        const int lookups = std::min(rows, 20000);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 1; i <= lookups; ++i) {
+            ResultSet rs = c.query("SELECT * FROM b10 WHERE id=?", {i});
+            while (rs.next()) {
+            }
+        }
+        const double bound = seconds(t);
+        t.restart();
+        for (int i = 1; i <= lookups; ++i) {
+            const QByteArray sql = "SELECT * FROM b10 WHERE id=" + QByteArray::number(i);
+            mysql_real_query(c.handle(), sql.constData(), (unsigned long)sql.size());
+            MYSQL_RES* res = mysql_use_result(c.handle());
+            while (mysql_fetch_row(res)) {
+            }
+            mysql_free_result(res);
+        }
+        const double plain = seconds(t);
+        Prepared one(c.handle(), "SELECT * FROM b10 WHERE id=?");
+        int id = 0;
+        MYSQL_BIND in{};
+        in.buffer_type = MYSQL_TYPE_LONG;
+        in.buffer = &id;
+        mysql_stmt_bind_param(one.stmt, &in);
+        t.restart();
+        for (id = 1; id <= lookups; ++id)
+            one.run();
+        const double prepared = seconds(t);
+        std::printf("%d lookups by key, us each: bound into the text %.1f (plain Connector/C %.1f), prepared statement %.1f\n",
+                    lookups, bound / lookups * 1e6, plain / lookups * 1e6, prepared / lookups * 1e6);
+    }
 
     // 3. Cached append + post, applied in batches.
     {

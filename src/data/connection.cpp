@@ -1,6 +1,8 @@
 #include "data/connection.h"
 
+#include "core/currency.h"
 #include "core/settings.h"
+#include "data/rowstore.h"
 #include "data/writestamps.h"
 
 #include <mysql.h>
@@ -10,7 +12,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QLocale>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cmath>
@@ -42,6 +46,16 @@ bool DbError::isConnectionLost() const
 }
 bool DbError::isDuplicateKey() const { return m_code == ER_DUP_ENTRY; }
 bool DbError::isDeadlock() const { return m_code == ER_LOCK_DEADLOCK || m_code == ER_LOCK_WAIT_TIMEOUT; }
+
+QString DbError::duplicateKey() const
+{
+    // "Duplicate entry '...' for key 'name'": the entry may hold quotes, the
+    // name is last.
+    if (m_code != ER_DUP_ENTRY || !m_message.endsWith(u'\''))
+        return {};
+    const qsizetype open = m_message.lastIndexOf(u'\'', m_message.size() - 2);
+    return open < 0 ? QString() : m_message.mid(open + 1, m_message.size() - open - 2);
+}
 
 ConnectionParams ConnectionParams::fromSettings()
 {
@@ -287,30 +301,58 @@ void Connection::fail(const DbError& e)
     throw e;
 }
 
+void Connection::noteWrite(const QString& table)
+{
+    if (m_txDepth == 0) {
+        writes::mark(table);
+        return;
+    }
+    // Other links see a transaction's writes when it commits: that is when
+    // results read before must go. What may not wait (DDL commits on its
+    // own) is marked at once as well.
+    m_txWrites.insert(table);
+    if (table == u"*")
+        writes::mark(table);
+}
+
 template <class F>
-auto Connection::withRetry(const QByteArray& sql, F&& f, bool mayResend) -> decltype(f())
+auto Connection::send(const QByteArray& sql, F&& f) -> decltype(f())
 {
     // After the transaction was rolled back, a statement of its remaining
     // guards would run on its own and commit: refuse until they unwind.
     if (m_txAborted)
         fail(rolledBack());
     ensureOpen();
-    writes::note(sql);
+    const QString target = writes::targetOf(sql);
+    // Marked once the statement has run (or failed: it may have written).
+    const auto marked = qScopeGuard([&] {
+        if (!target.isEmpty())
+            noteWrite(target);
+    });
     if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0) {
         DbError e = lastError(sql);
-        if (e.isConnectionLost() && m_txDepth == 0 && mayResend) {
-            // The server dropped us (timeout, restart, kill): reconnect and
-            // send the statement once more. Inside a transaction the earlier
-            // work is gone, so that must surface as an error instead.
+        if (e.isConnectionLost() && m_txDepth == 0 && writes::isRead(sql)) {
+            // The server dropped us (timeout, restart, kill): a read is sent
+            // once more on a new link.
             ++m_reconnects;
             open();
             if (mysql_real_query(m_mysql, sql.constData(), (unsigned long)sql.size()) != 0)
                 fail(lastError(sql));
         } else {
-            if (e.isConnectionLost())
+            if (e.isConnectionLost()) {
                 close();
-            else if (e.code() == ER_LOCK_DEADLOCK && m_txDepth > 0)
+                // Anything else may have been carried out before the link
+                // broke: sending it again could write twice. Inside a
+                // transaction the earlier work is gone as well.
+                if (m_txDepth == 0)
+                    e = DbError(e.code(), e.sqlState(),
+                                QStringLiteral("the link to the server broke while the statement was sent; it may "
+                                               "have been carried out and is not sent again (%1)")
+                                    .arg(e.text()),
+                                e.sql());
+            } else if (e.code() == ER_LOCK_DEADLOCK && m_txDepth > 0) {
                 m_txAborted = true;   // the server rolled the whole transaction back
+            }
             fail(e);
         }
     }
@@ -319,13 +361,11 @@ auto Connection::withRetry(const QByteArray& sql, F&& f, bool mayResend) -> decl
 
 quint64 Connection::exec(const QString& sql) { return exec(sql.toUtf8()); }
 
-quint64 Connection::exec(const QByteArray& sql) { return execStatement(sql, true); }
+quint64 Connection::exec(const Sql& statement) { return exec(statement.render(*this)); }
 
-quint64 Connection::execOnce(const QByteArray& sql) { return execStatement(sql, false); }
-
-quint64 Connection::execStatement(const QByteArray& sql, bool mayResend)
+quint64 Connection::exec(const QByteArray& sql)
 {
-    return withRetry(sql, [&]() -> quint64 {
+    return send(sql, [&]() -> quint64 {
         // A statement that returns rows is drained and discarded.
         if (MYSQL_RES* r = mysql_store_result(m_mysql))
             mysql_free_result(r);
@@ -336,14 +376,16 @@ quint64 Connection::execStatement(const QByteArray& sql, bool mayResend)
             m_affectedRows = 0;
         m_lastInsertId = mysql_insert_id(m_mysql);
         return m_affectedRows;
-    }, mayResend);
+    });
 }
 
 ResultSet Connection::query(const QString& sql) { return query(sql.toUtf8()); }
 
+ResultSet Connection::query(const Sql& statement) { return query(statement.render(*this)); }
+
 ResultSet Connection::query(const QByteArray& sql)
 {
-    return withRetry(sql, [&]() -> ResultSet {
+    return send(sql, [&]() -> ResultSet {
         MYSQL_RES* r = mysql_use_result(m_mysql);
         if (!r && mysql_field_count(m_mysql) != 0)
             fail(lastError(sql));
@@ -353,15 +395,20 @@ ResultSet Connection::query(const QByteArray& sql)
     });
 }
 
-QVariant Connection::scalar(const QString& sql)
+namespace {
+QVariant firstValue(ResultSet rs)
 {
-    ResultSet rs = query(sql);
     if (rs.columnCount() > 0 && rs.next())
         return rs.value(0);
     return {};
 }
+} // namespace
 
-QByteArray Connection::escape(const QByteArray& utf8)
+QVariant Connection::scalar(const QString& sql) { return firstValue(query(sql)); }
+
+QVariant Connection::scalar(const Sql& statement) { return firstValue(query(statement)); }
+
+QByteArray Connection::escape(QByteArrayView utf8)
 {
     ensureOpen();
     QByteArray out(utf8.size() * 2 + 1, Qt::Uninitialized);
@@ -384,8 +431,11 @@ QByteArray Connection::literal(const QVariant& v)
         const double d = v.toDouble();
         if (!std::isfinite(d))
             return QByteArrayLiteral("NULL");
-        return QByteArray::number(d, 'g', 17);
+        // Without an exponent the server reads it as an exact decimal.
+        return QByteArray::number(d, 'f', QLocale::FloatingPointShortest);
     }
+    case QMetaType::QVariantList: case QMetaType::QStringList:
+        throw std::logic_error("a list where one value belongs (bind lists with Sql::bindList)");
     case QMetaType::QDate:
         return '\'' + v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + '\'';
     case QMetaType::QDateTime:
@@ -395,6 +445,8 @@ QByteArray Connection::literal(const QVariant& v)
     case QMetaType::QByteArray:
         return "X'" + v.toByteArray().toHex() + '\'';
     default:
+        if (v.metaType() == QMetaType::fromType<core::Currency>())
+            return currencyToText(v.value<core::Currency>()).toLatin1();
         return '\'' + escape(v.toString().toUtf8()) + '\'';
     }
 }
@@ -406,6 +458,37 @@ QByteArray Connection::identifier(const QString& name)
     return '`' + n + '`';
 }
 
+bool Connection::tableExists(const QString& table)
+{
+    return scalar(Sql("select count(*) from information_schema.tables"
+                      " where table_schema=database() and table_name=?",
+                      {table}))
+               .toInt()
+        > 0;
+}
+
+bool Connection::columnExists(const QString& table, const QString& column)
+{
+    return scalar(Sql("select count(*) from information_schema.columns"
+                      " where table_schema=database() and table_name=? and column_name=?",
+                      {table, column}))
+               .toInt()
+        > 0;
+}
+
+QStringList Connection::tablesWithColumn(const QString& column)
+{
+    QStringList out;
+    ResultSet rs = query(Sql("select c.table_name from information_schema.columns c"
+                             " join information_schema.tables t on t.table_schema=c.table_schema"
+                             " and t.table_name=c.table_name and t.table_type='BASE TABLE'"
+                             " where c.table_schema=database() and c.column_name=? order by c.table_name",
+                             {column}));
+    while (rs.next())
+        out << rs.text(0);
+    return out;
+}
+
 void Connection::begin()
 {
     if (m_txDepth > 0) {
@@ -415,6 +498,7 @@ void Connection::begin()
     exec(QByteArrayLiteral("START TRANSACTION"));
     m_txDepth = 1;
     m_txAborted = false;
+    m_txWrites.clear();
 }
 
 void Connection::commit()
@@ -429,10 +513,20 @@ void Connection::commit()
             m_txAborted = false;
         fail(rolledBack());
     }
-    // Never resent: on a fresh link COMMIT would succeed with nothing to
-    // commit, and the lost work would look saved.
-    if (m_txDepth == 0)
-        execOnce(QByteArrayLiteral("COMMIT"));
+    if (m_txDepth > 0)
+        return;
+    // Never resent (it is no read): on a fresh link COMMIT would succeed with
+    // nothing to commit, and the lost work would look saved.
+    try {
+        exec(QByteArrayLiteral("COMMIT"));
+    } catch (...) {
+        writes::noteAll();   // committed or not: nobody can tell
+        m_txWrites.clear();
+        throw;
+    }
+    for (const QString& table : std::as_const(m_txWrites))
+        writes::mark(table);
+    m_txWrites.clear();
 }
 
 void Connection::rollback()
@@ -458,16 +552,17 @@ const Connection::TableKeys& Connection::tableKeys(const QString& table)
     if (it != m_tableKeys.end())
         return *it;
     TableKeys keys;
-    const QByteArray t = literal(name);
     {
-        ResultSet rs = query("SELECT column_name FROM information_schema.statistics WHERE table_schema=DATABASE()"
-                             " AND LOWER(table_name)=" + t + " AND index_name='PRIMARY' ORDER BY seq_in_index");
+        ResultSet rs = query(Sql("SELECT column_name FROM information_schema.statistics WHERE table_schema=DATABASE()"
+                                 " AND LOWER(table_name)=? AND index_name='PRIMARY' ORDER BY seq_in_index",
+                                 {name}));
         while (rs.next())
             keys.primaryKey << rs.text(0);
     }
     {
-        ResultSet rs = query("SELECT column_name FROM information_schema.columns WHERE table_schema=DATABASE()"
-                             " AND LOWER(table_name)=" + t + " AND extra LIKE '%auto_increment%'");
+        ResultSet rs = query(Sql("SELECT column_name FROM information_schema.columns WHERE table_schema=DATABASE()"
+                                 " AND LOWER(table_name)=? AND extra LIKE '%auto_increment%'",
+                                 {name}));
         if (rs.next())
             keys.autoIncrement = rs.text(0);
     }

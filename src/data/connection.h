@@ -1,9 +1,13 @@
 #pragma once
 // One logical database connection over MariaDB Connector/C: compressed
-// protocol, short connect timeout, transparent reconnect with one retry of the
-// statement that found the server gone.
+// protocol, short connect timeout, a new link when the old one is gone. A
+// read that finds the link gone is sent once more on the new link; a write
+// never is (the server may have carried it out before the link broke).
+
+#include "data/sql.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -27,6 +31,9 @@ public:
     bool isConnectionLost() const;   // the server went away or the link broke
     bool isDuplicateKey() const;     // 1062
     bool isDeadlock() const;         // 1213 or lock wait timeout 1205
+    // The unique key a duplicate entry (1062) was refused by, as the schema
+    // names it; empty for other errors.
+    QString duplicateKey() const;
 
 private:
     unsigned m_code;
@@ -111,27 +118,42 @@ public:
     bool isOpen() const { return m_mysql != nullptr; }
     void ensureOpen() { if (!isOpen()) open(); }
 
-    // Statements. Each throws DbError; a lost link outside a transaction is
-    // reopened and the statement sent once more.
+    // Statements. Each throws DbError. When the link is found gone outside a
+    // transaction, a new one is opened; a read (writes::isRead: SELECT, SHOW,
+    // SET, USE...) is then sent once more, anything else fails with an error
+    // saying it may have been carried out. Inside a transaction a lost link
+    // is an error for every statement: the transaction's work is gone.
     quint64 exec(const QString& sql);
     quint64 exec(const QByteArray& sql);
-    // One statement that is a transaction of its own (autocommit, outside
-    // begin/commit). Never sent twice: when the link is lost the statement
-    // may already have been carried out, so that surfaces as an error.
-    quint64 execOnce(const QByteArray& sql);
+    quint64 exec(const Sql& statement);
     ResultSet query(const QString& sql);
     ResultSet query(const QByteArray& sql);
+    ResultSet query(const Sql& statement);
     // First column of the first row, or an invalid QVariant.
     QVariant scalar(const QString& sql);
+    QVariant scalar(const Sql& statement);
+    // `?` placeholders taking `values` in order: exec("delete from t where k=?", {k}).
+    quint64 exec(const char* text, const QVariantList& values) { return exec(Sql(text, values)); }
+    ResultSet query(const char* text, const QVariantList& values) { return query(Sql(text, values)); }
+    QVariant scalar(const char* text, const QVariantList& values) { return scalar(Sql(text, values)); }
 
     quint64 lastInsertId() const { return m_lastInsertId; }
     quint64 affectedRows() const { return m_affectedRows; }
 
-    // SQL literal for a value: NULL, a number, or a quoted and escaped string.
+    // SQL literal for a value: NULL, a number, an amount (core::Currency) to
+    // the last decimal, a date, or a quoted and escaped string. Doubles go
+    // as the shortest decimal text that reads back as the same double.
+    // Statements take values through Sql; this stays public only until the
+    // callers outside the data layer have moved to it.
     QByteArray literal(const QVariant& value);
-    QByteArray escape(const QByteArray& utf8);
     // An identifier from a fixed list in the caller, quoted with backticks.
     static QByteArray identifier(const QString& name);
+
+    // Tables (views too) and columns of the current database.
+    bool tableExists(const QString& table);
+    bool columnExists(const QString& table, const QString& column);
+    // Base tables that have a column of that name, in name order.
+    QStringList tablesWithColumn(const QString& column);
 
     // The primary key (in key order) and the auto-increment column of a table
     // as the server defines them, read once per table. Result metadata loses
@@ -166,8 +188,10 @@ public:
     static void setMain(Connection* c);
 
 private:
-    template <class F> auto withRetry(const QByteArray& sql, F&& f, bool mayResend = true) -> decltype(f());
-    quint64 execStatement(const QByteArray& sql, bool mayResend);
+    friend class Query;   // escapes the cells of its writes as stored
+    QByteArray escape(QByteArrayView utf8);
+    template <class F> auto send(const QByteArray& sql, F&& f) -> decltype(f());
+    void noteWrite(const QString& table);
     DbError lastError(const QByteArray& sql) const;
     static DbError rolledBack();
     void fail(const DbError& e);
@@ -178,8 +202,9 @@ private:
     quint64 m_affectedRows = 0;
     int m_txDepth = 0;           // guards begun and not yet finished
     int m_reconnects = 0;
-    bool m_txAborted = false;
-    QHash<QString, TableKeys> m_tableKeys;    // the server's transaction is gone while guards remain
+    bool m_txAborted = false;    // the server's transaction is gone while guards remain
+    QSet<QString> m_txWrites;    // tables the open transaction wrote, marked at its COMMIT
+    QHash<QString, TableKeys> m_tableKeys;
 };
 
 // Begins a transaction; rolls it back on destruction unless committed.

@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dataset_p.h"
+#include "data/placeholders_p.h"
 #include "data/writestamps.h"
 
 #include <QElapsedTimer>
@@ -12,10 +13,6 @@ namespace kovra::data {
 
 // ================================================================ ParamList
 
-namespace {
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
-}
-
 void ParamList::parse(const QString& sql)
 {
     QHash<QString, QVariant> kept;
@@ -25,42 +22,15 @@ void ParamList::parse(const QString& sql)
     m_sql = sql;
     m_slots.clear();
     m_params.clear();
-    const int n = int(sql.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            // Quoted text: doubled quotes and backslash escapes stay inside.
-            ++i;
-            while (i < n && sql[i] != c) {
-                if (sql[i] == u'\\' && c != u'`')
-                    ++i;
-                ++i;
-            }
-            ++i;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-' && (i + 2 >= n || sql[i + 2].isSpace())) {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-        } else if (c == u'#') {
-            while (i < n && sql[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else if (c == u':' && i + 1 < n && isNameChar(sql[i + 1]) && (i == 0 || sql[i - 1] != u':')) {
-            int j = i + 1;
-            while (j < n && isNameChar(sql[j]))
-                ++j;
-            auto p = std::make_unique<Param>();
-            p->m_name = sql.mid(i + 1, j - i - 1);
-            p->m_value = kept.value(p->m_name.toLower());
-            m_slots.push_back({i, j - i, int(m_params.size())});
-            m_params.push_back(std::move(p));
-            i = j;
-        } else {
-            ++i;
-        }
-    }
+    detail::scanPlaceholders(QStringView(m_sql), [&](qsizetype at, qsizetype length) {
+        if (length == 1)
+            return;   // `?` is no parameter of a query
+        auto p = std::make_unique<Param>();
+        p->m_name = m_sql.mid(at + 1, length - 1);
+        p->m_value = kept.value(p->m_name.toLower());
+        m_slots.push_back({int(at), int(length), int(m_params.size())});
+        m_params.push_back(std::move(p));
+    });
 }
 
 Param& ParamList::at(int i)
@@ -83,7 +53,7 @@ Param& ParamList::byName(const QString& name, const QString& owner)
     throw DatasetError(QStringLiteral("%1: parameter '%2' not found").arg(owner, name));
 }
 
-QByteArray ParamList::substitute(const std::function<QByteArray(const QVariant&)>& literal) const
+QByteArray ParamList::substitute(Connection& c) const
 {
     QByteArray out;
     int pos = 0;
@@ -95,7 +65,7 @@ QByteArray ParamList::substitute(const std::function<QByteArray(const QVariant&)
                 first = p.get();
                 break;
             }
-        out += literal(first->m_value);
+        out += c.literal(first->m_value);
         pos = slot.start + slot.length;
     }
     out += QStringView(m_sql).mid(pos).toUtf8();
@@ -214,13 +184,6 @@ void storeRow(RowStore& st, std::vector<RowStore::Cell>& cells, const std::vecto
     st.rows.push_back(e);
 }
 
-QByteArray paramLiteral(Connection& c, const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<core::Currency>())
-        return currencyToText(v.value<core::Currency>()).toLatin1();
-    return c.literal(v);
-}
-
 } // namespace
 
 Query::Query(QObject* parent) : Dataset(parent), p(std::make_unique<Private>()) {}
@@ -309,8 +272,7 @@ Connection& Query::connection() const { return m_conn ? *m_conn : Connection::ma
 QByteArray Query::boundSql()
 {
     ensureParams();
-    Connection& c = connection();
-    return m_params.substitute([&](const QVariant& v) { return paramLiteral(c, v); });
+    return m_params.substitute(connection());
 }
 
 quint64 Query::execSQL()
@@ -327,20 +289,28 @@ void Query::setResultReuse(int maxAgeMs, const QStringList& tables)
     p->kept.clear();
 }
 
-void Query::doOpen()
+void Query::doOpen() { read(true); }
+
+void Query::read(bool mayReuse)
 {
     Connection& c = connection();
     const QByteArray sql = boundSql();
+    // Inside a transaction a read must see the transaction's own state (and
+    // may be a snapshot older than the stamps); a locking read must reach
+    // the rows to lock them. Neither is served from nor kept for reuse.
+    const bool reuse = p->reuseMs > 0 && !c.inTransaction() && !writes::isLockingRead(sql);
     if (p->reuseMs > 0) {
         const qint64 now = steadyMs();
         std::erase_if(p->kept, [&](const KeptResult& k) {
-            return now - k.readAt >= p->reuseMs || !writes::unchangedSince(k.stamp, p->reuseTables);
+            return now - k.readAt >= p->reuseMs || !writes::unchangedSince(k.stamp, p->reuseTables)
+                || (k.conn == &c && k.sql == sql && !mayReuse);
         });
-        for (const KeptResult& k : p->kept)
-            if (k.conn == &c && k.sql == sql) {
-                loadKept(k);
-                return;
-            }
+        if (reuse && mayReuse)
+            for (const KeptResult& k : p->kept)
+                if (k.conn == &c && k.sql == sql) {
+                    loadKept(k);
+                    return;
+                }
     }
     const quint64 stamp = writes::current();
     ResultSet rs = c.query(sql);
@@ -348,7 +318,7 @@ void Query::doOpen()
         throw error(QStringLiteral("the statement returns no rows (use execSQL)"));
     const std::vector<int> bits = takeColumns(rs.columns());
     KeptResult keep;
-    bool keeping = p->reuseMs > 0;
+    bool keeping = reuse;
     const int n = rs.columnCount();
     std::vector<RowStore::Cell> cells(static_cast<size_t>(n));
     std::vector<std::string> bitText(static_cast<size_t>(n));
@@ -546,7 +516,7 @@ bool Query::rowDiffers(const char* row, const char* original) const
     return false;
 }
 
-void Query::execUpdate(const char* row, const char* original, bool once)
+void Query::execUpdate(const char* row, const char* original)
 {
     QByteArray set;
     for (int col : p->writable) {
@@ -560,7 +530,7 @@ void Query::execUpdate(const char* row, const char* original, bool once)
         return;
     Connection& c = connection();
     const QByteArray sql = "UPDATE " + Connection::identifier(p->table) + " SET " + set + whereKey(original);
-    const quint64 n = once ? c.execOnce(sql) : c.exec(sql);
+    const quint64 n = c.exec(sql);
     if (m_strict && n != 1)
         throw error(QStringLiteral("the row was changed or deleted by another user (%1 rows matched)").arg(n));
 }
@@ -679,15 +649,12 @@ std::vector<Query::InsertBatch> Query::planInserts(const std::vector<int>& store
     return batches;
 }
 
-std::vector<std::pair<int, qint64>> Query::runInserts(const std::vector<InsertBatch>& batches, bool once)
+std::vector<std::pair<int, qint64>> Query::runInserts(const std::vector<InsertBatch>& batches)
 {
     std::vector<std::pair<int, qint64>> ids;
     Connection& c = connection();
     for (const InsertBatch& b : batches) {
-        if (once)
-            c.execOnce(b.sql);
-        else
-            c.exec(b.sql);
+        c.exec(b.sql);
         if (b.generated) {
             const qint64 firstId = qint64(c.lastInsertId());
             for (size_t k = 0; k < b.rows.size(); ++k)
@@ -699,7 +666,7 @@ std::vector<std::pair<int, qint64>> Query::runInserts(const std::vector<InsertBa
 
 std::vector<std::pair<int, qint64>> Query::execInserts(const std::vector<int>& storeRows)
 {
-    return runInserts(planInserts(storeRows), false);
+    return runInserts(planInserts(storeRows));
 }
 
 void Query::setCell(int storeIndex, int col, const QVariant& v)
@@ -816,15 +783,16 @@ void Query::applyUpdates()
         const std::vector<InsertBatch> batches = planInserts(inserts);
         std::vector<std::pair<int, qint64>> ids;
         // One statement is all-or-nothing by itself: it goes without the two
-        // extra round trips of a transaction. A strict update stays inside
-        // one, since its row count is checked after the statement ran.
+        // extra round trips of a transaction (and, being a write, is never
+        // sent twice). A strict update stays inside one, since its row count
+        // is checked after the statement ran.
         size_t statements = batches.size();
         for (const auto& [row, original] : updates)
             statements += rowDiffers(row, original) ? 1 : 0;
         if (statements == 1 && deletes.empty() && !c.inTransaction() && (batches.size() == 1 || !m_strict)) {
             for (const auto& [row, original] : updates)
-                execUpdate(row, original, true);
-            ids = runInserts(batches, true);
+                execUpdate(row, original);
+            ids = runInserts(batches);
         } else {
             // Nothing reaches the server unless all of it does; the cache
             // stays as it was when anything fails.
@@ -833,7 +801,7 @@ void Query::applyUpdates()
                 execDelete(deletes);
             for (const auto& [row, original] : updates)
                 execUpdate(row, original);
-            ids = runInserts(batches, false);
+            ids = runInserts(batches);
             tx.commit();
         }
         for (const auto& [s, id] : ids)
@@ -909,7 +877,7 @@ void Query::refresh()
             for (const QString& k : splitNames(keys))
                 keyValues << fieldByName(k)->value();
         const int oldRow = currentRow();
-        doOpen();
+        read(false);   // the server's rows, never a kept result
         rebuildVisible();
         int storeIndex = -1;
         if (haveKey) {

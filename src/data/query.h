@@ -46,9 +46,9 @@ public:
     Param& at(int i);
     Param* find(const QString& name);          // first occurrence, case-insensitive
     Param& byName(const QString& name, const QString& owner);   // throws DatasetError
-    // The statement with every placeholder replaced by literal(value of the
-    // first occurrence of its name).
-    QByteArray substitute(const std::function<QByteArray(const QVariant&)>& literal) const;
+    // The statement with every placeholder replaced by the connection's
+    // literal of the value of the first occurrence of its name.
+    QByteArray substitute(Connection& c) const;
     // Placeholder positions for binders that number distinct names (SQLite).
     QString numbered(QStringList* distinctNames) const;
 
@@ -87,13 +87,16 @@ public:
     void setConnection(Connection* c) { m_conn = c; }
     Connection& connection() const;
     quint64 execSQL();            // rows affected
-    void refresh();               // re-runs the statement, keeps the current row by key
+    void refresh();               // re-runs the statement on the server, keeps the current row by key
     // Opens whose statement, parameter values included, equals one this
     // query read less than maxAgeMs ago are served from that result, unless
     // this program wrote to one of `tables` since (any connection, any
-    // statement that may write them). Other workstations' changes are seen
-    // at most maxAgeMs late. For lookups by key that bulk entry repeats;
-    // `tables` must name every table the statement reads. 0 switches it off.
+    // statement that may write them; a transaction's writes count from its
+    // COMMIT). Other workstations' changes are seen at most maxAgeMs late.
+    // Never inside a transaction of the query's connection, never for a
+    // locking read, never on refresh(). For names and pick lists that bulk
+    // entry repeats, never for a check that decides a write; `tables` must
+    // name every table the statement reads. 0 switches it off.
     void setResultReuse(int maxAgeMs, const QStringList& tables);
 
     // ---- updating
@@ -138,6 +141,8 @@ private:
     struct Private;
     void ensureParams();
     QByteArray boundSql();
+    // Opens from the server, or from a kept result when mayReuse.
+    void read(bool mayReuse);
     void masterMoved(bool scrolled);
     // Sets the fields from a result's columns; the BIT columns' indexes.
     std::vector<int> takeColumns(const std::vector<ColumnInfo>& cols);
@@ -152,11 +157,10 @@ private:
         bool generated = false;  // the server numbers the auto-increment column
     };
     bool rowDiffers(const char* row, const char* original) const;
-    // once: the statement is the whole apply, sent outside a transaction.
-    void execUpdate(const char* row, const char* original, bool once = false);
+    void execUpdate(const char* row, const char* original);
     void execDelete(const std::vector<const char*>& rows);
     std::vector<InsertBatch> planInserts(const std::vector<int>& storeRows);
-    std::vector<std::pair<int, qint64>> runInserts(const std::vector<InsertBatch>& batches, bool once);
+    std::vector<std::pair<int, qint64>> runInserts(const std::vector<InsertBatch>& batches);
     std::vector<std::pair<int, qint64>> execInserts(const std::vector<int>& storeRows);
     void loadServerSettings();
     void setCell(int storeIndex, int col, const QVariant& v);

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <mutex>
+#include <vector>
 
 namespace kovra::data::writes {
 
@@ -117,16 +118,6 @@ bool oneOf(const QByteArray& w, std::initializer_list<const char*> words)
     return false;
 }
 
-void mark(const QString& table)
-{
-    std::lock_guard lock(g_lock);
-    ++g_counter;
-    if (table == kAll)
-        g_all = g_counter;
-    else
-        g_tables.insert(table, g_counter);
-}
-
 } // namespace
 
 QString targetOf(QByteArrayView sql)
@@ -178,11 +169,62 @@ QString targetOf(QByteArrayView sql)
     return kAll;
 }
 
-void note(QByteArrayView sql)
+bool isRead(QByteArrayView sql)
 {
-    const QString t = targetOf(sql);
-    if (!t.isEmpty())
-        mark(t);
+    Reader r(sql);
+    if (r.peek() == '(')
+        return true;   // a parenthesised SELECT
+    return oneOf(r.word(), {"SELECT", "SHOW", "DESCRIBE", "DESC", "EXPLAIN", "SET", "USE", "START", "BEGIN"});
+}
+
+bool isLockingRead(QByteArrayView sql)
+{
+    // The bare words outside quoted text and comments, in order.
+    std::vector<QByteArray> words;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            for (++i; i < n && sql[i] != c; ++i)
+                if (sql[i] == '\\' && c != '`')
+                    ++i;
+            ++i;
+        } else if (c == '#' || (c == '-' && i + 2 < n && sql[i + 1] == '-' && (sql[i + 2] == ' ' || sql[i + 2] == '\t'))) {
+            while (i < n && sql[i] != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const qsizetype end = sql.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (isNameByte(c)) {
+            const qsizetype start = i;
+            while (i < n && isNameByte(sql[i]))
+                ++i;
+            words.push_back(sql.sliced(start, i - start).toByteArray().toUpper());
+        } else {
+            ++i;
+        }
+    }
+    const auto at = [&](size_t k, std::initializer_list<const char*> seq) {
+        for (const char* w : seq)
+            if (k >= words.size() || words[k++] != w)
+                return false;
+        return true;
+    };
+    for (size_t k = 0; k < words.size(); ++k)
+        if (at(k, {"FOR", "UPDATE"}) || at(k, {"LOCK", "IN", "SHARE", "MODE"}))
+            return true;
+    return false;
+}
+
+void mark(const QString& table)
+{
+    std::lock_guard lock(g_lock);
+    ++g_counter;
+    if (table == kAll)
+        g_all = g_counter;
+    else
+        g_tables.insert(table, g_counter);
 }
 
 void noteAll() { mark(kAll); }

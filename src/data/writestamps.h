@@ -3,7 +3,10 @@
 // a table moves a process-wide counter and marks the table it writes (or
 // every table, when the target cannot be told from the text). A result read
 // at stamp S still matches this program's own writes while none of its
-// tables was marked after S.
+// tables was marked after S. The connection marks a statement's table once
+// the statement has run, and a transaction's tables when its COMMIT has
+// run: before that no other link can see the change. The same reader tells
+// the connection which statements only read.
 
 #include <QByteArrayView>
 #include <QString>
@@ -17,8 +20,15 @@ namespace kovra::data::writes {
 // statements, ROLLBACK, USE, statements this reader does not know).
 QString targetOf(QByteArrayView sql);
 
-// Records a statement about to be sent.
-void note(QByteArrayView sql);
+// Statements that change nothing on the server (SELECT, SHOW, DESCRIBE,
+// EXPLAIN, SET, USE, START TRANSACTION, BEGIN): sending one again on a new
+// link cannot do anything twice.
+bool isRead(QByteArrayView sql);
+// A read that locks what it reads (FOR UPDATE, LOCK IN SHARE MODE).
+bool isLockingRead(QByteArrayView sql);
+
+// Marks a table (a targetOf() answer; "*" is every table).
+void mark(const QString& table);
 // Marks every table: work may have been lost or undone (a dropped link), or
 // table names may mean other tables (a new link).
 void noteAll();

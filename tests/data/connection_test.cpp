@@ -3,6 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace kovra;
@@ -97,18 +106,18 @@ TEST_F(ConnectionTest, NothingRunsOutsideTheTransactionAfterAnInnerRollback)
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 1);
 }
 
-TEST_F(ConnectionTest, ReconnectsAfterTheServerKillsTheLink)
+TEST_F(ConnectionTest, AReadIsSentAgainAfterTheServerKillsTheLink)
 {
+    test::db().exec(QStringLiteral("INSERT INTO conn_t VALUES (7, 'again')"));
     auto c = test::newConnection();
     int afterConnectCalls = 0;
     c->afterConnect = [&](Connection&) { ++afterConnectCalls; };
     const unsigned long id = c->serverThreadId();
     test::adminConnection()->exec(QStringLiteral("KILL %1").arg(id));
-    c->exec(QStringLiteral("INSERT INTO conn_t VALUES (7, 'again')"));
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT name FROM conn_t WHERE id=7")).toString(), QStringLiteral("again"));
     EXPECT_EQ(c->reconnectCount(), 1);
     EXPECT_EQ(afterConnectCalls, 1);
     EXPECT_NE(c->serverThreadId(), id);
-    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT name FROM conn_t WHERE id=7")).toString(), QStringLiteral("again"));
 }
 
 TEST_F(ConnectionTest, LostLinkInsideATransactionIsAnError)
@@ -169,15 +178,151 @@ TEST_F(ConnectionTest, ADeadlockVictimCannotGoOnOutsideItsTransaction)
     EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t WHERE id=20")).toInt(), 0);
 }
 
-TEST_F(ConnectionTest, AStatementSentOnceIsNotSentAgainAfterALostLink)
+TEST_F(ConnectionTest, AWriteIsNotSentAgainAfterALostLink)
 {
     auto c = test::newConnection();
     test::adminConnection()->exec(QStringLiteral("KILL %1").arg(c->serverThreadId()));
-    EXPECT_THROW(c->execOnce("INSERT INTO conn_t VALUES (5, 'once')"), DbError);
+    EXPECT_THROW(c->exec(QByteArrayLiteral("INSERT INTO conn_t VALUES (5, 'once')")), DbError);
     EXPECT_EQ(c->reconnectCount(), 0);
     // The next statement finds its way back as usual.
-    c->execOnce("INSERT INTO conn_t VALUES (6, 'later')");
+    c->exec(QByteArrayLiteral("INSERT INTO conn_t VALUES (6, 'later')"));
     EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 1);
+}
+
+// Carries a link's bytes between a client on a local TCP port and the test
+// server's socket. Once told to, it swallows the server's next answer and
+// cuts the link: the statement ran, the client never hears of it.
+class CuttingProxy {
+public:
+    CuttingProxy()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_listen, 4) != 0
+            || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw std::runtime_error("proxy: no port");
+        m_port = ntohs(a.sin_port);
+        m_serverSocket = test::dbParams().socket.toUtf8();
+        m_thread = std::thread([this] { run(); });
+    }
+    ~CuttingProxy()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (const auto& [client, server] : m_links) {
+            ::close(client);
+            ::close(server);
+        }
+        ::close(m_listen);
+    }
+    data::ConnectionParams params() const
+    {
+        data::ConnectionParams p = test::dbParams();
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = m_port;
+        p.socket.clear();
+        return p;
+    }
+    void cutAfterNextAnswer() { m_cut = true; }
+
+private:
+    void run()
+    {
+        char buf[65536];
+        while (!m_stop) {
+            std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
+            for (const auto& [client, server] : m_links) {
+                fds.push_back({client, POLLIN, 0});
+                fds.push_back({server, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept(m_listen, nullptr, nullptr);
+                const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un u{};
+                u.sun_family = AF_UNIX;
+                std::memcpy(u.sun_path, m_serverSocket.constData(), size_t(m_serverSocket.size()));
+                ::connect(server, reinterpret_cast<sockaddr*>(&u), sizeof u);
+                m_links.emplace_back(client, server);
+                continue;
+            }
+            for (size_t i = 0; i < m_links.size(); ++i) {
+                auto [client, server] = m_links[i];
+                const bool fromClient = fds[1 + 2 * i].revents & (POLLIN | POLLHUP);
+                const bool fromServer = fds[2 + 2 * i].revents & (POLLIN | POLLHUP);
+                if (!fromClient && !fromServer)
+                    continue;
+                const int from = fromServer ? server : client;
+                const ssize_t n = ::read(from, buf, sizeof buf);
+                if (n <= 0 || (fromServer && m_cut.exchange(false))) {
+                    ::close(client);
+                    ::close(server);
+                    m_links.erase(m_links.begin() + qsizetype(i));
+                    break;
+                }
+                ::send(fromServer ? client : server, buf, size_t(n), MSG_NOSIGNAL);
+            }
+        }
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    QByteArray m_serverSocket;
+    std::vector<std::pair<int, int>> m_links;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_cut{false};
+    std::thread m_thread;
+};
+
+TEST_F(ConnectionTest, AStatementWhoseAnswerIsLostIsSentAgainOnlyWhenItIsARead)
+{
+    test::db().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS conn_log (id INT AUTO_INCREMENT PRIMARY KEY,"
+                                   " note VARCHAR(20))"));
+    test::db().exec(QStringLiteral("DELETE FROM conn_log"));
+    CuttingProxy proxy;
+    Connection c(proxy.params());
+    c.open();
+    struct Case {
+        const char* sql;
+        bool resent;
+    };
+    const Case cases[] = {
+        {"INSERT INTO conn_log (note) VALUES ('insert')", false},
+        {"UPDATE conn_log SET note='update' WHERE note='insert'", false},
+        {"DELETE FROM conn_log WHERE note='update'", false},
+        {"SELECT COUNT(*) FROM conn_log", true},
+        {"SET @conn_x = 1", true},
+    };
+    int reconnects = 0;
+    for (const Case& k : cases) {
+        const QByteArray sql(k.sql);
+        c.ensureOpen();   // a new link's greeting is not the answer to cut
+        proxy.cutAfterNextAnswer();
+        if (k.resent) {
+            EXPECT_NO_THROW(c.exec(sql)) << k.sql;
+            EXPECT_EQ(c.reconnectCount(), ++reconnects) << k.sql;
+        } else {
+            try {
+                c.exec(sql);
+                ADD_FAILURE() << "no error: " << k.sql;
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.isConnectionLost()) << e.what();
+            }
+            EXPECT_EQ(c.reconnectCount(), reconnects) << k.sql;
+        }
+        // The server carried out each write exactly once.
+        const QString log = test::db().scalar(QStringLiteral("SELECT GROUP_CONCAT(note) FROM conn_log")).toString();
+        if (sql.startsWith("INSERT"))
+            EXPECT_EQ(log, QStringLiteral("insert"));
+        else if (sql.startsWith("UPDATE"))
+            EXPECT_EQ(log, QStringLiteral("update"));
+        else
+            EXPECT_EQ(log, QString());
+    }
 }
 
 TEST_F(ConnectionTest, TwoConnectionsSeeCommittedWorkOnly)

@@ -31,8 +31,20 @@ protected:
         c.exec(QStringLiteral("CREATE TABLE q_note (k1 INT, k2 VARCHAR(5), txt TEXT, PRIMARY KEY (k1, k2))"));
         c.exec(QStringLiteral("INSERT INTO q_head (kcg, nalog, iznos) VALUES ('7#1#2024','10-0001',100.5),('7#1#2024','10-0002',20),('7#2#2024','10-0001',5)"));
         c.exec(QStringLiteral("INSERT INTO q_lines (nalog, red, opis, dolguva) VALUES ('10-0001',1,'a',10),('10-0001',2,'b',20),('10-0002',1,'c',30)"));
+        // Opened before the test reads: a new link drops every kept result.
+        m_other = test::newConnection();
+        m_other->ensureOpen();
     }
     static int count(const QString& sql) { return test::newConnection()->scalar(sql).toInt(); }
+    // Another workstation's change: sent past this program's connections,
+    // so no result of this program learns of it.
+    void otherWorkstation(const char* sql)
+    {
+        ASSERT_EQ(mysql_query(m_other->handle(), sql), 0) << mysql_error(m_other->handle());
+    }
+
+private:
+    std::unique_ptr<Connection> m_other;
 };
 
 TEST_F(QueryTest, ParametersRoundTripAndRepeat)
@@ -428,15 +440,40 @@ TEST(WriteStamps, TheTableAStatementWrites)
         EXPECT_EQ(writes::targetOf(QByteArrayView(sql)), QString::fromLatin1(target)) << sql;
 }
 
+TEST(WriteStamps, ReadsAndLockingReads)
+{
+    struct Case {
+        const char* sql;
+        bool read;
+        bool locking;
+    };
+    const Case cases[] = {
+        {"select * from konta", true, false},
+        {" (select 1) union (select 2)", true, false},
+        {"SHOW TABLES", true, false},
+        {"set @a = 1", true, false},
+        {"USE kovra_other", true, false},
+        {"START TRANSACTION", true, false},
+        {"select * from konta where ckonto='1' for update", true, true},
+        {"SELECT * FROM konta LOCK\nIN SHARE /* x */ MODE", true, true},
+        {"select 'for update', `for`, \"lock in share mode\" -- for update", true, false},
+        {"select max(firma) from firmi where opis like '%for update%'", true, false},
+        {"insert into konta (konto) values ('1')", false, false},
+        {"update konta set konto='1'", false, false},
+        {"COMMIT", false, false},
+        {"CALL renumber()", false, false},
+        {"DO 1", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(writes::isRead(c.sql), c.read) << c.sql;
+        EXPECT_EQ(writes::isLockingRead(c.sql), c.locking) << c.sql;
+    }
+}
+
 TEST_F(QueryTest, RecentResultsAreReusedUntilTheyAgeOrThisProgramWritesTheirTable)
 {
     auto& c = test::db();
-    // Another workstation's change: sent past this program's connections.
     auto other = test::newConnection();
-    const auto otherWorkstation = [&](const char* sql) {
-        other->ensureOpen();
-        ASSERT_EQ(mysql_query(other->handle(), sql), 0) << mysql_error(other->handle());
-    };
     Query q;
     q.setSql(QStringLiteral("select nalog, iznos from q_head where kcg=:kcg and nalog=:nalog"));
     q.setResultReuse(1000, {QStringLiteral("q_head")});
@@ -477,6 +514,59 @@ TEST_F(QueryTest, RecentResultsAreReusedUntilTheyAgeOrThisProgramWritesTheirTabl
     otherWorkstation("UPDATE q_head SET iznos=5 WHERE nalog='10-0001'");
     test::newConnection()->ensureOpen();
     EXPECT_EQ(iznos("10-0001"), 5);
+}
+
+TEST_F(QueryTest, KeptResultsAreNotServedInATransactionForALockingReadOrOnRefresh)
+{
+    auto& c = test::db();
+    Query q;
+    q.setSql(QStringLiteral("select iznos from q_head where nalog=:nalog and kcg='7#1#2024'"));
+    q.setParam(QStringLiteral("nalog"), QStringLiteral("10-0001"));
+    q.setResultReuse(60000, {QStringLiteral("q_head")});
+    const auto iznos = [&] {
+        q.close();
+        q.open();
+        return q.fieldByName("iznos")->asFloat();
+    };
+    EXPECT_EQ(iznos(), 100.5);
+
+    // The transaction's own write is marked at its commit: until then only
+    // the server knows the transaction's state.
+    {
+        Transaction tx(c);
+        c.exec(QStringLiteral("UPDATE q_head SET iznos=9 WHERE nalog='10-0001'"));
+        EXPECT_EQ(iznos(), 9);
+    }
+    EXPECT_EQ(iznos(), 100.5);
+
+    otherWorkstation("UPDATE q_head SET iznos=2 WHERE nalog='10-0001'");
+    EXPECT_EQ(iznos(), 100.5);   // kept
+    q.refresh();
+    EXPECT_EQ(q.fieldByName("iznos")->asFloat(), 2);
+
+    q.setSql(QStringLiteral("select iznos from q_head where nalog=:nalog and kcg='7#1#2024' for update"));
+    q.setParam(QStringLiteral("nalog"), QStringLiteral("10-0001"));
+    EXPECT_EQ(iznos(), 2);
+    otherWorkstation("UPDATE q_head SET iznos=3 WHERE nalog='10-0001'");
+    EXPECT_EQ(iznos(), 3);
+}
+
+TEST_F(QueryTest, ATransactionsWritesCountFromItsCommit)
+{
+    // A read on one link while a transaction on another has written but not
+    // committed sees the old rows; the commit must make it go.
+    auto w = test::newConnection();
+    Query q;
+    q.setSql(QStringLiteral("select iznos from q_head where nalog='10-0002'"));
+    q.setResultReuse(60000, {QStringLiteral("q_head")});
+    w->begin();
+    w->exec(QStringLiteral("UPDATE q_head SET iznos=11 WHERE nalog='10-0002'"));
+    q.open();
+    EXPECT_EQ(q.fieldByName("iznos")->asFloat(), 20);
+    w->commit();
+    q.close();
+    q.open();
+    EXPECT_EQ(q.fieldByName("iznos")->asFloat(), 11);
 }
 
 TEST(MemQuery, GroupByOverAMemoryTable)

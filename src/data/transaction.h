@@ -1,0 +1,70 @@
+#pragma once
+// The transaction runner: a unit of work (a callable that gets the
+// connection) run in one transaction, and run again from its start when it
+// lost a race to another workstation: a deadlock (1213), a lock wait that
+// timed out (1205), or a number it took as max + 1 that another workstation
+// took first (a duplicate entry on one of the keys the caller names, or the
+// unit throwing LostRace). Between attempts it waits a short random while;
+// after the last one it gives up with ConflictError, nothing of the work saved.
+//
+//     const int n = runTransaction(conn, [&](Connection& c) {
+//         const int next = c.scalar("select coalesce(max(firma),0)+1 from firmi where kn_fgr=?", {group}).toInt();
+//         c.exec("insert into firmi (kn_fgr, firma) values (?,?)", {group, next});
+//         return next;
+//     }, {.raceKeys = {"firmi_number"}});
+//
+// Run inside a transaction that is already open, the unit joins it and runs
+// once: the earlier work of that transaction cannot be re-run from here, so
+// a lost race ends the whole transaction (as LostRace or the deadlock's
+// DbError), and an outer runner runs it again.
+
+#include "data/connection.h"
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+namespace kovra::data {
+
+// Another workstation took the number (or the row) this work counted on.
+class LostRace : public DbError {
+public:
+    explicit LostRace(const QString& what);
+};
+
+// Every attempt lost a race; code() is the last attempt's error (0 when the
+// unit threw LostRace).
+class ConflictError : public DbError {
+public:
+    ConflictError(unsigned lastCode, int attempts, const QString& last);
+    int attempts() const { return m_attempts; }
+
+private:
+    int m_attempts;
+};
+
+struct RetryRule {
+    int attempts = 5;
+    // Unique keys, as the schema names them, whose duplicate entry means the
+    // number was taken meanwhile. Any other duplicate is an error at once.
+    QStringList raceKeys;
+};
+
+namespace detail {
+void runAttempts(Connection& c, const RetryRule& rule, const std::function<void()>& attempt);
+}
+
+template <class Unit>
+auto runTransaction(Connection& c, Unit&& unit, const RetryRule& rule = {})
+{
+    using Result = std::invoke_result_t<Unit&, Connection&>;
+    if constexpr (std::is_void_v<Result>) {
+        detail::runAttempts(c, rule, [&] { unit(c); });
+    } else {
+        std::optional<Result> result;
+        detail::runAttempts(c, rule, [&] { result.emplace(unit(c)); });
+        return std::move(*result);
+    }
+}
+
+} // namespace kovra::data
