@@ -306,6 +306,7 @@ TEST_F(ActivationTest, MainWindowShowsTheSessionAndTheTiles)
     EXPECT_EQ(glaven0->DBText6->text(), QStringLiteral("Сметководствено биро Ковра"));
     EXPECT_EQ(glaven0->DBCtrlGrid1->cellLines(2), (QStringList{QStringLiteral("3"), names[0]}));
     EXPECT_FALSE(glaven0->moduleButton(QStringLiteral("B_finansii"))->isHidden());
-    if (const QString shot = qEnvironmentVariable("KOVRA_SHOT"); !shot.isEmpty())
+    if (const QString shot = qEnvironmentVariable("KOVRA_SHOT"); !shot.isEmpty()) {
         EXPECT_TRUE(glaven0->grab().save(shot));
+    }
 }
