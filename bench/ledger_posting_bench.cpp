@@ -141,20 +141,19 @@ void BM_PlainMultiRowInsert(benchmark::State& state)
         state.ResumeTiming();
         lines = 0;
         for (int v = 0; v < Vouchers; ++v) {
-            QByteArray sql;
+            static const char* const head = "INSERT INTO gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red,"
+                                            " konto, firma, data, opis, dolguva, pobaruva, dokbroj1) VALUES ";
+            data::Sql sql(head);
             int n = 0;
             for (const auto& l : previews[v]) {
-                sql += n == 0 ? QByteArray("INSERT INTO gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red,"
-                                           " konto, firma, data, opis, dolguva, pobaruva, dokbroj1) VALUES ")
-                              : QByteArray(",");
-                sql += '(' + QByteArray::number(Knig) + ",7,2024,'10'," + c.literal(voucher(v)) + ',' + c.literal(Kcg)
-                       + ',' + c.literal(kcgpn + voucher(v)) + ',' + QByteArray::number(++lines * 10) + ','
-                       + c.literal(l.konto) + ',' + QByteArray::number(l.firma) + ',' + c.literal(l.data) + ','
-                       + c.literal(l.opis.left(60)) + ',' + c.literal(l.dolguva) + ',' + c.literal(l.pobaruva) + ','
-                       + c.literal(l.dokbroj1) + ')';
+                if (n > 0)
+                    sql += data::Sql(",");
+                sql += data::Sql("(?,7,2024,'10',?,?,?,?,?,?,?,?,?,?,?)",
+                                 {Knig, voucher(v), Kcg, kcgpn + voucher(v), ++lines * 10, l.konto, l.firma, l.data,
+                                  l.opis.left(60), l.dolguva, l.pobaruva, l.dokbroj1});
                 if (++n == 500) {
                     c.exec(sql);
-                    sql.clear();
+                    sql = data::Sql(head);
                     n = 0;
                 }
             }

@@ -110,7 +110,7 @@ double tenantCheckThenCheapHash(data::Connection& c, const QString& workDir)
     if (!accepted || crypto_pwhash_str(cheap, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_MIN,
                                        crypto_pwhash_MEMLIMIT_MIN) != 0)
         fail("the tenant's password does not check");
-    c.exec("update knig set pwd=" + c.literal(QString::fromLatin1(cheap)) + " where knig=1");
+    c.exec("update knig set pwd=? where knig=1", {QString::fromLatin1(cheap)});
     return ms;
 }
 

@@ -37,19 +37,23 @@ void createDatabase(data::Connection& admin, const QString& db)
     auto& s = core::Settings::instance();
     const QByteArray dbId = data::Connection::identifier(db);
     admin.exec("CREATE DATABASE IF NOT EXISTS " + dbId + " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
-    const QByteArray user = admin.literal(s.dbUser());
-    const QByteArray pass = admin.literal(s.dbPassword());
     for (const char* host : {"localhost", "127.0.0.1"}) {
-        const QByteArray account = user + "@'" + host + "'";
+        // The account as `:user@:host`.
+        auto forAccount = [&](const QByteArray& text) {
+            data::Sql sql(text);
+            sql.bind("user", s.dbUser()).bind("host", QString::fromLatin1(host));
+            return sql;
+        };
         // These statements carry the password: an error must not repeat them.
         try {
-            admin.exec("CREATE USER IF NOT EXISTS " + account + " IDENTIFIED BY " + pass);
+            admin.exec(
+                forAccount("CREATE USER IF NOT EXISTS :user@:host IDENTIFIED BY :pass").bind("pass", s.dbPassword()));
             // The settings are the truth: keep the server's password in step.
-            admin.exec("ALTER USER " + account + " IDENTIFIED BY " + pass);
+            admin.exec(forAccount("ALTER USER :user@:host IDENTIFIED BY :pass").bind("pass", s.dbPassword()));
         } catch (const data::DbError& e) {
             throw data::DbError(e.code(), e.sqlState(), e.text());
         }
-        admin.exec("GRANT ALL PRIVILEGES ON " + dbId + ".* TO " + account);
+        admin.exec(forAccount("GRANT ALL PRIVILEGES ON " + dbId + ".* TO :user@:host"));
     }
 }
 

@@ -46,8 +46,7 @@ BootstrapResult bootstrapInstallation(data::Connection& conn, const QString& wor
     s.godina = godina;
     {
         // Read to the end before the next statement on the connection.
-        auto rs = conn.query("select cl_ime, cl_mesto, grupaf from clients where knig=" + conn.literal(kKnig)
-                             + " and client=" + conn.literal(r.client));
+        auto rs = conn.query("select cl_ime, cl_mesto, grupaf from clients where knig=? and client=?", {kKnig, r.client});
         if (!rs.next())
             return r;
         s.clientName = rs.text(0);

@@ -140,12 +140,6 @@ public:
     quint64 lastInsertId() const { return m_lastInsertId; }
     quint64 affectedRows() const { return m_affectedRows; }
 
-    // SQL literal for a value: NULL, a number, an amount (core::Currency) to
-    // the last decimal, a date, or a quoted and escaped string. Doubles go
-    // as the shortest decimal text that reads back as the same double.
-    // Statements take values through Sql; this stays public only until the
-    // callers outside the data layer have moved to it.
-    QByteArray literal(const QVariant& value);
     // An identifier from a fixed list in the caller, quoted with backticks.
     static QByteArray identifier(const QString& name);
 
@@ -188,7 +182,14 @@ public:
     static void setMain(Connection* c);
 
 private:
-    friend class Query;   // escapes the cells of its writes as stored
+    friend class Query;       // escapes the cells of its writes as stored
+    friend class Sql;         // turns the values of a statement into literals
+    friend class ParamList;   // and the parameters of a dataset's statement
+    // SQL literal for a value: NULL, a number, an amount (core::Currency) to
+    // the last decimal, a date, or a quoted and escaped string. Doubles go
+    // as the shortest decimal text that reads back as the same double.
+    // Statements outside the data layer take values through Sql.
+    QByteArray literal(const QVariant& value);
     QByteArray escape(QByteArrayView utf8);
     template <class F> auto send(const QByteArray& sql, F&& f) -> decltype(f());
     void noteWrite(const QString& table);

@@ -128,8 +128,7 @@ QStringList SchemaRunner::apply()
                               QStringLiteral("%1: %2").arg(it.rel, e.text()), s);
             }
         }
-        m_conn.exec(QStringLiteral("INSERT INTO schema_version (file, upgrade_no) VALUES (%1, %2)")
-                        .arg(QString::fromUtf8(m_conn.literal(it.rel))).arg(it.upgradeNo));
+        m_conn.exec("INSERT INTO schema_version (file, upgrade_no) VALUES (?, ?)", {it.rel, it.upgradeNo});
         applied << it.rel;
     }
     return applied;

@@ -589,10 +589,7 @@ bool Dm1Journal::locateVoucher(const QString& nalog)
 int Dm1Journal::nextVoucherNumber(bool* lastEmpty)
 {
     *lastEmpty = false;
-    const QString text = m_conn
-                             .scalar(QStringLiteral("select max(nnalog) from gkniga2 where (kcgp=")
-                                     + QString::fromUtf8(m_conn.literal(comp("kcgp"))) + u')')
-                             .toString();
+    const QString text = m_conn.scalar("select max(nnalog) from gkniga2 where (kcgp=?)", {comp("kcgp")}).toString();
     if (text.isEmpty())
         return 1;
     const int m = text.toInt();
@@ -609,11 +606,7 @@ int Dm1Journal::nextVoucherNumber(bool* lastEmpty)
 
 int Dm1Journal::maxVoucherNumber()
 {
-    return m_conn
-        .scalar(QStringLiteral("select max(nnalog) from gkniga2 where (kcgp=")
-                + QString::fromUtf8(m_conn.literal(comp("kcgp"))) + u')')
-        .toString()
-        .toInt();
+    return m_conn.scalar("select max(nnalog) from gkniga2 where (kcgp=?)", {comp("kcgp")}).toString().toInt();
 }
 
 QString Dm1Journal::openOrCreateVoucher(const QString& typed, bool proposed)
@@ -812,24 +805,21 @@ void Dm1Journal::postavi_vo_arhiva()
     if (kind.isEmpty())
         return;
     const int knig = compInt("knig"), client = compInt("client"), god = godina();
-    auto lit = [this](const QVariant& v) { return QString::fromUtf8(m_conn.literal(v)); };
     int n = 0;
     {
         // The register's maximum is read under a lock, so two workstations
         // never number two documents alike.
         data::Transaction tx(m_conn);
         n = m_conn
-                .scalar(QStringLiteral("select coalesce(max(arhivskibroj),0) from arhiva where (knig=%1) and "
-                                       "(client=%2) and (godina=%3) and (kod_doks=%4) for update")
-                            .arg(lit(knig), lit(client), lit(god), lit(kind)))
+                .scalar("select coalesce(max(arhivskibroj),0) from arhiva where (knig=?) and "
+                        "(client=?) and (godina=?) and (kod_doks=?) for update",
+                        {knig, client, god, kind})
                 .toInt()
             + 1;
-        m_conn.exec(QStringLiteral("insert into arhiva (knig,client,godina,kod_doks,arhivskibroj,datapriem,data,opis,"
-                                   "firma) values (%1,%2,%3,%4,%5,%6,%7,%8,%9)")
-                        .arg(lit(knig), lit(client), lit(god), lit(kind), lit(n), lit(clock()),
-                             lit(F(ds, "data")->value()),
-                             lit(F(ds, "opis")->asString() + u' ' + F(ds, "zabeleska")->asString()),
-                             lit(F(ds, "firma")->asInteger())));
+        m_conn.exec("insert into arhiva (knig,client,godina,kod_doks,arhivskibroj,datapriem,data,opis,"
+                    "firma) values (?,?,?,?,?,?,?,?,?)",
+                    {knig, client, god, kind, n, clock(), F(ds, "data")->value(),
+                     F(ds, "opis")->asString() + u' ' + F(ds, "zabeleska")->asString(), F(ds, "firma")->asInteger()});
         tx.commit();
     }
     F(ds, "kod_doks")->setAsString(kind);

@@ -1,7 +1,7 @@
 #include "ledger/dm1_schemes.h"
 
 #include "core/text.h"
-#include "ledger/sqlutil.h"
+#include "data/sql.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::ledger {
@@ -169,7 +169,7 @@ void Dm1Schemes::showPreview(const Preview& preview)
 {
     auto names = [this](const char* sql, const QString& group) {
         QHash<QString, QString> out;
-        auto rs = m_conn->query(sql::bind(*m_conn, sql, {group}));
+        auto rs = m_conn->query(data::Sql(sql, {group}));
         while (rs.next())
             out.insert(rs.text(0), rs.text(1));
         return out;
@@ -221,8 +221,8 @@ void Dm1Schemes::KindQuery::writeDelete(int storeIndex)
     // The kind's rows go with it, so no scheme row outlives its kind.
     const QVariant knig = fieldByName(QStringLiteral("knig"))->value();
     const QVariant vidkn = fieldByName(QStringLiteral("vidkn"))->value();
-    c.exec(sql::bind(c, "delete from ak2 where (knig=?) and (vidkn=?)", {knig, vidkn}));
-    c.exec(sql::bind(c, "delete from ak3 where (knig=?) and (vidkn=?)", {knig, vidkn}));
+    c.exec(data::Sql("delete from ak2 where (knig=?) and (vidkn=?)", {knig, vidkn}));
+    c.exec(data::Sql("delete from ak3 where (knig=?) and (vidkn=?)", {knig, vidkn}));
     data::Query::writeDelete(storeIndex);
     tx.commit();
 }

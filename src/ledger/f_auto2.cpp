@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/formats.h"
 #include "ledger/session.h"
-#include "ledger/sqlutil.h"
 #include "ui/layout.h"
 
 #include <QGridLayout>

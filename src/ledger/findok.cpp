@@ -2,7 +2,7 @@
 
 #include "core/rounding.h"
 #include "core/text.h"
-#include "ledger/sqlutil.h"
+#include "data/sql.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::ledger {
@@ -104,7 +104,7 @@ void Dm1Findok::openFindir(int firma, const QString& dokument)
 
 bool Dm1Findok::hasDeliveryPoints(const QString& cfirma)
 {
-    return m_conn->scalar(QString::fromUtf8(sql::bind(*m_conn, "SELECT COUNT(*) FROM fir_del WHERE cfirma=?", {cfirma})))
+    return m_conn->scalar(data::Sql("SELECT COUNT(*) FROM fir_del WHERE cfirma=?", {cfirma}))
                .toInt() > 0;
 }
 
@@ -180,14 +180,13 @@ void Dm1Findok::cfirmaChange(Field& f)
     Field* name = f.dataset()->findField(QStringLiteral("fir_ime"));
     if (!name)
         return;
-    name->setAsString(m_conn->scalar(QString::fromUtf8(
-        sql::bind(*m_conn, "SELECT fir_ime FROM firmi WHERE cfirma=? LIMIT 1", {f.asString()}))).toString());
+    name->setAsString(
+        m_conn->scalar(data::Sql("SELECT fir_ime FROM firmi WHERE cfirma=? LIMIT 1", {f.asString()})).toString());
 }
 
 void Dm1Findok::splitTotal(Field& f, int tariff, const char* osn, const char* ddv)
 {
-    const QVariant rate = m_conn->scalar(QString::fromUtf8(
-        sql::bind(*m_conn, "SELECT ddvp FROM ddvtarifi WHERE ddvt=?", {tariff})));
+    const QVariant rate = m_conn->scalar(data::Sql("SELECT ddvp FROM ddvtarifi WHERE ddvt=?", {tariff}));
     // Without the tariff there is no rate to split by: base and VAT stay.
     if (!rate.isValid())
         return;

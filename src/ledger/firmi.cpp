@@ -2,7 +2,7 @@
 
 #include "core/settings.h"
 #include "core/text.h"
-#include "ledger/sqlutil.h"
+#include "data/sql.h"
 #include "office/desktop.h"
 
 #include <QUrlQuery>
@@ -59,7 +59,7 @@ Partner readRow(const data::ResultSet& rs)
     return p;
 }
 
-QList<Partner> readRows(Connection& c, const QByteArray& sql)
+QList<Partner> readRows(Connection& c, const data::Sql& sql)
 {
     QList<Partner> out;
     auto rs = c.query(sql);
@@ -81,7 +81,7 @@ constexpr int kNumberAttempts = 10;
 
 void nameClientPartner(data::Connection& conn, const QString& kn_fgr, const QString& cl_ime)
 {
-    conn.exec(sql::bind(conn, "update firmi set fir_ime=? where (kn_fgr=?) and (firma=1) and (coalesce(fir_ime,'')='')",
+    conn.exec(data::Sql("update firmi set fir_ime=? where (kn_fgr=?) and (firma=1) and (coalesce(fir_ime,'')='')",
                         {cl_ime.left(120), kn_fgr}));
 }
 
@@ -105,7 +105,7 @@ bool PartnerRegister::mayDelete() const
 
 QList<Partner> PartnerRegister::partners(bool activeOnly) const
 {
-    return readRows(m_conn, sql::bind(m_conn,
+    return readRows(m_conn, data::Sql(
         activeOnly ? "select * from firmi where (kn_fgr=?) and (rab=?) and (activ=1) order by firma"
                    : "select * from firmi where (kn_fgr=?) and (rab=?) order by firma",
         {groupKey(), m_employees ? 1 : 0}));
@@ -113,7 +113,7 @@ QList<Partner> PartnerRegister::partners(bool activeOnly) const
 
 std::optional<Partner> PartnerRegister::partner(int firma) const
 {
-    auto rows = readRows(m_conn, sql::bind(m_conn, "select * from firmi where (kn_fgr=?) and (firma=?)",
+    auto rows = readRows(m_conn, data::Sql("select * from firmi where (kn_fgr=?) and (firma=?)",
                                            {groupKey(), firma}));
     if (rows.isEmpty())
         return std::nullopt;
@@ -124,13 +124,13 @@ NumberMaxima PartnerRegister::maxima() const
 {
     NumberMaxima m;
     // Inside a transaction this read locks the group's numbers until commit.
-    m.all = optInt(m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
-        "select max(firma) from firmi where (kn_fgr=?) for update", {groupKey()}))));
-    m.ordinary = optInt(m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+    m.all = optInt(m_conn.scalar(data::Sql(
+        "select max(firma) from firmi where (kn_fgr=?) for update", {groupKey()})));
+    m.ordinary = optInt(m_conn.scalar(data::Sql(
         "select max(firma) from firmi where (kn_fgr=?) and ((rab=0) or ((rab=1) and (firma<50000)))",
-        {groupKey()}))));
-    m.employee = optInt(m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
-        "select max(firma) from firmi where (kn_fgr=?) and (rab=1)", {groupKey()}))));
+        {groupKey()})));
+    m.employee = optInt(m_conn.scalar(data::Sql(
+        "select max(firma) from firmi where (kn_fgr=?) and (rab=1)", {groupKey()})));
     return m;
 }
 
@@ -150,9 +150,9 @@ void PartnerRegister::deriveColumns(Partner& p, const Partner* stored) const
         p.insert(QStringLiteral("rcsifra"), m_session.kn_cli() + u'#' + p.value(QStringLiteral("rsifra")).toString());
     if (changed("drz_sif")) {
         // A code the country list does not hold leaves the typed country name.
-        const QVariant name = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+        const QVariant name = m_conn.scalar(data::Sql(
             "select ime_eng from drzavi where drz_sif=? order by iddrzavi limit 1",
-            {p.value(QStringLiteral("drz_sif")).toString()})));
+            {p.value(QStringLiteral("drz_sif")).toString()}));
         if (name.isValid())
             p.insert(QStringLiteral("fir_zemja"), name.toString().left(25));
     }
@@ -178,14 +178,15 @@ void PartnerRegister::insertRow(Partner& p)
     if (!p.contains(QStringLiteral("firma")))
         p.insert(QStringLiteral("firma"), -1);
     deriveColumns(p, nullptr);
-    QByteArray cols, vals;
+    QByteArray cols;
+    QVariantList vals;
     for (const QString& c : partnerColumns()) {
         if (!p.contains(c))
             continue;
         cols += (cols.isEmpty() ? "" : ",") + Connection::identifier(c);
-        vals += (vals.isEmpty() ? "" : ",") + m_conn.literal(p.value(c));
+        vals << p.value(c);
     }
-    m_conn.exec("insert into firmi (" + cols + ") values (" + vals + ")");
+    m_conn.exec(data::Sql("insert into firmi (" + cols + ") values (:vals)").bindList("vals", vals));
     p.insert(QStringLiteral("idfirmi"), qlonglong(m_conn.lastInsertId()));
 }
 
@@ -227,8 +228,8 @@ PartnerResult PartnerRegister::initialPartners()
     Transaction tx(m_conn);
     // Presence is checked over the whole group, whatever the register shows.
     auto has = [&](int firma) {
-        return m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
-                   "select idfirmi from firmi where (kn_fgr=?) and (firma=?) for update", {groupKey(), firma})))
+        return m_conn.scalar(data::Sql(
+                   "select idfirmi from firmi where (kn_fgr=?) and (firma=?) for update", {groupKey(), firma}))
             .isValid();
     };
     if (!has(0)) {
@@ -258,7 +259,7 @@ bool PartnerRegister::save(Partner& p)
         insertRow(p);
         return true;
     }
-    auto stored = readRows(m_conn, sql::bind(m_conn, "select * from firmi where (idfirmi=?) and (kn_fgr=?)",
+    auto stored = readRows(m_conn, data::Sql("select * from firmi where (idfirmi=?) and (kn_fgr=?)",
                                              {id, groupKey()}));
     if (stored.isEmpty())
         return false;
@@ -267,22 +268,23 @@ bool PartnerRegister::save(Partner& p)
     p.remove(QStringLiteral("kn_fgr"));
     deriveColumns(p, &stored.first());
     QByteArray set;
+    QVariantList values;
     for (const QString& c : partnerColumns()) {
         if (!p.contains(c))
             continue;
-        set += (set.isEmpty() ? "" : ",") + Connection::identifier(c) + "=" + m_conn.literal(p.value(c));
+        set += (set.isEmpty() ? "" : ",") + Connection::identifier(c) + "=?";
+        values << p.value(c);
     }
-    m_conn.exec("update firmi set " + set + " where idfirmi=" + m_conn.literal(id));
+    values << id;
+    m_conn.exec(data::Sql("update firmi set " + set + " where idfirmi=?", values));
     return true;
 }
 
 std::optional<DuplicateHit> PartnerRegister::duplicate(const char* column, int firma, const QString& value) const
 {
-    const QByteArray sql = "select firma, fir_ime from firmi where (kn_fgr=" + m_conn.literal(groupKey())
-        + ") and (firma<>" + m_conn.literal(firma) + ") and (firma>0) and ("
-        + Connection::identifier(QString::fromLatin1(column)) + "=" + m_conn.literal(value)
-        + ") order by firma limit 1";
-    auto rs = m_conn.query(sql);
+    auto rs = m_conn.query(data::Sql("select firma, fir_ime from firmi where (kn_fgr=?) and (firma<>?) and (firma>0) and ("
+                                         + Connection::identifier(QString::fromLatin1(column)) + "=?) order by firma limit 1",
+                                     {groupKey(), firma, value}));
     if (!rs.next())
         return std::nullopt;
     return DuplicateHit{rs.value(0).toInt(), rs.text(1)};
@@ -333,7 +335,7 @@ QString PartnerRegister::checkRegistrationNumber(int firma)
 QList<PartnerReference> PartnerRegister::referencesOf(const QString& cfirma, int firma) const
 {
     QList<PartnerReference> out;
-    QStringList tables = sql::tablesWithColumn(m_conn, QStringLiteral("cfirma"));
+    QStringList tables = m_conn.tablesWithColumn(QStringLiteral("cfirma"));
     tables.removeAll(QStringLiteral("firmi"));
     // Goods documents and journal lines first: their messages say which
     // turnover holds the partner.
@@ -342,14 +344,14 @@ QList<PartnerReference> PartnerRegister::referencesOf(const QString& cfirma, int
             tables.prepend(QString::fromLatin1(first));
     }
     for (const QString& t : tables) {
-        const qint64 n = m_conn.scalar("select count(*) from " + QString::fromUtf8(Connection::identifier(t))
-                                       + QString::fromUtf8(sql::bind(m_conn, " where cfirma=?", {cfirma})))
+        const qint64 n = m_conn.scalar(data::Sql("select count(*) from " + Connection::identifier(t) + " where cfirma=?",
+                                                 {cfirma}))
                              .toLongLong();
         if (n > 0)
             out << PartnerReference{t, n};
     }
-    const qint64 children = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
-        "select count(*) from firmi where (kn_fgr=?) and (maticna=?) and (firma<>?)", {groupKey(), firma, firma})))
+    const qint64 children = m_conn.scalar(data::Sql(
+        "select count(*) from firmi where (kn_fgr=?) and (maticna=?) and (firma<>?)", {groupKey(), firma, firma}))
                                 .toLongLong();
     if (firma > 0 && children > 0)
         out << PartnerReference{QStringLiteral("firmi"), children};
@@ -367,8 +369,8 @@ PartnerResult PartnerRegister::remove(int firma)
     if (!mayDelete() || firma == 0)
         return r;
     Transaction tx(m_conn);
-    const QVariant id = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
-        "select idfirmi from firmi where (kn_fgr=?) and (firma=?) for update", {groupKey(), firma})));
+    const QVariant id = m_conn.scalar(data::Sql(
+        "select idfirmi from firmi where (kn_fgr=?) and (firma=?) for update", {groupKey(), firma}));
     if (!id.isValid())
         return r;
     for (const PartnerReference& ref : referencesOf(partnerKey(firma), firma)) {
@@ -385,8 +387,8 @@ PartnerResult PartnerRegister::remove(int firma)
             r.message = QStringLiteral("Фирмата се користи во ") + ref.table + QStringLiteral(" !");
         return r;
     }
-    m_conn.exec(sql::bind(m_conn, "delete from fir_del where cfirma=?", {partnerKey(firma)}));
-    m_conn.exec(sql::bind(m_conn, "delete from firmi where idfirmi=?", {id}));
+    m_conn.exec(data::Sql("delete from fir_del where cfirma=?", {partnerKey(firma)}));
+    m_conn.exec(data::Sql("delete from firmi where idfirmi=?", {id}));
     tx.commit();
     r.ok = true;
     r.firma = firma;
@@ -414,7 +416,7 @@ PartnerResult PartnerRegister::merge(int source, const QString& targetText)
     Transaction tx(m_conn);
     int found = 0;
     {
-        auto rs = m_conn.query(sql::bind(m_conn,
+        auto rs = m_conn.query(data::Sql(
             "select firma from firmi where (kn_fgr=?) and (firma in (?,?)) for update", {groupKey(), source, target}));
         while (rs.next())
             ++found;
@@ -423,19 +425,19 @@ PartnerResult PartnerRegister::merge(int source, const QString& targetText)
         r.message = invalid;
         return r;
     }
-    QStringList tables = sql::tablesWithColumn(m_conn, QStringLiteral("cfirma"));
+    QStringList tables = m_conn.tablesWithColumn(QStringLiteral("cfirma"));
     tables.removeAll(QStringLiteral("firmi"));
     for (const QString& t : tables) {
         const QByteArray table = Connection::identifier(t);
-        if (sql::columnExists(m_conn, t, QStringLiteral("firma")))
-            r.count += qint64(m_conn.exec("update " + table
-                                          + sql::bind(m_conn, " set cfirma=?, firma=? where cfirma=?", {to, target, from})));
+        if (m_conn.columnExists(t, QStringLiteral("firma")))
+            r.count += qint64(m_conn.exec(data::Sql("update " + table + " set cfirma=?, firma=? where cfirma=?",
+                                                    {to, target, from})));
         else
-            r.count += qint64(m_conn.exec("update " + table + sql::bind(m_conn, " set cfirma=? where cfirma=?", {to, from})));
+            r.count += qint64(m_conn.exec(data::Sql("update " + table + " set cfirma=? where cfirma=?", {to, from})));
     }
-    r.count += qint64(m_conn.exec(sql::bind(m_conn,
+    r.count += qint64(m_conn.exec(data::Sql(
         "update firmi set maticna=? where (kn_fgr=?) and (maticna=?) and (firma<>?)", {target, groupKey(), source, source})));
-    m_conn.exec(sql::bind(m_conn, "delete from firmi where (kn_fgr=?) and (firma=?)", {groupKey(), source}));
+    m_conn.exec(data::Sql("delete from firmi where (kn_fgr=?) and (firma=?)", {groupKey(), source}));
     logActivity(m_conn, m_session, QStringLiteral("Спојување на фирми ") + QString::number(source) + QStringLiteral(" во ")
                                 + QString::number(target),
                             QString::number(r.count) + QStringLiteral(" записи преместени"));
@@ -451,10 +453,10 @@ int PartnerRegister::rebuildSearchTexts()
         return 0;
     int n = 0;
     Transaction tx(m_conn);
-    const auto rows = readRows(m_conn, sql::bind(m_conn, "select * from firmi where kn_fgr=? for update", {groupKey()}));
+    const auto rows = readRows(m_conn, data::Sql("select * from firmi where kn_fgr=? for update", {groupKey()}));
     for (Partner p : rows) {
         partnerBeforePost(p);
-        m_conn.exec(sql::bind(m_conn, "update firmi set zbirno=?, fir_ime=? where idfirmi=?",
+        m_conn.exec(data::Sql("update firmi set zbirno=?, fir_ime=? where idfirmi=?",
                               {p.value(QStringLiteral("zbirno")), p.value(QStringLiteral("fir_ime")),
                                p.value(QStringLiteral("idfirmi"))}));
         ++n;
@@ -483,7 +485,7 @@ bool PartnerRegister::openTaxOfficePage(int firma) const
 
 QList<QVariantMap> PartnerRegister::units(int firma) const
 {
-    return readRows(m_conn, sql::bind(m_conn, "select * from fir_del where cfirma=? order by firdel", {partnerKey(firma)}));
+    return readRows(m_conn, data::Sql("select * from fir_del where cfirma=? order by firdel", {partnerKey(firma)}));
 }
 
 bool PartnerRegister::saveUnit(int firma, QVariantMap& unit)
@@ -494,10 +496,10 @@ bool PartnerRegister::saveUnit(int firma, QVariantMap& unit)
     const QString opis = unit.value(QStringLiteral("firdel_opis")).toString().left(45);
     const int id = unit.value(QStringLiteral("idfir_del")).toInt();
     if (id > 0) {
-        m_conn.exec(sql::bind(m_conn, "update fir_del set firdel=?, firdel_opis=? where (idfir_del=?) and (cfirma=?)",
+        m_conn.exec(data::Sql("update fir_del set firdel=?, firdel_opis=? where (idfir_del=?) and (cfirma=?)",
                               {firdel, opis, id, partnerKey(firma)}));
     } else {
-        m_conn.exec(sql::bind(m_conn,
+        m_conn.exec(data::Sql(
             "insert into fir_del (knig,grupaf,firma,cfirma,firdel,firdel_opis) values (?,?,?,?,?,?)",
             {m_session.knig, m_session.grupaf, firma, partnerKey(firma), firdel, opis}));
         unit.insert(QStringLiteral("idfir_del"), qlonglong(m_conn.lastInsertId()));
@@ -510,7 +512,7 @@ bool PartnerRegister::removeUnit(int idfir_del)
 {
     if (!mayDelete())
         return false;
-    return m_conn.exec(sql::bind(m_conn, "delete from fir_del where (idfir_del=?) and (knig=?) and (grupaf=?)",
+    return m_conn.exec(data::Sql("delete from fir_del where (idfir_del=?) and (knig=?) and (grupaf=?)",
                                  {idfir_del, m_session.knig, m_session.grupaf})) > 0;
 }
 

@@ -1,7 +1,7 @@
 #include "ledger/konta.h"
 
 #include "core/text.h"
-#include "ledger/sqlutil.h"
+#include "data/sql.h"
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
 
@@ -77,7 +77,7 @@ Account readAccount(const data::ResultSet& rs)
     return a;
 }
 
-QList<Account> readAccounts(Connection& c, const QByteArray& sql)
+QList<Account> readAccounts(Connection& c, const data::Sql& sql)
 {
     QList<Account> out;
     auto rs = c.query(sql);
@@ -86,9 +86,9 @@ QList<Account> readAccounts(Connection& c, const QByteArray& sql)
     return out;
 }
 
-QByteArray selectAccounts(Connection& c, const char* where, const QVariantList& values)
+data::Sql selectAccounts(const char* where, const QVariantList& values)
 {
-    return "select " + QByteArray(kAccountColumns) + " from konta " + sql::bind(c, where, values);
+    return data::Sql("select " + QByteArray(kAccountColumns) + " from konta ") + data::Sql(where, values);
 }
 
 } // namespace
@@ -102,12 +102,12 @@ QList<Account> ChartOfAccounts::accounts(bool analyticOnly) const
 {
     const char* where = analyticOnly ? "where (kn_kgr=?) and (konto_vid='A') order by konto"
                                      : "where (kn_kgr=?) order by konto";
-    return readAccounts(m_conn, selectAccounts(m_conn, where, {chartKey()}));
+    return readAccounts(m_conn, selectAccounts(where, {chartKey()}));
 }
 
 std::optional<Account> ChartOfAccounts::account(const QString& konto) const
 {
-    auto list = readAccounts(m_conn, selectAccounts(m_conn, "where (kn_kgr=?) and (konto=?) order by idkonta limit 1",
+    auto list = readAccounts(m_conn, selectAccounts("where (kn_kgr=?) and (konto=?) order by idkonta limit 1",
                                                     {chartKey(), konto}));
     if (list.isEmpty())
         return std::nullopt;
@@ -116,7 +116,7 @@ std::optional<Account> ChartOfAccounts::account(const QString& konto) const
 
 std::optional<Account> ChartOfAccounts::firstStartingWith(const QString& prefix) const
 {
-    auto list = readAccounts(m_conn, selectAccounts(m_conn,
+    auto list = readAccounts(m_conn, selectAccounts(
         "where (kn_kgr=?) and (left(konto, char_length(?))=?) order by konto limit 1",
         {chartKey(), prefix, prefix}));
     if (list.isEmpty())
@@ -131,7 +131,7 @@ void ChartOfAccounts::storeNew(Account& a)
     a.kn_kgr = chartKey();
     accountKontoChanged(a);
     accountBeforePost(a);
-    m_conn.exec(sql::bind(m_conn,
+    m_conn.exec(data::Sql(
         "insert into konta (knig,grupak,kn_kgr,konto,ckonto,konto_ime,konto_vid,klasa,podklasa,"
         "sintetika,zbirno,gk_kf,kzd,kzp) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
         {a.knig, a.grupak, a.kn_kgr, a.konto, a.ckonto, a.konto_ime, a.konto_vid, a.klasa,
@@ -151,14 +151,14 @@ bool ChartOfAccounts::updateAccount(Account& a)
 {
     if (!mayWrite() || a.idkonta <= 0)
         return false;
-    const QVariant stored = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
-        "select konto from konta where (idkonta=?) and (kn_kgr=?)", {a.idkonta, chartKey()})));
+    const QVariant stored = m_conn.scalar(data::Sql(
+        "select konto from konta where (idkonta=?) and (kn_kgr=?)", {a.idkonta, chartKey()}));
     if (!stored.isValid())
         return false;
     if (stored.toString() != a.konto)
         accountKontoChanged(a);
     accountBeforePost(a);
-    m_conn.exec(sql::bind(m_conn,
+    m_conn.exec(data::Sql(
         "update konta set konto=?,ckonto=?,konto_ime=?,konto_vid=?,klasa=?,podklasa=?,sintetika=?,"
         "zbirno=?,gk_kf=?,kzd=?,kzp=? where idkonta=?",
         {a.konto, a.ckonto, a.konto_ime, a.konto_vid, a.klasa, a.podklasa, a.sintetika, a.zbirno,
@@ -170,7 +170,7 @@ bool ChartOfAccounts::removeAccount(int idkonta)
 {
     if (!mayWrite())
         return false;
-    return m_conn.exec(sql::bind(m_conn, "delete from konta where (idkonta=?) and (kn_kgr=?)",
+    return m_conn.exec(data::Sql("delete from konta where (idkonta=?) and (kn_kgr=?)",
                                  {idkonta, chartKey()})) > 0;
 }
 
@@ -191,8 +191,9 @@ bool ChartOfAccounts::toggleFlag(int idkonta, const QString& flag)
     if (!mayWrite())
         return false;
     const QByteArray col = Connection::identifier(flag);
-    return m_conn.exec("update konta set " + col + "=if(" + col + "=1,0,1) "
-                       + sql::bind(m_conn, "where (idkonta=?) and (kn_kgr=?)", {idkonta, chartKey()})) > 0;
+    return m_conn.exec(data::Sql("update konta set " + col + "=if(" + col + "=1,0,1) where (idkonta=?) and (kn_kgr=?)",
+                                 {idkonta, chartKey()}))
+           > 0;
 }
 
 ChartResult ChartOfAccounts::copyFromChart(const QString& sourceChartKey)
@@ -205,11 +206,11 @@ ChartResult ChartOfAccounts::copyFromChart(const QString& sourceChartKey)
     // adding the same accounts twice.
     QSet<QString> have;
     {
-        auto rs = m_conn.query(sql::bind(m_conn, "select konto from konta where kn_kgr=? for update", {chartKey()}));
+        auto rs = m_conn.query(data::Sql("select konto from konta where kn_kgr=? for update", {chartKey()}));
         while (rs.next())
             have.insert(rs.text(0));
     }
-    const auto source = readAccounts(m_conn, selectAccounts(m_conn, "where (kn_kgr=?) order by konto", {sourceChartKey}));
+    const auto source = readAccounts(m_conn, selectAccounts("where (kn_kgr=?) order by konto", {sourceChartKey}));
     for (const Account& s : source) {
         if (s.konto.isEmpty() || have.contains(s.konto))
             continue;
@@ -241,8 +242,8 @@ ChartResult ChartOfAccounts::creditBan()
     if (!mayWrite())
         return r;
     Transaction tx(m_conn);
-    m_conn.exec(sql::bind(m_conn, "delete from konta where (kn_kgr=?) and (konto='')", {chartKey()}));
-    r.count = qint64(m_conn.exec(sql::bind(m_conn,
+    m_conn.exec(data::Sql("delete from konta where (kn_kgr=?) and (konto='')", {chartKey()}));
+    r.count = qint64(m_conn.exec(data::Sql(
         "update konta set kzp=1 where (kn_kgr=?) and (char_length(konto)>3) and (left(konto,1)='4')",
         {chartKey()})));
     tx.commit();
@@ -255,13 +256,13 @@ ChartResult ChartOfAccounts::insertMissingFromJournal()
     ChartResult r;
     if (!mayWrite())
         return r;
-    if (!sql::tableExists(m_conn, QStringLiteral("gkniga"))) {
+    if (!m_conn.tableExists(QStringLiteral("gkniga"))) {
         r.ok = true;
         return r;
     }
     Transaction tx(m_conn);
     // An amount counts when it does not round (half to even) to zero.
-    auto rs = m_conn.query(sql::bind(m_conn,
+    auto rs = m_conn.query(data::Sql(
         "select distinct trim(g.konto) from gkniga g where (g.kcg=?) "
         "and ((abs(g.dolguva)>0.5) or (abs(g.pobaruva)>0.5)) and (char_length(trim(g.konto))>=2) "
         "and not exists (select 1 from konta k where (k.kn_kgr=?) and (k.konto=trim(g.konto))) "
@@ -301,45 +302,44 @@ ChartResult ChartOfAccounts::recode(const QString& source, const QString& target
     } else {
         years << m_session.godina;
     }
-    if (years.isEmpty() || !sql::tableExists(m_conn, QStringLiteral("gkniga"))) {
+    if (years.isEmpty() || !m_conn.tableExists(QStringLiteral("gkniga"))) {
         r.ok = true;
         return r;
     }
     QVariantList kcgs;
     for (const QVariant& y : years)
         kcgs << m_session.kcgOf(y.toInt());
-    QByteArray inKcg = "(";
-    for (int i = 0; i < kcgs.size(); ++i)
-        inKcg += (i ? "," : "") + m_conn.literal(kcgs.at(i));
-    inKcg += ")";
 
     Transaction tx(m_conn);
-    if (sql::tableExists(m_conn, QStringLiteral("aktivni"))) {
-        QByteArray inYears = "(";
-        for (int i = 0; i < years.size(); ++i)
-            inYears += (i ? "," : "") + m_conn.literal(years.at(i));
-        inYears += ")";
-        const QVariant lockedYear = m_conn.scalar(QString::fromUtf8(
-            sql::bind(m_conn, "select godina from aktivni where (knig=?) and (client=?) and (zk=1) and godina in ",
-                      {m_session.knig, m_session.client})
-            + inYears + " order by godina limit 1 for update"));
+    if (m_conn.tableExists(QStringLiteral("aktivni"))) {
+        const QVariant lockedYear = m_conn.scalar(
+            data::Sql("select godina from aktivni where (knig=:knig) and (client=:client) and (zk=1)"
+                      " and godina in (:years) order by godina limit 1 for update")
+                .bind("knig", m_session.knig)
+                .bind("client", m_session.client)
+                .bindList("years", years));
         if (lockedYear.isValid()) {
             r.message = QStringLiteral("Годината е заклучена !");
             return r;
         }
     }
-    if (sql::tableExists(m_conn, QStringLiteral("gkniga2"))) {
-        const QVariant lockedVoucher = m_conn.scalar(QString::fromUtf8(
-            "select h.nalog from gkniga2 h join gkniga g on g.kcgpn=h.kcgpn where (h.zk=1) and (g.kcg in "
-            + inKcg + ") " + sql::bind(m_conn, "and (g.konto=?) and (g.konto>'') limit 1", {from})));
+    if (m_conn.tableExists(QStringLiteral("gkniga2"))) {
+        const QVariant lockedVoucher = m_conn.scalar(
+            data::Sql("select h.nalog from gkniga2 h join gkniga g on g.kcgpn=h.kcgpn where (h.zk=1)"
+                      " and (g.kcg in (:kcgs)) and (g.konto=:from) and (g.konto>'') limit 1")
+                .bindList("kcgs", kcgs)
+                .bind("from", from));
         if (lockedVoucher.isValid()) {
             r.message = QStringLiteral("Налогот е заклучен !") + u' ' + lockedVoucher.toString();
             return r;
         }
     }
-    r.count = qint64(m_conn.exec(
-        sql::bind(m_conn, "update gkniga set konto=?, ckonto=? where (kcg in ", {to, chartKey() + u'#' + to})
-        + inKcg + ") " + sql::bind(m_conn, "and (konto=?) and (konto>'')", {from})));
+    r.count = qint64(m_conn.exec(data::Sql("update gkniga set konto=:to, ckonto=:ckonto where (kcg in (:kcgs)) "
+                                           "and (konto=:from) and (konto>'')")
+                                     .bind("to", to)
+                                     .bind("ckonto", chartKey() + u'#' + to)
+                                     .bindList("kcgs", kcgs)
+                                     .bind("from", from)));
     logActivity(m_conn, m_session, QStringLiteral("Пренос на конто ") + from + QStringLiteral(" во ") + to,
                             (allYears ? QStringLiteral("сите години, ") : QString()) + QString::number(r.count)
                                 + QStringLiteral(" ставки"));
@@ -363,9 +363,9 @@ ChartResult ChartOfAccounts::checkGroupChange(const QString& grupak) const
     }
     // Vouchers keep the chart key they were opened with; their lines would
     // no longer find their accounts under another group.
-    if (sql::tableExists(m_conn, QStringLiteral("gkniga2"))
-        && m_conn.scalar(QString::fromUtf8(sql::bind(m_conn, "select 1 from gkniga2 where (knig=?) and (godina=?) limit 1",
-                                                     {m_session.knig, m_session.godina})))
+    if (m_conn.tableExists(QStringLiteral("gkniga2"))
+        && m_conn.scalar(data::Sql("select 1 from gkniga2 where (knig=?) and (godina=?) limit 1",
+                                   {m_session.knig, m_session.godina}))
                .isValid()) {
         r.message = QStringLiteral("Има книжења по стариот контен план во ") + QString::number(m_session.godina)
                     + QStringLiteral(" година, групата не може да се промени !");
@@ -385,19 +385,19 @@ ChartResult ChartOfAccounts::deleteChart(const std::function<bool(const QString&
     Transaction tx(m_conn);
     const QString prefix = chartKey() + u'#';
     bool used = false;
-    if (sql::tableExists(m_conn, QStringLiteral("gkniga")))
-        used = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
-                   "select 1 from gkniga where left(ckonto, char_length(?))=? limit 1", {prefix, prefix})))
+    if (m_conn.tableExists(QStringLiteral("gkniga")))
+        used = m_conn.scalar(data::Sql(
+                   "select 1 from gkniga where left(ckonto, char_length(?))=? limit 1", {prefix, prefix}))
                    .isValid();
-    if (!used && sql::tableExists(m_conn, QStringLiteral("gkniga2")))
-        used = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
-                   "select 1 from gkniga2 where kn_kgr=? limit 1", {chartKey()})))
+    if (!used && m_conn.tableExists(QStringLiteral("gkniga2")))
+        used = m_conn.scalar(data::Sql(
+                   "select 1 from gkniga2 where kn_kgr=? limit 1", {chartKey()}))
                    .isValid();
     if (used) {
         r.message = QStringLiteral("Контниот план се користи во налози и не може да се избрише !");
         return r;
     }
-    r.count = qint64(m_conn.exec(sql::bind(m_conn, "delete from konta where (kn_kgr=?)", {chartKey()})));
+    r.count = qint64(m_conn.exec(data::Sql("delete from konta where (kn_kgr=?)", {chartKey()})));
     logActivity(m_conn, m_session, QStringLiteral("Бришење контен план ") + chartKey(),
                             QString::number(r.count) + QStringLiteral(" конта"));
     tx.commit();
@@ -431,7 +431,7 @@ void ChartOfAccounts::exportWorkbook(const QString& path, bool analyticOnly) con
 QList<Translation> ChartOfAccounts::translations() const
 {
     QList<Translation> out;
-    auto rs = m_conn.query(sql::bind(m_conn,
+    auto rs = m_conn.query(data::Sql(
         "select idkonta_eng,konto,ckonto,konto_descr from konta_eng where (kn_kgr=?) and (lng=?) order by konto",
         {chartKey(), m_session.lng}));
     while (rs.next())
@@ -443,13 +443,13 @@ bool ChartOfAccounts::setTranslation(const QString& konto, const QString& descr)
 {
     if (!mayWrite())
         return false;
-    const QVariant id = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+    const QVariant id = m_conn.scalar(data::Sql(
         "select idkonta_eng from konta_eng where (kn_kgr=?) and (lng=?) and (konto=?) order by idkonta_eng limit 1",
-        {chartKey(), m_session.lng, konto})));
+        {chartKey(), m_session.lng, konto}));
     if (id.isValid()) {
-        m_conn.exec(sql::bind(m_conn, "update konta_eng set konto_descr=? where idkonta_eng=?", {descr, id}));
+        m_conn.exec(data::Sql("update konta_eng set konto_descr=? where idkonta_eng=?", {descr, id}));
     } else {
-        m_conn.exec(sql::bind(m_conn,
+        m_conn.exec(data::Sql(
             "insert into konta_eng (knig,kn_kgr,lng,konto,ckonto,konto_descr) values (?,?,?,?,?,?)",
             {m_session.knig, chartKey(), m_session.lng, konto, chartKey() + u'#' + konto, descr}));
     }
@@ -461,7 +461,7 @@ ChartResult ChartOfAccounts::deleteTranslations()
     ChartResult r;
     if (!mayWrite())
         return r;
-    r.count = qint64(m_conn.exec(sql::bind(m_conn, "delete from konta_eng where (kn_kgr=?) and (lng=?)",
+    r.count = qint64(m_conn.exec(data::Sql("delete from konta_eng where (kn_kgr=?) and (lng=?)",
                                            {chartKey(), m_session.lng})));
     r.ok = true;
     return r;

@@ -1,6 +1,6 @@
 #include "ledger/konta120220.h"
 
-#include "ledger/sqlutil.h"
+#include "data/connection.h"
 
 namespace kovra::ledger {
 
@@ -23,7 +23,7 @@ void fillArchiveKinds(AccountPair& p)
 namespace {
 constexpr const char* kSelect = "select idkonta120220,knig,k120,k220,den,dev,kod_doks1,kod_doks2 from konta120220 ";
 
-QList<AccountPair> readPairs(data::Connection& c, const QByteArray& sql)
+QList<AccountPair> readPairs(data::Connection& c, const data::Sql& sql)
 {
     QList<AccountPair> out;
     auto rs = c.query(sql);
@@ -41,13 +41,13 @@ AccountPairs::AccountPairs(data::Connection& conn, const data::Session& session)
 
 QList<AccountPair> AccountPairs::pairs() const
 {
-    return readPairs(m_conn, kSelect + sql::bind(m_conn, "where knig=? order by idkonta120220", {m_session.knig}));
+    return readPairs(m_conn, data::Sql(kSelect) + data::Sql("where knig=? order by idkonta120220", {m_session.knig}));
 }
 
 void AccountPairs::insert(AccountPair& p)
 {
     p.knig = m_session.knig;
-    m_conn.exec(sql::bind(m_conn,
+    m_conn.exec(data::Sql(
         "insert into konta120220 (knig,k120,k220,den,dev,kod_doks1,kod_doks2) values (?,?,?,?,?,?,?)",
         {p.knig, p.k120, p.k220, p.den, p.dev, p.kod_doks1, p.kod_doks2}));
     p.idkonta120220 = int(m_conn.lastInsertId());
@@ -55,7 +55,7 @@ void AccountPairs::insert(AccountPair& p)
 
 void AccountPairs::update(const AccountPair& p)
 {
-    m_conn.exec(sql::bind(m_conn,
+    m_conn.exec(data::Sql(
         "update konta120220 set k120=?,k220=?,den=?,dev=?,kod_doks1=?,kod_doks2=? "
         "where (idkonta120220=?) and (knig=?)",
         {p.k120, p.k220, p.den, p.dev, p.kod_doks1, p.kod_doks2, p.idkonta120220, m_session.knig}));
@@ -63,7 +63,7 @@ void AccountPairs::update(const AccountPair& p)
 
 void AccountPairs::remove(int idkonta120220)
 {
-    m_conn.exec(sql::bind(m_conn, "delete from konta120220 where (idkonta120220=?) and (knig=?)",
+    m_conn.exec(data::Sql("delete from konta120220 where (idkonta120220=?) and (knig=?)",
                           {idkonta120220, m_session.knig}));
 }
 
@@ -85,10 +85,10 @@ int AccountPairs::fillArchiveKinds()
 
 std::optional<AccountPair> AccountPairs::first(const char* column, const QString& konto) const
 {
-    const QByteArray where = "where (knig=" + m_conn.literal(m_session.knig) + ") and ("
-        + data::Connection::identifier(QString::fromLatin1(column)) + "=" + m_conn.literal(konto)
-        + ") order by idkonta120220 limit 1";
-    auto list = readPairs(m_conn, kSelect + where);
+    const data::Sql where("where (knig=?) and (" + data::Connection::identifier(QString::fromLatin1(column))
+                              + "=?) order by idkonta120220 limit 1",
+                          {m_session.knig, konto});
+    auto list = readPairs(m_conn, data::Sql(kSelect) + where);
     if (list.isEmpty())
         return std::nullopt;
     return list.first();
@@ -101,9 +101,9 @@ QStringList AccountPairs::accountsOf(const char* column, bool currency) const
 {
     const QByteArray col = data::Connection::identifier(QString::fromLatin1(column));
     QStringList out;
-    auto rs = m_conn.query("select " + col + " from konta120220 where (knig=" + m_conn.literal(m_session.knig)
-                           + ") and (" + (currency ? "dev" : "den") + "=1) and (" + col
-                           + "<>'') order by idkonta120220");
+    auto rs = m_conn.query(data::Sql("select " + col + " from konta120220 where (knig=?) and ("
+                                     + (currency ? "dev" : "den") + "=1) and (" + col + "<>'') order by idkonta120220",
+                                     {m_session.knig}));
     while (rs.next())
         out << rs.text(0);
     return out;

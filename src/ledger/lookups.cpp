@@ -1,7 +1,7 @@
 #include "ledger/lookups.h"
 
 #include "core/text.h"
-#include "ledger/sqlutil.h"
+#include "data/sql.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::ledger {
@@ -99,7 +99,7 @@ SearchOutcome Lookups::barajFirma(const QString& text, int activ, int /*rab*/)
     q.setParam(QStringLiteral("kn_fgr"), m_session.kn_fgr());
     q.setParam(QStringLiteral("activ"), activ);
     for (int i = 0; i < words.size(); ++i)
-        q.setParam(QStringLiteral("w%1").arg(i), sql::containsPattern(words.at(i)));
+        q.setParam(QStringLiteral("w%1").arg(i), data::containsPattern(words.at(i)));
     q.open();
     if (q.recordCount() == 1)
         pickPartner(q.fieldByName(QStringLiteral("firma"))->asInteger());
@@ -134,7 +134,7 @@ SearchOutcome Lookups::barajkonto(const QString& text)
     q.setSql(lines);
     q.setParam(QStringLiteral("kn_kgr"), m_session.kn_kgr());
     for (int i = 0; i < words.size(); ++i)
-        q.setParam(QStringLiteral("w%1").arg(i), sql::containsPattern(words.at(i)));
+        q.setParam(QStringLiteral("w%1").arg(i), data::containsPattern(words.at(i)));
     if (!parts.number.isEmpty()) {
         q.setParam(QStringLiteral("n"), int(parts.number.size()));
         q.setParam(QStringLiteral("prefix"), parts.number);
@@ -160,7 +160,7 @@ void Lookups::pickPartner(int firma)
     const QString cfirma = m_session.kn_fgr() + u'#' + QString::number(firma);
     m_dm1.openQfirmi(cfirma);
     if (!m_dm1.Qfirmi.isEmpty())
-        m_conn.exec(sql::bind(m_conn, "update firmi set searchrate=searchrate+1 where cfirma=?", {cfirma}));
+        m_conn.exec(data::Sql("update firmi set searchrate=searchrate+1 where cfirma=?", {cfirma}));
 }
 
 void guardChanges(data::Dataset& ds, const std::function<bool()>& allowed)

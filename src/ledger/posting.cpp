@@ -1,8 +1,7 @@
 #include "ledger/posting.h"
 
 #include "core/rounding.h"
-#include "ledger/sqlbind.h"
-#include "ledger/sqlutil.h"
+#include "data/sql.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -25,7 +24,7 @@ struct Header {
 
 std::optional<Header> lockHeader(data::Connection& conn, const QString& kcgpn)
 {
-    auto rs = conn.query(sql::bind(conn,
+    auto rs = conn.query(data::Sql(
         "SELECT idgkniga2, zk, data_kn, kn_kgr, kn_fgr FROM gkniga2 WHERE kcgpn=? FOR UPDATE", {kcgpn}));
     if (!rs.next())
         return std::nullopt;
@@ -119,9 +118,9 @@ void PostingService::checkYearOpen()
 {
     if (m_scope.viewOnly)
         throw PostingError(PostingError::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
-    const QVariant zk = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+    const QVariant zk = m_conn.scalar(data::Sql(
         "SELECT zk FROM aktivni WHERE knig=? AND godina=? AND client=?",
-        {m_scope.knig, m_scope.godina, m_scope.client})));
+        {m_scope.knig, m_scope.godina, m_scope.client}));
     if (zk.toInt() == 1)
         throw PostingError(PostingError::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
 }
@@ -130,9 +129,9 @@ QString PostingService::postedElsewhere(const QString& dokbroj1, const QString& 
 {
     if (dokbroj1.isEmpty())
         return {};
-    return m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+    return m_conn.scalar(data::Sql(
         "SELECT nalog FROM gkniga WHERE kcg=? AND dokbroj1=? AND nalog<>? LIMIT 1",
-        {m_scope.kcg(), dokbroj1, nalog}))).toString();
+        {m_scope.kcg(), dokbroj1, nalog})).toString();
 }
 
 PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Preview& lines, const Options& options)
@@ -165,9 +164,9 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
 
     data::Transaction tx(m_conn);
 
-    const QVariant sub = m_conn.scalar(QString::fromUtf8(sql::bind(m_conn,
+    const QVariant sub = m_conn.scalar(data::Sql(
         "SELECT podgrupa_kn FROM gkniga3 WHERE knig=? AND podgrupa_kn=? LIMIT 1",
-        {m_scope.knig, number->podgrupa_kn})));
+        {m_scope.knig, number->podgrupa_kn}));
     if (!sub.isValid())
         throw PostingError(PostingError::Reason::BadVoucherNumber,
                            QStringLiteral("Невалиден формат на налог, пример: 10-0005"));
@@ -175,9 +174,11 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
     checkYearOpen();
 
     if (options.refusePostedElsewhere && !keys.isEmpty()) {
-        const QVariant other = m_conn.scalar(QString::fromUtf8(
-            sql::bind(m_conn, "SELECT nalog FROM gkniga WHERE kcg=? AND nalog<>? AND dokbroj1 IN (", {kcg, nalog})
-            + literalList(m_conn, keys) + ") LIMIT 1"));
+        const QVariant other = m_conn.scalar(
+            data::Sql("SELECT nalog FROM gkniga WHERE kcg=:kcg AND nalog<>:nalog AND dokbroj1 IN (:keys) LIMIT 1")
+                .bind("kcg", kcg)
+                .bind("nalog", nalog)
+                .bindList("keys", keys));
         if (other.isValid())
             throw PostingError(PostingError::Reason::PostedElsewhere,
                                QStringLiteral("Документот е веќе раскнижен во налог ") + other.toString());
@@ -192,13 +193,15 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         if (header->zk == 1)
             throw PostingError(PostingError::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
         if (!keys.isEmpty())
-            m_conn.exec(sql::bind(m_conn, "DELETE FROM gkniga WHERE kcg=? AND nalog=? AND dokbroj1>'' AND dokbroj1 IN (",
-                                {kcg, nalog})
-                        + literalList(m_conn, keys) + ")");
+            m_conn.exec(data::Sql("DELETE FROM gkniga WHERE kcg=:kcg AND nalog=:nalog AND dokbroj1>''"
+                                  " AND dokbroj1 IN (:keys)")
+                            .bind("kcg", kcg)
+                            .bind("nalog", nalog)
+                            .bindList("keys", keys));
     } else {
         const QDate dataKn = dateInYear(options.voucherDate.value_or(QDate::currentDate()), m_scope.godina);
         try {
-            m_conn.exec(sql::bind(m_conn,
+            m_conn.exec(data::Sql(
                 "INSERT INTO gkniga2 (knig, client, godina, podgrupa_kn, nnalog, nalog, data_kn, user_id,"
                 " kn_kgr, kn_fgr, kcg, kcgp, kcgpn, f_devizi) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,0)",
                 {m_scope.knig, m_scope.client, m_scope.godina, number->podgrupa_kn, number->nnalog, nalog, dataKn,
@@ -215,9 +218,11 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         if (header->zk == 1)
             throw PostingError(PostingError::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
         if (!result.created && !keys.isEmpty())
-            m_conn.exec(sql::bind(m_conn, "DELETE FROM gkniga WHERE kcg=? AND nalog=? AND dokbroj1>'' AND dokbroj1 IN (",
-                                {kcg, nalog})
-                        + literalList(m_conn, keys) + ")");
+            m_conn.exec(data::Sql("DELETE FROM gkniga WHERE kcg=:kcg AND nalog=:nalog AND dokbroj1>''"
+                                  " AND dokbroj1 IN (:keys)")
+                            .bind("kcg", kcg)
+                            .bind("nalog", nalog)
+                            .bindList("keys", keys));
     }
     stage(Stage::EarlierLinesDeleted);
 
@@ -225,7 +230,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
     int maxRed = 0;
     int count = 0;
     {
-        auto rs = m_conn.query(sql::bind(m_conn, "SELECT COALESCE(MAX(red),0), COUNT(*) FROM gkniga WHERE kcgpn=?", {kcgpn}));
+        auto rs = m_conn.query(data::Sql("SELECT COALESCE(MAX(red),0), COUNT(*) FROM gkniga WHERE kcgpn=?", {kcgpn}));
         if (rs.next()) {
             maxRed = rs.value(0).toInt();
             count = rs.value(1).toInt();
@@ -241,8 +246,8 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
     for (const auto& l : lines)
         needKinds = needKinds || l.arhivskibroj != 0;
     if (needKinds) {
-        auto rs = m_conn.query(sql::bind(m_conn, "SELECT k120, k220, kod_doks1, kod_doks2 FROM konta120220 WHERE knig=?",
-                                       {m_scope.knig}));
+        auto rs = m_conn.query(data::Sql("SELECT k120, k220, kod_doks1, kod_doks2 FROM konta120220 WHERE knig=?",
+                                         {m_scope.knig}));
         while (rs.next()) {
             if (!rs.text(0).isEmpty() && !kind120.contains(rs.text(0)))
                 kind120.insert(rs.text(0), rs.text(2));
@@ -259,7 +264,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         "INSERT INTO gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red, konto, ckonto, firma, cfirma,"
         " data, dval, valuta, mes, data2, opis, zabeleska, vvrska, dolguva, pobaruva, svaluta, kurs, doleur, pobeur,"
         " edin, dokbroj1, kod_doks, arhivskibroj, user_id) VALUES ";
-    QByteArray sql;
+    data::Sql sql(insertHead);
     int inBatch = 0;
     int n = 0;
     for (const auto& l : lines) {
@@ -279,10 +284,10 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         }
         const QString svaluta = currency && !l.svaluta.isEmpty() ? l.svaluta : QStringLiteral("EUR");
         if (inBatch == 0)
-            sql = insertHead;
+            sql = data::Sql(insertHead);
         else
-            sql += ',';
-        sql += sql::bind(m_conn, "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            sql += data::Sql(",");
+        sql += data::Sql("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
             {m_scope.knig, m_scope.client, m_scope.godina, number->podgrupa_kn, nalog, kcg, kcgpn, red,
              l.konto.left(10), header->kn_kgr + u'#' + l.konto, l.firma, header->kn_fgr + u'#' + QString::number(l.firma),
              data, l.dval, data.addDays(l.dval), mes, QDate(data.year(), mes, 1),
@@ -299,7 +304,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         m_conn.exec(sql);
     stage(Stage::LinesWritten);
 
-    m_conn.exec(sql::bind(m_conn,
+    m_conn.exec(data::Sql(
         "UPDATE gkniga2 h,"
         " (SELECT COALESCE(SUM(dolguva),0) d, COALESCE(SUM(pobaruva),0) p, COALESCE(SUM(doleur),0) de,"
         "  COALESCE(SUM(pobeur),0) pe FROM gkniga WHERE kcgpn=?) s"

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/text.h"
-#include "ledger/sqlutil.h"
+#include "data/sql.h"
 
 namespace kovra::ledger {
 
@@ -54,9 +54,9 @@ SchemeRow SchemeStore::normalised(SchemeRow r)
 std::vector<SchemeRow> SchemeStore::rows(const QString& vidkn)
 {
     std::vector<SchemeRow> out;
-    auto rs = m_conn.query(sql::bind(m_conn, "SELECT idak2, red, konto, k14, dod1, dod2, firma, dolguva, pobaruva, id,"
-                                           " mag2, zadolz, grnal FROM ak2 WHERE knig=? AND vidkn=? ORDER BY red, idak2",
-                                   {m_knig, vidkn}));
+    auto rs = m_conn.query(data::Sql("SELECT idak2, red, konto, k14, dod1, dod2, firma, dolguva, pobaruva, id,"
+                                     " mag2, zadolz, grnal FROM ak2 WHERE knig=? AND vidkn=? ORDER BY red, idak2",
+                                     {m_knig, vidkn}));
     while (rs.next())
         out.push_back(readRow(rs));
     return out;
@@ -66,7 +66,7 @@ std::optional<Scheme> SchemeStore::load(const QString& vidkn)
 {
     Scheme s;
     {
-        auto rs = m_conn.query(sql::bind(m_conn, "SELECT vidkn, opiskn FROM ak0 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
+        auto rs = m_conn.query(data::Sql("SELECT vidkn, opiskn FROM ak0 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
         if (!rs.next())
             return std::nullopt;
         s.knig = m_knig;
@@ -76,8 +76,8 @@ std::optional<Scheme> SchemeStore::load(const QString& vidkn)
         }
     }
     s.rows = rows(s.vidkn);
-    auto rs = m_conn.query(sql::bind(m_conn, "SELECT idak3, red, opis, vidopis FROM ak3 WHERE knig=? AND vidkn=?"
-                                           " ORDER BY red, idak3", {m_knig, s.vidkn}));
+    auto rs = m_conn.query(data::Sql("SELECT idak3, red, opis, vidopis FROM ak3 WHERE knig=? AND vidkn=?"
+                                     " ORDER BY red, idak3", {m_knig, s.vidkn}));
     while (rs.next())
         s.descriptions.push_back({rs.value(0).toInt(), rs.value(1).toInt(), rs.text(2), rs.text(3)});
     return s;
@@ -87,7 +87,7 @@ QString SchemeStore::addKind(const QString& vidkn, const QString& opiskn)
 {
     const QString code = core::mb_en2(vidkn);
     try {
-        m_conn.exec(sql::bind(m_conn, "INSERT INTO ak0 (knig, vidkn, opiskn) VALUES (?,?,?)", {m_knig, code, opiskn}));
+        m_conn.exec(data::Sql("INSERT INTO ak0 (knig, vidkn, opiskn) VALUES (?,?,?)", {m_knig, code, opiskn}));
     } catch (const data::DbError& e) {
         if (e.isDuplicateKey())
             throw core::KovraError(QStringLiteral("Видот на книжење %1 веќе постои").arg(code));
@@ -99,16 +99,16 @@ QString SchemeStore::addKind(const QString& vidkn, const QString& opiskn)
 void SchemeStore::deleteKind(const QString& vidkn)
 {
     data::Transaction tx(m_conn);
-    m_conn.exec(sql::bind(m_conn, "DELETE FROM ak2 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
-    m_conn.exec(sql::bind(m_conn, "DELETE FROM ak3 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
-    m_conn.exec(sql::bind(m_conn, "DELETE FROM ak0 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
+    m_conn.exec(data::Sql("DELETE FROM ak2 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
+    m_conn.exec(data::Sql("DELETE FROM ak3 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
+    m_conn.exec(data::Sql("DELETE FROM ak0 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
     tx.commit();
 }
 
 int SchemeStore::nextRed(const char* table, const QString& vidkn)
 {
     const QByteArray sql = QByteArray("SELECT COUNT(*) FROM ") + table + " WHERE knig=? AND vidkn=?";
-    return 5 * m_conn.scalar(QString::fromUtf8(sql::bind(m_conn, sql.constData(), {m_knig, vidkn}))).toInt();
+    return 5 * m_conn.scalar(data::Sql(sql, {m_knig, vidkn})).toInt();
 }
 
 int SchemeStore::addRow(const QString& vidkn, SchemeRow row)
@@ -116,7 +116,7 @@ int SchemeStore::addRow(const QString& vidkn, SchemeRow row)
     row = normalised(std::move(row));
     data::Transaction tx(m_conn);
     const int red = nextRed("ak2", vidkn);
-    m_conn.exec(sql::bind(m_conn,
+    m_conn.exec(data::Sql(
         "INSERT INTO ak2 (knig, vidkn, red, konto, k14, dod1, dod2, firma, dolguva, pobaruva, id, mag2, zadolz, grnal)"
         " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
         {m_knig, vidkn, red, row.konto, row.k14, row.dod1, row.dod2, row.firma, row.dolguva, row.pobaruva, row.id,
@@ -130,8 +130,8 @@ int SchemeStore::addDescription(const QString& vidkn, DescriptionRow row)
 {
     data::Transaction tx(m_conn);
     const int red = nextRed("ak3", vidkn);
-    m_conn.exec(sql::bind(m_conn, "INSERT INTO ak3 (knig, vidkn, red, opis, vidopis) VALUES (?,?,?,?,?)",
-                        {m_knig, vidkn, red, row.opis, row.vidopis}));
+    m_conn.exec(data::Sql("INSERT INTO ak3 (knig, vidkn, red, opis, vidopis) VALUES (?,?,?,?,?)",
+                          {m_knig, vidkn, red, row.opis, row.vidopis}));
     const int id = int(m_conn.lastInsertId());
     tx.commit();
     return id;
@@ -139,8 +139,8 @@ int SchemeStore::addDescription(const QString& vidkn, DescriptionRow row)
 
 bool SchemeStore::addInvoiceTemplate(const QString& vidkn, const QString& warehouse, int direction)
 {
-    if (m_conn.scalar(QString::fromUtf8(sql::bind(m_conn, "SELECT COUNT(*) FROM ak3 WHERE knig=? AND vidkn=?",
-                                                {m_knig, vidkn}))).toInt() > 0)
+    if (m_conn.scalar(data::Sql("SELECT COUNT(*) FROM ak3 WHERE knig=? AND vidkn=?",
+                                {m_knig, vidkn})).toInt() > 0)
         return false;
     data::Transaction tx(m_conn);
     addDescription(vidkn, {0, 0, QStringLiteral("Ф-ра "), QStringLiteral("FAKTURA")});
@@ -166,17 +166,17 @@ bool SchemeStore::copyFromTemplate(data::Connection& source, int templateKnig, c
     if (!tmpl)
         return false;
     data::Transaction tx(m_conn);
-    if (m_conn.scalar(QString::fromUtf8(sql::bind(m_conn, "SELECT COUNT(*) FROM ak0 WHERE knig=? AND vidkn=? FOR UPDATE",
-                                                {m_knig, core::mb_en2(target)}))).toInt() > 0)
+    if (m_conn.scalar(data::Sql("SELECT COUNT(*) FROM ak0 WHERE knig=? AND vidkn=? FOR UPDATE",
+                                {m_knig, core::mb_en2(target)})).toInt() > 0)
         return false;
     const QString code = addKind(target, tmpl->opiskn);
     for (const auto& r : tmpl->rows) {
         const int id = addRow(code, r);
-        m_conn.exec(sql::bind(m_conn, "UPDATE ak2 SET red=? WHERE idak2=?", {r.red, id}));
+        m_conn.exec(data::Sql("UPDATE ak2 SET red=? WHERE idak2=?", {r.red, id}));
     }
     for (const auto& d : tmpl->descriptions) {
         const int id = addDescription(code, d);
-        m_conn.exec(sql::bind(m_conn, "UPDATE ak3 SET red=? WHERE idak3=?", {d.red, id}));
+        m_conn.exec(data::Sql("UPDATE ak3 SET red=? WHERE idak3=?", {d.red, id}));
     }
     tx.commit();
     return true;

@@ -2,8 +2,7 @@
 
 #include "core/currency.h"
 #include "core/rounding.h"
-#include "ledger/sqlbind.h"
-#include "ledger/sqlutil.h"
+#include "data/sql.h"
 
 #include <cmath>
 
@@ -24,7 +23,7 @@ constexpr const char* DocumentSql =
     " WHERE a.dokbroj1=? OR (a.kcg=? AND a.nalog=?)"
     " ORDER BY b.vid, a.firma, a.faktura, a.data, a.dokbroj1";
 
-std::vector<SourceDocument> readDocuments(data::Connection& conn, const QByteArray& sql)
+std::vector<SourceDocument> readDocuments(data::Connection& conn, const data::Sql& sql)
 {
     std::vector<SourceDocument> out;
     auto rs = conn.query(sql);
@@ -307,18 +306,18 @@ void SourceDocument::calculate()
 
 std::vector<SourceDocument> loadDocument(data::Connection& conn, const QString& dokbroj1)
 {
-    return readDocuments(conn, sql::bind(conn, DocumentSql, {dokbroj1, QStringLiteral("#@"), QStringLiteral("#@")}));
+    return readDocuments(conn, data::Sql(DocumentSql, {dokbroj1, QStringLiteral("#@"), QStringLiteral("#@")}));
 }
 
 std::vector<SourceDocument> loadVoucherDocuments(data::Connection& conn, const QString& kcg, const QString& nalog)
 {
-    return readDocuments(conn, sql::bind(conn, DocumentSql, {QStringLiteral("#@"), kcg, nalog}));
+    return readDocuments(conn, data::Sql(DocumentSql, {QStringLiteral("#@"), kcg, nalog}));
 }
 
 std::vector<ItemAccount> loadItemAccounts(data::Connection& conn, const QString& dokbroj1)
 {
     std::vector<ItemAccount> out;
-    auto rs = conn.query(sql::bind(conn,
+    auto rs = conn.query(data::Sql(
         "SELECT b.hazard AS konto, SUM(a.iznos1) AS iznos1 FROM dok2 a JOIN parts b ON b.citemno=a.citemno"
         " WHERE a.dokbroj1=? AND b.hazard>' ' GROUP BY b.hazard ORDER BY konto", {dokbroj1}));
     while (rs.next())
@@ -329,7 +328,7 @@ std::vector<ItemAccount> loadItemAccounts(data::Connection& conn, const QString&
 std::vector<ImportCost> loadImportCosts(data::Connection& conn, const QString& dokbroj1)
 {
     std::vector<ImportCost> out;
-    auto rs = conn.query(sql::bind(conn,
+    auto rs = conn.query(data::Sql(
         "SELECT faktros, firma, iznos1, iznos2, iznoseur, ddv, ddv5, ddvt3, ddv2, taksa FROM uvoz2"
         " WHERE dokbroj1=? AND vid=2 ORDER BY iduvoz2", {dokbroj1}));
     while (rs.next()) {
@@ -355,8 +354,9 @@ VariableTable loadVariables(data::Connection& conn, const QList<int>& vids)
     QList<QVariant> v;
     for (int i : vids)
         v.append(i);
-    auto rs = conn.query("SELECT znak, opis, pole, vid FROM sema0 WHERE pole>'' AND vid IN (" + literalList(conn, v)
-                         + ") ORDER BY vid, znak");
+    auto rs = conn.query(
+        data::Sql("SELECT znak, opis, pole, vid FROM sema0 WHERE pole>'' AND vid IN (:vids) ORDER BY vid, znak")
+            .bindList("vids", v));
     while (rs.next())
         t.add({rs.text(0), rs.text(1), rs.text(2), std::nullopt, rs.value(3).toInt()});
     return t;
@@ -601,7 +601,7 @@ PostingResult postDocument(PostingService& service, const QString& dokbroj1, con
     po.voucherDate = loaded->doc.date(QStringLiteral("data"));
     // The document remembers its voucher in the same transaction.
     po.beforeCommit = [&conn, &dokbroj1, &nalog, kcg = service.scope().kcg()] {
-        conn.exec(sql::bind(conn, "UPDATE dok1 SET nalog=? WHERE dokbroj1=? AND kcg=?", {nalog, dokbroj1, kcg}));
+        conn.exec(data::Sql("UPDATE dok1 SET nalog=? WHERE dokbroj1=? AND kcg=?", {nalog, dokbroj1, kcg}));
     };
     return service.postIntoVoucher(nalog, preview, po);
 }

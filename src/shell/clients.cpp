@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/text.h"
+#include "data/sql.h"
 #include "office/textfiles.h"
 #include "shell/dm1shell.h"
 
@@ -14,19 +15,6 @@ using data::FieldType;
 using data::Query;
 
 namespace {
-
-
-// A LIKE pattern that matches `key` literally anywhere in the text.
-QString containsPattern(const QString& key)
-{
-    QString escaped;
-    for (const QChar c : key) {
-        if (c == u'%' || c == u'_' || c == u'\\')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return u'%' + escaped + u'%';
-}
 
 QString generalGroupKey(int knig, int grupap)
 {
@@ -253,7 +241,10 @@ void Dm1Clients::setClientGroups(const QString& grcl2)
     Qaktivni.setParam(QStringLiteral("grupi"), codes.join(u','));
 }
 
-void Dm1Clients::setNamePattern(const QString& key) { Qaktivni.setParam(QStringLiteral("p1"), containsPattern(key)); }
+void Dm1Clients::setNamePattern(const QString& key)
+{
+    Qaktivni.setParam(QStringLiteral("p1"), data::containsPattern(key));
+}
 
 // ---------------------------------------------------------------- clients
 
@@ -547,26 +538,23 @@ void Dm1Clients::rebuildSearchNames()
 int bootstrapFirstClient(data::Connection& conn, int knig, int godina, const QString& cl_ime)
 {
     data::Transaction tx(conn);
-    const QByteArray k = conn.literal(knig);
-    QVariant first = conn.scalar(QString::fromUtf8("SELECT MIN(client) FROM clients WHERE knig=" + k + " FOR UPDATE"));
+    QVariant first = conn.scalar("SELECT MIN(client) FROM clients WHERE knig=? FOR UPDATE", {knig});
     if (first.isNull() || !first.isValid()) {
-        conn.exec("INSERT INTO clients (knig, client, cl_ime, cl_ime2, grupaf, grupap, gr_pl) VALUES (" + k
-                  + ", 1, " + conn.literal(cl_ime) + ", " + conn.literal(core::mb_en2(cl_ime)) + ", 1, 1, '1')");
+        conn.exec("INSERT INTO clients (knig, client, cl_ime, cl_ime2, grupaf, grupap, gr_pl)"
+                  " VALUES (?, 1, ?, ?, 1, 1, '1')",
+                  {knig, cl_ime, core::mb_en2(cl_ime)});
         first = 1;
     }
     const int client = first.toInt();
-    const QByteArray c = conn.literal(client);
-    const int grupap =
-        conn.scalar(QString::fromUtf8("SELECT grupap FROM clients WHERE knig=" + k + " AND client=" + c)).toInt();
-    conn.exec("INSERT INTO godini (godina) VALUES (" + conn.literal(godina) + ") ON DUPLICATE KEY UPDATE godina=godina");
-    const QByteArray g = conn.literal(godina);
-    if (!conn.scalar(QString::fromUtf8("SELECT COUNT(*) FROM aktivni WHERE knig=" + k + " AND godina=" + g
-                                       + " AND client=" + c + " FOR UPDATE"))
+    const int grupap = conn.scalar("SELECT grupap FROM clients WHERE knig=? AND client=?", {knig, client}).toInt();
+    conn.exec("INSERT INTO godini (godina) VALUES (?) ON DUPLICATE KEY UPDATE godina=godina", {godina});
+    if (!conn.scalar("SELECT COUNT(*) FROM aktivni WHERE knig=? AND godina=? AND client=? FOR UPDATE",
+                     {knig, godina, client})
              .toInt())
-        conn.exec("INSERT INTO aktivni (knig, godina, client) VALUES (" + k + ", " + g + ", " + c + ")");
-    conn.exec("INSERT INTO grupaproizv (knig, grupap, grp, grupa_opis, cgrp) VALUES (" + k + ", "
-              + conn.literal(grupap) + ", '000', " + conn.literal(kGeneralGroupName) + ", "
-              + conn.literal(generalGroupKey(knig, grupap)) + ") ON DUPLICATE KEY UPDATE grp=grp");
+        conn.exec("INSERT INTO aktivni (knig, godina, client) VALUES (?, ?, ?)", {knig, godina, client});
+    conn.exec("INSERT INTO grupaproizv (knig, grupap, grp, grupa_opis, cgrp) VALUES (?, ?, '000', ?, ?)"
+              " ON DUPLICATE KEY UPDATE grp=grp",
+              {knig, grupap, kGeneralGroupName, generalGroupKey(knig, grupap)});
     tx.commit();
     return client;
 }

@@ -22,14 +22,11 @@ void Dm7Shell::Log_insert(const QString& aktivnost, const QString& opis)
 {
     const data::Session s = m_session();
     const QDateTime now = m_clock();
-    auto lit = [this](const QVariant& v) { return m_conn.literal(v); };
-    m_conn.exec(QByteArray("insert into log_file(data,vreme,aktivnost,opis,god2,knig,client,godina,"
-                           "comp_id,comp_name,user_name,user_id) values(")
-                + lit(now.date()) + ',' + lit(now.time()) + ',' + lit(leftChars(aktivnost, 45)) + ','
-                + lit(leftChars(opis, 120)) + ',' + lit(now.date().year()) + ',' + lit(s.knig) + ','
-                + lit(s.client) + ',' + lit(s.godina) + ',' + lit(leftChars(s.compId, 20)) + ','
-                + lit(leftChars(s.compName, 30)) + ',' + lit(leftChars(s.userName, 20)) + ','
-                + lit(leftChars(s.userId, 5)) + ')');
+    m_conn.exec("insert into log_file(data,vreme,aktivnost,opis,god2,knig,client,godina,"
+                "comp_id,comp_name,user_name,user_id) values(?,?,?,?,?,?,?,?,?,?,?,?)",
+                {now.date(), now.time(), leftChars(aktivnost, 45), leftChars(opis, 120), now.date().year(), s.knig,
+                 s.client, s.godina, leftChars(s.compId, 20), leftChars(s.compName, 30), leftChars(s.userName, 20),
+                 leftChars(s.userId, 5)});
 }
 
 } // namespace kovra::shell

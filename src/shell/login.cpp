@@ -22,10 +22,9 @@ LoginOutcome checkLogin(data::Connection& conn, int knig, const QString& worksta
 {
     if (userId.isEmpty())
         return LoginOutcome::Refused;
-    QByteArray sql = "select user_pwd from users where knig=" + conn.literal(knig) + " and user_id="
-                     + conn.literal(userId);
+    data::Sql sql("select user_pwd from users where knig=? and user_id=?", {knig, userId});
     if (!workstationGroup.isEmpty())
-        sql += " and grus2=" + conn.literal(workstationGroup);
+        sql += data::Sql(" and grus2=?", {workstationGroup});
     auto rs = conn.query(sql);
     if (!rs.next())
         return LoginOutcome::Refused;

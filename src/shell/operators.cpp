@@ -54,9 +54,9 @@ bool isRestriction(const QString& column)
 
 Operators::Operators(data::Connection& conn, int knig) : m_conn(conn), m_knig(knig) {}
 
-QByteArray Operators::whereUser(const QString& userId)
+data::Sql Operators::whereUser(const QString& userId) const
 {
-    return " where knig=" + m_conn.literal(m_knig) + " and user_id=" + m_conn.literal(userId);
+    return data::Sql(" where knig=? and user_id=?", {m_knig, userId});
 }
 
 void Operators::requireAdmin(const OperatorRights& acting) const
@@ -70,7 +70,7 @@ OperatorRights Operators::rightsOf(const QString& userId)
     QByteArray cols;
     for (const QString& c : rightColumns())
         cols += (cols.isEmpty() ? "" : ",") + data::Connection::identifier(c);
-    auto rs = m_conn.query("select " + cols + " from users" + whereUser(userId));
+    auto rs = m_conn.query(data::Sql("select " + cols + " from users") + whereUser(userId));
     QHash<QString, int> v;
     if (rs.next())
         for (int i = 0; i < rs.columnCount(); ++i)
@@ -80,15 +80,15 @@ OperatorRights Operators::rightsOf(const QString& userId)
 
 bool Operators::exists(const QString& userId)
 {
-    return m_conn.scalar(QString::fromUtf8("select count(*) from users" + whereUser(userId))).toInt() > 0;
+    return m_conn.scalar(data::Sql("select count(*) from users") + whereUser(userId)).toInt() > 0;
 }
 
 QList<OperatorRow> Operators::list(const QString& group, bool allGroups)
 {
-    QByteArray sql = "select * from users where knig=" + m_conn.literal(m_knig);
+    data::Sql sql("select * from users where knig=?", {m_knig});
     if (!allGroups)
-        sql += " and grus2=" + m_conn.literal(group);
-    auto rs = m_conn.query(sql + " order by user_id");
+        sql += data::Sql(" and grus2=?", {group});
+    auto rs = m_conn.query(sql + data::Sql(" order by user_id"));
     QList<OperatorRow> out;
     while (rs.next()) {
         OperatorRow r;
@@ -111,8 +111,8 @@ void Operators::addOperator(const OperatorRights& acting, const QString& userId,
     const QString code = userId.trimmed();
     if (code.isEmpty() || code.size() > 5)
         throw core::KovraError(QStringLiteral("Шифрата на операторот е од 1 до 5 знаци"));
-    m_conn.exec("insert into users(knig,user_id,user_ime,user_pwd) values(" + m_conn.literal(m_knig) + ','
-                + m_conn.literal(code) + ',' + m_conn.literal(leftChars(userIme, 45)) + ",'')");
+    m_conn.exec("insert into users(knig,user_id,user_ime,user_pwd) values(?,?,?,'')",
+                {m_knig, code, leftChars(userIme, 45)});
 }
 
 void Operators::setRight(const OperatorRights& acting, const QString& userId, const QString& column, bool on)
@@ -124,9 +124,10 @@ void Operators::setRight(const OperatorRights& acting, const QString& userId, co
     // Only an administrator may hold the collection right.
     if (col == QLatin1String("f_termini") && on && !rightsOf(userId).isAdministrator())
         throw RightsError(QStringLiteral("Само администратор може да собира термини"));
-    m_conn.exec("update users set " + data::Connection::identifier(col) + '=' + (on ? "1" : "0") + whereUser(userId));
+    m_conn.exec(data::Sql("update users set " + data::Connection::identifier(col) + '=' + (on ? "1" : "0"))
+                + whereUser(userId));
     if (col == QLatin1String("f00") && !on)
-        m_conn.exec("update users set f_termini=0" + whereUser(userId));
+        m_conn.exec(data::Sql("update users set f_termini=0") + whereUser(userId));
 }
 
 void Operators::setField(const OperatorRights& acting, const QString& userId, const QString& column,
@@ -136,35 +137,35 @@ void Operators::setField(const OperatorRights& acting, const QString& userId, co
     const QString col = column.toLower();
     if (!operatorTextColumns().contains(col))
         throw core::KovraError(QStringLiteral("unknown operator column %1").arg(column));
-    m_conn.exec("update users set " + data::Connection::identifier(col) + '=' + m_conn.literal(value)
+    m_conn.exec(data::Sql("update users set " + data::Connection::identifier(col) + "=?", {value})
                 + whereUser(userId));
 }
 
 void Operators::clearPassword(const OperatorRights& acting, const QString& userId)
 {
     requireAdmin(acting);
-    m_conn.exec("update users set user_pwd=''" + whereUser(userId));
+    m_conn.exec(data::Sql("update users set user_pwd=''") + whereUser(userId));
 }
 
 void Operators::setPassword(const QString& userId, const QString& typed)
 {
-    m_conn.exec("update users set user_pwd=" + m_conn.literal(password::hash(typed)) + whereUser(userId));
+    m_conn.exec(data::Sql("update users set user_pwd=?", {password::hash(typed)}) + whereUser(userId));
 }
 
 void Operators::setName(const QString& userId, const QString& userIme)
 {
-    m_conn.exec("update users set user_ime=" + m_conn.literal(leftChars(userIme, 45)) + whereUser(userId));
+    m_conn.exec(data::Sql("update users set user_ime=?", {leftChars(userIme, 45)}) + whereUser(userId));
 }
 
 QString Operators::storedHash(const QString& userId)
 {
-    return m_conn.scalar(QString::fromUtf8("select user_pwd from users" + whereUser(userId))).toString();
+    return m_conn.scalar(data::Sql("select user_pwd from users") + whereUser(userId)).toString();
 }
 
 QList<Operators::Group> Operators::groups()
 {
-    auto rs = m_conn.query("select idgrupausers,grupaus5,cgrupaus5,opis_grupa from grupausers where knig="
-                           + m_conn.literal(m_knig) + " order by grupaus5");
+    auto rs = m_conn.query(
+        "select idgrupausers,grupaus5,cgrupaus5,opis_grupa from grupausers where knig=? order by grupaus5", {m_knig});
     QList<Group> out;
     while (rs.next())
         out.append({rs.value(0).toLongLong(), rs.text(1), rs.text(2), rs.text(3)});
@@ -174,8 +175,8 @@ QList<Operators::Group> Operators::groups()
 void Operators::addGroup(const OperatorRights& acting, const QString& grupaus5, const QString& opis)
 {
     requireAdmin(acting);
-    m_conn.exec("insert into grupausers(knig,grupaus5,opis_grupa) values(" + m_conn.literal(m_knig) + ','
-                + m_conn.literal(leftChars(grupaus5, 5)) + ',' + m_conn.literal(leftChars(opis, 25)) + ')');
+    m_conn.exec("insert into grupausers(knig,grupaus5,opis_grupa) values(?,?,?)",
+                {m_knig, leftChars(grupaus5, 5), leftChars(opis, 25)});
 }
 
 quint64 Operators::changeDocumentOwner(const OperatorRights& acting, const QString& oldCode, const QString& newCode)
@@ -184,8 +185,8 @@ quint64 Operators::changeDocumentOwner(const OperatorRights& acting, const QStri
         throw RightsError(QStringLiteral("Немате овластување за промена"));
     if (newCode.trimmed().isEmpty())
         return 0;
-    return m_conn.exec("update dok1 set user_id=" + m_conn.literal(leftChars(newCode, 5)) + " where (knig="
-                       + m_conn.literal(m_knig) + ") and (user_id=" + m_conn.literal(oldCode) + ')');
+    return m_conn.exec("update dok1 set user_id=? where (knig=?) and (user_id=?)",
+                       {leftChars(newCode, 5), m_knig, oldCode});
 }
 
 void createFirstAdministrator(data::Connection& conn, int knig, const QString& userId, const QString& userIme,
@@ -195,20 +196,19 @@ void createFirstAdministrator(data::Connection& conn, int knig, const QString& u
     // only, without finance, no stock, receipts without prices, no
     // composition changes), nor the terms collection, a deliberate choice.
     QByteArray cols = "knig,user_id,user_ime,user_pwd";
-    QByteArray vals = conn.literal(knig) + ',' + conn.literal(userId.trimmed()) + ','
-                      + conn.literal(leftChars(userIme, 45)) + ',' + conn.literal(password::hash(password));
+    QVariantList vals{knig, userId.trimmed(), leftChars(userIme, 45), password::hash(password)};
     for (const QString& c : rightColumns()) {
         if (c == QLatin1String("f_termini") || isRestriction(c))
             continue;
         cols += ',' + data::Connection::identifier(c);
-        vals += ",1";
+        vals << 1;
     }
     Operators ops(conn, knig);
     if (userId.trimmed().isEmpty() || userId.trimmed().size() > 5)
         throw core::KovraError(QStringLiteral("the operator code has 1 to 5 characters"));
     if (ops.exists(userId.trimmed()))
         throw core::KovraError(QStringLiteral("operator %1 already exists in tenant %2").arg(userId).arg(knig));
-    conn.exec("insert into users(" + cols + ") values(" + vals + ')');
+    conn.exec(data::Sql("insert into users(" + cols + ") values(:vals)").bindList("vals", vals));
 }
 
 } // namespace kovra::shell

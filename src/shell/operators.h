@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "data/session.h"
+#include "data/sql.h"
 
 #include <QHash>
 #include <QList>
@@ -78,7 +79,7 @@ public:
 
 private:
     void requireAdmin(const OperatorRights& acting) const;
-    QByteArray whereUser(const QString& userId);
+    data::Sql whereUser(const QString& userId) const;
 
     data::Connection& m_conn;
     int m_knig;

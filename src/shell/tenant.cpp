@@ -57,8 +57,9 @@ void bootstrapFirstTenant(data::Connection& conn, int knig, const QString& descr
     writeIniFile(path, ini);
     try {
         const QString hash = hashTenantPassword(password);
-        conn.exec("INSERT INTO knig (knig, pwd, descr) VALUES (" + conn.literal(knig) + ", " + conn.literal(hash)
-                  + ", " + conn.literal(descr) + ") ON DUPLICATE KEY UPDATE pwd = VALUES(pwd), descr = VALUES(descr)");
+        conn.exec("INSERT INTO knig (knig, pwd, descr) VALUES (?, ?, ?)"
+                  " ON DUPLICATE KEY UPDATE pwd = VALUES(pwd), descr = VALUES(descr)",
+                  {knig, hash, descr});
     } catch (...) {
         QFile::remove(path);
         throw;

@@ -48,8 +48,8 @@ QString Translation::formName(const QObject* form)
 std::shared_ptr<Translation::Terms> Translation::loadTerms(const QString& owner, int lng)
 {
     auto terms = std::make_shared<Terms>();
-    auto rs = m_conn.query("select fc,noch,descr from trans1 where (forma=" + m_conn.literal(owner) + ") and (lng="
-                           + m_conn.literal(lng) + ") order by forma,klasa,controla");
+    auto rs = m_conn.query("select fc,noch,descr from trans1 where (forma=?) and (lng=?) order by forma,klasa,controla",
+                           {owner, lng});
     while (rs.next()) {
         const QString fc = rs.text(0);
         if (!terms->contains(fc))   // locate finds the first in the query's order
@@ -65,9 +65,8 @@ void Translation::collect(Terms& terms, const QString& owner, int lng, const QSt
     const QString k = leftChars(klasa, 20);
     const QString c = leftChars(controla, 30);
     const QString fc = leftChars(k + QLatin1Char('#') + c, 50);
-    m_conn.exec("insert into trans1(forma,klasa,controla,noch,lng,descr,fc) values(" + m_conn.literal(leftChars(owner, 25))
-                + ',' + m_conn.literal(k) + ',' + m_conn.literal(c) + ",0," + m_conn.literal(lng) + ','
-                + m_conn.literal(descr) + ',' + m_conn.literal(fc) + ')');
+    m_conn.exec("insert into trans1(forma,klasa,controla,noch,lng,descr,fc) values(?,?,?,0,?,?,?)",
+                {leftChars(owner, 25), k, c, lng, descr, fc});
     terms.insert(klasa + QLatin1Char('#') + controla, {0, descr});
 }
 
@@ -176,12 +175,7 @@ QString Translation::Prevedi(const QString& text)
         // The column of a language is descr followed by its number; a
         // language without a column has no message texts.
         const QString col = QStringLiteral("descr%1").arg(lng);
-        const bool hasColumn =
-            m_conn.scalar(QString::fromUtf8("select count(*) from information_schema.columns where table_schema=database()"
-                                            " and table_name='trans2' and column_name="
-                                            + m_conn.literal(col)))
-                .toInt()
-            > 0;
+        const bool hasColumn = m_conn.columnExists(QStringLiteral("trans2"), col);
         auto rs = m_conn.query(hasColumn ? "select descr1," + data::Connection::identifier(col) + " from trans2"
                                          : QByteArray("select descr1,'' from trans2"));
         while (rs.next())
@@ -192,7 +186,7 @@ QString Translation::Prevedi(const QString& text)
     if (it != m_trans2.constEnd())
         return it->isEmpty() ? text : *it;
     if (m_collect && !text.isEmpty()) {
-        m_conn.exec("insert into trans2(descr1) values(" + m_conn.literal(leftChars(text, 100)) + ')');
+        m_conn.exec("insert into trans2(descr1) values(?)", {leftChars(text, 100)});
         m_trans2.insert(text, QString());
     }
     return text;

@@ -114,17 +114,17 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
     fin.BitBtn1Click();
 
     auto ws = test::newConnection();
-    EXPECT_EQ(ws->scalar("select count(*) from gkniga where nalog=" + ws->literal(nalog)).toInt(), 2);
-    EXPECT_EQ(ws->scalar("select group_concat(konto order by red) from gkniga where nalog=" + ws->literal(nalog)).toString(),
+    EXPECT_EQ(ws->scalar("select count(*) from gkniga where nalog=?", {nalog}).toInt(), 2);
+    EXPECT_EQ(ws->scalar("select group_concat(konto order by red) from gkniga where nalog=?", {nalog}).toString(),
               QStringLiteral("1000,7400"));
-    EXPECT_DOUBLE_EQ(ws->scalar("select sum(dolguva) from gkniga where nalog=" + ws->literal(nalog)).toDouble(), 1500);
-    EXPECT_DOUBLE_EQ(ws->scalar("select sum(pobaruva) from gkniga where nalog=" + ws->literal(nalog)).toDouble(), 1500);
+    EXPECT_DOUBLE_EQ(ws->scalar("select sum(dolguva) from gkniga where nalog=?", {nalog}).toDouble(), 1500);
+    EXPECT_DOUBLE_EQ(ws->scalar("select sum(pobaruva) from gkniga where nalog=?", {nalog}).toDouble(), 1500);
     // The header carries the line totals: the voucher balances.
-    EXPECT_DOUBLE_EQ(ws->scalar("select dolguva from gkniga2 where nalog=" + ws->literal(nalog)).toDouble(), 1500);
-    EXPECT_DOUBLE_EQ(ws->scalar("select pobaruva from gkniga2 where nalog=" + ws->literal(nalog)).toDouble(), 1500);
+    EXPECT_DOUBLE_EQ(ws->scalar("select dolguva from gkniga2 where nalog=?", {nalog}).toDouble(), 1500);
+    EXPECT_DOUBLE_EQ(ws->scalar("select pobaruva from gkniga2 where nalog=?", {nalog}).toDouble(), 1500);
     // Balanced, so it locks.
     fin.Image1Click();
-    EXPECT_EQ(ws->scalar("select zk from gkniga2 where nalog=" + ws->literal(nalog)).toInt(), 1);
+    EXPECT_EQ(ws->scalar("select zk from gkniga2 where nalog=?", {nalog}).toInt(), 1);
     EXPECT_EQ(run().terminations(), 0);
 }
 

@@ -340,10 +340,10 @@ TEST_F(ConnectionTest, LiteralsRoundTripAwkwardText)
 {
     auto& c = test::db();
     const QString awkward = QStringLiteral("O'Ре\\\"x%_");
-    c.exec("INSERT INTO conn_t VALUES (1, " + c.literal(awkward) + ")");
+    c.exec("INSERT INTO conn_t VALUES (1, ?)", {awkward});
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT name FROM conn_t WHERE id=1")).toString(), awkward);
-    EXPECT_EQ(c.literal(QVariant()), QByteArray("NULL"));
-    EXPECT_EQ(c.literal(QDate(2024, 2, 29)), QByteArray("'2024-02-29'"));
+    EXPECT_EQ(data::Sql("?", {QVariant()}).render(c), QByteArray("NULL"));
+    EXPECT_EQ(data::Sql("?", {QDate(2024, 2, 29)}).render(c), QByteArray("'2024-02-29'"));
 }
 
 TEST_F(ConnectionTest, ValuesComeBackTyped)

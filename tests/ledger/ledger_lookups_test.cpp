@@ -1,7 +1,7 @@
 #include "core/text.h"
+#include "data/sql.h"
 #include "ledger/konta.h"
 #include "ledger/lookups.h"
-#include "ledger/sqlutil.h"
 #include "ledger_fixture.h"
 
 using namespace kovra;
@@ -71,8 +71,8 @@ TEST(LookupWords, SplitAtSingleBlanks)
 
 TEST(LookupPatterns, WildcardsAreEscaped)
 {
-    EXPECT_EQ(sql::containsPattern(QStringLiteral("5%_\\x")), QStringLiteral("%5\\%\\_\\\\x%"));
-    EXPECT_EQ(sql::containsPattern(QString()), QStringLiteral("%%"));
+    EXPECT_EQ(data::containsPattern(QStringLiteral("5%_\\x")), QStringLiteral("%5\\%\\_\\\\x%"));
+    EXPECT_EQ(data::containsPattern(QString()), QStringLiteral("%%"));
 }
 
 TEST(LookupPadding, Vodeckinuli)

@@ -170,9 +170,10 @@ protected:
     }
     int logRows(const QString& like)
     {
-        return db().scalar(QString::fromUtf8("select count(*) from log_file where knig=" + db().literal(knig)
-                                             + " and (aktivnost like " + db().literal(like) + " or opis like "
-                                             + db().literal(like) + ")"))
+        return db().scalar(
+                       data::Sql("select count(*) from log_file where knig=:knig and (aktivnost like :like or opis like :like)")
+                           .bind("knig", knig)
+                           .bind("like", like))
             .toInt();
     }
     QStringList messages() { return uiScope.dialogs().messages(); }

@@ -12,9 +12,9 @@ namespace {
 
 data::Connection& db() { return test::db(); }
 
-int count(const QByteArray& where)
+int count(const QByteArray& where, const QVariantList& values = {})
 {
-    return db().scalar(QString::fromUtf8("select count(*) from " + where)).toInt();
+    return db().scalar(data::Sql("select count(*) from " + where, values)).toInt();
 }
 
 class NotifyTest : public ::testing::Test {
@@ -55,14 +55,14 @@ TEST_F(NotifyTest, SendingToThreeOperatorsMakesThreeRowsAndRaisesEachIcon)
     Notifications n(db(), s.source(), [this] { return now; });
     EXPECT_EQ(n.send({"BOB", "CEC", "DAN"}, QStringLiteral("Состанок"), QStringLiteral("Во 10 часот")), 3);
     EXPECT_EQ(Notifications::sentText(3), QStringLiteral("Пратени се 3 пораки."));
-    EXPECT_EQ(count("notification where knig=" + db().literal(knig) + " and odkoj='ANA' and procitana=0"), 3);
+    EXPECT_EQ(count("notification where knig=? and odkoj='ANA' and procitana=0", {knig}), 3);
     for (const char* u : {"BOB", "CEC", "DAN"})
         EXPECT_EQ(unreadOf(QString::fromLatin1(u)), 1) << u;
     EXPECT_EQ(unreadOf(QStringLiteral("ANA")), 0);
 
     EXPECT_EQ(n.send({"BOB"}, QString(), QStringLiteral("x")), -1);
     EXPECT_EQ(n.send({"BOB"}, QStringLiteral("x"), QString()), -1);
-    EXPECT_EQ(count("notification where knig=" + db().literal(knig)), 3);
+    EXPECT_EQ(count("notification where knig=?", {knig}), 3);
 }
 
 TEST_F(NotifyTest, ReadToggleMarkAllAndDeleteReadTouchOnlyOwnMessages)
@@ -123,7 +123,8 @@ TEST_F(NotifyTest, LogInsertCutsTextsAndStoresTheCalendarYearBesideTheSessionYea
     dm7.Log_insert(QStringLiteral("Vlez vo Import"), QString());
 
     auto rs = db().query("select aktivnost,opis,god2,godina,client,knig,data,vreme,user_id,comp_id,comp_name,user_name "
-                         "from log_file where knig=" + db().literal(knig) + " order by idlog_file");
+                         "from log_file where knig=? order by idlog_file",
+                         {knig});
     ASSERT_TRUE(rs.next());
     EXPECT_EQ(rs.text(0), activity.left(45));
     EXPECT_EQ(rs.text(1), description.left(120));

@@ -67,9 +67,8 @@ public:
 
 void term(const QString& forma, const QString& klasa, const QString& controla, int lng, const QString& descr, int noch = 0)
 {
-    db().exec("insert into trans1(forma,klasa,controla,noch,lng,descr,fc) values(" + db().literal(forma) + ','
-              + db().literal(klasa) + ',' + db().literal(controla) + ',' + db().literal(noch) + ',' + db().literal(lng)
-              + ',' + db().literal(descr) + ',' + db().literal(klasa + '#' + controla) + ')');
+    db().exec("insert into trans1(forma,klasa,controla,noch,lng,descr,fc) values(?,?,?,?,?,?,?)",
+              {forma, klasa, controla, noch, lng, descr, klasa + '#' + controla});
 }
 
 int count(const QByteArray& where)

@@ -23,13 +23,15 @@ Scenario::Scenario(data::Connection& conn, const data::Session& scope)
 
 void Scenario::insert(const char* table, const QVariantMap& row)
 {
-    QByteArray cols, vals;
+    QByteArray cols;
+    QVariantList vals;
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
         cols += (cols.isEmpty() ? "" : ",") + data::Connection::identifier(it.key());
-        vals += (vals.isEmpty() ? "" : ",") + m_conn.literal(it.value());
+        vals << it.value();
     }
-    m_conn.exec("INSERT INTO " + data::Connection::identifier(QString::fromLatin1(table)) + " (" + cols
-                + ") VALUES (" + vals + ')');
+    m_conn.exec(data::Sql("INSERT INTO " + data::Connection::identifier(QString::fromLatin1(table)) + " (" + cols
+                          + ") VALUES (:vals)")
+                    .bindList("vals", vals));
 }
 
 data::Session Scenario::session() const
@@ -74,8 +76,8 @@ Scenario& Scenario::client(int client, const QString& name, const QVariantMap& c
 
 Scenario& Scenario::year(int godina, bool active)
 {
-    m_conn.exec("INSERT INTO godini (godina, activ) VALUES (" + m_conn.literal(godina) + ", "
-                + m_conn.literal(active ? 1 : 0) + ") ON DUPLICATE KEY UPDATE activ = VALUES(activ)");
+    m_conn.exec("INSERT INTO godini (godina, activ) VALUES (?, ?) ON DUPLICATE KEY UPDATE activ = VALUES(activ)",
+                {godina, active ? 1 : 0});
     m_godina = godina;
     return *this;
 }
