@@ -75,9 +75,10 @@ public:
     // positions Qprodavac on the operator.
     void reopenOperatorLists(const QString& userId);
     // The session as the record stands now (empty when it is not open):
-    // scope and keys, without rights.
+    // scope and keys, without rights or the client's place.
     data::Session scope() const;
-    // The same with the operator's rights read afresh from `users`.
+    // The same with the operator's rights read afresh from `users` and the
+    // client's place from the client register.
     data::Session session();
     // Announces activations; parts and windows follow it.
     data::SessionHub activation;

@@ -115,8 +115,6 @@ data::Session Dm1Shell::scope() const
     v.podgrupa_kn = f("podgrupa_kn")->asString();
     v.gr_pl = f("gr_pl")->asString();
     v.clientName = text("cl_ime");
-    if (m_clients && m_clients->isActive() && m_clients->findField(QStringLiteral("cl_mesto")))
-        v.clientPlace = m_clients->lookup(QStringLiteral("client"), v.client, QStringLiteral("cl_mesto")).toString();
     return v;
 }
 
@@ -125,6 +123,8 @@ data::Session Dm1Shell::session()
     data::Session s = scope();
     if (!s.userId.isEmpty())
         s.rights = Operators(Qusers.connection(), s.knig).rightsOf(s.userId);
+    if (m_clients && m_clients->isActive() && m_clients->findField(QStringLiteral("cl_mesto")))
+        s.clientPlace = m_clients->lookup(QStringLiteral("client"), s.client, QStringLiteral("cl_mesto")).toString();
     return s;
 }
 

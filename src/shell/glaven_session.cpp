@@ -404,7 +404,10 @@ void TGlaven0::aktiviraj_1()
         dm.Qgod.locate(QStringLiteral("godina"), comp.fieldByName(QStringLiteral("godina"))->asInteger());
 
     // The datasets of every data module follow the new scope.
-    dm.activation.reopenDatasets(dm.session());
+    // The operator's rights as read at login (rightsChanged keeps them current).
+    data::Session session = dm.scope();
+    session.rights = prava;
+    dm.activation.reopenDatasets(session);
     if (c.Qclients.isActive())
         c.Qclients.locate(QStringLiteral("client"), client);
     if (c.Qaktivni.isActive())
