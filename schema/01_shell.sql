@@ -110,7 +110,7 @@ CREATE TABLE kngrupakon (
 CREATE TABLE knbm1 (
   oznaka VARCHAR(5) NOT NULL,
   datum DATE NOT NULL,
-  sreden DOUBLE NOT NULL DEFAULT 0,
+  sreden DECIMAL(18,4) NOT NULL DEFAULT 0,
   PRIMARY KEY (oznaka, datum)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
@@ -120,7 +120,7 @@ CREATE TABLE kursnalista (
   knig INT NOT NULL,
   dev VARCHAR(5) NOT NULL,
   data DATE NOT NULL,
-  kurs DOUBLE NOT NULL DEFAULT 0,
+  kurs DECIMAL(18,4) NOT NULL DEFAULT 0,
   PRIMARY KEY (idkursna),
   UNIQUE KEY kursnalista_day (knig, dev, data)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -168,7 +168,7 @@ CREATE TABLE dok (
 -- VAT tariffs: rate in percent per tariff code.
 CREATE TABLE ddvtarifi (
   ddvt SMALLINT NOT NULL,
-  ddvp DOUBLE NOT NULL DEFAULT 0,
+  ddvp DECIMAL(9,4) NOT NULL DEFAULT 0,
   PRIMARY KEY (ddvt)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

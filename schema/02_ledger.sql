@@ -82,7 +82,7 @@ CREATE TABLE firmi (
   email       VARCHAR(45)  NOT NULL DEFAULT '',
   odgovoren   VARCHAR(30)  NULL,
   cgrupa      SMALLINT NOT NULL DEFAULT 1,
-  grabat      DOUBLE NOT NULL DEFAULT 0,
+  grabat      DECIMAL(9,4) NOT NULL DEFAULT 0,
   dval        INT NULL,
   finlimit    INT NOT NULL DEFAULT 0,
   activ       SMALLINT NOT NULL DEFAULT 1,

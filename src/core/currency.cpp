@@ -3,6 +3,8 @@
 #include "core/decimal.h"
 #include "core/errors.h"
 
+#include <QMetaType>
+
 #include <cmath>
 #include <limits>
 
@@ -60,6 +62,24 @@ void checkDecimals(int decimals)
     if (decimals < 0 || decimals > 4)
         throw KovraError(QStringLiteral("Currency has 0 to 4 decimals, not %1").arg(decimals));
 }
+
+// A Currency inside a QVariant answers toDouble(), toString() and
+// toLongLong() like the built-in numbers do, so code that reads a value
+// generically (reports, spreadsheets, controls) sees the amount, not zero.
+[[maybe_unused]] const bool convertersRegistered = [] {
+    QMetaType::registerConverter<Currency, double>(&Currency::toDouble);
+    QMetaType::registerConverter<Currency, QString>([](const Currency& c) {
+        QString text = c.toString(4);   // exact; trailing zeros dropped: "12.5", "3"
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        return text;
+    });
+    QMetaType::registerConverter<Currency, qlonglong>([](const Currency& c) { return qlonglong(c.roundToUnits()); });
+    QMetaType::registerConverter<Currency, int>([](const Currency& c) { return int(c.roundToUnits()); });
+    return true;
+}();
 
 } // namespace
 

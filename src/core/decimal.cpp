@@ -32,6 +32,20 @@ Decimal Decimal::fromDouble(double value, int significantDigits)
     return d;
 }
 
+Decimal Decimal::fromScaled(long long value, int decimals)
+{
+    Decimal d;
+    d.negative = value < 0;
+    // Through unsigned, so that the most negative value has a magnitude too.
+    const unsigned long long magnitude = d.negative ? 0ULL - static_cast<unsigned long long>(value)
+                                                    : static_cast<unsigned long long>(value);
+    d.digits = std::to_string(magnitude);
+    if (int(d.digits.size()) <= decimals)
+        d.digits.insert(0, std::size_t(decimals + 1) - d.digits.size(), '0');
+    d.intLen = int(d.digits.size()) - decimals;
+    return d;
+}
+
 void Decimal::roundTo(int decimals, Tie tie)
 {
     const int missing = 1 - (intLen + decimals);

@@ -17,6 +17,8 @@ struct Decimal
     // which hides the noise of binary arithmetic (0.1 + 0.2 reads 0.3); or,
     // with 0, the shortest text that reads back as the same double.
     static Decimal fromDouble(double value, int significantDigits = 15);
+    // value / 10^decimals exactly (an amount's ten-thousandths with 4).
+    static Decimal fromScaled(long long value, int decimals);
 
     // Keeps `decimals` digits after the point; a negative count rounds to
     // tens, hundreds... The integer part may grow by one digit on carry.

@@ -159,9 +159,8 @@ QString render(const MaskSection& section, const Decimal& d, bool minus, QChar t
     return out;
 }
 
-QString generalForm(double value, QChar decimalSep)
+QString generalForm(const Decimal& d, QChar decimalSep)
 {
-    const Decimal d = Decimal::fromDouble(value);
     QString whole = QString::fromStdString(d.integerPart());
     QString fraction = QString::fromStdString(d.fractionPart());
     while (fraction.endsWith(u'0'))
@@ -172,6 +171,37 @@ QString generalForm(double value, QChar decimalSep)
     if (!fraction.isEmpty())
         out += decimalSep + fraction;
     return out;
+}
+
+QString formatDecimal(const QString& mask, Decimal d, QChar thousandSep, QChar decimalSep)
+{
+    if (mask.isEmpty())
+        return generalForm(d, decimalSep);
+
+    const QStringList texts = splitSections(mask);
+    QList<MaskSection> sections;
+    for (qsizetype i = 0; i < texts.size() && i < 3; ++i)
+        sections.append(parseSection(texts[i], mask));
+
+    const bool negative = d.negative && !d.isZero();
+    d.negative = false;
+    const MaskSection* use = &sections[0];
+    bool minus = false;
+    if (negative) {
+        if (texts.size() >= 2 && !texts[1].isEmpty())
+            use = &sections[1];
+        else
+            minus = true;
+    }
+    d.roundTo(use->maxDec, Decimal::Tie::AwayFromZero);
+    if (d.isZero()) {
+        // A value that shows as zero is zero: no sign, no negative section.
+        minus = false;
+        use = texts.size() >= 3 && !texts[2].isEmpty() ? &sections[2] : &sections[0];
+        d = Decimal::fromDouble(0);
+        d.roundTo(use->maxDec, Decimal::Tie::AwayFromZero);
+    }
+    return render(*use, d, minus, thousandSep, decimalSep);
 }
 
 } // namespace
@@ -238,33 +268,17 @@ QString formatFloat(const QString& mask, double value, QChar thousandSep, QChar 
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (mask.isEmpty())
-        return generalForm(value, decimalSep);
+    return formatDecimal(mask, Decimal::fromDouble(value), thousandSep, decimalSep);
+}
 
-    const QStringList texts = splitSections(mask);
-    QList<MaskSection> sections;
-    for (qsizetype i = 0; i < texts.size() && i < 3; ++i)
-        sections.append(parseSection(texts[i], mask));
+QString formatFloat(const QString& mask, Currency value)
+{
+    return formatFloat(mask, value, u',', u'.');
+}
 
-    Decimal d = Decimal::fromDouble(value);
-    d.negative = false;
-    const MaskSection* use = &sections[0];
-    bool minus = false;
-    if (value < 0) {
-        if (texts.size() >= 2 && !texts[1].isEmpty())
-            use = &sections[1];
-        else
-            minus = true;
-    }
-    d.roundTo(use->maxDec, Decimal::Tie::AwayFromZero);
-    if (d.isZero()) {
-        // A value that shows as zero is zero: no sign, no negative section.
-        minus = false;
-        use = texts.size() >= 3 && !texts[2].isEmpty() ? &sections[2] : &sections[0];
-        d = Decimal::fromDouble(0);
-        d.roundTo(use->maxDec, Decimal::Tie::AwayFromZero);
-    }
-    return render(*use, d, minus, thousandSep, decimalSep);
+QString formatFloat(const QString& mask, Currency value, QChar thousandSep, QChar decimalSep)
+{
+    return formatDecimal(mask, Decimal::fromScaled(value.raw(), 4), thousandSep, decimalSep);
 }
 
 double parseNumber(const QString& text, bool* ok)
@@ -318,6 +332,22 @@ double parseNumber(const QString& text, bool* ok)
     if (ok)
         *ok = true;
     return value;
+}
+
+Currency parseAmount(const QString& text, bool* ok)
+{
+    bool exact = false;
+    const Currency c = Currency::fromString(text, &exact);
+    if (exact) {
+        if (ok)
+            *ok = true;
+        return c;
+    }
+    bool read = false;
+    const double v = parseNumber(text, &read);
+    if (ok)
+        *ok = read;
+    return read ? Currency::fromDouble(v) : Currency();
 }
 
 double string2curr(const QString& text)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTime>
 
+#include "core/currency.h"
+
 namespace kovra::core {
 
 // Dates are shown and typed as "dd-MM-yyyy", times as "H:mm:ss".
@@ -34,6 +36,9 @@ double toDelphiDateTime(const QDateTime& dateTime);
 // Throws KovraError for masks outside this set (exponents, text between digits).
 QString formatFloat(const QString& mask, double value);
 QString formatFloat(const QString& mask, double value, QChar thousandSep, QChar decimalSep);
+// The same masks for an amount, from its exact digits (no 15-digit limit).
+QString formatFloat(const QString& mask, Currency value);
+QString formatFloat(const QString& mask, Currency value, QChar thousandSep, QChar decimalSep);
 
 // Reads a number typed with either '.' or ',' as decimal separator. When both
 // appear, the last separator is the decimal one and the others group
@@ -41,6 +46,9 @@ QString formatFloat(const QString& mask, double value, QChar thousandSep, QChar 
 // times it groups thousands. Optional sign, surrounding blanks ignored.
 // Text that is not a number gives 0 with *ok false.
 double parseNumber(const QString& text, bool* ok = nullptr);
+// parseNumber for an amount: plain digits with one separator exactly,
+// whatever their length; grouped thousands as parseNumber reads them.
+Currency parseAmount(const QString& text, bool* ok = nullptr);
 // parseNumber without the flag: 0 for anything that is not a number.
 double string2curr(const QString& text);
 

@@ -86,33 +86,42 @@ bool ColumnInfo::isNumeric() const
     }
 }
 
-QMetaType::Type ColumnInfo::variantType() const
+bool ColumnInfo::isCurrency() const
 {
+    return (type == MYSQL_TYPE_NEWDECIMAL || type == MYSQL_TYPE_DECIMAL) && decimals <= 4;
+}
+
+QMetaType ColumnInfo::variantType() const
+{
+    if (isCurrency())
+        return QMetaType::fromType<core::Currency>();
     switch (type) {
     case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_LONG: case MYSQL_TYPE_INT24:
     case MYSQL_TYPE_YEAR:
-        return QMetaType::Int;
+        return QMetaType(QMetaType::Int);
     case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_BIT:
-        return QMetaType::LongLong;
+        return QMetaType(QMetaType::LongLong);
     case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL: case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE:
-        return QMetaType::Double;
+        return QMetaType(QMetaType::Double);
     case MYSQL_TYPE_DATE: case MYSQL_TYPE_NEWDATE:
-        return QMetaType::QDate;
+        return QMetaType(QMetaType::QDate);
     case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_TIMESTAMP:
-        return QMetaType::QDateTime;
+        return QMetaType(QMetaType::QDateTime);
     case MYSQL_TYPE_TIME:
-        return QMetaType::QTime;
+        return QMetaType(QMetaType::QTime);
     default:
-        return isBinary() ? QMetaType::QByteArray : QMetaType::QString;
+        return QMetaType(isBinary() ? QMetaType::QByteArray : QMetaType::QString);
     }
 }
 
 QVariant decodeValue(const ColumnInfo& col, const char* data, unsigned long len)
 {
     if (!data)
-        return QVariant(QMetaType(col.variantType()));
+        return QVariant(col.variantType());
+    if (col.isCurrency())
+        return QVariant::fromValue(decodeCurrency(std::string_view(data, len)));
     const QByteArray raw = QByteArray::fromRawData(data, qsizetype(len));
-    switch (col.variantType()) {
+    switch (col.variantType().id()) {
     case QMetaType::Int:
         return raw.toInt();
     case QMetaType::LongLong:

@@ -70,7 +70,9 @@ struct ColumnInfo {
     bool isAutoIncrement() const;
     bool isNumeric() const;
     bool isBinary() const;
-    QMetaType::Type variantType() const;
+    // A DECIMAL with at most four decimals: read exactly as core::Currency.
+    bool isCurrency() const;
+    QMetaType variantType() const;
 };
 
 // A result read row by row straight from the server (unbuffered): the caller

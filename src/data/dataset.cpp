@@ -64,8 +64,10 @@ bool valuesMatch(FieldType type, const QVariant& have, const QVariant& want, Loc
     if (!ok)
         return false;
     switch (type) {
-    case FieldType::Float: case FieldType::Currency:
-        return qFuzzyCompare(1.0 + have.toDouble(), 1.0 + w.toDouble()) && have.toDouble() == w.toDouble();
+    case FieldType::Currency:
+        return convertValue(type, have, &ok).value<core::Currency>() == w.value<core::Currency>();
+    case FieldType::Float:
+        return have.toDouble() == w.toDouble();
     case FieldType::Integer: case FieldType::LargeInt:
         return have.toLongLong() == w.toLongLong();
     default:
@@ -200,8 +202,10 @@ QString Field::formatText(const QVariant& v) const
             bool ok;
             return convertValue(FieldType::String, v, &ok).toString();
         }
-        double d = v.metaType() == QMetaType::fromType<core::Currency>() ? v.value<core::Currency>().toDouble() : v.toDouble();
-        return core::formatFloat(m_displayFormat.isEmpty() ? QStringLiteral("#,##0.00") : m_displayFormat, d);
+        const QString mask = m_displayFormat.isEmpty() ? QStringLiteral("#,##0.00") : m_displayFormat;
+        if (v.metaType() == QMetaType::fromType<core::Currency>())
+            return core::formatFloat(mask, v.value<core::Currency>());
+        return core::formatFloat(mask, v.toDouble());
     }
     case FieldType::Date:
         return m_displayFormat.isEmpty() ? core::dateText(v.toDate()) : v.toDate().toString(qtDateMask(m_displayFormat));
@@ -640,11 +644,28 @@ QVariant Dataset::storedValue(const Field& f) const
 
 QVariant Dataset::valueAt(int row, int fieldIndex) const
 {
+    const QVariant v = exactValueAt(row, fieldIndex);
+    if (v.metaType() == QMetaType::fromType<core::Currency>())
+        return v.value<core::Currency>().toDouble();
+    return v;
+}
+
+core::Currency Dataset::currencyAt(int row, int fieldIndex) const
+{
+    bool ok = true;
+    const QVariant v = convertValue(FieldType::Currency, exactValueAt(row, fieldIndex), &ok);
+    if (!ok)
+        throw error(QStringLiteral("'%1' is not a valid amount for field '%2'").arg(valueAt(row, fieldIndex).toString(), field(fieldIndex)->name()));
+    return v.isNull() ? core::Currency() : v.value<core::Currency>();
+}
+
+QVariant Dataset::exactValueAt(int row, int fieldIndex) const
+{
     if (!isActive() || row < 0 || row >= recordCount())
         return QVariant();
     const Field& f = *field(fieldIndex);
     if (row == m_cur)
-        return f.value();
+        return fieldValue(f);
     const int s = visibleToStore(row);
     if (f.m_kind == FieldKind::Data)
         return cellValue(s, f.m_column);
@@ -665,7 +686,7 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const
     self->d->ctx = &ctx;
     QVariant v;
     try {
-        v = f.value();
+        v = fieldValue(f);
     } catch (...) {
         self->d->ctx = prev;
         throw;
@@ -676,8 +697,7 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const
 
 QString Dataset::displayTextAt(int row, int fieldIndex) const
 {
-    const QVariant v = valueAt(row, fieldIndex);
-    return field(fieldIndex)->formatText(v);
+    return field(fieldIndex)->formatText(exactValueAt(row, fieldIndex));
 }
 
 void Dataset::computeCalc(int storeIndex, std::vector<QVariant>& out)
@@ -1243,10 +1263,7 @@ void Dataset::edit()
         fire(beforeEdit);
         const int s = visibleToStore(m_cur);
         for (size_t c = 0; c < d->columns.size(); ++c) {
-            QVariant v = cellValue(s, int(c));
-            if (d->columns[c].type == FieldType::Currency && v.isValid() && !v.isNull())
-                v = QVariant::fromValue(decodeCurrency(m_store->bytes(m_store->rows[size_t(s)].data, int(c))));
-            d->buf[c] = v;
+            d->buf[c] = cellValue(s, int(c));
         }
         d->bufCalc = d->curCalc;
         d->calcStale = false;

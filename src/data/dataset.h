@@ -56,7 +56,10 @@ public:
     Dataset* dataset() const { return m_dataset; }
 
     bool isNull() const;
-    QVariant value() const;      // typed: QString, int, qlonglong, double (also for Currency), bool, QDate...
+    // Typed: QString, int, qlonglong, double, bool, QDate... A Currency
+    // field gives double here, for the readers that take any number
+    // (reports, spreadsheets, controls); amounts are read with asCurrency().
+    QVariant value() const;
     // The value before the current edit began (the stored row's value);
     // null while inserting; the value itself in browse state.
     QVariant oldValue() const;
@@ -242,7 +245,10 @@ public:
     // ---- row access for controls, without moving the cursor (0-based
     // visible rows; the row being edited shows its edit buffer)
     int rowCount() const { return recordCount(); }
+    // As Field::value(): amounts come as double for generic readers.
     QVariant valueAt(int row, int fieldIndex) const;
+    // An amount of any row exactly (zero for null).
+    core::Currency currencyAt(int row, int fieldIndex) const;
     QString displayTextAt(int row, int fieldIndex) const;
     int currentRow() const { return m_cur; }   // -1 when empty
     void setCurrentRow(int row);
@@ -308,6 +314,7 @@ private:
     void fieldsChanged();
     QVariant fieldValue(const Field& f) const;
     QVariant storedValue(const Field& f) const;
+    QVariant exactValueAt(int row, int fieldIndex) const;
     std::string_view rawBytes(const Field& f) const;
     void recalcCurrent();
     void computeCalc(int storeIndex, std::vector<QVariant>& out);

@@ -2,6 +2,8 @@
 
 #include "core/formats.h"
 
+#include <optional>
+
 namespace kovra::data {
 
 // Grammar:
@@ -17,6 +19,7 @@ struct FilterExpr::Node {
     enum Kind { Or, And, Not, Cmp, IsNull, IsNotNull, Add, Sub, Mul, Div, Neg, Num, Str, Name } kind;
     QString op;
     double num = 0;
+    std::optional<core::Currency> exact;   // a literal of up to four decimals
     QString text;
     std::shared_ptr<Node> a, b;
 };
@@ -29,9 +32,23 @@ using NodeP = std::shared_ptr<Node>;
 struct Value {
     enum { Null, Number, Text, Bool } kind = Null;
     double num = 0;
+    // Set for amounts, integers and literals of up to four decimals: such
+    // numbers compare, add and subtract exactly (0.1 + 0.2 = 0.3).
+    std::optional<core::Currency> exact;
     QString text;
     bool b = false;
 };
+
+// An exact number, when the text has at most four decimals.
+std::optional<core::Currency> exactLiteral(const QString& text)
+{
+    const qsizetype point = text.indexOf(u'.');
+    if (point >= 0 && text.size() - point - 1 > 4)
+        return std::nullopt;
+    bool ok = false;
+    const core::Currency c = core::Currency::fromString(text, &ok);
+    return ok ? std::optional(c) : std::nullopt;
+}
 
 class Parser {
 public:
@@ -196,7 +213,9 @@ private:
                 ++m_i;
             bool ok;
             NodeP n = make(Node::Num);
-            n->num = m_s.mid(start, m_i - start).toDouble(&ok);
+            n->text = m_s.mid(start, m_i - start);
+            n->num = n->text.toDouble(&ok);
+            n->exact = exactLiteral(n->text);
             if (!ok)
                 fail(QStringLiteral("bad number"));
             return n;
@@ -233,7 +252,20 @@ Value fieldToValue(const Field& f)
         return v;
     }
     switch (f.dataType()) {
-    case FieldType::Integer: case FieldType::LargeInt: case FieldType::Float: case FieldType::Currency:
+    case FieldType::Currency:
+        v.kind = Value::Number;
+        v.exact = f.asCurrency();
+        v.num = v.exact->toDouble();
+        break;
+    case FieldType::Integer: case FieldType::LargeInt: {
+        v.kind = Value::Number;
+        const qint64 n = f.asLargeInt();
+        v.num = double(n);
+        if (std::abs(n) < 100'000'000'000'000)
+            v.exact = core::Currency::fromUnits(n);
+        break;
+    }
+    case FieldType::Float:
         v.kind = Value::Number;
         v.num = f.asFloat();
         break;
@@ -282,7 +314,7 @@ Value compare(const QString& op, Value a, Value b, const Node& na, const Node& n
     auto fill = [](Value& v, const Value& other) {
         if (v.kind != Value::Null)
             return;
-        if (other.kind == Value::Number) { v.kind = Value::Number; v.num = 0; }
+        if (other.kind == Value::Number) { v.kind = Value::Number; v.num = 0; v.exact = core::Currency(); }
         else if (other.kind == Value::Bool) { v.kind = Value::Bool; v.b = false; }
         else { v.kind = Value::Text; v.text.clear(); }
     };
@@ -291,6 +323,8 @@ Value compare(const QString& op, Value a, Value b, const Node& na, const Node& n
     int c = 0;
     if (a.kind == Value::Bool || b.kind == Value::Bool) {
         c = int(truth(a)) - int(truth(b));
+    } else if (a.exact && b.exact) {
+        c = *a.exact < *b.exact ? -1 : *a.exact > *b.exact ? 1 : 0;
     } else if (a.kind == Value::Number || b.kind == Value::Number) {
         auto num = [](const Value& v) {
             if (v.kind == Value::Number) return v.num;
@@ -331,9 +365,14 @@ Value arith(Node::Kind k, const Value& a, const Value& b)
         r.text = a.text + b.text;
         return r;
     }
+    r.kind = Value::Number;
+    if (a.exact && b.exact && (k == Node::Add || k == Node::Sub)) {
+        r.exact = k == Node::Add ? *a.exact + *b.exact : *a.exact - *b.exact;
+        r.num = r.exact->toDouble();
+        return r;
+    }
     auto num = [](const Value& v) { return v.kind == Value::Number ? v.num : v.kind == Value::Bool ? double(v.b) : core::parseNumber(v.text); };
     const double x = num(a), y = num(b);
-    r.kind = Value::Number;
     switch (k) {
     case Node::Add: r.num = x + y; break;
     case Node::Sub: r.num = x - y; break;
@@ -374,13 +413,17 @@ Value eval(const Node& n, const Dataset& ds)
         return arith(n.kind, eval(*n.a, ds), eval(*n.b, ds));
     case Node::Neg: {
         Value v = eval(*n.a, ds);
-        if (v.kind == Value::Number)
+        if (v.kind == Value::Number) {
             v.num = -v.num;
+            if (v.exact)
+                v.exact = -*v.exact;
+        }
         return v;
     }
     case Node::Num:
         r.kind = Value::Number;
         r.num = n.num;
+        r.exact = n.exact;
         return r;
     case Node::Str:
         r.kind = Value::Text;

@@ -17,6 +17,10 @@ int compareCells(const RowStore& st, FieldType t, const char* a, const char* b, 
     if (na || nb)
         return int(nb) - int(na);   // nulls first
     const std::string_view x = st.bytes(a, col), y = st.bytes(b, col);
+    if (t == FieldType::Currency) {
+        const core::Currency cx = decodeCurrency(x), cy = decodeCurrency(y);
+        return cx < cy ? -1 : cx > cy ? 1 : 0;
+    }
     if (isNumericType(t) || t == FieldType::Boolean) {
         const double dx = decodeValue(FieldType::Float, x).toDouble();
         const double dy = decodeValue(FieldType::Float, y).toDouble();

@@ -135,7 +135,9 @@ FieldType typeOf(const ColumnInfo& c)
         return (c.flags & UNSIGNED_FLAG) && c.type == MYSQL_TYPE_LONG ? FieldType::LargeInt : FieldType::Integer;
     case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_BIT:
         return FieldType::LargeInt;
-    case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE: case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL:
+        return c.isCurrency() ? FieldType::Currency : FieldType::Float;
+    case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE:
         return FieldType::Float;
     case MYSQL_TYPE_DATE: case MYSQL_TYPE_NEWDATE:
         return FieldType::Date;

@@ -83,16 +83,26 @@ double parseDouble(std::string_view s)
     return d;
 }
 
+// Any other spelling: more whole digits, more decimals, an exponent. Exact
+// where the text is plain decimal; beyond the range throws KovraError.
+core::Currency parseCurrencySlow(std::string_view s)
+{
+    bool ok = false;
+    const core::Currency c = core::Currency::fromString(QString::fromLatin1(s.data(), qsizetype(s.size())), &ok);
+    return ok ? c : core::Currency::fromDouble(parseDouble(s));
+}
+
 core::Currency parseCurrency(std::string_view s)
 {
-    // "-123.4567": exact; anything else through double.
+    // "-123.4567" with up to 14 whole digits (every DECIMAL(18,4)): exact
+    // and quick; anything else takes the slow path.
     size_t i = 0;
     bool neg = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+'))
         neg = s[i++] == '-';
     qint64 units = 0;
     size_t start = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - start < 15)
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - start < 14)
         units = units * 10 + (s[i++] - '0');
     qint64 frac = 0;
     int fd = 0;
@@ -104,7 +114,7 @@ core::Currency parseCurrency(std::string_view s)
         }
     }
     if (i != s.size())
-        return core::Currency::fromDouble(parseDouble(s));
+        return parseCurrencySlow(s);
     while (fd++ < 4)
         frac *= 10;
     const qint64 raw = units * core::Currency::Scale + frac;
@@ -286,7 +296,7 @@ bool encodeValue(FieldType type, const QVariant& v, std::string& out)
         break;
     }
     case FieldType::Currency:
-        if (v.canConvert<core::Currency>() && v.metaType() == QMetaType::fromType<core::Currency>())
+        if (v.metaType() == QMetaType::fromType<core::Currency>())
             appendCurrency(out, v.value<core::Currency>());
         else
             appendCurrency(out, core::Currency::fromDouble(v.toDouble()));
@@ -334,7 +344,7 @@ QVariant decodeValue(FieldType type, std::string_view s)
     case FieldType::LargeInt: return qlonglong(parseInt<qint64>(s));
     case FieldType::Boolean: return !s.empty() && s != "0";
     case FieldType::Float: return parseDouble(s);
-    case FieldType::Currency: return parseCurrency(s).toDouble();
+    case FieldType::Currency: return QVariant::fromValue(parseCurrency(s));
     case FieldType::Date: return parseIsoDate(s);
     case FieldType::DateTime: {
         const QDate d = parseIsoDate(s);
@@ -416,7 +426,7 @@ QVariant convertValue(FieldType type, const QVariant& v, bool* ok)
             const QString t = v.toString().trimmed();
             if (t.isEmpty())
                 return {};
-            c = core::Currency::fromDouble(core::parseNumber(t, ok));
+            c = core::parseAmount(t, ok);
         } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
             c = core::Currency::fromUnits(v.toLongLong());
         } else {

@@ -67,6 +67,7 @@ private:
 // Text form of a typed value as stored in rows and sent to servers.
 // Returns false for a null value.
 bool encodeValue(FieldType type, const QVariant& v, std::string& out);
+// Currency cells decode to a core::Currency variant, exactly.
 QVariant decodeValue(FieldType type, std::string_view bytes);
 // Converts a value to the field type's QVariant; throws DatasetError text
 // via *error when it cannot.

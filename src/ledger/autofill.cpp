@@ -2,7 +2,6 @@
 
 #include "ledger/dm1_journal.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace kovra::ledger {
@@ -12,7 +11,7 @@ using data::Dataset;
 namespace {
 
 data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
-qint64 whole(double v) { return std::llround(std::nearbyint(v)); }
+qint64 whole(const data::Field* f) { return f->asCurrency().roundToUnits(); }
 
 } // namespace
 
@@ -21,7 +20,11 @@ QString AutofillAccounts::statusText() const
     return QStringLiteral("130->") + V + QStringLiteral(" 4->") + X + QStringLiteral("  40->") + N;
 }
 
-qint64 vatOfGross(qint64 gross) { return whole(double(gross) / 1.18 * 0.18); }
+qint64 vatOfGross(qint64 gross)
+{
+    using core::Currency;
+    return (Currency::fromUnits(gross) * Currency::fromUnits(18) / Currency::fromUnits(118)).roundToUnits();
+}
 
 AutofillAccounts autofillAccounts(Dm1Journal& dm, const QString& konto220, const QString& cfirma)
 {
@@ -36,7 +39,7 @@ AutofillAccounts autofillAccounts(Dm1Journal& dm, const QString& konto220, const
     const QDate today = dm.clock().date();
     for (inv.first(); !inv.eof(); inv.next()) {
         const QDate d = F(inv, "data")->asDate();
-        const qint64 G = whole(F(inv, "pobaruva")->asFloat());
+        const qint64 G = whole(F(inv, "pobaruva"));
         if (!d.isValid() || std::abs(d.daysTo(today)) >= 150 || G <= 0)
             continue;
         const qint64 T = vatOfGross(G);
@@ -47,8 +50,8 @@ AutofillAccounts autofillAccounts(Dm1Journal& dm, const QString& konto220, const
         m.open();
         QString v, x, s, n, p1, p2;
         for (m.first(); !m.eof(); m.next()) {
-            const qint64 dd = whole(F(m, "dolguva")->asFloat());
-            const qint64 c = whole(F(m, "pobaruva")->asFloat());
+            const qint64 dd = whole(F(m, "dolguva"));
+            const qint64 c = whole(F(m, "pobaruva"));
             const QString k = F(m, "konto")->asString();
             auto near = [](qint64 a, qint64 b) { return std::llabs(a - b) < 5; };
             if (dd >= 1) {
@@ -108,7 +111,7 @@ AutofillAccounts Aktiviraj_autofill2(Dm1Journal& dm, qint64 izn220, int vid, con
         F(q, "zabeleska")->setAsString(Z);
         F(q, "edin")->setAsString(E);
         F(q, "konto")->setAsString(konto);
-        F(q, side)->setAsFloat(double(amount));
+        F(q, side)->setAsCurrency(core::Currency::fromUnits(amount));
         q.post();
         return true;
     };

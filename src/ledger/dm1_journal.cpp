@@ -751,7 +751,7 @@ void Dm1Journal::gkniga_postavi_kurs()
 {
     if (!Qgkniga2.isActive() || Qgkniga2.isEmpty() || F(Qgkniga2, "f_devizi")->asInteger() != 1)
         return;
-    const double r = m_shell.vratikurs(F(Qgkniga, "svaluta")->asString(), F(Qgkniga, "data")->asDate());
+    const double r = m_shell.vratikurs(F(Qgkniga, "svaluta")->asString(), F(Qgkniga, "data")->asDate()).toDouble();
     if (r > 0)
         F(Qgkniga, "kurs")->setAsFloat(r);
 }

@@ -99,8 +99,8 @@ Dm1Schemes::Dm1Schemes(shell::Dm1Shell& shell) : Msema0(shell.Msema0)
     Mknizi.addFieldDef(QStringLiteral("firma_ime"), FieldType::String, 120);
     Mknizi.addFieldDef(QStringLiteral("data"), FieldType::Date);
     Mknizi.addFieldDef(QStringLiteral("opis"), FieldType::String, 60);
-    Mknizi.addFieldDef(QStringLiteral("dolguva"), FieldType::Float);
-    Mknizi.addFieldDef(QStringLiteral("pobaruva"), FieldType::Float);
+    Mknizi.addFieldDef(QStringLiteral("dolguva"), FieldType::Currency);
+    Mknizi.addFieldDef(QStringLiteral("pobaruva"), FieldType::Currency);
     Mknizi.addFieldDef(QStringLiteral("red"), FieldType::Integer);
     Mknizi.addFieldDef(QStringLiteral("dokbroj1"), FieldType::String, 45);
     Mknizi.createTable();
@@ -158,7 +158,7 @@ void Dm1Schemes::showVariables(const SourceDocument* doc)
         Msema0.fieldByName(QStringLiteral("znak"))->setAsString(v.znak);
         Msema0.fieldByName(QStringLiteral("opis"))->setAsString(v.opis);
         Msema0.fieldByName(QStringLiteral("pole"))->setAsString(v.pole);
-        Msema0.fieldByName(QStringLiteral("iznos"))->setAsFloat(v.iznos.value_or(0.0));
+        Msema0.fieldByName(QStringLiteral("iznos"))->setAsCurrency(v.iznos.value_or(core::Currency()));
         Msema0.post();
     }
     Msema0.first();
@@ -188,8 +188,8 @@ void Dm1Schemes::showPreview(const Preview& preview)
             Mknizi.fieldByName(QStringLiteral("firma_ime"))->setAsString(partners.value(QString::number(l.firma)));
         Mknizi.fieldByName(QStringLiteral("data"))->setAsDate(l.data);
         Mknizi.fieldByName(QStringLiteral("opis"))->setAsString(l.opis);
-        Mknizi.fieldByName(QStringLiteral("dolguva"))->setAsFloat(l.dolguva);
-        Mknizi.fieldByName(QStringLiteral("pobaruva"))->setAsFloat(l.pobaruva);
+        Mknizi.fieldByName(QStringLiteral("dolguva"))->setAsCurrency(core::Currency::fromDouble(l.dolguva));
+        Mknizi.fieldByName(QStringLiteral("pobaruva"))->setAsCurrency(core::Currency::fromDouble(l.pobaruva));
         Mknizi.fieldByName(QStringLiteral("red"))->setAsInteger(l.red);
         Mknizi.fieldByName(QStringLiteral("dokbroj1"))->setAsString(l.dokbroj1);
         Mknizi.post();

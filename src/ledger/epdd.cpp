@@ -1,23 +1,24 @@
 #include "ledger/epdd.h"
 
 #include "core/errors.h"
-#include "core/rounding.h"
 #include "core/text.h"
 
 #include <QMap>
 
 namespace kovra::ledger {
 
+using core::Currency;
+
 void EpddLine::calculate()
 {
-    const double neto = amounts.value(QStringLiteral("neto"));
-    const double bruto = amounts.value(QStringLiteral("bruto"));
-    const double ddv = amounts.value(QStringLiteral("ddv"));
-    const int isddv = int(amounts.value(QStringLiteral("isddv")));
+    const Currency neto = amounts.value(QStringLiteral("neto"));
+    const Currency bruto = amounts.value(QStringLiteral("bruto"));
+    const Currency ddv = amounts.value(QStringLiteral("ddv"));
+    const qint64 isddv = amounts.value(QStringLiteral("isddv")).raw() / Currency::Scale;   // the whole rate
     setAmount(QStringLiteral("zaisplata"), neto + ddv);
     setAmount(QStringLiteral("bruto2"), bruto + ddv);
-    setAmount(QStringLiteral("ddv18"), isddv == 18 ? ddv : 0);
-    setAmount(QStringLiteral("ddv5"), isddv == 5 ? ddv : 0);
+    setAmount(QStringLiteral("ddv18"), isddv == 18 ? ddv : Currency());
+    setAmount(QStringLiteral("ddv5"), isddv == 5 ? ddv : Currency());
 }
 
 EpddPosting::EpddPosting(PostingScope scope, VariableTable letters,
@@ -40,7 +41,7 @@ VariableTable EpddPosting::variablesFor(const EpddLine& line) const
 {
     VariableTable t = m_letters;
     for (auto& v : t.rows())
-        v.iznos = line.amounts.value(v.pole.toLower(), 0.0);
+        v.iznos = line.amounts.value(v.pole.toLower());
     return t;
 }
 
@@ -56,9 +57,9 @@ void EpddPosting::accrueLine(Preview& preview, const EpddList& list, const EpddL
     const VariableTable vars = variablesFor(line);
     Preview rows;
     for (const SchemeRow& r : m_schemeOf(line.podprih_kod)) {
-        const double debit = formulaAmount(r.dolguva, vars);
-        const double credit = formulaAmount(r.pobaruva, vars);
-        if (debit == 0 && credit == 0)
+        const Currency debit = formulaAmount(r.dolguva, vars);
+        const Currency credit = formulaAmount(r.pobaruva, vars);
+        if (debit == Currency() && credit == Currency())
             continue;
         PreviewLine p = newRow(preview);
         p.mknizi_id += int(rows.size());
@@ -68,8 +69,8 @@ void EpddPosting::accrueLine(Preview& preview, const EpddList& list, const EpddL
         p.firma = r.firma == QLatin1String("F") ? line.firma : 0;
         p.opis = (line.opis + QStringLiteral(" е-пдд ") + QString::number(list.broj)).trimmed();
         p.zabeleska = list.zabeleska;
-        p.dolguva = debit;
-        p.pobaruva = credit;
+        p.dolguva = debit.toDouble();
+        p.pobaruva = credit.toDouble();
         p.red = r.red;
         if (r.konto.startsWith(QLatin1String("12")) || r.konto.startsWith(QLatin1String("22")))
             p.vvrska = core::mb_en2(line.opis);
@@ -105,16 +106,16 @@ void EpddPosting::bankStatement(Preview& preview, const EpddList& list, const QS
     out.push_back(bank);
     const size_t bankIndex = out.size() - 1;
 
-    double debitTotal = 0;
-    double creditTotal = 0;
+    Currency debitTotal;
+    Currency creditTotal;
     for (const EpddLine& line : list.lines) {
         const VariableTable vars = variablesFor(line);
         for (const SchemeRow& r : m_schemeOf(line.podprih_kod)) {
             if (QString::compare(r.id, QStringLiteral(" ")) <= 0)
                 continue;
-            const double debit = formulaAmount(r.dolguva, vars);
-            const double credit = formulaAmount(r.pobaruva, vars);
-            if (debit == 0 && credit == 0)
+            const Currency debit = formulaAmount(r.dolguva, vars);
+            const Currency credit = formulaAmount(r.pobaruva, vars);
+            if (debit == Currency() && credit == Currency())
                 continue;
             PreviewLine p = newRow(out);
             p.nalog = bankNalog;
@@ -122,8 +123,8 @@ void EpddPosting::bankStatement(Preview& preview, const EpddList& list, const QS
             p.konto = r.konto;
             p.firma = r.firma == QLatin1String("F") ? line.firma : 0;
             p.opis = opis;
-            p.dolguva = credit;
-            p.pobaruva = debit;
+            p.dolguva = credit.toDouble();
+            p.pobaruva = debit.toDouble();
             p.red = r.red;
             if (r.konto.startsWith(QLatin1String("12")) || r.konto.startsWith(QLatin1String("22")))
                 p.vvrska = core::mb_en2(line.opis);
@@ -133,8 +134,8 @@ void EpddPosting::bankStatement(Preview& preview, const EpddList& list, const QS
             debitTotal += debit;
         }
     }
-    out[bankIndex].dolguva = debitTotal;
-    out[bankIndex].pobaruva = creditTotal;
+    out[bankIndex].dolguva = debitTotal.toDouble();
+    out[bankIndex].pobaruva = creditTotal.toDouble();
     preview = std::move(out);
 }
 
@@ -143,7 +144,7 @@ bool EpddPosting::mergeDuplicates(Preview& preview)
     auto whole = [](const Preview& p) {
         qint64 t = 0;
         for (const auto& l : p)
-            t += core::Round(l.dolguva) - core::Round(l.pobaruva);
+            t += Currency::fromDouble(l.dolguva).roundToUnits() - Currency::fromDouble(l.pobaruva).roundToUnits();
         return t;
     };
     const qint64 before = whole(preview);
@@ -159,13 +160,13 @@ bool EpddPosting::mergeDuplicates(Preview& preview)
             continue;
         std::sort(members.begin(), members.end(),
                   [&](size_t a, size_t b) { return preview[a].mknizi_id < preview[b].mknizi_id; });
-        double d = 0, p = 0;
+        Currency d, p;
         for (size_t i : members) {
-            d += preview[i].dolguva;
-            p += preview[i].pobaruva;
+            d += Currency::fromDouble(preview[i].dolguva);
+            p += Currency::fromDouble(preview[i].pobaruva);
         }
-        preview[members.front()].dolguva = double(core::Round(d));
-        preview[members.front()].pobaruva = double(core::Round(p));
+        preview[members.front()].dolguva = double(d.roundToUnits());
+        preview[members.front()].pobaruva = double(p.roundToUnits());
         for (size_t k = 1; k < members.size(); ++k)
             drop[members[k]] = true;
     }

@@ -19,9 +19,9 @@ struct EpddLine {
     int podprih_kod = 0;
     int firma = 0;
     QString opis;
-    QHash<QString, double> amounts;
+    QHash<QString, core::Currency> amounts;
 
-    void setAmount(const QString& column, double v) { amounts.insert(column.toLower(), v); }
+    void setAmount(const QString& column, core::Currency v) { amounts.insert(column.toLower(), v); }
     // Adds zaisplata, bruto2, ddv18 and ddv5 from neto, bruto, ddv, isddv.
     void calculate();
 };

@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include <cmath>
 
 namespace kovra::ledger {
 
@@ -23,6 +22,15 @@ namespace {
 
 
 data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+
+core::Currency rowAmount(const Dataset& ds, int row, const char* name) { return ds.currencyAt(row, F(ds, name)->index()); }
+
+// Less than half a hundredth apart: equal as the two-decimal totals show it.
+bool isBalanced(core::Currency difference)
+{
+    const core::Currency half = core::Currency::fromRaw(50);
+    return difference > -half && difference < half;
+}
 
 // The two states of the lock column and icon: open and closed padlock.
 QIcon lockIcon(bool closed)
@@ -303,8 +311,7 @@ void Tf_finansii::setUpPopups()
         if (col == 0) {
             s.image = std::clamp(DBGrid2->valueAt(row, QStringLiteral("zk")).toInt(), 0, 1);
             s.foreground = Qt::transparent;
-        } else if (col == 5 && std::abs(DBGrid2->valueAt(row, QStringLiteral("dolguva")).toDouble()
-                                        - DBGrid2->valueAt(row, QStringLiteral("pobaruva")).toDouble()) >= 0.005) {
+        } else if (col == 5 && !isBalanced(rowAmount(m_dm->Qgkniga2, row, "dolguva") - rowAmount(m_dm->Qgkniga2, row, "pobaruva"))) {
             s.background = QColor(Qt::red);
             s.foreground = QColor(Qt::white);
         }
@@ -711,7 +718,7 @@ void Tf_finansii::Image1Click()
         return;
     if (F(h, "zk")->asInteger() == 1)
         F(h, "zk")->setAsInteger(0);
-    else if (std::abs(F(h, "sal1")->asFloat()) < 0.005)
+    else if (isBalanced(F(h, "sal1")->asCurrency()))
         F(h, "zk")->setAsInteger(1);
     h.post();
     Dm1Journal::applyCommit(h);
@@ -799,15 +806,15 @@ void Tf_finansii::Edit3Exit()
     if (!(text > QLatin1String("0")))
         return;
     bool ok = false;
-    const double a = QLocale::c().toDouble(QString(text).replace(u',', u'.'), &ok);
+    const core::Currency a = core::Currency::fromString(text, &ok);
     if (!ok) {
         ui::dialogs().error(u'\'' + text + QStringLiteral("' is not a valid floating point value"));
         return;
     }
     data::Query& q = m_dm->Qnajiznos;
     q.close();
-    q.setParam(QStringLiteral("od"), a - 5);
-    q.setParam(QStringLiteral("do"), a + 5);
+    q.setParam(QStringLiteral("od"), QVariant::fromValue(a - core::Currency::fromUnits(5)));
+    q.setParam(QStringLiteral("do"), QVariant::fromValue(a + core::Currency::fromUnits(5)));
     if (openYearList(q, QStringLiteral("Нема избор!")))
         showPopup(DBGrid9, QRect(240, 0, 760, 262), false);
 }

@@ -1,6 +1,5 @@
 #include "ledger/findok.h"
 
-#include "core/rounding.h"
 #include "core/text.h"
 #include "data/sql.h"
 #include "shell/dm1shell.h"
@@ -11,11 +10,12 @@ using data::Dataset;
 using data::Field;
 using data::FieldType;
 
-VatSplit splitVat(double vkup, double ddvp)
+VatSplit splitVat(core::Currency vkup, core::Currency ddvp)
 {
+    const core::Currency hundred = core::Currency::fromUnits(100);
     VatSplit s;
-    s.osn = core::Round(vkup / (1 + ddvp / 100));
-    s.ddv = core::Round(vkup) - s.osn;
+    s.osn = (vkup * hundred / (hundred + ddvp)).roundToUnits();
+    s.ddv = vkup.roundToUnits() - s.osn;
     return s;
 }
 
@@ -54,8 +54,8 @@ Dm1Findok::Dm1Findok()
     for (data::Query* q : {&Qfin2, &Qfindir}) {
         q->addDataField(QStringLiteral("firma"), FieldType::Integer)->onChange = [this](Field& f) { firmaChange(f); };
         q->addDataField(QStringLiteral("cfirma"), FieldType::String, 22)->onChange = [this](Field& f) { cfirmaChange(f); };
-        q->addDataField(QStringLiteral("vkup1"), FieldType::Float)->onChange = [this](Field& f) { vkup1Change(f); };
-        q->addDataField(QStringLiteral("vkup2"), FieldType::Float)->onChange = [this](Field& f) { vkup2Change(f); };
+        q->addDataField(QStringLiteral("vkup1"), FieldType::Currency)->onChange = [this](Field& f) { vkup1Change(f); };
+        q->addDataField(QStringLiteral("vkup2"), FieldType::Currency)->onChange = [this](Field& f) { vkup2Change(f); };
     }
     Qfir_del.addDataField(QStringLiteral("firdel"), FieldType::String, 5)->onChange = [this](Field& f) {
         Qfir_delfirdelChange(f);
@@ -190,9 +190,9 @@ void Dm1Findok::splitTotal(Field& f, int tariff, const char* osn, const char* dd
     // Without the tariff there is no rate to split by: base and VAT stay.
     if (!rate.isValid())
         return;
-    const VatSplit s = splitVat(f.asFloat(), rate.toDouble());
-    f.dataset()->fieldByName(QLatin1String(osn))->setAsFloat(double(s.osn));
-    f.dataset()->fieldByName(QLatin1String(ddv))->setAsFloat(double(s.ddv));
+    const VatSplit s = splitVat(f.asCurrency(), rate.value<core::Currency>());
+    f.dataset()->fieldByName(QLatin1String(osn))->setAsCurrency(core::Currency::fromUnits(s.osn));
+    f.dataset()->fieldByName(QLatin1String(ddv))->setAsCurrency(core::Currency::fromUnits(s.ddv));
 }
 
 void Dm1Findok::vkup1Change(Field& f)

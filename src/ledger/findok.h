@@ -21,7 +21,7 @@ struct VatSplit {
     qint64 osn = 0;
     qint64 ddv = 0;
 };
-VatSplit splitVat(double vkup, double ddvp);
+VatSplit splitVat(core::Currency vkup, core::Currency ddvp);
 
 class Dm1Findok {
 public:

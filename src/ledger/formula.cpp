@@ -2,7 +2,7 @@
 
 #include "core/formats.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace kovra::ledger {
 
@@ -14,12 +14,9 @@ const FormulaVariable* VariableTable::find(QChar c) const
     return nullptr;
 }
 
-QString amountText(double value)
+QString amountText(core::Currency value)
 {
-    QString s = QString::number(value, 'g', 15);
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s;
+    return core::formatFloat(QString(), value);
 }
 
 QString konvertirajf2(const QString& formula, const VariableTable& vars)
@@ -47,7 +44,7 @@ class Evaluator {
 public:
     Evaluator(QString text, bool decimalComma) : m_text(std::move(text)), m_comma(decimalComma) {}
 
-    double run() { return expression(); }
+    core::Currency run() { return expression(); }
 
 private:
     static constexpr QChar End = u'\t';
@@ -71,27 +68,27 @@ private:
         }
     }
 
-    double expression()
+    core::Currency expression()
     {
-        double v = term();
+        core::Currency v = term();
         while (m_ch == u'+' || m_ch == u'-') {
             const QChar op = m_ch;
-            const double t = term();
+            const core::Currency t = term();
             v = op == u'+' ? v + t : v - t;
         }
         return v;
     }
 
-    double term()
+    core::Currency term()
     {
-        double v = factor();
+        core::Currency v = factor();
         while (m_ch == u'*' || m_ch == u'/') {
             const QChar op = m_ch;
-            const double f = factor();
+            const core::Currency f = factor();
             if (op == u'*') {
                 v *= f;
             } else {
-                if (f == 0.0)
+                if (f == core::Currency())
                     throw FormulaError(QStringLiteral("Делење со нула во формулата: %1").arg(m_original));
                 v /= f;
             }
@@ -99,7 +96,7 @@ private:
         return v;
     }
 
-    double factor()
+    core::Currency factor()
     {
         read();
         if (m_ch.isDigit() && m_ch.unicode() < 128) {
@@ -111,7 +108,7 @@ private:
             return numberValue(number);
         }
         if (m_ch == u'(') {
-            const double v = expression();
+            const core::Currency v = expression();
             read();
             return v;
         }
@@ -119,11 +116,11 @@ private:
             return factor();
         if (m_ch == u'-')
             return -factor();
-        return 0.0;
+        return {};
     }
 
     // The value of the longest leading part that is a decimal number.
-    double numberValue(QString text) const
+    core::Currency numberValue(QString text) const
     {
         if (m_comma)
             text.replace(u',', u'.');
@@ -135,7 +132,11 @@ private:
             while (i < text.size() && text.at(i).isDigit())
                 ++i;
         }
-        return text.left(i).toDouble();
+        bool ok = false;
+        const core::Currency c = core::Currency::fromString(text.left(i), &ok);
+        if (!ok)
+            throw FormulaError(QStringLiteral("Бројот %1 во формулата е преголем: %2").arg(text.left(i), m_original));
+        return c;
     }
 
 public:
@@ -150,7 +151,7 @@ private:
 
 } // namespace
 
-double evaluate(const QString& expression, bool decimalComma)
+core::Currency evaluate(const QString& expression, bool decimalComma)
 {
     Evaluator e(expression, decimalComma);
     e.m_original = expression;
@@ -159,7 +160,7 @@ double evaluate(const QString& expression, bool decimalComma)
 
 QString Calculate(const QString& expression, int decimals, bool decimalComma)
 {
-    const double v = evaluate(expression, decimalComma);
+    const core::Currency v = evaluate(expression, decimalComma);
     const int d = std::clamp(decimals, 0, 18);
     QString mask = QStringLiteral("0");
     if (d > 0)
@@ -167,11 +168,11 @@ QString Calculate(const QString& expression, int decimals, bool decimalComma)
     return core::formatFloat(mask, v, u',', u'.');
 }
 
-double formulaAmount(const QString& formula, const VariableTable& vars)
+core::Currency formulaAmount(const QString& formula, const VariableTable& vars)
 {
     if (formula.isEmpty())
-        return 0.0;
-    return Calculate(konvertirajf2(formula, vars), 0).toDouble();
+        return {};
+    return core::Currency::fromString(Calculate(konvertirajf2(formula, vars), 0));
 }
 
 } // namespace kovra::ledger

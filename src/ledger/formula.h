@@ -2,7 +2,11 @@
 // The posting formula language: one-letter variables replaced by document
 // amounts, then a small arithmetic evaluator. Pure functions, no window and
 // no database, so every caller (schemes, e-PDD lists, tax forms) shares them.
+// Amounts are exact: the evaluator computes with core::Currency, so sums are
+// exact and products and quotients are rounded half to even at the fourth
+// decimal; a number written with more decimals is rounded so as it is read.
 
+#include "core/currency.h"
 #include "core/errors.h"
 
 #include <QString>
@@ -24,7 +28,7 @@ struct FormulaVariable {
     QString znak;
     QString opis;
     QString pole;
-    std::optional<double> iznos;
+    std::optional<core::Currency> iznos;
     int vid = 0;     // 1 receipts, 2 issues, 5 e-PDD lines
 };
 
@@ -45,23 +49,25 @@ private:
 // amount (nothing when there is no such variable); copies the rest.
 QString konvertirajf2(const QString& formula, const VariableTable& vars);
 
-// The general text of an amount as the letter replacement writes it: up to
-// 15 significant digits, '.' as decimal sign, no grouping.
-QString amountText(double value);
+// The text of an amount as the letter replacement writes it: every digit,
+// no trailing zeros, '.' as decimal sign, no grouping.
+QString amountText(core::Currency value);
 
 // Evaluates an arithmetic text with the evaluator's tolerant reading
 // (trailing + - * dropped, blanks skipped, unknown characters read as 0,
 // a missing ")" accepted). `decimalComma` says the workstation writes
 // decimals with a comma, so commas inside numbers count as points.
-// Throws FormulaError on a division by zero.
-double evaluate(const QString& expression, bool decimalComma = false);
+// Throws FormulaError on a division by zero, core::KovraError when a result
+// leaves the amounts' range.
+core::Currency evaluate(const QString& expression, bool decimalComma = false);
 
 // evaluate() written with `decimals` places, halves away from zero, '.' as
 // the decimal sign.
 QString Calculate(const QString& expression, int decimals, bool decimalComma = false);
 
 // A scheme cell as an amount: empty cell 0, otherwise the formula with its
-// letters replaced, evaluated to whole units.
-double formulaAmount(const QString& formula, const VariableTable& vars);
+// letters replaced, evaluated to whole units (halves away from zero, as
+// Calculate writes them).
+core::Currency formulaAmount(const QString& formula, const VariableTable& vars);
 
 } // namespace kovra::ledger

@@ -1,10 +1,9 @@
 #include "ledger/schemerun.h"
 
 #include "core/currency.h"
-#include "core/rounding.h"
 #include "data/sql.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace kovra::ledger {
 
@@ -53,9 +52,25 @@ std::vector<SourceDocument> readDocuments(data::Connection& conn, const data::Sq
     return out;
 }
 
-double money(double v)
+using core::Currency;
+
+// A value read from the database or set by a caller as an amount: exact
+// for DECIMAL columns and whole numbers.
+Currency amountOf(const QVariant& v)
 {
-    return core::Currency::fromDouble(v).toDouble();
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>();
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+        return Currency::fromUnits(v.toLongLong());
+    return v.isNull() ? Currency() : Currency::fromDouble(v.toDouble());
+}
+
+Currency absolute(Currency c) { return c < Currency() ? -c : c; }
+
+// The units of a * whole / b, truncated towards zero, from the exact quotient.
+qint64 truncatedShare(Currency a, qint64 whole, Currency b)
+{
+    return qint64(__int128(a.raw()) * whole / b.raw());
 }
 
 bool startsWithAny(const QString& s, std::initializer_list<const char*> prefixes)
@@ -213,18 +228,19 @@ PreviewLine rowLine(const SchemeRow& row, const SourceDocument& d, const Descrip
 }
 
 // Remainder of a split row on one side: what the items do not carry.
-double remainder(double amount, double ikparts, bool hasFormula)
+Currency remainder(Currency amount, qint64 ikparts, bool hasFormula)
 {
+    const Currency parts = Currency::fromUnits(ikparts);
     bool subtracted = false;
-    if (amount > 0 && amount - ikparts > -10 && hasFormula) {
-        amount -= ikparts;
+    if (amount > Currency() && amount - parts > Currency::fromUnits(-10) && hasFormula) {
+        amount -= parts;
         subtracted = true;
-    } else if (amount < 0) {
-        amount -= ikparts;
+    } else if (amount < Currency()) {
+        amount -= parts;
         subtracted = true;
     }
-    if (subtracted && std::abs(amount) > 0 && std::abs(amount) < 5)
-        amount = 0;
+    if (subtracted && amount != Currency() && absolute(amount) < Currency::fromUnits(5))
+        amount = Currency();
     return amount;
 }
 
@@ -241,6 +257,8 @@ QStringList SourceDocument::calculatedColumns()
             QStringLiteral("dolguva2_m2"), QStringLiteral("pobaruva1_m1"), QStringLiteral("pobaruva2_m1"),
             QStringLiteral("pobaruva1_m2"), QStringLiteral("pobaruva2_m2"), QStringLiteral("fl")};
 }
+
+Currency SourceDocument::amount(const QString& column) const { return amountOf(value(column)); }
 
 QVariant SourceDocument::value(const QString& column) const
 {
@@ -268,31 +286,33 @@ void SourceDocument::set(const QString& column, const QVariant& v)
 void SourceDocument::calculate()
 {
     auto sum = [this](std::initializer_list<const char*> cols) {
-        core::Currency s;
+        Currency s;
         for (const char* c : cols)
-            s += core::Currency::fromDouble(number(QLatin1String(c)));
-        return s.toDouble();
+            s += amount(QLatin1String(c));
+        return s;
     };
-    set(QStringLiteral("vkup03"), sum({"vkup00", "vkup01", "vkup02", "vkup05"}));
-    set(QStringLiteral("ddv3"), sum({"ddv1", "ddv2", "ddv5"}));
-    set(QStringLiteral("ddv03"), sum({"ddv01", "ddv02", "ddv05"}));
-    const double osn03 = sum({"osn0", "osn1", "osn2", "osn5"});
-    set(QStringLiteral("osn03"), osn03);
-    const double osn1 = number(QStringLiteral("osn1"));
-    const double osn2 = number(QStringLiteral("osn2"));
+    set(QStringLiteral("vkup03"), QVariant::fromValue(sum({"vkup00", "vkup01", "vkup02", "vkup05"})));
+    set(QStringLiteral("ddv3"), QVariant::fromValue(sum({"ddv1", "ddv2", "ddv5"})));
+    set(QStringLiteral("ddv03"), QVariant::fromValue(sum({"ddv01", "ddv02", "ddv05"})));
+    const Currency osn03 = sum({"osn0", "osn1", "osn2", "osn5"});
+    set(QStringLiteral("osn03"), QVariant::fromValue(osn03));
+    const Currency osn1 = amount(QStringLiteral("osn1"));
+    const Currency osn2 = amount(QStringLiteral("osn2"));
+    // A base's share of the whole base is positive when both have one sign.
+    auto positiveShare = [&](Currency part) { return part != Currency() && (part > Currency()) == (osn03 > Currency()); };
     for (const char* side : {"dolguva", "pobaruva"}) {
         for (const char* m : {"m1", "m2"}) {
             const QString base = QLatin1String(side) + u'_' + QLatin1String(m);
             const QString part1 = QLatin1String(side) + u'1' + u'_' + QLatin1String(m);
             const QString part2 = QLatin1String(side) + u'2' + u'_' + QLatin1String(m);
             qint64 p1 = 0, p2 = 0;
-            if (osn03 != 0) {
-                const double k1 = osn1 == 0 ? 0 : osn1 / osn03;
-                const double k2 = osn2 == 0 ? 0 : osn2 / osn03;
-                const qint64 whole = core::Round(number(base));
-                p1 = core::Trunc(k1 * double(whole));
-                p2 = core::Trunc(k2 * double(whole));
-                if (k1 > 0 && k2 > 0 && std::abs(k1 + k2 - 1) < 0.001)
+            if (osn03 != Currency()) {
+                const qint64 whole = amount(base).roundToUnits();
+                p1 = truncatedShare(osn1, whole, osn03);
+                p2 = truncatedShare(osn2, whole, osn03);
+                // The two shares make the whole base to a thousandth: the second takes the rest.
+                if (positiveShare(osn1) && positiveShare(osn2)
+                    && absolute(osn1 + osn2 - osn03) * Currency::fromUnits(1000) < absolute(osn03))
                     p2 = whole - p1;
             }
             set(part1, qlonglong(p1));
@@ -321,7 +341,7 @@ std::vector<ItemAccount> loadItemAccounts(data::Connection& conn, const QString&
         "SELECT b.hazard AS konto, SUM(a.iznos1) AS iznos1 FROM dok2 a JOIN parts b ON b.citemno=a.citemno"
         " WHERE a.dokbroj1=? AND b.hazard>' ' GROUP BY b.hazard ORDER BY konto", {dokbroj1}));
     while (rs.next())
-        out.push_back({rs.text(0), rs.value(1).toDouble()});
+        out.push_back({rs.text(0), amountOf(rs.value(1))});
     return out;
 }
 
@@ -335,13 +355,13 @@ std::vector<ImportCost> loadImportCosts(data::Connection& conn, const QString& d
         ImportCost c;
         c.faktros = rs.text(0);
         c.firma = rs.value(1).toInt();
-        c.iznos1 = rs.value(2).toDouble();
-        c.iznos2 = rs.value(3).toDouble();
-        c.iznoseur = rs.value(4).toDouble();
-        c.ddv = rs.value(5).toDouble();
-        c.ddv5 = rs.value(6).toDouble();
-        c.ddvt3 = rs.value(7).toDouble();
-        c.ddv2 = rs.value(8).toDouble();
+        c.iznos1 = amountOf(rs.value(2));
+        c.iznos2 = amountOf(rs.value(3));
+        c.iznoseur = amountOf(rs.value(4));
+        c.ddv = amountOf(rs.value(5));
+        c.ddv5 = amountOf(rs.value(6));
+        c.ddvt3 = amountOf(rs.value(7));
+        c.ddv2 = amountOf(rs.value(8));
         c.taksa = rs.value(9).toInt();
         out.push_back(c);
     }
@@ -367,11 +387,11 @@ VariableTable withAmounts(const VariableTable& letters, const SourceDocument& do
     VariableTable t = letters;
     for (auto& v : t.rows()) {
         if (!doc.has(v.pole))
-            v.iznos = 0.0;
+            v.iznos = Currency();
         else if (doc.value(v.pole).isNull())
             v.iznos = std::nullopt;
         else
-            v.iznos = money(doc.number(v.pole));
+            v.iznos = doc.amount(v.pole);
     }
     return t;
 }
@@ -382,24 +402,24 @@ Preview schemeLines(const RunInput& in, const RunOptions& o)
     const DescriptionParts parts = describe(d, in.scheme->descriptions);
     const bool cash = d.integer(QStringLiteral("vogotovo")) == 1;
     const QString dok = d.text(QStringLiteral("dok"));
-    const double iznosdev = d.number(QStringLiteral("iznosdev"));
+    const Currency iznosdev = d.amount(QStringLiteral("iznosdev"));
     Preview out;
 
     for (const SchemeRow& row : in.scheme->rows) {
-        double debit = row.dolguva.isEmpty() ? 0 : money(formulaAmount(row.dolguva, in.variables));
-        double credit = row.pobaruva.isEmpty() ? 0 : money(formulaAmount(row.pobaruva, in.variables));
+        Currency debit = formulaAmount(row.dolguva, in.variables);
+        Currency credit = formulaAmount(row.pobaruva, in.variables);
 
         qint64 ikparts = 0;
         if (row.dod1 == QLatin1String("*"))
             for (const auto& item : in.items)
-                ikparts += core::Round(item.iznos1);
+                ikparts += item.iznos1.roundToUnits();
         const bool split = ikparts != 0;
         if (split) {
-            credit = remainder(credit, double(ikparts), !row.pobaruva.isEmpty());
-            debit = remainder(debit, double(ikparts), !row.dolguva.isEmpty());
+            credit = remainder(credit, ikparts, !row.pobaruva.isEmpty());
+            debit = remainder(debit, ikparts, !row.dolguva.isEmpty());
         }
 
-        const bool makesLine = debit != 0 || credit != 0;
+        const bool makesLine = debit != Currency() || credit != Currency();
         if (!makesLine && !split)
             continue;
         const PreviewLine rl = rowLine(row, d, parts, o);
@@ -412,16 +432,16 @@ Preview schemeLines(const RunInput& in, const RunOptions& o)
         };
         if (makesLine) {
             PreviewLine p = lineOn(rl.konto);
-            p.dolguva = debit;
-            p.pobaruva = credit;
+            p.dolguva = debit.toDouble();
+            p.pobaruva = credit.toDouble();
             if ((startsWithAny(rl.konto, {"121", "221"}) || (rl.konto.startsWith(QLatin1String("120")) && dok == QLatin1String("islon")))
-                && iznosdev != 0) {
+                && iznosdev != Currency()) {
                 p.svaluta = d.text(QStringLiteral("svaluta"));
-                p.kurs = d.number(QStringLiteral("kurs"));
-                if (debit != 0)
-                    p.doleur = iznosdev;
-                if (credit != 0)
-                    p.pobeur = iznosdev;
+                p.kurs = d.amount(QStringLiteral("kurs")).toDouble();
+                if (debit != Currency())
+                    p.doleur = iznosdev.toDouble();
+                if (credit != Currency())
+                    p.pobeur = iznosdev.toDouble();
             }
             out.push_back(p);
         }
@@ -433,8 +453,7 @@ Preview schemeLines(const RunInput& in, const RunOptions& o)
                     p.firma = 0;
                 else
                     p.firma3 = rl.firma;
-                const double amount = double(core::Round(item.iznos1));
-                (onDebit ? p.dolguva : p.pobaruva) = amount;
+                (onDebit ? p.dolguva : p.pobaruva) = double(item.iznos1.roundToUnits());
                 out.push_back(p);
             }
         }
@@ -447,7 +466,7 @@ Preview importCostLines(const RunInput& in, const RunOptions& o)
     const SourceDocument& d = *in.doc;
     Preview out;
     if (d.text(QStringLiteral("dok")) != QLatin1String("uvoz")
-        || d.number(QStringLiteral("tros1")) + d.number(QStringLiteral("tros2")) == 0)
+        || d.amount(QStringLiteral("tros1")) + d.amount(QStringLiteral("tros2")) == Currency())
         return out;
     auto markerAccount = [&](const char* marker, const char* fallback) {
         for (const auto& r : in.scheme->rows)
@@ -466,18 +485,18 @@ Preview importCostLines(const RunInput& in, const RunOptions& o)
     for (const ImportCost& c : in.importCosts) {
         const QString t = QStringLiteral("Ф-ра ") + c.faktros;
         PreviewLine supplier = costLine(t);
-        supplier.konto = c.iznoseur != 0 ? QStringLiteral("2210") : QStringLiteral("2200");
+        supplier.konto = c.iznoseur != Currency() ? QStringLiteral("2210") : QStringLiteral("2200");
         supplier.firma = supplier.firma3 = c.firma;
-        supplier.pobaruva = double(core::Round(std::max(c.iznos1, c.iznos2)));
-        if (c.iznoseur != 0) {
+        supplier.pobaruva = double(std::max(c.iznos1, c.iznos2).roundToUnits());
+        if (c.iznoseur != Currency()) {
             supplier.svaluta = d.text(QStringLiteral("svaluta"));
-            supplier.kurs = d.number(QStringLiteral("kurs"));
-            supplier.pobeur = c.iznoseur;
+            supplier.kurs = d.amount(QStringLiteral("kurs")).toDouble();
+            supplier.pobeur = c.iznoseur.toDouble();
         }
         supplier.red = 100;
         out.push_back(supplier);
 
-        struct Vat { double amount; const char* marker; const char* fallback; int red; bool bySupplier; };
+        struct Vat { Currency amount; const char* marker; const char* fallback; int red; bool bySupplier; };
         const Vat vats[] = {
             {c.ddv, "T1", "1302", 101, false},
             {c.ddv5, "T2", "1303", 101, false},
@@ -485,7 +504,7 @@ Preview importCostLines(const RunInput& in, const RunOptions& o)
             {c.ddv2, "T3", "1300", 103, true},
         };
         for (const Vat& v : vats) {
-            const qint64 whole = core::Round(v.amount);
+            const qint64 whole = v.amount.roundToUnits();
             if (whole <= 0)
                 continue;
             PreviewLine p = costLine(t);
@@ -510,8 +529,10 @@ Preview importCostLines(const RunInput& in, const RunOptions& o)
 
 bool correctDifference(Preview& preview)
 {
-    const double diff = previewTotals(preview).razlika();
-    if (diff == 0 || std::abs(diff) >= 5 || preview.empty())
+    Currency diff;
+    for (const PreviewLine& l : preview)
+        diff += Currency::fromDouble(l.dolguva) - Currency::fromDouble(l.pobaruva);
+    if (diff == Currency() || absolute(diff) >= Currency::fromUnits(5) || preview.empty())
         return false;
     PreviewLine* target = nullptr;
     for (auto it = preview.rbegin(); it != preview.rend(); ++it) {
@@ -523,9 +544,9 @@ bool correctDifference(Preview& preview)
     if (!target)
         target = &preview.front();
     if (target->dolguva != 0)
-        target->dolguva -= diff;
+        target->dolguva = (Currency::fromDouble(target->dolguva) - diff).toDouble();
     else if (target->pobaruva != 0)
-        target->pobaruva += diff;
+        target->pobaruva = (Currency::fromDouble(target->pobaruva) + diff).toDouble();
     std::erase_if(preview, [](const PreviewLine& l) { return l.dolguva == 0 && l.pobaruva == 0; });
     return true;
 }

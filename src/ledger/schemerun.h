@@ -24,6 +24,9 @@ public:
     bool has(const QString& column) const { return m_index->contains(column.toLower()); }
     QString text(const QString& column) const { return value(column).toString(); }
     double number(const QString& column) const { return value(column).toDouble(); }
+    // A column as an amount, exactly when it holds one (a DECIMAL column, a
+    // calculated sum); 0 when absent or null.
+    core::Currency amount(const QString& column) const;
     int integer(const QString& column) const { return value(column).toInt(); }
     QDate date(const QString& column) const { return value(column).toDate(); }
     void set(const QString& column, const QVariant& v);
@@ -51,7 +54,7 @@ std::vector<SourceDocument> loadVoucherDocuments(data::Connection& conn, const Q
 // DM1.Qgisp3: the document's lines summed by the account kept with each item.
 struct ItemAccount {
     QString konto;
-    double iznos1 = 0;
+    core::Currency iznos1;
 };
 std::vector<ItemAccount> loadItemAccounts(data::Connection& conn, const QString& dokbroj1);
 
@@ -59,13 +62,13 @@ std::vector<ItemAccount> loadItemAccounts(data::Connection& conn, const QString&
 struct ImportCost {
     QString faktros;
     int firma = 0;
-    double iznos1 = 0;
-    double iznos2 = 0;
-    double iznoseur = 0;
-    double ddv = 0;
-    double ddv5 = 0;
-    double ddvt3 = 0;
-    double ddv2 = 0;
+    core::Currency iznos1;
+    core::Currency iznos2;
+    core::Currency iznoseur;
+    core::Currency ddv;
+    core::Currency ddv5;
+    core::Currency ddvt3;
+    core::Currency ddv2;
     int taksa = 0;
 };
 std::vector<ImportCost> loadImportCosts(data::Connection& conn, const QString& dokbroj1);

@@ -34,16 +34,16 @@ public:
         Qkursna2.setReadOnly(true);
     }
 
-    double nationalRate(const QString& oznaka, const QDate& date) override
+    core::Currency nationalRate(const QString& oznaka, const QDate& date) override
     {
         Qknbm2.close();
         Qknbm2.setParam(QStringLiteral("oznaka"), oznaka);
         Qknbm2.setParam(QStringLiteral("d1"), date);
         Qknbm2.open();
-        return Qknbm2.isEmpty() ? 0.0 : Qknbm2.fieldByName(QStringLiteral("sreden"))->asFloat();
+        return Qknbm2.isEmpty() ? core::Currency() : Qknbm2.fieldByName(QStringLiteral("sreden"))->asCurrency();
     }
 
-    double ownRate(int knig, const QString& dev, const QDate& date) override
+    core::Currency ownRate(int knig, const QString& dev, const QDate& date) override
     {
         Qkursna1.close();
         Qkursna1.setParam(QStringLiteral("knig"), knig);
@@ -51,13 +51,13 @@ public:
         Qkursna1.setParam(QStringLiteral("data"), date);
         Qkursna1.open();
         if (Qkursna1.isEmpty() || Qkursna1.fieldByName(QStringLiteral("data"))->isNull())
-            return 0.0;
+            return {};
         Qkursna2.close();
         Qkursna2.setParam(QStringLiteral("knig"), knig);
         Qkursna2.setParam(QStringLiteral("dev"), dev);
         Qkursna2.setParam(QStringLiteral("data"), Qkursna1.fieldByName(QStringLiteral("data"))->asDate());
         Qkursna2.open();
-        return Qkursna2.isEmpty() ? 0.0 : Qkursna2.fieldByName(QStringLiteral("kurs"))->asFloat();
+        return Qkursna2.isEmpty() ? core::Currency() : Qkursna2.fieldByName(QStringLiteral("kurs"))->asCurrency();
     }
 
 private:
@@ -143,7 +143,7 @@ Dm1Shell::Dm1Shell()
     Msema0.addFieldDef(QStringLiteral("opis"), FieldType::String, 80);
     Msema0.addFieldDef(QStringLiteral("pole"), FieldType::String, 30);
     // The amounts of the scheme editor's test document.
-    Msema0.addFieldDef(QStringLiteral("iznos"), FieldType::Float);
+    Msema0.addFieldDef(QStringLiteral("iznos"), FieldType::Currency);
     Msema0.createTable();
 
     setUpOperators();
@@ -488,15 +488,15 @@ QDateTime Dm1Shell::serverTime()
     return Qserv_time.fieldByName(QStringLiteral("sega"))->asDateTime();
 }
 
-double Dm1Shell::vratikurs(const QString& currency, const QDate& date)
+core::Currency Dm1Shell::vratikurs(const QString& currency, const QDate& date)
 {
     Dataset* clients = m_clients;
     const int k_lista = (clients && clients->isActive() && !clients->isEmpty())
         ? clients->fieldByName(QStringLiteral("k_lista"))->asInteger()
         : 0;
     if (k_lista == 0) {
-        const double rate = m_rates->nationalRate(currency, date);
-        if (rate != 0.0)
+        const core::Currency rate = m_rates->nationalRate(currency, date);
+        if (rate != core::Currency())
             return rate;
     }
     const int knig = Qcomp.isActive() && !Qcomp.isEmpty() ? Qcomp.fieldByName(QStringLiteral("KNIG"))->asInteger() : 0;

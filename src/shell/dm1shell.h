@@ -29,9 +29,9 @@ class ExchangeRateSource {
 public:
     virtual ~ExchangeRateSource() = default;
     // `sreden` of that currency on exactly that date; 0 when none.
-    virtual double nationalRate(const QString& oznaka, const QDate& date) = 0;
+    virtual core::Currency nationalRate(const QString& oznaka, const QDate& date) = 0;
     // The tenant's rate of the latest date on or before `date`; 0 when none.
-    virtual double ownRate(int knig, const QString& dev, const QDate& date) = 0;
+    virtual core::Currency ownRate(int knig, const QString& dev, const QDate& date) = 0;
 };
 
 class Dm1Shell {
@@ -161,7 +161,7 @@ public:
     void fillMsema0();
     QDateTime serverTime();
     // Exchange rate to the denar for the current client (0 when none).
-    double vratikurs(const QString& currency, const QDate& date);
+    core::Currency vratikurs(const QString& currency, const QDate& date);
 
     // Called with the year-label colouring of the main window: true when the
     // selected business year is the workstation's calendar year.

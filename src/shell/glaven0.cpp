@@ -185,7 +185,7 @@ void TGlaven0::comp0()
 
 QDateTime TGlaven0::servertime() { return dm1().serverTime(); }
 
-double TGlaven0::vratikurs(const QString& currency, const QDate& date) { return dm1().vratikurs(currency, date); }
+core::Currency TGlaven0::vratikurs(const QString& currency, const QDate& date) { return dm1().vratikurs(currency, date); }
 
 void TGlaven0::showChannelMark()
 {

@@ -124,7 +124,7 @@ public:
 
     void comp0();
     QDateTime servertime();
-    double vratikurs(const QString& currency, const QDate& date);
+    core::Currency vratikurs(const QString& currency, const QDate& date);
     QImage CaptureWindow(QWidget* window);
     void CaptureWindow0();
 

@@ -136,12 +136,17 @@ QVariant valueFromText(const data::Field& field, const QString& typed)
             throw bad();
         return v;
     }
-    case FieldType::Float:
-    case FieldType::Currency: {
+    case FieldType::Float: {
         double v = core::parseNumber(text, &ok);
         if (!ok)
             throw bad();
         return v;
+    }
+    case FieldType::Currency: {
+        const core::Currency c = core::parseAmount(text, &ok);
+        if (!ok)
+            throw bad();
+        return QVariant::fromValue(c);
     }
     case FieldType::Boolean:
         return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;

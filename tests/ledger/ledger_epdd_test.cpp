@@ -26,10 +26,10 @@ protected:
         l.podprih_kod = 101;
         l.firma = 55;
         l.opis = "Хонорар Петров";
-        l.setAmount("bruto", 10000);
-        l.setAmount("pdd", 1000);
-        l.setAmount("neto", 9000);
-        l.setAmount("ddv", 0);
+        l.setAmount("bruto", core::Currency::fromUnits(10000));
+        l.setAmount("pdd", core::Currency::fromUnits(1000));
+        l.setAmount("neto", core::Currency::fromUnits(9000));
+        l.setAmount("ddv", core::Currency());
         l.calculate();
         list.lines.push_back(l);
     }

@@ -8,12 +8,12 @@ namespace {
 
 TEST(SplitVat, BaseRoundedHalfToEvenAndVatTheRest)
 {
-    struct { double vkup, rate; qint64 osn, ddv; } cases[] = {
-        {118, 18, 100, 18}, {100, 18, 85, 15}, {105, 5, 100, 5}, {0, 18, 0, 0},
-        {-118, 18, -100, -18}, {2.5, 0, 2, 0}, {3.5, 0, 4, 0}, {100.4, 0, 100, 0},
+    struct { const char* vkup; int rate; qint64 osn, ddv; } cases[] = {
+        {"118", 18, 100, 18}, {"100", 18, 85, 15}, {"105", 5, 100, 5}, {"0", 18, 0, 0},
+        {"-118", 18, -100, -18}, {"2.5", 0, 2, 0}, {"3.5", 0, 4, 0}, {"100.4", 0, 100, 0},
     };
     for (const auto& c : cases) {
-        const VatSplit s = splitVat(c.vkup, c.rate);
+        const VatSplit s = splitVat(core::Currency::fromString(c.vkup), core::Currency::fromUnits(c.rate));
         EXPECT_EQ(s.osn, c.osn) << c.vkup;
         EXPECT_EQ(s.ddv, c.ddv) << c.vkup;
     }

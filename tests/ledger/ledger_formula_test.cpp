@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 using namespace kovra::ledger;
+using kovra::core::Currency;
 
 namespace {
+
+Currency amount(const char* text) { return Currency::fromString(QString::fromLatin1(text)); }
 
 struct Case {
     const char* expression;
@@ -73,12 +76,12 @@ TEST(Calculate, DivisionByZeroIsAClearError)
 VariableTable table()
 {
     VariableTable t;
-    t.add({QStringLiteral("A"), {}, {}, 100.0});
+    t.add({QStringLiteral("A"), {}, {}, amount("100")});
     t.add({QStringLiteral("B"), {}, {}, std::nullopt});
-    t.add({QStringLiteral("C"), {}, {}, -5.0});
-    t.add({QStringLiteral("d"), {}, {}, 12.5});
-    t.add({QStringLiteral("A"), {}, {}, 999.0});
-    t.add({QStringLiteral("_"), {}, {}, 7.0});
+    t.add({QStringLiteral("C"), {}, {}, amount("-5")});
+    t.add({QStringLiteral("d"), {}, {}, amount("12.5")});
+    t.add({QStringLiteral("A"), {}, {}, amount("999")});
+    t.add({QStringLiteral("_"), {}, {}, amount("7")});
     return t;
 }
 
@@ -102,19 +105,20 @@ TEST(Konvertirajf2, ReplacesLettersByTheirAmounts)
     }
 }
 
-TEST(Konvertirajf2, AmountTextHasFifteenSignificantDigits)
+TEST(Konvertirajf2, AmountTextHasEveryDigit)
 {
-    EXPECT_EQ(amountText(1234567.25), QStringLiteral("1234567.25"));
-    EXPECT_EQ(amountText(0.1 + 0.2), QStringLiteral("0.3"));
-    EXPECT_EQ(amountText(-0.0), QStringLiteral("0"));
-    EXPECT_EQ(amountText(-12.5), QStringLiteral("-12.5"));
+    EXPECT_EQ(amountText(amount("1234567.25")), QStringLiteral("1234567.25"));
+    EXPECT_EQ(amountText(amount("0.1") + amount("0.2")), QStringLiteral("0.3"));
+    EXPECT_EQ(amountText(-amount("0")), QStringLiteral("0"));
+    EXPECT_EQ(amountText(amount("-12.5")), QStringLiteral("-12.5"));
+    EXPECT_EQ(amountText(amount("-99999999999999.9999")), QStringLiteral("-99999999999999.9999"));
 }
 
 TEST(FormulaAmount, EmptyCellIsZeroWithoutEvaluation)
 {
     const VariableTable t = table();
-    EXPECT_EQ(formulaAmount(QString(), t), 0.0);
-    EXPECT_EQ(formulaAmount(QStringLiteral("A*d/100"), t), 13.0);
+    EXPECT_EQ(formulaAmount(QString(), t), Currency());
+    EXPECT_EQ(formulaAmount(QStringLiteral("A*d/100"), t), amount("13"));
 }
 
 } // namespace

@@ -51,7 +51,7 @@ protected:
         while (rs.next()) {
             QStringList f;
             for (int i = 0; i < rs.columnCount(); ++i)
-                f << rs.text(i);
+                f << rs.value(i).toString();   // amounts without trailing zeros
             out << f.join(u' ');
         }
         return out;

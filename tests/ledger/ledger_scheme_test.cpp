@@ -98,7 +98,7 @@ TEST_F(SchemeTest, SeededReceiptPostedTwiceGivesTheSameLinesOnce)
         while (rs.next()) {
             QStringList f;
             for (int i = 0; i < rs.columnCount(); ++i)
-                f << rs.text(i);
+                f << rs.value(i).toString();   // amounts without trailing zeros
             out << f.join(u'|');
         }
         return out;
@@ -170,7 +170,7 @@ TEST_F(SchemeTest, LoadersReadItemAccountsImportCostsAndLetters)
     const auto items = loadItemAccounts(conn(), "1001#7#2024#M1#prd#5");
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].konto, QStringLiteral("1400"));
-    EXPECT_EQ(items[0].iznos1, 500.0);
+    EXPECT_EQ(items[0].iznos1, core::Currency::fromUnits(500));
     const auto costs = loadImportCosts(conn(), "1001#7#2024#M1#prd#5");
     ASSERT_EQ(costs.size(), 1u);
     EXPECT_EQ(costs[0].faktros, QStringLiteral("T-1"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace kovra::ledger;
+using kovra::core::Currency;
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST(SchemeRun, DocumentWithoutDescriptionRowsGivesEmptyDescriptions)
 
 TEST(SchemeRun, SplitRowKeepsOnlyTheRemainderTheItemsDoNotCarry)
 {
-    struct Case { double items[2]; QStringList expected; } cases[] = {
+    struct Case { int items[2]; QStringList expected; } cases[] = {
         {{500, 498}, {"6600 0 1000/0 r0", "1300 0 180/0 r5", "1400 0 0/500 r20", "1401 0 0/498 r20"}},
         {{500, 515}, {"6600 0 1000/0 r0", "1300 0 180/0 r5", "2000 0 0/1000 r20", "1400 0 0/500 r20", "1401 0 0/515 r20"}},
         {{400, 500}, {"6600 0 1000/0 r0", "1300 0 180/0 r5", "2000 0 0/100 r20", "1400 0 0/400 r20", "1401 0 0/500 r20"}},
@@ -181,7 +182,7 @@ TEST(SchemeRun, SplitRowKeepsOnlyTheRemainderTheItemsDoNotCarry)
         SchemeRow s = row(20, "2000", "", "", "A");
         s.dod1 = "*";
         r.scheme.rows.push_back(s);
-        r.items = {{"1400", c.items[0]}, {"1401", c.items[1]}};
+        r.items = {{"1400", Currency::fromUnits(c.items[0])}, {"1401", Currency::fromUnits(c.items[1])}};
         r.options.correct = false;
         r.go();
         EXPECT_EQ(r.summary(), c.expected) << c.items[1];
@@ -251,15 +252,15 @@ TEST(SchemeRun, ImportCostsGiveSupplierVatAndFeeLines)
     ImportCost eur;
     eur.faktros = "F-1";
     eur.firma = 80;
-    eur.iznos1 = 1000;
-    eur.iznos2 = 1180;
-    eur.iznoseur = 19.19;
-    eur.ddv = 180;
+    eur.iznos1 = Currency::fromUnits(1000);
+    eur.iznos2 = Currency::fromUnits(1180);
+    eur.iznoseur = Currency::fromString("19.19");
+    eur.ddv = Currency::fromUnits(180);
     ImportCost local;
     local.faktros = "F-2";
     local.firma = 81;
-    local.iznos1 = 500;
-    local.ddv2 = 90.4;
+    local.iznos1 = Currency::fromUnits(500);
+    local.ddv2 = Currency::fromString("90.4");
     local.taksa = 25;
     r.costs = {eur, local};
     r.options.correct = false;
@@ -330,8 +331,8 @@ TEST(SchemeRun, CalculatedColumnsSplitStockValuesByVatBase)
     EXPECT_EQ(d.number("vkup03"), 3.75);
     EXPECT_EQ(d.integer("fl"), 1);
     const VariableTable v = withAmounts(letters(), d);
-    EXPECT_EQ(*v.rows()[0].iznos, 600.0);
-    EXPECT_EQ(*v.rows()[3].iznos, 0.0);      // no such column
+    EXPECT_EQ(*v.rows()[0].iznos, Currency::fromUnits(600));
+    EXPECT_EQ(*v.rows()[3].iznos, Currency());   // no such column
 }
 
 } // namespace

@@ -7,6 +7,8 @@ using namespace kovra::test;
 
 namespace {
 
+core::Currency rate(const char* text) { return core::Currency::fromString(QString::fromLatin1(text)); }
+
 class VratikursTest : public ShellTest {
 protected:
     void SetUp() override
@@ -48,30 +50,30 @@ protected:
 
 TEST_F(VratikursTest, NationalRateOfTheExactDate)
 {
-    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 1)), 61.5);
-    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("USD"), QDate(2024, 3, 1)), 56.9);
+    EXPECT_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 1)), rate("61.5"));
+    EXPECT_EQ(glaven0->vratikurs(QStringLiteral("USD"), QDate(2024, 3, 1)), rate("56.9"));
 }
 
 TEST_F(VratikursTest, MissingOrZeroNationalRateFallsBackToTheOwnList)
 {
     // No published rate on the 3rd, and 0 on the 4th: the tenant's latest earlier rate.
-    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 3)), 61.7);
-    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 4)), 61.7);
-    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 2, 29)), 61.3);
+    EXPECT_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 3)), rate("61.7"));
+    EXPECT_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 4)), rate("61.7"));
+    EXPECT_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 2, 29)), rate("61.3"));
 }
 
 TEST_F(VratikursTest, OwnListClientIgnoresTheNationalBank)
 {
     ownList(1);
-    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 1)), 61.7);
+    EXPECT_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 3, 1)), rate("61.7"));
 }
 
 TEST_F(VratikursTest, NoRateGivesZero)
 {
-    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("USD"), QDate(2024, 3, 2)), 0.0);
-    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 1, 1)), 0.0);
+    EXPECT_EQ(glaven0->vratikurs(QStringLiteral("USD"), QDate(2024, 3, 2)), rate("0"));
+    EXPECT_EQ(glaven0->vratikurs(QStringLiteral("EUR"), QDate(2024, 1, 1)), rate("0"));
     ownList(1);
-    EXPECT_DOUBLE_EQ(glaven0->vratikurs(QStringLiteral("GBP"), QDate(2024, 3, 1)), 0.0);
+    EXPECT_EQ(glaven0->vratikurs(QStringLiteral("GBP"), QDate(2024, 3, 1)), rate("0"));
 }
 
 TEST_F(VratikursTest, ServerTime)
