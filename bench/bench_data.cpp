@@ -1,5 +1,6 @@
 // Dataset layer timings against a MariaDB server.
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock bench_data [rows]
+#include "core/currency.h"
 #include "data/connection.h"
 #include "data/memtable.h"
 #include "data/query.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
 
     c.exec(QStringLiteral("DROP TABLE IF EXISTS b10"));
     c.exec(QStringLiteral("CREATE TABLE b10 (id INT PRIMARY KEY, knig INT, client INT, name VARCHAR(40), opis VARCHAR(60), "
-                          "data DATE, iznos DOUBLE, kol DECIMAL(15,4), konto VARCHAR(10), tmst DATETIME) ENGINE=InnoDB"));
+                          "data DATE, iznos DECIMAL(18,4), kol DECIMAL(18,4), konto VARCHAR(10), tmst DATETIME) ENGINE=InnoDB"));
     c.exec(QStringLiteral("INSERT INTO b10 SELECT seq, 7, seq %% 50, CONCAT('Partner ', seq), CONCAT('Line of voucher ', seq %% 997), "
                           "'2024-01-01' + INTERVAL (seq %% 365) DAY, seq * 1.25, seq %% 1000 / 7, CONCAT('12', seq %% 100), "
                           "'2024-05-06 10:11:12' FROM seq_1_to_%1").arg(rows).replace(QStringLiteral("%%"), QStringLiteral("%")));
@@ -133,6 +134,14 @@ int main(int argc, char** argv)
         queryHeap = heapInUse() - before;
         if (q.recordCount() != rows)
             std::fprintf(stderr, "row count mismatch\n");
+        // Every amount of the fetched rows read exactly and summed.
+        t.restart();
+        const int iznos = q.fieldByName(QStringLiteral("iznos"))->index();
+        kovra::core::Currency sum;
+        for (int r = 0; r < q.rowCount(); ++r)
+            sum += q.currencyAt(r, iznos);
+        std::printf("sum of %d DECIMAL(18,4) amounts through currencyAt: %.3f s (%s)\n", rows, seconds(t),
+                    qPrintable(sum.toString(4)));
     }
     // 2b. The same rows through a server-side prepared statement (binary
     // protocol, values handed over as text).
@@ -191,7 +200,7 @@ int main(int argc, char** argv)
         const int n = std::min(rows, 100000);
         c.exec(QStringLiteral("DROP TABLE IF EXISTS bins"));
         c.exec(QStringLiteral("CREATE TABLE bins (id INT AUTO_INCREMENT PRIMARY KEY, kcg VARCHAR(18), konto VARCHAR(10), "
-                              "opis VARCHAR(60), dolguva DOUBLE DEFAULT 0, data DATE) ENGINE=InnoDB"));
+                              "opis VARCHAR(60), dolguva DECIMAL(18,4) NOT NULL DEFAULT 0, data DATE) ENGINE=InnoDB"));
         Query q;
         q.setSql(QStringLiteral("SELECT * FROM bins WHERE id < 0"));
         q.setCachedUpdates(true);
@@ -204,7 +213,7 @@ int main(int argc, char** argv)
             q.fieldByName(QStringLiteral("kcg"))->setAsString(QStringLiteral("7#1#2024"));
             q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("120"));
             q.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Line %1").arg(i));
-            q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(i * 0.5);
+            q.fieldByName(QStringLiteral("dolguva"))->setAsCurrency(kovra::core::Currency::fromRaw(qint64(i) * 5000));
             q.fieldByName(QStringLiteral("data"))->setAsDate(QDate(2024, 1, 1).addDays(i % 365));
             q.post();
         }
@@ -220,8 +229,8 @@ int main(int argc, char** argv)
         MemTable m;
         m.addFieldDef(QStringLiteral("konto"), FieldType::String, 10);
         m.addFieldDef(QStringLiteral("firma"), FieldType::Integer);
-        m.addFieldDef(QStringLiteral("dolguva"), FieldType::Float);
-        m.addFieldDef(QStringLiteral("pobaruva"), FieldType::Float);
+        m.addFieldDef(QStringLiteral("dolguva"), FieldType::Currency);
+        m.addFieldDef(QStringLiteral("pobaruva"), FieldType::Currency);
         m.createTable();
         Field* konto = m.fieldByName(QStringLiteral("konto"));
         Field* firma = m.fieldByName(QStringLiteral("firma"));
@@ -234,8 +243,8 @@ int main(int argc, char** argv)
             m.append();
             konto->setAsString(kontos[i % 4]);
             firma->setAsInteger(i % 1000);
-            dol->setAsFloat(i % 7);
-            pob->setAsFloat(i % 3);
+            dol->setAsCurrency(kovra::core::Currency::fromUnits(i % 7));
+            pob->setAsCurrency(kovra::core::Currency::fromUnits(i % 3));
             m.post();
         }
         const double appended = seconds(t);
