@@ -131,3 +131,14 @@ TEST(Currency, TextAndRounding)
     EXPECT_EQ(c("-2.5").roundToUnits(), -2);
     EXPECT_EQ(c("-2.5001").roundToUnits(), -3);
 }
+
+TEST(Currency, InsideAVariantReadsAsTheNumberItHolds)
+{
+    // Reports, spreadsheets and controls read any number through QVariant.
+    const QVariant v = QVariant::fromValue(c("-12345678901.2345"));
+    EXPECT_DOUBLE_EQ(v.toDouble(), -12345678901.2345);
+    EXPECT_EQ(v.toString(), QStringLiteral("-12345678901.2345"));
+    EXPECT_EQ(QVariant::fromValue(c("1200.5000")).toString(), QStringLiteral("1200.5"));
+    EXPECT_EQ(QVariant::fromValue(c("2.5")).toLongLong(), 2);
+    EXPECT_EQ(QVariant::fromValue(c("3.5")).toInt(), 4);
+}

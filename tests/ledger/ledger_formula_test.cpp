@@ -60,6 +60,19 @@ TEST(Calculate, CommaIsTheDecimalSignWhenTheWorkstationWritesOne)
     EXPECT_EQ(Calculate(QStringLiteral("1,5*2"), 1, false), QStringLiteral("2.0"));
 }
 
+TEST(Evaluate, ExactSumsAndFourDecimalProductsHalfToEven)
+{
+    struct { const char* expression; const char* value; } cases[] = {
+        {"0.1+0.2-0.3", "0"},
+        {"1/3*3", "0.9999"},                                  // the quotient keeps four decimals
+        {"0.0001*0.5", "0"}, {"0.0003*0.5", "0.0002"},        // halves to even
+        {"0.00005+0", "0"}, {"0.00015+0", "0.0002"},          // written with more decimals
+        {"99999999999999.9999-0.0001", "99999999999999.9998"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(evaluate(QString::fromLatin1(c.expression)), amount(c.value)) << c.expression;
+}
+
 TEST(Calculate, DivisionByZeroIsAClearError)
 {
     for (const char* e : {"100/", "5/0", "0/0", "1/(2-2)"}) {
