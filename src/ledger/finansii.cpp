@@ -696,7 +696,7 @@ void Tf_finansii::saveCurrentLine()
     if (lines.lastOperationAborted())
         return;
     lines.post();
-    Dm1Journal::applyCommit(lines);
+    m_dm->applyLines();
 }
 
 void Tf_finansii::Image1Click()

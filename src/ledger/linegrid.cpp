@@ -48,7 +48,7 @@ void Tf_finansii::dbg3cellclick()
         d.prenopis = F(q, "opis")->asString();
         d.prensvaluta = F(q, "svaluta")->asString();
         d.prenmes = F(q, "mes")->asInteger();
-        d.prenkurs = F(q, "kurs")->asFloat();
+        d.prenkurs = F(q, "kurs")->asCurrency();
         d.prenzabeleska = F(q, "zabeleska")->asString();
     } else {
         d.prenopis.clear();
@@ -149,7 +149,7 @@ void Tf_finansii::DBGrid3Enter()
         d.prenopis = F(q, "opis")->asString();
         d.prensvaluta = F(q, "svaluta")->asString();
         d.prenmes = F(q, "mes")->asInteger();
-        d.prenkurs = F(q, "kurs")->asFloat();
+        d.prenkurs = F(q, "kurs")->asCurrency();
         d.prenzabeleska = F(q, "zabeleska")->asString();
     }
     if (d.Qgkniga2.isActive() && !d.Qgkniga2.isEmpty()) {
