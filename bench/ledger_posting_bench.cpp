@@ -150,7 +150,7 @@ void BM_PlainMultiRowInsert(benchmark::State& state)
                     sql += data::Sql(",");
                 sql += data::Sql("(?,7,2024,'10',?,?,?,?,?,?,?,?,?,?,?)",
                                  {Knig, voucher(v), Kcg, kcgpn + voucher(v), ++lines * 10, l.konto, l.firma, l.data,
-                                  l.opis.left(60), l.dolguva, l.pobaruva, l.dokbroj1});
+                                  l.opis.left(60), QVariant::fromValue(l.dolguva), QVariant::fromValue(l.pobaruva), l.dokbroj1});
                 if (++n == 500) {
                     c.exec(sql);
                     sql = data::Sql(head);

@@ -1,14 +1,12 @@
 #include "ledger/dm1_journal.h"
 
 #include "core/text.h"
-#include "ledger/konta120220.h"
+#include "data/sql.h"
+#include "data/transaction.h"
 #include "ledger/lookups.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
-
-#include <cmath>
-#include <limits>
 
 namespace kovra::ledger {
 
@@ -34,7 +32,16 @@ void ensureEdit(Dataset& ds)
 }
 
 // Whole units, halves to even: how checks and copies read amounts.
-qint64 whole(double v) { return std::llround(std::nearbyint(v)); }
+qint64 whole(core::Currency v) { return v.roundToUnits(); }
+
+core::Currency amount(const Dataset& ds, const char* name) { return F(ds, name)->asCurrency(); }
+
+core::Currency asAmount(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<core::Currency>())
+        return v.value<core::Currency>();
+    return !v.isValid() || v.isNull() ? core::Currency() : core::Currency::fromDouble(v.toDouble());
+}
 
 // A field of the current row of a linked dataset; 0 / empty when the link is
 // missing, closed or empty.
@@ -47,24 +54,6 @@ QVariant current(const Dataset* ds, const char* field)
 }
 
 const char* const kAmounts[4] = {"dolguva", "pobaruva", "doleur", "pobeur"};
-
-// An amount as whole ten-thousandths; false when it is finer than that (or
-// too large to add up exactly).
-bool asTenThousandths(double v, qint64* out)
-{
-    const double x = v * 10000.0;
-    if (!std::isfinite(x) || std::fabs(x) >= 9e15)
-        return false;
-    const double r = std::nearbyint(x);
-    // A typed 123.4567 is 1234567.0000000002 once scaled: that is exact.
-    if (std::fabs(x - r) > std::max(1e-3, std::fabs(x) * 4 * std::numeric_limits<double>::epsilon()))
-        return false;
-    *out = qint64(r);
-    return true;
-}
-
-const char* const kInvoiceWords[] = {"AVANSNA F-RA", "FAKTURA", "BROJ", "BR.",        "F-RA",
-                                     "F.RA",         "FRA",     "FAKT.", "ODOBRENIE", "ZADOLZENIE"};
 
 // Keeps one re-read of the header list out of the visited-voucher history.
 struct HistoryPause {
@@ -130,10 +119,19 @@ data::Session Dm1Journal::ledgerSession() const
     s.grupak = comp("grupak");
     s.grkplus = comp("grkplus");
     s.userId = comp("user_id");
+    s.grupa_kn = compInt("grupa_kn");
+    s.podgrupa_kn = comp("podgrupa_kn");
     s.rights.set(QStringLiteral("f00"), hasRight("f00"));
     s.rights.set(QStringLiteral("f01"), hasRight("f01"));
     s.rights.set(QStringLiteral("r01"), hasRight("r01"));
     return s;
+}
+
+JournalLines Dm1Journal::lineRules() const
+{
+    JournalLines rules(m_conn, ledgerSession());
+    rules.setKeepsOpenItems(clientOption("f_otvoreni") == 1);
+    return rules;
 }
 
 bool Dm1Journal::liveServer() const { return m_shell.liveServer(); }
@@ -210,11 +208,11 @@ void Dm1Journal::setUpLists()
               QStringLiteral("group by a.nalog,a.dolguva,a.pobaruva"),
               QStringLiteral("having (round(ndolguva,4)<>round(sum(b.dolguva),4)) or (round(npobaruva,4)<>round(sum(b.pobaruva),4))"),
               QStringLiteral("order by nalog")});
-    Qgktest2.addCalculatedField(QStringLiteral("drazlika"), FieldType::Float);
-    Qgktest2.addCalculatedField(QStringLiteral("prazlika"), FieldType::Float);
+    Qgktest2.addCalculatedField(QStringLiteral("drazlika"), FieldType::Currency);
+    Qgktest2.addCalculatedField(QStringLiteral("prazlika"), FieldType::Currency);
     Qgktest2.onCalcFields = [](Dataset& ds) {
-        F(ds, "drazlika")->setAsFloat(F(ds, "dolguva")->asFloat() - F(ds, "ndolguva")->asFloat());
-        F(ds, "prazlika")->setAsFloat(F(ds, "pobaruva")->asFloat() - F(ds, "npobaruva")->asFloat());
+        F(ds, "drazlika")->setAsCurrency(amount(ds, "dolguva") - amount(ds, "ndolguva"));
+        F(ds, "prazlika")->setAsCurrency(amount(ds, "pobaruva") - amount(ds, "npobaruva"));
     };
     readOnly(Qgktest3, "Qgktest3",
              {QStringLiteral("select sum(dolguva) as dolguva,sum(pobaruva) as pobaruva from gkniga "),
@@ -300,20 +298,32 @@ void Dm1Journal::setUpSubgroups()
 
 // ------------------------------------------------------------ headers
 
-void Dm1Journal::guardHeaderChange(Dataset& ds, bool forDelete)
+bool Dm1Journal::headerChangeAllowed(bool forDelete)
 {
     if (!liveServer())
-        ds.abortSilently();
+        return false;
     if (yearLocked()) {
         status(QStringLiteral("Годината е заклучена !"));
-        ds.abortSilently();
+        return false;
     }
     if (forDelete && !wholeDocument()) {
         status(QStringLiteral("Потребна е дозвола за бришење на цел документ"));
-        ds.abortSilently();
+        return false;
     }
-    if (!hasRight("f01"))
+    return hasRight("f01");
+}
+
+void Dm1Journal::guardHeaderChange(Dataset& ds, bool forDelete)
+{
+    if (!headerChangeAllowed(forDelete))
         ds.abortSilently();
+}
+
+void Dm1Journal::refuse(Dataset& ds, const JournalRefused& e)
+{
+    status(e.text());
+    ui::dialogs().message(e.text());
+    ds.abortSilently();
 }
 
 void Dm1Journal::setUpHeaders()
@@ -328,15 +338,15 @@ void Dm1Journal::setUpHeaders()
     // its transaction; the list's own delete then finds nothing.
     Qgkniga2.setStrictUpdate(false);
     Qgkniga2.setMasterSource(&m_shell.DQcomp);
-    Qgkniga2.addCalculatedField(QStringLiteral("sal1"), FieldType::Float)->setDisplayFormat(QStringLiteral("#,##0.00"));
-    Qgkniga2.addCalculatedField(QStringLiteral("sal2"), FieldType::Float)->setDisplayFormat(QStringLiteral("#,##0.00"));
+    Qgkniga2.addCalculatedField(QStringLiteral("sal1"), FieldType::Currency)->setDisplayFormat(QStringLiteral("#,##0.00"));
+    Qgkniga2.addCalculatedField(QStringLiteral("sal2"), FieldType::Currency)->setDisplayFormat(QStringLiteral("#,##0.00"));
     // Declared before the first open: the ledger window, made at start-up,
     // shows them with two decimals.
     for (const char* n : {"dolguva", "pobaruva", "doleur", "pobeur"})
-        Qgkniga2.addDataField(QLatin1String(n), FieldType::Float)->setDisplayFormat(QStringLiteral("#,##0.00"));
+        Qgkniga2.addDataField(QLatin1String(n), FieldType::Currency)->setDisplayFormat(QStringLiteral("#,##0.00"));
     Qgkniga2.onCalcFields = [](Dataset& ds) {
-        F(ds, "sal1")->setAsFloat(F(ds, "dolguva")->asFloat() - F(ds, "pobaruva")->asFloat());
-        F(ds, "sal2")->setAsFloat(F(ds, "doleur")->asFloat() - F(ds, "pobeur")->asFloat());
+        F(ds, "sal1")->setAsCurrency(amount(ds, "dolguva") - amount(ds, "pobaruva"));
+        F(ds, "sal2")->setAsCurrency(amount(ds, "doleur") - amount(ds, "pobeur"));
     };
 
     for (Query* q : {&Qgkniga2, &Qgkniga22}) {
@@ -352,14 +362,14 @@ void Dm1Journal::setUpHeaders()
             F(ds, "user_id")->setAsString(comp("user_id"));
             F(ds, "data_kn")->setAsDate(clock().date());
             F(ds, "f_devizi")->setAsInteger(0);
-            for (const char* n : {"dolguva", "pobaruva", "doleur", "pobeur"})
-                F(ds, n)->setAsFloat(0);
+            for (const char* n : kAmounts)
+                F(ds, n)->setAsCurrency({});
             F(ds, "zk")->setAsInteger(0);
         };
         q->addDataField(QStringLiteral("data_kn"), FieldType::Date)->onChange = [this](Field& f) {
             const QDate d = f.asDate();
             if (d.isValid() && d.year() != godina())
-                f.setAsDate(encodedate2(godina(), d.month(), d.day()));
+                f.setAsDate(dateInYear(d, godina()));
         };
     }
     Qgkniga2.addDataField(QStringLiteral("nalog"), FieldType::String, 12)->onChange = [](Field& f) {
@@ -383,18 +393,24 @@ void Dm1Journal::setUpHeaders()
         if (F(ds, "zk")->asInteger() == 1)
             ds.abortSilently();
         const QString kcgpn = F(ds, "kcgpn")->asString();
-        // Lines still in the cache belong to this voucher: they go with it.
+        if (!kcgpn.isEmpty()) {
+            try {
+                data::runTransaction(m_conn, [&](data::Connection&) {
+                    lineRules().lockForWrite(kcgpn);
+                    m_shell.log.Log_insert(QStringLiteral("Brisenje na knigovodstven nalog"), F(ds, "nalog")->asString());
+                    Qdelgkniga2.setParam(QStringLiteral("kcgpn"), kcgpn);
+                    Qdelgkniga2.execSQL();
+                    Qdelgkniga.setParam(QStringLiteral("kcgpn"), kcgpn);
+                    Qdelgkniga.execSQL();
+                });
+            } catch (const JournalRefused& e) {
+                refuse(ds, e);
+            }
+        }
+        // Lines still in the cache belonged to the voucher: they went with it.
+        // Dropped only now, so a delete that failed loses none of them.
         if (Qgkniga.isActive())
             Qgkniga.cancelUpdates();
-        if (kcgpn.isEmpty())
-            return;
-        data::Transaction tx(m_conn);
-        m_shell.log.Log_insert(QStringLiteral("Brisenje na knigovodstven nalog"), F(ds, "nalog")->asString());
-        Qdelgkniga2.setParam(QStringLiteral("kcgpn"), kcgpn);
-        Qdelgkniga2.execSQL();
-        Qdelgkniga.setParam(QStringLiteral("kcgpn"), kcgpn);
-        Qdelgkniga.execSQL();
-        tx.commit();
     };
     Qgkniga2.afterDelete = [this](Dataset&) {
         HistoryPause pause(m_historyPause);
@@ -452,23 +468,18 @@ bool Dm1Journal::DaliGkniga()
     return !hasRight("f01");
 }
 
-void Dm1Journal::LineSums::add(const std::array<double, 4>& amounts, int sign)
+void Dm1Journal::LineSums::add(const Amounts& amounts, int sign)
 {
-    for (int i = 0; i < 4; ++i) {
-        qint64 t = 0;
-        if (asTenThousandths(amounts[size_t(i)], &t))
-            tenThousandths[size_t(i)] += sign * t;
-        else
-            inexact += sign;
-    }
+    for (size_t i = 0; i < 4; ++i)
+        sums[i] += sign < 0 ? -amounts[i] : amounts[i];
 }
 
-std::array<double, 4> Dm1Journal::lineAmounts(bool stored) const
+Dm1Journal::Amounts Dm1Journal::lineAmounts(bool stored) const
 {
-    std::array<double, 4> a{};
+    Amounts a{};
     for (int i = 0; i < 4; ++i) {
         const Field* f = F(Qgkniga, kAmounts[i]);
-        a[size_t(i)] = stored ? f->oldValue().toDouble() : f->asFloat();
+        a[size_t(i)] = stored ? asAmount(f->oldValue()) : f->asCurrency();
     }
     return a;
 }
@@ -487,9 +498,9 @@ void Dm1Journal::recountLineSums()
     // Read the rows in place: the cursor and the controls stay as they are.
     const int n = Qgkniga.rowCount();
     for (int r = 0; r < n; ++r) {
-        std::array<double, 4> a;
+        Amounts a;
         for (int i = 0; i < 4; ++i)
-            a[size_t(i)] = Qgkniga.valueAt(r, cols[i]).toDouble();
+            a[size_t(i)] = Qgkniga.currencyAt(r, cols[i]);
         m_sums.add(a, 1);
     }
     // A line in edit is counted with its buffer: those sums are not kept.
@@ -502,22 +513,9 @@ void Dm1Journal::Qgkniga_total()
         return;
     if (!lineSumsCurrent() || editing(Qgkniga))
         recountLineSums();
-    double sums[4] = {0, 0, 0, 0};
-    if (m_sums.inexact > 0) {
-        int cols[4];
-        for (int i = 0; i < 4; ++i)
-            cols[i] = F(Qgkniga, kAmounts[i])->index();
-        const int n = Qgkniga.rowCount();
-        for (int r = 0; r < n; ++r)
-            for (int i = 0; i < 4; ++i)
-                sums[i] += Qgkniga.valueAt(r, cols[i]).toDouble();
-    } else {
-        for (int i = 0; i < 4; ++i)
-            sums[i] = double(m_sums.tenThousandths[size_t(i)]) / 10000.0;
-    }
     ensureEdit(Qgkniga2);
     for (int i = 0; i < 4; ++i)
-        F(Qgkniga2, kAmounts[i])->setAsFloat(sums[i]);
+        F(Qgkniga2, kAmounts[i])->setAsCurrency(m_sums.sums[size_t(i)]);
     Qgkniga2.post();
 }
 
@@ -611,48 +609,52 @@ int Dm1Journal::maxVoucherNumber()
 
 QString Dm1Journal::openOrCreateVoucher(const QString& typed, bool proposed)
 {
-    QString nnalog = typed;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const QString nalog = comp("podgrupa_kn") + u'-' + nnalog;
-        if (locateVoucher(nalog)) {
-            if (!proposed)
-                return nnalog;
-            // The proposed number was taken by another workstation meanwhile.
-            nnalog = core::nulinapred(maxVoucherNumber() + 1, 4);
-            continue;
-        }
-        Qgkniga2.append();
-        if (Qgkniga2.lastOperationAborted())
-            return {};
-        F(Qgkniga2, "nnalog")->setAsString(nnalog);
-        F(Qgkniga2, "nalog")->setAsString(nalog);
-        Qgkniga2.post();
-        if (Qgkniga2.lastOperationAborted()) {
-            Qgkniga2.cancel();
-            return {};
-        }
-        try {
-            applyCommit(Qgkniga2);
-        } catch (const data::DbError& e) {
-            if (!e.isDuplicateKey())
-                throw;
-            // Created elsewhere between the look-up and the insert: the unique
-            // voucher key refused it.
-            Qgkniga2.cancelUpdates();
-            if (proposed)
-                nnalog = core::nulinapred(maxVoucherNumber() + 1, 4);
-            continue;
-        }
-        locateVoucher(nalog);
-        if (clientOption("f_podgr") == 1) {
-            if (Qkolkunalozi.isActive())
-                Qkolkunalozi.refresh();
-            if (Qgkniga3.isActive())
-                Qgkniga3.refresh();
-        }
-        return nnalog;
+    if (!headerChangeAllowed(false) || !Qgkniga3.isActive() || Qgkniga3.isEmpty()
+        || F(Qgkniga3, "podgrupa_kn")->asString().isEmpty())
+        return {};
+    // Header edits still in the cache reach the server first: the list is
+    // read again below.
+    applyCommit(Qgkniga2);
+    const QString podgrupa = comp("podgrupa_kn");
+    const QString kcgp = comp("kcgp");
+    JournalLines rules = lineRules();
+    QString nnalog;
+    try {
+        nnalog = data::runTransaction(
+            m_conn,
+            [&](data::Connection& c) {
+                QString n = typed;
+                const auto exists = [&](const QString& number) {
+                    return c.scalar(data::Sql("select idgkniga2 from gkniga2 where (kcgpn=?)",
+                                              {kcgp + u'#' + podgrupa + u'-' + number}))
+                        .isValid();
+                };
+                if (exists(n)) {
+                    if (!proposed)
+                        return n;
+                    // The proposed number was taken by another workstation meanwhile.
+                    n = core::nulinapred(
+                        c.scalar(data::Sql("select max(nnalog) from gkniga2 where (kcgp=?)", {kcgp})).toString().toInt() + 1,
+                        4);
+                }
+                rules.insertHeader(n, clock().date());
+                return n;
+            },
+            // A number created elsewhere between the look-up and the insert:
+            // the next attempt opens it (typed) or takes the next one (proposed).
+            {.attempts = 8, .raceKeys = {QStringLiteral("gkniga2_key")}});
+    } catch (const JournalRefused& e) {
+        status(e.text());
+        return {};
     }
-    return {};
+    locateVoucher(podgrupa + u'-' + nnalog);
+    if (clientOption("f_podgr") == 1) {
+        if (Qkolkunalozi.isActive())
+            Qkolkunalozi.refresh();
+        if (Qgkniga3.isActive())
+            Qgkniga3.refresh();
+    }
+    return nnalog;
 }
 
 bool Dm1Journal::deleteVoucher()
@@ -680,9 +682,9 @@ int Dm1Journal::repairHeaderTotals(const std::function<void(const QString&)>& me
         Qgktest3.close();
         Qgktest3.setParam(QStringLiteral("kcgpn"), F(Qgkniga2, "kcgpn")->asString());
         Qgktest3.open();
-        const double d = F(Qgktest3, "dolguva")->asFloat();
-        const double p = F(Qgktest3, "pobaruva")->asFloat();
-        if (whole(F(Qgkniga2, "dolguva")->asFloat()) == whole(d) && whole(F(Qgkniga2, "pobaruva")->asFloat()) == whole(p))
+        const core::Currency d = amount(Qgktest3, "dolguva");
+        const core::Currency p = amount(Qgktest3, "pobaruva");
+        if (whole(amount(Qgkniga2, "dolguva")) == whole(d) && whole(amount(Qgkniga2, "pobaruva")) == whole(p))
             break;
         if (message)
             message(QString::fromUtf8(texts[pass]));
@@ -690,8 +692,8 @@ int Dm1Journal::repairHeaderTotals(const std::function<void(const QString&)>& me
         // voucher is no longer listed as differing.
         data::Transaction tx(m_conn);
         ensureEdit(Qgkniga2);
-        F(Qgkniga2, "dolguva")->setAsFloat(d);
-        F(Qgkniga2, "pobaruva")->setAsFloat(p);
+        F(Qgkniga2, "dolguva")->setAsCurrency(d);
+        F(Qgkniga2, "pobaruva")->setAsCurrency(p);
         Qgkniga2.post();
         applyCommit(Qgkniga2);
         tx.commit();
@@ -714,46 +716,13 @@ void Dm1Journal::guardLineChange(Dataset& ds)
     }
 }
 
-double Dm1Journal::toDenars(double kurs, double amount)
-{
-    // Both at four decimals as whole numbers of ten-thousandths: the product is
-    // exact, so 61.5 x 100.01 = 6150.615 rounds to 6151 without binary noise.
-    const __int128 r = std::llround(kurs * 10000.0);
-    const __int128 a = std::llround(amount * 10000.0);
-    __int128 p = r * a;
-    const bool negative = p < 0;
-    if (negative)
-        p = -p;
-    const __int128 scale = 100000000;
-    const __int128 q = (p + scale / 2) / scale;
-    return negative ? -double(q) : double(q);
-}
-
-QString Dm1Journal::linkFromDescription(const QString& opis)
-{
-    QString key = core::mb_en2(opis);
-    for (const char* w : kInvoiceWords)
-        key.remove(QLatin1String(w));
-    return key.trimmed();
-}
-
-bool Dm1Journal::isReceivable(const QString& konto) const
-{
-    return !konto.isEmpty() && AccountPairs(m_conn, ledgerSession()).receivable(konto).has_value();
-}
-
-bool Dm1Journal::isPayable(const QString& konto) const
-{
-    return !konto.isEmpty() && AccountPairs(m_conn, ledgerSession()).payable(konto).has_value();
-}
-
 void Dm1Journal::gkniga_postavi_kurs()
 {
     if (!Qgkniga2.isActive() || Qgkniga2.isEmpty() || F(Qgkniga2, "f_devizi")->asInteger() != 1)
         return;
-    const double r = m_shell.vratikurs(F(Qgkniga, "svaluta")->asString(), F(Qgkniga, "data")->asDate()).toDouble();
-    if (r > 0)
-        F(Qgkniga, "kurs")->setAsFloat(r);
+    const core::Currency r = m_shell.vratikurs(F(Qgkniga, "svaluta")->asString(), F(Qgkniga, "data")->asDate());
+    if (r > core::Currency())
+        F(Qgkniga, "kurs")->setAsCurrency(r);
 }
 
 void Dm1Journal::postavi_vvrska()
@@ -764,20 +733,20 @@ void Dm1Journal::postavi_vvrska()
             F(ds, "vvrska")->setAsString(QString());
         return;
     }
-    const QString konto = F(ds, "konto")->asString();
-    const bool qualifies =
-        (F(ds, "dolguva")->asFloat() + F(ds, "doleur")->asFloat() != 0 && isReceivable(konto))
-        || (F(ds, "pobaruva")->asFloat() + F(ds, "pobeur")->asFloat() != 0 && isPayable(konto));
-    if (!qualifies)
+    const std::optional<QString> link = lineRules().linkFor(F(ds, "konto")->asString(),
+                                                            amount(ds, "dolguva") + amount(ds, "doleur"),
+                                                            amount(ds, "pobaruva") + amount(ds, "pobeur"),
+                                                            F(ds, "opis")->asString());
+    if (!link)
         return;
-    F(ds, "vvrska")->setAsString(linkFromDescription(F(ds, "opis")->asString()));
+    F(ds, "vvrska")->setAsString(*link);
     if (flagprengg || F(ds, "firma")->asInteger() <= 0)
         return;
     Qotv2.close();
     Qotv2.setParam(QStringLiteral("kcg"), comp("kcg"));
-    Qotv2.setParam(QStringLiteral("konto"), konto);
+    Qotv2.setParam(QStringLiteral("konto"), F(ds, "konto")->asString());
     Qotv2.setParam(QStringLiteral("firma"), F(ds, "firma")->asInteger());
-    Qotv2.setParam(QStringLiteral("vvrska"), F(ds, "vvrska")->asString());
+    Qotv2.setParam(QStringLiteral("vvrska"), *link);
     Qotv2.setParam(QStringLiteral("idgkniga"), F(ds, "idgkniga")->asInteger());
     Qotv2.open();
     if (!Qotv2.isEmpty()) {
@@ -793,39 +762,17 @@ void Dm1Journal::postavi_vo_arhiva()
     if (F(ds, "nalog")->asString() == QLatin1String("00-0001") || flagkontiraj || clientOption("autoarhiva") != 1
         || !hasRight("f08") || F(ds, "arhivskibroj")->asInteger() != 0)
         return;
-    const QString konto = F(ds, "konto")->asString();
-    AccountPairs pairs(m_conn, ledgerSession());
-    QString kind;
-    if (F(ds, "dolguva")->asFloat() != 0)
-        if (auto p = pairs.receivable(konto); p && !p->kod_doks1.isEmpty())
-            kind = p->kod_doks1;
-    if (F(ds, "pobaruva")->asFloat() != 0)
-        if (auto p = pairs.payable(konto); p && !p->kod_doks2.isEmpty())
-            kind = p->kod_doks2;
+    JournalLines rules = lineRules();
+    const QString kind = rules.archiveKind(F(ds, "konto")->asString(), amount(ds, "dolguva"), amount(ds, "pobaruva"));
     if (kind.isEmpty())
         return;
-    const int knig = compInt("knig"), client = compInt("client"), god = godina();
-    int n = 0;
-    {
-        // The register's maximum is read under a lock, so two workstations
-        // never number two documents alike.
-        data::Transaction tx(m_conn);
-        n = m_conn
-                .scalar("select coalesce(max(arhivskibroj),0) from arhiva where (knig=?) and "
-                        "(client=?) and (godina=?) and (kod_doks=?) for update",
-                        {knig, client, god, kind})
-                .toInt()
-            + 1;
-        m_conn.exec("insert into arhiva (knig,client,godina,kod_doks,arhivskibroj,datapriem,data,opis,"
-                    "firma) values (?,?,?,?,?,?,?,?,?)",
-                    {knig, client, god, kind, n, clock(), F(ds, "data")->value(),
-                     F(ds, "opis")->asString() + u' ' + F(ds, "zabeleska")->asString(), F(ds, "firma")->asInteger()});
-        tx.commit();
-    }
+    const int n = rules.takeArchiveNumber(kind, clock(), F(ds, "data")->asDate(),
+                                          F(ds, "opis")->asString() + u' ' + F(ds, "zabeleska")->asString(),
+                                          F(ds, "firma")->asInteger());
     F(ds, "kod_doks")->setAsString(kind);
     F(ds, "arhivskibroj")->setAsInteger(n);
     status(QStringLiteral("Архивски број ") + kind + u'-' + QString::number(n) + u'/'
-           + QString::number(god).right(2));
+           + QString::number(godina()).right(2));
 }
 
 int Dm1Journal::storedMaxRed()
@@ -842,10 +789,31 @@ int Dm1Journal::storedMaxRed()
 
 void Dm1Journal::applyLines()
 {
-    const bool kept = lineSumsCurrent();
-    applyCommit(Qgkniga);
-    if (kept)
-        m_sumsVersion = Qgkniga.dataVersion();
+    if (!Qgkniga.isActive())
+        return;
+    if (Qgkniga.updatesPending()) {
+        const bool kept = lineSumsCurrent();
+        const QString kcgpn = Qgkniga2.isActive() && !Qgkniga2.isEmpty() ? F(Qgkniga2, "kcgpn")->asString() : QString();
+        try {
+            // The cache stays as it was when an attempt fails, so the runner
+            // may send it again.
+            data::runTransaction(m_conn, [&](data::Connection&) {
+                lineRules().lockForWrite(kcgpn);
+                Qgkniga.applyUpdates();
+            });
+        } catch (const JournalRefused& e) {
+            // Locked by another workstation since the lines were entered: they
+            // cannot be stored, nor the header totals they changed.
+            Qgkniga.cancelUpdates();
+            Qgkniga2.cancelUpdates();
+            m_sumsVersion = 0;
+            m_redKnown = false;
+            status(e.text());
+            throw;
+        }
+        if (kept)
+            m_sumsVersion = Qgkniga.dataVersion();
+    }
     m_redKnown = false;
 }
 
@@ -871,8 +839,8 @@ void Dm1Journal::newLine(Dataset& ds)
     F(ds, "red")->setAsInteger(std::max({stored + 1, 10 * Qgkniga.recordCount(), maxred + 10}));
     const bool devizen = F(Qgkniga2, "f_devizi")->asInteger() == 1;
     if (!prenopis.isEmpty()) {
-        if (devizen && prenkurs > 0)
-            F(ds, "kurs")->setAsFloat(prenkurs);
+        if (devizen && prenkurs > core::Currency())
+            F(ds, "kurs")->setAsCurrency(prenkurs);
         F(ds, "data")->setAsDate(prendata.date());
         F(ds, "opis")->setAsString(prenopis);
         F(ds, "svaluta")->setAsString(prensvaluta);
@@ -885,18 +853,29 @@ void Dm1Journal::newLine(Dataset& ds)
 
 void Dm1Journal::beforeLinePost(Dataset& ds)
 {
+    try {
+        JournalLines::requireAccount(F(ds, "konto")->asString(), amount(ds, "dolguva") + amount(ds, "pobaruva"));
+        // From the server, not from rows read earlier: another workstation
+        // may have locked the year or the voucher, or deleted the account.
+        bool hasAmount = false;
+        for (const char* n : kAmounts)
+            hasAmount = hasAmount || amount(ds, n) != core::Currency();
+        lineRules().checkLine(F(Qgkniga2, "kcgpn")->asString(), F(ds, "konto")->asString(), hasAmount);
+    } catch (const JournalRefused& e) {
+        refuse(ds, e);
+    }
     const QDate d = F(ds, "data")->asDate();
     if (d.isValid() && d.year() != godina())
-        F(ds, "data")->setAsDate(encodedate2(godina(), d.month(), d.day()));
+        F(ds, "data")->setAsDate(dateInYear(d, godina()));
     if (F(ds, "firma")->isNull())
         F(ds, "firma")->setAsInteger(0);
-    for (const char* n : {"dolguva", "pobaruva", "doleur", "pobeur"})
+    for (const char* n : kAmounts)
         if (F(ds, n)->isNull())
-            F(ds, n)->setAsFloat(0);
+            F(ds, n)->setAsCurrency({});
     if (F(ds, "svaluta")->asString().isEmpty())
         F(ds, "svaluta")->setAsString(QStringLiteral("EUR"));
-    if (F(ds, "dolguva")->asFloat() + F(ds, "pobaruva")->asFloat() != 0
-        && F(ds, "doleur")->asFloat() + F(ds, "pobeur")->asFloat() == 0
+    if (amount(ds, "dolguva") + amount(ds, "pobaruva") != core::Currency()
+        && amount(ds, "doleur") + amount(ds, "pobeur") == core::Currency()
         && F(ds, "svaluta")->asString() != QLatin1String("EUR")
         && !core::mb_en2(F(ds, "opis")->asString() + F(ds, "zabeleska")->asString()).contains(QLatin1String("KURS")))
         F(ds, "svaluta")->setAsString(QStringLiteral("EUR"));
@@ -920,12 +899,12 @@ void Dm1Journal::afterLinePost(Dataset& ds)
         prenopis = F(ds, "opis")->asString();
         prensvaluta = F(ds, "svaluta")->asString();
         prenmes = F(ds, "mes")->asInteger();
-        prenkurs = F(ds, "kurs")->asFloat();
+        prenkurs = amount(ds, "kurs");
         prenzabeleska = F(ds, "zabeleska")->asString();
         prenedin = F(ds, "edin")->asString();
         prenfirma = F(ds, "firma")->asInteger();
         prencfirma = F(ds, "cfirma")->asString();
-        prenpobaruva = whole(F(ds, "pobaruva")->asFloat());
+        prenpobaruva = whole(amount(ds, "pobaruva"));
         prenkonto = F(ds, "konto")->asString();
     } else {
         prenopis.clear();
@@ -940,9 +919,9 @@ void Dm1Journal::convertCurrency(const char* from, const char* to)
     if (F(ds, "vvrska")->asString().isEmpty())
         postavi_vvrska();
     if (!flagprengg) {
-        const double kurs = F(ds, "kurs")->asFloat();
-        if (kurs > 0)
-            F(ds, to)->setAsFloat(toDenars(kurs, F(ds, from)->asFloat()));
+        const core::Currency kurs = amount(ds, "kurs");
+        if (kurs > core::Currency())
+            F(ds, to)->setAsCurrency(toDenars(kurs, amount(ds, from)));
     }
     postavi_vo_arhiva();
 }
@@ -950,9 +929,11 @@ void Dm1Journal::convertCurrency(const char* from, const char* to)
 void Dm1Journal::amountChanged(Field& f)
 {
     Dataset& ds = *f.dataset();
-    if (F(ds, "konto")->asString().isEmpty() && whole(f.asFloat()) != 0) {
-        ui::dialogs().message(QStringLiteral("Немате конто"));
-        f.setAsFloat(0);
+    try {
+        JournalLines::requireAccount(F(ds, "konto")->asString(), f.asCurrency());
+    } catch (const JournalRefused& e) {
+        ui::dialogs().message(e.text());
+        f.setAsCurrency({});
         return;
     }
     if (F(ds, "vvrska")->asString().isEmpty())
@@ -997,7 +978,7 @@ void Dm1Journal::setUpLines()
     };
     q.beforePost = [this](Dataset& ds) {
         m_sumsFollowPost = lineSumsCurrent();
-        m_sumsOld = ds.state() == DatasetState::Edit ? lineAmounts(true) : std::array<double, 4>{};
+        m_sumsOld = ds.state() == DatasetState::Edit ? lineAmounts(true) : Amounts{};
         beforeLinePost(ds);
     };
     q.afterPost = [this](Dataset& ds) { afterLinePost(ds); };
@@ -1058,7 +1039,7 @@ void Dm1Journal::setUpLines()
         Dataset& ds = *f.dataset();
         const QDate d = f.asDate();
         if (d.isValid() && d.year() != godina()) {
-            f.setAsDate(encodedate2(godina(), d.month(), d.day()));
+            f.setAsDate(dateInYear(d, godina()));
             return;
         }
         F(ds, "valuta")->setValue(d.isValid() ? QVariant(d.addDays(F(ds, "dval")->asInteger())) : QVariant());
@@ -1087,10 +1068,10 @@ void Dm1Journal::setUpLines()
             return;
         gkniga_postavi_kurs();
     });
-    rule("doleur", FieldType::Float, 0, [this](Field&) { convertCurrency("doleur", "dolguva"); });
-    rule("pobeur", FieldType::Float, 0, [this](Field&) { convertCurrency("pobeur", "pobaruva"); });
-    rule("dolguva", FieldType::Float, 0, [this](Field& f) { amountChanged(f); });
-    rule("pobaruva", FieldType::Float, 0, [this](Field& f) { amountChanged(f); });
+    rule("doleur", FieldType::Currency, 0, [this](Field&) { convertCurrency("doleur", "dolguva"); });
+    rule("pobeur", FieldType::Currency, 0, [this](Field&) { convertCurrency("pobeur", "pobaruva"); });
+    rule("dolguva", FieldType::Currency, 0, [this](Field& f) { amountChanged(f); });
+    rule("pobaruva", FieldType::Currency, 0, [this](Field& f) { amountChanged(f); });
     rule("opis", FieldType::String, 60, [this](Field&) { postavi_vvrska(); });
     rule("vvrska", FieldType::String, 20, [normalise](Field& f) { normalise(f); });
     rule("edin", FieldType::String, 5, [normalise](Field& f) {
@@ -1104,7 +1085,7 @@ void Dm1Journal::setUpLines()
         Dataset& ds = *f.dataset();
         if (f.asString() <= QLatin1String(" "))
             return;
-        if (!(F(ds, "konto")->asString().startsWith(QLatin1String("220")) && whole(F(ds, "dolguva")->asFloat()) != 0)) {
+        if (!(F(ds, "konto")->asString().startsWith(QLatin1String("220")) && whole(amount(ds, "dolguva")) != 0)) {
             f.setAsString(QString());
             return;
         }

@@ -6,10 +6,12 @@
 // open-item links, archive numbers, batching of cached changes and the
 // history of visited vouchers.
 
+#include "core/currency.h"
 #include "data/connection.h"
 #include "data/memtable.h"
 #include "data/query.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/journallines.h"
 #include "ledger/session.h"
 
 #include <QDate>
@@ -100,7 +102,7 @@ public:
     QString prenopis;
     QString prensvaluta;
     int prenmes = 0;
-    double prenkurs = 0;
+    core::Currency prenkurs;
     QString prenzabeleska;
     QString prenedin;
     int prenfirma = 0;
@@ -131,6 +133,11 @@ public:
     // (the arrows record the voucher they reach once, at the end).
     void pauseHistory() { ++m_historyPause; }
     void resumeHistory() { --m_historyPause; }
+    // Apply, then commit, the pending line changes, in one transaction that
+    // first reads the year and voucher locks; a lock set meanwhile drops
+    // them and throws JournalRefused with its message. The kept line sums stay good (an apply changes
+    // no amount).
+    void applyLines();
     // Resets the post counters (at login).
     void resetCounters() { mpo = {}; }
 
@@ -166,12 +173,8 @@ public:
     int clientOption(const char* column) const;
     bool wholeDocument() const;
 
-    // Currency to whole denars: rate and amount at 4 decimals, the product
-    // rounded half away from zero (negative amounts mirror positive ones).
-    static double toDenars(double kurs, double amount);
-    // The open-item link a description gives (key form without the
-    // invoice words).
-    static QString linkFromDescription(const QString& opis);
+    // The line rules for this session (ledger/journallines.h).
+    JournalLines lineRules() const;
 
     data::Connection& connection() const { return m_conn; }
     shell::Dm1Shell& shellPart() const { return m_shell; }
@@ -187,6 +190,7 @@ private:
     void setUpLists();
 
     // Guards; abort silently (after the status text where the rules give one).
+    bool headerChangeAllowed(bool forDelete);
     void guardHeaderChange(data::Dataset& ds, bool forDelete);
     void guardLineChange(data::Dataset& ds);
     void afterLinePost(data::Dataset& ds);
@@ -194,28 +198,22 @@ private:
     void beforeLinePost(data::Dataset& ds);
     void convertCurrency(const char* from, const char* to);
     void amountChanged(data::Field& f);
-    bool isReceivable(const QString& konto) const;
-    bool isPayable(const QString& konto) const;
+    // A line rule's refusal: the message, and the operation given up.
+    void refuse(data::Dataset& ds, const JournalRefused& e);
 
     int maxVoucherNumber();
     // The highest stored line number of the open voucher (Qmaxgkred); the
     // value read is kept for the new lines of one apply batch.
     int storedMaxRed();
-    // Apply, then commit, the pending line changes; the kept line sums stay
-    // good (an apply changes no amount).
-    void applyLines();
 
     // The voucher's line sums, kept as lines are posted and deleted, so that
-    // the header totals need not add up every line after each post. Amounts
-    // are summed exactly as whole ten-thousandths; an amount finer than that
-    // is only counted, and while any is present the totals are added up line
-    // by line as before.
+    // the header totals need not add up every line after each post.
+    using Amounts = std::array<core::Currency, 4>;
     struct LineSums {
-        std::array<qint64, 4> tenThousandths{};
-        int inexact = 0;
-        void add(const std::array<double, 4>& amounts, int sign);
+        Amounts sums{};
+        void add(const Amounts& amounts, int sign);
     };
-    std::array<double, 4> lineAmounts(bool stored) const;
+    Amounts lineAmounts(bool stored) const;
     void recountLineSums();
     bool lineSumsCurrent() const;
 
@@ -223,7 +221,7 @@ private:
     quint64 m_sumsVersion = 0;          // Qgkniga.dataVersion() the sums describe; 0: none
     bool m_sumsFollowPost = false;      // set between before and after post/delete
     bool m_sumsFollowAppend = false;    // set between before insert and the new record
-    std::array<double, 4> m_sumsOld{};  // the amounts the posted or deleted line had
+    Amounts m_sumsOld{};                // the amounts the posted or deleted line had
     QString m_redVoucher;               // voucher of m_redStored
     int m_redStored = 0;
     bool m_redKnown = false;

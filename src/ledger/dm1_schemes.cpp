@@ -188,8 +188,8 @@ void Dm1Schemes::showPreview(const Preview& preview)
             Mknizi.fieldByName(QStringLiteral("firma_ime"))->setAsString(partners.value(QString::number(l.firma)));
         Mknizi.fieldByName(QStringLiteral("data"))->setAsDate(l.data);
         Mknizi.fieldByName(QStringLiteral("opis"))->setAsString(l.opis);
-        Mknizi.fieldByName(QStringLiteral("dolguva"))->setAsCurrency(core::Currency::fromDouble(l.dolguva));
-        Mknizi.fieldByName(QStringLiteral("pobaruva"))->setAsCurrency(core::Currency::fromDouble(l.pobaruva));
+        Mknizi.fieldByName(QStringLiteral("dolguva"))->setAsCurrency(l.dolguva);
+        Mknizi.fieldByName(QStringLiteral("pobaruva"))->setAsCurrency(l.pobaruva);
         Mknizi.fieldByName(QStringLiteral("red"))->setAsInteger(l.red);
         Mknizi.fieldByName(QStringLiteral("dokbroj1"))->setAsString(l.dokbroj1);
         Mknizi.post();

@@ -69,8 +69,8 @@ void EpddPosting::accrueLine(Preview& preview, const EpddList& list, const EpddL
         p.firma = r.firma == QLatin1String("F") ? line.firma : 0;
         p.opis = (line.opis + QStringLiteral(" е-пдд ") + QString::number(list.broj)).trimmed();
         p.zabeleska = list.zabeleska;
-        p.dolguva = debit.toDouble();
-        p.pobaruva = credit.toDouble();
+        p.dolguva = debit;
+        p.pobaruva = credit;
         p.red = r.red;
         if (r.konto.startsWith(QLatin1String("12")) || r.konto.startsWith(QLatin1String("22")))
             p.vvrska = core::mb_en2(line.opis);
@@ -123,8 +123,8 @@ void EpddPosting::bankStatement(Preview& preview, const EpddList& list, const QS
             p.konto = r.konto;
             p.firma = r.firma == QLatin1String("F") ? line.firma : 0;
             p.opis = opis;
-            p.dolguva = credit.toDouble();
-            p.pobaruva = debit.toDouble();
+            p.dolguva = credit;
+            p.pobaruva = debit;
             p.red = r.red;
             if (r.konto.startsWith(QLatin1String("12")) || r.konto.startsWith(QLatin1String("22")))
                 p.vvrska = core::mb_en2(line.opis);
@@ -134,8 +134,8 @@ void EpddPosting::bankStatement(Preview& preview, const EpddList& list, const QS
             debitTotal += debit;
         }
     }
-    out[bankIndex].dolguva = debitTotal.toDouble();
-    out[bankIndex].pobaruva = creditTotal.toDouble();
+    out[bankIndex].dolguva = debitTotal;
+    out[bankIndex].pobaruva = creditTotal;
     preview = std::move(out);
 }
 
@@ -144,7 +144,7 @@ bool EpddPosting::mergeDuplicates(Preview& preview)
     auto whole = [](const Preview& p) {
         qint64 t = 0;
         for (const auto& l : p)
-            t += Currency::fromDouble(l.dolguva).roundToUnits() - Currency::fromDouble(l.pobaruva).roundToUnits();
+            t += l.dolguva.roundToUnits() - l.pobaruva.roundToUnits();
         return t;
     };
     const qint64 before = whole(preview);
@@ -162,11 +162,11 @@ bool EpddPosting::mergeDuplicates(Preview& preview)
                   [&](size_t a, size_t b) { return preview[a].mknizi_id < preview[b].mknizi_id; });
         Currency d, p;
         for (size_t i : members) {
-            d += Currency::fromDouble(preview[i].dolguva);
-            p += Currency::fromDouble(preview[i].pobaruva);
+            d += preview[i].dolguva;
+            p += preview[i].pobaruva;
         }
-        preview[members.front()].dolguva = double(d.roundToUnits());
-        preview[members.front()].pobaruva = double(p.roundToUnits());
+        preview[members.front()].dolguva = Currency::fromUnits(d.roundToUnits());
+        preview[members.front()].pobaruva = Currency::fromUnits(p.roundToUnits());
         for (size_t k = 1; k < members.size(); ++k)
             drop[members[k]] = true;
     }

@@ -11,7 +11,7 @@ namespace kovra::ledger {
 
 namespace {
 
-QString amount(double v)
+QString amount(core::Currency v)
 {
     return core::formatFloat(QStringLiteral("#,##0.00"), v);
 }

@@ -703,7 +703,7 @@ void Tf_finansii::saveCurrentLine()
     if (lines.lastOperationAborted())
         return;
     lines.post();
-    Dm1Journal::applyCommit(lines);
+    m_dm->applyLines();
 }
 
 void Tf_finansii::Image1Click()

@@ -2,6 +2,8 @@
 
 #include "core/rounding.h"
 #include "data/sql.h"
+#include "data/transaction.h"
+#include "ledger/journallines.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -10,30 +12,25 @@ namespace kovra::ledger {
 
 namespace {
 
-// Rows per INSERT statement: large enough to keep round trips few, small
-// enough to stay far below the server's packet limit.
-constexpr int InsertBatch = 500;
-
 struct Header {
-    int id = 0;
     int zk = 0;
-    QDate data_kn;
-    QString kn_kgr;
-    QString kn_fgr;
+    VoucherHead head;
 };
 
 std::optional<Header> lockHeader(data::Connection& conn, const QString& kcgpn)
 {
     auto rs = conn.query(data::Sql(
-        "SELECT idgkniga2, zk, data_kn, kn_kgr, kn_fgr FROM gkniga2 WHERE kcgpn=? FOR UPDATE", {kcgpn}));
+        "SELECT zk, data_kn, kn_kgr, kn_fgr, nalog, podgrupa_kn FROM gkniga2 WHERE kcgpn=? FOR UPDATE", {kcgpn}));
     if (!rs.next())
         return std::nullopt;
     Header h;
-    h.id = rs.value(0).toInt();
-    h.zk = rs.value(1).toInt();
-    h.data_kn = rs.value(2).toDate();
-    h.kn_kgr = rs.text(3);
-    h.kn_fgr = rs.text(4);
+    h.zk = rs.value(0).toInt();
+    h.head.data_kn = rs.value(1).toDate();
+    h.head.kn_kgr = rs.text(2);
+    h.head.kn_fgr = rs.text(3);
+    h.head.nalog = rs.text(4);
+    h.head.podgrupa_kn = rs.text(5);
+    h.head.kcgpn = kcgpn;
     while (rs.next()) {
     }
     return h;
@@ -55,7 +52,7 @@ qint64 wholeDifference(const Preview& preview)
 {
     qint64 d = 0;
     for (const auto& l : preview)
-        d += core::Round(l.dolguva) - core::Round(l.pobaruva);
+        d += l.dolguva.roundToUnits() - l.pobaruva.roundToUnits();
     return d;
 }
 
@@ -90,6 +87,20 @@ PostingScope PostingScope::fromSession(const data::Session& s, bool viewOnly)
     return p;
 }
 
+data::Session PostingScope::session(const QString& podgrupa) const
+{
+    // The groups back from the keys fromSession built.
+    data::Session s;
+    s.knig = knig;
+    s.client = client;
+    s.godina = godina;
+    s.userId = userId;
+    s.grupak = kn_kgr.section(u'#', 1);
+    s.grupaf = kn_fgr.section(u'#', 1).toInt();
+    s.podgrupa_kn = podgrupa;
+    return s;
+}
+
 QString PostingScope::kcgp(const QString& podgrupa) const
 {
     return kcg() + u'#' + podgrupa;
@@ -100,29 +111,9 @@ QString PostingResult::message() const
     return QStringLiteral("Пренесени се %1 ставки").arg(lines);
 }
 
-QDate dateInYear(const QDate& date, int year)
-{
-    if (!date.isValid())
-        return QDate(year, 1, 1);
-    const int month = date.month();
-    const int day = std::min(date.day(), QDate(year, month, 1).daysInMonth());
-    return QDate(year, month, day);
-}
-
 PostingService::PostingService(data::Connection& conn, PostingScope scope)
     : m_conn(conn), m_scope(std::move(scope))
 {
-}
-
-void PostingService::checkYearOpen()
-{
-    if (m_scope.viewOnly)
-        throw PostingError(PostingError::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
-    const QVariant zk = m_conn.scalar(data::Sql(
-        "SELECT zk FROM aktivni WHERE knig=? AND godina=? AND client=?",
-        {m_scope.knig, m_scope.godina, m_scope.client}));
-    if (zk.toInt() == 1)
-        throw PostingError(PostingError::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
 }
 
 QString PostingService::postedElsewhere(const QString& dokbroj1, const QString& nalog)
@@ -162,159 +153,73 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
             }
     }
 
-    data::Transaction tx(m_conn);
+    if (m_scope.viewOnly)
+        throw PostingError(PostingError::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
+    JournalLines rules(m_conn, m_scope.session(number->podgrupa_kn));
 
-    const QVariant sub = m_conn.scalar(data::Sql(
-        "SELECT podgrupa_kn FROM gkniga3 WHERE knig=? AND podgrupa_kn=? LIMIT 1",
-        {m_scope.knig, number->podgrupa_kn}));
-    if (!sub.isValid())
-        throw PostingError(PostingError::Reason::BadVoucherNumber,
-                           QStringLiteral("Невалиден формат на налог, пример: 10-0005"));
+    // Lost races (a deadlock, the header made by line entry at the same
+    // moment) run the whole posting again.
+    PostingResult result = data::runTransaction(
+        m_conn,
+        [&](data::Connection&) {
+            PostingResult r;
+            r.nalog = nalog;
+            r.kcgpn = kcgpn;
+            // First: the year row, exclusively. Postings of the client-year
+            // follow one another, and what this one reads below includes
+            // everything the one before it committed.
+            try {
+                rules.lockForWrite(kcgpn, {}, JournalLines::YearLock::Exclusive);
+            } catch (const JournalRefused& e) {
+                throw PostingError(e.reason() == JournalRefused::Reason::YearLocked ? PostingError::Reason::YearLocked
+                                                                                    : PostingError::Reason::VoucherLocked,
+                                   e.text());
+            }
+            const QVariant sub = m_conn.scalar(data::Sql(
+                "SELECT podgrupa_kn FROM gkniga3 WHERE knig=? AND podgrupa_kn=? LIMIT 1",
+                {m_scope.knig, number->podgrupa_kn}));
+            if (!sub.isValid())
+                throw PostingError(PostingError::Reason::BadVoucherNumber,
+                                   QStringLiteral("Невалиден формат на налог, пример: 10-0005"));
 
-    checkYearOpen();
+            if (options.refusePostedElsewhere && !keys.isEmpty()) {
+                const QVariant other = m_conn.scalar(
+                    data::Sql("SELECT nalog FROM gkniga WHERE kcg=:kcg AND nalog<>:nalog AND dokbroj1 IN (:keys) LIMIT 1")
+                        .bind("kcg", kcg)
+                        .bind("nalog", nalog)
+                        .bindList("keys", keys));
+                if (other.isValid())
+                    throw PostingError(PostingError::Reason::PostedElsewhere,
+                                       QStringLiteral("Документот е веќе раскнижен во налог ") + other.toString());
+            }
 
-    if (options.refusePostedElsewhere && !keys.isEmpty()) {
-        const QVariant other = m_conn.scalar(
-            data::Sql("SELECT nalog FROM gkniga WHERE kcg=:kcg AND nalog<>:nalog AND dokbroj1 IN (:keys) LIMIT 1")
-                .bind("kcg", kcg)
-                .bind("nalog", nalog)
-                .bindList("keys", keys));
-        if (other.isValid())
-            throw PostingError(PostingError::Reason::PostedElsewhere,
-                               QStringLiteral("Документот е веќе раскнижен во налог ") + other.toString());
-    }
+            std::optional<Header> header = lockHeader(m_conn, kcgpn);
+            if (!header) {
+                rules.insertHeader(number->nnalog, options.voucherDate.value_or(QDate::currentDate()));
+                r.created = true;
+                header = lockHeader(m_conn, kcgpn);
+                if (!header)
+                    throw core::KovraError(QStringLiteral("Има грешка во поставување на налогот !"));
+            }
+            if (header->zk == 1)
+                throw PostingError(PostingError::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
+            if (!r.created)
+                rules.removeDocumentLines(nalog, keys);
+            stage(Stage::EarlierLinesDeleted);
 
-    PostingResult result;
-    result.nalog = nalog;
-    result.kcgpn = kcgpn;
-
-    std::optional<Header> header = lockHeader(m_conn, kcgpn);
-    if (header) {
-        if (header->zk == 1)
-            throw PostingError(PostingError::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
-        if (!keys.isEmpty())
-            m_conn.exec(data::Sql("DELETE FROM gkniga WHERE kcg=:kcg AND nalog=:nalog AND dokbroj1>''"
-                                  " AND dokbroj1 IN (:keys)")
-                            .bind("kcg", kcg)
-                            .bind("nalog", nalog)
-                            .bindList("keys", keys));
-    } else {
-        const QDate dataKn = dateInYear(options.voucherDate.value_or(QDate::currentDate()), m_scope.godina);
-        try {
-            m_conn.exec(data::Sql(
-                "INSERT INTO gkniga2 (knig, client, godina, podgrupa_kn, nnalog, nalog, data_kn, user_id,"
-                " kn_kgr, kn_fgr, kcg, kcgp, kcgpn, f_devizi) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,0)",
-                {m_scope.knig, m_scope.client, m_scope.godina, number->podgrupa_kn, number->nnalog, nalog, dataKn,
-                 m_scope.userId, m_scope.kn_kgr, m_scope.kn_fgr, kcg, kcgp, kcgpn}));
-            result.created = true;
-        } catch (const data::DbError& e) {
-            // Another workstation made the header first: post into that one.
-            if (!e.isDuplicateKey())
-                throw;
-        }
-        header = lockHeader(m_conn, kcgpn);
-        if (!header)
-            throw core::KovraError(QStringLiteral("Има грешка во поставување на налогот !"));
-        if (header->zk == 1)
-            throw PostingError(PostingError::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
-        if (!result.created && !keys.isEmpty())
-            m_conn.exec(data::Sql("DELETE FROM gkniga WHERE kcg=:kcg AND nalog=:nalog AND dokbroj1>''"
-                                  " AND dokbroj1 IN (:keys)")
-                            .bind("kcg", kcg)
-                            .bind("nalog", nalog)
-                            .bindList("keys", keys));
-    }
-    stage(Stage::EarlierLinesDeleted);
-
-    // New lines go after every line the voucher keeps, in steps of ten.
-    int maxRed = 0;
-    int count = 0;
-    {
-        auto rs = m_conn.query(data::Sql("SELECT COALESCE(MAX(red),0), COUNT(*) FROM gkniga WHERE kcgpn=?", {kcgpn}));
-        if (rs.next()) {
-            maxRed = rs.value(0).toInt();
-            count = rs.value(1).toInt();
-        }
-        while (rs.next()) {
-        }
-    }
-
-    // Archive kinds of the receivable and payable accounts, for lines that
-    // carry an archive number.
-    QHash<QString, QString> kind120, kind220;
-    bool needKinds = false;
-    for (const auto& l : lines)
-        needKinds = needKinds || l.arhivskibroj != 0;
-    if (needKinds) {
-        auto rs = m_conn.query(data::Sql("SELECT k120, k220, kod_doks1, kod_doks2 FROM konta120220 WHERE knig=?",
-                                         {m_scope.knig}));
-        while (rs.next()) {
-            if (!rs.text(0).isEmpty() && !kind120.contains(rs.text(0)))
-                kind120.insert(rs.text(0), rs.text(2));
-            if (!rs.text(1).isEmpty() && !kind220.contains(rs.text(1)))
-                kind220.insert(rs.text(1), rs.text(3));
-        }
-    }
-
-    const int mes = header->data_kn.isValid() ? header->data_kn.month() : 1;
-    const QDate voucherDate = header->data_kn.isValid() ? header->data_kn : QDate(m_scope.godina, 1, 1);
-    bool anyCurrency = false;
-    int red = maxRed;
-    static const char* const insertHead =
-        "INSERT INTO gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red, konto, ckonto, firma, cfirma,"
-        " data, dval, valuta, mes, data2, opis, zabeleska, vvrska, dolguva, pobaruva, svaluta, kurs, doleur, pobeur,"
-        " edin, dokbroj1, kod_doks, arhivskibroj, user_id) VALUES ";
-    data::Sql sql(insertHead);
-    int inBatch = 0;
-    int n = 0;
-    for (const auto& l : lines) {
-        ++n;
-        red = std::max({maxRed + 1, 10 * (count + n), red + 10});
-        const QDate data = l.data.isValid() ? dateInYear(l.data, m_scope.godina) : voucherDate;
-        const bool currency = l.hasCurrency();
-        anyCurrency = anyCurrency || currency;
-        const qint64 dolguva = core::Round(l.dolguva);
-        const qint64 pobaruva = core::Round(l.pobaruva);
-        QString kodDoks = l.kod_doks;
-        if (l.arhivskibroj != 0 && kodDoks.isEmpty()) {
-            if (dolguva != 0)
-                kodDoks = kind120.value(l.konto);
-            if (pobaruva != 0 && kind220.value(l.konto) != QString())
-                kodDoks = kind220.value(l.konto);
-        }
-        const QString svaluta = currency && !l.svaluta.isEmpty() ? l.svaluta : QStringLiteral("EUR");
-        if (inBatch == 0)
-            sql = data::Sql(insertHead);
-        else
-            sql += data::Sql(",");
-        sql += data::Sql("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {m_scope.knig, m_scope.client, m_scope.godina, number->podgrupa_kn, nalog, kcg, kcgpn, red,
-             l.konto.left(10), header->kn_kgr + u'#' + l.konto, l.firma, header->kn_fgr + u'#' + QString::number(l.firma),
-             data, l.dval, data.addDays(l.dval), mes, QDate(data.year(), mes, 1),
-             l.opis.left(60), l.zabeleska.left(60), l.vvrska.left(20),
-             double(dolguva), double(pobaruva), svaluta.left(5),
-             currency ? l.kurs : 0.0, currency ? l.doleur : 0.0, currency ? l.pobeur : 0.0,
-             l.edin.left(5), l.dokbroj1, kodDoks.left(10), l.arhivskibroj, m_scope.userId});
-        if (++inBatch == InsertBatch) {
-            m_conn.exec(sql);
-            inBatch = 0;
-        }
-    }
-    if (inBatch > 0)
-        m_conn.exec(sql);
-    stage(Stage::LinesWritten);
-
-    m_conn.exec(data::Sql(
-        "UPDATE gkniga2 h,"
-        " (SELECT COALESCE(SUM(dolguva),0) d, COALESCE(SUM(pobaruva),0) p, COALESCE(SUM(doleur),0) de,"
-        "  COALESCE(SUM(pobeur),0) pe FROM gkniga WHERE kcgpn=?) s"
-        " SET h.dolguva=s.d, h.pobaruva=s.p, h.doleur=s.de, h.pobeur=s.pe,"
-        " h.f_devizi=IF(?, 1, h.f_devizi) WHERE h.kcgpn=?",
-        {kcgpn, anyCurrency ? 1 : 0, kcgpn}));
-
-    if (options.beforeCommit)
-        options.beforeCommit();
-    tx.commit();
+            bool anyCurrency = false;
+            try {
+                anyCurrency = rules.appendLines(header->head, lines);
+            } catch (const JournalRefused& e) {
+                throw PostingError(PostingError::Reason::NoAccount, e.text());
+            }
+            stage(Stage::LinesWritten);
+            rules.updateHeaderTotals(kcgpn, anyCurrency);
+            if (options.beforeCommit)
+                options.beforeCommit();
+            return r;
+        },
+        {.attempts = 8, .raceKeys = {QStringLiteral("gkniga2_key")}});
     result.lines = int(lines.size());
     return result;
 }

@@ -3,6 +3,7 @@
 // lines: every area that produces ledger lines builds a preview and hands it
 // to PostingService::postIntoVoucher.
 
+#include "core/currency.h"
 #include "core/errors.h"
 #include "data/connection.h"
 #include "ledger/session.h"
@@ -26,12 +27,12 @@ struct PreviewLine {
     QDate data;
     int dval = 0;
     QString opis;
-    double dolguva = 0;
-    double pobaruva = 0;
-    double kurs = 0;
+    core::Currency dolguva;
+    core::Currency pobaruva;
+    core::Currency kurs;
     QString svaluta;
-    double doleur = 0;
-    double pobeur = 0;
+    core::Currency doleur;
+    core::Currency pobeur;
     QString dokbroj1;
     int red = 0;
     int cl = 0;
@@ -50,15 +51,15 @@ struct PreviewLine {
     int firma4 = 0;
     QString faktura3;
 
-    bool hasCurrency() const { return doleur != 0 || pobeur != 0; }
+    bool hasCurrency() const { return doleur != core::Currency() || pobeur != core::Currency(); }
 };
 
 using Preview = std::vector<PreviewLine>;
 
 struct PreviewTotals {
-    double dolguva = 0;
-    double pobaruva = 0;
-    double razlika() const { return dolguva - pobaruva; }
+    core::Currency dolguva;
+    core::Currency pobaruva;
+    core::Currency razlika() const { return dolguva - pobaruva; }
 };
 
 PreviewTotals previewTotals(const Preview& preview);
@@ -88,6 +89,8 @@ struct PostingScope {
     QString kcgp(const QString& podgrupa) const;
 
     static PostingScope fromSession(const data::Session& s, bool viewOnly = false);
+    // The session the scope was built from, on voucher subgroup `podgrupa`.
+    data::Session session(const QString& podgrupa) const;
 };
 
 // A posting refused by a rule; text() is the message shown to the operator.
@@ -101,6 +104,7 @@ public:
         VoucherLocked,
         YearLocked,
         NoScheme,
+        NoAccount,
     };
     PostingError(Reason reason, const QString& message) : core::KovraError(message), m_reason(reason) {}
     Reason reason() const { return m_reason; }
@@ -134,13 +138,16 @@ public:
 
     PostingService(data::Connection& conn, PostingScope scope);
 
-    // Writes the preview into voucher `nalog`, in one transaction: refuses a
-    // bad number or missing subgroup, an empty or unbalanced preview, a
-    // locked year, a document already posted into another voucher and a
-    // locked voucher; creates a missing header; deletes the earlier lines of
-    // every document key of the preview in that voucher; appends the lines
-    // with their source keys; recomputes the header totals. On any failure
-    // the journal stays as it was. Throws PostingError or data::DbError.
+    // Writes the preview into voucher `nalog`, in one transaction (run again
+    // when it lost a race): refuses a bad number or missing subgroup, an
+    // empty or unbalanced preview, a locked year, a document already posted
+    // into another voucher, a locked voucher and an amount without an
+    // account; creates a missing header; deletes the earlier lines of every
+    // document key of the preview in that voucher; appends the lines through
+    // the journal's line rules (ledger/journallines.h) with their source keys;
+    // recomputes the header totals. Locks and "posted elsewhere" are read
+    // under the year's lock. On any failure the journal stays as it was.
+    // Throws PostingError or data::DbError.
     PostingResult postIntoVoucher(const QString& nalog, const Preview& lines, const Options& options);
     PostingResult postIntoVoucher(const QString& nalog, const Preview& lines) { return postIntoVoucher(nalog, lines, Options{}); }
 
@@ -154,16 +161,11 @@ public:
     data::Connection& connection() { return m_conn; }
 
 private:
-    void checkYearOpen();
     void stage(Stage s) { if (m_hook) m_hook(s); }
 
     data::Connection& m_conn;
     PostingScope m_scope;
     std::function<void(Stage)> m_hook;
 };
-
-// A date moved into `year` keeping month and day (29-02 becomes 28-02 in a
-// year that is not a leap year); an invalid date gives 1 January.
-QDate dateInYear(const QDate& date, int year);
 
 } // namespace kovra::ledger

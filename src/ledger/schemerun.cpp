@@ -432,16 +432,16 @@ Preview schemeLines(const RunInput& in, const RunOptions& o)
         };
         if (makesLine) {
             PreviewLine p = lineOn(rl.konto);
-            p.dolguva = debit.toDouble();
-            p.pobaruva = credit.toDouble();
+            p.dolguva = debit;
+            p.pobaruva = credit;
             if ((startsWithAny(rl.konto, {"121", "221"}) || (rl.konto.startsWith(QLatin1String("120")) && dok == QLatin1String("islon")))
                 && iznosdev != Currency()) {
                 p.svaluta = d.text(QStringLiteral("svaluta"));
-                p.kurs = d.amount(QStringLiteral("kurs")).toDouble();
+                p.kurs = d.amount(QStringLiteral("kurs"));
                 if (debit != Currency())
-                    p.doleur = iznosdev.toDouble();
+                    p.doleur = iznosdev;
                 if (credit != Currency())
-                    p.pobeur = iznosdev.toDouble();
+                    p.pobeur = iznosdev;
             }
             out.push_back(p);
         }
@@ -453,7 +453,7 @@ Preview schemeLines(const RunInput& in, const RunOptions& o)
                     p.firma = 0;
                 else
                     p.firma3 = rl.firma;
-                (onDebit ? p.dolguva : p.pobaruva) = double(item.iznos1.roundToUnits());
+                (onDebit ? p.dolguva : p.pobaruva) = Currency::fromUnits(item.iznos1.roundToUnits());
                 out.push_back(p);
             }
         }
@@ -487,11 +487,11 @@ Preview importCostLines(const RunInput& in, const RunOptions& o)
         PreviewLine supplier = costLine(t);
         supplier.konto = c.iznoseur != Currency() ? QStringLiteral("2210") : QStringLiteral("2200");
         supplier.firma = supplier.firma3 = c.firma;
-        supplier.pobaruva = double(std::max(c.iznos1, c.iznos2).roundToUnits());
+        supplier.pobaruva = Currency::fromUnits(std::max(c.iznos1, c.iznos2).roundToUnits());
         if (c.iznoseur != Currency()) {
             supplier.svaluta = d.text(QStringLiteral("svaluta"));
-            supplier.kurs = d.amount(QStringLiteral("kurs")).toDouble();
-            supplier.pobeur = c.iznoseur.toDouble();
+            supplier.kurs = d.amount(QStringLiteral("kurs"));
+            supplier.pobeur = c.iznoseur;
         }
         supplier.red = 100;
         out.push_back(supplier);
@@ -509,7 +509,7 @@ Preview importCostLines(const RunInput& in, const RunOptions& o)
                 continue;
             PreviewLine p = costLine(t);
             p.konto = markerAccount(v.marker, v.fallback);
-            p.dolguva = double(whole);
+            p.dolguva = Currency::fromUnits(whole);
             p.red = v.red;
             if (v.bySupplier)
                 p.firma3 = c.firma;
@@ -518,7 +518,7 @@ Preview importCostLines(const RunInput& in, const RunOptions& o)
         if (c.taksa != 0) {
             PreviewLine p = costLine(t);
             p.konto = QStringLiteral("44792");
-            p.dolguva = c.taksa;
+            p.dolguva = Currency::fromUnits(c.taksa);
             p.red = 102;
             p.firma3 = c.firma;
             out.push_back(p);
@@ -531,23 +531,23 @@ bool correctDifference(Preview& preview)
 {
     Currency diff;
     for (const PreviewLine& l : preview)
-        diff += Currency::fromDouble(l.dolguva) - Currency::fromDouble(l.pobaruva);
+        diff += l.dolguva - l.pobaruva;
     if (diff == Currency() || absolute(diff) >= Currency::fromUnits(5) || preview.empty())
         return false;
     PreviewLine* target = nullptr;
     for (auto it = preview.rbegin(); it != preview.rend(); ++it) {
-        if (!QStringLiteral("22#12#13#23").contains(it->konto.left(2)) && it->dolguva + it->pobaruva != 0) {
+        if (!QStringLiteral("22#12#13#23").contains(it->konto.left(2)) && it->dolguva + it->pobaruva != Currency()) {
             target = &*it;
             break;
         }
     }
     if (!target)
         target = &preview.front();
-    if (target->dolguva != 0)
-        target->dolguva = (Currency::fromDouble(target->dolguva) - diff).toDouble();
-    else if (target->pobaruva != 0)
-        target->pobaruva = (Currency::fromDouble(target->pobaruva) + diff).toDouble();
-    std::erase_if(preview, [](const PreviewLine& l) { return l.dolguva == 0 && l.pobaruva == 0; });
+    if (target->dolguva != Currency())
+        target->dolguva -= diff;
+    else if (target->pobaruva != Currency())
+        target->pobaruva += diff;
+    std::erase_if(preview, [](const PreviewLine& l) { return l.dolguva == Currency() && l.pobaruva == Currency(); });
     return true;
 }
 

@@ -163,7 +163,7 @@ TEST_F(Auto2Test, ImportCostsOfTheTestDocument)
     f->Uvozni_trosoci();
     ASSERT_EQ(f->preview().size(), 2u);
     EXPECT_EQ(f->preview()[0].konto, QStringLiteral("2200"));
-    EXPECT_EQ(f->preview()[0].pobaruva, 118.0);
+    EXPECT_EQ(f->preview()[0].pobaruva.toDouble(), 118.0);
     EXPECT_EQ(f->preview()[1].konto, QStringLiteral("1302"));
     EXPECT_EQ(dm->Mknizi.recordCount(), 2);
 }

@@ -42,7 +42,7 @@ protected:
     {
         QStringList out;
         for (const auto& l : p)
-            out << QStringLiteral("%1 %2 %3 %4/%5").arg(l.nalog, l.konto).arg(l.firma).arg(l.dolguva).arg(l.pobaruva);
+            out << QStringLiteral("%1 %2 %3 %4/%5").arg(l.nalog, l.konto).arg(l.firma).arg(l.dolguva.toDouble()).arg(l.pobaruva.toDouble());
         return out;
     }
     std::unique_ptr<SchemeStore> store;
@@ -60,7 +60,7 @@ TEST_F(EpddTest, AccrualOfALineFollowsItsSubtypesScheme)
     EXPECT_EQ(p[1].zabeleska, QStringLiteral("јуни"));
     EXPECT_EQ(p[1].dokbroj1, QStringLiteral("1001#7#2024#3epdd"));
     EXPECT_EQ(p[1].data, QDate(2024, 6, 30));
-    EXPECT_EQ(EpddPosting::totals(p).razlika(), 0.0);
+    EXPECT_EQ(EpddPosting::totals(p).razlika().toDouble(), 0.0);
     EXPECT_FALSE(EpddPosting::addDefaultScheme(*store, 101));   // "Шемата има ставки"
 }
 
@@ -141,7 +141,7 @@ TEST_F(EpddTest, LetterWithoutVariableIsDroppedAndMergingKeepsTheTotal)
     Preview p;
     EpddPosting e = posting();
     e.accrueAll(p, list);
-    EXPECT_EQ(p[0].dolguva, 10000.0);
+    EXPECT_EQ(p[0].dolguva.toDouble(), 10000.0);
     list.lines.push_back(list.lines.front());
     e.accrueAll(p, list);
     ASSERT_EQ(p.size(), 6u);

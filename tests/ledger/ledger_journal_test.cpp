@@ -328,7 +328,8 @@ TEST_F(JournalTest, CurrencyAmountsBecomeWholeDenarsSymmetrically)
     for (const Case& c : {Case{61.5, 100.01, 6151}, Case{61.5, 100, 6150}, Case{61.5, -100.01, -6151},
                           Case{61.5, -100, -6150}, Case{61.4953, 0.01, 1}, Case{61.4953, -0.01, -1},
                           Case{61.5, 0, 0}, Case{1, 0.4999, 0}, Case{1, -0.5, -1}})
-        EXPECT_DOUBLE_EQ(Dm1Journal::toDenars(c.kurs, c.amount), c.denars) << c.kurs << " x " << c.amount;
+        EXPECT_DOUBLE_EQ(ledger::toDenars(core::Currency::fromDouble(c.kurs), core::Currency::fromDouble(c.amount)).toDouble(),
+                         c.denars) << c.kurs << " x " << c.amount;
 
     newVoucher(QStringLiteral("0001"));
     auto& q = dm->Qgkniga;
@@ -555,7 +556,11 @@ TEST_F(JournalTest, ALockedYearRefusesWithItsStatusText)
     EXPECT_TRUE(dm->Qgkniga2.lastOperationAborted());
     EXPECT_EQ(newVoucher(QStringLiteral("0002")), QString());
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 1);
-    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 1);
+    // The line entered before the lock waits in the cache: its write honours
+    // the lock, and nothing of it stays pending.
+    EXPECT_THROW(dm->applyLines(), ledger::JournalRefused);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 0);
+    EXPECT_FALSE(q.updatesPending());
     // A view-only session is refused the same way.
     setOne(aktivni, "zk", 0);
     dm1shell->samodagleda = true;
@@ -683,6 +688,7 @@ TEST_F(JournalTest, AFailedDeleteLeavesTheVoucherAsItWas)
     newVoucher(QStringLiteral("0001"));
     line(QStringLiteral("1000"), 100, 0);
     Dm1Journal::applyCommit(dm->Qgkniga);
+    line(QStringLiteral("7400"), 0, 100);   // still in the cache
     allowWholeDocument();
     // The log row cannot be written: the delete goes back with it.
     db().exec(QStringLiteral("rename table log_file to log_file_off"));
@@ -690,6 +696,46 @@ TEST_F(JournalTest, AFailedDeleteLeavesTheVoucherAsItWas)
     db().exec(QStringLiteral("rename table log_file_off to log_file"));
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 1);
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 1);
+    // The cached line is not lost, and the header agrees with the lines.
+    EXPECT_TRUE(dm->Qgkniga.updatesPending());
+    EXPECT_EQ(dm->Qgkniga.recordCount(), 2);
+    dm->applyLines();
+    Dm1Journal::applyCommit(dm->Qgkniga2);
+    EXPECT_EQ(other(QStringLiteral("select concat(h.dolguva=sum(l.dolguva), h.pobaruva=sum(l.pobaruva), sum(l.pobaruva))"
+                                   " from gkniga2 h join gkniga l on l.kcgpn=h.kcgpn group by h.kcgpn"))
+                  .toString(),
+              QStringLiteral("11100.0000"));
+}
+
+TEST_F(JournalTest, AnotherWorkstationsLockOrDeletedAccountRefusesTheNextLineAtOnce)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("4010"), 100, 0);   // looked up once: its name may be served from the kept result
+    dm->applyLines();
+    struct Case {
+        const char* change;
+        const char* undo;
+        const char* message;
+    };
+    for (const Case& c : {Case{"update konta set konto='4011', ckonto='1#000#4011' where konto='4010'",
+                               "update konta set konto='4010', ckonto='1#000#4010' where konto='4011'",
+                               "Непостоечко конто 4010"},
+                          Case{"update gkniga2 set zk=1", "update gkniga2 set zk=0", "Налогот е заклучен !"},
+                          Case{"update aktivni set zk=1", "update aktivni set zk=0", "Годината е заклучена !"}}) {
+        SCOPED_TRACE(c.message);
+        other(QString::fromUtf8(c.change));
+        line(QStringLiteral("4010"), 0, 5);
+        auto& q = dm->Qgkniga;
+        EXPECT_TRUE(q.lastOperationAborted());
+        EXPECT_EQ(messages().last(), QString::fromUtf8(c.message));
+        q.cancel();
+        dm->applyLines();
+        EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 1);
+        other(QString::fromUtf8(c.undo));
+    }
+    // Without an amount the line may still name an account being looked up.
+    line(QStringLiteral("40"), 0, 0);
+    EXPECT_FALSE(dm->Qgkniga.lastOperationAborted());
 }
 
 TEST_F(JournalTest, TheHeaderRepairWritesTheLineSums)

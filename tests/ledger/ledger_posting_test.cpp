@@ -12,8 +12,8 @@ PreviewLine line(const char* konto, double d, double p, const char* key, int fir
 {
     PreviewLine l;
     l.konto = QString::fromLatin1(konto);
-    l.dolguva = d;
-    l.pobaruva = p;
+    l.dolguva = core::Currency::fromDouble(d);
+    l.pobaruva = core::Currency::fromDouble(p);
     l.dokbroj1 = QString::fromLatin1(key);
     l.firma = firma;
     l.data = QDate(2024, 3, 15);
@@ -195,13 +195,32 @@ TEST_F(PostingTest, RefusesBadNumbersEmptyAndUnbalancedPreviews)
     EXPECT_EQ(s.postIntoVoucher(QStringLiteral("100-0001"), receipt("D1", 1)).lines, 2);
 }
 
+TEST_F(PostingTest, LinesPassTheJournalLineRules)
+{
+    // A client that keeps open items: a supplier's invoice on a payable
+    // account is linked by its description, other lines are not.
+    scenario.accountPair("1200", "2200", {});
+    exec("UPDATE clients SET f_otvoreni=1");
+    PostingService s(conn(), scope());
+    s.postIntoVoucher(QStringLiteral("10-0001"), receipt("D1", 100));
+    EXPECT_EQ(scalar("SELECT group_concat(concat(konto, '=', vvrska) ORDER BY red) FROM gkniga").toString(),
+              QStringLiteral("6600=,2200=123"));
+
+    Preview p = receipt("D2", 50);
+    p[0].konto.clear();
+    QString msg;
+    EXPECT_EQ(refusal(QStringLiteral("10-0001"), p, &msg), PostingError::Reason::NoAccount);
+    EXPECT_EQ(msg, QStringLiteral("Немате конто"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga"), 2);
+}
+
 TEST_F(PostingTest, CurrencyLinesMarkTheVoucherAndArchiveLinesTakeThePairsKind)
 {
     scenario.accountPair("1200", "2200", {{"kod_doks1", "IF"}, {"kod_doks2", "VF"}});
     Preview p = receipt("D1", 6150);
     p[1].svaluta = QStringLiteral("USD");
-    p[1].kurs = 61.5;
-    p[1].pobeur = 100;
+    p[1].kurs = core::Currency::fromDouble(61.5);
+    p[1].pobeur = core::Currency::fromDouble(100);
     p[1].arhivskibroj = 12;
     p[1].vvrska = QStringLiteral("123");
     PostingService s(conn(), scope());

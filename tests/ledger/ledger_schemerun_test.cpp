@@ -78,7 +78,7 @@ struct SchemeCase {
     {
         QStringList out;
         for (const auto& l : preview)
-            out << QStringLiteral("%1 %2 %3/%4 r%5").arg(l.konto).arg(l.firma).arg(l.dolguva).arg(l.pobaruva).arg(l.red);
+            out << QStringLiteral("%1 %2 %3/%4 r%5").arg(l.konto).arg(l.firma).arg(l.dolguva.toDouble()).arg(l.pobaruva.toDouble()).arg(l.red);
         return out;
     }
 };
@@ -88,8 +88,8 @@ TEST(SchemeRun, ReceiptGivesItsLinesWithDescriptionsDatesAndNotes)
     SchemeCase r;
     const auto t = r.go();
     EXPECT_EQ(r.summary(), (QStringList{"6600 0 1000/0 r0", "1300 0 180/0 r5", "2200 55 0/1180 r10"}));
-    EXPECT_EQ(t.dolguva, 1180.0);
-    EXPECT_EQ(t.razlika(), 0.0);
+    EXPECT_EQ(t.dolguva.toDouble(), 1180.0);
+    EXPECT_EQ(t.razlika().toDouble(), 0.0);
     const auto& stock = r.preview[0];
     EXPECT_EQ(stock.opis, QStringLiteral("Ф-ра 123 маг.M1 При.5 "));
     EXPECT_EQ(stock.data, QDate(2024, 3, 10));       // accounts of classes 3 and 6 take the document date
@@ -152,8 +152,8 @@ TEST(SchemeRun, CashAdvanceAndCurrencyRules)
     f.doc.set("svaluta", "EUR");
     f.doc.set("kurs", 61.5);
     f.go();
-    EXPECT_EQ(f.preview[2].pobeur, 19.2);
-    EXPECT_EQ(f.preview[2].kurs, 61.5);
+    EXPECT_EQ(f.preview[2].pobeur.toDouble(), 19.2);
+    EXPECT_EQ(f.preview[2].kurs.toDouble(), 61.5);
     EXPECT_FALSE(f.preview[0].hasCurrency());
 }
 
@@ -203,8 +203,8 @@ TEST(SchemeRun, CorrectionAbsorbsDifferencesBelowFiveOnTheLastEligibleLine)
             PreviewLine l;
             l.konto = konto;
             l.firma = firma;
-            l.dolguva = d;
-            l.pobaruva = cr;
+            l.dolguva = kovra::core::Currency::fromDouble(d);
+            l.pobaruva = kovra::core::Currency::fromDouble(cr);
             p.push_back(l);
         };
         add("6600", 0, c.debit, 0);
@@ -214,7 +214,7 @@ TEST(SchemeRun, CorrectionAbsorbsDifferencesBelowFiveOnTheLastEligibleLine)
             correctDifference(p);
         QStringList got;
         for (const auto& l : p)
-            got << QStringLiteral("%1 %2 %3/%4").arg(l.konto).arg(l.firma).arg(l.dolguva).arg(l.pobaruva);
+            got << QStringLiteral("%1 %2 %3/%4").arg(l.konto).arg(l.firma).arg(l.dolguva.toDouble()).arg(l.pobaruva.toDouble());
         QStringList expected = c.expected;
         if (c.on && std::abs(c.debit - c.credit) < 5)
             expected.removeAt(1);   // lines without amounts go after a correction
@@ -226,17 +226,17 @@ TEST(SchemeRun, CorrectionAbsorbsDifferencesBelowFiveOnTheLastEligibleLine)
     for (const char* k : {"1200", "4000", "1300", "2300"}) {
         PreviewLine l;
         l.konto = k;
-        l.pobaruva = QString(k).startsWith("1") ? 0 : 50;
-        l.dolguva = QString(k).startsWith("1") ? 52 : 0;
+        l.pobaruva = kovra::core::Currency::fromDouble(QString(k).startsWith("1") ? 0 : 50);
+        l.dolguva = kovra::core::Currency::fromDouble(QString(k).startsWith("1") ? 52 : 0);
         q.push_back(l);
     }
     correctDifference(q);
-    EXPECT_EQ(q[1].pobaruva, 54.0);   // 104 debit against 100 credit
+    EXPECT_EQ(q[1].pobaruva.toDouble(), 54.0);   // 104 debit against 100 credit
     Preview only = {q[0], q[3]};
-    only[0].dolguva = 52;
-    only[1].pobaruva = 50;
+    only[0].dolguva = kovra::core::Currency::fromDouble(52);
+    only[1].pobaruva = kovra::core::Currency::fromDouble(50);
     correctDifference(only);
-    EXPECT_EQ(only[0].dolguva, 50.0);
+    EXPECT_EQ(only[0].dolguva.toDouble(), 50.0);
 }
 
 TEST(SchemeRun, ImportCostsGiveSupplierVatAndFeeLines)
@@ -269,7 +269,7 @@ TEST(SchemeRun, ImportCostsGiveSupplierVatAndFeeLines)
     ASSERT_EQ(s.size(), 3 + 5);
     EXPECT_EQ(s.mid(3), (QStringList{"2210 80 0/1180 r100", "1305 0 180/0 r101", "2200 81 0/500 r100",
                                      "1300 0 90/0 r103", "44792 0 25/0 r102"}));
-    EXPECT_EQ(r.preview[3].pobeur, 19.19);
+    EXPECT_EQ(r.preview[3].pobeur.toDouble(), 19.19);
     EXPECT_EQ(r.preview[3].svaluta, QStringLiteral("EUR"));
     EXPECT_EQ(r.preview[3].opis, QStringLiteral("Ф-ра F-1"));
     EXPECT_FALSE(r.preview[5].hasCurrency());

@@ -1,0 +1,294 @@
+#include "ledger/journallines.h"
+
+#include "core/text.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "ledger/posting.h"
+
+namespace kovra::ledger {
+
+namespace {
+
+const char* const kInvoiceWords[] = {"AVANSNA F-RA", "FAKTURA", "BROJ", "BR.",        "F-RA",
+                                     "F.RA",         "FRA",     "FAKT.", "ODOBRENIE", "ZADOLZENIE"};
+
+} // namespace
+
+QDate dateInYear(const QDate& date, int year)
+{
+    if (!date.isValid())
+        return QDate(year, 1, 1);
+    const int month = date.month();
+    const int day = std::min(date.day(), QDate(year, month, 1).daysInMonth());
+    return QDate(year, month, day);
+}
+
+core::Currency toDenars(core::Currency kurs, core::Currency amount)
+{
+    // Both are whole ten-thousandths: the product is exact, so 61.5 x 100.01 =
+    // 6150.615 rounds to 6151.
+    __int128 p = __int128(kurs.raw()) * amount.raw();
+    const bool negative = p < 0;
+    if (negative)
+        p = -p;
+    const __int128 scale = __int128(core::Currency::Scale) * core::Currency::Scale;
+    const qint64 q = qint64((p + scale / 2) / scale);
+    return core::Currency::fromUnits(negative ? -q : q);
+}
+
+QString linkFromDescription(const QString& opis)
+{
+    QString key = core::mb_en2(opis);
+    for (const char* w : kInvoiceWords)
+        key.remove(QLatin1String(w));
+    return key.trimmed();
+}
+
+JournalLines::JournalLines(data::Connection& conn, const data::Session& session) : m_conn(conn), m_session(session) {}
+
+bool JournalLines::keepsOpenItems()
+{
+    if (!m_openItems)
+        m_openItems = m_conn.scalar(data::Sql("select f_otvoreni from clients where (knig=?) and (client=?)",
+                                              {m_session.knig, m_session.client}))
+                          .toInt()
+            == 1;
+    return *m_openItems;
+}
+
+void JournalLines::loadPairs()
+{
+    if (m_pairsLoaded)
+        return;
+    m_pairsLoaded = true;
+    auto rs = m_conn.query(data::Sql(
+        "select k120, k220, kod_doks1, kod_doks2 from konta120220 where (knig=?) order by idkonta120220",
+        {m_session.knig}));
+    // The first row of an account decides, as the pair windows list them.
+    while (rs.next()) {
+        if (!rs.text(0).isEmpty() && !m_receivable.contains(rs.text(0)))
+            m_receivable.insert(rs.text(0), rs.text(2));
+        if (!rs.text(1).isEmpty() && !m_payable.contains(rs.text(1)))
+            m_payable.insert(rs.text(1), rs.text(3));
+    }
+}
+
+std::optional<QString> JournalLines::linkFor(const QString& konto, core::Currency debitSide,
+                                             core::Currency creditSide, const QString& opis)
+{
+    if (!keepsOpenItems())
+        return QString();
+    if (konto.isEmpty())
+        return std::nullopt;
+    loadPairs();
+    const bool qualifies = (debitSide != core::Currency() && m_receivable.contains(konto))
+        || (creditSide != core::Currency() && m_payable.contains(konto));
+    if (!qualifies)
+        return std::nullopt;
+    return linkFromDescription(opis);
+}
+
+void JournalLines::requireAccount(const QString& konto, core::Currency amount)
+{
+    if (konto.isEmpty() && amount.roundToUnits() != 0)
+        throw JournalRefused(JournalRefused::Reason::NoAccount, QStringLiteral("Немате конто"));
+}
+
+void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& konta, YearLock lock)
+{
+    // Shared locks: writers of other vouchers of the year go on at once, the
+    // workstation that locks the year or the voucher waits for this write.
+    // Taken first in the transaction: its later plain reads then see what
+    // the writers it waited for committed.
+    const QVariant year = m_conn.scalar(
+        data::Sql(lock == YearLock::Exclusive
+                      ? "select max(zk) from aktivni where (knig=?) and (godina=?) and (client=?) for update"
+                      : "select max(zk) from aktivni where (knig=?) and (godina=?) and (client=?) lock in share mode",
+                  {m_session.knig, m_session.godina, m_session.client}));
+    if (year.toInt() == 1)
+        throw JournalRefused(JournalRefused::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
+    const QVariant voucher =
+        m_conn.scalar(data::Sql("select zk from gkniga2 where (kcgpn=?) lock in share mode", {kcgpn}));
+    if (voucher.toInt() == 1)
+        throw JournalRefused(JournalRefused::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
+    if (konta.isEmpty())
+        return;
+    QList<QVariant> keys;
+    for (const QString& k : konta)
+        if (!k.isEmpty())
+            keys.append(m_session.ckonto(k));
+    if (keys.isEmpty())
+        return;
+    QSet<QString> found;
+    auto rs = m_conn.query(
+        data::Sql("select ckonto from konta where ckonto in (:keys) lock in share mode").bindList("keys", keys));
+    while (rs.next())
+        found.insert(rs.text(0));
+    for (const QVariant& k : keys)
+        if (!found.contains(k.toString()))
+            throw JournalRefused(JournalRefused::Reason::UnknownAccount,
+                                 QStringLiteral("Непостоечко конто ") + k.toString().section(u'#', -1));
+}
+
+void JournalLines::checkLine(const QString& kcgpn, const QString& konto, bool hasAmount)
+{
+    auto rs = m_conn.query(data::Sql(
+        "select (select max(zk) from aktivni where (knig=:knig) and (godina=:godina) and (client=:client)),"
+        " (select zk from gkniga2 where (kcgpn=:kcgpn)),"
+        " (select count(*) from konta where (ckonto=:ckonto))")
+                               .bind("knig", m_session.knig)
+                               .bind("godina", m_session.godina)
+                               .bind("client", m_session.client)
+                               .bind("kcgpn", kcgpn)
+                               .bind("ckonto", m_session.ckonto(konto)));
+    if (!rs.next())
+        return;
+    const int year = rs.value(0).toInt(), voucher = rs.value(1).toInt(), accounts = rs.value(2).toInt();
+    while (rs.next()) {
+    }
+    if (year == 1)
+        throw JournalRefused(JournalRefused::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
+    if (voucher == 1)
+        throw JournalRefused(JournalRefused::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
+    if (hasAmount && !konto.isEmpty() && accounts == 0)
+        throw JournalRefused(JournalRefused::Reason::UnknownAccount, QStringLiteral("Непостоечко конто ") + konto);
+}
+
+void JournalLines::insertHeader(const QString& nnalog, const QDate& dataKn)
+{
+    const data::Session& s = m_session;
+    const QString nalog = s.podgrupa_kn + u'-' + nnalog;
+    m_conn.exec(data::Sql("insert into gkniga2 (knig, client, godina, podgrupa_kn, nnalog, nalog, data_kn, user_id,"
+                          " kn_kgr, kn_fgr, kcg, kcgp, kcgpn, f_devizi, zk) values (?,?,?,?,?,?,?,?,?,?,?,?,?,0,0)",
+                          {s.knig, s.client, s.godina, s.podgrupa_kn, nnalog, nalog, dateInYear(dataKn, s.godina),
+                           s.userId, s.kn_kgr(), s.kn_fgr(), s.kcg(), s.kcgp(), s.kcgp() + u'#' + nalog}));
+}
+
+bool JournalLines::appendLines(const VoucherHead& head, const std::vector<PreviewLine>& lines)
+{
+    // Rows per INSERT statement: large enough to keep round trips few, small
+    // enough to stay far below the server's packet limit.
+    constexpr int InsertBatch = 500;
+    const data::Session& s = m_session;
+    const QString kcg = s.kcg();
+
+    int maxRed = 0;
+    int count = 0;
+    {
+        auto rs = m_conn.query(data::Sql("select coalesce(max(red),0), count(*) from gkniga where kcgpn=?", {head.kcgpn}));
+        if (rs.next()) {
+            maxRed = rs.value(0).toInt();
+            count = rs.value(1).toInt();
+        }
+        while (rs.next()) {
+        }
+    }
+
+    const int mes = head.data_kn.isValid() ? head.data_kn.month() : 1;
+    const QDate voucherDate = head.data_kn.isValid() ? head.data_kn : QDate(s.godina, 1, 1);
+    bool anyCurrency = false;
+    int red = maxRed;
+    static const char* const insertHead =
+        "insert into gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red, konto, ckonto, firma, cfirma,"
+        " data, dval, valuta, mes, data2, opis, zabeleska, vvrska, dolguva, pobaruva, svaluta, kurs, doleur, pobeur,"
+        " edin, dokbroj1, kod_doks, arhivskibroj, user_id) values ";
+    data::Sql sql(insertHead);
+    int inBatch = 0;
+    int n = 0;
+    for (const PreviewLine& l : lines) {
+        ++n;
+        const core::Currency dolguva = l.dolguva.roundTo(0);
+        const core::Currency pobaruva = l.pobaruva.roundTo(0);
+        const core::Currency doleur = l.doleur;
+        const core::Currency pobeur = l.pobeur;
+        requireAccount(l.konto, dolguva + pobaruva);
+        QString vvrska = l.vvrska;
+        if (vvrska.isEmpty())
+            vvrska = linkFor(l.konto, dolguva + doleur, pobaruva + pobeur, l.opis).value_or(QString());
+        red = std::max({maxRed + 1, 10 * (count + n), red + 10});
+        const QDate data = l.data.isValid() ? dateInYear(l.data, s.godina) : voucherDate;
+        const bool currency = l.hasCurrency();
+        anyCurrency = anyCurrency || currency;
+        QString kodDoks = l.kod_doks;
+        if (l.arhivskibroj != 0 && kodDoks.isEmpty())
+            kodDoks = archiveKind(l.konto, dolguva, pobaruva);
+        const QString svaluta = currency && !l.svaluta.isEmpty() ? l.svaluta : QStringLiteral("EUR");
+        if (inBatch == 0)
+            sql = data::Sql(insertHead);
+        else
+            sql += data::Sql(",");
+        sql += data::Sql("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            {s.knig, s.client, s.godina, head.podgrupa_kn, head.nalog, kcg, head.kcgpn, red,
+             l.konto.left(10), head.kn_kgr + u'#' + l.konto, l.firma, head.kn_fgr + u'#' + QString::number(l.firma),
+             data, l.dval, data.addDays(l.dval), mes, QDate(data.year(), mes, 1),
+             l.opis.left(60), l.zabeleska.left(60), vvrska.left(20),
+             QVariant::fromValue(dolguva), QVariant::fromValue(pobaruva), svaluta.left(5),
+             QVariant::fromValue(currency ? l.kurs : core::Currency()),
+             QVariant::fromValue(currency ? doleur : core::Currency()),
+             QVariant::fromValue(currency ? pobeur : core::Currency()),
+             l.edin.left(5), l.dokbroj1, kodDoks.left(10), l.arhivskibroj, s.userId});
+        if (++inBatch == InsertBatch) {
+            m_conn.exec(sql);
+            inBatch = 0;
+        }
+    }
+    if (inBatch > 0)
+        m_conn.exec(sql);
+    return anyCurrency;
+}
+
+void JournalLines::removeDocumentLines(const QString& nalog, const QList<QVariant>& keys)
+{
+    if (keys.isEmpty())
+        return;
+    m_conn.exec(data::Sql("delete from gkniga where kcg=:kcg and nalog=:nalog and dokbroj1>'' and dokbroj1 in (:keys)")
+                    .bind("kcg", m_session.kcg())
+                    .bind("nalog", nalog)
+                    .bindList("keys", keys));
+}
+
+void JournalLines::updateHeaderTotals(const QString& kcgpn, bool currency)
+{
+    m_conn.exec(data::Sql(
+        "update gkniga2 h,"
+        " (select coalesce(sum(dolguva),0) d, coalesce(sum(pobaruva),0) p, coalesce(sum(doleur),0) de,"
+        "  coalesce(sum(pobeur),0) pe from gkniga where kcgpn=?) s"
+        " set h.dolguva=s.d, h.pobaruva=s.p, h.doleur=s.de, h.pobeur=s.pe,"
+        " h.f_devizi=if(?, 1, h.f_devizi) where h.kcgpn=?",
+        {kcgpn, currency ? 1 : 0, kcgpn}));
+}
+
+QString JournalLines::archiveKind(const QString& konto, core::Currency debit, core::Currency credit)
+{
+    loadPairs();
+    QString kind;
+    if (debit != core::Currency())
+        if (const QString k = m_receivable.value(konto); !k.isEmpty())
+            kind = k;
+    if (credit != core::Currency())
+        if (const QString k = m_payable.value(konto); !k.isEmpty())
+            kind = k;
+    return kind;
+}
+
+int JournalLines::takeArchiveNumber(const QString& kind, const QDateTime& received, const QDate& data, const QString& opis,
+                                    int firma)
+{
+    const data::Session& s = m_session;
+    return data::runTransaction(m_conn, [&](data::Connection& c) {
+        // The register's highest number is read under a lock, so two
+        // workstations never give two documents one number.
+        const int n = c.scalar(data::Sql("select coalesce(max(arhivskibroj),0) from arhiva where (knig=?) and "
+                                         "(client=?) and (godina=?) and (kod_doks=?) for update",
+                                         {s.knig, s.client, s.godina, kind}))
+                          .toInt()
+            + 1;
+        c.exec(data::Sql("insert into arhiva (knig,client,godina,kod_doks,arhivskibroj,datapriem,data,opis,firma) "
+                         "values (?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, s.godina, kind, n, received,
+                          data.isValid() ? QVariant(data) : QVariant(), opis, firma}));
+        return n;
+    });
+}
+
+} // namespace kovra::ledger

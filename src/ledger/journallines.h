@@ -1,0 +1,134 @@
+#pragma once
+// The rules of a journal line (`gkniga`), in one place that every writer of
+// the journal goes through: the line entry's dataset events, the voucher
+// windows and the posting service. Nothing here shows a window; a refused
+// line throws JournalRefused with the operator's message.
+//
+// Locks and the accounts a line names are read from the server at write
+// time, inside the transaction that writes (lockForWrite), never from rows
+// read earlier.
+
+#include "core/currency.h"
+#include "core/errors.h"
+#include "data/connection.h"
+#include "data/session.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace kovra::ledger {
+
+struct PreviewLine;
+
+// The voucher a batch of lines goes into, as its locked header row holds it.
+struct VoucherHead {
+    QString nalog;
+    QString podgrupa_kn;
+    QString kcgpn;
+    QString kn_kgr;
+    QString kn_fgr;
+    QDate data_kn;
+};
+
+// A date moved into `year` keeping month and day (29-02 becomes 28-02 in a
+// year that is not a leap year); an invalid date gives 1 January.
+QDate dateInYear(const QDate& date, int year);
+
+// Currency to whole denars: the product of rate and amount (both at four
+// decimals), rounded half away from zero; negative amounts mirror positive ones.
+core::Currency toDenars(core::Currency kurs, core::Currency amount);
+
+// The open-item link a description gives: its key form without the invoice
+// words ("Фактура 123" gives "123").
+QString linkFromDescription(const QString& opis);
+
+class JournalRefused : public core::KovraError {
+public:
+    enum class Reason { NoAccount, UnknownAccount, VoucherLocked, YearLocked };
+    JournalRefused(Reason reason, const QString& message) : core::KovraError(message), m_reason(reason) {}
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+
+class JournalLines {
+public:
+    JournalLines(data::Connection& conn, const data::Session& session);
+    // The client's open-items option when the caller has it at hand
+    // (otherwise read once from the client's row).
+    void setKeepsOpenItems(bool on) { m_openItems = on; }
+
+    // The link rule for a line: a client that keeps open items links a
+    // receivable debit or a payable credit by its description; a client that
+    // keeps none has no links. Empty optional: the line keeps its link.
+    std::optional<QString> linkFor(const QString& konto, core::Currency debitSide, core::Currency creditSide,
+                                   const QString& opis);
+
+    // An amount needs an account ("Немате конто"); whole units count, as
+    // the operator sees them.
+    static void requireAccount(const QString& konto, core::Currency amount);
+
+    // Inside the transaction that writes: the year and the voucher read with
+    // a locking read, and every account of `konta` looked up in the chart.
+    // Throws JournalRefused when the year or voucher is locked or an account
+    // is missing (deleted by another workstation).
+    // A posting takes the year row exclusively, so that postings of one
+    // client-year (and their "posted elsewhere" checks) follow one another.
+    enum class YearLock { Shared, Exclusive };
+    void lockForWrite(const QString& kcgpn, const QSet<QString>& konta = {}, YearLock year = YearLock::Shared);
+
+    // The next archive number of document kind `kind` for the session's
+    // client and year, registered with the document's date, description and
+    // partner and the time it was received; numbered under a lock, retried when another workstation took
+    // the same number.
+    int takeArchiveNumber(const QString& kind, const QDateTime& received, const QDate& data, const QString& opis,
+                          int firma);
+
+    // Appends `lines` after every line the voucher keeps (numbered in steps
+    // of ten), each through the rules: an amount needs an account, an empty
+    // link follows the link rule, keys, dates moved into the year, the archive
+    // kind of a line with an archive number. In INSERT batches, inside the
+    // caller's transaction; true when any line carries a currency.
+    bool appendLines(const VoucherHead& head, const std::vector<PreviewLine>& lines);
+    // The lines of documents `keys` in voucher `nalog`, removed before they
+    // are posted again.
+    void removeDocumentLines(const QString& nalog, const QList<QVariant>& keys);
+    // The header totals from its lines; `currency` marks it a currency voucher.
+    void updateHeaderTotals(const QString& kcgpn, bool currency);
+
+    // Without a kept result: refuses a line of a locked year or voucher or
+    // (when it carries an amount) on an account missing from the chart, in
+    // one round trip. A line without an amount may name an account being
+    // looked up.
+    void checkLine(const QString& kcgpn, const QString& konto, bool hasAmount);
+
+    // Creates voucher header `nnalog` of the session's subgroup, dated
+    // `dataKn` moved into the year; a duplicate key (gkniga2_key) means
+    // another workstation created it first.
+    void insertHeader(const QString& nnalog, const QDate& dataKn);
+
+    // The archive document kind the account pairs propose for a line.
+    QString archiveKind(const QString& konto, core::Currency debit, core::Currency credit);
+
+    const data::Session& session() const { return m_session; }
+
+private:
+    void loadPairs();
+    bool keepsOpenItems();
+
+    data::Connection& m_conn;
+    data::Session m_session;
+    std::optional<bool> m_openItems;
+    bool m_pairsLoaded = false;
+    QHash<QString, QString> m_receivable;   // account -> archive kind on the debit side
+    QHash<QString, QString> m_payable;      // account -> archive kind on the credit side
+};
+
+} // namespace kovra::ledger
