@@ -117,7 +117,7 @@ data::Session Dm1Shell::scope() const
     v.clientName = text("cl_ime");
     v.liveServer = liveServer();
     v.viewOnly = samodagleda;
-    if (m_active)
+    if (m_active && m_active->isActive() && m_active->findField(QStringLiteral("zk")))
         v.yearLocked = m_active->lookup(QStringLiteral("client"), v.client, QStringLiteral("zk")).toInt() != 0;
     return v;
 }
