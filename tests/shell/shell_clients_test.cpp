@@ -128,6 +128,32 @@ TEST_F(ClientRegisterTest, GuardsRefuseSilently)
     EXPECT_EQ(rows("SELECT COUNT(*) FROM clients"), 0);
 }
 
+TEST_F(ClientRegisterTest, NewClientNeedsASessionThatMayWrite)
+{
+    openLists();
+    dm->samodagleda = true;
+    EXPECT_EQ(clients->novKlient(QString(), false), std::nullopt);
+    dm->samodagleda = false;
+    clients->liveServer = [] { return false; };
+    EXPECT_EQ(clients->novKlient(QStringLiteral("5"), false), std::nullopt);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM clients"), 0);
+    EXPECT_EQ(initialPartnerRuns, 0);
+}
+
+// The session carries the lock of its client's year, for the write check.
+TEST_F(ClientRegisterTest, SessionScopeCarriesTheYearLockOfItsClient)
+{
+    scenario.client(3, QStringLiteral("Заклучена")).client(4, QStringLiteral("Отворена"));
+    scenario.active(3, 2025, {{"zk", 1}}).active(4, 2025);
+    openLists();
+    for (const auto& [client, locked] : {std::pair{3, true}, std::pair{4, false}}) {
+        dm->Qcomp.edit();
+        dm->Qcomp.fieldByName(QStringLiteral("client"))->setAsInteger(client);
+        dm->Qcomp.post();
+        EXPECT_EQ(dm->scope().yearLocked, locked) << client;
+    }
+}
+
 TEST_F(ClientRegisterTest, ActivationCopiesLastYearAndSkipsActiveAndMasked)
 {
     scenario.client(1, QStringLiteral("Прва"));
