@@ -89,7 +89,9 @@ CREATE TABLE gkniga (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The archive register: one number per document, counted per tenant,
--- client, year and document kind.
+-- client, year and document kind (or over all kinds of the year when the
+-- client says so). The journal numbers its documents here; the HR records
+-- keep their entries here too (data2, validen, sifra, imedok, red).
 CREATE TABLE arhiva (
   idarhiva INT NOT NULL AUTO_INCREMENT,
   knig INT NOT NULL DEFAULT 0,
@@ -99,8 +101,20 @@ CREATE TABLE arhiva (
   arhivskibroj INT NOT NULL DEFAULT 0,
   datapriem DATETIME NULL,
   data DATE NULL,
+  data2 DATE NULL,
+  validen SMALLINT NOT NULL DEFAULT 0,
+  -- a journal line's description and note, with the blank between them
   opis VARCHAR(121) NOT NULL DEFAULT '',
   firma INT NOT NULL DEFAULT 0,
+  cfirma VARCHAR(22) NOT NULL DEFAULT '',
+  sifra INT NOT NULL DEFAULT 0,
+  csifra VARCHAR(24) NOT NULL DEFAULT '',
+  folderdok VARCHAR(250) NOT NULL DEFAULT '',
+  imedok VARCHAR(45) NOT NULL DEFAULT '',
+  izvornoime VARCHAR(120) NOT NULL DEFAULT '',
+  red INT NOT NULL DEFAULT 0,
   PRIMARY KEY (idarhiva),
-  KEY arhiva_number (knig, client, godina, kod_doks, arhivskibroj)
+  KEY arhiva_number (knig, client, godina, kod_doks, arhivskibroj),
+  -- the partner register counts and moves references by key
+  KEY arhiva_partner (cfirma)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

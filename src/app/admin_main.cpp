@@ -1,6 +1,7 @@
 // kovra-admin: creates, upgrades and bootstraps the database for scripts/run
 // and for installations. It connects as the server's administrator; the
-// program's own database user and password come from the installation settings.
+// program's own database user and password come from the installation settings
+// (create generates the password when they have none and saves it there).
 //
 //   kovra-admin [--socket PATH | --host H --port N] [--admin-user U] create|upgrade|bootstrap|version
 //   The administrator's password, if any, is read from KOVRA_ADMIN_PASSWORD.
@@ -32,29 +33,11 @@ QTextStream& out()
     return s;
 }
 
-void createDatabase(data::Connection& admin, const QString& db)
+void createDatabase(data::Connection& admin)
 {
-    auto& s = core::Settings::instance();
-    const QByteArray dbId = data::Connection::identifier(db);
-    admin.exec("CREATE DATABASE IF NOT EXISTS " + dbId + " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
-    for (const char* host : {"localhost", "127.0.0.1"}) {
-        // The account as `:user@:host`.
-        auto forAccount = [&](const QByteArray& text) {
-            data::Sql sql(text);
-            sql.bind("user", s.dbUser()).bind("host", QString::fromLatin1(host));
-            return sql;
-        };
-        // These statements carry the password: an error must not repeat them.
-        try {
-            admin.exec(
-                forAccount("CREATE USER IF NOT EXISTS :user@:host IDENTIFIED BY :pass").bind("pass", s.dbPassword()));
-            // The settings are the truth: keep the server's password in step.
-            admin.exec(forAccount("ALTER USER :user@:host IDENTIFIED BY :pass").bind("pass", s.dbPassword()));
-        } catch (const data::DbError& e) {
-            throw data::DbError(e.code(), e.sqlState(), e.text());
-        }
-        admin.exec(forAccount("GRANT ALL PRIVILEGES ON " + dbId + ".* TO :user@:host"));
-    }
+    auto& settings = core::Settings::instance();
+    if (app::createInstallationDatabase(admin, settings))
+        out() << "a database password was generated and saved as db.password in " << settings.path() << Qt::endl;
 }
 
 void bootstrap(data::Connection& conn)
@@ -114,7 +97,7 @@ int main(int argc, char** argv)
         data::Connection adminConn(admin);
         adminConn.open();
         if (command == QLatin1String("create") || command == QLatin1String("bootstrap"))
-            createDatabase(adminConn, dbName);
+            createDatabase(adminConn);
         if (command == QLatin1String("upgrade") || command == QLatin1String("bootstrap")
             || command == QLatin1String("version")) {
             data::ConnectionParams p = admin;

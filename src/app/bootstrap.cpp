@@ -1,6 +1,8 @@
 #include "app/bootstrap.h"
 
+#include "core/settings.h"
 #include "data/connection.h"
+#include "data/sql.h"
 #include "ledger/firmi.h"
 #include "shell/clients.h"
 #include "shell/operators.h"
@@ -13,9 +15,11 @@ namespace kovra::app {
 namespace {
 
 constexpr int kKnig = 1;
+// The server's answer to revoking from an account that holds nothing there.
+constexpr unsigned kNoSuchGrant = 1141;
 
-// A password for printing once: capitals and digits without look-alikes
-// (passwords compare in capitals anyway), from the system's secure source.
+} // namespace
+
 QString randomPassword(int length)
 {
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -25,7 +29,44 @@ QString randomPassword(int length)
     return out;
 }
 
-} // namespace
+bool createInstallationDatabase(data::Connection& admin, core::Settings& settings)
+{
+    bool generated = false;
+    if (settings.dbPassword().isEmpty()) {
+        settings.setValue(QStringLiteral("db.password"), randomPassword(24));
+        settings.save();
+        generated = true;
+    }
+    const QByteArray dbId = data::Connection::identifier(settings.dbName());
+    admin.exec("CREATE DATABASE IF NOT EXISTS " + dbId + " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        // The account as `:user@:host`.
+        auto forAccount = [&](const QByteArray& text) {
+            data::Sql sql(text);
+            sql.bind("user", settings.dbUser()).bind("host", QString::fromLatin1(host));
+            return sql;
+        };
+        // These statements carry the password: an error must not repeat them.
+        try {
+            admin.exec(forAccount("CREATE USER IF NOT EXISTS :user@:host IDENTIFIED BY :pass")
+                           .bind("pass", settings.dbPassword()));
+            // The settings are the truth: keep the server's password in step.
+            admin.exec(forAccount("ALTER USER :user@:host IDENTIFIED BY :pass").bind("pass", settings.dbPassword()));
+        } catch (const data::DbError& e) {
+            throw data::DbError(e.code(), e.sqlState(), e.text());
+        }
+        // The program reads and writes rows; the schema is this tool's. An
+        // account made by an earlier version may hold more: it goes.
+        try {
+            admin.exec(forAccount("REVOKE ALL PRIVILEGES ON " + dbId + ".* FROM :user@:host"));
+        } catch (const data::DbError& e) {
+            if (e.code() != kNoSuchGrant)
+                throw;
+        }
+        admin.exec(forAccount("GRANT SELECT, INSERT, UPDATE, DELETE ON " + dbId + ".* TO :user@:host"));
+    }
+    return generated;
+}
 
 BootstrapResult bootstrapInstallation(data::Connection& conn, const QString& workDir, int godina)
 {

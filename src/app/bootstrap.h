@@ -5,6 +5,7 @@
 
 #include <QString>
 
+namespace kovra::core { class Settings; }
 namespace kovra::data { class Connection; }
 
 namespace kovra::app {
@@ -18,6 +19,18 @@ struct BootstrapResult {
     QString clientName;
     int partnersAdded = 0;
 };
+
+// A password for people and settings files: capitals and digits without
+// look-alikes, from the system's secure source.
+QString randomPassword(int length);
+
+// The installation's database (`db.name`) and the program's account on it
+// (`db.user` at localhost and 127.0.0.1), made by the server's administrator.
+// The account may only read and write rows of that database. Without a
+// password in the settings one is generated and saved there (the file is
+// owner-only); the server's account is kept at the settings' password.
+// True when a password was generated.
+bool createInstallationDatabase(data::Connection& admin, core::Settings& settings);
 
 // Tenant 1 "Kovra" (its Kovra.ini in `workDir`) and operator "admin" with a
 // random password when the database has no tenant; then client 1 "Прв

@@ -182,10 +182,8 @@ int Settings::dbPort() const { return intValue(QStringLiteral("db.port"), 3306);
 QString Settings::dbSocket() const { return value(QStringLiteral("db.socket")); }
 QString Settings::dbName() const { return value(QStringLiteral("db.name"), QStringLiteral("kovra")); }
 QString Settings::dbUser() const { return value(QStringLiteral("db.user"), QStringLiteral("data_user")); }
-QString Settings::dbPassword() const
-{
-    return value(QStringLiteral("db.password"), QStringLiteral("Qw7!rTz9%pLx2&Bn"));
-}
+// No default: kovra-admin create writes a generated one into the settings.
+QString Settings::dbPassword() const { return value(QStringLiteral("db.password")); }
 QString Settings::smtpHost() const { return value(QStringLiteral("smtp.host")); }
 int Settings::smtpPort() const { return intValue(QStringLiteral("smtp.port"), 587); }
 QString Settings::smtpUser() const { return value(QStringLiteral("smtp.user")); }

@@ -67,6 +67,7 @@ ConnectionParams ConnectionParams::fromSettings()
     p.user = s.dbUser();
     p.password = s.dbPassword();
     p.database = s.dbName();
+    p.passwordRequired = true;
     return p;
 }
 
@@ -244,6 +245,10 @@ void Connection::setParams(const ConnectionParams& params)
 void Connection::open()
 {
     close();
+    if (m_params.passwordRequired && m_params.password.isEmpty())
+        fail(DbError(ER_ACCESS_DENIED_ERROR, QStringLiteral("28000"),
+                     QStringLiteral("No database password is set: put db.password in %1 or set KOVRA_DB_PASSWORD")
+                         .arg(core::Settings::instance().path())));
     MYSQL* m = mysql_init(nullptr);
     if (!m)
         throw DbError(CR_OUT_OF_MEMORY, QStringLiteral("HY000"), QStringLiteral("out of memory"));

@@ -51,6 +51,8 @@ struct ConnectionParams {
     QString database;
     int connectTimeoutMs = 2000;
     bool compress = true;
+    // The installation's account: open() refuses it without a password.
+    bool passwordRequired = false;
 
     // Installation settings (host, port, socket, user, password, schema).
     static ConnectionParams fromSettings();

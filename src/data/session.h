@@ -58,6 +58,12 @@ struct Session {
     QString userName;      // system user
     QString clientName;    // name and place of the client
     QString clientPlace;
+    // What the write check reads (data/guard.h): the live server (false on a
+    // backup server's copy), a view-only session, and the lock of the
+    // client's business year (aktivni.zk).
+    bool liveServer = true;
+    bool viewOnly = false;
+    bool yearLocked = false;
 
     bool isOpen() const { return knig != 0; }
 

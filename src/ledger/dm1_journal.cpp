@@ -110,17 +110,9 @@ int Dm1Journal::compInt(const char* field) const
 
 data::Session Dm1Journal::ledgerSession() const
 {
-    data::Session s;
-    s.knig = compInt("knig");
-    s.client = compInt("client");
-    s.godina = compInt("godina");
-    s.lng = compInt("lng");
-    s.grupaf = compInt("grupaf");
-    s.grupak = comp("grupak");
-    s.grkplus = comp("grkplus");
-    s.userId = comp("user_id");
-    s.grupa_kn = compInt("grupa_kn");
-    s.podgrupa_kn = comp("podgrupa_kn");
+    // The session record with its write state (live server, view-only,
+    // year lock) and the operator's journal rights.
+    data::Session s = m_shell.scope();
     s.rights.set(QStringLiteral("f00"), hasRight("f00"));
     s.rights.set(QStringLiteral("f01"), hasRight("f01"));
     s.rights.set(QStringLiteral("r01"), hasRight("r01"));
@@ -616,33 +608,9 @@ QString Dm1Journal::openOrCreateVoucher(const QString& typed, bool proposed)
     // read again below.
     applyCommit(Qgkniga2);
     const QString podgrupa = comp("podgrupa_kn");
-    const QString kcgp = comp("kcgp");
-    JournalLines rules = lineRules();
     QString nnalog;
     try {
-        nnalog = data::runTransaction(
-            m_conn,
-            [&](data::Connection& c) {
-                QString n = typed;
-                const auto exists = [&](const QString& number) {
-                    return c.scalar(data::Sql("select idgkniga2 from gkniga2 where (kcgpn=?)",
-                                              {kcgp + u'#' + podgrupa + u'-' + number}))
-                        .isValid();
-                };
-                if (exists(n)) {
-                    if (!proposed)
-                        return n;
-                    // The proposed number was taken by another workstation meanwhile.
-                    n = core::nulinapred(
-                        c.scalar(data::Sql("select max(nnalog) from gkniga2 where (kcgp=?)", {kcgp})).toString().toInt() + 1,
-                        4);
-                }
-                rules.insertHeader(n, clock().date());
-                return n;
-            },
-            // A number created elsewhere between the look-up and the insert:
-            // the next attempt opens it (typed) or takes the next one (proposed).
-            {.attempts = 8, .raceKeys = {QStringLiteral("gkniga2_key")}});
+        nnalog = lineRules().openOrCreateVoucher(typed, proposed, clock().date());
     } catch (const JournalRefused& e) {
         status(e.text());
         return {};

@@ -12,6 +12,13 @@ Dm1Ledger::Dm1Ledger(data::Connection* conn)
     Qfirmi.setSql(QStringList{QStringLiteral("select * from firmi"), QStringLiteral("where (cfirma=:cfirma)")});
     Qfirmi.setUpdatingTable(QStringLiteral("firmi"));
     Qfirmi.setKeyFields(QStringLiteral("idfirmi"));
+    // The current partner has no edit gate of its own: the register's
+    // session and rights decide.
+    bindPartnerRules(Qfirmi, [this]() -> PartnerRegister& {
+        m_register.emplace(Qfirmi.connection(), writeSession ? writeSession() : data::Session{});
+        m_register->setEditGate(true);
+        return *m_register;
+    });
     DQfirmi.setDataset(&Qfirmi);
 
     Qkonta.setObjectName(QStringLiteral("Qkonta"));
@@ -55,6 +62,7 @@ data::SessionHub::Binder keepWithin(const char* param, QString (data::Session::*
 
 Dm1Ledger::Dm1Ledger(shell::Dm1Shell& shell) : Dm1Ledger(&data::Connection::main())
 {
+    writeSession = [&shell] { return shell.session(); };
     followSession(shell.activation);
 }
 

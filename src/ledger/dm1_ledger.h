@@ -5,6 +5,10 @@
 
 #include "data/connection.h"
 #include "data/query.h"
+#include "ledger/firmi.h"
+
+#include <functional>
+#include <optional>
 
 namespace kovra::data {
 class SessionHub;
@@ -24,7 +28,7 @@ public:
     Dm1Ledger(const Dm1Ledger&) = delete;
     Dm1Ledger& operator=(const Dm1Ledger&) = delete;
 
-    data::Query Qfirmi;     // "select * from firmi where (cfirma=:cfirma)"
+    data::Query Qfirmi;     // "select * from firmi where (cfirma=:cfirma)"; the register's rules
     data::DataSource DQfirmi;
     data::Query Qkonta;     // "select * from konta where (ckonto=:ckonto)", read-only
     data::DataSource DQkonta;
@@ -32,6 +36,10 @@ public:
     data::DataSource DQnajfir;
     data::Query Qnajkon;    // account hits; statement rebuilt by every search
     data::DataSource DQnajkon;
+
+    // The session Qfirmi's writes are checked against (the shell's, with the
+    // operator's rights read afresh); without it no partner is written here.
+    std::function<data::Session()> writeSession;
 
     // The current partner and account follow the session: at every
     // activation each keeps its row while the session's partner group
@@ -45,6 +53,9 @@ public:
     // Number of the current partner, 0 when none (as an empty dataset reads).
     int currentFirma() const;
     QString currentKonto() const;
+
+private:
+    std::optional<PartnerRegister> m_register;
 };
 
 } // namespace kovra::ledger

@@ -140,30 +140,10 @@ void Tf_firmi::setUpDatasets()
     Qfirmi.setCachedUpdates(true);
     Qfirmi.setApplyEvery(26);
     DQfirmi.setDataset(&Qfirmi);
-    // New partners are numbered by the register (nova_firma), and deletes go
-    // through its guard, which removes the units in the same transaction.
-    Qfirmi.beforeInsert = [](Dataset& ds) { ds.abortSilently(); };
-    Qfirmi.beforeDelete = [](Dataset& ds) { ds.abortSilently(); };
-    Qfirmi.beforeEdit = [this](Dataset& ds) {
-        if (!reg().mayEdit())
-            ds.abortSilently();
-    };
-    Qfirmi.beforePost = [this](Dataset& ds) {
-        Partner row, stored;
-        for (const QString& c : partnerColumns()) {
-            const Field* f = ds.findField(c);
-            if (!f)
-                continue;
-            row.insert(c, f->value());
-            stored.insert(c, f->oldValue());
-        }
-        reg().deriveColumns(row, &stored);
-        for (auto it = row.cbegin(); it != row.cend(); ++it) {
-            Field* f = ds.findField(it.key());
-            if (f && f->value() != it.value())
-                f->setValue(it.value());
-        }
-    };
+    // The register's rules: new partners only through nova_firma, deletes
+    // only through its guard (which removes the units in the same
+    // transaction), edits through its gate and save rule.
+    bindPartnerRules(Qfirmi, [this]() -> PartnerRegister& { return reg(); });
 
     Qfir_del.setObjectName(QStringLiteral("Qfir_del"));
     Qfir_del.setConnection(&m_conn);

@@ -2,7 +2,10 @@
 
 #include "core/settings.h"
 #include "core/text.h"
+#include "data/dataset.h"
+#include "data/guard.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 #include "office/desktop.h"
 
 #include <QUrlQuery>
@@ -75,32 +78,35 @@ std::optional<int> optInt(const QVariant& v)
     return v.toInt();
 }
 
-constexpr int kNumberAttempts = 10;
+// Several workstations adding partners at once queue on the group's
+// highest number; an empty group can deadlock them once.
+const data::RetryRule kNumbering{.attempts = 10, .raceKeys = {QStringLiteral("firmi_number")}};
 
 } // namespace
-
-void nameClientPartner(data::Connection& conn, const QString& kn_fgr, const QString& cl_ime)
-{
-    conn.exec(data::Sql("update firmi set fir_ime=? where (kn_fgr=?) and (firma=1) and (coalesce(fir_ime,'')='')",
-                        {cl_ime.left(120), kn_fgr}));
-}
 
 PartnerRegister::PartnerRegister(Connection& conn, const data::Session& session)
     : m_conn(conn), m_session(session)
 {
 }
 
-bool PartnerRegister::mayEdit() const
+bool PartnerRegister::mayChange() const
 {
     const data::Rights& r = m_session.rights;
-    return m_gate && (r.has(QStringLiteral("f00")) || r.has(QStringLiteral("f01")) || r.has(QStringLiteral("f02"))
-                      || r.has(QStringLiteral("f03")) || r.has(QStringLiteral("f07")));
+    return data::mayWrite(m_session)
+        && (r.mayChange(QStringLiteral("f00")) || r.mayChange(QStringLiteral("f01")) || r.mayChange(QStringLiteral("f02"))
+            || r.mayChange(QStringLiteral("f03")) || r.mayChange(QStringLiteral("f07")));
+}
+
+bool PartnerRegister::mayEdit() const
+{
+    return m_gate && mayChange();
 }
 
 bool PartnerRegister::mayDelete() const
 {
     const data::Rights& r = m_session.rights;
-    return m_gate && (r.has(QStringLiteral("f01")) || r.has(QStringLiteral("f02")));
+    return m_gate && data::mayWrite(m_session)
+        && (r.mayChange(QStringLiteral("f01")) || r.mayChange(QStringLiteral("f02")));
 }
 
 QList<Partner> PartnerRegister::partners(bool activeOnly) const
@@ -195,28 +201,20 @@ PartnerResult PartnerRegister::novaFirma(const Partner& values)
     PartnerResult r;
     if (!mayEdit())
         return r;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            Transaction tx(m_conn);
-            const int n = nextPartnerNumber(maxima(), m_employees);
-            if (n <= 0)
-                return r;
-            Partner p = values;
-            p.insert(QStringLiteral("firma"), n);
-            if (m_employees)
-                p.insert(QStringLiteral("rab"), 1);
-            insertRow(p);
-            tx.commit();
-            r.ok = true;
-            r.firma = n;
-            return r;
-        } catch (const DbError& e) {
-            // Another workstation took the number first: read the maximum again.
-            if (attempt >= kNumberAttempts || !(e.isDuplicateKey() || e.isDeadlock()))
-                throw;
-            data::Connection::pauseBeforeRetry(attempt);
-        }
-    }
+    const int firma = data::runTransaction(m_conn, [&](Connection&) {
+        const int n = nextPartnerNumber(maxima(), m_employees);
+        if (n <= 0)
+            return 0;
+        Partner p = values;
+        p.insert(QStringLiteral("firma"), n);
+        if (m_employees)
+            p.insert(QStringLiteral("rab"), 1);
+        insertRow(p);
+        return n;
+    }, kNumbering);
+    r.ok = firma > 0;
+    r.firma = firma;
+    return r;
 }
 
 PartnerResult PartnerRegister::initialPartners()
@@ -225,27 +223,31 @@ PartnerResult PartnerRegister::initialPartners()
     m_gate = true;
     if (!mayEdit())
         return r;
-    Transaction tx(m_conn);
-    // Presence is checked over the whole group, whatever the register shows.
-    auto has = [&](int firma) {
-        return m_conn.scalar(data::Sql(
-                   "select idfirmi from firmi where (kn_fgr=?) and (firma=?) for update", {groupKey(), firma}))
-            .isValid();
-    };
-    if (!has(0)) {
-        Partner p{{QStringLiteral("firma"), 0}, {QStringLiteral("vid"), QStringLiteral("*")}};
-        insertRow(p);
-        ++r.count;
-    }
-    if (!has(1)) {
-        Partner p{{QStringLiteral("firma"), 1},
-                  {QStringLiteral("vid"), QStringLiteral("S")},
-                  {QStringLiteral("fir_ime"), m_session.clientName.left(120)},
-                  {QStringLiteral("fir_mesto"), m_session.clientPlace.left(20)}};
-        insertRow(p);
-        ++r.count;
-    }
-    tx.commit();
+    // Two workstations making the same client's partners: the second finds
+    // them on its next run.
+    r.count = data::runTransaction(m_conn, [&](Connection&) {
+        qint64 added = 0;
+        // Presence is checked over the whole group, whatever the register shows.
+        auto has = [&](int firma) {
+            return m_conn.scalar(data::Sql(
+                       "select idfirmi from firmi where (kn_fgr=?) and (firma=?) for update", {groupKey(), firma}))
+                .isValid();
+        };
+        if (!has(0)) {
+            Partner p{{QStringLiteral("firma"), 0}, {QStringLiteral("vid"), QStringLiteral("*")}};
+            insertRow(p);
+            ++added;
+        }
+        if (!has(1)) {
+            Partner p{{QStringLiteral("firma"), 1},
+                      {QStringLiteral("vid"), QStringLiteral("S")},
+                      {QStringLiteral("fir_ime"), m_session.clientName.left(120)},
+                      {QStringLiteral("fir_mesto"), m_session.clientPlace.left(20)}};
+            insertRow(p);
+            ++added;
+        }
+        return added;
+    }, kNumbering);
     r.ok = true;
     return r;
 }
@@ -447,6 +449,21 @@ PartnerResult PartnerRegister::merge(int source, const QString& targetText)
     return r;
 }
 
+bool PartnerRegister::nameClientPartner(const QString& cl_ime)
+{
+    if (!data::mayWrite(m_session))
+        return false;
+    m_conn.exec(data::Sql("update firmi set fir_ime=? where (kn_fgr=?) and (firma=1) and (coalesce(fir_ime,'')='')",
+                          {cl_ime.left(120), groupKey()}));
+    return true;
+}
+
+void PartnerRegister::raiseSearchRate(int firma)
+{
+    if (data::mayWrite(m_session))
+        m_conn.exec(data::Sql("update firmi set searchrate=searchrate+1 where cfirma=?", {partnerKey(firma)}));
+}
+
 int PartnerRegister::rebuildSearchTexts()
 {
     if (!mayEdit())
@@ -514,6 +531,37 @@ bool PartnerRegister::removeUnit(int idfir_del)
         return false;
     return m_conn.exec(data::Sql("delete from fir_del where (idfir_del=?) and (knig=?) and (grupaf=?)",
                                  {idfir_del, m_session.knig, m_session.grupaf})) > 0;
+}
+
+void bindPartnerRules(data::Dataset& ds, std::function<PartnerRegister&()> reg)
+{
+    ds.beforeInsert = [](data::Dataset& d) { d.abortSilently(); };
+    ds.beforeDelete = [](data::Dataset& d) { d.abortSilently(); };
+    ds.beforeEdit = [reg](data::Dataset& d) {
+        if (!reg().mayEdit())
+            d.abortSilently();
+    };
+    ds.beforePost = [reg](data::Dataset& d) {
+        const PartnerRegister& r = reg();
+        if (!r.mayChange()) {
+            d.abortSilently();
+            return;
+        }
+        Partner row, stored;
+        for (const QString& c : partnerColumns()) {
+            const data::Field* f = d.findField(c);
+            if (!f)
+                continue;
+            row.insert(c, f->value());
+            stored.insert(c, f->oldValue());
+        }
+        r.deriveColumns(row, &stored);
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            data::Field* f = d.findField(it.key());
+            if (f && f->value() != it.value())
+                f->setValue(it.value());
+        }
+    };
 }
 
 } // namespace kovra::ledger

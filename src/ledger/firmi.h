@@ -3,6 +3,8 @@
 // rows and numbering, the save rule and derived columns, duplicate tax and
 // registration numbers, the edit gate ("Може промени") and delete guard,
 // initial partners 0 and 1, merge, and the tax office's page of a partner.
+// It is the one write path of `firmi`: the windows' datasets store their
+// edits through its rules (bindPartnerRules), and every other writer calls it.
 
 #include "data/connection.h"
 #include "ledger/session.h"
@@ -11,7 +13,12 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
+
+namespace kovra::data {
+class Dataset;
+}
 
 namespace kovra::ledger {
 
@@ -52,10 +59,6 @@ struct PartnerResult {
     qint64 count = 0;   // rows moved by a merge
 };
 
-// Partner 1 of a partner group stands for the client firm: while its name is
-// empty it takes the client's name (cut to the column).
-void nameClientPartner(data::Connection& conn, const QString& kn_fgr, const QString& cl_ime);
-
 // A table column that names a partner by its key.
 struct PartnerReference {
     QString table;
@@ -72,12 +75,15 @@ public:
     bool employeeView() const { return m_employees; }
     void setEmployeeView(bool on) { m_employees = on; }
 
-    // Inserting or editing partners: the gate and a right that may change
+    // Any write of partner rows: the session may write (live server, not
+    // view-only; data/guard.h) and the operator holds a right that may change
     // data (administrator, finance, materials, payroll, HR); a view-only
     // right alone never writes.
+    bool mayChange() const;
+    // Inserting or editing partners: the gate and mayChange.
     bool mayEdit() const;
-    // Deleting partners, and any change of business units: the gate and the
-    // finance or materials right.
+    // Deleting partners, and any change of business units: the gate, a
+    // session that may write, and the finance or materials right.
     bool mayDelete() const;
 
     QString groupKey() const { return m_session.kn_fgr(); }
@@ -88,8 +94,10 @@ public:
     std::optional<Partner> partner(int firma) const;
 
     NumberMaxima maxima() const;
-    // "Нова фирма": numbers and stores a new partner of the current view;
-    // the number is taken under a lock so two workstations never share it.
+    // "Нова фирма": numbers and stores a new partner of the current view in
+    // the transaction runner; the number is taken under a lock, and a number
+    // another workstation took first (or a deadlock) runs it again, so two
+    // workstations never share a number. Gives up with data::ConflictError.
     PartnerResult novaFirma(const Partner& values = {});
     // "Активирај иницијални фирми": partners 0 and 1 of the group when missing.
     PartnerResult initialPartners();
@@ -116,6 +124,12 @@ public:
     // target, which must be another existing partner of the group; then the
     // source is deleted. One transaction, with its log row.
     PartnerResult merge(int source, const QString& targetText);
+
+    // Partner 1 stands for the client firm: while its name is empty it takes
+    // the client's name (cut to the column). False when nothing may be written.
+    bool nameClientPartner(const QString& cl_ime);
+    // A partner picked from a hit list ranks higher in the next searches.
+    void raiseSearchRate(int firma);
 
     // "*": rebuilds the search text of every partner of the group.
     int rebuildSearchTexts();
@@ -146,5 +160,12 @@ private:
     bool m_gate = false;
     bool m_employees = false;
 };
+
+// A dataset over `firmi` stores partners only through the register's rules:
+// new rows come from novaFirma and deletes go through remove (both refused
+// silently here), an edit starts only while the register allows it (mayEdit),
+// and a post is refused silently unless mayChange, else runs the save rule
+// (deriveColumns) over the row. `reg` gives the register as it now stands.
+void bindPartnerRules(data::Dataset& ds, std::function<PartnerRegister&()> reg);
 
 } // namespace kovra::ledger

@@ -258,6 +258,29 @@ void JournalLines::updateHeaderTotals(const QString& kcgpn, bool currency)
         {kcgpn, currency ? 1 : 0, kcgpn}));
 }
 
+QString JournalLines::openOrCreateVoucher(const QString& typed, bool proposed, const QDate& dataKn)
+{
+    const QString kcgp = m_session.kcgp();
+    const QString prefix = kcgp + u'#' + m_session.podgrupa_kn + u'-';
+    return data::runTransaction(
+        m_conn,
+        [&](data::Connection& c) {
+            QString n = typed;
+            lockForWrite(prefix + n);
+            if (c.scalar(data::Sql("select idgkniga2 from gkniga2 where (kcgpn=?)", {prefix + n})).isValid()) {
+                if (!proposed)
+                    return n;
+                n = core::nulinapred(
+                    c.scalar(data::Sql("select max(nnalog) from gkniga2 where (kcgp=?)", {kcgp})).toString().toInt() + 1, 4);
+            }
+            insertHeader(n, dataKn);
+            return n;
+        },
+        // Created elsewhere between the look-up and the insert: the next
+        // attempt opens it (typed) or takes the next number (proposed).
+        {.attempts = 10, .raceKeys = {QStringLiteral("gkniga2_key")}});
+}
+
 QString JournalLines::archiveKind(const QString& konto, core::Currency debit, core::Currency credit)
 {
     loadPairs();

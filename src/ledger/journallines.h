@@ -114,6 +114,13 @@ public:
     // another workstation created it first.
     void insertHeader(const QString& nnalog, const QDate& dataKn);
 
+    // "Нов налог": opens voucher `nnalog` of the session's subgroup, creating
+    // it (dated `dataKn`) when missing, in the transaction runner. A number
+    // `proposed` as max + 1 that another workstation took meanwhile moves on
+    // to the next free one; a typed number made elsewhere meanwhile is opened.
+    // A locked year refuses (JournalRefused). Returns the voucher's nnalog.
+    QString openOrCreateVoucher(const QString& nnalog, bool proposed, const QDate& dataKn);
+
     // The archive document kind the account pairs propose for a line.
     QString archiveKind(const QString& konto, core::Currency debit, core::Currency credit);
 

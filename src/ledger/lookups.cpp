@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "data/sql.h"
+#include "ledger/firmi.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::ledger {
@@ -157,10 +158,9 @@ QString Lookups::postavi_konto(const QString& konto)
 
 void Lookups::pickPartner(int firma)
 {
-    const QString cfirma = m_session.kn_fgr() + u'#' + QString::number(firma);
-    m_dm1.openQfirmi(cfirma);
+    m_dm1.openQfirmi(m_session.cfirma(firma));
     if (!m_dm1.Qfirmi.isEmpty())
-        m_conn.exec(data::Sql("update firmi set searchrate=searchrate+1 where cfirma=?", {cfirma}));
+        PartnerRegister(m_conn, m_session).raiseSearchRate(firma);
 }
 
 void guardChanges(data::Dataset& ds, const std::function<bool()>& allowed)

@@ -70,8 +70,10 @@ void LedgerModule::install(shell::TGlaven0& main)
 
     // The client register names partner 1 after the client, asks for the
     // initial partners, and works with the partner window open and editable.
-    m_clients.clientNamed.subscribe([](const QString& kn_fgr, const QString& cl_ime) {
-        nameClientPartner(data::Connection::main(), kn_fgr, cl_ime);
+    m_clients.clientNamed.subscribe([this](int grupaf, const QString& cl_ime) {
+        data::Session s = m_shell.scope();
+        s.grupaf = grupaf;   // the named client's group, not necessarily the session's
+        PartnerRegister(data::Connection::main(), s).nameClientPartner(cl_ime);
     });
     m_clients.initialPartnersWanted.subscribe(
         [this] { PartnerRegister(data::Connection::main(), m_shell.session()).initialPartners(); });

@@ -1,6 +1,7 @@
 #include "ledger/posting.h"
 
 #include "core/rounding.h"
+#include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/journallines.h"
@@ -83,7 +84,8 @@ PostingScope PostingScope::fromSession(const data::Session& s, bool viewOnly)
     p.kn_kgr = s.kn_kgr();
     p.kn_fgr = s.kn_fgr();
     p.userId = s.userId;
-    p.viewOnly = viewOnly;
+    p.viewOnly = viewOnly || s.viewOnly;
+    p.liveServer = s.liveServer;
     return p;
 }
 
@@ -98,6 +100,8 @@ data::Session PostingScope::session(const QString& podgrupa) const
     s.grupak = kn_kgr.section(u'#', 1);
     s.grupaf = kn_fgr.section(u'#', 1).toInt();
     s.podgrupa_kn = podgrupa;
+    s.viewOnly = viewOnly;
+    s.liveServer = liveServer;
     return s;
 }
 
@@ -153,9 +157,14 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
             }
     }
 
-    if (m_scope.viewOnly)
-        throw PostingError(PostingError::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
-    JournalLines rules(m_conn, m_scope.session(number->podgrupa_kn));
+    const data::Session session = m_scope.session(number->podgrupa_kn);
+    try {
+        // The year's lock is read below, under a lock.
+        data::requireWrite(session);
+    } catch (const data::Refused& e) {
+        throw PostingError(PostingError::Reason::YearLocked, e.text());
+    }
+    JournalLines rules(m_conn, session);
 
     // Lost races (a deadlock, the header made by line entry at the same
     // moment) run the whole posting again.

@@ -85,6 +85,7 @@ struct PostingScope {
     QString kn_fgr;      // partner group key of the session
     QString userId;
     bool viewOnly = false;
+    bool liveServer = true;
     QString kcg() const;
     QString kcgp(const QString& podgrupa) const;
 

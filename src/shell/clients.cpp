@@ -2,7 +2,9 @@
 
 #include "core/codepage.h"
 #include "core/text.h"
+#include "data/guard.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 #include "office/textfiles.h"
 #include "shell/dm1shell.h"
 
@@ -277,9 +279,7 @@ void Dm1Clients::QclientsAfterOpen(Dataset& ds)
     ds.fieldByName(QStringLiteral("cl_ime"))->onChange = [this](Field& f) {
         Dataset* d = f.dataset();
         // Partner 1 of this client's own partner group stands for the firm.
-        clientNamed(d->fieldByName(QStringLiteral("knig"))->asString() + u'#'
-                        + d->fieldByName(QStringLiteral("grupaf"))->asString(),
-                    f.asString());
+        clientNamed(d->fieldByName(QStringLiteral("grupaf"))->asInteger(), f.asString());
         d->fieldByName(QStringLiteral("cl_ime2"))->setAsString(core::mb_en2(f.asString()));
     };
     for (const char* name : {"stazdop", "staznamin", "stazvodop"}) {
@@ -433,50 +433,31 @@ int Dm1Clients::otstraniDvojni()
 std::optional<int> Dm1Clients::novKlient(const QString& typedNumber, bool mayChangeGoods)
 {
     mozePromeni = true;
-    const int knig = sessionInt("KNIG");
-    auto nextNumber = [&] {
-        Qclients2.close();
-        Qclients2.setParam(QStringLiteral("knig"), knig);
-        Qclients2.open();
-        if (Qclients2.isEmpty())
-            return 1;
-        Qclients2.last();
-        return Qclients2.fieldByName(QStringLiteral("client"))->asInteger() + 1;
-    };
-    int number = nextNumber();
-    const bool typed = !typedNumber.trimmed().isEmpty();
-    if (typed) {
+    if (Qclients.isActive())
+        Qclients.checkBrowseMode();
+    data::Session session = m_shell.scope();
+    // The client part's own supply of the flag (the main window sets both).
+    session.liveServer = liveServer();
+    std::optional<int> typed;
+    if (!typedNumber.trimmed().isEmpty()) {
         bool ok = false;
-        number = typedNumber.trimmed().toInt(&ok);
+        typed = typedNumber.trimmed().toInt(&ok);
         if (!ok)
-            number = 1;
-        if (Qclients2.locate(QStringLiteral("client"), number))
-            return std::nullopt;
+            typed = 1;
     }
-    if (!Qclients.isActive()) {
-        Qclients.setParam(QStringLiteral("knig"), knig);
+    const std::optional<int> added = addClient(Qclients.connection(), session, typed);
+    if (!added)
+        return std::nullopt;
+    const int number = *added;
+    if (Qclients.isActive()) {
+        Qclients.refresh();
+    } else {
+        Qclients.setParam(QStringLiteral("knig"), session.knig);
         Qclients.open();
     }
-    // Another workstation may take the same number first: the unique key
-    // refuses the second, which then takes the next free one.
-    for (int attempt = 0;; ++attempt) {
-        Qclients.append();
-        if (Qclients.lastOperationAborted())
-            return std::nullopt;
-        Qclients.fieldByName(QStringLiteral("client"))->setAsInteger(number);
-        Qclients.fieldByName(QStringLiteral("gr_pl"))->setAsString(QString::number(number));
-        try {
-            Qclients.post();
-            break;
-        } catch (const DbError& e) {
-            Qclients.cancel();
-            if (!e.isDuplicateKey() || typed || attempt >= 5)
-                throw;
-            number = nextNumber();
-        }
-    }
-    Qclients.refresh();
     Qclients.locate(QStringLiteral("client"), number);
+    if (Qclients2.isActive())
+        Qclients2.refresh();
     if (Qaktivni.isActive())
         Qaktivni.refresh();
 
@@ -531,6 +512,32 @@ void Dm1Clients::rebuildSearchNames()
             ->setAsString(core::mb_en2(Qclients.fieldByName(QStringLiteral("cl_ime"))->asString()));
         Qclients.post();
     }
+}
+
+std::optional<int> addClient(data::Connection& conn, const data::Session& session, std::optional<int> typed)
+{
+    if (!data::mayWrite(session))
+        return std::nullopt;
+    // Workstations adding clients at once queue on the tenant's highest
+    // number; one that still loses it (or a deadlock) runs again.
+    const data::RetryRule rule{.attempts = 10, .raceKeys = {QStringLiteral("clients_knig_client")}};
+    return data::runTransaction(conn, [&](data::Connection& c) -> std::optional<int> {
+        int number = 0;
+        if (typed) {
+            if (c.scalar("select count(*) from clients where (knig=?) and (client=?) for update", {session.knig, *typed})
+                    .toInt())
+                return std::nullopt;
+            number = *typed;
+        } else {
+            number = c.scalar("select coalesce(max(client),0)+1 from clients where knig=? for update", {session.knig})
+                         .toInt();
+        }
+        // The register's field rules: the partner and item groups follow the
+        // number, and so does the payroll group of a new client.
+        c.exec("insert into clients (knig, client, grupaf, grupap, gr_pl) values (?,?,?,?,?)",
+               {session.knig, number, number, number, QString::number(number)});
+        return number;
+    }, rule);
 }
 
 // ------------------------------------------------------- first installation

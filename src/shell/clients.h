@@ -8,6 +8,7 @@
 #include "data/datamodule.h"
 #include "data/memtable.h"
 #include "data/query.h"
+#include "data/session.h"
 
 #include <QStringList>
 
@@ -51,10 +52,10 @@ public:
     // What the client register announces to the partner register, which
     // builds on it: partner 1 of a partner group stands for the client firm
     // and takes the client's name while its own is empty (partner group
-    // key, client name); "Активирај иницијални фирми" wants partners 0 and 1
+    // group, client name); "Активирај иницијални фирми" wants partners 0 and 1
     // of the session's group; the register window opens and allows changes
     // in the partner list while it is shown.
-    core::Signal<const QString&, const QString&> clientNamed;
+    core::Signal<int, const QString&> clientNamed;
     core::Signal<> initialPartnersWanted;
     core::Signal<> registerOpening;
 
@@ -90,9 +91,10 @@ public:
     int otstraniDvojni();
 
     // ---- client register
-    // "нов": the next number (or the typed one), the row, the session's
-    // client, its year activation, initial partners and product group "000".
-    // Nothing when a typed number is already used; returns the new number.
+    // "нов": the next number (or the typed one) and the row (addClient), the
+    // session's client, its year activation, initial partners and product
+    // group "000". Nothing when a typed number is already used; returns the
+    // new number.
     std::optional<int> novKlient(const QString& typedNumber, bool mayChangeGoods);
     // Product group "000" "Општа група" of the current client's item group.
     void ensureGeneralProductGroup();
@@ -116,6 +118,14 @@ private:
 
     Dm1Shell& m_shell;
 };
+
+// A new client row of the session's tenant, numbered in the transaction
+// runner: the typed number (nothing when it is in use) or the highest + 1
+// taken under a lock; a number another workstation took first, a deadlock or
+// a lock wait runs it again (data::ConflictError when every attempt lost).
+// Its partner and item groups and payroll group are the number. Nothing when
+// the session may not write (data/guard.h).
+std::optional<int> addClient(data::Connection& conn, const data::Session& session, std::optional<int> typed = {});
 
 // The first client of a new installation: client 1 with the given name
 // (or the tenant's existing first client), its active row in `godina`, the

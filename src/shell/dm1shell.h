@@ -75,7 +75,8 @@ public:
     // positions Qprodavac on the operator.
     void reopenOperatorLists(const QString& userId);
     // The session as the record stands now (empty when it is not open):
-    // scope and keys, without rights or the client's place.
+    // scope and keys, the live server, the view-only flag and the year lock,
+    // without rights or the client's place.
     data::Session scope() const;
     // The same with the operator's rights read afresh from `users` and the
     // client's place from the client register.

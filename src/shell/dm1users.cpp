@@ -115,6 +115,10 @@ data::Session Dm1Shell::scope() const
     v.podgrupa_kn = f("podgrupa_kn")->asString();
     v.gr_pl = f("gr_pl")->asString();
     v.clientName = text("cl_ime");
+    v.liveServer = liveServer();
+    v.viewOnly = samodagleda;
+    if (m_active && m_active->isActive() && m_active->findField(QStringLiteral("zk")))
+        v.yearLocked = m_active->lookup(QStringLiteral("client"), v.client, QStringLiteral("zk")).toInt() != 0;
     return v;
 }
 

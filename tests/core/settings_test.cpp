@@ -61,7 +61,8 @@ TEST_F(SettingsTest, DefaultsWithoutFile)
     EXPECT_EQ(settings.dbSocket(), QString());
     EXPECT_EQ(settings.dbName(), QStringLiteral("kovra"));
     EXPECT_EQ(settings.dbUser(), QStringLiteral("data_user"));
-    EXPECT_FALSE(settings.dbPassword().isEmpty());
+    // No password is built in: kovra-admin create generates one.
+    EXPECT_EQ(settings.dbPassword(), QString());
     EXPECT_EQ(settings.smtpPort(), 587);
     EXPECT_TRUE(settings.smtpTls());
     EXPECT_EQ(settings.smtpHost(), QString());

@@ -1,7 +1,11 @@
+#include "core/settings.h"
 #include "data/connection.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -367,6 +371,39 @@ TEST_F(ConnectionTest, CommitOnALostLinkFailsInsteadOfCommittingNothing)
     test::adminConnection()->exec(QStringLiteral("KILL %1").arg(c->serverThreadId()));
     EXPECT_THROW(tx.commit(), DbError);
     EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM conn_t")).toInt(), 0);
+}
+
+TEST(InstallationAccountTest, WithoutAPasswordItIsRefusedBeforeTheServerIsAsked)
+{
+    // Settings with a server but no password, and none in the environment.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("kovra.conf"));
+    auto& settings = core::Settings::instance();
+    const QString before = settings.path();
+    const QByteArray envPassword = qgetenv("KOVRA_DB_PASSWORD");
+    qunsetenv("KOVRA_DB_PASSWORD");
+    const auto restore = qScopeGuard([&] {
+        settings.setPath(before);
+        if (!envPassword.isNull())
+            qputenv("KOVRA_DB_PASSWORD", envPassword);
+    });
+    settings.setPath(file);
+    settings.setValue(QStringLiteral("db.socket"), qEnvironmentVariable("KOVRA_TEST_SOCKET"));
+    settings.setValue(QStringLiteral("db.user"), QStringLiteral("root"));
+    settings.save();
+    const data::ConnectionParams params = data::ConnectionParams::fromSettings();
+
+    EXPECT_EQ(params.password, QString());
+    Connection c(params);
+    try {
+        c.open();
+        ADD_FAILURE() << "connected without a password";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("db.password in ") + file)) << e.what();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("KOVRA_DB_PASSWORD"))) << e.what();
+    }
+    EXPECT_FALSE(c.isOpen());
 }
 
 } // namespace

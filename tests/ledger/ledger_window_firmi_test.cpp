@@ -254,6 +254,68 @@ TEST_F(FirmiSessionTest, ViewOnlyOperatorNeverEditsPartners)
     EXPECT_TRUE(dialogs->questions().isEmpty());
 }
 
+// The register and both partner datasets refuse every write of a session
+// that may not write, whatever the operator's rights: the check is in the
+// data layer, not in the window.
+TEST_F(FirmiSessionTest, ViewOnlySessionOrBackupServerWritesNoPartners)
+{
+    addPartner(1, "Алфа");
+    addPartner(2, "Бета");
+    const data::Session admin = loggedIn("adm");
+    dm1.writeSession = [this] { return shell1->session(); };
+    struct Case {
+        const char* what;
+        bool viewOnly;
+        bool live;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"live session", false, true, true},
+        {"view-only session", true, true, false},
+        {"backup server", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell1->samodagleda = c.viewOnly;
+        shell1->liveServer = [&c] { return c.live; };
+        const QString before = text("select group_concat(concat(firma,':',fir_ime,':',searchrate) order by firma) from firmi");
+        const data::Session s = shell1->session();
+        EXPECT_EQ(s.viewOnly, c.viewOnly);
+        EXPECT_EQ(s.liveServer, c.live);
+        EXPECT_TRUE(s.rights.has(QStringLiteral("f00")));
+
+        open(s);
+        w->CheckBox1->setChecked(true);
+        w->Fir_Refr();
+        w->Qfirmi.locate("firma", 2);
+        w->Qfirmi.edit();
+        EXPECT_EQ(w->Qfirmi.lastOperationAborted(), !c.writes);
+        if (!w->Qfirmi.lastOperationAborted()) {
+            w->Qfirmi.fieldByName("fir_ime")->setAsString(w->Qfirmi.fieldByName("fir_ime")->asString() + "+");
+            w->firmi_update();
+        }
+        dm1.openQfirmi(admin.cfirma(1));
+        dm1.Qfirmi.edit();
+        EXPECT_EQ(dm1.Qfirmi.lastOperationAborted(), !c.writes);
+        if (!dm1.Qfirmi.lastOperationAborted()) {
+            dm1.Qfirmi.fieldByName("fir_ime")->setAsString(dm1.Qfirmi.fieldByName("fir_ime")->asString() + "+");
+            dm1.Qfirmi.post();
+        }
+        PartnerRegister reg(db(), s);
+        reg.setEditGate(true);
+        EXPECT_EQ(reg.novaFirma().ok, c.writes);
+        reg.raiseSearchRate(1);
+        const QString after = text("select group_concat(concat(firma,':',fir_ime,':',searchrate) order by firma) from firmi");
+        if (c.writes)
+            EXPECT_NE(after, before);
+        else
+            EXPECT_EQ(after, before);
+        db().exec(QStringLiteral("delete from firmi where firma>2"));
+    }
+    EXPECT_EQ(text("select group_concat(concat(firma,':',fir_ime,':',searchrate) order by firma) from firmi"),
+              "1:Алфа+:1,2:Бета+:0");
+}
+
 TEST_F(FirmiSessionTest, MergeThroughTheWindowIsLogged)
 {
     addPartner(3, "Алфа");

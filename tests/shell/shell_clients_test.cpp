@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <thread>
+
 using namespace kovra;
 using namespace kovra::test;
 
@@ -44,14 +47,25 @@ TEST_F(ClientRegisterTest, NewClientMakesItsRowYearRowAndGeneralProductGroup)
 TEST_F(ClientRegisterTest, NewClientNumberTakenMeanwhileMovesOn)
 {
     openLists();
-    // Another workstation stores client 1 after this one read the list.
+    // Another workstation is storing client 1 when this one asks for the
+    // next number: this one waits for it and takes 2.
     auto other = newConnection();
-    bool raced = false;
-    clients->Qclients.beforePost = [&](data::Dataset&) {
-        if (!std::exchange(raced, true))
-            other->exec(QStringLiteral("INSERT INTO clients (knig, client, cl_ime) VALUES (7, 1, 'Друг')"));
-    };
-    EXPECT_EQ(clients->novKlient(QString(), false), 2);
+    auto admin = adminConnection();
+    other->begin();
+    other->exec(QStringLiteral("INSERT INTO clients (knig, client, cl_ime) VALUES (7, 1, 'Друг')"));
+    const QString waiting = QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX"
+                                           " WHERE trx_mysql_thread_id=%1 AND trx_state='LOCK WAIT'")
+                                .arg(clients->Qclients.connection().serverThreadId());
+    std::atomic<bool> done = false;
+    std::thread rival([&] {
+        while (!done && admin->scalar(waiting).toInt() == 0)
+            std::this_thread::yield();
+        other->commit();
+    });
+    const std::optional<int> number = clients->novKlient(QString(), false);
+    done = true;
+    rival.join();
+    EXPECT_EQ(number, 2);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM clients WHERE knig=7"), 2);
 }
 
@@ -61,7 +75,7 @@ TEST_F(ClientRegisterTest, FieldRulesKeepDerivedColumns)
     openLists();
     clients->mozePromeni = true;
     QStringList named;
-    clients->clientNamed.subscribe([&](const QString& kn_fgr, const QString& name) { named << kn_fgr + u'=' + name; });
+    clients->clientNamed.subscribe([&](int grupaf, const QString& name) { named << QString::number(grupaf) + u'=' + name; });
     data::Query& q = clients->Qclients;
     q.edit();
     q.fieldByName(QStringLiteral("cl_ime"))->setAsString(QStringLiteral("Трговија Жито"));
@@ -69,7 +83,7 @@ TEST_F(ClientRegisterTest, FieldRulesKeepDerivedColumns)
     q.fieldByName(QStringLiteral("staznamin"))->setAsInteger(1);
     q.post();
     EXPECT_EQ(q.fieldByName(QStringLiteral("cl_ime2"))->asString(), core::mb_en2(QStringLiteral("Трговија Жито")));
-    EXPECT_EQ(named, QStringList{QStringLiteral("7#3=Трговија Жито")});
+    EXPECT_EQ(named, QStringList{QStringLiteral("3=Трговија Жито")});
     EXPECT_EQ(q.fieldByName(QStringLiteral("stazdop"))->asInteger(), 0);
     EXPECT_EQ(q.fieldByName(QStringLiteral("staznamin"))->asInteger(), 1);
     // Setting it to 0 changes nothing else.
@@ -112,6 +126,32 @@ TEST_F(ClientRegisterTest, GuardsRefuseSilently)
         EXPECT_EQ(!q.lastOperationAborted(), c.inserts);
     }
     EXPECT_EQ(rows("SELECT COUNT(*) FROM clients"), 0);
+}
+
+TEST_F(ClientRegisterTest, NewClientNeedsASessionThatMayWrite)
+{
+    openLists();
+    dm->samodagleda = true;
+    EXPECT_EQ(clients->novKlient(QString(), false), std::nullopt);
+    dm->samodagleda = false;
+    clients->liveServer = [] { return false; };
+    EXPECT_EQ(clients->novKlient(QStringLiteral("5"), false), std::nullopt);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM clients"), 0);
+    EXPECT_EQ(initialPartnerRuns, 0);
+}
+
+// The session carries the lock of its client's year, for the write check.
+TEST_F(ClientRegisterTest, SessionScopeCarriesTheYearLockOfItsClient)
+{
+    scenario.client(3, QStringLiteral("Заклучена")).client(4, QStringLiteral("Отворена"));
+    scenario.active(3, 2025, {{"zk", 1}}).active(4, 2025);
+    openLists();
+    for (const auto& [client, locked] : {std::pair{3, true}, std::pair{4, false}}) {
+        dm->Qcomp.edit();
+        dm->Qcomp.fieldByName(QStringLiteral("client"))->setAsInteger(client);
+        dm->Qcomp.post();
+        EXPECT_EQ(dm->scope().yearLocked, locked) << client;
+    }
 }
 
 TEST_F(ClientRegisterTest, ActivationCopiesLastYearAndSkipsActiveAndMasked)

@@ -26,13 +26,6 @@ data::ConnectionParams serverParams()
     return p;
 }
 
-data::ConnectionParams paramsFor(const QString& database)
-{
-    data::ConnectionParams p = serverParams();
-    p.database = database;
-    return p;
-}
-
 struct TestDatabase {
     QString name;
     std::unique_ptr<data::Connection> conn;
@@ -72,6 +65,13 @@ TestDatabase& instance()
 }
 
 } // namespace
+
+data::ConnectionParams paramsFor(const QString& database)
+{
+    data::ConnectionParams p = serverParams();
+    p.database = database;
+    return p;
+}
 
 data::Connection& db() { return *instance().conn; }
 

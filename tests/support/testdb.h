@@ -15,6 +15,9 @@ data::Connection& db();
 QString dbName();
 // Parameters of the binary's database, for opening more connections.
 data::ConnectionParams dbParams();
+// Parameters of any database on the test server: a worker process joins the
+// database of the test that started it.
+data::ConnectionParams paramsFor(const QString& database);
 // Another connection to the same database (what a second workstation sees).
 std::unique_ptr<data::Connection> newConnection();
 // A connection as the server's administrator, without a default database.
