@@ -141,7 +141,7 @@ TEST_F(ReliabilityTest, ADocumentPostedFromEightWorkstationsEndsInOneVoucher)
     const Outcome out = run("same-document", rounds);
     // Every workstation either posted a document or was told where it went.
     for (const QString& e : out.errors)
-        EXPECT_TRUE(e.startsWith(QLatin1String("error Документот е веќе раскнижен во налог"))
+        EXPECT_TRUE(e.startsWith(QStringLiteral("error Документот е веќе раскнижен во налог"))
                     || e.startsWith(QLatin1String("a worker ended with")))
             << e.toStdString();
     EXPECT_EQ(out.values.size(), rounds);   // one workstation per document

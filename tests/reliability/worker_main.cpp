@@ -45,7 +45,10 @@ int main(int argc, char** argv)
         int failed = 0;
         for (int i = 0; i < count; ++i) {
             try {
-                out << "ok " << scenario->operation(conn, session) << Qt::endl;
+                // Worked out before anything is written: a failed operation
+                // prints its error line only.
+                const QString value = scenario->operation(conn, session);
+                out << "ok " << value << Qt::endl;
             } catch (const std::exception& e) {
                 ++failed;
                 out << "error " << QString::fromUtf8(e.what()).simplified() << Qt::endl;

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace kovra;
@@ -58,11 +59,21 @@ TEST_F(ClientRegisterTest, NewClientNumberTakenMeanwhileMovesOn)
                                 .arg(clients->Qclients.connection().serverThreadId());
     std::atomic<bool> done = false;
     std::thread rival([&] {
-        while (!done && admin->scalar(waiting).toInt() == 0)
-            std::this_thread::yield();
+        // Commits once this workstation waits for it (or after a while, so a
+        // number taken without waiting cannot hang the test).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && admin->scalar(waiting).toInt() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         other->commit();
     });
-    const std::optional<int> number = clients->novKlient(QString(), false);
+    std::optional<int> number;
+    try {
+        number = clients->novKlient(QString(), false);
+    } catch (...) {
+        done = true;
+        rival.join();
+        throw;
+    }
     done = true;
     rival.join();
     EXPECT_EQ(number, 2);
