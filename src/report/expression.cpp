@@ -16,6 +16,7 @@ struct Node {
     int b = -1;    // field
     QString name;  // operator or function name, lower case
     std::vector<std::unique_ptr<Node>> args;
+    int depth = 1; // levels of the tree below and including this node
 };
 
 namespace {
@@ -63,6 +64,11 @@ int compare(const QVariant& l, const QVariant& r)
     return QString::compare(toText(l), toText(r));
 }
 
+// Parsing, evaluating and freeing recurse once per level of nesting, so an
+// expression nested deeper than this (parentheses, calls, "not", a long
+// chain of operators) is refused rather than allowed to run out of stack.
+constexpr int kMaxNesting = 200;
+
 class Parser {
 public:
     Parser(const QString& text, Resolver& resolver) : s_(text), resolver_(resolver) {}
@@ -80,6 +86,35 @@ private:
     const QString& s_;
     Resolver& resolver_;
     int pos_ = 0;
+    int nesting_ = 0;
+
+    // Counts the parser's own recursion (before any node exists).
+    class Nesting {
+    public:
+        explicit Nesting(Parser& p) : p_(p)
+        {
+            if (++p_.nesting_ > kMaxNesting)
+                p_.tooDeep();
+        }
+        ~Nesting() { --p_.nesting_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& p_;
+    };
+
+    [[noreturn]] void tooDeep() const { fail(QStringLiteral("nested deeper than %1 levels").arg(kMaxNesting)); }
+
+    // A node whose arguments are in place: its depth, refused past the limit.
+    std::unique_ptr<Node> withArgs(std::unique_ptr<Node> n) const
+    {
+        for (const auto& a : n->args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        if (n->depth > kMaxNesting)
+            tooDeep();
+        return n;
+    }
 
     [[noreturn]] void fail(const QString& what) const
     {
@@ -119,18 +154,19 @@ private:
         return true;
     }
 
-    static std::unique_ptr<Node> binary(const QString& op, std::unique_ptr<Node> l, std::unique_ptr<Node> r)
+    std::unique_ptr<Node> binary(const QString& op, std::unique_ptr<Node> l, std::unique_ptr<Node> r) const
     {
         auto n = std::make_unique<Node>();
         n->type = Node::Type::Binary;
         n->name = op;
         n->args.push_back(std::move(l));
         n->args.push_back(std::move(r));
-        return n;
+        return withArgs(std::move(n));
     }
 
     std::unique_ptr<Node> orExpr()
     {
+        const Nesting nesting(*this);
         auto l = andExpr();
         while (keyword("or"))
             l = binary("or", std::move(l), andExpr());
@@ -148,11 +184,12 @@ private:
     std::unique_ptr<Node> notExpr()
     {
         if (keyword("not")) {
+            const Nesting nesting(*this);
             auto n = std::make_unique<Node>();
             n->type = Node::Type::Unary;
             n->name = "not";
             n->args.push_back(notExpr());
-            return n;
+            return withArgs(std::move(n));
         }
         return comparison();
     }
@@ -191,11 +228,12 @@ private:
     std::unique_ptr<Node> unary()
     {
         if (symbol("-")) {
+            const Nesting nesting(*this);
             auto n = std::make_unique<Node>();
             n->type = Node::Type::Unary;
             n->name = "-";
             n->args.push_back(unary());
-            return n;
+            return withArgs(std::move(n));
         }
         return primary();
     }
@@ -316,7 +354,7 @@ private:
             n->type = Node::Type::Call;
             n->name = fn;
             n->args = std::move(args);
-            return n;
+            return withArgs(std::move(n));
         }
 
         n->type = Node::Type::Variable;
@@ -356,6 +394,7 @@ private:
         if (!args.empty())
             collectSource(args[0].get(), source);
         n->args = std::move(args);
+        n = withArgs(std::move(n));
         n->a = resolver_.aggregate(kind, n->args.empty() ? nullptr : n->args[0].get(), source, band, scope);
         return n;
     }
