@@ -51,6 +51,15 @@ double toNumber(const QVariant& v)
 
 QString toText(const QVariant& v) { return displayText(v, {}); }
 
+// A number as a whole number toward zero, held within +-2^53 (where a double
+// still has every whole number), so integer arithmetic on it cannot
+// overflow; NaN is 0.
+qint64 wholeNumber(double d)
+{
+    constexpr double kLimit = 9007199254740992.0;
+    return std::isnan(d) ? 0 : qint64(std::clamp(d, -kLimit, kLimit));
+}
+
 int compare(const QVariant& l, const QVariant& r)
 {
     if ((isNumeric(l) || l.isNull()) && (isNumeric(r) || r.isNull()) && !(l.isNull() && r.isNull())) {
@@ -412,8 +421,8 @@ QVariant call(const Node* n, Evaluator& ev)
         return formatDateTime(toText(arg(0)), arg(1).toDateTime());
     if (fn == u"copy") {
         const QString s = toText(arg(0));
-        const int from = std::max(1, int(toNumber(arg(1))));
-        const int count = std::max(0, int(toNumber(arg(2))));
+        const qint64 from = std::max<qint64>(1, wholeNumber(toNumber(arg(1))));
+        const qint64 count = std::max<qint64>(0, wholeNumber(toNumber(arg(2))));
         return s.mid(from - 1, count);
     }
     if (fn == u"trim") return toText(arg(0)).trimmed();
@@ -423,7 +432,7 @@ QVariant call(const Node* n, Evaluator& ev)
     if (fn == u"pos") return double(toText(arg(1)).indexOf(toText(arg(0))) + 1);
     if (fn == u"abs") return std::fabs(toNumber(arg(0)));
     if (fn == u"round") return std::nearbyint(toNumber(arg(0))); // half to even, as the program rounds
-    if (fn == u"inttostr") return QString::number(qint64(toNumber(arg(0))));
+    if (fn == u"inttostr") return QString::number(wholeNumber(toNumber(arg(0))));
     if (fn == u"datetostr") return arg(0).toDate().toString(QStringLiteral("dd-MM-yyyy"));
     return {};
 }
@@ -449,10 +458,10 @@ QVariant binaryOp(const Node* n, Evaluator& ev)
         return d == 0 ? QVariant(0.0) : QVariant(toNumber(l) / d);
     }
     if (op == u"div" || op == u"mod") {
-        const qint64 d = qint64(toNumber(r));
+        const qint64 d = wholeNumber(toNumber(r));
         if (d == 0)
             return 0.0;
-        const qint64 x = qint64(toNumber(l));
+        const qint64 x = wholeNumber(toNumber(l));
         return double(op == u"div" ? x / d : x % d);
     }
     const int c = compare(l, r);
@@ -601,7 +610,7 @@ QString delphiFormat(const QString& mask, double value)
     if (type == u'f')
         return core::formatFloat(QStringLiteral("0") + fraction, value);
     if (type == u'd')
-        return QString::number(qint64(value));
+        return QString::number(wholeNumber(value));
     return core::formatFloat(QString(), value);
 }
 
