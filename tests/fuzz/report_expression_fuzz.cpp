@@ -1,9 +1,12 @@
 // Layout expressions and text templates: any text is either prepared and
-// evaluates to a value, or is refused with a ReportError. The input's first
-// line is a display format, the rest the template (also read as one
-// expression).
+// evaluates to a value, or is refused with a ReportError; a number mask the
+// formatter does not support (the display format, FormatFloat's) is refused
+// with a KovraError when the value is shown. The input's first line is a
+// display format, the rest the template (also read as one expression).
 
 #include "fuzz.h"
+
+#include "core/errors.h"
 
 #include "report/expression.h"
 #include "report/layout.h"
@@ -74,11 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const TextTemplate t = TextTemplate::parse(source, names);
         t.evaluate(values, format, true);
     } catch (const ReportError&) {
+    } catch (const kovra::core::KovraError&) {
     }
     try {
         const Expression e = Expression::parse(source, names);
         displayText(e.evaluate(values), format);
     } catch (const ReportError&) {
+    } catch (const kovra::core::KovraError&) {
     }
     return 0;
 }
