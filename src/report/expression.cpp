@@ -601,7 +601,8 @@ QString delphiFormat(const QString& mask, double value)
         const int start = ++i;
         while (i < mask.size() && mask[i].isDigit())
             ++i;
-        decimals = mask.mid(start, i - start).toInt();
+        // A double has no more decimals to show than this.
+        decimals = std::min(mask.mid(start, i - start).toInt(), 18);
     }
     const QChar type = i < mask.size() ? mask[i].toLower() : QChar(u'g');
     const QString fraction = decimals > 0 ? u'.' + QString(decimals, u'0') : QString();
