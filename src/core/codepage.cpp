@@ -64,6 +64,28 @@ size_t sequenceLength(unsigned char lead)
     return 1;
 }
 
+EncodingError invalidByte(const QByteArray& bytes, qsizetype offset, Codepage codepage)
+{
+    return EncodingError(QStringLiteral("Byte 0x%1 at offset %2 is not valid in code page %3")
+                             .arg(uint(static_cast<unsigned char>(bytes.at(offset))), 2, 16, QLatin1Char('0'))
+                             .arg(offset)
+                             .arg(QLatin1String(iconvName(codepage))));
+}
+
+// Offset of the first byte that does not begin a valid UTF-8 sequence (as
+// Qt reads UTF-8: no overlong forms, surrogates or code points past
+// U+10FFFF), or -1.
+qsizetype firstInvalidUtf8(const QByteArray& utf8)
+{
+    for (qsizetype i = 0; i < utf8.size();) {
+        const auto length = qsizetype(sequenceLength(static_cast<unsigned char>(utf8.at(i))));
+        if (i + length > utf8.size() || !QByteArrayView(utf8).sliced(i, length).isValidUtf8())
+            return i;
+        i += length;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString codepageName(Codepage codepage)
@@ -102,6 +124,12 @@ QByteArray toCodepage(const QString& text, Codepage codepage, bool lossy)
 
 QString fromCodepage(const QByteArray& bytes, Codepage codepage, bool lossy)
 {
+    // iconv lets 5- and 6-byte sequences through, which would come out as U+FFFD.
+    if (codepage == Codepage::Utf8 && !lossy) {
+        const qsizetype bad = firstInvalidUtf8(bytes);
+        if (bad >= 0)
+            throw invalidByte(bytes, bad, codepage);
+    }
     Iconv cd("UTF-8", iconvName(codepage));
     const char* in = bytes.constData();
     size_t inLeft = size_t(bytes.size());
@@ -110,13 +138,8 @@ QString fromCodepage(const QByteArray& bytes, Codepage codepage, bool lossy)
         const int err = cd.run(in, inLeft, out);
         if (err == 0)
             break;
-        if (!lossy) {
-            const qsizetype offset = in - bytes.constData();
-            throw EncodingError(QStringLiteral("Byte 0x%1 at offset %2 is not valid in code page %3")
-                                    .arg(uint(static_cast<unsigned char>(*in)), 2, 16, QLatin1Char('0'))
-                                    .arg(offset)
-                                    .arg(codepageName(codepage)));
-        }
+        if (!lossy)
+            throw invalidByte(bytes, in - bytes.constData(), codepage);
         // An incomplete sequence at the end (EINVAL) takes the rest with it.
         const size_t skip = err == EINVAL ? inLeft : 1;
         out += "\xEF\xBF\xBD";

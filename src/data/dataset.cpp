@@ -782,7 +782,9 @@ bool Dataset::rowPasses(int storeIndex) const
 
 void Dataset::rebuildVisible()
 {
-    d->visible.clear();
+    // Built aside: a filter that throws half-way leaves the rows as they were
+    // shown, not a list the cursor points past.
+    std::vector<int> visible;
     const size_t n = m_store->rows.size();
     bool all = true;
     const bool filtering = m_filtered && (d->predicate || d->expr);
@@ -794,12 +796,13 @@ void Dataset::rebuildVisible()
     } else {
         all = false;
     }
-    d->identity = all;
     if (!all) {
         for (size_t i = 0; i < n; ++i)
             if (rowPasses(int(i)))
-                d->visible.push_back(int(i));
+                visible.push_back(int(i));
     }
+    d->visible = std::move(visible);
+    d->identity = all;
     d->calcCache.clear();
     d->bookmarkDirty = true;
     ++d->dataVersion;

@@ -22,6 +22,7 @@ struct FilterExpr::Node {
     std::optional<core::Currency> exact;   // a literal of up to four decimals
     QString text;
     std::shared_ptr<Node> a, b;
+    int depth = 1;   // levels of the tree below and including this node
 };
 
 namespace {
@@ -49,6 +50,11 @@ std::optional<core::Currency> exactLiteral(const QString& text)
     const core::Currency c = core::Currency::fromString(text, &ok);
     return ok ? std::optional(c) : std::nullopt;
 }
+
+// Parsing, evaluating and freeing recurse once per level of nesting, so an
+// expression nested deeper than this (parentheses, "not", a long chain of
+// operators) is refused rather than allowed to run out of stack.
+constexpr int kMaxNesting = 200;
 
 class Parser {
 public:
@@ -94,17 +100,37 @@ private:
         m_i += int(lt.size());
         return true;
     }
-    static NodeP make(Node::Kind k, NodeP a = {}, NodeP b = {})
+    NodeP make(Node::Kind k, NodeP a = {}, NodeP b = {}) const
     {
         auto n = std::make_shared<Node>();
         n->kind = k;
+        n->depth = 1 + std::max(a ? a->depth : 0, b ? b->depth : 0);
+        if (n->depth > kMaxNesting)
+            fail(QStringLiteral("nested deeper than %1 levels").arg(kMaxNesting));
         n->a = std::move(a);
         n->b = std::move(b);
         return n;
     }
 
+    // Counts the parser's own recursion (before any node exists).
+    class Nesting {
+    public:
+        explicit Nesting(Parser& p) : m_p(p)
+        {
+            if (++m_p.m_nesting > kMaxNesting)
+                m_p.fail(QStringLiteral("nested deeper than %1 levels").arg(kMaxNesting));
+        }
+        ~Nesting() { --m_p.m_nesting; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& m_p;
+    };
+
     NodeP parseOr()
     {
+        const Nesting nesting(*this);
         NodeP n = parseAnd();
         while (word("or"))
             n = make(Node::Or, n, parseAnd());
@@ -119,8 +145,10 @@ private:
     }
     NodeP parseNot()
     {
-        if (word("not"))
+        if (word("not")) {
+            const Nesting nesting(*this);
             return make(Node::Not, parseNot());
+        }
         return parseCmp();
     }
     NodeP parseCmp()
@@ -168,8 +196,10 @@ private:
     }
     NodeP parseUnary()
     {
-        if (sym("-"))
+        if (sym("-")) {
+            const Nesting nesting(*this);
             return make(Node::Neg, parseUnary());
+        }
         return parsePrimary();
     }
     NodeP parsePrimary()
@@ -242,6 +272,7 @@ private:
 
     QString m_s;
     int m_i = 0;
+    int m_nesting = 0;
 };
 
 Value fieldToValue(const Field& f)

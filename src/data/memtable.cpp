@@ -315,7 +315,7 @@ void MemDatabase::sync()
 void MemDatabase::load(Entry& e)
 {
     MemTable& t = *e.table;
-    const std::vector<Dataset::ColumnDef>& cols = t.isActive() ? t.columns() : t.m_defs;
+    const std::vector<MemTable::ColumnDef>& cols = t.isActive() ? t.columns() : t.m_defs;
     const QByteArray name = quoted(e.name);
     exec("DROP TABLE IF EXISTS " + name);
     QByteArray create = "CREATE TABLE " + name + " (";

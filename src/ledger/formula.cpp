@@ -38,6 +38,10 @@ QString konvertirajf2(const QString& formula, const VariableTable& vars)
 
 namespace {
 
+// Parentheses and signs nested deeper than this are refused: each level is
+// a level of recursion.
+constexpr int kMaxNesting = 200;
+
 // Recursive descent over a text that shrinks while it is read: every read
 // first drops one trailing '+', '-' or '*', so "100*+" reads as "100".
 class Evaluator {
@@ -98,6 +102,15 @@ private:
 
     core::Currency factor()
     {
+        if (++m_nesting > kMaxNesting)
+            throw FormulaError(QStringLiteral("Формулата е вгнездена подлабоко од %1 нивоа: %2").arg(kMaxNesting).arg(m_original));
+        const core::Currency v = signedFactor();
+        --m_nesting;
+        return v;
+    }
+
+    core::Currency signedFactor()
+    {
         read();
         if (m_ch.isDigit() && m_ch.unicode() < 128) {
             QString number;
@@ -147,6 +160,7 @@ private:
     bool m_comma;
     qsizetype m_pos = 1;
     QChar m_ch = End;
+    int m_nesting = 0;
 };
 
 } // namespace

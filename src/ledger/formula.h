@@ -16,7 +16,7 @@
 
 namespace kovra::ledger {
 
-// A formula that cannot be evaluated (a division by zero).
+// A formula that cannot be evaluated (a division by zero, nesting too deep).
 class FormulaError : public core::KovraError {
 public:
     using core::KovraError::KovraError;
@@ -57,8 +57,9 @@ QString amountText(core::Currency value);
 // (trailing + - * dropped, blanks skipped, unknown characters read as 0,
 // a missing ")" accepted). `decimalComma` says the workstation writes
 // decimals with a comma, so commas inside numbers count as points.
-// Throws FormulaError on a division by zero, core::KovraError when a result
-// leaves the amounts' range.
+// Throws FormulaError on a division by zero and on parentheses or signs
+// nested more than 200 deep, core::KovraError when a result leaves the
+// amounts' range.
 core::Currency evaluate(const QString& expression, bool decimalComma = false);
 
 // evaluate() written with `decimals` places, halves away from zero, '.' as

@@ -156,17 +156,24 @@ SheetReader SheetReader::fromXlsx(const QString& path)
                 continue;
             if (xml.name() == QLatin1String("row")) {
                 const auto r = xml.attributes().value(QLatin1String("r"));
-                row = r.isEmpty() ? row + 1 : r.toInt();
+                bool ok = true;
+                row = r.isEmpty() ? row + 1 : r.toInt(&ok);
+                if (!ok || row < 1 || row > xlsx::kMaxRows)
+                    throw core::FileError(QStringLiteral("%1: sheet \"%2\" has a row numbered \"%3\"")
+                                              .arg(path, part.name, r.isEmpty() ? QString::number(row) : r.toString()));
                 col = 0;
             } else if (xml.name() == QLatin1String("c")) {
                 const QXmlStreamAttributes attrs = xml.attributes();
                 int refRow = 0;
                 int refCol = 0;
-                if (xlsx::parseCellRef(attrs.value(QLatin1String("r")), refRow, refCol)) {
+                const auto ref = attrs.value(QLatin1String("r"));
+                if (xlsx::parseCellRef(ref, refRow, refCol)) {
                     row = refRow;
                     col = refCol;
-                } else {
-                    ++col;
+                } else if (!ref.isEmpty()) {
+                    throw core::FileError(QStringLiteral("%1: sheet \"%2\" has a cell at \"%3\"").arg(path, part.name, ref.toString()));
+                } else if (++col > xlsx::kMaxColumns) {
+                    throw core::FileError(QStringLiteral("%1: sheet \"%2\", row %3 goes past the last column").arg(path, part.name).arg(row));
                 }
                 const QString type = attrs.value(QLatin1String("t")).toString();
                 const int style = attrs.value(QLatin1String("s")).toInt();
@@ -209,8 +216,10 @@ SheetReader SheetReader::fromXlsx(const QString& path)
                     if (!ok)
                         throw core::FileError(QStringLiteral("%1: sheet \"%2\", cell %3 holds \"%4\" where a number belongs")
                                                   .arg(path, part.name, xlsx::cellRef(row, col), raw));
-                    value = style >= 0 && style < dateStyles.size() && dateStyles.at(style) ? xlsx::fromSerial(number, base1904)
-                                                                                             : QVariant(number);
+                    // A number no date can show stays a number.
+                    const QVariant date = style >= 0 && style < dateStyles.size() && dateStyles.at(style) ? xlsx::fromSerial(number, base1904)
+                                                                                                          : QVariant();
+                    value = date.isValid() ? date : QVariant(number);
                 }
                 if (row > 0 && col > 0)
                     grid.set(row, col, value);
@@ -408,6 +417,8 @@ QDate SheetReader::date(int row, int col) const
         return v.toDateTime().date();
     if (v.typeId() == QMetaType::Double) {
         const QVariant d = xlsx::fromSerial(v.toDouble());
+        if (!d.isValid())
+            throw core::FileError(QStringLiteral("%1 holds %2 where a date belongs").arg(where(row, col)).arg(v.toDouble()));
         return d.typeId() == QMetaType::QDate ? d.toDate() : d.toDateTime().date();
     }
     const QString t = v.toString().trimmed();

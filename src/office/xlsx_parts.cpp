@@ -101,12 +101,21 @@ bool parseCellRef(QStringView ref, int& row, int& col)
         if (u < 'A' || u > 'Z')
             return false;
         col = col * 26 + (u - 'A' + 1);
+        if (col > kMaxColumns) {
+            row = col = 0;
+            return false;
+        }
     }
     if (i < ref.size() && ref[i] == QLatin1Char('$'))
         ++i;
     const qsizetype digits = i;
-    for (; i < ref.size() && ref[i].isDigit(); ++i)
+    for (; i < ref.size() && ref[i].isDigit(); ++i) {
         row = row * 10 + (ref[i].unicode() - '0');
+        if (row > kMaxRows) {
+            row = col = 0;
+            return false;
+        }
+    }
     return col > 0 && row > 0 && i == ref.size() && digits < ref.size();
 }
 
@@ -137,6 +146,9 @@ double toSerial(const QDateTime& when, bool base1904)
 
 QVariant fromSerial(double serial, bool base1904)
 {
+    constexpr double kLastDay = 2958465; // 31.12.9999
+    if (!(std::fabs(serial) <= kLastDay + 1))
+        return {};
     double whole = std::floor(serial);
     const qint64 ms = qint64(std::llround((serial - whole) * 86400000.0));
     QDate date;

@@ -16,6 +16,7 @@ struct Node {
     int b = -1;    // field
     QString name;  // operator or function name, lower case
     std::vector<std::unique_ptr<Node>> args;
+    int depth = 1; // levels of the tree below and including this node
 };
 
 namespace {
@@ -50,6 +51,15 @@ double toNumber(const QVariant& v)
 
 QString toText(const QVariant& v) { return displayText(v, {}); }
 
+// A number as a whole number toward zero, held within +-2^53 (where a double
+// still has every whole number), so integer arithmetic on it cannot
+// overflow; NaN is 0.
+qint64 wholeNumber(double d)
+{
+    constexpr double kLimit = 9007199254740992.0;
+    return std::isnan(d) ? 0 : qint64(std::clamp(d, -kLimit, kLimit));
+}
+
 int compare(const QVariant& l, const QVariant& r)
 {
     if ((isNumeric(l) || l.isNull()) && (isNumeric(r) || r.isNull()) && !(l.isNull() && r.isNull())) {
@@ -62,6 +72,11 @@ int compare(const QVariant& l, const QVariant& r)
     }
     return QString::compare(toText(l), toText(r));
 }
+
+// Parsing, evaluating and freeing recurse once per level of nesting, so an
+// expression nested deeper than this (parentheses, calls, "not", a long
+// chain of operators) is refused rather than allowed to run out of stack.
+constexpr int kMaxNesting = 200;
 
 class Parser {
 public:
@@ -80,6 +95,35 @@ private:
     const QString& s_;
     Resolver& resolver_;
     int pos_ = 0;
+    int nesting_ = 0;
+
+    // Counts the parser's own recursion (before any node exists).
+    class Nesting {
+    public:
+        explicit Nesting(Parser& p) : p_(p)
+        {
+            if (++p_.nesting_ > kMaxNesting)
+                p_.tooDeep();
+        }
+        ~Nesting() { --p_.nesting_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& p_;
+    };
+
+    [[noreturn]] void tooDeep() const { fail(QStringLiteral("nested deeper than %1 levels").arg(kMaxNesting)); }
+
+    // A node whose arguments are in place: its depth, refused past the limit.
+    std::unique_ptr<Node> withArgs(std::unique_ptr<Node> n) const
+    {
+        for (const auto& a : n->args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        if (n->depth > kMaxNesting)
+            tooDeep();
+        return n;
+    }
 
     [[noreturn]] void fail(const QString& what) const
     {
@@ -119,18 +163,19 @@ private:
         return true;
     }
 
-    static std::unique_ptr<Node> binary(const QString& op, std::unique_ptr<Node> l, std::unique_ptr<Node> r)
+    std::unique_ptr<Node> binary(const QString& op, std::unique_ptr<Node> l, std::unique_ptr<Node> r) const
     {
         auto n = std::make_unique<Node>();
         n->type = Node::Type::Binary;
         n->name = op;
         n->args.push_back(std::move(l));
         n->args.push_back(std::move(r));
-        return n;
+        return withArgs(std::move(n));
     }
 
     std::unique_ptr<Node> orExpr()
     {
+        const Nesting nesting(*this);
         auto l = andExpr();
         while (keyword("or"))
             l = binary("or", std::move(l), andExpr());
@@ -148,11 +193,12 @@ private:
     std::unique_ptr<Node> notExpr()
     {
         if (keyword("not")) {
+            const Nesting nesting(*this);
             auto n = std::make_unique<Node>();
             n->type = Node::Type::Unary;
             n->name = "not";
             n->args.push_back(notExpr());
-            return n;
+            return withArgs(std::move(n));
         }
         return comparison();
     }
@@ -191,11 +237,12 @@ private:
     std::unique_ptr<Node> unary()
     {
         if (symbol("-")) {
+            const Nesting nesting(*this);
             auto n = std::make_unique<Node>();
             n->type = Node::Type::Unary;
             n->name = "-";
             n->args.push_back(unary());
-            return n;
+            return withArgs(std::move(n));
         }
         return primary();
     }
@@ -316,7 +363,7 @@ private:
             n->type = Node::Type::Call;
             n->name = fn;
             n->args = std::move(args);
-            return n;
+            return withArgs(std::move(n));
         }
 
         n->type = Node::Type::Variable;
@@ -356,6 +403,7 @@ private:
         if (!args.empty())
             collectSource(args[0].get(), source);
         n->args = std::move(args);
+        n = withArgs(std::move(n));
         n->a = resolver_.aggregate(kind, n->args.empty() ? nullptr : n->args[0].get(), source, band, scope);
         return n;
     }
@@ -373,8 +421,8 @@ QVariant call(const Node* n, Evaluator& ev)
         return formatDateTime(toText(arg(0)), arg(1).toDateTime());
     if (fn == u"copy") {
         const QString s = toText(arg(0));
-        const int from = std::max(1, int(toNumber(arg(1))));
-        const int count = std::max(0, int(toNumber(arg(2))));
+        const qint64 from = std::max<qint64>(1, wholeNumber(toNumber(arg(1))));
+        const qint64 count = std::max<qint64>(0, wholeNumber(toNumber(arg(2))));
         return s.mid(from - 1, count);
     }
     if (fn == u"trim") return toText(arg(0)).trimmed();
@@ -384,7 +432,7 @@ QVariant call(const Node* n, Evaluator& ev)
     if (fn == u"pos") return double(toText(arg(1)).indexOf(toText(arg(0))) + 1);
     if (fn == u"abs") return std::fabs(toNumber(arg(0)));
     if (fn == u"round") return std::nearbyint(toNumber(arg(0))); // half to even, as the program rounds
-    if (fn == u"inttostr") return QString::number(qint64(toNumber(arg(0))));
+    if (fn == u"inttostr") return QString::number(wholeNumber(toNumber(arg(0))));
     if (fn == u"datetostr") return arg(0).toDate().toString(QStringLiteral("dd-MM-yyyy"));
     return {};
 }
@@ -410,10 +458,10 @@ QVariant binaryOp(const Node* n, Evaluator& ev)
         return d == 0 ? QVariant(0.0) : QVariant(toNumber(l) / d);
     }
     if (op == u"div" || op == u"mod") {
-        const qint64 d = qint64(toNumber(r));
+        const qint64 d = wholeNumber(toNumber(r));
         if (d == 0)
             return 0.0;
-        const qint64 x = qint64(toNumber(l));
+        const qint64 x = wholeNumber(toNumber(l));
         return double(op == u"div" ? x / d : x % d);
     }
     const int c = compare(l, r);
@@ -553,7 +601,8 @@ QString delphiFormat(const QString& mask, double value)
         const int start = ++i;
         while (i < mask.size() && mask[i].isDigit())
             ++i;
-        decimals = mask.mid(start, i - start).toInt();
+        // A double has no more decimals to show than this.
+        decimals = std::min(mask.mid(start, i - start).toInt(), 18);
     }
     const QChar type = i < mask.size() ? mask[i].toLower() : QChar(u'g');
     const QString fraction = decimals > 0 ? u'.' + QString(decimals, u'0') : QString();
@@ -562,7 +611,7 @@ QString delphiFormat(const QString& mask, double value)
     if (type == u'f')
         return core::formatFloat(QStringLiteral("0") + fraction, value);
     if (type == u'd')
-        return QString::number(qint64(value));
+        return QString::number(wholeNumber(value));
     return core::formatFloat(QString(), value);
 }
 

@@ -42,7 +42,8 @@ public:
     Expression(Expression&&) noexcept;
     Expression& operator=(Expression&&) noexcept;
 
-    // Throws ReportError with the text and position on a syntax or name error.
+    // Throws ReportError with the text and position on a syntax or name error,
+    // and on an expression nested more than 200 levels deep.
     static Expression parse(const QString& text, Resolver& resolver);
     QVariant evaluate(Evaluator& evaluator) const;
     bool isNull() const { return !root_; }

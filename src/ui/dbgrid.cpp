@@ -306,7 +306,12 @@ DBGrid::DBGrid(QWidget* parent)
     connect(qApp, &QApplication::focusChanged, this, &DBGrid::focusMoved);
 }
 
-DBGrid::~DBGrid() = default;
+DBGrid::~DBGrid()
+{
+    // The base class's destructor gives the focus away, and the slot must not
+    // run on a grid that is already half gone.
+    disconnect(qApp, &QApplication::focusChanged, this, &DBGrid::focusMoved);
+}
 
 void DBGrid::setDataSource(data::DataSource* source)
 {
