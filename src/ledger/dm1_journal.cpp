@@ -766,14 +766,21 @@ void Dm1Journal::applyLines()
             // The cache stays as it was when an attempt fails, so the runner
             // may send it again.
             data::runTransaction(m_conn, [&](data::Connection&) {
-                lineRules().lockForWrite(kcgpn);
+                lineRules().lockForWrite(kcgpn, m_pendingAccounts);
                 Qgkniga.applyUpdates();
             });
         } catch (const JournalRefused& e) {
             // Locked by another workstation since the lines were entered: they
             // cannot be stored, nor the header totals they changed.
+            if (e.reason() == JournalRefused::Reason::UnknownAccount) {
+                // The lines wait in the cache for the operator to put them on
+                // an account of the chart.
+                status(e.text());
+                throw;
+            }
             Qgkniga.cancelUpdates();
             Qgkniga2.cancelUpdates();
+            m_pendingAccounts.clear();
             m_sumsVersion = 0;
             m_redKnown = false;
             status(e.text());
@@ -782,6 +789,7 @@ void Dm1Journal::applyLines()
         if (kept)
             m_sumsVersion = Qgkniga.dataVersion();
     }
+    m_pendingAccounts.clear();
     m_redKnown = false;
 }
 
@@ -823,12 +831,6 @@ void Dm1Journal::beforeLinePost(Dataset& ds)
 {
     try {
         JournalLines::requireAccount(F(ds, "konto")->asString(), amount(ds, "dolguva") + amount(ds, "pobaruva"));
-        // From the server, not from rows read earlier: another workstation
-        // may have locked the year or the voucher, or deleted the account.
-        bool hasAmount = false;
-        for (const char* n : kAmounts)
-            hasAmount = hasAmount || amount(ds, n) != core::Currency();
-        lineRules().checkLine(F(Qgkniga2, "kcgpn")->asString(), F(ds, "konto")->asString(), hasAmount);
     } catch (const JournalRefused& e) {
         refuse(ds, e);
     }
@@ -851,6 +853,12 @@ void Dm1Journal::beforeLinePost(Dataset& ds)
 
 void Dm1Journal::afterLinePost(Dataset& ds)
 {
+    // Checked against the chart when the line is written.
+    for (const char* n : kAmounts)
+        if (amount(ds, n) != core::Currency()) {
+            m_pendingAccounts.insert(F(ds, "konto")->asString());
+            break;
+        }
     if (m_sumsFollowPost) {
         m_sums.add(m_sumsOld, -1);
         m_sums.add(lineAmounts(false), 1);

@@ -16,6 +16,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -134,8 +135,10 @@ public:
     void pauseHistory() { ++m_historyPause; }
     void resumeHistory() { --m_historyPause; }
     // Apply, then commit, the pending line changes, in one transaction that
-    // first reads the year and voucher locks; a lock set meanwhile drops
-    // them and throws JournalRefused with its message. The kept line sums stay good (an apply changes
+    // first reads the year and voucher locks and the accounts of the lines
+    // with amounts; a lock set meanwhile drops them, an account deleted
+    // meanwhile keeps them waiting, and either throws JournalRefused with its
+    // message. The kept line sums stay good (an apply changes
     // no amount).
     void applyLines();
     // Resets the post counters (at login).
@@ -222,6 +225,7 @@ private:
     bool m_sumsFollowPost = false;      // set between before and after post/delete
     bool m_sumsFollowAppend = false;    // set between before insert and the new record
     Amounts m_sumsOld{};                // the amounts the posted or deleted line had
+    QSet<QString> m_pendingAccounts;    // accounts of the cached lines with amounts
     QString m_redVoucher;               // voucher of m_redStored
     int m_redStored = 0;
     bool m_redKnown = false;

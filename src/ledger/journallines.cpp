@@ -99,17 +99,28 @@ void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& konta
     // Shared locks: writers of other vouchers of the year go on at once, the
     // workstation that locks the year or the voucher waits for this write.
     // Taken first in the transaction: its later plain reads then see what
-    // the writers it waited for committed.
-    const QVariant year = m_conn.scalar(
-        data::Sql(lock == YearLock::Exclusive
-                      ? "select max(zk) from aktivni where (knig=?) and (godina=?) and (client=?) for update"
-                      : "select max(zk) from aktivni where (knig=?) and (godina=?) and (client=?) lock in share mode",
-                  {m_session.knig, m_session.godina, m_session.client}));
-    if (year.toInt() == 1)
+    // the writers it waited for committed. One statement for both rows.
+    auto rs = m_conn.query(data::Sql(
+        lock == YearLock::Exclusive
+            ? "select a.zk, h.zk from aktivni a left join gkniga2 h on (h.kcgpn=?)"
+              " where (a.knig=?) and (a.godina=?) and (a.client=?) for update"
+            : "select a.zk, h.zk from aktivni a left join gkniga2 h on (h.kcgpn=?)"
+              " where (a.knig=?) and (a.godina=?) and (a.client=?) lock in share mode",
+        {kcgpn, m_session.knig, m_session.godina, m_session.client}));
+    int year = 0;
+    std::optional<int> voucher;
+    bool any = false;
+    while (rs.next()) {
+        any = true;
+        year = std::max(year, rs.value(0).toInt());
+        if (!rs.isNull(1))
+            voucher = std::max(voucher.value_or(0), rs.value(1).toInt());
+    }
+    if (!any)   // a client-year without its row: the voucher alone
+        voucher = m_conn.scalar(data::Sql("select zk from gkniga2 where (kcgpn=?) lock in share mode", {kcgpn})).toInt();
+    if (year == 1)
         throw JournalRefused(JournalRefused::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
-    const QVariant voucher =
-        m_conn.scalar(data::Sql("select zk from gkniga2 where (kcgpn=?) lock in share mode", {kcgpn}));
-    if (voucher.toInt() == 1)
+    if (voucher.value_or(0) == 1)
         throw JournalRefused(JournalRefused::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
     if (konta.isEmpty())
         return;
@@ -120,38 +131,14 @@ void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& konta
     if (keys.isEmpty())
         return;
     QSet<QString> found;
-    auto rs = m_conn.query(
+    auto chart = m_conn.query(
         data::Sql("select ckonto from konta where ckonto in (:keys) lock in share mode").bindList("keys", keys));
-    while (rs.next())
-        found.insert(rs.text(0));
+    while (chart.next())
+        found.insert(chart.text(0));
     for (const QVariant& k : keys)
         if (!found.contains(k.toString()))
             throw JournalRefused(JournalRefused::Reason::UnknownAccount,
                                  QStringLiteral("Непостоечко конто ") + k.toString().section(u'#', -1));
-}
-
-void JournalLines::checkLine(const QString& kcgpn, const QString& konto, bool hasAmount)
-{
-    auto rs = m_conn.query(data::Sql(
-        "select (select max(zk) from aktivni where (knig=:knig) and (godina=:godina) and (client=:client)),"
-        " (select zk from gkniga2 where (kcgpn=:kcgpn)),"
-        " (select count(*) from konta where (ckonto=:ckonto))")
-                               .bind("knig", m_session.knig)
-                               .bind("godina", m_session.godina)
-                               .bind("client", m_session.client)
-                               .bind("kcgpn", kcgpn)
-                               .bind("ckonto", m_session.ckonto(konto)));
-    if (!rs.next())
-        return;
-    const int year = rs.value(0).toInt(), voucher = rs.value(1).toInt(), accounts = rs.value(2).toInt();
-    while (rs.next()) {
-    }
-    if (year == 1)
-        throw JournalRefused(JournalRefused::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
-    if (voucher == 1)
-        throw JournalRefused(JournalRefused::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
-    if (hasAmount && !konto.isEmpty() && accounts == 0)
-        throw JournalRefused(JournalRefused::Reason::UnknownAccount, QStringLiteral("Непостоечко конто ") + konto);
 }
 
 void JournalLines::insertHeader(const QString& nnalog, const QDate& dataKn)

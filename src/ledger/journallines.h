@@ -103,12 +103,6 @@ public:
     // The header totals from its lines; `currency` marks it a currency voucher.
     void updateHeaderTotals(const QString& kcgpn, bool currency);
 
-    // Without a kept result: refuses a line of a locked year or voucher or
-    // (when it carries an amount) on an account missing from the chart, in
-    // one round trip. A line without an amount may name an account being
-    // looked up.
-    void checkLine(const QString& kcgpn, const QString& konto, bool hasAmount);
-
     // Creates voucher header `nnalog` of the session's subgroup, dated
     // `dataKn` moved into the year; a duplicate key (gkniga2_key) means
     // another workstation created it first.

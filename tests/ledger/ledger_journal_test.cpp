@@ -707,7 +707,7 @@ TEST_F(JournalTest, AFailedDeleteLeavesTheVoucherAsItWas)
               QStringLiteral("11100.0000"));
 }
 
-TEST_F(JournalTest, AnotherWorkstationsLockOrDeletedAccountRefusesTheNextLineAtOnce)
+TEST_F(JournalTest, AnotherWorkstationsLockOrDeletedAccountRefusesTheNextWrite)
 {
     newVoucher(QStringLiteral("0001"));
     line(QStringLiteral("4010"), 100, 0);   // looked up once: its name may be served from the kept result
@@ -716,26 +716,30 @@ TEST_F(JournalTest, AnotherWorkstationsLockOrDeletedAccountRefusesTheNextLineAtO
         const char* change;
         const char* undo;
         const char* message;
+        bool waits;   // the line stays in the cache for the operator to correct
     };
+    int stored = 1;
     for (const Case& c : {Case{"update konta set konto='4011', ckonto='1#000#4011' where konto='4010'",
                                "update konta set konto='4010', ckonto='1#000#4010' where konto='4011'",
-                               "Непостоечко конто 4010"},
-                          Case{"update gkniga2 set zk=1", "update gkniga2 set zk=0", "Налогот е заклучен !"},
-                          Case{"update aktivni set zk=1", "update aktivni set zk=0", "Годината е заклучена !"}}) {
+                               "Непостоечко конто 4010", true},
+                          Case{"update gkniga2 set zk=1", "update gkniga2 set zk=0", "Налогот е заклучен !", false},
+                          Case{"update aktivni set zk=1", "update aktivni set zk=0", "Годината е заклучена !", false}}) {
         SCOPED_TRACE(c.message);
         other(QString::fromUtf8(c.change));
         line(QStringLiteral("4010"), 0, 5);
-        auto& q = dm->Qgkniga;
-        EXPECT_TRUE(q.lastOperationAborted());
-        EXPECT_EQ(messages().last(), QString::fromUtf8(c.message));
-        q.cancel();
-        dm->applyLines();
-        EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 1);
+        EXPECT_THROW(dm->applyLines(), ledger::JournalRefused);
+        EXPECT_EQ(dm->lastStatus, QString::fromUtf8(c.message));
+        EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored);
+        EXPECT_EQ(dm->Qgkniga.updatesPending(), c.waits);
         other(QString::fromUtf8(c.undo));
+        dm->applyLines();
+        stored += c.waits ? 1 : 0;
+        EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored);
     }
     // Without an amount the line may still name an account being looked up.
     line(QStringLiteral("40"), 0, 0);
-    EXPECT_FALSE(dm->Qgkniga.lastOperationAborted());
+    dm->applyLines();
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored + 1);
 }
 
 TEST_F(JournalTest, TheHeaderRepairWritesTheLineSums)
