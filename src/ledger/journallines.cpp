@@ -96,43 +96,47 @@ void JournalLines::requireAccount(const QString& konto, core::Currency amount)
 
 void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& konta, YearLock lock)
 {
-    // Shared locks: writers of other vouchers of the year go on at once, the
-    // workstation that locks the year or the voucher waits for this write.
-    // Taken first in the transaction: its later plain reads then see what
-    // the writers it waited for committed. One statement for both rows.
-    auto rs = m_conn.query(data::Sql(
-        lock == YearLock::Exclusive
-            ? "select a.zk, h.zk from aktivni a left join gkniga2 h on (h.kcgpn=?)"
-              " where (a.knig=?) and (a.godina=?) and (a.client=?) for update"
-            : "select a.zk, h.zk from aktivni a left join gkniga2 h on (h.kcgpn=?)"
-              " where (a.knig=?) and (a.godina=?) and (a.client=?) lock in share mode",
-        {kcgpn, m_session.knig, m_session.godina, m_session.client}));
-    int year = 0;
-    std::optional<int> voucher;
-    bool any = false;
-    while (rs.next()) {
-        any = true;
-        year = std::max(year, rs.value(0).toInt());
-        if (!rs.isNull(1))
-            voucher = std::max(voucher.value_or(0), rs.value(1).toInt());
-    }
-    if (!any)   // a client-year without its row: the voucher alone
-        voucher = m_conn.scalar(data::Sql("select zk from gkniga2 where (kcgpn=?) lock in share mode", {kcgpn})).toInt();
-    if (year == 1)
-        throw JournalRefused(JournalRefused::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
-    if (voucher.value_or(0) == 1)
-        throw JournalRefused(JournalRefused::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
-    if (konta.isEmpty())
-        return;
     QList<QVariant> keys;
     for (const QString& k : konta)
         if (!k.isEmpty())
             keys.append(m_session.ckonto(k));
-    if (keys.isEmpty())
+    // Shared locks: writers of other vouchers of the year go on at once, the
+    // workstation that locks the year or the voucher waits for this write.
+    // Taken first in the transaction: its later plain reads then see what
+    // the writers it waited for committed. One statement for both rows and
+    // the count of the accounts still in the chart (read as the statement
+    // starts, after the rows it waited for).
+    data::Sql sql(keys.isEmpty() ? "select a.zk, h.zk, 0" : "select a.zk, h.zk, (select count(distinct ckonto) from konta where ckonto in (:keys))");
+    if (!keys.isEmpty())
+        sql.bindList("keys", keys);
+    sql += data::Sql(" from aktivni a left join gkniga2 h on (h.kcgpn=:kcgpn)"
+                     " where (a.knig=:knig) and (a.godina=:godina) and (a.client=:client)");
+    sql += data::Sql(lock == YearLock::Exclusive ? " for update" : " lock in share mode");
+    sql.bind("kcgpn", kcgpn).bind("knig", m_session.knig).bind("godina", m_session.godina).bind("client", m_session.client);
+    auto rs = m_conn.query(sql);
+    int year = 0;
+    std::optional<int> voucher;
+    std::optional<int> accounts;
+    while (rs.next()) {
+        year = std::max(year, rs.value(0).toInt());
+        if (!rs.isNull(1))
+            voucher = std::max(voucher.value_or(0), rs.value(1).toInt());
+        accounts = rs.value(2).toInt();
+    }
+    if (!accounts) {   // a client-year without its row: the voucher alone
+        voucher = m_conn.scalar(data::Sql("select zk from gkniga2 where (kcgpn=?) lock in share mode", {kcgpn})).toInt();
+        if (!keys.isEmpty())
+            accounts = m_conn.scalar(data::Sql("select count(distinct ckonto) from konta where ckonto in (:keys)").bindList("keys", keys)).toInt();
+    }
+    if (year == 1)
+        throw JournalRefused(JournalRefused::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
+    if (voucher.value_or(0) == 1)
+        throw JournalRefused(JournalRefused::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
+    if (keys.isEmpty() || accounts.value_or(0) >= keys.size())
         return;
+    // Which one is missing, for the message.
     QSet<QString> found;
-    auto chart = m_conn.query(
-        data::Sql("select ckonto from konta where ckonto in (:keys) lock in share mode").bindList("keys", keys));
+    auto chart = m_conn.query(data::Sql("select ckonto from konta where ckonto in (:keys)").bindList("keys", keys));
     while (chart.next())
         found.insert(chart.text(0));
     for (const QVariant& k : keys)
