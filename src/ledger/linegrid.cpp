@@ -10,8 +10,6 @@
 
 #include <QKeyEvent>
 
-#include <cmath>
-
 namespace kovra::ledger {
 
 using data::Dataset;
@@ -20,7 +18,7 @@ using data::DatasetState;
 namespace {
 
 data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
-qint64 whole(double v) { return std::llround(std::nearbyint(v)); }
+qint64 whole(const data::Field* f) { return f->asCurrency().roundToUnits(); }
 
 } // namespace
 
@@ -88,15 +86,15 @@ void Tf_finansii::vidi_zbir_dotuka()
     if (!CheckBox6->isChecked())
         return;
     const Dataset& q = m_dm->Qgkniga;
-    double d = 0, p = 0, de = 0, pe = 0;
+    core::Currency d, p, de, pe;
     const int cur = q.currentRow();
     const int cols[4] = {F(q, "dolguva")->index(), F(q, "pobaruva")->index(), F(q, "doleur")->index(),
                          F(q, "pobeur")->index()};
     for (int r = 0; r <= cur; ++r) {
-        d += q.valueAt(r, cols[0]).toDouble();
-        p += q.valueAt(r, cols[1]).toDouble();
-        de += q.valueAt(r, cols[2]).toDouble();
-        pe += q.valueAt(r, cols[3]).toDouble();
+        d += q.currencyAt(r, cols[0]);
+        p += q.currencyAt(r, cols[1]);
+        de += q.currencyAt(r, cols[2]);
+        pe += q.currencyAt(r, cols[3]);
     }
     QString text = QStringLiteral("  ") + core::formatFloat(QStringLiteral("#,##0"), d - p);
     const Dataset& h = m_dm->Qgkniga2;
@@ -119,7 +117,7 @@ void Tf_finansii::zbir_na_izvod()
     s.setParam(QStringLiteral("kcg"), m_dm->comp("kcg"));
     s.setParam(QStringLiteral("konto"), konto);
     s.open();
-    DBText20->setText(core::formatFloat(QStringLiteral("#,##0.00"), F(s, "saldo")->asFloat()));
+    DBText20->setText(core::formatFloat(QStringLiteral("#,##0.00"), F(s, "saldo")->asCurrency()));
 }
 
 void Tf_finansii::Sredi_kumulativi()
@@ -281,12 +279,13 @@ bool Tf_finansii::DBGrid3KeyDown(QKeyEvent* e)
         if (q.isEmpty())
             return;
         const QString konto = F(q, "konto")->asString();
-        const double dolg = F(q, "dolguva")->asFloat();
-        const double pob = F(q, "pobaruva")->asFloat();
-        if (konto.startsWith(QLatin1String("220")) && dolg == 0 && pob > 0 && !F(q, "opis")->asString().isEmpty()
+        const core::Currency dolg = F(q, "dolguva")->asCurrency();
+        const core::Currency pob = F(q, "pobaruva")->asCurrency();
+        const core::Currency zero;
+        if (konto.startsWith(QLatin1String("220")) && dolg == zero && pob > zero && !F(q, "opis")->asString().isEmpty()
             && F(q, "firma")->asInteger() > 0) {
-            Aktiviraj_autofill2(whole(pob), 1, konto, F(q, "cfirma")->asString(), F(q, "opis")->asString());
-        } else if (konto.isEmpty() && dolg == 0 && pob == 0 && d.prenkonto.startsWith(QLatin1String("220"))
+            Aktiviraj_autofill2(pob.roundToUnits(), 1, konto, F(q, "cfirma")->asString(), F(q, "opis")->asString());
+        } else if (konto.isEmpty() && dolg == zero && pob == zero && d.prenkonto.startsWith(QLatin1String("220"))
                    && d.prenpobaruva > 0 && !d.prenopis.isEmpty() && d.prenfirma > 0) {
             Aktiviraj_autofill2(d.prenpobaruva, 0, d.prenkonto, d.prencfirma, d.prenopis);
         }
@@ -299,6 +298,7 @@ void Tf_finansii::DBGrid3DrawColumnCell(int row, int col, ui::CellStyle& s)
     const Dm1Journal& d = *m_dm;
     const Dataset& q = d.Qgkniga;
     auto v = [&](const char* f) { return q.valueAt(row, F(q, f)->index()); };
+    auto whole = [&](const char* f) { return q.currencyAt(row, F(q, f)->index()).roundToUnits(); };
     const QString konto = v("konto").toString();
     switch (col) {
     case ColKontoIme:
@@ -320,15 +320,15 @@ void Tf_finansii::DBGrid3DrawColumnCell(int row, int col, ui::CellStyle& s)
     case ColDolguva:
     case ColPobaruva: {
         const bool debit = col == ColDolguva;
-        const qint64 amount = whole(v(debit ? "dolguva" : "pobaruva").toDouble());
+        const qint64 amount = whole(debit ? "dolguva" : "pobaruva");
         if (!F(d.Qgkniga2, "nalog")->asString().startsWith(QLatin1String("90")) && amount != 0
             && v(debit ? "kzd" : "kzp").toInt() == 1) {
             s.background = QColor(255, 130, 130);
             s.foreground = QColor(Qt::black);
         }
-        if (F(d.Qgkniga2, "zk")->asInteger() == 1 && !konto.isEmpty() && whole(v("dolguva").toDouble()) == 0
-            && whole(v("pobaruva").toDouble()) == 0 && whole(v("doleur").toDouble()) == 0
-            && whole(v("pobeur").toDouble()) == 0)
+        if (F(d.Qgkniga2, "zk")->asInteger() == 1 && !konto.isEmpty() && whole("dolguva") == 0
+            && whole("pobaruva") == 0 && whole("doleur") == 0
+            && whole("pobeur") == 0)
             s.background = QColor(Qt::yellow);
         break;
     }
@@ -345,7 +345,7 @@ void Tf_finansii::Button35Click()
 {
     const data::Query& q = m_dm->Qgkniga;
     if (!q.isEmpty() && F(q, "konto")->asString().startsWith(QLatin1String("220"))
-        && whole(F(q, "dolguva")->asFloat()) != 0)
+        && whole(F(q, "dolguva")) != 0)
         writeIntoLine("cozp", Button35->text());
     DBGrid3->setFocus();
 }
