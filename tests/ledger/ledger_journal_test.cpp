@@ -707,6 +707,20 @@ TEST_F(JournalTest, AFailedDeleteLeavesTheVoucherAsItWas)
               QStringLiteral("11100.0000"));
 }
 
+TEST_F(JournalTest, AVoucherLockedElsewhereIsNotDeleted)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1000"), 100, 0);
+    dm->applyLines();
+    allowWholeDocument();
+    other(QStringLiteral("update gkniga2 set zk=1"));   // the list still shows it open
+    EXPECT_FALSE(dm->deleteVoucher());
+    EXPECT_EQ(dm->lastStatus, QStringLiteral("Налогот е заклучен !"));
+    EXPECT_TRUE(loggedRows().isEmpty());
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga2")).toInt(), 1);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 1);
+}
+
 TEST_F(JournalTest, AnotherWorkstationsLockOrDeletedAccountRefusesTheNextWrite)
 {
     newVoucher(QStringLiteral("0001"));
