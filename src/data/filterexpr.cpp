@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 
+#include <limits>
 #include <optional>
 
 namespace kovra::data {
@@ -398,9 +399,13 @@ Value arith(Node::Kind k, const Value& a, const Value& b)
     }
     r.kind = Value::Number;
     if (a.exact && b.exact && (k == Node::Add || k == Node::Sub)) {
-        r.exact = k == Node::Add ? *a.exact + *b.exact : *a.exact - *b.exact;
-        r.num = r.exact->toDouble();
-        return r;
+        try {
+            r.exact = k == Node::Add ? *a.exact + *b.exact : *a.exact - *b.exact;
+            r.num = r.exact->toDouble();
+            return r;
+        } catch (const core::KovraError&) {
+            // Beyond the amounts' range: worked out in binary, as any number.
+        }
     }
     auto num = [](const Value& v) { return v.kind == Value::Number ? v.num : v.kind == Value::Bool ? double(v.b) : core::parseNumber(v.text); };
     const double x = num(a), y = num(b);
@@ -446,7 +451,9 @@ Value eval(const Node& n, const Dataset& ds)
         Value v = eval(*n.a, ds);
         if (v.kind == Value::Number) {
             v.num = -v.num;
-            if (v.exact)
+            if (v.exact && v.exact->raw() == std::numeric_limits<qint64>::min())
+                v.exact.reset();   // its negation is beyond the range
+            else if (v.exact)
                 v.exact = -*v.exact;
         }
         return v;
