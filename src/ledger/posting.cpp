@@ -1,6 +1,5 @@
 #include "ledger/posting.h"
 
-#include "core/rounding.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
