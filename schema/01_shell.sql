@@ -114,13 +114,15 @@ CREATE TABLE knbm1 (
   PRIMARY KEY (oznaka, datum)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- The tenant's own exchange-rate list.
+-- The tenant's own exchange-rate list; godina is the business year the row
+-- was entered in (the list shows a year, the lookup reads every year).
 CREATE TABLE kursnalista (
   idkursna INT NOT NULL AUTO_INCREMENT,
   knig INT NOT NULL,
   dev VARCHAR(5) NOT NULL,
   data DATE NOT NULL,
   kurs DECIMAL(18,4) NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
   PRIMARY KEY (idkursna),
   UNIQUE KEY kursnalista_day (knig, dev, data)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -3,6 +3,7 @@
 namespace kovra::app {
 
 TDM1* DM1 = nullptr;
+TDM3* DM3 = nullptr;
 TDM7* DM7 = nullptr;
 
 // The connection's events are the session record's (MyConn1AfterConnect,
@@ -15,6 +16,8 @@ TDM1::~TDM1()
     conn.afterConnect = nullptr;
     conn.onError = nullptr;
 }
+
+TDM3::TDM3(shell::Dm1Shell& shell) : money(data::Connection::main(), shell) {}
 
 TDM7::TDM7(shell::Dm1Shell& session)
     : shell(data::Connection::main(), [&session] { return session.scope(); }, [&session] { return session.clock(); })

@@ -9,6 +9,7 @@
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_schemes.h"
 #include "ledger/findok.h"
+#include "money/dm3_money.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/dm7shell.h"
@@ -31,6 +32,15 @@ public:
     ledger::Dm1Findok findok{shell};
 };
 
+// DM3: the cash book, currencies and the own rate list.
+class TDM3 : public data::DataModule {
+    Q_OBJECT
+public:
+    explicit TDM3(shell::Dm1Shell& shell);
+
+    money::Dm3Money money;
+};
+
 // DM7: the activity log, as the session record stands.
 class TDM7 : public data::DataModule {
     Q_OBJECT
@@ -41,6 +51,7 @@ public:
 };
 
 extern TDM1* DM1;
+extern TDM3* DM3;
 extern TDM7* DM7;
 
 } // namespace kovra::app

@@ -2,6 +2,7 @@
 
 #include "app/datamodules.h"
 #include "ledger/module.h"
+#include "money/module.h"
 #include "shell/module.h"
 
 namespace kovra::app {
@@ -11,6 +12,9 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
     return {
         std::make_shared<shell::ShellModule>(dm.shell, dm.clients),
         std::make_shared<ledger::LedgerModule>(dm.shell, dm.clients, dm.ledger, dm.journal, dm.schemes),
+        // DM3 is made at its place among the windows, before the money windows.
+        std::make_shared<money::MoneyModule>(dm.shell, dm.ledger, dm.schemes,
+                                             []() -> money::Dm3Money& { return DM3->money; }),
     };
 }
 

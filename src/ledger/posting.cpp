@@ -154,6 +154,11 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
                 seen.insert(l.dokbroj1);
                 keys.append(l.dokbroj1);
             }
+        for (const QString& k : options.sourceKeys)
+            if (!k.isEmpty() && !seen.contains(k)) {
+                seen.insert(k);
+                keys.append(k);
+            }
     }
 
     const data::Session session = m_scope.session(number->podgrupa_kn);

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -135,6 +136,9 @@ public:
         // Further writes of the caller that belong to the same transaction
         // (marking the source documents as posted).
         std::function<void()> beforeCommit;
+        // Further document keys whose earlier lines in the voucher are
+        // replaced, for a source that now gives no line of its own.
+        QStringList sourceKeys;
     };
 
     PostingService(data::Connection& conn, PostingScope scope);

@@ -2,6 +2,7 @@
 // (reliability_worker), running a scenario against the same client; the
 // test then checks what each of them reported and what the tables hold.
 
+#include "money/cashbook.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
 #include "workstation.h"
@@ -150,6 +151,18 @@ TEST_F(ReliabilityTest, ADocumentPostedFromEightWorkstationsEndsInOneVoucher)
               QStringLiteral("0"));
     EXPECT_EQ(stored("select count(distinct dokbroj1) from gkniga where knig=?"), QString::number(rounds));
     EXPECT_EQ(stored("select sum(dolguva) - sum(pobaruva) from gkniga where knig=?"), QStringLiteral("0"));
+}
+
+TEST_F(ReliabilityTest, EightWorkstationsTakeCashReceiptNumbersAndNoneRepeats)
+{
+    data::Session cashier = reliability::workerSession();
+    cashier.rights.set(QStringLiteral("f05"), true);
+    money::CashBook(db(), cashier, QStringLiteral("DEN")).ensureMonthSheets();
+    const Outcome out = run("cash-receipts", 10);
+    EXPECT_EQ(out.errors, QStringList{});
+    expectOneToN(out.values, kWorkers * 10);
+    EXPECT_EQ(stored("select concat(vlez, ' ', sostojba) from bl_mesec where knig=? and mes=3"),
+              QStringLiteral("8000.0000 8000.0000"));
 }
 
 } // namespace

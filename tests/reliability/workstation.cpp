@@ -4,6 +4,7 @@
 #include "ledger/firmi.h"
 #include "ledger/journallines.h"
 #include "ledger/posting.h"
+#include "money/cashbook.h"
 #include "shell/clients.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,20 @@ QString postSameDocuments(data::Connection& conn, const data::Session& session)
     return key;
 }
 
+// A cash receipt in March of the denar book (its month sheets are there):
+// the receipt number it drew.
+QString cashReceipt(data::Connection& conn, const data::Session& session)
+{
+    data::Session cashier = session;
+    cashier.rights.set(QStringLiteral("f05"), true);
+    money::Entry e;
+    e.mes = 3;
+    e.data = QDate(kYear, 3, 10);
+    e.vlez = core::Currency::fromUnits(100);
+    money::CashBook(conn, cashier, QStringLiteral("DEN")).saveEntry(e, true);
+    return QString::number(e.tem1);
+}
+
 } // namespace
 
 const std::vector<ScenarioDef>& scenarios()
@@ -101,6 +116,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"vouchers", newVoucher},
         {"postings", postIntoOneVoucher},
         {"same-document", postSameDocuments},
+        {"cash-receipts", cashReceipt},
     };
     return all;
 }

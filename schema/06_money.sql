@@ -1,0 +1,69 @@
+-- Money: the tenant's currencies and cash-book cost kinds, and the cash book
+-- (one book per client, year and currency: month and day sheets with their
+-- entries). The own rate list is kursnalista (01_shell.sql).
+
+CREATE TABLE devizi (
+  iddevizi INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL,
+  dev VARCHAR(5) NOT NULL,
+  PRIMARY KEY (iddevizi),
+  UNIQUE KEY devizi_code (knig, dev)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE bl_vidtros (
+  idbl_vidtros INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL,
+  vid_tros VARCHAR(8) NOT NULL DEFAULT '',
+  opis_tros VARCHAR(45) NOT NULL DEFAULT '',
+  konto1 VARCHAR(8) NOT NULL DEFAULT '',
+  konto2 VARCHAR(8) NOT NULL DEFAULT '',
+  vi SMALLINT NOT NULL DEFAULT 2,
+  PRIMARY KEY (idbl_vidtros),
+  KEY bl_vidtros_code (knig, vid_tros)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- A sheet: den 0 is the month's sheet, 1..31 a day's.
+CREATE TABLE bl_mesec (
+  idbl_mesec INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL,
+  client INT NOT NULL,
+  godina INT NOT NULL,
+  dev VARCHAR(5) NOT NULL,
+  mes INT NOT NULL,
+  den INT NOT NULL DEFAULT 0,
+  data1 DATE NULL,
+  prethodna DECIMAL(18,4) NOT NULL DEFAULT 0,
+  vlez DECIMAL(18,4) NOT NULL DEFAULT 0,
+  izlez DECIMAL(18,4) NOT NULL DEFAULT 0,
+  sostojba DECIMAL(18,4) NOT NULL DEFAULT 0,
+  nalog VARCHAR(12) NOT NULL DEFAULT '',
+  PRIMARY KEY (idbl_mesec),
+  UNIQUE KEY bl_mesec_sheet (knig, client, godina, dev, mes, den)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE bl_dnevnik (
+  idbl_dnevnik INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL,
+  client INT NOT NULL,
+  godina INT NOT NULL,
+  dev VARCHAR(5) NOT NULL,
+  mes INT NOT NULL,
+  den INT NOT NULL DEFAULT 0,
+  data DATE NULL,
+  tem1 INT NOT NULL DEFAULT 0,
+  tem2 INT NOT NULL DEFAULT 0,
+  opis VARCHAR(45) NOT NULL DEFAULT '',
+  vlez DECIMAL(18,4) NOT NULL DEFAULT 0,
+  izlez DECIMAL(18,4) NOT NULL DEFAULT 0,
+  firma INT NOT NULL DEFAULT 0,
+  cfirma VARCHAR(22) NOT NULL DEFAULT '##',
+  baraj VARCHAR(15) NOT NULL DEFAULT '',
+  vid_tros VARCHAR(8) NOT NULL DEFAULT '',
+  konto VARCHAR(10) NOT NULL DEFAULT '',
+  ckonto VARCHAR(20) NOT NULL DEFAULT '###',
+  edin VARCHAR(5) NOT NULL DEFAULT '',
+  user_id VARCHAR(5) NOT NULL DEFAULT '',
+  PRIMARY KEY (idbl_dnevnik),
+  KEY bl_dnevnik_sheet (knig, client, dev, godina, mes, den, data),
+  KEY bl_dnevnik_partner (knig, client, godina, cfirma)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

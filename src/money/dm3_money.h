@@ -1,0 +1,114 @@
+#pragma once
+// Money's part of the third data module: the tenant's currencies, cash-book
+// cost kinds and own rate list, the cash book of the session's currency
+// (sheets and the current sheet's entries) and the cash book's report
+// datasets. The book's writes go through CashBook (money/cashbook.h): the
+// datasets' events call it and store nothing themselves.
+
+#include "core/signal.h"
+#include "data/datamodule.h"
+#include "data/query.h"
+#include "money/cashbook.h"
+#include "money/cashposting.h"
+
+#include <QDateTime>
+
+namespace kovra::shell {
+class Dm1Shell;
+}
+
+namespace kovra::money {
+
+// A dataset whose rows a service has already written when they are posted
+// or deleted: the dataset keeps them in memory only.
+class ServiceWrittenQuery : public data::Query {
+    Q_OBJECT
+public:
+    using data::Query::Query;
+
+protected:
+    void writeInsert(int) override {}
+    void writeUpdate(int, const data::RowEntry&) override {}
+    void writeDelete(int) override {}
+    void afterWrite() override {}
+    bool canModify() const override { return true; }
+};
+
+class Dm3Money {
+public:
+    Dm3Money(data::Connection& conn, shell::Dm1Shell& shell);
+    Dm3Money(const Dm3Money&) = delete;
+    Dm3Money& operator=(const Dm3Money&) = delete;
+
+    // ---- the tenant's registers
+    data::Query Qdevizi;          // currencies, by dev
+    data::DataSource DQdevizi{&Qdevizi};
+    data::Query Qbl_vidtros;      // cost kinds, by vi, opis_tros
+    data::DataSource DQbl_vidtros{&Qbl_vidtros};
+    data::Query Qkursnalista;     // own rates of the current currency and the session year
+    data::DataSource DQkursnalista{&Qkursnalista};
+
+    // ---- the book of the session's currency
+    ServiceWrittenQuery Qbl_mesec;     // sheets, by mes, den
+    data::DataSource DQbl_mesec{&Qbl_mesec};
+    ServiceWrittenQuery Qbl_dnevnik;   // entries of the current sheet, by data
+    data::DataSource DQbl_dnevnik{&Qbl_dnevnik};
+
+    // ---- reports
+    data::Query Qbl_police;       // a partner's entries of the year, every currency
+    data::Query Qbl_kumpolice1;   // a partner's balance per currency
+    data::Query Qbl_kum2;         // balance per currency and partner
+    data::Query Qbl_povid;        // entries of the period by kind
+    data::Query Qbl_vidkum;       // sums per kind in the period
+
+    // Remembered values of the last saved entry; reset when the window is
+    // activated.
+    QDateTime prendata;
+    QString prenopis;
+    QString prenedin;
+    QString prenvid;
+    void resetRemembered();
+
+    // "autocalc": numbers follow the amounts as entries are saved.
+    bool autocalc = true;
+
+    // Messages for the status bar (a sheet delete refused).
+    core::Signal<const QString&> status;
+
+    // The session's currency (the session record's dev).
+    QString dev() const;
+    // The book of the session's currency on the session as it stands.
+    CashBook book();
+    // Month names of the session language, for the sheets and the cash lines.
+    QStringList monthNames;
+    CashPosting posting(CashBook& b);
+
+    // The registers opened; "DEN" made when missing.
+    void openRegisters();
+    // The month sheets of the session's currency exist; the sheet of the
+    // current calendar month is current and its month is in the session
+    // record.
+    void test_blagajna();
+    // Reads the book's sheets again, staying on sheet (mes, den).
+    void reopenBook(int mes, int den);
+    // True when the current sheet's entries may not change.
+    bool DaliBlagajna();
+    // The current sheet's totals as stored, the entry grid staying where it is.
+    void Qbl_dnevnik_Total();
+    // The current sheet's key fields.
+    int currentMes() const;
+    int currentDen() const;
+
+    // The current entry as the book's rules take it.
+    Entry currentEntry() const;
+
+private:
+    void setUpRegisters();
+    void setUpBook();
+    void setUpReports();
+
+    data::Connection& m_conn;
+    shell::Dm1Shell& m_shell;
+};
+
+} // namespace kovra::money

@@ -1,0 +1,46 @@
+#include "money/module.h"
+
+#include "money/dm3_money.h"
+#include "money/f_blagajna.h"
+#include "money/f_devizi.h"
+#include "shell/dm1shell.h"
+#include "shell/glaven0.h"
+
+namespace kovra::money {
+
+MoneyModule::MoneyModule(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, ledger::Dm1Schemes& schemes,
+                         std::function<Dm3Money&()> dm3)
+    : m_shell(shell), m_ledger(ledger), m_schemes(schemes), m_dm3(std::move(dm3))
+{
+}
+
+void MoneyModule::declareForms(shell::FormList& forms)
+{
+    forms.add(61, [this](ui::FormOwner& owner) { owner.create(f_devizi, "f_devizi", m_dm3()); });
+    forms.add(62, [this](ui::FormOwner& owner) { owner.create(f_blagajna, "f_blagajna", m_shell, m_ledger, m_schemes, m_dm3()); });
+}
+
+void MoneyModule::install(shell::TGlaven0& main)
+{
+    main.addModule({QStringLiteral("B_blagajna"), [&main] {
+                        f_blagajna->months = main.mmesec;
+                        f_blagajna->Label7Click();
+                        f_blagajna->test_blagajna();
+                        f_blagajna->show();
+                        f_blagajna->raise();
+                    },
+                    true});
+    main.addMenuItem(main.Tabeli1, "N27", QStringLiteral("Парични единици"), [] {
+        f_devizi->showNormal();
+        f_devizi->raise();
+    });
+    // Every activation: the registers of the tenant, the own list of the year.
+    m_shell.activation.onActivation(&main, [this](const data::Session&, bool) { m_dm3().openRegisters(); });
+    // "Рекалкулирај" of the whole year follows the whole-document permission.
+    m_shell.wholeDocumentChanged.subscribe([](bool on) {
+        if (f_blagajna)
+            f_blagajna->Label8->setEnabled(on);
+    });
+}
+
+} // namespace kovra::money

@@ -1,0 +1,200 @@
+// The cash book's window headless, on a workstation's session record, and
+// its reports on the same fixture.
+
+#include "money_fixture.h"
+
+#include "ledger/dm1_ledger.h"
+#include "ledger/dm1_schemes.h"
+#include "money/cashreports.h"
+#include "money/dm3_money.h"
+#include "money/f_blagajna.h"
+#include "money/f_devizi.h"
+#include "shell/dm1shell.h"
+#include "support/ui_harness.h"
+
+using namespace kovra;
+using core::Currency;
+using data::Dataset;
+
+namespace {
+
+class CashWindowTest : public test::MoneyTestBase {
+protected:
+    void SetUp() override
+    {
+        MoneyTestBase::SetUp();
+        test::Scenario(test::db())
+            .user(QStringLiteral("op1"), QStringLiteral("Благајник"), {"f05", "f01"})
+            .partner(5, QStringLiteral("Петко Петков"), {{"fir_adresa", "Партизанска 5"}})
+            .workstation(QStringLiteral("MONEYWS"), {{"knig", Knig}, {"client", Client}, {"godina", Godina},
+                                                     {"grupaf", 1}, {"grupak", "1"}, {"user_id", "op1"},
+                                                     {"dev", "DEN"}});
+        shell.clock = [] { return QDateTime(QDate(2024, 3, 15), QTime(10, 0)); };
+        shell.openQcomp(QStringLiteral("MONEYWS"), QString::number(Knig));
+        ui = std::make_unique<test::UiScope>();
+        ui->dialogs().recordMessages();
+        form = std::make_unique<money::Tf_blagajna>(shell, ledger, schemes, dm);
+        form->test_blagajna();
+        test::showActive(form.get());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ui.reset();
+    }
+
+    // A new entry typed into the current sheet.
+    void addEntry(double vlez, double izlez, int firma = 0, const QString& konto = {})
+    {
+        Dataset& e = dm.Qbl_dnevnik;
+        e.append();
+        e.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("уплата"));
+        e.fieldByName(QStringLiteral("vlez"))->setAsCurrency(Currency::fromDouble(vlez));
+        e.fieldByName(QStringLiteral("izlez"))->setAsCurrency(Currency::fromDouble(izlez));
+        e.fieldByName(QStringLiteral("firma"))->setAsInteger(firma);
+        e.fieldByName(QStringLiteral("konto"))->setAsString(konto);
+        e.post();
+    }
+    QString sheetField(const char* f) const { return dm.Qbl_mesec.fieldByName(QLatin1String(f))->asString(); }
+
+    shell::Dm1Shell shell;
+    ledger::Dm1Ledger ledger{shell};
+    ledger::Dm1Schemes schemes{shell};
+    money::Dm3Money dm{test::db(), shell};
+    std::unique_ptr<test::UiScope> ui;
+    std::unique_ptr<money::Tf_blagajna> form;
+};
+
+TEST_F(CashWindowTest, OpeningMakesTheMonthSheetsAndStandsOnTheCurrentMonth)
+{
+    EXPECT_EQ(dm.Qbl_mesec.recordCount(), 12);
+    EXPECT_EQ(dm.currentMes(), 3);
+    EXPECT_EQ(shell.Qcomp.fieldByName(QStringLiteral("mes"))->asInteger(), 3);
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("0"));
+    EXPECT_TRUE(form->Label2->text().startsWith(QStringLiteral("Март - 2024   (DEN)")));
+}
+
+TEST_F(CashWindowTest, EntriesAreRoundedNumberedAndTotalledAsTheyAreSaved)
+{
+    addEntry(10.50, 0, 5, QStringLiteral("2200"));
+    addEntry(0, 11.50);
+    EXPECT_EQ(test::gridRows(form->DBGrid2),
+              (QStringList{"15-03-24|1|0|уплата|10.00|0.00", "15-03-24|0|1|уплата|0.00|12.00"}));
+    EXPECT_EQ(sheetField("vlez"), QStringLiteral("10"));
+    EXPECT_EQ(sheetField("sostojba"), QStringLiteral("-2"));
+    // The second entry took the remembered date and description.
+    EXPECT_EQ(dm.prenopis, QStringLiteral("уплата"));
+}
+
+TEST_F(CashWindowTest, ATypedVoucherNumberRefusesChangesAndXGivesThemBack)
+{
+    addEntry(100, 0);
+    test::typeInto(form->DBEdit1, QStringLiteral("10-0001"));
+    test::leave(form->DBEdit1);
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT nalog FROM bl_mesec WHERE mes=3 AND den=0")).toString(),
+              QStringLiteral("10-0001"));
+    dm.Qbl_dnevnik.edit();
+    EXPECT_TRUE(dm.Qbl_dnevnik.lastOperationAborted());
+    dm.Qbl_dnevnik.append();
+    EXPECT_TRUE(dm.Qbl_dnevnik.lastOperationAborted());
+
+    test::click(form->Label5);
+    EXPECT_EQ(sheetField("nalog"), QString());
+    dm.Qbl_dnevnik.edit();
+    EXPECT_FALSE(dm.Qbl_dnevnik.lastOperationAborted());
+    dm.Qbl_dnevnik.cancel();
+}
+
+TEST_F(CashWindowTest, TheDayBoxRefusesADayBeyondTheMonthAndMakesAReadDay)
+{
+    test::typeInto(form->Edit1, QStringLiteral("32"));
+    test::leave(form->Edit1);
+    EXPECT_EQ(ui->dialogs().messages(), QStringList{QStringLiteral("Месецот нема ден 32")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bl_mesec WHERE den>0")), 0);
+    test::typeInto(form->Edit1, QStringLiteral("5"));
+    test::leave(form->Edit1);
+    EXPECT_EQ(dm.currentDen(), 5);
+    addEntry(7, 0);
+    EXPECT_EQ(dm.Qbl_dnevnik.fieldByName(QStringLiteral("data"))->asDate(), QDate(2024, 3, 5));
+}
+
+TEST_F(CashWindowTest, PostingByAccountPreviewsAndTransfersTheSheet)
+{
+    addEntry(1000, 0, 5, QStringLiteral("2200"));
+    addEntry(0, 300, 0, QStringLiteral("4100"));
+    test::typeInto(form->DBEdit1, QStringLiteral("10-0007"));
+    test::leave(form->DBEdit1);
+    test::click(form->Button3);
+    EXPECT_TRUE(form->DBGrid3->isVisible());
+    EXPECT_TRUE(form->Button4->isEnabled());
+    EXPECT_EQ(form->preview().lines.size(), 3u);
+    test::click(form->Button4);
+    EXPECT_FALSE(form->DBGrid3->isVisible());
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("Пренесени се 3 ставки"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM gkniga WHERE nalog='10-0007'")), 3);
+}
+
+TEST_F(CashWindowTest, TheJournalAndTheSlipsRenderWithTheirTotalsAndNumbers)
+{
+    addEntry(1000, 0, 5, QStringLiteral("2200"));
+    addEntry(0, 300, 0, QStringLiteral("4100"));
+    money::CashReports reports(dm, QStringLiteral("Клиент"), Godina);
+    const report::PreparedReport journal = reports.journal(true);
+    ASSERT_EQ(journal.pages.size(), 1u);
+    const QString text = journal.pageText(0).join(u'\n');
+    for (const char* part : {"Дневник на благајна", "Март - 2024   (DEN)", "Петко Петков", "1,000.00", "300.00",
+                             "Салдо на благајна", "700.00", "благајник"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+
+    dm.Qbl_dnevnik.first();
+    const report::PreparedReport receipt = reports.slip();
+    ASSERT_EQ(receipt.pages.size(), 1u);
+    const QString received = receipt.pageText(0).join(u'\n');
+    EXPECT_EQ(received.count(QStringLiteral("КАСА ПРИМИ")), 3);
+    EXPECT_TRUE(received.contains(QStringLiteral("Партизанска 5")));
+    dm.Qbl_dnevnik.last();
+    const QString payment = reports.slip().pageText(0).join(u'\n');
+    EXPECT_EQ(payment.count(QStringLiteral("КАСА ИСПЛАТИ")), 3);
+    EXPECT_EQ(payment.count(QStringLiteral("одобрил")), 3);
+}
+
+TEST_F(CashWindowTest, ThePartnerAndAccountSearchesFillTheEntry)
+{
+    test::Scenario(test::db())
+        .partner(6, QStringLiteral("Марко Марков"))
+        .chart(QStringLiteral("1"), {{"2200", "Добавувачи"}, {"2201", "Добавувачи од странство"}});
+    addEntry(100, 0);
+    auto leaveColumn = [this](const char* field, const QString& text) {
+        Dataset& e = dm.Qbl_dnevnik;
+        e.edit();
+        e.fieldByName(QLatin1String(field))->setAsString(text);
+        e.post();
+        form->DBGrid2->setSelectedColumn(form->DBGrid2->columnOf(QLatin1String(field)));
+        form->DBGrid2ColExit();
+    };
+    leaveColumn("baraj", QStringLiteral("марко"));
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT CONCAT(firma, '/', baraj) FROM bl_dnevnik")).toString(),
+              QStringLiteral("6/"));
+    leaveColumn("baraj", QStringLiteral("никој"));
+    EXPECT_EQ(ui->dialogs().messages(), QStringList{QStringLiteral("Не постои избор")});
+    leaveColumn("konto", QStringLiteral("220"));
+    EXPECT_TRUE(form->DBGrid6->isVisible());
+    EXPECT_EQ(test::gridRows(form->DBGrid6).size(), 2);
+    test::clickCell(form->DBGrid6, 1, 0);
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT ckonto FROM bl_dnevnik")).toString(), QStringLiteral("1001#1#2201"));
+    EXPECT_FALSE(form->DBGrid6->isVisible());
+}
+
+TEST_F(CashWindowTest, TheCurrenciesWindowMakesTheDenarAndStoresCodesNormalised)
+{
+    money::Tf_devizi devizi(dm);
+    test::showActive(&devizi);
+    EXPECT_EQ(test::gridRows(devizi.DBGrid1), QStringList{QStringLiteral("DEN")});
+    dm.Qdevizi.append();
+    dm.Qdevizi.fieldByName(QStringLiteral("dev"))->setAsString(QStringLiteral(" еур"));
+    dm.Qdevizi.post();
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT GROUP_CONCAT(dev ORDER BY dev) FROM devizi WHERE knig=1001")).toString(),
+              QStringLiteral("DEN,EUR"));
+}
+
+} // namespace
