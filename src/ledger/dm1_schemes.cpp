@@ -167,9 +167,12 @@ void Dm1Schemes::showVariables(const SourceDocument* doc)
 
 void Dm1Schemes::showPreview(const Preview& preview)
 {
-    auto names = [this](const char* sql, const QString& group) {
+    // The preview of any module may come before the scheme window set the
+    // part up: the names are then read on the program's connection.
+    data::Connection& conn = m_conn ? *m_conn : data::Connection::main();
+    auto names = [&conn](const char* sql, const QString& group) {
         QHash<QString, QString> out;
-        auto rs = m_conn->query(data::Sql(sql, {group}));
+        auto rs = conn.query(data::Sql(sql, {group}));
         while (rs.next())
             out.insert(rs.text(0), rs.text(1));
         return out;

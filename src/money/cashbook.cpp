@@ -202,8 +202,13 @@ Sheet CashBook::sheetById(int id) const
 
 std::vector<Sheet> CashBook::sheets() const
 {
+    return sheetsIn(m_conn);
+}
+
+std::vector<Sheet> CashBook::sheetsIn(Connection& c) const
+{
     std::vector<Sheet> out;
-    auto rs = m_conn.query(Sql(QByteArray("SELECT ") + SheetColumns +
+    auto rs = c.query(Sql(QByteArray("SELECT ") + SheetColumns +
                                    " FROM bl_mesec WHERE knig=? AND client=? AND godina=? AND dev=? ORDER BY mes, den",
                                {m_session.knig, m_session.client, m_session.godina, m_dev}));
     while (rs.next())
@@ -406,12 +411,16 @@ void CashBook::recalculateIn(Connection& c, const Sheet& s) const
 {
     if (s.posted())
         return;
-    auto mx = c.query("SELECT COALESCE(MAX(tem1),0), COALESCE(MAX(tem2),0) FROM bl_dnevnik"
-                      " WHERE knig=? AND client=? AND godina=? AND dev=? AND godina*500+mes*40+den<?",
-                      {m_session.knig, m_session.client, s.godina, s.dev, s.gmd()});
-    mx.next();
-    int max1 = mx.value(0).toInt();
-    int max2 = mx.value(1).toInt();
+    int max1 = 0;
+    int max2 = 0;
+    {
+        auto mx = c.query("SELECT COALESCE(MAX(tem1),0), COALESCE(MAX(tem2),0) FROM bl_dnevnik"
+                          " WHERE knig=? AND client=? AND godina=? AND dev=? AND godina*500+mes*40+den<?",
+                          {m_session.knig, m_session.client, s.godina, s.dev, s.gmd()});
+        mx.next();
+        max1 = mx.value(0).toInt();
+        max2 = mx.value(1).toInt();
+    }
     const Currency saldo = c.scalar("SELECT COALESCE(SUM(vlez-izlez),0) FROM bl_dnevnik"
                                     " WHERE knig=? AND client=? AND dev=? AND godina*500+mes*40+den<?",
                                     {m_session.knig, m_session.client, s.dev, s.gmd()})
@@ -422,27 +431,29 @@ void CashBook::recalculateIn(Connection& c, const Sheet& s) const
     };
     std::vector<Change> changes;
     Currency vlez, izlez;
-    auto rs = c.query("SELECT idbl_dnevnik, tem1, tem2, vlez, izlez FROM bl_dnevnik"
-                      " WHERE knig=? AND client=? AND godina=? AND dev=? AND mes=? AND den=? ORDER BY data, idbl_dnevnik",
-                      {m_session.knig, m_session.client, s.godina, s.dev, s.mes, s.den});
-    while (rs.next()) {
-        int tem1 = rs.value(1).toInt();
-        int tem2 = rs.value(2).toInt();
-        const Currency v = money(rs, 3);
-        const Currency i = money(rs, 4);
-        vlez += v;
-        izlez += i;
-        const int before1 = tem1, before2 = tem2;
-        if (v > Currency() && tem1 == 0) {
-            tem1 = ++max1;
-            tem2 = 0;
+    {
+        auto rs = c.query("SELECT idbl_dnevnik, tem1, tem2, vlez, izlez FROM bl_dnevnik"
+                          " WHERE knig=? AND client=? AND godina=? AND dev=? AND mes=? AND den=? ORDER BY data, idbl_dnevnik",
+                          {m_session.knig, m_session.client, s.godina, s.dev, s.mes, s.den});
+        while (rs.next()) {
+            int tem1 = rs.value(1).toInt();
+            int tem2 = rs.value(2).toInt();
+            const Currency v = money(rs, 3);
+            const Currency i = money(rs, 4);
+            vlez += v;
+            izlez += i;
+            const int before1 = tem1, before2 = tem2;
+            if (v > Currency() && tem1 == 0) {
+                tem1 = ++max1;
+                tem2 = 0;
+            }
+            if (i > Currency() && tem2 == 0) {
+                tem2 = ++max2;
+                tem1 = 0;
+            }
+            if (tem1 != before1 || tem2 != before2)
+                changes.push_back({rs.value(0).toInt(), tem1, tem2});
         }
-        if (i > Currency() && tem2 == 0) {
-            tem2 = ++max2;
-            tem1 = 0;
-        }
-        if (tem1 != before1 || tem2 != before2)
-            changes.push_back({rs.value(0).toInt(), tem1, tem2});
     }
     // The new numbers in a few statements, not one per entry.
     constexpr size_t Chunk = 500;
@@ -477,14 +488,9 @@ void CashBook::renumberYear()
     data::runTransaction(m_conn, [&](Connection& c) {
         lockBook(c);
         std::vector<Sheet> open;
-        auto rs = c.query(Sql(QByteArray("SELECT ") + SheetColumns +
-                                  " FROM bl_mesec WHERE knig=? AND client=? AND godina=? AND dev=? ORDER BY mes, den",
-                              {m_session.knig, m_session.client, m_session.godina, m_dev}));
-        while (rs.next()) {
-            Sheet s = readSheet(rs);
+        for (const Sheet& s : sheetsIn(c))
             if (!s.posted())
                 open.push_back(s);
-        }
         for (const Sheet& s : open) {
             c.exec("UPDATE bl_dnevnik SET tem1=0, tem2=0 WHERE knig=? AND client=? AND godina=? AND dev=? AND mes=? AND den=?",
                    {m_session.knig, m_session.client, s.godina, s.dev, s.mes, s.den});

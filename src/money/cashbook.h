@@ -165,6 +165,7 @@ public:
     bool isDenarBook() const { return m_dev == QLatin1String("DEN"); }
 
 private:
+    std::vector<Sheet> sheetsIn(data::Connection& c) const;
     void requireSheetWrite() const;
     void requireEntryWrite(const Sheet& s) const;
     void lockBook(data::Connection& c) const;

@@ -148,7 +148,7 @@ void Dm3Money::setUpBook()
     // New sheets come from the book (month and day sheets), never typed.
     Qbl_mesec.beforeInsert = [](Dataset& ds) { ds.abortSilently(); };
     Qbl_mesec.beforeEdit = [this](Dataset& ds) {
-        if (!data::mayWrite(m_shell.scope(), u"f05", data::WriteScope::Year))
+        if (!data::mayWrite(m_shell.session(), u"f05", data::WriteScope::Year))
             ds.abortSilently();
     };
     // The voucher box: the number through the book, which checks the right.
@@ -166,7 +166,7 @@ void Dm3Money::setUpBook()
         try {
             book().deleteSheet(F(ds, "idbl_mesec")->asInteger(), m_shell.wholeDocument());
         } catch (const MoneyError& e) {
-            if (!e.silent())
+            if (!e.silent() && status)
                 status(e.text());
             ds.abortSilently();
         } catch (const data::Refused&) {

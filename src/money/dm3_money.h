@@ -5,13 +5,14 @@
 // datasets. The book's writes go through CashBook (money/cashbook.h): the
 // datasets' events call it and store nothing themselves.
 
-#include "core/signal.h"
 #include "data/datamodule.h"
 #include "data/query.h"
 #include "money/cashbook.h"
 #include "money/cashposting.h"
 
 #include <QDateTime>
+
+#include <functional>
 
 namespace kovra::shell {
 class Dm1Shell;
@@ -72,8 +73,9 @@ public:
     // "autocalc": numbers follow the amounts as entries are saved.
     bool autocalc = true;
 
-    // Messages for the status bar (a sheet delete refused).
-    core::Signal<const QString&> status;
+    // Messages for the status bar (a sheet delete refused); the cash-book
+    // window sets it while it exists.
+    std::function<void(const QString&)> status;
 
     // The session's currency (the session record's dev).
     QString dev() const;

@@ -107,7 +107,6 @@ Tf_blagajna::Tf_blagajna(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, ledg
     DBGrid3->addColumn(QStringLiteral("opis"), QStringLiteral("Опис"), 150);
     DBGrid3->addColumn(QStringLiteral("dolguva"), QStringLiteral("Должи"), 85).setFormat(Money);
     DBGrid3->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 85).setFormat(Money);
-    DBGrid3->addColumn(QStringLiteral("edin"), QStringLiteral("Един."), 45);
     DBGrid3->onTitleClick = [this](int) {
         DBGrid3->hide();
         Button4->setEnabled(false);
@@ -254,8 +253,14 @@ Tf_blagajna::Tf_blagajna(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, ledg
         const Dataset& e = m_dm.Qbl_dnevnik;
         Label9->setText(e.isActive() && !e.isEmpty() ? F(e, "konto_ime")->asString() : QString());
     });
-    dm.status.subscribe([this](const QString& text) { StatusBar1->showMessage(text); });
+    dm.status = [this](const QString& text) { StatusBar1->showMessage(text); };
+    Timer1Timer();
     resize(1200, 720);
+}
+
+Tf_blagajna::~Tf_blagajna()
+{
+    m_dm.status = nullptr;
 }
 
 void Tf_blagajna::FormActivate()

@@ -36,6 +36,7 @@ class Tf_blagajna : public ui::Form {
 public:
     Tf_blagajna(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, ledger::Dm1Schemes& schemes, Dm3Money& dm,
                 QWidget* parent = nullptr);
+    ~Tf_blagajna() override;
 
     QLabel* Label1;                 // client and year
     QLabel* Label2;                 // current sheet: month, year, totals

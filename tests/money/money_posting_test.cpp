@@ -25,7 +25,8 @@ protected:
     }
     static CashPosting posting(CashBook& b) { return CashPosting(b, &CashPostingTest::rate, Months); }
 
-    // Lines of the voucher as "konto firma dolguva pobaruva [svaluta kurs doleur pobeur] data opis".
+    // Lines of the voucher as "konto firma dolguva pobaruva [svaluta kurs doleur pobeur] data opis", the
+    // currency part for currency lines only.
     static QStringList voucher(const QString& nalog)
     {
         QStringList out;
@@ -34,7 +35,7 @@ protected:
             " WHERE nalog=? ORDER BY red", {nalog}));
         while (rs.next()) {
             QStringList f{rs.text(0), rs.text(1), rs.value(2).toString(), rs.value(3).toString()};
-            if (!rs.text(4).isEmpty())
+            if (rs.value(6).value<Currency>() != Currency() || rs.value(7).value<Currency>() != Currency())
                 f << rs.text(4) << rs.value(5).toString() << rs.value(6).toString() << rs.value(7).toString();
             f << rs.value(8).toDate().toString(QStringLiteral("dd.MM")) << rs.text(9);
             out << f.join(u' ');
@@ -45,7 +46,7 @@ protected:
 
 TEST_F(CashPostingTest, ByAccountADenarSheetGivesCounterLinesAndOneCashLine)
 {
-    test::Scenario(test::db()).partner(5, QStringLiteral("Лице А"));
+    test::Scenario(test::db(), session()).partner(5, QStringLiteral("Лице А"));
     CashBook b = book();
     Entry r1 = entry(3, QDate(2024, 3, 4), 1000, 0, QStringLiteral("2200"), 5);
     Entry r2 = entry(3, QDate(2024, 3, 5), 1000, 0, QStringLiteral("2200"), 5);
@@ -133,7 +134,7 @@ TEST_F(CashPostingTest, ByKindTwiceAfterAChangeLeavesOneSetForTheMonth)
     reg.addKind(QStringLiteral("P"), QStringLiteral("Прием"), QStringLiteral("1020"), QStringLiteral("7400"), 1);
     reg.addKind(QStringLiteral("I"), QStringLiteral("Исплата"), QStringLiteral("4100"), QStringLiteral("1020"), 2);
     reg.addKind(QStringLiteral("T"), QStringLiteral("Патни"), QStringLiteral("4200"), QStringLiteral("1020"), 2);
-    test::Scenario(test::db()).partner(5, QStringLiteral("Лице А"));
+    test::Scenario(test::db(), session()).partner(5, QStringLiteral("Лице А"));
     CashBook b = book();
     const int month = b.sheet(3, 0)->id;
     const int day = b.daySheet(3, 12).id;

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         MoneyTestBase::SetUp();
-        test::Scenario(test::db())
+        test::Scenario(test::db(), session())
             .user(QStringLiteral("op1"), QStringLiteral("Благајник"), {"f05", "f01"})
             .partner(5, QStringLiteral("Петко Петков"), {{"fir_adresa", "Партизанска 5"}})
             .workstation(QStringLiteral("MONEYWS"), {{"knig", Knig}, {"client", Client}, {"godina", Godina},
@@ -54,6 +54,13 @@ protected:
         e.fieldByName(QStringLiteral("firma"))->setAsInteger(firma);
         e.fieldByName(QStringLiteral("konto"))->setAsString(konto);
         e.post();
+    }
+    // "Дополнителни колони": the voucher box and the posting buttons.
+    void showExtraColumns()
+    {
+        test::click(form->CheckBox1);
+        form->Timer1Timer();
+        ASSERT_TRUE(form->DBEdit1->isVisible());
     }
     QString sheetField(const char* f) const { return dm.Qbl_mesec.fieldByName(QLatin1String(f))->asString(); }
 
@@ -89,6 +96,7 @@ TEST_F(CashWindowTest, EntriesAreRoundedNumberedAndTotalledAsTheyAreSaved)
 TEST_F(CashWindowTest, ATypedVoucherNumberRefusesChangesAndXGivesThemBack)
 {
     addEntry(100, 0);
+    showExtraColumns();
     test::typeInto(form->DBEdit1, QStringLiteral("10-0001"));
     test::leave(form->DBEdit1);
     EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT nalog FROM bl_mesec WHERE mes=3 AND den=0")).toString(),
@@ -122,6 +130,7 @@ TEST_F(CashWindowTest, PostingByAccountPreviewsAndTransfersTheSheet)
 {
     addEntry(1000, 0, 5, QStringLiteral("2200"));
     addEntry(0, 300, 0, QStringLiteral("4100"));
+    showExtraColumns();
     test::typeInto(form->DBEdit1, QStringLiteral("10-0007"));
     test::leave(form->DBEdit1);
     test::click(form->Button3);
@@ -160,7 +169,7 @@ TEST_F(CashWindowTest, TheJournalAndTheSlipsRenderWithTheirTotalsAndNumbers)
 
 TEST_F(CashWindowTest, ThePartnerAndAccountSearchesFillTheEntry)
 {
-    test::Scenario(test::db())
+    test::Scenario(test::db(), session())
         .partner(6, QStringLiteral("Марко Марков"))
         .chart(QStringLiteral("1"), {{"2200", "Добавувачи"}, {"2201", "Добавувачи од странство"}});
     addEntry(100, 0);
