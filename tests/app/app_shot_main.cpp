@@ -10,6 +10,7 @@
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
 #include "ledger/finansii.h"
+#include "money/f_blagajna.h"
 #include "shell/f_conn2.h"
 #include "shell/f_login.h"
 #include "shell/f_notify.h"
@@ -117,6 +118,39 @@ void enterVoucher()
     fin.Sredi_kumulativi();
 }
 
+// A month of the denar cash book: receipts and payments of the first
+// client's partners, entered through the book's datasets as the grid enters
+// them; the operator keeps the book (f05).
+void enterCashEntries()
+{
+    data::Connection::main().exec(QStringLiteral("UPDATE users SET f05=1 WHERE knig=1"));
+    shell::Glaven0->moduleButton(QStringLiteral("B_blagajna"))->click();
+    data::Query& q = app::DM3->money.Qbl_dnevnik;
+    const QDate today = QDate::currentDate();
+    struct Entry { int day; const char* opis; double vlez, izlez; int firma; const char* konto; };
+    for (const Entry& e : {Entry{1, "Подигнато од жиро сметка", 60000, 0, 0, "1000"},
+                           Entry{2, "Наплата фактура 12/2024", 11800, 0, 5, "1200"},
+                           Entry{3, "Аконтација за службен пат", 0, 6000, 0, "2400"},
+                           Entry{5, "Плаќање фактура 331", 0, 23600, 8, "2200"},
+                           Entry{8, "Наплата фактура 15/2024", 5900, 0, 6, "1200"},
+                           Entry{9, "Канцелариски материјал", 0, 1850, 0, "4100"},
+                           Entry{12, "Поштенски трошоци", 0, 640, 0, "4100"},
+                           Entry{15, "Наплата готовинска продажба", 24780, 0, 0, "7400"},
+                           Entry{18, "Плаќање фактура 118", 0, 9440, 7, "2200"},
+                           Entry{22, "Уплата на жиро сметка", 0, 50000, 0, "1000"}}) {
+        const int day = std::min(e.day, today.daysInMonth());
+        q.append();
+        q.fieldByName(QStringLiteral("data"))->setAsDate(QDate(today.year(), today.month(), day));
+        q.fieldByName(QStringLiteral("opis"))->setAsString(QString::fromUtf8(e.opis));
+        q.fieldByName(QStringLiteral("vlez"))->setAsFloat(e.vlez);
+        q.fieldByName(QStringLiteral("izlez"))->setAsFloat(e.izlez);
+        q.fieldByName(QStringLiteral("firma"))->setAsInteger(e.firma);
+        q.fieldByName(QStringLiteral("konto"))->setAsString(QLatin1String(e.konto));
+        q.post();
+    }
+    money::f_blagajna->Button1Click();
+}
+
 void trigger(const char* menuItem) { test::ProgramRun::menuItem(menuItem)->trigger(); }
 
 // How the logged-in operator opens a window; a window not named here (the
@@ -144,6 +178,8 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_firmi"), [] { trigger("Firmi1"); }},
         {QStringLiteral("f_konta120220"), [] { trigger("Konta1202201"); }},
         {QStringLiteral("f_auto2"), [] { trigger("Semi1"); }},
+        {QStringLiteral("f_devizi"), [] { trigger("N27"); }},
+        {QStringLiteral("f_blagajna"), [] { enterCashEntries(); }},
     };
     return all;
 }

@@ -9,6 +9,7 @@
 #include "money/dm3_money.h"
 #include "money/f_blagajna.h"
 #include "money/f_devizi.h"
+#include "office/sheet_reader.h"
 #include "shell/dm1shell.h"
 #include "support/ui_harness.h"
 
@@ -192,6 +193,24 @@ TEST_F(CashWindowTest, ThePartnerAndAccountSearchesFillTheEntry)
     test::clickCell(form->DBGrid6, 1, 0);
     EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT ckonto FROM bl_dnevnik")).toString(), QStringLiteral("1001#1#2201"));
     EXPECT_FALSE(form->DBGrid6->isVisible());
+}
+
+TEST_F(CashWindowTest, BalancesByPersonGoIntoAWorkbookInTheTempFolder)
+{
+    addEntry(1000, 0, 5);
+    addEntry(0, 300, 5);
+    addEntry(50, 0);   // no person: left out
+    form->CheckBox4->setChecked(true);
+    test::click(form->Button7);
+    ASSERT_TRUE(form->workbookPath().endsWith(QStringLiteral("Kovra_Blagajna_po_lica.xlsx")));
+    ASSERT_EQ(ui->desktop().opened.size(), 1);
+    EXPECT_EQ(ui->desktop().opened.front().toLocalFile(), form->workbookPath());
+    const office::SheetReader sheet = office::SheetReader::open(form->workbookPath());
+    EXPECT_EQ(sheet.rowCount(), 3);
+    QStringList row;
+    for (int col = 1; col <= 5; ++col)
+        row << sheet.text(3, col);
+    EXPECT_EQ(row, (QStringList{"DEN", "5", "Петко Петков", "", "700"}));
 }
 
 TEST_F(CashWindowTest, TheCurrenciesWindowMakesTheDenarAndStoresCodesNormalised)
