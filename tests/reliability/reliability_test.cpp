@@ -155,7 +155,10 @@ TEST_F(ReliabilityTest, ADocumentPostedFromEightWorkstationsEndsInOneVoucher)
 
 TEST_F(ReliabilityTest, EightWorkstationsTakeCashReceiptNumbersAndNoneRepeats)
 {
-    data::Session cashier = reliability::workerSession();
+    data::Session cashier;
+    cashier.knig = reliability::kKnig;
+    cashier.client = reliability::kClient;
+    cashier.godina = reliability::kYear;
     cashier.rights.set(QStringLiteral("f05"), true);
     money::CashBook(db(), cashier, QStringLiteral("DEN")).ensureMonthSheets();
     const Outcome out = run("cash-receipts", 10);
