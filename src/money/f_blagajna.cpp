@@ -53,6 +53,7 @@ Tf_blagajna::Tf_blagajna(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, ledg
     DBLookupComboBox1->setListField(QStringLiteral("dev"));
     Image1 = create<QPushButton>("Image1", QStringLiteral("↻"));
     Image1->setToolTip(QStringLiteral("Отвори ја благајната"));
+    Image1->setMaximumWidth(32);
     Label3 = create<QLabel>("Label3", QStringLiteral("Ден"));
     Edit1 = create<QLineEdit>("Edit1");
     Edit1->setMaximumWidth(50);
@@ -60,6 +61,7 @@ Tf_blagajna::Tf_blagajna(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, ledg
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&dm.DQbl_mesec);
     DBGrid1->setReadOnly(true);
+    DBGrid1->setMinimumWidth(480);
     DBGrid1->addColumn(QStringLiteral("mes"), QStringLiteral("#"), 30);
     DBGrid1->addColumn(QStringLiteral("mmesec"), QStringLiteral("Месец"), 80);
     DBGrid1->addColumn(QStringLiteral("den"), QStringLiteral("ден"), 35);
@@ -72,8 +74,8 @@ Tf_blagajna::Tf_blagajna(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, ledg
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&dm.DQbl_dnevnik);
     DBGrid2->addColumn(QStringLiteral("data"), QStringLiteral("Дата"), 70);
-    DBGrid2->addColumn(QStringLiteral("tem1"), QStringLiteral("# влез"), 45).setReadOnly(true);
-    DBGrid2->addColumn(QStringLiteral("tem2"), QStringLiteral("# излез"), 45).setReadOnly(true);
+    DBGrid2->addColumn(QStringLiteral("tem1"), QStringLiteral("# влез"), 58).setReadOnly(true);
+    DBGrid2->addColumn(QStringLiteral("tem2"), QStringLiteral("# излез"), 58).setReadOnly(true);
     DBGrid2->addColumn(QStringLiteral("opis"), QStringLiteral("Опис"), 200);
     DBGrid2->addColumn(QStringLiteral("vlez"), QStringLiteral("Влез"), 85).setFormat(Money);
     DBGrid2->addColumn(QStringLiteral("izlez"), QStringLiteral("Излез"), 85).setFormat(Money);
@@ -197,7 +199,7 @@ Tf_blagajna::Tf_blagajna(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, ledg
     top.add(Label4).add(DBEdit1).add(Label5);
     form.add(Label2);
     ui::Box body = form.row(1);
-    ui::Box left = body.column();
+    ui::Box left = body.column(2);
     left.add(DBGrid1, 1);
     left.row().add(Button1).add(Label8);
     left.row().add(Label7).add(ME1).add(ME2);

@@ -118,12 +118,17 @@ void enterVoucher()
     fin.Sredi_kumulativi();
 }
 
-// A month of the denar cash book: receipts and payments of the first
-// client's partners, entered through the book's datasets as the grid enters
-// them; the operator keeps the book (f05).
+// A month of the denar cash book (the workstation's book currency DEN):
+// receipts and payments of the first client's partners, entered through the
+// book's datasets as the grid enters them; the operator keeps the book (f05).
 void enterCashEntries()
 {
     data::Connection::main().exec(QStringLiteral("UPDATE users SET f05=1 WHERE knig=1"));
+    data::Query& comp = app::DM1->shell.Qcomp;
+    comp.edit();
+    comp.fieldByName(QStringLiteral("dev"))->setAsString(QStringLiteral("DEN"));
+    comp.post();
+    comp.applyUpdates();
     shell::Glaven0->moduleButton(QStringLiteral("B_blagajna"))->click();
     data::Query& q = app::DM3->money.Qbl_dnevnik;
     const QDate today = QDate::currentDate();
