@@ -22,16 +22,15 @@ data::Field* F(const data::Dataset& ds, const char* name)
 
 } // namespace
 
-CashReports::CashReports(Dm3Money& dm, QString clientName, int godina,
-                         std::function<QString(const QString&, const QString&)> translate)
-    : m_dm(dm), m_clientName(std::move(clientName)), m_godina(godina), m_translate(std::move(translate))
+CashReports::CashReports(Dm3Money& dm, QString clientName, int godina, Translators translators)
+    : m_dm(dm), m_clientName(std::move(clientName)), m_godina(godina), m_translators(std::move(translators))
 {
 }
 
 report::PreparedReport CashReports::journal(bool extraColumns)
 {
-    Report rep = Report::fromFile(report::Layout::filePath(
-        extraColumns ? QStringLiteral("money/frxRblagajna2.xml") : QStringLiteral("money/frxRblagajna.xml")));
+    const QString name = extraColumns ? QStringLiteral("frxRblagajna2") : QStringLiteral("frxRblagajna");
+    Report rep = Report::fromFile(report::Layout::filePath(QStringLiteral("money/") + name + QStringLiteral(".xml")));
     const data::Dataset& m = m_dm.Qbl_mesec;
     auto sheet = std::make_shared<report::ScratchRow>();
     for (const char* f : {"mmesec", "dev", "prethodna", "vlez", "izlez", "sostojba"})
@@ -40,8 +39,8 @@ report::PreparedReport CashReports::journal(bool extraColumns)
     report::bindDataset(rep, QStringLiteral("bl_dnevnik"), m_dm.Qbl_dnevnik);
     rep.setVariable(QStringLiteral("klient"), m_clientName);
     rep.setVariable(QStringLiteral("godina"), m_godina);
-    if (m_translate)
-        rep.setTranslator(m_translate);
+    if (m_translators)
+        rep.setTranslator(m_translators(name));
     return rep.prepare();
 }
 
@@ -72,8 +71,6 @@ report::PreparedReport CashReports::slip()
     rep.bind(QStringLiteral("slip"), slip);
     rep.bind(QStringLiteral("kopii"), copies);
     rep.setVariable(QStringLiteral("klient"), m_clientName);
-    if (m_translate)
-        rep.setTranslator(m_translate);
     return rep.prepare();
 }
 
@@ -92,8 +89,6 @@ report::PreparedReport CashReports::personCard(const QString& partnerName)
                    .build());
     report::bindDataset(rep, QStringLiteral("Qbl_police"), m_dm.Qbl_police);
     rep.setVariable(QStringLiteral("opis1"), partnerName);
-    if (m_translate)
-        rep.setTranslator(m_translate);
     return rep.prepare();
 }
 
@@ -110,8 +105,6 @@ report::PreparedReport CashReports::balancesByPerson()
     report::bindDataset(rep, QStringLiteral("Qbl_kum2"), m_dm.Qbl_kum2);
     rep.setVariable(QStringLiteral("klient"), m_clientName);
     rep.setVariable(QStringLiteral("godina"), m_godina);
-    if (m_translate)
-        rep.setTranslator(m_translate);
     return rep.prepare();
 }
 
@@ -132,8 +125,6 @@ report::PreparedReport CashReports::kindOverview(const QString& period)
                    .build());
     report::bindDataset(rep, QStringLiteral("Qbl_povid"), m_dm.Qbl_povid);
     rep.setVariable(QStringLiteral("opis1"), period);
-    if (m_translate)
-        rep.setTranslator(m_translate);
     return rep.prepare();
 }
 
@@ -148,8 +139,6 @@ report::PreparedReport CashReports::kindTotals(const QString& period)
                    .build());
     report::bindDataset(rep, QStringLiteral("Qbl_vidkum"), m_dm.Qbl_vidkum);
     rep.setVariable(QStringLiteral("opis1"), period);
-    if (m_translate)
-        rep.setTranslator(m_translate);
     return rep.prepare();
 }
 

@@ -16,10 +16,13 @@ class Dm3Money;
 
 class CashReports {
 public:
-    // `translate` gives the text of a named text object in the session
-    // language (empty: as written).
-    CashReports(Dm3Money& dm, QString clientName, int godina,
-                std::function<QString(const QString&, const QString&)> translate = {});
+    // The per-object translator of a layout, by the layout's name.
+    using ObjectTranslator = std::function<QString(const QString& objectName, const QString& text)>;
+    using Translators = std::function<ObjectTranslator(const QString& reportName)>;
+
+    // `translators` give the journal's texts in the session language (none:
+    // as written).
+    CashReports(Dm3Money& dm, QString clientName, int godina, Translators translators = {});
 
     // The current sheet's journal; `extraColumns` adds the person and the kind.
     report::PreparedReport journal(bool extraColumns);
@@ -39,7 +42,7 @@ private:
     Dm3Money& m_dm;
     QString m_clientName;
     int m_godina;
-    std::function<QString(const QString&, const QString&)> m_translate;
+    Translators m_translators;
 };
 
 } // namespace kovra::money

@@ -11,6 +11,8 @@
 #include "office/workbook.h"
 #include "report/preview.h"
 #include "shell/dm1shell.h"
+#include "shell/glaven0.h"
+#include "shell/translation.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -660,7 +662,10 @@ void Tf_blagajna::Button2Click()
 {
     Button1Click();
     const data::Session s = m_shell.scope();
-    showReport(CashReports(m_dm, s.clientName, s.godina).journal(CheckBox1->isChecked()));
+    CashReports::Translators translators;
+    if (shell::Glaven0 && shell::Glaven0->translation)
+        translators = [](const QString& name) { return shell::Glaven0->translation->izberi_jazik3(name); };
+    showReport(CashReports(m_dm, s.clientName, s.godina, translators).journal(CheckBox1->isChecked()));
 }
 
 void Tf_blagajna::Button8Click()
