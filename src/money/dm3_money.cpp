@@ -223,6 +223,17 @@ void Dm3Money::setUpBook()
         if (e.konto != F(*f.dataset(), "konto")->asString())
             F(*f.dataset(), "konto")->setAsString(e.konto);
     };
+    Qbl_dnevnik.addDataField(QStringLiteral("opis_tros"), FieldType::String, 48)->onChange = [this](Field& f) {
+        if (!f.changedByControl() || !Qbl_vidtros.isActive())
+            return;
+        const int label = F(Qbl_vidtros, "opis_tros2")->index();
+        const int code = F(Qbl_vidtros, "vid_tros")->index();
+        for (int row = 0; row < Qbl_vidtros.rowCount(); ++row)
+            if (Qbl_vidtros.valueAt(row, label).toString() == f.asString()) {
+                F(*f.dataset(), "vid_tros")->setAsString(Qbl_vidtros.valueAt(row, code).toString());
+                return;
+            }
+    };
     Qbl_dnevnik.addDataField(QStringLiteral("konto"), FieldType::String, 10)->onChange = [this](Field& f) {
         const QString n = core::mb_en2(f.asString());
         if (n != f.asString()) {
@@ -288,6 +299,17 @@ Entry Dm3Money::currentEntry() const
     e.edin = F(ds, "edin")->asString();
     e.user_id = F(ds, "user_id")->asString();
     return e;
+}
+
+QStringList Dm3Money::kindLabels() const
+{
+    QStringList out;
+    if (!Qbl_vidtros.isActive())
+        return out;
+    const int label = F(Qbl_vidtros, "opis_tros2")->index();
+    for (int row = 0; row < Qbl_vidtros.rowCount() && row < 25; ++row)
+        out << Qbl_vidtros.valueAt(row, label).toString();
+    return out;
 }
 
 int Dm3Money::currentMes() const

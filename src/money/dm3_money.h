@@ -101,6 +101,10 @@ public:
     int currentMes() const;
     int currentDen() const;
 
+    // Labels ("vi opis") of the first 25 cost kinds, for the entry grid's
+    // drop-down; picking one gives the entry its kind.
+    QStringList kindLabels() const;
+
     // The current entry as the book's rules take it.
     Entry currentEntry() const;
 

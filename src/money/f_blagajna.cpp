@@ -85,9 +85,7 @@ Tf_blagajna::Tf_blagajna(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, ledg
     DBGrid2->addColumn(QStringLiteral("firma"), QStringLiteral("Фирма"), 50).setVisible(false);
     DBGrid2->addColumn(QStringLiteral("fir_ime"), QStringLiteral("Лице"), 150).setVisible(false).setReadOnly(true);
     DBGrid2->addColumn(QStringLiteral("vid_tros"), QStringLiteral("код"), 45).setVisible(false);
-    DBGrid2->addColumn(QStringLiteral("opis_tros"), QStringLiteral("Вид трансакција - трошок"), 160)
-        .setVisible(false)
-        .setReadOnly(true);
+    DBGrid2->addColumn(QStringLiteral("opis_tros"), QStringLiteral("Вид трансакција - трошок"), 160).setVisible(false);
     DBGrid2->addColumn(QStringLiteral("konto"), QStringLiteral("Конто"), 60).setVisible(false);
     DBGrid2->addColumn(QStringLiteral("edin"), QStringLiteral("Един."), 45).setVisible(false);
     DBGrid2->addColumn(QStringLiteral("den"), QStringLiteral("ден"), 35).setVisible(false).setReadOnly(true);
@@ -270,6 +268,8 @@ Tf_blagajna::~Tf_blagajna()
 void Tf_blagajna::FormActivate()
 {
     m_dm.resetRemembered();
+    DBGrid2->column(DBGrid2->columnOf(QStringLiteral("opis_tros"))).setPickList(m_dm.kindLabels());
+    DBGrid2->columnsChanged();
     m_dm.autocalc = CheckBox3->isChecked();
     Label8->setEnabled(m_shell.wholeDocument());
 }

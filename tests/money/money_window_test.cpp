@@ -195,6 +195,21 @@ TEST_F(CashWindowTest, ThePartnerAndAccountSearchesFillTheEntry)
     EXPECT_FALSE(form->DBGrid6->isVisible());
 }
 
+TEST_F(CashWindowTest, AKindPickedByItsLabelGivesTheEntryItsCodeAndAccount)
+{
+    money::MoneyRegisters(test::db(), session())
+        .addKind(QStringLiteral("P"), QStringLiteral("Прием"), QStringLiteral("1020"), QStringLiteral("7400"), 1);
+    dm.openRegisters();
+    EXPECT_EQ(dm.kindLabels(), QStringList{QStringLiteral("1 Прием")});
+    addEntry(100, 0);
+    Dataset& e = dm.Qbl_dnevnik;
+    e.edit();
+    e.fieldByName(QStringLiteral("opis_tros"))->setValueFromControl(QStringLiteral("1 Прием"));
+    e.post();
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT CONCAT(vid_tros, ' ', konto) FROM bl_dnevnik")).toString(),
+              QStringLiteral("P 7400"));
+}
+
 TEST_F(CashWindowTest, BalancesByPersonGoIntoAWorkbookInTheTempFolder)
 {
     addEntry(1000, 0, 5);
