@@ -1,6 +1,7 @@
 #include "app/modules.h"
 
 #include "app/datamodules.h"
+#include "goods/module.h"
 #include "ledger/module.h"
 #include "shell/module.h"
 
@@ -11,6 +12,7 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
     return {
         std::make_shared<shell::ShellModule>(dm.shell, dm.clients),
         std::make_shared<ledger::LedgerModule>(dm.shell, dm.clients, dm.ledger, dm.journal, dm.schemes),
+        std::make_shared<goods::GoodsModule>(dm.clients, dm.goods, dm.schemes),
     };
 }
 
