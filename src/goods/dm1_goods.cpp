@@ -310,6 +310,10 @@ void Dm1Goods::QmagNewRecord(Dataset& ds)
     F(ds, "knig")->setAsInteger(s.knig);
     F(ds, "client")->setAsInteger(s.client);
     F(ds, "cmag")->setAsString(cmag(s.knig, s.client, F(ds, "mag")->asString()));
+    // What the table gives a new row, so that the row shows it before it is read again.
+    F(ds, "red")->setAsInteger(99);
+    F(ds, "f_brzo")->setAsInteger(1);
+    F(ds, "activ")->setAsInteger(1);
 }
 
 void Dm1Goods::QmagmagChange(Field& f)
@@ -504,11 +508,17 @@ void Dm1Goods::refreshLists()
 {
     // Reopened, not refreshed: an open list with a first row puts its pick
     // into the session record.
-    for (Query* q : {&QMag_vl, &Qmag_iz, &Qmag5})
-        if (q->isActive()) {
-            q->close();
-            q->open();
-        }
+    // A detail closes with its master; it opens again when it was open.
+    for (auto [master, detail] : {std::pair{&QMag_vl, &Qdok_vl}, std::pair{&Qmag_iz, &Qdok_iz},
+                                  std::pair{&Qmag5, &Qmag_dok5}}) {
+        if (!master->isActive())
+            continue;
+        const bool detailOpen = detail->isActive();
+        master->close();
+        master->open();
+        if (detailOpen && !detail->isActive())
+            detail->open();
+    }
 }
 
 ledger::WarehouseLists Dm1Goods::warehouseLists()

@@ -211,10 +211,22 @@ void StockCache::rebuildPair(Connection& c, const Pair& p, const QDate& today)
     const QString kcgm = p.kcg + u'#' + p.mag;
     const QString kcgmi = kcgm + u'#' + p.itemno;
     // The row first, locked: a rebuild of the same pair elsewhere waits.
-    auto row = c.query(Sql("select idzaliha, kolicina, iznos, rezerv, data from zaliha where kcgmi=? for update", {kcgmi}));
+    QVariant id;
+    Currency kolicina, iznos, rezervBefore;
+    QDate dataBefore;
+    {
+        auto row = c.query(Sql("select idzaliha, kolicina, iznos, rezerv, data from zaliha where kcgmi=? for update", {kcgmi}));
+        if (row.next()) {
+            id = row.value(0);
+            kolicina = amountAt(row, 1);
+            iznos = amountAt(row, 2);
+            rezervBefore = amountAt(row, 3);
+            dataBefore = row.isNull(4) ? QDate() : row.value(4).toDate();
+        }
+    }
     const StockFigure f = stockOf(c, p.kcg, p.mag, p.itemno);
     const Currency rezerv = p.reservations ? reservedOf(c, p.kcg, p.mag, p.itemno, today) : Currency();
-    if (!row.next()) {
+    if (!id.isValid()) {
         c.exec(Sql("insert into zaliha (knig, client, godina, mag, itemno, kolicina, iznos, rezerv, porac, data, kcg, kcgm,"
                    " kcgi, kcgmi, citemno, cmag) values (?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?)",
                    {p.knig, p.client, p.godina, p.mag, p.itemno, QVariant::fromValue(f.kolicina),
@@ -222,12 +234,10 @@ void StockCache::rebuildPair(Connection& c, const Pair& p, const QDate& today)
                     p.kcg + u'#' + p.itemno, kcgmi,
                     QString::number(p.knig) + u'#' + QString::number(p.grupap) + u'#' + p.itemno,
                     QString::number(p.knig) + u'#' + QString::number(p.client) + u'#' + p.mag}));
-    } else {
-        const QDate data = row.isNull(4) ? QDate() : row.value(4).toDate();
-        if (amountAt(row, 1) != f.kolicina || amountAt(row, 2) != f.iznos || amountAt(row, 3) != rezerv || data != f.data)
-            c.exec(Sql("update zaliha set kolicina=?, iznos=?, rezerv=?, data=? where idzaliha=?",
-                       {QVariant::fromValue(f.kolicina), QVariant::fromValue(f.iznos), QVariant::fromValue(rezerv), f.data,
-                        row.value(0)}));
+    } else if (kolicina != f.kolicina || iznos != f.iznos || rezervBefore != rezerv || dataBefore != f.data) {
+        c.exec(Sql("update zaliha set kolicina=?, iznos=?, rezerv=?, data=? where idzaliha=?",
+                   {QVariant::fromValue(f.kolicina), QVariant::fromValue(f.iznos), QVariant::fromValue(rezerv), f.data,
+                    id}));
     }
     if (!p.vidsize.isEmpty())
         rebuildColourSizes(c, p);

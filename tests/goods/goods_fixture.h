@@ -65,11 +65,13 @@ protected:
         db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, mag2)"
                             " values (?,?,?,?,?,?,?,?,?,?)",
                             {Knig, Client, Godina, key, mag, dok, broj, dokbroj, data, mag2}));
-        auto rs = db().query(data::Sql("select vid, mat, dol, pob, dol2, pob2 from dok where dok=?", {dok}));
         KindFlags k;
-        if (rs.next())
-            k = {rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(), rs.value(4).toInt(),
-                 rs.value(5).toInt()};
+        {
+            auto rs = db().query(data::Sql("select vid, mat, dol, pob, dol2, pob2 from dok where dok=?", {dok}));
+            if (rs.next())
+                k = {rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
+                     rs.value(4).toInt(), rs.value(5).toInt()};
+        }
         for (const Line& l : lines) {
             const core::Currency kol0 = core::Currency::fromString(QString::fromLatin1(l.kol0));
             const core::Currency cena = core::Currency::fromString(QString::fromLatin1(l.cena));
