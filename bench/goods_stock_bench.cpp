@@ -90,7 +90,11 @@ int main(int argc, char** argv)
     data::SchemaRunner(c).apply();
     QElapsedTimer t;
     t.start();
-    seed(c, lines);
+    {
+        data::Transaction seeding(c);
+        seed(c, lines);
+        seeding.commit();
+    }
     std::printf("seeded %d lines in %.1f s\n", lines, double(t.elapsed()) / 1000);
 
     data::Session s;

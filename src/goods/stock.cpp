@@ -59,38 +59,79 @@ QDate zeroDate()
     return QDate(1899, 12, 30);
 }
 
-StockFigure stockOf(Connection& conn, const QString& kcg, const QString& mag, const QString& itemno)
+QString StockPair::key() const
 {
-    const QString parts = stockUnion(QStringLiteral("l.kol_vl-l.kol_iz as q, l.dolguva_m1-l.pobaruva_m1 as v, h.data as d"),
-                                     QStringLiteral("l.kol_vl2-l.kol_iz2, l.dolguva_m2-l.pobaruva_m2, h.data"),
-                                     kLinesOfDocuments);
-    auto rs = conn.query(Sql(QStringLiteral("select cast(coalesce(sum(x.q),0) as decimal(18,4)),"
-                                            " cast(coalesce(sum(x.v),0) as decimal(18,4)), max(x.d) from (")
-                             + parts + QStringLiteral(") x"))
-                             .bind("itemno", itemno)
-                             .bind("kcg", kcg)
-                             .bind("mag", mag));
-    StockFigure f;
-    f.data = zeroDate();
-    if (rs.next()) {
-        f.kolicina = amountAt(rs, 0);
-        f.iznos = amountAt(rs, 1);
-        if (!rs.isNull(2))
-            f.data = rs.value(2).toDate();
-    }
-    return f;
+    return (mag + u'#' + itemno).toUpper();
 }
 
-Currency reservedOf(Connection& conn, const QString& kcg, const QString& mag, const QString& itemno, const QDate& today)
+namespace {
+
+QVariantList distinct(const QList<StockPair>& pairs, QString StockPair::*member)
 {
-    auto rs = conn.query(Sql(QStringLiteral("select cast(coalesce(sum(l.kol0),0) as decimal(18,4)) from ") + kLinesOfDocuments
-                             + QStringLiteral(" where (l.itemno=:itemno) and (h.kcg=:kcg) and (h.mag=:mag)"
-                                              " and ((h.rezerv=1) or (k.rez=1)) and (h.valuta2>=:today)"))
-                             .bind("itemno", itemno)
+    QSet<QString> seen;
+    QVariantList out;
+    for (const StockPair& p : pairs)
+        if (!seen.contains(p.*member)) {
+            seen.insert(p.*member);
+            out << p.*member;
+        }
+    return out;
+}
+
+} // namespace
+
+QHash<QString, StockFigure> stockOfPairs(Connection& conn, const QString& kcg, const QList<StockPair>& pairs)
+{
+    QHash<QString, StockFigure> out;
+    if (pairs.isEmpty())
+        return out;
+    const QString parts = QStringLiteral(
+        "select h.mag as mag, l.itemno as itemno, l.kol_vl-l.kol_iz as q, l.dolguva_m1-l.pobaruva_m1 as v, h.data as d"
+        " from %1 where (l.itemno in (:items)) and (h.kcg=:kcg) and (h.mag in (:mags)) and (k.vid in (1,2))"
+        " union all "
+        "select h.mag2, l.itemno, l.kol_vl2-l.kol_iz2, l.dolguva_m2-l.pobaruva_m2, h.data"
+        " from %1 where (l.itemno in (:items)) and (h.kcg=:kcg) and (h.mag2 in (:mags)) and (k.vid=2)")
+                              .arg(kLinesOfDocuments);
+    auto rs = conn.query(Sql(QStringLiteral("select x.mag, x.itemno, cast(coalesce(sum(x.q),0) as decimal(18,4)),"
+                                            " cast(coalesce(sum(x.v),0) as decimal(18,4)), max(x.d) from (")
+                             + parts + QStringLiteral(") x group by x.mag, x.itemno"))
+                             .bindList("items", distinct(pairs, &StockPair::itemno))
+                             .bindList("mags", distinct(pairs, &StockPair::mag))
+                             .bind("kcg", kcg));
+    while (rs.next()) {
+        StockFigure f;
+        f.kolicina = amountAt(rs, 2);
+        f.iznos = amountAt(rs, 3);
+        f.data = rs.isNull(4) ? zeroDate() : rs.value(4).toDate();
+        out.insert(StockPair{rs.text(0), rs.text(1)}.key(), f);
+    }
+    return out;
+}
+
+StockFigure stockOf(Connection& conn, const QString& kcg, const QString& mag, const QString& itemno)
+{
+    const StockPair pair{mag, itemno};
+    return stockOfPairs(conn, kcg, {pair}).value(pair.key(), StockFigure{Currency(), Currency(), zeroDate()});
+}
+
+QHash<QString, Currency> reservedOfPairs(Connection& conn, const QString& kcg, const QList<StockPair>& pairs,
+                                         const QDate& today)
+{
+    QHash<QString, Currency> out;
+    if (pairs.isEmpty())
+        return out;
+    auto rs = conn.query(Sql(QStringLiteral("select h.mag, l.itemno, cast(coalesce(sum(l.kol0),0) as decimal(18,4)) from ")
+                             + kLinesOfDocuments
+                             + QStringLiteral(" where (l.itemno in (:items)) and (h.kcg=:kcg) and (h.mag in (:mags))"
+                                              " and ((h.rezerv=1) or (k.rez=1)) and (h.valuta2>=:today)"
+                                              " group by h.mag, l.itemno"))
+                             .bindList("items", distinct(pairs, &StockPair::itemno))
+                             .bindList("mags", distinct(pairs, &StockPair::mag))
                              .bind("kcg", kcg)
-                             .bind("mag", mag)
                              .bind("today", today));
-    return rs.next() ? amountAt(rs, 0) : Currency();
+    while (rs.next())
+        out.insert(StockPair{rs.text(0), rs.text(1)}.key(), amountAt(rs, 2));
+    return out;
 }
 
 // ---------------------------------------------------------------- the cache
@@ -192,13 +233,18 @@ void StockCache::sredi_nesred(const QDate& today, const std::function<void(const
         pairs.push_back(std::move(p));
     }
 
-    for (int i = 0; i < rows; ++i) {
+    // Consecutive pairs of one client-year, a few hundred at a time.
+    constexpr size_t Batch = 250;
+    for (size_t from = 0; from < pairs.size();) {
+        size_t to = from + 1;
+        while (to < pairs.size() && to - from < Batch && pairs[to].kcg == pairs[from].kcg)
+            ++to;
         if (status)
-            status(QStringLiteral("Почекајте за момент, средување на залиха %1%").arg((i + 1) * 100 / rows));
-        const Pair& p = pairs[size_t(i)];
+            status(QStringLiteral("Почекајте за момент, средување на залиха %1%").arg(int(from + 1) * 100 / rows));
         data::runTransaction(
-            m_conn, [&](Connection& c) { rebuildPair(c, p, today); },
+            m_conn, [&](Connection& c) { rebuildPairs(c, pairs, from, to, today); },
             {.raceKeys = {QStringLiteral("zaliha_key"), QStringLiteral("zaliha_cs_key")}});
+        from = to;
     }
     queueRebuilt(Mnesred);
     Mnesred.close();
@@ -206,41 +252,65 @@ void StockCache::sredi_nesred(const QDate& today, const std::function<void(const
     Mnesred.open();
 }
 
-void StockCache::rebuildPair(Connection& c, const Pair& p, const QDate& today)
+void StockCache::rebuildPairs(Connection& c, const std::vector<Pair>& pairs, size_t from, size_t to, const QDate& today)
 {
-    const QString kcgm = p.kcg + u'#' + p.mag;
-    const QString kcgmi = kcgm + u'#' + p.itemno;
-    // The row first, locked: a rebuild of the same pair elsewhere waits.
-    QVariant id;
-    Currency kolicina, iznos, rezervBefore;
-    QDate dataBefore;
+    const Pair& first = pairs[from];
+    const QString& kcg = first.kcg;
+    QList<StockPair> keys;
+    QVariantList kcgmis;
+    for (size_t i = from; i < to; ++i) {
+        keys.append({pairs[i].mag, pairs[i].itemno});
+        kcgmis << kcg + u'#' + pairs[i].mag + u'#' + pairs[i].itemno;
+    }
+    // The rows first, locked: a rebuild of the same pairs elsewhere waits.
+    struct Cached {
+        QVariant id;
+        Currency kolicina, iznos, rezerv;
+        QDate data;
+    };
+    QHash<QString, Cached> cached;
     {
-        auto row = c.query(Sql("select idzaliha, kolicina, iznos, rezerv, data from zaliha where kcgmi=? for update", {kcgmi}));
-        if (row.next()) {
-            id = row.value(0);
-            kolicina = amountAt(row, 1);
-            iznos = amountAt(row, 2);
-            rezervBefore = amountAt(row, 3);
-            dataBefore = row.isNull(4) ? QDate() : row.value(4).toDate();
+        auto rs = c.query(Sql("select idzaliha, mag, itemno, kolicina, iznos, rezerv, data from zaliha"
+                              " where kcgmi in (:keys) for update")
+                              .bindList("keys", kcgmis));
+        while (rs.next())
+            cached.insert(StockPair{rs.text(1), rs.text(2)}.key(),
+                          {rs.value(0), amountAt(rs, 3), amountAt(rs, 4), amountAt(rs, 5),
+                           rs.isNull(6) ? QDate() : rs.value(6).toDate()});
+    }
+    const QHash<QString, StockFigure> figures = stockOfPairs(c, kcg, keys);
+    const QHash<QString, Currency> reserved = first.reservations ? reservedOfPairs(c, kcg, keys, today)
+                                                                 : QHash<QString, Currency>();
+    const StockFigure none{Currency(), Currency(), zeroDate()};
+    QByteArray insert;
+    QVariantList values;
+    for (size_t i = from; i < to; ++i) {
+        const Pair& p = pairs[i];
+        const QString key = keys[qsizetype(i - from)].key();
+        const StockFigure f = figures.value(key, none);
+        const Currency rezerv = reserved.value(key);
+        const auto row = cached.constFind(key);
+        if (row == cached.constEnd()) {
+            const QString kcgm = kcg + u'#' + p.mag;
+            insert += insert.isEmpty() ? "(?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?)";
+            values << p.knig << p.client << p.godina << p.mag << p.itemno << QVariant::fromValue(f.kolicina)
+                   << QVariant::fromValue(f.iznos) << QVariant::fromValue(rezerv) << f.data << kcg << kcgm
+                   << kcg + u'#' + p.itemno << kcgm + u'#' + p.itemno
+                   << QString::number(p.knig) + u'#' + QString::number(p.grupap) + u'#' + p.itemno
+                   << QString::number(p.knig) + u'#' + QString::number(p.client) + u'#' + p.mag;
+        } else if (row->kolicina != f.kolicina || row->iznos != f.iznos || row->rezerv != rezerv || row->data != f.data) {
+            c.exec(Sql("update zaliha set kolicina=?, iznos=?, rezerv=?, data=? where idzaliha=?",
+                       {QVariant::fromValue(f.kolicina), QVariant::fromValue(f.iznos), QVariant::fromValue(rezerv), f.data,
+                        row->id}));
         }
     }
-    const StockFigure f = stockOf(c, p.kcg, p.mag, p.itemno);
-    const Currency rezerv = p.reservations ? reservedOf(c, p.kcg, p.mag, p.itemno, today) : Currency();
-    if (!id.isValid()) {
+    if (!insert.isEmpty())
         c.exec(Sql("insert into zaliha (knig, client, godina, mag, itemno, kolicina, iznos, rezerv, porac, data, kcg, kcgm,"
-                   " kcgi, kcgmi, citemno, cmag) values (?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?)",
-                   {p.knig, p.client, p.godina, p.mag, p.itemno, QVariant::fromValue(f.kolicina),
-                    QVariant::fromValue(f.iznos), QVariant::fromValue(rezerv), f.data, p.kcg, kcgm,
-                    p.kcg + u'#' + p.itemno, kcgmi,
-                    QString::number(p.knig) + u'#' + QString::number(p.grupap) + u'#' + p.itemno,
-                    QString::number(p.knig) + u'#' + QString::number(p.client) + u'#' + p.mag}));
-    } else if (kolicina != f.kolicina || iznos != f.iznos || rezervBefore != rezerv || dataBefore != f.data) {
-        c.exec(Sql("update zaliha set kolicina=?, iznos=?, rezerv=?, data=? where idzaliha=?",
-                   {QVariant::fromValue(f.kolicina), QVariant::fromValue(f.iznos), QVariant::fromValue(rezerv), f.data,
-                    id}));
-    }
-    if (!p.vidsize.isEmpty())
-        rebuildColourSizes(c, p);
+                   " kcgi, kcgmi, citemno, cmag) values " + insert,
+                   values));
+    for (size_t i = from; i < to; ++i)
+        if (!pairs[i].vidsize.isEmpty())
+            rebuildColourSizes(c, pairs[i]);
 }
 
 void StockCache::rebuildColourSizes(Connection& c, const Pair& p)

@@ -12,8 +12,11 @@
 #include "data/session.h"
 
 #include <QDate>
+#include <QHash>
+#include <QList>
 
 #include <functional>
+#include <vector>
 
 namespace kovra::goods {
 
@@ -26,15 +29,26 @@ struct StockFigure {
     QDate data;   // latest movement, zeroDate() when none
 };
 
+struct StockPair {
+    QString mag;
+    QString itemno;
+    // How the answers below are keyed: "MAG#ITEM" in capitals.
+    QString key() const;
+};
+
 // The stock rule: over the year's receipts and issues whose warehouse is
 // `mag`, what their lines moved in and out of it; plus, over issues whose
-// second warehouse is `mag`, what they moved into that one.
+// second warehouse is `mag`, what they moved into that one. For many pairs
+// of one client-year in one statement; a pair that never moved is not in
+// the answer.
+QHash<QString, StockFigure> stockOfPairs(data::Connection& conn, const QString& kcg, const QList<StockPair>& pairs);
 StockFigure stockOf(data::Connection& conn, const QString& kcg, const QString& mag, const QString& itemno);
 
 // Quantity reserved by the year's documents of the warehouse (a reserving
-// header or kind) whose due date is `today` or later.
-core::Currency reservedOf(data::Connection& conn, const QString& kcg, const QString& mag, const QString& itemno,
-                          const QDate& today);
+// header or kind) whose due date is `today` or later; pairs with nothing
+// reserved are not in the answer.
+QHash<QString, core::Currency> reservedOfPairs(data::Connection& conn, const QString& kcg, const QList<StockPair>& pairs,
+                                               const QDate& today);
 
 // The queue and the rebuild. Each queued pair keeps the client-year it was
 // queued under and is rebuilt for that one, whatever the session is by then.
@@ -51,8 +65,9 @@ public:
     // warehouse or item, or a warehouse without quick stock (`dali` not 1).
     // The item is kept as its search key.
     void dodaj_nesred(const data::Session& session, const QString& mag, const QString& itemno, int dali);
-    // Rebuilds the cache rows of every queued pair, each pair in one
-    // transaction, and empties the queue. A failure leaves the queue as it
+    // Rebuilds the cache rows of every queued pair, a pair's rows always in
+    // one transaction (a few hundred pairs of a client-year share one), and
+    // empties the queue. A failure leaves the queue as it
     // was (pairs done already are simply done again next time). `status`
     // gets the progress text and, at the end, an empty one.
     void sredi_nesred(const QDate& today, const std::function<void(const QString&)>& status = {});
@@ -65,7 +80,8 @@ public:
 
 private:
     struct Pair;
-    void rebuildPair(data::Connection& c, const Pair& p, const QDate& today);
+    // Pairs of one client-year, rebuilt in one transaction.
+    void rebuildPairs(data::Connection& c, const std::vector<Pair>& pairs, size_t from, size_t to, const QDate& today);
     void rebuildColourSizes(data::Connection& c, const Pair& p);
 
     data::Connection& m_conn;
