@@ -9,6 +9,7 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
+#include "goods/f_mag.h"
 #include "ledger/finansii.h"
 #include "shell/f_conn2.h"
 #include "shell/f_login.h"
@@ -144,6 +145,11 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_firmi"), [] { trigger("Firmi1"); }},
         {QStringLiteral("f_konta120220"), [] { trigger("Konta1202201"); }},
         {QStringLiteral("f_auto2"), [] { trigger("Semi1"); }},
+        {QStringLiteral("f_mag"), [] {
+             trigger("Magacini1");
+             goods::f_mag->Button1->click();   // M1 and P1
+             goods::f_mag->Button2->click();   // with their recommended kinds
+         }},
     };
     return all;
 }
