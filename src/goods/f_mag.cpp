@@ -137,6 +137,7 @@ void Tf_mag::FormClose()
         if (q->isActive())
             q->checkBrowseMode();
     m_goods.refreshLists();
+    m_clients.kadesum = 1;   // the main window's again
 }
 
 void Tf_mag::postavigrupa(int vid)

@@ -73,6 +73,11 @@ TEST_F(MagWindowTest, ClosingRefreshesTheIncomingLists)
     w->close();
     EXPECT_EQ(goods.QMag_vl.recordCount(), 2);
     EXPECT_EQ(shell.Qcomp.fieldByName("mag_vl")->asString(), QStringLiteral("M1"));
+
+    // Without the window nobody adds a kind.
+    EXPECT_EQ(clients.kadesum, 1);
+    goods.Qmag.first();
+    EXPECT_FALSE(goods.addKind(QStringLiteral("prd")));
 }
 
 } // namespace
