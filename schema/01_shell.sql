@@ -150,11 +150,14 @@ CREATE TABLE lang (
 -- The program's own language is always there to choose.
 INSERT INTO lang (lng, lang_desc, lang) VALUES (1, 'Македонски', 'MKD');
 
--- Goods document kinds with their class and movement flags.
+-- Goods document kinds with their class and movement flags; the rows are
+-- installation data (03_goods_kinds.sql), the program only reads them.
 CREATE TABLE dok (
+  iddok INT NOT NULL AUTO_INCREMENT,
   dok VARCHAR(5) NOT NULL,
   dok_opis VARCHAR(45) NOT NULL DEFAULT '',
   vid INT NOT NULL DEFAULT 0,
+  dok2 VARCHAR(5) NOT NULL DEFAULT '',
   red INT NOT NULL DEFAULT 0,
   mat SMALLINT NOT NULL DEFAULT 0,
   dol SMALLINT NOT NULL DEFAULT 0,
@@ -162,8 +165,21 @@ CREATE TABLE dok (
   dol2 SMALLINT NOT NULL DEFAULT 0,
   pob2 SMALLINT NOT NULL DEFAULT 0,
   rez SMALLINT NOT NULL DEFAULT 0,
-  kod_doks VARCHAR(5) NOT NULL DEFAULT '',
+  pn SMALLINT NOT NULL DEFAULT 0,
+  pn2 SMALLINT NOT NULL DEFAULT 0,
+  c1 SMALLINT NOT NULL DEFAULT 0,
+  c2 SMALLINT NOT NULL DEFAULT 0,
+  c3 SMALLINT NOT NULL DEFAULT 0,
+  c4 SMALLINT NOT NULL DEFAULT 0,
+  c5 SMALLINT NOT NULL DEFAULT 0,
+  c6 SMALLINT NOT NULL DEFAULT 0,
+  c7 SMALLINT NOT NULL DEFAULT 0,
+  c8 SMALLINT NOT NULL DEFAULT 0,
+  c9 SMALLINT NOT NULL DEFAULT 0,
+  kod_doks VARCHAR(10) NOT NULL DEFAULT '',
+  blwh INT NOT NULL DEFAULT 0,
   PRIMARY KEY (dok),
+  UNIQUE KEY dok_id (iddok),
   KEY dok_vid (vid, red)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

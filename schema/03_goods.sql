@@ -198,7 +198,8 @@ CREATE TABLE dok1 (
   KEY dok1_list (kcg, mag, dok, broj),
   KEY dok1_voucher (kcg, nalog),
   KEY dok1_fin (kcg, dok, data),
-  KEY dok1_partner (kcg, firma, dok)
+  KEY dok1_partner (kcg, firma, dok),
+  KEY dok1_mag2 (kcg, mag2)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE dok2 (
@@ -266,10 +267,27 @@ CREATE TABLE dok2 (
   opis VARCHAR(120) NOT NULL DEFAULT '',
   opis3 VARCHAR(60) NOT NULL DEFAULT '',
   descrplus TEXT NULL,
+  kol_p1 DECIMAL(18,4) NOT NULL DEFAULT 0,
+  kol_p2 DECIMAL(18,4) NOT NULL DEFAULT 0,
+  kol_p3 DECIMAL(18,4) NOT NULL DEFAULT 0,
+  data_p1 DATE NULL,
+  data_p2 DATE NULL,
+  data_p3 DATE NULL,
+  conf_p1 SMALLINT NOT NULL DEFAULT 0,
+  conf_p2 SMALLINT NOT NULL DEFAULT 0,
+  conf_p3 SMALLINT NOT NULL DEFAULT 0,
+  rec_p1 SMALLINT NOT NULL DEFAULT 0,
+  rec_p2 SMALLINT NOT NULL DEFAULT 0,
+  rec_p3 SMALLINT NOT NULL DEFAULT 0,
+  pack_num VARCHAR(20) NOT NULL DEFAULT '',
+  delkutija VARCHAR(20) NOT NULL DEFAULT '',
+  nb2 INT NOT NULL DEFAULT 0,
   tmst TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP,
   PRIMARY KEY (iddok2),
   KEY dok2_doc (dokbroj1, iddok2),
-  KEY dok2_item (citemno)
+  KEY dok2_item (citemno),
+  -- the stock of an item: its lines, then their headers
+  KEY dok2_stock (itemno, dokbroj1)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE parts (
@@ -357,4 +375,125 @@ CREATE TABLE uvoz2 (
   k5 VARCHAR(12) NOT NULL DEFAULT '',
   PRIMARY KEY (iduvoz2),
   KEY uvoz2_doc (dokbroj1, vid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Serial numbers of document lines.
+CREATE TABLE sbroevi (
+  idsbroevi INT NOT NULL AUTO_INCREMENT,
+  dokbroj1 VARCHAR(45) NOT NULL DEFAULT '',
+  iddok2 INT NOT NULL DEFAULT 0,
+  sbroj VARCHAR(35) NOT NULL DEFAULT '',
+  csbroj VARCHAR(45) NOT NULL DEFAULT '',
+  garancija INT NOT NULL DEFAULT 0,
+  note VARCHAR(45) NOT NULL DEFAULT '',
+  citemno VARCHAR(35) NOT NULL DEFAULT '',
+  sbv INT NOT NULL DEFAULT 0,
+  sbi INT NOT NULL DEFAULT 0,
+  klasa INT NOT NULL DEFAULT 1,
+  kolvl INT NOT NULL DEFAULT 0,
+  koliz INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idsbroevi),
+  KEY sbroevi_doc (dokbroj1),
+  KEY sbroevi_line (iddok2, sbroj),
+  KEY sbroevi_key (csbroj)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Quantities per colour and size position of a document line; `vi` is the
+-- line's direction (1 in, -1 out, 0 offers and orders).
+CREATE TABLE sizeskol (
+  idsizeskol INT NOT NULL AUTO_INCREMENT,
+  dokbroj1 VARCHAR(45) NOT NULL DEFAULT '',
+  iddok2 INT NOT NULL DEFAULT 0,
+  citemno VARCHAR(35) NOT NULL DEFAULT '',
+  vi INT NOT NULL DEFAULT 1,
+  icolor VARCHAR(4) NOT NULL DEFAULT '',
+  k1 INT NOT NULL DEFAULT 0, k2 INT NOT NULL DEFAULT 0, k3 INT NOT NULL DEFAULT 0, k4 INT NOT NULL DEFAULT 0,
+  k5 INT NOT NULL DEFAULT 0, k6 INT NOT NULL DEFAULT 0, k7 INT NOT NULL DEFAULT 0, k8 INT NOT NULL DEFAULT 0,
+  k9 INT NOT NULL DEFAULT 0, k10 INT NOT NULL DEFAULT 0, k11 INT NOT NULL DEFAULT 0, k12 INT NOT NULL DEFAULT 0,
+  k13 INT NOT NULL DEFAULT 0, k14 INT NOT NULL DEFAULT 0, k15 INT NOT NULL DEFAULT 0, k16 INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idsizeskol),
+  KEY sizeskol_doc (dokbroj1),
+  KEY sizeskol_line (iddok2, icolor)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Size groups and their sizes (read only); `red` is the size position 1..16.
+CREATE TABLE sizes1 (
+  idsizes1 INT NOT NULL AUTO_INCREMENT,
+  vidsize VARCHAR(15) NOT NULL DEFAULT '',
+  descr VARCHAR(30) NOT NULL DEFAULT '',
+  PRIMARY KEY (idsizes1),
+  UNIQUE KEY sizes1_key (vidsize)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE sizes2 (
+  idsizes2 INT NOT NULL AUTO_INCREMENT,
+  vidsize VARCHAR(15) NOT NULL DEFAULT '',
+  isize VARCHAR(15) NOT NULL DEFAULT '',
+  red INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idsizes2),
+  KEY sizes2_group (vidsize, red)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Files linked to a document.
+CREATE TABLE dok_link (
+  iddok_link INT NOT NULL AUTO_INCREMENT,
+  link VARCHAR(250) NOT NULL DEFAULT '',
+  note VARCHAR(250) NOT NULL DEFAULT '',
+  dokbroj1 VARCHAR(45) NOT NULL DEFAULT '',
+  PRIMARY KEY (iddok_link),
+  KEY dok_link_doc (dokbroj1)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Costs of an outgoing document.
+CREATE TABLE dok_tros (
+  iddok_tros INT NOT NULL AUTO_INCREMENT,
+  dokbroj1 VARCHAR(45) NOT NULL DEFAULT '',
+  vid_tros VARCHAR(8) NOT NULL DEFAULT '',
+  iznos INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (iddok_tros),
+  KEY dok_tros_doc (dokbroj1)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The stock cache: one row per client, year, warehouse and item, rebuilt
+-- from the documents for the pairs that changed.
+CREATE TABLE zaliha (
+  idzaliha INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  mag VARCHAR(8) NOT NULL DEFAULT '',
+  itemno VARCHAR(20) NOT NULL DEFAULT '',
+  kolicina DECIMAL(18,4) NOT NULL DEFAULT 0,
+  iznos DECIMAL(18,4) NOT NULL DEFAULT 0,
+  rezerv DECIMAL(18,4) NOT NULL DEFAULT 0,
+  porac DECIMAL(18,4) NOT NULL DEFAULT 0,
+  data DATE NULL,
+  kcg VARCHAR(45) NOT NULL DEFAULT '',
+  kcgm VARCHAR(55) NOT NULL DEFAULT '',
+  kcgi VARCHAR(60) NOT NULL DEFAULT '',
+  kcgmi VARCHAR(70) NOT NULL DEFAULT '',
+  citemno VARCHAR(35) NOT NULL DEFAULT '',
+  cmag VARCHAR(30) NOT NULL DEFAULT '',
+  PRIMARY KEY (idzaliha),
+  UNIQUE KEY zaliha_key (kcgmi),
+  KEY zaliha_mag (kcgm),
+  KEY zaliha_item (kcgi)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Stock per colour, quantity per size position.
+CREATE TABLE zaliha_cs (
+  idzaliha_cs INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  mag VARCHAR(8) NOT NULL DEFAULT '',
+  itemno VARCHAR(20) NOT NULL DEFAULT '',
+  citemno VARCHAR(35) NOT NULL DEFAULT '',
+  icolor VARCHAR(4) NOT NULL DEFAULT '',
+  k1 INT NOT NULL DEFAULT 0, k2 INT NOT NULL DEFAULT 0, k3 INT NOT NULL DEFAULT 0, k4 INT NOT NULL DEFAULT 0,
+  k5 INT NOT NULL DEFAULT 0, k6 INT NOT NULL DEFAULT 0, k7 INT NOT NULL DEFAULT 0, k8 INT NOT NULL DEFAULT 0,
+  k9 INT NOT NULL DEFAULT 0, k10 INT NOT NULL DEFAULT 0, k11 INT NOT NULL DEFAULT 0, k12 INT NOT NULL DEFAULT 0,
+  k13 INT NOT NULL DEFAULT 0, k14 INT NOT NULL DEFAULT 0, k15 INT NOT NULL DEFAULT 0, k16 INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idzaliha_cs),
+  UNIQUE KEY zaliha_cs_key (knig, client, godina, mag, itemno, icolor)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -5,6 +5,7 @@
 
 #include "data/connection.h"
 #include "data/datamodule.h"
+#include "goods/dm1_goods.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_schemes.h"
@@ -17,7 +18,8 @@
 namespace kovra::app {
 
 // DM1: the main data module. The shell's session record and client lists
-// come first; the ledger's parts read them.
+// come first; the ledger's parts read them. The goods part comes before the
+// posting schemes, which work on its warehouses and allowed kinds.
 class TDM1 : public data::DataModule {
     Q_OBJECT
 public:
@@ -28,7 +30,8 @@ public:
     shell::Dm1Clients clients{shell};
     ledger::Dm1Ledger ledger{shell};
     ledger::Dm1Journal journal{data::Connection::main(), shell, clients, ledger};
-    ledger::Dm1Schemes schemes{shell};
+    goods::Dm1Goods goods{data::Connection::main(), shell, clients};
+    ledger::Dm1Schemes schemes{shell, goods.warehouseLists()};
     ledger::Dm1Findok findok{shell};
 };
 

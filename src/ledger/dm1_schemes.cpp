@@ -28,11 +28,6 @@ void Dm1Schemes::followSession(shell::Dm1Shell& shell)
     using data::Session;
     data::SessionHub& hub = shell.activation;
     hub.followDataset(&Qak0, [](Query& q, const Session& s) { q.setParam(QStringLiteral("knig"), s.knig); });
-    for (Query* q : {&Qmag, &Qmag_dok})
-        hub.followDataset(q, [](Query& q, const Session& s) {
-            q.setParam(QStringLiteral("knig"), s.knig);
-            q.setParam(QStringLiteral("client"), s.client);
-        });
     hub.followDataset(&QList, [](Query& q, const Session& s) { q.setParam(QStringLiteral("kcg"), s.kcg()); });
     hub.onActivation([this, &shell](const Session& s, bool) {
         scope = PostingScope::fromSession(s);
@@ -40,7 +35,9 @@ void Dm1Schemes::followSession(shell::Dm1Shell& shell)
     });
 }
 
-Dm1Schemes::Dm1Schemes(shell::Dm1Shell& shell) : Msema0(shell.Msema0)
+Dm1Schemes::Dm1Schemes(shell::Dm1Shell& shell, WarehouseLists warehouses)
+    : Qmag(warehouses.Qmag), Qmag_dok(warehouses.Qmag_dok), Msema0(shell.Msema0),
+      m_postavigrupa(std::move(warehouses.postavigrupa))
 {
     Qak0.setObjectName(QStringLiteral("Qak0"));
     Qak0.setSql(QStringList{"select * from ak0", "where knig=:knig", "order by vidkn"});
@@ -51,14 +48,6 @@ Dm1Schemes::Dm1Schemes(shell::Dm1Shell& shell) : Msema0(shell.Msema0)
     Qak3.setSql(QStringList{"select * from ak3", "where (knig=:knig) and (vidkn=:vidkn)", "order by red"});
     Qak3.setMasterSource(&DQak0);
 
-    Qmag.setObjectName(QStringLiteral("Qmag"));
-    Qmag.setSql(QStringList{"select * from mag", "where (knig=:knig) and (client=:client)", "order by red, mag"});
-    Qmag_dok.setObjectName(QStringLiteral("Qmag_dok"));
-    Qmag_dok.setSql(QStringList{"select a.*, b.dok_opis, b.vid from mag_dok a", "join dok b on (b.dok=a.dok)",
-                                "where (a.knig=:knig) and (a.client=:client) and (a.mag=:mag) and (b.vid=:vid)",
-                                "order by b.red"});
-    Qmag_dok.setUpdatingTable(QStringLiteral("mag_dok"));
-    Qmag_dok.setKeyFields(QStringLiteral("idmag_dok"));
     QList.setObjectName(QStringLiteral("QList"));
     QList.setSql(QStringList{"select iddok1, dokbroj1, broj, cbroj, data, faktura, mag2, vogotovo from dok1",
                              "where (kcg=:kcg) and (mag=:mag) and (dok=:dok) and (dokbroj1>'')", "order by broj"});
@@ -110,7 +99,7 @@ Dm1Schemes::Dm1Schemes(shell::Dm1Shell& shell) : Msema0(shell.Msema0)
 void Dm1Schemes::setUpSchemes(data::Connection& conn)
 {
     m_conn = &conn;
-    for (data::Query* q : std::initializer_list<data::Query*>{&Qak0, &Qak2, &Qak3, &Qmag, &Qmag_dok, &QList})
+    for (data::Query* q : std::initializer_list<data::Query*>{&Qak0, &Qak2, &Qak3, &QList})
         q->setConnection(&conn);
     for (data::Query* q : std::initializer_list<data::Query*>{&Qak0, &Qak2, &Qak3})
         q->setParam(QStringLiteral("knig"), scope.knig);
@@ -118,22 +107,15 @@ void Dm1Schemes::setUpSchemes(data::Connection& conn)
     Qak0.open();
     Qak2.open();
     Qak3.open();
-    Qmag.close();
-    Qmag.setParam(QStringLiteral("knig"), scope.knig);
-    Qmag.setParam(QStringLiteral("client"), scope.client);
-    Qmag.open();
+    if (!Qmag.isActive())
+        Qmag.open();
     m_letters = loadVariables(conn, {1, 2});
     showVariables(nullptr);
 }
 
 void Dm1Schemes::openKinds(int vid)
 {
-    Qmag_dok.close();
-    Qmag_dok.setParam(QStringLiteral("knig"), scope.knig);
-    Qmag_dok.setParam(QStringLiteral("client"), scope.client);
-    Qmag_dok.setParam(QStringLiteral("mag"), Qmag.isEmpty() ? QString() : Qmag.fieldByName(QStringLiteral("mag"))->asString());
-    Qmag_dok.setParam(QStringLiteral("vid"), vid);
-    Qmag_dok.open();
+    m_postavigrupa(vid);
     openDocuments();
 }
 

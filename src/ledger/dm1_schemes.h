@@ -10,16 +10,27 @@
 #include "ledger/posting.h"
 #include "ledger/schemerun.h"
 
+#include <functional>
+
 namespace kovra::shell { class Dm1Shell; }
 
 namespace kovra::ledger {
 
+// The warehouses and the kinds allowed in each, as the goods part keeps them
+// with their rules: the scheme editor works on the same datasets.
+struct WarehouseLists {
+    data::Query& Qmag;
+    data::Query& Qmag_dok;
+    // Reopens the allowed kinds (and the class list) on a kind class.
+    std::function<void(int vid)> postavigrupa;
+};
+
 class Dm1Schemes {
 public:
     // The letters live in the shell's DM1.Msema0, which every part reads.
-    // Kinds, warehouses and document lists follow the shell's activations,
-    // and so do the scope and the live-server switch.
-    explicit Dm1Schemes(shell::Dm1Shell& shell);
+    // Kinds and document lists follow the shell's activations, and so do the
+    // scope and the live-server switch.
+    Dm1Schemes(shell::Dm1Shell& shell, WarehouseLists warehouses);
     virtual ~Dm1Schemes() = default;
     Dm1Schemes(const Dm1Schemes&) = delete;
     Dm1Schemes& operator=(const Dm1Schemes&) = delete;
@@ -36,9 +47,9 @@ public:
     data::DataSource DQak2{&Qak2};
     data::Query Qak3;          // description rows of the current kind
     data::DataSource DQak3{&Qak3};
-    data::Query Qmag;          // warehouses of the client
+    data::Query& Qmag;         // warehouses of the client
     data::DataSource DQmag{&Qmag};
-    data::Query Qmag_dok;      // kinds of one class allowed in the current warehouse
+    data::Query& Qmag_dok;     // kinds of one class allowed in the current warehouse
     data::DataSource DQmag_dok{&Qmag_dok};
     data::Query QList;         // documents of the current warehouse and kind
     data::DataSource DQList{&QList};
@@ -53,8 +64,8 @@ public:
     bool liveServer = true;
 
 
-    // Binds the datasets to `conn` and opens the kinds, warehouses and
-    // letters for the scope.
+    // Binds the scheme datasets to `conn` and opens the kinds, the
+    // warehouses (when closed) and the letters for the scope.
     void setUpSchemes(data::Connection& conn);
     data::Connection& connection() const { return *m_conn; }
 
@@ -82,6 +93,7 @@ private:
     void followSession(shell::Dm1Shell& shell);
     void guardWrite(data::Dataset& ds) const;
     data::Connection* m_conn = nullptr;
+    std::function<void(int)> m_postavigrupa;
     VariableTable m_letters;
     int m_rowsBefore = 0;   // rows of the scheme before the one being added
 };

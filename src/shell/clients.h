@@ -60,7 +60,7 @@ public:
     core::Signal<> registerOpening;
 
     // The main window's edit owner (kadesum: 1 main window, 2 the client or
-    // active-client window is in charge).
+    // active-client window, 8 the warehouse window is in charge).
     int kadesum = 1;
     // Live server (false on the backup copy); the main form supplies it.
     std::function<bool()> liveServer = [] { return true; };

@@ -9,6 +9,7 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
+#include "goods/f_mag.h"
 #include "ledger/finansii.h"
 #include "money/f_blagajna.h"
 #include "shell/f_conn2.h"
@@ -185,6 +186,11 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_auto2"), [] { trigger("Semi1"); }},
         {QStringLiteral("f_devizi"), [] { trigger("N27"); }},
         {QStringLiteral("f_blagajna"), [] { enterCashEntries(); }},
+        {QStringLiteral("f_mag"), [] {
+             trigger("Magacini1");
+             goods::f_mag->Button1->click();   // M1 and P1
+             goods::f_mag->Button2->click();   // with their recommended kinds
+         }},
     };
     return all;
 }

@@ -1,5 +1,7 @@
+#include "goods/dm1_goods.h"
 #include "ledger/f_auto2.h"
 #include "ledger3_fixture.h"
+#include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "support/ui_harness.h"
 
@@ -16,7 +18,12 @@ protected:
         seedReceipt();
         uiScope = std::make_unique<test::UiScope>();
         uiScope->dialogs().recordMessages();
-        dm = std::make_unique<Dm1Schemes>(shellPart);
+        data::Session s;
+        s.knig = Knig;
+        s.client = Client;
+        s.godina = Godina;
+        shellPart.activation.reopenDatasets(s);   // the warehouses the goods part lists
+        dm = std::make_unique<Dm1Schemes>(shellPart, goodsPart.warehouseLists());
         dm->scope = scope();
         dm->setUpSchemes(conn());
         f = std::make_unique<Tf_auto2>(*dm);
@@ -31,6 +38,8 @@ protected:
     test::ScriptedDialogs& dialogs() { return uiScope->dialogs(); }
     std::unique_ptr<test::UiScope> uiScope;
     shell::Dm1Shell shellPart;   // owns the letters table the schemes fill
+    shell::Dm1Clients clientsPart{shellPart};
+    goods::Dm1Goods goodsPart{test::db(), shellPart, clientsPart};   // warehouses and allowed kinds
     std::unique_ptr<Dm1Schemes> dm;
     std::unique_ptr<Tf_auto2> f;
 };

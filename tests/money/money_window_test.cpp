@@ -3,6 +3,7 @@
 
 #include "money_fixture.h"
 
+#include "goods/dm1_goods.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_schemes.h"
 #include "money/cashreports.h"
@@ -10,6 +11,7 @@
 #include "money/f_blagajna.h"
 #include "money/f_devizi.h"
 #include "office/sheet_reader.h"
+#include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "support/ui_harness.h"
 
@@ -67,7 +69,9 @@ protected:
 
     shell::Dm1Shell shell;
     ledger::Dm1Ledger ledger{shell};
-    ledger::Dm1Schemes schemes{shell};
+    shell::Dm1Clients clients{shell};
+    goods::Dm1Goods goods{test::db(), shell, clients};   // the schemes' warehouse lists
+    ledger::Dm1Schemes schemes{shell, goods.warehouseLists()};
     money::Dm3Money dm{test::db(), shell};
     std::unique_ptr<test::UiScope> ui;
     std::unique_ptr<money::Tf_blagajna> form;

@@ -1,10 +1,15 @@
 #include "support/scenario.h"
 
+#include "data/schema.h"
 #include "ledger/konta.h"
 #include "ledger/konta120220.h"
 #include "shell/operators.h"
 #include "shell/tenant.h"
 #include "core/text.h"
+
+#include <QFile>
+
+#include <stdexcept>
 
 namespace kovra::test {
 
@@ -180,6 +185,16 @@ Scenario& Scenario::language(int lng, const QString& description, const QString&
 {
     insert("lang", {{QStringLiteral("lng"), lng}, {QStringLiteral("lang_desc"), description},
                     {QStringLiteral("lang"), code}});
+    return *this;
+}
+
+Scenario& Scenario::goodsKinds()
+{
+    QFile file(data::SchemaRunner::defaultDir() + QStringLiteral("/03_goods_kinds.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the goods kinds of the schema cannot be read");
+    for (const QString& statement : data::SchemaRunner::splitStatements(QString::fromUtf8(file.readAll())))
+        m_conn.exec(statement);
     return *this;
 }
 

@@ -74,6 +74,9 @@ public:
     Scenario& middleRate(const QString& currency, QDate day, double rate);
     // The tenant's own rate of a currency on a day.
     Scenario& tenantRate(const QString& currency, QDate day, double rate);
+    // The goods document kinds every installation starts with (rows of the
+    // schema, which a wipe takes too).
+    Scenario& goodsKinds();
 
 private:
     // The scope as the ledger masters see it, with the administrator's and

@@ -1,0 +1,543 @@
+#include "goods/dm1_goods.h"
+
+#include "core/text.h"
+#include "data/guard.h"
+#include "data/sql.h"
+#include "goods/document.h"
+#include "goods/warehouses.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+
+namespace kovra::goods {
+
+using data::Dataset;
+using data::Field;
+using data::FieldType;
+using data::Query;
+using data::Session;
+
+namespace {
+
+Field* F(const Dataset& ds, const char* name)
+{
+    return ds.fieldByName(QLatin1String(name));
+}
+
+QString text(const Dataset& ds, const char* name)
+{
+    return ds.isEmpty() ? QString() : F(ds, name)->asString();
+}
+
+// A rule that puts its field into its search-key form: write only when it
+// differs, so the change handler that runs again on the new value stops.
+void toSearchKey(Field& f)
+{
+    const QString key = core::mb_en2(f.asString());
+    if (f.asString() != key)
+        f.setAsString(key);
+}
+
+void setIfPresent(Query& q, const char* name, const QVariant& value)
+{
+    if (q.findParam(QLatin1String(name)))
+        q.setParam(QLatin1String(name), value);
+}
+
+bool editing(const Dataset& ds)
+{
+    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
+}
+
+const QString kWarehouseScope = QStringLiteral("where (knig=:knig) and (client=:client)");
+const QString kVisible = QStringLiteral("and ((:ifmag=1) or (grm2=:grm2))");
+const QString kKindsOfWarehouse = QStringLiteral("from mag_dok a join dok b on (b.dok=a.dok)");
+
+} // namespace
+
+Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients)
+    : Qdok(shell.Qdok), DQdok(&shell.Qdok), stock(conn), m_conn(conn), m_shell(shell), m_clients(clients)
+{
+    setUpWarehouses();
+    setUpDocuments();
+    followSession();
+}
+
+void Dm1Goods::setUpWarehouses()
+{
+    for (Query* q : {&Qmag, &QMag_vl, &Qmag_iz, &Qmag5, &Qmag6, &Qmag_dok, &Qdok_vl, &Qdok_iz, &Qmag_dok5, &Qdok_fin,
+                     &Qdok_pro, &QNdok})
+        q->setConnection(&m_conn);
+    Qmag.setObjectName(QStringLiteral("Qmag"));
+    Qmag.setSql(QStringList{"select * from mag", kWarehouseScope, kVisible, "order by red, mag"});
+    QMag_vl.setObjectName(QStringLiteral("QMag_vl"));
+    QMag_vl.setSql(QStringList{"select * from mag", kWarehouseScope, kVisible,
+                               "and (vid<>'U') and (vid<>'S') and ((activ=1) or (:tekgod=0))", "order by red, mag"});
+    QMag_vl.setReadOnly(true);
+    Qmag_iz.setObjectName(QStringLiteral("Qmag_iz"));
+    Qmag_iz.setSql(QStringList{"select * from mag", kWarehouseScope, kVisible, "and (vid<>'S') and ((activ=1) or (:tekgod=0))",
+                               "order by red, mag"});
+    Qmag_iz.setReadOnly(true);
+    Qmag5.setObjectName(QStringLiteral("Qmag5"));
+    Qmag5.setSql(QStringList{"select mag, mag_opis, red, firma, poz, concat(mag, ' - ', mag_opis) as mag_opis2 from mag",
+                             kWarehouseScope, "order by red, mag"});
+    Qmag5.setReadOnly(true);
+    Qmag6.setObjectName(QStringLiteral("Qmag6"));
+    Qmag6.setSql(QStringList{"select * from mag", kWarehouseScope, "order by red, mag"});
+    for (Query* q : {&Qmag, &Qmag6}) {
+        q->setUpdatingTable(QStringLiteral("mag"));
+        q->setKeyFields(QStringLiteral("idmag"));
+        q->onNewRecord = [this](Dataset& ds) { QmagNewRecord(ds); };
+        q->beforeInsert = [this](Dataset& ds) { guardOwner(ds); };
+        q->beforePost = [this](Dataset& ds) { guardWrite(ds); };
+        q->addDataField(QStringLiteral("mag"), FieldType::String, 8)->onChange = [this](Field& f) { QmagmagChange(f); };
+        for (const char* name : {"vid", "edin"})
+            q->addDataField(QLatin1String(name), FieldType::String, name[0] == 'v' ? 15 : 5)->onChange = toSearchKey;
+    }
+    Qmag.beforeDelete = [this](Dataset& ds) { guardOwner(ds); };
+    Qmag6.beforeDelete = [](Dataset& ds) { ds.abortSilently(); };
+
+    // The class is a parameter of its own name: the warehouse row, the
+    // master, has a `vid` of its own (its kind letter).
+    Qmag_dok.setObjectName(QStringLiteral("Qmag_dok"));
+    Qmag_dok.setSql(QStringList{"select a.*, b.dok_opis, b.vid, b.dol2", kKindsOfWarehouse,
+                                "where (a.knig=:knig) and (a.client=:client) and (a.mag=:mag) and (b.vid=:klasa)",
+                                "order by b.red, a.idmag_dok"});
+    Qmag_dok.setUpdatingTable(QStringLiteral("mag_dok"));
+    Qmag_dok.setKeyFields(QStringLiteral("idmag_dok"));
+    Qmag_dok.setMasterSource(&DQmag);
+    Qmag_dok.setParam(QStringLiteral("klasa"), m_class);
+    Qmag_dok.onNewRecord = [this](Dataset& ds) { Qmag_dokNewRecord(ds); };
+    Qmag_dok.beforeInsert = [this](Dataset& ds) { guardOwner(ds); };
+    Qmag_dok.beforeDelete = [this](Dataset& ds) { guardOwner(ds); };
+    Qmag_dok.beforePost = [this](Dataset& ds) { guardWrite(ds); };
+    Qmag_dok.afterScroll = [this](Dataset& ds) { postingKindShown(text(ds, "vidkn")); };
+    Qmag_dok.addDataField(QStringLiteral("dok"), FieldType::String, 5)->onChange = [this](Field& f) {
+        Qmag_dokdokChange(f);
+    };
+    Qmag_dok.addDataField(QStringLiteral("vidkn"), FieldType::String, 10)->onChange = toSearchKey;
+
+    QNdok.setObjectName(QStringLiteral("QNdok"));
+    QNdok.setSql(QStringList{"select magdok, count(*) as kolku from dok1", "where (kcg=:kcg) and (:dalin=1)",
+                             "group by magdok"});
+    QNdok.setParam(QStringLiteral("dalin"), 1);
+    QNdok.setReadOnly(true);
+
+    Qdok_vl.setObjectName(QStringLiteral("Qdok_vl"));
+    Qdok_vl.setSql(QStringList{"select a.*, b.dok_opis, b.vid, b.red, b.mat, b.dol, b.pob, b.kod_doks, b.blwh",
+                               kKindsOfWarehouse,
+                               "where (a.knig=:knig) and (a.client=:client) and (a.mag=:mag) and (b.vid=1)",
+                               "order by b.red, a.idmag_dok"});
+    Qdok_vl.setMasterSource(&DQMag_vl);
+    Qdok_iz.setObjectName(QStringLiteral("Qdok_iz"));
+    Qdok_iz.setSql(QStringList{"select a.*, b.dok_opis, b.vid, b.red, b.mat, b.dol, b.pob, b.dol2, b.pob2, b.kod_doks, b.blwh",
+                               kKindsOfWarehouse,
+                               "where (a.knig=:knig) and (a.client=:client) and (a.mag=:mag) and (b.vid=2)",
+                               "order by b.red, a.idmag_dok"});
+    Qdok_iz.setMasterSource(&DQmag_iz);
+    for (Query* q : {&Qdok_vl, &Qdok_iz}) {
+        q->setReadOnly(true);
+        q->addLookupField(QStringLiteral("kolku"), FieldType::Integer, 0, QStringLiteral("magdok"), &QNdok,
+                          QStringLiteral("magdok"), QStringLiteral("kolku"));
+    }
+
+    Qmag_dok5.setObjectName(QStringLiteral("Qmag_dok5"));
+    Qmag_dok5.setSql(QStringList{"select a.*, b.dok_opis, b.red,",
+                                 "(select count(*) from dok1 d where (d.kcg=:kcg) and (d.mag=a.mag) and (d.dok=a.dok)"
+                                 " and (d.nalog='')) as kolkun",
+                                 kKindsOfWarehouse,
+                                 "where (a.knig=:knig) and (a.client=:client) and (a.mag=:mag) and (b.vid=:klasa)",
+                                 "order by b.red, a.idmag_dok"});
+    Qmag_dok5.setMasterSource(&DQmag5);
+    Qmag_dok5.setParam(QStringLiteral("klasa"), 1);
+    Qmag_dok5.setReadOnly(true);
+
+    Qdok_fin.setObjectName(QStringLiteral("Qdok_fin"));
+    Qdok_fin.setSql(QStringList{"select * from dok", "where vid in (8,9)", "order by red"});
+    Qdok_fin.setReadOnly(true);
+
+    Qdok_pro.setObjectName(QStringLiteral("Qdok_pro"));
+    Qdok_pro.setSql(QStringList{"select iddok1, kcg, mag, dok, broj, dokbroj1, cbroj, data, firma, orderno, nalog from dok1",
+                                "where ((kcg=:kcg1) or (kcg=:kcg2)) and (dok=:dok) and (orderno=:orderno) and (orderno>'')",
+                                "order by data, broj"});
+    Qdok_pro.setReadOnly(true);
+    Qdok_pro.addCalculatedField(QStringLiteral("godina"), FieldType::Integer);
+    Qdok_pro.onCalcFields = [](Dataset& ds) {
+        const QDate d = F(ds, "data")->asDate();
+        F(ds, "godina")->setAsInteger(d.isValid() ? d.year() : 0);
+    };
+
+    // Picking a warehouse or kind goes into the session record; the open
+    // document is saved before the list moves off it.
+    QMag_vl.beforeScroll = [this](Dataset&) { applyPending({&Qvlez2, &Qvlez1}); };
+    Qdok_vl.beforeScroll = [this](Dataset&) { applyPending({&Qvlez2, &Qvlez1}); };
+    Qmag_iz.beforeScroll = [this](Dataset&) { applyPending({&Qizlez2, &Qizlez1}); };
+    Qdok_iz.beforeScroll = [this](Dataset&) { applyPending({&Qizlez2, &Qizlez1}); };
+    struct Pick {
+        Query* list;
+        const char* field;
+        const char* column;
+    };
+    for (Pick p : {Pick{&QMag_vl, "mag_vl", "mag"}, Pick{&Qdok_vl, "dok_vl", "dok"}, Pick{&Qmag_iz, "mag_iz", "mag"},
+                   Pick{&Qdok_iz, "dok_iz", "dok"}, Pick{&Qdok_fin, "dok_fin", "dok"}}) {
+        p.list->afterScroll = [this, p](Dataset& ds) { writeSelection(p.field, ds, p.column); };
+        p.list->afterOpen = [this, p](Dataset& ds) {
+            if (ds.isEmpty())
+                writeSelection(p.field, ds, p.column);
+        };
+    }
+}
+
+void Dm1Goods::setUpDocuments()
+{
+    struct Chain {
+        Query* list;
+        data::DataSource* dlist;
+        Query* header;
+        data::DataSource* dheader;
+        Query* lines;
+        const char* mag;
+        const char* dok;
+    };
+    for (Chain c : {Chain{&QList_vl, &DQList_vl, &Qvlez1, &DQvlez1, &Qvlez2, "mag_vl", "dok_vl"},
+                    Chain{&QList_iz, &DQList_iz, &Qizlez1, &DQizlez1, &Qizlez2, "mag_iz", "dok_iz"}}) {
+        for (Query* q : {c.list, c.header, c.lines})
+            q->setConnection(&m_conn);
+        c.list->setSql(QStringList{"select iddok1, dokbroj1, broj, cbroj, data, faktura, firma, mag2, nalog, vogotovo from dok1",
+                                   QStringLiteral("where (kcg=:kcg) and (mag=:%1) and (dok=:%2) and (dokbroj1>'')")
+                                       .arg(QLatin1String(c.mag), QLatin1String(c.dok)),
+                                   "order by broj"});
+        c.list->setReadOnly(true);
+        c.list->setMasterSource(&m_shell.DQcomp);
+        c.header->setSql(QStringList{"select a.*, b.fir_ime from dok1 a",
+                                     "left outer join firmi b on (b.cfirma=a.cfirma)", "where a.dokbroj1=:dokbroj1"});
+        c.header->setUpdatingTable(QStringLiteral("dok1"));
+        c.header->setKeyFields(QStringLiteral("iddok1"));
+        c.header->setCachedUpdates(true);
+        c.header->setMasterSource(c.dlist);
+        c.lines->setSql(QStringList{"select a.*, b.opis_item, b.em, b.ddvt, b.ctarifa, b.tezina, b.dm3, b.descr_item,"
+                                    " b.unt, b.usluga, b.iso, b.cena1 as cenag1 from dok2 a",
+                                    "left outer join parts b on (b.citemno=a.citemno)", "where a.dokbroj1=:dokbroj1",
+                                    "order by a.iddok2"});
+        c.lines->setUpdatingTable(QStringLiteral("dok2"));
+        c.lines->setKeyFields(QStringLiteral("iddok2"));
+        c.lines->setCachedUpdates(true);
+        c.lines->setApplyEvery(26);
+        c.lines->setMasterSource(c.dheader);
+    }
+    QList_vl.setObjectName(QStringLiteral("QList_vl"));
+    Qvlez1.setObjectName(QStringLiteral("Qvlez1"));
+    Qvlez2.setObjectName(QStringLiteral("Qvlez2"));
+    QList_iz.setObjectName(QStringLiteral("QList_iz"));
+    Qizlez1.setObjectName(QStringLiteral("Qizlez1"));
+    Qizlez2.setObjectName(QStringLiteral("Qizlez2"));
+}
+
+void Dm1Goods::followSession()
+{
+    data::SessionHub& hub = m_shell.activation;
+    for (Query* q : {&Qmag, &QMag_vl, &Qmag_iz})
+        hub.followDataset(q, [this](Query& q, const Session& s) {
+            const QString group = operatorGroup(s);
+            q.setParam(QStringLiteral("knig"), s.knig);
+            q.setParam(QStringLiteral("client"), s.client);
+            q.setParam(QStringLiteral("ifmag"), group.isEmpty() ? 1 : 0);
+            q.setParam(QStringLiteral("grm2"), group);
+            setIfPresent(q, "tekgod", s.godina == m_shell.clock().date().year() ? 1 : 0);
+        });
+    for (Query* q : {&Qmag5, &Qmag6, &Qmag_dok5, &QNdok})
+        hub.followDataset(q, [](Query& q, const Session& s) {
+            setIfPresent(q, "knig", s.knig);
+            setIfPresent(q, "client", s.client);
+            setIfPresent(q, "kcg", s.kcg());
+        });
+    hub.onActivation([this](const Session&, bool) {
+        for (Query* q : {&QNdok, &QMag_vl, &Qdok_vl, &Qmag_iz, &Qdok_iz, &Qdok_fin})
+            if (!q->isActive())
+                q->open();
+    });
+}
+
+QString Dm1Goods::operatorGroup(const Session& s)
+{
+    if (s.userId.isEmpty())
+        return {};
+    return m_conn.scalar(data::Sql("select grm2 from users where (knig=?) and (user_id=?)", {s.knig, s.userId})).toString();
+}
+
+void Dm1Goods::guardOwner(Dataset& ds)
+{
+    if (!data::mayWrite(m_shell.scope()) || m_clients.kadesum != WarehouseFormOwner)
+        ds.abortSilently();
+}
+
+void Dm1Goods::guardWrite(Dataset& ds)
+{
+    if (!data::mayWrite(m_shell.scope()))
+        ds.abortSilently();
+}
+
+void Dm1Goods::applyPending(std::initializer_list<Query*> datasets)
+{
+    for (Query* q : datasets) {
+        if (!q->isActive())
+            continue;
+        if (editing(*q))
+            q->post();
+        if (q->updatesPending())
+            q->applyUpdates();
+    }
+}
+
+void Dm1Goods::writeSelection(const char* field, const Dataset& list, const char* column)
+{
+    Query& comp = m_shell.Qcomp;
+    if (!comp.isActive() || comp.isEmpty())
+        return;
+    const QString value = list.isEmpty() ? QStringLiteral("zzz") : F(list, column)->asString();
+    if (F(comp, field)->asString() == value && !F(comp, field)->isNull())
+        return;
+    if (!editing(comp))
+        comp.edit();
+    F(comp, field)->setAsString(value);
+    comp.post();
+}
+
+// ---------------------------------------------------------------- rules
+
+void Dm1Goods::QmagNewRecord(Dataset& ds)
+{
+    const Session s = m_shell.scope();
+    F(ds, "knig")->setAsInteger(s.knig);
+    F(ds, "client")->setAsInteger(s.client);
+    F(ds, "cmag")->setAsString(cmag(s.knig, s.client, F(ds, "mag")->asString()));
+    // What the table gives a new row, so that the row shows it before it is read again.
+    F(ds, "red")->setAsInteger(99);
+    F(ds, "f_brzo")->setAsInteger(1);
+    F(ds, "activ")->setAsInteger(1);
+}
+
+void Dm1Goods::QmagmagChange(Field& f)
+{
+    const QString key = core::mb_en2(f.asString());
+    if (f.asString() != key) {
+        f.setAsString(key);
+        return;
+    }
+    Dataset& ds = *f.dataset();
+    F(ds, "cmag")->setAsString(cmag(F(ds, "knig")->asInteger(), F(ds, "client")->asInteger(), key));
+    const QString letter = warehouseKind(key);
+    F(ds, "vid")->setAsString(letter);
+    const PriceBasis basis = priceBasisFor(letter);
+    F(ds, "soddv")->setAsInteger(basis.soddv);
+    F(ds, "cgrupa")->setAsInteger(basis.cgrupa);
+}
+
+void Dm1Goods::Qmag_dokNewRecord(Dataset& ds)
+{
+    const Session s = m_shell.scope();
+    F(ds, "knig")->setAsInteger(s.knig);
+    F(ds, "client")->setAsInteger(s.client);
+    F(ds, "mag")->setAsString(text(Qmag, "mag"));
+}
+
+void Dm1Goods::Qmag_dokdokChange(Field& f)
+{
+    Dataset& ds = *f.dataset();
+    const QString mag = F(ds, "mag")->asString();
+    F(ds, "magdok")->setAsString(magdok(mag, f.asString()));
+    const QString flags = vratipravilo(mag, f.asString());
+    for (int i = 0; i < 9; ++i)
+        F(ds, QStringLiteral("f%1").arg(i + 1).toLatin1().constData())->setAsInteger(flags[i] == u'1' ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- services
+
+void Dm1Goods::postavigrupa(int vid)
+{
+    m_class = vid;
+    Qmag_dok.close();
+    Qmag_dok.setParam(QStringLiteral("klasa"), vid);
+    Qmag_dok.open();
+    Qdok.close();
+    Qdok.setParam(QStringLiteral("vid"), vid);
+    Qdok.open();
+}
+
+bool Dm1Goods::addKind(const QString& dok)
+{
+    if (!Qmag.isActive() || Qmag.isEmpty() || dok.isEmpty())
+        return false;
+    const QString mag = text(Qmag, "mag");
+    const int there = m_conn
+                          .scalar(data::Sql("select count(*) from mag_dok where (knig=?) and (client=?) and (mag=?) and (dok=?)",
+                                            {F(Qmag, "knig")->asInteger(), F(Qmag, "client")->asInteger(), mag, dok}))
+                          .toInt();
+    if (there > 0)
+        return false;
+    if (!Qmag_dok.isActive())
+        Qmag_dok.open();
+    Qmag_dok.append();
+    if (Qmag_dok.lastOperationAborted())
+        return false;
+    F(Qmag_dok, "dok")->setAsString(dok);
+    Qmag_dok.post();
+    if (Qmag_dok.lastOperationAborted()) {
+        Qmag_dok.cancel();
+        return false;
+    }
+    Qmag_dok.close();
+    Qmag_dok.open();
+    return true;
+}
+
+void Dm1Goods::addStarterWarehouses()
+{
+    if (!Qmag.isActive())
+        Qmag.open();
+    const struct {
+        const char* mag;
+        const char* opis;
+    } starters[] = {{"M1", "Магацин за трговска стока"}, {"P1", "Продавница P1"}};
+    for (const auto& w : starters) {
+        if (Qmag.locate(QStringLiteral("mag"), QString::fromUtf8(w.mag)))
+            continue;
+        Qmag.append();
+        if (Qmag.lastOperationAborted())
+            return;
+        F(Qmag, "mag")->setAsString(QString::fromUtf8(w.mag));
+        F(Qmag, "mag_opis")->setAsString(QString::fromUtf8(w.opis));
+        Qmag.post();
+        if (Qmag.lastOperationAborted()) {
+            Qmag.cancel();
+            return;
+        }
+    }
+}
+
+void Dm1Goods::activateRecommended()
+{
+    if (!Qmag.isActive())
+        return;
+    for (Qmag.first(); !Qmag.eof(); Qmag.next())
+        for (const QString& dok : recommendedKinds(text(Qmag, "mag")))
+            addKind(dok);
+}
+
+void Dm1Goods::activateWholeClass()
+{
+    if (!Qdok.isActive())
+        return;
+    QStringList kinds;
+    for (int r = 0; r < Qdok.rowCount(); ++r)
+        kinds << Qdok.valueAt(r, F(Qdok, "dok")->index()).toString();
+    for (const QString& dok : kinds)
+        addKind(dok);
+}
+
+void Dm1Goods::applyRecommendedFlags()
+{
+    if (!Qmag_dok.isActive() || Qmag_dok.isEmpty())
+        return;
+    const QString flags = vratipravilo(text(Qmag_dok, "mag"), text(Qmag_dok, "dok"));
+    Qmag_dok.edit();
+    for (int i = 0; i < 9; ++i)
+        F(Qmag_dok, QStringLiteral("f%1").arg(i + 1).toLatin1().constData())->setAsInteger(flags[i] == u'1' ? 1 : 0);
+    Qmag_dok.post();
+    if (Qmag_dok.lastOperationAborted())
+        Qmag_dok.cancel();
+}
+
+void Dm1Goods::addKindFromClassList()
+{
+    if (!Qdok.isActive() || Qdok.isEmpty())
+        return;
+    const QString dok = text(Qdok, "dok");
+    const bool secondWarehouse = F(Qdok, "dol2")->asInteger() == 1;
+    if (!addKind(dok) || !secondWarehouse)
+        return;
+    if (Qmag_dok.locate(QStringLiteral("dok"), dok)) {
+        Qmag_dok.edit();
+        F(Qmag_dok, "f7")->setAsInteger(1);
+        Qmag_dok.post();
+    }
+}
+
+void Dm1Goods::removeDuplicateKinds()
+{
+    if (!Qmag.isActive())
+        return;
+    const int keep = m_class;
+    for (int vid : {1, 2}) {
+        Qmag_dok.close();
+        Qmag_dok.setParam(QStringLiteral("klasa"), vid);
+        Qmag_dok.open();
+        for (Qmag.first(); !Qmag.eof(); Qmag.next()) {
+            // The rows to go first, then each deleted by its key: deleting
+            // moves the cursor.
+            const int idColumn = F(Qmag_dok, "idmag_dok")->index();
+            const int dokColumn = F(Qmag_dok, "dok")->index();
+            QVariantList doubles;
+            QString previous;
+            for (int r = 0; r < Qmag_dok.rowCount(); ++r) {
+                const QString dok = Qmag_dok.valueAt(r, dokColumn).toString();
+                if (dok == previous)
+                    doubles << Qmag_dok.valueAt(r, idColumn);
+                previous = dok;
+            }
+            for (const QVariant& id : doubles)
+                if (Qmag_dok.locate(QStringLiteral("idmag_dok"), id))
+                    Qmag_dok.remove();
+        }
+    }
+    Qmag.first();
+    postavigrupa(keep);
+}
+
+void Dm1Goods::flipActive()
+{
+    if (!Qmag.isActive() || Qmag.isEmpty())
+        return;
+    Qmag.edit();
+    F(Qmag, "activ")->setAsInteger(F(Qmag, "activ")->asInteger() == 1 ? 0 : 1);
+    Qmag.post();
+    if (Qmag.lastOperationAborted())
+        Qmag.cancel();
+}
+
+void Dm1Goods::refreshLists()
+{
+    // Reopened, not refreshed: an open list with a first row puts its pick
+    // into the session record.
+    // A detail closes with its master; it opens again when it was open.
+    for (auto [master, detail] : {std::pair{&QMag_vl, &Qdok_vl}, std::pair{&Qmag_iz, &Qdok_iz},
+                                  std::pair{&Qmag5, &Qmag_dok5}}) {
+        if (!master->isActive())
+            continue;
+        const bool detailOpen = detail->isActive();
+        master->close();
+        master->open();
+        if (detailOpen && !detail->isActive())
+            detail->open();
+    }
+}
+
+ledger::WarehouseLists Dm1Goods::warehouseLists()
+{
+    return {Qmag, Qmag_dok, [this](int vid) { postavigrupa(vid); }};
+}
+
+// ---------------------------------------------------------------- stock
+
+void Dm1Goods::dodaj_nesred(const QString& mag, const QString& itemno, int dali)
+{
+    stock.dodaj_nesred(m_shell.scope(), mag, itemno, dali);
+}
+
+void Dm1Goods::sredi_nesred()
+{
+    if (stock.Mnesred.recordCount() > 0)
+        applyPending({&Qvlez2, &Qvlez1, &Qizlez2, &Qizlez1});
+    stock.sredi_nesred(m_shell.clock().date(), stockStatus);
+}
+
+} // namespace kovra::goods

@@ -1,0 +1,139 @@
+#pragma once
+// The main data module's part for goods: warehouses and the kinds allowed in
+// each with their rules and guards, the warehouse and kind lists the
+// material-records window picks from (its picks go into the session record),
+// the incoming and outgoing document chains, and the stock cache's queue
+// and rebuild.
+
+#include "core/signal.h"
+#include "data/datamodule.h"
+#include "data/query.h"
+#include "goods/stock.h"
+#include "ledger/dm1_schemes.h"
+
+#include <functional>
+
+namespace kovra::shell {
+class Dm1Clients;
+class Dm1Shell;
+} // namespace kovra::shell
+
+namespace kovra::goods {
+
+class Dm1Goods {
+public:
+    Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients);
+    virtual ~Dm1Goods() = default;
+    Dm1Goods(const Dm1Goods&) = delete;
+    Dm1Goods& operator=(const Dm1Goods&) = delete;
+
+    // ---- warehouses (mag) and their allowed kinds (mag_dok)
+    data::Query Qmag;          // warehouses the operator sees, editable
+    data::DataSource DQmag{&Qmag};
+    data::Query QMag_vl;       // incoming warehouses
+    data::DataSource DQMag_vl{&QMag_vl};
+    data::Query Qmag_iz;       // outgoing warehouses
+    data::DataSource DQmag_iz{&Qmag_iz};
+    data::Query Qmag5;         // every warehouse with "code - description"
+    data::DataSource DQmag5{&Qmag5};
+    data::Query Qmag6;         // every warehouse; never deleted through it
+    data::DataSource DQmag6{&Qmag6};
+    data::Query& Qdok;         // kinds of one class (the shell's list)
+    data::DataSource DQdok;
+    data::Query Qmag_dok;      // kinds of one class allowed in the current Qmag warehouse
+    data::DataSource DQmag_dok{&Qmag_dok};
+    data::Query Qdok_vl;       // receipt kinds of the current incoming warehouse
+    data::DataSource DQdok_vl{&Qdok_vl};
+    data::Query Qdok_iz;       // issue kinds of the current outgoing warehouse
+    data::DataSource DQdok_iz{&Qdok_iz};
+    data::Query Qmag_dok5;     // kinds of the current Qmag5 warehouse with their unposted documents
+    data::DataSource DQmag_dok5{&Qmag_dok5};
+    data::Query Qdok_fin;      // financial kinds
+    data::DataSource DQdok_fin{&Qdok_fin};
+    data::Query Qdok_pro;      // documents of one order and kind in two client-years
+    data::Query QNdok;         // documents per warehouse and kind of the year
+
+    // ---- the document chains
+    data::Query QList_vl;      // incoming documents of the session's warehouse and kind
+    data::DataSource DQList_vl{&QList_vl};
+    data::Query Qvlez1;        // incoming header
+    data::DataSource DQvlez1{&Qvlez1};
+    data::Query Qvlez2;        // its lines
+    data::DataSource DQvlez2{&Qvlez2};
+    data::Query QList_iz;      // outgoing documents
+    data::DataSource DQList_iz{&QList_iz};
+    data::Query Qizlez1;
+    data::DataSource DQizlez1{&Qizlez1};
+    data::Query Qizlez2;
+    data::DataSource DQizlez2{&Qizlez2};
+
+    // ---- stock cache
+    StockCache stock;
+    // Queues a pair of the session's client-year (see StockCache).
+    void dodaj_nesred(const QString& mag, const QString& itemno, int dali);
+    // Applies the pending lines and headers, then rebuilds the queued pairs.
+    void sredi_nesred();
+    // Where the rebuild's progress text goes (the material-records window's
+    // status bar).
+    std::function<void(const QString&)> stockStatus;
+
+    // ---- warehouse form services
+    // Reopens the allowed kinds and the class list on class `vid`.
+    void postavigrupa(int vid);
+    int selectedClass() const { return m_class; }
+    // Adds kind `dok` to the current warehouse unless the warehouse allows
+    // it already (in any class); whether a row was added.
+    bool addKind(const QString& dok);
+    // "M1, P1": the first warehouse and shop, when missing.
+    void addStarterWarehouses();
+    // "Активирај препорачани": every warehouse gets its letter's kinds.
+    void activateRecommended();
+    // "Активирај цела група": every kind of the selected class.
+    void activateWholeClass();
+    // "Предложено": the current allowed kind's flags from the recommendation.
+    void applyRecommendedFlags();
+    // Double click on the class list: its current kind, with the second
+    // warehouse shown when the kind moves goods into one.
+    void addKindFromClassList();
+    // "Отстрани двојни документи": a kind that follows itself in a
+    // warehouse's receipt or issue kinds is deleted.
+    void removeDuplicateKinds();
+    // "Акт": flips the current warehouse's activity.
+    void flipActive();
+    // Refreshes the lists the material-records window picks from.
+    void refreshLists();
+    // The warehouses and allowed kinds as the scheme editor shares them.
+    ledger::WarehouseLists warehouseLists();
+
+    // The current allowed kind's posting kind, as it scrolls (the scheme
+    // editor positions its list on it).
+    core::Signal<const QString&> postingKindShown;
+
+    // ---- rules
+    void QmagNewRecord(data::Dataset& ds);
+    void QmagmagChange(data::Field& f);
+    void Qmag_dokNewRecord(data::Dataset& ds);
+    void Qmag_dokdokChange(data::Field& f);
+
+    data::Connection& connection() const { return m_conn; }
+
+private:
+    void setUpWarehouses();
+    void setUpDocuments();
+    void followSession();
+    // Insert and delete: only on the live server, in a session that may
+    // write, while the warehouse form owns editing.
+    void guardOwner(data::Dataset& ds);
+    void guardWrite(data::Dataset& ds);
+    // The session record's current pick, "zzz" for an empty list.
+    void writeSelection(const char* field, const data::Dataset& list, const char* column);
+    void applyPending(std::initializer_list<data::Query*> datasets);
+    QString operatorGroup(const data::Session& s);
+
+    data::Connection& m_conn;
+    shell::Dm1Shell& m_shell;
+    shell::Dm1Clients& m_clients;
+    int m_class = 1;
+};
+
+} // namespace kovra::goods

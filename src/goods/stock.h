@@ -1,0 +1,90 @@
+#pragma once
+// Stock of an item in a warehouse, worked out from the documents, and the
+// stock cache (`zaliha`, `zaliha_cs`) with its queue of (warehouse, item)
+// pairs waiting to be rebuilt. Writers of document lines queue the pairs they
+// touch and rebuild at the end of their batch; readers of stock read the
+// cache.
+
+#include "core/currency.h"
+#include "core/signal.h"
+#include "data/connection.h"
+#include "data/memtable.h"
+#include "data/session.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+
+#include <functional>
+#include <vector>
+
+namespace kovra::goods {
+
+// The date of an item that never moved.
+QDate zeroDate();
+
+struct StockFigure {
+    core::Currency kolicina;
+    core::Currency iznos;
+    QDate data;   // latest movement, zeroDate() when none
+};
+
+struct StockPair {
+    QString mag;
+    QString itemno;
+    // How the answers below are keyed: "MAG#ITEM" in capitals.
+    QString key() const;
+};
+
+// The stock rule: over the year's receipts and issues whose warehouse is
+// `mag`, what their lines moved in and out of it; plus, over issues whose
+// second warehouse is `mag`, what they moved into that one. For many pairs
+// of one client-year in one statement; a pair that never moved is not in
+// the answer.
+QHash<QString, StockFigure> stockOfPairs(data::Connection& conn, const QString& kcg, const QList<StockPair>& pairs);
+StockFigure stockOf(data::Connection& conn, const QString& kcg, const QString& mag, const QString& itemno);
+
+// Quantity reserved by the year's documents of the warehouse (a reserving
+// header or kind) whose due date is `today` or later; pairs with nothing
+// reserved are not in the answer.
+QHash<QString, core::Currency> reservedOfPairs(data::Connection& conn, const QString& kcg, const QList<StockPair>& pairs,
+                                               const QDate& today);
+
+// The queue and the rebuild. Each queued pair keeps the client-year it was
+// queued under and is rebuilt for that one, whatever the session is by then.
+class StockCache {
+public:
+    explicit StockCache(data::Connection& conn);
+    StockCache(const StockCache&) = delete;
+    StockCache& operator=(const StockCache&) = delete;
+
+    // The queue: one row per client-year, warehouse and item.
+    data::MemTable Mnesred;
+
+    // Queues a pair of `session`'s client-year; nothing for an empty
+    // warehouse or item, or a warehouse without quick stock (`dali` not 1).
+    // The item is kept as its search key.
+    void dodaj_nesred(const data::Session& session, const QString& mag, const QString& itemno, int dali);
+    // Rebuilds the cache rows of every queued pair, a pair's rows always in
+    // one transaction (a few hundred pairs of a client-year share one), and
+    // empties the queue. A failure leaves the queue as it
+    // was (pairs done already are simply done again next time). `status`
+    // gets the progress text and, at the end, an empty one.
+    void sredi_nesred(const QDate& today, const std::function<void(const QString&)>& status = {});
+
+    // Announced after the pairs are rebuilt, while the queue still holds
+    // them (what the web shop is sent).
+    core::Signal<const data::MemTable&> queueRebuilt;
+
+    data::Connection& connection() const { return m_conn; }
+
+private:
+    struct Pair;
+    // Pairs of one client-year, rebuilt in one transaction.
+    void rebuildPairs(data::Connection& c, const std::vector<Pair>& pairs, size_t from, size_t to, const QDate& today);
+    void rebuildColourSizes(data::Connection& c, const Pair& p);
+
+    data::Connection& m_conn;
+};
+
+} // namespace kovra::goods

@@ -1,0 +1,109 @@
+#pragma once
+// The goods part of DM1 on the test database: tenant 1, client 1, year 2025,
+// the installation's document kinds, and a workstation whose session record
+// the part reads; helpers that write documents the way their writers will.
+
+#include "goods/dm1_goods.h"
+#include "goods/document.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "support/scenario.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+namespace kovra::goods::testing {
+
+class GoodsTest : public ::testing::Test {
+protected:
+    static constexpr int Knig = 1;
+    static constexpr int Client = 1;
+    static constexpr int Godina = 2025;
+
+    data::Connection& db() { return test::db(); }
+    void SetUp() override
+    {
+        test::wipeTables(db());
+        scenario.tenant(Knig).client(Client, QStringLiteral("Клиент")).year(Godina).active(Client, Godina).goodsKinds();
+        scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1}});
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        activate();
+    }
+    void TearDown() override
+    {
+        for (data::Query* q : {&goods.Qmag_dok, &goods.Qmag, &goods.Qmag6, &goods.QMag_vl, &goods.Qmag_iz})
+            q->close();
+    }
+    // The session record as it stands, announced to the part.
+    void activate()
+    {
+        shell.activation.reopenDatasets(shell.scope());
+        shell.activation.runActivationSteps(false);
+    }
+    data::Session session() { return shell.scope(); }
+    QString kcg() { return session().kcg(); }
+
+    void warehouse(const QString& mag, int f_brzo = 1)
+    {
+        db().exec(data::Sql("insert into mag (knig, client, mag, cmag, vid, f_brzo) values (?,?,?,?,?,?)",
+                            {Knig, Client, mag, cmag(Knig, Client, mag), mag.left(1), f_brzo}));
+    }
+    // A document of the year: its header, and a line per (item, quantity,
+    // price) moving as its kind says.
+    struct Line {
+        QString itemno;
+        const char* kol0;
+        const char* cena = "1";
+        QString icolor = {};
+        QList<int> sizes = {};
+    };
+    void document(const QString& mag, const QString& dok, int broj, QDate data, const QList<Line>& lines,
+                  const QString& mag2 = {}, const QString& kcgOf = {})
+    {
+        const QString key = kcgOf.isEmpty() ? kcg() : kcgOf;
+        const QString dokbroj = dokbroj1(key, mag, dok, broj);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, mag2)"
+                            " values (?,?,?,?,?,?,?,?,?,?)",
+                            {Knig, Client, Godina, key, mag, dok, broj, dokbroj, data, mag2}));
+        KindFlags k;
+        {
+            auto rs = db().query(data::Sql("select vid, mat, dol, pob, dol2, pob2 from dok where dok=?", {dok}));
+            if (rs.next())
+                k = {rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
+                     rs.value(4).toInt(), rs.value(5).toInt()};
+        }
+        for (const Line& l : lines) {
+            const core::Currency kol0 = core::Currency::fromString(QString::fromLatin1(l.kol0));
+            const core::Currency cena = core::Currency::fromString(QString::fromLatin1(l.cena));
+            const LineMovement m = lineMovement(k, mag2, kol0, cena, cena);
+            auto v = [](core::Currency c) { return QVariant::fromValue(c); };
+            db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, kol0, cena_m1, cena_m2,"
+                                " kol_vl, kol_iz, kol_vl2, kol_iz2, dolguva_m1, pobaruva_m1, dolguva_m2, pobaruva_m2)"
+                                " values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                                {dokbroj, Knig, Client, Godina, mag, dok, l.itemno, v(kol0), v(cena), v(cena),
+                                 v(m.kol_vl), v(m.kol_iz), v(m.kol_vl2), v(m.kol_iz2), v(m.dolguva_m1),
+                                 v(m.pobaruva_m1), v(m.dolguva_m2), v(m.pobaruva_m2)}));
+            if (l.icolor.isEmpty())
+                continue;
+            const int iddok2 = db().scalar(QStringLiteral("select last_insert_id()")).toInt();
+            const int vi = k.vid == Issues ? -1 : 1;
+            QVariantList values{dokbroj, iddok2, vi, l.icolor};
+            QString cols = QStringLiteral("dokbroj1, iddok2, vi, icolor");
+            QString marks = QStringLiteral("?,?,?,?");
+            for (int i = 0; i < l.sizes.size(); ++i) {
+                cols += QStringLiteral(", k%1").arg(i + 1);
+                marks += QStringLiteral(",?");
+                values << l.sizes[i];
+            }
+            db().exec(data::Sql(QStringLiteral("insert into sizeskol (%1) values (%2)").arg(cols, marks), values));
+        }
+    }
+    qint64 count(const QString& sql) { return db().scalar(sql).toLongLong(); }
+
+    test::Scenario scenario{test::db()};
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    Dm1Goods goods{test::db(), shell, clients};
+};
+
+} // namespace kovra::goods::testing
