@@ -9,6 +9,7 @@
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_schemes.h"
 #include "ledger/findok.h"
+#include "ledger/trialbalance.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/dm7shell.h"
@@ -29,6 +30,7 @@ public:
     ledger::Dm1Journal journal{data::Connection::main(), shell, clients, ledger};
     ledger::Dm1Schemes schemes{shell};
     ledger::Dm1Findok findok{shell};
+    ledger::Dm1Reports reports{data::Connection::main()};
 };
 
 // DM7: the activity log, as the session record stands.
