@@ -119,6 +119,16 @@ public:
     QPushButton* Button25;      // "ф"
     QPushButton* Button8;       // "Синтетики"
     QPushButton* Button2;       // "Печати налог"
+    // The cumulatives (finansii_cumulative.cpp).
+    QPushButton* Button14;      // "Збир Опис"
+    QPushButton* Button39;      // "Збир забел"
+    QPushButton* Button38;      // "скратен"
+    QPushButton* Label23;       // "ф>кон"
+    QPushButton* Label24;       // "син"
+    QPushButton* Button23;      // "Расходи 4"
+    QPushButton* Button24;      // "Приходи 7"
+    ui::DBGrid* DBGrid10;       // the voucher by description
+    ui::DBGrid* DBGrid28;       // the voucher by remark
 
     // The report context datavomemo sets.
     int i_godina = 0;
@@ -152,6 +162,13 @@ public:
     // Prints the current voucher (voucherprint.cpp); a balanced one is
     // locked once its preview is closed.
     void Button2Click();
+    void Button14Click();
+    void Button39Click();
+    void Button38Click();
+    void Label23Click();
+    void Label24Click();
+    void Button23Click();
+    void Button24Click();
     // The account range, VAT months, unit and region the reports read.
     ReportFilter reportFilter() const;
 
@@ -235,6 +252,11 @@ private:
     void buildControls();
     void buildLayout();
     QWidget* buildReportStrip();
+    void buildCumulativeControls(QWidget* strip);
+    void attachCumulatives();
+    void toggleVoucherSums(ui::DBGrid* grid, data::Query& q);
+    void voucherSumsClick(ui::DBGrid* grid, const char* field);
+    void classLevels(QChar klasa);
     void outlineInputs(std::initializer_list<QWidget*> inputs);
     void removeOutlines();
     void showMonthPicker(int rows);

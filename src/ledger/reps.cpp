@@ -45,8 +45,11 @@ Tf_reps::Tf_reps(QWidget* parent) : ui::Form(parent)
 
 Tf_reps::~Tf_reps()
 {
-    if (m_preview)
+    // Going with the program, not closed by the operator: nothing follows.
+    if (m_preview) {
+        m_preview->disconnect();
         delete m_preview.data();
+    }
 }
 
 void Tf_reps::Mpregled2NewRecord(data::Dataset& ds)
@@ -82,7 +85,7 @@ void Tf_reps::prepare(report::Report& report, const QString& name, const ReportT
 }
 
 report::PreviewWindow* Tf_reps::showPreview(report::PreparedReport pages, const QString& name,
-                                            std::function<void()> closed)
+                                            std::function<void()> closed, QObject* context)
 {
     if (m_preview)
         delete m_preview.data();
@@ -95,7 +98,7 @@ report::PreviewWindow* Tf_reps::showPreview(report::PreparedReport pages, const 
     });
     preview->setErrorSink([](const QString& message) { ui::dialogs().error(message); });
     if (closed)
-        connect(preview, &QObject::destroyed, this, [closed] { ui::guard(closed); });
+        connect(preview, &QObject::destroyed, context ? context : this, [closed] { ui::guard(closed); });
     m_preview = preview;
     preview->show();
     return preview;

@@ -9,16 +9,13 @@
 // balances.
 
 #include "data/memtable.h"
+#include "report/preview.h"
 #include "report/report.h"
 #include "ui/form.h"
 
 #include <QPointer>
 
 #include <functional>
-
-namespace kovra::report {
-class PreviewWindow;
-}
 
 namespace kovra::ledger {
 
@@ -54,9 +51,9 @@ public:
     void prepare(report::Report& report, const QString& name, const ReportTitle& title);
 
     // The preview of a prepared report, named "Preview_<name>"; `closed`
-    // runs once the preview window has gone.
+    // runs once the preview window has been closed, while `context` lives.
     report::PreviewWindow* showPreview(report::PreparedReport pages, const QString& name,
-                                       std::function<void()> closed = {});
+                                       std::function<void()> closed = {}, QObject* context = nullptr);
     report::PreviewWindow* lastPreview() const { return m_preview; }
 
 private:

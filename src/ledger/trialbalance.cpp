@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/text.h"
+#include "data/connection.h"
 
 namespace kovra::ledger {
 
@@ -14,7 +15,7 @@ namespace {
 // The optional unit and region conditions: one fixed text each, or empty.
 const QString UnitLine = QStringLiteral("and (a.edin=:edin)");
 const QString RegionLine =
-    QStringLiteral("and exists (select 1 from firmi C where (c.cfirma=a.cfirma) and (c.fir_reon=:reon))");
+    QStringLiteral("and exists (select 1 from firmi c where (c.cfirma=a.cfirma) and (c.fir_reon=:reon))");
 
 // The common filter of the trial balances and the synthetic cumulative.
 QStringList commonFilter()
@@ -32,18 +33,18 @@ const QString OpeningAndPeriodSums = QStringLiteral(
     " sum(if(a.nalog='00-0001',0,a.dolguva)) as dolguva, sum(if(a.nalog='00-0001',0,a.pobaruva)) as pobaruva");
 
 const QString EnglishName = QStringLiteral(
-    "(select e.konto_descr from konta_eng E where (e.kn_kgr=:kn_kgr) and (e.lng=:lng) and (e.konto=%1) limit 1)"
+    "(select e.konto_descr from konta_eng e where (e.kn_kgr=:kn_kgr) and (e.lng=:lng) and (e.konto=%1) limit 1)"
     " as konto_descr");
 
 QStringList knbbSql()
 {
     QStringList s{QStringLiteral("select x.konto, x.dol1, x.pob1, x.dolguva, x.pobaruva,"),
-                  QStringLiteral(" (select b.konto_ime from konta B where (b.ckonto=x.ckonto) limit 1) as konto_ime,"),
+                  QStringLiteral(" (select b.konto_ime from konta b where (b.ckonto=x.ckonto) limit 1) as konto_ime,"),
                   QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.konto")),
                   QStringLiteral("from (select a.konto, a.ckonto, ") + OpeningAndPeriodSums,
-                  QStringLiteral("from gkniga A")};
+                  QStringLiteral("from gkniga a")};
     s << commonFilter();
-    s << QStringLiteral("group by a.konto) X") << QStringLiteral("order by x.konto");
+    s << QStringLiteral("group by a.konto) x") << QStringLiteral("order by x.konto");
     return s;
 }
 
@@ -53,23 +54,23 @@ QStringList knbbsSql()
                   QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.sint")),
                   QStringLiteral("from (select substring(a.konto,1,3) as sint, substring(a.konto,1,1) as gr,"),
                   QStringLiteral(" substring(a.konto,1,2) as podgr, a.svaluta, ") + OpeningAndPeriodSums,
-                  QStringLiteral("from gkniga A")};
+                  QStringLiteral("from gkniga a")};
     s << commonFilter();
-    s << QStringLiteral("group by sint) X") << QStringLiteral("order by x.sint");
+    s << QStringLiteral("group by sint) x") << QStringLiteral("order by x.sint");
     return s;
 }
 
 QStringList knbbfSql()
 {
     QStringList s{QStringLiteral("select x.konto, x.firma, x.dol1, x.pob1, x.dolguva, x.pobaruva,"),
-                  QStringLiteral(" (select b.konto_ime from konta B where (b.ckonto=x.ckonto) limit 1) as konto_ime,"),
+                  QStringLiteral(" (select b.konto_ime from konta b where (b.ckonto=x.ckonto) limit 1) as konto_ime,"),
                   QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.konto")) + QStringLiteral(","),
-                  QStringLiteral(" (select c.fir_ime from firmi C where (c.cfirma=x.cfirma) limit 1) as fir_ime,"),
-                  QStringLiteral(" (select c.fir_mesto from firmi C where (c.cfirma=x.cfirma) limit 1) as fir_mesto"),
+                  QStringLiteral(" (select c.fir_ime from firmi c where (c.cfirma=x.cfirma) limit 1) as fir_ime,"),
+                  QStringLiteral(" (select c.fir_mesto from firmi c where (c.cfirma=x.cfirma) limit 1) as fir_mesto"),
                   QStringLiteral("from (select a.konto, a.ckonto, a.firma, a.cfirma, ") + OpeningAndPeriodSums,
-                  QStringLiteral("from gkniga A")};
+                  QStringLiteral("from gkniga a")};
     s << commonFilter();
-    s << QStringLiteral("group by a.konto, a.firma) X") << QStringLiteral("order by x.konto, x.firma");
+    s << QStringLiteral("group by a.konto, a.firma) x") << QStringLiteral("order by x.konto, x.firma");
     return s;
 }
 
@@ -81,9 +82,9 @@ QStringList knsinSql(bool perCurrency)
                   QStringLiteral(" sum(a.dolguva) as dolguva, sum(a.pobaruva) as pobaruva,"
                                  " sum(a.dolguva-a.pobaruva) as saldo,"),
                   QStringLiteral(" sum(a.doleur) as doleur, sum(a.pobeur) as pobeur, sum(a.doleur-a.pobeur) as saldo2"),
-                  QStringLiteral("from gkniga A")};
+                  QStringLiteral("from gkniga a")};
     s << commonFilter();
-    s << (perCurrency ? QStringLiteral("group by sint, a.svaluta) X") : QStringLiteral("group by sint) X"));
+    s << (perCurrency ? QStringLiteral("group by sint, a.svaluta) x") : QStringLiteral("group by sint) x"));
     s << (perCurrency ? QStringLiteral("order by x.sint, x.svaluta") : QStringLiteral("order by x.sint"));
     return s;
 }
@@ -220,10 +221,10 @@ Dm1Reports::Dm1Reports(data::Connection& conn) : m_conn(conn)
     Qknbb2.setReadOnly(true);
     Qknbb2.setSql(QStringList{
         QStringLiteral("select a.konto, sum(a.dolguva) as dolguva, sum(a.pobaruva) as pobaruva, 0 as dol1, 0 as pob1"),
-        QStringLiteral("from gkniga A where (a.kcg=:kcg) and (a.nalog<>'00-0001') group by a.konto"),
+        QStringLiteral("from gkniga a where (a.kcg=:kcg) and (a.nalog<>'00-0001') group by a.konto"),
         QStringLiteral("union all"),
         QStringLiteral("select a.konto, 0, 0, sum(a.dolguva), sum(a.pobaruva)"),
-        QStringLiteral("from gkniga A where (a.kcg=:kcg) and (a.nalog='00-0001') group by a.konto"),
+        QStringLiteral("from gkniga a where (a.kcg=:kcg) and (a.nalog='00-0001') group by a.konto"),
         QStringLiteral("order by konto")});
     Qknbb2.addCalculatedField(QStringLiteral("sint"), FieldType::String, 3);
     Qknbb2.addCalculatedField(QStringLiteral("gr"), FieldType::String, 1);
@@ -245,11 +246,13 @@ Dm1Reports::Dm1Reports(data::Connection& conn) : m_conn(conn)
     Qnalogsint.setConnection(&conn);
     Qnalogsint.setReadOnly(true);
     Qnalogsint.setSql(QStringList{
-        QStringLiteral("select x.*, (select b.konto_ime from konta B where (b.kn_kgr=:kn_kgr) and (b.konto=x.sint)"
+        QStringLiteral("select x.*, (select b.konto_ime from konta b where (b.kn_kgr=:kn_kgr) and (b.konto=x.sint)"
                        " limit 1) as konto_ime from ("),
         QStringLiteral("select substring(a.konto,1,3) as sint,sum(a.dolguva) as dolguva,sum(a.pobaruva) as pobaruva,"
-                       " sum(dolguva-pobaruva) as saldo  from gkniga A"),
-        QStringLiteral("where (a.kcgpn=:kcgpn)"), QStringLiteral("group by sint) X"), QStringLiteral("order by sint")});
+                       " sum(dolguva-pobaruva) as saldo  from gkniga a"),
+        QStringLiteral("where (a.kcgpn=:kcgpn)"), QStringLiteral("group by sint) x"), QStringLiteral("order by sint")});
+
+    setUpCumulatives(conn);
 
     Mmes.setObjectName(QStringLiteral("Mmes"));
     Mmes.addFieldDef(QStringLiteral("mes"), FieldType::Integer);

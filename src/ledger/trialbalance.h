@@ -77,6 +77,15 @@ public:
     data::Query Qkonta3;     // chart names of an account range
     data::Query Qstandardi;  // the client's document standards
     data::Query Qnalogsint;  // a voucher's sums per synthetic account
+    // The cumulatives (cumulative.cpp).
+    data::Query Qpoopisi;    // a voucher summed by description
+    data::DataSource DQpoopisi{&Qpoopisi};
+    data::Query Qpozabel;    // a voucher summed by remark
+    data::DataSource DQpozabel{&Qpozabel};
+    data::Query Qnalogk;     // the short voucher: partner lines, other lines per account
+    data::Query Qknkumf;     // one partner's totals per account and currency
+    data::Query Qknkartsin;  // per synthetic account the totals of each voucher
+    data::Query Qprihtros;   // expenses or revenues at every account level
     data::MemTable Mmes;     // the month (quarter) picker: mes, cmes
     data::DataSource Dmmes{&Mmes};
 
@@ -101,6 +110,15 @@ public:
     void fillMonths(const QStringList& monthNames);
     void fillQuarters();
 
+    // The cumulatives' datasets opened on their parameters.
+    void openVoucherSums(data::Query& q, const QString& kcgpn);
+    void openPartnerTotals(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
+                           int firma);
+    void openSyntheticCards(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
+                            const QString& k1, const QString& k2);
+    // "Расходи 4" (class '4') and "Приходи 7" (class '7') over the session year's period.
+    void openClassLevels(const data::Session& session, QChar klasa, const QDate& d1, const QDate& d2);
+
     // Whether any row of Qknsin carries a currency amount.
     bool syntheticHasCurrency();
 
@@ -108,6 +126,7 @@ private:
     void bindCommon(data::Query& q, const data::Session& session, const ReportContext& ctx,
                     const ReportFilter& filter, bool partners);
     void printableName(data::Dataset& ds);
+    void setUpCumulatives(data::Connection& conn);
     data::Connection& m_conn;
     QHash<const data::Query*, int> m_unitLine;
     QString m_standardsClient;   // first optional condition line

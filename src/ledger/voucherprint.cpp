@@ -188,7 +188,7 @@ void Tf_finansii::Button2Click()
     m_reps->showPreview(rep.prepare(), name, [this, kcgpn] {
         if (lockPrintedVoucher(*m_dm, kcgpn))
             postavi_zakluceno();
-    });
+    }, this);
     if (RadioButton2->isChecked()) {
         const bool currencyColumns = h.fieldByName("f_devizi")->asInteger() == 1 && !denonly;
         StatusBar1->showMessage(exportVoucher(d, Edit1->text(), currencyColumns));

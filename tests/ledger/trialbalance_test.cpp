@@ -112,6 +112,7 @@ TEST_F(TrialBalanceTest, OpeningAndPeriodLinesOfAnAccountMakeOneRow)
     EXPECT_EQ(rows(), (QStringList{"1000|500.00|0.00|200.00|50.00|700.00|50.00",
                                    "2200|0.00|300.00|0.00|0.00|0.00|300.00",
                                    "4000|0.00|0.00|0.50|0.00|0.50|0.00"}));
+    reps->Mpregled2.first();
     EXPECT_EQ(S(reps->Mpregled2, "konto_ime"), QStringLiteral("Жиро сметка"));
 }
 
@@ -221,7 +222,7 @@ TEST_F(TrialBalanceTest, APeriodBoxWithoutADateRunsNothing)
 TEST_F(TrialBalanceTest, UnitFilterIsABoundValueAndOnlyForClientsByUnits)
 {
     put({{"10-0001", "1000", Mar14, "5"}});
-    db().exec("update gkniga set edin='A''1' where konto='1000'");
+    db().exec(QStringLiteral("update gkniga set edin='A''1' where konto='1000'"));
     put({{"10-0001", "1000", Mar14, "3"}});
     win->Edit7->setText(QStringLiteral("A'1"));
     win->Button12Click();

@@ -81,14 +81,14 @@ TEST_F(VoucherPrintTest, APrintedVoucherIsLockedOnlyWhenBalancedAndOpen)
                             {"out of balance", "99", 0, 0},
                             {"already locked", "100", 1, 1}};
     for (const Case& c : cases) {
-        db().exec("delete from gkniga");
-        db().exec("update gkniga2 set zk=0, dolguva=0, pobaruva=0");
+        db().exec(QStringLiteral("delete from gkniga"));
+        db().exec(QStringLiteral("update gkniga2 set zk=0, dolguva=0, pobaruva=0"));
         m_red = 0;
         stored("1000", "100", "0");
         stored("7400", "0", c.credit);
         if (c.lockedBefore)
-            db().exec("update gkniga2 set zk=1");
-        win->BitBtn1Click();
+            db().exec(QStringLiteral("update gkniga2 set zk=1"));
+        dm->Qgkniga2.refresh();
         win->Button2Click();
         ASSERT_EQ(previewName(), QStringLiteral("Preview_frxRQgkniga")) << c.what;
         EXPECT_EQ(storedLock(), c.lockedBefore) << c.what << ": nothing before the preview is closed";
@@ -114,6 +114,8 @@ TEST_F(VoucherPrintTest, CurrencyTotalsTakeTheCurrencyLayoutButTheWorkbookFollow
 {
     stored("1200", "615", "0", "", "10");
     stored("7400", "0", "615");
+    db().exec(QStringLiteral("update gkniga2 set doleur=10"));   // currency totals, f_devizi still 0
+    dm->Qgkniga2.refresh();
     win->RadioButton2->setChecked(true);
     win->Button2Click();
     EXPECT_EQ(previewName(), QStringLiteral("Preview_frxRQgkniga2"));
