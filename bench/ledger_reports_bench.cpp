@@ -139,9 +139,9 @@ int main(int argc, char** argv)
     trial(ledger::TrialBalanceKind::Partners, "f (accounts and partners)");
     trial(ledger::TrialBalanceKind::Synthetic, "S (synthetic accounts)");
     const double sin = best(runs, [&] {
-        reports.openSynthetic(s, ctx, filter, false);
+        reports.openSynthetic(s, ctx, filter);
         if (reports.syntheticHasCurrency())
-            reports.openSynthetic(s, ctx, filter, true);
+            reports.openSyntheticByCurrency(s, ctx, filter);
     });
     std::printf("Sintetiki (with the currency variant): %.0f ms (%d + %d rows)\n", sin, reports.Qknsin.recordCount(),
                 reports.QDEVknsin.recordCount());
@@ -149,16 +149,19 @@ int main(int argc, char** argv)
     for (const char* q : {"BB", "f"}) {
         data::Query& d = QByteArray(q) == "BB" ? reports.Qknbb : reports.Qknbbf;
         std::printf("EXPLAIN %s:\n", q);
-        auto r = c.query(data::Sql(QStringLiteral("explain ") + d.sql().join(u' '))
-                             .bind("kcg", s.kcg())
-                             .bind("k1", filter.odkonto)
-                             .bind("k2", filter.dokonto)
-                             .bind("d1", ctx.i_oddata)
-                             .bind("d2", ctx.i_dodata)
-                             .bind("mes1", filter.mes1)
-                             .bind("mes2", filter.mes2)
-                             .bind("kn_kgr", s.kn_kgr())
-                             .bind("lng", 0));
+        data::Sql explain(QStringLiteral("explain ") + d.sql().join(u' '));
+        explain.bind("kcg", s.kcg())
+            .bind("k1", filter.odkonto)
+            .bind("k2", filter.dokonto)
+            .bind("d1", ctx.i_oddata)
+            .bind("d2", ctx.i_dodata)
+            .bind("mes1", filter.mes1)
+            .bind("mes2", filter.mes2)
+            .bind("kn_kgr", s.kn_kgr())
+            .bind("lng", 0);
+        if (&d == &reports.Qknbbf)
+            explain.bind("kn_fgr", s.kn_fgr());
+        auto r = c.query(explain);
         while (r.next()) {
             QStringList cols;
             for (int i = 0; i < r.columnCount(); ++i)

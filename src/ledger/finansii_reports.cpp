@@ -497,10 +497,10 @@ void Tf_finansii::Button8Click()
     const data::Session s = m_dm->ledgerSession();
     const ReportContext ctx{i_godina, i_oddata, i_dodata, i_kcg};
     const ReportFilter filter = reportFilter();
-    m_reports->openSynthetic(s, ctx, filter, false);
+    m_reports->openSynthetic(s, ctx, filter);
     const bool currency = m_reports->syntheticHasCurrency() && m_dm->clientOption("denonly") == 0;
     if (currency)
-        m_reports->openSynthetic(s, ctx, filter, true);
+        m_reports->openSyntheticByCurrency(s, ctx, filter);
     m_reports->locateStandard(s, currency ? 24 : 23);
     const bool groups = CheckBox4->isChecked();
     const QString name = currency ? (groups ? QStringLiteral("frxRQknsin2G") : QStringLiteral("frxRQknsin2"))

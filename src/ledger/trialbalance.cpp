@@ -39,9 +39,9 @@ const QString EnglishName = QStringLiteral(
 QStringList knbbSql()
 {
     QStringList s{QStringLiteral("select x.konto, x.dol1, x.pob1, x.dolguva, x.pobaruva,"),
-                  QStringLiteral(" (select b.konto_ime from konta b where (b.ckonto=x.ckonto) limit 1) as konto_ime,"),
+                  QStringLiteral(" (select b.konto_ime from konta b where (b.kn_kgr=:kn_kgr) and (b.konto=x.konto) limit 1) as konto_ime,"),
                   QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.konto")),
-                  QStringLiteral("from (select a.konto, a.ckonto, ") + OpeningAndPeriodSums,
+                  QStringLiteral("from (select a.konto, ") + OpeningAndPeriodSums,
                   QStringLiteral("from gkniga a")};
     s << commonFilter();
     s << QStringLiteral("group by a.konto) x") << QStringLiteral("order by x.konto");
@@ -63,11 +63,11 @@ QStringList knbbsSql()
 QStringList knbbfSql()
 {
     QStringList s{QStringLiteral("select x.konto, x.firma, x.dol1, x.pob1, x.dolguva, x.pobaruva,"),
-                  QStringLiteral(" (select b.konto_ime from konta b where (b.ckonto=x.ckonto) limit 1) as konto_ime,"),
+                  QStringLiteral(" (select b.konto_ime from konta b where (b.kn_kgr=:kn_kgr) and (b.konto=x.konto) limit 1) as konto_ime,"),
                   QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.konto")) + QStringLiteral(","),
-                  QStringLiteral(" (select c.fir_ime from firmi c where (c.cfirma=x.cfirma) limit 1) as fir_ime,"),
-                  QStringLiteral(" (select c.fir_mesto from firmi c where (c.cfirma=x.cfirma) limit 1) as fir_mesto"),
-                  QStringLiteral("from (select a.konto, a.ckonto, a.firma, a.cfirma, ") + OpeningAndPeriodSums,
+                  QStringLiteral(" (select c.fir_ime from firmi c where (c.kn_fgr=:kn_fgr) and (c.firma=x.firma) limit 1) as fir_ime,"),
+                  QStringLiteral(" (select c.fir_mesto from firmi c where (c.kn_fgr=:kn_fgr) and (c.firma=x.firma) limit 1) as fir_mesto"),
+                  QStringLiteral("from (select a.konto, a.firma, ") + OpeningAndPeriodSums,
                   QStringLiteral("from gkniga a")};
     s << commonFilter();
     s << QStringLiteral("group by a.konto, a.firma) x") << QStringLiteral("order by x.konto, x.firma");
@@ -323,6 +323,8 @@ void Dm1Reports::bindCommon(Query& q, const data::Session& session, const Report
     q.setParam(QStringLiteral("mes2"), filter.mes2);
     q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
     q.setParam(QStringLiteral("lng"), session.lng);
+    if (partners)
+        q.setParam(QStringLiteral("kn_fgr"), session.kn_fgr());
     if (!filter.edin.isEmpty())
         q.setParam(QStringLiteral("edin"), filter.edin);
     if (partners && !filter.reon.isEmpty())
@@ -341,17 +343,20 @@ Query& Dm1Reports::openTrialBalance(TrialBalanceKind kind, const data::Session& 
     return q;
 }
 
-void Dm1Reports::openSynthetic(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
-                               bool perCurrency)
+void Dm1Reports::openSynthetic(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter)
 {
     lng = session.lng;
     openKonta3(session, filter.odkonto, filter.dokonto);
     bindCommon(Qknsin, session, ctx, filter, false);
     Qknsin.open();
-    if (perCurrency) {
-        bindCommon(QDEVknsin, session, ctx, filter, false);
-        QDEVknsin.open();
-    }
+}
+
+void Dm1Reports::openSyntheticByCurrency(const data::Session& session, const ReportContext& ctx,
+                                         const ReportFilter& filter)
+{
+    lng = session.lng;
+    bindCommon(QDEVknsin, session, ctx, filter, false);
+    QDEVknsin.open();
 }
 
 void Dm1Reports::openKonta3(const data::Session& session, const QString& k1, const QString& k2)

@@ -95,9 +95,10 @@ public:
     // Opens the trial-balance dataset of `kind` on the context and filter.
     data::Query& openTrialBalance(TrialBalanceKind kind, const data::Session& session, const ReportContext& ctx,
                                   const ReportFilter& filter);
-    // Opens Qknsin (and QDEVknsin when `perCurrency`).
-    void openSynthetic(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
-                       bool perCurrency);
+    // Opens Qknsin, with the chart names of the range.
+    void openSynthetic(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter);
+    // Opens QDEVknsin after Qknsin.
+    void openSyntheticByCurrency(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter);
     void openKonta3(const data::Session& session, const QString& k1, const QString& k2);
     // Makes the standards row of `kluc` current; without one the current
     // row stays. Opens the list on the session's client when it is closed.

@@ -80,7 +80,7 @@ TEST_F(CumulativeTest, ShortVoucherListsPartnerLinesAndSumsTheOthersPerAccount)
     put("0001", "1200", "100", "0", 5);
     put("0001", "1200", "0", "0", 7);         // zero lines appear nowhere
     put("0001", "7400", "0", "60", 7);
-    put("0001", "7400", "0", "40", 5);
+    put("0001", "2200", "0", "40", 5);
     put("0002", "1000", "30", "0");
     put("0002", "1000", "20", "0");
     put("0002", "7400", "0", "50");
@@ -89,8 +89,8 @@ TEST_F(CumulativeTest, ShortVoucherListsPartnerLinesAndSumsTheOthersPerAccount)
         reports->openVoucherSums(reports->Qnalogk, QStringLiteral("1#1#2025#10#10-") + QLatin1String(nalog));
         return rows(reports->Qnalogk, {"red", "firma", "data", "konto", "dolguva", "pobaruva"});
     };
-    EXPECT_EQ(shortPrint("0001"), (QStringList{"0|5|14.03|1200|100.00|0.00", "0|7|14.03|7400|0.00|60.00",
-                                               "0|5|14.03|7400|0.00|40.00"}));
+    EXPECT_EQ(shortPrint("0001"), (QStringList{"0|5|14.03|1200|100.00|0.00", "0|5|14.03|2200|0.00|40.00",
+                                               "0|7|14.03|7400|0.00|60.00"}));
     EXPECT_EQ(shortPrint("0002"), (QStringList{"1|0|01.03|1000|50.00|0.00", "1|0|01.03|7400|0.00|50.00"}));
 
     reports->openVoucherSums(reports->Qpoopisi, QStringLiteral("1#1#2025#10#10-0002"));
