@@ -266,12 +266,15 @@ TEST_F(TrialBalanceTest, TrialBalancePrintsWithItsTotalsAndExportsCodesAsText)
 {
     scenario.chart("000", {{"0100", QStringLiteral("Земјиште")}});
     put({{"00-0001", "0100", Jan1, "1000"}, {"10-0001", "1000", Mar14, "250"}, {"10-0001", "7400", Mar14, "0", "1250"}});
+    db().exec(QStringLiteral("insert into standardi (knig, client, kluc, oznaka1, oznaka2) values"
+                             " (1, 1, 10, 'ОБ-10', ''), (1, 1, 22, 'ОБ-22', 'втор ред')"));
     win->RadioButton1->setChecked(true);
     win->Button12Click();
     ASSERT_EQ(previewName(), QStringLiteral("Preview_frxRQknbb"));
     const QString text = previewText();
-    for (const char* expected : {"Бруто Биланс", "Клиент ДООЕЛ", "Вкупно за група:", "Меѓузбир:", "Вкупно:",
-                                 "1,250.00", "Земјиште"})
+    EXPECT_FALSE(text.contains(QStringLiteral("ОБ-10")));
+    for (const char* expected : {"Бруто Биланс", "Клиент ДООЕЛ", "ОБ-22", "втор ред", "Вкупно за група:", "Меѓузбир:",
+                                 "Вкупно:", "1,250.00", "Земјиште"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(text);
 
     win->RadioButton2->setChecked(true);
