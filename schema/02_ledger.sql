@@ -140,3 +140,16 @@ CREATE TABLE drzavi (
   drz_sif  VARCHAR(5)  NOT NULL DEFAULT '',
   KEY drzavi_sif (drz_sif)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Document standards of a client: per document key the marks its printed
+-- layouts carry in their title.
+CREATE TABLE standardi (
+  idstandardi INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  knig    INT NOT NULL DEFAULT 0,
+  client  INT NOT NULL DEFAULT 0,
+  kluc    INT NOT NULL DEFAULT 0,
+  opis    VARCHAR(25) NOT NULL DEFAULT '',
+  oznaka1 VARCHAR(20) NOT NULL DEFAULT '',
+  oznaka2 VARCHAR(20) NOT NULL DEFAULT '',
+  KEY standardi_client (knig, client, kluc)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -85,7 +85,10 @@ CREATE TABLE gkniga (
   KEY gkniga_voucher (kcgpn, red),
   KEY gkniga_source (kcg, dokbroj1),
   KEY gkniga_account (kcg, konto, firma),
-  KEY gkniga_partner (kcg, cfirma)
+  KEY gkniga_partner (kcg, cfirma),
+  -- the trial balances and cumulatives read every line of a client-year
+  -- from this index alone (covering: no row reads)
+  KEY gkniga_report (kcg, konto, data, mes, nalog, firma, edin, svaluta, dolguva, pobaruva, doleur, pobeur)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The archive register: one number per document, counted per tenant,

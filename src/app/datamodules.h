@@ -10,6 +10,7 @@
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_schemes.h"
 #include "ledger/findok.h"
+#include "ledger/trialbalance.h"
 #include "money/dm3_money.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -33,6 +34,7 @@ public:
     goods::Dm1Goods goods{data::Connection::main(), shell, clients};
     ledger::Dm1Schemes schemes{shell, goods.warehouseLists()};
     ledger::Dm1Findok findok{shell};
+    ledger::Dm1Reports reports{data::Connection::main()};
 };
 
 // DM3: the cash book, currencies and the own rate list.

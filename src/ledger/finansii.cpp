@@ -416,6 +416,7 @@ void Tf_finansii::buildLayout()
     ui::Box bottom = right.row();
     bottom.add(CheckBox6).add(CheckBox3).spacing(12).add(label(QStringLiteral("Извод"))).add(DBText20).spacing(12)
         .add(label(QStringLiteral("озп"))).add(Button35).stretch();
+    form.add(buildReportStrip());
     form.add(StatusBar1);
 }
 

@@ -17,11 +17,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDate>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QToolButton>
 
 namespace kovra::ledger {
+
+class Dm1Reports;
+class Tf_reps;
+struct ReportFilter;
+struct ReportTitle;
 
 // Column indexes of the lines grid DBGrid3.
 enum LineColumn {
@@ -79,6 +86,91 @@ public:
     QAction* N14;               // "Бриши налог"
     QAction* N19;               // "Дозволена манипулација со цел налог"
     QAction* CopyExcel1;
+
+    // ---- report inputs and buttons (finansii_reports.cpp)
+    QLineEdit* ME1;             // period from
+    QLineEdit* ME2;             // period to
+    QLineEdit* Edit4;           // VAT month from
+    QLineEdit* Edit5;           // VAT month to
+    QLineEdit* odkonto;
+    QLineEdit* dokonto;
+    QLineEdit* Edit7;           // unit
+    QLineEdit* Edit10;          // partner region
+    QCheckBox* CheckBox4;       // "групи"
+    QCheckBox* CheckBox5;       // "кк"
+    QPushButton* Label5;        // "Од": the whole session year
+    QPushButton* Label9;        // "Од": the whole account range
+    QPushButton* Label7;        // "м.ддв": every VAT month
+    QPushButton* Label37;       // "мес"
+    QPushButton* Label38;       // "квт"
+    QPushButton* lgodina;       // the year reported
+    QPushButton* Label27;       // "→"
+    QPushButton* Label28;       // "←"
+    QPushButton* Label29;       // "▲"
+    QPushButton* Label30;       // "Минати години"
+    ui::DBGrid* DBGrid29;       // months or quarters
+    ui::DBGrid* DBGrid26;       // interactive trial balance
+    QRadioButton* RadioButton1; // print preview
+    QRadioButton* RadioButton2; // export to a workbook
+    QRadioButton* RadioButton3; // interactive
+    QRadioButton* RadioButton4; // workbook in EUR
+    QPushButton* Button12;      // "ББ"
+    QPushButton* Button36;      // "С"
+    QPushButton* Button25;      // "ф"
+    QPushButton* Button8;       // "Синтетики"
+    QPushButton* Button2;       // "Печати налог"
+    // The cumulatives (finansii_cumulative.cpp).
+    QPushButton* Button14;      // "Збир Опис"
+    QPushButton* Button39;      // "Збир забел"
+    QPushButton* Button38;      // "скратен"
+    QPushButton* Label23;       // "ф>кон"
+    QPushButton* Label24;       // "син"
+    QPushButton* Button23;      // "Расходи 4"
+    QPushButton* Button24;      // "Приходи 7"
+    ui::DBGrid* DBGrid10;       // the voucher by description
+    ui::DBGrid* DBGrid28;       // the voucher by remark
+
+    // The report context datavomemo sets.
+    int i_godina = 0;
+    QDate i_oddata;
+    QDate i_dodata;
+    QString i_kcg;
+
+    // The report datasets and the shared report form; once, when both exist.
+    void attachReports(Dm1Reports& reports, Tf_reps& reps);
+    // Header row and report context of every ledger report; false (after
+    // the message) when a period box holds no date.
+    bool datavomemo();
+    void Label5Click();
+    void Label9Click();
+    void Label7Click();
+    void Label37Click();
+    void Label38Click();
+    void Label27Click();
+    void Label28Click();
+    void Label29Click();
+    void Label30Click();
+    void lgodinaClick();
+    void lgodina_setcolor();
+    void DBGrid29CellClick();
+    void DBGrid26CellClick();
+    void DBGrid26DblClick();
+    void Button12Click();
+    void Button36Click();
+    void Button25Click();
+    void Button8Click();
+    // Prints the current voucher (voucherprint.cpp); a balanced one is
+    // locked once its preview is closed.
+    void Button2Click();
+    void Button14Click();
+    void Button39Click();
+    void Button38Click();
+    void Label23Click();
+    void Label24Click();
+    void Button23Click();
+    void Button24Click();
+    // The account range, VAT months, unit and region the reports read.
+    ReportFilter reportFilter() const;
 
     // ---- state
     int povikuva = 0;
@@ -159,6 +251,17 @@ private:
     void goThroughHistory(int step);
     void buildControls();
     void buildLayout();
+    QWidget* buildReportStrip();
+    void buildCumulativeControls(QWidget* strip);
+    void attachCumulatives();
+    void toggleVoucherSums(ui::DBGrid* grid, data::Query& q);
+    void voucherSumsClick(ui::DBGrid* grid, const char* field);
+    void classLevels(QChar klasa);
+    void outlineInputs(std::initializer_list<QWidget*> inputs);
+    void removeOutlines();
+    void showMonthPicker(int rows);
+    void trialBalance(int kind);
+    ReportTitle reportTitle(const data::Session& s);
     void setUpLinesGrid();
     void setUpPopups();
     // Shows a pop-up list over the window, in front.
@@ -180,6 +283,9 @@ private:
                   const std::function<void(const QVariant&)>& follow);
 
     Dm1Journal* m_dm;
+    Dm1Reports* m_reports = nullptr;
+    Tf_reps* m_reps = nullptr;
+    QList<QWidget*> m_outlined;
     QString m_proposed;      // the number Button1 proposed as new
     QList<QIcon> m_lockIcons;
 };

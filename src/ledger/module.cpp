@@ -8,6 +8,8 @@
 #include "ledger/f_konta120220.h"
 #include "ledger/finansii.h"
 #include "ledger/firmi.h"
+#include "ledger/reps.h"
+#include "ledger/trialbalance.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
@@ -17,8 +19,9 @@
 namespace kovra::ledger {
 
 LedgerModule::LedgerModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Ledger& ledger,
-                           Dm1Journal& journal, Dm1Schemes& schemes)
-    : m_shell(shell), m_clients(clients), m_ledger(ledger), m_journal(journal), m_schemes(schemes)
+                           Dm1Journal& journal, Dm1Schemes& schemes, Dm1Reports& reports)
+    : m_shell(shell), m_clients(clients), m_ledger(ledger), m_journal(journal), m_schemes(schemes),
+      m_reports(reports)
 {
 }
 
@@ -27,6 +30,7 @@ void LedgerModule::declareForms(shell::FormList& forms)
     forms.add(10, f_finansii, "f_finansii", m_journal);
     forms.add(11, f_konta, "f_konta", m_shell, m_ledger);
     forms.add(12, f_firmi, "f_firmi", m_shell, m_ledger);
+    forms.add(15, f_reps, "f_reps");
     forms.add(17, f_konta120220, "f_konta120220", m_shell);
     forms.add(22, f_auto2, "f_auto2", m_schemes);
 }
@@ -44,9 +48,12 @@ void LedgerModule::install(shell::TGlaven0& main)
                             dm.Qgkniga.refresh();
                         dm.flagkontiraj = false;
                         dm.moze_scroll_nalog = true;
+                        f_finansii->Label29Click();   // the year label: the session year
                         f_finansii->showFromMainWindow();
                     },
                     true});
+
+    f_finansii->attachReports(m_reports, *f_reps);
 
     // Every activation: the journal on the new client and year for an
     // operator who sees the ledger.

@@ -13,12 +13,13 @@ namespace kovra::ledger {
 
 class Dm1Journal;
 class Dm1Ledger;
+class Dm1Reports;
 class Dm1Schemes;
 
 class LedgerModule : public shell::Module {
 public:
     LedgerModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Ledger& ledger, Dm1Journal& journal,
-                 Dm1Schemes& schemes);
+                 Dm1Schemes& schemes, Dm1Reports& reports);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
@@ -28,6 +29,7 @@ private:
     Dm1Ledger& m_ledger;
     Dm1Journal& m_journal;
     Dm1Schemes& m_schemes;
+    Dm1Reports& m_reports;
 };
 
 } // namespace kovra::ledger

@@ -1,0 +1,107 @@
+#include "ledger/reps.h"
+
+#include "report/dataset_source.h"
+#include "report/preview.h"
+#include "shell/glaven0.h"
+#include "shell/translation.h"
+#include "ui/dialogs.h"
+
+namespace kovra::ledger {
+
+using data::FieldType;
+
+Tf_reps* f_reps = nullptr;
+
+namespace {
+constexpr const char* AmountColumns[] = {"dol1", "pob1", "sal1", "dol2", "pob2", "sal2",
+                                         "dol3", "pob3", "sal3", "salg"};
+}
+
+Tf_reps::Tf_reps(QWidget* parent) : ui::Form(parent)
+{
+    setCaption(QStringLiteral("Извештаи"));
+    Mtemp.setObjectName(QStringLiteral("Mtemp"));
+    Mtemp.addFieldDef(QStringLiteral("opis1"), FieldType::String, 80);
+    Mtemp.addFieldDef(QStringLiteral("opis2"), FieldType::String, 30);
+    // The class summary adds whole denars of every account: 64 bits, so
+    // that large firms get right totals.
+    for (int i = 1; i <= 8; ++i)
+        Mtemp.addFieldDef(QStringLiteral("izn%1").arg(i), FieldType::LargeInt);
+    Mtemp.createTable();
+
+    Mpregled2.setObjectName(QStringLiteral("Mpregled2"));
+    Mpregled2.addFieldDef(QStringLiteral("konto"), FieldType::String, 10);
+    Mpregled2.addFieldDef(QStringLiteral("konto_ime"), FieldType::String, 120);
+    Mpregled2.addFieldDef(QStringLiteral("firma"), FieldType::Integer);
+    Mpregled2.addFieldDef(QStringLiteral("fir_ime"), FieldType::String, 120);
+    Mpregled2.addFieldDef(QStringLiteral("fir_mesto"), FieldType::String, 30);
+    for (const char* c : AmountColumns)
+        Mpregled2.addFieldDef(QLatin1String(c), FieldType::Currency);
+    Mpregled2.addFieldDef(QStringLiteral("sint"), FieldType::String, 3);
+    Mpregled2.addFieldDef(QStringLiteral("gr"), FieldType::String, 1);
+    Mpregled2.onNewRecord = [this](data::Dataset& ds) { Mpregled2NewRecord(ds); };
+    Mpregled2.createTable();
+}
+
+Tf_reps::~Tf_reps()
+{
+    // Going with the program, not closed by the operator: nothing follows.
+    if (m_preview) {
+        m_preview->disconnect();
+        delete m_preview.data();
+    }
+}
+
+void Tf_reps::Mpregled2NewRecord(data::Dataset& ds)
+{
+    for (const char* c : AmountColumns)
+        ds.fieldByName(QLatin1String(c))->setAsCurrency(core::Currency());
+}
+
+void Tf_reps::newHeaderRow()
+{
+    Mtemp.emptyTable();
+    Mtemp.append();
+}
+
+report::Layout Tf_reps::loadLayout(const QString& name)
+{
+    return report::Layout::load(report::Layout::filePath(QStringLiteral("ledger/") + name + QStringLiteral(".xml")));
+}
+
+void Tf_reps::prepare(report::Report& report, const QString& name, const ReportTitle& title)
+{
+    if (Mtemp.state() == data::DatasetState::Insert || Mtemp.state() == data::DatasetState::Edit)
+        Mtemp.post();
+    report::bindDataset(report, QStringLiteral("Mtemp"), Mtemp);
+    report.setVariable(QStringLiteral("klient"), title.klient);
+    report.setVariable(QStringLiteral("godina"), title.godina);
+    report.setVariable(QStringLiteral("oznaka1"), title.oznaka1);
+    report.setVariable(QStringLiteral("oznaka2"), title.oznaka2);
+    report.setVariable(QStringLiteral("knigovoditel"), title.knigovoditel);
+    report.setVariable(QStringLiteral("dataprint"), title.dataprint ? 1 : 0);
+    if (shell::Glaven0 && shell::Glaven0->translation)
+        report.setTranslator(shell::Glaven0->translation->izberi_jazik3(name));
+}
+
+report::PreviewWindow* Tf_reps::showPreview(report::PreparedReport pages, const QString& name,
+                                            std::function<void()> closed, QObject* context)
+{
+    if (m_preview)
+        delete m_preview.data();
+    auto* preview = new report::PreviewWindow(std::move(pages));
+    preview->setObjectName(QStringLiteral("Preview_") + name);
+    preview->setWindowTitle(name);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setFileChooser([](const QString& title, const QString& suggested, const QString& filter) {
+        return ui::dialogs().saveFile(title, suggested, filter);
+    });
+    preview->setErrorSink([](const QString& message) { ui::dialogs().error(message); });
+    if (closed)
+        connect(preview, &QObject::destroyed, context ? context : this, [closed] { ui::guard(closed); });
+    m_preview = preview;
+    preview->show();
+    return preview;
+}
+
+} // namespace kovra::ledger

@@ -1,0 +1,461 @@
+#include "ledger/trialbalance.h"
+
+#include "core/formats.h"
+#include "core/text.h"
+#include "data/connection.h"
+
+namespace kovra::ledger {
+
+using core::Currency;
+using data::FieldType;
+using data::Query;
+
+namespace {
+
+// The optional unit and region conditions: one fixed text each, or empty.
+const QString UnitLine = QStringLiteral("and (a.edin=:edin)");
+const QString RegionLine =
+    QStringLiteral("and exists (select 1 from firmi c where (c.cfirma=a.cfirma) and (c.fir_reon=:reon))");
+
+// The common filter of the trial balances and the synthetic cumulative.
+QStringList commonFilter()
+{
+    return {QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2)"),
+            QStringLiteral("and (a.data>=:d1) and (a.data<=:d2) and (a.mes>=:mes1) and (a.mes<=:mes2)"),
+            QString(),    // unit
+            QString()};   // region (partners only)
+}
+
+// Opening and period sums in one pass: the opening voucher's lines go to
+// dol1/pob1, all others to dolguva/pobaruva.
+const QString OpeningAndPeriodSums = QStringLiteral(
+    "sum(if(a.nalog='00-0001',a.dolguva,0)) as dol1, sum(if(a.nalog='00-0001',a.pobaruva,0)) as pob1,"
+    " sum(if(a.nalog='00-0001',0,a.dolguva)) as dolguva, sum(if(a.nalog='00-0001',0,a.pobaruva)) as pobaruva");
+
+const QString EnglishName = QStringLiteral(
+    "(select e.konto_descr from konta_eng e where (e.kn_kgr=:kn_kgr) and (e.lng=:lng) and (e.konto=%1) limit 1)"
+    " as konto_descr");
+
+QStringList knbbSql()
+{
+    QStringList s{QStringLiteral("select x.konto, x.dol1, x.pob1, x.dolguva, x.pobaruva,"),
+                  QStringLiteral(" (select b.konto_ime from konta b where (b.kn_kgr=:kn_kgr) and (b.konto=x.konto) limit 1) as konto_ime,"),
+                  QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.konto")),
+                  QStringLiteral("from (select a.konto, ") + OpeningAndPeriodSums,
+                  QStringLiteral("from gkniga a")};
+    s << commonFilter();
+    s << QStringLiteral("group by a.konto) x") << QStringLiteral("order by x.konto");
+    return s;
+}
+
+QStringList knbbsSql()
+{
+    QStringList s{QStringLiteral("select x.sint, x.gr, x.podgr, x.svaluta, x.dol1, x.pob1, x.dolguva, x.pobaruva,"),
+                  QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.sint")),
+                  QStringLiteral("from (select substring(a.konto,1,3) as sint, substring(a.konto,1,1) as gr,"),
+                  QStringLiteral(" substring(a.konto,1,2) as podgr, a.svaluta, ") + OpeningAndPeriodSums,
+                  QStringLiteral("from gkniga a")};
+    s << commonFilter();
+    s << QStringLiteral("group by sint) x") << QStringLiteral("order by x.sint");
+    return s;
+}
+
+QStringList knbbfSql()
+{
+    QStringList s{QStringLiteral("select x.konto, x.firma, x.dol1, x.pob1, x.dolguva, x.pobaruva,"),
+                  QStringLiteral(" (select b.konto_ime from konta b where (b.kn_kgr=:kn_kgr) and (b.konto=x.konto) limit 1) as konto_ime,"),
+                  QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.konto")) + QStringLiteral(","),
+                  QStringLiteral(" (select c.fir_ime from firmi c where (c.kn_fgr=:kn_fgr) and (c.firma=x.firma) limit 1) as fir_ime,"),
+                  QStringLiteral(" (select c.fir_mesto from firmi c where (c.kn_fgr=:kn_fgr) and (c.firma=x.firma) limit 1) as fir_mesto"),
+                  QStringLiteral("from (select a.konto, a.firma, ") + OpeningAndPeriodSums,
+                  QStringLiteral("from gkniga a")};
+    s << commonFilter();
+    s << QStringLiteral("group by a.konto, a.firma) x") << QStringLiteral("order by x.konto, x.firma");
+    return s;
+}
+
+QStringList knsinSql(bool perCurrency)
+{
+    QStringList s{QStringLiteral("select x.*, ") + EnglishName.arg(QStringLiteral("x.sint")),
+                  QStringLiteral("from (select substring(a.konto,1,3) as sint, substring(a.konto,1,1) as gr,"),
+                  QStringLiteral(" substring(a.konto,1,2) as podgr, a.svaluta,"),
+                  QStringLiteral(" sum(a.dolguva) as dolguva, sum(a.pobaruva) as pobaruva,"
+                                 " sum(a.dolguva-a.pobaruva) as saldo,"),
+                  QStringLiteral(" sum(a.doleur) as doleur, sum(a.pobeur) as pobeur, sum(a.doleur-a.pobeur) as saldo2"),
+                  QStringLiteral("from gkniga a")};
+    s << commonFilter();
+    s << (perCurrency ? QStringLiteral("group by sint, a.svaluta) x") : QStringLiteral("group by sint) x"));
+    s << (perCurrency ? QStringLiteral("order by x.sint, x.svaluta") : QStringLiteral("order by x.sint"));
+    return s;
+}
+
+// Index of the first optional line of a statement built above.
+int optionalLine(const QStringList& lines)
+{
+    return int(lines.indexOf(QString()));
+}
+
+QString text(const data::Dataset& ds, const char* field)
+{
+    const data::Field* f = ds.findField(QLatin1String(field));
+    return f ? f->asString() : QString();
+}
+
+} // namespace
+
+int monthBoxValue(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+ReportContext reportContext(const data::Session& session, int shownYear, const QString& me1, const QString& me2)
+{
+    ReportContext c;
+    if (shownYear != session.godina) {
+        c.i_godina = shownYear;
+        c.i_oddata = QDate(shownYear, 1, 1);
+        c.i_dodata = QDate(shownYear, 12, 31);
+        c.i_kcg = session.kcgOf(shownYear);
+        return c;
+    }
+    c.i_godina = session.godina;
+    c.i_oddata = core::parseDate(me1);
+    c.i_dodata = core::parseDate(me2);
+    if (!c.i_oddata.isValid())
+        throw ReportInputError{QStringLiteral("Периодот \"од\" не е датум: ") + me1};
+    if (!c.i_dodata.isValid())
+        throw ReportInputError{QStringLiteral("Периодот \"до\" не е датум: ") + me2};
+    c.i_kcg = session.kcg();
+    return c;
+}
+
+QString periodLine(const data::Session& session, int shownYear, const QString& me1, const QString& me2,
+                   const QString& edit4, const QString& edit5)
+{
+    if (shownYear != session.godina)
+        return QStringLiteral("за ") + QString::number(shownYear) + QStringLiteral(" година");
+    return me1 + QStringLiteral("  ") + me2 + QStringLiteral("  m.") + edit4 + QStringLiteral("-") + edit5;
+}
+
+void addToClassSummary(ClassSummary& s, QChar gr, Currency dol3, Currency pob3)
+{
+    const qint64 d = dol3.roundToUnits();
+    const qint64 p = pob3.roundToUnits();
+    const qint64 saldo = (dol3 - pob3).roundToUnits();
+    switch (gr.unicode()) {
+    case '0': case '1': case '3': case '6':
+        s.izn[1] += d;
+        s.izn[2] += p;
+        break;
+    case '2': case '9':
+        s.izn[4] += d;
+        s.izn[5] += p;
+        break;
+    case '7':
+        s.izn[7] -= saldo;
+        break;
+    case '4':
+        s.izn[8] += saldo;
+        break;
+    default:
+        break;
+    }
+    s.izn[3] = s.izn[1] - s.izn[2];
+    s.izn[6] = s.izn[4] - s.izn[5];
+}
+
+Dm1Reports::Dm1Reports(data::Connection& conn) : m_conn(conn)
+{
+    struct Spec {
+        Query* q;
+        const char* name;
+        QStringList sql;
+    };
+    for (const Spec& s : {Spec{&Qknbb, "Qknbb", knbbSql()}, Spec{&Qknbbs, "Qknbbs", knbbsSql()},
+                          Spec{&Qknbbf, "Qknbbf", knbbfSql()}, Spec{&Qknsin, "Qknsin", knsinSql(false)},
+                          Spec{&QDEVknsin, "QDEVknsin", knsinSql(true)}}) {
+        s.q->setObjectName(QLatin1String(s.name));
+        s.q->setConnection(&conn);
+        s.q->setReadOnly(true);
+        s.q->setSql(s.sql);
+        m_unitLine.insert(s.q, optionalLine(s.sql));
+    }
+
+    Qkonta3.setObjectName(QStringLiteral("Qkonta3"));
+    Qkonta3.setConnection(&conn);
+    Qkonta3.setReadOnly(true);
+    Qkonta3.setSql(QStringList{QStringLiteral("select konto,konto_ime from konta"),
+                               QStringLiteral("where (kn_kgr=:kn_kgr) and (konto>=:k1) and (konto<=:k2)"),
+                               QStringLiteral("order by konto")});
+
+    // Names of the synthetic datasets come from the chart's synthetic,
+    // group and class accounts of the range.
+    for (Query* q : {&Qknbbs, &Qknsin, &QDEVknsin})
+        q->addLookupField(QStringLiteral("konto_ime"), FieldType::String, 60, QStringLiteral("sint"), &Qkonta3,
+                          QStringLiteral("konto"), QStringLiteral("konto_ime"));
+    for (Query* q : {&Qknsin, &QDEVknsin}) {
+        q->addLookupField(QStringLiteral("gr_ime"), FieldType::String, 60, QStringLiteral("gr"), &Qkonta3,
+                          QStringLiteral("konto"), QStringLiteral("konto_ime"));
+        q->addLookupField(QStringLiteral("podgr_ime"), FieldType::String, 60, QStringLiteral("podgr"), &Qkonta3,
+                          QStringLiteral("konto"), QStringLiteral("konto_ime"));
+    }
+    for (Query* q : {&Qknbb, &Qknbbs, &Qknbbf, &Qknsin, &QDEVknsin}) {
+        q->addCalculatedField(QStringLiteral("konto_ime2"), FieldType::String, 120);
+        q->onCalcFields = [this](data::Dataset& ds) { printableName(ds); };
+    }
+    Qknbb.addCalculatedField(QStringLiteral("sint"), FieldType::String, 3);
+    Qknbb.addCalculatedField(QStringLiteral("gr"), FieldType::String, 1);
+    Qknbb.onCalcFields = [this](data::Dataset& ds) {
+        printableName(ds);
+        const QString konto = text(ds, "konto");
+        ds.fieldByName("sint")->setAsString(konto.left(3));
+        ds.fieldByName("gr")->setAsString(konto.left(1));
+    };
+
+    // The year totals of a financial-statements workbook: no chart, no
+    // period, range or month.
+    Qknbb2.setObjectName(QStringLiteral("Qknbb2"));
+    Qknbb2.setConnection(&conn);
+    Qknbb2.setReadOnly(true);
+    Qknbb2.setSql(QStringList{
+        QStringLiteral("select a.konto, sum(a.dolguva) as dolguva, sum(a.pobaruva) as pobaruva, 0 as dol1, 0 as pob1"),
+        QStringLiteral("from gkniga a where (a.kcg=:kcg) and (a.nalog<>'00-0001') group by a.konto"),
+        QStringLiteral("union all"),
+        QStringLiteral("select a.konto, 0, 0, sum(a.dolguva), sum(a.pobaruva)"),
+        QStringLiteral("from gkniga a where (a.kcg=:kcg) and (a.nalog='00-0001') group by a.konto"),
+        QStringLiteral("order by konto")});
+    Qknbb2.addCalculatedField(QStringLiteral("sint"), FieldType::String, 3);
+    Qknbb2.addCalculatedField(QStringLiteral("gr"), FieldType::String, 1);
+    Qknbb2.onCalcFields = [](data::Dataset& ds) {
+        const QString konto = text(ds, "konto");
+        ds.fieldByName("sint")->setAsString(konto.left(3));
+        ds.fieldByName("gr")->setAsString(konto.left(1));
+    };
+
+    Qstandardi.setObjectName(QStringLiteral("Qstandardi"));
+    Qstandardi.setConnection(&conn);
+    Qstandardi.setSql(QStringList{QStringLiteral("select * from standardi"),
+                                  QStringLiteral("where (knig=:knig) and (client=:client)"),
+                                  QStringLiteral("order by kluc")});
+    Qstandardi.setUpdatingTable(QStringLiteral("standardi"));
+    Qstandardi.setKeyFields(QStringLiteral("idstandardi"));
+
+    Qnalogsint.setObjectName(QStringLiteral("Qnalogsint"));
+    Qnalogsint.setConnection(&conn);
+    Qnalogsint.setReadOnly(true);
+    Qnalogsint.setSql(QStringList{
+        QStringLiteral("select x.*, (select b.konto_ime from konta b where (b.kn_kgr=:kn_kgr) and (b.konto=x.sint)"
+                       " limit 1) as konto_ime from ("),
+        QStringLiteral("select substring(a.konto,1,3) as sint,sum(a.dolguva) as dolguva,sum(a.pobaruva) as pobaruva,"
+                       " sum(dolguva-pobaruva) as saldo  from gkniga a"),
+        QStringLiteral("where (a.kcgpn=:kcgpn)"), QStringLiteral("group by sint) x"), QStringLiteral("order by sint")});
+
+    setUpCumulatives(conn);
+
+    Mmes.setObjectName(QStringLiteral("Mmes"));
+    Mmes.addFieldDef(QStringLiteral("mes"), FieldType::Integer);
+    Mmes.addFieldDef(QStringLiteral("cmes"), FieldType::String, 20);
+    Mmes.createTable();
+}
+
+QString Dm1Reports::bookkeeper(const data::Session& session)
+{
+    return m_conn
+        .scalar("select knigovoditel from aktivni where (knig=?) and (client=?) and (godina=?) limit 1",
+                {session.knig, session.client, session.godina})
+        .toString();
+}
+
+void Dm1Reports::fillMonths(const QStringList& monthNames)
+{
+    Mmes.emptyTable();
+    for (int m = 1; m <= 12; ++m) {
+        Mmes.append();
+        Mmes.fieldByName("mes")->setAsInteger(m);
+        Mmes.fieldByName("cmes")->setAsString(monthNames.value(m - 1));
+        Mmes.post();
+    }
+    Mmes.first();
+}
+
+void Dm1Reports::fillQuarters()
+{
+    Mmes.emptyTable();
+    const QStringList names{QStringLiteral("I квартал"), QStringLiteral("II квартал"), QStringLiteral("III квартал"),
+                            QStringLiteral("IV квартал")};
+    for (int q = 1; q <= 4; ++q) {
+        Mmes.append();
+        Mmes.fieldByName("mes")->setAsInteger(q);
+        Mmes.fieldByName("cmes")->setAsString(names[q - 1]);
+        Mmes.post();
+    }
+    Mmes.first();
+}
+
+void Dm1Reports::printableName(data::Dataset& ds)
+{
+    // konto_ime2: in a foreign language the English chart's name, else the
+    // Macedonian one in Latin letters.
+    const QString ime = text(ds, "konto_ime");
+    QString name = ime;
+    if (lng > 1) {
+        const QString descr = text(ds, "konto_descr");
+        name = descr.isEmpty() ? core::mb_en(ime) : descr;
+    }
+    ds.fieldByName("konto_ime2")->setAsString(name);
+}
+
+void Dm1Reports::bindCommon(Query& q, const data::Session& session, const ReportContext& ctx,
+                            const ReportFilter& filter, bool partners)
+{
+    q.close();
+    const int unit = m_unitLine.value(&q);
+    q.setSqlLine(unit, filter.edin.isEmpty() ? QString() : UnitLine);
+    q.setSqlLine(unit + 1, partners && !filter.reon.isEmpty() ? RegionLine : QString());
+    q.setParam(QStringLiteral("kcg"), ctx.i_kcg);
+    q.setParam(QStringLiteral("k1"), filter.odkonto);
+    q.setParam(QStringLiteral("k2"), filter.dokonto);
+    q.setParam(QStringLiteral("d1"), ctx.i_oddata);
+    q.setParam(QStringLiteral("d2"), ctx.i_dodata);
+    q.setParam(QStringLiteral("mes1"), filter.mes1);
+    q.setParam(QStringLiteral("mes2"), filter.mes2);
+    q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
+    q.setParam(QStringLiteral("lng"), session.lng);
+    if (partners)
+        q.setParam(QStringLiteral("kn_fgr"), session.kn_fgr());
+    if (!filter.edin.isEmpty())
+        q.setParam(QStringLiteral("edin"), filter.edin);
+    if (partners && !filter.reon.isEmpty())
+        q.setParam(QStringLiteral("reon"), filter.reon);
+}
+
+Query& Dm1Reports::openTrialBalance(TrialBalanceKind kind, const data::Session& session, const ReportContext& ctx,
+                                    const ReportFilter& filter)
+{
+    lng = session.lng;
+    Query& q = kind == TrialBalanceKind::Accounts ? Qknbb : kind == TrialBalanceKind::Synthetic ? Qknbbs : Qknbbf;
+    if (kind == TrialBalanceKind::Synthetic)
+        openKonta3(session, filter.odkonto, filter.dokonto);
+    bindCommon(q, session, ctx, filter, kind == TrialBalanceKind::Partners);
+    q.open();
+    return q;
+}
+
+void Dm1Reports::openSynthetic(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter)
+{
+    lng = session.lng;
+    openKonta3(session, filter.odkonto, filter.dokonto);
+    bindCommon(Qknsin, session, ctx, filter, false);
+    Qknsin.open();
+}
+
+void Dm1Reports::openSyntheticByCurrency(const data::Session& session, const ReportContext& ctx,
+                                         const ReportFilter& filter)
+{
+    lng = session.lng;
+    bindCommon(QDEVknsin, session, ctx, filter, false);
+    QDEVknsin.open();
+}
+
+void Dm1Reports::openKonta3(const data::Session& session, const QString& k1, const QString& k2)
+{
+    Qkonta3.close();
+    Qkonta3.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
+    Qkonta3.setParam(QStringLiteral("k1"), k1);
+    Qkonta3.setParam(QStringLiteral("k2"), k2);
+    Qkonta3.open();
+}
+
+void Dm1Reports::locateStandard(const data::Session& session, int kluc)
+{
+    // Opened on the session's client; read again when the client changed.
+    if (!Qstandardi.isActive() || m_standardsClient != session.kn_cli()) {
+        Qstandardi.close();
+        m_standardsClient = session.kn_cli();
+        Qstandardi.setParam(QStringLiteral("knig"), session.knig);
+        Qstandardi.setParam(QStringLiteral("client"), session.client);
+        Qstandardi.open();
+    }
+    Qstandardi.locate(QStringLiteral("kluc"), kluc);
+}
+
+QString Dm1Reports::standardText(const char* field) const
+{
+    return Qstandardi.isActive() && !Qstandardi.isEmpty() ? text(Qstandardi, field) : QString();
+}
+
+bool Dm1Reports::syntheticHasCurrency()
+{
+    for (Qknsin.first(); !Qknsin.eof(); Qknsin.next())
+        if (Qknsin.fieldByName("doleur")->asCurrency() != Currency() ||
+            Qknsin.fieldByName("pobeur")->asCurrency() != Currency())
+            return true;
+    return false;
+}
+
+ClassSummary fillTrialBalance(Query& q, TrialBalanceKind kind, data::MemTable& M, int lng)
+{
+    ClassSummary summary;
+    M.emptyTable();
+    const bool partners = kind == TrialBalanceKind::Partners;
+    const char* keyField = kind == TrialBalanceKind::Synthetic ? "sint" : "konto";
+    data::Field* fKey = q.fieldByName(QLatin1String(keyField));
+    data::Field* fFirma = partners ? q.fieldByName("firma") : nullptr;
+    data::Field* fDol1 = q.fieldByName("dol1");
+    data::Field* fPob1 = q.fieldByName("pob1");
+    data::Field* fDol = q.fieldByName("dolguva");
+    data::Field* fPob = q.fieldByName("pobaruva");
+    data::Field* fName = q.fieldByName("konto_ime2");
+
+    q.disableControls();
+    M.disableControls();
+    q.first();
+    while (!q.eof()) {
+        const QString key = fKey->asString();
+        const int firma = fFirma ? fFirma->asInteger() : 0;
+        const QString name = fName->asString();
+        const QString firIme = partners ? q.fieldByName("fir_ime")->asString() : QString();
+        const QString firMesto = partners ? q.fieldByName("fir_mesto")->asString() : QString();
+        Currency dol1, pob1, dol2, pob2;
+        // A run of rows of one account (and partner) makes one row.
+        while (!q.eof() && fKey->asString() == key && (!fFirma || fFirma->asInteger() == firma)) {
+            dol1 += fDol1->asCurrency();
+            pob1 += fPob1->asCurrency();
+            dol2 += fDol->asCurrency();
+            pob2 += fPob->asCurrency();
+            q.next();
+        }
+        const Currency dol3 = dol1 + dol2;
+        const Currency pob3 = pob1 + pob2;
+        M.append();
+        M.fieldByName("konto")->setAsString(key);
+        M.fieldByName("konto_ime")->setAsString(name);
+        if (partners) {
+            M.fieldByName("firma")->setAsInteger(firma);
+            M.fieldByName("fir_ime")->setAsString(lng > 1 ? core::mb_en(firIme) : firIme);
+            M.fieldByName("fir_mesto")->setAsString(lng > 1 ? core::mb_en(firMesto) : firMesto);
+        }
+        M.fieldByName("dol1")->setAsCurrency(dol1);
+        M.fieldByName("pob1")->setAsCurrency(pob1);
+        M.fieldByName("sal1")->setAsCurrency(dol1 - pob1);
+        M.fieldByName("dol2")->setAsCurrency(dol2);
+        M.fieldByName("pob2")->setAsCurrency(pob2);
+        M.fieldByName("sal2")->setAsCurrency(dol2 - pob2);
+        M.fieldByName("dol3")->setAsCurrency(dol3);
+        M.fieldByName("pob3")->setAsCurrency(pob3);
+        M.fieldByName("sal3")->setAsCurrency(dol3 - pob3);
+        M.fieldByName("sint")->setAsString(key.left(3));
+        M.fieldByName("gr")->setAsString(key.left(1));
+        M.post();
+        if (kind == TrialBalanceKind::Accounts && !key.isEmpty())
+            addToClassSummary(summary, key.at(0), dol3, pob3);
+    }
+    M.first();
+    M.enableControls();
+    q.enableControls();
+    return summary;
+}
+
+} // namespace kovra::ledger

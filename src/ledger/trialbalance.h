@@ -1,0 +1,146 @@
+#pragma once
+// Trial balances and the synthetic cumulative of the ledger window, without
+// widgets: the report context every ledger report starts from, the report
+// datasets (DM1's Qknbb, Qknbbs, Qknbbf, Qknsin, QDEVknsin, Qknbb2, Qkonta3,
+// Qstandardi), the walk that fills Mpregled2 and the class summary.
+
+#include "core/currency.h"
+#include "data/memtable.h"
+#include "data/query.h"
+#include "data/session.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <array>
+
+namespace kovra::ledger {
+
+// The voucher that holds a year's opening balances.
+inline constexpr const char* OpeningVoucher = "00-0001";
+
+// What datavomemo settles: the year, the period and the scope key read.
+struct ReportContext {
+    int i_godina = 0;
+    QDate i_oddata;
+    QDate i_dodata;
+    QString i_kcg;
+};
+
+// The window's inputs the reports filter on.
+struct ReportFilter {
+    QString odkonto = QStringLiteral("0");
+    QString dokonto = QStringLiteral("99999999");
+    int mes1 = 1;
+    int mes2 = 12;
+    QString edin;   // unit, only when the client keeps books by units
+    QString reon;   // partner region, likewise
+};
+
+// A VAT-month box: text that is not a whole number counts as 0.
+int monthBoxValue(const QString& text);
+
+// The context of the report inputs. `shownYear` is the year label: when it
+// differs from the session year the whole of that year is read
+// (knig#client#year) and the period boxes are ignored. Otherwise the period
+// boxes must hold dates: ReportInputError says which does not.
+struct ReportInputError {
+    QString message;
+};
+ReportContext reportContext(const data::Session& session, int shownYear, const QString& me1, const QString& me2);
+
+// The header row's period line of that context.
+QString periodLine(const data::Session& session, int shownYear, const QString& me1, const QString& me2,
+                   const QString& edit4, const QString& edit5);
+
+// Which trial balance.
+enum class TrialBalanceKind { Accounts, Synthetic, Partners };
+
+// The class summary of "ББ": whole denars, 64-bit.
+struct ClassSummary {
+    std::array<qint64, 9> izn{};   // izn[1]..izn[8]
+};
+
+class Dm1Reports {
+public:
+    explicit Dm1Reports(data::Connection& conn);
+    Dm1Reports(const Dm1Reports&) = delete;
+    Dm1Reports& operator=(const Dm1Reports&) = delete;
+
+    data::Query Qknbb;       // per account: opening and period sums
+    data::Query Qknbbs;      // per synthetic account
+    data::Query Qknbbf;      // per account and partner
+    data::Query Qknsin;      // cumulative per synthetic account
+    data::Query QDEVknsin;   // the same per currency
+    data::Query Qknbb2;      // year totals per account, no filters
+    data::Query Qkonta3;     // chart names of an account range
+    data::Query Qstandardi;  // the client's document standards
+    data::Query Qnalogsint;  // a voucher's sums per synthetic account
+    // The cumulatives (cumulative.cpp).
+    data::Query Qpoopisi;    // a voucher summed by description
+    data::DataSource DQpoopisi{&Qpoopisi};
+    data::Query Qpozabel;    // a voucher summed by remark
+    data::DataSource DQpozabel{&Qpozabel};
+    data::Query Qnalogk;     // the short voucher: partner lines, other lines per account
+    data::Query Qknkumf;     // one partner's totals per account and currency
+    data::Query Qknkartsin;  // per synthetic account the totals of each voucher
+    data::Query Qprihtros;   // expenses or revenues at every account level
+    data::MemTable Mmes;     // the month (quarter) picker: mes, cmes
+    data::DataSource Dmmes{&Mmes};
+
+    // Session language for the printable names (konto_ime2).
+    int lng = 0;
+
+    // Opens the trial-balance dataset of `kind` on the context and filter.
+    data::Query& openTrialBalance(TrialBalanceKind kind, const data::Session& session, const ReportContext& ctx,
+                                  const ReportFilter& filter);
+    // Opens Qknsin, with the chart names of the range.
+    void openSynthetic(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter);
+    // Opens QDEVknsin after Qknsin.
+    void openSyntheticByCurrency(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter);
+    void openKonta3(const data::Session& session, const QString& k1, const QString& k2);
+    // Makes the standards row of `kluc` current; without one the current
+    // row stays. Opens the list on the session's client when it is closed.
+    void locateStandard(const data::Session& session, int kluc);
+    QString standardText(const char* field) const;
+
+    // The client-year's bookkeeper, printed under every ledger report.
+    QString bookkeeper(const data::Session& session);
+    // Fills Mmes with the twelve months, or with the four quarters.
+    void fillMonths(const QStringList& monthNames);
+    void fillQuarters();
+
+    // The cumulatives' datasets opened on their parameters.
+    void openVoucherSums(data::Query& q, const QString& kcgpn);
+    void openPartnerTotals(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
+                           int firma);
+    void openSyntheticCards(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
+                            const QString& k1, const QString& k2);
+    // "Расходи 4" (class '4') and "Приходи 7" (class '7') over the session year's period.
+    void openClassLevels(const data::Session& session, QChar klasa, const QDate& d1, const QDate& d2);
+
+    // Whether any row of Qknsin carries a currency amount.
+    bool syntheticHasCurrency();
+
+private:
+    void bindCommon(data::Query& q, const data::Session& session, const ReportContext& ctx,
+                    const ReportFilter& filter, bool partners);
+    void printableName(data::Dataset& ds);
+    void setUpCumulatives(data::Connection& conn);
+    data::Connection& m_conn;
+    QHash<const data::Query*, int> m_unitLine;
+    QString m_standardsClient;   // first optional condition line
+};
+
+// Fills Mpregled2 from an open trial-balance dataset: one row per account
+// (per synthetic account, per account and partner). Returns the class
+// summary ("ББ" only; zero otherwise). Partner names are transliterated when
+// `lng` > 1.
+ClassSummary fillTrialBalance(data::Query& q, TrialBalanceKind kind, data::MemTable& Mpregled2, int lng);
+
+// The class summary of one closing debit and credit (each rounded to whole
+// denars, halves to even) of an account of class `gr`.
+void addToClassSummary(ClassSummary& s, QChar gr, core::Currency dol3, core::Currency pob3);
+
+} // namespace kovra::ledger

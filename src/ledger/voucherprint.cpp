@@ -1,0 +1,198 @@
+#include "ledger/voucherprint.h"
+
+#include "data/transaction.h"
+#include "ledger/dm1_journal.h"
+#include "ledger/finansii.h"
+#include "ledger/journallines.h"
+#include "ledger/ledgerworkbook.h"
+#include "ledger/reps.h"
+#include "ledger/trialbalance.h"
+#include "report/dataset_source.h"
+#include "report/preview.h"
+
+namespace kovra::ledger {
+
+namespace {
+
+QString str(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asString(); }
+core::Currency money(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asCurrency(); }
+
+// The balance was not 0 when read under lock: nothing is written.
+struct NotBalanced {};
+
+} // namespace
+
+report::MemorySource voucherPrintRows(Dm1Journal& dm)
+{
+    report::MemorySource rows({QStringLiteral("data"), QStringLiteral("konto"), QStringLiteral("konto_ime"),
+                               QStringLiteral("fir_ime"), QStringLiteral("opis"), QStringLiteral("dolguva"),
+                               QStringLiteral("pobaruva"), QStringLiteral("kurs"), QStringLiteral("svaluta"),
+                               QStringLiteral("doleur"), QStringLiteral("pobeur"), QStringLiteral("sep")});
+    data::Query& q = dm.Qgkniga;
+    if (!q.isActive())
+        return rows;
+    const bool javni = dm.clientOption("f_javni") == 1;
+    const bool noNames = dm.clientOption("fl18") == 1;
+    const data::Dataset::Bookmark at = q.bookmark();
+    q.disableControls();
+    QString previous;
+    bool firstLine = true;
+    for (q.first(); !q.eof(); q.next()) {
+        const QString dok = str(q, "dokbroj1");
+        const QString opis = javni ? str(q, "jgr") + u' ' + str(q, "jpgr") + u' ' + str(q, "opis")
+                                   : str(q, "opis2") + u' ' + str(q, "edin");
+        rows.appendRow({q.fieldByName("data")->value(), str(q, "konto"), noNames ? QString() : str(q, "konto_ime"),
+                         str(q, "fir_ime"), opis.trimmed(), money(q, "dolguva").toDouble(),
+                         money(q, "pobaruva").toDouble(), money(q, "kurs").toDouble(), str(q, "svaluta"),
+                         money(q, "doleur").toDouble(), money(q, "pobeur").toDouble(),
+                         !firstLine && dok != previous ? 1 : 0});
+        previous = dok;
+        firstLine = false;
+    }
+    if (q.bookmarkValid(at))
+        q.gotoBookmark(at);
+    q.enableControls();
+    return rows;
+}
+
+bool lockPrintedVoucher(Dm1Journal& dm, const QString& kcgpn)
+{
+    data::Query& h = dm.Qgkniga2;
+    if (!h.isActive() || !h.locate(QStringLiteral("kcgpn"), kcgpn))
+        return false;
+    if (h.fieldByName("zk")->asInteger() != 0 || money(h, "dolguva") != money(h, "pobaruva"))
+        return false;
+    h.edit();
+    if (h.lastOperationAborted())
+        return false;
+    h.fieldByName("zk")->setAsInteger(1);
+    h.post();
+    if (h.lastOperationAborted()) {
+        h.cancel();
+        return false;
+    }
+    try {
+        data::runTransaction(dm.connection(), [&](data::Connection& c) {
+            // Another workstation may have locked the voucher or the year, or
+            // changed its lines, since it was printed.
+            JournalLines(c, dm.ledgerSession()).lockForWrite(kcgpn);
+            const QVariant balance =
+                c.scalar("select dolguva-pobaruva from gkniga2 where (kcgpn=?) for update", {kcgpn});
+            if (balance.value<core::Currency>() != core::Currency())
+                throw NotBalanced{};
+            h.applyUpdates();
+        });
+    } catch (const NotBalanced&) {
+        h.cancelUpdates();
+        return false;
+    } catch (const JournalRefused&) {
+        h.cancelUpdates();
+        return false;
+    }
+    h.commitUpdates();
+    return true;
+}
+
+QString exportVoucher(Dm1Journal& dm, const QString& number, bool currency)
+{
+    LedgerWorkbook wb;
+    data::Query& q = dm.Qgkniga;
+    const data::Query& h = dm.Qgkniga2;
+    wb.text(1, 1, QStringLiteral("Налог ") + (h.isEmpty() ? QString() : str(h, "nalog")));
+    wb.sheet().style(1, 1).bold = true;
+    struct Column {
+        int width;
+        const char* heading;
+        bool translate;
+    };
+    const Column columns[] = {{8, "Конто", true},     {15, "Име на конто", true}, {8, "Налог", true},
+                              {10, "Дата", true},     {4, "Вал.", true},          {4, "м.ддв", true},
+                              {6, "Фирма", true},     {35, "Име на фирмата", true}, {35, "Опис", true},
+                              {10, "Затворање", true}, {15, "Забелешка", true},   {12, "Долгува", true},
+                              {12, "Побарува", true}, {8, "Курс", false},         {4, "Дев.", false},
+                              {12, "Долгува дев", false}, {12, "Побарува дев", false}};
+    const int count = currency ? 17 : 13;
+    for (int c = 0; c < count; ++c) {
+        wb.widths({{c + 1, columns[c].width}});
+        wb.heading(3, c + 1, QString::fromUtf8(columns[c].heading), columns[c].translate);
+    }
+    wb.boldRow(3);
+    if (q.isActive()) {
+        const data::Dataset::Bookmark at = q.bookmark();
+        q.disableControls();
+        int row = 4;
+        for (q.first(); !q.eof(); q.next(), ++row) {
+            wb.text(row, 1, str(q, "konto"));
+            wb.text(row, 2, str(q, "konto_ime").left(30));
+            wb.text(row, 3, str(q, "nalog"));
+            wb.sheet().setValue(row, 4, q.fieldByName("data")->asDate());
+            wb.number(row, 5, q.fieldByName("dval")->asInteger());
+            wb.number(row, 6, q.fieldByName("mes")->asInteger());
+            wb.number(row, 7, q.fieldByName("firma")->asInteger());
+            wb.text(row, 8, str(q, "fir_ime").left(45));
+            wb.text(row, 9, str(q, "opis"));
+            wb.text(row, 10, str(q, "vvrska"));
+            wb.text(row, 11, str(q, "zabeleska"));
+            wb.amount(row, 12, money(q, "dolguva"));
+            wb.amount(row, 13, money(q, "pobaruva"));
+            if (currency) {
+                wb.amount(row, 14, money(q, "kurs"));
+                wb.text(row, 15, str(q, "svaluta"));
+                wb.amount(row, 16, money(q, "doleur"));
+                wb.amount(row, 17, money(q, "pobeur"));
+            }
+        }
+        if (q.bookmarkValid(at))
+            q.gotoBookmark(at);
+        q.enableControls();
+    }
+    return wb.save(QStringLiteral("Kovra_Nalog_") + number);
+}
+
+// ------------------------------------------------------------ the window's button
+
+void Tf_finansii::Button2Click()
+{
+    Dm1Journal& d = *m_dm;
+    d.applyLines();
+    Dm1Journal::applyCommit(d.Qgkniga2);
+    data::Query& h = d.Qgkniga2;
+    if (!h.isActive() || h.isEmpty())
+        return;
+    Sredi_kumulativi();
+    if (h.fieldByName("sal1")->asCurrency() != core::Currency() && h.fieldByName("zk")->asInteger() == 0) {
+        saveCurrentLine();
+        BitBtn1Click();
+    }
+    const data::Session s = d.ledgerSession();
+    const QString kcgpn = str(h, "kcgpn");
+    data::Query& sint = m_reports->Qnalogsint;
+    sint.close();
+    sint.setParam(QStringLiteral("kcgpn"), kcgpn);
+    sint.setParam(QStringLiteral("kn_kgr"), s.kn_kgr());
+    sint.open();
+
+    const bool denonly = d.clientOption("denonly") == 1;
+    const bool currencyLayout = !denonly && (h.fieldByName("f_devizi")->asInteger() == 1 ||
+                                             money(h, "doleur") != core::Currency() ||
+                                             money(h, "pobeur") != core::Currency());
+    const QString name = currencyLayout ? QStringLiteral("frxRQgkniga2") : QStringLiteral("frxRQgkniga");
+    m_reports->locateStandard(s, currencyLayout ? 11 : 10);
+    report::Report rep(Tf_reps::loadLayout(name));
+    auto lines = std::make_shared<report::MemorySource>(voucherPrintRows(d));
+    rep.bind(QStringLiteral("lines"), lines);
+    report::bindDataset(rep, QStringLiteral("Qgkniga2"), h);
+    report::bindDataset(rep, QStringLiteral("Qnalogsint"), sint);
+    m_reps->newHeaderRow();
+    m_reps->prepare(rep, name, reportTitle(s));
+    m_reps->showPreview(rep.prepare(), name, [this, kcgpn] {
+        if (lockPrintedVoucher(*m_dm, kcgpn))
+            postavi_zakluceno();
+    }, this);
+    if (RadioButton2->isChecked()) {
+        const bool currencyColumns = h.fieldByName("f_devizi")->asInteger() == 1 && !denonly;
+        StatusBar1->showMessage(exportVoucher(d, Edit1->text(), currencyColumns));
+    }
+}
+
+} // namespace kovra::ledger
