@@ -812,6 +812,99 @@ void Query::applyUpdates()
     });
 }
 
+bool Query::applyInsertsIf(const Sql& condition)
+{
+    bool applied = false;
+    guarded([&] {
+        if (!isActive())
+            return;
+        checkBrowseMode();
+        Connection& c = connection();
+        if (!updatesPending() || c.inTransaction())
+            return;
+        prepareLayout();
+        RowStore& st = store();
+        std::vector<int> inserts;
+        for (size_t i = 0; i < st.rows.size(); ++i) {
+            const RowEntry& e = st.rows[i];
+            if (e.status == RowDeleted)
+                return;
+            if (e.status == RowModified) {
+                auto orig = st.originals.find(e.id);
+                if (orig != st.originals.end() && rowDiffers(e.data, orig->second))
+                    return;
+            }
+            if (e.status == RowInserted)
+                inserts.push_back(int(i));
+        }
+        if (inserts.empty())
+            return;
+        const std::vector<InsertBatch> batches = planInserts(inserts);
+        if (batches.size() != 1)
+            return;
+        const InsertBatch& b = batches.front();
+        // SELECT has no DEFAULT: a column NULL in every row is left to its
+        // default, one NULL in some rows only sends the rows the ordinary way.
+        std::vector<int> cols;
+        for (int col : p->writable) {
+            if (b.generated && col == p->autoInc)
+                continue;
+            size_t nulls = 0;
+            for (int s : b.rows)
+                nulls += st.isNull(st.rows[size_t(s)].data, col) ? 1 : 0;
+            if (nulls == b.rows.size())
+                continue;
+            if (nulls)
+                return;
+            cols.push_back(col);
+        }
+        if (cols.empty())
+            return;
+        // The rows as a named list with their order, so the server numbers
+        // them in the order of the cache; the names cannot meet a column of
+        // the tables the condition reads.
+        QByteArray names, values;
+        for (size_t k = 0; k < cols.size(); ++k) {
+            names += ',' + Connection::identifier(p->cols[size_t(cols[k])].orgName);
+            values += ",`_" + QByteArray::number(qulonglong(k + 1)) + '`';
+        }
+        QByteArray sql = "INSERT INTO " + Connection::identifier(p->table) + " (" + names.mid(1) + ") WITH `_rows` (`_r`"
+            + values + ") AS (VALUES ";
+        for (size_t k = 0; k < b.rows.size(); ++k) {
+            const char* r = st.rows[size_t(b.rows[k])].data;
+            sql += (k ? ",(" : "(") + QByteArray::number(qulonglong(k));
+            for (int col : cols)
+                sql += ',' + cellLiteral(r, col, false);
+            sql += ')';
+        }
+        sql += ") SELECT " + values.mid(1) + " FROM `_rows` WHERE (" + condition.render(c) + ") ORDER BY `_r`";
+        quint64 written = 0;
+        try {
+            written = c.exec(sql);
+        } catch (const DbError& e) {
+            // A deadlock or lock wait ends the statement, which was the whole
+            // transaction: nothing was written.
+            if (e.isDeadlock())
+                return;
+            throw;
+        }
+        if (written == 0)
+            return;
+        if (written != b.rows.size())
+            throw error(QStringLiteral("%1 of %2 rows were written: the condition depends on the row")
+                            .arg(written)
+                            .arg(b.rows.size()));
+        if (b.generated) {
+            const qint64 firstId = qint64(c.lastInsertId());
+            for (size_t k = 0; k < b.rows.size(); ++k)
+                setCell(b.rows[k], p->autoInc, qlonglong(firstId + qint64(k) * p->autoIncStep));
+        }
+        clearUpdateLog();
+        applied = true;
+    });
+    return applied;
+}
+
 void Query::clearUpdateLog()
 {
     RowStore& st = store();

@@ -10,6 +10,7 @@
 namespace kovra::data {
 
 class Connection;
+class Sql;
 struct KeptResult;
 struct ColumnInfo;
 
@@ -116,6 +117,17 @@ public:
     void commitUpdates();         // applies what is still pending, then clears the log
     void cancelUpdates();         // restores the rows as last applied
     bool updatesPending() const;
+    // Appended rows that go in one statement, outside a transaction: sent as
+    // one INSERT ... SELECT that the server carries out only when `condition`
+    // holds as it writes (rows the condition reads are share-locked by the
+    // statement, so a change to them waits until the rows are stored). The
+    // condition reads other tables only, the same for every row. True: the
+    // rows are stored and the log is cleared. False: nothing was written and
+    // the cache is as it was, because the condition did not hold, the
+    // statement lost a lock race, or the changes are of another shape
+    // (updates, deletes, several statements, a column NULL in some rows
+    // only); the caller then applies them the ordinary way.
+    bool applyInsertsIf(const Sql& condition);
     int postCount() const { return m_postCount; }
     void resetPostCount() { m_postCount = 0; }
     // Apply after every n-th post (0: only when asked, on close and on master moves).

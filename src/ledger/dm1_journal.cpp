@@ -763,12 +763,16 @@ void Dm1Journal::applyLines()
         const bool kept = lineSumsCurrent();
         const QString kcgpn = Qgkniga2.isActive() && !Qgkniga2.isEmpty() ? F(Qgkniga2, "kcgpn")->asString() : QString();
         try {
-            // The cache stays as it was when an attempt fails, so the runner
-            // may send it again.
-            data::runTransaction(m_conn, [&](data::Connection&) {
-                lineRules().lockForWrite(kcgpn, m_pendingAccounts);
-                Qgkniga.applyUpdates();
-            });
+            // New lines (the usual batch) go in one statement that the server
+            // writes only while the year and the voucher are open and the
+            // accounts are in the chart. Anything else, or a refusal, takes
+            // the transaction, whose locking read tells why. The cache stays
+            // as it was when an attempt fails, so the runner may send it again.
+            if (!Qgkniga.applyInsertsIf(lineRules().writableCondition(kcgpn, m_pendingAccounts)))
+                data::runTransaction(m_conn, [&](data::Connection&) {
+                    lineRules().lockForWrite(kcgpn, m_pendingAccounts);
+                    Qgkniga.applyUpdates();
+                });
         } catch (const JournalRefused& e) {
             // Locked by another workstation since the lines were entered: they
             // cannot be stored, nor the header totals they changed.

@@ -94,12 +94,32 @@ void JournalLines::requireAccount(const QString& konto, core::Currency amount)
         throw JournalRefused(JournalRefused::Reason::NoAccount, QStringLiteral("Немате конто"));
 }
 
-void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& konta, YearLock lock)
+QList<QVariant> JournalLines::chartKeys(const QSet<QString>& konta) const
 {
     QList<QVariant> keys;
     for (const QString& k : konta)
         if (!k.isEmpty())
             keys.append(m_session.ckonto(k));
+    return keys;
+}
+
+data::Sql JournalLines::writableCondition(const QString& kcgpn, const QSet<QString>& konta) const
+{
+    // Read by the writing statement itself, which share-locks what it reads.
+    data::Sql sql("coalesce((select max(zk) from aktivni where (knig=:knig) and (godina=:godina) and (client=:client)),0)<>1"
+                  " and coalesce((select max(zk) from gkniga2 where (kcgpn=:kcgpn)),0)<>1");
+    sql.bind("knig", m_session.knig).bind("godina", m_session.godina).bind("client", m_session.client).bind("kcgpn", kcgpn);
+    const QList<QVariant> keys = chartKeys(konta);
+    if (!keys.isEmpty())
+        sql += data::Sql(" and (select count(distinct ckonto) from konta where ckonto in (:keys))=:found")
+                   .bindList("keys", keys)
+                   .bind("found", int(keys.size()));
+    return sql;
+}
+
+void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& konta, YearLock lock)
+{
+    const QList<QVariant> keys = chartKeys(konta);
     // Shared locks: writers of other vouchers of the year go on at once, the
     // workstation that locks the year or the voucher waits for this write.
     // Taken first in the transaction: its later plain reads then see what

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "data/connection.h"
 #include "data/session.h"
+#include "data/sql.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -83,6 +84,11 @@ public:
     // client-year (and their "posted elsewhere" checks) follow one another.
     enum class YearLock { Shared, Exclusive };
     void lockForWrite(const QString& kcgpn, const QSet<QString>& konta = {}, YearLock year = YearLock::Shared);
+    // The same checks as one SQL condition, for the server to test inside the
+    // statement that writes (Query::applyInsertsIf): the year and the voucher
+    // not locked, every account of `konta` in the chart. When it fails,
+    // lockForWrite tells why.
+    data::Sql writableCondition(const QString& kcgpn, const QSet<QString>& konta) const;
 
     // The next archive number of document kind `kind` for the session's
     // client and year, registered with the document's date, description and
@@ -121,6 +127,8 @@ public:
     const data::Session& session() const { return m_session; }
 
 private:
+    // The chart keys of the accounts named (empty ones left out).
+    QList<QVariant> chartKeys(const QSet<QString>& konta) const;
     void loadPairs();
     bool keepsOpenItems();
 

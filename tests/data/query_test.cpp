@@ -307,6 +307,76 @@ TEST_F(QueryTest, AnApplyOfOneStatementIsAllOrNothingToo)
     EXPECT_FALSE(q.updatesPending());
 }
 
+TEST_F(QueryTest, InsertsGuardedByAConditionGoAllTogetherOrNotAtAll)
+{
+    Query q;
+    q.setSql("select * from q_lines where nalog='40-0001' order by red");
+    q.setCachedUpdates(true);
+    q.open();
+    auto add = [&](int red, const char* opis) {
+        q.append();
+        q.fieldByName("nalog")->setAsString("40-0001");
+        q.fieldByName("red")->setAsInteger(red);
+        if (opis)
+            q.fieldByName("opis")->setAsString(opis);
+        q.post();
+    };
+    auto stored = [] { return count("select count(*) from q_lines where nalog='40-0001'"); };
+    const Sql unlocked("(select zk from q_head where idh=?)=0", {1});
+    add(3, "a");
+    add(1, "b");
+    add(2, "c");
+
+    otherWorkstation("update q_head set zk=1 where idh=1");
+    EXPECT_FALSE(q.applyInsertsIf(unlocked));
+    EXPECT_TRUE(q.updatesPending());
+    EXPECT_EQ(stored(), 0);
+
+    otherWorkstation("update q_head set zk=0 where idh=1");
+    EXPECT_TRUE(q.applyInsertsIf(unlocked));
+    EXPECT_FALSE(q.updatesPending());
+    // Each row learns its own id; dolguva, NULL in every row, took its default.
+    for (q.first(); !q.eof(); q.next()) {
+        const QString id = q.fieldByName("idl")->asString();
+        EXPECT_EQ(count("select red from q_lines where idl=" + id), q.fieldByName("red")->asInteger());
+        EXPECT_EQ(count("select count(*) from q_lines where dolguva=0 and idl=" + id), 1);
+    }
+
+    // Shapes left to applyUpdates, with nothing written: a column NULL in
+    // some rows only, an edited row, a caller's transaction.
+    add(4, nullptr);
+    add(5, "e");
+    EXPECT_FALSE(q.applyInsertsIf(unlocked));
+    q.applyUpdates();
+    q.first();
+    q.edit();
+    q.fieldByName("opis")->setAsString("edited");
+    q.post();
+    add(6, "f");
+    EXPECT_FALSE(q.applyInsertsIf(unlocked));
+    q.applyUpdates();
+    add(7, "g");
+    {
+        Transaction tx(test::db());
+        EXPECT_FALSE(q.applyInsertsIf(unlocked));
+    }
+    EXPECT_EQ(stored(), 6);
+
+    // The condition's row is read with a lock: a change to it that is not
+    // committed yet makes the INSERT wait (a plain read would not), and one
+    // that outlasts the wait leaves nothing written.
+    otherWorkstation("start transaction");
+    otherWorkstation("update q_head set iznos=iznos+1 where idh=1");
+    test::db().exec(QStringLiteral("set session innodb_lock_wait_timeout=1"));
+    EXPECT_FALSE(q.applyInsertsIf(unlocked));
+    test::db().exec(QStringLiteral("set session innodb_lock_wait_timeout=default"));
+    otherWorkstation("rollback");
+    EXPECT_TRUE(q.updatesPending());
+    EXPECT_EQ(stored(), 6);
+    EXPECT_TRUE(q.applyInsertsIf(unlocked));
+    EXPECT_EQ(stored(), 7);
+}
+
 TEST_F(QueryTest, CompositeKeysAndRefresh)
 {
     Query q;
