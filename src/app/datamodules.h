@@ -7,6 +7,7 @@
 #include "data/datamodule.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/dm1_openitems.h"
 #include "ledger/dm1_schemes.h"
 #include "ledger/findok.h"
 #include "shell/clients.h"
@@ -29,6 +30,7 @@ public:
     ledger::Dm1Journal journal{data::Connection::main(), shell, clients, ledger};
     ledger::Dm1Schemes schemes{shell};
     ledger::Dm1Findok findok{shell};
+    ledger::Dm1OpenItems openitems{data::Connection::main()};
 };
 
 // DM7: the activity log, as the session record stands.
