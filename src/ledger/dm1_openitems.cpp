@@ -48,12 +48,12 @@ void setUpQbezvv(data::Query& q)
     q.setReadOnly(true);
     q.setSql(QStringList{
         QStringLiteral("select a.nalog,a.konto,b.konto_ime,c.fir_ime,a.data,a.opis,a.dolguva,a.pobaruva,d.kcgp,"
-                       "a.podgrupa_kn,a.idgkniga from gkniga A"),
-        QStringLiteral("join gkniga2 D on  (d.kcgpn=a.kcgpn) "),
-        QStringLiteral("join konta120220 E on (e.knig=:knig) and (((e.k120=a.konto) and (a.pobaruva<>0)) or "
+                       "a.podgrupa_kn,a.idgkniga from gkniga a"),
+        QStringLiteral("join gkniga2 d on  (d.kcgpn=a.kcgpn) "),
+        QStringLiteral("join konta120220 e on (e.knig=:knig) and (((e.k120=a.konto) and (a.pobaruva<>0)) or "
                        "((e.k220=a.konto) and (a.dolguva<>0)))"),
-        QStringLiteral("left outer join konta B on (b.ckonto=a.ckonto)"),
-        QStringLiteral("left outer join firmi C on (c.cfirma=a.cfirma)"),
+        QStringLiteral("left outer join konta b on (b.ckonto=a.ckonto)"),
+        QStringLiteral("left outer join firmi c on (c.cfirma=a.cfirma)"),
         QStringLiteral("where (a.kcg=:kcg) and (a.vvrska='')"), QStringLiteral("limit 2000")});
 }
 

@@ -459,7 +459,7 @@ bool LineOperations::kopirajodnalog(const QString& kcgpn)
         return false;
     const data::Session s = m_dm.ledgerSession();
     auto rs = m_dm.connection().query(
-        data::Sql(QStringLiteral("select %1 from gkniga A where (a.kcgpn=?) and (a.knig=?) order by red,idgkniga")
+        data::Sql(QStringLiteral("select %1 from gkniga a where (a.kcgpn=?) and (a.knig=?) order by red,idgkniga")
                       .arg(QLatin1String(kCopied)),
                   {kcgpn, s.knig}));
     return pasteRows(readRows(rs));

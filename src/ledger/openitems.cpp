@@ -177,8 +177,8 @@ void OpenItems::predkalk(const OpenItemsSettings& s)
                            : QStringLiteral("select a.konto, a.firma, a.dolguva, a.pobaruva, a.opis, b.fir_ime, "
                                             "a.data,a.valuta, 'ден  ' as svaluta, "))
         << QStringLiteral("b.fir_mesto,b.fir_post, b.fir_adresa,b.zbirno,b.fir_reon,a.doleur,a.pobeur,a.vvrska "
-                          "from gkniga A")
-        << QStringLiteral("join firmi B on (b.cfirma=a.cfirma)")
+                          "from gkniga a")
+        << QStringLiteral("join firmi b on (b.cfirma=a.cfirma)")
         << QStringLiteral("where (a.kcg=:kcg) and (a.firma>=:f1) and (a.firma<=:f2) and (a.data<=:d2) and")
         << (s.naturalPersons ? QStringLiteral(" (b.plice=1) and")
                              : QStringLiteral(" ((b.plice=0) or (b.plice is null)) and"));
@@ -714,8 +714,8 @@ void OpenItems::predkalk2(const OpenItemsSettings& s)
     QStringList sql;
     sql << QStringLiteral("select a.konto,a.firma, b.fir_ime, b.fir_mesto,b.fir_adresa,b.zbirno, b.reon,b.vid,"
                           "a.svaluta,b.fir_smetka1,b.fir_dep1, b.fir_smetka2, b.fir_dep2, "
-                          "sum(a.dolguva-a.pobaruva) as saldo,sum(a.doleur-pobeur) as saldo2 from gkniga A")
-        << QStringLiteral("join firmi B on (b.cfirma=a.cfirma)")
+                          "sum(a.dolguva-a.pobaruva) as saldo,sum(a.doleur-pobeur) as saldo2 from gkniga a")
+        << QStringLiteral("join firmi b on (b.cfirma=a.cfirma)")
         << QStringLiteral("where (a.kcg=:kcg) and (a.firma>=:f1) and (a.firma<=:f2) and (a.data<=:d2) and");
     if (s.only12And22)
         sql << QStringLiteral(" (substring(a.konto,1,2) in ('12','22')) and");
