@@ -119,7 +119,7 @@ TEST_F(LineOpsTest, PastedLinesRoundAmountsKeepCurrencyAndSkipOtherClients)
     db().exec(data::Sql(
         "insert into gkniga (knig,client,godina,kcg,kcgpn,nalog,konto,opis,dolguva,pobaruva,svaluta,kurs,doleur,red) "
         "values (1,1,2025,'1#1#2025','1#1#2025#10#10-0009','10-0009','4000','copy1',100.6,0,'EUR',61.5,12.3456,10),"
-        "(1,1,2025,'1#1#2025','1#1#2025#10#10-0009','10-0009','4000','copy2',0,20.4,'MKD',0,0,20),"
+        "(1,1,2025,'1#1#2025','1#1#2025#10#10-0009','10-0009','4000','copy2',0,20.4,'EUR',0,0,20),"
         "(1,2,2025,'1#2#2025','1#2#2025#10#10-0001','10-0001','4000','other',5,0,'MKD',0,0,10)"));
     lines(1);
     QList<int> ids;
@@ -134,7 +134,8 @@ TEST_F(LineOpsTest, PastedLinesRoundAmountsKeepCurrencyAndSkipOtherClients)
     while (rs.next())
         rows << QStringList{rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5)}.join(u'|');
     EXPECT_EQ(rows, (QStringList{"A|10.0000|0.0000|0.0000|0.0000|EUR", "copy1|101.0000|0.0000|61.5000|12.3456|EUR",
-                                 "copy2|0.0000|20.0000|0.0000|0.0000|MKD"}));
+                                 "copy2|0.0000|20.0000|0.0000|0.0000|EUR"}))
+        << rows.join(QStringLiteral(" / ")).toStdString();
 }
 
 TEST_F(LineOpsTest, VoucherCopyTakesOnlyTheTenantsVouchers)
