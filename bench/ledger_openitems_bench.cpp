@@ -65,7 +65,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    {
+    // KOVRA_BENCH_REUSE=1 runs on the database a previous run left.
+    const bool reuse = qEnvironmentVariable("KOVRA_BENCH_REUSE") == QStringLiteral("1");
+    if (!reuse) {
         data::Connection admin(p);
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS kovra_openitems_bench"));
         admin.exec(QStringLiteral("CREATE DATABASE kovra_openitems_bench CHARACTER SET utf8mb4"));
@@ -78,6 +80,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
+    if (!reuse) {
     c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupaf) values (1, 1, 'Клиент', 1)"));
     c.exec(QStringLiteral("insert into konta120220 (knig, k120, k220, den, dev) values (1, '1200', '2200', 1, 1)"));
     c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime, fir_mesto) "
@@ -103,6 +106,8 @@ int main(int argc, char** argv)
                .arg(lines - 1)
                .arg(partners));
     std::printf("fixture: %d lines, %d partners in %.0f ms\n", lines, partners, ms(t));
+    }
+    c.exec(QStringLiteral("delete from gkniga where kcgpn='1#1#2025#11#11-0001'"));
     c.exec(QStringLiteral("analyze table gkniga, firmi"));
 
     data::Session s;
@@ -135,6 +140,8 @@ int main(int argc, char** argv)
     }
 
     int rows = 0;
+    const double statementMs = bestOf(3, [&] { ledger::OpenItems(dm, s).predkalk(all); });
+    std::printf("statement, all partners: %.0f ms (%d rows)\n", statementMs, dm.Qkum12.recordCount());
     const double allMs = bestOf(3, [&] {
         ledger::OpenItems(dm, s).kup120220(all);
         rows = dm.MFtemp.recordCount();

@@ -85,7 +85,9 @@ CREATE TABLE gkniga (
   KEY gkniga_voucher (kcgpn, red),
   KEY gkniga_source (kcg, dokbroj1),
   KEY gkniga_account (kcg, konto, firma),
-  KEY gkniga_partner (kcg, cfirma)
+  KEY gkniga_partner (kcg, cfirma),
+  -- the open items read a client-year's partner lines in this order
+  KEY gkniga_items (kcg, firma, konto, data)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The archive register: one number per document, counted per tenant,
