@@ -146,6 +146,7 @@ public:
     // (ledger/lineops.h: all or nothing).
     void beginBatch() { ++m_batch; }
     void endBatch() { --m_batch; }
+    bool inBatch() const { return m_batch > 0; }
     // Resets the post counters (at login).
     void resetCounters() { mpo = {}; }
 

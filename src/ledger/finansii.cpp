@@ -495,6 +495,7 @@ void Tf_finansii::FormActivate()
     for (QPushButton* b : {Button11, Button26, Button27, Button28})
         b->setVisible(m_dm->clientOption("gkpored") == 1);
     copy_red.clear();
+    m_pairsRead = false;
     translate();
 }
 

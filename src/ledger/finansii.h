@@ -239,6 +239,8 @@ private:
     // or the lines `ids`.
     void selectLinesLike(const char* field);
     void selectLines(const QList<int>& ids);
+    // Button27 (-1) and Button28 (+1).
+    void moveLines(int step);
     void buildLayout();
     void setUpLinesGrid();
     void setUpPopups();
@@ -261,6 +263,11 @@ private:
                   const std::function<void(const QVariant&)>& follow);
 
     Dm1Journal* m_dm;
+    // Accounts of the tenant's pairs (k120, k220) for the open-items panel;
+    // read again after each activation.
+    QSet<QString> m_receivable;
+    QSet<QString> m_payable;
+    bool m_pairsRead = false;
     QString m_proposed;      // the number Button1 proposed as new
     QList<QIcon> m_lockIcons;
 };

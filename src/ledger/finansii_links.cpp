@@ -190,23 +190,35 @@ void Tf_finansii::wholeDocumentChanged(bool on)
 void Tf_finansii::postavi_vvrska()
 {
     const Dataset& q = m_dm->Qgkniga;
-    if (!q.isActive() || q.isEmpty())
+    if (!q.isActive() || q.isEmpty() || m_dm->inBatch())
         return;
+    if (!m_pairsRead) {
+        // The tenant's pairs, read once while the window is active.
+        m_receivable.clear();
+        m_payable.clear();
+        for (const AccountPair& p : AccountPairs(m_dm->connection(), m_dm->ledgerSession()).pairs()) {
+            if (!p.k120.isEmpty())
+                m_receivable.insert(p.k120);
+            if (!p.k220.isEmpty())
+                m_payable.insert(p.k220);
+        }
+        m_pairsRead = true;
+    }
     const QString konto = F(q, "konto")->asString();
     const int firma = F(q, "firma")->asInteger();
-    const LineOperations ops(*m_dm);
-    const PaymentLine line = ops.currentPayment();
+    const bool receivable = m_receivable.contains(konto);
+    const bool paired = receivable || m_payable.contains(konto);
     if (!DBGrid5->isHidden() && !konto.isEmpty() && firma > 0) {
         Qotvoreni.close();
-        if (line.receivableAccount || line.payableAccount) {
+        if (paired) {
             Qotvoreni.setParam(QStringLiteral("kcg"), m_dm->comp("kcg"));
             Qotvoreni.setParam(QStringLiteral("konto"), konto);
             Qotvoreni.setParam(QStringLiteral("firma"), firma);
             Qotvoreni.open();
         }
-        DBGrid5->setEnabled(line.receivableAccount || line.payableAccount);
+        DBGrid5->setEnabled(paired);
     }
-    Button32->setVisible(line.receivableAccount && line.pobaruva.roundToUnits() > 0);
+    Button32->setVisible(receivable && F(q, "pobaruva")->asCurrency().roundToUnits() > 0);
 }
 
 void Tf_finansii::DBGrid5CellClick()
@@ -249,9 +261,7 @@ void Tf_finansii::raspredeli_selekcija1()
         lineOperation([&] { return LineOperations(*m_dm).splitCurrentLine(items); });
     } catch (const SplitRefused& e) {
         ui::dialogs().message(e.text());
-        return;
     }
-    postavi_vvrska();
 }
 
 void Tf_finansii::Button31Click()
@@ -295,6 +305,7 @@ void Tf_finansii::lineOperation(const std::function<bool()>& op)
     } catch (const JournalRefused& e) {
         ui::dialogs().message(e.text());
     }
+    postavi_vvrska();
     DBGrid3->setFocus();
 }
 
@@ -314,20 +325,21 @@ void Tf_finansii::Button11Click() { lineOperation([this] { return LineOperations
 
 void Tf_finansii::Button26Click() { lineOperation([this] { return LineOperations(*m_dm).insertBefore(); }); }
 
-void Tf_finansii::Button27Click()
-{
-    const QList<int> ids = m_dm->wholeDocument() ? selectedLineIds() : QList<int>{};
-    const int current = m_dm->Qgkniga.isEmpty() ? 0 : F(m_dm->Qgkniga, "idgkniga")->asInteger();
-    lineOperation([&] { return LineOperations(*m_dm).moveUp(ids.size() > 1 ? ids : QList<int>{current}); });
-    if (ids.size() > 1)
-        selectLines(ids);
-}
+void Tf_finansii::Button27Click() { moveLines(-1); }
 
-void Tf_finansii::Button28Click()
+void Tf_finansii::Button28Click() { moveLines(+1); }
+
+void Tf_finansii::moveLines(int step)
 {
+    // Several selected lines move as a block while the whole-document
+    // permission is on; else the current line alone.
     const QList<int> ids = m_dm->wholeDocument() ? selectedLineIds() : QList<int>{};
     const int current = m_dm->Qgkniga.isEmpty() ? 0 : F(m_dm->Qgkniga, "idgkniga")->asInteger();
-    lineOperation([&] { return LineOperations(*m_dm).moveDown(ids.size() > 1 ? ids : QList<int>{current}); });
+    const QList<int> moved = ids.size() > 1 ? ids : QList<int>{current};
+    lineOperation([&] {
+        LineOperations ops(*m_dm);
+        return step < 0 ? ops.moveUp(moved) : ops.moveDown(moved);
+    });
     if (ids.size() > 1)
         selectLines(ids);
 }

@@ -248,38 +248,11 @@ void LineOperations::writeOrder(const QList<int>& order)
     }
 }
 
-bool LineOperations::insertAfter()
-{
-    Query& q = m_dm.Qgkniga;
-    if (!q.isActive() || q.isEmpty())
-        return false;
-    int red = 0;
-    const bool done = runBatch(
-        [&] {
-            {
-                FlagScope flag(m_dm.flagprengg);
-                renumber();
-            }
-            red = F(q, "red")->asInteger() + 5;
-            m_dm.prendata = QDateTime(F(q, "data")->asDate(), QTime(0, 0));
-            m_dm.prenopis = F(q, "opis")->asString();
-            m_dm.prensvaluta = F(q, "svaluta")->asString();
-            m_dm.prenmes = F(q, "mes")->asInteger();
-            m_dm.prenkurs = amount(q, "kurs");
-            m_dm.prenzabeleska = F(q, "zabeleska")->asString();
-            q.append();
-            F(q, "red")->setAsInteger(red);
-            q.post();
-        },
-        false);
-    if (done) {
-        q.refresh();
-        q.locate(QStringLiteral("red"), red);
-    }
-    return done;
-}
+bool LineOperations::insertAfter() { return insertLine(false); }
 
-bool LineOperations::insertBefore()
+bool LineOperations::insertBefore() { return insertLine(true); }
+
+bool LineOperations::insertLine(bool before)
 {
     Query& q = m_dm.Qgkniga;
     if (!q.isActive() || q.isEmpty())
@@ -292,9 +265,14 @@ bool LineOperations::insertBefore()
                 renumber();
             }
             const int r = F(q, "red")->asInteger();
-            const int row = q.recNo();
-            const int above = row > 1 ? q.valueAt(row - 2, F(q, "red")->index()).toInt() : 0;
-            red = (r + above + 1) / 2;   // 15 between 10 and 20, 5 before the first line
+            if (before) {
+                const int row = q.recNo();
+                const int above = row > 1 ? q.valueAt(row - 2, F(q, "red")->index()).toInt() : 0;
+                red = (r + above + 1) / 2;   // 15 between 10 and 20, 5 before the first line
+            } else {
+                red = r + 5;
+            }
+            // The new line takes over the selected line's date, text and currency.
             m_dm.prendata = QDateTime(F(q, "data")->asDate(), QTime(0, 0));
             m_dm.prenopis = F(q, "opis")->asString();
             m_dm.prensvaluta = F(q, "svaluta")->asString();

@@ -81,6 +81,7 @@ private:
     void appendCopy(const QVariantMap& row);
     bool pasteRows(const QList<QVariantMap>& rows);
     bool keepsOrder() const;
+    bool insertLine(bool before);
     bool locateLine(int idgkniga);
 
     Dm1Journal& m_dm;

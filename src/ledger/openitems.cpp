@@ -37,6 +37,18 @@ QString accountPlaceholders(int count)
     return names.join(u',');
 }
 
+// The pairs' accounts as the statements take them; none: no rows.
+QString accountsLine(int count)
+{
+    return count == 0 ? QStringLiteral("   false")
+                      : QStringLiteral("   (konto in (") + accountPlaceholders(count) + QStringLiteral("))");
+}
+
+QString naturalPersonsLine(bool naturalPersons)
+{
+    return naturalPersons ? QStringLiteral(" (b.plice=1) and") : QStringLiteral(" ((b.plice=0) or (b.plice is null)) and");
+}
+
 // The statement's columns read by the walks, by position.
 struct Columns {
     int konto, firma, dolguva, pobaruva, doleur, pobeur, opis, data, valuta, svaluta, vvrska;
@@ -117,6 +129,45 @@ template <class Item> void spreadNegatives(std::vector<Item>& items)
 
 OpenItems::OpenItems(Dm1OpenItems& dm, const data::Session& session) : m_dm(dm), m_session(session) {}
 
+std::vector<OpenItems::Line> OpenItems::readLines(const Query& q, bool currencyPart) const
+{
+    const Columns c(q);
+    const int n = q.rowCount();
+    std::vector<Line> lines(size_t(std::max(n, 0)));
+    for (int r = 0; r < n; ++r) {
+        Line& l = lines[size_t(r)];
+        l.row = r;
+        l.firma = q.valueAt(r, c.firma).toInt();
+        l.konto = q.valueAt(r, c.konto).toString();
+        l.konto12 = m_dm.foldedAccount(l.konto);
+        l.svaluta = q.valueAt(r, c.svaluta).toString();
+        l.vvrska = q.valueAt(r, c.vvrska).toString();
+        l.opis = q.valueAt(r, c.opis).toString();
+        l.data = q.valueAt(r, c.data).toDate();
+        l.valuta = q.valueAt(r, c.valuta).toDate();
+        l.de = q.currencyAt(r, c.doleur);
+        l.pe = q.currencyAt(r, c.pobeur);
+        l.d = currencyPart ? l.de : q.currencyAt(r, c.dolguva);
+        l.p = currencyPart ? l.pe : q.currencyAt(r, c.pobaruva);
+    }
+    return lines;
+}
+
+// The dates of a link's item: from the first of the group's lines that
+// carries the link and passes `invoice`; none: the state date, and the link
+// key stays the text.
+template <class Lines, class Pred>
+void linkDates(const Lines& lines, size_t begin, size_t end, const QString& link, Pred invoice, QDate& due, QDate& doc)
+{
+    for (size_t i = begin; i < end; ++i) {
+        if (lines[i].vvrska == link && invoice(lines[i])) {
+            due = lines[i].valuta;
+            doc = lines[i].data;
+            return;
+        }
+    }
+}
+
 const OpenItemsOptions& OpenItems::options()
 {
     if (!m_options) {
@@ -162,6 +213,17 @@ void OpenItems::setAccountParams(Query& q, const QStringList& accounts)
         q.setParam(QStringLiteral("k") + QString::number(i), accounts[i]);
 }
 
+void OpenItems::bindRun(Query& q, const OpenItemsSettings& s, const QStringList& accounts, bool byUnit)
+{
+    q.setParam(QStringLiteral("kcg"), m_session.kcg());
+    q.setParam(QStringLiteral("f1"), s.partner ? *s.partner : 1);
+    q.setParam(QStringLiteral("f2"), s.partner ? *s.partner : 999999999);
+    q.setParam(QStringLiteral("d2"), s.stateDate);
+    if (byUnit)
+        q.setParam(QStringLiteral("edin"), s.unit);
+    setAccountParams(q, accounts);
+}
+
 void OpenItems::predkalk(const OpenItemsSettings& s)
 {
     checkDates(s);
@@ -180,25 +242,16 @@ void OpenItems::predkalk(const OpenItemsSettings& s)
                           "from gkniga a")
         << QStringLiteral("join firmi b on (b.cfirma=a.cfirma)")
         << QStringLiteral("where (a.kcg=:kcg) and (a.firma>=:f1) and (a.firma<=:f2) and (a.data<=:d2) and")
-        << (s.naturalPersons ? QStringLiteral(" (b.plice=1) and")
-                             : QStringLiteral(" ((b.plice=0) or (b.plice is null)) and"));
+        << naturalPersonsLine(s.naturalPersons);
     if (byUnit)
         sql << QStringLiteral("(a.edin=:edin) and");
-    sql << (accounts.isEmpty() ? QStringLiteral("   false")
-                               : QStringLiteral("   (konto in (") + accountPlaceholders(int(accounts.size()))
-                                     + QStringLiteral("))"));
+    sql << accountsLine(int(accounts.size()));
     sql << QStringLiteral("order by svaluta,a.firma, a.konto, a.data");
 
     Query& q = m_dm.Qkum12;
     q.close();
     q.setSql(sql);
-    q.setParam(QStringLiteral("kcg"), m_session.kcg());
-    q.setParam(QStringLiteral("f1"), s.partner ? *s.partner : 1);
-    q.setParam(QStringLiteral("f2"), s.partner ? *s.partner : 999999999);
-    q.setParam(QStringLiteral("d2"), s.stateDate);
-    if (byUnit)
-        q.setParam(QStringLiteral("edin"), s.unit);
-    setAccountParams(q, accounts);
+    bindRun(q, s, accounts, byUnit);
     q.open();
 }
 
@@ -226,28 +279,12 @@ void OpenItems::kup120220(const OpenItemsSettings& s)
     const bool byLink = options().byLink;
     const bool spread = options().spread;
     Query& q = m_dm.Qkum12;
-    const Columns c(q);
     const int cIme = columnOf(q, "fir_ime"), cMesto = columnOf(q, "fir_mesto"), cAdresa = columnOf(q, "fir_adresa"),
               cZbirno = columnOf(q, "zbirno"), cReon = columnOf(q, "fir_reon");
 
     // The statement in memory: the walk goes over each group twice and
     // returns to a group's first line for every link.
-    const int n = q.rowCount();
-    std::vector<Line> lines(size_t(std::max(n, 0)));
-    for (int r = 0; r < n; ++r) {
-        Line& l = lines[size_t(r)];
-        l.row = r;
-        l.firma = q.valueAt(r, c.firma).toInt();
-        l.konto = q.valueAt(r, c.konto).toString();
-        l.konto12 = m_dm.foldedAccount(l.konto);
-        l.svaluta = q.valueAt(r, c.svaluta).toString();
-        l.vvrska = q.valueAt(r, c.vvrska).toString();
-        l.opis = q.valueAt(r, c.opis).toString();
-        l.data = q.valueAt(r, c.data).toDate();
-        l.valuta = q.valueAt(r, c.valuta).toDate();
-        l.d = q.currencyAt(r, s.currencyPart ? c.doleur : c.dolguva);
-        l.p = q.currencyAt(r, s.currencyPart ? c.pobeur : c.pobaruva);
-    }
+    const std::vector<Line> lines = readLines(q, s.currencyPart);
 
     const QDate today = m_dm.today();
 
@@ -302,17 +339,10 @@ void OpenItems::kup120220(const OpenItemsSettings& s)
             if (s.currencyPart && cur.trimmed() != block.trimmed())
                 continue;
             const Currency dp12 = k.currencyAt(r, cAmount);
-            // Dates from the link's first invoice line in the group; none: the
-            // state date, and the link key as text.
             Item item{payable ? -dp12 : dp12, {}, s.stateDate, s.stateDate, link, QString(), first.konto};
-            for (size_t i = begin; i < end; ++i) {
-                const Line& l = lines[i];
-                if (l.vvrska != link || (payable ? l.p : l.d) == Currency())
-                    continue;
-                item.due = l.valuta;
-                item.doc = l.data;
-                break;
-            }
+            linkDates(
+                lines, begin, end, link, [&](const Line& l) { return (payable ? l.p : l.d) != Currency(); }, item.due,
+                item.doc);
             items.push_back(item);
         }
     };
@@ -540,22 +570,7 @@ void OpenItems::kup120220a(const OpenItemsSettings& s)
             paired.insert(p.k220);
     }
 
-    const Columns c(q);
-    const int n = q.rowCount();
-    std::vector<Line> lines(size_t(std::max(n, 0)));
-    for (int r = 0; r < n; ++r) {
-        Line& l = lines[size_t(r)];
-        l.konto = q.valueAt(r, c.konto).toString();
-        l.svaluta = q.valueAt(r, c.svaluta).toString();
-        l.vvrska = q.valueAt(r, c.vvrska).toString();
-        l.opis = q.valueAt(r, c.opis).toString();
-        l.data = q.valueAt(r, c.data).toDate();
-        l.valuta = q.valueAt(r, c.valuta).toDate();
-        l.d = q.currencyAt(r, c.dolguva);
-        l.p = q.currencyAt(r, c.pobaruva);
-        l.de = q.currencyAt(r, c.doleur);
-        l.pe = q.currencyAt(r, c.pobeur);
-    }
+    const std::vector<Line> lines = readLines(q, false);
 
     const QDate today = m_dm.today();
     QHash<QString, QString> accountNames;
@@ -618,17 +633,13 @@ void OpenItems::kup120220a(const OpenItemsSettings& s)
             const Currency dp1 = k.currencyAt(r, cDp1), dp2 = k.currencyAt(r, cDp2);
             Item item{payable ? -dp1 : dp1, payable ? -dp2 : dp2, s.stateDate, s.stateDate, link, QString(),
                       first.konto};
-            for (size_t i = begin; i < end; ++i) {
-                const Line& l = lines[i];
-                if (l.vvrska != link)
-                    continue;
-                if (payable ? (l.svaluta != first.svaluta || (l.p == Currency() && l.pe == Currency()))
-                            : l.d + l.de == Currency())
-                    continue;
-                item.due = l.valuta;
-                item.doc = l.data;
-                break;
-            }
+            linkDates(
+                lines, begin, end, link,
+                [&](const Line& l) {
+                    return payable ? l.svaluta == first.svaluta && (l.p != Currency() || l.pe != Currency())
+                                   : l.d + l.de != Currency();
+                },
+                item.due, item.doc);
             items.push_back(item);
         }
     };
@@ -719,11 +730,8 @@ void OpenItems::predkalk2(const OpenItemsSettings& s)
         << QStringLiteral("where (a.kcg=:kcg) and (a.firma>=:f1) and (a.firma<=:f2) and (a.data<=:d2) and");
     if (s.only12And22)
         sql << QStringLiteral(" (substring(a.konto,1,2) in ('12','22')) and");
-    sql << (s.naturalPersons ? QStringLiteral(" (b.plice=1) and")
-                             : QStringLiteral(" ((b.plice=0) or (b.plice is null)) and"));
-    sql << (accounts.isEmpty() ? QStringLiteral("   false")
-                               : QStringLiteral("   (konto in (") + accountPlaceholders(int(accounts.size()))
-                                     + QStringLiteral("))"));
+    sql << naturalPersonsLine(s.naturalPersons);
+    sql << accountsLine(int(accounts.size()));
     if (byUnit)
         sql << QStringLiteral("   and (a.edin=:edin)");
     sql << QStringLiteral("group by a.svaluta,a.firma,a.konto");
@@ -732,13 +740,7 @@ void OpenItems::predkalk2(const OpenItemsSettings& s)
     Query& q = m_dm.Qkum15;
     q.close();
     q.setSql(sql);
-    q.setParam(QStringLiteral("kcg"), m_session.kcg());
-    q.setParam(QStringLiteral("f1"), s.partner ? *s.partner : 1);
-    q.setParam(QStringLiteral("f2"), s.partner ? *s.partner : 999999999);
-    q.setParam(QStringLiteral("d2"), s.stateDate);
-    if (byUnit)
-        q.setParam(QStringLiteral("edin"), s.unit);
-    setAccountParams(q, accounts);
+    bindRun(q, s, accounts, byUnit);
     q.open();
 }
 

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kovra::ledger {
 
@@ -86,8 +87,12 @@ public:
 private:
     struct Line;
     struct Item;
+    // The rows of an opened statement; d and p the chosen part's amounts.
+    std::vector<Line> readLines(const data::Query& q, bool currencyPart) const;
     void checkDates(const OpenItemsSettings& s) const;
     void setAccountParams(data::Query& q, const QStringList& accounts);
+    // The run's values: client-year, partner range, state date, unit, accounts.
+    void bindRun(data::Query& q, const OpenItemsSettings& s, const QStringList& accounts, bool byUnit);
     void linkBalances(const QStringList& accounts, int firma, const QDate& d2);
 
     Dm1OpenItems& m_dm;
