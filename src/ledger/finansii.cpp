@@ -491,9 +491,6 @@ void Tf_finansii::FormActivate()
     m_dm->prenopis.clear();
     postavi_bckfor();
     postavi_zakluceno();
-    // Lines can be put between others only where the client keeps their order.
-    for (QPushButton* b : {Button11, Button26, Button27, Button28})
-        b->setVisible(m_dm->clientOption("gkpored") == 1);
     copy_red.clear();
     m_pairsRead = false;
     translate();

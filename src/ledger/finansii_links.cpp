@@ -223,6 +223,8 @@ void Tf_finansii::postavi_vvrska()
 
 void Tf_finansii::DBGrid5CellClick()
 {
+    if (!Qotvoreni.isActive())
+        return;
     Currency saldo, saldodev;
     const int cSaldo = F(Qotvoreni, "saldo")->index(), cDev = F(Qotvoreni, "saldodev")->index();
     for (int row : DBGrid5->selectedRows()) {
