@@ -8,6 +8,7 @@
 #include "goods/dm1_goods.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/dm1_openitems.h"
 #include "ledger/dm1_schemes.h"
 #include "ledger/findok.h"
 #include "ledger/trialbalance.h"
@@ -35,6 +36,7 @@ public:
     ledger::Dm1Schemes schemes{shell, goods.warehouseLists()};
     ledger::Dm1Findok findok{shell};
     ledger::Dm1Reports reports{data::Connection::main()};
+    ledger::Dm1OpenItems openitems{data::Connection::main()};
 };
 
 // DM3: the cash book, currencies and the own rate list.

@@ -870,7 +870,8 @@ void Dm1Journal::afterLinePost(Dataset& ds)
         m_sumsFollowPost = false;
     }
     ++mpo[PostLines];
-    if (3 * mpo[PostLines] > 25 || !F(ds, "vvrska")->asString().isEmpty() || clientOption("fl12") == 1) {
+    if (m_batch == 0
+        && (3 * mpo[PostLines] > 25 || !F(ds, "vvrska")->asString().isEmpty() || clientOption("fl12") == 1)) {
         mpo[PostLines] = 0;
         applyLines();
     }
@@ -968,7 +969,8 @@ void Dm1Journal::setUpLines()
             m_sumsVersion = Qgkniga.dataVersion();
             m_sumsFollowPost = false;
         }
-        applyLines();
+        if (m_batch == 0)
+            applyLines();
         Qgkniga_total();
     };
     q.afterScroll = [this](Dataset&) {

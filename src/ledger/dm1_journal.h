@@ -141,6 +141,12 @@ public:
     // message. The kept line sums stay good (an apply changes
     // no amount).
     void applyLines();
+    // While a batch is open, posted and deleted lines stay in the cache
+    // until the operation that opened it applies them all at once
+    // (ledger/lineops.h: all or nothing).
+    void beginBatch() { ++m_batch; }
+    void endBatch() { --m_batch; }
+    bool inBatch() const { return m_batch > 0; }
     // Resets the post counters (at login).
     void resetCounters() { mpo = {}; }
 
@@ -235,6 +241,7 @@ private:
     shell::Dm1Clients& m_clients;
     Dm1Ledger& m_ledger;
     int m_historyPause = 0;
+    int m_batch = 0;
 };
 
 } // namespace kovra::ledger

@@ -70,6 +70,7 @@ Tf_finansii::Tf_finansii(Dm1Journal& dm, QWidget* parent) : ui::Form(parent), m_
     buildControls();
     setUpLinesGrid();
     setUpPopups();
+    buildLinkControls();
     buildLayout();
     m_dm->view = this;
     resize(1280, 760);
@@ -412,9 +413,10 @@ void Tf_finansii::buildLayout()
     totals.add(label(QStringLiteral("Долгува"))).add(DBText12).spacing(8).add(label(QStringLiteral("Побарува")))
         .add(DBText11).spacing(8).add(label(QStringLiteral("Салдо на налогот"))).add(DBText10).spacing(16);
     totals.add(DBText17).add(DBText18).add(DBText19).stretch();
-    right.add(DBGrid3, 1);
+    ui::Box lines = right.row(1);
+    lines.add(DBGrid3, 1).add(linkPanel());
     ui::Box bottom = right.row();
-    bottom.add(CheckBox6).add(CheckBox3).spacing(12).add(label(QStringLiteral("Извод"))).add(DBText20).spacing(12)
+    bottom.add(lineButtons()).spacing(12).add(CheckBox6).add(CheckBox3).spacing(12).add(label(QStringLiteral("Извод"))).add(DBText20).spacing(12)
         .add(label(QStringLiteral("озп"))).add(Button35).stretch();
     form.add(buildReportStrip());
     form.add(StatusBar1);
@@ -446,6 +448,7 @@ void Tf_finansii::lineScrolled()
 {
     if (CheckBox6->isChecked())
         vidi_zbir_dotuka();
+    postavi_vvrska();
 }
 
 void Tf_finansii::cozpChanged(const QString& code)
@@ -489,6 +492,8 @@ void Tf_finansii::FormActivate()
     m_dm->prenopis.clear();
     postavi_bckfor();
     postavi_zakluceno();
+    copy_red.clear();
+    m_pairsRead = false;
     translate();
 }
 
@@ -745,7 +750,7 @@ void Tf_finansii::N14Click()
 void Tf_finansii::N19Click()
 {
     m_dm->shellPart().setWholeDocument(!m_dm->wholeDocument());
-    N19->setChecked(m_dm->wholeDocument());
+    wholeDocumentChanged(m_dm->wholeDocument());
 }
 
 // ------------------------------------------------------------ history

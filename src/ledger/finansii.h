@@ -86,6 +86,44 @@ public:
     QAction* N14;               // "Бриши налог"
     QAction* N19;               // "Дозволена манипулација со цел налог"
     QAction* CopyExcel1;
+    QAction* N15;               // "Copy налог": marks the voucher for copying
+    QAction* N20;               // "Paste налог (во тековниот)"
+
+    // ---- open items of the current line (finansii_links.cpp)
+    data::Query Qotvoreni;      // open links of the line's account and partner
+    data::DataSource DQotvoreni{&Qotvoreni};
+    data::Query Qbezvv;         // payments without a link
+    data::DataSource DQbezvv{&Qbezvv};
+    ui::DBGrid* DBGrid5;        // the open-items panel
+    QPushButton* Label10;       // sum of the selected denar balances; a click splits the line
+    QPushButton* Label16;       // sum of the selected currency balances; a click splits the line
+    QPushButton* Button31;      // "неповрзани"
+    QPushButton* Button32;      // "платен аванс"
+    ui::DBGrid* DBGrid14;       // payments without a link
+
+    // ---- line operations (finansii_links.cpp)
+    QPushButton* Button11;      // "1+": insert after
+    QPushButton* Button26;      // "+1": insert before
+    QPushButton* Button27;      // "^": move up
+    QPushButton* Button28;      // "v": move down
+    QPushButton* Button29;      // "><": order of entry
+    QMenu* Menu_red1;           // the lines grid's popup
+    QAction* N1;                // "Вметни празен ред"
+    QAction* COPY1;             // "COPY - селектирани редови"
+    QAction* N23;               // "PASTE - копирани редови"
+    QAction* N16;               // "Селектирај ги сите редови"
+    QAction* N21;               // "Селектирај редови од документ"
+    QAction* N22;               // "Селектирај редови од опис"
+    QAction* N6;                // "DELETE селектирани редови"
+    QAction* N25;               // "Собери износи за едно конто во 1 ред"
+    QAction* N18;               // "Дозволена манипулација со цел налог" (mirror)
+    QPushButton* Label25;       // copy the lines of another voucher by number
+    QLineEdit* Edit6;
+    // The copied lines, the voucher they were copied in, and the voucher
+    // marked for copying.
+    QList<int> copy_red;
+    QString copy_nalog;
+    QString kcgpn_copy;
 
     // ---- report inputs and buttons (finansii_reports.cpp)
     QLineEdit* ME1;             // period from
@@ -186,6 +224,40 @@ public:
     // The main window's ledger button: current account and partner of the
     // line, a new history, the window shown.
     void showFromMainWindow();
+    // The session's whole-document permission changed: the menu items and
+    // the lines grid's selection of several rows follow it.
+    void wholeDocumentChanged(bool on);
+
+    // ---- open items of the line
+    void postavi_vvrska();
+    void izvrsi_selekcija1();
+    void raspredeli_selekcija1();
+    void DBGrid5CellClick();
+    void Button31Click();
+    void Button32Click();
+
+    // ---- line operations
+    void Button11Click();
+    void Button26Click();
+    void Button27Click();
+    void Button28Click();
+    void Button29Click();
+    void COPY1Click();
+    void N23Click();
+    void N15Click();
+    void N20Click();
+    void N16Click();
+    void N21Click();
+    void N22Click();
+    void N6Click();
+    void N25Click();
+    void Label25Click();
+    void Edit6Exit();
+    void kopirajodnalog(const QString& kcgpn);
+    // Enabling of Menu_red1's items as it opens.
+    void Menu_red1Popup();
+    // The ids of the selected lines in grid order.
+    QList<int> selectedLineIds() const;
 
     // ---- lookups (delegated to the shared lookups)
     SearchOutcome barajFirma(const QString& text, int activ);
@@ -250,6 +322,17 @@ private:
     // The history arrows: one step back (-1) or forward (+1) through the visited vouchers.
     void goThroughHistory(int step);
     void buildControls();
+    void buildLinkControls();
+    QWidget* linkPanel();
+    QWidget* lineButtons();
+    // Runs a line operation; a refusal at the lock read shows its message.
+    void lineOperation(const std::function<bool()>& op);
+    // Selects exactly the lines whose `field` equals the current line's,
+    // or the lines `ids`.
+    void selectLinesLike(const char* field);
+    void selectLines(const QList<int>& ids);
+    // Button27 (-1) and Button28 (+1).
+    void moveLines(int step);
     void buildLayout();
     QWidget* buildReportStrip();
     void buildCumulativeControls(QWidget* strip);
@@ -286,6 +369,11 @@ private:
     Dm1Reports* m_reports = nullptr;
     Tf_reps* m_reps = nullptr;
     QList<QWidget*> m_outlined;
+    // Accounts of the tenant's pairs (k120, k220) for the open-items panel;
+    // read again after each activation.
+    QSet<QString> m_receivable;
+    QSet<QString> m_payable;
+    bool m_pairsRead = false;
     QString m_proposed;      // the number Button1 proposed as new
     QList<QIcon> m_lockIcons;
 };

@@ -95,10 +95,11 @@ void LedgerModule::install(shell::TGlaven0& main)
         partners.CheckBox1->setChecked(true);
     });
 
-    // The ledger window's own permission item mirrors the session's.
+    // The ledger window's own permission items and its lines grid's
+    // selection of several rows follow the session's permission.
     m_shell.wholeDocumentChanged.subscribe([](bool on) {
         if (f_finansii)
-            f_finansii->N19->setChecked(on);
+            f_finansii->wholeDocumentChanged(on);
     });
 }
 

@@ -3,8 +3,9 @@
 // window with pages. The program starts on a new installation with demo
 // data (the first client, a chart of accounts, partners); the connection
 // dialog and the login are answered, then the window opens the way the main
-// window opens it. The ledger window shows a balanced voucher of a dozen
-// lines. Tf_proba is the form kit's sample window. scripts/screenshot starts
+// window opens it. The ledger window shows a bank statement whose customer
+// payment is split over two open invoices (the second paid in part), after an opening voucher of
+// thirteen lines. Tf_proba is the form kit's sample window. scripts/screenshot starts
 // the database and a virtual display around this tool.
 
 #include "app/bootstrap.h"
@@ -63,6 +64,9 @@ void grabLater(QWidget* window, const QString& page, const QString& file)
 // 1 of the new installation), beside the two partners it starts with.
 void seedDemoData(data::Connection& conn)
 {
+    // The first client keeps open items (the ledger window's panel, over
+    // the account pair below).
+    conn.exec(QStringLiteral("update clients set f_otvoreni=1 where knig=1 and client=1"));
     data::Session firstClient;
     firstClient.knig = 1;
     firstClient.client = 1;
@@ -90,10 +94,11 @@ void seedDemoData(data::Connection& conn)
                                                        {"fir_edb", "4008003456789"}})
         .partner(8, QStringLiteral("Делта Сервис ДООЕЛ"), {{"fir_mesto", QStringLiteral("Куманово")},
                                                            {"fir_adresa", QStringLiteral("Октомвриска 21")},
-                                                           {"fir_edb", "4017004567890"}});
+                                                           {"fir_edb", "4017004567890"}})
+        .accountPair(QStringLiteral("1200"), QStringLiteral("2200"), {{"den", 1}});
 }
 
-// An opening voucher of a dozen lines, entered through the journal's
+// An opening voucher of thirteen lines, entered through the journal's
 // datasets as the lines grid enters them, with the header's totals summed.
 void enterVoucher()
 {
@@ -103,15 +108,19 @@ void enterVoucher()
     const QDate date(QDate::currentDate().year(), 1, 1);
     struct Line { const char* konto; int firma; double dolguva, pobaruva; };
     for (const Line& l : {Line{"1000", 0, 250000, 0}, Line{"1020", 0, 15000, 0}, Line{"1200", 5, 118000, 0},
-                          Line{"1200", 6, 59000, 0}, Line{"1300", 0, 18000, 0}, Line{"0220", 0, 180000, 0},
-                          Line{"2200", 7, 0, 70800}, Line{"2200", 8, 0, 23600}, Line{"2400", 0, 0, 42000},
-                          Line{"2300", 0, 0, 27000}, Line{"0290", 0, 0, 36000}, Line{"9000", 0, 0, 440600}}) {
+                          Line{"1200", 6, 35000, 0}, Line{"1200", 6, 24000, 0}, Line{"1300", 0, 18000, 0},
+                          Line{"0220", 0, 180000, 0}, Line{"2200", 7, 0, 70800}, Line{"2200", 8, 0, 23600},
+                          Line{"2400", 0, 0, 42000}, Line{"2300", 0, 0, 27000}, Line{"0290", 0, 0, 36000},
+                          Line{"9000", 0, 0, 440600}}) {
         q.append();
         q.fieldByName(QStringLiteral("konto"))->setAsString(QLatin1String(l.konto));
         if (l.firma)
             q.fieldByName(QStringLiteral("firma"))->setAsInteger(l.firma);
         q.fieldByName(QStringLiteral("data"))->setAsDate(date);
-        q.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Почетна состојба"));
+        // Customers' opening balances are open invoices, each its own link.
+        const int invoice = QLatin1String(l.konto) == QLatin1String("1200") ? 101 + q.recordCount() : 0;
+        q.fieldByName(QStringLiteral("opis"))
+            ->setAsString(invoice ? QStringLiteral("Фактура %1").arg(invoice) : QStringLiteral("Почетна состојба"));
         q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(l.dolguva);
         q.fieldByName(QStringLiteral("pobaruva"))->setAsFloat(l.pobaruva);
         q.post();
@@ -157,6 +166,33 @@ void enterCashEntries()
     money::f_blagajna->Button1Click();
 }
 
+// A bank statement of a customer's payment, split over two of its open
+// invoices (the client keeps open items), with the open-items panel beside it.
+void enterSplitPayment()
+{
+    ledger::Tf_finansii& fin = *ledger::f_finansii;
+    data::Query& q = app::DM1->journal.Qgkniga;
+    const QDate date(QDate::currentDate().year(), 1, 20);
+    fin.Button1Click();
+    struct Line { const char* konto; int firma; double dolguva, pobaruva; const char* opis; };
+    for (const Line& l : {Line{"1000", 0, 50000, 0, "Извод 1"}, Line{"1200", 6, 0, 50000, "Уплата по извод 1"}}) {
+        q.append();
+        q.fieldByName(QStringLiteral("konto"))->setAsString(QLatin1String(l.konto));
+        if (l.firma)
+            q.fieldByName(QStringLiteral("firma"))->setAsInteger(l.firma);
+        q.fieldByName(QStringLiteral("data"))->setAsDate(date);
+        q.fieldByName(QStringLiteral("opis"))->setAsString(QString::fromUtf8(l.opis));
+        q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(l.dolguva);
+        q.fieldByName(QStringLiteral("pobaruva"))->setAsFloat(l.pobaruva);
+        q.post();
+    }
+    q.first();
+    q.last();
+    fin.DBGrid5->selectAllRows();
+    fin.DBGrid5CellClick();
+    fin.raspredeli_selekcija1();
+}
+
 void trigger(const char* menuItem) { test::ProgramRun::menuItem(menuItem)->trigger(); }
 
 // How the logged-in operator opens a window; a window not named here (the
@@ -167,6 +203,7 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_finansii"), [] {
              shell::Glaven0->moduleButton(QStringLiteral("B_finansii"))->click();
              enterVoucher();
+             enterSplitPayment();
          }},
         {QStringLiteral("f_notify"), [] {
              shell::f_notify->prati_poraka(QStringLiteral("admin"), QStringLiteral("Добредојдовте"),
