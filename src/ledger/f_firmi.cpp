@@ -6,9 +6,9 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "report/dataset_source.h"
-#include "report/preview.h"
 #include "report/report.h"
 #include "shell/dm1shell.h"
+#include "shell/preview.h"
 #include "ui/effects.h"
 #include "ui/layout.h"
 
@@ -595,13 +595,7 @@ void Tf_firmi::showLayout(const QString& name)
 {
     if (currentFirma() < 0)
         return;
-    auto* preview = new report::PreviewWindow(preparePartnerLayout(name));
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setFileChooser([](const QString& title, const QString& suggested, const QString& filter) {
-        return ui::dialogs().saveFile(title, suggested, filter);
-    });
-    preview->setErrorSink([](const QString& message) { ui::dialogs().error(message); });
-    preview->show();
+    shell::openPreview(preparePartnerLayout(name));
 }
 
 void Tf_firmi::Button5Click()

@@ -3,8 +3,8 @@
 #include "report/dataset_source.h"
 #include "report/preview.h"
 #include "shell/glaven0.h"
+#include "shell/preview.h"
 #include "shell/translation.h"
-#include "ui/dialogs.h"
 
 namespace kovra::ledger {
 
@@ -89,18 +89,10 @@ report::PreviewWindow* Tf_reps::showPreview(report::PreparedReport pages, const 
 {
     if (m_preview)
         delete m_preview.data();
-    auto* preview = new report::PreviewWindow(std::move(pages));
-    preview->setObjectName(QStringLiteral("Preview_") + name);
-    preview->setWindowTitle(name);
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setFileChooser([](const QString& title, const QString& suggested, const QString& filter) {
-        return ui::dialogs().saveFile(title, suggested, filter);
-    });
-    preview->setErrorSink([](const QString& message) { ui::dialogs().error(message); });
+    report::PreviewWindow* preview = shell::openPreview(std::move(pages), name);
     if (closed)
         connect(preview, &QObject::destroyed, context ? context : this, [closed] { ui::guard(closed); });
     m_preview = preview;
-    preview->show();
     return preview;
 }
 

@@ -1,17 +1,17 @@
 #include "money/f_blagajna.h"
 
 #include "core/formats.h"
+#include "core/text.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "ledger/dm1_schemes.h"
 #include "ledger/lookups.h"
-#include "core/text.h"
 #include "money/cashreports.h"
 #include "money/dm3_money.h"
 #include "office/workbook.h"
-#include "report/preview.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
+#include "shell/preview.h"
 #include "shell/translation.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
@@ -649,13 +649,7 @@ void Tf_blagajna::bindPeriod(data::Query& q)
 
 void Tf_blagajna::showReport(report::PreparedReport pages)
 {
-    auto* preview = new report::PreviewWindow(std::move(pages));
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setFileChooser([](const QString& title, const QString& suggested, const QString& filter) {
-        return ui::dialogs().saveFile(title, suggested, filter);
-    });
-    preview->setErrorSink([](const QString& message) { ui::dialogs().error(message); });
-    preview->show();
+    shell::openPreview(std::move(pages));
 }
 
 void Tf_blagajna::Button2Click()

@@ -7,6 +7,7 @@
 #include "shell/dm1shell.h"
 #include "shell/f_clients.h"
 #include "shell/glaven0.h"
+#include "shell/preview.h"
 #include "shell/translation.h"
 #include "ui/layout.h"
 
@@ -354,15 +355,7 @@ void Tf_aktivni::printAgreement(Agreement a)
         return;
     if (m_preview)
         delete m_preview.data();
-    m_preview = new report::PreviewWindow(std::move(pages));
-    m_preview->setObjectName(QStringLiteral("Preview_") + agreementLayout(a));
-    m_preview->setAttribute(Qt::WA_DeleteOnClose);
-    m_preview->setWindowTitle(agreementLayout(a));
-    m_preview->setFileChooser([](const QString& title, const QString& suggested, const QString& filter) {
-        return ui::dialogs().saveFile(title, suggested, filter);
-    });
-    m_preview->setErrorSink([](const QString& message) { ui::dialogs().error(message); });
-    m_preview->show();
+    m_preview = openPreview(std::move(pages), agreementLayout(a));
 }
 
 } // namespace kovra::shell

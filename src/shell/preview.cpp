@@ -1,0 +1,24 @@
+#include "shell/preview.h"
+
+#include "report/preview.h"
+#include "ui/dialogs.h"
+
+namespace kovra::shell {
+
+report::PreviewWindow* openPreview(report::PreparedReport pages, const QString& name)
+{
+    auto* preview = new report::PreviewWindow(std::move(pages));
+    if (!name.isEmpty()) {
+        preview->setObjectName(QStringLiteral("Preview_") + name);
+        preview->setWindowTitle(name);
+    }
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setFileChooser([](const QString& title, const QString& suggested, const QString& filter) {
+        return ui::dialogs().saveFile(title, suggested, filter);
+    });
+    preview->setErrorSink([](const QString& message) { ui::dialogs().error(message); });
+    preview->show();
+    return preview;
+}
+
+} // namespace kovra::shell
