@@ -48,15 +48,17 @@ TEST(DataFieldAccess, NamesAreFoundWhateverTheirCase)
         if (c.found.isEmpty()) {
             EXPECT_EQ(byQString, nullptr) << c.asked.toStdString();
             EXPECT_THROW(t->fieldByName(c.asked), DatasetError);
-            if (isLatin1)
+            if (isLatin1) {
                 EXPECT_EQ(t->findField(QLatin1StringView(latin1)), nullptr);
+            }
             continue;
         }
         ASSERT_NE(byQString, nullptr) << c.asked.toStdString();
         EXPECT_EQ(byQString->name(), c.found);
         EXPECT_EQ(t->fieldByName(c.asked), byQString);
-        if (isLatin1)
+        if (isLatin1) {
             EXPECT_EQ(t->fieldByName(QLatin1StringView(latin1)), byQString) << c.asked.toStdString();
+        }
     }
 }
 
