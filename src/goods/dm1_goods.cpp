@@ -570,7 +570,7 @@ bool Dm1Goods::DaliMatIzlez()
 
 bool Dm1Goods::documentGuard(GuardedTab tab, Query& header, Query& list, const TabSwitches& switches)
 {
-    const data::Session s = m_shell.scope();
+    const data::Session s = m_shell.session();
     GuardContext c;
     c.yearActive = m_conn.scalar(Sql("select coalesce(max(activ),1) from godini where godina=?", {s.godina})).toInt() != 0;
     c.mozePromeni = switches.mozePromeni;

@@ -1,6 +1,7 @@
 // The edit guards of the incoming, outgoing and offers tabs.
 
 #include "goods/guards.h"
+#include "goods_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -88,4 +89,33 @@ TEST(EditGuard, TestsInOrderWithTheLastReason)
 }
 
 } // namespace
+
+using DocumentGuardTest = testing::GoodsTest;
+
+TEST_F(DocumentGuardTest, IncomingTabReadsItsDocumentAndSaysWhy)
+{
+    scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
+    db().exec(data::Sql("update comp set user_id=?, mag_vl=?, dok_vl=? where comp_id=?",
+                        {QStringLiteral("u1"), QStringLiteral("M1"), QStringLiteral("prd"), QStringLiteral("ws1")}));
+    shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+    activate();
+    warehouse(QStringLiteral("M1"));
+    document(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1), {});
+    db().exec(data::Sql("update dok1 set user_id=?, nalog=? where broj=1", {QStringLiteral("u1"), QStringLiteral("10-0005")}));
+    goods.QList_vl.open();
+    goods.Qvlez1.open();
+    ASSERT_FALSE(goods.Qvlez1.isEmpty());
+    QString status;
+    goods.guardStatus = [&status](const QString& text) { status = text; };
+    goods.vlezSwitches.mozePromeni = true;
+
+    EXPECT_TRUE(goods.DaliMatVlez());
+    EXPECT_EQ(status, kStatusPosted);
+    bool bulk = true;
+    goods.flagprengg = &bulk;
+    EXPECT_FALSE(goods.DaliMatVlez()) << "a bulk writer may change a posted document";
+    goods.Qvlez1.close();
+    goods.QList_vl.close();
+}
+
 } // namespace kovra::goods
