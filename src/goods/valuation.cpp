@@ -65,19 +65,22 @@ PurchasePrice nab_cena(data::Connection& conn, const data::Session& s, const Pri
         " from %1 where (l.itemno=:itemno) and (h.kcg=:kcg) and (h.mag2=:mag) and (k.vid=2)"
         " and (h.data<=:data) and (l.dolguva_m2+l.pobaruva_m2<>0)) x")
                              .arg(kLines);
-    auto rs = conn.query(Sql(sums)
-                             .bind("itemno", itemno)
-                             .bind("kcg", s.kcg())
-                             .bind("mag", mag)
-                             .bind("dokbroj1", p.dokbroj1)
-                             .bind("data", p.data)
-                             .bind("iddok1", p.iddok1)
-                             .bind("iddok2", p.iddok2));
-    rs.next();
-    const Currency kol = amountAt(rs, 0);
-    const Currency vrednost = amountAt(rs, 1);
-    const Currency kolVlez = amountAt(rs, 2);
-    const Currency vrednostVlez = amountAt(rs, 3);
+    Currency kol, vrednost, kolVlez, vrednostVlez;
+    {
+        auto rs = conn.query(Sql(sums)
+                                 .bind("itemno", itemno)
+                                 .bind("kcg", s.kcg())
+                                 .bind("mag", mag)
+                                 .bind("dokbroj1", p.dokbroj1)
+                                 .bind("data", p.data)
+                                 .bind("iddok1", p.iddok1)
+                                 .bind("iddok2", p.iddok2));
+        rs.next();
+        kol = amountAt(rs, 0);
+        vrednost = amountAt(rs, 1);
+        kolVlez = amountAt(rs, 2);
+        vrednostVlez = amountAt(rs, 3);
+    }
     const bool incoming = kolVlez > Currency::fromString(QStringLiteral("0.001")) && vrednostVlez > Currency();
 
     if (kol > Currency::fromString(QStringLiteral("0.01")) && vrednost > Currency())

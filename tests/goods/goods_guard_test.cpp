@@ -95,14 +95,17 @@ using DocumentGuardTest = testing::GoodsTest;
 TEST_F(DocumentGuardTest, IncomingTabReadsItsDocumentAndSaysWhy)
 {
     scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
-    db().exec(data::Sql("update comp set user_id=?, mag_vl=?, dok_vl=? where comp_id=?",
-                        {QStringLiteral("u1"), QStringLiteral("M1"), QStringLiteral("prd"), QStringLiteral("ws1")}));
-    shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-    activate();
     warehouse(QStringLiteral("M1"));
     document(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1), {});
     db().exec(data::Sql("update dok1 set user_id=?, nalog=? where broj=1", {QStringLiteral("u1"), QStringLiteral("10-0005")}));
+    db().exec(data::Sql("update comp set user_id=? where comp_id=?", {QStringLiteral("u1"), QStringLiteral("ws1")}));
+    shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+    // the tab's list on the document's warehouse and kind
+    goods.QList_vl.setParam(QStringLiteral("kcg"), kcg());
+    goods.QList_vl.setParam(QStringLiteral("mag_vl"), QStringLiteral("M1"));
+    goods.QList_vl.setParam(QStringLiteral("dok_vl"), QStringLiteral("prd"));
     goods.QList_vl.open();
+    ASSERT_EQ(goods.QList_vl.recordCount(), 1);
     goods.Qvlez1.open();
     ASSERT_FALSE(goods.Qvlez1.isEmpty());
     QString status;

@@ -170,15 +170,15 @@ TEST_F(ValuationTest, LotsOneRowPerLotOldestFirst)
     };
     read();
     // L1 sums to 0 and is left out; L3 went below zero
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("L3 L3E -3 1 1"), QStringLiteral("L2 L2E 9 2 60")}));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("L3 L3E -3.00 1.00 1"), QStringLiteral("L2 L2E 9.00 2.00 60")}));
     lots.Mlot_vi.setFiltered(true);
     read();
-    EXPECT_EQ(rows, QStringList{QStringLiteral("L2 L2E 9 2 60")});
+    EXPECT_EQ(rows, QStringList{QStringLiteral("L2 L2E 9.00 2.00 60")});
 
     lots.stop2 = 1;
     lots.postavi_lot1(db(), session(), QStringLiteral("M1"), QStringLiteral("A1"), QDate(2025, 12, 1), QDate(2025, 12, 1));
     read();
-    EXPECT_EQ(rows, QStringList{QStringLiteral("L2 L2E 9 2 60")}) << "left alone while the lot distribution writes";
+    EXPECT_EQ(rows, QStringList{QStringLiteral("L2 L2E 9.00 2.00 60")}) << "left alone while the lot distribution writes";
 }
 
 } // namespace
