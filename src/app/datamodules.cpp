@@ -8,7 +8,11 @@ TDM7* DM7 = nullptr;
 
 // The connection's events are the session record's (MyConn1AfterConnect,
 // MyConn1Error).
-TDM1::TDM1() { shell.attach(data::Connection::main()); }
+TDM1::TDM1()
+{
+    shell.attach(data::Connection::main());
+    goods.flagprengg = &journal.flagprengg;
+}
 
 TDM1::~TDM1()
 {

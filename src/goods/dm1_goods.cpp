@@ -10,11 +10,13 @@
 
 namespace kovra::goods {
 
+using core::Currency;
 using data::Dataset;
 using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Session;
+using data::Sql;
 
 namespace {
 
@@ -538,6 +540,54 @@ void Dm1Goods::sredi_nesred()
     if (stock.Mnesred.recordCount() > 0)
         applyPending({&Qvlez2, &Qvlez1, &Qizlez2, &Qizlez1});
     stock.sredi_nesred(m_shell.clock().date(), stockStatus);
+}
+
+Currency Dm1Goods::nab_cena(int cgrupa, const QString& mag, const QString& itemno, const QString& dokbroj1,
+                            const QDate& data, qint64 iddok1, qint64 iddok2)
+{
+    PricePoint p{cgrupa, mag, itemno, dokbroj1, data, iddok1, iddok2, {}};
+    if (Qizlez1.isActive() && !Qizlez1.isEmpty())
+        p.issueKind = Qizlez1.fieldByName(QStringLiteral("dok"))->asString();
+    const PurchasePrice price = goods::nab_cena(m_conn, m_shell.scope(), p);
+    moznanabavna = price.moznanabavna;
+    return price.cena;
+}
+
+void Dm1Goods::postavi_lot1(const QString& mag, const QString& itemno, const QDate& data)
+{
+    lots.postavi_lot1(m_conn, m_shell.scope(), mag, itemno, data, m_shell.clock().date());
+}
+
+bool Dm1Goods::DaliMatVlez()
+{
+    return documentGuard(GuardedTab::Incoming, Qvlez1, QList_vl, vlezSwitches);
+}
+
+bool Dm1Goods::DaliMatIzlez()
+{
+    return documentGuard(GuardedTab::Outgoing, Qizlez1, QList_iz, izlezSwitches);
+}
+
+bool Dm1Goods::documentGuard(GuardedTab tab, Query& header, Query& list, const TabSwitches& switches)
+{
+    const data::Session s = m_shell.session();
+    GuardContext c;
+    c.yearActive = m_conn.scalar(Sql("select coalesce(max(activ),1) from godini where godina=?", {s.godina})).toInt() != 0;
+    c.mozePromeni = switches.mozePromeni;
+    c.flagprengg = flagprengg && *flagprengg;
+    c.ownDocumentsOnly =
+        m_conn.scalar(Sql("select fl5 from clients where (knig=?) and (client=?)", {s.knig, s.client})).toInt() == 1;
+    GuardedDocument d;
+    if (header.isActive() && !header.isEmpty()) {
+        d.nalog = header.fieldByName(QStringLiteral("nalog"))->asString();
+        d.user_id = header.fieldByName(QStringLiteral("user_id"))->asString();
+    }
+    if (list.isActive() && !list.isEmpty())
+        d.listBroj = list.fieldByName(QStringLiteral("broj"))->asInteger();
+    const GuardVerdict v = editGuard(tab, s, c, d);
+    if (!v.status.isEmpty() && guardStatus)
+        guardStatus(v.status);
+    return v.refused;
 }
 
 } // namespace kovra::goods

@@ -8,7 +8,9 @@
 #include "core/signal.h"
 #include "data/datamodule.h"
 #include "data/query.h"
+#include "goods/guards.h"
 #include "goods/stock.h"
+#include "goods/valuation.h"
 #include "ledger/dm1_schemes.h"
 
 #include <functional>
@@ -77,6 +79,30 @@ public:
     // status bar).
     std::function<void(const QString&)> stockStatus;
 
+    // ---- purchase price and lots (goods/valuation.h) for the session
+    // Sets moznanabavna; the current outgoing document's kind decides the
+    // "pprm2" fallback.
+    core::Currency nab_cena(int cgrupa, const QString& mag, const QString& itemno, const QString& dokbroj1,
+                            const QDate& data, qint64 iddok1, qint64 iddok2);
+    core::Currency moznanabavna;
+    LotList lots;
+    void postavi_lot1(const QString& mag, const QString& itemno, const QDate& data);
+
+    // ---- edit guards (goods/guards.h) of the incoming and outgoing tabs
+    struct TabSwitches {
+        bool mozeNov = false;       // "Може нов"
+        bool mozePromeni = false;   // "Може промени"
+    };
+    TabSwitches vlezSwitches;
+    TabSwitches izlezSwitches;
+    // DM1's bulk-writer flag (kept with the journal); none means not set.
+    const bool* flagprengg = nullptr;
+    // Where a refusal's reason goes (the material-records window's status bar).
+    std::function<void(const QString&)> guardStatus;
+    // True when the current document may NOT be changed.
+    bool DaliMatVlez();
+    bool DaliMatIzlez();
+
     // ---- warehouse form services
     // Reopens the allowed kinds and the class list on class `vid`.
     void postavigrupa(int vid);
@@ -129,6 +155,7 @@ private:
     void writeSelection(const char* field, const data::Dataset& list, const char* column);
     void applyPending(std::initializer_list<data::Query*> datasets);
     QString operatorGroup(const data::Session& s);
+    bool documentGuard(GuardedTab tab, data::Query& header, data::Query& list, const TabSwitches& switches);
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
