@@ -224,6 +224,16 @@ unsigned long ResultSet::rawLength(int col) const { return m_lengths[col]; }
 QVariant ResultSet::value(int col) const { return decodeValue(m_columns[size_t(col)], m_row[col], m_lengths[col]); }
 QString ResultSet::text(int col) const { return m_row[col] ? QString::fromUtf8(m_row[col], qsizetype(m_lengths[col])) : QString(); }
 
+core::Currency ResultSet::amount(int col) const
+{
+    if (!m_row[col])
+        return {};
+    const QVariant v = value(col);
+    if (v.metaType() == QMetaType::fromType<core::Currency>())
+        return v.value<core::Currency>();
+    return core::Currency::fromString(text(col));
+}
+
 // --------------------------------------------------------------- Connection
 
 Connection::Connection(ConnectionParams params) : m_params(std::move(params)) {}

@@ -4,6 +4,7 @@
 // read that finds the link gone is sent once more on the new link; a write
 // never is (the server may have carried it out before the link broke).
 
+#include "core/currency.h"
 #include "data/sql.h"
 
 #include <QHash>
@@ -97,6 +98,9 @@ public:
     unsigned long rawLength(int col) const;
     QVariant value(int col) const;                // typed by the column's type
     QString text(int col) const;
+    // An amount, exact: a DECIMAL column as it is, whole numbers and other
+    // exact text parsed; NULL gives 0.
+    core::Currency amount(int col) const;
 
 private:
     MYSQL_RES* m_res = nullptr;

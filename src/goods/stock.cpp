@@ -22,13 +22,6 @@ namespace {
 
 constexpr int Sizes = 16;
 
-Currency amountAt(const data::ResultSet& rs, int col)
-{
-    const QVariant v = rs.value(col);
-    if (v.metaType() == QMetaType::fromType<Currency>())
-        return v.value<Currency>();
-    return v.isNull() ? Currency() : Currency::fromString(v.toString());
-}
 
 // Both halves of the stock rule for one item: lines of the warehouse's own
 // receipts and issues, and issues that carry goods into it as their second
@@ -100,8 +93,8 @@ QHash<QString, StockFigure> stockOfPairs(Connection& conn, const QString& kcg, c
                              .bind("kcg", kcg));
     while (rs.next()) {
         StockFigure f;
-        f.kolicina = amountAt(rs, 2);
-        f.iznos = amountAt(rs, 3);
+        f.kolicina = rs.amount(2);
+        f.iznos = rs.amount(3);
         f.data = rs.isNull(4) ? zeroDate() : rs.value(4).toDate();
         out.insert(StockPair{rs.text(0), rs.text(1)}.key(), f);
     }
@@ -130,7 +123,7 @@ QHash<QString, Currency> reservedOfPairs(Connection& conn, const QString& kcg, c
                              .bind("kcg", kcg)
                              .bind("today", today));
     while (rs.next())
-        out.insert(StockPair{rs.text(0), rs.text(1)}.key(), amountAt(rs, 2));
+        out.insert(StockPair{rs.text(0), rs.text(1)}.key(), rs.amount(2));
     return out;
 }
 
@@ -275,7 +268,7 @@ void StockCache::rebuildPairs(Connection& c, const std::vector<Pair>& pairs, siz
                               .bindList("keys", kcgmis));
         while (rs.next())
             cached.insert(StockPair{rs.text(1), rs.text(2)}.key(),
-                          {rs.value(0), amountAt(rs, 3), amountAt(rs, 4), amountAt(rs, 5),
+                          {rs.value(0), rs.amount(3), rs.amount(4), rs.amount(5),
                            rs.isNull(6) ? QDate() : rs.value(6).toDate()});
     }
     const QHash<QString, StockFigure> figures = stockOfPairs(c, kcg, keys);

@@ -11,13 +11,6 @@ using data::Sql;
 
 namespace {
 
-Currency amountAt(const data::ResultSet& rs, int col)
-{
-    const QVariant v = rs.value(col);
-    if (v.metaType() == QMetaType::fromType<Currency>())
-        return v.value<Currency>();
-    return v.isNull() ? Currency() : Currency::fromString(v.toString());
-}
 
 QString citemnoOf(const data::Session& s, const QString& itemno)
 {
@@ -41,9 +34,9 @@ PurchasePrice nab_cena(data::Connection& conn, const data::Session& s, const Pri
         auto rs = conn.query(Sql("select cena0, cena1, cena2, cena3, cena4, cena5 from parts where citemno=?",
                                  {citemnoOf(s, itemno)}));
         if (rs.next()) {
-            cena0 = amountAt(rs, 0);
+            cena0 = rs.amount(0);
             if (p.cgrupa >= 0 && p.cgrupa <= 5)
-                out.cena = amountAt(rs, p.cgrupa);
+                out.cena = rs.amount(p.cgrupa);
         }
     }
     if (out.cena != Currency())
@@ -76,10 +69,10 @@ PurchasePrice nab_cena(data::Connection& conn, const data::Session& s, const Pri
                                  .bind("iddok1", p.iddok1)
                                  .bind("iddok2", p.iddok2));
         rs.next();
-        kol = amountAt(rs, 0);
-        vrednost = amountAt(rs, 1);
-        kolVlez = amountAt(rs, 2);
-        vrednostVlez = amountAt(rs, 3);
+        kol = rs.amount(0);
+        vrednost = rs.amount(1);
+        kolVlez = rs.amount(2);
+        vrednostVlez = rs.amount(3);
     }
     const bool incoming = kolVlez > Currency::fromString(QStringLiteral("0.001")) && vrednostVlez > Currency();
 
@@ -142,9 +135,9 @@ void LotList::postavi_lot1(data::Connection& conn, const data::Session& s, const
     while (rs.next()) {
         const QString lot = rs.text(0);
         if (!found.isEmpty() && found.last().lot == lot)
-            found.last().kol += amountAt(rs, 3);
+            found.last().kol += rs.amount(3);
         else
-            found.append(Lot{lot, rs.text(1), amountAt(rs, 2), amountAt(rs, 3)});
+            found.append(Lot{lot, rs.text(1), rs.amount(2), rs.amount(3)});
     }
 
     // The lot's entry day: receipts before transfers in, the earliest first.

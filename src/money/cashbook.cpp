@@ -17,10 +17,6 @@ namespace {
 
 const QString CashRight = QStringLiteral("f05");
 
-Currency money(const data::ResultSet& rs, int col)
-{
-    return rs.isNull(col) ? Currency() : rs.value(col).value<Currency>();
-}
 
 // The sheet columns in the order readSheet takes them.
 const char* const SheetColumns = "idbl_mesec, godina, dev, mes, den, data1, prethodna, vlez, izlez, sostojba, nalog";
@@ -34,10 +30,10 @@ Sheet readSheet(const data::ResultSet& rs)
     s.mes = rs.value(3).toInt();
     s.den = rs.value(4).toInt();
     s.data1 = rs.value(5).toDate();
-    s.prethodna = money(rs, 6);
-    s.vlez = money(rs, 7);
-    s.izlez = money(rs, 8);
-    s.sostojba = money(rs, 9);
+    s.prethodna = rs.amount(6);
+    s.vlez = rs.amount(7);
+    s.izlez = rs.amount(8);
+    s.sostojba = rs.amount(9);
     s.nalog = rs.text(10);
     return s;
 }
@@ -55,8 +51,8 @@ Entry readEntry(const data::ResultSet& rs)
     e.tem1 = rs.value(4).toInt();
     e.tem2 = rs.value(5).toInt();
     e.opis = rs.text(6);
-    e.vlez = money(rs, 7);
-    e.izlez = money(rs, 8);
+    e.vlez = rs.amount(7);
+    e.izlez = rs.amount(8);
     e.firma = rs.value(9).toInt();
     e.baraj = rs.text(10);
     e.vid_tros = rs.text(11);
@@ -336,8 +332,8 @@ int CashBook::saveEntry(Entry& e, bool autocalc)
                               {r.id, m_session.knig, m_session.client, m_session.godina, m_dev});
             if (!rs.next())
                 throw MoneyError(QStringLiteral("Ставката не постои"));
-            oldVlez = money(rs, 0);
-            oldIzlez = money(rs, 1);
+            oldVlez = rs.amount(0);
+            oldIzlez = rs.amount(1);
             if (rs.value(2).toInt() != s.mes || rs.value(3).toInt() != s.den)
                 throw MoneyError(QStringLiteral("Ставката не е од овој лист"));
         }
@@ -438,8 +434,8 @@ void CashBook::recalculateIn(Connection& c, const Sheet& s) const
         while (rs.next()) {
             int tem1 = rs.value(1).toInt();
             int tem2 = rs.value(2).toInt();
-            const Currency v = money(rs, 3);
-            const Currency i = money(rs, 4);
+            const Currency v = rs.amount(3);
+            const Currency i = rs.amount(4);
             vlez += v;
             izlez += i;
             const int before1 = tem1, before2 = tem2;

@@ -64,6 +64,22 @@ TEST_F(AmountsTest, DecimalColumnsComeBackAsExactCurrency)
               amount("-99999999999999.9998"));
 }
 
+// A result column read as an amount: DECIMAL of any scale up to the amounts',
+// sums, whole numbers and NULL, each exact.
+TEST_F(AmountsTest, ResultColumnsReadAsAmounts)
+{
+    test::db().exec(QStringLiteral("INSERT INTO amt_lines (iznos) VALUES (0.1), (0.2), (-12345.6789)"));
+    ResultSet rs = test::db().query(QStringLiteral(
+        "SELECT SUM(iznos), MAX(iznos), COUNT(*), NULL, CAST(2.5 AS DECIMAL(9,1)), SUM(iznos) * 3 FROM amt_lines"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.amount(0), amount("-12345.3789"));
+    EXPECT_EQ(rs.amount(1), amount("0.2"));
+    EXPECT_EQ(rs.amount(2), amount("3"));
+    EXPECT_EQ(rs.amount(3), Currency());
+    EXPECT_EQ(rs.amount(4), amount("2.5"));
+    EXPECT_EQ(rs.amount(5), amount("-37036.1367"));
+}
+
 TEST_F(AmountsTest, PointOnePlusPointTwoIsPointThree)
 {
     test::db().exec(QStringLiteral("INSERT INTO amt_lines (iznos) VALUES (0.1), (0.2)"));
