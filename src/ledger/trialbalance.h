@@ -123,10 +123,12 @@ public:
     // Whether any row of Qknsin carries a currency amount.
     bool syntheticHasCurrency();
 
+    // Fills konto_ime2 from konto_ime and konto_descr in the language `lng`.
+    void printableName(data::Dataset& ds);
+
 private:
     void bindCommon(data::Query& q, const data::Session& session, const ReportContext& ctx,
                     const ReportFilter& filter, bool partners);
-    void printableName(data::Dataset& ds);
     void setUpCumulatives(data::Connection& conn);
     data::Connection& m_conn;
     QHash<const data::Query*, int> m_unitLine;

@@ -1,0 +1,294 @@
+#include "ledger/cards.h"
+
+namespace kovra::ledger {
+
+using core::Currency;
+using data::FieldType;
+using data::Query;
+
+namespace {
+
+const QString Ref1 = QStringLiteral(" > ф-ра: ");    // the account card's description
+const QString Ref2 = QStringLiteral("  > ф-ра: ");   // the invoice reference rule
+
+const QString UnitLine = QStringLiteral("and (a.edin=:edin)");
+const QString RegionLine = QStringLiteral("and (b.fir_reon=:reon)");
+
+const QString EnglishName = QStringLiteral(
+    " (select e.konto_descr from konta_eng e where (e.kn_kgr=:kn_kgr) and (e.lng=:lng) and (e.konto=a.konto) limit 1)"
+    " as konto_descr");
+
+const QString Period =
+    QStringLiteral("and (a.data>=:d1) and (a.data<=:d2) and (a.mes>=:mes1) and (a.mes<=:mes2)");
+
+// A card statement: the unit and region lines follow `where`, then the order.
+QStringList card(const QString& columns, const QString& from, const QString& where, const QString& order)
+{
+    return {columns, from, where, QString(), QString(), order};
+}
+constexpr int UnitLineIndex = 3;
+
+QStringList accountCard(const char* order)
+{
+    return card(QStringLiteral("select a.konto, a.nalog, a.data, a.dval, a.mes, a.opis as opis0, a.dolguva, a.pobaruva,"
+                               " a.svaluta, a.kurs, a.doleur, a.pobeur, a.idgkniga, a.vvrska, a.firma, b.fir_ime,"
+                               " a.zabeleska, a.jgr, a.jpgr, c.konto_ime, a.podgrupa_kn, a.edin,") + EnglishName,
+                QStringLiteral("from gkniga a left outer join firmi b on (b.cfirma=a.cfirma)"
+                               " left outer join konta c on (c.ckonto=a.ckonto)"),
+                QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2) ") + Period,
+                QLatin1String(order));
+}
+
+QStringList accountPartnerCard(const char* order)
+{
+    return card(QStringLiteral("select a.konto, a.firma, a.nalog, a.data, a.dval, a.mes, a.opis, a.zabeleska,"
+                               " a.dolguva, a.pobaruva, a.svaluta, a.kurs, a.doleur, a.pobeur, a.vvrska, a.idgkniga,"
+                               " a.jgr, a.jpgr, b.fir_ime, c.konto_ime, a.podgrupa_kn, a.edin,") + EnglishName,
+                QStringLiteral("from gkniga a left outer join firmi b on (b.cfirma=a.cfirma)"
+                               " left outer join konta c on (c.ckonto=a.ckonto)"),
+                QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2)"
+                               " and (a.firma>=:f1) and (a.firma<=:f2) ") + Period,
+                QLatin1String(order));
+}
+
+QStringList allYearsCard(bool currency)
+{
+    return card(currency ? QStringLiteral("select a.nalog, a.godina, a.data, a.dval, a.opis, a.zabeleska, a.dolguva,"
+                                          " a.pobaruva, a.idgkniga, a.svaluta, a.doleur, a.pobeur, a.kurs, a.vvrska,"
+                                          " a.konto, a.edin")
+                         : QStringLiteral("select a.nalog, a.godina, a.data, a.dval, a.opis, a.zabeleska, a.dolguva,"
+                                          " a.pobaruva, a.idgkniga, a.vvrska, a.kcgpn, a.konto, a.edin"),
+                QStringLiteral("from gkniga a"),
+                QStringLiteral("where (a.knig=:knig) and (a.cfirma=:cfirma) and (a.konto=:konto)"
+                               " and (a.client=:client)"),
+                currency ? QStringLiteral("order by a.godina, a.svaluta, a.data, a.idgkniga")
+                         : QStringLiteral("order by a.data, a.idgkniga"));
+}
+
+QString text(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asString(); }
+Currency amount(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asCurrency(); }
+void set(data::Dataset& ds, const char* f, const QString& v) { ds.fieldByName(QLatin1String(f))->setAsString(v); }
+
+} // namespace
+
+int cardMonth(const QString& nalog, const QDate& data)
+{
+    return nalog == QLatin1String(OpeningVoucher) ? 0 : data.month();
+}
+
+QString invoiceReference(const QString& base, const QString& withReference, QChar klasa, Currency debit,
+                         Currency credit, const QString& vvrska)
+{
+    const Currency zero;
+    if (klasa == u'1' && credit != zero)
+        return withReference;
+    if (klasa == u'2' && debit != zero && !vvrska.isEmpty())
+        return withReference;
+    return base;
+}
+
+Dm1Cards::Dm1Cards(data::Connection& conn, Dm1Reports& reports) : m_reports(reports)
+{
+    struct Spec {
+        Query* q;
+        const char* name;
+        QStringList sql;
+        CardKind kind;
+        bool currency;
+    };
+    const Spec specs[] = {
+        {&Qknkartan, "Qknkartan", accountCard("order by a.konto, a.data, a.idgkniga"), CardKind::Account, false},
+        {&QDEVknkartan, "QDEVknkartan", accountCard("order by a.konto, a.svaluta, a.data, a.idgkniga"),
+         CardKind::Account, true},
+        {&Qknkartf, "Qknkartf",
+         card(QStringLiteral("select a.nalog, a.data, a.dval, a.mes, a.opis as opis0, a.dolguva, a.pobaruva, a.svaluta,"
+                             " a.kurs, a.doleur, a.pobeur, a.idgkniga, a.vvrska, a.konto, c.konto_ime, a.jgr, a.jpgr,"
+                             " a.zabeleska, a.cozp, a.podgrupa_kn, a.edin,") + EnglishName,
+              QStringLiteral("from gkniga a left outer join konta c on (c.ckonto=a.ckonto)"),
+              QStringLiteral("where (a.kcg=:kcg) and (a.firma=:firma) ") + Period,
+              QStringLiteral("order by a.konto, a.svaluta, a.data, a.idgkniga")),
+         CardKind::Partner, false},
+        {&Qknkartanf, "Qknkartanf", accountPartnerCard("order by a.konto, a.firma, a.data, a.idgkniga"),
+         CardKind::AccountPartner, false},
+        {&QDEVknkartanf, "QDEVknkartanf", accountPartnerCard("order by a.konto, a.firma, a.svaluta, a.data, a.idgkniga"),
+         CardKind::AccountPartner, true},
+        {&Qknfirgod, "Qknfirgod", allYearsCard(false), CardKind::AllYears, false},
+        {&Qknfirgoddev, "Qknfirgoddev", allYearsCard(true), CardKind::AllYears, true},
+    };
+    for (const Spec& s : specs) {
+        s.q->setObjectName(QLatin1String(s.name));
+        s.q->setConnection(&conn);
+        s.q->setReadOnly(true);
+        s.q->setSql(s.sql);
+        s.q->addCalculatedField(QStringLiteral("mm"), FieldType::Integer);
+        if (s.kind != CardKind::AllYears)
+            s.q->addCalculatedField(QStringLiteral("konto_ime2"), FieldType::String, 120);
+        if (s.kind == CardKind::Account || s.kind == CardKind::Partner)
+            s.q->addCalculatedField(QStringLiteral("opis"), FieldType::String, 200);
+        if (s.kind != CardKind::Account)
+            s.q->addCalculatedField(QStringLiteral("opis2"), FieldType::String, 200);
+        if (s.kind == CardKind::AllYears)
+            s.q->addCalculatedField(QStringLiteral("opis3"), FieldType::String, 200);
+        const CardKind kind = s.kind;
+        const bool currency = s.currency;
+        s.q->onCalcFields = [this, kind, currency](data::Dataset& ds) { calc(ds, kind, currency); };
+    }
+}
+
+void Dm1Cards::calc(data::Dataset& ds, CardKind kind, bool currency)
+{
+    ds.fieldByName("mm")->setAsInteger(cardMonth(text(ds, "nalog"), ds.fieldByName("data")->asDate()));
+    const QString vvrska = text(ds, "vvrska");
+    const QString zabeleska = text(ds, "zabeleska");
+    const bool withCurrency = kind != CardKind::AllYears || currency;
+    const Currency debit = amount(ds, "dolguva") + (withCurrency ? amount(ds, "doleur") : Currency());
+    const Currency credit = amount(ds, "pobaruva") + (withCurrency ? amount(ds, "pobeur") : Currency());
+    if (kind != CardKind::AllYears)
+        m_reports.printableName(ds);
+
+    switch (kind) {
+    case CardKind::Account: {
+        const QString opis0 = text(ds, "opis0");
+        QString opis;
+        if (vvrska.isEmpty())
+            opis = (opis0 + u' ' + zabeleska).trimmed();
+        else if (currency)
+            opis = (opis0 + Ref1 + vvrska).trimmed() + u' ' + zabeleska;
+        else
+            opis = (opis0 + Ref1 + vvrska + u' ' + zabeleska).trimmed();
+        set(ds, "opis", opis);
+        break;
+    }
+    case CardKind::Partner: {
+        const QString opis = (text(ds, "opis0") + u' ' + zabeleska).trimmed();
+        set(ds, "opis", opis);
+        set(ds, "opis2", invoiceReference(opis, (opis + Ref2 + vvrska).trimmed(), text(ds, "konto").front(), debit,
+                                          credit, vvrska));
+        break;
+    }
+    case CardKind::AccountPartner: {
+        const QString opis = text(ds, "opis");
+        const QChar klasa = m_k1.isEmpty() ? QChar() : m_k1.front();
+        if (currency)
+            set(ds, "opis2", invoiceReference(opis + u' ' + zabeleska,
+                                              (opis + Ref2 + vvrska + u' ' + zabeleska).trimmed(), klasa, debit,
+                                              credit, vvrska));
+        else
+            set(ds, "opis2", invoiceReference(opis, (opis + Ref2 + vvrska).trimmed(), klasa, debit, credit, vvrska));
+        break;
+    }
+    case CardKind::AllYears: {
+        const QString opis3 = text(ds, "opis").trimmed();
+        set(ds, "opis3", opis3);
+        const QString konto = text(ds, "konto");
+        set(ds, "opis2", invoiceReference(opis3, (opis3 + Ref2 + vvrska).trimmed(),
+                                          konto.isEmpty() ? QChar() : konto.front(), debit, credit, vvrska));
+        break;
+    }
+    }
+}
+
+bool Dm1Cards::hasCurrencyLine(Query& q)
+{
+    const Currency zero;
+    bool found = false;
+    for (q.first(); !q.eof(); q.next()) {
+        if (amount(q, "doleur") != zero || amount(q, "pobeur") != zero) {
+            found = true;
+            break;
+        }
+    }
+    q.first();
+    return found;
+}
+
+void Dm1Cards::bind(Query& q, const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
+                    const CardSelection& sel, CardKind kind)
+{
+    q.close();
+    const bool region = kind == CardKind::Account || kind == CardKind::AccountPartner;
+    q.setSqlLine(UnitLineIndex, filter.edin.isEmpty() ? QString() : UnitLine);
+    q.setSqlLine(UnitLineIndex + 1, region && !filter.reon.isEmpty() ? RegionLine : QString());
+    if (!filter.edin.isEmpty())
+        q.setParam(QStringLiteral("edin"), filter.edin);
+    if (region && !filter.reon.isEmpty())
+        q.setParam(QStringLiteral("reon"), filter.reon);
+
+    if (kind == CardKind::AllYears) {
+        q.setParam(QStringLiteral("knig"), session.knig);
+        q.setParam(QStringLiteral("cfirma"), sel.cfirma);
+        q.setParam(QStringLiteral("konto"), sel.konto);
+        q.setParam(QStringLiteral("client"), session.client);
+        q.open();
+        return;
+    }
+    q.setParam(QStringLiteral("kcg"), ctx.i_kcg);
+    q.setParam(QStringLiteral("d1"), ctx.i_oddata);
+    q.setParam(QStringLiteral("d2"), ctx.i_dodata);
+    q.setParam(QStringLiteral("mes1"), filter.mes1);
+    q.setParam(QStringLiteral("mes2"), filter.mes2);
+    q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
+    q.setParam(QStringLiteral("lng"), session.lng);
+    const QString k1 = sel.range ? filter.odkonto : sel.konto;
+    const QString k2 = sel.range ? filter.dokonto : sel.konto;
+    if (kind == CardKind::Partner) {
+        q.setParam(QStringLiteral("firma"), sel.firma);
+    } else {
+        q.setParam(QStringLiteral("k1"), k1);
+        q.setParam(QStringLiteral("k2"), k2);
+    }
+    if (kind == CardKind::AccountPartner) {
+        m_k1 = k1;
+        q.setParam(QStringLiteral("f1"), sel.range ? 0 : sel.firma);
+        q.setParam(QStringLiteral("f2"), sel.range ? 9999999 : sel.firma);
+    }
+    q.open();
+}
+
+CardForm Dm1Cards::openCard(CardKind kind, const data::Session& session, const ReportContext& ctx,
+                            const ReportFilter& filter, const CardSelection& sel, bool denonly)
+{
+    m_reports.lng = session.lng;
+    struct Forms {
+        Query* denars;
+        Query* currency;
+        int kluc[2];
+        const char* layout[2];
+        const char* grid[2];
+    };
+    const Forms f = [&]() -> Forms {
+        switch (kind) {
+        case CardKind::Account:
+            return {&Qknkartan, &QDEVknkartan, {14, 15}, {"frxRQknkartan", "frxRQknkartan2"}, {"DBGrid18", "DBGrid19"}};
+        case CardKind::Partner:
+            return {&Qknkartf, &Qknkartf, {16, 17}, {"frxRQknkartf", "frxRQknkartf2"}, {"DBGrid17", "DBGrid17"}};
+        case CardKind::AccountPartner:
+            return {&Qknkartanf, &QDEVknkartanf, {12, 13}, {"frxRQknkartanf", "frxRQknkartanf2"},
+                    {"DBGrid21", "DBGrid20"}};
+        case CardKind::AllYears:
+            break;
+        }
+        return {&Qknfirgod, &Qknfirgoddev, {0, 0}, {"frxRQknfirgod", "frxRQknfirgoddev"}, {"", ""}};
+    }();
+
+    // The all-years card tests its currency dataset first; the others their
+    // denar dataset.
+    Query* tested = kind == CardKind::AllYears ? f.currency : f.denars;
+    bind(*tested, session, ctx, filter, sel, kind);
+    const bool currency = hasCurrencyLine(*tested) && !denonly;
+    Query* shown = currency ? f.currency : f.denars;
+    if (shown != tested)
+        bind(*shown, session, ctx, filter, sel, kind);
+
+    CardForm form;
+    form.dataset = shown;
+    form.currency = currency;
+    form.kluc = f.kluc[currency];
+    form.layout = QLatin1String(f.layout[currency]);
+    form.grid = QLatin1String(f.grid[currency]);
+    if (form.kluc)
+        m_reports.locateStandard(session, form.kluc);
+    return form;
+}
+
+} // namespace kovra::ledger
