@@ -87,8 +87,9 @@ CREATE TABLE gkniga (
   KEY gkniga_account (kcg, konto, firma),
   KEY gkniga_partner (kcg, cfirma),
   -- the trial balances and cumulatives read every line of a client-year
-  -- from this index alone (covering: no row reads)
-  KEY gkniga_report (kcg, konto, data, mes, nalog, firma, edin, svaluta, dolguva, pobaruva, doleur, pobeur),
+  -- from this index alone (covering: no row reads); the currency right after
+  -- the account lets sums per account and currency follow the index order
+  KEY gkniga_report (kcg, konto, svaluta, data, mes, nalog, firma, edin, dolguva, pobaruva, doleur, pobeur),
   -- the open items read a client-year's partner lines in this order
   KEY gkniga_items (kcg, firma, konto, data)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

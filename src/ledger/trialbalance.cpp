@@ -32,16 +32,22 @@ const QString OpeningAndPeriodSums = QStringLiteral(
     "sum(if(a.nalog='00-0001',a.dolguva,0)) as dol1, sum(if(a.nalog='00-0001',a.pobaruva,0)) as pob1,"
     " sum(if(a.nalog='00-0001',0,a.dolguva)) as dolguva, sum(if(a.nalog='00-0001',0,a.pobaruva)) as pobaruva");
 
+// The same for "ББ", cheaper per line: the opening sums and the totals;
+// the period sums are the differences, worked out per account.
+const QString OpeningSumsAndTotals = QStringLiteral(
+    "sum(if(a.nalog='00-0001',a.dolguva,0)) as dol1, sum(if(a.nalog='00-0001',a.pobaruva,0)) as pob1,"
+    " sum(a.dolguva) as dol3, sum(a.pobaruva) as pob3");
+
 const QString EnglishName = QStringLiteral(
     "(select e.konto_descr from konta_eng e where (e.kn_kgr=:kn_kgr) and (e.lng=:lng) and (e.konto=%1) limit 1)"
     " as konto_descr");
 
 QStringList knbbSql()
 {
-    QStringList s{QStringLiteral("select x.konto, x.dol1, x.pob1, x.dolguva, x.pobaruva,"),
+    QStringList s{QStringLiteral("select x.konto, x.dol1, x.pob1, x.dol3-x.dol1 as dolguva, x.pob3-x.pob1 as pobaruva,"),
                   QStringLiteral(" (select b.konto_ime from konta b where (b.kn_kgr=:kn_kgr) and (b.konto=x.konto) limit 1) as konto_ime,"),
                   QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.konto")),
-                  QStringLiteral("from (select a.konto, ") + OpeningAndPeriodSums,
+                  QStringLiteral("from (select a.konto, ") + OpeningSumsAndTotals,
                   QStringLiteral("from gkniga a")};
     s << commonFilter();
     s << QStringLiteral("group by a.konto) x") << QStringLiteral("order by x.konto");
@@ -76,15 +82,21 @@ QStringList knbbfSql()
 
 QStringList knsinSql(bool perCurrency)
 {
+    // Summed per account (and currency) first, in the order of the index
+    // gkniga_report, with no temporary table per line; then per synthetic
+    // account over those few rows.
     QStringList s{QStringLiteral("select x.*, ") + EnglishName.arg(QStringLiteral("x.sint")),
-                  QStringLiteral("from (select substring(a.konto,1,3) as sint, substring(a.konto,1,1) as gr,"),
-                  QStringLiteral(" substring(a.konto,1,2) as podgr, a.svaluta,"),
-                  QStringLiteral(" sum(a.dolguva) as dolguva, sum(a.pobaruva) as pobaruva,"
-                                 " sum(a.dolguva-a.pobaruva) as saldo,"),
-                  QStringLiteral(" sum(a.doleur) as doleur, sum(a.pobeur) as pobeur, sum(a.doleur-a.pobeur) as saldo2"),
+                  QStringLiteral("from (select substring(y.konto,1,3) as sint, substring(y.konto,1,1) as gr,"),
+                  QStringLiteral(" substring(y.konto,1,2) as podgr, y.svaluta,"),
+                  QStringLiteral(" sum(y.dolguva) as dolguva, sum(y.pobaruva) as pobaruva,"
+                                 " sum(y.dolguva)-sum(y.pobaruva) as saldo,"),
+                  QStringLiteral(" sum(y.doleur) as doleur, sum(y.pobeur) as pobeur, sum(y.doleur)-sum(y.pobeur) as saldo2"),
+                  QStringLiteral("from (select a.konto, a.svaluta, sum(a.dolguva) as dolguva, sum(a.pobaruva) as pobaruva,"
+                                 " sum(a.doleur) as doleur, sum(a.pobeur) as pobeur"),
                   QStringLiteral("from gkniga a")};
     s << commonFilter();
-    s << (perCurrency ? QStringLiteral("group by sint, a.svaluta) x") : QStringLiteral("group by sint) x"));
+    s << (perCurrency ? QStringLiteral("group by a.konto, a.svaluta) y") : QStringLiteral("group by a.konto) y"));
+    s << (perCurrency ? QStringLiteral("group by sint, y.svaluta) x") : QStringLiteral("group by sint) x"));
     s << (perCurrency ? QStringLiteral("order by x.sint, x.svaluta") : QStringLiteral("order by x.sint"));
     return s;
 }

@@ -262,6 +262,39 @@ TEST_F(TrialBalanceTest, AClassWithTwoCurrenciesPrintsOneSumPerCurrency)
     EXPECT_FALSE(text.contains(QStringLiteral("190.00"))) << qPrintable(text);
 }
 
+TEST_F(TrialBalanceTest, SyntheticCumulativeSumsPerSyntheticAccountAndPerCurrency)
+{
+    // Two accounts of synthetic 120 in two currencies, one of them on both
+    // sides; 130 in denars only; a line outside the period left out.
+    put({{"10-0001", "1200", Mar14, "6150.25", "0", 0, "1#1#2025", "EUR", "100.0041"},
+         {"10-0001", "1201", Mar14, "5000", "0", 0, "1#1#2025", "USD", "90"},
+         {"10-0002", "1201", Mar14, "0", "615.50", 0, "1#1#2025", "EUR", "0", "10.01"},
+         {"10-0002", "1300", Mar14, "0", "10534.75"},
+         {"10-0003", "1300", QDate(2024, 12, 31), "999"}});
+    win->Button8Click();
+    auto dump = [](data::Dataset& ds) {
+        QStringList out;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            QStringList r{S(ds, "sint"), S(ds, "gr"), S(ds, "podgr")};
+            for (const char* f : {"dolguva", "pobaruva", "saldo", "doleur", "pobeur", "saldo2"})
+                r << ds.fieldByName(QLatin1String(f))->asCurrency().toString(4);
+            out << r.join(u'|');
+        }
+        return out;
+    };
+    EXPECT_EQ(dump(reports->Qknsin),
+              (QStringList{"120|1|12|11150.2500|615.5000|10534.7500|190.0041|10.0100|179.9941",
+                           "130|1|13|0.0000|10534.7500|-10534.7500|0.0000|0.0000|0.0000"}));
+    QStringList perCurrency = dump(reports->QDEVknsin);
+    for (qsizetype i = 0; i < perCurrency.size(); ++i) {
+        reports->QDEVknsin.setRecNo(int(i) + 1);
+        perCurrency[i] += u'|' + S(reports->QDEVknsin, "svaluta");
+    }
+    EXPECT_EQ(perCurrency, (QStringList{"120|1|12|6150.2500|615.5000|5534.7500|100.0041|10.0100|89.9941|EUR",
+                                        "120|1|12|5000.0000|0.0000|5000.0000|90.0000|0.0000|90.0000|USD",
+                                        "130|1|13|0.0000|10534.7500|-10534.7500|0.0000|0.0000|0.0000|EUR"}));
+}
+
 TEST_F(TrialBalanceTest, TrialBalancePrintsWithItsTotalsAndExportsCodesAsText)
 {
     scenario.chart("000", {{"0100", QStringLiteral("Земјиште")}});
