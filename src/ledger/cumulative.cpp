@@ -12,12 +12,6 @@ using data::Query;
 
 namespace {
 
-QString chartName(const char* code)
-{
-    return QStringLiteral("(select b.konto_ime from konta b where (b.kn_kgr=:kn_kgr) and (b.konto=%1) limit 1)")
-        .arg(QLatin1String(code));
-}
-
 QStringList voucherSums(const char* by)
 {
     const QString f = QLatin1String(by);

@@ -131,8 +131,9 @@ TEST_F(CardsTest, CurrencyDecisionPicksDatasetKeyLayoutAndGrid)
         EXPECT_EQ(f.currency, c.currency);
         EXPECT_EQ(f.dataset->recordCount(), 3);
         EXPECT_EQ(f.dataset->fieldByName("nalog")->asString(), QStringLiteral("10-0001"));   // back on the first row
-        if (c.kluc == 15 || c.kluc == 17)
+        if (c.kluc == 15 || c.kluc == 17) {
             EXPECT_EQ(reports->standardText("oznaka1"), QStringLiteral("К-%1").arg(c.kluc));
+        }
     }
 }
 
