@@ -3,6 +3,7 @@
 // nothing changed (that rebuild must write no row).
 // Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] goods_stock_bench [lines] [pairs]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock goods_stock_bench ...
+#include "bench_server.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "data/sql.h"
@@ -69,16 +70,8 @@ int main(int argc, char** argv)
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int pairs = argc > 2 ? std::atoi(argv[2]) : 1000;
     data::ConnectionParams p;
-    p.user = QStringLiteral("root");
-    p.socket = qEnvironmentVariable("KOVRA_BENCH_SOCKET");
-    if (p.socket.isEmpty()) {
-        p.host = qEnvironmentVariable("KOVRA_BENCH_HOST", QStringLiteral("127.0.0.1"));
-        p.port = qEnvironmentVariableIntValue("KOVRA_BENCH_PORT");
-        if (p.port == 0) {
-            std::fprintf(stderr, "set KOVRA_BENCH_PORT (loopback) or KOVRA_BENCH_SOCKET\n");
-            return 2;
-        }
-    }
+    if (!bench::serverParams(p))
+        return 2;
     {
         data::Connection admin(p);
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS kovra_goods_bench"));

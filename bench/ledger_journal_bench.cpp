@@ -4,6 +4,7 @@
 // Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_journal_bench [lines] [voucher lines]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_journal_bench ...
 // KOVRA_BENCH_COMPRESS=0 turns the compressed protocol off, to tell its cost.
+#include "bench_server.h"
 #include "data/connection.h"
 #include "data/memtable.h"
 #include "data/schema.h"
@@ -54,17 +55,8 @@ int main(int argc, char** argv)
     const int lines = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int voucherLines = argc > 2 ? std::atoi(argv[2]) : 5000;
     data::ConnectionParams p;
-    p.user = QStringLiteral("root");
-    p.socket = qEnvironmentVariable("KOVRA_BENCH_SOCKET");
-    p.compress = qEnvironmentVariable("KOVRA_BENCH_COMPRESS") != QStringLiteral("0");
-    if (p.socket.isEmpty()) {
-        p.host = qEnvironmentVariable("KOVRA_BENCH_HOST", QStringLiteral("127.0.0.1"));
-        p.port = qEnvironmentVariableIntValue("KOVRA_BENCH_PORT");
-        if (p.port == 0) {
-            std::fprintf(stderr, "set KOVRA_BENCH_PORT (loopback) or KOVRA_BENCH_SOCKET\n");
-            return 2;
-        }
-    }
+    if (!bench::serverParams(p))
+        return 2;
     {
         data::Connection admin(p);
         admin.exec(QStringLiteral("DROP DATABASE IF EXISTS kovra_ledger_bench"));

@@ -5,6 +5,7 @@
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_openitems_bench [lines] [partners]
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_openitems_bench ...
 // KOVRA_BENCH_EXPLAIN=1 prints the server's plans of the statements.
+#include "bench_server.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "ledger/dm1_openitems.h"
@@ -54,17 +55,8 @@ int main(int argc, char** argv)
     const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int partners = argc > 2 ? std::atoi(argv[2]) : 20000;
     data::ConnectionParams p;
-    p.user = QStringLiteral("root");
-    p.socket = qEnvironmentVariable("KOVRA_BENCH_SOCKET");
-    p.compress = qEnvironmentVariable("KOVRA_BENCH_COMPRESS") != QStringLiteral("0");
-    if (p.socket.isEmpty()) {
-        p.host = qEnvironmentVariable("KOVRA_BENCH_HOST", QStringLiteral("127.0.0.1"));
-        p.port = qEnvironmentVariableIntValue("KOVRA_BENCH_PORT");
-        if (p.port == 0) {
-            std::fprintf(stderr, "set KOVRA_BENCH_PORT (loopback) or KOVRA_BENCH_SOCKET\n");
-            return 2;
-        }
-    }
+    if (!bench::serverParams(p))
+        return 2;
     // KOVRA_BENCH_REUSE=1 runs on the database a previous run left.
     const bool reuse = qEnvironmentVariable("KOVRA_BENCH_REUSE") == QStringLiteral("1");
     if (!reuse) {

@@ -6,6 +6,7 @@
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_reports_bench [lines per client-year]
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_reports_bench ...
 // KOVRA_BENCH_KEEP=1 reuses the database of an earlier run.
+#include "bench_server.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "ledger/reps.h"
@@ -78,16 +79,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int perYear = argc > 1 ? std::atoi(argv[1]) : 300000;
     data::ConnectionParams p;
-    p.user = QStringLiteral("root");
-    p.socket = qEnvironmentVariable("KOVRA_BENCH_SOCKET");
-    if (p.socket.isEmpty()) {
-        p.host = qEnvironmentVariable("KOVRA_BENCH_HOST", QStringLiteral("127.0.0.1"));
-        p.port = qEnvironmentVariableIntValue("KOVRA_BENCH_PORT");
-        if (p.port == 0) {
-            std::fprintf(stderr, "set KOVRA_BENCH_PORT (loopback) or KOVRA_BENCH_SOCKET\n");
-            return 2;
-        }
-    }
+    if (!bench::serverParams(p))
+        return 2;
     const bool keep = qEnvironmentVariable("KOVRA_BENCH_KEEP") == QStringLiteral("1");
     if (!keep) {
         data::Connection admin(p);

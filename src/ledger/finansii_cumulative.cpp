@@ -10,35 +10,15 @@
 #include "ledger/voucherprint.h"
 #include "report/dataset_source.h"
 #include "ui/dialogs.h"
+#include "ui/layout.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 
 namespace kovra::ledger {
 
 namespace {
 
 QString str(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asString(); }
-
-// Outlines the period boxes while the mouse is over a button.
-class PeriodHover : public QObject {
-public:
-    PeriodHover(QWidget* watched, std::function<void()> action) : QObject(watched), m_action(std::move(action))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Enter)
-            m_action();
-        return false;
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 } // namespace
 
@@ -85,7 +65,7 @@ void Tf_finansii::buildCumulativeControls(QWidget* strip)
     ui::onClick(Button23, [this] { Button23Click(); });
     ui::onClick(Button24, [this] { Button24Click(); });
     for (QPushButton* b : {Button23, Button24})
-        new PeriodHover(b, [this] { outlineInputs({ME1, ME2}); });
+        ui::onHover(b, [this] { outlineInputs({ME1, ME2}); });
 
     auto* row = qobject_cast<QBoxLayout*>(strip->layout());
     int at = row->count() - 1;   // before the closing stretch

@@ -15,7 +15,6 @@
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
-#include <QEvent>
 #include <QGroupBox>
 
 #include <algorithm>
@@ -23,26 +22,6 @@
 namespace kovra::ledger {
 
 namespace {
-
-// Runs `action` when the mouse enters the watched control.
-class HoverWatch : public QObject {
-public:
-    HoverWatch(QWidget* watched, std::function<void()> action) : QObject(watched), m_action(std::move(action))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Enter)
-            m_action();
-        return false;
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 QLineEdit* input(ui::Form* form, const char* name, const QString& text, int width, const QString& hint = {})
 {
@@ -150,7 +129,7 @@ QWidget* Tf_finansii::buildReportStrip()
     for (QLineEdit* e : {ME1, ME2})
         ui::onEnter(e, [this] { DBGrid29->setVisible(false); });
     for (QPushButton* b : {Button12, Button8})
-        new HoverWatch(b, [this] { outlineInputs({ME1, ME2, odkonto, dokonto}); });
+        ui::onHover(b, [this] { outlineInputs({ME1, ME2, odkonto, dokonto}); });
 
     auto* strip = new QGroupBox(this);
     ui::Box box = ui::Box::horizontal(strip);

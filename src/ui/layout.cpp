@@ -1,6 +1,7 @@
 #include "ui/layout.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -197,5 +198,30 @@ void applyReadingOrder(QWidget* root)
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
+
+namespace {
+
+class HoverWatch : public QObject {
+public:
+    HoverWatch(QWidget* watched, std::function<void()> action) : QObject(watched), m_action(std::move(action))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Enter)
+            m_action();
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+void onHover(QWidget* watched, std::function<void()> action) { new HoverWatch(watched, std::move(action)); }
 
 } // namespace kovra::ui

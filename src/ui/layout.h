@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 class QAbstractButton;
@@ -76,5 +77,9 @@ private:
 void applyReadingOrder(QWidget* root);
 // The controls in that order (for tests and for forms that adjust the order).
 QList<QWidget*> readingOrder(QWidget* root);
+
+// Runs `action` each time the mouse enters `watched` (outlines, hints); the
+// watch ends with the control.
+void onHover(QWidget* watched, std::function<void()> action);
 
 } // namespace kovra::ui
