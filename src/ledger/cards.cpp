@@ -89,14 +89,14 @@ QString invoiceReference(const QString& base, const QString& withReference, QCha
 
 Dm1Cards::Dm1Cards(data::Connection& conn, Dm1Reports& reports) : m_reports(reports)
 {
-    struct Spec {
+    struct CardDataset {
         Query* q;
         const char* name;
         QStringList sql;
         CardKind kind;
         bool currency;
     };
-    const Spec specs[] = {
+    const CardDataset cardDatasets[] = {
         {&Qknkartan, "Qknkartan", accountCard("order by a.konto, a.data, a.idgkniga"), CardKind::Account, false},
         {&QDEVknkartan, "QDEVknkartan", accountCard("order by a.konto, a.svaluta, a.data, a.idgkniga"),
          CardKind::Account, true},
@@ -115,7 +115,7 @@ Dm1Cards::Dm1Cards(data::Connection& conn, Dm1Reports& reports) : m_reports(repo
         {&Qknfirgod, "Qknfirgod", allYearsCard(false), CardKind::AllYears, false},
         {&Qknfirgoddev, "Qknfirgoddev", allYearsCard(true), CardKind::AllYears, true},
     };
-    for (const Spec& s : specs) {
+    for (const CardDataset& s : cardDatasets) {
         s.q->setObjectName(QLatin1String(s.name));
         s.q->setConnection(&conn);
         s.q->setReadOnly(true);

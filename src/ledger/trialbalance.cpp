@@ -180,14 +180,14 @@ void addToClassSummary(ClassSummary& s, QChar gr, Currency dol3, Currency pob3)
 
 Dm1Reports::Dm1Reports(data::Connection& conn) : m_conn(conn)
 {
-    struct Spec {
+    struct ReportQuery {
         Query* q;
         const char* name;
         QStringList sql;
     };
-    for (const Spec& s : {Spec{&Qknbb, "Qknbb", knbbSql()}, Spec{&Qknbbs, "Qknbbs", knbbsSql()},
-                          Spec{&Qknbbf, "Qknbbf", knbbfSql()}, Spec{&Qknsin, "Qknsin", knsinSql(false)},
-                          Spec{&QDEVknsin, "QDEVknsin", knsinSql(true)}}) {
+    for (const ReportQuery& s : {ReportQuery{&Qknbb, "Qknbb", knbbSql()}, ReportQuery{&Qknbbs, "Qknbbs", knbbsSql()},
+                          ReportQuery{&Qknbbf, "Qknbbf", knbbfSql()}, ReportQuery{&Qknsin, "Qknsin", knsinSql(false)},
+                          ReportQuery{&QDEVknsin, "QDEVknsin", knsinSql(true)}}) {
         s.q->setObjectName(QLatin1String(s.name));
         s.q->setConnection(&conn);
         s.q->setReadOnly(true);
