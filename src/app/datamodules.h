@@ -3,6 +3,7 @@
 // beside their code, as members built in order, each given the earlier parts
 // it reads: DM1->shell.Qcomp, DM1->ledger.Qfirmi, DM1->journal.Qgkniga.
 
+#include "books/dm1_books.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "goods/dm1_goods.h"
@@ -37,6 +38,7 @@ public:
     ledger::Dm1Findok findok{shell};
     ledger::Dm1Reports reports{data::Connection::main()};
     ledger::Dm1OpenItems openitems{data::Connection::main()};
+    books::Dm1Books books{data::Connection::main(), openitems};
 };
 
 // DM3: the cash book, currencies and the own rate list.

@@ -1,6 +1,7 @@
 #include "app/modules.h"
 
 #include "app/datamodules.h"
+#include "books/module.h"
 #include "goods/module.h"
 #include "ledger/module.h"
 #include "money/module.h"
@@ -18,6 +19,7 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         // DM3 is made at its place among the windows, before the money windows.
         std::make_shared<money::MoneyModule>(dm.shell, dm.ledger, dm.schemes,
                                              []() -> money::Dm3Money& { return DM3->money; }),
+        std::make_shared<books::BooksModule>(dm.shell, dm.clients, dm.journal, dm.goods, dm.books),
     };
 }
 

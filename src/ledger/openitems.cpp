@@ -533,7 +533,7 @@ void OpenItems::kup120220(const OpenItemsSettings& s)
     t.enableControls();
 }
 
-void OpenItems::kup120220a(const OpenItemsSettings& s)
+void OpenItems::kup120220a(const OpenItemsSettings& s, const PartnerWalkOptions& walk)
 {
     checkDates(s);
     if (!s.partner)
@@ -614,7 +614,7 @@ void OpenItems::kup120220a(const OpenItemsSettings& s)
             S -= m;
             const Currency m2 = smaller(S2, inv2);
             S2 -= m2;
-            if (m + kHalf < inv)
+            if (m + kHalf < inv || (payable && walk.payableCurrencyRest && m2 + kHalf < inv2))
                 items.push_back({inv - m, inv2 - m2, l.valuta, l.data, l.opis, kRest, first.konto});
         }
         const bool overpaid = payable ? S + S2 > Currency() : (S > Currency() || S2 > Currency());
@@ -628,7 +628,7 @@ void OpenItems::kup120220a(const OpenItemsSettings& s)
                   cDp2 = columnOf(k, "dp2");
         for (int r = 0; r < k.rowCount(); ++r) {
             const QString link = k.valueAt(r, cLink).toString();
-            if (s.currencyPart && k.valueAt(r, cCur).toString().trimmed() != block.trimmed())
+            if ((s.currencyPart || walk.linksOfBlockOnly) && k.valueAt(r, cCur).toString().trimmed() != block.trimmed())
                 continue;
             const Currency dp1 = k.currencyAt(r, cDp1), dp2 = k.currencyAt(r, cDp2);
             Item item{payable ? -dp1 : dp1, payable ? -dp2 : dp2, s.stateDate, s.stateDate, link, QString(),
@@ -675,6 +675,8 @@ void OpenItems::kup120220a(const OpenItemsSettings& s)
                 Out o{block, false, konto, {}};
                 walkSide(i, e, false, block, o.items);
                 exchangeSort(o.items);
+                if (walk.spread)
+                    spreadNegatives(o.items);
                 out.push_back(std::move(o));
                 i = e;
             }
@@ -683,6 +685,8 @@ void OpenItems::kup120220a(const OpenItemsSettings& s)
                 Out o{block, true, lines[i].konto, {}};
                 walkSide(i, e, true, block, o.items);
                 exchangeSort(o.items);
+                if (walk.spread)
+                    spreadNegatives(o.items);
                 out.push_back(std::move(o));
                 i = e;
             }
@@ -695,6 +699,8 @@ void OpenItems::kup120220a(const OpenItemsSettings& s)
     t.disableControls();
     auto put = [&t](const char* f, const QVariant& v) { t.fieldByName(QLatin1String(f))->setValue(v); };
     for (const Out& o : out) {
+        if (walk.onlyCurrency && o.block != *walk.onlyCurrency)
+            continue;
         const QString name = accountName(o.konto);
         for (const Item& it : o.items) {
             t.append();

@@ -50,6 +50,17 @@ struct OpenItemsSettings {
     bool pofirmi = false;
 };
 
+// What the year-end transfer asks more of the one-partner list; the
+// defaults give the statement of open items as it has always been. The
+// client-year read is the session's: the transfer passes a session of the
+// year it carries.
+struct PartnerWalkOptions {
+    bool spread = false;                // overpayments spread over the open items (fl19)
+    bool payableCurrencyRest = false;   // a payable invoice stays open on a currency rest too
+    bool linksOfBlockOnly = false;      // link balances of the block's currency only, in either part
+    std::optional<QString> onlyCurrency;   // keep only the items of this currency
+};
+
 // The client's options the engine reads (clients row).
 struct OpenItemsOptions {
     bool byLink = false;       // f_otvoreni = 1 and hrono not 1
@@ -76,7 +87,7 @@ public:
     void kup120220(const OpenItemsSettings& s);
     // One partner's open items with denar and currency amounts side by side,
     // one MFtemp row per item (MFtemp is emptied first).
-    void kup120220a(const OpenItemsSettings& s);
+    void kup120220a(const OpenItemsSettings& s, const PartnerWalkOptions& walk = {});
     // Empties MFtemp and opens Qkum15, the partner balances per account and
     // currency.
     void predkalk2(const OpenItemsSettings& s);
