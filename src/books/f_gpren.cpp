@@ -34,6 +34,18 @@ private:
     ledger::Dm1Journal& m_j;
 };
 
+// A button that disables itself however its handler ends.
+class DisableOnExit {
+public:
+    explicit DisableOnExit(QPushButton* b) : m_b(b) {}
+    ~DisableOnExit() { m_b->setEnabled(false); }
+    DisableOnExit(const DisableOnExit&) = delete;
+    DisableOnExit& operator=(const DisableOnExit&) = delete;
+
+private:
+    QPushButton* m_b;
+};
+
 const QString kNeedApproval = QStringLiteral("Треба да се одобрат промени");
 
 } // namespace
@@ -95,9 +107,9 @@ Tf_gpren::Tf_gpren(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
     ME1->setInputMask(QStringLiteral("99-99-9999"));
 
     Mmag.setObjectName(QStringLiteral("Mmag"));
-    Mmag.addFieldDef(QStringLiteral("mag"), FieldType::String, 10);
-    Mmag.addFieldDef(QStringLiteral("mag_opis"), FieldType::String, 40);
-    Mmag.addFieldDef(QStringLiteral("oznaka"), FieldType::Integer);
+    Mmag.addFieldDef(QStringLiteral("mag"), FieldType::String, 8);
+    Mmag.addFieldDef(QStringLiteral("mag_opis"), FieldType::String, 30);
+    Mmag.addFieldDef(QStringLiteral("dali"), FieldType::Integer);
     Mmag.createTable();
 
     connect(BitBtn3, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtn3Click(); }); });
@@ -156,7 +168,7 @@ void Tf_gpren::prepare()
             Mmag.append();
             Mmag.fieldByName(QStringLiteral("mag"))->setAsString(code);
             Mmag.fieldByName(QStringLiteral("mag_opis"))->setAsString(mag.fieldByName(QStringLiteral("mag_opis"))->asString());
-            Mmag.fieldByName(QStringLiteral("oznaka"))->setAsInteger(0);
+            Mmag.fieldByName(QStringLiteral("dali"))->setAsInteger(0);
             Mmag.post();
         }
     }
@@ -211,10 +223,7 @@ void Tf_gpren::BitBtn2Click()
     if (ledger::f_finansii)
         ledger::f_finansii->Edit1->setText(YearTransfer::Opening);
     // However the run ends, a new one needs a new test.
-    struct Disable {
-        QPushButton* b;
-        ~Disable() { b->setEnabled(false); }
-    } disable{BitBtn2};
+    const DisableOnExit disable(BitBtn2);
     if (!CheckBox1->isChecked()) {
         add(kNeedApproval);
         return;
@@ -286,10 +295,7 @@ void Tf_gpren::BitBtn1Click()
 
 void Tf_gpren::Button1Click()
 {
-    struct Disable {
-        QPushButton* b;
-        ~Disable() { b->setEnabled(false); }
-    } disable{Button1};
+    const DisableOnExit disable(Button1);
     if (!CheckBox1->isChecked())
         return;
     if (transfer().unlock()) {

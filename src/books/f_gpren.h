@@ -66,7 +66,7 @@ public:
     QLabel* StatusBar1;
     QLineEdit* ME1;                // transition date of the bankruptcy transfer
 
-    // Warehouses of the stock page: mag, mag_opis, oznaka (marked).
+    // Warehouses of the stock page: mag, mag_opis, dali (marked).
     data::MemTable Mmag;
 
     // What the main menu's "Годишен пренос !!!" does before it shows the form.

@@ -73,6 +73,23 @@ TEST_F(GprenWindowTest, PagesAndStartingState)
     EXPECT_FALSE(form->Button1->isEnabled());
     EXPECT_TRUE(form->CheckBox7->isChecked());
     EXPECT_EQ(form->ME1->text(), QStringLiteral("10-01-2025"));
+
+    // The stock page's warehouses: active ones whose code does not start with U.
+    db().exec(QStringLiteral("insert into mag (knig, client, mag, mag_opis, activ, red) values "
+                             "(1, 1, 'M1', 'Магацин', 1, 1), (1, 1, 'U1', 'Услуги', 1, 2), (1, 1, 'M2', 'Стар', 0, 3)"));
+    data::Query& mag = goodsPart->Qmag;
+    mag.setParam(QStringLiteral("knig"), 1);
+    mag.setParam(QStringLiteral("client"), 1);
+    mag.setParam(QStringLiteral("ifmag"), 1);
+    mag.setParam(QStringLiteral("grm2"), QString());
+    mag.open();
+    form->Memo1->setPlainText(QStringLiteral("старо"));
+    form->prepare();
+    QStringList warehouses;
+    for (form->Mmag.first(); !form->Mmag.eof(); form->Mmag.next())
+        warehouses << form->Mmag.fieldByName(QStringLiteral("mag"))->asString();
+    EXPECT_EQ(warehouses, QStringList{"M1"});
+    EXPECT_TRUE(memo().isEmpty());
 }
 
 TEST_F(GprenWindowTest, PastYearAndApprovalGuards)
