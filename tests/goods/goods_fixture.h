@@ -5,6 +5,7 @@
 
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "ledger/dm1_ledger.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "support/scenario.h"
@@ -103,7 +104,8 @@ protected:
     test::Scenario scenario{test::db()};
     shell::Dm1Shell shell;
     shell::Dm1Clients clients{shell};
-    Dm1Goods goods{test::db(), shell, clients};
+    ledger::Dm1Ledger ledger{shell};
+    Dm1Goods goods{test::db(), shell, clients, ledger};
 };
 
 } // namespace kovra::goods::testing
