@@ -140,6 +140,7 @@ void Dm1Goods::showDocument(int vid, const QString& mag, const QString& dok, con
     Query& warehouses = incoming ? QMag_vl : Qmag_iz;
     Query& kinds = incoming ? Qdok_vl : Qdok_iz;
     Query& list = incoming ? QList_vl : QList_iz;
+    Query& header = incoming ? Qvlez1 : Qizlez1;
     Query& lines = incoming ? Qvlez2 : Qizlez2;
     for (Query* q : {&warehouses, &kinds})
         if (!q->isActive())
@@ -153,7 +154,10 @@ void Dm1Goods::showDocument(int vid, const QString& mag, const QString& dok, con
     if (!list.isActive())
         list.open();
     list.locate(QLatin1String(listKey), listValue);
-    if ((anyLine || iddok2 > 0) && lines.isActive())
+    for (Query* q : {&header, &lines})
+        if (!q->isActive())
+            q->open();
+    if (anyLine || iddok2 > 0)
         lines.locate(QStringLiteral("iddok2"), iddok2);
     pageWanted(incoming ? IncomingPage : OutgoingPage);
 }

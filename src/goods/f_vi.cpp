@@ -13,6 +13,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace kovra::goods {
 
@@ -89,12 +90,28 @@ Tf_vi::Tf_vi(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledg
     form.add(StatusBar1);
 
     wireRoutes();
-    m_goods.pageWanted.subscribe([this](int page) { PG1->setCurrentIndex(page); });
+    // The goods part outlives a window made for a while (tests, a second
+    // instance): what it calls here stops with the window.
+    QPointer<Tf_vi> self(this);
+    m_goods.pageWanted.subscribe([self](int page) {
+        if (self)
+            self->PG1->setCurrentIndex(page);
+    });
+    m_goods.viewChanged.subscribe([self](KindViewTab tab, const KindView& view) {
+        if (self)
+            self->applyView(tab, view);
+    });
     m_goods.itemNotFoundShown = [this](bool on) { Shape4->setVisible(on); };
     m_goods.guardStatus = [this](const QString& t) { StatusBar1->showMessage(t); };
     m_goods.stockStatus = [this](const QString& t) { StatusBar1->showMessage(t); };
-    m_goods.viewChanged.subscribe([this](KindViewTab tab, const KindView& view) { applyView(tab, view); });
     FormCreate();
+}
+
+Tf_vi::~Tf_vi()
+{
+    m_goods.itemNotFoundShown = nullptr;
+    m_goods.guardStatus = nullptr;
+    m_goods.stockStatus = nullptr;
 }
 
 void Tf_vi::buildHeader()
@@ -427,8 +444,11 @@ void Tf_vi::DBText7Click()
 
 void Tf_vi::Edit23Exit()
 {
-    Edit23->setVisible(false);
+    // Hiding the box moves the focus, which leaves it again: the text is
+    // taken first.
     const QString typed = Edit23->text().trimmed();
+    Edit23->clear();
+    Edit23->setVisible(false);
     if (typed.isEmpty())
         return;
     const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();

@@ -58,6 +58,7 @@ public:
 
     Tf_vi(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger, Dm1Goods& goods,
           Dm1MatFin& matfin, QWidget* parent = nullptr);
+    ~Tf_vi() override;
 
     // ---- public fields other features set
     int status1 = 0;

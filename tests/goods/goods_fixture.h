@@ -26,7 +26,8 @@ protected:
     {
         test::wipeTables(db());
         scenario.tenant(Knig).client(Client, QStringLiteral("Клиент")).year(Godina).active(Client, Godina).goodsKinds();
-        scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1}});
+        // The record's keys as the client's activation leaves them.
+        scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1}, {QStringLiteral("grupaf"), 1}, {QStringLiteral("kcg"), QStringLiteral("1#1#2025")}});
         shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
         activate();
     }

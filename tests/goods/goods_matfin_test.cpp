@@ -28,7 +28,7 @@ protected:
         document(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1), {{QStringLiteral("A1"), "10", "10"}});
         document(QStringLiteral("M1"), QStringLiteral("isk"), 1, QDate(2025, 3, 5), {{QStringLiteral("A1"), "5", "10"}});
         document(QStringLiteral("M9"), QStringLiteral("prd"), 1, QDate(2025, 3, 1), {{QStringLiteral("A1"), "1", "3"}});
-        db().exec(data::Sql("update dok1 set nalog='10-0001' where dok='prd'"));
+        db().exec(data::Sql("update dok1 set nalog='10-0001' where (dok='prd') and (mag='M1')"));
         db().exec(data::Sql("update dok1 set nalog='10-0002' where dok='isk'"));
         ledgerLine("10-0001", QDate(2025, 3, 1), "6600", "100", "0", "Прием");
         ledgerLine("10-0002", QDate(2025, 3, 5), "6600", "0", "40", "Излез");
@@ -93,7 +93,7 @@ TEST_F(MatFinTest, WarehouseWithoutAccountsShowsOnlyTheGoodsSide)
 {
     ASSERT_TRUE(goods.Qmag6.locate(QStringLiteral("mag"), QStringLiteral("M9")));
     matfin.compareWarehouse(goods.Qmag6);
-    EXPECT_EQ(rows(matfin.QMftemp2, {"faktura120", "dolzi120", "dolzi220", "d_razlika"}), QStringList{"10-0001|3|0|3"});
+    EXPECT_EQ(rows(matfin.QMftemp2, {"faktura120", "dolzi120", "dolzi220", "d_razlika"}), QStringList{"|3|0|3"}) << "its receipt is not posted";
 }
 
 TEST_F(MatFinTest, TheTabComparesAndOpensTheDocument)

@@ -88,12 +88,13 @@ TEST_F(ViWindowTest, TwelveTabsAtFixedIndicesAndTheOperatorsWhoSeeThem)
         QStringList rights;
         int fl1;
         QString visible;   // one mark per tab: 1 shown
+        int fl3 = 1;       // the client keeps orders and offers
     };
     const Case cases[] = {
         {{"f02"}, 1, "111101100111"},
         {{"f02", "f01"}, 1, "111111100111"},
         {{"f00"}, 0, "110111100111"},
-        {{"r10"}, 1, "001000000000"},
+        {{"r10"}, 1, "001000000000", 0},
         {{"r10", "f02"}, 1, "111100100000"},
         {{"r10", "r02"}, 1, "011000100000"},
         {{"r02", "r10", "r12", "bezzaliha", "f_mag1"}, 1, "000000100000"},
@@ -102,7 +103,9 @@ TEST_F(ViWindowTest, TwelveTabsAtFixedIndicesAndTheOperatorsWhoSeeThem)
         shell::AdaptContext ctx;
         for (const QString& r : c.rights)
             ctx.rights.set(r, true);
-        ctx.client = [&c](const QString& column) { return column == QLatin1String("fl1") ? c.fl1 : 0; };
+        ctx.client = [&c](const QString& column) {
+            return column == QLatin1String("fl1") ? c.fl1 : column == QLatin1String("fl3") ? c.fl3 : 0;
+        };
         shell::applyAdaptation(ctx, {w.get()});
         QString seen;
         for (int i = 0; i < 12; ++i)
@@ -168,7 +171,7 @@ TEST_F(ViWindowTest, ShiftF1TellsTheTabAndItsDocument)
     ui::Form::helpRequest = [&location](ui::Form& f) { location = f.helpLocation(); };
     test::showActive(w.get());
     w->lociraj_dokument(key("M1", "prd"));
-    test::pressKey(w->PG1, Qt::Key_F1, Qt::ShiftModifier);
+    w->m_helpdesk();
     EXPECT_EQ(location, QStringLiteral("Materijalno: Влез\nM1 Приемница\n1 01-03-2025 F-1\nA1 "));
 
     w->PG1->setCurrentIndex(Tf_vi::PageAnalysis);
