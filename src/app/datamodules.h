@@ -7,6 +7,7 @@
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "goods/dm1_goods.h"
+#include "goods/dm1_matfin.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_openitems.h"
@@ -33,12 +34,13 @@ public:
     shell::Dm1Clients clients{shell};
     ledger::Dm1Ledger ledger{shell};
     ledger::Dm1Journal journal{data::Connection::main(), shell, clients, ledger};
-    goods::Dm1Goods goods{data::Connection::main(), shell, clients};
+    goods::Dm1Goods goods{data::Connection::main(), shell, clients, ledger};
     ledger::Dm1Schemes schemes{shell, goods.warehouseLists()};
     ledger::Dm1Findok findok{shell};
     ledger::Dm1Reports reports{data::Connection::main()};
     ledger::Dm1OpenItems openitems{data::Connection::main()};
     books::Dm1Books books{data::Connection::main(), openitems};
+    goods::Dm1MatFin matfin{data::Connection::main(), shell, openitems};
 };
 
 // DM3: the cash book, currencies and the own rate list.

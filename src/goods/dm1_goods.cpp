@@ -56,11 +56,14 @@ const QString kKindsOfWarehouse = QStringLiteral("from mag_dok a join dok b on (
 
 } // namespace
 
-Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients)
-    : Qdok(shell.Qdok), DQdok(&shell.Qdok), stock(conn), m_conn(conn), m_shell(shell), m_clients(clients)
+Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients,
+                   ledger::Dm1Ledger& ledger)
+    : Qdok(shell.Qdok), DQdok(&shell.Qdok), stock(conn), m_conn(conn), m_shell(shell), m_clients(clients),
+      m_ledger(ledger)
 {
     setUpWarehouses();
     setUpDocuments();
+    setUpLookups();
     followSession();
 }
 
@@ -535,16 +538,29 @@ void Dm1Goods::dodaj_nesred(const QString& mag, const QString& itemno, int dali)
     stock.dodaj_nesred(m_shell.scope(), mag, itemno, dali);
 }
 
+void Dm1Goods::saveOpenDocuments()
+{
+    applyPending({&Qvlez2, &Qvlez1, &Qizlez2, &Qizlez1});
+}
+
 void Dm1Goods::sredi_nesred()
 {
     if (stock.Mnesred.recordCount() > 0)
-        applyPending({&Qvlez2, &Qvlez1, &Qizlez2, &Qizlez1});
+        saveOpenDocuments();
     stock.sredi_nesred(m_shell.clock().date(), stockStatus);
 }
 
 Currency Dm1Goods::nab_cena(int cgrupa, const QString& mag, const QString& itemno, const QString& dokbroj1,
                             const QDate& data, qint64 iddok1, qint64 iddok2)
 {
+    moznanabavna = Currency();
+    if (itemno.trimmed().isEmpty() || mag.trimmed().isEmpty())
+        return Currency();
+    // The item becomes current; an unknown one is reported by the item
+    // lookup when a fixed price was asked for.
+    postaviPart(itemno);
+    if (cgrupa >= 0 && cgrupa <= 5 && text(Qparts, "itemno") != itemno)
+        postaviItemno(itemno, 1);
     PricePoint p{cgrupa, mag, itemno, dokbroj1, data, iddok1, iddok2, {}};
     if (Qizlez1.isActive() && !Qizlez1.isEmpty())
         p.issueKind = Qizlez1.fieldByName(QStringLiteral("dok"))->asString();

@@ -9,22 +9,26 @@
 #include "data/datamodule.h"
 #include "data/query.h"
 #include "goods/guards.h"
+#include "goods/kindviews.h"
 #include "goods/stock.h"
 #include "goods/valuation.h"
 #include "ledger/dm1_schemes.h"
 
 #include <functional>
+#include <map>
 
 namespace kovra::shell {
 class Dm1Clients;
 class Dm1Shell;
 } // namespace kovra::shell
 
+namespace kovra::ledger { class Dm1Ledger; }
+
 namespace kovra::goods {
 
 class Dm1Goods {
 public:
-    Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients);
+    Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger);
     virtual ~Dm1Goods() = default;
     Dm1Goods(const Dm1Goods&) = delete;
     Dm1Goods& operator=(const Dm1Goods&) = delete;
@@ -69,12 +73,83 @@ public:
     data::Query Qizlez2;
     data::DataSource DQizlez2{&Qizlez2};
 
+    // ---- the current partner, item and document (goods/dm1_goods_lookups.cpp)
+    // The program's lookups: the material-records window delegates to them
+    // and other subsystems call them without showing it. None gives an
+    // error; what is not found leaves the dataset empty or the list where it
+    // was.
+    data::Query Qparts;        // the current item, with its VAT percent and producer
+    data::DataSource DQparts{&Qparts};
+    data::Query Qnajdokbroj1;  // a document header by its key, with its kind's class
+    bool flagimport = false;   // an import runs: no "unknown item" message
+    int dp_orig = 0;
+    QString novitemno;
+    // Where a partner, item or account search came from; its list's pick
+    // goes where the code says (pickRoutes).
+    int kadebaraj = 0;
+
+    // Makes partner `firma` current in DM1's Qfirmi (empty when unknown).
+    void postavi_firma(int firma);
+    // Makes item `itemno` current; nothing for an empty or the current code.
+    void postaviPart(const QString& itemno);
+    // Positions as postaviPart and reports: 2 empty code, 1 found (or any
+    // outcome for povik <= 0), 0 unknown (with the message unless
+    // flagimport). The incoming tab's not-found marker follows.
+    int postaviItemno(const QString& itemno, int povik);
+    // Reopens the item always and puts its code on the clipboard (empty
+    // when unknown).
+    void set_itemno(const QString& itemno);
+    // A receipt or issue of the session's client and year onto its tab
+    // from its key; anything else does nothing.
+    void lociraj_dokument(const QString& dokbroj1);
+    // A document and one of its lines from list coordinates (class 1 or 2).
+    void postavi_dokument(int vid, const QString& mag, const QString& dok, qint64 iddok1, qint64 iddok2);
+    // postavi_dokument for the current row of a stock card (vid, mag, mag2,
+    // vlez, dok, iddok1, iddok2) or of a serial-number search (viddok ...).
+    void najdi_dokument(const data::Dataset& card);
+    void najdi_dokument2(const data::Dataset& serials);
+    // The tab a lookup brings forward (the window's PG1 index).
+    core::Signal<int> pageWanted;
+    // The incoming tab's not-found marker (Shape4): shown or hidden.
+    std::function<void(bool)> itemNotFoundShown;
+
+    // A list's pick goes to the action of the current kadebaraj code; the
+    // windows that own a code register it. Run only when the picked
+    // partner (item) is exactly one row.
+    struct PickRoutes {
+        std::map<int, std::function<void()>> partner;
+        std::map<int, std::function<void()>> item;
+        std::map<int, std::function<void()>> account;
+    };
+    PickRoutes pickRoutes;
+    // A partner picked from the partner list: current, its search rate up,
+    // then the code's action.
+    void partnerPicked(int firma);
+    // An item made current by a list; the code's action.
+    void itemPicked();
+    // An account picked from the account list: current, then the code's
+    // action when the account exists and has more than 3 characters.
+    void accountPicked(const QString& konto);
+
+    // ---- kind views (goods/kindviews.h) of the current lists and headers;
+    // each is announced on viewChanged for the tab that shows it.
+    // Incoming: also clears the discounts carried to the next line.
+    KindView vidlivost3();
+    // Outgoing: also clears prenrabat3, prenrabat4.
+    KindView vidlivost4();
+    // Direct financial entries: the kind list Qdok_fin.
+    KindView vidlivost7();
+    core::Signal<KindViewTab, const KindView&> viewChanged;
+    core::Currency prenrabat, prenrabat2, prenrabat3, prenrabat4;
+
     // ---- stock cache
     StockCache stock;
     // Queues a pair of the session's client-year (see StockCache).
     void dodaj_nesred(const QString& mag, const QString& itemno, int dali);
     // Applies the pending lines and headers, then rebuilds the queued pairs.
     void sredi_nesred();
+    // Posts and applies the open incoming and outgoing lines and headers.
+    void saveOpenDocuments();
     // Where the rebuild's progress text goes (the material-records window's
     // status bar).
     std::function<void(const QString&)> stockStatus;
@@ -146,6 +221,13 @@ public:
 private:
     void setUpWarehouses();
     void setUpDocuments();
+    void setUpLookups();
+    KindViewInputs viewInputs(const data::Query& warehouse, const data::Query& kinds, const data::Query& header);
+    void openParts(const QString& itemno);
+    // The warehouse, the kind, then the document: locating each reopens
+    // the lists chained to it.
+    void showDocument(int vid, const QString& mag, const QString& dok, const char* listKey, const QVariant& listValue,
+                      qint64 iddok2, bool anyLine);
     void followSession();
     // Insert and delete: only on the live server, in a session that may
     // write, while the warehouse form owns editing.
@@ -160,6 +242,7 @@ private:
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
+    ledger::Dm1Ledger& m_ledger;
     int m_class = 1;
 };
 

@@ -1,24 +1,62 @@
 #include "goods/module.h"
 
+#include "core/formats.h"
 #include "goods/dm1_goods.h"
 #include "goods/f_mag.h"
+#include "goods/f_vi.h"
 #include "ledger/dm1_schemes.h"
+#include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 
 namespace kovra::goods {
 
-GoodsModule::GoodsModule(shell::Dm1Clients& clients, Dm1Goods& goods, ledger::Dm1Schemes& schemes)
-    : m_clients(clients), m_goods(goods), m_schemes(schemes)
+GoodsModule::GoodsModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
+                         Dm1Goods& goods, Dm1MatFin& matfin, ledger::Dm1Schemes& schemes)
+    : m_shell(shell), m_clients(clients), m_ledger(ledger), m_goods(goods), m_matfin(matfin), m_schemes(schemes)
 {
 }
 
 void GoodsModule::declareForms(shell::FormList& forms)
 {
+    forms.add(13, f_vi, "f_vi", m_shell, m_clients, m_ledger, m_goods, m_matfin);
     forms.add(31, f_mag, "f_mag", m_goods, m_clients);
 }
 
 void GoodsModule::install(shell::TGlaven0& main)
 {
+    // "Материјална евиденција": the tabs follow the rights through the main
+    // window's adaptation; the opening resets the fields other features
+    // leave behind, and a retail operator starts on the retail tab.
+    main.addModule({QStringLiteral("B_materijalno"), [this, &main] {
+                        Tf_vi& w = *f_vi;
+                        w.nesreduvaj = false;
+                        w.status1 = 0;
+                        w.webapi = false;
+                        w.ordersvotek = false;
+                        m_goods.dp_orig = 0;
+                        w.ME7->setText(core::dateText(m_shell.clock().date()));
+                        if (main.prava.has(QStringLiteral("r10")) && w.PG1->isTabVisible(Tf_vi::PageRetail))
+                            w.PG1->setCurrentIndex(Tf_vi::PageRetail);
+                        w.showNormal();
+                        w.raise();
+                        w.activateWindow();
+                    },
+                    true});
+    // The main window's message poll shows the window's marker too.
+    main.poller().addIndicator([](int unread) {
+        if (!f_vi)
+            return;
+        f_vi->Image_note->setVisible(unread > 0);
+        if (unread > 0)
+            f_vi->StatusBar1->showMessage(shell::Notifications::unreadStatusText());
+    });
+    // A client or year switch ends a lot distribution and an import.
+    m_shell.activation.onActivation(&main, [this](const data::Session&, bool) {
+        if (f_vi)
+            f_vi->stop2 = 0;
+        m_goods.flagimport = false;
+    });
+
     main.addMenuItem(main.Tabeli1, "Magacini1", QStringLiteral("Магацини"), [] { showF_mag(); });
     // The scheme editor's posting kinds follow the allowed kind in view.
     m_goods.postingKindShown.subscribe([this](const QString& vidkn) {

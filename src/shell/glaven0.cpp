@@ -64,7 +64,7 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
     ui::Form::helpRequest = [](ui::Form& form) {
         if (!Glaven0)
             return;
-        Glaven0->helplokacija = form.caption() + u':';
+        Glaven0->helplokacija = form.helpLocation();
         Glaven0->CaptureWindow0();
     };
 

@@ -36,6 +36,9 @@ public:
 
     QString caption() const { return windowTitle(); }
     void setCaption(const QString& text) { setWindowTitle(text); }
+    // Where the operator is, for a help-desk ticket (Shift+F1): the caption,
+    // or what a window says of its current page and document.
+    virtual QString helpLocation() const { return caption() + u':'; }
 
     // A control of this form: created with `args` and this form as parent,
     // objectName set to `name`.

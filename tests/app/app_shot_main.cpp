@@ -11,6 +11,7 @@
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
 #include "goods/f_mag.h"
+#include "goods/f_vi.h"
 #include "ledger/finansii.h"
 #include "money/f_blagajna.h"
 #include "shell/f_conn2.h"
@@ -227,6 +228,13 @@ const std::map<QString, std::function<void()>>& openers()
              trigger("Magacini1");
              goods::f_mag->Button1->click();   // M1 and P1
              goods::f_mag->Button2->click();   // with their recommended kinds
+         }},
+        {QStringLiteral("f_vi"), [] {
+             trigger("Magacini1");
+             goods::f_mag->Button1->click();   // two warehouses, M1 and P1
+             goods::f_mag->Button2->click();
+             goods::f_mag->close();
+             shell::Glaven0->moduleButton(QStringLiteral("B_materijalno"))->click();
          }},
     };
     return all;

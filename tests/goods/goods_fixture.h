@@ -5,6 +5,7 @@
 
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "ledger/dm1_ledger.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "support/scenario.h"
@@ -25,7 +26,8 @@ protected:
     {
         test::wipeTables(db());
         scenario.tenant(Knig).client(Client, QStringLiteral("Клиент")).year(Godina).active(Client, Godina).goodsKinds();
-        scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1}});
+        // The record's keys as the client's activation leaves them.
+        scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1}, {QStringLiteral("grupaf"), 1}, {QStringLiteral("kcg"), QStringLiteral("1#1#2025")}});
         shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
         activate();
     }
@@ -103,7 +105,8 @@ protected:
     test::Scenario scenario{test::db()};
     shell::Dm1Shell shell;
     shell::Dm1Clients clients{shell};
-    Dm1Goods goods{test::db(), shell, clients};
+    ledger::Dm1Ledger ledger{shell};
+    Dm1Goods goods{test::db(), shell, clients, ledger};
 };
 
 } // namespace kovra::goods::testing

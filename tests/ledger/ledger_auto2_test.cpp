@@ -1,4 +1,5 @@
 #include "goods/dm1_goods.h"
+#include "ledger/dm1_ledger.h"
 #include "ledger/f_auto2.h"
 #include "ledger3_fixture.h"
 #include "shell/clients.h"
@@ -39,7 +40,8 @@ protected:
     std::unique_ptr<test::UiScope> uiScope;
     shell::Dm1Shell shellPart;   // owns the letters table the schemes fill
     shell::Dm1Clients clientsPart{shellPart};
-    goods::Dm1Goods goodsPart{test::db(), shellPart, clientsPart};   // warehouses and allowed kinds
+    Dm1Ledger ledgerPart{shellPart};
+    goods::Dm1Goods goodsPart{test::db(), shellPart, clientsPart, ledgerPart};   // warehouses and allowed kinds
     std::unique_ptr<Dm1Schemes> dm;
     std::unique_ptr<Tf_auto2> f;
 };

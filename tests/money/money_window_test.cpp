@@ -70,7 +70,7 @@ protected:
     shell::Dm1Shell shell;
     ledger::Dm1Ledger ledger{shell};
     shell::Dm1Clients clients{shell};
-    goods::Dm1Goods goods{test::db(), shell, clients};   // the schemes' warehouse lists
+    goods::Dm1Goods goods{test::db(), shell, clients, ledger};   // the schemes' warehouse lists
     ledger::Dm1Schemes schemes{shell, goods.warehouseLists()};
     money::Dm3Money dm{test::db(), shell};
     std::unique_ptr<test::UiScope> ui;

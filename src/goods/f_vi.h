@@ -1,0 +1,179 @@
+#pragma once
+// The material-records window (Tf_vi, f_vi, "Материјална евиденција"): the
+// tabs every goods document passes through, the header strip with the
+// client, the current item and partner, the partner and account pick lists
+// and the quick partner search. Its lookups are the goods part's
+// (Dm1Goods); the window delegates to them. The tabs' own work comes with
+// their features: a tab here is the host they fill.
+
+#include "goods/kindviews.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+#include "ui/form.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace kovra::shell {
+class Dm1Clients;
+class Dm1Shell;
+} // namespace kovra::shell
+
+namespace kovra::ledger { class Dm1Ledger; }
+
+namespace kovra::goods {
+
+class Dm1Goods;
+class Dm1MatFin;
+
+// The posting tab's to-date on activation: 31 December of an earlier
+// session year; in January 31 January of this year; else the last day of
+// the previous month.
+QDate postingToDate(int sessionYear, const QDate& today);
+
+class Tf_vi : public ui::Form {
+    Q_OBJECT
+public:
+    // Indices of PG1's tabs (a hidden tab keeps its index).
+    enum Page {
+        PageIncoming = 0,
+        PageOutgoing = 1,
+        PageRetail = 2,
+        PageReviews = 3,
+        PagePosting = 4,
+        PageOtherFinance = 5,
+        PageOrders = 6,
+        PageService = 7,
+        PageLoans = 8,
+        PageMatFin = 9,
+        PageAnalysis = 10,
+        PageAdmin = 11,
+    };
+
+    Tf_vi(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger, Dm1Goods& goods,
+          Dm1MatFin& matfin, QWidget* parent = nullptr);
+    ~Tf_vi() override;
+
+    // ---- public fields other features set
+    int status1 = 0;
+    int status2 = 0;
+    int stop2 = 0;
+    bool nesreduvaj = false;
+    bool nesopiraj = false;
+    bool vobroila = false;
+    bool webapi = false;
+    bool autoizlez = false;
+    bool ordersvotek = false;
+    QString kopidokbroj1;
+
+    // ---- the lookups (the goods part's)
+    void postavi_firma(int firma);
+    void postaviPart(const QString& itemno);
+    int postaviItemno(const QString& itemno, int povik);
+    void set_itemno(const QString& itemno);
+    void lociraj_dokument(const QString& dokbroj1);
+    void postavi_dokument(int vid, const QString& mag, const QString& dok, qint64 iddok1, qint64 iddok2);
+
+    // The help-desk location: "Materijalno: ", the tab's caption, and the
+    // current document of the tab.
+    QString helpLocation() const override;
+
+    // ---- controls
+    ui::DBText* DBText1;      // client number (session record)
+    ui::DBText* DBText2;      // client name
+    ui::DBText* DBText3;      // session year
+    ui::DBText* DBText4;      // current item code
+    ui::DBText* DBText5;      // its name
+    ui::DBText* DBText6;      // current partner number: shows the partner register
+    ui::DBText* DBText7;      // its name: opens the quick partner search
+    QLabel* Image_note;       // "Имате порака "
+    QLineEdit* Edit23;        // quick partner search
+    QTabWidget* PG1;
+    QWidget* TabSheet2;       // "Влез"
+    QWidget* TabSheet3;       // "Излез"
+    QWidget* t_malop;         // "Малопродажба"
+    QWidget* TabSheet4;       // "Прегледи"
+    QWidget* TabSheet5;       // "Контирање"
+    QWidget* TabSheet1;       // "Останати финансии"
+    QWidget* t_komercija;     // "Порачки-понуди "
+    QWidget* t_servis;        // "Сервис"
+    QWidget* t_revers;        // "Реверси"
+    QWidget* TabSheet22;      // "Тест Мат-Фин"
+    QWidget* TabSheet34;      // "Анализа"
+    QWidget* Admin;           // "Admin"
+    QCheckBox* CheckBox2;     // incoming "Може нов"
+    QCheckBox* CheckBox3;     // incoming "Може промени"
+    QLabel* Shape4;           // incoming: the item code is unknown
+    QLabel* Image31;          // outgoing: the blinking warning
+    QLineEdit* ME7;           // retail day
+    QLineEdit* Edit9;         // retail shift
+    QLineEdit* me11;          // retail reviews from
+    QLineEdit* me12;          // retail reviews to
+    QLineEdit* ME3;           // posting to-date
+    // "Тест Мат-Фин"
+    ui::DBGrid* DBGrid33;     // warehouses
+    ui::DBGrid* DBGrid34;     // per voucher
+    ui::DBGrid* DBGrid35;     // a voucher per date
+    ui::DBGrid* DBGrid36;     // its material documents
+    ui::DBGrid* DBGrid37;     // its ledger descriptions
+    ui::DBGrid* DBGrid38;     // totals
+    QPushButton* Button112;   // "Материјални документи"
+    ui::DBGrid* DBGrid7;      // partner hits
+    ui::DBGrid* DBGrid114;    // account hits
+    QStatusBar* StatusBar1;
+    QTimer* Timer10;          // 500 ms: Image31 blinks
+
+    // ---- handlers
+    void FormCreate();
+    void PG1Change();
+    void Image_noteClick();
+    void DBText6Click();
+    void DBText7Click();
+    void Edit23Exit();
+    void DBGrid7CellClick();
+    void DBGrid7TitleClick();
+    void DBGrid114CellClick();
+    void DBGrid114TitleClick();
+    void Timer10Timer();
+    void m_helpdesk();
+    void DBGrid33CellClick();
+    void DBGrid34CellClick();
+    void DBGrid35CellClick();
+    void DBGrid36DblClick();
+    void Button112Click();
+
+    // The kind views of the tabs whose controls are here (goods/kindviews.h).
+    void applyView(KindViewTab tab, const KindView& view);
+
+protected:
+    void FormActivate() override;
+    void FormClose() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildPages();
+    void buildLists();
+    void buildMatFin();
+    void wireRoutes();
+    void showPartnerList();
+
+    shell::Dm1Shell& m_shell;
+    shell::Dm1Clients& m_clients;
+    ledger::Dm1Ledger& m_ledger;
+    Dm1Goods& m_goods;
+    Dm1MatFin& m_matfin;
+    bool m_expandedIncoming = false;
+    bool m_expandedOutgoing = false;
+    bool m_testPosting = false;
+};
+
+extern Tf_vi* f_vi;
+
+} // namespace kovra::goods

@@ -1,0 +1,133 @@
+// The material-records window's tab "Тест Мат-Фин": a warehouse's goods
+// values against its ledger accounts, per voucher and date, down to the
+// documents.
+
+#include "goods/dm1_goods.h"
+#include "goods/dm1_matfin.h"
+#include "goods/f_vi.h"
+#include "report/dataset_source.h"
+#include "report/layout.h"
+#include "report/report.h"
+#include "shell/dm1shell.h"
+#include "shell/glaven0.h"
+#include "shell/preview.h"
+#include "shell/translation.h"
+#include "ui/layout.h"
+
+namespace kovra::goods {
+
+namespace {
+
+void amountColumns(ui::DBGrid* grid, std::initializer_list<std::pair<const char*, const char*>> columns)
+{
+    for (const auto& [field, title] : columns)
+        grid->addColumn(QLatin1String(field), QString::fromUtf8(title), 90).setFormat(QStringLiteral("#,##0.00"));
+}
+
+QString text(const data::Dataset& ds, const char* name)
+{
+    return ds.isActive() && !ds.isEmpty() ? ds.fieldByName(QLatin1String(name))->asString() : QString();
+}
+
+} // namespace
+
+void Tf_vi::buildMatFin()
+{
+    auto grid = [this](const char* name, data::DataSource* source) {
+        auto* g = create<ui::DBGrid>(name);
+        g->setDataSource(source);
+        g->setReadOnly(true);
+        return g;
+    };
+    DBGrid33 = grid("DBGrid33", &m_goods.DQmag6);
+    DBGrid33->addColumn(QStringLiteral("mag"), QStringLiteral("Маг."), 45);
+    DBGrid33->addColumn(QStringLiteral("mag_opis"), QStringLiteral("Опис"), 150);
+    for (const char* konto : {"fkonto1", "fkonto2", "fkonto0"})
+        DBGrid33->addColumn(QLatin1String(konto), QLatin1String(konto), 55);
+    DBGrid33->addColumn(QStringLiteral("firma"), QStringLiteral("Фирма"), 45);
+    DBGrid33->onCellClick = [this](int) { DBGrid33CellClick(); };
+
+    DBGrid34 = grid("DBGrid34", &m_matfin.DQMftemp2);
+    DBGrid34->addColumn(QStringLiteral("faktura120"), QStringLiteral("Налог"), 70);
+    amountColumns(DBGrid34, {{"dolzi120", "мат_Влез"}, {"poba120", "мат_Излез"}, {"dolzi220", "фин_Долг."},
+                             {"poba220", "фин_Побар."}, {"d_razlika", "М-Ф должи"}, {"p_razlika", "М-Ф побар."}});
+    DBGrid34->onCellClick = [this](int) { DBGrid34CellClick(); };
+    DBGrid34->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
+        if (col >= 5 && DBGrid34->valueAt(row, col == 5 ? QStringLiteral("d_razlika") : QStringLiteral("p_razlika"))
+                                .value<double>() != 0)
+            s.foreground = Qt::red;
+    };
+
+    DBGrid38 = grid("DBGrid38", &m_matfin.DQMftemp3);
+    amountColumns(DBGrid38, {{"dolzi120", "мат_Влез"}, {"poba120", "мат_Излез"}, {"dolzi220", "фин_Долг."},
+                             {"poba220", "фин_Побар."}, {"d_razlika", "М-Ф должи"}, {"p_razlika", "М-Ф побар."},
+                             {"s_mat", "Салдо мат."}, {"s_fin", "Салдо фин."}});
+    DBGrid38->setMaximumHeight(52);
+
+    DBGrid35 = grid("DBGrid35", &m_matfin.DQMftemp4);
+    DBGrid35->addColumn(QStringLiteral("data1"), QStringLiteral("Дата"), 75);
+    amountColumns(DBGrid35, {{"dolzi120", "мат_Влез"}, {"poba120", "мат_Излез"}, {"dolzi220", "фин_Долг."},
+                             {"poba220", "фин_Побар."}, {"d_razlika", "М-Ф должи"}, {"p_razlika", "М-Ф побар."}});
+    DBGrid35->onCellClick = [this](int) { DBGrid35CellClick(); };
+
+    DBGrid36 = grid("DBGrid36", &m_matfin.DQmagpoed);
+    DBGrid36->addColumn(QStringLiteral("dok"), QStringLiteral("Док."), 45);
+    DBGrid36->addColumn(QStringLiteral("broj"), QStringLiteral("Број"), 50);
+    DBGrid36->addColumn(QStringLiteral("dok_opis"), QStringLiteral("Опис"), 130);
+    amountColumns(DBGrid36, {{"vlez", "Влез"}, {"izlez", "Излез"}});
+    DBGrid36->onDblClick = [this] { DBGrid36DblClick(); };
+
+    DBGrid37 = grid("DBGrid37", &m_matfin.DQfinpoed);
+    DBGrid37->addColumn(QStringLiteral("opis"), QStringLiteral("Опис"), 200);
+    amountColumns(DBGrid37, {{"dolguva", "Долгува"}, {"pobaruva", "Побарува"}});
+
+    Button112 = create<QPushButton>("Button112", QStringLiteral("Материјални документи"));
+    ui::onClick(Button112, [this] { Button112Click(); });
+
+    ui::Box page = ui::Box::vertical(TabSheet22);
+    auto* title = create<QLabel>("Label_matfin", QStringLiteral("Споредба на состојби меѓу материјално и финансии"));
+    page.add(title);
+    ui::Box top = page.row(3);
+    top.add(DBGrid33, 2);
+    ui::Box vouchers = top.column(5);
+    vouchers.add(DBGrid34, 1);
+    vouchers.add(DBGrid38);
+    vouchers.row().add(Button112).stretch();
+    ui::Box bottom = page.row(2);
+    bottom.add(DBGrid35, 3);
+    bottom.add(DBGrid36, 3);
+    bottom.add(DBGrid37, 3);
+}
+
+void Tf_vi::DBGrid33CellClick() { m_matfin.compareWarehouse(m_goods.Qmag6); }
+
+void Tf_vi::DBGrid34CellClick() { m_matfin.voucherDates(text(m_matfin.QMftemp2, "faktura120")); }
+
+void Tf_vi::DBGrid35CellClick()
+{
+    const data::Dataset& dates = m_matfin.QMftemp4;
+    if (!dates.isActive() || dates.isEmpty())
+        return;
+    m_matfin.voucherDetail(text(dates, "faktura120"), dates.fieldByName(QStringLiteral("data1"))->asDate());
+}
+
+void Tf_vi::DBGrid36DblClick() { lociraj_dokument(text(m_matfin.Qmagpoed, "dokbroj1")); }
+
+void Tf_vi::Button112Click()
+{
+    const data::Dataset& vouchers = m_matfin.QMftemp2;
+    if (!vouchers.isActive() || vouchers.isEmpty())
+        return;
+    m_matfin.openVoucherLines(text(vouchers, "faktura120"));
+    const QString name = QStringLiteral("frxQpartsodnal");
+    report::Report rep(report::Layout::load(report::Layout::filePath(QStringLiteral("goods/") + name + QStringLiteral(".xml"))));
+    report::bindDataset(rep, QStringLiteral("Qpartsodnal"), m_matfin.Qpartsodnal);
+    const data::Session s = m_shell.scope();
+    rep.setVariable(QStringLiteral("klient"), s.clientName);
+    rep.setVariable(QStringLiteral("godina"), s.godina);
+    if (shell::Glaven0 && shell::Glaven0->translation)
+        rep.setTranslator(shell::Glaven0->translation->izberi_jazik3(name));
+    shell::openPreview(rep.prepare(), name);
+}
+
+} // namespace kovra::goods

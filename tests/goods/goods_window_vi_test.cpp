@@ -1,0 +1,204 @@
+// The material-records window: its tabs by operator, activation, tab
+// changes, closing and the help-desk location.
+
+#include "goods/dm1_matfin.h"
+#include "goods/f_vi.h"
+#include "ledger/dm1_openitems.h"
+#include "goods_fixture.h"
+#include "shell/glaven_adapt.h"
+#include "support/ui_harness.h"
+
+#include <QApplication>
+
+namespace kovra::goods::testing {
+namespace {
+
+TEST(PostingToDate, OnActivation)
+{
+    struct Case {
+        int year;
+        QDate today;
+        QDate expected;
+    };
+    const Case cases[] = {
+        {2025, QDate(2025, 1, 15), QDate(2025, 1, 31)},    // January: not December of last year
+        {2025, QDate(2025, 3, 15), QDate(2025, 2, 28)},
+        {2024, QDate(2024, 3, 1), QDate(2024, 2, 29)},
+        {2024, QDate(2025, 6, 10), QDate(2024, 12, 31)},   // an earlier session year
+        {2025, QDate(2025, 12, 31), QDate(2025, 11, 30)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(postingToDate(c.year, c.today), c.expected) << c.today.toString(Qt::ISODate).toStdString();
+}
+
+class ViWindowTest : public GoodsTest {
+protected:
+    void SetUp() override
+    {
+        GoodsTest::SetUp();
+        uiScope = std::make_unique<test::UiScope>();
+        uiScope->dialogs().recordMessages();
+        scenario.partner(55, QStringLiteral("Добавувач"));
+        scenario.partner(56, QStringLiteral("Купувач"));
+        for (const char* mag : {"M1", "M2"}) {
+            warehouse(QLatin1String(mag));
+            for (const char* dok : {"prd", "isk"})
+                db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (?,?,?,?,?)",
+                                    {Knig, Client, QLatin1String(mag), QLatin1String(dok),
+                                     magdok(QLatin1String(mag), QLatin1String(dok))}));
+        }
+        document(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1), {{QStringLiteral("A1"), "2"}});
+        document(QStringLiteral("M2"), QStringLiteral("isk"), 1, QDate(2025, 3, 2), {});
+        db().exec(data::Sql("update dok1 set firma=55, faktura='F-1' where dok='prd'"));
+        db().exec(data::Sql("update dok1 set firma=56 where dok='isk'"));
+        activate();
+        shell.clock = [] { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); };
+        w = std::make_unique<Tf_vi>(shell, clients, ledger, goods, matfin);
+    }
+    void TearDown() override
+    {
+        w.reset();
+        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl, &goods.Qizlez2, &goods.Qizlez1,
+                               &goods.QList_iz, &goods.Qdok_vl, &goods.Qdok_iz})
+            q->close();
+        ui::Form::helpRequest = nullptr;
+        uiScope.reset();
+        GoodsTest::TearDown();
+    }
+    QString key(const char* mag, const char* dok) { return dokbroj1(kcg(), QLatin1String(mag), QLatin1String(dok), 1); }
+    QString faktura()
+    {
+        return db().scalar(data::Sql("select faktura from dok1 where dokbroj1=?", {key("M1", "prd")})).toString();
+    }
+    ledger::Dm1OpenItems openitems{test::db()};
+    Dm1MatFin matfin{test::db(), shell, openitems};
+    std::unique_ptr<test::UiScope> uiScope;
+    std::unique_ptr<Tf_vi> w;
+};
+
+TEST_F(ViWindowTest, TwelveTabsAtFixedIndicesAndTheOperatorsWhoSeeThem)
+{
+    const QStringList captions{"Влез",     "Излез",  "Малопродажба", "Прегледи", "Контирање", "Останати финансии",
+                               "Порачки-понуди ", "Сервис", "Реверси", "Тест Мат-Фин", "Анализа", "Admin"};
+    ASSERT_EQ(w->PG1->count(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(w->PG1->tabText(i), captions[i]) << i;
+
+    struct Case {
+        QStringList rights;
+        int fl1;
+        QString visible;   // one mark per tab: 1 shown
+        int fl3 = 1;       // the client keeps orders and offers
+    };
+    const Case cases[] = {
+        {{"f02"}, 1, "111101100111"},
+        {{"f02", "f01"}, 1, "111111100111"},
+        {{"f00"}, 0, "110111100111"},
+        {{"r10"}, 1, "001000000000", 0},
+        {{"r10", "f02"}, 1, "111100100000"},
+        {{"r10", "r02"}, 1, "011000100000"},
+        {{"r02", "r10", "r12", "bezzaliha", "f_mag1"}, 1, "000000100000"},
+    };
+    for (const Case& c : cases) {
+        shell::AdaptContext ctx;
+        for (const QString& r : c.rights)
+            ctx.rights.set(r, true);
+        ctx.client = [&c](const QString& column) {
+            return column == QLatin1String("fl1") ? c.fl1 : column == QLatin1String("fl3") ? c.fl3 : 0;
+        };
+        shell::applyAdaptation(ctx, {w.get()});
+        QString seen;
+        for (int i = 0; i < 12; ++i)
+            seen += w->PG1->isTabVisible(i) ? u'1' : u'0';
+        EXPECT_EQ(seen, c.visible) << c.rights.join(u'+').toStdString();
+    }
+    EXPECT_EQ(w->PG1->currentIndex(), Tf_vi::PageOrders) << "the retail-only operator starts on orders";
+}
+
+TEST_F(ViWindowTest, ActivationSetsTheDateBoxesAndTabChangesMakeTheDocumentsPartnerCurrent)
+{
+    test::showActive(w.get());
+    EXPECT_EQ(w->ME3->text(), QStringLiteral("28-02-2025"));
+    EXPECT_EQ(w->me11->text(), QStringLiteral("01-01-2025"));
+    EXPECT_EQ(w->me12->text(), QStringLiteral("15-03-2025"));
+    EXPECT_EQ(w->ME7->text(), QStringLiteral("15-03-2025"));
+    EXPECT_EQ(w->Edit9->text(), QStringLiteral("1"));
+
+    w->lociraj_dokument(key("M2", "isk"));
+    EXPECT_EQ(w->PG1->currentIndex(), Tf_vi::PageOutgoing);
+    EXPECT_EQ(ledger.currentFirma(), 56);
+    w->lociraj_dokument(key("M1", "prd"));
+    EXPECT_EQ(w->PG1->currentIndex(), Tf_vi::PageIncoming);
+    EXPECT_EQ(ledger.currentFirma(), 55);
+    EXPECT_EQ(w->DBText7->text(), QStringLiteral("Добавувач"));
+
+    // The item lookup's mark on the incoming tab.
+    EXPECT_EQ(w->postaviItemno(QStringLiteral("NEMA"), 0), 1);
+    EXPECT_FALSE(w->Shape4->isHidden());
+    EXPECT_EQ(w->postaviItemno(QString(), 0), 2);
+    EXPECT_TRUE(w->Shape4->isHidden());
+
+    // The incoming switches are the guard's.
+    w->CheckBox3->setChecked(true);
+    EXPECT_TRUE(goods.vlezSwitches.mozePromeni);
+    w->PG1->setCurrentIndex(Tf_vi::PageAdmin);
+    EXPECT_FALSE(w->Edit23->isHidden());
+}
+
+TEST_F(ViWindowTest, ClosingSavesTheOpenDocumentExceptOnABackupServer)
+{
+    test::showActive(w.get());
+    w->lociraj_dokument(key("M1", "prd"));
+    ASSERT_FALSE(goods.Qvlez1.isEmpty());
+    goods.Qvlez1.edit();
+    goods.Qvlez1.fieldByName(QStringLiteral("faktura"))->setAsString(QStringLiteral("F-2"));
+    goods.Qvlez1.post();
+
+    shell.liveServer = [] { return false; };
+    w->close();
+    EXPECT_EQ(faktura(), QStringLiteral("F-1"));
+    EXPECT_TRUE(goods.Qvlez1.updatesPending());
+
+    shell.liveServer = [] { return true; };
+    test::showActive(w.get());
+    w->close();
+    EXPECT_EQ(faktura(), QStringLiteral("F-2"));
+}
+
+TEST_F(ViWindowTest, ShiftF1TellsTheTabAndItsDocument)
+{
+    QString location;
+    ui::Form::helpRequest = [&location](ui::Form& f) { location = f.helpLocation(); };
+    test::showActive(w.get());
+    w->lociraj_dokument(key("M1", "prd"));
+    w->m_helpdesk();
+    EXPECT_EQ(location, QStringLiteral("Materijalno: Влез\nM1 Приемница\n1 01-03-2025 F-1\nA1 "));
+
+    w->PG1->setCurrentIndex(Tf_vi::PageAnalysis);
+    w->m_helpdesk();
+    EXPECT_EQ(location, QStringLiteral("Materijalno: Анализа\n"));
+}
+
+TEST_F(ViWindowTest, QuickPartnerSearchListsHitsOrSaysThereAreNone)
+{
+    test::showActive(w.get());
+    w->DBText7Click();
+    EXPECT_FALSE(w->Edit23->isHidden());
+    w->Edit23->setText(QStringLiteral("нема такво"));
+    w->Edit23Exit();
+    EXPECT_TRUE(w->Edit23->isHidden());
+    EXPECT_EQ(uiScope->dialogs().messages(), QStringList{QStringLiteral("Не постои избор")});
+
+    w->DBText7Click();
+    w->Edit23->setText(QStringLiteral("Куп"));
+    w->Edit23Exit();
+    EXPECT_EQ(goods.kadebaraj, 61);
+    EXPECT_FALSE(w->DBGrid7->isHidden());
+    EXPECT_EQ(w->DBGrid7->height(), 583);
+    w->DBGrid7CellClick();
+    EXPECT_TRUE(w->DBGrid7->isHidden());
+    EXPECT_EQ(ledger.currentFirma(), 56);
+}
+
+} // namespace
+} // namespace kovra::goods::testing
