@@ -21,7 +21,7 @@ protected:
         scenario.voucherSubgroup(0, "00", QStringLiteral("Почетна состојба"));
         clientsPart->Qgkniga3.refresh();
         dm1shell->clock = [] { return QDateTime(QDate(Godina, 1, 10), QTime(9, 0)); };
-        goodsPart = std::make_unique<goods::Dm1Goods>(db(), *dm1shell, *clientsPart);
+        goodsPart = std::make_unique<goods::Dm1Goods>(db(), *dm1shell, *clientsPart, *dm1ledger);
         openitems = std::make_unique<ledger::Dm1OpenItems>(db());
         books = std::make_unique<books::Dm1Books>(db(), *openitems);
         form = std::make_unique<books::Tf_gpren>(*dm1shell, *clientsPart, *dm, *goodsPart, *books);
