@@ -71,7 +71,7 @@ void addCardLines(data::Connection& c, const QString& kcg)
     c.exec(QStringLiteral("analyze table gkniga"));
 }
 
-void explain(data::Connection& c, const data::Query& q, const std::function<void(data::Sql&)>& bind)
+void explain(data::Connection& c, data::Query& q, const std::function<void(data::Sql&)>& bind)
 {
     data::Sql sql(QStringLiteral("explain ") + q.sql().join(u' '));
     bind(sql);

@@ -1,12 +1,12 @@
 #include "cards_fixture.h"
+#include "core/formats.h"
 #include "core/paths.h"
-#include "core/text.h"
 #include "ledger/cards.h"
 #include "ledger/finansii.h"
 #include "ledger/reps.h"
 #include "ledger/trialbalance.h"
 #include "ledger_journal_fixture.h"
-#include "office/sheetreader.h"
+#include "office/sheet_reader.h"
 #include "shell/f_mail.h"
 
 #include <QFile>
@@ -151,7 +151,7 @@ TEST_F(CardWindowTest, RangeSwitchTakesEveryAccountBetweenAsTextAndPreviewsInste
     win->RadioButton3->setChecked(true);
     win->Button3Click();
     EXPECT_TRUE(win->RadioButton1->isChecked());
-    EXPECT_FALSE(win->DBGrid18->isVisible());
+    EXPECT_TRUE(win->DBGrid18->isHidden());
     ASSERT_EQ(previewName(), QStringLiteral("Preview_frxRQknkartan"));
     const QStringList lines = previewLines();
     EXPECT_TRUE(inOrder(lines, {"1000", "Жиро сметка", "1200", "Купувачи во земјата"}));
@@ -169,9 +169,8 @@ TEST_F(CardWindowTest, InteractiveCardStandsOnTheCurrentLineAndItsDoubleClickGoe
     const int second = lines.fieldByName("idgkniga")->asInteger();
     current(QStringLiteral("1200"), 5);
     win->RadioButton3->setChecked(true);
-    win->show();
     win->Button3Click();
-    ASSERT_TRUE(win->DBGrid18->isVisible());
+    ASSERT_FALSE(win->DBGrid18->isHidden());
     EXPECT_EQ(win->DBGrid18->geometry(), QRect(346, 4, 908, 271));
     data::Query& card = win->cards().Qknkartan;
     EXPECT_EQ(card.fieldByName("idgkniga")->asInteger(), second);
@@ -179,7 +178,7 @@ TEST_F(CardWindowTest, InteractiveCardStandsOnTheCurrentLineAndItsDoubleClickGoe
     card.first();
     lines.locate(QStringLiteral("opis"), QStringLiteral("Трета"));
     win->DBGrid18->onDblClick();
-    EXPECT_FALSE(win->DBGrid18->isVisible());
+    EXPECT_TRUE(win->DBGrid18->isHidden());
     EXPECT_EQ(lines.fieldByName("opis")->asString(), QStringLiteral("Прва"));
 }
 
