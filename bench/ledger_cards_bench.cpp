@@ -120,6 +120,27 @@ int main(int argc, char** argv)
     std::printf("account card with its currency test: %.0f ms (%d lines, currency form %d)\n", accountMs,
                 form.dataset->recordCount(), int(form.currency));
 
+    // The same statement read through the connection alone: what the
+    // server and the protocol take, before the dataset's rows and fields.
+    int plainRows = 0;
+    const double plainMs = best(runs, [&] {
+        data::Sql sql(cards.Qknkartan.sql().join(u' '));
+        sql.bind("kcg", s.kcg())
+            .bind("d1", ctx.i_oddata)
+            .bind("d2", ctx.i_dodata)
+            .bind("mes1", filter.mes1)
+            .bind("mes2", filter.mes2)
+            .bind("kn_kgr", s.kn_kgr())
+            .bind("lng", 0)
+            .bind("k1", BigAccount)
+            .bind("k2", BigAccount);
+        auto r = c.query(sql);
+        plainRows = 0;
+        while (r.next())
+            ++plainRows;
+    });
+    std::printf("the account card's statement through the connection: %.0f ms (%d rows)\n", plainMs, plainRows);
+
     const ledger::CardSelection partner{QString(), BigPartner, s.cfirma(BigPartner), false};
     ledger::CardForm partnerForm;
     const double partnerMs =

@@ -210,7 +210,7 @@ void Tf_finansii::runCard(int kindValue)
 
 void Tf_finansii::showCardGrid(ui::DBGrid* grid, data::Dataset& rows, bool currency)
 {
-    grid->findChild<data::DataSource*>(QString(), Qt::FindDirectChildrenOnly)->setDataset(&rows);
+    grid->dataSource()->setDataset(&rows);
     int left = 0, width = 0;
     if (grid == DBGrid17) {
         for (int c = 10; c < 14; ++c)

@@ -164,6 +164,7 @@ TEST_F(CardWindowTest, InteractiveCardStandsOnTheCurrentLineAndItsDoubleClickGoe
     line(QStringLiteral("1200"), 100, 0, QStringLiteral("Прва"), 5);
     line(QStringLiteral("1200"), 20, 0, QStringLiteral("Втора"), 5);
     line(QStringLiteral("2200"), 0, 120, QStringLiteral("Трета"), 7);
+    dm->applyLines();
     data::Query& lines = dm->Qgkniga;
     lines.locate(QStringLiteral("opis"), QStringLiteral("Втора"));
     const int second = lines.fieldByName("idgkniga")->asInteger();
@@ -173,6 +174,8 @@ TEST_F(CardWindowTest, InteractiveCardStandsOnTheCurrentLineAndItsDoubleClickGoe
     ASSERT_FALSE(win->DBGrid18->isHidden());
     EXPECT_EQ(win->DBGrid18->geometry(), QRect(346, 4, 908, 271));
     data::Query& card = win->cards().Qknkartan;
+    ASSERT_EQ(card.recordCount(), 2);
+    EXPECT_NE(second, 0);
     EXPECT_EQ(card.fieldByName("idgkniga")->asInteger(), second);
 
     card.first();
