@@ -30,17 +30,7 @@ namespace {
 const QString BigAccount = QStringLiteral("9990");
 constexpr int BigPartner = 5001;
 
-double best(int runs, const std::function<void()>& work)
-{
-    double fastest = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
-    }
-    return fastest;
-}
+using bench::best;
 
 // The 50,000 lines of the big account and the 2,000 lines of the big partner
 // (over ten accounts) in client 3, 2025.
@@ -75,14 +65,8 @@ void explain(data::Connection& c, data::Query& q, const std::function<void(data:
 {
     data::Sql sql(QStringLiteral("explain ") + q.sql().join(u' '));
     bind(sql);
-    auto r = c.query(sql);
     std::printf("EXPLAIN %s:\n", qPrintable(q.objectName()));
-    while (r.next()) {
-        QStringList cols;
-        for (int i = 0; i < r.columnCount(); ++i)
-            cols << r.text(i);
-        std::printf("  %s\n", qPrintable(cols.join(QStringLiteral(" | "))));
-    }
+    bench::printRows(c, sql);
 }
 
 } // namespace
@@ -120,20 +104,22 @@ int main(int argc, char** argv)
     std::printf("account card with its currency test: %.0f ms (%d lines, currency form %d)\n", accountMs,
                 form.dataset->recordCount(), int(form.currency));
 
-    // The same statement read through the connection alone: what the
-    // server and the protocol take, before the dataset's rows and fields.
-    int plainRows = 0;
-    const double plainMs = best(runs, [&] {
-        data::Sql sql(cards.Qknkartan.sql().join(u' '));
-        sql.bind("kcg", s.kcg())
+    auto period = [&](data::Sql& sql) -> data::Sql& {
+        return sql.bind("kcg", s.kcg())
             .bind("d1", ctx.i_oddata)
             .bind("d2", ctx.i_dodata)
             .bind("mes1", filter.mes1)
             .bind("mes2", filter.mes2)
             .bind("kn_kgr", s.kn_kgr())
-            .bind("lng", 0)
-            .bind("k1", BigAccount)
-            .bind("k2", BigAccount);
+            .bind("lng", 0);
+    };
+    auto bindAccountCard = [&](data::Sql& sql) { period(sql).bind("k1", BigAccount).bind("k2", BigAccount); };
+    // The same statement read through the connection alone: what the
+    // server and the protocol take, before the dataset's rows and fields.
+    int plainRows = 0;
+    const double plainMs = best(runs, [&] {
+        data::Sql sql(cards.Qknkartan.sql().join(u' '));
+        bindAccountCard(sql);
         auto r = c.query(sql);
         plainRows = 0;
         while (r.next())
@@ -162,22 +148,7 @@ int main(int argc, char** argv)
     });
     std::printf("account card prepared as pages: %.0f ms (%d pages)\n", pagesMs, pages);
 
-    auto period = [&](data::Sql& sql) {
-        sql.bind("kcg", s.kcg())
-            .bind("d1", ctx.i_oddata)
-            .bind("d2", ctx.i_dodata)
-            .bind("mes1", filter.mes1)
-            .bind("mes2", filter.mes2)
-            .bind("kn_kgr", s.kn_kgr())
-            .bind("lng", 0);
-    };
-    explain(c, cards.Qknkartan, [&](data::Sql& sql) {
-        period(sql);
-        sql.bind("k1", BigAccount).bind("k2", BigAccount);
-    });
-    explain(c, cards.Qknkartf, [&](data::Sql& sql) {
-        period(sql);
-        sql.bind("firma", BigPartner);
-    });
+    explain(c, cards.Qknkartan, bindAccountCard);
+    explain(c, cards.Qknkartf, [&](data::Sql& sql) { period(sql).bind("firma", BigPartner); });
     return 0;
 }
