@@ -185,6 +185,35 @@ TEST_F(CardWindowTest, InteractiveCardStandsOnTheCurrentLineAndItsDoubleClickGoe
     EXPECT_EQ(lines.fieldByName("opis")->asString(), QStringLiteral("Прва"));
 }
 
+TEST_F(CardWindowTest, TrialBalanceRowOpensTheAccountCardOrTheAccountAndPartnerCard)
+{
+    put({{"10-0001", "1200", Feb3, "50", "0", 5}, {"10-0001", "1000", Feb3, "0", "50"}});
+    win->RadioButton3->setChecked(true);
+    struct Case {
+        void (Tf_finansii::*trialBalance)();
+        const char* konto;
+        int firma;
+        ui::DBGrid* Tf_finansii::*card;
+    };
+    const Case cases[] = {
+        {&Tf_finansii::Button12Click, "1200", 0, &Tf_finansii::DBGrid18},
+        {&Tf_finansii::Button25Click, "1200", 5, &Tf_finansii::DBGrid21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firma);
+        (win.get()->*c.trialBalance)();
+        data::MemTable& rows = reps->Mpregled2;
+        ASSERT_TRUE(rows.locate(QStringLiteral("konto"), QString::fromLatin1(c.konto))) << rows.recordCount();
+        EXPECT_EQ(rows.fieldByName("firma")->asInteger(), c.firma);
+        win->DBGrid26DblClick();
+        EXPECT_TRUE(win->DBGrid26->isHidden());
+        ui::DBGrid* card = win.get()->*c.card;
+        ASSERT_FALSE(card->isHidden());
+        EXPECT_EQ(card->dataset()->recordCount(), 1);
+        card->hide();
+    }
+}
+
 // The text of a PDF.
 QString pdfText(const QString& path)
 {
