@@ -4,9 +4,14 @@
 // KOVRA_BENCH_COMPRESS=0 turns the compressed protocol off, to tell its cost.
 #include "data/connection.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace kovra::bench {
 
@@ -24,6 +29,31 @@ inline bool serverParams(data::ConnectionParams& p)
         return true;
     std::fprintf(stderr, "set KOVRA_BENCH_PORT (loopback) or KOVRA_BENCH_SOCKET\n");
     return false;
+}
+
+// The fastest of `runs` runs of `work`, in milliseconds.
+inline double best(int runs, const std::function<void()>& work)
+{
+    double fastest = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
+    }
+    return fastest;
+}
+
+// Prints the rows of an EXPLAIN statement, one line each.
+inline void printRows(data::Connection& c, const data::Sql& explain)
+{
+    auto r = c.query(explain);
+    while (r.next()) {
+        QStringList cols;
+        for (int i = 0; i < r.columnCount(); ++i)
+            cols << r.text(i);
+        std::printf("  %s\n", qPrintable(cols.join(QStringLiteral(" | "))));
+    }
 }
 
 } // namespace kovra::bench

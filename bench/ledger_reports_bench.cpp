@@ -23,17 +23,7 @@ using namespace kovra;
 
 namespace {
 
-double best(int runs, const std::function<void()>& work)
-{
-    double fastest = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
-    }
-    return fastest;
-}
+using bench::best;
 
 void fill(data::Connection& c, int perYear)
 {
@@ -154,13 +144,7 @@ int main(int argc, char** argv)
             .bind("lng", 0);
         if (&d == &reports.Qknbbf)
             explain.bind("kn_fgr", s.kn_fgr());
-        auto r = c.query(explain);
-        while (r.next()) {
-            QStringList cols;
-            for (int i = 0; i < r.columnCount(); ++i)
-                cols << r.text(i);
-            std::printf("  %s\n", qPrintable(cols.join(QStringLiteral(" | "))));
-        }
+        bench::printRows(c, explain);
     }
     return 0;
 }

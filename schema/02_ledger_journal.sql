@@ -91,7 +91,9 @@ CREATE TABLE gkniga (
   -- the account lets sums per account and currency follow the index order
   KEY gkniga_report (kcg, konto, svaluta, data, mes, nalog, firma, edin, dolguva, pobaruva, doleur, pobeur),
   -- the open items read a client-year's partner lines in this order
-  KEY gkniga_items (kcg, firma, konto, data)
+  KEY gkniga_items (kcg, firma, konto, data),
+  -- the account cards read an account's lines of the period in date order
+  KEY gkniga_card (kcg, konto, data)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The archive register: one number per document, counted per tenant,

@@ -1,5 +1,7 @@
 #include "ledger/cards.h"
 
+#include "ledger/ledgerworkbook.h"
+
 namespace kovra::ledger {
 
 using core::Currency;
@@ -245,6 +247,14 @@ void Dm1Cards::bind(Query& q, const data::Session& session, const ReportContext&
     q.open();
 }
 
+Query& Dm1Cards::openPartnerDenars(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
+                                  const CardSelection& sel)
+{
+    m_reports.lng = session.lng;
+    bind(Qknkartf, session, ctx, filter, sel, CardKind::Partner);
+    return Qknkartf;
+}
+
 CardForm Dm1Cards::openCard(CardKind kind, const data::Session& session, const ReportContext& ctx,
                             const ReportFilter& filter, const CardSelection& sel, bool denonly)
 {
@@ -289,6 +299,185 @@ CardForm Dm1Cards::openCard(CardKind kind, const data::Session& session, const R
     if (form.kluc)
         m_reports.locateStandard(session, form.kluc);
     return form;
+}
+
+// ------------------------------------------------------------ workbooks
+
+namespace {
+
+// A code or text stays text in the sheet (what a leading apostrophe did).
+enum class Cell { Text, Date, Number, Amount };
+enum class Form { Both, Denars, Currency };
+
+struct SheetColumn {
+    double width;          // 0: the sheet's default
+    const char* heading;
+    const char* field;
+    Cell cell;
+    int chars = 0;         // the first characters only
+    bool translate = true;
+    Form form = Form::Both;
+};
+
+constexpr bool Untranslated = false;
+
+const SheetColumn AccountColumns[] = {
+    {8, "Конто", "konto", Cell::Text},
+    {15, "Име на конто", "konto_ime2", Cell::Text, 30},
+    {8, "Налог", "nalog", Cell::Text},
+    {10, "Дата", "data", Cell::Date},
+    {4, "Вал.", "dval", Cell::Number},
+    {4, "м.ддв", "mes", Cell::Number},
+    {6, "Фирма", "firma", Cell::Number},
+    {35, "Име на фирмата", "fir_ime", Cell::Text, 45},
+    {35, "Опис", "opis", Cell::Text},
+    {20, "Забелешка", "zabeleska", Cell::Text},
+    {12, "Долгува", "dolguva", Cell::Amount},
+    {12, "Побарува", "pobaruva", Cell::Amount},
+    {8, "Курс", "kurs", Cell::Amount, 0, Untranslated, Form::Currency},
+    {4, "Дев.", "svaluta", Cell::Text, 0, Untranslated, Form::Currency},
+    {12, "Долгува дев", "doleur", Cell::Amount, 0, Untranslated, Form::Currency},
+    {12, "Побарува дев", "pobeur", Cell::Amount, 0, Untranslated, Form::Currency},
+};
+
+const SheetColumn PartnerColumns[] = {
+    {8, "Налог", "nalog", Cell::Text},
+    {10, "Дата", "data", Cell::Date},
+    {4, "Вал.", "dval", Cell::Number},
+    {4, "м.ддв", "mes", Cell::Number},
+    {8, "Конто", "konto", Cell::Text},
+    {35, "Име на контото", "konto_ime2", Cell::Text, 45},
+    {35, "Опис", "opis", Cell::Text},
+    {20, "Заворање", "vvrska", Cell::Text},
+    {12, "Забелешка", "zabeleska", Cell::Text},
+    {12, "Долгува", "dolguva", Cell::Amount},
+    {12, "Побарува", "pobaruva", Cell::Amount},
+    {8, "Курс", "kurs", Cell::Amount, 0, true, Form::Currency},
+    {4, "Дев.", "svaluta", Cell::Text, 0, true, Form::Currency},
+    {12, "Долгува дев", "doleur", Cell::Amount, 0, true, Form::Currency},
+    {12, "Побарува дев", "pobeur", Cell::Amount, 0, true, Form::Currency},
+};
+
+const SheetColumn AccountPartnerColumns[] = {
+    {8, "Налог", "nalog", Cell::Text},
+    {10, "Дата", "data", Cell::Date},
+    {4, "Вал.", "dval", Cell::Number},
+    {4, "м.ддв", "mes", Cell::Number},
+    {35, "Опис", "opis", Cell::Text},
+    {20, "Затворање", "vvrska", Cell::Text},
+    {12, "Забелешка", "zabeleska", Cell::Text},
+    {12, "Долгува", "dolguva", Cell::Amount},
+    {12, "Побарува", "pobaruva", Cell::Amount},
+    {8, "Един", "edin", Cell::Text, 0, true, Form::Denars},
+    {8, "Курс", "kurs", Cell::Amount, 0, Untranslated, Form::Currency},
+    {4, "Дев.", "svaluta", Cell::Text, 0, Untranslated, Form::Currency},
+    {12, "Долгува дев", "doleur", Cell::Amount, 0, Untranslated, Form::Currency},
+    {12, "Побарува дев", "pobeur", Cell::Amount, 0, Untranslated, Form::Currency},
+    {0, "Един", "edin", Cell::Text, 0, true, Form::Currency},
+};
+
+const SheetColumn AllYearsColumns[] = {
+    {6, "Година", "godina", Cell::Number},
+    {8, "Налог", "nalog", Cell::Text},
+    {10, "Дата", "data", Cell::Date},
+    {4, "Вал.", "dval", Cell::Number},
+    {40, "Опис", "opis", Cell::Text},
+    {20, "Затворање", "vvrska", Cell::Text},
+    {20, "Забелешка", "zabeleska", Cell::Text},
+    {12, "Долгува", "dolguva", Cell::Amount},
+    {12, "Побарува", "pobaruva", Cell::Amount},
+    {10, "Edin", "edin", Cell::Text, 0, true, Form::Denars},
+    {10, "Курс", "kurs", Cell::Amount, 0, Untranslated, Form::Currency},
+    {4, "Дев.", "svaluta", Cell::Text, 0, Untranslated, Form::Currency},
+    {12, "Долгува дев", "doleur", Cell::Amount, 0, Untranslated, Form::Currency},
+    {12, "Побарува дев", "pobeur", Cell::Amount, 0, Untranslated, Form::Currency},
+    {0, "Edin", "edin", Cell::Text, 0, Untranslated, Form::Currency},
+};
+
+struct CardSheet {
+    const SheetColumn* columns;
+    size_t count;
+    int headingRow;
+    const char* file;
+};
+
+CardSheet cardSheet(CardKind kind)
+{
+    switch (kind) {
+    case CardKind::Account:
+        return {AccountColumns, std::size(AccountColumns), 3, "Kovra_Kartica_Konto"};
+    case CardKind::Partner:
+        return {PartnerColumns, std::size(PartnerColumns), 3, "Kovra_Kartica_Firma"};
+    case CardKind::AccountPartner:
+        return {AccountPartnerColumns, std::size(AccountPartnerColumns), 4, "Kovra_Kartica_Firma_Konto"};
+    case CardKind::AllYears:
+        break;
+    }
+    return {AllYearsColumns, std::size(AllYearsColumns), 4, "Kovra_Kartica_Firma_Konto_vkupna"};
+}
+
+} // namespace
+
+QString exportCard(CardKind kind, const CardForm& form, const CardSheetTitle& title)
+{
+    const CardSheet sheet = cardSheet(kind);
+    std::vector<const SheetColumn*> columns;
+    for (size_t i = 0; i < sheet.count; ++i) {
+        const SheetColumn& c = sheet.columns[i];
+        if (c.form == Form::Both || (c.form == Form::Currency) == form.currency)
+            columns.push_back(&c);
+    }
+
+    LedgerWorkbook wb;
+    if (kind == CardKind::Partner) {
+        wb.number(1, 1, title.firma);
+        wb.text(1, 2, title.fir_ime);
+        wb.sheet().style(1, 2).bold = true;
+    } else {
+        if (kind != CardKind::Account) {
+            wb.text(1, 1, title.konto);
+            wb.text(1, 2, title.konto_ime);
+            wb.number(2, 1, title.firma);
+            wb.text(2, 2, title.fir_ime);
+        }
+        wb.sheet().style(1, 1).bold = true;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int col = int(i) + 1;
+        if (columns[i]->width > 0)
+            wb.widths({{col, columns[i]->width}});
+        wb.heading(sheet.headingRow, col, QString::fromUtf8(columns[i]->heading), columns[i]->translate);
+    }
+    wb.boldRow(sheet.headingRow);
+
+    data::Dataset& q = *form.dataset;
+    int row = sheet.headingRow + 1;
+    q.disableControls();
+    for (q.first(); !q.eof(); q.next(), ++row) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const SheetColumn& c = *columns[i];
+            const int col = int(i) + 1;
+            const data::Field* f = q.fieldByName(QLatin1String(c.field));
+            switch (c.cell) {
+            case Cell::Text:
+                wb.text(row, col, c.chars ? f->asString().left(c.chars) : f->asString());
+                break;
+            case Cell::Date:
+                wb.sheet().setValue(row, col, f->asDate());
+                wb.sheet().style(row, col).numberFormat = QStringLiteral("dd.mm.yyyy");
+                break;
+            case Cell::Number:
+                wb.number(row, col, f->asInteger());
+                break;
+            case Cell::Amount:
+                wb.amount(row, col, f->asCurrency());
+                break;
+            }
+        }
+    }
+    q.first();
+    q.enableControls();
+    return wb.save(QLatin1String(sheet.file));
 }
 
 } // namespace kovra::ledger

@@ -67,6 +67,11 @@ public:
     // to the first row.
     static bool hasCurrencyLine(data::Query& q);
 
+    // The partner card's dataset in its denar form, without the currency
+    // test and the standards row (the card sent by mail).
+    data::Query& openPartnerDenars(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
+                                   const CardSelection& sel);
+
 private:
     void bind(data::Query& q, const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
               const CardSelection& sel, CardKind kind);
@@ -74,5 +79,19 @@ private:
     Dm1Reports& m_reports;
     QString m_k1;   // the from-account of the last account-and-partner run
 };
+
+// The rows above a card's headings: the account and its name, the partner
+// and its name (each card takes what its sheet shows).
+struct CardSheetTitle {
+    QString konto;
+    QString konto_ime;
+    int firma = 0;
+    QString fir_ime;
+};
+
+// A card's workbook from the dataset its run settled, with the currency
+// columns when the card took its currency form; saved under the card's
+// fixed name in the temp folder. Returns the path.
+QString exportCard(CardKind kind, const CardForm& form, const CardSheetTitle& title);
 
 } // namespace kovra::ledger

@@ -137,6 +137,8 @@ bool Dm1Journal::hasRight(const char* column) const { return current(&m_shell.Qu
 
 int Dm1Journal::clientOption(const char* column) const { return current(&m_clients.Qclients, column).toInt(); }
 
+QString Dm1Journal::clientText(const char* column) const { return current(&m_clients.Qclients, column).toString(); }
+
 bool Dm1Journal::wholeDocument() const { return m_shell.wholeDocument(); }
 
 void Dm1Journal::status(const QString& text)

@@ -180,6 +180,8 @@ public:
     bool yearLocked() const;          // Qaktivni.zk or view-only session
     bool hasRight(const char* column) const;
     int clientOption(const char* column) const;
+    // A column of the current client as text (name, address, account).
+    QString clientText(const char* column) const;
     bool wholeDocument() const;
 
     // The line rules for this session (ledger/journallines.h).

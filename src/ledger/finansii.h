@@ -23,8 +23,15 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <memory>
+
+namespace kovra::report {
+struct PreparedReport;
+}
+
 namespace kovra::ledger {
 
+class Dm1Cards;
 class Dm1Reports;
 class Tf_reps;
 struct ReportFilter;
@@ -167,6 +174,35 @@ public:
     QPushButton* Button24;      // "Приходи 7"
     ui::DBGrid* DBGrid10;       // the voucher by description
     ui::DBGrid* DBGrid28;       // the voucher by remark
+
+    // ---- account and partner cards (finansii_cards.cpp)
+    QPushButton* Button3;       // "Конто"
+    QPushButton* Button4;       // "Фирма"
+    QPushButton* Button5;       // "Конто+фирма"
+    QPushButton* Label40;       // "0>ф+к": every year of the account and partner
+    QPushButton* Label263;      // "Картица@Мail"
+    QAction* N2;                // the lines grid's "Картица за Конто"
+    QAction* N3;                // "Картица за Фирма"
+    QAction* N4;                // "Картица Конто+Фирма"
+    QAction* N10;               // "Картица за сите години за фирма 120-220"
+    ui::DBGrid* DBGrid17;       // partner card
+    ui::DBGrid* DBGrid18;       // account card, denars
+    ui::DBGrid* DBGrid19;       // account card, currency
+    ui::DBGrid* DBGrid20;       // account and partner, currency
+    ui::DBGrid* DBGrid21;       // account and partner, denars
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Label40Click();
+    void N2Click();
+    void N3Click();
+    void N4Click();
+    void N10Click();
+    // The denar partner card as a PDF in the temp folder and a mail to the
+    // partner prepared with it.
+    void Label263Click();
+    // The card datasets, made on first use.
+    Dm1Cards& cards();
 
     // The report context datavomemo sets.
     int i_godina = 0;
@@ -364,6 +400,16 @@ private:
     // picked `field`, and the window follows the value.
     void takePick(ui::DBGrid* list, const data::Query& hits, const char* field,
                   const std::function<void(const QVariant&)>& follow);
+
+    // Cards (finansii_cards.cpp).
+    void buildCardControls(QWidget* strip);
+    void runCard(int kind);
+    void showCardGrid(ui::DBGrid* grid, data::Dataset& rows, bool currency);
+    void cardGridDblClick(ui::DBGrid* grid);
+    // The card layout `name` over `rows` with the header row and the title;
+    // the session language's translation when `translate`.
+    report::PreparedReport cardPages(const QString& name, data::Dataset& rows, bool translate);
+    std::shared_ptr<Dm1Cards> m_cards;   // shared: destroyed where its type is known
 
     Dm1Journal* m_dm;
     Dm1Reports* m_reports = nullptr;

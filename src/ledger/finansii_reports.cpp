@@ -142,6 +142,7 @@ QWidget* Tf_finansii::buildReportStrip()
     box.add(Button2).spacing(6).add(Button12).add(Button36).add(Button25).add(Button8).add(CheckBox4).spacing(10);
     box.add(RadioButton1).add(RadioButton2).add(RadioButton3).add(RadioButton4).stretch();
     buildCumulativeControls(strip);
+    buildCardControls(strip);
     return strip;
 }
 
@@ -465,7 +466,14 @@ void Tf_finansii::DBGrid26CellClick()
 
 void Tf_finansii::DBGrid26DblClick()
 {
+    data::MemTable& M = m_reps->Mpregled2;
+    if (M.isEmpty())
+        return;
     DBGrid26CellClick();
+    if (M.fieldByName("firma")->asInteger() < 1)
+        Button3Click();
+    else
+        Button5Click();
     DBGrid26->setVisible(false);
 }
 

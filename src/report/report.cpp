@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextDocumentFragment>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -229,7 +230,16 @@ public:
         } else if (scope == u"group" && a.mode == AggMode::Running) {
             a.level = int(sections_[size_t(a.section)].s->groups.size()) - 1;
         } else if (!scope.isEmpty() && scope != u"group") {
-            throw ReportError(QStringLiteral("%1: aggregate scope must be report, page, running or group").arg(where_));
+            // A running total that starts again with the named group.
+            const auto& groups = sections_[size_t(a.section)].s->groups;
+            const auto named = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+                return g.name.compare(scope, Qt::CaseInsensitive) == 0;
+            });
+            if (a.mode != AggMode::Running || named == groups.end())
+                throw ReportError(
+                    QStringLiteral("%1: aggregate scope must be report, page, running, group or a group's name")
+                        .arg(where_));
+            a.level = int(named - groups.begin());
         }
         if (a.mode == AggMode::Page && printsAtPageTop(host))
             usesPageTotals_ = true;

@@ -2,6 +2,7 @@
 #include "core/text.h"
 #include "ledger/cards.h"
 #include "ledger/trialbalance.h"
+#include "cards_fixture.h"
 #include "ledger_journal_fixture.h"
 
 namespace kovra::test {
@@ -11,22 +12,7 @@ using core::Currency;
 using ledger::CardKind;
 using ledger::CardSelection;
 
-// One journal line as stored.
-struct Line {
-    const char* nalog;
-    const char* konto;
-    QDate data;
-    const char* dolguva = "0";
-    const char* pobaruva = "0";
-    int firma = 0;
-    const char* opis = "";
-    const char* vvrska = "";
-    const char* doleur = "0";
-    const char* pobeur = "0";
-    const char* edin = "";
-    const char* zabeleska = "";
-    int godina = 2025;
-};
+using Line = CardLine;
 
 const QDate Jan1(2025, 1, 1);
 const QDate Feb3(2025, 2, 3);
@@ -49,22 +35,7 @@ protected:
         JournalTest::TearDown();
     }
 
-    void put(const QList<Line>& lines)
-    {
-        for (const Line& l : lines) {
-            const QString kcg = QStringLiteral("1#1#%1").arg(l.godina);
-            db().exec(data::Sql(
-                "insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, konto, ckonto, firma, cfirma, data, mes,"
-                " opis, vvrska, zabeleska, edin, dolguva, pobaruva, svaluta, doleur, pobeur)"
-                " values (1, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EUR', ?, ?)",
-                {l.godina, kcg, kcg + QStringLiteral("#10#") + QLatin1String(l.nalog), QLatin1String(l.nalog),
-                 QLatin1String(l.konto), QStringLiteral("1#000#") + QLatin1String(l.konto), l.firma,
-                 l.firma ? QStringLiteral("1#1#%1").arg(l.firma) : QString(), l.data, l.data.month(),
-                 QString::fromUtf8(l.opis), QString::fromUtf8(l.vvrska), QString::fromUtf8(l.zabeleska),
-                 QString::fromUtf8(l.edin), money(l.dolguva), money(l.pobaruva), money(l.doleur), money(l.pobeur)}));
-        }
-    }
-    static QVariant money(const char* t) { return QVariant::fromValue(Currency::fromString(QLatin1String(t))); }
+    void put(const QList<Line>& lines) { putCardLines(db(), lines); }
 
     ledger::CardForm open(CardKind kind, const QString& konto, int firma, bool denonly = false,
                           const ledger::ReportFilter& filter = {}, bool range = false)

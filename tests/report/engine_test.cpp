@@ -145,6 +145,27 @@ TEST(ReportEngine, GroupTotalsInTheHeaderRunningTotalsAndCounts)
         "all 42.5 / 4"}));
 }
 
+TEST(ReportEngine, RunningTotalStartsAgainWithTheNamedGroup)
+{
+    // Class, then synthetic account: the total runs through the synthetic
+    // groups of a class and starts again with the next class.
+    const char* xml = R"(
+<report>
+  <data dataset="rows">
+    <group name="Klasa" condition='rows."gr"'/>
+    <group name="Sint" condition='rows."sint"'/>
+    <band name="Row" height="5"><text width="100" height="5">[rows."konto"] [SUM(rows."iznos", 'Row', 'Klasa')]</text></band>
+  </data>
+</report>)";
+    Report report(Layout::fromXml(xml));
+    report.bind("rows", ledgerRows());
+    EXPECT_EQ(report.prepare().pageText(0), (QStringList {"1000 10", "1001 30", "1010 35", "2000 7.5"}));
+
+    Report unknown(Layout::fromXml(QByteArray(xml).replace("'Klasa'", "'Nema'")));
+    unknown.bind("rows", ledgerRows());
+    EXPECT_THROW(unknown.prepare(), ReportError);
+}
+
 TEST(ReportEngine, DetailRowsFollowTheirMaster)
 {
     const char* xml = R"(
