@@ -5,6 +5,7 @@
 
 #include "data/connection.h"
 #include "data/datamodule.h"
+#include "ledger/analytic.h"
 #include "goods/dm1_goods.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
@@ -36,6 +37,7 @@ public:
     ledger::Dm1Schemes schemes{shell, goods.warehouseLists()};
     ledger::Dm1Findok findok{shell};
     ledger::Dm1Reports reports{data::Connection::main()};
+    ledger::Dm1Analytic analytic{data::Connection::main(), reports};
     ledger::Dm1OpenItems openitems{data::Connection::main()};
 };
 

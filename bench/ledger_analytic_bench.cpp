@@ -1,0 +1,114 @@
+// The analytic summaries against the large journal of the ledger report
+// benchmarks (3,000,000 lines over 10 client-years, the reported client-year
+// 300,000 lines on 400 accounts and 5,000 partners, a fifth of them with
+// currency amounts): "Аналит.+фирма" and "Аналитики" from binding the
+// datasets to both forms opened (the denar dataset, the currency test, the
+// currency dataset), best of five runs each.
+// Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_analytic_bench [lines per client-year]
+//    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_analytic_bench ...
+// KOVRA_BENCH_KEEP=1 reuses the database of an earlier run; KOVRA_BENCH_COMPARE=1
+// also times the summaries without the index gkniga_analytic (dropped and
+// made again).
+#include "bench_ledger_journal.h"
+#include "bench_server.h"
+#include "data/connection.h"
+#include "data/schema.h"
+#include "ledger/analytic.h"
+#include "ledger/trialbalance.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+using namespace kovra;
+using bench::best;
+
+namespace {
+
+void explain(data::Connection& c, data::Query& q, const data::Session& s, const ledger::ReportContext& ctx,
+             const ledger::ReportFilter& filter)
+{
+    data::Sql sql(QStringLiteral("explain ") + q.sql().join(u' '));
+    sql.bind("kcg", ctx.i_kcg)
+        .bind("k1", filter.odkonto)
+        .bind("k2", filter.dokonto)
+        .bind("d1", ctx.i_oddata)
+        .bind("d2", ctx.i_dodata)
+        .bind("mes1", filter.mes1)
+        .bind("mes2", filter.mes2)
+        .bind("kn_kgr", s.kn_kgr())
+        .bind("kn_fgr", s.kn_fgr())
+        .bind("lng", 0);
+    auto r = c.query(sql);
+    std::printf("EXPLAIN %s:\n", qPrintable(q.objectName()));
+    while (r.next()) {
+        QStringList cols;
+        for (int i = 0; i < r.columnCount(); ++i)
+            cols << r.text(i);
+        std::printf("  %s\n", qPrintable(cols.join(QStringLiteral(" | "))));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int perYear = argc > 1 ? std::atoi(argv[1]) : 300000;
+    data::ConnectionParams p;
+    if (!bench::serverParams(p))
+        return 2;
+    const bool keep = qEnvironmentVariable("KOVRA_BENCH_KEEP") == QStringLiteral("1");
+    if (!keep) {
+        data::Connection admin(p);
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS kovra_analytic_bench"));
+        admin.exec(QStringLiteral("CREATE DATABASE kovra_analytic_bench CHARACTER SET utf8mb4"));
+    }
+    p.database = QStringLiteral("kovra_analytic_bench");
+    data::Connection c(p);
+    c.open();
+    if (!keep) {
+        data::SchemaRunner(c).apply();
+        QElapsedTimer t;
+        t.start();
+        bench::fillLedgerJournal(c, perYear);
+        std::printf("filled %d lines in %.1f s\n", perYear * 10, double(t.elapsed()) / 1000);
+    }
+
+    data::Session s;
+    s.knig = 1;
+    s.client = 3;
+    s.godina = 2025;
+    s.grupak = QStringLiteral("000");
+    s.grupaf = 1;
+    const ledger::ReportContext ctx{2025, QDate(2025, 1, 1), QDate(2025, 12, 31), s.kcg()};
+    const ledger::ReportFilter filter;
+    ledger::Dm1Reports reports(c);
+    ledger::Dm1Analytic analytic(c, reports);
+    const ledger::AnalyticOptions opt;
+    const int runs = 5;
+
+    auto run = [&](const char* label) {
+        ledger::CardForm form;
+        double ms = best(runs, [&] { form = analytic.openByAccountPartner(s, ctx, filter, opt); });
+        std::printf("%s Analit.+firma: %.0f ms (%d denar rows, %d currency rows, %s form)\n", label, ms,
+                    analytic.Qknanfir.recordCount(), analytic.QDEVknanfir.recordCount(),
+                    form.currency ? "currency" : "denar");
+        ms = best(runs, [&] { form = analytic.openByAccount(s, ctx, filter, opt); });
+        std::printf("%s Analitiki: %.0f ms (%d denar rows, %d currency rows)\n", label, ms,
+                    analytic.Qknan.recordCount(), analytic.QDEVknan.recordCount());
+    };
+    run("with gkniga_analytic:");
+    explain(c, analytic.Qknanfir, s, ctx, filter);
+    explain(c, analytic.QDEVknanfir, s, ctx, filter);
+
+    if (qEnvironmentVariable("KOVRA_BENCH_COMPARE") == QStringLiteral("1")) {
+        c.exec(QStringLiteral("alter table gkniga drop index gkniga_analytic"));
+        run("without it:");
+        explain(c, analytic.Qknanfir, s, ctx, filter);
+        c.exec(QStringLiteral("alter table gkniga add index gkniga_analytic (kcg, konto, firma, svaluta, edin, data,"
+                              " mes, dolguva, pobaruva, doleur, pobeur)"));
+    }
+    return 0;
+}
