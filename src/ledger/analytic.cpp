@@ -14,10 +14,10 @@ namespace {
 // gkniga_analytic; account and partner names are read per summed row by
 // the session's chart and partner keys. A column that is not grouped is
 // read through an aggregate, so every grouping below gives one value.
+// The balances are differences of the exact sums, worked out per row.
 const QString Sums = QStringLiteral(
     " max(a.svaluta) as svaluta, sum(a.dolguva) as dolguva, sum(a.pobaruva) as pobaruva,"
-    " sum(a.dolguva-a.pobaruva) as saldo, sum(a.doleur) as doleur, sum(a.pobeur) as pobeur,"
-    " sum(a.doleur-a.pobeur) as saldo2, max(a.edin) as edin");
+    " sum(a.doleur) as doleur, sum(a.pobeur) as pobeur, max(a.edin) as edin");
 
 const QString Names = QStringLiteral(
     " (select b.konto_ime from konta b where (b.kn_kgr=:kn_kgr) and (b.konto=x.konto) limit 1) as konto_ime,"
@@ -28,30 +28,45 @@ const QString UnitLine = QStringLiteral("and (a.edin=:edin)");
 const QString RegionLine =
     QStringLiteral("and exists (select 1 from firmi r where (r.cfirma=a.cfirma) and (r.fir_reon=:reon))");
 
+// The lines of a summary: the filter, then the unit and region lines.
+QStringList filterLines()
+{
+    return {QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2)"),
+            QStringLiteral("and (a.data>=:d1) and (a.data<=:d2) and (a.mes>=:mes1) and (a.mes<=:mes2)"),
+            QString(),    // unit
+            QString()};   // region (partners only)
+}
+
 // Line numbers of the statements below.
 constexpr int UnitAt = 6;
-constexpr int RegionAt = 7;
 constexpr int GroupAt = 8;
 constexpr int OrderAt = 10;
+constexpr int TestUnitAt = 3;
 
 QStringList statement(bool partners)
 {
-    const QString columns = QStringLiteral(" x.svaluta, x.dolguva, x.pobaruva, x.saldo, x.doleur, x.pobeur, x.saldo2,"
-                                           " x.edin,");
-    return {partners ? QStringLiteral("select x.konto, x.firma, c.fir_ime, c.zbirno,") + columns
-                     : QStringLiteral("select x.konto,") + columns,
-            Names,
-            partners ? QStringLiteral("from (select a.konto, a.firma,") + Sums
-                     : QStringLiteral("from (select a.konto,") + Sums,
-            QStringLiteral("from gkniga a"),
-            QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2)"),
-            QStringLiteral("and (a.data>=:d1) and (a.data<=:d2) and (a.mes>=:mes1) and (a.mes<=:mes2)"),
-            QString(),    // unit
-            QString(),    // region (partners only)
-            QString(),    // grouping
-            partners ? QStringLiteral("left outer join firmi c on (c.kn_fgr=:kn_fgr) and (c.firma=x.firma)")
-                     : QString(),
-            QString()};   // order
+    const QString columns = QStringLiteral(" x.svaluta, x.dolguva, x.pobaruva, x.dolguva-x.pobaruva as saldo,"
+                                           " x.doleur, x.pobeur, x.doleur-x.pobeur as saldo2, x.edin,");
+    QStringList s{partners ? QStringLiteral("select x.konto, x.firma, c.fir_ime, c.zbirno,") + columns
+                           : QStringLiteral("select x.konto,") + columns,
+                  Names,
+                  partners ? QStringLiteral("from (select a.konto, a.firma,") + Sums
+                           : QStringLiteral("from (select a.konto,") + Sums,
+                  QStringLiteral("from gkniga a")};
+    s << filterLines();
+    s << QString()   // grouping
+      << (partners ? QStringLiteral("left outer join firmi c on (c.kn_fgr=:kn_fgr) and (c.firma=x.firma)") : QString())
+      << QString();  // order
+    return s;
+}
+
+// The currency test: the first line of the selection with a currency amount.
+QStringList currencyTest()
+{
+    QStringList s{QStringLiteral("select 1 from gkniga a")};
+    s << filterLines();
+    s << QStringLiteral("and ((a.doleur<>0) or (a.pobeur<>0)) limit 1");
+    return s;
 }
 
 // The grouping and order lines, fixed texts chosen by the switches.
@@ -124,14 +139,19 @@ Dm1Analytic::Dm1Analytic(data::Connection& conn, Dm1Reports& reports) : m_report
         };
     }
     setLines(QDEVknan, accountCurrencyLines());
+
+    m_currencyTest.setObjectName(QStringLiteral("Qknantest"));
+    m_currencyTest.setConnection(&conn);
+    m_currencyTest.setReadOnly(true);
+    m_currencyTest.setSql(currencyTest());
 }
 
-void Dm1Analytic::bind(Query& q, const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
-                       bool partners)
+void Dm1Analytic::bindFilter(Query& q, int unitAt, const ReportContext& ctx, const ReportFilter& filter,
+                             bool partners)
 {
     q.close();
-    q.setSqlLine(UnitAt, filter.edin.isEmpty() ? QString() : UnitLine);
-    q.setSqlLine(RegionAt, partners && !filter.reon.isEmpty() ? RegionLine : QString());
+    q.setSqlLine(unitAt, filter.edin.isEmpty() ? QString() : UnitLine);
+    q.setSqlLine(unitAt + 1, partners && !filter.reon.isEmpty() ? RegionLine : QString());
     q.setParam(QStringLiteral("kcg"), ctx.i_kcg);
     q.setParam(QStringLiteral("k1"), filter.odkonto);
     q.setParam(QStringLiteral("k2"), filter.dokonto);
@@ -139,14 +159,20 @@ void Dm1Analytic::bind(Query& q, const data::Session& session, const ReportConte
     q.setParam(QStringLiteral("d2"), ctx.i_dodata);
     q.setParam(QStringLiteral("mes1"), filter.mes1);
     q.setParam(QStringLiteral("mes2"), filter.mes2);
-    q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
-    q.setParam(QStringLiteral("lng"), session.lng);
-    if (partners)
-        q.setParam(QStringLiteral("kn_fgr"), session.kn_fgr());
     if (!filter.edin.isEmpty())
         q.setParam(QStringLiteral("edin"), filter.edin);
     if (partners && !filter.reon.isEmpty())
         q.setParam(QStringLiteral("reon"), filter.reon);
+}
+
+void Dm1Analytic::open(Query& q, const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
+                       bool partners)
+{
+    bindFilter(q, UnitAt, ctx, filter, partners);
+    q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
+    q.setParam(QStringLiteral("lng"), session.lng);
+    if (partners)
+        q.setParam(QStringLiteral("kn_fgr"), session.kn_fgr());
     q.open();
 }
 
@@ -154,12 +180,15 @@ CardForm Dm1Analytic::settle(Query& denars, Query& currency, const data::Session
                              const ReportFilter& filter, const AnalyticOptions& opt, bool partners)
 {
     m_reports.lng = session.lng;
-    bind(denars, session, ctx, filter, partners);
     CardForm form;
-    form.currency = Dm1Cards::hasCurrencyLine(denars) && !opt.denonly;
-    if (form.currency)
-        bind(currency, session, ctx, filter, partners);
+    if (!opt.denonly) {
+        bindFilter(m_currencyTest, TestUnitAt, ctx, filter, partners);
+        m_currencyTest.open();
+        form.currency = !m_currencyTest.isEmpty();
+        m_currencyTest.close();
+    }
     form.dataset = form.currency ? &currency : &denars;
+    open(*form.dataset, session, ctx, filter, partners);
     return form;
 }
 

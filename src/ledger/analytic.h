@@ -35,9 +35,10 @@ public:
     data::DataSource DQknanfir{&Qknanfir};
     data::DataSource DQDEVknanfir{&QDEVknanfir};
 
-    // "Аналитики": opens Qknan, runs the currency test on it and, for the
-    // currency form, opens QDEVknan (grouped per account and currency
-    // whatever `byUnit` says); makes the form's standards row current.
+    // "Аналитики": runs the currency test (a line of the selection with a
+    // currency amount, unless `denonly`) and opens Qknan or, for the currency
+    // form, QDEVknan (grouped per account and currency whatever `byUnit`
+    // says); makes the form's standards row current.
     CardForm openByAccount(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
                            const AnalyticOptions& opt);
     // "Аналит.+фирма": the same over Qknanfir and QDEVknanfir, with the
@@ -46,11 +47,15 @@ public:
                                   const AnalyticOptions& opt);
 
 private:
-    void bind(data::Query& q, const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
+    // The filter's parameters and its unit and region lines (the unit line at `unitAt`).
+    static void bindFilter(data::Query& q, int unitAt, const ReportContext& ctx, const ReportFilter& filter,
+                           bool partners);
+    void open(data::Query& q, const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
               bool partners);
     CardForm settle(data::Query& denars, data::Query& currency, const data::Session& session,
                     const ReportContext& ctx, const ReportFilter& filter, const AnalyticOptions& opt, bool partners);
     Dm1Reports& m_reports;
+    data::Query m_currencyTest;   // the first line with a currency amount
 };
 
 // The summaries' workbooks "Kovra_Analitiki" and "Kovra_Analitiki_Firmi"

@@ -88,15 +88,18 @@ protected:
             all += pages().pageText(i).join(u'\n') + u'\n';
         return all;
     }
-    // The colour of the first printed text that reads exactly `text`.
-    QRgb colourOf(const QString& text)
+    // The colours of the printed texts that read exactly `text`, top down.
+    QList<QRgb> coloursOf(const QString& text)
     {
-        for (int p = 0; p < pages().pageCount(); ++p)
-            for (const report::PreparedItem* item : pages().find(p, text))
+        QList<QRgb> out;
+        for (int p = 0; p < pages().pageCount(); ++p) {
+            std::vector<const report::PreparedItem*> items = pages().find(p, text);
+            std::stable_sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->y < b->y; });
+            for (const report::PreparedItem* item : items)
                 if (pages().pages[size_t(p)].textOf(*item) == text)
-                    return pages().styleOf(*item).color;
-        ADD_FAILURE() << "not printed: " << qPrintable(text);
-        return 0;
+                    out << pages().styleOf(*item).color;
+        }
+        return out;
     }
 
     std::unique_ptr<ledger::Dm1Reports> reports;
@@ -241,12 +244,26 @@ TEST_F(AnalyticTest, AGroupWithTwoCurrenciesPrintsOneCurrencySumEach)
         const QString text = previewText();
         EXPECT_TRUE(text.contains(QStringLiteral("90.00"))) << layout << qPrintable(text);
         EXPECT_FALSE(text.contains(QStringLiteral("190.00"))) << layout << qPrintable(text);
+        // Blue: a code other than EUR and a cash account in overdraft, in
+        // their rows; never a supplier in credit or a footer. A footer prints
+        // only the currencies of its rows: USD under the row, its synthetic
+        // account (account and partner layout: its account), class and total.
         const QRgb blue = qRgb(0, 0, 255);
-        EXPECT_EQ(colourOf(QStringLiteral("USD")), blue) << layout;
-        EXPECT_NE(colourOf(QStringLiteral("EUR")), blue) << layout;
-        // A cash account in overdraft, a supplier in credit.
-        EXPECT_EQ(colourOf(QStringLiteral("-20.00")), blue) << layout;
-        EXPECT_NE(colourOf(QStringLiteral("-11,150.00")), blue) << layout;
+        struct Colours {
+            const char* text;
+            int printed;
+            bool firstBlue;
+        };
+        const int usd = QByteArray(layout) == "frxRQknan2" ? 4 : 3;
+        for (const Colours& c : {Colours{"USD", usd, true}, Colours{"-20.00", 2, true}, Colours{"-11,150.00", -1, false},
+                                 Colours{"EUR", -1, false}}) {
+            const QList<QRgb> colours = coloursOf(QLatin1String(c.text));
+            ASSERT_FALSE(colours.isEmpty()) << layout << " " << c.text;
+            if (c.printed >= 0)
+                EXPECT_EQ(colours.size(), c.printed) << layout << " " << c.text;
+            EXPECT_EQ(colours.first() == blue, c.firstBlue) << layout << " " << c.text;
+            EXPECT_EQ(colours.count(blue), c.firstBlue ? 1 : 0) << layout << " " << c.text;
+        }
     }
 }
 
