@@ -1,9 +1,9 @@
 // The analytic summaries against the large journal of the ledger report
 // benchmarks (3,000,000 lines over 10 client-years, the reported client-year
 // 300,000 lines on 400 accounts and 5,000 partners, a fifth of them with
-// currency amounts): "Аналит.+фирма" and "Аналитики" from binding the
-// datasets to both forms opened (the denar dataset, the currency test, the
-// currency dataset), best of five runs each.
+// currency amounts): "Аналит.+фирма" and "Аналитики" from binding to the
+// shown dataset opened (the currency test, then the currency dataset), and
+// the denar form of a client with `denonly`; best of five runs each.
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_analytic_bench [lines per client-year]
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_analytic_bench ...
 // KOVRA_BENCH_KEEP=1 reuses the database of an earlier run; KOVRA_BENCH_COMPARE=1
@@ -90,14 +90,18 @@ int main(int argc, char** argv)
     const int runs = 5;
 
     auto run = [&](const char* label) {
-        ledger::CardForm form;
-        double ms = best(runs, [&] { form = analytic.openByAccountPartner(s, ctx, filter, opt); });
-        std::printf("%s Analit.+firma: %.0f ms (%d denar rows, %d currency rows, %s form)\n", label, ms,
-                    analytic.Qknanfir.recordCount(), analytic.QDEVknanfir.recordCount(),
-                    form.currency ? "currency" : "denar");
-        ms = best(runs, [&] { form = analytic.openByAccount(s, ctx, filter, opt); });
-        std::printf("%s Analitiki: %.0f ms (%d denar rows, %d currency rows)\n", label, ms,
-                    analytic.Qknan.recordCount(), analytic.QDEVknan.recordCount());
+        ledger::AnalyticOptions denars;
+        denars.denonly = true;
+        for (const ledger::AnalyticOptions& o : {opt, denars}) {
+            const char* form = o.denonly ? "denar form (denonly)" : "as decided";
+            ledger::CardForm shown;
+            double ms = best(runs, [&] { shown = analytic.openByAccountPartner(s, ctx, filter, o); });
+            std::printf("%s Analit.+firma, %s: %.0f ms (%d rows, %s form)\n", label, form, ms,
+                        shown.dataset->recordCount(), shown.currency ? "currency" : "denar");
+            ms = best(runs, [&] { shown = analytic.openByAccount(s, ctx, filter, o); });
+            std::printf("%s Analitiki, %s: %.0f ms (%d rows, %s form)\n", label, form, ms, shown.dataset->recordCount(),
+                        shown.currency ? "currency" : "denar");
+        }
     };
     run("with gkniga_analytic:");
     explain(c, analytic.Qknanfir, s, ctx, filter);

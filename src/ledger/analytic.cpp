@@ -10,8 +10,9 @@ using data::Query;
 
 namespace {
 
-// The lines are summed per group first, over the covering index
-// gkniga_analytic; account and partner names are read per summed row by
+// The lines are summed per group first, over a covering index
+// (gkniga_analytic per account and partner, gkniga_report per account);
+// account and partner names are read per summed row by
 // the session's chart and partner keys. A column that is not grouped is
 // read through an aggregate, so every grouping below gives one value.
 // The balances are differences of the exact sums, worked out per row.
@@ -52,7 +53,10 @@ QStringList statement(bool partners)
                   Names,
                   partners ? QStringLiteral("from (select a.konto, a.firma,") + Sums
                            : QStringLiteral("from (select a.konto,") + Sums,
-                  QStringLiteral("from gkniga a")};
+                  // Per account (and currency) the lines follow gkniga_report,
+                  // whose currency comes right after the account; left to choose,
+                  // the server takes gkniga_analytic and sorts.
+                  partners ? QStringLiteral("from gkniga a") : QStringLiteral("from gkniga a use index (gkniga_report)")};
     s << filterLines();
     s << QString()   // grouping
       << (partners ? QStringLiteral("left outer join firmi c on (c.kn_fgr=:kn_fgr) and (c.firma=x.firma)") : QString())
