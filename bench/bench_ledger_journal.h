@@ -5,12 +5,15 @@
 // currency amounts in EUR and USD, the first 2,000 of a year in the opening
 // voucher. And the timer of those benchmarks.
 #include "data/connection.h"
+#include "data/schema.h"
+#include "data/session.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace kovra::bench {
@@ -62,6 +65,41 @@ inline void fillLedgerJournal(data::Connection& c, int perYear)
                 {client, year, kcg, kcg, QDate(year, 1, 1)}));
         }
     c.exec(QStringLiteral("analyze table gkniga, konta, firmi"));
+}
+
+// The database `name` with the journal of `perYear` lines per client-year,
+// made afresh unless KOVRA_BENCH_KEEP=1 (then the one an earlier run left);
+// `p` is pointed at it.
+inline void ledgerBenchDatabase(data::ConnectionParams& p, const QString& name, int perYear)
+{
+    const bool keep = qEnvironmentVariable("KOVRA_BENCH_KEEP") == QStringLiteral("1");
+    if (!keep) {
+        data::Connection admin(p);
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+        admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" CHARACTER SET utf8mb4"));
+    }
+    p.database = name;
+    if (keep)
+        return;
+    data::Connection c(p);
+    c.open();
+    data::SchemaRunner(c).apply();
+    QElapsedTimer t;
+    t.start();
+    fillLedgerJournal(c, perYear);
+    std::printf("filled %d lines in %.1f s\n", perYear * 10, double(t.elapsed()) / 1000);
+}
+
+// The reported client-year: client 3 in 2025.
+inline data::Session ledgerBenchSession()
+{
+    data::Session s;
+    s.knig = 1;
+    s.client = 3;
+    s.godina = 2025;
+    s.grupak = QStringLiteral("000");
+    s.grupaf = 1;
+    return s;
 }
 
 } // namespace kovra::bench

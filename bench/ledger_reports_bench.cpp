@@ -9,12 +9,10 @@
 #include "bench_ledger_journal.h"
 #include "bench_server.h"
 #include "data/connection.h"
-#include "data/schema.h"
 #include "ledger/reps.h"
 #include "ledger/trialbalance.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -29,29 +27,10 @@ int main(int argc, char** argv)
     data::ConnectionParams p;
     if (!bench::serverParams(p))
         return 2;
-    const bool keep = qEnvironmentVariable("KOVRA_BENCH_KEEP") == QStringLiteral("1");
-    if (!keep) {
-        data::Connection admin(p);
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS kovra_reports_bench"));
-        admin.exec(QStringLiteral("CREATE DATABASE kovra_reports_bench CHARACTER SET utf8mb4"));
-    }
-    p.database = QStringLiteral("kovra_reports_bench");
+    bench::ledgerBenchDatabase(p, QStringLiteral("kovra_reports_bench"), perYear);
     data::Connection c(p);
     c.open();
-    if (!keep) {
-        data::SchemaRunner(c).apply();
-        QElapsedTimer t;
-        t.start();
-        bench::fillLedgerJournal(c, perYear);
-        std::printf("filled %d lines in %.1f s\n", perYear * 10, double(t.elapsed()) / 1000);
-    }
-
-    data::Session s;
-    s.knig = 1;
-    s.client = 3;
-    s.godina = 2025;
-    s.grupak = QStringLiteral("000");
-    s.grupaf = 1;
+    const data::Session s = bench::ledgerBenchSession();
     ledger::ReportContext ctx{2025, QDate(2025, 1, 1), QDate(2025, 12, 31), s.kcg()};
     const ledger::ReportFilter filter;
     ledger::Dm1Reports reports(c);
