@@ -267,6 +267,21 @@ TEST_F(AnalyticTest, AGroupWithTwoCurrenciesPrintsOneCurrencySumEach)
     }
 }
 
+TEST_F(AnalyticTest, AnEmptySelectionShowsAnEmptyGridAndReport)
+{
+    put({{"1200", "100", "0", 5}});
+    win->odkonto->setText(QStringLiteral("3"));
+    win->Button7Click();
+    EXPECT_EQ(analytic->Qknanfir.recordCount(), 0);
+    EXPECT_TRUE(win->DBGrid24->isVisibleTo(win.get()));
+    EXPECT_EQ(win->DBGrid24->height(), 272);
+    win->RadioButton1->setChecked(true);
+    win->Button6Click();
+    ASSERT_EQ(previewName(), QStringLiteral("Preview_frxRQknan"));
+    EXPECT_TRUE(previewText().contains(QStringLiteral("Вкупно:")));
+    EXPECT_FALSE(previewText().contains(QStringLiteral("1200")));
+}
+
 TEST_F(AnalyticTest, TheDenarSummaryByAccountPrintsItsGroupsAndTotals)
 {
     put({{"1200", "100", "0", 5, "A"}, {"1201", "50", "0", 5, "B"}, {"2200", "0", "150", 7, "A"}});
