@@ -12,10 +12,10 @@ namespace {
 
 // The lines are summed per group first, over a covering index
 // (gkniga_analytic per account and partner, gkniga_report per account);
-// account and partner names are read per summed row by
-// the session's chart and partner keys. A column that is not grouped is
-// read through an aggregate, so every grouping below gives one value.
-// The balances are differences of the exact sums, worked out per row.
+// account and partner names are read per summed row by the session's chart
+// and partner keys. A column that is not grouped is read through an
+// aggregate, so every grouping below gives one value. The balances are
+// differences of the exact sums, worked out per row.
 const QString Sums = QStringLiteral(
     " max(a.svaluta) as svaluta, sum(a.dolguva) as dolguva, sum(a.pobaruva) as pobaruva,"
     " sum(a.doleur) as doleur, sum(a.pobeur) as pobeur, max(a.edin) as edin");
