@@ -6,62 +6,18 @@
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_reports_bench [lines per client-year]
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_reports_bench ...
 // KOVRA_BENCH_KEEP=1 reuses the database of an earlier run.
+#include "bench_ledger_journal.h"
 #include "bench_server.h"
 #include "data/connection.h"
-#include "data/schema.h"
 #include "ledger/reps.h"
 #include "ledger/trialbalance.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 using namespace kovra;
-
-namespace {
-
 using bench::best;
-
-void fill(data::Connection& c, int perYear)
-{
-    c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1)"));
-    // 400 accounts: class, two digits, 0.
-    c.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime)"
-                          " select 1, '000', '1#000', k, concat('1#000#', k), concat('Конто ', k) from"
-                          " (select concat(seq div 40, lpad(seq mod 40, 2, '0'), '0') as k from seq_0_to_399) x"));
-    c.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime)"
-                          " select 1, '000', '1#000', k, concat('1#000#', k), concat('Синтетика ', k) from"
-                          " (select distinct substring(konto,1,3) as k from konta) x"));
-    c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime, fir_mesto)"
-                          " select 1, 1, '1#1', seq, concat('1#1#', seq), concat('Фирма ', seq), 'Скопје'"
-                          " from seq_0_to_4999"));
-    // Ten client-years: clients 1..5 in 2024 and 2025.
-    for (int client = 1; client <= 5; ++client)
-        for (int year = 2024; year <= 2025; ++year) {
-            const QString kcg = QStringLiteral("1#%1#%2").arg(client).arg(year);
-            c.exec(data::Sql(
-                QStringLiteral("insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, red, konto, ckonto, firma, cfirma,"
-                " data, mes, dolguva, pobaruva, svaluta, doleur, pobeur)"
-                " select 1, ?, ?, ?, concat(?, '#10#', nalog), nalog, seq, konto, concat('1#000#', konto), firma,"
-                " concat('1#1#', firma), data, month(data), if(seq mod 2 = 0, amount, 0), if(seq mod 2 = 1, amount, 0),"
-                " if(seq mod 7 = 0, 'USD', 'EUR'), if(seq mod 5 = 0 and seq mod 2 = 0, amount / 61.5, 0),"
-                " if(seq mod 5 = 0 and seq mod 2 = 1, amount / 61.5, 0)"
-                " from (select seq,"
-                "  if(seq < 2000, '00-0001', concat('10-', lpad(seq div 100, 4, '0'))) as nalog,"
-                "  concat(((seq * 7) mod 400) div 40, lpad(((seq * 7) mod 400) mod 40, 2, '0'), '0') as konto,"
-                "  if(seq mod 3 = 0, 0, (seq * 31) mod 5000) as firma,"
-                "  date_add(?, interval (seq mod 365) day) as data,"
-                "  round(100 + (seq * 37) mod 100000 / 100, 2) as amount"
-                "  from seq_0_to_%1) x").arg(perYear - 1),
-                {client, year, kcg, kcg, QDate(year, 1, 1)}));
-        }
-    c.exec(QStringLiteral("analyze table gkniga, konta, firmi"));
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -71,29 +27,10 @@ int main(int argc, char** argv)
     data::ConnectionParams p;
     if (!bench::serverParams(p))
         return 2;
-    const bool keep = qEnvironmentVariable("KOVRA_BENCH_KEEP") == QStringLiteral("1");
-    if (!keep) {
-        data::Connection admin(p);
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS kovra_reports_bench"));
-        admin.exec(QStringLiteral("CREATE DATABASE kovra_reports_bench CHARACTER SET utf8mb4"));
-    }
-    p.database = QStringLiteral("kovra_reports_bench");
+    bench::ledgerBenchDatabase(p, QStringLiteral("kovra_reports_bench"), perYear);
     data::Connection c(p);
     c.open();
-    if (!keep) {
-        data::SchemaRunner(c).apply();
-        QElapsedTimer t;
-        t.start();
-        fill(c, perYear);
-        std::printf("filled %d lines in %.1f s\n", perYear * 10, double(t.elapsed()) / 1000);
-    }
-
-    data::Session s;
-    s.knig = 1;
-    s.client = 3;
-    s.godina = 2025;
-    s.grupak = QStringLiteral("000");
-    s.grupaf = 1;
+    const data::Session s = bench::ledgerBenchSession();
     ledger::ReportContext ctx{2025, QDate(2025, 1, 1), QDate(2025, 12, 31), s.kcg()};
     const ledger::ReportFilter filter;
     ledger::Dm1Reports reports(c);

@@ -90,6 +90,9 @@ CREATE TABLE gkniga (
   -- from this index alone (covering: no row reads); the currency right after
   -- the account lets sums per account and currency follow the index order
   KEY gkniga_report (kcg, konto, svaluta, data, mes, nalog, firma, edin, dolguva, pobaruva, doleur, pobeur),
+  -- the analytic summaries sum a client-year per account and partner (and
+  -- currency) in this order, from the index alone
+  KEY gkniga_analytic (kcg, konto, firma, svaluta, edin, data, mes, dolguva, pobaruva, doleur, pobeur),
   -- the open items read a client-year's partner lines in this order
   KEY gkniga_items (kcg, firma, konto, data),
   -- the account cards read an account's lines of the period in date order

@@ -6,6 +6,7 @@
 #include "books/dm1_books.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
+#include "ledger/analytic.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_matfin.h"
 #include "ledger/dm1_journal.h"
@@ -38,6 +39,7 @@ public:
     ledger::Dm1Schemes schemes{shell, goods.warehouseLists()};
     ledger::Dm1Findok findok{shell};
     ledger::Dm1Reports reports{data::Connection::main()};
+    ledger::Dm1Analytic analytic{data::Connection::main(), reports};
     ledger::Dm1OpenItems openitems{data::Connection::main()};
     books::Dm1Books books{data::Connection::main(), openitems};
     goods::Dm1MatFin matfin{data::Connection::main(), shell, openitems};

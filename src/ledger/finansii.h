@@ -32,7 +32,9 @@ struct PreparedReport;
 namespace kovra::ledger {
 
 class Dm1Cards;
+class Dm1Analytic;
 class Dm1Reports;
+struct CardForm;
 class Tf_reps;
 struct ReportFilter;
 struct ReportTitle;
@@ -347,6 +349,29 @@ public:
     void cozpChanged(const QString& code) override;
 
     Dm1Journal& dm() const { return *m_dm; }
+
+    // ---- analytic summaries (finansii_analytic.cpp)
+    QPushButton* Button6;       // "Аналитики"
+    QPushButton* Button7;       // "Аналит.+фирма"
+    QCheckBox* CheckBox2;       // the summaries per business unit as well
+    ui::DBGrid* DBGrid22;       // per account, denars
+    ui::DBGrid* DBGrid23;       // per account and currency
+    ui::DBGrid* DBGrid24;       // per account and partner, denars
+    ui::DBGrid* DBGrid25;       // per account, partner and currency
+    // The summaries' datasets; once, after attachReports.
+    void attachAnalytic(Dm1Analytic& analytic);
+    void Button6Click();
+    void Button7Click();
+    // A click makes the row's account (and partner) current; a double
+    // click also hides the grid and opens the account card ("Button3") or
+    // the account-and-partner card ("Button5").
+    void analyticGridClick(ui::DBGrid* grid);
+    void analyticGridDblClick(ui::DBGrid* grid);
+
+private:
+    void buildAnalyticControls(QWidget* strip);
+    void showAnalytic(const CardForm& form, const QString& bindName, bool partners);
+    Dm1Analytic* m_analytic = nullptr;
 
 protected:
     void FormShow() override;

@@ -17,8 +17,6 @@
 
 #include <QGroupBox>
 
-#include <algorithm>
-
 namespace kovra::ledger {
 
 namespace {
@@ -143,6 +141,7 @@ QWidget* Tf_finansii::buildReportStrip()
     box.add(RadioButton1).add(RadioButton2).add(RadioButton3).add(RadioButton4).stretch();
     buildCumulativeControls(strip);
     buildCardControls(strip);
+    buildAnalyticControls(strip);
     return strip;
 }
 
@@ -318,72 +317,6 @@ void Tf_finansii::removeOutlines()
 
 // ------------------------------------------------------------ trial balances
 
-namespace {
-
-// The currency sums of a cumulative over rows of several currencies: one
-// line per currency under each class, group and report total, instead of
-// one sum that adds euros to dollars. The objects named "Dev..." carry them.
-void addCurrencySums(report::Layout& layout, data::Dataset& rows)
-{
-    QStringList currencies;
-    for (rows.first(); !rows.eof(); rows.next()) {
-        const QString c = rows.fieldByName("svaluta")->asString();
-        if (!currencies.contains(c))
-            currencies << c;
-    }
-    rows.first();
-    if (currencies.size() < 2)
-        return;
-    std::sort(currencies.begin(), currencies.end());
-
-    auto forCurrency = [](report::ReportObject o, const QString& code, int n) {
-        if (o.name.endsWith(QLatin1String("Code"))) {
-            o.text = QString(code).replace(QLatin1Char('['), QStringLiteral("[["));
-        } else {
-            const QString literal =
-                QLatin1Char('\'') + QString(code).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-            for (const char* f : {"doleur", "pobeur", "saldo2"}) {
-                const QString field = QStringLiteral("Qknsin.\"%1\"").arg(QLatin1String(f));
-                o.text.replace(field, QStringLiteral("IIF(Qknsin.\"svaluta\"=%1, %2, 0)").arg(literal, field));
-            }
-        }
-        o.name += QString::number(n);
-        return o;
-    };
-    auto perCurrency = [&](report::Band& band) {
-        std::vector<report::ReportObject> dev, kept;
-        for (const report::ReportObject& o : band.objects)
-            (o.name.startsWith(QLatin1String("Dev")) ? dev : kept).push_back(o);
-        if (dev.empty())
-            return;
-        for (const report::ReportObject& o : dev)
-            kept.push_back(forCurrency(o, currencies[0], 1));
-        band.objects = std::move(kept);
-        std::vector<report::Band> more;
-        for (int i = 1; i < currencies.size(); ++i) {
-            report::Band child;
-            child.kind = report::Band::Kind::Child;
-            child.name = band.name + QStringLiteral("Dev") + QString::number(i + 1);
-            child.height = band.height;
-            for (const report::ReportObject& o : dev) {
-                report::ReportObject c = forCurrency(o, currencies[i], i + 1);
-                c.rect.moveTop(0);
-                child.objects.push_back(c);
-            }
-            more.push_back(std::move(child));
-        }
-        band.children.insert(band.children.begin(), more.begin(), more.end());
-    };
-    for (report::DataSection& section : layout.sections)
-        for (report::Group& g : section.groups)
-            if (g.footer)
-                perCurrency(*g.footer);
-    if (layout.summary)
-        perCurrency(*layout.summary);
-}
-
-} // namespace
-
 ReportTitle Tf_finansii::reportTitle(const data::Session& s)
 {
     ReportTitle t;
@@ -495,7 +428,7 @@ void Tf_finansii::Button8Click()
     data::Query& rows = currency ? m_reports->QDEVknsin : m_reports->Qknsin;
     report::Layout layout = Tf_reps::loadLayout(name);
     if (currency)
-        addCurrencySums(layout, rows);
+        addCurrencySums(layout, rows, QStringLiteral("Qknsin"));
     report::Report rep(std::move(layout));
     report::bindDataset(rep, QStringLiteral("Qknsin"), rows);
     m_reps->prepare(rep, name, reportTitle(s));

@@ -1,5 +1,6 @@
 #include "ledger/module.h"
 
+#include "ledger/analytic.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/f_auto2.h"
@@ -19,9 +20,9 @@
 namespace kovra::ledger {
 
 LedgerModule::LedgerModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Ledger& ledger,
-                           Dm1Journal& journal, Dm1Schemes& schemes, Dm1Reports& reports)
+                           Dm1Journal& journal, Dm1Schemes& schemes, Dm1Reports& reports, Dm1Analytic& analytic)
     : m_shell(shell), m_clients(clients), m_ledger(ledger), m_journal(journal), m_schemes(schemes),
-      m_reports(reports)
+      m_reports(reports), m_analytic(analytic)
 {
 }
 
@@ -54,6 +55,7 @@ void LedgerModule::install(shell::TGlaven0& main)
                     true});
 
     f_finansii->attachReports(m_reports, *f_reps);
+    f_finansii->attachAnalytic(m_analytic);
 
     // Every activation: the journal on the new client and year for an
     // operator who sees the ledger.

@@ -11,6 +11,7 @@ class Dm1Shell;
 
 namespace kovra::ledger {
 
+class Dm1Analytic;
 class Dm1Journal;
 class Dm1Ledger;
 class Dm1Reports;
@@ -19,7 +20,7 @@ class Dm1Schemes;
 class LedgerModule : public shell::Module {
 public:
     LedgerModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Ledger& ledger, Dm1Journal& journal,
-                 Dm1Schemes& schemes, Dm1Reports& reports);
+                 Dm1Schemes& schemes, Dm1Reports& reports, Dm1Analytic& analytic);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
@@ -30,6 +31,7 @@ private:
     Dm1Journal& m_journal;
     Dm1Schemes& m_schemes;
     Dm1Reports& m_reports;
+    Dm1Analytic& m_analytic;
 };
 
 } // namespace kovra::ledger

@@ -6,6 +6,8 @@
 #include "shell/preview.h"
 #include "shell/translation.h"
 
+#include <algorithm>
+
 namespace kovra::ledger {
 
 using data::FieldType;
@@ -94,6 +96,73 @@ report::PreviewWindow* Tf_reps::showPreview(report::PreparedReport pages, const 
         connect(preview, &QObject::destroyed, context ? context : this, [closed] { ui::guard(closed); });
     m_preview = preview;
     return preview;
+}
+
+void addCurrencySums(report::Layout& layout, data::Dataset& rows, const QString& dataset)
+{
+    QStringList currencies;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const QString c = rows.fieldByName("svaluta")->asString();
+        if (!currencies.contains(c))
+            currencies << c;
+    }
+    rows.first();
+    if (currencies.size() < 2)
+        return;
+    std::sort(currencies.begin(), currencies.end());
+
+    auto literal = [](const QString& code) {
+        return QLatin1Char('\'') + QString(code).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    };
+    // True in a footer whose rows hold none of the currency.
+    auto absent = [&](const QString& code) {
+        return QStringLiteral("SUM(IIF(%1.\"svaluta\"=%2, 1, 0)) = 0").arg(dataset, literal(code));
+    };
+    auto forCurrency = [&](report::ReportObject o, const QString& code, int n) {
+        if (o.name.endsWith(QLatin1String("Code"))) {
+            o.text = QString(code).replace(QLatin1Char('['), QStringLiteral("[["));
+        } else {
+            for (const char* f : {"doleur", "pobeur", "saldo2"}) {
+                const QString field = QStringLiteral("%1.\"%2\"").arg(dataset, QLatin1String(f));
+                o.text.replace(field, QStringLiteral("IIF(%1.\"svaluta\"=%2, %3, 0)").arg(dataset, literal(code), field));
+            }
+        }
+        o.name += QString::number(n);
+        return o;
+    };
+    auto perCurrency = [&](report::Band& band) {
+        std::vector<report::ReportObject> dev, kept;
+        for (const report::ReportObject& o : band.objects)
+            (o.name.startsWith(QLatin1String("Dev")) ? dev : kept).push_back(o);
+        if (dev.empty())
+            return;
+        for (const report::ReportObject& o : dev) {
+            kept.push_back(forCurrency(o, currencies[0], 1));
+            kept.back().hideIf = absent(currencies[0]);
+        }
+        band.objects = std::move(kept);
+        std::vector<report::Band> more;
+        for (int i = 1; i < currencies.size(); ++i) {
+            report::Band child;
+            child.kind = report::Band::Kind::Child;
+            child.name = band.name + QStringLiteral("Dev") + QString::number(i + 1);
+            child.height = band.height;
+            child.hideIf = absent(currencies[i]);
+            for (const report::ReportObject& o : dev) {
+                report::ReportObject c = forCurrency(o, currencies[i], i + 1);
+                c.rect.moveTop(0);
+                child.objects.push_back(c);
+            }
+            more.push_back(std::move(child));
+        }
+        band.children.insert(band.children.begin(), more.begin(), more.end());
+    };
+    for (report::DataSection& section : layout.sections)
+        for (report::Group& g : section.groups)
+            if (g.footer)
+                perCurrency(*g.footer);
+    if (layout.summary)
+        perCurrency(*layout.summary);
 }
 
 } // namespace kovra::ledger

@@ -62,4 +62,12 @@ private:
 
 extern Tf_reps* f_reps;
 
+// The currency sums of a layout over rows of several currencies (`rows`,
+// bound as `dataset`): one line per currency under each group footer and
+// the summary instead of one sum that adds euros to dollars. The objects
+// named "Dev..." carry them ("...Code" ones print the code); a footer
+// leaves out the currencies its rows do not hold. With one currency the
+// layout stays as drawn.
+void addCurrencySums(report::Layout& layout, data::Dataset& rows, const QString& dataset);
+
 } // namespace kovra::ledger

@@ -1,0 +1,92 @@
+#pragma once
+// The large journal of the ledger report benchmarks: 10 client-years
+// (clients 1..5 in 2024 and 2025) of `perYear` lines each on 400 accounts
+// and 5,000 partners; a third of the lines without partner, a fifth with
+// currency amounts in EUR and USD, the first 2,000 of a year in the opening
+// voucher.
+#include "bench_server.h"
+#include "data/connection.h"
+#include "data/schema.h"
+#include "data/session.h"
+
+#include <QDate>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace kovra::bench {
+
+inline void fillLedgerJournal(data::Connection& c, int perYear)
+{
+    c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1)"));
+    // 400 accounts: class, two digits, 0.
+    c.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime)"
+                          " select 1, '000', '1#000', k, concat('1#000#', k), concat('Конто ', k) from"
+                          " (select concat(seq div 40, lpad(seq mod 40, 2, '0'), '0') as k from seq_0_to_399) x"));
+    c.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime)"
+                          " select 1, '000', '1#000', k, concat('1#000#', k), concat('Синтетика ', k) from"
+                          " (select distinct substring(konto,1,3) as k from konta) x"));
+    c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime, fir_mesto)"
+                          " select 1, 1, '1#1', seq, concat('1#1#', seq), concat('Фирма ', seq), 'Скопје'"
+                          " from seq_0_to_4999"));
+    // Ten client-years: clients 1..5 in 2024 and 2025.
+    for (int client = 1; client <= 5; ++client)
+        for (int year = 2024; year <= 2025; ++year) {
+            const QString kcg = QStringLiteral("1#%1#%2").arg(client).arg(year);
+            c.exec(data::Sql(
+                QStringLiteral("insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, red, konto, ckonto, firma, cfirma,"
+                " data, mes, dolguva, pobaruva, svaluta, doleur, pobeur)"
+                " select 1, ?, ?, ?, concat(?, '#10#', nalog), nalog, seq, konto, concat('1#000#', konto), firma,"
+                " concat('1#1#', firma), data, month(data), if(seq mod 2 = 0, amount, 0), if(seq mod 2 = 1, amount, 0),"
+                " if(seq mod 7 = 0, 'USD', 'EUR'), if(seq mod 5 = 0 and seq mod 2 = 0, amount / 61.5, 0),"
+                " if(seq mod 5 = 0 and seq mod 2 = 1, amount / 61.5, 0)"
+                " from (select seq,"
+                "  if(seq < 2000, '00-0001', concat('10-', lpad(seq div 100, 4, '0'))) as nalog,"
+                "  concat(((seq * 7) mod 400) div 40, lpad(((seq * 7) mod 400) mod 40, 2, '0'), '0') as konto,"
+                "  if(seq mod 3 = 0, 0, (seq * 31) mod 5000) as firma,"
+                "  date_add(?, interval (seq mod 365) day) as data,"
+                "  round(100 + (seq * 37) mod 100000 / 100, 2) as amount"
+                "  from seq_0_to_%1) x").arg(perYear - 1),
+                {client, year, kcg, kcg, QDate(year, 1, 1)}));
+        }
+    c.exec(QStringLiteral("analyze table gkniga, konta, firmi"));
+}
+
+// The database `name` with the journal of `perYear` lines per client-year,
+// made afresh unless KOVRA_BENCH_KEEP=1 (then the one an earlier run left);
+// `p` is pointed at it.
+inline void ledgerBenchDatabase(data::ConnectionParams& p, const QString& name, int perYear)
+{
+    const bool keep = qEnvironmentVariable("KOVRA_BENCH_KEEP") == QStringLiteral("1");
+    if (!keep) {
+        data::Connection admin(p);
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+        admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" CHARACTER SET utf8mb4"));
+    }
+    p.database = name;
+    if (keep)
+        return;
+    data::Connection c(p);
+    c.open();
+    data::SchemaRunner(c).apply();
+    QElapsedTimer t;
+    t.start();
+    fillLedgerJournal(c, perYear);
+    std::printf("filled %d lines in %.1f s\n", perYear * 10, double(t.elapsed()) / 1000);
+}
+
+// The reported client-year: client 3 in 2025.
+inline data::Session ledgerBenchSession()
+{
+    data::Session s;
+    s.knig = 1;
+    s.client = 3;
+    s.godina = 2025;
+    s.grupak = QStringLiteral("000");
+    s.grupaf = 1;
+    return s;
+}
+
+} // namespace kovra::bench
