@@ -90,8 +90,11 @@ CREATE TABLE gkniga (
   -- from this index alone (covering: no row reads); the currency right after
   -- the account lets sums per account and currency follow the index order
   KEY gkniga_report (kcg, konto, svaluta, data, mes, nalog, firma, edin, dolguva, pobaruva, doleur, pobeur),
-  -- the open items read a client-year's partner lines in this order
-  KEY gkniga_items (kcg, firma, konto, data)
+  -- the open items read a client-year's partner lines in this order, and
+  -- every column they take from this index alone (covering: no row reads);
+  -- the id right after the date keeps lines of one day in the order entered
+  KEY gkniga_items (kcg, firma, konto, data, idgkniga, svaluta, cfirma, edin, dolguva, pobaruva, doleur, pobeur,
+                    valuta, vvrska, opis)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The archive register: one number per document, counted per tenant,
