@@ -112,6 +112,15 @@ QString text(const data::Dataset& ds, const char* field)
     return f ? f->asString() : QString();
 }
 
+// A debit, a credit and their balance into three fields of the row being
+// edited.
+void putSides(data::Dataset& ds, const char* debit, const char* credit, const char* balance, Currency d, Currency p)
+{
+    ds.fieldByName(QLatin1String(debit))->setAsCurrency(d);
+    ds.fieldByName(QLatin1String(credit))->setAsCurrency(p);
+    ds.fieldByName(QLatin1String(balance))->setAsCurrency(d - p);
+}
+
 } // namespace
 
 int monthBoxValue(const QString& text)
@@ -406,12 +415,8 @@ void Dm1Reports::foldSynthetic()
             dolE += q.currencyAt(r, cDolE);
             pobE += q.currencyAt(r, cPobE);
         }
-        Qknsin.fieldByName("dolguva")->setAsCurrency(dol);
-        Qknsin.fieldByName("pobaruva")->setAsCurrency(pob);
-        Qknsin.fieldByName("saldo")->setAsCurrency(dol - pob);
-        Qknsin.fieldByName("doleur")->setAsCurrency(dolE);
-        Qknsin.fieldByName("pobeur")->setAsCurrency(pobE);
-        Qknsin.fieldByName("saldo2")->setAsCurrency(dolE - pobE);
+        putSides(Qknsin, "dolguva", "pobaruva", "saldo", dol, pob);
+        putSides(Qknsin, "doleur", "pobeur", "saldo2", dolE, pobE);
         Qknsin.post();
     }
     Qknsin.first();
@@ -496,15 +501,9 @@ ClassSummary fillTrialBalance(Query& q, TrialBalanceKind kind, data::MemTable& M
             M.fieldByName("fir_ime")->setAsString(lng > 1 ? core::mb_en(firIme) : firIme);
             M.fieldByName("fir_mesto")->setAsString(lng > 1 ? core::mb_en(firMesto) : firMesto);
         }
-        M.fieldByName("dol1")->setAsCurrency(dol1);
-        M.fieldByName("pob1")->setAsCurrency(pob1);
-        M.fieldByName("sal1")->setAsCurrency(dol1 - pob1);
-        M.fieldByName("dol2")->setAsCurrency(dol2);
-        M.fieldByName("pob2")->setAsCurrency(pob2);
-        M.fieldByName("sal2")->setAsCurrency(dol2 - pob2);
-        M.fieldByName("dol3")->setAsCurrency(dol3);
-        M.fieldByName("pob3")->setAsCurrency(pob3);
-        M.fieldByName("sal3")->setAsCurrency(dol3 - pob3);
+        putSides(M, "dol1", "pob1", "sal1", dol1, pob1);
+        putSides(M, "dol2", "pob2", "sal2", dol2, pob2);
+        putSides(M, "dol3", "pob3", "sal3", dol3, pob3);
         M.fieldByName("sint")->setAsString(key.left(3));
         M.fieldByName("gr")->setAsString(key.left(1));
         M.post();
