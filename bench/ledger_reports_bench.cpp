@@ -60,8 +60,7 @@ int main(int argc, char** argv)
     trial(ledger::TrialBalanceKind::Synthetic, "S (synthetic accounts)");
     const double sin = best(runs, [&] {
         reports.openSynthetic(s, ctx, filter);
-        if (reports.syntheticHasCurrency())
-            reports.openSyntheticByCurrency(s, ctx, filter);
+        reports.syntheticHasCurrency();
     });
     std::printf("Sintetiki (with the currency variant): %.0f ms (%d + %d rows)\n", sin, reports.Qknsin.recordCount(),
                 reports.QDEVknsin.recordCount());

@@ -93,8 +93,11 @@ CREATE TABLE gkniga (
   -- the analytic summaries sum a client-year per account and partner (and
   -- currency) in this order, from the index alone
   KEY gkniga_analytic (kcg, konto, firma, svaluta, edin, data, mes, dolguva, pobaruva, doleur, pobeur),
-  -- the open items read a client-year's partner lines in this order
-  KEY gkniga_items (kcg, firma, konto, data),
+  -- the open items read a client-year's partner lines in this order, and
+  -- every column they take from this index alone (covering: no row reads);
+  -- the id right after the date keeps lines of one day in the order entered
+  KEY gkniga_items (kcg, firma, konto, data, idgkniga, svaluta, cfirma, edin, dolguva, pobaruva, doleur, pobeur,
+                    valuta, vvrska, opis),
   -- the account cards read an account's lines of the period in date order
   KEY gkniga_card (kcg, konto, data)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

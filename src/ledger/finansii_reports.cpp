@@ -419,13 +419,11 @@ void Tf_finansii::Button8Click()
     const ReportFilter filter = reportFilter();
     m_reports->openSynthetic(s, ctx, filter);
     const bool currency = m_reports->syntheticHasCurrency() && m_dm->clientOption("denonly") == 0;
-    if (currency)
-        m_reports->openSyntheticByCurrency(s, ctx, filter);
     m_reports->locateStandard(s, currency ? 24 : 23);
     const bool groups = CheckBox4->isChecked();
     const QString name = currency ? (groups ? QStringLiteral("frxRQknsin2G") : QStringLiteral("frxRQknsin2"))
                                   : (groups ? QStringLiteral("frxRQknsinG") : QStringLiteral("frxRQknsin"));
-    data::Query& rows = currency ? m_reports->QDEVknsin : m_reports->Qknsin;
+    data::Dataset& rows = currency ? static_cast<data::Dataset&>(m_reports->QDEVknsin) : m_reports->Qknsin;
     report::Layout layout = Tf_reps::loadLayout(name);
     if (currency)
         addCurrencySums(layout, rows, QStringLiteral("Qknsin"));

@@ -91,6 +91,90 @@ struct OpenItems::Item {
 
 namespace {
 
+// The partner columns the two-sided list shows.
+struct Partner {
+    QString ime, mesto, adresa, zbirno, reon;
+};
+
+// A partner key as the server compares it (utf8mb4_general_ci): case and
+// trailing spaces aside.
+QString keyOfPartner(const QString& cfirma)
+{
+    QString k = cfirma.toCaseFolded();
+    while (k.endsWith(u' '))
+        k.chop(1);
+    return k;
+}
+
+// The partners of the statement's lines (natural persons or the others), read
+// once per key in chunks of bound keys rather than joined to every line. As
+// the join did: a line whose partner is missing or of the other kind goes,
+// and a key with several partner rows gives the line once per row, in the
+// rows' order. `partnerOf` gets each remaining line's partner.
+template <class Line>
+std::vector<Partner> joinPartners(data::Connection& conn, const Query& q, std::vector<Line>& lines,
+                                  bool naturalPersons, std::vector<int>& partnerOf)
+{
+    constexpr qsizetype Chunk = 2000;
+    const int cKey = columnOf(q, "cfirma");
+    // The lines come by partner: a key is looked up when it changes.
+    std::vector<int> keyOf(lines.size());
+    QHash<QString, int> keyIndex;
+    QStringList keys;
+    QString previous;
+    int current = -1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QString key = q.valueAt(lines[i].row, cKey).toString();
+        if (current < 0 || key != previous) {
+            const QString k = keyOfPartner(key);
+            auto it = keyIndex.constFind(k);
+            if (it == keyIndex.constEnd()) {
+                it = keyIndex.insert(k, int(keys.size()));
+                keys << key;
+            }
+            current = *it;
+            previous = key;
+        }
+        keyOf[i] = current;
+    }
+    std::vector<Partner> partners;
+    std::vector<std::vector<int>> rowsOf(size_t(keys.size()));
+    for (qsizetype from = 0; from < keys.size(); from += Chunk) {
+        const QVariantList chunk(keys.begin() + from, keys.begin() + std::min(keys.size(), from + Chunk));
+        auto rs = conn.query(data::Sql(QStringLiteral("select b.cfirma, b.fir_ime, b.fir_mesto, b.fir_adresa, b.zbirno,"
+                                                      " b.fir_reon from firmi b where")
+                                       + naturalPersonsLine(naturalPersons)
+                                       + QStringLiteral(" (b.cfirma in (:keys)) order by b.idfirmi"))
+                                 .bindList("keys", chunk));
+        while (rs.next()) {
+            const int k = keyIndex.value(keyOfPartner(rs.text(0)), -1);
+            if (k < 0)
+                continue;
+            rowsOf[size_t(k)].push_back(int(partners.size()));
+            partners.push_back({rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.text(5)});
+        }
+    }
+    partnerOf.assign(lines.size(), 0);
+    bool oneEach = true;
+    for (size_t i = 0; i < lines.size() && oneEach; ++i) {
+        const std::vector<int>& rows = rowsOf[size_t(keyOf[i])];
+        oneEach = rows.size() == 1;
+        if (oneEach)
+            partnerOf[i] = rows.front();
+    }
+    if (oneEach)
+        return partners;
+    std::vector<Line> joined;
+    partnerOf.clear();
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (int row : rowsOf[size_t(keyOf[i])]) {
+            joined.push_back(lines[i]);
+            partnerOf.push_back(row);
+        }
+    lines = std::move(joined);
+    return partners;
+}
+
 // The ordering by due date as the overviews have always shown it: an
 // exchange sort, so that items with equal due dates keep the places this
 // sort gives them.
@@ -233,16 +317,15 @@ void OpenItems::predkalk(const OpenItemsSettings& s)
 
     const bool byUnit = options().byUnits && !s.unit.isEmpty();
     const QStringList accounts = pairAccounts(s);
+    // The lines alone, in the order of gkniga_items; their partners are read
+    // once each (joinPartners), not joined to every line.
     QStringList sql;
-    sql << (s.currencyPart ? QStringLiteral("select a.konto, a.firma, a.dolguva, a.pobaruva, a.opis, b.fir_ime, "
+    sql << (s.currencyPart ? QStringLiteral("select a.konto, a.firma, a.cfirma, a.dolguva, a.pobaruva, a.opis, "
                                             "a.data,a.valuta,a.svaluta, ")
-                           : QStringLiteral("select a.konto, a.firma, a.dolguva, a.pobaruva, a.opis, b.fir_ime, "
+                           : QStringLiteral("select a.konto, a.firma, a.cfirma, a.dolguva, a.pobaruva, a.opis, "
                                             "a.data,a.valuta, 'ден  ' as svaluta, "))
-        << QStringLiteral("b.fir_mesto,b.fir_post, b.fir_adresa,b.zbirno,b.fir_reon,a.doleur,a.pobeur,a.vvrska "
-                          "from gkniga a")
-        << QStringLiteral("join firmi b on (b.cfirma=a.cfirma)")
-        << QStringLiteral("where (a.kcg=:kcg) and (a.firma>=:f1) and (a.firma<=:f2) and (a.data<=:d2) and")
-        << naturalPersonsLine(s.naturalPersons);
+        << QStringLiteral("a.doleur,a.pobeur,a.vvrska from gkniga a")
+        << QStringLiteral("where (a.kcg=:kcg) and (a.firma>=:f1) and (a.firma<=:f2) and (a.data<=:d2) and");
     if (byUnit)
         sql << QStringLiteral("(a.edin=:edin) and");
     sql << accountsLine(int(accounts.size()));
@@ -278,13 +361,12 @@ void OpenItems::kup120220(const OpenItemsSettings& s)
     predkalk(s);
     const bool byLink = options().byLink;
     const bool spread = options().spread;
-    Query& q = m_dm.Qkum12;
-    const int cIme = columnOf(q, "fir_ime"), cMesto = columnOf(q, "fir_mesto"), cAdresa = columnOf(q, "fir_adresa"),
-              cZbirno = columnOf(q, "zbirno"), cReon = columnOf(q, "fir_reon");
-
     // The statement in memory: the walk goes over each group twice and
     // returns to a group's first line for every link.
-    const std::vector<Line> lines = readLines(q, s.currencyPart);
+    std::vector<Line> lines = readLines(m_dm.Qkum12, s.currencyPart);
+    std::vector<int> partnerOf;
+    const std::vector<Partner> partners =
+        joinPartners(m_dm.connection(), m_dm.Qkum12, lines, s.naturalPersons, partnerOf);
 
     const QDate today = m_dm.today();
 
@@ -368,16 +450,8 @@ void OpenItems::kup120220(const OpenItemsSettings& s)
         const QString block = lines[i].svaluta;
         while (i < total && lines[i].svaluta == block) {
             const Line& first = lines[i];
-            const int r = first.row;
-            Out120 o{first.firma,
-                     q.valueAt(r, cIme).toString(),
-                     q.valueAt(r, cMesto).toString(),
-                     q.valueAt(r, cAdresa).toString(),
-                     q.valueAt(r, cZbirno).toString(),
-                     q.valueAt(r, cReon).toString(),
-                     block,
-                     {},
-                     {}};
+            const Partner& b = partners[size_t(partnerOf[i])];
+            Out120 o{first.firma, b.ime, b.mesto, b.adresa, b.zbirno, b.reon, block, {}, {}};
             if (status)
                 status(QString::number(first.firma) + QStringLiteral("  ") + o.ime);
             const QChar side = first.konto.isEmpty() ? QChar() : first.konto.at(0);

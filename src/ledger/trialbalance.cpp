@@ -80,11 +80,11 @@ QStringList knbbfSql()
     return s;
 }
 
-QStringList knsinSql(bool perCurrency)
+QStringList knsinSql()
 {
-    // Summed per account (and currency) first, in the order of the index
+    // Summed per account and currency first, in the order of the index
     // gkniga_report, with no temporary table per line; then per synthetic
-    // account over those few rows.
+    // account and currency over those few rows.
     QStringList s{QStringLiteral("select x.*, ") + EnglishName.arg(QStringLiteral("x.sint")),
                   QStringLiteral("from (select substring(y.konto,1,3) as sint, substring(y.konto,1,1) as gr,"),
                   QStringLiteral(" substring(y.konto,1,2) as podgr, y.svaluta,"),
@@ -95,9 +95,8 @@ QStringList knsinSql(bool perCurrency)
                                  " sum(a.doleur) as doleur, sum(a.pobeur) as pobeur"),
                   QStringLiteral("from gkniga a")};
     s << commonFilter();
-    s << (perCurrency ? QStringLiteral("group by a.konto, a.svaluta) y") : QStringLiteral("group by a.konto) y"));
-    s << (perCurrency ? QStringLiteral("group by sint, y.svaluta) x") : QStringLiteral("group by sint) x"));
-    s << (perCurrency ? QStringLiteral("order by x.sint, x.svaluta") : QStringLiteral("order by x.sint"));
+    s << QStringLiteral("group by a.konto, a.svaluta) y") << QStringLiteral("group by sint, y.svaluta) x")
+      << QStringLiteral("order by x.sint, x.svaluta");
     return s;
 }
 
@@ -111,6 +110,15 @@ QString text(const data::Dataset& ds, const char* field)
 {
     const data::Field* f = ds.findField(QLatin1String(field));
     return f ? f->asString() : QString();
+}
+
+// A debit, a credit and their balance into three fields of the row being
+// edited.
+void putSides(data::Dataset& ds, const char* debit, const char* credit, const char* balance, Currency d, Currency p)
+{
+    ds.fieldByName(QLatin1String(debit))->setAsCurrency(d);
+    ds.fieldByName(QLatin1String(credit))->setAsCurrency(p);
+    ds.fieldByName(QLatin1String(balance))->setAsCurrency(d - p);
 }
 
 } // namespace
@@ -186,8 +194,7 @@ Dm1Reports::Dm1Reports(data::Connection& conn) : m_conn(conn)
         QStringList sql;
     };
     for (const ReportQuery& s : {ReportQuery{&Qknbb, "Qknbb", knbbSql()}, ReportQuery{&Qknbbs, "Qknbbs", knbbsSql()},
-                          ReportQuery{&Qknbbf, "Qknbbf", knbbfSql()}, ReportQuery{&Qknsin, "Qknsin", knsinSql(false)},
-                          ReportQuery{&QDEVknsin, "QDEVknsin", knsinSql(true)}}) {
+                          ReportQuery{&Qknbbf, "Qknbbf", knbbfSql()}, ReportQuery{&QDEVknsin, "QDEVknsin", knsinSql()}}) {
         s.q->setObjectName(QLatin1String(s.name));
         s.q->setConnection(&conn);
         s.q->setReadOnly(true);
@@ -204,19 +211,20 @@ Dm1Reports::Dm1Reports(data::Connection& conn) : m_conn(conn)
 
     // Names of the synthetic datasets come from the chart's synthetic,
     // group and class accounts of the range.
-    for (Query* q : {&Qknbbs, &Qknsin, &QDEVknsin})
+    for (data::Dataset* q : std::initializer_list<data::Dataset*>{&Qknbbs, &Qknsin, &QDEVknsin})
         q->addLookupField(QStringLiteral("konto_ime"), FieldType::String, 60, QStringLiteral("sint"), &Qkonta3,
                           QStringLiteral("konto"), QStringLiteral("konto_ime"));
-    for (Query* q : {&Qknsin, &QDEVknsin}) {
+    for (data::Dataset* q : std::initializer_list<data::Dataset*>{&Qknsin, &QDEVknsin}) {
         q->addLookupField(QStringLiteral("gr_ime"), FieldType::String, 60, QStringLiteral("gr"), &Qkonta3,
                           QStringLiteral("konto"), QStringLiteral("konto_ime"));
         q->addLookupField(QStringLiteral("podgr_ime"), FieldType::String, 60, QStringLiteral("podgr"), &Qkonta3,
                           QStringLiteral("konto"), QStringLiteral("konto_ime"));
     }
-    for (Query* q : {&Qknbb, &Qknbbs, &Qknbbf, &Qknsin, &QDEVknsin}) {
+    for (data::Dataset* q : std::initializer_list<data::Dataset*>{&Qknbb, &Qknbbs, &Qknbbf, &Qknsin, &QDEVknsin}) {
         q->addCalculatedField(QStringLiteral("konto_ime2"), FieldType::String, 120);
         q->onCalcFields = [this](data::Dataset& ds) { printableName(ds); };
     }
+    setUpSynthetic();
     Qknbb.addCalculatedField(QStringLiteral("sint"), FieldType::String, 3);
     Qknbb.addCalculatedField(QStringLiteral("gr"), FieldType::String, 1);
     Qknbb.onCalcFields = [this](data::Dataset& ds) {
@@ -355,20 +363,64 @@ Query& Dm1Reports::openTrialBalance(TrialBalanceKind kind, const data::Session& 
     return q;
 }
 
+void Dm1Reports::setUpSynthetic()
+{
+    // The columns of QDEVknsin's statement; its names, lookups and
+    // calculated name are declared with QDEVknsin's above.
+    Qknsin.setObjectName(QStringLiteral("Qknsin"));
+    const FieldType S = FieldType::String, C = FieldType::Currency;
+    const std::pair<const char*, FieldType> columns[] = {
+        {"sint", S},  {"gr", S},     {"podgr", S},  {"svaluta", S},  {"dolguva", C},     {"pobaruva", C},
+        {"saldo", C}, {"doleur", C}, {"pobeur", C}, {"saldo2", C}, {"konto_descr", S}};
+    const int sizes[] = {3, 1, 2, 5, 0, 0, 0, 0, 0, 0, 120};
+    for (size_t i = 0; i < std::size(columns); ++i)
+        Qknsin.addFieldDef(QLatin1String(columns[i].first), columns[i].second, sizes[i]);
+    Qknsin.createTable();
+}
+
 void Dm1Reports::openSynthetic(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter)
 {
     lng = session.lng;
     openKonta3(session, filter.odkonto, filter.dokonto);
-    bindCommon(Qknsin, session, ctx, filter, false);
-    Qknsin.open();
-}
-
-void Dm1Reports::openSyntheticByCurrency(const data::Session& session, const ReportContext& ctx,
-                                         const ReportFilter& filter)
-{
-    lng = session.lng;
     bindCommon(QDEVknsin, session, ctx, filter, false);
     QDEVknsin.open();
+    foldSynthetic();
+}
+
+void Dm1Reports::foldSynthetic()
+{
+    // Qknsin: the currency rows of each synthetic account added up (the
+    // statement orders by synthetic account, so they are consecutive). The
+    // texts are the first row's, as the server's own grouping gives them;
+    // synthetic accounts compare as the server's collation does for cases.
+    const Query& q = QDEVknsin;
+    auto column = [&q](const char* name) { return q.fieldByName(QLatin1String(name))->index(); };
+    const int cSint = column("sint");
+    const int texts[] = {cSint, column("gr"), column("podgr"), column("svaluta"), column("konto_descr")};
+    const char* textNames[] = {"sint", "gr", "podgr", "svaluta", "konto_descr"};
+    const int cDol = column("dolguva"), cPob = column("pobaruva"), cDolE = column("doleur"),
+              cPobE = column("pobeur");
+    Qknsin.disableControls();
+    Qknsin.emptyTable();
+    const int n = q.rowCount();
+    for (int r = 0; r < n;) {
+        const QString sint = q.valueAt(r, cSint).toString();
+        Currency dol, pob, dolE, pobE;
+        Qknsin.append();
+        for (size_t i = 0; i < std::size(texts); ++i)
+            Qknsin.fieldByName(QLatin1String(textNames[i]))->setValue(q.valueAt(r, texts[i]));
+        for (; r < n && q.valueAt(r, cSint).toString().compare(sint, Qt::CaseInsensitive) == 0; ++r) {
+            dol += q.currencyAt(r, cDol);
+            pob += q.currencyAt(r, cPob);
+            dolE += q.currencyAt(r, cDolE);
+            pobE += q.currencyAt(r, cPobE);
+        }
+        putSides(Qknsin, "dolguva", "pobaruva", "saldo", dol, pob);
+        putSides(Qknsin, "doleur", "pobeur", "saldo2", dolE, pobE);
+        Qknsin.post();
+    }
+    Qknsin.first();
+    Qknsin.enableControls();
 }
 
 void Dm1Reports::openKonta3(const data::Session& session, const QString& k1, const QString& k2)
@@ -449,15 +501,9 @@ ClassSummary fillTrialBalance(Query& q, TrialBalanceKind kind, data::MemTable& M
             M.fieldByName("fir_ime")->setAsString(lng > 1 ? core::mb_en(firIme) : firIme);
             M.fieldByName("fir_mesto")->setAsString(lng > 1 ? core::mb_en(firMesto) : firMesto);
         }
-        M.fieldByName("dol1")->setAsCurrency(dol1);
-        M.fieldByName("pob1")->setAsCurrency(pob1);
-        M.fieldByName("sal1")->setAsCurrency(dol1 - pob1);
-        M.fieldByName("dol2")->setAsCurrency(dol2);
-        M.fieldByName("pob2")->setAsCurrency(pob2);
-        M.fieldByName("sal2")->setAsCurrency(dol2 - pob2);
-        M.fieldByName("dol3")->setAsCurrency(dol3);
-        M.fieldByName("pob3")->setAsCurrency(pob3);
-        M.fieldByName("sal3")->setAsCurrency(dol3 - pob3);
+        putSides(M, "dol1", "pob1", "sal1", dol1, pob1);
+        putSides(M, "dol2", "pob2", "sal2", dol2, pob2);
+        putSides(M, "dol3", "pob3", "sal3", dol3, pob3);
         M.fieldByName("sint")->setAsString(key.left(3));
         M.fieldByName("gr")->setAsString(key.left(1));
         M.post();

@@ -71,7 +71,7 @@ public:
     data::Query Qknbb;       // per account: opening and period sums
     data::Query Qknbbs;      // per synthetic account
     data::Query Qknbbf;      // per account and partner
-    data::Query Qknsin;      // cumulative per synthetic account
+    data::MemTable Qknsin;   // cumulative per synthetic account, folded from QDEVknsin
     data::Query QDEVknsin;   // the same per currency
     data::Query Qknbb2;      // year totals per account, no filters
     data::Query Qkonta3;     // chart names of an account range
@@ -95,10 +95,9 @@ public:
     // Opens the trial-balance dataset of `kind` on the context and filter.
     data::Query& openTrialBalance(TrialBalanceKind kind, const data::Session& session, const ReportContext& ctx,
                                   const ReportFilter& filter);
-    // Opens Qknsin, with the chart names of the range.
+    // Opens QDEVknsin and fills Qknsin from it (one read of the lines for
+    // both), with the chart names of the range.
     void openSynthetic(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter);
-    // Opens QDEVknsin after Qknsin.
-    void openSyntheticByCurrency(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter);
     void openKonta3(const data::Session& session, const QString& k1, const QString& k2);
     // Makes the standards row of `kluc` current; without one the current
     // row stays. Opens the list on the session's client when it is closed.
@@ -130,6 +129,8 @@ private:
     void bindCommon(data::Query& q, const data::Session& session, const ReportContext& ctx,
                     const ReportFilter& filter, bool partners);
     void setUpCumulatives(data::Connection& conn);
+    void setUpSynthetic();
+    void foldSynthetic();
     data::Connection& m_conn;
     QHash<const data::Query*, int> m_unitLine;
     QString m_standardsClient;   // first optional condition line

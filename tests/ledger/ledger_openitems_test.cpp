@@ -174,6 +174,12 @@ TEST_F(OpenItemsTest, TwoSidedListOverASmallJournal)
              t.line({7, "1200", D(1, 10), 90, 0, QStringLiteral("Ф-9")});
          },
          {"7|Ф-9|90.00||10-01"}},
+        {"a line whose partner is not in the register is left out",
+         [&](OpenItemsTest& t) {
+             t.line({11, "1200", D(1, 10), 100, 0, QStringLiteral("Ф-12")});
+             t.line({7, "1200", D(1, 10), 90, 0, QStringLiteral("Ф-13")});
+         },
+         {"7|Ф-13|90.00||10-01"}},
         {"items are ordered by due date",
          [&](OpenItemsTest& t) {
              t.line({5, "1200", D(1, 10), 100, 0, QStringLiteral("Ф-10"), D(3, 1)});
