@@ -75,8 +75,9 @@ TEST_F(GprenWindowTest, PagesAndStartingState)
     EXPECT_EQ(form->ME1->text(), QStringLiteral("10-01-2025"));
 
     // The stock page's warehouses: active ones whose code does not start with U.
-    db().exec(QStringLiteral("insert into mag (knig, client, mag, mag_opis, activ, red) values "
-                             "(1, 1, 'M1', 'Магацин', 1, 1), (1, 1, 'U1', 'Услуги', 1, 2), (1, 1, 'M2', 'Стар', 0, 3)"));
+    db().exec(QStringLiteral("insert into mag (knig, client, mag, cmag, mag_opis, activ, red) values "
+                             "(1, 1, 'M1', '1#1#M1', 'Магацин', 1, 1), (1, 1, 'U1', '1#1#U1', 'Услуги', 1, 2),"
+                             " (1, 1, 'M2', '1#1#M2', 'Стар', 0, 3)"));
     data::Query& mag = goodsPart->Qmag;
     mag.setParam(QStringLiteral("knig"), 1);
     mag.setParam(QStringLiteral("client"), 1);

@@ -223,7 +223,7 @@ TEST_F(AnalyticTest, GridClicksMakeTheRowCurrentAndADoubleClickOpensTheCard)
     analytic->Qknan.last();
     win->analyticGridDblClick(win->DBGrid22);
     EXPECT_EQ(dm->ledgerPart().currentKonto(), QStringLiteral("2200"));
-    EXPECT_EQ(openedCard("DBGrid18"), QStringLiteral("2200"));   // the account card
+    EXPECT_EQ(openedCard("DBGrid18"), QStringLiteral("2200|7"));   // the account card
 }
 
 TEST_F(AnalyticTest, AGroupWithTwoCurrenciesPrintsOneCurrencySumEach)
