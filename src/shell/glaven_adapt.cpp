@@ -87,7 +87,8 @@ std::vector<AdaptRule> buildRules()
     b.tabs("f_vi", "PG1", {4}, A);
     b.visible("f_vi", {"t_malop"}, clientFlag("fl1"));
     b.visible("f_vi", {"t_servis"}, clientFlag("fl2"));
-    b.visible("f_vi", {"t_komercija"}, clientFlag("fl3"));
+    // The orders tab needs the client's switch and the rights of its tab alike.
+    b.visible("f_vi", {"t_komercija"}, [](Ctx c) { return flag(c, "fl3") && (V(c) || has(c, "r02")); });
     b.visible("f_vi", {"t_revers"}, clientFlag("fl4"));
     b.columns("f_vi", "DBGrid6", {4, 6, 7, 8}, always);
     b.columns("f_vi", "DBGrid10", {4}, clientFlag("mat_modeli"));

@@ -94,7 +94,7 @@ TEST_F(ViWindowTest, TwelveTabsAtFixedIndicesAndTheOperatorsWhoSeeThem)
         {{"f02"}, 1, "111101100111"},
         {{"f02", "f01"}, 1, "111111100111"},
         {{"f00"}, 0, "110111100111"},
-        {{"r10"}, 1, "001000000000", 0},
+        {{"r10"}, 1, "001000000000"},   // the client switch alone does not show orders
         {{"r10", "f02"}, 1, "111100100000"},
         {{"r10", "r02"}, 1, "011000100000"},
         {{"r02", "r10", "r12", "bezzaliha", "f_mag1"}, 1, "000000100000"},
