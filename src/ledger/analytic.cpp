@@ -25,18 +25,6 @@ const QString Names = QStringLiteral(
     " (select e.konto_descr from konta_eng e where (e.kn_kgr=:kn_kgr) and (e.lng=:lng) and (e.konto=x.konto)"
     " limit 1) as konto_descr");
 
-const QString UnitLine = QStringLiteral("and (a.edin=:edin)");
-const QString RegionLine =
-    QStringLiteral("and exists (select 1 from firmi r where (r.cfirma=a.cfirma) and (r.fir_reon=:reon))");
-
-// The lines of a summary: the filter, then the unit and region lines.
-QStringList filterLines()
-{
-    return {QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2)"),
-            QStringLiteral("and (a.data>=:d1) and (a.data<=:d2) and (a.mes>=:mes1) and (a.mes<=:mes2)"),
-            QString(),    // unit
-            QString()};   // region (partners only)
-}
 
 // Line numbers of the statements below.
 constexpr int UnitAt = 6;
@@ -57,7 +45,7 @@ QStringList statement(bool partners)
                   // whose currency comes right after the account; left to choose,
                   // the server takes gkniga_analytic and sorts.
                   partners ? QStringLiteral("from gkniga a") : QStringLiteral("from gkniga a use index (gkniga_report)")};
-    s << filterLines();
+    s << periodFilterLines();
     s << QString()   // grouping
       << (partners ? QStringLiteral("left outer join firmi c on (c.kn_fgr=:kn_fgr) and (c.firma=x.firma)") : QString())
       << QString();  // order
@@ -68,7 +56,7 @@ QStringList statement(bool partners)
 QStringList currencyTest()
 {
     QStringList s{QStringLiteral("select 1 from gkniga a")};
-    s << filterLines();
+    s << periodFilterLines();
     s << QStringLiteral("and ((a.doleur<>0) or (a.pobeur<>0)) limit 1");
     return s;
 }
@@ -150,29 +138,10 @@ Dm1Analytic::Dm1Analytic(data::Connection& conn, Dm1Reports& reports) : m_report
     m_currencyTest.setSql(currencyTest());
 }
 
-void Dm1Analytic::bindFilter(Query& q, int unitAt, const ReportContext& ctx, const ReportFilter& filter,
-                             bool partners)
-{
-    q.close();
-    q.setSqlLine(unitAt, filter.edin.isEmpty() ? QString() : UnitLine);
-    q.setSqlLine(unitAt + 1, partners && !filter.reon.isEmpty() ? RegionLine : QString());
-    q.setParam(QStringLiteral("kcg"), ctx.i_kcg);
-    q.setParam(QStringLiteral("k1"), filter.odkonto);
-    q.setParam(QStringLiteral("k2"), filter.dokonto);
-    q.setParam(QStringLiteral("d1"), ctx.i_oddata);
-    q.setParam(QStringLiteral("d2"), ctx.i_dodata);
-    q.setParam(QStringLiteral("mes1"), filter.mes1);
-    q.setParam(QStringLiteral("mes2"), filter.mes2);
-    if (!filter.edin.isEmpty())
-        q.setParam(QStringLiteral("edin"), filter.edin);
-    if (partners && !filter.reon.isEmpty())
-        q.setParam(QStringLiteral("reon"), filter.reon);
-}
-
 void Dm1Analytic::open(Query& q, const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
                        bool partners)
 {
-    bindFilter(q, UnitAt, ctx, filter, partners);
+    bindPeriodFilter(q, UnitAt, ctx, filter, partners);
     q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
     q.setParam(QStringLiteral("lng"), session.lng);
     if (partners)
@@ -186,7 +155,7 @@ CardForm Dm1Analytic::settle(Query& denars, Query& currency, const data::Session
     m_reports.lng = session.lng;
     CardForm form;
     if (!opt.denonly) {
-        bindFilter(m_currencyTest, TestUnitAt, ctx, filter, partners);
+        bindPeriodFilter(m_currencyTest, TestUnitAt, ctx, filter, partners);
         m_currencyTest.open();
         form.currency = !m_currencyTest.isEmpty();
         m_currencyTest.close();

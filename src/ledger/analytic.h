@@ -47,9 +47,6 @@ public:
                                   const AnalyticOptions& opt);
 
 private:
-    // The filter's parameters and its unit and region lines (the unit line at `unitAt`).
-    static void bindFilter(data::Query& q, int unitAt, const ReportContext& ctx, const ReportFilter& filter,
-                           bool partners);
     void open(data::Query& q, const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
               bool partners);
     CardForm settle(data::Query& denars, data::Query& currency, const data::Session& session,

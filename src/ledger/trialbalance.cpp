@@ -17,14 +17,6 @@ const QString UnitLine = QStringLiteral("and (a.edin=:edin)");
 const QString RegionLine =
     QStringLiteral("and exists (select 1 from firmi c where (c.cfirma=a.cfirma) and (c.fir_reon=:reon))");
 
-// The common filter of the trial balances and the synthetic cumulative.
-QStringList commonFilter()
-{
-    return {QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2)"),
-            QStringLiteral("and (a.data>=:d1) and (a.data<=:d2) and (a.mes>=:mes1) and (a.mes<=:mes2)"),
-            QString(),    // unit
-            QString()};   // region (partners only)
-}
 
 // Opening and period sums in one pass: the opening voucher's lines go to
 // dol1/pob1, all others to dolguva/pobaruva.
@@ -49,7 +41,7 @@ QStringList knbbSql()
                   QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.konto")),
                   QStringLiteral("from (select a.konto, ") + OpeningSumsAndTotals,
                   QStringLiteral("from gkniga a")};
-    s << commonFilter();
+    s << periodFilterLines();
     s << QStringLiteral("group by a.konto) x") << QStringLiteral("order by x.konto");
     return s;
 }
@@ -61,7 +53,7 @@ QStringList knbbsSql()
                   QStringLiteral("from (select substring(a.konto,1,3) as sint, substring(a.konto,1,1) as gr,"),
                   QStringLiteral(" substring(a.konto,1,2) as podgr, a.svaluta, ") + OpeningAndPeriodSums,
                   QStringLiteral("from gkniga a")};
-    s << commonFilter();
+    s << periodFilterLines();
     s << QStringLiteral("group by sint) x") << QStringLiteral("order by x.sint");
     return s;
 }
@@ -75,7 +67,7 @@ QStringList knbbfSql()
                   QStringLiteral(" (select c.fir_mesto from firmi c where (c.kn_fgr=:kn_fgr) and (c.firma=x.firma) limit 1) as fir_mesto"),
                   QStringLiteral("from (select a.konto, a.firma, ") + OpeningAndPeriodSums,
                   QStringLiteral("from gkniga a")};
-    s << commonFilter();
+    s << periodFilterLines();
     s << QStringLiteral("group by a.konto, a.firma) x") << QStringLiteral("order by x.konto, x.firma");
     return s;
 }
@@ -94,7 +86,7 @@ QStringList knsinSql()
                   QStringLiteral("from (select a.konto, a.svaluta, sum(a.dolguva) as dolguva, sum(a.pobaruva) as pobaruva,"
                                  " sum(a.doleur) as doleur, sum(a.pobeur) as pobeur"),
                   QStringLiteral("from gkniga a")};
-    s << commonFilter();
+    s << periodFilterLines();
     s << QStringLiteral("group by a.konto, a.svaluta) y") << QStringLiteral("group by sint, y.svaluta) x")
       << QStringLiteral("order by x.sint, x.svaluta");
     return s;
@@ -327,13 +319,19 @@ void Dm1Reports::printableName(data::Dataset& ds)
     ds.fieldByName("konto_ime2")->setAsString(name);
 }
 
-void Dm1Reports::bindCommon(Query& q, const data::Session& session, const ReportContext& ctx,
-                            const ReportFilter& filter, bool partners)
+QStringList periodFilterLines()
+{
+    return {QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2)"),
+            QStringLiteral("and (a.data>=:d1) and (a.data<=:d2) and (a.mes>=:mes1) and (a.mes<=:mes2)"),
+            QString(),    // unit
+            QString()};   // region (partners only)
+}
+
+void bindPeriodFilter(Query& q, int unitAt, const ReportContext& ctx, const ReportFilter& filter, bool partners)
 {
     q.close();
-    const int unit = m_unitLine.value(&q);
-    q.setSqlLine(unit, filter.edin.isEmpty() ? QString() : UnitLine);
-    q.setSqlLine(unit + 1, partners && !filter.reon.isEmpty() ? RegionLine : QString());
+    q.setSqlLine(unitAt, filter.edin.isEmpty() ? QString() : UnitLine);
+    q.setSqlLine(unitAt + 1, partners && !filter.reon.isEmpty() ? RegionLine : QString());
     q.setParam(QStringLiteral("kcg"), ctx.i_kcg);
     q.setParam(QStringLiteral("k1"), filter.odkonto);
     q.setParam(QStringLiteral("k2"), filter.dokonto);
@@ -341,14 +339,20 @@ void Dm1Reports::bindCommon(Query& q, const data::Session& session, const Report
     q.setParam(QStringLiteral("d2"), ctx.i_dodata);
     q.setParam(QStringLiteral("mes1"), filter.mes1);
     q.setParam(QStringLiteral("mes2"), filter.mes2);
-    q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
-    q.setParam(QStringLiteral("lng"), session.lng);
-    if (partners)
-        q.setParam(QStringLiteral("kn_fgr"), session.kn_fgr());
     if (!filter.edin.isEmpty())
         q.setParam(QStringLiteral("edin"), filter.edin);
     if (partners && !filter.reon.isEmpty())
         q.setParam(QStringLiteral("reon"), filter.reon);
+}
+
+void Dm1Reports::bindCommon(Query& q, const data::Session& session, const ReportContext& ctx,
+                            const ReportFilter& filter, bool partners)
+{
+    bindPeriodFilter(q, m_unitLine.value(&q), ctx, filter, partners);
+    q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
+    q.setParam(QStringLiteral("lng"), session.lng);
+    if (partners)
+        q.setParam(QStringLiteral("kn_fgr"), session.kn_fgr());
 }
 
 Query& Dm1Reports::openTrialBalance(TrialBalanceKind kind, const data::Session& session, const ReportContext& ctx,

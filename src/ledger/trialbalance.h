@@ -41,6 +41,15 @@ struct ReportFilter {
 // A VAT-month box: text that is not a whole number counts as 0.
 int monthBoxValue(const QString& text);
 
+// The filter every period report of the journal starts its conditions with:
+// client-year, account range, period and months, then two lines left empty
+// for the unit and the region (partner reports only).
+QStringList periodFilterLines();
+// Fills the unit and region lines at `unitAt` from the filter and binds the
+// filter's values; `partners` says whether the region applies.
+void bindPeriodFilter(data::Query& q, int unitAt, const ReportContext& ctx, const ReportFilter& filter,
+                      bool partners);
+
 // The context of the report inputs. `shownYear` is the year label: when it
 // differs from the session year the whole of that year is read
 // (knig#client#year) and the period boxes are ignored. Otherwise the period
