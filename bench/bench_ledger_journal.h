@@ -60,12 +60,7 @@ inline void fillLedgerJournal(data::Connection& c, int perYear)
 inline void ledgerBenchDatabase(data::ConnectionParams& p, const QString& name, int perYear)
 {
     const bool keep = qEnvironmentVariable("KOVRA_BENCH_KEEP") == QStringLiteral("1");
-    if (!keep) {
-        data::Connection admin(p);
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
-        admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" CHARACTER SET utf8mb4"));
-    }
-    p.database = name;
+    freshDatabase(p, name, keep);
     if (keep)
         return;
     data::Connection c(p);

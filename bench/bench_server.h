@@ -31,6 +31,18 @@ inline bool serverParams(data::ConnectionParams& p)
     return false;
 }
 
+// Points `p` at the database `name`, dropped and made again empty unless
+// `reuse` keeps what an earlier run left there.
+inline void freshDatabase(data::ConnectionParams& p, const QString& name, bool reuse = false)
+{
+    if (!reuse) {
+        data::Connection admin(p);
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name);
+        admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" CHARACTER SET utf8mb4"));
+    }
+    p.database = name;
+}
+
 // The fastest of `runs` runs of `work`, in milliseconds.
 inline double best(int runs, const std::function<void()>& work)
 {

@@ -33,12 +33,7 @@ int main(int argc, char** argv)
     data::ConnectionParams p;
     if (!bench::serverParams(p))
         return 2;
-    {
-        data::Connection admin(p);
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS kovra_books_bench"));
-        admin.exec(QStringLiteral("CREATE DATABASE kovra_books_bench CHARACTER SET utf8mb4"));
-    }
-    p.database = QStringLiteral("kovra_books_bench");
+    bench::freshDatabase(p, QStringLiteral("kovra_books_bench"));
     data::Connection c(p);
     c.open();
     data::Connection::setMain(&c);

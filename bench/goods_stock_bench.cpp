@@ -72,12 +72,7 @@ int main(int argc, char** argv)
     data::ConnectionParams p;
     if (!bench::serverParams(p))
         return 2;
-    {
-        data::Connection admin(p);
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS kovra_goods_bench"));
-        admin.exec(QStringLiteral("CREATE DATABASE kovra_goods_bench CHARACTER SET utf8mb4"));
-    }
-    p.database = QStringLiteral("kovra_goods_bench");
+    bench::freshDatabase(p, QStringLiteral("kovra_goods_bench"));
     data::Connection c(p);
     c.open();
     data::SchemaRunner(c).apply();

@@ -59,12 +59,7 @@ int main(int argc, char** argv)
         return 2;
     // KOVRA_BENCH_REUSE=1 runs on the database a previous run left.
     const bool reuse = qEnvironmentVariable("KOVRA_BENCH_REUSE") == QStringLiteral("1");
-    if (!reuse) {
-        data::Connection admin(p);
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS kovra_openitems_bench"));
-        admin.exec(QStringLiteral("CREATE DATABASE kovra_openitems_bench CHARACTER SET utf8mb4"));
-    }
-    p.database = QStringLiteral("kovra_openitems_bench");
+    bench::freshDatabase(p, QStringLiteral("kovra_openitems_bench"), reuse);
     data::Connection c(p);
     c.open();
     data::Connection::setMain(&c);
