@@ -109,9 +109,7 @@ int main(int argc, char** argv)
             .bind("d1", ctx.i_oddata)
             .bind("d2", ctx.i_dodata)
             .bind("mes1", filter.mes1)
-            .bind("mes2", filter.mes2)
-            .bind("kn_kgr", s.kn_kgr())
-            .bind("lng", 0);
+            .bind("mes2", filter.mes2);
     };
     auto bindAccountCard = [&](data::Sql& sql) { period(sql).bind("k1", BigAccount).bind("k2", BigAccount); };
     // The same statement read through the connection alone: what the

@@ -1,6 +1,13 @@
 #include "ledger/cards.h"
 
+#include "data/connection.h"
+#include "data/sql.h"
+
 #include "ledger/ledgerworkbook.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 namespace kovra::ledger {
 
@@ -16,10 +23,6 @@ const QString Ref2 = QStringLiteral("  > ф-ра: ");   // the invoice reference
 const QString UnitLine = QStringLiteral("and (a.edin=:edin)");
 const QString RegionLine = QStringLiteral("and (b.fir_reon=:reon)");
 
-const QString EnglishName = QStringLiteral(
-    " (select e.konto_descr from konta_eng e where (e.kn_kgr=:kn_kgr) and (e.lng=:lng) and (e.konto=a.konto) limit 1)"
-    " as konto_descr");
-
 const QString Period =
     QStringLiteral("and (a.data>=:d1) and (a.data<=:d2) and (a.mes>=:mes1) and (a.mes<=:mes2)");
 
@@ -34,9 +37,8 @@ QStringList accountCard(const char* order)
 {
     return card(QStringLiteral("select a.konto, a.nalog, a.data, a.dval, a.mes, a.opis as opis0, a.dolguva, a.pobaruva,"
                                " a.svaluta, a.kurs, a.doleur, a.pobeur, a.idgkniga, a.vvrska, a.firma, b.fir_ime,"
-                               " a.zabeleska, a.jgr, a.jpgr, c.konto_ime, a.podgrupa_kn, a.edin,") + EnglishName,
-                QStringLiteral("from gkniga a left outer join firmi b on (b.cfirma=a.cfirma)"
-                               " left outer join konta c on (c.ckonto=a.ckonto)"),
+                               " a.zabeleska, a.jgr, a.jpgr, a.ckonto, a.podgrupa_kn, a.edin"),
+                QStringLiteral("from gkniga a left outer join firmi b on (b.cfirma=a.cfirma)"),
                 QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2) ") + Period,
                 QLatin1String(order));
 }
@@ -45,9 +47,8 @@ QStringList accountPartnerCard(const char* order)
 {
     return card(QStringLiteral("select a.konto, a.firma, a.nalog, a.data, a.dval, a.mes, a.opis, a.zabeleska,"
                                " a.dolguva, a.pobaruva, a.svaluta, a.kurs, a.doleur, a.pobeur, a.vvrska, a.idgkniga,"
-                               " a.jgr, a.jpgr, b.fir_ime, c.konto_ime, a.podgrupa_kn, a.edin,") + EnglishName,
-                QStringLiteral("from gkniga a left outer join firmi b on (b.cfirma=a.cfirma)"
-                               " left outer join konta c on (c.ckonto=a.ckonto)"),
+                               " a.jgr, a.jpgr, b.fir_ime, a.ckonto, a.podgrupa_kn, a.edin"),
+                QStringLiteral("from gkniga a left outer join firmi b on (b.cfirma=a.cfirma)"),
                 QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2)"
                                " and (a.firma>=:f1) and (a.firma<=:f2) ") + Period,
                 QLatin1String(order));
@@ -89,7 +90,7 @@ QString invoiceReference(const QString& base, const QString& withReference, QCha
     return base;
 }
 
-Dm1Cards::Dm1Cards(data::Connection& conn, Dm1Reports& reports) : m_reports(reports)
+Dm1Cards::Dm1Cards(data::Connection& conn, Dm1Reports& reports) : m_conn(conn), m_reports(reports)
 {
     struct CardDataset {
         Query* q;
@@ -104,9 +105,9 @@ Dm1Cards::Dm1Cards(data::Connection& conn, Dm1Reports& reports) : m_reports(repo
          CardKind::Account, true},
         {&Qknkartf, "Qknkartf",
          card(QStringLiteral("select a.nalog, a.data, a.dval, a.mes, a.opis as opis0, a.dolguva, a.pobaruva, a.svaluta,"
-                             " a.kurs, a.doleur, a.pobeur, a.idgkniga, a.vvrska, a.konto, c.konto_ime, a.jgr, a.jpgr,"
-                             " a.zabeleska, a.cozp, a.podgrupa_kn, a.edin,") + EnglishName,
-              QStringLiteral("from gkniga a left outer join konta c on (c.ckonto=a.ckonto)"),
+                             " a.kurs, a.doleur, a.pobeur, a.idgkniga, a.vvrska, a.konto, a.ckonto, a.jgr, a.jpgr,"
+                             " a.zabeleska, a.cozp, a.podgrupa_kn, a.edin"),
+              QStringLiteral("from gkniga a"),
               QStringLiteral("where (a.kcg=:kcg) and (a.firma=:firma) ") + Period,
               QStringLiteral("order by a.konto, a.svaluta, a.data, a.idgkniga")),
          CardKind::Partner, false},
@@ -123,8 +124,11 @@ Dm1Cards::Dm1Cards(data::Connection& conn, Dm1Reports& reports) : m_reports(repo
         s.q->setReadOnly(true);
         s.q->setSql(s.sql);
         s.q->addCalculatedField(QStringLiteral("mm"), FieldType::Integer);
-        if (s.kind != CardKind::AllYears)
+        if (s.kind != CardKind::AllYears) {
+            s.q->addCalculatedField(QStringLiteral("konto_ime"), FieldType::String, 60);
+            s.q->addCalculatedField(QStringLiteral("konto_descr"), FieldType::String, 120);
             s.q->addCalculatedField(QStringLiteral("konto_ime2"), FieldType::String, 120);
+        }
         if (s.kind == CardKind::Account || s.kind == CardKind::Partner)
             s.q->addCalculatedField(QStringLiteral("opis"), FieldType::String, 200);
         if (s.kind != CardKind::Account)
@@ -145,8 +149,16 @@ void Dm1Cards::calc(data::Dataset& ds, CardKind kind, bool currency)
     const bool withCurrency = kind != CardKind::AllYears || currency;
     const Currency debit = amount(ds, "dolguva") + (withCurrency ? amount(ds, "doleur") : Currency());
     const Currency credit = amount(ds, "pobaruva") + (withCurrency ? amount(ds, "pobeur") : Currency());
-    if (kind != CardKind::AllYears)
+    if (kind != CardKind::AllYears) {
+        const AccountNames& names = m_names[&ds];
+        const auto ime = names.ime.constFind(text(ds, "ckonto"));
+        if (ime != names.ime.constEnd())
+            set(ds, "konto_ime", *ime);
+        const auto descr = names.descr.constFind(text(ds, "konto"));
+        if (descr != names.descr.constEnd())
+            set(ds, "konto_descr", *descr);
         m_reports.printableName(ds);
+    }
 
     switch (kind) {
     case CardKind::Account: {
@@ -192,14 +204,14 @@ void Dm1Cards::calc(data::Dataset& ds, CardKind kind, bool currency)
 
 bool Dm1Cards::hasCurrencyLine(Query& q)
 {
+    // Read by row without moving the cursor: no calculated fields and no
+    // scroll events for each of the card's lines.
     const Currency zero;
+    const int debit = q.fieldByName("doleur")->index();
+    const int credit = q.fieldByName("pobeur")->index();
     bool found = false;
-    for (q.first(); !q.eof(); q.next()) {
-        if (amount(q, "doleur") != zero || amount(q, "pobeur") != zero) {
-            found = true;
-            break;
-        }
-    }
+    for (int row = 0, n = q.recordCount(); row < n && !found; ++row)
+        found = q.currencyAt(row, debit) != zero || q.currencyAt(row, credit) != zero;
     q.first();
     return found;
 }
@@ -229,8 +241,6 @@ void Dm1Cards::bind(Query& q, const data::Session& session, const ReportContext&
     q.setParam(QStringLiteral("d2"), ctx.i_dodata);
     q.setParam(QStringLiteral("mes1"), filter.mes1);
     q.setParam(QStringLiteral("mes2"), filter.mes2);
-    q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
-    q.setParam(QStringLiteral("lng"), session.lng);
     const QString k1 = sel.range ? filter.odkonto : sel.konto;
     const QString k2 = sel.range ? filter.dokonto : sel.konto;
     if (kind == CardKind::Partner) {
@@ -245,6 +255,57 @@ void Dm1Cards::bind(Query& q, const data::Session& session, const ReportContext&
         q.setParam(QStringLiteral("f2"), sel.range ? 9999999 : sel.firma);
     }
     q.open();
+    readNames(q, session);
+}
+
+void Dm1Cards::readNames(Query& q, const data::Session& session)
+{
+    // Each account's name and translated name once for the card rather
+    // than a join and a subquery for each of its lines.
+    AccountNames& names = m_names[&q];
+    names = AccountNames();
+    const int ckonto = q.fieldByName("ckonto")->index();
+    const int konto = q.fieldByName("konto")->index();
+    QVariantList charted, accounts;
+    QSet<QString> seenCharted, seenAccounts;
+    auto collect = [](const QVariant& v, QSet<QString>& seen, QVariantList& keys) {
+        const QString key = v.toString();
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            keys << key;
+        }
+    };
+    for (int row = 0, n = q.recordCount(); row < n; ++row) {
+        collect(q.valueAt(row, ckonto), seenCharted, charted);
+        collect(q.valueAt(row, konto), seenAccounts, accounts);
+    }
+    constexpr qsizetype Chunk = 2000;
+    for (qsizetype from = 0; from < charted.size(); from += Chunk) {
+        const QVariantList chunk(charted.begin() + from, charted.begin() + std::min(charted.size(), from + Chunk));
+        auto rs = m_conn.query(
+            data::Sql("select c.ckonto, c.konto_ime from konta c where (c.ckonto in (:keys)) order by c.idkonta")
+                .bindList("keys", chunk));
+        while (rs.next()) {
+            const QString key = rs.text(0);
+            if (!names.ime.contains(key))
+                names.ime.insert(key, rs.text(1));
+        }
+    }
+    for (qsizetype from = 0; from < accounts.size(); from += Chunk) {
+        const QVariantList chunk(accounts.begin() + from, accounts.begin() + std::min(accounts.size(), from + Chunk));
+        auto rs = m_conn.query(data::Sql("select e.konto, e.konto_descr from konta_eng e where (e.kn_kgr=:kn_kgr)"
+                                         " and (e.lng=:lng) and (e.konto in (:keys)) order by e.idkonta_eng")
+                                   .bind("kn_kgr", session.kn_kgr())
+                                   .bind("lng", session.lng)
+                                   .bindList("keys", chunk));
+        while (rs.next()) {
+            const QString key = rs.text(0);
+            if (!names.descr.contains(key))
+                names.descr.insert(key, rs.text(1));
+        }
+    }
+    // The first row was calculated while opening, before the names.
+    q.first();
 }
 
 Query& Dm1Cards::openPartnerDenars(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,

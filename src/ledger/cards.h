@@ -9,7 +9,10 @@
 #include "data/session.h"
 #include "ledger/trialbalance.h"
 
+#include <QHash>
 #include <QString>
+
+#include <map>
 
 namespace kovra::ledger {
 
@@ -76,7 +79,16 @@ private:
     void bind(data::Query& q, const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
               const CardSelection& sel, CardKind kind);
     void calc(data::Dataset& ds, CardKind kind, bool currency);
+    void readNames(data::Query& q, const data::Session& session);
+    // The account names of each card dataset's last run: konto_ime by the
+    // line's chart key, konto_descr by its account.
+    struct AccountNames {
+        QHash<QString, QString> ime;
+        QHash<QString, QString> descr;
+    };
+    data::Connection& m_conn;
     Dm1Reports& m_reports;
+    std::map<const data::Dataset*, AccountNames> m_names;
     QString m_k1;   // the from-account of the last account-and-partner run
 };
 
