@@ -128,10 +128,9 @@ void Tf_finansii::showAnalytic(const CardForm& form, const QString& bindName, bo
 {
     data::Dataset& rows = *form.dataset;
     if (RadioButton1->isChecked()) {
-        report::Layout layout = Tf_reps::loadLayout(form.layout);
+        report::Report rep(Tf_reps::loadLayout(form.layout));
         if (form.currency)
-            addCurrencySums(layout, rows, bindName);
-        report::Report rep(std::move(layout));
+            addCurrencySums(rep, rows, bindName);
         report::bindDataset(rep, bindName, rows);
         m_reps->prepare(rep, form.layout, reportTitle(m_dm->ledgerSession()));
         m_reps->showPreview(rep.prepare(), form.layout);

@@ -424,10 +424,9 @@ void Tf_finansii::Button8Click()
     const QString name = currency ? (groups ? QStringLiteral("frxRQknsin2G") : QStringLiteral("frxRQknsin2"))
                                   : (groups ? QStringLiteral("frxRQknsinG") : QStringLiteral("frxRQknsin"));
     data::Dataset& rows = currency ? static_cast<data::Dataset&>(m_reports->QDEVknsin) : m_reports->Qknsin;
-    report::Layout layout = Tf_reps::loadLayout(name);
+    report::Report rep(Tf_reps::loadLayout(name));
     if (currency)
-        addCurrencySums(layout, rows, QStringLiteral("Qknsin"));
-    report::Report rep(std::move(layout));
+        addCurrencySums(rep, rows, QStringLiteral("Qknsin"));
     report::bindDataset(rep, QStringLiteral("Qknsin"), rows);
     m_reps->prepare(rep, name, reportTitle(s));
     m_reps->showPreview(rep.prepare(), name);

@@ -98,7 +98,7 @@ report::PreviewWindow* Tf_reps::showPreview(report::PreparedReport pages, const 
     return preview;
 }
 
-void addCurrencySums(report::Layout& layout, data::Dataset& rows, const QString& dataset)
+void addCurrencySums(report::Report& rep, data::Dataset& rows, const QString& dataset)
 {
     QStringList currencies;
     for (rows.first(); !rows.eof(); rows.next()) {
@@ -111,20 +111,20 @@ void addCurrencySums(report::Layout& layout, data::Dataset& rows, const QString&
         return;
     std::sort(currencies.begin(), currencies.end());
 
-    auto literal = [](const QString& code) {
-        return QLatin1Char('\'') + QString(code).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-    };
+    // Each currency's code is the report variable CurrencySumN, never text
+    // of the expressions.
+    auto codeOf = [](int n) { return QStringLiteral("CurrencySum%1").arg(n); };
+    for (int i = 0; i < currencies.size(); ++i)
+        rep.setVariable(codeOf(i + 1), currencies[i]);
     // True in a footer whose rows hold none of the currency.
-    auto absent = [&](const QString& code) {
-        return QStringLiteral("SUM(IIF(%1.\"svaluta\"=%2, 1, 0)) = 0").arg(dataset, literal(code));
-    };
-    auto forCurrency = [&](report::ReportObject o, const QString& code, int n) {
+    auto absent = [&](int n) { return QStringLiteral("SUM(IIF(%1.\"svaluta\"=%2, 1, 0)) = 0").arg(dataset, codeOf(n)); };
+    auto forCurrency = [&](report::ReportObject o, int n) {
         if (o.name.endsWith(QLatin1String("Code"))) {
-            o.text = QString(code).replace(QLatin1Char('['), QStringLiteral("[["));
+            o.text = QLatin1Char('[') + codeOf(n) + QLatin1Char(']');
         } else {
             for (const char* f : {"doleur", "pobeur", "saldo2"}) {
                 const QString field = QStringLiteral("%1.\"%2\"").arg(dataset, QLatin1String(f));
-                o.text.replace(field, QStringLiteral("IIF(%1.\"svaluta\"=%2, %3, 0)").arg(dataset, literal(code), field));
+                o.text.replace(field, QStringLiteral("IIF(%1.\"svaluta\"=%2, %3, 0)").arg(dataset, codeOf(n), field));
             }
         }
         o.name += QString::number(n);
@@ -137,8 +137,8 @@ void addCurrencySums(report::Layout& layout, data::Dataset& rows, const QString&
         if (dev.empty())
             return;
         for (const report::ReportObject& o : dev) {
-            kept.push_back(forCurrency(o, currencies[0], 1));
-            kept.back().hideIf = absent(currencies[0]);
+            kept.push_back(forCurrency(o, 1));
+            kept.back().hideIf = absent(1);
         }
         band.objects = std::move(kept);
         std::vector<report::Band> more;
@@ -147,9 +147,9 @@ void addCurrencySums(report::Layout& layout, data::Dataset& rows, const QString&
             child.kind = report::Band::Kind::Child;
             child.name = band.name + QStringLiteral("Dev") + QString::number(i + 1);
             child.height = band.height;
-            child.hideIf = absent(currencies[i]);
+            child.hideIf = absent(i + 1);
             for (const report::ReportObject& o : dev) {
-                report::ReportObject c = forCurrency(o, currencies[i], i + 1);
+                report::ReportObject c = forCurrency(o, i + 1);
                 c.rect.moveTop(0);
                 child.objects.push_back(c);
             }
@@ -157,6 +157,7 @@ void addCurrencySums(report::Layout& layout, data::Dataset& rows, const QString&
         }
         band.children.insert(band.children.begin(), more.begin(), more.end());
     };
+    report::Layout& layout = rep.layout();
     for (report::DataSection& section : layout.sections)
         for (report::Group& g : section.groups)
             if (g.footer)

@@ -68,6 +68,6 @@ extern Tf_reps* f_reps;
 // named "Dev..." carry them ("...Code" ones print the code); a footer
 // leaves out the currencies its rows do not hold. With one currency the
 // layout stays as drawn.
-void addCurrencySums(report::Layout& layout, data::Dataset& rows, const QString& dataset);
+void addCurrencySums(report::Report& rep, data::Dataset& rows, const QString& dataset);
 
 } // namespace kovra::ledger
