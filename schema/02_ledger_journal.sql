@@ -84,22 +84,20 @@ CREATE TABLE gkniga (
   PRIMARY KEY (idgkniga),
   KEY gkniga_voucher (kcgpn, red),
   KEY gkniga_source (kcg, dokbroj1),
-  KEY gkniga_account (kcg, konto, firma),
   KEY gkniga_partner (kcg, cfirma),
   -- the trial balances and cumulatives read every line of a client-year
   -- from this index alone (covering: no row reads); the currency right after
   -- the account lets sums per account and currency follow the index order
   KEY gkniga_report (kcg, konto, svaluta, data, mes, nalog, firma, edin, dolguva, pobaruva, doleur, pobeur),
   -- the analytic summaries sum a client-year per account and partner (and
-  -- currency) in this order, from the index alone
+  -- currency) in this order, from the index alone; it also serves every
+  -- look-up by client-year, account and partner
   KEY gkniga_analytic (kcg, konto, firma, svaluta, edin, data, mes, dolguva, pobaruva, doleur, pobeur),
   -- the open items read a client-year's partner lines in this order, and
   -- every column they take from this index alone (covering: no row reads);
   -- the id right after the date keeps lines of one day in the order entered
   KEY gkniga_items (kcg, firma, konto, data, idgkniga, svaluta, cfirma, edin, dolguva, pobaruva, doleur, pobeur,
-                    valuta, vvrska, opis),
-  -- the account cards read an account's lines of the period in date order
-  KEY gkniga_card (kcg, konto, data)
+                    valuta, vvrska, opis)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- The archive register: one number per document, counted per tenant,

@@ -21,7 +21,10 @@ const QString Ref1 = QStringLiteral(" > ф-ра: ");    // the account card's de
 const QString Ref2 = QStringLiteral("  > ф-ра: ");   // the invoice reference rule
 
 const QString UnitLine = QStringLiteral("and (a.edin=:edin)");
-const QString RegionLine = QStringLiteral("and (b.fir_reon=:reon)");
+// The partner's region through its key: the card reads partner names once per
+// key after the open instead of joining the register to every line.
+const QString RegionLine =
+    QStringLiteral("and exists (select 1 from firmi b where (b.cfirma=a.cfirma) and (b.fir_reon=:reon))");
 
 const QString Period =
     QStringLiteral("and (a.data>=:d1) and (a.data<=:d2) and (a.mes>=:mes1) and (a.mes<=:mes2)");
@@ -36,9 +39,9 @@ constexpr int UnitLineIndex = 3;
 QStringList accountCard(const char* order)
 {
     return card(QStringLiteral("select a.konto, a.nalog, a.data, a.dval, a.mes, a.opis as opis0, a.dolguva, a.pobaruva,"
-                               " a.svaluta, a.kurs, a.doleur, a.pobeur, a.idgkniga, a.vvrska, a.firma, b.fir_ime,"
+                               " a.svaluta, a.kurs, a.doleur, a.pobeur, a.idgkniga, a.vvrska, a.firma, a.cfirma,"
                                " a.zabeleska, a.jgr, a.jpgr, a.ckonto, a.podgrupa_kn, a.edin"),
-                QStringLiteral("from gkniga a left outer join firmi b on (b.cfirma=a.cfirma)"),
+                QStringLiteral("from gkniga a"),
                 QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2) ") + Period,
                 QLatin1String(order));
 }
@@ -47,8 +50,8 @@ QStringList accountPartnerCard(const char* order)
 {
     return card(QStringLiteral("select a.konto, a.firma, a.nalog, a.data, a.dval, a.mes, a.opis, a.zabeleska,"
                                " a.dolguva, a.pobaruva, a.svaluta, a.kurs, a.doleur, a.pobeur, a.vvrska, a.idgkniga,"
-                               " a.jgr, a.jpgr, b.fir_ime, a.ckonto, a.podgrupa_kn, a.edin"),
-                QStringLiteral("from gkniga a left outer join firmi b on (b.cfirma=a.cfirma)"),
+                               " a.jgr, a.jpgr, a.cfirma, a.ckonto, a.podgrupa_kn, a.edin"),
+                QStringLiteral("from gkniga a"),
                 QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2)"
                                " and (a.firma>=:f1) and (a.firma<=:f2) ") + Period,
                 QLatin1String(order));
@@ -129,6 +132,8 @@ Dm1Cards::Dm1Cards(data::Connection& conn, Dm1Reports& reports) : m_conn(conn), 
             s.q->addCalculatedField(QStringLiteral("konto_descr"), FieldType::String, 120);
             s.q->addCalculatedField(QStringLiteral("konto_ime2"), FieldType::String, 120);
         }
+        if (s.kind == CardKind::Account || s.kind == CardKind::AccountPartner)
+            s.q->addCalculatedField(QStringLiteral("fir_ime"), FieldType::String, 120);
         if (s.kind == CardKind::Account || s.kind == CardKind::Partner)
             s.q->addCalculatedField(QStringLiteral("opis"), FieldType::String, 200);
         if (s.kind != CardKind::Account)
@@ -150,13 +155,16 @@ void Dm1Cards::calc(data::Dataset& ds, CardKind kind, bool currency)
     const Currency debit = amount(ds, "dolguva") + (withCurrency ? amount(ds, "doleur") : Currency());
     const Currency credit = amount(ds, "pobaruva") + (withCurrency ? amount(ds, "pobeur") : Currency());
     if (kind != CardKind::AllYears) {
-        const AccountNames& names = m_names[&ds];
-        const auto ime = names.ime.constFind(text(ds, "ckonto"));
-        if (ime != names.ime.constEnd())
-            set(ds, "konto_ime", *ime);
-        const auto descr = names.descr.constFind(text(ds, "konto"));
-        if (descr != names.descr.constEnd())
-            set(ds, "konto_descr", *descr);
+        const CardNames& names = m_names[&ds];
+        auto put = [&ds](const QHash<QString, QString>& from, const char* key, const char* f) {
+            const auto it = from.constFind(text(ds, key));
+            if (it != from.constEnd())
+                set(ds, f, *it);
+        };
+        put(names.ime, "ckonto", "konto_ime");
+        put(names.descr, "konto", "konto_descr");
+        if (kind != CardKind::Partner)
+            put(names.firmi, "cfirma", "fir_ime");
         m_reports.printableName(ds);
     }
 
@@ -260,50 +268,58 @@ void Dm1Cards::bind(Query& q, const data::Session& session, const ReportContext&
 
 void Dm1Cards::readNames(Query& q, const data::Session& session)
 {
-    // Each account's name and translated name once for the card rather
-    // than a join and a subquery for each of its lines.
-    AccountNames& names = m_names[&q];
-    names = AccountNames();
-    const int ckonto = q.fieldByName("ckonto")->index();
-    const int konto = q.fieldByName("konto")->index();
-    QVariantList charted, accounts;
-    QSet<QString> seenCharted, seenAccounts;
-    auto collect = [](const QVariant& v, QSet<QString>& seen, QVariantList& keys) {
-        const QString key = v.toString();
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            keys << key;
+    // Each account's name and translated name, and each partner's name, once
+    // for the card rather than a join and a subquery for each of its lines.
+    // Where a key has two rows the one entered first wins.
+    CardNames& names = m_names[&q];
+    names = CardNames();
+    // The keys of one column in the order met; the lines come in account
+    // order, so a key mostly repeats the row before it.
+    auto keysOf = [&q](const char* column) {
+        const int col = q.fieldByName(QLatin1String(column))->index();
+        QVariantList keys;
+        QSet<QString> seen;
+        QString previous;
+        for (int row = 0, n = q.recordCount(); row < n; ++row) {
+            QString key = q.valueAt(row, col).toString();
+            if (row > 0 && key == previous)
+                continue;
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                keys << key;
+            }
+            previous = std::move(key);
+        }
+        return keys;
+    };
+    auto read = [this](const QVariantList& keys, QHash<QString, QString>& into, const auto& statement) {
+        constexpr qsizetype Chunk = 2000;
+        for (qsizetype from = 0; from < keys.size(); from += Chunk) {
+            auto rs = m_conn.query(statement(QVariantList(keys.begin() + from,
+                                                          keys.begin() + std::min(keys.size(), from + Chunk))));
+            while (rs.next()) {
+                const QString key = rs.text(0);
+                if (!into.contains(key))
+                    into.insert(key, rs.text(1));
+            }
         }
     };
-    for (int row = 0, n = q.recordCount(); row < n; ++row) {
-        collect(q.valueAt(row, ckonto), seenCharted, charted);
-        collect(q.valueAt(row, konto), seenAccounts, accounts);
-    }
-    constexpr qsizetype Chunk = 2000;
-    for (qsizetype from = 0; from < charted.size(); from += Chunk) {
-        const QVariantList chunk(charted.begin() + from, charted.begin() + std::min(charted.size(), from + Chunk));
-        auto rs = m_conn.query(
-            data::Sql("select c.ckonto, c.konto_ime from konta c where (c.ckonto in (:keys)) order by c.idkonta")
-                .bindList("keys", chunk));
-        while (rs.next()) {
-            const QString key = rs.text(0);
-            if (!names.ime.contains(key))
-                names.ime.insert(key, rs.text(1));
-        }
-    }
-    for (qsizetype from = 0; from < accounts.size(); from += Chunk) {
-        const QVariantList chunk(accounts.begin() + from, accounts.begin() + std::min(accounts.size(), from + Chunk));
-        auto rs = m_conn.query(data::Sql("select e.konto, e.konto_descr from konta_eng e where (e.kn_kgr=:kn_kgr)"
-                                         " and (e.lng=:lng) and (e.konto in (:keys)) order by e.idkonta_eng")
-                                   .bind("kn_kgr", session.kn_kgr())
-                                   .bind("lng", session.lng)
-                                   .bindList("keys", chunk));
-        while (rs.next()) {
-            const QString key = rs.text(0);
-            if (!names.descr.contains(key))
-                names.descr.insert(key, rs.text(1));
-        }
-    }
+    read(keysOf("ckonto"), names.ime, [](const QVariantList& keys) {
+        return data::Sql("select c.ckonto, c.konto_ime from konta c where (c.ckonto in (:keys)) order by c.idkonta")
+            .bindList("keys", keys);
+    });
+    read(keysOf("konto"), names.descr, [&session](const QVariantList& keys) {
+        return data::Sql("select e.konto, e.konto_descr from konta_eng e where (e.kn_kgr=:kn_kgr)"
+                         " and (e.lng=:lng) and (e.konto in (:keys)) order by e.idkonta_eng")
+            .bind("kn_kgr", session.kn_kgr())
+            .bind("lng", session.lng)
+            .bindList("keys", keys);
+    });
+    if (q.findField(QStringLiteral("fir_ime")))
+        read(keysOf("cfirma"), names.firmi, [](const QVariantList& keys) {
+            return data::Sql("select b.cfirma, b.fir_ime from firmi b where (b.cfirma in (:keys)) order by b.idfirmi")
+                .bindList("keys", keys);
+        });
     // The first row was calculated while opening, before the names.
     q.first();
 }

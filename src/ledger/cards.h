@@ -80,15 +80,16 @@ private:
               const CardSelection& sel, CardKind kind);
     void calc(data::Dataset& ds, CardKind kind, bool currency);
     void readNames(data::Query& q, const data::Session& session);
-    // The account names of each card dataset's last run: konto_ime by the
-    // line's chart key, konto_descr by its account.
-    struct AccountNames {
+    // The names of each card dataset's last run: konto_ime by the line's
+    // chart key, konto_descr by its account, fir_ime by its partner key.
+    struct CardNames {
         QHash<QString, QString> ime;
         QHash<QString, QString> descr;
+        QHash<QString, QString> firmi;
     };
     data::Connection& m_conn;
     Dm1Reports& m_reports;
-    std::map<const data::Dataset*, AccountNames> m_names;
+    std::map<const data::Dataset*, CardNames> m_names;
     QString m_k1;   // the from-account of the last account-and-partner run
 };
 

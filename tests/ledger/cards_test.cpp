@@ -194,6 +194,28 @@ TEST_F(CardsTest, UnitAndRegionAreBoundTexts)
     EXPECT_EQ(rows(cards->Qknkartf, {"nalog"}), (QStringList{"10-0002", "10-0003"}));
 }
 
+TEST_F(CardsTest, LinesShowTheirPartnersNameFromTheRegister)
+{
+    // Partner 9 is not in the register and a line without partner has none:
+    // both show no name, as an outer join gave.
+    put({{"10-0001", "1200", Feb3, "1", "0", 7},
+         {"10-0002", "1200", Feb3, "2", "0", 9},
+         {"10-0003", "1200", Feb3, "3", "0", 0},
+         {"10-0004", "1200", Mar14, "4", "0", 5, "", "", "0", "0.5"},
+         {"10-0005", "1200", Mar14, "5", "0", 7}});
+    open(CardKind::Account, QStringLiteral("1200"), 0, true);
+    EXPECT_EQ(rows(cards->Qknkartan, {"nalog", "fir_ime"}),
+              (QStringList{"10-0001|Бета ДООЕЛ", "10-0002|", "10-0003|", "10-0004|Алфа ДОО", "10-0005|Бета ДООЕЛ"}));
+    open(CardKind::Account, QStringLiteral("1200"), 0);
+    EXPECT_EQ(rows(cards->QDEVknkartan, {"nalog", "fir_ime"}),
+              (QStringList{"10-0001|Бета ДООЕЛ", "10-0002|", "10-0003|", "10-0004|Алфа ДОО", "10-0005|Бета ДООЕЛ"}));
+    for (bool denonly : {true, false}) {
+        const ledger::CardForm f = open(CardKind::AccountPartner, QStringLiteral("1200"), 5, denonly);
+        EXPECT_EQ(f.currency, !denonly);
+        EXPECT_EQ(rows(*f.dataset, {"nalog", "fir_ime"}), QStringList{"10-0004|Алфа ДОО"});
+    }
+}
+
 TEST_F(CardsTest, AllYearsCardReadsEveryYearOfTheAccountAndPartner)
 {
     put({{"00-0001", "1200", QDate(2024, 1, 1), "10", "0", 5, "ПС", "", "0", "0", "", "", 2024},
