@@ -457,14 +457,14 @@ void Dm1Items::setUpSearches()
     Qnajbarkod.setSql(QStringList{"select itemno, barkod from parts ",
                                   "where (kn_pgr=:kn_pgr) and (barkod=:barkod) and (itemno>'')"});
     Qnajbarcod_cs.setObjectName(QStringLiteral("Qnajbarcod_cs"));
-    Qnajbarcod_cs.setSql(QStringList{"select a.* from barcod_cs A", "join parts B on (b.citemno=a.citemno)",
+    Qnajbarcod_cs.setSql(QStringList{"select a.* from barcod_cs a", "join parts b on (b.citemno=a.citemno)",
                                      "where (a.kn_pgr=:kn_pgr) and (a.barcod=:barcod) and (b.itemno>'')"});
     Qoemdrugi.setObjectName(QStringLiteral("Qoemdrugi"));
     Qoemdrugi.setSql(QStringList{
-        "select distinct b.itemno,b.opis_item,b.vozilo,b.cena1,c.kolicina,d.grupa_opis,e.fir_ime,b.searchrate from oem A",
-        "join parts B on (b.citemno=a.citemno)", "left outer join grupaproizv D on (d.cgrp=b.cgrp)",
-        "left outer join zaliha C on (c.kcgm=:kcgm) and (c.itemno=a.itemno)",
-        "left outer join firmi E on (e.cfirma=b.cproizv)",
+        "select distinct b.itemno,b.opis_item,b.vozilo,b.cena1,c.kolicina,d.grupa_opis,e.fir_ime,b.searchrate from oem a",
+        "join parts b on (b.citemno=a.citemno)", "left outer join grupaproizv d on (d.cgrp=b.cgrp)",
+        "left outer join zaliha c on (c.kcgm=:kcgm) and (c.itemno=a.itemno)",
+        "left outer join firmi e on (e.cfirma=b.cproizv)",
         // The number as typed: a lower-case number is another number.
         "where (a.coem=:coem) and (binary a.coem=:coem)",
         "order BY b.searchrate DESC,opis_item", "limit 100"});
@@ -578,12 +578,12 @@ int Dm1Items::barajPart(const QString& mag, const QString& sto, int activ, const
     QStringList lines{
         QStringLiteral("select a.itemno,a.opis_item,a.grp,a.activ,b.grupa_opis,a.%1 as cena1,c.kolicina,c.rezerv,"
                        "a.zbirno,a.ddvt,d.kolicina as kolmag,a.popust,a.brend,a.vozilo,e.fir_ime as proizvoditel,"
-                       "a.em from parts A")
+                       "a.em from parts a")
             .arg(QLatin1String(price ? price : "cena1")),
-        QStringLiteral("left outer join grupaproizv B on (b.cgrp=a.cgrp)"),
-        QStringLiteral("left outer join zaliha C on (c.kcgm=:kcgm) and (c.itemno=a.itemno)"),
-        QStringLiteral("left outer join zaliha D on (d.kcgm=:kcgm2) and (d.itemno=a.itemno)"),
-        QStringLiteral("left outer join firmi E on (e.cfirma=a.cproizv)"),
+        QStringLiteral("left outer join grupaproizv b on (b.cgrp=a.cgrp)"),
+        QStringLiteral("left outer join zaliha c on (c.kcgm=:kcgm) and (c.itemno=a.itemno)"),
+        QStringLiteral("left outer join zaliha d on (d.kcgm=:kcgm2) and (d.itemno=a.itemno)"),
+        QStringLiteral("left outer join firmi e on (e.cfirma=a.cproizv)"),
         QStringLiteral("where (a.kn_pgr=:kn_pgr) and (a.activ>=:activ) and (a.itemno>'')")};
     if (price)
         lines << QStringLiteral(" and (a.%1>0)").arg(QLatin1String(price));

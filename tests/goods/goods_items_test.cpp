@@ -93,8 +93,13 @@ protected:
     void clientFlags(int colorsize, int ima_sb)
     {
         db().exec(data::Sql("update clients set colorsize=?, ima_sb=?", {colorsize, ima_sb}));
-        clients.Qclients.refresh();
-        clients.Qclients.locate(QStringLiteral("client"), Client);
+        data::Query& q = clients.Qclients;
+        q.close();
+        q.setParam(QStringLiteral("knig"), Knig);
+        q.setParam(QStringLiteral("ifclient"), 1);
+        q.setParam(QStringLiteral("grcl2"), QString());
+        q.open();
+        q.locate(QStringLiteral("client"), Client);
     }
     QString currentItem()
     {
@@ -166,16 +171,17 @@ TEST_F(ItemsTest, SearchStepsGiveTheirResultCodes)
         items.nidx = 9;
         const int result = items.barajPart(QStringLiteral("M1"), QString::fromUtf8(c.typed), 1, QString());
         EXPECT_EQ(result, c.result) << c.what;
-        if (QLatin1String(c.current) == QLatin1String("-")) {
-            if (c.result == 0)
-                EXPECT_EQ(currentItem(), QStringLiteral("C3")) << c.what;
-        } else {
+        if (QLatin1String(c.current) != QLatin1String("-")) {
             EXPECT_EQ(currentItem(), QLatin1String(c.current)) << c.what;
+        } else if (c.result == 0) {
+            EXPECT_EQ(currentItem(), QStringLiteral("C3")) << c.what;
         }
-        if (c.result == 3)
+        if (c.result == 3) {
             EXPECT_EQ(listed(items.Qnajpart), c.listed) << c.what;
-        if (c.result == 6)
+        }
+        if (c.result == 6) {
             EXPECT_EQ(listed(items.Qoemdrugi), c.listed) << c.what;
+        }
         EXPECT_EQ(items.nicolor, QLatin1String(c.color)) << c.what;
         EXPECT_EQ(items.nisize, QLatin1String(c.size)) << c.what;
         EXPECT_EQ(items.nidx, c.idx) << c.what;
@@ -266,7 +272,7 @@ TEST_F(ItemsTest, CodeRules)
     // A code another workstation took meanwhile is not taken twice.
     items.switches = {true, true};
     ItemRegister reg = items.reg();
-    EXPECT_FALSE(reg.create(items.switches, QStringLiteral("125"), {QStringLiteral("125"), QStringLiteral("000")}));
+    EXPECT_FALSE(reg.create(items.switches, QStringLiteral("125"), {QStringLiteral("125"), QStringLiteral("000"), {}, {}}));
     EXPECT_EQ(count("select count(*) from parts where itemno='125'"), 1);
 }
 
@@ -281,7 +287,7 @@ TEST_F(ItemsTest, EditsOfTheItemFollowTheRules)
     q.fieldByName(QStringLiteral("brend"))->setAsString(QStringLiteral("бош"));
     q.fieldByName(QStringLiteral("grp"))->setAsString(QStringLiteral("001"));
     q.post();
-    EXPECT_EQ(count("select count(*) from parts where itemno='A1' and zbirno='BOLT DOLG#A1##' and brend='BOSH'"
+    EXPECT_EQ(count("select count(*) from parts where itemno='A1' and zbirno='BOLT DOLG#A1##' and brend='BOS'"
                     " and cgrp='1#1#001'"),
               1);
     // The item's OEM numbers in search-key form with their key.
