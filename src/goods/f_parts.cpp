@@ -311,26 +311,28 @@ void Tf_parts::buildFields(ui::Box& box)
     a.add(QStringLiteral("URL:"), edit("url"));
     a.add(QStringLiteral("Земја на потекло"), {edit("origin", 80), new QLabel(QStringLiteral("Ниво на опасност"), this),
                                                edit("hazard", 80)});
+    // Prices and measures, then packing and the production columns.
+    const char* const columns[][2][2] = {
+        {{"Планска цена", "cena0"}, {"Packing unit", "packunit"}},
+        {{"Цена група 1", "cena1"}, {"кол. во пак", "pack_kol"}},
+        {{"Цена група 2", "cena2"}, {"Делови во кутија", "vokutija"}},
+        {{"Цена група 3", "cena3"}, {"Кало%", "kalo"}},
+        {{"Цена група 4 (pack)", "cena4"}, {"Група величини", "vidsize"}},
+        {{"Цена група 5", "cena5"}, {"Во погон (tex)", "rnedin"}},
+        {{"Набавна", "nabavna"}, {nullptr, nullptr}},
+        {{"Попуст", "popust"}, {nullptr, nullptr}},
+        {{"Тежина (kg)", "tezina"}, {nullptr, nullptr}},
+        {{"Бруто (kg)", "bruto"}, {nullptr, nullptr}},
+        {{"Волумен dm3", "dm3"}, {nullptr, nullptr}},
+        {{"Минимална", "minkol"}, {nullptr, nullptr}},
+    };
     ui::Fields b = fields.fields(1);
-    b.add(QStringLiteral("Планска цена"), edit("cena0"));
-    b.add(QStringLiteral("Цена група 1"), edit("cena1"));
-    b.add(QStringLiteral("Цена група 2"), edit("cena2"));
-    b.add(QStringLiteral("Цена група 3"), edit("cena3"));
-    b.add(QStringLiteral("Цена група 4 (pack)"), edit("cena4"));
-    b.add(QStringLiteral("Цена група 5"), edit("cena5"));
-    b.add(QStringLiteral("Набавна"), edit("nabavna"));
-    b.add(QStringLiteral("Попуст"), edit("popust"));
-    b.add(QStringLiteral("Тежина (kg)"), edit("tezina"));
-    b.add(QStringLiteral("Бруто (kg)"), edit("bruto"));
-    b.add(QStringLiteral("Волумен dm3"), edit("dm3"));
-    b.add(QStringLiteral("Минимална"), edit("minkol"));
     ui::Fields c = fields.fields(1);
-    c.add(QStringLiteral("Packing unit"), edit("packunit"));
-    c.add(QStringLiteral("кол. во пак"), edit("pack_kol"));
-    c.add(QStringLiteral("Делови во кутија"), edit("vokutija"));
-    c.add(QStringLiteral("Кало%"), edit("kalo"));
-    c.add(QStringLiteral("Група величини"), edit("vidsize"));
-    c.add(QStringLiteral("Во погон (tex)"), edit("rnedin"));
+    for (const auto& row : columns) {
+        b.add(QString::fromUtf8(row[0][0]), edit(row[0][1]));
+        if (row[1][0])
+            c.add(QString::fromUtf8(row[1][0]), edit(row[1][1]));
+    }
     const char* const flags[][2] = {{"imasb", "Има сериски број"}, {"sbkol", "Сериски број и Килограми"},
                                     {"usluga", "Услуга"},          {"mk", "МК"},
                                     {"zem", "Земјоделски"},         {"zivotinsko", "Животинско"},

@@ -196,6 +196,13 @@ TEST_F(ItemsTest, AFoundItemCountsAPickAndTheWordSearchTakesActivityAndPriceGrou
     EXPECT_EQ(rate("A1"), 2);
     EXPECT_EQ(items.barajPart(QStringLiteral("M1"), QStringLiteral("A1"), 1, {}), 1);   // an exact code is no pick
     EXPECT_EQ(rate("A1"), 2);
+    items.Qpsr_inc(QStringLiteral("1#1#B2"));   // not the current item: nothing
+    EXPECT_EQ(rate("B2"), 0);
+    scenario.partner(5, QStringLiteral("Алфа"));
+    ledger.openQfirmi(session().cfirma(5));
+    items.Qfsr_inc(session().cfirma(6));
+    items.Qfsr_inc(session().cfirma(5));
+    EXPECT_EQ(count("select searchrate from firmi where firma=5"), 1);
 
     // The inactive item only with activity 0.
     EXPECT_EQ(items.barajPart(QStringLiteral("M1"), QStringLiteral("шраф"), 1, {}), 0);
