@@ -354,7 +354,7 @@ CREATE TABLE parts (
   vreme DATETIME NULL,
   PRIMARY KEY (idparts),
   UNIQUE KEY parts_key (citemno),
-  KEY parts_group (kn_pgr, itemno),
+  KEY parts_group (kn_pgr, itemno, activ, zbirno),
   KEY parts_numitem (kn_pgr, numitem),
   KEY parts_barkod (kn_pgr, barkod),
   KEY parts_list (cgrp, itemno),
