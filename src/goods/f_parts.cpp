@@ -305,7 +305,10 @@ void Tf_parts::buildFields(ui::Box& box)
     a.add(QStringLiteral("Група на артикли"), {edit("grp", 60), new QLabel(QStringLiteral("Вид материјал"), this),
                                                edit("vid")});
     a.add(QStringLiteral("Бренд"), {edit("brend", 80), new QLabel(QStringLiteral("Активен"), this), edit("activ", 40)});
-    a.add(QStringLiteral("Производител"), {edit("proizv", 60), new QLabel(this)});
+    auto* producer = create<ui::DBText>("DBText1");
+    producer->setDataSource(&m_goods.DQparts);
+    producer->setDataField(QStringLiteral("proizv_ime"));
+    a.add(QStringLiteral("Производител"), {edit("proizv", 60), producer});
     a.add(QStringLiteral("Пасува во"), edit("vozilo"));
     a.add(QStringLiteral("Пасува"), edit("pasuva"));
     a.add(QStringLiteral("URL:"), edit("url"));
@@ -329,7 +332,7 @@ void Tf_parts::buildFields(ui::Box& box)
     ui::Fields b = fields.fields(1);
     ui::Fields c = fields.fields(1);
     for (const auto& row : columns) {
-        b.add(QString::fromUtf8(row[0][0]), edit(row[0][1]));
+        b.add(QString::fromUtf8(row[0][0]), edit(row[0][1], 110));
         if (row[1][0])
             c.add(QString::fromUtf8(row[1][0]), edit(row[1][1]));
     }
@@ -406,6 +409,9 @@ void Tf_parts::showOnCurrentItem()
     if (!grp.isEmpty())
         m_items.Qgrupaproizv.locate(QStringLiteral("grp"), grp);
     m_items.refreshGroupList();
+    // The OEM grid follows the item from now on.
+    if (!m_items.Qoem.isActive())
+        m_items.Qoem.open();
     Edit2->setText(text(m_goods.Qparts, "itemno"));
     Edit1->setText(text(m_goods.Qparts, "itemno"));
     showNormal();
