@@ -384,8 +384,14 @@ void Tf_parts::Prikazi_slika()
         resourceExistsLater(url, this, [this, url](bool exists) {
             if (!exists || url != m_pictureAddress)
                 return;
-            Image2->setToolTip(url);
-            Image2->setVisible(true);
+            fetchPictureLater(url, this, [this, url](const QByteArray& bytes) {
+                QPixmap picture;
+                if (url != m_pictureAddress || !picture.loadFromData(bytes))
+                    return;
+                Image2->setPixmap(picture);
+                Image2->setToolTip(url);
+                Image2->setVisible(true);
+            });
         });
         return;
     }

@@ -33,6 +33,22 @@ void resourceExistsLater(const QString& address, QObject* context, std::function
     });
 }
 
+void fetchPictureLater(const QString& address, QObject* context, std::function<void(QByteArray)> done)
+{
+    QPointer<QObject> target(context);
+    QThreadPool::globalInstance()->start([address, target, done = std::move(done)] {
+        QByteArray bytes;
+        try {
+            const office::HttpResponse r = office::HttpClient::instance().get(QUrl(address));
+            if (r.status == 200)
+                bytes = r.body;
+        } catch (const core::KovraError&) {
+        }
+        if (target)
+            QMetaObject::invokeMethod(target, [bytes, done] { done(bytes); }, Qt::QueuedConnection);
+    });
+}
+
 bool isWebAddress(const QString& url) { return url.contains(QStringLiteral("//")); }
 
 QString imagesFolder()

@@ -3,6 +3,7 @@
 // for it answers 200; anything else is a file, tried with the picture
 // extensions and then in the images folder (setting folders.images).
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,10 @@ bool resourceExists(const QString& address);
 // Asks on a worker thread and hands the answer to `done` on `context`'s
 // thread; nothing is handed over once `context` is gone.
 void resourceExistsLater(const QString& address, QObject* context, std::function<void(bool)> done);
+
+// The picture's bytes by a GET on a worker thread, handed to `done` on
+// `context`'s thread; empty unless the answer was 200.
+void fetchPictureLater(const QString& address, QObject* context, std::function<void(QByteArray)> done);
 
 bool isWebAddress(const QString& url);
 // The images folder: the setting folders.images, default "images" in the

@@ -26,7 +26,8 @@ public:
                 QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
                     const QByteArray request = s->readAll();
                     if (request.contains(" /ok "))
-                        s->write("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\n");
+                        s->write(QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\n")
+                                 + (request.startsWith("GET") ? "abc" : ""));
                     else if (request.contains(" /missing "))
                         s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 });
@@ -57,6 +58,20 @@ bool askLater(const QString& address)
     return answer.value_or(false);
 }
 
+QByteArray fetchLater(const QString& address)
+{
+    QEventLoop loop;
+    QByteArray bytes;
+    QObject context;
+    fetchPictureLater(address, &context, [&](const QByteArray& b) {
+        bytes = b;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return bytes;
+}
+
 TEST(ItemPictures, WebPictureIsThereOnlyWhenHeadAnswers200)
 {
     PictureServer server;
@@ -68,6 +83,8 @@ TEST(ItemPictures, WebPictureIsThereOnlyWhenHeadAnswers200)
     };
     for (const Case& c : {Case{"/ok", true}, {"/missing", false}, {"/silent", false}})
         EXPECT_EQ(askLater(server.address(c.path)), c.exists) << c.path;
+    EXPECT_EQ(fetchLater(server.address("/ok")), QByteArray("abc"));
+    EXPECT_EQ(fetchLater(server.address("/missing")), QByteArray());
     EXPECT_FALSE(resourceExists(QStringLiteral("ftp://127.0.0.1/x.png")));
     EXPECT_FALSE(resourceExists(QStringLiteral("file:///etc/passwd")));
 }
