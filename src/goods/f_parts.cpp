@@ -25,6 +25,14 @@ QString text(const data::Dataset& ds, const char* name)
     return ds.isActive() && !ds.isEmpty() ? ds.fieldByName(QLatin1String(name))->asString() : QString();
 }
 
+// A result list: read-only, a click picks, a title click hides it.
+void pickList(ui::DBGrid* grid, std::function<void()> pick)
+{
+    grid->setReadOnly(true);
+    grid->onCellClick = [pick = std::move(pick)](int) { pick(); };
+    grid->onTitleClick = [grid](int) { grid->setVisible(false); };
+}
+
 // Heights of the lists and panels the form shows over its fields.
 constexpr int GroupStrip = 44, GroupLong = 565;
 constexpr int ItemListShort = 304, ItemListLong = 517;
@@ -89,9 +97,7 @@ Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
     for (const auto& c : wordColumns)
         DBGrid3->addColumn(QLatin1String(c[0]), QString::fromUtf8(c[1]), QByteArray(c[2]).toInt());
     DBGrid3->column(6).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid3->setReadOnly(true);
-    DBGrid3->onCellClick = [this](int) { DBGrid3CellClick(); };
-    DBGrid3->onTitleClick = [this](int) { DBGrid3->setVisible(false); };
+    pickList(DBGrid3, [this] { DBGrid3CellClick(); });
 
     DBGrid4 = create<ui::DBGrid>("DBGrid4");
     DBGrid4->setDataSource(&m_items.DQoemdrugi);
@@ -101,18 +107,14 @@ Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
                                          {"kolicina", "Залиха", "60"}};
     for (const auto& c : oemColumns)
         DBGrid4->addColumn(QLatin1String(c[0]), QString::fromUtf8(c[1]), QByteArray(c[2]).toInt());
-    DBGrid4->setReadOnly(true);
-    DBGrid4->onCellClick = [this](int) { DBGrid4CellClick(); };
-    DBGrid4->onTitleClick = [this](int) { DBGrid4->setVisible(false); };
+    pickList(DBGrid4, [this] { DBGrid4CellClick(); });
 
     DBGrid5 = create<ui::DBGrid>("DBGrid5");
     DBGrid5->setDataSource(&m_ledger.DQnajfir);
     DBGrid5->addColumn(QStringLiteral("firma"), QStringLiteral("Фирма"), 50);
     DBGrid5->addColumn(QStringLiteral("fir_ime"), QStringLiteral("Име на фирмата"), 250);
     DBGrid5->addColumn(QStringLiteral("fir_mesto"), QStringLiteral("Место"), 120);
-    DBGrid5->setReadOnly(true);
-    DBGrid5->onCellClick = [this](int) { DBGrid5CellClick(); };
-    DBGrid5->onTitleClick = [this](int) { DBGrid5->setVisible(false); };
+    pickList(DBGrid5, [this] { DBGrid5CellClick(); });
 
     CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("Може корекција"));
     CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral("Може нов"));
@@ -212,9 +214,7 @@ Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
     DBGrid11->addColumn(QStringLiteral("itemno"), QStringLiteral("Артикал"), 70);
     DBGrid11->addColumn(QStringLiteral("opis_item"), QStringLiteral("Опис"), 200);
     DBGrid11->addColumn(QStringLiteral("ima"), QStringLiteral("Состојба"), 80);
-    DBGrid11->setReadOnly(true);
-    DBGrid11->onCellClick = [this](int) { DBGrid11CellClick(); };
-    DBGrid11->onTitleClick = [this](int) { DBGrid11->setVisible(false); };
+    pickList(DBGrid11, [this] { DBGrid11CellClick(); });
 
     Memo1 = create<QPlainTextEdit>("Memo1");
     Label2 = create<QLabel>("Label2", QStringLiteral("<b> </b>  i, u, sub, sup"));
