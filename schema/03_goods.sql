@@ -347,9 +347,65 @@ CREATE TABLE parts (
   sirina DECIMAL(18,4) NOT NULL DEFAULT 0,
   packunit VARCHAR(12) NOT NULL DEFAULT '',
   pack_kol DECIMAL(18,4) NOT NULL DEFAULT 0,
+  vokutija INT NOT NULL DEFAULT 0,
+  kalo DECIMAL(9,4) NOT NULL DEFAULT 0,
+  searchrate INT NOT NULL DEFAULT 0,
+  tmst TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP,
+  vreme DATETIME NULL,
   PRIMARY KEY (idparts),
   UNIQUE KEY parts_key (citemno),
-  KEY parts_group (kn_pgr, itemno)
+  KEY parts_group (kn_pgr, itemno, activ, zbirno),
+  KEY parts_numitem (kn_pgr, numitem),
+  KEY parts_barkod (kn_pgr, barkod),
+  KEY parts_list (cgrp, itemno),
+  KEY parts_rate (kn_pgr, searchrate)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- OEM numbers of an item; coem (kn_pgr#oem) is what the search looks up.
+CREATE TABLE oem (
+  idoem INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  kn_pgr VARCHAR(15) NOT NULL DEFAULT '',
+  itemno VARCHAR(20) NOT NULL DEFAULT '',
+  citemno VARCHAR(35) NOT NULL DEFAULT '',
+  oem VARCHAR(20) NOT NULL DEFAULT '',
+  coem VARCHAR(35) NOT NULL DEFAULT '',
+  PRIMARY KEY (idoem),
+  KEY oem_item (citemno),
+  KEY oem_key (coem)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Further barcodes of an item, optionally per colour and size.
+CREATE TABLE barcod_cs (
+  idbarcod_cs INT NOT NULL AUTO_INCREMENT,
+  citemno VARCHAR(35) NOT NULL DEFAULT '',
+  icolor VARCHAR(4) NOT NULL DEFAULT '',
+  isize VARCHAR(10) NOT NULL DEFAULT '',
+  kn_pgr VARCHAR(15) NOT NULL DEFAULT '',
+  barcod VARCHAR(20) NOT NULL DEFAULT '',
+  PRIMARY KEY (idbarcod_cs),
+  KEY barcod_cs_item (citemno, icolor, isize),
+  KEY barcod_cs_code (kn_pgr, barcod)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Suppliers of an item, in the order of red.
+CREATE TABLE supply (
+  idsupply INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  grupap INT NOT NULL DEFAULT 0,
+  grupaf INT NOT NULL DEFAULT 0,
+  itemno VARCHAR(20) NOT NULL DEFAULT '',
+  citemno VARCHAR(35) NOT NULL DEFAULT '',
+  firma INT NOT NULL DEFAULT 0,
+  cfirma VARCHAR(24) NOT NULL DEFAULT '',
+  fcode VARCHAR(30) NOT NULL DEFAULT '',
+  cena1 DECIMAL(18,4) NOT NULL DEFAULT 0,
+  cena2 DECIMAL(18,4) NOT NULL DEFAULT 0,
+  pe DECIMAL(18,4) NOT NULL DEFAULT 0,
+  note VARCHAR(60) NOT NULL DEFAULT '',
+  red INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idsupply),
+  KEY supply_item (citemno, red)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE uvoz2 (
@@ -476,7 +532,7 @@ CREATE TABLE zaliha (
   cmag VARCHAR(30) NOT NULL DEFAULT '',
   PRIMARY KEY (idzaliha),
   UNIQUE KEY zaliha_key (kcgmi),
-  KEY zaliha_mag (kcgm),
+  KEY zaliha_mag (kcgm, itemno),
   KEY zaliha_item (kcgi)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

@@ -8,6 +8,7 @@
 #include "data/datamodule.h"
 #include "ledger/analytic.h"
 #include "goods/dm1_goods.h"
+#include "goods/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
@@ -36,6 +37,7 @@ public:
     ledger::Dm1Ledger ledger{shell};
     ledger::Dm1Journal journal{data::Connection::main(), shell, clients, ledger};
     goods::Dm1Goods goods{data::Connection::main(), shell, clients, ledger};
+    goods::Dm1Items items{data::Connection::main(), shell, clients, ledger, goods};
     ledger::Dm1Schemes schemes{shell, goods.warehouseLists()};
     ledger::Dm1Findok findok{shell};
     ledger::Dm1Reports reports{data::Connection::main()};

@@ -15,7 +15,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<shell::ShellModule>(dm.shell, dm.clients),
         std::make_shared<ledger::LedgerModule>(dm.shell, dm.clients, dm.ledger, dm.journal, dm.schemes,
                                                dm.reports, dm.analytic),
-        std::make_shared<goods::GoodsModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.matfin, dm.schemes),
+        std::make_shared<goods::GoodsModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.matfin,
+                                              dm.schemes),
         // DM3 is made at its place among the windows, before the money windows.
         std::make_shared<money::MoneyModule>(dm.shell, dm.ledger, dm.schemes,
                                              []() -> money::Dm3Money& { return DM3->money; }),

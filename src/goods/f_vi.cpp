@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "goods/dm1_goods.h"
+#include "goods/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/f_firmi.h"
@@ -232,6 +233,30 @@ void Tf_vi::buildLists()
         return false;
     };
     DBGrid7->setVisible(false);
+
+    DBGrid8 = create<ui::DBGrid>("DBGrid8");
+    DBGrid8->addColumn(QStringLiteral("itemno"), QStringLiteral("Шифра"), 70);
+    DBGrid8->addColumn(QStringLiteral("opis_item"), QStringLiteral("Име на артиклот"), 250);
+    DBGrid8->addColumn(QStringLiteral("em"), QStringLiteral("ем"), 35);
+    DBGrid8->addColumn(QStringLiteral("cena1"), QStringLiteral("Цена"), 70).setFormat(QStringLiteral("#,##0.00"));
+    DBGrid8->addColumn(QStringLiteral("kolicina"), QStringLiteral("Залиха"), 60);
+    DBGrid8->addColumn(QStringLiteral("kolmag"), QStringLiteral("Залиха 2"), 60);
+    DBGrid8->addColumn(QStringLiteral("proizvoditel"), QStringLiteral("Производител"), 140);
+    DBGrid8->setReadOnly(true);
+    DBGrid8->onCellClick = [this](int) { DBGrid8CellClick(); };
+    DBGrid8->onTitleClick = [this](int) { DBGrid8TitleClick(); };
+    DBGrid8->onKeyDown = [this](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            DBGrid8CellClick();
+            return true;
+        }
+        if (e->key() == Qt::Key_Escape) {
+            DBGrid8TitleClick();
+            return true;
+        }
+        return false;
+    };
+    DBGrid8->setVisible(false);
 
     DBGrid114 = create<ui::DBGrid>("DBGrid114");
     DBGrid114->setDataSource(&m_ledger.DQnajkon);
@@ -479,6 +504,35 @@ void Tf_vi::DBGrid7CellClick()
 }
 
 void Tf_vi::DBGrid7TitleClick() { DBGrid7->setVisible(false); }
+
+void Tf_vi::attachItems(Dm1Items& items)
+{
+    m_items = &items;
+    DBGrid8->setDataSource(&items.DQnajpart);
+}
+
+void Tf_vi::showItemList()
+{
+    DBGrid8->setGeometry(10, PG1->y() + 25, std::min(width() - 20, 760), 583);
+    DBGrid8->setVisible(true);
+    DBGrid8->raise();
+    DBGrid8->setFocus();
+}
+
+void Tf_vi::DBGrid8CellClick()
+{
+    if (!m_items)
+        return;
+    const QString itemno = text(m_items->Qnajpart, "itemno");
+    DBGrid8->setVisible(false);
+    if (itemno.isEmpty())
+        return;
+    m_items->openItem(itemno);
+    m_items->Qpsr_inc(text(m_goods.Qparts, "citemno"));
+    m_goods.itemPicked();
+}
+
+void Tf_vi::DBGrid8TitleClick() { DBGrid8->setVisible(false); }
 
 void Tf_vi::DBGrid114CellClick()
 {

@@ -30,6 +30,7 @@ namespace kovra::ledger { class Dm1Ledger; }
 namespace kovra::goods {
 
 class Dm1Goods;
+class Dm1Items;
 class Dm1MatFin;
 
 // The posting tab's to-date on activation: 31 December of an earlier
@@ -126,6 +127,7 @@ public:
     QPushButton* Button112;   // "Материјални документи"
     ui::DBGrid* DBGrid7;      // partner hits
     ui::DBGrid* DBGrid114;    // account hits
+    ui::DBGrid* DBGrid8;      // item hits of the word search (Qnajpart)
     QStatusBar* StatusBar1;
     QTimer* Timer10;          // 500 ms: Image31 blinks
 
@@ -140,6 +142,13 @@ public:
     void DBGrid7TitleClick();
     void DBGrid114CellClick();
     void DBGrid114TitleClick();
+    void DBGrid8CellClick();
+    void DBGrid8TitleClick();
+    // The item part whose word-search hits DBGrid8 lists; set once, when
+    // the data modules exist.
+    void attachItems(Dm1Items& items);
+    // Shows the item hits in front; a pick goes where kadebaraj says.
+    void showItemList();
     void Timer10Timer();
     void m_helpdesk();
     void DBGrid33CellClick();
@@ -169,6 +178,7 @@ private:
     ledger::Dm1Ledger& m_ledger;
     Dm1Goods& m_goods;
     Dm1MatFin& m_matfin;
+    Dm1Items* m_items = nullptr;
     bool m_expandedIncoming = false;
     bool m_expandedOutgoing = false;
     bool m_testPosting = false;

@@ -2,6 +2,8 @@
 
 #include "core/formats.h"
 #include "goods/dm1_goods.h"
+#include "goods/dm1_items.h"
+#include "goods/f_parts.h"
 #include "goods/f_mag.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_schemes.h"
@@ -11,8 +13,9 @@
 namespace kovra::goods {
 
 GoodsModule::GoodsModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
-                         Dm1Goods& goods, Dm1MatFin& matfin, ledger::Dm1Schemes& schemes)
-    : m_shell(shell), m_clients(clients), m_ledger(ledger), m_goods(goods), m_matfin(matfin), m_schemes(schemes)
+                         Dm1Goods& goods, Dm1Items& items, Dm1MatFin& matfin, ledger::Dm1Schemes& schemes)
+    : m_shell(shell), m_clients(clients), m_ledger(ledger), m_goods(goods), m_items(items), m_matfin(matfin),
+      m_schemes(schemes)
 {
 }
 
@@ -20,6 +23,7 @@ void GoodsModule::declareForms(shell::FormList& forms)
 {
     forms.add(13, f_vi, "f_vi", m_shell, m_clients, m_ledger, m_goods, m_matfin);
     forms.add(31, f_mag, "f_mag", m_goods, m_clients);
+    forms.add(32, f_parts, "f_parts", m_shell, m_clients, m_ledger, m_goods, m_items);
 }
 
 void GoodsModule::install(shell::TGlaven0& main)
@@ -56,6 +60,15 @@ void GoodsModule::install(shell::TGlaven0& main)
             f_vi->stop2 = 0;
         m_goods.flagimport = false;
     });
+
+    // The item form on DM1's current item, for every area that shows it;
+    // the material-records window lists word-search hits for the lines.
+    main.itemFormOpener = [] {
+        if (f_parts)
+            f_parts->showOnCurrentItem();
+    };
+    if (f_vi)
+        f_vi->attachItems(m_items);
 
     main.addMenuItem(main.Tabeli1, "Magacini1", QStringLiteral("Магацини"), [] { showF_mag(); });
     // The scheme editor's posting kinds follow the allowed kind in view.

@@ -176,6 +176,11 @@ public:
     // The item's handler when the administrator right is missing.
     bool requireAdministrator();
 
+    // Shows the item form on DM1's current item (its group current, its
+    // code in the search box); the goods module sets itemFormOpener.
+    void Otvori_Fparts();
+    std::function<void()> itemFormOpener;
+
     bool wholeDocument() const;
     // What other windows do to the permission: check or uncheck N18, then
     // its click handler.

@@ -261,6 +261,12 @@ bool TGlaven0::requireAdministrator()
 
 bool TGlaven0::wholeDocument() const { return N18->isChecked(); }
 
+void TGlaven0::Otvori_Fparts()
+{
+    if (itemFormOpener)
+        itemFormOpener();
+}
+
 void TGlaven0::setWholeDocument(bool on)
 {
     N18->setChecked(on);

@@ -11,6 +11,7 @@
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
 #include "goods/f_mag.h"
+#include "goods/f_parts.h"
 #include "goods/f_vi.h"
 #include "ledger/finansii.h"
 #include "money/f_blagajna.h"
@@ -196,6 +197,37 @@ void enterSplitPayment()
 
 void trigger(const char* menuItem) { test::ProgramRun::menuItem(menuItem)->trigger(); }
 
+// The item form on an item with its barcodes, OEM numbers and suppliers.
+void showItemForm()
+{
+    data::Connection& c = test::db();
+    const QString kn_pgr = app::DM1->shell.scope().kn_pgr();
+    const QString kn_fgr = app::DM1->shell.scope().kn_fgr();
+    const QString citemno = kn_pgr + QStringLiteral("#1001");
+    c.exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, grp, cgrp, numitem,"
+                     " barkod, cena1, cena2, zbirno, vidsize, vozilo, proizv, cproizv, brend)"
+                     " select knig, grupap, ?, '1001', ?, 'Амортизер преден лев', 'бр.', '000', concat(?, '#000'),"
+                     " 1001, '5310012345678', 2450, 2300, 'AMORTIZER PREDEN LEV#1001##', '', 'Голф 4', 5,"
+                     " concat(?, '#5'), 'SACHS' from clients where client=1 limit 1",
+                     {kn_pgr, citemno, kn_pgr, kn_fgr}));
+    for (const char* code : {"5310012345685", "5310012345692"})
+        c.exec(data::Sql("insert into barcod_cs (citemno, kn_pgr, barcod) values (?,?,?)",
+                         {citemno, kn_pgr, QLatin1String(code)}));
+    for (const char* oem : {"1J0413031", "1J0413031AK"})
+        c.exec(data::Sql("insert into oem (knig, kn_pgr, itemno, citemno, oem, coem) values (1,?,'1001',?,?,?)",
+                         {kn_pgr, citemno, QLatin1String(oem), kn_pgr + u'#' + QLatin1String(oem)}));
+    const std::tuple<int, const char*, const char*, int> suppliers[] = {{5, "AM-331", "2100", 1}, {6, "55-0412", "2050", 2}};
+    for (const auto& [firma, fcode, cena, red] : suppliers)
+        c.exec(data::Sql("insert into supply (knig, grupap, itemno, citemno, firma, cfirma, fcode, cena1, red)"
+                         " values (1,1,'1001',?,?,?,?,?,?)",
+                         {citemno, firma, kn_fgr + u'#' + QString::number(firma), QLatin1String(fcode),
+                          QLatin1String(cena), red}));
+    app::DM1->goods.postaviPart(QStringLiteral("1001"));
+    shell::Glaven0->Otvori_Fparts();
+    goods::f_parts->Button3->click();   // the barcodes
+    goods::f_parts->Button6->click();   // the suppliers
+}
+
 // How the logged-in operator opens a window; a window not named here (the
 // main window among them) is simply shown.
 const std::map<QString, std::function<void()>>& openers()
@@ -229,6 +261,7 @@ const std::map<QString, std::function<void()>>& openers()
              goods::f_mag->Button1->click();   // M1 and P1
              goods::f_mag->Button2->click();   // with their recommended kinds
          }},
+        {QStringLiteral("f_parts"), [] { showItemForm(); }},
         {QStringLiteral("f_vi"), [] {
              trigger("Magacini1");
              goods::f_mag->Button1->click();   // two warehouses, M1 and P1

@@ -1,6 +1,7 @@
 // The material-records window: its tabs by operator, activation, tab
 // changes, closing and the help-desk location.
 
+#include "goods/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_openitems.h"
@@ -198,6 +199,30 @@ TEST_F(ViWindowTest, QuickPartnerSearchListsHitsOrSaysThereAreNone)
     w->DBGrid7CellClick();
     EXPECT_TRUE(w->DBGrid7->isHidden());
     EXPECT_EQ(ledger.currentFirma(), 56);
+}
+
+TEST_F(ViWindowTest, ItemHitsGoWhereTheSearchCameFrom)
+{
+    for (const char* code : {"B1", "B2"})
+        db().exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, zbirno)"
+                            " values (1,1,'1#1',?,?,'Болт',?)",
+                            {QLatin1String(code), QStringLiteral("1#1#") + QLatin1String(code),
+                             QStringLiteral("BOLT#") + QLatin1String(code) + QStringLiteral("##")}));
+    Dm1Items items{db(), shell, clients, ledger, goods};
+    w->attachItems(items);
+    QString routed;
+    goods.pickRoutes.item[99] = [&] { routed = goods.Qparts.fieldByName(QStringLiteral("itemno"))->asString(); };
+    goods.kadebaraj = 99;
+    ASSERT_EQ(items.barajPart(QStringLiteral("M1"), QStringLiteral("болт"), 1, {}), SeveralByWords);
+    w->showItemList();
+    EXPECT_EQ(w->DBGrid8->model()->rowCount(), 2);
+    items.Qnajpart.locate(QStringLiteral("itemno"), QStringLiteral("B2"));
+    w->DBGrid8CellClick();
+    EXPECT_FALSE(w->DBGrid8->isVisible());
+    EXPECT_EQ(routed, QStringLiteral("B2"));
+    EXPECT_EQ(count("select searchrate from parts where itemno='B2'"), 1);
+    items.Qnajpart.close();
+    goods.Qparts.close();
 }
 
 } // namespace

@@ -1,0 +1,150 @@
+#include "goods/items.h"
+
+#include "core/text.h"
+#include "data/guard.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+
+#include <QDateTime>
+
+namespace kovra::goods {
+
+using data::Sql;
+
+QString itemCodeKey(const QString& typed)
+{
+    return core::mb_en2(typed).trimmed().left(20);
+}
+
+int numitemOf(const QString& code)
+{
+    QString digits = QStringLiteral("0");
+    for (QChar c : code.left(8)) {
+        if (c < u'0' || c > u'9')
+            break;
+        digits.append(c);
+    }
+    return digits.toInt();
+}
+
+QString zbirnoOf(const QString& opis_item, const QString& itemno, const QString& descr_item, const QString& vozilo)
+{
+    return (core::mb_en2(opis_item + u'#' + itemno) + u'#' + core::mb_en2(descr_item) + u'#' + core::mb_en2(vozilo))
+        .left(250);
+}
+
+ItemRegister::ItemRegister(data::Connection& conn, const data::Session& session) : m_conn(conn), m_session(session) {}
+
+std::optional<ItemRefusal> ItemRegister::editRefusal(const ItemSwitches& sw) const
+{
+    if (!m_session.liveServer || !sw.mozeKorekcija)
+        return ItemRefusal{};
+    const auto why = data::writeRefusal(m_session, u"f02");
+    if (!why)
+        return std::nullopt;
+    if (*why == data::Refusal::NoRight)
+        return ItemRefusal{ItemRefusal::Shown::Status, kNoRightText};
+    return ItemRefusal{};
+}
+
+std::optional<ItemRefusal> ItemRegister::insertRefusal(const ItemSwitches& sw, const QString& codeBox,
+                                                       const QString& grp) const
+{
+    if (!m_session.liveServer || !sw.mozeNov)
+        return ItemRefusal{};
+    if (const auto why = data::writeRefusal(m_session, u"f02"))
+        return *why == data::Refusal::NoRight ? ItemRefusal{ItemRefusal::Shown::Status, kNoRightText} : ItemRefusal{};
+    if (codeBox.trimmed().isEmpty())
+        return ItemRefusal{};
+    if (grp.trimmed().isEmpty())
+        return ItemRefusal{ItemRefusal::Shown::Message, kNoGroupText};
+    return std::nullopt;
+}
+
+bool ItemRegister::create(const ItemSwitches& sw, const QString& codeBox, const NewItem& item)
+{
+    if (auto r = insertRefusal(sw, codeBox, item.grp))
+        throw ItemRefused(*r);
+    const QString itemno = itemCodeKey(item.itemno);
+    Sql insert("insert into parts (knig, grupap, kn_pgr, itemno, citemno, numitem, grp, cgrp, activ, vreme, ddvt,"
+               " em, unt, zbirno) values (:knig,:grupap,:kn_pgr,:itemno,:citemno,:numitem,:grp,:cgrp,1,:vreme,:ddvt,"
+               " :em,:unt,:zbirno)");
+    insert.bind("knig", m_session.knig)
+        .bind("grupap", m_session.grupap)
+        .bind("kn_pgr", m_session.kn_pgr())
+        .bind("itemno", itemno)
+        .bind("citemno", citemno(itemno))
+        .bind("numitem", numitemOf(itemno))
+        .bind("grp", item.grp)
+        .bind("cgrp", cgrp(item.grp))
+        .bind("vreme", QDateTime::currentDateTime())
+        .bind("ddvt", item.neddv ? 0 : 1)
+        .bind("em", item.em.isEmpty() ? QStringLiteral("бр.") : item.em)
+        .bind("unt", item.unt.isEmpty() ? QStringLiteral("pcs") : item.unt)
+        .bind("zbirno", zbirnoOf(QString(), itemno, QString(), QString()));
+    try {
+        m_conn.exec(insert);
+    } catch (const data::DbError& e) {
+        if (e.isDuplicateKey() && e.duplicateKey() == QLatin1String("parts_key"))
+            return false;
+        throw;
+    }
+    return true;
+}
+
+int ItemRegister::highestNumitem() const
+{
+    return m_conn.scalar(Sql("select coalesce(max(numitem),0) from parts where (kn_pgr=?)", {m_session.kn_pgr()}))
+        .toInt();
+}
+
+bool ItemRegister::exists(const QString& itemno) const
+{
+    return m_conn.scalar(Sql("select count(*) from parts where citemno=?", {citemno(itemno)})).toInt() > 0;
+}
+
+QString ItemRegister::nextFreeCode(const ItemSwitches& sw, NewItem item)
+{
+    const int n = highestNumitem();
+    for (int i = 1; i <= 101; ++i) {
+        item.itemno = QString::number(qint64(n) + i);
+        if (exists(item.itemno))
+            continue;
+        if (!sw.mozeNov || create(sw, item.itemno, item))
+            return item.itemno;
+    }
+    return {};
+}
+
+bool ItemRegister::hasMovement(const QString& citemno) const
+{
+    return m_conn.scalar(Sql("select count(*) from dok2 where (knig=?) and (citemno=?)", {m_session.knig, citemno}))
+               .toInt()
+           > 0;
+}
+
+void ItemRegister::remove(const ItemSwitches& sw, const QString& citemno)
+{
+    if (auto r = editRefusal(sw))
+        throw ItemRefused(*r);
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        c.query(Sql("select idparts from parts where citemno=? for update", {citemno}));
+        // A line written meanwhile by another workstation waits for this
+        // read, or is seen by it.
+        const bool used = c.query(Sql("select iddok2 from dok2 where (knig=?) and (citemno=?) limit 1 lock in share mode",
+                                      {m_session.knig, citemno}))
+                              .next();
+        if (used)
+            throw ItemRefused(ItemRefusal{ItemRefusal::Shown::Message, kHasMovementText});
+        c.exec(Sql("delete from oem where citemno=?", {citemno}));
+        c.exec(Sql("delete from barcod_cs where citemno=?", {citemno}));
+        c.exec(Sql("delete from parts where citemno=?", {citemno}));
+    });
+}
+
+void ItemRegister::raiseSearchRate(const QString& citemno)
+{
+    m_conn.exec(Sql("update parts set searchrate=searchrate+1 where citemno=?", {citemno}));
+}
+
+} // namespace kovra::goods
