@@ -19,11 +19,6 @@ using data::Sql;
 
 namespace {
 
-Field* F(const Dataset& ds, const char* name)
-{
-    return ds.fieldByName(QLatin1String(name));
-}
-
 // A code kept as its search key: written only when it differs, so the
 // change handler that runs again on the new value stops.
 void toSearchKey(Field& f)
@@ -46,6 +41,14 @@ void guardRegister(Query& q, std::function<bool()> mayWrite)
     q.beforeDelete = guard;
 }
 
+void bindRegister(Query& q, const Session& s)
+{
+    for (const auto& [name, value] : {std::pair{"kn_cli", QVariant(s.kn_cli())}, std::pair{"knig", QVariant(s.knig)},
+                                      std::pair{"grupap", QVariant(s.grupap)}, std::pair{"client", QVariant(s.client)}})
+        if (q.findParam(QLatin1String(name)))
+            q.setParam(QLatin1String(name), value);
+}
+
 void openRegister(Query& q, const Session& s)
 {
     if (q.isActive()) {
@@ -53,10 +56,7 @@ void openRegister(Query& q, const Session& s)
         q.refresh();
         return;
     }
-    for (const auto& [name, value] : {std::pair{"kn_cli", QVariant(s.kn_cli())}, std::pair{"knig", QVariant(s.knig)},
-                                      std::pair{"grupap", QVariant(s.grupap)}, std::pair{"client", QVariant(s.client)}})
-        if (q.findParam(QLatin1String(name)))
-            q.setParam(QLatin1String(name), value);
+    bindRegister(q, s);
     q.open();
 }
 
@@ -112,15 +112,13 @@ Dm1GoodsRegisters::Dm1GoodsRegisters(data::Connection& conn, shell::Dm1Shell& sh
     Qedinici.setKeyFields(QStringLiteral("idedinici"));
     Qedinici.onNewRecord = [this](Dataset& ds) {
         const Session s = m_shell.scope();
-        F(ds, "knig")->setAsInteger(s.knig);
-        F(ds, "client")->setAsInteger(s.client);
-        F(ds, "kn_cli")->setAsString(s.kn_cli());
+        ds.fieldByName(QStringLiteral("knig"))->setAsInteger(s.knig);
+        ds.fieldByName(QStringLiteral("client"))->setAsInteger(s.client);
+        ds.fieldByName(QStringLiteral("kn_cli"))->setAsString(s.kn_cli());
     };
     // mb_en2 trims as well: the search key is the trimmed one.
     Qedinici.addDataField(QStringLiteral("edin"), FieldType::String, 10)->onChange = toSearchKey;
-    m_shell.activation.followDataset(&Qedinici, [](Query& q, const Session& s) {
-        q.setParam(QStringLiteral("kn_cli"), s.kn_cli());
-    });
+    m_shell.activation.followDataset(&Qedinici, bindRegister);
 
     Qbrendovi.setObjectName(QStringLiteral("Qbrendovi"));
     Qbrendovi.setSql(QStringList{"select * from brendovi", "where (knig=:knig) and (grupap=:grupap)", "order by red"});
@@ -128,15 +126,12 @@ Dm1GoodsRegisters::Dm1GoodsRegisters(data::Connection& conn, shell::Dm1Shell& sh
     Qbrendovi.setKeyFields(QStringLiteral("idbrendovi"));
     Qbrendovi.onNewRecord = [this](Dataset& ds) {
         const Session s = m_shell.scope();
-        F(ds, "knig")->setAsInteger(s.knig);
-        F(ds, "grupap")->setAsInteger(s.grupap);
-        F(ds, "red")->setAsInteger(99);   // the table's default, shown before the row is read again
+        ds.fieldByName(QStringLiteral("knig"))->setAsInteger(s.knig);
+        ds.fieldByName(QStringLiteral("grupap"))->setAsInteger(s.grupap);
+        ds.fieldByName(QStringLiteral("red"))->setAsInteger(99);   // the table's default, shown before the row is read again
     };
     Qbrendovi.addDataField(QStringLiteral("brend"), FieldType::String, 8)->onChange = toSearchKey;
-    m_shell.activation.followDataset(&Qbrendovi, [](Query& q, const Session& s) {
-        q.setParam(QStringLiteral("knig"), s.knig);
-        q.setParam(QStringLiteral("grupap"), s.grupap);
-    });
+    m_shell.activation.followDataset(&Qbrendovi, bindRegister);
 
     // Numbering and deleting walk the colours in row order: the order is
     // fixed so that it is the order the grid shows.
@@ -146,13 +141,10 @@ Dm1GoodsRegisters::Dm1GoodsRegisters(data::Connection& conn, shell::Dm1Shell& sh
     Qcolors.setKeyFields(QStringLiteral("idcolors"));
     Qcolors.onNewRecord = [this](Dataset& ds) {
         const Session s = m_shell.scope();
-        F(ds, "knig")->setAsInteger(s.knig);
-        F(ds, "client")->setAsInteger(s.client);
+        ds.fieldByName(QStringLiteral("knig"))->setAsInteger(s.knig);
+        ds.fieldByName(QStringLiteral("client"))->setAsInteger(s.client);
     };
-    m_shell.activation.followDataset(&Qcolors, [](Query& q, const Session& s) {
-        q.setParam(QStringLiteral("knig"), s.knig);
-        q.setParam(QStringLiteral("client"), s.client);
-    });
+    m_shell.activation.followDataset(&Qcolors, bindRegister);
 
     // Brands are reached only by administrators; the other registers by any
     // operator of a session that may write.

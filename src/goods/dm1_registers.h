@@ -29,9 +29,11 @@ int numberColours(data::Connection& conn, const data::Session& s);
 // many. data::Refused when the session may not write.
 int deleteColours(data::Connection& conn, const data::Session& s);
 
-// Opens a register's dataset on the session (whichever of its parameters
-// knig, client, grupap and kn_cli it has), or posts its open row and reads it
-// again.
+// Gives a register's dataset the session's scope: whichever of the
+// parameters knig, client, grupap and kn_cli it has.
+void bindRegister(data::Query& q, const data::Session& s);
+// Opens a register's dataset on the session, or posts its open row and reads
+// it again.
 void openRegister(data::Query& q, const data::Session& s);
 // Insert, edit and delete of a register's rows are refused silently unless
 // `mayWrite` holds.

@@ -39,9 +39,7 @@ Dm3Tariffs::Dm3Tariffs(data::Connection& conn, shell::Dm1Shell& shell) : m_conn(
         ds.fieldByName(QStringLiteral("knig"))->setAsInteger(m_shell.scope().knig);
     };
     guardRegister(Qcartarifi, [this] { return data::mayWrite(m_shell.scope()); });
-    m_shell.activation.followDataset(&Qcartarifi, [](Query& q, const Session& s) {
-        q.setParam(QStringLiteral("knig"), s.knig);
-    });
+    m_shell.activation.followDataset(&Qcartarifi, bindRegister);
 }
 
 void Dm3Tariffs::openRegister()
