@@ -12,6 +12,7 @@ TDM1::TDM1()
 {
     shell.attach(data::Connection::main());
     goods.flagprengg = &journal.flagprengg;
+    items.lookUpColourNames(goodsregisters.Qcolors);
 }
 
 TDM1::~TDM1()
@@ -21,7 +22,7 @@ TDM1::~TDM1()
     conn.onError = nullptr;
 }
 
-TDM3::TDM3(shell::Dm1Shell& shell) : money(data::Connection::main(), shell) {}
+TDM3::TDM3(shell::Dm1Shell& shell) : money(data::Connection::main(), shell), tariffs(data::Connection::main(), shell) {}
 
 TDM7::TDM7(shell::Dm1Shell& session)
     : shell(data::Connection::main(), [&session] { return session.scope(); }, [&session] { return session.clock(); })

@@ -10,6 +10,8 @@
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/dm1_matfin.h"
+#include "goods/dm1_registers.h"
+#include "goods/dm3_tariffs.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_openitems.h"
@@ -45,15 +47,17 @@ public:
     ledger::Dm1OpenItems openitems{data::Connection::main()};
     books::Dm1Books books{data::Connection::main(), openitems};
     goods::Dm1MatFin matfin{data::Connection::main(), shell, openitems};
+    goods::Dm1GoodsRegisters goodsregisters{data::Connection::main(), shell};
 };
 
-// DM3: the cash book, currencies and the own rate list.
+// DM3: the cash book, currencies and the own rate list; the customs tariffs.
 class TDM3 : public data::DataModule {
     Q_OBJECT
 public:
     explicit TDM3(shell::Dm1Shell& shell);
 
     money::Dm3Money money;
+    goods::Dm3Tariffs tariffs;
 };
 
 // DM7: the activity log, as the session record stands.

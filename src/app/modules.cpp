@@ -3,6 +3,7 @@
 #include "app/datamodules.h"
 #include "books/module.h"
 #include "goods/module.h"
+#include "goods/registers_module.h"
 #include "ledger/module.h"
 #include "money/module.h"
 #include "shell/module.h"
@@ -17,6 +18,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                dm.reports, dm.analytic),
         std::make_shared<goods::GoodsModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.matfin,
                                               dm.schemes),
+        std::make_shared<goods::GoodsRegistersModule>(dm.goodsregisters, dm.clients,
+                                                      []() -> goods::Dm3Tariffs& { return DM3->tariffs; }),
         // DM3 is made at its place among the windows, before the money windows.
         std::make_shared<money::MoneyModule>(dm.shell, dm.ledger, dm.schemes,
                                              []() -> money::Dm3Money& { return DM3->money; }),

@@ -616,4 +616,10 @@ int Dm1Items::barajPart(const QString& mag, const QString& sto, int activ, const
     return SeveralByWords;
 }
 
+void Dm1Items::lookUpColourNames(data::Dataset& colours)
+{
+    Qbarcod_cs.addLookupField(QStringLiteral("opis_color"), data::FieldType::String, 20, QStringLiteral("icolor"),
+                              &colours, QStringLiteral("icolor"), QStringLiteral("opis_color"));
+}
+
 } // namespace kovra::goods

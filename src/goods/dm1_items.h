@@ -41,6 +41,10 @@ public:
     Dm1Items(const Dm1Items&) = delete;
     Dm1Items& operator=(const Dm1Items&) = delete;
 
+    // The colour/size barcodes show the colour's name from the client's
+    // colour register; declared once, before the barcodes are first opened.
+    void lookUpColourNames(data::Dataset& colours);
+
     data::Query Qgrupaproizv;   // product groups of the item group, with kolku
     data::DataSource DQgrupaproizv{&Qgrupaproizv};
     data::Query Qkolkupg;       // items per group at or above the activity threshold

@@ -6,8 +6,10 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
+#include "goods/registers.h"
 #include "ledger/f_konta.h"
 #include "ledger/finansii.h"
+#include "shell/f_clients.h"
 #include "shell/glaven0.h"
 #include "support/program_run.h"
 #include "support/testdb.h"
@@ -71,8 +73,15 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
 
     // The assembled program's menu: the shell's windows and the ledger's.
     for (const char* item : {"Klienti1", "AktivniKlienti1", "Operatori1", "Administrativni1", "Log1", "Poraka1", "N18",
-                             "Firmi1", "Konta1", "Konta1202201", "Semi1"})
+                             "Firmi1", "Konta1", "Konta1202201", "Semi1", "DelovniEdinici1", "CarinskiTarifi1",
+                             "PredefiniraniBoi1"})
         EXPECT_NE(test::ProgramRun::menuItem(item), nullptr) << item;
+    // The tariffs of DM3 through the menu; the client register offers the
+    // export-invoice data.
+    test::ProgramRun::menuItem("CarinskiTarifi1")->trigger();
+    EXPECT_TRUE(goods::f_cartarifi->isVisible());
+    goods::f_cartarifi->close();
+    EXPECT_FALSE(shell::f_clients->Button8->isHidden());
 
     // Two accounts through the chart window of the main menu.
     test::ProgramRun::menuItem("Konta1")->trigger();

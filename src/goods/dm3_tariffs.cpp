@@ -1,0 +1,59 @@
+#include "goods/dm3_tariffs.h"
+
+#include "data/guard.h"
+#include "goods/dm1_registers.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "shell/dm1shell.h"
+
+namespace kovra::goods {
+
+using data::Dataset;
+using data::Query;
+using data::Session;
+using data::Sql;
+
+int fillTariffsFromItems(data::Connection& conn, const Session& s)
+{
+    data::requireWrite(s);
+    return data::runTransaction(conn, [&](data::Connection& c) {
+        // The lock on the tenant's rows keeps a second fill waiting until
+        // this one's codes are there to be seen.
+        c.query(Sql("select idcartarifi from cartarifi where knig=? for update", {s.knig}));
+        return int(c.exec(Sql("insert into cartarifi (knig, ctarifa)"
+                              " select ?, p.ctarifa from parts p where (p.kn_pgr=?)"
+                              " and not exists (select 1 from cartarifi t where (t.knig=?) and (t.ctarifa=p.ctarifa))"
+                              " group by p.ctarifa order by p.ctarifa",
+                              {s.knig, s.kn_pgr(), s.knig})));
+    });
+}
+
+Dm3Tariffs::Dm3Tariffs(data::Connection& conn, shell::Dm1Shell& shell) : m_conn(conn), m_shell(shell)
+{
+    Qcartarifi.setConnection(&conn);
+    Qcartarifi.setObjectName(QStringLiteral("Qcartarifi"));
+    Qcartarifi.setSql(QStringList{"select * from cartarifi", "where knig=:knig", "order by ctarifa"});
+    Qcartarifi.setUpdatingTable(QStringLiteral("cartarifi"));
+    Qcartarifi.setKeyFields(QStringLiteral("idcartarifi"));
+    Qcartarifi.onNewRecord = [this](Dataset& ds) {
+        ds.fieldByName(QStringLiteral("knig"))->setAsInteger(m_shell.scope().knig);
+    };
+    guardRegister(Qcartarifi, [this] { return data::mayWrite(m_shell.scope()); });
+    m_shell.activation.followDataset(&Qcartarifi, bindRegister);
+}
+
+void Dm3Tariffs::openRegister()
+{
+    goods::openRegister(Qcartarifi, m_shell.scope());
+}
+
+int Dm3Tariffs::fillFromItems()
+{
+    if (Qcartarifi.isActive())
+        Qcartarifi.checkBrowseMode();
+    const int n = fillTariffsFromItems(m_conn, m_shell.scope());
+    openRegister();
+    return n;
+}
+
+} // namespace kovra::goods
