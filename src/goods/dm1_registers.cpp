@@ -145,12 +145,6 @@ Dm1GoodsRegisters::Dm1GoodsRegisters(data::Connection& conn, shell::Dm1Shell& sh
         ds.fieldByName(QStringLiteral("client"))->setAsInteger(s.client);
     };
     m_shell.activation.followDataset(&Qcolors, bindRegister);
-    // The item form's colour list and the barcodes' colour names read the
-    // colours at hand: they are read afresh with every activation.
-    m_shell.activation.onActivation([this](const Session&, bool) {
-        if (!Qcolors.isActive())
-            openRegister(Qcolors);
-    });
 
     // Brands are reached only by administrators; the other registers by any
     // operator of a session that may write.

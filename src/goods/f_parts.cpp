@@ -418,6 +418,10 @@ void Tf_parts::showOnCurrentItem()
     // The OEM grid follows the item from now on.
     if (!m_items.Qoem.isActive())
         m_items.Qoem.open();
+    // The colour list, and with it the barcodes' colour names.
+    if (data::Dataset* colours = DBGrid14->dataSource() ? DBGrid14->dataSource()->dataset() : nullptr;
+        colours && !colours->isActive())
+        colours->open();
     Edit2->setText(text(m_goods.Qparts, "itemno"));
     Edit1->setText(text(m_goods.Qparts, "itemno"));
     showNormal();
