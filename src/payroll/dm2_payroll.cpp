@@ -114,7 +114,7 @@ Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm
     setUpRows();
     setUpOthers();
     // A client's activation starts with every mode flag cleared.
-    shell.activation.onActivation([this](const Session&, bool) { clearModeFlags(); });
+    shell.activation.onActivation(&Qplata1, [this](const Session&, bool) { clearModeFlags(); });
 }
 
 void Dm2Payroll::clearModeFlags()
@@ -135,18 +135,8 @@ void Dm2Payroll::setUpYears()
     };
     // The year moved to is the client's payroll year from now on.
     Qpl_god.afterScroll = [this](Dataset& ds) {
-        if (ds.isEmpty())
-            return;
-        locateClient();
-        Dataset& c = m_clients.Qclients;
-        const int godina = F(ds, "godina")->asInteger();
-        if (!active(c) || F(c, "plata_godina")->asInteger() == godina || !data::mayWrite(m_shell.scope()))
-            return;
-        c.edit();
-        if (c.lastOperationAborted())
-            return;
-        F(c, "plata_godina")->setAsInteger(godina);
-        c.post();
+        if (!ds.isEmpty())
+            remember("plata_godina", F(ds, "godina")->value());
     };
     m_shell.activation.followDataset(&Qpl_god, {});
 
@@ -269,11 +259,10 @@ Employee Dm2Payroll::employee(const QString& csifra)
     e.ime = F(r, "ime")->asString();
     e.prezime = F(r, "prezime")->asString();
     e.edin = F(r, "edin")->asString();
-    if (Qpl_edin.isActive() && !e.edin.isEmpty()) {
-        const QVariant v = Qpl_edin.lookup(QStringLiteral("edin"), e.edin, QStringLiteral("ecenabod"));
-        if (v.isValid())
-            e.ecenabod = v.value<Currency>();
-    }
+    if (Qpl_edin.isActive() && !e.edin.isEmpty()
+        && ((active(Qpl_edin) && F(Qpl_edin, "edin")->asString() == e.edin)
+            || Qpl_edin.locate(QStringLiteral("edin"), e.edin)))
+        e.ecenabod = cur(Qpl_edin, "ecenabod");
     return e;
 }
 
@@ -344,14 +333,13 @@ void Dm2Payroll::lockForWrite(data::Connection& c, const QString& vrska)
 {
     data::requireWrite(m_shell.session(), PayrollRight, data::WriteScope::Year);
     const Session s = m_shell.scope();
-    auto rs = c.query(data::Sql("select zk from aktivni where knig=? and client=? and godina=? lock in share mode",
-                                {s.knig, s.client, s.godina}));
-    if (rs.next() && rs.value(0).toInt() == 1)
+    if (c.scalar(data::Sql("select max(zk) from aktivni where knig=? and client=? and godina=? lock in share mode",
+                           {s.knig, s.client, s.godina}))
+            .toInt()
+        == 1)
         throw data::Refused(data::Refusal::YearLocked);
-    if (vrska.isEmpty())
-        return;
-    auto month = c.query(data::Sql("select zakl from plata1 where vrska=? lock in share mode", {vrska}));
-    if (month.next() && month.value(0).toInt() == 1)
+    if (!vrska.isEmpty()
+        && c.scalar(data::Sql("select max(zakl) from plata1 where vrska=? lock in share mode", {vrska})).toInt() == 1)
         throw PayrollError(QStringLiteral("Платата е заклучена"));
 }
 
@@ -480,22 +468,22 @@ void Dm2Payroll::setUpHeaders()
     Qplata1.beforeScroll = [this](Dataset&) { applyMonthDetails(); };
     Qplata1.afterScroll = [this](Dataset& ds) {
         if (!ds.isEmpty())
-            rememberMonth();
+            remember("plata_vrska", F(ds, "vrska")->value());
     };
 }
 
-// The client remembers the payroll month last visited.
-void Dm2Payroll::rememberMonth()
+// The client remembers the payroll year and month last visited, posted at
+// once.
+void Dm2Payroll::remember(const char* column, const QVariant& value)
 {
     locateClient();
     Dataset& c = m_clients.Qclients;
-    const QString vrska = F(Qplata1, "vrska")->asString();
-    if (!active(c) || F(c, "plata_vrska")->asString() == vrska || !data::mayWrite(m_shell.scope()))
+    if (!active(c) || F(c, column)->value() == value || !data::mayWrite(m_shell.scope()))
         return;
     c.edit();
     if (c.lastOperationAborted())
         return;
-    F(c, "plata_vrska")->setAsString(vrska);
+    F(c, column)->setValue(value);
     c.post();
 }
 
@@ -504,8 +492,8 @@ void Dm2Payroll::rememberMonth()
 void Dm2Payroll::setUpRows()
 {
     Qplata2.setObjectName(QStringLiteral("Qplata2"));
-    Qplata2.setSql(QStringList{QStringLiteral("select a.*, b.ime,b.prezime from plata2 A"),
-                               QStringLiteral("left outer join pl_rab B on (b.csifra=a.csifra)"),
+    Qplata2.setSql(QStringList{QStringLiteral("select a.*, b.ime,b.prezime from plata2 a"),
+                               QStringLiteral("left outer join pl_rab b on (b.csifra=a.csifra)"),
                                QStringLiteral("where a.vrska=:vrska"), QStringLiteral("order by a.sifra,brpri")});
     Qplata2.setUpdatingTable(QStringLiteral("plata2"));
     Qplata2.setKeyFields(QStringLiteral("idplata2"));
@@ -569,8 +557,8 @@ void Dm2Payroll::setUpRows()
     Qplata2.beforeClose = [this](Dataset&) { applyPayRows(); };
 
     Qplata5.setObjectName(QStringLiteral("Qplata5"));
-    Qplata5.setSql(QStringList{QStringLiteral("select a.*, b.ime,b.prezime,b.ucinok from plata5 A"),
-                               QStringLiteral("left outer join pl_rab B on (b.csifra=a.csifra)"),
+    Qplata5.setSql(QStringList{QStringLiteral("select a.*, b.ime,b.prezime,b.ucinok from plata5 a"),
+                               QStringLiteral("left outer join pl_rab b on (b.csifra=a.csifra)"),
                                QStringLiteral("where a.vrska=:vrska"), QStringLiteral("order by a.sifra,brpri")});
     Qplata5.setUpdatingTable(QStringLiteral("plata5"));
     Qplata5.setKeyFields(QStringLiteral("idplata5"));
@@ -995,8 +983,8 @@ void Dm2Payroll::setUpOthers()
     Qpl_odbitok2.setMasterSource(&DQplata1);
 
     Qpl_odb2.setObjectName(QStringLiteral("Qpl_odb2"));
-    Qpl_odb2.setSql(QStringList{QStringLiteral("select sum(b.iznos) as vkiznos from pl_odbitok1 A"),
-                                QStringLiteral("join pl_odbitok2 B on (b.vrska2=a.vrska2) and (b.csifra=:csifra)  and (b.brpri=:brpri)"),
+    Qpl_odb2.setSql(QStringList{QStringLiteral("select sum(b.iznos) as vkiznos from pl_odbitok1 a"),
+                                QStringLiteral("join pl_odbitok2 b on (b.vrska2=a.vrska2) and (b.csifra=:csifra)  and (b.brpri=:brpri)"),
                                 QStringLiteral("where (a.vrska=:vrska)  and (b.iznos>0)")});
     Qpl_odb2.setReadOnly(true);
 }

@@ -108,7 +108,7 @@ private:
     void csifraChange(data::Field& f);
     void daysChange(bool pocetChanged);
     void osnDrug();
-    void rememberMonth();
+    void remember(const char* column, const QVariant& value);
     // The one rights check of the payroll rules, with the month's lock.
     std::optional<data::Refusal> refusal();
     bool yearGuard(data::Dataset& ds);

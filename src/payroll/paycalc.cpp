@@ -242,7 +242,12 @@ void dogovorNaDelo(const PayContext& ctx, PayRow& r)
     r.sif_staz = QStringLiteral("3333");
 }
 
-void praktikanskaRabota(const PayContext& ctx, PayRow& r)
+namespace {
+
+// The intern and public-works rules: pension at 4 % (interns also additional
+// health at 0.5 %) on the regular hours' share, no seniority, no beneficial
+// seniority and no exemption; the tax base is the net N.
+void fixedRateRow(const PayContext& ctx, PayRow& r, bool withHealth)
 {
     const MonthParams& m = ctx.month;
     r.godstaz = r.messtaz = 0;
@@ -250,11 +255,13 @@ void praktikanskaRabota(const PayContext& ctx, PayRow& r)
     const Exact J = shares(r, m).J;
     clearContributions(r);
     const FixedRate p = fixedRate(Exact(4), m.o_pnz, r, m, q, J);
-    const FixedRate d = fixedRate(Exact::ratio(1, 2), m.o_zzdrv, r, m, q, J);
     r.pio1 = p.c1;
     r.pio2 = p.c2;
-    r.dzdrav1 = d.c1;
-    r.dzdrav2 = d.c2;
+    if (withHealth) {
+        const FixedRate d = fixedRate(Exact::ratio(1, 2), m.o_zzdrv, r, m, q, J);
+        r.dzdrav1 = d.c1;
+        r.dzdrav2 = d.c2;
+    }
     r.benstaz = Zero;
     r.vk_odbit = sumContributions(r);
     const Currency N = positive(r.plata_vkup - r.vk_odbit);
@@ -262,9 +269,16 @@ void praktikanskaRabota(const PayContext& ctx, PayRow& r)
     r.dosl = Zero;
     r.persdan = danokoddohod(N, ctx);
     r.plataef1 = N - r.persdan;
-    r.plata_ef = r.plata_vkup;
-    r.zaisplata = r.plata_ef - r.zadrski;
     r.sif_staz = QStringLiteral("2222");
+}
+
+} // namespace
+
+void praktikanskaRabota(const PayContext& ctx, PayRow& r)
+{
+    fixedRateRow(ctx, r, true);
+    r.plata_ef = r.plata_vkup;   // the intern receives the gross
+    r.zaisplata = r.plata_ef - r.zadrski;
 }
 
 Currency cappedDeductions(Currency deductions, const PayRow& r)
@@ -275,29 +289,14 @@ Currency cappedDeductions(Currency deductions, const PayRow& r)
 
 void nevrabotenJavniRaboti(const PayContext& ctx, PayRow& r)
 {
-    const MonthParams& m = ctx.month;
-    r.godstaz = r.messtaz = 0;
-    const Exact q = Exact(r.cas_r) / Exact(m.casovi);
-    const Exact J = shares(r, m).J;
-    clearContributions(r);
-    const FixedRate p = fixedRate(Exact(4), m.o_pnz, r, m, q, J);
-    r.pio1 = p.c1;
-    r.pio2 = p.c2;
-    r.benstaz = Zero;
-    r.vk_odbit = sumContributions(r);
-    const Currency N = positive(r.plata_vkup - r.vk_odbit);
-    r.osnpd = N;
-    r.dosl = Zero;
-    r.persdan = danokoddohod(N, ctx);
-    r.plataef1 = N - r.persdan;
-    r.plata_ef = N - r.persdan - r.nad_iznos;
+    fixedRateRow(ctx, r, false);
+    r.plata_ef = r.plataef1 - r.nad_iznos;
     // The deductions never exceed what the row pays out, so the amount to
     // pay is never negative.
     r.zadrski = std::max(Zero, std::min(r.zadrski, r.plata_ef));
     r.zaisplata = r.plata_ef - r.zadrski;
     r.plata_ef = r.plata_vkup;
     r.plataef1 = r.plata_vkup;
-    r.sif_staz = QStringLiteral("2222");
 }
 
 void samoZadrski(const Header& h, Currency deductions, PayRow& r)

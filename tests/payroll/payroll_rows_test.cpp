@@ -360,3 +360,33 @@ TEST_F(PointPayRows, PointPayGivesTheGrossExceptOnSickLeave)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PointPayRows, ThePointValueIsTheUnitsElseThePayrolls)
+{
+    db().exec(QStringLiteral("insert into edinici (knig, client, kn_cli, edin, opis_edin, ecenabod) values "
+                             "(1, 7, '1#7', 'E1', 'Погон', 40)"));
+    dm.Qpl_edin.close();
+    dm.Qpl_edin.open();
+    employee(1, {{"bod", 100}, {"edin", "E1"}});
+    employee(2, {{"bod", 100}});
+    month(QStringLiteral("05"), QStringLiteral("101"));
+    dm.Qplata1.edit();
+    dm.Qplata1.fieldByName(QStringLiteral("cenabod"))->setAsCurrency(C("30"));
+    dm.Qplata1.post();
+    struct Case {
+        int sifra;
+        Currency value, hourly;
+    };
+    for (const Case& c : {Case{1, C("40"), C("23")}, Case{2, C("30"), C("17")}}) {
+        SCOPED_TRACE(c.sifra);
+        dm.Qplata2.append();
+        dm.Qplata2.fieldByName(QStringLiteral("sifra"))->setAsInteger(c.sifra);
+        EXPECT_EQ(dm.Ecenabod2(), c.value);
+        EXPECT_EQ(dm.hourlyRate(), c.hourly);
+        dm.Qplata2.cancel();
+    }
+}
+
+} // namespace
