@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     shell::Dm1Clients clients{shell};
     payroll::Dm2Payroll dm{c, shell, clients};
     shell.openQcomp(QStringLiteral("benchws"), QStringLiteral("1"));
-    shell.activation.reopenDatasets(shell.scope());
+    shell.activation.reopenDatasets(shell.session());
     shell.activation.runActivationSteps(false);
     clients.Qclients.open();
     clients.Qclients.locate(QStringLiteral("client"), 1);

@@ -57,6 +57,20 @@ bool active(const Dataset& ds)
     return ds.isActive() && !ds.isEmpty();
 }
 
+// Moves to the row whose field holds the value: the current row, the next
+// one (a pass over the rows in their order), else a search.
+bool seek(Dataset& ds, const char* field, const QVariant& value)
+{
+    if (!active(ds))
+        return false;
+    if (F(ds, field)->value() == value)
+        return true;
+    ds.next();
+    if (!ds.eof() && F(ds, field)->value() == value)
+        return true;
+    return ds.locate(QString::fromLatin1(field), value);
+}
+
 PayRow readRow(const Dataset& ds)
 {
     PayRow r;
@@ -236,11 +250,8 @@ Employee Dm2Payroll::employee(const QString& csifra)
 {
     Employee e;
     Dataset& r = Qpl_rab;
-    if (!r.isActive() || csifra.isEmpty())
-        return e;
-    if (r.isEmpty() || F(r, "csifra")->asString() != csifra)
-        if (!r.locate(QStringLiteral("csifra"), csifra))
-            return e;   // an unknown key: the defaults, never the previous employee
+    if (csifra.isEmpty() || !seek(r, "csifra", csifra))
+        return e;   // an unknown key: the defaults, never the previous employee
     e.found = true;
     e.benstaz = F(r, "benstaz")->asString();
     e.datapoc = F(r, "datapoc")->asDate();
@@ -259,9 +270,7 @@ Employee Dm2Payroll::employee(const QString& csifra)
     e.ime = F(r, "ime")->asString();
     e.prezime = F(r, "prezime")->asString();
     e.edin = F(r, "edin")->asString();
-    if (Qpl_edin.isActive() && !e.edin.isEmpty()
-        && ((active(Qpl_edin) && F(Qpl_edin, "edin")->asString() == e.edin)
-            || Qpl_edin.locate(QStringLiteral("edin"), e.edin)))
+    if (!e.edin.isEmpty() && seek(Qpl_edin, "edin", e.edin))
         e.ecenabod = cur(Qpl_edin, "ecenabod");
     return e;
 }
@@ -301,9 +310,13 @@ GrossNet Dm2Payroll::grossNet()
 
 // ---------------------------------------------------------------- guards
 
+// The dataset guards take the operator's rights as the activation read them
+// (a guard runs on every row); the writing transaction reads them afresh.
 std::optional<data::Refusal> Dm2Payroll::refusal()
 {
-    return data::writeRefusal(m_shell.session(), PayrollRight, data::WriteScope::Year);
+    data::Session s = m_shell.scope();
+    s.rights = m_shell.activation.current().rights;
+    return data::writeRefusal(s, PayrollRight, data::WriteScope::Year);
 }
 
 bool Dm2Payroll::yearGuard(Dataset& ds)
@@ -331,8 +344,11 @@ bool Dm2Payroll::payrollGuard(Dataset& ds)
 // writes: the client's year and the month, as they stand on the server.
 void Dm2Payroll::lockForWrite(data::Connection& c, const QString& vrska)
 {
-    data::requireWrite(m_shell.session(), PayrollRight, data::WriteScope::Year);
-    const Session s = m_shell.scope();
+    Session s = m_shell.scope();
+    s.rights = data::Rights();
+    s.rights.set(PayrollRight.toString(),
+                 c.scalar(data::Sql("select f03 from users where knig=? and user_id=?", {s.knig, s.userId})).toInt() == 1);
+    data::requireWrite(s, PayrollRight, data::WriteScope::Year);
     if (c.scalar(data::Sql("select max(zk) from aktivni where knig=? and client=? and godina=? lock in share mode",
                            {s.knig, s.client, s.godina}))
             .toInt()
@@ -751,14 +767,13 @@ void Dm2Payroll::mirrorPlata5(Dataset& row)
         p5.post();
     };
     if (id <= 0) {
-        if (p5.isEmpty() || F(p5, "vrska2")->asString() != vrska2)
-            if (!p5.locate(QStringLiteral("vrska2"), vrska2))
-                appendFor(false);
+        if (!seek(p5, "vrska2", vrska2))
+            appendFor(false);
         p5.edit();
         setText(p5, "brpri", brpri);
     } else {
-        if (!p5.locate(QStringLiteral("idplata2"), id)) {
-            if (p5.locate(QStringLiteral("vrska2"), vrska2)) {
+        if (!seek(p5, "idplata2", id)) {
+            if (seek(p5, "vrska2", vrska2)) {
                 p5.edit();
                 F(p5, "idplata2")->setAsInteger(id);
             } else {
@@ -789,9 +804,9 @@ void Dm2Payroll::rowDelete(Dataset& ds)
     }
     const int id = F(ds, "idplata2")->asInteger();
     const PayContext ctx = context();
-    if (paidByPoints(ctx.client, ctx.employee) || !mozebrisi || id <= 0 || !Qplata5.isActive())
+    if (paidByPoints(ctx.client, ctx.employee) || !mozebrisi || id <= 0)
         return;
-    if (Qplata5.locate(QStringLiteral("idplata2"), id))
+    if (seek(Qplata5, "idplata2", id))
         Qplata5.remove();
 }
 
@@ -858,7 +873,7 @@ void Dm2Payroll::daysChange(bool pocetChanged)
             setCur(ds, "cas_r",
                    GrossNet::hoursThrough(year, mon, std::max(1, F(ds, "prest")->asString().toInt()), e) - before);
     }
-    if (Qplata5.isActive() && Qplata5.locate(QStringLiteral("vrska2"), F(ds, "vrska2")->asString())) {
+    if (seek(Qplata5, "vrska2", F(ds, "vrska2")->asString())) {
         Qplata5.edit();
         setCur(Qplata5, "cas0", cur(ds, "cas_r"));
         Qplata5.post();
@@ -892,8 +907,7 @@ void Dm2Payroll::soberi_bod_staz_plus()
         return;
     Plata5Amounts p5;
     const QString vrska2 = F(ds, "vrska2")->asString();
-    if (Qplata5.isActive() && !Qplata5.isEmpty()
-        && (F(Qplata5, "vrska2")->asString() == vrska2 || Qplata5.locate(QStringLiteral("vrska2"), vrska2))) {
+    if (seek(Qplata5, "vrska2", vrska2)) {
         p5.present = true;
         for (int i = 0; i < 12; ++i)
             p5.izn[i] = F(Qplata5, QStringLiteral("izn%1").arg(i).toLatin1().constData())->asCurrency();
