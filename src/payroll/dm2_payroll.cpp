@@ -595,6 +595,7 @@ void Dm2Payroll::setUpRows()
         F(ds, "procent")->setAsCurrency(Currency::fromUnits(100));
         F(ds, "idplata2")->setAsInteger(0);
     };
+    Qplata5.afterOpen = [this](Dataset&) { m_plata5Keys.reset(); };
     Qplata5.beforeInsert = guard;
     Qplata5.beforeEdit = guard;
     Qplata5.beforeDelete = guard;
@@ -767,7 +768,7 @@ void Dm2Payroll::mirrorPlata5(Dataset& row)
         p5.post();
     };
     if (id <= 0) {
-        if (!seek(p5, "vrska2", vrska2))
+        if (!plata5Has(vrska2) || !seek(p5, "vrska2", vrska2))
             appendFor(false);
         p5.edit();
         setText(p5, "brpri", brpri);
@@ -792,6 +793,30 @@ void Dm2Payroll::mirrorPlata5(Dataset& row)
     setCur(p5, "cas2", cur(row, "cas_ne"));
     setCur(p5, "cas9", cur(row, "nad_cas"));
     p5.post();
+    notePlata5Key(vrska2);
+}
+
+// The keys of the month's plata5 rows, so that a new pay row's missing
+// companion is known without a search over every row. Read again whenever
+// the rows changed other than by the mirror.
+bool Dm2Payroll::plata5Has(const QString& vrska2)
+{
+    if (!m_plata5Keys || m_plata5Version != Qplata5.dataVersion()) {
+        m_plata5Keys = QSet<QString>();
+        const int col = F(Qplata5, "vrska2")->index();
+        for (int i = 0; i < Qplata5.rowCount(); ++i)
+            m_plata5Keys->insert(Qplata5.valueAt(i, col).toString());
+        m_plata5Version = Qplata5.dataVersion();
+    }
+    return m_plata5Keys->contains(vrska2);
+}
+
+void Dm2Payroll::notePlata5Key(const QString& vrska2)
+{
+    if (m_plata5Keys) {
+        m_plata5Keys->insert(vrska2);
+        m_plata5Version = Qplata5.dataVersion();
+    }
 }
 
 void Dm2Payroll::rowDelete(Dataset& ds)
@@ -806,7 +831,10 @@ void Dm2Payroll::rowDelete(Dataset& ds)
     const PayContext ctx = context();
     if (paidByPoints(ctx.client, ctx.employee) || !mozebrisi || id <= 0)
         return;
-    if (seek(Qplata5, "idplata2", id))
+    // The companion is linked by id once a later post found it; until then
+    // only by its row key, with no id of another row.
+    if (seek(Qplata5, "idplata2", id)
+        || (seek(Qplata5, "vrska2", F(ds, "vrska2")->asString()) && F(Qplata5, "idplata2")->asInteger() <= 0))
         Qplata5.remove();
 }
 

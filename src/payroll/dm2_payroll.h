@@ -12,7 +12,10 @@
 #include "data/query.h"
 #include "payroll/grossnet.h"
 
+#include <QSet>
+
 #include <functional>
+#include <optional>
 
 namespace kovra::shell {
 class Dm1Shell;
@@ -104,6 +107,8 @@ private:
     void rowAfterPost(data::Dataset& ds);
     void mirrorPlata5(data::Dataset& row);
     void rowDelete(data::Dataset& ds);
+    bool plata5Has(const QString& vrska2);
+    void notePlata5Key(const QString& vrska2);
     void predlogChange(data::Field& f);
     void csifraChange(data::Field& f);
     void daysChange(bool pocetChanged);
@@ -123,6 +128,8 @@ private:
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
     int m_posts = 0;
+    std::optional<QSet<QString>> m_plata5Keys;
+    quint64 m_plata5Version = 0;
 };
 
 } // namespace kovra::payroll

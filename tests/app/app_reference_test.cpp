@@ -42,10 +42,10 @@ TEST_F(ReferenceLoad, LoadsTheRowsAndReplacesAMonthLoadedBefore)
                                       file(header + "2012,05,2012-05,176,30000,18,50\n2012,06,2012-06,168,30500,18,50\n")),
               2);
     EXPECT_EQ(rows(), 2);
-    EXPECT_EQ(mpp("2012-05"), QStringLiteral("30000.0000"));
+    EXPECT_EQ(mpp("2012-05"), QStringLiteral("30000"));
     app::loadReferenceTable(test::db(), QStringLiteral("pl_mpar"), file(header + "2012,05,2012-05,176,30100,18.8,50\n"));
     EXPECT_EQ(rows(), 2);
-    EXPECT_EQ(mpp("2012-05"), QStringLiteral("30100.0000"));
+    EXPECT_EQ(mpp("2012-05"), QStringLiteral("30100"));
 }
 
 TEST_F(ReferenceLoad, ABadFileWritesNothing)

@@ -40,6 +40,8 @@ protected:
 
 TEST_F(PayrollRows, HeaderKeysAndDefaults)
 {
+    // Standing on a year of the list makes it the client's payroll year.
+    EXPECT_EQ(db().scalar(QStringLiteral("select plata_godina from clients where client=7")).toInt(), 2012);
     month(QStringLiteral("05"), QStringLiteral("101"), QStringLiteral("a"));
     const Dataset& h = dm.Qplata1;
     EXPECT_EQ(h.fieldByName(QStringLiteral("kroz"))->asString(), QStringLiteral("A"));
@@ -285,6 +287,22 @@ TEST_F(PayrollRows, Plata5FollowsTheRowAndGoesWithIt)
               db().scalar(QStringLiteral("select idplata2 from plata2")).toInt());
     rows().remove();
     dm.applyMonthDetails();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from plata2")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from plata5")), 0);
+}
+
+TEST_F(PayrollRows, DeletingAMonthDeletesItsRowsAndTheirPlata5Rows)
+{
+    employee(1);
+    employee(2);
+    month(QStringLiteral("05"), QStringLiteral("101"));
+    dm.mozebrisi = true;
+    row(1, "20000");
+    row(2, "20000");
+    dm.applyMonthDetails();
+    ASSERT_EQ(count(QStringLiteral("select count(*) from plata5")), 2);
+    dm.Qplata1.remove();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from plata1")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from plata2")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from plata5")), 0);
 }
