@@ -4,13 +4,19 @@
 // (create generates the password when they have none and saves it there).
 //
 //   kovra-admin [--socket PATH | --host H --port N] [--admin-user U] create|upgrade|bootstrap|version
+//   kovra-admin [...] load-reference TABLE FILE.csv
 //   The administrator's password, if any, is read from KOVRA_ADMIN_PASSWORD.
 //   bootstrap also creates tenant 1 with its settings file in the working
 //   folder and the first administrator, when the database has no tenant,
 //   then makes sure tenant 1 has its first client, active in the current
 //   year, with partners 0 and 1.
+//   load-reference loads the rows of a read-only reference table (the
+//   statutory monthly payroll parameters pl_mpar) from a CSV file whose first
+//   line names the columns, in one transaction; a row whose key is there
+//   already is replaced. The program ships none of these figures.
 
 #include "app/bootstrap.h"
+#include "app/reference.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "data/connection.h"
@@ -68,6 +74,7 @@ int main(int argc, char** argv)
     admin.user = QStringLiteral("root");
     admin.password = qEnvironmentVariable("KOVRA_ADMIN_PASSWORD");
     QString command;
+    QStringList operands;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto next = [&]() -> QString {
@@ -81,6 +88,7 @@ int main(int argc, char** argv)
             else if (a == QLatin1String("--port")) admin.port = next().toInt();
             else if (a == QLatin1String("--admin-user")) admin.user = next();
             else if (!a.startsWith(QLatin1String("--")) && command.isEmpty()) command = a;
+            else if (!a.startsWith(QLatin1String("--")) && command == QLatin1String("load-reference")) operands << a;
             else { std::fprintf(stderr, "kovra-admin: unknown argument %s\n", qPrintable(a)); return 2; }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "kovra-admin: %s\n", e.what());
@@ -89,7 +97,12 @@ int main(int argc, char** argv)
     }
     if (command.isEmpty()) {
         std::fprintf(stderr, "usage: kovra-admin [--socket PATH | --host H --port N] [--admin-user U] "
-                             "create|upgrade|bootstrap|version\n");
+                             "create|upgrade|bootstrap|version | load-reference TABLE FILE.csv\n");
+        return 2;
+    }
+    if (command == QLatin1String("load-reference") && operands.size() != 2) {
+        std::fprintf(stderr, "usage: kovra-admin [...] load-reference TABLE FILE.csv (tables: %s)\n",
+                     qPrintable(app::referenceTables().join(QStringLiteral(", "))));
         return 2;
     }
     try {
@@ -98,7 +111,14 @@ int main(int argc, char** argv)
         adminConn.open();
         if (command == QLatin1String("create") || command == QLatin1String("bootstrap"))
             createDatabase(adminConn);
-        if (command == QLatin1String("upgrade") || command == QLatin1String("bootstrap")
+        if (command == QLatin1String("load-reference")) {
+            data::ConnectionParams p = admin;
+            p.database = dbName;
+            data::Connection conn(p);
+            conn.open();
+            const int n = app::loadReferenceTable(conn, operands.at(0), operands.at(1));
+            out() << "loaded " << n << " rows into " << operands.at(0) << Qt::endl;
+        } else if (command == QLatin1String("upgrade") || command == QLatin1String("bootstrap")
             || command == QLatin1String("version")) {
             data::ConnectionParams p = admin;
             p.database = dbName;

@@ -3,6 +3,7 @@
 namespace kovra::app {
 
 TDM1* DM1 = nullptr;
+TDM2* DM2 = nullptr;
 TDM3* DM3 = nullptr;
 TDM7* DM7 = nullptr;
 
@@ -20,6 +21,11 @@ TDM1::~TDM1()
     data::Connection& conn = data::Connection::main();
     conn.afterConnect = nullptr;
     conn.onError = nullptr;
+}
+
+TDM2::TDM2(shell::Dm1Shell& shell, shell::Dm1Clients& clients)
+    : payroll(data::Connection::main(), shell, clients)
+{
 }
 
 TDM3::TDM3(shell::Dm1Shell& shell) : money(data::Connection::main(), shell), tariffs(data::Connection::main(), shell) {}

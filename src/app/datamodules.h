@@ -19,6 +19,7 @@
 #include "ledger/findok.h"
 #include "ledger/trialbalance.h"
 #include "money/dm3_money.h"
+#include "payroll/dm2_payroll.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/dm7shell.h"
@@ -50,6 +51,15 @@ public:
     goods::Dm1GoodsRegisters goodsregisters{data::Connection::main(), shell};
 };
 
+// DM2: payroll. Its part reads DM1's session record and current client.
+class TDM2 : public data::DataModule {
+    Q_OBJECT
+public:
+    TDM2(shell::Dm1Shell& shell, shell::Dm1Clients& clients);
+
+    payroll::Dm2Payroll payroll;
+};
+
 // DM3: the cash book, currencies and the own rate list; the customs tariffs.
 class TDM3 : public data::DataModule {
     Q_OBJECT
@@ -70,6 +80,7 @@ public:
 };
 
 extern TDM1* DM1;
+extern TDM2* DM2;
 extern TDM3* DM3;
 extern TDM7* DM7;
 

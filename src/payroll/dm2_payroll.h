@@ -1,0 +1,135 @@
+#pragma once
+// Payroll's part of the second data module: the years and months that have
+// parameters, the payroll months of the client and year (plata1), the pay
+// rows of the current month (plata2) with their additional-calculation rows
+// (plata5), the employees, the deductions the rows read and the client's
+// business units. A payroll window never computes a row: it sets the row's
+// inputs and posts it, and the before-post dispatcher recalculates it by the
+// month's obligation and the mode flags.
+
+#include "data/datamodule.h"
+#include "data/guard.h"
+#include "data/query.h"
+#include "payroll/grossnet.h"
+
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+namespace kovra::shell {
+class Dm1Shell;
+class Dm1Clients;
+} // namespace kovra::shell
+
+namespace kovra::payroll {
+
+// A post refused with the operator's message (a month without parameters).
+class PayrollError : public core::KovraError {
+public:
+    using core::KovraError::KovraError;
+};
+
+class Dm2Payroll {
+public:
+    Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients);
+    Dm2Payroll(const Dm2Payroll&) = delete;
+    Dm2Payroll& operator=(const Dm2Payroll&) = delete;
+
+    data::Query Qpl_god;        // years that have parameters, newest first; calculated kcg
+    data::DataSource DQpl_god{&Qpl_god};
+    data::Query Qplata1;        // payroll months of the year (detail of Qpl_god by kcg)
+    data::DataSource DQplata1{&Qplata1};
+    data::Query Qpl_mpar;       // the current month's parameters (detail of Qplata1 by godmes)
+    data::DataSource DQpl_mpar{&Qpl_mpar};
+    data::Query Qplata2;        // pay rows of the current month, cached
+    data::DataSource DQplata2{&Qplata2};
+    data::Query Qplata5;        // additional-calculation rows of the current month, cached
+    data::DataSource DQplata5{&Qplata5};
+    data::Query Qpl_rab;        // the client's employees
+    data::DataSource DQpl_rab{&Qpl_rab};
+    data::Query Qpl_odbitok1;   // deduction kinds of the month, cached
+    data::Query Qpl_odbitok2;   // deductions of the month's rows, cached
+    data::Query Qpl_odb2;       // the current row's deduction sum
+    data::Query Qpl_edin;       // the client's business units (edinici), read only
+
+    // ---- mode flags, false at start and cleared when a client is activated
+    bool flagimport = false;    // rows written in bulk: regular rows stored as they stand
+    bool samozadrski = false;   // a pass that only settles deductions
+    bool plata5stop = false;    // piece-rate totals written into plata5: no sync
+    bool mozebrisi = false;     // deleting a pay row deletes its linked plata5 row
+    void clearModeFlags();
+
+    // Posts of pay rows since the last apply: the 26th applies (every post
+    // for a client that applies after every post, clients.fl12).
+    int postCounter() const { return m_posts; }
+
+    // ---- hooks of the windows that show these rows (none until they exist)
+    std::function<bool()> calendarVisible = [] { return false; };   // the payroll window's calendar
+    std::function<void(const QString&)> materialStatus;             // the material-records window's status bar
+    std::function<void(const QString&)> payrollStatus;              // the payroll window's status bar
+
+    // ---- the rules, on the current rows
+    void NormalnaPlata();
+    void Dogovor_na_delo();
+    void Praktikanska_rabota();
+    void Nevraboteni_lica_javni_raboti();
+    void postavi_pocet_prest();
+    void soberi_bod_staz_plus();
+    void postavi_nad_iznos();
+    Currency Ecenabod2();
+    // The row's employee's hourly rate H.
+    Currency hourlyRate();
+    // Gross and net of the current row's context (client, employee, header,
+    // month).
+    GrossNet grossNet();
+
+    // Sends the cached pay rows (and additional-calculation rows, and
+    // deductions) to the database in one transaction that first reads the
+    // year's and the month's locks; a lock taken meanwhile refuses them and
+    // they are dropped from the cache (data::Refused).
+    void applyPayRows();
+    void applyMonthDetails();
+
+    // The current rows as the calculation reads them.
+    PayContext context();
+    std::optional<MonthParams> month() const;
+    ClientOptions clientOptions();
+    Employee employee(const QString& csifra);
+    Header header() const;
+
+private:
+    void setUpYears();
+    void setUpHeaders();
+    void setUpRows();
+    void setUpOthers();
+    void dispatch(data::Dataset& ds);
+    void rowAfterPost(data::Dataset& ds);
+    void mirrorPlata5(data::Dataset& row);
+    void rowDelete(data::Dataset& ds);
+    bool plata5Has(const QString& vrska2);
+    void notePlata5Key(const QString& vrska2);
+    void predlogChange(data::Field& f);
+    void csifraChange(data::Field& f);
+    void daysChange(bool pocetChanged);
+    void osnDrug();
+    void remember(const char* column, const QVariant& value);
+    // The one rights check of the payroll rules, with the month's lock.
+    std::optional<data::Refusal> refusal();
+    bool yearGuard(data::Dataset& ds);
+    bool payrollGuard(data::Dataset& ds);
+    void lockForWrite(data::Connection& c, const QString& vrska);
+    void locateClient();
+    bool ap1();
+    Currency rowDeductions();
+    void runVariant(const QString& obvrska);
+
+    data::Connection& m_conn;
+    shell::Dm1Shell& m_shell;
+    shell::Dm1Clients& m_clients;
+    int m_posts = 0;
+    std::optional<QSet<QString>> m_plata5Keys;
+    quint64 m_plata5Version = 0;
+};
+
+} // namespace kovra::payroll
