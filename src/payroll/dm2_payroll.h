@@ -56,7 +56,7 @@ public:
     // ---- mode flags, false at start and cleared when a client is activated
     bool flagimport = false;    // rows written in bulk: regular rows stored as they stand
     bool samozadrski = false;   // a pass that only settles deductions
-    bool plata5stop = false;    // piece-rate totals written into plata5: no sync
+    bool plata5stop = false;    // output-based pay totals written into plata5: no sync
     bool mozebrisi = false;     // deleting a pay row deletes its linked plata5 row
     void clearModeFlags();
 
