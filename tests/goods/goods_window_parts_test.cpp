@@ -2,6 +2,7 @@
 // search box and the refusal texts it shows.
 
 #include "goods/dm1_items.h"
+#include "goods/dm1_registers.h"
 #include "goods/f_parts.h"
 #include "goods_fixture.h"
 #include "support/ui_harness.h"
@@ -26,14 +27,17 @@ protected:
                             " values (1,1,'1#1','000123','1#1#000123','Болт','000','1#1#000','123','BOLT#000123##')"));
         ui = std::make_unique<test::UiScope>();
         ui->dialogs().recordMessages();
+        items.lookUpColourNames(registers.Qcolors);
         w = std::make_unique<Tf_parts>(shell, clients, ledger, goods, items);
+        w->setColourList(&registers.DQcolors);
         goods.postaviPart(QStringLiteral("000123"));
         w->showOnCurrentItem();
     }
     void TearDown() override
     {
         w.reset();
-        for (data::Query* q : {&items.Qparts_gr, &items.Qgrupaproizv, &items.Qkolkupg, &goods.Qparts})
+        for (data::Query* q : {&items.Qparts_gr, &items.Qgrupaproizv, &items.Qkolkupg, &items.Qbarcod_cs,
+                               &registers.Qcolors, &goods.Qparts})
             q->close();
         ui.reset();
         GoodsTest::TearDown();
@@ -41,6 +45,7 @@ protected:
     QString current() { return goods.Qparts.isEmpty() ? QString() : goods.Qparts.fieldByName("itemno")->asString(); }
 
     Dm1Items items{db(), shell, clients, ledger, goods};
+    Dm1GoodsRegisters registers{db(), shell};
     std::unique_ptr<test::UiScope> ui;
     std::unique_ptr<Tf_parts> w;
 };
@@ -89,6 +94,23 @@ TEST_F(PartsWindowTest, RefusalsAndSearchShowTheirTexts)
     db().exec(data::Sql("update users set f00=1"));
     w->Button8->click();
     EXPECT_TRUE(opened);
+}
+
+TEST_F(PartsWindowTest, ColourListNamesTheColoursOfTheBarcodes)
+{
+    db().exec(data::Sql("insert into colors (knig, client, icolor, opis_color) values (1,1,'1','Црна'),(1,2,'2','туѓа')"));
+    db().exec(data::Sql("insert into barcod_cs (citemno, icolor, isize, kn_pgr, barcod)"
+                        " values ('1#1#000123','1','M','1#1','5551'),('1#1#000123','2','L','1#1','5552')"));
+    registers.Qcolors.close();
+    w->showOnCurrentItem();
+    items.Qbarcod_cs.open();
+    EXPECT_EQ(test::gridRows(w->DBGrid14), QStringList{QStringLiteral("1|Црна")});
+    QStringList names;
+    for (items.Qbarcod_cs.first(); !items.Qbarcod_cs.eof(); items.Qbarcod_cs.next())
+        names << items.Qbarcod_cs.fieldByName("icolor")->asString() + u'=' +
+                     items.Qbarcod_cs.fieldByName("opis_color")->asString();
+    // Another client's colour names nothing.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("1=Црна"), QStringLiteral("2=")}));
 }
 
 } // namespace
