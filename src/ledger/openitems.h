@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kovra::ledger {
@@ -98,11 +99,21 @@ public:
 private:
     struct Line;
     struct Item;
+    struct WalkLine;
+    struct WalkRows;
     // The rows of an opened statement; d and p the chosen part's amounts.
     std::vector<Line> readLines(const data::Query& q, bool currencyPart) const;
+    // The statement of all partners read straight from the server into
+    // compact lines, with each line's partner key.
+    void streamLines(data::ResultSet& rs, bool currencyPart, WalkRows& rows) const;
     void checkDates(const OpenItemsSettings& s) const;
+    // predkalk's checks and resets, and its statement (the partner items of
+    // the pairs' `accounts`, by unit when `byUnit`).
+    QStringList beginRun(const OpenItemsSettings& s, QStringList& accounts, bool& byUnit);
     void setAccountParams(data::Query& q, const QStringList& accounts);
     // The run's values: client-year, partner range, state date, unit, accounts.
+    std::vector<std::pair<QString, QVariant>> runValues(const OpenItemsSettings& s, const QStringList& accounts,
+                                                        bool byUnit) const;
     void bindRun(data::Query& q, const OpenItemsSettings& s, const QStringList& accounts, bool byUnit);
     void linkBalances(const QStringList& accounts, int firma, const QDate& d2);
 
