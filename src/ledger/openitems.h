@@ -82,9 +82,10 @@ public:
 
     // Empties MFtemp and opens Qkum12 over the journal.
     void predkalk(const OpenItemsSettings& s);
-    // predkalk, then the walk: MFtemp (two-sided list or compensation
-    // proposal) or, with dospevanje, Misp3. A refused run (OpenItemsError)
-    // leaves both tables as they were; a run writes its whole output or none.
+    // predkalk's checks and statement, read straight into the walk (Qkum12
+    // is left closed), then MFtemp (two-sided list or compensation proposal)
+    // or, with dospevanje, Misp3. A refused run (OpenItemsError) leaves both
+    // tables as they were; a run writes its whole output or none.
     void kup120220(const OpenItemsSettings& s);
     // One partner's open items with denar and currency amounts side by side,
     // one MFtemp row per item (MFtemp is emptied first).
