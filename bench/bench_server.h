@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace kovra::bench {
@@ -41,6 +42,15 @@ inline void freshDatabase(data::ConnectionParams& p, const QString& name, bool r
         admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" CHARACTER SET utf8mb4"));
     }
     p.database = name;
+}
+
+// Processor time of this process in milliseconds, to tell our own work
+// from waiting for the server.
+inline double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // The fastest of `runs` runs of `work`, in milliseconds.

@@ -24,14 +24,20 @@ namespace {
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-template <class F> double bestOf(int runs, F&& f)
+// The fastest of `runs` runs; `cpu` gets that run's processor time.
+template <class F> double bestOf(int runs, F&& f, double* cpu = nullptr)
 {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
+        const double cpu0 = bench::cpuMs();
         t.start();
         f();
-        best = std::min(best, ms(t));
+        if (ms(t) < best) {
+            best = ms(t);
+            if (cpu)
+                *cpu = bench::cpuMs() - cpu0;
+        }
     }
     return best;
 }
@@ -127,14 +133,16 @@ int main(int argc, char** argv)
     }
 
     int rows = 0;
-    const double statementMs = bestOf(3, [&] { ledger::OpenItems(dm, s).predkalk(all); });
-    std::printf("statement, all partners: %.0f ms (%d rows)\n", statementMs, dm.Qkum12.recordCount());
+    double cpu = 0;
+    const double statementMs = bestOf(3, [&] { ledger::OpenItems(dm, s).predkalk(all); }, &cpu);
+    std::printf("statement into Qkum12, all partners: %.0f ms, %.0f ms processor (%d rows)\n", statementMs, cpu,
+                dm.Qkum12.recordCount());
+    dm.Qkum12.close();
     const double allMs = bestOf(3, [&] {
         ledger::OpenItems(dm, s).kup120220(all);
         rows = dm.MFtemp.recordCount();
-    });
-    std::printf("open items, all partners: %.0f ms (statement rows %d, MFtemp rows %d)\n", allMs,
-                dm.Qkum12.recordCount(), rows);
+    }, &cpu);
+    std::printf("open items, all partners: %.0f ms, %.0f ms processor (MFtemp rows %d)\n", allMs, cpu, rows);
 
     ledger::OpenItemsSettings one = all;
     one.partner = 77;

@@ -65,8 +65,8 @@ int main(int argc, char** argv)
     std::printf("Sintetiki (with the currency variant): %.0f ms (%d + %d rows)\n", sin, reports.Qknsin.recordCount(),
                 reports.QDEVknsin.recordCount());
 
-    for (const char* q : {"BB", "f"}) {
-        data::Query& d = QByteArray(q) == "BB" ? reports.Qknbb : reports.Qknbbf;
+    for (const char* q : {"BB", "f", "Sintetiki"}) {
+        data::Query& d = QByteArray(q) == "BB" ? reports.Qknbb : QByteArray(q) == "f" ? reports.Qknbbf : reports.QDEVknsin;
         std::printf("EXPLAIN %s:\n", q);
         data::Sql explain(QStringLiteral("explain ") + d.sql().join(u' '));
         explain.bind("kcg", s.kcg())

@@ -224,6 +224,13 @@ unsigned long ResultSet::rawLength(int col) const { return m_lengths[col]; }
 QVariant ResultSet::value(int col) const { return decodeValue(m_columns[size_t(col)], m_row[col], m_lengths[col]); }
 QString ResultSet::text(int col) const { return m_row[col] ? QString::fromUtf8(m_row[col], qsizetype(m_lengths[col])) : QString(); }
 
+QDate ResultSet::date(int col) const
+{
+    if (!m_row[col])
+        return {};
+    return decodeValue(FieldType::Date, std::string_view(m_row[col], m_lengths[col])).toDate();
+}
+
 core::Currency ResultSet::amount(int col) const
 {
     if (!m_row[col])

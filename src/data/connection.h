@@ -7,6 +7,7 @@
 #include "core/currency.h"
 #include "data/sql.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -98,6 +99,8 @@ public:
     unsigned long rawLength(int col) const;
     QVariant value(int col) const;                // typed by the column's type
     QString text(int col) const;
+    // A DATE column as the datasets read it: invalid for NULL or a zero date.
+    QDate date(int col) const;
     // An amount, exact: a DECIMAL column as it is, whole numbers and other
     // exact text parsed; NULL gives 0.
     core::Currency amount(int col) const;

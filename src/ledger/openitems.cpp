@@ -4,6 +4,12 @@
 #include "ledger/konta120220.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <memory_resource>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovra::ledger {
@@ -67,7 +73,6 @@ struct Columns {
 // chosen part (denars or currency); de and pe the currency amounts where
 // both are carried.
 struct OpenItems::Line {
-    int row = 0;
     int firma = 0;
     QString konto;
     QString konto12;
@@ -111,32 +116,12 @@ QString keyOfPartner(const QString& cfirma)
 // the join did: a line whose partner is missing or of the other kind goes,
 // and a key with several partner rows gives the line once per row, in the
 // rows' order. `partnerOf` gets each remaining line's partner.
-template <class Line>
-std::vector<Partner> joinPartners(data::Connection& conn, const Query& q, std::vector<Line>& lines,
-                                  bool naturalPersons, std::vector<int>& partnerOf)
+template <class Rows>
+std::vector<Partner> joinPartners(data::Connection& conn, Rows& read, bool naturalPersons, std::vector<int>& partnerOf)
 {
     constexpr qsizetype Chunk = 2000;
-    const int cKey = columnOf(q, "cfirma");
-    // The lines come by partner: a key is looked up when it changes.
-    std::vector<int> keyOf(lines.size());
-    QHash<QString, int> keyIndex;
-    QStringList keys;
-    QString previous;
-    int current = -1;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const QString key = q.valueAt(lines[i].row, cKey).toString();
-        if (current < 0 || key != previous) {
-            const QString k = keyOfPartner(key);
-            auto it = keyIndex.constFind(k);
-            if (it == keyIndex.constEnd()) {
-                it = keyIndex.insert(k, int(keys.size()));
-                keys << key;
-            }
-            current = *it;
-            previous = key;
-        }
-        keyOf[i] = current;
-    }
+    const QStringList& keys = read.keys;
+    auto& lines = read.lines;
     std::vector<Partner> partners;
     std::vector<std::vector<int>> rowsOf(size_t(keys.size()));
     for (qsizetype from = 0; from < keys.size(); from += Chunk) {
@@ -147,7 +132,7 @@ std::vector<Partner> joinPartners(data::Connection& conn, const Query& q, std::v
                                        + QStringLiteral(" (b.cfirma in (:keys)) order by b.idfirmi"))
                                  .bindList("keys", chunk));
         while (rs.next()) {
-            const int k = keyIndex.value(keyOfPartner(rs.text(0)), -1);
+            const int k = read.keyIndex.value(keyOfPartner(rs.text(0)), -1);
             if (k < 0)
                 continue;
             rowsOf[size_t(k)].push_back(int(partners.size()));
@@ -157,23 +142,51 @@ std::vector<Partner> joinPartners(data::Connection& conn, const Query& q, std::v
     partnerOf.assign(lines.size(), 0);
     bool oneEach = true;
     for (size_t i = 0; i < lines.size() && oneEach; ++i) {
-        const std::vector<int>& rows = rowsOf[size_t(keyOf[i])];
+        const std::vector<int>& rows = rowsOf[size_t(lines[i].key)];
         oneEach = rows.size() == 1;
         if (oneEach)
             partnerOf[i] = rows.front();
     }
     if (oneEach)
         return partners;
-    std::vector<Line> joined;
+    std::remove_reference_t<decltype(lines)> joined;
     partnerOf.clear();
     for (size_t i = 0; i < lines.size(); ++i)
-        for (int row : rowsOf[size_t(keyOf[i])]) {
+        for (int row : rowsOf[size_t(lines[i].key)]) {
             joined.push_back(lines[i]);
             partnerOf.push_back(row);
         }
     lines = std::move(joined);
     return partners;
 }
+
+// A text column whose value repeats from row to row (account, currency,
+// partner key): converted when its bytes change, shared otherwise.
+class RepeatedText {
+public:
+    explicit RepeatedText(int column) : m_column(column) {}
+    // Takes the current row's value; true when it differs from the last row's.
+    bool read(const data::ResultSet& rs)
+    {
+        const char* p = rs.rawData(m_column);
+        const std::string_view bytes = p ? std::string_view(p, rs.rawLength(m_column)) : std::string_view();
+        if (m_started && (p == nullptr) == m_null && bytes == m_bytes)
+            return false;
+        m_started = true;
+        m_null = p == nullptr;
+        m_bytes.assign(bytes);
+        m_value = rs.text(m_column);
+        return true;
+    }
+    const QString& value() const { return m_value; }
+
+private:
+    int m_column;
+    bool m_started = false;
+    bool m_null = true;
+    std::string m_bytes;
+    QString m_value;
+};
 
 // The ordering by due date as the overviews have always shown it: an
 // exchange sort, so that items with equal due dates keep the places this
@@ -211,6 +224,111 @@ template <class Item> void spreadNegatives(std::vector<Item>& items)
 
 } // namespace
 
+// One statement row as the walk of all partners keeps it. There are
+// hundreds of thousands, and on some machines fresh memory costs more than
+// the walk, so it is small: accounts and currency are indexes into the
+// run's texts, dates are days, the description and link bytes are kept
+// once in an arena, and the lines are never moved (a deque).
+struct OpenItems::WalkLine {
+    Currency d, p;   // the chosen part's amounts
+    int firma = 0;
+    int key = 0;                 // WalkRows::keys
+    int konto = 0, svaluta = 0;  // WalkRows::texts
+    qint32 data = 0, valuta = 0; // WalkRows::day
+    const char* text = nullptr;  // opis, then vvrska
+    quint16 opisLength = 0, vvrskaLength = 0;
+    bool opisNull = false;
+    bool linked = false;         // the link is more than blanks
+};
+
+// The rows of the statement of all partners, read straight from the server.
+struct OpenItems::WalkRows {
+    std::deque<WalkLine> lines;
+    QStringList texts;
+    std::vector<int> folded;   // per text, the folded account's text (konto12)
+    QHash<QString, int> textIndex;
+    std::pmr::monotonic_buffer_resource bytes;
+    // The partner keys: each distinct key once (as the server sent it first);
+    // `keyIndex` by keyOfPartner.
+    QStringList keys;
+    QHash<QString, int> keyIndex;
+
+    static constexpr qint32 NoDay = std::numeric_limits<qint32>::min();
+    static qint32 day(const QDate& d) { return d.isValid() ? qint32(d.toJulianDay()) : NoDay; }
+    static QDate date(qint32 day) { return day == NoDay ? QDate() : QDate::fromJulianDay(day); }
+
+    int text(const QString& t)
+    {
+        auto it = textIndex.constFind(t);
+        if (it == textIndex.constEnd()) {
+            it = textIndex.insert(t, int(texts.size()));
+            texts << t;
+            folded.push_back(-1);
+        }
+        return *it;
+    }
+    int key(const QString& cfirma)
+    {
+        const QString k = keyOfPartner(cfirma);
+        auto it = keyIndex.constFind(k);
+        if (it == keyIndex.constEnd()) {
+            it = keyIndex.insert(k, int(keys.size()));
+            keys << cfirma;
+        }
+        return *it;
+    }
+    QString opis(const WalkLine& l) const
+    {
+        return l.opisNull ? QString() : QString::fromUtf8(l.text, qsizetype(l.opisLength));
+    }
+    bool carries(const WalkLine& l, const QByteArray& link) const
+    {
+        return std::string_view(l.text + l.opisLength, l.vvrskaLength) == std::string_view(link.data(), size_t(link.size()));
+    }
+};
+
+void OpenItems::streamLines(data::ResultSet& rs, bool currencyPart, WalkRows& rows) const
+{
+    auto column = [&rs](const char* name) { return rs.columnIndex(QLatin1String(name)); };
+    const int cFirma = column("firma"), cOpis = column("opis"), cVvrska = column("vvrska"), cData = column("data"),
+              cValuta = column("valuta"), cDol = column(currencyPart ? "doleur" : "dolguva"),
+              cPob = column(currencyPart ? "pobeur" : "pobaruva");
+    RepeatedText konto(column("konto")), svaluta(column("svaluta")), cfirma(column("cfirma"));
+    int kontoAt = 0, svalutaAt = 0, key = 0;
+    while (rs.next()) {
+        WalkLine& l = rows.lines.emplace_back();
+        l.firma = rs.value(cFirma).toInt();
+        if (konto.read(rs)) {
+            kontoAt = rows.text(konto.value());
+            const int f = rows.text(m_dm.foldedAccount(konto.value()));
+            rows.folded[size_t(kontoAt)] = f;
+        }
+        l.konto = kontoAt;
+        if (svaluta.read(rs))
+            svalutaAt = rows.text(svaluta.value());
+        l.svaluta = svalutaAt;
+        if (cfirma.read(rs))
+            key = rows.key(cfirma.value());
+        l.key = key;
+        l.opisNull = rs.isNull(cOpis);
+        l.opisLength = quint16(rs.rawLength(cOpis));   // 60 and 20 characters at most
+        l.vvrskaLength = quint16(rs.rawLength(cVvrska));
+        if (l.opisLength + l.vvrskaLength > 0) {
+            char* t = static_cast<char*>(rows.bytes.allocate(size_t(l.opisLength + l.vvrskaLength), 1));
+            if (l.opisLength > 0)
+                std::memcpy(t, rs.rawData(cOpis), l.opisLength);
+            if (l.vvrskaLength > 0)
+                std::memcpy(t + l.opisLength, rs.rawData(cVvrska), l.vvrskaLength);
+            l.text = t;
+        }
+        l.linked = l.vvrskaLength > 0 && !rs.text(cVvrska).trimmed().isEmpty();
+        l.data = WalkRows::day(rs.date(cData));
+        l.valuta = WalkRows::day(rs.date(cValuta));
+        l.d = rs.amount(cDol);
+        l.p = rs.amount(cPob);
+    }
+}
+
 OpenItems::OpenItems(Dm1OpenItems& dm, const data::Session& session) : m_dm(dm), m_session(session) {}
 
 std::vector<OpenItems::Line> OpenItems::readLines(const Query& q, bool currencyPart) const
@@ -220,7 +338,6 @@ std::vector<OpenItems::Line> OpenItems::readLines(const Query& q, bool currencyP
     std::vector<Line> lines(size_t(std::max(n, 0)));
     for (int r = 0; r < n; ++r) {
         Line& l = lines[size_t(r)];
-        l.row = r;
         l.firma = q.valueAt(r, c.firma).toInt();
         l.konto = q.valueAt(r, c.konto).toString();
         l.konto12 = m_dm.foldedAccount(l.konto);
@@ -297,26 +414,35 @@ void OpenItems::setAccountParams(Query& q, const QStringList& accounts)
         q.setParam(QStringLiteral("k") + QString::number(i), accounts[i]);
 }
 
-void OpenItems::bindRun(Query& q, const OpenItemsSettings& s, const QStringList& accounts, bool byUnit)
+std::vector<std::pair<QString, QVariant>> OpenItems::runValues(const OpenItemsSettings& s, const QStringList& accounts,
+                                                               bool byUnit) const
 {
-    q.setParam(QStringLiteral("kcg"), m_session.kcg());
-    q.setParam(QStringLiteral("f1"), s.partner ? *s.partner : 1);
-    q.setParam(QStringLiteral("f2"), s.partner ? *s.partner : 999999999);
-    q.setParam(QStringLiteral("d2"), s.stateDate);
+    std::vector<std::pair<QString, QVariant>> v{{QStringLiteral("kcg"), m_session.kcg()},
+                                                {QStringLiteral("f1"), s.partner ? *s.partner : 1},
+                                                {QStringLiteral("f2"), s.partner ? *s.partner : 999999999},
+                                                {QStringLiteral("d2"), s.stateDate}};
     if (byUnit)
-        q.setParam(QStringLiteral("edin"), s.unit);
-    setAccountParams(q, accounts);
+        v.emplace_back(QStringLiteral("edin"), s.unit);
+    for (int i = 0; i < accounts.size(); ++i)
+        v.emplace_back(QStringLiteral("k") + QString::number(i), accounts[i]);
+    return v;
 }
 
-void OpenItems::predkalk(const OpenItemsSettings& s)
+void OpenItems::bindRun(Query& q, const OpenItemsSettings& s, const QStringList& accounts, bool byUnit)
+{
+    for (const auto& [name, value] : runValues(s, accounts, byUnit))
+        q.setParam(name, value);
+}
+
+QStringList OpenItems::beginRun(const OpenItemsSettings& s, QStringList& accounts, bool& byUnit)
 {
     checkDates(s);
     m_dm.currencyPart = s.currencyPart;
     m_dm.komp = s.foldAccounts;
     m_dm.MFtemp.emptyTable();
 
-    const bool byUnit = options().byUnits && !s.unit.isEmpty();
-    const QStringList accounts = pairAccounts(s);
+    byUnit = options().byUnits && !s.unit.isEmpty();
+    accounts = pairAccounts(s);
     // The lines alone, in the order of gkniga_items; their partners are read
     // once each (joinPartners), not joined to every line.
     QStringList sql;
@@ -330,7 +456,14 @@ void OpenItems::predkalk(const OpenItemsSettings& s)
         sql << QStringLiteral("(a.edin=:edin) and");
     sql << accountsLine(int(accounts.size()));
     sql << QStringLiteral("order by svaluta,a.firma, a.konto, a.data");
+    return sql;
+}
 
+void OpenItems::predkalk(const OpenItemsSettings& s)
+{
+    QStringList accounts;
+    bool byUnit = false;
+    const QStringList sql = beginRun(s, accounts, byUnit);
     Query& q = m_dm.Qkum12;
     q.close();
     q.setSql(sql);
@@ -358,59 +491,74 @@ void OpenItems::linkBalances(const QStringList& accounts, int firma, const QDate
 
 void OpenItems::kup120220(const OpenItemsSettings& s)
 {
-    predkalk(s);
+    QStringList accounts;
+    bool byUnit = false;
+    const QStringList sql = beginRun(s, accounts, byUnit);
     const bool byLink = options().byLink;
     const bool spread = options().spread;
-    // The statement in memory: the walk goes over each group twice and
-    // returns to a group's first line for every link.
-    std::vector<Line> lines = readLines(m_dm.Qkum12, s.currencyPart);
+    // The statement read straight into the walk's lines, without a dataset
+    // in between: the walk goes over each group twice and returns to a
+    // group's first line for every link.
+    m_dm.Qkum12.close();
+    WalkRows rows;
+    {
+        data::Sql statement(sql.join(u'\n'));
+        for (const auto& [name, value] : runValues(s, accounts, byUnit))
+            statement.bind(name.toLatin1(), value);
+        data::ResultSet rs = m_dm.connection().query(statement);
+        streamLines(rs, s.currencyPart, rows);
+    }
     std::vector<int> partnerOf;
-    const std::vector<Partner> partners =
-        joinPartners(m_dm.connection(), m_dm.Qkum12, lines, s.naturalPersons, partnerOf);
+    const std::vector<Partner> partners = joinPartners(m_dm.connection(), rows, s.naturalPersons, partnerOf);
+    const std::deque<WalkLine>& lines = rows.lines;
+    auto text = [&rows](int at) -> const QString& { return rows.texts[at]; };
+    auto konto12 = [&rows](const WalkLine& l) { return rows.folded[size_t(l.konto)]; };
 
     const QDate today = m_dm.today();
 
     // One side of a group: the open items its lines leave.
-    auto walkSide = [&](size_t begin, size_t end, bool payable, const QString& block, std::vector<Item>& items) {
-        const Line& first = lines[begin];
+    auto walkSide = [&](size_t begin, size_t end, bool payable, int block, std::vector<Item>& items) {
+        const WalkLine& first = lines[begin];
+        const QString& firstKonto = text(first.konto);
         QDate lastPayment = today;
         Currency pool;
-        auto takesPart = [&](const Line& l) { return !byLink || l.vvrska.trimmed().isEmpty(); };
+        auto takesPart = [&](const WalkLine& l) { return !byLink || !l.linked; };
         for (size_t i = begin; i < end; ++i) {
-            const Line& l = lines[i];
+            const WalkLine& l = lines[i];
             if (!takesPart(l))
                 continue;
             const Currency pay = payable ? l.d : l.p;
             const Currency inv = payable ? l.p : l.d;
             pool += pay;
             if (pay > Currency())
-                lastPayment = l.data;
+                lastPayment = WalkRows::date(l.data);
             if (inv < Currency())
                 pool -= inv;   // a negative invoice counts as a payment
         }
         for (size_t i = begin; i < end; ++i) {
-            const Line& l = lines[i];
+            const WalkLine& l = lines[i];
             const Currency inv = payable ? l.p : l.d;
             if (!takesPart(l) || inv <= Currency())
                 continue;
+            const QDate due = WalkRows::date(l.valuta), doc = WalkRows::date(l.data);
             if (pool == Currency()) {
-                items.push_back({inv, {}, l.valuta, l.data, l.opis, QString(), first.konto});
+                items.push_back({inv, {}, due, doc, rows.opis(l), QString(), firstKonto});
                 continue;
             }
             const Currency m = smaller(pool, inv);
             pool -= m;
             if (m + kHalf < inv)   // a remainder of half a unit or less counts as paid
-                items.push_back({inv - m, {}, l.valuta, l.data, l.opis, kRest, first.konto});
+                items.push_back({inv - m, {}, due, doc, rows.opis(l), kRest, firstKonto});
         }
         if (pool > Currency())
-            items.push_back({-pool, {}, lastPayment, lastPayment, kOverpaid, QString(), first.konto});
+            items.push_back({-pool, {}, lastPayment, lastPayment, kOverpaid, QString(), firstKonto});
 
         if (!byLink)
             return;
         QStringList accounts;
         for (size_t i = begin; i < end; ++i)
-            if (!accounts.contains(lines[i].konto))
-                accounts << lines[i].konto;
+            if (!accounts.contains(text(lines[i].konto)))
+                accounts << text(lines[i].konto);
         linkBalances(accounts, first.firma, s.stateDate);
         Query& k = m_dm.Qkum13;
         const int cLink = columnOf(k, "vvrska"), cCur = columnOf(k, "svaluta"),
@@ -418,13 +566,19 @@ void OpenItems::kup120220(const OpenItemsSettings& s)
         for (int r = 0; r < k.rowCount(); ++r) {
             const QString link = k.valueAt(r, cLink).toString();
             const QString cur = k.valueAt(r, cCur).toString();
-            if (s.currencyPart && cur.trimmed() != block.trimmed())
+            if (s.currencyPart && cur.trimmed() != text(block).trimmed())
                 continue;
             const Currency dp12 = k.currencyAt(r, cAmount);
-            Item item{payable ? -dp12 : dp12, {}, s.stateDate, s.stateDate, link, QString(), first.konto};
-            linkDates(
-                lines, begin, end, link, [&](const Line& l) { return (payable ? l.p : l.d) != Currency(); }, item.due,
-                item.doc);
+            Item item{payable ? -dp12 : dp12, {}, s.stateDate, s.stateDate, link, QString(), firstKonto};
+            const QByteArray linkBytes = link.toUtf8();
+            for (size_t i = begin; i < end; ++i) {
+                const WalkLine& l = lines[i];
+                if (rows.carries(l, linkBytes) && (payable ? l.p : l.d) != Currency()) {
+                    item.due = WalkRows::date(l.valuta);
+                    item.doc = WalkRows::date(l.data);
+                    break;
+                }
+            }
             items.push_back(item);
         }
     };
@@ -440,34 +594,35 @@ void OpenItems::kup120220(const OpenItemsSettings& s)
 
     size_t i = 0;
     const size_t total = lines.size();
-    auto groupEnd = [&](size_t from, int firma, const QString& cur, const QString& konto12) {
+    auto groupEnd = [&](size_t from, int firma, int cur, int folded) {
         size_t e = from;
-        while (e < total && lines[e].firma == firma && lines[e].svaluta == cur && lines[e].konto12 == konto12)
+        while (e < total && lines[e].firma == firma && lines[e].svaluta == cur && konto12(lines[e]) == folded)
             ++e;
         return e;
     };
     while (i < total) {
-        const QString block = lines[i].svaluta;
+        const int block = lines[i].svaluta;
         while (i < total && lines[i].svaluta == block) {
-            const Line& first = lines[i];
+            const WalkLine& first = lines[i];
             const Partner& b = partners[size_t(partnerOf[i])];
-            Out120 o{first.firma, b.ime, b.mesto, b.adresa, b.zbirno, b.reon, block, {}, {}};
+            Out120 o{first.firma, b.ime, b.mesto, b.adresa, b.zbirno, b.reon, text(block), {}, {}};
             if (status)
                 status(QString::number(first.firma) + QStringLiteral("  ") + o.ime);
-            const QChar side = first.konto.isEmpty() ? QChar() : first.konto.at(0);
+            const QString& firstKonto = text(first.konto);
+            const QChar side = firstKonto.isEmpty() ? QChar() : firstKonto.at(0);
             if (side != u'1' && side != u'2') {
                 // Neither receivable nor payable: passed over.
-                i = groupEnd(i, first.firma, block, first.konto12);
+                i = groupEnd(i, first.firma, block, konto12(first));
                 continue;
             }
             if (side == u'1') {
-                const size_t e = groupEnd(i, first.firma, block, first.konto12);
+                const size_t e = groupEnd(i, first.firma, block, konto12(first));
                 walkSide(i, e, false, block, o.rec);
                 i = e;
             }
-            if (i < total && lines[i].konto.startsWith(u'2') && lines[i].svaluta == block
+            if (i < total && text(lines[i].konto).startsWith(u'2') && lines[i].svaluta == block
                 && lines[i].firma == o.firma) {
-                const size_t e = groupEnd(i, o.firma, block, lines[i].konto12);
+                const size_t e = groupEnd(i, o.firma, block, konto12(lines[i]));
                 walkSide(i, e, true, block, o.pay);
                 i = e;
             }

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kovra::ledger {
@@ -81,9 +82,10 @@ public:
 
     // Empties MFtemp and opens Qkum12 over the journal.
     void predkalk(const OpenItemsSettings& s);
-    // predkalk, then the walk: MFtemp (two-sided list or compensation
-    // proposal) or, with dospevanje, Misp3. A refused run (OpenItemsError)
-    // leaves both tables as they were; a run writes its whole output or none.
+    // predkalk's checks and statement, read straight into the walk (Qkum12
+    // is left closed), then MFtemp (two-sided list or compensation proposal)
+    // or, with dospevanje, Misp3. A refused run (OpenItemsError) leaves both
+    // tables as they were; a run writes its whole output or none.
     void kup120220(const OpenItemsSettings& s);
     // One partner's open items with denar and currency amounts side by side,
     // one MFtemp row per item (MFtemp is emptied first).
@@ -98,11 +100,21 @@ public:
 private:
     struct Line;
     struct Item;
+    struct WalkLine;
+    struct WalkRows;
     // The rows of an opened statement; d and p the chosen part's amounts.
     std::vector<Line> readLines(const data::Query& q, bool currencyPart) const;
+    // The statement of all partners read straight from the server into
+    // compact lines, with each line's partner key.
+    void streamLines(data::ResultSet& rs, bool currencyPart, WalkRows& rows) const;
     void checkDates(const OpenItemsSettings& s) const;
+    // predkalk's checks and resets, and its statement (the partner items of
+    // the pairs' `accounts`, by unit when `byUnit`).
+    QStringList beginRun(const OpenItemsSettings& s, QStringList& accounts, bool& byUnit);
     void setAccountParams(data::Query& q, const QStringList& accounts);
     // The run's values: client-year, partner range, state date, unit, accounts.
+    std::vector<std::pair<QString, QVariant>> runValues(const OpenItemsSettings& s, const QStringList& accounts,
+                                                        bool byUnit) const;
     void bindRun(data::Query& q, const OpenItemsSettings& s, const QStringList& accounts, bool byUnit);
     void linkBalances(const QStringList& accounts, int firma, const QDate& d2);
 

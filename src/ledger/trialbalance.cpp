@@ -76,7 +76,9 @@ QStringList knsinSql()
 {
     // Summed per account and currency first, in the order of the index
     // gkniga_report, with no temporary table per line; then per synthetic
-    // account and currency over those few rows.
+    // account and currency over those few rows. Left to choose, the server
+    // takes the equally covering gkniga_analytic, whose partner comes before
+    // the currency, and groups the lines in a temporary table.
     QStringList s{QStringLiteral("select x.*, ") + EnglishName.arg(QStringLiteral("x.sint")),
                   QStringLiteral("from (select substring(y.konto,1,3) as sint, substring(y.konto,1,1) as gr,"),
                   QStringLiteral(" substring(y.konto,1,2) as podgr, y.svaluta,"),
@@ -85,7 +87,7 @@ QStringList knsinSql()
                   QStringLiteral(" sum(y.doleur) as doleur, sum(y.pobeur) as pobeur, sum(y.doleur)-sum(y.pobeur) as saldo2"),
                   QStringLiteral("from (select a.konto, a.svaluta, sum(a.dolguva) as dolguva, sum(a.pobaruva) as pobaruva,"
                                  " sum(a.doleur) as doleur, sum(a.pobeur) as pobeur"),
-                  QStringLiteral("from gkniga a")};
+                  QStringLiteral("from gkniga a use index (gkniga_report)")};
     s << periodFilterLines();
     s << QStringLiteral("group by a.konto, a.svaluta) y") << QStringLiteral("group by sint, y.svaluta) x")
       << QStringLiteral("order by x.sint, x.svaluta");
