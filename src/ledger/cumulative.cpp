@@ -107,6 +107,24 @@ void Dm1Reports::setUpCumulatives(data::Connection& conn)
         ds.fieldByName(QLatin1String(leng >= 1 && leng <= 4 ? levelsByLength[leng] : "konto"))->setAsString(skonto);
     };
 
+    readOnly(Qknizdok1, "Qknizdok1", conn,
+             {QStringLiteral("select a.mag, a.dok, a.nalog, count(*) as kolku from dok1 a"),
+              QStringLiteral("where (a.kcg=:kcg) and (a.mag=:mag) and (a.dok=:dok)"),
+              QStringLiteral("group by a.mag, a.dok, a.nalog"), QStringLiteral("order by a.nalog")});
+    // Not read-only: the goods window's grid may ask to delete a row, and
+    // that is refused without a word.
+    Qknizdok2.setObjectName(QStringLiteral("Qknizdok2"));
+    Qknizdok2.setConnection(&conn);
+    Qknizdok2.setSql({QStringLiteral("select a.iddok1, a.nalog, a.dokbroj1, a.broj, a.data, a.nfakt,"
+                                     " substring(a.faktura,1,15) as faktura, substring(b.fir_ime,1,15) as fir_ime,"
+                                     " a.dolguva_m1, a.pobaruva_f, a.mag2, a.pobaruva_m1, a.dolguva_f from dok1 a"),
+                      QStringLiteral("left outer join firmi b on (b.cfirma=a.cfirma)"),
+                      QStringLiteral("where (a.kcg=:kcg) and (a.mag=:mag) and (a.dok=:dok) and (a.nalog=:nalog)"
+                                     " and (a.broj<>0)"),
+                      QStringLiteral("order by a.broj")});
+    Qknizdok2.setMasterSource(&DQknizdok1);
+    Qknizdok2.beforeDelete = [](data::Dataset& ds) { ds.abortSilently(); };
+
     for (Query* q : {&Qknkumf, &Qknkartsin}) {
         q->addCalculatedField(QStringLiteral("konto_ime2"), FieldType::String, 120);
         q->onCalcFields = [this](data::Dataset& ds) { printableName(ds); };
@@ -175,6 +193,20 @@ void Dm1Reports::openClassLevels(const data::Session& session, QChar klasa, cons
     Qprihtros.setParam(QStringLiteral("d1"), d1);
     Qprihtros.setParam(QStringLiteral("d2"), d2);
     Qprihtros.open();
+}
+
+void Dm1Reports::openDocumentVouchers(const data::Session& session, const QString& mag, const QString& dok)
+{
+    Qknizdok2.close();
+    Qknizdok1.close();
+    for (Query* q : {&Qknizdok1, &Qknizdok2}) {
+        q->setParam(QStringLiteral("kcg"), session.kcg());
+        q->setParam(QStringLiteral("mag"), mag);
+        q->setParam(QStringLiteral("dok"), dok);
+    }
+    Qknizdok2.setParam(QStringLiteral("nalog"), QString());   // the master's voucher, once it has rows
+    Qknizdok1.open();
+    Qknizdok2.open();
 }
 
 } // namespace kovra::ledger

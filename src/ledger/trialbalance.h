@@ -95,6 +95,12 @@ public:
     data::Query Qknkumf;     // one partner's totals per account and currency
     data::Query Qknkartsin;  // per synthetic account the totals of each voucher
     data::Query Qprihtros;   // expenses or revenues at every account level
+    // Goods documents of one warehouse and kind by posting voucher, with
+    // their count, and the documents of the voucher at hand (detail).
+    data::Query Qknizdok1;
+    data::DataSource DQknizdok1{&Qknizdok1};
+    data::Query Qknizdok2;
+    data::DataSource DQknizdok2{&Qknizdok2};
     data::MemTable Mmes;     // the month (quarter) picker: mes, cmes
     data::DataSource Dmmes{&Mmes};
 
@@ -127,6 +133,9 @@ public:
                             const QString& k1, const QString& k2);
     // "Расходи 4" (class '4') and "Приходи 7" (class '7') over the session year's period.
     void openClassLevels(const data::Session& session, QChar klasa, const QDate& d1, const QDate& d2);
+    // The vouchers of a warehouse's document kind in the session year, and
+    // with them the documents of the first voucher.
+    void openDocumentVouchers(const data::Session& session, const QString& mag, const QString& dok);
 
     // Whether any row of Qknsin carries a currency amount.
     bool syntheticHasCurrency();

@@ -2,6 +2,7 @@
 #include "ledger/finansii.h"
 #include "ledger/reps.h"
 #include "ledger/trialbalance.h"
+#include "ledger_fixture.h"
 #include "ledger_journal_fixture.h"
 #include "report/preview.h"
 
@@ -130,6 +131,39 @@ TEST_F(CumulativeTest, ExpensesListEveryLevelAndAShortAccountOnce)
                            "4000|4||||4000||15.00", "40001|5|||||40001|5.00", "401|3|||401|||2.00"}));
     EXPECT_EQ(reps->lastPreview()->objectName(), QStringLiteral("Preview_frxRQprihtros"));
     EXPECT_TRUE(previewText().contains(QStringLiteral("РАСХОДИ")));
+}
+
+TEST_F(CumulativeTest, GoodsDocumentsByVoucherAndTheVouchersDocuments)
+{
+    struct Doc { int broj; const char* nalog; int firma; const char* kcg; const char* dok; };
+    const Doc docs[] = {{1, "", 0, "1#1#2025", "prd"},         {2, "10-0007", 5, "1#1#2025", "prd"},
+                        {3, "10-0007", 0, "1#1#2025", "prd"},  {0, "10-0007", 0, "1#1#2025", "prd"},
+                        {4, "10-0008", 0, "1#1#2025", "prd"},  {5, "10-0007", 0, "1#1#2025", "isk"},
+                        {6, "10-0007", 0, "1#1#2024", "prd"}};
+    db().exec(data::Sql("update firmi set fir_ime='Добавувач со многу долго име АД' where cfirma='1#1#5'"));
+    for (const Doc& d : docs)
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, nalog, cfirma,"
+                            " faktura, pobaruva_f) values (1, 1, 2025, ?, '01', ?, ?, ?, '2025-03-02', ?, ?,"
+                            " 'Ф-2025-000123456789', 12.5)",
+                            {QLatin1String(d.kcg), QLatin1String(d.dok), d.broj,
+                             QStringLiteral("%1#01#%2#%3").arg(QLatin1String(d.kcg), QLatin1String(d.dok)).arg(d.broj),
+                             QLatin1String(d.nalog), d.firma ? QStringLiteral("1#1#%1").arg(d.firma) : QString()}));
+    reports->openDocumentVouchers(ledger::testing::adminSession(), QStringLiteral("01"), QStringLiteral("prd"));
+    EXPECT_EQ(rows(reports->Qknizdok1, {"nalog", "kolku"}), (QStringList{"|1", "10-0007|3", "10-0008|1"}));
+    // The first group has no voucher yet; its documents follow the master.
+    reports->Qknizdok1.first();
+    EXPECT_EQ(rows(reports->Qknizdok2, {"broj"}), QStringList{"1"});
+    reports->Qknizdok1.locate(QStringLiteral("nalog"), QStringLiteral("10-0007"));
+    EXPECT_EQ(rows(reports->Qknizdok2, {"broj", "faktura", "fir_ime", "pobaruva_f"}),
+              (QStringList{"2|Ф-2025-00012345|Добавувач со мн|12.50", "3|Ф-2025-00012345||12.50"}));
+
+    // A delete is refused without a word and removes nothing.
+    reports->Qknizdok2.first();
+    EXPECT_NO_THROW(reports->Qknizdok2.remove());
+    EXPECT_EQ(reports->Qknizdok2.recordCount(), 2);
+    auto rs = db().query(data::Sql("select count(*) from dok1"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toInt(), 7);
 }
 
 } // namespace
