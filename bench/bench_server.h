@@ -3,6 +3,7 @@
 // KOVRA_BENCH_HOST (127.0.0.1) and KOVRA_BENCH_PORT over loopback, as root;
 // KOVRA_BENCH_COMPRESS=0 turns the compressed protocol off, to tell its cost.
 #include "data/connection.h"
+#include "data/schema.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 
 namespace kovra::bench {
 
@@ -42,6 +44,21 @@ inline void freshDatabase(data::ConnectionParams& p, const QString& name, bool r
         admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" CHARACTER SET utf8mb4"));
     }
     p.database = name;
+}
+
+// The main connection on the database `name` (fresh unless `reuse`) with
+// the whole schema applied; null, with a message, when no server is set.
+inline std::unique_ptr<data::Connection> schemaDatabase(const QString& name, bool reuse = false)
+{
+    data::ConnectionParams p;
+    if (!serverParams(p))
+        return nullptr;
+    freshDatabase(p, name, reuse);
+    auto c = std::make_unique<data::Connection>(p);
+    c->open();
+    data::Connection::setMain(c.get());
+    data::SchemaRunner(*c).apply();
+    return c;
 }
 
 // Processor time of this process in milliseconds, to tell our own work

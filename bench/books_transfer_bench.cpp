@@ -30,14 +30,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int partners = argc > 2 ? std::atoi(argv[2]) : 3000;
-    data::ConnectionParams p;
-    if (!bench::serverParams(p))
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_books_bench"));
+    if (!conn)
         return 2;
-    bench::freshDatabase(p, QStringLiteral("kovra_books_bench"));
-    data::Connection c(p);
-    c.open();
-    data::Connection::setMain(&c);
-    data::SchemaRunner(c).apply();
+    data::Connection& c = *conn;
 
     QElapsedTimer t;
     t.start();

@@ -79,14 +79,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int items = argc > 1 ? std::atoi(argv[1]) : 100000;
-    data::ConnectionParams p;
-    if (!bench::serverParams(p))
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_items_bench"));
+    if (!conn)
         return 2;
-    bench::freshDatabase(p, QStringLiteral("kovra_items_bench"));
-    data::Connection c(p);
-    c.open();
-    data::Connection::setMain(&c);
-    data::SchemaRunner(c).apply();
+    data::Connection& c = *conn;
     QElapsedTimer t;
     t.start();
     {

@@ -69,13 +69,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int pairs = argc > 2 ? std::atoi(argv[2]) : 1000;
-    data::ConnectionParams p;
-    if (!bench::serverParams(p))
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_goods_bench"));
+    if (!conn)
         return 2;
-    bench::freshDatabase(p, QStringLiteral("kovra_goods_bench"));
-    data::Connection c(p);
-    c.open();
-    data::SchemaRunner(c).apply();
+    data::Connection& c = *conn;
     QElapsedTimer t;
     t.start();
     {

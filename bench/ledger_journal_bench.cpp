@@ -54,14 +54,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int voucherLines = argc > 2 ? std::atoi(argv[2]) : 5000;
-    data::ConnectionParams p;
-    if (!bench::serverParams(p))
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_ledger_bench"));
+    if (!conn)
         return 2;
-    bench::freshDatabase(p, QStringLiteral("kovra_ledger_bench"));
-    data::Connection c(p);
-    c.open();
-    data::Connection::setMain(&c);
-    data::SchemaRunner(c).apply();
+    data::Connection& c = *conn;
     c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1)"));
     c.exec(QStringLiteral("insert into kngrupakon (knig, godina, grupak) values (1, 2025, '000')"));
     c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, user_id, lng, grupa_kn, podgrupa_kn, grupaf,"

@@ -60,16 +60,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int partners = argc > 2 ? std::atoi(argv[2]) : 20000;
-    data::ConnectionParams p;
-    if (!bench::serverParams(p))
-        return 2;
     // KOVRA_BENCH_REUSE=1 runs on the database a previous run left.
     const bool reuse = qEnvironmentVariable("KOVRA_BENCH_REUSE") == QStringLiteral("1");
-    bench::freshDatabase(p, QStringLiteral("kovra_openitems_bench"), reuse);
-    data::Connection c(p);
-    c.open();
-    data::Connection::setMain(&c);
-    data::SchemaRunner(c).apply();
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_openitems_bench"), reuse);
+    if (!conn)
+        return 2;
+    data::Connection& c = *conn;
 
     QElapsedTimer t;
     t.start();

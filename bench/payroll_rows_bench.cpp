@@ -47,14 +47,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int employees = argc > 1 ? std::atoi(argv[1]) : 2000;
-    data::ConnectionParams p;
-    if (!bench::serverParams(p))
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_payroll_bench"));
+    if (!conn)
         return 2;
-    bench::freshDatabase(p, QStringLiteral("kovra_payroll_bench"));
-    data::Connection c(p);
-    c.open();
-    data::Connection::setMain(&c);
-    data::SchemaRunner(c).apply();
+    data::Connection& c = *conn;
     seed(c, employees);
 
     shell::Dm1Shell shell;
