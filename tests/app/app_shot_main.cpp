@@ -208,7 +208,7 @@ void showItemForm()
                      " barkod, cena1, cena2, zbirno, vidsize, vozilo, proizv, cproizv, brend)"
                      " select knig, grupap, ?, '1001', ?, 'Амортизер преден лев', 'бр.', '000', concat(?, '#000'),"
                      " 1001, '5310012345678', 2450, 2300, 'AMORTIZER PREDEN LEV#1001##', '', 'Голф 4', 5,"
-                     " concat(?, '#5'), 'SACHS' from clients where client=1 limit 1",
+                     " concat(?, '#5'), 'ODRA' from clients where client=1 limit 1",
                      {kn_pgr, citemno, kn_pgr, kn_fgr}));
     for (const char* code : {"5310012345685", "5310012345692"})
         c.exec(data::Sql("insert into barcod_cs (citemno, kn_pgr, barcod) values (?,?,?)",
