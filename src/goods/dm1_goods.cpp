@@ -64,6 +64,7 @@ Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpWarehouses();
     setUpDocuments();
     setUpLookups();
+    setUpIncoming();
     followSession();
 }
 
