@@ -3,6 +3,7 @@
 // header, and deleting a document or its empty lines.
 
 #include "goods/dm1_goods.h"
+#include "goods/fields_p.h"
 
 #include "core/text.h"
 #include "data/sql.h"
@@ -15,22 +16,14 @@ namespace kovra::goods {
 
 using core::Currency;
 using data::Dataset;
+using detail::F;
+using detail::text;
 using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Sql;
 
 namespace {
-
-Field* F(const Dataset& ds, const char* name)
-{
-    return ds.fieldByName(QLatin1String(name));
-}
-
-QString text(const Dataset& ds, const char* name)
-{
-    return ds.isActive() && !ds.isEmpty() ? F(ds, name)->asString() : QString();
-}
 
 // Writes the search-key form of the field when it differs; whether it did
 // (the change handler then runs again on the new value).
