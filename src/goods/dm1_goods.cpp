@@ -1,4 +1,5 @@
 #include "goods/dm1_goods.h"
+#include "goods/fields_p.h"
 
 #include "core/text.h"
 #include "data/guard.h"
@@ -12,6 +13,8 @@ namespace kovra::goods {
 
 using core::Currency;
 using data::Dataset;
+using detail::F;
+using detail::text;
 using data::Field;
 using data::FieldType;
 using data::Query;
@@ -19,16 +22,6 @@ using data::Session;
 using data::Sql;
 
 namespace {
-
-Field* F(const Dataset& ds, const char* name)
-{
-    return ds.fieldByName(QLatin1String(name));
-}
-
-QString text(const Dataset& ds, const char* name)
-{
-    return ds.isEmpty() ? QString() : F(ds, name)->asString();
-}
 
 // A rule that puts its field into its search-key form: write only when it
 // differs, so the change handler that runs again on the new value stops.
@@ -64,6 +57,7 @@ Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpWarehouses();
     setUpDocuments();
     setUpLookups();
+    setUpIncoming();
     followSession();
 }
 

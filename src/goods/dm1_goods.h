@@ -9,6 +9,7 @@
 #include "data/datamodule.h"
 #include "data/query.h"
 #include "goods/guards.h"
+#include "goods/incoming.h"
 #include "goods/kindviews.h"
 #include "goods/stock.h"
 #include "goods/valuation.h"
@@ -178,6 +179,31 @@ public:
     bool DaliMatVlez();
     bool DaliMatIzlez();
 
+    // ---- the incoming header (goods/dm1_goods_incoming.cpp)
+    bool doz1 = false;           // the program itself writes the header: past its edit guard
+    bool netestiraj = false;     // no duplicate-invoice test
+    QString prenlot;             // the lot carried to new lines (the header's order number)
+    // "Нов": the number offered in the session's incoming warehouse and
+    // kind. The operator's own empty last document is made current and
+    // offered again, with the message.
+    NumberOffer offerIncomingNumber();
+    // The number box's exit: the document numbered `number` made current,
+    // its header created when missing and "Може нов" is ticked. `proposed`:
+    // the number is the one "Нов" offered (taken meanwhile, it moves on).
+    void openIncoming(const QString& number, bool proposed);
+    // Writes the pending header changes past the edit guard.
+    void Qvlapdate();
+    // Deletes the list's current document when its guards allow; whether it did.
+    bool deleteIncoming();
+    // Deletes the current document's lines without an item, when it may be changed.
+    void brisi_prazen_vlez();
+    data::Query Qdupfak;         // other receipts booked with the header's invoice number
+    data::DataSource DQdupfak{&Qdupfak};
+    core::Signal<> duplicateInvoice;     // Qdupfak holds the earlier documents
+    core::Signal<> pricesToRecalc;       // fl2 changed: Timer8
+    core::Signal<> discountToRecalc;     // grabat changed: Timer9
+    core::Signal<bool> descriptionShown; // imaopis
+
     // ---- warehouse form services
     // Reopens the allowed kinds and the class list on class `vid`.
     void postavigrupa(int vid);
@@ -222,6 +248,16 @@ private:
     void setUpWarehouses();
     void setUpDocuments();
     void setUpLookups();
+    void setUpIncoming();
+    HeaderGuardState incomingGuardState();
+    void incomingRefused(const GuardVerdict& v, data::Dataset& ds);
+    void QvlezNewRecord(data::Dataset& ds);
+    void QvlezFirmaChange(data::Field& f);
+    void QvlezFakturaChange(data::Field& f);
+    void QvlezNalogChange(data::Field& f);
+    // Reopens the list (the header and lines applied first) on number
+    // `broj`; whether it is there. Missing, the list stays where it was.
+    bool reopenIncoming(qint64 broj);
     KindViewInputs viewInputs(const data::Query& warehouse, const data::Query& kinds, const data::Query& header);
     void openParts(const QString& itemno);
     // The warehouse, the kind, then the document: locating each reopens

@@ -2,6 +2,7 @@
 // document onto its tab.
 
 #include "goods/dm1_goods.h"
+#include "goods/fields_p.h"
 
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
@@ -14,14 +15,11 @@
 namespace kovra::goods {
 
 using data::Dataset;
+using detail::F;
+using detail::text;
 using data::Query;
 
 namespace {
-
-QString text(const Dataset& ds, const char* name)
-{
-    return ds.isActive() && !ds.isEmpty() ? ds.fieldByName(QLatin1String(name))->asString() : QString();
-}
 
 // The window's tabs the lookups bring forward.
 constexpr int IncomingPage = 0;

@@ -177,13 +177,42 @@ void Tf_vi::buildPages()
     // of the item lookup.
     CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral("Може нов"));
     CheckBox3 = create<QCheckBox>("CheckBox3", QStringLiteral("Може промени"));
-    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) { m_goods.vlezSwitches.mozeNov = on; });
-    connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { m_goods.vlezSwitches.mozePromeni = on; });
+    Button1 = create<QPushButton>("Button1", QStringLiteral("Нов"));
+    Button1->setEnabled(false);
+    connect(Button1, &QPushButton::clicked, this, [this] { ui::guard([this] { Button1Click(); }); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) {
+        m_goods.vlezSwitches.mozeNov = on;
+        Button1->setEnabled(on);
+        if (on)
+            CheckBox3->setChecked(true);
+    });
+    connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) {
+        m_goods.vlezSwitches.mozePromeni = on;
+        if (!on)
+            CheckBox2->setChecked(false);
+    });
+    Edit1 = create<QLineEdit>("Edit1");
+    Edit1->setMaximumWidth(80);
+    ui::onExit(Edit1, [this] {
+        if (Edit1->isModified())
+            Edit1Exit();
+    });
+    DBEdit1 = create<ui::DBEdit>("DBEdit1");
+    DBEdit1->setDataSource(&m_goods.DQvlez1);
+    DBEdit1->setDataField(QStringLiteral("data"));
+    DBEdit1->onExit = [this] { Qvlapdate(); };
     Shape4 = create<QLabel>("Shape4", QStringLiteral("Непостоечки артикал"));
     Shape4->setStyleSheet(QStringLiteral("QLabel { background: red; color: white; padding: 2px; }"));
     Shape4->setVisible(false);
     ui::Box incoming = ui::Box::vertical(TabSheet2);
-    incoming.row().add(CheckBox2).add(CheckBox3).add(Shape4).stretch();
+    incoming.row()
+        .add(CheckBox2)
+        .add(CheckBox3)
+        .add(Button1)
+        .labelled(QStringLiteral("Број"), Edit1)
+        .labelled(QStringLiteral("Дата"), DBEdit1)
+        .add(Shape4)
+        .stretch();
     incoming.stretch();
 
     Image31 = create<QLabel>("Image31", QStringLiteral("⚠"));
@@ -545,6 +574,38 @@ void Tf_vi::DBGrid114TitleClick()
 {
     DBGrid114->setVisible(false);
     DBGrid114->resize(DBGrid114->width(), 5);
+}
+
+// ---------------------------------------------------------------- incoming header
+
+void Tf_vi::Button1Click()
+{
+    const NumberOffer offer = m_goods.offerIncomingNumber();
+    Edit1->setText(QString::number(offer.broj));
+    m_proposed = offer.ownEmpty ? 0 : offer.broj;
+    Edit1Exit();
+    DBEdit1->setFocus();
+}
+
+void Tf_vi::Edit1Exit()
+{
+    const QString typed = Edit1->text();
+    const bool proposed = m_proposed > 0 && typed.trimmed() == QString::number(m_proposed);
+    m_proposed = 0;
+    m_goods.openIncoming(typed, proposed);
+    Edit1->setText(m_goods.QList_vl.isActive() && !m_goods.QList_vl.isEmpty()
+                       ? m_goods.QList_vl.fieldByName(QStringLiteral("broj"))->asString()
+                       : QString());
+}
+
+void Tf_vi::Qvlapdate()
+{
+    m_goods.Qvlapdate();
+}
+
+void Tf_vi::brisi_prazen_vlez()
+{
+    m_goods.brisi_prazen_vlez();
 }
 
 } // namespace kovra::goods

@@ -110,6 +110,9 @@ public:
     QWidget* Admin;           // "Admin"
     QCheckBox* CheckBox2;     // incoming "Може нов"
     QCheckBox* CheckBox3;     // incoming "Може промени"
+    QPushButton* Button1;     // incoming "Нов"
+    QLineEdit* Edit1;         // incoming document number
+    ui::DBEdit* DBEdit1;      // incoming document date
     QLabel* Shape4;           // incoming: the item code is unknown
     QLabel* Image31;          // outgoing: the blinking warning
     QLineEdit* ME7;           // retail day
@@ -133,6 +136,16 @@ public:
 
     // ---- handlers
     void FormCreate();
+    // "Нов" (also called by other subsystems): the next number into Edit1,
+    // its document made current or created.
+    void Button1Click();
+    // Edit1's exit (also called by other subsystems): the document numbered
+    // there made current, created when missing and "Може нов" is ticked.
+    void Edit1Exit();
+    // Writes the pending changes of the incoming header.
+    void Qvlapdate();
+    // Deletes the current incoming document's lines without an item.
+    void brisi_prazen_vlez();
     void PG1Change();
     void Image_noteClick();
     void DBText6Click();
@@ -182,6 +195,7 @@ private:
     bool m_expandedIncoming = false;
     bool m_expandedOutgoing = false;
     bool m_testPosting = false;
+    qint64 m_proposed = 0;    // the number "Нов" put into Edit1
 };
 
 extern Tf_vi* f_vi;

@@ -212,6 +212,7 @@ TEST_F(LookupTest, PickedPartnerGoesWhereTheSearchCameFrom)
     goods.lociraj_dokument(dokbroj1(kcg(), QStringLiteral("M1"), QStringLiteral("prd"), 1));
     ASSERT_FALSE(goods.Qvlez1.isEmpty());
     int otherRoute = 0;
+    goods.vlezSwitches.mozePromeni = true;
     goods.pickRoutes.partner[1] = [this] {
         goods.Qvlez1.edit();
         goods.Qvlez1.fieldByName(QStringLiteral("firma"))->setAsInteger(ledger.currentFirma());

@@ -151,6 +151,7 @@ TEST_F(ViWindowTest, ClosingSavesTheOpenDocumentExceptOnABackupServer)
     test::showActive(w.get());
     w->lociraj_dokument(key("M1", "prd"));
     ASSERT_FALSE(goods.Qvlez1.isEmpty());
+    w->CheckBox3->setChecked(true);
     goods.Qvlez1.edit();
     goods.Qvlez1.fieldByName(QStringLiteral("faktura"))->setAsString(QStringLiteral("F-2"));
     goods.Qvlez1.post();
@@ -223,6 +224,27 @@ TEST_F(ViWindowTest, ItemHitsGoWhereTheSearchCameFrom)
     EXPECT_EQ(count("select searchrate from parts where itemno='B2'"), 1);
     items.Qnajpart.close();
     goods.Qparts.close();
+}
+
+TEST_F(ViWindowTest, NewDocumentSwitchesAndButton)
+{
+    db().exec(data::Sql("update comp set mag_vl='M1', dok_vl='prd' where comp_id='ws1'"));
+    activate();
+    EXPECT_FALSE(w->Button1->isEnabled());
+    w->CheckBox2->setChecked(true);
+    EXPECT_TRUE(w->CheckBox3->isChecked());
+    EXPECT_TRUE(w->Button1->isEnabled());
+    w->Button1Click();
+    EXPECT_EQ(w->Edit1->text(), QStringLiteral("2"));
+    EXPECT_EQ(count("select count(*) from dok1 where dok='prd'"), 2);
+    // a number typed by hand that exists opens that document
+    w->Edit1->setText(QStringLiteral("1"));
+    w->Edit1Exit();
+    EXPECT_EQ(goods.QList_vl.fieldByName(QStringLiteral("broj"))->asInteger(), 1);
+    EXPECT_EQ(count("select count(*) from dok1 where dok='prd'"), 2);
+    w->CheckBox3->setChecked(false);
+    EXPECT_FALSE(w->CheckBox2->isChecked());
+    EXPECT_FALSE(w->Button1->isEnabled());
 }
 
 } // namespace
