@@ -176,6 +176,30 @@ void Dm2Payroll::saveEmployee()
     data::runTransaction(m_conn, [&](data::Connection&) { r.post(); }, kEmployeeNumbering);
 }
 
+bool Dm2Payroll::copyToNewEmployee()
+{
+    Dataset& r = Qpl_rab;
+    if (!rabMozePromeni || !active(r))
+        return false;
+    locateClient();
+    const bool ownPartner = m_clients.clientFlag(QStringLiteral("rab_fir")) == 1;
+    static const char* const kCopied[] = {"ime",     "prezime", "pol",     "mbroj",  "transakciona", "edin",
+                                          "pez",     "opstina", "konto",   "programa", "bod",        "bodb",
+                                          "godini",  "meseci",  "benstaz", "firma",  "kr1",          "kr2",
+                                          "kr3",     "casned",  "pola",    "datapoc"};
+    QList<std::pair<const char*, QVariant>> values;
+    for (const char* name : kCopied)
+        if (!(ownPartner && qstrcmp(name, "firma") == 0))
+            values.append({name, F(r, name)->value()});
+    r.append();
+    if (r.lastOperationAborted())
+        return false;
+    for (const auto& [name, value] : values)
+        F(r, name)->setValue(value);
+    saveEmployee();
+    return r.state() == DatasetState::Browse && !r.lastOperationAborted();
+}
+
 // ---------------------------------------------------------------- search
 
 void Dm2Payroll::barajime(const QString& text, int aktiven)

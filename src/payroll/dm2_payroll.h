@@ -90,6 +90,12 @@ public:
     // so two workstations never give the same code (the one that lost the
     // race runs again).
     void saveEmployee();
+    // "Копирај во нов вработен": a new employee with the current one's
+    // names, numbers, unit, account, points, seniority, deduction kinds and
+    // hours, saved. Only while rabMozePromeni. A client that keeps employees
+    // as partners (rab_fir = 1) does not copy firma: the new employee gets a
+    // partner of its own. False when nothing was saved.
+    bool copyToNewEmployee();
     // Fills Qbaraj with the client's employees (aktiven 1: the active only)
     // whose name, identity number and bank account hold every word of the
     // text, in either alphabet. A blank text leaves the list as it was.

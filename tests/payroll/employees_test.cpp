@@ -300,6 +300,34 @@ TEST_F(EmployeePartnerTest, NumbersFrom50001AboveTheGroup)
     EXPECT_EQ(count(QStringLiteral("select count(*) from firmi where rab=1")), 3);
 }
 
+TEST_F(EmployeePartnerTest, ACopiedEmployeeGetsItsOwnPartner)
+{
+    const int a = add(QStringLiteral("Петар"), QStringLiteral("Петров"), {{"mbroj", "1204985450021"}, {"bod", 2}});
+    ASSERT_TRUE(dm.copyToNewEmployee());
+    const int b = R("sifra")->asInteger();
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(stored(b, "prezime").toString(), QStringLiteral("Петров"));
+    EXPECT_EQ(stored(b, "mbroj").toString(), QStringLiteral("1204985450021"));
+    EXPECT_EQ(stored(a, "firma").toInt(), 50001);
+    EXPECT_EQ(stored(b, "firma").toInt(), 50002);
+    EXPECT_EQ(partnerOf(b, "firma").toInt(), 50002);
+
+    dm.rabMozePromeni = false;
+    EXPECT_FALSE(dm.copyToNewEmployee());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pl_rab")), 2);
+}
+
+TEST_F(EmployeeTest, ACopyKeepsThePartnerWithoutTheClientsChoice)
+{
+    const int a = add(QStringLiteral("Петар"), QStringLiteral("Петров"), {{"firma", 77}, {"kr2", 3}});
+    ASSERT_TRUE(dm.copyToNewEmployee());
+    const int b = R("sifra")->asInteger();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(stored(b, "firma").toInt(), 77);
+    EXPECT_EQ(stored(b, "kr2").toInt(), 3);
+    EXPECT_EQ(stored(b, "cfirma").toString(), shell.scope().cfirma(77));
+}
+
 TEST_F(EmployeeTest, NoPartnerWithoutTheClientsChoice)
 {
     add(QStringLiteral("Петар"));
