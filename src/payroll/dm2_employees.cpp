@@ -200,6 +200,32 @@ bool Dm2Payroll::copyToNewEmployee()
     return r.state() == DatasetState::Browse && !r.lastOperationAborted();
 }
 
+bool Dm2Payroll::bodBruto()
+{
+    Currency pointValue = laterPointValue ? laterPointValue() : denars(1);
+    if (pointValue == Currency{})
+        pointValue = denars(1);
+    const auto m = month();
+    const Currency hours = m ? m->casovi : Currency{};
+    Dataset& r = Qpl_rab;
+    for (r.first(); !r.eof(); r.next()) {
+        if (F(r, "aktiven")->asInteger() != 1 || detail::cur(r, "bod") <= Currency{} || detail::cur(r, "bodb") != Currency{})
+            continue;
+        const Currency target = denars((Exact(pointValue) * Exact(detail::cur(r, "bod"))).round());
+        PayContext ctx = context();
+        ctx.employee = employee(F(r, "csifra")->asString());
+        const Currency gross = GrossNet(ctx).netovobruto(target, hours, {}, {}, {}, {});
+        r.edit();
+        if (r.lastOperationAborted())
+            return false;
+        detail::setCur(r, "bodb", (Exact(gross) / Exact(pointValue)).toCurrency());
+        saveEmployee();
+        if (r.lastOperationAborted())
+            return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- search
 
 void Dm2Payroll::barajime(const QString& text, int aktiven)

@@ -96,6 +96,15 @@ public:
     // as partners (rab_fir = 1) does not copy firma: the new employee gets a
     // partner of its own. False when nothing was saved.
     bool copyToNewEmployee();
+    // The later payroll's point value (cenabod of its current month); 1
+    // while that payroll does not exist.
+    std::function<Currency()> laterPointValue = [] { return denars(1); };
+    // "Бод бруто": every listed active employee with points and no gross
+    // points gets bodb = the gross of the net round(point value x bod) (the
+    // current month's hours as regular hours) / point value, to four
+    // decimals, and is saved. A point value of 0 counts as 1. Stops at the
+    // first refused row (false).
+    bool bodBruto();
     // Fills Qbaraj with the client's employees (aktiven 1: the active only)
     // whose name, identity number and bank account hold every word of the
     // text, in either alphabet. A blank text leaves the list as it was.

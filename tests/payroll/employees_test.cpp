@@ -328,6 +328,40 @@ TEST_F(EmployeeTest, ACopyKeepsThePartnerWithoutTheClientsChoice)
     EXPECT_EQ(stored(b, "cfirma").toString(), shell.scope().cfirma(77));
 }
 
+TEST_F(EmployeeTest, GrossPointsForActiveEmployeesWithout)
+{
+    month(QStringLiteral("05"), QString());
+    employee(1, {{"bod", 100}});
+    employee(2, {{"bod", 100}, {"aktiven", 0}});
+    employee(3, {{"bod", 100}, {"bodb", 5}});
+    employee(4);
+    dm.laterPointValue = [] { return C("200"); };
+    ASSERT_TRUE(dm.bodBruto());
+    const Currency bodb = Currency::fromString(stored(1, "bodb").toString());
+    EXPECT_EQ(Currency::fromString(stored(2, "bodb").toString()), Currency{});
+    EXPECT_EQ(Currency::fromString(stored(3, "bodb").toString()), C("5"));
+    EXPECT_EQ(Currency::fromString(stored(4, "bodb").toString()), Currency{});
+    // The gross of the stored points pays the net of 200 x 100, within the
+    // rounding of four decimals.
+    const Currency net = dm.grossNet().Brutovoneto(bodb * C("200"), C("176"), {}, {}, {}, {});
+    EXPECT_GE(net, C("19999"));
+    EXPECT_LE(net, C("20001"));
+    EXPECT_GT(bodb, C("100"));
+
+    // A point value of 0 counts as 1.
+    db().exec(data::Sql("update pl_rab set bodb=0"));
+    dm.Qpl_rab.refresh();
+    dm.laterPointValue = [] { return Currency{}; };
+    ASSERT_TRUE(dm.bodBruto());
+    const Currency one = Currency::fromString(stored(1, "bodb").toString());
+    dm.laterPointValue = [] { return C("1"); };
+    db().exec(data::Sql("update pl_rab set bodb=0"));
+    dm.Qpl_rab.refresh();
+    ASSERT_TRUE(dm.bodBruto());
+    EXPECT_EQ(Currency::fromString(stored(1, "bodb").toString()), one);
+    EXPECT_GT(one, Currency{});
+}
+
 TEST_F(EmployeeTest, NoPartnerWithoutTheClientsChoice)
 {
     add(QStringLiteral("Петар"));
