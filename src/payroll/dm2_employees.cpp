@@ -226,6 +226,63 @@ bool Dm2Payroll::bodBruto()
     return true;
 }
 
+namespace {
+
+// Runs `change` on every visible row of `ds` in edit and lets `save` store
+// it; false at the first row whose edit or save is refused.
+bool everyRow(Dataset& ds, const std::function<void(Dataset&)>& change, const std::function<void()>& save)
+{
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ds.edit();
+        if (ds.lastOperationAborted())
+            return false;
+        change(ds);
+        save();
+        if (ds.lastOperationAborted() || ds.state() != DatasetState::Browse)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Dm2Payroll::kontoPrograma()
+{
+    Dataset& r = Qpl_rab;
+    if (!active(r))
+        return true;
+    const QString konto = F(r, "konto")->asString();
+    const QString programa = F(r, "programa")->asString();
+    if (konto.isEmpty() || programa.isEmpty())
+        return true;
+    return everyRow(r, [&](Dataset& ds) {
+        setText(ds, "konto", konto);
+        setText(ds, "programa", programa);
+    }, [this] { saveEmployee(); });
+}
+
+bool Dm2Payroll::namesToCyrillic()
+{
+    return everyRow(Qpl_rab, [](Dataset& ds) {
+        setText(ds, "ime", core::en_mb(F(ds, "ime")->asString()));
+        setText(ds, "prezime", core::en_mb(F(ds, "prezime")->asString()));
+    }, [this] { saveEmployee(); });
+}
+
+bool Dm2Payroll::linkPartners()
+{
+    locateClient();
+    if (m_clients.clientFlag(QStringLiteral("rab_fir")) != 1)
+        return true;
+    Dataset& r = Qpl_rab;
+    for (r.first(); !r.eof(); r.next()) {
+        postavi_firma();
+        if (r.lastOperationAborted())
+            return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- search
 
 void Dm2Payroll::barajime(const QString& text, int aktiven)

@@ -105,6 +105,15 @@ public:
     // decimals, and is saved. A point value of 0 counts as 1. Stops at the
     // first refused row (false).
     bool bodBruto();
+    // Commands over every listed employee, each saved; they stop at the
+    // first refused row (false), the rows before it stay saved.
+    // "Конто+Програма": the current employee's konto and programa, when
+    // both are set.
+    bool kontoPrograma();
+    // "конвертирај во Мак": ime and prezime through core::en_mb.
+    bool namesToCyrillic();
+    // "Вработени во фирми": postavi_firma for each (clients.rab_fir = 1).
+    bool linkPartners();
     // Fills Qbaraj with the client's employees (aktiven 1: the active only)
     // whose name, identity number and bank account hold every word of the
     // text, in either alphabet. A blank text leaves the list as it was.

@@ -362,6 +362,48 @@ TEST_F(EmployeeTest, GrossPointsForActiveEmployeesWithout)
     EXPECT_GT(one, Currency{});
 }
 
+TEST_F(EmployeeTest, CommandsOverTheListedEmployees)
+{
+    employee(1, {{"konto", "401100"}, {"programa", "A1"}, {"ime", "Petar"}, {"prezime", "Nikolov"}});
+    employee(2, {{"ime", "Ana"}});
+    dm.Qpl_rab.first();
+    dm.rabMozePromeni = false;
+    EXPECT_FALSE(dm.kontoPrograma());
+    EXPECT_EQ(stored(2, "konto").toString(), QStringLiteral("401130"));
+
+    dm.rabMozePromeni = true;
+    dm.Qpl_rab.first();
+    EXPECT_TRUE(dm.kontoPrograma());
+    EXPECT_EQ(stored(2, "konto").toString(), QStringLiteral("401100"));
+    EXPECT_EQ(stored(2, "programa").toString(), QStringLiteral("A1"));
+
+    // A current employee without a programme copies nothing.
+    dm.Qpl_rab.locate(QStringLiteral("sifra"), 2);
+    dm.Qpl_rab.edit();
+    R("programa")->setAsString(QString());
+    R("konto")->setAsString(QStringLiteral("409999"));
+    dm.saveEmployee();
+    EXPECT_TRUE(dm.kontoPrograma());
+    EXPECT_EQ(stored(1, "konto").toString(), QStringLiteral("401100"));
+
+    EXPECT_TRUE(dm.namesToCyrillic());
+    EXPECT_EQ(stored(1, "prezime").toString(), core::en_mb(QStringLiteral("Nikolov")));
+    EXPECT_EQ(stored(2, "ime").toString(), core::en_mb(QStringLiteral("Ana")));
+    EXPECT_NE(stored(2, "ime").toString(), QStringLiteral("Ana"));
+}
+
+TEST_F(EmployeePartnerTest, LinkingEveryListedEmployee)
+{
+    employee(1);
+    employee(2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from firmi where rab=1")), 0);
+    EXPECT_TRUE(dm.linkPartners());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from firmi where rab=1")), 2);
+    EXPECT_EQ(stored(2, "firma").toInt(), 50002);
+    EXPECT_TRUE(dm.linkPartners());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from firmi where rab=1")), 2);
+}
+
 TEST_F(EmployeeTest, NoPartnerWithoutTheClientsChoice)
 {
     add(QStringLiteral("Петар"));
