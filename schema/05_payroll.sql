@@ -365,3 +365,61 @@ CREATE TABLE IF NOT EXISTS pl_odbitok2 (
   KEY pl_odbitok2_kind (vrska2, csifra, brpri),
   KEY pl_odbitok2_creditor (kcbf, sifra)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- An employee's HR documents: the HR form's activities and the annexes of
+-- the employment contract (kind '0402-017', numbered per employee and year).
+CREATE TABLE IF NOT EXISTS pl_obrazec2 (
+  idpl_obrazec2 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  sifra INT NOT NULL DEFAULT 0,
+  kod_doks VARCHAR(10) NOT NULL DEFAULT '',
+  nobr INT NOT NULL DEFAULT 0,
+  data_dok DATE NULL,
+  data1 DATE NULL,
+  data2 DATE NULL,
+  data3 DATE NULL,
+  denovi INT NOT NULL DEFAULT 0,
+  zabeleska VARCHAR(45) NOT NULL DEFAULT '',
+  netoplata INT NOT NULL DEFAULT 0,
+  rabvreme VARCHAR(200) NOT NULL DEFAULT '',
+  PRIMARY KEY (idpl_obrazec2),
+  KEY pl_obrazec2_employee (knig, client, sifra, data_dok),
+  KEY pl_obrazec2_number (knig, client, sifra, kod_doks, godina, nobr)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Dated notes about an employee; a sick-leave note carries the firm's
+-- percentage or a fund code.
+CREATE TABLE IF NOT EXISTS reminder (
+  idreminder INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  kn_cli VARCHAR(12) NOT NULL DEFAULT '',
+  sifra INT NOT NULL DEFAULT 0,
+  csifra VARCHAR(20) NOT NULL DEFAULT '',
+  data_poc DATE NULL,
+  data_kraj DATE NULL,
+  godmes VARCHAR(7) NOT NULL DEFAULT '',
+  zavrsen SMALLINT NOT NULL DEFAULT 0,
+  opis VARCHAR(500) NOT NULL DEFAULT '',
+  bolfirproc VARCHAR(5) NOT NULL DEFAULT '',
+  fondsifra VARCHAR(5) NOT NULL DEFAULT '',
+  PRIMARY KEY (idreminder),
+  KEY reminder_employee (csifra, zavrsen, data_poc)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The tenant's document kinds; rab = 1 marks an HR kind.
+CREATE TABLE IF NOT EXISTS vid_doks (
+  idvid_doks INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  kod_doks VARCHAR(10) NOT NULL DEFAULT '',
+  opis_doks VARCHAR(45) NOT NULL DEFAULT '',
+  fol_doks VARCHAR(45) NOT NULL DEFAULT '',
+  ime_doks VARCHAR(45) NOT NULL DEFAULT '',
+  rok SMALLINT NOT NULL DEFAULT 0,
+  rab SMALLINT NOT NULL DEFAULT 0,
+  opis2 VARCHAR(250) NOT NULL DEFAULT '',
+  PRIMARY KEY (idvid_doks),
+  KEY vid_doks_kind (knig, kod_doks)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "payroll/fields_p.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 
@@ -13,49 +14,17 @@ using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Session;
+using detail::active;
+using detail::cur;
+using detail::F;
+using detail::setCur;
+using detail::setInt;
+using detail::setText;
 
 namespace {
 
 // The payroll rules name the payroll right.
 constexpr QStringView PayrollRight = u"f03";
-
-Field* F(const Dataset& ds, const char* name)
-{
-    return ds.fieldByName(QLatin1String(name));
-}
-
-Currency cur(const Dataset& ds, const char* name)
-{
-    return F(ds, name)->asCurrency();
-}
-
-// Fields are written only when they change, so their change rules run only
-// for real changes.
-void setCur(Dataset& ds, const char* name, Currency v)
-{
-    Field* f = F(ds, name);
-    if (f->isNull() || f->asCurrency() != v)
-        f->setAsCurrency(v);
-}
-
-void setText(Dataset& ds, const char* name, const QString& v)
-{
-    Field* f = F(ds, name);
-    if (f->isNull() || f->asString() != v)
-        f->setAsString(v);
-}
-
-void setInt(Dataset& ds, const char* name, int v)
-{
-    Field* f = F(ds, name);
-    if (f->isNull() || f->asInteger() != v)
-        f->setAsInteger(v);
-}
-
-bool active(const Dataset& ds)
-{
-    return ds.isActive() && !ds.isEmpty();
-}
 
 // Moves to the row whose field holds the value: the current row, the next
 // one (a pass over the rows in their order), else a search.
@@ -121,12 +90,15 @@ Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm
     : m_conn(conn), m_shell(shell), m_clients(clients)
 {
     for (Query* q : {&Qpl_god, &Qplata1, &Qpl_mpar, &Qplata2, &Qplata5, &Qpl_rab, &Qpl_odbitok1, &Qpl_odbitok2,
-                     &Qpl_odb2, &Qpl_edin})
+                     &Qpl_odb2, &Qpl_edin, &Qpl_novrab, &Qbaraj, &Qrab_kadro,
+                     &Qpl_vrabanex2, &Qreminder2, &Qvid_doks, &Qvid_doks2})
         q->setConnection(&conn);
     setUpYears();
     setUpHeaders();
     setUpRows();
     setUpOthers();
+    setUpEmployees();
+    setUpHrRows();
     // A client's activation starts with every mode flag cleared.
     shell.activation.onActivation(&Qplata1, [this](const Session&, bool) { clearModeFlags(); });
 }
@@ -990,16 +962,6 @@ void Dm2Payroll::osnDrug()
 
 void Dm2Payroll::setUpOthers()
 {
-    Qpl_rab.setObjectName(QStringLiteral("Qpl_rab"));
-    Qpl_rab.setSql(QStringList{QStringLiteral("select * from pl_rab"), QStringLiteral("where kn_cli=:kn_cli"),
-                               QStringLiteral("order by sifra")});
-    Qpl_rab.setUpdatingTable(QStringLiteral("pl_rab"));
-    Qpl_rab.setKeyFields(QStringLiteral("idpl_rab"));
-    Qpl_rab.setFilterText(QStringLiteral("aktiven=1"));
-    m_shell.activation.followDataset(&Qpl_rab, [](Query& q, const Session& s) {
-        q.setParam(QStringLiteral("kn_cli"), s.kn_cli());
-    });
-
     // The few fields of the client's business units the rules read.
     Qpl_edin.setObjectName(QStringLiteral("Qpl_edin"));
     Qpl_edin.setSql(QStringList{QStringLiteral("select edin, opis_edin, znak, ecenabod from edinici"),

@@ -52,6 +52,14 @@ public:
     data::Query Qpl_odbitok2;   // deductions of the month's rows, cached
     data::Query Qpl_odb2;       // the current row's deduction sum
     data::Query Qpl_edin;       // the client's business units (edinici), read only
+    data::Query Qpl_novrab;     // the client's highest employee code (nova)
+    data::Query Qbaraj;         // the employee search list (barajime)
+    data::DataSource DQbaraj{&Qbaraj};
+    data::Query Qrab_kadro;     // HR documents of the current employee (detail of Qpl_rab)
+    data::Query Qpl_vrabanex2;  // annexes of one employee in one year (openAnnexes)
+    data::Query Qreminder2;     // open sick-leave notes of the current pay row's employee
+    data::Query Qvid_doks;      // the tenant's HR document kinds
+    data::Query Qvid_doks2;     // all the tenant's document kinds
 
     // ---- mode flags, false at start and cleared when a client is activated
     bool flagimport = false;    // rows written in bulk: regular rows stored as they stand
@@ -68,6 +76,64 @@ public:
     std::function<bool()> calendarVisible = [] { return false; };   // the payroll window's calendar
     std::function<void(const QString&)> materialStatus;             // the material-records window's status bar
     std::function<void(const QString&)> payrollStatus;              // the payroll window's status bar
+
+    // ---- the employee master (Qpl_rab)
+    // "Може промени" of the employee window: employees may change.
+    bool rabMozePromeni = false;
+    // The HR form's "edit" box; employees may change while it is ticked.
+    std::function<bool()> hrEdit = [] { return false; };
+    // Counts the saves of employees; the later payroll window re-reads its
+    // employees when it moved.
+    int bodpromeni = 0;
+    // Saves the current employee in the transaction runner. A new employee
+    // takes its code there: the client's highest code + 1, read with a lock,
+    // so two workstations never give the same code (the one that lost the
+    // race runs again).
+    void saveEmployee();
+    // "Копирај во нов вработен": a new employee with the current one's
+    // names, numbers, unit, account, points, seniority, deduction kinds and
+    // hours, saved. Only while rabMozePromeni. A client that keeps employees
+    // as partners (rab_fir = 1) does not copy firma: the new employee gets a
+    // partner of its own. False when nothing was saved.
+    bool copyToNewEmployee();
+    // The later payroll's point value (cenabod of its current month); 1
+    // while that payroll does not exist.
+    std::function<Currency()> laterPointValue = [] { return denars(1); };
+    // "Бод бруто": every listed active employee with points and no gross
+    // points gets bodb = the gross of the net round(point value x bod) (the
+    // current month's hours as regular hours) / point value, to four
+    // decimals, and is saved. A point value of 0 counts as 1. Stops at the
+    // first refused row (false).
+    bool bodBruto();
+    // Commands over every listed employee, each saved; they stop at the
+    // first refused row (false), the rows before it stay saved.
+    // "Конто+Програма": the current employee's konto and programa, when
+    // both are set.
+    bool kontoPrograma();
+    // "конвертирај во Мак": ime and prezime through core::en_mb.
+    bool namesToCyrillic();
+    // "Вработени во фирми": postavi_firma for each (clients.rab_fir = 1).
+    bool linkPartners();
+    // Fills Qbaraj with the client's employees (aktiven 1: the active only)
+    // whose name, identity number and bank account hold every word of the
+    // text, in either alphabet. A blank text leaves the list as it was.
+    void barajime(const QString& text, int aktiven);
+    // The code or search box of the employee windows, on leaving it.
+    enum class CodeBox { Moved, Listed, NothingFound, Blank };
+    CodeBox codeBox(const QString& text);
+    // Links the current employee to its business partner (clients.rab_fir
+    // = 1): finds it by rcsifra or creates it through the partner register,
+    // then keeps its name, account, tax number and municipality in step.
+    void postavi_firma();
+
+    // ---- HR rows and sick-leave notes
+    // The contract annexes of an employee in a year (the HR form's
+    // annual-leave row gives both).
+    void openAnnexes(int sifra, int godina);
+    // Saves the current annex in the transaction runner; a new one takes
+    // its number there: the employee's highest annex number of the year + 1,
+    // read with a lock.
+    void saveAnnex();
 
     // ---- the rules, on the current rows
     void NormalnaPlata();
@@ -103,6 +169,9 @@ private:
     void setUpHeaders();
     void setUpRows();
     void setUpOthers();
+    void setUpEmployees();
+    void setUpHrRows();
+    void employeeGuard(data::Dataset& ds, bool deleting);
     void dispatch(data::Dataset& ds);
     void rowAfterPost(data::Dataset& ds);
     void mirrorPlata5(data::Dataset& row);
@@ -128,6 +197,7 @@ private:
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
     int m_posts = 0;
+    bool m_partnerDue = false;   // csifra, ime or prezime changed: postavi_firma after the save
     std::optional<QSet<QString>> m_plata5Keys;
     quint64 m_plata5Version = 0;
 };

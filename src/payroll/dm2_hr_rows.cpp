@@ -1,0 +1,153 @@
+// Small HR tables of the payroll data module: an employee's HR documents
+// and contract annexes (pl_obrazec2), sick-leave notes (reminder) and the
+// tenant's document kinds (vid_doks).
+
+#include "data/guard.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "payroll/dm2_payroll.h"
+#include "payroll/fields_p.h"
+#include "shell/dm1shell.h"
+
+namespace kovra::payroll {
+
+using data::Dataset;
+using data::DatasetState;
+using data::Field;
+using data::FieldType;
+using data::Query;
+using data::Session;
+using detail::active;
+using detail::F;
+
+namespace {
+
+// The kind of an annex of the employment contract.
+const QString kAnnexKind = QStringLiteral("0402-017");
+
+} // namespace
+
+void Dm2Payroll::setUpHrRows()
+{
+    // Backup server or view-only session: no HR row changes.
+    auto guard = [this](Dataset& ds) {
+        if (!data::mayWrite(m_shell.scope()))
+            ds.abortSilently();
+    };
+    auto editable = [&](Query& q, const char* table, const char* key) {
+        q.setUpdatingTable(QLatin1String(table));
+        q.setKeyFields(QLatin1String(key));
+        q.beforeInsert = guard;
+        q.beforeEdit = guard;
+        q.beforeDelete = guard;
+    };
+
+    Qrab_kadro.setObjectName(QStringLiteral("Qrab_kadro"));
+    Qrab_kadro.setSql(QStringList{QStringLiteral("select * from pl_obrazec2"),
+                                  QStringLiteral("where (knig=:knig) and (client=:client) and (sifra=:sifra)"),
+                                  QStringLiteral("order by data_dok")});
+    editable(Qrab_kadro, "pl_obrazec2", "idpl_obrazec2");
+    Qrab_kadro.setMasterSource(&DQpl_rab);
+    Qrab_kadro.onNewRecord = [this](Dataset& ds) {
+        const Session s = m_shell.scope();
+        F(ds, "knig")->setAsInteger(s.knig);
+        F(ds, "client")->setAsInteger(s.client);
+        F(ds, "sifra")->setAsInteger(active(Qpl_rab) ? F(Qpl_rab, "sifra")->asInteger() : 0);
+        F(ds, "data_dok")->setAsDate(m_shell.clock().date());
+    };
+
+    Qpl_vrabanex2.setObjectName(QStringLiteral("Qpl_vrabanex2"));
+    Qpl_vrabanex2.setSql(QStringList{
+        QStringLiteral("select * from pl_obrazec2"),
+        QStringLiteral("where (knig=:knig) and (client=:client) and (sifra=:sifra) and (godina=:godina) and (kod_doks=:kod_doks)"),
+        QStringLiteral("order by nobr")});
+    editable(Qpl_vrabanex2, "pl_obrazec2", "idpl_obrazec2");
+    Qpl_vrabanex2.onNewRecord = [this](Dataset& ds) {
+        const Session s = m_shell.scope();
+        Query& q = Qpl_vrabanex2;
+        F(ds, "knig")->setAsInteger(s.knig);
+        F(ds, "client")->setAsInteger(s.client);
+        F(ds, "sifra")->setValue(q.paramByName(QStringLiteral("sifra")).value());
+        F(ds, "godina")->setAsInteger(s.godina);
+        F(ds, "kod_doks")->setAsString(kAnnexKind);
+    };
+    // Inside saveAnnex's transaction the read locks the employee's annex
+    // numbers of the year until the commit.
+    Qpl_vrabanex2.beforePost = [this](Dataset& ds) {
+        if (ds.state() != DatasetState::Insert)
+            return;
+        const QVariant top = m_conn.scalar(data::Sql(
+            "select max(nobr) from pl_obrazec2 where (knig=?) and (client=?) and (sifra=?) and (kod_doks=?)"
+            " and (godina=?) for update",
+            {F(ds, "knig")->asInteger(), F(ds, "client")->asInteger(), F(ds, "sifra")->asInteger(), kAnnexKind,
+             F(ds, "godina")->asInteger()}));
+        F(ds, "nobr")->setAsInteger(top.toInt() + 1);
+    };
+
+    Qreminder2.setObjectName(QStringLiteral("Qreminder2"));
+    Qreminder2.setSql(QStringList{
+        QStringLiteral("select * from reminder"),
+        QStringLiteral("where (csifra=:csifra) and (zavrsen=0) and ((bolfirproc<>'') or (fondsifra<>''))"),
+        QStringLiteral("and (data_poc<=:data_m2) and (data_kraj>=:data_m1)"), QStringLiteral("order by data_poc")});
+    editable(Qreminder2, "reminder", "idreminder");
+    Qreminder2.setMasterSource(&DQplata2);
+    Qreminder2.addDataField(QStringLiteral("data_kraj"), FieldType::Date)->onChange = [](Field& f) {
+        const QDate d = f.asDate();
+        detail::setText(*f.dataset(), "godmes", d.isValid() ? d.toString(QStringLiteral("yyyy-MM")) : QString());
+    };
+    Qreminder2.onNewRecord = [this](Dataset& ds) {
+        const Session s = m_shell.scope();
+        F(ds, "knig")->setAsInteger(s.knig);
+        F(ds, "client")->setAsInteger(s.client);
+        F(ds, "kn_cli")->setAsString(s.kn_cli());
+        const QDate today = m_shell.clock().date();
+        F(ds, "data_poc")->setAsDate(today);
+        F(ds, "data_kraj")->setAsDate(today.addDays(30));
+        const int sifra = active(Qplata2) ? F(Qplata2, "sifra")->asInteger() : 0;
+        F(ds, "sifra")->setAsInteger(sifra);
+        F(ds, "csifra")->setAsString(s.kn_cli() + u'#' + QString::number(sifra));
+        F(ds, "fondsifra")->setAsString(QStringLiteral("128"));
+    };
+
+    auto kinds = [&](Query& q, const char* name, const QString& where, bool hr) {
+        q.setObjectName(QLatin1String(name));
+        q.setSql(QStringList{QStringLiteral("select * from vid_doks"), where, QStringLiteral("order by kod_doks")});
+        editable(q, "vid_doks", "idvid_doks");
+        m_shell.activation.followDataset(&q, [](Query& query, const Session& s) {
+            query.setParam(QStringLiteral("knig"), s.knig);
+        });
+        q.onNewRecord = [this, hr](Dataset& ds) {
+            F(ds, "knig")->setAsInteger(m_shell.scope().knig);
+            F(ds, "rab")->setAsInteger(hr ? 1 : 0);
+            if (!hr)
+                F(ds, "rok")->setAsInteger(5);
+        };
+    };
+    kinds(Qvid_doks, "Qvid_doks", QStringLiteral("where (knig=:knig) and (rab=1)"), true);
+    kinds(Qvid_doks2, "Qvid_doks2", QStringLiteral("where knig=:knig"), false);
+}
+
+void Dm2Payroll::openAnnexes(int sifra, int godina)
+{
+    const Session s = m_shell.scope();
+    Query& q = Qpl_vrabanex2;
+    q.close();
+    q.setParam(QStringLiteral("knig"), s.knig);
+    q.setParam(QStringLiteral("client"), s.client);
+    q.setParam(QStringLiteral("sifra"), sifra);
+    q.setParam(QStringLiteral("godina"), godina);
+    q.setParam(QStringLiteral("kod_doks"), kAnnexKind);
+    q.open();
+}
+
+void Dm2Payroll::saveAnnex()
+{
+    Dataset& a = Qpl_vrabanex2;
+    if (a.state() != DatasetState::Insert) {
+        a.post();
+        return;
+    }
+    data::runTransaction(m_conn, [&](data::Connection&) { a.post(); });
+}
+
+} // namespace kovra::payroll
