@@ -104,4 +104,35 @@ QString kontoOnSave(const LineToSave& line, const QList<SchemeRule>& rules, cons
     return account;
 }
 
+ReferenceMatch referenceRule(Reference which, const QString& text, core::Currency dolguva, core::Currency pobaruva,
+                             const QString& konto, const QList<SchemeRule>& rules)
+{
+    ReferenceMatch m;
+    const core::Currency zero;
+    if (which == Reference::Povikuvanje && (!(pobaruva > zero) || !konto.isEmpty()))
+        return m;
+    m.applies = true;
+    m.text = text;
+    for (int i = 0; i < 20; ++i)
+        m.text.replace(QStringLiteral("  "), QStringLiteral(" "));
+    const qsizetype blank = m.text.indexOf(u' ');
+    const QString word = (blank < 0 ? m.text : m.text.left(blank)).trimmed();
+    if (word.size() <= 6)
+        return m;
+    for (const SchemeRule& r : rules) {
+        if (r.zadolz != word)
+            continue;
+        bool ok = false;
+        const int firma = r.firma.trimmed().toInt(&ok);
+        if (ok && firma > 0)
+            m.firma = firma;
+        if (which == Reference::Zadolz && !r.dolguva.isEmpty() && dolguva > zero)
+            m.konto = r.dolguva;
+        if (!r.pobaruva.isEmpty() && pobaruva > zero)
+            m.konto = r.pobaruva;
+        break;
+    }
+    return m;
+}
+
 } // namespace kovra::money

@@ -12,14 +12,14 @@ namespace {
 TEST(StatementMatch, TheAccountOfASavedLine)
 {
     const QList<money::SchemeRule> rules{
-        {QStringLiteral("930"), QString(), QStringLiteral("2200"), QStringLiteral("1200")},
-        {QString(), QStringLiteral("300000000077777"), QStringLiteral("4200"), QStringLiteral("7400")},
-        {QStringLiteral("843"), QStringLiteral("72111111"), QStringLiteral("4480"), QString()},
-        {QString(), QStringLiteral("ZAKUP MAGACIN"), QStringLiteral("4610"), QStringLiteral("7610")},
-        {QString(), QStringLiteral("закуп"), QStringLiteral("4611"), QStringLiteral("7611")},
-        {QString(), QStringLiteral("kamata  banka"), QStringLiteral("4740"), QStringLiteral("7740")},
-        {QString(), QString(), QStringLiteral("4999"), QStringLiteral("7999")},   // an empty keyword list never matches
-        {QStringLiteral("840"), QStringLiteral("REF-1"), QStringLiteral("1220"), QStringLiteral("1220")},
+        {QStringLiteral("930"), QString(), QStringLiteral("2200"), QStringLiteral("1200"), QString()},
+        {QString(), QStringLiteral("300000000077777"), QStringLiteral("4200"), QStringLiteral("7400"), QString()},
+        {QStringLiteral("843"), QStringLiteral("72111111"), QStringLiteral("4480"), QString(), QString()},
+        {QString(), QStringLiteral("ZAKUP MAGACIN"), QStringLiteral("4610"), QStringLiteral("7610"), QString()},
+        {QString(), QStringLiteral("закуп"), QStringLiteral("4611"), QStringLiteral("7611"), QString()},
+        {QString(), QStringLiteral("kamata  banka"), QStringLiteral("4740"), QStringLiteral("7740"), QString()},
+        {QString(), QString(), QStringLiteral("4999"), QStringLiteral("7999"), QString()},   // an empty keyword list never matches
+        {QStringLiteral("840"), QStringLiteral("REF-1"), QStringLiteral("1220"), QStringLiteral("1220"), QString()},
     };
     const int natural = 55, firm = 7;
     auto isNatural = [&](int f) { return f == natural; };
@@ -81,6 +81,46 @@ TEST(StatementMatch, WithoutRulesOnlyTheDefaultsRemain)
     EXPECT_EQ(money::kontoOnSave(line, {}, {}, [](int) { return false; }), QString());
     line.firma = 3;
     EXPECT_EQ(money::kontoOnSave(line, {}, {}, [](int) { return false; }), QStringLiteral("1200"));
+}
+
+TEST(StatementMatch, AReferenceFindsItsRule)
+{
+    const QList<money::SchemeRule> rules{
+        {QStringLiteral("843"), QStringLiteral("7211111"), QStringLiteral("4480"), QStringLiteral("1480"), QStringLiteral("12")},
+        {QStringLiteral("930"), QStringLiteral("7222222"), QString(), QStringLiteral("7400"), QStringLiteral("x")},
+    };
+    const core::Currency none, some = core::Currency::fromUnits(100);
+    using R = money::Reference;
+    struct Case {
+        const char* name;
+        R which;
+        QString text;
+        core::Currency out, in;
+        QString konto;
+        bool applies;
+        const char* stored;
+        int firma;
+        const char* newKonto;
+    };
+    const Case cases[] = {
+        {"payer's reference, paying out", R::Zadolz, QStringLiteral("7211111  за   мај"), some, none, {}, true, "7211111 за мај", 12, "4480"},
+        {"payer's reference, receiving", R::Zadolz, QStringLiteral("7211111"), none, some, QStringLiteral("1200"), true, "7211111", 12, "1480"},
+        {"a rule without a partner number", R::Zadolz, QStringLiteral("7222222 x"), some, none, {}, true, "7222222 x", 0, ""},
+        {"a first word of 6 characters", R::Zadolz, QStringLiteral("721111"), some, none, {}, true, "721111", 0, ""},
+        {"no rule", R::Zadolz, QStringLiteral("7999999"), some, none, {}, true, "7999999", 0, ""},
+        {"payee's reference on a receiving line", R::Povikuvanje, QStringLiteral("7222222"), none, some, {}, true, "7222222", 0, "7400"},
+        {"payee's reference takes only the receiving side", R::Povikuvanje, QStringLiteral("7211111"), some, some, {}, true, "7211111", 12, "1480"},
+        {"payee's reference on a line with an account", R::Povikuvanje, QStringLiteral("7222222  a"), none, some, QStringLiteral("1200"), false, "", 0, ""},
+        {"payee's reference on a paying line", R::Povikuvanje, QStringLiteral("7222222"), some, none, {}, false, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const money::ReferenceMatch m = money::referenceRule(c.which, c.text, c.out, c.in, c.konto, rules);
+        EXPECT_EQ(m.applies, c.applies);
+        EXPECT_EQ(m.text, QString::fromUtf8(c.stored));
+        EXPECT_EQ(m.firma, c.firma);
+        EXPECT_EQ(m.konto, QString::fromUtf8(c.newKonto));
+    }
 }
 
 } // namespace
