@@ -67,3 +67,22 @@ CREATE TABLE bl_dnevnik (
   KEY bl_dnevnik_sheet (knig, client, dev, godina, mes, den, data),
   KEY bl_dnevnik_partner (knig, client, godina, cfirma)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Bank statements. Official accounts of public bodies (tenant's list): no
+-- partner is ever taken from them.
+CREATE TABLE crnismetki (
+  idcrnismetki INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL,
+  smetka VARCHAR(25) NOT NULL DEFAULT '',
+  PRIMARY KEY (idcrnismetki),
+  KEY crnismetki_account (knig, smetka)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Payment codes of the payment orders; read only (kovra-admin load-reference).
+CREATE TABLE banki_sifri (
+  idbanki_sifri INT NOT NULL AUTO_INCREMENT,
+  sifra VARCHAR(5) NOT NULL,
+  opis VARCHAR(70) NOT NULL DEFAULT '',
+  PRIMARY KEY (idbanki_sifri),
+  UNIQUE KEY banki_sifri_code (sifra)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -27,6 +27,7 @@ const QList<ReferenceTable>& tables()
           QStringLiteral("minbruto"), QStringLiteral("lprosecna"), QStringLiteral("zpd"), QStringLiteral("o_zpd"),
           QStringLiteral("fkt2"), QStringLiteral("bs1"), QStringLiteral("bs2"), QStringLiteral("bs3"),
           QStringLiteral("bs4"), QStringLiteral("bs5"), QStringLiteral("bs6")}},
+        {QStringLiteral("banki_sifri"), QStringLiteral("sifra"), {QStringLiteral("sifra"), QStringLiteral("opis")}},
     };
     return list;
 }

@@ -70,4 +70,15 @@ TEST_F(ReferenceLoad, ABadFileWritesNothing)
     }
 }
 
+TEST_F(ReferenceLoad, LoadsThePaymentCodes)
+{
+    EXPECT_EQ(app::loadReferenceTable(test::db(), QStringLiteral("banki_sifri"),
+                                      file("sifra,opis\n843,Плаќање на данок\n930,Пренос на средства\n")),
+              2);
+    app::loadReferenceTable(test::db(), QStringLiteral("banki_sifri"), file("sifra,opis\n843,Данок\n"));
+    EXPECT_EQ(test::db().scalar(QStringLiteral("select count(*) from banki_sifri")).toInt(), 2);
+    EXPECT_EQ(test::db().scalar(QStringLiteral("select opis from banki_sifri where sifra='843'")).toString(),
+              QStringLiteral("Данок"));
+}
+
 } // namespace
