@@ -22,7 +22,7 @@ struct RegularCase {
     const char* granica1 = "100000";
     const char* pdd1 = "10";
     // pio1 pio2 zdrav1 zdrav2 nevrab1 nevrab2 dzdrav1 dzdrav2 vk_odbit dosl osnpd persdan plataef1
-    std::array<int, 13> expected;
+    std::array<int, 13> expected{};
     QString sif_staz = QStringLiteral("0050");
 };
 
