@@ -6,8 +6,6 @@
 #include "goods_fixture.h"
 #include "support/ui_harness.h"
 
-#include <atomic>
-#include <thread>
 
 namespace kovra::goods::testing {
 namespace {
@@ -148,29 +146,10 @@ TEST_F(IncomingTest, TwoWorkstationsNumberingAtOnceMakeTwoDocuments)
     // The other workstation has created number 1 and not committed yet: this
     // one waits for it on the lock and moves on to 2.
     auto other = test::newConnection();
-    auto admin = test::adminConnection();
     other->begin();
     createHeader(*other, newHeader(), 1, true);
-    const QString waiting = QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX"
-                                           " WHERE trx_mysql_thread_id=%1 AND trx_state='LOCK WAIT'")
-                                .arg(db().serverThreadId());
-    std::atomic<bool> done = false;
-    std::thread rival([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done && admin->scalar(waiting).toInt() == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        other->commit();
-    });
     CreatedHeader mine;
-    try {
-        mine = createHeader(db(), newHeader(), 1, true);
-    } catch (...) {
-        done = true;
-        rival.join();
-        throw;
-    }
-    done = true;
-    rival.join();
+    test::commitOnceWaiting(*other, db(), [&] { mine = createHeader(db(), newHeader(), 1, true); });
     EXPECT_TRUE(mine.created);
     EXPECT_EQ(mine.broj, 2);
     EXPECT_EQ(count("select count(distinct broj) from dok1"), 2);

@@ -5,10 +5,6 @@
 
 #include <QFile>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 using namespace kovra;
 using namespace kovra::test;
 
@@ -51,31 +47,11 @@ TEST_F(ClientRegisterTest, NewClientNumberTakenMeanwhileMovesOn)
     // Another workstation is storing client 1 when this one asks for the
     // next number: this one waits for it and takes 2.
     auto other = newConnection();
-    auto admin = adminConnection();
     other->begin();
     other->exec(QStringLiteral("INSERT INTO clients (knig, client, cl_ime) VALUES (7, 1, 'Друг')"));
-    const QString waiting = QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX"
-                                           " WHERE trx_mysql_thread_id=%1 AND trx_state='LOCK WAIT'")
-                                .arg(clients->Qclients.connection().serverThreadId());
-    std::atomic<bool> done = false;
-    std::thread rival([&] {
-        // Commits once this workstation waits for it (or after a while, so a
-        // number taken without waiting cannot hang the test).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done && admin->scalar(waiting).toInt() == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        other->commit();
-    });
     std::optional<int> number;
-    try {
-        number = clients->novKlient(QString(), false);
-    } catch (...) {
-        done = true;
-        rival.join();
-        throw;
-    }
-    done = true;
-    rival.join();
+    commitOnceWaiting(*other, clients->Qclients.connection(),
+                      [&] { number = clients->novKlient(QString(), false); });
     EXPECT_EQ(number, 2);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM clients WHERE knig=7"), 2);
 }

@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 
 #include <mysql.h>
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace kovra::test {
@@ -125,6 +128,35 @@ void wipeTables(data::Connection& conn)
         conn.exec(QByteArrayLiteral("SET FOREIGN_KEY_CHECKS=1"));
         throw *failed;
     }
+}
+
+void commitOnceWaiting(data::Connection& other, data::Connection& waiter, const std::function<void()>& work)
+{
+    auto admin = adminConnection();
+    const qulonglong id = waiter.serverThreadId();
+    std::atomic<bool> done = false;
+    std::thread rival([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < until
+               && admin->scalar("SELECT (SELECT COUNT(*) FROM information_schema.INNODB_TRX"
+                                " WHERE trx_mysql_thread_id=? AND trx_state='LOCK WAIT')"
+                                " + (SELECT COUNT(*) FROM information_schema.PROCESSLIST"
+                                " WHERE id=? AND info IS NOT NULL AND time_ms > 1000)",
+                                {id, id})
+                          .toInt()
+                      == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        other.commit();
+    });
+    try {
+        work();
+    } catch (...) {
+        done = true;
+        rival.join();
+        throw;
+    }
+    done = true;
+    rival.join();
 }
 
 } // namespace kovra::test

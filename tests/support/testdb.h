@@ -5,6 +5,7 @@
 
 #include "data/connection.h"
 
+#include <functional>
 #include <memory>
 
 namespace kovra::test {
@@ -28,5 +29,13 @@ std::unique_ptr<data::Connection> adminConnection();
 // schema runner's own record stays. Rows the schema itself writes (the
 // program's own language) go too.
 void wipeTables(data::Connection& conn = db());
+
+// Two workstations at once: `other` holds an open transaction; `work` runs on
+// this thread through `waiter`. `other` commits as soon as `waiter` waits on
+// one of its locks (or after 20 s, so work that takes no lock cannot hang the
+// test). A blocked statement does not always show in the server's lock-wait
+// list, so one that has run for over a second counts as waiting too.
+// Whatever `work` throws passes on after `other` has committed.
+void commitOnceWaiting(data::Connection& other, data::Connection& waiter, const std::function<void()>& work);
 
 } // namespace kovra::test
