@@ -124,6 +124,13 @@ int main(int argc, char** argv)
             ++plainRows;
     });
     std::printf("the account card's statement through the connection: %.0f ms (%d rows)\n", plainMs, plainRows);
+    // The card's dataset opened again on the same values: the statement and
+    // the rows into the dataset, without the names and the currency test.
+    const double openMs = best(runs, [&] {
+        cards.Qknkartan.close();
+        cards.Qknkartan.open();
+    });
+    std::printf("the account card's dataset opened alone: %.0f ms\n", openMs);
 
     const ledger::CardSelection partner{QString(), BigPartner, s.cfirma(BigPartner), false};
     ledger::CardForm partnerForm;
