@@ -6,7 +6,10 @@
 //  - the account card of the 50,000-line account opened with its currency
 //    test (no currency line, so the test reads every row);
 //  - the partner card of the 2,000-line partner;
-//  - the 50,000-line account card prepared as pages (frxRQknkartan).
+//  - the 50,000-line account card prepared as pages (frxRQknkartan), unless
+//    KOVRA_BENCH_NO_PAGES=1.
+// The account card's first open in the process is printed too: its rows go
+// into memory no earlier open has touched.
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_cards_bench
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_cards_bench
 #include "bench_server.h"
@@ -99,6 +102,9 @@ int main(int argc, char** argv)
 
     ledger::CardForm form;
     const ledger::CardSelection account{BigAccount, 0, QString(), false};
+    const double firstMs =
+        best(1, [&] { form = cards.openCard(ledger::CardKind::Account, s, ctx, filter, account, false); });
+    std::printf("account card, first open: %.0f ms\n", firstMs);
     const double accountMs =
         best(runs, [&] { form = cards.openCard(ledger::CardKind::Account, s, ctx, filter, account, false); });
     std::printf("account card with its currency test: %.0f ms (%d lines, currency form %d)\n", accountMs,
@@ -124,6 +130,13 @@ int main(int argc, char** argv)
             ++plainRows;
     });
     std::printf("the account card's statement through the connection: %.0f ms (%d rows)\n", plainMs, plainRows);
+    // The card's dataset opened again on the same values: the statement and
+    // the rows into the dataset, without the names and the currency test.
+    const double openMs = best(runs, [&] {
+        cards.Qknkartan.close();
+        cards.Qknkartan.open();
+    });
+    std::printf("the account card's dataset opened alone: %.0f ms\n", openMs);
 
     const ledger::CardSelection partner{QString(), BigPartner, s.cfirma(BigPartner), false};
     ledger::CardForm partnerForm;
@@ -131,20 +144,22 @@ int main(int argc, char** argv)
         best(runs, [&] { partnerForm = cards.openCard(ledger::CardKind::Partner, s, ctx, filter, partner, false); });
     std::printf("partner card: %.0f ms (%d lines)\n", partnerMs, partnerForm.dataset->recordCount());
 
-    form = cards.openCard(ledger::CardKind::Account, s, ctx, filter, account, false);
-    int pages = 0;
-    const double pagesMs = best(3, [&] {
-        reps.newHeaderRow();
-        report::Report rep(ledger::Tf_reps::loadLayout(form.layout));
-        report::bindDataset(rep, form.dataset->objectName(), *form.dataset);
-        reps.prepare(rep, form.layout, ledger::ReportTitle{QStringLiteral("Клиент"), 2025});
-        for (const char* v : {"fl23", "f_javni", "firma"})
-            rep.setVariable(QLatin1String(v), 0);
-        for (const char* v : {"fir_ime", "konto", "konto_ime", "smetka"})
-            rep.setVariable(QLatin1String(v), QString());
-        pages = rep.prepare().pageCount();
-    });
-    std::printf("account card prepared as pages: %.0f ms (%d pages)\n", pagesMs, pages);
+    if (qEnvironmentVariable("KOVRA_BENCH_NO_PAGES") != QStringLiteral("1")) {
+        form = cards.openCard(ledger::CardKind::Account, s, ctx, filter, account, false);
+        int pages = 0;
+        const double pagesMs = best(3, [&] {
+            reps.newHeaderRow();
+            report::Report rep(ledger::Tf_reps::loadLayout(form.layout));
+            report::bindDataset(rep, form.dataset->objectName(), *form.dataset);
+            reps.prepare(rep, form.layout, ledger::ReportTitle{QStringLiteral("Клиент"), 2025});
+            for (const char* v : {"fl23", "f_javni", "firma"})
+                rep.setVariable(QLatin1String(v), 0);
+            for (const char* v : {"fir_ime", "konto", "konto_ime", "smetka"})
+                rep.setVariable(QLatin1String(v), QString());
+            pages = rep.prepare().pageCount();
+        });
+        std::printf("account card prepared as pages: %.0f ms (%d pages)\n", pagesMs, pages);
+    }
 
     explain(c, cards.Qknkartan, bindAccountCard);
     explain(c, cards.Qknkartf, [&](data::Sql& sql) { period(sql).bind("firma", BigPartner); });

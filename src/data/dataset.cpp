@@ -652,6 +652,16 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const
 
 core::Currency Dataset::currencyAt(int row, int fieldIndex) const
 {
+    // A stored amount of a row other than the current one straight from its
+    // text, without a QVariant on the way (a whole column is read this way).
+    if (isActive() && row != m_cur && row >= 0 && row < recordCount()) {
+        const Field& f = *field(fieldIndex);
+        if (f.m_kind == FieldKind::Data && d->columns[size_t(f.m_column)].type == FieldType::Currency) {
+            const char* stored = m_store->rows[size_t(visibleToStore(row))].data;
+            return m_store->isNull(stored, f.m_column) ? core::Currency()
+                                                       : decodeCurrency(m_store->bytes(stored, f.m_column));
+        }
+    }
     bool ok = true;
     const QVariant v = convertValue(FieldType::Currency, exactValueAt(row, fieldIndex), &ok);
     if (!ok)

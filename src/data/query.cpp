@@ -7,6 +7,10 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
 #include <mysql.h>
 
 namespace kovra::data {
@@ -292,6 +296,31 @@ void Query::setResultReuse(int maxAgeMs, const QStringList& tables)
 }
 
 void Query::doOpen() { read(true); }
+
+QStringList Query::distinctTexts(const QString& column) const
+{
+    checkActive();
+    const auto& cols = columns();
+    const auto it = std::find_if(cols.begin(), cols.end(), [&](const ColumnDef& c) {
+        return c.name.compare(column, Qt::CaseInsensitive) == 0;
+    });
+    if (it == cols.end())
+        throw error(QStringLiteral("no column '%1'").arg(column));
+    const int col = int(it - cols.begin());
+    const RowStore& st = store();
+    QStringList out;
+    std::unordered_set<std::string_view> seen;   // views into the stored rows
+    std::string_view previous;
+    for (int row = 0, n = recordCount(); row < n; ++row) {
+        const std::string_view text = st.bytes(st.rows[size_t(visibleToStore(row))].data, col);
+        if (row > 0 && text == previous)
+            continue;
+        previous = text;
+        if (seen.insert(text).second)
+            out << QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    return out;
+}
 
 void Query::read(bool mayReuse)
 {

@@ -100,6 +100,11 @@ public:
     // name every table the statement reads. 0 switches it off.
     void setResultReuse(int maxAgeMs, const QStringList& tables);
 
+    // The texts of a column as read, each once, in the order of the visible
+    // rows (a null as an empty text): the keys a caller reads names for,
+    // without decoding every row (rows in key order repeat the row before).
+    QStringList distinctTexts(const QString& column) const;
+
     // ---- updating
     void setReadOnly(bool on) { m_readOnly = on; }
     bool readOnly() const { return m_readOnly; }

@@ -4,12 +4,62 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace kovra::data {
 
 namespace {
 constexpr size_t kChunk = 1 << 20;
+// A store that has filled this much takes its further chunks whole huge
+// pages at a time: a fresh page costs a fault each (tens of microseconds on
+// a busy virtual machine), and a huge page stands for 512 of them.
+constexpr size_t kHugeFrom = 4 << 20;
+constexpr size_t kHugePage = 2 << 20;
+constexpr size_t kHugeChunk = 2 * kHugePage;
+// What reset() keeps for the next rows: a dataset opened again (a card for
+// another account, a refresh) writes into pages it has touched already.
+constexpr size_t kKeptBytes = 32 << 20;
+constexpr size_t kKeptRows = 1 << 18;
+
+RowStore::Chunk newChunk(size_t size, bool huge)
+{
+#ifdef __linux__
+    if (huge) {
+        // Aligned to a huge page: map one more and give back the ends.
+        const size_t span = size + kHugePage;
+        void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) {
+            const auto base = reinterpret_cast<std::uintptr_t>(m);
+            const std::uintptr_t at = (base + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+            if (at > base)
+                munmap(m, at - base);
+            if (const size_t tail = base + span - (at + size))
+                munmap(reinterpret_cast<void*>(at + size), tail);
+            madvise(reinterpret_cast<void*>(at), size, MADV_HUGEPAGE);
+            return {reinterpret_cast<char*>(at), size, true};
+        }
+    }
+#else
+    (void)huge;
+#endif
+    return {new char[size], size, false};
+}
+
+void freeChunk(const RowStore::Chunk& c)
+{
+#ifdef __linux__
+    if (c.mapped) {
+        munmap(c.p, c.size);
+        return;
+    }
+#endif
+    delete[] c.p;
+}
 
 template <class T> void put(char* p, T v) { std::memcpy(p, &v, sizeof v); }
 template <class T> T get(const char* p) { T v; std::memcpy(&v, p, sizeof v); return v; }
@@ -181,20 +231,25 @@ bool boolFromText(const QString& t, bool* ok)
 
 RowStore::~RowStore()
 {
-    for (char* c : m_chunks)
-        delete[] c;
+    for (const Chunk& c : m_chunks)
+        freeChunk(c);
 }
 
 void RowStore::reset(int columns)
 {
-    for (char* c : m_chunks)
-        delete[] c;
-    m_chunks.clear();
+    size_t keep = 0;
+    for (size_t bytes = 0; keep < m_chunks.size() && bytes + m_chunks[keep].size <= kKeptBytes; ++keep)
+        bytes += m_chunks[keep].size;
+    for (size_t i = keep; i < m_chunks.size(); ++i)
+        freeChunk(m_chunks[i]);
+    m_chunks.resize(keep);
+    m_next = 0;
     m_cur = nullptr;
     m_left = 0;
     m_arenaBytes = 0;
     rows.clear();
-    rows.shrink_to_fit();
+    if (rows.capacity() > kKeptRows)
+        rows.shrink_to_fit();
     originals.clear();
     m_columns = columns;
 }
@@ -202,11 +257,16 @@ void RowStore::reset(int columns)
 char* RowStore::alloc(size_t n)
 {
     if (n > m_left) {
-        const size_t size = std::max(kChunk, n);
-        m_chunks.push_back(new char[size]);
-        m_cur = m_chunks.back();
-        m_left = size;
-        m_arenaBytes += size;
+        if (m_next == m_chunks.size() || m_chunks[m_next].size < n) {
+            const bool huge = m_arenaBytes >= kHugeFrom;
+            const size_t size =
+                huge ? (std::max(kHugeChunk, n) + kHugePage - 1) / kHugePage * kHugePage : std::max(kChunk, n);
+            m_chunks.insert(m_chunks.begin() + std::ptrdiff_t(m_next), newChunk(size, huge));
+        }
+        const Chunk& c = m_chunks[m_next++];
+        m_cur = c.p;
+        m_left = c.size;
+        m_arenaBytes += c.size;
     }
     char* p = m_cur;
     m_cur += n;
@@ -305,7 +365,17 @@ bool encodeValue(FieldType type, const QVariant& v, std::string& out)
         const QDate d = v.toDate();
         if (!d.isValid())
             return false;
-        out = d.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+        int y = 0, m = 0, day = 0;
+        d.getDate(&y, &m, &day);
+        if (y < 1 || y > 9999) {
+            out = d.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+            break;
+        }
+        // Written by hand: the formatted text costs more than the rest of a row.
+        const char text[10] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                               char('0' + y % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
+                               char('0' + day / 10), char('0' + day % 10)};
+        out.assign(text, sizeof text);
         break;
     }
     case FieldType::DateTime: {

@@ -52,13 +52,22 @@ public:
     std::unordered_map<quint32, const char*> originals;
 
     quint32 newId() { return m_nextId++; }
-    size_t arenaBytes() const { return m_arenaBytes; }
+    size_t arenaBytes() const { return m_arenaBytes; }   // of the chunks in use
+
+    struct Chunk {
+        char* p = nullptr;
+        size_t size = 0;
+        bool mapped = false;   // its own mapping, advised for huge pages
+    };
 
 private:
     char* alloc(size_t n);
     int m_columns = 0;
     quint32 m_nextId = 1;
-    std::vector<char*> m_chunks;
+    // Chunks [0, m_next) hold rows; the rest were kept by reset() for the
+    // next rows.
+    std::vector<Chunk> m_chunks;
+    size_t m_next = 0;
     char* m_cur = nullptr;
     size_t m_left = 0;
     size_t m_arenaBytes = 0;

@@ -5,7 +5,6 @@
 
 #include "ledger/ledgerworkbook.h"
 
-#include <QSet>
 
 #include <algorithm>
 
@@ -273,23 +272,11 @@ void Dm1Cards::readNames(Query& q, const data::Session& session)
     // Where a key has two rows the one entered first wins.
     CardNames& names = m_names[&q];
     names = CardNames();
-    // The keys of one column in the order met; the lines come in account
-    // order, so a key mostly repeats the row before it.
+    // The keys of one column in the order met, each once.
     auto keysOf = [&q](const char* column) {
-        const int col = q.fieldByName(QLatin1String(column))->index();
         QVariantList keys;
-        QSet<QString> seen;
-        QString previous;
-        for (int row = 0, n = q.recordCount(); row < n; ++row) {
-            QString key = q.valueAt(row, col).toString();
-            if (row > 0 && key == previous)
-                continue;
-            if (!seen.contains(key)) {
-                seen.insert(key);
-                keys << key;
-            }
-            previous = std::move(key);
-        }
+        for (const QString& key : q.distinctTexts(QLatin1String(column)))
+            keys << key;
         return keys;
     };
     auto read = [this](const QVariantList& keys, QHash<QString, QString>& into, const auto& statement) {

@@ -269,6 +269,97 @@ TEST(Dataset, TypedConversions)
     EXPECT_EQ(t->fieldByName("kol")->alignment() & Qt::AlignRight, Qt::AlignRight);
 }
 
+TEST(Dataset, AmountsOfAnyRowExactly)
+{
+    auto t = filled();
+    for (const auto& [id, price] : {std::pair{1, "12.3456"}, {2, "-0.0001"}, {4, "99999999999999.9999"}}) {
+        ASSERT_TRUE(t->locate("id", id));
+        t->edit();
+        t->fieldByName("price")->setAsCurrency(core::Currency::fromString(QLatin1String(price)));
+        t->post();
+    }
+    const int price = t->fieldByName("price")->index();
+    const int kol = t->fieldByName("kol")->index();
+    auto money = [](const char* text) { return core::Currency::fromString(QLatin1String(text)); };
+    struct Case {
+        const char* what;
+        int current;       // visible row the cursor is on
+        bool editing;      // the current row's buffer holds 7.5
+        bool onlyWithLot;  // filter: rows with a lot
+        int row;
+        int column;
+        core::Currency expected;
+    };
+    const Case cases[] = {
+        {"another row", 0, false, false, 3, price, money("99999999999999.9999")},
+        {"the current row", 0, false, false, 0, price, money("12.3456")},
+        {"a negative amount", 0, false, false, 1, price, money("-0.0001")},
+        {"a null amount", 0, false, false, 2, price, core::Currency()},
+        {"the row being edited shows its buffer", 1, true, false, 1, price, money("7.5")},
+        {"other rows beside the edited one", 1, true, false, 0, price, money("12.3456")},
+        {"a filtered view counts visible rows", 0, false, true, 1, price, money("99999999999999.9999")},
+        {"a float column", 0, false, false, 3, kol, money("-1")},
+    };
+    for (const Case& c : cases) {
+        t->setFilterText(c.onlyWithLot ? QStringLiteral("lot<>''") : QString());
+        t->setFiltered(c.onlyWithLot);
+        t->setCurrentRow(c.current);
+        if (c.editing) {
+            t->edit();
+            t->fieldByName("price")->setAsCurrency(money("7.5"));
+        }
+        EXPECT_EQ(t->currencyAt(c.row, c.column), c.expected) << c.what;
+        if (c.editing)
+            t->cancel();
+    }
+}
+
+TEST(Dataset, DatesKeepEveryDigit)
+{
+    auto t = items();
+    t->createTable();
+    const QDate dates[] = {QDate(1, 1, 1), QDate(999, 12, 31), QDate(1900, 2, 28), QDate(2024, 2, 29),
+                           QDate(2025, 10, 9), QDate(9999, 12, 31)};
+    for (const QDate& d : dates)
+        add(*t, 1, QStringLiteral("x"), QString(), 0, d);
+    const int data = t->fieldByName("data")->index();
+    for (int i = 0; i < int(std::size(dates)); ++i)
+        EXPECT_EQ(t->valueAt(i, data).toDate(), dates[i]) << dates[i].toString(Qt::ISODate).toStdString();
+}
+
+// Rows stored after the store was emptied go where earlier rows were
+// (and, past a few megabytes, into huge-page chunks): every round must read
+// back exactly its own rows, whatever the sizes before it.
+TEST(Dataset, RowsAfterEmptyingAreTheirOwn)
+{
+    MemTable t;
+    t.addFieldDef(QStringLiteral("id"), FieldType::Integer);
+    t.addFieldDef(QStringLiteral("text"), FieldType::Memo);
+    t.createTable();
+    struct Round {
+        int rows;
+        int length;
+    };
+    const Round rounds[] = {{3000, 2000}, {10, 10}, {2, 3 << 20}, {5000, 1500}, {1, 0}, {4000, 1800}};
+    auto text = [](int round, int row, int length) {
+        return QString(length, QChar(u'a' + (round * 7 + row) % 26));
+    };
+    for (int r = 0; r < int(std::size(rounds)); ++r) {
+        t.emptyTable();
+        for (int i = 0; i < rounds[r].rows; ++i) {
+            t.append();
+            t.fieldByName("id")->setAsInteger(i);
+            t.fieldByName("text")->setAsString(text(r, i, rounds[r].length));
+            t.post();
+        }
+        ASSERT_EQ(t.recordCount(), rounds[r].rows) << "round " << r;
+        int wrong = 0;
+        for (int i = 0; i < rounds[r].rows; ++i)
+            wrong += t.valueAt(i, 0).toInt() != i || t.valueAt(i, 1).toString() != text(r, i, rounds[r].length);
+        EXPECT_EQ(wrong, 0) << "round " << r;
+    }
+}
+
 TEST(Dataset, NavigationBofEofAndBookmarks)
 {
     auto t = filled();

@@ -477,6 +477,31 @@ TEST_F(QueryTest, SessionDatasetsReopenWithANewScope)
     EXPECT_EQ(hub.current().client, 2);
 }
 
+TEST_F(QueryTest, DistinctTextsInRowOrder)
+{
+    test::db().exec(QStringLiteral("INSERT INTO q_lines (nalog, red, opis) VALUES ('10-0003',1,NULL),"
+                                   "('10-0001',3,''),('10-0004',1,'Ќирилица'),('10-0004',2,'a')"));
+    Query q;
+    q.setSql(QStringLiteral("select nalog, opis, red from q_lines order by idl"));
+    q.open();
+    struct Case {
+        const char* column;
+        const char* filter;   // empty: every row
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"nalog", "", {"10-0001", "10-0002", "10-0003", "10-0004"}},   // a key met again later is not repeated
+        {"OPIS", "", {"a", "b", "c", "", "Ќирилица"}},                  // null and empty are one key
+        {"nalog", "red>1", {"10-0001", "10-0004"}},                      // the visible rows only
+    };
+    for (const Case& c : cases) {
+        q.setFilterText(QLatin1String(c.filter));
+        q.setFiltered(*c.filter != 0);
+        EXPECT_EQ(q.distinctTexts(QLatin1String(c.column)), c.expected) << c.column << " " << c.filter;
+    }
+    EXPECT_THROW(q.distinctTexts(QStringLiteral("missing")), DatasetError);
+}
+
 TEST(WriteStamps, TheTableAStatementWrites)
 {
     const std::vector<std::pair<const char*, const char*>> cases = {
