@@ -49,7 +49,7 @@ void seed(data::Connection& c)
                      {goods::cmag(1, 1, QStringLiteral("M1"))}));
     c.exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, f2) values (1,1,'M1','prd',?,1)",
                      {goods::magdok(QStringLiteral("M1"), QStringLiteral("prd"))}));
-    c.exec("insert into ddvtarifi (ddvt, ddvp) values (0, 0), (1, 18)");
+    c.exec(QStringLiteral("insert into ddvtarifi (ddvt, ddvp) values (0, 0), (1, 18)"));
     data::Sql parts("insert into parts (knig, grupap, itemno, citemno, opis_item, ddvt, cena0) values ");
     for (int i = 0; i < Items; ++i)
         parts = parts + data::Sql(i == 0 ? "(1,1,?,?,?,1,?)" : ",(1,1,?,?,?,1,?)",

@@ -223,6 +223,13 @@ public:
     // ones, in one transaction under the header's lock; a document posted
     // meanwhile refuses them (core::KovraError) and they stay pending.
     void applyIncomingLines();
+    // "Paste документ": appends every line of document `source` to the
+    // current incoming document as typed (item, cena0, description; then with
+    // the quantity column selected kol0, cena01, iznos01, cena02, and with the
+    // amount-with-VAT column selected when `fromOutgoing`, iznos02; cena3),
+    // posting each. A client keeping serial numbers gets the source line's
+    // serial numbers too. Nothing is appended to a document that may not change.
+    void pasteIncoming(const QString& source, bool fromOutgoing);
 
     // ---- warehouse form services
     // Reopens the allowed kinds and the class list on class `vid`.

@@ -441,4 +441,57 @@ void Dm1Goods::applyIncomingLines()
     m_deletedLines.clear();
 }
 
+void Dm1Goods::pasteIncoming(const QString& source, bool fromOutgoing)
+{
+    if (source.isEmpty() || !Qvlez2.isActive())
+        return;
+    struct Copied {
+        qint64 iddok2;
+        QString itemno, opis;
+        Currency cena0, kol0, cena01, iznos01, cena02, iznos02, cena3;
+    };
+    std::vector<Copied> rows;
+    {
+        auto rs = m_conn.query(Sql("select iddok2, itemno, opis, cena0, kol0, cena01, iznos01, cena02, iznos02, cena3"
+                                   " from dok2 where dokbroj1=? order by iddok2",
+                                   {source}));
+        while (rs.next())
+            rows.push_back({rs.value(0).toLongLong(), rs.text(1), rs.text(2), rs.amount(3), rs.amount(4), rs.amount(5),
+                            rs.amount(6), rs.amount(7), rs.amount(8), rs.amount(9)});
+    }
+    const bool serials = m_clients.clientFlag(QStringLiteral("ima_sb")) == 1;
+    Dataset& ds = Qvlez2;
+    for (const Copied& r : rows) {
+        ds.append();
+        if (ds.lastOperationAborted())
+            return;
+        {
+            FieldSelection none(ds, {});
+            F(ds, "itemno")->setAsString(r.itemno);
+            F(ds, "cena0")->setAsCurrency(r.cena0);
+            F(ds, "opis")->setAsString(r.opis);
+        }
+        {
+            // as typed into the quantity column: only the quantity's rule runs
+            FieldSelection typed(ds, QStringLiteral("kol0"));
+            F(ds, "kol0")->setAsCurrency(r.kol0);
+            F(ds, "cena01")->setAsCurrency(r.cena01);
+            F(ds, "iznos01")->setAsCurrency(r.iznos01);
+            F(ds, "cena02")->setAsCurrency(r.cena02);
+            if (fromOutgoing)
+                data::setSelectedField(ds, QStringLiteral("iznos02"));
+            F(ds, "iznos02")->setAsCurrency(r.iznos02);
+            F(ds, "cena3")->setAsCurrency(r.cena3);
+        }
+        ds.post();
+        if (!serials)
+            continue;
+        applyIncomingLines();
+        m_conn.exec(Sql("insert into sbroevi (dokbroj1, iddok2, sbroj, klasa, kolvl)"
+                        " select ?, ?, sbroj, klasa, kolvl from sbroevi where (iddok2=?) and (sbroj<>'') order by idsbroevi",
+                        {F(ds, "dokbroj1")->asString(), F(ds, "iddok2")->asLargeInt(), r.iddok2}));
+    }
+    applyPending({&Qvlez2, &Qvlez1});
+}
+
 } // namespace kovra::goods

@@ -26,7 +26,7 @@ Currency abs(Currency v)
 bool oneOf(const QString& v, std::initializer_list<const char16_t*> set)
 {
     for (const char16_t* s : set)
-        if (v == s)
+        if (v == QStringView(s))
             return true;
     return false;
 }

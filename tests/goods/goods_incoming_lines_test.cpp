@@ -34,13 +34,13 @@ protected:
         ui->dialogs().recordMessages();
         warehouse(M1);
         warehouse(P1);
-        db().exec("update mag set cgrupa=0, cgv2=0 where mag='M1'");
-        db().exec("update mag set cgrupa=3, cgv2=0, f_lot=1 where mag='P1'");
+        db().exec(QStringLiteral("update mag set cgrupa=0, cgv2=0 where mag='M1'"));
+        db().exec(QStringLiteral("update mag set cgrupa=3, cgv2=0, f_lot=1 where mag='P1'"));
         for (const QString& mag : {M1, P1})
             for (const char* dok : {"prd", "prp", "uvoz", "krcen", "fink", "popis"})
                 db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, f2) values (?,?,?,?,?,1)",
-                                    {Knig, Client, mag, QLatin1String(dok), magdok(mag, QLatin1String(dok))}));
-        db().exec("insert into ddvtarifi (ddvt, ddvp) values (0, 0), (1, 18), (2, 5)");
+                                    {Knig, Client, mag, QString::fromLatin1(dok), magdok(mag, QString::fromLatin1(dok))}));
+        db().exec(QStringLiteral("insert into ddvtarifi (ddvt, ddvp) values (0, 0), (1, 18), (2, 5)"));
         db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, em, ddvt, ctarifa,"
                             " cena0, cena1, cena2, cena3, cena4, cena5, tezina, dm3)"
                             " values (?,1,'A1',?,'Шраф','кг',1,'7318',100,110,120,130,140,150,2,500)",
@@ -85,8 +85,8 @@ protected:
         }
         for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl})
             q->close();
-        db().exec("delete from dok2");
-        db().exec("delete from dok1");
+        db().exec(QStringLiteral("delete from dok2"));
+        db().exec(QStringLiteral("delete from dok1"));
         goods.prenrabat = goods.prenrabat2 = Currency();
         goods.prenlot.clear();
         goods.prenec.clear();
@@ -221,8 +221,8 @@ TEST_F(LinesTest, ItemEntryFillsTheLine)
 {
     // an earlier receipt from partner 5 at 250 with VAT
     document(M1, QStringLiteral("prd"), 90, QDate(2025, 1, 10), {{QStringLiteral("A1"), "1", "250"}});
-    db().exec("update dok1 set firma=5 where broj=90");
-    db().exec("update dok2 set cena2=250");
+    db().exec(QStringLiteral("update dok1 set firma=5 where broj=90"));
+    db().exec(QStringLiteral("update dok2 set cena2=250"));
 
     openDocument(M1, QStringLiteral("prd"));
     goods.Qvlez2.append();
@@ -272,7 +272,7 @@ TEST_F(LinesTest, ShopEntryAndLevellingTakeTheBaseAndTheStock)
     for (const Case c : {Case{"prd", "7", "1"}, Case{"krcen", "7", "7"}, Case{"krcen", "-3", "0"}}) {
         SCOPED_TRACE(std::string(c.dok) + " " + c.stock);
         wipeDocuments();
-        db().exec("delete from zaliha");
+        db().exec(QStringLiteral("delete from zaliha"));
         db().exec(data::Sql("insert into zaliha (knig, client, godina, mag, itemno, kolicina, kcgmi) values (?,?,?,?,?,?,?)",
                             {Knig, Client, Godina, P1, QStringLiteral("A1"), QVariant::fromValue(cur(c.stock)),
                              kcg() + QStringLiteral("#P1#A1")}));
@@ -372,7 +372,7 @@ TEST_F(LinesTest, EditingTheItemQueuesOldAndNewPairs)
 
     // a warehouse without quick stock queues nothing
     goods.stock.Mnesred.emptyTable();
-    db().exec("update mag set f_brzo=0 where mag='M1'");
+    db().exec(QStringLiteral("update mag set f_brzo=0 where mag='M1'"));
     goods.QMag_vl.refresh();
     ASSERT_TRUE(goods.QMag_vl.locate(QStringLiteral("mag"), M1));
     type("itemno", QStringLiteral("A1"));
@@ -410,6 +410,61 @@ TEST_F(LinesTest, LinesAreWrittenEveryTwentySixthSaveAndOnDelete)
     EXPECT_EQ(count("select count(*) from sizeskol"), 0);
 }
 
+TEST_F(LinesTest, PastedLinesComeAsTyped)
+{
+    openDocument(M1, QStringLiteral("prd"));
+    const QString source = goods.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
+    newLine();
+    type("kol0", "2");
+    type("iznos02", "40");   // 20 with VAT, 16.9492 without
+    type("cena3", "25");
+    goods.Qvlez2.post();
+    newLine(QStringLiteral("B2"));
+    type("kol0", "3");
+    type("cena01", "10");
+    goods.Qvlez2.post();
+    goods.applyIncomingLines();
+    // the second source line has serial numbers, one of them empty
+    const qint64 second = goods.Qvlez2.fieldByName(QStringLiteral("iddok2"))->asLargeInt();
+    db().exec(data::Sql("insert into sbroevi (dokbroj1, iddok2, sbroj, klasa, kolvl) values (?,?,'S1',2,1), (?,?,'',1,1)",
+                        {source, second, source, second}));
+    // the amount with VAT of the source's first line differs from its prices: a line from an issue
+    db().exec(data::Sql("update dok2 set iznos02=47.2 where dokbroj1=? and itemno='A1'", {source}));
+    clients.Qclients.setParam(QStringLiteral("knig"), Knig);
+    clients.Qclients.open();
+    ASSERT_TRUE(clients.Qclients.locate(QStringLiteral("client"), Client));
+
+    struct Case {
+        bool fromOutgoing;
+        const char* cena02;    // of the first pasted line
+        const char* iznos01;
+    };
+    for (const Case c : {Case{false, "20", "33.8983"}, Case{true, "23.6", "40"}}) {
+        SCOPED_TRACE(c.fromOutgoing);
+        db().exec(QStringLiteral("update clients set ima_sb=1"));
+        clients.Qclients.refresh();
+        openDocument(M1, QStringLiteral("prd"));
+        const QString target = goods.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
+        goods.pasteIncoming(source, c.fromOutgoing);
+        EXPECT_FALSE(goods.Qvlez2.updatesPending());
+        auto pasted = [&](const char* column, int row) {
+            return db().scalar(data::Sql(QStringLiteral("select %1 from dok2 where dokbroj1=? order by iddok2 limit 1 offset %2")
+                                             .arg(QLatin1String(column))
+                                             .arg(row),
+                                         {target}))
+                .value<Currency>();
+        };
+        EXPECT_EQ(pasted("kol0", 0), cur("2"));
+        EXPECT_EQ(pasted("cena02", 0), cur(c.cena02));
+        EXPECT_EQ(pasted("iznos01", 0), cur(c.iznos01));
+        EXPECT_EQ(pasted("iznos02", 0), cur("47.2"));
+        EXPECT_EQ(pasted("iznos3", 0), cur("50"));
+        EXPECT_EQ(pasted("kol0", 1), cur("3"));
+        EXPECT_EQ(pasted("iznos01", 1), cur("30"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from sbroevi where sbroj='S1' and klasa=2 and dokbroj1='%1'").arg(target)), 1);
+    }
+}
+
 TEST_F(LinesTest, APostedDocumentRefusesItsLines)
 {
     openDocument(M1, QStringLiteral("prd"));
@@ -417,7 +472,7 @@ TEST_F(LinesTest, APostedDocumentRefusesItsLines)
     type("kol0", "1");
     goods.Qvlez2.post();
     // another workstation posts the document meanwhile
-    db().exec("update dok1 set nalog='00-0001'");
+    db().exec(QStringLiteral("update dok1 set nalog='00-0001'"));
     EXPECT_THROW(goods.applyIncomingLines(), core::KovraError);
     EXPECT_EQ(count("select count(*) from dok2"), 0);
     EXPECT_TRUE(goods.Qvlez2.updatesPending());
