@@ -167,10 +167,10 @@ void Dm1Goods::setUpIncomingLines()
 
     Qnabprod.setConnection(&m_conn);
     Qnabprod.setObjectName(QStringLiteral("Qnabprod"));
-    Qnabprod.setSql(QStringList{"select b.data, a.cena2 from dok2 A", "join dok1 B on (b.dokbroj1=a.dokbroj1)",
+    Qnabprod.setSql(QStringList{"select b.data, a.cena2 from dok2 a", "join dok1 b on (b.dokbroj1=a.dokbroj1)",
                                 "where (b.kcg=:kcg) and (b.firma=:firma) and ((b.dok=:dok1) or (b.dok=:dok2))"
                                 " and (a.itemno=:itemno) and (a.kol_iz+a.kol_vl<>0) and (a.cena2>0)",
-                                "order by data desc", "limit 2"});
+                                "order by b.data desc", "limit 2"});
     Qnabprod.setReadOnly(true);
     Qimazaliha1.setConnection(&m_conn);
     Qimazaliha1.setObjectName(QStringLiteral("Qimazaliha1"));

@@ -235,9 +235,12 @@ TEST_F(LinesTest, ItemEntryFillsTheLine)
     EXPECT_EQ(line("ctarifa")->asString(), QStringLiteral("7318"));
     expectValues({{"ddvp", "18"}, {"cena01", "100"}});   // a warehouse of price group 0: the item's cena0
     EXPECT_EQ(line("opis2")->asString(), QStringLiteral("Шраф"));
+    EXPECT_EQ(value("tez"), cur("2"));   // the item's weight comes with the stored line
+    goods.Qvlez2.post();
+    goods.applyIncomingLines();
+    goods.Qvlez2.refresh();
     EXPECT_EQ(value("tez"), cur("4"));
     EXPECT_EQ(value("m3"), cur("1"));
-    goods.Qvlez2.cancel();
 
     // "Последна цена" with the header's partner: the latest receipt price
     goods.poslednaCena = true;
