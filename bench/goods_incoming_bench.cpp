@@ -37,7 +37,7 @@ QString loadAverage()
 void seed(data::Connection& c)
 {
     test::Scenario scenario(c);
-    scenario.tenant(1).client(1, QStringLiteral("Клиент")).year(2025).active(1, 2025).goodsKinds();
+    scenario.tenant(1).client(1, QStringLiteral("Клиент")).year(2025).active(1, 2025);   // the kinds come with the schema
     scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1},
                                                  {QStringLiteral("grupaf"), 1},
                                                  {QStringLiteral("kcg"), QStringLiteral("1#1#2025")},

@@ -222,7 +222,10 @@ void Dm1Goods::Qvlez2itemnoChange(Field& f)
     const QString dok = text(Qdok_vl, "dok");
     const int f10 = flag(Qdok_vl, "f10");
     const QString mag = text(Qvlez1, "mag");
-    postaviPart(QStringLiteral("#"));
+    // The item read afresh (its prices may have changed since it was
+    // current), then checked with the not-found message.
+    if (!itemno.isEmpty())
+        openParts(itemno);
     if (postaviItemno(itemno, 1) != 1) {
         F(ds, "opis_item")->setAsString(QString());
         if (colorSizeShown)
