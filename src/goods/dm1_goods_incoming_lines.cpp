@@ -164,6 +164,9 @@ void Dm1Goods::setUpIncomingLines()
             colorSizeShown();
     };
     Qvlez2.beforeClose = [this](Dataset&) { applyIncomingLines(); };
+    // The header closes before the list moves to another document: its
+    // lines are written first, here, rather than by the lines' own master move.
+    Qvlez1.beforeClose = [this](Dataset&) { applyIncomingLines(); };
 
     Qnabprod.setConnection(&m_conn);
     Qnabprod.setObjectName(QStringLiteral("Qnabprod"));
@@ -379,13 +382,14 @@ void Dm1Goods::Qvlez2BeforePost(Dataset& ds)
     const QVariant percent = tariffs.lookup(QStringLiteral("ddvt"), F(ds, "ddvt")->value(), QStringLiteral("ddvp"));
     l.ddvpp = Currency::fromString(percent.toString());
 
+    const PriceContext pc = priceContext();
     SaveContext c;
-    c.dok = text(Qdok_vl, "dok");
-    c.magVid = text(QMag_vl, "vid");
-    c.fl2 = flag(Qvlez1, "fl2");
-    c.grabat = amount(Qvlez1, "grabat");
+    c.dok = pc.dok;
+    c.magVid = pc.magVid;
+    c.fl2 = pc.fl2;
+    c.grabat = pc.grabat;
     c.mat = flag(Qdok_vl, "mat");
-    c.dol = flag(Qdok_vl, "dol");
+    c.dol = pc.dol;
     c.pob = flag(Qdok_vl, "pob");
     c.flagimport = flagimport;
     saveLine(l, c);

@@ -413,6 +413,28 @@ TEST_F(LinesTest, LinesAreWrittenEveryTwentySixthSaveAndOnDelete)
     EXPECT_EQ(count("select count(*) from sizeskol"), 0);
 }
 
+TEST_F(LinesTest, MovingToAnotherDocumentWritesTheLinesUnderTheLock)
+{
+    openDocument(M1, QStringLiteral("prd"));
+    openDocument(M1, QStringLiteral("prd"));
+    newLine();
+    type("kol0", "1");
+    goods.Qvlez2.post();
+    ASSERT_TRUE(goods.Qvlez2.updatesPending());
+    goods.QList_vl.first();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from dok2 where dokbroj1 like '%#2'")), 1);
+
+    // posted meanwhile: refused, the line stays pending
+    goods.QList_vl.last();
+    newLine();
+    type("kol0", "1");
+    goods.Qvlez2.post();
+    db().exec(QStringLiteral("update dok1 set nalog='00-0001'"));
+    EXPECT_THROW(goods.QList_vl.first(), core::KovraError);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from dok2")), 1);
+    goods.Qvlez2.cancelUpdates();
+}
+
 TEST_F(LinesTest, PastedLinesComeAsTyped)
 {
     openDocument(M1, QStringLiteral("prd"));
