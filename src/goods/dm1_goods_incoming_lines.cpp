@@ -163,10 +163,9 @@ void Dm1Goods::setUpIncomingLines()
         if (bez_refresh == 0 && colorSizeShown)
             colorSizeShown();
     };
+    // Also when the list moves to another document: the header closes and
+    // its lines close with it.
     Qvlez2.beforeClose = [this](Dataset&) { applyIncomingLines(); };
-    // The header closes before the list moves to another document: its
-    // lines are written first, here, rather than by the lines' own master move.
-    Qvlez1.beforeClose = [this](Dataset&) { applyIncomingLines(); };
 
     Qnabprod.setConnection(&m_conn);
     Qnabprod.setObjectName(QStringLiteral("Qnabprod"));

@@ -426,6 +426,7 @@ TEST_F(LinesTest, MovingToAnotherDocumentWritesTheLinesUnderTheLock)
 
     // posted meanwhile: refused, the line stays pending
     goods.QList_vl.last();
+    goods.Qvlez2.open();   // the lines closed with their header
     newLine();
     type("kol0", "1");
     goods.Qvlez2.post();
