@@ -58,6 +58,7 @@ Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpDocuments();
     setUpLookups();
     setUpIncoming();
+    setUpIncomingLines();
     followSession();
 }
 
@@ -282,7 +283,9 @@ void Dm1Goods::applyPending(std::initializer_list<Query*> datasets)
             continue;
         if (editing(*q))
             q->post();
-        if (q->updatesPending())
+        if (q == &Qvlez2)
+            applyIncomingLines();
+        else if (q->updatesPending())
             q->applyUpdates();
     }
 }

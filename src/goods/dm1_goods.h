@@ -11,12 +11,14 @@
 #include "goods/guards.h"
 #include "goods/incoming.h"
 #include "goods/kindviews.h"
+#include "goods/pricechain.h"
 #include "goods/stock.h"
 #include "goods/valuation.h"
 #include "ledger/dm1_schemes.h"
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace kovra::shell {
 class Dm1Clients;
@@ -204,6 +206,31 @@ public:
     core::Signal<> discountToRecalc;     // grabat changed: Timer9
     core::Signal<bool> descriptionShown; // imaopis
 
+    // Incoming lines (goods/dm1_goods_incoming_lines.cpp): the rules of
+    // Qvlez2. The price rules answer to Qvlez2's selected field (the lines
+    // grid's column; code selects one with data::FieldSelection).
+    data::Query Qnabprod;        // the partner's latest receipt prices of an item
+    data::Query Qimazaliha1;     // the cached stock of an item in a warehouse
+    bool poslednaCena = false;   // "Последна цена" shown and ticked: entry takes the last price
+    QString prenec;              // the expiry code carried to new lines
+    int bez_refresh = 0;         // the totals walk the lines: no colour and size matrix
+    int mpoVlez = 0;             // saves of incoming lines since the last write
+    // The document totals after a saved or deleted line (QVlez2_total).
+    std::function<void()> incomingTotals;
+    // The colour and size matrix of the current line (Postavi_ColorSize_vlez).
+    std::function<void()> colorSizeShown;
+    // Writes the pending lines, and the serial and colour rows of deleted
+    // ones, in one transaction under the header's lock; a document posted
+    // meanwhile refuses them (core::KovraError) and they stay pending.
+    void applyIncomingLines();
+    // "Paste документ": appends every line of document `source` to the
+    // current incoming document as typed (item, cena0, description; then with
+    // the quantity column selected kol0, cena01, iznos01, cena02, and with the
+    // amount-with-VAT column selected when `fromOutgoing`, iznos02; cena3),
+    // posting each. A client keeping serial numbers gets the source line's
+    // serial numbers too. Nothing is appended to a document that may not change.
+    void pasteIncoming(const QString& source, bool fromOutgoing);
+
     // ---- warehouse form services
     // Reopens the allowed kinds and the class list on class `vid`.
     void postavigrupa(int vid);
@@ -249,6 +276,16 @@ private:
     void setUpDocuments();
     void setUpLookups();
     void setUpIncoming();
+    void setUpIncomingLines();   // Incoming lines
+    void Qvlez2itemnoChange(data::Field& f);
+    void Qvlez2NewRecord(data::Dataset& ds);
+    void Qvlez2CalcFields(data::Dataset& ds);
+    void Qvlez2BeforePost(data::Dataset& ds);
+    void Qvlez2AfterPost(data::Dataset& ds);
+    void runPriceRule(int column);
+    void queueLineItem(const QString& itemno);
+    PriceContext priceContext();
+    std::vector<qint64> m_deletedLines;   // stored lines deleted since the last write
     HeaderGuardState incomingGuardState();
     void incomingRefused(const GuardVerdict& v, data::Dataset& ds);
     void QvlezNewRecord(data::Dataset& ds);

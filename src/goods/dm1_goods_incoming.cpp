@@ -17,6 +17,7 @@ namespace kovra::goods {
 using core::Currency;
 using data::Dataset;
 using detail::F;
+using detail::normalised;
 using detail::text;
 using data::Field;
 using data::FieldType;
@@ -24,17 +25,6 @@ using data::Query;
 using data::Sql;
 
 namespace {
-
-// Writes the search-key form of the field when it differs; whether it did
-// (the change handler then runs again on the new value).
-bool normalised(Field& f)
-{
-    const QString key = core::mb_en2(f.asString()).trimmed();
-    if (f.asString() == key)
-        return false;
-    f.setAsString(key);
-    return true;
-}
 
 // Raises a flag for a scope and lowers it at the end; an exception never
 // leaves it raised.

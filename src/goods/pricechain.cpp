@@ -140,6 +140,27 @@ void level(PriceLine& l, const PriceContext& c, qint64 tens)
 
 } // namespace
 
+Currency netOfGross(Currency gross, const PriceLine& l, const PriceContext& c)
+{
+    const Factors f = factors(l, c, Choice::ByRabatp);
+    return gross / (f.V * f.H);
+}
+
+Currency scaled(Currency v, Currency num, Currency den)
+{
+    return v * reduced({num.raw(), den.raw()});
+}
+
+Currency withoutVat(Currency v, Currency percent)
+{
+    return scaled(v, Currency::fromUnits(100), Currency::fromUnits(100) + percent);
+}
+
+Currency vatIncluded(Currency v, Currency percent)
+{
+    return scaled(v, percent, Currency::fromUnits(100) + percent);
+}
+
 void retailPriceRule(PriceLine& l, const PriceContext& c)
 {
     l.iznos3 = l.cena3 * l.kol0 * Currency::fromUnits(c.dol);

@@ -56,4 +56,16 @@ void applyPriceRule(int column, PriceLine& line, const PriceContext& c);
 // The retail-price rule, run on every change of `cena3`.
 void retailPriceRule(PriceLine& line, const PriceContext& c);
 
+// gross / V / H as the rules that work back from a price with VAT take it
+// (the discount chosen by `rabatp`, D not applied).
+core::Currency netOfGross(core::Currency gross, const PriceLine& line, const PriceContext& c);
+
+// v × num / den, rounded once half to even at four decimals (a zero `den`
+// throws Currency's division error).
+core::Currency scaled(core::Currency v, core::Currency num, core::Currency den);
+// The value without a VAT of `percent` that v includes: v × 100 / (100 + percent).
+core::Currency withoutVat(core::Currency v, core::Currency percent);
+// The VAT of `percent` that v includes: v × percent / (100 + percent).
+core::Currency vatIncluded(core::Currency v, core::Currency percent);
+
 } // namespace kovra::goods

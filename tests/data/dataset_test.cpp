@@ -1,5 +1,6 @@
 // Dataset behaviour on memory tables: events, guards, fields, navigation,
 // filters, calculated and lookup fields.
+#include "data/editcontext.h"
 #include "data/memtable.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,62 @@ TEST(Dataset, FieldChangeKnowsTheControlAndTheOldValue)
     lot->setAsString("y");
     EXPECT_EQ(lot->asString(), "y");
     t->cancel();
+}
+
+TEST(Dataset, RulesKeyedToTheSelectedFieldRunOnlyForIt)
+{
+    auto t = filled();
+    // kol's rule writes price; price's rule writes name. Each runs only
+    // while its own field is the selected one.
+    int priceRuns = 0;
+    t->fieldByName("kol")->onChange = [](Field& f) {
+        if (isSelected(f))
+            f.dataset()->fieldByName("price")->setAsCurrency(core::Currency::fromUnits(f.asInteger() * 2));
+    };
+    t->fieldByName("price")->onChange = [&](Field& f) {
+        if (isSelected(f))
+            ++priceRuns;
+    };
+    struct Case {
+        const char* selected;
+        bool kolRule;
+    };
+    for (const Case c : {Case{"", false}, Case{"kol", true}, Case{"KOL", true}, Case{"price", false}, Case{"name", false}}) {
+        SCOPED_TRACE(c.selected);
+        setSelectedField(*t, QLatin1String(c.selected));
+        t->first();
+        t->edit();
+        t->fieldByName("price")->clear();
+        priceRuns = 0;
+        t->fieldByName("kol")->setAsInteger(7);
+        EXPECT_EQ(t->fieldByName("price")->isNull(), !c.kolRule);
+        // the price written by kol's rule starts no rule of its own
+        EXPECT_EQ(priceRuns, 0);
+        t->cancel();
+    }
+
+    // Code writing as if typed into a column: the selection holds for the
+    // scope only, and comes back after an exception too.
+    setSelectedField(*t, QStringLiteral("name"));
+    t->edit();
+    {
+        FieldSelection typed(*t, QStringLiteral("price"));
+        t->fieldByName("price")->setAsCurrency(core::Currency::fromUnits(3));
+        EXPECT_EQ(priceRuns, 1);
+    }
+    EXPECT_EQ(selectedField(*t), QStringLiteral("name"));
+    try {
+        FieldSelection typed(*t, QStringLiteral("kol"));
+        t->fieldByName("kol")->onValidate = [](Field&) { throw DatasetError("refused"); };
+        t->fieldByName("kol")->setAsInteger(1);
+    } catch (const DatasetError&) {
+    }
+    EXPECT_EQ(selectedField(*t), QStringLiteral("name"));
+    t->cancel();
+
+    // Kept while the dataset is closed.
+    t->close();
+    EXPECT_EQ(selectedField(*t), QStringLiteral("name"));
 }
 
 TEST(Dataset, ValidateRefusesAValue)
