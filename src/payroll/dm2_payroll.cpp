@@ -359,6 +359,35 @@ void Dm2Payroll::applyMonthDetails()
             q->applyUpdates();
 }
 
+void Dm2Payroll::placeInMonth(const QList<int>& codes)
+{
+    if (codes.isEmpty() || !Qplata2.isActive())
+        return;
+    const ClientOptions client = clientOptions();
+    for (int sifra : codes) {
+        if (!Qpl_rab.locate(QStringLiteral("sifra"), sifra))
+            continue;
+        const Employee e = employee(F(Qpl_rab, "csifra")->asString());
+        Query& rows = paidByPoints(client, e) ? Qplata5 : Qplata2;
+        if (!rows.isActive() || rows.locate(QStringLiteral("sifra"), sifra))
+            continue;
+        const QString edin = e.edin;
+        rows.append();
+        if (rows.lastOperationAborted())
+            continue;   // a locked month or year: refused silently
+        try {
+            F(rows, "sifra")->setAsInteger(sifra);
+            if (&rows == &Qplata5)
+                setText(rows, "edin", edin);
+            rows.post();
+        } catch (...) {
+            rows.cancel();
+            throw;
+        }
+    }
+    applyMonthDetails();
+}
+
 // ---------------------------------------------------------------- headers
 
 void Dm2Payroll::setUpHeaders()
@@ -566,6 +595,18 @@ void Dm2Payroll::setUpRows()
         F(ds, "brpri")->setAsString(QStringLiteral("1"));
         F(ds, "procent")->setAsCurrency(Currency::fromUnits(100));
         F(ds, "idplata2")->setAsInteger(0);
+    };
+    // The row's keys follow the employee's code and the row number.
+    auto plata5Key = [](Dataset& ds) {
+        setText(ds, "vrska2", F(ds, "vrska")->asString() + u'#' + F(ds, "sifra")->asString() + u'#'
+                                  + F(ds, "brpri")->asString());
+    };
+    Qplata5.addDataField(QStringLiteral("sifra"), FieldType::Integer)->onChange = [this, plata5Key](Field& f) {
+        setText(*f.dataset(), "csifra", m_shell.scope().kn_cli() + u'#' + f.asString());
+        plata5Key(*f.dataset());
+    };
+    Qplata5.addDataField(QStringLiteral("brpri"), FieldType::String, 2)->onChange = [plata5Key](Field& f) {
+        plata5Key(*f.dataset());
     };
     Qplata5.afterOpen = [this](Dataset&) { m_plata5Keys.reset(); };
     Qplata5.beforeInsert = guard;
