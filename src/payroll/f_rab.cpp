@@ -9,7 +9,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOptionButton>
+#include <QStyleOption>
 
 #include <algorithm>
 
