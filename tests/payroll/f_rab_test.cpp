@@ -216,6 +216,11 @@ TEST_F(EmployeeWindowTest, NewEmployeesArePlacedInTheOpenMonthOnClosing)
                                         {vrska}))
                       .toInt(),
                   c.plata5Only);
+        EXPECT_EQ(db().scalar(data::Sql("select count(*) from plata5 where vrska=? and"
+                                        " (vrska2<>concat(vrska,'#',sifra,'#',brpri) or csifra<>concat('1#7#',sifra))",
+                                        {vrska}))
+                      .toInt(),
+                  0);
         window->CheckBox2->setChecked(false);
     }
 }
