@@ -77,7 +77,7 @@ Tf_rab::Tf_rab(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
         int width;
     } columns[] = {
         {"sifra", "Шифра", 50},        {"ime", "Име", 110},          {"prezime", "Презиме", 130},
-        {"pol", "пол", 30},            {"mbroj", "Матичен број", 105}, {"transakciona", "Трансакциона сметка", 130},
+        {"pol", "пол", 30},            {"mbroj", "Матичен број", 118}, {"transakciona", "Трансакциона сметка", 140},
         {"edin", "д.ед.", 45},         {"pez", "ПЕЗО", 45},          {"opstina", "Општ.", 45},
         {"bod", "Бод", 50},            {"bodb", "бод бто", 55},      {"sif_osl", "Ш.осл", 45},
         {"datapoc", "Дата стаж", 80},  {"godini", "год", 35},        {"meseci", "мес", 35},

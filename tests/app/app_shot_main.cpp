@@ -275,7 +275,7 @@ void showEmployees()
     }
     trigger("Vraboteni1");
     payroll::f_rab->CheckBox2->setChecked(true);
-    payroll::f_rab->resize(1180, 520);
+    payroll::f_rab->resize(1180, 420);
 }
 
 // How the logged-in operator opens a window; a window not named here (the
