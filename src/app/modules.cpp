@@ -3,9 +3,11 @@
 #include "app/datamodules.h"
 #include "books/module.h"
 #include "goods/module.h"
+#include "goods/registers.h"
 #include "goods/registers_module.h"
 #include "ledger/module.h"
 #include "money/module.h"
+#include "payroll/module.h"
 #include "shell/module.h"
 
 namespace kovra::app {
@@ -20,6 +22,12 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                               dm.schemes),
         std::make_shared<goods::GoodsRegistersModule>(dm.goodsregisters, dm.clients,
                                                       []() -> goods::Dm3Tariffs& { return DM3->tariffs; }),
+        // DM2 is made at its place among the windows, before the employee window.
+        std::make_shared<payroll::PayrollModule>(dm.shell, []() -> payroll::Dm2Payroll& { return DM2->payroll; },
+                                                 [] {
+                                                     goods::f_edin->show();
+                                                     goods::f_edin->raise();
+                                                 }),
         // DM3 is made at its place among the windows, before the money windows.
         std::make_shared<money::MoneyModule>(dm.shell, dm.ledger, dm.schemes,
                                              []() -> money::Dm3Money& { return DM3->money; }),

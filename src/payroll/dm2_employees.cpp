@@ -129,15 +129,21 @@ void Dm2Payroll::setUpEmployees()
     Qpl_rab.beforeInsert = [this](Dataset& ds) { employeeGuard(ds, false); };
     Qpl_rab.beforeEdit = [this](Dataset& ds) { employeeGuard(ds, false); };
     Qpl_rab.beforeDelete = [this](Dataset& ds) { employeeGuard(ds, true); };
-    Qpl_rab.beforePost = [nextCode](Dataset& ds) {
-        if (ds.state() == DatasetState::Insert)
+    Qpl_rab.beforePost = [this, nextCode](Dataset& ds) {
+        m_employeeInserted = ds.state() == DatasetState::Insert;
+        if (m_employeeInserted)
             setInt(ds, "sifra", nextCode());
         const QString key = F(ds, "ime")->asString() + u'#' + F(ds, "prezime")->asString() + u'#'
             + F(ds, "mbroj")->asString();
         setText(ds, "zbirno", core::mb_en2(key).toUpper().left(45));
     };
-    Qpl_rab.afterPost = [this](Dataset&) {
+    Qpl_rab.afterPost = [this](Dataset& ds) {
         ++bodpromeni;
+        if (m_employeeInserted) {
+            m_employeeInserted = false;
+            if (employeeAdded)
+                employeeAdded(F(ds, "sifra")->asInteger());
+        }
         if (m_partnerDue) {
             m_partnerDue = false;
             postavi_firma();

@@ -359,6 +359,35 @@ void Dm2Payroll::applyMonthDetails()
             q->applyUpdates();
 }
 
+void Dm2Payroll::placeInMonth(const QList<int>& codes)
+{
+    if (codes.isEmpty() || !Qplata2.isActive())
+        return;
+    const ClientOptions client = clientOptions();
+    for (int sifra : codes) {
+        if (!Qpl_rab.locate(QStringLiteral("sifra"), sifra))
+            continue;
+        const Employee e = employee(F(Qpl_rab, "csifra")->asString());
+        Query& rows = paidByPoints(client, e) ? Qplata5 : Qplata2;
+        if (!rows.isActive() || rows.locate(QStringLiteral("sifra"), sifra))
+            continue;
+        const QString edin = e.edin;
+        rows.append();
+        if (rows.lastOperationAborted())
+            continue;   // a locked month or year: refused silently
+        try {
+            F(rows, "sifra")->setAsInteger(sifra);
+            if (&rows == &Qplata5)
+                setText(rows, "edin", edin);
+            rows.post();
+        } catch (...) {
+            rows.cancel();
+            throw;
+        }
+    }
+    applyMonthDetails();
+}
+
 // ---------------------------------------------------------------- headers
 
 void Dm2Payroll::setUpHeaders()
@@ -511,17 +540,22 @@ void Dm2Payroll::setUpRows()
         F(ds, "st_den")->setAsInteger(m ? m->denovi : 0);
         F(ds, "cas_r")->setAsCurrency(m ? m->casovi : Currency());
     };
-    auto rowKey = [](Dataset& ds) {
-        setText(ds, "vrska2", F(ds, "vrska")->asString() + u'#' + F(ds, "sifra")->asString() + u'#'
-                                  + F(ds, "brpri")->asString());
+    // Pay rows and additional-calculation rows keep their keys alike: the
+    // employee's code sets csifra and vrska2, the row number rebuilds vrska2.
+    auto keyRules = [this](Query& q) {
+        auto rowKey = [](Dataset& ds) {
+            setText(ds, "vrska2", F(ds, "vrska")->asString() + u'#' + F(ds, "sifra")->asString() + u'#'
+                                      + F(ds, "brpri")->asString());
+        };
+        q.addDataField(QStringLiteral("sifra"), FieldType::Integer)->onChange = [this, rowKey](Field& f) {
+            setText(*f.dataset(), "csifra", m_shell.scope().kn_cli() + u'#' + f.asString());
+            rowKey(*f.dataset());
+        };
+        q.addDataField(QStringLiteral("brpri"), FieldType::String, 2)->onChange = [rowKey](Field& f) {
+            rowKey(*f.dataset());
+        };
     };
-    Qplata2.addDataField(QStringLiteral("sifra"), FieldType::Integer)->onChange = [this, rowKey](Field& f) {
-        setText(*f.dataset(), "csifra", m_shell.scope().kn_cli() + u'#' + f.asString());
-        rowKey(*f.dataset());
-    };
-    Qplata2.addDataField(QStringLiteral("brpri"), FieldType::String, 2)->onChange = [rowKey](Field& f) {
-        rowKey(*f.dataset());
-    };
+    keyRules(Qplata2);
     Qplata2.addDataField(QStringLiteral("csifra"), FieldType::String, 20)->onChange = [this](Field& f) { csifraChange(f); };
     Qplata2.addDataField(QStringLiteral("predlog"), FieldType::Currency)->onChange = [this](Field& f) { predlogChange(f); };
     Qplata2.addDataField(QStringLiteral("pocet"), FieldType::String, 3)->onChange = [this](Field&) { daysChange(true); };
@@ -567,6 +601,7 @@ void Dm2Payroll::setUpRows()
         F(ds, "procent")->setAsCurrency(Currency::fromUnits(100));
         F(ds, "idplata2")->setAsInteger(0);
     };
+    keyRules(Qplata5);
     Qplata5.afterOpen = [this](Dataset&) { m_plata5Keys.reset(); };
     Qplata5.beforeInsert = guard;
     Qplata5.beforeEdit = guard;

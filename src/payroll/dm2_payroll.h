@@ -85,6 +85,10 @@ public:
     // Counts the saves of employees; the later payroll window re-reads its
     // employees when it moved.
     int bodpromeni = 0;
+    // Told the code of every new employee once it is stored (the code is
+    // taken at the save, so it is final only then); the employee window keeps
+    // the employees created while it is open.
+    std::function<void(int sifra)> employeeAdded;
     // Saves the current employee in the transaction runner. A new employee
     // takes its code there: the client's highest code + 1, read with a lock,
     // so two workstations never give the same code (the one that lost the
@@ -156,6 +160,14 @@ public:
     // they are dropped from the cache (data::Refused).
     void applyPayRows();
     void applyMonthDetails();
+    // Places employees in the current first-generation month, as closing the
+    // employee window does for the employees created there: an employee
+    // paid by points or a daily rate (in a client that pays so) gets an
+    // additional-calculation row, any other a pay row, unless the month has
+    // one already; codes no longer in Qpl_rab are skipped. A locked month
+    // refuses the rows silently. The rows are then sent with
+    // applyMonthDetails().
+    void placeInMonth(const QList<int>& codes);
 
     // The current rows as the calculation reads them.
     PayContext context();
@@ -198,6 +210,7 @@ private:
     shell::Dm1Clients& m_clients;
     int m_posts = 0;
     bool m_partnerDue = false;   // csifra, ime or prezime changed: postavi_firma after the save
+    bool m_employeeInserted = false;   // the post in progress stores a new employee
     std::optional<QSet<QString>> m_plata5Keys;
     quint64 m_plata5Version = 0;
 };

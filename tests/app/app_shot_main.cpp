@@ -10,11 +10,13 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
+#include "core/text.h"
 #include "goods/f_mag.h"
 #include "goods/f_parts.h"
 #include "goods/f_vi.h"
 #include "ledger/finansii.h"
 #include "money/f_blagajna.h"
+#include "payroll/f_rab.h"
 #include "shell/f_conn2.h"
 #include "shell/f_login.h"
 #include "shell/f_notify.h"
@@ -228,6 +230,54 @@ void showItemForm()
     goods::f_parts->Button6->click();   // the suppliers
 }
 
+// A dozen employees of the first client, two of them part-time, one owner
+// and one who left; the window opened from the menu with the box that
+// permits changes ticked.
+void showEmployees()
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    struct Employee {
+        const char* ime;
+        const char* prezime;
+        const char* mbroj;
+        const char* transakciona;
+        const char* datapoc;
+        int godini, sopstvenik, pola, casned, z1, aktiven;
+        const char* opstina;
+    };
+    const Employee staff[] = {
+        {"Марко", "Трајковски", "1503978450012", "300000001234567", "2004-03-01", 6, 1, 0, 0, 0, 1, "001"},
+        {"Елена", "Стојановска", "2207985455031", "300000002345678", "2010-09-15", 2, 0, 0, 0, 1, 1, "001"},
+        {"Горан", "Петровски", "0411982450027", "210000003456789", "2008-01-10", 0, 0, 0, 0, 0, 1, "004"},
+        {"Ивана", "Николовска", "1812990455044", "300000004567890", "2016-05-02", 1, 0, 1, 20, 0, 1, "001"},
+        {"Дејан", "Илиевски", "0907975450018", "250000005678901", "2001-11-20", 9, 0, 0, 0, 1, 1, "017"},
+        {"Марија", "Ристовска", "2602988455059", "300000006789012", "2013-02-18", 0, 0, 0, 0, 0, 1, "001"},
+        {"Александар", "Митревски", "3009980450033", "210000007890123", "2006-07-03", 3, 0, 0, 0, 0, 1, "004"},
+        {"Sanja", "Jovanovska", "1104993455066", "300000008901234", "2019-10-01", 0, 0, 1, 30, 0, 1, "001"},
+        {"Зоран", "Атанасов", "0101970450041", "250000009012345", "1996-04-15", 12, 0, 0, 0, 1, 1, "017"},
+        {"Благица", "Крстевска", "1408986455072", "300000000123456", "2012-03-12", 0, 0, 0, 0, 0, 0, "001"},
+        {"Никола", "Велковски", "2305995450056", "210000001234560", "2021-06-07", 0, 0, 0, 0, 0, 1, "004"},
+        {"Весна", "Ангеловска", "0612983455080", "300000002345601", "2009-12-01", 4, 0, 0, 0, 0, 1, "001"},
+    };
+    int sifra = 0;
+    for (const Employee& e : staff) {
+        ++sifra;
+        const QString ime = QString::fromUtf8(e.ime), prezime = QString::fromUtf8(e.prezime);
+        c.exec(data::Sql("insert into pl_rab (knig, client, kn_cli, sifra, csifra, ime, prezime, mbroj, transakciona,"
+                         " datapoc, godini, sopstvenik, pola, casned, z1, aktiven, opstina, zbirno)"
+                         " values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, s.kn_cli(), sifra, s.kn_cli() + u'#' + QString::number(sifra), ime,
+                          prezime, QLatin1String(e.mbroj), QLatin1String(e.transakciona),
+                          QDate::fromString(QLatin1String(e.datapoc), Qt::ISODate), e.godini, e.sopstvenik, e.pola,
+                          e.casned, e.z1, e.aktiven, QLatin1String(e.opstina),
+                          core::mb_en2(ime + u'#' + prezime + u'#' + QLatin1String(e.mbroj)).toUpper()}));
+    }
+    trigger("Vraboteni1");
+    payroll::f_rab->CheckBox2->setChecked(true);
+    payroll::f_rab->resize(1180, 420);
+}
+
 // How the logged-in operator opens a window; a window not named here (the
 // main window among them) is simply shown.
 const std::map<QString, std::function<void()>>& openers()
@@ -262,6 +312,7 @@ const std::map<QString, std::function<void()>>& openers()
              goods::f_mag->Button2->click();   // with their recommended kinds
          }},
         {QStringLiteral("f_parts"), [] { showItemForm(); }},
+        {QStringLiteral("f_rab"), [] { showEmployees(); }},
         {QStringLiteral("f_vi"), [] {
              trigger("Magacini1");
              goods::f_mag->Button1->click();   // two warehouses, M1 and P1

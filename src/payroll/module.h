@@ -1,0 +1,32 @@
+#pragma once
+// Payroll as a module: the employee window, from the main menu's
+// "Вработени" until the payroll windows open it.
+
+#include "shell/subsystem.h"
+
+#include <functional>
+
+namespace kovra::shell {
+class Dm1Shell;
+}
+
+namespace kovra::payroll {
+
+class Dm2Payroll;
+
+class PayrollModule : public shell::Module {
+public:
+    // DM2 is made at its place in the creation order, after the module:
+    // `dm2` reaches its payroll part once it exists. `showUnits` shows the
+    // business-unit window.
+    PayrollModule(shell::Dm1Shell& shell, std::function<Dm2Payroll&()> dm2, std::function<void()> showUnits);
+    void declareForms(shell::FormList& forms) override;
+    void install(shell::TGlaven0& main) override;
+
+private:
+    shell::Dm1Shell& m_shell;
+    std::function<Dm2Payroll&()> m_dm2;
+    std::function<void()> m_showUnits;
+};
+
+} // namespace kovra::payroll
