@@ -58,6 +58,7 @@ Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpDocuments();
     setUpLookups();
     setUpIncoming();
+    setUpIncomingPage();
     followSession();
 }
 

@@ -1,0 +1,67 @@
+// The incoming header's searches: documents by their texts, and the
+// partner entered by a search text.
+
+#include "goods/dm1_goods.h"
+#include "goods/fields_p.h"
+
+#include "core/text.h"
+#include "data/sql.h"
+#include "ledger/dm1_ledger.h"
+#include "ledger/lookups.h"
+#include "shell/dm1shell.h"
+
+namespace kovra::goods {
+
+using detail::F;
+using detail::text;
+
+bool Dm1Goods::searchIncoming(const QString& typed)
+{
+    const QString key = core::mb_en2(typed).trimmed();
+    Qnajdok.close();
+    Qnajdok.setParam(QStringLiteral("kcg"), m_shell.session().kcg());
+    Qnajdok.setParam(QStringLiteral("mag"), text(QMag_vl, "mag"));
+    Qnajdok.setParam(QStringLiteral("dok"), text(Qdok_vl, "dok"));
+    Qnajdok.setParam(QStringLiteral("pattern"), data::containsPattern(key));
+    Qnajdok.open();
+    return !Qnajdok.isEmpty();
+}
+
+void Dm1Goods::showIncoming(qint64 iddok1)
+{
+    applyPending({&Qvlez2, &Qvlez1});
+    if (!QList_vl.isActive())
+        QList_vl.open();
+    QList_vl.locate(QStringLiteral("iddok1"), iddok1);
+}
+
+Dm1Goods::PartnerSearch Dm1Goods::partnerFromText(const QString& typed)
+{
+    PartnerSearch out;
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return out;
+    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
+    const ledger::SearchOutcome found = ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(t, activ, 0);
+    int firma = 0;
+    if (found.kind == ledger::SearchKind::Number) {
+        out.hits = m_ledger.Qfirmi.isActive() ? m_ledger.Qfirmi.recordCount() : 0;
+        if (out.hits == 1)
+            firma = m_ledger.currentFirma();
+    } else if (found.kind == ledger::SearchKind::List) {
+        out.hits = m_ledger.Qnajfir.isActive() ? m_ledger.Qnajfir.recordCount() : 0;
+        if (out.hits == 1)
+            firma = F(m_ledger.Qnajfir, "firma")->asInteger();
+    }
+    if (firma <= 0 || !Qvlez1.isActive() || Qvlez1.isEmpty())
+        return out;
+    Qvlez1.edit();
+    if (Qvlez1.lastOperationAborted())
+        return out;
+    F(Qvlez1, "firma")->setAsInteger(firma);
+    Qvlapdate();
+    out.written = true;
+    return out;
+}
+
+} // namespace kovra::goods
