@@ -259,6 +259,12 @@ public:
         int hits = 0;
     };
     PartnerSearch partnerFromText(const QString& typed);
+    // The partner account K5 typed into the header: an account of the chart
+    // (4 characters or more) is kept; else the account search: one hit is
+    // written (4 or more typed), several, or any for a shorter text, stay
+    // in the ledger's Qnajkon. The header is applied. How it ended:
+    enum class AccountEntry { None, Written, Listed };
+    AccountEntry accountK5(const QString& typed);
 
     // ---- warehouse form services
     // Reopens the allowed kinds and the class list on class `vid`.

@@ -13,6 +13,7 @@
 namespace kovra::goods {
 
 using detail::F;
+using data::Sql;
 using detail::text;
 
 bool Dm1Goods::searchIncoming(const QString& typed)
@@ -62,6 +63,33 @@ Dm1Goods::PartnerSearch Dm1Goods::partnerFromText(const QString& typed)
     Qvlapdate();
     out.written = true;
     return out;
+}
+
+Dm1Goods::AccountEntry Dm1Goods::accountK5(const QString& typed)
+{
+    const QString key = core::mb_en2(typed).trimmed();
+    if (!Qvlez1.isActive() || Qvlez1.isEmpty() || key.isEmpty())
+        return AccountEntry::None;
+    const data::Session s = m_shell.scope();
+    auto write = [this](const QString& konto) {
+        Qvlez1.edit();
+        if (Qvlez1.lastOperationAborted())
+            return AccountEntry::None;
+        F(Qvlez1, "konto5")->setAsString(konto);
+        Qvlapdate();
+        return AccountEntry::Written;
+    };
+    if (key.size() >= 4 && m_conn.scalar(Sql("select count(*) from konta where ckonto=?", {s.ckonto(key)})).toInt() == 1)
+        return write(key);
+    const ledger::SearchOutcome found = ledger::Lookups(m_conn, s, m_ledger).barajkonto(key);
+    const int hits = found.kind == ledger::SearchKind::List && m_ledger.Qnajkon.isActive()
+                         ? m_ledger.Qnajkon.recordCount() : 0;
+    Qvlapdate();
+    if (hits == 0)
+        return AccountEntry::None;
+    if (hits == 1 && key.size() >= 4)
+        return write(F(m_ledger.Qnajkon, "konto")->asString());
+    return AccountEntry::Listed;
 }
 
 } // namespace kovra::goods

@@ -156,7 +156,7 @@ public:
     ui::DBCheckBox* DBCheckBox1;    // "Во гот"
     ui::DBCheckBox* DBCheckBox2;    // "Прив."
     ui::DBCheckBox* DBCheckBox3;    // "Опис+"
-    ui::DBCheckBox* DBCheckBox4;    // "Рабат"
+    ui::DBCheckBox* DBCheckBox9;    // "Рабат"
     ui::DBCheckBox* DBCheckBox24;   // "За преработка"
     ui::DBCheckBox* DBCheckBox28;   // "Чл.32 "
     ui::DBGrid* DBGrid6;      // the lines (Qvlez2), 32 columns at fixed indices
@@ -168,6 +168,7 @@ public:
     QTimer* Timer8;           // one shot, 1 s after fl2 changed
     QTimer* Timer9;           // one shot, 1 s after grabat changed
     void Edit2Exit();
+    void DBEdit67Exit();
     void Edit16Exit();
     void DBGrid4CellClick();
     void Timer8Timer();

@@ -155,6 +155,7 @@ void Tf_vi::buildIncoming()
     box(DBEdit20, "DBEdit20", "grabat", 50);
     box(DBEdit67, "DBEdit67", "konto5", 70);
     box(DBEdit9, "DBEdit9", "datafak", 140);
+    DBEdit67->onExit = [this] { DBEdit67Exit(); };
     // A posted document still takes a voucher number through this box.
     DBEdit6->onEnter = [this] { m_goods.doz1 = true; };
     DBText8 = create<ui::DBText>("DBText8");
@@ -180,13 +181,12 @@ void Tf_vi::buildIncoming()
     check(DBCheckBox1, "DBCheckBox1", "Во гот", "vogotovo");
     check(DBCheckBox2, "DBCheckBox2", "Прив.", "plice");
     check(DBCheckBox3, "DBCheckBox3", "Опис+", "imaopis");
-    check(DBCheckBox4, "DBCheckBox4", "Рабат", "imarabat");
+    check(DBCheckBox9, "DBCheckBox9", "Рабат", "imarabat");
     check(DBCheckBox24, "DBCheckBox24", "За преработка", "prerabotka");
-    check(DBCheckBox28, "DBCheckBox28", "Чл.32 ", "fl3");
-    DBCheckBox4->onClick = [this] {
-        Qvlapdate();
-        m_goods.vidlivost3();
-    };
+    check(DBCheckBox28, "DBCheckBox28", "Чл.32 ", "fl2");
+    // "Рабат" re-applies the kind view; the header is applied with the next
+    // scroll or close.
+    DBCheckBox9->onClick = [this] { m_goods.vidlivost3(); };
 
     // The lines.
     DBGrid6 = create<ui::DBGrid>("DBGrid6");
@@ -366,7 +366,7 @@ void Tf_vi::buildIncoming()
         .labelled(QStringLiteral("Дати"), DBEdit9)
         .add(DBCheckBox2)
         .add(DBCheckBox3)
-        .add(DBCheckBox4)
+        .add(DBCheckBox9)
         .add(DBCheckBox24)
         .add(DBCheckBox28)
         .stretch();
@@ -391,6 +391,24 @@ void Tf_vi::Edit2Exit()
     }
     m_goods.kadebaraj = 1;
     showPartnerList();
+}
+
+void Tf_vi::DBEdit67Exit()
+{
+    switch (m_goods.accountK5(DBEdit67->text())) {
+    case Dm1Goods::AccountEntry::None:
+        if (!DBEdit67->text().trimmed().isEmpty())
+            ui::dialogs().message(QStringLiteral("Не постои избор"));
+        break;
+    case Dm1Goods::AccountEntry::Listed:
+        m_goods.kadebaraj = 1;
+        DBGrid114->setGeometry(10, PG1->y() + 25, 560, 400);
+        DBGrid114->show();
+        DBGrid114->raise();
+        break;
+    case Dm1Goods::AccountEntry::Written:
+        break;
+    }
 }
 
 void Tf_vi::Edit16Exit()

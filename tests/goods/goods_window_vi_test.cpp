@@ -368,5 +368,40 @@ TEST_F(ViIncomingPageTest, PartnerAndDocumentSearchBoxes)
     EXPECT_EQ(uiScope->dialogs().messages().size(), 2);
 }
 
+TEST_F(ViIncomingPageTest, PartnerAccountK5)
+{
+    scenario.chart(session().grupak, {{"2200", QStringLiteral("Добавувачи во земјата")},
+                                      {"2201", QStringLiteral("Добавувачи во странство")},
+                                      {"2400", QStringLiteral("Обврски за плати")}});
+    auto konto5 = [&] {
+        return db().scalar(data::Sql("select konto5 from dok1 where dokbroj1=?", {key("M1", "prd")})).toString();
+    };
+    struct Case {
+        const char* typed;
+        const char* stored;   // konto5 afterwards, when written
+        bool listed;
+        bool message;
+    };
+    const Case cases[] = {
+        {"2400", "2400", false, false},   // an account of the chart is kept
+        {"плати", "2400", false, false},  // the search's one hit is written
+        {"22", nullptr, true, false},     // a short text lists the accounts it begins
+        {"добавувачи", nullptr, true, false},
+        {"9999", nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        db().exec(data::Sql("update dok1 set konto5='' where dokbroj1=?", {key("M1", "prd")}));
+        goods.Qvlez1.refresh();
+        const qsizetype messages = uiScope->dialogs().messages().size();
+        w->DBGrid114->hide();
+        w->DBEdit67->setText(QString::fromUtf8(c.typed));
+        w->DBEdit67Exit();
+        EXPECT_EQ(w->DBGrid114->isHidden(), !c.listed) << c.typed;
+        EXPECT_EQ(uiScope->dialogs().messages().size() > messages, c.message) << c.typed;
+        if (c.stored)
+            EXPECT_EQ(konto5(), QLatin1String(c.stored)) << c.typed;
+    }
+}
+
 } // namespace
 } // namespace kovra::goods::testing
