@@ -451,6 +451,8 @@ bool Dm1Goods::supplierPurchases(bool lastYear)
     const QString cfirma =
         hasRows(m_ledger.Qfirmi) ? m_ledger.Qfirmi.fieldByName(QStringLiteral("cfirma"))->asString() : QString();
     Qmat_vi.close();
+    if (cfirma.isEmpty())
+        return false;
     Qmat_vi.setParam(QStringLiteral("kcg"), lastYear ? s.kn_cli() + u'#' + QString::number(year) : s.kcg());
     Qmat_vi.setParam(QStringLiteral("cfirma"), cfirma);
     Qmat_vi.setParam(QStringLiteral("od"), QDate(year, 1, 1));

@@ -88,8 +88,15 @@ protected:
                             {M1, dok}));
         shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
         activate();
-        for (data::Query* q : incoming ? std::initializer_list<data::Query*>{&goods.QList_vl, &goods.Qvlez1, &goods.Qvlez2}
-                                       : std::initializer_list<data::Query*>{&goods.QList_iz, &goods.Qizlez1, &goods.Qizlez2})
+        // The kind list writes its current kind into the session record.
+        data::Query& kinds = incoming ? goods.Qdok_vl : goods.Qdok_iz;
+        if (!kinds.isActive())
+            kinds.open();
+        kinds.locate(QStringLiteral("dok"), dok);
+        const std::vector<data::Query*> chain = incoming
+            ? std::vector<data::Query*>{&goods.QList_vl, &goods.Qvlez1, &goods.Qvlez2}
+            : std::vector<data::Query*>{&goods.QList_iz, &goods.Qizlez1, &goods.Qizlez2};
+        for (data::Query* q : chain)
             if (!q->isActive())
                 q->open();
     }
@@ -111,16 +118,18 @@ protected:
 
 using Columns = std::map<QString, const char*>;
 
+// A document of a kind and rate with its lines, and the header columns expected.
+struct TotalsCase {
+    const char* what;
+    const char* dok;
+    const char* kurs;
+    std::vector<SeedLine> lines;
+    Columns expected;
+};
+
 TEST_F(TotalsTest, IncomingHeaderTotals)
 {
-    struct Case {
-        const char* what;
-        const char* dok;
-        const char* kurs;
-        std::vector<SeedLine> lines;
-        Columns expected;
-    };
-    const Case cases[] = {
+    const TotalsCase cases[] = {
         {"sums rounded to whole denars after adding",
          "prd",
          "0",
@@ -144,23 +153,24 @@ TEST_F(TotalsTest, IncomingHeaderTotals)
           {"ddv01", "23"}, {"ddv05", "3"}, {"pusluga", "50"}, {"vkup3", "189"},
           // 50 + 150 + 30 − 23 − 3 − 50 − 100 − 20 + 50
           {"v6690", "84"}}},
-        {"an import's claim is the rate times the currency total; prenddv stays",
+        {"an import's claim is the rate times the currency total",
          "uvoz",
          "61.5",
          {{"A1", "18", {{"iznos01", "100.05"}, {"iznos2", "5000"}, {"prenddv", "12"}}},
           {"A2", "18", {{"iznos01", "0.05"}, {"iznos2", "1000"}}}},
          // 61.5 × 100.10 = 6156.15
-         {{"pobaruva_f", "6156"}, {"iznosdev", "100.10"}, {"prenddv", "999"}}},
+         // prenddv comes from the customs rows (none carry VAT here), not from the lines
+         {{"pobaruva_f", "6156"}, {"iznosdev", "100.10"}, {"prenddv", "0"}}},
         {"a document without lines gets zeros", "prd", "0", {}, {{"osn1", "0"}, {"vkup3", "0"}, {"pobaruva_f", "0"}}},
     };
-    for (const Case& c : cases) {
+    for (const TotalsCase& c : cases) {
         clearDocuments();
         seed(QLatin1String(c.dok), c.lines, c.kurs);
         goods.QVlez2_total();
         expectColumns(goods.Qvlez1, c.expected, c.what);
         goods.Qvlapdate();
-        EXPECT_EQ(db().scalar(data::Sql("select pobaruva_f from dok1")).toString(),
-                  field(goods.Qvlez1, QStringLiteral("pobaruva_f")).toString(4))
+        EXPECT_EQ(Currency::fromString(db().scalar(data::Sql("select pobaruva_f from dok1")).toString()),
+                  field(goods.Qvlez1, QStringLiteral("pobaruva_f")))
             << c.what;
         for (data::Query* q : {&goods.Quvoz2, &goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl})
             q->close();
@@ -169,14 +179,7 @@ TEST_F(TotalsTest, IncomingHeaderTotals)
 
 TEST_F(TotalsTest, OutgoingHeaderTotals)
 {
-    struct Case {
-        const char* what;
-        const char* dok;
-        const char* kurs;
-        std::vector<SeedLine> lines;
-        Columns expected;
-    };
-    const Case cases[] = {
+    const TotalsCase cases[] = {
         {"VAT one denar off goes into the VAT",
          "isk",
          "0",
@@ -204,7 +207,7 @@ TEST_F(TotalsTest, OutgoingHeaderTotals)
          {{"A1", "0", {{"iznos1", "615"}, {"iznos2", "615"}, {"iznos02", "11"}}}},
          {{"iznosdev", "10"}, {"osn0", "615"}}},
     };
-    for (const Case& c : cases) {
+    for (const TotalsCase& c : cases) {
         clearDocuments();
         seed(QLatin1String(c.dok), c.lines, c.kurs);
         goods.QIzlez2_total();

@@ -315,6 +315,7 @@ TEST_F(ViIncomingPageTest, DiscountAndVatSwitchPriceTheLinesOneSecondLater)
 
 TEST_F(ViIncomingPageTest, SupplierPurchasesThisYearAndLastYear)
 {
+    w->postavi_firma(55);   // the document's supplier
     w->Image19Click();
     EXPECT_TRUE(w->DBGrid73->isHidden());
     EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Нема ништо !"));
