@@ -325,6 +325,12 @@ void Tf_vi::buildIncoming()
         self->DBGrid6->column(3).setWidth(self->DBGrid6->column(2).width);
         self->DBGrid6->columnsChanged();
     });
+    // A header reopened by the moving list closes its lines; the grid shows
+    // the new document's lines.
+    connect(&m_goods.DQvlez1, &data::DataSource::opened, this, [this] {
+        if (!m_goods.Qvlez2.isActive())
+            m_goods.Qvlez2.open();
+    });
     connect(&m_goods.QList_vl, &data::Dataset::currentChanged, this, [this] {
         const QString broj = m_goods.QList_vl.isActive() && !m_goods.QList_vl.isEmpty()
                                  ? m_goods.QList_vl.fieldByName(QStringLiteral("broj"))->asString()

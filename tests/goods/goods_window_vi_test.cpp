@@ -281,6 +281,15 @@ TEST_F(ViIncomingPageTest, LinesGridHasItsColumnsAtTheirIndices)
     goods.Qvlez1.fieldByName(QStringLiteral("imaopis"))->setAsInteger(1);
     EXPECT_TRUE(w->DBGrid6->column(3).visible);
     EXPECT_EQ(w->DBGrid6->column(3).width, w->DBGrid6->column(2).width);
+    goods.Qvlez1.cancel();
+
+    // Moving the list brings the next document's lines into the grid.
+    document(QStringLiteral("M1"), QStringLiteral("prd"), 2, QDate(2025, 3, 5),
+             {{QStringLiteral("C1"), "1"}, {QStringLiteral("C2"), "4"}});
+    goods.QList_vl.refresh();
+    ASSERT_TRUE(goods.QList_vl.locate(QStringLiteral("broj"), 2));
+    ASSERT_TRUE(goods.Qvlez2.isActive());
+    EXPECT_EQ(w->DBGrid6->model()->rowCount(), 2);
 }
 
 TEST_F(ViIncomingPageTest, DiscountAndVatSwitchPriceTheLinesOneSecondLater)
