@@ -53,9 +53,9 @@ const LineColumn kLineColumns[32] = {
     {"opis", "Дополнителен опис", 160}, {"pack_num", "Пакување", 60}, {"lot", "Лот / ECD", 80},
     {"icolor", "Боја", 40},           {"opis_color", "Опис на боја", 80}, {"isize", "Величина", 50},
     {"kol0", "Количина", 70},         {"em", "ЕМ", 35},                {"cena0", "Цена", 75},
-    {"rabatp", "Рабат %", 50},        {"cena01", "Цена без ддв", 80},   {"iznos01", "Изн.без ддв", 90},
-    {"rabatp2", "Рабат2 %", 50},      {"ddvp", "ддв%", 40},             {"cena02", "Цена со ДДВ", 80},
-    {"iznos02", "Износ со ДДВ", 90},  {"staracena", "Стара цена", 75},  {"cena3", "Малопр. цена", 80},
+    {"rabatp", "Рабат %", 50},        {"cena01", "Цена без ддв", 92},   {"iznos01", "Изн.без ддв", 90},
+    {"rabatp2", "Рабат2 %", 50},      {"ddvp", "ддв%", 52},             {"cena02", "Цена со ДДВ", 90},
+    {"iznos02", "Износ со ДДВ", 100},  {"staracena", "Стара цена", 75},  {"cena3", "Малопр. цена", 80},
     {"poz1", "Поз. 1", 50},           {"poz2", "Поз. 2", 50},           {"iznos3", "Малопр. износ", 90},
     {"itemno2", "Артикал 2", 80},     {"verz", "Верзија", 50},          {"fa", "Ф/А", 50},
     {"model2", "Модел", 60},          {"ec", "ЕЦД", 60},                {"rok_traenje", "Рок", 75},
@@ -78,6 +78,7 @@ void Tf_vi::buildIncoming()
     DBGrid2->addColumn(QStringLiteral("kolku"), QStringLiteral("Бр."), 40);
     for (ui::DBGrid* g : {DBGrid1, DBGrid2}) {
         g->setReadOnly(true);
+        g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         g->setFixedHeight(kCompact);
         g->setFixedWidth(290);
         g->onCellClick = [this, g](int) {
@@ -147,7 +148,7 @@ void Tf_vi::buildIncoming()
     };
     box(DBEdit2, "DBEdit2", "firma", 60);
     box(DBEdit4, "DBEdit4", "faktura", 130);
-    box(DBEdit5, "DBEdit5", "dfak", 85);
+    box(DBEdit5, "DBEdit5", "dfak", 95);
     box(DBEdit3, "DBEdit3", "dval", 40);
     box(DBEdit6, "DBEdit6", "nalog", 80);
     box(DBEdit7, "DBEdit7", "NPLT", 50);
@@ -335,6 +336,7 @@ void Tf_vi::buildIncoming()
         const QString broj = m_goods.QList_vl.isActive() && !m_goods.QList_vl.isEmpty()
                                  ? m_goods.QList_vl.fieldByName(QStringLiteral("broj"))->asString()
                                  : QString();
+        Edit1->setText(broj);
         Edit32->setText(broj);
     });
 
