@@ -174,7 +174,7 @@ public:
     TabSwitches vlezSwitches;
     TabSwitches izlezSwitches;
     // DM1's bulk-writer flag (kept with the journal); none means not set.
-    const bool* flagprengg = nullptr;
+    bool* flagprengg = nullptr;
     // Where a refusal's reason goes (the material-records window's status bar).
     std::function<void(const QString&)> guardStatus;
     // True when the current document may NOT be changed.
@@ -213,10 +213,7 @@ public:
     data::Query Qimazaliha1;     // the cached stock of an item in a warehouse
     bool poslednaCena = false;   // "Последна цена" shown and ticked: entry takes the last price
     QString prenec;              // the expiry code carried to new lines
-    int bez_refresh = 0;         // the totals walk the lines: no colour and size matrix
     int mpoVlez = 0;             // saves of incoming lines since the last write
-    // The document totals after a saved or deleted line (QVlez2_total).
-    std::function<void()> incomingTotals;
     // The colour and size matrix of the current line (Postavi_ColorSize_vlez).
     std::function<void()> colorSizeShown;
     // Writes the pending lines, and the serial and colour rows of deleted
@@ -230,6 +227,67 @@ public:
     // posting each. A client keeping serial numbers gets the source line's
     // serial numbers too. Nothing is appended to a document that may not change.
     void pasteIncoming(const QString& source, bool fromOutgoing);
+    // ---- Incoming totals and page (goods/dm1_goods_totals.cpp, dm1_goods_header.cpp)
+    // Header totals from the lines (goods/totals.h). None gives an error of
+    // its own; a document without lines gets zeros.
+    // The current incoming document's totals, then Quvoz1_total.
+    void QVlez2_total();
+    // After a saved or deleted incoming line: QVlez2_total unless a bulk
+    // writer (flagprengg) recomputes once at its end.
+    void incomingLineSaved();
+    // The current outgoing document's totals.
+    void QIzlez2_total();
+    // An import receipt's customs rows (Quvoz2) follow the lines' tariffs.
+    void Quvoz1_total();
+    void QUvoz2_total();         // customs totals into the header
+    void QUvoz3_total();         // cost totals into the header
+    void Qvlezsb_total();        // the current incoming line's serial count kol_sb
+    void QizlezSB_total();       // the current outgoing line's kol_sb and nsb
+    void QvlezCS_total();        // the current incoming line's colour/size total fa
+    void QizlezCS_total();       // the current outgoing line's fa
+    // Every line of the current incoming document priced again after the
+    // header's VAT switch fl2 (Timer8) or discount grabat (Timer9) changed;
+    // nothing when the document may not be changed or has no lines.
+    void vatSwitchPrices();
+    void documentDiscountPrices();
+    int bez_refresh = 0;         // 1 while the incoming totals walk the lines
+    bool uvz = false;            // the import-tariff refresh does nothing
+    data::Query Quvoz2;          // customs rows (uvoz2 vid 1) of the incoming header
+    data::DataSource DQuvoz2{&Quvoz2};
+    data::Query Quvoz3;          // cost rows (uvoz2 vid 2)
+    data::DataSource DQuvoz3{&Quvoz3};
+    data::Query QvlezSB;         // serial numbers of the current incoming line
+    data::DataSource DQvlezSB{&QvlezSB};
+    data::Query Qvlez_cs;        // colour/size rows of the current incoming line
+    data::DataSource DQvlez_cs{&Qvlez_cs};
+    // The supplier's purchases: lines of receipts of the current partner
+    // (Qfirmi) in the session year, or the year before; whether any.
+    bool supplierPurchases(bool lastYear);
+    data::Query Qmat_vi;
+    data::DataSource DQmat_vi{&Qmat_vi};
+    // Document search (goods/dm1_goods_header.cpp): the receipts of the
+    // session's year, warehouse and kind whose invoice, order number, mzr or
+    // partner's search text contain `typed` (as its search key) in Qnajdok;
+    // whether any.
+    bool searchIncoming(const QString& typed);
+    data::Query Qnajdok;
+    data::DataSource DQnajdok{&Qnajdok};
+    // The incoming list on document `iddok1` (the header and lines follow).
+    void showIncoming(qint64 iddok1);
+    // Partner entry by search text: one hit is written into the header's
+    // firma and applied (true); several leave their list in the ledger's
+    // Qnajfir (false, with hits); none gives false without hits.
+    struct PartnerSearch {
+        bool written = false;
+        int hits = 0;
+    };
+    PartnerSearch partnerFromText(const QString& typed);
+    // The partner account K5 typed into the header: an account of the chart
+    // (4 characters or more) is kept; else the account search: one hit is
+    // written (4 or more typed), several, or any for a shorter text, stay
+    // in the ledger's Qnajkon. The header is applied. How it ended:
+    enum class AccountEntry { None, Written, Listed };
+    AccountEntry accountK5(const QString& typed);
 
     // ---- warehouse form services
     // Reopens the allowed kinds and the class list on class `vid`.
@@ -286,6 +344,7 @@ private:
     void queueLineItem(const QString& itemno);
     PriceContext priceContext();
     std::vector<qint64> m_deletedLines;   // stored lines deleted since the last write
+    void setUpIncomingPage();
     HeaderGuardState incomingGuardState();
     void incomingRefused(const GuardVerdict& v, data::Dataset& ds);
     void QvlezNewRecord(data::Dataset& ds);

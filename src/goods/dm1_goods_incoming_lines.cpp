@@ -154,8 +154,7 @@ void Dm1Goods::setUpIncomingLines()
     };
     Qvlez2.afterDelete = [this](Dataset&) {
         applyIncomingLines();
-        if (incomingTotals)
-            incomingTotals();
+        incomingLineSaved();
     };
     Qvlez2.beforePost = [this](Dataset& ds) { Qvlez2BeforePost(ds); };
     Qvlez2.afterPost = [this](Dataset& ds) { Qvlez2AfterPost(ds); };
@@ -411,8 +410,7 @@ void Dm1Goods::Qvlez2AfterPost(Dataset& ds)
         mpoVlez = 0;
         applyIncomingLines();
     }
-    if (!(flagprengg && *flagprengg) && incomingTotals)
-        incomingTotals();
+    incomingLineSaved();
     prenrabat = F(ds, "rabatp")->asCurrency();
     prenrabat2 = F(ds, "rabatp2")->asCurrency();
     if (flag(QMag_vl, "f_lot") == 1) {

@@ -204,16 +204,7 @@ void Tf_vi::buildPages()
     Shape4 = create<QLabel>("Shape4", QStringLiteral("Непостоечки артикал"));
     Shape4->setStyleSheet(QStringLiteral("QLabel { background: red; color: white; padding: 2px; }"));
     Shape4->setVisible(false);
-    ui::Box incoming = ui::Box::vertical(TabSheet2);
-    incoming.row()
-        .add(CheckBox2)
-        .add(CheckBox3)
-        .add(Button1)
-        .labelled(QStringLiteral("Број"), Edit1)
-        .labelled(QStringLiteral("Дата"), DBEdit1)
-        .add(Shape4)
-        .stretch();
-    incoming.stretch();
+    buildIncoming();
 
     Image31 = create<QLabel>("Image31", QStringLiteral("⚠"));
     Image31->setStyleSheet(QStringLiteral("QLabel { color: red; font-size: 18pt; }"));
@@ -471,6 +462,8 @@ bool Tf_vi::eventFilter(QObject* watched, QEvent* event)
             ui::guard([this] { DBText7Click(); });
         else if (watched == Image_note)
             ui::guard([this] { Image_noteClick(); });
+        else if (watched == Edit2 || watched == Edit16)
+            static_cast<QLineEdit*>(watched)->clear();
     }
     return ui::Form::eventFilter(watched, event);
 }

@@ -131,6 +131,55 @@ public:
     ui::DBGrid* DBGrid7;      // partner hits
     ui::DBGrid* DBGrid114;    // account hits
     ui::DBGrid* DBGrid8;      // item hits of the word search (Qnajpart)
+    // ---- the incoming page "Влез" (goods/f_vi_incoming.cpp)
+    ui::DBGrid* DBGrid1;      // incoming warehouses (QMag_vl)
+    ui::DBGrid* DBGrid2;      // their receipt kinds (Qdok_vl)
+    QCheckBox* CheckBox1;     // "Проширување на избор на магацин и документ"
+    QPushButton* BitBtn1;     // "Листа на сите документи"
+    ui::DBGrid* DBGrid5;      // the full document list, hidden until BitBtn1
+    ui::DBNavigator* DBNavigator1;   // the document list
+    QLineEdit* Edit16;        // document search
+    ui::DBGrid* DBGrid4;      // its hits (Qnajdok)
+    QLineEdit* Edit2;         // partner search
+    ui::DBEdit* DBEdit2;      // partner number
+    ui::DBText* DBText8;      // partner name
+    ui::DBEdit* DBEdit4;      // invoice
+    ui::DBEdit* DBEdit5;      // invoice date
+    ui::DBEdit* DBEdit3;      // days to pay
+    ui::DBText* DBText9;      // due date
+    ui::DBEdit* DBEdit6;      // voucher
+    ui::DBEdit* DBEdit7;      // NPLT
+    ui::DBEdit* DBEdit8;      // order number
+    ui::DBEdit* DBEdit20;     // document discount %
+    ui::DBEdit* DBEdit67;     // partner account K5
+    ui::DBEdit* DBEdit9;      // invoice-dates text
+    ui::DBCheckBox* DBCheckBox1;    // "Во гот"
+    ui::DBCheckBox* DBCheckBox2;    // "Прив."
+    ui::DBCheckBox* DBCheckBox3;    // "Опис+"
+    ui::DBCheckBox* DBCheckBox9;    // "Рабат"
+    ui::DBCheckBox* DBCheckBox24;   // "За преработка"
+    ui::DBCheckBox* DBCheckBox28;   // "Чл.32 "
+    ui::DBGrid* DBGrid6;      // the lines (Qvlez2), 32 columns at fixed indices
+    QTabWidget* PageControl2; // the sub-tabs under the lines
+    QLineEdit* Edit32;        // "Превземи": the list's number
+    QLabel* Image13;          // the supplier's purchases this year
+    QLabel* Image19;          // ... and last year
+    ui::DBGrid* DBGrid73;     // those purchases (Qmat_vi)
+    QTimer* Timer8;           // one shot, 1 s after fl2 changed
+    QTimer* Timer9;           // one shot, 1 s after grabat changed
+    void Edit2Exit();
+    void DBEdit67Exit();
+    void Edit16Exit();
+    void DBGrid4CellClick();
+    void Timer8Timer();
+    void Timer9Timer();
+    void Image13Click();
+    void Image19Click();
+    void DBGrid73CellClick();
+    // Lays the warehouse and kind grids out compact or expanded (CheckBox1).
+    void postavi_vlez_magdok();
+    // "Листа на сите документи": the full list shown or hidden.
+    void BitBtn1Click();
     QStatusBar* StatusBar1;
     QTimer* Timer10;          // 500 ms: Image31 blinks
 
@@ -183,6 +232,8 @@ private:
     void buildPages();
     void buildLists();
     void buildMatFin();
+    void buildIncoming();
+    void showPurchases(bool lastYear);
     void wireRoutes();
     void showPartnerList();
 

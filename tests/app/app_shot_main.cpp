@@ -11,6 +11,7 @@
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
 #include "core/text.h"
+#include "goods/document.h"
 #include "goods/f_mag.h"
 #include "goods/f_parts.h"
 #include "goods/f_vi.h"
@@ -278,6 +279,62 @@ void showEmployees()
     payroll::f_rab->resize(1180, 420);
 }
 
+// A receipt of twelve lines from a supplier in the first warehouse, its
+// totals rewritten from the lines as a line save does.
+void showReceipt()
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const QString kn_pgr = s.kn_pgr();
+    const QString key = goods::dokbroj1(s.kcg(), QStringLiteral("M1"), QStringLiteral("prd"), 1);
+    const QDate date(s.godina, 3, 14);
+    c.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, user_id, kmc_id, mag, dok, broj, dokbroj1, cbroj,"
+                     " magdok, cmag, data, dfak, dval, valuta2, firma, cfirma, faktura, opis, vreme)"
+                     " values (?,?,?,?,?,?,'M1','prd',1,?,?,'M1#prd',?,?,?,30,?,7,?,'2417-03','Влезна ф-ра бр.2417-03',?)",
+                     {s.knig, s.client, s.godina, s.kcg(), s.userId, s.userId, key,
+                      goods::cbroj(1, goods::cg2(s.godina), QString()), goods::cmag(s.knig, s.client, QStringLiteral("M1")), date, date,
+                      date.addDays(30), s.cfirma(7), QDateTime(date, QTime(9, 30))}));
+    struct Line {
+        const char* itemno;
+        const char* name;
+        const char* em;
+        int kol;
+        const char* cena;
+    };
+    const Line lines[] = {
+        {"2001", "Шраф М8×40 поцинкуван", "кут.", 40, "185.50"},   {"2002", "Навртка М8", "кут.", 40, "96.00"},
+        {"2003", "Подлошка рамна 8 мм", "кут.", 25, "64.20"},      {"2004", "Клин 6×30", "кут.", 10, "112.00"},
+        {"2005", "Лежиште 6204", "бр.", 24, "238.90"},             {"2006", "Ремен клинест A-850", "бр.", 12, "415.00"},
+        {"2007", "Филтер за масло", "бр.", 30, "289.75"},          {"2008", "Црево за вода 1/2\" 25 м", "ролна", 6, "1240.00"},
+        {"2009", "Спојка за црево 3/4\"", "бр.", 50, "58.40"},     {"2010", "Вентил топчест 1\"", "бр.", 15, "512.30"},
+        {"2011", "Заптивка гумена 40 мм", "бр.", 100, "12.60"},    {"2012", "Пружина притисна 20 мм", "бр.", 60, "27.80"},
+    };
+    const core::Currency vat = core::Currency::fromString(QStringLiteral("0.18"));
+    for (const Line& l : lines) {
+        const QString citemno = kn_pgr + u'#' + QLatin1String(l.itemno);
+        c.exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, ddvt)"
+                         " values (?,?,?,?,?,?,?,1)",
+                         {s.knig, s.grupap, kn_pgr, QLatin1String(l.itemno), citemno, QString::fromUtf8(l.name),
+                          QString::fromUtf8(l.em)}));
+        const core::Currency kol = core::Currency::fromUnits(l.kol);
+        const core::Currency cena = core::Currency::fromString(QLatin1String(l.cena));
+        const core::Currency iznos = kol * cena;
+        const core::Currency ddv = iznos * vat;
+        auto v = [](core::Currency x) { return QVariant::fromValue(x); };
+        c.exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0, cena01,"
+                         " iznos01, ddvp, cena02, iznos02, iznos1, izn_ddv, iznos2, cena_m1, dolguva_m1, kol_vl)"
+                         " values (?,?,?,?,'M1','prd',?,?,?,?,?,18,?,?,?,?,?,?,?,?)",
+                         {key, s.knig, s.client, s.godina, QLatin1String(l.itemno), citemno, v(kol), v(cena), v(iznos),
+                          v(cena + cena * vat), v(iznos + ddv), v(iznos), v(ddv), v(iznos + ddv), v(cena), v(iznos),
+                          v(kol)}));
+    }
+    goods::Tf_vi& vi = *goods::f_vi;
+    vi.CheckBox3->setChecked(true);
+    vi.lociraj_dokument(key);
+    app::DM1->goods.QVlez2_total();
+    vi.Qvlapdate();
+}
+
 // How the logged-in operator opens a window; a window not named here (the
 // main window among them) is simply shown.
 const std::map<QString, std::function<void()>>& openers()
@@ -319,6 +376,7 @@ const std::map<QString, std::function<void()>>& openers()
              goods::f_mag->Button2->click();
              goods::f_mag->close();
              shell::Glaven0->moduleButton(QStringLiteral("B_materijalno"))->click();
+             showReceipt();
          }},
     };
     return all;

@@ -247,5 +247,171 @@ TEST_F(ViWindowTest, NewDocumentSwitchesAndButton)
     EXPECT_FALSE(w->Button1->isEnabled());
 }
 
+
+class ViIncomingPageTest : public ViWindowTest {
+protected:
+    void SetUp() override
+    {
+        ViWindowTest::SetUp();
+        scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
+        db().exec(data::Sql("update comp set user_id='u1' where comp_id='ws1'"));
+        db().exec(data::Sql("update dok1 set cfirma=? where firma=55", {session().cfirma(55)}));
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        activate();
+        test::showActive(w.get());
+        w->lociraj_dokument(key("M1", "prd"));
+        w->CheckBox3->setChecked(true);
+    }
+    QString line(const char* name) { return goods.Qvlez2.fieldByName(QLatin1String(name))->asCurrency().toString(4); }
+};
+
+TEST_F(ViIncomingPageTest, LinesGridHasItsColumnsAtTheirIndices)
+{
+    ASSERT_EQ(w->DBGrid6->columnCountDefined(), 32);
+    const std::pair<int, const char*> fields[] = {{0, "baraj"},   {1, "itemno"},  {3, "opis"},     {9, "kol0"},
+                                                  {13, "cena01"}, {16, "ddvp"},   {18, "iznos02"}, {20, "cena3"},
+                                                  {23, "iznos3"}, {29, "rok_traenje"}, {31, "prazlika"}};
+    for (auto [index, field] : fields)
+        EXPECT_EQ(w->DBGrid6->column(index).field, QLatin1String(field)) << index;
+    // The kind view of the document: the colour columns never, the description with imaopis.
+    for (int hidden : {3, 6, 7, 8, 23})
+        EXPECT_FALSE(w->DBGrid6->column(hidden).visible) << hidden;
+    EXPECT_TRUE(w->DBGrid6->column(9).visible);
+    goods.Qvlez1.edit();
+    goods.Qvlez1.fieldByName(QStringLiteral("imaopis"))->setAsInteger(1);
+    EXPECT_TRUE(w->DBGrid6->column(3).visible);
+    EXPECT_EQ(w->DBGrid6->column(3).width, w->DBGrid6->column(2).width);
+    goods.Qvlez1.cancel();
+
+    // Moving the list brings the next document's lines into the grid.
+    document(QStringLiteral("M1"), QStringLiteral("prd"), 2, QDate(2025, 3, 5),
+             {{QStringLiteral("C1"), "1"}, {QStringLiteral("C2"), "4"}});
+    goods.QList_vl.refresh();
+    ASSERT_TRUE(goods.QList_vl.locate(QStringLiteral("broj"), 2));
+    ASSERT_TRUE(goods.Qvlez2.isActive());
+    EXPECT_EQ(w->DBGrid6->model()->rowCount(), 2);
+}
+
+TEST_F(ViIncomingPageTest, DiscountAndVatSwitchPriceTheLinesOneSecondLater)
+{
+    db().exec(data::Sql("update dok2 set cena0=100, kol0=2, ddvp=18 where dokbroj1=?", {key("M1", "prd")}));
+    goods.Qvlez2.refresh();
+    goods.Qvlez1.edit();
+    goods.Qvlez1.fieldByName(QStringLiteral("grabat"))->setAsCurrency(core::Currency::fromUnits(10));
+    goods.Qvlez1.post();
+    // One shot after a second; nothing changed before it fires.
+    ASSERT_TRUE(w->Timer9->isActive());
+    EXPECT_TRUE(w->Timer9->isSingleShot());
+    EXPECT_EQ(w->Timer9->interval(), 1000);
+    EXPECT_FALSE(w->Timer8->isActive());
+    EXPECT_EQ(line("cena02"), QStringLiteral("0.0000"));
+    w->Timer9->start(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(w->Timer9->isActive());
+    EXPECT_EQ(line("cena02"), QStringLiteral("90.0000"));
+    EXPECT_EQ(line("cena01"), QStringLiteral("76.2712"));
+
+    goods.Qvlez1.edit();
+    goods.Qvlez1.fieldByName(QStringLiteral("fl2"))->setAsInteger(1);
+    goods.Qvlez1.post();
+    ASSERT_TRUE(w->Timer8->isActive());
+    EXPECT_EQ(w->Timer8->interval(), 1000);
+    w->Timer8->start(0);
+    QApplication::processEvents();
+    // cena01 × (1 − 10 %) without VAT
+    EXPECT_EQ(line("cena02"), QStringLiteral("68.6441"));
+}
+
+TEST_F(ViIncomingPageTest, SupplierPurchasesThisYearAndLastYear)
+{
+    w->postavi_firma(55);   // the document's supplier
+    w->Image19Click();
+    EXPECT_TRUE(w->DBGrid73->isHidden());
+    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Нема ништо !"));
+
+    document(QStringLiteral("M1"), QStringLiteral("prd"), 7, QDate(2024, 5, 1), {{QStringLiteral("B1"), "3"}}, {},
+             QStringLiteral("1#1#2024"));
+    db().exec(data::Sql("update dok1 set cfirma=? where broj=7", {session().cfirma(55)}));
+    // Another partner's receipt is not listed.
+    document(QStringLiteral("M1"), QStringLiteral("prd"), 8, QDate(2024, 6, 1), {{QStringLiteral("B2"), "1"}}, {},
+             QStringLiteral("1#1#2024"));
+    w->Image19Click();
+    ASSERT_FALSE(w->DBGrid73->isHidden());
+    EXPECT_EQ(w->DBGrid73->geometry(), QRect(320, 3, 917, 310));
+    ASSERT_EQ(goods.Qmat_vi.recordCount(), 1);
+    EXPECT_EQ(goods.Qmat_vi.fieldByName(QStringLiteral("itemno"))->asString(), QStringLiteral("B1"));
+
+    w->Image13Click();
+    ASSERT_EQ(goods.Qmat_vi.recordCount(), 1);
+    EXPECT_EQ(goods.Qmat_vi.fieldByName(QStringLiteral("itemno"))->asString(), QStringLiteral("A1"));
+    w->lociraj_dokument(key("M2", "isk"));
+    w->DBGrid73CellClick();
+    EXPECT_EQ(w->PG1->currentIndex(), Tf_vi::PageIncoming);
+    EXPECT_EQ(goods.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString(), key("M1", "prd"));
+}
+
+TEST_F(ViIncomingPageTest, PartnerAndDocumentSearchBoxes)
+{
+    db().exec(data::Sql("update dok1 set firma=0, cfirma='' where dok='prd'"));
+    goods.Qvlez1.refresh();
+    w->Edit2->setText(QStringLiteral("Куп"));
+    w->Edit2Exit();
+    EXPECT_TRUE(w->Edit2->text().isEmpty());
+    EXPECT_EQ(db().scalar(data::Sql("select firma from dok1 where dok='prd'")).toInt(), 56);
+
+    w->Edit2->setText(QStringLiteral("нема такво"));
+    w->Edit2Exit();
+    EXPECT_EQ(uiScope->dialogs().messages(), QStringList{QStringLiteral("Не постои избор")});
+
+    w->Edit16->setText(QStringLiteral("F-1"));
+    w->Edit16Exit();
+    EXPECT_TRUE(w->Edit16->text().isEmpty());
+    ASSERT_FALSE(w->DBGrid4->isHidden());
+    EXPECT_EQ(goods.Qnajdok.recordCount(), 1);
+    w->DBGrid4CellClick();
+    EXPECT_TRUE(w->DBGrid4->isHidden());
+    EXPECT_EQ(goods.QList_vl.fieldByName(QStringLiteral("broj"))->asInteger(), 1);
+
+    // A pattern sign is text, not a wildcard.
+    w->Edit16->setText(QStringLiteral("F%"));
+    w->Edit16Exit();
+    EXPECT_EQ(uiScope->dialogs().messages().size(), 2);
+}
+
+TEST_F(ViIncomingPageTest, PartnerAccountK5)
+{
+    scenario.chart(session().grupak, {{"2200", QStringLiteral("Добавувачи во земјата")},
+                                      {"2201", QStringLiteral("Добавувачи во странство")},
+                                      {"2400", QStringLiteral("Обврски за плати")}});
+    auto konto5 = [&] {
+        return db().scalar(data::Sql("select konto5 from dok1 where dokbroj1=?", {key("M1", "prd")})).toString();
+    };
+    struct Case {
+        const char* typed;
+        const char* stored;   // konto5 afterwards, when written
+        bool listed;
+        bool message;
+    };
+    const Case cases[] = {
+        {"2400", "2400", false, false},   // an account of the chart is kept
+        {"плати", "2400", false, false},  // the search's one hit is written
+        {"22", nullptr, true, false},     // a short text lists the accounts it begins
+        {"добавувачи", nullptr, true, false},
+        {"9999", nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        db().exec(data::Sql("update dok1 set konto5='' where dokbroj1=?", {key("M1", "prd")}));
+        goods.Qvlez1.refresh();
+        const qsizetype messages = uiScope->dialogs().messages().size();
+        w->DBGrid114->hide();
+        w->DBEdit67->setText(QString::fromUtf8(c.typed));
+        w->DBEdit67Exit();
+        EXPECT_EQ(w->DBGrid114->isHidden(), !c.listed) << c.typed;
+        EXPECT_EQ(uiScope->dialogs().messages().size() > messages, c.message) << c.typed;
+        if (c.stored)
+            EXPECT_EQ(konto5(), QLatin1String(c.stored)) << c.typed;
+    }
+}
+
 } // namespace
 } // namespace kovra::goods::testing

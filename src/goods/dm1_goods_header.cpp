@@ -1,0 +1,95 @@
+// The incoming header's searches: documents by their texts, and the
+// partner entered by a search text.
+
+#include "goods/dm1_goods.h"
+#include "goods/fields_p.h"
+
+#include "core/text.h"
+#include "data/sql.h"
+#include "ledger/dm1_ledger.h"
+#include "ledger/lookups.h"
+#include "shell/dm1shell.h"
+
+namespace kovra::goods {
+
+using detail::F;
+using data::Sql;
+using detail::text;
+
+bool Dm1Goods::searchIncoming(const QString& typed)
+{
+    const QString key = core::mb_en2(typed).trimmed();
+    Qnajdok.close();
+    Qnajdok.setParam(QStringLiteral("kcg"), m_shell.session().kcg());
+    Qnajdok.setParam(QStringLiteral("mag"), text(QMag_vl, "mag"));
+    Qnajdok.setParam(QStringLiteral("dok"), text(Qdok_vl, "dok"));
+    Qnajdok.setParam(QStringLiteral("pattern"), data::containsPattern(key));
+    Qnajdok.open();
+    return !Qnajdok.isEmpty();
+}
+
+void Dm1Goods::showIncoming(qint64 iddok1)
+{
+    applyPending({&Qvlez2, &Qvlez1});
+    if (!QList_vl.isActive())
+        QList_vl.open();
+    QList_vl.locate(QStringLiteral("iddok1"), iddok1);
+}
+
+Dm1Goods::PartnerSearch Dm1Goods::partnerFromText(const QString& typed)
+{
+    PartnerSearch out;
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return out;
+    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
+    const ledger::SearchOutcome found = ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(t, activ, 0);
+    int firma = 0;
+    if (found.kind == ledger::SearchKind::Number) {
+        out.hits = m_ledger.Qfirmi.isActive() ? m_ledger.Qfirmi.recordCount() : 0;
+        if (out.hits == 1)
+            firma = m_ledger.currentFirma();
+    } else if (found.kind == ledger::SearchKind::List) {
+        out.hits = m_ledger.Qnajfir.isActive() ? m_ledger.Qnajfir.recordCount() : 0;
+        if (out.hits == 1)
+            firma = F(m_ledger.Qnajfir, "firma")->asInteger();
+    }
+    if (firma <= 0 || !Qvlez1.isActive() || Qvlez1.isEmpty())
+        return out;
+    Qvlez1.edit();
+    if (Qvlez1.lastOperationAborted())
+        return out;
+    F(Qvlez1, "firma")->setAsInteger(firma);
+    Qvlapdate();
+    out.written = true;
+    return out;
+}
+
+Dm1Goods::AccountEntry Dm1Goods::accountK5(const QString& typed)
+{
+    const QString key = core::mb_en2(typed).trimmed();
+    if (!Qvlez1.isActive() || Qvlez1.isEmpty() || key.isEmpty())
+        return AccountEntry::None;
+    const data::Session s = m_shell.scope();
+    auto write = [this](const QString& konto) {
+        Qvlez1.edit();
+        if (Qvlez1.lastOperationAborted())
+            return AccountEntry::None;
+        F(Qvlez1, "konto5")->setAsString(konto);
+        Qvlapdate();
+        return AccountEntry::Written;
+    };
+    if (key.size() >= 4 && m_conn.scalar(Sql("select count(*) from konta where ckonto=?", {s.ckonto(key)})).toInt() == 1)
+        return write(key);
+    const ledger::SearchOutcome found = ledger::Lookups(m_conn, s, m_ledger).barajkonto(key);
+    const int hits = found.kind == ledger::SearchKind::List && m_ledger.Qnajkon.isActive()
+                         ? m_ledger.Qnajkon.recordCount() : 0;
+    Qvlapdate();
+    if (hits == 0)
+        return AccountEntry::None;
+    if (hits == 1 && key.size() >= 4)
+        return write(F(m_ledger.Qnajkon, "konto")->asString());
+    return AccountEntry::Listed;
+}
+
+} // namespace kovra::goods

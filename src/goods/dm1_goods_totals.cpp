@@ -1,0 +1,464 @@
+// Header totals of the current incoming and outgoing documents, an import
+// receipt's customs and cost totals, the per-line serial and colour/size
+// counts, and the price passes after the header's VAT switch or discount.
+
+#include "goods/dm1_goods.h"
+#include "goods/fields_p.h"
+
+#include "data/sql.h"
+#include "goods/totals.h"
+#include "ledger/dm1_ledger.h"
+#include "shell/dm1shell.h"
+
+#include <QScopeGuard>
+
+#include <map>
+
+namespace kovra::goods {
+
+using core::Currency;
+using data::Dataset;
+using data::Query;
+using data::Sql;
+using detail::F;
+
+namespace {
+
+bool hasRows(const Query& q)
+{
+    return q.isActive() && !q.isEmpty();
+}
+
+// Opens a detail dataset that is closed; whether it has rows.
+bool openRows(Query& q)
+{
+    if (!q.isActive())
+        q.open();
+    return !q.isEmpty();
+}
+
+// Reads a column of every visible row without moving the cursor.
+class Column {
+public:
+    Column(const Dataset& ds, const char* name) : m_ds(ds), m_index(F(ds, name)->index()) {}
+    Currency amount(int row) const { return m_ds.currencyAt(row, m_index); }
+    int integer(int row) const { return m_ds.valueAt(row, m_index).toInt(); }
+    QString text(int row) const { return m_ds.valueAt(row, m_index).toString(); }
+
+private:
+    const Dataset& m_ds;
+    int m_index;
+};
+
+std::vector<TotalsLine> totalsLines(const Query& lines)
+{
+    std::vector<TotalsLine> out;
+    if (!hasRows(lines))
+        return out;
+    const Column m1d(lines, "dolguva_m1"), m1p(lines, "pobaruva_m1"), m2d(lines, "dolguva_m2"),
+        m2p(lines, "pobaruva_m2"), i1(lines, "iznos1"), i2(lines, "iznos2"), iddv(lines, "izn_ddv"),
+        i3(lines, "iznos3"), iddv3(lines, "izn_ddv3"), i01(lines, "iznos01"), i02(lines, "iznos02"),
+        pddv(lines, "prenddv"), ddvp(lines, "ddvp"), ddvt(lines, "ddvt"), usluga(lines, "usluga");
+    out.reserve(lines.rowCount());
+    for (int r = 0; r < lines.rowCount(); ++r)
+        out.push_back({m1d.amount(r), m1p.amount(r), m2d.amount(r), m2p.amount(r), i1.amount(r), i2.amount(r),
+                       iddv.amount(r), i3.amount(r), iddv3.amount(r), i01.amount(r), i02.amount(r), pddv.amount(r),
+                       ddvp.amount(r), ddvt.integer(r), usluga.integer(r) == 1});
+    return out;
+}
+
+// Edits the header, writes, posts; `doz1` lets the program's own write past
+// the incoming edit guard. A refused edit writes nothing.
+void writeHeader(Query& header, bool* doz1, const std::function<void(Dataset&)>& write)
+{
+    if (!hasRows(header))
+        return;
+    if (doz1)
+        *doz1 = true;
+    const auto lower = qScopeGuard([doz1] {
+        if (doz1)
+            *doz1 = false;
+    });
+    const bool editing = header.state() == data::DatasetState::Edit || header.state() == data::DatasetState::Insert;
+    if (!editing) {
+        header.edit();
+        if (header.lastOperationAborted())
+            return;
+    }
+    write(header);
+    header.post();
+}
+
+void setAmount(Dataset& ds, const char* name, Currency v)
+{
+    if (F(ds, name)->asCurrency() != v)
+        F(ds, name)->setAsCurrency(v);
+}
+
+// The columns both directions write.
+void writeCommon(Dataset& h, const DocumentTotals& t)
+{
+    for (auto [name, v] : std::initializer_list<std::pair<const char*, Currency>>{
+             {"dolguva_m1", t.dolguva_m1}, {"osn0", t.osn0}, {"osn1", t.osn1}, {"osn2", t.osn2}, {"osn5", t.osn5},
+             {"ddv1", t.ddv1}, {"ddv2", t.ddv2}, {"ddv5", t.ddv5}, {"vkup1", t.vkup1}, {"vkup2", t.vkup2},
+             {"vkup5", t.vkup5}, {"vkup3", t.vkup3}, {"vkup00", t.vkup00}, {"vkup01", t.vkup01},
+             {"vkup02", t.vkup02}, {"vkup05", t.vkup05}, {"ddv01", t.ddv01}, {"ddv02", t.ddv02},
+             {"ddv05", t.ddv05}, {"v6690", t.v6690}, {"iznosdev", t.iznosdev}})
+        setAmount(h, name, v);
+    if (F(h, "pusluga")->asLargeInt() != t.pusluga)
+        F(h, "pusluga")->setAsLargeInt(t.pusluga);
+    if (t.writesPrenddv)
+        setAmount(h, "prenddv", t.prenddv);
+}
+
+PriceLine priceLine(const Dataset& l)
+{
+    auto a = [&](const char* name) { return F(l, name)->asCurrency(); };
+    return {a("kol0"), a("cena0"), a("rabatp"), a("cena01"), a("iznos01"), a("rabatp2"),
+            a("ddvp"), a("cena02"), a("iznos02"), a("staracena"), a("cena3"), a("iznos3")};
+}
+
+void writePriceLine(Dataset& l, const PriceLine& p)
+{
+    for (auto [name, v] : std::initializer_list<std::pair<const char*, Currency>>{
+             {"cena01", p.cena01}, {"iznos01", p.iznos01}, {"cena02", p.cena02}, {"iznos02", p.iznos02},
+             {"cena3", p.cena3}, {"iznos3", p.iznos3}})
+        setAmount(l, name, v);
+}
+
+} // namespace
+
+void Dm1Goods::setUpIncomingPage()
+{
+    // The incoming list with the columns its grid shows: the invoice and
+    // the partner's name cut to 15 characters.
+    QList_vl.setSql(QStringList{
+        "select a.iddok1, a.dokbroj1, a.broj, a.cbroj, a.data, a.nalog, a.firma, left(a.faktura,15) as faktura,"
+        " left(b.fir_ime,15) as fir_ime, a.dolguva_m1, a.pobaruva_f, a.orderno, a.arhivskibroj, a.NPLT, a.datafak,"
+        " a.user_id, a.mag2, a.vogotovo",
+        "from dok1 a left outer join firmi b on (b.cfirma=a.cfirma)",
+        "where (a.kcg=:kcg) and (a.mag=:mag_vl) and (a.dok=:dok_vl) and (a.dokbroj1>'')", "order by a.broj"});
+
+    struct Detail {
+        Query* q;
+        const char* name;
+        QStringList sql;
+        data::DataSource* master;
+        const char* key;
+        const char* table;
+    };
+    for (const Detail& d :
+         {Detail{&Quvoz2, "Quvoz2", {"select * from uvoz2", "where (dokbroj1=:dokbroj1) and (vid=1)", "order by ctarifa"},
+                 &DQvlez1, "iduvoz2", "uvoz2"},
+          Detail{&Quvoz3, "Quvoz3", {"select * from uvoz2", "where (dokbroj1=:dokbroj1) and (vid=2)", "order by iduvoz2"},
+                 &DQvlez1, "iduvoz2", "uvoz2"},
+          Detail{&QvlezSB, "QvlezSB", {"select * from sbroevi", "where iddok2=:iddok2", "order by idsbroevi"}, &DQvlez2,
+                 "idsbroevi", "sbroevi"},
+          Detail{&Qvlez_cs, "Qvlez_cs", {"select * from sizeskol", "where iddok2=:iddok2", "order by idsizeskol"},
+                 &DQvlez2, "idsizeskol", "sizeskol"}}) {
+        d.q->setObjectName(QLatin1String(d.name));
+        d.q->setConnection(&m_conn);
+        d.q->setSql(d.sql);
+        d.q->setUpdatingTable(QLatin1String(d.table));
+        d.q->setKeyFields(QLatin1String(d.key));
+        d.q->setCachedUpdates(true);
+        d.q->setMasterSource(d.master);
+    }
+    Quvoz2.afterPost = [this](Dataset&) { QUvoz2_total(); };
+    Quvoz2.afterDelete = [this](Dataset&) { QUvoz2_total(); };
+    Quvoz3.afterPost = [this](Dataset&) { QUvoz3_total(); };
+    Quvoz3.afterDelete = [this](Dataset&) { QUvoz3_total(); };
+
+    Qmat_vi.setObjectName(QStringLiteral("Qmat_vi"));
+    Qmat_vi.setConnection(&m_conn);
+    Qmat_vi.setSql(QStringList{
+        "select c.vid, a.iddok1, b.iddok2, a.broj, a.data, a.faktura, a.pobaruva_f, a.dolguva_f, c.dok_opis, b.itemno,"
+        " p.opis_item, b.opis,"
+        " p.em, b.kol0, b.cena01, b.iznos01, b.cena02, b.iznos02, a.mag, a.dok",
+        "from dok1 a join dok2 b on (b.dokbroj1=a.dokbroj1) join dok c on (c.dok=a.dok)"
+        " left outer join parts p on (p.citemno=b.citemno)",
+        "where (a.kcg=:kcg) and (a.cfirma=:cfirma) and (c.vid=1) and (a.data between :od and :do) and (a.firdel='')",
+        "order by a.data, a.mag, a.dok, a.broj, b.iddok2"});
+    Qmat_vi.setReadOnly(true);
+
+    Qnajdok.setObjectName(QStringLiteral("Qnajdok"));
+    Qnajdok.setConnection(&m_conn);
+    Qnajdok.setSql(QStringList{
+        "select a.iddok1, a.broj, a.data, a.nalog, b.fir_ime, a.faktura, a.orderno, a.pobaruva_f",
+        "from dok1 a left outer join firmi b on (b.cfirma=a.cfirma)",
+        "where (a.kcg=:kcg) and (a.mag=:mag) and (a.dok=:dok)"
+        " and (concat(a.faktura,'#',a.orderno,'#',a.mzr,'#',coalesce(b.zbirno,'')) like :pattern)",
+        "order by a.broj"});
+    Qnajdok.setReadOnly(true);
+}
+
+void Dm1Goods::incomingLineSaved()
+{
+    if (!(flagprengg && *flagprengg))
+        QVlez2_total();
+}
+
+void Dm1Goods::QVlez2_total()
+{
+    if (!hasRows(Qvlez1))
+        return;
+    bez_refresh = 1;
+    const auto reset = qScopeGuard([this] { bez_refresh = 0; });
+    if (!Qvlez2.isActive())
+        Qvlez2.open();
+    const DocumentTotals t =
+        incomingTotals(totalsLines(Qvlez2), F(Qvlez1, "dok")->asString(), F(Qvlez1, "kurs")->asCurrency());
+    writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
+        setAmount(h, "pobaruva_f", t.pobaruva_f);
+        writeCommon(h, t);
+    });
+    Quvoz1_total();
+}
+
+void Dm1Goods::QIzlez2_total()
+{
+    if (!hasRows(Qizlez1))
+        return;
+    if (!Qizlez2.isActive())
+        Qizlez2.open();
+    const DocumentTotals t =
+        outgoingTotals(totalsLines(Qizlez2), F(Qizlez1, "dok")->asString(), F(Qizlez1, "kurs")->asCurrency());
+    writeHeader(Qizlez1, nullptr, [&](Dataset& h) {
+        for (auto [name, v] : std::initializer_list<std::pair<const char*, Currency>>{
+                 {"pobaruva_m1", t.pobaruva_m1}, {"dolguva_m2", t.dolguva_m2}, {"pobaruva_m2", t.pobaruva_m2},
+                 {"dolguva_f", t.dolguva_f}})
+            setAmount(h, name, v);
+        writeCommon(h, t);
+    });
+}
+
+void Dm1Goods::Quvoz1_total()
+{
+    if (uvz || !hasRows(Qvlez1) || F(Qvlez1, "dok")->asString() != u"uvoz" || DaliMatVlez())
+        return;
+    applyPending({&Qvlez2});
+    std::map<QString, Currency> byTariff;
+    if (hasRows(Qvlez2)) {
+        const Column tariff(Qvlez2, "ctarifa"), amount(Qvlez2, "iznos01");
+        for (int r = 0; r < Qvlez2.rowCount(); ++r)
+            byTariff[tariff.text(r)] += amount.amount(r);
+    }
+    openRows(Quvoz2);
+    const Column tariff(Quvoz2, "ctarifa");
+    for (int r = Quvoz2.rowCount() - 1; r >= 0; --r) {
+        if (byTariff.count(tariff.text(r)))
+            continue;
+        Quvoz2.setCurrentRow(r);
+        Quvoz2.remove();
+    }
+    for (const auto& [code, sum] : byTariff) {
+        if (Quvoz2.locate(QStringLiteral("ctarifa"), code)) {
+            if (F(Quvoz2, "iznoseur")->asCurrency() == sum)
+                continue;
+            Quvoz2.edit();
+        } else {
+            Quvoz2.append();
+            F(Quvoz2, "knig")->setAsInteger(F(Qvlez1, "knig")->asInteger());
+            F(Quvoz2, "client")->setAsInteger(F(Qvlez1, "client")->asInteger());
+            F(Quvoz2, "godina")->setAsInteger(F(Qvlez1, "godina")->asInteger());
+            F(Quvoz2, "dokbroj1")->setAsString(F(Qvlez1, "dokbroj1")->asString());
+            F(Quvoz2, "vid")->setAsInteger(1);
+            F(Quvoz2, "ctarifa")->setAsString(code);
+        }
+        F(Quvoz2, "iznoseur")->setAsCurrency(sum);
+        Quvoz2.post();
+    }
+    applyPending({&Quvoz2, &Qvlez1});
+}
+
+void Dm1Goods::QUvoz2_total()
+{
+    if (!openRows(Quvoz2) && !hasRows(Qvlez1))
+        return;
+    Currency carina, ddv, ddv5, ddvt3;
+    if (hasRows(Quvoz2)) {
+        const Column c(Quvoz2, "carina"), d(Quvoz2, "ddv"), d5(Quvoz2, "ddv5"), d3(Quvoz2, "ddvt3");
+        for (int r = 0; r < Quvoz2.rowCount(); ++r) {
+            carina += c.amount(r);
+            ddv += d.amount(r);
+            ddv5 += d5.amount(r);
+            ddvt3 += d3.amount(r);
+        }
+    }
+    writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
+        setAmount(h, "tros3", Currency::fromUnits(carina.roundToUnits()));
+        setAmount(h, "tros4", Currency::fromUnits(ddv.roundToUnits()));
+        F(h, "tros7")->setAsLargeInt(ddv5.roundToUnits());
+        setAmount(h, "prenddv", Currency::fromUnits(ddvt3.roundToUnits()));
+    });
+}
+
+void Dm1Goods::QUvoz3_total()
+{
+    if (!openRows(Quvoz3) && !hasRows(Qvlez1))
+        return;
+    Currency s[6];
+    if (hasRows(Quvoz3)) {
+        const Column cols[6] = {{Quvoz3, "iznos1"}, {Quvoz3, "iznos2"}, {Quvoz3, "ddv"},
+                                {Quvoz3, "ddv2"},   {Quvoz3, "ddv5"},   {Quvoz3, "ddvt3"}};
+        for (int r = 0; r < Quvoz3.rowCount(); ++r)
+            for (int i = 0; i < 6; ++i)
+                s[i] += cols[i].amount(r);
+    }
+    writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
+        setAmount(h, "tros1", Currency::fromUnits(s[0].roundToUnits()));
+        setAmount(h, "tros2", Currency::fromUnits(s[1].roundToUnits()));
+        setAmount(h, "tros5", Currency::fromUnits(s[2].roundToUnits()));
+        F(h, "tros6")->setAsLargeInt(s[3].roundToUnits());
+        F(h, "tros8")->setAsLargeInt(s[4].roundToUnits());
+        setAmount(h, "sm12", Currency::fromUnits(s[5].roundToUnits()));
+    });
+}
+
+void Dm1Goods::Qvlezsb_total()
+{
+    if (!hasRows(Qvlez2))
+        return;
+    const bool byQuantity =
+        m_conn.scalar(Sql("select coalesce(max(sbkol),0) from parts where citemno=?", {F(Qvlez2, "citemno")->asString()}))
+            .toInt() == 1;
+    qint64 count = 0;
+    if (openRows(QvlezSB)) {
+        const Column kolvl(QvlezSB, "kolvl");
+        for (int r = 0; r < QvlezSB.rowCount(); ++r)
+            count += byQuantity ? kolvl.integer(r) : 1;
+    }
+    Qvlez2.edit();
+    F(Qvlez2, "kol_sb")->setAsLargeInt(count);
+    Qvlez2.post();
+}
+
+void Dm1Goods::QizlezSB_total()
+{
+    if (!hasRows(Qizlez2))
+        return;
+    auto rs = m_conn.query(Sql("select coalesce(sum(case when p.sbkol=1 then s.koliz else 1 end),0), count(*)"
+                               " from sbroevi s left outer join parts p on (p.citemno=?) where s.iddok2=?",
+                               {F(Qizlez2, "citemno")->asString(), F(Qizlez2, "iddok2")->asLargeInt()}));
+    rs.next();
+    Qizlez2.edit();
+    F(Qizlez2, "kol_sb")->setAsLargeInt(rs.value(0).toLongLong());
+    F(Qizlez2, "nsb")->setAsLargeInt(rs.value(1).toLongLong());
+    Qizlez2.post();
+}
+
+void Dm1Goods::QvlezCS_total()
+{
+    if (!hasRows(Qvlez2))
+        return;
+    qint64 total = 0;
+    if (openRows(Qvlez_cs)) {
+        std::vector<Column> sizes;
+        for (int k = 1; k <= 16; ++k)
+            sizes.emplace_back(Qvlez_cs, QStringLiteral("k%1").arg(k).toLatin1().constData());
+        for (int r = 0; r < Qvlez_cs.rowCount(); ++r)
+            for (const Column& c : sizes)
+                total += c.integer(r);
+    }
+    // This save leaves the header totals to the next ordinary one.
+    bool none = false;
+    bool* flag = flagprengg ? flagprengg : &none;
+    const bool before = *flag;
+    *flag = true;
+    const auto restore = qScopeGuard([flag, before] { *flag = before; });
+    Qvlez2.edit();
+    F(Qvlez2, "fa")->setAsString(QString::number(total));
+    Qvlez2.post();
+}
+
+void Dm1Goods::QizlezCS_total()
+{
+    if (!hasRows(Qizlez2))
+        return;
+    const qint64 total =
+        m_conn.scalar(Sql("select coalesce(sum(k1+k2+k3+k4+k5+k6+k7+k8+k9+k10+k11+k12+k13+k14+k15+k16),0)"
+                          " from sizeskol where iddok2=?",
+                          {F(Qizlez2, "iddok2")->asLargeInt()}))
+            .toLongLong();
+    Qizlez2.edit();
+    F(Qizlez2, "fa")->setAsString(QString::number(total));
+    Qizlez2.post();
+}
+
+namespace {
+
+// Every line of the incoming document through `rule`, posted when changed;
+// the current line made current again.
+// What the price rules read of the current incoming header and kind.
+PriceContext priceContext(const Query& header, const Query& kinds)
+{
+    PriceContext c;
+    c.dok = F(header, "dok")->asString();
+    c.mag = F(header, "mag")->asString();
+    c.magVid = c.mag.left(1);
+    c.fl2 = F(header, "fl2")->asInteger();
+    c.grabat = F(header, "grabat")->asCurrency();
+    if (hasRows(kinds) && kinds.lookup(QStringLiteral("dok"), c.dok, QStringLiteral("dol")).isValid())
+        c.dol = kinds.lookup(QStringLiteral("dok"), c.dok, QStringLiteral("dol")).toInt();
+    return c;
+}
+
+template <typename Rule>
+void everyLine(Query& lines, Rule rule)
+{
+    const int current = lines.currentRow();
+    lines.disableControls();
+    const auto restore = qScopeGuard([&] {
+        if (current >= 0 && current < lines.rowCount())
+            lines.setCurrentRow(current);
+        lines.enableControls();
+    });
+    for (lines.first(); !lines.eof(); lines.next()) {
+        PriceLine p = priceLine(lines);
+        if (!rule(p))
+            continue;
+        lines.edit();
+        writePriceLine(lines, p);
+        lines.post();
+    }
+}
+
+} // namespace
+
+void Dm1Goods::vatSwitchPrices()
+{
+    if (DaliMatVlez() || !hasRows(Qvlez1) || !openRows(Qvlez2))
+        return;
+    const PriceContext c = priceContext(Qvlez1, Qdok_vl);
+    everyLine(Qvlez2, [&](PriceLine& p) {
+        vatSwitchRule(p, c);
+        return true;
+    });
+}
+
+void Dm1Goods::documentDiscountPrices()
+{
+    if (DaliMatVlez() || !hasRows(Qvlez1) || !openRows(Qvlez2))
+        return;
+    const PriceContext c = priceContext(Qvlez1, Qdok_vl);
+    everyLine(Qvlez2, [&](PriceLine& p) { return documentDiscountRule(p, c); });
+}
+
+bool Dm1Goods::supplierPurchases(bool lastYear)
+{
+    const data::Session s = m_shell.session();
+    const int year = lastYear ? s.godina - 1 : s.godina;
+    const QString cfirma =
+        hasRows(m_ledger.Qfirmi) ? m_ledger.Qfirmi.fieldByName(QStringLiteral("cfirma"))->asString() : QString();
+    Qmat_vi.close();
+    if (cfirma.isEmpty())
+        return false;
+    Qmat_vi.setParam(QStringLiteral("kcg"), lastYear ? s.kn_cli() + u'#' + QString::number(year) : s.kcg());
+    Qmat_vi.setParam(QStringLiteral("cfirma"), cfirma);
+    Qmat_vi.setParam(QStringLiteral("od"), QDate(year, 1, 1));
+    Qmat_vi.setParam(QStringLiteral("do"), QDate(year, 12, 31));
+    Qmat_vi.open();
+    return !Qmat_vi.isEmpty();
+}
+
+} // namespace kovra::goods

@@ -1,0 +1,61 @@
+#pragma once
+// Header totals of a goods document from its lines, and the passes that
+// recompute the prices of every incoming line after the header's VAT switch
+// or document discount changed. Pure functions: the data module reads the
+// lines and writes the results (goods/dm1_goods_totals.cpp).
+
+#include "core/currency.h"
+#include "goods/pricechain.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace kovra::goods {
+
+// What the totals read of one line (dok2 with its item's tariff and service flag).
+struct TotalsLine {
+    core::Currency dolguva_m1, pobaruva_m1, dolguva_m2, pobaruva_m2;
+    core::Currency iznos1, iznos2, izn_ddv;   // purchase or sale value, with VAT, the VAT
+    core::Currency iznos3, izn_ddv3;          // retail value and the VAT in it
+    core::Currency iznos01, iznos02;          // amounts in the document's currency
+    core::Currency prenddv;                   // reverse-charge VAT
+    core::Currency ddvp;                      // VAT percent
+    int ddvt = 0;                             // the item's VAT tariff 0..3
+    bool usluga = false;                      // a service item
+};
+
+// The header columns of a document's totals. Every amount is whole denars
+// (halves to even) except iznosdev.
+struct DocumentTotals {
+    core::Currency dolguva_m1, pobaruva_m1, dolguva_m2, pobaruva_m2;
+    core::Currency dolguva_f;    // outgoing: the buyer's debt
+    core::Currency pobaruva_f;   // incoming: the supplier's claim
+    core::Currency osn0, osn1, osn2, osn5;
+    core::Currency ddv1, ddv2, ddv5;
+    core::Currency vkup1, vkup2, vkup5, vkup3;
+    core::Currency vkup00, vkup01, vkup02, vkup05;
+    core::Currency ddv01, ddv02, ddv05;
+    core::Currency v6690;
+    core::Currency iznosdev;
+    core::Currency prenddv;
+    qint64 pusluga = 0;
+    bool writesPrenddv = true;   // an import receipt keeps its customs prenddv
+};
+
+// Incoming totals; `dok` the document's kind, `kurs` its exchange rate (an
+// import's claim is the rate times the currency total).
+DocumentTotals incomingTotals(const std::vector<TotalsLine>& lines, const QString& dok, core::Currency kurs);
+// Outgoing totals with the shop margin classes of the kind and the VAT
+// rounding correction.
+DocumentTotals outgoingTotals(const std::vector<TotalsLine>& lines, const QString& dok, core::Currency kurs);
+
+// The VAT switch `fl2` changed: cena02 and iznos02 from cena01 and iznos01
+// with the line's one discount factor and the VAT factor (iznos01 from the
+// quantity first, except for "fink").
+void vatSwitchRule(PriceLine& line, const PriceContext& c);
+// The document discount `grabat` changed: a line with a list price cena0
+// is priced again from it; others are left. Whether the line changed.
+bool documentDiscountRule(PriceLine& line, const PriceContext& c);
+
+} // namespace kovra::goods

@@ -1,0 +1,324 @@
+// Header totals of incoming and outgoing documents from their lines, an
+// import receipt's customs rows, the per-line serial and colour counts, and
+// the price passes after the header's VAT switch or discount.
+
+#include "goods_fixture.h"
+#include "support/ui_harness.h"
+
+#include <map>
+
+namespace kovra::goods::testing {
+namespace {
+
+using core::Currency;
+
+const QString M1 = QStringLiteral("M1");
+
+// One seeded line: the item and the amounts the totals read.
+struct SeedLine {
+    const char* itemno;
+    const char* ddvp;
+    std::map<QString, const char*> amounts;   // dok2 column → value
+};
+
+struct Item {
+    const char* itemno;
+    int ddvt;
+    int usluga;
+    const char* ctarifa;
+    int sbkol;
+};
+
+class TotalsTest : public GoodsTest {
+protected:
+    void SetUp() override
+    {
+        GoodsTest::SetUp();
+        ui = std::make_unique<test::UiScope>();
+        ui->dialogs().recordMessages();
+        warehouse(M1);
+        for (const char* dok : {"prd", "uvoz", "isk", "DP"})
+            db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, f2) values (?,?,?,?,?,1)",
+                                {Knig, Client, M1, QLatin1String(dok), magdok(M1, QLatin1String(dok))}));
+        scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
+        goods.vlezSwitches = {true, true};
+        goods.izlezSwitches = {true, true};
+        for (const Item& i : {Item{"A1", 1, 0, "T-A", 0}, Item{"A2", 1, 0, "T-B", 1}, Item{"S1", 0, 1, "", 0},
+                              Item{"Z3", 3, 0, "T-A", 0}})
+            db().exec(data::Sql("insert into parts (knig, itemno, citemno, ddvt, usluga, ctarifa, sbkol)"
+                                " values (?,?,?,?,?,?,?)",
+                                {Knig, QLatin1String(i.itemno), QLatin1String(i.itemno), i.ddvt, i.usluga,
+                                 QLatin1String(i.ctarifa), i.sbkol}));
+    }
+    void TearDown() override
+    {
+        for (data::Query* q : {&goods.Quvoz2, &goods.QvlezSB, &goods.Qvlez_cs, &goods.Qvlez2, &goods.Qvlez1,
+                               &goods.QList_vl, &goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_vl,
+                               &goods.Qdok_iz})
+            q->close();
+        ui.reset();
+        GoodsTest::TearDown();
+    }
+    // A header of kind `dok` numbered 1 with its lines, opened on its tab.
+    void seed(const QString& dok, const std::vector<SeedLine>& lines, const char* kurs = "0",
+              const QString& headerSet = {})
+    {
+        const QString key = dokbroj1(kcg(), M1, dok, 1);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, kurs,"
+                            " prenddv, osn1, vkup3, user_id) values (?,?,?,?,?,?,1,?,?,?,999,999,999,'u1')",
+                            {Knig, Client, Godina, kcg(), M1, dok, key, QDate(2025, 3, 1),
+                             QVariant::fromValue(Currency::fromString(QLatin1String(kurs)))}));
+        if (!headerSet.isEmpty())
+            db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(headerSet), {key}));
+        for (const SeedLine& l : lines) {
+            QString cols = QStringLiteral("dokbroj1, knig, client, godina, mag, dok, itemno, citemno, ddvp");
+            QString marks = QStringLiteral("?,?,?,?,?,?,?,?,?");
+            QVariantList values{key,  Knig, Client, Godina, M1, dok, QLatin1String(l.itemno), QLatin1String(l.itemno),
+                                QVariant::fromValue(Currency::fromString(QLatin1String(l.ddvp)))};
+            for (const auto& [col, v] : l.amounts) {
+                cols += u',' + col;
+                marks += QStringLiteral(",?");
+                values << QVariant::fromValue(Currency::fromString(QLatin1String(v)));
+            }
+            db().exec(data::Sql(QStringLiteral("insert into dok2 (%1) values (%2)").arg(cols, marks), values));
+        }
+        const bool incoming = dok == u"prd" || dok == u"uvoz";
+        db().exec(data::Sql(incoming ? "update comp set user_id='u1', mag_vl=?, dok_vl=? where comp_id='ws1'"
+                                     : "update comp set user_id='u1', mag_iz=?, dok_iz=? where comp_id='ws1'",
+                            {M1, dok}));
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        activate();
+        // The kind list writes its current kind into the session record.
+        data::Query& kinds = incoming ? goods.Qdok_vl : goods.Qdok_iz;
+        if (!kinds.isActive())
+            kinds.open();
+        kinds.locate(QStringLiteral("dok"), dok);
+        const std::vector<data::Query*> chain = incoming
+            ? std::vector<data::Query*>{&goods.QList_vl, &goods.Qvlez1, &goods.Qvlez2}
+            : std::vector<data::Query*>{&goods.QList_iz, &goods.Qizlez1, &goods.Qizlez2};
+        for (data::Query* q : chain)
+            if (!q->isActive())
+                q->open();
+    }
+    void clearDocuments()
+    {
+        for (const char* table : {"dok1", "dok2", "uvoz2"})
+            db().exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+    }
+    Currency field(const data::Dataset& ds, const QString& name) { return ds.fieldByName(name)->asCurrency(); }
+    void expectColumns(const data::Dataset& ds, const std::map<QString, const char*>& expected, const char* what)
+    {
+        for (const auto& [name, v] : expected)
+            EXPECT_EQ(field(ds, name).toString(4), Currency::fromString(QLatin1String(v)).toString(4))
+                << what << ": " << name.toStdString();
+    }
+
+    std::unique_ptr<test::UiScope> ui;
+};
+
+using Columns = std::map<QString, const char*>;
+
+// A document of a kind and rate with its lines, and the header columns expected.
+struct TotalsCase {
+    const char* what;
+    const char* dok;
+    const char* kurs;
+    std::vector<SeedLine> lines;
+    Columns expected;
+};
+
+TEST_F(TotalsTest, IncomingHeaderTotals)
+{
+    const TotalsCase cases[] = {
+        {"sums rounded to whole denars after adding",
+         "prd",
+         "0",
+         {{"A1", "18", {{"iznos1", "100.40"}, {"izn_ddv", "18.07"}, {"iznos2", "118.47"}, {"dolguva_m1", "100.40"}, {"iznos01", "100.40"}}},
+          {"A1", "18", {{"iznos1", "100.40"}, {"izn_ddv", "18.07"}, {"iznos2", "118.47"}, {"dolguva_m1", "100.40"}, {"iznos01", "100.40"}}}},
+         {{"osn1", "201"}, {"ddv1", "36"}, {"vkup1", "237"}, {"vkup3", "237"}, {"pobaruva_f", "237"},
+          {"dolguva_m1", "201"}, {"iznosdev", "200.80"}, {"prenddv", "0"}}},
+        {"7 % counts in no rate class",
+         "prd",
+         "0",
+         {{"A1", "7", {{"iznos1", "100"}, {"izn_ddv", "7"}, {"iznos2", "107"}, {"dolguva_m1", "100"}, {"iznos01", "100"}}}},
+         {{"osn0", "0"}, {"osn1", "0"}, {"osn2", "0"}, {"osn5", "0"}, {"vkup3", "0"}, {"dolguva_m1", "100"},
+          {"pobaruva_f", "107"}, {"iznosdev", "100"}}},
+        {"retail classes by the item's tariff, services, 6690",
+         "prd",
+         "0",
+         {{"S1", "0", {{"iznos1", "50"}, {"iznos2", "50"}, {"iznos3", "50"}}},
+          {"A1", "18", {{"iznos1", "100"}, {"izn_ddv", "18"}, {"iznos2", "118"}, {"iznos3", "150"}, {"izn_ddv3", "22.88"}}},
+          {"Z3", "5", {{"iznos1", "20"}, {"izn_ddv", "1"}, {"iznos2", "21"}, {"iznos3", "30.5"}, {"izn_ddv3", "2.77"}}}},
+         {{"osn0", "50"}, {"osn2", "20"}, {"vkup2", "21"}, {"vkup00", "50"}, {"vkup01", "150"}, {"vkup05", "30"},
+          {"ddv01", "23"}, {"ddv05", "3"}, {"pusluga", "50"}, {"vkup3", "189"},
+          // 50 + 150 + 30 − 23 − 3 − 50 − 100 − 20 + 50
+          {"v6690", "84"}}},
+        {"an import's claim is the rate times the currency total",
+         "uvoz",
+         "61.5",
+         {{"A1", "18", {{"iznos01", "100.05"}, {"iznos2", "5000"}, {"prenddv", "12"}}},
+          {"A2", "18", {{"iznos01", "0.05"}, {"iznos2", "1000"}}}},
+         // 61.5 × 100.10 = 6156.15
+         // prenddv comes from the customs rows (none carry VAT here), not from the lines
+         {{"pobaruva_f", "6156"}, {"iznosdev", "100.10"}, {"prenddv", "0"}}},
+        {"a document without lines gets zeros", "prd", "0", {}, {{"osn1", "0"}, {"vkup3", "0"}, {"pobaruva_f", "0"}}},
+    };
+    for (const TotalsCase& c : cases) {
+        clearDocuments();
+        seed(QLatin1String(c.dok), c.lines, c.kurs);
+        goods.QVlez2_total();
+        expectColumns(goods.Qvlez1, c.expected, c.what);
+        goods.Qvlapdate();
+        EXPECT_EQ(Currency::fromString(db().scalar(data::Sql("select pobaruva_f from dok1")).toString()),
+                  field(goods.Qvlez1, QStringLiteral("pobaruva_f")))
+            << c.what;
+        for (data::Query* q : {&goods.Quvoz2, &goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl})
+            q->close();
+    }
+}
+
+TEST_F(TotalsTest, OutgoingHeaderTotals)
+{
+    const TotalsCase cases[] = {
+        {"VAT one denar off goes into the VAT",
+         "isk",
+         "0",
+         {{"A1", "18", {{"iznos1", "1000"}, {"izn_ddv", "181"}, {"iznos2", "1180"}}}},
+         {{"osn1", "1000"}, {"ddv1", "180"}, {"vkup1", "1180"}, {"dolguva_f", "1180"}, {"vkup3", "1180"}}},
+        {"two denars off stay",
+         "isk",
+         "0",
+         {{"A1", "18", {{"iznos1", "1000"}, {"izn_ddv", "181"}, {"iznos2", "1183"}}}},
+         {{"ddv1", "181"}, {"vkup1", "1183"}}},
+        {"daily report: the margin's VAT by the line's rate",
+         "DP",
+         "0",
+         {{"A1", "18", {{"pobaruva_m1", "218"}, {"dolguva_m1", "100"}, {"iznos1", "185"}, {"iznos2", "218"}, {"izn_ddv", "33"}}}},
+         {{"vkup01", "118"}, {"ddv01", "18"}, {"ddv1", "18"}, {"ddv02", "0"}, {"v6690", "-33"}}},
+        {"other kinds: margin by the item's tariff, no shop VAT",
+         "isk",
+         "0",
+         {{"Z3", "7", {{"pobaruva_m1", "130"}, {"dolguva_m1", "100"}, {"iznos1", "130"}, {"iznos2", "139.1"}}}},
+         {{"vkup05", "30"}, {"ddv05", "0"}, {"osn0", "0"}, {"vkup3", "0"}, {"dolguva_f", "139"},
+          {"pobaruva_m1", "130"}, {"v6690", "-130"}}},
+        {"an issue in currency: iznosdev from iznos1 by the rate",
+         "isk",
+         "61.5",
+         {{"A1", "0", {{"iznos1", "615"}, {"iznos2", "615"}, {"iznos02", "11"}}}},
+         {{"iznosdev", "10"}, {"osn0", "615"}}},
+    };
+    for (const TotalsCase& c : cases) {
+        clearDocuments();
+        seed(QLatin1String(c.dok), c.lines, c.kurs);
+        goods.QIzlez2_total();
+        expectColumns(goods.Qizlez1, c.expected, c.what);
+        for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz})
+            q->close();
+    }
+}
+
+TEST_F(TotalsTest, ImportCustomsRowsFollowTheLinesTariffs)
+{
+    seed(QStringLiteral("uvoz"), {{"A1", "18", {{"iznos01", "10"}}}, {"Z3", "18", {{"iznos01", "5.5"}}},
+                                  {"A2", "18", {{"iznos01", "20"}}}});
+    const QString key = dokbroj1(kcg(), M1, QStringLiteral("uvoz"), 1);
+    db().exec(data::Sql("insert into uvoz2 (dokbroj1, vid, ctarifa, iznoseur, carina) values"
+                        " (?,1,'T-A',0,100.4),(?,1,'T-C',7,50),(?,2,'',0,0)",
+                        {key, key, key}));
+    auto rows = [&] {
+        QStringList out;
+        auto rs = db().query(data::Sql("select vid, ctarifa, iznoseur from uvoz2 order by vid, ctarifa"));
+        while (rs.next())
+            out << rs.text(0) + u' ' + rs.text(1) + u' ' + Currency::fromString(rs.text(2)).toString(2);
+        return out;
+    };
+
+    goods.QVlez2_total();
+    EXPECT_EQ(rows(), (QStringList{"1 T-A 15.50", "1 T-B 20.00", "2  0.00"}));
+    // The customs total follows the rows that remain.
+    EXPECT_EQ(field(goods.Qvlez1, QStringLiteral("tros3")), Currency::fromUnits(100));
+
+    ASSERT_TRUE(goods.Qvlez2.locate(QStringLiteral("itemno"), QStringLiteral("A2")));
+    goods.Qvlez2.remove();
+    goods.QVlez2_total();
+    EXPECT_EQ(rows(), (QStringList{"1 T-A 15.50", "2  0.00"}));
+
+    // While uvz is set nothing changes.
+    goods.uvz = true;
+    db().exec(data::Sql("update dok2 set iznos01=1"));
+    goods.Qvlez2.refresh();
+    goods.QVlez2_total();
+    EXPECT_EQ(rows(), (QStringList{"1 T-A 15.50", "2  0.00"}));
+}
+
+TEST_F(TotalsTest, SerialCountAndColourTotalOfALine)
+{
+    seed(QStringLiteral("prd"), {{"A1", "18", {}}, {"A2", "18", {}}});
+    const QString key = dokbroj1(kcg(), M1, QStringLiteral("prd"), 1);
+    struct Case {
+        const char* itemno;   // A2 counts serial quantities (sbkol 1)
+        qint64 kol_sb;
+    };
+    for (const Case& c : {Case{"A1", 2}, Case{"A2", 7}}) {
+        ASSERT_TRUE(goods.Qvlez2.locate(QStringLiteral("itemno"), QLatin1String(c.itemno)));
+        const qint64 iddok2 = goods.Qvlez2.fieldByName(QStringLiteral("iddok2"))->asLargeInt();
+        db().exec(data::Sql("insert into sbroevi (dokbroj1, iddok2, sbroj, kolvl) values (?,?,'X1',3),(?,?,'X2',4)",
+                            {key, iddok2, key, iddok2}));
+        db().exec(data::Sql("insert into sizeskol (dokbroj1, iddok2, icolor, k1, k2, k16) values (?,?,'C1',2,3,1),(?,?,'C2',1,0,0)",
+                            {key, iddok2, key, iddok2}));
+        goods.QvlezSB.close();
+        goods.Qvlez_cs.close();
+        goods.Qvlezsb_total();
+        goods.QvlezCS_total();
+        EXPECT_EQ(goods.Qvlez2.fieldByName(QStringLiteral("kol_sb"))->asLargeInt(), c.kol_sb) << c.itemno;
+        EXPECT_EQ(goods.Qvlez2.fieldByName(QStringLiteral("fa"))->asString(), QStringLiteral("7")) << c.itemno;
+        EXPECT_EQ(goods.Qvlez2.fieldByName(QStringLiteral("itemno"))->asString(), QLatin1String(c.itemno));
+    }
+}
+
+TEST_F(TotalsTest, PricesAfterTheDiscountOrTheVatSwitch)
+{
+    struct Case {
+        const char* what;
+        const char* header;   // dok1 columns set
+        bool discount;        // the discount pass, else the VAT switch pass
+        Columns line;
+        Columns expected;
+    };
+    const Case cases[] = {
+        {"document discount 10 %", "grabat=10", true, {{"cena0", "100"}, {"kol0", "2"}},
+         {{"cena02", "90"}, {"iznos02", "180"}, {"cena01", "76.2712"}, {"iznos01", "152.5424"}}},
+        {"with an after-price discount of 5 %", "grabat=10", true, {{"cena0", "100"}, {"kol0", "1"}, {"rabatp2", "5"}},
+         // 100 / 1.18 / (0.95 × 0.90)
+         {{"cena02", "100"}, {"cena01", "99.1179"}}},
+        {"no list price: left", "grabat=10", true, {{"cena01", "50"}, {"cena02", "59"}, {"kol0", "1"}},
+         {{"cena01", "50"}, {"cena02", "59"}}},
+        {"VAT switch on: cena02 = cena01 × K", "fl2=1", false, {{"cena01", "100"}, {"kol0", "3"}, {"rabatp", "10"}},
+         {{"cena02", "90"}, {"iznos01", "300"}, {"iznos02", "270"}}},
+        {"VAT switch off", "fl2=0", false, {{"cena01", "100"}, {"kol0", "1"}},
+         {{"cena02", "118"}, {"iznos02", "118"}}},
+        {"a discount of 100 % counts as none", "fl2=1", false, {{"cena01", "100"}, {"kol0", "1"}, {"rabatp", "100"}},
+         {{"cena02", "100"}}},
+    };
+    for (const Case& c : cases) {
+        clearDocuments();
+        SeedLine l{"A1", "18", {}};
+        for (const auto& [k, v] : c.line)
+            l.amounts[k] = v;
+        seed(QStringLiteral("prd"), {l}, "0", QLatin1String(c.header));
+        c.discount ? goods.documentDiscountPrices() : goods.vatSwitchPrices();
+        expectColumns(goods.Qvlez2, c.expected, c.what);
+        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl})
+            q->close();
+    }
+
+    // A document that may not be changed keeps its prices.
+    clearDocuments();
+    seed(QStringLiteral("prd"), {{"A1", "18", {{"cena0", "100"}, {"kol0", "1"}}}}, "0", QStringLiteral("grabat=10"));
+    goods.vlezSwitches.mozePromeni = false;
+    goods.documentDiscountPrices();
+    EXPECT_EQ(field(goods.Qvlez2, QStringLiteral("cena02")), Currency());
+}
+
+} // namespace
+} // namespace kovra::goods::testing
