@@ -555,8 +555,11 @@ int StatementImport::run(const QString& folder)
             if (!moze_izvod)
                 break;
             for (const QString& f : files)
-                if (matchesPattern(f, QString::fromLatin1(p.wildcard)))
+                if (matchesPattern(f, QString::fromLatin1(p.wildcard))) {
+                    if (onFile)
+                        onFile(dir.filePath(f));
                     p.read(dir.filePath(f));
+                }
         }
         return linkDatedLines();
     } catch (...) {

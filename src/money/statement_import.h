@@ -54,6 +54,8 @@ public:
     // The partner search of the treasury's counter party names: the one
     // partner found, or 0 for none or several. Unset: no partner is looked for.
     std::function<int(const QString& name)> partnerSearch;
+    // Told the path of every file before it is read.
+    std::function<void(const QString& path)> onFile;
 
     // The statement folder: "izvodi" under the setting folders.import
     // (default "import" in the working folder).
