@@ -132,7 +132,12 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     ui::onClick(Label21, [this] { Label21Click(); });
     tables.Mizvod1.afterScroll = [this](Dataset&) { headerChanged(); };
     tables.Mizvod2.afterScroll = [this](Dataset&) { lineChanged(); };
-    rules.onPartner = [this](int firma) { showPartner(firma); };
+    // While an import runs the partners of the lines are not shown one by
+    // one: the current line's partner shows when it is done.
+    rules.onPartner = [this](int firma) {
+        if (!importodfile)
+            showPartner(firma);
+    };
     rules.onAccountToAssign = [this] { StatusBar1->showMessage(QStringLiteral("Може да се додели сметката на фирмата.")); };
     // The treasury's counter party by name; one hit is the partner.
     import.partnerSearch = [this](const QString& name) {
@@ -231,6 +236,7 @@ void Tf_izvodi::Button1Click()
     Image2->hide();
     readScheme();
     import.ansi = CheckBox1->isChecked();
+    tables.Mizvod2.setFiltered(false);
     try {
         const int orphans = import.run(folder);
         if (orphans > 0)
@@ -240,10 +246,10 @@ void Tf_izvodi::Button1Click()
     }
     Label2->setText(import.bankCaption);
     Label3->setText(import.accountCaption);
+    importodfile = false;
     tables.Mizvod1.first();
     headerChanged();
     dali_odgovara_smetka();
-    importodfile = false;
     CheckBox4->setChecked(false);
     Button1->setEnabled(false);
 }
@@ -254,6 +260,7 @@ void Tf_izvodi::Label21Click()
     for (tables.Mizvod2.last(); !tables.Mizvod2.bof() && lastRed == 0; tables.Mizvod2.prior())
         lastRed = F(tables.Mizvod2, "red")->asInteger();
     import.accountCaption = Label3->text();
+    tables.Mizvod2.setFiltered(false);
     try {
         const int added = import.importKargo(folder, lastRed);
         StatusBar1->showMessage(QStringLiteral("Внесени %1 ставки од Карго.").arg(added));

@@ -90,7 +90,8 @@ public:
     // content was read into the tables already is not read again. Returns
     // the lines added.
     int importKargo(const QString& folder, int lastRed);
-    void polni_kargo(const QString& path, int& red);
+    // One courier list; returns the lines appended.
+    int polni_kargo(const QString& path, int& red);
 
 private:
     struct Header {

@@ -303,7 +303,7 @@ int StatementImport::headerRowOf(const QDate& data) const
     return -1;
 }
 
-void StatementImport::polni_kargo(const QString& path, int& red)
+int StatementImport::polni_kargo(const QString& path, int& red)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -311,10 +311,10 @@ void StatementImport::polni_kargo(const QString& path, int& red)
     const QByteArray hash = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
     f.close();
     if (m_kargoRead.contains(hash))
-        return;
+        return 0;
     const Cells c(path);
     if (c.text(2, 3).trimmed() != QStringLiteral("IZVE[TAJ"))
-        return;
+        return 0;
     const QString day = c.text(6, 3);
     const QDate date = c.at(6).date("data", textAt(day, 8, 9), textAt(day, 11, 12), textAt(day, 14, 17));
     QList<StatementLine> lines;
@@ -348,17 +348,18 @@ void StatementImport::polni_kargo(const QString& path, int& red)
     for (const StatementLine& l : lines)
         appendLine(smetka, izvod, l);
     m_kargoRead.insert(hash);
+    return int(lines.size());
 }
 
 int StatementImport::importKargo(const QString& folder, int lastRed)
 {
     const QDir dir(folder);
-    const int before = m_t.Mizvod2.rowCount();
+    int added = 0;
     int red = lastRed;
     for (const QString& f : dir.entryList(QDir::Files, QDir::Name))
         if (matchesPattern(f, QStringLiteral("*.xlsx")))
-            polni_kargo(dir.filePath(f), red);
-    return m_t.Mizvod2.rowCount() - before;
+            added += polni_kargo(dir.filePath(f), red);
+    return added;
 }
 
 } // namespace kovra::money
