@@ -20,9 +20,6 @@ namespace {
 
 data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
 
-const char* const kClientFields[] = {"cl_smetka1", "cl_smetka2", "cl_smetka3", "cl_dep1",
-                                     "cl_dep2",    "cl_dep3",    "cl_tel1",    "cl_tel2"};
-
 } // namespace
 
 Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, QWidget* parent)
@@ -127,7 +124,7 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     resize(1100, 640);
 
     ui::onClick(Button1, [this] { Button1Click(); });
-    ui::onClick(CheckBox4, [this] { CheckBox4Click(); });
+    connect(CheckBox4, &QCheckBox::toggled, this, [this] { CheckBox4Click(); });
     ui::onClick(Label8, [this] { Label8Click(); });
     ui::onClick(Label21, [this] { Label21Click(); });
     tables.Mizvod1.afterScroll = [this](Dataset&) { headerChanged(); };
@@ -169,12 +166,17 @@ QStringList Tf_izvodi::clientFields() const
 void Tf_izvodi::readScheme()
 {
     const data::Session s = m_shell.scope();
-    auto rs = m_conn.query(data::Sql("select cl_smetka1, cl_smetka2, cl_smetka3, cl_dep1, cl_dep2, cl_dep3, cl_tel1, cl_tel2"
-                                     " from clients where knig=? and client=?",
-                                     {s.knig, s.client}));
-    const bool found = rs.next();
+    QStringList fields(8);
+    {
+        auto rs = m_conn.query(data::Sql("select cl_smetka1, cl_smetka2, cl_smetka3, cl_dep1, cl_dep2, cl_dep3,"
+                                         " cl_tel1, cl_tel2 from clients where knig=? and client=? limit 1",
+                                         {s.knig, s.client}));
+        if (rs.next())
+            for (int i = 0; i < 8; ++i)
+                fields[i] = rs.text(i);
+    }
     for (int i = 0; i < 8; ++i)
-        clientAccounts.at(i)->setText(found ? rs.text(i) : QString());
+        clientAccounts.at(i)->setText(fields.at(i));
     tables.setOfficialAccounts(scheme.officialAccounts());
     rules.rules = StatementLineRules::rulesOf(scheme.Qak2);
     rules.defaults = {k120, k220};

@@ -548,6 +548,7 @@ int StatementImport::run(const QString& folder)
     m_t.emptyAll();
     m_kargoRead.clear();
     moze_izvod = true;
+    const QString captions[] = {bankCaption, accountCaption};
     const QDir dir(folder);
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     try {
@@ -565,6 +566,8 @@ int StatementImport::run(const QString& folder)
     } catch (...) {
         m_t.emptyAll();
         m_kargoRead.clear();
+        bankCaption = captions[0];
+        accountCaption = captions[1];
         throw;
     }
 }

@@ -64,8 +64,9 @@ public:
     // The import run over a folder: empties the tables, tries the file
     // patterns in their order while no line has been read, links the lines
     // of a "*.300" lines file to their headers. Returns the lines that
-    // belong to no header. On a StatementFileError the tables are emptied
-    // and the error is passed on.
+    // belong to no header. On a StatementFileError the tables are emptied,
+    // the captions are as they were before the run, and the error is
+    // passed on.
     int run(const QString& folder);
 
     // The readers; each takes the path of one file.

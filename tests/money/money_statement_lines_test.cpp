@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         MoneyTestBase::SetUp();
-        test::Scenario(test::db())
+        test::Scenario(test::db(), session())
             .partner(5, QStringLiteral("Бор Трговија"), {{"fir_smetka1", "210000000099887"}})
             .partner(6, QStringLiteral("Марко Марков"), {{"fir_dep2", "210000000055555"}, {"plice", 1}})
             .partner(7, QStringLiteral("Јасика"), {{"fir_smetka2", "210000000077777"}, {"raskonto", "2209"}})

@@ -80,7 +80,7 @@ TEST_F(StatementWindow, AnImportOfTheClientsAccountMatchesAndShowsTheFirstStatem
     EXPECT_TRUE(form->moze_ponatamu());
     EXPECT_FALSE(form->CheckBox4->isChecked());
     EXPECT_FALSE(form->Button1->isEnabled());
-    test::click(form->CheckBox4);
+    form->CheckBox4->click();
     EXPECT_TRUE(form->Button1->isEnabled());
 
     EXPECT_EQ(form->tables.Mizvod1.recordCount(), 3);
