@@ -5,6 +5,7 @@
 // Usage: KOVRA_BENCH_PORT=<loopback port> money_statements_bench
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock money_statements_bench
 #include "bench_server.h"
+#include "core/codepage.h"
 #include "data/sql.h"
 #include "money/statement_import.h"
 #include "money/statement_lines.h"
@@ -66,13 +67,14 @@ void seed(data::Connection& c)
     c.exec(rules);
 }
 
-// A fixed-width line of `width`: every value at its positions (from 1).
+// A fixed-width line of `width` in CP1251: every value at its positions
+// (from 1).
 QByteArray fixed(std::initializer_list<std::pair<int, QString>> fields, int width)
 {
     QString line(width, u' ');
     for (const auto& [from, value] : fields)
         line.replace(from - 1, value.size(), value);
-    return line.toUtf8();
+    return core::toCodepage(line, core::Codepage::Cp1251);
 }
 
 void writeStatement(const QString& path)
@@ -133,6 +135,13 @@ int main(int argc, char** argv)
     }
     std::printf("statement of %d lines, %d partners, %d rules: best of 5 %.0f ms (%.0f ms processor of this process)\n",
                 t.rowCount(), Partners, int(rules.rules.size()), ms, cpu);
+    if (qEnvironmentVariableIsSet("KOVRA_BENCH_DUMP"))
+        for (int r = 0; r < 12; ++r) {
+            QStringList cols;
+            for (const char* c : {"red", "smetka2", "firma", "sifra", "dolguva", "pobaruva", "konto", "zadolz"})
+                cols << t.valueAt(r, t.fieldByName(QLatin1String(c))->index()).toString();
+            std::printf("%s\n", qPrintable(cols.join(u'|')));
+        }
     std::printf("lines with a partner %d, with an account %d, without a header %d\n", withPartner, withAccount, orphans);
     return t.rowCount() == Lines ? 0 : 1;
 }
