@@ -3,6 +3,7 @@
 #include "money/dm3_money.h"
 #include "money/f_blagajna.h"
 #include "money/f_devizi.h"
+#include "money/f_izvodi.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 
@@ -18,6 +19,9 @@ void MoneyModule::declareForms(shell::FormList& forms)
 {
     forms.add(61, [this](ui::FormOwner& owner) { owner.create(f_devizi, "f_devizi", m_dm3()); });
     forms.add(62, [this](ui::FormOwner& owner) { owner.create(f_blagajna, "f_blagajna", m_shell, m_ledger, m_schemes, m_dm3()); });
+    forms.add(63, [this](ui::FormOwner& owner) {
+        owner.create(f_izvodi, "f_izvodi", data::Connection::main(), m_shell, m_ledger);
+    });
 }
 
 void MoneyModule::install(shell::TGlaven0& main)
@@ -30,6 +34,8 @@ void MoneyModule::install(shell::TGlaven0& main)
                         f_blagajna->raise();
                     },
                     true});
+    // Until the overviews window has its command, the statements open here.
+    main.addMenuItem(main.Dokumenti1, "Importnaizvod1", QStringLiteral("Импорт на извод"), [] { f_izvodi->otvori(); });
     main.addMenuItem(main.Tabeli1, "N27", QStringLiteral("Парични единици"), [] {
         f_devizi->showNormal();
         f_devizi->raise();

@@ -1,6 +1,7 @@
 #pragma once
 // Money as a module: the currencies window from the main menu's "Парични
-// единици" and the cash book from the main window's "Благајна".
+// единици", the cash book from the main window's "Благајна" and the bank
+// statements from "Импорт на извод".
 
 #include "shell/subsystem.h"
 

@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "money/statement_fields_p.h"
 #include "money/statement_text.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@ namespace kovra::money {
 
 using data::Dataset;
 using data::Field;
+using detail::Fields;
+using detail::kLargest;
 
 namespace {
 
@@ -30,6 +33,16 @@ StatementFileError::StatementFileError(const QString& file_, int line_, const QS
     , line(line_)
     , field(field_)
 {
+}
+
+bool matchesPattern(const QString& fileName, const QString& wildcard)
+{
+    auto matches = [&fileName](const QString& w) {
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(w),
+                                    QRegularExpression::CaseInsensitiveOption);
+        return re.match(fileName).hasMatch();
+    };
+    return matches(wildcard) || (wildcard.endsWith(QLatin1String(".xls")) && matches(wildcard + u'x'));
 }
 
 QString textAt(const QString& line, int from, int to) { return line.mid(from - 1, to - from + 1); }
@@ -96,7 +109,7 @@ void StatementImport::appendLine(const QString& smetka, int izvod, const Stateme
 {
     Dataset& t = m_t.Mizvod2;
     t.append();
-    F(t, "firma")->setAsInteger(0);
+    F(t, "firma")->setAsInteger(l.firma);
     F(t, "smetka")->setAsString(smetka);
     F(t, "izvod")->setAsInteger(izvod);
     F(t, "opis1")->setAsString(l.opis1);
@@ -108,6 +121,8 @@ void StatementImport::appendLine(const QString& smetka, int izvod, const Stateme
     F(t, "sifra")->setAsString(l.sifra);
     F(t, "povikuvanje")->setAsString(l.povikuvanje);
     F(t, "zadolz")->setAsString(l.zadolz);
+    if (!l.konto.isEmpty())
+        F(t, "konto")->setAsString(l.konto);
     F(t, "red")->setAsInteger(l.red);
     t.post();
 }
@@ -146,67 +161,6 @@ int StatementImport::linkDatedLines()
 }
 
 namespace {
-
-// No amount of a statement comes near this; sums of many stay in range.
-constexpr qint64 kLargest = 999'999'999'999;
-
-// Reads numbers and dates of one line, naming the file, line and field when
-// one cannot be read.
-struct Fields {
-    QString file;
-    int line;
-
-    [[noreturn]] void fail(const char* field, const QString& what) const
-    {
-        throw StatementFileError(file, line, QString::fromLatin1(field), what);
-    }
-    // Leading blanks, a sign and leading zeros are taken; nothing may follow
-    // the digits.
-    qint64 number(const char* field, const QString& text) const
-    {
-        qsizetype i = 0;
-        while (i < text.size() && text.at(i) == u' ')
-            ++i;
-        bool negative = false;
-        if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-            negative = text.at(i++) == u'-';
-        const qsizetype digitsFrom = i;
-        qint64 v = 0;
-        for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
-            v = v * 10 + (text.at(i).unicode() - u'0');
-            if (v > kLargest)
-                fail(field, QStringLiteral("бројот \"%1\" е преголем").arg(text));
-        }
-        if (i == digitsFrom || i != text.size())
-            fail(field, QStringLiteral("\"%1\" не е број").arg(text));
-        return negative ? -v : v;
-    }
-    int integer(const char* field, const QString& text) const
-    {
-        const qint64 v = number(field, text);
-        if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
-            fail(field, QStringLiteral("бројот \"%1\" е преголем").arg(text));
-        return int(v);
-    }
-    QDate date(const char* field, const QString& day, const QString& month, const QString& year) const
-    {
-        const int y = integer(field, year);
-        const QDate d(y, integer(field, month), integer(field, day));
-        if (!d.isValid() || y < 1 || y > 9999)
-            fail(field, QStringLiteral("\"%1.%2.%3\" не е датум").arg(day, month, year));
-        return d;
-    }
-    // An amount written with two decimals: the last three characters
-    // (separator and decimals) dropped, "." and "," removed; not rounded.
-    qint64 wholeAmount(const char* field, const QString& text) const
-    {
-        QString t = text;
-        t.chop(3);
-        t.remove(u'.');
-        t.remove(u',');
-        return number(field, t);
-    }
-};
 
 bool blank(const QString& line) { return line.trimmed().isEmpty(); }
 
@@ -571,34 +525,49 @@ int StatementImport::run(const QString& folder)
         const char* wildcard;
         Reader read;
     };
+    auto prokredit = [this](const QString& p) {
+        polni_prokredit(p);
+        polni_prokredit_x(p);
+    };
     const QList<Pattern> patterns{
         {"*.300", [this](const QString& p) { polni_komercijalna(p); }},
+        {"kartica za period od*.xls", [this](const QString& p) { polni_kapital(p); }},
         {"STB_Statement_200*.txt", [this](const QString& p) { polni_stopanska(p); }},
         {"DpsStatement*.txt", [this](const QString& p) { bank = QStringLiteral("ONS"); polni_ohridska_nlb(p); }},
         {"*.txt", [this](const QString& p) { polni_Silk(p); }},
         {"*.txt", [this](const QString& p) { bank = QStringLiteral("HALK"); polni_ohridska_nlb(p); }},
+        {"ban___380*.xls", prokredit},
+        {"ban __380*.xls", prokredit},
+        {"380*.xls", prokredit},
+        {"ISA*MKD.xls", [this](const QString& p) { polni_uni25(p); }},
         {"50*.txt", [this](const QString& p) { polni_StBt(p); }},
         {"TTK_*.txt", [this](const QString& p) { polni_ttk(p); }},
         {"Izvod*.dat", [this](const QString& p) { polni_eurostandard(p); }},
+        {"izvod*.xls", [this](const QString& p) { polni_tris(p); }},
     };
     m_t.emptyAll();
+    m_kargoRead.clear();
     moze_izvod = true;
+    const QString captions[] = {bankCaption, accountCaption};
     const QDir dir(folder);
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     try {
         for (const Pattern& p : patterns) {
             if (!moze_izvod)
                 break;
-            const QRegularExpression re(
-                QRegularExpression::wildcardToRegularExpression(QString::fromLatin1(p.wildcard)),
-                QRegularExpression::CaseInsensitiveOption);
             for (const QString& f : files)
-                if (re.match(f).hasMatch())
+                if (matchesPattern(f, QString::fromLatin1(p.wildcard))) {
+                    if (onFile)
+                        onFile(dir.filePath(f));
                     p.read(dir.filePath(f));
+                }
         }
         return linkDatedLines();
     } catch (...) {
         m_t.emptyAll();
+        m_kargoRead.clear();
+        bankCaption = captions[0];
+        accountCaption = captions[1];
         throw;
     }
 }

@@ -11,6 +11,9 @@
 #include "money/statements.h"
 
 #include <QDate>
+#include <QSet>
+
+#include <functional>
 
 namespace kovra::money {
 
@@ -34,6 +37,8 @@ struct StatementLine {
     QString povikuvanje;
     QString zadolz;
     int red = 0;
+    int firma = 0;         // the readers that find the partner themselves
+    QString konto;         // the readers that know the ledger account
 };
 
 class StatementImport {
@@ -46,6 +51,11 @@ public:
     QString bankCaption = QStringLiteral("Банка");
     QString accountCaption = QStringLiteral("000");
     bool moze_izvod = true;                         // no reader has appended a line yet
+    // The partner search of the treasury's counter party names: the one
+    // partner found, or 0 for none or several. Unset: no partner is looked for.
+    std::function<int(const QString& name)> partnerSearch;
+    // Told the path of every file before it is read.
+    std::function<void(const QString& path)> onFile;
 
     // The statement folder: "izvodi" under the setting folders.import
     // (default "import" in the working folder).
@@ -54,8 +64,9 @@ public:
     // The import run over a folder: empties the tables, tries the file
     // patterns in their order while no line has been read, links the lines
     // of a "*.300" lines file to their headers. Returns the lines that
-    // belong to no header. On a StatementFileError the tables are emptied
-    // and the error is passed on.
+    // belong to no header. On a StatementFileError the tables are emptied,
+    // the captions are as they were before the run, and the error is
+    // passed on.
     int run(const QString& folder);
 
     // The readers; each takes the path of one file.
@@ -66,6 +77,22 @@ public:
     void polni_StBt(const QString& path);
     void polni_ttk(const QString& path);
     void polni_eurostandard(const QString& path);
+    // Workbooks (.xls or .xlsx).
+    void polni_kapital(const QString& path);
+    void polni_prokredit(const QString& path);
+    void polni_prokredit_x(const QString& path);
+    void polni_uni25(const QString& path);
+    void polni_tris(const QString& path);
+
+    // "Карго": every courier list ("*.xlsx") of the folder into the tables
+    // as they are, as receipts of its day's statement (a header of number
+    // 1000 on the account caption when the day has none). `lastRed` is the
+    // red of the current line; the new lines follow it. A list whose
+    // content was read into the tables already is not read again. Returns
+    // the lines added.
+    int importKargo(const QString& folder, int lastRed);
+    // One courier list; returns the lines appended.
+    int polni_kargo(const QString& path, int& red);
 
 private:
     struct Header {
@@ -90,9 +117,17 @@ private:
     // the header's received and paid-out totals are the lines' sums.
     void appendStatement(const QString& file, Header h, const QList<StatementLine>& lines);
     int linkDatedLines();
+    // The first header of this date, as a row of Mizvod1; -1 for none.
+    int headerRowOf(const QDate& data) const;
+
+    QSet<QByteArray> m_kargoRead;   // content hashes of the courier lists in the tables
 
     StatementTables& m_t;
 };
+
+// A file name against a pattern of the import run, without regard to case;
+// a workbook pattern "*.xls" takes ".xlsx" files as well.
+bool matchesPattern(const QString& fileName, const QString& wildcard);
 
 // Positions within a line, counted from 1, both ends included; shorter when
 // the line ends earlier.

@@ -10,13 +10,16 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
+#include "core/codepage.h"
 #include "core/text.h"
+#include "data/sql.h"
 #include "goods/document.h"
 #include "goods/f_mag.h"
 #include "goods/f_parts.h"
 #include "goods/f_vi.h"
 #include "ledger/finansii.h"
 #include "money/f_blagajna.h"
+#include "money/f_izvodi.h"
 #include "payroll/f_rab.h"
 #include "shell/f_conn2.h"
 #include "shell/f_login.h"
@@ -30,8 +33,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -200,6 +205,43 @@ void enterSplitPayment()
 
 void trigger(const char* menuItem) { test::ProgramRun::menuItem(menuItem)->trigger(); }
 
+// A statement folder with one fixed-width statement of the client's account:
+// payments of two partners that hold the counter accounts, one of an
+// unknown payer; imported in "Изводи".
+void importStatements()
+{
+    data::Connection& c = data::Connection::main();
+    const QString account = QStringLiteral("300000000012345");
+    c.exec(data::Sql("update clients set cl_smetka1=? where knig=1 and client=1", {account}));
+    c.exec(QStringLiteral("update firmi set fir_smetka1='210000000099887' where firma=5"));
+    c.exec(QStringLiteral("update firmi set fir_smetka1='210000000088888' where firma=8"));
+    auto fixed = [](std::initializer_list<std::pair<int, QString>> fields, int width) {
+        QString line(width, u' ');
+        for (const auto& [from, value] : fields)
+            line.replace(from - 1, value.size(), value);
+        return line;
+    };
+    const QDate day = QDate::currentDate();
+    QStringList lines{fixed({{1, QStringLiteral("1")}, {2, day.toString(QStringLiteral("yyyyMMdd"))}, {10, account},
+                             {108, QStringLiteral("014")}}, 110)};
+    struct Line { const char* counter; const char* name; int out, in; const char* code; const char* purpose; };
+    for (const Line& l : {Line{"210000000099887", "Алфа ДОО", 0, 118000, "110", "Faktura 12/2024"},
+                          Line{"210000000088888", "Делта Сервис ДООЕЛ", 23600, 0, "240", "Faktura 331"},
+                          Line{"210000000077777", "Петар Петровски", 0, 5900, "110", "Uplata po dogovor"}})
+        lines << fixed({{1, QStringLiteral("2")}, {2, QLatin1String(l.counter)}, {17, QString::fromUtf8(l.name)},
+                        {77, QString::number(l.out).rightJustified(14, u'0')},
+                        {91, QString::number(l.in).rightJustified(14, u'0')}, {106, QLatin1String(l.code)},
+                        {109, QLatin1String(l.purpose)}}, 240);
+    static QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("TTK_014.txt")));
+    f.open(QIODevice::WriteOnly);
+    f.write(core::toCodepage(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), core::Codepage::Cp1251));
+    f.close();
+    trigger("Importnaizvod1");
+    money::f_izvodi->folder = dir.path();
+    money::f_izvodi->Button1Click();
+}
+
 // The item form on an item with its barcodes, OEM numbers and suppliers.
 void showItemForm()
 {
@@ -363,6 +405,7 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_auto2"), [] { trigger("Semi1"); }},
         {QStringLiteral("f_devizi"), [] { trigger("N27"); }},
         {QStringLiteral("f_blagajna"), [] { enterCashEntries(); }},
+        {QStringLiteral("f_izvodi"), [] { importStatements(); }},
         {QStringLiteral("f_mag"), [] {
              trigger("Magacini1");
              goods::f_mag->Button1->click();   // M1 and P1

@@ -1,0 +1,341 @@
+#include "money/f_izvodi.h"
+
+#include "data/sql.h"
+#include "ledger/dm1_ledger.h"
+#include "ledger/lookups.h"
+#include "shell/dm1shell.h"
+#include "ui/layout.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace kovra::money {
+
+using data::Dataset;
+
+Tf_izvodi* f_izvodi = nullptr;
+
+namespace {
+
+data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+
+} // namespace
+
+Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, QWidget* parent)
+    : ui::Form(parent)
+    , scheme(conn, [&shell] { return shell.scope(); })
+    , partners(conn, [&shell] { return shell.scope(); })
+    , rules(tables, partners)
+    , import(tables)
+    , m_conn(conn)
+    , m_shell(shell)
+    , m_ledger(ledger)
+{
+    setObjectName(QStringLiteral("f_izvodi"));
+    setCaption(QStringLiteral("Изводи"));
+    folder = StatementImport::defaultFolder();
+
+    Label1 = create<QLabel>("Label1", QStringLiteral("    Импорт на изводи"));
+    QFont big = Label1->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    Label1->setFont(big);
+    Label2 = create<QLabel>("Label2", QStringLiteral("Банка"));
+    Label3 = create<QLabel>("Label3", QStringLiteral("000"));
+    Image1 = create<QLabel>("Image1", QStringLiteral("✔"));
+    Image1->setStyleSheet(QStringLiteral("color: green; font-weight: bold"));
+    Image2 = create<QLabel>("Image2", QStringLiteral("✘"));
+    Image2->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    Button1 = create<QPushButton>("Button1", QStringLiteral("Импорт од фајлови"));
+    Button1->setToolTip(QStringLiteral("Импорт на фајлови од ") + QDir::toNativeSeparators(folder));
+    CheckBox4 = create<QCheckBox>("CheckBox4", QStringLiteral("Нов импорт"));
+    CheckBox4->setChecked(true);
+    CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("ansi"));
+    CheckBox1->setChecked(true);
+    Label8 = create<QPushButton>("Label8", QStringLiteral("Од"));
+    Label8->setFlat(true);
+    ME1 = create<QLineEdit>("ME1");
+    ME2 = create<QLineEdit>("ME2");
+    for (QLineEdit* e : {ME1, ME2}) {
+        e->setInputMask(QStringLiteral("99.99.99"));
+        e->setMaximumWidth(90);
+    }
+    Label21 = create<QPushButton>("Label21", QStringLiteral("Карго"));
+    Label21->setToolTip(QStringLiteral("Импорт на спецификација од Карго Експрес"));
+    for (int i = 0; i < 8; ++i) {
+        QLabel* field = create<QLabel>(QStringLiteral("DBText%1").arg(i + 1).toLatin1().constData());
+        field->setMinimumWidth(140);
+        field->setFrameShape(QFrame::StyledPanel);
+        clientAccounts << field;
+        QLabel* marker = create<QLabel>(QStringLiteral("Marker%1").arg(i + 1).toLatin1().constData(), QStringLiteral("◄"));
+        marker->setStyleSheet(QStringLiteral("color: green; font-weight: bold"));
+        marker->hide();
+        accountMarkers << marker;
+    }
+    Label4 = create<QLabel>("Label4");
+    Label5 = create<QLabel>("Label5");
+
+    m_headers.setDataset(&tables.Mizvod1);
+    m_lines.setDataset(&tables.Mizvod2);
+    DBGrid1 = create<ui::DBGrid>("DBGrid1");
+    DBGrid1->setDataSource(&m_headers);
+    DBGrid1->addColumn(QStringLiteral("smetka"), QStringLiteral("Сметка"), 130);
+    DBGrid1->addColumn(QStringLiteral("data"), QStringLiteral("Датум"), 80);
+    DBGrid1->addColumn(QStringLiteral("izvod"), QStringLiteral("Извод"), 50);
+    DBGrid1->addColumn(QStringLiteral("dolguva"), QStringLiteral("Прилив"), 90);
+    DBGrid1->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Одлив"), 90);
+    DBGrid1->addColumn(QStringLiteral("nalog"), QStringLiteral("Налог"), 70);
+    DBGrid1->setReadOnly(true);
+    DBGrid2 = create<ui::DBGrid>("DBGrid2");
+    DBGrid2->setDataSource(&m_lines);
+    DBGrid2->addColumn(QStringLiteral("red"), QStringLiteral("Ред"), 35).setReadOnly(true);
+    DBGrid2->addColumn(QStringLiteral("opis1"), QStringLiteral("Име на примач - налогодавач"), 200);
+    DBGrid2->addColumn(QStringLiteral("smetka2"), QStringLiteral("Сметка"), 120);
+    DBGrid2->addColumn(QStringLiteral("dolguva"), QStringLiteral("Одлив"), 80).setReadOnly(true);
+    DBGrid2->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Прилив"), 80).setReadOnly(true);
+    DBGrid2->addColumn(QStringLiteral("firma"), QStringLiteral("Фирма"), 55);
+    DBGrid2->addColumn(QStringLiteral("fir_ime"), QStringLiteral("Име на фирма"), 150).setReadOnly(true);
+    DBGrid2->addColumn(QStringLiteral("konto"), QStringLiteral("Конто"), 60);
+    DBGrid2->addColumn(QStringLiteral("sifra"), QStringLiteral("Шиф"), 35);
+    DBGrid2->addColumn(QStringLiteral("cel_doznaka"), QStringLiteral("Цел на дознаката"), 180);
+    DBGrid2->addColumn(QStringLiteral("povikuvanje"), QStringLiteral("Повикување"), 120);
+    DBGrid2->addColumn(QStringLiteral("zadolz"), QStringLiteral("Задолжување"), 120);
+    DBGrid2->addColumn(QStringLiteral("baraj"), QStringLiteral("барај фирма"), 100);
+    DBGrid2->setReadOnly(true);
+    StatusBar1 = create<QStatusBar>("StatusBar1");
+
+    ui::Box form = ui::Box::vertical(this);
+    ui::Box top = form.row();
+    top.add(Label1).stretch().add(Label2).spacing(12).add(Label3).add(Image1).add(Image2);
+    ui::Box middle = form.row();
+    ui::Box commands = middle.column();
+    commands.add(CheckBox4).add(Button1).add(CheckBox1).spacing(12).add(Label21);
+    ui::Box period = commands.row();
+    period.add(Label8).add(ME1).add(ME2);
+    commands.stretch();
+    ui::Box accounts = middle.column();
+    for (int i = 0; i < 8; ++i)
+        accounts.row().add(clientAccounts.at(i)).add(accountMarkers.at(i)).stretch();
+    ui::Box partner = middle.column(1);
+    partner.add(Label4).add(Label5).add(DBGrid1, 1);
+    form.add(DBGrid2, 1);
+    form.add(StatusBar1);
+    resize(1100, 640);
+
+    ui::onClick(Button1, [this] { Button1Click(); });
+    connect(CheckBox4, &QCheckBox::toggled, this, [this] { CheckBox4Click(); });
+    ui::onClick(Label8, [this] { Label8Click(); });
+    ui::onClick(Label21, [this] { Label21Click(); });
+    tables.Mizvod1.afterScroll = [this](Dataset&) { headerChanged(); };
+    tables.Mizvod2.afterScroll = [this](Dataset&) { lineChanged(); };
+    // While an import runs the partners of the lines are not shown one by
+    // one: the current line's partner shows when it is done.
+    rules.onPartner = [this](int firma) {
+        if (!importodfile)
+            showPartner(firma);
+    };
+    rules.onAccountToAssign = [this] { StatusBar1->showMessage(QStringLiteral("Може да се додели сметката на фирмата.")); };
+    // The treasury's counter party by name; one hit is the partner.
+    import.partnerSearch = [this](const QString& name) {
+        const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
+        const ledger::SearchOutcome out = ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(name, activ);
+        const Dataset& hits = m_ledger.Qnajfir;
+        if (out.kind != ledger::SearchKind::List || !hits.isActive() || hits.recordCount() != 1)
+            return 0;
+        return F(hits, "firma")->asInteger();
+    };
+    import.onFile = [this](const QString& path) {
+        StatusBar1->showMessage(QStringLiteral("Се чита %1 ...").arg(QFileInfo(path).fileName()));
+        QCoreApplication::processEvents();
+    };
+    Image1->hide();
+    Image2->hide();
+}
+
+Tf_izvodi::~Tf_izvodi() = default;
+
+QStringList Tf_izvodi::clientFields() const
+{
+    QStringList out;
+    for (const QLabel* l : clientAccounts)
+        out << l->text();
+    return out;
+}
+
+void Tf_izvodi::readScheme()
+{
+    const data::Session s = m_shell.scope();
+    QStringList fields(8);
+    {
+        auto rs = m_conn.query(data::Sql("select cl_smetka1, cl_smetka2, cl_smetka3, cl_dep1, cl_dep2, cl_dep3,"
+                                         " cl_tel1, cl_tel2 from clients where knig=? and client=? limit 1",
+                                         {s.knig, s.client}));
+        if (rs.next())
+            for (int i = 0; i < 8; ++i)
+                fields[i] = rs.text(i);
+    }
+    for (int i = 0; i < 8; ++i)
+        clientAccounts.at(i)->setText(fields.at(i));
+    tables.setOfficialAccounts(scheme.officialAccounts());
+    rules.rules = StatementLineRules::rulesOf(scheme.Qak2);
+    rules.defaults = {k120, k220};
+    partners.load();
+}
+
+void Tf_izvodi::otvori()
+{
+    scheme.reopen();
+    Label8Click();
+    vo_izvod = true;
+    Image1->hide();
+    importodfile = false;
+    pass2 = true;
+    showNormal();
+    raise();
+}
+
+void Tf_izvodi::Label8Click()
+{
+    const int godina = m_shell.scope().godina;
+    ME1->setText(QDate(godina, 1, 1).toString(QStringLiteral("dd.MM.yy")));
+    ME2->setText(QDate(godina, 12, 31).toString(QStringLiteral("dd.MM.yy")));
+}
+
+void Tf_izvodi::FormActivate()
+{
+    const data::Session s = m_shell.scope();
+    k120.clear();
+    k220.clear();
+    auto rs = m_conn.query(data::Sql("select k120, k220 from konta120220 where knig=? and den=1 order by idkonta120220",
+                                     {s.knig}));
+    while (rs.next()) {
+        if (k120.isEmpty())
+            k120 = rs.text(0).trimmed();
+        if (k220.isEmpty())
+            k220 = rs.text(1).trimmed();
+    }
+    if (k120.isEmpty())
+        k120 = QStringLiteral("1200");
+    if (k220.isEmpty())
+        k220 = QStringLiteral("2200");
+    if (!scheme.Qak2.isActive())
+        scheme.reopen();
+    readScheme();
+    dali_odgovara_smetka();
+    pass2 = true;
+}
+
+void Tf_izvodi::FormClose() { scheme.close(); }
+
+void Tf_izvodi::CheckBox4Click() { Button1->setEnabled(CheckBox4->isChecked()); }
+
+void Tf_izvodi::Button1Click()
+{
+    vo_izvod = true;
+    importodfile = true;
+    Image1->hide();
+    Image2->hide();
+    readScheme();
+    import.ansi = CheckBox1->isChecked();
+    tables.Mizvod2.setFiltered(false);
+    try {
+        const int orphans = import.run(folder);
+        if (orphans > 0)
+            ui::dialogs().message(QStringLiteral("%1 ставки од изводите немаат заглавие на извод и не се прикажани.").arg(orphans));
+    } catch (const core::KovraError& e) {
+        ui::dialogs().error(QStringLiteral("Изводите не се вчитани.\n") + e.text());
+    }
+    Label2->setText(import.bankCaption);
+    Label3->setText(import.accountCaption);
+    importodfile = false;
+    tables.Mizvod1.first();
+    headerChanged();
+    dali_odgovara_smetka();
+    CheckBox4->setChecked(false);
+    Button1->setEnabled(false);
+}
+
+void Tf_izvodi::Label21Click()
+{
+    int lastRed = 0;
+    for (tables.Mizvod2.last(); !tables.Mizvod2.bof() && lastRed == 0; tables.Mizvod2.prior())
+        lastRed = F(tables.Mizvod2, "red")->asInteger();
+    import.accountCaption = Label3->text();
+    tables.Mizvod2.setFiltered(false);
+    try {
+        const int added = import.importKargo(folder, lastRed);
+        StatusBar1->showMessage(QStringLiteral("Внесени %1 ставки од Карго.").arg(added));
+    } catch (const core::KovraError& e) {
+        ui::dialogs().error(e.text());
+    }
+    headerChanged();
+}
+
+void Tf_izvodi::dali_odgovara_smetka()
+{
+    for (QLabel* m : accountMarkers)
+        m->hide();
+    Image1->hide();
+    Image2->hide();
+    m_check = money::dali_odgovara_smetka(Label3->text(), tables.Mizvod1, clientFields());
+    smetka_no = m_check.smetka_no;
+    if (m_check.ok) {
+        accountMarkers.at(smetka_no - 1)->show();
+        Image1->show();
+        StatusBar1->showMessage(QStringLiteral("Се е во ред, може да продолжете со преносот."));
+    } else {
+        if (smetka_no > 0)
+            accountMarkers.at(smetka_no - 1)->show();
+        Image2->show();
+        StatusBar1->showMessage(
+            QStringLiteral("Сметката од фајловите не одговара на сметките од клиентот! Не може да продолжите со преносот."));
+    }
+    DBGrid2->setReadOnly(!m_check.ok);
+}
+
+bool Tf_izvodi::moze_ponatamu() { return money::moze_ponatamu(m_check); }
+
+// The lines shown are those of the current header: its account and number.
+void Tf_izvodi::headerChanged()
+{
+    Dataset& lines = tables.Mizvod2;
+    if (tables.Mizvod1.isEmpty()) {
+        lines.setFiltered(false);
+        return;
+    }
+    const QString smetka = F(tables.Mizvod1, "smetka")->asString();
+    const int izvod = F(tables.Mizvod1, "izvod")->asInteger();
+    lines.setFilter([smetka, izvod](const Dataset& ds) {
+        return F(ds, "izvod")->asInteger() == izvod && F(ds, "smetka")->asString() == smetka;
+    });
+    lines.setFiltered(true);
+    lines.first();
+}
+
+void Tf_izvodi::lineChanged()
+{
+    if (!vo_izvod || tables.Mizvod2.isEmpty())
+        return;
+    showPartner(F(tables.Mizvod2, "firma")->asInteger());
+}
+
+void Tf_izvodi::showPartner(int firma)
+{
+    if (firma <= 0) {
+        Label4->clear();
+        Label5->clear();
+        return;
+    }
+    m_ledger.openQfirmi(m_shell.scope().cfirma(firma));
+    const Dataset& q = m_ledger.Qfirmi;
+    const bool found = q.isActive() && !q.isEmpty();
+    Label4->setText(found ? F(q, "fir_ime")->asString() : QString());
+    QStringList accounts;
+    if (found)
+        for (const char* c : {"fir_smetka1", "fir_smetka2", "fir_dep1", "fir_dep2"})
+            accounts << F(q, c)->asString();
+    Label5->setText(accounts.join(QStringLiteral("   ")));
+}
+
+} // namespace kovra::money

@@ -1,0 +1,103 @@
+#pragma once
+// "Изводи" (Tf_izvodi, f_izvodi): the import of the bank statements of the
+// session's client: the statement folder read into the statement tables, the
+// check that the statements are the client's, the lines matched to partners
+// and accounts, the headers and lines to review.
+
+#include "money/statement_account.h"
+#include "money/statement_import.h"
+#include "money/statement_lines.h"
+#include "money/statements.h"
+#include "ui/dbgrid.h"
+#include "ui/form.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace kovra::shell {
+class Dm1Shell;
+}
+namespace kovra::ledger {
+class Dm1Ledger;
+}
+
+namespace kovra::money {
+
+class Tf_izvodi : public ui::Form {
+    Q_OBJECT
+public:
+    Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, QWidget* parent = nullptr);
+    ~Tf_izvodi() override;
+
+    QLabel* Label1;                 // heading
+    QLabel* Label2;                 // bank caption
+    QLabel* Label3;                 // account caption
+    QLabel* Image1;                 // the statements match the client
+    QLabel* Image2;                 // they do not
+    QPushButton* Button1;           // "Импорт од фајлови"
+    QCheckBox* CheckBox4;           // "Нов импорт"
+    QCheckBox* CheckBox1;           // "ansi"
+    QPushButton* Label8;            // "Од": the period is the year
+    QLineEdit* ME1;                 // period from
+    QLineEdit* ME2;                 // period to
+    QPushButton* Label21;           // "Карго"
+    QList<QLabel*> clientAccounts;  // cl_smetka1..3, cl_dep1..3, cl_tel1, cl_tel2
+    QList<QLabel*> accountMarkers;  // beside them, the one that matched
+    QLabel* Label4;                 // the current partner's name
+    QLabel* Label5;                 // and its four accounts
+    ui::DBGrid* DBGrid1;            // headers
+    ui::DBGrid* DBGrid2;            // lines of the current header
+    QStatusBar* StatusBar1;
+
+    // State the statement operations share.
+    int smetka_no = 0;
+    QString k120 = QStringLiteral("1200");
+    QString k220 = QStringLiteral("2200");
+    bool importodfile = false;
+    bool pass2 = false;
+    bool vo_izvod = false;   // moving to a line makes its partner current
+    QString folder;          // the statement folder
+
+    StatementTables tables;
+    StatementScheme scheme;
+    StatementPartners partners;
+    StatementLineRules rules;
+    StatementImport import;
+
+    // The overviews' command "Импорт на извод": the scheme's lists anew,
+    // the period of the year, shown.
+    void otvori();
+
+    void Button1Click();
+    void CheckBox4Click();
+    void Label8Click();
+    void Label21Click();
+    void dali_odgovara_smetka();
+    // The guard of every step towards the ledger.
+    bool moze_ponatamu();
+
+protected:
+    void FormActivate() override;
+    void FormClose() override;
+
+private:
+    QStringList clientFields() const;
+    void headerChanged();
+    void lineChanged();
+    void showPartner(int firma);
+    void readScheme();
+
+    data::Connection& m_conn;
+    shell::Dm1Shell& m_shell;
+    ledger::Dm1Ledger& m_ledger;
+    data::DataSource m_headers;
+    data::DataSource m_lines;
+    AccountCheck m_check;
+};
+
+extern Tf_izvodi* f_izvodi;
+
+} // namespace kovra::money
