@@ -251,6 +251,7 @@ public:
     void vatSwitchPrices();
     void documentDiscountPrices();
     int bez_refresh = 0;         // 1 while the incoming totals walk the lines
+    bool m_bulkLines = false;    // a pass writes many lines (goods/dm1_goods_totals.cpp)
     bool uvz = false;            // the import-tariff refresh does nothing
     data::Query Quvoz2;          // customs rows (uvoz2 vid 1) of the incoming header
     data::DataSource DQuvoz2{&Quvoz2};

@@ -25,7 +25,10 @@ using data::FieldType;
 using data::Sql;
 using detail::F;
 using detail::normalised;
+using detail::put;
+using detail::readPriceLine;
 using detail::text;
+using detail::writePriceLine;
 
 namespace {
 
@@ -40,29 +43,6 @@ const PriceField kPriceFields[] = {
     {"iznos02", ColIznos02}, {"staracena", ColStaracena},
 };
 
-// The line's values the price rules read and write, in the order they are
-// written back (cena3 before iznos3: the retail rule that cena3's change
-// runs is then overruled by a rule's own iznos3).
-struct LineSlot {
-    const char* name;
-    Currency PriceLine::*member;
-};
-
-const LineSlot kLineSlots[] = {
-    {"kol0", &PriceLine::kol0},       {"cena0", &PriceLine::cena0},         {"rabatp", &PriceLine::rabatp},
-    {"cena01", &PriceLine::cena01},   {"iznos01", &PriceLine::iznos01},     {"rabatp2", &PriceLine::rabatp2},
-    {"ddvp", &PriceLine::ddvp},       {"cena02", &PriceLine::cena02},       {"iznos02", &PriceLine::iznos02},
-    {"staracena", &PriceLine::staracena}, {"cena3", &PriceLine::cena3},     {"iznos3", &PriceLine::iznos3},
-};
-
-PriceLine readPriceLine(const Dataset& ds)
-{
-    PriceLine l;
-    for (const LineSlot& s : kLineSlots)
-        l.*s.member = F(ds, s.name)->asCurrency();
-    return l;
-}
-
 Currency amount(const Dataset& ds, const char* name)
 {
     return ds.isActive() && !ds.isEmpty() ? F(ds, name)->asCurrency() : Currency();
@@ -71,13 +51,6 @@ Currency amount(const Dataset& ds, const char* name)
 int flag(const Dataset& ds, const char* name)
 {
     return ds.isActive() && !ds.isEmpty() ? F(ds, name)->asInteger() : 0;
-}
-
-void put(Dataset& ds, const char* name, Currency v)
-{
-    Field* f = F(ds, name);
-    if (f->isNull() || f->asCurrency() != v)
-        f->setAsCurrency(v);
 }
 
 // The item's price of group `group` ("0" to "5"); 0 for any other group.
@@ -198,8 +171,7 @@ void Dm1Goods::runPriceRule(int column)
     applyPriceRule(column, l, priceContext());
     // The rule's writes start no rule: no field is selected while they go in.
     FieldSelection none(ds, {});
-    for (const LineSlot& s : kLineSlots)
-        put(ds, s.name, l.*s.member);
+    writePriceLine(ds, l);
 }
 
 void Dm1Goods::queueLineItem(const QString& itemno)

@@ -5,6 +5,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/fields_p.h"
 
+#include "data/editcontext.h"
 #include "data/sql.h"
 #include "goods/totals.h"
 #include "ledger/dm1_ledger.h"
@@ -21,6 +22,9 @@ using data::Dataset;
 using data::Query;
 using data::Sql;
 using detail::F;
+using detail::put;
+using detail::readPriceLine;
+using detail::writePriceLine;
 
 namespace {
 
@@ -89,12 +93,6 @@ void writeHeader(Query& header, bool* doz1, const std::function<void(Dataset&)>&
     header.post();
 }
 
-void setAmount(Dataset& ds, const char* name, Currency v)
-{
-    if (F(ds, name)->asCurrency() != v)
-        F(ds, name)->setAsCurrency(v);
-}
-
 // The columns both directions write.
 void writeCommon(Dataset& h, const DocumentTotals& t)
 {
@@ -104,27 +102,28 @@ void writeCommon(Dataset& h, const DocumentTotals& t)
              {"vkup5", t.vkup5}, {"vkup3", t.vkup3}, {"vkup00", t.vkup00}, {"vkup01", t.vkup01},
              {"vkup02", t.vkup02}, {"vkup05", t.vkup05}, {"ddv01", t.ddv01}, {"ddv02", t.ddv02},
              {"ddv05", t.ddv05}, {"v6690", t.v6690}, {"iznosdev", t.iznosdev}})
-        setAmount(h, name, v);
+        put(h, name, v);
     if (F(h, "pusluga")->asLargeInt() != t.pusluga)
         F(h, "pusluga")->setAsLargeInt(t.pusluga);
     if (t.writesPrenddv)
-        setAmount(h, "prenddv", t.prenddv);
+        put(h, "prenddv", t.prenddv);
 }
 
-PriceLine priceLine(const Dataset& l)
-{
-    auto a = [&](const char* name) { return F(l, name)->asCurrency(); };
-    return {a("kol0"), a("cena0"), a("rabatp"), a("cena01"), a("iznos01"), a("rabatp2"),
-            a("ddvp"), a("cena02"), a("iznos02"), a("staracena"), a("cena3"), a("iznos3")};
-}
+// Raised while a pass writes many lines: no column is selected, so what it
+// writes starts no price rule, and a line save leaves the header totals to
+// the end of the pass.
+class BulkLines {
+public:
+    BulkLines(bool& flag, Dataset& lines) : m_flag(flag), m_before(flag), m_noColumn(lines, QString()) { flag = true; }
+    ~BulkLines() { m_flag = m_before; }
+    BulkLines(const BulkLines&) = delete;
+    BulkLines& operator=(const BulkLines&) = delete;
 
-void writePriceLine(Dataset& l, const PriceLine& p)
-{
-    for (auto [name, v] : std::initializer_list<std::pair<const char*, Currency>>{
-             {"cena01", p.cena01}, {"iznos01", p.iznos01}, {"cena02", p.cena02}, {"iznos02", p.iznos02},
-             {"cena3", p.cena3}, {"iznos3", p.iznos3}})
-        setAmount(l, name, v);
-}
+private:
+    bool& m_flag;
+    bool m_before;
+    data::FieldSelection m_noColumn;
+};
 
 } // namespace
 
@@ -194,7 +193,7 @@ void Dm1Goods::setUpIncomingPage()
 
 void Dm1Goods::incomingLineSaved()
 {
-    if (!(flagprengg && *flagprengg))
+    if (!(flagprengg && *flagprengg) && !m_bulkLines)
         QVlez2_total();
 }
 
@@ -209,7 +208,7 @@ void Dm1Goods::QVlez2_total()
     const DocumentTotals t =
         incomingTotals(totalsLines(Qvlez2), F(Qvlez1, "dok")->asString(), F(Qvlez1, "kurs")->asCurrency());
     writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
-        setAmount(h, "pobaruva_f", t.pobaruva_f);
+        put(h, "pobaruva_f", t.pobaruva_f);
         writeCommon(h, t);
     });
     Quvoz1_total();
@@ -227,7 +226,7 @@ void Dm1Goods::QIzlez2_total()
         for (auto [name, v] : std::initializer_list<std::pair<const char*, Currency>>{
                  {"pobaruva_m1", t.pobaruva_m1}, {"dolguva_m2", t.dolguva_m2}, {"pobaruva_m2", t.pobaruva_m2},
                  {"dolguva_f", t.dolguva_f}})
-            setAmount(h, name, v);
+            put(h, name, v);
         writeCommon(h, t);
     });
 }
@@ -286,10 +285,10 @@ void Dm1Goods::QUvoz2_total()
         }
     }
     writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
-        setAmount(h, "tros3", Currency::fromUnits(carina.roundToUnits()));
-        setAmount(h, "tros4", Currency::fromUnits(ddv.roundToUnits()));
+        put(h, "tros3", Currency::fromUnits(carina.roundToUnits()));
+        put(h, "tros4", Currency::fromUnits(ddv.roundToUnits()));
         F(h, "tros7")->setAsLargeInt(ddv5.roundToUnits());
-        setAmount(h, "prenddv", Currency::fromUnits(ddvt3.roundToUnits()));
+        put(h, "prenddv", Currency::fromUnits(ddvt3.roundToUnits()));
     });
 }
 
@@ -306,12 +305,12 @@ void Dm1Goods::QUvoz3_total()
                 s[i] += cols[i].amount(r);
     }
     writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
-        setAmount(h, "tros1", Currency::fromUnits(s[0].roundToUnits()));
-        setAmount(h, "tros2", Currency::fromUnits(s[1].roundToUnits()));
-        setAmount(h, "tros5", Currency::fromUnits(s[2].roundToUnits()));
+        put(h, "tros1", Currency::fromUnits(s[0].roundToUnits()));
+        put(h, "tros2", Currency::fromUnits(s[1].roundToUnits()));
+        put(h, "tros5", Currency::fromUnits(s[2].roundToUnits()));
         F(h, "tros6")->setAsLargeInt(s[3].roundToUnits());
         F(h, "tros8")->setAsLargeInt(s[4].roundToUnits());
-        setAmount(h, "sm12", Currency::fromUnits(s[5].roundToUnits()));
+        put(h, "sm12", Currency::fromUnits(s[5].roundToUnits()));
     });
 }
 
@@ -361,11 +360,7 @@ void Dm1Goods::QvlezCS_total()
                 total += c.integer(r);
     }
     // This save leaves the header totals to the next ordinary one.
-    bool none = false;
-    bool* flag = flagprengg ? flagprengg : &none;
-    const bool before = *flag;
-    *flag = true;
-    const auto restore = qScopeGuard([flag, before] { *flag = before; });
+    const BulkLines bulk(m_bulkLines, Qvlez2);
     Qvlez2.edit();
     F(Qvlez2, "fa")->setAsString(QString::number(total));
     Qvlez2.post();
@@ -390,19 +385,6 @@ namespace {
 // Every line of the incoming document through `rule`, posted when changed;
 // the current line made current again.
 // What the price rules read of the current incoming header and kind.
-PriceContext priceContext(const Query& header, const Query& kinds)
-{
-    PriceContext c;
-    c.dok = F(header, "dok")->asString();
-    c.mag = F(header, "mag")->asString();
-    c.magVid = c.mag.left(1);
-    c.fl2 = F(header, "fl2")->asInteger();
-    c.grabat = F(header, "grabat")->asCurrency();
-    if (hasRows(kinds) && kinds.lookup(QStringLiteral("dok"), c.dok, QStringLiteral("dol")).isValid())
-        c.dol = kinds.lookup(QStringLiteral("dok"), c.dok, QStringLiteral("dol")).toInt();
-    return c;
-}
-
 template <typename Rule>
 void everyLine(Query& lines, Rule rule)
 {
@@ -414,7 +396,7 @@ void everyLine(Query& lines, Rule rule)
         lines.enableControls();
     });
     for (lines.first(); !lines.eof(); lines.next()) {
-        PriceLine p = priceLine(lines);
+        PriceLine p = readPriceLine(lines);
         if (!rule(p))
             continue;
         lines.edit();
@@ -429,19 +411,27 @@ void Dm1Goods::vatSwitchPrices()
 {
     if (DaliMatVlez() || !hasRows(Qvlez1) || !openRows(Qvlez2))
         return;
-    const PriceContext c = priceContext(Qvlez1, Qdok_vl);
-    everyLine(Qvlez2, [&](PriceLine& p) {
-        vatSwitchRule(p, c);
-        return true;
-    });
+    const PriceContext c = priceContext();
+    {
+        const BulkLines bulk(m_bulkLines, Qvlez2);
+        everyLine(Qvlez2, [&](PriceLine& p) {
+            vatSwitchRule(p, c);
+            return true;
+        });
+    }
+    QVlez2_total();
 }
 
 void Dm1Goods::documentDiscountPrices()
 {
     if (DaliMatVlez() || !hasRows(Qvlez1) || !openRows(Qvlez2))
         return;
-    const PriceContext c = priceContext(Qvlez1, Qdok_vl);
-    everyLine(Qvlez2, [&](PriceLine& p) { return documentDiscountRule(p, c); });
+    const PriceContext c = priceContext();
+    {
+        const BulkLines bulk(m_bulkLines, Qvlez2);
+        everyLine(Qvlez2, [&](PriceLine& p) { return documentDiscountRule(p, c); });
+    }
+    QVlez2_total();
 }
 
 bool Dm1Goods::supplierPurchases(bool lastYear)

@@ -6,6 +6,7 @@
 
 #include "goods/f_vi.h"
 
+#include "data/editcontext.h"
 #include "goods/dm1_goods.h"
 #include "ledger/dm1_ledger.h"
 #include "ui/dialogs.h"
@@ -197,6 +198,10 @@ void Tf_vi::buildIncoming()
     for (int never : {6, 7, 8, 23})
         DBGrid6->column(never).setVisible(false);
     DBGrid6->columnsChanged();
+    // A line's price rules answer to the column the operator is in.
+    DBGrid6->onColEnter = [this] {
+        data::setSelectedField(m_goods.Qvlez2, DBGrid6->column(DBGrid6->selectedColumn()).field);
+    };
 
     // Sub-tabs under the lines.
     PageControl2 = create<QTabWidget>("PageControl2");

@@ -3,6 +3,7 @@
 
 #include "core/text.h"
 #include "data/dataset.h"
+#include "goods/pricechain.h"
 
 namespace kovra::goods::detail {
 
@@ -26,6 +27,46 @@ inline bool normalised(data::Field& f)
         return false;
     f.setAsString(key);
     return true;
+}
+
+// Writes an amount when it differs from the field's (a null differs from
+// every amount), so an unchanged value starts no change rule.
+inline void put(data::Dataset& ds, const char* name, core::Currency v)
+{
+    data::Field* f = F(ds, name);
+    if (f->isNull() || f->asCurrency() != v)
+        f->setAsCurrency(v);
+}
+
+// The line's values the price rules read and write, in the order they are
+// written back (cena3 before iznos3: the retail rule that cena3's change
+// runs is then overruled by a rule's own iznos3).
+struct LineSlot {
+    const char* name;
+    core::Currency PriceLine::*member;
+};
+
+inline constexpr LineSlot kLineSlots[] = {
+    {"kol0", &PriceLine::kol0},       {"cena0", &PriceLine::cena0},         {"rabatp", &PriceLine::rabatp},
+    {"cena01", &PriceLine::cena01},   {"iznos01", &PriceLine::iznos01},     {"rabatp2", &PriceLine::rabatp2},
+    {"ddvp", &PriceLine::ddvp},       {"cena02", &PriceLine::cena02},       {"iznos02", &PriceLine::iznos02},
+    {"staracena", &PriceLine::staracena}, {"cena3", &PriceLine::cena3},     {"iznos3", &PriceLine::iznos3},
+};
+
+inline PriceLine readPriceLine(const data::Dataset& ds)
+{
+    PriceLine l;
+    for (const LineSlot& s : kLineSlots)
+        l.*s.member = F(ds, s.name)->asCurrency();
+    return l;
+}
+
+// Writes back what differs; the caller decides which rules may run (the
+// dataset's selected field).
+inline void writePriceLine(data::Dataset& ds, const PriceLine& l)
+{
+    for (const LineSlot& s : kLineSlots)
+        put(ds, s.name, l.*s.member);
 }
 
 } // namespace kovra::goods::detail

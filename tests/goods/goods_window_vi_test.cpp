@@ -1,6 +1,7 @@
 // The material-records window: its tabs by operator, activation, tab
 // changes, closing and the help-desk location.
 
+#include "data/editcontext.h"
 #include "goods/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
@@ -290,6 +291,12 @@ TEST_F(ViIncomingPageTest, LinesGridHasItsColumnsAtTheirIndices)
     ASSERT_TRUE(goods.QList_vl.locate(QStringLiteral("broj"), 2));
     ASSERT_TRUE(goods.Qvlez2.isActive());
     EXPECT_EQ(w->DBGrid6->model()->rowCount(), 2);
+
+    // Entering a column selects its field for the line's price rules.
+    w->DBGrid6->setCurrentIndex(w->DBGrid6->model()->index(0, 13));
+    EXPECT_EQ(data::selectedField(goods.Qvlez2), QStringLiteral("cena01"));
+    w->DBGrid6->setCurrentIndex(w->DBGrid6->model()->index(0, 9));
+    EXPECT_EQ(data::selectedField(goods.Qvlez2), QStringLiteral("kol0"));
 }
 
 TEST_F(ViIncomingPageTest, DiscountAndVatSwitchPriceTheLinesOneSecondLater)
@@ -408,8 +415,9 @@ TEST_F(ViIncomingPageTest, PartnerAccountK5)
         w->DBEdit67Exit();
         EXPECT_EQ(w->DBGrid114->isHidden(), !c.listed) << c.typed;
         EXPECT_EQ(uiScope->dialogs().messages().size() > messages, c.message) << c.typed;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(konto5(), QLatin1String(c.stored)) << c.typed;
+        }
     }
 }
 

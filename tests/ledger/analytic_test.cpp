@@ -254,8 +254,9 @@ TEST_F(AnalyticTest, AGroupWithTwoCurrenciesPrintsOneCurrencySumEach)
                                  Colours{"EUR", -1, false}}) {
             const QList<QRgb> colours = coloursOf(QLatin1String(c.text));
             ASSERT_FALSE(colours.isEmpty()) << layout << " " << c.text;
-            if (c.printed >= 0)
+            if (c.printed >= 0) {
                 EXPECT_EQ(colours.size(), c.printed) << layout << " " << c.text;
+            }
             EXPECT_EQ(colours.first() == blue, c.firstBlue) << layout << " " << c.text;
             EXPECT_EQ(colours.count(blue), c.firstBlue ? 1 : 0) << layout << " " << c.text;
         }
