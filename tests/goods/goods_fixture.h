@@ -50,6 +50,14 @@ protected:
         db().exec(data::Sql("insert into mag (knig, client, mag, cmag, vid, f_brzo) values (?,?,?,?,?,?)",
                             {Knig, Client, mag, cmag(Knig, Client, mag), mag.left(1), f_brzo}));
     }
+    // Document kinds allowed in a warehouse (`f2`: the mark the incoming
+    // tests give them).
+    void kinds(const QString& mag, std::initializer_list<const char*> doks, int f2 = 0)
+    {
+        for (const char* dok : doks)
+            db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, f2) values (?,?,?,?,?,?)",
+                                {Knig, Client, mag, QLatin1String(dok), magdok(mag, QLatin1String(dok)), f2}));
+    }
     // A document of the year: its header, and a line per (item, quantity,
     // price) moving as its kind says.
     struct Line {

@@ -37,9 +37,7 @@ protected:
         db().exec(QStringLiteral("update mag set cgrupa=0, cgv2=0 where mag='M1'"));
         db().exec(QStringLiteral("update mag set cgrupa=3, cgv2=0, f_lot=1 where mag='P1'"));
         for (const QString& mag : {M1, P1})
-            for (const char* dok : {"prd", "prp", "uvoz", "krcen", "fink", "popis"})
-                db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, f2) values (?,?,?,?,?,1)",
-                                    {Knig, Client, mag, QString::fromLatin1(dok), magdok(mag, QString::fromLatin1(dok))}));
+            kinds(mag, {"prd", "prp", "uvoz", "krcen", "fink", "popis"}, 1);
         db().exec(QStringLiteral("insert into ddvtarifi (ddvt, ddvp) values (0, 0), (1, 18), (2, 5)"));
         db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, em, ddvt, ctarifa,"
                             " cena0, cena1, cena2, cena3, cena4, cena5, tezina, dm3)"

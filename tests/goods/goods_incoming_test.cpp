@@ -21,8 +21,7 @@ protected:
         ui = std::make_unique<test::UiScope>();
         ui->dialogs().recordMessages();
         warehouse(M1);
-        db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, f2) values (?,?,?,?,?,1)",
-                            {Knig, Client, M1, Prd, magdok(M1, Prd)}));
+        kinds(M1, {"prd"}, 1);
         for (const char* user : {"u1", "u2"})
             scenario.user(QLatin1String(user), QStringLiteral("Оператор"), {QStringLiteral("f02")});
         logIn(QStringLiteral("u1"));

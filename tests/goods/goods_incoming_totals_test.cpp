@@ -37,9 +37,7 @@ protected:
         ui = std::make_unique<test::UiScope>();
         ui->dialogs().recordMessages();
         warehouse(M1);
-        for (const char* dok : {"prd", "uvoz", "isk", "DP"})
-            db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, f2) values (?,?,?,?,?,1)",
-                                {Knig, Client, M1, QLatin1String(dok), magdok(M1, QLatin1String(dok))}));
+        kinds(M1, {"prd", "uvoz", "isk", "DP"}, 1);
         scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
         goods.vlezSwitches = {true, true};
         goods.izlezSwitches = {true, true};
