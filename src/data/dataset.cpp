@@ -2,6 +2,8 @@
 
 #include "core/formats.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace kovra::data {
@@ -1389,6 +1391,12 @@ const char* Dataset::encodeValues(const std::vector<QVariant>& values)
 
 void Dataset::post()
 {
+    if (postUnit && !m_inPostUnit && (m_state == DatasetState::Edit || m_state == DatasetState::Insert)) {
+        m_inPostUnit = true;
+        const auto reset = qScopeGuard([this] { m_inPostUnit = false; });
+        postUnit([this] { post(); });
+        return;
+    }
     guarded([&] {
         checkActive();
         if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)

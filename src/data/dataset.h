@@ -241,6 +241,11 @@ public:
     Event beforePost, afterPost, beforeCancel, afterCancel;
     Event beforeDelete, afterDelete, beforeScroll, afterScroll;
     Event onNewRecord, onCalcFields;
+    // When set, a post runs whole (beforePost, the write, afterPost) inside
+    // it, whoever posts (code, a grid leaving the row, a control): a data
+    // module whose rows take a number at the save runs it as a unit of the
+    // transaction runner, which runs the post again after a lost race.
+    std::function<void(const std::function<void()>& post)> postUnit;
 
     // ---- row access for controls, without moving the cursor (0-based
     // visible rows; the row being edited shows its edit buffer)
@@ -342,6 +347,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;
+    bool m_inPostUnit = false;
     bool m_lastAborted = false;
     bool m_filtered = false;
     int m_disableCount = 0;

@@ -150,6 +150,14 @@ void Dm2Payroll::setUpEmployees()
         }
     };
     Qpl_rab.afterCancel = [this](Dataset&) { m_partnerDue = false; };
+    // A new employee's post, from the window's grid as from code, runs in
+    // the transaction runner: the code's locking read holds to the commit.
+    Qpl_rab.postUnit = [this](const std::function<void()>& post) {
+        if (Qpl_rab.state() == DatasetState::Insert)
+            data::runTransaction(m_conn, [&](data::Connection&) { post(); }, kEmployeeNumbering);
+        else
+            post();
+    };
 }
 
 // Before an insert, edit or delete of an employee, in this order: a session
@@ -174,12 +182,7 @@ void Dm2Payroll::employeeGuard(Dataset& ds, bool deleting)
 
 void Dm2Payroll::saveEmployee()
 {
-    Dataset& r = Qpl_rab;
-    if (r.state() != DatasetState::Insert) {
-        r.post();
-        return;
-    }
-    data::runTransaction(m_conn, [&](data::Connection&) { r.post(); }, kEmployeeNumbering);
+    Qpl_rab.post();
 }
 
 bool Dm2Payroll::copyToNewEmployee()

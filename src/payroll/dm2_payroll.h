@@ -89,10 +89,10 @@ public:
     // taken at the save, so it is final only then); the employee window keeps
     // the employees created while it is open.
     std::function<void(int sifra)> employeeAdded;
-    // Saves the current employee in the transaction runner. A new employee
-    // takes its code there: the client's highest code + 1, read with a lock,
-    // so two workstations never give the same code (the one that lost the
-    // race runs again).
+    // Saves the current employee. A new employee's post, wherever it comes
+    // from, runs in the transaction runner and takes its code there: the
+    // client's highest code + 1, read with a lock, so two workstations never
+    // give the same code (the one that lost the race runs again).
     void saveEmployee();
     // "Копирај во нов вработен": a new employee with the current one's
     // names, numbers, unit, account, points, seniority, deduction kinds and

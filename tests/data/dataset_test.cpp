@@ -114,6 +114,33 @@ TEST(Dataset, EventsFireInDelphiOrder)
     EXPECT_EQ(r.take(), (QStringList{"beforeClose", "afterClose"}));
 }
 
+TEST(Dataset, PostUnitRunsTheWholePostWhoeverSendsIt)
+{
+    auto t = items();
+    t->createTable();
+    bool inside = false;
+    QStringList seen;
+    t->beforePost = [&](Dataset&) { seen << (inside ? "beforePost inside" : "beforePost outside"); };
+    t->afterPost = [&](Dataset&) { seen << (inside ? "afterPost inside" : "afterPost outside"); };
+    int units = 0;
+    t->postUnit = [&](const std::function<void()>& post) {
+        ++units;
+        inside = true;
+        post();
+        inside = false;
+    };
+    t->append();
+    t->fieldByName("id")->setAsInteger(1);
+    t->post();   // from code
+    t->edit();
+    t->fieldByName("name")->setAsString("x");
+    t->first();  // a move posts the pending edit, as a grid leaving the row does
+    t->post();   // nothing pending: no unit
+    EXPECT_EQ(units, 2);
+    EXPECT_EQ(seen, (QStringList{"beforePost inside", "afterPost inside", "beforePost inside", "afterPost inside"}));
+    EXPECT_EQ(t->fieldByName("name")->asString(), QStringLiteral("x"));
+}
+
 TEST(Dataset, AbortSilentlyCancelsTheOperationAndReturnsNormally)
 {
     auto t = filled();

@@ -64,7 +64,13 @@ TEST_F(EmployeeTest, CodesAreTheHighestPlusOneAtTheSave)
     EXPECT_EQ(R("sifra")->asInteger(), 7);
     db().exec(data::Sql("insert into pl_rab (knig, client, kn_cli, sifra, csifra) values (1, 7, '1#7', 7, '1#7#7')"));
     R("ime")->setAsString(QStringLiteral("Осми"));
-    dm.saveEmployee();
+    // Posted as the grid posts it: the code is read and the row written in
+    // one transaction.
+    bool inTransaction = false;
+    dm.employeeAdded = [&](int) { inTransaction = db().inTransaction(); };
+    dm.Qpl_rab.post();
+    EXPECT_TRUE(inTransaction);
+    EXPECT_FALSE(db().inTransaction());
     EXPECT_EQ(R("sifra")->asInteger(), 8);
     EXPECT_EQ(stored(8, "ime").toString(), QStringLiteral("Осми"));
     EXPECT_EQ(stored(8, "csifra").toString(), QStringLiteral("1#7#8"));
