@@ -15,6 +15,7 @@ using core::Currency;
 using data::Dataset;
 using detail::F;
 using detail::text;
+using detail::toSearchKey;
 using data::Field;
 using data::FieldType;
 using data::Query;
@@ -22,15 +23,6 @@ using data::Session;
 using data::Sql;
 
 namespace {
-
-// A rule that puts its field into its search-key form: write only when it
-// differs, so the change handler that runs again on the new value stops.
-void toSearchKey(Field& f)
-{
-    const QString key = core::mb_en2(f.asString());
-    if (f.asString() != key)
-        f.setAsString(key);
-}
 
 void setIfPresent(Query& q, const char* name, const QVariant& value)
 {

@@ -1,6 +1,6 @@
 #include "goods/dm1_registers.h"
+#include "goods/fields_p.h"
 
-#include "core/text.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -16,19 +16,7 @@ using data::FieldType;
 using data::Query;
 using data::Session;
 using data::Sql;
-
-namespace {
-
-// A code kept as its search key: written only when it differs, so the
-// change handler that runs again on the new value stops.
-void toSearchKey(Field& f)
-{
-    const QString key = core::mb_en2(f.asString());
-    if (f.asString() != key)
-        f.setAsString(key);
-}
-
-} // namespace
+using detail::toSearchKey;
 
 void guardRegister(Query& q, std::function<bool()> mayWrite)
 {

@@ -18,6 +18,15 @@ inline QString text(const data::Dataset& ds, const char* name)
     return ds.isActive() && !ds.isEmpty() ? F(ds, name)->asString() : QString();
 }
 
+// A code kept as its search key: written only when it differs, so the
+// change handler that runs again on the new value stops.
+inline void toSearchKey(data::Field& f)
+{
+    const QString key = core::mb_en2(f.asString());
+    if (f.asString() != key)
+        f.setAsString(key);
+}
+
 // Writes the search-key form of the field (trimmed) when it differs;
 // whether it did (the change handler then runs again on the new value).
 inline bool normalised(data::Field& f)
