@@ -1,7 +1,8 @@
 // Entering the lines of one receipt as the lines grid does: for each line a
 // new record, the item code, the quantity and the price typed into their
-// columns (each runs its rules), then the save, which writes every 26th
-// line under the header's lock.
+// columns (each runs its rules), then the save, which rewrites the
+// document's totals in the header and writes every 26th line under the
+// header's lock.
 // Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] goods_incoming_bench [lines]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock goods_incoming_bench ...
 #include "bench_server.h"

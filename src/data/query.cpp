@@ -1071,8 +1071,12 @@ void Query::masterMoved(bool scrolled)
     guarded([&] {
         if (isActive()) {
             checkBrowseMode();
-            if (m_cached && updatesPending())
-                applyUpdates();
+            if (m_cached && updatesPending()) {
+                if (applyBeforeMasterMove)
+                    applyBeforeMasterMove(*this);
+                else
+                    applyUpdates();
+            }
         }
         for (auto& [prm, v] : values)
             prm->setValue(v);

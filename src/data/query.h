@@ -143,6 +143,11 @@ public:
     // values on every move of the master and the query reopens.
     void setMasterSource(DataSource* src);
     DataSource* masterSource() const { return m_master; }
+    // Writes the pending rows of a cached detail before its master moves, in
+    // place of applyUpdates, for an owner that writes them its own way (under
+    // a lock, in its own transaction). What it throws stops the move: the
+    // detail keeps its parameters and its pending rows.
+    std::function<void(Query&)> applyBeforeMasterMove;
 
 protected:
     void doOpen() override;

@@ -13,11 +13,13 @@
 #include "goods/kindviews.h"
 #include "goods/pricechain.h"
 #include "goods/stock.h"
+#include "goods/totals.h"
 #include "goods/valuation.h"
 #include "ledger/dm1_schemes.h"
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace kovra::shell {
@@ -371,6 +373,31 @@ private:
     void applyPending(std::initializer_list<data::Query*> datasets);
     QString operatorGroup(const data::Session& s);
     bool documentGuard(GuardedTab tab, data::Query& header, data::Query& list, const TabSwitches& switches);
+
+    // ---- Running totals (goods/dm1_goods_totals.cpp)
+    // The incoming document's exact sums, corrected by the old and new
+    // values of each line saved or deleted through Qvlez2's events. They
+    // hold while the lines' rows change only that way (Qvlez2's data
+    // version is the one they last saw) and the document, its kind and its
+    // rate are the ones they were built for; otherwise the next total walks
+    // every line again.
+    struct RunningSums {
+        TotalsSums sums;
+        quint64 version = 0;
+        QString dokbroj1;
+        core::Currency kurs;
+    };
+    std::optional<RunningSums> m_running;
+    std::optional<TotalsLine> m_lineBefore;   // the stored line an edit or delete changes
+    bool m_lineArmed = false;                 // a save or delete of Qvlez2 is under way
+    bool runningHolds() const;
+    // Before an insert (no stored line), edit or delete of Qvlez2's current row.
+    void runningLineLeaving(bool stored);
+    // After Qvlez2's post (the current row) or delete.
+    void runningLineSaved(bool deleted);
+    // The sums of the current incoming document, built from every line
+    // when the running ones do not hold.
+    const TotalsSums& incomingSums();
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -111,12 +111,14 @@ void Dm1Goods::setUpIncomingLines()
     Qvlez2.beforeInsert = [this](Dataset& ds) {
         if (DaliMatVlez())
             ds.abortSilently();
+        runningLineLeaving(false);
     };
     Qvlez2.beforeEdit = [this](Dataset& ds) {
         if (DaliMatVlez())
             ds.abortSilently();
         // the item before the edit: a changed item rebuilds the old one's stock too
         queueLineItem(F(ds, "itemno")->asString());
+        runningLineLeaving(true);
     };
     Qvlez2.beforeDelete = [this](Dataset& ds) {
         if (DaliMatVlez())
@@ -124,8 +126,10 @@ void Dm1Goods::setUpIncomingLines()
         queueLineItem(F(ds, "itemno")->asString());
         if (!F(ds, "iddok2")->isNull())
             m_deletedLines.push_back(F(ds, "iddok2")->asLargeInt());
+        runningLineLeaving(true);
     };
     Qvlez2.afterDelete = [this](Dataset&) {
+        runningLineSaved(true);
         applyIncomingLines();
         incomingLineSaved();
     };
@@ -138,6 +142,8 @@ void Dm1Goods::setUpIncomingLines()
     // Also when the list moves to another document: the header closes and
     // its lines close with it.
     Qvlez2.beforeClose = [this](Dataset&) { applyIncomingLines(); };
+    // And when the header is read again without closing (its refresh).
+    Qvlez2.applyBeforeMasterMove = [this](data::Query&) { applyIncomingLines(); };
 
     Qnabprod.setConnection(&m_conn);
     Qnabprod.setObjectName(QStringLiteral("Qnabprod"));
@@ -378,6 +384,7 @@ void Dm1Goods::Qvlez2BeforePost(Dataset& ds)
 
 void Dm1Goods::Qvlez2AfterPost(Dataset& ds)
 {
+    runningLineSaved(false);
     if (++mpoVlez > 25 || m_clients.clientFlag(QStringLiteral("fl12")) == 1) {
         mpoVlez = 0;
         applyIncomingLines();
@@ -397,6 +404,8 @@ void Dm1Goods::applyIncomingLines()
         return;
     const QString dokbroj1 = Qvlez2.paramByName(QStringLiteral("dokbroj1")).value().toString();
     const bool bulk = flagprengg && *flagprengg;
+    // Writing changes no value the running totals read.
+    const bool runningHeld = runningHolds();
     data::runTransaction(m_conn, [&](data::Connection& c) {
         // The header locked first: a posting of this document waits, and
         // one posted meanwhile refuses the lines.
@@ -415,6 +424,8 @@ void Dm1Goods::applyIncomingLines()
         Qvlez2.applyUpdates();
     });
     m_deletedLines.clear();
+    if (runningHeld)
+        m_running->version = Qvlez2.dataVersion();
 }
 
 void Dm1Goods::pasteIncoming(const QString& source, bool fromOutgoing)

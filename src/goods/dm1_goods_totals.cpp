@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 
 #include <map>
+#include <utility>
 
 namespace kovra::goods {
 
@@ -54,21 +55,36 @@ private:
     int m_index;
 };
 
-std::vector<TotalsLine> totalsLines(const Query& lines)
+// What the totals read of a visible row of a document's lines.
+class LineReader {
+public:
+    explicit LineReader(const Dataset& lines) : m_lines(lines) {}
+    TotalsLine at(int r) const
+    {
+        return {m1d.amount(r), m1p.amount(r), m2d.amount(r), m2p.amount(r), i1.amount(r), i2.amount(r),
+                iddv.amount(r), i3.amount(r), iddv3.amount(r), i01.amount(r), i02.amount(r), pddv.amount(r),
+                ddvp.amount(r), ddvt.integer(r), usluga.integer(r) == 1, ctarifa.text(r)};
+    }
+
+private:
+    const Dataset& m_lines;
+    const Column m1d{m_lines, "dolguva_m1"}, m1p{m_lines, "pobaruva_m1"}, m2d{m_lines, "dolguva_m2"},
+        m2p{m_lines, "pobaruva_m2"}, i1{m_lines, "iznos1"}, i2{m_lines, "iznos2"}, iddv{m_lines, "izn_ddv"},
+        i3{m_lines, "iznos3"}, iddv3{m_lines, "izn_ddv3"}, i01{m_lines, "iznos01"}, i02{m_lines, "iznos02"},
+        pddv{m_lines, "prenddv"}, ddvp{m_lines, "ddvp"}, ddvt{m_lines, "ddvt"}, usluga{m_lines, "usluga"},
+        ctarifa{m_lines, "ctarifa"};
+};
+
+// The sums of every visible line.
+TotalsSums sumsOf(const Query& lines, TotalsSums::Direction direction, const QString& dok)
 {
-    std::vector<TotalsLine> out;
+    TotalsSums sums(direction, dok);
     if (!hasRows(lines))
-        return out;
-    const Column m1d(lines, "dolguva_m1"), m1p(lines, "pobaruva_m1"), m2d(lines, "dolguva_m2"),
-        m2p(lines, "pobaruva_m2"), i1(lines, "iznos1"), i2(lines, "iznos2"), iddv(lines, "izn_ddv"),
-        i3(lines, "iznos3"), iddv3(lines, "izn_ddv3"), i01(lines, "iznos01"), i02(lines, "iznos02"),
-        pddv(lines, "prenddv"), ddvp(lines, "ddvp"), ddvt(lines, "ddvt"), usluga(lines, "usluga");
-    out.reserve(lines.rowCount());
+        return sums;
+    const LineReader line(lines);
     for (int r = 0; r < lines.rowCount(); ++r)
-        out.push_back({m1d.amount(r), m1p.amount(r), m2d.amount(r), m2p.amount(r), i1.amount(r), i2.amount(r),
-                       iddv.amount(r), i3.amount(r), iddv3.amount(r), i01.amount(r), i02.amount(r), pddv.amount(r),
-                       ddvp.amount(r), ddvt.integer(r), usluga.integer(r) == 1});
-    return out;
+        sums.add(line.at(r));
+    return sums;
 }
 
 // Edits the header, writes, posts; `doz1` lets the program's own write past
@@ -205,8 +221,7 @@ void Dm1Goods::QVlez2_total()
     const auto reset = qScopeGuard([this] { bez_refresh = 0; });
     if (!Qvlez2.isActive())
         Qvlez2.open();
-    const DocumentTotals t =
-        incomingTotals(totalsLines(Qvlez2), F(Qvlez1, "dok")->asString(), F(Qvlez1, "kurs")->asCurrency());
+    const DocumentTotals t = incomingSums().totals(F(Qvlez1, "kurs")->asCurrency());
     writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
         put(h, "pobaruva_f", t.pobaruva_f);
         writeCommon(h, t);
@@ -220,8 +235,8 @@ void Dm1Goods::QIzlez2_total()
         return;
     if (!Qizlez2.isActive())
         Qizlez2.open();
-    const DocumentTotals t =
-        outgoingTotals(totalsLines(Qizlez2), F(Qizlez1, "dok")->asString(), F(Qizlez1, "kurs")->asCurrency());
+    const DocumentTotals t = sumsOf(Qizlez2, TotalsSums::Direction::Outgoing, F(Qizlez1, "dok")->asString())
+                                 .totals(F(Qizlez1, "kurs")->asCurrency());
     writeHeader(Qizlez1, nullptr, [&](Dataset& h) {
         for (auto [name, v] : std::initializer_list<std::pair<const char*, Currency>>{
                  {"pobaruva_m1", t.pobaruva_m1}, {"dolguva_m2", t.dolguva_m2}, {"pobaruva_m2", t.pobaruva_m2},
@@ -236,12 +251,8 @@ void Dm1Goods::Quvoz1_total()
     if (uvz || !hasRows(Qvlez1) || F(Qvlez1, "dok")->asString() != u"uvoz" || DaliMatVlez())
         return;
     applyPending({&Qvlez2});
-    std::map<QString, Currency> byTariff;
-    if (hasRows(Qvlez2)) {
-        const Column tariff(Qvlez2, "ctarifa"), amount(Qvlez2, "iznos01");
-        for (int r = 0; r < Qvlez2.rowCount(); ++r)
-            byTariff[tariff.text(r)] += amount.amount(r);
-    }
+    const std::map<QString, Currency> byTariff =
+        Qvlez2.isActive() ? incomingSums().byTariff() : std::map<QString, Currency>{};
     openRows(Quvoz2);
     const Column tariff(Quvoz2, "ctarifa");
     for (int r = Quvoz2.rowCount() - 1; r >= 0; --r) {
@@ -432,6 +443,54 @@ void Dm1Goods::documentDiscountPrices()
         everyLine(Qvlez2, [&](PriceLine& p) { return documentDiscountRule(p, c); });
     }
     QVlez2_total();
+}
+
+bool Dm1Goods::runningHolds() const
+{
+    return m_running && hasRows(Qvlez1) && Qvlez2.isActive() && !Qvlez2.filtered()
+           && m_running->version == Qvlez2.dataVersion()
+           && m_running->dokbroj1 == F(Qvlez1, "dokbroj1")->asString()
+           && m_running->sums.dok() == F(Qvlez1, "dok")->asString()
+           && m_running->kurs == F(Qvlez1, "kurs")->asCurrency();
+}
+
+const TotalsSums& Dm1Goods::incomingSums()
+{
+    if (!runningHolds()) {
+        const QString dok = F(Qvlez1, "dok")->asString();
+        m_running = RunningSums{sumsOf(Qvlez2, TotalsSums::Direction::Incoming, dok), Qvlez2.dataVersion(),
+                                F(Qvlez1, "dokbroj1")->asString(), F(Qvlez1, "kurs")->asCurrency()};
+    }
+    return m_running->sums;
+}
+
+void Dm1Goods::runningLineLeaving(bool stored)
+{
+    m_lineArmed = false;
+    m_lineBefore.reset();
+    // A pass or a bulk writer recomputes once at its end.
+    if (!runningHolds() || m_bulkLines || (flagprengg && *flagprengg)) {
+        m_running.reset();
+        return;
+    }
+    if (stored)
+        m_lineBefore = LineReader(Qvlez2).at(Qvlez2.currentRow());
+    m_lineArmed = true;
+}
+
+void Dm1Goods::runningLineSaved(bool deleted)
+{
+    const bool armed = std::exchange(m_lineArmed, false);
+    const std::optional<TotalsLine> before = std::exchange(m_lineBefore, std::nullopt);
+    if (!armed || !m_running) {
+        m_running.reset();
+        return;
+    }
+    if (before)
+        m_running->sums.remove(*before);
+    if (!deleted)
+        m_running->sums.add(LineReader(Qvlez2).at(Qvlez2.currentRow()));
+    m_running->version = Qvlez2.dataVersion();
 }
 
 bool Dm1Goods::supplierPurchases(bool lastYear)

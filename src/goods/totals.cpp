@@ -40,33 +40,18 @@ int rateClass(Currency ddvp)
     return -1;
 }
 
-// The sums both directions share, unrounded.
-struct RateSums {
-    Currency osn[4], ddv[4], vkup[4];   // by rate class; osn[0] is filled by the caller
-};
-
-void addRate(RateSums& s, const TotalsLine& l)
+void writeRates(DocumentTotals& t, const Currency (&osn)[4], const Currency (&ddv)[4], const Currency (&vkup)[4])
 {
-    const int r = rateClass(l.ddvp);
-    if (r < 1)
-        return;
-    s.osn[r] += l.iznos1;
-    s.ddv[r] += l.izn_ddv;
-    s.vkup[r] += l.iznos2;
-}
-
-void writeRates(DocumentTotals& t, const RateSums& s)
-{
-    t.osn0 = whole(s.osn[0]);
-    t.osn1 = whole(s.osn[1]);
-    t.osn2 = whole(s.osn[2]);
-    t.osn5 = whole(s.osn[3]);
-    t.ddv1 = whole(s.ddv[1]);
-    t.ddv2 = whole(s.ddv[2]);
-    t.ddv5 = whole(s.ddv[3]);
-    t.vkup1 = whole(s.vkup[1]);
-    t.vkup2 = whole(s.vkup[2]);
-    t.vkup5 = whole(s.vkup[3]);
+    t.osn0 = whole(osn[0]);
+    t.osn1 = whole(osn[1]);
+    t.osn2 = whole(osn[2]);
+    t.osn5 = whole(osn[3]);
+    t.ddv1 = whole(ddv[1]);
+    t.ddv2 = whole(ddv[2]);
+    t.ddv5 = whole(ddv[3]);
+    t.vkup1 = whole(vkup[1]);
+    t.vkup2 = whole(vkup[2]);
+    t.vkup5 = whole(vkup[3]);
     t.vkup3 = t.osn0 + t.vkup1 + t.vkup2 + t.vkup5;
 }
 
@@ -75,85 +60,110 @@ Currency bases(const DocumentTotals& t)
     return t.osn0 + t.osn1 + t.osn2 + t.osn5;
 }
 
+int tariffClass(int ddvt)
+{
+    return ddvt >= 0 && ddvt <= 3 ? ddvt : -1;
+}
+
 } // namespace
 
-DocumentTotals incomingTotals(const std::vector<TotalsLine>& lines, const QString& dok, Currency kurs)
+TotalsSums::TotalsSums(Direction direction, const QString& dok) : m_direction(direction), m_dok(dok) {}
+
+void TotalsSums::count(const TotalsLine& l, bool removed)
 {
-    RateSums rates;
-    Currency dolguva_m1, iznos2, iznos01, prenddv, usluga, retail[4], retailVat[4];
-    for (const TotalsLine& l : lines) {
-        dolguva_m1 += l.dolguva_m1;
-        iznos2 += l.iznos2;
-        iznos01 += l.iznos01;
-        prenddv += l.prenddv;
-        if (rateClass(l.ddvp) == 0)
-            rates.osn[0] += l.iznos1;
-        addRate(rates, l);
-        if (l.ddvt >= 0 && l.ddvt <= 3) {
-            retail[l.ddvt] += l.iznos3;
-            retailVat[l.ddvt] += l.izn_ddv3;
-        }
-        if (l.usluga)
-            usluga += l.iznos1;
+    auto acc = [removed](Currency& sum, Currency v) {
+        if (removed)
+            sum -= v;
+        else
+            sum += v;
+    };
+    const bool in = m_direction == Direction::Incoming;
+    acc(m_m1d, l.dolguva_m1);
+    acc(m_m1p, l.pobaruva_m1);
+    acc(m_m2d, l.dolguva_m2);
+    acc(m_m2p, l.pobaruva_m2);
+    acc(m_iznos1, l.iznos1);
+    acc(m_iznos2, l.iznos2);
+    acc(m_iznos01, l.iznos01);
+    acc(m_iznos02, l.iznos02);
+    acc(m_prenddv, l.prenddv);
+    const int rate = rateClass(l.ddvp);
+    if (rate == 0)
+        acc(m_osn[0], in ? l.iznos1 : l.iznos2);
+    if (rate >= 1) {
+        acc(m_osn[rate], l.iznos1);
+        acc(m_ddv[rate], l.izn_ddv);
+        acc(m_vkup[rate], l.iznos2);
     }
+    if (l.usluga) {
+        acc(m_service, l.iznos1);
+        if (rate == 1)
+            acc(m_service18, l.iznos2);
+    }
+    const int tariff = tariffClass(l.ddvt);
+    if (in) {
+        if (tariff >= 0) {
+            acc(m_retail[tariff], l.iznos3);
+            acc(m_retailVat[tariff], l.izn_ddv3);
+        }
+        Tariff& t = m_tariffs[l.ctarifa];
+        t.lines += removed ? -1 : 1;
+        acc(t.iznos01, l.iznos01);
+        if (t.lines == 0)
+            m_tariffs.erase(l.ctarifa);
+    } else if (m_dok == u"pprm2") {
+        if (tariff >= 0)
+            acc(m_margin[tariff], -l.pobaruva_m2);
+    } else {
+        const int c = m_dok == u"DP" ? rateClass(Currency::fromUnits(l.ddvp.roundToUnits())) : tariff;
+        if (c >= 0)
+            acc(m_margin[c], l.pobaruva_m1 - l.dolguva_m1);
+    }
+}
+
+DocumentTotals TotalsSums::totals(Currency kurs) const
+{
+    return m_direction == Direction::Incoming ? incoming(kurs) : outgoing(kurs);
+}
+
+std::map<QString, Currency> TotalsSums::byTariff() const
+{
+    std::map<QString, Currency> out;
+    for (const auto& [code, t] : m_tariffs)
+        out.emplace(code, t.iznos01);
+    return out;
+}
+
+DocumentTotals TotalsSums::incoming(Currency kurs) const
+{
     DocumentTotals t;
-    writeRates(t, rates);
-    t.dolguva_m1 = whole(dolguva_m1);
-    t.vkup00 = whole(retail[0]);
-    t.vkup01 = whole(retail[1]);
-    t.vkup02 = whole(retail[2]);
-    t.vkup05 = whole(retail[3]);
-    t.ddv01 = whole(retailVat[1]);
-    t.ddv02 = whole(retailVat[2]);
-    t.ddv05 = whole(retailVat[3]);
-    t.pusluga = usluga.roundToUnits();
+    writeRates(t, m_osn, m_ddv, m_vkup);
+    t.dolguva_m1 = whole(m_m1d);
+    t.vkup00 = whole(m_retail[0]);
+    t.vkup01 = whole(m_retail[1]);
+    t.vkup02 = whole(m_retail[2]);
+    t.vkup05 = whole(m_retail[3]);
+    t.ddv01 = whole(m_retailVat[1]);
+    t.ddv02 = whole(m_retailVat[2]);
+    t.ddv05 = whole(m_retailVat[3]);
+    t.pusluga = m_service.roundToUnits();
     t.v6690 = t.vkup00 + t.vkup01 + t.vkup02 + t.vkup05 - t.ddv01 - t.ddv02 - t.ddv05 - bases(t)
               + Currency::fromUnits(t.pusluga);
-    t.iznosdev = iznos01;
-    if (dok == u"uvoz") {
-        t.pobaruva_f = whole(kurs * iznos01);
+    t.iznosdev = m_iznos01;
+    if (m_dok == u"uvoz") {
+        t.pobaruva_f = whole(kurs * m_iznos01);
         t.writesPrenddv = false;
     } else {
-        t.pobaruva_f = whole(iznos2);
-        t.prenddv = whole(prenddv);
+        t.pobaruva_f = whole(m_iznos2);
+        t.prenddv = whole(m_prenddv);
     }
     return t;
 }
 
-DocumentTotals outgoingTotals(const std::vector<TotalsLine>& lines, const QString& dok, Currency kurs)
+DocumentTotals TotalsSums::outgoing(Currency kurs) const
 {
-    const bool pprm2 = dok == u"pprm2";
-    const bool dp = dok == u"DP";
-    RateSums rates;
-    Currency m1d, m1p, m2d, m2p, iznos2, iznos02, iznos1, prenddv, service, service18, margin[4];
-    for (const TotalsLine& l : lines) {
-        m1d += l.dolguva_m1;
-        m1p += l.pobaruva_m1;
-        m2d += l.dolguva_m2;
-        m2p += l.pobaruva_m2;
-        iznos2 += l.iznos2;
-        iznos02 += l.iznos02;
-        iznos1 += l.iznos1;
-        prenddv += l.prenddv;
-        if (rateClass(l.ddvp) == 0)
-            rates.osn[0] += l.iznos2;
-        addRate(rates, l);
-        if (pprm2) {
-            if (l.ddvt >= 0 && l.ddvt <= 3)
-                margin[l.ddvt] -= l.pobaruva_m2;
-        } else {
-            const int c = dp ? rateClass(Currency::fromUnits(l.ddvp.roundToUnits())) : (l.ddvt >= 0 && l.ddvt <= 3 ? l.ddvt : -1);
-            if (c >= 0)
-                margin[c] += l.pobaruva_m1 - l.dolguva_m1;
-        }
-        if (l.usluga) {
-            service += l.iznos1;
-            if (rateClass(l.ddvp) == 1)
-                service18 += l.iznos2;
-        }
-    }
     DocumentTotals t;
-    writeRates(t, rates);
+    writeRates(t, m_osn, m_ddv, m_vkup);
     // VAT rounding: a difference of exactly one denar goes into the VAT.
     for (auto [osn, ddv, vkup] : {std::tuple{&t.osn1, &t.ddv1, &t.vkup1}, std::tuple{&t.osn2, &t.ddv2, &t.vkup2},
                                   std::tuple{&t.osn5, &t.ddv5, &t.vkup5}}) {
@@ -161,30 +171,46 @@ DocumentTotals outgoingTotals(const std::vector<TotalsLine>& lines, const QStrin
         if (diff == Currency::fromUnits(1) || diff == Currency::fromUnits(-1))
             *ddv = *vkup - *osn;
     }
-    t.dolguva_m1 = whole(m1d);
-    t.pobaruva_m1 = whole(m1p);
-    t.dolguva_m2 = whole(m2d);
-    t.pobaruva_m2 = whole(m2p);
-    t.dolguva_f = whole(iznos2);
-    t.vkup00 = whole(margin[0]);
-    t.vkup01 = whole(margin[1]);
-    t.vkup02 = whole(margin[2]);
-    t.vkup05 = whole(margin[3]);
-    if (dp) {
-        t.ddv01 = t.ddv1 = wholeOfRatio(whole(margin[1]) + service18, 18, 118);
-        t.ddv02 = t.ddv2 = wholeOfRatio(whole(margin[2]), 5, 105);
-        t.ddv05 = t.ddv5 = wholeOfRatio(whole(margin[3]), 10, 110);
+    t.dolguva_m1 = whole(m_m1d);
+    t.pobaruva_m1 = whole(m_m1p);
+    t.dolguva_m2 = whole(m_m2d);
+    t.pobaruva_m2 = whole(m_m2p);
+    t.dolguva_f = whole(m_iznos2);
+    t.vkup00 = whole(m_margin[0]);
+    t.vkup01 = whole(m_margin[1]);
+    t.vkup02 = whole(m_margin[2]);
+    t.vkup05 = whole(m_margin[3]);
+    if (m_dok == u"DP") {
+        t.ddv01 = t.ddv1 = wholeOfRatio(whole(m_margin[1]) + m_service18, 18, 118);
+        t.ddv02 = t.ddv2 = wholeOfRatio(whole(m_margin[2]), 5, 105);
+        t.ddv05 = t.ddv5 = wholeOfRatio(whole(m_margin[3]), 10, 110);
     }
-    t.prenddv = whole(prenddv);
-    t.iznosdev = iznos02;
-    if (dok == u"isk" && kurs > Currency())
-        t.iznosdev = iznos1 / kurs;
-    t.pusluga = service.roundToUnits();
-    if (dok == u"prePP")
-        t.v6690 = whole(m2d) - whole(m1p);
+    t.prenddv = whole(m_prenddv);
+    t.iznosdev = m_iznos02;
+    if (m_dok == u"isk" && kurs > Currency())
+        t.iznosdev = m_iznos1 / kurs;
+    t.pusluga = m_service.roundToUnits();
+    if (m_dok == u"prePP")
+        t.v6690 = whole(m_m2d) - whole(m_m1p);
     else
-        t.v6690 = bases(t) - (pprm2 ? whole(m2p) : whole(m1p));
+        t.v6690 = bases(t) - (m_dok == u"pprm2" ? whole(m_m2p) : whole(m_m1p));
     return t;
+}
+
+DocumentTotals incomingTotals(const std::vector<TotalsLine>& lines, const QString& dok, Currency kurs)
+{
+    TotalsSums s(TotalsSums::Direction::Incoming, dok);
+    for (const TotalsLine& l : lines)
+        s.add(l);
+    return s.totals(kurs);
+}
+
+DocumentTotals outgoingTotals(const std::vector<TotalsLine>& lines, const QString& dok, Currency kurs)
+{
+    TotalsSums s(TotalsSums::Direction::Outgoing, dok);
+    for (const TotalsLine& l : lines)
+        s.add(l);
+    return s.totals(kurs);
 }
 
 void vatSwitchRule(PriceLine& line, const PriceContext& c)

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <map>
 #include <vector>
 
 namespace kovra::goods {
@@ -23,6 +24,7 @@ struct TotalsLine {
     core::Currency ddvp;                      // VAT percent
     int ddvt = 0;                             // the item's VAT tariff 0..3
     bool usluga = false;                      // a service item
+    QString ctarifa;                          // the item's customs tariff
 };
 
 // The header columns of a document's totals. Every amount is whole denars
@@ -41,6 +43,42 @@ struct DocumentTotals {
     core::Currency prenddv;
     qint64 pusluga = 0;
     bool writesPrenddv = true;   // an import receipt keeps its customs prenddv
+};
+
+// The exact sums of a document's lines before any rounding. A line added
+// or removed changes them exactly, so sums kept up as lines are saved and
+// deleted give the totals a walk over every line gives, to the last digit.
+class TotalsSums {
+public:
+    enum class Direction { Incoming, Outgoing };
+    // `dok` the document's kind (the outgoing margin classes depend on it).
+    TotalsSums(Direction direction, const QString& dok);
+    void add(const TotalsLine& l) { count(l, false); }
+    void remove(const TotalsLine& l) { count(l, true); }
+    const QString& dok() const { return m_dok; }
+    // The header totals; `kurs` the document's exchange rate.
+    DocumentTotals totals(core::Currency kurs) const;
+    // The currency amounts (iznos01) by customs tariff, of every tariff
+    // some line has (an import's customs rows).
+    std::map<QString, core::Currency> byTariff() const;
+
+private:
+    void count(const TotalsLine& l, bool removed);
+    DocumentTotals incoming(core::Currency kurs) const;
+    DocumentTotals outgoing(core::Currency kurs) const;
+
+    Direction m_direction;
+    QString m_dok;
+    core::Currency m_osn[4], m_ddv[4], m_vkup[4];   // by rate class 0%, 18%, 5%, 10%
+    core::Currency m_m1d, m_m1p, m_m2d, m_m2p;
+    core::Currency m_iznos1, m_iznos2, m_iznos01, m_iznos02, m_prenddv;
+    core::Currency m_service, m_service18;
+    core::Currency m_retail[4], m_retailVat[4], m_margin[4];   // by the item's tariff (margin: by kind)
+    struct Tariff {
+        int lines = 0;
+        core::Currency iznos01;
+    };
+    std::map<QString, Tariff> m_tariffs;
 };
 
 // Incoming totals; `dok` the document's kind, `kurs` its exchange rate (an

@@ -1,5 +1,6 @@
 // Queries against the test server: parameters, writing, cached updates,
 // master-detail, data modules; memory SQL.
+#include "core/errors.h"
 #include "data/datamodule.h"
 #include "data/session.h"
 #include "data/memtable.h"
@@ -440,6 +441,48 @@ TEST_F(QueryTest, MasterDetailReloadsAndAppliesBeforeMoving)
     EXPECT_EQ(lines.paramByName("nalog").asString(), "10-0002");
     head.close();
     EXPECT_FALSE(lines.isActive());
+}
+
+TEST_F(QueryTest, AnOwnerWritesTheDetailBeforeItsMasterIsReadAgain)
+{
+    Query head;
+    head.setSql("select * from q_head where kcg=:kcg order by nalog");
+    head.setParam("kcg", "7#1#2024");
+    DataSource headSource(&head);
+    Query lines;
+    lines.setSql("select * from q_lines where nalog=:nalog order by red");
+    lines.setCachedUpdates(true);
+    lines.setMasterSource(&headSource);
+    head.open();
+    lines.open();
+    int calls = 0;
+    bool refuse = true;
+    lines.applyBeforeMasterMove = [&](Query& q) {
+        ++calls;
+        if (refuse)
+            throw core::KovraError(QStringLiteral("refused"));
+        q.applyUpdates();
+    };
+    lines.append();
+    lines.fieldByName("nalog")->setAsString("10-0001");
+    lines.fieldByName("red")->setAsInteger(3);
+    lines.post();
+
+    // Refused: the error reaches the caller, nothing is written, the
+    // detail keeps its rows and what is pending.
+    EXPECT_THROW(head.refresh(), core::KovraError);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='10-0001'"), 2);
+    EXPECT_TRUE(lines.updatesPending());
+    EXPECT_EQ(lines.recordCount(), 3);
+
+    // Allowed: the owner's write, once, then the detail reads again.
+    refuse = false;
+    head.refresh();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='10-0001'"), 3);
+    EXPECT_FALSE(lines.updatesPending());
+    EXPECT_EQ(lines.recordCount(), 3);
 }
 
 TEST_F(QueryTest, SessionDatasetsReopenWithANewScope)

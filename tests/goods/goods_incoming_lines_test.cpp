@@ -434,6 +434,37 @@ TEST_F(LinesTest, MovingToAnotherDocumentWritesTheLinesUnderTheLock)
     goods.Qvlez2.cancelUpdates();
 }
 
+TEST_F(LinesTest, ReadingTheHeaderAgainWritesTheLinesUnderTheLock)
+{
+    for (const bool posted : {true, false}) {
+        SCOPED_TRACE(posted);
+        wipeDocuments();
+        openDocument(M1, QStringLiteral("prd"));
+        newLine();
+        type("kol0", "1");
+        goods.Qvlez2.post();
+        ASSERT_TRUE(goods.Qvlez2.updatesPending());
+        if (posted) {
+            // another workstation posts the document meanwhile
+            test::newConnection()->exec(QStringLiteral("update dok1 set nalog='00-0001'"));
+            try {
+                goods.Qvlez1.refresh();
+                ADD_FAILURE() << "the lines were written into a posted document";
+            } catch (const core::KovraError& e) {
+                EXPECT_EQ(e.text(), QStringLiteral("Има книговодствен налог"));
+            }
+            EXPECT_EQ(count("select count(*) from dok2"), 0);
+            EXPECT_TRUE(goods.Qvlez2.updatesPending());
+            EXPECT_EQ(goods.Qvlez2.recordCount(), 1);
+        } else {
+            goods.Qvlez1.refresh();
+            EXPECT_EQ(count("select count(*) from dok2"), 1);
+            EXPECT_FALSE(goods.Qvlez2.updatesPending());
+            EXPECT_EQ(goods.Qvlez2.recordCount(), 1);
+        }
+    }
+}
+
 TEST_F(LinesTest, PastedLinesComeAsTyped)
 {
     openDocument(M1, QStringLiteral("prd"));

@@ -2,10 +2,13 @@
 // import receipt's customs rows, the per-line serial and colour counts, and
 // the price passes after the header's VAT switch or discount.
 
+#include "data/editcontext.h"
 #include "goods_fixture.h"
 #include "support/ui_harness.h"
 
+#include <algorithm>
 #include <map>
+#include <string_view>
 
 namespace kovra::goods::testing {
 namespace {
@@ -247,6 +250,238 @@ TEST_F(TotalsTest, ImportCustomsRowsFollowTheLinesTariffs)
     goods.Qvlez2.refresh();
     goods.QVlez2_total();
     EXPECT_EQ(rows(), (QStringList{"1 T-A 15.50", "2  0.00"}));
+}
+
+// One step of line entry as the grid does it: a new line typed in, a
+// column of a line typed over, a line deleted, or the pending lines written.
+struct Step {
+    enum Op { Add, Type, Delete, Write } op;
+    int row = -1;                // Type, Delete: the visible row
+    const char* itemno = "";     // Add: item, its tariff class and customs tariff, VAT percent
+    int ddvt = 0;
+    const char* ctarifa = "";
+    const char* ddvp = "0";
+    Columns typed = {};          // Add, Type: columns typed in this order
+};
+
+Step add(const char* itemno, int ddvt, const char* ctarifa, const char* ddvp, Columns typed)
+{
+    return {Step::Add, -1, itemno, ddvt, ctarifa, ddvp, std::move(typed)};
+}
+Step typeOver(int row, Columns typed)
+{
+    return {Step::Type, row, "", 0, "", "0", std::move(typed)};
+}
+Step deleteRow(int row)
+{
+    return {Step::Delete, row};
+}
+const Step writeLines{Step::Write};
+
+TEST_F(TotalsTest, RunningTotalsAreTheFullWalksTotals)
+{
+    struct Case {
+        const char* what;
+        const char* dok;
+        const char* kurs;
+        std::vector<Step> steps;
+    };
+    // Prices with four decimals and halves: a total rounded per line, or a
+    // line taken off by other values than it was added with, shows.
+    const Case cases[] = {
+        {"rate classes, a rate in none, shop values, edits and deletes",
+         "prd",
+         "0",
+         {add("A1", 1, "T-A", "18", {{"kol0", "3"}, {"cena01", "10.1667"}}),
+          add("Z3", 3, "T-A", "5", {{"kol0", "1"}, {"cena01", "0.5"}, {"cena3", "7.25"}}),
+          add("A2", 1, "T-B", "10", {{"kol0", "7"}, {"cena01", "1.0714"}}),
+          add("A1", 1, "T-A", "7", {{"kol0", "2"}, {"cena01", "3.3333"}}),
+          add("S1", 0, "", "0", {{"kol0", "1"}, {"cena01", "0.5"}}),
+          typeOver(0, {{"kol0", "4"}}),
+          typeOver(2, {{"ddvp", "18"}}),
+          deleteRow(1),
+          typeOver(1, {{"cena01", "2.5"}, {"cena3", "3.5"}}),
+          writeLines,
+          typeOver(0, {{"kol0", "1"}}),
+          deleteRow(0),
+          add("A2", 1, "T-B", "18", {{"kol0", "1"}, {"cena01", "0.4999"}})}},
+        {"discounts on the line, the stored lines edited and deleted",
+         "prd",
+         "0",
+         {add("A1", 1, "T-A", "18", {{"kol0", "3"}, {"rabatp", "10"}, {"cena01", "33.3333"}}),
+          add("A2", 1, "T-B", "18", {{"kol0", "1"}, {"rabatp2", "2.5"}, {"cena0", "101"}}),
+          typeOver(2, {{"rabatp", "12.5"}}),
+          typeOver(0, {{"kol0", "5"}}),
+          deleteRow(1),
+          typeOver(0, {{"rabatp", "3"}})}},
+        {"an import: the currency total and the customs rows by tariff",
+         "uvoz",
+         "61.5",
+         {add("A1", 1, "T-A", "18", {{"kol0", "2"}, {"cena01", "1.25"}}),
+          add("A2", 1, "T-B", "18", {{"kol0", "1"}, {"cena01", "3.3333"}}),
+          add("Z3", 3, "T-A", "5", {{"kol0", "3"}, {"cena01", "0.0001"}}),
+          typeOver(3, {{"kol0", "4"}}),
+          deleteRow(2),
+          deleteRow(0),
+          typeOver(0, {{"cena01", "2.2"}})}},
+    };
+    data::Query& lines = goods.Qvlez2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearDocuments();
+        // two lines stored before the document is opened
+        seed(QLatin1String(c.dok),
+             {{"A1", "18", {{"kol0", "1"}, {"iznos1", "10.5"}, {"izn_ddv", "1.89"}, {"iznos2", "12.39"}, {"iznos01", "10.5"}}},
+              {"S1", "0", {{"kol0", "1"}, {"iznos1", "0.5"}, {"iznos2", "0.5"}, {"iznos01", "0.5"}}}},
+             c.kurs);
+        goods.QVlez2_total();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step& st = c.steps[i];
+            auto type = [&](const Columns& typed) {
+                for (const auto& [name, v] : typed) {
+                    data::setSelectedField(lines, name);
+                    lines.fieldByName(name)->setValueFromControl(QLatin1String(v));
+                }
+            };
+            switch (st.op) {
+            case Step::Add: {
+                lines.append();
+                {
+                    data::FieldSelection none(lines, {});
+                    lines.fieldByName(QStringLiteral("itemno"))->setAsString(QLatin1String(st.itemno));
+                    lines.fieldByName(QStringLiteral("ddvt"))->setAsInteger(st.ddvt);
+                    lines.fieldByName(QStringLiteral("ctarifa"))->setAsString(QLatin1String(st.ctarifa));
+                }
+                type({{"ddvp", st.ddvp}});
+                type(st.typed);
+                lines.post();
+                break;
+            }
+            case Step::Type:
+                lines.setCurrentRow(st.row);
+                lines.edit();
+                type(st.typed);
+                lines.post();
+                break;
+            case Step::Delete:
+                lines.setCurrentRow(st.row);
+                lines.remove();
+                break;
+            case Step::Write:
+                goods.applyIncomingLines();
+                break;
+            }
+            ASSERT_FALSE(lines.lastOperationAborted());
+            // The full walk over the lines where they stand.
+            std::vector<TotalsLine> all;
+            std::map<QString, Currency> byTariff;
+            auto at = [&](int r, const char* name) {
+                return lines.currencyAt(r, lines.fieldByName(QLatin1String(name))->index());
+            };
+            auto value = [&](int r, const char* name) {
+                return lines.valueAt(r, lines.fieldByName(QLatin1String(name))->index());
+            };
+            for (int r = 0; r < lines.rowCount(); ++r) {
+                all.push_back({at(r, "dolguva_m1"), at(r, "pobaruva_m1"), at(r, "dolguva_m2"), at(r, "pobaruva_m2"),
+                               at(r, "iznos1"), at(r, "iznos2"), at(r, "izn_ddv"), at(r, "iznos3"), at(r, "izn_ddv3"),
+                               at(r, "iznos01"), at(r, "iznos02"), at(r, "prenddv"), at(r, "ddvp"),
+                               value(r, "ddvt").toInt(), value(r, "usluga").toInt() == 1,
+                               value(r, "ctarifa").toString()});
+                byTariff[all.back().ctarifa] += all.back().iznos01;
+            }
+            const DocumentTotals full = incomingTotals(all, QLatin1String(c.dok), Currency::fromString(QLatin1String(c.kurs)));
+            // The header as the running totals wrote it.
+            std::map<QString, Currency> expected{
+                {"dolguva_m1", full.dolguva_m1}, {"pobaruva_f", full.pobaruva_f}, {"osn0", full.osn0},
+                {"osn1", full.osn1}, {"osn2", full.osn2}, {"osn5", full.osn5}, {"ddv1", full.ddv1},
+                {"ddv2", full.ddv2}, {"ddv5", full.ddv5}, {"vkup1", full.vkup1}, {"vkup2", full.vkup2},
+                {"vkup5", full.vkup5}, {"vkup3", full.vkup3}, {"vkup00", full.vkup00}, {"vkup01", full.vkup01},
+                {"vkup02", full.vkup02}, {"vkup05", full.vkup05}, {"ddv01", full.ddv01}, {"ddv02", full.ddv02},
+                {"ddv05", full.ddv05}, {"v6690", full.v6690}, {"iznosdev", full.iznosdev},
+                {"pusluga", Currency::fromUnits(full.pusluga)}};
+            if (full.writesPrenddv)
+                expected["prenddv"] = full.prenddv;
+            for (const auto& [name, v] : expected)
+                EXPECT_EQ(field(goods.Qvlez1, name).toString(4), v.toString(4)) << name.toStdString();
+            if (std::string_view(c.dok) == "uvoz") {
+                std::map<QString, Currency> rows;
+                auto rs = db().query(data::Sql("select ctarifa, iznoseur from uvoz2 where vid=1"));
+                while (rs.next())
+                    rows[rs.text(0)] = Currency::fromString(rs.text(1));
+                EXPECT_EQ(rows, byTariff);
+            }
+        }
+        for (data::Query* q : {&goods.Quvoz2, &goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl})
+            q->close();
+    }
+}
+
+TEST(TotalsSumsTest, OutgoingSumsKeptLineByLineAreTheFullSums)
+{
+    auto amount = [](const char* v) { return Currency::fromString(QLatin1String(v)); };
+    // Lines of an issue: margin m1p − m1d, rate by ddvp (17.5 counts as 18 in "DP"), the item's tariff.
+    auto line = [&](const char* ddvp, int ddvt, const char* m1p, const char* m1d, const char* m2p, const char* iznos2,
+                    bool usluga) {
+        TotalsLine l;
+        l.ddvp = amount(ddvp);
+        l.ddvt = ddvt;
+        l.pobaruva_m1 = amount(m1p);
+        l.dolguva_m1 = amount(m1d);
+        l.pobaruva_m2 = amount(m2p);
+        l.dolguva_m2 = amount(m1d);
+        l.iznos2 = amount(iznos2);
+        l.iznos1 = amount(m1p);
+        l.izn_ddv = l.iznos2 - l.iznos1;
+        l.iznos02 = amount(iznos2);
+        l.usluga = usluga;
+        return l;
+    };
+    const TotalsLine pool[] = {
+        line("18", 1, "100.5", "60.25", "100.5", "118.59", false),
+        line("17.5", 1, "50.5", "40.5", "50.5", "59.5", true),
+        line("5", 2, "10.5", "9.75", "0.5", "11.03", false),
+        line("10", 3, "0.5", "0.4999", "0.5", "0.55", false),
+        line("0", 0, "33.3333", "0", "33.3333", "33.3333", true),
+    };
+    struct Step {
+        bool added;
+        int line;   // into pool
+    };
+    const std::vector<Step> steps = {{true, 0}, {true, 1}, {true, 2}, {true, 0}, {false, 1}, {true, 3},
+                                     {true, 4}, {false, 0}, {true, 1}, {false, 2}, {false, 0}, {false, 3}};
+    Currency DocumentTotals::*const amounts[] = {
+        &DocumentTotals::dolguva_m1, &DocumentTotals::pobaruva_m1, &DocumentTotals::dolguva_m2,
+        &DocumentTotals::pobaruva_m2, &DocumentTotals::dolguva_f, &DocumentTotals::osn0, &DocumentTotals::osn1,
+        &DocumentTotals::osn2, &DocumentTotals::osn5, &DocumentTotals::ddv1, &DocumentTotals::ddv2,
+        &DocumentTotals::ddv5, &DocumentTotals::vkup1, &DocumentTotals::vkup2, &DocumentTotals::vkup5,
+        &DocumentTotals::vkup3, &DocumentTotals::vkup00, &DocumentTotals::vkup01, &DocumentTotals::vkup02,
+        &DocumentTotals::vkup05, &DocumentTotals::ddv01, &DocumentTotals::ddv02, &DocumentTotals::ddv05,
+        &DocumentTotals::v6690, &DocumentTotals::iznosdev, &DocumentTotals::prenddv};
+    for (const char* dok : {"DP", "pprm2", "isk", "prePP"}) {
+        SCOPED_TRACE(dok);
+        const Currency kurs = amount("61.5");
+        TotalsSums running(TotalsSums::Direction::Outgoing, QLatin1String(dok));
+        std::vector<TotalsLine> lines;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TotalsLine& l = pool[steps[i].line];
+            if (steps[i].added) {
+                running.add(l);
+                lines.push_back(l);
+            } else {
+                running.remove(l);
+                lines.erase(std::find_if(lines.begin(), lines.end(), [&](const TotalsLine& x) {
+                    return x.pobaruva_m1 == l.pobaruva_m1 && x.ddvp == l.ddvp;
+                }));
+            }
+            const DocumentTotals kept = running.totals(kurs);
+            const DocumentTotals full = outgoingTotals(lines, QLatin1String(dok), kurs);
+            for (size_t k = 0; k < std::size(amounts); ++k)
+                EXPECT_EQ((kept.*amounts[k]).toString(4), (full.*amounts[k]).toString(4)) << "amount " << k;
+            EXPECT_EQ(kept.pusluga, full.pusluga);
+        }
+    }
 }
 
 TEST_F(TotalsTest, SerialCountAndColourTotalOfALine)
