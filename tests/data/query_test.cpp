@@ -402,18 +402,28 @@ TEST_F(QueryTest, CompositeKeysAndRefresh)
     EXPECT_EQ(q.fieldByName("k2")->asString(), "c");   // same row by key
 }
 
+// The vouchers of one client-year with their lines as a cached detail, open.
+struct HeadAndLines {
+    Query head;
+    DataSource headSource{&head};
+    Query lines;
+    HeadAndLines()
+    {
+        head.setSql("select * from q_head where kcg=:kcg order by nalog");
+        head.setParam("kcg", "7#1#2024");
+        lines.setSql("select * from q_lines where nalog=:nalog order by red");
+        lines.setCachedUpdates(true);
+        lines.setMasterSource(&headSource);
+        head.open();
+        lines.open();
+    }
+};
+
 TEST_F(QueryTest, MasterDetailReloadsAndAppliesBeforeMoving)
 {
-    Query head;
-    head.setSql("select * from q_head where kcg=:kcg order by nalog");
-    head.setParam("kcg", "7#1#2024");
-    DataSource headSource(&head);
-    Query lines;
-    lines.setSql("select * from q_lines where nalog=:nalog order by red");
-    lines.setCachedUpdates(true);
-    lines.setMasterSource(&headSource);
-    head.open();
-    lines.open();
+    HeadAndLines chain;
+    Query& head = chain.head;
+    Query& lines = chain.lines;
     EXPECT_EQ(lines.recordCount(), 2);
     head.next();
     EXPECT_EQ(lines.recordCount(), 1);
@@ -445,16 +455,9 @@ TEST_F(QueryTest, MasterDetailReloadsAndAppliesBeforeMoving)
 
 TEST_F(QueryTest, AnOwnerWritesTheDetailBeforeItsMasterIsReadAgain)
 {
-    Query head;
-    head.setSql("select * from q_head where kcg=:kcg order by nalog");
-    head.setParam("kcg", "7#1#2024");
-    DataSource headSource(&head);
-    Query lines;
-    lines.setSql("select * from q_lines where nalog=:nalog order by red");
-    lines.setCachedUpdates(true);
-    lines.setMasterSource(&headSource);
-    head.open();
-    lines.open();
+    HeadAndLines chain;
+    Query& head = chain.head;
+    Query& lines = chain.lines;
     int calls = 0;
     bool refuse = true;
     lines.applyBeforeMasterMove = [&](Query& q) {
