@@ -810,7 +810,11 @@ void Tf_vi::searchColumn(const QString& typed)
             return;
         }
         m_goods.kadebaraj = 1;
-        DBGrid8->column(6).title = text(m_shell.Qusers, "magplus");
+        const data::Query& operators = m_shell.Qusers;
+        DBGrid8->column(6).title =
+            operators.isActive()
+                ? operators.lookup(QStringLiteral("user_id"), m_shell.scope().userId, QStringLiteral("magplus")).toString()
+                : QString();
         DBGrid8->columnsChanged();
         showItemList();
     }
@@ -848,7 +852,8 @@ void Tf_vi::showColourSizeColumn(int column)
 bool Tf_vi::DBGrid6KeyDown(QKeyEvent* e)
 {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && DBGrid6->selectedColumn() == kSearchColumn) {
-        DBGrid6->setSelectedColumn(kItemColumn);
+        // Through the grid's own move, so the search column's exit runs.
+        DBGrid6->setCurrentIndex(DBGrid6->model()->index(DBGrid6->currentIndex().row(), kItemColumn));
         return true;
     }
     return false;

@@ -474,7 +474,12 @@ TEST_F(ViIncomingPageTest, VoucherFromTheKindsSubgroup)
             EXPECT_EQ(shell.Qcomp.fieldByName(QStringLiteral("podgrupa_kn"))->asString(), QLatin1String(c.grnal));
             EXPECT_EQ(shell.Qcomp.fieldByName(QStringLiteral("grupa_kn"))->asInteger(), QString(QLatin1Char(c.grnal[0])).toInt());
         }
-        EXPECT_FALSE(goods.doz1) << qPrintable(what);
+        // Written, the voucher box has the focus (and past the edit guard).
+        if (*c.after) {
+            EXPECT_EQ(QApplication::focusWidget(), w->DBEdit6) << qPrintable(what);
+            EXPECT_TRUE(goods.doz1) << qPrintable(what);
+            w->DBEdit1->setFocus();
+        }
     }
 }
 
@@ -542,6 +547,7 @@ protected:
                                 " values (1,'1#1',?,?,'OE2','1#1#OE2')",
                                 {QLatin1String(code), QStringLiteral("1#1#") + QLatin1String(code)}));
         db().exec(QStringLiteral("update users set magplus='M2' where user_id='u1'"));
+        shell.reopenOperators(true, QString());
         w->attachItems(items);
     }
     void TearDown() override
@@ -550,17 +556,6 @@ protected:
                                &goods.Qvlez_cs, &goods.Qparts})
             q->close();
         ViIncomingPageTest::TearDown();
-    }
-    void clientFlags(int colorsize, int ima_sb)
-    {
-        db().exec(data::Sql("update clients set colorsize=?, ima_sb=?", {colorsize, ima_sb}));
-        data::Query& q = clients.Qclients;
-        q.close();
-        q.setParam(QStringLiteral("knig"), Knig);
-        q.setParam(QStringLiteral("ifclient"), 1);
-        q.setParam(QStringLiteral("grcl2"), QString());
-        q.open();
-        q.locate(QStringLiteral("client"), Client);
     }
     // The operator moves to column `col` of the current line.
     void moveTo(int col)
@@ -592,6 +587,7 @@ TEST_F(ViLinesTest, SearchColumnWritesTheFoundItemOrListsTheHits)
     };
     for (const Case& c : cases) {
         clientFlags(c.colorsize, 0);
+        goods.applyIncomingLines();
         db().exec(data::Sql("update dok2 set itemno='A1', baraj='' where dokbroj1=?", {key("M1", "prd")}));
         goods.Qvlez2.refresh();
         w->DBGrid8->hide();
@@ -638,10 +634,15 @@ TEST_F(ViLinesTest, EnterInTheSearchColumnGoesToTheItemAndTheLineCarriesItsDisco
 {
     db().exec(data::Sql("update dok2 set rabatp=7.5 where dokbroj1=?", {key("M1", "prd")}));
     goods.Qvlez2.refresh();
-    w->DBGrid6->setCurrentIndex(w->DBGrid6->model()->index(0, 0));
+    moveTo(0);
+    goods.Qvlez2.edit();
+    goods.Qvlez2.fieldByName(QStringLiteral("baraj"))->setAsString(QStringLiteral("B2"));
+    goods.Qvlez2.post();
+    // Enter leaves the search column as a column move does: the item is entered.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     EXPECT_TRUE(w->DBGrid6KeyDown(&enter));
     EXPECT_EQ(w->DBGrid6->selectedColumn(), 1);
+    EXPECT_EQ(lineText("itemno"), QStringLiteral("B2"));
     EXPECT_EQ(goods.prenrabat, core::Currency::fromString(QStringLiteral("7.5")));
     QKeyEvent elsewhere(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     EXPECT_FALSE(w->DBGrid6KeyDown(&elsewhere));   // in the item column Enter is the grid's
@@ -705,9 +706,9 @@ TEST_F(ViLinesTest, LinesMenuDeletesTheSelectedLinesOnlyWithThePermission)
     w->menu_v1Popup();
     EXPECT_FALSE(w->BrisiDok1->isEnabled());
     EXPECT_FALSE(w->DBGrid6->multiSelect());
-    // Without the permission only the current line goes.
+    // Without the permission only the current line goes, whatever rows are asked for.
     goods.Qvlez2.setCurrentRow(1);
-    w->BrisiRedovi2Click();
+    EXPECT_EQ(goods.deleteIncomingLines({0, 1, 2}), 1);
     EXPECT_EQ(lines(), QStringLiteral("C1,C3"));
 
     // "Селектирај ги сите редови" turns the permission on; the lines grid
