@@ -392,9 +392,9 @@ void Tf_vi::buildIncoming()
     });
 
     // Header shortcuts.
-    auto link = [this](QLabel*& target, const char* name, const char* caption, const char* hint,
+    auto link = [this](QLabel*& target, const char* name, const char* shown, const char* hint,
                        void (Tf_vi::*click)()) {
-        auto* l = create<ClickLabel>(name, QString::fromUtf8(caption));
+        auto* l = create<ClickLabel>(name, QString::fromUtf8(shown));
         if (hint)
             l->setToolTip(QString::fromUtf8(hint));
         l->setCursor(Qt::PointingHandCursor);
@@ -426,12 +426,12 @@ void Tf_vi::buildIncoming()
     // The lines grid's rules.
     DBGrid6->onColExit = [this] { DBGrid6ColExit(); };
     DBGrid6->onKeyDown = [this](QKeyEvent* e) { return DBGrid6KeyDown(e); };
-    DBGrid6->onDrawCell = [this](int row, int col, ui::CellStyle& style) { DBGrid6DrawCell(row, col, style); };
+    DBGrid6->onDrawCell = [this](int r, int c, ui::CellStyle& style) { DBGrid6DrawCell(r, c, style); };
     DBGrid6->onCellClick = [this](int) { postaviPart(text(m_goods.Qvlez2, "itemno")); };
 
     // Menus of the tab and of the lines.
-    auto item = [this](QMenu* menu, QAction*& target, const char* name, const char* caption, void (Tf_vi::*click)()) {
-        target = menu->addAction(QString::fromUtf8(caption));
+    auto item = [this](QMenu* menu, QAction*& target, const char* name, const char* shown, void (Tf_vi::*click)()) {
+        target = menu->addAction(QString::fromUtf8(shown));
         target->setObjectName(QLatin1String(name));
         connect(target, &QAction::triggered, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
     };
@@ -765,11 +765,15 @@ void Tf_vi::DBGrid6ColExit()
             searchColumn(baraj.trimmed());
         else if (!baraj.isEmpty())
             detail::putValue(q, "baraj", QString());
-        if (col == kItemColumn && m_clients.clientFlag(QStringLiteral("ima_sb")) == 1
-            && text(m_goods.Qparts, "imasb") == QLatin1String("1") && text(m_goods.Qparts, "itemno") == F(q, "itemno")->asString()) {
+        const QString itemno = F(q, "itemno")->asString();
+        const bool serials = col == kItemColumn && m_clients.clientFlag(QStringLiteral("ima_sb")) == 1;
+        if (serials)
+            postaviPart(itemno);
+        if (serials && !itemno.isEmpty() && text(m_goods.Qparts, "itemno") == itemno
+            && text(m_goods.Qparts, "imasb") == QLatin1String("1")) {
             PageControl2->setCurrentIndex(kSerialsTab);
-            if (auto* serials = PageControl2->widget(kSerialsTab)->findChild<ui::DBGrid*>())
-                serials->setSelectedColumn(0);
+            if (auto* grid = PageControl2->widget(kSerialsTab)->findChild<ui::DBGrid*>())
+                grid->setSelectedColumn(0);
         }
     }
     if (q.isActive() && !q.isEmpty())

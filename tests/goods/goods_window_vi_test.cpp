@@ -742,6 +742,14 @@ TEST_F(ViLinesTest, LinesMenuDeletesTheSelectedLinesOnlyWithThePermission)
 
 TEST_F(ViLinesTest, DocumentMenuCopiesAndPastesAndTheCodeBoxFindsALine)
 {
+    // "Сите документи од добавувачот": the current partner's receipts.
+    w->postavi_firma(55);
+    w->SiteDok1Click();
+    ASSERT_FALSE(w->DBGrid4->isHidden());
+    ASSERT_EQ(goods.Qnajdok.recordCount(), 1);
+    EXPECT_EQ(goods.Qnajdok.fieldByName(QStringLiteral("broj"))->asInteger(), 1);
+    w->DBGrid4->hide();
+
     w->menu_v1Popup();
     EXPECT_FALSE(w->Paste1->isEnabled());
     w->Copy1Click();
