@@ -292,6 +292,33 @@ public:
     enum class AccountEntry { None, Written, Listed };
     AccountEntry accountK5(const QString& typed);
 
+    // Incoming header commands (goods/dm1_goods_header.cpp)
+    // The header's voucher from its kind's voucher subgroup (`grnal`): the
+    // subgroup's last voucher, or the next number "grnal-NNNN" ("0001" when
+    // the subgroup has none). The session's voucher group and subgroup
+    // become the kind's; the header is written past its edit guard, so a
+    // posted document takes it too. How it ended:
+    enum class VoucherPick { Last, Next };
+    enum class VoucherFromGroup {
+        Written,
+        NoGroup,        // the kind has no grnal: "Не постои дефинирана група на налози"
+        NotASubgroup,   // grnal is no subgroup of the tenant's group of its first character
+        NoVoucher,      // "последен" in a subgroup without vouchers: nothing written
+        Refused,        // no header, or its edit refused
+    };
+    VoucherFromGroup voucherFromGroup(VoucherPick pick);
+    // Deletes lines of the current incoming document: the given rows of
+    // Qvlez2 with the whole-document permission, else the current line
+    // alone; each through the line delete rules. How many went.
+    int deleteIncomingLines(QList<int> rows);
+    // The tenders of the header's partner (its documents of kind `tend`
+    // with an order number, not closed, this year and last) in Qdok_t2; and
+    // the current one written into the header's order number.
+    data::Query Qdok_t2;
+    data::DataSource DQdok_t2{&Qdok_t2};
+    void openTenders();
+    void tenderPicked();
+
     // ---- warehouse form services
     // Reopens the allowed kinds and the class list on class `vid`.
     void postavigrupa(int vid);

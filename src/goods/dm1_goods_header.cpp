@@ -1,5 +1,6 @@
-// The incoming header's searches: documents by their texts, and the
-// partner entered by a search text.
+// The incoming header's searches (documents by their texts, the partner
+// entered by a search text, the partner account), its voucher from the
+// kind's voucher subgroup, and deleting several lines at once.
 
 #include "goods/dm1_goods.h"
 #include "goods/fields_p.h"
@@ -9,6 +10,10 @@
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
 #include "shell/dm1shell.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
 
 namespace kovra::goods {
 
@@ -90,6 +95,116 @@ Dm1Goods::AccountEntry Dm1Goods::accountK5(const QString& typed)
     if (hits == 1 && key.size() >= 4)
         return write(F(m_ledger.Qnajkon, "konto")->asString());
     return AccountEntry::Listed;
+}
+
+namespace {
+
+// A value of the session record, posted at once when it differs.
+void setSessionValue(data::Query& comp, const char* field, const QVariant& value)
+{
+    if (F(comp, field)->value() == value)
+        return;
+    if (comp.state() == data::DatasetState::Browse)
+        comp.edit();
+    F(comp, field)->setValue(value);
+    comp.post();
+}
+
+} // namespace
+
+Dm1Goods::VoucherFromGroup Dm1Goods::voucherFromGroup(VoucherPick pick)
+{
+    const QString grnal = text(Qdok_vl, "grnal").trimmed();
+    if (grnal.isEmpty())
+        return VoucherFromGroup::NoGroup;
+    bool digit = false;
+    const int grupa = grnal.left(1).toInt(&digit);
+    const data::Session s = m_shell.scope();
+    if (!digit
+        || !m_conn.scalar(Sql("select idgkniga3 from gkniga3 where knig=? and grupa_kn=? and podgrupa_kn=? limit 1",
+                              {s.knig, grupa, grnal}))
+                .isValid())
+        return VoucherFromGroup::NotASubgroup;
+    setSessionValue(m_shell.Qcomp, "grupa_kn", grupa);
+    setSessionValue(m_shell.Qcomp, "podgrupa_kn", grnal);
+
+    const QString kcgp = s.kcg() + u'#' + grnal;
+    QString nalog;
+    if (pick == VoucherPick::Last) {
+        nalog = m_conn.scalar(Sql("select nalog from gkniga2 where kcgp=? order by nalog desc limit 1", {kcgp}))
+                    .toString();
+        if (nalog.isEmpty())
+            return VoucherFromGroup::NoVoucher;
+    } else {
+        const int last = m_conn.scalar(Sql("select max(nnalog) from gkniga2 where kcgp=?", {kcgp})).toString().toInt();
+        nalog = grnal + u'-' + ledger::vodeckinuli(QString::number(last + 1));
+    }
+    if (!Qvlez1.isActive() || Qvlez1.isEmpty())
+        return VoucherFromGroup::Refused;
+    // The program writes the voucher: the edit guard lets it through.
+    doz1 = true;
+    const auto lower = qScopeGuard([this] { doz1 = false; });
+    if (Qvlez1.state() == data::DatasetState::Browse)
+        Qvlez1.edit();
+    if (Qvlez1.lastOperationAborted())
+        return VoucherFromGroup::Refused;
+    F(Qvlez1, "nalog")->setAsString(nalog);
+    Qvlapdate();
+    return VoucherFromGroup::Written;
+}
+
+int Dm1Goods::deleteIncomingLines(QList<int> rows)
+{
+    data::Dataset& ds = Qvlez2;
+    if (!ds.isActive() || ds.isEmpty())
+        return 0;
+    if (!m_shell.wholeDocument())
+        rows = {ds.currentRow()};
+    // From the last row up: the rows above keep their positions.
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    int deleted = 0;
+    for (int row : rows) {
+        if (row < 0 || row >= ds.rowCount())
+            continue;
+        ds.setCurrentRow(row);
+        ds.remove();
+        if (ds.lastOperationAborted())
+            break;
+        ++deleted;
+    }
+    return deleted;
+}
+
+void Dm1Goods::openTenders()
+{
+    if (Qdok_t2.sql().isEmpty()) {
+        Qdok_t2.setConnection(&m_conn);
+        Qdok_t2.setObjectName(QStringLiteral("Qdok_t2"));
+        Qdok_t2.setSql(QStringList{"select orderno, data from dok1",
+                                   "where ((kcg=:kcg) or (kcg=:kcg2)) and (firma=:firma) and (dok='tend')"
+                                   " and (orderno>'') and (firma>0) and (fl6=0)",
+                                   "order by data, orderno"});
+        Qdok_t2.setReadOnly(true);
+    }
+    const data::Session s = m_shell.scope();
+    Qdok_t2.close();
+    Qdok_t2.setParam(QStringLiteral("kcg"), s.kcg());
+    Qdok_t2.setParam(QStringLiteral("kcg2"), s.kcgOf(s.godina - 1));
+    Qdok_t2.setParam(QStringLiteral("firma"), text(Qvlez1, "firma").toInt());
+    Qdok_t2.open();
+}
+
+void Dm1Goods::tenderPicked()
+{
+    const QString orderno = text(Qdok_t2, "orderno");
+    if (orderno.isEmpty() || !Qvlez1.isActive() || Qvlez1.isEmpty())
+        return;
+    if (Qvlez1.state() == data::DatasetState::Browse)
+        Qvlez1.edit();
+    if (Qvlez1.lastOperationAborted())
+        return;
+    F(Qvlez1, "orderno")->setAsString(orderno);
+    Qvlapdate();
 }
 
 } // namespace kovra::goods

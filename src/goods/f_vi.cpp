@@ -4,6 +4,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/dm1_matfin.h"
+#include "goods/f_vi_p.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/f_firmi.h"
 #include "ledger/lookups.h"
@@ -22,6 +23,8 @@ Tf_vi* f_vi = nullptr;
 
 namespace {
 
+using detail::putValue;
+
 QString text(const data::Dataset& ds, const char* name)
 {
     return ds.isActive() && !ds.isEmpty() ? ds.fieldByName(QLatin1String(name))->asString() : QString();
@@ -37,22 +40,6 @@ int number(const data::Dataset& ds, const char* name)
 QString joined(std::initializer_list<QString> parts)
 {
     return QStringList(parts).join(u' ');
-}
-
-// A picked value into the current row of `ds`, posted; nothing when the
-// dataset has no row or refuses the edit.
-void putValue(data::Query& ds, const char* field, const QVariant& value)
-{
-    if (!ds.isActive() || ds.isEmpty())
-        return;
-    if (ds.state() == data::DatasetState::Browse)
-        ds.edit();
-    if (ds.lastOperationAborted())
-        return;
-    ds.fieldByName(QLatin1String(field))->setValue(value);
-    ds.post();
-    if (ds.lastOperationAborted())
-        ds.cancel();
 }
 
 } // namespace

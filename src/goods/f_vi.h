@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -180,6 +181,64 @@ public:
     void postavi_vlez_magdok();
     // "Листа на сите документи": the full list shown or hidden.
     void BitBtn1Click();
+    // ---- incoming header commands and the lines grid (goods/f_vi_incoming.cpp)
+    QMenu* menu_v1;           // the tab's document menu
+    QAction* NovDok1;         // "Нов документ": "Може нов" ticked, then "Нов"
+    QAction* Copy1;           // "Copy документ"
+    QAction* Paste1;          // "Paste документ (во тековниот)"
+    QAction* CopyExcel1;      // "Copy документ за Excel"
+    QAction* SiteDok1;        // "Сите документи од добавувачот"
+    QAction* BrisiDok1;       // "Бриши го документот !!!"
+    QAction* Dozvola1;        // "Дозвола за манипулација со цел документ"
+    QAction* HELPDESK1;
+    QMenu* menu_v2;           // the lines grid's menu
+    QAction* SelektAll2;      // "Селектирај ги сите редови"
+    QAction* BrisiRedovi2;    // "Бриши ги селектираните редови !!!"
+    QAction* Dozvola2;        // "Дозвола за манипулација со цел документ"
+    QAction* HELPDESK2;
+    QLabel* Label84;          // "последен": the kind's subgroup's last voucher
+    QLabel* Label85;          // "следен": its next voucher number
+    QLabel* Label_dobavuvac;  // "Добавувач": the partner register on the header's partner
+    QLabel* Label_artikli;    // "Артикли": the item form on the line's item
+    QLineEdit* Edit_itemno;   // the item-code box above the lines
+    QCheckBox* CheckBox88;    // "Превземи": "од излезен документ"
+    QPushButton* ButtonPrv;   // "<": the first sub-tab
+    QPushButton* ButtonPosl;  // ">": the last visible sub-tab
+    QLabel* Label13;          // "Работен налог": the partner's tenders
+    ui::DBGrid* DBGrid138;    // those tenders (Qdok_t2); a click takes one
+    void menu_v1Popup();
+    void NovDok1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void CopyExcel1Click();
+    void SiteDok1Click();
+    void BrisiDok1Click();
+    // Both permission items: the session-wide whole-document permission
+    // toggled; the main window and the lines grid follow it.
+    void DozvolaClick();
+    void SelektAll2Click();
+    void BrisiRedovi2Click();
+    void Label84Click();
+    void Label85Click();
+    // The header's voucher from its kind's subgroup: the next number, or the last.
+    void voucherFromGroup(bool next);
+    void Label_dobavuvacClick();
+    void Label_artikliClick();
+    void Label13Click();
+    void DBGrid138CellClick();
+    void Edit_itemnoChange();
+    // Item entry as the operator leaves a column of the lines grid.
+    void DBGrid6ColExit();
+    // The search column's text through the item search: the item written
+    // into the line, or its hits listed.
+    void searchColumn(const QString& typed);
+    // A colour/size barcode with a size: "Бои и велич." on the line's row
+    // of that colour, at the size's column.
+    void scannedColourSize();
+    bool DBGrid6KeyDown(QKeyEvent* e);
+    void DBGrid6DrawCell(int row, int col, ui::CellStyle& style);
+    // "Бои и велич." on the matrix column `column`.
+    void showColourSizeColumn(int column);
     QStatusBar* StatusBar1;
     QTimer* Timer10;          // 500 ms: Image31 blinks
 

@@ -8,11 +8,21 @@
 
 #include "data/editcontext.h"
 #include "goods/dm1_goods.h"
+#include "goods/dm1_items.h"
+#include "goods/f_parts.h"
+#include "goods/f_vi_p.h"
+#include "goods/fields_p.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/f_firmi.h"
+#include "ledger/lookups.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -23,8 +33,22 @@ namespace kovra::goods {
 
 namespace {
 
+using detail::F;
+using detail::text;
+
 constexpr int kCompact = 41;
 constexpr int kExpanded = 210;
+
+// Columns of the lines grid the window's rules name.
+constexpr int kSearchColumn = 0;
+constexpr int kItemColumn = 1;
+constexpr int kVatColumn = 16;
+// Sub-tabs of PageControl2 the lines grid brings forward.
+constexpr int kSerialsTab = 5;
+constexpr int kColourSizeTab = 9;
+constexpr int kTenderTab = 12;
+// A line whose stored values miss their rules in more places is drawn on yellow.
+constexpr int kMismatchShown = 5;
 
 // A label that answers a left click.
 class ClickLabel : public QLabel {
@@ -286,10 +310,32 @@ void Tf_vi::buildIncoming()
                     3, 12);
     grid->setColumnStretch(13, 1);
 
-    // "Превземи": the list's number.
+    // "Превземи": the list's number; paste takes amounts with VAT from an
+    // outgoing document.
     Edit32 = create<QLineEdit>("Edit32");
     Edit32->setMaximumWidth(80);
-    ui::Box::vertical(pages[6]).row().labelled(QStringLiteral("Број"), Edit32).stretch();
+    CheckBox88 = create<QCheckBox>("CheckBox88", QStringLiteral("од излезен документ"));
+    CheckBox88->setToolTip(QStringLiteral("Овозможува превземање од излезен документ"));
+    ui::Box::vertical(pages[6]).row().labelled(QStringLiteral("Број"), Edit32).add(CheckBox88).stretch();
+
+    // Sub-tab navigation: the first, the last visible.
+    ButtonPrv = create<QPushButton>("ButtonPrv", QStringLiteral("<"));
+    ButtonPosl = create<QPushButton>("ButtonPosl", QStringLiteral(">"));
+    for (QPushButton* b : {ButtonPrv, ButtonPosl})
+        b->setMaximumWidth(24);
+    ui::onClick(ButtonPrv, [this] { PageControl2->setCurrentIndex(0); });
+    ui::onClick(ButtonPosl, [this] {
+        for (int i = PageControl2->count() - 1; i >= 0; --i)
+            if (PageControl2->isTabVisible(i)) {
+                PageControl2->setCurrentIndex(i);
+                return;
+            }
+    });
+    // Showing "Бои и велич." sets up the current line's matrix.
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == kColourSizeTab && m_goods.colorSizeShown)
+            ui::guard(m_goods.colorSizeShown);
+    });
 
     // The supplier's purchases, over the page.
     DBGrid73 = create<ui::DBGrid>("DBGrid73");
@@ -345,6 +391,93 @@ void Tf_vi::buildIncoming()
         Edit32->setText(broj);
     });
 
+    // Header shortcuts.
+    auto link = [this](QLabel*& target, const char* name, const char* shown, const char* hint,
+                       void (Tf_vi::*click)()) {
+        auto* l = create<ClickLabel>(name, QString::fromUtf8(shown));
+        if (hint)
+            l->setToolTip(QString::fromUtf8(hint));
+        l->setCursor(Qt::PointingHandCursor);
+        l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
+        l->onClick = [this, click] { (this->*click)(); };
+        target = l;
+    };
+    link(Label84, "Label84", "последен", "Последниот налог од групата на налози на документот", &Tf_vi::Label84Click);
+    link(Label85, "Label85", "следен", "Следниот налог од групата на налози на документот", &Tf_vi::Label85Click);
+    link(Label_dobavuvac, "Label_dobavuvac", "Добавувач", nullptr, &Tf_vi::Label_dobavuvacClick);
+    link(Label_artikli, "Label_artikli", "Артикли", nullptr, &Tf_vi::Label_artikliClick);
+    link(Label13, "Label13", "Работен налог", "Сите приемници од тој работен налог", &Tf_vi::Label13Click);
+    DBGrid138 = create<ui::DBGrid>("DBGrid138");
+    DBGrid138->setParent(TabSheet2);
+    DBGrid138->setDataSource(&m_goods.DQdok_t2);
+    DBGrid138->setReadOnly(true);
+    DBGrid138->addColumn(QStringLiteral("orderno"), QStringLiteral("Тендер"), 110);
+    DBGrid138->addColumn(QStringLiteral("data"), QStringLiteral("Дата"), 75);
+    DBGrid138->onCellClick = [this](int) { DBGrid138CellClick(); };
+    DBGrid138->onTitleClick = [this](int) { DBGrid138->hide(); };
+    DBGrid138->hide();
+
+    // The item-code box: the grid goes to the first line of that code.
+    Edit_itemno = create<QLineEdit>("Edit_itemno");
+    Edit_itemno->setPlaceholderText(QStringLiteral("Шифра"));
+    Edit_itemno->setMaximumWidth(110);
+    connect(Edit_itemno, &QLineEdit::textEdited, this, [this] { ui::guard([this] { Edit_itemnoChange(); }); });
+
+    // The lines grid's rules.
+    DBGrid6->onColExit = [this] { DBGrid6ColExit(); };
+    DBGrid6->onKeyDown = [this](QKeyEvent* e) { return DBGrid6KeyDown(e); };
+    DBGrid6->onDrawCell = [this](int r, int c, ui::CellStyle& style) { DBGrid6DrawCell(r, c, style); };
+    DBGrid6->onCellClick = [this](int) { postaviPart(text(m_goods.Qvlez2, "itemno")); };
+
+    // Menus of the tab and of the lines.
+    auto item = [this](QMenu* menu, QAction*& target, const char* name, const char* shown, void (Tf_vi::*click)()) {
+        target = menu->addAction(QString::fromUtf8(shown));
+        target->setObjectName(QLatin1String(name));
+        connect(target, &QAction::triggered, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
+    };
+    menu_v1 = new QMenu(this);
+    menu_v1->setObjectName(QStringLiteral("menu_v1"));
+    item(menu_v1, NovDok1, "NovDok1", "Нов документ", &Tf_vi::NovDok1Click);
+    item(menu_v1, Copy1, "Copy1", "Copy документ", &Tf_vi::Copy1Click);
+    item(menu_v1, Paste1, "Paste1", "Paste документ (во тековниот)", &Tf_vi::Paste1Click);
+    item(menu_v1, CopyExcel1, "CopyExcel1", "Copy документ за Excel", &Tf_vi::CopyExcel1Click);
+    menu_v1->addSeparator();
+    item(menu_v1, SiteDok1, "SiteDok1", "Сите документи од добавувачот", &Tf_vi::SiteDok1Click);
+    item(menu_v1, BrisiDok1, "BrisiDok1", "Бриши го документот !!!", &Tf_vi::BrisiDok1Click);
+    menu_v1->addSeparator();
+    item(menu_v1, Dozvola1, "Dozvola1", "Дозвола за манипулација со цел документ", &Tf_vi::DozvolaClick);
+    item(menu_v1, HELPDESK1, "HELPDESK1", "HELP DESK", &Tf_vi::m_helpdesk);
+    menu_v2 = new QMenu(this);
+    menu_v2->setObjectName(QStringLiteral("menu_v2"));
+    item(menu_v2, SelektAll2, "SelektAll2", "Селектирај ги сите редови", &Tf_vi::SelektAll2Click);
+    item(menu_v2, BrisiRedovi2, "BrisiRedovi2", "Бриши ги селектираните редови !!!", &Tf_vi::BrisiRedovi2Click);
+    menu_v2->addSeparator();
+    item(menu_v2, Dozvola2, "Dozvola2", "Дозвола за манипулација со цел документ", &Tf_vi::DozvolaClick);
+    item(menu_v2, HELPDESK2, "HELPDESK2", "HELP DESK", &Tf_vi::m_helpdesk);
+    for (QAction* a : {Dozvola1, Dozvola2})
+        a->setCheckable(true);
+    auto popup = [this](QWidget* on, QMenu* menu, bool document) {
+        on->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(on, &QWidget::customContextMenuRequested, this, [this, on, menu, document](const QPoint& at) {
+            if (document)
+                ui::guard([this] { menu_v1Popup(); });
+            Dozvola1->setChecked(m_shell.wholeDocument());
+            Dozvola2->setChecked(m_shell.wholeDocument());
+            menu->popup(on->mapToGlobal(at));
+        });
+    };
+    popup(TabSheet2, menu_v1, true);
+    popup(DBGrid6, menu_v2, false);
+    // The permission lets the lines grid select several rows.
+    DBGrid6->setMultiSelect(m_shell.wholeDocument());
+    m_shell.wholeDocumentChanged.subscribe([self](bool on) {
+        if (!self)
+            return;
+        self->Dozvola1->setChecked(on);
+        self->Dozvola2->setChecked(on);
+        self->DBGrid6->setMultiSelect(on);
+    });
+
     ui::Box page = ui::Box::vertical(TabSheet2);
     ui::Box top = page.row();
     top.add(DBGrid1, 0, Qt::AlignTop).add(DBGrid2, 0, Qt::AlignTop);
@@ -361,7 +494,7 @@ void Tf_vi::buildIncoming()
         .add(BitBtn1)
         .stretch();
     switches.row()
-        .labelled(QStringLiteral("Добавувач"), DBEdit2)
+        .labelled(Label_dobavuvac, DBEdit2)
         .add(DBText8)
         .add(Edit2)
         .labelled(QStringLiteral("Фактура"), DBEdit4)
@@ -372,8 +505,10 @@ void Tf_vi::buildIncoming()
         .stretch();
     switches.row()
         .labelled(QStringLiteral("Книг. налог"), DBEdit6)
+        .add(Label84)
+        .add(Label85)
         .labelled(QStringLiteral("Конто K5"), DBEdit67)
-        .labelled(QStringLiteral("Работен налог"), DBEdit8)
+        .labelled(Label13, DBEdit8)
         .labelled(QStringLiteral("ПЛТ"), DBEdit7)
         .labelled(QStringLiteral("Доп.рабат%"), DBEdit20)
         .labelled(QStringLiteral("Дати"), DBEdit9)
@@ -383,10 +518,12 @@ void Tf_vi::buildIncoming()
         .add(DBCheckBox24)
         .add(DBCheckBox28)
         .stretch();
-    page.row().add(CheckBox1).stretch();
+    page.row().add(CheckBox1).stretch().add(Label_artikli).add(Edit_itemno);
     page.add(DBGrid5);
     page.add(DBGrid6, 1);
     page.add(PageControl2);
+    PageControl2->setCornerWidget(ButtonPrv, Qt::TopLeftCorner);
+    PageControl2->setCornerWidget(ButtonPosl, Qt::TopRightCorner);
 }
 
 void Tf_vi::Edit2Exit()
@@ -503,5 +640,260 @@ void Tf_vi::DBGrid73CellClick()
     m_goods.postavi_dokument(f("vid")->asInteger(), f("mag")->asString(), f("dok")->asString(),
                              f("iddok1")->asLargeInt(), f("iddok2")->asLargeInt());
 }
+
+// ---------------------------------------------------------------- header commands
+
+void Tf_vi::menu_v1Popup()
+{
+    Paste1->setEnabled(m_shell.liveServer() && !kopidokbroj1.isEmpty());
+    BrisiDok1->setEnabled(m_shell.wholeDocument() && !m_goods.DaliMatVlez());
+}
+
+void Tf_vi::NovDok1Click()
+{
+    CheckBox2->setChecked(true);
+    Button1Click();
+}
+
+void Tf_vi::Copy1Click()
+{
+    kopidokbroj1 = text(m_goods.Qvlez1, "dokbroj1");
+}
+
+void Tf_vi::Paste1Click()
+{
+    if (!m_shell.liveServer() || kopidokbroj1.isEmpty())
+        return;
+    const QString source = kopidokbroj1;
+    kopidokbroj1.clear();
+    m_goods.pasteIncoming(source, CheckBox88->isChecked());
+}
+
+void Tf_vi::CopyExcel1Click() { DBGrid6->copyToClipboard(); }
+
+void Tf_vi::SiteDok1Click()
+{
+    Edit16->setText(text(m_ledger.Qfirmi, "fir_ime"));
+    Edit16Exit();
+}
+
+void Tf_vi::BrisiDok1Click()
+{
+    // Only the document the header shows.
+    if (text(m_goods.QList_vl, "dokbroj1").isEmpty()
+        || text(m_goods.QList_vl, "dokbroj1") != text(m_goods.Qvlez1, "dokbroj1"))
+        return;
+    m_goods.deleteIncoming();
+}
+
+void Tf_vi::DozvolaClick() { m_shell.setWholeDocument(!m_shell.wholeDocument()); }
+
+void Tf_vi::Label84Click() { voucherFromGroup(false); }
+
+void Tf_vi::Label85Click() { voucherFromGroup(true); }
+
+void Tf_vi::voucherFromGroup(bool next)
+{
+    const auto pick = next ? Dm1Goods::VoucherPick::Next : Dm1Goods::VoucherPick::Last;
+    if (m_goods.voucherFromGroup(pick) == Dm1Goods::VoucherFromGroup::NoGroup) {
+        ui::dialogs().message(QStringLiteral("Не постои дефинирана група на налози"));
+        return;
+    }
+    DBEdit6->setFocus();
+}
+
+void Tf_vi::Label_dobavuvacClick()
+{
+    postavi_firma(text(m_goods.Qvlez1, "firma").toInt());
+    if (ledger::Tf_firmi* w = ledger::showF_firmi())
+        w->showNormal();
+}
+
+void Tf_vi::Label13Click()
+{
+    if (DBGrid138->isVisible()) {
+        DBGrid138->hide();
+        return;
+    }
+    m_goods.openTenders();
+    const QPoint below = DBEdit8->mapTo(TabSheet2, QPoint(0, DBEdit8->height()));
+    DBGrid138->setGeometry(below.x(), below.y(), 200, 152);
+    DBGrid138->show();
+    DBGrid138->raise();
+}
+
+void Tf_vi::DBGrid138CellClick()
+{
+    m_goods.tenderPicked();
+    PageControl2->setCurrentIndex(kTenderTab);
+    DBEdit8->setFocus();
+}
+
+void Tf_vi::Label_artikliClick()
+{
+    postaviPart(text(m_goods.Qvlez2, "itemno"));
+    if (f_parts)
+        f_parts->showOnCurrentItem();
+}
+
+// ---------------------------------------------------------------- the lines grid
+
+void Tf_vi::Edit_itemnoChange()
+{
+    const QString typed = Edit_itemno->text();
+    data::Query& q = m_goods.Qvlez2;
+    if (typed.isEmpty() || !q.isActive())
+        return;
+    const int col = F(q, "itemno")->index();
+    for (int row = 0; row < q.rowCount(); ++row)
+        if (q.valueAt(row, col).toString().startsWith(typed, Qt::CaseInsensitive)) {
+            q.setCurrentRow(row);
+            return;
+        }
+}
+
+void Tf_vi::DBGrid6ColExit()
+{
+    nesreduvaj = false;
+    data::Query& q = m_goods.Qvlez2;
+    if (!q.isActive() || q.isEmpty())
+        return;
+    if (CheckBox3->isChecked()) {
+        const int col = DBGrid6->selectedColumn();
+        const QString baraj = F(q, "baraj")->asString();
+        if (col == kSearchColumn && !baraj.trimmed().isEmpty())
+            searchColumn(baraj.trimmed());
+        else if (!baraj.isEmpty())
+            detail::putValue(q, "baraj", QString());
+        const QString itemno = F(q, "itemno")->asString();
+        const bool serials = col == kItemColumn && m_clients.clientFlag(QStringLiteral("ima_sb")) == 1;
+        if (serials)
+            postaviPart(itemno);
+        if (serials && !itemno.isEmpty() && text(m_goods.Qparts, "itemno") == itemno
+            && text(m_goods.Qparts, "imasb") == QLatin1String("1")) {
+            PageControl2->setCurrentIndex(kSerialsTab);
+            if (auto* grid = PageControl2->widget(kSerialsTab)->findChild<ui::DBGrid*>())
+                grid->setSelectedColumn(0);
+        }
+    }
+    if (q.isActive() && !q.isEmpty())
+        m_goods.prenrabat = F(q, "rabatp")->asCurrency();
+}
+
+void Tf_vi::searchColumn(const QString& typed)
+{
+    if (!m_items)
+        return;
+    nesreduvaj = true;
+    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
+    const int found = m_items->barajPart(text(m_goods.QMag_vl, "mag"), typed, activ, {});
+    switch (found) {
+    case NothingFound:
+        ui::dialogs().message(QStringLiteral("Нема избор"));
+        return;
+    case ExactCode:
+    case ItemBarcode:
+    case SerialNumber:
+    case OneItem:
+    case ColourSizeBarcode:
+    case ColourSizeBarcodeWithSize:
+        detail::putValue(m_goods.Qvlez2, "itemno", text(m_goods.Qparts, "itemno"));
+        if (found == ColourSizeBarcodeWithSize)
+            scannedColourSize();
+        return;
+    case SeveralByOem:
+        if (auto* list = findChild<ui::DBGrid*>(QStringLiteral("DBGrid44"))) {
+            list->show();
+            list->raise();
+            list->setFocus();
+        }
+        return;
+    default:
+        if (!m_items->Qnajpart.isActive() || m_items->Qnajpart.isEmpty()) {
+            ui::dialogs().message(QStringLiteral("Нема избор"));
+            return;
+        }
+        m_goods.kadebaraj = 1;
+        const data::Query& operators = m_shell.Qusers;
+        DBGrid8->column(6).title =
+            operators.isActive()
+                ? operators.lookup(QStringLiteral("user_id"), m_shell.scope().userId, QStringLiteral("magplus")).toString()
+                : QString();
+        DBGrid8->columnsChanged();
+        showItemList();
+    }
+}
+
+void Tf_vi::scannedColourSize()
+{
+    PageControl2->setCurrentIndex(kColourSizeTab);
+    if (m_items->nicolor.isEmpty())
+        return;
+    m_goods.applyIncomingLines();
+    StatusBar1->showMessage(QStringLiteral("Боја:") + m_items->nicolor + QStringLiteral("  Величина:") + m_items->nisize);
+    data::Query& rows = m_goods.Qvlez_cs;
+    if (!rows.isActive())
+        rows.open();
+    if (!rows.locate(QStringLiteral("icolor"), m_items->nicolor)) {
+        rows.append();
+        if (rows.lastOperationAborted())
+            return;
+        F(rows, "icolor")->setAsString(m_items->nicolor);
+        rows.post();
+    }
+    showColourSizeColumn(m_items->nidx + 1);
+}
+
+void Tf_vi::showColourSizeColumn(int column)
+{
+    PageControl2->setCurrentIndex(kColourSizeTab);
+    if (auto* matrix = findChild<ui::DBGrid*>(QStringLiteral("DBGrid101"))) {
+        matrix->setSelectedColumn(column);
+        matrix->setFocus();
+    }
+}
+
+bool Tf_vi::DBGrid6KeyDown(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && DBGrid6->selectedColumn() == kSearchColumn) {
+        // Through the grid's own move, so the search column's exit runs.
+        DBGrid6->setCurrentIndex(DBGrid6->model()->index(DBGrid6->currentIndex().row(), kItemColumn));
+        return true;
+    }
+    return false;
+}
+
+void Tf_vi::DBGrid6DrawCell(int row, int col, ui::CellStyle& style)
+{
+    const data::Query& q = m_goods.Qvlez2;
+    if (row < 0 || row >= q.rowCount())
+        return;
+    if (q.valueAt(row, F(q, "test_razlika")->index()).toInt() > kMismatchShown)
+        style.background = Qt::yellow;
+    if (col != kVatColumn)
+        return;
+    data::Query& tariffs = m_shell.Qddvt;
+    if (!tariffs.isActive())
+        tariffs.open();
+    const QVariant rate = tariffs.lookup(QStringLiteral("ddvt"), q.valueAt(row, F(q, "ddvt")->index()),
+                                         QStringLiteral("ddvp"));
+    if (q.currencyAt(row, F(q, "ddvp")->index()) != core::Currency::fromString(rate.toString())) {
+        style.background = Qt::yellow;
+        style.foreground = Qt::red;
+    }
+}
+
+void Tf_vi::SelektAll2Click()
+{
+    if (!m_shell.wholeDocument())
+        m_shell.setWholeDocument(true);
+    data::Query& q = m_goods.Qvlez2;
+    const int current = q.currentRow();
+    DBGrid6->selectAllRows();
+    if (current >= 0 && q.currentRow() != current)
+        q.setCurrentRow(current);
+}
+
+void Tf_vi::BrisiRedovi2Click() { m_goods.deleteIncomingLines(DBGrid6->selectedRows()); }
 
 } // namespace kovra::goods

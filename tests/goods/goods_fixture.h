@@ -109,6 +109,18 @@ protected:
         }
     }
     qint64 count(const QString& sql) { return db().scalar(sql).toLongLong(); }
+    // The client's colour/size and serial-number switches, as its list reads them.
+    void clientFlags(int colorsize, int ima_sb)
+    {
+        db().exec(data::Sql("update clients set colorsize=?, ima_sb=?", {colorsize, ima_sb}));
+        data::Query& q = clients.Qclients;
+        q.close();
+        q.setParam(QStringLiteral("knig"), Knig);
+        q.setParam(QStringLiteral("ifclient"), 1);
+        q.setParam(QStringLiteral("grcl2"), QString());
+        q.open();
+        q.locate(QStringLiteral("client"), Client);
+    }
 
     test::Scenario scenario{test::db()};
     shell::Dm1Shell shell;

@@ -90,17 +90,6 @@ protected:
                             {QLatin1String(itemno), QStringLiteral("1#1#") + QLatin1String(itemno),
                              QLatin1String(number), QStringLiteral("1#1#") + QLatin1String(number)}));
     }
-    void clientFlags(int colorsize, int ima_sb)
-    {
-        db().exec(data::Sql("update clients set colorsize=?, ima_sb=?", {colorsize, ima_sb}));
-        data::Query& q = clients.Qclients;
-        q.close();
-        q.setParam(QStringLiteral("knig"), Knig);
-        q.setParam(QStringLiteral("ifclient"), 1);
-        q.setParam(QStringLiteral("grcl2"), QString());
-        q.open();
-        q.locate(QStringLiteral("client"), Client);
-    }
     QString currentItem()
     {
         const data::Query& q = goods.Qparts;
