@@ -108,12 +108,12 @@ void Dm1Goods::setUpColourSizes()
         queueLineItem(F(Qvlez2, "itemno")->asString());
     };
     Qvlez_cs.afterPost = [this](Dataset&) {
-        writeLineDetails(Qvlez_cs, F(Qvlez2, "dokbroj1")->asString());
+        writeLineDetails(Qvlez_cs, Qvlez2.paramByName(QStringLiteral("dokbroj1")).value().toString());
         QvlezCS_total();
         queueLineItem(F(Qvlez2, "itemno")->asString());
     };
     Qvlez_cs.afterDelete = [this](Dataset&) {
-        writeLineDetails(Qvlez_cs, F(Qvlez2, "dokbroj1")->asString());
+        writeLineDetails(Qvlez_cs, Qvlez2.paramByName(QStringLiteral("dokbroj1")).value().toString());
         QvlezCS_total();
     };
 
@@ -144,12 +144,12 @@ void Dm1Goods::setUpColourSizes()
         queueOutgoing();
     };
     Qizlez_cs.afterPost = [this, queueOutgoing](Dataset&) {
-        writeLineDetails(Qizlez_cs, F(Qizlez2, "dokbroj1")->asString());
+        writeLineDetails(Qizlez_cs, Qizlez2.paramByName(QStringLiteral("dokbroj1")).value().toString());
         QizlezCS_total();
         queueOutgoing();
     };
     Qizlez_cs.afterDelete = [this](Dataset&) {
-        writeLineDetails(Qizlez_cs, F(Qizlez2, "dokbroj1")->asString());
+        writeLineDetails(Qizlez_cs, Qizlez2.paramByName(QStringLiteral("dokbroj1")).value().toString());
         QizlezCS_total();
     };
 

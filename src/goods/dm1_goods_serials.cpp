@@ -139,8 +139,9 @@ void Dm1Goods::writeLineDetails(Query& rows, const QString& dokbroj1)
 
 void Dm1Goods::applyIncomingSerials()
 {
+    // The lines' parameter: the rows also close with their lines.
     if (QvlezSB.isActive())
-        writeLineDetails(QvlezSB, F(Qvlez2, "dokbroj1")->asString());
+        writeLineDetails(QvlezSB, Qvlez2.paramByName(QStringLiteral("dokbroj1")).value().toString());
 }
 
 bool Dm1Goods::lineReadyForDetails()
@@ -152,13 +153,16 @@ bool Dm1Goods::lineReadyForDetails()
     if (F(Qvlez2, "iddok2")->isNull())
         applyIncomingLines();
     const QVariant iddok2 = F(Qvlez2, "iddok2")->value();
-    // The details follow the key the line took.
+    // The details follow the key the line took (a closed one opens on it
+    // later); else the next move of the line would write them itself.
     for (Query* rows : {&QvlezSB, &Qvlez_cs}) {
-        if (!rows->isActive() || rows->paramByName(QStringLiteral("iddok2")).value() == iddok2)
+        if (rows->paramByName(QStringLiteral("iddok2")).value() == iddok2)
             continue;
+        const bool reopen = rows->isActive();
         rows->close();
         rows->setParam(QStringLiteral("iddok2"), iddok2);
-        rows->open();
+        if (reopen)
+            rows->open();
     }
     return !F(Qvlez2, "iddok2")->isNull();
 }
@@ -166,7 +170,7 @@ bool Dm1Goods::lineReadyForDetails()
 void Dm1Goods::openSerialDuplicates()
 {
     Qsb_test1.close();
-    if (!hasRows(QvlezSB))
+    if (!QvlezSB.isActive() || (QvlezSB.isEmpty() && !editing(QvlezSB)))
         return;
     Qsb_test1.setParam(QStringLiteral("csbroj"), F(QvlezSB, "csbroj")->asString());
     Qsb_test1.setParam(QStringLiteral("iddok2"), F(QvlezSB, "iddok2")->value());
