@@ -230,5 +230,39 @@ TEST_F(ColourTest, PopupDoubleClickTakesStockIntoTheOutgoingLine)
     EXPECT_FALSE(w->Panel9->isVisible());
 }
 
+
+TEST_F(ColourTest, AnalysisTablesSumAndCount)
+{
+    shell.clock = [] { return QDateTime(QDate(2025, 3, 15), QTime(18, 0)); };
+    data::MemTable& t = goods.Mcs2;
+    t.emptyTable();
+    t.append();
+    EXPECT_EQ(t.fieldByName(QStringLiteral("n16"))->asInteger(), 0);
+    for (auto [name, value] : {std::pair{"n1", 4}, {"n16", 1}, {"k1", 3}, {"s1", 1}, {"s16", 1}})
+        t.fieldByName(QLatin1String(name))->setAsInteger(value);
+    t.fieldByName(QStringLiteral("data1"))->setAsDate(QDate(2025, 3, 5));    // 10.75 days
+    t.fieldByName(QStringLiteral("data2"))->setAsDate(QDate(2024, 3, 1));    // over a year
+    t.post();
+    EXPECT_EQ(t.fieldByName(QStringLiteral("kvlez"))->asInteger(), 5);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("kizlez"))->asInteger(), 3);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("ksaldo"))->asInteger(), 2);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("den1"))->asInteger(), 11);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("den2"))->asInteger(), 0);
+
+    struct Case {
+        int kv, ki, kkus, kvis;
+    };
+    data::MemTable& sb = goods.Msb_vi;
+    sb.emptyTable();
+    for (const Case& c : {Case{3, 1, 2, 0}, Case{1, 4, 0, 3}, Case{2, 2, 0, 0}}) {
+        sb.append();
+        sb.fieldByName(QStringLiteral("kv"))->setAsInteger(c.kv);
+        sb.fieldByName(QStringLiteral("ki"))->setAsInteger(c.ki);
+        sb.post();
+        EXPECT_EQ(sb.fieldByName(QStringLiteral("kkus"))->asInteger(), c.kkus) << c.kv << "/" << c.ki;
+        EXPECT_EQ(sb.fieldByName(QStringLiteral("kvis"))->asInteger(), c.kvis) << c.kv << "/" << c.ki;
+    }
+}
+
 } // namespace
 } // namespace kovra::goods::testing
