@@ -229,28 +229,30 @@ void Dm1Goods::setUpColourSizes()
     Msb_vi.createTable();
 }
 
+namespace {
+
+// Reopens a stock query of the session's tenant, client and year on `keys`.
+void reopenInYear(Query& q, const data::Session& s, std::initializer_list<std::pair<const char*, QString>> keys)
+{
+    q.close();
+    q.setParam(QStringLiteral("knig"), s.knig);
+    q.setParam(QStringLiteral("client"), s.client);
+    q.setParam(QStringLiteral("godina"), s.godina);
+    for (const auto& [name, value] : keys)
+        q.setParam(QLatin1String(name), value);
+    q.open();
+}
+
+} // namespace
+
 void Dm1Goods::openColourStock(const QString& mag, const QString& itemno)
 {
-    const data::Session s = m_shell.scope();
-    Qzaliha_cs3.close();
-    Qzaliha_cs3.setParam(QStringLiteral("knig"), s.knig);
-    Qzaliha_cs3.setParam(QStringLiteral("client"), s.client);
-    Qzaliha_cs3.setParam(QStringLiteral("godina"), s.godina);
-    Qzaliha_cs3.setParam(QStringLiteral("mag"), mag);
-    Qzaliha_cs3.setParam(QStringLiteral("itemno"), itemno);
-    Qzaliha_cs3.open();
+    reopenInYear(Qzaliha_cs3, m_shell.scope(), {{"mag", mag}, {"itemno", itemno}});
 }
 
 void Dm1Goods::openColourInWarehouses(const QString& itemno, const QString& icolor)
 {
-    const data::Session s = m_shell.scope();
-    Qzaliha_cs4.close();
-    Qzaliha_cs4.setParam(QStringLiteral("knig"), s.knig);
-    Qzaliha_cs4.setParam(QStringLiteral("client"), s.client);
-    Qzaliha_cs4.setParam(QStringLiteral("godina"), s.godina);
-    Qzaliha_cs4.setParam(QStringLiteral("itemno"), itemno);
-    Qzaliha_cs4.setParam(QStringLiteral("icolor"), icolor);
-    Qzaliha_cs4.open();
+    reopenInYear(Qzaliha_cs4, m_shell.scope(), {{"itemno", itemno}, {"icolor", icolor}});
 }
 
 void Dm1Goods::openHolders(const QString& itemno)

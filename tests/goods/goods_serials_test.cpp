@@ -5,7 +5,11 @@
 
 #include "core/errors.h"
 #include "data/editcontext.h"
+#include "goods/dm1_items.h"
+#include "goods/dm1_matfin.h"
+#include "goods/f_vi.h"
 #include "goods_fixture.h"
+#include "ledger/dm1_openitems.h"
 #include "support/ui_harness.h"
 
 namespace kovra::goods::testing {
@@ -169,6 +173,29 @@ TEST_F(SerialsTest, GuaranteeAndSignsRepaired)
     EXPECT_EQ(shown, QStringList{QStringLiteral("1")});
     EXPECT_EQ(count("select count(*) from sbroevi where (sbv=1) and (sbi=0)"), 3);
     EXPECT_EQ(goods.QvlezSB.fieldByName(QStringLiteral("sbv"))->asInteger(), 1);
+}
+
+
+TEST_F(SerialsTest, SerialTabMakesTheCountTheQuantityAndListsTheNumber)
+{
+    line("PC", "5");
+    for (const char* s : {"A-1", "A-2"})
+        ASSERT_TRUE(serial(QLatin1String(s)));
+    goods.applyIncomingSerials();
+    ledger::Dm1OpenItems openitems{test::db()};
+    Dm1MatFin matfin{test::db(), shell, openitems};
+    Dm1Items items{test::db(), shell, clients, ledger, goods};
+    Tf_vi w(shell, clients, ledger, goods, matfin);
+    w.attachItems(items);
+    test::showActive(&w);
+    ASSERT_TRUE(goods.QvlezSB.locate(QStringLiteral("sbroj"), QStringLiteral("A-1")));
+
+    w.DBText88Click();
+    EXPECT_EQ(goods.Qvlez2.fieldByName(QStringLiteral("kol0"))->asCurrency(), Currency::fromUnits(2));
+    w.DBText161Click();
+    EXPECT_TRUE(w.DBGrid59->isVisible());
+    ASSERT_EQ(items.Qbaraj_sb.rowCount(), 1);
+    EXPECT_EQ(items.Qbaraj_sb.fieldByName(QStringLiteral("sbroj"))->asString(), QStringLiteral("A-1"));
 }
 
 } // namespace
