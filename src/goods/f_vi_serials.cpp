@@ -3,7 +3,6 @@
 
 #include "goods/f_vi.h"
 
-#include "core/errors.h"
 #include "data/editcontext.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
