@@ -86,7 +86,7 @@ protected:
     std::unique_ptr<test::UiScope> ui;
 };
 
-TEST_F(SerialsTest, PiecesStopAtTheLineQuantity)
+TEST_F(SerialsTest, SerialsStopAtTheLineQuantity)
 {
     struct Case {
         const char* kol0;
