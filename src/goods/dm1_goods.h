@@ -7,7 +7,9 @@
 
 #include "core/signal.h"
 #include "data/datamodule.h"
+#include "data/memtable.h"
 #include "data/query.h"
+#include "goods/colorsize.h"
 #include "goods/guards.h"
 #include "goods/incoming.h"
 #include "goods/kindviews.h"
@@ -319,6 +321,67 @@ public:
     void openTenders();
     void tenderPicked();
 
+    // ---- Serial numbers, colours and sizes (goods/dm1_goods_serials.cpp,
+    // goods/dm1_goods_colorsize.cpp)
+    // Serial rows of the incoming line are QvlezSB, its colour rows Qvlez_cs
+    // (declared above). Their writes go through writeLineDetails: one
+    // transaction under the header's lock, refused for a document posted
+    // meanwhile (core::KovraError, the rows stay pending).
+    data::Query Qsb_test1;       // incoming rows of other lines with the current serial number
+    data::DataSource DQsb_test1{&Qsb_test1};
+    int mpoSB = 0;               // serial-row saves since the last write
+    // Writes the pending serial rows of the incoming line.
+    void applyIncomingSerials();
+    // Posts the current incoming line and, when it has no key yet, writes
+    // the pending lines, so that serial and colour rows can hang on it;
+    // whether it has a key.
+    bool lineReadyForDetails();
+    // Qsb_test1 reopened on the current serial row.
+    void openSerialDuplicates();
+    // "Пренеси гаранција": the guarantee of the line's first serial row
+    // into every serial row of the line.
+    void transferGuarantee();
+    // "*": the serial rows of every document of the incoming list take the
+    // movement signs of their lines again; each document's number goes to
+    // `progress`.
+    void resaveSerials(const std::function<void(const QString&)>& progress);
+    data::Query Qizlez_cs;       // colour/size rows of the current outgoing line
+    data::DataSource DQizlez_cs{&Qizlez_cs};
+    data::Query Qcolor_names;    // the client's colours, for the rows' opis_color
+    // The colour/size stock popup: stock per colour of the item in one
+    // warehouse (mag, itemno), one colour in every warehouse (itemno,
+    // icolor), and the warehouses that hold the item (kcgi).
+    data::Query Qzaliha_cs3;
+    data::DataSource DQzaliha_cs3{&Qzaliha_cs3};
+    data::Query Qzaliha_cs4;
+    data::DataSource DQzaliha_cs4{&Qzaliha_cs4};
+    data::Query Qkajgoima;
+    data::DataSource DQkajgoima{&Qkajgoima};
+    // Each reopened for the session's tenant, client and year.
+    void openColourStock(const QString& mag, const QString& itemno);
+    void openColourInWarehouses(const QString& itemno, const QString& icolor);
+    void openHolders(const QString& itemno);
+    // The size columns of size group `vidsize`; none when the group is
+    // not registered.
+    std::optional<SizeColumns> sizeColumns(const QString& vidsize);
+    // The popup's colour stock taken into the current outgoing line: the
+    // row of `icolor` found or appended, its sizes as takeSizes says, then
+    // the line's quantity from its colour total. Whether it was written.
+    bool takeColourStock(const QString& icolor, const SizeRow& stock, int gridColumn);
+    // Analyses: per item and colour received / issued / balance per size
+    // position, and serial numbers in the books against those counted.
+    data::MemTable Mcs2;
+    data::MemTable Msb_vi;
+
+private:
+    void setUpSerials();
+    void setUpColourSizes();
+    // Writes a line's pending serial or colour rows under the lock of
+    // header `dokbroj1`.
+    void writeLineDetails(data::Query& rows, const QString& dokbroj1);
+    void colourRowsOf(data::Query& rows, data::DataSource& lines, int vi);
+
+public:
     // ---- warehouse form services
     // Reopens the allowed kinds and the class list on class `vid`.
     void postavigrupa(int vid);

@@ -192,6 +192,7 @@ void Tf_vi::buildPages()
     Shape4->setStyleSheet(QStringLiteral("QLabel { background: red; color: white; padding: 2px; }"));
     Shape4->setVisible(false);
     buildIncoming();
+    buildSerials();
 
     Image31 = create<QLabel>("Image31", QStringLiteral("⚠"));
     Image31->setStyleSheet(QStringLiteral("QLabel { color: red; font-size: 18pt; }"));

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -278,6 +279,55 @@ public:
     void DBGrid36DblClick();
     void Button112Click();
 
+    // ---- Serial numbers, colours and sizes (goods/f_vi_serials.cpp)
+    // "Сериски бр." (PageControl2 page 5): the current line's serial rows.
+    ui::DBGrid* DBGrid41;     // QvlezSB
+    ui::DBText* DBText88;     // kol_sb: a click makes it the line quantity
+    ui::DBText* DBText161;    // the same number on other lines: a click lists its movements
+    QLabel* Label139;         // "Пренеси гаранција"
+    QLabel* Label172;         // "*": the list's serial rows take their lines' signs again
+    ui::DBGrid* DBGrid59;     // the serial number's movements (Qbaraj_sb)
+    // "Бои и велич." (page 9): the current line's colour rows.
+    ui::DBGrid* DBGrid101;    // Qvlez_cs: colour, its name, k1..k16
+    ui::DBText* DBText127;    // fa: a click makes it the line quantity
+    // The colour/size stock popup.
+    QFrame* Panel9;
+    QLabel* Label293;         // " Бои и величини " and the item: drags the panel
+    QLabel* Label294;         // "X"
+    QLabel* Label295;         // " Рефреш "
+    ui::DBGrid* DBGrid103;    // the item's stock per colour in one warehouse
+    ui::DBGrid* DBGrid104;    // the warehouses that hold it
+    ui::DBGrid* DBGrid105;    // one colour in every warehouse
+    QLineEdit* Edit61;        // "Од"
+    QLineEdit* Edit62;        // "Во"
+    // The colour/size grid of the current line set up for its item's size
+    // group, when the client keeps colours and the sub-tab is showing.
+    void Postavi_ColorSize_vlez();
+    // "Бои и велич." brought forward on size position `size` (1..16; 0
+    // stays on the colour).
+    void showColourSizes(int size);
+    // The popup for the current item in warehouse `mag` (empty: the last
+    // one); called again with a warehouse while shown, it hides.
+    void panel9_podesi(const QString& mag);
+    void DBGrid41Enter();
+    void DBGrid41Exit();
+    void DBText88Click();
+    void DBText161Click();
+    void Label139Click();
+    void Label172Click();
+    void DBGrid101Exit();
+    void DBText127Click();
+    void Label294Click();
+    void DBGrid103CellClick();
+    void DBGrid103DblClick();
+    void DBGrid104CellClick();
+    void DBGrid105CellClick();
+
+private:
+    void buildSerials();
+    void buildPanel9();
+
+public:
     // The kind views of the tabs whose controls are here (goods/kindviews.h).
     void applyView(KindViewTab tab, const KindView& view);
 

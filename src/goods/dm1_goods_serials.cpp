@@ -1,0 +1,223 @@
+// Serial numbers of incoming lines: the rules of QvlezSB, its write
+// cadence under the header's lock, the duplicate count and the repairs.
+
+#include "goods/dm1_goods.h"
+#include "goods/fields_p.h"
+
+#include "core/errors.h"
+#include "data/guard.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "ui/dialogs.h"
+
+namespace kovra::goods {
+
+using data::Dataset;
+using data::Field;
+using data::FieldType;
+using data::Query;
+using data::Sql;
+using detail::F;
+using detail::normalised;
+
+namespace {
+
+const QString kTooManySerials = QStringLiteral("Бројот на сериски броеви ја надминува влезната количина");
+
+bool editing(const Dataset& ds)
+{
+    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
+}
+
+bool hasRows(const Dataset& ds)
+{
+    return ds.isActive() && !ds.isEmpty();
+}
+
+} // namespace
+
+void Dm1Goods::setUpSerials()
+{
+    QvlezSB.replaceOrderBy(QStringLiteral("order by sbroj"));
+    QvlezSB.addDataField(QStringLiteral("sbroj"), FieldType::String, 35)->onChange = [this](Field& f) {
+        if (normalised(f))
+            return;   // the handler ran again on the key
+        F(*f.dataset(), "csbroj")->setAsString(m_shell.scope().kn_cli() + u'#' + f.asString());
+    };
+    QvlezSB.addDataField(QStringLiteral("csbroj"), FieldType::String, 45)->onChange = [this](Field&) {
+        openSerialDuplicates();
+    };
+    QvlezSB.onNewRecord = [this](Dataset& ds) {
+        F(ds, "iddok2")->setValue(F(Qvlez2, "iddok2")->value());
+        F(ds, "dokbroj1")->setAsString(F(Qvlez2, "dokbroj1")->asString());
+        F(ds, "citemno")->setAsString(F(Qvlez2, "citemno")->asString());
+        for (const char* name : {"sbroj", "csbroj", "note"})
+            F(ds, name)->setAsString(QString());
+        for (auto [name, value] : {std::pair{"garancija", 0}, {"sbv", 0}, {"sbi", 0}, {"klasa", 1}, {"kolvl", 1},
+                                   {"koliz", 0}})
+            F(ds, name)->setAsInteger(value);
+    };
+    QvlezSB.beforeInsert = [this](Dataset& ds) {
+        if (flagimport)
+            return;
+        if (DaliMatVlez() || !hasRows(Qvlez2))
+            ds.abortSilently();
+        const QString citemno = F(Qvlez2, "citemno")->asString();
+        const int sbkol =
+            m_conn.scalar(Sql("select coalesce(max(sbkol),0) from parts where citemno=?", {citemno})).toInt();
+        if (!serialAccepted(sbkol, F(Qvlez2, "kol0")->asCurrency(), F(Qvlez2, "kol_sb")->asLargeInt())) {
+            ui::dialogs().message(kTooManySerials);
+            ds.abortSilently();
+        }
+        if (F(Qvlez2, "iddok2")->isNull() || citemno.isEmpty())
+            ds.abortSilently();
+    };
+    for (Dataset::Event* e : {&QvlezSB.beforeEdit, &QvlezSB.beforeDelete})
+        *e = [this](Dataset& ds) {
+            if (DaliMatVlez())
+                ds.abortSilently();
+        };
+    QvlezSB.beforePost = [this](Dataset& ds) {
+        F(ds, "sbv")->setAsInteger(movementSign(F(Qvlez2, "kol_vl")->asCurrency()));
+        F(ds, "sbi")->setAsInteger(movementSign(F(Qvlez2, "kol_iz")->asCurrency()));
+    };
+    QvlezSB.afterPost = [this](Dataset&) {
+        if (++mpoSB > 25 || m_clients.clientFlag(QStringLiteral("fl12")) == 1) {
+            mpoSB = 0;
+            applyIncomingSerials();
+        }
+        if (!(flagprengg && *flagprengg))
+            Qvlezsb_total();
+    };
+    QvlezSB.afterDelete = [this](Dataset&) {
+        applyIncomingSerials();
+        Qvlezsb_total();
+    };
+    QvlezSB.beforeClose = [this](Dataset&) { applyIncomingSerials(); };
+    // Leaving a line writes its serial rows (the detail would write them
+    // on its own, outside the header's lock).
+    auto earlier = Qvlez2.beforeScroll;
+    Qvlez2.beforeScroll = [this, earlier](Dataset& ds) {
+        if (earlier)
+            earlier(ds);
+        if (!QvlezSB.isActive())
+            return;
+        QvlezSB.checkBrowseMode();
+        applyIncomingSerials();
+    };
+
+    Qsb_test1.setObjectName(QStringLiteral("Qsb_test1"));
+    Qsb_test1.setConnection(&m_conn);
+    Qsb_test1.setSql(QStringList{"select csbroj,count(csbroj) as kolku1,sum(kolvl) as kolku2 from sbroevi",
+                                 "where (csbroj=:csbroj) and (sbv=1) and (iddok2<>:iddok2) and (csbroj>'')",
+                                 "group by csbroj"});
+    Qsb_test1.setReadOnly(true);
+    Qsb_test1.setMasterSource(&DQvlezSB);
+}
+
+void Dm1Goods::writeLineDetails(Query& rows, const QString& dokbroj1)
+{
+    if (!rows.isActive() || !rows.updatesPending())
+        return;
+    const bool bulk = (flagprengg && *flagprengg) || doz1;
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        // As the lines: a posting of the document waits, and one posted
+        // meanwhile refuses the rows.
+        QString nalog;
+        {
+            auto rs = c.query(Sql("select nalog from dok1 where dokbroj1=? for update", {dokbroj1}));
+            if (rs.next())
+                nalog = rs.value(0).toString();
+        }
+        if (!nalog.isEmpty() && !bulk)
+            throw core::KovraError(QStringLiteral("Има книговодствен налог"));
+        rows.applyUpdates();
+    });
+}
+
+void Dm1Goods::applyIncomingSerials()
+{
+    // The lines' parameter: the rows also close with their lines.
+    if (QvlezSB.isActive())
+        writeLineDetails(QvlezSB, Qvlez2.paramByName(QStringLiteral("dokbroj1")).value().toString());
+}
+
+bool Dm1Goods::lineReadyForDetails()
+{
+    if (!hasRows(Qvlez2))
+        return false;
+    if (editing(Qvlez2))
+        Qvlez2.post();
+    if (F(Qvlez2, "iddok2")->isNull())
+        applyIncomingLines();
+    const QVariant iddok2 = F(Qvlez2, "iddok2")->value();
+    // The details follow the key the line took (a closed one opens on it
+    // later); else the next move of the line would write them itself.
+    for (Query* rows : {&QvlezSB, &Qvlez_cs}) {
+        if (rows->paramByName(QStringLiteral("iddok2")).value() == iddok2)
+            continue;
+        const bool reopen = rows->isActive();
+        rows->close();
+        rows->setParam(QStringLiteral("iddok2"), iddok2);
+        if (reopen)
+            rows->open();
+    }
+    return !F(Qvlez2, "iddok2")->isNull();
+}
+
+void Dm1Goods::openSerialDuplicates()
+{
+    Qsb_test1.close();
+    if (!QvlezSB.isActive() || (QvlezSB.isEmpty() && !editing(QvlezSB)))
+        return;
+    Qsb_test1.setParam(QStringLiteral("csbroj"), F(QvlezSB, "csbroj")->asString());
+    Qsb_test1.setParam(QStringLiteral("iddok2"), F(QvlezSB, "iddok2")->value());
+    Qsb_test1.open();
+}
+
+void Dm1Goods::transferGuarantee()
+{
+    if (!QvlezSB.isActive())
+        QvlezSB.open();
+    if (QvlezSB.isEmpty())
+        return;
+    QvlezSB.checkBrowseMode();
+    QvlezSB.first();
+    const int garancija = F(QvlezSB, "garancija")->asInteger();
+    for (; !QvlezSB.eof(); QvlezSB.next()) {
+        QvlezSB.edit();
+        if (QvlezSB.lastOperationAborted())
+            return;
+        F(QvlezSB, "garancija")->setAsInteger(garancija);
+        QvlezSB.post();
+    }
+}
+
+void Dm1Goods::resaveSerials(const std::function<void(const QString&)>& progress)
+{
+    data::requireWrite(m_shell.scope());
+    if (QvlezSB.isActive()) {
+        QvlezSB.checkBrowseMode();
+        applyIncomingSerials();
+    }
+    if (!hasRows(QList_vl))
+        return;
+    const int key = F(QList_vl, "dokbroj1")->index();
+    const int number = F(QList_vl, "broj")->index();
+    for (int r = 0; r < QList_vl.rowCount(); ++r) {
+        if (progress)
+            progress(QList_vl.valueAt(r, number).toString());
+        const QString dokbroj1 = QList_vl.valueAt(r, key).toString();
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            c.exec(Sql("update sbroevi s join dok2 l on (l.iddok2=s.iddok2)"
+                       " set s.sbv=sign(l.kol_vl), s.sbi=sign(l.kol_iz) where s.dokbroj1=?",
+                       {dokbroj1}));
+        });
+    }
+    if (QvlezSB.isActive())
+        QvlezSB.refresh();
+}
+
+} // namespace kovra::goods
