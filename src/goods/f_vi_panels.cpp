@@ -213,7 +213,7 @@ void Tf_vi::Button3Click()
     const int firma = F(header, "firma")->asInteger();
     m_goods.postavi_firma(firma);
     m_goods.brisi_prazen_vlez();
-    ReceiptPrints prints(m_goods, m_ledger,
+    ReceiptPrints prints(m_goods,
                          {m_clients.clientText(QStringLiteral("cl_ime")),
                           m_clients.clientText(QStringLiteral("upravitel")),
                           m_clients.clientText(QStringLiteral("logo")), m_clients.clientText(QStringLiteral("logo3")),
@@ -232,7 +232,7 @@ void Tf_vi::Button_p2Click()
     if (!m_goods.Qvlez1.isActive() || m_goods.Qvlez1.isEmpty())
         return;
     m_goods.saveOpenDocuments();
-    ReceiptPrints prints(m_goods, m_ledger, {m_clients.clientText(QStringLiteral("cl_ime")), {}, {}, {}, false},
+    ReceiptPrints prints(m_goods, {m_clients.clientText(QStringLiteral("cl_ime")), {}, {}, {}, false},
                          [](const QString& name) -> ReceiptPrints::ObjectTranslator {
                              if (shell::Glaven0 && shell::Glaven0->translation)
                                  return shell::Glaven0->translation->izberi_jazik3(name);
@@ -245,10 +245,10 @@ void Tf_vi::Button_p2Click()
 
 void Tf_vi::panel3_podesi()
 {
-    if (m_shell.scope().rights.has(QStringLiteral("f_mag1")))
+    if (m_shell.session().rights.has(QStringLiteral("f_mag1")))
         return;
-    Panel3->setVisible(!Panel3->isVisible());
-    if (!Panel3->isVisible())
+    Panel3->setVisible(Panel3->isHidden());
+    if (Panel3->isHidden())
         return;
     Panel3->setGeometry(24, 43, std::min(width() - 48, 1100), 155);
     Panel3->raise();
@@ -262,7 +262,7 @@ void Tf_vi::panel3_podesi2(int f1, int f2)
     Label253->setText(QString::number(year - 1));
     Label254->setText(QString::number(year + 1));
     m_goods.itemStock();
-    if (DBGrid157->isVisible())
+    if (!DBGrid157->isHidden())
         m_goods.itemReservations(text(m_goods.Qizlez1, "mag"), m_shell.clock().date());
 }
 
@@ -286,7 +286,7 @@ void Tf_vi::Label254Click() { showYear(*this, m_goods, Label254); }
 void Tf_vi::Label541Click()
 {
     m_goods.itemReservations(text(m_goods.Qkajgoima, "mag"), m_shell.clock().date());
-    DBGrid157->setVisible(!DBGrid157->isVisible());
+    DBGrid157->setVisible(DBGrid157->isHidden());
     DBGrid157->setFixedHeight(136);
 }
 
@@ -321,7 +321,7 @@ void Tf_vi::DBGrid157DblClick()
 
 void Tf_vi::prikazi_oemdrugi(const QString& mag)
 {
-    if (DBGrid44->isVisible()) {
+    if (!DBGrid44->isHidden()) {
         DBGrid44->setVisible(false);
         return;
     }

@@ -5,7 +5,6 @@
 
 #include "data/query.h"
 #include "data/sql.h"
-#include "ledger/dm1_ledger.h"
 #include "report/dataset_source.h"
 #include "report/datasource.h"
 #include "report/layout.h"
@@ -48,8 +47,8 @@ const char* const kStockCount =
 
 } // namespace
 
-ReceiptPrints::ReceiptPrints(Dm1Goods& goods, ledger::Dm1Ledger& ledger, PrintingClient client, Translators translators)
-    : m_goods(goods), m_ledger(ledger), m_client(std::move(client)), m_translators(std::move(translators))
+ReceiptPrints::ReceiptPrints(Dm1Goods& goods, PrintingClient client, Translators translators)
+    : m_goods(goods), m_client(std::move(client)), m_translators(std::move(translators))
 {
 }
 
@@ -70,7 +69,17 @@ report::PreparedReport ReceiptPrints::print(const QString& name, bool stamp)
     Report rep = load(name);
     report::bindDataset(rep, QStringLiteral("vlez1"), m_goods.Qvlez1);
     report::bindDataset(rep, QStringLiteral("vlez2"), m_goods.Qvlez2);
-    report::bindDataset(rep, QStringLiteral("partner"), m_ledger.Qfirmi);
+    // The partner's name and address.
+    auto partner = std::make_shared<report::ScratchRow>(
+        QStringList{QStringLiteral("fir_ime"), QStringLiteral("fir_adresa"), QStringLiteral("fir_mesto")});
+    {
+        auto rs = m_goods.connection().query(data::Sql(
+            "select fir_ime, fir_adresa, fir_mesto from firmi where cfirma=?", {text(m_goods.Qvlez1, "cfirma")}));
+        if (rs.next())
+            for (int i = 0; i < 3; ++i)
+                partner->set(partner->fieldNames().at(i), rs.value(i));
+    }
+    rep.bind(QStringLiteral("partner"), partner);
     rep.setVariable(QStringLiteral("klient"), m_client.name);
 
     data::Query count;
@@ -113,20 +122,22 @@ report::PreparedReport ReceiptPrints::colourSizes()
     for (int i = 1; i <= 16; ++i)
         sizeFields << QStringLiteral("isize%1").arg(i);
     auto sizes = std::make_shared<report::MemorySource>(sizeFields);
-    std::set<QString> seen;
-    auto items = conn.query(data::Sql("select distinct a.itemno, p.vidsize from dok2 a"
-                                      " join parts p on (p.citemno=a.citemno)"
-                                      " where (a.dokbroj1=?) and (p.vidsize>'') order by a.itemno",
-                                      {key}));
-    while (items.next()) {
-        const QString itemno = items.value(0).toString();
-        if (!seen.insert(itemno).second)
-            continue;
+    std::vector<std::pair<QString, QString>> items;   // item, size group
+    {
+        std::set<QString> seen;
+        auto rs = conn.query(data::Sql("select a.itemno, p.vidsize from dok2 a join parts p on (p.citemno=a.citemno)"
+                                       " where (a.dokbroj1=?) and (p.vidsize>'') order by a.iddok2",
+                                       {key}));
+        while (rs.next())
+            if (seen.insert(rs.value(0).toString()).second)
+                items.emplace_back(rs.value(0).toString(), rs.value(1).toString());
+    }
+    for (const auto& [itemno, vidsize] : items) {
         QVariantList row{itemno};
         for (int i = 1; i <= 16; ++i)
             row << QString();
         auto rs = conn.query(data::Sql("select red, isize from sizes2 where (vidsize=?) and (red between 1 and 16)",
-                                       {items.value(1).toString()}));
+                                       {vidsize}));
         while (rs.next())
             row[rs.value(0).toInt()] = rs.value(1).toString();
         sizes->appendRow(row);

@@ -11,8 +11,6 @@
 
 #include <functional>
 
-namespace kovra::ledger { class Dm1Ledger; }
-
 namespace kovra::goods {
 
 class Dm1Goods;
@@ -31,9 +29,8 @@ public:
     using ObjectTranslator = std::function<QString(const QString& objectName, const QString& text)>;
     using Translators = std::function<ObjectTranslator(const QString& reportName)>;
 
-    // The receipt is the goods part's current one (Qvlez1, Qvlez2), its
-    // partner the ledger's current one (Qfirmi).
-    ReceiptPrints(Dm1Goods& goods, ledger::Dm1Ledger& ledger, PrintingClient client, Translators translators = {});
+    // The receipt is the goods part's current one (Qvlez1, Qvlez2).
+    ReceiptPrints(Dm1Goods& goods, PrintingClient client, Translators translators = {});
 
     // The layouts "Печати документ" shows for kind `dok`, in order: the
     // price correction, the stock count, or the receipt (A5 when `a5`)
@@ -48,7 +45,6 @@ public:
 
 private:
     Dm1Goods& m_goods;
-    ledger::Dm1Ledger& m_ledger;
     PrintingClient m_client;
     Translators m_translators;
 };

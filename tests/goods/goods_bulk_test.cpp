@@ -36,14 +36,12 @@ TEST_F(BulkTest, LeavingTheLinesChecksTheTotal)
         {"buy-off: never checked", "otkb", "pobaruva_f=999, nalog='10-0001'", "", "999.00"},
     };
     for (const Case& c : cases) {
-        db().exec(QStringLiteral("delete from dok1"));
-        db().exec(QStringLiteral("delete from dok2"));
+        clearReceipts();
         const QString key = receipt(QStringLiteral("M1"), QLatin1String(c.dok), twoLines(), QString::fromUtf8(c.header));
         open(QStringLiteral("M1"), QLatin1String(c.dok));
         EXPECT_EQ(goods.leaveIncomingLines(), QString::fromUtf8(c.message)) << c.what;
-        EXPECT_EQ(stored(QStringLiteral("select pobaruva_f from dok1 where dokbroj1=?"), {key}).left(
-                      QString::fromLatin1(c.pobaruvaAfter).size()),
-                  QLatin1String(c.pobaruvaAfter))
+        EXPECT_EQ(core::Currency::fromString(stored(QStringLiteral("select pobaruva_f from dok1 where dokbroj1=?"), {key})),
+                  core::Currency::fromString(QLatin1String(c.pobaruvaAfter)))
             << c.what;
     }
 }
@@ -106,8 +104,7 @@ TEST_F(BulkTest, RetailValuePassByWarehouseKind)
         {"M1", "nalog='10-0001'", "7.00", "1.00"},    // posted: left alone
     };
     for (const Case& c : cases) {
-        db().exec(QStringLiteral("delete from dok1"));
-        db().exec(QStringLiteral("delete from dok2"));
+        clearReceipts();
         receipt(QLatin1String(c.mag), QStringLiteral("prd"),
                 {{"A1", {{"kol0", "3"}, {"cena3", "10.35"}, {"iznos3", "7"}, {"cena01", "10.5254"},
                          {"iznos01", "31.5763"}, {"cena02", "12.42"}, {"iznos02", "37.26"}, {"iznos2", "1"},

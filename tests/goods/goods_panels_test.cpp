@@ -44,7 +44,7 @@ TEST_F(PanelsTest, TheDocumentsPanelFollowsTheOperatorAndTheYear)
     sale(2023, "10");
     window();
     w->panel3_podesi();
-    ASSERT_TRUE(w->Panel3->isVisible());
+    ASSERT_TRUE(!w->Panel3->isHidden());
     EXPECT_EQ(column(goods.Qprodazbi, "cena2"), QStringList{QStringLiteral("30")});
     EXPECT_EQ(w->Label253->text(), QStringLiteral("2024"));
     EXPECT_EQ(w->Label254->text(), QStringLiteral("2026"));
@@ -59,12 +59,12 @@ TEST_F(PanelsTest, TheDocumentsPanelFollowsTheOperatorAndTheYear)
     // An operator with f_mag1: nothing, not even hiding the open panel.
     db().exec(QStringLiteral("update users set f_mag1=1 where user_id='u1'"));
     open(QStringLiteral("M1"), QStringLiteral("prd"));
-    ASSERT_TRUE(shell.scope().rights.has(QStringLiteral("f_mag1")));
+    ASSERT_TRUE(shell.session().rights.has(QStringLiteral("f_mag1")));
     w->panel3_podesi();
-    EXPECT_TRUE(w->Panel3->isVisible());
+    EXPECT_TRUE(!w->Panel3->isHidden());
     w->Panel3->setVisible(false);
     w->panel3_podesi();
-    EXPECT_FALSE(w->Panel3->isVisible());
+    EXPECT_FALSE(!w->Panel3->isHidden());
 }
 
 TEST_F(PanelsTest, PurchasePriceWithVatOfAnImportComesFromItsWarehousePrice)
@@ -135,12 +135,12 @@ TEST_F(PanelsTest, SerialBalancesLeaveOutNumbersWhoseMovementsCancel)
     serials("M2", "isk", 3, "M1", {{"S3", 0, 1}, {"S4", 0, 1}});
 
     db().exec(QStringLiteral("update clients set ima_sb=0"));
-    clients.Qclients.refresh();
+    reloadClient();
     goods.serialBalances(QStringLiteral("A1"), QStringLiteral("M1"), QDate(2025, 1, 1), QDate(2025, 12, 31));
     EXPECT_EQ(goods.Mvi_sb.rowCount(), 0) << "a client without serial numbers";
 
     db().exec(QStringLiteral("update clients set ima_sb=1"));
-    clients.Qclients.refresh();
+    reloadClient();
     goods.serialBalances(QStringLiteral("A1"), QStringLiteral("M1"), QDate(2025, 1, 1), QDate(2025, 12, 31));
     EXPECT_EQ(column(goods.Mvi_sb, "sbroj"), (QStringList{QStringLiteral("S2"), QStringLiteral("S4")}));
     EXPECT_EQ(column(goods.Mvi_sb, "kv"), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
@@ -160,12 +160,12 @@ TEST_F(PanelsTest, AlternativesShareAStoredOemNumber)
     db().exec(QStringLiteral("insert into oem (knig, itemno, citemno, oem, coem) values (1,'A4','1#1#A4','','1#')"));
     window();
     w->prikazi_oemdrugi(QStringLiteral("M1"));
-    ASSERT_TRUE(w->DBGrid44->isVisible());
+    ASSERT_TRUE(!w->DBGrid44->isHidden());
     QStringList items = column(goods.Qoemdrugi, "itemno");
     items.sort();
     EXPECT_EQ(items, (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
     w->prikazi_oemdrugi(QStringLiteral("M1"));
-    EXPECT_FALSE(w->DBGrid44->isVisible());
+    EXPECT_FALSE(!w->DBGrid44->isHidden());
 
     // Only an empty number: the list has nothing.
     goods.postaviPart(QStringLiteral("A4"));
@@ -176,7 +176,7 @@ TEST_F(PanelsTest, AlternativesShareAStoredOemNumber)
     // No number at all: nothing happens.
     db().exec(QStringLiteral("delete from oem where itemno='A4'"));
     w->prikazi_oemdrugi(QStringLiteral("M1"));
-    EXPECT_FALSE(w->DBGrid44->isVisible());
+    EXPECT_FALSE(!w->DBGrid44->isHidden());
 }
 
 } // namespace

@@ -18,7 +18,7 @@ class PrintTest : public ReceiptTest {
 protected:
     ReceiptPrints prints(PrintingClient client = {QStringLiteral("Клиент"), {}, {}, {}, false})
     {
-        return ReceiptPrints(goods, ledger, std::move(client));
+        return ReceiptPrints(goods, std::move(client));
     }
     static QString text(const report::PreparedReport& r)
     {

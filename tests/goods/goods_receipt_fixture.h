@@ -50,6 +50,20 @@ protected:
         ui.reset();
         GoodsTest::TearDown();
     }
+    // No receipt left: the open ones closed first (closing writes them).
+    void clearReceipts()
+    {
+        for (data::Query* q : {&goods.Qvlez2, &goods.Qvlez1, &goods.QList_vl})
+            q->close();
+        db().exec(QStringLiteral("delete from dok1"));
+        db().exec(QStringLiteral("delete from dok2"));
+    }
+    // The client's row read again after a change.
+    void reloadClient()
+    {
+        clients.Qclients.close();
+        clients.Qclients.open();
+    }
     static QString citemno(const QString& itemno) { return QStringLiteral("1#1#") + itemno; }
 
     // A receipt of kind `dok` numbered `broj` in `mag` with its lines;
