@@ -83,7 +83,12 @@ void Tf_vi::buildPanels()
             ui::Box::vertical(PageControl2->widget(i)).row().add(Button_ecd).stretch();
 
     DBGrid6->onExit = [this] { DBGrid6Exit(); };
-    DBEdit20->onExit = [this] { m_goods.documentDiscountPass(); };
+    // The discount box writes the header on exit, then the lines follow it.
+    DBEdit20->onExit = [this, written = DBEdit20->onExit] {
+        if (written)
+            written();
+        m_goods.documentDiscountPass();
+    };
     QPointer<Tf_vi> self(this);
     m_goods.bulkProgress = [self](int done, int total) {
         if (self && total > 50 && (done % 50 == 0 || done == total))

@@ -3,7 +3,14 @@
 // sharing its OEM numbers.
 
 #include "goods_receipt_fixture.h"
+#include "office/http.h"
 #include "support/ui_harness.h"
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QImage>
+#include <QSemaphore>
+#include <QTimer>
 
 namespace kovra::goods::testing {
 namespace {
@@ -177,6 +184,71 @@ TEST_F(PanelsTest, AlternativesShareAStoredOemNumber)
     db().exec(QStringLiteral("delete from oem where itemno='A4'"));
     w->prikazi_oemdrugi(QStringLiteral("M1"));
     EXPECT_FALSE(!w->DBGrid44->isHidden());
+}
+
+// Answers "http://pic/ok" with a picture once the test lets it; anything
+// else is missing.
+class HeldPictures : public office::HttpClient {
+public:
+    office::HttpResponse head(const QUrl& url) override { return {url.path() == u"/ok" ? 200 : 404, {}, {}}; }
+    office::HttpResponse get(const QUrl& url) override
+    {
+        release.acquire();
+        if (url.path() != u"/ok")
+            return {404, {}, {}};
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return {200, png, {}};
+    }
+    QSemaphore release;
+};
+
+TEST_F(PanelsTest, ThePictureArrivesWithoutHoldingTheWindow)
+{
+    HeldPictures pictures;
+    office::ScopedHttpClient scoped(pictures);
+    window();
+    w->show();
+    w->PictureBox->setParent(w.get());
+    w->PictureBox->show();
+    // Each answer turns the picture over: shown for a picture, hidden for a
+    // missing one.
+    auto answer = [&](const char* url) {
+        db().exec(data::Sql("update parts set url=? where itemno='A1'", {QLatin1String(url)}));
+        goods.Qparts.refresh();
+        const bool before = w->WebImage1->isHidden();
+        w->Prikazi_slika1();
+        // The request is held: the window goes on as it was.
+        EXPECT_EQ(w->WebImage1->isHidden(), before) << url;
+        pictures.release.release();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (w->WebImage1->isHidden() != before)
+                loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return !w->WebImage1->isHidden();
+    };
+    {
+        QSignalBlocker quiet(w->CheckBox6);
+        w->CheckBox6->setChecked(true);
+    }
+    EXPECT_TRUE(answer("http://pic/ok"));
+    EXPECT_EQ(w->WebImage1->height(), 132);
+    EXPECT_FALSE(answer("http://pic/missing"));
+    EXPECT_TRUE(answer("http://pic/ok"));
+
+    // Unticked, or no address: hidden at once, nothing asked.
+    w->CheckBox6->setChecked(false);
+    EXPECT_TRUE(w->WebImage1->isHidden());
+    EXPECT_EQ(pictures.release.available(), 0);
 }
 
 } // namespace
