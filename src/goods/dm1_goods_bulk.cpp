@@ -130,24 +130,36 @@ bool bulkAllowed(Dm1Goods& g)
 
 } // namespace
 
+namespace {
+
+// Every line changed and saved again under flagimport (an importer's save:
+// its warehouse prices stay); then the first line saved once more as the
+// operator would, so the totals follow.
+template <typename Change>
+void resaveAsImport(Dm1Goods& g, Change change)
+{
+    {
+        const BulkLines bulk(g.m_bulkLines, g.Qvlez2);
+        const QScopedValueRollback<bool> importing(g.flagimport, true);
+        everyLine(g.Qvlez2, g.bulkProgress, change);
+    }
+    g.Qvlez2.first();
+    g.Qvlez2.edit();
+    g.Qvlez2.post();
+}
+
+} // namespace
+
 void Dm1Goods::retailValuePass()
 {
     if (!bulkAllowed(*this))
         return;
     const bool shop = text(QMag_vl, "vid") == u"P";
-    {
-        const BulkLines bulk(m_bulkLines, Qvlez2);
-        const QScopedValueRollback<bool> importing(flagimport, true);
-        everyLine(Qvlez2, bulkProgress, [&](Dataset& l) {
-            if (shop)
-                put(l, "iznos3",
-                    Currency::fromUnits((F(l, "kol0")->asCurrency() * F(l, "cena3")->asCurrency()).roundToUnits()));
-        });
-    }
-    // Saved once more as the operator would: the totals follow.
-    Qvlez2.first();
-    Qvlez2.edit();
-    Qvlez2.post();
+    resaveAsImport(*this, [&](Dataset& l) {
+        if (shop)
+            put(l, "iznos3",
+                Currency::fromUnits((F(l, "kol0")->asCurrency() * F(l, "cena3")->asCurrency()).roundToUnits()));
+    });
 }
 
 void Dm1Goods::vatResetPass()
@@ -155,23 +167,16 @@ void Dm1Goods::vatResetPass()
     if (!bulkAllowed(*this))
         return;
     const bool shop = text(QMag_vl, "vid") == u"P";
-    {
-        const BulkLines bulk(m_bulkLines, Qvlez2);
-        const QScopedValueRollback<bool> importing(flagimport, true);
-        everyLine(Qvlez2, bulkProgress, [&](Dataset& l) {
-            if (!shop)
-                return;
-            postaviPart(F(l, "itemno")->asString());
-            const Currency gross = F(l, "iznos02")->asCurrency();
-            put(l, "ddvp", Currency::fromUnits(F(Qparts, "ddvp")->asCurrency().roundToUnits()));
-            // The amount with VAT stays; its rule derives the net values.
-            put(l, "iznos02", gross);
-            runPriceRule(ColIznos02);
-        });
-    }
-    Qvlez2.first();
-    Qvlez2.edit();
-    Qvlez2.post();
+    resaveAsImport(*this, [&](Dataset& l) {
+        if (!shop)
+            return;
+        postaviPart(F(l, "itemno")->asString());
+        const Currency gross = F(l, "iznos02")->asCurrency();
+        put(l, "ddvp", Currency::fromUnits(F(Qparts, "ddvp")->asCurrency().roundToUnits()));
+        // The amount with VAT stays; its rule derives the net values.
+        put(l, "iznos02", gross);
+        runPriceRule(ColIznos02);
+    });
 }
 
 void Dm1Goods::documentDiscountPass()

@@ -19,6 +19,7 @@
 #include "ledger/dm1_ledger.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace kovra::goods {
@@ -90,9 +91,12 @@ void Tf_vi::buildPanels()
         m_goods.documentDiscountPass();
     };
     QPointer<Tf_vi> self(this);
+    // A long pass shows how far it is and lets the window repaint.
     m_goods.bulkProgress = [self](int done, int total) {
-        if (self && total > 50 && (done % 50 == 0 || done == total))
-            self->StatusBar1->showMessage(QStringLiteral("%1 / %2").arg(done).arg(total));
+        if (!self || total <= 50 || (done % 50 != 0 && done != total))
+            return;
+        self->StatusBar1->showMessage(QStringLiteral("%1 / %2").arg(done).arg(total));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
 
     // The documents panel.
@@ -295,23 +299,21 @@ void Tf_vi::Label541Click()
     DBGrid157->setFixedHeight(136);
 }
 
-void Tf_vi::DBGrid15DblClick()
+namespace {
+
+// The document of a panel row (vid, mag, dok, iddok1, iddok2) brought forward.
+void openRow(Tf_vi& w, const data::Dataset& r)
 {
-    const data::Dataset& r = m_goods.Qprodazbi;
     if (!r.isActive() || r.isEmpty())
         return;
-    postavi_dokument(F(r, "vid")->asInteger(), text(r, "mag"), text(r, "dok"), F(r, "iddok1")->asLargeInt(),
-                     F(r, "iddok2")->asLargeInt());
+    w.postavi_dokument(F(r, "vid")->asInteger(), text(r, "mag"), text(r, "dok"), F(r, "iddok1")->asLargeInt(),
+                       F(r, "iddok2")->asLargeInt());
 }
 
-void Tf_vi::DBGrid52DblClick()
-{
-    const data::Dataset& r = m_goods.Qnabavna;
-    if (!r.isActive() || r.isEmpty())
-        return;
-    postavi_dokument(F(r, "vid")->asInteger(), text(r, "mag"), text(r, "dok"), F(r, "iddok1")->asLargeInt(),
-                     F(r, "iddok2")->asLargeInt());
-}
+} // namespace
+
+void Tf_vi::DBGrid15DblClick() { openRow(*this, m_goods.Qprodazbi); }
+void Tf_vi::DBGrid52DblClick() { openRow(*this, m_goods.Qnabavna); }
 
 void Tf_vi::DBGrid157DblClick()
 {
