@@ -232,8 +232,7 @@ public:
     QCheckBox* CheckBox6;
     QLabel* WebImage1;
     void Prikazi_slika1();
-    // Serial-number balances of an item (Mvi_sb).
-    ui::DBGrid* DBGrid_vi_sb;
+    // Serial-number balances of an item into Mvi_sb.
     void Osvezi_vi_sb(const QString& itemno, const QString& mag, const QDate& d1, const QDate& d2);
     // The current item's stock in the workstation's shop (retail page).
     QLabel* Label335;

@@ -189,13 +189,7 @@ void Tf_vi::buildPanels()
     connect(CheckBox6, &QCheckBox::toggled, this, [this] { ui::guard([this] { Prikazi_slika1(); }); });
     PictureBox->setVisible(false);
 
-    // Serial-number balances.
-    DBGrid_vi_sb = create<ui::DBGrid>("DBGrid_vi_sb");
-    DBGrid_vi_sb->setDataSource(&m_goods.DMvi_sb);
-    columns(DBGrid_vi_sb, {{"sbroj", "Сериски број", 160}, {"kol", "Залиха", 60}, {"kv", "Влез", 50},
-                           {"ki", "Излез", 50}, {"klasa", "Класа", 45}});
-    DBGrid_vi_sb->setVisible(false);
-
+    // The retail page places it.
     Label335 = create<QLabel>("Label335");
     Label335->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
