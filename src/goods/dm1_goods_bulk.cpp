@@ -128,10 +128,6 @@ bool bulkAllowed(Dm1Goods& g)
     return !g.Qvlez2.isEmpty();
 }
 
-} // namespace
-
-namespace {
-
 // Every line changed and saved again under flagimport (an importer's save:
 // its warehouse prices stay); then the first line saved once more as the
 // operator would, so the totals follow.
