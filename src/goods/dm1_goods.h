@@ -382,6 +382,65 @@ private:
     void colourRowsOf(data::Query& rows, data::DataSource& lines, int vi);
 
 public:
+    // ---- Bulk passes, printing and panels (goods/dm1_goods_bulk.cpp, dm1_goods_panels.cpp)
+    // Leaving the incoming lines: the serial numbers, lines and import
+    // costs written, the queued stock rebuilt, the current line's item made
+    // current, the import totals and the header written; then, for every
+    // kind but "uvoz" and "otkb", the total check: a header whose
+    // pobaruva_f and the lines' iznos2 differ by more than 1 is written
+    // again (the current line posted once more when the document may
+    // change). The check's warning, empty when the totals agree.
+    QString leaveIncomingLines();
+    // Passes over every line of the current receipt under flagimport;
+    // nothing for a posted document or one that may not change.
+    // "*" beside the retail total: a shop's iznos3 = kol0 x cena3 in whole
+    // denars; every line saved again.
+    void retailValuePass();
+    // "*" beside the VAT column: a shop line takes its item's VAT percent
+    // and keeps its amount with VAT; every line saved again.
+    void vatResetPass();
+    // Leaving the header's discount: cena02 and iznos02 from cena01 and
+    // iznos01 by the VAT and, for a line without a list price, the line's
+    // and the document's discounts.
+    void documentDiscountPass();
+    // "ЕЦД во ЛОТ": every line's lot is the header's ECD.
+    void ecdToLot();
+    // A pass's progress (lines done, lines in all); the window shows it.
+    std::function<void(int, int)> bulkProgress;
+    // The panels about the current item (Qparts).
+    data::Query Qprodazbi;       // its sales lines in a partner range
+    data::DataSource DQprodazbi{&Qprodazbi};
+    data::Query Qnabavna;        // its purchase lines, with the price with VAT cena2
+    data::DataSource DQnabavna{&Qnabavna};
+    data::Query Qkajgoima;       // its stock in every warehouse, non-zero only
+    data::DataSource DQkajgoima{&Qkajgoima};
+    data::Query Qrez_itn;        // its reservations in one warehouse from a day on
+    data::DataSource DQrez_itn{&Qrez_itn};
+    data::Query Qoemdrugi;       // items sharing one of its OEM numbers, with stock
+    data::DataSource DQoemdrugi{&Qoemdrugi};
+    data::Query Qvi_sb;          // serial-number movements in a warehouse and period
+    data::MemTable Mvi_sb;       // their balances per serial number
+    data::DataSource DMvi_sb{&Mvi_sb};
+    // Reopens the sales and purchases of the item for partners `f1`..`f2`
+    // in the client-year `year` (each on its last row).
+    void itemDocuments(int f1, int f2, int year);
+    // Reopens the stock per warehouse (kcg # item).
+    void itemStock();
+    // Reopens the reservations in warehouse `mag` from `today` on.
+    void itemReservations(const QString& mag, const QDate& today);
+    // Reopens the alternatives in warehouse `mag`; false (nothing opened)
+    // when the item has no OEM number.
+    bool itemAlternatives(const QString& mag);
+    // Osvezi_vi_sb: the serial numbers of `itemno` in `mag` with their
+    // balance over d1..d2 into Mvi_sb; nothing for a client without serial
+    // numbers. The item becomes current.
+    void serialBalances(const QString& itemno, const QString& mag, const QDate& d1, const QDate& d2);
+    // The stock of the current item in the workstation's shop, a negative
+    // or missing stock as 0.
+    core::Currency shopStock();
+    // The panels' datasets declared (the constructor).
+    void setUpPanels();
+
     // ---- warehouse form services
     // Reopens the allowed kinds and the class list on class `vid`.
     void postavigrupa(int vid);

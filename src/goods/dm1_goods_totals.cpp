@@ -4,6 +4,7 @@
 
 #include "goods/dm1_goods.h"
 #include "goods/fields_p.h"
+#include "goods/bulklines_p.h"
 
 #include "data/editcontext.h"
 #include "data/sql.h"
@@ -22,6 +23,7 @@ using core::Currency;
 using data::Dataset;
 using data::Query;
 using data::Sql;
+using detail::BulkLines;
 using detail::F;
 using detail::put;
 using detail::readPriceLine;
@@ -124,22 +126,6 @@ void writeCommon(Dataset& h, const DocumentTotals& t)
     if (t.writesPrenddv)
         put(h, "prenddv", t.prenddv);
 }
-
-// Raised while a pass writes many lines: no column is selected, so what it
-// writes starts no price rule, and a line save leaves the header totals to
-// the end of the pass.
-class BulkLines {
-public:
-    BulkLines(bool& flag, Dataset& lines) : m_flag(flag), m_before(flag), m_noColumn(lines, QString()) { flag = true; }
-    ~BulkLines() { m_flag = m_before; }
-    BulkLines(const BulkLines&) = delete;
-    BulkLines& operator=(const BulkLines&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_before;
-    data::FieldSelection m_noColumn;
-};
 
 } // namespace
 

@@ -63,6 +63,7 @@ Tf_vi::Tf_vi(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledg
     buildPages();
     buildLists();
     buildMatFin();
+    buildPanels();
 
     StatusBar1 = create<QStatusBar>("StatusBar1");
     Timer10 = create<QTimer>("Timer10");

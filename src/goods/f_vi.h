@@ -243,6 +243,60 @@ public:
     QStatusBar* StatusBar1;
     QTimer* Timer10;          // 500 ms: Image31 blinks
 
+    // ---- Bulk passes, printing and panels (goods/f_vi_panels.cpp)
+    // Leaving the lines grid (also called by other areas after they wrote
+    // lines): lines written, stock rebuilt, totals checked with the
+    // warning; nothing while an item search from the grid is open.
+    void DBGrid6Exit();
+    QPushButton* Button3;       // "Печати документ"
+    QCheckBox* CheckBox_A5;     // "A5"
+    QCheckBox* CheckBox_pecat;  // "печат и потпис"
+    QPushButton* Button_p2;     // "п2": colours and sizes
+    QPushButton* Button_mpz;    // "*" beside the retail total
+    QPushButton* Button_ddvz;   // "*" beside the VAT column
+    QPushButton* Button_ecd;    // "ЕЦД во ЛОТ" (sub-tab "Увоз")
+    void Button3Click();
+    void Button_p2Click();
+    // The current item's documents panel (Panel3).
+    QFrame* Panel3;
+    ui::DBGrid* DBGrid15;       // sales (Qprodazbi)
+    ui::DBGrid* DBGrid52;       // purchases (Qnabavna)
+    ui::DBGrid* DBGrid14;       // stock per warehouse (Qkajgoima)
+    ui::DBGrid* DBGrid157;      // reservations (Qrez_itn)
+    ui::DBText* DBText_cena1;   // the item's sale price
+    ui::DBText* DBText_nabcena; // the latest purchase price with VAT
+    QLabel* Label253;           // "Претходна година"
+    QLabel* Label254;           // "Следна година"
+    QLabel* Label541;           // "R"
+    QLabel* Image6;             // hides the panel
+    QPushButton* Button81;      // "Рефреш"
+    QPushButton* Button82;      // "1 Фирма"
+    // Toggles the panel; nothing for an operator with f_mag1.
+    void panel3_podesi();
+    // Fills it for partners f1..f2.
+    void panel3_podesi2(int f1, int f2);
+    void Label253Click();
+    void Label254Click();
+    void Label541Click();
+    void DBGrid15DblClick();
+    void DBGrid52DblClick();
+    void DBGrid157DblClick();
+    // The items sharing the current item's OEM numbers with stock in `mag`.
+    ui::DBGrid* DBGrid44;
+    void prikazi_oemdrugi(const QString& mag);
+    void DBGrid44CellClick();
+    // The picture of the colour/size panel: CheckBox6 and WebImage1 live
+    // in PictureBox, which that panel holds.
+    QWidget* PictureBox;
+    QCheckBox* CheckBox6;
+    QLabel* WebImage1;
+    void Prikazi_slika1();
+    // Serial-number balances of an item into Mvi_sb.
+    void Osvezi_vi_sb(const QString& itemno, const QString& mag, const QDate& d1, const QDate& d2);
+    // The current item's stock in the workstation's shop (retail page).
+    QLabel* Label335;
+    void prikzaliha_pb();
+
     // ---- handlers
     void FormCreate();
     // "Нов" (also called by other subsystems): the next number into Edit1,
@@ -342,6 +396,7 @@ private:
     void buildLists();
     void buildMatFin();
     void buildIncoming();
+    void buildPanels();         // Bulk passes, printing and panels
     void showPurchases(bool lastYear);
     void wireRoutes();
     void showPartnerList();
