@@ -355,8 +355,6 @@ public:
     data::DataSource DQzaliha_cs3{&Qzaliha_cs3};
     data::Query Qzaliha_cs4;
     data::DataSource DQzaliha_cs4{&Qzaliha_cs4};
-    data::Query Qkajgoima;
-    data::DataSource DQkajgoima{&Qkajgoima};
     // Each reopened for the session's tenant, client and year.
     void openColourStock(const QString& mag, const QString& itemno);
     void openColourInWarehouses(const QString& itemno, const QString& icolor);

@@ -16,6 +16,7 @@ using data::FieldType;
 using data::Query;
 using data::Sql;
 using detail::F;
+using detail::reopen;
 using detail::toSearchKey;
 
 namespace {
@@ -154,7 +155,7 @@ void Dm1Goods::setUpColourSizes()
     };
 
     // The popup's stock.
-    for (Query* q : {&Qzaliha_cs3, &Qzaliha_cs4, &Qkajgoima}) {
+    for (Query* q : {&Qzaliha_cs3, &Qzaliha_cs4}) {
         q->setConnection(&m_conn);
         q->setReadOnly(true);
     }
@@ -171,11 +172,6 @@ void Dm1Goods::setUpColourSizes()
         "where (a.knig=:knig) and (a.client=:client) and (a.godina=:godina) and (a.itemno=:itemno)"
         " and (a.icolor=:icolor)",
         "order by a.mag"});
-    Qkajgoima.setObjectName(QStringLiteral("Qkajgoima"));
-    Qkajgoima.setSql(QStringList{"select a.mag, a.kolicina, a.rezerv, b.mag_opis, b.red from zaliha a",
-                                 "left outer join mag b on (b.knig=a.knig) and (b.client=a.client) and (b.mag=a.mag)",
-                                 "where (a.kcgi=:kcgi) and (a.kolicina<>0)", "order by b.red, a.mag"});
-
     // The analysis tables.
     Mcs2.setObjectName(QStringLiteral("Mcs2"));
     Mcs2.addFieldDef(QStringLiteral("itemno"), FieldType::String, 20);
@@ -257,9 +253,7 @@ void Dm1Goods::openColourInWarehouses(const QString& itemno, const QString& icol
 
 void Dm1Goods::openHolders(const QString& itemno)
 {
-    Qkajgoima.close();
-    Qkajgoima.setParam(QStringLiteral("kcgi"), m_shell.scope().kcg() + u'#' + itemno);
-    Qkajgoima.open();
+    reopen(Qkajgoima, {{"kcgi", m_shell.scope().kcg() + u'#' + itemno}});
 }
 
 std::optional<SizeColumns> Dm1Goods::sizeColumns(const QString& vidsize)

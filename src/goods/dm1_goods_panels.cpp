@@ -21,6 +21,7 @@ using data::FieldType;
 using data::Query;
 using data::Sql;
 using detail::F;
+using detail::reopen;
 using detail::text;
 
 namespace {
@@ -29,14 +30,6 @@ namespace {
 // kind and partner.
 const char* const kItemLines = "from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1) join dok k on (k.dok=b.dok)"
                                " left outer join firmi f on (f.cfirma=b.cfirma)";
-
-void reopen(Query& q, std::initializer_list<std::pair<const char*, QVariant>> params)
-{
-    q.close();
-    for (const auto& [name, value] : params)
-        q.setParam(QLatin1String(name), value);
-    q.open();
-}
 
 } // namespace
 

@@ -262,6 +262,8 @@ void Tf_vi::buildPanel9()
     ui::Box bottom = box.row(1);
     bottom.add(DBGrid105, 1);
     bottom.column().labelled(QStringLiteral("Од"), Edit61).labelled(QStringLiteral("Во"), Edit62).stretch();
+    bottom.add(PictureBox);
+    PictureBox->setVisible(true);
     Panel9->hide();
 }
 
@@ -399,6 +401,7 @@ void Tf_vi::panel9_podesi(const QString& mag)
         hasRows(m_goods.Qzaliha_cs3) ? field(m_goods.Qzaliha_cs3, "opis_color")->asString() : QString();
     showSizes(DBGrid103, *sizes);
     showSizes(DBGrid105, *sizes);
+    Prikazi_slika1();
 }
 
 void Tf_vi::Label294Click()

@@ -3,6 +3,7 @@
 
 #include "core/text.h"
 #include "data/dataset.h"
+#include "data/query.h"
 #include "goods/pricechain.h"
 
 namespace kovra::goods::detail {
@@ -16,6 +17,15 @@ inline data::Field* F(const data::Dataset& ds, const char* name)
 inline QString text(const data::Dataset& ds, const char* name)
 {
     return ds.isActive() && !ds.isEmpty() ? F(ds, name)->asString() : QString();
+}
+
+// Closes the query, sets its parameters and opens it again.
+inline void reopen(data::Query& q, std::initializer_list<std::pair<const char*, QVariant>> params)
+{
+    q.close();
+    for (const auto& [name, value] : params)
+        q.setParam(QLatin1String(name), value);
+    q.open();
 }
 
 // A code kept as its search key: written only when it differs, so the
