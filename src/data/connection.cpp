@@ -18,6 +18,11 @@
 #include <QThread>
 
 #include <cmath>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kovra::data {
 
@@ -31,6 +36,20 @@ QString fromUtf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 constexpr const char* kSessionSetup =
     "SET SESSION sql_mode='STRICT_TRANS_TABLES,STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
     "NO_ENGINE_SUBSTITUTION,NO_AUTO_CREATE_USER'";
+
+// The compressed protocol sets up and tears down a zlib stream for every
+// packet. With the allocator's default trimming, each of those frees hands
+// the top of the heap back to the system and the next packet faults fresh
+// pages in again, which costs more than the statement itself on a busy
+// line-entry path. Freed memory is kept for reuse instead (up to 256 MB of
+// it; the program's row caches are of that order anyway).
+void keepFreedHeap()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024); });
+#endif
+}
 } // namespace
 
 DbError::DbError(unsigned code, QString sqlState, QString message, QString sql)
@@ -271,8 +290,6 @@ void Connection::open()
         throw DbError(CR_OUT_OF_MEMORY, QStringLiteral("HY000"), QStringLiteral("out of memory"));
     unsigned timeout = unsigned(std::max(1, (m_params.connectTimeoutMs + 999) / 1000));
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    if (m_params.compress)
-        mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const QByteArray host = m_params.host.toUtf8();
     const QByteArray user = m_params.user.toUtf8();
@@ -280,6 +297,12 @@ void Connection::open()
     const QByteArray db = m_params.database.toUtf8();
     const QByteArray sock = m_params.socket.toUtf8();
     const bool useSocket = !m_params.socket.isEmpty() && (m_params.host.isEmpty() || m_params.host == QLatin1String("localhost"));
+    // Compression saves network bytes; through the local socket it only
+    // costs time.
+    if (m_params.compress && !useSocket) {
+        keepFreedHeap();
+        mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
+    }
     if (!useSocket && m_params.host == QLatin1String("localhost")) {
         // "localhost" would mean the default socket; the program means the TCP port.
         unsigned proto = MYSQL_PROTOCOL_TCP;

@@ -1,8 +1,9 @@
 #pragma once
 // One logical database connection over MariaDB Connector/C: compressed
-// protocol, short connect timeout, a new link when the old one is gone. A
-// read that finds the link gone is sent once more on the new link; a write
-// never is (the server may have carried it out before the link broke).
+// protocol over TCP (not through the local socket), short connect timeout,
+// a new link when the old one is gone. A read that finds the link gone is
+// sent once more on the new link; a write never is (the server may have
+// carried it out before the link broke).
 
 #include "core/currency.h"
 #include "data/sql.h"
@@ -52,7 +53,7 @@ struct ConnectionParams {
     QString password;
     QString database;
     int connectTimeoutMs = 2000;
-    bool compress = true;
+    bool compress = true;    // over TCP only
     // The installation's account: open() refuses it without a password.
     bool passwordRequired = false;
 

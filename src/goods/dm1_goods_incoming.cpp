@@ -45,7 +45,13 @@ void Dm1Goods::setUpIncoming()
 {
     Qvlez1.onNewRecord = [this](Dataset& ds) { QvlezNewRecord(ds); };
     Qvlez1.beforeInsert = [this](Dataset& ds) { incomingRefused(headerInsertGuard(incomingGuardState()), ds); };
-    Qvlez1.beforeEdit = [this](Dataset& ds) { incomingRefused(headerEditGuard(incomingGuardState()), ds); };
+    Qvlez1.beforeEdit = [this](Dataset& ds) {
+        // The module's own header writes (totals after every line) pass on
+        // the live server whatever else the guard would read.
+        if (doz1 && m_shell.scope().liveServer)
+            return;
+        incomingRefused(headerEditGuard(incomingGuardState()), ds);
+    };
     Qvlez1.beforePost = [](Dataset& ds) {
         for (const char* name : {"firma", "dval"})
             if (F(ds, name)->isNull())
