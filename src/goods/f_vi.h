@@ -238,8 +238,6 @@ public:
     void scannedColourSize();
     bool DBGrid6KeyDown(QKeyEvent* e);
     void DBGrid6DrawCell(int row, int col, ui::CellStyle& style);
-    // "Бои и велич." on the matrix column `column`.
-    void showColourSizeColumn(int column);
     QStatusBar* StatusBar1;
     QTimer* Timer10;          // 500 ms: Image31 blinks
 
@@ -284,6 +282,9 @@ public:
     // The items sharing the current item's OEM numbers with stock in `mag`.
     ui::DBGrid* DBGrid44;
     void prikazi_oemdrugi(const QString& mag);
+    // DBGrid44 over `list`: the panel's alternatives or the item search's
+    // candidates of one OEM number.
+    void showAlternatives(data::DataSource* list);
     void DBGrid44CellClick();
     // The picture of the colour/size panel: CheckBox6 and WebImage1 live
     // in PictureBox, which that panel holds.

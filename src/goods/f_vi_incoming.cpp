@@ -772,8 +772,7 @@ void Tf_vi::DBGrid6ColExit()
         if (serials && !itemno.isEmpty() && text(m_goods.Qparts, "itemno") == itemno
             && text(m_goods.Qparts, "imasb") == QLatin1String("1")) {
             PageControl2->setCurrentIndex(kSerialsTab);
-            if (auto* grid = PageControl2->widget(kSerialsTab)->findChild<ui::DBGrid*>())
-                grid->setSelectedColumn(0);
+            DBGrid41->setSelectedColumn(0);
         }
     }
     if (q.isActive() && !q.isEmpty())
@@ -802,11 +801,7 @@ void Tf_vi::searchColumn(const QString& typed)
             scannedColourSize();
         return;
     case SeveralByOem:
-        if (auto* list = findChild<ui::DBGrid*>(QStringLiteral("DBGrid44"))) {
-            list->show();
-            list->raise();
-            list->setFocus();
-        }
+        showAlternatives(&m_items->DQoemdrugi);
         return;
     default:
         if (!m_items->Qnajpart.isActive() || m_items->Qnajpart.isEmpty()) {
@@ -841,16 +836,7 @@ void Tf_vi::scannedColourSize()
         F(rows, "icolor")->setAsString(m_items->nicolor);
         rows.post();
     }
-    showColourSizeColumn(m_items->nidx + 1);
-}
-
-void Tf_vi::showColourSizeColumn(int column)
-{
-    PageControl2->setCurrentIndex(kColourSizeTab);
-    if (auto* matrix = findChild<ui::DBGrid*>(QStringLiteral("DBGrid101"))) {
-        matrix->setSelectedColumn(column);
-        matrix->setFocus();
-    }
+    showColourSizes(m_items->nidx);
 }
 
 bool Tf_vi::DBGrid6KeyDown(QKeyEvent* e)

@@ -328,14 +328,21 @@ void Tf_vi::prikazi_oemdrugi(const QString& mag)
     }
     if (!m_goods.itemAlternatives(mag))
         return;
+    showAlternatives(&m_goods.DQoemdrugi);
+}
+
+void Tf_vi::showAlternatives(data::DataSource* list)
+{
+    DBGrid44->setDataSource(list);
     DBGrid44->setGeometry(10, 3, std::min(width() - 20, 860), 314);
     DBGrid44->setVisible(true);
     DBGrid44->raise();
+    DBGrid44->setFocus();
 }
 
 void Tf_vi::DBGrid44CellClick()
 {
-    const QString itemno = text(m_goods.Qoemdrugi, "itemno");
+    const QString itemno = text(*DBGrid44->dataSource()->dataset(), "itemno");
     DBGrid44->setVisible(false);
     if (itemno.isEmpty())
         return;

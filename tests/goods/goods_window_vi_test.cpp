@@ -575,12 +575,13 @@ TEST_F(ViLinesTest, SearchColumnWritesTheFoundItemOrListsTheHits)
         const char* message;  // shown, or none
         bool wordList;        // DBGrid8 shown
         int subTab;           // PageControl2 afterwards, -1: as it was
+        bool oemList = false; // DBGrid44 shown with the search's candidates
     };
     const Case cases[] = {
         {"B2", 0, "B2", nullptr, false, -1},                // exact code
         {"5310001", 0, "B1", nullptr, false, -1},           // item barcode
         {"болт", 0, "A1", nullptr, true, -1},               // two items by the word: their list
-        {"OE2", 0, "A1", nullptr, false, -1},               // two items of one OEM number: the line waits
+        {"OE2", 0, "A1", nullptr, false, -1, true},         // two items of one OEM number: the line waits
         {"жжж", 0, "A1", "Нема избор", false, -1},
         {"777004", 0, "B2", nullptr, false, -1},            // colour/size barcode, no colour records
         {"777004", 1, "B2", nullptr, false, 9},             // with them: "Бои и велич."
@@ -591,6 +592,7 @@ TEST_F(ViLinesTest, SearchColumnWritesTheFoundItemOrListsTheHits)
         db().exec(data::Sql("update dok2 set itemno='A1', baraj='' where dokbroj1=?", {key("M1", "prd")}));
         goods.Qvlez2.refresh();
         w->DBGrid8->hide();
+        w->DBGrid44->hide();
         w->PageControl2->setCurrentIndex(0);
         goods.kadebaraj = 0;
         const qsizetype messages = uiScope->dialogs().messages().size();
@@ -608,6 +610,11 @@ TEST_F(ViLinesTest, SearchColumnWritesTheFoundItemOrListsTheHits)
             EXPECT_EQ(uiScope->dialogs().messages().size(), messages) << c.typed;
         }
         EXPECT_EQ(w->DBGrid8->isVisible(), c.wordList) << c.typed;
+        EXPECT_EQ(w->DBGrid44->isVisible(), c.oemList) << c.typed;
+        if (c.oemList) {
+            EXPECT_EQ(w->DBGrid44->dataSource(), &items.DQoemdrugi) << c.typed;
+            EXPECT_EQ(items.Qoemdrugi.rowCount(), 2) << c.typed;
+        }
         if (c.wordList) {
             EXPECT_EQ(goods.kadebaraj, 1) << c.typed;
             EXPECT_EQ(w->DBGrid8->column(6).title, QStringLiteral("M2")) << c.typed;
