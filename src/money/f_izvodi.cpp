@@ -1,7 +1,9 @@
 #include "money/f_izvodi.h"
 
 #include "data/sql.h"
+#include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/finansii.h"
 #include "ledger/lookups.h"
 #include "shell/dm1shell.h"
 #include "ui/layout.h"
@@ -51,8 +53,8 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     Button1->setToolTip(QStringLiteral("Импорт на фајлови од ") + QDir::toNativeSeparators(folder));
     CheckBox4 = create<QCheckBox>("CheckBox4", QStringLiteral("Нов импорт"));
     CheckBox4->setChecked(true);
-    CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("ansi"));
-    CheckBox1->setChecked(true);
+    CheckBox6 = create<QCheckBox>("CheckBox6", QStringLiteral("ansi"));
+    CheckBox6->setChecked(true);
     Label8 = create<QPushButton>("Label8", QStringLiteral("Од"));
     Label8->setFlat(true);
     ME1 = create<QLineEdit>("ME1");
@@ -103,6 +105,30 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     DBGrid2->addColumn(QStringLiteral("zadolz"), QStringLiteral("Задолжување"), 120);
     DBGrid2->addColumn(QStringLiteral("baraj"), QStringLiteral("барај фирма"), 100);
     DBGrid2->setReadOnly(true);
+    DBGrid3 = create<ui::DBGrid>("DBGrid3");
+    m_items.setDataset(&tables.Mraspored);
+    DBGrid3->setDataSource(&m_items);
+    DBGrid3->addColumn(QStringLiteral("vvrska"), QStringLiteral("Поврзување"), 110);
+    DBGrid3->addColumn(QStringLiteral("saldo"), QStringLiteral("Салдо"), 90);
+    DBGrid3->setReadOnly(true);
+    CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("Отворени ставки"));
+    CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral("цел"));
+    CheckBox3 = create<QCheckBox>("CheckBox3", QStringLiteral("повик"));
+    Edit1 = create<QLineEdit>("Edit1");
+    Edit1->setPlaceholderText(QStringLiteral("10-0005"));
+    Edit1->setMaximumWidth(90);
+    Button6 = create<QPushButton>("Button6", QStringLiteral("Пренеси во финансии"));
+    auto command = [this](const char* name, const QString& text) {
+        QPushButton* b = create<QPushButton>(name, text);
+        b->setFlat(true);
+        return b;
+    };
+    Label16 = command("Label16", QStringLiteral("Освежи"));
+    Label17 = command("Label17", QStringLiteral("Одстрани од налог"));
+    Label19 = command("Label19", QStringLiteral("Одстрани период"));
+    Label69 = command("Label69", QStringLiteral("последен"));
+    Label70 = command("Label70", QStringLiteral("следен"));
+    Label20 = command("Label20", QStringLiteral("Отвори финансии"));
     StatusBar1 = create<QStatusBar>("StatusBar1");
 
     ui::Box form = ui::Box::vertical(this);
@@ -110,16 +136,22 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     top.add(Label1).stretch().add(Label2).spacing(12).add(Label3).add(Image1).add(Image2);
     ui::Box middle = form.row();
     ui::Box commands = middle.column();
-    commands.add(CheckBox4).add(Button1).add(CheckBox1).spacing(12).add(Label21);
+    commands.add(CheckBox4).add(Button1).add(CheckBox6).spacing(12).add(Label21);
     ui::Box period = commands.row();
     period.add(Label8).add(ME1).add(ME2);
+    ui::Box voucher = commands.row();
+    voucher.labelled(QStringLiteral("Налог"), Edit1).add(Label69).add(Label70);
+    ui::Box notes = commands.row();
+    notes.add(CheckBox2).add(CheckBox3).add(CheckBox1);
+    commands.add(Button6).add(Label16).add(Label17).add(Label19).add(Label20);
     commands.stretch();
     ui::Box accounts = middle.column();
     for (int i = 0; i < 8; ++i)
         accounts.row().add(clientAccounts.at(i)).add(accountMarkers.at(i)).stretch();
     ui::Box partner = middle.column(1);
     partner.add(Label4).add(Label5).add(DBGrid1, 1);
-    form.add(DBGrid2, 1);
+    ui::Box bottom = form.row(1);
+    bottom.add(DBGrid2, 4).add(DBGrid3, 1);
     form.add(StatusBar1);
     resize(1100, 640);
 
@@ -127,6 +159,17 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     connect(CheckBox4, &QCheckBox::toggled, this, [this] { CheckBox4Click(); });
     ui::onClick(Label8, [this] { Label8Click(); });
     ui::onClick(Label21, [this] { Label21Click(); });
+    ui::onClick(Button6, [this] { Button6Click(); });
+    ui::onClick(Label16, [this] { Label16Click(); });
+    ui::onClick(Label17, [this] { Label17Click(); });
+    ui::onClick(Label19, [this] { Label19Click(); });
+    ui::onClick(Label69, [this] { Label69Click(); });
+    ui::onClick(Label70, [this] { Label70Click(); });
+    ui::onClick(Label20, [this] { Label20Click(); });
+    DBGrid1->onCellClick = [this](int) { DBGrid1CellClick(); };
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    // A stored change of a line's partner or account shows its open items.
+    tables.Mizvod2.afterPost = [this](Dataset&) { osvezi_vvrska(); };
     tables.Mizvod1.afterScroll = [this](Dataset&) { headerChanged(); };
     tables.Mizvod2.afterScroll = [this](Dataset&) { lineChanged(); };
     // While an import runs the partners of the lines are not shown one by
@@ -237,7 +280,7 @@ void Tf_izvodi::Button1Click()
     Image1->hide();
     Image2->hide();
     readScheme();
-    import.ansi = CheckBox1->isChecked();
+    import.ansi = CheckBox6->isChecked();
     tables.Mizvod2.setFiltered(false);
     try {
         const int orphans = import.run(folder);
@@ -318,6 +361,7 @@ void Tf_izvodi::lineChanged()
     if (!vo_izvod || tables.Mizvod2.isEmpty())
         return;
     showPartner(F(tables.Mizvod2, "firma")->asInteger());
+    osvezi_vvrska();
 }
 
 void Tf_izvodi::showPartner(int firma)
@@ -336,6 +380,186 @@ void Tf_izvodi::showPartner(int firma)
         for (const char* c : {"fir_smetka1", "fir_smetka2", "fir_dep1", "fir_dep2"})
             accounts << F(q, c)->asString();
     Label5->setText(accounts.join(QStringLiteral("   ")));
+}
+
+// ------------------------------------------------------------ posting
+
+StatementPosting Tf_izvodi::posting() const { return StatementPosting(m_conn, m_shell.session()); }
+
+bool Tf_izvodi::period(QDate& od, QDate& doo)
+{
+    // "dd.MM.yy": the two-digit year is of this century.
+    auto read = [](const QLineEdit* e) {
+        const QDate d = QDate::fromString(e->text(), QStringLiteral("dd.MM.yy"));
+        return d.isValid() ? d.addYears(100) : d;
+    };
+    od = read(ME1);
+    doo = read(ME2);
+    for (const auto& [d, e] : {std::pair{od, ME1}, std::pair{doo, ME2}})
+        if (!d.isValid()) {
+            ui::dialogs().error(QStringLiteral("'%1' не е валиден датум").arg(e->text()));
+            return false;
+        }
+    return true;
+}
+
+void Tf_izvodi::DBGrid1CellClick()
+{
+    if (tables.Mizvod1.isEmpty())
+        return;
+    const QString d = F(tables.Mizvod1, "data")->asDate().toString(QStringLiteral("dd.MM.yy"));
+    ME1->setText(d);
+    ME2->setText(d);
+}
+
+void Tf_izvodi::Button6Click()
+{
+    if (!moze_ponatamu())
+        return;
+    QDate od, doo;
+    if (!period(od, doo))
+        return;
+    // What the journal holds decides what is posted, not what the grid showed.
+    Label16Click();
+    PostingChoices choices;
+    choices.od = od;
+    choices.doo = doo;
+    choices.cel = CheckBox2->isChecked();
+    choices.povik = CheckBox3->isChecked();
+    choices.openItems = CheckBox1->isChecked();
+    choices.treasury = Label2->text() == QStringLiteral("Трезор");
+    const QString nalog = Edit1->text().trimmed();
+    try {
+        const ledger::PostingResult r = posting().post(nalog, StatementSet::of(tables), choices);
+        Label16Click();
+        StatusBar1->showMessage(r.message());
+        showLedger(r.nalog);
+    } catch (const core::KovraError& e) {
+        ui::dialogs().message(e.text());
+    }
+}
+
+void Tf_izvodi::Label16Click()
+{
+    Dataset& h = tables.Mizvod1;
+    if (h.isEmpty())
+        return;
+    const QDate at = F(h, "data")->asDate();
+    const StatementSet set = StatementSet::of(tables);
+    const StatementPosting p = posting();
+    const QHash<QString, QString> vouchers = p.vouchersOf(set.heads);
+    for (h.first(); !h.eof(); h.next()) {
+        const int izvod = F(h, "izvod")->asInteger();
+        const QString nalog = izvod > 0 ? vouchers.value(p.statementKey(F(h, "smetka")->asString(), izvod)) : QString();
+        if (F(h, "nalog")->asString() != nalog) {
+            h.edit();
+            F(h, "nalog")->setAsString(nalog);
+            h.post();
+        }
+    }
+    h.locate(QStringLiteral("data"), at);
+}
+
+bool Tf_izvodi::otstrani_nalog()
+{
+    if (tables.Mizvod1.isEmpty())
+        return false;
+    try {
+        const QString nalog =
+            posting().remove(F(tables.Mizvod1, "smetka")->asString(), F(tables.Mizvod1, "izvod")->asInteger());
+        if (nalog.isEmpty())
+            return false;
+        StatusBar1->showMessage(QStringLiteral("Ok"));
+        return true;
+    } catch (const core::KovraError& e) {
+        ui::dialogs().message(e.text());
+        return false;
+    }
+}
+
+void Tf_izvodi::Label17Click()
+{
+    otstrani_nalog();
+    Label16Click();
+}
+
+void Tf_izvodi::Label19Click()
+{
+    QDate od, doo;
+    if (!period(od, doo))
+        return;
+    Dataset& h = tables.Mizvod1;
+    for (h.first(); !h.eof(); h.next()) {
+        const QDate d = F(h, "data")->asDate();
+        if (!F(h, "nalog")->asString().isEmpty() && d >= od && d <= doo)
+            otstrani_nalog();
+    }
+    Label16Click();
+}
+
+void Tf_izvodi::Label69Click()
+{
+    const QString n = posting().lastVoucher(Label3->text());
+    if (!n.isEmpty())
+        Edit1->setText(n);
+}
+
+void Tf_izvodi::Label70Click()
+{
+    const QString n = posting().nextVoucher(Label3->text());
+    if (!n.isEmpty())
+        Edit1->setText(n);
+}
+
+void Tf_izvodi::Label20Click() { showLedger(Edit1->text().trimmed()); }
+
+void Tf_izvodi::showLedger(const QString& nalog)
+{
+    if (!ledger::f_finansii)
+        return;
+    ledger::Tf_finansii& f = *ledger::f_finansii;
+    f.showNormal();
+    f.raise();
+    const auto number = ledger::VoucherNumber::parse(nalog);
+    if (!number)
+        return;
+    if (f.dm().Qgkniga2.isActive())
+        f.dm().Qgkniga2.refresh();
+    f.postavi_vo_nalog(number->nalog, number->podgrupa_kn, 0);
+}
+
+// ------------------------------------------------------------ open items
+
+void Tf_izvodi::CheckBox1Click()
+{
+    if (!tables.Mizvod2.isEmpty())
+        showPartner(F(tables.Mizvod2, "firma")->asInteger());
+    osvezi_vvrska();
+}
+
+void Tf_izvodi::osvezi_vvrska()
+{
+    if (!CheckBox1->isChecked() || importodfile)
+        return;
+    data::MemTable& items = tables.Mraspored;
+    items.emptyTable();
+    const Dataset& line = tables.Mizvod2;
+    if (line.isEmpty())
+        return;
+    const int firma = F(line, "firma")->asInteger();
+    const QString konto = F(line, "konto")->asString();
+    const QString kind = konto.left(2);
+    if (firma <= 0 || (kind != QStringLiteral("12") && kind != QStringLiteral("22") && kind != QStringLiteral("24")))
+        return;
+    const int red = F(line, "red")->asInteger();
+    for (const ledger::OpenLink& item : posting().openItems(konto, firma)) {
+        items.append();
+        F(items, "red")->setAsInteger(red);
+        F(items, "vvrska")->setAsString(item.vvrska);
+        F(items, "saldo")->setAsInteger(int(item.saldo.roundToUnits()));
+        items.post();
+    }
+    items.first();
 }
 
 } // namespace kovra::money

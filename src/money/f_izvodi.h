@@ -7,6 +7,7 @@
 #include "money/statement_account.h"
 #include "money/statement_import.h"
 #include "money/statement_lines.h"
+#include "money/statement_posting.h"
 #include "money/statements.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
@@ -39,7 +40,7 @@ public:
     QLabel* Image2;                 // they do not
     QPushButton* Button1;           // "Импорт од фајлови"
     QCheckBox* CheckBox4;           // "Нов импорт"
-    QCheckBox* CheckBox1;           // "ansi"
+    QCheckBox* CheckBox6;           // "ansi"
     QPushButton* Label8;            // "Од": the period is the year
     QLineEdit* ME1;                 // period from
     QLineEdit* ME2;                 // period to
@@ -50,6 +51,18 @@ public:
     QLabel* Label5;                 // and its four accounts
     ui::DBGrid* DBGrid1;            // headers
     ui::DBGrid* DBGrid2;            // lines of the current header
+    ui::DBGrid* DBGrid3;            // open items of the current line (Mraspored)
+    QCheckBox* CheckBox1;           // "Отворени ставки"
+    QCheckBox* CheckBox2;           // "цел": the purpose into the note
+    QCheckBox* CheckBox3;           // "повик": the references into the note
+    QLineEdit* Edit1;               // "Налог": the voucher number
+    QPushButton* Button6;           // "Пренеси во финансии"
+    QPushButton* Label16;           // "Освежи"
+    QPushButton* Label17;           // "Одстрани од налог"
+    QPushButton* Label19;           // "Одстрани период"
+    QPushButton* Label69;           // "последен"
+    QPushButton* Label70;           // "следен"
+    QPushButton* Label20;           // "Отвори финансии"
     QStatusBar* StatusBar1;
 
     // State the statement operations share.
@@ -76,6 +89,19 @@ public:
     void Label8Click();
     void Label21Click();
     void dali_odgovara_smetka();
+    // Posting and removal.
+    void Button6Click();
+    void Label16Click();
+    bool otstrani_nalog();
+    void Label17Click();
+    void Label19Click();
+    void Label69Click();
+    void Label70Click();
+    void Label20Click();
+    void DBGrid1CellClick();
+    // The open items of the current line.
+    void CheckBox1Click();
+    void osvezi_vvrska();
     // The guard of every step towards the ledger.
     bool moze_ponatamu();
 
@@ -89,12 +115,17 @@ private:
     void lineChanged();
     void showPartner(int firma);
     void readScheme();
+    StatementPosting posting() const;
+    // The period boxes as dates; false (with a message) when one is no date.
+    bool period(QDate& od, QDate& doo);
+    void showLedger(const QString& nalog);
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
     ledger::Dm1Ledger& m_ledger;
     data::DataSource m_headers;
     data::DataSource m_lines;
+    data::DataSource m_items;
     AccountCheck m_check;
 };
 
