@@ -40,7 +40,7 @@ void seed(data::Connection& c)
     c.exec(QStringLiteral("insert into knig (knig) values (1)"));
     c.exec(QStringLiteral("insert into aktivni (knig, client, godina) values (1, 1, 2025)"));
     c.exec(QStringLiteral("insert into gkniga3 (knig, podgrupa_kn, grupa_kn) values (1, '10', 1)"));
-    c.exec(QStringLiteral("insert into ak2 (knig, vidkn, id, red, zadolz, konto, grnal) values (1,'IZV','+',1,?,'1010','10')"),
+    c.exec("insert into ak2 (knig, vidkn, id, red, zadolz, konto, grnal) values (1,'IZV','+',1,?,'1010','10')",
            {kAccount});
 }
 
