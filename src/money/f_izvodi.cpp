@@ -1,5 +1,8 @@
 #include "money/f_izvodi.h"
 
+#include "money/f_izvsodrzina.h"
+#include "money/statement_folder.h"
+
 #include "data/sql.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
@@ -129,6 +132,27 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     Label69 = command("Label69", QStringLiteral("последен"));
     Label70 = command("Label70", QStringLiteral("следен"));
     Label20 = command("Label20", QStringLiteral("Отвори финансии"));
+    Button2 = create<QPushButton>("Button2", QStringLiteral("Преглед на фајлови за импорт"));
+    Button7 = create<QPushButton>("Button7", QStringLiteral("3 во 1"));
+    Button7->setToolTip(QStringLiteral("Автоматско превземање на фајлови од Downloads и импортирање на изводи"));
+    Panel3 = create<QFrame>("Panel3");
+    Panel3->setFrameShape(QFrame::StyledPanel);
+    Panel3->setAutoFillBackground(true);
+    ListBox1 = create<QListWidget>("ListBox1");
+    ListBox1->setSelectionMode(QAbstractItemView::MultiSelection);
+    Button8 = create<QPushButton>("Button8", QStringLiteral("Спроведи"));
+    Button8->setDefault(true);
+    Label23 = command("Label23", QStringLiteral("X"));
+    {
+        ui::Box panel = ui::Box::vertical(Panel3);
+        panel.row()
+            .add(new QLabel(QStringLiteral("Автоматско превземање на фајлови од Downloads и импортирање на изводи"), Panel3))
+            .stretch()
+            .add(Label23);
+        panel.add(ListBox1, 1);
+        panel.row().stretch().add(Button8);
+    }
+    Panel3->hide();
     StatusBar1 = create<QStatusBar>("StatusBar1");
 
     ui::Box form = ui::Box::vertical(this);
@@ -144,6 +168,7 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     ui::Box notes = commands.row();
     notes.add(CheckBox2).add(CheckBox3).add(CheckBox1);
     commands.add(Button6).add(Label16).add(Label17).add(Label19).add(Label20);
+    commands.spacing(12).add(Button2).add(Button7);
     commands.stretch();
     ui::Box accounts = middle.column();
     for (int i = 0; i < 8; ++i)
@@ -152,6 +177,7 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     partner.add(Label4).add(Label5).add(DBGrid1, 1);
     ui::Box bottom = form.row(1);
     bottom.add(DBGrid2, 4).add(DBGrid3, 1);
+    form.add(Panel3);
     form.add(StatusBar1);
     resize(1100, 640);
 
@@ -167,6 +193,10 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     ui::onClick(Label70, [this] { Label70Click(); });
     ui::onClick(Label20, [this] { Label20Click(); });
     DBGrid1->onCellClick = [this](int) { DBGrid1CellClick(); };
+    ui::onClick(Button2, [this] { Button2Click(); });
+    ui::onClick(Button7, [this] { Button7Click(); });
+    ui::onClick(Button8, [this] { Button8Click(); });
+    ui::onClick(Label23, [this] { Label23Click(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
     // A stored change of a line's partner or account shows its open items.
     tables.Mizvod2.afterPost = [this](Dataset&) { osvezi_vvrska(); };
@@ -561,5 +591,71 @@ void Tf_izvodi::osvezi_vvrska()
     }
     items.first();
 }
+
+// ------------------------------------------------------------ folder and downloads
+
+void Tf_izvodi::Button2Click()
+{
+    if (!StatementFolder(folder).ensure()) {
+        ui::dialogs().message(QStringLiteral("Не може да се направи фолдерот ") + QDir::toNativeSeparators(folder));
+        return;
+    }
+    if (!f_izvsodrzina)
+        return;
+    f_izvsodrzina->setFolder(folder);
+    f_izvsodrzina->showNormal();
+    f_izvsodrzina->raise();
+}
+
+void Tf_izvodi::Button7Click()
+{
+    Panel3->show();
+    Panel3->raise();
+    ListBox1->clear();
+    fdownloads = StatementFolder::downloadsFolder();
+    if (fdownloads.isEmpty()) {
+        Panel3->hide();
+        ui::dialogs().message(QStringLiteral("Could not find MyDocuments folder location."));
+        return;
+    }
+    ListBox1->addItems(StatementFolder::filesOfDay(fdownloads, QDate::currentDate()));
+    if (ListBox1->count() > 0) {
+        ListBox1->selectAll();
+        return;
+    }
+    ui::dialogs().message(QStringLiteral("Нема фајлови за импорт симнати денес."));
+    Panel3->hide();
+}
+
+void Tf_izvodi::Button8Click()
+{
+    QStringList names;
+    for (const QListWidgetItem* item : ListBox1->selectedItems())
+        names << item->text();
+    if (names.isEmpty())
+        return;
+    const StatementFolder target(folder);
+    if (!target.files().isEmpty()
+        && !ui::dialogs().confirm(QStringLiteral("Фајловите во %1 ќе се избришат и на нивно место ќе се копираат "
+                                                 "избраните. Да продолжам?")
+                                      .arg(QDir::toNativeSeparators(folder))))
+        return;
+    if (!target.ensure()) {
+        ui::dialogs().message(QStringLiteral("Не може да се направи фолдерот ") + QDir::toNativeSeparators(folder));
+        return;
+    }
+    QStringList failed;
+    for (const QString& text : {filesNotDone(QStringLiteral("Не може да се избришат"), target.clear()),
+                                filesNotDone(QStringLiteral("Не може да се копираат"), target.copyFrom(fdownloads, names))})
+        if (!text.isEmpty())
+            failed << text;
+    if (!failed.isEmpty())
+        ui::dialogs().message(failed.join(QStringLiteral("\n")));
+    Panel3->hide();
+    CheckBox2->setChecked(true);
+    Button1Click();
+}
+
+void Tf_izvodi::Label23Click() { Panel3->hide(); }
 
 } // namespace kovra::money

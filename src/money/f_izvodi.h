@@ -14,7 +14,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QFrame>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -63,6 +65,12 @@ public:
     QPushButton* Label69;           // "последен"
     QPushButton* Label70;           // "следен"
     QPushButton* Label20;           // "Отвори финансии"
+    QPushButton* Button2;           // "Преглед на фајлови за импорт"
+    QPushButton* Button7;           // "3 во 1": today's downloads
+    QFrame* Panel3;                 // the take-over panel
+    QListWidget* ListBox1;          // today's statement files in Downloads
+    QPushButton* Button8;           // "Спроведи"
+    QPushButton* Label23;           // "X"
     QStatusBar* StatusBar1;
 
     // State the statement operations share.
@@ -73,6 +81,7 @@ public:
     bool pass2 = false;
     bool vo_izvod = false;   // moving to a line makes its partner current
     QString folder;          // the statement folder
+    QString fdownloads;      // the Downloads folder of the take-over
 
     StatementTables tables;
     StatementScheme scheme;
@@ -102,6 +111,11 @@ public:
     // The open items of the current line.
     void CheckBox1Click();
     void osvezi_vvrska();
+    // The statement folder and the take-over of today's downloads.
+    void Button2Click();
+    void Button7Click();
+    void Button8Click();
+    void Label23Click();
     // The guard of every step towards the ledger.
     bool moze_ponatamu();
 
