@@ -2,6 +2,9 @@
 
 #include "money/f_izvsodrzina.h"
 #include "money/statement_folder.h"
+#include "money/statement_review.h"
+#include "core/text.h"
+#include "data/guard.h"
 
 #include "data/sql.h"
 #include "ledger/dm1_journal.h"
@@ -132,6 +135,17 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     Label69 = command("Label69", QStringLiteral("последен"));
     Label70 = command("Label70", QStringLiteral("следен"));
     Label20 = command("Label20", QStringLiteral("Отвори финансии"));
+    Label13 = command("Label13", QStringLiteral("Шеми"));
+    Label31 = command("Label31", QStringLiteral("пополни"));
+    Label32 = command("Label32", QStringLiteral("Стави во Службени сметки"));
+    Label24 = command("Label24", QStringLiteral("V"));
+    Label24->setToolTip(QStringLiteral("Пренеси конто во празни конта"));
+    Label26 = command("Label26", QStringLiteral("П-З"));
+    Label26->setToolTip(QStringLiteral("Повикувањата и задолжувањата менуваат места"));
+    Label18 = command("Label18", QStringLiteral("Освежи конта"));
+    Button4 = create<QPushButton>("Button4", QStringLiteral("recalc"));
+    Button5 = create<QPushButton>("Button5", QStringLiteral("Пронајди по име"));
+    CheckBox7 = create<QCheckBox>("CheckBox7", QStringLiteral("Барај и во службени"));
     Button2 = create<QPushButton>("Button2", QStringLiteral("Преглед на фајлови за импорт"));
     Button7 = create<QPushButton>("Button7", QStringLiteral("3 во 1"));
     Button7->setToolTip(QStringLiteral("Автоматско превземање на фајлови од Downloads и импортирање на изводи"));
@@ -175,6 +189,8 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
         accounts.row().add(clientAccounts.at(i)).add(accountMarkers.at(i)).stretch();
     ui::Box partner = middle.column(1);
     partner.add(Label4).add(Label5).add(DBGrid1, 1);
+    form.row().add(Button5).add(CheckBox7).add(Label24).add(Label26).add(Label18).add(Button4).add(Label32)
+        .add(Label13).add(Label31).stretch();
     ui::Box bottom = form.row(1);
     bottom.add(DBGrid2, 4).add(DBGrid3, 1);
     form.add(Panel3);
@@ -193,6 +209,14 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     ui::onClick(Label70, [this] { Label70Click(); });
     ui::onClick(Label20, [this] { Label20Click(); });
     DBGrid1->onCellClick = [this](int) { DBGrid1CellClick(); };
+    ui::onClick(Label13, [this] { Label13Click(); });
+    ui::onClick(Label31, [this] { Label31Click(); });
+    ui::onClick(Label32, [this] { Label32Click(); });
+    ui::onClick(Label24, [this] { Label24Click(); });
+    ui::onClick(Label26, [this] { Label26Click(); });
+    ui::onClick(Label18, [this] { Label18Click(); });
+    ui::onClick(Button4, [this] { Button4Click(); });
+    ui::onClick(Button5, [this] { Button5Click(); });
     ui::onClick(Button2, [this] { Button2Click(); });
     ui::onClick(Button7, [this] { Button7Click(); });
     ui::onClick(Button8, [this] { Button8Click(); });
@@ -657,5 +681,149 @@ void Tf_izvodi::Button8Click()
 }
 
 void Tf_izvodi::Label23Click() { Panel3->hide(); }
+
+// ------------------------------------------------------------ review
+
+void Tf_izvodi::eachLine(const std::function<void(Dataset&)>& write)
+{
+    Dataset& l = tables.Mizvod2;
+    if (l.isEmpty())
+        return;
+    const int at = l.recNo();
+    for (l.first(); !l.eof(); l.next())
+        write(l);
+    l.setRecNo(at);
+}
+
+void Tf_izvodi::Label24Click()
+{
+    if (tables.Mizvod2.isEmpty())
+        return;
+    const QString konto = F(tables.Mizvod2, "konto")->asString();
+    eachLine([&](Dataset& l) {
+        if (F(l, "konto")->asString().isEmpty()) {
+            l.edit();
+            F(l, "konto")->setAsString(konto);
+            l.post();
+        }
+    });
+}
+
+void Tf_izvodi::Label26Click()
+{
+    eachLine([](Dataset& l) {
+        const QString povik = F(l, "povikuvanje")->asString();
+        const QString zadolz = F(l, "zadolz")->asString();
+        l.edit();
+        F(l, "povikuvanje")->setAsString(zadolz);
+        F(l, "zadolz")->setAsString(povik);
+        l.post();
+    });
+}
+
+// Saving a line without an account runs the saving rule again.
+void Tf_izvodi::Label18Click()
+{
+    eachLine([](Dataset& l) {
+        if (F(l, "konto")->asString().isEmpty()) {
+            l.edit();
+            l.post();
+        }
+    });
+}
+
+void Tf_izvodi::Button4Click() { tables.Mraspored.emptyTable(); }
+
+void Tf_izvodi::schemeChanged()
+{
+    scheme.reopen();
+    rules.rules = StatementLineRules::rulesOf(scheme.Qak2);
+    tables.setOfficialAccounts(scheme.officialAccounts());
+}
+
+void Tf_izvodi::Label13Click()
+{
+    StatementReview review(m_conn, m_shell.session());
+    QStringList konta;
+    std::vector<std::pair<QString, QString>> codes;
+    eachLine([&](Dataset& l) {
+        konta << F(l, "konto")->asString();
+        codes.emplace_back(F(l, "sifra")->asString(), F(l, "zadolz")->asString());
+    });
+    try {
+        int added = review.registerBankAccounts(clientFields().mid(0, 6));
+        added += Label2->text() == QStringLiteral("Трезор") ? review.addTreasuryRows(konta) : review.addCodeRules(codes);
+        StatusBar1->showMessage(QStringLiteral("Додадени редови во шемата: %1").arg(added));
+    } catch (const data::Refused& e) {
+        if (!e.silent())
+            ui::dialogs().message(e.text());
+    }
+    schemeChanged();
+}
+
+void Tf_izvodi::Label31Click()
+{
+    try {
+        StatementReview(m_conn, m_shell.session()).fillTreasury();
+    } catch (const data::Refused& e) {
+        if (!e.silent())
+            ui::dialogs().message(e.text());
+    }
+    schemeChanged();
+}
+
+void Tf_izvodi::Label32Click()
+{
+    if (!moze_ponatamu() || tables.Mizvod2.isEmpty())
+        return;
+    try {
+        StatementReview(m_conn, m_shell.session()).addOfficialAccount(F(tables.Mizvod2, "smetka2")->asString());
+    } catch (const data::Refused& e) {
+        if (!e.silent())
+            ui::dialogs().message(e.text());
+    }
+    schemeChanged();
+}
+
+int Tf_izvodi::searchPartner(const QString& text, int& found)
+{
+    found = 0;
+    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
+    const ledger::SearchOutcome out = ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(text, activ);
+    const Dataset& hits = m_ledger.Qnajfir;
+    if (out.kind != ledger::SearchKind::List || !hits.isActive())
+        return 0;
+    found = hits.recordCount();
+    return found == 1 ? F(hits, "firma")->asInteger() : 0;
+}
+
+// From the current line on, each line without a partner is searched by its
+// payer's name: whole, by its first word, by its first two; a line with
+// several candidates stops the run there.
+void Tf_izvodi::Button5Click()
+{
+    if (!moze_ponatamu())
+        return;
+    Dataset& l = tables.Mizvod2;
+    for (; !l.eof(); l.next()) {
+        if (F(l, "firma")->asInteger() > 0 || (F(l, "crni")->asInteger() == 1 && !CheckBox7->isChecked()))
+            continue;
+        int firma = 0, found = 0;
+        for (const QString& text : StatementReview::nameSearches(F(l, "opis1")->asString())) {
+            firma = searchPartner(text, found);
+            if (firma > 0)
+                break;
+        }
+        if (firma > 0) {
+            l.edit();
+            F(l, "firma")->setAsInteger(firma);
+            l.post();
+        } else if (found > 1) {
+            StatusBar1->showMessage(QStringLiteral("Повеќе фирми за: ") + F(l, "opis1")->asString());
+            return;
+        }
+    }
+    l.first();
+}
 
 } // namespace kovra::money

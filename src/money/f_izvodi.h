@@ -65,6 +65,15 @@ public:
     QPushButton* Label69;           // "последен"
     QPushButton* Label70;           // "следен"
     QPushButton* Label20;           // "Отвори финансии"
+    QPushButton* Label13;           // "Шеми"
+    QPushButton* Label31;           // "пополни"
+    QPushButton* Label32;           // "Стави во Службени сметки"
+    QPushButton* Label24;           // "V": the account into the empty ones
+    QPushButton* Label26;           // "П-З": the references change places
+    QPushButton* Label18;           // "Освежи конта"
+    QPushButton* Button4;           // "recalc"
+    QPushButton* Button5;           // "Пронајди по име"
+    QCheckBox* CheckBox7;           // "Барај и во службени"
     QPushButton* Button2;           // "Преглед на фајлови за импорт"
     QPushButton* Button7;           // "3 во 1": today's downloads
     QFrame* Panel3;                 // the take-over panel
@@ -111,6 +120,15 @@ public:
     // The open items of the current line.
     void CheckBox1Click();
     void osvezi_vvrska();
+    // Review of the current statement's lines.
+    void Label13Click();
+    void Label31Click();
+    void Label32Click();
+    void Label24Click();
+    void Label26Click();
+    void Label18Click();
+    void Button4Click();
+    void Button5Click();
     // The statement folder and the take-over of today's downloads.
     void Button2Click();
     void Button7Click();
@@ -133,6 +151,12 @@ private:
     // The period boxes as dates; false (with a message) when one is no date.
     bool period(QDate& od, QDate& doo);
     void showLedger(const QString& nalog);
+    // Runs `write` on every line of the current statement.
+    void eachLine(const std::function<void(data::Dataset&)>& write);
+    // A partner by search text: its number when the search gives exactly
+    // one; the count of candidates into `found`.
+    int searchPartner(const QString& text, int& found);
+    void schemeChanged();
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -1,0 +1,54 @@
+#pragma once
+// The bookkeeper's review of imported statements: the name searches of a
+// payer's name, and the writes to the statement scheme and the official
+// accounts that the review makes ("Шеми", "пополни", "Стави во Службени
+// сметки"). Scheme rows are written only by an operator with the scheme
+// editor's rights (f10, f00 or f01); nothing is written by a view-only
+// session or on a backup server (data::Refused).
+
+#include "data/connection.h"
+#include "data/session.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace kovra::money {
+
+class StatementReview {
+public:
+    StatementReview(data::Connection& conn, const data::Session& session);
+
+    // The texts the name search tries for a payer's name, in order: the
+    // whole name without its legal-form word, its first word, its first two
+    // words (a name without a blank is tried whole twice; one of two words
+    // whole for the last). Empty when nothing is left.
+    static QStringList nameSearches(const QString& opis1);
+
+    // "пополни": the treasury rows of 425790 and 723219 where missing.
+    int fillTreasury();
+    // "Шеми", treasury: a row for every account of `konta` beginning with 4
+    // (2200/1981) or 7 (1220/2981) that has none.
+    int addTreasuryRows(const QStringList& konta);
+    // "Шеми", the client's bank accounts: the six account fields (cl_smetka1..3,
+    // cl_dep1..3) that begin with a digit 1 to 9 and have no row, as
+    // rows at positions 0..5 on 1000..1005 in subgroup 10.
+    int registerBankAccounts(const QStringList& clientAccounts);
+    // "Шеми", another bank: a rule per payment code that has none; codes
+    // 843 and 840 with the line's `zadolz`. Lines as (sifra, zadolz).
+    int addCodeRules(const std::vector<std::pair<QString, QString>>& lines);
+    // "Стави во Службени сметки": the account among the tenant's official
+    // accounts; false when it was there already.
+    bool addOfficialAccount(const QString& smetka);
+
+private:
+    void requireSchemeRights() const;
+    bool insertTreasuryRow(const QString& konto);
+
+    data::Connection& m_conn;
+    data::Session m_session;
+};
+
+} // namespace kovra::money
