@@ -144,6 +144,7 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     Label26->setToolTip(QStringLiteral("Повикувањата и задолжувањата менуваат места"));
     Label18 = command("Label18", QStringLiteral("Освежи конта"));
     Button4 = create<QPushButton>("Button4", QStringLiteral("recalc"));
+    Button3 = create<QPushButton>("Button3", QStringLiteral("Додели ги сметките на фирмите"));
     Button5 = create<QPushButton>("Button5", QStringLiteral("Пронајди по име"));
     CheckBox7 = create<QCheckBox>("CheckBox7", QStringLiteral("Барај и во службени"));
     Button2 = create<QPushButton>("Button2", QStringLiteral("Преглед на фајлови за импорт"));
@@ -189,7 +190,7 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
         accounts.row().add(clientAccounts.at(i)).add(accountMarkers.at(i)).stretch();
     ui::Box partner = middle.column(1);
     partner.add(Label4).add(Label5).add(DBGrid1, 1);
-    form.row().add(Button5).add(CheckBox7).add(Label24).add(Label26).add(Label18).add(Button4).add(Label32)
+    form.row().add(Button5).add(CheckBox7).add(Label24).add(Label26).add(Label18).add(Button4).add(Button3).add(Label32)
         .add(Label13).add(Label31).stretch();
     ui::Box bottom = form.row(1);
     bottom.add(DBGrid2, 4).add(DBGrid3, 1);
@@ -216,6 +217,7 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     ui::onClick(Label26, [this] { Label26Click(); });
     ui::onClick(Label18, [this] { Label18Click(); });
     ui::onClick(Button4, [this] { Button4Click(); });
+    ui::onClick(Button3, [this] { Button3Click(); });
     ui::onClick(Button5, [this] { Button5Click(); });
     ui::onClick(Button2, [this] { Button2Click(); });
     ui::onClick(Button7, [this] { Button7Click(); });
@@ -730,6 +732,20 @@ void Tf_izvodi::Label18Click()
             l.post();
         }
     });
+}
+
+void Tf_izvodi::Button3Click()
+{
+    if (!moze_ponatamu())
+        return;
+    Button1->setDefault(true);
+    std::vector<StatementReview::CounterAccount> lines;
+    eachLine([&](Dataset& l) {
+        lines.push_back({F(l, "firma")->asInteger(), F(l, "smetka2")->asString(), F(l, "crni")->asInteger() == 1});
+    });
+    const int changed = StatementReview(m_conn, m_shell.session()).assignAccounts(lines);
+    partners.load();
+    StatusBar1->showMessage(QStringLiteral("Сметки доделени на %1 фирми.").arg(changed));
 }
 
 void Tf_izvodi::Button4Click() { tables.Mraspored.emptyTable(); }

@@ -71,6 +71,7 @@ public:
     QPushButton* Label24;           // "V": the account into the empty ones
     QPushButton* Label26;           // "П-З": the references change places
     QPushButton* Label18;           // "Освежи конта"
+    QPushButton* Button3;           // "Додели ги сметките на фирмите"
     QPushButton* Button4;           // "recalc"
     QPushButton* Button5;           // "Пронајди по име"
     QCheckBox* CheckBox7;           // "Барај и во службени"
@@ -127,6 +128,7 @@ public:
     void Label24Click();
     void Label26Click();
     void Label18Click();
+    void Button3Click();
     void Button4Click();
     void Button5Click();
     // The statement folder and the take-over of today's downloads.

@@ -4,6 +4,9 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "ledger/firmi.h"
+
+#include <QHash>
 
 namespace kovra::money {
 
@@ -103,6 +106,55 @@ int StatementReview::addCodeRules(const std::vector<std::pair<QString, QString>>
         }
         return added;
     });
+}
+
+int StatementReview::assignAccounts(const std::vector<CounterAccount>& lines)
+{
+    ledger::PartnerRegister reg(m_conn, m_session);
+    reg.setEditGate(true);
+    int changed = 0;
+    bool employeesToo = false;
+    // One pass over the register's list of one view; false when a save
+    // was refused.
+    auto pass = [&](bool employees) {
+        reg.setEmployeeView(employees);
+        QHash<int, ledger::Partner> list;
+        for (const ledger::Partner& p : reg.partners())
+            list.insert(p.value(QStringLiteral("firma")).toInt(), p);
+        QList<int> touched;
+        for (const CounterAccount& l : lines) {
+            const QString account = l.smetka2.trimmed();
+            if (l.firma <= 0 || account.isEmpty() || (employees && l.official))
+                continue;
+            if (!employees && l.firma > 50000 && !l.official)
+                employeesToo = true;
+            auto p = list.find(l.firma);
+            if (p == list.end())
+                continue;
+            static const char* const fields[] = {"fir_smetka1", "fir_smetka2", "fir_dep1", "fir_dep2"};
+            bool held = false;
+            for (const char* f : fields)
+                held = held || p->value(QLatin1String(f)).toString().trimmed() == account;
+            if (held)
+                continue;
+            for (const char* f : fields)
+                if (p->value(QLatin1String(f)).toString().trimmed().isEmpty()) {
+                    p->insert(QLatin1String(f), account);
+                    if (!touched.contains(l.firma))
+                        touched << l.firma;
+                    break;
+                }
+        }
+        for (int firma : touched) {
+            if (!reg.save(list[firma]))
+                return false;
+            ++changed;
+        }
+        return true;
+    };
+    if (pass(false) && employeesToo)
+        pass(true);
+    return changed;
 }
 
 bool StatementReview::addOfficialAccount(const QString& smetka)

@@ -39,6 +39,20 @@ public:
     // "Шеми", another bank: a rule per payment code that has none; codes
     // 843 and 840 with the line's `zadolz`. Lines as (sifra, zadolz).
     int addCodeRules(const std::vector<std::pair<QString, QString>>& lines);
+    // "Додели ги сметките на фирмите": each line's counter account into its
+    // partner's first empty account field (fir_smetka1, fir_smetka2,
+    // fir_dep1, fir_dep2) unless one holds it already, through the partner
+    // register (its rights; a refused save stops there). Ordinary partners
+    // take official accounts too; employee partners are looked at only when
+    // a line of a partner above 50000 has an ordinary account, and take
+    // only ordinary ones. Returns the partners changed.
+    struct CounterAccount {
+        int firma = 0;
+        QString smetka2;
+        bool official = false;
+    };
+    int assignAccounts(const std::vector<CounterAccount>& lines);
+
     // "Стави во Службени сметки": the account among the tenant's official
     // accounts; false when it was there already.
     bool addOfficialAccount(const QString& smetka);

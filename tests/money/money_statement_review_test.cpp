@@ -93,4 +93,26 @@ TEST_F(StatementReviewTest, WritesNeedTheirRightsAndAWritableSession)
     EXPECT_EQ(rows("select smetka from crnismetki"), QStringList{"100000000063095"});
 }
 
+TEST_F(StatementReviewTest, CounterAccountsGoIntoOrdinaryPartnersAndOnlyOrdinaryOnesIntoEmployees)
+{
+    const QString official = QStringLiteral("100000000063095");
+    test::Scenario(test::db(), session())
+        .partner(5, QStringLiteral("Бор Трговија"), {{"fir_smetka1", "210000000099887"}})
+        .partner(50001, QStringLiteral("Вработен Еден"), {{"rab", 1}});
+    const std::vector<StatementReview::CounterAccount> lines{
+        {5, official, true}, {5, QStringLiteral("210000000099887"), false}, {50001, official, true},
+        {50001, QStringLiteral("250000000011111"), false}, {0, QStringLiteral("250000000022222"), false}};
+    const char* accounts = "select firma, fir_smetka1, fir_smetka2, fir_dep1 from firmi where firma in (5, 50001) order by firma";
+
+    data::Session viewOnly = session(Godina, {"f01"});
+    viewOnly.viewOnly = true;
+    EXPECT_EQ(StatementReview(test::db(), viewOnly).assignAccounts(lines), 0);
+    const QStringList before = rows(accounts);
+
+    EXPECT_EQ(StatementReview(test::db(), session(Godina, {"f01"})).assignAccounts(lines), 2);
+    EXPECT_EQ(rows(accounts), (QStringList{"5|210000000099887|" + official + "|", "50001|250000000011111||"}));
+    EXPECT_NE(rows(accounts), before);
+    EXPECT_EQ(StatementReview(test::db(), session(Godina, {"f01"})).assignAccounts(lines), 0);
+}
+
 } // namespace
