@@ -145,6 +145,7 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     Label18 = command("Label18", QStringLiteral("Освежи конта"));
     Button4 = create<QPushButton>("Button4", QStringLiteral("recalc"));
     Button3 = create<QPushButton>("Button3", QStringLiteral("Додели ги сметките на фирмите"));
+    Label25 = command("Label25", QStringLiteral("Пронајди по повикување задолжување"));
     Button5 = create<QPushButton>("Button5", QStringLiteral("Пронајди по име"));
     CheckBox7 = create<QCheckBox>("CheckBox7", QStringLiteral("Барај и во службени"));
     Button2 = create<QPushButton>("Button2", QStringLiteral("Преглед на фајлови за импорт"));
@@ -190,7 +191,7 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
         accounts.row().add(clientAccounts.at(i)).add(accountMarkers.at(i)).stretch();
     ui::Box partner = middle.column(1);
     partner.add(Label4).add(Label5).add(DBGrid1, 1);
-    form.row().add(Button5).add(CheckBox7).add(Label24).add(Label26).add(Label18).add(Button4).add(Button3).add(Label32)
+    form.row().add(Button5).add(CheckBox7).add(Label25).add(Label24).add(Label26).add(Label18).add(Button4).add(Button3).add(Label32)
         .add(Label13).add(Label31).stretch();
     ui::Box bottom = form.row(1);
     bottom.add(DBGrid2, 4).add(DBGrid3, 1);
@@ -218,6 +219,7 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     ui::onClick(Label18, [this] { Label18Click(); });
     ui::onClick(Button4, [this] { Button4Click(); });
     ui::onClick(Button3, [this] { Button3Click(); });
+    ui::onClick(Label25, [this] { Label25Click(); });
     ui::onClick(Button5, [this] { Button5Click(); });
     ui::onClick(Button2, [this] { Button2Click(); });
     ui::onClick(Button7, [this] { Button7Click(); });
@@ -746,6 +748,26 @@ void Tf_izvodi::Button3Click()
     const int changed = StatementReview(m_conn, m_shell.session()).assignAccounts(lines);
     partners.load();
     StatusBar1->showMessage(QStringLiteral("Сметки доделени на %1 фирми.").arg(changed));
+}
+
+// Lines without a partner: the partner of the one earlier ledger line whose
+// description holds the debit reference, else the credit reference.
+void Tf_izvodi::Label25Click()
+{
+    const StatementReview review(m_conn, m_shell.session());
+    eachLine([&](Dataset& l) {
+        if (F(l, "firma")->asInteger() > 0)
+            return;
+        const bool receiving = F(l, "pobaruva")->asCurrency() > core::Currency();
+        int firma = review.referencePartner(F(l, "zadolz")->asString(), receiving);
+        if (firma == 0)
+            firma = review.referencePartner(F(l, "povikuvanje")->asString(), receiving);
+        if (firma > 0) {
+            l.edit();
+            F(l, "firma")->setAsInteger(firma);
+            l.post();
+        }
+    });
 }
 
 void Tf_izvodi::Button4Click() { tables.Mraspored.emptyTable(); }

@@ -72,6 +72,7 @@ public:
     QPushButton* Label26;           // "П-З": the references change places
     QPushButton* Label18;           // "Освежи конта"
     QPushButton* Button3;           // "Додели ги сметките на фирмите"
+    QPushButton* Label25;           // "Пронајди по повикување задолжување"
     QPushButton* Button4;           // "recalc"
     QPushButton* Button5;           // "Пронајди по име"
     QCheckBox* CheckBox7;           // "Барај и во службени"
@@ -129,6 +130,7 @@ public:
     void Label26Click();
     void Label18Click();
     void Button3Click();
+    void Label25Click();
     void Button4Click();
     void Button5Click();
     // The statement folder and the take-over of today's downloads.

@@ -157,6 +157,20 @@ int StatementReview::assignAccounts(const std::vector<CounterAccount>& lines)
     return changed;
 }
 
+int StatementReview::referencePartner(const QString& reference, bool receiving) const
+{
+    const QString text = reference.trimmed();
+    if (text.isEmpty())
+        return 0;
+    auto rs = m_conn.query(data::Sql("select firma from gkniga where kcg=? and substring(konto,1,2)=? and firma>0"
+                                     " and opis like concat('%', ?, '%') limit 2",
+                                     {m_session.kcg(), receiving ? QStringLiteral("12") : QStringLiteral("22"), text}));
+    QList<int> found;
+    while (rs.next())
+        found << rs.value(0).toInt();
+    return found.size() == 1 ? found.first() : 0;
+}
+
 bool StatementReview::addOfficialAccount(const QString& smetka)
 {
     data::requireWrite(m_session);

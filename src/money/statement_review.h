@@ -53,6 +53,11 @@ public:
     };
     int assignAccounts(const std::vector<CounterAccount>& lines);
 
+    // The partner of the only ledger line of the client-year with a
+    // partner on a 12… (receiving) or 22… (paying) account whose
+    // description holds `reference`; 0 when there is none or more than one.
+    int referencePartner(const QString& reference, bool receiving) const;
+
     // "Стави во Службени сметки": the account among the tenant's official
     // accounts; false when it was there already.
     bool addOfficialAccount(const QString& smetka);

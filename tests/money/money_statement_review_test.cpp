@@ -115,4 +115,24 @@ TEST_F(StatementReviewTest, CounterAccountsGoIntoOrdinaryPartnersAndOnlyOrdinary
     EXPECT_EQ(StatementReview(test::db(), session(Godina, {"f01"})).assignAccounts(lines), 0);
 }
 
+TEST_F(StatementReviewTest, AReferenceFoundInOneEarlierLineGivesItsPartner)
+{
+    auto line = [](const char* konto, int firma, const char* opis) {
+        test::db().exec("insert into gkniga (kcg, nalog, konto, firma, opis) values (?, '10-0001', ?, ?, ?)",
+                        {session().kcg(), QString::fromLatin1(konto), firma, QString::fromUtf8(opis)});
+    };
+    line("1200", 5, "Фактура 2024-117");
+    line("2200", 6, "Фактура 2024-117 набавка");
+    line("2200", 7, "Фактура 88");
+    line("2200", 8, "Фактура 88 втор дел");
+    const StatementReview r(test::db(), session());
+    const struct {
+        const char* reference;
+        bool receiving;
+        int firma;
+    } cases[] = {{" 2024-117 ", true, 5}, {"2024-117", false, 6}, {"88", false, 0}, {"", true, 0}, {"999", true, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(r.referencePartner(QString::fromLatin1(c.reference), c.receiving), c.firma) << c.reference;
+}
+
 } // namespace
