@@ -85,6 +85,7 @@ PostingScope PostingScope::fromSession(const data::Session& s, bool viewOnly)
     p.userId = s.userId;
     p.viewOnly = viewOnly || s.viewOnly;
     p.liveServer = s.liveServer;
+    p.rights = s.rights;
     return p;
 }
 
@@ -101,6 +102,7 @@ data::Session PostingScope::session(const QString& podgrupa) const
     s.podgrupa_kn = podgrupa;
     s.viewOnly = viewOnly;
     s.liveServer = liveServer;
+    s.rights = rights;
     return s;
 }
 
@@ -126,6 +128,43 @@ QString PostingService::postedElsewhere(const QString& dokbroj1, const QString& 
     return m_conn.scalar(data::Sql(
         "SELECT nalog FROM gkniga WHERE kcg=? AND dokbroj1=? AND nalog<>? LIMIT 1",
         {m_scope.kcg(), dokbroj1, nalog})).toString();
+}
+
+QString PostingService::removeDocument(const QString& dokbroj1)
+{
+    if (dokbroj1.isEmpty())
+        return {};
+    const QString kcg = m_scope.kcg();
+    return data::runTransaction(m_conn, [&](data::Connection&) -> QString {
+        // The voucher of the document's first line, read again under the
+        // voucher's lock: a posting that moved it meanwhile is seen.
+        auto first = m_conn.query(data::Sql(
+            "SELECT kcgpn, nalog, podgrupa_kn FROM gkniga WHERE kcg=? AND dokbroj1=? ORDER BY idgkniga LIMIT 1",
+            {kcg, dokbroj1}));
+        if (!first.next())
+            return {};
+        const QString kcgpn = first.text(0);
+        const QString nalog = first.text(1);
+        const data::Session session = m_scope.session(first.text(2));
+        while (first.next()) {
+        }
+        try {
+            data::requireWrite(session, u"f01", data::WriteScope::Year);
+        } catch (const data::Refused& e) {
+            throw PostingError(PostingError::Reason::NotAllowed, e.text());
+        }
+        JournalLines rules(m_conn, session);
+        try {
+            rules.lockForWrite(kcgpn);
+        } catch (const JournalRefused& e) {
+            throw PostingError(e.reason() == JournalRefused::Reason::YearLocked ? PostingError::Reason::YearLocked
+                                                                                : PostingError::Reason::VoucherLocked,
+                               e.text());
+        }
+        rules.removeDocumentLines(nalog, {dokbroj1});
+        rules.updateHeaderTotals(kcgpn, false);
+        return nalog;
+    });
 }
 
 PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Preview& lines, const Options& options)

@@ -87,6 +87,7 @@ struct PostingScope {
     QString userId;
     bool viewOnly = false;
     bool liveServer = true;
+    data::Rights rights;  // the operator's, for the writes that name a right
     QString kcg() const;
     QString kcgp(const QString& podgrupa) const;
 
@@ -107,6 +108,7 @@ public:
         YearLocked,
         NoScheme,
         NoAccount,
+        NotAllowed,
     };
     PostingError(Reason reason, const QString& message) : core::KovraError(message), m_reason(reason) {}
     Reason reason() const { return m_reason; }
@@ -155,6 +157,15 @@ public:
     // Throws PostingError or data::DbError.
     PostingResult postIntoVoucher(const QString& nalog, const Preview& lines, const Options& options);
     PostingResult postIntoVoucher(const QString& nalog, const Preview& lines) { return postIntoVoucher(nalog, lines, Options{}); }
+
+    // Takes document `dokbroj1` out of the journal: every line of it in the
+    // voucher that holds its first line (of the client-year), in one
+    // transaction, and that voucher's totals recomputed. Refused
+    // (PostingError, nothing removed) for a session that may not write the
+    // year or lacks the finance right (f01), and for a locked year or
+    // voucher ("Налогот е заклучен !"), both read under a lock. Returns the
+    // voucher's number; empty when no line carries the key.
+    QString removeDocument(const QString& dokbroj1);
 
     // The voucher (other than `nalog`) that holds lines of the document, or
     // an empty text.

@@ -1,7 +1,15 @@
 #include "money/f_izvodi.h"
 
+#include "money/f_izvsodrzina.h"
+#include "money/statement_folder.h"
+#include "money/statement_review.h"
+#include "core/text.h"
+#include "data/guard.h"
+
 #include "data/sql.h"
+#include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/finansii.h"
 #include "ledger/lookups.h"
 #include "shell/dm1shell.h"
 #include "ui/layout.h"
@@ -51,8 +59,8 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     Button1->setToolTip(QStringLiteral("Импорт на фајлови од ") + QDir::toNativeSeparators(folder));
     CheckBox4 = create<QCheckBox>("CheckBox4", QStringLiteral("Нов импорт"));
     CheckBox4->setChecked(true);
-    CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("ansi"));
-    CheckBox1->setChecked(true);
+    CheckBox6 = create<QCheckBox>("CheckBox6", QStringLiteral("ansi"));
+    CheckBox6->setChecked(true);
     Label8 = create<QPushButton>("Label8", QStringLiteral("Од"));
     Label8->setFlat(true);
     ME1 = create<QLineEdit>("ME1");
@@ -103,6 +111,64 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     DBGrid2->addColumn(QStringLiteral("zadolz"), QStringLiteral("Задолжување"), 120);
     DBGrid2->addColumn(QStringLiteral("baraj"), QStringLiteral("барај фирма"), 100);
     DBGrid2->setReadOnly(true);
+    DBGrid3 = create<ui::DBGrid>("DBGrid3");
+    m_items.setDataset(&tables.Mraspored);
+    DBGrid3->setDataSource(&m_items);
+    DBGrid3->addColumn(QStringLiteral("vvrska"), QStringLiteral("Поврзување"), 110);
+    DBGrid3->addColumn(QStringLiteral("saldo"), QStringLiteral("Салдо"), 90);
+    DBGrid3->setReadOnly(true);
+    CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("Отворени ставки"));
+    CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral("цел"));
+    CheckBox3 = create<QCheckBox>("CheckBox3", QStringLiteral("повик"));
+    Edit1 = create<QLineEdit>("Edit1");
+    Edit1->setPlaceholderText(QStringLiteral("10-0005"));
+    Edit1->setMaximumWidth(90);
+    Button6 = create<QPushButton>("Button6", QStringLiteral("Пренеси во финансии"));
+    auto command = [this](const char* name, const QString& text) {
+        QPushButton* b = create<QPushButton>(name, text);
+        b->setFlat(true);
+        return b;
+    };
+    Label16 = command("Label16", QStringLiteral("Освежи"));
+    Label17 = command("Label17", QStringLiteral("Одстрани од налог"));
+    Label19 = command("Label19", QStringLiteral("Одстрани период"));
+    Label69 = command("Label69", QStringLiteral("последен"));
+    Label70 = command("Label70", QStringLiteral("следен"));
+    Label20 = command("Label20", QStringLiteral("Отвори финансии"));
+    Label13 = command("Label13", QStringLiteral("Шеми"));
+    Label31 = command("Label31", QStringLiteral("пополни"));
+    Label32 = command("Label32", QStringLiteral("Стави во Службени сметки"));
+    Label24 = command("Label24", QStringLiteral("V"));
+    Label24->setToolTip(QStringLiteral("Пренеси конто во празни конта"));
+    Label26 = command("Label26", QStringLiteral("П-З"));
+    Label26->setToolTip(QStringLiteral("Повикувањата и задолжувањата менуваат места"));
+    Label18 = command("Label18", QStringLiteral("Освежи конта"));
+    Button4 = create<QPushButton>("Button4", QStringLiteral("recalc"));
+    Button3 = create<QPushButton>("Button3", QStringLiteral("Додели ги сметките на фирмите"));
+    Label25 = command("Label25", QStringLiteral("Пронајди по повикување задолжување"));
+    Button5 = create<QPushButton>("Button5", QStringLiteral("Пронајди по име"));
+    CheckBox7 = create<QCheckBox>("CheckBox7", QStringLiteral("Барај и во службени"));
+    Button2 = create<QPushButton>("Button2", QStringLiteral("Преглед на фајлови за импорт"));
+    Button7 = create<QPushButton>("Button7", QStringLiteral("3 во 1"));
+    Button7->setToolTip(QStringLiteral("Автоматско превземање на фајлови од Downloads и импортирање на изводи"));
+    Panel3 = create<QFrame>("Panel3");
+    Panel3->setFrameShape(QFrame::StyledPanel);
+    Panel3->setAutoFillBackground(true);
+    ListBox1 = create<QListWidget>("ListBox1");
+    ListBox1->setSelectionMode(QAbstractItemView::MultiSelection);
+    Button8 = create<QPushButton>("Button8", QStringLiteral("Спроведи"));
+    Button8->setDefault(true);
+    Label23 = command("Label23", QStringLiteral("X"));
+    {
+        ui::Box panel = ui::Box::vertical(Panel3);
+        panel.row()
+            .add(new QLabel(QStringLiteral("Автоматско превземање на фајлови од Downloads и импортирање на изводи"), Panel3))
+            .stretch()
+            .add(Label23);
+        panel.add(ListBox1, 1);
+        panel.row().stretch().add(Button8);
+    }
+    Panel3->hide();
     StatusBar1 = create<QStatusBar>("StatusBar1");
 
     ui::Box form = ui::Box::vertical(this);
@@ -110,16 +176,26 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     top.add(Label1).stretch().add(Label2).spacing(12).add(Label3).add(Image1).add(Image2);
     ui::Box middle = form.row();
     ui::Box commands = middle.column();
-    commands.add(CheckBox4).add(Button1).add(CheckBox1).spacing(12).add(Label21);
+    commands.add(CheckBox4).add(Button1).add(CheckBox6).spacing(12).add(Label21);
     ui::Box period = commands.row();
     period.add(Label8).add(ME1).add(ME2);
+    ui::Box voucher = commands.row();
+    voucher.labelled(QStringLiteral("Налог"), Edit1).add(Label69).add(Label70);
+    ui::Box notes = commands.row();
+    notes.add(CheckBox2).add(CheckBox3).add(CheckBox1);
+    commands.add(Button6).add(Label16).add(Label17).add(Label19).add(Label20);
+    commands.spacing(12).add(Button2).add(Button7);
     commands.stretch();
     ui::Box accounts = middle.column();
     for (int i = 0; i < 8; ++i)
         accounts.row().add(clientAccounts.at(i)).add(accountMarkers.at(i)).stretch();
     ui::Box partner = middle.column(1);
     partner.add(Label4).add(Label5).add(DBGrid1, 1);
-    form.add(DBGrid2, 1);
+    form.row().add(Button5).add(CheckBox7).add(Label25).add(Label24).add(Label26).add(Label18).add(Button4).add(Button3).add(Label32)
+        .add(Label13).add(Label31).stretch();
+    ui::Box bottom = form.row(1);
+    bottom.add(DBGrid2, 4).add(DBGrid3, 1);
+    form.add(Panel3);
     form.add(StatusBar1);
     resize(1100, 640);
 
@@ -127,6 +203,31 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     connect(CheckBox4, &QCheckBox::toggled, this, [this] { CheckBox4Click(); });
     ui::onClick(Label8, [this] { Label8Click(); });
     ui::onClick(Label21, [this] { Label21Click(); });
+    ui::onClick(Button6, [this] { Button6Click(); });
+    ui::onClick(Label16, [this] { Label16Click(); });
+    ui::onClick(Label17, [this] { Label17Click(); });
+    ui::onClick(Label19, [this] { Label19Click(); });
+    ui::onClick(Label69, [this] { Label69Click(); });
+    ui::onClick(Label70, [this] { Label70Click(); });
+    ui::onClick(Label20, [this] { Label20Click(); });
+    DBGrid1->onCellClick = [this](int) { DBGrid1CellClick(); };
+    ui::onClick(Label13, [this] { Label13Click(); });
+    ui::onClick(Label31, [this] { Label31Click(); });
+    ui::onClick(Label32, [this] { Label32Click(); });
+    ui::onClick(Label24, [this] { Label24Click(); });
+    ui::onClick(Label26, [this] { Label26Click(); });
+    ui::onClick(Label18, [this] { Label18Click(); });
+    ui::onClick(Button4, [this] { Button4Click(); });
+    ui::onClick(Button3, [this] { Button3Click(); });
+    ui::onClick(Label25, [this] { Label25Click(); });
+    ui::onClick(Button5, [this] { Button5Click(); });
+    ui::onClick(Button2, [this] { Button2Click(); });
+    ui::onClick(Button7, [this] { Button7Click(); });
+    ui::onClick(Button8, [this] { Button8Click(); });
+    ui::onClick(Label23, [this] { Label23Click(); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    // A stored change of a line's partner or account shows its open items.
+    tables.Mizvod2.afterPost = [this](Dataset&) { osvezi_vvrska(); };
     tables.Mizvod1.afterScroll = [this](Dataset&) { headerChanged(); };
     tables.Mizvod2.afterScroll = [this](Dataset&) { lineChanged(); };
     // While an import runs the partners of the lines are not shown one by
@@ -237,7 +338,7 @@ void Tf_izvodi::Button1Click()
     Image1->hide();
     Image2->hide();
     readScheme();
-    import.ansi = CheckBox1->isChecked();
+    import.ansi = CheckBox6->isChecked();
     tables.Mizvod2.setFiltered(false);
     try {
         const int orphans = import.run(folder);
@@ -318,6 +419,7 @@ void Tf_izvodi::lineChanged()
     if (!vo_izvod || tables.Mizvod2.isEmpty())
         return;
     showPartner(F(tables.Mizvod2, "firma")->asInteger());
+    osvezi_vvrska();
 }
 
 void Tf_izvodi::showPartner(int firma)
@@ -336,6 +438,430 @@ void Tf_izvodi::showPartner(int firma)
         for (const char* c : {"fir_smetka1", "fir_smetka2", "fir_dep1", "fir_dep2"})
             accounts << F(q, c)->asString();
     Label5->setText(accounts.join(QStringLiteral("   ")));
+}
+
+// ------------------------------------------------------------ posting
+
+StatementPosting Tf_izvodi::posting() const { return StatementPosting(m_conn, m_shell.session()); }
+
+bool Tf_izvodi::period(QDate& od, QDate& doo)
+{
+    // "dd.MM.yy": the two-digit year is of this century.
+    auto read = [](const QLineEdit* e) {
+        const QDate d = QDate::fromString(e->text(), QStringLiteral("dd.MM.yy"));
+        return d.isValid() ? d.addYears(100) : d;
+    };
+    od = read(ME1);
+    doo = read(ME2);
+    for (const auto& [d, e] : {std::pair{od, ME1}, std::pair{doo, ME2}})
+        if (!d.isValid()) {
+            ui::dialogs().error(QStringLiteral("'%1' не е валиден датум").arg(e->text()));
+            return false;
+        }
+    return true;
+}
+
+void Tf_izvodi::DBGrid1CellClick()
+{
+    if (tables.Mizvod1.isEmpty())
+        return;
+    const QString d = F(tables.Mizvod1, "data")->asDate().toString(QStringLiteral("dd.MM.yy"));
+    ME1->setText(d);
+    ME2->setText(d);
+}
+
+void Tf_izvodi::Button6Click()
+{
+    if (!moze_ponatamu())
+        return;
+    QDate od, doo;
+    if (!period(od, doo))
+        return;
+    // What the journal holds decides what is posted, not what the grid showed.
+    Label16Click();
+    PostingChoices choices;
+    choices.od = od;
+    choices.doo = doo;
+    choices.cel = CheckBox2->isChecked();
+    choices.povik = CheckBox3->isChecked();
+    choices.openItems = CheckBox1->isChecked();
+    choices.treasury = Label2->text() == QStringLiteral("Трезор");
+    const QString nalog = Edit1->text().trimmed();
+    try {
+        const ledger::PostingResult r = posting().post(nalog, StatementSet::of(tables), choices);
+        Label16Click();
+        StatusBar1->showMessage(r.message());
+        showLedger(r.nalog);
+    } catch (const core::KovraError& e) {
+        ui::dialogs().message(e.text());
+    }
+}
+
+void Tf_izvodi::Label16Click()
+{
+    Dataset& h = tables.Mizvod1;
+    if (h.isEmpty())
+        return;
+    const QDate at = F(h, "data")->asDate();
+    const StatementSet set = StatementSet::of(tables);
+    const StatementPosting p = posting();
+    const QHash<QString, QString> vouchers = p.vouchersOf(set.heads);
+    for (h.first(); !h.eof(); h.next()) {
+        const int izvod = F(h, "izvod")->asInteger();
+        const QString nalog = izvod > 0 ? vouchers.value(p.statementKey(F(h, "smetka")->asString(), izvod)) : QString();
+        if (F(h, "nalog")->asString() != nalog) {
+            h.edit();
+            F(h, "nalog")->setAsString(nalog);
+            h.post();
+        }
+    }
+    h.locate(QStringLiteral("data"), at);
+}
+
+bool Tf_izvodi::otstrani_nalog()
+{
+    if (tables.Mizvod1.isEmpty())
+        return false;
+    try {
+        const QString nalog =
+            posting().remove(F(tables.Mizvod1, "smetka")->asString(), F(tables.Mizvod1, "izvod")->asInteger());
+        if (nalog.isEmpty())
+            return false;
+        StatusBar1->showMessage(QStringLiteral("Ok"));
+        return true;
+    } catch (const core::KovraError& e) {
+        ui::dialogs().message(e.text());
+        return false;
+    }
+}
+
+void Tf_izvodi::Label17Click()
+{
+    otstrani_nalog();
+    Label16Click();
+}
+
+void Tf_izvodi::Label19Click()
+{
+    QDate od, doo;
+    if (!period(od, doo))
+        return;
+    Dataset& h = tables.Mizvod1;
+    for (h.first(); !h.eof(); h.next()) {
+        const QDate d = F(h, "data")->asDate();
+        if (!F(h, "nalog")->asString().isEmpty() && d >= od && d <= doo)
+            otstrani_nalog();
+    }
+    Label16Click();
+}
+
+void Tf_izvodi::Label69Click()
+{
+    const QString n = posting().lastVoucher(Label3->text());
+    if (!n.isEmpty())
+        Edit1->setText(n);
+}
+
+void Tf_izvodi::Label70Click()
+{
+    const QString n = posting().nextVoucher(Label3->text());
+    if (!n.isEmpty())
+        Edit1->setText(n);
+}
+
+void Tf_izvodi::Label20Click() { showLedger(Edit1->text().trimmed()); }
+
+void Tf_izvodi::showLedger(const QString& nalog)
+{
+    if (!ledger::f_finansii)
+        return;
+    ledger::Tf_finansii& f = *ledger::f_finansii;
+    f.showNormal();
+    f.raise();
+    const auto number = ledger::VoucherNumber::parse(nalog);
+    if (!number)
+        return;
+    if (f.dm().Qgkniga2.isActive())
+        f.dm().Qgkniga2.refresh();
+    f.postavi_vo_nalog(number->nalog, number->podgrupa_kn, 0);
+}
+
+// ------------------------------------------------------------ open items
+
+void Tf_izvodi::CheckBox1Click()
+{
+    if (!tables.Mizvod2.isEmpty())
+        showPartner(F(tables.Mizvod2, "firma")->asInteger());
+    osvezi_vvrska();
+}
+
+void Tf_izvodi::osvezi_vvrska()
+{
+    if (!CheckBox1->isChecked() || importodfile)
+        return;
+    data::MemTable& items = tables.Mraspored;
+    items.emptyTable();
+    const Dataset& line = tables.Mizvod2;
+    if (line.isEmpty())
+        return;
+    const int firma = F(line, "firma")->asInteger();
+    const QString konto = F(line, "konto")->asString();
+    const QString kind = konto.left(2);
+    if (firma <= 0 || (kind != QStringLiteral("12") && kind != QStringLiteral("22") && kind != QStringLiteral("24")))
+        return;
+    const int red = F(line, "red")->asInteger();
+    for (const ledger::OpenLink& item : posting().openItems(konto, firma)) {
+        items.append();
+        F(items, "red")->setAsInteger(red);
+        F(items, "vvrska")->setAsString(item.vvrska);
+        F(items, "saldo")->setAsInteger(int(item.saldo.roundToUnits()));
+        items.post();
+    }
+    items.first();
+}
+
+// ------------------------------------------------------------ folder and downloads
+
+void Tf_izvodi::Button2Click()
+{
+    if (!StatementFolder(folder).ensure()) {
+        ui::dialogs().message(QStringLiteral("Не може да се направи фолдерот ") + QDir::toNativeSeparators(folder));
+        return;
+    }
+    if (!f_izvsodrzina)
+        return;
+    f_izvsodrzina->setFolder(folder);
+    f_izvsodrzina->showNormal();
+    f_izvsodrzina->raise();
+}
+
+void Tf_izvodi::Button7Click()
+{
+    Panel3->show();
+    Panel3->raise();
+    ListBox1->clear();
+    fdownloads = StatementFolder::downloadsFolder();
+    if (fdownloads.isEmpty()) {
+        Panel3->hide();
+        ui::dialogs().message(QStringLiteral("Could not find MyDocuments folder location."));
+        return;
+    }
+    ListBox1->addItems(StatementFolder::filesOfDay(fdownloads, QDate::currentDate()));
+    if (ListBox1->count() > 0) {
+        ListBox1->selectAll();
+        return;
+    }
+    ui::dialogs().message(QStringLiteral("Нема фајлови за импорт симнати денес."));
+    Panel3->hide();
+}
+
+void Tf_izvodi::Button8Click()
+{
+    QStringList names;
+    for (const QListWidgetItem* item : ListBox1->selectedItems())
+        names << item->text();
+    if (names.isEmpty())
+        return;
+    const StatementFolder target(folder);
+    if (!target.files().isEmpty()
+        && !ui::dialogs().confirm(QStringLiteral("Фајловите во %1 ќе се избришат и на нивно место ќе се копираат "
+                                                 "избраните. Да продолжам?")
+                                      .arg(QDir::toNativeSeparators(folder))))
+        return;
+    if (!target.ensure()) {
+        ui::dialogs().message(QStringLiteral("Не може да се направи фолдерот ") + QDir::toNativeSeparators(folder));
+        return;
+    }
+    QStringList failed;
+    for (const QString& text : {filesNotDone(QStringLiteral("Не може да се избришат"), target.clear()),
+                                filesNotDone(QStringLiteral("Не може да се копираат"), target.copyFrom(fdownloads, names))})
+        if (!text.isEmpty())
+            failed << text;
+    if (!failed.isEmpty())
+        ui::dialogs().message(failed.join(QStringLiteral("\n")));
+    Panel3->hide();
+    CheckBox2->setChecked(true);
+    Button1Click();
+}
+
+void Tf_izvodi::Label23Click() { Panel3->hide(); }
+
+// ------------------------------------------------------------ review
+
+void Tf_izvodi::eachLine(const std::function<void(Dataset&)>& write)
+{
+    Dataset& l = tables.Mizvod2;
+    if (l.isEmpty())
+        return;
+    const int at = l.recNo();
+    for (l.first(); !l.eof(); l.next())
+        write(l);
+    l.setRecNo(at);
+}
+
+void Tf_izvodi::Label24Click()
+{
+    if (tables.Mizvod2.isEmpty())
+        return;
+    const QString konto = F(tables.Mizvod2, "konto")->asString();
+    eachLine([&](Dataset& l) {
+        if (F(l, "konto")->asString().isEmpty()) {
+            l.edit();
+            F(l, "konto")->setAsString(konto);
+            l.post();
+        }
+    });
+}
+
+void Tf_izvodi::Label26Click()
+{
+    eachLine([](Dataset& l) {
+        const QString povik = F(l, "povikuvanje")->asString();
+        const QString zadolz = F(l, "zadolz")->asString();
+        l.edit();
+        F(l, "povikuvanje")->setAsString(zadolz);
+        F(l, "zadolz")->setAsString(povik);
+        l.post();
+    });
+}
+
+// Saving a line without an account runs the saving rule again.
+void Tf_izvodi::Label18Click()
+{
+    eachLine([](Dataset& l) {
+        if (F(l, "konto")->asString().isEmpty()) {
+            l.edit();
+            l.post();
+        }
+    });
+}
+
+void Tf_izvodi::Button3Click()
+{
+    if (!moze_ponatamu())
+        return;
+    Button1->setDefault(true);
+    std::vector<StatementReview::CounterAccount> lines;
+    eachLine([&](Dataset& l) {
+        lines.push_back({F(l, "firma")->asInteger(), F(l, "smetka2")->asString(), F(l, "crni")->asInteger() == 1});
+    });
+    const int changed = StatementReview(m_conn, m_shell.session()).assignAccounts(lines);
+    partners.load();
+    StatusBar1->showMessage(QStringLiteral("Сметки доделени на %1 фирми.").arg(changed));
+}
+
+// Lines without a partner: the partner of the one earlier ledger line whose
+// description holds the debit reference, else the credit reference.
+void Tf_izvodi::Label25Click()
+{
+    const StatementReview review(m_conn, m_shell.session());
+    eachLine([&](Dataset& l) {
+        if (F(l, "firma")->asInteger() > 0)
+            return;
+        const bool receiving = F(l, "pobaruva")->asCurrency() > core::Currency();
+        int firma = review.referencePartner(F(l, "zadolz")->asString(), receiving);
+        if (firma == 0)
+            firma = review.referencePartner(F(l, "povikuvanje")->asString(), receiving);
+        if (firma > 0) {
+            l.edit();
+            F(l, "firma")->setAsInteger(firma);
+            l.post();
+        }
+    });
+}
+
+void Tf_izvodi::Button4Click() { tables.Mraspored.emptyTable(); }
+
+void Tf_izvodi::schemeChanged()
+{
+    scheme.reopen();
+    rules.rules = StatementLineRules::rulesOf(scheme.Qak2);
+    tables.setOfficialAccounts(scheme.officialAccounts());
+}
+
+void Tf_izvodi::Label13Click()
+{
+    StatementReview review(m_conn, m_shell.session());
+    QStringList konta;
+    std::vector<std::pair<QString, QString>> codes;
+    eachLine([&](Dataset& l) {
+        konta << F(l, "konto")->asString();
+        codes.emplace_back(F(l, "sifra")->asString(), F(l, "zadolz")->asString());
+    });
+    try {
+        int added = review.registerBankAccounts(clientFields().mid(0, 6));
+        added += Label2->text() == QStringLiteral("Трезор") ? review.addTreasuryRows(konta) : review.addCodeRules(codes);
+        StatusBar1->showMessage(QStringLiteral("Додадени редови во шемата: %1").arg(added));
+    } catch (const data::Refused& e) {
+        if (!e.silent())
+            ui::dialogs().message(e.text());
+    }
+    schemeChanged();
+}
+
+void Tf_izvodi::Label31Click()
+{
+    try {
+        StatementReview(m_conn, m_shell.session()).fillTreasury();
+    } catch (const data::Refused& e) {
+        if (!e.silent())
+            ui::dialogs().message(e.text());
+    }
+    schemeChanged();
+}
+
+void Tf_izvodi::Label32Click()
+{
+    if (!moze_ponatamu() || tables.Mizvod2.isEmpty())
+        return;
+    try {
+        StatementReview(m_conn, m_shell.session()).addOfficialAccount(F(tables.Mizvod2, "smetka2")->asString());
+    } catch (const data::Refused& e) {
+        if (!e.silent())
+            ui::dialogs().message(e.text());
+    }
+    schemeChanged();
+}
+
+int Tf_izvodi::searchPartner(const QString& text, int& found)
+{
+    found = 0;
+    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
+    const ledger::SearchOutcome out = ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(text, activ);
+    const Dataset& hits = m_ledger.Qnajfir;
+    if (out.kind != ledger::SearchKind::List || !hits.isActive())
+        return 0;
+    found = hits.recordCount();
+    return found == 1 ? F(hits, "firma")->asInteger() : 0;
+}
+
+// From the current line on, each line without a partner is searched by its
+// payer's name: whole, by its first word, by its first two; a line with
+// several candidates stops the run there.
+void Tf_izvodi::Button5Click()
+{
+    if (!moze_ponatamu())
+        return;
+    Dataset& l = tables.Mizvod2;
+    for (; !l.eof(); l.next()) {
+        if (F(l, "firma")->asInteger() > 0 || (F(l, "crni")->asInteger() == 1 && !CheckBox7->isChecked()))
+            continue;
+        int firma = 0, found = 0;
+        for (const QString& text : StatementReview::nameSearches(F(l, "opis1")->asString())) {
+            firma = searchPartner(text, found);
+            if (firma > 0)
+                break;
+        }
+        if (firma > 0) {
+            l.edit();
+            F(l, "firma")->setAsInteger(firma);
+            l.post();
+        } else if (found > 1) {
+            StatusBar1->showMessage(QStringLiteral("Повеќе фирми за: ") + F(l, "opis1")->asString());
+            return;
+        }
+    }
+    l.first();
 }
 
 } // namespace kovra::money

@@ -7,13 +7,16 @@
 #include "money/statement_account.h"
 #include "money/statement_import.h"
 #include "money/statement_lines.h"
+#include "money/statement_posting.h"
 #include "money/statements.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QFrame>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -39,7 +42,7 @@ public:
     QLabel* Image2;                 // they do not
     QPushButton* Button1;           // "Импорт од фајлови"
     QCheckBox* CheckBox4;           // "Нов импорт"
-    QCheckBox* CheckBox1;           // "ansi"
+    QCheckBox* CheckBox6;           // "ansi"
     QPushButton* Label8;            // "Од": the period is the year
     QLineEdit* ME1;                 // period from
     QLineEdit* ME2;                 // period to
@@ -50,6 +53,35 @@ public:
     QLabel* Label5;                 // and its four accounts
     ui::DBGrid* DBGrid1;            // headers
     ui::DBGrid* DBGrid2;            // lines of the current header
+    ui::DBGrid* DBGrid3;            // open items of the current line (Mraspored)
+    QCheckBox* CheckBox1;           // "Отворени ставки"
+    QCheckBox* CheckBox2;           // "цел": the purpose into the note
+    QCheckBox* CheckBox3;           // "повик": the references into the note
+    QLineEdit* Edit1;               // "Налог": the voucher number
+    QPushButton* Button6;           // "Пренеси во финансии"
+    QPushButton* Label16;           // "Освежи"
+    QPushButton* Label17;           // "Одстрани од налог"
+    QPushButton* Label19;           // "Одстрани период"
+    QPushButton* Label69;           // "последен"
+    QPushButton* Label70;           // "следен"
+    QPushButton* Label20;           // "Отвори финансии"
+    QPushButton* Label13;           // "Шеми"
+    QPushButton* Label31;           // "пополни"
+    QPushButton* Label32;           // "Стави во Службени сметки"
+    QPushButton* Label24;           // "V": the account into the empty ones
+    QPushButton* Label26;           // "П-З": the references change places
+    QPushButton* Label18;           // "Освежи конта"
+    QPushButton* Button3;           // "Додели ги сметките на фирмите"
+    QPushButton* Label25;           // "Пронајди по повикување задолжување"
+    QPushButton* Button4;           // "recalc"
+    QPushButton* Button5;           // "Пронајди по име"
+    QCheckBox* CheckBox7;           // "Барај и во службени"
+    QPushButton* Button2;           // "Преглед на фајлови за импорт"
+    QPushButton* Button7;           // "3 во 1": today's downloads
+    QFrame* Panel3;                 // the take-over panel
+    QListWidget* ListBox1;          // today's statement files in Downloads
+    QPushButton* Button8;           // "Спроведи"
+    QPushButton* Label23;           // "X"
     QStatusBar* StatusBar1;
 
     // State the statement operations share.
@@ -60,6 +92,7 @@ public:
     bool pass2 = false;
     bool vo_izvod = false;   // moving to a line makes its partner current
     QString folder;          // the statement folder
+    QString fdownloads;      // the Downloads folder of the take-over
 
     StatementTables tables;
     StatementScheme scheme;
@@ -76,6 +109,35 @@ public:
     void Label8Click();
     void Label21Click();
     void dali_odgovara_smetka();
+    // Posting and removal.
+    void Button6Click();
+    void Label16Click();
+    bool otstrani_nalog();
+    void Label17Click();
+    void Label19Click();
+    void Label69Click();
+    void Label70Click();
+    void Label20Click();
+    void DBGrid1CellClick();
+    // The open items of the current line.
+    void CheckBox1Click();
+    void osvezi_vvrska();
+    // Review of the current statement's lines.
+    void Label13Click();
+    void Label31Click();
+    void Label32Click();
+    void Label24Click();
+    void Label26Click();
+    void Label18Click();
+    void Button3Click();
+    void Label25Click();
+    void Button4Click();
+    void Button5Click();
+    // The statement folder and the take-over of today's downloads.
+    void Button2Click();
+    void Button7Click();
+    void Button8Click();
+    void Label23Click();
     // The guard of every step towards the ledger.
     bool moze_ponatamu();
 
@@ -89,12 +151,23 @@ private:
     void lineChanged();
     void showPartner(int firma);
     void readScheme();
+    StatementPosting posting() const;
+    // The period boxes as dates; false (with a message) when one is no date.
+    bool period(QDate& od, QDate& doo);
+    void showLedger(const QString& nalog);
+    // Runs `write` on every line of the current statement.
+    void eachLine(const std::function<void(data::Dataset&)>& write);
+    // A partner by search text: its number when the search gives exactly
+    // one; the count of candidates into `found`.
+    int searchPartner(const QString& text, int& found);
+    void schemeChanged();
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
     ledger::Dm1Ledger& m_ledger;
     data::DataSource m_headers;
     data::DataSource m_lines;
+    data::DataSource m_items;
     AccountCheck m_check;
 };
 

@@ -4,6 +4,7 @@
 #include "money/f_blagajna.h"
 #include "money/f_devizi.h"
 #include "money/f_izvodi.h"
+#include "money/f_izvsodrzina.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 
@@ -22,6 +23,7 @@ void MoneyModule::declareForms(shell::FormList& forms)
     forms.add(63, [this](ui::FormOwner& owner) {
         owner.create(f_izvodi, "f_izvodi", data::Connection::main(), m_shell, m_ledger);
     });
+    forms.add(64, [](ui::FormOwner& owner) { owner.create(f_izvsodrzina, "f_izvsodrzina"); });
 }
 
 void MoneyModule::install(shell::TGlaven0& main)

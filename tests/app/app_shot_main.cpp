@@ -242,6 +242,29 @@ void importStatements()
     money::f_izvodi->Button1Click();
 }
 
+// The imported statement reviewed (the unknown payer given partner 8) and
+// posted with its purposes into the subgroup's next voucher; with
+// KOVRA_SHOT_VOUCHER set, the ledger window on that voucher is saved there too.
+void postStatements()
+{
+    importStatements();
+    money::Tf_izvodi& f = *money::f_izvodi;
+    data::Dataset& lines = f.tables.Mizvod2;
+    lines.last();
+    lines.edit();
+    lines.fieldByName(QStringLiteral("firma"))->setAsInteger(8);
+    lines.post();
+    lines.first();
+    f.CheckBox2->setChecked(true);
+    f.Label70Click();
+    f.Button6Click();
+    const QString voucherFile = qEnvironmentVariable("KOVRA_SHOT_VOUCHER");
+    if (!voucherFile.isEmpty() && ledger::f_finansii)
+        QTimer::singleShot(500, [voucherFile] { ledger::f_finansii->window()->grab().save(voucherFile); });
+    f.raise();
+    f.activateWindow();
+}
+
 // The item form on an item with its barcodes, OEM numbers and suppliers.
 void showItemForm()
 {
@@ -405,7 +428,7 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_auto2"), [] { trigger("Semi1"); }},
         {QStringLiteral("f_devizi"), [] { trigger("N27"); }},
         {QStringLiteral("f_blagajna"), [] { enterCashEntries(); }},
-        {QStringLiteral("f_izvodi"), [] { importStatements(); }},
+        {QStringLiteral("f_izvodi"), [] { postStatements(); }},
         {QStringLiteral("f_mag"), [] {
              trigger("Magacini1");
              goods::f_mag->Button1->click();   // M1 and P1

@@ -1,0 +1,188 @@
+#include "money/statement_review.h"
+
+#include "core/text.h"
+#include "data/guard.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "ledger/firmi.h"
+
+#include <QHash>
+
+namespace kovra::money {
+
+StatementReview::StatementReview(data::Connection& conn, const data::Session& session)
+    : m_conn(conn), m_session(session)
+{
+}
+
+QStringList StatementReview::nameSearches(const QString& opis1)
+{
+    QString name = core::mb_en2(opis1.trimmed());
+    if (name.startsWith(QLatin1String("TP ")))
+        name = name.mid(3);
+    for (const char* form : {"DOO ", "DOOEL ", "JTD ", "DPTU "})
+        if (name.startsWith(QLatin1String(form)))
+            name = name.mid(int(qstrlen(form)));
+    name = name.trimmed();
+    if (name.isEmpty())
+        return {};
+    const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+    const QString first = words.value(0);
+    const QString firstTwo = words.size() >= 2 ? words[0] + u' ' + words[1] : name;
+    return {name, first, firstTwo};
+}
+
+void StatementReview::requireSchemeRights() const
+{
+    data::requireWrite(m_session);
+    const data::Rights& r = m_session.rights;
+    if (!r.has(QStringLiteral("f10")) && !r.has(QStringLiteral("f00")) && !r.has(QStringLiteral("f01")))
+        throw data::Refused(data::Refusal::NoRight);
+}
+
+bool StatementReview::insertTreasuryRow(const QString& konto)
+{
+    const bool expense = konto.startsWith(u'4');
+    return m_conn.exec(data::Sql("insert into ak2 (knig, vidkn, id, konto, dolguva, dod1, pobaruva, dod2)"
+                                 " select ?, 'TRZ', 'T', ?, ?, ?, ?, ? from dual where not exists"
+                                 " (select 1 from ak2 where knig=? and vidkn='TRZ' and id='T' and konto=?)",
+                                 {m_session.knig, konto, expense ? QStringLiteral("2200") : QString(),
+                                  expense ? QStringLiteral("1981") : QString(), expense ? QString() : QStringLiteral("1220"),
+                                  expense ? QString() : QStringLiteral("2981"), m_session.knig, konto}))
+        > 0;
+}
+
+int StatementReview::fillTreasury() { return addTreasuryRows({QStringLiteral("425790"), QStringLiteral("723219")}); }
+
+int StatementReview::addTreasuryRows(const QStringList& konta)
+{
+    requireSchemeRights();
+    return data::runTransaction(m_conn, [&](data::Connection&) {
+        int added = 0;
+        for (const QString& k : konta) {
+            const QString konto = k.trimmed();
+            if (konto.startsWith(u'4') || konto.startsWith(u'7'))
+                added += insertTreasuryRow(konto) ? 1 : 0;
+        }
+        return added;
+    });
+}
+
+int StatementReview::registerBankAccounts(const QStringList& clientAccounts)
+{
+    requireSchemeRights();
+    return data::runTransaction(m_conn, [&](data::Connection&) {
+        int added = 0;
+        for (int i = 0; i < std::min<int>(6, int(clientAccounts.size())); ++i) {
+            const QString account = clientAccounts[i].trimmed();
+            if (account.isEmpty() || account[0] < u'1' || account[0] > u'9')
+                continue;
+            added += m_conn.exec(data::Sql("insert into ak2 (knig, vidkn, id, red, mag2, zadolz, konto, grnal)"
+                                           " select ?, 'IZV', '+', ?, ?, ?, ?, '10' from dual where not exists"
+                                           " (select 1 from ak2 where knig=? and vidkn='IZV' and id='+' and red=? and zadolz=?)",
+                                           {m_session.knig, m_session.client, QString::number(i), account,
+                                            QStringLiteral("100") + QString::number(i), m_session.knig, m_session.client,
+                                            account}))
+                > 0;
+        }
+        return added;
+    });
+}
+
+int StatementReview::addCodeRules(const std::vector<std::pair<QString, QString>>& lines)
+{
+    requireSchemeRights();
+    return data::runTransaction(m_conn, [&](data::Connection&) {
+        int added = 0;
+        for (const auto& [sifra, zadolz] : lines) {
+            const QString code = sifra.trimmed();
+            const bool withReference = code == QLatin1String("843") || code == QLatin1String("840");
+            const QString reference = withReference ? zadolz.trimmed() : QString();
+            data::Sql sql("insert into ak2 (knig, vidkn, id, mag2, zadolz) select ?, 'IZV', '*', ?, ? from dual where not"
+                          " exists (select 1 from ak2 where knig=? and vidkn='IZV' and id='*' and mag2=?",
+                          {m_session.knig, code, reference, m_session.knig, code});
+            sql += withReference ? data::Sql(" and zadolz=?)", {reference}) : data::Sql(")");
+            added += m_conn.exec(sql) > 0;
+        }
+        return added;
+    });
+}
+
+int StatementReview::assignAccounts(const std::vector<CounterAccount>& lines)
+{
+    ledger::PartnerRegister reg(m_conn, m_session);
+    reg.setEditGate(true);
+    int changed = 0;
+    bool employeesToo = false;
+    // One pass over the register's list of one view; false when a save
+    // was refused.
+    auto pass = [&](bool employees) {
+        reg.setEmployeeView(employees);
+        QHash<int, ledger::Partner> list;
+        for (const ledger::Partner& p : reg.partners())
+            list.insert(p.value(QStringLiteral("firma")).toInt(), p);
+        QList<int> touched;
+        for (const CounterAccount& l : lines) {
+            const QString account = l.smetka2.trimmed();
+            if (l.firma <= 0 || account.isEmpty() || (employees && l.official))
+                continue;
+            if (!employees && l.firma > 50000 && !l.official)
+                employeesToo = true;
+            auto p = list.find(l.firma);
+            if (p == list.end())
+                continue;
+            static const char* const fields[] = {"fir_smetka1", "fir_smetka2", "fir_dep1", "fir_dep2"};
+            bool held = false;
+            for (const char* f : fields)
+                held = held || p->value(QLatin1String(f)).toString().trimmed() == account;
+            if (held)
+                continue;
+            for (const char* f : fields)
+                if (p->value(QLatin1String(f)).toString().trimmed().isEmpty()) {
+                    p->insert(QLatin1String(f), account);
+                    if (!touched.contains(l.firma))
+                        touched << l.firma;
+                    break;
+                }
+        }
+        for (int firma : touched) {
+            if (!reg.save(list[firma]))
+                return false;
+            ++changed;
+        }
+        return true;
+    };
+    if (pass(false) && employeesToo)
+        pass(true);
+    return changed;
+}
+
+int StatementReview::referencePartner(const QString& reference, bool receiving) const
+{
+    const QString text = reference.trimmed();
+    if (text.isEmpty())
+        return 0;
+    auto rs = m_conn.query(data::Sql("select firma from gkniga where kcg=? and substring(konto,1,2)=? and firma>0"
+                                     " and opis like concat('%', ?, '%') limit 2",
+                                     {m_session.kcg(), receiving ? QStringLiteral("12") : QStringLiteral("22"), text}));
+    QList<int> found;
+    while (rs.next())
+        found << rs.value(0).toInt();
+    return found.size() == 1 ? found.first() : 0;
+}
+
+bool StatementReview::addOfficialAccount(const QString& smetka)
+{
+    data::requireWrite(m_session);
+    const QString account = smetka.trimmed();
+    if (account.isEmpty())
+        return false;
+    return data::runTransaction(m_conn, [&](data::Connection&) {
+        return m_conn.exec(data::Sql("insert into crnismetki (knig, smetka) select ?, ? from dual where not exists"
+                                     " (select 1 from crnismetki where knig=? and smetka=?)",
+                                     {m_session.knig, account, m_session.knig, account}))
+            > 0;
+    });
+}
+
+} // namespace kovra::money

@@ -1,0 +1,138 @@
+// Review of imported statements: the texts the name search tries, the
+// scheme rows "Шеми" and "пополни" add (and who may add them), the
+// official accounts.
+
+#include "money_fixture.h"
+
+#include "core/text.h"
+#include "data/guard.h"
+#include "money/statement_review.h"
+
+using namespace kovra;
+using money::StatementReview;
+
+namespace {
+
+TEST(StatementReviewNames, TheLegalFormGoesAndTheWordsAreTriedInTurn)
+{
+    auto latin = [](const char* text) { return core::mb_en2(QString::fromUtf8(text)); };
+    const struct {
+        const char* name;
+        QStringList searches;
+    } cases[] = {
+        {"ДООЕЛ Бор Трговија Скопје", {latin("Бор Трговија Скопје"), latin("Бор"), latin("Бор Трговија")}},
+        {"  ТП Јасен", {latin("Јасен"), latin("Јасен"), latin("Јасен")}},
+        {"ДОО Липа Градба", {latin("Липа Градба"), latin("Липа"), latin("Липа Градба")}},
+        {"   ", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatementReview::nameSearches(QString::fromUtf8(c.name)), c.searches) << c.name;
+}
+
+class StatementReviewTest : public test::MoneyTestBase {
+protected:
+    static QStringList rows(const char* sql)
+    {
+        QStringList out;
+        auto rs = test::db().query(QString::fromLatin1(sql));
+        while (rs.next()) {
+            QStringList f;
+            for (int i = 0; i < rs.columnCount(); ++i)
+                f << rs.text(i);
+            out << f.join(u'|');
+        }
+        return out;
+    }
+    static constexpr const char* Treasury = "select konto, dolguva, dod1, pobaruva, dod2 from ak2 where vidkn='TRZ' order by konto";
+};
+
+TEST_F(StatementReviewTest, SchemeOnATreasuryStatementAddsWhatFillAdds)
+{
+    StatementReview(test::db(), session(Godina, {"f01"})).addTreasuryRows({"425790", "723219", "1200", " 425790"});
+    const QStringList fromLines = rows(Treasury);
+    EXPECT_EQ(fromLines, (QStringList{"425790|2200|1981||", "723219|||1220|2981"}));
+    test::db().exec(QStringLiteral("delete from ak2"));
+    StatementReview(test::db(), session(Godina, {"f10"})).fillTreasury();
+    EXPECT_EQ(rows(Treasury), fromLines);
+    EXPECT_EQ(StatementReview(test::db(), session(Godina, {"f10"})).fillTreasury(), 0);
+}
+
+TEST_F(StatementReviewTest, BankAccountsAndCodeRulesOnceEach)
+{
+    StatementReview r(test::db(), session(Godina, {"f00"}));
+    // cl_smetka1..3, cl_dep1..3: an empty one and one not beginning with 1-9 are passed over.
+    EXPECT_EQ(r.registerBankAccounts({"300000000012345", "", "0123", "210000000011111", "", ""}), 2);
+    EXPECT_EQ(r.registerBankAccounts({"300000000012345"}), 0);
+    EXPECT_EQ(rows("select mag2, zadolz, konto, grnal from ak2 where id='+' order by mag2"),
+              (QStringList{"0|300000000012345|1000|10", "3|210000000011111|1003|10"}));
+    EXPECT_EQ(r.addCodeRules({{"110", "X"}, {"110", "Y"}, {"843", " R1 "}, {"843", "R2"}, {"843", "R1"}}), 3);
+    EXPECT_EQ(rows("select mag2, zadolz from ak2 where id='*' order by mag2, zadolz"),
+              (QStringList{"110|", "843|R1", "843|R2"}));
+}
+
+TEST_F(StatementReviewTest, WritesNeedTheirRightsAndAWritableSession)
+{
+    data::Session viewOnly = session(Godina, {"f01"});
+    viewOnly.viewOnly = true;
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } refused[] = {
+        {"scheme without f10/f00/f01", [] { StatementReview(test::db(), session(Godina, {"f05"})).fillTreasury(); }},
+        {"scheme view-only", [&] { StatementReview(test::db(), viewOnly).fillTreasury(); }},
+        {"official account view-only",
+         [&] { StatementReview(test::db(), viewOnly).addOfficialAccount(QStringLiteral("100000000063095")); }},
+    };
+    for (const auto& c : refused)
+        EXPECT_THROW(c.call(), data::Refused) << c.what;
+    EXPECT_EQ(count("select count(*) from ak2") + count("select count(*) from crnismetki"), 0);
+
+    StatementReview r(test::db(), session(Godina, {"f05"}));
+    EXPECT_TRUE(r.addOfficialAccount(QStringLiteral(" 100000000063095 ")));
+    EXPECT_FALSE(r.addOfficialAccount(QStringLiteral("100000000063095")));
+    EXPECT_EQ(rows("select smetka from crnismetki"), QStringList{"100000000063095"});
+}
+
+TEST_F(StatementReviewTest, CounterAccountsGoIntoOrdinaryPartnersAndOnlyOrdinaryOnesIntoEmployees)
+{
+    const QString official = QStringLiteral("100000000063095");
+    test::Scenario(test::db(), session())
+        .partner(5, QStringLiteral("Бор Трговија"), {{"fir_smetka1", "210000000099887"}})
+        .partner(50001, QStringLiteral("Вработен Еден"), {{"rab", 1}});
+    const std::vector<StatementReview::CounterAccount> lines{
+        {5, official, true}, {5, QStringLiteral("210000000099887"), false}, {50001, official, true},
+        {50001, QStringLiteral("250000000011111"), false}, {0, QStringLiteral("250000000022222"), false}};
+    const char* accounts = "select firma, fir_smetka1, fir_smetka2, fir_dep1 from firmi where firma in (5, 50001) order by firma";
+
+    data::Session viewOnly = session(Godina, {"f01"});
+    viewOnly.viewOnly = true;
+    EXPECT_EQ(StatementReview(test::db(), viewOnly).assignAccounts(lines), 0);
+    const QStringList before = rows(accounts);
+
+    EXPECT_EQ(StatementReview(test::db(), session(Godina, {"f01"})).assignAccounts(lines), 2);
+    EXPECT_EQ(rows(accounts), (QStringList{"5|210000000099887|" + official + "|", "50001|250000000011111||"}));
+    EXPECT_NE(rows(accounts), before);
+    EXPECT_EQ(StatementReview(test::db(), session(Godina, {"f01"})).assignAccounts(lines), 0);
+}
+
+TEST_F(StatementReviewTest, AReferenceFoundInOneEarlierLineGivesItsPartner)
+{
+    auto line = [](const char* konto, int firma, const char* opis) {
+        test::db().exec("insert into gkniga (kcg, nalog, konto, firma, opis) values (?, '10-0001', ?, ?, ?)",
+                        {session().kcg(), QString::fromLatin1(konto), firma, QString::fromUtf8(opis)});
+    };
+    line("1200", 5, "Фактура 2024-117");
+    line("2200", 6, "Фактура 2024-117 набавка");
+    line("2200", 7, "Фактура 88");
+    line("2200", 8, "Фактура 88 втор дел");
+    const StatementReview r(test::db(), session());
+    const struct {
+        const char* reference;
+        bool receiving;
+        int firma;
+    } cases[] = {{" 2024-117 ", true, 5}, {"2024-117", false, 6}, {"88", false, 0}, {"", true, 0}, {"999", true, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(r.referencePartner(QString::fromLatin1(c.reference), c.receiving), c.firma) << c.reference;
+}
+
+} // namespace
