@@ -187,7 +187,7 @@ void Tf_vi::buildPanels()
     WebImage1->setVisible(false);
     ui::Box::vertical(PictureBox).add(CheckBox6).add(WebImage1);
     connect(CheckBox6, &QCheckBox::toggled, this, [this] { ui::guard([this] { Prikazi_slika1(); }); });
-    PictureBox->setVisible(false);
+    Panel9->layout()->addWidget(PictureBox);
 
     // The retail page places it.
     Label335 = create<QLabel>("Label335");

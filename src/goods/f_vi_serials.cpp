@@ -262,8 +262,6 @@ void Tf_vi::buildPanel9()
     ui::Box bottom = box.row(1);
     bottom.add(DBGrid105, 1);
     bottom.column().labelled(QStringLiteral("Од"), Edit61).labelled(QStringLiteral("Во"), Edit62).stretch();
-    bottom.add(PictureBox);
-    PictureBox->setVisible(true);
     Panel9->hide();
 }
 

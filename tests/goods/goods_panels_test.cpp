@@ -213,8 +213,7 @@ TEST_F(PanelsTest, ThePictureArrivesWithoutHoldingTheWindow)
     office::ScopedHttpClient scoped(pictures);
     window();
     w->show();
-    w->PictureBox->setParent(w.get());
-    w->PictureBox->show();
+    w->Panel9->show();   // the colour/size panel holds the picture
     // Each answer turns the picture over: shown for a picture, hidden for a
     // missing one.
     auto answer = [&](const char* url) {
