@@ -21,15 +21,11 @@ using data::Query;
 using data::Sql;
 using detail::BulkLines;
 using detail::F;
+using detail::hasRows;
 using detail::put;
 using detail::text;
 
 namespace {
-
-bool hasRows(const Dataset& q)
-{
-    return q.isActive() && !q.isEmpty();
-}
 
 // The figures of the total check, read afresh from the server.
 struct TotalRow {

@@ -16,6 +16,7 @@ using data::FieldType;
 using data::Query;
 using data::Sql;
 using detail::F;
+using detail::hasRows;
 using detail::reopen;
 using detail::toSearchKey;
 
@@ -24,11 +25,6 @@ namespace {
 bool editing(const Dataset& ds)
 {
     return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
-}
-
-bool hasRows(const Dataset& ds)
-{
-    return ds.isActive() && !ds.isEmpty();
 }
 
 QString sizeField(const char* prefix, int k)

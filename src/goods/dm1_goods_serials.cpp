@@ -20,6 +20,7 @@ using data::FieldType;
 using data::Query;
 using data::Sql;
 using detail::F;
+using detail::hasRows;
 using detail::normalised;
 
 namespace {
@@ -29,11 +30,6 @@ const QString kTooManySerials = QStringLiteral("Бројот на сериски
 bool editing(const Dataset& ds)
 {
     return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
-}
-
-bool hasRows(const Dataset& ds)
-{
-    return ds.isActive() && !ds.isEmpty();
 }
 
 } // namespace

@@ -25,16 +25,12 @@ using data::Query;
 using data::Sql;
 using detail::BulkLines;
 using detail::F;
+using detail::hasRows;
 using detail::put;
 using detail::readPriceLine;
 using detail::writePriceLine;
 
 namespace {
-
-bool hasRows(const Query& q)
-{
-    return q.isActive() && !q.isEmpty();
-}
 
 // Opens a detail dataset that is closed; whether it has rows.
 bool openRows(Query& q)

@@ -6,6 +6,7 @@
 #include "data/editcontext.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
+#include "goods/fields_p.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -17,6 +18,8 @@
 #include <tuple>
 
 namespace kovra::goods {
+
+using detail::hasRows;
 
 namespace {
 
@@ -62,11 +65,6 @@ private:
 data::Field* field(const data::Dataset& ds, const char* name)
 {
     return ds.fieldByName(QLatin1String(name));
-}
-
-bool hasRows(const data::Dataset& ds)
-{
-    return ds.isActive() && !ds.isEmpty();
 }
 
 // Columns 0 and 1 are the colour (or warehouse) and its name, 2..17 the

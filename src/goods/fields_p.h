@@ -13,10 +13,16 @@ inline data::Field* F(const data::Dataset& ds, const char* name)
     return ds.fieldByName(QLatin1String(name));
 }
 
+// Whether the dataset is open on at least one row.
+inline bool hasRows(const data::Dataset& ds)
+{
+    return ds.isActive() && !ds.isEmpty();
+}
+
 // The field's text; empty for a closed or empty dataset.
 inline QString text(const data::Dataset& ds, const char* name)
 {
-    return ds.isActive() && !ds.isEmpty() ? F(ds, name)->asString() : QString();
+    return hasRows(ds) ? F(ds, name)->asString() : QString();
 }
 
 // Closes the query, sets its parameters and opens it again.
