@@ -375,6 +375,8 @@ void showReceipt()
         {"2011", "Заптивка гумена 40 мм", "бр.", 100, "12.60"},    {"2012", "Пружина притисна 20 мм", "бр.", 60, "27.80"},
     };
     const core::Currency vat = core::Currency::fromString(QStringLiteral("0.18"));
+    c.exec(QStringLiteral("insert into ddvtarifi (ddvt, ddvp) values (1, 18), (2, 5), (3, 0)"));
+    app::DM1->shell.Qddvt.close();
     for (const Line& l : lines) {
         const QString citemno = kn_pgr + u'#' + QLatin1String(l.itemno);
         c.exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, ddvt)"
@@ -398,6 +400,68 @@ void showReceipt()
     vi.lociraj_dokument(key);
     app::DM1->goods.QVlez2_total();
     vi.Qvlapdate();
+}
+
+// The receipt with a line of work gloves kept by colour and size, their
+// stock in both warehouses, and the item's documents panel and colour/size
+// popup open on them.
+void showItemPanels()
+{
+    showReceipt();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const QString itemno = QStringLiteral("3001");
+    const QString citemno = s.kn_pgr() + u'#' + itemno;
+    c.exec(QStringLiteral("insert into sizes1 (vidsize, descr) values ('RK', 'Ракавици')"));
+    const char* const sizes[] = {"S", "M", "L", "XL", "XXL"};
+    for (int red = 1; red <= 5; ++red)
+        c.exec(data::Sql("insert into sizes2 (vidsize, isize, red) values ('RK', ?, ?)",
+                         {QLatin1String(sizes[red - 1]), red}));
+    c.exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, ddvt, vidsize, cena1)"
+                     " values (?,?,?,?,?,'Ракавици заштитни','пар',1,'RK',240)",
+                     {s.knig, s.grupap, s.kn_pgr(), itemno, citemno}));
+    struct Colour {
+        const char* icolor;
+        const char* name;
+        int m1[5];
+        int p1[5];
+    };
+    const Colour colours[] = {{"SIV", "Сива", {4, 12, 18, 9, 3}, {1, 3, 4, 2, 0}},
+                              {"SIN", "Сина", {2, 8, 10, 6, 2}, {0, 2, 2, 1, 1}},
+                              {"CRN", "Црна", {0, 5, 7, 4, 1}, {1, 1, 2, 0, 0}}};
+    int m1 = 0;
+    int p1 = 0;
+    for (const Colour& col : colours) {
+        c.exec(data::Sql("insert into colors (knig, client, icolor, opis_color) values (?,?,?,?)",
+                         {s.knig, s.client, QLatin1String(col.icolor), QString::fromUtf8(col.name)}));
+        for (const auto& [mag, k] : {std::pair{"M1", col.m1}, std::pair{"P1", col.p1}}) {
+            c.exec(data::Sql("insert into zaliha_cs (knig, client, godina, mag, itemno, citemno, icolor, k1, k2, k3, k4, k5)"
+                             " values (?,?,?,?,?,?,?,?,?,?,?,?)",
+                             {s.knig, s.client, s.godina, QLatin1String(mag), itemno, citemno,
+                              QLatin1String(col.icolor), k[0], k[1], k[2], k[3], k[4]}));
+            for (int i = 0; i < 5; ++i)
+                (QLatin1String(mag) == u"M1" ? m1 : p1) += k[i];
+        }
+    }
+    for (const auto& [mag, kol] : {std::pair{"M1", m1}, std::pair{"P1", p1}})
+        c.exec(data::Sql("insert into zaliha (knig, client, godina, mag, itemno, citemno, kolicina, kcg, kcgm, kcgi, kcgmi)"
+                         " values (?,?,?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, s.godina, QLatin1String(mag), itemno, citemno, kol, s.kcg(),
+                          s.kcg() + u'#' + QLatin1String(mag), s.kcg() + u'#' + itemno,
+                          s.kcg() + u'#' + QLatin1String(mag) + u'#' + itemno}));
+    // Bought on this receipt: 20 pairs at 198.00.
+    const QString key = goods::dokbroj1(s.kcg(), QStringLiteral("M1"), QStringLiteral("prd"), 1);
+    c.exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0, cena01,"
+                     " iznos01, ddvp, cena02, iznos02, iznos1, izn_ddv, iznos2, cena2, cena_m1, dolguva_m1, kol_vl)"
+                     " values (?,?,?,?,'M1','prd',?,?,20,198,3960,18,233.64,4672.80,3960,712.80,4672.80,198,198,3960,20)",
+                     {key, s.knig, s.client, s.godina, itemno, citemno}));
+    goods::Tf_vi& vi = *goods::f_vi;
+    vi.lociraj_dokument(key);
+    app::DM1->goods.QVlez2_total();
+    vi.Qvlapdate();
+    vi.postaviPart(itemno);
+    vi.panel3_podesi();
+    vi.panel9_podesi(QStringLiteral("M1"));
 }
 
 // How the logged-in operator opens a window; a window not named here (the
@@ -442,7 +506,11 @@ const std::map<QString, std::function<void()>>& openers()
              goods::f_mag->Button2->click();
              goods::f_mag->close();
              shell::Glaven0->moduleButton(QStringLiteral("B_materijalno"))->click();
-             showReceipt();
+             // KOVRA_SHOT_PANELS: with the item's panels open.
+             if (qEnvironmentVariableIsSet("KOVRA_SHOT_PANELS"))
+                 showItemPanels();
+             else
+                 showReceipt();
          }},
     };
     return all;
