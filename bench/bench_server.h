@@ -34,6 +34,35 @@ inline bool serverParams(data::ConnectionParams& p)
     return false;
 }
 
+// Rows sent as multi-row INSERTs of `batch` rows each: add() each row's
+// "(...)" with its values, finish() the last batch.
+class BatchInsert {
+public:
+    BatchInsert(data::Connection& c, const char* head, int batch = 500) : m_c(c), m_head(head), m_sql(head), m_batch(batch) {}
+    void add(const data::Sql& row)
+    {
+        if (m_n > 0)
+            m_sql += data::Sql(",");
+        m_sql += row;
+        if (++m_n == m_batch)
+            finish();
+    }
+    void finish()
+    {
+        if (m_n > 0)
+            m_c.exec(m_sql);
+        m_sql = data::Sql(m_head);
+        m_n = 0;
+    }
+
+private:
+    data::Connection& m_c;
+    const char* m_head;
+    data::Sql m_sql;
+    int m_batch;
+    int m_n = 0;
+};
+
 // Points `p` at the database `name`, dropped and made again empty unless
 // `reuse` keeps what an earlier run left there.
 inline void freshDatabase(data::ConnectionParams& p, const QString& name, bool reuse = false)

@@ -2,6 +2,7 @@
 // against inserting the same journal lines with plain multi-row INSERTs.
 // Usage: KOVRA_BENCH_PORT=<server's loopback port> ledger_posting_bench
 // (KOVRA_BENCH_SOCKET instead of the port uses the unix socket).
+#include "bench_server.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "ledger/schemerun.h"
@@ -143,22 +144,13 @@ void BM_PlainMultiRowInsert(benchmark::State& state)
         for (int v = 0; v < Vouchers; ++v) {
             static const char* const head = "INSERT INTO gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red,"
                                             " konto, firma, data, opis, dolguva, pobaruva, dokbroj1) VALUES ";
-            data::Sql sql(head);
-            int n = 0;
-            for (const auto& l : previews[v]) {
-                if (n > 0)
-                    sql += data::Sql(",");
-                sql += data::Sql("(?,7,2024,'10',?,?,?,?,?,?,?,?,?,?,?)",
-                                 {Knig, voucher(v), Kcg, kcgpn + voucher(v), ++lines * 10, l.konto, l.firma, l.data,
-                                  l.opis.left(60), QVariant::fromValue(l.dolguva), QVariant::fromValue(l.pobaruva), l.dokbroj1});
-                if (++n == 500) {
-                    c.exec(sql);
-                    sql = data::Sql(head);
-                    n = 0;
-                }
-            }
-            if (n > 0)
-                c.exec(sql);
+            bench::BatchInsert insert(c, head);
+            for (const auto& l : previews[v])
+                insert.add(data::Sql("(?,7,2024,'10',?,?,?,?,?,?,?,?,?,?,?)",
+                                     {Knig, voucher(v), Kcg, kcgpn + voucher(v), ++lines * 10, l.konto, l.firma, l.data,
+                                      l.opis.left(60), QVariant::fromValue(l.dolguva), QVariant::fromValue(l.pobaruva),
+                                      l.dokbroj1}));
+            insert.finish();
         }
     }
     state.counters["lines"] = double(lines);

@@ -105,22 +105,13 @@ int main(int argc, char** argv)
         c.exec(QStringLiteral("delete from gkniga"));
         static const char* const head = "INSERT INTO gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red,"
                                         " konto, firma, data, opis, zabeleska, dolguva, pobaruva, dokbroj1) VALUES ";
-        data::Sql sql(head);
-        int n = 0, red = 0;
-        for (const auto& l : preview) {
-            if (n > 0)
-                sql += data::Sql(",");
-            sql += data::Sql("(1,1,2025,'10','10-0001',?,?,?,?,?,?,?,?,?,?,?)",
-                             {kcg, kcgpn, ++red * 10, l.konto, l.firma, l.data, l.opis, l.zabeleska,
-                              QVariant::fromValue(l.dolguva), QVariant::fromValue(l.pobaruva), l.dokbroj1});
-            if (++n == 500) {
-                c.exec(sql);
-                sql = data::Sql(head);
-                n = 0;
-            }
-        }
-        if (n > 0)
-            c.exec(sql);
+        bench::BatchInsert insert(c, head);
+        int red = 0;
+        for (const auto& l : preview)
+            insert.add(data::Sql("(1,1,2025,'10','10-0001',?,?,?,?,?,?,?,?,?,?,?)",
+                                 {kcg, kcgpn, ++red * 10, l.konto, l.firma, l.data, l.opis, l.zabeleska,
+                                  QVariant::fromValue(l.dolguva), QVariant::fromValue(l.pobaruva), l.dokbroj1}));
+        insert.finish();
     });
     std::printf("%d statements, %d journal lines into one voucher: posting best of 5 %.0f ms; "
                 "plain 500-row INSERTs of the same lines %.0f ms; ratio %.1f\n",
