@@ -177,15 +177,6 @@ int Dm1Goods::deleteIncomingLines(QList<int> rows)
 
 void Dm1Goods::openTenders()
 {
-    if (Qdok_t2.sql().isEmpty()) {
-        Qdok_t2.setConnection(&m_conn);
-        Qdok_t2.setObjectName(QStringLiteral("Qdok_t2"));
-        Qdok_t2.setSql(QStringList{"select orderno, data from dok1",
-                                   "where ((kcg=:kcg) or (kcg=:kcg2)) and (firma=:firma) and (dok='tend')"
-                                   " and (orderno>'') and (firma>0) and (fl6=0)",
-                                   "order by data, orderno"});
-        Qdok_t2.setReadOnly(true);
-    }
     const data::Session s = m_shell.scope();
     Qdok_t2.close();
     Qdok_t2.setParam(QStringLiteral("kcg"), s.kcg());

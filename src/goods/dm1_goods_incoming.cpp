@@ -130,6 +130,14 @@ void Dm1Goods::setUpIncoming()
                                " and (iddok1<>:iddok1)",
                                "order by broj"});
     Qdupfak.setReadOnly(true);
+
+    Qdok_t2.setConnection(&m_conn);
+    Qdok_t2.setObjectName(QStringLiteral("Qdok_t2"));
+    Qdok_t2.setSql(QStringList{"select orderno, data from dok1",
+                               "where ((kcg=:kcg) or (kcg=:kcg2)) and (firma=:firma) and (dok='tend')"
+                               " and (orderno>'') and (firma>0) and (fl6=0)",
+                               "order by data, orderno"});
+    Qdok_t2.setReadOnly(true);
 }
 
 HeaderGuardState Dm1Goods::incomingGuardState()
