@@ -55,6 +55,7 @@ Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpSerials();
     setUpColourSizes();
     setUpPanels();
+    setUpPostingPreview();
     followSession();
 }
 
