@@ -374,6 +374,8 @@ void Tf_vi::rasknizi_nalog2(const QString& nalog, const QString& vidkn, const QS
         showPostingMessage(e.text());
         return;
     }
+    for (auto& l : preview)
+        l.nalog = nalog;
     showDocumentPreview(preview);
     if (m_testPosting)
         return;

@@ -413,4 +413,38 @@ TEST_F(PostingPageTest, PreviewCheckAndWriteOfOneVoucher)
     EXPECT_EQ(journal.Qgkniga2.fieldByName(QStringLiteral("nalog"))->asString(), QStringLiteral("10-0005"));
 }
 
+TEST_F(PostingPageTest, OneDocumentAndOnePartnerInvoiceFromTheIncomingTab)
+{
+    const QString d1 = receipt(1, "10-0005", 100);
+    const QString d2 = receipt(2, "10-0005", 40);
+    db().exec(data::Sql("update dok1 set faktura='F-7'"));
+    activate();
+    journal.openJournal();
+    goods.lociraj_dokument(d1);
+    ASSERT_EQ(goods.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString(), d1);
+
+    // "Тест книж": the preview on the sub-tab, nothing written.
+    w->Label240Click();
+    EXPECT_EQ(goods.Mknizi.recordCount(), 4);
+    EXPECT_EQ(w->Label73->text(), QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from gkniga")), 0);
+
+    // The partner invoice: both receipts, the supplier lines merged.
+    w->rasknizi_nalog2(QStringLiteral("10-0005"), QStringLiteral("PRIEM"), QStringLiteral("V"));
+    EXPECT_EQ(voucherLines("10-0005"),
+              (QStringList{"6600 0 100 0 " + d1, "2200 55 0 140 " + d1, "6600 0 40 0 " + d2}));
+    // One document again: its lines replaced, the other's kept.
+    w->rasknizi_nalog(d2, QStringLiteral("10-0005"), QStringLiteral("PRIEM"));
+    EXPECT_EQ(voucherLines("10-0005"), (QStringList{"6600 0 100 0 " + d1, "2200 55 0 140 " + d1,
+                                                    "6600 0 40 0 " + d2, "2200 55 0 40 " + d2}));
+    // Into another voucher it is refused, naming the one that holds it.
+    uiScope->dialogs().clearShown();
+    w->rasknizi_nalog(d2, QStringLiteral("10-0004"), QStringLiteral("PRIEM"));
+    EXPECT_EQ(uiScope->dialogs().messages(),
+              QStringList{QStringLiteral("Документот е веќе раскнижен во налог 10-0005")});
+    w->rasknizi_nalog(d2, QStringLiteral("10-0004"), QStringLiteral("NEMA"));
+    EXPECT_EQ(uiScope->dialogs().messages().last(), QStringLiteral("Нема дефинирано шема за книжење !"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from gkniga2")), 1);
+}
+
 } // namespace
