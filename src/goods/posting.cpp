@@ -266,28 +266,17 @@ bool mergeDocumentLines(Preview& preview)
     return ledger::wholeDifference(preview) == before;
 }
 
-std::vector<Unbalanced> unbalancedDocuments(const Preview& preview)
+namespace {
+
+// The groups of the preview by `key` whose debit and credit differ.
+template <class Key, class MakeKey>
+std::vector<Unbalanced> unbalanced(const Preview& preview, MakeKey makeKey)
 {
-    std::map<std::pair<QDate, QString>, Unbalanced> groups;
+    std::map<Key, Unbalanced> groups;
     for (const auto& l : preview) {
-        Unbalanced& u = groups[{l.data, l.dokbroj1}];
+        Unbalanced& u = groups[makeKey(l)];
         u.data = l.data;
         u.dokbroj1 = l.dokbroj1;
-        u.dolguva += l.dolguva;
-        u.pobaruva += l.pobaruva;
-    }
-    std::vector<Unbalanced> out;
-    for (auto& [key, u] : groups)
-        if (u.razlika() != Currency())
-            out.push_back(u);
-    return out;
-}
-
-std::vector<Unbalanced> unbalancedInvoices(const Preview& preview)
-{
-    std::map<std::pair<int, QString>, Unbalanced> groups;
-    for (const auto& l : preview) {
-        Unbalanced& u = groups[{l.firma4, l.faktura3}];
         u.firma4 = l.firma4;
         u.faktura3 = l.faktura3;
         u.dolguva += l.dolguva;
@@ -298,6 +287,18 @@ std::vector<Unbalanced> unbalancedInvoices(const Preview& preview)
         if (u.razlika() != Currency())
             out.push_back(u);
     return out;
+}
+
+} // namespace
+
+std::vector<Unbalanced> unbalancedDocuments(const Preview& preview)
+{
+    return unbalanced<std::pair<QDate, QString>>(preview, [](const PreviewLine& l) { return std::pair{l.data, l.dokbroj1}; });
+}
+
+std::vector<Unbalanced> unbalancedInvoices(const Preview& preview)
+{
+    return unbalanced<std::pair<int, QString>>(preview, [](const PreviewLine& l) { return std::pair{l.firma4, l.faktura3}; });
 }
 
 PreviewCheck checkPreview(data::Connection& conn, const ledger::PostingScope& scope, const QString& nalog,

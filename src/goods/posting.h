@@ -67,7 +67,8 @@ void mergeInvoiceLines(ledger::Preview& preview);
 bool mergeDocumentLines(ledger::Preview& preview);
 
 // The unbalanced groups of the preview: per date and document (QMknizi),
-// or per partner and invoice (QMknizi33).
+// or per partner and invoice (QMknizi33); the columns not grouped on are
+// those of the group's last line.
 struct Unbalanced {
     QDate data;
     QString dokbroj1;

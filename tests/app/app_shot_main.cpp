@@ -17,6 +17,7 @@
 #include "goods/f_mag.h"
 #include "goods/f_parts.h"
 #include "goods/f_vi.h"
+#include "ledger/scheme.h"
 #include "ledger/finansii.h"
 #include "money/f_blagajna.h"
 #include "money/f_izvodi.h"
@@ -402,6 +403,54 @@ void showReceipt()
     vi.Qvlapdate();
 }
 
+// The receipt and a second one of another supplier in voucher 10-0005, the
+// warehouse's receipts posted by a two-row scheme, and the posting page
+// with the voucher's preview built.
+void showPostingPreview()
+{
+    showReceipt();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const QString first = goods::dokbroj1(s.kcg(), QStringLiteral("M1"), QStringLiteral("prd"), 1);
+    c.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, cmag, data, dfak, firma,"
+                     " cfirma, faktura, vkup3)"
+                     " values (?,?,?,?,'M1','prd',2,?,?,?,?,8,?,'331',23600)",
+                     {s.knig, s.client, s.godina, s.kcg(), goods::dokbroj1(s.kcg(), QStringLiteral("M1"), QStringLiteral("prd"), 2),
+                      goods::cmag(s.knig, s.client, QStringLiteral("M1")), QDate(s.godina, 3, 20), QDate(s.godina, 3, 20),
+                      s.cfirma(8)}));
+    c.exec(data::Sql("update dok1 set nalog='10-0005' where kcg=?", {s.kcg()}));
+    c.exec(data::Sql("update mag set konto='6600' where knig=? and client=? and mag='M1'", {s.knig, s.client}));
+    c.exec(data::Sql("update mag_dok set vidkn='PRIEM' where knig=? and client=? and mag='M1' and dok='prd'",
+                     {s.knig, s.client}));
+    c.exec(QStringLiteral("delete from sema0 where vid=1 and znak='A'"));
+    c.exec(QStringLiteral("insert into sema0 (vid, znak, opis, pole) values (1, 'A', 'вкупно', 'vkup3')"));
+    if (c.scalar(data::Sql("select count(*) from gkniga3 where knig=? and podgrupa_kn='10'", {s.knig})).toInt() == 0)
+        c.exec(data::Sql("insert into gkniga3 (knig, grupa_kn, podgrupa_kn) values (?, 1, '10')", {s.knig}));
+    ledger::SchemeStore store(c, s.knig);
+    if (!store.load(QStringLiteral("PRIEM"))) {
+        store.addKind(QStringLiteral("PRIEM"), QStringLiteral("Приемници"));
+        ledger::SchemeRow stock;
+        stock.k14 = QStringLiteral("K0");
+        stock.dolguva = QStringLiteral("A");
+        store.addRow(QStringLiteral("PRIEM"), stock);
+        ledger::SchemeRow supplier;
+        supplier.konto = QStringLiteral("2200");
+        supplier.firma = QStringLiteral("F");
+        supplier.pobaruva = QStringLiteral("A");
+        store.addRow(QStringLiteral("PRIEM"), supplier);
+        store.addInvoiceTemplate(QStringLiteral("PRIEM"), QStringLiteral("M1"), 1);
+    }
+    goods::Tf_vi& vi = *goods::f_vi;
+    vi.lociraj_dokument(first);
+    vi.PG1->setCurrentIndex(goods::Tf_vi::PagePosting);
+    vi.Edit5->setText(QStringLiteral("10-0005"));
+    vi.BitBtn3Click();
+    vi.Button20Click();
+    // Without the page's own layout the preview fills the page.
+    if (!vi.TabSheet5->layout())
+        vi.PanelKontPreview->setGeometry(vi.TabSheet5->rect());
+}
+
 // The receipt with a line of work gloves kept by colour and size, their
 // stock in both warehouses, and the item's documents panel and colour/size
 // popup open on them.
@@ -507,8 +556,11 @@ const std::map<QString, std::function<void()>>& openers()
              goods::f_mag->close();
              shell::Glaven0->moduleButton(QStringLiteral("B_materijalno"))->click();
              // KOVRA_SHOT_PANELS: with the item's panels open.
+             // KOVRA_SHOT_POSTING: the posting page with a built preview.
              if (qEnvironmentVariableIsSet("KOVRA_SHOT_PANELS"))
                  showItemPanels();
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_POSTING"))
+                 showPostingPreview();
              else
                  showReceipt();
          }},
