@@ -228,14 +228,14 @@ void Tf_vi::Label80Click()
 void Tf_vi::Label87Click()
 {
     m_goods.openUnbalanced();
-    DBGrid79->setVisible(!DBGrid79->isVisible());
+    DBGrid79->setVisible(DBGrid79->isHidden());
     DBGrid79->raise();
 }
 
 void Tf_vi::Label490Click()
 {
     m_goods.openUnbalanced();
-    DBGrid149->setVisible(!DBGrid149->isVisible());
+    DBGrid149->setVisible(DBGrid149->isHidden());
     DBGrid149->raise();
 }
 
@@ -273,7 +273,9 @@ void Tf_vi::Button20Click()
         showPostingMessage(check.message);
         BitBtn4->setEnabled(false);
         StatusBar1->showMessage(
-            QStringLiteral("Раскнижувањето е оневозможено поради веќе раскнижани документи во други налози !"));
+            check.postedElsewhere
+                ? QStringLiteral("Раскнижувањето е оневозможено поради веќе раскнижани документи во други налози !")
+                : check.message);
         return;
     }
     BitBtn4->setEnabled(true);

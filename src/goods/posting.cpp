@@ -314,6 +314,7 @@ PreviewCheck checkPreview(data::Connection& conn, const ledger::PostingScope& sc
                                  .bindList("keys", keys));
         if (rs.next()) {
             check.passed = false;
+            check.postedElsewhere = true;
             check.dokbroj1 = rs.text(0);
             check.message = QStringLiteral("Документот е веќе раскнижен во налог ") + rs.text(1);
         }

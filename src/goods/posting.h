@@ -89,6 +89,7 @@ struct PreviewCheck {
     // with an amount and no account.
     QString message;
     QString dokbroj1;          // the document it names
+    bool postedElsewhere = false;
     // Documents whose lines do not balance, with the difference in whole
     // units (shown, not refused).
     std::vector<std::pair<QString, qint64>> differences;

@@ -291,6 +291,7 @@ TEST_F(PostingFixture, CheckFillsPartnersAndRefusesPostedElsewhereOrAMissingAcco
     c = checkPreview(db(), goods.postingScope(), QStringLiteral("10-0004"), p);
     EXPECT_FALSE(c.passed);
     EXPECT_EQ(c.dokbroj1, d1);
+    EXPECT_TRUE(c.postedElsewhere);
     EXPECT_EQ(c.message, QStringLiteral("Документот е веќе раскнижен во налог 10-0005"));
 }
 
