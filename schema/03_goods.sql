@@ -193,7 +193,14 @@ CREATE TABLE dok1 (
   vozilo VARCHAR(45) NOT NULL DEFAULT '',
   firdel VARCHAR(5) NOT NULL DEFAULT '',
   tmst TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP,
+  -- issues: header
+  -- A document key is unique over the non-empty keys (direct financial
+  -- entries keep theirs empty): the key's copy without the empty one, under
+  -- a unique index, which lets any number of NULLs through. Invisible, so
+  -- "select *" and the datasets never see it.
+  dokbroj1_once VARCHAR(45) AS (NULLIF(dokbroj1, '')) PERSISTENT INVISIBLE,
   PRIMARY KEY (iddok1),
+  UNIQUE KEY dok1_key_once (dokbroj1_once),
   KEY dok1_key (dokbroj1),
   KEY dok1_list (kcg, mag, dok, broj),
   KEY dok1_voucher (kcg, nalog),

@@ -20,6 +20,7 @@
 #include "ledger/trialbalance.h"
 #include "money/dm3_money.h"
 #include "payroll/dm2_payroll.h"
+#include "sales/dm1_sales.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/dm7shell.h"
@@ -28,7 +29,8 @@ namespace kovra::app {
 
 // DM1: the main data module. The shell's session record and client lists
 // come first; the ledger's parts read them. The goods part comes before the
-// posting schemes, which work on its warehouses and allowed kinds.
+// posting schemes, which work on its warehouses and allowed kinds; the
+// sales part puts the issue rules on the goods part's outgoing chain.
 class TDM1 : public data::DataModule {
     Q_OBJECT
 public:
@@ -41,6 +43,7 @@ public:
     ledger::Dm1Journal journal{data::Connection::main(), shell, clients, ledger};
     goods::Dm1Goods goods{data::Connection::main(), shell, clients, ledger};
     goods::Dm1Items items{data::Connection::main(), shell, clients, ledger, goods};
+    sales::Dm1Sales sales{data::Connection::main(), shell, clients, ledger, goods};
     ledger::Dm1Schemes schemes{shell, goods.warehouseLists()};
     ledger::Dm1Findok findok{shell};
     ledger::Dm1Reports reports{data::Connection::main()};
