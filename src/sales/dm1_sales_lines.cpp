@@ -344,7 +344,7 @@ void Dm1Sales::fillFromItem(Dataset& ds, const QString& itemno)
     Query& wh = m_goods.Qmag_iz;
     const Currency zero;
     for (const char* name : {"opis_item", "em", "mk", "ddvt", "dm3", "tezina", "bruto", "usluga", "zivotinsko",
-                             "pack_kol", "packunit", "cena4", "iso"})
+                             "pack_kol", "packunit", "cena4", "iso", "descr_item", "unt"})
         F(ds, name)->setValue(F(item, name)->value());
 
     const IssuePriceContext pc = priceContext(m_goods);
