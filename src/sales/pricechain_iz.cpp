@@ -95,6 +95,14 @@ void applyIssuePriceRule(IssuePriceEntry entry, IssuePrices& l, const IssuePrice
         f.G = PriceFactor();
     const PriceFactor VG = f.V * f.G;
     const Currency sign = Currency::fromUnits(c.dok == u"crdnt" ? c.pob : 1);
+    // The net amount from the gross one; with a quantity, the prices from the amounts.
+    auto fromGrossAmount = [&] {
+        l.iznos01 = VG.into(l.iznos02);
+        if (l.kol0 != zero) {
+            l.cena02 = l.iznos02 / l.kol0;
+            l.cena01 = l.iznos01 / l.kol0;
+        }
+    };
     switch (entry) {
     case IssuePriceEntry::Cena0:
         if (l.cena0 > zero) {
@@ -111,11 +119,7 @@ void applyIssuePriceRule(IssuePriceEntry entry, IssuePrices& l, const IssuePrice
             l.cena01 = f.V.into(l.cena02);
             l.iznos01 = f.V.into(l.iznos02);
         } else {
-            l.iznos01 = VG.into(l.iznos02);
-            if (l.kol0 != zero) {
-                l.cena02 = l.iznos02 / l.kol0;
-                l.cena01 = l.iznos01 / l.kol0;
-            }
+            fromGrossAmount();
         }
         break;
     case IssuePriceEntry::Cena01:
@@ -135,11 +139,7 @@ void applyIssuePriceRule(IssuePriceEntry entry, IssuePrices& l, const IssuePrice
         l.cena01 = VG.into(l.cena02);
         break;
     case IssuePriceEntry::Iznos02:
-        l.iznos01 = VG.into(l.iznos02);
-        if (l.kol0 != zero) {
-            l.cena02 = l.iznos02 / l.kol0;
-            l.cena01 = l.iznos01 / l.kol0;
-        }
+        fromGrossAmount();
         break;
     case IssuePriceEntry::Kol0:
         l.iznos01 = l.kol0 * l.cena01 * sign;
