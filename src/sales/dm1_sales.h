@@ -132,6 +132,8 @@ private:
     bool cutToStock(data::Dataset& ds, core::Currency requested, core::Currency available, const QString& lot);
     void linesBeforePost(data::Dataset& ds);
     void linesAfterPost(data::Dataset& ds);
+    // The header's totals (not under flagprengg), written with doz2 raised.
+    void headerTotals();
     void linesCalcFields(data::Dataset& ds);
     std::vector<qint64> m_deletedIssueLines;   // stored lines deleted since the last write
 

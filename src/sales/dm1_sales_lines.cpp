@@ -18,6 +18,8 @@
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <optional>
 
@@ -185,8 +187,7 @@ void Dm1Sales::setUpLines()
         applyIssueLines();
         if (stockChecked(false) && stockControlled())
             m_goods.sredi_nesred();
-        if (!(m_goods.flagprengg && *m_goods.flagprengg))
-            m_goods.QIzlez2_total();
+        headerTotals();
     };
     q.beforePost = [this](Dataset& ds) { linesBeforePost(ds); };
     q.afterPost = [this](Dataset& ds) { linesAfterPost(ds); };
@@ -669,12 +670,20 @@ void Dm1Sales::linesAfterPost(Dataset& ds)
         mpoIzlez = 0;
         applyIssueLines();
     }
-    if (!(m_goods.flagprengg && *m_goods.flagprengg))
-        m_goods.QIzlez2_total();
+    headerTotals();
     m_goods.prenrabat3 = F(ds, "rabatp")->asCurrency();
     m_goods.prenrabat4 = F(ds, "rabatp2")->asCurrency();
     prenfa = F(ds, "fa")->asString();
     prenmodel2 = F(ds, "model2")->asString();
+}
+
+void Dm1Sales::headerTotals()
+{
+    if (m_goods.flagprengg && *m_goods.flagprengg)
+        return;
+    // the program's own write of the header: past its edit guard
+    const QScopedValueRollback raised(doz2, true);
+    m_goods.QIzlez2_total();
 }
 
 void Dm1Sales::linesCalcFields(Dataset& ds)
