@@ -133,6 +133,8 @@ int main(int argc, char** argv)
         type("kol0", QString::number(1 + i % 9));
         type("cena01", QStringLiteral("%1.25").arg(5 + i % 40));
         q.post();
+        if ((i + 1) % 2000 == 0)
+            std::fprintf(stderr, "%d lines: %.0f ms\n", i + 1, double(t.nsecsElapsed()) / 1e6);
     }
     sales.applyIssueLines();
     const double ms = double(t.nsecsElapsed()) / 1e6;
