@@ -25,8 +25,9 @@ protected:
         ui->dialogs().recordMessages();
         db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2) values"
                                  " ('crdnt', 'Кредитно одобрение', 2, 20, 0, 0, -1, 0, 0),"
-                                 " ('trbp', 'Требување', 2, 21, 1, 0, 1, 0, 0)"));
-        kinds(M1, {"DP", "crdnt", "trbp", "rshd", "pren"});
+                                 " ('trbp', 'Требување', 2, 21, 1, 0, 1, 0, 0),"
+                                 " ('pprm2', 'Пренос', 2, 22, 1, 0, 1, 1, 0)"));
+        kinds(M1, {"DP", "crdnt", "trbp", "rshd", "pren", "pprm2"});
         db().exec(QStringLiteral("insert into ddvtarifi (ddvt, ddvp) values (0, 0), (1, 18), (5, 5)"));
         db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, em, ddvt, cena0, cena1, cena2,"
                             " cena3, cena4, cena5, descr_item, unt, packunit, pack_kol) values"
@@ -122,6 +123,29 @@ public:   // the case tables' set-up steps call these
                             {Knig, Client, Godina, kcg(), M1, QLatin1String(itemno),
                              kcg() + u'#' + M1 + u'#' + QLatin1String(itemno), QLatin1String(kolicina),
                              QLatin1String(rezerv)}));
+    }
+
+    // A document of kind `dok` (tenders, earlier sales, receipts) with its
+    // lines written straight into the tables.
+    void seed(const char* dok, int broj, const QString& set, const QList<QList<Value>>& lines)
+    {
+        const QString key = goods::dokbroj1(kcg(), M1, QLatin1String(dok), broj);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data)"
+                            " values (?,?,?,?,?,?,?,?,'2025-03-01')",
+                            {Knig, Client, Godina, kcg(), M1, QLatin1String(dok), broj, key}));
+        if (!set.isEmpty())
+            db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(set), {key}));
+        for (const QList<Value>& l : lines) {
+            QString cols = QStringLiteral("dokbroj1, knig, client, godina, mag, dok");
+            QString marks = QStringLiteral("?,?,?,?,?,?");
+            QVariantList values{key, Knig, Client, Godina, M1, QLatin1String(dok)};
+            for (const Value& v : l) {
+                cols += QStringLiteral(", ") + QLatin1String(v.field);
+                marks += QStringLiteral(",?");
+                values << QString::fromUtf8(v.value);
+            }
+            db().exec(data::Sql(QStringLiteral("insert into dok2 (%1) values (%2)").arg(cols, marks), values));
+        }
     }
 
     bool autoizlez = false;

@@ -14,28 +14,6 @@ const QString kGroupMismatch = QStringLiteral("Разлика во ценовн�
 class IssueItemTest : public IssueLinesTest {
 public:
     void lastPrice(bool on) { sales.poslednaCenaIz = on; }
-    // A document of kind `dok` (tenders, earlier sales, receipts) with its
-    // lines written straight into the tables.
-    void seed(const char* dok, int broj, const QString& set, const QList<QList<Value>>& lines)
-    {
-        const QString key = goods::dokbroj1(kcg(), M1, QLatin1String(dok), broj);
-        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data)"
-                            " values (?,?,?,?,?,?,?,?,'2025-03-01')",
-                            {Knig, Client, Godina, kcg(), M1, QLatin1String(dok), broj, key}));
-        if (!set.isEmpty())
-            db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(set), {key}));
-        for (const QList<Value>& l : lines) {
-            QString cols = QStringLiteral("dokbroj1, knig, client, godina, mag, dok");
-            QString marks = QStringLiteral("?,?,?,?,?,?");
-            QVariantList values{key, Knig, Client, Godina, M1, QLatin1String(dok)};
-            for (const Value& v : l) {
-                cols += QStringLiteral(", ") + QLatin1String(v.field);
-                marks += QStringLiteral(",?");
-                values << QString::fromUtf8(v.value);
-            }
-            db().exec(data::Sql(QStringLiteral("insert into dok2 (%1) values (%2)").arg(cols, marks), values));
-        }
-    }
 };
 
 struct PriceCase {

@@ -93,6 +93,23 @@ TEST_F(IssueStockTest, QuantityRuleWarnsOrCutsToTheFreeStock)
     }
 }
 
+// A line with a lot is checked against the lot's balance too.
+TEST_F(IssueStockTest, LotLineIsCheckedAgainstItsLot)
+{
+    control(1, 0);
+    db().exec(QStringLiteral("update mag set f_lot=1 where mag='M1'"));
+    stock("A1", "100");
+    seed("prd", 1, {}, {{{"itemno", "A1"}, {"lot", "L1"}, {"kol0", "2"}, {"kol_vl", "2"}, {"cena_m1", "10"}}});
+    openIssue(QStringLiteral("isk"));
+    newLine();
+    line("itemno")->setAsString(QStringLiteral("A1"));
+    ASSERT_EQ(line("lot")->asString(), QStringLiteral("L1"));
+    const qsizetype shown = messages().size();
+    type("kol0", QStringLiteral("3"));
+    EXPECT_EQ(messages().mid(shown), QStringList{QStringLiteral("На залиха има само 2 од шифра A1 за лот L1")});
+    EXPECT_EQ(amount("kol0"), "3");
+}
+
 // A refused quantity is written at once, cut, with the header.
 TEST_F(IssueStockTest, RefusedQuantityIsWrittenCut)
 {
@@ -138,6 +155,10 @@ TEST_F(IssueStockTest, SaveWritesDenarAmountsVatAndValuesByKind)
           {"izn_rab", "23.6"}}},
         {"a service has no warehouse price", "isk", "", "S1", {{"kol0", "1"}, {"cena_m1", "30"}},
          {{"cena_m1", "0"}, {"pobaruva_m1", "0"}}},
+        {"a transfer into a shop at the issuing value: its receiving price kept", "pprm2", "mag2='P1'", "A1",
+         {{"kol0", "2"}, {"cena_m1", "10"}, {"cena_m2", "25"}},
+         {{"cena_m2", "25"}, {"dolguva_m2", "50"}, {"pobaruva_m1", "20"}, {"cena2", "10"}, {"iznos2", "0"},
+          {"cena1", "8.4746"}}},
     };
     int broj = 0;
     for (const SaveCase& c : cases) {
