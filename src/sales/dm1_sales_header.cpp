@@ -159,11 +159,19 @@ void Dm1Sales::setUpHeaderFields(Query& h)
     rule("cfirma", FieldType::String, 24, [this](Field& f) {
         Dataset& ds = *f.dataset();
         m_goods.postavi_firma(F(ds, "firma")->asInteger());
-        auto rs = m_conn.query(Sql("select fir_ime, plice, cgrupa from firmi where cfirma=?", {f.asString()}));
-        const bool found = rs.next();
-        F(ds, "fir_ime")->setAsString(found ? rs.value(0).toString() : QString());
-        F(ds, "plice2")->setAsInteger(found ? rs.value(1).toInt() : 0);
-        F(ds, "cg2")->setAsString(found ? rs.value(2).toString() : QString());
+        QString name, group;
+        int plice = 0;
+        {
+            auto rs = m_conn.query(Sql("select fir_ime, plice, cgrupa from firmi where cfirma=?", {f.asString()}));
+            if (rs.next()) {
+                name = rs.value(0).toString();
+                plice = rs.value(1).toInt();
+                group = rs.value(2).toString();
+            }
+        }
+        F(ds, "fir_ime")->setAsString(name);
+        F(ds, "plice2")->setAsInteger(plice);
+        F(ds, "cg2")->setAsString(group);
     });
     rule("firdel", FieldType::String, 5, [this](Field& f) {
         if (toSearchKey(f))
@@ -468,8 +476,9 @@ bool Dm1Sales::deleteIssue()
     if (key.isEmpty())
         return false;
     const data::Session s = m_shell.session();
-    QString mag, mag2, dok;
-    QString log;
+    QString mag, mag2, dok, faktura;
+    qint64 broj = 0;
+    Currency dolguva_f;
     {
         auto head = m_conn.query(
             Sql("select mag, mag2, dok, broj, faktura, dolguva_f from dok1 where iddok1=?", {iddok1}));
@@ -478,9 +487,11 @@ bool Dm1Sales::deleteIssue()
         mag = head.value(0).toString();
         mag2 = head.value(1).toString();
         dok = head.value(2).toString();
-        log = goods::deletedReceiptText(mag, kindDescription(dok), head.value(3).toLongLong(), head.value(4).toString(),
-                                        head.amount(5));
+        broj = head.value(3).toLongLong();
+        faktura = head.value(4).toString();
+        dolguva_f = head.amount(5);
     }
+    const QString log = goods::deletedReceiptText(mag, kindDescription(dok), broj, faktura, dolguva_f);
     QStringList items;
     {
         auto rs = m_conn.query(Sql("select distinct itemno from dok2 where dokbroj1=?", {key}));

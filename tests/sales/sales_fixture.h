@@ -4,7 +4,7 @@
 // opened as the outgoing tab opens it, and headers made the way the tab
 // makes them (a new row, then its number).
 
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 #include "sales/dm1_sales.h"
 
 namespace kovra::sales::testing {
@@ -39,6 +39,9 @@ protected:
         db().exec(data::Sql("update comp set mag_iz=?, dok_iz=? where comp_id='ws1'", {mag, dok}));
         shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
         activate();
+        // The active clients, whose row tells the session the year's lock.
+        clients.Qaktivni.close();
+        clients.Qaktivni.open();
         goods.Qmag_iz.open();
         ASSERT_TRUE(goods.Qmag_iz.locate(QStringLiteral("mag"), mag));
         goods.Qdok_iz.open();

@@ -52,9 +52,22 @@ protected:
             fill();
         goods.Qizlez1.post();
         goods.Qizlez1.applyUpdates();
+        reopenOn(broj);
+    }
+    // The chain reopened on document `broj`.
+    void reopenOn(qint64 broj)
+    {
         goods.QList_iz.close();
         goods.QList_iz.open();
         ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), broj));
+        goods.Qizlez1.open();
+    }
+    // The year's lock (aktivni.zk) as the session reads it.
+    void lockYear(bool locked)
+    {
+        db().exec(data::Sql("update aktivni set zk=?", {locked ? 1 : 0}));
+        clients.Qaktivni.close();
+        clients.Qaktivni.open();
     }
     QString key(qint64 broj, const char* dok = "isk") { return goods::dokbroj1(kcg(), M1, QLatin1String(dok), broj); }
     QString stored(const char* column, qint64 broj)
@@ -68,6 +81,8 @@ protected:
         db().exec(data::Sql("update comp set user_id=? where comp_id='ws1'", {userId}));
         shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
         activate();
+        clients.Qaktivni.close();
+        clients.Qaktivni.open();
     }
 
     std::unique_ptr<test::UiScope> ui;
@@ -280,8 +295,7 @@ TEST_F(IssueHeaderTest, CalculatedFields)
     db().exec(data::Sql("update dok1 set tros6=200, vkup00=1, vkup01=2.5, vkup02=3, vkup05=4, ddv1=1, ddv2=2, ddv5=3,"
                         " ddv01=0.1, ddv02=0.2, ddv05=0.3, osn0=1, osn1=1, osn2=1, osn5=1.25 where dokbroj1=?",
                         {key(1)}));
-    goods.Qizlez1.close();
-    goods.Qizlez1.open();
+    reopenOn(1);
     EXPECT_EQ(header("platgot")->asInteger(), 801);
     EXPECT_EQ(header("vkup03")->asCurrency(), money("10.5"));
     EXPECT_EQ(header("ddv3")->asCurrency(), money("6"));
@@ -302,7 +316,7 @@ TEST_F(IssueHeaderTest, GuardsRefuseWithTheirTextsAndChangeNothing)
         QString text;
     };
     const Case cases[] = {
-        {"locked year", [&] { db().exec(QStringLiteral("update aktivni set zk=1")); }, true,
+        {"locked year", [&] { lockYear(true); }, true,
          goods::kStatusYearLocked},
         {"posted", [&] { db().exec(QStringLiteral("update dok1 set nalog='10-0001'")); }, true, QString()},
         {"another operator's under fl5",
@@ -321,10 +335,10 @@ TEST_F(IssueHeaderTest, GuardsRefuseWithTheirTextsAndChangeNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db().exec(QStringLiteral("update aktivni set zk=0"));
         db().exec(QStringLiteral("update dok1 set nalog=''"));
         db().exec(QStringLiteral("update clients set fl5=0"));
         logIn(QStringLiteral("u1"));
+        lockYear(false);
         c.arrange();
         openKind(QStringLiteral("isk"));
         status.clear();
@@ -337,15 +351,14 @@ TEST_F(IssueHeaderTest, GuardsRefuseWithTheirTextsAndChangeNothing)
     }
 
     // Inserting: a locked year is refused with its text, "Може нов" off silently.
-    db().exec(QStringLiteral("update aktivni set zk=1"));
     logIn(QStringLiteral("u1"));
+    lockYear(true);
     openKind(QStringLiteral("isk"));
     status.clear();
     goods.Qizlez1.append();
     EXPECT_TRUE(goods.Qizlez1.lastOperationAborted());
     EXPECT_EQ(status, goods::kStatusYearLocked);
-    db().exec(QStringLiteral("update aktivni set zk=0"));
-    logIn(QStringLiteral("u1"));
+    lockYear(false);
     openKind(QStringLiteral("isk"));
     goods.izlezSwitches.mozeNov = false;
     status.clear();
@@ -421,8 +434,7 @@ TEST_F(IssueDeleteTest, RefusalsKeepTheDocument)
     EXPECT_EQ(rowsOf(1), before);
 
     db().exec(QStringLiteral("update dok1 set nalog=''"));
-    db().exec(QStringLiteral("update aktivni set zk=1"));
-    activate();
+    lockYear(true);
     openKind(QStringLiteral("isk"));
     ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 1));
     EXPECT_FALSE(sales.deleteIssue());
