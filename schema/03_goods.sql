@@ -290,6 +290,14 @@ CREATE TABLE dok2 (
   delkutija VARCHAR(20) NOT NULL DEFAULT '',
   nb2 INT NOT NULL DEFAULT 0,
   tmst TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP,
+  -- issues: lines
+  -- The item's data an issue line keeps as it was when the item was chosen.
+  mk SMALLINT NOT NULL DEFAULT 0,
+  bruto DECIMAL(18,4) NOT NULL DEFAULT 0,
+  zivotinsko SMALLINT NOT NULL DEFAULT 0,
+  pack_kol DECIMAL(18,4) NOT NULL DEFAULT 0,
+  packunit VARCHAR(12) NOT NULL DEFAULT '',
+  cena4 DECIMAL(18,4) NOT NULL DEFAULT 0,
   PRIMARY KEY (iddok2),
   KEY dok2_doc (dokbroj1, iddok2),
   KEY dok2_item (citemno),

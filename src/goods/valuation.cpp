@@ -131,8 +131,10 @@ void LotList::postavi_lot1(data::Connection& conn, const data::Session& s, const
         Currency cena, kol;
     };
     QList<Lot> found;
+    queried = 0;
     auto rs = conn.query(Sql(lots).bind("kcg", s.kcg()).bind("mag", mag).bind("data", data).bind("itemno", item));
     while (rs.next()) {
+        ++queried;
         const QString lot = rs.text(0);
         if (!found.isEmpty() && found.last().lot == lot)
             found.last().kol += rs.amount(3);

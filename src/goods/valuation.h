@@ -58,6 +58,9 @@ public:
     // While not 0 (the outgoing tab is writing its lot distribution),
     // postavi_lot1 does nothing.
     int stop2 = 0;
+    // Rows the last refill read: one per lot and warehouse price, before
+    // a lot's rows become one (one lot at two prices counts two).
+    int queried = 0;
 
     // Refills Mlot_vi with the lots of `itemno` in `mag` up to `data`;
     // `now` is the moment the entry days are looked up to.

@@ -51,7 +51,35 @@ public:
     core::Signal<bool> descriptionShown;
     core::Signal<qint64> numberShown;
 
-    // Issue lines
+    // Issue lines (sales/dm1_sales_lines.cpp): the rules of Qizlez2. The
+    // price chain answers to Qizlez2's selected field (the lines grid's
+    // column; code selects one with data::FieldSelection), the quantity rule
+    // to the quantity or packages column or an automatic issue. The flags
+    // netestiraj, flagimport and flagprengg are the goods part's.
+    data::Query Qcenitender;   // the tender line of the header's order number, partner and item
+    data::Query Qrez_list;     // reserving lines of a buyer, work order or shop (datafak) in a warehouse
+    data::Query Qlot_vlez;     // the first warehouse price of a lot: receipts, then transfers in
+    int mpoIzlez = 0;          // the lines' saves since the last write (50: written at the next save)
+    QString prenfa;            // fa and model2 of the last saved line, for the next line of a trbp
+    QString prenmodel2;
+    bool poslednaCenaIz = false;   // "Последна цена" shown and ticked: a new item takes the buyer's last price
+    bool* autoizlez = nullptr;     // the material-records window's automatic issue (no dialogs, cut to stock)
+    // Writes the pending lines, and deletes the colour rows of deleted
+    // ones, in one transaction under the header's lock; a document posted
+    // meanwhile refuses them (core::KovraError, "Има книговодствен налог")
+    // unless doz2 or flagprengg is raised, and they stay pending.
+    void applyIssueLines();
+    // Hooks: the production sub-tab writes raw-material issues (the
+    // quantity rule runs for them) and its "Земи колку има"; the default
+    // price label; the status bar; the lines grid to the quantity column;
+    // after an item choice and a line scroll, the colour/size captions and
+    // the other documents' reservations of the item.
+    std::function<bool()> productionPage;
+    std::function<bool()> takeAvailable;
+    std::function<void(core::Currency)> defaultPriceShown;
+    std::function<void(const QString&)> lineStatus;
+    std::function<void()> quantityColumnWanted;
+    std::function<void()> lineItemShown;
 
 private:
     // Issue header
@@ -81,6 +109,33 @@ private:
     void listScrolled(data::Dataset& list);
 
     // Issue lines
+    void setUpLines();
+    void runIssuePriceRule(int entry);
+    void lineGuard(data::Dataset& ds);
+    bool automaticIssue() const;
+    // The kind checks stock (with `movesStock`, only when it moves stock)
+    // and netestiraj is not raised.
+    bool stockChecked(bool movesStock);
+    // The issuing warehouse warns or refuses on missing stock.
+    bool stockControlled();
+    void queueLinePairs(const QString& itemno);
+    int receivingBrzo(const QString& mag2);
+    void linesNewRecord(data::Dataset& ds);
+    void itemChanged(data::Field& f);
+    void fillFromItem(data::Dataset& ds, const QString& itemno);
+    void packagesChanged(data::Field& f);
+    void lotChanged(data::Field& f);
+    core::Currency lotPrice(const QString& itemno, const QString& lot);
+    void warehousePriceChanged(data::Field& f);
+    void quantityChanged(data::Field& f);
+    // The stock verdict on the requested quantity; whether it fell short.
+    bool cutToStock(data::Dataset& ds, core::Currency requested, core::Currency available, const QString& lot);
+    void linesBeforePost(data::Dataset& ds);
+    void linesAfterPost(data::Dataset& ds);
+    // The header's totals (not under flagprengg), written with doz2 raised.
+    void headerTotals();
+    void linesCalcFields(data::Dataset& ds);
+    std::vector<qint64> m_deletedIssueLines;   // stored lines deleted since the last write
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

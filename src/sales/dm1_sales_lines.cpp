@@ -1,0 +1,744 @@
+// The issue lines on DM1's Qizlez2: the new line, the item and its default
+// price, packages and normalised codes, the price chain bound to the
+// selected field, the quantity rule against the stock, saving with the
+// stock queue, the post counter, the line guards, the calculated fields,
+// and writing the pending lines under the header's lock.
+
+#include "sales/dm1_sales.h"
+
+#include "data/editcontext.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "goods/dm1_goods.h"
+#include "goods/fields_p.h"
+#include "ledger/dm1_ledger.h"
+#include "sales/issuelines.h"
+#include "sales/pricechain_iz.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "ui/dialogs.h"
+
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <optional>
+
+namespace kovra::sales {
+
+using core::Currency;
+using data::Dataset;
+using data::Field;
+using data::FieldSelection;
+using data::FieldType;
+using data::Query;
+using data::Sql;
+using goods::detail::F;
+using goods::detail::hasRows;
+using goods::detail::normalised;
+using goods::detail::put;
+using goods::detail::reopen;
+using goods::detail::text;
+
+namespace {
+
+struct ChainField {
+    const char* name;
+    IssuePriceEntry entry;
+};
+
+const ChainField kChainFields[] = {
+    {"cena0", IssuePriceEntry::Cena0},     {"rabatp", IssuePriceEntry::Rabatp},
+    {"cena01", IssuePriceEntry::Cena01},   {"rabatp2", IssuePriceEntry::Rabatp2},
+    {"cena02", IssuePriceEntry::Cena02},   {"iznos02", IssuePriceEntry::Iznos02},
+};
+
+struct PriceSlot {
+    const char* name;
+    Currency IssuePrices::*member;
+};
+
+// In the order the chain writes them back.
+const PriceSlot kPriceSlots[] = {
+    {"kol0", &IssuePrices::kol0},       {"cena0", &IssuePrices::cena0},     {"rabatp", &IssuePrices::rabatp},
+    {"cena01", &IssuePrices::cena01},   {"iznos01", &IssuePrices::iznos01}, {"rabatp2", &IssuePrices::rabatp2},
+    {"ddvp", &IssuePrices::ddvp},       {"cena02", &IssuePrices::cena02},   {"iznos02", &IssuePrices::iznos02},
+};
+
+IssuePrices readPrices(const Dataset& ds)
+{
+    IssuePrices p;
+    for (const PriceSlot& s : kPriceSlots)
+        p.*s.member = F(ds, s.name)->asCurrency();
+    return p;
+}
+
+void writePrices(Dataset& ds, const IssuePrices& p)
+{
+    for (const PriceSlot& s : kPriceSlots)
+        put(ds, s.name, p.*s.member);
+}
+
+Currency amount(const Dataset& ds, const char* name)
+{
+    return hasRows(ds) ? F(ds, name)->asCurrency() : Currency();
+}
+
+int flag(const Dataset& ds, const char* name)
+{
+    return hasRows(ds) ? F(ds, name)->asInteger() : 0;
+}
+
+// A price group "0" to "5" names an item price column; any other gives none.
+bool isPriceGroup(const QString& group)
+{
+    return group.size() == 1 && group[0] >= u'0' && group[0] <= u'5';
+}
+
+Currency itemPrice(const Dataset& item, const QString& group)
+{
+    if (!isPriceGroup(group))
+        return {};
+    return amount(item, QStringLiteral("cena%1").arg(group).toLatin1().constData());
+}
+
+bool within(const QString& list, const QString& dok)
+{
+    return !dok.isEmpty() && list.contains(u'#' + dok + u'#');
+}
+
+// Kinds that never check stock.
+const QString kUncheckedKinds = QStringLiteral("#pvpm#povK#povPM#pvpro#avf#");
+// Kinds whose lines take the item's VAT percent.
+const QString kVatKinds =
+    QStringLiteral("#isk#prePP#isMP#povPM#povK#isKns#OdKns#fnod#avf#DP#pvpm#rshd#pprm2#is2k#preMM#isOb#povob#uptOb#ii#knod#fnzdi#");
+
+// What the chain reads of the header and the outgoing kind.
+IssuePriceContext priceContext(const goods::Dm1Goods& g)
+{
+    IssuePriceContext c;
+    c.dok = text(g.Qizlez1, "dok");
+    if (c.dok.isEmpty())
+        c.dok = text(g.Qdok_iz, "dok");
+    c.vatFree = flag(g.Qizlez1, "fl2") == 1 || flag(g.Qizlez1, "fl3") == 1 || flag(g.Qizlez1, "fl6") == 1;
+    c.grabat = amount(g.Qizlez1, "grabat");
+    c.pob = flag(g.Qdok_iz, "pob");
+    return c;
+}
+
+} // namespace
+
+void Dm1Sales::setUpLines()
+{
+    Query& q = m_goods.Qizlez2;
+    q.setApplyEvery(0);   // the post counter mpoIzlez writes, under the header's lock
+    for (const ChainField& c : kChainFields)
+        q.addDataField(QLatin1String(c.name), FieldType::Currency)->onChange = [this, entry = c.entry](Field& f) {
+            // the packages column carries a package price on into the amounts
+            if (data::isSelected(f)
+                || (entry == IssuePriceEntry::Cena02
+                    && data::selectedField(*f.dataset()).compare(u"pack_num", Qt::CaseInsensitive) == 0))
+                runIssuePriceRule(int(entry));
+        };
+    q.addDataField(QStringLiteral("kol0"), FieldType::Currency)->onChange = [this](Field& f) { quantityChanged(f); };
+    q.addDataField(QStringLiteral("itemno"), FieldType::String, 20)->onChange = [this](Field& f) { itemChanged(f); };
+    q.addDataField(QStringLiteral("pack_num"), FieldType::String, 20)->onChange = [this](Field& f) {
+        packagesChanged(f);
+    };
+    for (const auto& [name, size] : {std::pair{"icolor", 4}, {"isize", 10}, {"model2", 15}, {"poz1", 15},
+                                     {"poz2", 15}, {"ec", 12}, {"fa", 20}})
+        q.addDataField(QLatin1String(name), FieldType::String, size)->onChange = [](Field& f) { normalised(f); };
+    q.addDataField(QStringLiteral("lot"), FieldType::String, 20)->onChange = [this](Field& f) { lotChanged(f); };
+    q.addDataField(QStringLiteral("cena_m1"), FieldType::Currency)->onChange = [this](Field& f) {
+        warehousePriceChanged(f);
+    };
+    q.addDataField(QStringLiteral("cena_m2"), FieldType::Currency)->onChange = [](Field& f) {
+        Dataset& ds = *f.dataset();
+        put(ds, "dolguva_m2", F(ds, "kol_vl2")->asCurrency() * f.asCurrency());
+        put(ds, "pobaruva_m2", F(ds, "kol_iz2")->asCurrency() * f.asCurrency());
+    };
+    q.addDataField(QStringLiteral("kol_sb"), FieldType::Integer)->onChange = [this](Field& f) {
+        if (flag(m_goods.Qparts, "sbkol") == 1)
+            F(*f.dataset(), "kol0")->setAsCurrency(Currency::fromUnits(f.asInteger()));
+    };
+
+    q.addCalculatedField(QStringLiteral("em2"), FieldType::String, 5);
+    q.addCalculatedField(QStringLiteral("opis2"), FieldType::String, 500);
+    for (const char* name : {"m3", "t3", "tb3"})
+        q.addCalculatedField(QLatin1String(name), FieldType::Currency);
+    q.addCalculatedField(QStringLiteral("test_razlika"), FieldType::Integer);
+    q.onCalcFields = [this](Dataset& ds) { linesCalcFields(ds); };
+
+    q.onNewRecord = [this](Dataset& ds) { linesNewRecord(ds); };
+    q.beforeInsert = [this](Dataset& ds) { lineGuard(ds); };
+    q.beforeEdit = [this](Dataset& ds) {
+        lineGuard(ds);
+        if (!ds.lastOperationAborted())
+            queueLinePairs(F(ds, "itemno")->asString());   // the old quantity is accounted for
+    };
+    q.beforeDelete = [this](Dataset& ds) {
+        lineGuard(ds);
+        if (ds.lastOperationAborted())
+            return;
+        queueLinePairs(F(ds, "itemno")->asString());
+        if (!F(ds, "iddok2")->isNull())
+            m_deletedIssueLines.push_back(F(ds, "iddok2")->asLargeInt());
+    };
+    q.afterDelete = [this](Dataset&) {
+        applyIssueLines();
+        if (stockChecked(false) && stockControlled())
+            m_goods.sredi_nesred();
+        headerTotals();
+    };
+    q.beforePost = [this](Dataset& ds) { linesBeforePost(ds); };
+    q.afterPost = [this](Dataset& ds) { linesAfterPost(ds); };
+    q.afterScroll = [this](Dataset&) {
+        if (lineItemShown)
+            lineItemShown();
+    };
+    q.beforeClose = [this](Dataset&) { applyIssueLines(); };
+    q.applyBeforeMasterMove = [this](Query&) { applyIssueLines(); };
+
+    // Another document or kind: nothing carried from the last line.
+    for (Query* list : {&m_goods.QList_iz, &m_goods.Qdok_iz}) {
+        auto earlier = list->afterScroll;
+        list->afterScroll = [this, earlier](Dataset& ds) {
+            if (earlier)
+                earlier(ds);
+            prenfa.clear();
+            prenmodel2.clear();
+        };
+    }
+
+    for (Query* p : {&Qcenitender, &Qrez_list, &Qlot_vlez}) {
+        p->setConnection(&m_conn);
+        p->setReadOnly(true);
+    }
+    Qcenitender.setObjectName(QStringLiteral("Qcenitender"));
+    Qcenitender.setSql(QStringList{"select a.itemno, a.cena02, a.cena01, a.rabatp2 from dok2 a",
+                                   "join dok1 b on (b.dokbroj1=a.dokbroj1)",
+                                   "where ((b.kcg=:kcg) or (b.kcg=:kcg_pret)) and (b.dok='tend') and (b.orderno=:orderno)"
+                                   " and (b.firma=:firma) and (a.itemno=:itemno)",
+                                   "order by b.data desc, a.iddok2", "limit 1"});
+    // A reservation belongs to a buyer, a work order or a shop (its code in
+    // datafak); a criterion given "-1-" matches nothing.
+    Qrez_list.setObjectName(QStringLiteral("Qrez_list"));
+    Qrez_list.setSql(QStringList{"select a.itemno, a.kol0, b.dokbroj1, b.dok, b.broj, b.data, b.valuta2, b.firma,"
+                                 " b.orderno, b.datafak, a.iddok2 from dok2 a",
+                                 "join dok1 b on (b.dokbroj1=a.dokbroj1)", "join dok k on (k.dok=b.dok)",
+                                 "where (b.kcg=:kcg) and (b.mag=:mag) and ((b.rezerv=1) or (k.rez=1))"
+                                 " and (b.valuta2>=:data) and (a.kol0>0)"
+                                 " and ((b.firma=:firma) or (b.orderno=:orderno) or (b.datafak=:datafak))",
+                                 "order by b.data, a.iddok2"});
+    Qlot_vlez.setObjectName(QStringLiteral("Qlot_vlez"));
+    Qlot_vlez.setSql(QStringList{
+        "select x.cena from (",
+        "select a.cena_m1 as cena, b.data, a.iddok2 from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1)"
+        " join dok k on (k.dok=b.dok)"
+        " where (b.kcg=:kcg) and (b.mag=:mag) and (k.vid=1) and (a.itemno=:itemno) and (a.lot=:lot) and (a.cena_m1>0)",
+        "union all",
+        "select a.cena_m2, b.data, a.iddok2 from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1)"
+        " join dok k on (k.dok=b.dok)"
+        " where (b.kcg=:kcg) and (b.mag2=:mag) and (k.vid=2) and (a.itemno=:itemno) and (a.lot=:lot) and (a.cena_m2>0)",
+        ") x order by x.data, x.iddok2", "limit 1"});
+}
+
+void Dm1Sales::runIssuePriceRule(int entry)
+{
+    Dataset& ds = m_goods.Qizlez2;
+    IssuePrices p = readPrices(ds);
+    applyIssuePriceRule(IssuePriceEntry(entry), p, priceContext(m_goods));
+    // The rule's writes start no rule: no field is selected while they go in.
+    FieldSelection none(ds, {});
+    writePrices(ds, p);
+}
+
+void Dm1Sales::lineGuard(Dataset& ds)
+{
+    const data::Session s = m_shell.scope();
+    if (s.yearLocked || s.viewOnly) {
+        if (m_goods.guardStatus)
+            m_goods.guardStatus(goods::kStatusYearLocked);
+        ds.abortSilently();
+        return;
+    }
+    if (!s.liveServer || m_goods.DaliMatIzlez())
+        ds.abortSilently();
+}
+
+bool Dm1Sales::automaticIssue() const
+{
+    return autoizlez && *autoizlez;
+}
+
+bool Dm1Sales::stockChecked(bool movesStock)
+{
+    if (movesStock && flag(m_goods.Qdok_iz, "mat") == 0)
+        return false;
+    return !within(kUncheckedKinds, priceContext(m_goods).dok) && !m_goods.netestiraj;
+}
+
+bool Dm1Sales::stockControlled()
+{
+    return flag(m_goods.Qmag_iz, "kontrola1") + flag(m_goods.Qmag_iz, "kontrola2") > 0;
+}
+
+void Dm1Sales::queueLinePairs(const QString& itemno)
+{
+    m_goods.dodaj_nesred(text(m_goods.Qizlez1, "mag"), itemno, flag(m_goods.Qmag_iz, "f_brzo"));
+    const QString mag2 = text(m_goods.Qizlez1, "mag2");
+    if (!mag2.isEmpty())
+        m_goods.dodaj_nesred(mag2, itemno, receivingBrzo(mag2));
+}
+
+int Dm1Sales::receivingBrzo(const QString& mag2)
+{
+    const data::Session s = m_shell.scope();
+    return m_conn.scalar(Sql("select f_brzo from mag where cmag=?", {goods::cmag(s.knig, s.client, mag2)})).toInt();
+}
+
+void Dm1Sales::linesNewRecord(Dataset& ds)
+{
+    FieldSelection none(ds, {});
+    const data::Session s = m_shell.scope();
+    F(ds, "knig")->setAsInteger(s.knig);
+    F(ds, "godina")->setAsInteger(s.godina);
+    F(ds, "client")->setAsInteger(s.client);
+    F(ds, "mag")->setAsString(text(m_goods.Qmag_iz, "mag"));
+    F(ds, "dok")->setAsString(text(m_goods.Qdok_iz, "dok"));
+    F(ds, "dokbroj1")->setAsString(text(m_goods.Qizlez1, "dokbroj1"));
+    const QString dok = text(m_goods.Qizlez1, "dok");
+    const Currency standing = amount(m_ledger.Qfirmi, "grabat");
+    if (standing > Currency() && (dok == u"isk" || dok == u"is2k"))
+        F(ds, "rabatp")->setAsCurrency(standing);
+    if (dok == u"trbp" && !prenfa.isEmpty()) {
+        F(ds, "fa")->setAsString(prenfa);
+        F(ds, "model2")->setAsString(prenmodel2);
+    }
+}
+
+void Dm1Sales::itemChanged(Field& f)
+{
+    if (normalised(f))
+        return;   // the rule ran again on the search form
+    Dataset& ds = *f.dataset();
+    FieldSelection none(ds, {});
+    const QString itemno = f.asString();
+    F(ds, "citemno")->setAsString(QString::number(F(ds, "knig")->asInteger()) + u'#'
+                                  + QString::number(m_shell.scope().grupap) + u'#' + itemno);
+    // The item read afresh: its prices may have changed since it was current.
+    Query& item = m_goods.Qparts;
+    if (hasRows(item) && text(item, "itemno") == itemno)
+        item.refresh();
+    const bool found = m_goods.postaviItemno(itemno, 1) == 1 && text(item, "itemno") == itemno && !itemno.isEmpty();
+    if (found)
+        fillFromItem(ds, itemno);
+    else
+        F(ds, "opis_item")->setAsString(QString());
+    if (lineItemShown)
+        lineItemShown();
+}
+
+void Dm1Sales::fillFromItem(Dataset& ds, const QString& itemno)
+{
+    Query& item = m_goods.Qparts;
+    Query& h = m_goods.Qizlez1;
+    Query& wh = m_goods.Qmag_iz;
+    const Currency zero;
+    for (const char* name : {"opis_item", "em", "mk", "ddvt", "dm3", "tezina", "bruto", "usluga", "zivotinsko",
+                             "pack_kol", "packunit", "cena4", "iso", "descr_item", "unt"})
+        F(ds, name)->setValue(F(item, name)->value());
+
+    const IssuePriceContext pc = priceContext(m_goods);
+    const QString& dok = pc.dok;
+    F(ds, "ddvp")->setAsCurrency(within(kVatKinds, dok) ? amount(item, "ddvp") : zero);
+    if (m_clients.clientFlag(QStringLiteral("neddv")) == 1) {
+        F(ds, "ddvt")->setValue(0);
+        F(ds, "ddvp")->setAsCurrency(zero);
+    }
+
+    const QString mag = text(h, "mag");
+    const QDate data = F(h, "data")->asDate();
+    const int fLot = flag(wh, "f_lot");
+    if (fLot == 1) {
+        m_goods.postavi_lot1(mag, itemno, data);
+        data::MemTable& lots = m_goods.lots.Mlot_vi;
+        lots.setFiltered(true);
+        if (m_goods.lots.queried == 1 && hasRows(lots) && amount(lots, "kol") > zero) {
+            F(ds, "lot")->setAsString(text(lots, "lot"));
+            F(ds, "ec")->setAsString(text(lots, "ec"));
+        }
+    }
+
+    const QString cg2 = text(h, "cg2");
+    Currency P = itemPrice(item, cg2);
+    const int firma = flag(h, "firma");
+    const QString mag2 = text(h, "mag2");
+    if (firma > 0 && mag2.isEmpty()) {
+        if (flag(m_ledger.Qfirmi, "firma") != firma)
+            m_goods.postavi_firma(firma);
+        if (hasRows(m_ledger.Qfirmi) && text(m_ledger.Qfirmi, "cgrupa") != cg2)
+            ui::dialogs().message(QStringLiteral("Разлика во ценовната група на документот и купувачот!"));
+    }
+
+    Currency T, N;
+    const data::Session session = m_shell.scope();
+    const QString orderno = text(h, "orderno");
+    if ((dok == u"isk" || dok == u"povPM") && !orderno.isEmpty() && firma > 0) {
+        reopen(Qcenitender, {{"kcg", session.kcg()}, {"kcg_pret", session.kcgOf(session.godina - 1)}, {"orderno", orderno},
+                             {"firma", firma}, {"itemno", itemno}});
+        if (hasRows(Qcenitender)) {
+            P = amount(Qcenitender, "cena02");
+            T = amount(Qcenitender, "rabatp2");
+            N = amount(Qcenitender, "cena01");
+        }
+    }
+
+    const QString vid = text(wh, "vid");
+    const QString cgrupa = text(wh, "cgrupa");
+    const qint64 iddok1 = F(h, "iddok1")->asLargeInt();
+    const qint64 iddok2 = F(ds, "iddok2")->isNull() ? 10000000 : F(ds, "iddok2")->asLargeInt();
+    const QString dokbroj1 = text(h, "dokbroj1");
+    Currency cenaM1;
+    if (flag(item, "usluga") == 1)
+        cenaM1 = zero;
+    else if (vid == u"M" && cgrupa == u"0")
+        cenaM1 = amount(item, "cena0");
+    else if (!(fLot == 1 && cgrupa == u"-1") && m_clients.clientFlag(QStringLiteral("nocalc")) != 1)
+        cenaM1 = m_goods.nab_cena(cgrupa.toInt(), mag, itemno, dokbroj1, data, iddok1, iddok2);
+    F(ds, "cena_m1")->setAsCurrency(cenaM1);
+
+    if (!mag2.isEmpty()) {
+        Currency cenaM2;
+        if (mag2.startsWith(u'M') || mag2.startsWith(u'K') || mag2.startsWith(u'O')) {
+            if (dok != u"pprm2") {
+                cenaM2 = cenaM1;
+            } else if (cg2 == u"0") {
+                cenaM2 = amount(item, "cena0");
+            } else {
+                cenaM2 = m_goods.nab_cena(cg2.toInt(), mag2, itemno, dokbroj1, data, iddok1, iddok2);
+                if (lineStatus)
+                    lineStatus(quantityText(cenaM2));
+                const Currency procm = amount(wh, "procm");
+                if (cenaM2 == zero && vid == u"P" && procm > zero && cgrupa > u"0")
+                    cenaM2 = (PriceFactor::minus(procm) / PriceFactor::plus(F(ds, "ddvp")->asCurrency()))
+                                 .times(itemPrice(item, cgrupa));
+            }
+        } else if (mag2.startsWith(u'P')) {
+            cenaM2 = itemPrice(item, cg2);
+        }
+        F(ds, "cena_m2")->setAsCurrency(cenaM2);
+    }
+
+    Currency LP;
+    if (poslednaCenaIz && firma > 0) {
+        reopen(m_goods.Qnabprod,
+               {{"kcg", session.kcg()}, {"firma", firma}, {"dok1", QStringLiteral("isk")}, {"dok2", QStringLiteral("is2k")},
+                {"itemno", itemno}});
+        if (amount(m_goods.Qnabprod, "cena2") > zero)
+            P = LP = amount(m_goods.Qnabprod, "cena2");
+    }
+    if (within(QStringLiteral("#isk#is2k#isKns#OdKns#"), dok) && P == zero && T == zero && firma > 0) {
+        reopen(m_goods.Qprodazbi, {{"kcg", session.kcg()}, {"f1", firma}, {"f2", firma}, {"itemno", itemno}});
+        m_goods.Qprodazbi.last();
+        if (amount(m_goods.Qprodazbi, "cena2") > zero)
+            P = amount(m_goods.Qprodazbi, "cena2");
+    }
+    if (defaultPriceShown)
+        defaultPriceShown(P);
+    if (vid == u"P") {
+        P = itemPrice(item, cgrupa);
+        F(ds, "staracena")->setAsCurrency(P);
+        if (LP > zero)
+            P = LP;
+    }
+
+    IssuePrices prices = readPrices(ds);
+    if (T == zero)
+        prices.cena0 = P;
+    applyDefaultPrice(prices, pc, P, T, N);
+    writePrices(ds, prices);
+
+    m_goods.serialBalances(itemno, mag, QDate(session.godina, 1, 1), data);
+}
+
+void Dm1Sales::packagesChanged(Field& f)
+{
+    Dataset& ds = *f.dataset();
+    const Currency packKol = F(ds, "pack_kol")->asCurrency();
+    const Currency packNum = Currency::fromString(f.asString());
+    if (m_clients.clientFlag(QStringLiteral("mat_modeli")) != 1 || F(ds, "packunit")->asString().isEmpty()
+        || packKol <= Currency() || packNum == Currency())
+        return;
+    const QString dok = priceContext(m_goods).dok;
+    const Currency cena4 = F(ds, "cena4")->asCurrency();
+    // Written with the packages column still selected: the price with VAT
+    // and the quantity run their rules as if typed.
+    if ((dok == u"isk" || dok == u"povPM") && cena4 > Currency()) {
+        F(ds, "cena0")->setAsCurrency(cena4 / packKol);
+        F(ds, "cena02")->setAsCurrency(F(ds, "cena0")->asCurrency());
+    }
+    F(ds, "kol0")->setAsCurrency(packNum * packKol);
+}
+
+void Dm1Sales::lotChanged(Field& f)
+{
+    Dataset& ds = *f.dataset();
+    const QString key = core::mb_en2(f.asString());
+    if (f.asString() != key) {
+        f.setAsString(key);
+        return;   // the rule runs again on the search form
+    }
+    if (flag(m_goods.Qmag_iz, "f_lot") != 1 || key.isEmpty())
+        return;
+    const Currency price = lotPrice(F(ds, "itemno")->asString(), key);
+    if (price != Currency())
+        F(ds, "cena_m1")->setAsCurrency(price);
+}
+
+Currency Dm1Sales::lotPrice(const QString& itemno, const QString& lot)
+{
+    reopen(Qlot_vlez,
+           {{"kcg", m_shell.scope().kcg()}, {"mag", text(m_goods.Qizlez1, "mag")}, {"itemno", itemno}, {"lot", lot}});
+    return amount(Qlot_vlez, "cena");   // 0: none (a price found is above 0)
+}
+
+void Dm1Sales::warehousePriceChanged(Field& f)
+{
+    Dataset& ds = *f.dataset();
+    const QString dok = priceContext(m_goods).dok;
+    const Currency price = f.asCurrency();
+    if (dok != u"fini")
+        put(ds, "pobaruva_m1", F(ds, "kol0")->asCurrency() * price);
+    const QString mag2 = text(m_goods.Qizlez1, "mag2");
+    if ((mag2.startsWith(u'M') || mag2.startsWith(u'K') || mag2.startsWith(u'O')) && dok != u"pprm2") {
+        put(ds, "cena_m2", price);
+    } else if (mag2.startsWith(u'P') && !m_goods.flagimport && F(ds, "cena_m2")->asCurrency() == Currency()) {
+        if (text(m_goods.Qparts, "itemno") != F(ds, "itemno")->asString())
+            m_goods.postaviPart(F(ds, "itemno")->asString());
+        put(ds, "cena_m2", itemPrice(m_goods.Qparts, text(m_goods.Qizlez1, "cg2")));
+    }
+}
+
+void Dm1Sales::quantityChanged(Field& f)
+{
+    Dataset& ds = *f.dataset();
+    const QString selected = data::selectedField(ds);
+    const bool typed = selected.compare(u"kol0", Qt::CaseInsensitive) == 0
+                       || selected.compare(u"pack_num", Qt::CaseInsensitive) == 0;
+    if (!typed && !(productionPage && productionPage()) && !automaticIssue())
+        return;
+    FieldSelection none(ds, {});
+    const Currency zero;
+    const Currency kol0 = f.asCurrency();
+    const QString itemno = F(ds, "itemno")->asString();
+    const bool checks = stockChecked(true) && stockControlled() && F(ds, "usluga")->asInteger() == 0 && kol0 > zero;
+    if (checks) {
+        const data::Session session = m_shell.scope();
+        const QString mag = text(m_goods.Qizlez1, "mag");
+        reopen(m_goods.Qimazaliha1, {{"kcgmi", session.kcg() + u'#' + mag + u'#' + itemno}});
+        std::optional<Currency> kolicina;
+        Currency reserved, own;
+        if (hasRows(m_goods.Qimazaliha1)) {
+            kolicina = amount(m_goods.Qimazaliha1, "kolicina");
+            reserved = amount(m_goods.Qimazaliha1, "rezerv");
+        }
+        const bool rezerv = m_clients.clientFlag(QStringLiteral("rezerv")) == 1;
+        const int firma = flag(m_goods.Qizlez1, "firma");
+        if (rezerv && firma > 0) {
+            reopen(Qrez_list, {{"kcg", session.kcg()}, {"mag", mag}, {"data", F(m_goods.Qizlez1, "data")->asDate()},
+                               {"firma", firma}, {"orderno", QStringLiteral("-1-")}, {"datafak", QStringLiteral("-1-")}});
+            // the buyer's own reservation: all his reserving lines of the item
+            for (int r = 0; r < Qrez_list.rowCount(); ++r)
+                if (Qrez_list.valueAt(r, Qrez_list.fieldByName(QStringLiteral("itemno"))->index()).toString() == itemno)
+                    own += Qrez_list.currencyAt(r, Qrez_list.fieldByName(QStringLiteral("kol0"))->index());
+        }
+        const Currency available = freeStock(kolicina, reserved, own, rezerv);
+        if (!cutToStock(ds, kol0, available, QString()) && flag(m_goods.Qmag_iz, "f_lot") == 1
+            && !F(ds, "lot")->asString().isEmpty()) {
+            const QString lot = F(ds, "lot")->asString();
+            std::optional<Currency> balance;
+            data::MemTable& lots = m_goods.lots.Mlot_vi;
+            if (lots.isActive() && lots.locate(QStringLiteral("lot"), lot))
+                balance = amount(lots, "kol");
+            cutToStock(ds, kol0, lotBalance(balance), lot);
+        }
+    }
+    IssuePrices p = readPrices(ds);
+    applyIssuePriceRule(IssuePriceEntry::Kol0, p, priceContext(m_goods));
+    writePrices(ds, p);
+    put(ds, "dolguva_m2", F(ds, "kol_vl2")->asCurrency() * F(ds, "cena_m2")->asCurrency());
+    put(ds, "pobaruva_m2", F(ds, "kol_iz2")->asCurrency() * F(ds, "cena_m2")->asCurrency());
+}
+
+bool Dm1Sales::cutToStock(Dataset& ds, Currency requested, Currency available, const QString& lot)
+{
+    const StockVerdict v = stockVerdict(requested, available, F(ds, "itemno")->asString(), lot, automaticIssue());
+    if (!v.shortfall)
+        return false;
+    if (text(m_goods.Qizlez1, "dok") == u"trbp" && productionPage && productionPage() && takeAvailable
+        && takeAvailable())
+        return true;
+    if (lineStatus)
+        lineStatus(v.status);
+    if (!v.message.isEmpty())
+        ui::dialogs().message(v.message);
+    if (flag(m_goods.Qmag_iz, "kontrola2") <= 0)
+        return true;
+    // Refused: the quantity cut, the document written and the stock rebuilt at once.
+    if (quantityColumnWanted)
+        quantityColumnWanted();
+    if (automaticIssue())
+        F(ds, "opis")->setAsString(
+            (F(ds, "opis")->asString() + QStringLiteral(" (") + quantityText(requested) + u')').trimmed());
+    F(ds, "kol0")->setAsCurrency(v.cut);
+    queueLinePairs(F(ds, "itemno")->asString());
+    ds.post();
+    applyIssueLines();
+    if (hasRows(m_goods.Qizlez1) && m_goods.Qizlez1.updatesPending())
+        m_goods.Qizlez1.applyUpdates();
+    m_goods.sredi_nesred();
+    ds.edit();
+    return true;
+}
+
+void Dm1Sales::linesBeforePost(Dataset& ds)
+{
+    Query& h = m_goods.Qizlez1;
+    Query& wh = m_goods.Qmag_iz;
+    IssueLine l;
+    l.p = readPrices(ds);
+    l.usluga = F(ds, "usluga")->asInteger() == 1;
+    const std::pair<const char*, Currency IssueLine::*> kept[] = {
+        {"cena_m1", &IssueLine::cena_m1},     {"cena_m2", &IssueLine::cena_m2},   {"pobaruva_m1", &IssueLine::pobaruva_m1},
+        {"cena1", &IssueLine::cena1},         {"iznos1", &IssueLine::iznos1},     {"cena2", &IssueLine::cena2},
+        {"iznos2", &IssueLine::iznos2},       {"cena3", &IssueLine::cena3},       {"iznos3", &IssueLine::iznos3},
+        {"izn_ddv", &IssueLine::izn_ddv},     {"izn_ddv2", &IssueLine::izn_ddv2}, {"izn_ddv3", &IssueLine::izn_ddv3},
+        {"prenddv", &IssueLine::prenddv},     {"izn_rab", &IssueLine::izn_rab},   {"dolguva_m1", &IssueLine::dolguva_m1},
+        {"dolguva_m2", &IssueLine::dolguva_m2}, {"pobaruva_m2", &IssueLine::pobaruva_m2},
+    };
+    for (const auto& [name, member] : kept)
+        l.*member = F(ds, name)->asCurrency();
+
+    IssueSaveContext c;
+    c.price = priceContext(m_goods);
+    c.kind = {2, flag(m_goods.Qdok_iz, "mat"), flag(m_goods.Qdok_iz, "dol"), flag(m_goods.Qdok_iz, "pob"),
+              flag(m_goods.Qdok_iz, "dol2"), flag(m_goods.Qdok_iz, "pob2")};
+    c.mag2 = text(h, "mag2");
+    c.magCgrupa = flag(wh, "cgrupa");
+    c.kurs = amount(h, "kurs");
+    c.reverseCharge = flag(h, "fl2") == 1 || flag(h, "fl3") == 1;
+    c.ddvplt = m_clients.clientFlag(QStringLiteral("ddvplt")) == 1;
+
+    // The issuing warehouse's price, unless the line has one.
+    const QString itemno = F(ds, "itemno")->asString();
+    const QString lot = F(ds, "lot")->asString();
+    if (l.usluga) {
+        l.cena_m1 = Currency();
+    } else {
+        if (l.cena_m1 == Currency()) {
+            if (flag(wh, "f_lot") == 1 && !lot.isEmpty()) {
+                l.cena_m1 = lotPrice(itemno, lot);
+            } else if (m_clients.clientFlag(QStringLiteral("nocalc")) != 1) {
+                const qint64 iddok2 = F(ds, "iddok2")->isNull() ? 10000000 : F(ds, "iddok2")->asLargeInt();
+                l.cena_m1 = m_goods.nab_cena(c.magCgrupa, text(h, "mag"), itemno, text(h, "dokbroj1"),
+                                             F(h, "data")->asDate(), F(h, "iddok1")->asLargeInt(), iddok2);
+            }
+        }
+        if (text(wh, "vid").startsWith(u'P'))
+            l.cena_m1 = c.price.dok == u"prePP" ? l.cena_m2 : l.p.cena02;
+    }
+    saveIssueLine(l, c);
+
+    FieldSelection none(ds, {});
+    writePrices(ds, l.p);
+    const std::pair<const char*, Currency IssueLine::*> written[] = {
+        {"kol_vl", &IssueLine::kol_vl},   {"kol_iz", &IssueLine::kol_iz}, {"kol_vl2", &IssueLine::kol_vl2},
+        {"kol_iz2", &IssueLine::kol_iz2},
+    };
+    for (const auto& [name, member] : written)
+        put(ds, name, l.*member);
+    for (const auto& [name, member] : kept)
+        put(ds, name, l.*member);
+    queueLinePairs(itemno);
+}
+
+void Dm1Sales::linesAfterPost(Dataset& ds)
+{
+    if (stockControlled() && stockChecked(false))
+        mpoIzlez = 50;   // a stock-controlled line is written at once
+    if (++mpoIzlez > 25 || m_clients.clientFlag(QStringLiteral("fl12")) == 1) {
+        mpoIzlez = 0;
+        applyIssueLines();
+    }
+    headerTotals();
+    m_goods.prenrabat3 = F(ds, "rabatp")->asCurrency();
+    m_goods.prenrabat4 = F(ds, "rabatp2")->asCurrency();
+    prenfa = F(ds, "fa")->asString();
+    prenmodel2 = F(ds, "model2")->asString();
+}
+
+void Dm1Sales::headerTotals()
+{
+    if (m_goods.flagprengg && *m_goods.flagprengg)
+        return;
+    // the program's own write of the header: past its edit guard
+    const QScopedValueRollback raised(doz2, true);
+    m_goods.QIzlez2_total();
+}
+
+void Dm1Sales::linesCalcFields(Dataset& ds)
+{
+    IssueLineTexts t;
+    t.opis_item = F(ds, "opis_item")->asString();
+    t.opis = F(ds, "opis")->asString();
+    t.lot = F(ds, "lot")->asString();
+    t.em = F(ds, "em")->asString();
+    t.descr_item = F(ds, "descr_item")->asString();
+    t.unt = F(ds, "unt")->asString();
+    t.packunit = F(ds, "packunit")->asString();
+    t.pack_kol = F(ds, "pack_kol")->asCurrency();
+    t.pack_num = Currency::fromString(F(ds, "pack_num")->asString());
+    t.dm3 = F(ds, "dm3")->asCurrency();
+    t.tezina = F(ds, "tezina")->asCurrency();
+    t.bruto = F(ds, "bruto")->asCurrency();
+    t.packages = m_clients.clientFlag(QStringLiteral("mat_modeli")) == 1;
+    const IssuePriceContext c = priceContext(m_goods);
+    const IssuePrices p = readPrices(ds);
+    const IssueLineShown shown = issueLineShown(t, p.kol0, c.dok);
+    F(ds, "em2")->setAsString(shown.em2);
+    F(ds, "opis2")->setAsString(shown.opis2);
+    F(ds, "m3")->setAsCurrency(shown.m3);
+    F(ds, "t3")->setAsCurrency(shown.t3);
+    F(ds, "tb3")->setAsCurrency(shown.tb3);
+    // the indicator follows the kind chosen on the outgoing tab
+    IssuePriceContext listed = c;
+    listed.dok = text(m_goods.Qdok_iz, "dok");
+    F(ds, "test_razlika")->setAsInteger(issueMismatch(p, listed));
+}
+
+void Dm1Sales::applyIssueLines()
+{
+    Query& lines = m_goods.Qizlez2;
+    if (!lines.isActive() || (!lines.updatesPending() && m_deletedIssueLines.empty()))
+        return;
+    const QString dokbroj1 = lines.paramByName(QStringLiteral("dokbroj1")).value().toString();
+    const bool bulk = m_goods.flagprengg && *m_goods.flagprengg;
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        // The header locked first: a posting of this document waits, and
+        // one posted meanwhile refuses the lines.
+        QString nalog;
+        {
+            auto rs = c.query(Sql("select nalog from dok1 where dokbroj1=? for update", {dokbroj1}));
+            if (rs.next())
+                nalog = rs.value(0).toString().trimmed();
+        }
+        if (!nalog.isEmpty() && !bulk && !doz2)
+            throw core::KovraError(goods::kStatusPosted);
+        for (qint64 id : m_deletedIssueLines)
+            c.exec(Sql("delete from sizeskol where iddok2=?", {id}));
+        lines.applyUpdates();
+    });
+    m_deletedIssueLines.clear();
+}
+
+} // namespace kovra::sales

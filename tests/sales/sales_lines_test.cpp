@@ -1,0 +1,149 @@
+// Issue lines on Qizlez2: the item choice and its default price from each
+// source, the lot taken only when it is the one lot at one price, and the
+// figures shown beside a line.
+
+#include "sales_lines_fixture.h"
+
+#include <functional>
+
+namespace kovra::sales::testing {
+namespace {
+
+const QString kGroupMismatch = QStringLiteral("Разлика во ценовната група на документот и купувачот!");
+
+class IssueItemTest : public IssueLinesTest {
+public:
+    void lastPrice(bool on) { sales.poslednaCenaIz = on; }
+};
+
+struct PriceCase {
+    const char* name;
+    const char* dok;
+    const char* header;
+    std::function<void(IssueItemTest&)> before;
+    const char* itemno;
+    QList<Value> expected;
+    QStringList messages;
+};
+
+TEST_F(IssueItemTest, DefaultPriceComesFromTheFirstSourceThatHasOne)
+{
+    const PriceCase cases[] = {
+        {"price group of another buyer: the message, the document's group", "isk", "firma=15, cfirma='1#1#15', cg2='2'",
+         {}, "A1", {{"cena0", "120"}, {"cena02", "120"}, {"cena01", "101.6949"}, {"ddvp", "18"}}, {kGroupMismatch}},
+        {"no price group: nothing", "isk", "cg2='-1'", {}, "A1", {{"cena0", "0"}, {"cena02", "0"}, {"cena01", "0"}}, {}},
+        {"export: no VAT, the price is the net price in currency", "izvoz", "cg2='1'", {}, "A1",
+         {{"ddvp", "0"}, {"cena01", "110"}, {"cena0", "110"}, {"cena02", "110"}}, {}},
+        {"tender line: its net price and discount", "isk", "firma=15, cfirma='1#1#15', cg2='3', orderno='T1'",
+         [](IssueItemTest& t) {
+             t.seed("tend", 1, QStringLiteral("firma=15, orderno='T1'"),
+                    {{{"itemno", "A1"}, {"cena02", "89.68"}, {"cena01", "80"}, {"rabatp2", "5"}}});
+         },
+         "A1", {{"cena01", "80"}, {"rabatp2", "5"}, {"cena02", "89.68"}, {"cena0", "0"}}, {}},
+        {"the buyer's last price over his group's", "isk", "firma=15, cfirma='1#1#15', cg2='3'",
+         [](IssueItemTest& t) {
+             t.lastPrice(true);
+             t.seed("isk", 7, QStringLiteral("firma=15"), {{{"itemno", "A1"}, {"cena2", "95"}, {"kol_iz", "1"}}});
+         },
+         "A1", {{"cena0", "95"}, {"cena02", "95"}}, {}},
+        {"sales history when nothing else gives a price", "isk", "firma=15, cfirma='1#1#15', cg2='-1'",
+         [](IssueItemTest& t) {
+             t.lastPrice(false);
+             t.seed("isk", 8, QStringLiteral("firma=15"), {{{"itemno", "B2"}, {"cena2", "77"}, {"kol_iz", "1"}}});
+         },
+         "B2", {{"cena0", "77"}, {"cena02", "77"}}, {kGroupMismatch}},
+        {"an unknown item: no name, no prices", "isk", "cg2='1'", {}, "ZZ", {{"cena0", "0"}, {"cena02", "0"}},
+         {QStringLiteral("Таков артикал не постои ZZ")}},
+    };
+    int broj = 100;
+    for (const PriceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before)
+            c.before(*this);
+        openIssue(QLatin1String(c.dok), QLatin1String(c.header), ++broj);
+        const qsizetype shown = messages().size();
+        newLine({{"kol0", "1"}});
+        line("itemno")->setAsString(QLatin1String(c.itemno));
+        for (const Value& v : c.expected)
+            EXPECT_EQ(amount(v.field), QLatin1String(v.value)) << v.field;
+        EXPECT_EQ(messages().mid(shown), c.messages);
+        if (QLatin1String(c.itemno) == u"ZZ")
+            EXPECT_EQ(line("opis_item")->asString(), QString());
+        else
+            EXPECT_FALSE(line("opis_item")->asString().isEmpty());
+        goods.Qizlez2.cancel();
+    }
+}
+
+TEST_F(IssueItemTest, LotIsTakenOnlyWhenOneLotAtOnePriceIsInStock)
+{
+    db().exec(QStringLiteral("update mag set f_lot=1 where mag='M1'"));
+    db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, ddvt) values (?,1,'C3',?,'Клупа',1)",
+                        {Knig, QStringLiteral("1#1#C3")}));
+    seed("prd", 1, {},
+         {{{"itemno", "A1"}, {"lot", "L1"}, {"ec", "E1"}, {"kol0", "5"}, {"kol_vl", "5"}, {"cena_m1", "10"}},
+          {{"itemno", "B2"}, {"lot", "L1"}, {"kol0", "5"}, {"kol_vl", "5"}, {"cena_m1", "10"}},
+          {{"itemno", "B2"}, {"lot", "L2"}, {"kol0", "3"}, {"kol_vl", "3"}, {"cena_m1", "10"}},
+          {{"itemno", "C3"}, {"lot", "L1"}, {"kol0", "5"}, {"kol_vl", "5"}, {"cena_m1", "10"}},
+          {{"itemno", "C3"}, {"lot", "L1"}, {"kol0", "2"}, {"kol_vl", "2"}, {"cena_m1", "12"}}});
+    openIssue(QStringLiteral("isk"), QStringLiteral("cg2='1'"));
+    for (auto [itemno, lot, ec] : {std::tuple{"A1", "L1", "E1"}, {"B2", "", ""}, {"C3", "", ""}}) {
+        SCOPED_TRACE(itemno);
+        newLine();
+        line("itemno")->setAsString(QLatin1String(itemno));
+        EXPECT_EQ(line("lot")->asString(), QLatin1String(lot));
+        EXPECT_EQ(line("ec")->asString(), QLatin1String(ec));
+        goods.Qizlez2.cancel();
+    }
+}
+
+TEST_F(IssueItemTest, ShownDescriptionUnitWeightAndVolume)
+{
+    openIssue(QStringLiteral("izvoz"), QStringLiteral("cg2='1'"));
+    newLine({{"kol0", "10"}});
+    line("itemno")->setAsString(QStringLiteral("A1"));
+    put({{"lot", "L1"}});
+    // Latin documents keep the inner blanks: an empty description leaves two
+    EXPECT_EQ(line("opis2")->asString(), QStringLiteral("Chair  L1"));
+    EXPECT_EQ(line("em2")->asString(), QStringLiteral("pcs"));
+    // no volume or weight on the item: one thousandth and one unit a piece; no gross weight
+    EXPECT_EQ(amount("m3"), "0.01");
+    EXPECT_EQ(amount("t3"), "10");
+    EXPECT_EQ(amount("tb3"), "0");
+    goods.Qizlez2.cancel();
+
+    openIssue(QStringLiteral("isk"), QStringLiteral("cg2='1'"), 2);
+    newLine({{"kol0", "1"}});
+    line("itemno")->setAsString(QStringLiteral("A1"));
+    put({{"opis", "црн"}, {"lot", "L1"}});
+    EXPECT_EQ(line("opis2")->asString(), QStringLiteral("Стол црн  [L1]"));
+    EXPECT_EQ(line("em2")->asString(), QStringLiteral("бр."));
+    goods.Qizlez2.cancel();
+}
+
+TEST_F(IssueItemTest, ConsistencyIndicatorCountsWholeUnitsOff)
+{
+    struct Case {
+        const char* dok;
+        QList<Value> values;
+        int expected;
+    };
+    const Case cases[] = {
+        {"isk", {{"kol0", "3"}, {"cena01", "10"}, {"iznos01", "30"}, {"cena02", "10"}, {"iznos02", "33"}}, 4},
+        {"isk", {{"kol0", "3"}, {"ddvp", "18"}, {"cena01", "10"}, {"iznos01", "30.4"}, {"cena02", "11.8"}, {"iznos02", "35.4"}}, 0},
+        {"povK", {{"kol0", "1"}, {"cena01", "250000"}, {"iznos01", "250000"}, {"cena02", "250024"}, {"iznos02", "250000"}}, 2},
+        {"is2k", {{"kol0", "3"}, {"cena01", "10"}, {"iznos01", "30"}, {"cena02", "10"}, {"iznos02", "33"}}, 0},
+        {"isk", {{"kol0", "0"}, {"cena02", "10"}, {"iznos02", "33"}}, 0},
+    };
+    int broj = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(broj);
+        openIssue(QLatin1String(c.dok), {}, ++broj);
+        newLine(c.values);
+        EXPECT_EQ(line("test_razlika")->asInteger(), c.expected);
+        goods.Qizlez2.cancel();
+    }
+}
+
+} // namespace
+} // namespace kovra::sales::testing
