@@ -1,5 +1,7 @@
 #include "money/statements.h"
 
+#include "ledger/lookups.h"
+
 #include <tuple>
 
 namespace kovra::money {
@@ -31,6 +33,16 @@ void makeTable(data::MemTable& t, const char* name, FieldList fields)
 }
 
 } // namespace
+
+std::optional<data::Refusal> schemeWriteRefusal(const data::Session& s)
+{
+    if (const auto refusal = data::writeRefusal(s))
+        return refusal;
+    const data::Rights& r = s.rights;
+    if (!r.has(QStringLiteral("f10")) && !r.has(QStringLiteral("f00")) && !r.has(QStringLiteral("f01")))
+        return data::Refusal::NoRight;
+    return std::nullopt;
+}
 
 StatementTables::StatementTables()
 {
@@ -131,6 +143,10 @@ StatementScheme::StatementScheme(data::Connection& conn, std::function<data::Ses
     Qcrnismetki.setSql(QStringList{QStringLiteral("select * from crnismetki"), QStringLiteral("where (knig=:knig)"),
                                    QStringLiteral("order by smetka")});
     Qcrnismetki.onNewRecord = [this](Dataset& ds) { F(ds, "knig")->setAsInteger(m_session().knig); };
+
+    for (Query* q : {&Qak2, &Qakban, &Qakt})
+        ledger::guardChanges(*q, [this] { return !schemeWriteRefusal(m_session()); });
+    ledger::guardChanges(Qcrnismetki, [this] { return data::mayWrite(m_session()); });
 
     Qbanki_sifri.setObjectName(QStringLiteral("Qbanki_sifri"));
     Qbanki_sifri.setReadOnly(true);
