@@ -1023,7 +1023,15 @@ void Tf_izvodi::Button5Click()
     if (!moze_ponatamu())
         return;
     Dataset& l = tables.Mizvod2;
-    for (; !l.eof(); l.next()) {
+    if (l.isEmpty())
+        return;
+    // The current line counts even when a move to the last one left the
+    // cursor at its end.
+    auto nextLine = [&l] {
+        l.next();
+        return !l.eof();
+    };
+    do {
         if (F(l, "firma")->asInteger() > 0 || (F(l, "crni")->asInteger() == 1 && !CheckBox7->isChecked()))
             continue;
         const QStringList texts = StatementReview::nameSearches(F(l, "opis1")->asString());
@@ -1036,7 +1044,7 @@ void Tf_izvodi::Button5Click()
             pass2 = true;
             return;
         }
-    }
+    } while (nextLine());
     pass2 = true;
     l.first();
 }

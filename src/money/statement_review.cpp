@@ -166,8 +166,8 @@ void StatementReview::openReferences(data::Query& Qnajopis, const QString& refer
     Qnajopis.setReadOnly(true);
     Qnajopis.setSql(QStringList{
         QStringLiteral("select a.nalog,a.konto,a.firma,c.fir_ime,a.data,a.opis,a.dolguva,a.pobaruva,d.kcgp,a.podgrupa_kn,"
-                       "a.idgkniga from gkniga A"),
-        QStringLiteral("join gkniga2 D on (d.kcgpn=a.kcgpn)"), QStringLiteral("left outer join firmi C on (c.cfirma=a.cfirma)"),
+                       "a.idgkniga from gkniga a"),
+        QStringLiteral("join gkniga2 d on (d.kcgpn=a.kcgpn)"), QStringLiteral("left outer join firmi c on (c.cfirma=a.cfirma)"),
         QStringLiteral("where (a.kcg=:kcg) and (substring(a.konto,1,2)=:ko) and (a.firma>0) and (a.opis like :sto)"),
         QStringLiteral("limit 20")});
     Qnajopis.setParam(QStringLiteral("kcg"), m_session.kcg());
