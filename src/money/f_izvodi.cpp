@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <tuple>
+
 namespace kovra::money {
 
 using data::Dataset;
@@ -29,6 +31,18 @@ Tf_izvodi* f_izvodi = nullptr;
 namespace {
 
 data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+
+// A grid of `parent` over `source`: its columns as (field, title, width).
+ui::DBGrid* makeGrid(QWidget* parent, const char* name, data::DataSource* source,
+                     std::initializer_list<std::tuple<const char*, const char*, int>> columns)
+{
+    auto* g = new ui::DBGrid(parent);
+    g->setObjectName(QLatin1String(name));
+    g->setDataSource(source);
+    for (const auto& [field, title, width] : columns)
+        g->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
+    return g;
+}
 
 } // namespace
 
@@ -165,27 +179,15 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     DBGrid11->setObjectName(QStringLiteral("DBGrid11"));
     Qnajopis.setObjectName(QStringLiteral("Qnajopis"));
     m_opis.setDataset(&Qnajopis);
-    DBGrid10 = new ui::DBGrid(this);
-    DBGrid10->setObjectName(QStringLiteral("DBGrid10"));
-    DBGrid10->setDataSource(&m_opis);
-    DBGrid10->addColumn(QStringLiteral("nalog"), QStringLiteral("Налог"), 70);
-    DBGrid10->addColumn(QStringLiteral("konto"), QStringLiteral("Конто"), 60);
-    DBGrid10->addColumn(QStringLiteral("firma"), QStringLiteral("Фирма"), 55);
-    DBGrid10->addColumn(QStringLiteral("fir_ime"), QStringLiteral("Име на фирмата"), 180);
-    DBGrid10->addColumn(QStringLiteral("data"), QStringLiteral("Дата"), 80);
-    DBGrid10->addColumn(QStringLiteral("opis"), QStringLiteral("Опис"), 220);
-    DBGrid10->addColumn(QStringLiteral("dolguva"), QStringLiteral("Долгува"), 80);
-    DBGrid10->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 80);
+    DBGrid10 = makeGrid(this, "DBGrid10", &m_opis,
+                        {{"nalog", "Налог", 70}, {"konto", "Конто", 60}, {"firma", "Фирма", 55}, {"fir_ime", "Име на фирмата", 180},
+                         {"data", "Дата", 80}, {"opis", "Опис", 220}, {"dolguva", "Долгува", 80}, {"pobaruva", "Побарува", 80}});
     Mholders.setObjectName(QStringLiteral("Mholders"));
     Mholders.addFieldDef(QStringLiteral("firma"), data::FieldType::Integer, 0);
     Mholders.addFieldDef(QStringLiteral("fir_ime"), data::FieldType::String, 60);
     Mholders.createTable();
     m_holders.setDataset(&Mholders);
-    DBGrid12 = new ui::DBGrid(this);
-    DBGrid12->setObjectName(QStringLiteral("DBGrid12"));
-    DBGrid12->setDataSource(&m_holders);
-    DBGrid12->addColumn(QStringLiteral("firma"), QStringLiteral("#"), 55);
-    DBGrid12->addColumn(QStringLiteral("fir_ime"), QStringLiteral("фирма"), 250);
+    DBGrid12 = makeGrid(this, "DBGrid12", &m_holders, {{"firma", "#", 55}, {"fir_ime", "фирма", 250}});
     for (ui::DBGrid* list : {DBGrid10, DBGrid12}) {
         list->setReadOnly(true);
         list->hide();
@@ -200,31 +202,16 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     m_banks.setDataset(&scheme.Qakban);
     m_codes.setDataset(&scheme.Qbanki_sifri);
     m_treasury.setDataset(&scheme.Qakt);
-    DBGrid5 = new ui::DBGrid(Panel1);
-    DBGrid5->setObjectName(QStringLiteral("DBGrid5"));
-    DBGrid5->setDataSource(&m_rules);
-    DBGrid5->addColumn(QStringLiteral("mag2"), QStringLiteral("Шифра"), 50);
-    DBGrid5->addColumn(QStringLiteral("zadolz"), QStringLiteral("Програма"), 160);
-    DBGrid5->addColumn(QStringLiteral("dolguva"), QStringLiteral("Конто Долг."), 80);
-    DBGrid5->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Конто Побар."), 80);
-    DBGrid5->addColumn(QStringLiteral("firma"), QStringLiteral("Фирма"), 60);
+    DBGrid5 = makeGrid(Panel1, "DBGrid5", &m_rules,
+                       {{"mag2", "Шифра", 50}, {"zadolz", "Програма", 160}, {"dolguva", "Конто Долг.", 80},
+                        {"pobaruva", "Конто Побар.", 80}, {"firma", "Фирма", 60}});
     DBGrid9 = new ledger::AccountPickGrid(m_ledger, Panel1);
     DBGrid9->setObjectName(QStringLiteral("DBGrid9"));
     auto banksGrid = [this](QWidget* parent, const char* name) {
-        auto* g = new ui::DBGrid(parent);
-        g->setObjectName(QLatin1String(name));
-        g->setDataSource(&m_banks);
-        g->addColumn(QStringLiteral("zadolz"), QStringLiteral("Сметка"), 140);
-        g->addColumn(QStringLiteral("konto"), QStringLiteral("Конто"), 60);
-        g->addColumn(QStringLiteral("grnal"), QStringLiteral("Гр."), 35);
-        return g;
+        return makeGrid(parent, name, &m_banks, {{"zadolz", "Сметка", 140}, {"konto", "Конто", 60}, {"grnal", "Гр.", 35}});
     };
     DBGrid6 = banksGrid(Panel1, "DBGrid6");
-    DBGrid8 = new ui::DBGrid(Panel1);
-    DBGrid8->setObjectName(QStringLiteral("DBGrid8"));
-    DBGrid8->setDataSource(&m_codes);
-    DBGrid8->addColumn(QStringLiteral("sifra"), QStringLiteral("Шифра"), 50);
-    DBGrid8->addColumn(QStringLiteral("opis"), QStringLiteral("Опис"), 220);
+    DBGrid8 = makeGrid(Panel1, "DBGrid8", &m_codes, {{"sifra", "Шифра", 50}, {"opis", "Опис", 220}});
     DBGrid8->setReadOnly(true);
     Label12 = new QPushButton(QStringLiteral("X"), Panel1);
     Label12->setObjectName(QStringLiteral("Label12"));
@@ -247,14 +234,9 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     Panel2->setFrameShape(QFrame::StyledPanel);
     Panel2->setAutoFillBackground(true);
     DBGrid13 = banksGrid(Panel2, "DBGrid13");
-    DBGrid14 = new ui::DBGrid(Panel2);
-    DBGrid14->setObjectName(QStringLiteral("DBGrid14"));
-    DBGrid14->setDataSource(&m_treasury);
-    DBGrid14->addColumn(QStringLiteral("konto"), QStringLiteral("Конто"), 80);
-    DBGrid14->addColumn(QStringLiteral("dolguva"), QStringLiteral("2200"), 60);
-    DBGrid14->addColumn(QStringLiteral("dod1"), QStringLiteral("1981"), 60);
-    DBGrid14->addColumn(QStringLiteral("pobaruva"), QStringLiteral("1220"), 60);
-    DBGrid14->addColumn(QStringLiteral("dod2"), QStringLiteral("2981"), 60);
+    DBGrid14 = makeGrid(Panel2, "DBGrid14", &m_treasury,
+                        {{"konto", "Конто", 80}, {"dolguva", "2200", 60}, {"dod1", "1981", 60}, {"pobaruva", "1220", 60},
+                         {"dod2", "2981", 60}});
     Label29 = new QPushButton(QStringLiteral("X"), Panel2);
     Label29->setObjectName(QStringLiteral("Label29"));
     Label29->setFlat(true);
