@@ -1,7 +1,5 @@
 #include "money/statements.h"
 
-#include "ledger/lookups.h"
-
 #include <tuple>
 
 namespace kovra::money {
@@ -144,9 +142,17 @@ StatementScheme::StatementScheme(data::Connection& conn, std::function<data::Ses
                                    QStringLiteral("order by smetka")});
     Qcrnismetki.onNewRecord = [this](Dataset& ds) { F(ds, "knig")->setAsInteger(m_session().knig); };
 
+    // Refused changes are dropped silently.
+    auto schemeGuard = [this](Dataset& d) {
+        if (schemeWriteRefusal(m_session()))
+            d.abortSilently();
+    };
     for (Query* q : {&Qak2, &Qakban, &Qakt})
-        ledger::guardChanges(*q, [this] { return !schemeWriteRefusal(m_session()); });
-    ledger::guardChanges(Qcrnismetki, [this] { return data::mayWrite(m_session()); });
+        q->beforeInsert = q->beforeEdit = q->beforeDelete = schemeGuard;
+    Qcrnismetki.beforeInsert = Qcrnismetki.beforeEdit = Qcrnismetki.beforeDelete = [this](Dataset& d) {
+        if (!data::mayWrite(m_session()))
+            d.abortSilently();
+    };
 
     Qbanki_sifri.setObjectName(QStringLiteral("Qbanki_sifri"));
     Qbanki_sifri.setReadOnly(true);
