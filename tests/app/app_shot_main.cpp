@@ -259,6 +259,7 @@ void postStatements()
     f.DBGrid2ColExit();
     lines.first();
     f.Label13Click();
+    f.resize(f.width(), 900);
     f.CheckBox2->setChecked(true);
     f.Label70Click();
     f.Button6Click();
