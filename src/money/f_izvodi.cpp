@@ -194,10 +194,20 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
         list->onTitleClick = [list](int) { list->hide(); };
     }
 
+    auto makePanel = [this](const char* name) {
+        QFrame* p = create<QFrame>(name);
+        p->setFrameShape(QFrame::StyledPanel);
+        p->setAutoFillBackground(true);
+        return p;
+    };
+    auto panelCommand = [](QFrame* panel, const char* name, const QString& text) {
+        auto* b = new QPushButton(text, panel);
+        b->setObjectName(QLatin1String(name));
+        b->setFlat(true);
+        return b;
+    };
     // The bank scheme panel.
-    Panel1 = create<QFrame>("Panel1");
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    Panel1->setAutoFillBackground(true);
+    Panel1 = makePanel("Panel1");
     m_rules.setDataset(&scheme.Qak2);
     m_banks.setDataset(&scheme.Qakban);
     m_codes.setDataset(&scheme.Qbanki_sifri);
@@ -213,40 +223,32 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     DBGrid6 = banksGrid(Panel1, "DBGrid6");
     DBGrid8 = makeGrid(Panel1, "DBGrid8", &m_codes, {{"sifra", "Шифра", 50}, {"opis", "Опис", 220}});
     DBGrid8->setReadOnly(true);
-    Label12 = new QPushButton(QStringLiteral("X"), Panel1);
-    Label12->setObjectName(QStringLiteral("Label12"));
-    Label12->setFlat(true);
+    Label12 = panelCommand(Panel1, "Label12", QStringLiteral("X"));
     {
-        ui::Box panel = ui::Box::vertical(Panel1);
-        panel.row().add(new QLabel(QStringLiteral("Шема за книжење на шифри 100, 101..."), Panel1)).stretch().add(Label12);
-        ui::Box grids = panel.row(1);
+        ui::Box box = ui::Box::vertical(Panel1);
+        box.row().add(new QLabel(QStringLiteral("Шема за книжење на шифри 100, 101..."), Panel1)).stretch().add(Label12);
+        ui::Box grids = box.row(1);
         grids.add(DBGrid5, 3);
         ui::Box banks = grids.column(2);
         banks.add(new QLabel(QStringLiteral("Конта за банки"), Panel1)).add(DBGrid6, 1);
         ui::Box codes = grids.column(2);
         codes.add(new QLabel(QStringLiteral("Шифри за плаќање"), Panel1)).add(DBGrid8, 1);
-        panel.add(new QLabel(QStringLiteral("Катастар: Шифра празна, Програма KATASTAR SKOPJE"), Panel1));
+        box.add(new QLabel(QStringLiteral("Катастар: Шифра празна, Програма KATASTAR SKOPJE"), Panel1));
     }
     Panel1->hide();
 
     // The treasury panel.
-    Panel2 = create<QFrame>("Panel2");
-    Panel2->setFrameShape(QFrame::StyledPanel);
-    Panel2->setAutoFillBackground(true);
+    Panel2 = makePanel("Panel2");
     DBGrid13 = banksGrid(Panel2, "DBGrid13");
     DBGrid14 = makeGrid(Panel2, "DBGrid14", &m_treasury,
                         {{"konto", "Конто", 80}, {"dolguva", "2200", 60}, {"dod1", "1981", 60}, {"pobaruva", "1220", 60},
                          {"dod2", "2981", 60}});
-    Label29 = new QPushButton(QStringLiteral("X"), Panel2);
-    Label29->setObjectName(QStringLiteral("Label29"));
-    Label29->setFlat(true);
-    Label31 = new QPushButton(QStringLiteral("пополни"), Panel2);
-    Label31->setObjectName(QStringLiteral("Label31"));
-    Label31->setFlat(true);
+    Label29 = panelCommand(Panel2, "Label29", QStringLiteral("X"));
+    Label31 = panelCommand(Panel2, "Label31", QStringLiteral("пополни"));
     {
-        ui::Box panel = ui::Box::vertical(Panel2);
-        panel.row().add(new QLabel(QStringLiteral("Трезор"), Panel2)).stretch().add(Label29);
-        ui::Box grids = panel.row(1);
+        ui::Box box = ui::Box::vertical(Panel2);
+        box.row().add(new QLabel(QStringLiteral("Трезор"), Panel2)).stretch().add(Label29);
+        ui::Box grids = box.row(1);
         ui::Box banks = grids.column(1);
         banks.add(new QLabel(QStringLiteral("Конта за банки"), Panel2)).add(DBGrid13, 1);
         ui::Box extra = grids.column(2);
