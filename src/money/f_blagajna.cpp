@@ -1,13 +1,13 @@
 #include "money/f_blagajna.h"
 
 #include "core/formats.h"
-#include "core/text.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "ledger/dm1_schemes.h"
 #include "ledger/lookups.h"
 #include "money/cashreports.h"
 #include "money/dm3_money.h"
+#include "money/typed_entry.h"
 #include "office/workbook.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
@@ -457,23 +457,14 @@ void Tf_blagajna::DBGrid2ColExit()
         if (text != QLatin1String("0"))
             searchPartner(text, true);
     } else if (col == DBGrid2->columnOf(QStringLiteral("konto"))) {
-        const QString konto = core::mb_en2(F(e, "konto")->asString());
-        if (konto.isEmpty())
-            return;
         ledger::Lookups look(m_dm.Qbl_police.connection(), m_shell.scope(), m_ledger);
-        if (konto.size() >= 4) {
-            m_ledger.openQkonta(m_shell.scope().ckonto(konto));
-            if (!m_ledger.Qkonta.isEmpty())
-                return;
-        }
-        look.barajkonto(konto);
-        const int hits = m_ledger.Qnajkon.isActive() ? m_ledger.Qnajkon.recordCount() : 0;
-        if (hits == 0)
-            ui::dialogs().message(QStringLiteral("Не постои избор"));
-        else if (hits == 1 && konto.size() >= 4)
-            putIntoEntry("konto", F(m_ledger.Qnajkon, "konto")->asString());
-        else
+        const TypedAccount found = typedAccount(look, m_ledger, m_shell.scope(), F(e, "konto")->asString());
+        if (found.result == Typed::Set)
+            putIntoEntry("konto", found.konto);
+        else if (found.result == Typed::Choose)
             DBGrid6->show();
+        else if (found.result == Typed::NoChoice)
+            ui::dialogs().message(QStringLiteral("Не постои избор"));
     }
 }
 

@@ -10,13 +10,17 @@
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/finansii.h"
+#include "ledger/f_firmi.h"
 #include "ledger/lookups.h"
+#include "ledger/pickgrid.h"
 #include "shell/dm1shell.h"
 #include "ui/layout.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <tuple>
 
 namespace kovra::money {
 
@@ -28,11 +32,23 @@ namespace {
 
 data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
 
+// A grid of `parent` over `source`: its columns as (field, title, width).
+ui::DBGrid* makeGrid(QWidget* parent, const char* name, data::DataSource* source,
+                     std::initializer_list<std::tuple<const char*, const char*, int>> columns)
+{
+    auto* g = new ui::DBGrid(parent);
+    g->setObjectName(QLatin1String(name));
+    g->setDataSource(source);
+    for (const auto& [field, title, width] : columns)
+        g->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
+    return g;
+}
+
 } // namespace
 
 Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, QWidget* parent)
     : ui::Form(parent)
-    , scheme(conn, [&shell] { return shell.scope(); })
+    , scheme(conn, [&shell] { return shell.session(); })
     , partners(conn, [&shell] { return shell.scope(); })
     , rules(tables, partners)
     , import(tables)
@@ -88,28 +104,28 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     m_lines.setDataset(&tables.Mizvod2);
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&m_headers);
-    DBGrid1->addColumn(QStringLiteral("smetka"), QStringLiteral("Сметка"), 130);
-    DBGrid1->addColumn(QStringLiteral("data"), QStringLiteral("Датум"), 80);
+    DBGrid1->addColumn(QStringLiteral("data"), QStringLiteral("Дата"), 80);
     DBGrid1->addColumn(QStringLiteral("izvod"), QStringLiteral("Извод"), 50);
-    DBGrid1->addColumn(QStringLiteral("dolguva"), QStringLiteral("Прилив"), 90);
-    DBGrid1->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Одлив"), 90);
+    DBGrid1->addColumn(QStringLiteral("prethodna"), QStringLiteral("Претходна"), 90);
+    DBGrid1->addColumn(QStringLiteral("dolguva"), QStringLiteral("Долгува"), 90);
+    DBGrid1->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 90);
+    DBGrid1->addColumn(QStringLiteral("sostojba"), QStringLiteral("Состојба"), 90);
     DBGrid1->addColumn(QStringLiteral("nalog"), QStringLiteral("Налог"), 70);
     DBGrid1->setReadOnly(true);
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&m_lines);
-    DBGrid2->addColumn(QStringLiteral("red"), QStringLiteral("Ред"), 35).setReadOnly(true);
-    DBGrid2->addColumn(QStringLiteral("opis1"), QStringLiteral("Име на примач - налогодавач"), 200);
     DBGrid2->addColumn(QStringLiteral("smetka2"), QStringLiteral("Сметка"), 120);
-    DBGrid2->addColumn(QStringLiteral("dolguva"), QStringLiteral("Одлив"), 80).setReadOnly(true);
-    DBGrid2->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Прилив"), 80).setReadOnly(true);
+    DBGrid2->addColumn(QStringLiteral("opis1"), QStringLiteral("Име на примач - налогодавач"), 200);
+    DBGrid2->addColumn(QStringLiteral("baraj"), QStringLiteral("барај фирма"), 100);
     DBGrid2->addColumn(QStringLiteral("firma"), QStringLiteral("Фирма"), 55);
-    DBGrid2->addColumn(QStringLiteral("fir_ime"), QStringLiteral("Име на фирма"), 150).setReadOnly(true);
-    DBGrid2->addColumn(QStringLiteral("konto"), QStringLiteral("Конто"), 60);
-    DBGrid2->addColumn(QStringLiteral("sifra"), QStringLiteral("Шиф"), 35);
+    DBGrid2->addColumn(QStringLiteral("fir_ime"), QStringLiteral("Име на фирмата"), 150).setReadOnly(true);
+    DBGrid2->addColumn(QStringLiteral("dolguva"), QStringLiteral("Долгува"), 80).setReadOnly(true);
+    DBGrid2->addColumn(QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 80).setReadOnly(true);
     DBGrid2->addColumn(QStringLiteral("cel_doznaka"), QStringLiteral("Цел на дознаката"), 180);
     DBGrid2->addColumn(QStringLiteral("povikuvanje"), QStringLiteral("Повикување"), 120);
     DBGrid2->addColumn(QStringLiteral("zadolz"), QStringLiteral("Задолжување"), 120);
-    DBGrid2->addColumn(QStringLiteral("baraj"), QStringLiteral("барај фирма"), 100);
+    DBGrid2->addColumn(QStringLiteral("konto"), QStringLiteral("Конто"), 60);
+    DBGrid2->addColumn(QStringLiteral("sifra"), QStringLiteral("Шиф"), 35);
     DBGrid2->setReadOnly(true);
     DBGrid3 = create<ui::DBGrid>("DBGrid3");
     m_items.setDataset(&tables.Mraspored);
@@ -136,7 +152,6 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     Label70 = command("Label70", QStringLiteral("следен"));
     Label20 = command("Label20", QStringLiteral("Отвори финансии"));
     Label13 = command("Label13", QStringLiteral("Шеми"));
-    Label31 = command("Label31", QStringLiteral("пополни"));
     Label32 = command("Label32", QStringLiteral("Стави во Службени сметки"));
     Label24 = command("Label24", QStringLiteral("V"));
     Label24->setToolTip(QStringLiteral("Пренеси конто во празни конта"));
@@ -148,6 +163,99 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     Label25 = command("Label25", QStringLiteral("Пронајди по повикување задолжување"));
     Button5 = create<QPushButton>("Button5", QStringLiteral("Пронајди по име"));
     CheckBox7 = create<QCheckBox>("CheckBox7", QStringLiteral("Барај и во службени"));
+    Label7 = command("Label7", QStringLiteral("Фирми"));
+    Label6 = command("Label6", QStringLiteral("[#]"));
+    m_official.setDataset(&scheme.Qcrnismetki);
+    DBGrid4 = create<ui::DBGrid>("DBGrid4");
+    DBGrid4->setDataSource(&m_official);
+    DBGrid4->addColumn(QStringLiteral("smetka"), QStringLiteral("Службена сметка"), 150);
+    DBGrid4->setReadOnly(true);
+    DBGrid4->hide();
+
+    // The lists that pop up over the lines.
+    DBGrid7 = new ledger::PartnerPickGrid(m_ledger, this);
+    DBGrid7->setObjectName(QStringLiteral("DBGrid7"));
+    DBGrid11 = new ledger::AccountPickGrid(m_ledger, this);
+    DBGrid11->setObjectName(QStringLiteral("DBGrid11"));
+    Qnajopis.setObjectName(QStringLiteral("Qnajopis"));
+    m_opis.setDataset(&Qnajopis);
+    DBGrid10 = makeGrid(this, "DBGrid10", &m_opis,
+                        {{"nalog", "Налог", 70}, {"konto", "Конто", 60}, {"firma", "Фирма", 55}, {"fir_ime", "Име на фирмата", 180},
+                         {"data", "Дата", 80}, {"opis", "Опис", 220}, {"dolguva", "Долгува", 80}, {"pobaruva", "Побарува", 80}});
+    Mholders.setObjectName(QStringLiteral("Mholders"));
+    Mholders.addFieldDef(QStringLiteral("firma"), data::FieldType::Integer, 0);
+    Mholders.addFieldDef(QStringLiteral("fir_ime"), data::FieldType::String, 60);
+    Mholders.createTable();
+    m_holders.setDataset(&Mholders);
+    DBGrid12 = makeGrid(this, "DBGrid12", &m_holders, {{"firma", "#", 55}, {"fir_ime", "фирма", 250}});
+    for (ui::DBGrid* list : {DBGrid10, DBGrid12}) {
+        list->setReadOnly(true);
+        list->hide();
+        list->onTitleClick = [list](int) { list->hide(); };
+    }
+
+    auto makePanel = [this](const char* name) {
+        QFrame* p = create<QFrame>(name);
+        p->setFrameShape(QFrame::StyledPanel);
+        p->setAutoFillBackground(true);
+        return p;
+    };
+    auto panelCommand = [](QFrame* panel, const char* name, const QString& text) {
+        auto* b = new QPushButton(text, panel);
+        b->setObjectName(QLatin1String(name));
+        b->setFlat(true);
+        return b;
+    };
+    // The bank scheme panel.
+    Panel1 = makePanel("Panel1");
+    m_rules.setDataset(&scheme.Qak2);
+    m_banks.setDataset(&scheme.Qakban);
+    m_codes.setDataset(&scheme.Qbanki_sifri);
+    m_treasury.setDataset(&scheme.Qakt);
+    DBGrid5 = makeGrid(Panel1, "DBGrid5", &m_rules,
+                       {{"mag2", "Шифра", 50}, {"zadolz", "Програма", 160}, {"dolguva", "Конто Долг.", 80},
+                        {"pobaruva", "Конто Побар.", 80}, {"firma", "Фирма", 60}});
+    DBGrid9 = new ledger::AccountPickGrid(m_ledger, Panel1);
+    DBGrid9->setObjectName(QStringLiteral("DBGrid9"));
+    auto banksGrid = [this](QWidget* parent, const char* name) {
+        return makeGrid(parent, name, &m_banks, {{"zadolz", "Сметка", 140}, {"konto", "Конто", 60}, {"grnal", "Гр.", 35}});
+    };
+    DBGrid6 = banksGrid(Panel1, "DBGrid6");
+    DBGrid8 = makeGrid(Panel1, "DBGrid8", &m_codes, {{"sifra", "Шифра", 50}, {"opis", "Опис", 220}});
+    DBGrid8->setReadOnly(true);
+    Label12 = panelCommand(Panel1, "Label12", QStringLiteral("X"));
+    {
+        ui::Box box = ui::Box::vertical(Panel1);
+        box.row().add(new QLabel(QStringLiteral("Шема за книжење на шифри 100, 101..."), Panel1)).stretch().add(Label12);
+        ui::Box grids = box.row(1);
+        grids.add(DBGrid5, 3);
+        ui::Box banks = grids.column(2);
+        banks.add(new QLabel(QStringLiteral("Конта за банки"), Panel1)).add(DBGrid6, 1);
+        ui::Box codes = grids.column(2);
+        codes.add(new QLabel(QStringLiteral("Шифри за плаќање"), Panel1)).add(DBGrid8, 1);
+        box.add(new QLabel(QStringLiteral("Катастар: Шифра празна, Програма KATASTAR SKOPJE"), Panel1));
+    }
+    Panel1->hide();
+
+    // The treasury panel.
+    Panel2 = makePanel("Panel2");
+    DBGrid13 = banksGrid(Panel2, "DBGrid13");
+    DBGrid14 = makeGrid(Panel2, "DBGrid14", &m_treasury,
+                        {{"konto", "Конто", 80}, {"dolguva", "2200", 60}, {"dod1", "1981", 60}, {"pobaruva", "1220", 60},
+                         {"dod2", "2981", 60}});
+    Label29 = panelCommand(Panel2, "Label29", QStringLiteral("X"));
+    Label31 = panelCommand(Panel2, "Label31", QStringLiteral("пополни"));
+    {
+        ui::Box box = ui::Box::vertical(Panel2);
+        box.row().add(new QLabel(QStringLiteral("Трезор"), Panel2)).stretch().add(Label29);
+        ui::Box grids = box.row(1);
+        ui::Box banks = grids.column(1);
+        banks.add(new QLabel(QStringLiteral("Конта за банки"), Panel2)).add(DBGrid13, 1);
+        ui::Box extra = grids.column(2);
+        extra.row().add(new QLabel(QStringLiteral("Дополнителни раскнижувања за конто"), Panel2)).stretch().add(Label31);
+        extra.add(DBGrid14, 1);
+    }
+    Panel2->hide();
     Button2 = create<QPushButton>("Button2", QStringLiteral("Преглед на фајлови за импорт"));
     Button7 = create<QPushButton>("Button7", QStringLiteral("3 во 1"));
     Button7->setToolTip(QStringLiteral("Автоматско превземање на фајлови од Downloads и импортирање на изводи"));
@@ -192,9 +300,13 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     ui::Box partner = middle.column(1);
     partner.add(Label4).add(Label5).add(DBGrid1, 1);
     form.row().add(Button5).add(CheckBox7).add(Label25).add(Label24).add(Label26).add(Label18).add(Button4).add(Button3).add(Label32)
-        .add(Label13).add(Label31).stretch();
-    ui::Box bottom = form.row(1);
-    bottom.add(DBGrid2, 4).add(DBGrid3, 1);
+        .add(Label6).add(Label7).add(Label13).stretch();
+    ui::Box bottom = form.row(2);
+    bottom.add(DBGrid2, 4);
+    ui::Box side = bottom.column(1);
+    side.add(DBGrid3, 1).add(DBGrid4, 1);
+    form.add(Panel1, 1);
+    form.add(Panel2, 1);
     form.add(Panel3);
     form.add(StatusBar1);
     resize(1100, 640);
@@ -225,6 +337,25 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     ui::onClick(Button7, [this] { Button7Click(); });
     ui::onClick(Button8, [this] { Button8Click(); });
     ui::onClick(Label23, [this] { Label23Click(); });
+    ui::onClick(Label7, [this] { Label7Click(); });
+    ui::onClick(Label6, [this] { Label6Click(); });
+    ui::onClick(Label12, [this] { Label12Click(); });
+    ui::onClick(Label29, [this] { Label29Click(); });
+    DBGrid4->onTitleClick = [this](int) { DBGrid4->hide(); };
+    DBGrid2->onColExit = [this] { DBGrid2ColExit(); };
+    DBGrid2->onCellClick = [this](int) { DBGrid2CellClick(); };
+    DBGrid2->onDblClick = [this] { DBGrid2DblClick(); };
+    DBGrid2->onEnter = [this] { pass2 = true; };
+    DBGrid2->onDrawCell = [this](int row, int col, ui::CellStyle& style) { DBGrid2DrawCell(row, col, style); };
+    DBGrid7->onPicked = [this](int firma) { DBGrid7Pick(firma); };
+    DBGrid11->onPicked = [this](const QString& konto) { DBGrid11Pick(konto); };
+    DBGrid10->onCellClick = [this](int) { DBGrid10CellClick(); };
+    DBGrid12->onCellClick = [this](int) { DBGrid12CellClick(); };
+    DBGrid5->onColExit = [this] { DBGrid5ColExit(); };
+    DBGrid5->onCellClick = [this](int) { showCodeOfRule(); };
+    DBGrid9->onPicked = [this](const QString& konto) { DBGrid9Pick(konto); };
+    DBGrid9->onStatus = [this](const QString& text) { StatusBar1->showMessage(text); };
+    scheme.Qak2.afterScroll = [this](Dataset&) { showCodeOfRule(); };
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
     // A stored change of a line's partner or account shows its open items.
     tables.Mizvod2.afterPost = [this](Dataset&) { osvezi_vvrska(); };
@@ -777,6 +908,7 @@ void Tf_izvodi::schemeChanged()
     scheme.reopen();
     rules.rules = StatementLineRules::rulesOf(scheme.Qak2);
     tables.setOfficialAccounts(scheme.officialAccounts());
+    showCodeOfRule();
 }
 
 void Tf_izvodi::Label13Click()
@@ -797,6 +929,9 @@ void Tf_izvodi::Label13Click()
             ui::dialogs().message(e.text());
     }
     schemeChanged();
+    QFrame* panel = Label2->text() == QStringLiteral("Трезор") ? Panel2 : Panel1;
+    panel->show();
+    panel->raise();
 }
 
 void Tf_izvodi::Label31Click()
@@ -823,45 +958,276 @@ void Tf_izvodi::Label32Click()
     schemeChanged();
 }
 
-int Tf_izvodi::searchPartner(const QString& text, int& found)
+ledger::Lookups Tf_izvodi::lookups() { return ledger::Lookups(m_conn, m_shell.scope(), m_ledger); }
+
+void Tf_izvodi::putIntoLine(const char* field, const QVariant& value)
 {
-    found = 0;
+    Dataset& l = tables.Mizvod2;
+    if (l.isEmpty())
+        return;
+    if (l.state() == data::DatasetState::Browse)
+        l.edit();
+    F(l, field)->setValue(value);
+    l.post();
+}
+
+// A pick list in front of the window, over the lower part of `over`.
+void Tf_izvodi::showList(ui::DBGrid* list, QWidget* over)
+{
+    const QRect r = over->geometry();
+    const int h = std::min(260, std::max(120, r.height()));
+    list->setGeometry(r.x() + 40, std::max(0, r.bottom() - h), std::min(760, r.width()), h);
+    list->show();
+    list->raise();
+    list->setFocus();
+}
+
+Typed Tf_izvodi::searchPartner(const QString& text)
+{
     const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
-    const ledger::SearchOutcome out = ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(text, activ);
-    const Dataset& hits = m_ledger.Qnajfir;
-    if (out.kind != ledger::SearchKind::List || !hits.isActive())
-        return 0;
-    found = hits.recordCount();
-    return found == 1 ? F(hits, "firma")->asInteger() : 0;
+    ledger::Lookups look = lookups();
+    const TypedPartner found = typedPartner(look, m_ledger, text, activ);
+    if (found.result == Typed::Set) {
+        look.postavi_firma(found.firma);
+        putIntoLine("firma", found.firma);
+    } else if (found.result == Typed::Choose && pass2) {
+        showList(DBGrid7, DBGrid2);
+    } else if (!found.message.isEmpty()) {
+        StatusBar1->showMessage(found.message);
+    }
+    return found.result;
 }
 
 // From the current line on, each line without a partner is searched by its
-// payer's name: whole, by its first word, by its first two; a line with
-// several candidates stops the run there.
+// payer's name: whole and by its first word without the pick list, by its
+// first two words with it; a line with several candidates stops the run
+// there, its pick list open.
 void Tf_izvodi::Button5Click()
 {
     if (!moze_ponatamu())
         return;
     Dataset& l = tables.Mizvod2;
-    for (; !l.eof(); l.next()) {
+    if (l.isEmpty())
+        return;
+    // The current line counts even when a move to the last one left the
+    // cursor at its end.
+    auto nextLine = [&l] {
+        l.next();
+        return !l.eof();
+    };
+    do {
         if (F(l, "firma")->asInteger() > 0 || (F(l, "crni")->asInteger() == 1 && !CheckBox7->isChecked()))
             continue;
-        int firma = 0, found = 0;
-        for (const QString& text : StatementReview::nameSearches(F(l, "opis1")->asString())) {
-            firma = searchPartner(text, found);
-            if (firma > 0)
-                break;
+        const QStringList texts = StatementReview::nameSearches(F(l, "opis1")->asString());
+        Typed last = Typed::Nothing;
+        for (int i = 0; i < texts.size() && F(l, "firma")->asInteger() <= 0; ++i) {
+            pass2 = i == texts.size() - 1;
+            last = searchPartner(texts.at(i));
         }
-        if (firma > 0) {
-            l.edit();
-            F(l, "firma")->setAsInteger(firma);
-            l.post();
-        } else if (found > 1) {
-            StatusBar1->showMessage(QStringLiteral("Повеќе фирми за: ") + F(l, "opis1")->asString());
+        if (F(l, "firma")->asInteger() <= 0 && last == Typed::Choose) {
+            pass2 = true;
             return;
         }
-    }
+    } while (nextLine());
+    pass2 = true;
     l.first();
+}
+
+// Leaving "барај фирма" searches the partner typed; leaving "Конто" checks
+// the account typed.
+void Tf_izvodi::DBGrid2ColExit()
+{
+    Dataset& l = tables.Mizvod2;
+    if (l.isEmpty())
+        return;
+    const int col = DBGrid2->selectedColumn();
+    if (col == DBGrid2->columnOf(QStringLiteral("baraj"))) {
+        const QString text = F(l, "baraj")->asString();
+        if (core::mb_en2(text).trimmed().isEmpty())
+            return;
+        putIntoLine("baraj", QString());
+        searchPartner(text);
+    } else if (col == DBGrid2->columnOf(QStringLiteral("konto"))) {
+        ledger::Lookups look = lookups();
+        const TypedAccount found = typedAccount(look, m_ledger, m_shell.scope(), F(l, "konto")->asString());
+        if (found.result == Typed::Set)
+            putIntoLine("konto", found.konto);
+        else if (found.result == Typed::Choose)
+            showList(DBGrid11, DBGrid2);
+        else if (found.result == Typed::NoChoice)
+            ui::dialogs().message(QStringLiteral("Не постои избор"));
+    }
+}
+
+void Tf_izvodi::DBGrid7Pick(int firma)
+{
+    lookups().postavi_firma(firma);
+    if (m_ledger.Qfirmi.isActive() && m_ledger.Qfirmi.recordCount() == 1) {
+        putIntoLine("firma", firma);
+        DBGrid2->setFocus();
+    }
+}
+
+void Tf_izvodi::DBGrid11Pick(const QString& konto)
+{
+    lookups().postavi_konto(konto);
+    if (konto.size() > 3) {
+        putIntoLine("konto", konto);
+        DBGrid2->setFocus();
+    }
+}
+
+// A click in a line: its partner current with its open items, the rules
+// grid on its payment code; on a line without partner a click in a
+// reference lists the earlier ledger lines that mention it.
+void Tf_izvodi::DBGrid2CellClick()
+{
+    Dataset& l = tables.Mizvod2;
+    if (l.isEmpty())
+        return;
+    const int firma = F(l, "firma")->asInteger();
+    lookups().postavi_firma(firma);
+    showPartner(firma);
+    osvezi_vvrska();
+    if (scheme.Qak2.isActive())
+        scheme.Qak2.locate(QStringLiteral("mag2"), F(l, "sifra")->asString());
+    const int col = DBGrid2->selectedColumn();
+    const bool reference = col == DBGrid2->columnOf(QStringLiteral("povikuvanje"))
+        || col == DBGrid2->columnOf(QStringLiteral("zadolz"));
+    if (firma > 0 || !reference)
+        return;
+    const QString text = DBGrid2->columnField(col)->asString().trimmed();
+    if (text.isEmpty()) {
+        DBGrid10->hide();
+        return;
+    }
+    const bool receiving = F(l, "pobaruva")->asCurrency() > core::Currency();
+    StatementReview(m_conn, m_shell.scope()).openReferences(Qnajopis, text, receiving);
+    if (Qnajopis.isActive() && !Qnajopis.isEmpty())
+        showList(DBGrid10, DBGrid2);
+}
+
+void Tf_izvodi::DBGrid10CellClick()
+{
+    DBGrid10->hide();
+    if (!Qnajopis.isActive() || Qnajopis.isEmpty() || tables.Mizvod2.isEmpty())
+        return;
+    if (F(tables.Mizvod2, "firma")->asInteger() <= 0)
+        putIntoLine("firma", F(Qnajopis, "firma")->asInteger());
+}
+
+// A double click on the counter account of a line without partner lists
+// the partners that hold it.
+void Tf_izvodi::DBGrid2DblClick()
+{
+    const Dataset& l = tables.Mizvod2;
+    if (l.isEmpty() || DBGrid2->selectedColumn() != DBGrid2->columnOf(QStringLiteral("smetka2")))
+        return;
+    const QString smetka = F(l, "smetka2")->asString().trimmed();
+    if (F(l, "firma")->asInteger() > 0 || smetka.size() < 13)
+        return;
+    Mholders.emptyTable();
+    for (int firma : partners.byAccount(smetka)) {
+        Mholders.append();
+        F(Mholders, "firma")->setAsInteger(firma);
+        F(Mholders, "fir_ime")->setAsString(partners.partner(firma).value_or(StatementPartner{}).fir_ime);
+        Mholders.post();
+    }
+    Mholders.first();
+    showList(DBGrid12, DBGrid2);
+}
+
+void Tf_izvodi::DBGrid12CellClick()
+{
+    DBGrid12->hide();
+    if (Mholders.isEmpty())
+        return;
+    putIntoLine("firma", F(Mholders, "firma")->asInteger());
+    DBGrid2->setFocus();
+}
+
+void Tf_izvodi::DBGrid2DrawCell(int row, int col, ui::CellStyle& style)
+{
+    const QString field = DBGrid2->column(col).field;
+    if (field == QLatin1String("konto")) {
+        const QString konto = DBGrid2->valueAt(row, field).toString();
+        if (konto.isEmpty())
+            style.background = QColor(Qt::yellow);
+        else if (!konto.startsWith(QLatin1String("12")) && !konto.startsWith(QLatin1String("22")))
+            style.foreground = QColor(Qt::darkRed);
+    } else if (field == QLatin1String("smetka2")) {
+        if (DBGrid2->valueAt(row, QStringLiteral("crni")).toInt() == 1)
+            style.foreground = QColor(Qt::red);
+    } else if (field == QLatin1String("firma") || field == QLatin1String("fir_ime")) {
+        if (DBGrid2->valueAt(row, QStringLiteral("firma")).toInt() == 0)
+            style.background = QColor(Qt::yellow);
+    }
+}
+
+// "Фирми": the line's partner in the partners form.
+void Tf_izvodi::Label7Click()
+{
+    if (tables.Mizvod2.isEmpty())
+        return;
+    lookups().postavi_firma(F(tables.Mizvod2, "firma")->asInteger());
+    if (ledger::f_firmi)
+        ledger::showF_firmi()->showNormal();
+}
+
+void Tf_izvodi::Label6Click() { DBGrid4->setVisible(DBGrid4->isHidden()); }
+
+void Tf_izvodi::Label12Click()
+{
+    Label18Click();
+    Panel1->hide();
+}
+
+void Tf_izvodi::Label29Click() { Panel2->hide(); }
+
+// The payment code of the current rule in the payment-code list.
+void Tf_izvodi::showCodeOfRule()
+{
+    if (!scheme.Qak2.isActive() || scheme.Qak2.isEmpty() || !scheme.Qbanki_sifri.isActive())
+        return;
+    scheme.Qbanki_sifri.locate(QStringLiteral("sifra"), F(scheme.Qak2, "mag2")->asString());
+}
+
+// Leaving an account column of a rule checks the account typed, with the
+// rules' own pick list.
+void Tf_izvodi::DBGrid5ColExit()
+{
+    Dataset& r = scheme.Qak2;
+    if (!r.isActive() || r.isEmpty())
+        return;
+    const int col = DBGrid5->selectedColumn();
+    const QString field = col >= 0 && col < DBGrid5->columnCountDefined() ? DBGrid5->column(col).field : QString();
+    if (field != QLatin1String("dolguva") && field != QLatin1String("pobaruva"))
+        return;
+    m_ruleColumn = field;
+    ledger::Lookups look = lookups();
+    const TypedAccount found = typedAccount(look, m_ledger, m_shell.scope(), r.fieldByName(field)->asString());
+    if (found.result == Typed::Set)
+        DBGrid9Pick(found.konto);
+    else if (found.result == Typed::Choose)
+        DBGrid9->popUp(std::max(120, Panel1->height() - 30));
+    else if (found.result == Typed::NoChoice)
+        ui::dialogs().message(QStringLiteral("Не постои избор"));
+}
+
+void Tf_izvodi::DBGrid9Pick(const QString& konto)
+{
+    lookups().postavi_konto(konto);
+    Dataset& r = scheme.Qak2;
+    if (konto.size() <= 3 || m_ruleColumn.isEmpty() || !r.isActive() || r.isEmpty())
+        return;
+    if (r.state() == data::DatasetState::Browse) {
+        r.edit();
+        if (r.lastOperationAborted())
+            return;
+    }
+    r.fieldByName(m_ruleColumn)->setAsString(konto);
+    r.post();
+    DBGrid5->setFocus();
 }
 
 } // namespace kovra::money

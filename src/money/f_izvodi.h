@@ -9,6 +9,7 @@
 #include "money/statement_lines.h"
 #include "money/statement_posting.h"
 #include "money/statements.h"
+#include "money/typed_entry.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
 
@@ -25,6 +26,8 @@ class Dm1Shell;
 }
 namespace kovra::ledger {
 class Dm1Ledger;
+class PartnerPickGrid;
+class AccountPickGrid;
 }
 
 namespace kovra::money {
@@ -76,6 +79,26 @@ public:
     QPushButton* Button4;           // "recalc"
     QPushButton* Button5;           // "Пронајди по име"
     QCheckBox* CheckBox7;           // "Барај и во службени"
+    QPushButton* Label7;            // "Фирми": the line's partner in the partners form
+    QPushButton* Label6;            // "[#]": shows or hides the official accounts
+    ui::DBGrid* DBGrid4;            // official accounts ("Службена сметка")
+    ledger::PartnerPickGrid* DBGrid7;    // partner hits of the lines' search
+    ledger::AccountPickGrid* DBGrid11;   // account hits of the lines' account entry
+    ui::DBGrid* DBGrid10;           // reference lookup list (Qnajopis)
+    ui::DBGrid* DBGrid12;           // partners holding the line's counter account
+    // The bank scheme panel: payment-code rules, the client's bank accounts,
+    // the payment codes.
+    QFrame* Panel1;
+    ui::DBGrid* DBGrid5;            // rules (Qak2)
+    ledger::AccountPickGrid* DBGrid9;    // account hits of the rules' account entry
+    ui::DBGrid* DBGrid6;            // "Конта за банки" (Qakban)
+    ui::DBGrid* DBGrid8;            // "Шифри за плаќање" (Qbanki_sifri)
+    QPushButton* Label12;           // "X"
+    // The treasury panel: the client's bank accounts, additional postings.
+    QFrame* Panel2;
+    ui::DBGrid* DBGrid13;           // "Конта за банки" (Qakban)
+    ui::DBGrid* DBGrid14;           // "Дополнителни раскнижувања за конто" (Qakt)
+    QPushButton* Label29;           // "X"
     QPushButton* Button2;           // "Преглед на фајлови за импорт"
     QPushButton* Button7;           // "3 во 1": today's downloads
     QFrame* Panel3;                 // the take-over panel
@@ -99,6 +122,8 @@ public:
     StatementPartners partners;
     StatementLineRules rules;
     StatementImport import;
+    data::Query Qnajopis;     // ledger lines whose description holds a reference
+    data::MemTable Mholders;  // partners holding a counter account: firma, fir_ime
 
     // The overviews' command "Импорт на извод": the scheme's lists anew,
     // the period of the year, shown.
@@ -133,6 +158,25 @@ public:
     void Label25Click();
     void Button4Click();
     void Button5Click();
+    void Label7Click();
+    void Label6Click();
+    void Label12Click();
+    void Label29Click();
+    // The lines grid: typed partner and account, clicks, colours.
+    void DBGrid2ColExit();
+    void DBGrid2CellClick();
+    void DBGrid2DblClick();
+    void DBGrid2DrawCell(int row, int col, ui::CellStyle& style);
+    // `value` into a field of the current line, posted.
+    void putIntoLine(const char* field, const QVariant& value);
+    void DBGrid7Pick(int firma);
+    void DBGrid11Pick(const QString& konto);
+    void DBGrid10CellClick();
+    void DBGrid12CellClick();
+    // The rules grid: account entry and its pick list.
+    void DBGrid5ColExit();
+    void DBGrid9Pick(const QString& konto);
+    void showCodeOfRule();
     // The statement folder and the take-over of today's downloads.
     void Button2Click();
     void Button7Click();
@@ -157,9 +201,11 @@ private:
     void showLedger(const QString& nalog);
     // Runs `write` on every line of the current statement.
     void eachLine(const std::function<void(data::Dataset&)>& write);
-    // A partner by search text: its number when the search gives exactly
-    // one; the count of candidates into `found`.
-    int searchPartner(const QString& text, int& found);
+    // The partner search on `text` for the current line: the partner found
+    // goes into the line; several open the pick list while pass2 is set.
+    Typed searchPartner(const QString& text);
+    void showList(ui::DBGrid* list, QWidget* over);
+    ledger::Lookups lookups();
     void schemeChanged();
 
     data::Connection& m_conn;
@@ -168,6 +214,14 @@ private:
     data::DataSource m_headers;
     data::DataSource m_lines;
     data::DataSource m_items;
+    data::DataSource m_opis;
+    data::DataSource m_holders;
+    data::DataSource m_official;
+    data::DataSource m_rules;
+    data::DataSource m_banks;
+    data::DataSource m_codes;
+    data::DataSource m_treasury;
+    QString m_ruleColumn;     // the account column of the rules grid left last
     AccountCheck m_check;
 };
 

@@ -5,6 +5,7 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/firmi.h"
+#include "money/statements.h"
 
 #include <QHash>
 
@@ -34,10 +35,8 @@ QStringList StatementReview::nameSearches(const QString& opis1)
 
 void StatementReview::requireSchemeRights() const
 {
-    data::requireWrite(m_session);
-    const data::Rights& r = m_session.rights;
-    if (!r.has(QStringLiteral("f10")) && !r.has(QStringLiteral("f00")) && !r.has(QStringLiteral("f01")))
-        throw data::Refused(data::Refusal::NoRight);
+    if (const auto refusal = schemeWriteRefusal(m_session))
+        throw data::Refused(*refusal);
 }
 
 bool StatementReview::insertTreasuryRow(const QString& konto)
@@ -157,18 +156,31 @@ int StatementReview::assignAccounts(const std::vector<CounterAccount>& lines)
     return changed;
 }
 
-int StatementReview::referencePartner(const QString& reference, bool receiving) const
+void StatementReview::openReferences(data::Query& Qnajopis, const QString& reference, bool receiving) const
 {
+    Qnajopis.close();
     const QString text = reference.trimmed();
     if (text.isEmpty())
-        return 0;
-    auto rs = m_conn.query(data::Sql("select firma from gkniga where kcg=? and substring(konto,1,2)=? and firma>0"
-                                     " and opis like concat('%', ?, '%') limit 2",
-                                     {m_session.kcg(), receiving ? QStringLiteral("12") : QStringLiteral("22"), text}));
-    QList<int> found;
-    while (rs.next())
-        found << rs.value(0).toInt();
-    return found.size() == 1 ? found.first() : 0;
+        return;
+    Qnajopis.setConnection(&m_conn);
+    Qnajopis.setReadOnly(true);
+    Qnajopis.setSql(QStringList{
+        QStringLiteral("select a.nalog,a.konto,a.firma,c.fir_ime,a.data,a.opis,a.dolguva,a.pobaruva,d.kcgp,a.podgrupa_kn,"
+                       "a.idgkniga from gkniga a"),
+        QStringLiteral("join gkniga2 d on (d.kcgpn=a.kcgpn)"), QStringLiteral("left outer join firmi c on (c.cfirma=a.cfirma)"),
+        QStringLiteral("where (a.kcg=:kcg) and (substring(a.konto,1,2)=:ko) and (a.firma>0) and (a.opis like :sto)"),
+        QStringLiteral("limit 20")});
+    Qnajopis.setParam(QStringLiteral("kcg"), m_session.kcg());
+    Qnajopis.setParam(QStringLiteral("ko"), receiving ? QStringLiteral("12") : QStringLiteral("22"));
+    Qnajopis.setParam(QStringLiteral("sto"), data::containsPattern(text));
+    Qnajopis.open();
+}
+
+int StatementReview::referencePartner(const QString& reference, bool receiving) const
+{
+    data::Query q;
+    openReferences(q, reference, receiving);
+    return q.isActive() && q.recordCount() == 1 ? q.fieldByName(QStringLiteral("firma"))->asInteger() : 0;
 }
 
 bool StatementReview::addOfficialAccount(const QString& smetka)

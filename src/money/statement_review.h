@@ -7,6 +7,7 @@
 // session or on a backup server (data::Refused).
 
 #include "data/connection.h"
+#include "data/query.h"
 #include "data/session.h"
 
 #include <QString>
@@ -53,9 +54,13 @@ public:
     };
     int assignAccounts(const std::vector<CounterAccount>& lines);
 
-    // The partner of the only ledger line of the client-year with a
-    // partner on a 12… (receiving) or 22… (paying) account whose
-    // description holds `reference`; 0 when there is none or more than one.
+    // Qnajopis: up to 20 ledger lines of the client-year with a partner on a
+    // 12… (receiving) or 22… (paying) account whose description holds
+    // `reference`, trimmed (closed when it is empty); their voucher, account,
+    // partner and its name, date, description and amounts.
+    void openReferences(data::Query& Qnajopis, const QString& reference, bool receiving) const;
+    // The partner of the only such ledger line; 0 when there is none or more
+    // than one.
     int referencePartner(const QString& reference, bool receiving) const;
 
     // "Стави во Службени сметки": the account among the tenant's official

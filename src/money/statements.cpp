@@ -32,6 +32,16 @@ void makeTable(data::MemTable& t, const char* name, FieldList fields)
 
 } // namespace
 
+std::optional<data::Refusal> schemeWriteRefusal(const data::Session& s)
+{
+    if (const auto refusal = data::writeRefusal(s))
+        return refusal;
+    const data::Rights& r = s.rights;
+    if (!r.has(QStringLiteral("f10")) && !r.has(QStringLiteral("f00")) && !r.has(QStringLiteral("f01")))
+        return data::Refusal::NoRight;
+    return std::nullopt;
+}
+
 StatementTables::StatementTables()
 {
     const FieldType S = FieldType::String, I = FieldType::Integer, D = FieldType::Date, C = FieldType::Currency;
@@ -131,6 +141,18 @@ StatementScheme::StatementScheme(data::Connection& conn, std::function<data::Ses
     Qcrnismetki.setSql(QStringList{QStringLiteral("select * from crnismetki"), QStringLiteral("where (knig=:knig)"),
                                    QStringLiteral("order by smetka")});
     Qcrnismetki.onNewRecord = [this](Dataset& ds) { F(ds, "knig")->setAsInteger(m_session().knig); };
+
+    // Refused changes are dropped silently.
+    auto schemeGuard = [this](Dataset& d) {
+        if (schemeWriteRefusal(m_session()))
+            d.abortSilently();
+    };
+    for (Query* q : {&Qak2, &Qakban, &Qakt})
+        q->beforeInsert = q->beforeEdit = q->beforeDelete = schemeGuard;
+    Qcrnismetki.beforeInsert = Qcrnismetki.beforeEdit = Qcrnismetki.beforeDelete = [this](Dataset& d) {
+        if (!data::mayWrite(m_session()))
+            d.abortSilently();
+    };
 
     Qbanki_sifri.setObjectName(QStringLiteral("Qbanki_sifri"));
     Qbanki_sifri.setReadOnly(true);

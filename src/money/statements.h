@@ -4,6 +4,7 @@
 // scheme's datasets (rules, the client's bank accounts, treasury postings,
 // official accounts, payment codes).
 
+#include "data/guard.h"
 #include "data/memtable.h"
 #include "data/query.h"
 #include "data/session.h"
@@ -11,6 +12,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 namespace kovra::money {
 
@@ -40,10 +42,18 @@ private:
     QSet<QString> m_official;
 };
 
-// The statement scheme of the session's tenant and client.
+// Why the session may not write scheme rows: the write check, then one of
+// the scheme editor's rights f10, f00 or f01. None when it may.
+std::optional<data::Refusal> schemeWriteRefusal(const data::Session& s);
+
+// The statement scheme of the session's tenant and client. Its rows are
+// inserted, edited and deleted only when schemeWriteRefusal allows it, the
+// official accounts only when the session may write; a refused change is
+// dropped silently.
 class StatementScheme {
 public:
-    // The session is asked for when rows are made and when the datasets open.
+    // The session is asked for when rows are made, when the datasets open and
+    // before every change (so it should carry the operator's rights).
     StatementScheme(data::Connection& conn, std::function<data::Session()> session);
     StatementScheme(const StatementScheme&) = delete;
     StatementScheme& operator=(const StatementScheme&) = delete;

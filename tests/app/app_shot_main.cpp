@@ -243,9 +243,10 @@ void importStatements()
     money::f_izvodi->Button1Click();
 }
 
-// The imported statement reviewed (the unknown payer given partner 8) and
-// posted with its purposes into the subgroup's next voucher; with
-// KOVRA_SHOT_VOUCHER set, the ledger window on that voucher is saved there too.
+// The imported statement reviewed (partner 8 typed into the unknown payer's
+// "барај фирма") and posted with its purposes into the subgroup's next
+// voucher; the bank scheme panel open. With KOVRA_SHOT_VOUCHER set, the
+// ledger window on that voucher is saved there too.
 void postStatements()
 {
     importStatements();
@@ -253,9 +254,13 @@ void postStatements()
     data::Dataset& lines = f.tables.Mizvod2;
     lines.last();
     lines.edit();
-    lines.fieldByName(QStringLiteral("firma"))->setAsInteger(8);
+    lines.fieldByName(QStringLiteral("baraj"))->setAsString(QStringLiteral("8"));
     lines.post();
+    f.DBGrid2->setSelectedColumn(f.DBGrid2->columnOf(QStringLiteral("baraj")));
+    f.DBGrid2ColExit();
     lines.first();
+    f.Label13Click();
+    f.resize(f.width(), 900);
     f.CheckBox2->setChecked(true);
     f.Label70Click();
     f.Button6Click();

@@ -117,9 +117,11 @@ TEST_F(StatementReviewTest, CounterAccountsGoIntoOrdinaryPartnersAndOnlyOrdinary
 
 TEST_F(StatementReviewTest, AReferenceFoundInOneEarlierLineGivesItsPartner)
 {
-    auto line = [](const char* konto, int firma, const char* opis) {
-        test::db().exec("insert into gkniga (kcg, nalog, konto, firma, opis) values (?, '10-0001', ?, ?, ?)",
-                        {session().kcg(), QString::fromLatin1(konto), firma, QString::fromUtf8(opis)});
+    const QString kcgpn = session().kcg() + QStringLiteral("#10#0001");
+    test::db().exec("insert into gkniga2 (kcgpn, nalog) values (?, '10-0001')", {kcgpn});
+    auto line = [&](const char* konto, int firma, const char* opis) {
+        test::db().exec("insert into gkniga (kcg, kcgpn, nalog, konto, firma, opis) values (?, ?, '10-0001', ?, ?, ?)",
+                        {session().kcg(), kcgpn, QString::fromLatin1(konto), firma, QString::fromUtf8(opis)});
     };
     line("1200", 5, "Фактура 2024-117");
     line("2200", 6, "Фактура 2024-117 набавка");
@@ -130,7 +132,8 @@ TEST_F(StatementReviewTest, AReferenceFoundInOneEarlierLineGivesItsPartner)
         const char* reference;
         bool receiving;
         int firma;
-    } cases[] = {{" 2024-117 ", true, 5}, {"2024-117", false, 6}, {"88", false, 0}, {"", true, 0}, {"999", true, 0}};
+    } cases[] = {{" 2024-117 ", true, 5}, {"2024-117", false, 6}, {"88", false, 0}, {"", true, 0}, {"999", true, 0},
+                 {"2024_117", false, 0}};   // a wildcard in the reference stands for itself only
     for (const auto& c : cases)
         EXPECT_EQ(r.referencePartner(QString::fromLatin1(c.reference), c.receiving), c.firma) << c.reference;
 }

@@ -45,12 +45,14 @@ protected:
     static constexpr int Knig = 1001;
     static constexpr int Client = 7;
     void SetUp() override { test::wipeTables(); }
-    static data::Session session()
+    static data::Session session(const char* right = "f10", bool viewOnly = false)
     {
         data::Session s;
         s.knig = Knig;
         s.client = Client;
         s.godina = 2024;
+        s.rights.set(QString::fromLatin1(right), true);
+        s.viewOnly = viewOnly;
         return s;
     }
 };
@@ -106,6 +108,46 @@ TEST_F(StatementScheme, NewRowsOfTheSchemeGetTheirKindAndDefaults)
     EXPECT_EQ(scheme.officialAccounts(), QSet<QString>{QStringLiteral("100000000063095")});
     EXPECT_EQ(V(scheme.Qbanki_sifri, "sifra").toString(), QStringLiteral("843"));
     EXPECT_EQ(scheme.Qbanki_sifri.recordCount(), 2);
+}
+
+TEST_F(StatementScheme, OnlyTheSchemeEditorChangesSchemeRowsAndNoViewOnlySessionOfficialAccounts)
+{
+    test::db().exec("insert into ak2 (knig, vidkn, id, mag2, dolguva) values (?, 'IZV', '*', '930', '1200')", {Knig});
+    const struct {
+        const char* right;
+        bool viewOnly;
+        bool scheme;     // scheme rows change
+        bool official;   // official accounts change
+    } cases[] = {
+        {"f00", false, true, true}, {"f01", false, true, true}, {"f05", false, false, true}, {"f10", true, false, false},
+    };
+    for (const auto& c : cases) {
+        const data::Session s = session(c.right, c.viewOnly);
+        money::StatementScheme scheme(test::db(), [s] { return s; });
+        scheme.reopen();
+        const QString before = test::db().scalar(QStringLiteral("select group_concat(concat(id, mag2, dolguva) order by id) from ak2")).toString();
+        scheme.Qak2.edit();
+        if (!scheme.Qak2.lastOperationAborted()) {
+            scheme.Qak2.fieldByName(QStringLiteral("dolguva"))->setAsString(QStringLiteral("1201"));
+            scheme.Qak2.post();
+        }
+        scheme.Qakt.append();
+        if (!scheme.Qakt.lastOperationAborted()) {
+            scheme.Qakt.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("425790"));
+            scheme.Qakt.post();
+        }
+        scheme.Qcrnismetki.append();
+        if (!scheme.Qcrnismetki.lastOperationAborted()) {
+            scheme.Qcrnismetki.fieldByName(QStringLiteral("smetka"))->setAsString(QStringLiteral("100000000063095"));
+            scheme.Qcrnismetki.post();
+        }
+        const QString after = test::db().scalar(QStringLiteral("select group_concat(concat(id, mag2, dolguva) order by id) from ak2")).toString();
+        EXPECT_EQ(after != before, c.scheme) << c.right << c.viewOnly;
+        EXPECT_EQ(test::db().scalar(QStringLiteral("select count(*) from crnismetki")).toInt() == 1, c.official) << c.right;
+        test::db().exec(QStringLiteral("update ak2 set dolguva='1200' where id='*'"));
+        test::db().exec(QStringLiteral("delete from ak2 where id='T'"));
+        test::db().exec(QStringLiteral("delete from crnismetki"));
+    }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // The statement window headless: an import of a folder, the account check
 // with its markers, the lines of the current header, a file that cannot be
 // read, the period of the year; posting and removal, the open items of a
-// line.
+// line; the review of the lines (typed partner and account with their pick
+// lists, the name search, the reference and account-holder lists, the
+// colours) and the rules grid of the scheme panel.
 
 #include "money_fixture.h"
 
 #include "ledger/dm1_ledger.h"
 #include "ledger/posting.h"
+#include "ledger/pickgrid.h"
 #include "money/f_izvodi.h"
 #include "shell/dm1shell.h"
 #include "support/ui_harness.h"
@@ -235,6 +238,263 @@ TEST_F(StatementWindow, TheOpenItemsOfTheCurrentLineShowWhileTheBoxIsTicked)
     l.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("4400"));
     l.post();
     EXPECT_TRUE(form->tables.Mraspored.isEmpty());
+}
+
+// Statement 11 with lines that the review completes; partners 6 and 7 share
+// a name and the counter account 210000000055555, the chart has 1201
+// "Купувачи", 1202 "Купувачи странство" and 4000 "Трошоци".
+class StatementReviewWindow : public StatementWindow {
+protected:
+    void SetUp() override
+    {
+        StatementWindow::SetUp();
+        const ledger::Partner shared{{"fir_smetka1", QStringLiteral("210000000055555")}};
+        test::Scenario(test::db(), session())
+            .partner(6, QStringLiteral("Јасен Промет"), shared)
+            .partner(7, QStringLiteral("Јасен Градба"), shared)
+            .chart(QStringLiteral("1"), {{"1201", "Купувачи"}, {"1202", "Купувачи странство"}, {"4000", "Трошоци"}});
+        form->partners.load();
+        Dataset& h = form->tables.Mizvod1;
+        h.append();
+        h.fieldByName(QStringLiteral("smetka"))->setAsString(kAccount);
+        h.fieldByName(QStringLiteral("data"))->setAsDate(QDate(2024, 3, 5));
+        h.fieldByName(QStringLiteral("izvod"))->setAsInteger(11);
+        h.post();
+        form->Label3->setText(kAccount);
+        form->dali_odgovara_smetka();
+    }
+    // A line received from `opis1` without partner.
+    void line(int red, const QString& opis1, const QString& smetka2 = {}, const QString& zadolz = {})
+    {
+        Dataset& l = form->tables.Mizvod2;
+        l.append();
+        for (const auto& [field, value] : {std::pair{"smetka", kAccount}, std::pair{"opis1", opis1},
+                                           std::pair{"smetka2", smetka2}, std::pair{"zadolz", zadolz}})
+            l.fieldByName(QLatin1String(field))->setAsString(value);
+        l.fieldByName(QStringLiteral("izvod"))->setAsInteger(11);
+        l.fieldByName(QStringLiteral("red"))->setAsInteger(red);
+        l.fieldByName(QStringLiteral("data"))->setAsDate(QDate(2024, 3, 5));
+        l.fieldByName(QStringLiteral("pobaruva"))->setAsCurrency(core::Currency::fromUnits(100));
+        l.post();
+    }
+    void leaveColumn(const char* field, const QString& text)
+    {
+        Dataset& l = form->tables.Mizvod2;
+        l.edit();
+        l.fieldByName(QLatin1String(field))->setAsString(text);
+        l.post();
+        form->DBGrid2->setSelectedColumn(form->DBGrid2->columnOf(QLatin1String(field)));
+        form->DBGrid2ColExit();
+    }
+    QVariant lineValue(const char* field) const
+    {
+        return form->tables.Mizvod2.fieldByName(QLatin1String(field))->value();
+    }
+};
+
+TEST_F(StatementReviewWindow, ATypedPartnerIsSetAtOnceOrChosenFromTheList)
+{
+    line(1, QStringLiteral("Уплата"));
+    const struct {
+        const char* typed;
+        int firma;           // the line's partner afterwards
+        bool listShown;
+        const char* status;
+    } cases[] = {
+        {"6", 6, false, ""},                          // a partner number
+        {"бор", 5, false, ""},                        // one match
+        {"јасен", 0, true, ""},                       // several: the list
+        {"999", 0, false, "Ne postoi takva firma !"}, // a number of no partner
+    };
+    for (const auto& c : cases) {
+        form->putIntoLine("firma", 0);
+        form->DBGrid7->hide();
+        form->StatusBar1->clearMessage();
+        leaveColumn("baraj", QString::fromUtf8(c.typed));
+        EXPECT_EQ(lineValue("firma").toInt(), c.firma) << c.typed;
+        EXPECT_EQ(lineValue("baraj").toString(), QString()) << c.typed;
+        EXPECT_EQ(form->DBGrid7->isVisible(), c.listShown) << c.typed;
+        EXPECT_EQ(form->StatusBar1->currentMessage(), QString::fromUtf8(c.status)) << c.typed;
+    }
+    leaveColumn("baraj", QStringLiteral("јасен"));
+    const QStringList hits = test::gridRows(form->DBGrid7);
+    ASSERT_EQ(hits.size(), 2);
+    const int second = hits.at(1).section(u'|', 0, 0).toInt();
+    test::clickCell(form->DBGrid7, 1, 0);
+    EXPECT_EQ(lineValue("firma").toInt(), second);
+    EXPECT_EQ(lineValue("fir_ime").toString().left(5), QStringLiteral("Јасен"));
+    EXPECT_FALSE(form->DBGrid7->isVisible());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
+}
+
+TEST_F(StatementReviewWindow, ATypedAccountStandsIsSetOrIsChosenFromTheList)
+{
+    line(1, QStringLiteral("Уплата"));
+    const struct {
+        const char* typed;
+        const char* konto;   // the line's account afterwards
+        bool listShown;
+        bool noChoice;
+    } cases[] = {
+        {"4000", "4000", false, false},           // exists as typed
+        {"strans", "1202", false, false},         // one hit by name
+        {"kupuv", "kupuv", true, false},          // several hits
+        {"120", "120", true, false},              // short: always the list
+        {"9999", "9999", false, true},            // no such account
+        {"99", "99", false, true},
+    };
+    for (const auto& c : cases) {
+        ui->dialogs().clearShown();
+        form->DBGrid11->hide();
+        leaveColumn("konto", QString::fromUtf8(c.typed));
+        EXPECT_EQ(lineValue("konto").toString(), QString::fromUtf8(c.konto)) << c.typed;
+        EXPECT_EQ(form->DBGrid11->isVisible(), c.listShown) << c.typed;
+        EXPECT_EQ(errors(), c.noChoice ? QStringList{QStringLiteral("Не постои избор")} : QStringList{}) << c.typed;
+    }
+    leaveColumn("konto", QStringLiteral("kupuv"));
+    ASSERT_EQ(test::gridRows(form->DBGrid11), (QStringList{"1201|Купувачи", "1202|Купувачи странство"}));
+    test::clickCell(form->DBGrid11, 1, 0);
+    EXPECT_EQ(lineValue("konto").toString(), QStringLiteral("1202"));
+    EXPECT_FALSE(form->DBGrid11->isVisible());
+}
+
+TEST_F(StatementReviewWindow, TheNameSearchStopsOnSeveralCandidatesAndGoesOnFromThere)
+{
+    line(1, QStringLiteral("ДООЕЛ Бор Трговија Скопје"));
+    line(2, QStringLiteral("ДОО Јасен"));
+    line(3, QStringLiteral("Бор"));
+    form->tables.Mizvod2.first();
+    test::click(form->Button5);
+    Dataset& l = form->tables.Mizvod2;
+    EXPECT_EQ(l.fieldByName(QStringLiteral("red"))->asInteger(), 2);   // stopped here
+    EXPECT_TRUE(form->DBGrid7->isVisible());
+    EXPECT_EQ(test::gridRows(form->DBGrid7).size(), 2);
+    l.first();
+    EXPECT_EQ(lineValue("firma").toInt(), 5);
+    l.last();
+    EXPECT_EQ(lineValue("firma").toInt(), 0);   // not reached
+
+    // Again from line 2: it stops there again; from line 3 the run ends.
+    l.first();
+    l.next();
+    test::click(form->Button5);
+    EXPECT_EQ(l.fieldByName(QStringLiteral("red"))->asInteger(), 2);
+    form->DBGrid7->hide();
+    l.last();
+    test::click(form->Button5);
+    EXPECT_EQ(l.fieldByName(QStringLiteral("red"))->asInteger(), 1);   // back to the first line
+    l.last();
+    EXPECT_EQ(lineValue("firma").toInt(), 5);
+}
+
+TEST_F(StatementReviewWindow, AReferenceClickedListsTheLedgerLinesThatMentionIt)
+{
+    ledger::Preview p;
+    for (const auto& [konto, firma, opis] : {std::tuple{"1201", 6, "Фактура 2024-117"}, std::tuple{"2200", 7, "Фактура 2024-117"},
+                                            std::tuple{"1201", 0, "Фактура 2024-117 без фирма"}}) {
+        ledger::PreviewLine x;
+        x.konto = QString::fromLatin1(konto);
+        x.firma = firma;
+        x.data = QDate(2024, 2, 1);
+        x.opis = QString::fromUtf8(opis);
+        x.dolguva = core::Currency::fromUnits(10);
+        x.pobaruva = core::Currency::fromUnits(10);
+        p.push_back(x);
+    }
+    ledger::PostingService(test::db(), ledger::PostingScope::fromSession(session())).postIntoVoucher(QStringLiteral("10-0099"), p);
+    line(1, QStringLiteral("Уплата"), {}, QStringLiteral(" 2024-117 "));
+    const int zadolz = form->DBGrid2->columnOf(QStringLiteral("zadolz"));
+    test::clickCell(form->DBGrid2, 0, zadolz);
+    ASSERT_TRUE(form->DBGrid10->isVisible());
+    EXPECT_EQ(test::gridRows(form->DBGrid10).size(), 1);   // received: 12…, with a partner
+    // The empty other reference hides the list; the reference shows it again.
+    test::clickCell(form->DBGrid2, 0, form->DBGrid2->columnOf(QStringLiteral("povikuvanje")));
+    EXPECT_FALSE(form->DBGrid10->isVisible());
+    test::clickCell(form->DBGrid2, 0, zadolz);
+    ASSERT_TRUE(form->DBGrid10->isVisible());
+    test::clickCell(form->DBGrid10, 0, 0);
+    EXPECT_EQ(lineValue("firma").toInt(), 6);
+    EXPECT_FALSE(form->DBGrid10->isVisible());
+}
+
+TEST_F(StatementReviewWindow, ADoubleClickOnTheCounterAccountListsThePartnersHoldingIt)
+{
+    line(1, QStringLiteral("Уплата"), QStringLiteral("210000000055555"));
+    EXPECT_EQ(lineValue("firma").toInt(), 0);   // two holders: not set by the line rules
+    form->DBGrid2->setSelectedColumn(form->DBGrid2->columnOf(QStringLiteral("smetka2")));
+    form->DBGrid2DblClick();
+    ASSERT_TRUE(form->DBGrid12->isVisible());
+    const QStringList rows = test::gridRows(form->DBGrid12);
+    ASSERT_EQ(rows.size(), 2);
+    test::clickCell(form->DBGrid12, 1, 0);
+    EXPECT_EQ(lineValue("firma").toInt(), rows.at(1).section(u'|', 0, 0).toInt());
+    EXPECT_FALSE(form->DBGrid12->isVisible());
+}
+
+TEST_F(StatementReviewWindow, LineColoursMarkWhatIsMissingOrOdd)
+{
+    line(1, QStringLiteral("Буџет"), QStringLiteral("100000000063095"));
+    test::click(form->Label32);   // an official account from now on
+    const struct {
+        const char* konto;
+        int firma;
+        const char* column;
+        QColor background;
+        QColor foreground;
+    } cases[] = {
+        {"", 0, "konto", QColor(Qt::yellow), QColor()},
+        {"4000", 0, "konto", QColor(), QColor(Qt::darkRed)},
+        {"1201", 0, "konto", QColor(), QColor()},
+        {"1201", 0, "firma", QColor(Qt::yellow), QColor()},
+        {"1201", 0, "fir_ime", QColor(Qt::yellow), QColor()},
+        {"1201", 5, "firma", QColor(), QColor()},
+        {"1201", 5, "smetka2", QColor(), QColor(Qt::red)},   // an official account
+        {"1201", 5, "opis1", QColor(), QColor()},
+    };
+    for (const auto& c : cases) {
+        form->putIntoLine("firma", c.firma);
+        form->putIntoLine("konto", QString::fromLatin1(c.konto));
+        ui::CellStyle style;
+        form->DBGrid2DrawCell(0, form->DBGrid2->columnOf(QLatin1String(c.column)), style);
+        EXPECT_EQ(style.background, c.background) << c.konto << " " << c.column;
+        EXPECT_EQ(style.foreground, c.foreground) << c.konto << " " << c.column;
+    }
+}
+
+TEST_F(StatementReviewWindow, TheSchemePanelsShowAndTheRulesGridTakesAnAccount)
+{
+    test::db().exec(QStringLiteral("insert into banki_sifri (sifra, opis) values ('930','Пренос'),('843','Данок')"));
+    line(1, QStringLiteral("Уплата"));
+    form->putIntoLine("sifra", QStringLiteral("930"));
+    test::click(form->Label13);
+    EXPECT_TRUE(form->Panel1->isVisible());
+    EXPECT_FALSE(form->Panel2->isVisible());
+    Dataset& rules = form->scheme.Qak2;
+    ASSERT_EQ(rules.recordCount(), 1);
+    EXPECT_EQ(form->scheme.Qbanki_sifri.fieldByName(QStringLiteral("sifra"))->asString(), QStringLiteral("930"));
+
+    rules.edit();
+    rules.fieldByName(QStringLiteral("dolguva"))->setAsString(QStringLiteral("strans"));
+    rules.post();
+    form->DBGrid5->setSelectedColumn(form->DBGrid5->columnOf(QStringLiteral("dolguva")));
+    form->DBGrid5ColExit();
+    rules.edit();
+    rules.fieldByName(QStringLiteral("pobaruva"))->setAsString(QStringLiteral("kupuv"));
+    rules.post();
+    form->DBGrid5->setSelectedColumn(form->DBGrid5->columnOf(QStringLiteral("pobaruva")));
+    form->DBGrid5ColExit();
+    ASSERT_TRUE(form->DBGrid9->isVisible());
+    test::clickCell(form->DBGrid9, 0, 0);
+    EXPECT_EQ(test::db().scalar(QStringLiteral("select concat(mag2, '|', dolguva, '|', pobaruva) from ak2 where id='*'")).toString(),
+              QStringLiteral("930|1202|1201"));
+
+    test::click(form->Label12);
+    EXPECT_FALSE(form->Panel1->isVisible());
+    form->Label2->setText(QStringLiteral("Трезор"));
+    test::click(form->Label13);
+    EXPECT_TRUE(form->Panel2->isVisible());
+    test::click(form->Label29);
+    EXPECT_FALSE(form->Panel2->isVisible());
 }
 
 } // namespace
