@@ -11,6 +11,7 @@
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
 #include "core/codepage.h"
+#include "core/formats.h"
 #include "core/text.h"
 #include "data/sql.h"
 #include "goods/document.h"
@@ -464,6 +465,50 @@ void showItemPanels()
     vi.panel9_podesi(QStringLiteral("M1"));
 }
 
+// Page "Контирање" over March's receipts of warehouse M1: two assigned to
+// voucher 10-0003, two still without a voucher (one without an invoice).
+void showPostingPage()
+{
+    showReceipt();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    c.exec(data::Sql("update mag_dok set grnal='10' where knig=? and client=? and dok='prd'", {s.knig, s.client}));
+    struct Receipt {
+        int broj;
+        int day;
+        int firma;
+        const char* faktura;
+        const char* nalog;
+        const char* iznos;
+    };
+    const Receipt receipts[] = {{2, 5, 5, "118/25", "10-0003", "23600"},
+                                {3, 12, 6, "F-0412", "10-0003", "9440"},
+                                {4, 18, 8, "", "", "4130"},
+                                {5, 26, 7, "2417-09", "", "61950"}};
+    c.exec(QStringLiteral("update dok1 set nalog='10-0003' where broj=1 and dok='prd'"));
+    for (const Receipt& r : receipts) {
+        const QString key = goods::dokbroj1(s.kcg(), QStringLiteral("M1"), QStringLiteral("prd"), r.broj);
+        const QDate date(s.godina, 3, r.day);
+        const QString iznos = QLatin1String(r.iznos);
+        c.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, user_id, mag, dok, broj, dokbroj1, cbroj, magdok,"
+                         " cmag, data, firma, cfirma, faktura, nalog, dolguva_m1, pobaruva_f)"
+                         " values (?,?,?,?,?,'M1','prd',?,?,?,'M1#prd',?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, s.godina, s.kcg(), s.userId, r.broj, key,
+                          goods::cbroj(r.broj, goods::cg2(s.godina), QString()),
+                          goods::cmag(s.knig, s.client, QStringLiteral("M1")), date, r.firma, s.cfirma(r.firma),
+                          QString::fromUtf8(r.faktura), QLatin1String(r.nalog), iznos, iznos}));
+    }
+    goods::Tf_vi& vi = *goods::f_vi;
+    vi.PG1->setCurrentIndex(goods::Tf_vi::PagePosting);
+    vi.RadioButton1->click();
+    app::DM1->goods.Qmag5.locate(QStringLiteral("mag"), QStringLiteral("M1"));
+    app::DM1->goods.Qmag_dok5.locate(QStringLiteral("dok"), QStringLiteral("prd"));
+    app::DM1->goods.Qknizdok1.locate(QStringLiteral("nalog"), QString());
+    vi.ME4->setText(core::dateText(QDate(s.godina, 3, 1)));
+    vi.ME3->setText(core::dateText(QDate(s.godina, 3, 31)));
+    vi.Edit5->setText(QStringLiteral("10-0003"));
+}
+
 // How the logged-in operator opens a window; a window not named here (the
 // main window among them) is simply shown.
 const std::map<QString, std::function<void()>>& openers()
@@ -509,6 +554,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_PANELS: with the item's panels open.
              if (qEnvironmentVariableIsSet("KOVRA_SHOT_PANELS"))
                  showItemPanels();
+             // KOVRA_SHOT_POSTING: page "Контирање" over March's receipts.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_POSTING"))
+                 showPostingPage();
              else
                  showReceipt();
          }},
