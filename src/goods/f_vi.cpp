@@ -64,6 +64,7 @@ Tf_vi::Tf_vi(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledg
     buildLists();
     buildMatFin();
     buildPanels();
+    buildPostingControls();
 
     StatusBar1 = create<QStatusBar>("StatusBar1");
     Timer10 = create<QTimer>("Timer10");
@@ -211,10 +212,6 @@ void Tf_vi::buildPages()
     retail.row().labelled(QStringLiteral("Од"), me11).labelled(QStringLiteral("До"), me12).stretch();
     retail.stretch();
 
-    ME3 = create<QLineEdit>("ME3");
-    ui::Box posting = ui::Box::vertical(TabSheet5);
-    posting.row().labelled(QStringLiteral("До дата"), ME3).stretch();
-    posting.stretch();
 }
 
 void Tf_vi::buildLists()

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -124,7 +125,6 @@ public:
     QLineEdit* Edit9;         // retail shift
     QLineEdit* me11;          // retail reviews from
     QLineEdit* me12;          // retail reviews to
-    QLineEdit* ME3;           // posting to-date
     // "Тест Мат-Фин"
     ui::DBGrid* DBGrid33;     // warehouses
     ui::DBGrid* DBGrid34;     // per voucher
@@ -461,6 +461,41 @@ public:
 private:
     void buildSerials();
     void buildPanel9();
+
+public:
+    // ---- Posting: preview and writing (goods/f_vi_posting.cpp)
+    // The page's shared controls; the page's layout places them.
+    QLineEdit* Edit5;         // voucher number of the preview
+    QLineEdit* ME3;           // "До дата"
+    QLineEdit* ME4;           // "Од дата"
+    QLineEdit* Edit7;         // "Од број"
+    QLineEdit* Edit8;         // "До број"
+    QCheckBox* CheckBox40;
+    QCheckBox* CheckBox83;    // "Дополни во налог"
+    QCheckBox* CheckBox109;
+    QRadioButton* RadioButton1;   // "Влез"
+    QRadioButton* RadioButton2;   // "Излез"
+    QPushButton* BitBtn3;     // "Контирај"
+    QPushButton* Button20;    // "Тест"
+    QPushButton* BitBtn4;     // "Раскнижи во финансии"
+    QWidget* PanelKontPreview;    // the preview, its totals and merge tools
+    // The preview of every document carrying the voucher number in Edit5.
+    void BitBtn3Click();
+    // The check before writing: enables BitBtn4 when it passes.
+    void Button20Click();
+    // Writes the whole preview into the voucher of its current line.
+    void BitBtn4Click();
+    // Makes the voucher `nalog` current: 0 bad form or group, 1 subgroup
+    // unknown, 2 voucher absent, 3 voucher current.
+    int postavi_nalog(const QString& nalog);
+    // Posts one document into `nalog` by the scheme of `vidkn`.
+    void rasknizi_nalog(const QString& dokbroj1, const QString& nalog, const QString& vidkn);
+    // Posts every document of the current document's kind, partner and
+    // invoice ("V" incoming, "I" outgoing) into `nalog`.
+    void rasknizi_nalog2(const QString& nalog, const QString& vidkn, const QString& side);
+
+private:
+    void buildPostingControls();
 
 public:
     // The kind views of the tabs whose controls are here (goods/kindviews.h).
