@@ -51,11 +51,22 @@ void Dm1Goods::setUpPostingTab()
         "select a.iddok1, a.nalog, a.dokbroj1, a.broj, a.data, a.nfakt, left(a.faktura, 15) as faktura,",
         "left(b.fir_ime, 15) as fir_ime, a.mag2, a.dolguva_m1, a.pobaruva_m1, a.dolguva_f, a.pobaruva_f,",
         "a.mag, a.dok from dok1 a", "left outer join firmi b on (b.cfirma=a.cfirma)",
-        "where (a.kcg=:kcg) and (a.mag=:mag) and (a.dok=:dok) and (a.nalog=:nalog) and (a.broj<>0)",
+        // The group without a voucher number comes as null.
+        "where (a.kcg=:kcg) and (a.mag=:mag) and (a.dok=:dok) and (a.nalog=coalesce(:nalog, '')) and (a.broj<>0)",
         "order by a.broj"});
     Qknizdok2.setReadOnly(true);
     Qknizdok2.setMasterSource(&DQknizdok1);
 
+    // A detail closes with its master and is not opened again by it: each
+    // list opens the next one after it opened.
+    Qmag_dok5.afterOpen = [this](data::Dataset&) {
+        if (!Qknizdok1.isActive())
+            Qknizdok1.open();
+    };
+    Qknizdok1.afterOpen = [this](data::Dataset&) {
+        if (!Qknizdok2.isActive())
+            Qknizdok2.open();
+    };
     for (Query* q : {&Qknizdok1, &Qknizdok2})
         m_shell.activation.followDataset(
             q, [](Query& q, const data::Session& s) { q.setParam(QStringLiteral("kcg"), s.kcg()); });
@@ -73,9 +84,6 @@ void Dm1Goods::postingSide(int vid)
     if (!Qmag5.isActive())
         Qmag5.open();
     Qmag_dok5.open();
-    for (Query* q : {&Qknizdok1, &Qknizdok2})
-        if (!q->isActive())
-            q->open();
 }
 
 void Dm1Goods::refreshPostingLists(const QString& nalog)
@@ -85,12 +93,8 @@ void Dm1Goods::refreshPostingLists(const QString& nalog)
     Qmag_dok5.close();
     Qmag_dok5.open();
     Qmag_dok5.locate(QStringLiteral("dok"), dok);
-    if (!Qknizdok1.isActive())
-        Qknizdok1.open();
     if (!Qknizdok1.locate(QStringLiteral("nalog"), nalog))
         Qknizdok1.first();
-    if (!Qknizdok2.isActive())
-        Qknizdok2.open();
     for (Query* q : {&QList_vl, &QList_iz})
         if (q->isActive())
             q->refresh();

@@ -163,20 +163,20 @@ std::vector<VoucherAssignment::RunStep> VoucherAssignment::monthRunPlan(const QD
         return plan;
     const QString kcg = m_session.kcg();
     for (int vid : {1, 2}) {
-        auto kinds = m_conn.query(Sql(
-            "select a.mag, a.dok, a.grnal from mag m"
-            " join mag_dok a on ((a.knig=m.knig) and (a.client=m.client) and (a.mag=m.mag))"
-            " join dok b on (b.dok=a.dok)"
-            " where (m.knig=?) and (m.client=?) and (b.vid=?) and (a.grnal<>'') and (a.vidkn<>'')"
-            " and exists (select 1 from ak0 s where (s.knig=a.knig) and (s.vidkn=a.vidkn))"
-            " order by m.red, m.mag, b.red, a.idmag_dok",
-            {m_session.knig, m_session.client, vid}));
-        while (kinds.next()) {
-            RunStep step;
-            step.vid = vid;
-            step.mag = kinds.text(0);
-            step.dok = kinds.text(1);
-            step.grnal = kinds.text(2).trimmed();
+        std::vector<RunStep> kinds;
+        {
+            auto rs = m_conn.query(Sql(
+                "select a.mag, a.dok, a.grnal from mag m"
+                " join mag_dok a on ((a.knig=m.knig) and (a.client=m.client) and (a.mag=m.mag))"
+                " join dok b on (b.dok=a.dok)"
+                " where (m.knig=?) and (m.client=?) and (b.vid=?) and (a.grnal<>'') and (a.vidkn<>'')"
+                " and exists (select 1 from ak0 s where (s.knig=a.knig) and (s.vidkn=a.vidkn))"
+                " order by m.red, m.mag, b.red, a.idmag_dok",
+                {m_session.knig, m_session.client, vid}));
+            while (rs.next())
+                kinds.push_back({vid, rs.text(0), rs.text(1), rs.text(2).trimmed(), {}});
+        }
+        for (RunStep& step : kinds) {
             // The first group of the kind's documents in voucher order: the
             // one without a voucher when there is one.
             const QVariant first = m_conn.scalar(Sql(

@@ -5,6 +5,7 @@
 #include "goods_fixture.h"
 #include "ledger/ledger_journal_fixture.h"
 
+#include "data/guard.h"
 #include "goods/postingtab.h"
 #include "ledger/posting.h"
 
@@ -219,7 +220,9 @@ class RemovalTest : public test::JournalTest {
 protected:
     ledger::PostingService service()
     {
-        return ledger::PostingService(test::db(), ledger::PostingScope::fromSession(dm1shell->scope()));
+        ledger::PostingScope scope = ledger::PostingScope::fromSession(dm1shell->scope());
+        scope.rights.set(QStringLiteral("f01"), true);   // the operator's finance right
+        return ledger::PostingService(test::db(), scope);
     }
     void post(const QString& nalog, const char* key, double amount)
     {
@@ -241,9 +244,10 @@ protected:
     // Header totals against the line sums of a voucher, as "d p | d p".
     QString totals(const QString& nalog)
     {
-        return scalar(QStringLiteral("select concat(h.dolguva+0, ' ', h.pobaruva+0, ' | ',"
-                                     " (select coalesce(sum(dolguva), 0)+0 from gkniga where kcgpn=h.kcgpn), ' ',"
-                                     " (select coalesce(sum(pobaruva), 0)+0 from gkniga where kcgpn=h.kcgpn))"
+        return scalar(QStringLiteral("select concat(cast(h.dolguva as signed), ' ', cast(h.pobaruva as signed), ' | ',"
+                                     " (select cast(coalesce(sum(dolguva), 0) as signed) from gkniga where kcgpn=h.kcgpn),"
+                                     " ' ', (select cast(coalesce(sum(pobaruva), 0) as signed) from gkniga"
+                                     " where kcgpn=h.kcgpn))"
                                      " from gkniga2 h where nalog='%1'")
                           .arg(nalog))
             .toString();

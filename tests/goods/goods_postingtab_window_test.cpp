@@ -1,6 +1,7 @@
 // Page "Контирање" of the material-records window: its lists, the
 // assignment through the page's fields, the month list, the grids' rules.
 
+#include "core/formats.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods_fixture.h"
