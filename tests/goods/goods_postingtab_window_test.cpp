@@ -81,6 +81,37 @@ TEST_F(PostingTabWindowTest, AssignThroughThePageThenNothingLeft)
     EXPECT_EQ(messages().size(), 1);
 }
 
+TEST_F(PostingTabWindowTest, MonthRunOnFifteenthMarchAssignsSilentlyAndLogsWhatItCouldNotWrite)
+{
+    db().exec(QStringLiteral("update mag_dok set vidkn='PRIEM' where dok='prd'"));
+    db().exec(QStringLiteral("insert into ak0 (knig, vidkn) values (1, 'PRIEM')"));
+    document(QStringLiteral("M1"), QStringLiteral("prd"), 3, QDate(2025, 3, 20), {});
+    struct Case {
+        bool fixedDate;
+        QDate to;
+        QStringList assigned;   // nalog of receipts 1, 2, 3
+    } cases[] = {
+        {false, QDate(2025, 3, 31), {"10-0003", "10-0003", "10-0003"}},
+        {true, QDate(2025, 3, 15), {"10-0003", "10-0003", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixedDate);
+        db().exec(QStringLiteral("update dok1 set nalog=''"));
+        db().exec(QStringLiteral("delete from log_file"));
+        w->ME3->setText(core::dateText(QDate(2025, 3, 15)));
+        w->CheckBox109->setChecked(c.fixedDate);
+        w->Image32Click();
+        EXPECT_FALSE(w->nesopiraj);
+        EXPECT_EQ(w->ME3->text(), core::dateText(c.to));
+        EXPECT_EQ((QStringList{nalogOf("prd", 1), nalogOf("prd", 2), nalogOf("prd", 3)}), c.assigned);
+        EXPECT_EQ(nalogOf("isk", 1), QString());   // its kind has no posting kind
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+        // Nothing to write without scheme rows: the voucher is named in the log.
+        EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from log_file where opis like '%M1 prd 10-0003%'")).toInt(),
+                  1);
+    }
+}
+
 TEST_F(PostingTabWindowTest, SidesAndDoubleClickBringTheDocumentOntoItsTab)
 {
     struct Case {
