@@ -13,6 +13,7 @@ TDM1::TDM1()
 {
     shell.attach(data::Connection::main());
     goods.flagprengg = &journal.flagprengg;
+    goods.journal = &journal;
     items.lookUpColourNames(goodsregisters.Qcolors);
 }
 

@@ -29,7 +29,10 @@ class Dm1Clients;
 class Dm1Shell;
 } // namespace kovra::shell
 
-namespace kovra::ledger { class Dm1Ledger; }
+namespace kovra::ledger {
+class Dm1Journal;
+class Dm1Ledger;
+} // namespace kovra::ledger
 
 namespace kovra::goods {
 
@@ -505,10 +508,39 @@ public:
     void Qmag_dokNewRecord(data::Dataset& ds);
     void Qmag_dokdokChange(data::Field& f);
 
+    // ---- Posting: preview and writing (goods/dm1_goods_posting_preview.cpp)
+    // The posting page's preview (DM1.Mknizi): one row per proposed voucher
+    // line, every column of ledger::PreviewLine.
+    data::MemTable Mknizi;
+    data::DataSource DMknizi{&Mknizi};
+    data::MemTable QMknizi;        // documents of the preview that do not balance
+    data::DataSource DQMknizi{&QMknizi};
+    data::MemTable QMknizi33;      // partner invoices of the preview that do not balance
+    data::DataSource DQMknizi33{&QMknizi33};
+    // The journal the writes address vouchers in (DM1 sets it).
+    ledger::Dm1Journal* journal = nullptr;
+    // While the preview is corrected by hand: new rows take this voucher,
+    // and each saved or deleted row reports the new difference.
+    bool kniziManual = false;
+    QString kniziNalog;
+    std::function<void(qint64)> kniziTotalChanged;
+    // Shows `preview` in Mknizi with account and partner names.
+    void showKnizi(const ledger::Preview& preview);
+    // Mknizi as a preview, in row order.
+    ledger::Preview knizi();
+    // TDM1.Mknizi_total: debit minus credit in whole units, the current row kept.
+    qint64 Mknizi_total();
+    // Refills QMknizi and QMknizi33 from the preview.
+    void openUnbalanced();
+    // The session's posting scope and the client's run options.
+    ledger::PostingScope postingScope() const;
+    ledger::RunOptions postingRunOptions() const;
+
     data::Connection& connection() const { return m_conn; }
 
 private:
     void setUpWarehouses();
+    void setUpPostingPreview();
     void setUpDocuments();
     void setUpLookups();
     void setUpIncoming();

@@ -7,6 +7,7 @@
 // their features: a tab here is the host they fill.
 
 #include "goods/kindviews.h"
+#include "goods/posting.h"
 #include "goods/postingtab.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -479,6 +480,17 @@ public:
     QPushButton* Button20;    // "Тест"
     QPushButton* BitBtn4;     // "Раскнижи во финансии"
     QWidget* PanelKontPreview;    // the preview, its totals and merge tools
+    ui::DBGrid* DBGrid22;     // the preview (Mknizi); editable in manual correction
+    QLabel* Label80;          // "Предлог книжење": manual correction
+    QLabel* Label87;          // debit minus credit: shows the unbalanced documents
+    QLabel* Label490;         // "?": the unbalanced partner invoices
+    QPushButton* Button19;    // "+12-22"
+    QPushButton* Button165;   // "++347"
+    ui::DBGrid* DBGrid79;     // unbalanced documents (QMknizi)
+    ui::DBGrid* DBGrid149;    // unbalanced partner invoices (QMknizi33)
+    ui::DBGrid* DBGrid16;     // incoming "Книжење" sub-tab: the document's preview
+    QLabel* Label73;          // its debit minus credit
+    QLabel* Label240;         // "Тест книж"
     // The preview of every document carrying the voucher number in Edit5.
     void BitBtn3Click();
     // The check before writing: enables BitBtn4 when it passes.
@@ -493,9 +505,33 @@ public:
     // Posts every document of the current document's kind, partner and
     // invoice ("V" incoming, "I" outgoing) into `nalog`.
     void rasknizi_nalog2(const QString& nalog, const QString& vidkn, const QString& side);
+    // The number range of "Дополни во налог" (Edit7..Edit8) takes `broj`.
+    bool uslov_kniz(const QString& broj) const;
+    void Label80Click();
+    void Label87Click();
+    void Label490Click();
+    // "+12-22": the invoice lines of one partner merged on 12.. and 22...
+    void Button19Click();
+    // "++347": the lines of one invoice and account merged.
+    void Button165Click();
+    // "Тест книж": the incoming document's preview without writing.
+    void Label240Click();
+    // "Тест" of the outgoing "Книжење" sub-tab: the same for the outgoing
+    // document (its tab has no label yet).
+    void Label241Click();
 
 private:
     void buildPostingControls();
+    void setPreviewManual(bool manual);
+    // A refusal: a message box (not during the month run) and the status bar.
+    void showPostingMessage(const QString& text);
+    void raiseFlagKontiraj();
+    void showDocumentPreview(const ledger::Preview& preview);
+    // Writes `preview` into `nalog`; false when refused (the message shown).
+    bool writeKnizi(const QString& nalog, const ledger::Preview& preview, const WriteOptions& options);
+    // The "Книг. налог" posting of the current incoming / outgoing document.
+    void knigNalogVlez();
+    void knigNalogIzlez();
 
 public:
     // The kind views of the tabs whose controls are here (goods/kindviews.h).

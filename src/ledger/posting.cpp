@@ -3,7 +3,10 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "ledger/dm1_journal.h"
 #include "ledger/journallines.h"
+#include "ledger/voucherlookup.h"
+#include "shell/dm1shell.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -275,6 +278,50 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         {.attempts = 8, .raceKeys = {QStringLiteral("gkniga2_key")}});
     result.lines = int(lines.size());
     return result;
+}
+
+namespace {
+
+void setSessionField(Dm1Journal& journal, const char* field, const QVariant& value)
+{
+    data::Query& c = journal.shellPart().Qcomp;
+    data::Field* f = c.fieldByName(QLatin1String(field));
+    if (f->value() == value)
+        return;
+    if (c.state() == data::DatasetState::Browse)
+        c.edit();
+    f->setValue(value);
+    c.post();
+}
+
+} // namespace
+
+int postavi_nalog(Dm1Journal& journal, const QString& nalog)
+{
+    int subgroupLength = 0;
+    if (nalog.mid(2, 1) == u"-")
+        subgroupLength = 2;
+    else if (nalog.mid(3, 1) == u"-")
+        subgroupLength = 3;
+    else
+        return 0;
+    bool digit = false;
+    const int grupa = nalog.left(1).toInt(&digit);
+    if (!digit || !journal.Mkngr.locate(QStringLiteral("grupa"), grupa))
+        return 0;
+    setSessionField(journal, "grupa_kn", grupa);
+    const QString podgrupa = nalog.left(subgroupLength);
+    if (!journal.Qgkniga3.isActive() || !journal.Qgkniga3.locate(QStringLiteral("podgrupa_kn"), podgrupa))
+        return 1;
+    setSessionField(journal, "podgrupa_kn", podgrupa);
+    if (!journal.locateVoucher(nalog))
+        return 2;
+    data::Query& q = journal.Qmaxgkred;
+    q.close();
+    q.setParam(QStringLiteral("kcgpn"), journal.Qgkniga2.fieldByName(QStringLiteral("kcgpn"))->asString());
+    q.open();
+    journal.maxred = q.fieldByName(QStringLiteral("maxred"))->asInteger();
+    return 3;
 }
 
 } // namespace kovra::ledger
