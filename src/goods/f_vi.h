@@ -371,7 +371,7 @@ private:
     void buildPostingTab();
     // The tab's dates and numbers; none (after the message) when a date
     // is not one.
-    std::optional<PostingRange> postingRange();
+    std::optional<AssignmentRange> postingRange();
     // A message; during the month run the status bar and the activity log.
     void postingNotice(const QString& text);
     // DBGrid18/19: the normal height or 18 a row plus 23, brought forward.

@@ -53,11 +53,6 @@ ui::DBGrid* postingGrid(ui::Form* form, const char* name, data::DataSource* sour
     return g;
 }
 
-ledger::PostingService postingService(shell::Dm1Shell& shell, data::Connection& conn)
-{
-    return ledger::PostingService(conn, ledger::PostingScope::fromSession(shell.scope()));
-}
-
 // The id of the document's first line in voucher `nalog`, 0 when none.
 int firstLine(data::Connection& conn, const QString& kcg, const QString& nalog, const QString& dokbroj1)
 {
@@ -65,6 +60,19 @@ int firstLine(data::Connection& conn, const QString& kcg, const QString& nalog, 
                                  " order by idgkniga limit 1",
                                  {kcg, nalog, dokbroj1}))
         .toInt();
+}
+
+// "последен" / "следен": the kind's subgroup's last or next voucher into `box`.
+void subgroupVoucherInto(Dm1Goods& goods, QLineEdit* box, Dm1Goods::VoucherPick pick)
+{
+    const QString grnal = text(goods.Qmag_dok5, "grnal").trimmed();
+    if (grnal.isEmpty()) {
+        ui::dialogs().message(QStringLiteral("Не постои дефинирана група на налози"));
+        return;
+    }
+    QString nalog;
+    if (goods.subgroupVoucher(grnal, pick, &nalog) == Dm1Goods::VoucherFromGroup::Written)
+        box->setText(nalog);
 }
 
 } // namespace
@@ -195,17 +203,18 @@ void Tf_vi::buildPostingTab()
 
 // ---------------------------------------------------------------- fields
 
-std::optional<PostingRange> Tf_vi::postingRange()
+std::optional<AssignmentRange> Tf_vi::postingRange()
 {
-    PostingRange r;
+    AssignmentRange r;
     r.from = core::parseDate(ME4->text().trimmed());
     r.to = core::parseDate(ME3->text().trimmed());
     if (!r.from.isValid() || !r.to.isValid()) {
         postingNotice(QStringLiteral("Невалиден датум !"));
         return std::nullopt;
     }
-    r.fromNumber = rangeNumber(Edit7->text());
-    r.toNumber = rangeNumber(Edit8->text());
+    const PostingRange numbers = PostingRange::fromTexts(true, Edit7->text(), Edit8->text());
+    r.fromNumber = numbers.from;
+    r.toNumber = numbers.to;
     r.withInvoiceOnly = CheckBox40->isChecked();
     return r;
 }
@@ -275,7 +284,14 @@ void Tf_vi::DBGrid20CellClick()
 
 void Tf_vi::DBGrid20DblClick() { openOwnVoucher(text(m_goods.Qknizdok1, "nalog"), QString()); }
 
-void Tf_vi::DBGrid21CellClick() { Button37->setEnabled(hasRows(m_goods.Qknizdok2)); }
+void Tf_vi::DBGrid21CellClick()
+{
+    if (!hasRows(m_goods.Qknizdok2))
+        return;
+    if (m_goods.Mknizi.isActive())
+        m_goods.Mknizi.locate(QStringLiteral("dokbroj1"), text(m_goods.Qknizdok2, "dokbroj1"));
+    Button37->setEnabled(true);
+}
 
 void Tf_vi::DBGrid21DblClick()
 {
@@ -286,29 +302,9 @@ void Tf_vi::DBGrid21DblClick()
                      F(docs, "iddok1")->asInteger(), 0);
 }
 
-void Tf_vi::Label84kClick()
-{
-    const QString grnal = text(m_goods.Qmag_dok5, "grnal").trimmed();
-    if (grnal.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Не постои дефинирана група на налози"));
-        return;
-    }
-    QString nalog;
-    if (m_goods.subgroupVoucher(grnal, Dm1Goods::VoucherPick::Last, &nalog) == Dm1Goods::VoucherFromGroup::Written)
-        Edit5->setText(nalog);
-}
+void Tf_vi::Label84kClick() { subgroupVoucherInto(m_goods, Edit5, Dm1Goods::VoucherPick::Last); }
 
-void Tf_vi::Label85kClick()
-{
-    const QString grnal = text(m_goods.Qmag_dok5, "grnal").trimmed();
-    if (grnal.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Не постои дефинирана група на налози"));
-        return;
-    }
-    QString nalog;
-    if (m_goods.subgroupVoucher(grnal, Dm1Goods::VoucherPick::Next, &nalog) == Dm1Goods::VoucherFromGroup::Written)
-        Edit5->setText(nalog);
-}
+void Tf_vi::Label85kClick() { subgroupVoucherInto(m_goods, Edit5, Dm1Goods::VoucherPick::Next); }
 
 // ---------------------------------------------------------------- assigning
 
@@ -380,17 +376,23 @@ void Tf_vi::Image32Click()
         m_goods.Qmag5.locate(QStringLiteral("mag"), step.mag);
         m_goods.Qmag_dok5.locate(QStringLiteral("dok"), step.dok);
         Edit5->setText(step.nalog);
-        StatusBar1->showMessage(step.mag + u' ' + step.dok + u' ' + step.nalog);
+        const QString what = step.mag + u' ' + step.dok + u' ' + step.nalog;
+        StatusBar1->showMessage(what);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        StatusBar1->clearMessage();
         Button17Click();
         BitBtn3Click();
         Button20Click();
+        // The preview and the write leave their outcome in the status bar.
         if (BitBtn4->isEnabled()) {
             BitBtn4Click();
-            ++posted;
-        } else {
-            left << step.mag + u' ' + step.dok + u' ' + step.nalog;
+            if (StatusBar1->currentMessage().startsWith(QStringLiteral("Пренесени се"))) {
+                ++posted;
+                continue;
+            }
         }
+        const QString why = StatusBar1->currentMessage();
+        left << (why.isEmpty() ? what : what + QStringLiteral(": ") + why);
     }
     for (const QString& l : left)
         m_shell.log.Log_insert(QStringLiteral("Контирање"), QStringLiteral("Не е раскнижено: ") + l);
@@ -406,32 +408,32 @@ void Tf_vi::brisi_dokbroj_fin(const QString& dokbroj1)
 {
     if (dokbroj1.isEmpty())
         return;
-    auto service = postingService(m_shell, m_goods.connection());
+    ledger::PostingService service(m_goods.connection(), m_goods.postingScope());
     try {
         if (!service.removeDocument(dokbroj1).isEmpty())
             StatusBar1->showMessage(QStringLiteral("Ok"));
     } catch (const ledger::PostingError& e) {
         ui::dialogs().message(e.text());
     }
-    if (ledger::f_finansii && ledger::f_finansii->dm().Qgkniga.isActive())
-        ledger::f_finansii->dm().Qgkniga.refresh();
+    if (m_goods.journal && m_goods.journal->Qgkniga.isActive())
+        m_goods.journal->Qgkniga.refresh();
 }
 
 void Tf_vi::openLinkedVoucher(const QString& dokbroj1)
 {
-    const QString nalog = postingService(m_shell, m_goods.connection()).postedElsewhere(dokbroj1, QString());
+    const QString nalog = ledger::PostingService(m_goods.connection(), m_goods.postingScope()).postedElsewhere(dokbroj1, QString());
     if (!nalog.isEmpty())
         openOwnVoucher(nalog, dokbroj1);
 }
 
 void Tf_vi::releaseLinkedVoucher(const QString& dokbroj1)
 {
-    const QString nalog = postingService(m_shell, m_goods.connection()).postedElsewhere(dokbroj1, QString());
-    if (nalog.isEmpty() || !ledger::f_finansii || postavi_nalog(nalog) != 3) {
+    const QString nalog = ledger::PostingService(m_goods.connection(), m_goods.postingScope()).postedElsewhere(dokbroj1, QString());
+    if (nalog.isEmpty() || !m_goods.journal || postavi_nalog(nalog) != 3) {
         ui::dialogs().message(kNoVoucher);
     } else {
         try {
-            detachDocumentLines(ledger::f_finansii->dm(), dokbroj1);
+            detachDocumentLines(*m_goods.journal, dokbroj1);
         } catch (const ledger::JournalRefused& e) {
             ui::dialogs().message(e.text());
         }

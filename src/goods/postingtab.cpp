@@ -20,19 +20,22 @@ namespace {
 const char* const kInRange = " and (broj<>0) and (broj>=?) and (broj<=?) and (data>=?) and (data<=?)"
                              " and not ((?=1) and (((dok='prd') and (faktura='')) or ((dok='isk') and (nfakt=0))))";
 
-QVariantList rangeValues(const PostingRange& r)
+QVariantList rangeValues(const AssignmentRange& r)
 {
     return {r.fromNumber, r.toNumber, r.from, r.to, r.withInvoiceOnly ? 1 : 0};
 }
 
-} // namespace
-
-int rangeNumber(const QString& text)
+// Locks the documents the statement selects; whether there is one.
+bool lockDocuments(data::Connection& c, const char* select, const QVariantList& values)
 {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? n : 0;
+    auto rs = c.query(Sql(select, values));
+    bool any = false;
+    while (rs.next())
+        any = true;
+    return any;
 }
+
+} // namespace
 
 bool withoutInvoice(const QString& dok, const QString& faktura, int nfakt)
 {
@@ -86,7 +89,7 @@ VoucherAssignment::VoucherAssignment(data::Connection& conn, data::Session sessi
 {
 }
 
-QStringList VoucherAssignment::assignable(const QString& mag, const QString& dok, const PostingRange& range)
+QStringList VoucherAssignment::assignable(const QString& mag, const QString& dok, const AssignmentRange& range)
 {
     QVariantList values{m_session.kcg(), mag, dok};
     values += rangeValues(range);
@@ -101,7 +104,7 @@ QStringList VoucherAssignment::assignable(const QString& mag, const QString& dok
 }
 
 VoucherAssignment::Result VoucherAssignment::assign(const QString& mag, const QString& dok, const QString& nalog,
-                                                    const PostingRange& range)
+                                                    const AssignmentRange& range)
 {
     if (!voucherNumberUsable(nalog))
         return {Outcome::NotUsable, 0};
@@ -110,12 +113,8 @@ VoucherAssignment::Result VoucherAssignment::assign(const QString& mag, const QS
         // The kind's documents without a voucher, locked: a document
         // assigned meanwhile elsewhere keeps its voucher.
         QVariantList key{m_session.kcg(), mag, dok};
-        auto rs = c.query(Sql("select iddok1 from dok1 where (kcg=?) and (mag=?) and (dok=?) and (nalog='') for update",
-                              key));
-        bool any = false;
-        while (rs.next())
-            any = true;
-        if (!any)
+        if (!lockDocuments(c, "select iddok1 from dok1 where (kcg=?) and (mag=?) and (dok=?) and (nalog='') for update",
+                           key))
             return {Outcome::NoUnposted, 0};
         QVariantList values{nalog};
         values += key;
@@ -129,22 +128,18 @@ VoucherAssignment::Result VoucherAssignment::assign(const QString& mag, const QS
 }
 
 VoucherAssignment::Result VoucherAssignment::release(const QString& mag, const QString& dok, const QString& nalog,
-                                                     const PostingRange& range)
+                                                     const AssignmentRange& range)
 {
     if (!voucherNumberUsable(nalog))
         return {Outcome::NotUsable, 0};
     data::requireWrite(m_session, {}, data::WriteScope::Year);
     return data::runTransaction(m_conn, [&](data::Connection& c) -> Result {
         QVariantList key{m_session.kcg(), mag, dok, nalog};
-        auto rs = c.query(Sql("select iddok1 from dok1 where (kcg=?) and (mag=?) and (dok=?) and (nalog=?) for update",
-                              key));
-        bool any = false;
-        while (rs.next())
-            any = true;
-        if (!any)
+        if (!lockDocuments(c, "select iddok1 from dok1 where (kcg=?) and (mag=?) and (dok=?) and (nalog=?) for update",
+                           key))
             return {Outcome::NoSuchVoucher, 0};
         // The release takes documents without an invoice as well.
-        PostingRange r = range;
+        AssignmentRange r = range;
         r.withInvoiceOnly = false;
         QVariantList values = key;
         values += rangeValues(r);

@@ -3,7 +3,7 @@
 // "Спроведи налог во неконтирани документи" and "Ослободи налог", and the
 // plan of the month run. A document is assigned by its header's `nalog`;
 // none of this touches the journal. No widgets: the window passes its
-// fields in a PostingRange.
+// fields in a AssignmentRange.
 
 #include "data/connection.h"
 #include "data/session.h"
@@ -20,16 +20,13 @@ namespace kovra::goods {
 
 // The tab's range: "Од дата" .. "До дата", "Од број" .. "До број" and
 // "Не за док. без фактура".
-struct PostingRange {
+struct AssignmentRange {
     QDate from;               // ME4
     QDate to;                 // ME3
     int fromNumber = 0;       // Edit7
     int toNumber = 10000;     // Edit8
     bool withInvoiceOnly = false;   // CheckBox40
 };
-
-// A number box as the range reads it: text that is not a whole number is 0.
-int rangeNumber(const QString& text);
 
 // A document without an invoice: a purchase receipt ("prd") without the
 // supplier's invoice number, an issue ("isk") without an invoice number.
@@ -70,15 +67,15 @@ public:
     };
 
     // The keys of the kind's documents that `assign` would give `nalog`.
-    QStringList assignable(const QString& mag, const QString& dok, const PostingRange& range);
+    QStringList assignable(const QString& mag, const QString& dok, const AssignmentRange& range);
     // Writes `nalog` into the kind's documents without a voucher whose number
     // and date lie in the range (without an invoice left out when asked), in
     // one transaction. Refused (data::Refused) for a session that may not
     // write the year.
-    Result assign(const QString& mag, const QString& dok, const QString& nalog, const PostingRange& range);
+    Result assign(const QString& mag, const QString& dok, const QString& nalog, const AssignmentRange& range);
     // Clears `nalog` from the kind's documents carrying it whose number and
     // date lie in the range, in one transaction.
-    Result release(const QString& mag, const QString& dok, const QString& nalog, const PostingRange& range);
+    Result release(const QString& mag, const QString& dok, const QString& nalog, const AssignmentRange& range);
 
     // One kind of one warehouse the month run posts.
     struct RunStep {

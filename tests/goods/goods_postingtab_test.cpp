@@ -10,7 +10,7 @@
 #include "ledger/posting.h"
 
 using namespace kovra;
-using goods::PostingRange;
+using goods::AssignmentRange;
 using goods::VoucherAssignment;
 
 namespace {
@@ -44,9 +44,9 @@ protected:
             out << rs.value(0).toInt();
         return out;
     }
-    static PostingRange march(QDate to = QDate(2025, 3, 31))
+    static AssignmentRange march(QDate to = QDate(2025, 3, 31))
     {
-        PostingRange r;
+        AssignmentRange r;
         r.from = QDate(2025, 3, 1);
         r.to = to;
         return r;
@@ -64,19 +64,19 @@ TEST_F(AssignmentTest, AssignTakesTheRangeAndLeavesAssignedDocumentsAlone)
     receipt(4, QDate(2025, 3, 2), "Ф", "10-0001");
     struct Case {
         const char* name;
-        std::function<void(PostingRange&)> change;
+        std::function<void(AssignmentRange&)> change;
         QList<int> assigned;
     } cases[] = {
-        {"the whole month", [](PostingRange&) {}, {1, 2, 3, 11}},
-        {"to 15 March", [](PostingRange& r) { r.to = QDate(2025, 3, 15); }, {1, 2, 11}},
-        {"numbers 0 to 10", [](PostingRange& r) { r.toNumber = 10; }, {1, 2, 3}},
-        {"numbers from 3", [](PostingRange& r) { r.fromNumber = 3; }, {3, 11}},
-        {"not without an invoice", [](PostingRange& r) { r.withInvoiceOnly = true; }, {1, 3, 11}},
+        {"the whole month", [](AssignmentRange&) {}, {1, 2, 3, 11}},
+        {"to 15 March", [](AssignmentRange& r) { r.to = QDate(2025, 3, 15); }, {1, 2, 11}},
+        {"numbers 0 to 10", [](AssignmentRange& r) { r.toNumber = 10; }, {1, 2, 3}},
+        {"numbers from 3", [](AssignmentRange& r) { r.fromNumber = 3; }, {3, 11}},
+        {"not without an invoice", [](AssignmentRange& r) { r.withInvoiceOnly = true; }, {1, 3, 11}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         db().exec(QStringLiteral("update dok1 set nalog='' where broj<>4"));
-        PostingRange r = march();
+        AssignmentRange r = march();
         c.change(r);
         const auto result = service().assign(QStringLiteral("M1"), QStringLiteral("prd"), QStringLiteral("10-0003"), r);
         EXPECT_EQ(result.outcome, VoucherAssignment::Outcome::Done);
@@ -106,9 +106,8 @@ TEST_F(AssignmentTest, ReleaseFromTenKeepsTheLowerNumbers)
     for (int broj = 5; broj <= 12; ++broj)
         receipt(broj, QDate(2025, 3, broj), broj == 11 ? "" : "Ф", "10-0003");
     receipt(13, QDate(2025, 3, 13), "Ф", "10-0004");
-    PostingRange r = march();
-    r.fromNumber = goods::rangeNumber(QStringLiteral("10"));
-    r.toNumber = goods::rangeNumber(QStringLiteral("10000"));
+    AssignmentRange r = march();
+    r.fromNumber = 10;
     r.withInvoiceOnly = true;   // the release does not look at invoices
     const auto result = service().release(QStringLiteral("M1"), QStringLiteral("prd"), QStringLiteral("10-0003"), r);
     EXPECT_EQ(result.documents, 3);
@@ -154,7 +153,7 @@ TEST_F(AssignmentTest, MonthRunOnFifteenthMarch)
         QStringList plan;
         for (const auto& step : service().monthRunPlan(end)) {
             plan << QStringLiteral("%1 %2 %3 %4").arg(step.vid).arg(step.mag, step.dok, step.nalog);
-            PostingRange r;
+            AssignmentRange r;
             r.from = QDate(2025, 1, 1);
             r.to = end;
             service().assign(step.mag, step.dok, step.nalog, r);
@@ -200,7 +199,6 @@ TEST(PostingTabRules, VoucherNumbersAndInvoices)
 {
     EXPECT_EQ(goods::monthVoucher(QStringLiteral("10"), 3), QStringLiteral("10-0003"));
     EXPECT_EQ(goods::monthVoucher(QStringLiteral("101"), 12), QStringLiteral("101-0012"));
-    EXPECT_EQ(goods::rangeNumber(QStringLiteral("abc")), 0);
     EXPECT_EQ(goods::monthRunEnd(QDate(2024, 2, 3), false), QDate(2024, 2, 29));
     struct Case {
         const char* dok;

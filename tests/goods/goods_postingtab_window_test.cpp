@@ -5,7 +5,9 @@
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods_fixture.h"
+#include "ledger/dm1_journal.h"
 #include "ledger/dm1_openitems.h"
+#include "ledger/scheme.h"
 #include "support/ui_harness.h"
 
 namespace kovra::goods::testing {
@@ -110,6 +112,67 @@ TEST_F(PostingTabWindowTest, MonthRunOnFifteenthMarchAssignsSilentlyAndLogsWhatI
         EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from log_file where opis like '%M1 prd 10-0003%'")).toInt(),
                   1);
     }
+}
+
+// The month run writing its vouchers: receipts of M1 posted by a two-row
+// scheme (stock debit, supplier credit, both the receipt's total).
+class MonthRunPostingTest : public PostingTabWindowTest {
+protected:
+    void SetUp() override
+    {
+        PostingTabWindowTest::SetUp();
+        scenario.partner(55, QStringLiteral("Добавувач"));
+        db().exec(QStringLiteral("update mag set konto='6600'"));
+        db().exec(QStringLiteral("update mag_dok set vidkn='PRIEM' where dok='prd'"));
+        db().exec(QStringLiteral("insert into sema0 (vid, znak, opis, pole) values (1, 'A', 'вкупно', 'vkup3')"));
+        ledger::SchemeStore store(db(), Knig);
+        store.addKind(QStringLiteral("PRIEM"), QStringLiteral("Приемници"));
+        ledger::SchemeRow stock;
+        stock.k14 = QStringLiteral("K0");
+        stock.dolguva = QStringLiteral("A");
+        store.addRow(QStringLiteral("PRIEM"), stock);
+        ledger::SchemeRow supplier;
+        supplier.konto = QStringLiteral("2200");
+        supplier.firma = QStringLiteral("F");
+        supplier.pobaruva = QStringLiteral("A");
+        store.addRow(QStringLiteral("PRIEM"), supplier);
+        document(QStringLiteral("M1"), QStringLiteral("prd"), 3, QDate(2025, 3, 20), {});
+        db().exec(data::Sql("update dok1 set vkup3=100*broj, firma=55, cfirma=?, faktura=concat('F-', broj), cmag=?"
+                            " where dok='prd'",
+                            {session().cfirma(55), cmag(Knig, Client, QStringLiteral("M1"))}));
+        activate();
+        journal.openJournal();
+        goods.journal = &journal;
+    }
+    QString lines(const char* nalog)
+    {
+        return db().scalar(data::Sql("select concat(count(*), ' ', cast(sum(dolguva) as signed), ' ',"
+                                     " cast(sum(pobaruva) as signed)) from gkniga where nalog=?",
+                                     {QLatin1String(nalog)}))
+            .toString();
+    }
+    ledger::Dm1Journal journal{test::db(), shell, clients, ledger};
+};
+
+TEST_F(MonthRunPostingTest, PostsTheMonthsReceiptsIntoTheMonthVoucher)
+{
+    struct Case {
+        bool fixedDate;
+        const char* lines;   // count, debit, credit of 10-0003
+    } cases[] = {{true, "4 300 300"}, {false, "6 600 600"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixedDate);
+        w->ME3->setText(core::dateText(QDate(2025, 3, 15)));
+        w->CheckBox109->setChecked(c.fixedDate);
+        w->Image32Click();
+        EXPECT_EQ(lines("10-0003"), QLatin1String(c.lines));
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("select concat(cast(dolguva as signed), ' ', cast(pobaruva as signed))"
+                                         " from gkniga2 where nalog='10-0003'"))
+                  .toString(),
+              QStringLiteral("600 600"));
+    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Раскнижени налози: 1"));
 }
 
 TEST_F(PostingTabWindowTest, SidesAndDoubleClickBringTheDocumentOntoItsTab)
