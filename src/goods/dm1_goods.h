@@ -442,6 +442,34 @@ public:
     // The panels' datasets declared (the constructor).
     void setUpPanels();
 
+    // ---- Posting tab (goods/dm1_goods_postingtab.cpp)
+    // Qmag5 -> Qmag_dok5 -> Qknizdok1 -> Qknizdok2, each the detail of the
+    // one before.
+    data::Query Qknizdok1;       // the kind's documents per voucher number: nalog, kolku
+    data::DataSource DQknizdok1{&Qknizdok1};
+    data::Query Qknizdok2;       // the documents of one voucher number (number not 0), in number order
+    data::DataSource DQknizdok2{&Qknizdok2};
+    data::MemTable Mmes;         // the month list: mes 1..12, cmes
+    data::DataSource DMmes{&Mmes};
+    // The kinds of class `vid` (1 incoming, 2 outgoing) in Qmag_dok5,
+    // reopened; the lists open.
+    void postingSide(int vid);
+    // After an assignment or release: the kinds' counts read again (the
+    // kind kept), Qknizdok1 on voucher `nalog` (else its first group), the
+    // incoming and outgoing document lists refreshed.
+    void refreshPostingLists(const QString& nalog);
+    // Mmes with the twelve months named `names`.
+    void fillMonths(const QStringList& names);
+    // The last voucher of subgroup `grnal` (its group the first character),
+    // or its next free number, into `nalog`; the session record takes the
+    // group and subgroup. Written, NoGroup, NotASubgroup or NoVoucher.
+    VoucherFromGroup subgroupVoucher(const QString& grnal, VoucherPick pick, QString* nalog);
+    // A retail day report's totals rewritten through the outgoing lists,
+    // moved to it; nothing when the list does not hold it.
+    void retailDayTotals(const QString& dokbroj1);
+    // The tab's datasets declared (the constructor).
+    void setUpPostingTab();
+
     // ---- warehouse form services
     // Reopens the allowed kinds and the class list on class `vid`.
     void postavigrupa(int vid);

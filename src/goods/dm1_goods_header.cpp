@@ -97,48 +97,12 @@ Dm1Goods::AccountEntry Dm1Goods::accountK5(const QString& typed)
     return AccountEntry::Listed;
 }
 
-namespace {
-
-// A value of the session record, posted at once when it differs.
-void setSessionValue(data::Query& comp, const char* field, const QVariant& value)
-{
-    if (F(comp, field)->value() == value)
-        return;
-    if (comp.state() == data::DatasetState::Browse)
-        comp.edit();
-    F(comp, field)->setValue(value);
-    comp.post();
-}
-
-} // namespace
-
 Dm1Goods::VoucherFromGroup Dm1Goods::voucherFromGroup(VoucherPick pick)
 {
-    const QString grnal = text(Qdok_vl, "grnal").trimmed();
-    if (grnal.isEmpty())
-        return VoucherFromGroup::NoGroup;
-    bool digit = false;
-    const int grupa = grnal.left(1).toInt(&digit);
-    const data::Session s = m_shell.scope();
-    if (!digit
-        || !m_conn.scalar(Sql("select idgkniga3 from gkniga3 where knig=? and grupa_kn=? and podgrupa_kn=? limit 1",
-                              {s.knig, grupa, grnal}))
-                .isValid())
-        return VoucherFromGroup::NotASubgroup;
-    setSessionValue(m_shell.Qcomp, "grupa_kn", grupa);
-    setSessionValue(m_shell.Qcomp, "podgrupa_kn", grnal);
-
-    const QString kcgp = s.kcg() + u'#' + grnal;
     QString nalog;
-    if (pick == VoucherPick::Last) {
-        nalog = m_conn.scalar(Sql("select nalog from gkniga2 where kcgp=? order by nalog desc limit 1", {kcgp}))
-                    .toString();
-        if (nalog.isEmpty())
-            return VoucherFromGroup::NoVoucher;
-    } else {
-        const int last = m_conn.scalar(Sql("select max(nnalog) from gkniga2 where kcgp=?", {kcgp})).toString().toInt();
-        nalog = grnal + u'-' + ledger::vodeckinuli(QString::number(last + 1));
-    }
+    const VoucherFromGroup found = subgroupVoucher(text(Qdok_vl, "grnal"), pick, &nalog);
+    if (found != VoucherFromGroup::Written)
+        return found;
     if (!Qvlez1.isActive() || Qvlez1.isEmpty())
         return VoucherFromGroup::Refused;
     // The program writes the voucher: the edit guard lets it through.

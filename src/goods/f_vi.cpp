@@ -65,6 +65,7 @@ Tf_vi::Tf_vi(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledg
     buildMatFin();
     buildPanels();
     buildPostingControls();
+    buildPostingTab();
 
     StatusBar1 = create<QStatusBar>("StatusBar1");
     Timer10 = create<QTimer>("Timer10");

@@ -8,6 +8,7 @@
 
 #include "goods/kindviews.h"
 #include "goods/posting.h"
+#include "goods/postingtab.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
@@ -23,6 +24,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <optional>
 
 namespace kovra::shell {
 class Dm1Clients;
@@ -298,6 +301,83 @@ public:
     // The current item's stock in the workstation's shop (retail page).
     QLabel* Label335;
     void prikzaliha_pb();
+
+    // ---- Posting tab (goods/f_vi_postingtab.cpp)
+    // Page "Контирање": the documents of each warehouse and kind per voucher
+    // number, their assignment to a voucher and its release, the month run,
+    // and a document's lines in the ledger opened, detached or removed.
+    ui::DBGrid* DBGrid18;     // warehouses (Qmag5)
+    ui::DBGrid* DBGrid19;     // their kinds of the side, with the unposted count (Qmag_dok5)
+    ui::DBGrid* DBGrid20;     // the kind's documents per voucher number (Qknizdok1)
+    ui::DBGrid* DBGrid21;     // the documents of that number (Qknizdok2)
+    ui::DBGrid* DBGrid146;    // the month list (Mmes), shown by "мес"
+    QPushButton* Button17;    // "Спроведи налог во неконтирани документи"
+    QPushButton* Button18;    // "Ослободи налог"
+    QPushButton* Image32;     // the month run
+    QPushButton* Button37;    // "X": the DBGrid21 document out of the ledger
+    QPushButton* Button34;    // "Шеми за книжење"
+    QPushButton* Button35;    // "Финансии"
+    QPushButton* Label84k;    // "последен" (Label84 is the incoming header's)
+    QPushButton* Label85k;    // "следен"
+    QPushButton* Label473;    // "мес"
+    QPushButton* Label498;    // "Од дата"
+    // On the incoming tab's sub-tab "Книжење": the current document's lines.
+    QPushButton* Button38;    // "X"
+    QPushButton* Label448;    // "Ставки фин"
+    QPushButton* Label449;    // "Ослободи !!!"
+    QPushButton* Button15;    // "Отвори финан."
+    void Button17Click();
+    void Button18Click();
+    void Image32Click();
+    void Button34Click();
+    void Button35Click();
+    void Label84kClick();
+    void Label85kClick();
+    void Label473Click();
+    void DBGrid146CellClick();
+    void Label498Click();
+    void Edit5Change();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void DBGrid18TitleClick();
+    void DBGrid19TitleClick();
+    void DBGrid20CellClick();
+    void DBGrid20DblClick();
+    void DBGrid21CellClick();
+    void DBGrid21DblClick();
+    void Button37Click();
+    void Button38Click();
+    void Button39Click();     // the outgoing tab's "X"
+    void Label448Click();
+    void Label449Click();
+    void Label450Click();     // the outgoing tab's "Ставки"
+    void Label451Click();     // the outgoing tab's "Ослоб"
+    void Button15Click();
+    void Button16Click();     // the outgoing tab's "фин"
+    // "X": the document's lines out of the first voucher that holds them,
+    // the voucher's totals recomputed (ledger::PostingService::removeDocument).
+    void brisi_dokbroj_fin(const QString& dokbroj1);
+    // The ledger on the first voucher holding the document's lines, at its
+    // first line.
+    void openLinkedVoucher(const QString& dokbroj1);
+    // The document's lines in that voucher detached from it through the
+    // journal's lines dataset; the lines stay.
+    void releaseLinkedVoucher(const QString& dokbroj1);
+    // The ledger on voucher `nalog`, at the document's first line there
+    // (none: the voucher alone).
+    void openOwnVoucher(const QString& nalog, const QString& dokbroj1);
+
+private:
+    void buildPostingTab();
+    // The tab's dates and numbers; none (after the message) when a date
+    // is not one.
+    std::optional<AssignmentRange> postingRange();
+    // A message; during the month run the status bar and the activity log.
+    void postingNotice(const QString& text);
+    // DBGrid18/19: the normal height or 18 a row plus 23, brought forward.
+    void expandPostingGrid(ui::DBGrid* grid, int maxHeight);
+
+public:
 
     // ---- handlers
     void FormCreate();

@@ -139,8 +139,9 @@ QString PostingService::removeDocument(const QString& dokbroj1)
         return {};
     const QString kcg = m_scope.kcg();
     return data::runTransaction(m_conn, [&](data::Connection&) -> QString {
-        // The voucher of the document's first line, read again under the
-        // voucher's lock: a posting that moved it meanwhile is seen.
+        // The voucher of the document's first line. A posting cannot move
+        // the document to another voucher (it refuses one posted
+        // elsewhere), so the voucher read here is the one locked below.
         auto first = m_conn.query(data::Sql(
             "SELECT kcgpn, nalog, podgrupa_kn FROM gkniga WHERE kcg=? AND dokbroj1=? ORDER BY idgkniga LIMIT 1",
             {kcg, dokbroj1}));

@@ -11,6 +11,7 @@
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
 #include "core/codepage.h"
+#include "core/formats.h"
 #include "core/text.h"
 #include "data/sql.h"
 #include "goods/document.h"
@@ -425,7 +426,7 @@ void showPostingPreview()
                       s.cfirma(8)}));
     c.exec(data::Sql("update dok1 set nalog='10-0005' where kcg=?", {s.kcg()}));
     c.exec(data::Sql("update mag set konto='6600' where knig=? and client=? and mag='M1'", {s.knig, s.client}));
-    c.exec(data::Sql("update mag_dok set vidkn='PRIEM' where knig=? and client=? and mag='M1' and dok='prd'",
+    c.exec(data::Sql("update mag_dok set vidkn='PRIEM', grnal='10' where knig=? and client=? and mag='M1' and dok='prd'",
                      {s.knig, s.client}));
     c.exec(QStringLiteral("delete from sema0 where vid=1 and znak='A'"));
     c.exec(QStringLiteral("insert into sema0 (vid, znak, opis, pole) values (1, 'A', 'вкупно', 'vkup3')"));
@@ -448,12 +449,13 @@ void showPostingPreview()
     goods::Tf_vi& vi = *goods::f_vi;
     vi.lociraj_dokument(first);
     vi.PG1->setCurrentIndex(goods::Tf_vi::PagePosting);
+    vi.RadioButton1->click();
+    app::DM1->goods.Qmag5.locate(QStringLiteral("mag"), QStringLiteral("M1"));
+    app::DM1->goods.Qmag_dok5.locate(QStringLiteral("dok"), QStringLiteral("prd"));
+    app::DM1->goods.Qknizdok1.locate(QStringLiteral("nalog"), QStringLiteral("10-0005"));
     vi.Edit5->setText(QStringLiteral("10-0005"));
     vi.BitBtn3Click();
     vi.Button20Click();
-    // Without the page's own layout the preview fills the page.
-    if (!vi.TabSheet5->layout())
-        vi.PanelKontPreview->setGeometry(vi.TabSheet5->rect());
 }
 
 // The receipt with a line of work gloves kept by colour and size, their
@@ -564,6 +566,7 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_POSTING: the posting page with a built preview.
              if (qEnvironmentVariableIsSet("KOVRA_SHOT_PANELS"))
                  showItemPanels();
+             // KOVRA_SHOT_POSTING: page "Контирање" with voucher 10-0005's preview built.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_POSTING"))
                  showPostingPreview();
              else
