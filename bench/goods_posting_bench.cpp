@@ -9,6 +9,7 @@
 #include "data/sql.h"
 #include "goods/posting.h"
 #include "ledger/scheme.h"
+#include "support/scenario.h"
 
 #include <QCoreApplication>
 
@@ -40,19 +41,7 @@ void seed(data::Connection& c)
     c.exec(QStringLiteral("insert into gkniga3 (knig, podgrupa_kn, grupa_kn) values (1, '10', 1)"));
     c.exec(QStringLiteral("insert into mag (knig, client, mag, cmag, konto) values (1, 1, 'M1', '1#1#M1', '6600')"));
     c.exec(QStringLiteral("insert into mag_dok (knig, client, mag, dok, magdok, vidkn) values (1, 1, 'M1', 'prd', 'M1#prd', 'PRIEM')"));
-    c.exec(QStringLiteral("insert into sema0 (vid, znak, opis, pole) values (1, 'A', 'вкупно', 'vkup3')"));
-    ledger::SchemeStore store(c, 1);
-    store.addKind(QStringLiteral("PRIEM"), QStringLiteral("Приемници"));
-    ledger::SchemeRow stock;
-    stock.k14 = QStringLiteral("K0");
-    stock.dolguva = QStringLiteral("A");
-    store.addRow(QStringLiteral("PRIEM"), stock);
-    ledger::SchemeRow supplier;
-    supplier.konto = QStringLiteral("2200");
-    supplier.firma = QStringLiteral("F");
-    supplier.pobaruva = QStringLiteral("A");
-    store.addRow(QStringLiteral("PRIEM"), supplier);
-    store.addInvoiceTemplate(QStringLiteral("PRIEM"), QStringLiteral("M1"), 1);
+    test::addReceiptScheme(c, 1, QStringLiteral("PRIEM"), QStringLiteral("M1"));
     if (c.scalar(QStringLiteral("select count(*) from dok where dok='prd'")).toInt() == 0)
         c.exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red) values ('prd', 'Приемница', 1, 1)"));
     c.exec(data::Sql(

@@ -6,6 +6,7 @@
 #include "data/connection.h"
 #include "data/schema.h"
 #include "ledger/schemerun.h"
+#include "support/scenario.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,19 +66,7 @@ void seed(data::Connection& c)
     c.exec(QStringLiteral("INSERT INTO dok (dok, dok_opis, vid, red) VALUES ('prd', 'Приемница', 1, 1)"));
     c.exec(QStringLiteral("INSERT INTO mag (knig, client, mag, cmag, konto) VALUES (1001, 7, 'M1', '1001#7#M1', '6600')"));
     c.exec(QStringLiteral("INSERT INTO mag_dok (knig, client, mag, dok, magdok, vidkn) VALUES (1001, 7, 'M1', 'prd', 'M1#prd', 'PRIEM')"));
-    c.exec(QStringLiteral("INSERT INTO sema0 (vid, znak, opis, pole) VALUES (1, 'A', 'вкупно', 'vkup3')"));
-    ledger::SchemeStore store(c, Knig);
-    store.addKind(QStringLiteral("PRIEM"), QStringLiteral("Приемници"));
-    ledger::SchemeRow stock;
-    stock.k14 = QStringLiteral("K0");
-    stock.dolguva = QStringLiteral("A");
-    store.addRow(QStringLiteral("PRIEM"), stock);
-    ledger::SchemeRow supplier;
-    supplier.konto = QStringLiteral("2200");
-    supplier.firma = QStringLiteral("F");
-    supplier.pobaruva = QStringLiteral("A");
-    store.addRow(QStringLiteral("PRIEM"), supplier);
-    store.addInvoiceTemplate(QStringLiteral("PRIEM"), QStringLiteral("M1"), 1);
+    test::addReceiptScheme(c, Knig, QStringLiteral("PRIEM"), QStringLiteral("M1"));
     c.exec(QStringLiteral(
         "INSERT INTO dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, firma, cfirma, cmag,"
         " faktura, vkup3, nalog)"

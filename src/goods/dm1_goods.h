@@ -613,4 +613,9 @@ private:
     int m_class = 1;
 };
 
+// The date rules every goods document header shares: a date is moved into
+// the business year and brings the day's rate and the invoice date; the
+// invoice date and the days give the due date; the currency brings its rate.
+void addDateRules(data::Query& header, shell::Dm1Shell& shell);
+
 } // namespace kovra::goods

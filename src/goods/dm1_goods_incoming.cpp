@@ -41,6 +41,36 @@ private:
 
 } // namespace
 
+void addDateRules(Query& header, shell::Dm1Shell& shell)
+{
+    auto rule = [&header](const char* name, FieldType type, int size, std::function<void(Field&)> fn) {
+        header.addDataField(QLatin1String(name), type, size)->onChange = std::move(fn);
+    };
+    rule("data", FieldType::Date, 0, [&shell](Field& f) {
+        const QDate d = f.asDate();
+        const QDate inYear = intoYear(d, shell.scope().godina);
+        if (inYear != d) {
+            f.setAsDate(inYear);
+            return;
+        }
+        Dataset& ds = *f.dataset();
+        F(ds, "kurs")->setAsCurrency(shell.vratikurs(F(ds, "svaluta")->asString(), d));
+        F(ds, "dfak")->setAsDate(d);
+    });
+    auto dueDate = [](Field& f) {
+        Dataset& ds = *f.dataset();
+        const QDate dfak = F(ds, "dfak")->asDate();
+        if (dfak.isValid())
+            F(ds, "valuta2")->setAsDate(dfak.addDays(F(ds, "dval")->asInteger()));
+    };
+    rule("dfak", FieldType::Date, 0, dueDate);
+    rule("dval", FieldType::Integer, 0, dueDate);
+    rule("svaluta", FieldType::String, 5, [&shell](Field& f) {
+        Dataset& ds = *f.dataset();
+        F(ds, "kurs")->setAsCurrency(shell.vratikurs(f.asString(), F(ds, "data")->asDate()));
+    });
+}
+
 void Dm1Goods::setUpIncoming()
 {
     Qvlez1.onNewRecord = [this](Dataset& ds) { QvlezNewRecord(ds); };
@@ -64,29 +94,7 @@ void Dm1Goods::setUpIncoming()
         Dataset& ds = *f.dataset();
         F(ds, "cmag")->setAsString(cmag(F(ds, "knig")->asInteger(), F(ds, "client")->asInteger(), f.asString()));
     });
-    rule("data", FieldType::Date, 0, [this](Field& f) {
-        const QDate d = f.asDate();
-        const QDate inYear = intoYear(d, m_shell.scope().godina);
-        if (inYear != d) {
-            f.setAsDate(inYear);
-            return;
-        }
-        Dataset& ds = *f.dataset();
-        F(ds, "kurs")->setAsCurrency(m_shell.vratikurs(F(ds, "svaluta")->asString(), d));
-        F(ds, "dfak")->setAsDate(d);
-    });
-    auto dueDate = [](Field& f) {
-        Dataset& ds = *f.dataset();
-        const QDate dfak = F(ds, "dfak")->asDate();
-        if (dfak.isValid())
-            F(ds, "valuta2")->setAsDate(dfak.addDays(F(ds, "dval")->asInteger()));
-    };
-    rule("dfak", FieldType::Date, 0, dueDate);
-    rule("dval", FieldType::Integer, 0, dueDate);
-    rule("svaluta", FieldType::String, 5, [this](Field& f) {
-        Dataset& ds = *f.dataset();
-        F(ds, "kurs")->setAsCurrency(m_shell.vratikurs(f.asString(), F(ds, "data")->asDate()));
-    });
+    addDateRules(Qvlez1, m_shell);
     rule("firma", FieldType::Integer, 0, [this](Field& f) { QvlezFirmaChange(f); });
     rule("cfirma", FieldType::String, 24, [this](Field& f) {
         Dataset& ds = *f.dataset();

@@ -162,29 +162,7 @@ void Dm1Sales::setUpHeaderFields(Query& h)
     });
 
     // ---- dates and currency
-    rule("data", FieldType::Date, 0, [this](Field& f) {
-        const QDate d = f.asDate();
-        const QDate inYear = goods::intoYear(d, m_shell.scope().godina);
-        if (inYear != d) {
-            f.setAsDate(inYear);
-            return;
-        }
-        Dataset& ds = *f.dataset();
-        F(ds, "kurs")->setAsCurrency(m_shell.vratikurs(F(ds, "svaluta")->asString(), d));
-        F(ds, "dfak")->setAsDate(d);
-    });
-    auto dueDate = [](Field& f) {
-        Dataset& ds = *f.dataset();
-        const QDate dfak = F(ds, "dfak")->asDate();
-        if (dfak.isValid())
-            F(ds, "valuta2")->setAsDate(dfak.addDays(F(ds, "dval")->asInteger()));
-    };
-    rule("dfak", FieldType::Date, 0, dueDate);
-    rule("dval", FieldType::Integer, 0, dueDate);
-    rule("svaluta", FieldType::String, 5, [this](Field& f) {
-        Dataset& ds = *f.dataset();
-        F(ds, "kurs")->setAsCurrency(m_shell.vratikurs(f.asString(), F(ds, "data")->asDate()));
-    });
+    goods::addDateRules(h, m_shell);
 
     // ---- payment
     auto cash = [](Field& f) {

@@ -429,23 +429,10 @@ void showPostingPreview()
     c.exec(data::Sql("update mag_dok set vidkn='PRIEM', grnal='10' where knig=? and client=? and mag='M1' and dok='prd'",
                      {s.knig, s.client}));
     c.exec(QStringLiteral("delete from sema0 where vid=1 and znak='A'"));
-    c.exec(QStringLiteral("insert into sema0 (vid, znak, opis, pole) values (1, 'A', 'вкупно', 'vkup3')"));
     if (c.scalar(data::Sql("select count(*) from gkniga3 where knig=? and podgrupa_kn='10'", {s.knig})).toInt() == 0)
         c.exec(data::Sql("insert into gkniga3 (knig, grupa_kn, podgrupa_kn) values (?, 1, '10')", {s.knig}));
-    ledger::SchemeStore store(c, s.knig);
-    if (!store.load(QStringLiteral("PRIEM"))) {
-        store.addKind(QStringLiteral("PRIEM"), QStringLiteral("Приемници"));
-        ledger::SchemeRow stock;
-        stock.k14 = QStringLiteral("K0");
-        stock.dolguva = QStringLiteral("A");
-        store.addRow(QStringLiteral("PRIEM"), stock);
-        ledger::SchemeRow supplier;
-        supplier.konto = QStringLiteral("2200");
-        supplier.firma = QStringLiteral("F");
-        supplier.pobaruva = QStringLiteral("A");
-        store.addRow(QStringLiteral("PRIEM"), supplier);
-        store.addInvoiceTemplate(QStringLiteral("PRIEM"), QStringLiteral("M1"), 1);
-    }
+    if (!ledger::SchemeStore(c, s.knig).load(QStringLiteral("PRIEM")))
+        test::addReceiptScheme(c, s.knig, QStringLiteral("PRIEM"), QStringLiteral("M1"));
     goods::Tf_vi& vi = *goods::f_vi;
     vi.lociraj_dokument(first);
     vi.PG1->setCurrentIndex(goods::Tf_vi::PagePosting);

@@ -11,6 +11,7 @@
 #include "ledger/dm1_journal.h"
 #include "ledger/scheme.h"
 #include "ledger/voucherlookup.h"
+#include "support/scenario.h"
 
 using namespace kovra;
 using namespace kovra::goods;
@@ -35,19 +36,7 @@ protected:
             db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, vidkn) values (?,?,?,?,?,?)",
                                 {Knig, Client, QStringLiteral("M1"), QLatin1String(dok),
                                  magdok(QStringLiteral("M1"), QLatin1String(dok)), QLatin1String(vidkn)}));
-        db().exec(data::Sql("insert into sema0 (vid, znak, opis, pole) values (1, 'A', 'вкупно', 'vkup3')"));
-        ledger::SchemeStore store(db(), Knig);
-        store.addKind(QStringLiteral("PRIEM"), QStringLiteral("Приемници"));
-        ledger::SchemeRow stock;
-        stock.k14 = QStringLiteral("K0");
-        stock.dolguva = QStringLiteral("A");
-        store.addRow(QStringLiteral("PRIEM"), stock);
-        ledger::SchemeRow supplier;
-        supplier.konto = QStringLiteral("2200");
-        supplier.firma = QStringLiteral("F");
-        supplier.pobaruva = QStringLiteral("A");
-        store.addRow(QStringLiteral("PRIEM"), supplier);
-        store.addInvoiceTemplate(QStringLiteral("PRIEM"), QStringLiteral("M1"), 1);
+        test::addReceiptScheme(db(), Knig, QStringLiteral("PRIEM"), QStringLiteral("M1"));
     }
     // A receipt of M1 carrying voucher `nalog`, for `amount`.
     QString receipt(int broj, const char* nalog, int amount, const char* dok = "prd")

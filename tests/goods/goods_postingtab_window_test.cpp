@@ -9,6 +9,7 @@
 #include "ledger/dm1_openitems.h"
 #include "ledger/scheme.h"
 #include "support/ui_harness.h"
+#include "support/scenario.h"
 
 namespace kovra::goods::testing {
 namespace {
@@ -124,18 +125,7 @@ protected:
         scenario.partner(55, QStringLiteral("Добавувач"));
         db().exec(QStringLiteral("update mag set konto='6600'"));
         db().exec(QStringLiteral("update mag_dok set vidkn='PRIEM' where dok='prd'"));
-        db().exec(QStringLiteral("insert into sema0 (vid, znak, opis, pole) values (1, 'A', 'вкупно', 'vkup3')"));
-        ledger::SchemeStore store(db(), Knig);
-        store.addKind(QStringLiteral("PRIEM"), QStringLiteral("Приемници"));
-        ledger::SchemeRow stock;
-        stock.k14 = QStringLiteral("K0");
-        stock.dolguva = QStringLiteral("A");
-        store.addRow(QStringLiteral("PRIEM"), stock);
-        ledger::SchemeRow supplier;
-        supplier.konto = QStringLiteral("2200");
-        supplier.firma = QStringLiteral("F");
-        supplier.pobaruva = QStringLiteral("A");
-        store.addRow(QStringLiteral("PRIEM"), supplier);
+        test::addReceiptScheme(db(), Knig);
         document(QStringLiteral("M1"), QStringLiteral("prd"), 3, QDate(2025, 3, 20), {});
         db().exec(data::Sql("update dok1 set vkup3=100*broj, firma=55, cfirma=?, faktura=concat('F-', broj), cmag=?"
                             " where dok='prd'",

@@ -3,6 +3,7 @@
 #include "data/schema.h"
 #include "ledger/konta.h"
 #include "ledger/konta120220.h"
+#include "ledger/scheme.h"
 #include "shell/operators.h"
 #include "shell/tenant.h"
 #include "core/text.h"
@@ -210,6 +211,25 @@ Scenario& Scenario::tenantRate(const QString& currency, QDate day, double rate)
     insert("kursnalista", {{QStringLiteral("knig"), m_knig}, {QStringLiteral("dev"), currency},
                            {QStringLiteral("data"), day}, {QStringLiteral("kurs"), rate}});
     return *this;
+}
+
+void addReceiptScheme(data::Connection& conn, int knig, const QString& vidkn, const QString& invoiceMag)
+{
+    if (conn.scalar(QStringLiteral("select count(*) from sema0 where vid=1 and znak='A'")).toInt() == 0)
+        conn.exec(QStringLiteral("insert into sema0 (vid, znak, opis, pole) values (1, 'A', 'вкупно', 'vkup3')"));
+    ledger::SchemeStore store(conn, knig);
+    store.addKind(vidkn, QStringLiteral("Приемници"));
+    ledger::SchemeRow stock;
+    stock.k14 = QStringLiteral("K0");
+    stock.dolguva = QStringLiteral("A");
+    store.addRow(vidkn, stock);
+    ledger::SchemeRow supplier;
+    supplier.konto = QStringLiteral("2200");
+    supplier.firma = QStringLiteral("F");
+    supplier.pobaruva = QStringLiteral("A");
+    store.addRow(vidkn, supplier);
+    if (!invoiceMag.isEmpty())
+        store.addInvoiceTemplate(vidkn, invoiceMag, 1);
 }
 
 } // namespace kovra::test

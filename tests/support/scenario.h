@@ -93,4 +93,11 @@ private:
     QString m_grkplus;
 };
 
+// The receipts' posting kind `vidkn` of tenant `knig`: the letter A (the
+// document's `vkup3`, added once) on the stock account of the warehouse
+// (K0) and on supplier account 2200 with the document's partner; with
+// `invoiceMag`, the kind's invoice template for that warehouse too.
+void addReceiptScheme(data::Connection& conn, int knig, const QString& vidkn = QStringLiteral("PRIEM"),
+                      const QString& invoiceMag = {});
+
 } // namespace kovra::test
