@@ -9,6 +9,7 @@
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "goods/fields_p.h"
 #include "goods/incoming.h"
 #include "ledger/session.h"
 #include "sales/issueheader.h"
@@ -25,53 +26,17 @@ using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Sql;
+using goods::detail::F;
+using goods::detail::hasRows;
+using goods::detail::normalised;
+using goods::detail::text;
 
 namespace {
-
-Field* F(const Dataset& ds, const char* name)
-{
-    return ds.fieldByName(QLatin1String(name));
-}
-
-bool hasRows(const Dataset& ds)
-{
-    return ds.isActive() && !ds.isEmpty();
-}
-
-QString text(const Dataset& ds, const char* name)
-{
-    return hasRows(ds) ? F(ds, name)->asString() : QString();
-}
 
 bool editing(const Dataset& ds)
 {
     return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
 }
-
-// A code kept as its search key (transliterated, upper-case, trimmed),
-// written only when it differs; whether it did (the field's rule then runs
-// again on the new value).
-bool toSearchKey(Field& f)
-{
-    const QString key = core::mb_en2(f.asString());
-    if (f.asString() == key)
-        return false;
-    f.setAsString(key);
-    return true;
-}
-
-// Raises a flag for a scope; an exception never leaves it raised.
-class Raised {
-public:
-    explicit Raised(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-    ~Raised() { m_flag = m_was; }
-    Raised(const Raised&) = delete;
-    Raised& operator=(const Raised&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_was;
-};
 
 } // namespace
 
@@ -174,7 +139,7 @@ void Dm1Sales::setUpHeaderFields(Query& h)
         F(ds, "cg2")->setAsString(group);
     });
     rule("firdel", FieldType::String, 5, [this](Field& f) {
-        if (toSearchKey(f))
+        if (normalised(f))
             return;
         Dataset& ds = *f.dataset();
         F(ds, "firdel_opis")->setAsString(
@@ -236,8 +201,8 @@ void Dm1Sales::setUpHeaderFields(Query& h)
 
     // ---- the rest
     rule("nalog", FieldType::String, 12, [this](Field& f) { voucherChanged(f); });
-    rule("orderno", FieldType::String, 20, [](Field& f) { toSearchKey(f); });
-    rule("rnedin", FieldType::String, 8, [](Field& f) { toSearchKey(f); });
+    rule("orderno", FieldType::String, 20, [](Field& f) { normalised(f); });
+    rule("rnedin", FieldType::String, 8, [](Field& f) { normalised(f); });
     rule("user_id", FieldType::String, 5, [](Field& f) { F(*f.dataset(), "kmc_id")->setAsString(f.asString()); });
     for (const char* flag : {"fl1", "fl2", "fl3", "fl6"})
         rule(flag, FieldType::Integer, 0, [this](Field&) { linesToRecalc(); });
@@ -366,7 +331,7 @@ void Dm1Sales::partnerChanged(Field& f)
 
 void Dm1Sales::voucherChanged(Field& f)
 {
-    if (toSearchKey(f))
+    if (normalised(f))
         return;
     Dataset& ds = *f.dataset();
     const QString dok = F(ds, "dok")->asString();

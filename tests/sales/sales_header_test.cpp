@@ -303,6 +303,33 @@ TEST_F(IssueHeaderTest, CalculatedFields)
     EXPECT_EQ(header("osn03")->asCurrency(), money("4.25"));
 }
 
+// Moving off a document writes its pending header; the list's row then
+// makes its partner current, clears the carried lot and calls the hooks.
+TEST_F(IssueHeaderTest, ListScrollWritesThePendingHeaderAndFollowsTheRow)
+{
+    openKind(QStringLiteral("isk"));
+    savedHeader(1, [&] { header("firma")->setAsInteger(12); });
+    savedHeader(2, [&] { header("firma")->setAsInteger(15); });
+    ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 1));
+    QList<qint64> shown;
+    QList<int> limits;
+    sales.numberShown.subscribe([&](qint64 broj) { shown << broj; });
+    sales.creditLimitCheck = [&](int firma) { limits << firma; };
+    goods.prenlot = QStringLiteral("L7");
+    goods.Qizlez1.edit();
+    header("opis")->setAsString(QStringLiteral("изменет"));
+    goods.Qizlez1.post();
+    EXPECT_NE(stored("opis", 1), QStringLiteral("изменет")) << "kept in the cache";
+
+    ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 2));
+    EXPECT_EQ(stored("opis", 1), QStringLiteral("изменет"));
+    EXPECT_EQ(shown, QList<qint64>{2});
+    EXPECT_EQ(limits, QList<int>{15});
+    EXPECT_EQ(goods.prenlot, QString());
+    EXPECT_EQ(ledger.Qfirmi.fieldByName(QStringLiteral("firma"))->asInteger(), 15);
+    EXPECT_EQ(text("broj"), QStringLiteral("2"));
+}
+
 // ---------------------------------------------------------------- guards
 
 TEST_F(IssueHeaderTest, GuardsRefuseWithTheirTextsAndChangeNothing)
