@@ -5,6 +5,8 @@
 
 #include "sales_lines_fixture.h"
 
+#include "data/transaction.h"
+
 #include <functional>
 
 namespace kovra::sales::testing {
@@ -64,7 +66,11 @@ TEST_F(IssueStockTest, QuantityRuleWarnsOrCutsToTheFreeStock)
          "firma=15, cfirma='1#1#15', cg2='3'", false, "8", "8", {QStringLiteral("На залиха има само 7 од шифра A1")},
          "На залиха 7"},
         {"an automatic issue is cut to the stock without a message", 0, 1,
-         [](IssueStockTest& t) { t.stock("A1", "4"); }, "", true, "6", "4", {}, "На залиха 4"},
+         [](IssueStockTest& t) {
+             t.stock("A1", "4");
+             t.seed("prd", 1, {}, {{{"itemno", "A1"}, {"kol0", "4"}, {"kol_vl", "4"}}});
+         },
+         "", true, "6", "4", {}, "На залиха 4"},
     };
     int broj = 0;
     for (const StockCase& c : cases) {
@@ -122,6 +128,83 @@ TEST_F(IssueStockTest, RefusedQuantityIsWrittenCut)
     EXPECT_EQ(goods.Qizlez2.state(), data::DatasetState::Edit);
     auto other = test::newConnection();
     EXPECT_EQ(other->scalar(QStringLiteral("select count(*) from dok2 where (itemno='A1') and (kol0=0)")).toInt(), 1);
+}
+
+// Two workstations issue the last pieces: the one that writes second is
+// decided by the stock as it is when its lines are written, not by what it
+// read when the quantity was typed.
+TEST_F(IssueStockTest, WriteDecidesOnTheStockOfItsOwnTransaction)
+{
+    struct Case {
+        const char* name;
+        const char* takenMeanwhile;   // what the other workstation issued of the 5
+        bool written;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"all 5 taken: refused, nothing of it written", "5", false, "Немате количина на залиха за A1"},
+        {"3 taken: refused with what is left", "3", false, "На залиха има само 2 од шифра A1"},
+        {"nothing taken: written", nullptr, true, nullptr},
+    };
+    control(0, 1);
+    seed("prd", 1, {}, {{{"itemno", "A1"}, {"kol0", "5"}, {"kol_vl", "5"}}});
+    stock("A1", "5");
+    auto other = test::newConnection();
+    const QString ours = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 1);
+    const QString theirs = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openIssue(QStringLiteral("isk"));
+        newLine();
+        line("itemno")->setAsString(QStringLiteral("A1"));
+        const qsizetype shown = messages().size();
+        type("kol0", QStringLiteral("5"));
+        ASSERT_EQ(messages().size(), shown) << "the cache allows 5 when typed";
+        if (c.takenMeanwhile) {
+            other->exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data)"
+                                  " values (?,?,?,?,?,'isk',2,?,'2025-03-10')",
+                                  {Knig, Client, Godina, kcg(), M1, theirs}));
+            other->exec(data::Sql("insert into dok2 (dokbroj1, mag, dok, itemno, kol0, kol_iz) values (?,?,'isk','A1',?,?)",
+                                  {theirs, M1, QLatin1String(c.takenMeanwhile), QLatin1String(c.takenMeanwhile)}));
+        }
+        QString refused;
+        try {
+            goods.Qizlez2.post();
+        } catch (const core::KovraError& e) {
+            refused = e.text();
+        }
+        EXPECT_EQ(refused, c.refusal ? QString::fromUtf8(c.refusal) : QString());
+        EXPECT_EQ(other->scalar(data::Sql("select count(*) from dok2 where dokbroj1=?", {ours})).toInt(), c.written ? 1 : 0);
+        EXPECT_EQ(goods.Qizlez2.updatesPending(), !c.written) << "a refused line stays to be corrected";
+        for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1}) {
+            q->cancelUpdates();
+            q->close();
+        }
+        other->exec(data::Sql("delete from dok2 where dokbroj1 in (?,?)", {ours, theirs}));
+        other->exec(data::Sql("delete from dok1 where dokbroj1 in (?,?)", {ours, theirs}));
+    }
+}
+
+// The write waits for the cache row another workstation holds, and goes on
+// with what that one wrote once it is committed.
+TEST_F(IssueStockTest, WriteTakesTheItemsCacheRowLock)
+{
+    control(0, 1);
+    seed("prd", 1, {}, {{{"itemno", "A1"}, {"kol0", "5"}, {"kol_vl", "5"}}});
+    stock("A1", "5");
+    openIssue(QStringLiteral("isk"));
+    newLine();
+    line("itemno")->setAsString(QStringLiteral("A1"));
+    type("kol0", QStringLiteral("5"));
+    auto other = test::newConnection();
+    other->exec(QStringLiteral("start transaction"));
+    other->scalar(QStringLiteral("select kolicina from zaliha where itemno='A1' for update"));
+    db().exec(QStringLiteral("set session innodb_lock_wait_timeout=1"));
+    EXPECT_THROW(goods.Qizlez2.post(), data::ConflictError);
+    EXPECT_EQ(other->scalar(QStringLiteral("select count(*) from dok2 where dok='isk'")).toInt(), 0);
+    other->exec(QStringLiteral("rollback"));
+    db().exec(QStringLiteral("set session innodb_lock_wait_timeout=default"));
+    goods.Qizlez2.cancelUpdates();
 }
 
 struct SaveCase {
