@@ -749,16 +749,19 @@ void Dm1Sales::applyIssueLines()
         // The header locked first: a posting of this document waits, and
         // one posted meanwhile refuses the lines.
         QString nalog;
+        IssueHeaderRow header;
         {
-            auto rs = c.query(Sql("select nalog from dok1 where dokbroj1=? for update", {dokbroj1}));
-            if (rs.next())
+            auto rs = c.query(Sql("select nalog, mag, firma, data from dok1 where dokbroj1=? for update", {dokbroj1}));
+            if (rs.next()) {
                 nalog = rs.value(0).toString().trimmed();
+                header = {dokbroj1, rs.text(1), rs.value(2).toInt(), rs.value(3).toDate()};
+            }
         }
         if (!nalog.isEmpty() && !bulk && !doz2)
             throw core::KovraError(goods::kStatusPosted);
         // Decided before anything is written: a refusal leaves the lines pending.
-        if (!m_drawnItems.isEmpty())
-            lockedStockCheck(c, dokbroj1);
+        if (!m_drawnItems.isEmpty() && !header.dokbroj1.isEmpty())
+            lockedStockCheck(c, header);
         for (qint64 id : m_deletedIssueLines)
             c.exec(Sql("delete from sizeskol where iddok2=?", {id}));
         lines.applyUpdates();
@@ -768,21 +771,12 @@ void Dm1Sales::applyIssueLines()
     m_goods.outgoingRunning.written(runningHeld);
 }
 
-void Dm1Sales::lockedStockCheck(data::Connection& c, const QString& dokbroj1)
+void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& header)
 {
-    QString mag;
-    int firma = 0;
-    QDate data;
-    {
-        // a locking read (the row is this transaction's already): the
-        // transaction's view of the data starts only after the lock below
-        auto rs = c.query(Sql("select mag, firma, data from dok1 where dokbroj1=? for update", {dokbroj1}));
-        if (!rs.next())
-            return;
-        mag = rs.text(0);
-        firma = rs.value(1).toInt();
-        data = rs.value(2).toDate();
-    }
+    const QString& dokbroj1 = header.dokbroj1;
+    const QString& mag = header.mag;
+    const int firma = header.firma;
+    const QDate& data = header.data;
     const QString kcg = m_shell.scope().kcg();
     QVariantList keys, items;
     QList<goods::StockPair> pairs;
@@ -793,8 +787,9 @@ void Dm1Sales::lockedStockCheck(data::Connection& c, const QString& dokbroj1)
     }
     // The cache rows locked first: another workstation writing these items
     // waits until this transaction ends, and it has committed whatever it
-    // wrote before the lock was granted. Every read below comes after the
-    // lock, so it sees those lines. An item without a cache row has none
+    // wrote before the lock was granted. The transaction's reads so far were
+    // locking ones, so its view of the data starts below, after the lock,
+    // and sees those lines. An item without a cache row has none
     // (the rule's 0.001), as at entry.
     QSet<QString> cached;
     {
