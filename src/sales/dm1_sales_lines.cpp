@@ -788,14 +788,39 @@ void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& heade
     // The cache rows locked first: another workstation writing these items
     // waits until this transaction ends, and it has committed whatever it
     // wrote before the lock was granted. The transaction's reads so far were
-    // locking ones, so its view of the data starts below, after the lock,
-    // and sees those lines. An item without a cache row has none
-    // (the rule's 0.001), as at entry.
+    // locking ones, so its view of the data starts at the first plain read
+    // below, after the lock, and sees those lines. An item without a cache
+    // row has none (the rule's 0.001), as at entry.
     QSet<QString> cached;
     {
         auto rs = c.query(Sql("select kcgmi from zaliha where kcgmi in (:keys) for update").bindList("keys", keys));
         while (rs.next())
             cached.insert(rs.text(0).toUpper());
+    }
+    // The reservations the rule counts, share-locked (none of them changes
+    // until this write is done); locking reads too, so still before the view.
+    const bool rezerv = m_clients.clientFlag(QStringLiteral("rezerv")) == 1;
+    QHash<QString, std::pair<Currency, Currency>> reservations;   // all, the buyer's own
+    if (rezerv) {
+        const QDate today = m_shell.clock().date();
+        for (const goods::StockPair& pair : std::as_const(pairs)) {
+            auto rs = c.query(Sql("select cast(coalesce(sum(case when b.valuta2>=:today then a.kol0 else 0 end),0)"
+                                  " as decimal(18,4)),"
+                                  " cast(coalesce(sum(case when (:firma>0) and (b.firma=:firma) and (b.valuta2>=:data)"
+                                  " and (a.kol0>0) then a.kol0 else 0 end),0) as decimal(18,4))"
+                                  " from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1) join dok k on (k.dok=b.dok)"
+                                  " where (b.kcg=:kcg) and (b.mag=:mag) and (a.itemno=:itemno)"
+                                  " and ((b.rezerv=1) or (k.rez=1)) and (b.valuta2>=least(:today,:data))"
+                                  " lock in share mode")
+                                  .bind("today", today)
+                                  .bind("firma", firma)
+                                  .bind("data", data)
+                                  .bind("kcg", kcg)
+                                  .bind("mag", mag)
+                                  .bind("itemno", pair.itemno));
+            if (rs.next())
+                reservations.insert(pair.itemno.toUpper(), {rs.amount(0), rs.amount(1)});
+        }
     }
     // What this document draws of each item as stored, and as its lines are now.
     QHash<QString, Currency> stored, drawn;
@@ -815,8 +840,6 @@ void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& heade
             drawn[itemno] += lines.currencyAt(r, cOut) - lines.currencyAt(r, cIn);
     }
     const QHash<QString, goods::StockFigure> stock = goods::stockOfPairs(c, kcg, pairs);
-    const bool rezerv = m_clients.clientFlag(QStringLiteral("rezerv")) == 1;
-    const QDate today = m_shell.clock().date();
     for (const goods::StockPair& pair : std::as_const(pairs)) {
         const QString itemno = pair.itemno.toUpper();
         const Currency more = drawn.value(itemno) - stored.value(itemno);
@@ -825,29 +848,7 @@ void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& heade
         std::optional<Currency> kolicina;
         if (cached.contains((kcg + u'#' + mag + u'#' + pair.itemno).toUpper()))
             kolicina = stock.value(pair.key()).kolicina;
-        Currency reserved, own;
-        if (rezerv) {
-            // The reservations counted, share-locked: none of them changes
-            // until this write is done.
-            auto rs = c.query(Sql("select cast(coalesce(sum(case when b.valuta2>=:today then a.kol0 else 0 end),0)"
-                                  " as decimal(18,4)),"
-                                  " cast(coalesce(sum(case when (:firma>0) and (b.firma=:firma) and (b.valuta2>=:data)"
-                                  " and (a.kol0>0) then a.kol0 else 0 end),0) as decimal(18,4))"
-                                  " from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1) join dok k on (k.dok=b.dok)"
-                                  " where (b.kcg=:kcg) and (b.mag=:mag) and (a.itemno=:itemno)"
-                                  " and ((b.rezerv=1) or (k.rez=1)) and (b.valuta2>=least(:today,:data))"
-                                  " lock in share mode")
-                                  .bind("today", today)
-                                  .bind("firma", firma)
-                                  .bind("data", data)
-                                  .bind("kcg", kcg)
-                                  .bind("mag", mag)
-                                  .bind("itemno", pair.itemno));
-            if (rs.next()) {
-                reserved = rs.amount(0);
-                own = rs.amount(1);
-            }
-        }
+        const auto [reserved, own] = reservations.value(itemno);
         const StockVerdict v =
             stockVerdict(more, freeStock(kolicina, reserved, own, rezerv), pair.itemno, QString(), automaticIssue());
         if (!v.shortfall)
