@@ -130,7 +130,7 @@ TEST_F(IssueStockTest, RefusedQuantityIsWrittenCut)
     EXPECT_EQ(other->scalar(QStringLiteral("select count(*) from dok2 where (itemno='A1') and (kol0=0)")).toInt(), 1);
 }
 
-// Two workstations issue the last pieces: the one that writes second is
+// Two workstations issue the last of an item: the one that writes second is
 // decided by the stock and reservations as they are when its lines are
 // written, not by what it read when the quantity was typed.
 TEST_F(IssueStockTest, WriteDecidesOnTheStockOfItsOwnTransaction)
