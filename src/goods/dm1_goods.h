@@ -259,6 +259,47 @@ public:
     void documentDiscountPrices();
     int bez_refresh = 0;         // 1 while the incoming totals walk the lines
     bool m_bulkLines = false;    // a pass writes many lines (goods/dm1_goods_totals.cpp)
+
+    // A document's exact sums kept up as its lines are saved and deleted
+    // through the lines dataset's events (goods/dm1_goods_totals.cpp). They
+    // hold while the lines' rows change only that way (the dataset's data
+    // version is the one they last saw) and the document, its kind and its
+    // rate are the ones they were built for; otherwise sums() walks every
+    // line again. The incoming lines' events keep incomingRunning, the
+    // sales part's keep outgoingRunning.
+    class RunningTotals {
+    public:
+        RunningTotals(data::Query& header, data::Query& lines, TotalsSums::Direction direction);
+        bool holds() const;
+        // Before an insert (no stored line), edit or delete of the lines'
+        // current row; `recount` for a pass or bulk writer that recomputes
+        // once at its end.
+        void leaving(bool stored, bool recount);
+        // After the lines' post (the current row) or delete.
+        void saved(bool deleted);
+        // After the pending lines were written (which changes no value the
+        // sums read); `held` what holds() said before.
+        void written(bool held);
+        // The sums of the current document, built from every line when the
+        // running ones do not hold.
+        const TotalsSums& sums();
+
+    private:
+        struct Kept {
+            TotalsSums sums;
+            quint64 version = 0;
+            QString dokbroj1;
+            core::Currency kurs;
+        };
+        data::Query& m_header;
+        data::Query& m_lines;
+        TotalsSums::Direction m_direction;
+        std::optional<Kept> m_kept;
+        std::optional<TotalsLine> m_before;   // the stored line an edit or delete changes
+        bool m_armed = false;                 // a save or delete of the lines is under way
+    };
+    RunningTotals incomingRunning{Qvlez1, Qvlez2, TotalsSums::Direction::Incoming};
+    RunningTotals outgoingRunning{Qizlez1, Qizlez2, TotalsSums::Direction::Outgoing};
     bool uvz = false;            // the import-tariff refresh does nothing
     data::Query Quvoz2;          // customs rows (uvoz2 vid 1) of the incoming header
     data::DataSource DQuvoz2{&Quvoz2};
@@ -581,30 +622,9 @@ private:
     QString operatorGroup(const data::Session& s);
     bool documentGuard(GuardedTab tab, data::Query& header, data::Query& list, const TabSwitches& switches);
 
-    // ---- Running totals (goods/dm1_goods_totals.cpp)
-    // The incoming document's exact sums, corrected by the old and new
-    // values of each line saved or deleted through Qvlez2's events. They
-    // hold while the lines' rows change only that way (Qvlez2's data
-    // version is the one they last saw) and the document, its kind and its
-    // rate are the ones they were built for; otherwise the next total walks
-    // every line again.
-    struct RunningSums {
-        TotalsSums sums;
-        quint64 version = 0;
-        QString dokbroj1;
-        core::Currency kurs;
-    };
-    std::optional<RunningSums> m_running;
-    std::optional<TotalsLine> m_lineBefore;   // the stored line an edit or delete changes
-    bool m_lineArmed = false;                 // a save or delete of Qvlez2 is under way
-    bool runningHolds() const;
-    // Before an insert (no stored line), edit or delete of Qvlez2's current row.
-    void runningLineLeaving(bool stored);
-    // After Qvlez2's post (the current row) or delete.
-    void runningLineSaved(bool deleted);
-    // The sums of the current incoming document, built from every line
-    // when the running ones do not hold.
-    const TotalsSums& incomingSums();
+    // A pass or bulk writer of incoming lines is under way: the running
+    // totals recount once at its end.
+    bool incomingBulk() const { return m_bulkLines || (flagprengg && *flagprengg); }
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -111,14 +111,14 @@ void Dm1Goods::setUpIncomingLines()
     Qvlez2.beforeInsert = [this](Dataset& ds) {
         if (DaliMatVlez())
             ds.abortSilently();
-        runningLineLeaving(false);
+        incomingRunning.leaving(false, incomingBulk());
     };
     Qvlez2.beforeEdit = [this](Dataset& ds) {
         if (DaliMatVlez())
             ds.abortSilently();
         // the item before the edit: a changed item rebuilds the old one's stock too
         queueLineItem(F(ds, "itemno")->asString());
-        runningLineLeaving(true);
+        incomingRunning.leaving(true, incomingBulk());
     };
     Qvlez2.beforeDelete = [this](Dataset& ds) {
         if (DaliMatVlez())
@@ -126,10 +126,10 @@ void Dm1Goods::setUpIncomingLines()
         queueLineItem(F(ds, "itemno")->asString());
         if (!F(ds, "iddok2")->isNull())
             m_deletedLines.push_back(F(ds, "iddok2")->asLargeInt());
-        runningLineLeaving(true);
+        incomingRunning.leaving(true, incomingBulk());
     };
     Qvlez2.afterDelete = [this](Dataset&) {
-        runningLineSaved(true);
+        incomingRunning.saved(true);
         applyIncomingLines();
         incomingLineSaved();
     };
@@ -384,7 +384,7 @@ void Dm1Goods::Qvlez2BeforePost(Dataset& ds)
 
 void Dm1Goods::Qvlez2AfterPost(Dataset& ds)
 {
-    runningLineSaved(false);
+    incomingRunning.saved(false);
     if (++mpoVlez > 25 || m_clients.clientFlag(QStringLiteral("fl12")) == 1) {
         mpoVlez = 0;
         applyIncomingLines();
@@ -405,7 +405,7 @@ void Dm1Goods::applyIncomingLines()
     const QString dokbroj1 = Qvlez2.paramByName(QStringLiteral("dokbroj1")).value().toString();
     const bool bulk = flagprengg && *flagprengg;
     // Writing changes no value the running totals read.
-    const bool runningHeld = runningHolds();
+    const bool runningHeld = incomingRunning.holds();
     data::runTransaction(m_conn, [&](data::Connection& c) {
         // The header locked first: a posting of this document waits, and
         // one posted meanwhile refuses the lines.
@@ -424,8 +424,7 @@ void Dm1Goods::applyIncomingLines()
         Qvlez2.applyUpdates();
     });
     m_deletedLines.clear();
-    if (runningHeld)
-        m_running->version = Qvlez2.dataVersion();
+    incomingRunning.written(runningHeld);
 }
 
 void Dm1Goods::pasteIncoming(const QString& source, bool fromOutgoing)

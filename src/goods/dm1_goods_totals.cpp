@@ -203,7 +203,7 @@ void Dm1Goods::QVlez2_total()
     const auto reset = qScopeGuard([this] { bez_refresh = 0; });
     if (!Qvlez2.isActive())
         Qvlez2.open();
-    const DocumentTotals t = incomingSums().totals(F(Qvlez1, "kurs")->asCurrency());
+    const DocumentTotals t = incomingRunning.sums().totals(F(Qvlez1, "kurs")->asCurrency());
     writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
         put(h, "pobaruva_f", t.pobaruva_f);
         writeCommon(h, t);
@@ -217,8 +217,7 @@ void Dm1Goods::QIzlez2_total()
         return;
     if (!Qizlez2.isActive())
         Qizlez2.open();
-    const DocumentTotals t = sumsOf(Qizlez2, TotalsSums::Direction::Outgoing, F(Qizlez1, "dok")->asString())
-                                 .totals(F(Qizlez1, "kurs")->asCurrency());
+    const DocumentTotals t = outgoingRunning.sums().totals(F(Qizlez1, "kurs")->asCurrency());
     writeHeader(Qizlez1, nullptr, [&](Dataset& h) {
         for (auto [name, v] : std::initializer_list<std::pair<const char*, Currency>>{
                  {"pobaruva_m1", t.pobaruva_m1}, {"dolguva_m2", t.dolguva_m2}, {"pobaruva_m2", t.pobaruva_m2},
@@ -234,7 +233,7 @@ void Dm1Goods::Quvoz1_total()
         return;
     applyPending({&Qvlez2});
     const std::map<QString, Currency> byTariff =
-        Qvlez2.isActive() ? incomingSums().byTariff() : std::map<QString, Currency>{};
+        Qvlez2.isActive() ? incomingRunning.sums().byTariff() : std::map<QString, Currency>{};
     openRows(Quvoz2);
     const Column tariff(Quvoz2, "ctarifa");
     for (int r = Quvoz2.rowCount() - 1; r >= 0; --r) {
@@ -427,52 +426,58 @@ void Dm1Goods::documentDiscountPrices()
     QVlez2_total();
 }
 
-bool Dm1Goods::runningHolds() const
+Dm1Goods::RunningTotals::RunningTotals(Query& header, Query& lines, TotalsSums::Direction direction)
+    : m_header(header), m_lines(lines), m_direction(direction)
 {
-    return m_running && hasRows(Qvlez1) && Qvlez2.isActive() && !Qvlez2.filtered()
-           && m_running->version == Qvlez2.dataVersion()
-           && m_running->dokbroj1 == F(Qvlez1, "dokbroj1")->asString()
-           && m_running->sums.dok() == F(Qvlez1, "dok")->asString()
-           && m_running->kurs == F(Qvlez1, "kurs")->asCurrency();
 }
 
-const TotalsSums& Dm1Goods::incomingSums()
+bool Dm1Goods::RunningTotals::holds() const
 {
-    if (!runningHolds()) {
-        const QString dok = F(Qvlez1, "dok")->asString();
-        m_running = RunningSums{sumsOf(Qvlez2, TotalsSums::Direction::Incoming, dok), Qvlez2.dataVersion(),
-                                F(Qvlez1, "dokbroj1")->asString(), F(Qvlez1, "kurs")->asCurrency()};
-    }
-    return m_running->sums;
+    return m_kept && hasRows(m_header) && m_lines.isActive() && !m_lines.filtered()
+           && m_kept->version == m_lines.dataVersion() && m_kept->dokbroj1 == F(m_header, "dokbroj1")->asString()
+           && m_kept->sums.dok() == F(m_header, "dok")->asString() && m_kept->kurs == F(m_header, "kurs")->asCurrency();
 }
 
-void Dm1Goods::runningLineLeaving(bool stored)
+const TotalsSums& Dm1Goods::RunningTotals::sums()
 {
-    m_lineArmed = false;
-    m_lineBefore.reset();
-    // A pass or a bulk writer recomputes once at its end.
-    if (!runningHolds() || m_bulkLines || (flagprengg && *flagprengg)) {
-        m_running.reset();
+    if (!holds())
+        m_kept = Kept{sumsOf(m_lines, m_direction, F(m_header, "dok")->asString()), m_lines.dataVersion(),
+                      F(m_header, "dokbroj1")->asString(), F(m_header, "kurs")->asCurrency()};
+    return m_kept->sums;
+}
+
+void Dm1Goods::RunningTotals::leaving(bool stored, bool recount)
+{
+    m_armed = false;
+    m_before.reset();
+    if (!holds() || recount) {
+        m_kept.reset();
         return;
     }
     if (stored)
-        m_lineBefore = LineReader(Qvlez2).at(Qvlez2.currentRow());
-    m_lineArmed = true;
+        m_before = LineReader(m_lines).at(m_lines.currentRow());
+    m_armed = true;
 }
 
-void Dm1Goods::runningLineSaved(bool deleted)
+void Dm1Goods::RunningTotals::saved(bool deleted)
 {
-    const bool armed = std::exchange(m_lineArmed, false);
-    const std::optional<TotalsLine> before = std::exchange(m_lineBefore, std::nullopt);
-    if (!armed || !m_running) {
-        m_running.reset();
+    const bool armed = std::exchange(m_armed, false);
+    const std::optional<TotalsLine> before = std::exchange(m_before, std::nullopt);
+    if (!armed || !m_kept) {
+        m_kept.reset();
         return;
     }
     if (before)
-        m_running->sums.remove(*before);
+        m_kept->sums.remove(*before);
     if (!deleted)
-        m_running->sums.add(LineReader(Qvlez2).at(Qvlez2.currentRow()));
-    m_running->version = Qvlez2.dataVersion();
+        m_kept->sums.add(LineReader(m_lines).at(m_lines.currentRow()));
+    m_kept->version = m_lines.dataVersion();
+}
+
+void Dm1Goods::RunningTotals::written(bool held)
+{
+    if (held && m_kept)
+        m_kept->version = m_lines.dataVersion();
 }
 
 bool Dm1Goods::supplierPurchases(bool lastYear)

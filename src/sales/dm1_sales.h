@@ -130,12 +130,26 @@ private:
     void quantityChanged(data::Field& f);
     // The stock verdict on the requested quantity; whether it fell short.
     bool cutToStock(data::Dataset& ds, core::Currency requested, core::Currency available, const QString& lot);
+    // A refusing warehouse: the quantity rule decides again when the lines
+    // are written (lockedStockCheck), for the items noted here.
+    bool refusesShortStock();
     void linesBeforePost(data::Dataset& ds);
     void linesAfterPost(data::Dataset& ds);
     // The header's totals (not under flagprengg), written with doz2 raised.
     void headerTotals();
     void linesCalcFields(data::Dataset& ds);
     std::vector<qint64> m_deletedIssueLines;   // stored lines deleted since the last write
+    QStringList m_drawnItems;                   // items saved since the last write that a refusing warehouse checks
+    // The issue header as the transaction writing its lines locked it.
+    struct IssueHeaderRow {
+        QString dokbroj1, mag;
+        int firma = 0;
+        QDate data;
+    };
+    // Inside the transaction writing the lines: the quantity rule on the
+    // stock of each noted item, read under a lock; throws the rule's message
+    // when the document would draw more than is free.
+    void lockedStockCheck(data::Connection& c, const IssueHeaderRow& header);
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

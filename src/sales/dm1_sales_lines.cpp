@@ -11,6 +11,7 @@
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/fields_p.h"
+#include "goods/stock.h"
 #include "ledger/dm1_ledger.h"
 #include "sales/issuelines.h"
 #include "sales/pricechain_iz.h"
@@ -18,7 +19,9 @@
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 
+#include <QHash>
 #include <QScopedValueRollback>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -169,21 +172,31 @@ void Dm1Sales::setUpLines()
     q.onCalcFields = [this](Dataset& ds) { linesCalcFields(ds); };
 
     q.onNewRecord = [this](Dataset& ds) { linesNewRecord(ds); };
-    q.beforeInsert = [this](Dataset& ds) { lineGuard(ds); };
-    q.beforeEdit = [this](Dataset& ds) {
+    // The header totals run on the goods part's running sums, kept here.
+    const auto bulk = [this] { return m_goods.flagprengg && *m_goods.flagprengg; };
+    q.beforeInsert = [this, bulk](Dataset& ds) {
         lineGuard(ds);
         if (!ds.lastOperationAborted())
-            queueLinePairs(F(ds, "itemno")->asString());   // the old quantity is accounted for
+            m_goods.outgoingRunning.leaving(false, bulk());
     };
-    q.beforeDelete = [this](Dataset& ds) {
+    q.beforeEdit = [this, bulk](Dataset& ds) {
+        lineGuard(ds);
+        if (ds.lastOperationAborted())
+            return;
+        queueLinePairs(F(ds, "itemno")->asString());   // the old quantity is accounted for
+        m_goods.outgoingRunning.leaving(true, bulk());
+    };
+    q.beforeDelete = [this, bulk](Dataset& ds) {
         lineGuard(ds);
         if (ds.lastOperationAborted())
             return;
         queueLinePairs(F(ds, "itemno")->asString());
         if (!F(ds, "iddok2")->isNull())
             m_deletedIssueLines.push_back(F(ds, "iddok2")->asLargeInt());
+        m_goods.outgoingRunning.leaving(true, bulk());
     };
     q.afterDelete = [this](Dataset&) {
+        m_goods.outgoingRunning.saved(true);
         applyIssueLines();
         if (stockChecked(false) && stockControlled())
             m_goods.sredi_nesred();
@@ -660,10 +673,18 @@ void Dm1Sales::linesBeforePost(Dataset& ds)
     for (const auto& [name, member] : kept)
         put(ds, name, l.*member);
     queueLinePairs(itemno);
+    if (!l.usluga && l.p.kol0 > Currency() && !m_drawnItems.contains(itemno) && refusesShortStock())
+        m_drawnItems.append(itemno);
+}
+
+bool Dm1Sales::refusesShortStock()
+{
+    return flag(m_goods.Qmag_iz, "kontrola2") > 0 && stockChecked(true) && !(m_goods.flagprengg && *m_goods.flagprengg);
 }
 
 void Dm1Sales::linesAfterPost(Dataset& ds)
 {
+    m_goods.outgoingRunning.saved(false);
     if (stockControlled() && stockChecked(false))
         mpoIzlez = 50;   // a stock-controlled line is written at once
     if (++mpoIzlez > 25 || m_clients.clientFlag(QStringLiteral("fl12")) == 1) {
@@ -723,22 +744,119 @@ void Dm1Sales::applyIssueLines()
         return;
     const QString dokbroj1 = lines.paramByName(QStringLiteral("dokbroj1")).value().toString();
     const bool bulk = m_goods.flagprengg && *m_goods.flagprengg;
+    const bool runningHeld = m_goods.outgoingRunning.holds();
     data::runTransaction(m_conn, [&](data::Connection& c) {
         // The header locked first: a posting of this document waits, and
         // one posted meanwhile refuses the lines.
         QString nalog;
+        IssueHeaderRow header;
         {
-            auto rs = c.query(Sql("select nalog from dok1 where dokbroj1=? for update", {dokbroj1}));
-            if (rs.next())
+            auto rs = c.query(Sql("select nalog, mag, firma, data from dok1 where dokbroj1=? for update", {dokbroj1}));
+            if (rs.next()) {
                 nalog = rs.value(0).toString().trimmed();
+                header = {dokbroj1, rs.text(1), rs.value(2).toInt(), rs.value(3).toDate()};
+            }
         }
         if (!nalog.isEmpty() && !bulk && !doz2)
             throw core::KovraError(goods::kStatusPosted);
+        // Decided before anything is written: a refusal leaves the lines pending.
+        if (!m_drawnItems.isEmpty() && !header.dokbroj1.isEmpty())
+            lockedStockCheck(c, header);
         for (qint64 id : m_deletedIssueLines)
             c.exec(Sql("delete from sizeskol where iddok2=?", {id}));
         lines.applyUpdates();
     });
     m_deletedIssueLines.clear();
+    m_drawnItems.clear();
+    m_goods.outgoingRunning.written(runningHeld);
+}
+
+void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& header)
+{
+    const QString& dokbroj1 = header.dokbroj1;
+    const QString& mag = header.mag;
+    const int firma = header.firma;
+    const QDate& data = header.data;
+    const QString kcg = m_shell.scope().kcg();
+    QVariantList keys, items;
+    QList<goods::StockPair> pairs;
+    for (const QString& itemno : std::as_const(m_drawnItems)) {
+        keys << kcg + u'#' + mag + u'#' + itemno;
+        items << itemno;
+        pairs.append({mag, itemno});
+    }
+    // The cache rows locked first: another workstation writing these items
+    // waits until this transaction ends, and it has committed whatever it
+    // wrote before the lock was granted. The transaction's reads so far were
+    // locking ones, so its view of the data starts at the first plain read
+    // below, after the lock, and sees those lines. An item without a cache
+    // row has none (the rule's 0.001), as at entry.
+    QSet<QString> cached;
+    {
+        auto rs = c.query(Sql("select kcgmi from zaliha where kcgmi in (:keys) for update").bindList("keys", keys));
+        while (rs.next())
+            cached.insert(rs.text(0).toUpper());
+    }
+    // The reservations the rule counts, share-locked (none of them changes
+    // until this write is done); locking reads too, so still before the view.
+    const bool rezerv = m_clients.clientFlag(QStringLiteral("rezerv")) == 1;
+    QHash<QString, std::pair<Currency, Currency>> reservations;   // all, the buyer's own
+    if (rezerv) {
+        const QDate today = m_shell.clock().date();
+        for (const goods::StockPair& pair : std::as_const(pairs)) {
+            auto rs = c.query(Sql("select cast(coalesce(sum(case when b.valuta2>=:today then a.kol0 else 0 end),0)"
+                                  " as decimal(18,4)),"
+                                  " cast(coalesce(sum(case when (:firma>0) and (b.firma=:firma) and (b.valuta2>=:data)"
+                                  " and (a.kol0>0) then a.kol0 else 0 end),0) as decimal(18,4))"
+                                  " from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1) join dok k on (k.dok=b.dok)"
+                                  " where (b.kcg=:kcg) and (b.mag=:mag) and (a.itemno=:itemno)"
+                                  " and ((b.rezerv=1) or (k.rez=1)) and (b.valuta2>=least(:today,:data))"
+                                  " lock in share mode")
+                                  .bind("today", today)
+                                  .bind("firma", firma)
+                                  .bind("data", data)
+                                  .bind("kcg", kcg)
+                                  .bind("mag", mag)
+                                  .bind("itemno", pair.itemno));
+            if (rs.next())
+                reservations.insert(pair.itemno.toUpper(), {rs.amount(0), rs.amount(1)});
+        }
+    }
+    // What this document draws of each item as stored, and as its lines are now.
+    QHash<QString, Currency> stored, drawn;
+    {
+        auto rs = c.query(Sql("select itemno, cast(coalesce(sum(kol_iz-kol_vl),0) as decimal(18,4)) from dok2"
+                              " where (dokbroj1=:dokbroj1) and (itemno in (:items)) group by itemno")
+                              .bind("dokbroj1", dokbroj1)
+                              .bindList("items", items));
+        while (rs.next())
+            stored.insert(rs.text(0).toUpper(), rs.amount(1));
+    }
+    const Query& lines = m_goods.Qizlez2;
+    const int cItem = F(lines, "itemno")->index(), cOut = F(lines, "kol_iz")->index(), cIn = F(lines, "kol_vl")->index();
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const QString itemno = lines.valueAt(r, cItem).toString().toUpper();
+        if (m_drawnItems.contains(itemno, Qt::CaseInsensitive))
+            drawn[itemno] += lines.currencyAt(r, cOut) - lines.currencyAt(r, cIn);
+    }
+    const QHash<QString, goods::StockFigure> stock = goods::stockOfPairs(c, kcg, pairs);
+    for (const goods::StockPair& pair : std::as_const(pairs)) {
+        const QString itemno = pair.itemno.toUpper();
+        const Currency more = drawn.value(itemno) - stored.value(itemno);
+        if (more <= Currency())
+            continue;
+        std::optional<Currency> kolicina;
+        if (cached.contains((kcg + u'#' + mag + u'#' + pair.itemno).toUpper()))
+            kolicina = stock.value(pair.key()).kolicina;
+        const auto [reserved, own] = reservations.value(itemno);
+        const StockVerdict v =
+            stockVerdict(more, freeStock(kolicina, reserved, own, rezerv), pair.itemno, QString(), automaticIssue());
+        if (!v.shortfall)
+            continue;
+        if (lineStatus)
+            lineStatus(v.status);
+        throw core::KovraError(v.message.isEmpty() ? v.status : v.message);
+    }
 }
 
 } // namespace kovra::sales

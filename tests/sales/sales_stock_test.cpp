@@ -5,6 +5,8 @@
 
 #include "sales_lines_fixture.h"
 
+#include "data/transaction.h"
+
 #include <functional>
 
 namespace kovra::sales::testing {
@@ -64,7 +66,11 @@ TEST_F(IssueStockTest, QuantityRuleWarnsOrCutsToTheFreeStock)
          "firma=15, cfirma='1#1#15', cg2='3'", false, "8", "8", {QStringLiteral("На залиха има само 7 од шифра A1")},
          "На залиха 7"},
         {"an automatic issue is cut to the stock without a message", 0, 1,
-         [](IssueStockTest& t) { t.stock("A1", "4"); }, "", true, "6", "4", {}, "На залиха 4"},
+         [](IssueStockTest& t) {
+             t.stock("A1", "4");
+             t.seed("prd", 1, {}, {{{"itemno", "A1"}, {"kol0", "4"}, {"kol_vl", "4"}}});
+         },
+         "", true, "6", "4", {}, "На залиха 4"},
     };
     int broj = 0;
     for (const StockCase& c : cases) {
@@ -122,6 +128,95 @@ TEST_F(IssueStockTest, RefusedQuantityIsWrittenCut)
     EXPECT_EQ(goods.Qizlez2.state(), data::DatasetState::Edit);
     auto other = test::newConnection();
     EXPECT_EQ(other->scalar(QStringLiteral("select count(*) from dok2 where (itemno='A1') and (kol0=0)")).toInt(), 1);
+}
+
+// Two workstations issue the last of an item: the one that writes second is
+// decided by the stock and reservations as they are when its lines are
+// written, not by what it read when the quantity was typed.
+TEST_F(IssueStockTest, WriteDecidesOnTheStockOfItsOwnTransaction)
+{
+    auto other = test::newConnection();
+    const QString ours = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 1);
+    const QString theirs = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 2);
+    const QString order = goods::dokbroj1(kcg(), M1, QStringLiteral("porac"), 1);
+    // What the other workstation writes and commits meanwhile.
+    const auto issues = [&](const char* kol) {
+        other->exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data)"
+                              " values (?,?,?,?,?,'isk',2,?,'2025-03-10')",
+                              {Knig, Client, Godina, kcg(), M1, theirs}));
+        other->exec(data::Sql("insert into dok2 (dokbroj1, mag, dok, itemno, kol0, kol_iz) values (?,?,'isk','A1',?,?)",
+                              {theirs, M1, QLatin1String(kol), QLatin1String(kol)}));
+    };
+    const auto reserves = [&](int firma, const char* kol) {
+        other->exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, valuta2, firma,"
+                              " rezerv) values (?,?,?,?,?,'porac',1,?,'2025-03-01','2099-12-31',?,1)",
+                              {Knig, Client, Godina, kcg(), M1, order, firma}));
+        other->exec(data::Sql("insert into dok2 (dokbroj1, mag, dok, itemno, kol0) values (?,?,'porac','A1',?)",
+                              {order, M1, QLatin1String(kol)}));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        const char* refusal;   // none: written
+    };
+    const Case cases[] = {
+        {"the last 5 issued: refused, nothing of it written", [&] { issues("5"); }, "Немате количина на залиха за A1"},
+        {"3 issued: refused with what is left", [&] { issues("3"); }, "На залиха има само 2 од шифра A1"},
+        {"3 reserved for another buyer", [&] { reserves(16, "3"); }, "На залиха има само 2 од шифра A1"},
+        {"3 reserved for this buyer: his own", [&] { reserves(15, "3"); }, nullptr},
+        {"nothing meanwhile: written", [] {}, nullptr},
+    };
+    control(0, 1);
+    clientOption("rezerv", 1);
+    seed("prd", 1, {}, {{{"itemno", "A1"}, {"kol0", "5"}, {"kol_vl", "5"}}});
+    stock("A1", "5");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openIssue(QStringLiteral("isk"), QStringLiteral("firma=15, cfirma='1#1#15', cg2='3'"));
+        newLine();
+        line("itemno")->setAsString(QStringLiteral("A1"));
+        const qsizetype shown = messages().size();
+        type("kol0", QStringLiteral("5"));
+        ASSERT_EQ(messages().size(), shown) << "the cache allows 5 when typed";
+        c.meanwhile();
+        QString refused;
+        try {
+            goods.Qizlez2.post();
+        } catch (const core::KovraError& e) {
+            refused = e.text();
+        }
+        EXPECT_EQ(refused, c.refusal ? QString::fromUtf8(c.refusal) : QString());
+        EXPECT_EQ(other->scalar(data::Sql("select count(*) from dok2 where dokbroj1=?", {ours})).toInt(), c.refusal ? 0 : 1);
+        EXPECT_EQ(goods.Qizlez2.updatesPending(), c.refusal != nullptr) << "a refused line stays to be corrected";
+        for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1}) {
+            q->cancelUpdates();
+            q->close();
+        }
+        other->exec(data::Sql("delete from dok2 where dokbroj1 in (?,?,?)", {ours, theirs, order}));
+        other->exec(data::Sql("delete from dok1 where dokbroj1 in (?,?,?)", {ours, theirs, order}));
+    }
+}
+
+// The write waits for the cache row another workstation holds, and goes on
+// with what that one wrote once it is committed.
+TEST_F(IssueStockTest, WriteTakesTheItemsCacheRowLock)
+{
+    control(0, 1);
+    seed("prd", 1, {}, {{{"itemno", "A1"}, {"kol0", "5"}, {"kol_vl", "5"}}});
+    stock("A1", "5");
+    openIssue(QStringLiteral("isk"));
+    newLine();
+    line("itemno")->setAsString(QStringLiteral("A1"));
+    type("kol0", QStringLiteral("5"));
+    auto other = test::newConnection();
+    other->exec(QStringLiteral("start transaction"));
+    other->scalar(QStringLiteral("select kolicina from zaliha where itemno='A1' for update"));
+    db().exec(QStringLiteral("set session innodb_lock_wait_timeout=1"));
+    EXPECT_THROW(goods.Qizlez2.post(), data::ConflictError);
+    EXPECT_EQ(other->scalar(QStringLiteral("select count(*) from dok2 where dok='isk'")).toInt(), 0);
+    other->exec(QStringLiteral("rollback"));
+    db().exec(QStringLiteral("set session innodb_lock_wait_timeout=default"));
+    goods.Qizlez2.cancelUpdates();
 }
 
 struct SaveCase {
