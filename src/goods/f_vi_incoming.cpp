@@ -402,6 +402,9 @@ void Tf_vi::buildIncoming()
         l->onClick = [this, click] { (this->*click)(); };
         target = l;
     };
+    // "Книг. налог" posts the document into its voucher again.
+    QLabel* postLabel = nullptr;
+    link(postLabel, "Label_knignalog", "Книг. налог", nullptr, &Tf_vi::knigNalogVlez);
     link(Label84, "Label84", "последен", "Последниот налог од групата на налози на документот", &Tf_vi::Label84Click);
     link(Label85, "Label85", "следен", "Следниот налог од групата на налози на документот", &Tf_vi::Label85Click);
     link(Label_dobavuvac, "Label_dobavuvac", "Добавувач", nullptr, &Tf_vi::Label_dobavuvacClick);
@@ -504,7 +507,8 @@ void Tf_vi::buildIncoming()
         .add(DBCheckBox1)
         .stretch();
     switches.row()
-        .labelled(QStringLiteral("Книг. налог"), DBEdit6)
+        .add(postLabel)
+        .add(DBEdit6)
         .add(Label84)
         .add(Label85)
         .labelled(QStringLiteral("Конто K5"), DBEdit67)

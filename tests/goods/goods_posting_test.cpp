@@ -13,6 +13,9 @@
 #include "ledger/voucherlookup.h"
 #include "support/scenario.h"
 
+#include <QLabel>
+#include <QMouseEvent>
+
 using namespace kovra;
 using namespace kovra::goods;
 using namespace kovra::goods::testing;
@@ -419,8 +422,13 @@ TEST_F(PostingPageTest, OneDocumentAndOnePartnerInvoiceFromTheIncomingTab)
     EXPECT_EQ(w->Label73->text(), QStringLiteral("0"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from gkniga")), 0);
 
-    // The partner invoice: both receipts, the supplier lines merged.
-    w->rasknizi_nalog2(QStringLiteral("10-0005"), QStringLiteral("PRIEM"), QStringLiteral("V"));
+    // "Книг. налог" of the header posts the partner invoice: both receipts,
+    // the supplier lines merged.
+    auto* post = w->findChild<QLabel*>(QStringLiteral("Label_knignalog"));
+    ASSERT_NE(post, nullptr);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), post->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(post, &release);
     EXPECT_EQ(voucherLines("10-0005"),
               (QStringList{"6600 0 100 0 " + d1, "2200 55 0 140 " + d1, "6600 0 40 0 " + d2}));
     // One document again: its lines replaced, the other's kept.
