@@ -237,6 +237,10 @@ public:
     // The search column's text through the item search: the item written
     // into the line, or its hits listed.
     void searchColumn(const QString& typed);
+    // The word search's hits (Qnajpart) in front, their stock column titled
+    // with the operator's extra warehouse, a pick going to choice target
+    // `target`; false (nothing shown) when there are none.
+    bool showWordHits(int target);
     // A colour/size barcode with a size: "Бои и велич." on the line's row
     // of that colour, at the size's column.
     void scannedColourSize();

@@ -808,19 +808,24 @@ void Tf_vi::searchColumn(const QString& typed)
         showAlternatives(&m_items->DQoemdrugi);
         return;
     default:
-        if (!m_items->Qnajpart.isActive() || m_items->Qnajpart.isEmpty()) {
+        if (!showWordHits(1))
             ui::dialogs().message(QStringLiteral("Нема избор"));
-            return;
-        }
-        m_goods.kadebaraj = 1;
-        const data::Query& operators = m_shell.Qusers;
-        DBGrid8->column(6).title =
-            operators.isActive()
-                ? operators.lookup(QStringLiteral("user_id"), m_shell.scope().userId, QStringLiteral("magplus")).toString()
-                : QString();
-        DBGrid8->columnsChanged();
-        showItemList();
     }
+}
+
+bool Tf_vi::showWordHits(int target)
+{
+    if (!m_items || !m_items->Qnajpart.isActive() || m_items->Qnajpart.isEmpty())
+        return false;
+    m_goods.kadebaraj = target;
+    const data::Query& operators = m_shell.Qusers;
+    DBGrid8->column(6).title =
+        operators.isActive()
+            ? operators.lookup(QStringLiteral("user_id"), m_shell.scope().userId, QStringLiteral("magplus")).toString()
+            : QString();
+    DBGrid8->columnsChanged();
+    showItemList();
+    return true;
 }
 
 void Tf_vi::scannedColourSize()

@@ -7,6 +7,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/fields_p.h"
+#include "goods/sizegrid.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -65,25 +66,6 @@ private:
 data::Field* field(const data::Dataset& ds, const char* name)
 {
     return ds.fieldByName(QLatin1String(name));
-}
-
-// Columns 0 and 1 are the colour (or warehouse) and its name, 2..17 the
-// size positions.
-void addSizeColumns(ui::DBGrid* g)
-{
-    for (int k = 1; k <= kSizePositions; ++k)
-        g->addColumn(QStringLiteral("k%1").arg(k), QString::number(k), 38).format = QStringLiteral("#,###");
-}
-
-void showSizes(ui::DBGrid* g, const SizeColumns& c)
-{
-    for (int k = 1; k <= kSizePositions; ++k) {
-        ui::GridColumn& col = g->column(k + 1);
-        if (!c.titles[size_t(k - 1)].isEmpty())
-            col.title = c.titles[size_t(k - 1)];
-        col.visible = k <= c.visible;
-    }
-    g->columnsChanged();
 }
 
 // The line quantity as typed into the lines grid's quantity column.

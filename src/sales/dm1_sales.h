@@ -91,6 +91,23 @@ public:
     // ---- end of Outgoing tab lists and searches
 
     // ---- Outgoing lines grid (sales/dm1_sales_grid.cpp)
+    // Leaving the outgoing lines grid and the check of the header's amount
+    // against its lines.
+    data::Query Qtestiz2a;   // the header's dolguva_f and its lines' sum of iznos2, by dokbroj1
+    // The current line saved again (its save recomputes the header's totals
+    // from every line), then the lines and the header written; nothing while
+    // the document is closed for changes (DaliMatIzlez). A new line nothing
+    // was typed into is dropped.
+    void izlez_total();
+    // Leaving the lines grid: the lines written, izlez_total, the header
+    // written, the queued stock rebuilt, the line's item made current; then
+    // totalsCheck's warning.
+    QString leaveIssueLines();
+    // For every kind but islon: the header's dolguva_f and its lines' iznos2
+    // as stored; more than 1 apart, the lines and the header written and
+    // totalled again, up to four times. The warning when they still differ,
+    // empty when they agree.
+    QString totalsCheck();
     // ---- end of Outgoing lines grid
 
     // ---- Numbers and links (sales/dm1_sales_numbers.cpp)
@@ -173,6 +190,7 @@ private:
     // ---- end of Outgoing tab lists and searches
 
     // ---- Outgoing lines grid (sales/dm1_sales_grid.cpp)
+    void setUpGrid();
     // ---- end of Outgoing lines grid
 
     // ---- Numbers and links (sales/dm1_sales_numbers.cpp)

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -99,8 +100,78 @@ public:
     // ---- end of Header entry, lists and searches
 
     // ---- Lines grid and totals (sales/f_vi_outgoing_lines.cpp)
+public:
+    // The lines of the current issue (Qizlez2): 31 columns at fixed indices,
+    // the current column selecting its field in Qizlez2's edit context.
+    ui::DBGrid* DBGrid10 = nullptr;
+    ui::DBGrid* DBGrid102 = nullptr;      // "Бои и велич.": the line's colour rows (Qizlez_cs)
+    QTimer* Timer14 = nullptr;            // 300 ms, one shot: the grid back to the search column
+    QLabel* Label225 = nullptr;           // the item's price of the document's price group
+    QPushButton* Button281 = nullptr;     // "text": the line text panel shown or hidden
+    QFrame* Panel18 = nullptr;            // "Дополнителен текст кон артиклот"
+    QPlainTextEdit* DBMemo12 = nullptr;   // the line's descrplus
+    QLabel* Label526 = nullptr;           // "X": hides the panel
+    // The serial rows of issue lines: a serial number the search found
+    // added to the current line (called with the lines written and the
+    // item's balances from the issuing warehouse in Mvi_sb), and the
+    // pending rows written when the grid is left. Empty, they do nothing.
+    std::function<void(const QString& sbroj)> serialFound;
+    std::function<void()> serialsApply;
+    // Areas built later: the stock card of an item in a warehouse and the
+    // storage positions of the line's item, refreshed by a cell click while
+    // they are shown; the positions of the item in the warehouse shown when
+    // the position column is entered.
+    std::function<void(const QString& mag, const QString& itemno)> stockCardRefresh;
+    std::function<void()> positionsRefresh;
+    std::function<void()> positionsShown;
+    // Item entry as the operator leaves a column (the search column's text,
+    // the scale barcode, the serial number's item, the quantity's stock).
+    void DBGrid10ColExit();
+    // Enter in the search column moves to the item column.
+    bool DBGrid10KeyDown(QKeyEvent* e);
+    void DBGrid10CellClick();
+    // The position and lot columns entered.
+    void DBGrid10ColEnter();
+    // On "ед.м.": a shop's price with VAT from the warehouse price, rounded
+    // up to whole denars.
+    void DBGrid10DblClick();
+    void DBGrid10DrawColumnCell(int row, int col, ui::CellStyle& style);
+    // Leaving the grid (also called by areas that write lines): serial rows
+    // and lines written, the totals recomputed, the header written, the
+    // queued stock rebuilt and the totals checked; nothing while an item
+    // search from the grid is open.
+    void DBGrid10Exit();
+    void Timer14Timer();
+    void Button281Click();
+    void DBMemo12Exit();
+    void Label526Click();
+    // The current line saved again (recomputing the header's totals) and the
+    // lines and header written, unless the document is closed for changes.
+    void izlez_total();
+    // The header saved, izlez_total, header and lines read again, the header
+    // saved again; printing, forming and imports call it first.
+    void iz_ap_total();
+
 private:
     void buildLinesGrid();
+    // The search column's text through the item search; true for a
+    // weighing-scale barcode, which a new line follows.
+    bool searchLine(const QString& typed);
+    // The weighing-scale barcode: whether it gave the line its item and weight.
+    bool scaleBarcode(const QString& typed);
+    void scannedColourSizeLine();
+    void serialNumberFound();
+    // The serial-number balances of the line's item (from mag, or mag2 for a
+    // negative quantity) from 1 January to the document's date.
+    void refreshSerialStock();
+    // The lot list of the line's item in the warehouse at the document's date.
+    void fillLots();
+    // The current line posted and given its key, and its colour rows open
+    // on it; whether it has one.
+    bool lineReadyForColours();
+    // "Бои и велич." titled by the line's item's size group.
+    void showColourSizeCaptions();
+    void showLineText();
 
 public:
     // ---- end of Lines grid and totals

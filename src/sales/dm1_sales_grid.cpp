@@ -1,0 +1,101 @@
+// Leaving the outgoing lines grid: the lines and the header written, the
+// header's totals recomputed from the lines, the queued stock rebuilt, and
+// the check that the header's amount agrees with its lines as stored.
+
+#include "sales/dm1_sales.h"
+
+#include "core/formats.h"
+#include "goods/dm1_goods.h"
+#include "goods/fields_p.h"
+
+namespace kovra::sales {
+
+using core::Currency;
+using data::Query;
+using goods::detail::F;
+using goods::detail::hasRows;
+using goods::detail::reopen;
+using goods::detail::text;
+
+namespace {
+
+// The repairs tried before the operator is warned.
+constexpr int kTotalRetries = 4;
+
+Currency apart(Currency a, Currency b)
+{
+    return a > b ? a - b : b - a;
+}
+
+} // namespace
+
+void Dm1Sales::setUpGrid()
+{
+    Qtestiz2a.setObjectName(QStringLiteral("Qtestiz2a"));
+    Qtestiz2a.setConnection(&m_conn);
+    Qtestiz2a.setSql(QStringList{"select a.dolguva_f,",
+                                 " (select coalesce(sum(b.iznos2),0) from dok2 b where b.dokbroj1=a.dokbroj1) as iznos2",
+                                 "from dok1 a where a.dokbroj1=:dokbroj1"});
+    Qtestiz2a.setReadOnly(true);
+}
+
+void Dm1Sales::izlez_total()
+{
+    if (!hasRows(m_goods.Qizlez1) || m_goods.DaliMatIzlez())
+        return;
+    Query& lines = m_goods.Qizlez2;
+    // A new line nothing was typed into is no line of the document.
+    if (lines.isActive() && lines.state() == data::DatasetState::Insert && !lines.modified())
+        lines.cancel();
+    if (hasRows(lines)) {
+        // The line's save recomputes the header's totals from every line.
+        if (lines.state() == data::DatasetState::Browse)
+            lines.edit();
+        if (!lines.lastOperationAborted())
+            lines.post();
+        if (lines.lastOperationAborted())
+            lines.cancel();
+    }
+    applyIssueLines();
+    applyHeader();
+}
+
+QString Dm1Sales::leaveIssueLines()
+{
+    applyIssueLines();
+    izlez_total();
+    applyHeader();
+    m_goods.sredi_nesred();
+    if (hasRows(m_goods.Qizlez2))
+        m_goods.postaviPart(text(m_goods.Qizlez2, "itemno"));
+    return totalsCheck();
+}
+
+QString Dm1Sales::totalsCheck()
+{
+    const Query& header = m_goods.Qizlez1;
+    if (!hasRows(header) || text(m_goods.Qdok_iz, "dok") == u"islon")
+        return {};
+    const QString key = text(header, "dokbroj1");
+    const Currency one = Currency::fromUnits(1);
+    auto read = [this, &key](Currency& amount, Currency& lines) {
+        reopen(Qtestiz2a, {{"dokbroj1", key}});
+        amount = hasRows(Qtestiz2a) ? F(Qtestiz2a, "dolguva_f")->asCurrency() : Currency();
+        lines = hasRows(Qtestiz2a) ? F(Qtestiz2a, "iznos2")->asCurrency() : Currency();
+        Qtestiz2a.close();
+    };
+    Currency amount, lines;
+    read(amount, lines);
+    for (int retry = 0; retry < kTotalRetries && apart(amount, lines) > one; ++retry) {
+        applyIssueLines();
+        izlez_total();
+        applyHeader();
+        read(amount, lines);
+    }
+    if (apart(amount, lines) <= one)
+        return {};
+    return QStringLiteral("Внимание!!! Вкупниот збир не е точен.") + core::formatFloat(QString(), amount) + u' '
+        + core::formatFloat(QString(), lines);
+}
+
+} // namespace kovra::sales
