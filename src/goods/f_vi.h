@@ -331,6 +331,9 @@ public:
     QPushButton* Label449;    // "Ослободи !!!"
     QPushButton* Button15;    // "Отвори финан."
     void Button17Click();
+    // Ticks the outgoing tab's "Може промени" as Button17 assigns a retail
+    // day report (the outgoing tab fills it).
+    std::function<void()> outgoingMayChange;
     void Button18Click();
     void Image32Click();
     void Button34Click();
@@ -533,11 +536,12 @@ private:
     void showDocumentPreview(const ledger::Preview& preview);
     // Writes `preview` into `nalog`; false when refused (the message shown).
     bool writeKnizi(const QString& nalog, const ledger::Preview& preview, const WriteOptions& options);
-    // The "Книг. налог" posting of the current incoming / outgoing document.
+    // The "Книг. налог" posting of the current incoming document.
     void knigNalogVlez();
-    void knigNalogIzlez();
 
 public:
+    // The same for the current outgoing document (the outgoing tab's label).
+    void knigNalogIzlez();
     // The kind views of the tabs whose controls are here (goods/kindviews.h).
     void applyView(KindViewTab tab, const KindView& view);
 

@@ -316,6 +316,8 @@ void Tf_vi::Button17Click()
     const QString mag = text(kinds, "mag");
     const QString dok = text(kinds, "dok");
     const QString nalog = Edit5->text().trimmed();
+    if (dok == u"DP" && outgoingMayChange)
+        outgoingMayChange();
     const auto range = postingRange();
     if (!range)
         return;

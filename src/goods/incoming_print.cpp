@@ -111,13 +111,8 @@ report::PreparedReport ReceiptPrints::print(const QString& name, bool stamp)
     return rep.prepare();
 }
 
-report::PreparedReport ReceiptPrints::colourSizes()
+std::shared_ptr<report::MemorySource> sizeTitles(data::Connection& conn, const QString& dokbroj1)
 {
-    const QString name = QStringLiteral("frxRQVlez2_cs");
-    data::Connection& conn = m_goods.connection();
-    const QString key = text(m_goods.Qvlez1, "dokbroj1");
-
-    // One row of size titles per item of the lines that has a size group.
     QStringList sizeFields{QStringLiteral("itemno")};
     for (int i = 1; i <= 16; ++i)
         sizeFields << QStringLiteral("isize%1").arg(i);
@@ -127,7 +122,7 @@ report::PreparedReport ReceiptPrints::colourSizes()
         std::set<QString> seen;
         auto rs = conn.query(data::Sql("select a.itemno, p.vidsize from dok2 a join parts p on (p.citemno=a.citemno)"
                                        " where (a.dokbroj1=?) and (p.vidsize>'') order by a.iddok2",
-                                       {key}));
+                                       {dokbroj1}));
         while (rs.next())
             if (seen.insert(rs.value(0).toString()).second)
                 items.emplace_back(rs.value(0).toString(), rs.value(1).toString());
@@ -142,26 +137,37 @@ report::PreparedReport ReceiptPrints::colourSizes()
             row[rs.value(0).toInt()] = rs.value(1).toString();
         sizes->appendRow(row);
     }
+    return sizes;
+}
 
+std::shared_ptr<report::MemorySource> colourRows(data::Connection& conn, const QString& dokbroj1)
+{
     QStringList colourFields{QStringLiteral("iddok2"), QStringLiteral("icolor")};
     for (int i = 1; i <= 16; ++i)
         colourFields << QStringLiteral("k%1").arg(i);
     auto colours = std::make_shared<report::MemorySource>(colourFields);
     auto rs = conn.query(data::Sql("select iddok2, icolor, k1, k2, k3, k4, k5, k6, k7, k8, k9, k10, k11, k12, k13, k14,"
                                    " k15, k16 from sizeskol where dokbroj1=? order by iddok2, icolor",
-                                   {key}));
+                                   {dokbroj1}));
     while (rs.next()) {
         QVariantList row;
         for (int i = 0; i < colourFields.size(); ++i)
             row << (i == 1 ? rs.value(i) : QVariant(rs.value(i).toLongLong()));
         colours->appendRow(row);
     }
+    return colours;
+}
 
+report::PreparedReport ReceiptPrints::colourSizes()
+{
+    const QString name = QStringLiteral("frxRQVlez2_cs");
+    data::Connection& conn = m_goods.connection();
+    const QString key = text(m_goods.Qvlez1, "dokbroj1");
     Report rep = load(name);
     report::bindDataset(rep, QStringLiteral("vlez1"), m_goods.Qvlez1);
     report::bindDataset(rep, QStringLiteral("vlez2"), m_goods.Qvlez2);
-    rep.bind(QStringLiteral("Msizes"), sizes);
-    rep.bind(QStringLiteral("boi"), colours);
+    rep.bind(QStringLiteral("Msizes"), sizeTitles(conn, key));
+    rep.bind(QStringLiteral("boi"), colourRows(conn, key));
     rep.setVariable(QStringLiteral("klient"), m_client.name);
     if (m_translators)
         rep.setTranslator(m_translators(name));

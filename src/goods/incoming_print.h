@@ -10,6 +10,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+namespace kovra::data { class Connection; }
+namespace kovra::report { class MemorySource; }
 
 namespace kovra::goods {
 
@@ -23,6 +27,14 @@ struct PrintingClient {
     QString logo3;          // the stamp's file
     bool rediabc = false;   // the stock count orders by the search text within a group
 };
+
+// The size titles of a document's items that have a size group, one row
+// per item in line order: `itemno` and `isize1`..`isize16`, the size codes
+// of the group (`sizes2`) by position. Shared by the receipt's and the
+// issue's colour and size prints.
+std::shared_ptr<report::MemorySource> sizeTitles(data::Connection& conn, const QString& dokbroj1);
+// The document's colour rows (`sizeskol`): `iddok2`, `icolor`, `k1`..`k16`.
+std::shared_ptr<report::MemorySource> colourRows(data::Connection& conn, const QString& dokbroj1);
 
 class ReceiptPrints {
 public:

@@ -10,7 +10,9 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/query.h"
+#include "goods/dm1_goods.h"
 #include "goods/incoming.h"
+#include "sales/issuenumbers.h"
 
 #include <functional>
 
@@ -111,6 +113,32 @@ public:
     // ---- end of Outgoing lines grid
 
     // ---- Numbers and links (sales/dm1_sales_numbers.cpp)
+    // The current issue's numbers given on demand, each once (a field set
+    // already is left; an operator clears it by hand to renumber) and only
+    // when the header's edit guard lets the document change: one unit of
+    // the transaction runner under the client's numbering lock
+    // (sales/issuenumbers.h) writes the field through Qizlez1, whose rules
+    // give `faktura`, `afaktura` and `opis`; the header is read again. The
+    // number given, 0 when none was.
+    qint64 nextInvoice();          // "Фактура": nfakt, the next of the kind's series
+    qint64 joinLastInvoice();      // "(Ф+)": nfakt, the client-year's last invoice
+    qint64 nextAdvanceInvoice();   // "Авансна фак.": anfakt
+    qint64 nextReceiptSheet();     // "ПЛТ": NPLT of a delivery into a shop
+    // The header's voucher from its kind's voucher subgroup (`grnal` of
+    // Qdok_iz, through the goods part's subgroupVoucher), written past the
+    // edit guard and saved, as the voucher box writes it.
+    goods::Dm1Goods::VoucherFromGroup voucherFromGroup(goods::Dm1Goods::VoucherPick pick);
+    // The typed invoice number, as an invoice box of the header is left:
+    // on an `isk` of a client numbering per client-year, a number an `isk`
+    // or `OdKns` of another partner carries is taken back (nfakt 0, saved);
+    // else an unposted `isk`'s description follows its invoice while "Може
+    // промени" is ticked.
+    struct InvoiceCheck {
+        bool taken = false;
+        QString status;    // the other document: warehouse, kind, number, date, key, id
+        QString message;   // "Оваа фактура е веќе доделена на фирма " + its partner
+    };
+    InvoiceCheck checkInvoiceNumber();
     // ---- end of Numbers and links
 
     // ---- Serial numbers of issue lines (sales/dm1_sales_serials.cpp)
@@ -194,6 +222,7 @@ private:
     // ---- end of Outgoing lines grid
 
     // ---- Numbers and links (sales/dm1_sales_numbers.cpp)
+    qint64 giveIssueNumber(const char* field, IssueNumber what);
     // ---- end of Numbers and links
 
     // ---- Serial numbers of issue lines (sales/dm1_sales_serials.cpp)

@@ -177,8 +177,60 @@ public:
     // ---- end of Lines grid and totals
 
     // ---- Numbers, posting link and prints (sales/f_vi_outgoing_numbers.cpp)
+public:
+    // numbersBar: the invoice numbers, the posting link with the voucher
+    // labels, and the prints. The invoice print "Фактура" comes with the
+    // invoice printing.
+    QLabel* Label41;          // "Фактура": the next invoice number
+    QLabel* Label_fplus;      // "(Ф+)": the client-year's last invoice
+    QLabel* Label_avans;      // "Авансна фак.": the next advance invoice
+    QLabel* Label46;          // "ПЛТ": the receipt sheet's number, then its print
+    QLabel* Label45;          // "Книг. налог": the document posted into its voucher
+    QLabel* Label_posleden;   // "последен": the kind's subgroup's last voucher
+    QLabel* Label_sleden;     // "следен": its next voucher number
+    QPushButton* Button8;     // "Печати документ"
+    QPushButton* Button198;   // "и2": the dispatch note by colours and sizes
+    QPushButton* Button5;     // "ПЛТ": the receipt sheet
+    // Sub-tab "Книжење": the document's posting preview and ledger side.
+    ui::DBGrid* DBGrid17;     // the preview (the goods part's Mknizi)
+    QLabel* Label74;          // its debit minus credit
+    QLabel* Label241;         // "Тест": the preview without writing
+    QLabel* Label450;         // "Ставки": the ledger on the voucher holding the document
+    QLabel* Label451;         // "Ослоб": the document's lines there detached
+    QPushButton* Button16;    // "фин": the ledger on the document's own voucher
+    QPushButton* Button39;    // "X": the document's lines out of the ledger
+    // Also called by other areas: afterwards the header has its number,
+    // saved and read again (nothing when it had one).
+    void Label41Click();
+    void Label_fplusClick();
+    void Label_avansClick();
+    // The receipt sheet's number, and the sheet printed when it was given.
+    void Label46Click();
+    // Posts the document into the voucher in its `nalog`.
+    void Label45Click();
+    void Label_poslednClick();
+    void Label_sledenClick();
+    void Button8Click();
+    void Button198Click();
+    void Button5Click();
+    void Label241Click();
+    void Label450Click();
+    void Label451Click();
+    void Button16Click();
+    void Button39Click();
+    // The typed invoice number checked (invoiceNumberBoxLeft).
+    void checkInvoiceNumber();
+
 private:
     void buildNumbers();
+    QLabel* commandLabel(const char* name, const char* caption, const char* hint, void (OutgoingTab::*click)());
+    QPushButton* commandButton(const char* name, const char* caption, const char* hint, void (OutgoingTab::*click)());
+    // "последен" (next false) or "следен" into the header's voucher.
+    void voucherFromGroup(bool next);
+    void showPreviewDifference();
+    // The header written and read again with its lines, the empty lines
+    // removed; false without a document.
+    bool readyToPrint();
 
 public:
     // ---- end of Numbers, posting link and prints

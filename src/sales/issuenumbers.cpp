@@ -1,0 +1,112 @@
+#include "sales/issuenumbers.h"
+
+#include "data/connection.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+
+#include <algorithm>
+
+namespace kovra::sales {
+
+using data::Connection;
+using data::Sql;
+
+namespace {
+
+// The kinds numbered each in their own series.
+const QVariantList& ownSeriesKinds()
+{
+    static const QVariantList kinds{QStringLiteral("izvoz"), QStringLiteral("islon"), QStringLiteral("is2k"),
+                                    QStringLiteral("crdnt"), QStringLiteral("dbtnt")};
+    return kinds;
+}
+
+qint64 maximum(Connection& c, Sql sql)
+{
+    // A locking read: the numbers committed before the lock was granted,
+    // whatever this transaction read earlier.
+    sql += Sql(" lock in share mode");
+    return std::max<qint64>(0, c.scalar(sql).toLongLong());
+}
+
+} // namespace
+
+InvoiceSeries invoiceSeries(const QString& dok, bool faktmag)
+{
+    if (ownSeriesKinds().contains(dok))
+        return InvoiceSeries::Kind;
+    return faktmag ? InvoiceSeries::Warehouse : InvoiceSeries::ClientYear;
+}
+
+QString receiptSheetShop(const QString& dok, const QString& mag, const QString& mag2)
+{
+    return dok == u"pprm2" ? mag : mag2;
+}
+
+qint64 seriesMaximum(Connection& c, const IssueRef& doc, IssueNumber what)
+{
+    // The largest `column` of the client-year's outgoing documents, the
+    // document itself left out; conditions follow.
+    auto select = [&](const char* column) {
+        return Sql(QByteArray("select coalesce(max(a.") + column
+                       + "),0) from dok1 a join dok d on (d.dok=a.dok) where (a.kcg=?) and (d.vid=2) and (a.dokbroj1<>?)",
+                   {doc.kcg, doc.dokbroj1});
+    };
+    switch (what) {
+    case IssueNumber::Invoice:
+        switch (invoiceSeries(doc.dok, doc.faktmag)) {
+        case InvoiceSeries::Kind: {
+            Sql s = select("nfakt");
+            s += Sql(" and (a.dok=?)", {doc.dok});
+            return maximum(c, s);
+        }
+        case InvoiceSeries::Warehouse: {
+            Sql s = select("nfakt");
+            s += Sql(" and (a.mag=?)", {doc.mag});
+            s += Sql(" and (a.dok not in (:own))").bindList("own", ownSeriesKinds());
+            return maximum(c, s);
+        }
+        case InvoiceSeries::ClientYear:
+            break;
+        }
+        [[fallthrough]];
+    case IssueNumber::LastInvoice: {
+        Sql s = select("nfakt");
+        s += Sql(" and (a.dok not in (:own))").bindList("own", ownSeriesKinds());
+        return maximum(c, s);
+    }
+    case IssueNumber::AdvanceInvoice:
+        return maximum(c, select("anfakt"));
+    case IssueNumber::ReceiptSheet: {
+        const QString shop = receiptSheetShop(doc.dok, doc.mag, doc.mag2);
+        const qint64 received = maximum(
+            c, Sql("select coalesce(max(a.nplt),0) from dok1 a join dok d on (d.dok=a.dok)"
+                   " where (a.kcg=?) and (d.vid=1) and (a.mag=?) and (a.dokbroj1<>?)",
+                   {doc.kcg, shop, doc.dokbroj1}));
+        const qint64 delivered = maximum(
+            c, Sql("select coalesce(max(a.nplt),0) from dok1 a join dok d on (d.dok=a.dok)"
+                   " where (a.kcg=?) and (d.vid=2) and (a.mag2=?) and (a.dokbroj1<>?)",
+                   {doc.kcg, shop, doc.dokbroj1}));
+        return std::max(received, delivered);
+    }
+    }
+    return 0;
+}
+
+qint64 takeIssueNumber(Connection& conn, const IssueRef& doc, IssueNumber what,
+                       const std::function<void(Connection&, qint64)>& write)
+{
+    return data::runTransaction(conn, [&](Connection& c) -> qint64 {
+        // Every number of the client passes this row: two workstations
+        // number one after the other, also where no document of the series
+        // exists yet (a locking read of the series alone leaves that gap open).
+        c.query(Sql("select idclients from clients where (knig=?) and (client=?) for update", {doc.knig, doc.client}));
+        const qint64 largest = seriesMaximum(c, doc, what);
+        const qint64 n = what == IssueNumber::LastInvoice ? largest : largest + 1;
+        if (n > 0)
+            write(c, n);
+        return n;
+    });
+}
+
+} // namespace kovra::sales

@@ -1,0 +1,61 @@
+#pragma once
+// The numbers an issue document is given on demand: its invoice number
+// (`nfakt`) from the series its kind draws from, the advance-invoice number
+// (`anfakt`) and the retail receipt-sheet number (`NPLT`) of a delivery
+// into a shop. A number is the series' largest + 1 (joining the last
+// invoice: the largest itself), read and written in one transaction of the
+// runner under the client's numbering lock, so two workstations asking at
+// once get two numbers.
+
+#include <QString>
+
+#include <functional>
+
+namespace kovra::data { class Connection; }
+
+namespace kovra::sales {
+
+// The invoice series an issue kind draws from: the kinds of
+// "izvoz#islon#is2k#crdnt#dbtnt#" each their own, else the warehouse's
+// (clients.faktmag) or the client-year's. A kind of no list is counted in
+// the series it draws from, so its number is never given again.
+enum class InvoiceSeries { Kind, Warehouse, ClientYear };
+InvoiceSeries invoiceSeries(const QString& dok, bool faktmag);
+
+// What is numbered.
+enum class IssueNumber {
+    Invoice,          // nfakt: the largest of the kind's series + 1
+    LastInvoice,      // nfakt: the largest of the client-year's series ("(Ф+)")
+    AdvanceInvoice,   // anfakt: the largest of the client-year + 1
+    ReceiptSheet,     // NPLT: the largest of the shop's receipts and deliveries into it + 1
+};
+
+// The issue being numbered.
+struct IssueRef {
+    int knig = 0;
+    int client = 0;
+    QString kcg;
+    QString dokbroj1;
+    QString dok;
+    QString mag;
+    QString mag2;
+    bool faktmag = false;   // clients.faktmag: invoices numbered per warehouse
+};
+
+// The shop whose receipt sheets a delivery counts: the receiving warehouse,
+// for a shop's return into a warehouse (`pprm2`) the issuing one.
+QString receiptSheetShop(const QString& dok, const QString& mag, const QString& mag2);
+
+// The largest number of the series `what` reads for `doc` (the document
+// itself left out), 0 when there is none; a locking read, for the
+// transaction that writes.
+qint64 seriesMaximum(data::Connection& c, const IssueRef& doc, IssueNumber what);
+
+// One unit of the transaction runner: the client's numbering lock (its
+// `clients` row, for update: the first number of a year has no rows to
+// lock), the series' largest number, and `write` with the number given.
+// Returns it; 0 when joining the last invoice finds none (nothing written).
+qint64 takeIssueNumber(data::Connection& conn, const IssueRef& doc, IssueNumber what,
+                       const std::function<void(data::Connection&, qint64)>& write);
+
+} // namespace kovra::sales
