@@ -8,6 +8,7 @@
 #include "ledger/module.h"
 #include "money/module.h"
 #include "payroll/module.h"
+#include "sales/module.h"
 #include "shell/module.h"
 
 namespace kovra::app {
@@ -22,6 +23,7 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                               dm.schemes),
         std::make_shared<goods::GoodsRegistersModule>(dm.goodsregisters, dm.clients,
                                                       []() -> goods::Dm3Tariffs& { return DM3->tariffs; }),
+        std::make_shared<sales::SalesModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.sales),
         // DM2 is made at its place among the windows, before the employee window.
         std::make_shared<payroll::PayrollModule>(dm.shell, []() -> payroll::Dm2Payroll& { return DM2->payroll; },
                                                  [] {

@@ -81,6 +81,24 @@ public:
     std::function<void()> quantityColumnWanted;
     std::function<void()> lineItemShown;
 
+    // ---- Outgoing tab lists and searches (sales/dm1_sales_tab.cpp)
+    // Writes the pending header changes with doz2 raised (past the header's
+    // edit guard); nothing when the header is closed.
+    void Qizapdate();
+    // Deletes the current document's lines without an item, unless the
+    // document is closed for changes.
+    void brisi_prazen_izlez();
+    // ---- end of Outgoing tab lists and searches
+
+    // ---- Outgoing lines grid (sales/dm1_sales_grid.cpp)
+    // ---- end of Outgoing lines grid
+
+    // ---- Numbers and links (sales/dm1_sales_numbers.cpp)
+    // ---- end of Numbers and links
+
+    // ---- Serial numbers of issue lines (sales/dm1_sales_serials.cpp)
+    // ---- end of Serial numbers of issue lines
+
 private:
     // Issue header
     struct ClientOptions {
@@ -150,6 +168,18 @@ private:
     // stock of each noted item, read under a lock; throws the rule's message
     // when the document would draw more than is free.
     void lockedStockCheck(data::Connection& c, const IssueHeaderRow& header);
+
+    // ---- Outgoing tab lists and searches (sales/dm1_sales_tab.cpp)
+    // ---- end of Outgoing tab lists and searches
+
+    // ---- Outgoing lines grid (sales/dm1_sales_grid.cpp)
+    // ---- end of Outgoing lines grid
+
+    // ---- Numbers and links (sales/dm1_sales_numbers.cpp)
+    // ---- end of Numbers and links
+
+    // ---- Serial numbers of issue lines (sales/dm1_sales_serials.cpp)
+    // ---- end of Serial numbers of issue lines
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -1,0 +1,25 @@
+#include "sales/module.h"
+
+#include "goods/f_vi.h"
+#include "sales/f_vi_outgoing.h"
+
+namespace kovra::sales {
+
+SalesModule::SalesModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
+                         goods::Dm1Goods& goods, goods::Dm1Items& items, Dm1Sales& sales)
+    : m_shell(shell), m_clients(clients), m_ledger(ledger), m_goods(goods), m_items(items), m_sales(sales)
+{
+}
+
+// The tab lives on the goods module's window: no window of its own.
+void SalesModule::declareForms(shell::FormList&) {}
+
+void SalesModule::install(shell::TGlaven0&)
+{
+    if (goods::f_vi && !m_tab)
+        m_tab = new OutgoingTab(*goods::f_vi, m_sales, m_goods, m_items, m_shell, m_clients, m_ledger);
+}
+
+OutgoingTab* SalesModule::outgoingTab() const { return m_tab.data(); }
+
+} // namespace kovra::sales
