@@ -249,7 +249,7 @@ public:
     void QUvoz2_total();         // customs totals into the header
     void QUvoz3_total();         // cost totals into the header
     void Qvlezsb_total();        // the current incoming line's serial count kol_sb
-    void QizlezSB_total();       // the current outgoing line's kol_sb and nsb
+    void QizlezSB_total(const data::Dataset& rows);   // the current outgoing line's kol_sb and nsb from its serial rows
     void QvlezCS_total();        // the current incoming line's colour/size total fa
     void QizlezCS_total();       // the current outgoing line's fa
     // Every line of the current incoming document priced again after the
@@ -389,6 +389,18 @@ public:
     // movement signs of their lines again; each document's number goes to
     // `progress`.
     void resaveSerials(const std::function<void(const QString&)>& progress);
+    // The same pass over the documents of `list` (an incoming or outgoing
+    // document list), one transaction per document; with `withoutOut` only
+    // the rows whose sbi is 0.
+    void resaveSerialSigns(const data::Query& list, bool withoutOut, const std::function<void(const QString&)>& progress);
+    // Writes a line's pending serial or colour rows in one transaction that
+    // locks header `dokbroj1`; a document posted meanwhile refuses them
+    // (core::KovraError, the rows stay pending) unless `pastPosted` (the
+    // program's own writes past the edit guard).
+    void writeDetailRows(data::Query& rows, const QString& dokbroj1, bool pastPosted);
+    // The item's sbkol (1: serial numbers carry quantities); 0 for an
+    // unknown item.
+    int sbkol(const QString& citemno);
     data::Query Qizlez_cs;       // colour/size rows of the current outgoing line
     data::DataSource DQizlez_cs{&Qizlez_cs};
     data::Query Qcolor_names;    // the client's colours, for the rows' opis_color
@@ -632,6 +644,17 @@ private:
     ledger::Dm1Ledger& m_ledger;
     int m_class = 1;
 };
+
+// The rules a line's serial rows (sbroevi) share, incoming or outgoing. A
+// new row takes the line's key, document and item.
+void serialRowOfLine(data::Dataset& row, const data::Dataset& line);
+// The typed number kept as its search key (trimmed) and csbroj =
+// kn_cli#number; whether the number was rewritten (its handler then runs
+// again on the new value).
+bool serialNumberKey(data::Field& sbroj, const QString& kn_cli);
+// Before a row is saved: sbv and sbi take the signs of the line's kol_vl
+// and kol_iz.
+void serialDirections(data::Dataset& row, const data::Dataset& line);
 
 // The date rules every goods document header shares: a date is moved into
 // the business year and brings the day's rate and the invoice date; the

@@ -38,17 +38,13 @@ void Dm1Goods::setUpSerials()
 {
     QvlezSB.replaceOrderBy(QStringLiteral("order by sbroj"));
     QvlezSB.addDataField(QStringLiteral("sbroj"), FieldType::String, 35)->onChange = [this](Field& f) {
-        if (normalised(f))
-            return;   // the handler ran again on the key
-        F(*f.dataset(), "csbroj")->setAsString(m_shell.scope().kn_cli() + u'#' + f.asString());
+        serialNumberKey(f, m_shell.scope().kn_cli());
     };
     QvlezSB.addDataField(QStringLiteral("csbroj"), FieldType::String, 45)->onChange = [this](Field&) {
         openSerialDuplicates();
     };
     QvlezSB.onNewRecord = [this](Dataset& ds) {
-        F(ds, "iddok2")->setValue(F(Qvlez2, "iddok2")->value());
-        F(ds, "dokbroj1")->setAsString(F(Qvlez2, "dokbroj1")->asString());
-        F(ds, "citemno")->setAsString(F(Qvlez2, "citemno")->asString());
+        serialRowOfLine(ds, Qvlez2);
         for (const char* name : {"sbroj", "csbroj", "note"})
             F(ds, name)->setAsString(QString());
         for (auto [name, value] : {std::pair{"garancija", 0}, {"sbv", 0}, {"sbi", 0}, {"klasa", 1}, {"kolvl", 1},
@@ -61,9 +57,7 @@ void Dm1Goods::setUpSerials()
         if (DaliMatVlez() || !hasRows(Qvlez2))
             ds.abortSilently();
         const QString citemno = F(Qvlez2, "citemno")->asString();
-        const int sbkol =
-            m_conn.scalar(Sql("select coalesce(max(sbkol),0) from parts where citemno=?", {citemno})).toInt();
-        if (!serialAccepted(sbkol, F(Qvlez2, "kol0")->asCurrency(), F(Qvlez2, "kol_sb")->asLargeInt())) {
+        if (!serialAccepted(sbkol(citemno), F(Qvlez2, "kol0")->asCurrency(), F(Qvlez2, "kol_sb")->asLargeInt())) {
             ui::dialogs().message(kTooManySerials);
             ds.abortSilently();
         }
@@ -75,10 +69,7 @@ void Dm1Goods::setUpSerials()
             if (DaliMatVlez())
                 ds.abortSilently();
         };
-    QvlezSB.beforePost = [this](Dataset& ds) {
-        F(ds, "sbv")->setAsInteger(movementSign(F(Qvlez2, "kol_vl")->asCurrency()));
-        F(ds, "sbi")->setAsInteger(movementSign(F(Qvlez2, "kol_iz")->asCurrency()));
-    };
+    QvlezSB.beforePost = [this](Dataset& ds) { serialDirections(ds, Qvlez2); };
     QvlezSB.afterPost = [this](Dataset&) {
         if (++mpoSB > 25 || m_clients.clientFlag(QStringLiteral("fl12")) == 1) {
             mpoSB = 0;
@@ -113,11 +104,41 @@ void Dm1Goods::setUpSerials()
     Qsb_test1.setMasterSource(&DQvlezSB);
 }
 
+void serialRowOfLine(Dataset& row, const Dataset& line)
+{
+    F(row, "iddok2")->setValue(F(line, "iddok2")->value());
+    F(row, "dokbroj1")->setAsString(F(line, "dokbroj1")->asString());
+    F(row, "citemno")->setAsString(F(line, "citemno")->asString());
+}
+
+bool serialNumberKey(Field& sbroj, const QString& kn_cli)
+{
+    if (normalised(sbroj))
+        return true;
+    F(*sbroj.dataset(), "csbroj")->setAsString(kn_cli + u'#' + sbroj.asString());
+    return false;
+}
+
+void serialDirections(Dataset& row, const Dataset& line)
+{
+    F(row, "sbv")->setAsInteger(movementSign(F(line, "kol_vl")->asCurrency()));
+    F(row, "sbi")->setAsInteger(movementSign(F(line, "kol_iz")->asCurrency()));
+}
+
+int Dm1Goods::sbkol(const QString& citemno)
+{
+    return m_conn.scalar(Sql("select coalesce(max(sbkol),0) from parts where citemno=?", {citemno})).toInt();
+}
+
 void Dm1Goods::writeLineDetails(Query& rows, const QString& dokbroj1)
+{
+    writeDetailRows(rows, dokbroj1, (flagprengg && *flagprengg) || doz1);
+}
+
+void Dm1Goods::writeDetailRows(Query& rows, const QString& dokbroj1, bool pastPosted)
 {
     if (!rows.isActive() || !rows.updatesPending())
         return;
-    const bool bulk = (flagprengg && *flagprengg) || doz1;
     data::runTransaction(m_conn, [&](data::Connection& c) {
         // As the lines: a posting of the document waits, and one posted
         // meanwhile refuses the rows.
@@ -127,7 +148,7 @@ void Dm1Goods::writeLineDetails(Query& rows, const QString& dokbroj1)
             if (rs.next())
                 nalog = rs.value(0).toString();
         }
-        if (!nalog.isEmpty() && !bulk)
+        if (!nalog.isEmpty() && !pastPosted)
             throw core::KovraError(QStringLiteral("Има книговодствен налог"));
         rows.applyUpdates();
     });
@@ -198,22 +219,27 @@ void Dm1Goods::resaveSerials(const std::function<void(const QString&)>& progress
         QvlezSB.checkBrowseMode();
         applyIncomingSerials();
     }
-    if (!hasRows(QList_vl))
-        return;
-    const int key = F(QList_vl, "dokbroj1")->index();
-    const int number = F(QList_vl, "broj")->index();
-    for (int r = 0; r < QList_vl.rowCount(); ++r) {
-        if (progress)
-            progress(QList_vl.valueAt(r, number).toString());
-        const QString dokbroj1 = QList_vl.valueAt(r, key).toString();
-        data::runTransaction(m_conn, [&](data::Connection& c) {
-            c.exec(Sql("update sbroevi s join dok2 l on (l.iddok2=s.iddok2)"
-                       " set s.sbv=sign(l.kol_vl), s.sbi=sign(l.kol_iz) where s.dokbroj1=?",
-                       {dokbroj1}));
-        });
-    }
+    resaveSerialSigns(QList_vl, false, progress);
     if (QvlezSB.isActive())
         QvlezSB.refresh();
+}
+
+void Dm1Goods::resaveSerialSigns(const Query& list, bool withoutOut, const std::function<void(const QString&)>& progress)
+{
+    data::requireWrite(m_shell.scope());
+    if (!hasRows(list))
+        return;
+    const int key = F(list, "dokbroj1")->index();
+    const int number = F(list, "broj")->index();
+    const QString update = QStringLiteral("update sbroevi s join dok2 l on (l.iddok2=s.iddok2)"
+                                          " set s.sbv=sign(l.kol_vl), s.sbi=sign(l.kol_iz) where (s.dokbroj1=?)")
+                           + (withoutOut ? QStringLiteral(" and (s.sbi=0)") : QString());
+    for (int r = 0; r < list.rowCount(); ++r) {
+        if (progress)
+            progress(list.valueAt(r, number).toString());
+        const QString dokbroj1 = list.valueAt(r, key).toString();
+        data::runTransaction(m_conn, [&](data::Connection& c) { c.exec(Sql(update, {dokbroj1})); });
+    }
 }
 
 } // namespace kovra::goods

@@ -306,35 +306,44 @@ void Dm1Goods::QUvoz3_total()
     });
 }
 
+namespace {
+
+// A line's serial count: its serial rows as they stand (pending ones
+// too), each its quantity `column` when the item is counted by quantity.
+qint64 serialCount(const Dataset& rows, const char* column, bool byQuantity)
+{
+    if (!rows.isActive() || rows.isEmpty())
+        return 0;
+    if (!byQuantity)
+        return rows.rowCount();
+    const Column quantity(rows, column);
+    qint64 count = 0;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        count += quantity.integer(r);
+    return count;
+}
+
+} // namespace
+
 void Dm1Goods::Qvlezsb_total()
 {
     if (!hasRows(Qvlez2))
         return;
-    const bool byQuantity =
-        m_conn.scalar(Sql("select coalesce(max(sbkol),0) from parts where citemno=?", {F(Qvlez2, "citemno")->asString()}))
-            .toInt() == 1;
-    qint64 count = 0;
-    if (openRows(QvlezSB)) {
-        const Column kolvl(QvlezSB, "kolvl");
-        for (int r = 0; r < QvlezSB.rowCount(); ++r)
-            count += byQuantity ? kolvl.integer(r) : 1;
-    }
+    openRows(QvlezSB);
+    const qint64 count = serialCount(QvlezSB, "kolvl", sbkol(F(Qvlez2, "citemno")->asString()) == 1);
     Qvlez2.edit();
     F(Qvlez2, "kol_sb")->setAsLargeInt(count);
     Qvlez2.post();
 }
 
-void Dm1Goods::QizlezSB_total()
+void Dm1Goods::QizlezSB_total(const Dataset& rows)
 {
     if (!hasRows(Qizlez2))
         return;
-    auto rs = m_conn.query(Sql("select coalesce(sum(case when p.sbkol=1 then s.koliz else 1 end),0), count(*)"
-                               " from sbroevi s left outer join parts p on (p.citemno=?) where s.iddok2=?",
-                               {F(Qizlez2, "citemno")->asString(), F(Qizlez2, "iddok2")->asLargeInt()}));
-    rs.next();
+    const qint64 count = serialCount(rows, "koliz", sbkol(F(Qizlez2, "citemno")->asString()) == 1);
     Qizlez2.edit();
-    F(Qizlez2, "kol_sb")->setAsLargeInt(rs.value(0).toLongLong());
-    F(Qizlez2, "nsb")->setAsLargeInt(rs.value(1).toLongLong());
+    F(Qizlez2, "kol_sb")->setAsLargeInt(count);
+    F(Qizlez2, "nsb")->setAsLargeInt(rows.isActive() ? rows.rowCount() : 0);
     Qizlez2.post();
 }
 

@@ -488,6 +488,16 @@ void Dm1Items::setUpSearches()
     Qnajpart.setObjectName(QStringLiteral("Qnajpart"));
 }
 
+bool Dm1Items::serialMovements(const QString& sbroj)
+{
+    const data::Session s = m_shell.scope();
+    Qbaraj_sb.close();
+    Qbaraj_sb.setParam(QStringLiteral("csbroj"), s.kn_cli() + u'#' + sbroj);
+    Qbaraj_sb.setParam(QStringLiteral("kcg"), s.kcg());
+    Qbaraj_sb.open();
+    return !Qbaraj_sb.isEmpty();
+}
+
 QString Dm1Items::secondStockKey()
 {
     const data::Session s = m_shell.scope();
@@ -548,11 +558,7 @@ int Dm1Items::barajPart(const QString& mag, const QString& sto, int activ, const
 
     // 4. A serial number.
     if (m_clients.clientFlag(QStringLiteral("ima_sb")) == 1) {
-        Qbaraj_sb.close();
-        Qbaraj_sb.setParam(QStringLiteral("csbroj"), s.kn_cli() + u'#' + key);
-        Qbaraj_sb.setParam(QStringLiteral("kcg"), s.kcg());
-        Qbaraj_sb.open();
-        if (!Qbaraj_sb.isEmpty()) {
+        if (serialMovements(key)) {
             openPartsKey(text(Qbaraj_sb, "citemno"));
             return SerialNumber;
         }

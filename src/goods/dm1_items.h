@@ -71,6 +71,9 @@ public:
     data::Query Qnajbarcod_cs;
     data::Query Qbaraj_sb;      // movements of one serial number
     data::DataSource DQbaraj_sb{&Qbaraj_sb};
+    // Qbaraj_sb reopened on serial number `sbroj` (its search key) in the
+    // session's client-year; whether it has movements.
+    bool serialMovements(const QString& sbroj);
 
     ItemSwitches switches;      // the item form's "Може корекција", "Може нов"
     QString codeBox;            // the item form's code box

@@ -456,6 +456,9 @@ public:
     void DBGrid41Exit();
     void DBText88Click();
     void DBText161Click();
+    // DBGrid59 in front of tab page `page` (the incoming or outgoing one),
+    // at top 66, 246 pixels high, on the serial search's rows.
+    void showSerialSearch(QWidget* page);
     void Label139Click();
     void Label172Click();
     void DBGrid101Exit();

@@ -297,15 +297,18 @@ void Tf_vi::DBText161Click()
 {
     if (!m_items || !hasRows(m_goods.QvlezSB) || field(m_goods.QvlezSB, "sbroj")->asString().isEmpty())
         return;
-    data::Query& found = m_items->Qbaraj_sb;
-    found.close();
-    found.setParam(QStringLiteral("csbroj"), field(m_goods.QvlezSB, "csbroj")->asString());
-    found.setParam(QStringLiteral("kcg"), m_shell.scope().kcg());
-    found.open();
-    if (found.isEmpty())
+    if (m_items->serialMovements(field(m_goods.QvlezSB, "sbroj")->asString()))
+        showSerialSearch(TabSheet2);
+}
+
+void Tf_vi::showSerialSearch(QWidget* page)
+{
+    if (!m_items)
         return;
+    if (DBGrid59->parentWidget() != page)
+        DBGrid59->setParent(page);
     DBGrid59->setDataSource(&m_items->DQbaraj_sb);
-    DBGrid59->setGeometry(10, 66, std::min(TabSheet2->width() - 20, 1000), 246);
+    DBGrid59->setGeometry(10, 66, std::min(page->width() - 20, 1000), 246);
     DBGrid59->show();
     DBGrid59->raise();
 }

@@ -11,6 +11,7 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpHeader();
     setUpLines();
     setUpGrid();
+    setUpSerials();
 }
 
 } // namespace kovra::sales

@@ -142,6 +142,62 @@ public:
     // ---- end of Numbers and links
 
     // ---- Serial numbers of issue lines (sales/dm1_sales_serials.cpp)
+    // QizlezSB: the serial rows (sbroevi) of the current issue line, a
+    // cached detail of Qizlez2 ordered by sbroj. Every write of them takes
+    // the header's lock (applyIssueSerials), also when the line moves or
+    // they close.
+    data::Query QizlezSB;
+    data::DataSource DQizlezSB{&QizlezSB};
+    bool notestsb = false;   // a bulk entry of serial numbers: no stock warnings
+    int mpoSB = 0;           // serial-row saves since the last write
+    // Writes the pending serial rows in one transaction under the header's
+    // lock; a document posted meanwhile refuses them (core::KovraError,
+    // "Има книговодствен налог") unless doz2 or flagprengg is raised, and
+    // they stay pending.
+    void applyIssueSerials();
+    // Saves the current line and, when it has no key yet, writes the
+    // pending lines, so that serial rows can hang on it; QizlezSB open on
+    // its key. Whether the line has one.
+    bool issueLineReadyForSerials();
+    // The serial stock Mvi_sb of the current line's item from 1 January of
+    // the session year to the issue date, in the issue's warehouse; with
+    // `bySign`, in its second warehouse for a line with a negative quantity.
+    void refreshSerialStock(bool bySign);
+    // Serial number `sbroj` with quantity `koliz` added to the current line
+    // and written, unless the line holds it already; whether it was added.
+    bool addIssueSerial(const QString& sbroj, qint64 koliz);
+    // The stock list's current number added with its stock as the quantity;
+    // the list refilled (bySign).
+    void takeStockSerial();
+    // A serial number the item search found, added to the current line
+    // unless it holds it already, with its quantity in the serial stock (0
+    // when it has none).
+    void takeFoundSerial(const QString& sbroj);
+    // "*": the serial rows without an out direction of every document of
+    // the outgoing list take their lines' signs; each document's number
+    // goes to `progress`.
+    void repairIssueSerials(const std::function<void(const QString&)>& progress);
+
+    // Lots of issue lines (sales/dm1_sales_lots.cpp), from the lot list
+    // Mlot_vi filtered to the lots in stock.
+    struct LotDistribution {
+        enum Result { Nothing, Written, TooMuch };
+        Result result = Nothing;
+        core::Currency available;   // TooMuch: what the lots hold
+    };
+    // "Спроведи во испратница": a positive `quantity` over the lots, oldest
+    // first: the current line takes the first part when its quantity is 0,
+    // every further part a new line of the item; more than the lots hold
+    // changes nothing. 0 or less: the current line without a lot split over
+    // the lots, the further lines keeping its prices, the rest (when any
+    // part was written) on a last line without a lot. The lines are written.
+    LotDistribution distributeLots(core::Currency quantity);
+    // The lot list's current lot, its expiry code and price into the
+    // current line, written; the list refilled.
+    void takeLot();
+    // The lot list of the current line's item in the issue's warehouse at
+    // its date, filtered, on its first lot.
+    void refreshLineLots();
     // ---- end of Serial numbers of issue lines
 
 private:
@@ -226,6 +282,8 @@ private:
     // ---- end of Numbers and links
 
     // ---- Serial numbers of issue lines (sales/dm1_sales_serials.cpp)
+    void setUpSerials();
+    void serialNumberChanged(data::Field& f);
     // ---- end of Serial numbers of issue lines
 
     data::Connection& m_conn;

@@ -236,8 +236,39 @@ public:
     // ---- end of Numbers, posting link and prints
 
     // ---- Lots and serial numbers (sales/f_vi_outgoing_lots.cpp, sales/f_vi_outgoing_serials.cpp)
+public:
+    // "Лот" (sub-tab 11): the lots of the current line's item in stock.
+    data::DataSource* DMlot_vi;   // the lot list Mlot_vi
+    ui::DBGrid* DBGrid57;         // "Лотови на залиха за": lot, E/C, quantity, warehouse price
+    QLineEdit* Edit18;            // "Распредели количина"
+    QPushButton* Button84;        // "Спроведи во испратница"
+    // "Сериски бр." (sub-tab 5): the current line's serial numbers.
+    ui::DBGrid* DBGrid48;         // QizlezSB: number and quantity
+    ui::DBGrid* DBGrid58;         // the item's serial stock Mvi_sb; class 2 and up in yellow
+    QLabel* Label64;              // "*": the list's serial numbers take their lines' directions
+    QLineEdit* Edit21;            // "барај": a serial number's movements
+    // The quantity of "Распредели количина" distributed over the lots (0:
+    // the current line split over them); the lot list refilled, the focus
+    // back in the lines grid.
+    void Button84Click();
+    // The lot list's current lot into the current line (the reviews tab's
+    // lot grid calls it too).
+    void DBGrid57DblClick();
+    void DBGrid48Enter();
+    // Leaving the serial grid writes its rows.
+    void DBGrid48Exit();
+    // The stock list's number into the line; a title click refills the list.
+    void DBGrid58DblClick();
+    void DBGrid58TitleClick();
+    // The typed number's movements in front of the tab, or "Nema izbor !".
+    void Edit21Exit();
+    void Label64Click();
+
 private:
     void buildLots();
+    void buildSerials();
+    void serialsShown();
+    void focusLines();
 
 public:
     // ---- end of Lots and serial numbers
