@@ -4,7 +4,9 @@
 // quantity rule, with the stock check in a warehouse that warns), a net
 // price typed into its column (the chain), then the save, which recomputes
 // the document's totals and writes the lines every 26th save, or each
-// stock-controlled line at once. 100 lines a document.
+// stock-controlled line at once. 100 lines a document. The statements the
+// server took meanwhile (its global count: a server of its own) are printed
+// per line.
 // Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] sales_lines_bench [lines] [kontrola1]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock sales_lines_bench ...
 #include "bench_server.h"
@@ -118,6 +120,12 @@ int main(int argc, char** argv)
         q.fieldByName(QLatin1String(name))->setValueFromControl(v);
     };
 
+    // The server's count of client statements, less the one that reads it.
+    const auto statements = [&conn] {
+        auto rs = conn->query(QStringLiteral("show global status like 'Questions'"));
+        return rs.next() ? rs.value(1).toLongLong() : 0;
+    };
+    const qint64 statements0 = statements();
     const double cpu0 = bench::cpuMs();
     QElapsedTimer t;
     t.start();
@@ -139,9 +147,12 @@ int main(int argc, char** argv)
     sales.applyIssueLines();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     const double cpu = bench::cpuMs() - cpu0;
+    const qint64 sent = statements() - statements0 - 1;
     const qint64 stored = conn->scalar(QStringLiteral("select count(*) from dok2")).toLongLong();
-    std::printf("%s: %d issue lines entered and saved in %.0f ms: %.0f lines/s (client CPU %.0f ms); %lld lines in dok2\n",
-                controlled ? "kontrola1" : "no stock control", lines, ms, lines / (ms / 1000.0), cpu, stored);
+    std::printf("%s: %d issue lines entered and saved in %.0f ms: %.0f lines/s (client CPU %.0f ms, %.3f ms a line;"
+                " %.2f statements a line); %lld lines in dok2\n",
+                controlled ? "kontrola1" : "no stock control", lines, ms, lines / (ms / 1000.0), cpu, cpu / lines,
+                double(sent) / lines, stored);
     q.close();
     return stored == lines ? 0 : 1;
 }

@@ -581,21 +581,15 @@ bool Dm1Goods::DaliMatIzlez()
 
 bool Dm1Goods::documentGuard(GuardedTab tab, Query& header, Query& list, const TabSwitches& switches)
 {
-    const data::Session s = m_shell.session();
+    data::Session s = m_shell.scope();
+    const GuardReads r = readGuard(m_conn, s, GuardRead::Plain);
+    s.rights = r.rights;
     GuardContext c;
-    c.yearActive = m_conn.scalar(Sql("select coalesce(max(activ),1) from godini where godina=?", {s.godina})).toInt() != 0;
+    c.yearActive = r.yearActive;
     c.mozePromeni = switches.mozePromeni;
     c.flagprengg = flagprengg && *flagprengg;
-    c.ownDocumentsOnly =
-        m_conn.scalar(Sql("select fl5 from clients where (knig=?) and (client=?)", {s.knig, s.client})).toInt() == 1;
-    GuardedDocument d;
-    if (header.isActive() && !header.isEmpty()) {
-        d.nalog = header.fieldByName(QStringLiteral("nalog"))->asString();
-        d.user_id = header.fieldByName(QStringLiteral("user_id"))->asString();
-    }
-    if (list.isActive() && !list.isEmpty())
-        d.listBroj = list.fieldByName(QStringLiteral("broj"))->asInteger();
-    const GuardVerdict v = editGuard(tab, s, c, d);
+    c.ownDocumentsOnly = r.ownDocumentsOnly;
+    const GuardVerdict v = editGuard(tab, s, c, guardedDocument(header, list));
     if (!v.status.isEmpty() && guardStatus)
         guardStatus(v.status);
     return v.refused;

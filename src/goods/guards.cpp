@@ -1,5 +1,10 @@
 #include "goods/guards.h"
 
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/sql.h"
+#include "shell/operators.h"
+
 namespace kovra::goods {
 
 GuardVerdict editGuard(GuardedTab tab, const data::Session& s, const GuardContext& c, const GuardedDocument& d)
@@ -44,6 +49,67 @@ GuardVerdict editGuard(GuardedTab tab, const data::Session& s, const GuardContex
     if (s.yearLocked || s.viewOnly)
         refuse(kStatusYearLocked);
     return v;
+}
+
+GuardedDocument guardedDocument(const data::Dataset& header, const data::Dataset& list)
+{
+    GuardedDocument d;
+    if (header.isActive() && !header.isEmpty()) {
+        d.nalog = header.fieldByName(QStringLiteral("nalog"))->asString();
+        d.user_id = header.fieldByName(QStringLiteral("user_id"))->asString();
+    }
+    if (list.isActive() && !list.isEmpty())
+        d.listBroj = list.fieldByName(QStringLiteral("broj"))->asInteger();
+    return d;
+}
+
+GuardVerdict writeGuard(GuardedTab tab, const data::Session& s, const GuardReads& r, const QString& documentUser)
+{
+    data::Session acting = s;
+    acting.rights = r.rights;
+    GuardContext c;
+    c.yearActive = r.yearActive;
+    c.mozePromeni = true;
+    c.flagprengg = true;   // posted or not is the caller's to decide
+    c.ownDocumentsOnly = r.ownDocumentsOnly;
+    GuardedDocument d;
+    d.user_id = documentUser;
+    GuardVerdict v = editGuard(tab, acting, c, d);
+    if (v.refused && v.status.isEmpty() && !r.yearActive)
+        v.status = kStatusYearLocked;
+    return v;
+}
+
+GuardReads readGuard(data::Connection& c, const data::Session& s, GuardRead how)
+{
+    const QStringList& columns = shell::rightColumns();
+    QByteArray rights;
+    for (const QString& column : columns)
+        rights += ",u." + data::Connection::identifier(column);
+    // Joined to one row, so that a missing year, client or operator still
+    // gives the others (every key is unique).
+    data::Sql sql = data::Sql("select coalesce(g.activ,1), coalesce(c.fl5,0)" + rights
+                              + " from (select 1 as one) x"
+                                " left join godini g on (g.godina=:godina)"
+                                " left join clients c on (c.knig=:knig) and (c.client=:client)"
+                                " left join users u on (u.knig=:knig) and (u.user_id=:user)")
+                        .bind("godina", s.godina)
+                        .bind("knig", s.knig)
+                        .bind("client", s.client)
+                        .bind("user", s.userId);
+    if (how == GuardRead::Locking)
+        sql += data::Sql(" lock in share mode");
+    GuardReads r;
+    auto rs = c.query(sql);
+    if (!rs.next())
+        return r;
+    r.yearActive = rs.value(0).toInt() != 0;
+    r.ownDocumentsOnly = rs.value(1).toInt() == 1;
+    QHash<QString, int> values;
+    for (int i = 0; i < columns.size(); ++i)
+        values.insert(columns.at(i), rs.value(i + 2).toInt());
+    r.rights = data::Rights(std::move(values));
+    return r;
 }
 
 } // namespace kovra::goods

@@ -9,6 +9,11 @@
 
 #include <QString>
 
+namespace kovra::data {
+class Connection;
+class Dataset;
+} // namespace kovra::data
+
 namespace kovra::goods {
 
 enum class GuardedTab { Incoming, Outgoing, Offers };
@@ -41,5 +46,32 @@ inline const QString kStatusOtherOperator = QStringLiteral("Документот
 inline const QString kStatusYearLocked = QStringLiteral("Годината е заклучена !");
 
 GuardVerdict editGuard(GuardedTab tab, const data::Session& s, const GuardContext& c, const GuardedDocument& d);
+
+// The document as the tab's header (`nalog`, `user_id`) and list (`broj`)
+// hold it; empty or closed ones give the defaults.
+GuardedDocument guardedDocument(const data::Dataset& header, const data::Dataset& list);
+
+// What the edit guard reads from the server for a session: the year's
+// `godini.activ` (active when the year has no row), the client's `fl5` and
+// the operator's rights (none when there is no such operator).
+struct GuardReads {
+    bool yearActive = true;
+    bool ownDocumentsOnly = false;
+    data::Rights rights;
+};
+enum class GuardRead { Plain, Locking };
+// One statement. A locking read (share mode, inside the caller's
+// transaction) keeps the three rows as read until the transaction ends: a
+// write that checks them this way cannot commit past a change of them.
+GuardReads readGuard(data::Connection& c, const data::Session& s, GuardRead how);
+
+// What a write of a document's rows checks again in its transaction, on
+// reads locked there (`r`) and the creating operator of its locked header:
+// the year, the operator's rights and another operator's document, with the
+// session's own state. The tab's switches and list position are the entry
+// guard's alone, and whether the document is posted the caller decides on
+// the header it locked. A refusal carries its reason, an inactive year the
+// locked year's; only a backup server's copy refuses without a word.
+GuardVerdict writeGuard(GuardedTab tab, const data::Session& s, const GuardReads& r, const QString& documentUser);
 
 } // namespace kovra::goods

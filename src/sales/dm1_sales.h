@@ -11,10 +11,12 @@
 #include "data/dataset.h"
 #include "data/query.h"
 #include "goods/dm1_goods.h"
+#include "goods/guards.h"
 #include "goods/incoming.h"
 #include "sales/issuenumbers.h"
 
 #include <functional>
+#include <optional>
 
 namespace kovra::shell {
 class Dm1Clients;
@@ -230,7 +232,11 @@ private:
     // Issue lines
     void setUpLines();
     void runIssuePriceRule(int entry);
+    // The document guard of a line insert, edit or delete, on the guard's
+    // server reads kept for the document (lineGuardReads); the write checks
+    // them again under a lock (applyIssueLines).
     void lineGuard(data::Dataset& ds);
+    const goods::GuardReads& lineGuardReads(const data::Session& s);
     bool automaticIssue() const;
     // The kind checks stock (with `movesStock`, only when it moves stock)
     // and netestiraj is not raised.
@@ -257,17 +263,29 @@ private:
     // The header's totals (not under flagprengg), written with doz2 raised.
     void headerTotals();
     void linesCalcFields(data::Dataset& ds);
+    // The line guard's reads: kept for one document of one operator's
+    // session while this program writes none of their tables; dropped when
+    // the list moves and on an activation.
+    struct KeptGuardReads {
+        QString dokbroj1, userId;
+        int knig = 0, client = 0, godina = 0;
+        quint64 stamp = 0;
+        goods::GuardReads reads;
+    };
+    std::optional<KeptGuardReads> m_lineGuardReads;
     std::vector<qint64> m_deletedIssueLines;   // stored lines deleted since the last write
     QStringList m_drawnItems;                   // items saved since the last write that a refusing warehouse checks
+    QList<std::pair<QString, QString>> m_drawnLots;   // and their lots (item, lot) in a lot-kept one
     // The issue header as the transaction writing its lines locked it.
     struct IssueHeaderRow {
-        QString dokbroj1, mag;
+        QString dokbroj1, mag, user_id;
         int firma = 0;
         QDate data;
     };
     // Inside the transaction writing the lines: the quantity rule on the
-    // stock of each noted item, read under a lock; throws the rule's message
-    // when the document would draw more than is free.
+    // stock of each noted item, and on the balance of each noted lot, read
+    // under the items' lock; throws the rule's message when the document
+    // would draw more than is free.
     void lockedStockCheck(data::Connection& c, const IssueHeaderRow& header);
 
     // ---- Outgoing tab lists and searches (sales/dm1_sales_tab.cpp)

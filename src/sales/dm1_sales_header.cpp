@@ -381,8 +381,7 @@ void Dm1Sales::applyLines()
         return;
     if (editing(lines))
         lines.post();
-    if (lines.updatesPending())
-        lines.applyUpdates();
+    applyIssueLines();   // under the header's lock, as every write of the lines
 }
 
 void Dm1Sales::applyHeader()
@@ -394,6 +393,7 @@ void Dm1Sales::applyHeader()
 
 void Dm1Sales::listScrolled(Dataset& list)
 {
+    m_lineGuardReads.reset();
     const int firma = hasRows(list) ? F(list, "firma")->asInteger() : 0;
     numberShown(hasRows(list) ? F(list, "broj")->asLargeInt() : 0);
     const Query& h = m_goods.Qizlez1;

@@ -9,6 +9,7 @@
 #include "data/editcontext.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "data/writestamps.h"
 #include "goods/dm1_goods.h"
 #include "goods/fields_p.h"
 #include "goods/stock.h"
@@ -222,6 +223,8 @@ void Dm1Sales::setUpLines()
         };
     }
 
+    m_shell.activation.onActivation(&Qcenitender, [this](const data::Session&, bool) { m_lineGuardReads.reset(); });
+
     for (Query* p : {&Qcenitender, &Qrez_list, &Qlot_vlez}) {
         p->setConnection(&m_conn);
         p->setReadOnly(true);
@@ -267,15 +270,44 @@ void Dm1Sales::runIssuePriceRule(int entry)
 
 void Dm1Sales::lineGuard(Dataset& ds)
 {
-    const data::Session s = m_shell.scope();
+    data::Session s = m_shell.scope();
     if (s.yearLocked || s.viewOnly) {
         if (m_goods.guardStatus)
             m_goods.guardStatus(goods::kStatusYearLocked);
         ds.abortSilently();
         return;
     }
-    if (!s.liveServer || m_goods.DaliMatIzlez())
+    if (!s.liveServer) {
         ds.abortSilently();
+        return;
+    }
+    const goods::GuardReads& r = lineGuardReads(s);
+    s.rights = r.rights;
+    goods::GuardContext c;
+    c.yearActive = r.yearActive;
+    c.mozePromeni = m_goods.izlezSwitches.mozePromeni;
+    c.flagprengg = m_goods.flagprengg && *m_goods.flagprengg;
+    c.ownDocumentsOnly = r.ownDocumentsOnly;
+    const goods::GuardVerdict v =
+        goods::editGuard(goods::GuardedTab::Outgoing, s, c, goods::guardedDocument(m_goods.Qizlez1, m_goods.QList_iz));
+    if (!v.status.isEmpty() && m_goods.guardStatus)
+        m_goods.guardStatus(v.status);
+    if (v.refused)
+        ds.abortSilently();
+}
+
+const goods::GuardReads& Dm1Sales::lineGuardReads(const data::Session& s)
+{
+    static const QStringList sources{QStringLiteral("godini"), QStringLiteral("clients"), QStringLiteral("users")};
+    const QString dokbroj1 = text(m_goods.Qizlez1, "dokbroj1");
+    const std::optional<KeptGuardReads>& k = m_lineGuardReads;
+    if (!k || k->dokbroj1 != dokbroj1 || k->userId != s.userId || k->knig != s.knig || k->client != s.client
+        || k->godina != s.godina || !data::writes::unchangedSince(k->stamp, sources)) {
+        const quint64 stamp = data::writes::current();
+        m_lineGuardReads = KeptGuardReads{dokbroj1, s.userId, s.knig, s.client, s.godina, stamp,
+                                          goods::readGuard(m_conn, s, goods::GuardRead::Plain)};
+    }
+    return m_lineGuardReads->reads;
 }
 
 bool Dm1Sales::automaticIssue() const
@@ -673,8 +705,12 @@ void Dm1Sales::linesBeforePost(Dataset& ds)
     for (const auto& [name, member] : kept)
         put(ds, name, l.*member);
     queueLinePairs(itemno);
-    if (!l.usluga && l.p.kol0 > Currency() && !m_drawnItems.contains(itemno) && refusesShortStock())
-        m_drawnItems.append(itemno);
+    if (!l.usluga && l.p.kol0 > Currency() && refusesShortStock()) {
+        if (!m_drawnItems.contains(itemno))
+            m_drawnItems.append(itemno);
+        if (!lot.isEmpty() && flag(wh, "f_lot") == 1 && !m_drawnLots.contains(std::pair{itemno, lot}))
+            m_drawnLots.append({itemno, lot});
+    }
 }
 
 bool Dm1Sales::refusesShortStock()
@@ -751,14 +787,24 @@ void Dm1Sales::applyIssueLines()
         QString nalog;
         IssueHeaderRow header;
         {
-            auto rs = c.query(Sql("select nalog, mag, firma, data from dok1 where dokbroj1=? for update", {dokbroj1}));
+            auto rs = c.query(
+                Sql("select nalog, mag, user_id, firma, data from dok1 where dokbroj1=? for update", {dokbroj1}));
             if (rs.next()) {
                 nalog = rs.value(0).toString().trimmed();
-                header = {dokbroj1, rs.text(1), rs.value(2).toInt(), rs.value(3).toDate()};
+                header = {dokbroj1, rs.text(1), rs.text(2), rs.value(3).toInt(), rs.value(4).toDate()};
             }
         }
         if (!nalog.isEmpty() && !bulk && !doz2)
             throw core::KovraError(goods::kStatusPosted);
+        // The line guard's reads as they stand now, share-locked until the
+        // commit: a year closed, rights taken or documents given to their
+        // operators since the lines were entered refuse them.
+        const data::Session s = m_shell.scope();
+        const goods::GuardVerdict v =
+            goods::writeGuard(goods::GuardedTab::Outgoing, s, goods::readGuard(c, s, goods::GuardRead::Locking),
+                              header.dokbroj1.isEmpty() ? text(m_goods.Qizlez1, "user_id") : header.user_id);
+        if (v.refused)
+            throw core::KovraError(v.status);
         // Decided before anything is written: a refusal leaves the lines pending.
         if (!m_drawnItems.isEmpty() && !header.dokbroj1.isEmpty())
             lockedStockCheck(c, header);
@@ -768,6 +814,7 @@ void Dm1Sales::applyIssueLines()
     });
     m_deletedIssueLines.clear();
     m_drawnItems.clear();
+    m_drawnLots.clear();
     m_goods.outgoingRunning.written(runningHeld);
 }
 
@@ -822,23 +869,42 @@ void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& heade
                 reservations.insert(pair.itemno.toUpper(), {rs.amount(0), rs.amount(1)});
         }
     }
-    // What this document draws of each item as stored, and as its lines are now.
+    // What this document draws of each item, and of each noted lot, as
+    // stored and as its lines are now.
+    using Lot = std::pair<QString, QString>;   // item, lot, upper case
+    QSet<Lot> lots;
+    for (const auto& [itemno, lot] : std::as_const(m_drawnLots))
+        lots.insert({itemno.toUpper(), lot.toUpper()});
     QHash<QString, Currency> stored, drawn;
+    QHash<Lot, Currency> storedLot, drawnLot;
     {
-        auto rs = c.query(Sql("select itemno, cast(coalesce(sum(kol_iz-kol_vl),0) as decimal(18,4)) from dok2"
-                              " where (dokbroj1=:dokbroj1) and (itemno in (:items)) group by itemno")
+        auto rs = c.query(Sql("select itemno, lot, cast(coalesce(sum(kol_iz-kol_vl),0) as decimal(18,4)) from dok2"
+                              " where (dokbroj1=:dokbroj1) and (itemno in (:items)) group by itemno, lot")
                               .bind("dokbroj1", dokbroj1)
                               .bindList("items", items));
-        while (rs.next())
-            stored.insert(rs.text(0).toUpper(), rs.amount(1));
+        while (rs.next()) {
+            const Lot key{rs.text(0).toUpper(), rs.text(1).toUpper()};
+            stored[key.first] += rs.amount(2);
+            if (lots.contains(key))
+                storedLot[key] += rs.amount(2);
+        }
     }
     const Query& lines = m_goods.Qizlez2;
-    const int cItem = F(lines, "itemno")->index(), cOut = F(lines, "kol_iz")->index(), cIn = F(lines, "kol_vl")->index();
+    const int cItem = F(lines, "itemno")->index(), cLot = F(lines, "lot")->index(), cOut = F(lines, "kol_iz")->index(),
+              cIn = F(lines, "kol_vl")->index();
     for (int r = 0; r < lines.rowCount(); ++r) {
-        const QString itemno = lines.valueAt(r, cItem).toString().toUpper();
-        if (m_drawnItems.contains(itemno, Qt::CaseInsensitive))
-            drawn[itemno] += lines.currencyAt(r, cOut) - lines.currencyAt(r, cIn);
+        const Lot key{lines.valueAt(r, cItem).toString().toUpper(), lines.valueAt(r, cLot).toString().toUpper()};
+        const Currency draw = lines.currencyAt(r, cOut) - lines.currencyAt(r, cIn);
+        if (m_drawnItems.contains(key.first, Qt::CaseInsensitive))
+            drawn[key.first] += draw;
+        if (lots.contains(key))
+            drawnLot[key] += draw;
     }
+    const auto refuse = [this](const StockVerdict& v) {
+        if (lineStatus)
+            lineStatus(v.status);
+        throw core::KovraError(v.message.isEmpty() ? v.status : v.message);
+    };
     const QHash<QString, goods::StockFigure> stock = goods::stockOfPairs(c, kcg, pairs);
     for (const goods::StockPair& pair : std::as_const(pairs)) {
         const QString itemno = pair.itemno.toUpper();
@@ -851,11 +917,52 @@ void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& heade
         const auto [reserved, own] = reservations.value(itemno);
         const StockVerdict v =
             stockVerdict(more, freeStock(kolicina, reserved, own, rezerv), pair.itemno, QString(), automaticIssue());
-        if (!v.shortfall)
+        if (v.shortfall)
+            refuse(v);
+    }
+    if (m_drawnLots.isEmpty())
+        return;
+    // Each lot's balance up to the document's date, as the lot list has it
+    // at entry: the warehouse's receipts and issues, and transfers into it.
+    // A lot with nothing left is not in the list.
+    QVariantList lotItems, lotCodes;
+    for (const auto& [itemno, lot] : std::as_const(m_drawnLots)) {
+        lotItems << itemno;
+        lotCodes << lot;
+    }
+    QHash<Lot, Currency> balances;
+    {
+        const QString moves = QStringLiteral("dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)");
+        auto rs = c.query(Sql(QStringLiteral(
+                                  "select x.itemno, x.lot, cast(sum(x.q) as decimal(18,4)) from ("
+                                  "select l.itemno, l.lot, l.kol_vl-l.kol_iz as q from %1"
+                                  " where (h.kcg=:kcg) and (h.mag=:mag) and (k.vid in (1,2)) and (h.data<=:data)"
+                                  " and (l.itemno in (:items)) and (l.lot in (:lots))"
+                                  " union all "
+                                  "select l.itemno, l.lot, l.kol_iz from %1"
+                                  " where (h.kcg=:kcg) and (h.mag2=:mag) and (k.vid=2) and (h.data<=:data)"
+                                  " and (l.itemno in (:items)) and (l.lot in (:lots))"
+                                  ") x group by x.itemno, x.lot")
+                                  .arg(moves))
+                              .bind("kcg", kcg)
+                              .bind("mag", mag)
+                              .bind("data", data)
+                              .bindList("items", lotItems)
+                              .bindList("lots", lotCodes));
+        while (rs.next())
+            balances.insert({rs.text(0).toUpper(), rs.text(1).toUpper()}, rs.amount(2));
+    }
+    for (const auto& [itemno, lot] : std::as_const(m_drawnLots)) {
+        const Lot key{itemno.toUpper(), lot.toUpper()};
+        const Currency more = drawnLot.value(key) - storedLot.value(key);
+        if (more <= Currency())
             continue;
-        if (lineStatus)
-            lineStatus(v.status);
-        throw core::KovraError(v.message.isEmpty() ? v.status : v.message);
+        std::optional<Currency> balance;
+        if (balances.value(key) > Currency())
+            balance = balances.value(key);
+        const StockVerdict v = stockVerdict(more, lotBalance(balance), itemno, lot, automaticIssue());
+        if (v.shortfall)
+            refuse(v);
     }
 }
 

@@ -1,8 +1,10 @@
 // Issue lines on Qizlez2: the item choice and its default price from each
-// source, the lot taken only when it is the one lot at one price, and the
-// figures shown beside a line.
+// source, the lot taken only when it is the one lot at one price, the
+// figures shown beside a line, and the line guard at entry and at the write.
 
 #include "sales_lines_fixture.h"
+
+#include "data/transaction.h"
 
 #include <functional>
 
@@ -143,6 +145,140 @@ TEST_F(IssueItemTest, ConsistencyIndicatorCountsWholeUnitsOff)
         EXPECT_EQ(line("test_razlika")->asInteger(), c.expected);
         goods.Qizlez2.cancel();
     }
+}
+
+// The line guard reads the year, the client's options and the operator's
+// rights once for a document; a change this workstation makes to them is
+// seen at the next line, as is another operator's session.
+class IssueLineGuardTest : public IssueLinesTest {
+protected:
+    void SetUp() override
+    {
+        IssueLinesTest::SetUp();
+        scenario.user(QStringLiteral("u2"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
+        scenario.user(QStringLiteral("u3"), QStringLiteral("Гледач"), {QStringLiteral("r02")});
+        goods.guardStatus = [this](const QString& s) { status = s; };
+    }
+    // The issue `broj` current again after the session changed.
+    void reopenOn(int broj)
+    {
+        openKind(QStringLiteral("isk"));
+        ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), broj));
+        for (data::Query* q : {&goods.Qizlez1, &goods.Qizlez2})
+            if (!q->isActive())
+                q->open();
+    }
+    qint64 linesOf(data::Connection& c, int broj)
+    {
+        return c.scalar(data::Sql("select count(*) from dok2 where dokbroj1=?",
+                                  {goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), broj)}))
+            .toLongLong();
+    }
+    QString status;
+};
+
+struct GuardCase {
+    const char* name;
+    const char* header;
+    std::function<void(data::Connection&)> change;
+    bool refused;
+    QString status;
+};
+
+TEST_F(IssueLineGuardTest, NewLineFollowsChangesMadeOnThisWorkstation)
+{
+    const GuardCase cases[] = {
+        {"nothing changed", "", [](data::Connection&) {}, false, {}},
+        {"the year closed", "", [](data::Connection& c) { c.exec(QStringLiteral("update godini set activ=0")); }, true,
+         {}},
+        {"the right taken", "",
+         [](data::Connection& c) { c.exec(QStringLiteral("update users set f02=0 where user_id='u1'")); }, true,
+         goods::kStatusNoRight},
+        {"documents given to their operators, this one another's", "user_id='u2'",
+         [](data::Connection& c) { c.exec(QStringLiteral("update clients set fl5=1")); }, true,
+         goods::kStatusOtherOperator},
+    };
+    int broj = 0;
+    for (const GuardCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        openIssue(QStringLiteral("isk"), QLatin1String(c.header), ++broj);
+        newLine();   // the guard's reads taken for the document
+        goods.Qizlez2.cancel();
+        c.change(db());
+        status.clear();
+        goods.Qizlez2.append();
+        EXPECT_EQ(goods.Qizlez2.lastOperationAborted(), c.refused);
+        EXPECT_EQ(status, c.status);
+        goods.Qizlez2.cancel();
+        db().exec(QStringLiteral("update godini set activ=1"));
+        db().exec(QStringLiteral("update users set f02=1 where user_id='u1'"));
+        db().exec(QStringLiteral("update clients set fl5=0"));
+    }
+
+    // Another operator logs in on the same document: his own rights count.
+    openIssue(QStringLiteral("isk"), {}, ++broj);
+    newLine();
+    goods.Qizlez2.cancel();
+    db().exec(QStringLiteral("update comp set user_id='u3' where comp_id='ws1'"));
+    reopenOn(broj);
+    status.clear();
+    goods.Qizlez2.append();
+    EXPECT_TRUE(goods.Qizlez2.lastOperationAborted());
+    EXPECT_EQ(status, goods::kStatusNoRight);
+}
+
+// What another workstation changes after the lines were entered stops their
+// write: nothing of them is written and they stay to be written later.
+TEST_F(IssueLineGuardTest, WriteChecksTheGuardAgainInItsTransaction)
+{
+    auto other = test::newConnection();
+    const GuardCase cases[] = {
+        {"the year closed", "", [](data::Connection& c) { c.exec(QStringLiteral("update godini set activ=0")); }, true,
+         goods::kStatusYearLocked},
+        {"the right taken", "",
+         [](data::Connection& c) { c.exec(QStringLiteral("update users set f02=0 where user_id='u1'")); }, true,
+         goods::kStatusNoRight},
+        {"documents given to their operators, this one another's", "user_id='u2'",
+         [](data::Connection& c) { c.exec(QStringLiteral("update clients set fl5=1")); }, true,
+         goods::kStatusOtherOperator},
+        {"documents given to their operators, this one his own", "",
+         [](data::Connection& c) { c.exec(QStringLiteral("update clients set fl5=1")); }, false, {}},
+        {"nothing changed", "", [](data::Connection&) {}, false, {}},
+    };
+    int broj = 0;
+    for (const GuardCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        openIssue(QStringLiteral("isk"), QLatin1String(c.header), ++broj);
+        newLine({{"itemno", "B2"}, {"kol0", "1"}});
+        goods.Qizlez2.post();   // kept until the 26th save
+        c.change(*other);
+        QString refused;
+        try {
+            sales.applyIssueLines();
+        } catch (const core::KovraError& e) {
+            refused = e.text();
+        }
+        EXPECT_EQ(refused, c.status);
+        EXPECT_EQ(linesOf(*other, broj), c.refused ? 0 : 1);
+        EXPECT_EQ(goods.Qizlez2.updatesPending(), c.refused);
+        goods.Qizlez2.cancelUpdates();
+        other->exec(QStringLiteral("update godini set activ=1"));
+        other->exec(QStringLiteral("update users set f02=1 where user_id='u1'"));
+        other->exec(QStringLiteral("update clients set fl5=0"));
+    }
+
+    // The write waits for the year another workstation is changing.
+    openIssue(QStringLiteral("isk"), {}, ++broj);
+    newLine({{"itemno", "B2"}, {"kol0", "1"}});
+    goods.Qizlez2.post();
+    other->exec(QStringLiteral("start transaction"));
+    other->exec(QStringLiteral("update godini set activ=0"));
+    db().exec(QStringLiteral("set session innodb_lock_wait_timeout=1"));
+    EXPECT_THROW(sales.applyIssueLines(), data::ConflictError);
+    other->exec(QStringLiteral("rollback"));
+    db().exec(QStringLiteral("set session innodb_lock_wait_timeout=default"));
+    EXPECT_EQ(linesOf(*other, broj), 0);
+    goods.Qizlez2.cancelUpdates();
 }
 
 } // namespace

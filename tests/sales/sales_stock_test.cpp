@@ -197,6 +197,62 @@ TEST_F(IssueStockTest, WriteDecidesOnTheStockOfItsOwnTransaction)
     }
 }
 
+// A lot line in a refusing warehouse: the write decides on the lot's balance
+// as it is then, under the item's lock, as it does on the item's stock.
+TEST_F(IssueStockTest, WriteDecidesOnTheLotsBalanceOfItsOwnTransaction)
+{
+    auto other = test::newConnection();
+    const QString ours = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 1);
+    const QString theirs = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 2);
+    struct Case {
+        const char* name;
+        const char* lot;   // the other workstation issues 1 or 2 of it meanwhile
+        const char* kol;
+        const char* refusal;   // none: written
+    };
+    const Case cases[] = {
+        {"half of the lot issued: refused with what is left", "L1", "1", "На залиха има само 1 од шифра A1 за лот L1"},
+        {"the whole lot issued", "L1", "2", "Немате колчина на залиха"},
+        {"another lot issued: written", "L2", "1", nullptr},
+    };
+    control(0, 1);
+    db().exec(QStringLiteral("update mag set f_lot=1 where mag='M1'"));
+    seed("prd", 1, {},
+         {{{"itemno", "A1"}, {"lot", "L1"}, {"kol0", "2"}, {"kol_vl", "2"}, {"cena_m1", "10"}},
+          {{"itemno", "A1"}, {"lot", "L2"}, {"kol0", "10"}, {"kol_vl", "10"}, {"cena_m1", "10"}}});
+    stock("A1", "12");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openIssue(QStringLiteral("isk"));
+        newLine();
+        line("itemno")->setAsString(QStringLiteral("A1"));
+        put({{"lot", "L1"}});
+        const qsizetype shown = messages().size();
+        type("kol0", QStringLiteral("2"));
+        ASSERT_EQ(messages().size(), shown) << "the lot has 2 when typed";
+        other->exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data)"
+                              " values (?,?,?,?,?,'isk',2,?,'2025-03-10')",
+                              {Knig, Client, Godina, kcg(), M1, theirs}));
+        other->exec(data::Sql("insert into dok2 (dokbroj1, mag, dok, itemno, lot, kol0, kol_iz) values (?,?,'isk','A1',?,?,?)",
+                              {theirs, M1, QLatin1String(c.lot), QLatin1String(c.kol), QLatin1String(c.kol)}));
+        QString refused;
+        try {
+            goods.Qizlez2.post();
+        } catch (const core::KovraError& e) {
+            refused = e.text();
+        }
+        EXPECT_EQ(refused, c.refusal ? QString::fromUtf8(c.refusal) : QString());
+        EXPECT_EQ(other->scalar(data::Sql("select count(*) from dok2 where dokbroj1=?", {ours})).toInt(), c.refusal ? 0 : 1);
+        EXPECT_EQ(goods.Qizlez2.updatesPending(), c.refusal != nullptr);
+        for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1}) {
+            q->cancelUpdates();
+            q->close();
+        }
+        other->exec(data::Sql("delete from dok2 where dokbroj1 in (?,?)", {ours, theirs}));
+        other->exec(data::Sql("delete from dok1 where dokbroj1 in (?,?)", {ours, theirs}));
+    }
+}
+
 // The write waits for the cache row another workstation holds, and goes on
 // with what that one wrote once it is committed.
 TEST_F(IssueStockTest, WriteTakesTheItemsCacheRowLock)
