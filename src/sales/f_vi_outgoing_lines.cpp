@@ -595,7 +595,8 @@ void OutgoingTab::showColourSizeCaptions()
 {
     if (m_clients.clientFlag(QStringLiteral("colorsize")) != 1)
         return;
-    lineReadyForColours();
+    if (!m_goods.Qizlez_cs.isActive() && m_goods.Qizlez2.isActive())
+        m_goods.Qizlez_cs.open();
     if (hasRows(m_goods.Qizlez2))
         m_vi.postaviPart(text(m_goods.Qizlez2, "itemno"));
     const QString vidsize = text(m_goods.Qparts, "vidsize");

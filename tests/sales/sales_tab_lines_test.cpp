@@ -99,6 +99,22 @@ TEST_F(LinesGridTest, AScaleBarcodeGivesTheItemAndItsWeightThenANewLine)
     }
 }
 
+TEST_F(LinesGridTest, EnterInTheSearchColumnFindsTheItemAndASearchLeftBehindIsEmptied)
+{
+    openIssue(QStringLiteral("isk"));
+    newLine();
+    moveTo(0);
+    type("baraj", QStringLiteral("B2"));
+    QTest::keyClick(grid(), Qt::Key_Return);
+    EXPECT_EQ(grid()->selectedColumn(), 1) << "Enter moves on to the item";
+    EXPECT_EQ(line("itemno")->asString(), QStringLiteral("B2"));
+    EXPECT_EQ(line("baraj")->asString(), QStringLiteral("B2")) << "kept until another column is left";
+    EXPECT_TRUE(messages().isEmpty());
+    moveTo(9);
+    EXPECT_EQ(line("baraj")->asString(), QString());
+    EXPECT_EQ(line("itemno")->asString(), QStringLiteral("B2"));
+}
+
 TEST_F(LinesGridTest, LeavingTheGridChecksTheHeaderAmountAgainstTheLines)
 {
     db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red, mat, dol, pob) values"
