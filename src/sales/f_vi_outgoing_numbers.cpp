@@ -204,8 +204,11 @@ bool OutgoingTab::readyToPrint()
         return false;
     Qizapdate();
     m_goods.Qizlez1.refresh();
-    if (m_goods.Qizlez2.isActive())
-        m_goods.Qizlez2.refresh();
+    data::Query& lines = m_goods.Qizlez2;
+    if (lines.isActive())
+        lines.refresh();
+    else
+        lines.open();
     brisi_prazen_izlez();
     return true;
 }
@@ -237,6 +240,8 @@ void OutgoingTab::Button198Click()
     if (!hasRows(m_goods.Qizlez1))
         return;
     Qizapdate();
+    if (!m_goods.Qizlez2.isActive())
+        m_goods.Qizlez2.open();
     IssuePrints prints(m_goods, m_clients.clientText(QStringLiteral("cl_ime")), sessionLanguage());
     shell::openPreview(prints.colourSizes(), QStringLiteral("frxRQIzlez2_cs"));
 }
