@@ -365,6 +365,28 @@ TEST_F(NumbersTest, LabelsGiveTheirNumbersOnTheTab)
     EXPECT_EQ(text("nalog"), QStringLiteral("10-0001"));
 }
 
+TEST_F(NumbersTest, AssigningARetailDayReportTicksTheTabsMayChange)
+{
+    kinds(M1, {"DP"});
+    db().exec(QStringLiteral("update mag_dok set grnal='10'"));
+    scenario.voucherSubgroup(1, QStringLiteral("10"));
+    issue({"M1", "DP", 1});
+    activate();
+    struct Case {
+        const char* dok;
+        bool ticked;
+    };
+    for (const Case c : {Case{"isk", false}, Case{"DP", true}}) {
+        tab->CheckBox1->setChecked(false);
+        vi->PG1->setCurrentIndex(goods::Tf_vi::PagePosting);
+        vi->RadioButton2->click();
+        ASSERT_TRUE(goods.Qmag_dok5.locate(QStringLiteral("dok"), QLatin1String(c.dok))) << c.dok;
+        vi->Edit5->setText(QStringLiteral("10-0003"));
+        vi->Button17Click();
+        EXPECT_EQ(tab->CheckBox1->isChecked(), c.ticked) << c.dok;
+    }
+}
+
 // The preview window a print opened last.
 QString shownPreview()
 {
