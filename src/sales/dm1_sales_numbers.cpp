@@ -123,17 +123,23 @@ Dm1Sales::InvoiceCheck Dm1Sales::checkInvoiceNumber()
         return out;
     if (!clientOptions().faktmag) {
         // A dispatch note or consignment of another partner with this number.
-        auto rs = m_conn.query(Sql("select a.mag, b.dok_opis, a.broj, a.data, a.dokbroj1, a.iddok1, f.fir_ime"
-                                   " from dok1 a left outer join dok b on (b.dok=a.dok)"
-                                   " left outer join firmi f on (f.cfirma=a.cfirma)"
-                                   " where (a.kcg=?) and (a.dok in ('isk','OdKns')) and (a.nfakt=?) and (a.firma>0)"
-                                   " and (a.firma<>?) order by a.iddok1 limit 1",
-                                   {text(h, "kcg"), nfakt, F(h, "firma")->asInteger()}));
-        if (rs.next()) {
+        QStringList other;   // warehouse, kind, number, date, key, id, partner
+        {
+            auto rs = m_conn.query(Sql("select a.mag, b.dok_opis, a.broj, a.data, a.dokbroj1, a.iddok1, f.fir_ime"
+                                       " from dok1 a left outer join dok b on (b.dok=a.dok)"
+                                       " left outer join firmi f on (f.cfirma=a.cfirma)"
+                                       " where (a.kcg=?) and (a.dok in ('isk','OdKns')) and (a.nfakt=?) and (a.firma>0)"
+                                       " and (a.firma<>?) order by a.iddok1 limit 1",
+                                       {text(h, "kcg"), nfakt, F(h, "firma")->asInteger()}));
+            if (rs.next())
+                other = {rs.text(0), rs.text(1), rs.text(2), core::dateText(rs.value(3).toDate()), rs.text(4),
+                         rs.text(5), rs.text(6)};
+        }
+        if (!other.isEmpty()) {
             out.taken = true;
-            out.status = rs.text(0) + u' ' + rs.text(1) + u' ' + rs.text(2) + u' '
-                         + core::dateText(rs.value(3).toDate()) + QStringLiteral("  ") + rs.text(4) + u' ' + rs.text(5);
-            out.message = QStringLiteral("Оваа фактура е веќе доделена на фирма ") + rs.text(6);
+            out.status = other[0] + u' ' + other[1] + u' ' + other[2] + u' ' + other[3] + QStringLiteral("  ")
+                         + other[4] + u' ' + other[5];
+            out.message = QStringLiteral("Оваа фактура е веќе доделена на фирма ") + other[6];
             if (editHeader(h)) {
                 F(h, "nfakt")->setAsLargeInt(0);
                 Qizapdate();

@@ -208,7 +208,7 @@ public:
     void Label46Click();
     // Posts the document into the voucher in its `nalog`.
     void Label45Click();
-    void Label_poslednClick();
+    void Label_posledenClick();
     void Label_sledenClick();
     void Button8Click();
     void Button198Click();

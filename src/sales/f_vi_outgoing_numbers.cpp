@@ -63,15 +63,15 @@ void OutgoingTab::buildNumbers()
     Label41 = commandLabel("Label41", "Фактура", "Следна фактура", &OutgoingTab::Label41Click);
     Label_fplus = commandLabel("Label_fplus", "(Ф+)", "Последна фактура од купувачот", &OutgoingTab::Label_fplusClick);
     Label_avans = commandLabel("Label_avans", "Авансна фак.", "Следна авансна фактура", &OutgoingTab::Label_avansClick);
-    Label46 = commandLabel("Label46", "ПЛТ", "Приемен лист во трговија на мало", &OutgoingTab::Label46Click);
+    Label46 = commandLabel("Label46", "ПЛТ", nullptr, &OutgoingTab::Label46Click);
     Label_posleden = commandLabel("Label_posleden", "последен", "Последниот налог од групата на налози на документот",
-                                  &OutgoingTab::Label_poslednClick);
+                                  &OutgoingTab::Label_posledenClick);
     Label_sleden = commandLabel("Label_sleden", "следен", "Следниот налог од групата на налози на документот",
                                 &OutgoingTab::Label_sledenClick);
-    Label45 = commandLabel("Label45", "Книг. налог", "Го книжи документот во неговиот налог", &OutgoingTab::Label45Click);
+    Label45 = commandLabel("Label45", "Книг. налог", nullptr, &OutgoingTab::Label45Click);
     Button8 = commandButton("Button8", "Печати документ", nullptr, &OutgoingTab::Button8Click);
     Button198 = commandButton("Button198", "и2", "Испратница по бои и величини", &OutgoingTab::Button198Click);
-    Button5 = commandButton("Button5", "ПЛТ", "Печати приемен лист", &OutgoingTab::Button5Click);
+    Button5 = commandButton("Button5", "ПЛТ", nullptr, &OutgoingTab::Button5Click);
     ui::Box::horizontal(numbersBar)
         .add(Label41)
         .add(Label_fplus)
@@ -108,10 +108,10 @@ void OutgoingTab::buildNumbers()
     DBGrid17->setCopyOnShiftClick(true);
     DBGrid17->setReadOnly(true);
     Label74 = create<QLabel>("Label74");
-    Label241 = commandLabel("Label241", "Тест", "Предлог книжење без пренос во финансии", &OutgoingTab::Label241Click);
+    Label241 = commandLabel("Label241", "Тест", nullptr, &OutgoingTab::Label241Click);
     Label450 = commandLabel("Label450", "Ставки", "Отвори поврзан документ во Финансии ", &OutgoingTab::Label450Click);
     Label451 = commandLabel("Label451", "Ослоб", "Ослободи поврзан документ во Финансии ", &OutgoingTab::Label451Click);
-    Button16 = commandButton("Button16", "фин", "Отвори го налогот на документот во Финансии", &OutgoingTab::Button16Click);
+    Button16 = commandButton("Button16", "фин", nullptr, &OutgoingTab::Button16Click);
     Button39 = commandButton("Button39", "X", "Отстрани го документот од Финансии !!!", &OutgoingTab::Button39Click);
     ui::Box booking = ui::Box::vertical(page);
     booking.row().add(Label241).add(Label450).add(Label451).add(Button16).add(Button39).stretch().add(Label74);
@@ -157,7 +157,7 @@ void OutgoingTab::voucherFromGroup(bool next)
     DBEdit15->setFocus();
 }
 
-void OutgoingTab::Label_poslednClick() { voucherFromGroup(false); }
+void OutgoingTab::Label_posledenClick() { voucherFromGroup(false); }
 
 void OutgoingTab::Label_sledenClick() { voucherFromGroup(true); }
 
@@ -204,8 +204,11 @@ bool OutgoingTab::readyToPrint()
         return false;
     Qizapdate();
     m_goods.Qizlez1.refresh();
-    if (m_goods.Qizlez2.isActive())
-        m_goods.Qizlez2.refresh();
+    data::Query& lines = m_goods.Qizlez2;
+    if (lines.isActive())
+        lines.refresh();
+    else
+        lines.open();
     brisi_prazen_izlez();
     return true;
 }
@@ -237,6 +240,8 @@ void OutgoingTab::Button198Click()
     if (!hasRows(m_goods.Qizlez1))
         return;
     Qizapdate();
+    if (!m_goods.Qizlez2.isActive())
+        m_goods.Qizlez2.open();
     IssuePrints prints(m_goods, m_clients.clientText(QStringLiteral("cl_ime")), sessionLanguage());
     shell::openPreview(prints.colourSizes(), QStringLiteral("frxRQIzlez2_cs"));
 }

@@ -40,6 +40,15 @@ IssuePrints::ReceiptSheet IssuePrints::receiptSheetRecord(const QString& dok, qi
     return r;
 }
 
+QString IssuePrints::warehouseName(const QString& mag)
+{
+    const data::Query& h = m_goods.Qizlez1;
+    return m_goods.connection()
+        .scalar(data::Sql("select mag_opis from mag where (knig=?) and (client=?) and (mag=?)",
+                          {text(h, "knig").toInt(), text(h, "client").toInt(), mag}))
+        .toString();
+}
+
 report::PreparedReport IssuePrints::prepare(const QString& name, const std::function<void(Report&)>& bind)
 {
     Report rep = Report::fromFile(report::Layout::filePath(QStringLiteral("sales/") + name + QStringLiteral(".xml")));
@@ -62,16 +71,15 @@ report::PreparedReport IssuePrints::document()
         const QStringList fields{QStringLiteral("fir_ime"), QStringLiteral("fir_adresa"), QStringLiteral("fir_mesto"),
                                  QStringLiteral("fir_edb")};
         auto partner = std::make_shared<report::ScratchRow>(fields);
-        auto rs = m_goods.connection().query(data::Sql(
-            "select fir_ime, fir_adresa, fir_mesto, fir_edb from firmi where cfirma=?", {text(h, "cfirma")}));
-        if (rs.next())
-            for (int i = 0; i < fields.size(); ++i)
-                partner->set(fields.at(i), rs.value(i));
+        {
+            auto rs = m_goods.connection().query(data::Sql(
+                "select fir_ime, fir_adresa, fir_mesto, fir_edb from firmi where cfirma=?", {text(h, "cfirma")}));
+            if (rs.next())
+                for (int i = 0; i < fields.size(); ++i)
+                    partner->set(fields.at(i), rs.value(i));
+        }
         rep.bind(QStringLiteral("partner"), partner);
-        // The receiving warehouse's name.
-        rep.setVariable(QStringLiteral("mag2_opis"),
-                        m_goods.connection().scalar(data::Sql("select mag_opis from mag where cmag=?",
-                                                              {text(h, "cmag2")})).toString());
+        rep.setVariable(QStringLiteral("mag2_opis"), warehouseName(text(h, "mag2")));
     });
 }
 
@@ -84,12 +92,8 @@ report::PreparedReport IssuePrints::receiptSheet()
         mtemp->set(QStringLiteral("opis4"), r.opis4);
         mtemp->set(QStringLiteral("opis2"), r.opis2);
         rep.bind(QStringLiteral("Mtemp"), mtemp);
-        rep.setVariable(QStringLiteral("mag_opis"),
-                        m_goods.connection().scalar(data::Sql("select mag_opis from mag where cmag=?",
-                                                              {text(h, "cmag")})).toString());
-        rep.setVariable(QStringLiteral("mag2_opis"),
-                        m_goods.connection().scalar(data::Sql("select mag_opis from mag where cmag=?",
-                                                              {text(h, "cmag2")})).toString());
+        rep.setVariable(QStringLiteral("mag_opis"), warehouseName(text(h, "mag")));
+        rep.setVariable(QStringLiteral("mag2_opis"), warehouseName(text(h, "mag2")));
     });
 }
 

@@ -46,6 +46,8 @@ public:
     report::PreparedReport colourSizes();
 
 private:
+    // A warehouse's name, in the client.
+    QString warehouseName(const QString& mag);
     report::PreparedReport prepare(const QString& name, const std::function<void(report::Report&)>& bind);
 
     goods::Dm1Goods& m_goods;

@@ -28,6 +28,9 @@ protected:
             " ('isMP', 'Испратница во продавница', 2, 17, 1, 0, 1, 1, 0),"
             " ('pprm2', 'Повратница во магацин', 2, 18, 1, 0, 1, 1, 0)"));
         kinds(M1, {"trsp2", "OdKns", "isMP", "pren"});
+        // An operator who may change documents.
+        scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
+        db().exec(QStringLiteral("update comp set user_id='u1' where comp_id='ws1'"));
         for (const char* mag : {"M2", "P1", "P2"})
             warehouse(QLatin1String(mag));
         db().exec(QStringLiteral("update mag set znak='N' where mag='M2'"));
@@ -47,12 +50,12 @@ protected:
     QString issue(const Doc& d)
     {
         const QString key = d.lastYear ? session().kcgOf(Godina - 1) : kcg();
-        document(QLatin1String(d.mag), QLatin1String(d.dok), d.broj, QDate(2025, 3, d.broj), {}, {}, key);
+        document(QLatin1String(d.mag), QLatin1String(d.dok), d.broj, QDate(2025, 3, 1).addDays(d.broj - 1), {}, {}, key);
         const QString dokbroj = goods::dokbroj1(key, QLatin1String(d.mag), QLatin1String(d.dok), d.broj);
         db().exec(data::Sql("update dok1 set cmag=?, cmag2=concat('1#1#', mag2) where dokbroj1=?",
                             {goods::cmag(Knig, Client, QLatin1String(d.mag)), dokbroj}));
         if (*d.set)
-            db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(QLatin1String(d.set)),
+            db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(QString::fromUtf8(d.set)),
                                 {dokbroj}));
         return dokbroj;
     }
@@ -194,8 +197,9 @@ TEST_F(NumbersTest, VoucherFromTheKindsSubgroup)
     using Pick = goods::Dm1Goods::VoucherPick;
     scenario.voucherSubgroup(1, QStringLiteral("10"));
     for (const char* nnalog : {"0039", "0041"})
-        db().exec(data::Sql("insert into gkniga2 (knig, client, godina, kcgp, nalog, nnalog) values (?,?,?,?,?,?)",
+        db().exec(data::Sql("insert into gkniga2 (knig, client, godina, kcgp, kcgpn, nalog, nnalog) values (?,?,?,?,?,?,?)",
                             {Knig, Client, Godina, kcg() + QStringLiteral("#10"),
+                             kcg() + QStringLiteral("#10#") + QLatin1String(nnalog),
                              QStringLiteral("10-") + QLatin1String(nnalog), QLatin1String(nnalog)}));
     struct Case {
         const char* grnal;
@@ -336,15 +340,6 @@ TEST_F(NumbersTest, LabelsGiveTheirNumbersOnTheTab)
     tab->Label41Click();
     EXPECT_EQ(text("faktura"), QStringLiteral("00006-25"));
 
-    // Without a voucher subgroup the voucher labels say so.
-    tab->Label_sledenClick();
-    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("Не постои дефинирана група на налози")});
-    db().exec(QStringLiteral("update mag_dok set grnal='10' where dok='isk'"));
-    openKind(QStringLiteral("isk"));
-    ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 2));
-    tab->Label_sledenClick();
-    EXPECT_EQ(text("nalog"), QStringLiteral("10-0001"));
-
     // A typed number of another partner's note is taken back with the message.
     issue({"M1", "isk", 3, "nfakt=9, firma=12, cfirma='1#1#12'"});
     goods.Qizlez1.edit();
@@ -355,6 +350,41 @@ TEST_F(NumbersTest, LabelsGiveTheirNumbersOnTheTab)
     EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("Оваа фактура е веќе доделена на фирма Фирма 12")});
     EXPECT_TRUE(vi->StatusBar1->currentMessage().startsWith(QStringLiteral("M1 Испратница 3 03-03-2025  ")));
     EXPECT_EQ(header("nfakt")->asLargeInt(), 0);
+
+    // Without a voucher subgroup the voucher labels say so.
+    db().exec(QStringLiteral("update mag_dok set grnal='' where dok='isk'"));
+    openKind(QStringLiteral("isk"));
+    ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 2));
+    dialogs().clearShown();
+    tab->Label_sledenClick();
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("Не постои дефинирана група на налози")});
+    db().exec(QStringLiteral("update mag_dok set grnal='10' where dok='isk'"));
+    openKind(QStringLiteral("isk"));
+    ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 2));
+    tab->Label_sledenClick();
+    EXPECT_EQ(text("nalog"), QStringLiteral("10-0001"));
+}
+
+TEST_F(NumbersTest, AssigningARetailDayReportTicksTheTabsMayChange)
+{
+    kinds(M1, {"DP"});
+    db().exec(QStringLiteral("update mag_dok set grnal='10'"));
+    scenario.voucherSubgroup(1, QStringLiteral("10"));
+    issue({"M1", "DP", 1});
+    activate();
+    struct Case {
+        const char* dok;
+        bool ticked;
+    };
+    for (const Case c : {Case{"isk", false}, Case{"DP", true}}) {
+        tab->CheckBox1->setChecked(false);
+        vi->PG1->setCurrentIndex(goods::Tf_vi::PagePosting);
+        vi->RadioButton2->click();
+        ASSERT_TRUE(goods.Qmag_dok5.locate(QStringLiteral("dok"), QLatin1String(c.dok))) << c.dok;
+        vi->Edit5->setText(QStringLiteral("10-0003"));
+        vi->Button17Click();
+        EXPECT_EQ(tab->CheckBox1->isChecked(), c.ticked) << c.dok;
+    }
 }
 
 // The preview window a print opened last.
@@ -391,7 +421,7 @@ TEST_F(NumbersTest, EachPrintRendersItsLayout)
     };
     const Case cases[] = {
         {{"M1", "isk", 1, "firma=12, cfirma='1#1#12', faktura='00001-25', opis='Фактура бр.00001-25', dolguva_f=590"},
-         &OutgoingTab::Button8Click, "frxRQizlez2", {"Фирма 12", "Фактура бр.00001-25", "Чевли", "Вкупно за плаќање: 590.00"}},
+         &OutgoingTab::Button8Click, "frxRQizlez2", {"Фирма 12", "Фактура бр.00001-25", "Чевли", "Вкупно за плаќање:", "590.00"}},
         {{"M1", "isMP", 2, "mag2='P1', opis='Во продавница'"}, &OutgoingTab::Button8Click, "frxRQizlez2a",
          {"Во магацин: P1 Продавница 1", "Чевли"}},
         {{"P1", "pprm2", 3, "mag2='M1'"}, &OutgoingTab::Button8Click, "frxRQizlez2b",
