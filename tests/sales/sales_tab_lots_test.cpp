@@ -286,6 +286,21 @@ TEST_F(IssueSerialsTest, RowsAreWrittenEvery26thPostOrEachPostUnderFl12)
     EXPECT_EQ(count("select count(*) from sbroevi"), 27);
 }
 
+TEST_F(IssueSerialsTest, RowsFollowTheCurrentLineAndAreWrittenWhenItMoves)
+{
+    openIssue(QStringLiteral("isk"));
+    serialLine("A1", "1");
+    ASSERT_TRUE(serial(QStringLiteral("F1")));
+    const qint64 first = line("iddok2")->asLargeInt();
+    serialLine("A1", "1");   // the rows follow the new line: none yet
+    EXPECT_EQ(sales.QizlezSB.rowCount(), 0);
+    EXPECT_EQ(count("select count(*) from sbroevi where sbroj='F1'"), 1);
+
+    ASSERT_TRUE(goods.Qizlez2.locate(QStringLiteral("iddok2"), first));
+    ASSERT_EQ(sales.QizlezSB.rowCount(), 1);
+    EXPECT_EQ(rowText("sbroj"), QStringLiteral("F1"));
+}
+
 TEST_F(IssueSerialsTest, IssuePostedMeanwhileRefusesTheRows)
 {
     openIssue(QStringLiteral("isk"));
