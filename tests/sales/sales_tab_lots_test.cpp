@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "goods/dm1_goods.h"
+#include "outgoing_fixture.h"
 #include "sales/issuelines.h"
 #include "sales_lines_fixture.h"
 
@@ -285,6 +286,21 @@ TEST_F(IssueSerialsTest, RowsAreWrittenEvery26thPostOrEachPostUnderFl12)
     EXPECT_EQ(count("select count(*) from sbroevi"), 27);
 }
 
+TEST_F(IssueSerialsTest, RowsFollowTheCurrentLineAndAreWrittenWhenItMoves)
+{
+    openIssue(QStringLiteral("isk"));
+    serialLine("A1", "1");
+    ASSERT_TRUE(serial(QStringLiteral("F1")));
+    const qint64 first = line("iddok2")->asLargeInt();
+    serialLine("A1", "1");   // the rows follow the new line: none yet
+    EXPECT_EQ(sales.QizlezSB.rowCount(), 0);
+    EXPECT_EQ(count("select count(*) from sbroevi where sbroj='F1'"), 1);
+
+    ASSERT_TRUE(goods.Qizlez2.locate(QStringLiteral("iddok2"), first));
+    ASSERT_EQ(sales.QizlezSB.rowCount(), 1);
+    EXPECT_EQ(rowText("sbroj"), QStringLiteral("F1"));
+}
+
 TEST_F(IssueSerialsTest, IssuePostedMeanwhileRefusesTheRows)
 {
     openIssue(QStringLiteral("isk"));
@@ -315,6 +331,102 @@ TEST_F(IssueSerialsTest, RepairGivesDirectionsToRowsWithoutOne)
     EXPECT_EQ(shown, QStringList{QStringLiteral("1")});
     EXPECT_EQ(count("select count(*) from sbroevi where (sbroj='D1') and (sbv=0) and (sbi=1)"), 1);
     EXPECT_EQ(count("select count(*) from sbroevi where (sbroj='D2') and (sbv=1) and (sbi=1)"), 1);
+}
+
+// The two sub-tabs on the window: an issue of item A1 with one line of
+// `kol0` pieces in M1, which keeps lots.
+class LotsTabTest : public OutgoingTabTest {
+protected:
+    void SetUp() override
+    {
+        OutgoingTabTest::SetUp();
+        db().exec(QStringLiteral("update mag set f_lot=1 where mag='M1'"));
+        db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, ddvt) values (?,1,'A1',?,'Стол',1)",
+                            {Knig, QStringLiteral("1#1#A1")}));
+        scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
+        db().exec(QStringLiteral("update comp set user_id='u1' where comp_id='ws1'"));
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        tab->CheckBox1->setChecked(true);   // "Може промени"
+    }
+    void TearDown() override
+    {
+        sales.QizlezSB.close();
+        items.Qbaraj_sb.close();
+        OutgoingTabTest::TearDown();
+    }
+    QString key(const char* dok, int broj) { return goods::dokbroj1(kcg(), M1, QLatin1String(dok), broj); }
+    void document(const char* dok, int broj, const char* data, const char* lot, const char* kol0, const char* moves)
+    {
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data)"
+                            " values (?,?,?,?,?,?,?,?,?)",
+                            {Knig, Client, Godina, kcg(), M1, QLatin1String(dok), broj, key(dok, broj), QLatin1String(data)}));
+        db().exec(data::Sql(QStringLiteral("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno,"
+                                           " lot, kol0, %1, cena_m1) values (?,?,?,?,?,?,'A1','1#1#A1',?,?,?,40)")
+                                .arg(QLatin1String(moves)),
+                            {key(dok, broj), Knig, Client, Godina, M1, QLatin1String(dok), QLatin1String(lot),
+                             QLatin1String(kol0), QLatin1String(kol0)}));
+    }
+    // Lots of 5 (older) and 10, and the issue on the tab.
+    void openIssue(const char* kol0)
+    {
+        document("prd", 101, "2025-01-10", "L1", "5", "kol_vl");
+        document("prd", 102, "2025-02-10", "L2", "10", "kol_vl");
+        document("isk", 1, "2025-03-10", "", kol0, "kol_iz");
+        goods.QList_iz.close();
+        goods.QList_iz.open();
+        ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 1));
+        for (data::Query* q : {&goods.Qizlez1, &goods.Qizlez2})
+            if (!q->isActive())
+                q->open();
+        ASSERT_EQ(goods.Qizlez2.rowCount(), 1);
+        sales.refreshLineLots();
+    }
+};
+
+TEST_F(LotsTabTest, DistributionReadsTheQuantityBox)
+{
+    openIssue("0");
+    struct Case {
+        const char* typed;
+        QStringList shown;
+        int lines;
+        int lotsLeft;   // the list refilled after the lines were written
+    };
+    for (const Case& c : {Case{"16", {QStringLiteral("Може да се распределат 15")}, 1, 2},
+                          Case{"дванаесет", {QStringLiteral("Распредели количина: внесете број")}, 1, 2},
+                          Case{"12", {}, 2, 1}}) {
+        SCOPED_TRACE(c.typed);
+        dialogs().clearShown();
+        tab->Edit18->setText(QString::fromUtf8(c.typed));
+        tab->Button84Click();
+        EXPECT_EQ(dialogs().messages(), c.shown);
+        EXPECT_EQ(count("select count(*) from dok2 where dok='isk'"), c.lines);
+        EXPECT_EQ(vi->stop2, 0);
+        EXPECT_EQ(goods.lots.stop2, 0);
+        EXPECT_EQ(goods.lots.Mlot_vi.rowCount(), c.lotsLeft);
+    }
+}
+
+TEST_F(LotsTabTest, SearchShowsTheNumbersMovementsInFrontOfTheTab)
+{
+    openIssue("1");
+    db().exec(data::Sql("insert into sbroevi (dokbroj1, iddok2, sbroj, csbroj, sbi, koliz)"
+                        " select dokbroj1, iddok2, 'ZITO', '1#1#ZITO', 1, 1 from dok2 where dokbroj1=?",
+                        {key("isk", 1)}));
+    struct Case {
+        const char* typed;
+        bool shown;
+    };
+    for (const Case& c : {Case{"нема", false}, Case{" жито", true}}) {
+        SCOPED_TRACE(c.typed);
+        dialogs().clearShown();
+        vi->DBGrid59->hide();
+        tab->Edit21->setText(QString::fromUtf8(c.typed));
+        tab->Edit21Exit();
+        EXPECT_EQ(dialogs().messages(), c.shown ? QStringList{} : QStringList{QStringLiteral("Nema izbor !")});
+        EXPECT_EQ(vi->DBGrid59->isVisibleTo(vi->TabSheet3), c.shown);
+        EXPECT_EQ(vi->DBGrid59->parentWidget() == vi->TabSheet3, c.shown);
+    }
 }
 
 } // namespace
