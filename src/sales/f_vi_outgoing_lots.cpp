@@ -53,6 +53,9 @@ void OutgoingTab::buildLots()
     PageControl1->setTabVisible(kSubLot, true);
 
     buildSerials();
+    // The lines grid's serial-number hits and its save go to the line's serial rows.
+    serialFound = [this](const QString& sbroj) { m_sales.takeFoundSerial(sbroj); };
+    serialsApply = [this] { m_sales.applyIssueSerials(); };
 }
 
 void OutgoingTab::Button84Click()
@@ -83,11 +86,6 @@ void OutgoingTab::DBGrid57DblClick()
     focusLines();
 }
 
-void OutgoingTab::focusLines()
-{
-    // The lines grid is the lines area's; found by its name.
-    if (auto* lines = m_vi.findChild<QWidget*>(QStringLiteral("DBGrid10")))
-        lines->setFocus();
-}
+void OutgoingTab::focusLines() { DBGrid10->setFocus(); }
 
 } // namespace kovra::sales
