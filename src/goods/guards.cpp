@@ -3,7 +3,6 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/sql.h"
-#include "shell/operators.h"
 
 namespace kovra::goods {
 
@@ -82,17 +81,15 @@ GuardVerdict writeGuard(GuardedTab tab, const data::Session& s, const GuardReads
 
 GuardReads readGuard(data::Connection& c, const data::Session& s, GuardRead how)
 {
-    const QStringList& columns = shell::rightColumns();
-    QByteArray rights;
-    for (const QString& column : columns)
-        rights += ",u." + data::Connection::identifier(column);
+    // The rights editGuard asks for.
+    static const char* const rights[] = {"f00", "f02", "r02", "r10"};
     // Joined to one row, so that a missing year, client or operator still
     // gives the others (every key is unique).
-    data::Sql sql = data::Sql("select coalesce(g.activ,1), coalesce(c.fl5,0)" + rights
-                              + " from (select 1 as one) x"
-                                " left join godini g on (g.godina=:godina)"
-                                " left join clients c on (c.knig=:knig) and (c.client=:client)"
-                                " left join users u on (u.knig=:knig) and (u.user_id=:user)")
+    data::Sql sql = data::Sql("select coalesce(g.activ,1), coalesce(c.fl5,0), u.f00, u.f02, u.r02, u.r10"
+                              " from (select 1 as one) x"
+                              " left join godini g on (g.godina=:godina)"
+                              " left join clients c on (c.knig=:knig) and (c.client=:client)"
+                              " left join users u on (u.knig=:knig) and (u.user_id=:user)")
                         .bind("godina", s.godina)
                         .bind("knig", s.knig)
                         .bind("client", s.client)
@@ -106,8 +103,8 @@ GuardReads readGuard(data::Connection& c, const data::Session& s, GuardRead how)
     r.yearActive = rs.value(0).toInt() != 0;
     r.ownDocumentsOnly = rs.value(1).toInt() == 1;
     QHash<QString, int> values;
-    for (int i = 0; i < columns.size(); ++i)
-        values.insert(columns.at(i), rs.value(i + 2).toInt());
+    for (int i = 0; i < 4; ++i)
+        values.insert(QLatin1String(rights[i]), rs.value(i + 2).toInt());
     r.rights = data::Rights(std::move(values));
     return r;
 }

@@ -53,7 +53,8 @@ GuardedDocument guardedDocument(const data::Dataset& header, const data::Dataset
 
 // What the edit guard reads from the server for a session: the year's
 // `godini.activ` (active when the year has no row), the client's `fl5` and
-// the operator's rights (none when there is no such operator).
+// the operator's rights it asks for, `f00`, `f02`, `r02` and `r10` (none
+// when there is no such operator).
 struct GuardReads {
     bool yearActive = true;
     bool ownDocumentsOnly = false;

@@ -163,8 +163,8 @@ void StockCache::dodaj_nesred(const data::Session& s, const QString& mag, const 
         return;
     const QString key = mag + u'#' + item;
     const QString kcg = s.kcg();
-    if (Mnesred.locate(QStringLiteral("kcg;magitemno"), QVariantList{kcg, key}))
-        return;
+    if (Mnesred.lookup(QStringLiteral("kcg;magitemno"), QVariantList{kcg, key}, QStringLiteral("kcg")).isValid())
+        return;   // queued already (an exact match through the queue's key hash, the queue left where it is)
     QString vidsize;
     if (m_conn.scalar(Sql("select colorsize from clients where (knig=?) and (client=?)", {s.knig, s.client})).toInt() == 1)
         vidsize = m_conn

@@ -259,6 +259,9 @@ private:
     // are written (lockedStockCheck), for the items noted here.
     bool refusesShortStock();
     void linesBeforePost(data::Dataset& ds);
+    // While a save writes the line's values back, its calculated fields are
+    // left alone: the post works them out once from the stored line.
+    bool m_savingLine = false;
     void linesAfterPost(data::Dataset& ds);
     // The header's totals (not under flagprengg), written with doz2 raised.
     void headerTotals();

@@ -695,6 +695,7 @@ void Dm1Sales::linesBeforePost(Dataset& ds)
     saveIssueLine(l, c);
 
     FieldSelection none(ds, {});
+    const QScopedValueRollback saving(m_savingLine, true);
     writePrices(ds, l.p);
     const std::pair<const char*, Currency IssueLine::*> written[] = {
         {"kol_vl", &IssueLine::kol_vl},   {"kol_iz", &IssueLine::kol_iz}, {"kol_vl2", &IssueLine::kol_vl2},
@@ -745,6 +746,8 @@ void Dm1Sales::headerTotals()
 
 void Dm1Sales::linesCalcFields(Dataset& ds)
 {
+    if (m_savingLine)
+        return;
     IssueLineTexts t;
     t.opis_item = F(ds, "opis_item")->asString();
     t.opis = F(ds, "opis")->asString();
