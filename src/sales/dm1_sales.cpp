@@ -10,6 +10,7 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
 {
     setUpHeader();
     setUpLines();
+    setUpTab();
 }
 
 } // namespace kovra::sales
