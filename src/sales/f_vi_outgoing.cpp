@@ -55,7 +55,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide || event->type() == QEvent::Show)
+        if (event->type() == QEvent::HideToParent || event->type() == QEvent::ShowToParent)
             m_label->setHidden(static_cast<QWidget*>(watched)->isHidden());
         return false;
     }

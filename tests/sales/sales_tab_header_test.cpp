@@ -70,6 +70,22 @@ TEST_F(OutgoingHeaderTest, BuildsOnTheOutgoingPageWithItsSubTabsAtFixedIndices)
         {OutgoingTab::kSubTender, "Тендер"}};
     for (auto [index, caption] : named)
         EXPECT_EQ(tab->PageControl1->tabText(index), QString::fromUtf8(caption));
+
+    // The kind's view hides the boxes an invoice does not use, and their
+    // labels with them.
+    auto labelOf = [this](QWidget* box) -> QLabel* {
+        for (QLabel* l : tab->headerArea->findChildren<QLabel*>())
+            if (l->buddy() == box)
+                return l;
+        return nullptr;
+    };
+    for (auto [box, hidden] : {std::pair<QWidget*, bool>{tab->DBEdit14, true}, {tab->DBEdit46, true},
+                               {tab->DBEdit13, false}, {tab->DBEdit10, false}}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_NE(labelOf(box), nullptr);
+        EXPECT_EQ(box->isHidden(), hidden);
+        EXPECT_EQ(labelOf(box)->isHidden(), hidden);
+    }
 }
 
 TEST_F(OutgoingHeaderTest, SubTabsCallTheirRefreshes)
