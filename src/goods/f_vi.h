@@ -414,6 +414,8 @@ public:
     void attachItems(Dm1Items& items);
     // Shows the item hits in front; a pick goes where kadebaraj says.
     void showItemList();
+    // Shows the partner hits (DBGrid7) in front; a pick goes where kadebaraj says.
+    void showPartnerList();
     void Timer10Timer();
     void m_helpdesk();
     void DBGrid33CellClick();
@@ -562,7 +564,6 @@ private:
     void buildPanels();         // Bulk passes, printing and panels
     void showPurchases(bool lastYear);
     void wireRoutes();
-    void showPartnerList();
 
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;

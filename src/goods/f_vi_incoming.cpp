@@ -7,6 +7,7 @@
 #include "goods/f_vi.h"
 
 #include "data/editcontext.h"
+#include "goods/choicelists.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/f_parts.h"
@@ -36,8 +37,6 @@ namespace {
 using detail::F;
 using detail::text;
 
-constexpr int kCompact = 41;
-constexpr int kExpanded = 210;
 
 // Columns of the lines grid the window's rules name.
 constexpr int kSearchColumn = 0;
@@ -102,24 +101,8 @@ void Tf_vi::buildIncoming()
     DBGrid2->addColumn(QStringLiteral("dok_opis"), QStringLiteral("Документ"), 180);
     DBGrid2->addColumn(QStringLiteral("kolku"), QStringLiteral("Бр."), 40);
     for (ui::DBGrid* g : {DBGrid1, DBGrid2}) {
-        g->setReadOnly(true);
-        g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        g->setFixedHeight(kCompact);
+        setUpChoiceList(g, g == DBGrid1, [this] { return CheckBox1->isChecked(); }, m_goods.QList_vl);
         g->setFixedWidth(290);
-        g->onCellClick = [this, g](int) {
-            if (!CheckBox1->isChecked())
-                g->setFixedHeight(kCompact);
-            if (m_goods.QList_vl.isActive())
-                m_goods.QList_vl.last();
-        };
-        g->onTitleClick = [this, g](int) {
-            if (CheckBox1->isChecked())
-                return;
-            const int rows = g->dataset() ? g->dataset()->recordCount() : 0;
-            const int tall = g == DBGrid1 ? std::clamp(18 * rows + 23, 93, 547) : std::max(18 * rows + 23, kCompact);
-            g->setFixedHeight(g->height() > kCompact ? kCompact : tall);
-            g->raise();
-        };
     }
     CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("Проширување на избор на магацин и документ"));
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { ui::guard([this] { postavi_vlez_magdok(); }); });
@@ -592,7 +575,7 @@ void Tf_vi::postavi_vlez_magdok()
 {
     const bool expanded = CheckBox1->isChecked();
     for (ui::DBGrid* g : {DBGrid1, DBGrid2}) {
-        g->setFixedHeight(expanded ? kExpanded : kCompact);
+        g->setFixedHeight(expanded ? kChoiceExpanded : kChoiceCompact);
         if (expanded)
             g->raise();
     }

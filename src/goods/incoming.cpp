@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "data/transaction.h"
 #include "goods/document.h"
+#include "goods/numbering.h"
 #include "ledger/session.h"
 
 #include <algorithm>
@@ -49,30 +50,34 @@ NumberOffer offerNumber(Connection& conn, const QString& kcg, const QString& mag
     return offer;
 }
 
+NumberClaim claimNumber(Connection& c, const QString& kcg, const QString& mag, const QString& dok, qint64 broj,
+                        bool proposed)
+{
+    bool taken = false;
+    qint64 last = 0;
+    auto rs = c.query(Sql("select broj from dok1 where (kcg=?) and (mag=?) and (dok=?) order by broj for update",
+                          {kcg, mag, dok}));
+    while (rs.next()) {
+        const qint64 b = rs.value(0).toLongLong();
+        taken = taken || b == broj;
+        last = std::max(last, b);
+    }
+    if (!taken)
+        return {broj, false};
+    if (!proposed)
+        return {broj, true};
+    return {last + 1, false};
+}
+
 CreatedHeader createHeader(Connection& conn, const NewHeader& h, qint64 broj, bool proposed)
 {
     return data::runTransaction(conn, [&](Connection& c) {
         CreatedHeader out;
-        // The list's rows of this warehouse and kind, locked with the gap
-        // after them: a second workstation numbering here waits for this one.
-        bool taken = false;
-        qint64 last = 0;
-        {
-            auto rs = c.query(Sql("select broj from dok1 where (kcg=?) and (mag=?) and (dok=?) order by broj for update",
-                                  {h.kcg, h.mag, h.dok}));
-            while (rs.next()) {
-                const qint64 b = rs.value(0).toLongLong();
-                taken = taken || b == broj;
-                last = std::max(last, b);
-            }
-        }
-        out.broj = broj;
-        if (taken) {
-            if (!proposed) {
-                out.dokbroj1 = dokbroj1(h.kcg, h.mag, h.dok, broj);
-                return out;
-            }
-            out.broj = last + 1;
+        const NumberClaim claim = claimNumber(c, h.kcg, h.mag, h.dok, broj, proposed);
+        out.broj = claim.broj;
+        if (claim.taken) {
+            out.dokbroj1 = dokbroj1(h.kcg, h.mag, h.dok, broj);
+            return out;
         }
         const HeaderKeys keys = headerKeys({h.kcg, h.godina, h.mag, h.magVid, h.znak, h.dok, h.dokOpis, out.broj});
         const QDate data = intoYear(h.now.date(), h.godina);

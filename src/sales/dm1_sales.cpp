@@ -12,6 +12,7 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpLines();
     setUpGrid();
     setUpSerials();
+    setUpTab();
 }
 
 } // namespace kovra::sales

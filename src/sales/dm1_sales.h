@@ -92,6 +92,46 @@ public:
     // Deletes the current document's lines without an item, unless the
     // document is closed for changes.
     void brisi_prazen_izlez();
+    // "Нов": the number offered in the outgoing warehouse and kind (1 for
+    // an empty list, else the last + 1). The operator's own last document
+    // with at most one line and no item on it is made current and offered
+    // again, with the message.
+    goods::NumberOffer offerIssueNumber();
+    // The number box left with `number`: the list made current on it; when
+    // it is missing and "Може нов" is ticked, its header is appended through
+    // Qizlez1 (the header's defaults, rules and insert guard) and written
+    // under the lock of the header numbering (goods::claimNumber): a number
+    // `proposed` by "Нов" that another workstation took meanwhile moves on
+    // to the next free one, one typed by hand that exists is only opened. A
+    // text that does not sort after "0" does nothing. Whether a header was
+    // created.
+    bool openIssue(const QString& number, bool proposed);
+    // The chain reopened on document `broj` of the session's outgoing
+    // warehouse and kind (pending lines and header written first); when it
+    // is missing, the list stays where it was. Whether it was found.
+    bool reopenIssue(qint64 broj);
+    // Partner entry by search text into the header: the typed number of the
+    // partner found (nothing changes), one hit written, several listed in
+    // the ledger's Qnajfir, or none.
+    enum class PartnerEntry { Unchanged, Written, Listed, None };
+    PartnerEntry partnerFromText(const QString& typed);
+    // Document search: the issues of the session's year, warehouse and kind
+    // whose order number, invoice, mzr or partner's search text contain
+    // `typed` (as its search key) in Qnajizlez; whether any.
+    bool searchIssues(const QString& typed);
+    data::Query Qnajizlez;
+    data::DataSource DQnajizlez{&Qnajizlez};
+    // The list on document `iddok1` (the header and lines follow).
+    void showIssue(qint64 iddok1);
+    // The lines on the first one whose item code begins with `prefix`;
+    // whether one was found (an empty prefix does nothing).
+    bool locateLineItem(const QString& prefix);
+    // Pick lists of the header: the partner's delivery points (follows the
+    // header's cfirma) and the operators of the session's group (the
+    // shell's Qusers2).
+    data::Query Qfir_deli;
+    data::DataSource DQfir_deli{&Qfir_deli};
+    data::DataSource DQusers2;
     // ---- end of Outgoing tab lists and searches
 
     // ---- Outgoing lines grid (sales/dm1_sales_grid.cpp)
@@ -292,6 +332,7 @@ private:
     void lockedStockCheck(data::Connection& c, const IssueHeaderRow& header);
 
     // ---- Outgoing tab lists and searches (sales/dm1_sales_tab.cpp)
+    void setUpTab();
     // ---- end of Outgoing tab lists and searches
 
     // ---- Outgoing lines grid (sales/dm1_sales_grid.cpp)

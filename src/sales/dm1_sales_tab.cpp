@@ -1,16 +1,69 @@
 // What the outgoing tab asks of the issue documents: the header's save past
-// its edit guard and the removal of empty lines.
+// its edit guard, the removal of empty lines, the new document under the
+// header numbering's lock, the partner and document searches, and the
+// header's pick lists.
 
 #include "sales/dm1_sales.h"
 
+#include "core/text.h"
+#include "data/sql.h"
+#include "data/transaction.h"
 #include "goods/dm1_goods.h"
+#include "goods/fields_p.h"
+#include "goods/numbering.h"
+#include "ledger/dm1_ledger.h"
+#include "ledger/lookups.h"
+#include "shell/dm1shell.h"
+#include "ui/dialogs.h"
 
 #include <QScopeGuard>
 
 namespace kovra::sales {
 
+using data::Dataset;
 using data::DatasetState;
+using data::FieldType;
 using data::Query;
+using data::Sql;
+using goods::detail::F;
+using goods::detail::hasRows;
+using goods::detail::text;
+
+namespace {
+
+bool editing(const Dataset& ds)
+{
+    return ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert;
+}
+
+} // namespace
+
+void Dm1Sales::setUpTab()
+{
+    Qnajizlez.setObjectName(QStringLiteral("Qnajizlez"));
+    Qnajizlez.setConnection(&m_conn);
+    Qnajizlez.setSql(QStringList{
+        "select a.iddok1, a.broj, a.data, a.faktura, b.fir_ime, a.firdel, a.nalog, a.orderno, a.mzr, a.dolguva_f",
+        "from dok1 a left outer join firmi b on (b.cfirma=a.cfirma)",
+        "where (a.kcg=:kcg) and (a.mag=:mag) and (a.dok=:dok) and (a.dokbroj1>'')"
+        " and (concat(a.orderno,'#',a.faktura,'#',a.mzr,'#',coalesce(b.zbirno,'')) like :pattern)",
+        "order by a.broj"});
+    Qnajizlez.setReadOnly(true);
+
+    Qfir_deli.setObjectName(QStringLiteral("Qfir_deli"));
+    Qfir_deli.setConnection(&m_conn);
+    Qfir_deli.setSql(QStringList{"select firdel, firdel_opis from fir_del", "where cfirma=:cfirma", "order by firdel"});
+    Qfir_deli.setReadOnly(true);
+    Qfir_deli.setMasterSource(&m_goods.DQizlez1);
+
+    // The operators' names of the header's operator and salesperson.
+    DQusers2.setDataset(&m_shell.Qusers2);
+    Query& h = m_goods.Qizlez1;
+    h.addLookupField(QStringLiteral("user_ime"), FieldType::String, 45, QStringLiteral("user_id"), &m_shell.Qusers2,
+                     QStringLiteral("user_id"), QStringLiteral("user_ime"));
+    h.addLookupField(QStringLiteral("kmc_ime"), FieldType::String, 45, QStringLiteral("kmc_id"), &m_shell.Qusers2,
+                     QStringLiteral("user_id"), QStringLiteral("user_ime"));
+}
 
 void Dm1Sales::Qizapdate()
 {
@@ -21,7 +74,7 @@ void Dm1Sales::Qizapdate()
     Query& h = m_goods.Qizlez1;
     if (!h.isActive())
         return;
-    if (h.state() == DatasetState::Edit || h.state() == DatasetState::Insert)
+    if (editing(h))
         h.post();
     applyHeader();
 }
@@ -37,6 +90,168 @@ void Dm1Sales::brisi_prazen_izlez()
             break;
     }
     applyIssueLines();
+}
+
+// ---------------------------------------------------------------- new document
+
+goods::NumberOffer Dm1Sales::offerIssueNumber()
+{
+    const data::Session s = m_shell.session();
+    for (Query* q : {&m_goods.Qmag_iz, &m_goods.Qdok_iz})
+        if (!q->isActive())
+            q->open();
+    const goods::NumberOffer offer =
+        goods::offerNumber(m_conn, s.kcg(), text(m_goods.Qmag_iz, "mag"), text(m_goods.Qdok_iz, "dok"), s.userId);
+    if (offer.ownEmpty) {
+        reopenIssue(offer.broj);
+        ui::dialogs().message(QStringLiteral("Внимавајте, последниот документ е празен и не се зафаќа нов !"));
+    }
+    return offer;
+}
+
+bool Dm1Sales::reopenIssue(qint64 broj)
+{
+    Query& list = m_goods.QList_iz;
+    const qint64 was = hasRows(list) ? F(list, "broj")->asLargeInt() : -1;
+    for (Query* q : {&m_goods.Qmag_iz, &m_goods.Qdok_iz})
+        if (!q->isActive())
+            q->open();
+    applyLines();
+    Qizapdate();
+    for (Query* q : {&m_goods.Qizlez2, &m_goods.Qizlez1, &list})
+        q->close();
+    list.open();
+    const bool found = list.locate(QStringLiteral("broj"), broj);
+    if (!found && was >= 0)
+        list.locate(QStringLiteral("broj"), was);
+    m_goods.Qizlez1.open();
+    m_goods.Qizlez2.open();
+    return found;
+}
+
+bool Dm1Sales::openIssue(const QString& number, bool proposed)
+{
+    if (number.trimmed() <= QStringLiteral("0"))
+        return false;
+    bool ok = false;
+    const qint64 typed = number.trimmed().toLongLong(&ok);
+    const qint64 wanted = ok ? typed : 0;
+    const bool found = reopenIssue(wanted);
+    // A text that is no number above 0 names no document to create.
+    if (wanted <= 0 || !m_goods.izlezSwitches.mozeNov || (found && !proposed))
+        return false;
+    Query& h = m_goods.Qizlez1;
+    // The authorised person carries over from the document in view.
+    const QString ovl = text(h, "ovl");
+    const QString dok = text(m_goods.Qdok_iz, "dok");
+    const QString mag = text(m_goods.Qmag_iz, "mag");
+    const QString kcg = m_shell.session().kcg();
+    qint64 created = 0;
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        const goods::NumberClaim claim = goods::claimNumber(c, kcg, mag, dok, wanted, proposed);
+        if (claim.taken)
+            return;
+        // A refused insert (the header's guard) creates nothing.
+        h.append();
+        if (h.lastOperationAborted())
+            return;
+        try {
+            F(h, "broj")->setAsLargeInt(claim.broj);
+            if (dok == u"OdKns")
+                F(h, "datafak")->setAsString(QStringLiteral("По одјава од ") + text(m_goods.Qmag_iz, "mag_opis") +
+                                             QStringLiteral(" број "));
+            F(h, "ovl")->setAsString(ovl);
+            h.post();
+            if (h.lastOperationAborted()) {
+                h.cancel();
+                return;
+            }
+            h.applyUpdates();
+        } catch (...) {
+            // A lost race runs the unit again from a header without this row.
+            if (editing(h))
+                h.cancel();
+            h.cancelUpdates();
+            throw;
+        }
+        created = claim.broj;
+    });
+    if (created == 0)
+        return false;
+    reopenIssue(created);
+    for (Query* q : {&m_goods.QNdok, &m_goods.Qdok_iz}) {
+        if (q->isActive())
+            q->refresh();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- searches
+
+Dm1Sales::PartnerEntry Dm1Sales::partnerFromText(const QString& typed)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return PartnerEntry::None;
+    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
+    const ledger::SearchOutcome found = ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(t, activ, 0);
+    int firma = 0;
+    if (found.kind == ledger::SearchKind::Number) {
+        // A partner's number typed exactly only makes it current.
+        if (hasRows(m_ledger.Qfirmi) && t == QString::number(m_ledger.currentFirma()))
+            return PartnerEntry::Unchanged;
+        return PartnerEntry::None;
+    }
+    if (found.kind != ledger::SearchKind::List || !hasRows(m_ledger.Qnajfir))
+        return PartnerEntry::None;
+    if (m_ledger.Qnajfir.recordCount() > 1)
+        return PartnerEntry::Listed;
+    firma = F(m_ledger.Qnajfir, "firma")->asInteger();
+    Query& h = m_goods.Qizlez1;
+    if (firma <= 0 || !hasRows(h))
+        return PartnerEntry::None;
+    if (!editing(h))
+        h.edit();
+    if (h.lastOperationAborted())
+        return PartnerEntry::None;
+    F(h, "firma")->setAsInteger(firma);
+    h.post();
+    if (h.lastOperationAborted()) {
+        h.cancel();
+        return PartnerEntry::None;
+    }
+    Qizapdate();
+    return PartnerEntry::Written;
+}
+
+bool Dm1Sales::searchIssues(const QString& typed)
+{
+    const QString key = core::mb_en2(typed).trimmed();
+    if (key.isEmpty())
+        return false;
+    Qnajizlez.close();
+    Qnajizlez.setParam(QStringLiteral("kcg"), m_shell.session().kcg());
+    Qnajizlez.setParam(QStringLiteral("mag"), text(m_goods.Qmag_iz, "mag"));
+    Qnajizlez.setParam(QStringLiteral("dok"), text(m_goods.Qdok_iz, "dok"));
+    Qnajizlez.setParam(QStringLiteral("pattern"), data::containsPattern(key));
+    Qnajizlez.open();
+    return !Qnajizlez.isEmpty();
+}
+
+void Dm1Sales::showIssue(qint64 iddok1)
+{
+    Query& list = m_goods.QList_iz;
+    if (!list.isActive())
+        list.open();
+    list.locate(QStringLiteral("iddok1"), iddok1);
+}
+
+bool Dm1Sales::locateLineItem(const QString& prefix)
+{
+    Query& lines = m_goods.Qizlez2;
+    if (prefix.isEmpty() || !hasRows(lines))
+        return false;
+    return lines.locate(QStringLiteral("itemno"), prefix, data::LocateOption::PartialKey);
 }
 
 } // namespace kovra::sales

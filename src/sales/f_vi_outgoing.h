@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <functional>
 #include <vector>
@@ -93,8 +94,82 @@ public:
     // The sub-tab brought forward: its refresh.
     void PageControl1Change();
 
+    // The warehouse, kind and document lists.
+    ui::DBGrid* DBGrid3;        // issuing warehouses (Qmag_iz)
+    ui::DBGrid* DBGrid4;        // their issue kinds (Qdok_iz)
+    QToolButton* Image3;        // the expanded choice mode
+    QPushButton* BitBtn2;       // "Листа на сите документи"
+    ui::DBGrid* DBGrid9;        // the document list (QList_iz), hidden until BitBtn2
+    ui::DBNavigator* DBNavigator2;
+    // Lays the lists out for the expanded choice mode or back to one row.
+    void postavi_izlez_magdok();
+    void Image3Click();
+    void BitBtn2Click();
+    void DBGrid9CellClick();
+    // "Нов" (also called by other areas after they ticked "Може нов"): the
+    // next number into Edit4, the header created through Edit4Exit and
+    // applied; the date box takes the focus.
+    QPushButton* Button4;
+    QLineEdit* Edit4;           // the document number
+    QLineEdit* Edit64;          // "Док.број" on "Превземи": the list's number
+    void Button4Click();
+    // The number box left (also called by other areas): the document
+    // numbered there made current, created when missing and "Може нов" is
+    // ticked; Edit64 shows the list's number.
+    void Edit4Exit();
+    // The header boxes, bound to the header (DQizlez1).
+    ui::DBEdit* DBEdit9;        // data
+    ui::DBEdit* DBEdit10;       // firma
+    ui::DBText* DBText10;       // the partner's name
+    ui::DBEdit* DBEdit11;       // nfakt
+    ui::DBEdit* DBEdit48;       // faktura
+    ui::DBEdit* DBEdit46;       // anfakt
+    ui::DBEdit* DBEdit17;       // mag2
+    ui::DBLookupComboBox* DBLookupComboBox1;   // mag2 from the warehouse list (DQmag5)
+    ui::DBEdit* DBEdit18;       // datafak
+    ui::DBEdit* DBEdit12;       // dfak
+    ui::DBEdit* DBEdit13;       // dval
+    ui::DBEdit* DBEdit14;       // orderno
+    ui::DBEdit* DBEdit16;       // NPLT
+    ui::DBEdit* DBEdit62;       // poclen
+    ui::DBEdit* DBEdit21;       // grabat
+    ui::DBEdit* DBEdit51;       // rnedin
+    ui::DBEdit* DBEdit75;       // firdel
+    ui::DBLookupComboBox* DBLookupComboBox5;   // firdel from the partner's delivery points
+    ui::DBEdit* DBEdit79;       // cbroj
+    ui::DBLookupComboBox* DBLookupListBox3;    // kmc_id from the operators (DQusers2)
+    ui::DBEdit* DBEdit19;       // the current line's cena_m1
+    ui::DBCheckBox* DBCheckBox16;   // "Фискална"
+    ui::DBCheckBox* DBCheckBox4;    // "Плат.во готово"
+    ui::DBCheckBox* DBCheckBox6;    // "Обука"
+    ui::DBCheckBox* DBCheckBox7;    // "Пренесена даночна обврска"
+    ui::DBCheckBox* DBCheckBox8;    // "Отпад"
+    ui::DBCheckBox* DBCheckBox22;   // "По член"
+    ui::DBCheckBox* DBCheckBox10;   // "Рабат"
+    ui::DBCheckBox* DBCheckBox2;    // "Опис+"
+    void DBEdit10Exit();
+    void DBEdit19Exit();
+    void DBLookupComboBox5CloseUp();
+    void DBLookupListBox3Click();
+    // Partner search, document search and the item locate of the lines.
+    QLineEdit* Edit6;           // "барај фирма"
+    QLineEdit* Edit15;          // "барај излез"
+    ui::DBGrid* DBGrid54;       // the document search's hits (Qnajizlez)
+    QLineEdit* Edit45;          // item code: the lines to its first line
+    void Edit6Exit();
+    void Edit15Exit();
+    void DBGrid54CellClick();
+    void Edit45Change();
+
 private:
     void buildHeader();
+    void buildLists();
+    void layOutHeader();
+    // A check box clicked while the header is edited moves the focus on, so
+    // that its exit saves.
+    void focusNextIfEditing();
+    bool m_expanded = false;    // the expanded choice mode
+    qint64 m_proposed = 0;      // the number "Нов" put into Edit4
 
 public:
     // ---- end of Header entry, lists and searches

@@ -23,6 +23,7 @@
 #include "money/f_blagajna.h"
 #include "money/f_izvodi.h"
 #include "payroll/f_rab.h"
+#include "sales/f_vi_outgoing.h"
 #include "shell/f_conn2.h"
 #include "shell/f_login.h"
 #include "shell/f_notify.h"
@@ -409,6 +410,58 @@ void showReceipt()
     vi.Qvlapdate();
 }
 
+// The outgoing tab on an invoice of a dozen lines to a buyer, made through
+// "Нов" the way the operator makes it.
+void showIssue()
+{
+    showReceipt();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    goods::Tf_vi& vi = *goods::f_vi;
+    goods::Dm1Goods& g = app::DM1->goods;
+    vi.PG1->setCurrentIndex(goods::Tf_vi::PageOutgoing);
+    for (data::Query* q : {&g.Qmag_iz, &g.Qdok_iz})
+        if (!q->isActive())
+            q->open();
+    g.Qmag_iz.locate(QStringLiteral("mag"), QStringLiteral("M1"));
+    g.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("isk"));
+    auto* tab = vi.findChild<sales::OutgoingTab*>(QStringLiteral("OutgoingTab"));
+    tab->CheckBox4->setChecked(true);
+    tab->Button4Click();
+    const qint64 broj = g.QList_iz.fieldByName(QStringLiteral("broj"))->asLargeInt();
+    const QString key = goods::dokbroj1(s.kcg(), QStringLiteral("M1"), QStringLiteral("isk"), broj);
+    c.exec(data::Sql("update dok1 set firma=5, cfirma=?, dval=15, orderno='RN-2025-114', ovl='Марко Петровски'"
+                     " where dokbroj1=?",
+                     {s.cfirma(5), key}));
+    struct Line {
+        const char* itemno;
+        int kol;
+        const char* cena;
+    };
+    const Line lines[] = {
+        {"2001", 12, "245.00"}, {"2002", 10, "128.00"}, {"2003", 8, "86.50"},   {"2004", 4, "149.00"},
+        {"2005", 6, "315.00"},  {"2006", 3, "560.00"},  {"2007", 10, "382.00"}, {"2008", 2, "1650.00"},
+        {"2009", 20, "79.00"},  {"2010", 5, "690.00"},  {"2011", 40, "17.50"},  {"2012", 25, "38.00"},
+    };
+    const core::Currency vat = core::Currency::fromString(QStringLiteral("0.18"));
+    auto v = [](core::Currency x) { return QVariant::fromValue(x); };
+    for (const Line& l : lines) {
+        const QString citemno = s.kn_pgr() + u'#' + QLatin1String(l.itemno);
+        const core::Currency kol = core::Currency::fromUnits(l.kol);
+        const core::Currency cena = core::Currency::fromString(QLatin1String(l.cena));
+        const core::Currency iznos = kol * cena;
+        c.exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0, cena0,"
+                         " cena01, iznos01, ddvp, cena02, iznos02, iznos1, izn_ddv, iznos2, kol_iz)"
+                         " values (?,?,?,?,'M1','isk',?,?,?,?,?,?,18,?,?,?,?,?,?)",
+                         {key, s.knig, s.client, s.godina, QLatin1String(l.itemno), citemno, v(kol), v(cena), v(cena),
+                          v(iznos), v(cena + cena * vat), v(iznos + iznos * vat), v(iznos), v(iznos * vat),
+                          v(iznos + iznos * vat), v(kol)}));
+    }
+    app::DM1->sales.reopenIssue(broj);
+    g.QIzlez2_total();
+    tab->Qizapdate();
+}
+
 // The receipt and a second one of another supplier in voucher 10-0005, the
 // warehouse's receipts posted by a two-row scheme, and the posting page
 // with the voucher's preview built.
@@ -556,6 +609,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_POSTING: page "Контирање" with voucher 10-0005's preview built.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_POSTING"))
                  showPostingPreview();
+             // KOVRA_SHOT_OUTGOING: page "Излез" on an invoice of a dozen lines.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_OUTGOING"))
+                 showIssue();
              else
                  showReceipt();
          }},

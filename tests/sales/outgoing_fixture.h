@@ -1,7 +1,8 @@
 #pragma once
 // The material-records window built headless with its outgoing tab, on the
 // sales fixture's database (warehouse M1 with its issue kinds, partners 56
-// and 57), the chain opened on kind isk of M1 as the tab opens it.
+// and 57, operators u1 and u2, u1 logged in), the chain opened on kind isk
+// of M1 as the tab opens it.
 
 #include "goods/dm1_items.h"
 #include "goods/dm1_matfin.h"
@@ -22,6 +23,9 @@ protected:
         SalesTest::SetUp();
         uiScope = std::make_unique<test::UiScope>();
         uiScope->dialogs().recordMessages();
+        for (const char* user : {"u1", "u2"})
+            scenario.user(QLatin1String(user), QStringLiteral("Оператор"), {QStringLiteral("f02")});
+        db().exec(QStringLiteral("update comp set user_id='u1' where comp_id='ws1'"));
         scenario.partner(56, QStringLiteral("Купувач"));
         scenario.partner(57, QStringLiteral("Друг купувач"));
         shell.clock = [] { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); };
