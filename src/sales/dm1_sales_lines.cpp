@@ -811,8 +811,10 @@ void Dm1Sales::applyIssueLines()
         // Decided before anything is written: a refusal leaves the lines pending.
         if (!m_drawnItems.isEmpty() && !header.dokbroj1.isEmpty())
             lockedStockCheck(c, header);
-        for (qint64 id : m_deletedIssueLines)
+        for (qint64 id : m_deletedIssueLines) {
+            c.exec(Sql("delete from sbroevi where iddok2=?", {id}));
             c.exec(Sql("delete from sizeskol where iddok2=?", {id}));
+        }
         lines.applyUpdates();
     });
     m_deletedIssueLines.clear();

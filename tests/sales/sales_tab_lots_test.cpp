@@ -301,6 +301,23 @@ TEST_F(IssueSerialsTest, RowsFollowTheCurrentLineAndAreWrittenWhenItMoves)
     EXPECT_EQ(rowText("sbroj"), QStringLiteral("F1"));
 }
 
+TEST_F(IssueSerialsTest, DeletedLineTakesItsRowsAlong)
+{
+    openIssue(QStringLiteral("isk"));
+    serialLine("A1", "1");
+    ASSERT_TRUE(serial(QStringLiteral("D1")));
+    sales.applyIssueSerials();
+    serialLine("A1", "1");
+    ASSERT_TRUE(serial(QStringLiteral("D2")));
+    sales.applyIssueSerials();
+    ASSERT_EQ(count("select count(*) from sbroevi"), 2);
+
+    goods.Qizlez2.remove();   // the second line, with D2
+    sales.applyIssueLines();
+    EXPECT_EQ(count("select count(*) from sbroevi where sbroj='D2'"), 0);
+    EXPECT_EQ(count("select count(*) from sbroevi where sbroj='D1'"), 1);
+}
+
 TEST_F(IssueSerialsTest, IssuePostedMeanwhileRefusesTheRows)
 {
     openIssue(QStringLiteral("isk"));
@@ -343,8 +360,6 @@ protected:
         db().exec(QStringLiteral("update mag set f_lot=1 where mag='M1'"));
         db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, ddvt) values (?,1,'A1',?,'Стол',1)",
                             {Knig, QStringLiteral("1#1#A1")}));
-        scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
-        db().exec(QStringLiteral("update comp set user_id='u1' where comp_id='ws1'"));
         shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
         tab->CheckBox1->setChecked(true);   // "Може промени"
     }

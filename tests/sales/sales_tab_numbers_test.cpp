@@ -28,9 +28,6 @@ protected:
             " ('isMP', 'Испратница во продавница', 2, 17, 1, 0, 1, 1, 0),"
             " ('pprm2', 'Повратница во магацин', 2, 18, 1, 0, 1, 1, 0)"));
         kinds(M1, {"trsp2", "OdKns", "isMP", "pren"});
-        // An operator who may change documents.
-        scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
-        db().exec(QStringLiteral("update comp set user_id='u1' where comp_id='ws1'"));
         for (const char* mag : {"M2", "P1", "P2"})
             warehouse(QLatin1String(mag));
         db().exec(QStringLiteral("update mag set znak='N' where mag='M2'"));
