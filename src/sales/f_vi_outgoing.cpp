@@ -109,6 +109,7 @@ OutgoingTab::OutgoingTab(goods::Tf_vi& vi, Dm1Sales& sales, goods::Dm1Goods& goo
     if (page && page->count() > 0 && page->itemAt(page->count() - 1)->spacerItem())
         delete page->takeAt(page->count() - 1);
     ui::Box box(page ? page : new QVBoxLayout(m_vi.TabSheet3));
+    PageControl1->setMaximumHeight(200);
     box.add(headerArea).add(numbersBar).add(linesArea, 1).add(PageControl1);
 
     buildHeader();
@@ -415,7 +416,9 @@ void OutgoingTab::layOutHeader()
         .labelled(label(QStringLiteral("Артикал"), Edit45), Edit45);
 
     // "Превземи": the list's number.
-    ui::Box::vertical(subTabs[kSubTakeOver]).row().labelled(label(QStringLiteral("Док.број"), Edit64), Edit64).stretch();
+    ui::Box takeOver = ui::Box::vertical(subTabs[kSubTakeOver]);
+    takeOver.row().labelled(label(QStringLiteral("Док.број"), Edit64), Edit64).stretch();
+    takeOver.stretch();
     PageControl1->setTabVisible(kSubTakeOver, true);
 }
 
