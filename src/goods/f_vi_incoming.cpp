@@ -18,13 +18,13 @@
 #include "ledger/lookups.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "shell/f_conn2.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -48,21 +48,6 @@ constexpr int kColourSizeTab = 9;
 constexpr int kTenderTab = 12;
 // A line whose stored values miss their rules in more places is drawn on yellow.
 constexpr int kMismatchShown = 5;
-
-// A label that answers a left click.
-class ClickLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && onClick)
-            ui::guard(onClick);
-        QLabel::mouseReleaseEvent(e);
-    }
-};
 
 struct LineColumn {
     const char* field;
@@ -279,11 +264,12 @@ void Tf_vi::buildIncoming()
     caption(0, 11, QStringLiteral("Девизи"));
     total(0, 12, "iznosdev");
     auto image = [&](QLabel*& target, const char* name, const char* text, const char* hint, bool lastYear) {
-        auto* l = create<ClickLabel>(name, QString::fromUtf8(text));
+        auto* l = create<shell::ClickLabel>(name, QString::fromUtf8(text));
         l->setToolTip(QString::fromUtf8(hint));
         l->setCursor(Qt::PointingHandCursor);
         l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-        l->onClick = [this, lastYear] { lastYear ? Image19Click() : Image13Click(); };
+        connect(l, &shell::ClickLabel::clicked, this,
+                [this, lastYear] { ui::guard([this, lastYear] { lastYear ? Image19Click() : Image13Click(); }); });
         target = l;
         return l;
     };
@@ -377,12 +363,12 @@ void Tf_vi::buildIncoming()
     // Header shortcuts.
     auto link = [this](QLabel*& target, const char* name, const char* shown, const char* hint,
                        void (Tf_vi::*click)()) {
-        auto* l = create<ClickLabel>(name, QString::fromUtf8(shown));
+        auto* l = create<shell::ClickLabel>(name, QString::fromUtf8(shown));
         if (hint)
             l->setToolTip(QString::fromUtf8(hint));
         l->setCursor(Qt::PointingHandCursor);
         l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-        l->onClick = [this, click] { (this->*click)(); };
+        connect(l, &shell::ClickLabel::clicked, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
         target = l;
     };
     // "Книг. налог" posts the document into its voucher again.

@@ -18,11 +18,11 @@
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "shell/f_conn2.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 
 namespace kovra::sales {
@@ -90,21 +90,6 @@ const LineColumn kLineColumns[31] = {
     {"model2", "Order", 60, false},
     {"ec", "Eur/C", 60, false},
     {"pobaruva_m1", "Маг.изл.вред.", 90, false},
-};
-
-// A label that answers a left click.
-class ClickLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && onClick)
-            ui::guard(onClick);
-        QLabel::mouseReleaseEvent(e);
-    }
 };
 
 // price × (1 + vat / 100) compared with `than`, exactly: -1, 0 or 1.
@@ -180,10 +165,10 @@ void OutgoingTab::buildLinesGrid()
     auto* name = new ui::DBText(Panel18);
     name->setDataSource(&m_goods.DQizlez2);
     name->setDataField(QStringLiteral("opis_item"));
-    auto* close = new ClickLabel(QStringLiteral("X"), Panel18);
+    auto* close = new shell::ClickLabel(QStringLiteral("X"), Panel18);
     close->setObjectName(QStringLiteral("Label526"));
     close->setCursor(Qt::PointingHandCursor);
-    close->onClick = [this] { Label526Click(); };
+    connect(close, &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { Label526Click(); }); });
     Label526 = close;
     DBMemo12 = new QPlainTextEdit(Panel18);
     DBMemo12->setObjectName(QStringLiteral("DBMemo12"));

@@ -426,9 +426,9 @@ TEST_F(PostingPageTest, OneDocumentAndOnePartnerInvoiceFromTheIncomingTab)
     // the supplier lines merged.
     auto* post = w->findChild<QLabel*>(QStringLiteral("Label_knignalog"));
     ASSERT_NE(post, nullptr);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), post->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(post, &release);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), post->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(post, &press);
     EXPECT_EQ(voucherLines("10-0005"),
               (QStringList{"6600 0 100 0 " + d1, "2200 55 0 140 " + d1, "6600 0 40 0 " + d2}));
     // One document again: its lines replaced, the other's kept.
