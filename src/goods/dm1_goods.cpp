@@ -13,6 +13,7 @@ namespace kovra::goods {
 
 using core::Currency;
 using data::Dataset;
+using detail::editing;
 using detail::F;
 using detail::text;
 using detail::toSearchKey;
@@ -28,11 +29,6 @@ void setIfPresent(Query& q, const char* name, const QVariant& value)
 {
     if (q.findParam(QLatin1String(name)))
         q.setParam(QLatin1String(name), value);
-}
-
-bool editing(const Dataset& ds)
-{
-    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
 }
 
 const QString kWarehouseScope = QStringLiteral("where (knig=:knig) and (client=:client)");

@@ -15,17 +15,13 @@ using data::Dataset;
 using data::FieldType;
 using data::Query;
 using data::Sql;
+using detail::editing;
 using detail::F;
 using detail::hasRows;
 using detail::reopen;
 using detail::toSearchKey;
 
 namespace {
-
-bool editing(const Dataset& ds)
-{
-    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
-}
 
 QString sizeField(const char* prefix, int k)
 {

@@ -19,6 +19,7 @@ using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Sql;
+using detail::editing;
 using detail::F;
 using detail::hasRows;
 using detail::normalised;
@@ -26,11 +27,6 @@ using detail::normalised;
 namespace {
 
 const QString kTooManySerials = QStringLiteral("Бројот на сериски броеви ја надминува влезната количина");
-
-bool editing(const Dataset& ds)
-{
-    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
-}
 
 } // namespace
 

@@ -13,6 +13,12 @@ inline data::Field* F(const data::Dataset& ds, const char* name)
     return ds.fieldByName(QLatin1String(name));
 }
 
+// Whether the dataset is being edited or inserted into.
+inline bool editing(const data::Dataset& ds)
+{
+    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
+}
+
 // Whether the dataset is open on at least one row.
 inline bool hasRows(const data::Dataset& ds)
 {

@@ -26,19 +26,11 @@ using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Sql;
+using goods::detail::editing;
 using goods::detail::F;
 using goods::detail::hasRows;
 using goods::detail::normalised;
 using goods::detail::text;
-
-namespace {
-
-bool editing(const Dataset& ds)
-{
-    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
-}
-
-} // namespace
 
 void Dm1Sales::setUpHeader()
 {

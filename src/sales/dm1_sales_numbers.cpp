@@ -16,16 +16,12 @@ namespace kovra::sales {
 
 using data::Query;
 using data::Sql;
+using goods::detail::editing;
 using goods::detail::F;
 using goods::detail::hasRows;
 using goods::detail::text;
 
 namespace {
-
-bool editing(const data::Dataset& ds)
-{
-    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
-}
 
 // The header in edit state; false when its edit guard refused.
 bool editHeader(Query& h)

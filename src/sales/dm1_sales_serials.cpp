@@ -20,6 +20,7 @@ using data::Dataset;
 using data::Field;
 using data::FieldType;
 using data::Query;
+using goods::detail::editing;
 using goods::detail::F;
 using goods::detail::hasRows;
 using goods::detail::text;
@@ -29,11 +30,6 @@ namespace {
 const QString kTooManySerials = QStringLiteral("Бројот на сериски броеви ја надминува излезната количина");
 const QString kSerialNotInStock = QStringLiteral("Овој сериски број не е на залиха");
 const QString kSerialUnknown = QStringLiteral("Овој сериски број не е внесен или нема на залиха");
-
-bool editing(const Dataset& ds)
-{
-    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
-}
 
 Currency absolute(Currency c)
 {

@@ -25,18 +25,10 @@ using data::DatasetState;
 using data::FieldType;
 using data::Query;
 using data::Sql;
+using goods::detail::editing;
 using goods::detail::F;
 using goods::detail::hasRows;
 using goods::detail::text;
-
-namespace {
-
-bool editing(const Dataset& ds)
-{
-    return ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert;
-}
-
-} // namespace
 
 void Dm1Sales::setUpTab()
 {

@@ -27,6 +27,7 @@
 
 namespace kovra::sales {
 
+using goods::detail::editing;
 using goods::detail::hasRows;
 using goods::detail::text;
 
@@ -78,11 +79,6 @@ protected:
         return false;
     }
 };
-
-bool editing(const data::Dataset& ds)
-{
-    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
-}
 
 } // namespace
 
