@@ -5,6 +5,7 @@ namespace kovra::app {
 TDM1* DM1 = nullptr;
 TDM2* DM2 = nullptr;
 TDM3* DM3 = nullptr;
+TDM6* DM6 = nullptr;
 TDM7* DM7 = nullptr;
 
 // The connection's events are the session record's (MyConn1AfterConnect,
@@ -30,6 +31,8 @@ TDM2::TDM2(shell::Dm1Shell& shell, shell::Dm1Clients& clients)
 }
 
 TDM3::TDM3(shell::Dm1Shell& shell) : money(data::Connection::main(), shell), tariffs(data::Connection::main(), shell) {}
+
+TDM6::TDM6(shell::Dm1Shell& shell) : retail(data::Connection::main(), shell) {}
 
 TDM7::TDM7(shell::Dm1Shell& session)
     : shell(data::Connection::main(), [&session] { return session.scope(); }, [&session] { return session.clock(); })

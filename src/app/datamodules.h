@@ -20,6 +20,7 @@
 #include "ledger/trialbalance.h"
 #include "money/dm3_money.h"
 #include "payroll/dm2_payroll.h"
+#include "retail/dm6_retail.h"
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -73,6 +74,15 @@ public:
     goods::Dm3Tariffs tariffs;
 };
 
+// DM6: retail and the books. Its parts read DM1's session record.
+class TDM6 : public data::DataModule {
+    Q_OBJECT
+public:
+    explicit TDM6(shell::Dm1Shell& shell);
+
+    retail::Dm6Retail retail;
+};
+
 // DM7: the activity log, as the session record stands.
 class TDM7 : public data::DataModule {
     Q_OBJECT
@@ -85,6 +95,7 @@ public:
 extern TDM1* DM1;
 extern TDM2* DM2;
 extern TDM3* DM3;
+extern TDM6* DM6;
 extern TDM7* DM7;
 
 } // namespace kovra::app

@@ -22,6 +22,7 @@ void createForms(ui::FormOwner& owner, const ModuleList& modules)
     }
     forms.add(40, DM2, "DM2", DM1->shell, DM1->clients);
     forms.add(60, DM3, "DM3", DM1->shell);
+    forms.add(62, DM6, "DM6", DM1->shell);
     forms.add(85, DM7, "DM7", DM1->shell);
     forms.createAll(owner);
     for (const auto& m : joined)
