@@ -8,6 +8,7 @@
 #include "ledger/module.h"
 #include "money/module.h"
 #include "payroll/module.h"
+#include "retail/module.h"
 #include "sales/module.h"
 #include "shell/module.h"
 
@@ -24,6 +25,9 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<goods::GoodsRegistersModule>(dm.goodsregisters, dm.clients,
                                                       []() -> goods::Dm3Tariffs& { return DM3->tariffs; }),
         std::make_shared<sales::SalesModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.sales),
+        // DM6 is made at its place among the windows, before the tab is installed.
+        std::make_shared<retail::RetailModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.sales,
+                                               dm.retail, []() -> retail::Dm6Retail& { return DM6->retail; }),
         // DM2 is made at its place among the windows, before the employee window.
         std::make_shared<payroll::PayrollModule>(dm.shell, []() -> payroll::Dm2Payroll& { return DM2->payroll; },
                                                  [] {

@@ -208,8 +208,10 @@ void Tf_vi::buildPages()
     Edit9 = create<QLineEdit>("Edit9");
     me11 = create<QLineEdit>("me11");
     me12 = create<QLineEdit>("me12");
+    // The day and shift are laid out by the retail tab.
+    ME7->setVisible(false);
+    Edit9->setVisible(false);
     ui::Box retail = ui::Box::vertical(t_malop);
-    retail.row().labelled(QStringLiteral("Дата"), ME7).labelled(QStringLiteral("Смена"), Edit9).stretch();
     retail.row().labelled(QStringLiteral("Од"), me11).labelled(QStringLiteral("До"), me12).stretch();
     retail.stretch();
 

@@ -1,0 +1,27 @@
+#include "retail/dm1_retail.h"
+
+#include "data/guard.h"
+#include "shell/dm1shell.h"
+
+namespace kovra::retail {
+
+Dm1Retail::Dm1Retail(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients,
+                     ledger::Dm1Ledger& ledger, goods::Dm1Goods& goods, sales::Dm1Sales& sales)
+    : m_conn(conn), m_shell(shell), m_clients(clients), m_ledger(ledger), m_goods(goods), m_sales(sales)
+{
+    initDay();
+    initBill();
+    initCharges();
+}
+
+bool Dm1Retail::mayWrite()
+{
+    const auto why = data::writeRefusal(m_shell.session(), {}, data::WriteScope::Year);
+    if (!why)
+        return true;
+    if (*why != data::Refusal::BackupServer && status)
+        status(data::Refused::messageFor(*why));
+    return false;
+}
+
+} // namespace kovra::retail
