@@ -57,23 +57,83 @@ public:
 
     // ---- Sales day (retail/dm1_retail_day.cpp)
 public:
-    // The sales days ("DP" documents) of the session's shop and till.
+    // The sales days ("DP" documents of dok1) of the session's shop
+    // (comp.prod_mp) and till (comp.kasa2), by date and number.
     data::Query QPdata;
     data::DataSource DQPdata{&QPdata};
-    // The shop's warehouse row with its price group and till counter.
+    // One dok1 row by dokbroj1: the day the last activation opened.
     data::Query Qmpdok1;
     data::DataSource DQmpdok1{&Qmpdok1};
-    // The last bill of the current day.
+    // The highest bill `broj` of the client-year and shop.
     data::Query Qdok3Nmax;
     data::DataSource DQdok3Nmax{&Qdok3Nmax};
-    // The daily turnover reports ("dnpr") and the last one of the shop.
+    // The daily turnover reports ("dnpr" documents) of the client-year and
+    // the shop in the parameter `mag`, by date and till; Qdnprmax their
+    // highest number and date. A new report follows the last one; its key
+    // is Qdnpr_bks, its VAT split and total follow the turnovers.
     data::Query Qdnpr;
     data::DataSource DQdnpr{&Qdnpr};
     data::Query Qdnprmax;
     data::DataSource DQdnprmax{&Qdnprmax};
+    // kcg#mag#dnpr#broj-smena, and #kasa2 for a report of a till.
+    void Qdnpr_bks();
+
+    // The activation of a sales day, as the tab's boxes give it.
+    struct DayChoice {
+        QString date;              // "dd-MM-yy" (a four-digit year is read too)
+        QString shift;             // 1..3; anything else counts as 0
+        bool previousYear = false; // "Претходна година"
+    };
+    enum class DayOutcome {
+        Opened,         // the day is current in QPdata with its bills open
+        OtherYear,      // a date outside the session year: nothing done
+        BadInput,       // shift, shop, till or date refused: nothing done
+        Refused,        // no write allowed (the write check's status shown)
+        NoFreeNumber,   // every candidate number taken: nothing created
+    };
+    struct DayOpening {
+        DayOutcome outcome = DayOutcome::Opened;
+        QString dokbroj1;   // the day opened
+        bool created = false;
+        QString message;    // what the operator is told; empty when opened
+    };
+    // Finds the day of the session's shop and till with that date and
+    // shift, or creates it under the first free internal number (one
+    // transaction of the runner: a key another workstation took meanwhile
+    // is skipped, at most kDayCandidates are tried), positions QPdata on it
+    // and opens its bills and their lines. The progress marks "A 1".."A 17"
+    // go to the status bar.
+    DayOpening activateDay(const DayChoice& choice);
+    static constexpr int kDayCandidates = 370;
+    // The open day's next bill: its last bill again while that is unused
+    // (no total, at most one line, nothing paid; its card part and partner
+    // cleared), else a new one numbered after it, appended through Qdok3
+    // in one transaction of the runner that reads the last bill locked.
+    // The current bill then has its blank line and the stock queue is
+    // worked off. The current bill's number, 0 when none could be given.
+    int nextBill();
+    // The price group of the session's shop (mag.cgrupa) when it is one of
+    // 1..5, else 0.
+    int shopPriceGroup();
+    // The day's date and now more than one day apart.
+    bool sellingUnderOtherDate();
+
+    static inline const QString kOtherYear =
+        QStringLiteral("Внимавајте, активирате дата на продажба различна од тековната година !");
+    static inline const QString kBadInput = QStringLiteral("Неправилни појдовни податоци !");
+    static inline const QString kNoFreeNumber =
+        QStringLiteral("Нема слободен број за нов ден на продажба (проверени се 370 броеви). Ништо не е создадено.");
+    static inline const QString kBadPriceGroup =
+        QStringLiteral("Погрешна дефиниција на ценовната група за продавницата! Прекинете ја постапката и обидете "
+                       "се повторно или повикајте го Администраторот!");
 
 private:
     void initDay();
+    void mark(const char* text);
+    // The outgoing lists moved to the shop and kind "DP"; the number after
+    // their document list's last (1 for an empty list).
+    qint64 nextListNumber(const QString& shop);
+    void openDayBills();
 
 public:
     // ---- end of Sales day

@@ -1,8 +1,59 @@
-// The sales day of a shop and till and the daily turnover report.
+// The sales day of a shop and till: its activation, the numbering of its
+// bills, and the daily turnover report of shops without a till.
 
 #include "retail/dm1_retail.h"
 
+#include "core/formats.h"
+#include "core/text.h"
+#include "data/guard.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "goods/dm1_goods.h"
+#include "goods/document.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+
+#include <algorithm>
+#include <cstdlib>
+
 namespace kovra::retail {
+
+namespace {
+
+data::Field* F(const data::Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+
+bool hasRows(const data::Dataset& ds) { return ds.isActive() && !ds.isEmpty(); }
+
+bool editing(const data::Dataset& ds)
+{
+    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
+}
+
+// The date box: "dd-MM-yy", or a date with a four-digit year.
+QDate dayDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.section(u'-', 2).size() == 2) {
+        const QDate d = QDate::fromString(t, QStringLiteral("d-M-yy"));
+        return d.isValid() ? d.addYears(100) : QDate();
+    }
+    return core::parseDate(t);
+}
+
+// A whole amount divided by a rate given in hundredths (118 for 1.18),
+// halves to the even neighbour.
+qint64 wholeBase(qint64 amount, qint64 rateHundredths)
+{
+    const qint64 num = amount * 100;
+    qint64 q = num / rateHundredths;
+    const qint64 r = num % rateHundredths;
+    const qint64 twice = 2 * (r < 0 ? -r : r);
+    if (twice > rateHundredths || (twice == rateHundredths && (q % 2) != 0))
+        q += num < 0 ? -1 : 1;
+    return q;
+}
+
+} // namespace
 
 void Dm1Retail::initDay()
 {
@@ -22,6 +73,331 @@ void Dm1Retail::initDay()
                               "order by a.data, a.broj"});
     QPdata.setUpdatingTable(QStringLiteral("dok1"));
     QPdata.setKeyFields(QStringLiteral("iddok1"));
+    Qmpdok1.setSql(QStringLiteral("select * from dok1 where dokbroj1=:dokbroj1"));
+    Qmpdok1.setUpdatingTable(QStringLiteral("dok1"));
+    Qmpdok1.setKeyFields(QStringLiteral("iddok1"));
+    Qdok3Nmax.setSql(QStringLiteral("select coalesce(max(broj), 0) as broj from dok3 where (kcg=:kcg) and (mag=:mag)"));
+    Qdok3Nmax.setReadOnly(true);
+
+    Qdnpr.setSql(QStringList{"select * from dok1", "where (kcg=:kcg) and (mag=:mag) and (dok='dnpr') and (dokbroj1>'')",
+                             "order by data, kasa2"});
+    Qdnpr.setUpdatingTable(QStringLiteral("dok1"));
+    Qdnpr.setKeyFields(QStringLiteral("iddok1"));
+    Qdnprmax.setSql(QStringList{"select max(broj) as broj, max(data) as data from dok1",
+                                "where (kcg=:kcg) and (mag=:mag) and (dok='dnpr') and (dokbroj1>'')"});
+    Qdnprmax.setReadOnly(true);
+
+    // A new report follows the shop's last one: the day after its latest
+    // date and the number after its highest; the first one today and 1.
+    Qdnpr.onNewRecord = [this](data::Dataset& ds) {
+        const data::Session s = m_shell.scope();
+        const QString shop = Qdnpr.paramByName(QStringLiteral("mag")).value().toString();
+        Qdnprmax.close();
+        Qdnprmax.setParam(QStringLiteral("kcg"), s.kcg());
+        Qdnprmax.setParam(QStringLiteral("mag"), shop);
+        Qdnprmax.open();
+        const bool earlier = !F(Qdnprmax, "broj")->isNull();
+        const QDate today = m_shell.clock().date();
+        F(ds, "knig")->setAsInteger(s.knig);
+        F(ds, "client")->setAsInteger(s.client);
+        F(ds, "godina")->setAsInteger(s.godina);
+        F(ds, "kcg")->setAsString(s.kcg());
+        F(ds, "user_id")->setAsString(s.userId);
+        F(ds, "mag")->setAsString(shop);
+        F(ds, "cmag")->setAsString(goods::cmag(s.knig, s.client, shop));
+        F(ds, "dok")->setAsString(QStringLiteral("dnpr"));
+        F(ds, "magdok")->setAsString(goods::magdok(shop, QStringLiteral("dnpr")));
+        F(ds, "vreme")->setAsDateTime(m_shell.clock());
+        F(ds, "data")->setAsDate(earlier ? F(Qdnprmax, "data")->asDate().addDays(1) : today);
+        F(ds, "smena")->setAsInteger(1);
+        F(ds, "broj")->setAsLargeInt(earlier ? F(Qdnprmax, "broj")->asLargeInt() + 1 : 1);
+        Qdnprmax.close();
+    };
+    for (const char* key : {"broj", "kasa2", "smena"})
+        Qdnpr.addDataField(QLatin1String(key), data::FieldType::Integer)->onChange = [this](data::Field&) {
+            Qdnpr_bks();
+        };
+    // The VAT split of a turnover on whole denars, then the total.
+    struct Split {
+        const char* turnover;
+        const char* base;
+        const char* vat;
+        qint64 rate;   // hundredths
+    };
+    static constexpr Split kSplits[] = {
+        {"vkup1", "osn1", "ddv1", 118}, {"vkup2", "osn2", "ddv2", 105}, {"vkup5", "osn5", "ddv5", 110}};
+    auto total = [this] {
+        qint64 sum = 0;
+        for (const char* f : {"vkup1", "vkup2", "osn0", "vkup5"})
+            sum += F(Qdnpr, f)->asCurrency().roundToUnits();
+        F(Qdnpr, "pobaruva_m1")->setAsCurrency(core::Currency::fromUnits(sum));
+    };
+    for (const Split& sp : kSplits)
+        Qdnpr.addDataField(QLatin1String(sp.turnover), data::FieldType::Currency)->onChange =
+            [this, sp, total](data::Field& f) {
+                const qint64 gross = f.asCurrency().roundToUnits();
+                const qint64 base = wholeBase(gross, sp.rate);
+                F(Qdnpr, sp.base)->setAsCurrency(core::Currency::fromUnits(base));
+                F(Qdnpr, sp.vat)->setAsCurrency(core::Currency::fromUnits(gross - base));
+                total();
+            };
+    Qdnpr.addDataField(QStringLiteral("osn0"), data::FieldType::Currency)->onChange = [total](data::Field&) {
+        total();
+    };
+    Qdnpr.beforePost = [](data::Dataset& ds) {
+        F(ds, "cbroj")->setAsString(F(ds, "broj")->asString());
+        for (auto [copy, from] : {std::pair{"vkup01", "vkup1"}, std::pair{"vkup02", "vkup2"},
+                                  std::pair{"vkup05", "vkup5"}, std::pair{"ddv01", "ddv1"},
+                                  std::pair{"ddv02", "ddv2"}, std::pair{"ddv05", "ddv5"}})
+            F(ds, copy)->setAsCurrency(F(ds, from)->asCurrency());
+        F(ds, "vogotovo")->setAsInteger(F(ds, "smena")->asInteger() == 5 ? 1 : 0);
+    };
+    for (auto* event : {&Qdnpr.beforeInsert, &Qdnpr.beforeEdit, &Qdnpr.beforeDelete})
+        *event = [this](data::Dataset& ds) {
+            if (!mayWrite())
+                ds.abortSilently();
+        };
+}
+
+void Dm1Retail::Qdnpr_bks()
+{
+    if (!editing(Qdnpr))
+        return;
+    QString key = m_shell.scope().kcg() + u'#' + F(Qdnpr, "mag")->asString() + u'#' + F(Qdnpr, "dok")->asString() +
+                  u'#' + F(Qdnpr, "broj")->asString() + u'-' + F(Qdnpr, "smena")->asString();
+    // Till 0 is no till: tills are numbered from 1.
+    const data::Field* till = F(Qdnpr, "kasa2");
+    if (!till->isNull() && till->asInteger() != 0)
+        key += u'#' + till->asString();
+    F(Qdnpr, "dokbroj1")->setAsString(key);
+}
+
+void Dm1Retail::mark(const char* text)
+{
+    if (status)
+        status(QString::fromLatin1(text));
+}
+
+int Dm1Retail::shopPriceGroup()
+{
+    const QString shop = F(m_shell.Qcomp, "prod_mp")->asString();
+    const QVariant group = m_conn.scalar(data::Sql("select cgrupa from mag where (knig=?) and (client=?) and (mag=?)",
+                                                   {m_shell.scope().knig, m_shell.scope().client, shop}));
+    const int g = group.isValid() ? group.toInt() : 0;
+    return g >= 1 && g <= 5 ? g : 0;
+}
+
+bool Dm1Retail::sellingUnderOtherDate()
+{
+    if (!hasRows(QPdata))
+        return false;
+    const QDate day = F(QPdata, "data")->asDate();
+    return day.isValid() && std::abs(day.daysTo(m_shell.clock().date())) > 1;
+}
+
+qint64 Dm1Retail::nextListNumber(const QString& shop)
+{
+    // Locating the warehouse and the kind makes them the session's
+    // outgoing ones and reopens the document list on them; a shop without
+    // the kind leaves the list on its former kind.
+    data::Query& mags = m_goods.Qmag_iz;
+    data::Query& kinds = m_goods.Qdok_iz;
+    data::Query& list = m_goods.QList_iz;
+    if (!mags.isActive())
+        mags.open();
+    if (mags.locate(QStringLiteral("mag"), shop)) {
+        if (!kinds.isActive())
+            kinds.open();
+        kinds.locate(QStringLiteral("dok"), QStringLiteral("DP"));
+    }
+    if (list.isActive())
+        list.refresh();
+    else
+        list.open();
+    if (list.isEmpty())
+        return 1;
+    list.last();
+    return F(list, "broj")->asLargeInt() + 1;
+}
+
+Dm1Retail::DayOpening Dm1Retail::activateDay(const DayChoice& choice)
+{
+    bez_kontrola = false;
+    const data::Session s = m_shell.scope();
+    const QString shop = F(m_shell.Qcomp, "prod_mp")->asString().trimmed();
+    const int till = F(m_shell.Qcomp, "kasa2")->asInteger();
+    bool numeric = false;
+    int shift = choice.shift.trimmed().toInt(&numeric);
+    if (!numeric)
+        shift = 0;
+    const QDate date = dayDate(choice.date);
+    DayOpening r;
+    if (date.isValid() && date.year() != s.godina && !choice.previousYear) {
+        r.outcome = DayOutcome::OtherYear;
+        r.message = kOtherYear;
+        return r;
+    }
+    mark("A 1");
+    if (!date.isValid() || date.year() != s.godina || shift < 1 || shift > 3 || !shop.startsWith(u'P') ||
+        date > m_shell.clock().date() || till < 1) {
+        r.outcome = DayOutcome::BadInput;
+        r.message = kBadInput;
+        return r;
+    }
+
+    mark("A 2");
+    QPdata.close();
+    QPdata.setParam(QStringLiteral("kcg"), s.kcg());
+    QPdata.setParam(QStringLiteral("mag"), shop);
+    QPdata.setParam(QStringLiteral("kasa2"), till);
+    QPdata.open();
+    mark("A 3");
+    const bool found = QPdata.locate(QStringLiteral("data;smena"), QVariantList{date, shift});
+    if (found) {
+        r.dokbroj1 = F(QPdata, "dokbroj1")->asString();
+    } else {
+        mark("A 4");
+        const qint64 a = nextListNumber(shop);
+        mark("A 6");
+        Qdok3Nmax.close();
+        Qdok3Nmax.setParam(QStringLiteral("kcg"), s.kcg());
+        Qdok3Nmax.setParam(QStringLiteral("mag"), shop);
+        Qdok3Nmax.open();
+        mark("A 7");
+        const qint64 j = F(Qdok3Nmax, "broj")->asLargeInt();
+        Qdok3Nmax.close();
+        mark("A 8");
+        const qint64 b = std::max(j, a) + 1;
+        mark("A 9");
+        mark("A 10");
+        mark("A 11");
+        if (!mayWrite()) {
+            r.outcome = DayOutcome::Refused;
+            return r;
+        }
+        const QDateTime now = m_shell.clock();
+        r.dokbroj1 = data::runTransaction(m_conn, [&](data::Connection& c) -> QString {
+            const data::Session w = m_shell.session();
+            data::requireWrite(w, {}, data::WriteScope::Year);
+            const qint64 bills =
+                c.scalar("select coalesce(max(broj), 0) from dok3 where (kcg=?) and (mag=?)", {s.kcg(), shop})
+                    .toLongLong();
+            // The till's displayed number runs on from its last day's.
+            const QString last = c.scalar("select cbroj from dok1 where (kcg=?) and (mag=?) and (kasa2=?)"
+                                          " and (dok='DP') and (dokbroj1>'') order by data desc, broj desc limit 1",
+                                          {s.kcg(), shop, till})
+                                     .toString();
+            const qint64 o = last.section(u'-', 0, 0).trimmed().toLongLong();
+            const QString cbroj = core::nulinapred(o + 1, 5) + goods::cg2(s.godina);
+            qint64 g = std::max(bills + 1, b);
+            for (int tried = 0; tried < kDayCandidates; ++tried, ++g) {
+                const QString key = goods::dokbroj1(s.kcg(), shop, QStringLiteral("DP"), g);
+                try {
+                    c.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, magdok, broj,"
+                                     " dokbroj1, cbroj, data, smena, kasa2, vreme, user_id, imaopis)"
+                                     " values (?,?,?,?,?,?,'DP',?,?,?,?,?,?,?,?,?,1)",
+                                     {s.knig, s.client, s.godina, s.kcg(), shop, goods::cmag(s.knig, s.client, shop),
+                                      goods::magdok(shop, QStringLiteral("DP")), g, key, cbroj, date, shift, till,
+                                      now, w.userId}));
+                    return key;
+                } catch (const data::DbError& e) {
+                    // Another workstation's day holds this key: the next one.
+                    if (e.duplicateKey() != QLatin1String("dok1_key_once"))
+                        throw;
+                }
+            }
+            return QString();
+        });
+        if (r.dokbroj1.isEmpty()) {
+            r.outcome = DayOutcome::NoFreeNumber;
+            r.message = kNoFreeNumber;
+            return r;
+        }
+        r.created = true;
+        mark("A 12");
+        QPdata.refresh();
+        mark("A 13");
+        QPdata.locate(QStringLiteral("dokbroj1"), r.dokbroj1);
+        mark("A 14");
+    }
+    Qmpdok1.close();
+    Qmpdok1.setParam(QStringLiteral("dokbroj1"), r.dokbroj1);
+    Qmpdok1.open();
+    openDayBills();
+    return r;
+}
+
+void Dm1Retail::openDayBills()
+{
+    mark("A 15");
+    if (!Qdok3.isActive())
+        Qdok3.open();
+    else
+        Qdok3.refresh();
+    if (Qonwait.isActive())
+        Qonwait.refresh();
+    mark("A 16");
+    if (!Qpblok.isActive())
+        Qpblok.open();
+    else
+        Qpblok.refresh();
+    mark("A 17");
+    if (m_clients.clientFlag(QStringLiteral("colorsize")) == 1) {
+        Qpblok_cs.close();
+        Qpblok_cs.open();
+    }
+}
+
+int Dm1Retail::nextBill()
+{
+    if (!hasRows(QPdata) || !mayWrite())
+        return 0;
+    const QString day = F(QPdata, "dokbroj1")->asString();
+    if (!Qdok3.isActive())
+        Qdok3.open();
+    if (editing(Qdok3))
+        Qdok3.post();
+    data::runTransaction(
+        m_conn,
+        [&](data::Connection& c) {
+            data::requireWrite(m_shell.session(), {}, data::WriteScope::Year);
+            if (editing(Qdok3))
+                Qdok3.cancel();
+            data::ResultSet last =
+                c.query("select a.iddok3, a.pblok, a.vkupno2, a.platil,"
+                        " (select count(*) from dok2 b where b.dokbroj2=a.dokbroj2 and b.dokbroj2<>'')"
+                        " from dok3 a where (a.dokbroj1=?) and (a.vid='1') order by a.pblok desc limit 1 for update",
+                        {day});
+            Qdok3.refresh();
+            int number = 1;
+            if (last.next() && last.value(1).toInt() != 0) {
+                const bool used = last.amount(2) != core::Currency() || last.value(4).toLongLong() > 1 ||
+                                  last.amount(3) != core::Currency();
+                if (!used) {
+                    Qdok3.locate(QStringLiteral("iddok3"), last.value(0));
+                    Qdok3.edit();
+                    F(Qdok3, "platviza")->setAsCurrency(core::Currency());
+                    F(Qdok3, "firma")->setAsInteger(0);
+                    Qdok3.post();
+                    return;
+                }
+                number = last.value(1).toInt() + 1;
+            }
+            Qdok3.append();
+            F(Qdok3, "pblok")->setAsInteger(number);
+            Qdok3.post();
+        },
+        {.raceKeys = {QStringLiteral("dok3_bill_once")}});
+    // A bill without lines gets its blank line, so that typing can start.
+    if (!Qpblok.isActive())
+        Qpblok.open();
+    if (Qpblok.isEmpty()) {
+        Qpblok.append();
+        if (editing(Qpblok))
+            Qpblok.post();
+    }
+    m_goods.sredi_nesred();
+    return hasRows(Qdok3) ? F(Qdok3, "pblok")->asInteger() : 0;
 }
 
 } // namespace kovra::retail

@@ -3,7 +3,12 @@
 
 #include "retail/f_vi_retail.h"
 
+#include "core/formats.h"
 #include "retail/dm1_retail.h"
+#include "shell/dm1shell.h"
+#include "shell/f_conn2.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
 #include "ui/layout.h"
 
 #include <QBoxLayout>
@@ -57,10 +62,192 @@ RetailTab::~RetailTab() { m_retail.status = nullptr; }
 
 void RetailTab::buildDay()
 {
-    ui::Box bar = ui::Box::horizontal(dayBar);
+    DBEditShop = create<ui::DBEdit>("DBEditShop");
+    DBEditShop->setDataSource(&m_shell.DQcomp);
+    DBEditShop->setDataField(QStringLiteral("prod_mp"));
+    DBEditTill = create<ui::DBEdit>("DBEditTill");
+    DBEditTill->setDataSource(&m_shell.DQcomp);
+    DBEditTill->setDataField(QStringLiteral("kasa2"));
+    for (ui::DBEdit* box : {DBEditShop, DBEditTill}) {
+        box->setMaximumWidth(60);
+        box->setReadOnly(true);
+        box->setPostOnExit(true);
+        box->onChange = [this] { dayChoiceChanged(); };
+    }
     m_vi.ME7->setVisible(true);
     m_vi.Edit9->setVisible(true);
-    bar.labelled(QStringLiteral("Дата"), m_vi.ME7).labelled(QStringLiteral("Смена"), m_vi.Edit9).stretch();
+    m_vi.ME7->setMaximumWidth(90);
+    m_vi.Edit9->setMaximumWidth(30);
+    for (QLineEdit* box : {m_vi.ME7, m_vi.Edit9})
+        connect(box, &QLineEdit::textEdited, this, [this] { dayChoiceChanged(); });
+    CheckPrevYear = create<QCheckBox>("CheckPrevYear", QStringLiteral("Претходна година"));
+    CheckPrevYear->setVisible(false);
+    Button43 = create<QPushButton>("Button43", QStringLiteral("Активирај продажба"));
+    ui::onClick(Button43, [this] { Button43Click(); });
+    auto* label = create<shell::ClickLabel>("LabelRetail", QStringLiteral("Малопродажба"));
+    label->setToolTip(QStringLiteral("Промена на ознака за Продавница и Број на каса"));
+    label->setCursor(Qt::PointingHandCursor);
+    label->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; font-weight: bold; }"));
+    connect(label, &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { LabelRetailClick(); }); });
+    LabelRetail = label;
+    ButtonPrevDays = create<QPushButton>("ButtonPrevDays", QStringLiteral("Претходни продажби"));
+    ButtonPrevDays->setEnabled(false);
+    ui::onClick(ButtonPrevDays, [this] { ButtonPrevDaysClick(); });
+
+    // The earlier days and the chosen day's bills, hidden until
+    // "Претходни продажби".
+    GridDays = create<ui::DBGrid>("GridDays");
+    GridDays->setDataSource(&m_retail.DQPdata);
+    GridDays->setReadOnly(true);
+    GridDays->addColumn(QStringLiteral("data"), QStringLiteral("Дата"), 70).setFormat(QStringLiteral("dd-MM-yy"));
+    GridDays->addColumn(QStringLiteral("smena"), QStringLiteral("Смена"), 45);
+    GridDays->addColumn(QStringLiteral("user_ime"), QStringLiteral("Оператор"), 110);
+    GridDays->onCellClick = [this](int) { GridDaysCellClick(); };
+    GridDays->onTitleClick = [this](int) { toggleHeight(GridDays, kDaysHigh); };
+    GridDayBills = create<ui::DBGrid>("GridDayBills");
+    GridDayBills->setDataSource(&m_retail.DQdok3);
+    GridDayBills->setReadOnly(true);
+    const std::pair<const char*, const char*> billColumns[] = {
+        {"pblok", "Сметка"},   {"vkupno2", "Вкупно"},  {"platviza", "Картичка"}, {"platil", "Платил"},
+        {"fisk", "Фискална"},  {"nablok", "Блок"},     {"vogotovo", "Готово"},   {"odlozeno", "Одложено"},
+        {"fir_ime", "Партнер"},
+    };
+    for (const auto& [field, title] : billColumns)
+        GridDayBills->addColumn(QLatin1String(field), QString::fromUtf8(title));
+    GridDayBills->onTitleClick = [this](int) { toggleHeight(GridDayBills, kBillsHigh); };
+    for (ui::DBGrid* grid : {GridDays, GridDayBills}) {
+        grid->setFixedHeight(kListLow);
+        grid->setVisible(false);
+    }
+
+    ui::Box bar = ui::Box::vertical(dayBar);
+    bar.row()
+        .add(LabelRetail)
+        .labelled(QStringLiteral("Продавница"), DBEditShop)
+        .labelled(QStringLiteral("Каса"), DBEditTill)
+        .labelled(QStringLiteral("Дата"), m_vi.ME7)
+        .labelled(QStringLiteral("Смена"), m_vi.Edit9)
+        .add(CheckPrevYear)
+        .add(Button43)
+        .add(ButtonPrevDays)
+        .stretch();
+    bar.row().add(GridDays, 1).add(GridDayBills, 3);
+
+    Button41 = create<QPushButton>("Button41", QStringLiteral("Нова F7"));
+    Button41->setToolTip(QStringLiteral("Затворање на сметката без фискален принтер"));
+    ui::onClick(Button41, [this] { Button41Click(); });
+    Button42 = create<QPushButton>("Button42", QStringLiteral("Фискална сметкa F8"));
+    Button42->setEnabled(false);
+    Button114 = create<QPushButton>("Button114", QStringLiteral("Врати се една сметка"));
+    Button114->setEnabled(false);
+    Image16 = create<QLabel>("Image16", QStringLiteral("Продавате под друга дата"));
+    Image16->setStyleSheet(QStringLiteral("QLabel { background: #c0392b; color: white; padding: 2px 6px; }"));
+    Image16->setVisible(false);
+    ui::Box strip(qobject_cast<QBoxLayout*>(posButtons->layout()));
+    strip.add(Button41).add(Button42).add(Button114).stretch().add(Image16);
+}
+
+void RetailTab::dayChoiceChanged() { Button43->setEnabled(true); }
+
+void RetailTab::Button43Click()
+{
+    // The point of sale brought forward.
+    subPages[kSubPos]->setEnabled(true);
+    PageControl5->setCurrentIndex(kSubPos);
+    DBEditShop->setEnabled(true);
+    Dm1Retail::DayChoice choice;
+    choice.date = m_vi.ME7->text();
+    choice.shift = m_vi.Edit9->text();
+    choice.previousYear = CheckPrevYear->isChecked();
+    const Dm1Retail::DayOpening day = m_retail.activateDay(choice);
+    if (day.outcome == Dm1Retail::DayOutcome::OtherYear) {
+        ui::dialogs().message(day.message);
+        return;
+    }
+    if (!day.message.isEmpty())
+        ui::dialogs().message(day.message);
+    if (day.outcome == Dm1Retail::DayOutcome::Opened) {
+        Button41Click();
+        m_vi.StatusBar1->showMessage(QStringLiteral("A 18"));
+        if (m_retail.Qdok3.isActive() && !m_retail.Qdok3.isEmpty() &&
+            m_retail.Qdok3.fieldByName(QStringLiteral("pblok"))->asInteger() > 0)
+            Button43->setEnabled(false);
+    }
+    // The tail runs after refused input too.
+    m_vi.StatusBar1->showMessage(QStringLiteral("A 19"));
+    if (m_retail.shopPriceGroup() == 0)
+        ui::dialogs().message(Dm1Retail::kBadPriceGroup);
+    if (m_retail.Qonwait.isActive())
+        m_retail.Qonwait.refresh();
+    Image16->setVisible(m_retail.sellingUnderOtherDate());
+}
+
+void RetailTab::Button41Click() { nov_fisk(); }
+
+void RetailTab::nov_fisk()
+{
+    Button41->setFocus();
+    if (m_retail.nextBill() == 0)
+        return;
+    ButtonPrevDays->setEnabled(false);
+    PageControl5->setTabVisible(kSubCharges, false);
+    Image16->setVisible(m_retail.sellingUnderOtherDate());
+}
+
+void RetailTab::LabelRetailClick()
+{
+    const data::Rights rights = m_shell.session().rights;
+    if (rights.isAdministrator() || rights.has(QStringLiteral("f_afis"))) {
+        if (ButtonPrevDays->isEnabled()) {
+            DBEditTill->setReadOnly(true);
+            ButtonPrevDays->setEnabled(false);
+            m_vi.ME7->setEnabled(false);
+            GridDays->setVisible(false);
+            GridDayBills->setVisible(false);
+            CheckPrevYear->setVisible(false);
+        } else {
+            DBEditShop->setReadOnly(false);
+            DBEditTill->setReadOnly(false);
+            ButtonPrevDays->setEnabled(true);
+            CheckPrevYear->setVisible(true);
+            m_vi.ME7->setEnabled(true);
+            m_vi.ME7->setFocus();
+        }
+    }
+    Button43->setEnabled(true);
+    Button114->setEnabled(true);
+    PageControl5->setTabVisible(kSubCharges, true);
+    if (m_retail.Qdok3b.isActive())
+        m_retail.Qdok3b.refresh();
+}
+
+void RetailTab::ButtonPrevDaysClick()
+{
+    const QString day = m_retail.QPdata.isActive() && !m_retail.QPdata.isEmpty()
+                            ? core::dateText(m_retail.QPdata.fieldByName(QStringLiteral("data"))->asDate())
+                            : QString();
+    m_shell.log.Log_insert(QStringLiteral("Malopr., Aktiv. Prethodni "),
+                           m_shell.Qcomp.fieldByName(QStringLiteral("prod_mp"))->asString() + u' ' + day);
+    const bool show = GridDays->isHidden();
+    for (ui::DBGrid* grid : {GridDays, GridDayBills}) {
+        grid->setFixedHeight(kListLow);
+        grid->setVisible(show);
+    }
+}
+
+void RetailTab::GridDaysCellClick()
+{
+    const data::Dataset& days = m_retail.QPdata;
+    if (!days.isActive() || days.isEmpty())
+        return;
+    m_vi.ME7->setText(core::dateText(days.fieldByName(QStringLiteral("data"))->asDate()));
+    m_vi.Edit9->setText(days.fieldByName(QStringLiteral("smena"))->asString());
+    dayChoiceChanged();
+}
+
+void RetailTab::toggleHeight(ui::DBGrid* grid, int high)
+{
+    grid->setFixedHeight(grid->maximumHeight() == high ? kListLow : high);
 }
 
 } // namespace kovra::retail

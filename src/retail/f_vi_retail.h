@@ -14,6 +14,7 @@
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QObject>
 #include <QPushButton>
@@ -69,14 +70,48 @@ public:
 
     // ---- Sales day and tab controls (retail/f_vi_retail.cpp)
 public:
-    QPushButton* Button43 = nullptr;    // "Активирај продажба"
-    QPushButton* Button41 = nullptr;    // "Нова F7"
-    QPushButton* Button42 = nullptr;    // "Фискална сметкa F8"
-    QPushButton* Button114 = nullptr;   // "Врати се една сметка"
-    QLabel* Image16 = nullptr;          // the marker on the bill commands
+    // dayBar: the shop and till of the workstation (the session record,
+    // locked until "Малопродажба" unlocks them), the date (the window's ME7)
+    // and shift (Edit9), the activation, and the earlier days' lists.
+    ui::DBEdit* DBEditShop = nullptr;       // comp.prod_mp
+    ui::DBEdit* DBEditTill = nullptr;       // comp.kasa2
+    QCheckBox* CheckPrevYear = nullptr;     // "Претходна година"
+    QPushButton* Button43 = nullptr;        // "Активирај продажба"
+    QLabel* LabelRetail = nullptr;          // "Малопродажба": unlocks the day choice
+    QPushButton* ButtonPrevDays = nullptr;  // "Претходни продажби"
+    ui::DBGrid* GridDays = nullptr;         // the shop's days (QPdata)
+    ui::DBGrid* GridDayBills = nullptr;     // the chosen day's bills (Qdok3)
+    // posButtons: the bill commands and the other-date marker.
+    QPushButton* Button41 = nullptr;        // "Нова F7"
+    QPushButton* Button42 = nullptr;        // "Фискална сметкa F8"
+    QPushButton* Button114 = nullptr;       // "Врати се една сметка"
+    QLabel* Image16 = nullptr;              // "Продавате под друга дата"
+
+    // "Активирај продажба": the day chosen by the boxes found or created
+    // with its bills open and a new or reused empty bill current; messages
+    // for refused input, the price group checked.
+    void Button43Click();
+    // "Нова F7": the next bill of the open day.
+    void Button41Click();
+    // The open day's next bill (Dm1Retail::nextBill) and the tab made
+    // ready for typing it.
+    void nov_fisk();
+    // "Малопродажба": the day choice locked or unlocked (administrators
+    // and fiscal administrators), the activation enabled again.
+    void LabelRetailClick();
+    // "Претходни продажби": logged, the two lists shown or hidden.
+    void ButtonPrevDaysClick();
+    // A day clicked: its date and shift into the boxes.
+    void GridDaysCellClick();
+    // The lists' heights: shown 40 px, a title click toggles the taller one.
+    static constexpr int kListLow = 40;
+    static constexpr int kDaysHigh = 272;
+    static constexpr int kBillsHigh = 549;
 
 private:
     void buildDay();
+    void dayChoiceChanged();
+    void toggleHeight(ui::DBGrid* grid, int high);
 
 public:
     // ---- end of Sales day and tab controls

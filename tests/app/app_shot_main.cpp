@@ -23,6 +23,7 @@
 #include "money/f_blagajna.h"
 #include "money/f_izvodi.h"
 #include "payroll/f_rab.h"
+#include "retail/f_vi_retail.h"
 #include "sales/f_vi_outgoing.h"
 #include "shell/f_conn2.h"
 #include "shell/f_login.h"
@@ -462,6 +463,66 @@ void showIssue()
     tab->Qizapdate();
 }
 
+// The retail tab on today's sales day of shop P1, till 1: two bills rung
+// up (the first one closed with "Нова F7"), the earlier days' lists shown.
+void showRetail()
+{
+    showReceipt();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    goods::Tf_vi& vi = *goods::f_vi;
+    retail::Dm1Retail& r = app::DM1->retail;
+    c.exec(QStringLiteral("update mag set cgrupa=1, mag_opis='Продавница Центар' where mag='P1'"));
+    c.exec(data::Sql("update parts set cena1=? where itemno='2001'", {QVariant::fromValue(core::Currency::fromUnits(220))}));
+    data::Query& comp = app::DM1->shell.Qcomp;
+    comp.edit();
+    comp.fieldByName(QStringLiteral("prod_mp"))->setAsString(QStringLiteral("P1"));
+    comp.fieldByName(QStringLiteral("kasa2"))->setAsInteger(1);
+    comp.post();
+    vi.PG1->setCurrentIndex(goods::Tf_vi::PageRetail);
+    auto* tab = vi.findChild<retail::RetailTab*>(QStringLiteral("RetailTab"));
+    vi.ME7->setText(core::dateText(QDate::currentDate()));
+    vi.Edit9->setText(QStringLiteral("1"));
+    tab->Button43Click();
+    struct Line {
+        const char* itemno;
+        int kol;
+        const char* cena;
+    };
+    const std::vector<std::vector<Line>> bills = {
+        {{"2005", 2, "282.00"}, {"2007", 1, "342.00"}, {"2011", 6, "15.00"}},
+        {{"2001", 1, "220.00"}, {"2009", 4, "69.00"}},
+    };
+    auto v = [](core::Currency x) { return QVariant::fromValue(x); };
+    for (size_t b = 0; b < bills.size(); ++b) {
+        const QString day = r.QPdata.fieldByName(QStringLiteral("dokbroj1"))->asString();
+        const QString bill = r.Qdok3.fieldByName(QStringLiteral("dokbroj2"))->asString();
+        c.exec(data::Sql("delete from dok2 where dokbroj2=?", {bill}));
+        core::Currency total;
+        for (const Line& l : bills[b]) {
+            const core::Currency kol = core::Currency::fromUnits(l.kol);
+            const core::Currency cena = core::Currency::fromString(QLatin1String(l.cena));
+            const core::Currency iznos = kol * cena;
+            total += iznos;
+            c.exec(data::Sql("insert into dok2 (dokbroj1, dokbroj2, knig, client, godina, mag, dok, baraj, itemno,"
+                             " citemno, kol0, staracena, cena0, cena3, iznos3, iznos2, ddvp, kol_iz, cena_m1,"
+                             " pobaruva_m1) values (?,?,?,?,?,'P1','DP',?,?,?,?,?,?,?,?,?,18,?,?,?)",
+                             {day, bill, s.knig, s.client, s.godina, QLatin1String(l.itemno), QLatin1String(l.itemno),
+                              s.kn_pgr() + u'#' + QLatin1String(l.itemno), v(kol), v(cena), v(cena), v(cena), v(iznos),
+                              v(iznos), v(kol), v(cena), v(iznos)}));
+        }
+        c.exec(data::Sql("update dok3 set vkupno1=?, vkupno2=?, vk1=?, platil=? where dokbroj2=?",
+                         {v(total), v(total), v(total), v(total + core::Currency::fromUnits(b ? 0 : 60)),
+                          bill}));
+        r.Qdok3.refresh();
+        if (b + 1 < bills.size())
+            tab->Button41Click();
+    }
+    r.Qpblok.refresh();
+    tab->LabelRetailClick();
+    tab->ButtonPrevDaysClick();
+}
+
 // The receipt and a second one of another supplier in voucher 10-0005, the
 // warehouse's receipts posted by a two-row scheme, and the posting page
 // with the voucher's preview built.
@@ -612,6 +673,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_OUTGOING: page "Излез" on an invoice of a dozen lines.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_OUTGOING"))
                  showIssue();
+             // KOVRA_SHOT_RETAIL: page "Малопродажба" on today's sales day with two bills.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_RETAIL"))
+                 showRetail();
              else
                  showReceipt();
          }},
