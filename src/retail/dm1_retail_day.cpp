@@ -363,25 +363,36 @@ int Dm1Retail::nextBill()
             data::requireWrite(m_shell.session(), {}, data::WriteScope::Year);
             if (editing(Qdok3))
                 Qdok3.cancel();
-            data::ResultSet last =
-                c.query("select a.iddok3, a.pblok, a.vkupno2, a.platil,"
-                        " (select count(*) from dok2 b where b.dokbroj2=a.dokbroj2 and b.dokbroj2<>'')"
-                        " from dok3 a where (a.dokbroj1=?) and (a.vid='1') order by a.pblok desc limit 1 for update",
-                        {day});
+            struct LastBill {
+                QVariant id;
+                int pblok = 0;
+                bool used = false;
+            } last;
+            {
+                data::ResultSet rs = c.query(
+                    "select a.iddok3, a.pblok, a.vkupno2, a.platil,"
+                    " (select count(*) from dok2 b where b.dokbroj2=a.dokbroj2 and b.dokbroj2<>'')"
+                    " from dok3 a where (a.dokbroj1=?) and (a.vid='1') order by a.pblok desc limit 1 for update",
+                    {day});
+                if (rs.next()) {
+                    last.id = rs.value(0);
+                    last.pblok = rs.value(1).toInt();
+                    last.used = rs.amount(2) != core::Currency() || rs.value(4).toLongLong() > 1 ||
+                                rs.amount(3) != core::Currency();
+                }
+            }
             Qdok3.refresh();
             int number = 1;
-            if (last.next() && last.value(1).toInt() != 0) {
-                const bool used = last.amount(2) != core::Currency() || last.value(4).toLongLong() > 1 ||
-                                  last.amount(3) != core::Currency();
-                if (!used) {
-                    Qdok3.locate(QStringLiteral("iddok3"), last.value(0));
+            if (last.pblok != 0) {
+                if (!last.used) {
+                    Qdok3.locate(QStringLiteral("iddok3"), last.id);
                     Qdok3.edit();
                     F(Qdok3, "platviza")->setAsCurrency(core::Currency());
                     F(Qdok3, "firma")->setAsInteger(0);
                     Qdok3.post();
                     return;
                 }
-                number = last.value(1).toInt() + 1;
+                number = last.pblok + 1;
             }
             Qdok3.append();
             F(Qdok3, "pblok")->setAsInteger(number);
