@@ -131,7 +131,7 @@ void RetailTab::buildDay()
         .add(Button43)
         .add(ButtonPrevDays)
         .stretch();
-    bar.row().add(GridDays, 1).add(GridDayBills, 3);
+    bar.row().add(GridDays, 1, Qt::AlignTop).add(GridDayBills, 3, Qt::AlignTop);
 
     Button41 = create<QPushButton>("Button41", QStringLiteral("Нова F7"));
     Button41->setToolTip(QStringLiteral("Затворање на сметката без фискален принтер"));

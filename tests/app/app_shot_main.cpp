@@ -479,6 +479,9 @@ void showRetail()
     comp.fieldByName(QStringLiteral("prod_mp"))->setAsString(QStringLiteral("P1"));
     comp.fieldByName(QStringLiteral("kasa2"))->setAsInteger(1);
     comp.post();
+    // The client sells in shops: its retail page is shown.
+    c.exec(QStringLiteral("update clients set fl1=1"));
+    vi.PG1->setTabVisible(goods::Tf_vi::PageRetail, true);
     vi.PG1->setCurrentIndex(goods::Tf_vi::PageRetail);
     auto* tab = vi.findChild<retail::RetailTab*>(QStringLiteral("RetailTab"));
     vi.ME7->setText(core::dateText(QDate::currentDate()));
@@ -521,6 +524,7 @@ void showRetail()
     r.Qpblok.refresh();
     tab->LabelRetailClick();
     tab->ButtonPrevDaysClick();
+    tab->GridDayBills->onTitleClick(0);
 }
 
 // The receipt and a second one of another supplier in voucher 10-0005, the
