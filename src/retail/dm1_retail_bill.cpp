@@ -90,7 +90,7 @@ void Dm1Retail::initBill()
         q->setConnection(&m_conn);
 
     Qdok3.setObjectName(QStringLiteral("Qdok3"));
-    Qdok3.setSql(QStringList{"select a.*, b.fir_ime from dok3 A", "left outer join firmi B on (b.cfirma=a.cfirma)",
+    Qdok3.setSql(QStringList{"select a.*, b.fir_ime from dok3 a", "left outer join firmi b on (b.cfirma=a.cfirma)",
                              "where (a.dokbroj1=:dokbroj1) and (a.vid='1')", "order by a.pblok"});
     Qdok3.setUpdatingTable(QStringLiteral("dok3"));
     Qdok3.setKeyFields(QStringLiteral("iddok3"));
@@ -115,8 +115,8 @@ void Dm1Retail::initBill()
     };
 
     Qpblok.setObjectName(QStringLiteral("Qpblok"));
-    Qpblok.setSql(QStringList{"select a.*, b.opis_item, b.em, b.ddvt, b.usluga, b.vokutija from dok2 A",
-                              "left outer join parts B on (b.citemno=a.citemno)", "where (a.dokbroj2=:dokbroj2)",
+    Qpblok.setSql(QStringList{"select a.*, b.opis_item, b.em, b.ddvt, b.usluga, b.vokutija from dok2 a",
+                              "left outer join parts b on (b.citemno=a.citemno)", "where (a.dokbroj2=:dokbroj2)",
                               "order by a.iddok2"});
     Qpblok.setUpdatingTable(QStringLiteral("dok2"));
     Qpblok.setKeyFields(QStringLiteral("iddok2"));
@@ -131,8 +131,8 @@ void Dm1Retail::initBill()
 
     Qpbsmet2.setObjectName(QStringLiteral("Qpbsmet2"));
     Qpbsmet2.setSql(QStringList{"select a.itemno, a.opis3, a.cena3, sum(a.kol0) as kol0, sum(a.iznos3) as iznos3,"
-                                " max(b.opis_item) as opis_item, max(b.em) as em from dok2 A",
-                                "left outer join parts B on (b.citemno=a.citemno)",
+                                " max(b.opis_item) as opis_item, max(b.em) as em from dok2 a",
+                                "left outer join parts b on (b.citemno=a.citemno)",
                                 "where (a.dokbroj2=:dokbroj2) and (a.kol0<>0)", "group by a.itemno, a.opis3, a.cena3",
                                 "order by min(a.iddok2)"});
     Qpbsmet2.setReadOnly(true);
@@ -161,8 +161,8 @@ void Dm1Retail::initBill()
     Qdok3fin2.setObjectName(QStringLiteral("Qdok3fin2"));
     Qdok3fin2.setSql(QStringList{"select a.firma, sum(a.vkupno2*a.odlozeno-a.platil*a.odlozeno) as saldo,"
                                  " max(b.fir_ime) as fir_ime, max(b.fir_mesto) as fir_mesto,"
-                                 " max(b.fir_tel1) as fir_tel1 from dok3 A",
-                                 "left outer join firmi B on (b.cfirma=a.cfirma)",
+                                 " max(b.fir_tel1) as fir_tel1 from dok3 a",
+                                 "left outer join firmi b on (b.cfirma=a.cfirma)",
                                  "where (a.knig=:knig) and (a.client=:client) and (a.mag=:mag)"
                                  " and (a.firma between :f1 and :f2) and (a.firma>0)",
                                  "group by a.firma", "having sum(a.vkupno2*a.odlozeno-a.platil*a.odlozeno)<>0",
