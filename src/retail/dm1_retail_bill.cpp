@@ -622,6 +622,7 @@ void Dm1Retail::lineBeforeDelete(Dataset& ds)
         return;   // never written: nothing to delete but the row
     const qint64 iddok2 = F(ds, "iddok2")->asLargeInt();
     data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::requireWrite(m_shell.session(), {}, data::WriteScope::Year);
         c.exec(Sql("delete from sizeskol where iddok2=?", {iddok2}));
         c.exec(Sql("delete from dok2 where iddok2=?", {iddok2}));
     });
