@@ -646,5 +646,62 @@ TEST_F(BillTest, EntryGridAndBillControls)
     EXPECT_FALSE(grid.column(2).visible);
 }
 
+
+// ---------------------------------------------------------------- lists
+
+TEST_F(BillTest, OnHoldGroupedLinesAndDeferredBalances)
+{
+    openDay(3);
+    db().exec(data::Sql("update dok3 set onwait=1, vkupno2=120, masa='M5' where dokbroj2=?", {bill(1)}));
+    db().exec(data::Sql("update dok3 set onwait=1, vkupno2=0 where dokbroj2=?", {bill(2)}));
+    db().exec(data::Sql("update dok3 set onwait=0, vkupno2=70 where dokbroj2=?", {bill(3)}));
+    retail.Qonwait.close();
+    retail.Qonwait.open();
+    ASSERT_EQ(retail.Qonwait.recordCount(), 1) << "only bills on hold with a total";
+    EXPECT_EQ(retail.Qonwait.fieldByName(QStringLiteral("masa"))->asString(), QStringLiteral("M5"));
+
+    for (const char* kol0 : {"1", "1.5", "0"})
+        db().exec(data::Sql("insert into dok2 (dokbroj1, dokbroj2, itemno, citemno, kol0, cena3, iznos3) values"
+                            " (?,?,'D0','1#1#D0',?,10,?)",
+                            {day(), bill(1), QLatin1String(kol0), QString::number(QString::fromLatin1(kol0).toDouble() * 10)}));
+    data::Query& grouped = retail.Qpbsmet2;
+    grouped.close();
+    grouped.setParam(QStringLiteral("dokbroj2"), bill(1));
+    grouped.open();
+    ASSERT_EQ(grouped.recordCount(), 1);
+    EXPECT_EQ(plain(grouped.fieldByName(QStringLiteral("kol0"))->asCurrency()), QStringLiteral("2.5"));
+    EXPECT_EQ(plain(grouped.fieldByName(QStringLiteral("iznos3"))->asCurrency()), QStringLiteral("25"));
+    EXPECT_EQ(grouped.fieldByName(QStringLiteral("opis2"))->asString(), QStringLiteral("Чоколадо"));
+
+    // A deferred bill adds to a partner's debt, a direct charge too, and
+    // what was paid on them takes off.
+    scenario.partner(15, QStringLiteral("Купувач"));
+    scenario.partner(16, QStringLiteral("Платил"));
+    const QString c15 = session().cfirma(15);
+    const QString c16 = session().cfirma(16);
+    db().exec(data::Sql("insert into dok3 (knig, client, godina, mag, vid, firma, cfirma, odlozeno, vkupno2, platil, data)"
+                        " values (1,1,2025,?,'1',15,?,1,300,100,'2025-03-01'), (1,1,2025,?,'2',15,?,1,50,0,'2025-03-02'),"
+                        " (1,1,2025,?,'1',15,?,0,999,0,'2025-03-03'), (1,1,2025,?,'1',16,?,1,40,40,'2025-03-04')",
+                        {P1, c15, P1, c15, P1, c15, P1, c16}));
+    data::Query& fin1 = retail.Qdok3fin1;
+    fin1.close();
+    for (const auto& [name, value] : {std::pair<const char*, QVariant>{"knig", Knig}, {"client", Client}, {"mag", P1}, {"firma", 15}})
+        fin1.setParam(QLatin1String(name), value);
+    fin1.open();
+    ASSERT_EQ(fin1.recordCount(), 2);
+    EXPECT_EQ(plain(fin1.fieldByName(QStringLiteral("vkupno2"))->asCurrency()), QStringLiteral("300"));
+    EXPECT_EQ(plain(fin1.fieldByName(QStringLiteral("platil"))->asCurrency()), QStringLiteral("100"));
+    data::Query& fin2 = retail.Qdok3fin2;
+    fin2.close();
+    for (const auto& [name, value] :
+         {std::pair<const char*, QVariant>{"knig", Knig}, {"client", Client}, {"mag", P1}, {"f1", 1}, {"f2", 100}})
+        fin2.setParam(QLatin1String(name), value);
+    fin2.open();
+    ASSERT_EQ(fin2.recordCount(), 1) << "a partner whose balance is 0 is left out";
+    EXPECT_EQ(fin2.fieldByName(QStringLiteral("firma"))->asInteger(), 15);
+    EXPECT_EQ(plain(fin2.fieldByName(QStringLiteral("saldo"))->asCurrency()), QStringLiteral("250"));
+    EXPECT_EQ(fin2.fieldByName(QStringLiteral("fir_ime"))->asString(), QStringLiteral("Купувач"));
+}
+
 } // namespace
 } // namespace kovra::retail::testing
