@@ -4,6 +4,7 @@
 // turnover report and the direct charges of persons. Every write asks
 // mayWrite() first; the services check again inside their transaction.
 
+#include "core/currency.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/query.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -141,34 +143,92 @@ public:
     // ---- Bill and lines (retail/dm1_retail_bill.cpp)
 public:
     // The bills of the current day (detail of QPdata) and the current bill's
-    // lines (detail of Qdok3) with their colour and size rows.
+    // lines (detail of Qdok3) with their colour and size rows; written at
+    // once.
     data::Query Qdok3;
     data::DataSource DQdok3{&Qdok3};
     data::Query Qpblok;
     data::DataSource DQpblok{&Qpblok};
     data::Query Qpblok_cs;
     data::DataSource DQpblok_cs{&Qpblok_cs};
+    // The lines of bill :dokbroj2 grouped by item, description and price.
     data::Query Qpbsmet2;
     data::DataSource DQpbsmet2{&Qpbsmet2};
+    // The day's bills on hold with a total (detail of QPdata).
     data::Query Qonwait;
     data::DataSource DQonwait{&Qonwait};
+    // A partner's deferred bills and charges at a shop (:knig, :client,
+    // :mag, :firma) and the balances of the partners :f1..:f2 there.
     data::Query Qdok3fin1;
     data::DataSource DQdok3fin1{&Qdok3fin1};
     data::Query Qdok3fin2;
     data::DataSource DQdok3fin2{&Qdok3fin2};
+    // No stock check while set (a fiscal receipt is being made).
     bool bez_kontrola = false;
-    QString novitemno;
+    // An item code waiting to become a new line: the goods part's, so the
+    // program keeps one.
+    QString& novitemno = novitemnoOf(m_goods);
 
+    // The rules of a bill dataset over its day dataset: a new bill's
+    // defaults, the key from pblok, the partner's key, the partner made
+    // current and the description from firma, platgot and ostatok.
+    void bindBillHeader(data::Query& header, const data::Dataset& day);
+    // Recomputes the current bill's totals and VAT groups from its lines and
+    // saves them.
+    void Qpblok_total();
+    // Tells boxControlsShown whether the current line's item is sold out of
+    // a box.
+    void vidlivost_pb_delkutija();
+    // The bill's discount box was left: every line saved again, priced in
+    // whole denars with its discount.
+    void repriceBillDiscount();
     // Deletes these bills inside the caller's transaction, each with its
     // lines and their colour and size rows; returns the (warehouse, item)
     // pairs of the deleted lines for the stock queue.
     static std::vector<std::pair<QString, QString>> deleteBillRows(data::Connection& c, const QStringList& dokbroj2);
-    // Deletes the current bill with its lines in one transaction and queues
-    // their items for the stock rebuild.
+    // Deletes the current bill with its lines in one transaction (the
+    // guards of a delete of Qdok3) and queues their items for the stock
+    // rebuild.
     void deleteBill();
 
+    // What the window shows of the rules; each may be empty.
+    std::function<bool()> posPageActive;                   // the point of sale is the page shown
+    std::function<void(const QString&)> stockShown;        // the shop's stock of the line's item
+    std::function<void(bool)> boxControlsShown;            // the pieces-out-of-a-box box
+    std::function<void()> quantityCut;                     // the saved quantity was cut to the stock
+    std::function<void()> newLineWanted;                   // novitemno waits for a line of its own
+    std::function<void(bool)> descriptionShown;            // the bill's lines carry descriptions
+    std::function<void(bool)> otherDateShown;              // the day is more than a day from today
+    std::function<void(const QString&, int)> cardTurnover; // the bill's loyalty card (kind, number)
+
 private:
+    struct ShopRules {
+        QString vid;
+        int cgrupa = -1;
+        int kontrola1 = 0;
+        int kontrola2 = 0;
+    };
+    struct Shortage {
+        core::Currency stock;
+        bool cut = false;
+    };
+    static QString& novitemnoOf(goods::Dm1Goods& goods);
     void initBill();
+    void setUpLines();
+    void billBeforeDelete(data::Dataset& ds);
+    void lineNewRecord(data::Dataset& ds);
+    void lineItemChanged(data::Field& f);
+    void lineQuantityChanged(data::Field& f);
+    void postLine(const std::function<void()>& post);
+    void stockCheck(data::Dataset& ds);
+    void lineBeforePost(data::Dataset& ds);
+    void lineAfterPost();
+    void writeColourRow();
+    void lineBeforeDelete(data::Dataset& ds);
+    QString billShop() const;
+    ShopRules shopRules(const QString& mag) const;
+    std::optional<Shortage> m_shortage;   // what the stock check of the line being saved found
+    bool m_linePosted = false;
 
 public:
     // ---- end of Bill and lines

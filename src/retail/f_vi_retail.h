@@ -117,7 +117,25 @@ public:
     // ---- end of Sales day and tab controls
 
     // ---- Bill and lines (retail/f_vi_retail_bill.cpp)
+public:
+    // DBGrid30's columns that the bill's rules move to or show.
+    static constexpr int kColDescription = 2;   // "Дополнителен опис"
+    static constexpr int kColQuantity = 6;      // "Количина"
+    ui::DBGrid* DBGrid30 = nullptr;    // the entry grid: the current bill's lines
+    ui::DBText* DBText63 = nullptr;    // "Сметка број"
+    ui::DBText* DBText66 = nullptr;    // "Вкупно" before discounts
+    ui::DBText* DBText67 = nullptr;    // the amount due
+    ui::DBEdit* DBEdit34 = nullptr;    // "Платил F9"
+    ui::DBText* DBText68 = nullptr;    // "За враќање"
+    ui::DBText* DBText107 = nullptr;   // "Во готово"
+    ui::DBEdit* DBEdit81 = nullptr;    // pieces out of a box
+    ui::DBText* DBText172 = nullptr;   // pieces per box of the line's item
+    // The turnover of loyalty card (kind, number) in DM6.Qkart_real, for a
+    // client that keeps cards; closed without a card.
+    void realizacija_karticka(const QString& vid_kart, int broj_kart);
+
 private:
+    QWidget* boxSale = nullptr;        // "F2", DBEdit81, "/", DBText172
     void buildBill();
 
 public:
