@@ -95,6 +95,28 @@ TEST_F(ChargesTest, DeletingADayTakesItsBillsLinesAndColourRows)
     EXPECT_TRUE(status().isEmpty());
 }
 
+// The day's bill and line open with unsaved edits: they go with the day,
+// and nothing writes them back after it.
+TEST_F(ChargesTest, DeletingTheOpenDayDropsItsUnsavedBillAndLine)
+{
+    day(1, QDate(2025, 3, 14));
+    bill(1, 1, {"A1"});
+    openDays();
+    retail.Qdok3.open();
+    retail.Qpblok.open();
+    ASSERT_EQ(retail.Qpblok.recordCount(), 1);
+    retail.Qdok3.edit();
+    retail.Qdok3.fieldByName(QStringLiteral("platil"))->setAsInteger(100);
+    retail.Qpblok.edit();
+    retail.Qpblok.fieldByName(QStringLiteral("kol0"))->setAsInteger(3);
+    retail.QPdata.remove();
+    ASSERT_FALSE(retail.QPdata.lastOperationAborted());
+    for (const char* sql : {"select count(*) from dok1 where dokbroj1=?", "select count(*) from dok3 where dokbroj1=?",
+                            "select count(*) from dok2 where dokbroj1=?"})
+        EXPECT_EQ(count(sql, dayKey(1)), 0) << sql;
+    EXPECT_EQ(retail.QPdata.recordCount(), 0);
+}
+
 // Every refusal leaves the day, its bill and line as they were; a backup
 // server says nothing.
 TEST_F(ChargesTest, RefusedDayChangesChangeNothing)
