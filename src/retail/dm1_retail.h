@@ -235,12 +235,39 @@ public:
 
     // ---- Guards and direct charges (retail/dm1_retail_charges.cpp)
 public:
-    // The direct charges of persons (dok3 rows of vid "2").
+    // The direct charges of persons (dok3 rows of vid "2") of the
+    // client-year, by date, with the partner's name `fir_ime`.
     data::Query Qdok3b;
     data::DataSource DQdok3b{&Qdok3b};
+    // A partner by its short code (`ckod`), read by the tab's baraj_firkod.
+    data::Query Qfirkod;
+
+    // Guards of the sales days: refused (with mayWrite's status) unless the
+    // session may write. A delete takes the day's bills with their lines
+    // and the day in one transaction (deleteDay), then queues the items.
+    void QPdataBeforeInsert(data::Dataset& ds);
+    void QPdataBeforeEdit(data::Dataset& ds);
+    void QPdataBeforeDelete(data::Dataset& ds);
+    // A day's date of another year moved into the session year.
+    void QPdatadataChange(data::Field& f);
+    // Deletes the sales day `iddok1`, its bills with their lines and their
+    // colour and size rows, and the day's row, in one unit of the
+    // transaction runner that reads the year's lock first (data::Refused
+    // when it is locked); the (warehouse, item) pairs of the deleted lines.
+    std::vector<std::pair<QString, QString>> deleteDay(qint64 iddok1);
+    // The current direct charge gets partner `firma` (its key and name
+    // follow) and is saved; whether it was.
+    bool setChargePartner(int firma);
+    // The current direct charge's search text emptied and the row saved;
+    // whether it was.
+    bool clearChargeSearch();
 
 private:
     void initCharges();
+    void Qdok3bNewRecord(data::Dataset& ds);
+    // A date of another year moved into the session year (same month and
+    // day, the month's last day when the day does not exist there).
+    void intoSessionYear(data::Field& f);
 
 public:
     // ---- end of Guards and direct charges

@@ -142,8 +142,24 @@ public:
     // ---- end of Bill and lines
 
     // ---- Direct charges (retail/f_vi_retail_charges.cpp)
+public:
+    QLabel* Label_charges = nullptr;   // "Почетни салда, директни финансии и прегледи "
+    ui::DBGrid* DBGrid42 = nullptr;    // the direct charges (Qdok3b)
+    // The partner whose short code is `kod` made current (DM1.Qfirmi): 1;
+    // 0 for an empty code, an unknown one or a partner number not above 0.
+    int baraj_firkod(const QString& kod);
+    // Leaving a column of DBGrid42: the search text of "Барај лице" finds
+    // the row's partner (by short code, else through the partner list),
+    // leaving another column empties it; the current partner follows the
+    // row's.
+    void DBGrid42ColExit();
+    // The current partner follows the clicked row's.
+    void DBGrid42CellClick();
+
 private:
     void buildCharges();
+    // "Барај лице" left with `typed`.
+    void chargeSearch(const QString& typed);
 
 public:
     // ---- end of Direct charges
