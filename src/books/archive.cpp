@@ -271,6 +271,7 @@ RegisterFilter registerFilter(const QString& numberBox, const QString& textBox)
     }
     f.mode = RegisterFilter::Mode::Text;
     f.text = core::mb_en2(text).toUpper();
+    f.typed = text.toUpper();
     return f;
 }
 

@@ -93,12 +93,16 @@ int templateTenant();
 // holds a number above 0 picks that number; otherwise text in the text box
 // searches descriptions, partner and employee keys; with neither, every
 // entry passes when both boxes are empty and none when only the number box
-// holds something (0 or below).
+// holds something (0 or below). The text matches the partner's and the
+// employee's search keys in search-key form, and the description either in
+// that form or as typed (upper-cased), so a description written in Cyrillic
+// is found by a text typed in Cyrillic.
 struct RegisterFilter {
     enum class Mode { All, Number, Text, None };
     Mode mode = Mode::All;
     int number = 0;
     QString text;   // in search-key form
+    QString typed;  // as typed, upper-cased: a description in Cyrillic matches it
 };
 RegisterFilter registerFilter(const QString& numberBox, const QString& textBox);
 

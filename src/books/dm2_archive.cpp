@@ -69,7 +69,8 @@ void Dm2Archive::declareRegister()
     sql << QStringLiteral("where (a.knig=:knig) and (a.client=:client) and (a.godina=:god5) and (a.kod_doks=:kod_doks)")
         << QStringLiteral("and (a.data between :od and :do)")
         << QStringLiteral("and ((:mode=0) or ((:mode=1) and (a.arhivskibroj=:broj)) or ((:mode=2) and "
-                          "((instr(upper(a.opis),:tekst)>0) or (instr(coalesce(f.zbirno,''),:tekst)>0) or "
+                          "((instr(upper(a.opis),:tekst)>0) or (instr(upper(a.opis),:otkucan)>0) or "
+                          "(instr(coalesce(f.zbirno,''),:tekst)>0) or "
                           "(instr(coalesce(r.zbirno,''),:tekst)>0))))")
         << QStringLiteral("order by a.arhivskibroj, a.idarhiva");
     q.setSql(sql);
@@ -280,6 +281,7 @@ void Dm2Archive::reopen()
     Qarh_lista.setParam(QStringLiteral("mode"), int(m_filter.mode));
     Qarh_lista.setParam(QStringLiteral("broj"), m_filter.number);
     Qarh_lista.setParam(QStringLiteral("tekst"), m_filter.text);
+    Qarh_lista.setParam(QStringLiteral("otkucan"), m_filter.typed);
     QNarh.open();
     if (!kind.isEmpty())
         QNarh.locate(QStringLiteral("kod_doks"), kind);

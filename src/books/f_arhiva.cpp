@@ -2,6 +2,7 @@
 
 #include "books/docstore.h"
 #include "core/errors.h"
+#include "data/guard.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
 #include "ledger/pickgrid.h"
@@ -20,6 +21,7 @@
 #include "ui/layout.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 
 namespace kovra::books {
@@ -308,8 +310,8 @@ Tf_Arhiva::Tf_Arhiva(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger:
 
 Tf_Arhiva::~Tf_Arhiva()
 {
-    if (m_dm.status)
-        m_dm.status = {};
+    m_dm.status = {};
+    m_dm.Qvid_doks2.afterScroll = {};
 }
 
 void Tf_Arhiva::setStatus(const QString& text) { StatusBar1->setText(text); }

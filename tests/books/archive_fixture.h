@@ -73,14 +73,15 @@ protected:
         clients = std::make_unique<shell::Dm1Clients>(*shell);
         shell->openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
         shell->clock = [] { return QDateTime(QDate(Godina, 3, 14), QTime(10, 0)); };
-        shell->activation.reopenDatasets(shell->session());
         shell->Qgod.open();
+        shell->Qgod.locate(QStringLiteral("godina"), Godina);
         clients->Qclients.setParam(QStringLiteral("knig"), 1);
         clients->Qclients.open();
         clients->Qclients.locate(QStringLiteral("client"), 1);
         payroll = std::make_unique<payroll::Dm2Payroll>(db(), *shell, *clients);
         archive = std::make_unique<books::Dm2Archive>(db(), *shell, *payroll);
         archive->status = [this](const QString& t) { statusText = t; };
+        shell->activation.reopenDatasets(shell->session());
         ASSERT_TRUE(files.isValid());
     }
     void TearDown() override

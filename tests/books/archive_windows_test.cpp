@@ -73,7 +73,7 @@ TEST_F(StoreWindowTest, UploadFromTheImportListWritesTheMark)
     EXPECT_EQ(scalar("select arh2 from gkniga2").toInt(), 1);
     EXPECT_EQ(scalar("select zk from gkniga2").toInt(), 1);
     // The workstation keeps its scan folder.
-    EXPECT_EQ(scalar("select scanfolder from comp where comp_id='ws1'").toString(), files.path() + QStringLiteral("/in"));
+    EXPECT_EQ(shell->Qcomp.fieldByName(QStringLiteral("scanfolder"))->asString(), files.path() + QStringLiteral("/in"));
 }
 
 TEST_F(StoreWindowTest, DownloadingNothingOpensTheFolderAndOneFileIsShownSelected)
@@ -144,7 +144,7 @@ TEST_F(RegisterWindowTest, OpenedFromTheMainWindowOnTheSessionYear)
     typeInto(form->Edit2, QStringLiteral("0"));
     leave(form->Edit2);
     EXPECT_EQ(gridRows(form->DBGrid2).size(), 0);
-    typeInto(form->Edit3, QStringLiteral("vtor"));
+    typeInto(form->Edit3, QStringLiteral("втор"));
     leave(form->Edit3);
     ASSERT_EQ(gridRows(form->DBGrid2).size(), 1);
     click(form->Button2);

@@ -61,7 +61,7 @@ TEST_F(DocStoreTest, SizeLimitIsFiveThousandThousandBytes)
         qint64 bytes;
         bool accepted;
     };
-    const Case cases[] = {{5'000'000, true}, {5'000'500, true}, {5'000'501, false}, {5'001'000, false}};
+    const Case cases[] = {{5'000'000, true}, {5'000'501, false}, {5'001'000, false}, {5'000'500, true}};
     for (const Case& c : cases) {
         store->exec(QStringLiteral("delete from dokumenti"));
         const QString path = file(QStringLiteral("f%1.pdf").arg(c.bytes), c.bytes);
