@@ -65,7 +65,10 @@ int main(int argc, char** argv)
     }
     int round = 0;
     const double uploadMs = bench::best(3, [&] {
-        books::DocLink link{"FIN", "FIN", QStringLiteral("bench#%1").arg(round++), "bench", 0};
+        books::DocLink link;
+        link.poteklo = link.poteklo2 = QStringLiteral("FIN");
+        link.vrska = QStringLiteral("bench#%1").arg(round++);
+        link.grupa = QStringLiteral("bench");
         store.upload({path}, link, false, QDateTime::currentDateTime());
     });
     std::printf("upload one file of 5,000,000 bytes: %.1f ms (target 1000)\n", uploadMs);

@@ -17,11 +17,12 @@ namespace kovra::books {
 
 namespace {
 
-// A path with '/' separators and no trailing one (a root such as "C:\" or
-// "/" keeps it).
+// A path with '/' separators, also for a Windows path kept in the register,
+// and no trailing one (a root such as "C:\" or "/" keeps it).
 QString normalised(const QString& path)
 {
-    QString p = QDir::fromNativeSeparators(path.trimmed());
+    QString p = path.trimmed();
+    p.replace(u'\\', u'/');
     while (p.size() > 1 && p.endsWith(u'/') && !p.endsWith(QLatin1String(":/")))
         p.chop(1);
     return p;
@@ -186,7 +187,7 @@ MigrationResult migrateArchiveRoot(data::Connection& conn, const data::Session& 
         for (const Row& row : rows) {
             // Under the old root: the root followed by a separator, so a
             // sibling folder whose name only begins like it stays.
-            const QString path = QDir::fromNativeSeparators(row.path);
+            const QString path = QString(row.path).replace(u'\\', u'/');
             if (!path.startsWith(prefix, Qt::CaseInsensitive))
                 continue;
             QString moved = target + path.mid(prefix.size());

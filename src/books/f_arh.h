@@ -113,6 +113,8 @@ public:
     // The open store connection (null while closed).
     data::Connection* store() const { return m_conn.get(); }
 
+    QString helpLocation() const override { return QStringLiteral("Arh dokumenti:"); }
+
 protected:
     void FormActivate() override;
     void FormClose() override;

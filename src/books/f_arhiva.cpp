@@ -42,12 +42,6 @@ QDate dayMonthYear(const QString& text)
     return QDate::fromString(text.trimmed(), QStringLiteral("dd-MM-yyyy"));
 }
 
-void postIfEditing(Dataset& ds)
-{
-    if (ds.state() != data::DatasetState::Browse)
-        ds.post();
-}
-
 } // namespace
 
 Tf_Arhiva::Tf_Arhiva(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,

@@ -124,6 +124,8 @@ public:
     // Shows the window from the main window's "Архива".
     void showFromMainWindow();
 
+    QString helpLocation() const override { return QStringLiteral("Arhiva:"); }
+
 protected:
     void FormActivate() override;
     void FormClose() override;

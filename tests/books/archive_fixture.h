@@ -44,6 +44,21 @@ inline data::ConnectionParams storeParams()
     return paramsFor(storeDbName());
 }
 
+// A record's link: origin code and family, key, group, partner and the
+// first description line.
+inline books::DocLink docLink(const QString& poteklo, const QString& poteklo2, const QString& vrska,
+                              const QString& grupa, int firma = 0, const QString& opis1 = {})
+{
+    books::DocLink l;
+    l.poteklo = poteklo;
+    l.poteklo2 = poteklo2;
+    l.vrska = vrska;
+    l.grupa = grupa;
+    l.firma = firma;
+    l.opis1 = opis1;
+    return l;
+}
+
 class ArchiveTest : public ::testing::Test {
 protected:
     static constexpr int Godina = 2025;

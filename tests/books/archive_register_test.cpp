@@ -136,7 +136,7 @@ TEST_F(RegisterTest, MovingAScanIntoTheArchive)
     const QString target = files.path() + QStringLiteral("/root/2025/0203/0203 0017.pdf");
     EXPECT_EQ(QDir::fromNativeSeparators(r.target), target);
     EXPECT_EQ(QFileInfo(target).size(), 1234);
-    EXPECT_FALSE(QFileInfo(target).isWritable());
+    EXPECT_EQ(QFileInfo(target).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther), 0);
     EXPECT_FALSE(QFileInfo::exists(scan));
     EXPECT_EQ(QDir::fromNativeSeparators(scalar(QStringLiteral("select folderdok from arhiva where idarhiva=%1").arg(id)).toString()),
               target);
@@ -284,7 +284,7 @@ TEST_F(RegisterTest, GridInsertTakesTheNextNumberOfTheYearShown)
 
 TEST_F(RegisterTest, MigrationRewritesOnlyTheYearAndTheOldRoot)
 {
-    const QString longRest = QString(230, u'x') + QStringLiteral(".pdf");
+    const QString longRest = QString(234, u'x') + QStringLiteral(".pdf");   // 248 now, 251 moved
     const int a = entry(Godina, "0203", 1, {}, QStringLiteral("C:\\Arhiva\\2025\\0203\\0203 0001.pdf"));
     const int b = entry(Godina, "0301", 1, {}, QStringLiteral("D:\\Drugo\\x.pdf"));
     const int c = entry(Godina, "0301", 2, {}, QStringLiteral("C:\\ArhivaStara\\y.pdf"));
@@ -339,14 +339,14 @@ TEST_F(RegisterTest, RegisterBookRendersAKindsEntries)
     report::Report rep(report::Layout::load(report::Layout::filePath(QStringLiteral("books/frxQarh_lista.xml"))));
     books::bindRegisterBook(rep, *archive, shell->scope());
     const report::PreparedReport pages = rep.prepare();
-    const QString text = pages.pageText(0);
+    const QString text = pages.pageText(0).join(u'\n');
     for (const char* s : {"АРХИВСКИ ДЕЛОВОДНИК", "Прв клиент", "Година: 2025", "0203 Договори", "0203-17/25",
                           "Договор за закуп", "0203-18/25", "Алфа ДОО Битола", "Потпис на овластено лице", "М.П."})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
 
     report::Report stamp(report::Layout::load(report::Layout::filePath(QStringLiteral("books/frxRarhznak.xml"))));
     books::bindArchiveStamp(stamp, *archive, shell->scope());
-    EXPECT_TRUE(stamp.prepare().pageText(0).contains(QStringLiteral("0203-17/25")));
+    EXPECT_TRUE(stamp.prepare().pageText(0).join(u'\n').contains(QStringLiteral("0203-17/25")));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ protected:
         db().exec(QStringLiteral("insert into gkniga2 (knig, client, godina, kcgpn, nalog, zk) values "
                                  "(1, 1, 2025, '1#1#2025#10#10-0001', '10-0001', 1)"));
         form = std::make_unique<books::Tf_arh>(*shell);
-        form->link = {"FIN", "FIN", "1#1#2025#10#10-0001", "1#1#2025#10#10-0001", 0, "Налог 10-0001"};
+        form->link = docLink("FIN", "FIN", "1#1#2025#10#10-0001", "1#1#2025#10#10-0001", 0, "Налог 10-0001");
         form->serverno = 2;
         form->storeParams = [] { return storeParams(); };
     }

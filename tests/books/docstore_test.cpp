@@ -30,10 +30,10 @@ protected:
         ArchiveTest::TearDown();
     }
 
-    static DocLink voucher() { return {"FIN", "FIN", "1#1#2025#10#10-0001", "1#1#2025#10#10-0001", 0, "Налог 10-0001"}; }
+    static DocLink voucher() { return docLink("FIN", "FIN", "1#1#2025#10#10-0001", "1#1#2025#10#10-0001", 0, "Налог 10-0001"); }
     static DocLink voucherLine(int id)
     {
-        return {"FIN2", "FIN", "1#1#2025#10#10-0001#" + QString::number(id), "1#1#2025#10#10-0001", 5, "ставка"};
+        return docLink("FIN2", "FIN", "1#1#2025#10#10-0001#" + QString::number(id), "1#1#2025#10#10-0001", 5, "ставка");
     }
 
     QStringList names(const std::vector<books::StoredFile>& list)
@@ -105,7 +105,7 @@ TEST_F(DocStoreTest, OneNamePerRecordAndPerUnattachedFamily)
     EXPECT_EQ(store->scalar(QStringLiteral("select concat(poteklo,'|',poteklo2,'|',vrska,'|',grupa,'|',firma,'|',"
                                            "coalesce(mopis,'')) from dokumenti where obraboten=0"))
                   .toString(),
-              QStringLiteral("FIN|FIN||||0|"));
+              QStringLiteral("FIN|FIN|||0|"));
     EXPECT_EQ(store->scalar(QStringLiteral("select mopis from dokumenti where poteklo='FIN2'")).toString(),
               QStringLiteral("ставка\n\n\n"));
 }
@@ -127,7 +127,7 @@ TEST_F(DocStoreTest, MarksFollowTheAttachedFilesInEveryKindOfRecord)
     const Case cases[] = {
         {voucher(), "select arh2 from gkniga2 where kcgpn='1#1#2025#10#10-0001'"},
         {voucherLine(line), QStringLiteral("select arh2 from gkniga where idgkniga=%1").arg(line)},
-        {DocLink{"MAT1", "MT1", "1#1#2025#M1#PRI#4", "1#1#2025#M1#PRI", 0}, "select arh2 from dok1 where broj=4"},
+        {docLink("MAT1", "MT1", "1#1#2025#M1#PRI#4", "1#1#2025#M1#PRI"), "select arh2 from dok1 where broj=4"},
     };
     const data::Session s = shell->activation.current();
     for (const Case& c : cases) {
@@ -136,13 +136,13 @@ TEST_F(DocStoreTest, MarksFollowTheAttachedFilesInEveryKindOfRecord)
             return scalar(c.markSql).toInt();
         };
         svc->upload({file(QStringLiteral("a.pdf"), 10)}, c.link, false, now);
-        EXPECT_EQ(markNow(), 1) << c.link.poteklo;
+        EXPECT_EQ(markNow(), 1) << qPrintable(c.link.poteklo);
         svc->upload({file(QStringLiteral("b.pdf"), 10)}, c.link, false, now);
-        EXPECT_EQ(markNow(), 2) << c.link.poteklo;
+        EXPECT_EQ(markNow(), 2) << qPrintable(c.link.poteklo);
         svc->upload({file(QStringLiteral("c.pdf"), 10)}, c.link, false, now);
-        EXPECT_EQ(markNow(), 2) << c.link.poteklo;
+        EXPECT_EQ(markNow(), 2) << qPrintable(c.link.poteklo);
         EXPECT_TRUE(svc->detach(ids(svc->attached(c.link)), c.link.poteklo2, true));
-        EXPECT_EQ(markNow(), 0) << c.link.poteklo;
+        EXPECT_EQ(markNow(), 0) << qPrintable(c.link.poteklo);
         store->exec(QStringLiteral("delete from dokumenti"));
     }
     // The locked voucher kept its lock and its other fields.
