@@ -113,7 +113,10 @@ void showDocumentStore(shell::TGlaven0& main)
     link.opis3 = main.linkopis3;
     f_arh->link = link;
     f_arh->serverno = std::max(0, main.serverno);
-    f_arh->showNormal();
+    if (f_arh->isVisible())
+        f_arh->reload();
+    else
+        f_arh->showNormal();
     f_arh->raise();
     f_arh->activateWindow();
 }

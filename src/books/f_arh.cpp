@@ -276,7 +276,9 @@ void Tf_arh::openStore()
         q->setConnection(m_conn.get());
 }
 
-void Tf_arh::FormActivate()
+void Tf_arh::FormShow() { reload(); }
+
+void Tf_arh::reload()
 {
     Label2->setText(link.opis1 + u'\n' + link.opis2 + u'\n' + link.opis3);
     Edit1->setText(m_shell.Qcomp.isActive() ? F(m_shell.Qcomp, "scanfolder")->asString() : Edit1->text());

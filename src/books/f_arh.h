@@ -110,13 +110,17 @@ public:
     void RefreshLists();
     void RefreshOverview();
     void RefreshOverviewFiles();
+    // Shows the link's description lines, opens the store connection, the
+    // lists and the import list, and goes to the first page (each time the
+    // form is shown, and when it is asked for another record while open).
+    void reload();
     // The open store connection (null while closed).
     data::Connection* store() const { return m_conn.get(); }
 
     QString helpLocation() const override { return QStringLiteral("Arh dokumenti:"); }
 
 protected:
-    void FormActivate() override;
+    void FormShow() override;
     void FormClose() override;
 
 private:
