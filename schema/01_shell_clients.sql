@@ -64,7 +64,7 @@ CREATE TABLE IF NOT EXISTS clients (
   pozadina INT NOT NULL DEFAULT 0,
   vidotkup SMALLINT NOT NULL DEFAULT 0,
   tr_d2 SMALLINT NOT NULL DEFAULT 0,
-  folderkadro VARCHAR(200) NOT NULL DEFAULT 'c:\\kovra\\kadrovska',
+  folderkadro VARCHAR(200) NOT NULL DEFAULT '',
   k_lista INT NOT NULL DEFAULT 0,
   -- Ledger options
   f_grupi SMALLINT NOT NULL DEFAULT 0,

@@ -3,13 +3,17 @@
 // program's own database user and password come from the installation settings
 // (create generates the password when they have none and saves it there).
 //
-//   kovra-admin [--socket PATH | --host H --port N] [--admin-user U] create|upgrade|bootstrap|version
+//   kovra-admin [--socket PATH | --host H --port N] [--admin-user U] create|upgrade|bootstrap|version|docstore
 //   kovra-admin [...] load-reference TABLE FILE.csv
 //   The administrator's password, if any, is read from KOVRA_ADMIN_PASSWORD.
 //   bootstrap also creates tenant 1 with its settings file in the working
 //   folder and the first administrator, when the database has no tenant,
 //   then makes sure tenant 1 has its first client, active in the current
 //   year, with partners 0 and 1.
+//   docstore creates the document store's database (setting docstore.name,
+//   default doc_store) on the server given by --host/--port/--socket when it
+//   is missing and applies the store's own schema files (schema/docstore).
+//   The store's accounts and grants are the server administrator's.
 //   load-reference loads the rows of a read-only reference table (the
 //   statutory monthly payroll parameters pl_mpar) from a CSV file whose first
 //   line names the columns, in one transaction; a row whose key is there
@@ -17,6 +21,7 @@
 
 #include "app/bootstrap.h"
 #include "app/reference.h"
+#include "books/docstore.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "data/connection.h"
@@ -97,7 +102,7 @@ int main(int argc, char** argv)
     }
     if (command.isEmpty()) {
         std::fprintf(stderr, "usage: kovra-admin [--socket PATH | --host H --port N] [--admin-user U] "
-                             "create|upgrade|bootstrap|version | load-reference TABLE FILE.csv\n");
+                             "create|upgrade|bootstrap|version|docstore | load-reference TABLE FILE.csv\n");
         return 2;
     }
     if (command == QLatin1String("load-reference") && operands.size() != 2) {
@@ -106,6 +111,14 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        if (command == QLatin1String("docstore")) {
+            const QString name =
+                core::Settings::instance().value(QStringLiteral("docstore.name"), QStringLiteral("doc_store")).trimmed();
+            for (const QString& f : books::applyDocStoreSchema(admin, name))
+                out() << "applied " << f << Qt::endl;
+            out() << "document store " << name << " is ready" << Qt::endl;
+            return 0;
+        }
         const QString dbName = core::Settings::instance().dbName();
         data::Connection adminConn(admin);
         adminConn.open();

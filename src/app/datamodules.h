@@ -4,6 +4,7 @@
 // it reads: DM1->shell.Qcomp, DM1->ledger.Qfirmi, DM1->journal.Qgkniga.
 
 #include "books/dm1_books.h"
+#include "books/dm2_archive.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "ledger/analytic.h"
@@ -65,6 +66,7 @@ public:
     TDM2(shell::Dm1Shell& shell, shell::Dm1Clients& clients);
 
     payroll::Dm2Payroll payroll;
+    books::Dm2Archive archive;
 };
 
 // DM3: the cash book, currencies and the own rate list; the customs tariffs.

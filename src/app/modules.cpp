@@ -1,6 +1,7 @@
 #include "app/modules.h"
 
 #include "app/datamodules.h"
+#include "books/archive_module.h"
 #include "books/module.h"
 #include "goods/module.h"
 #include "goods/registers.h"
@@ -38,6 +39,9 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<money::MoneyModule>(dm.shell, dm.ledger, dm.schemes,
                                              []() -> money::Dm3Money& { return DM3->money; }),
         std::make_shared<books::BooksModule>(dm.shell, dm.clients, dm.journal, dm.goods, dm.books),
+        std::make_shared<books::ArchiveModule>(dm.shell, dm.clients, dm.ledger, dm.journal, dm.goods,
+                                               []() -> books::Dm2Archive& { return DM2->archive; },
+                                               []() -> payroll::Dm2Payroll& { return DM2->payroll; }),
     };
 }
 

@@ -308,6 +308,15 @@ void Connection::open()
         unsigned proto = MYSQL_PROTOCOL_TCP;
         mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &proto);
     }
+    const QByteArray ca = m_params.tlsCa.toUtf8();
+    if (m_params.tls) {
+        my_bool on = 1;
+        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+        if (!ca.isEmpty()) {
+            mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
+            mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        }
+    }
     if (!mysql_real_connect(m, host.isEmpty() ? nullptr : host.constData(), user.constData(), pass.constData(),
                             db.isEmpty() ? nullptr : db.constData(), unsigned(m_params.port),
                             useSocket ? sock.constData() : nullptr, CLIENT_FOUND_ROWS)) {

@@ -56,6 +56,10 @@ struct ConnectionParams {
     bool compress = true;    // over TCP only
     // The installation's account: open() refuses it without a password.
     bool passwordRequired = false;
+    // TLS: the link is refused unless encrypted; with a CA file the server's
+    // certificate and name are verified against it.
+    bool tls = false;
+    QString tlsCa;
 
     // Installation settings (host, port, socket, user, password, schema).
     static ConnectionParams fromSettings();

@@ -312,17 +312,25 @@ int JournalLines::takeArchiveNumber(const QString& kind, const QDateTime& receiv
     return data::runTransaction(m_conn, [&](data::Connection& c) {
         // The register's highest number is read under a lock, so two
         // workstations never give two documents one number.
-        const int n = c.scalar(data::Sql("select coalesce(max(arhivskibroj),0) from arhiva where (knig=?) and "
-                                         "(client=?) and (godina=?) and (kod_doks=?) for update",
-                                         {s.knig, s.client, s.godina, kind}))
-                          .toInt()
-            + 1;
+        const int n = nextArchiveNumber(c, s.knig, s.client, s.godina, kind);
         c.exec(data::Sql("insert into arhiva (knig,client,godina,kod_doks,arhivskibroj,datapriem,data,opis,firma) "
                          "values (?,?,?,?,?,?,?,?,?)",
                          {s.knig, s.client, s.godina, kind, n, received,
                           data.isValid() ? QVariant(data) : QVariant(), opis, firma}));
         return n;
     });
+}
+
+int nextArchiveNumber(data::Connection& c, int knig, int client, int godina, const QString& kind)
+{
+    const bool oneSequence
+        = c.scalar(data::Sql("select farhmax from clients where (knig=?) and (client=?)", {knig, client})).toInt() == 1;
+    data::Sql sql(oneSequence ? "select coalesce(max(arhivskibroj),0) from arhiva where (knig=?) and (client=?) and "
+                                "(godina=?) for update"
+                              : "select coalesce(max(arhivskibroj),0) from arhiva where (knig=?) and (client=?) and "
+                                "(godina=?) and (kod_doks=?) for update",
+                  oneSequence ? QVariantList{knig, client, godina} : QVariantList{knig, client, godina, kind});
+    return c.scalar(sql).toInt() + 1;
 }
 
 } // namespace kovra::ledger

@@ -90,8 +90,8 @@ public:
     // lockForWrite tells why.
     data::Sql writableCondition(const QString& kcgpn, const QSet<QString>& konta) const;
 
-    // The next archive number of document kind `kind` for the session's
-    // client and year, registered with the document's date, description and
+    // The next archive number (nextArchiveNumber) of document kind `kind`
+    // for the session's client and year, registered with the document's date, description and
     // partner and the time it was received; numbered under a lock, retried when another workstation took
     // the same number.
     int takeArchiveNumber(const QString& kind, const QDateTime& received, const QDate& data, const QString& opis,
@@ -139,5 +139,12 @@ private:
     QHash<QString, QString> m_receivable;   // account -> archive kind on the debit side
     QHash<QString, QString> m_payable;      // account -> archive kind on the credit side
 };
+
+// The archive register's one numbering: the highest number + 1 (1 when
+// none) among the entries of the client and year, over every kind when the
+// client counts all kinds in one sequence (clients.farhmax = 1), else over
+// the entries of `kind`. The highest number is read under a lock: call it in
+// the transaction that inserts the entry.
+int nextArchiveNumber(data::Connection& c, int knig, int client, int godina, const QString& kind);
 
 } // namespace kovra::ledger

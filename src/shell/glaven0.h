@@ -64,6 +64,18 @@ public:
     bool pipi = false;
     QString screenfajl;
     QString helplokacija;
+    // The document store's link context: the record whose files the store
+    // form shows, filled by the window that opens it (origin code and
+    // family, the record's key and group key, partner, three description
+    // lines).
+    QString linkpoteklo;
+    QString poteklo2;
+    QString linkvrska;
+    QString linkgrupa;
+    int linkfirma = 0;
+    QString linkopis1;
+    QString linkopis2;
+    QString linkopis3;
 
     QStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;   // start, once

@@ -1,0 +1,109 @@
+#pragma once
+// The archive register's work outside its window: references, the folder
+// tree on disk, new entries, moving a scanned file into the tree, moving the
+// tree's root, the template kinds and the register's filter.
+//
+// The tree: a root per client (clients.folderkadro), under it one folder per
+// year and document kind; a file is named by kind and archive number. Names
+// that come from data (client names, kind codes) pass the file-name
+// sanitiser, and every path built stays under the root.
+
+#include "data/connection.h"
+#include "data/session.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kovra::books {
+
+// "0203-17/24": kind, number and the year's last two digits.
+QString archiveReference(const QString& kind, int number, int year);
+
+// A kind code under which documents are archived (four characters or more).
+bool isArchiveKind(const QString& kind);
+
+// The default root of a client: the settings folder folders.archive (a
+// relative one is under the working folder; default "Arhiva") + the client
+// number in three digits + " " + the first 15 letters of its name in Latin
+// capitals.
+QString defaultArchiveRoot(int client, const QString& clientName);
+
+// The folder of a kind and year under the root.
+QString kindFolder(const QString& root, int year, const QString& kind);
+
+// "0203 0017.pdf": kind, number in four digits and the ending (".pdf").
+QString archiveFileName(const QString& kind, int number, const QString& ending);
+
+// The ending of a scanned file's name: from its last "." on, at most ten
+// characters, trimmed; a name without "." gives its first ten characters and
+// `incomplete`.
+QString scanEnding(const QString& name, bool* incomplete);
+
+// The client's archive root (vidi_arh_folder): clients.folderkadro, set to
+// the default root when empty; a root already set is never changed. Read
+// and set under a lock.
+QString ensureArchiveRoot(data::Connection& conn, const data::Session& session);
+
+// A new entry of `kind` in `year`, numbered in the same transaction
+// (ledger::nextArchiveNumber); `data` and `datapriem` today. Returns its
+// number and key.
+struct NewEntry {
+    int id = 0;
+    int number = 0;
+};
+NewEntry addArchiveEntry(data::Connection& conn, const data::Session& session, int year, const QString& kind,
+                         const QDate& today, const QDate& data2 = {});
+
+// Moving a scanned file into the archive: copy into the kind's folder of the
+// session year under its archive name, check the copy, make it read-only,
+// record it in the entry (folderdok), then delete the scan.
+enum class MoveStatus { Moved, BadKind, Exists, CopyFailed, NoEntry };
+struct MoveResult {
+    MoveStatus status = MoveStatus::CopyFailed;
+    QString target;
+    bool incompleteName = false;
+};
+MoveResult moveScanIntoArchive(data::Connection& conn, const data::Session& session, int entryId,
+                               const QString& scanPath);
+
+// Rewrites folderdok of the year's entries under `oldRoot` to lie under
+// `newRoot`, the whole rest of each path kept, in one transaction; an entry
+// whose new path would be over 250 characters is left and listed. Needs the
+// whole-document permission and the administrator right (else Refused with
+// its message, nothing changed). Files are not moved.
+struct MigrationResult {
+    int rewritten = 0;
+    QStringList tooLong;   // old paths left as they were
+};
+MigrationResult migrateArchiveRoot(data::Connection& conn, const data::Session& session, bool wholeDocument, int year,
+                                   const QString& oldRoot, const QString& newRoot);
+QString migrationRefusal();
+
+// Copies the template tenant's kinds (ledger.template_tenant, default 1001)
+// into the session's tenant: a kind found by code is completed (description,
+// details and name only where empty; retention and HR flag always), a
+// missing one appended. Returns the kinds written.
+int copyTemplateKinds(data::Connection& conn, const data::Session& session);
+int templateTenant();
+
+// The register's filter (postavi_filter): dates always; a number box that
+// holds a number above 0 picks that number; otherwise text in the text box
+// searches descriptions, partner and employee keys; with neither, every
+// entry passes when both boxes are empty and none when only the number box
+// holds something (0 or below). The text matches the partner's and the
+// employee's search keys in search-key form, and the description either in
+// that form or as typed (upper-cased), so a description written in Cyrillic
+// is found by a text typed in Cyrillic.
+struct RegisterFilter {
+    enum class Mode { All, Number, Text, None };
+    Mode mode = Mode::All;
+    int number = 0;
+    QString text;   // in search-key form
+    QString typed;  // as typed, upper-cased: a description in Cyrillic matches it
+};
+RegisterFilter registerFilter(const QString& numberBox, const QString& textBox);
+
+} // namespace kovra::books

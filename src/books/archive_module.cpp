@@ -1,0 +1,321 @@
+#include "books/archive_module.h"
+
+#include "books/dm2_archive.h"
+#include "books/f_arh.h"
+#include "books/f_arhiva.h"
+#include "goods/dm1_goods.h"
+#include "goods/f_parts.h"
+#include "goods/f_vi.h"
+#include "ledger/dm1_journal.h"
+#include "ledger/dm1_ledger.h"
+#include "ledger/f_firmi.h"
+#include "ledger/finansii.h"
+#include "payroll/dm2_payroll.h"
+#include "payroll/f_rab.h"
+#include "shell/channels.h"
+#include "shell/glaven0.h"
+#include "ui/dbgrid.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace kovra::books {
+
+namespace {
+
+using data::Dataset;
+
+QString text(const Dataset& ds, const char* field)
+{
+    const data::Field* f = ds.findField(QLatin1String(field));
+    return f ? f->asString() : QString();
+}
+int number(const Dataset& ds, const char* field)
+{
+    const data::Field* f = ds.findField(QLatin1String(field));
+    return f ? f->asInteger() : 0;
+}
+bool hasRow(const Dataset* ds) { return ds && ds->isActive() && !ds->isEmpty(); }
+
+QBoxLayout* layoutHolding(QLayout* layout, QWidget* w, int* index)
+{
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w) {
+            *index = i;
+            return qobject_cast<QBoxLayout*>(layout);
+        }
+        if (QBoxLayout* inner = layoutHolding(item->layout(), w, index))
+            return inner;
+    }
+    return nullptr;
+}
+
+// A click on a label (the employee window's document picture).
+class LabelClick : public QObject {
+public:
+    LabelClick(QLabel* label, std::function<void()> action) : QObject(label), m_action(std::move(action))
+    {
+        label->installEventFilter(this);
+        label->setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease) {
+            ui::guard(m_action);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+QString documentGroup(const QString& dokbroj1)
+{
+    const qsizetype hash = dokbroj1.lastIndexOf(u'#');
+    return hash < 0 ? dokbroj1 : dokbroj1.left(hash);
+}
+
+void setLink(shell::TGlaven0& main, const DocLink& link)
+{
+    main.linkpoteklo = link.poteklo;
+    main.poteklo2 = link.poteklo2;
+    main.linkvrska = link.vrska;
+    main.linkgrupa = link.grupa;
+    main.linkfirma = link.firma;
+    main.linkopis1 = link.opis1;
+    main.linkopis2 = link.opis2;
+    main.linkopis3 = link.opis3;
+}
+
+void showDocumentStore(shell::TGlaven0& main)
+{
+    DocLink link;
+    link.poteklo = main.linkpoteklo;
+    link.poteklo2 = main.poteklo2;
+    link.vrska = main.linkvrska;
+    link.grupa = main.linkgrupa;
+    link.firma = main.linkfirma;
+    link.opis1 = main.linkopis1;
+    link.opis2 = main.linkopis2;
+    link.opis3 = main.linkopis3;
+    f_arh->link = link;
+    f_arh->serverno = std::max(0, main.serverno);
+    if (f_arh->isVisible())
+        f_arh->reload();
+    else
+        f_arh->showNormal();
+    f_arh->raise();
+    f_arh->activateWindow();
+}
+
+bool placeBeside(QWidget* anchor, QWidget* widget)
+{
+    if (!anchor || !anchor->parentWidget())
+        return false;
+    int index = -1;
+    QBoxLayout* box = layoutHolding(anchor->parentWidget()->layout(), anchor, &index);
+    if (!box)
+        return false;
+    widget->setParent(anchor->parentWidget());
+    box->insertWidget(index + 1, widget);
+    return true;
+}
+
+ArchiveModule::ArchiveModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
+                             ledger::Dm1Journal& journal, goods::Dm1Goods& goods,
+                             std::function<Dm2Archive&()> archive, std::function<payroll::Dm2Payroll&()> payroll)
+    : m_shell(shell), m_clients(clients), m_ledger(ledger), m_journal(journal), m_goods(goods),
+      m_archive(std::move(archive)), m_payroll(std::move(payroll))
+{
+}
+
+void ArchiveModule::declareForms(shell::FormList& forms)
+{
+    // After DM2 (place 40), which holds the register's datasets.
+    forms.add(42, [this](ui::FormOwner& owner) {
+        owner.create(f_Arhiva, "f_Arhiva", m_shell, m_clients, m_ledger, m_archive());
+    });
+    forms.add(52, f_arh, "f_arh", m_shell);
+}
+
+void ArchiveModule::install(shell::TGlaven0& main)
+{
+    main.addModule({QStringLiteral("b_arhiva"), [] { f_Arhiva->showFromMainWindow(); }});
+    // The store server is the channel's backup address unless the settings
+    // name another.
+    f_arh->storeParams = [&main] {
+        const QList<shell::ChannelRow> rows = shell::channelRows(main.izbran_server(), QDate::currentDate());
+        const int n = std::max(0, main.serverno);
+        return docStoreParams(n < rows.size() ? rows.at(n).bip : QString());
+    };
+    installStoreButtons(main);
+}
+
+QPushButton* ArchiveModule::storeButton(QWidget* anchor, const char* name, const QString& hint,
+                                        shell::TGlaven0& main, std::function<DocLink()> link)
+{
+    auto* b = new QPushButton(QStringLiteral("Док."));
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    if (!placeBeside(anchor, b)) {
+        delete b;
+        return nullptr;
+    }
+    QObject::connect(b, &QPushButton::clicked, b, [&main, link = std::move(link)] {
+        ui::guard([&main, &link] {
+            const DocLink l = link();
+            if (!l.isSet())
+                return;
+            setLink(main, l);
+            showDocumentStore(main);
+        });
+    });
+    return b;
+}
+
+void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
+{
+    if (ledger::f_firmi)
+        storeButton(ledger::f_firmi->Button7, "ButtonArh", QStringLiteral("Поврзани документи со фирмата"), main,
+                    [this] { return partnerLink(); });
+    if (goods::f_parts)
+        storeButton(goods::f_parts->Button3, "ButtonArh", QStringLiteral("Поврзани документи со артиклот"), main,
+                    [this] { return itemLink(); });
+    if (ledger::f_finansii) {
+        storeButton(ledger::f_finansii->Button9, "ButtonArh", QStringLiteral("Поврзани документи со налогот"), main,
+                    [this] { return voucherLink(); });
+        storeButton(ledger::f_finansii->Button29, "ButtonArh2", QStringLiteral("Поврзани документи со ставката"),
+                    main, [this] { return voucherLineLink(); });
+    }
+    if (goods::f_vi) {
+        storeButton(goods::f_vi->Button1, "ButtonArh", QStringLiteral("Поврзани документи со документот"), main,
+                    [this] { return incomingLink(); });
+        // The outgoing tab's "Нов".
+        for (QPushButton* b : goods::f_vi->findChildren<QPushButton*>(QStringLiteral("Button4")))
+            if (b->text() == QStringLiteral("Нов")) {
+                storeButton(b, "ButtonArh2", QStringLiteral("Поврзани документи со документот"), main,
+                            [this] { return outgoingLink(); });
+                break;
+            }
+    }
+    if (payroll::f_rab) {
+        payroll::f_rab->Image33->setText(QStringLiteral("Док."));
+        payroll::f_rab->Image33->show();
+        new LabelClick(payroll::f_rab->Image33, [this, &main] {
+            const DocLink l = employeeLink();
+            if (!l.isSet())
+                return;
+            setLink(main, l);
+            showDocumentStore(main);
+        });
+    }
+}
+
+DocLink ArchiveModule::partnerLink() const
+{
+    DocLink l;
+    const Dataset* ds = ledger::f_firmi ? ledger::f_firmi->DBGrid1->dataset() : nullptr;
+    if (!hasRow(ds))
+        return l;
+    l.poteklo = l.poteklo2 = QStringLiteral("FIR");
+    l.vrska = text(*ds, "cfirma");
+    l.firma = number(*ds, "firma");
+    l.opis1 = QStringLiteral("Фирма ") + QString::number(l.firma) + u' ' + text(*ds, "fir_ime");
+    l.opis2 = text(*ds, "fir_mesto");
+    return l;
+}
+
+DocLink ArchiveModule::itemLink() const
+{
+    DocLink l;
+    const Dataset* ds = goods::f_parts ? goods::f_parts->DBGrid2->dataset() : nullptr;
+    if (!hasRow(ds))
+        return l;
+    l.poteklo = l.poteklo2 = QStringLiteral("ART");
+    l.vrska = text(*ds, "citemno");
+    l.opis1 = QStringLiteral("Артикал ") + text(*ds, "itemno");
+    l.opis2 = text(*ds, "opis_item");
+    return l;
+}
+
+DocLink ArchiveModule::voucherLink() const
+{
+    DocLink l;
+    const Dataset& ds = m_journal.Qgkniga2;
+    if (!hasRow(&ds))
+        return l;
+    l.poteklo = l.poteklo2 = QStringLiteral("FIN");
+    l.vrska = l.grupa = text(ds, "kcgpn");
+    l.opis1 = QStringLiteral("Налог ") + text(ds, "nalog");
+    l.opis2 = ds.findField(QLatin1String("data_kn")) ? ds.findField(QLatin1String("data_kn"))->asDate().toString(QStringLiteral("dd-MM-yyyy")) : QString();
+    return l;
+}
+
+DocLink ArchiveModule::voucherLineLink() const
+{
+    DocLink l;
+    const Dataset& ds = m_journal.Qgkniga;
+    if (!hasRow(&ds) || number(ds, "idgkniga") == 0)
+        return l;
+    l.poteklo = QStringLiteral("FIN2");
+    l.poteklo2 = QStringLiteral("FIN");
+    l.grupa = text(ds, "kcgpn");
+    l.vrska = l.grupa + u'#' + QString::number(number(ds, "idgkniga"));
+    l.firma = number(ds, "firma");
+    l.opis1 = QStringLiteral("Налог ") + text(ds, "nalog") + QStringLiteral(", конто ") + text(ds, "konto");
+    l.opis2 = text(ds, "opis");
+    l.opis3 = text(ds, "zabeleska");
+    return l;
+}
+
+namespace {
+
+DocLink goodsDocument(const Dataset& ds, const char* code, const char* family)
+{
+    DocLink l;
+    if (!hasRow(&ds) || text(ds, "dokbroj1").isEmpty())
+        return l;
+    l.poteklo = QLatin1String(code);
+    l.poteklo2 = QLatin1String(family);
+    l.vrska = text(ds, "dokbroj1");
+    l.grupa = documentGroup(l.vrska);
+    l.firma = number(ds, "firma");
+    l.opis1 = text(ds, "mag") + u' ' + text(ds, "dok") + u' ' + QString::number(number(ds, "broj"));
+    l.opis2 = QStringLiteral("Фирма ") + QString::number(l.firma);
+    return l;
+}
+
+} // namespace
+
+DocLink ArchiveModule::incomingLink() const { return goodsDocument(m_goods.Qvlez1, "MAT1", "MT1"); }
+
+DocLink ArchiveModule::outgoingLink() const { return goodsDocument(m_goods.Qizlez1, "MAT2", "MT2"); }
+
+DocLink ArchiveModule::employeeLink() const
+{
+    DocLink l;
+    const Dataset& ds = m_payroll().Qpl_rab;
+    if (!hasRow(&ds))
+        return l;
+    l.poteklo = QStringLiteral("RAB1");
+    l.poteklo2 = QStringLiteral("RAB");
+    l.vrska = l.grupa = text(ds, "csifra");
+    l.opis1 = QStringLiteral("Вработен ") + QString::number(number(ds, "sifra"));
+    l.opis2 = text(ds, "ime") + u' ' + text(ds, "prezime");
+    return l;
+}
+
+} // namespace kovra::books

@@ -1,0 +1,79 @@
+#pragma once
+// The archive register and the document store as a module: the register
+// window behind the main window's "Архива", the store form, and the store's
+// button beside the records of the windows that exist (partners, items,
+// employees, vouchers and their lines, incoming and outgoing documents),
+// installed from here through those windows' public members.
+
+#include "books/docstore.h"
+#include "shell/subsystem.h"
+
+#include <functional>
+
+class QWidget;
+class QPushButton;
+
+namespace kovra::shell {
+class Dm1Shell;
+class Dm1Clients;
+}
+namespace kovra::ledger {
+class Dm1Ledger;
+class Dm1Journal;
+}
+namespace kovra::goods {
+class Dm1Goods;
+}
+namespace kovra::payroll {
+class Dm2Payroll;
+}
+
+namespace kovra::books {
+
+class Dm2Archive;
+
+// The group key of a goods document: its key without the last "#" part.
+QString documentGroup(const QString& dokbroj1);
+
+// Fills the main window's link context.
+void setLink(shell::TGlaven0& main, const DocLink& link);
+// Shows the store form on the main window's link context.
+void showDocumentStore(shell::TGlaven0& main);
+
+// Puts `widget` into the layout that holds `anchor`, right after it.
+bool placeBeside(QWidget* anchor, QWidget* widget);
+
+class ArchiveModule : public shell::Module {
+public:
+    // DM2 is made at its place in the creation order: `archive` and
+    // `payroll` reach its parts once it exists.
+    ArchiveModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
+                  ledger::Dm1Journal& journal, goods::Dm1Goods& goods, std::function<Dm2Archive&()> archive,
+                  std::function<payroll::Dm2Payroll&()> payroll);
+    void declareForms(shell::FormList& forms) override;
+    void install(shell::TGlaven0& main) override;
+
+    // The link of each window's current record (empty when none).
+    DocLink partnerLink() const;
+    DocLink itemLink() const;
+    DocLink voucherLink() const;
+    DocLink voucherLineLink() const;
+    DocLink incomingLink() const;
+    DocLink outgoingLink() const;
+    DocLink employeeLink() const;
+
+private:
+    void installStoreButtons(shell::TGlaven0& main);
+    QPushButton* storeButton(QWidget* anchor, const char* name, const QString& hint, shell::TGlaven0& main,
+                             std::function<DocLink()> link);
+
+    shell::Dm1Shell& m_shell;
+    shell::Dm1Clients& m_clients;
+    ledger::Dm1Ledger& m_ledger;
+    ledger::Dm1Journal& m_journal;
+    goods::Dm1Goods& m_goods;
+    std::function<Dm2Archive&()> m_archive;
+    std::function<payroll::Dm2Payroll&()> m_payroll;
+};
+
+} // namespace kovra::books
