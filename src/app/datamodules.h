@@ -4,6 +4,7 @@
 // it reads: DM1->shell.Qcomp, DM1->ledger.Qfirmi, DM1->journal.Qgkniga.
 
 #include "books/dm1_books.h"
+#include "books/dm6_books.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "ledger/analytic.h"
@@ -81,6 +82,7 @@ public:
     explicit TDM6(shell::Dm1Shell& shell);
 
     retail::Dm6Retail retail;
+    books::Dm6Books books;
 };
 
 // DM7: the activity log, as the session record stands.
