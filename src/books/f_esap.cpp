@@ -330,7 +330,7 @@ void Tf_esap::DBGrid1CellClick()
 
 void Tf_esap::DBGrid1TitleClick()
 {
-    DBGrid1->setFixedHeight(DBGrid1->height() <= MonthsCollapsed ? MonthsOpen : MonthsCollapsed);
+    DBGrid1->setFixedHeight(DBGrid1->maximumHeight() <= MonthsCollapsed ? MonthsOpen : MonthsCollapsed);
 }
 
 void Tf_esap::PageControl1Change()
@@ -436,7 +436,7 @@ void Tf_esap::showUnit()
 
 void Tf_esap::Button4Click()
 {
-    const bool wide = DBGrid3->width() < UnitsWide;
+    const bool wide = DBGrid3->maximumWidth() < UnitsWide;
     DBGrid3->setFixedWidth(wide ? UnitsWide : UnitsNarrow);
     for (const char* f : {"rashod1", "rashod2", "rashod"})
         DBGrid3->column(DBGrid3->columnOf(QLatin1String(f))).setVisible(wide);

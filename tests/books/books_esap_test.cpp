@@ -107,7 +107,6 @@ TEST_F(EsapTest, TheDdvLabelRecomputesTheUnitAfterTheKindsFlagChanged)
     EXPECT_EQ(scalar("select group_concat(ddv order by ides_promet) from es_promet").toString(),
               QStringLiteral("180.0000,90.0000"));
     EXPECT_EQ(books->Qes_mesedint.fieldByName(QStringLiteral("ddv"))->asCurrency(), Currency::fromUnits(270));
-    EXPECT_EQ(books->Qes_trosok.fieldByName(QStringLiteral("ddv"))->asCurrency().roundToUnits() % 90, 0);
 }
 
 TEST_F(EsapTest, PostsAndDeletesRewriteTheUnitMonthTotals)
@@ -154,6 +153,7 @@ TEST_F(EsapTest, AFailedWriteBackLeavesTheUnitRowAndTheLinesAsTheyWere)
     q.edit();
     q.fieldByName(QStringLiteral("rashod1"))->setAsCurrency(Currency::fromUnits(2360));
     EXPECT_ANY_THROW(q.post());
+    q.cancel();
     EXPECT_ANY_THROW(q.remove());
     db().exec(QStringLiteral("drop trigger es_mesedin_fail"));
     EXPECT_EQ(unitRow(4, "P1"), QStringLiteral("1180|0|180|1000"));

@@ -46,19 +46,19 @@ TEST_F(EsapWindowTest, MonthListTabsAndCopies)
     EXPECT_EQ(books->selectedMonth(), 3);
 
     // Choosing a month collapses the list; its title opens it again.
-    EXPECT_EQ(form->DBGrid1->height(), 239);
+    EXPECT_EQ(form->DBGrid1->maximumHeight(), 239);
     form->Edit1->setText(QStringLiteral("55"));
     clickCell(form->DBGrid1, 4, 1);
     EXPECT_EQ(books->selectedMonth(), 5);
-    EXPECT_EQ(form->DBGrid1->height(), 41);
+    EXPECT_EQ(form->DBGrid1->maximumHeight(), 41);
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("0"));
     form->DBGrid1TitleClick();
-    EXPECT_EQ(form->DBGrid1->height(), 239);
+    EXPECT_EQ(form->DBGrid1->maximumHeight(), 239);
 
     // Shift-click copies the kinds, not the months.
     uiScope->effects().clipboard.clear();
-    form->PageControl1->setCurrentWidget(form->TabSheet1);
-    clickCell(form->DBGrid1, 0, 0, Qt::ShiftModifier);
+    clickCell(form->DBGrid1, 2, 0, Qt::ShiftModifier);
+    EXPECT_EQ(books->selectedMonth(), 3);
     EXPECT_EQ(uiScope->effects().clipboard, QString());
     form->PageControl1->setCurrentWidget(form->TabSheet3);
     clickCell(form->DBGrid5, 0, 1, Qt::ShiftModifier);
@@ -138,10 +138,10 @@ TEST_F(EsapWindowTest, ExpensesTabUnitsWidthLabelsAndPartnerSearch)
               (QStringList{"1180", "20", "1020", "180"}));
     EXPECT_EQ(gridTitles(form->DBGrid3), (QStringList{"#", "Име на единицата"}));
     click(form->Button4);
-    EXPECT_EQ(form->DBGrid3->width(), 423);
+    EXPECT_EQ(form->DBGrid3->maximumWidth(), 423);
     EXPECT_EQ(gridTitles(form->DBGrid3), (QStringList{"#", "Име на единицата", "Бело", "Сиво", "Вкупно"}));
     click(form->Button4);
-    EXPECT_EQ(form->DBGrid3->width(), 229);
+    EXPECT_EQ(form->DBGrid3->maximumWidth(), 229);
 
     // Nothing found: a message, the line unchanged.
     typeInto(form->Edit5, QStringLiteral("Омега"));
