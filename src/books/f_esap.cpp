@@ -378,7 +378,7 @@ void Tf_esap::Label5Click()
     m_dm.Qes_prih2.checkBrowseMode();
     const GoodsIncome g = m_dm.incomeFromGoods();
     office::Workbook wb;
-    auto& sheet = wb.sheet(0);
+    auto& sheet = wb.sheet(1);
     int row = 4;
     for (const GoodsIncomeRow& r : g.rows) {
         sheet.cell(row, 1) = r.source;

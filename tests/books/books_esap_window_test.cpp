@@ -88,7 +88,9 @@ TEST_F(EsapWindowTest, FiguresFromTheGoodsDocumentsGoIntoTheIncomeLine)
     form->Edit4->setText(QStringLiteral("abc"));
     click(form->Button2);
     EXPECT_EQ(monthLines(2025, 3), QStringList{"P1 PR 0 0/0/200"});
-    EXPECT_EQ(scalar("select concat(promet1+0,' ',promet2+0,' ',prihod1+0,' ',prihod2+0) from es_promet").toString(),
+    EXPECT_EQ(scalar("select concat_ws(' ', cast(promet1 as signed), cast(promet2 as signed), cast(prihod1 as signed),"
+                     " cast(prihod2 as signed)) from es_promet")
+                  .toString(),
               QStringLiteral("1180 0 200 0"));
     EXPECT_EQ(boxes(), (QStringList{"0", "0", "0", "0", "0", "0"}));
 
