@@ -289,6 +289,7 @@ Tf_esap::Tf_esap(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, goods::Dm1Go
         connect(d, &Dataset::currentChanged, this, [this](int) { showUnit(); });
         connect(d, &Dataset::rowChanged, this, [this](int) { showUnit(); });
         connect(d, &Dataset::rowsReset, this, [this] { showUnit(); });
+        connect(d, &Dataset::opened, this, [this] { showUnit(); });
         connect(d, &Dataset::closed, this, [this] { showUnit(); });
     }
     connect(&dm.Qes_trosvid, &Dataset::rowsReset, this, [this] { refreshKindPicks(); });

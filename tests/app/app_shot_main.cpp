@@ -603,7 +603,7 @@ void showIncomeBook()
                             " sum(rashod1)+sum(rashod2)-sum(ddv) from es_promet where godina=? and mesec=? and edin=?"
                             " and vid_tros<>'PR' group by knig, client, godina, mesec, edin",
                             {y, m, QString::fromLatin1(edin)}));
-    shell::Glaven0->moduleButton(QStringLiteral("b_esap"))->click();
+    shell::Glaven0->moduleButtonClick(QStringLiteral("b_esap"));
 }
 
 // How the logged-in operator opens a window; a window not named here (the
