@@ -5,6 +5,7 @@
 
 #include "books/dm1_books.h"
 #include "books/dm2_archive.h"
+#include "books/dm6_books.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "ledger/analytic.h"
@@ -86,6 +87,7 @@ public:
     explicit TDM6(shell::Dm1Shell& shell);
 
     retail::Dm6Retail retail;
+    books::Dm6Books books;
 };
 
 // DM7: the activity log, as the session record stands.

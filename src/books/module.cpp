@@ -1,6 +1,8 @@
 #include "books/module.h"
 
 #include "books/dm1_books.h"
+#include "books/dm6_books.h"
+#include "books/f_esap.h"
 #include "books/f_gpren.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
@@ -8,19 +10,26 @@
 namespace kovra::books {
 
 BooksModule::BooksModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Journal& journal,
-                         goods::Dm1Goods& goods, Dm1Books& books)
-    : m_shell(shell), m_clients(clients), m_journal(journal), m_goods(goods), m_books(books)
+                         goods::Dm1Goods& goods, Dm1Books& books, IncomeBookParts incomeBook)
+    : m_shell(shell), m_clients(clients), m_journal(journal), m_goods(goods), m_books(books),
+      m_incomeBook(std::move(incomeBook))
 {
 }
 
 void BooksModule::declareForms(shell::FormList& forms)
 {
     forms.add(51, f_gpren, "f_gpren", m_shell, m_clients, m_journal, m_goods, m_books);
+    if (m_incomeBook.dm6)
+        forms.add(70, [this](ui::FormOwner& owner) {
+            owner.create(f_esap, "f_esap", m_shell, *m_incomeBook.ledger, *m_incomeBook.registers, m_incomeBook.dm6());
+        });
 }
 
 void BooksModule::install(shell::TGlaven0& main)
 {
     main.addMenuItem(main.Postavenosti1, "N25", QStringLiteral("Годишен пренос !!!"), [this] { N25Click(); });
+    if (m_incomeBook.dm6)
+        main.addModule({QStringLiteral("b_esap"), [this, &main] { b_esapClick(main); }, true});
 }
 
 void BooksModule::N25Click()
@@ -30,6 +39,16 @@ void BooksModule::N25Click()
     f_gpren->prepare();
     f_gpren->showNormal();
     f_gpren->raise();
+}
+
+void BooksModule::b_esapClick(shell::TGlaven0& main)
+{
+    if (!main.requireAdministrator())
+        return;
+    m_incomeBook.dm6().monthNames = main.mmesec;
+    f_esap->prepare(m_shell.clock().date());
+    f_esap->showNormal();
+    f_esap->raise();
 }
 
 } // namespace kovra::books

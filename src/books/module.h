@@ -1,8 +1,11 @@
 #pragma once
 // The books as a module: the year-end transfer form from the main menu's
-// "Годишен пренос !!!".
+// "Годишен пренос !!!"; the income and expense book from the main window's
+// "Приходи - расходи".
 
 #include "shell/subsystem.h"
+
+#include <functional>
 
 namespace kovra::shell {
 class Dm1Shell;
@@ -10,25 +13,40 @@ class Dm1Clients;
 }
 namespace kovra::ledger {
 class Dm1Journal;
+class Dm1Ledger;
 }
 namespace kovra::goods {
 class Dm1Goods;
+class Dm1GoodsRegisters;
 }
 
 namespace kovra::books {
 
 class Dm1Books;
+class Dm6Books;
+
+// What the income and expense book works on beside the parts above: the
+// ledger's partner lookups, the units register and DM6's books part (made
+// after the modules, so reached through a getter).
+struct IncomeBookParts {
+    ledger::Dm1Ledger* ledger = nullptr;
+    goods::Dm1GoodsRegisters* registers = nullptr;
+    std::function<Dm6Books&()> dm6;
+};
 
 class BooksModule : public shell::Module {
 public:
     BooksModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Journal& journal, goods::Dm1Goods& goods,
-                Dm1Books& books);
+                Dm1Books& books, IncomeBookParts incomeBook = {});
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
     // "Годишен пренос !!!": administrators only; the finance page only with
     // the finance right.
     void N25Click();
+    // "Приходи - расходи": administrators only; the twelve months made when
+    // missing, the current calendar month selected.
+    void b_esapClick(shell::TGlaven0& main);
 
 private:
     shell::Dm1Shell& m_shell;
@@ -36,6 +54,7 @@ private:
     ledger::Dm1Journal& m_journal;
     goods::Dm1Goods& m_goods;
     Dm1Books& m_books;
+    IncomeBookParts m_incomeBook;
 };
 
 } // namespace kovra::books

@@ -7,6 +7,7 @@
 
 #include "data/datamodule.h"
 #include "data/query.h"
+#include "data/servicewrittenquery.h"
 #include "money/cashbook.h"
 #include "money/cashposting.h"
 
@@ -20,20 +21,7 @@ class Dm1Shell;
 
 namespace kovra::money {
 
-// A dataset whose rows a service has already written when they are posted
-// or deleted: the dataset keeps them in memory only.
-class ServiceWrittenQuery : public data::Query {
-    Q_OBJECT
-public:
-    using data::Query::Query;
-
-protected:
-    void writeInsert(int) override {}
-    void writeUpdate(int, const data::RowEntry&) override {}
-    void writeDelete(int) override {}
-    void afterWrite() override {}
-    bool canModify() const override { return true; }
-};
+using data::ServiceWrittenQuery;
 
 class Dm3Money {
 public:

@@ -625,6 +625,52 @@ void showItemPanels()
     vi.panel9_podesi(QStringLiteral("M1"));
 }
 
+// The income and expense book of this month: kinds, two shops, their
+// income and expense lines; the book opens from the main window's button.
+void showIncomeBook()
+{
+    data::Connection& conn = test::db();
+    const QDate today = QDate::currentDate();
+    const int y = today.year();
+    const int m = today.month();
+    conn.exec(QStringLiteral("update clients set esap=1 where knig=1 and client=1"));
+    conn.exec(QStringLiteral("insert into es_trosvid (knig, vid_tros, opis_tros, red, tros, prih, ddv1) values"
+                             " (1,'PR','Промет малопродажба',1,0,1,0), (1,'KI','Кирија',10,1,0,1),"
+                             " (1,'EL','Електрична енергија',20,1,0,1), (1,'PL','Плати',30,1,0,0),"
+                             " (1,'TE','Телефон',40,1,0,1)"));
+    conn.exec(QStringLiteral("insert into edinici (knig, client, kn_cli, edin, opis_edin) values"
+                             " (1,1,'1#1','P1','Продавница центар'), (1,1,'1#1','P2','Продавница кеј')"));
+    struct Line {
+        const char* edin;
+        const char* vid;
+        int promet1, promet2, prihod1, prihod2, rashod1, ddv, rashod2, firma;
+    };
+    const Line lines[] = {{"P1", "PR", 418000, 36000, 82400, 12500, 0, 0, 0, 0},
+                          {"P2", "PR", 251300, 14800, 47100, 6200, 0, 0, 0, 0},
+                          {"P1", "KI", 0, 0, 0, 0, 35400, 5400, 0, 5},
+                          {"P1", "EL", 0, 0, 0, 0, 9440, 1440, 0, 6},
+                          {"P1", "PL", 0, 0, 0, 0, 0, 0, 48000, 0},
+                          {"P1", "TE", 0, 0, 0, 0, 2360, 360, 500, 7},
+                          {"P2", "KI", 0, 0, 0, 0, 23600, 3600, 0, 5},
+                          {"P2", "PL", 0, 0, 0, 0, 0, 0, 36000, 0}};
+    for (const Line& l : lines) {
+        for (int month : {m - 1, m})
+            if (month >= 1)
+                conn.exec(data::Sql("insert into es_promet (knig, client, godina, mesec, edin, vid_tros, promet1, promet2,"
+                                    " prihod1, prihod2, rashod1, ddv, rashod2, firma, cfirma) values"
+                                    " (1,1,?,?,?,?,?,?,?,?,?,?,?,?,concat('1#1#',?))",
+                                    {y, month, QString::fromLatin1(l.edin), QString::fromLatin1(l.vid), l.promet1,
+                                     l.promet2, l.prihod1, l.prihod2, l.rashod1, l.ddv, l.rashod2, l.firma, l.firma}));
+    }
+    for (const char* edin : {"P1", "P2"})
+        conn.exec(data::Sql("insert into es_mesedin (knig, client, godina, mesec, edin, rashod1, rashod2, ddv, rashod)"
+                            " select knig, client, godina, mesec, edin, sum(rashod1), sum(rashod2), sum(ddv),"
+                            " sum(rashod1)+sum(rashod2)-sum(ddv) from es_promet where godina=? and mesec=? and edin=?"
+                            " and vid_tros<>'PR' group by knig, client, godina, mesec, edin",
+                            {y, m, QString::fromLatin1(edin)}));
+    shell::Glaven0->moduleButtonClick(QStringLiteral("b_esap"));
+}
+
 // How the logged-in operator opens a window; a window not named here (the
 // main window among them) is simply shown.
 const std::map<QString, std::function<void()>>& openers()
@@ -653,6 +699,7 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_auto2"), [] { trigger("Semi1"); }},
         {QStringLiteral("f_devizi"), [] { trigger("N27"); }},
         {QStringLiteral("f_blagajna"), [] { enterCashEntries(); }},
+        {QStringLiteral("f_esap"), [] { showIncomeBook(); }},
         {QStringLiteral("f_izvodi"), [] { postStatements(); }},
         {QStringLiteral("f_mag"), [] {
              trigger("Magacini1");
