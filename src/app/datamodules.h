@@ -12,6 +12,7 @@
 #include "goods/dm1_matfin.h"
 #include "goods/dm1_registers.h"
 #include "goods/dm3_tariffs.h"
+#include "goods/dm6_cards.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_openitems.h"
@@ -81,6 +82,7 @@ public:
     explicit TDM6(shell::Dm1Shell& shell);
 
     retail::Dm6Retail retail;
+    goods::Dm6Cards cards;
 };
 
 // DM7: the activity log, as the session record stands.

@@ -2,6 +2,7 @@
 
 #include "app/datamodules.h"
 #include "books/module.h"
+#include "goods/cards_module.h"
 #include "goods/module.h"
 #include "goods/registers.h"
 #include "goods/registers_module.h"
@@ -34,6 +35,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<money::MoneyModule>(dm.shell, dm.ledger, dm.schemes,
                                              []() -> money::Dm3Money& { return DM3->money; }),
         std::make_shared<books::BooksModule>(dm.shell, dm.clients, dm.journal, dm.goods, dm.books),
+        // DM6 is made at its place among the windows, before the card form.
+        std::make_shared<goods::CardsModule>(dm.shell, dm.clients, []() -> goods::Dm6Cards& { return DM6->cards; }),
     };
 }
 
