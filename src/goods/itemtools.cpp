@@ -381,7 +381,8 @@ int ItemTools::supplierRebuild()
         std::set<int> partners;
         for (int row = 0; row < supply.rowCount(); ++row)
             partners.insert(supply.valueAt(row, F(supply, "firma")->index()).toInt());
-        for (receipts.last(); !receipts.bof() && !receipts.isEmpty(); receipts.prior()) {
+        for (int row = receipts.recordCount(); row >= 1; --row) {
+            receipts.setRecNo(row);
             const int firma = F(receipts, "firma")->asInteger();
             const QString dok = F(receipts, "dok")->asString();
             if (firma > 0 && dok != u"popis" && partners.insert(firma).second) {
@@ -397,8 +398,6 @@ int ItemTools::supplierRebuild()
                 }
                 ++added;
             }
-            if (receipts.recNo() <= 1)
-                break;
         }
         return true;
     });
