@@ -162,9 +162,9 @@ TEST_F(ItemToolsTest, PriceUpliftRoundsToWholeDenarsAndCopyCopies)
         const char* a;
         const char* b;
     } cases[] = {
-        {1, 5, "10", "109.0000", "111.0000"},   // 109.45 and 110.55
-        {1, 2, "0", "100.0000", "100.0000"},    // halves to the even number
-        {1, 1, "-50", "50.0000", "50.0000"},    // 49.75 and 50.25: a group's own prices
+        {1, 5, "10", "109", "111"},   // 109.45 and 110.55
+        {1, 2, "0", "100", "100"},    // halves to the even number
+        {1, 1, "-50", "50", "50"},    // 49.75 and 50.25: a group's own prices
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent);
