@@ -102,11 +102,11 @@ void Dm6Cards::openKinds()
 int Dm6Cards::nextNumber(data::Connection& c, const QString& vid_kart, bool locking) const
 {
     const data::Session s = m_shell.scope();
-    Sql q("select max(broj_kart) as broj_kart from karticka_broj A"
+    Sql q("select max(broj_kart) as broj_kart from karticka_broj a"
           " where (a.knig=?) and (a.client=?) and (a.vid_kart=?)",
           {s.knig, s.client, vid_kart});
     if (locking)
-        q = Sql("select max(broj_kart) as broj_kart from karticka_broj A"
+        q = Sql("select max(broj_kart) as broj_kart from karticka_broj a"
                 " where (a.knig=?) and (a.client=?) and (a.vid_kart=?) for update",
                 {s.knig, s.client, vid_kart});
     return c.scalar(q).toInt() + 1;
@@ -115,7 +115,7 @@ int Dm6Cards::nextNumber(data::Connection& c, const QString& vid_kart, bool lock
 void Dm6Cards::setUpCards()
 {
     Qkart_broja1.setObjectName(QStringLiteral("Qkart_broja1"));
-    Qkart_broja1.setSql(QStringList{"select *  from karticka_broj A",
+    Qkart_broja1.setSql(QStringList{"select *  from karticka_broj a",
                                     "where (a.knig=:knig) and (a.client=:client) and (a.vid_kart=:vid_kart) ",
                                     "order by a.broj_kart"});
     Qkart_broja1.setUpdatingTable(QStringLiteral("karticka_broj"));
@@ -249,7 +249,7 @@ bool Dm6Cards::transferValidity(const QDate& date)
 void Dm6Cards::setUpLookups()
 {
     Qkart_bar.setObjectName(QStringLiteral("Qkart_bar"));
-    Qkart_bar.setSql(QStringList{"select *  from karticka_broj A",
+    Qkart_bar.setSql(QStringList{"select *  from karticka_broj a",
                                  "where (a.knig=:knig) and (a.client=:client) and (a.barkod=:barkod) and (a.barkod>'')",
                                  "order by vid_kart,a.broj_kart", "limit 10"});
     Qkart_bar.setReadOnly(true);
@@ -396,9 +396,9 @@ void Dm6Cards::setUpAnalysis()
     Qlc_an1.setObjectName(QStringLiteral("Qlc_an1"));
     Qlc_an1.setSql(QStringList{
         "select c.*,sum(b.iznos3) as realizacija,"
-        " cast(sum((b.staracena-b.cena3)*b.kol0) as decimal(18,4)) as popust from dok3 A",
-        "join dok2 B on (b.dokbroj2=a.dokbroj2)",
-        "join karticka_broj C on (c.knig=:knig) and (c.client=:client) and (c.vid_kart=a.vid_kart)"
+        " cast(sum((b.staracena-b.cena3)*b.kol0) as decimal(18,4)) as popust from dok3 a",
+        "join dok2 b on (b.dokbroj2=a.dokbroj2)",
+        "join karticka_broj c on (c.knig=:knig) and (c.client=:client) and (c.vid_kart=a.vid_kart)"
         " and (c.broj_kart=a.broj_kart)",
         "where (a.knig=:knig) and (a.client=:client) and (a.vid_kart=:vid_kart) and (a.data>=:d1) and (a.data<=:d2)"
         " and (a.broj_kart>0) and (a.vid_kart>'') and (b.iznos3<>0)",
@@ -409,8 +409,8 @@ void Dm6Cards::setUpAnalysis()
     Qlc_an2.setSql(QStringList{
         "select b.itemno,b.icolor,b.isize,b.kol0,b.cena3,b.iznos3,"
         "cast((b.staracena-b.cena3)*b.kol0 as decimal(18,4)) as popust,a.data,a.mag,a.smena,a.pblok,a.tmst,"
-        "a.user_id,c.opis_item from dok3 A",
-        "join dok2 B on (b.dokbroj2=a.dokbroj2)", "left outer join parts C on (c.citemno=b.citemno)",
+        "a.user_id,c.opis_item from dok3 a",
+        "join dok2 b on (b.dokbroj2=a.dokbroj2)", "left outer join parts c on (c.citemno=b.citemno)",
         "where (a.knig=:knig) and (a.client=:client) and (a.vid_kart=:vid_kart) and (a.broj_kart=:broj_kart)"
         " and (b.iznos3<>0) and (a.data>=:d1) and (a.data<=:d2)",
         "order by a.data"});

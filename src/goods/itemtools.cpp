@@ -349,11 +349,11 @@ bool ItemTools::otherOemItems()
         return false;
     // One parameter per OEM number; the statement's lines are fixed texts.
     QStringList lines{
-        QStringLiteral("select distinct b.itemno,b.opis_item,b.vozilo,b.cena1,c.kolicina,d.grupa_opis,e.fir_ime from oem A"),
-        QStringLiteral("join parts B on (b.citemno=a.citemno)"),
-        QStringLiteral("left outer join grupaproizv D on (d.cgrp=b.cgrp)"),
-        QStringLiteral("left outer join zaliha C on (c.kcgm=:kcgm) and (c.itemno=a.itemno)"),
-        QStringLiteral("left outer join firmi E on (e.cfirma=b.cproizv)"), QStringLiteral("where (1=0)")};
+        QStringLiteral("select distinct b.itemno,b.opis_item,b.vozilo,b.cena1,c.kolicina,d.grupa_opis,e.fir_ime from oem a"),
+        QStringLiteral("join parts b on (b.citemno=a.citemno)"),
+        QStringLiteral("left outer join grupaproizv d on (d.cgrp=b.cgrp)"),
+        QStringLiteral("left outer join zaliha c on (c.kcgm=:kcgm) and (c.itemno=a.itemno)"),
+        QStringLiteral("left outer join firmi e on (e.cfirma=b.cproizv)"), QStringLiteral("where (1=0)")};
     for (int i = 0; i < coems.size(); ++i)
         lines << QStringLiteral(" or (a.coem=:c%1)").arg(i);
     lines << QStringLiteral("order BY opis_item") << QStringLiteral("limit 100");
