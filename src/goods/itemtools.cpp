@@ -91,7 +91,7 @@ ItemTools::Fold ItemTools::fold(const QString& typed)
     if (!hasRows(m_goods.Qparts))
         return Fold::BadTarget;
     const data::Session s = m_shell.scope();
-    ItemRegister reg(m_conn, s);
+    ItemRegister reg = m_items.reg();
     const QString target = itemCodeKey(typed);
     const QString oldItemno = text(m_goods.Qparts, "itemno");
     const QString oldKey = text(m_goods.Qparts, "citemno");
@@ -180,8 +180,7 @@ ItemTools::Fold ItemTools::fold(const QString& typed)
 
 int ItemTools::deleteUnused()
 {
-    const data::Session s = m_shell.scope();
-    ItemRegister reg(m_conn, s);
+    ItemRegister reg = m_items.reg();
     int deleted = 0;
     walk([&] {
         const QString itemno = text(m_goods.Qparts, "itemno");
@@ -289,7 +288,6 @@ bool ItemTools::jokerItems()
 {
     m_items.switches.mozeNov = true;
     m_items.switches.mozeKorekcija = true;
-    const data::Session s = m_shell.scope();
     const QString group = QStringLiteral("000");
     m_items.refreshGroups();
     data::Query& groups = m_items.Qgrupaproizv;
@@ -306,7 +304,7 @@ bool ItemTools::jokerItems()
         }
         groups.locate(QStringLiteral("grp"), group);
     }
-    ItemRegister reg(m_conn, s);
+    ItemRegister reg = m_items.reg();
     for (int i = 0; i <= 3; ++i) {
         const QString code = QString::number(i);
         m_items.codeBox = code;
@@ -369,13 +367,15 @@ bool ItemTools::otherOemItems()
 int ItemTools::supplierRebuild()
 {
     int added = 0;
+    // The supplier rows are a detail of the item: the walk closes them with
+    // every item it opens.
     data::Query& supply = m_items.Qsupply;
-    if (!supply.isActive())
-        supply.open();
     const int godina = m_shell.scope().godina;
     walk([&] {
         if (status)
             status(text(m_goods.Qparts, "itemno"));
+        if (!supply.isActive())
+            supply.open();
         m_goods.itemDocuments(0, 99999999, godina);
         data::Query& receipts = m_goods.Qnabavna;
         std::set<int> partners;
