@@ -146,12 +146,12 @@ TEST_F(ScannerTest, TransferIntoAnEmptyReceipt)
     // Three single scans of one item are one line of 3; the rolls one line
     // with a serial row each.
     EXPECT_EQ(stored("select group_concat(itemno order by iddok2) from dok2"), QStringLiteral("A1,A3"));
-    EXPECT_EQ(stored("select kol0 from dok2 where itemno='A1'"), QStringLiteral("3.0000"));
+    EXPECT_EQ(stored("select kol0 from dok2 where itemno='A1'"), QStringLiteral("3"));
     EXPECT_EQ(stored("select group_concat(concat(s.sbroj,':',s.klasa,':',s.kolvl) order by s.idsbroevi)"
                      " from sbroevi s join dok2 l on (l.iddok2=s.iddok2) where l.itemno='A3'"),
               QStringLiteral("ROL1:1:5,ROL2:3:2"));
     // The stock of the lines is rebuilt.
-    EXPECT_EQ(stored("select kolicina from zaliha where mag='M1' and itemno='A1'"), QStringLiteral("3.0000"));
+    EXPECT_EQ(stored("select kolicina from zaliha where mag='M1' and itemno='A1'"), QStringLiteral("3"));
 }
 
 TEST_F(ScannerTest, AReceiptWithLinesIsRefused)
