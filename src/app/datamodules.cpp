@@ -32,7 +32,10 @@ TDM2::TDM2(shell::Dm1Shell& shell, shell::Dm1Clients& clients)
 
 TDM3::TDM3(shell::Dm1Shell& shell) : money(data::Connection::main(), shell), tariffs(data::Connection::main(), shell) {}
 
-TDM6::TDM6(shell::Dm1Shell& shell) : retail(data::Connection::main(), shell), books(data::Connection::main(), shell) {}
+TDM6::TDM6(shell::Dm1Shell& shell)
+    : retail(data::Connection::main(), shell), books(data::Connection::main(), shell), cards(data::Connection::main(), shell)
+{
+}
 
 TDM7::TDM7(shell::Dm1Shell& session)
     : shell(data::Connection::main(), [&session] { return session.scope(); }, [&session] { return session.clock(); })

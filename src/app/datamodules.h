@@ -14,6 +14,7 @@
 #include "goods/dm1_matfin.h"
 #include "goods/dm1_registers.h"
 #include "goods/dm3_tariffs.h"
+#include "goods/dm6_cards.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_openitems.h"
@@ -88,6 +89,7 @@ public:
 
     retail::Dm6Retail retail;
     books::Dm6Books books;
+    goods::Dm6Cards cards;
 };
 
 // DM7: the activity log, as the session record stands.

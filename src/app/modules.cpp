@@ -3,6 +3,7 @@
 #include "app/datamodules.h"
 #include "books/archive_module.h"
 #include "books/module.h"
+#include "goods/cards_module.h"
 #include "goods/module.h"
 #include "goods/registers.h"
 #include "goods/registers_module.h"
@@ -45,6 +46,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<books::ArchiveModule>(dm.shell, dm.clients, dm.ledger, dm.journal, dm.goods,
                                                []() -> books::Dm2Archive& { return DM2->archive; },
                                                []() -> payroll::Dm2Payroll& { return DM2->payroll; }),
+        // DM6 is made at its place among the windows, before the card form.
+        std::make_shared<goods::CardsModule>(dm.shell, dm.clients, []() -> goods::Dm6Cards& { return DM6->cards; }),
     };
 }
 

@@ -10,7 +10,10 @@
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QSignalBlocker>
 #include <QKeyEvent>
 #include <QPixmap>
 
@@ -41,7 +44,8 @@ constexpr int ItemListShort = 304, ItemListLong = 517;
 
 Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger, Dm1Goods& goods,
                    Dm1Items& items, QWidget* parent)
-    : ui::Form(parent), m_shell(shell), m_clients(clients), m_ledger(ledger), m_goods(goods), m_items(items)
+    : ui::Form(parent), tools(goods.Qparts.connection(), shell, clients, goods, items), m_shell(shell),
+      m_clients(clients), m_ledger(ledger), m_goods(goods), m_items(items)
 {
     setObjectName(QStringLiteral("f_parts"));
     setCaption(QStringLiteral("Материјали и готови производи"));
@@ -154,6 +158,18 @@ Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
     ui::onClick(Button10, [this] { Button10Click(); });
     ui::onClick(Button11, [this] { Button11Click(); });
 
+    // The tools over many items, and the workbooks.
+    Button23 = create<QPushButton>("Button23", QStringLiteral("Export to Excel"));
+    Button24 = create<QPushButton>("Button24", QStringLiteral("Export to Excel"));
+    Button25 = create<QPushButton>("Button25", QStringLiteral("Export 2"));
+    ui::onClick(Button23, [this] { Button23Click(); });
+    ui::onClick(Button24, [this] { Button24Click(); });
+    ui::onClick(Button25, [this] { Button25Click(); });
+    tools.status = [this](const QString& t) {
+        status(t);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+
     DBGrid6 = create<ui::DBGrid>("DBGrid6");
     DBGrid6->setDataSource(&m_items.DQbarcod_cs);
     DBGrid6->addColumn(QStringLiteral("barcod"), QStringLiteral("Бар код"), 150);
@@ -241,12 +257,13 @@ Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
     for (QWidget* w : std::initializer_list<QWidget*>{DBGrid3, DBGrid4, DBGrid5, DBGrid6, DBGrid10, DBGrid11, Memo1,
                                                      Label2})
         w->setVisible(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{DBGrid7, DBGrid8, DBGrid12, DBGrid13, DBGrid14})
+    for (QWidget* w : std::initializer_list<QWidget*>{DBGrid7, DBGrid8, DBGrid12, DBGrid13, DBGrid14, Button24})
         w->setVisible(false);
 
     ui::Box form = ui::Box::vertical(this);
     form.row().add(CheckBox1).add(CheckBox2).add(CheckBox3).add(CheckBox4).add(Button1).add(Button2).stretch()
         .add(Button8).add(Button9).add(Button11);
+    buildTools(form);
     form.add(DBGrid1);
     ui::Box body = form.row(1);
     ui::Box left = body.column(2);
@@ -256,8 +273,9 @@ Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
     left.add(DBGrid5, 1);
     left.add(DBGrid2);
     ui::Box panels = left.row();
-    panels.add(DBGrid7).add(DBGrid8).add(DBGrid14).add(DBGrid13).add(DBGrid12, 1);
+    panels.add(DBGrid7).add(DBGrid8).add(DBGrid14).add(DBGrid13).add(DBGrid12, 1).add(Button24, 0, Qt::AlignTop);
     buildFields(left);
+    left.row().add(Button23).add(Button25).stretch();
     ui::Box right = body.column(1);
     right.row().add(Button3).add(Button4).add(Button5);
     right.row().add(Button6).add(Button7).add(Button10);
@@ -656,7 +674,7 @@ void Tf_parts::DBGrid7DblClick()
 void Tf_parts::Button5Click()
 {
     const bool show = !DBGrid12->isVisible();
-    for (QWidget* w : std::initializer_list<QWidget*>{DBGrid12, DBGrid13, DBGrid14})
+    for (QWidget* w : std::initializer_list<QWidget*>{DBGrid12, DBGrid13, DBGrid14, Button24})
         w->setVisible(show);
     if (!show)
         return;
@@ -766,6 +784,245 @@ void Tf_parts::Label1Click()
 {
     status(text(m_goods.Qparts, "tmst"));
 }
+
+// ---------------------------------------------------------------- tools
+
+void Tf_parts::buildTools(ui::Box& box)
+{
+    CheckBox5 = create<QCheckBox>("CheckBox5", QStringLiteral("Спојување на артикли !"));
+    ui::onClick(CheckBox5, [this] { CheckBox5Click(); });
+    Panel1 = new QGroupBox(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Edit4 = create<QLineEdit>("Edit4");
+    Edit4->setReadOnly(true);
+    Edit5 = create<QLineEdit>("Edit5");
+    Button12 = create<QPushButton>("Button12", QStringLiteral("Смени во сите документи !!!"));
+    Button13 = create<QPushButton>("Button13", QStringLiteral("!!!"));
+    Button13->setToolTip(QStringLiteral("Бриши ги сите неупотребувани артикли"));
+    auto digit = [this](const char* name, const char* start) {
+        auto* e = create<QLineEdit>(name, QString::fromLatin1(start));
+        e->setMaximumWidth(40);
+        return e;
+    };
+    Edit6 = digit("Edit6", "1");
+    Edit7 = digit("Edit7", "5");
+    Edit8 = digit("Edit8", "0");
+    Edit8->setMaximumWidth(60);
+    Button14 = create<QPushButton>("Button14", QStringLiteral("Спроведи за сите арт."));
+    Edit9 = digit("Edit9", "5");
+    Edit10 = digit("Edit10", "1");
+    Button15 = create<QPushButton>("Button15", QStringLiteral("Спроведи за сите арт."));
+    ui::Box panel = box.panel(Panel1);
+    panel.row().labelled(QStringLiteral("Од шифра"), Edit4).labelled(QStringLiteral("Во шифра"), Edit5)
+        .add(Button12).add(Button13).stretch();
+    panel.row().labelled(QStringLiteral("Од ценовна група"), Edit6).labelled(QStringLiteral("Во ценовна група"), Edit7)
+        .labelled(QStringLiteral("Зголеми цени за             %"), Edit8).add(Button14).stretch();
+    panel.row().labelled(QStringLiteral("Од цени група"), Edit9).labelled(QStringLiteral("Префрли во група"), Edit10)
+        .add(Button15).stretch();
+    Panel1->setVisible(false);
+    Button13->setVisible(false);
+
+    Button16 = create<QPushButton>("Button16", QStringLiteral("*"));
+    Button17 = create<QPushButton>("Button17", QStringLiteral("**"));
+    Button18 = create<QPushButton>("Button18", QStringLiteral("!"));
+    Button19 = create<QPushButton>("Button19", QStringLiteral("531"));
+    Button19->setToolTip(QStringLiteral("Означи Македонски производи ако баркодот е 531###"));
+    Button20 = create<QPushButton>("Button20", QStringLiteral("0123%"));
+    Button20->setToolTip(QStringLiteral("Активира џокер артикли 0%, 18%, 5% и 10%"));
+    Button21 = create<QPushButton>("Button21", QStringLiteral("OEM други"));
+    Button22 = create<QPushButton>("Button22", QStringLiteral("suppl"));
+    Button22->setToolTip(QStringLiteral("Ажурирај листа на сите добавувачи"));
+    const std::pair<QPushButton*, void (Tf_parts::*)()> clicks[] = {
+        {Button12, &Tf_parts::Button12Click}, {Button13, &Tf_parts::Button13Click}, {Button14, &Tf_parts::Button14Click},
+        {Button15, &Tf_parts::Button15Click}, {Button16, &Tf_parts::Button16Click}, {Button17, &Tf_parts::Button17Click},
+        {Button18, &Tf_parts::Button18Click}, {Button19, &Tf_parts::Button19Click}, {Button20, &Tf_parts::Button20Click},
+        {Button21, &Tf_parts::Button21Click}, {Button22, &Tf_parts::Button22Click}};
+    for (const auto& [button, click] : clicks)
+        ui::onClick(button, [this, click] { (this->*click)(); });
+    box.row().add(CheckBox5).add(Button16).add(Button17).add(Button18).add(Button19).add(Button20).add(Button21)
+        .add(Button22).stretch();
+
+    DBGrid15 = create<ui::DBGrid>("DBGrid15");
+    DBGrid15->setDataSource(&tools.DQoemdrugi);
+    const char* const oemColumns[][3] = {{"itemno", "Артикал", "70"},       {"opis_item", "Име на артклот", "220"},
+                                         {"grupa_opis", "Група", "120"},    {"vozilo", "Се вградува во", "120"},
+                                         {"fir_ime", "Производител", "140"}, {"cena1", "Цена", "70"},
+                                         {"kolicina", "Залиха", "60"}};
+    for (const auto& c : oemColumns)
+        DBGrid15->addColumn(QLatin1String(c[0]), QString::fromUtf8(c[1]), QByteArray(c[2]).toInt());
+    pickList(DBGrid15, [this] { DBGrid15CellClick(); });
+    DBGrid15->setVisible(false);
+    box.add(DBGrid15);
+}
+
+void Tf_parts::afterTool()
+{
+    osvezi_grupa();
+    Edit1->setText(text(m_goods.Qparts, "itemno"));
+}
+
+void Tf_parts::CheckBox5Click()
+{
+    if (!m_shell.wholeDocument()) {
+        const QSignalBlocker quiet(CheckBox5);
+        CheckBox5->setChecked(!CheckBox5->isChecked());
+        status(QStringLiteral("Потребна е дозвола за корекција на цел документ"));
+        return;
+    }
+    const bool open = CheckBox5->isChecked();
+    Panel1->setVisible(open);
+    Button13->setVisible(open);
+    if (open) {
+        Edit4->setText(text(m_goods.Qparts, "itemno"));
+        Panel1->raise();
+    }
+}
+
+void Tf_parts::Button12Click()
+{
+    setSwitches();
+    switch (tools.fold(Edit5->text())) {
+    case ItemTools::Fold::CloseForm:
+        close();
+        return;
+    case ItemTools::Fold::BadTarget:
+        ui::dialogs().message(kFoldTargetText);
+        return;
+    case ItemTools::Fold::Refused:
+        return;
+    case ItemTools::Fold::Done:
+        break;
+    }
+    Panel1->setVisible(false);
+    Button13->setVisible(false);
+    CheckBox5->setChecked(false);
+    afterTool();
+    status(kDoneText);
+}
+
+void Tf_parts::Button13Click()
+{
+    setSwitches();
+    tools.deleteUnused();
+    afterTool();
+}
+
+namespace {
+
+// A price group box: one digit 0..5, else -1.
+int priceGroup(const QLineEdit* box)
+{
+    const QString t = box->text().trimmed();
+    return t.size() == 1 && t.at(0) >= u'0' && t.at(0) <= u'5' ? t.at(0).unicode() - u'0' : -1;
+}
+
+const QString kPriceGroupText = QStringLiteral("Ценовната група е цифра од 0 до 5");
+
+} // namespace
+
+void Tf_parts::Button14Click()
+{
+    const int from = priceGroup(Edit6);
+    const int to = priceGroup(Edit7);
+    bool ok = false;
+    const core::Currency percent = core::Currency::fromString(Edit8->text().trimmed(), &ok);
+    if (from < 0 || to < 0) {
+        ui::dialogs().message(kPriceGroupText);
+        return;
+    }
+    if (!ok) {
+        ui::dialogs().message(QStringLiteral("Процентот мора да биде број"));
+        return;
+    }
+    setSwitches();
+    tools.priceUplift(from, to, percent);
+    afterTool();
+}
+
+void Tf_parts::Button15Click()
+{
+    const int from = priceGroup(Edit9);
+    const int to = priceGroup(Edit10);
+    if (from < 0 || to < 0) {
+        ui::dialogs().message(kPriceGroupText);
+        return;
+    }
+    setSwitches();
+    tools.priceCopy(from, to);
+    afterTool();
+}
+
+void Tf_parts::Button16Click()
+{
+    setSwitches();
+    tools.normalise();
+    afterTool();
+}
+
+void Tf_parts::Button17Click()
+{
+    setSwitches();
+    tools.rebuildSearchKeys();
+    afterTool();
+}
+
+void Tf_parts::Button18Click()
+{
+    const QString missing = tools.tariffCheck();
+    afterTool();
+    if (!missing.isEmpty())
+        ui::dialogs().message(kNoTariffText);
+}
+
+void Tf_parts::Button19Click()
+{
+    setSwitches();
+    tools.domesticRule();
+    afterTool();
+}
+
+void Tf_parts::Button20Click()
+{
+    CheckBox2->setChecked(true);
+    CheckBox1->setChecked(true);
+    Button1->setEnabled(true);
+    setSwitches();
+    tools.jokerItems();
+    afterTool();
+    if (auto* name = findChild<QWidget*>(QStringLiteral("DBEdit_opis_item")))
+        name->setFocus();
+}
+
+void Tf_parts::Button21Click()
+{
+    if (DBGrid15->isVisible()) {
+        DBGrid15->setVisible(false);
+        return;
+    }
+    if (tools.otherOemItems())
+        showList(DBGrid15, 314);
+}
+
+void Tf_parts::DBGrid15CellClick()
+{
+    const QString itemno = text(tools.Qoemdrugi, "itemno");
+    DBGrid15->setVisible(false);
+    m_items.openItem(itemno);
+    afterItemOpened(true);
+}
+
+void Tf_parts::Button22Click()
+{
+    setSwitches();
+    tools.supplierRebuild();
+    afterTool();
+}
+
+void Tf_parts::Button23Click() { tools.exportItemList(); }
+
+void Tf_parts::Button24Click() { tools.exportBarcodes(); }
+
+void Tf_parts::Button25Click() { tools.exportForImport(); }
 
 // ---------------------------------------------------------------- life cycle
 

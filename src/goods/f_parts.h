@@ -5,6 +5,7 @@
 // item search and the producer search. The rules are DM1's item part
 // (Dm1Items); the form keeps its switches and code box there.
 
+#include "goods/itemtools.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
@@ -87,6 +88,32 @@ public:
     QLabel* Image1;             // picture from a file
     QLabel* Image2;             // picture from a web address
     QStatusBar* StatusBar1;
+    // The tools over many items.
+    QCheckBox* CheckBox5;       // "Спојување на артикли !": the tools panel
+    QWidget* Panel1;            // the tools panel
+    QLineEdit* Edit4;           // "Од шифра"
+    QLineEdit* Edit5;           // "Во шифра"
+    QPushButton* Button12;      // "Смени во сите документи !!!"
+    QPushButton* Button13;      // "!!!": delete the unused items
+    QLineEdit* Edit6;           // "Од ценовна група"
+    QLineEdit* Edit7;           // "Во ценовна група"
+    QLineEdit* Edit8;           // the uplift percent
+    QPushButton* Button14;      // "Спроведи за сите арт.": price uplift
+    QLineEdit* Edit9;           // "Од цени група"
+    QLineEdit* Edit10;          // "Префрли во група"
+    QPushButton* Button15;      // "Спроведи за сите арт.": price copy
+    QPushButton* Button16;      // "*"
+    QPushButton* Button17;      // "**"
+    QPushButton* Button18;      // "!"
+    QPushButton* Button19;      // "531"
+    QPushButton* Button20;      // "0123%"
+    QPushButton* Button21;      // "OEM други"
+    ui::DBGrid* DBGrid15;       // the items sharing an OEM number
+    QPushButton* Button22;      // "suppl"
+    QPushButton* Button23;      // "Export to Excel": the item list
+    QPushButton* Button24;      // "Export to Excel": items and colour/size barcodes
+    QPushButton* Button25;      // "Export 2": the item workbook for import
+    ItemTools tools;
 
     // The colour register's list for the colour/size panel (icolor,
     // opis_color).
@@ -123,6 +150,22 @@ public:
     void Button10Click();
     void Button11Click();
     void Label1Click();
+    void CheckBox5Click();
+    void Button12Click();
+    void Button13Click();
+    void Button14Click();
+    void Button15Click();
+    void Button16Click();
+    void Button17Click();
+    void Button18Click();
+    void Button19Click();
+    void Button20Click();
+    void Button21Click();
+    void DBGrid15CellClick();
+    void Button22Click();
+    void Button23Click();
+    void Button24Click();
+    void Button25Click();
 
     QString helpLocation() const override { return QStringLiteral("Artikli:"); }
 
@@ -139,6 +182,9 @@ private:
     void setProducer(int firma);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void status(const QString& text);
+    void buildTools(ui::Box& box);
+    // After a tool's walk: the lists and the code box on the current item.
+    void afterTool();
 
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;

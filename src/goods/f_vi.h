@@ -168,6 +168,9 @@ public:
     ui::DBGrid* DBGrid6;      // the lines (Qvlez2), 32 columns at fixed indices
     QTabWidget* PageControl2; // the sub-tabs under the lines
     QLineEdit* Edit32;        // "Превземи": the list's number
+    QPushButton* Button235;   // "Превземи": "Баркод скенер"
+    // Opens the barcode scanner for the incoming document.
+    void Button235Click();
     QLabel* Image13;          // the supplier's purchases this year
     QLabel* Image19;          // ... and last year
     ui::DBGrid* DBGrid73;     // those purchases (Qmat_vi)

@@ -285,7 +285,9 @@ void Tf_vi::buildIncoming()
     Edit32->setMaximumWidth(80);
     CheckBox88 = create<QCheckBox>("CheckBox88", QStringLiteral("од излезен документ"));
     CheckBox88->setToolTip(QStringLiteral("Овозможува превземање од излезен документ"));
-    ui::Box::vertical(pages[6]).row().labelled(QStringLiteral("Број"), Edit32).add(CheckBox88).stretch();
+    Button235 = create<QPushButton>("Button235", QStringLiteral("Баркод скенер"));
+    ui::onClick(Button235, [this] { Button235Click(); });
+    ui::Box::vertical(pages[6]).row().labelled(QStringLiteral("Број"), Edit32).add(CheckBox88).add(Button235).stretch();
 
     // Sub-tab navigation: the first, the last visible.
     ButtonPrv = create<QPushButton>("ButtonPrv", QStringLiteral("<"));

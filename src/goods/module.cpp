@@ -4,6 +4,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/f_parts.h"
+#include "goods/f_barcode.h"
 #include "goods/f_mag.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_schemes.h"
@@ -24,6 +25,7 @@ void GoodsModule::declareForms(shell::FormList& forms)
     forms.add(13, f_vi, "f_vi", m_shell, m_clients, m_ledger, m_goods, m_matfin);
     forms.add(31, f_mag, "f_mag", m_goods, m_clients);
     forms.add(32, f_parts, "f_parts", m_shell, m_clients, m_ledger, m_goods, m_items);
+    forms.add(33, f_barcode, "f_barcode", m_shell, m_clients, m_goods, m_items);
 }
 
 void GoodsModule::install(shell::TGlaven0& main)

@@ -203,6 +203,7 @@ void Tf_firmi::setUpControls()
     Button5 = create<QPushButton>("Button5", QStringLiteral("На плик"));
     Button6 = create<QPushButton>("Button6", QStringLiteral("A5"));
     Button7 = create<QPushButton>("Button7", QStringLiteral("ujp"));
+    Button11 = create<QPushButton>("Button11", QStringLiteral("Картички за лојалност"));
     CheckBox4 = create<QCheckBox>("CheckBox4", QStringLiteral("Спојување на фирми !?!"));
     CheckBox4->setEnabled(false);
     Label20 = create<QLabel>("Label20", QStringLiteral(
@@ -245,7 +246,7 @@ void Tf_firmi::setUpControls()
     top.add(CheckBox1).add(CheckBox2).add(CheckBox3).add(Button1).add(Button2).add(Button3);
     top.stretch().add(Edit1).add(SpeedButton1);
     ui::Box actions = box.row();
-    actions.add(Label22).add(Button5).add(Button6).add(Button7).stretch().add(CheckBox4);
+    actions.add(Label22).add(Button5).add(Button6).add(Button7).add(Button11).stretch().add(CheckBox4);
     ui::Box merge = box.panel(Panel2, Qt::Horizontal);
     merge.add(DBText1).labelled(QStringLiteral("во број"), Edit2).add(Button4).stretch();
     box.add(Label20);
@@ -336,6 +337,10 @@ void Tf_firmi::setUpControls()
     ui::onClick(Button5, [this] { Button5Click(); });
     ui::onClick(Button6, [this] { Button6Click(); });
     ui::onClick(Button7, [this] { Button7Click(); });
+    ui::onClick(Button11, [this] {
+        if (openLoyaltyCards)
+            openLoyaltyCards();
+    });
     ui::onClick(SpeedButton1, [this] { SpeedButton1Click(); });
     ui::onClick(Label22, [this] { Label22Click(); });
     ui::onExit(Edit1, [this] { Edit1Exit(); });

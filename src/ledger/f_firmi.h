@@ -65,6 +65,9 @@ public:
     QPushButton* Button5;     // "На плик"
     QPushButton* Button6;     // "A5"
     QPushButton* Button7;     // "ujp"
+    QPushButton* Button11;    // "Картички за лојалност" (clients with loyalty cards)
+    // What Button11 opens; set where the card form is made.
+    std::function<void()> openLoyaltyCards;
     QCheckBox* CheckBox4;     // "Спојување на фирми !?!"
     QLabel* Label20;          // the merge's explanation
     QGroupBox* Panel2;        // merge

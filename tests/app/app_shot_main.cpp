@@ -15,6 +15,8 @@
 #include "core/text.h"
 #include "data/sql.h"
 #include "goods/document.h"
+#include "goods/f_barcode.h"
+#include "goods/f_loyalcart.h"
 #include "goods/f_mag.h"
 #include "goods/f_parts.h"
 #include "goods/f_vi.h"
@@ -303,6 +305,47 @@ void showItemForm()
     shell::Glaven0->Otvori_Fparts();
     goods::f_parts->Button3->click();   // the barcodes
     goods::f_parts->Button6->click();   // the suppliers
+}
+
+// The barcode scanner with a taken list: two items by their barcode, one
+// scanned three times, and a code of no item.
+void showScanner()
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const char* const items[][3] = {{"2001", "Млеко 1л", "5310001000012"}, {"2002", "Јогурт 0.5л", "5310001000029"}};
+    for (const auto& [itemno, name, barkod] : items)
+        c.exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, grp, cgrp, barkod)"
+                         " values (?,?,?,?,?,?,'000',?,?)",
+                         {s.knig, s.grupap, s.kn_pgr(), QLatin1String(itemno), s.kn_pgr() + u'#' + QLatin1String(itemno),
+                          QString::fromUtf8(name), s.kn_pgr() + QStringLiteral("#000"), QLatin1String(barkod)}));
+    goods::Tf_barcode& f = *goods::f_barcode;
+    f.povikano = 1;
+    f.RadioButton2->setChecked(true);
+    f.Memo1->setPlainText(QStringLiteral("5310001000012\n5310001000029\n5310001000012\n5310001000012\n3870000000000"));
+    f.Image2Click();
+    f.show();
+}
+
+// The cards of a kind.
+void showLoyaltyCards()
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    c.exec(data::Sql("insert into karticka_vid (knig, client, red, vid_kart, opis_kart, popust, vaznost)"
+                     " values (?,?,1,'ZL','Златна картичка',10,'2027-12-31'),(?,?,2,'SR','Сребрена картичка',5,'2026-12-31')",
+                     {s.knig, s.client, s.knig, s.client}));
+    const char* const cards[][5] = {{"1", "2900000000017", "Ана Петровска", "Скопје", "070123456"},
+                                    {"2", "2900000000024", "Борис Николов", "Битола", "071222333"},
+                                    {"3", "2900000000031", "Весна Трајковска", "Охрид", "072444555"},
+                                    {"4", "2900000000048", "", "", ""}};
+    for (const auto& [broj, barkod, kupuvac, mesto, tel] : cards)
+        c.exec(data::Sql("insert into karticka_broj (knig, client, vid_kart, broj_kart, barkod, izdadena, vaznost,"
+                         " promet, vazecka, kupuvac, mesto, tel) values (?,?,'ZL',?,?,'2025-01-15','2027-12-31',?,?,?,?,?)",
+                         {s.knig, s.client, QLatin1String(broj), QLatin1String(barkod), QLatin1String(broj) == u"4" ? 0 : 12500,
+                          QString::fromUtf8(kupuvac).isEmpty() ? 0 : 1, QString::fromUtf8(kupuvac), QString::fromUtf8(mesto),
+                          QLatin1String(tel)}));
+    goods::f_loyalcart->showCards();
 }
 
 // A dozen employees of the first client, two of them part-time, one owner
@@ -707,6 +750,8 @@ const std::map<QString, std::function<void()>>& openers()
              goods::f_mag->Button2->click();   // with their recommended kinds
          }},
         {QStringLiteral("f_parts"), [] { showItemForm(); }},
+        {QStringLiteral("f_barcode"), [] { showScanner(); }},
+        {QStringLiteral("f_loyalcart"), [] { showLoyaltyCards(); }},
         {QStringLiteral("f_rab"), [] { showEmployees(); }},
         {QStringLiteral("f_vi"), [] {
              trigger("Magacini1");
