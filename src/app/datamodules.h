@@ -81,7 +81,7 @@ public:
     goods::Dm3Tariffs tariffs;
 };
 
-// DM6: retail and the books. Its parts read DM1's session record.
+// DM6: retail, the books and the loyalty cards. Its parts read DM1's session record.
 class TDM6 : public data::DataModule {
     Q_OBJECT
 public:
