@@ -10,6 +10,8 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
+#include "books/docstore.h"
+#include "books/f_arh.h"
 #include "core/codepage.h"
 #include "core/formats.h"
 #include "core/text.h"
@@ -346,6 +348,83 @@ void showLoyaltyCards()
                           QString::fromUtf8(kupuvac).isEmpty() ? 0 : 1, QString::fromUtf8(kupuvac), QString::fromUtf8(mesto),
                           QLatin1String(tel)}));
     goods::f_loyalcart->showCards();
+}
+
+// The document store on the voucher just entered: a store database beside
+// the program's, three files attached to the voucher and two waiting
+// unattached in the ledger's family.
+void showDocumentStore()
+{
+    shell::Glaven0->moduleButton(QStringLiteral("B_finansii"))->click();
+    enterVoucher();
+    const QString storeDb = test::dbName() + QStringLiteral("_store");
+    books::applyDocStoreSchema(test::paramsFor(QString()), storeDb);
+    books::f_arh->storeParams = [storeDb] { return test::paramsFor(storeDb); };
+    ledger::f_finansii->findChild<QPushButton*>(QStringLiteral("ButtonArh"))->click();
+
+    static QTemporaryDir files;
+    const auto write = [](const QString& name, int bytes) {
+        QFile f(files.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(bytes, 'x'));
+        return f.fileName();
+    };
+    data::Connection store(test::paramsFor(storeDb));
+    const data::Session s = app::DM1->shell.scope();
+    books::DocStore svc(store, books::StoreScope{0, s.knig, s.client});
+    const QDateTime now = QDateTime::currentDateTime();
+    svc.upload({write(QStringLiteral("Фактура 101 Алфа.pdf"), 184'000), write(QStringLiteral("Извод 12.pdf"), 96'000),
+                write(QStringLiteral("Договор за закуп.docx"), 41'000)},
+               books::f_arh->link, false, now);
+    svc.upload({write(QStringLiteral("Скен 0001.jpg"), 730'000), write(QStringLiteral("Скен 0002.jpg"), 655'000)},
+               books::f_arh->link, true, now);
+    books::f_arh->reload();
+}
+
+// The archive register of the session year: the tenant's kinds and a dozen
+// entries, some with a partner, some with their scanned file.
+void showArchiveRegister()
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const char* const kinds[][4] = {{"0101", "Влезни фактури", "VLF", "10"},
+                                    {"0102", "Излезни фактури", "IZF", "10"},
+                                    {"0203", "Договори", "DOG", "5"},
+                                    {"0301", "Решенија за вработување", "RES", "50"}};
+    for (const auto& [kod, opis, ime, rok] : kinds)
+        c.exec(data::Sql("insert into vid_doks (knig, kod_doks, opis_doks, fol_doks, ime_doks, rok) values (?,?,?,?,?,?)",
+                         {s.knig, QLatin1String(kod), QString::fromUtf8(opis), QLatin1String(ime), QLatin1String(ime),
+                          QLatin1String(rok)}));
+    struct Entry {
+        const char* kind;
+        int number, month, day, firma;
+        const char* opis;
+        bool scanned;
+    };
+    const Entry entries[] = {
+        {"0101", 1, 1, 8, 7, "Фактура 2201 за канцелариски материјал", true},
+        {"0101", 2, 1, 15, 8, "Фактура 118 за сервис на возила", true},
+        {"0101", 3, 2, 3, 7, "Фактура 2310 за тонер", false},
+        {"0102", 1, 1, 10, 5, "Излезна фактура 1 Алфа ДОО", true},
+        {"0102", 2, 1, 22, 6, "Излезна фактура 2 Бета ДООЕЛ", true},
+        {"0102", 3, 2, 5, 5, "Излезна фактура 3 Алфа ДОО", false},
+        {"0203", 1, 1, 2, 6, "Договор за закуп на деловен простор", true},
+        {"0203", 2, 2, 12, 8, "Договор за одржување", false},
+        {"0301", 1, 1, 5, 0, "Решение за вработување, магационер", true},
+        {"0301", 2, 2, 1, 0, "Решение за годишен одмор", false},
+    };
+    const int y = s.godina;
+    for (const Entry& e : entries) {
+        const QDate date(y, e.month, e.day);
+        const QString folder = e.scanned ? QStringLiteral("/home/arhiva/%1/%2/%2_%3.pdf")
+                                               .arg(y).arg(QLatin1String(e.kind)).arg(e.number, 4, 10, QLatin1Char('0'))
+                                         : QString();
+        c.exec(data::Sql("insert into arhiva (knig, client, godina, kod_doks, arhivskibroj, datapriem, data, opis, firma,"
+                         " cfirma, folderdok) values (?,?,?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, y, QLatin1String(e.kind), e.number, QDateTime(date, QTime(9, 30)), date,
+                          QString::fromUtf8(e.opis), e.firma, e.firma ? s.cfirma(e.firma) : QString(), folder}));
+    }
+    shell::Glaven0->moduleButtonClick(QStringLiteral("b_arhiva"));
 }
 
 // A dozen employees of the first client, two of them part-time, one owner
@@ -752,6 +831,8 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_parts"), [] { showItemForm(); }},
         {QStringLiteral("f_barcode"), [] { showScanner(); }},
         {QStringLiteral("f_loyalcart"), [] { showLoyaltyCards(); }},
+        {QStringLiteral("f_arh"), [] { showDocumentStore(); }},
+        {QStringLiteral("f_Arhiva"), [] { showArchiveRegister(); }},
         {QStringLiteral("f_rab"), [] { showEmployees(); }},
         {QStringLiteral("f_vi"), [] {
              trigger("Magacini1");
