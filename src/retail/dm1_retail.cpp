@@ -1,9 +1,14 @@
 #include "retail/dm1_retail.h"
 
 #include "data/guard.h"
+#include "goods/fields_p.h"
+#include "ledger/dm1_ledger.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::retail {
+
+using goods::detail::F;
+using goods::detail::text;
 
 Dm1Retail::Dm1Retail(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients,
                      ledger::Dm1Ledger& ledger, goods::Dm1Goods& goods, sales::Dm1Sales& sales)
@@ -22,6 +27,17 @@ bool Dm1Retail::mayWrite()
     if (*why != data::Refusal::BackupServer && status)
         status(data::Refused::messageFor(*why));
     return false;
+}
+
+void Dm1Retail::partnerKeyRule(data::Field& firma)
+{
+    F(*firma.dataset(), "cfirma")->setAsString(m_shell.scope().cfirma(firma.asInteger()));
+}
+
+void Dm1Retail::partnerNameRule(data::Field& cfirma)
+{
+    m_ledger.openQfirmi(cfirma.asString());
+    F(*cfirma.dataset(), "fir_ime")->setAsString(text(m_ledger.Qfirmi, "fir_ime"));
 }
 
 } // namespace kovra::retail

@@ -47,6 +47,11 @@ public:
     bool mayWrite();
 
 protected:
+    // The partner rules bills and direct charges share: the number gives the
+    // key, the key gives the name.
+    void partnerKeyRule(data::Field& firma);
+    void partnerNameRule(data::Field& cfirma);
+
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;

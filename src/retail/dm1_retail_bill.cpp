@@ -100,8 +100,7 @@ void Dm1Retail::initBill()
     Qdok3.setMasterSource(&DQPdata);
     bindBillHeader(Qdok3, QPdata);
     Qdok3.addDataField(QStringLiteral("cfirma"), FieldType::String, 22)->onChange = [this](Field& f) {
-        m_ledger.openQfirmi(f.asString());
-        F(*f.dataset(), "fir_ime")->setAsString(text(m_ledger.Qfirmi, "fir_ime"));
+        partnerNameRule(f);
     };
     Qdok3.beforeInsert = [this](Dataset& ds) {
         if (!mayWrite())
@@ -198,9 +197,8 @@ void Dm1Retail::bindBillHeader(Query& header, const Dataset& day)
     };
     header.addDataField(QStringLiteral("firma"), FieldType::Integer)->onChange = [this](Field& f) {
         Dataset& ds = *f.dataset();
-        const int firma = f.asInteger();
-        F(ds, "cfirma")->setAsString(m_shell.scope().cfirma(firma));
-        m_goods.postavi_firma(firma);
+        partnerKeyRule(f);
+        m_goods.postavi_firma(f.asInteger());
         const QString pblok = QString::number(F(ds, "pblok")->asInteger());
         F(ds, "opis")->setAsString(pblok + QStringLiteral(" с-ка ") + pblok);
     };

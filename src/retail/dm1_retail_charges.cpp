@@ -97,13 +97,8 @@ void Dm1Retail::initCharges()
             if (!mayWrite())
                 ds.abortSilently();
         };
-    declared(Qdok3b, "firma", FieldType::Integer)->onChange = [this](Field& f) {
-        F(*f.dataset(), "cfirma")->setAsString(m_shell.scope().cfirma(f.asInteger()));
-    };
-    declared(Qdok3b, "cfirma", FieldType::String, 24)->onChange = [this](Field& f) {
-        m_ledger.openQfirmi(f.asString());
-        F(*f.dataset(), "fir_ime")->setAsString(text(m_ledger.Qfirmi, "fir_ime"));
-    };
+    declared(Qdok3b, "firma", FieldType::Integer)->onChange = [this](Field& f) { partnerKeyRule(f); };
+    declared(Qdok3b, "cfirma", FieldType::String, 24)->onChange = [this](Field& f) { partnerNameRule(f); };
     declared(Qdok3b, "data", FieldType::Date)->onChange = [this](Field& f) { intoSessionYear(f); };
     declared(Qdok3b, "vkupno2", FieldType::Currency)->setDisplayFormat(QStringLiteral("#,##0"));
     declared(Qdok3b, "platil", FieldType::Currency)->setDisplayFormat(QStringLiteral("#,##0"));
