@@ -156,19 +156,14 @@ QVariant decodeValue(const ColumnInfo& col, const char* data, unsigned long len)
         return raw.toLongLong();
     case QMetaType::Double:
         return raw.toDouble();
-    case QMetaType::QDate: {
-        QDate d = QDate::fromString(QString::fromLatin1(raw), QStringLiteral("yyyy-MM-dd"));
-        return d;
-    }
-    case QMetaType::QDateTime: {
-        QString t = QString::fromLatin1(raw);
-        QDateTime dt = QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (dt.isValid() && t.size() > 20)
-            dt = dt.addMSecs(qRound(QStringView(t).mid(19).toDouble() * 1000));
-        return dt;
-    }
+    // Dates and times by the row store's parsers: the format parser of
+    // QDate/QDateTime costs more than the rest of a row.
+    case QMetaType::QDate:
+        return decodeValue(FieldType::Date, std::string_view(data, len));
+    case QMetaType::QDateTime:
+        return decodeValue(FieldType::DateTime, std::string_view(data, len));
     case QMetaType::QTime:
-        return QTime::fromString(QString::fromLatin1(raw).left(8), QStringLiteral("HH:mm:ss"));
+        return decodeValue(FieldType::Time, std::string_view(data, len));
     case QMetaType::QByteArray:
         return QByteArray(data, qsizetype(len));
     default:
@@ -506,7 +501,9 @@ QByteArray Connection::literal(const QVariant& v)
     case QMetaType::QTime:
         return '\'' + v.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1() + '\'';
     case QMetaType::QByteArray:
-        return "X'" + v.toByteArray().toHex() + '\'';
+        // Escaped rather than hex: a file's bytes cross the wire and the
+        // server's parser once, not twice their size.
+        return "_binary'" + escape(v.toByteArray()) + '\'';
     default:
         if (v.metaType() == QMetaType::fromType<core::Currency>())
             return currencyToText(v.value<core::Currency>()).toLatin1();

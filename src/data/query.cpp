@@ -514,7 +514,7 @@ QByteArray Query::cellLiteral(const char* row, int col, bool forInsert)
         return QByteArray(b.data(), qsizetype(b.size()));
     }
     if (t == FieldType::Blob)
-        return "X'" + QByteArray::fromRawData(b.data(), qsizetype(b.size())).toHex() + '\'';
+        return "_binary'" + connection().escape(QByteArray::fromRawData(b.data(), qsizetype(b.size()))) + '\'';
     return '\'' + connection().escape(QByteArray::fromRawData(b.data(), qsizetype(b.size()))) + '\'';
 }
 

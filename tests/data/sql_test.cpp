@@ -1,5 +1,6 @@
 #include "core/currency.h"
 #include "data/connection.h"
+#include "data/query.h"
 #include "data/sql.h"
 #include "support/testdb.h"
 
@@ -37,6 +38,38 @@ TEST_F(SqlTest, TextComesBackAsItWent)
     }
 }
 
+// File contents go to the server as escaped binary strings: every byte
+// value, a quote after a multi-byte lead byte and a lone backslash at the end
+// come back unchanged, bound to a statement and posted from a dataset.
+TEST_F(SqlTest, BytesComeBackAsTheyWent)
+{
+    auto& c = test::db();
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sql_b (id INT PRIMARY KEY, b LONGBLOB)"));
+    c.exec(QStringLiteral("DELETE FROM sql_b"));
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    const QList<QByteArray> samples = {all, QByteArray("\xe0'\xbf\x27 or 1=1 -- "), QByteArray("\\"),
+                                       QByteArray("\xf0\x9f\x98\x80'\"")};
+    int id = 0;
+    for (const QByteArray& bytes : samples) {
+        c.exec("insert into sql_b (id, b) values (?, ?)", {++id, bytes});
+        EXPECT_EQ(c.scalar("select b from sql_b where id=?", {id}).toByteArray(), bytes) << id;
+    }
+    data::Query q;
+    q.setSql("select id, b from sql_b where id>100");
+    q.setUpdatingTable("sql_b");
+    q.open();
+    for (const QByteArray& bytes : samples) {
+        q.append();
+        q.fieldByName("id")->setAsInteger(100 + ++id);
+        q.fieldByName("b")->setValue(bytes);
+        q.post();
+        EXPECT_EQ(c.scalar("select b from sql_b where id=?", {100 + id}).toByteArray(), bytes) << id;
+    }
+    EXPECT_EQ(c.scalar("select count(*) from sql_b").toInt(), 2 * samples.size());
+}
+
 TEST_F(SqlTest, AmountsGoInToTheLastDecimal)
 {
     auto& c = test::db();
@@ -68,7 +101,7 @@ TEST_F(SqlTest, PlaceholdersAreFoundOutsideQuotesAndComments)
          "k in (1,'it\\'s') and n=NULL and m=NULL"},
         {Sql("a=?", {1}) + Sql(" and b=:b").bind("b", 2) + Sql(" and c=? and d=:b", {3}), "a=1 and b=2 and c=3 and d=2"},
         {Sql("values (:row)").bindList("row", {QDate(2024, 2, 29), QByteArray("\x01\xff")}),
-         "values ('2024-02-29',X'01ff')"},
+         "values ('2024-02-29',_binary'\x01\xff')"},
     };
     for (const auto& [statement, sent] : cases)
         EXPECT_EQ(statement.render(c), QByteArray(sent)) << statement.text().toStdString();
