@@ -107,6 +107,12 @@ OtherFinanceTab::OtherFinanceTab(Tf_vi& vi, Dm1GoodsFinance& finance, Dm1Goods& 
     };
 }
 
+OtherFinanceTab::~OtherFinanceTab()
+{
+    for (int code : {4, 7, 21})
+        m_goods.pickRoutes.partner.erase(code);
+}
+
 void OtherFinanceTab::buildPartner(QWidget* page)
 {
     CheckBox71 = create<QCheckBox>("CheckBox71", QStringLiteral("Без нули"));

@@ -39,6 +39,7 @@ public:
     OtherFinanceTab(Tf_vi& vi, Dm1GoodsFinance& finance, Dm1Goods& goods, ledger::Dm1Findok& findok,
                     ledger::Dm1OpenItems& openitems, shell::Dm1Shell& shell, shell::Dm1Clients& clients,
                     ledger::Dm1Ledger& ledger);
+    ~OtherFinanceTab() override;
 
     // Sub-pages of the page's own tabs.
     static constexpr int kSubPartner = 0;   // "За 1 фирма"

@@ -99,9 +99,9 @@ protected:
     void retailBill(int firma, const char* vkupno2, int odlozeno)
     {
         db().exec(data::Sql("insert into dok3 (knig, client, godina, kcg, mag, data, firma, cfirma, vkupno2, odlozeno,"
-                            " pblok, opis) values (?,?,?,?,'P1',?,?,?,?,?,?,'Сметка')",
+                            " pblok, dokbroj2, opis) values (?,?,?,?,'P1',?,?,?,?,?,?,?,'Сметка')",
                             {Knig, Client, Godina, kcg(), QDate(2025, 3, 10), firma, session().cfirma(firma),
-                             QString::fromLatin1(vkupno2), odlozeno, ++m_broj}));
+                             QString::fromLatin1(vkupno2), odlozeno, ++m_broj, QStringLiteral("b%1").arg(m_broj)}));
     }
     QStringList rows(data::Dataset& ds, const QStringList& fields)
     {
@@ -116,7 +116,7 @@ protected:
     }
     qint64 entries(const char* opisLike)
     {
-        return db().scalar(data::Sql("select count(*) from dok1 where mag='mf' and opis like ?", {QLatin1String(opisLike)}))
+        return db().scalar(data::Sql("select count(*) from dok1 where mag='mf' and opis like ?", {QString::fromUtf8(opisLike)}))
             .toLongLong();
     }
 

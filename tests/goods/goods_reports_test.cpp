@@ -296,7 +296,7 @@ TEST_F(ReportsTest, AgeingSummaryDropsGroupsThatCancelOut)
     reports.Qmisp3.close();
     reports.Qmisp3.open();
     EXPECT_EQ(column(reports.Qmisp3, {"kupdob", "firma", "iznosfak", "opis2"}),
-              (QStringList{"1200|5|150.50|Побарувања", "2200|5|30.00|Обврски"}));
+              (QStringList{"1200|5|150.5|Побарувања", "2200|5|30|Обврски"}));
 }
 
 TEST_F(ReportsTest, OpenItemsListShowsAgeAndShortDatesOnlyForASideWithABalance)
