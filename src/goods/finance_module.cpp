@@ -13,6 +13,10 @@ OtherFinanceModule::OtherFinanceModule(shell::Dm1Shell& shell, shell::Dm1Clients
 {
 }
 
+OtherFinanceModule::~OtherFinanceModule() = default;
+
+OtherFinanceTab* OtherFinanceModule::tab() const { return m_tab.data(); }
+
 // The page lives on the goods module's window: no window of its own.
 void OtherFinanceModule::declareForms(shell::FormList&) {}
 

@@ -28,10 +28,11 @@ class OtherFinanceModule : public shell::Module {
 public:
     OtherFinanceModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger, Dm1Goods& goods,
                        ledger::Dm1Findok& findok, ledger::Dm1OpenItems& openitems, Dm1GoodsFinance& finance);
+    ~OtherFinanceModule() override;
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
-    OtherFinanceTab* tab() const { return m_tab.data(); }
+    OtherFinanceTab* tab() const;
 
 private:
     shell::Dm1Shell& m_shell;
