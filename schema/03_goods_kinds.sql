@@ -36,3 +36,9 @@ INSERT INTO dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2, rez, kod_do
   ('tend',  'Тендер',                       6,  3, 0, 0, 0, 0, 0, 0, ''),
   ('fzad',  'Финансиско задолжување',       8,  1, 0, 0, 0, 0, 0, 0, ''),
   ('fodo',  'Финансиско одобрување',        9,  1, 0, 0, 0, 0, 0, 0, '');
+
+-- The direct entries of partner accounts kept outside the ledger (warehouse
+-- "mf"): "fin" of the regular class, "fi2n" of the cash class (blwh 1).
+INSERT INTO dok (dok, dok_opis, vid, red, blwh) VALUES
+  ('fin',   'Директни финансии',              8,  2, 0),
+  ('fi2n',  'Директни финансии - готовински', 8,  3, 1);

@@ -10,6 +10,9 @@
 #include "data/datamodule.h"
 #include "ledger/analytic.h"
 #include "goods/dm1_goods.h"
+#include "goods/dm1_goods_finance.h"
+#include "goods/dm1_goods_invoices.h"
+#include "goods/dm1_goods_reports.h"
 #include "goods/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "goods/dm1_registers.h"
@@ -59,6 +62,9 @@ public:
     books::Dm1Books books{data::Connection::main(), openitems};
     goods::Dm1MatFin matfin{data::Connection::main(), shell, openitems};
     goods::Dm1GoodsRegisters goodsregisters{data::Connection::main(), shell};
+    goods::Dm1GoodsInvoices goodsinvoices{data::Connection::main(), shell};
+    goods::Dm1GoodsReports goodsreports{data::Connection::main(), shell, openitems};
+    goods::Dm1GoodsFinance goodsfinance{data::Connection::main(), shell, findok, openitems, goods, goodsreports};
 };
 
 // DM2: payroll. Its part reads DM1's session record and current client.

@@ -4,6 +4,7 @@
 #include "books/archive_module.h"
 #include "books/module.h"
 #include "goods/cards_module.h"
+#include "goods/finance_module.h"
 #include "goods/module.h"
 #include "goods/registers.h"
 #include "goods/registers_module.h"
@@ -24,6 +25,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                dm.reports, dm.analytic),
         std::make_shared<goods::GoodsModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.matfin,
                                               dm.schemes),
+        std::make_shared<goods::OtherFinanceModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.findok, dm.openitems,
+                                                    dm.goodsfinance),
         std::make_shared<goods::GoodsRegistersModule>(dm.goodsregisters, dm.clients,
                                                       []() -> goods::Dm3Tariffs& { return DM3->tariffs; }),
         std::make_shared<sales::SalesModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.sales),

@@ -170,13 +170,20 @@ void Dm1Goods::setUpIncomingPage()
     Qmat_vi.setConnection(&m_conn);
     Qmat_vi.setSql(QStringList{
         "select c.vid, a.iddok1, b.iddok2, a.broj, a.data, a.faktura, a.pobaruva_f, a.dolguva_f, c.dok_opis, b.itemno,"
-        " p.opis_item, b.opis,"
+        " p.opis_item, b.opis, b.opis as opis2, a.opis as opis_dok, a.dokbroj1,"
         " p.em, b.kol0, b.cena01, b.iznos01, b.cena02, b.iznos02, a.mag, a.dok",
         "from dok1 a join dok2 b on (b.dokbroj1=a.dokbroj1) join dok c on (c.dok=a.dok)"
         " left outer join parts p on (p.citemno=b.citemno)",
-        "where (a.kcg=:kcg) and (a.cfirma=:cfirma) and (c.vid=1) and (a.data between :od and :do) and (a.firdel='')",
+        "where (a.kcg=:kcg) and (a.cfirma=:cfirma) and (c.vid=:vid) and (a.data between :od and :do)"
+        " and ((a.firdel=:fir_del) or (a.firdel=''))",
         "order by a.data, a.mag, a.dok, a.broj, b.iddok2"});
     Qmat_vi.setReadOnly(true);
+    Qmat_vi.addCalculatedField(QStringLiteral("opis3"), data::FieldType::String, 380);
+    Qmat_vi.onCalcFields = [](Dataset& ds) {
+        ds.fieldByName(QStringLiteral("opis3"))
+            ->setAsString(ds.fieldByName(QStringLiteral("opis_item"))->asString() + u' '
+                          + ds.fieldByName(QStringLiteral("opis2"))->asString());
+    };
 
     Qnajdok.setObjectName(QStringLiteral("Qnajdok"));
     Qnajdok.setConnection(&m_conn);
@@ -500,6 +507,8 @@ bool Dm1Goods::supplierPurchases(bool lastYear)
         return false;
     Qmat_vi.setParam(QStringLiteral("kcg"), lastYear ? s.kn_cli() + u'#' + QString::number(year) : s.kcg());
     Qmat_vi.setParam(QStringLiteral("cfirma"), cfirma);
+    Qmat_vi.setParam(QStringLiteral("vid"), 1);
+    Qmat_vi.setParam(QStringLiteral("fir_del"), QString());
     Qmat_vi.setParam(QStringLiteral("od"), QDate(year, 1, 1));
     Qmat_vi.setParam(QStringLiteral("do"), QDate(year, 12, 31));
     Qmat_vi.open();

@@ -141,6 +141,27 @@ void Dm1OpenItems::setUpMFtemp()
     QMFtemp1.setObjectName(QStringLiteral("QMFtemp1"));
     QMFtemp1.setSql(QStringList{QStringLiteral("select * from Mfintemp"),
                                 QStringLiteral("order by svaluta,zbirno,firma,data1,data2")});
+    // The age of each side's item in days and its dates as short texts, only
+    // for a side with a balance.
+    for (const char* f : {"den1", "den2"})
+        QMFtemp1.addCalculatedField(QLatin1String(f), FieldType::Integer);
+    for (const char* f : {"cdata1", "cdt1", "cdata2", "cdt2"})
+        QMFtemp1.addCalculatedField(QLatin1String(f), FieldType::String, 8);
+    QMFtemp1.onCalcFields = [this](Dataset& ds) {
+        auto shortDate = [](const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yy")) : QString(); };
+        auto side = [&](const char* saldo, const char* data, const char* dt, const char* den, const char* cdata,
+                        const char* cdt) {
+            if (F(ds, saldo)->asCurrency() == core::Currency())
+                return;
+            const QDate d = F(ds, data)->asDate();
+            if (d.isValid())
+                F(ds, den)->setAsInteger(int(d.daysTo(today())));
+            F(ds, cdata)->setAsString(shortDate(d));
+            F(ds, cdt)->setAsString(shortDate(F(ds, dt)->asDate()));
+        };
+        side("saldo120", "data1", "dt1", "den1", "cdata1", "cdt1");
+        side("saldo220", "data2", "dt2", "den2", "cdata2", "cdt2");
+    };
     QMQftsum1.setObjectName(QStringLiteral("QMQftsum1"));
     QMQftsum1.setSql(QStringList{
         QStringLiteral("select firma,fir_ime,zbirno,fir_mesto,reon,imereon,vid,svaluta, "

@@ -111,6 +111,9 @@ public:
     // and opens its bills and their lines. The progress marks "A 1".."A 17"
     // go to the status bar.
     DayOpening activateDay(const DayChoice& choice);
+    // The retail page's day and shift boxes as they stand, for a day header
+    // appended through Qmpdok1; the tab sets it.
+    std::function<DayChoice()> dayBoxes;
     static constexpr int kDayCandidates = 370;
     // The open day's next bill: its last bill again while that is unused
     // (no total, at most one line, nothing paid; its card part and partner

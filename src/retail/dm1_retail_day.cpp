@@ -3,6 +3,7 @@
 
 #include "retail/dm1_retail.h"
 
+#include "core/errors.h"
 #include "core/formats.h"
 #include "core/text.h"
 #include "data/guard.h"
@@ -76,6 +77,38 @@ void Dm1Retail::initDay()
     Qmpdok1.setSql(QStringLiteral("select * from dok1 where dokbroj1=:dokbroj1"));
     Qmpdok1.setUpdatingTable(QStringLiteral("dok1"));
     Qmpdok1.setKeyFields(QStringLiteral("iddok1"));
+    // A day header appended here takes the client, the workstation's shop
+    // and till and the retail page's date and shift; the shift box must hold
+    // a number.
+    Qmpdok1.onNewRecord = [this](data::Dataset& ds) {
+        const data::Session s = m_shell.scope();
+        const DayChoice boxes = dayBoxes ? dayBoxes() : DayChoice{};
+        bool numeric = false;
+        const int shift = boxes.shift.trimmed().toInt(&numeric);
+        if (!numeric)
+            throw core::KovraError(QStringLiteral("'%1' is not a valid integer value").arg(boxes.shift));
+        const QString shop = F(m_shell.Qcomp, "prod_mp")->asString().trimmed();
+        F(ds, "knig")->setAsInteger(m_clients.clientFlag(QStringLiteral("knig")));
+        F(ds, "client")->setAsInteger(m_clients.clientFlag(QStringLiteral("client")));
+        F(ds, "godina")->setAsInteger(s.godina);
+        F(ds, "mag")->setAsString(shop);
+        F(ds, "cmag")->setAsString(goods::cmag(F(ds, "knig")->asInteger(), F(ds, "client")->asInteger(), shop));
+        F(ds, "dok")->setAsString(QStringLiteral("DP"));
+        F(ds, "vreme")->setAsDateTime(m_shell.clock());
+        F(ds, "kasa2")->setAsInteger(F(m_shell.Qcomp, "kasa2")->asInteger());
+        F(ds, "data")->setAsDate(dayDate(boxes.date));
+        F(ds, "smena")->setAsInteger(shift);
+        F(ds, "kcg")->setAsString(s.kcg());
+        F(ds, "magdok")->setAsString(goods::magdok(shop, QStringLiteral("DP")));
+        F(ds, "user_id")->setAsString(s.userId);
+        F(ds, "imaopis")->setAsInteger(1);
+    };
+    Qmpdok1.addDataField(QStringLiteral("broj"), data::FieldType::Integer)->onChange = [this](data::Field& f) {
+        data::Dataset& ds = *f.dataset();
+        F(ds, "dokbroj1")->setAsString(goods::dokbroj1(F(ds, "kcg")->asString(), F(ds, "mag")->asString(),
+                                                       F(ds, "dok")->asString(), f.asInteger()));
+        F(ds, "cbroj")->setAsString(core::nulinapred(f.asInteger(), 5) + goods::cg2(m_shell.scope().godina));
+    };
     Qdok3Nmax.setSql(QStringLiteral("select coalesce(max(broj), 0) as broj from dok3 where (kcg=:kcg) and (mag=:mag)"));
     Qdok3Nmax.setReadOnly(true);
 

@@ -13,6 +13,8 @@
 
 #include <QBoxLayout>
 
+#include <algorithm>
+
 namespace kovra::retail {
 
 namespace {
@@ -30,6 +32,7 @@ RetailTab::RetailTab(goods::Tf_vi& vi, Dm1Retail& retail, Dm6Retail& dm6, goods:
 {
     setObjectName(QStringLiteral("RetailTab"));
     m_retail.status = [this](const QString& t) { m_vi.StatusBar1->showMessage(t); };
+    m_retail.dayBoxes = [this] { return Dm1Retail::DayChoice{m_vi.ME7->text(), m_vi.Edit9->text()}; };
     dayBar = create<QWidget>("dayBar");
     PageControl5 = create<QTabWidget>("PageControl5");
     for (const char* caption : kSubPageCaptions) {
@@ -58,7 +61,11 @@ RetailTab::RetailTab(goods::Tf_vi& vi, Dm1Retail& retail, Dm6Retail& dm6, goods:
     buildCharges();
 }
 
-RetailTab::~RetailTab() { m_retail.status = nullptr; }
+RetailTab::~RetailTab()
+{
+    m_retail.status = nullptr;
+    m_retail.dayBoxes = nullptr;
+}
 
 void RetailTab::buildDay()
 {
@@ -145,6 +152,39 @@ void RetailTab::buildDay()
     Image16->setVisible(false);
     ui::Box strip(qobject_cast<QBoxLayout*>(posButtons->layout()));
     strip.add(Button41).add(Button42).add(Button114).stretch().add(Image16);
+
+    DBGrid85 = create<ui::DBGrid>("DBGrid85");
+    DBGrid85->setParent(subPages[kSubPos]);
+    DBGrid85->setDataSource(&m_retail.DQonwait);
+    DBGrid85->setReadOnly(true);
+    DBGrid85->addColumn(QStringLiteral("pblok"), QStringLiteral("Сметка"), 60);
+    DBGrid85->addColumn(QStringLiteral("masa"), QStringLiteral("Маса"), 50);
+    DBGrid85->addColumn(QStringLiteral("vkupno2"), QStringLiteral("Вкупно"), 90).setFormat(QStringLiteral("#,##0.00"));
+    DBGrid85->setGeometry(0, 40, 230, parkedBillsHeight(0));
+    DBGrid85->setVisible(false);
+    for (auto signal : {&data::Dataset::opened, &data::Dataset::rowsReset, &data::Dataset::closed})
+        connect(&m_retail.Qonwait, signal, this, [this] { showParkedBills(); });
+}
+
+int RetailTab::parkedBillsHeight(int rows) { return std::clamp(18 * rows + 23, 106, 282); }
+
+void RetailTab::showParkedBills()
+{
+    const data::Query& q = m_retail.Qonwait;
+    const int rows = q.isActive() ? q.recordCount() : 0;
+    if (rows == 0 || !GridDays->isHidden() || !subPages[kSubPos]->isEnabled()) {
+        DBGrid85->setVisible(false);
+        return;
+    }
+    DBGrid85->resize(DBGrid85->width(), parkedBillsHeight(rows));
+    DBGrid85->setVisible(true);
+    DBGrid85->raise();
+    // Widened and narrowed by a pixel: the grid repaints every row.
+    ui::GridColumn& first = DBGrid85->column(0);
+    first.setWidth(first.width + 1);
+    DBGrid85->columnsChanged();
+    first.setWidth(first.width - 1);
+    DBGrid85->columnsChanged();
 }
 
 void RetailTab::dayChoiceChanged() { Button43->setEnabled(true); }

@@ -86,6 +86,13 @@ public:
     QPushButton* Button42 = nullptr;        // "Фискална сметкa F8"
     QPushButton* Button114 = nullptr;       // "Врати се една сметка"
     QLabel* Image16 = nullptr;              // "Продавате под друга дата"
+    // The day's parked bills (Qonwait), in front of the point of sale while
+    // there are any, the day list is hidden and the point of sale enabled.
+    ui::DBGrid* DBGrid85 = nullptr;
+    // Its height for `rows` bills: 18 px a row and 23 more, 106 to 282.
+    static int parkedBillsHeight(int rows);
+    // After every refresh of Qonwait.
+    void showParkedBills();
 
     // "Активирај продажба": the day chosen by the boxes found or created
     // with its bills open and a new or reused empty bill current; messages

@@ -116,6 +116,13 @@ Dm1Shell::Dm1Shell()
     readOnlyList(Qlang, "Qlang", {QStringLiteral("select * from lang"), QStringLiteral("order by lng")});
     readOnlyList(Qkvif_vid, "Qkvif_vid", {QStringLiteral("select * from kvif_vid"), QStringLiteral("order by vid_knig")});
     readOnlyList(Qopstini, "Qopstini", {QStringLiteral("select * from opstini"), QStringLiteral("order by opstina_kod")});
+    // The municipality as the look-up lists show it: " code | name".
+    Qopstini.addCalculatedField(QStringLiteral("ime_opstina2"), FieldType::String, 60);
+    Qopstini.onCalcFields = [](Dataset& ds) {
+        ds.fieldByName(QStringLiteral("ime_opstina2"))
+            ->setAsString(u' ' + ds.fieldByName(QStringLiteral("opstina_kod"))->asString() + QStringLiteral(" | ")
+                          + ds.fieldByName(QStringLiteral("ime_opstina"))->asString());
+    };
     readOnlyList(Qsema0, "Qsema0", {QStringLiteral("select * from sema0"), QStringLiteral("where pole>''"),
                                     QStringLiteral("order by vid,znak")});
     Qkngrupakon.setObjectName(QStringLiteral("Qkngrupakon"));

@@ -1,0 +1,94 @@
+#pragma once
+// DM1's read-mostly datasets that report layouts and overview grids of
+// several windows print: the retail books of a shop (Qdp_test, Qetm, Qetu),
+// cumulative invoices (Qfak2c, Qfak2d, Qnfakt5), sales for the workbook
+// exports (Qmat_i2, Qmat_i2a, Qmat_i3), the ageing summary (Qmisp3), the
+// stock card (Qmkart), the farm buy-off per item (Qotkup_items with
+// Qotkup_otkb) and the exempt issue invoices (Qizlpo32). Callers set the
+// parameters and open them; the calculated fields are worked out here.
+
+#include "data/memtable.h"
+#include "data/query.h"
+#include "goods/detailruns.h"
+
+#include <QDate>
+
+namespace kovra::shell { class Dm1Shell; }
+namespace kovra::ledger { class Dm1OpenItems; }
+
+namespace kovra::goods {
+
+// VAT contained in a gross amount at `rate` percent: the whole gross amount
+// times rate / (100 + rate), rounded half to even to whole units.
+qint64 containedVat(core::Currency gross, int rate);
+
+// The retail record book's description of a row (Qetm.dok_opis2).
+QString etmDescription(const QString& dok, const QString& opis, const QString& broj, const QString& cbroj,
+                       int kasa2);
+
+// The exemption article of an issue invoice (Qizlpo32.clen).
+QString exemptionArticle(int fl2, int fl3, int fl6, const QString& poclen);
+
+class Dm1GoodsReports {
+public:
+    Dm1GoodsReports(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1OpenItems& openitems);
+    Dm1GoodsReports(const Dm1GoodsReports&) = delete;
+    Dm1GoodsReports& operator=(const Dm1GoodsReports&) = delete;
+
+    // Retail day reports of a shop joined to their bills, per till, fiscal
+    // and receipt-book flag and date (kcg, mag, d1, d2).
+    data::Query Qdp_test;
+    data::DataSource DQdp_test{&Qdp_test};
+    // The retail trade record book of a shop (kcg, mag, d1, d2, dalifisk).
+    data::Query Qetm;
+    data::DataSource DQetm{&Qetm};
+    // The record book of trade services of a shop (kcg, mag, d1, d2).
+    data::Query Qetu;
+    data::DataSource DQetu{&Qetu};
+    // One partner's issue lines carrying one invoice number, summed per
+    // item (Qfak2c) or per business unit and item (Qfak2d) (kcg, cfirma, faktura).
+    data::Query Qfak2c;
+    data::DataSource DQfak2c{&Qfak2c};
+    data::Query Qfak2d;
+    data::DataSource DQfak2d{&Qfak2d};
+    // A partner's documents of one kind and business unit with the given
+    // invoice number, none or zero (kcg, cfirma, dok, firdel, nfakt); editable.
+    data::Query Qnfakt5;
+    data::DataSource DQnfakt5{&Qnfakt5};
+    // Documents of a class (vid) of every partner in a period with their
+    // lines (Qmat_i2); the payments entered directly (Qmat_i3) and the
+    // issues paid in cash (Qmat_i2a) of that period (kcg, vid, d1, d2).
+    data::Query Qmat_i2;
+    data::DataSource DQmat_i2{&Qmat_i2};
+    data::Query Qmat_i2a;
+    data::Query Qmat_i3;
+    // The ageing table summed per account side and partner.
+    data::MemQuery Qmisp3;
+    data::DataSource DQmisp3{&Qmisp3};
+    // The stock card of an item in a warehouse (kcg, mag, itemno, d1, d2).
+    data::Query Qmkart;
+    data::DataSource DQmkart{&Qmkart};
+    // Buy-off documents per item and farmer, and their numbers (kcg, d1,
+    // d2, ne, da: the cash flags taken).
+    data::Query Qotkup_otkb;
+    data::Query Qotkup_items;
+    data::DataSource DQotkup_items{&Qotkup_items};
+    bool poPriemBroj = true;   // list the receipt numbers, else the buy-off note numbers
+    // Issue invoices with an exemption flag (kcg, d1, d2, nalog1, nalog2,
+    // mag1, mag2, b1, b2, fl2, fl3, fl6).
+    data::Query Qizlpo32;
+    data::DataSource DQizlpo32{&Qizlpo32};
+
+private:
+    void setUpRetailBooks();
+    void setUpInvoices();
+    void setUpSales();
+    void setUpStockCard();
+    void setUpBuyOff();
+
+    shell::Dm1Shell& m_shell;
+    DetailRuns m_otkupDocs{Qotkup_otkb, {QStringLiteral("itemno"), QStringLiteral("firma")}, QStringLiteral("broj")};
+    DetailRuns m_otkupNotes{Qotkup_otkb, {QStringLiteral("itemno"), QStringLiteral("firma")}, QStringLiteral("datafak")};
+};
+
+} // namespace kovra::goods
