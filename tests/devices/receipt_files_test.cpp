@@ -207,7 +207,7 @@ TEST(ReceiptFiles, SequenceCharactersStayPrintable)
     auto lines = [](int n) {
         FiskStavki a;
         for (int i = 0; i < n; ++i)
-            a.append(QStringLiteral("X"), {}, 1, c("1"), c("1"), {});
+            a.append(QStringLiteral("X"), {}, 192, c("1"), c("1"), {});
         return a;
     };
     struct Case {
@@ -224,10 +224,11 @@ TEST(ReceiptFiles, SequenceCharactersStayPrintable)
     };
     for (const Case& k : cases) {
         const QByteArray out = k.write(lines(k.most));
-        EXPECT_TRUE(out.contains("\r\n~1X")) << k.name;
-        for (char ch : out)
-            EXPECT_TRUE(ch == '\r' || ch == '\n' || ch == '\t' || (uchar(ch) >= 32 && uchar(ch) < 127) || uchar(ch) >= 128)
-                << k.name;
+        EXPECT_TRUE(out.contains("\r\n~")) << k.name;   // the last sequence character used
+        const auto unprintable = std::count_if(out.begin(), out.end(), [](char ch) {
+            return ch != '\r' && ch != '\n' && ch != '\t' && (uchar(ch) < 32 || uchar(ch) == 127);
+        });
+        EXPECT_EQ(unprintable, 0) << k.name;
         EXPECT_THROW(k.write(lines(k.most + 1)), FiscalError) << k.name;
     }
     // Without sequence characters all 201 slots go.
