@@ -207,7 +207,8 @@ protected:
                             {QLatin1String(vkupno2), QLatin1String(platviza), fisk, QLatin1String(grabat), bill(1)}));
         reopenBill();
     }
-    // A line of the current bill as saved: item, amount, quantity and prices.
+    // A line of the current bill as saved: item, amount, quantity and
+    // prices (seen once the bill is opened again).
     void seedLine(const char* itemno, const char* iznos3, const char* kol0 = "1", const char* cena3 = "100",
                   const char* staracena = "100", const char* rabatp = "0")
     {
@@ -264,10 +265,10 @@ TEST_F(FiscalTest, RegularThenVoidReceiptOfOneBill)
 {
     kind("S5", 4);
     db().exec(QStringLiteral("update parts set mk=1 where itemno='B2'"));
-    billHeader("1000", "300");
     seedLine("A1", "100", "2", "50", "50");
     seedLine("B2", "-40", "-1", "40", "40");
     seedLine("A1", "0", "0", "50", "50");
+    billHeader("1000", "300");
     EXPECT_TRUE(tab->smetka_na_fisk());
     EXPECT_EQ(library.calls, (QStringList{QStringLiteral("R port 4 cash 700 card 300"), QStringLiteral("V port 4")}));
     ASSERT_EQ(library.regular.size(), 1u);
@@ -287,9 +288,9 @@ TEST_F(FiscalTest, RegularThenVoidReceiptOfOneBill)
 TEST_F(FiscalTest, FailuresAreNeverSuccess)
 {
     kind("S");
-    billHeader("100");
     seedLine("A1", "100");
     seedLine("B2", "-40");
+    billHeader("100");
 
     library.regularAnswer = devices::Answer::refused(QStringLiteral("Нема хартија"));
     EXPECT_FALSE(tab->smetka_na_fisk());
@@ -351,9 +352,9 @@ TEST_F(FiscalTest, SimulatedRegisterOverTcp)
     set(QStringLiteral("fiscal.timeout"), QStringLiteral("500"));
     tab->setFiscalLibrary(nullptr);
     kind("S", 2);
-    billHeader("60");
     seedLine("A1", "100");
     seedLine("B2", "-40", "-1", "40", "40");
+    billHeader("60");
 
     EXPECT_TRUE(tab->smetka_na_fisk());
     const auto got = reg.receipts();
@@ -382,11 +383,13 @@ TEST_F(FiscalTest, ReceiptFileOfAHandOverKind)
     set(QStringLiteral("fiscal.folder"), dir.path());
     set(QStringLiteral("fiscal.program.VD"), QStringLiteral("/bin/true --vd"));
     db().exec(data::Sql("update clients set neddv=1 where client=?", {Client}));
-    clients.Qclients.refresh();
+    clients.Qclients.setParam(QStringLiteral("knig"), Knig);
+    clients.Qclients.open();
+    ASSERT_TRUE(clients.Qclients.locate(QStringLiteral("client"), Client));
     kind("VD");
-    billHeader("200", "50");
     seedLine("A1", "100", "2", "50", "50");
     seedLine("B2", "100", "1", "100", "100");
+    billHeader("200", "50");
 
     EXPECT_TRUE(tab->smetka_na_fisk());
     ASSERT_EQ(desktop.started.size(), 1);
