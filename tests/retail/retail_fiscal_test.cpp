@@ -285,6 +285,28 @@ TEST_F(FiscalTest, RegularThenVoidReceiptOfOneBill)
     EXPECT_EQ(db().scalar(data::Sql("select fisk from dok3 where dokbroj2=?", {bill(1)})).toInt(), 0);
 }
 
+TEST_F(FiscalTest, BillDiscountBoxCountsOnlyWhileShown)
+{
+    kind("S");
+    seedLine("A1", "42.75", "1", "42.75", "50", "10");
+    billHeader("43", "0", 0, "5");
+    struct Case {
+        bool shown;
+        bool ticked;
+        const char* price;
+        const char* discount;
+    };
+    for (const Case& k : {Case{false, true, "42.75", "0"}, Case{true, false, "42.75", "0"}, Case{true, true, "50", "14.5"}}) {
+        tab->CheckBox114->setHidden(!k.shown);
+        tab->CheckBox114->setChecked(k.ticked);
+        library.regular.clear();
+        EXPECT_TRUE(tab->smetka_na_fisk());
+        ASSERT_EQ(library.regular.size(), 1u);
+        EXPECT_EQ(library.regular[0].price[0], c(k.price)) << k.shown << k.ticked;
+        EXPECT_EQ(library.regular[0].discount[0], c(k.discount)) << k.shown << k.ticked;
+    }
+}
+
 TEST_F(FiscalTest, FailuresAreNeverSuccess)
 {
     kind("S");
