@@ -173,18 +173,34 @@ FiscalOutcome FiscalDispatch::send(const FiscalJob& job)
         return outcome;
     }
 
+    // Both files and the program are made ready first: a missing setting
+    // stops the bill before its regular receipt goes out.
     const FileTarget* target = fileTarget(job.kind);
+    QStringList command;
+    QByteArray regularBytes, voidBytes;
+    try {
+        command = programOf(job.kind);
+        if (!job.regular.empty())
+            regularBytes = target->regular(job.cash, job.card, job.regular, job.context);
+        if (hasVoid)
+            voidBytes = target->storno(job.storno, job.context);
+    } catch (const core::KovraError& e) {
+        outcome.refusedUpFront = true;
+        outcome.problems << QStringLiteral("%1: ништо не е испратено (%2).").arg(kindName(job.kind), e.text());
+        return outcome;
+    }
     if (!job.regular.empty()) {
         const bool sameFile = hasVoid && QLatin1String(target->regularFile) == QLatin1String(target->voidFile);
-        if (!handOver(job, false, sameFile, outcome))
+        if (!handOver(job, command, regularBytes, false, sameFile, outcome))
             return outcome;
     }
     if (hasVoid && !outcome.voidFailed)
-        handOver(job, true, false, outcome);
+        handOver(job, command, voidBytes, true, false, outcome);
     return outcome;
 }
 
-bool FiscalDispatch::handOver(const FiscalJob& job, bool isVoid, bool waitForProgram, FiscalOutcome& outcome)
+bool FiscalDispatch::handOver(const FiscalJob& job, const QStringList& command, const QByteArray& content, bool isVoid,
+                              bool waitForProgram, FiscalOutcome& outcome)
 {
     const FileTarget* t = fileTarget(job.kind);
     const QString what = isVoid ? QStringLiteral("сторно сметката") : QStringLiteral("редовната сметка");
@@ -195,12 +211,8 @@ bool FiscalDispatch::handOver(const FiscalJob& job, bool isVoid, bool waitForPro
         return false;
     };
 
-    QStringList command;
     QString path;
     try {
-        command = programOf(job.kind);
-        const QByteArray content = isVoid ? t->storno(job.storno, job.context)
-                                          : t->regular(job.cash, job.card, job.regular, job.context);
         const char* statusText = isVoid ? t->voidStatus : t->regularStatus;
         if (status && *statusText)
             status(QString::fromUtf8(statusText));

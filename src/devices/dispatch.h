@@ -37,7 +37,8 @@ struct FiscalOutcome {
     // not written, or held back because the regular one's program had not
     // ended).
     bool voidFailed = false;
-    // Nothing was sent: the job was refused before the first receipt.
+    // Nothing was sent: the job was refused before the first receipt (kind,
+    // line count, a missing program or setting).
     bool refusedUpFront = false;
     // What the operator is told, each naming the kind and the reason.
     QStringList problems;
@@ -69,7 +70,8 @@ public:
 private:
     struct FileTarget;
     static const FileTarget* fileTarget(const QString& kind);
-    bool handOver(const FiscalJob& job, bool isVoid, bool waitForProgram, FiscalOutcome& outcome);
+    bool handOver(const FiscalJob& job, const QStringList& command, const QByteArray& content, bool isVoid,
+                  bool waitForProgram, FiscalOutcome& outcome);
 
     FiscalLibrary& m_library;
 };

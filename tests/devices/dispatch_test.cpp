@@ -224,8 +224,17 @@ TEST_F(Handover, FailuresNameTheKindAndSendNothing)
     out = dispatch.send(noPassword);
     EXPECT_FALSE(out.billSent());
     EXPECT_TRUE(out.problems.value(0).contains(QStringLiteral("fiscal.operator_password")));
+    // So does a missing void password, before the regular receipt goes.
+    program(QStringLiteral("D12"), QStringLiteral("0"));
+    FiscalJob noPrefix = job(QStringLiteral("D12"), lines(QStringLiteral("Leb")), lines(QStringLiteral("Sok")));
+    noPrefix.context.voidPasswordPrefix.clear();
+    out = dispatch.send(noPrefix);
+    EXPECT_FALSE(out.billSent());
+    EXPECT_TRUE(out.refusedUpFront);
+    EXPECT_TRUE(out.problems.value(0).contains(QStringLiteral("fiscal.void_password_prefix")));
     QThread::msleep(200);
     EXPECT_FALSE(QFile::exists(rec() + QStringLiteral("/0.args")));
+    EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("/smetka.txt")));
 
     // Unknown kinds and bills too long for one receipt go nowhere.
     struct Case {
