@@ -59,6 +59,7 @@ RetailTab::RetailTab(goods::Tf_vi& vi, Dm1Retail& retail, Dm6Retail& dm6, goods:
     buildDay();
     buildBill();
     buildCharges();
+    buildFiscal();
 }
 
 RetailTab::~RetailTab()

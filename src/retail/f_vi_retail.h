@@ -10,6 +10,7 @@
 // sub-page has a vertical layout; the point-of-sale page starts with the
 // strip posButtons (a horizontal layout) and its areas add below it.
 
+#include "devices/fiscal_library.h"
 #include "goods/f_vi.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <memory>
 #include <vector>
 
 namespace kovra::shell {
@@ -170,6 +172,41 @@ private:
 
 public:
     // ---- end of Direct charges
+
+    // ---- Fiscal receipt (retail/f_vi_retail_fiscal.cpp)
+public:
+    // "Попуст на сметка" on the point-of-sale page: hidden until the page's
+    // "Може рабат" shows it; shown and ticked, a line without a small-price
+    // discount goes to the register at its old price with the combined
+    // discount.
+    QCheckBox* CheckBox114 = nullptr;
+    // Sends the current bill (Qdok3 with its lines Qpblok) to the
+    // workstation's register by its kind (comp.vidfisk): the regular
+    // receipt, then the void one. True when the bill counts as fiscalised
+    // (sent now, or before); false, after a message, when nothing was
+    // sent: cash above the limit, an unknown kind, too many lines, a
+    // refused or unanswered receipt, a file or program that failed. A void
+    // receipt failing after its regular one was taken is shown and logged,
+    // and the bill still counts as sent.
+    bool smetka_na_fisk();
+    // Cash above 61500 is refused (61500 itself passes).
+    static bool stop_fiskalna(qint64 amount);
+    // The fiscal library of the kinds "S" and "S5": the line driver unless
+    // a test puts another one (nullptr puts the driver back).
+    void setFiscalLibrary(devices::FiscalLibrary* library);
+
+    static inline const QString kCashLimit = QStringLiteral(
+        "Излегувате надвор од дозволениот лимит за готовинско плаќање, сметката треба да се плати преку банка !");
+    static inline const QString kAlreadySent = QStringLiteral("Smetkata e veke fiskalizirana !");
+    static inline const QString kOutsideVatVoid = QStringLiteral("Не ддв обврзник, сторно сметка");
+
+private:
+    void buildFiscal();
+    std::unique_ptr<devices::FiscalLibrary> m_driver;
+    devices::FiscalLibrary* m_fiscalLibrary = nullptr;
+
+public:
+    // ---- end of Fiscal receipt
 
 protected:
     goods::Tf_vi& m_vi;

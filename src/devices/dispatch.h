@@ -1,0 +1,79 @@
+#pragma once
+// Hands one bill's receipts to the workstation's register by its device
+// kind: kinds "S" and "S5" through the fiscal library, every other known
+// kind as a receipt file in the hand-over folder followed by the kind's
+// program. A regular receipt goes first; the void one only after the
+// regular one was taken.
+//
+// Settings:
+//   fiscal.folder            the hand-over folder (default: "fiscal" under the working folder)
+//   fiscal.program.<kind>    the kind's program: absolute path and arguments
+//   fiscal.handover_wait     seconds to wait for the program of a regular
+//                            receipt before the void one overwrites its file (30)
+
+#include "devices/fiscal_library.h"
+#include "devices/receipt_files.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace kovra::devices {
+
+struct FiscalJob {
+    QString kind;
+    int port = 1;
+    FiskStavki regular;
+    core::Currency cash;
+    core::Currency card;
+    FiskStavki storno;
+    ReceiptContext context;
+};
+
+struct FiscalOutcome {
+    bool regularSent = false;
+    bool voidSent = false;
+    // The bill had a void receipt that did not go out (refused, unanswered,
+    // not written, or held back because the regular one's program had not
+    // ended).
+    bool voidFailed = false;
+    // Nothing was sent: the job was refused before the first receipt (kind,
+    // line count, a missing program or setting).
+    bool refusedUpFront = false;
+    // What the operator is told, each naming the kind and the reason.
+    QStringList problems;
+
+    // The bill counts as fiscalised: its regular receipt was taken (a
+    // failed void receipt after it does not undo that), or it had only a
+    // void receipt and that was taken.
+    bool billSent() const;
+};
+
+class FiscalDispatch {
+public:
+    explicit FiscalDispatch(FiscalLibrary& library);
+
+    // The status bar while a receipt file is written; may be empty.
+    std::function<void(const QString&)> status;
+
+    FiscalOutcome send(const FiscalJob& job);
+
+    // Why a bill with that many regular and void lines cannot go out to a
+    // register of that kind at all (unknown kind, more lines than one
+    // receipt takes), or empty.
+    static QString refusal(const QString& kind, int regularLines, int voidLines);
+
+    // The hand-over folder, created when missing.
+    static QString folder();
+    static constexpr int kDefaultWaitSeconds = 30;
+
+private:
+    struct FileTarget;
+    static const FileTarget* fileTarget(const QString& kind);
+    bool handOver(const FiscalJob& job, const QStringList& command, const QByteArray& content, bool isVoid,
+                  bool waitForProgram, FiscalOutcome& outcome);
+
+    FiscalLibrary& m_library;
+};
+
+} // namespace kovra::devices

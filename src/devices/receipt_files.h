@@ -1,0 +1,67 @@
+#pragma once
+// The receipt files that register vendors' programs read: fourteen writers,
+// a regular and a void one per register family. Each takes the arrays of one
+// receipt (the regular ones also the cash and card amounts) and gives the
+// file's bytes: Windows-1251 text, every line ended by CR LF. Item texts are
+// cleaned on the way: control characters (TAB, CR, LF...) are dropped, the
+// format's own separators become blanks and characters the code page cannot
+// carry become '?', so that a name never adds a line of its own.
+//
+// A writer throws FiscalError, writing nothing, when a setting it needs is
+// missing or the receipt has more item lines than its format can number.
+
+#include "core/errors.h"
+#include "devices/fisk_stavki.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kovra::devices {
+
+class FiscalError : public core::KovraError {
+public:
+    using KovraError::KovraError;
+};
+
+// What a writer needs besides the arrays.
+struct ReceiptContext {
+    QChar decimalPoint = u'.';     // the workstation's decimal separator
+    QString operatorPassword;      // fiscal.operator_password
+    QString voidPasswordPrefix;    // fiscal.void_password_prefix (the D12 void receipt)
+    QString shift;                 // the shift box of the point of sale (the D12 void receipt)
+    qint64 billTotal = 0;          // the bill's total in whole denars (VS)
+
+    // The separator of the system locale and the two passwords from the
+    // settings; shift and total are the caller's.
+    static ReceiptContext fromSettings();
+};
+
+using core::Currency;
+
+// pf500.in of S6, S7 and SY.
+QByteArray Redovna_sm_text(Currency cash, Currency card, const FiskStavki& a, const ReceiptContext& c);
+QByteArray Storno_sm_text(const FiskStavki& a, const ReceiptContext& c);
+// smetka.txt of D12.
+QByteArray David_redovna(Currency cash, Currency card, const FiskStavki& a, const ReceiptContext& c);
+QByteArray David_Storno(const FiskStavki& a, const ReceiptContext& c);
+// smetka.txt of DS.
+QByteArray DavidS_redovna(Currency cash, Currency card, const FiskStavki& a, const ReceiptContext& c);
+QByteArray DavidS_Storno(const FiskStavki& a, const ReceiptContext& c);
+// pf500.in of SY55.
+QByteArray SY55_redovna(Currency cash, Currency card, const FiskStavki& a, const ReceiptContext& c);
+QByteArray SY55_Storno(const FiskStavki& a, const ReceiptContext& c);
+// Razvigorec.txt of VD.
+QByteArray Vardarec_redovna(Currency cash, Currency card, const FiskStavki& a, const ReceiptContext& c);
+QByteArray Vardarec_Storno(const FiskStavki& a, const ReceiptContext& c);
+// smetka.in (regular) and smetka.txt (void) of VS.
+QByteArray Severec_redovna(Currency cash, Currency card, const FiskStavki& a, const ReceiptContext& c);
+QByteArray Severec_Storno(const FiskStavki& a, const ReceiptContext& c);
+// smetka.txt (regular) and storno.txt (void) of VI.
+QByteArray Viking_redovna(Currency cash, Currency card, const FiskStavki& a, const ReceiptContext& c);
+QByteArray Viking_Storno(const FiskStavki& a, const ReceiptContext& c);
+
+// An item text made safe for a line: control characters dropped, every
+// character of `separators` made a blank.
+QString cleanItemText(const QString& text, const QString& separators = {});
+
+} // namespace kovra::devices
