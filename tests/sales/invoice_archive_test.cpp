@@ -159,13 +159,14 @@ TEST_F(InvoiceArchiveTest, TwoWorkstationsNumberingAtOnceGetDifferentNumbers)
     for (int broj = 1; broj <= 8; ++broj)
         keys << seedIssue(QStringLiteral("isk"), broj, broj, {{"A1", "1", "100"}});
     const data::Session s = rightsSession();
-    auto run = [&](int from) {
-        std::unique_ptr<data::Connection> conn = test::newConnection();
+    std::unique_ptr<data::Connection> c1 = test::newConnection();
+    std::unique_ptr<data::Connection> c2 = test::newConnection();
+    auto run = [&](data::Connection* conn, int from) {
         for (int i = from; i < keys.size(); i += 2)
             giveArchiveNumber(*conn, s, keys[i], true);
     };
-    std::thread a(run, 0);
-    std::thread b(run, 1);
+    std::thread a(run, c1.get(), 0);
+    std::thread b(run, c2.get(), 1);
     a.join();
     b.join();
     EXPECT_EQ(count(QStringLiteral("select count(distinct arhivskibroj) from dok1 where arhivskibroj>0")), 8);
