@@ -254,8 +254,8 @@ public:
     // ---- Numbers, posting link and prints (sales/f_vi_outgoing_numbers.cpp)
 public:
     // numbersBar: the invoice numbers, the posting link with the voucher
-    // labels, and the prints. The invoice print "Фактура" comes with the
-    // invoice printing.
+    // labels, and the prints (the invoice print "Фактура" is the invoice
+    // block's, below).
     QLabel* Label41;          // "Фактура": the next invoice number
     QLabel* Label_fplus;      // "(Ф+)": the client-year's last invoice
     QLabel* Label_avans;      // "Авансна фак.": the next advance invoice

@@ -369,9 +369,9 @@ TEST_F(InvoiceTest, EveryOtherLayoutPrintsItsTotal)
         db().exec(QStringLiteral("update firmi set plice=%1 where firma=15").arg(QLatin1String(c.layout) == u"frxRFakturaFL" ? 1 : 0));
         const QString dok = QLatin1String(c.dok);
         broj += 1;
-        seedIssue(dok, broj, 7, {{"A1", "2", "1000"}, {"B2", "3", "250.5"}}, QLatin1String(c.set));
+        seedIssue(dok, broj, broj, {{"A1", "2", "1000"}, {"B2", "3", "250.5"}}, QLatin1String(c.set));
         if (QLatin1String(c.layout) == u"frxRinvoice2")
-            seedIssue(dok, broj + 100, 7, {}, {});
+            seedIssue(dok, broj + 100, broj, {}, {});
         openSeeded(dok, broj);
         const InvoicePrinter::Outcome out = printer().prepare(InvoiceMode::Preview);
         ASSERT_TRUE(out.laidOut);
