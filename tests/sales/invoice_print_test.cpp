@@ -276,6 +276,7 @@ TEST_F(InvoiceTest, PricesHiddenOnTheNoteWithoutPrices)
     InvoicePrinter p = printer();
     InvoicePrinter::Outcome withPrices = p.prepare(InvoiceMode::Preview);
     EXPECT_TRUE(text(withPrices.pages).contains(QStringLiteral("Вредност со ДДВ")));
+    EXPECT_TRUE(text(withPrices.pages).contains(QStringLiteral("2,360.00")));
 
     report::Report rep = report::Report::fromFile(report::Layout::filePath(QStringLiteral("sales/frxRFaktura1.xml")));
     reps->Mtemp.edit();
@@ -304,7 +305,7 @@ TEST_F(InvoiceTest, PricesHiddenOnTheNoteWithoutPrices)
     rep.bind(QStringLiteral("serials"), one(QStringLiteral("select iddok2, sbroj, garancija, koliz, note from sbroevi")));
     const QString t = text(rep.prepare());
     EXPECT_FALSE(t.contains(QStringLiteral("Вредност со ДДВ"))) << qPrintable(t);
-    EXPECT_FALSE(t.contains(QStringLiteral("3,246.77")));
+    EXPECT_FALSE(t.contains(QStringLiteral("2,360.00")));
     EXPECT_TRUE(t.contains(QStringLiteral("Цена без ДДВ")));
 }
 

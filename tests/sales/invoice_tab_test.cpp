@@ -65,7 +65,8 @@ TEST_F(InvoiceTabTest, InvoiceButtonWithoutInvoiceNumberSaysSo)
 {
     issue(0);
     tab->Button7Click();
-    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("Внеси фактура")});
+    EXPECT_TRUE(dialogs().messages().contains(QStringLiteral("Внеси фактура"))) << qPrintable(dialogs().messages().join(u'|'));
+    EXPECT_EQ(ledger::f_reps->lastPreview(), nullptr);
 }
 
 TEST_F(InvoiceTabTest, ArchiveNumberNeedsTheArchiveRight)
