@@ -15,7 +15,6 @@
 #include "sales/invoicexml.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
-#include "shell/preview.h"
 #include "shell/translation.h"
 #include "ui/dialogs.h"
 #include "ui/effects.h"
@@ -116,7 +115,7 @@ void OutgoingTab::pecati_izlezna(int mode)
     if (!out.laidOut)
         return;
     if (mode == int(InvoiceMode::Preview))
-        shell::openPreview(std::move(out.pages), out.choice.layout);
+        ledger::f_reps->showPreview(std::move(out.pages), out.choice.layout);
     else if (mode == int(InvoiceMode::Print))
         report::printReport(out.pages, false, &m_vi);
 }

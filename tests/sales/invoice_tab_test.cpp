@@ -69,6 +69,14 @@ TEST_F(InvoiceTabTest, InvoiceButtonWithoutInvoiceNumberSaysSo)
     EXPECT_EQ(ledger::f_reps->lastPreview(), nullptr);
 }
 
+TEST_F(InvoiceTabTest, InvoiceButtonPreviewsTheInvoice)
+{
+    issue(7);
+    tab->Button7Click();
+    ASSERT_NE(ledger::f_reps->lastPreview(), nullptr);
+    EXPECT_EQ(ledger::f_reps->lastPreview()->objectName(), QStringLiteral("Preview_frxRFaktura1"));
+}
+
 TEST_F(InvoiceTabTest, ArchiveNumberNeedsTheArchiveRight)
 {
     issue(7);
