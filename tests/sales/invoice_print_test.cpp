@@ -89,8 +89,9 @@ TEST(InvoiceChoice, LayoutByKindBuyerAndDocuments)
         EXPECT_EQ(choice.kind, c.kind);
         EXPECT_EQ(choice.layout, QLatin1String(c.layout));
         // Every chosen layout exists and loads.
-        if (choice.kind == InvoiceChoice::Kind::Layout)
+        if (choice.kind == InvoiceChoice::Kind::Layout) {
             EXPECT_NO_THROW(report::Layout::load(report::Layout::filePath(QStringLiteral("sales/") + choice.layout + ".xml")));
+        }
     }
     EXPECT_EQ(chooseInvoiceLayout(domestic(7, 1, false, 1)).firstLineField, QStringLiteral("opis15"));
     EXPECT_EQ(chooseInvoiceLayout(domestic(1, 1, false, 0, 0, 0, "BR1")).firstLineField, QStringLiteral("opis1"));
@@ -303,6 +304,8 @@ TEST_F(InvoiceTest, PricesHiddenOnTheNoteWithoutPrices)
     rep.bind(QStringLiteral("dok"), one(QStringLiteral("select * from dok where dok='isk'")));
     rep.bind(QStringLiteral("izlez2"), one(QStringLiteral("select a.*, 'x' as opis2, '' as em, '' as cel_opis from dok2 a")));
     rep.bind(QStringLiteral("serials"), one(QStringLiteral("select iddok2, sbroj, garancija, koliz, note from sbroevi")));
+    for (const char* picture : {"logo", "logo2", "logo3"})
+        rep.setVariable(QLatin1String(picture), QString());
     const QString t = text(rep.prepare());
     EXPECT_FALSE(t.contains(QStringLiteral("Вредност со ДДВ"))) << qPrintable(t);
     EXPECT_FALSE(t.contains(QStringLiteral("2,360.00")));

@@ -34,7 +34,7 @@ TEST(InvoiceXmlText, NumbersDatesAndTaxNumber)
     EXPECT_EQ(xmlVatNumber(QStringLiteral(" MK4030999123456 ")), QStringLiteral("4030999123456"));
     EXPECT_EQ(xmlVatNumber(QStringLiteral("МК4030999123456")), QStringLiteral("4030999123456"));
     EXPECT_EQ(invoiceXmlFileName(QStringLiteral("00007-25M"), QStringLiteral("Трговија Пример ДООЕЛ Скопје")),
-              QStringLiteral("Faktura 00007-25M TRGOVIJA PRIMER DOO.xml"));
+              QStringLiteral("Faktura 00007-25M TRGOVIJA PRIMER DOOE.xml"));
 }
 
 class InvoiceXmlTest : public InvoiceTest {};
@@ -52,7 +52,7 @@ TEST_F(InvoiceXmlTest, FileMatchesTheGoldenFile)
     const InvoiceXml invoice = currentInvoiceXml(goods, Knig, Client);
     QTemporaryDir folder;
     const QString path = writeInvoiceXml(invoice, folder.path() + QStringLiteral("/out"));
-    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("Faktura 00007-25M TRGOVIJA PRIMER DOO.xml"));
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("Faktura 00007-25M TRGOVIJA PRIMER DOOE.xml"));
     const QByteArray written = fileBytes(path);
     const QByteArray golden = fileBytes(qEnvironmentVariable("KOVRA_SOURCE_DIR") + QStringLiteral("/tests/sales/golden/invoice.xml"));
     ASSERT_FALSE(golden.isEmpty());
