@@ -41,8 +41,12 @@ std::shared_ptr<report::MemorySource> rowsOf(data::Connection& conn, const data:
     auto rows = std::make_shared<report::MemorySource>(names);
     while (rs.next()) {
         QVariantList values;
-        for (int i = 0; i < rs.columnCount(); ++i)
-            values << rs.value(i);
+        // Amounts reach the layouts as datasets hand them over (numbers the
+        // formats of the layout apply to).
+        for (int i = 0; i < rs.columnCount(); ++i) {
+            const QVariant v = rs.value(i);
+            values << (v.metaType() == QMetaType::fromType<Currency>() ? QVariant(v.value<Currency>().toDouble()) : v);
+        }
         rows->appendRow(values);
     }
     return rows;

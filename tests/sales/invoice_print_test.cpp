@@ -324,8 +324,9 @@ TEST_F(InvoiceTest, SeveralDocumentsSumTheirReverseCharge)
     EXPECT_TRUE(pdf.contains(QStringLiteral("во износ од 350.25 денари."))) << qPrintable(pdf);
     EXPECT_TRUE(pdf.contains(QStringLiteral("Испратница: 00001-25M")));
     EXPECT_TRUE(pdf.contains(QStringLiteral("Испратница: 00002-25M")));
-    // Both documents' lines: 2360 + 590.
-    EXPECT_TRUE(pdf.contains(QStringLiteral("2,950.00")));
+    // Both documents' lines: 2360 + 590, the amounts in the layout's format.
+    EXPECT_TRUE(pdf.contains(QStringLiteral("= 2,950.00")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("2,360.00")));
 }
 
 TEST_F(InvoiceTest, EnglishInvoice)
