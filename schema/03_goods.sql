@@ -192,6 +192,8 @@ CREATE TABLE dok1 (
   vozac VARCHAR(45) NOT NULL DEFAULT '',
   vozilo VARCHAR(45) NOT NULL DEFAULT '',
   firdel VARCHAR(5) NOT NULL DEFAULT '',
+  -- "BR1": printed on the meter invoice
+  speccode VARCHAR(10) NOT NULL DEFAULT '',
   tmst TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP,
   -- issues: header
   -- A document key is unique over the non-empty keys (direct financial

@@ -86,3 +86,19 @@ CREATE TABLE banki_sifri (
   PRIMARY KEY (idbanki_sifri),
   UNIQUE KEY banki_sifri_code (sifra)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The client's payer accounts: its treasury sub-accounts (the sub-account
+-- the orders are paid from, the treasury account, the employee class of
+-- payroll transfers) and, for the payments form, its bank accounts.
+CREATE TABLE IF NOT EXISTS tris_podsm (
+  idtris_podsm INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  kn_cli VARCHAR(12) NOT NULL DEFAULT '',
+  podsmetka VARCHAR(20) NOT NULL DEFAULT '',
+  smetka VARCHAR(20) NOT NULL DEFAULT '',
+  benstaz VARCHAR(2) NOT NULL DEFAULT '0',
+  podsm_ime VARCHAR(60) NOT NULL DEFAULT '',
+  PRIMARY KEY (idtris_podsm),
+  KEY tris_podsm_client (kn_cli)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

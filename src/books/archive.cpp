@@ -107,6 +107,30 @@ NewEntry addArchiveEntry(data::Connection& conn, const data::Session& session, i
     });
 }
 
+EntryStatus registerDocument(data::Connection& conn, const data::Session& session, const DocumentEntry& entry)
+{
+    if (!session.rights.has(QStringLiteral("f08")))
+        return EntryStatus::NoRight;
+    return data::runTransaction(conn, [&](data::Connection& c) {
+        // The entry's key is read with a locking read, so two workstations
+        // printing the same number write one entry.
+        const bool exists = c.scalar(data::Sql("select count(*) from arhiva where (knig=?) and (client=?) and (godina=?) and "
+                                               "(kod_doks=?) and (arhivskibroj=?) for update",
+                                               {session.knig, session.client, entry.year, entry.kind, entry.number}))
+                                .toInt()
+                            > 0;
+        if (exists)
+            return EntryStatus::Exists;
+        const QVariant day = entry.data.isValid() ? QVariant(entry.data) : QVariant();
+        c.exec(data::Sql("insert into arhiva (knig,client,godina,kod_doks,arhivskibroj,datapriem,data,opis,firma,cfirma,"
+                         "folderdok) values (?,?,?,?,?,?,?,?,?,?,?)",
+                         {session.knig, session.client, entry.year, entry.kind, entry.number,
+                          entry.data.isValid() ? QVariant(QDateTime(entry.data, QTime(0, 0))) : QVariant(), day,
+                          entry.opis.left(120), entry.firma, session.cfirma(entry.firma), entry.folderdok.left(250)}));
+        return EntryStatus::Added;
+    });
+}
+
 MoveResult moveScanIntoArchive(data::Connection& conn, const data::Session& session, int entryId,
                                const QString& scanPath)
 {

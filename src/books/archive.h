@@ -57,6 +57,24 @@ struct NewEntry {
 NewEntry addArchiveEntry(data::Connection& conn, const data::Session& session, int year, const QString& kind,
                          const QDate& today, const QDate& data2 = {});
 
+// A document's own PDF recorded under the number the document carries
+// (the outgoing invoices): one entry per year, kind and number, written
+// once; a later print of the same number finds it and adds nothing. Needs
+// the archive right f08. `cfirma` follows the partner, `datapriem` and
+// `data` are the document's date, `opis` is cut to 120 and `folderdok` to
+// 250 characters.
+struct DocumentEntry {
+    int year = 0;
+    QString kind;
+    int number = 0;
+    QDate data;
+    QString opis;
+    int firma = 0;
+    QString folderdok;
+};
+enum class EntryStatus { Added, Exists, NoRight };
+EntryStatus registerDocument(data::Connection& conn, const data::Session& session, const DocumentEntry& entry);
+
 // Moving a scanned file into the archive: copy into the kind's folder of the
 // session year under its archive name, check the copy, make it read-only,
 // record it in the entry (folderdok), then delete the scan.

@@ -254,8 +254,8 @@ public:
     // ---- Numbers, posting link and prints (sales/f_vi_outgoing_numbers.cpp)
 public:
     // numbersBar: the invoice numbers, the posting link with the voucher
-    // labels, and the prints. The invoice print "Фактура" comes with the
-    // invoice printing.
+    // labels, and the prints (the invoice print "Фактура" is the invoice
+    // block's, below).
     QLabel* Label41;          // "Фактура": the next invoice number
     QLabel* Label_fplus;      // "(Ф+)": the client-year's last invoice
     QLabel* Label_avans;      // "Авансна фак.": the next advance invoice
@@ -347,6 +347,42 @@ private:
 
 public:
     // ---- end of Lots and serial numbers
+
+    // ---- Invoice print, archive and XML (sales/f_vi_outgoing_invoice.cpp)
+public:
+    static constexpr int kSubInvoice = 6;
+    static constexpr int kSubDocuments = 7;
+    static constexpr int kSubExport = 8;
+    QPushButton* Button7 = nullptr;       // "Фактура": the invoice totalled and previewed
+    QCheckBox* CBpecat = nullptr;         // "печат и потпис": the stamp picture on the invoice
+    QLabel* Label445 = nullptr;           // "XML" ("Фактура")
+    QCheckBox* CheckBox93 = nullptr;      // "advance payment" ("Извоз")
+    QLabel* Label196 = nullptr;           // "Архивски број" ("Документи")
+    ui::DBEdit* DBEdit_arh = nullptr;     // the header's arhivskibroj
+    QLabel* LabelArhGrupa = nullptr;      // "Архивска група": the kind's archive book
+    QPushButton* Button117 = nullptr;     // "отвори": the archived file in its folder
+    QPlainTextEdit* Memo1 = nullptr;      // "Превземи": the last invoice XML
+    // Hooks of areas built later; empty, they do nothing: the advance
+    // invoice's print (an avf issue in any mode) and, for a warehouse whose
+    // invoice layout kind is 8, the meter billing's automatic obligations
+    // run before the invoice print.
+    std::function<void(int mode)> advanceInvoice;
+    std::function<void()> meterObligations;
+    // The invoice of the current issue in `mode` (1 preview, 2 archive copy,
+    // 3 default printer, 4 PDF in the temp folder).
+    void pecati_izlezna(int mode);
+    void Button7Click();
+    void Label196Click();
+    void Button117Click();
+    void XML_exportna();
+    void Label445Click() { XML_exportna(); }
+
+private:
+    void buildInvoice();
+    void showArchiveBook();
+
+public:
+    // ---- end of Invoice print, archive and XML
 
 protected:
     goods::Tf_vi& m_vi;

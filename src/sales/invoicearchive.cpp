@@ -1,0 +1,138 @@
+#include "sales/invoicearchive.h"
+
+#include "data/connection.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "ledger/journallines.h"
+#include "sales/invoiceprint.h"
+
+namespace kovra::sales {
+
+namespace {
+
+struct Issue {
+    int iddok1 = 0;
+    QString kcg, dok, nalog;
+    int firma = 0, nfakt = 0, anfakt = 0, arhivskibroj = 0;
+};
+
+Issue readIssue(data::Connection& c, const QString& dokbroj1, bool lock)
+{
+    Issue d;
+    data::ResultSet rs = c.query(data::Sql(QStringLiteral("select iddok1, kcg, dok, nalog, firma, nfakt, anfakt, arhivskibroj "
+                                                          "from dok1 where dokbroj1=?%1")
+                                               .arg(lock ? QStringLiteral(" for update") : QString()),
+                                           {dokbroj1}));
+    if (rs.next()) {
+        d.iddok1 = rs.value(0).toInt();
+        d.kcg = rs.text(1);
+        d.dok = rs.text(2).trimmed();
+        d.nalog = rs.text(3).trimmed();
+        d.firma = rs.value(4).toInt();
+        d.nfakt = rs.value(5).toInt();
+        d.anfakt = rs.value(6).toInt();
+        d.arhivskibroj = rs.value(7).toInt();
+    }
+    while (rs.next()) {
+    }
+    return d;
+}
+
+} // namespace
+
+ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& s, const QString& dokbroj1, bool mayChange)
+{
+    ArchiveNumbering r;
+    const Issue before = readIssue(conn, dokbroj1, false);
+    if (before.iddok1 == 0)
+        return r;
+    const QString book = archiveBook(conn, s.knig, before.dok);
+    if (!s.rights.has(QStringLiteral("f08"))) {
+        r.message = QStringLiteral("nemate ovlastuvanje za Arhiva");
+        return r;
+    }
+    if (book.isEmpty()) {
+        r.message = QStringLiteral("Документот не е предвиден за архивирање");
+        return r;
+    }
+    if (before.nfakt <= 0 && before.anfakt <= 0) {
+        r.message = QStringLiteral("Не постои фактура");
+        return r;
+    }
+    r.number = before.arhivskibroj;
+    r.print = true;
+    if (!mayChange || !before.nalog.isEmpty())
+        return r;
+
+    const QString pair = conn.scalar(data::Sql("select kod_doks1 from konta120220 where (knig=?) and (k120='1200') "
+                                               "order by idkonta120220 limit 1",
+                                               {s.knig}))
+                             .toString()
+                             .trimmed();
+    struct Given {
+        int number = 0;
+        int spread = 0;
+        bool noPartner = false;
+    };
+    const Given g = data::runTransaction(conn, [&](data::Connection& c) {
+        // Every archive number of the client passes its clients row one
+        // workstation after the other (also the book's first number, where a
+        // locking read of the register alone would find no row to lock).
+        c.scalar(data::Sql("select client from clients where (knig=?) and (client=?) for update", {s.knig, s.client}));
+        Given out;
+        const Issue d = readIssue(c, dokbroj1, true);
+        out.number = d.arhivskibroj;
+        if (out.number <= 0) {
+            const int fromRegister = ledger::nextArchiveNumber(c, s.knig, s.client, s.godina, book) - 1;
+            // The book's documents: every issue kind but avf files into the
+            // account pair's book when it is set, else each into its own.
+            const int fromDocuments
+                = c.scalar(data::Sql("select coalesce(max(a.arhivskibroj),0) from dok1 a join dok k on (k.dok=a.dok) "
+                                     "where (a.kcg=?) and (k.vid=2) and "
+                                     "((case when (a.dok<>'avf') and (?<>'') then ? else k.kod_doks end)=?) "
+                                     "lock in share mode",
+                                     {d.kcg, pair, pair, book}))
+                      .toInt();
+            out.number = std::max(fromRegister, fromDocuments) + 1;
+            c.exec(data::Sql("update dok1 set arhivskibroj=? where iddok1=?", {out.number, d.iddok1}));
+        }
+        if (d.firma <= 0) {
+            out.noPartner = true;
+            return out;
+        }
+        // The partner's other documents of this invoice (an advance invoice
+        // matches by its advance number) without a number take it.
+        const int match = d.nfakt > 0 ? d.nfakt : d.anfakt;
+        out.spread = int(c.exec(data::Sql("update dok1 a join dok k on (k.dok=a.dok) set a.arhivskibroj=? "
+                                          "where (a.kcg=?) and (a.firma=?) and (k.vid=2) and (a.nfakt=?) and "
+                                          "(a.arhivskibroj<=0) and (a.iddok1<>?)",
+                                          {out.number, d.kcg, d.firma, match, d.iddok1})));
+        return out;
+    });
+    r.number = g.number;
+    r.spread = g.spread;
+    if (g.noPartner) {
+        r.message = QStringLiteral("Внеси фирма");
+        r.print = false;
+    }
+    return r;
+}
+
+ArchiveLocation archivedFile(data::Connection& conn, const data::Session& s, const QString& dokbroj1)
+{
+    ArchiveLocation l;
+    const Issue d = readIssue(conn, dokbroj1, false);
+    const QString book = kindBook(conn, d.dok);
+    data::ResultSet rs = conn.query(data::Sql("select folderdok from arhiva where (knig=?) and (client=?) and (godina=?) and "
+                                              "(kod_doks=?) and (arhivskibroj=?) order by idarhiva limit 1",
+                                              {s.knig, s.client, s.godina, book, d.arhivskibroj}));
+    if (d.arhivskibroj > 0 && !book.isEmpty() && rs.next())
+        l.file = rs.text(0).trimmed();
+    while (rs.next()) {
+    }
+    if (l.file.isEmpty())
+        l.message = QStringLiteral("Ne e pronajden");
+    return l;
+}
+
+} // namespace kovra::sales

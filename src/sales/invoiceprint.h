@@ -1,0 +1,126 @@
+#pragma once
+// The invoice print of the current issue (pecati_izlezna): which layout of
+// reports/sales/ prints it, the print record Mtemp the layouts read, and the
+// four outputs. Every layout serves every mode:
+//
+//   1 preview, 2 archive copy (a PDF in the client's archive folder and its
+//   register entry, only with an archive number above 0), 3 straight to the
+//   default printer, 4 a PDF "Faktura <invoice>.pdf" in the program's temp
+//   folder (never registered).
+//
+// The issue is the goods part's current one (Qizlez1, Qizlez2, Qdok_iz,
+// Qmag_iz); the client and the buyer are read from the database.
+
+#include "core/currency.h"
+#include "data/session.h"
+#include "report/prepared.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+namespace kovra::data {
+class Connection;
+class MemTable;
+}
+namespace kovra::goods { class Dm1Goods; }
+namespace kovra::report { class Report; }
+
+namespace kovra::sales {
+
+enum class InvoiceMode { Preview = 1, Archive = 2, Print = 3, Pdf = 4 };
+
+// What the layout choice reads.
+struct InvoiceFacts {
+    QString dok;            // document kind
+    int layoutKind = 1;     // invoiceLayoutKind()
+    int documents = 1;      // documents sharing the invoice (Qfak2b.kolku)
+    bool discount = false;  // any of rabat1..rabat3
+    int plice = 0;          // the buyer is a natural person
+    int fisk = 0;           // the document is fiscalised
+    int fl8 = 0;            // clients.fl8
+    QString speccode;       // "BR1": the meter invoice
+    int nfakt = 0;
+};
+
+struct InvoiceChoice {
+    enum class Kind { Layout, Advance, NoInvoice };
+    Kind kind = Kind::Layout;
+    QString layout;
+    bool translate = false;
+    bool english = false;
+    // The print record's field that takes the first line's text (opis15 on
+    // the natural-person layout, opis1 on the meter invoice); empty: none.
+    QString firstLineField;
+    bool subAccount = false;   // layout kind 6: the payment sub-account into opis5..opis7
+    bool allDocuments = false; // lines of every document of the invoice
+};
+
+// The client's invoice layout kind, replaced by the warehouse's when that is
+// above 0.
+int invoiceLayoutKind(int clientKind, int warehouseKind);
+InvoiceChoice chooseInvoiceLayout(const InvoiceFacts& facts);
+bool isEnglishInvoice(const QString& dok);
+
+// The VAT-law sentence of the header's flags (later flags win), the amount
+// with thousands separators and two decimals.
+QString vatLawText(int fl2, int fl3, int fl6, const QString& poclen, core::Currency amount);
+// "IF-12/14": book, number and the year's last two digits.
+QString archiveStamp(const QString& book, int number, int year);
+// The unpaid-balance line (opis11): with the option and a balance above 0
+// "Имате претходна неплатена обврска 1,234.50"; on the meter invoice
+// ("BR1") any balance but 0 as "Вашата претходна финансиска состојба
+// изнесува -500 денари.".
+QString balanceText(bool option, const QString& speccode, qint64 balance);
+
+// The archive book of an issue kind: the kind's kod_doks, for every kind but
+// avf replaced by kod_doks1 of the tenant's account pair "1200" when set.
+QString archiveBook(data::Connection& conn, int knig, const QString& dok);
+// The kind's own kod_doks (the register's folder list).
+QString kindBook(data::Connection& conn, const QString& dok);
+
+// The partner's unpaid balance before `date` on the receivable accounts
+// (account pairs with den = 1), in whole denars, halves to even.
+qint64 unpaidBalance(data::Connection& conn, const data::Session& session, int firma, const QDate& date);
+
+class InvoicePrinter {
+public:
+    // `mtemp` is the report form's print record; `translate(layout)` gives
+    // the session language's translator of a layout (none: as drawn).
+    using Translators = std::function<std::function<QString(const QString&, const QString&)>(const QString&)>;
+    InvoicePrinter(goods::Dm1Goods& goods, data::Session session, data::MemTable& mtemp, Translators translators = {});
+
+    bool stamp = false;        // "печат и потпис": the stamp picture printed
+    bool advancePayment = false;   // "advance payment" of the export sub-tab
+
+    struct Outcome {
+        InvoiceChoice choice;
+        QString message;                // "Внеси фактура"
+        report::PreparedReport pages;   // empty when nothing was laid out
+        QString pdf;                    // the file written (modes 2 and 4)
+        bool registered = false;        // mode 2: a register entry was written
+        QString status;                 // for the status bar
+        bool laidOut = false;
+    };
+    // Lays the invoice out for `mode` and writes its PDF (modes 2 and 4) and
+    // register entry (mode 2). Previewing and printing are the caller's.
+    Outcome prepare(InvoiceMode mode);
+
+    // The facts of the current issue (the layout choice reads them).
+    InvoiceFacts facts();
+
+private:
+    struct Client;
+    void fillRecord(const InvoiceChoice& choice, InvoiceMode mode, const Client& cl);
+    report::PreparedReport layOut(const InvoiceChoice& choice, const Client& cl);
+    int documentCount();
+    QString personName(int ovl);
+
+    goods::Dm1Goods& m_goods;
+    data::Session m_session;
+    data::MemTable& m_mtemp;
+    Translators m_translators;
+};
+
+} // namespace kovra::sales
