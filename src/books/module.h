@@ -1,7 +1,7 @@
 #pragma once
 // The books as a module: the year-end transfer form from the main menu's
 // "Годишен пренос !!!"; the income and expense book from the main window's
-// "Приходи - расходи".
+// "Приходи - расходи" and the VAT invoice book from "Книга влезни излезни ф-ри".
 
 #include "shell/subsystem.h"
 
@@ -47,6 +47,8 @@ public:
     // "Приходи - расходи": administrators only; the twelve months made when
     // missing, the current calendar month selected.
     void b_esapClick(shell::TGlaven0& main);
+    // "Книга влезни излезни ф-ри": the VAT invoice book of the session's kind.
+    void b_kvifClick();
 
 private:
     shell::Dm1Shell& m_shell;
