@@ -739,7 +739,7 @@ void Tf_kvif::Button4Click()
     m_dm.Qkvif_dok.checkBrowseMode();
     const QString layout = kvifLayoutName(RadioButton1->isChecked(), m_dm.kind());
     KvifPrintHeader h;
-    const data::Session s = m_shell.scope();
+    const data::Session s = m_shell.session();
     h.client = s.clientName;
     h.place = s.clientPlace;
     h.godina = s.godina;

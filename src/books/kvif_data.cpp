@@ -121,13 +121,12 @@ void Dm6Kvif::setUpBook()
         F(ds, "denval")->setAsInteger(kvifDenval(F(ds, "valuta")->asDate(), m_shell.clock()));
         F(ds, "fir_ime2")->setAsString((F(ds, "fir_ime")->asString() + u' ' + F(ds, "fir_mesto")->asString()).left(40));
     };
-    for (const char* f : {"data", "valuta"})
-        q.addDataField(QLatin1String(f), FieldType::Date)->setDisplayFormat(QStringLiteral("dd-MM-yy"));
+    q.addDataField(QStringLiteral("valuta"), FieldType::Date)->setDisplayFormat(QStringLiteral("dd-MM-yy"));
     for (const char* f : {"iznos", "plateno", "ddv1", "ddv2", "neto"})
         q.addDataField(QLatin1String(f), FieldType::Currency)->setDisplayFormat(QStringLiteral("#,##0.00"));
 
     q.beforeInsert = [this](Dataset& ds) {
-        if (!kvifMayInsert(m_shell.scope(), boxes))
+        if (!kvifMayInsert(m_shell.session(), boxes))
             ds.abortSilently();
     };
     q.beforeEdit = [this](Dataset& ds) {
@@ -172,7 +171,9 @@ void Dm6Kvif::setUpBook()
             m_currency = F(ds, "svaluta")->asString();
     };
 
-    q.addDataField(QStringLiteral("data"), FieldType::Date)->onChange = [](Field& f) {
+    Field* data = q.addDataField(QStringLiteral("data"), FieldType::Date);
+    data->setDisplayFormat(QStringLiteral("dd-MM-yy"));
+    data->onChange = [](Field& f) {
         Dataset& ds = *f.dataset();
         F(ds, "valuta")->setValue(f.value());
         F(ds, "mes")->setAsInteger(f.asDate().isValid() ? f.asDate().month() : 0);
@@ -326,7 +327,7 @@ bool Dm6Kvif::KVIF_edit() const
 {
     const Dataset& q = Qkvif_dok;
     const QDate data = q.isActive() && !q.isEmpty() ? F(q, "data")->asDate() : QDate();
-    return kvifMayChange(m_shell.scope(), boxes, data, m_shell.clock());
+    return kvifMayChange(m_shell.session(), boxes, data, m_shell.clock());
 }
 
 // ---------------------------------------------------------------- filter

@@ -66,7 +66,7 @@ TEST_F(KvifTest, TwoWorkstationsNumberingAtOnceNeverShareANumber)
 
 TEST_F(KvifTest, GuardsFollowTheRightTheBoxesAndTheRoundedAge)
 {
-    const data::Session s = dm1shell->scope();
+    const data::Session s = dm1shell->session();
     const QDate today(2025, 3, 14);
     struct Case {
         const char* what;
@@ -95,7 +95,7 @@ TEST_F(KvifTest, GuardsFollowTheRightTheBoxesAndTheRoundedAge)
     EXPECT_TRUE(books::kvifMayInsert(s, {true, true, false}));
     EXPECT_FALSE(books::kvifMayInsert(s, {false, true, true}));
     setOne(users, "f13", 0);
-    const data::Session without = dm1shell->scope();
+    const data::Session without = dm1shell->session();
     EXPECT_FALSE(books::kvifMayInsert(without, {true, true, true}));
     EXPECT_FALSE(books::kvifMayChange(without, {true, true, true}, today, QDateTime(today, QTime(9, 0))));
 
