@@ -10,6 +10,7 @@
 #include "data/datamodule.h"
 #include "ledger/analytic.h"
 #include "goods/dm1_goods.h"
+#include "goods/dm1_goods_invoices.h"
 #include "goods/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "goods/dm1_registers.h"
@@ -59,6 +60,7 @@ public:
     books::Dm1Books books{data::Connection::main(), openitems, shell};
     goods::Dm1MatFin matfin{data::Connection::main(), shell, openitems};
     goods::Dm1GoodsRegisters goodsregisters{data::Connection::main(), shell};
+    goods::Dm1GoodsInvoices goodsinvoices{data::Connection::main(), shell};
 };
 
 // DM2: payroll. Its part reads DM1's session record and current client.
