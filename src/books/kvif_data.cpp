@@ -4,10 +4,12 @@
 #include "core/text.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "goods/dm1_goods_invoices.h"
 #include "office/sheet_reader.h"
 #include "shell/dm1shell.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace kovra::books {
@@ -526,16 +528,16 @@ KvifRun Dm6Kvif::fillFromGoods(const KvifGoodsSource& source, const QDate& d1, c
         return run;
     }
     const QString vid = kind();
-    Query* groups = kvifOutgoing(vid) ? source.outgoing : kvifIncoming(vid) ? source.incoming : nullptr;
-    if (!groups)
+    if ((!kvifOutgoing(vid) && !kvifIncoming(vid)) || !source.open)
         return run;
     Qkvif_dok.checkBrowseMode();
     Qkvif_dok.setFiltered(false);
     const Session s = m_shell.scope();
-    groups->close();
-    if (source.bind)
-        source.bind(*groups, s, d1, d2);
-    groups->open();
+    Query* groups = source.open(kvifOutgoing(vid), d1, d2);
+    const auto closeLines = qScopeGuard([&] {
+        if (source.close)
+            source.close();
+    });
     std::vector<KvifNewRow> rows;
     for (groups->first(); !groups->eof(); groups->next()) {
         KvifGoodsGroup g;
@@ -558,7 +560,7 @@ KvifRun Dm6Kvif::fillFromGoods(const KvifGoodsSource& source, const QDate& d1, c
         // The lines are read only for a group the kind takes.
         if (!kvifFromGoods(vid, g, {}))
             continue;
-        if (auto r = kvifFromGoods(vid, g, source.lines ? source.lines(*groups) : QStringList()))
+        if (auto r = kvifFromGoods(vid, g, source.lines ? source.lines() : QStringList()))
             rows.push_back(*r);
     }
     groups->close();
@@ -608,6 +610,32 @@ KvifRun Dm6Kvif::deleteAll()
         ++run.rows;
     }
     return run;
+}
+
+KvifGoodsSource kvifGoodsSource(goods::Dm1GoodsInvoices& inv)
+{
+    KvifGoodsSource s;
+    s.open = [&inv](bool outgoing, const QDate& d1, const QDate& d2) {
+        goods::InvoiceRange r;
+        r.d1 = d1;
+        r.d2 = d2;
+        if (outgoing)
+            inv.openOutgoing(r);
+        else
+            inv.openIncoming(r);
+        inv.tieLines(outgoing ? &inv.DQizlezni_f : &inv.DQvlezni_f);
+        return outgoing ? &inv.Qizlezni_f : &inv.Qvlezni_f;
+    };
+    s.lines = [&inv] {
+        QStringList out;
+        const Query& l = inv.Qart_vodok;
+        const int item = F(l, "opis_item")->index(), opis = F(l, "opis")->index();
+        for (int row = 0; row < l.rowCount(); ++row)
+            out << l.valueAt(row, item).toString().trimmed() + u' ' + l.valueAt(row, opis).toString();
+        return out;
+    };
+    s.close = [&inv] { inv.tieLines(nullptr); };
+    return s;
 }
 
 // ---------------------------------------------------------------- import

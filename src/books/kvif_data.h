@@ -17,6 +17,9 @@
 namespace kovra::shell {
 class Dm1Shell;
 }
+namespace kovra::goods {
+class Dm1GoodsInvoices;
+}
 
 namespace kovra::books {
 
@@ -28,15 +31,20 @@ struct KvifRun {
     bool refused = false;     // the whole-document permission is off: nothing done
 };
 
-// The source of the goods fill: the invoice overviews and their lines.
+// The source of the goods fill: the goods documents' invoice overviews and
+// the lines of their current group.
 struct KvifGoodsSource {
-    data::Query* outgoing = nullptr;   // Qizlezni_f
-    data::Query* incoming = nullptr;   // Qvlezni_f
-    // Binds a set to the client-year and the period, every document of it.
-    std::function<void(data::Query& groups, const data::Session& s, const QDate& d1, const QDate& d2)> bind;
-    // The description lines of the current group of `groups` ("item line").
-    std::function<QStringList(data::Query& groups)> lines;
+    // Opens the outgoing or the incoming overview on the session's
+    // client-year, every document of the period, with the lines tied to it.
+    std::function<data::Query*(bool outgoing, const QDate& d1, const QDate& d2)> open;
+    // The current group's description lines: item name, a blank, line text.
+    std::function<QStringList()> lines;
+    // Closes the lines.
+    std::function<void()> close;
 };
+
+// The goods part's overviews as the fill's source.
+KvifGoodsSource kvifGoodsSource(goods::Dm1GoodsInvoices& invoices);
 
 class Dm6Kvif {
 public:

@@ -27,6 +27,8 @@ void BooksModule::declareForms(shell::FormList& forms)
     if (m_incomeBook.dm6)
         forms.add(71, [this](ui::FormOwner& owner) {
             owner.create(f_kvif, "f_kvif", m_shell, *m_incomeBook.ledger, m_books, m_incomeBook.dm6().kvif);
+            if (m_incomeBook.invoices)
+                f_kvif->setGoodsSource(kvifGoodsSource(*m_incomeBook.invoices));
         });
 }
 

@@ -18,6 +18,7 @@ class Dm1Ledger;
 namespace kovra::goods {
 class Dm1Goods;
 class Dm1GoodsRegisters;
+class Dm1GoodsInvoices;
 }
 
 namespace kovra::books {
@@ -31,6 +32,8 @@ class Dm6Books;
 struct IncomeBookParts {
     ledger::Dm1Ledger* ledger = nullptr;
     goods::Dm1GoodsRegisters* registers = nullptr;
+    // The goods documents' invoice overviews the VAT book is filled from.
+    goods::Dm1GoodsInvoices* invoices = nullptr;
     std::function<Dm6Books&()> dm6;
 };
 

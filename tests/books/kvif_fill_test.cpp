@@ -4,6 +4,7 @@
 
 #include "kvif_fixture.h"
 
+#include "goods/dm1_goods_invoices.h"
 #include "office/workbook.h"
 
 #include <QTemporaryDir>
@@ -101,6 +102,115 @@ TEST_F(KvifFillTest, DeleteAllStopsAtTheFirstRowTheAgeGuardRefuses)
     kvif->boxes = {false, true, true};
     EXPECT_EQ(kvif->deleteAll().rows, 2);
     EXPECT_TRUE(rows().isEmpty());
+}
+
+class KvifGoodsFillTest : public KvifFillTest {
+protected:
+    void SetUp() override
+    {
+        KvifFillTest::SetUp();
+        invoices = std::make_unique<goods::Dm1GoodsInvoices>(db(), *dm1shell);
+        source = books::kvifGoodsSource(*invoices);
+        for (int i = 1; i <= 3; ++i)
+            db().exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item)"
+                                " values (1,1,'1#1',?,?,?)",
+                                {QStringLiteral("A%1").arg(i), QStringLiteral("1#1#A%1").arg(i),
+                                 QStringLiteral("  Артикал %1 ").arg(i)}));
+    }
+    void TearDown() override
+    {
+        invoices.reset();
+        KvifFillTest::TearDown();
+    }
+    struct Doc {
+        const char* dok;
+        const char* mag;
+        int broj;
+        QDate data;
+        int firma;
+        const char* faktura;
+        int nfakt;
+        double dolguva_f, pobaruva_f, ddv1, iznosdev;
+        const char* svaluta = "EUR";
+    };
+    QString document(const Doc& d)
+    {
+        const QString key = QStringLiteral("1#1#2025#%1#%2#%3").arg(QLatin1String(d.mag), QLatin1String(d.dok)).arg(d.broj);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, valuta2,"
+                            " firma, cfirma, faktura, nfakt, dolguva_f, pobaruva_f, ddv1, iznosdev, svaluta)"
+                            " values (1,1,2025,'1#1#2025',?,?,?,?,?,?,?,?,concat('1#1#',?),?,?,?,?,?,?,?)",
+                            {QString::fromLatin1(d.mag), QString::fromLatin1(d.dok), d.broj, key, d.data, d.data,
+                             d.data.addDays(15), d.firma, d.firma, QString::fromLatin1(d.faktura), d.nfakt,
+                             money(d.dolguva_f), money(d.pobaruva_f), money(d.ddv1), money(d.iznosdev),
+                             QString::fromLatin1(d.svaluta)}));
+        return key;
+    }
+    void line(const QString& key, int item, const QString& opis)
+    {
+        db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, itemno, citemno, opis)"
+                            " values (?,1,1,2025,?,?,?)",
+                            {key, QStringLiteral("A%1").arg(item), QStringLiteral("1#1#A%1").arg(item), opis}));
+    }
+    QString opisOf(const char* faktura)
+    {
+        return scalar(QStringLiteral("select opis_fakt from kvif_dok where faktura='%1'").arg(QLatin1String(faktura)))
+            .toString();
+    }
+    std::unique_ptr<goods::Dm1GoodsInvoices> invoices;
+    books::KvifGoodsSource source;
+};
+
+TEST_F(KvifGoodsFillTest, OutgoingInvoicesOfTheKindAreTakenOnceWithTheirLines)
+{
+    setKind("ifd");
+    kvif->reread();
+    const QString k1 = document({"isk", "M1", 1, QDate(2025, 2, 3), 5, "IF-1", 1, 1180.4, 0, 180.2, 0});
+    line(k1, 1, QStringLiteral("кутија"));
+    line(k1, 2, QString());
+    line(k1, 9, QStringLiteral("без артикал"));   // no item of the master: not listed
+    const QString k1b = document({"isk", "M2", 1, QDate(2025, 2, 3), 5, "IF-1", 1, 10, 0, 0, 0});
+    line(k1b, 3, QStringLiteral("втор магацин"));
+    document({"isk", "M1", 2, QDate(2025, 2, 4), 7, "IF-2", 0, 500, 0, 0, 0});      // not invoiced
+    document({"isk", "M1", 3, QDate(2025, 2, 5), 7, "IF-3", 3, 0.4, 0, 0, 0});      // rounds to 0
+    document({"povK", "M1", 4, QDate(2025, 2, 6), 7, "IF-4", 4, 300, 0, 0, 0});     // another kind
+    const QString longKey = document({"isk", "M1", 5, QDate(2025, 2, 7), 7, "IF-5", 5, 100, 0, 0, 0});
+    for (int i = 0; i < 12; ++i)
+        line(longKey, 1 + i % 3, QStringLiteral("ставка со подолг опис број %1").arg(i));
+
+    books::KvifRun run = kvif->fillFromGoods(source, QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_EQ(run.rows, 2);
+    EXPECT_EQ(rows("ifd"), (QStringList{"1 03.02 5 IF-1 1190.0000 180", "2 07.02 7 IF-5 100.0000 0"}));
+    EXPECT_EQ(opisOf("IF-1"), QStringLiteral("M1  M2  \r\nАртикал 1 кутија\r\nАртикал 2 \r\nАртикал 3 втор магацин\r\n")
+                                  .replace(QLatin1String("\r\n"), QLatin1String("
+")));
+    EXPECT_EQ(opisOf("IF-5").size(), 250);
+    EXPECT_EQ(scalar("select valuta from kvif_dok where faktura='IF-1'").toDate(), QDate(2025, 2, 18));
+    EXPECT_FALSE(invoices->Qart_vodok.isActive());
+
+    // An earlier invoice the book's window does not show is not added again.
+    kvif->applyFilter(books::KvifFilter{}, QDate(2025, 6, 1), QDate(2025, 6, 30));
+    run = kvif->fillFromGoods(source, QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_EQ(run.rows, 0);
+    EXPECT_EQ(rows("ifd").size(), 2);
+}
+
+TEST_F(KvifGoodsFillTest, CurrencyDocumentsKeepTheirDecimalsAndCarryNoVat)
+{
+    setKind("viu");
+    kvif->reread();
+    document({"uvoz", "M1", 1, QDate(2025, 3, 3), 5, "UV-1", 0, 0, 6150, 1107, 100.1234, "USD"});
+    document({"uvoz", "M1", 2, QDate(2025, 3, 4), 5, "UV-2", 0, 0, 10, 0, 0});
+    document({"prd", "M1", 3, QDate(2025, 3, 5), 5, "VF-1", 0, 0, 590, 90, 0});
+    const books::KvifRun run = kvif->fillFromGoods(source, QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_EQ(run.rows, 1);
+    EXPECT_EQ(rows("viu"), (QStringList{"1 03.03 5 UV-1 100.1234 0 USD"}));
+
+    // Received invoices need no invoice number; an amount below half a denar is not taken.
+    setKind("vfd");
+    kvif->reread();
+    document({"prd", "M1", 4, QDate(2025, 3, 6), 7, "VF-2", 0, 0, 0.49, 0, 0});
+    EXPECT_EQ(kvif->fillFromGoods(source, QDate(2025, 1, 1), QDate(2025, 12, 31)).rows, 1);
+    EXPECT_EQ(rows("vfd"), (QStringList{"1 05.03 5 VF-1 590.0000 90"}));
 }
 
 class KvifImportTest : public KvifFillTest {
