@@ -14,7 +14,7 @@
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
-#include <QDir>
+#include <QCoreApplication>
 
 namespace kovra::books {
 
@@ -329,7 +329,10 @@ Tf_kvif::Tf_kvif(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, Dm1Books& dm
         DBGrid95->raise();
         ui::dialogs().message(QStringLiteral("Оваа фактура претходно е веќе книжена"));
     };
-    m_dm.status = [this](const QString& text) { StatusBar1->showMessage(text); };
+    m_dm.status = [this](const QString& text) {
+        StatusBar1->showMessage(text);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     zeroTotals();
     resize(1280, 780);
 }

@@ -145,7 +145,6 @@ std::optional<KvifNewRow> kvifFromGoods(const QString& vid_knig, const KvifGoods
         const bool out = vid_knig == u"iiii";
         if (g.dok != (out ? u"izvoz" : u"uvoz") || (out && g.nfakt <= 0) || g.iznosdev == Currency())
             return std::nullopt;
-        r.currency = true;
         r.svaluta = g.svaluta;
         r.iznos = g.iznosdev;
     } else {
@@ -168,18 +167,15 @@ std::optional<KvifNewRow> kvifFromLedger(const QString& vid_knig, const KvifLedg
         return std::nullopt;
     const QString prefix = l.konto.left(3);
     Currency amount;
-    bool currency = false;
     if (vid_knig == u"vfd" && prefix == u"220")
         amount = l.pobaruva;
-    else if (vid_knig == u"viu" && prefix == u"221") {
+    else if (vid_knig == u"viu" && prefix == u"221")
         amount = l.pobeur;
-        currency = true;
-    } else if (vid_knig == u"ifd" && prefix == u"120")
+    else if (vid_knig == u"ifd" && prefix == u"120")
         amount = l.dolguva;
-    else if (vid_knig == u"iiii" && prefix == u"121") {
+    else if (vid_knig == u"iiii" && prefix == u"121")
         amount = l.doleur;
-        currency = true;
-    } else
+    else
         return std::nullopt;
     if (amount.roundToUnits() == 0)
         return std::nullopt;
@@ -189,8 +185,7 @@ std::optional<KvifNewRow> kvifFromLedger(const QString& vid_knig, const KvifLedg
     r.firma = l.firma;
     r.faktura = l.vvrska;
     r.iznos = whole(amount);
-    r.currency = currency;
-    if (currency)
+    if (vid_knig == u"viu" || vid_knig == u"iiii")
         r.svaluta = l.svaluta;
     r.opis_fakt = (l.nalog + u' ' + l.zabeleska).left(KvifOpisMax);
     return r;

@@ -85,8 +85,7 @@ struct KvifNewRow {
     int firma = 0;
     QString faktura;
     core::Currency iznos, ddv1, ddv2;
-    bool currency = false;     // a currency kind: svaluta written
-    QString svaluta;
+    QString svaluta;           // the currency of a currency kind; empty for the others
     QString opis_fakt;
 };
 

@@ -403,8 +403,7 @@ void Dm6Kvif::appendRow(const KvifNewRow& r)
     F(q, "valuta")->setAsDate(r.valuta);
     F(q, "firma")->setAsInteger(r.firma);
     F(q, "faktura")->setAsString(r.faktura);
-    if (r.currency)
-        F(q, "svaluta")->setAsString(r.svaluta);
+    F(q, "svaluta")->setAsString(r.svaluta);
     F(q, "iznos")->setAsCurrency(r.iznos);
     F(q, "ddv1")->setAsCurrency(r.ddv1);
     F(q, "ddv2")->setAsCurrency(r.ddv2);
@@ -509,7 +508,8 @@ KvifRun Dm6Kvif::fillFromLedger(const QDate& d1, const QDate& d2)
                 }
                 appendRow(r);
                 keys.add(r);
-                ++run.rows;
+                if (++run.rows % 100 == 0 && status)
+                    status(QString::number(run.rows));
             }
         }, {.raceKeys = {QStringLiteral("kvif_dok_no")}});
     } catch (...) {
@@ -580,7 +580,8 @@ KvifRun Dm6Kvif::fillFromGoods(const KvifGoodsSource& source, const QDate& d1, c
                 }
                 appendRow(r);
                 keys.add(r);
-                ++run.rows;
+                if (++run.rows % 100 == 0 && status)
+                    status(QString::number(run.rows));
             }
         }, {.raceKeys = {QStringLiteral("kvif_dok_no")}});
     } catch (...) {
@@ -692,7 +693,7 @@ KvifRun Dm6Kvif::importIncoming(const QString& path, QString* error)
             in.row.ddv1 = amount(12, "L");
             in.plateno = amount(14, "N");
             in.kindName = cellText(sheet, r, 9);
-            in.opis_plat = (cellText(sheet, r, 16) + u' ' + cellText(sheet, r, 17)).trimmed().left(KvifOpisMax);
+            in.opis_plat = (sheet.text(r, 16) + u' ' + sheet.text(r, 17)).trimmed().left(KvifOpisMax);
             in.row.opis_fakt = cellText(sheet, r, 18).left(KvifOpisMax);
             rows.push_back(in);
         }

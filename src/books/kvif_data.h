@@ -115,7 +115,7 @@ public:
 
     // The book shows the earlier rows of an invoice (Qkvif_f2 open on them).
     std::function<void()> onDuplicateInvoice;
-    // Status texts for the form.
+    // Status texts for the form; the fills report every hundredth row.
     std::function<void(const QString&)> status;
 
     shell::Dm1Shell& shell() const { return m_shell; }

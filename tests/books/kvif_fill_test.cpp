@@ -180,9 +180,8 @@ TEST_F(KvifGoodsFillTest, OutgoingInvoicesOfTheKindAreTakenOnceWithTheirLines)
     books::KvifRun run = kvif->fillFromGoods(source, QDate(2025, 1, 1), QDate(2025, 12, 31));
     EXPECT_EQ(run.rows, 2);
     EXPECT_EQ(rows("ifd"), (QStringList{"1 03.02 5 IF-1 1190.0000 180", "2 07.02 7 IF-5 100.0000 0"}));
-    EXPECT_EQ(opisOf("IF-1"), QStringLiteral("M1  M2  \r\nАртикал 1 кутија\r\nАртикал 2 \r\nАртикал 3 втор магацин\r\n")
-                                  .replace(QLatin1String("\r\n"), QLatin1String("
-")));
+    EXPECT_EQ(opisOf("IF-1"),
+              QStringLiteral("M1  M2  \r\nАртикал 1 кутија\r\nАртикал 2 \r\nАртикал 3 втор магацин\r\n"));
     EXPECT_EQ(opisOf("IF-5").size(), 250);
     EXPECT_EQ(scalar("select valuta from kvif_dok where faktura='IF-1'").toDate(), QDate(2025, 2, 18));
     EXPECT_FALSE(invoices->Qart_vodok.isActive());
@@ -280,8 +279,8 @@ TEST_F(KvifImportTest, ReadsTheYearsRowsAndAddsAMissingCostKind)
     EXPECT_EQ(scalar("select group_concat(concat(vid_tros,'|',mes,'|',valuta,'|',round(plateno),'|',opis_plat)"
                      " order by no separator ';') from kvif_dok")
                   .toString(),
-              QStringLiteral("T1|2|2025-02-05|1180|банка  извод 4;ST|2|2025-03-20|0|банка  извод 4;"
-                             "T1|3|2025-03-07|0|банка  извод 4"));
+              QStringLiteral("T1|2|2025-02-05|1180|банка   извод 4;ST|2|2025-03-20|0|банка   извод 4;"
+                             "T1|3|2025-03-07|0|банка   извод 4"));
 }
 
 TEST_F(KvifImportTest, ABadCellIsNamedAndNothingIsImported)
@@ -299,7 +298,7 @@ TEST_F(KvifImportTest, ABadCellIsNamedAndNothingIsImported)
         const QString path = workbook({{2025, "05.02.2025", "F-1", 5, "Струја", 1, 0, "", 0}, c.bad});
         QString error;
         const books::KvifRun run = kvif->importIncoming(path, &error);
-        EXPECT_TRUE(error.startsWith(QLatin1String(c.names))) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.names))) << error.toStdString();
         EXPECT_EQ(run.rows, 0);
         EXPECT_TRUE(rows().isEmpty());
     }

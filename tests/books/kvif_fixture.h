@@ -103,8 +103,8 @@ protected:
     {
         db().exec(data::Sql("insert into gkniga (knig, client, godina, kcg, nalog, red, konto, firma, cfirma, data,"
                             " opis, zabeleska, vvrska, dolguva, pobaruva, doleur, pobeur, svaluta, dokbroj1)"
-                            " values (1,1,2025,'1#1#2025',?,1,?,?,concat('1#1#',?),?,?,'белешка',?,?,?,?,?,?,?)",
-                            {QString::fromLatin1(l.nalog), QString::fromLatin1(l.konto), l.firma, l.firma, l.data,
+                            " values (1,1,2025,'1#1#2025',?,?,?,?,concat('1#1#',?),?,?,'белешка',?,?,?,?,?,?,?)",
+                            {QString::fromLatin1(l.nalog), ++m_red, QString::fromLatin1(l.konto), l.firma, l.firma, l.data,
                              QString::fromUtf8(l.opis), QString::fromLatin1(l.vvrska), money(l.dolguva),
                              money(l.pobaruva), money(l.doleur), money(l.pobeur), QString::fromLatin1(l.svaluta),
                              QString::fromLatin1(l.dokbroj1)}));
@@ -125,6 +125,7 @@ protected:
         return out;
     }
 
+    int m_red = 0;
     QDateTime now{QDate(2025, 3, 14), QTime(10, 0)};
     std::unique_ptr<ledger::Dm1OpenItems> openitems;
     std::unique_ptr<books::Dm1Books> dm1books;

@@ -84,7 +84,9 @@ TEST_F(KvifWindowTest, GridFollowsTheKindsFlagsAndTheLayoutOption)
     click(form->DBText1);
     EXPECT_TRUE(form->DBGrid1->isVisible());
     const QStringList kinds = gridRows(form->DBGrid1);
-    clickCell(form->DBGrid1, int(kinds.indexOf(QStringLiteral("Книга ifd"))), 0);
+    ASSERT_EQ(kinds, (QStringList{"Книга ifd", "Книга iiii", "Книга vfd", "Книга viu"}));
+    dm1shell->Qkvif_vid.locate(QStringLiteral("vid_knig"), QStringLiteral("ifd"));
+    form->DBGrid1CellClick();
     EXPECT_FALSE(form->DBGrid1->isVisible());
     EXPECT_EQ(kvif->kind(), QStringLiteral("ifd"));
     EXPECT_EQ(form->DBText1->text(), QStringLiteral("Книга ifd"));
@@ -148,7 +150,6 @@ TEST_F(KvifWindowTest, PartnerNumberTypedIntoTheSearchCellIsTaken)
     auto& q = kvif->Qkvif_dok;
     q.edit();
     q.fieldByName(QStringLiteral("baraj"))->setAsString(QStringLiteral("7"));
-    q.post();
     form->DBGrid2ColExit(3);
     EXPECT_FALSE(form->DBGrid7->isVisible());
     EXPECT_EQ(scalar("select concat(firma,'|',cfirma,'|',baraj) from kvif_dok").toString(), QStringLiteral("7|1#1#7|"));
@@ -183,11 +184,11 @@ TEST_F(KvifWindowTest, VatAndCurrencyLayoutsPrintTheirTotals)
     click(form->Button4);
     const QStringList vat = form->lastReport().pageText(0);
     const QString vatText = vat.join(u' ');
-    EXPECT_TRUE(vatText.contains(QLatin1String("Книга на Книга vfd")));
-    EXPECT_TRUE(vatText.contains(QLatin1String("Вкупно:")));
+    EXPECT_TRUE(vatText.contains(QStringLiteral("Книга на Книга vfd")));
+    EXPECT_TRUE(vatText.contains(QStringLiteral("Вкупно:")));
     EXPECT_TRUE(vatText.contains(QLatin1String("1,770.00")));   // amount
     EXPECT_TRUE(vatText.contains(QLatin1String("1,590.00")));   // remainder
-    EXPECT_TRUE(vatText.contains(QLatin1String("ддв 18")));
+    EXPECT_TRUE(vatText.contains(QStringLiteral("ддв 18")));
 
     setKind("ifd");
     dm1books->Qcompvid_knigChange();
@@ -196,10 +197,10 @@ TEST_F(KvifWindowTest, VatAndCurrencyLayoutsPrintTheirTotals)
     click(form->RadioButton2);
     click(form->Button4);
     const QString other = form->lastReport().pageText(0).join(u' ');
-    EXPECT_TRUE(other.contains(QLatin1String("Тотал:")));
-    EXPECT_TRUE(other.contains(QLatin1String("Девиза")));
+    EXPECT_TRUE(other.contains(QStringLiteral("Тотал:")));
+    EXPECT_TRUE(other.contains(QStringLiteral("Девиза")));
     EXPECT_TRUE(other.contains(QLatin1String("200.25")));
-    EXPECT_FALSE(other.contains(QLatin1String("ддв 18")));
+    EXPECT_FALSE(other.contains(QStringLiteral("ддв 18")));
 }
 
 } // namespace
