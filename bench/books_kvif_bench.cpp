@@ -1,12 +1,15 @@
 // VAT invoice book timings against a MariaDB server over loopback: opening a
 // book of 20,000 rows of one kind (the window of five years either side),
-// "Филтер" with its totals over the same book, and a fill of 5,000 invoices
-// into an empty kind, each row through the book's rules, numbering and
-// guards in one transaction. Best of 5 runs (the fill: one run).
+// "Филтер" with its totals over the same book, a fill of 5,000 ledger
+// invoices into that book and a fill of 5,000 outgoing invoices of goods
+// documents (two lines each) into an empty kind, each row through the
+// book's rules, numbering and guards in one transaction. Best of 5 runs
+// (the fills: one run each).
 // Usage: KOVRA_BENCH_PORT=3306 books_kvif_bench [rows] [invoices]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock books_kvif_bench ...
 #include "bench_server.h"
 #include "books/dm6_books.h"
+#include "goods/dm1_goods_invoices.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "shell/dm1shell.h"
@@ -34,16 +37,32 @@ void seed(data::Connection& c, int rows, int invoices)
                           " from seq_1_to_500"));
     c.exec(QStringLiteral("insert into kvif_dok (knig, client, godina, vid_knig, no, mes, data, valuta, firma, cfirma,"
                           " faktura, iznos, ddv1, plateno, opis_fakt)"
-                          " select 1, 1, 2025, 'vfd', seq, 1 + seq %% 12, date_add('2025-01-01', interval seq %% 365 day),"
-                          " date_add('2025-01-15', interval seq %% 365 day), 1 + seq %% 500, concat('1#1#', 1 + seq %% 500),"
-                          " concat('F-', seq), 1000 + seq %% 997 + 0.37, 152, (seq %% 3) * 400, 'М1  ' from seq_1_to_%1")
+                          " select 1, 1, 2025, 'vfd', seq, 1 + seq % 12, date_add('2025-01-01', interval seq % 365 day),"
+                          " date_add('2025-01-15', interval seq % 365 day), 1 + seq % 500, concat('1#1#', 1 + seq % 500),"
+                          " concat('F-', seq), 1000 + seq % 997 + 0.37, 152, (seq % 3) * 400, 'М1  ' from seq_1_to_%1")
                .arg(rows));
     c.exec(QStringLiteral("insert into gkniga (knig, client, godina, kcg, nalog, red, konto, firma, cfirma, data, opis,"
-                          " zabeleska, vvrska, dolguva, svaluta)"
-                          " select 1, 1, 2025, '1#1#2025', concat('11-', lpad(seq div 10, 4, '0')), seq, '1200',"
-                          " 1 + seq %% 500, concat('1#1#', 1 + seq %% 500), date_add('2025-01-02', interval seq %% 360 day),"
-                          " 'Фактура', 'продажба', concat('IF-', seq), 500 + seq %% 311, 'MKD' from seq_1_to_%1")
+                          " zabeleska, vvrska, pobaruva, svaluta)"
+                          " select 1, 1, 2025, '1#1#2025', concat('10-', lpad(seq div 10, 4, '0')), seq, '2200',"
+                          " 1 + seq % 500, concat('1#1#', 1 + seq % 500), date_add('2025-01-02', interval seq % 360 day),"
+                          " 'Фактура', 'набавка', concat('VF-', seq), 500 + seq % 311, 'MKD' from seq_1_to_%1")
                .arg(invoices));
+    // Outgoing invoices of the goods documents, two lines each.
+    c.exec(QStringLiteral("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item)"
+                          " select 1, 1, '1#1', concat('A', seq), concat('1#1#A', seq), concat('Артикал ', seq)"
+                          " from seq_1_to_200"));
+    c.exec(QStringLiteral("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, valuta2,"
+                          " firma, cfirma, faktura, nfakt, dolguva_f, ddv1)"
+                          " select 1, 1, 2025, '1#1#2025', 'M1', 'isk', seq, concat('1#1#2025#M1#isk#', seq),"
+                          " date_add('2025-01-02', interval seq % 360 day), date_add('2025-01-02', interval seq % 360 day),"
+                          " date_add('2025-01-17', interval seq % 360 day), 1 + seq % 500, concat('1#1#', 1 + seq % 500),"
+                          " concat('IF-', seq), seq, 1180 + seq % 97, 180 from seq_1_to_%1")
+               .arg(invoices));
+    c.exec(QStringLiteral("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, opis)"
+                          " select concat('1#1#2025#M1#isk#', seq div 2), 1, 1, 2025, 'M1', 'isk',"
+                          " concat('A', 1 + seq % 200), concat('1#1#A', 1 + seq % 200), 'ставка'"
+                          " from seq_2_to_%1")
+               .arg(2 * invoices + 1));
 }
 
 } // namespace
@@ -62,7 +81,7 @@ int main(int argc, char** argv)
         seed(c, rows, invoices);
         seeding.commit();
     }
-    c.exec(QStringLiteral("analyze table kvif_dok, firmi, gkniga"));
+    c.exec(QStringLiteral("analyze table kvif_dok, firmi, gkniga, dok1, dok2, parts"));
 
     shell::Dm1Shell shell;
     shell.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
@@ -82,14 +101,22 @@ int main(int argc, char** argv)
     std::printf("filter and total %d of the rows: %.1f ms (target 500), amount %s\n", kvif.Qkvif_dok.recordCount(),
                 filterMs, qPrintable(totals.iznos.toString(2)));
 
-    // The fill goes into the empty outgoing kind.
-    c.exec(QStringLiteral("update comp set vid_knig='ifd' where comp_id='bench'"));
-    shell.Qcomp.refresh();
     kvif.clearFilter();
     kvif.boxes = {true, true, true};
     QElapsedTimer t;
     t.start();
-    const books::KvifRun run = kvif.fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
-    std::printf("fill %d invoices from the ledger: %.0f ms (target 10000)\n", run.rows, double(t.nsecsElapsed()) / 1e6);
+    books::KvifRun run = kvif.fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    std::printf("fill %d invoices from the ledger into the book of %d rows: %.0f ms\n", run.rows, rows,
+                double(t.nsecsElapsed()) / 1e6);
+
+    // The goods fill goes into the empty outgoing kind.
+    c.exec(QStringLiteral("update comp set vid_knig='ifd' where comp_id='bench'"));
+    shell.Qcomp.refresh();
+    kvif.reread();
+    goods::Dm1GoodsInvoices overviews(c, shell);
+    t.restart();
+    run = kvif.fillFromGoods(books::kvifGoodsSource(overviews), QDate(2025, 1, 1), QDate(2025, 12, 31));
+    std::printf("fill %d invoices from goods documents (%d lines): %.0f ms (target 10000)\n", run.rows,
+                2 * invoices, double(t.nsecsElapsed()) / 1e6);
     return 0;
 }

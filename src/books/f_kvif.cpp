@@ -3,6 +3,7 @@
 #include "books/dm1_books.h"
 #include "books/kvif_reports.h"
 #include "core/formats.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
@@ -15,6 +16,7 @@
 #include "ui/layout.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace kovra::books {
 
@@ -333,6 +335,7 @@ Tf_kvif::Tf_kvif(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, Dm1Books& dm
         StatusBar1->showMessage(text);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    importPath = QDir(core::paths::workDir()).filePath(QStringLiteral("import/Incoming Invoices.xls"));
     zeroTotals();
     resize(1280, 780);
 }

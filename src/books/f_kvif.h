@@ -135,7 +135,7 @@ public:
     void setColumns(const QString& flags);
     // The goods fill's source (the goods part's invoice overviews).
     void setGoodsSource(KvifGoodsSource source) { m_goods = std::move(source); }
-    // Where "import 1" reads from.
+    // Where "import 1" reads from: "import/Incoming Invoices.xls" in the working folder.
     QString importPath;
     // The last print made (tests read it; the preview shows it).
     const report::PreparedReport& lastReport() const { return m_lastReport; }
