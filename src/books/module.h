@@ -32,9 +32,9 @@ class Dm6Books;
 struct IncomeBookParts {
     ledger::Dm1Ledger* ledger = nullptr;
     goods::Dm1GoodsRegisters* registers = nullptr;
+    std::function<Dm6Books&()> dm6;
     // The goods documents' invoice overviews the VAT book is filled from.
     goods::Dm1GoodsInvoices* invoices = nullptr;
-    std::function<Dm6Books&()> dm6;
 };
 
 class BooksModule : public shell::Module {
