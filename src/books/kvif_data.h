@@ -118,7 +118,6 @@ public:
     // Status texts for the form; the fills report every hundredth row.
     std::function<void(const QString&)> status;
 
-    shell::Dm1Shell& shell() const { return m_shell; }
 
 private:
     void setUpBook();
