@@ -198,10 +198,14 @@ CREATE TABLE opstini (
   PRIMARY KEY (opstina_kod)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- Kinds of VAT book: name in the program's own language and abroad.
+-- Kinds of VAT book: name in the program's own language and abroad, and the
+-- column flags of the book's classic and extended grid (character i + 1 shows
+-- column i when it is "1").
 CREATE TABLE kvif_vid (
   vid_knig VARCHAR(5) NOT NULL,
   opis VARCHAR(45) NOT NULL DEFAULT '',
   descr VARCHAR(45) NOT NULL DEFAULT '',
+  cols VARCHAR(45) NOT NULL DEFAULT '',
+  cols2 VARCHAR(45) NOT NULL DEFAULT '',
   PRIMARY KEY (vid_knig)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -59,7 +59,7 @@ public:
     ledger::Dm1Reports reports{data::Connection::main()};
     ledger::Dm1Analytic analytic{data::Connection::main(), reports};
     ledger::Dm1OpenItems openitems{data::Connection::main()};
-    books::Dm1Books books{data::Connection::main(), openitems};
+    books::Dm1Books books{data::Connection::main(), openitems, shell};
     goods::Dm1MatFin matfin{data::Connection::main(), shell, openitems};
     goods::Dm1GoodsRegisters goodsregisters{data::Connection::main(), shell};
     goods::Dm1GoodsInvoices goodsinvoices{data::Connection::main(), shell};

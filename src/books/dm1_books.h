@@ -2,13 +2,21 @@
 // The books' part of the main data module DM1: the previous year's balances
 // per account, partner and currency (Qknanfir) that the year-end transfer
 // carries into the opening voucher, and the open-items part whose one-partner
-// walk it runs.
+// walk it runs; and the VAT invoice book's grid layout by the session's book
+// kind (kvif_setcol), with the session record's kind-change handler.
 
 #include "data/connection.h"
 #include "data/query.h"
 
+#include <QString>
+
+#include <functional>
+
 namespace kovra::ledger {
 class Dm1OpenItems;
+}
+namespace kovra::shell {
+class Dm1Shell;
 }
 
 namespace kovra::books {
@@ -16,6 +24,9 @@ namespace kovra::books {
 class Dm1Books {
 public:
     Dm1Books(data::Connection& conn, ledger::Dm1OpenItems& openitems);
+    // The program's part: also the VAT book's layout over the session record
+    // (its `vid_knig` change handler is installed here).
+    Dm1Books(data::Connection& conn, ledger::Dm1OpenItems& openitems, shell::Dm1Shell& shell);
     Dm1Books(const Dm1Books&) = delete;
     Dm1Books& operator=(const Dm1Books&) = delete;
 
@@ -28,12 +39,31 @@ public:
     void groupByUnits(bool on);
     bool groupedByUnits() const { return m_byUnits; }
 
+    // ---- the VAT invoice book's layout
+
+    // "Класичен" (cols) or "Проширен" (cols2); the book window sets it.
+    bool kvifClassic = true;
+    // The session kind's column flags for the chosen layout (empty when the
+    // kind is unknown).
+    QString kvifFlags() const;
+    // Lays the book grid out for the session kind: the kind list positioned
+    // on it and the flags handed to kvifLayout.
+    void kvif_setcol();
+    // The session record's kind changed: the grid laid out again and the
+    // book told to read the new kind.
+    void Qcompvid_knigChange();
+    // Set by the book window: apply the flags (character i + 1 shows column i).
+    std::function<void(const QString& flags)> kvifLayout;
+    // Set by the book window: read the book of the new kind.
+    std::function<void()> kvifKindChanged;
+
     data::Connection& connection() const { return m_conn; }
     ledger::Dm1OpenItems& openitems() const { return m_openitems; }
 
 private:
     data::Connection& m_conn;
     ledger::Dm1OpenItems& m_openitems;
+    shell::Dm1Shell* m_shell = nullptr;
     bool m_byUnits = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "books/esbook.h"
 #include "books/goodsincome.h"
+#include "books/kvif_data.h"
 #include "data/query.h"
 #include "data/servicewrittenquery.h"
 
@@ -51,6 +52,9 @@ public:
     data::Query Qreal_belo;    // white retail of a warehouse in a period
     data::Query Q_real1;       // wholesale of a warehouse in a period
     data::Query Qreal_sivo;    // grey retail
+
+    // The VAT invoice book (uses the cost kinds above).
+    Dm6Kvif kvif;
 
     // Month names of the session language (the main window's).
     QStringList monthNames;

@@ -4,6 +4,7 @@
 #include "books/dm6_books.h"
 #include "books/f_esap.h"
 #include "books/f_gpren.h"
+#include "books/f_kvif.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 
@@ -23,6 +24,12 @@ void BooksModule::declareForms(shell::FormList& forms)
         forms.add(70, [this](ui::FormOwner& owner) {
             owner.create(f_esap, "f_esap", m_shell, *m_incomeBook.ledger, *m_incomeBook.registers, m_incomeBook.dm6());
         });
+    if (m_incomeBook.dm6)
+        forms.add(71, [this](ui::FormOwner& owner) {
+            owner.create(f_kvif, "f_kvif", m_shell, *m_incomeBook.ledger, m_books, m_incomeBook.dm6().kvif);
+            if (m_incomeBook.invoices)
+                f_kvif->setGoodsSource(kvifGoodsSource(*m_incomeBook.invoices));
+        });
 }
 
 void BooksModule::install(shell::TGlaven0& main)
@@ -30,6 +37,8 @@ void BooksModule::install(shell::TGlaven0& main)
     main.addMenuItem(main.Postavenosti1, "N25", QStringLiteral("Годишен пренос !!!"), [this] { N25Click(); });
     if (m_incomeBook.dm6)
         main.addModule({QStringLiteral("b_esap"), [this, &main] { b_esapClick(main); }, true});
+    if (m_incomeBook.dm6)
+        main.addModule({QStringLiteral("b_kvif"), [this] { b_kvifClick(); }, true});
 }
 
 void BooksModule::N25Click()
@@ -49,6 +58,13 @@ void BooksModule::b_esapClick(shell::TGlaven0& main)
     f_esap->prepare(m_shell.clock().date());
     f_esap->showNormal();
     f_esap->raise();
+}
+
+void BooksModule::b_kvifClick()
+{
+    f_kvif->prepare();
+    f_kvif->showNormal();
+    f_kvif->raise();
 }
 
 } // namespace kovra::books

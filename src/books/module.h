@@ -1,7 +1,7 @@
 #pragma once
 // The books as a module: the year-end transfer form from the main menu's
 // "Годишен пренос !!!"; the income and expense book from the main window's
-// "Приходи - расходи".
+// "Приходи - расходи" and the VAT invoice book from "Книга влезни излезни ф-ри".
 
 #include "shell/subsystem.h"
 
@@ -18,6 +18,7 @@ class Dm1Ledger;
 namespace kovra::goods {
 class Dm1Goods;
 class Dm1GoodsRegisters;
+class Dm1GoodsInvoices;
 }
 
 namespace kovra::books {
@@ -32,6 +33,8 @@ struct IncomeBookParts {
     ledger::Dm1Ledger* ledger = nullptr;
     goods::Dm1GoodsRegisters* registers = nullptr;
     std::function<Dm6Books&()> dm6;
+    // The goods documents' invoice overviews the VAT book is filled from.
+    goods::Dm1GoodsInvoices* invoices = nullptr;
 };
 
 class BooksModule : public shell::Module {
@@ -47,6 +50,8 @@ public:
     // "Приходи - расходи": administrators only; the twelve months made when
     // missing, the current calendar month selected.
     void b_esapClick(shell::TGlaven0& main);
+    // "Книга влезни излезни ф-ри": the VAT invoice book of the session's kind.
+    void b_kvifClick();
 
 private:
     shell::Dm1Shell& m_shell;

@@ -50,7 +50,7 @@ const QString kCommonColumns = QStringLiteral(
 
 Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shell) : m_shell(shell)
 {
-    for (Query* q : {&Qvlezni_f, &Qvlezni_fm, &Qizlezni_f, &Qizlezni_fm}) {
+    for (Query* q : {&Qvlezni_f, &Qvlezni_fm, &Qizlezni_f, &Qizlezni_fm, &Qart_vodok}) {
         q->setConnection(&conn);
         q->setReadOnly(true);
     }
@@ -99,6 +99,28 @@ Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shel
         F(ds, "razlika")->setAsCurrency(
             core::Currency::fromUnits(whole("osn0") + whole("osn1") + whole("osn2") - whole("pobaruva_m1")));
     };
+    setUpLines();
+}
+
+void Dm1GoodsInvoices::setUpLines()
+{
+    Qart_vodok.setObjectName(QStringLiteral("Qart_vodok"));
+    Qart_vodok.setSql(QStringList{QStringLiteral("select b.opis, p.opis_item, b.itemno, a.dokbroj1"),
+                                  QStringLiteral("from dok1 a join dok2 b on (b.dokbroj1=a.dokbroj1)"),
+                                  QStringLiteral("join parts p on (p.citemno=b.citemno)"),
+                                  QStringLiteral("where (a.kcg=:kcg) and (a.dok=:dok) and (a.firma=:firma)"
+                                                 " and (a.faktura=:faktura)"),
+                                  QStringLiteral("order by a.dokbroj1, b.iddok2")});
+}
+
+void Dm1GoodsInvoices::tieLines(data::DataSource* overview)
+{
+    Qart_vodok.close();
+    Qart_vodok.setMasterSource(overview);
+    if (!overview)
+        return;
+    Qart_vodok.setParam(QStringLiteral("kcg"), m_shell.scope().kcg());
+    Qart_vodok.open();
 }
 
 void Dm1GoodsInvoices::bind(Query& q, const InvoiceRange& r) const

@@ -40,13 +40,22 @@ public:
     data::Query Qizlezni_f;   // outgoing invoices per kind, partner and invoice
     data::DataSource DQizlezni_f{&Qizlezni_f};
     data::Query Qizlezni_fm;  // the warehouses of each outgoing invoice
+    // The lines of every document of the client-year with the tied
+    // overview's current kind, partner and invoice, with the item's name
+    // (lines of no item of the master are left out).
+    data::Query Qart_vodok;
+    data::DataSource DQartvodok{&Qart_vodok};
 
     // Opens the companion and then the overview on the session's client-year
     // and the range.
     void openIncoming(const InvoiceRange& r);
     void openOutgoing(const InvoiceRange& r);
+    // Ties the lines to an overview (DQvlezni_f or DQizlezni_f) on the
+    // session's client-year and opens them; null closes and unties them.
+    void tieLines(data::DataSource* overview);
 
 private:
+    void setUpLines();
     void bind(data::Query& q, const InvoiceRange& r) const;
 
     shell::Dm1Shell& m_shell;

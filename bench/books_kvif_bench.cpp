@@ -1,0 +1,122 @@
+// VAT invoice book timings against a MariaDB server over loopback: opening a
+// book of 20,000 rows of one kind (the window of five years either side),
+// "Филтер" with its totals over the same book, a fill of 5,000 ledger
+// invoices into that book and a fill of 5,000 outgoing invoices of goods
+// documents (two lines each) into an empty kind, each row through the
+// book's rules, numbering and guards in one transaction. Best of 5 runs
+// (the fills: one run each).
+// Usage: KOVRA_BENCH_PORT=3306 books_kvif_bench [rows] [invoices]
+//    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock books_kvif_bench ...
+#include "bench_server.h"
+#include "books/dm6_books.h"
+#include "goods/dm1_goods_invoices.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "shell/dm1shell.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace kovra;
+
+namespace {
+
+void seed(data::Connection& c, int rows, int invoices)
+{
+    c.exec(QStringLiteral("insert into knig (knig) values (1)"));
+    c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupap, grupaf) values (1,1,'Клиент',1,1)"));
+    c.exec(QStringLiteral("insert into users (knig, user_id, f13) values (1,'u1',1)"));
+    c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, grupaf, kcg, user_id, vid_knig)"
+                          " values ('bench',1,1,2025,1,'1#1#2025','u1','vfd')"));
+    c.exec(QStringLiteral("insert into kvif_vid (vid_knig, opis, cols, cols2) values"
+                          " ('vfd','Влезни фактури','111111101001111110','111111111111111111'),"
+                          " ('ifd','Излезни фактури','111111101001111110','111111111111111111')"));
+    c.exec(QStringLiteral("insert into firmi (kn_fgr, firma, cfirma, fir_ime, fir_mesto, zbirno)"
+                          " select '1#1', seq, concat('1#1#', seq), concat('Фирма ', seq), 'Скопје', concat('FIRMA ', seq)"
+                          " from seq_1_to_500"));
+    c.exec(QStringLiteral("insert into kvif_dok (knig, client, godina, vid_knig, no, mes, data, valuta, firma, cfirma,"
+                          " faktura, iznos, ddv1, plateno, opis_fakt)"
+                          " select 1, 1, 2025, 'vfd', seq, 1 + seq % 12, date_add('2025-01-01', interval seq % 365 day),"
+                          " date_add('2025-01-15', interval seq % 365 day), 1 + seq % 500, concat('1#1#', 1 + seq % 500),"
+                          " concat('F-', seq), 1000 + seq % 997 + 0.37, 152, (seq % 3) * 400, 'М1  ' from seq_1_to_%1")
+               .arg(rows));
+    c.exec(QStringLiteral("insert into gkniga (knig, client, godina, kcg, nalog, red, konto, firma, cfirma, data, opis,"
+                          " zabeleska, vvrska, pobaruva, svaluta)"
+                          " select 1, 1, 2025, '1#1#2025', concat('10-', lpad(seq div 10, 4, '0')), seq, '2200',"
+                          " 1 + seq % 500, concat('1#1#', 1 + seq % 500), date_add('2025-01-02', interval seq % 360 day),"
+                          " 'Фактура', 'набавка', concat('VF-', seq), 500 + seq % 311, 'MKD' from seq_1_to_%1")
+               .arg(invoices));
+    // Outgoing invoices of the goods documents, two lines each.
+    c.exec(QStringLiteral("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item)"
+                          " select 1, 1, '1#1', concat('A', seq), concat('1#1#A', seq), concat('Артикал ', seq)"
+                          " from seq_1_to_200"));
+    c.exec(QStringLiteral("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, valuta2,"
+                          " firma, cfirma, faktura, nfakt, dolguva_f, ddv1)"
+                          " select 1, 1, 2025, '1#1#2025', 'M1', 'isk', seq, concat('1#1#2025#M1#isk#', seq),"
+                          " date_add('2025-01-02', interval seq % 360 day), date_add('2025-01-02', interval seq % 360 day),"
+                          " date_add('2025-01-17', interval seq % 360 day), 1 + seq % 500, concat('1#1#', 1 + seq % 500),"
+                          " concat('IF-', seq), seq, 1180 + seq % 97, 180 from seq_1_to_%1")
+               .arg(invoices));
+    c.exec(QStringLiteral("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, opis)"
+                          " select concat('1#1#2025#M1#isk#', seq div 2), 1, 1, 2025, 'M1', 'isk',"
+                          " concat('A', 1 + seq % 200), concat('1#1#A', 1 + seq % 200), 'ставка'"
+                          " from seq_2_to_%1")
+               .arg(2 * invoices + 1));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int invoices = argc > 2 ? std::atoi(argv[2]) : 5000;
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_kvif_bench"));
+    if (!conn)
+        return 2;
+    data::Connection& c = *conn;
+    {
+        data::Transaction seeding(c);
+        seed(c, rows, invoices);
+        seeding.commit();
+    }
+    c.exec(QStringLiteral("analyze table kvif_dok, firmi, gkniga, dok1, dok2, parts"));
+
+    shell::Dm1Shell shell;
+    shell.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
+    shell.activation.reopenDatasets(shell.scope());
+    shell.activation.runActivationSteps(false);
+    shell.setWholeDocument(true);
+    books::Dm6Books dm6(c, shell);
+    books::Dm6Kvif& kvif = dm6.kvif;
+
+    const double openMs = bench::best(5, [&] { kvif.openBook(); });
+    std::printf("open a book of %d rows: %.1f ms (target 300)\n", kvif.Qkvif_dok.recordCount(), openMs);
+
+    books::KvifTotals totals;
+    books::KvifFilter f;
+    f.bands = {false, true, true, true, true, true};
+    const double filterMs = bench::best(5, [&] { totals = kvif.applyFilter(f, QDate(2025, 1, 1), QDate(2025, 12, 31)); });
+    std::printf("filter and total %d of the rows: %.1f ms (target 500), amount %s\n", kvif.Qkvif_dok.recordCount(),
+                filterMs, qPrintable(totals.iznos.toString(2)));
+
+    kvif.clearFilter();
+    kvif.boxes = {true, true, true};
+    QElapsedTimer t;
+    t.start();
+    books::KvifRun run = kvif.fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    std::printf("fill %d invoices from the ledger into the book of %d rows: %.0f ms\n", run.rows, rows,
+                double(t.nsecsElapsed()) / 1e6);
+
+    // The goods fill goes into the empty outgoing kind.
+    c.exec(QStringLiteral("update comp set vid_knig='ifd' where comp_id='bench'"));
+    shell.Qcomp.refresh();
+    kvif.reread();
+    goods::Dm1GoodsInvoices overviews(c, shell);
+    t.restart();
+    run = kvif.fillFromGoods(books::kvifGoodsSource(overviews), QDate(2025, 1, 1), QDate(2025, 12, 31));
+    std::printf("fill %d invoices from goods documents (%d lines): %.0f ms (target 10000)\n", run.rows,
+                2 * invoices, double(t.nsecsElapsed()) / 1e6);
+    return 0;
+}

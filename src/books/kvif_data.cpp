@@ -1,0 +1,758 @@
+#include "books/kvif_data.h"
+
+#include "core/errors.h"
+#include "core/text.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "goods/dm1_goods_invoices.h"
+#include "office/sheet_reader.h"
+#include "shell/dm1shell.h"
+
+#include <QHash>
+#include <QScopeGuard>
+#include <QSet>
+
+namespace kovra::books {
+
+using core::Currency;
+using data::Dataset;
+using data::DatasetState;
+using data::Field;
+using data::FieldType;
+using data::Query;
+using data::Session;
+
+namespace {
+
+Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+
+const char* const NoPermission = "Потребна е дозвола за корекција на цел документ";
+
+// The book's rows of a kind and year, each with the partner's name and place
+// and the cost kind's description.
+const QStringList BookSelect{
+    QStringLiteral("select a.*, f.fir_ime, f.fir_mesto,"
+                   " (select t.opis_tros from es_trosvid t where t.knig=a.knig and t.vid_tros=a.vid_tros"
+                   " order by t.red, t.ides_trosvid limit 1) as opis_tros"),
+    QStringLiteral("from kvif_dok a left outer join firmi f on (f.cfirma=a.cfirma)"),
+    QStringLiteral("where (a.knig=:knig) and (a.client=:client) and (a.godina=:godina) and (a.vid_knig=:vid_knig)"
+                   " and (a.data between :d1 and :d2)"),
+    QStringLiteral("order by a.no")};
+
+// Ledger lines posted by hand (no goods document behind them) of a client-year.
+QStringList ledgerSelect(const QString& accounts, const QString& extra, const QString& order)
+{
+    return {QStringLiteral("select a.data, a.konto, a.firma, a.vvrska, a.nalog, a.red, a.opis, a.zabeleska,"
+                           " a.dolguva, a.pobaruva, a.doleur, a.pobeur, a.svaluta,"
+                           " f.fir_ime, f.fir_edb, f.fir_adresa, f.fir_mesto"),
+            QStringLiteral("from gkniga a left outer join firmi f on (f.cfirma=a.cfirma)"),
+            QStringLiteral("where (a.kcg=:kcg) and (a.data between :d1 and :d2)"
+                           " and ((a.dokbroj1 is null) or (a.dokbroj1=''))")
+                + extra,
+            QStringLiteral("and (") + accounts + u')', order};
+}
+
+// Text of a cell as written, whole numbers without decimals.
+QString cellText(const office::SheetReader& r, int row, int col) { return r.text(row, col).trimmed(); }
+
+// "dd.mm.yyyy" read by position (characters 1-2 day, 4-5 month, 7-10 year).
+QDate textDate(const QString& t)
+{
+    if (t.size() < 10)
+        return {};
+    bool okD = false, okM = false, okY = false;
+    const int d = t.mid(0, 2).toInt(&okD);
+    const int m = t.mid(3, 2).toInt(&okM);
+    const int y = t.mid(6, 4).toInt(&okY);
+    return okD && okM && okY ? QDate(y, m, d) : QDate();
+}
+
+} // namespace
+
+Dm6Kvif::Dm6Kvif(data::Connection& conn, shell::Dm1Shell& shell, Query& Qes_trosvid)
+    : m_conn(conn), m_shell(shell), m_trosvid(Qes_trosvid)
+{
+    for (Query* q : {&Qkvif_dok, &Qkvif_nov, &Qnajkvif, &Qkvif_f2, &Qkn_vlf, &Qkn_izf})
+        q->setConnection(&conn);
+    setUpBook();
+    setUpQueries();
+}
+
+QString Dm6Kvif::kind() const
+{
+    const Query& c = m_shell.Qcomp;
+    return c.isActive() && !c.isEmpty() ? F(c, "vid_knig")->asString() : QString();
+}
+
+bool Dm6Kvif::requireWholeDocument()
+{
+    if (m_shell.wholeDocument())
+        return true;
+    if (status)
+        status(QString::fromUtf8(NoPermission));
+    return false;
+}
+
+QString Dm6Kvif::partnerField(const QString& cfirma, const char* column) const
+{
+    return m_conn
+        .scalar(data::Sql(QStringLiteral("select %1 from firmi where cfirma=?").arg(QLatin1String(column)), {cfirma}))
+        .toString();
+}
+
+// ------------------------------------------------------------------ book
+
+void Dm6Kvif::setUpBook()
+{
+    Query& q = Qkvif_dok;
+    q.setObjectName(QStringLiteral("Qkvif_dok"));
+    q.setSql(BookSelect);
+    q.setUpdatingTable(QStringLiteral("kvif_dok"));
+    q.setKeyFields(QStringLiteral("idkvif_dok"));
+    for (const char* f : {"ostatok", "bezddv", "ddv12"})
+        q.addCalculatedField(QLatin1String(f), FieldType::Currency);
+    q.addCalculatedField(QStringLiteral("denval"), FieldType::Integer);
+    q.addCalculatedField(QStringLiteral("fir_ime2"), FieldType::String, 40);
+    q.onCalcFields = [this](Dataset& ds) {
+        const Currency iznos = F(ds, "iznos")->asCurrency();
+        const Currency ddv1 = F(ds, "ddv1")->asCurrency();
+        const Currency ddv2 = F(ds, "ddv2")->asCurrency();
+        F(ds, "ostatok")->setAsCurrency(iznos - F(ds, "plateno")->asCurrency());
+        F(ds, "ddv12")->setAsCurrency(ddv1 + ddv2);
+        F(ds, "bezddv")->setAsCurrency(iznos - ddv1 - ddv2);
+        F(ds, "denval")->setAsInteger(kvifDenval(F(ds, "valuta")->asDate(), m_shell.clock()));
+        F(ds, "fir_ime2")->setAsString((F(ds, "fir_ime")->asString() + u' ' + F(ds, "fir_mesto")->asString()).left(40));
+    };
+    q.addDataField(QStringLiteral("valuta"), FieldType::Date)->setDisplayFormat(QStringLiteral("dd-MM-yy"));
+    for (const char* f : {"iznos", "plateno", "ddv1", "ddv2", "neto"})
+        q.addDataField(QLatin1String(f), FieldType::Currency)->setDisplayFormat(QStringLiteral("#,##0.00"));
+
+    q.beforeInsert = [this](Dataset& ds) {
+        if (!kvifMayInsert(m_shell.session(), boxes))
+            ds.abortSilently();
+    };
+    q.beforeEdit = [this](Dataset& ds) {
+        if (!KVIF_edit())
+            ds.abortSilently();
+    };
+    q.beforeDelete = q.beforeEdit;
+    q.onNewRecord = [this](Dataset& ds) {
+        const Session s = m_shell.scope();
+        F(ds, "knig")->setAsInteger(s.knig);
+        F(ds, "godina")->setAsInteger(s.godina);
+        F(ds, "client")->setAsInteger(s.client);
+        F(ds, "vid_knig")->setAsString(kind());
+        F(ds, "user_id")->setAsString(s.userId);
+        Qkvif_nov.close();
+        Qkvif_nov.setParam(QStringLiteral("knig"), s.knig);
+        Qkvif_nov.setParam(QStringLiteral("client"), s.client);
+        Qkvif_nov.setParam(QStringLiteral("godina"), s.godina);
+        Qkvif_nov.setParam(QStringLiteral("vid_knig"), kind());
+        Qkvif_nov.open();
+        F(ds, "no")->setAsInteger(F(Qkvif_nov, "najno")->asInteger() + 1);
+        Qkvif_nov.close();
+        F(ds, "data")->setAsDate(m_shell.clock().date());
+        F(ds, "svaluta")->setAsString(m_currency);
+    };
+    // The number shown on a new row is taken again at the save, under the
+    // numbering's lock, in the transaction that writes the row.
+    q.beforePost = [this](Dataset& ds) {
+        F(ds, "baraj")->setAsString(QString());
+        if (ds.state() == DatasetState::Insert)
+            F(ds, "no")->setAsInteger(kvifNextNumber(m_conn, F(ds, "knig")->asInteger(), F(ds, "client")->asInteger(),
+                                                     F(ds, "godina")->asInteger(), F(ds, "vid_knig")->asString()));
+    };
+    q.postUnit = [this](const std::function<void()>& post) {
+        if (Qkvif_dok.state() == DatasetState::Insert)
+            data::runTransaction(m_conn, [&](data::Connection&) { post(); }, {.raceKeys = {QStringLiteral("kvif_dok_no")}});
+        else
+            post();
+    };
+    q.afterPost = [this](Dataset& ds) {
+        if (!F(ds, "faktura")->asString().isEmpty())
+            m_currency = F(ds, "svaluta")->asString();
+    };
+
+    Field* data = q.addDataField(QStringLiteral("data"), FieldType::Date);
+    data->setDisplayFormat(QStringLiteral("dd-MM-yy"));
+    data->onChange = [](Field& f) {
+        Dataset& ds = *f.dataset();
+        F(ds, "valuta")->setValue(f.value());
+        F(ds, "mes")->setAsInteger(f.asDate().isValid() ? f.asDate().month() : 0);
+    };
+    q.addDataField(QStringLiteral("firma"), FieldType::Integer)->onChange = [this](Field& f) {
+        F(*f.dataset(), "cfirma")->setAsString(m_shell.scope().cfirma(f.asInteger()));
+    };
+    q.addDataField(QStringLiteral("cfirma"), FieldType::String, 22)->onChange = [this](Field& f) {
+        Dataset& ds = *f.dataset();
+        QString name, place;
+        auto rs = m_conn.query(data::Sql("select fir_ime, fir_mesto from firmi where cfirma=?", {f.asString()}));
+        if (rs.next()) {
+            name = rs.text(0);
+            place = rs.text(1);
+        }
+        F(ds, "fir_ime")->setAsString(name);
+        F(ds, "fir_mesto")->setAsString(place);
+    };
+    q.addDataField(QStringLiteral("faktura"), FieldType::String, 45)->onChange = [this](Field& f) {
+        Dataset& ds = *f.dataset();
+        const int firma = F(ds, "firma")->asInteger();
+        if (firma <= 0 || f.asString().isEmpty())
+            return;
+        Qkvif_f2.close();
+        Qkvif_f2.setParam(QStringLiteral("knig"), F(ds, "knig")->asInteger());
+        Qkvif_f2.setParam(QStringLiteral("client"), F(ds, "client")->asInteger());
+        Qkvif_f2.setParam(QStringLiteral("godina"), F(ds, "godina")->asInteger());
+        Qkvif_f2.setParam(QStringLiteral("vid_knig"), F(ds, "vid_knig")->asString());
+        Qkvif_f2.setParam(QStringLiteral("firma"), firma);
+        Qkvif_f2.setParam(QStringLiteral("faktura"), f.asString());
+        Qkvif_f2.setParam(QStringLiteral("id"), F(ds, "idkvif_dok")->asInteger());
+        Qkvif_f2.open();
+        if (!Qkvif_f2.isEmpty() && onDuplicateInvoice)
+            onDuplicateInvoice();
+    };
+    q.addDataField(QStringLiteral("vid_tros"), FieldType::String, 5)->onChange = [this](Field& f) {
+        const QVariant opis = m_trosvid.isActive()
+                                  ? m_trosvid.lookup(QStringLiteral("vid_tros"), f.asString(), QStringLiteral("opis_tros"))
+                                  : QVariant();
+        F(*f.dataset(), "opis_tros")->setAsString(opis.toString());
+    };
+    // Choosing a cost kind by its description gives the row its code.
+    q.addDataField(QStringLiteral("opis_tros"), FieldType::String, 45)->onChange = [this](Field& f) {
+        if (!f.changedByControl() || !m_trosvid.isActive())
+            return;
+        const QVariant code = m_trosvid.lookup(QStringLiteral("opis_tros"), f.asString(), QStringLiteral("vid_tros"));
+        if (!code.isNull() && code.toString() != F(*f.dataset(), "vid_tros")->asString())
+            F(*f.dataset(), "vid_tros")->setAsString(code.toString());
+    };
+
+    m_shell.activation.followDataset(&Qkvif_dok, [this](Query&, const Session& s) {
+        m_shownYear = s.godina;
+        m_d1 = QDate(s.godina - 5, 1, 1);
+        m_d2 = QDate(s.godina + 5, 12, 31);
+        bindBook();
+    });
+}
+
+void Dm6Kvif::setUpQueries()
+{
+    Qkvif_nov.setObjectName(QStringLiteral("Qkvif_nov"));
+    Qkvif_nov.setSql(QStringList{QStringLiteral("select coalesce(max(no),0) as najno from kvif_dok"),
+                                 QStringLiteral("where (knig=:knig) and (client=:client) and (godina=:godina)"
+                                                " and (vid_knig=:vid_knig)")});
+    Qkvif_nov.setReadOnly(true);
+
+    Qnajkvif.setObjectName(QStringLiteral("Qnajkvif"));
+    Qnajkvif.setSql(QStringList{
+        QStringLiteral("select a.idkvif_dok, a.no, a.mes, a.data, a.firma, a.faktura, b.fir_ime,"
+                       " (select t.opis_tros from es_trosvid t where t.knig=a.knig and t.vid_tros=a.vid_tros"
+                       " order by t.red, t.ides_trosvid limit 1) as opis_tros,"
+                       " a.iznos, a.plateno, a.opis_fakt, a.opis_plat, a.svaluta"),
+        QStringLiteral("from kvif_dok a left outer join firmi b on (b.cfirma=a.cfirma)"),
+        QStringLiteral("where (a.knig=:knig) and (a.client=:client) and (a.godina=:godina) and (a.vid_knig=:vid_knig)"),
+        QStringLiteral("and (upper(concat(a.faktura,'#',a.opis_fakt,'#',a.opis_plat,'#',coalesce(b.zbirno,'')))"
+                       " like :baraj)"),
+        QStringLiteral("order by a.no")});
+    Qnajkvif.setReadOnly(true);
+    Qnajkvif.addDataField(QStringLiteral("data"), FieldType::Date)->setDisplayFormat(QStringLiteral("dd-MM-yy"));
+
+    Qkvif_f2.setObjectName(QStringLiteral("Qkvif_f2"));
+    Qkvif_f2.setSql(QStringList{QStringLiteral("select idkvif_dok, faktura, data, iznos from kvif_dok"),
+                                QStringLiteral("where (knig=:knig) and (client=:client) and (godina=:godina)"
+                                               " and (vid_knig=:vid_knig) and (firma=:firma) and (faktura=:faktura)"
+                                               " and (idkvif_dok<>:id)"),
+                                QStringLiteral("order by data, idkvif_dok")});
+    Qkvif_f2.setReadOnly(true);
+    Qkvif_f2.addDataField(QStringLiteral("data"), FieldType::Date)->setDisplayFormat(QStringLiteral("dd-MM-yy"));
+
+    Qkn_vlf.setObjectName(QStringLiteral("Qkn_vlf"));
+    Qkn_vlf.setSql(ledgerSelect(QStringLiteral("((a.konto like '220%') and (a.pobaruva<>0))"
+                                               " or ((a.konto like '221%') and (a.pobeur<>0))"
+                                               " or ((a.konto like '130%') and (a.dolguva<>0))"),
+                                QStringLiteral(" and (a.opis<>'')"), QStringLiteral("order by a.nalog, a.red, a.opis")));
+    Qkn_vlf.setReadOnly(true);
+    Qkn_izf.setObjectName(QStringLiteral("Qkn_izf"));
+    Qkn_izf.setSql(ledgerSelect(QStringLiteral("((a.konto like '120%') and (a.dolguva<>0))"
+                                               " or ((a.konto like '121%') and (a.doleur<>0))"
+                                               " or (((a.konto like '230%') or (a.konto like '74%')) and (a.pobaruva<>0))"),
+                                QString(), QStringLiteral("order by a.nalog, a.opis, a.konto")));
+    Qkn_izf.setReadOnly(true);
+}
+
+void Dm6Kvif::bindBook()
+{
+    const Session s = m_shell.scope();
+    Qkvif_dok.setParam(QStringLiteral("knig"), s.knig);
+    Qkvif_dok.setParam(QStringLiteral("client"), s.client);
+    Qkvif_dok.setParam(QStringLiteral("godina"), m_shownYear);
+    Qkvif_dok.setParam(QStringLiteral("vid_knig"), kind());
+    Qkvif_dok.setParam(QStringLiteral("d1"), m_d1);
+    Qkvif_dok.setParam(QStringLiteral("d2"), m_d2);
+}
+
+void Dm6Kvif::openBook()
+{
+    const int godina = m_shell.scope().godina;
+    m_trosvid.close();
+    m_trosvid.setParam(QStringLiteral("knig"), m_shell.scope().knig);
+    m_trosvid.open();
+    Qkvif_dok.close();
+    Qkvif_dok.setFiltered(false);
+    m_shownYear = godina;
+    m_d1 = QDate(godina - 5, 1, 1);
+    m_d2 = QDate(godina + 5, 12, 31);
+    bindBook();
+    Qkvif_dok.open();
+}
+
+void Dm6Kvif::closeBook()
+{
+    Qkvif_dok.close();
+    m_trosvid.close();
+}
+
+void Dm6Kvif::reread()
+{
+    Qkvif_dok.checkBrowseMode();
+    Qkvif_dok.close();
+    bindBook();
+    Qkvif_dok.open();
+}
+
+void Dm6Kvif::setShownYear(int year)
+{
+    m_shownYear = year;
+    reread();
+}
+
+bool Dm6Kvif::KVIF_edit() const
+{
+    const Dataset& q = Qkvif_dok;
+    const QDate data = q.isActive() && !q.isEmpty() ? F(q, "data")->asDate() : QDate();
+    return kvifMayChange(m_shell.session(), boxes, data, m_shell.clock());
+}
+
+// ---------------------------------------------------------------- filter
+
+KvifTotals Dm6Kvif::applyFilter(const KvifFilter& f, const QDate& d1, const QDate& d2)
+{
+    m_d1 = d1;
+    m_d2 = d2;
+    reread();
+    Qkvif_dok.setFilter([f](const Dataset& ds) {
+        return f.keeps(F(ds, "mes")->asInteger(), F(ds, "firma")->asInteger(), F(ds, "ostatok")->asCurrency(),
+                       F(ds, "denval")->asInteger());
+    });
+    Qkvif_dok.setFiltered(true);
+    KvifTotals t;
+    const Dataset& q = Qkvif_dok;
+    const int iznos = F(q, "iznos")->index(), ddv1 = F(q, "ddv1")->index(), ddv2 = F(q, "ddv2")->index(),
+              plateno = F(q, "plateno")->index();
+    for (int row = 0; row < q.rowCount(); ++row)
+        t.add(q.currencyAt(row, iznos), q.currencyAt(row, ddv1), q.currencyAt(row, ddv2), q.currencyAt(row, plateno));
+    return t;
+}
+
+void Dm6Kvif::clearFilter()
+{
+    const int godina = m_shell.scope().godina;
+    Qkvif_dok.setFiltered(false);
+    m_d1 = QDate(godina - 5, 1, 1);
+    m_d2 = QDate(godina + 5, 12, 31);
+    reread();
+}
+
+// ---------------------------------------------------------------- search
+
+int Dm6Kvif::search(const QString& key)
+{
+    const Session s = m_shell.scope();
+    Qnajkvif.close();
+    Qnajkvif.setParam(QStringLiteral("knig"), s.knig);
+    Qnajkvif.setParam(QStringLiteral("client"), s.client);
+    Qnajkvif.setParam(QStringLiteral("godina"), s.godina);
+    Qnajkvif.setParam(QStringLiteral("vid_knig"), kind());
+    Qnajkvif.setParam(QStringLiteral("baraj"), u'%' + key + u'%');
+    Qnajkvif.open();
+    return Qnajkvif.recordCount();
+}
+
+bool Dm6Kvif::setPartner(int firma)
+{
+    Dataset& q = Qkvif_dok;
+    if (!q.isActive() || q.isEmpty())
+        return false;
+    if (q.state() == DatasetState::Browse) {
+        q.edit();
+        if (q.lastOperationAborted())
+            return false;
+    }
+    F(q, "firma")->setAsInteger(firma);
+    q.post();
+    return true;
+}
+
+// ----------------------------------------------------------------- fills
+
+// Appends one row through the book's rules; the caller has checked the
+// insert guard's outcome through lastOperationAborted().
+void Dm6Kvif::appendRow(const KvifNewRow& r)
+{
+    Dataset& q = Qkvif_dok;
+    F(q, "data")->setAsDate(r.data);
+    F(q, "valuta")->setAsDate(r.valuta);
+    F(q, "firma")->setAsInteger(r.firma);
+    F(q, "faktura")->setAsString(r.faktura);
+    F(q, "svaluta")->setAsString(r.svaluta);
+    F(q, "iznos")->setAsCurrency(r.iznos);
+    F(q, "ddv1")->setAsCurrency(r.ddv1);
+    F(q, "ddv2")->setAsCurrency(r.ddv2);
+    F(q, "opis_fakt")->setAsString(r.opis_fakt);
+    q.post();
+}
+
+namespace {
+
+// The keys the duplicate tests compare: every row of the kind in the year,
+// read under a lock in the fill's transaction.
+struct YearKeys {
+    QSet<QString> invoices;        // firma#faktura
+    QSet<QString> datedInvoices;   // data#firma#faktura
+    static QString invoice(int firma, const QString& faktura) { return QString::number(firma) + u'#' + faktura; }
+    static QString dated(const QDate& d, int firma, const QString& faktura)
+    {
+        return d.toString(Qt::ISODate) + u'#' + invoice(firma, faktura);
+    }
+    void add(const KvifNewRow& r)
+    {
+        invoices.insert(invoice(r.firma, r.faktura));
+        datedInvoices.insert(dated(r.data, r.firma, r.faktura));
+    }
+};
+
+YearKeys readYearKeys(data::Connection& c, const Session& s, const QString& kind)
+{
+    YearKeys k;
+    auto rs = c.query(data::Sql("select data, firma, faktura from kvif_dok where (knig=?) and (client=?) and (godina=?)"
+                                " and (vid_knig=?) for update",
+                                {s.knig, s.client, s.godina, kind}));
+    while (rs.next()) {
+        const QDate d = rs.value(0).toDate();
+        const int firma = rs.value(1).toInt();
+        const QString faktura = rs.text(2);
+        k.invoices.insert(YearKeys::invoice(firma, faktura));
+        k.datedInvoices.insert(YearKeys::dated(d, firma, faktura));
+    }
+    return k;
+}
+
+} // namespace
+
+KvifRun Dm6Kvif::fillFromLedger(const QDate& d1, const QDate& d2)
+{
+    KvifRun run;
+    if (!requireWholeDocument()) {
+        run.refused = true;
+        return run;
+    }
+    const QString vid = kind();
+    Query& lines = kvifIncoming(vid) ? Qkn_vlf : Qkn_izf;
+    if (!kvifIncoming(vid) && !kvifOutgoing(vid))
+        return run;
+    Qkvif_dok.checkBrowseMode();
+    Qkvif_dok.setFiltered(false);
+    const Session s = m_shell.scope();
+    lines.close();
+    lines.setParam(QStringLiteral("kcg"), s.kcg());
+    lines.setParam(QStringLiteral("d1"), d1);
+    lines.setParam(QStringLiteral("d2"), d2);
+    lines.open();
+    std::vector<KvifNewRow> rows;
+    {
+        const int data = F(lines, "data")->index(), konto = F(lines, "konto")->index(), firma = F(lines, "firma")->index(),
+                  vvrska = F(lines, "vvrska")->index(), nalog = F(lines, "nalog")->index(),
+                  zabeleska = F(lines, "zabeleska")->index(), dolguva = F(lines, "dolguva")->index(),
+                  pobaruva = F(lines, "pobaruva")->index(), doleur = F(lines, "doleur")->index(),
+                  pobeur = F(lines, "pobeur")->index(), svaluta = F(lines, "svaluta")->index();
+        for (int row = 0; row < lines.rowCount(); ++row) {
+            KvifLedgerLine l;
+            l.data = lines.valueAt(row, data).toDate();
+            l.konto = lines.valueAt(row, konto).toString();
+            l.firma = lines.valueAt(row, firma).toInt();
+            l.vvrska = lines.valueAt(row, vvrska).toString();
+            l.nalog = lines.valueAt(row, nalog).toString();
+            l.zabeleska = lines.valueAt(row, zabeleska).toString();
+            l.dolguva = lines.currencyAt(row, dolguva);
+            l.pobaruva = lines.currencyAt(row, pobaruva);
+            l.doleur = lines.currencyAt(row, doleur);
+            l.pobeur = lines.currencyAt(row, pobeur);
+            l.svaluta = lines.valueAt(row, svaluta).toString();
+            if (auto r = kvifFromLedger(vid, l))
+                rows.push_back(*r);
+        }
+    }
+    lines.close();
+
+    try {
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            run = {};
+            Qkvif_dok.refresh();
+            YearKeys keys = readYearKeys(c, s, vid);
+            for (const KvifNewRow& r : rows) {
+                if (keys.datedInvoices.contains(YearKeys::dated(r.data, r.firma, r.faktura)))
+                    continue;
+                Qkvif_dok.append();
+                if (Qkvif_dok.lastOperationAborted()) {
+                    run.stopped = true;
+                    return;
+                }
+                appendRow(r);
+                keys.add(r);
+                if (++run.rows % 100 == 0 && status)
+                    status(QString::number(run.rows));
+            }
+        }, {.raceKeys = {QStringLiteral("kvif_dok_no")}});
+    } catch (...) {
+        Qkvif_dok.cancel();
+        Qkvif_dok.refresh();
+        throw;
+    }
+    return run;
+}
+
+KvifRun Dm6Kvif::fillFromGoods(const KvifGoodsSource& source, const QDate& d1, const QDate& d2)
+{
+    KvifRun run;
+    if (!requireWholeDocument()) {
+        run.refused = true;
+        return run;
+    }
+    const QString vid = kind();
+    if ((!kvifOutgoing(vid) && !kvifIncoming(vid)) || !source.open)
+        return run;
+    Qkvif_dok.checkBrowseMode();
+    Qkvif_dok.setFiltered(false);
+    const Session s = m_shell.scope();
+    Query* groups = source.open(kvifOutgoing(vid), d1, d2);
+    const auto closeLines = qScopeGuard([&] {
+        if (source.close)
+            source.close();
+    });
+    std::vector<KvifNewRow> rows;
+    for (groups->first(); !groups->eof(); groups->next()) {
+        KvifGoodsGroup g;
+        g.dok = F(*groups, "dok")->asString();
+        g.firma = F(*groups, "firma")->asInteger();
+        g.faktura = F(*groups, "faktura")->asString();
+        g.data = F(*groups, "data")->asDate();
+        g.valuta2 = F(*groups, "valuta2")->asDate();
+        if (Field* n = groups->findField(QStringLiteral("nfakt")))
+            g.nfakt = n->asInteger();
+        if (Field* a = groups->findField(QStringLiteral("dolguva_f")))
+            g.dolguva_f = a->asCurrency();
+        if (Field* a = groups->findField(QStringLiteral("pobaruva_f")))
+            g.pobaruva_f = a->asCurrency();
+        g.ddv1 = F(*groups, "ddv1")->asCurrency();
+        g.ddv2 = F(*groups, "ddv2")->asCurrency();
+        g.iznosdev = F(*groups, "iznosdev")->asCurrency();
+        g.svaluta = F(*groups, "svaluta")->asString();
+        g.magacin = F(*groups, "magacin")->asString();
+        // The lines are read only for a group the kind takes.
+        if (!kvifFromGoods(vid, g, {}))
+            continue;
+        if (auto r = kvifFromGoods(vid, g, source.lines ? source.lines() : QStringList()))
+            rows.push_back(*r);
+    }
+    groups->close();
+
+    try {
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            run = {};
+            Qkvif_dok.refresh();
+            YearKeys keys = readYearKeys(c, s, vid);
+            for (const KvifNewRow& r : rows) {
+                if (keys.invoices.contains(YearKeys::invoice(r.firma, r.faktura)))
+                    continue;
+                Qkvif_dok.append();
+                if (Qkvif_dok.lastOperationAborted()) {
+                    run.stopped = true;
+                    return;
+                }
+                appendRow(r);
+                keys.add(r);
+                if (++run.rows % 100 == 0 && status)
+                    status(QString::number(run.rows));
+            }
+        }, {.raceKeys = {QStringLiteral("kvif_dok_no")}});
+    } catch (...) {
+        Qkvif_dok.cancel();
+        Qkvif_dok.refresh();
+        throw;
+    }
+    return run;
+}
+
+KvifRun Dm6Kvif::deleteAll()
+{
+    KvifRun run;
+    if (!requireWholeDocument()) {
+        run.refused = true;
+        return run;
+    }
+    Dataset& q = Qkvif_dok;
+    q.checkBrowseMode();
+    q.first();
+    while (!q.isEmpty()) {
+        q.remove();
+        if (q.lastOperationAborted()) {
+            run.stopped = true;
+            break;
+        }
+        ++run.rows;
+    }
+    return run;
+}
+
+KvifGoodsSource kvifGoodsSource(goods::Dm1GoodsInvoices& inv)
+{
+    KvifGoodsSource s;
+    s.open = [&inv](bool outgoing, const QDate& d1, const QDate& d2) {
+        goods::InvoiceRange r;
+        r.d1 = d1;
+        r.d2 = d2;
+        if (outgoing)
+            inv.openOutgoing(r);
+        else
+            inv.openIncoming(r);
+        inv.tieLines(outgoing ? &inv.DQizlezni_f : &inv.DQvlezni_f);
+        return outgoing ? &inv.Qizlezni_f : &inv.Qvlezni_f;
+    };
+    s.lines = [&inv] {
+        QStringList out;
+        const Query& l = inv.Qart_vodok;
+        const int item = F(l, "opis_item")->index(), opis = F(l, "opis")->index();
+        for (int row = 0; row < l.rowCount(); ++row)
+            out << l.valueAt(row, item).toString().trimmed() + u' ' + l.valueAt(row, opis).toString();
+        return out;
+    };
+    s.close = [&inv] { inv.tieLines(nullptr); };
+    return s;
+}
+
+// ---------------------------------------------------------------- import
+
+KvifRun Dm6Kvif::importIncoming(const QString& path, QString* error)
+{
+    KvifRun run;
+    struct Incoming {
+        KvifNewRow row;
+        QString kindName;
+        Currency plateno;
+        QString opis_plat;
+    };
+    std::vector<Incoming> rows;
+    const int godina = m_shell.scope().godina;
+    try {
+        const office::SheetReader sheet = office::SheetReader::open(path);
+        for (int r = 2; r <= sheet.rowCount(); ++r) {
+            bool ok = false;
+            const int year = cellText(sheet, r, 3).toInt(&ok);
+            if (!ok || year != godina)
+                break;
+            auto bad = [&](const char* column) {
+                return core::KovraError(QStringLiteral("Ред %1, колона %2: вредноста не е исправна")
+                                            .arg(r)
+                                            .arg(QLatin1String(column)));
+            };
+            Incoming in;
+            in.row.data = textDate(cellText(sheet, r, 5));
+            if (!in.row.data.isValid())
+                throw bad("E");
+            in.row.valuta = in.row.data;
+            const QString due = cellText(sheet, r, 13);
+            if (!due.isEmpty()) {
+                in.row.valuta = textDate(due);
+                if (!in.row.valuta.isValid())
+                    throw bad("M");
+            }
+            in.row.faktura = cellText(sheet, r, 6).left(45);
+            const QString firma = cellText(sheet, r, 8);
+            in.row.firma = firma.toInt(&ok);
+            if (!ok)
+                throw bad("H");
+            auto amount = [&](int col, const char* name) {
+                bool okA = false;
+                const Currency c = Currency::fromString(cellText(sheet, r, col).isEmpty() ? QStringLiteral("0")
+                                                                                           : cellText(sheet, r, col),
+                                                        &okA);
+                if (!okA)
+                    throw bad(name);
+                return c;
+            };
+            in.row.iznos = amount(10, "J");
+            in.row.ddv1 = amount(12, "L");
+            in.plateno = amount(14, "N");
+            in.kindName = cellText(sheet, r, 9);
+            in.opis_plat = (sheet.text(r, 16) + u' ' + sheet.text(r, 17)).trimmed().left(KvifOpisMax);
+            in.row.opis_fakt = cellText(sheet, r, 18).left(KvifOpisMax);
+            rows.push_back(in);
+        }
+    } catch (const core::KovraError& e) {
+        if (error)
+            *error = e.text();
+        return run;
+    }
+
+    Qkvif_dok.checkBrowseMode();
+    try {
+        data::runTransaction(m_conn, [&](data::Connection&) {
+            run = {};
+            Qkvif_dok.refresh();
+            m_trosvid.refresh();
+            int r = 2;
+            for (const Incoming& in : rows) {
+                if (status)
+                    status(QString::number(r++));
+                QVariant code = m_trosvid.lookup(QStringLiteral("opis_tros"), in.kindName, QStringLiteral("vid_tros"));
+                if (code.isNull() && !in.kindName.isEmpty()) {
+                    const QString fresh = u'T' + QString::number(m_trosvid.recordCount());
+                    m_trosvid.append();
+                    if (m_trosvid.lastOperationAborted()) {
+                        run.stopped = true;
+                        return;
+                    }
+                    F(m_trosvid, "vid_tros")->setAsString(fresh);
+                    F(m_trosvid, "opis_tros")->setAsString(in.kindName);
+                    m_trosvid.post();
+                    code = fresh;
+                }
+                Qkvif_dok.append();
+                if (Qkvif_dok.lastOperationAborted()) {
+                    run.stopped = true;
+                    return;
+                }
+                Dataset& q = Qkvif_dok;
+                F(q, "data")->setAsDate(in.row.data);
+                F(q, "valuta")->setAsDate(in.row.valuta);
+                F(q, "faktura")->setAsString(in.row.faktura);
+                F(q, "firma")->setAsInteger(in.row.firma);
+                F(q, "vid_tros")->setAsString(code.toString());
+                F(q, "iznos")->setAsCurrency(in.row.iznos);
+                F(q, "ddv1")->setAsCurrency(in.row.ddv1);
+                F(q, "plateno")->setAsCurrency(in.plateno);
+                F(q, "opis_plat")->setAsString(in.opis_plat);
+                F(q, "opis_fakt")->setAsString(in.row.opis_fakt);
+                q.post();
+                ++run.rows;
+            }
+        }, {.raceKeys = {QStringLiteral("kvif_dok_no")}});
+    } catch (...) {
+        Qkvif_dok.cancel();
+        Qkvif_dok.refresh();
+        m_trosvid.refresh();
+        throw;
+    }
+    return run;
+}
+
+} // namespace kovra::books

@@ -1,0 +1,308 @@
+// The VAT book's bulk operations: the fill from the ledger's hand-posted
+// invoice lines, the deletion of the shown rows and the received-invoices
+// workbook import.
+
+#include "kvif_fixture.h"
+
+#include "goods/dm1_goods_invoices.h"
+#include "office/workbook.h"
+
+#include <QTemporaryDir>
+
+namespace kovra::test {
+namespace {
+
+class KvifFillTest : public KvifTest {
+protected:
+    void SetUp() override
+    {
+        KvifTest::SetUp();
+        allowWholeDocument();
+        kvif->status = [this](const QString& text) { statuses << text; };
+    }
+    QStringList statuses;
+};
+
+TEST_F(KvifFillTest, LedgerFillTakesHandPostedInvoicesOnceWithoutTheOpeningVoucher)
+{
+    ledgerLine({QDate(2025, 1, 1), "2200", 5, "VF-1", 0, 1000.4});
+    ledgerLine({QDate(2025, 1, 1), "2200", 7, "PS-1", 0, 500, 0, 0, "00-0001"});
+    ledgerLine({QDate(2025, 2, 10), "2200", 7, "VF-2", 0, 0.4});
+    ledgerLine({QDate(2025, 2, 11), "2200", 0, "VF-5", 0, 80});
+    ledgerLine({QDate(2025, 2, 12), "2200", 5, "", 0, 80});
+    ledgerLine({QDate(2025, 2, 13), "2200", 5, "VF-3", 0, 80, 0, 0, "10-0002", "EUR", "1#1#2025#M1#prd#7"});
+    ledgerLine({QDate(2025, 2, 14), "1200", 5, "IF-1", 300});
+    ledgerLine({QDate(2025, 2, 15), "2200", 7, "VF-6", 0, 60.5});
+    ledgerLine({QDate(2025, 12, 31), "2200", 7, "VF-7", 0, 70});
+
+    books::KvifRun run = kvif->fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 30));
+    EXPECT_EQ(run.rows, 2);
+    EXPECT_EQ(rows(), (QStringList{"1 01.01 5 VF-1 1000.0000 0", "2 15.02 7 VF-6 60.0000 0"}));
+    EXPECT_EQ(scalar("select concat(opis_fakt,'|',valuta,'|',mes) from kvif_dok where no=1").toString(),
+              QStringLiteral("10-0001 белешка|2025-01-01|1"));
+
+    // A second fill adds nothing, also when the book's window no longer shows the rows.
+    books::KvifFilter f;
+    kvif->applyFilter(f, QDate(2025, 3, 1), QDate(2025, 3, 31));
+    EXPECT_EQ(kvif->Qkvif_dok.recordCount(), 0);
+    run = kvif->fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_EQ(run.rows, 1);
+    EXPECT_FALSE(kvif->filterOn());
+    EXPECT_EQ(rows().size(), 3);
+    EXPECT_EQ(rows().last(), QStringLiteral("3 31.12 7 VF-7 70.0000 0"));
+}
+
+TEST_F(KvifFillTest, CurrencyKindsCarryTheCurrencyAndNoVat)
+{
+    setKind("viu");
+    kvif->reread();
+    ledgerLine({QDate(2025, 3, 1), "2210", 5, "UV-1", 0, 6150, 0, 100.5});
+    ledgerLine({QDate(2025, 3, 2), "2200", 5, "VF-1", 0, 6150});
+    const books::KvifRun run = kvif->fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_EQ(run.rows, 1);
+    EXPECT_EQ(rows("viu"), (QStringList{"1 01.03 5 UV-1 100.0000 0 EUR"}));
+    EXPECT_EQ(scalar("select ddv1+ddv2 from kvif_dok").toInt(), 0);
+}
+
+TEST_F(KvifFillTest, WithoutThePermissionOrTheInsertGuardNothingIsFilled)
+{
+    ledgerLine({QDate(2025, 1, 5), "2200", 5, "VF-1", 0, 100});
+    ledgerLine({QDate(2025, 1, 6), "2200", 7, "VF-2", 0, 200});
+    dm1shell->setWholeDocument(false);
+    books::KvifRun run = kvif->fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_TRUE(run.refused);
+    EXPECT_EQ(statuses, (QStringList{"Потребна е дозвола за корекција на цел документ"}));
+    EXPECT_TRUE(rows().isEmpty());
+
+    allowWholeDocument();
+    kvif->boxes.mozeNov = false;
+    run = kvif->fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_TRUE(run.stopped);
+    EXPECT_EQ(run.rows, 0);
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(KvifFillTest, DeleteAllStopsAtTheFirstRowTheAgeGuardRefuses)
+{
+    bookRow("vfd", 1, QDate(2025, 3, 12), 5, QStringLiteral("A"), 1);
+    bookRow("vfd", 2, QDate(2025, 1, 12), 5, QStringLiteral("B"), 1);
+    bookRow("vfd", 3, QDate(2025, 3, 13), 5, QStringLiteral("C"), 1);
+    kvif->reread();
+    dm1shell->setWholeDocument(false);
+    EXPECT_TRUE(kvif->deleteAll().refused);
+    EXPECT_EQ(rows().size(), 3);
+
+    allowWholeDocument();
+    kvif->boxes = {false, true, false};
+    const books::KvifRun run = kvif->deleteAll();
+    EXPECT_TRUE(run.stopped);
+    EXPECT_EQ(run.rows, 1);
+    EXPECT_EQ(rows(), (QStringList{"2 12.01 5 B 1.0000 0", "3 13.03 5 C 1.0000 0"}));
+
+    kvif->boxes = {false, true, true};
+    EXPECT_EQ(kvif->deleteAll().rows, 2);
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+class KvifGoodsFillTest : public KvifFillTest {
+protected:
+    void SetUp() override
+    {
+        KvifFillTest::SetUp();
+        invoices = std::make_unique<goods::Dm1GoodsInvoices>(db(), *dm1shell);
+        source = books::kvifGoodsSource(*invoices);
+        for (int i = 1; i <= 3; ++i)
+            db().exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item)"
+                                " values (1,1,'1#1',?,?,?)",
+                                {QStringLiteral("A%1").arg(i), QStringLiteral("1#1#A%1").arg(i),
+                                 QStringLiteral("  Артикал %1 ").arg(i)}));
+    }
+    void TearDown() override
+    {
+        invoices.reset();
+        KvifFillTest::TearDown();
+    }
+    struct Doc {
+        const char* dok;
+        const char* mag;
+        int broj;
+        QDate data;
+        int firma;
+        const char* faktura;
+        int nfakt;
+        double dolguva_f, pobaruva_f, ddv1, iznosdev;
+        const char* svaluta = "EUR";
+    };
+    QString document(const Doc& d)
+    {
+        const QString key = QStringLiteral("1#1#2025#%1#%2#%3").arg(QLatin1String(d.mag), QLatin1String(d.dok)).arg(d.broj);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, valuta2,"
+                            " firma, cfirma, faktura, nfakt, dolguva_f, pobaruva_f, ddv1, iznosdev, svaluta)"
+                            " values (1,1,2025,'1#1#2025',?,?,?,?,?,?,?,?,concat('1#1#',?),?,?,?,?,?,?,?)",
+                            {QString::fromLatin1(d.mag), QString::fromLatin1(d.dok), d.broj, key, d.data, d.data,
+                             d.data.addDays(15), d.firma, d.firma, QString::fromLatin1(d.faktura), d.nfakt,
+                             money(d.dolguva_f), money(d.pobaruva_f), money(d.ddv1), money(d.iznosdev),
+                             QString::fromLatin1(d.svaluta)}));
+        return key;
+    }
+    void line(const QString& key, int item, const QString& opis)
+    {
+        db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, itemno, citemno, opis)"
+                            " values (?,1,1,2025,?,?,?)",
+                            {key, QStringLiteral("A%1").arg(item), QStringLiteral("1#1#A%1").arg(item), opis}));
+    }
+    QString opisOf(const char* faktura)
+    {
+        return scalar(QStringLiteral("select opis_fakt from kvif_dok where faktura='%1'").arg(QLatin1String(faktura)))
+            .toString();
+    }
+    std::unique_ptr<goods::Dm1GoodsInvoices> invoices;
+    books::KvifGoodsSource source;
+};
+
+TEST_F(KvifGoodsFillTest, OutgoingInvoicesOfTheKindAreTakenOnceWithTheirLines)
+{
+    setKind("ifd");
+    kvif->reread();
+    const QString k1 = document({"isk", "M1", 1, QDate(2025, 2, 3), 5, "IF-1", 1, 1180.4, 0, 180.2, 0});
+    line(k1, 1, QStringLiteral("кутија"));
+    line(k1, 2, QString());
+    line(k1, 9, QStringLiteral("без артикал"));   // no item of the master: not listed
+    const QString k1b = document({"isk", "M2", 1, QDate(2025, 2, 3), 5, "IF-1", 1, 10, 0, 0, 0});
+    line(k1b, 3, QStringLiteral("втор магацин"));
+    document({"isk", "M1", 2, QDate(2025, 2, 4), 7, "IF-2", 0, 500, 0, 0, 0});      // not invoiced
+    document({"isk", "M1", 3, QDate(2025, 2, 5), 7, "IF-3", 3, 0.4, 0, 0, 0});      // rounds to 0
+    document({"povK", "M1", 4, QDate(2025, 2, 6), 7, "IF-4", 4, 300, 0, 0, 0});     // another kind
+    const QString longKey = document({"isk", "M1", 5, QDate(2025, 2, 7), 7, "IF-5", 5, 100, 0, 0, 0});
+    for (int i = 0; i < 12; ++i)
+        line(longKey, 1 + i % 3, QStringLiteral("ставка со подолг опис број %1").arg(i));
+
+    books::KvifRun run = kvif->fillFromGoods(source, QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_EQ(run.rows, 2);
+    EXPECT_EQ(rows("ifd"), (QStringList{"1 03.02 5 IF-1 1190.0000 180", "2 07.02 7 IF-5 100.0000 0"}));
+    EXPECT_EQ(opisOf("IF-1"),
+              QStringLiteral("M1  M2  \r\nАртикал 1 кутија\r\nАртикал 2 \r\nАртикал 3 втор магацин\r\n"));
+    EXPECT_EQ(opisOf("IF-5").size(), 250);
+    EXPECT_EQ(scalar("select valuta from kvif_dok where faktura='IF-1'").toDate(), QDate(2025, 2, 18));
+    EXPECT_FALSE(invoices->Qart_vodok.isActive());
+
+    // An earlier invoice the book's window does not show is not added again.
+    kvif->applyFilter(books::KvifFilter{}, QDate(2025, 6, 1), QDate(2025, 6, 30));
+    run = kvif->fillFromGoods(source, QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_EQ(run.rows, 0);
+    EXPECT_EQ(rows("ifd").size(), 2);
+}
+
+TEST_F(KvifGoodsFillTest, CurrencyDocumentsKeepTheirDecimalsAndCarryNoVat)
+{
+    setKind("viu");
+    kvif->reread();
+    document({"uvoz", "M1", 1, QDate(2025, 3, 3), 5, "UV-1", 0, 0, 6150, 1107, 100.1234, "USD"});
+    document({"uvoz", "M1", 2, QDate(2025, 3, 4), 5, "UV-2", 0, 0, 10, 0, 0});
+    document({"prd", "M1", 3, QDate(2025, 3, 5), 5, "VF-1", 0, 0, 590, 90, 0});
+    const books::KvifRun run = kvif->fillFromGoods(source, QDate(2025, 1, 1), QDate(2025, 12, 31));
+    EXPECT_EQ(run.rows, 1);
+    EXPECT_EQ(rows("viu"), (QStringList{"1 03.03 5 UV-1 100.1234 0 USD"}));
+
+    // Received invoices need no invoice number; an amount below half a denar is not taken.
+    setKind("vfd");
+    kvif->reread();
+    document({"prd", "M1", 4, QDate(2025, 3, 6), 7, "VF-2", 0, 0, 0.49, 0, 0});
+    EXPECT_EQ(kvif->fillFromGoods(source, QDate(2025, 1, 1), QDate(2025, 12, 31)).rows, 1);
+    EXPECT_EQ(rows("vfd"), (QStringList{"1 05.03 5 VF-1 590.0000 90"}));
+}
+
+class KvifImportTest : public KvifFillTest {
+protected:
+    void SetUp() override
+    {
+        KvifFillTest::SetUp();
+        setOne(users, "f00", 1);
+        db().exec(QStringLiteral("insert into es_trosvid (knig, vid_tros, opis_tros) values (1,'ST','Струја')"));
+        dm6->Qes_trosvid.refresh();
+    }
+    struct Row {
+        QVariant year;
+        const char* date;
+        const char* invoice;
+        QVariant firma;
+        const char* kind;
+        double amount, vat;
+        const char* due;
+        double paid;
+    };
+    QString workbook(const QList<Row>& rowsIn)
+    {
+        office::Workbook wb;
+        office::Sheet& s = wb.sheet(1);
+        s.setValue(1, 3, QStringLiteral("Година"));
+        int r = 2;
+        for (const Row& in : rowsIn) {
+            s.setValue(r, 3, in.year);
+            s.setValue(r, 4, 1);
+            s.setValue(r, 5, QString::fromLatin1(in.date));
+            s.setValue(r, 6, QString::fromUtf8(in.invoice));
+            s.setValue(r, 8, in.firma);
+            s.setValue(r, 9, QString::fromUtf8(in.kind));
+            s.setValue(r, 10, in.amount);
+            s.setValue(r, 12, in.vat);
+            s.setValue(r, 13, QString::fromLatin1(in.due));
+            s.setValue(r, 14, in.paid);
+            s.setValue(r, 16, QStringLiteral("банка "));
+            s.setValue(r, 17, QStringLiteral(" извод 4"));
+            s.setValue(r, 18, QStringLiteral("Опис %1").arg(r));
+            ++r;
+        }
+        const QString path = dir.filePath(QStringLiteral("Incoming Invoices.xlsx"));
+        wb.saveAs(path);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(KvifImportTest, ReadsTheYearsRowsAndAddsAMissingCostKind)
+{
+    const QString path = workbook({{2025, "05.02.2025", "F-1", 5, "Кирија", 1180, 180, "", 1180},
+                                   {2025, "06.02.2025", "F-2", 7, "Струја", 590.5, 90, "20.03.2025", 0},
+                                   {2025, "07.03.2025", "F-3", 5, "Кирија", 118, 18, "", 0},
+                                   {2024, "08.03.2024", "F-4", 5, "Кирија", 1, 0, "", 0},
+                                   {2025, "09.03.2025", "F-5", 5, "Кирија", 1, 0, "", 0}});
+    QString error;
+    const books::KvifRun run = kvif->importIncoming(path, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(run.rows, 3);
+    EXPECT_EQ(rows(), (QStringList{"1 05.02 5 F-1 1180.0000 180", "2 06.02 7 F-2 590.5000 90",
+                                   "3 07.03 5 F-3 118.0000 18"}));
+    EXPECT_EQ(scalar("select group_concat(concat(vid_tros,'=',opis_tros) order by ides_trosvid) from es_trosvid")
+                  .toString(),
+              QStringLiteral("ST=Струја,T1=Кирија"));
+    EXPECT_EQ(scalar("select group_concat(concat(vid_tros,'|',mes,'|',valuta,'|',round(plateno),'|',opis_plat)"
+                     " order by no separator ';') from kvif_dok")
+                  .toString(),
+              QStringLiteral("T1|2|2025-02-05|1180|банка   извод 4;ST|2|2025-03-20|0|банка   извод 4;"
+                             "T1|3|2025-03-07|0|банка   извод 4"));
+}
+
+TEST_F(KvifImportTest, ABadCellIsNamedAndNothingIsImported)
+{
+    struct Case {
+        Row bad;
+        const char* names;
+    };
+    const Case cases[] = {
+        {{2025, "06.02.2025", "F-2", QStringLiteral("седум"), "Струја", 1, 0, "", 0}, "Ред 3, колона H"},
+        {{2025, "2025-02-06", "F-2", 7, "Струја", 1, 0, "", 0}, "Ред 3, колона E"},
+        {{2025, "06.02.2025", "F-2", 7, "Струја", 1, 0, "март", 0}, "Ред 3, колона M"},
+    };
+    for (const Case& c : cases) {
+        const QString path = workbook({{2025, "05.02.2025", "F-1", 5, "Струја", 1, 0, "", 0}, c.bad});
+        QString error;
+        const books::KvifRun run = kvif->importIncoming(path, &error);
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.names))) << error.toStdString();
+        EXPECT_EQ(run.rows, 0);
+        EXPECT_TRUE(rows().isEmpty());
+    }
+}
+
+} // namespace
+} // namespace kovra::test
