@@ -12,6 +12,7 @@
 #include "app/datamodules.h"
 #include "books/docstore.h"
 #include "books/f_arh.h"
+#include "books/f_kvif.h"
 #include "core/codepage.h"
 #include "core/formats.h"
 #include "core/text.h"
@@ -427,6 +428,50 @@ void showArchiveRegister()
     shell::Glaven0->moduleButtonClick(QStringLiteral("b_arhiva"));
 }
 
+// The VAT book's incoming invoices of this year: eighteen rows over four
+// suppliers, some paid, some part paid, some overdue; the filter on the
+// unpaid ones with its totals.
+void showVatBook()
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    c.exec(QStringLiteral("UPDATE users SET f13=1 WHERE knig=1"));
+    c.exec(data::Sql("insert into kvif_vid (vid_knig, opis, descr, cols, cols2) values"
+                     " ('vfd','Влезни фактури за ДДВ','Incoming VAT invoices','111111111111111111','111111111111111111'),"
+                     " ('ifd','Излезни фактури за ДДВ','Outgoing VAT invoices','111111111111111111','111111111111111111')",
+                     {}));
+    app::DM1->shell.Qkvif_vid.close();
+    app::DM1->shell.Qkvif_vid.open();
+    data::Query& comp = app::DM1->shell.Qcomp;
+    comp.edit();
+    comp.fieldByName(QStringLiteral("vid_knig"))->setAsString(QStringLiteral("vfd"));
+    comp.post();
+    comp.applyUpdates();
+    const QDate today = QDate::currentDate();
+    const int y = s.godina;
+    const int firmi[] = {5, 6, 7, 8};
+    const char* const opisi[] = {"Канцелариски материјал", "Сервис на возила", "Гориво", "Закуп на простор",
+                                 "Телефонски услуги", "Транспорт на стока"};
+    for (int i = 0; i < 18; ++i) {
+        const QDate data = QDate(y, 1 + (i * 11) / 18, 1 + (i * 7) % 27);
+        const int firma = firmi[i % 4];
+        const qint64 neto = 4'000 + (i * 3'517) % 52'000;
+        const qint64 ddv = neto * 18 / 100;
+        const qint64 iznos = neto + ddv;
+        const qint64 plateno = i % 3 == 0 ? iznos : i % 3 == 1 ? 0 : iznos / 2;
+        c.exec(data::Sql("insert into kvif_dok (knig, client, godina, vid_knig, no, mes, data, firma, cfirma, faktura,"
+                         " iznos, neto, ddv1, valuta, plateno, opis_fakt) values (?,?,?,'vfd',?,?,?,?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, y, i + 1, data.month(), data, firma, s.cfirma(firma),
+                          QStringLiteral("%1/%2").arg(120 + i * 7).arg(y), QString::number(iznos),
+                          QString::number(neto), QString::number(ddv), std::min(data.addDays(30), today),
+                          QString::number(plateno), QString::fromUtf8(opisi[i % 6])}));
+    }
+    shell::Glaven0->moduleButtonClick(QStringLiteral("b_kvif"));
+    books::f_kvif->CheckBox4->setChecked(false);
+    books::f_kvif->CheckBox5->setChecked(true);
+    books::f_kvif->Button2->click();
+}
+
 // A dozen employees of the first client, two of them part-time, one owner
 // and one who left; the window opened from the menu with the box that
 // permits changes ticked.
@@ -833,6 +878,7 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_loyalcart"), [] { showLoyaltyCards(); }},
         {QStringLiteral("f_arh"), [] { showDocumentStore(); }},
         {QStringLiteral("f_Arhiva"), [] { showArchiveRegister(); }},
+        {QStringLiteral("f_kvif"), [] { showVatBook(); }},
         {QStringLiteral("f_rab"), [] { showEmployees(); }},
         {QStringLiteral("f_vi"), [] {
              trigger("Magacini1");
