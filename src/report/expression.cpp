@@ -417,8 +417,18 @@ QVariant call(const Node* n, Evaluator& ev)
         return truthy(arg(0)) ? arg(1) : arg(2);
     if (fn == u"formatfloat")
         return core::formatFloat(toText(arg(0)), toNumber(arg(1)));
-    if (fn == u"formatdatetime")
-        return formatDateTime(toText(arg(0)), arg(1).toDateTime());
+    if (fn == u"formatdatetime") {
+        // A time of day (a TIME column, or the TIME variable's "H:mm:ss")
+        // is today's; QVariant turns neither into a date and time.
+        const QVariant v = arg(1);
+        QDateTime when = v.toDateTime();
+        if (v.typeId() == QMetaType::QTime)
+            when = QDateTime(QDate::currentDate(), v.toTime());
+        else if (v.typeId() == QMetaType::QString)
+            if (const QTime t = QTime::fromString(v.toString(), QStringLiteral("H:mm:ss")); t.isValid())
+                when = QDateTime(QDate::currentDate(), t);
+        return formatDateTime(toText(arg(0)), when);
+    }
     if (fn == u"copy") {
         const QString s = toText(arg(0));
         const qint64 from = std::max<qint64>(1, wholeNumber(toNumber(arg(1))));

@@ -1,6 +1,8 @@
 #include "report/expression.h"
 #include "report_fixtures.h"
 
+#include <QRegularExpression>
+
 using namespace kovra::report;
 
 namespace {
@@ -17,6 +19,7 @@ QString fill(const QString& text)
     report.bind("r", &row);
     report.setVariable("when", QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3)));
     report.setVariable("count", 3);
+    report.setVariable("at", QTime(9, 5, 3));
     const PreparedReport prepared = report.prepare();
     const auto& items = prepared.pages.at(0).items;
     return items.empty() ? QString() : prepared.pages.at(0).textOf(items[0]).toString();
@@ -40,12 +43,16 @@ TEST(ReportExpressions, EvaluateLikeTheProgramsScripts)
         {"[Round(2.5)] [Round(3.5)] [Abs(-4)] [IntToStr(12.9)]", "2 4 4 12"},
         {"[FormatDateTime('dd.mm.yy', r.\"date\")] [DateToStr(r.\"date\")]", "07.03.24 07-03-2024"},
         {"[FormatDateTime('d/m/yyyy hh:mm:ss', when)] [FormatDateTime('\"at\" h:nn', when)]", "7-3-2024 09:05:03 at 9:05"},
+        {"[FormatDateTime('hh:nn', at)]", "09:05"},
         {"['a' + 1] [r.\"name\" = '  Скопје  '] [r.\"amount\" > 1000]", "a1 True True"},
         {"[[not a field] [r.\"amount\"]", "[not a field] 1234.5"},
         {"['It''s'] ['a]b']", "It's a]b"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fill(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$"))
+                    .match(fill(QStringLiteral("[FormatDateTime('hh:nn', TIME)]")))
+                    .hasMatch());
 }
 
 TEST(ReportExpressions, DisplayFormatsFollowTheValueType)
