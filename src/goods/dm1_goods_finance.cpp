@@ -7,6 +7,7 @@
 #include "data/guard.h"
 #include "data/memtable.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 #include "ledger/dm1_openitems.h"
 #include "ledger/findok.h"
 #include "office/workbook.h"
@@ -200,17 +201,25 @@ Dm1GoodsFinance::Entry Dm1GoodsFinance::settleBalance(int firma, FinanceClass c)
 {
     if (firma == 0)
         return Entry::Refused;
-    refresh(firma, c, m_withoutZeros);
-    const int d = F(Qfinkart, "dolguva_f")->index();
-    const int p = F(Qfinkart, "pobaruva_f")->index();
-    qint64 balance = 0;
-    for (int row = 0; row < Qfinkart.rowCount(); ++row)
-        balance += (Qfinkart.currencyAt(row, d) - Qfinkart.currencyAt(row, p)).roundToUnits();
-    if (balance == 0)
-        return Entry::NothingToPay;
-    const Currency b = Currency::fromUnits(balance);
-    const Entry e = balance < 0 ? writeEntry(QStringLiteral("Плаќање"), -b, {})
-                                : writeEntry(QStringLiteral("Плаќање"), {}, b);
+    // The partner's row is the lock two workstations settling one partner
+    // meet at: the card is read after it, in the transaction that writes
+    // the payment, so the second sees the first one's payment.
+    Entry e = Entry::NothingToPay;
+    data::runTransaction(m_conn, [&](data::Connection& conn) {
+        conn.scalar(data::Sql("select firma from firmi where (cfirma=?) for update", {m_shell.scope().cfirma(firma)}));
+        refresh(firma, c, m_withoutZeros);
+        const int d = F(Qfinkart, "dolguva_f")->index();
+        const int p = F(Qfinkart, "pobaruva_f")->index();
+        qint64 balance = 0;
+        for (int row = 0; row < Qfinkart.rowCount(); ++row)
+            balance += (Qfinkart.currencyAt(row, d) - Qfinkart.currencyAt(row, p)).roundToUnits();
+        if (balance == 0) {
+            e = Entry::NothingToPay;
+            return;
+        }
+        const Currency b = Currency::fromUnits(balance);
+        e = balance < 0 ? writeEntry(QStringLiteral("Плаќање"), -b, {}) : writeEntry(QStringLiteral("Плаќање"), {}, b);
+    });
     if (e == Entry::Written)
         refresh(firma, c, m_withoutZeros);
     return e;

@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+
 using namespace kovra;
 using namespace kovra::goods;
 using namespace kovra::goods::testing;
@@ -79,7 +82,7 @@ protected:
     }
     // A document of the partner with its financial amounts.
     void doc(const char* dok, QDate data, int firma, const QString& opis, const char* debit, const char* credit,
-             const QList<std::pair<const char*, QVariant>>& more = {})
+             const QList<std::pair<const char*, QVariant>>& more = {}, data::Connection* on = nullptr)
     {
         const int broj = ++m_broj;
         const QString mag = QString::fromLatin1(dok).startsWith(u"fi") ? QStringLiteral("mf") : QStringLiteral("M1");
@@ -94,7 +97,7 @@ protected:
             marks += QStringLiteral(",?");
             values << v;
         }
-        db().exec(data::Sql(QStringLiteral("insert into dok1 (%1) values (%2)").arg(names, marks), values));
+        (on ? *on : db()).exec(data::Sql(QStringLiteral("insert into dok1 (%1) values (%2)").arg(names, marks), values));
     }
     void retailBill(int firma, const char* vkupno2, int odlozeno)
     {
@@ -223,6 +226,25 @@ TEST_F(FinanceTest, SettlingTheBalanceWritesOnePaymentAndTheCardComesToZero)
     EXPECT_EQ(finance.settleBalance(5, FinanceClass::Regular), Dm1GoodsFinance::Entry::NothingToPay);
     EXPECT_EQ(finance.settleBalance(0, FinanceClass::Regular), Dm1GoodsFinance::Entry::Refused);
     EXPECT_EQ(entries("Плаќање"), 1);
+}
+
+// Another workstation settles the same partner and has not committed yet:
+// this one waits for it and then finds nothing left to pay.
+TEST_F(FinanceTest, TwoWorkstationsSettlingOnePartnerPayOnce)
+{
+    doc("isk", QDate(2025, 3, 1), 5, QStringLiteral("Ф-1"), "100", "0");
+    auto other = test::newConnection();
+    other->exec(QStringLiteral("START TRANSACTION"));
+    other->scalar(data::Sql("select firma from firmi where (cfirma=?) for update", {session().cfirma(5)}));
+    doc("fin", QDate(2025, 3, 2), 5, QStringLiteral("Уплата"), "0", "100", {}, other.get());
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other->exec(QStringLiteral("COMMIT"));
+    });
+    const auto settled = finance.settleBalance(5, FinanceClass::Regular);
+    commit.join();
+    EXPECT_EQ(settled, Dm1GoodsFinance::Entry::NothingToPay);
+    EXPECT_EQ(entries("Плаќање"), 0);
 }
 
 TEST_F(FinanceTest, AViewOnlySessionWritesNoPayment)
