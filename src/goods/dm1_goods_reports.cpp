@@ -140,11 +140,12 @@ void Dm1GoodsReports::setUpRetailBooks()
     // dok, broj, cbroj, iddok1, kasa2, opis, nab, prod, promet.
     auto part = [](int red, const QString& dok, const QString& opis, const QString& nab, const QString& prod,
                    const QString& promet, const QString& from, const QString& where, const QString& group) {
-        return QStringLiteral("select a.data, %1 as red, %2 as dok, min(a.broj) as broj, min(a.cbroj) as cbroj,"
-                              " min(a.iddok1) as iddok1, min(a.kasa2) as kasa2, %3 as opis, %4 as nab, %5 as prod,"
-                              " %6 as promet %7 where %8 group by %9")
-            .arg(QString::number(red), dok, opis, nab, prod, promet, from, ShopPeriod + QStringLiteral(" and ") + where,
-                 group);
+        return QStringLiteral("select a.data, ") + QString::number(red) + QStringLiteral(" as red, ") + dok
+            + QStringLiteral(" as dok, min(a.broj) as broj, min(a.cbroj) as cbroj, min(a.iddok1) as iddok1,"
+                             " min(a.kasa2) as kasa2, ")
+            + opis + QStringLiteral(" as opis, ") + nab + QStringLiteral(" as nab, ") + prod + QStringLiteral(" as prod, ")
+            + promet + QStringLiteral(" as promet ") + from + QStringLiteral(" where ") + ShopPeriod
+            + QStringLiteral(" and ") + where + QStringLiteral(" group by ") + group;
     };
     const QString kind = QStringLiteral("min(b.dok_opis)");
     const QString cb = QStringLiteral("min(a.cbroj)");

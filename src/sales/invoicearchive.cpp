@@ -19,10 +19,9 @@ struct Issue {
 Issue readIssue(data::Connection& c, const QString& dokbroj1, bool lock)
 {
     Issue d;
-    data::ResultSet rs = c.query(data::Sql(QStringLiteral("select iddok1, kcg, dok, nalog, firma, nfakt, anfakt, arhivskibroj "
-                                                          "from dok1 where dokbroj1=?%1")
-                                               .arg(lock ? QStringLiteral(" for update") : QString()),
-                                           {dokbroj1}));
+    static const QByteArray select =
+        "select iddok1, kcg, dok, nalog, firma, nfakt, anfakt, arhivskibroj from dok1 where dokbroj1=?";
+    data::ResultSet rs = c.query(data::Sql(lock ? QByteArray(select + " for update") : select, {dokbroj1}));
     if (rs.next()) {
         d.iddok1 = rs.value(0).toInt();
         d.kcg = rs.text(1);
