@@ -493,13 +493,24 @@ KvifRun Dm6Kvif::fillFromLedger(const QDate& d1, const QDate& d2)
     }
     lines.close();
 
+    return appendFilled(rows, vid, true);
+}
+
+// Appends the filled rows the book's year does not hold yet, in one
+// transaction: a ledger row is a duplicate by date, partner and invoice, a
+// goods row by partner and invoice.
+KvifRun Dm6Kvif::appendFilled(const std::vector<KvifNewRow>& rows, const QString& vid, bool byDate)
+{
+    const Session s = m_shell.scope();
+    KvifRun run;
     try {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             run = {};
             Qkvif_dok.refresh();
             YearKeys keys = readYearKeys(c, s, vid);
             for (const KvifNewRow& r : rows) {
-                if (keys.datedInvoices.contains(YearKeys::dated(r.data, r.firma, r.faktura)))
+                if (byDate ? keys.datedInvoices.contains(YearKeys::dated(r.data, r.firma, r.faktura))
+                           : keys.invoices.contains(YearKeys::invoice(r.firma, r.faktura)))
                     continue;
                 Qkvif_dok.append();
                 if (Qkvif_dok.lastOperationAborted()) {
@@ -532,7 +543,6 @@ KvifRun Dm6Kvif::fillFromGoods(const KvifGoodsSource& source, const QDate& d1, c
         return run;
     Qkvif_dok.checkBrowseMode();
     Qkvif_dok.setFiltered(false);
-    const Session s = m_shell.scope();
     Query* groups = source.open(kvifOutgoing(vid), d1, d2);
     const auto closeLines = qScopeGuard([&] {
         if (source.close)
@@ -565,31 +575,7 @@ KvifRun Dm6Kvif::fillFromGoods(const KvifGoodsSource& source, const QDate& d1, c
     }
     groups->close();
 
-    try {
-        data::runTransaction(m_conn, [&](data::Connection& c) {
-            run = {};
-            Qkvif_dok.refresh();
-            YearKeys keys = readYearKeys(c, s, vid);
-            for (const KvifNewRow& r : rows) {
-                if (keys.invoices.contains(YearKeys::invoice(r.firma, r.faktura)))
-                    continue;
-                Qkvif_dok.append();
-                if (Qkvif_dok.lastOperationAborted()) {
-                    run.stopped = true;
-                    return;
-                }
-                appendRow(r);
-                keys.add(r);
-                if (++run.rows % 100 == 0 && status)
-                    status(QString::number(run.rows));
-            }
-        }, {.raceKeys = {QStringLiteral("kvif_dok_no")}});
-    } catch (...) {
-        Qkvif_dok.cancel();
-        Qkvif_dok.refresh();
-        throw;
-    }
-    return run;
+    return appendFilled(rows, vid, false);
 }
 
 KvifRun Dm6Kvif::deleteAll()

@@ -124,6 +124,7 @@ private:
     void setUpQueries();
     void bindBook();
     void appendRow(const KvifNewRow& r);
+    KvifRun appendFilled(const std::vector<KvifNewRow>& rows, const QString& vid, bool byDate);
     QString partnerField(const QString& cfirma, const char* column) const;
 
     data::Connection& m_conn;
