@@ -16,10 +16,12 @@
 #include "ui/dbgrid.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QObject>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -149,6 +151,157 @@ private:
 
 public:
     // ---- end of Bill and lines
+
+    // ---- Point of sale (retail/f_vi_retail_pos.cpp)
+public:
+    // DBGrid30's other columns the screen moves to.
+    static constexpr int kColSearch = 0;       // "шифра, бар-код, име"
+    static constexpr int kColColour = 4;       // "Боја"
+    static constexpr int kColSize = 5;         // "Велич."
+    static constexpr int kColDiscount = 7;     // "Попуст"
+    static constexpr int kColPrice = 8;        // "Цена"
+    // Where a pick of the shared item, OEM and partner lists goes
+    // (Dm1Goods::kadebaraj): into the bill, or only shown with its stock.
+    static constexpr int kPickIntoBill = 3;
+    static constexpr int kPickShowOnly = 15;
+    // The timers' intervals in ms.
+    static constexpr int kNewLineDelay = 200;  // Timer2
+    static constexpr int kNextBillDelay = 500; // Timer3, Timer5, Timer6
+    static constexpr int kSlideTick = 100;     // Timer4
+
+    // Payment, marks and the seller.
+    ui::DBEdit* DBEdit49 = nullptr;            // the card amount (platviza)
+    QPushButton* Image15 = nullptr;            // the whole total on the card
+    ui::DBEdit* DBEdit35 = nullptr;            // "Рабат" (grabat)
+    ui::DBText* DBText146 = nullptr;           // "%": the bill's popust
+    ui::DBCheckBox* DBCheckBox11 = nullptr;    // "Фискална"
+    ui::DBCheckBox* DBCheckBox12 = nullptr;    // "Во готово"
+    ui::DBCheckBox* DBCheckBox13 = nullptr;    // "Кредитна картичка"
+    ui::DBCheckBox* DBCheckBox23 = nullptr;    // "На чекање F4"
+    ui::DBCheckBox* DBCheckBox27 = nullptr;    // "На блокче"
+    ui::DBCheckBox* DBCheckBox18 = nullptr;    // "Опис+"
+    ui::DBEdit* DBEdit64 = nullptr;            // the mark of a bill on hold (masa)
+    QPushButton* Image17 = nullptr;            // "Сметката се става на чекање"
+    ui::DBLookupComboBox* DBLookupListBox1 = nullptr;   // the seller (Qprodavac)
+    // The item box: search, the found item, its OEM numbers and stock.
+    QLineEdit* Edit12 = nullptr;               // "Барај артикал"
+    ui::DBText* DBText70 = nullptr;            // name
+    ui::DBText* DBText71 = nullptr;            // code
+    ui::DBText* DBText72 = nullptr;            // "Цена" of the shop's price group
+    ui::DBText* DBMemo2 = nullptr;             // pasuva
+    ui::DBText* DBEdit37 = nullptr;            // vozilo
+    ui::DBGrid* DBGrid43 = nullptr;            // "OEM броеви"
+    QPushButton* Button55 = nullptr;           // "Пренеси артикал"
+    QPushButton* Button66 = nullptr;           // "OEM други"
+    ui::DBText* DBText147 = nullptr;           // the line's colour
+    ui::DBText* DBText148 = nullptr;           // the line's size
+    QLabel* Label336 = nullptr;                // stock of the line's colour and size
+    QPushButton* Image27 = nullptr;            // "Бои и величини на залиха"
+    QPushButton* Image9 = nullptr;             // "Продажни информации за артикал"
+    // Prices and discounts.
+    QCheckBox* CheckBox7 = nullptr;            // "Може рабат"
+    QWidget* Panel6 = nullptr;                 // the found item's prices and the group buttons
+    ui::DBText* DBText117 = nullptr;           // cena1 .. cena5 of the found item
+    ui::DBText* DBText118 = nullptr;
+    ui::DBText* DBText119 = nullptr;
+    ui::DBText* DBText120 = nullptr;
+    ui::DBText* DBText121 = nullptr;
+    QPushButton* Button285 = nullptr;          // "1" .. "5": every line from that price group
+    QPushButton* Button286 = nullptr;
+    QPushButton* Button287 = nullptr;
+    QPushButton* Button288 = nullptr;
+    QPushButton* Button289 = nullptr;
+    QPushButton* Label496 = nullptr;           // "*": lines priced 0 priced again
+    QPushButton* Label534 = nullptr;           // "Најбарани"
+    ui::DBGrid* DBGrid154 = nullptr;           // the most-requested items (Qnajbarani)
+    QPushButton* BitBtn5 = nullptr;            // "Бриши цела сметка"
+    QPushButton* Image5 = nullptr;             // the tab's picture: activation, slides after a bill
+    QTimer* Timer2 = nullptr;                  // a scanned quantity's new line
+    QTimer* Timer3 = nullptr;                  // the next bill
+    QTimer* Timer4 = nullptr;                  // the picture's slide
+    QTimer* Timer5 = nullptr;                  // on hold
+    QTimer* Timer6 = nullptr;                  // a held bill taken up
+    // Set while the pointer is over "На чекање F4" (and by the mark box and
+    // the on-hold picture): only then does Timer5 act.
+    bool holdPointer = false;
+    // The sliding picture's step (1 after every bill, up to 30).
+    int slideStep = 1;
+    static constexpr int kSlideHome = 415;
+    static constexpr int kSlideEnd = 1228;
+
+    // Keys of the grid and of the two close buttons (key release).
+    void DBGrid30KeyUp(QKeyEvent* e);
+    // Enter in the grid (key press); true when consumed.
+    bool DBGrid30KeyPress(QKeyEvent* e);
+    // Leaving a column of the grid: the typed text looked up.
+    void DBGrid30ColExit();
+    void DBGrid30ColEnter();
+    void DBGrid30Exit();
+    void DBGrid30Enter();
+    void DBGrid30CellClick();
+    // "Фискална сметкa F8": the bill closed with a fiscal receipt.
+    void Button42Click();
+    void Timer2Timer();
+    void Timer4Timer();
+    void Timer5Timer();
+    void Timer6Timer();
+    // On hold: the box clicked, the mark box left, the picture.
+    void DBCheckBox23Click();
+    void DBEdit64Exit();
+    void Image17Click();
+    void DBGrid85CellClick();
+    // "Може рабат" applied as the box stands.
+    void CheckBox7Click();
+    // Every line priced from the item's price group `cg` (cena0..cena5,
+    // other groups cena1); a line whose price there is 0 keeps its own.
+    void postavi_ceni_dp(int cg);
+    // A price of the found item (1..5) clicked: the current line's price.
+    void priceClick(int cg);
+    void Label496Click();
+    // The bill's discount box left: every line priced again.
+    void DBEdit35Exit();
+    void Button55Click();
+    void Label534Click();
+    void DBGrid154CellClick();
+    void Edit12Exit();
+    void Image15Click();
+    void DBLookupListBox1Click();
+    void DBEdit81Exit();
+    void Button114Click();
+    void BitBtn5Click();
+    void Image27Click();
+    void Image9Click();
+    void Button66Click();
+    void Image5Click();
+    // Queues the shop and every line's item of the current bill for the
+    // stock rebuild, when the shop checks stock.
+    void dodaj_nesred_DP();
+    // The stock of one colour and size of an item in a warehouse; 0 when
+    // any is empty or unknown.
+    int Colorsize_zaliha(const QString& mag, const QString& itemno, const QString& isize, const QString& icolor);
+    // The grid focused in column `col`, editing, the cursor at the start.
+    void focusGrid(int col = kColSearch);
+
+private:
+    void buildPos();
+    // The typed text of column 0 looked up (card, weight barcode, item
+    // search); true when the lookup finished the line itself.
+    bool lookUpTyped(const QString& typed);
+    bool weightBarcode(const QString& typed);
+    void itemSearchResult(int found);
+    void showLineColourStock();
+    // Appends a line after the last one and selects column 0.
+    void appendLine();
+    // The current line saved when it is being edited; whether it was.
+    bool saveLine();
+    void saveBill();
+    // A check box's click rule: the bill saved, then the focus.
+    void markClicked(QWidget* next);
+    void refreshOnHold();
+    void refreshMostRequested();
+
+public:
+    // ---- end of Point of sale
 
     // ---- Direct charges (retail/f_vi_retail_charges.cpp)
 public:
