@@ -522,12 +522,13 @@ void Tf_vi::attachItems(Dm1Items& items)
     DBGrid8->setDataSource(&items.DQnajpart);
 }
 
-void Tf_vi::showItemList()
+void Tf_vi::showItemList(bool takeFocus)
 {
     DBGrid8->setGeometry(10, PG1->y() + 25, std::min(width() - 20, 760), 583);
     DBGrid8->setVisible(true);
     DBGrid8->raise();
-    DBGrid8->setFocus();
+    if (takeFocus)
+        DBGrid8->setFocus();
 }
 
 void Tf_vi::DBGrid8CellClick()

@@ -243,7 +243,7 @@ public:
     // The word search's hits (Qnajpart) in front, their stock column titled
     // with the operator's extra warehouse, a pick going to choice target
     // `target`; false (nothing shown) when there are none.
-    bool showWordHits(int target);
+    bool showWordHits(int target, bool takeFocus = true);
     // A colour/size barcode with a size: "Бои и велич." on the line's row
     // of that colour, at the size's column.
     void scannedColourSize();
@@ -416,7 +416,7 @@ public:
     // the data modules exist.
     void attachItems(Dm1Items& items);
     // Shows the item hits in front; a pick goes where kadebaraj says.
-    void showItemList();
+    void showItemList(bool takeFocus = true);
     // Shows the partner hits (DBGrid7) in front; a pick goes where kadebaraj says.
     void showPartnerList();
     void Timer10Timer();

@@ -784,7 +784,7 @@ void Tf_vi::searchColumn(const QString& typed)
     }
 }
 
-bool Tf_vi::showWordHits(int target)
+bool Tf_vi::showWordHits(int target, bool takeFocus)
 {
     if (!m_items || !m_items->Qnajpart.isActive() || m_items->Qnajpart.isEmpty())
         return false;
@@ -795,7 +795,7 @@ bool Tf_vi::showWordHits(int target)
             ? operators.lookup(QStringLiteral("user_id"), m_shell.scope().userId, QStringLiteral("magplus")).toString()
             : QString();
     DBGrid8->columnsChanged();
-    showItemList();
+    showItemList(takeFocus);
     return true;
 }
 

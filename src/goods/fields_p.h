@@ -1,6 +1,7 @@
 #pragma once
 // Short reads of a dataset's fields for the goods part's rules.
 
+#include "core/currency.h"
 #include "core/text.h"
 #include "data/dataset.h"
 #include "data/query.h"
@@ -29,6 +30,17 @@ inline bool hasRows(const data::Dataset& ds)
 inline QString text(const data::Dataset& ds, const char* name)
 {
     return hasRows(ds) ? F(ds, name)->asString() : QString();
+}
+
+// The field as a number or an amount; 0 for a closed or empty dataset.
+inline int number(const data::Dataset& ds, const char* name)
+{
+    return hasRows(ds) ? F(ds, name)->asInteger() : 0;
+}
+
+inline core::Currency amount(const data::Dataset& ds, const char* name)
+{
+    return hasRows(ds) ? F(ds, name)->asCurrency() : core::Currency();
 }
 
 // Closes the query, sets its parameters and opens it again.

@@ -16,6 +16,18 @@ QString itemCodeKey(const QString& typed)
     return core::mb_en2(typed).trimmed().left(20);
 }
 
+std::optional<ScaleBarcode> scaleBarcode(const QString& typed)
+{
+    if (!typed.startsWith(QLatin1String("22")) || typed.size() <= 10)
+        return std::nullopt;
+    bool number = false;
+    const int code = typed.mid(2, 5).toInt(&number);
+    ScaleBarcode b{QString::number(number ? code : 0), {}};
+    const int grams = typed.mid(7, 5).toInt(&number);
+    b.kol = core::Currency::fromRaw(qint64(number ? grams : 0) * core::Currency::Scale / 1000);
+    return b;
+}
+
 int numitemOf(const QString& code)
 {
     QString digits = QStringLiteral("0");

@@ -5,8 +5,9 @@
 // the writes that take a code or remove an item. The item datasets of DM1
 // and every other writer of items go through it.
 
-#include "data/connection.h"
+#include "core/currency.h"
 #include "core/errors.h"
+#include "data/connection.h"
 #include "data/session.h"
 
 #include <QString>
@@ -39,6 +40,15 @@ QString itemCodeKey(const QString& typed);
 // The number of the code's leading digits (at most the first 8 examined):
 // "00127A" 127, "A12" 0.
 int numitemOf(const QString& code);
+// A scale's weight barcode: "22", the item code in characters 3..7 (a
+// number, so leading zeros go; "0" when not one), the weight in grams in
+// characters 8..12 as a quantity in kilograms (0 when not a number). None
+// for a text not starting with "22" or of at most 10 characters.
+struct ScaleBarcode {
+    QString itemno;
+    core::Currency kol;
+};
+std::optional<ScaleBarcode> scaleBarcode(const QString& typed);
 // The search column: name and code, description, what the item fits.
 QString zbirnoOf(const QString& opis_item, const QString& itemno, const QString& descr_item, const QString& vozilo);
 

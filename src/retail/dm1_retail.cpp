@@ -17,6 +17,7 @@ Dm1Retail::Dm1Retail(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1C
     initDay();
     initBill();
     initCharges();
+    initPos();
 }
 
 bool Dm1Retail::mayWrite()

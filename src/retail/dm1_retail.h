@@ -241,6 +241,73 @@ private:
 public:
     // ---- end of Bill and lines
 
+    // ---- Point of sale (retail/dm1_retail_pos.cpp)
+public:
+    // At most 8 items of the session's item group (:kn_pgr) that are active,
+    // coded and priced (cena1 > 0), by search rate and name, with the
+    // shop's cached stock (:kcgm = kcg#shop).
+    data::Query Qnajbarani;
+    data::DataSource DQnajbarani{&Qnajbarani};
+    // The sellers: operators of the tenant in the session operator's group
+    // with r10 = 1.
+    data::Query Qprodavac;
+    data::DataSource DQprodavac{&Qprodavac};
+    void openMostRequested();
+    void openSellers();
+
+    // The current bill's total (vkupno2) is not 0.
+    bool billHasTotal() const;
+    // The current line saved when it is being edited; whether it is stored.
+    bool saveLine();
+    // The current bill saved when it is being edited; whether it is stored.
+    bool saveBill();
+    // A bill being typed put on hold (onwait = 1) and saved: only one with
+    // a total that is not on hold yet. Whether it went on hold.
+    bool holdBill();
+    // The day's bill `pblok` made current, taken off hold and saved; a
+    // blank line appended when its last line has an item. Whether found.
+    bool takeUpBill(int pblok);
+    // A bill closed without a receipt: now as vreme1 when it has a total.
+    void stampClosed();
+    // A bill closed with a receipt: fisk = 1, onwait = 0 and now as vreme1
+    // when it has a total.
+    void markFiscal();
+    // The bill with the number one lower made current (none below 1).
+    void stepBack();
+    // Every line of the current bill from the item's price group `cg`
+    // (cena0..cena5; other groups cena1); a line whose item has no price
+    // there keeps its own.
+    void priceLinesFromGroup(int cg);
+    // The current line at price `cg` of the current item (the item box);
+    // false when the line has no item.
+    bool priceLineFromItem(int cg);
+    // Every line priced 0 priced again from its item.
+    void repriceZeroLines();
+    // The current bill's lines deleted one by one through the line rules.
+    void deleteLines();
+    // The seller of the current bill, also kept in the session record for
+    // the bills that follow.
+    void setSeller(const QString& userId);
+    // The card amount is the whole total.
+    void payAllByCard();
+    // The shop of the bill and the item of every line queued for the stock
+    // rebuild, when the shop checks stock.
+    void queueBillStock();
+    // Stock of one colour and size of an item in a warehouse (the colour
+    // and size cache); 0 when any is empty or none is kept.
+    int colourSizeStock(const QString& mag, const QString& itemno, const QString& isize, const QString& icolor);
+    // The item box's price group for the item search: the shop's group
+    // when the shop shows its own prices (f_imacena) and has one, else "".
+    QString searchPriceGroup() const;
+    // The price of group `cg` (0..5; others 1) of the current item.
+    core::Currency itemPrice(int cg) const;
+
+private:
+    void initPos();
+
+public:
+    // ---- end of Point of sale
+
     // ---- Guards and direct charges (retail/dm1_retail_charges.cpp)
 public:
     // The direct charges of persons (dok3 rows of vid "2") of the

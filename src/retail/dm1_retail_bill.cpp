@@ -35,9 +35,11 @@ using data::FieldType;
 using data::Query;
 using data::Sql;
 using goods::detail::editing;
+using goods::detail::amount;
 using goods::detail::F;
 using goods::detail::hasRows;
 using goods::detail::normalised;
+using goods::detail::number;
 using goods::detail::reopen;
 using goods::detail::text;
 
@@ -49,15 +51,6 @@ const QString kNoSizeSystem = QStringLiteral("Нема доделено видо
 constexpr std::array<const char*, 16> kSizeColumns = {"k1", "k2",  "k3",  "k4",  "k5",  "k6",  "k7",  "k8",
                                                       "k9", "k10", "k11", "k12", "k13", "k14", "k15", "k16"};
 
-int number(const Dataset& ds, const char* name)
-{
-    return hasRows(ds) ? F(ds, name)->asInteger() : 0;
-}
-
-Currency amount(const Dataset& ds, const char* name)
-{
-    return hasRows(ds) ? F(ds, name)->asCurrency() : Currency();
-}
 
 // The line's price after its discount, in four decimals: the line discount
 // when there is one, else the bill's, else none (they never add up).

@@ -60,6 +60,7 @@ RetailTab::RetailTab(goods::Tf_vi& vi, Dm1Retail& retail, Dm6Retail& dm6, goods:
     buildBill();
     buildCharges();
     buildFiscal();
+    buildPos();
 }
 
 RetailTab::~RetailTab()
@@ -208,11 +209,10 @@ void RetailTab::Button43Click()
     if (!day.message.isEmpty())
         ui::dialogs().message(day.message);
     if (day.outcome == Dm1Retail::DayOutcome::Opened) {
+        // The bill becomes current with the next bill's timer, which
+        // disables the activation.
         Button41Click();
         m_vi.StatusBar1->showMessage(QStringLiteral("A 18"));
-        if (m_retail.Qdok3.isActive() && !m_retail.Qdok3.isEmpty() &&
-            m_retail.Qdok3.fieldByName(QStringLiteral("pblok"))->asInteger() > 0)
-            Button43->setEnabled(false);
     }
     // The tail runs after refused input too.
     m_vi.StatusBar1->showMessage(QStringLiteral("A 19"));
@@ -223,16 +223,16 @@ void RetailTab::Button43Click()
     Image16->setVisible(m_retail.sellingUnderOtherDate());
 }
 
-void RetailTab::Button41Click() { nov_fisk(); }
-
 void RetailTab::nov_fisk()
 {
     Button41->setFocus();
     if (m_retail.nextBill() == 0)
         return;
+    Button43->setEnabled(false);
     ButtonPrevDays->setEnabled(false);
     PageControl5->setTabVisible(kSubCharges, false);
     Image16->setVisible(m_retail.sellingUnderOtherDate());
+    DBCheckBox11->setLocked(true);
 }
 
 void RetailTab::LabelRetailClick()

@@ -282,8 +282,17 @@ public:
     // The grid focused in column `col`, editing, the cursor at the start.
     void focusGrid(int col = kColSearch);
 
+protected:
+    // The pointer over "На чекање F4", the close buttons' keys, the clicks
+    // on the found item's prices.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildPos();
+    // A loyalty card's barcode typed into the first column: the card put on
+    // the bill; true when its discount was applied, which ends the lookup.
+    bool cardScanned(const QString& typed);
+    int m_lastSearch = -1;   // the item search's result of the last lookup
     // The typed text of column 0 looked up (card, weight barcode, item
     // search); true when the lookup finished the line itself.
     bool lookUpTyped(const QString& typed);

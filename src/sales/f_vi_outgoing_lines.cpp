@@ -290,15 +290,13 @@ bool OutgoingTab::searchLine(const QString& typed)
 
 bool OutgoingTab::scaleBarcode(const QString& typed)
 {
-    if (!typed.startsWith(QLatin1String("22")) || typed.size() <= 10)
+    const std::optional<goods::ScaleBarcode> scale = goods::scaleBarcode(typed);
+    if (!scale)
         return false;
-    bool number = false;
-    const int code = typed.mid(2, 5).toInt(&number);
-    const QString itemno = QString::number(number ? code : 0);
+    const QString& itemno = scale->itemno;
     m_vi.postaviPart(itemno);
     if (itemno <= QLatin1String("0") || text(m_goods.Qparts, "itemno") != itemno)
         return false;
-    const int grams = typed.mid(7, 5).toInt(&number);
     DBGrid10->setSelectedColumn(kQuantityColumn);
     data::Query& q = m_goods.Qizlez2;
     if (q.state() == data::DatasetState::Browse)
@@ -308,7 +306,7 @@ bool OutgoingTab::scaleBarcode(const QString& typed)
     // The weight as typed into the quantity column, so its stock rule runs.
     const data::FieldSelection quantity(q, QStringLiteral("kol0"));
     F(q, "itemno")->setAsString(itemno);
-    F(q, "kol0")->setAsCurrency(Currency::fromRaw(qint64(number ? grams : 0) * Currency::Scale / 1000));
+    F(q, "kol0")->setAsCurrency(scale->kol);
     F(q, "baraj")->setAsString(QString());
     q.post();
     if (q.lastOperationAborted()) {

@@ -146,10 +146,16 @@ void DBCheckBox::setValues(const QString& checked, const QString& unchecked)
     refresh();
 }
 
+void DBCheckBox::setLocked(bool on)
+{
+    m_locked = on;
+    refresh();
+}
+
 void DBCheckBox::refresh()
 {
     data::Field* f = m_link.field();
-    setEnabled(f != nullptr);
+    setEnabled(f != nullptr && !m_locked);
     QSignalBlocker block(this);
     if (!f) {
         setChecked(false);

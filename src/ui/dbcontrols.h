@@ -79,12 +79,16 @@ public:
     void setDataField(const QString& name) { m_link.setFieldName(name); }
     data::Field* field() const { return m_link.field(); }
     void setValues(const QString& checked, const QString& unchecked);
+    // Disabled while locked, whatever the field; enabled again with its field.
+    void setLocked(bool on);
+    bool isLocked() const { return m_locked; }
 
     std::function<void()> onClick;
 
 private:
     void refresh();
     void userClicked(bool checked);
+    bool m_locked = false;
     QString m_checked = QStringLiteral("1");
     QString m_unchecked = QStringLiteral("0");
     FieldLink m_link;

@@ -17,6 +17,7 @@ protected:
         vi->ME7->setText(date);
         vi->Edit9->setText(shift);
         tab->Button43Click();
+        awaitNextBill();
     }
     void sessionShop(const QString& shop, int till)
     {

@@ -63,6 +63,11 @@ protected:
         GoodsTest::TearDown();
     }
     test::ScriptedDialogs& dialogs() { return uiScope->dialogs(); }
+    // "Нова F7" makes the next bill current half a second later.
+    void awaitNextBill()
+    {
+        ASSERT_TRUE(test::waitUntil([this] { return !tab->Timer3->isActive(); }));
+    }
 
     ledger::Dm1OpenItems openitems{test::db()};
     goods::Dm1MatFin matfin{test::db(), shell, openitems};

@@ -208,6 +208,11 @@ void showActive(QWidget* window)
         ADD_FAILURE() << "window " << window->objectName().toStdString() << " did not become active";
 }
 
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    return QTest::qWaitFor(done, timeoutMs);
+}
+
 void focus(QWidget* w)
 {
     showActive(w);

@@ -1,5 +1,4 @@
 #pragma once
-
 #include "support/recording_desktop.h"
 // Driving windows in tests: scripted dialogs that fail the test on any
 // dialog it did not expect, recorded outside effects (clipboard, desktop,
@@ -12,6 +11,8 @@
 #include "ui/effects.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -146,5 +147,8 @@ QStringList gridRows(ui::DBGrid* grid);
 QStringList gridTitles(ui::DBGrid* grid);
 // Lets queued events run (deferred deletes, posted events).
 void processEvents();
+// Runs the event loop (timers included) until `done` holds; false when it
+// still does not after `timeoutMs`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 } // namespace kovra::test
