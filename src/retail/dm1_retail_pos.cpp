@@ -110,6 +110,10 @@ bool Dm1Retail::takeUpBill(int pblok)
 {
     saveLine();
     holdBill();
+    // The bills as stored: the held one may have been parked by a rule
+    // that did not go through this dataset.
+    if (Qdok3.isActive())
+        Qdok3.refresh();
     if (!hasRows(Qdok3) || !Qdok3.locate(QStringLiteral("pblok"), pblok))
         return false;
     if (number(Qdok3, "onwait") != 0) {
@@ -261,10 +265,13 @@ void Dm1Retail::setSeller(const QString& userId)
 {
     if (userId.isEmpty() || !hasRows(Qdok3))
         return;
-    if (text(Qdok3, "user_id") != userId && startEdit(Qdok3)) {
+    if (text(Qdok3, "user_id") != userId) {
+        if (!startEdit(Qdok3))
+            return;
         F(Qdok3, "user_id")->setAsString(userId);
-        saveBill();
     }
+    if (!saveBill())
+        return;
     Query& comp = m_shell.Qcomp;
     if (!hasRows(comp) || text(comp, "user_id") == userId)
         return;
@@ -273,6 +280,7 @@ void Dm1Retail::setSeller(const QString& userId)
         return;
     F(comp, "user_id")->setAsString(userId);
     comp.post();
+    comp.applyUpdates();
 }
 
 void Dm1Retail::payAllByCard()

@@ -5,6 +5,7 @@
 
 #include "core/formats.h"
 #include "retail/dm1_retail.h"
+#include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/f_conn2.h"
 #include "ui/dialogs.h"
@@ -229,6 +230,7 @@ void RetailTab::nov_fisk()
     if (m_retail.nextBill() == 0)
         return;
     Button43->setEnabled(false);
+    showColourColumns();
     ButtonPrevDays->setEnabled(false);
     PageControl5->setTabVisible(kSubCharges, false);
     Image16->setVisible(m_retail.sellingUnderOtherDate());

@@ -279,6 +279,8 @@ public:
     // The stock of one colour and size of an item in a warehouse; 0 when
     // any is empty or unknown.
     int Colorsize_zaliha(const QString& mag, const QString& itemno, const QString& isize, const QString& icolor);
+    // The colour and size columns shown for a client that keeps them.
+    void showColourColumns();
     // The grid focused in column `col`, editing, the cursor at the start.
     void focusGrid(int col = kColSearch);
 
@@ -299,6 +301,10 @@ private:
     bool weightBarcode(const QString& typed);
     void itemSearchResult(int found);
     void showLineColourStock();
+    // The selected column left for `col` with the rules of leaving and
+    // entering a column; false when the rule of the column left moved on
+    // by itself (to another column or line), which then stands.
+    bool walkTo(int col);
     // Appends a line after the last one and selects column 0.
     void appendLine();
     // The current line saved when it is being edited; whether it was.

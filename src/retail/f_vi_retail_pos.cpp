@@ -342,6 +342,7 @@ void RetailTab::buildPos()
     };
     r.newLineWanted = [this] { Timer2->start(); };
     CheckBox7Click();
+    showColourColumns();
 }
 
 bool RetailTab::eventFilter(QObject* watched, QEvent* event)
@@ -423,19 +424,19 @@ bool RetailTab::DBGrid30KeyPress(QKeyEvent* e)
     const int col = DBGrid30->selectedColumn();
     if (e->modifiers() & Qt::ShiftModifier) {
         if (col > 0) {
-            DBGrid30->setSelectedColumn(col - 1);
+            walkTo(col - 1);
         } else if (lines.isActive() && lines.currentRow() > 0) {
             lines.prior();
-            DBGrid30->setSelectedColumn(kLastColumn);
+            walkTo(kLastColumn);
         }
         return true;
     }
-    const int walkTo = CheckBox7->isChecked() ? kColPrice : kColQuantity;
-    if (col < walkTo) {
+    const int walkLimit = CheckBox7->isChecked() ? kColPrice : kColQuantity;
+    if (col < walkLimit) {
         for (int c = col + 1; c <= kColPrice; ++c) {
             const ui::GridColumn& column = DBGrid30->column(c);
             if (column.visible && !column.readOnly) {
-                DBGrid30->setSelectedColumn(c);
+                walkTo(c);
                 return true;
             }
         }
@@ -443,14 +444,32 @@ bool RetailTab::DBGrid30KeyPress(QKeyEvent* e)
     }
     if (!lines.isActive())
         return true;
-    // The line's rules run as it is left for the first column.
-    DBGrid30->setSelectedColumn(kColSearch);
+    if (!walkTo(kColSearch))
+        return true;
     if (lines.currentRow() >= lines.rowCount() - 1)
         appendLine();
     else if (m_retail.saveLine())
         lines.next();
     DBGrid30->setSelectedColumn(kColSearch);
     return true;
+}
+
+bool RetailTab::walkTo(int col)
+{
+    DBGrid30->commit();
+    const data::Query& lines = m_retail.Qpblok;
+    const int row = lines.currentRow();
+    const int rows = lines.isActive() ? lines.rowCount() : 0;
+    const int left = DBGrid30->selectedColumn();
+    DBGrid30ColExit();
+    // A rule that moved on by itself (a new line, another column) decides.
+    const bool movedOn =
+        DBGrid30->selectedColumn() != left || lines.currentRow() != row || (lines.isActive() ? lines.rowCount() : 0) != rows;
+    if (!movedOn)
+        DBGrid30->setSelectedColumn(col);
+    if (DBGrid30->onColEnter)
+        DBGrid30->onColEnter();
+    return !movedOn;
 }
 
 // ------------------------------------------------------------------ entering an item
@@ -953,6 +972,14 @@ void RetailTab::Button66Click()
 }
 
 void RetailTab::Image5Click() { Button43Click(); }
+
+void RetailTab::showColourColumns()
+{
+    const bool colours = m_clients.clientFlag(QStringLiteral("colorsize")) == 1;
+    for (int col : {kColColour, kColSize})
+        DBGrid30->column(col).setVisible(colours);
+    DBGrid30->columnsChanged();
+}
 
 int RetailTab::Colorsize_zaliha(const QString& mag, const QString& itemno, const QString& isize, const QString& icolor)
 {
