@@ -60,6 +60,8 @@ RetailTab::RetailTab(goods::Tf_vi& vi, Dm1Retail& retail, Dm6Retail& dm6, goods:
     buildBill();
     buildCharges();
     buildFiscal();
+    buildCard();
+    buildTicket();
 }
 
 RetailTab::~RetailTab()
