@@ -6,6 +6,7 @@
 #include "goods/dm6_cards.h"
 #include "goods/f_loyalcart.h"
 #include "retail_bill_fixture.h"
+#include "shell/glaven0.h"
 
 namespace kovra::retail::testing {
 namespace {
@@ -225,6 +226,60 @@ TEST_F(CardTest, ResultListRowPutsItsCardATitleClickHidesIt)
     tab->DBGrid115TitleClick();
     EXPECT_TRUE(tab->DBGrid115->isHidden());
     EXPECT_EQ(storedCard(), QStringLiteral("A/18/5"));
+}
+
+// As the operator does it: the panel opened on a bill without a card puts
+// the focus into the search box; Enter leaves it for the next control and
+// the card typed is put on the bill; Shift+Enter goes back.
+TEST_F(CardTest, SearchBoxTypedAndLeftWithEnter)
+{
+    billOf9999();
+    vi->PG1->setCurrentIndex(goods::Tf_vi::PageRetail);
+    test::showActive(vi.get());
+    tab->Label326Click();
+    test::processEvents();
+    ASSERT_TRUE(tab->Edit48->hasFocus());
+    test::typeInto(tab->Edit48, QStringLiteral("070111222"));
+    test::pressKey(tab->Edit48, Qt::Key_Return);
+    EXPECT_FALSE(tab->Edit48->hasFocus());
+    EXPECT_TRUE(tab->Edit48->isHidden());
+    EXPECT_EQ(storedCard(), QStringLiteral("A/17/5"));
+
+    tab->Button188Click();
+    test::processEvents();
+    ASSERT_TRUE(tab->Edit48->hasFocus());
+    EXPECT_EQ(tab->Edit48->text(), QString());   // emptied on entry
+    test::pressKey(tab->Edit48, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_FALSE(tab->Edit48->hasFocus());
+    EXPECT_EQ(storedCard(), QStringLiteral("A/17/5"));
+}
+
+TEST_F(CardTest, PlusOneOpensTheCardRegisterOfTheMainWindow)
+{
+    tab->Button189Click();   // no main window: nothing to open
+    shell::TGlaven0 main;
+    int opened = 0;
+    main.addMenuItem(main.Tabeli1, "KartickiLojalnost1", QStringLiteral("Картички за лојалност"), [&] { ++opened; });
+    tab->Button189Click();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(CardTest, PressOnThePanelDragsIt)
+{
+    openDay();
+    tab->Label326Click();
+    tab->Edit48->setVisible(false);
+    const QPoint start = tab->Panel10->pos();
+    auto mouse = [this](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(5, 5), QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(tab->Panel10, &e);
+    };
+    mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {130, 120}, Qt::LeftButton);
+    EXPECT_EQ(tab->Panel10->pos(), start + QPoint(30, 20));
+    mouse(QEvent::MouseButtonRelease, {130, 120}, Qt::NoButton);
+    mouse(QEvent::MouseMove, {200, 200}, Qt::NoButton);
+    EXPECT_EQ(tab->Panel10->pos(), start + QPoint(30, 20));
 }
 
 } // namespace
