@@ -93,9 +93,9 @@ class TDM6 : public data::DataModule {
 public:
     explicit TDM6(shell::Dm1Shell& shell);
 
+    goods::Dm6Cards cards;   // before retail, which reads the card lookups
     retail::Dm6Retail retail;
     books::Dm6Books books;
-    goods::Dm6Cards cards;
 };
 
 // DM7: the activity log, as the session record stands.

@@ -4,13 +4,47 @@
 
 namespace kovra::retail {
 
-Dm6Retail::Dm6Retail(data::Connection& conn, shell::Dm1Shell& shell) : m_shell(shell)
+Dm6Retail::Dm6Retail(data::Connection& conn, shell::Dm1Shell& shell, goods::Dm6Cards& cards)
+    : m_shell(shell), m_cards(cards)
 {
     Qkart_real.setConnection(&conn);
     Qkart_real.setObjectName(QStringLiteral("Qkart_real"));
     Qkart_real.setSql(QStringList{"select coalesce(sum(vkupno2), 0) as realizacija from dok3",
                                   "where (knig=:knig) and (client=:client) and (vid_kart=:vid_kart)"
                                   " and (broj_kart=:broj_kart)"});
+
+    Qkarticka_broj1.setConnection(&conn);
+    Qkarticka_broj1.setObjectName(QStringLiteral("Qkarticka_broj1"));
+    Qkarticka_broj1.setSql(QStringList{
+        "select a.*, b.opis_kart, coalesce(b.popust, 0) as popust, coalesce(b.kriterium, 0) as kriterium",
+        "from karticka_broj a",
+        "left outer join karticka_vid b on (b.knig=a.knig) and (b.client=a.client) and (b.vid_kart=a.vid_kart)",
+        "where (a.knig=:knig) and (a.client=:client) and (a.vid_kart=:vid_kart) and (a.broj_kart=:broj_kart)",
+        " and (a.vaznost>=:sada)", "limit 1"});
+    Qkarticka_broj1.setReadOnly(true);
+}
+
+void Dm6Retail::openBillCard(const QString& vid_kart, int broj_kart)
+{
+    data::Query& q = Qkarticka_broj1;
+    q.close();
+    if (vid_kart.isEmpty() || broj_kart <= 0)
+        return;
+    const data::Session s = m_shell.scope();
+    q.setParam(QStringLiteral("knig"), s.knig);
+    q.setParam(QStringLiteral("client"), s.client);
+    q.setParam(QStringLiteral("vid_kart"), vid_kart);
+    q.setParam(QStringLiteral("broj_kart"), broj_kart);
+    q.setParam(QStringLiteral("sada"), m_shell.clock());
+    q.open();
+}
+
+int Dm6Retail::cardDiscount() const
+{
+    const data::Query& q = Qkarticka_broj1;
+    if (!q.isActive() || q.isEmpty())
+        return 0;
+    return q.fieldByName(QStringLiteral("popust"))->asInteger();
 }
 
 } // namespace kovra::retail

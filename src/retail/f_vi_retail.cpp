@@ -62,6 +62,8 @@ RetailTab::RetailTab(goods::Tf_vi& vi, Dm1Retail& retail, Dm6Retail& dm6, goods:
     buildCharges();
     buildFiscal();
     buildPos();
+    buildCard();
+    buildTicket();
 }
 
 RetailTab::~RetailTab()

@@ -40,6 +40,8 @@ class Dm1Items;
 
 namespace kovra::sales { class Dm1Sales; }
 
+namespace kovra::report { struct PreparedReport; }
+
 namespace kovra::retail {
 
 class Dm1Retail;
@@ -317,6 +319,98 @@ private:
 
 public:
     // ---- end of Point of sale
+
+    // ---- Loyalty card (retail/f_vi_retail_card.cpp)
+public:
+    // The panel of the bill's loyalty card on the point-of-sale page, in
+    // front of it and hidden until "Loyality card" opens it: the card's kind
+    // (description, criterion, discount), its holder, its turnover
+    // ("Промет"), the search box with "?", "+1" (the card register) and
+    // "X0" (the card taken off the bill). A press on it drags it.
+    QFrame* Panel10 = nullptr;
+    QLabel* Label326 = nullptr;            // "Loyality card" (posButtons): opens or closes the panel
+    ui::DBText* DBTextCardKind = nullptr;  // opis_kart
+    ui::DBText* DBTextCardRule = nullptr;  // kriterium
+    ui::DBText* DBTextCardDiscount = nullptr;   // popust
+    ui::DBText* DBTextHolder = nullptr;    // kupuvac
+    ui::DBText* DBTextPlace = nullptr;     // mesto
+    ui::DBText* DBTextAddress = nullptr;   // adresa
+    ui::DBText* DBTextPhone = nullptr;     // tel
+    ui::DBText* DBTextTurnover = nullptr;  // "Промет": realizacija of Qkart_real
+    QLabel* Label329 = nullptr;            // "X": closes the panel
+    QLineEdit* Edit48 = nullptr;           // card number, holder's words, phone
+    QPushButton* Button188 = nullptr;      // "?"
+    QPushButton* Button189 = nullptr;      // "+1"
+    QPushButton* Button190 = nullptr;      // "X0"
+    // The search's result list (Qkart_poime), in front of the page.
+    ui::DBGrid* DBGrid115 = nullptr;
+    static constexpr int kCardPanelHeight = 220;
+    static constexpr int kCardListHeight = 426;
+    static constexpr int kCardCorner = 25;
+
+    // Shown: 220 px high, in front, "Може рабат" ticked, the corners
+    // rounded, and for a bill without a card the search box with the
+    // focus. Shown or hidden, the card's turnover follows the bill's card.
+    void Label326Click();
+    void Label329Click();
+    void Button188Click();
+    // The card register of the main window.
+    void Button189Click();
+    // The card and its discount taken off the bill, every line priced again.
+    void Button190Click();
+    void Edit48Enter();
+    // The search box left with text: the card found put on the bill, else
+    // the list shown, else "Нема избор !".
+    void Edit48Exit();
+    // Enter moves the focus on, Shift+Enter back; true when consumed.
+    bool Edit48KeyPress(QKeyEvent* e);
+    void DBGrid115CellClick();
+    void DBGrid115TitleClick();
+    void Panel10MouseDown(QMouseEvent* e);
+    // The card (kind, number) put on the current bill and saved; with a
+    // valid card whose kind grants a discount, the discount becomes the
+    // bill's and every line is priced again. True when the discount was
+    // applied.
+    bool putCard(const QString& vid_kart, int broj_kart);
+
+private:
+    void buildCard();
+    // The bill's card (kind, number); empty and 0 without a bill.
+    std::pair<QString, int> billCard() const;
+    // Qkarticka_broj1 on the current bill's card (`force`: read again even
+    // when it already stands on that card).
+    void followBillCard(bool force = false);
+    std::pair<QString, int> m_cardShown{QString(), 0};
+    QPoint m_cardGrab;   // where the drag of Panel10 stands
+
+public:
+    // ---- end of Loyalty card
+
+    // ---- Order tickets (retail/f_vi_retail_ticket.cpp)
+public:
+    QPushButton* Button215 = nullptr;      // "F6": order ticket, then "Нова F7"
+    QPushButton* Button231 = nullptr;      // "F5+f": order ticket, then "Фискална сметкa F8"
+    void Button215Click();
+    void Button231Click();
+    // The current bill's order ticket: f_reps' Mtemp gets the waiter, the
+    // bill's number and the time; in the developer mode frxRQtext is shown
+    // on screen and false comes back, else frxRQtext2 is printed through
+    // ticketPrinter. False after a message when it could not be printed.
+    bool orderTicket();
+    // Prints a ticket without the print dialog (the default printer);
+    // false when it could not. Tests put another.
+    std::function<bool(const report::PreparedReport&)> ticketPrinter;
+    // The session's developer mode (the main window's nolimit). Tests put
+    // another.
+    std::function<bool()> developerMode;
+    static inline const QString kTicketNotPrinted =
+        QStringLiteral("Нарачката не може да се испечати, сметката не е затворена !");
+
+private:
+    void buildTicket();
+
+public:
+    // ---- end of Order tickets
 
     // ---- Direct charges (retail/f_vi_retail_charges.cpp)
 public:

@@ -7,11 +7,13 @@
 
 #include "data/editcontext.h"
 #include "goods/dm1_goods.h"
+#include "goods/dm6_cards.h"
 #include "goods/dm1_items.h"
 #include "goods/fields_p.h"
 #include "goods/items.h"
 #include "ledger/lookups.h"
 #include "retail/dm1_retail.h"
+#include "retail/dm6_retail.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -401,6 +403,12 @@ void RetailTab::DBGrid30KeyUp(QKeyEvent* e)
     case Qt::Key_F4:
         DBEdit64->setFocus();
         break;
+    case Qt::Key_F5:
+        Button231Click();
+        break;
+    case Qt::Key_F6:
+        Button215Click();
+        break;
     case Qt::Key_F7:
         Button41Click();
         e->accept();
@@ -506,9 +514,20 @@ void RetailTab::DBGrid30ColExit()
     showLineColourStock();
 }
 
-bool RetailTab::cardScanned(const QString&)
+bool RetailTab::cardScanned(const QString& typed)
 {
-    return false; // MERGE-CARD
+    if (m_clients.clientFlag(QStringLiteral("ima_kart")) != 1)
+        return false;
+    data::Query& cards = m_dm6.cards().Qkart_bar;
+    const data::Session s = m_shell.scope();
+    goods::detail::reopen(cards, {{"knig", s.knig}, {"client", s.client}, {"barkod", typed}});
+    if (cards.recordCount() != 1)
+        return false;
+    const bool hidden = Panel10->isHidden();
+    const bool applied = putCard(text(cards, "vid_kart"), number(cards, "broj_kart"));
+    if (hidden)
+        Label326Click();
+    return applied;
 }
 
 bool RetailTab::lookUpTyped(const QString& typed)
@@ -688,6 +707,7 @@ void RetailTab::focusGrid(int col)
 
 void RetailTab::Button41Click()
 {
+    Panel10->hide();
     m_retail.saveLine();
     m_retail.stampClosed();
     dodaj_nesred_DP();

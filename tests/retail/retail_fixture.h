@@ -5,6 +5,7 @@
 // and the material-records window built headless with its retail tab.
 
 #include "goods/dm1_items.h"
+#include "goods/dm6_cards.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods/goods_fixture.h"
@@ -74,7 +75,8 @@ protected:
     goods::Dm1Items items{test::db(), shell, clients, ledger, goods};
     sales::Dm1Sales sales{test::db(), shell, clients, ledger, goods};
     Dm1Retail retail{test::db(), shell, clients, ledger, goods, sales};
-    Dm6Retail dm6{test::db(), shell};
+    goods::Dm6Cards cards{test::db(), shell};
+    Dm6Retail dm6{test::db(), shell, cards};
     std::unique_ptr<test::UiScope> uiScope;
     std::unique_ptr<goods::Tf_vi> vi;
     RetailTab* tab = nullptr;   // owned by vi
