@@ -367,7 +367,10 @@ void Dm1Retail::openDayBills()
         Qdok3.open();
     else
         Qdok3.refresh();
-    if (Qonwait.isActive())
+    // The day's bills on hold, shown in front of the point of sale.
+    if (!Qonwait.isActive())
+        Qonwait.open();
+    else
         Qonwait.refresh();
     mark("A 16");
     if (!Qpblok.isActive())

@@ -181,7 +181,10 @@ void RetailTab::showParkedBills()
         DBGrid85->setVisible(false);
         return;
     }
-    DBGrid85->resize(DBGrid85->width(), parkedBillsHeight(rows));
+    // At the top right of the bill, beside the item box.
+    const QWidget* page = subPages[kSubPos];
+    DBGrid85->setGeometry(std::max(0, page->width() - kItemBoxWidth - DBGrid85->width() - 24), 40, DBGrid85->width(),
+                          parkedBillsHeight(rows));
     DBGrid85->setVisible(true);
     DBGrid85->raise();
     // Widened and narrowed by a pixel: the grid repaints every row.
@@ -212,6 +215,7 @@ void RetailTab::Button43Click()
     if (!day.message.isEmpty())
         ui::dialogs().message(day.message);
     if (day.outcome == Dm1Retail::DayOutcome::Opened) {
+        m_retail.openSellers();
         // The bill becomes current with the next bill's timer, which
         // disables the activation.
         Button41Click();

@@ -170,6 +170,7 @@ public:
     static constexpr int kNewLineDelay = 200;  // Timer2
     static constexpr int kNextBillDelay = 500; // Timer3, Timer5, Timer6
     static constexpr int kSlideTick = 100;     // Timer4
+    static constexpr int kItemBoxWidth = 300;  // the item box at the right
 
     // Payment, marks and the seller.
     ui::DBEdit* DBEdit49 = nullptr;            // the card amount (platviza)
@@ -281,6 +282,8 @@ public:
     // The stock of one colour and size of an item in a warehouse; 0 when
     // any is empty or unknown.
     int Colorsize_zaliha(const QString& mag, const QString& itemno, const QString& isize, const QString& icolor);
+    // The on-hold list read again (it shows itself while it has rows).
+    void refreshOnHold();
     // The colour and size columns shown for a client that keeps them.
     void showColourColumns();
     // The grid focused in column `col`, editing, the cursor at the start.
@@ -314,7 +317,6 @@ private:
     void saveBill();
     // A check box's click rule: the bill saved, then the focus.
     void markClicked(QWidget* next);
-    void refreshOnHold();
     void refreshMostRequested();
 
 public:

@@ -22,6 +22,8 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <algorithm>
+
 namespace kovra::retail {
 
 using goods::detail::F;
@@ -217,7 +219,10 @@ void RetailTab::followBillCard(bool force)
 void RetailTab::Label326Click()
 {
     if (Panel10->isHidden()) {
-        Panel10->resize(Panel10->width(), kCardPanelHeight);
+        // Over the bill's right part, below the bills on hold.
+        const QWidget* page = subPages[kSubPos];
+        Panel10->setGeometry(std::max(0, page->width() - kItemBoxWidth - Panel10->width() - 24), 160, Panel10->width(),
+                             kCardPanelHeight);
         Panel10->setVisible(true);
         Panel10->raise();
         CheckBox7->setChecked(true);

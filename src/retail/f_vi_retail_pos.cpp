@@ -88,7 +88,7 @@ void RetailTab::buildPos()
 
     // Payment, marks and the seller, above the grid.
     DBEdit49 = edit("DBEdit49", &r.DQdok3, "platviza", 100);
-    Image15 = pictureButton(create<QPushButton>("Image15", QStringLiteral("▭")), QStringLiteral("Целата сметка на картичка"));
+    Image15 = pictureButton(create<QPushButton>("Image15", QStringLiteral("= картичка")), QStringLiteral("Целата сметка на картичка"));
     DBEdit35 = edit("DBEdit35", &r.DQdok3, "grabat", 50);
     DBEdit35->setEnabled(false);
     DBText146 = dbText("DBText146", &r.DQdok3, "popust", 50);
@@ -102,7 +102,7 @@ void RetailTab::buildPos()
                                             "На-блокче и се затвара со Ф7"));
     DBCheckBox18 = check("DBCheckBox18", "Опис+", "imaopis");
     DBEdit64 = edit("DBEdit64", &r.DQdok3, "masa", 50);
-    Image17 = pictureButton(create<QPushButton>("Image17", QStringLiteral("⏸")), QStringLiteral("Сметката се става на чекање"));
+    Image17 = pictureButton(create<QPushButton>("Image17", QStringLiteral("На чекање")), QStringLiteral("Сметката се става на чекање"));
     DBLookupListBox1 = create<ui::DBLookupComboBox>("DBLookupListBox1");
     DBLookupListBox1->setListSource(&r.DQprodavac);
     DBLookupListBox1->setKeyField(QStringLiteral("user_id"));
@@ -112,22 +112,27 @@ void RetailTab::buildPos()
     DBLookupListBox1->setMinimumWidth(140);
     auto* payment = new QWidget(page);
     payment->setObjectName(QStringLiteral("billPayment"));
-    ui::Box::horizontal(payment)
+    ui::Box pay = ui::Box::vertical(payment);
+    pay.row()
         .labelled(QStringLiteral("Картичка"), DBEdit49)
         .add(Image15)
+        .spacing(12)
         .labelled(QStringLiteral("Рабат"), DBEdit35)
         .add(DBText146)
         .add(new QLabel(QStringLiteral("%"), payment))
+        .stretch()
+        .labelled(QStringLiteral("Продавач"), DBLookupListBox1);
+    pay.row()
         .add(DBCheckBox11)
         .add(DBCheckBox12)
         .add(DBCheckBox13)
         .add(DBCheckBox27)
         .add(DBCheckBox18)
+        .spacing(12)
         .add(DBCheckBox23)
         .add(DBEdit64)
         .add(Image17)
-        .stretch()
-        .labelled(QStringLiteral("Продавач"), DBLookupListBox1);
+        .stretch();
     box->insertWidget(box->indexOf(DBGrid30), payment);
 
     // The bill's commands beside the close buttons.
@@ -142,50 +147,37 @@ void RetailTab::buildPos()
     strip->insertWidget(after114 + 2, Label496);
     strip->insertWidget(after114 + 3, Label534);
 
-    // The item box and the price panel, below the grid.
+    // The item box on the right: the search, the found item with its
+    // prices, what it fits and its OEM numbers.
     Edit12 = create<QLineEdit>("Edit12");
     Edit12->setPlaceholderText(QStringLiteral("Барај артикал"));
-    Edit12->setMaximumWidth(180);
     data::DataSource* item = &m_goods.DQparts;
-    DBText70 = dbText("DBText70", item, "opis_item", 220);
+    DBText70 = dbText("DBText70", item, "opis_item", 200);
+    DBText70->setWordWrap(true);
+    QFont itemFont = DBText70->font();
+    itemFont.setBold(true);
+    DBText70->setFont(itemFont);
     DBText71 = dbText("DBText71", item, "itemno");
     DBText72 = dbText("DBText72", item, "cena1");
     DBText72->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Button55 = create<QPushButton>("Button55", QStringLiteral("Пренеси артикал"));
     Button66 = create<QPushButton>("Button66", QStringLiteral("OEM други"));
     Button66->setToolTip(QStringLiteral("Прикажи други акртикли со исти ОЕМ броеви"));
-    Image27 = pictureButton(create<QPushButton>("Image27", QStringLiteral("▦")), QStringLiteral("Бои и величини на залиха"));
-    Image9 = pictureButton(create<QPushButton>("Image9", QStringLiteral("ⓘ")), QStringLiteral("Продажни информации за артикал"));
+    Image27 = pictureButton(create<QPushButton>("Image27", QStringLiteral("Бои")), QStringLiteral("Бои и величини на залиха"));
+    Image9 = pictureButton(create<QPushButton>("Image9", QStringLiteral("Инфо")), QStringLiteral("Продажни информации за артикал"));
     DBText147 = dbText("DBText147", &r.DQpblok, "icolor", 40);
     DBText148 = dbText("DBText148", &r.DQpblok, "isize", 40);
     Label336 = create<QLabel>("Label336", QStringLiteral("-"));
-    auto* itemBox = new QWidget(page);
-    itemBox->setObjectName(QStringLiteral("itemBox"));
-    ui::Box::horizontal(itemBox)
-        .add(Edit12)
-        .add(DBText71)
-        .add(DBText70)
-        .labelled(QStringLiteral("Цена"), DBText72)
-        .add(Button55)
-        .add(Button66)
-        .add(Image27)
-        .add(Image9)
-        .spacing(16)
-        .labelled(QStringLiteral("Боја"), DBText147)
-        .labelled(QStringLiteral("Велич."), DBText148)
-        .labelled(QStringLiteral("На залиха:"), Label336)
-        .stretch();
-    box->addWidget(itemBox);
 
     Panel6 = new QWidget(page);
     Panel6->setObjectName(QStringLiteral("Panel6"));
-    ui::Box prices = ui::Box::horizontal(Panel6);
+    ui::Box prices = ui::Box::vertical(Panel6);
     const std::array<ui::DBText**, 5> priceTexts = {&DBText117, &DBText118, &DBText119, &DBText120, &DBText121};
     const std::array<QPushButton**, 5> groupButtons = {&Button285, &Button286, &Button287, &Button288, &Button289};
     for (int cg = 1; cg <= 5; ++cg) {
         const QByteArray name = "DBText" + QByteArray::number(116 + cg);
         const QByteArray field = "cena" + QByteArray::number(cg);
-        ui::DBText* t = dbText(name.constData(), item, field.constData(), 60);
+        ui::DBText* t = dbText(name.constData(), item, field.constData(), 80);
         t->setCursor(Qt::PointingHandCursor);
         t->setFrameShape(QFrame::StyledPanel);
         t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -195,15 +187,12 @@ void RetailTab::buildPos()
         b->setToolTip(QStringLiteral("Земи цени од ценовна група за сите артикли од продажбата"));
         b->setMaximumWidth(28);
         *groupButtons[size_t(cg - 1)] = b;
-        prices.add(t).add(b);
+        prices.row().add(b).add(t, 1);
         ui::onClick(b, [this, cg] { postavi_ceni_dp(cg); });
         t->installEventFilter(this);
     }
-    prices.stretch();
     Panel6->setVisible(false);
-    box->addWidget(Panel6);
 
-    // What the item fits and its OEM numbers.
     DBMemo2 = dbText("DBMemo2", item, "pasuva", 200);
     DBMemo2->setWordWrap(true);
     DBEdit37 = dbText("DBEdit37", item, "vozilo", 120);
@@ -211,11 +200,41 @@ void RetailTab::buildPos()
     DBGrid43->setDataSource(&m_items.DQoem);
     DBGrid43->setReadOnly(true);
     DBGrid43->addColumn(QStringLiteral("oem"), QStringLiteral("OEM броеви"), 140);
-    DBGrid43->setFixedHeight(70);
-    auto* fits = new QWidget(page);
-    fits->setObjectName(QStringLiteral("itemFits"));
-    ui::Box::horizontal(fits).add(DBMemo2, 2).add(DBEdit37, 1).add(DBGrid43, 1);
-    box->addWidget(fits);
+    DBGrid43->setFixedHeight(90);
+
+    auto* side = new QWidget(page);
+    side->setObjectName(QStringLiteral("itemBox"));
+    side->setFixedWidth(kItemBoxWidth);
+    ui::Box itemBox = ui::Box::vertical(side);
+    itemBox.add(Edit12).add(DBText71).add(DBText70);
+    itemBox.row().labelled(QStringLiteral("Цена"), DBText72, 1);
+    itemBox.row().add(Button55).add(Button66);
+    itemBox.row().add(Image27).add(Image9).stretch();
+    itemBox.add(Panel6);
+    itemBox.row()
+        .labelled(QStringLiteral("Боја"), DBText147)
+        .labelled(QStringLiteral("Велич."), DBText148)
+        .labelled(QStringLiteral("На залиха:"), Label336)
+        .stretch();
+    itemBox.add(DBMemo2).add(DBEdit37).add(DBGrid43).stretch();
+
+    // The bill on the left, the item box beside it.
+    auto* body = new QWidget(page);
+    body->setObjectName(QStringLiteral("posBody"));
+    auto* bodyBox = new QHBoxLayout(body);
+    bodyBox->setContentsMargins(0, 0, 0, 0);
+    auto* billColumn = new QWidget(body);
+    auto* billBox = new QVBoxLayout(billColumn);
+    billBox->setContentsMargins(0, 0, 0, 0);
+    for (const char* name : {"billTotals", "billPayment", "DBGrid30", "lineStock"}) {
+        QWidget* w = page->findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        box->removeWidget(w);
+        w->setParent(billColumn);
+        billBox->addWidget(w, w == DBGrid30 ? 1 : 0);
+    }
+    bodyBox->addWidget(billColumn, 1);
+    bodyBox->addWidget(side);
+    box->addWidget(body, 1);
 
     // The most-requested items, in front when shown.
     DBGrid154 = create<ui::DBGrid>("DBGrid154");
@@ -228,7 +247,7 @@ void RetailTab::buildPos()
     DBGrid154->setVisible(false);
 
     // The tab's picture: starts the activation, slides after every bill.
-    Image5 = pictureButton(create<QPushButton>("Image5", QStringLiteral("🛒")), QStringLiteral("Активирај продажба"));
+    Image5 = pictureButton(create<QPushButton>("Image5", QStringLiteral("►")), QStringLiteral("Активирај продажба"));
     Image5->setParent(page);
     Image5->setGeometry(kSlideHome, 2, 32, 24);
 

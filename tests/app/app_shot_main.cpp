@@ -630,15 +630,21 @@ void showIssue()
     tab->Qizapdate();
 }
 
-// The retail tab on today's sales day of shop P1, till 1: two bills rung
-// up (the first one closed with "Нова F7"), the earlier days' lists shown.
-void showRetail()
+// The next bill current at once, as the new-bill timer would make it (the
+// picture is taken on a timer of its own that must not run before).
+void nextBillNow(retail::RetailTab* tab)
+{
+    tab->Timer3->stop();
+    tab->nov_fisk();
+}
+
+// The retail page on today's sales day of shop P1, till 1, with its first
+// bill current.
+retail::RetailTab* openSalesDay()
 {
     showReceipt();
     data::Connection& c = test::db();
-    const data::Session s = app::DM1->shell.scope();
     goods::Tf_vi& vi = *goods::f_vi;
-    retail::Dm1Retail& r = app::DM1->retail;
     c.exec(QStringLiteral("update mag set cgrupa=1, mag_opis='Продавница Центар' where mag='P1'"));
     c.exec(data::Sql("update parts set cena1=? where itemno='2001'", {QVariant::fromValue(core::Currency::fromUnits(220))}));
     data::Query& comp = app::DM1->shell.Qcomp;
@@ -654,44 +660,103 @@ void showRetail()
     vi.ME7->setText(core::dateText(QDate::currentDate()));
     vi.Edit9->setText(QStringLiteral("1"));
     tab->Button43Click();
-    struct Line {
-        const char* itemno;
-        int kol;
-        const char* cena;
-    };
-    const std::vector<std::vector<Line>> bills = {
-        {{"2005", 2, "282.00"}, {"2007", 1, "342.00"}, {"2011", 6, "15.00"}},
-        {{"2001", 1, "220.00"}, {"2009", 4, "69.00"}},
-    };
+    nextBillNow(tab);
+    return tab;
+}
+
+struct BillLine {
+    const char* itemno;
+    int kol;
+    const char* cena;
+};
+
+// The current bill's lines replaced by `lines`, its totals with them;
+// `extra` more paid than the total.
+void ringUp(const std::vector<BillLine>& lines, int extra = 0)
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    retail::Dm1Retail& r = app::DM1->retail;
     auto v = [](core::Currency x) { return QVariant::fromValue(x); };
-    for (size_t b = 0; b < bills.size(); ++b) {
-        const QString day = r.QPdata.fieldByName(QStringLiteral("dokbroj1"))->asString();
-        const QString bill = r.Qdok3.fieldByName(QStringLiteral("dokbroj2"))->asString();
-        c.exec(data::Sql("delete from dok2 where dokbroj2=?", {bill}));
-        core::Currency total;
-        for (const Line& l : bills[b]) {
-            const core::Currency kol = core::Currency::fromUnits(l.kol);
-            const core::Currency cena = core::Currency::fromString(QLatin1String(l.cena));
-            const core::Currency iznos = kol * cena;
-            total += iznos;
-            c.exec(data::Sql("insert into dok2 (dokbroj1, dokbroj2, knig, client, godina, mag, dok, baraj, itemno,"
-                             " citemno, kol0, staracena, cena0, cena3, iznos3, iznos2, ddvp, kol_iz, cena_m1,"
-                             " pobaruva_m1) values (?,?,?,?,?,'P1','DP',?,?,?,?,?,?,?,?,?,18,?,?,?)",
-                             {day, bill, s.knig, s.client, s.godina, QLatin1String(l.itemno), QLatin1String(l.itemno),
-                              s.kn_pgr() + u'#' + QLatin1String(l.itemno), v(kol), v(cena), v(cena), v(cena), v(iznos),
-                              v(iznos), v(kol), v(cena), v(iznos)}));
-        }
-        c.exec(data::Sql("update dok3 set vkupno1=?, vkupno2=?, vk1=?, platil=? where dokbroj2=?",
-                         {v(total), v(total), v(total), v(total + core::Currency::fromUnits(b ? 0 : 60)),
-                          bill}));
-        r.Qdok3.refresh();
-        if (b + 1 < bills.size())
-            tab->Button41Click();
+    const QString day = r.QPdata.fieldByName(QStringLiteral("dokbroj1"))->asString();
+    const QString bill = r.Qdok3.fieldByName(QStringLiteral("dokbroj2"))->asString();
+    c.exec(data::Sql("delete from dok2 where dokbroj2=?", {bill}));
+    core::Currency total;
+    for (const BillLine& l : lines) {
+        const core::Currency kol = core::Currency::fromUnits(l.kol);
+        const core::Currency cena = core::Currency::fromString(QLatin1String(l.cena));
+        const core::Currency iznos = kol * cena;
+        total += iznos;
+        c.exec(data::Sql("insert into dok2 (dokbroj1, dokbroj2, knig, client, godina, mag, dok, baraj, itemno,"
+                         " citemno, kol0, staracena, cena0, cena3, iznos3, iznos2, ddvp, kol_iz, cena_m1,"
+                         " pobaruva_m1) values (?,?,?,?,?,'P1','DP',?,?,?,?,?,?,?,?,?,18,?,?,?)",
+                         {day, bill, s.knig, s.client, s.godina, QLatin1String(l.itemno), QLatin1String(l.itemno),
+                          s.kn_pgr() + u'#' + QLatin1String(l.itemno), v(kol), v(cena), v(cena), v(cena), v(iznos),
+                          v(iznos), v(kol), v(cena), v(iznos)}));
     }
+    c.exec(data::Sql("update dok3 set vkupno1=?, vkupno2=?, vk1=?, platil=? where dokbroj2=?",
+                     {v(total), v(total), v(total), v(total + core::Currency::fromUnits(extra)), bill}));
+    r.Qdok3.refresh();
     r.Qpblok.refresh();
+}
+
+// The retail tab on today's sales day of shop P1, till 1: two bills rung
+// up (the first one closed with "Нова F7"), the earlier days' lists shown.
+void showRetail()
+{
+    retail::RetailTab* tab = openSalesDay();
+    ringUp({{"2005", 2, "282.00"}, {"2007", 1, "342.00"}, {"2011", 6, "15.00"}}, 60);
+    tab->Button41Click();
+    nextBillNow(tab);
+    ringUp({{"2001", 1, "220.00"}, {"2009", 4, "69.00"}});
     tab->LabelRetailClick();
     tab->ButtonPrevDaysClick();
     tab->GridDayBills->onTitleClick(0);
+}
+
+// The point of sale at work: two bills on hold (tables 4 and 7), the
+// current one of a dozen lines with a loyalty card of 5 % and the card
+// panel open, "Може рабат" ticked.
+void showPointOfSale()
+{
+    retail::RetailTab* tab = openSalesDay();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    retail::Dm1Retail& r = app::DM1->retail;
+    const std::vector<std::vector<BillLine>> held = {
+        {{"2005", 2, "282.00"}, {"2011", 6, "15.00"}},
+        {{"2001", 1, "220.00"}, {"2009", 4, "69.00"}, {"2003", 1, "86.50"}},
+    };
+    const char* tables[] = {"4", "7"};
+    for (size_t i = 0; i < held.size(); ++i) {
+        ringUp(held[i]);
+        c.exec(data::Sql("update dok3 set onwait=1, masa=? where dokbroj2=?",
+                         {QLatin1String(tables[i]), r.Qdok3.fieldByName(QStringLiteral("dokbroj2"))->asString()}));
+        r.Qdok3.refresh();
+        tab->Button41Click();
+        nextBillNow(tab);
+    }
+    c.exec(QStringLiteral("update parts set cena1=38, cena2=37, cena3=36, cena4=35, cena5=34 where itemno='2012'"));
+    c.exec(QStringLiteral("update users set r10=1"));
+    app::DM1->retail.openSellers();
+    c.exec(QStringLiteral("update clients set ima_kart=1"));
+    c.exec(data::Sql("insert into karticka_vid (knig, client, red, vid_kart, opis_kart, popust, kriterium)"
+                     " values (?,?,1,'Z','Златна',5,20000)",
+                     {s.knig, s.client}));
+    c.exec(data::Sql("insert into karticka_broj (knig, client, vid_kart, broj_kart, barkod, izdadena, vaznost, vazecka,"
+                     " kupuvac, adresa, mesto, tel) values (?,?,'Z',128,'2900000001285',?,?,1,'Елена Трајковска',"
+                     " 'ул. Македонија 12','Скопје','070 123 456')",
+                     {s.knig, s.client, QDate::currentDate().addYears(-1), QDate::currentDate().addYears(1)}));
+    ringUp({{"2001", 2, "220.00"}, {"2002", 1, "128.00"}, {"2003", 3, "86.50"}, {"2004", 1, "149.00"},
+            {"2005", 1, "315.00"}, {"2006", 1, "560.00"}, {"2007", 2, "382.00"}, {"2008", 1, "1650.00"},
+            {"2009", 4, "79.00"},  {"2010", 1, "690.00"}, {"2011", 6, "17.50"},  {"2012", 3, "38.00"}});
+    tab->CheckBox7->setChecked(true);
+    tab->CheckBox7Click();
+    tab->putCard(QStringLiteral("Z"), 128);
+    tab->Label326Click();
+    tab->refreshOnHold();
+    r.Qpblok.last();
+    app::DM1->goods.set_itemno(r.Qpblok.fieldByName(QStringLiteral("itemno"))->asString());
 }
 
 // The receipt and a second one of another supplier in voucher 10-0005, the
@@ -899,6 +964,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_RETAIL: page "Малопродажба" on today's sales day with two bills.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_RETAIL"))
                  showRetail();
+             // KOVRA_SHOT_POS: the point of sale with bills on hold and a loyalty card.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_POS"))
+                 showPointOfSale();
              else
                  showReceipt();
          }},
