@@ -278,7 +278,7 @@ void RetailTab::buildPos()
     DBGrid30->onEnter = [this] { DBGrid30Enter(); };
     DBGrid30->onCellClick = [this](int) { DBGrid30CellClick(); };
     for (QWidget* w : {static_cast<QWidget*>(Button41), static_cast<QWidget*>(Button42),
-                       static_cast<QWidget*>(DBCheckBox23)})
+                       static_cast<QWidget*>(DBCheckBox23), static_cast<QWidget*>(Edit12)})
         w->installEventFilter(this);
     Button42->setEnabled(true);
     Button42->setToolTip(QStringLiteral("Затворање на сметката со фискална сметка"));
@@ -384,6 +384,12 @@ bool RetailTab::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         return false;
+    }
+    if (watched == Edit12 && type == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
+        const bool back = static_cast<QKeyEvent*>(event)->modifiers() & Qt::ShiftModifier;
+        if (QWidget* next = back ? Edit12->previousInFocusChain() : Edit12->nextInFocusChain())
+            next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
     }
     if ((watched == Button41 || watched == Button42) && type == QEvent::KeyRelease) {
         ui::guard([&] { DBGrid30KeyUp(static_cast<QKeyEvent*>(event)); });

@@ -152,6 +152,19 @@ TEST_F(PosTest, TypedCodeFindsItsItemOnceAndTheSameCodeLooksNothingUp)
     EXPECT_EQ(storedLines("itemno"), QStringLiteral("D0"));
 }
 
+// A barcode scanned into the quantity column: one piece of the line's item,
+// and the scanned item on a line of its own 200 ms after the save.
+TEST_F(PosTest, BarcodeInTheQuantityColumnAddsItsLineAfterTheSave)
+{
+    openDay();
+    sold(QStringLiteral("A1"), QStringLiteral("5310000000017"));
+    EXPECT_TRUE(tab->Timer2->isActive());
+    ASSERT_TRUE(test::waitUntil([this] { return !tab->Timer2->isActive(); }));
+    EXPECT_EQ(storedLines("itemno, kol0"), QStringLiteral("A1|1.0000;D0|1.0000"));
+    EXPECT_EQ(column(), RetailTab::kColQuantity);
+    EXPECT_TRUE(retail.novitemno.isEmpty());
+}
+
 TEST_F(PosTest, NewBillWithoutTotalReusesTheBillHalfASecondLater)
 {
     openDay();
