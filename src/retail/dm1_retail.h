@@ -257,6 +257,20 @@ public:
 
     // The current bill's total (vkupno2) is not 0.
     bool billHasTotal() const;
+    // The current bill or line put into edit mode (kept when it is being
+    // edited); false when a guard refused.
+    bool editBill();
+    bool editLine();
+    // The current line takes item `itemno` as if typed into the first
+    // column (its search text too; the item's rule runs); not saved. False
+    // when the line could not be edited.
+    bool takeItem(const QString& itemno);
+    // The current bill gets partner `firma` and is saved; whether it was.
+    bool setBillPartner(int firma);
+    // Walks the current bill's lines with the controls frozen, saving the
+    // line being edited first and standing on the same line afterwards;
+    // `step` returns false to stop the walk.
+    void forEachLine(const std::function<bool(data::Query& line)>& step);
     // The current line saved when it is being edited; whether it is stored.
     bool saveLine();
     // The current bill saved when it is being edited; whether it is stored.

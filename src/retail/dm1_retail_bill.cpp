@@ -446,25 +446,16 @@ void Dm1Retail::repriceBillDiscount()
         return;
     if (editing(Qdok3))
         Qdok3.post();
-    if (editing(Qpblok))
-        Qpblok.post();
     const Currency grabat = amount(Qdok3, "grabat");
-    Query& q = Qpblok;
-    const Dataset::Bookmark here = q.bookmark();
-    q.disableControls();
-    const auto restore = qScopeGuard([&] {
-        if (q.bookmarkValid(here))
-            q.gotoBookmark(here);
-        q.enableControls();
-    });
-    for (q.first(); !q.eof(); q.next()) {
+    forEachLine([&](Query& q) {
         q.edit();
         if (q.lastOperationAborted())
-            return;
+            return false;
         const Currency p = discounted(F(q, "staracena")->asCurrency(), F(q, "rabatp")->asCurrency(), grabat);
         F(q, "cena3")->setAsCurrency(Currency::fromUnits(p.roundToUnits()));
         q.post();
-    }
+        return true;
+    });
 }
 
 // The stock check reads the shop's cached stock inside the transaction that

@@ -39,6 +39,8 @@ const char* priceColumn(int cg) { return cg >= 0 && cg <= 5 ? kPriceColumns[size
 // Puts the dataset into edit mode; false when a guard refused.
 bool startEdit(Query& q)
 {
+    if (!q.isActive())
+        return false;
     if (!editing(q))
         q.edit();
     return !q.lastOperationAborted();
@@ -77,6 +79,44 @@ void Dm1Retail::openSellers()
 }
 
 bool Dm1Retail::billHasTotal() const { return amount(Qdok3, "vkupno2") != Currency(); }
+
+bool Dm1Retail::editBill() { return hasRows(Qdok3) && startEdit(Qdok3); }
+
+bool Dm1Retail::editLine() { return startEdit(Qpblok); }
+
+bool Dm1Retail::takeItem(const QString& itemno)
+{
+    if (!editLine())
+        return false;
+    F(Qpblok, "baraj")->setAsString(itemno);
+    F(Qpblok, "itemno")->setAsString(itemno);
+    return true;
+}
+
+bool Dm1Retail::setBillPartner(int firma)
+{
+    if (!editBill())
+        return false;
+    F(Qdok3, "firma")->setAsInteger(firma);
+    return saveBill();
+}
+
+void Dm1Retail::forEachLine(const std::function<bool(Query& line)>& step)
+{
+    if (!hasRows(Qpblok) || !saveLine())
+        return;
+    Query& q = Qpblok;
+    const Dataset::Bookmark here = q.bookmark();
+    q.disableControls();
+    const auto restore = qScopeGuard([&] {
+        if (q.bookmarkValid(here))
+            q.gotoBookmark(here);
+        q.enableControls();
+    });
+    for (q.first(); !q.eof(); q.next())
+        if (!step(q))
+            return;
+}
 
 bool Dm1Retail::saveLine()
 {
@@ -177,32 +217,21 @@ Currency Dm1Retail::itemPrice(int cg) const { return amount(m_goods.Qparts, pric
 
 void Dm1Retail::priceLinesFromGroup(int cg)
 {
-    if (!hasRows(Qpblok) || !saveLine())
-        return;
-    Query& q = Qpblok;
-    const Dataset::Bookmark here = q.bookmark();
-    q.disableControls();
-    const auto restore = qScopeGuard([&] {
-        if (q.bookmarkValid(here))
-            q.gotoBookmark(here);
-        q.enableControls();
-    });
-    for (q.first(); !q.eof(); q.next()) {
+    forEachLine([&](Query& q) {
         const QString itemno = text(q, "itemno");
         if (itemno.isEmpty())
-            continue;
+            return true;
         m_goods.postaviPart(itemno);
         if (text(m_goods.Qparts, "itemno") != itemno)
-            continue;
+            return true;
         const Currency p = itemPrice(cg);
         if (p <= Currency())
-            continue;
+            return true;
         if (!startEdit(q))
-            return;
+            return false;
         F(q, "cena3")->setAsCurrency(p);
-        if (!saveLine())
-            return;
-    }
+        return saveLine();
+    });
 }
 
 bool Dm1Retail::priceLineFromItem(int cg)
@@ -218,29 +247,20 @@ bool Dm1Retail::priceLineFromItem(int cg)
 
 void Dm1Retail::repriceZeroLines()
 {
-    if (!hasRows(Qpblok) || !saveLine())
-        return;
-    Query& q = Qpblok;
-    const Dataset::Bookmark here = q.bookmark();
-    q.disableControls();
-    const auto restore = qScopeGuard([&] {
-        if (q.bookmarkValid(here))
-            q.gotoBookmark(here);
-        q.enableControls();
-    });
-    for (q.first(); !q.eof(); q.next()) {
+    forEachLine([&](Query& q) {
         const QString itemno = text(q, "itemno");
         if (itemno.isEmpty() || amount(q, "cena3") != Currency())
-            continue;
+            return true;
         // The item's rule prices the line again when its code is set anew.
         for (const QString& code : {QString(), itemno}) {
             if (!startEdit(q))
-                return;
+                return false;
             F(q, "itemno")->setAsString(code);
             if (!saveLine())
-                return;
+                return false;
         }
-    }
+        return true;
+    });
 }
 
 void Dm1Retail::deleteLines()

@@ -24,19 +24,31 @@ Dm6Retail::Dm6Retail(data::Connection& conn, shell::Dm1Shell& shell, goods::Dm6C
     Qkarticka_broj1.setReadOnly(true);
 }
 
-void Dm6Retail::openBillCard(const QString& vid_kart, int broj_kart)
+bool Dm6Retail::openOnCard(data::Query& q, const QString& vid_kart, int broj_kart)
 {
-    data::Query& q = Qkarticka_broj1;
     q.close();
     if (vid_kart.isEmpty() || broj_kart <= 0)
-        return;
+        return false;
     const data::Session s = m_shell.scope();
     q.setParam(QStringLiteral("knig"), s.knig);
     q.setParam(QStringLiteral("client"), s.client);
     q.setParam(QStringLiteral("vid_kart"), vid_kart);
     q.setParam(QStringLiteral("broj_kart"), broj_kart);
-    q.setParam(QStringLiteral("sada"), m_shell.clock());
-    q.open();
+    return true;
+}
+
+void Dm6Retail::openBillCard(const QString& vid_kart, int broj_kart)
+{
+    if (!openOnCard(Qkarticka_broj1, vid_kart, broj_kart))
+        return;
+    Qkarticka_broj1.setParam(QStringLiteral("sada"), m_shell.clock());
+    Qkarticka_broj1.open();
+}
+
+void Dm6Retail::openTurnover(const QString& vid_kart, int broj_kart)
+{
+    if (openOnCard(Qkart_real, vid_kart, broj_kart))
+        Qkart_real.open();
 }
 
 int Dm6Retail::cardDiscount() const

@@ -32,6 +32,8 @@ public:
     // Qkarticka_broj1 reopened on the card (kind, number) of the bill; closed
     // for a bill without a card.
     void openBillCard(const QString& vid_kart, int broj_kart);
+    // Qkart_real reopened on the card's turnover; closed without a card.
+    void openTurnover(const QString& vid_kart, int broj_kart);
     // The kind's discount of the bill's card in whole percent; 0 without a
     // valid card.
     int cardDiscount() const;
@@ -40,6 +42,10 @@ public:
     goods::Dm6Cards& cards() const { return m_cards; }
 
 private:
+    // The query closed and given the session's tenant and client and the
+    // card; false (left closed) without a card.
+    bool openOnCard(data::Query& q, const QString& vid_kart, int broj_kart);
+
     shell::Dm1Shell& m_shell;
     goods::Dm6Cards& m_cards;
 };

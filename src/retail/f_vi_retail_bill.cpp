@@ -131,18 +131,8 @@ void RetailTab::buildBill()
 
 void RetailTab::realizacija_karticka(const QString& vid_kart, int broj_kart)
 {
-    if (m_clients.clientFlag(QStringLiteral("ima_kart")) != 1)
-        return;
-    data::Query& q = m_dm6.Qkart_real;
-    q.close();
-    if (vid_kart.isEmpty() || broj_kart <= 0)
-        return;
-    const data::Session s = m_shell.scope();
-    q.setParam(QStringLiteral("knig"), s.knig);
-    q.setParam(QStringLiteral("client"), s.client);
-    q.setParam(QStringLiteral("vid_kart"), vid_kart);
-    q.setParam(QStringLiteral("broj_kart"), broj_kart);
-    q.open();
+    if (m_clients.clientFlag(QStringLiteral("ima_kart")) == 1)
+        m_dm6.openTurnover(vid_kart, broj_kart);
 }
 
 } // namespace kovra::retail

@@ -262,15 +262,13 @@ void RetailTab::Button189Click()
 void RetailTab::Button190Click()
 {
     data::Query& bill = m_retail.Qdok3;
-    if (!hasRows(bill))
-        return;
-    bill.edit();
-    if (bill.lastOperationAborted())
+    if (!m_retail.editBill())
         return;
     F(bill, "vid_kart")->setAsString(QString());
     F(bill, "broj_kart")->setAsInteger(0);
     F(bill, "grabat")->setAsInteger(0);
-    bill.post();
+    if (!m_retail.saveBill())
+        return;
     followBillCard();
     Panel10->setVisible(false);
     DBEdit35Exit();
@@ -330,22 +328,20 @@ void RetailTab::Panel10MouseDown(QMouseEvent* e) { m_cardGrab = e->globalPositio
 bool RetailTab::putCard(const QString& vid_kart, int broj_kart)
 {
     data::Query& bill = m_retail.Qdok3;
-    if (!hasRows(bill))
-        return false;
-    bill.edit();
-    if (bill.lastOperationAborted())
+    if (!m_retail.editBill())
         return false;
     F(bill, "vid_kart")->setAsString(vid_kart);
     F(bill, "broj_kart")->setAsInteger(broj_kart);
-    bill.post();
+    if (!m_retail.saveBill())
+        return false;
     followBillCard(true);
     bool applied = false;
     if (const int popust = m_dm6.cardDiscount(); popust > 0) {
-        bill.edit();
-        if (bill.lastOperationAborted())
+        if (!m_retail.editBill())
             return false;
         F(bill, "grabat")->setAsInteger(popust);
-        bill.post();
+        if (!m_retail.saveBill())
+            return false;
         DBEdit35Exit();
         focusGrid();
         applied = true;

@@ -338,28 +338,15 @@ void RetailTab::buildPos()
     // A pick of the shared lists: into the bill, or only shown.
     m_goods.pickRoutes.item[kPickIntoBill] = [this] {
         const QString itemno = text(m_goods.Qparts, "itemno");
-        data::Query& lines = m_retail.Qpblok;
-        if (!lines.isActive() || itemno.isEmpty())
+        if (itemno.isEmpty() || !m_retail.takeItem(itemno))
             return;
-        if (!editing(lines))
-            lines.edit();
-        if (lines.lastOperationAborted())
-            return;
-        F(lines, "baraj")->setAsString(itemno);
-        F(lines, "itemno")->setAsString(itemno);
         m_retail.saveLine();
         focusGrid(m_clients.clientFlag(QStringLiteral("colorsize")) == 1 ? kColColour : kColQuantity);
     };
     m_goods.pickRoutes.item[kPickShowOnly] = [this] { m_vi.prikzaliha_pb(); };
     m_goods.pickRoutes.partner[kPickIntoBill] = [this] {
-        data::Query& bill = m_retail.Qdok3;
-        if (!hasRows(bill) || !hasRows(m_ledger.Qfirmi))
-            return;
-        bill.edit();
-        if (bill.lastOperationAborted())
-            return;
-        F(bill, "firma")->setAsInteger(F(m_ledger.Qfirmi, "firma")->asInteger());
-        m_retail.saveBill();
+        if (hasRows(m_ledger.Qfirmi))
+            m_retail.setBillPartner(F(m_ledger.Qfirmi, "firma")->asInteger());
     };
     r.newLineWanted = [this] { Timer2->start(); };
     CheckBox7Click();
@@ -412,9 +399,7 @@ void RetailTab::DBGrid30KeyUp(QKeyEvent* e)
     case Qt::Key_Plus:
         if (e->modifiers() & Qt::KeypadModifier && hasRows(m_retail.Qpblok)) {
             data::Query& lines = m_retail.Qpblok;
-            if (!editing(lines))
-                lines.edit();
-            if (lines.lastOperationAborted())
+            if (!m_retail.editLine())
                 return;
             const data::FieldSelection typed(lines, QStringLiteral("kol0"));
             F(lines, "kol0")->setAsCurrency(F(lines, "kol0")->asCurrency() + Currency::fromUnits(1));
@@ -526,12 +511,8 @@ void RetailTab::DBGrid30ColExit()
         colourFound = m_lastSearch == goods::ColourSizeBarcodeWithSize && !m_items.nicolor.isEmpty();
     }
     const QString found = F(lines, "baraj")->asString().trimmed();
-    if (!found.isEmpty() && found != F(lines, "itemno")->asString()) {
-        if (!editing(lines))
-            lines.edit();
-        if (!lines.lastOperationAborted())
-            F(lines, "itemno")->setAsString(found);
-    }
+    if (!found.isEmpty() && found != F(lines, "itemno")->asString() && m_retail.editLine())
+        F(lines, "itemno")->setAsString(found);
     if (!found.isEmpty())
         m_retail.saveLine();
     if (colourFound)
@@ -578,12 +559,8 @@ bool RetailTab::weightBarcode(const QString& typed)
     if (text(m_goods.Qparts, "itemno") != scale->itemno)
         return false;
     data::Query& lines = m_retail.Qpblok;
-    if (!editing(lines))
-        lines.edit();
-    if (lines.lastOperationAborted())
+    if (!m_retail.takeItem(scale->itemno))
         return false;
-    F(lines, "baraj")->setAsString(scale->itemno);
-    F(lines, "itemno")->setAsString(scale->itemno);
     {
         const data::FieldSelection typedQuantity(lines, QStringLiteral("kol0"));
         F(lines, "kol0")->setAsCurrency(scale->kol);
@@ -598,9 +575,7 @@ void RetailTab::itemSearchResult(int found)
 {
     data::Query& lines = m_retail.Qpblok;
     auto restoreTyped = [&] {
-        if (!editing(lines))
-            lines.edit();
-        if (!lines.lastOperationAborted())
+        if (m_retail.editLine())
             F(lines, "baraj")->setAsString(F(lines, "itemno")->asString());
     };
     switch (found) {
@@ -611,12 +586,8 @@ void RetailTab::itemSearchResult(int found)
     case goods::ColourSizeBarcode:
     case goods::ColourSizeBarcodeWithSize: {
         const QString itemno = text(m_goods.Qparts, "itemno");
-        if (!editing(lines))
-            lines.edit();
-        if (lines.lastOperationAborted())
+        if (!m_retail.takeItem(itemno))
             return;
-        F(lines, "baraj")->setAsString(itemno);
-        F(lines, "itemno")->setAsString(itemno);
         const bool colours = m_clients.clientFlag(QStringLiteral("colorsize")) == 1;
         DBGrid30->setSelectedColumn(colours ? kColColour : kColQuantity);
         if (found == goods::ColourSizeBarcodeWithSize && !m_items.nicolor.isEmpty()) {
@@ -700,10 +671,8 @@ void RetailTab::Timer2Timer()
     const QString itemno = waiting;
     waiting.clear();
     lines.append();
-    if (lines.lastOperationAborted())
+    if (lines.lastOperationAborted() || !m_retail.takeItem(itemno))
         return;
-    F(lines, "baraj")->setAsString(itemno);
-    F(lines, "itemno")->setAsString(itemno);
     m_retail.saveLine();
     DBGrid30->setSelectedColumn(m_clients.clientFlag(QStringLiteral("colorsize")) == 1 ? kColColour : kColQuantity);
 }
@@ -878,12 +847,8 @@ void RetailTab::Button55Click()
         return;
     if (!text(lines, "itemno").isEmpty())
         appendLine();
-    if (!editing(lines))
-        lines.edit();
-    if (lines.lastOperationAborted())
+    if (!m_retail.takeItem(itemno))
         return;
-    F(lines, "baraj")->setAsString(itemno);
-    F(lines, "itemno")->setAsString(itemno);
     m_retail.saveLine();
     focusGrid(kColSearch);
 }
@@ -921,14 +886,7 @@ void RetailTab::Edit12Exit()
     if (typed.isEmpty())
         return;
     if (baraj_firkod(typed) == 1) {
-        data::Query& bill = m_retail.Qdok3;
-        if (!hasRows(bill))
-            return;
-        bill.edit();
-        if (bill.lastOperationAborted())
-            return;
-        F(bill, "firma")->setAsInteger(F(m_ledger.Qfirmi, "firma")->asInteger());
-        m_retail.saveBill();
+        m_retail.setBillPartner(F(m_ledger.Qfirmi, "firma")->asInteger());
         return;
     }
     const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
