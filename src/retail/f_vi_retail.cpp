@@ -223,8 +223,12 @@ void RetailTab::Button43Click()
     }
     // The tail runs after refused input too.
     m_vi.StatusBar1->showMessage(QStringLiteral("A 19"));
-    if (m_retail.shopPriceGroup() == 0)
+    const int priceGroup = m_retail.shopPriceGroup();
+    if (priceGroup == 0)
         ui::dialogs().message(Dm1Retail::kBadPriceGroup);
+    else
+        // The item box shows the found item's price of the shop's group.
+        DBText72->setDataField(QStringLiteral("cena") + QString::number(priceGroup));
     if (m_retail.Qonwait.isActive())
         m_retail.Qonwait.refresh();
     Image16->setVisible(m_retail.sellingUnderOtherDate());
