@@ -4,6 +4,8 @@
 // Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_journal_bench [lines] [voucher lines]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_journal_bench ...
 // KOVRA_BENCH_COMPRESS=0 turns the compressed protocol off, to tell its cost.
+// KOVRA_BENCH_REPORT_INDEXES=0 drops the journal's covering indexes of the
+// reports and open items, to tell what keeping them costs each line.
 #include "bench_server.h"
 #include "data/connection.h"
 #include "data/memtable.h"
@@ -58,6 +60,9 @@ int main(int argc, char** argv)
     if (!conn)
         return 2;
     data::Connection& c = *conn;
+    if (qgetenv("KOVRA_BENCH_REPORT_INDEXES") == "0")
+        c.exec(QStringLiteral("alter table gkniga drop index gkniga_report, drop index gkniga_analytic,"
+                              " drop index gkniga_items"));
     c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1)"));
     c.exec(QStringLiteral("insert into kngrupakon (knig, godina, grupak) values (1, 2025, '000')"));
     c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, user_id, lng, grupa_kn, podgrupa_kn, grupaf,"
