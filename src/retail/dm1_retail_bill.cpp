@@ -48,8 +48,8 @@ namespace {
 const QString kNotActive = QStringLiteral("Продажбата не е активирана");
 const QString kNoSizeSystem = QStringLiteral("Нема доделено видови на величини во артикли");
 
-constexpr std::array<const char*, 16> kSizeColumns = {"k1", "k2",  "k3",  "k4",  "k5",  "k6",  "k7",  "k8",
-                                                      "k9", "k10", "k11", "k12", "k13", "k14", "k15", "k16"};
+// The size columns k1..k16 of a colour row.
+constexpr int kSizeColumns = 16;
 
 
 // The line's price after its discount, in four decimals: the line discount
@@ -567,7 +567,7 @@ void Dm1Retail::writeColourRow()
         red = m_conn.scalar(Sql("select red from sizes2 where isize=? order by vidsize, red limit 1", {isize}));
     }
     const int c = red.toInt();
-    if (c < 1 || c > int(kSizeColumns.size()))
+    if (c < 1 || c > kSizeColumns)
         return;
     const qint64 iddok2 = F(ds, "iddok2")->asLargeInt();
     const qint64 pieces = F(ds, "kol0")->asCurrency().roundToUnits();
@@ -581,14 +581,14 @@ void Dm1Retail::writeColourRow()
             t.exec(Sql("insert into sizeskol (iddok2, dokbroj1, citemno, icolor, vi) values (?,?,?,?,-1)",
                        {iddok2, dokbroj1, citemno, icolor}));
         const qint64 row = id.isNull() ? t.scalar(QStringLiteral("select last_insert_id()")).toLongLong() : id.toLongLong();
-        QString set;
+        // Every size column is written: the line's size gets the pieces, the others 0.
         QVariantList values;
-        for (int k = 1; k <= int(kSizeColumns.size()); ++k) {
-            set += (k > 1 ? QStringLiteral(", ") : QString()) + QLatin1String(kSizeColumns[size_t(k - 1)]) + QStringLiteral("=?");
+        for (int k = 1; k <= kSizeColumns; ++k)
             values << (k == c ? pieces : 0);
-        }
         values << row;
-        t.exec(Sql(QStringLiteral("update sizeskol set %1 where idsizeskol=?").arg(set), values));
+        t.exec(Sql("update sizeskol set k1=?, k2=?, k3=?, k4=?, k5=?, k6=?, k7=?, k8=?, k9=?, k10=?, k11=?, k12=?,"
+                   " k13=?, k14=?, k15=?, k16=? where idsizeskol=?",
+                   values));
     });
     if (Qpblok_cs.isActive())
         Qpblok_cs.refresh();
