@@ -346,7 +346,7 @@ void RetailTab::buildPos()
     m_goods.pickRoutes.item[kPickShowOnly] = [this] { m_vi.prikzaliha_pb(); };
     m_goods.pickRoutes.partner[kPickIntoBill] = [this] {
         if (hasRows(m_ledger.Qfirmi))
-            m_retail.setBillPartner(F(m_ledger.Qfirmi, "firma")->asInteger());
+            m_retail.setBillPartner(m_ledger.currentFirma());
     };
     r.newLineWanted = [this] { Timer2->start(); };
     CheckBox7Click();
@@ -886,7 +886,7 @@ void RetailTab::Edit12Exit()
     if (typed.isEmpty())
         return;
     if (baraj_firkod(typed) == 1) {
-        m_retail.setBillPartner(F(m_ledger.Qfirmi, "firma")->asInteger());
+        m_retail.setBillPartner(m_ledger.currentFirma());
         return;
     }
     const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();

@@ -6,11 +6,14 @@
 
 #include "devices/fiscal_library.h"
 #include "goods/dm1_goods.h"
+#include "goods/fields_p.h"
 
 #include <QTest>
 
 namespace kovra::retail::testing {
 namespace {
+
+using goods::detail::text;
 
 struct Register : devices::FiscalLibrary {
     devices::Answer answer = devices::Answer::ok();
@@ -351,6 +354,41 @@ TEST_F(PosTest, DeletingTheWholeBillReusesItAsTheNextOne)
     awaitNextBill();
     EXPECT_EQ(currentBill(), 1);
     EXPECT_EQ(lines().rowCount(), 1);   // its blank line
+}
+
+// "Барај артикал" only shows what it finds; a partner's short code becomes
+// the bill's partner; "Пренеси артикал" and "Најбарани" carry an item in.
+TEST_F(PosTest, ItemBoxShowsAndCarriesItems)
+{
+    scenario.partner(56, QStringLiteral("Марко Петров"), {{QStringLiteral("kod"), QStringLiteral("MP7")}});
+    openDay();
+    sold(QStringLiteral("A1"));
+    auto search = [this](const QString& typed) {
+        tab->Edit12->setText(typed);
+        tab->Edit12Exit();
+    };
+    search(QStringLiteral("MP7"));
+    EXPECT_EQ(flag("firma"), 56);
+
+    search(QStringLiteral("5310000000017"));
+    EXPECT_EQ(text(goods.Qparts, "itemno"), QStringLiteral("D0"));
+    EXPECT_EQ(storedLines("itemno"), QStringLiteral("A1"));   // shown, not added
+    tab->Button55Click();
+    EXPECT_EQ(storedLines("itemno"), QStringLiteral("A1;D0"));
+
+    search(QStringLiteral("нема такво"));
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("Нема избор")});
+
+    // The most-requested items of the group, by search rate; a row's rate
+    // rises only when the item box already stands on its item.
+    db().exec(QStringLiteral("update parts set searchrate=(itemno='D15')"));
+    tab->Label534Click();
+    ASSERT_FALSE(tab->DBGrid154->isHidden());
+    ASSERT_EQ(text(retail.Qnajbarani, "itemno"), QStringLiteral("D15"));
+    tab->DBGrid154CellClick();
+    tab->DBGrid154CellClick();
+    EXPECT_EQ(storedLines("itemno"), QStringLiteral("A1;D0;D15;D15"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select searchrate from parts where itemno='D15'")).toInt(), 2);
 }
 
 TEST_F(PosTest, SellerIsKeptForTheFollowingBills)
