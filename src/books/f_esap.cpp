@@ -459,8 +459,7 @@ void Tf_esap::Edit5Exit()
     const QString typed = Edit5->text().trimmed();
     if (typed.isEmpty())
         return;
-    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
-    ledger::Lookups(m_ledger.Qfirmi.connection(), m_shell.scope(), m_ledger).barajFirma(typed, activ, 0);
+    ledger::searchPartner(m_shell, m_ledger, typed);
     if (m_ledger.Qfirmi.isActive() && !m_ledger.Qfirmi.isEmpty() && typed == QString::number(m_ledger.currentFirma()))
         return;
     const Dataset& hits = m_ledger.Qnajfir;

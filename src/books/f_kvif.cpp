@@ -529,9 +529,7 @@ void Tf_kvif::DBGrid2ColExit(int col)
     }
     F(q, "baraj")->setAsString(QString());
     q.post();
-    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
-    const ledger::SearchOutcome found
-        = ledger::Lookups(m_ledger.Qfirmi.connection(), m_shell.scope(), m_ledger).barajFirma(key, activ, 0);
+    const ledger::SearchOutcome found = ledger::searchPartner(m_shell, m_ledger, key);
     if (!found.message.isEmpty()) {
         ui::dialogs().message(found.message);
         return;

@@ -554,8 +554,7 @@ void Tf_parts::Edit3Exit()
     Edit3->clear();
     if (typed.isEmpty())
         return;
-    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
-    ledger::Lookups(m_ledger.Qfirmi.connection(), m_shell.scope(), m_ledger).barajFirma(typed, activ, 0);
+    ledger::searchPartner(m_shell, m_ledger, typed);
     if (m_ledger.Qfirmi.isActive() && !m_ledger.Qfirmi.isEmpty() && typed == QString::number(m_ledger.currentFirma()))
         return;
     const data::Query& hits = m_ledger.Qnajfir;

@@ -498,8 +498,7 @@ void OtherFinanceTab::Label233Click()
 
 bool OtherFinanceTab::searchPartner(const QString& typed, int code)
 {
-    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
-    ledger::Lookups(m_ledger.Qfirmi.connection(), m_shell.scope(), m_ledger).barajFirma(typed, activ, 0);
+    ledger::searchPartner(m_shell, m_ledger, typed);
     if (typed == QString::number(currentFirma()) && currentFirma() > 0)
         return true;
     if (!m_ledger.Qnajfir.isActive() || m_ledger.Qnajfir.isEmpty()) {
@@ -566,9 +565,7 @@ void OtherFinanceTab::DBGrid47ColExit()
     q.edit();
     q.fieldByName(QStringLiteral("ECD"))->setAsString(QString());
     q.post();
-    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
-    const ledger::SearchOutcome out =
-        ledger::Lookups(m_ledger.Qfirmi.connection(), m_shell.scope(), m_ledger).barajFirma(typed, activ, 0);
+    const ledger::SearchOutcome out = ledger::searchPartner(m_shell, m_ledger, typed);
     int firma = -1;
     if (out.kind == ledger::SearchKind::Number) {
         if (typed == QString::number(m_ledger.currentFirma()))

@@ -200,4 +200,10 @@ QVariant yearListValue(const shell::Dm1Shell* shell, const QString& column)
     return f ? f->value() : QVariant();
 }
 
+SearchOutcome searchPartner(const shell::Dm1Shell& shell, Dm1Ledger& ledger, const QString& typed)
+{
+    const int activ = yearListValue(&shell, QStringLiteral("activ")).toInt();
+    return Lookups(ledger.Qfirmi.connection(), shell.scope(), ledger).barajFirma(typed, activ, 0);
+}
+
 } // namespace kovra::ledger

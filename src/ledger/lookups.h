@@ -86,5 +86,8 @@ bool convertToCyrillic(data::Dataset& ds, std::initializer_list<const char*> col
 // A column of the business-year list's current row (DM1.Qgod); invalid when
 // there is no shell part or its list is not open.
 QVariant yearListValue(const shell::Dm1Shell* shell, const QString& column);
+// The partner search of a window's search box: the session's scope, the
+// lowest activity of the business year's list, no partner groups by rebate.
+SearchOutcome searchPartner(const shell::Dm1Shell& shell, Dm1Ledger& ledger, const QString& typed);
 
 } // namespace kovra::ledger

@@ -74,6 +74,15 @@ public:
         return w;
     }
 
+    // A text of the window bound to `field` of `source`.
+    ui::DBText* boundText(const char* name, data::DataSource* source, const char* field)
+    {
+        auto* t = create<ui::DBText>(name);
+        t->setDataSource(source);
+        t->setDataField(QLatin1String(field));
+        return t;
+    }
+
     // ---- Sales day and tab controls (retail/f_vi_retail.cpp)
 public:
     // dayBar: the shop and till of the workstation (the session record,

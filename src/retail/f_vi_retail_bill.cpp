@@ -48,9 +48,7 @@ void RetailTab::buildBill()
     auto* box = qobject_cast<QBoxLayout*>(page->layout());
 
     auto text = [this](const char* name, data::DataSource* src, const char* field) {
-        auto* t = create<ui::DBText>(name);
-        t->setDataSource(src);
-        t->setDataField(QLatin1String(field));
+        ui::DBText* t = boundText(name, src, field);
         t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         t->setMinimumWidth(70);
         return t;

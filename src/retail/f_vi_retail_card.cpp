@@ -109,10 +109,8 @@ void RetailTab::buildCard()
     });
 
     auto value = [this](const char* name, data::DataSource* src, const char* field) {
-        auto* t = create<ui::DBText>(name);
+        ui::DBText* t = boundText(name, src, field);
         t->setParent(Panel10);
-        t->setDataSource(src);
-        t->setDataField(QLatin1String(field));
         return t;
     };
     DBTextCardKind = value("DBTextCardKind", &d.DQkarticka_broj1, "opis_kart");

@@ -88,9 +88,7 @@ void RetailTab::chargeSearch(const QString& typed)
         m_retail.setChargePartner(m_ledger.currentFirma());
         return;
     }
-    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
-    const ledger::SearchOutcome found =
-        ledger::Lookups(m_ledger.Qfirmi.connection(), m_shell.scope(), m_ledger).barajFirma(typed, activ, 0);
+    const ledger::SearchOutcome found = ledger::searchPartner(m_shell, m_ledger, typed);
     if (found.kind == ledger::SearchKind::Number && hasRows(m_ledger.Qfirmi)
         && typed == QString::number(m_ledger.currentFirma()))
         return;

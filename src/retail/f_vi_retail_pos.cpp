@@ -64,9 +64,7 @@ void RetailTab::buildPos()
     auto* box = qobject_cast<QBoxLayout*>(page->layout());
 
     auto dbText = [this](const char* name, data::DataSource* src, const char* field, int width = 70) {
-        auto* t = create<ui::DBText>(name);
-        t->setDataSource(src);
-        t->setDataField(QLatin1String(field));
+        ui::DBText* t = boundText(name, src, field);
         t->setMinimumWidth(width);
         return t;
     };
@@ -349,6 +347,11 @@ void RetailTab::buildPos()
             m_retail.setBillPartner(m_ledger.currentFirma());
     };
     r.newLineWanted = [this] { Timer2->start(); };
+    // Read-only columns shaded, editable ones white.
+    DBGrid30->onDrawCell = [this](int, int col, ui::CellStyle& style) {
+        if (DBGrid30->column(col).readOnly)
+            style.background = QColor(0xee, 0xee, 0xee);
+    };
     CheckBox7Click();
     showColourColumns();
 }
@@ -727,7 +730,6 @@ void RetailTab::Button42Click()
     if (r.Qpblok.isActive()) {
         r.saveLine();
         r.Qpblok.refresh();
-        r.saveLine();
     }
     if (!smetka_na_fisk())
         return;
@@ -816,10 +818,6 @@ void RetailTab::CheckBox7Click()
     for (int col : {kColDiscount, kColPrice})
         DBGrid30->column(col).setReadOnly(!on);
     DBGrid30->columnsChanged();
-    DBGrid30->onDrawCell = [this](int, int col, ui::CellStyle& style) {
-        if (DBGrid30->column(col).readOnly)
-            style.background = QColor(0xee, 0xee, 0xee);
-    };
     DBGrid30->viewport()->update();
     Panel6->setVisible(on);
     CheckBox114->setVisible(on);
