@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include <mysql.h>
+#include <mysqld_error.h>
 
 namespace kovra::data {
 
@@ -622,7 +623,7 @@ void Query::loadServerSettings()
     p->settingsOf = &c;
 }
 
-std::vector<Query::InsertBatch> Query::planInserts(const std::vector<int>& storeRows)
+std::vector<Query::InsertBatch> Query::planInserts(const std::vector<int>& storeRows, const QByteArray& guard)
 {
     std::vector<InsertBatch> batches;
     if (storeRows.empty())
@@ -666,7 +667,12 @@ std::vector<Query::InsertBatch> Query::planInserts(const std::vector<int>& store
                         continue;
                     if (!first)
                         b.sql += ',';
-                    b.sql += cellLiteral(r, col, true);
+                    if (first && batches.empty() && b.rows.empty() && !guard.isEmpty()) {
+                        const QByteArray name = Connection::identifier(p->cols[size_t(col)].orgName);
+                        const QByteArray value = st.isNull(r, col) ? "DEFAULT(" + name + ')' : cellLiteral(r, col, true);
+                        b.sql += "IF(" + guard + ',' + value + ",1/0)";
+                    } else
+                        b.sql += cellLiteral(r, col, true);
                     first = false;
                 }
                 b.sql += ')';
@@ -868,61 +874,24 @@ bool Query::applyInsertsIf(const Sql& condition)
         }
         if (inserts.empty())
             return;
-        const std::vector<InsertBatch> batches = planInserts(inserts);
+        // The condition guards the first value of the first row: where it
+        // does not hold, the value is a division by zero, which the session's
+        // strict mode makes an error that ends the statement with nothing
+        // written. Its reads are locking reads, as in any write.
+        const QByteArray guard = '(' + condition.render(c) + ')';
+        const std::vector<InsertBatch> batches = planInserts(inserts, guard);
         if (batches.size() != 1)
             return;
         const InsertBatch& b = batches.front();
-        // SELECT has no DEFAULT: a column NULL in every row is left to its
-        // default, one NULL in some rows only sends the rows the ordinary way.
-        std::vector<int> cols;
-        for (int col : p->writable) {
-            if (b.generated && col == p->autoInc)
-                continue;
-            size_t nulls = 0;
-            for (int s : b.rows)
-                nulls += st.isNull(st.rows[size_t(s)].data, col) ? 1 : 0;
-            if (nulls == b.rows.size())
-                continue;
-            if (nulls)
-                return;
-            cols.push_back(col);
-        }
-        if (cols.empty())
-            return;
-        // The rows as a named list with their order, so the server numbers
-        // them in the order of the cache; the names cannot meet a column of
-        // the tables the condition reads.
-        QByteArray names, values;
-        for (size_t k = 0; k < cols.size(); ++k) {
-            names += ',' + Connection::identifier(p->cols[size_t(cols[k])].orgName);
-            values += ",`_" + QByteArray::number(qulonglong(k + 1)) + '`';
-        }
-        QByteArray sql = "INSERT INTO " + Connection::identifier(p->table) + " (" + names.mid(1) + ") WITH `_rows` (`_r`"
-            + values + ") AS (VALUES ";
-        for (size_t k = 0; k < b.rows.size(); ++k) {
-            const char* r = st.rows[size_t(b.rows[k])].data;
-            sql += (k ? ",(" : "(") + QByteArray::number(qulonglong(k));
-            for (int col : cols)
-                sql += ',' + cellLiteral(r, col, false);
-            sql += ')';
-        }
-        sql += ") SELECT " + values.mid(1) + " FROM `_rows` WHERE (" + condition.render(c) + ") ORDER BY `_r`";
-        quint64 written = 0;
         try {
-            written = c.exec(sql);
+            c.exec(b.sql);
         } catch (const DbError& e) {
-            // A deadlock or lock wait ends the statement, which was the whole
-            // transaction: nothing was written.
-            if (e.isDeadlock())
+            // A refusal, a deadlock or a lock wait ends the statement, which
+            // was the whole transaction: nothing was written.
+            if (e.code() == ER_DIVISION_BY_ZERO || e.isDeadlock())
                 return;
             throw;
         }
-        if (written == 0)
-            return;
-        if (written != b.rows.size())
-            throw error(QStringLiteral("%1 of %2 rows were written: the condition depends on the row")
-                            .arg(written)
-                            .arg(b.rows.size()));
         if (b.generated) {
             const qint64 firstId = qint64(c.lastInsertId());
             for (size_t k = 0; k < b.rows.size(); ++k)

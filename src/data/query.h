@@ -123,15 +123,15 @@ public:
     void cancelUpdates();         // restores the rows as last applied
     bool updatesPending() const;
     // Appended rows that go in one statement, outside a transaction: sent as
-    // one INSERT ... SELECT that the server carries out only when `condition`
+    // one multi-row INSERT that the server carries out only when `condition`
     // holds as it writes (rows the condition reads are share-locked by the
     // statement, so a change to them waits until the rows are stored). The
-    // condition reads other tables only, the same for every row. True: the
+    // condition reads other tables only and is evaluated once. True: the
     // rows are stored and the log is cleared. False: nothing was written and
     // the cache is as it was, because the condition did not hold, the
     // statement lost a lock race, or the changes are of another shape
-    // (updates, deletes, several statements, a column NULL in some rows
-    // only); the caller then applies them the ordinary way.
+    // (updates, deletes, several statements); the caller then applies them
+    // the ordinary way.
     bool applyInsertsIf(const Sql& condition);
     int postCount() const { return m_postCount; }
     void resetPostCount() { m_postCount = 0; }
@@ -181,7 +181,9 @@ private:
     bool rowDiffers(const char* row, const char* original) const;
     void execUpdate(const char* row, const char* original);
     void execDelete(const std::vector<const char*>& rows);
-    std::vector<InsertBatch> planInserts(const std::vector<int>& storeRows);
+    // guard: a condition the server checks on the first value of the first
+    // batch (applyInsertsIf)
+    std::vector<InsertBatch> planInserts(const std::vector<int>& storeRows, const QByteArray& guard = {});
     std::vector<std::pair<int, qint64>> runInserts(const std::vector<InsertBatch>& batches);
     std::vector<std::pair<int, qint64>> execInserts(const std::vector<int>& storeRows);
     void loadServerSettings();

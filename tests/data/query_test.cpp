@@ -343,12 +343,14 @@ TEST_F(QueryTest, InsertsGuardedByAConditionGoAllTogetherOrNotAtAll)
         EXPECT_EQ(count("select count(*) from q_lines where dolguva=0 and idl=" + id), 1);
     }
 
-    // Shapes left to applyUpdates, with nothing written: a column NULL in
-    // some rows only, an edited row, a caller's transaction.
+    // A column NULL in some rows only takes its default there.
     add(4, nullptr);
     add(5, "e");
-    EXPECT_FALSE(q.applyInsertsIf(unlocked));
-    q.applyUpdates();
+    EXPECT_TRUE(q.applyInsertsIf(unlocked));
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='40-0001' and red=4 and opis is null"), 1);
+
+    // Shapes left to applyUpdates, with nothing written: an edited row, a
+    // caller's transaction.
     q.first();
     q.edit();
     q.fieldByName("opis")->setAsString("edited");
@@ -376,6 +378,16 @@ TEST_F(QueryTest, InsertsGuardedByAConditionGoAllTogetherOrNotAtAll)
     EXPECT_EQ(stored(), 6);
     EXPECT_TRUE(q.applyInsertsIf(unlocked));
     EXPECT_EQ(stored(), 7);
+
+    // The guarded value may itself be NULL: the first row without `nalog`.
+    q.append();
+    q.fieldByName("red")->setAsInteger(8);
+    q.post();
+    otherWorkstation("update q_head set zk=1 where idh=1");
+    EXPECT_FALSE(q.applyInsertsIf(unlocked));
+    otherWorkstation("update q_head set zk=0 where idh=1");
+    EXPECT_TRUE(q.applyInsertsIf(unlocked));
+    EXPECT_EQ(count("select count(*) from q_lines where nalog is null and red=8"), 1);
 }
 
 TEST_F(QueryTest, CompositeKeysAndRefresh)
