@@ -20,6 +20,17 @@ inline bool editing(const data::Dataset& ds)
     return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
 }
 
+// Puts an open dataset into edit mode unless it is already editing; false
+// when it is closed or a guard refused the edit.
+inline bool startEdit(data::Dataset& ds)
+{
+    if (!ds.isActive())
+        return false;
+    if (!editing(ds))
+        ds.edit();
+    return !ds.lastOperationAborted();
+}
+
 // Whether the dataset is open on at least one row.
 inline bool hasRows(const data::Dataset& ds)
 {

@@ -23,6 +23,7 @@ using data::Sql;
 using goods::detail::editing;
 using goods::detail::F;
 using goods::detail::hasRows;
+using goods::detail::startEdit;
 using goods::detail::text;
 
 namespace {
@@ -210,11 +211,7 @@ void Dm1Retail::Qdok3bNewRecord(Dataset& ds)
 bool Dm1Retail::setChargePartner(int firma)
 {
     Query& q = Qdok3b;
-    if (!hasRows(q))
-        return false;
-    if (!editing(q))
-        q.edit();
-    if (q.lastOperationAborted())
+    if (!hasRows(q) || !startEdit(q))
         return false;
     F(q, "firma")->setAsInteger(firma);
     q.post();
@@ -224,11 +221,7 @@ bool Dm1Retail::setChargePartner(int firma)
 bool Dm1Retail::clearChargeSearch()
 {
     Query& q = Qdok3b;
-    if (!hasRows(q))
-        return false;
-    if (!editing(q))
-        q.edit();
-    if (q.lastOperationAborted())
+    if (!hasRows(q) || !startEdit(q))
         return false;
     F(q, "opis1")->setAsString(QString());
     q.post();

@@ -28,6 +28,7 @@ using goods::detail::F;
 using goods::detail::hasRows;
 using goods::detail::number;
 using goods::detail::reopen;
+using goods::detail::startEdit;
 using goods::detail::text;
 
 namespace {
@@ -35,16 +36,6 @@ namespace {
 constexpr std::array<const char*, 6> kPriceColumns = {"cena0", "cena1", "cena2", "cena3", "cena4", "cena5"};
 
 const char* priceColumn(int cg) { return cg >= 0 && cg <= 5 ? kPriceColumns[size_t(cg)] : "cena1"; }
-
-// Puts the dataset into edit mode; false when a guard refused.
-bool startEdit(Query& q)
-{
-    if (!q.isActive())
-        return false;
-    if (!editing(q))
-        q.edit();
-    return !q.lastOperationAborted();
-}
 
 } // namespace
 

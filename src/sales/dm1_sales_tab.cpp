@@ -28,6 +28,7 @@ using data::Sql;
 using goods::detail::editing;
 using goods::detail::F;
 using goods::detail::hasRows;
+using goods::detail::startEdit;
 using goods::detail::text;
 
 void Dm1Sales::setUpTab()
@@ -200,11 +201,7 @@ Dm1Sales::PartnerEntry Dm1Sales::partnerFromText(const QString& typed)
         return PartnerEntry::Listed;
     firma = F(m_ledger.Qnajfir, "firma")->asInteger();
     Query& h = m_goods.Qizlez1;
-    if (firma <= 0 || !hasRows(h))
-        return PartnerEntry::None;
-    if (!editing(h))
-        h.edit();
-    if (h.lastOperationAborted())
+    if (firma <= 0 || !hasRows(h) || !startEdit(h))
         return PartnerEntry::None;
     F(h, "firma")->setAsInteger(firma);
     h.post();
