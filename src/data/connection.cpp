@@ -35,7 +35,11 @@ QString fromUtf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 // double-quoted string literals.
 constexpr const char* kSessionSetup =
     "SET SESSION sql_mode='STRICT_TRANS_TABLES,STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,"
-    "NO_ENGINE_SUBSTITUTION,NO_AUTO_CREATE_USER'";
+    "NO_ENGINE_SUBSTITUTION,NO_AUTO_CREATE_USER',"
+    // Locking reads lock the rows they find, not the gaps beside them, and a
+    // plain read sees what was committed when it runs: numbers are taken
+    // under their series' lock row (data/numbers.h), not under range locks.
+    " SESSION tx_isolation='READ-COMMITTED'";
 
 // The compressed protocol sets up and tears down a zlib stream for every
 // packet. With the allocator's default trimming, each of those frees hands
@@ -65,6 +69,7 @@ bool DbError::isConnectionLost() const
 }
 bool DbError::isDuplicateKey() const { return m_code == ER_DUP_ENTRY; }
 bool DbError::isDeadlock() const { return m_code == ER_LOCK_DEADLOCK || m_code == ER_LOCK_WAIT_TIMEOUT; }
+bool DbError::isConflict() const { return isDeadlock() || m_sqlState == u"40001"; }
 
 QString DbError::duplicateKey() const
 {
@@ -173,7 +178,7 @@ QVariant decodeValue(const ColumnInfo& col, const char* data, unsigned long len)
 
 // ---------------------------------------------------------------- ResultSet
 
-ResultSet::ResultSet(MYSQL_RES* res, bool /*streaming*/) : m_res(res)
+ResultSet::ResultSet(MYSQL_RES* res, Connection* conn) : m_res(res), m_conn(conn)
 {
     if (!m_res)
         return;
@@ -202,12 +207,18 @@ ResultSet::~ResultSet()
         // An unbuffered result must be drained before the link can be reused.
         while (mysql_fetch_row(m_res)) {
         }
+        // Rows left unread that the server could not send still end the
+        // transaction: the next statement of the unit is refused.
+        MYSQL* link = m_conn ? m_conn->m_mysql : nullptr;
+        const bool cutOff = link && mysql_errno(link) != 0;
         mysql_free_result(m_res);
+        if (cutOff)
+            m_conn->noteFailure(m_conn->lastError(QByteArrayLiteral("(fetching a row)")), true);
     }
 }
 
 ResultSet::ResultSet(ResultSet&& o) noexcept
-    : m_res(o.m_res), m_row(o.m_row), m_lengths(o.m_lengths), m_columns(std::move(o.m_columns))
+    : m_res(o.m_res), m_conn(o.m_conn), m_row(o.m_row), m_lengths(o.m_lengths), m_columns(std::move(o.m_columns))
 {
     o.m_res = nullptr;
     o.m_row = nullptr;
@@ -226,10 +237,20 @@ bool ResultSet::next()
     if (!m_res)
         return false;
     m_row = mysql_fetch_row(m_res);
-    if (!m_row)
+    if (m_row) {
+        m_lengths = mysql_fetch_lengths(m_res);
+        return true;
+    }
+    // The end of the rows, or the server cut the result off with an error.
+    MYSQL* link = m_conn ? m_conn->m_mysql : nullptr;
+    if (!link || mysql_errno(link) == 0)
         return false;
-    m_lengths = mysql_fetch_lengths(m_res);
-    return true;
+    DbError e = m_conn->lastError(QByteArrayLiteral("(fetching a row)"));
+    mysql_free_result(m_res);
+    m_res = nullptr;
+    m_conn->noteFailure(e, true);
+    m_conn->fail(e);
+    return false;
 }
 
 bool ResultSet::isNull(int col) const { return !m_row[col]; }
@@ -340,10 +361,40 @@ void Connection::close()
     }
     // The server drops an open transaction with the link; the guards still
     // open must see their work as lost.
-    if (m_txDepth > 0) {
+    if (m_txDepth > 0 && !m_txAborted) {
         m_txAborted = true;
+        m_abortConflict = false;
+        m_abortText = QStringLiteral("the link to the server was closed");
         writes::noteAll();
     }
+}
+
+void Connection::noteFailure(const DbError& e, bool resultCutOff)
+{
+    if (e.isConnectionLost()) {
+        close();
+        return;
+    }
+    if (m_txDepth == 0)
+        return;
+    // A deadlock rolled the whole transaction back on the server; a lock wait
+    // that timed out and a result cut off leave it open with part of the
+    // unit's work undone. Either way the unit cannot go on, and nothing after
+    // this may run or commit outside it.
+    if (e.isDeadlock() || resultCutOff)
+        abortTransaction(e.text(), e.isDeadlock());
+}
+
+void Connection::abortTransaction(const QString& why, bool conflict)
+{
+    if (m_txDepth == 0 || m_txAborted)
+        return;
+    m_txAborted = true;
+    m_abortConflict = conflict;
+    m_abortText = why;
+    if (m_mysql)
+        mysql_real_query(m_mysql, "ROLLBACK", 8);
+    writes::noteAll();
 }
 
 DbError Connection::lastError(const QByteArray& sql) const
@@ -408,9 +459,8 @@ auto Connection::send(const QByteArray& sql, F&& f) -> decltype(f())
                                                "have been carried out and is not sent again (%1)")
                                     .arg(e.text()),
                                 e.sql());
-            } else if (e.code() == ER_LOCK_DEADLOCK && m_txDepth > 0) {
-                m_txAborted = true;   // the server rolled the whole transaction back
             }
+            noteFailure(e, false);
             fail(e);
         }
     }
@@ -449,7 +499,7 @@ ResultSet Connection::query(const QByteArray& sql)
             fail(lastError(sql));
         m_affectedRows = r ? 0 : mysql_affected_rows(m_mysql);
         m_lastInsertId = mysql_insert_id(m_mysql);
-        return ResultSet(r, true);
+        return ResultSet(r, this);
     });
 }
 
@@ -558,6 +608,8 @@ void Connection::begin()
     exec(QByteArrayLiteral("START TRANSACTION"));
     m_txDepth = 1;
     m_txAborted = false;
+    m_abortConflict = false;
+    m_abortText.clear();
     m_txWrites.clear();
 }
 
@@ -569,9 +621,13 @@ void Connection::commit()
     if (m_txAborted) {
         // An inner guard, a lost link or a deadlock rolled the work back:
         // committing must not look like success.
-        if (m_txDepth == 0)
+        const DbError e = rolledBack();
+        if (m_txDepth == 0) {
             m_txAborted = false;
-        fail(rolledBack());
+            m_abortConflict = false;
+            m_abortText.clear();
+        }
+        fail(e);
     }
     if (m_txDepth > 0)
         return;
@@ -597,12 +653,24 @@ void Connection::rollback()
         mysql_real_query(m_mysql, "ROLLBACK", 8);
     writes::noteAll();
     --m_txDepth;
+    const bool wasAborted = m_txAborted;
     m_txAborted = m_txDepth > 0;
+    if (!m_txAborted) {
+        m_abortConflict = false;
+        m_abortText.clear();
+    } else if (!wasAborted) {
+        m_abortText = QStringLiteral("an inner unit of work failed");
+    }
 }
 
-DbError Connection::rolledBack()
+DbError Connection::rolledBack() const
 {
-    return DbError(0, QStringLiteral("40000"), QStringLiteral("transaction was rolled back"));
+    // What ended the transaction decides what the caller sees: a conflict
+    // (deadlock, lock wait) stays one, so that the outermost runner runs the
+    // whole unit again even when an inner handler swallowed the first error.
+    return DbError(0, m_abortConflict ? QStringLiteral("40001") : QStringLiteral("40000"),
+                   m_abortText.isEmpty() ? QStringLiteral("transaction was rolled back")
+                                         : QStringLiteral("transaction was rolled back (%1)").arg(m_abortText));
 }
 
 const Connection::TableKeys& Connection::tableKeys(const QString& table)
@@ -631,7 +699,7 @@ const Connection::TableKeys& Connection::tableKeys(const QString& table)
 
 void Connection::pauseBeforeRetry(int attempt)
 {
-    const int ceilingMs = 5 * std::min(attempt, 8);
+    const int ceilingMs = std::min(10 * attempt, 120);
     QThread::msleep(1 + QRandomGenerator::global()->bounded(ceilingMs + 1));
 }
 

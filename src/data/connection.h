@@ -34,6 +34,10 @@ public:
     bool isConnectionLost() const;   // the server went away or the link broke
     bool isDuplicateKey() const;     // 1062
     bool isDeadlock() const;         // 1213 or lock wait timeout 1205
+    // Lost to another workstation: a deadlock, a lock wait, a transaction
+    // rolled back after one, a lost race (SQLSTATE 40001). Worth running the
+    // whole unit again.
+    bool isConflict() const;
     // The unique key a duplicate entry (1062) was refused by, as the schema
     // names it; empty for other errors.
     QString duplicateKey() const;
@@ -86,9 +90,15 @@ struct ColumnInfo {
 
 // A result read row by row straight from the server (unbuffered): the caller
 // keeps what it needs and the client library holds one row at a time.
+//
+// A row that cannot be fetched (the server ended the result with an error: a
+// deadlock hitting a locking read half-way, a lock wait that timed out, a
+// broken link) is an error like any other, thrown by next() through the
+// connection, never taken for the end of the rows.
+class Connection;
 class ResultSet {
 public:
-    ResultSet(MYSQL_RES* res, bool streaming);
+    ResultSet(MYSQL_RES* res, Connection* conn);
     ~ResultSet();
     ResultSet(const ResultSet&) = delete;
     ResultSet& operator=(const ResultSet&) = delete;
@@ -98,7 +108,7 @@ public:
     const std::vector<ColumnInfo>& columns() const { return m_columns; }
     int columnIndex(const QString& name) const;   // case-insensitive, -1 if none
 
-    bool next();                                  // advances; false at the end
+    bool next();                                  // advances; false at the end; throws DbError
     bool isNull(int col) const;
     const char* rawData(int col) const;
     unsigned long rawLength(int col) const;
@@ -112,6 +122,7 @@ public:
 
 private:
     MYSQL_RES* m_res = nullptr;
+    Connection* m_conn = nullptr;
     char** m_row = nullptr;
     unsigned long* m_lengths = nullptr;
     std::vector<ColumnInfo> m_columns;
@@ -178,6 +189,10 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
+    // Ends the open transaction at once (ROLLBACK) while its guards remain:
+    // every later statement and commit of it fails with `why`. A conflict
+    // (lost to another workstation) is run again by the outermost runner.
+    void abortTransaction(const QString& why, bool conflict);
 
     // Called after every successful (re)connect, and on every database error
     // before it is thrown.
@@ -201,6 +216,7 @@ private:
     friend class Query;       // escapes the cells of its writes as stored
     friend class Sql;         // turns the values of a statement into literals
     friend class ParamList;   // and the parameters of a dataset's statement
+    friend class ResultSet;   // reports a row it could not fetch
     // SQL literal for a value: NULL, a number, an amount (core::Currency) to
     // the last decimal, a date, or a quoted and escaped string. Doubles go
     // as the shortest decimal text that reads back as the same double.
@@ -210,8 +226,12 @@ private:
     template <class F> auto send(const QByteArray& sql, F&& f) -> decltype(f());
     void noteWrite(const QString& table);
     DbError lastError(const QByteArray& sql) const;
-    static DbError rolledBack();
+    DbError rolledBack() const;
     void fail(const DbError& e);
+    // A statement or a fetch failed with `e`: when that ended the open
+    // transaction (a deadlock, a lock wait that timed out, a broken link, a
+    // result cut off), the rest of the unit must not run on its own.
+    void noteFailure(const DbError& e, bool resultCutOff);
 
     ConnectionParams m_params;
     MYSQL* m_mysql = nullptr;
@@ -220,6 +240,8 @@ private:
     int m_txDepth = 0;           // guards begun and not yet finished
     int m_reconnects = 0;
     bool m_txAborted = false;    // the server's transaction is gone while guards remain
+    bool m_abortConflict = false; // it ended in a conflict: the runner tries the unit again
+    QString m_abortText;
     QSet<QString> m_txWrites;    // tables the open transaction wrote, marked at its COMMIT
     QHash<QString, TableKeys> m_tableKeys;
 };

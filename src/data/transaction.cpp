@@ -22,16 +22,19 @@ void runAttempts(Connection& c, const RetryRule& rule, const std::function<void(
         return e.isDuplicateKey() && rule.raceKeys.contains(e.duplicateKey(), Qt::CaseInsensitive);
     };
     if (c.inTransaction()) {
+        // Joins the caller's transaction and runs once: its earlier work
+        // cannot be re-run from here. A conflict ends the whole transaction
+        // at once, so that even a caller that catches the error cannot go on
+        // and commit half of it; the outermost runner runs it all again.
         Transaction tx(c);
         try {
             attempt();
-        } catch (const LostRace&) {
-            throw;
         } catch (const DbError& e) {
-            // The caller's transaction has to start again; its runner knows
-            // deadlocks, not which keys this unit numbers.
-            if (raced(e))
-                throw LostRace(e.text());
+            if (raced(e) || e.isConflict()) {
+                c.abortTransaction(e.text(), true);
+                if (raced(e))
+                    throw LostRace(e.text());
+            }
             throw;
         }
         tx.commit();
@@ -39,17 +42,15 @@ void runAttempts(Connection& c, const RetryRule& rule, const std::function<void(
     }
     const int attempts = std::max(1, rule.attempts);
     for (int n = 1;; ++n) {
-        unsigned code = 0;
         QString why;
+        unsigned code = 0;
         try {
             Transaction tx(c);
             attempt();
             tx.commit();
             return;
-        } catch (const LostRace& e) {
-            why = e.text();
         } catch (const DbError& e) {
-            if (!e.isDeadlock() && !raced(e))
+            if (!e.isConflict() && !raced(e))
                 throw;
             code = e.code();
             why = e.text();

@@ -1,22 +1,23 @@
 #pragma once
 // The transaction runner: a unit of work (a callable that gets the
 // connection) run in one transaction, and run again from its start when it
-// lost a race to another workstation: a deadlock (1213), a lock wait that
-// timed out (1205), or a number it took as max + 1 that another workstation
-// took first (a duplicate entry on one of the keys the caller names, or the
-// unit throwing LostRace). Between attempts it waits a short random while;
-// after the last one it gives up with ConflictError, nothing of the work saved.
+// lost to another workstation: a deadlock (1213), a lock wait that timed out
+// (1205), a transaction that one of those ended under a nested unit or a
+// cut-off result (DbError::isConflict), or a unique key the caller names
+// refusing a row another workstation wrote first (or the unit throwing
+// LostRace). Between attempts it waits a short random while; after the last
+// one it gives up with ConflictError, nothing of the work saved.
 //
 //     const int n = runTransaction(conn, [&](Connection& c) {
-//         const int next = c.scalar("select coalesce(max(firma),0)+1 from firmi where kn_fgr=?", {group}).toInt();
+//         const qint64 next = claimNumber(c, series, Sql("select max(firma) from firmi where kn_fgr=?", {group}));
 //         c.exec("insert into firmi (kn_fgr, firma) values (?,?)", {group, next});
 //         return next;
-//     }, {.raceKeys = {"firmi_number"}});
+//     });
 //
 // Run inside a transaction that is already open, the unit joins it and runs
 // once: the earlier work of that transaction cannot be re-run from here, so
-// a lost race ends the whole transaction (as LostRace or the deadlock's
-// DbError), and an outer runner runs it again.
+// a conflict ends the whole transaction at once (the connection refuses
+// every later statement of it) and the outermost runner runs it again.
 
 #include "data/connection.h"
 
@@ -44,7 +45,7 @@ private:
 };
 
 struct RetryRule {
-    int attempts = 5;
+    int attempts = 12;
     // Unique keys, as the schema names them, whose duplicate entry means the
     // number was taken meanwhile. Any other duplicate is an error at once.
     QStringList raceKeys;
