@@ -1,6 +1,7 @@
 #include "office/sheet_reader.h"
 
 #include "core/errors.h"
+#include "office/compound_file.h"
 #include "office/xlsx_parts.h"
 #include "office/zip_archive.h"
 
@@ -235,6 +236,15 @@ SheetReader SheetReader::fromXlsx(const QString& path)
 
 SheetReader SheetReader::fromXls(const QString& path)
 {
+    {
+        // The whole file is checked before the library walks it.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw core::FileError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        const QString fault = compoundFileFault(file.readAll());
+        if (!fault.isEmpty())
+            throw core::FileError(QStringLiteral("%1 cannot be read as an .xls workbook: %2").arg(path, fault));
+    }
     const void* handle = nullptr;
     const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
     if (rc != FREEXL_OK) {
