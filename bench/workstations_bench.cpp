@@ -126,9 +126,13 @@ Run runWorkers(const data::ConnectionParams& p, const QString& path, int workers
                                .left(150)];
     }
     const qint64 released = nowMicros();
+    // Written at once: QProcess would otherwise send each "go" only when
+    // that worker is waited on.
     for (size_t i = 0; i < procs.size(); ++i)
-        if (ready[i])
+        if (ready[i]) {
             procs[i]->write("go\n");
+            procs[i]->waitForBytesWritten();
+        }
 
     QHash<QString, int> seen;
     qint64 lastEnd = released;

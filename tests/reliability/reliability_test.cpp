@@ -52,8 +52,12 @@ protected:
                 || p->readLine().trimmed() != "ready")
                 out.errors << QStringLiteral("a worker did not connect: ") + QString::fromUtf8(p->readAllStandardError());
         }
-        for (auto& p : workers)
+        // Written at once: QProcess would otherwise send each "go" only when
+        // that worker is waited on, and the workers would run one after another.
+        for (auto& p : workers) {
             p->write("go\n");
+            p->waitForBytesWritten();
+        }
         for (auto& p : workers) {
             if (!p->waitForFinished(600000) || p->exitStatus() != QProcess::NormalExit)
                 out.errors << QStringLiteral("a worker did not finish");
