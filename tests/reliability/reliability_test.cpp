@@ -2,8 +2,6 @@
 // (reliability_worker), running a scenario against the same client; the
 // test then checks what each of them reported and what the tables hold.
 
-#include "money/cashbook.h"
-#include "support/scenario.h"
 #include "support/testdb.h"
 #include "workstation.h"
 
@@ -29,21 +27,17 @@ struct Outcome {
 
 class ReliabilityTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        wipeTables();
-        Scenario(db())
-            .tenant(reliability::kKnig)
-            .client(reliability::kClient, QStringLiteral("Прв клиент"))
-            .year(reliability::kYear)
-            .active(reliability::kClient, reliability::kYear)
-            .voucherSubgroup(1, reliability::kSubgroup, QStringLiteral("Налози"));
-    }
+    void SetUp() override { wipeTables(); }
 
-    // Starts the workers, lets them go together once all are connected, and
-    // collects their lines.
+    // Makes the rows the workers share and those of the scenario, starts the
+    // workers, lets them go together once all are connected, and collects
+    // their lines.
     static Outcome run(const char* scenario, int count)
     {
+        const reliability::ScenarioDef* def = reliability::findScenario(QString::fromLatin1(scenario));
+        if (!def)
+            return {{}, {QStringLiteral("no scenario ") + QString::fromLatin1(scenario)}};
+        reliability::prepareWorkplace(db(), *def);
         std::vector<std::unique_ptr<QProcess>> workers;
         for (int i = 0; i < kWorkers; ++i) {
             auto p = std::make_unique<QProcess>();
@@ -58,8 +52,12 @@ protected:
                 || p->readLine().trimmed() != "ready")
                 out.errors << QStringLiteral("a worker did not connect: ") + QString::fromUtf8(p->readAllStandardError());
         }
-        for (auto& p : workers)
+        // Written at once: QProcess would otherwise send each "go" only when
+        // that worker is waited on, and the workers would run one after another.
+        for (auto& p : workers) {
             p->write("go\n");
+            p->waitForBytesWritten();
+        }
         for (auto& p : workers) {
             if (!p->waitForFinished(600000) || p->exitStatus() != QProcess::NormalExit)
                 out.errors << QStringLiteral("a worker did not finish");
@@ -123,6 +121,33 @@ TEST_F(ReliabilityTest, EightWorkstationsOpenNewVouchersAndNoNumberRepeats)
     EXPECT_EQ(stored("select count(distinct nnalog) from gkniga2 where knig=?"), QString::number(kWorkers * 10));
 }
 
+TEST_F(ReliabilityTest, EightWorkstationsEnterTenLineVouchersAndNoNumberRepeats)
+{
+    const Outcome out = run("voucher10", 5);
+    EXPECT_EQ(out.errors, QStringList{});
+    expectOneToN(out.values, kWorkers * 5);
+    EXPECT_EQ(stored("select count(*) from gkniga where knig=?"), QString::number(kWorkers * 5 * 10));
+    // Every voucher holds its own ten lines, numbered 10..100, and its header
+    // the sums of them.
+    EXPECT_EQ(stored("select count(*) from gkniga2 h where h.knig=? and not exists (select 1 from gkniga l"
+                     " where l.kcgpn=h.kcgpn having count(*)=10 and count(distinct red)=10"
+                     " and sum(dolguva)=510 and sum(pobaruva)=510 and h.dolguva=510 and h.pobaruva=510)"),
+              QStringLiteral("0"));
+}
+
+TEST_F(ReliabilityTest, EightWorkstationsPostIntoVouchersOfTheirOwnAndEachStaysBalanced)
+{
+    const Outcome out = run("postings-apart", 10);
+    EXPECT_EQ(out.errors, QStringList{});
+    EXPECT_EQ(int(std::set<QString>(out.values.begin(), out.values.end()).size()), kWorkers * 10);
+    EXPECT_EQ(stored("select count(*) from gkniga2 where knig=?"), QString::number(kWorkers));
+    // Each voucher holds the ten documents of one workstation and their sums.
+    EXPECT_EQ(stored("select count(*) from gkniga2 h where h.knig=? and not exists (select 1 from gkniga l"
+                     " where l.kcgpn=h.kcgpn having count(*)=20 and count(distinct substring_index(dokbroj1,'-',1))=1"
+                     " and sum(dolguva)=1000 and sum(pobaruva)=1000 and h.dolguva=1000 and h.pobaruva=1000)"),
+              QStringLiteral("0"));
+}
+
 TEST_F(ReliabilityTest, EightWorkstationsPostIntoOneVoucherAndItStaysBalanced)
 {
     const Outcome out = run("postings", 10);
@@ -155,12 +180,6 @@ TEST_F(ReliabilityTest, ADocumentPostedFromEightWorkstationsEndsInOneVoucher)
 
 TEST_F(ReliabilityTest, EightWorkstationsTakeCashReceiptNumbersAndNoneRepeats)
 {
-    data::Session cashier;
-    cashier.knig = reliability::kKnig;
-    cashier.client = reliability::kClient;
-    cashier.godina = reliability::kYear;
-    cashier.rights.set(QStringLiteral("f05"), true);
-    money::CashBook(db(), cashier, QStringLiteral("DEN")).ensureMonthSheets();
     const Outcome out = run("cash-receipts", 10);
     EXPECT_EQ(out.errors, QStringList{});
     expectOneToN(out.values, kWorkers * 10);

@@ -1,7 +1,7 @@
 #pragma once
-// What the reliability test and its workers share: the tenant, client and
-// year every worker works in (the test makes them before it starts the
-// workers), and the scenarios a worker can run.
+// What the reliability test, its workers and the workstations benchmark
+// share: the tenant, client and year every worker works in (made before the
+// workers start), and the scenarios a worker can run.
 
 #include "data/connection.h"
 #include "data/session.h"
@@ -29,10 +29,24 @@ using Operation = std::function<QString(data::Connection& conn, const data::Sess
 
 struct ScenarioDef {
     const char* name;
+    // The operation of a workstation that needs nothing open beforehand.
     Operation operation;
+    // Rows the scenario needs besides the shared ones, made once before the
+    // workers start (none when empty).
+    std::function<void(data::Connection& conn)> prepare = {};
+    // A workstation that opens something first (its windows' lists): run by
+    // each worker before it reports ready; the operation it returns, which
+    // keeps what was opened, replaces `operation`.
+    std::function<Operation(data::Connection& conn, const data::Session& session)> open = {};
 };
 
 // Every scenario by name; a new one is one more row.
 const std::vector<ScenarioDef>& scenarios();
+// The scenario called `name`, or null.
+const ScenarioDef* findScenario(const QString& name);
+
+// On an empty database: the tenant, client, year, active client-year and
+// voucher subgroup every worker works in, then the scenario's own rows.
+void prepareWorkplace(data::Connection& conn, const ScenarioDef& scenario);
 
 } // namespace kovra::test::reliability
