@@ -301,11 +301,20 @@ Sheet CashBook::lockedSheet(Connection& c, int sheetId) const
 
 void CashBook::updateTotals(Connection& c, const Sheet& s) const
 {
-    c.exec("UPDATE bl_mesec m,"
-           " (SELECT COALESCE(SUM(vlez),0) v, COALESCE(SUM(izlez),0) i FROM bl_dnevnik"
-           "  WHERE knig=? AND client=? AND godina=? AND dev=? AND mes=? AND den=?) t"
-           " SET m.vlez=t.v, m.izlez=t.i, m.sostojba=m.prethodna+t.v-t.i WHERE m.idbl_mesec=?",
-           {m_session.knig, m_session.client, s.godina, s.dev, s.mes, s.den, s.id});
+    // The sums are read as committed (the book's lock row keeps the sheet's
+    // entries still), not inside the UPDATE: an UPDATE over a join locks
+    // every entry row it reads, other books' unsaved ones included.
+    QVariant vlez, izlez;
+    {
+        auto rs = c.query("SELECT COALESCE(SUM(vlez),0), COALESCE(SUM(izlez),0) FROM bl_dnevnik"
+                          " WHERE knig=? AND client=? AND godina=? AND dev=? AND mes=? AND den=?",
+                          {m_session.knig, m_session.client, s.godina, s.dev, s.mes, s.den});
+        rs.next();
+        vlez = QVariant::fromValue(rs.amount(0));
+        izlez = QVariant::fromValue(rs.amount(1));
+    }
+    c.exec("UPDATE bl_mesec SET vlez=?, izlez=?, sostojba=prethodna+?-? WHERE idbl_mesec=?",
+           {vlez, izlez, vlez, izlez, s.id});
 }
 
 int CashBook::saveEntry(Entry& e, bool autocalc)
