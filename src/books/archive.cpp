@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/transaction.h"
 #include "ledger/journallines.h"
 #include "office/filenames.h"
@@ -112,10 +113,13 @@ EntryStatus registerDocument(data::Connection& conn, const data::Session& sessio
     if (!session.rights.has(QStringLiteral("f08")))
         return EntryStatus::NoRight;
     return data::runTransaction(conn, [&](data::Connection& c) {
-        // The entry's key is read with a locking read, so two workstations
-        // printing the same number write one entry.
+        // The entry's key is looked for under the lock row of the kind's
+        // register, so two workstations printing the same number write one
+        // entry.
+        data::lockRow(c, QStringLiteral("arhiva:") + QString::number(session.knig) + u'#'
+                             + QString::number(session.client) + u'#' + QString::number(entry.year) + u'#' + entry.kind);
         const bool exists = c.scalar(data::Sql("select count(*) from arhiva where (knig=?) and (client=?) and (godina=?) and "
-                                               "(kod_doks=?) and (arhivskibroj=?) for update",
+                                               "(kod_doks=?) and (arhivskibroj=?)",
                                                {session.knig, session.client, entry.year, entry.kind, entry.number}))
                                 .toInt()
                             > 0;
@@ -258,6 +262,9 @@ int copyTemplateKinds(data::Connection& conn, const data::Session& session)
                 kinds.push_back(
                     {rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.value(4).toInt(), rs.value(5).toInt()});
         }
+        // A kind the tenant lacks is added once: the tenant's kinds are
+        // looked for under its lock row.
+        data::lockRow(c, QStringLiteral("vid_doks:") + QString::number(session.knig));
         for (const Kind& k : kinds) {
             const QVariant id = c.scalar(data::Sql(
                 "select idvid_doks from vid_doks where (knig=?) and (kod_doks=?) order by idvid_doks limit 1 for update",

@@ -1,6 +1,7 @@
 #include "books/esbook.h"
 
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 
@@ -61,9 +62,13 @@ void IncomeBook::ensureMonths()
         return;
     requireWrite();
     data::runTransaction(m_conn, [&](Connection& c) {
+        // The months of a client-year are made one workstation at a time: a
+        // second one waits here, then finds them.
+        data::lockRow(c, QStringLiteral("es_mesec:") + QString::number(s.knig) + u'#' + QString::number(s.client) + u'#'
+                             + QString::number(s.godina));
         QSet<int> present;
         {
-            auto rs = c.query(Sql("select mesec from es_mesec where knig=? and client=? and godina=? for update",
+            auto rs = c.query(Sql("select mesec from es_mesec where knig=? and client=? and godina=?",
                                   {s.knig, s.client, s.godina}));
             while (rs.next())
                 present.insert(rs.value(0).toInt());
@@ -138,6 +143,23 @@ int IncomeBook::insertLine(Connection& c, const BookLine& l) const
     return int(c.lastInsertId());
 }
 
+// The unit and month a saved line stands in, or nothing when it is gone.
+// The unit-month rows a line's totals go to are locked before the line
+// itself (the totals row is its lines' header, as in recomputeVat): the line
+// is read as committed to find them, then locked and read again; a line
+// another workstation moved meanwhile runs the unit again.
+std::optional<std::pair<QString, int>> IncomeBook::placeOf(Connection& c, int id, bool locked) const
+{
+    const data::Session& s = m_session;
+    auto rs = c.query(Sql(QByteArray("select edin, mesec from es_promet where ides_promet=? and knig=? and client=?"
+                                     " and godina=?")
+                              + (locked ? " for update" : ""),
+                          {id, s.knig, s.client, s.godina}));
+    if (!rs.next())
+        return std::nullopt;
+    return std::pair{rs.text(0), rs.value(1).toInt()};
+}
+
 UnitTotals IncomeBook::saveLine(BookLine& line)
 {
     requireWrite();
@@ -146,21 +168,23 @@ UnitTotals IncomeBook::saveLine(BookLine& line)
         // The unit-month rows of the line's unit (and of its unit before,
         // when it moved) first: totals of one unit are written one after
         // the other.
-        QString oldEdin;
-        int oldMesec = line.mesec;
+        std::pair<QString, int> old{QString(), line.mesec};
         if (line.id > 0) {
-            auto rs = c.query(Sql("select edin, mesec from es_promet where ides_promet=? and knig=? and client=?"
-                                  " and godina=? for update",
-                                  {line.id, s.knig, s.client, s.godina}));
-            if (!rs.next())
+            const auto place = placeOf(c, line.id, false);
+            if (!place)
                 throw core::KovraError(QStringLiteral("Ставката е избришана од друга работна станица"));
-            oldEdin = rs.text(0);
-            oldMesec = rs.value(1).toInt();
+            old = *place;
         }
-        c.query(Sql("select ides_mesedin from es_mesedin where knig=? and client=? and godina=? and mesec=?"
-                    " and edin in (?,?) for update",
-                    {s.knig, s.client, s.godina, line.mesec, line.edin, oldEdin}));
+        const auto& [oldEdin, oldMesec] = old;
+        c.query(Sql("select ides_mesedin from es_mesedin where knig=? and client=? and godina=?"
+                    " and ((mesec=? and edin=?) or (mesec=? and edin=?)) for update",
+                    {s.knig, s.client, s.godina, line.mesec, line.edin, oldMesec, oldEdin}));
         if (line.id > 0) {
+            const auto now = placeOf(c, line.id, true);
+            if (!now)
+                throw core::KovraError(QStringLiteral("Ставката е избришана од друга работна станица"));
+            if (*now != old)
+                throw data::LostRace(QStringLiteral("es_promet moved"));
             c.exec(Sql("update es_promet set mesec=?, edin=?, vid_tros=?, promet1=?, promet2=?, prihod1=?, prihod2=?,"
                        " rashod1=?, rashod2=?, ddv=?, firma=?, cfirma=?, opis=? where ides_promet=?",
                        {line.mesec, line.edin, line.vid_tros, money(line.promet1), money(line.promet2),
@@ -180,20 +204,18 @@ UnitTotals IncomeBook::deleteLine(int id)
     requireWrite();
     const data::Session& s = m_session;
     return data::runTransaction(m_conn, [&](Connection& c) {
-        QString edin;
-        int mesec = 0;
-        {
-            auto rs = c.query(Sql("select edin, mesec from es_promet where ides_promet=? and knig=? and client=?"
-                                  " and godina=? for update",
-                                  {id, s.knig, s.client, s.godina}));
-            if (!rs.next())
-                return UnitTotals{};
-            edin = rs.text(0);
-            mesec = rs.value(1).toInt();
-        }
+        const auto place = placeOf(c, id, false);
+        if (!place)
+            return UnitTotals{};
+        const auto& [edin, mesec] = *place;
         c.query(Sql("select ides_mesedin from es_mesedin where knig=? and client=? and godina=? and mesec=?"
                     " and edin=? for update",
                     {s.knig, s.client, s.godina, mesec, edin}));
+        const auto now = placeOf(c, id, true);
+        if (!now)
+            return UnitTotals{};
+        if (*now != *place)
+            throw data::LostRace(QStringLiteral("es_promet moved"));
         c.exec(Sql("delete from es_promet where ides_promet=?", {id}));
         return writeTotals(c, mesec, edin);
     });

@@ -12,6 +12,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 namespace kovra::books {
 
 // The VAT a white expense contains: rashod1 ÷ 118 × 18 in whole denars,
@@ -99,6 +102,7 @@ public:
 private:
     void requireWrite() const;
     void lockMonth(data::Connection& c, int mesec) const;
+    std::optional<std::pair<QString, int>> placeOf(data::Connection& c, int id, bool locked) const;
     UnitTotals writeTotals(data::Connection& c, int mesec, const QString& edin) const;
     int insertLine(data::Connection& c, const BookLine& l) const;
 

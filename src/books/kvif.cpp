@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 
 namespace kovra::books {
@@ -117,13 +118,18 @@ void KvifTotals::add(Currency i, Currency d1, Currency d2, Currency p)
     ostatok += whole(i - p);
 }
 
+QString kvifSeries(int knig, int client, int godina, const QString& vid_knig)
+{
+    return QStringLiteral("kvif_dok:") + QString::number(knig) + u'#' + QString::number(client) + u'#'
+           + QString::number(godina) + u'#' + vid_knig;
+}
+
 int kvifNextNumber(data::Connection& c, int knig, int client, int godina, const QString& vid_knig)
 {
-    return c.scalar(data::Sql("select coalesce(max(no),0) from kvif_dok where (knig=?) and (client=?) and (godina=?)"
-                              " and (vid_knig=?) for update",
-                              {knig, client, godina, vid_knig}))
-               .toInt()
-           + 1;
+    return int(data::claimNumber(c, kvifSeries(knig, client, godina, vid_knig),
+                                 data::Sql("select max(no) from kvif_dok where (knig=?) and (client=?) and (godina=?)"
+                                           " and (vid_knig=?)",
+                                           {knig, client, godina, vid_knig})));
 }
 
 std::optional<KvifNewRow> kvifFromGoods(const QString& vid_knig, const KvifGoodsGroup& g, const QStringList& lines)

@@ -74,8 +74,13 @@ struct KvifTotals {
     void add(core::Currency iznos, core::Currency ddv1, core::Currency ddv2, core::Currency plateno);
 };
 
-// 1 + the highest number of the kind in the client-year (all dates), read
-// with a locking read: call it in the transaction that inserts the row.
+// The lock row of a kind's numbers in a client-year ("kvif_dok:"
+// knig#client#godina#vid_knig); a unit that reads the kind's rows to decide
+// what it adds takes it first.
+QString kvifSeries(int knig, int client, int godina, const QString& vid_knig);
+// 1 + the highest number of the kind in the client-year (all dates), claimed
+// on the kind's series (data::claimNumber): call it in the transaction that
+// inserts the row. A deleted last number is given again.
 int kvifNextNumber(data::Connection& c, int knig, int client, int godina, const QString& vid_knig);
 
 // What a fill appends: the fields it writes, in the order it writes them.

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods_invoices.h"
@@ -430,11 +431,15 @@ struct YearKeys {
     }
 };
 
+// The kind's invoices of the year, read under the kind's lock row (the one
+// its numbers are claimed on), so a fill elsewhere adds its rows before or
+// after these are read, never while.
 YearKeys readYearKeys(data::Connection& c, const Session& s, const QString& kind)
 {
     YearKeys k;
+    data::lockRow(c, kvifSeries(s.knig, s.client, s.godina, kind));
     auto rs = c.query(data::Sql("select data, firma, faktura from kvif_dok where (knig=?) and (client=?) and (godina=?)"
-                                " and (vid_knig=?) for update",
+                                " and (vid_knig=?)",
                                 {s.knig, s.client, s.godina, kind}));
     while (rs.next()) {
         const QDate d = rs.value(0).toDate();
@@ -506,8 +511,8 @@ KvifRun Dm6Kvif::appendFilled(const std::vector<KvifNewRow>& rows, const QString
     try {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             run = {};
-            Qkvif_dok.refresh();
             YearKeys keys = readYearKeys(c, s, vid);
+            Qkvif_dok.refresh();
             for (const KvifNewRow& r : rows) {
                 if (byDate ? keys.datedInvoices.contains(YearKeys::dated(r.data, r.firma, r.faktura))
                            : keys.invoices.contains(YearKeys::invoice(r.firma, r.faktura)))
@@ -691,8 +696,12 @@ KvifRun Dm6Kvif::importIncoming(const QString& path, QString* error)
 
     Qkvif_dok.checkBrowseMode();
     try {
-        data::runTransaction(m_conn, [&](data::Connection&) {
+        data::runTransaction(m_conn, [&](data::Connection& c) {
             run = {};
+            // A new cost kind's code counts the tenant's kinds: one
+            // workstation at a time adds them (lock rows in name order: the
+            // kinds', then the book's numbers as each row is saved).
+            data::lockRow(c, QStringLiteral("es_trosvid:") + QString::number(m_shell.scope().knig));
             Qkvif_dok.refresh();
             m_trosvid.refresh();
             int r = 2;

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/journallines.h"
@@ -163,6 +164,7 @@ void CashBook::ensureMonthSheets()
     data::runTransaction(
         m_conn,
         [&](Connection& c) {
+            lockBook(c);
             auto rs = c.query("SELECT DISTINCT mes FROM bl_mesec WHERE knig=? AND client=? AND godina=? AND dev=?",
                               {m_session.knig, m_session.client, m_session.godina, m_dev});
             QSet<int> have;
@@ -271,11 +273,20 @@ void CashBook::kindChanged(Entry& e) const
         e.konto = k->entryAccount();
 }
 
+QString CashBook::bookSeries() const
+{
+    return QStringLiteral("bl_dnevnik:") + QString::number(m_session.knig) + u'#' + QString::number(m_session.client)
+           + u'#' + QString::number(m_session.godina) + u'#' + m_dev;
+}
+
 void CashBook::lockBook(Connection& c) const
 {
-    // Every writer of the book's numbers and totals takes its sheets first.
-    c.query("SELECT idbl_mesec FROM bl_mesec WHERE knig=? AND client=? AND godina=? AND dev=? FOR UPDATE",
-            {m_session.knig, m_session.client, m_session.godina, m_dev});
+    // Every writer of the book's numbers, sheets and totals takes the book's
+    // lock row first, then the sheet it writes, then that sheet's entries:
+    // the numbers of both sides (max + 1 of the sheets up to the entry's,
+    // read as committed) and the balances carried from sheet to sheet then
+    // change one workstation at a time.
+    data::lockRow(c, bookSeries());
 }
 
 Sheet CashBook::lockedSheet(Connection& c, int sheetId) const
@@ -290,11 +301,20 @@ Sheet CashBook::lockedSheet(Connection& c, int sheetId) const
 
 void CashBook::updateTotals(Connection& c, const Sheet& s) const
 {
-    c.exec("UPDATE bl_mesec m,"
-           " (SELECT COALESCE(SUM(vlez),0) v, COALESCE(SUM(izlez),0) i FROM bl_dnevnik"
-           "  WHERE knig=? AND client=? AND godina=? AND dev=? AND mes=? AND den=?) t"
-           " SET m.vlez=t.v, m.izlez=t.i, m.sostojba=m.prethodna+t.v-t.i WHERE m.idbl_mesec=?",
-           {m_session.knig, m_session.client, s.godina, s.dev, s.mes, s.den, s.id});
+    // The sums are read as committed (the book's lock row keeps the sheet's
+    // entries still), not inside the UPDATE: an UPDATE over a join locks
+    // every entry row it reads, other books' unsaved ones included.
+    QVariant vlez, izlez;
+    {
+        auto rs = c.query("SELECT COALESCE(SUM(vlez),0), COALESCE(SUM(izlez),0) FROM bl_dnevnik"
+                          " WHERE knig=? AND client=? AND godina=? AND dev=? AND mes=? AND den=?",
+                          {m_session.knig, m_session.client, s.godina, s.dev, s.mes, s.den});
+        rs.next();
+        vlez = QVariant::fromValue(rs.amount(0));
+        izlez = QVariant::fromValue(rs.amount(1));
+    }
+    c.exec("UPDATE bl_mesec SET vlez=?, izlez=?, sostojba=prethodna+?-? WHERE idbl_mesec=?",
+           {vlez, izlez, vlez, izlez, s.id});
 }
 
 int CashBook::saveEntry(Entry& e, bool autocalc)
@@ -507,6 +527,7 @@ void CashBook::removeVoucher(int sheetId)
 {
     requireVoucherRight();
     data::runTransaction(m_conn, [&](Connection& c) {
+        lockBook(c);
         const Sheet s = lockedSheet(c, sheetId);
         c.exec("UPDATE bl_mesec SET nalog='' WHERE knig=? AND client=? AND godina=? AND dev=? AND mes=? AND nalog=?",
                {m_session.knig, m_session.client, s.godina, s.dev, s.mes, s.nalog});
@@ -522,6 +543,7 @@ std::vector<Sheet> CashBook::monthUnderVoucher(int sheetId)
     std::vector<Sheet> month;
     data::runTransaction(m_conn, [&](Connection& c) {
         month.clear();
+        lockBook(c);
         const Sheet s = lockedSheet(c, sheetId);
         c.exec("UPDATE bl_mesec SET nalog=? WHERE knig=? AND client=? AND godina=? AND dev=? AND mes=? AND nalog<>?",
                {s.nalog, m_session.knig, m_session.client, s.godina, s.dev, s.mes, s.nalog});

@@ -168,6 +168,9 @@ private:
     std::vector<Sheet> sheetsIn(data::Connection& c) const;
     void requireSheetWrite() const;
     void requireEntryWrite(const Sheet& s) const;
+    // The book's lock row (bookSeries: "bl_dnevnik:" knig#client#godina#dev),
+    // taken before any sheet of the book.
+    QString bookSeries() const;
     void lockBook(data::Connection& c) const;
     Sheet lockedSheet(data::Connection& c, int sheetId) const;
     void updateTotals(data::Connection& c, const Sheet& s) const;

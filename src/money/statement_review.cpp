@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/firmi.h"
@@ -10,6 +11,20 @@
 #include <QHash>
 
 namespace kovra::money {
+
+namespace {
+
+// The rows of a scheme kind (ak2, `vidkn`) and the official accounts are
+// added only when missing: the "is it there" read and the insert hold the
+// tenant's lock row of that list, so two workstations add a row once.
+QString schemeRows(int knig, const char* vidkn)
+{
+    return QStringLiteral("ak2:") + QString::number(knig) + u'#' + QLatin1String(vidkn);
+}
+
+QString officialAccounts(int knig) { return QStringLiteral("crnismetki:") + QString::number(knig); }
+
+} // namespace
 
 StatementReview::StatementReview(data::Connection& conn, const data::Session& session)
     : m_conn(conn), m_session(session)
@@ -56,7 +71,8 @@ int StatementReview::fillTreasury() { return addTreasuryRows({QStringLiteral("42
 int StatementReview::addTreasuryRows(const QStringList& konta)
 {
     requireSchemeRights();
-    return data::runTransaction(m_conn, [&](data::Connection&) {
+    return data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::lockRow(c, schemeRows(m_session.knig, "TRZ"));
         int added = 0;
         for (const QString& k : konta) {
             const QString konto = k.trimmed();
@@ -70,7 +86,8 @@ int StatementReview::addTreasuryRows(const QStringList& konta)
 int StatementReview::registerBankAccounts(const QStringList& clientAccounts)
 {
     requireSchemeRights();
-    return data::runTransaction(m_conn, [&](data::Connection&) {
+    return data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::lockRow(c, schemeRows(m_session.knig, "IZV"));
         int added = 0;
         for (int i = 0; i < std::min<int>(6, int(clientAccounts.size())); ++i) {
             const QString account = clientAccounts[i].trimmed();
@@ -91,7 +108,8 @@ int StatementReview::registerBankAccounts(const QStringList& clientAccounts)
 int StatementReview::addCodeRules(const std::vector<std::pair<QString, QString>>& lines)
 {
     requireSchemeRights();
-    return data::runTransaction(m_conn, [&](data::Connection&) {
+    return data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::lockRow(c, schemeRows(m_session.knig, "IZV"));
         int added = 0;
         for (const auto& [sifra, zadolz] : lines) {
             const QString code = sifra.trimmed();
@@ -189,10 +207,11 @@ bool StatementReview::addOfficialAccount(const QString& smetka)
     const QString account = smetka.trimmed();
     if (account.isEmpty())
         return false;
-    return data::runTransaction(m_conn, [&](data::Connection&) {
-        return m_conn.exec(data::Sql("insert into crnismetki (knig, smetka) select ?, ? from dual where not exists"
-                                     " (select 1 from crnismetki where knig=? and smetka=?)",
-                                     {m_session.knig, account, m_session.knig, account}))
+    return data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::lockRow(c, officialAccounts(m_session.knig));
+        return c.exec(data::Sql("insert into crnismetki (knig, smetka) select ?, ? from dual where not exists"
+                                " (select 1 from crnismetki where knig=? and smetka=?)",
+                                {m_session.knig, account, m_session.knig, account}))
             > 0;
     });
 }

@@ -106,8 +106,9 @@ public:
     };
     // Finds the day of the session's shop and till with that date and
     // shift, or creates it under the first free internal number (one
-    // transaction of the runner: a key another workstation took meanwhile
-    // is skipped, at most kDayCandidates are tried), positions QPdata on it
+    // transaction of the runner holding the shop's "DP" series, lock row
+    // "dok1:" + kcg + ":" + shop + ":DP"; a key some other row holds is
+    // skipped, at most kDayCandidates are tried), positions QPdata on it
     // and opens its bills and their lines. The progress marks "A 1".."A 17"
     // go to the status bar.
     DayOpening activateDay(const DayChoice& choice);
@@ -118,7 +119,8 @@ public:
     // The open day's next bill: its last bill again while that is unused
     // (no total, at most one line, nothing paid; its card part and partner
     // cleared), else a new one numbered after it, appended through Qdok3
-    // in one transaction of the runner that reads the last bill locked.
+    // in one transaction of the runner that holds the day's bill series
+    // (lock row "dok3:" + the day's key) and reads the last bill locked.
     // The current bill then has its blank line and the stock queue is
     // worked off. The current bill's number, 0 when none could be given.
     int nextBill();

@@ -496,6 +496,9 @@ void Dm1Retail::stockCheck(Dataset& ds)
     if (shop.kontrola1 + shop.kontrola2 <= 0)
         return;
     const data::Session s = m_shell.scope();
+    // Stock is read here, before the line is written, because its figure
+    // decides the line: the share lock waits only for a rebuild of the cache,
+    // which locks cache rows and never a line, so no order of locks closes.
     const QVariant cached = m_conn.scalar(
         Sql("select kolicina from zaliha where kcgmi=? lock in share mode", {s.kcg() + u'#' + mag + u'#' + itemno}));
     const Currency stock = std::max(cached.isNull() ? Currency() : cached.value<Currency>(), Currency());
@@ -573,6 +576,9 @@ void Dm1Retail::writeColourRow()
     const qint64 pieces = F(ds, "kol0")->asCurrency().roundToUnits();
     const QString dokbroj1 = F(ds, "dokbroj1")->asString();
     data::runTransaction(m_conn, [&](data::Connection& t) {
+        // The line first (the colour rows' parent): a second write of the
+        // same line's colour row waits here and then finds the row.
+        t.query(Sql("select iddok2 from dok2 where iddok2=? for update", {iddok2}));
         t.exec(Sql("delete from sizeskol where iddok2=? and icolor<>?", {iddok2, icolor}));
         const QVariant id =
             t.scalar(Sql("select idsizeskol from sizeskol where iddok2=? and icolor=? order by idsizeskol limit 1 for update",

@@ -7,12 +7,15 @@
 #include "core/formats.h"
 #include "core/text.h"
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,6 +56,16 @@ qint64 wholeBase(qint64 amount, qint64 rateHundredths)
         q += num < 0 ? -1 : 1;
     return q;
 }
+
+// The numbering series of a shop's "DP" documents, its sales days: the
+// series every writer of the shop's document keys of that kind locks.
+QString daySeries(const QString& kcg, const QString& shop)
+{
+    return QStringLiteral("dok1:") + kcg + u':' + shop + QStringLiteral(":DP");
+}
+
+// The series of a sales day's bills.
+QString billSeries(const QString& day) { return QStringLiteral("dok3:") + day; }
 
 } // namespace
 
@@ -309,38 +322,55 @@ Dm1Retail::DayOpening Dm1Retail::activateDay(const DayChoice& choice)
             return r;
         }
         const QDateTime now = m_shell.clock();
-        r.dokbroj1 = data::runTransaction(m_conn, [&](data::Connection& c) -> QString {
-            const data::Session w = m_shell.session();
-            data::requireWrite(w, {}, data::WriteScope::Year);
-            const qint64 bills =
-                c.scalar("select coalesce(max(broj), 0) from dok3 where (kcg=?) and (mag=?)", {s.kcg(), shop})
-                    .toLongLong();
-            // The till's displayed number runs on from its last day's.
-            const QString last = c.scalar("select cbroj from dok1 where (kcg=?) and (mag=?) and (kasa2=?)"
-                                          " and (dok='DP') and (dokbroj1>'') order by data desc, broj desc limit 1",
-                                          {s.kcg(), shop, till})
-                                     .toString();
-            const qint64 o = last.section(u'-', 0, 0).trimmed().toLongLong();
-            const QString cbroj = core::nulinapred(o + 1, 5) + goods::cg2(s.godina);
-            qint64 g = std::max(bills + 1, b);
-            for (int tried = 0; tried < kDayCandidates; ++tried, ++g) {
-                const QString key = goods::dokbroj1(s.kcg(), shop, QStringLiteral("DP"), g);
-                try {
+        r.dokbroj1 = data::runTransaction(
+            m_conn,
+            [&](data::Connection& c) -> QString {
+                const data::Session w = m_shell.session();
+                data::requireWrite(w, {}, data::WriteScope::Year);
+                // The shop's sales days take their numbers on the series of
+                // its "DP" documents: a second till activating meanwhile waits
+                // here and then reads what this one wrote.
+                data::lockRow(c, daySeries(s.kcg(), shop));
+                const qint64 bills =
+                    c.scalar("select coalesce(max(broj), 0) from dok3 where (kcg=?) and (mag=?)", {s.kcg(), shop})
+                        .toLongLong();
+                // The till's displayed number runs on from its last day's.
+                const QString last = c.scalar("select cbroj from dok1 where (kcg=?) and (mag=?) and (kasa2=?)"
+                                              " and (dok='DP') and (dokbroj1>'') order by data desc, broj desc limit 1",
+                                              {s.kcg(), shop, till})
+                                         .toString();
+                const qint64 o = last.section(u'-', 0, 0).trimmed().toLongLong();
+                const QString cbroj = core::nulinapred(o + 1, 5) + goods::cg2(s.godina);
+                // The candidates' keys another row holds (one written past
+                // the shop's lists, say) are skipped.
+                const qint64 first = std::max(bills + 1, b);
+                QVariantList keys;
+                for (int k = 0; k < kDayCandidates; ++k)
+                    keys << goods::dokbroj1(s.kcg(), shop, QStringLiteral("DP"), first + k);
+                QSet<QString> taken;
+                {
+                    data::ResultSet rs =
+                        c.query(data::Sql("select dokbroj1 from dok1 where dokbroj1 in (:keys)").bindList("keys", keys));
+                    while (rs.next())
+                        taken.insert(rs.text(0));
+                }
+                for (int k = 0; k < kDayCandidates; ++k) {
+                    const QString key = keys[k].toString();
+                    if (taken.contains(key))
+                        continue;
                     c.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, magdok, broj,"
                                      " dokbroj1, cbroj, data, smena, kasa2, vreme, user_id, imaopis)"
                                      " values (?,?,?,?,?,?,'DP',?,?,?,?,?,?,?,?,?,1)",
                                      {s.knig, s.client, s.godina, s.kcg(), shop, goods::cmag(s.knig, s.client, shop),
-                                      goods::magdok(shop, QStringLiteral("DP")), g, key, cbroj, date, shift, till,
-                                      now, w.userId}));
+                                      goods::magdok(shop, QStringLiteral("DP")), first + k, key, cbroj, date, shift,
+                                      till, now, w.userId}));
                     return key;
-                } catch (const data::DbError& e) {
-                    // Another workstation's day holds this key: the next one.
-                    if (e.duplicateKey() != QLatin1String("dok1_key_once"))
-                        throw;
                 }
-            }
-            return QString();
-        });
+                return QString();
+            },
+            // A key written by a workstation that does not number on the
+            // series: the unit runs again and skips it.
+            {.raceKeys = {QStringLiteral("dok1_key_once")}});
         if (r.dokbroj1.isEmpty()) {
             r.outcome = DayOutcome::NoFreeNumber;
             r.message = kNoFreeNumber;
@@ -399,6 +429,10 @@ int Dm1Retail::nextBill()
             data::requireWrite(m_shell.session(), {}, data::WriteScope::Year);
             if (editing(Qdok3))
                 Qdok3.cancel();
+            // The day's bills are numbered one workstation at a time; the
+            // last bill is then read as committed, and locked since an
+            // unused one is taken up again.
+            data::lockRow(c, billSeries(day));
             struct LastBill {
                 QVariant id;
                 int pblok = 0;

@@ -156,6 +156,30 @@ TEST_F(CashBookTest, ReceiptsAndPaymentsAreNumberedApartAndClearingAnAmountClear
     EXPECT_EQ(s.sostojba, Currency::fromUnits(70));
 }
 
+// A second workstation's receipt saved but not yet committed holds the
+// book: a save of the same book waits for it and numbers after it; the book
+// of another currency goes on meanwhile.
+TEST_F(CashBookTest, ASaveWaitsForAnOpenSaveOfTheSameBookOnly)
+{
+    CashBook den = book();
+    CashBook eur = book(QStringLiteral("EUR"));
+    Entry first = entry(3, QDate(2024, 3, 1), 100, 0);
+    den.saveEntry(first, true);
+    auto other = test::newConnection();
+    other->begin();
+    Entry theirs = entry(3, QDate(2024, 3, 2), 50, 0);
+    CashBook(*other, session(), QStringLiteral("DEN")).saveEntry(theirs, true);
+    Entry euro = entry(3, QDate(2024, 3, 2), 10, 0);
+    Entry mine = entry(3, QDate(2024, 3, 2), 70, 0);
+    test::commitOnceWaiting(*other, test::db(), [&] {
+        eur.saveEntry(euro, true);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from bl_dnevnik where dev='DEN'")), 1);
+        den.saveEntry(mine, true);
+    });
+    EXPECT_EQ(QList<int>({first.tem1, theirs.tem1, mine.tem1, euro.tem1}), QList<int>({1, 2, 3, 1}));
+    EXPECT_EQ(den.sheet(3, 0)->vlez, Currency::fromUnits(220));
+}
+
 TEST_F(CashBookTest, ANewYearStartsAtNumberOneAndBringsEveryEarlierBalance)
 {
     CashBook old = book(QStringLiteral("DEN"), session(2023));

@@ -8,6 +8,8 @@
 #include "data/guard.h"
 #include "money/statement_review.h"
 
+#include <functional>
+
 using namespace kovra;
 using money::StatementReview;
 
@@ -91,6 +93,42 @@ TEST_F(StatementReviewTest, WritesNeedTheirRightsAndAWritableSession)
     EXPECT_TRUE(r.addOfficialAccount(QStringLiteral(" 100000000063095 ")));
     EXPECT_FALSE(r.addOfficialAccount(QStringLiteral("100000000063095")));
     EXPECT_EQ(rows("select smetka from crnismetki"), QStringList{"100000000063095"});
+}
+
+// Two workstations adding the same row at once: the second waits for the
+// first one's transaction and then finds the row, so it is there once.
+TEST_F(StatementReviewTest, ARowAddedOnTwoWorkstationsAtOnceIsThereOnce)
+{
+    const struct {
+        const char* what;
+        std::function<int(StatementReview&)> add;
+        const char* rows;
+    } cases[] = {
+        {"bank account", [](StatementReview& r) { return r.registerBankAccounts({"300000000012345"}); },
+         "select count(*) from ak2 where vidkn='IZV' and id='+'"},
+        {"code rule", [](StatementReview& r) { return r.addCodeRules({{"843", "R1"}}); },
+         "select count(*) from ak2 where vidkn='IZV' and id='*'"},
+        {"treasury row", [](StatementReview& r) { return r.addTreasuryRows({"425790"}); },
+         "select count(*) from ak2 where vidkn='TRZ'"},
+        {"official account",
+         [](StatementReview& r) { return int(r.addOfficialAccount(QStringLiteral("100000000063095"))); },
+         "select count(*) from crnismetki"},
+    };
+    const data::Session s = session(Godina, {"f00"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto other = test::newConnection();
+        other->begin();
+        StatementReview first(*other, s);
+        EXPECT_EQ(c.add(first), 1);
+        int added = -1;
+        test::commitOnceWaiting(*other, test::db(), [&] {
+            StatementReview second(test::db(), s);
+            added = c.add(second);
+        });
+        EXPECT_EQ(added, 0);
+        EXPECT_EQ(count(c.rows), 1);
+    }
 }
 
 TEST_F(StatementReviewTest, CounterAccountsGoIntoOrdinaryPartnersAndOnlyOrdinaryOnesIntoEmployees)
