@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QProcess>
 
 #include <memory>
@@ -23,8 +24,9 @@ namespace {
 constexpr int kWorkers = 8;
 
 struct Outcome {
-    QStringList values;   // "ok" lines of every worker
-    QStringList errors;   // "error" lines, abnormal ends and exit codes
+    QStringList values;                  // "ok" lines of every worker
+    QStringList errors;                  // "error" lines, abnormal ends and exit codes
+    QMap<QString, QStringList> of;       // the "ok" lines by scenario
 };
 
 class ReliabilityTest : public ::testing::Test {
@@ -42,14 +44,17 @@ protected:
 
     // Starts the workers, lets them go together once all are connected, and
     // collects their lines.
-    static Outcome run(const char* scenario, int count)
+    static Outcome run(const char* scenario, int count) { return run(QStringList{QLatin1String(scenario)}, count); }
+    // The same with the workers taking the scenarios in turn.
+    static Outcome run(const QStringList& scenarios, int count)
     {
         std::vector<std::unique_ptr<QProcess>> workers;
         for (int i = 0; i < kWorkers; ++i) {
             auto p = std::make_unique<QProcess>();
             p->setProcessChannelMode(QProcess::SeparateChannels);
+            p->setProperty("scenario", scenarios[i % scenarios.size()]);
             p->start(QStringLiteral(KOVRA_RELIABILITY_WORKER),
-                     {QString::fromLatin1(scenario), QString::number(count), dbName()});
+                     {scenarios[i % scenarios.size()], QString::number(count), dbName()});
             workers.push_back(std::move(p));
         }
         Outcome out;
@@ -66,9 +71,10 @@ protected:
             else if (p->exitCode() != 0)
                 out.errors << QStringLiteral("a worker ended with %1").arg(p->exitCode());
             for (const QString& line : QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-                if (line.startsWith(QLatin1String("ok ")))
+                if (line.startsWith(QLatin1String("ok "))) {
                     out.values << line.mid(3);
-                else
+                    out.of[p->property("scenario").toString()] << line.mid(3);
+                } else
                     out.errors << line;
             }
         }
@@ -166,6 +172,59 @@ TEST_F(ReliabilityTest, EightWorkstationsTakeCashReceiptNumbersAndNoneRepeats)
     expectOneToN(out.values, kWorkers * 10);
     EXPECT_EQ(stored("select concat(vlez, ' ', sostojba) from bl_mesec where knig=? and mes=3"),
               QStringLiteral("8000.0000 8000.0000"));
+}
+
+} // namespace
+
+namespace {
+
+// Receipts and issues of one warehouse and its two items, saved as the
+// incoming page and the outgoing tab save them.
+class GoodsReliabilityTest : public ReliabilityTest {
+protected:
+    void SetUp() override
+    {
+        ReliabilityTest::SetUp();
+        Scenario(db(), reliability::workerSession())
+            .goodsKinds()
+            .warehouse(QString::fromLatin1(reliability::kGoodsWarehouse), {QStringLiteral("prd"), QStringLiteral("isk")})
+            .vatTariff(1, QStringLiteral("18"))
+            .item(QString::fromLatin1(reliability::kGoodsItems[0]), QStringLiteral("Брашно"))
+            .item(QString::fromLatin1(reliability::kGoodsItems[1]), QStringLiteral("Шеќер"));
+    }
+};
+
+TEST_F(GoodsReliabilityTest, EightWorkstationsSaveReceiptsAndInvoicedIssuesAndEverySaveHolds)
+{
+    const int rounds = 6;
+    const int each = kWorkers / 2 * rounds;   // documents of each kind
+    const Outcome out = run(QStringList{QStringLiteral("receipts"), QStringLiteral("issues")}, rounds);
+    EXPECT_EQ(out.errors, QStringList{});
+    // Receipt numbers and invoice numbers, each given once.
+    expectOneToN(out.of.value(QStringLiteral("receipts")), each);
+    expectOneToN(out.of.value(QStringLiteral("issues")), each);
+    // What is stored is what was reported saved: each document with its
+    // two lines, each issue with its invoice number, none twice.
+    EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct broj)) from dok1 where knig=? and dok='prd'"),
+              QStringLiteral("%1 %1").arg(each));
+    EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct nfakt), ' ', min(nfakt)) from dok1"
+                     " where knig=? and dok='isk'"),
+              QStringLiteral("%1 %1 1").arg(each));
+    EXPECT_EQ(stored("select count(*) from dok1 h where knig=?"
+                     " and (select count(*) from dok2 l where l.dokbroj1=h.dokbroj1 and l.itemno<>'') <> 2"),
+              QStringLiteral("0"));
+    // The stock cache holds what the lines move: 5 in on every receipt, 2
+    // out on every issue, for each item.
+    for (const char* itemno : reliability::kGoodsItems) {
+        EXPECT_EQ(db().scalar(data::Sql("select concat(z.kolicina, ' ', (select sum(l.kol_vl-l.kol_iz) from dok2 l"
+                                        " where l.knig=z.knig and l.mag=z.mag and l.itemno=z.itemno))"
+                                        " from zaliha z where z.knig=? and z.mag=? and z.itemno=?",
+                                        {reliability::kKnig, QString::fromLatin1(reliability::kGoodsWarehouse),
+                                         QLatin1String(itemno)}))
+                      .toString(),
+                  QStringLiteral("%1.0000 %1.0000").arg(each * (5 - 2)))
+            << itemno;
+    }
 }
 
 } // namespace
