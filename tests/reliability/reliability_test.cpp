@@ -215,14 +215,19 @@ TEST_F(GoodsReliabilityTest, EightWorkstationsSaveReceiptsAndInvoicedIssuesAndEv
               QStringLiteral("0"));
     // The stock cache holds what the lines move: 5 in on every receipt, 2
     // out on every issue, for each item.
+    const QString mag = QString::fromLatin1(reliability::kGoodsWarehouse);
+    const QString expected = QStringLiteral("%1.0000").arg(each * (5 - 2));
     for (const char* itemno : reliability::kGoodsItems) {
-        EXPECT_EQ(db().scalar(data::Sql("select concat(z.kolicina, ' ', (select sum(l.kol_vl-l.kol_iz) from dok2 l"
-                                        " where l.knig=z.knig and l.mag=z.mag and l.itemno=z.itemno))"
-                                        " from zaliha z where z.knig=? and z.mag=? and z.itemno=?",
-                                        {reliability::kKnig, QString::fromLatin1(reliability::kGoodsWarehouse),
-                                         QLatin1String(itemno)}))
+        const QVariantList key{reliability::kKnig, mag, QLatin1String(itemno)};
+        EXPECT_EQ(db().scalar(data::Sql("select sum(l.kol_vl-l.kol_iz) from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
+                                        " where (h.knig=?) and (h.mag=?) and (l.itemno=?)",
+                                        key))
                       .toString(),
-                  QStringLiteral("%1.0000 %1.0000").arg(each * (5 - 2)))
+                  expected)
+            << itemno;
+        EXPECT_EQ(db().scalar(data::Sql("select kolicina from zaliha where (knig=?) and (mag=?) and (itemno=?)", key))
+                      .toString(),
+                  expected)
             << itemno;
     }
 }

@@ -236,7 +236,7 @@ QString issue(data::Connection& conn, const data::Session& session)
     if (!g.Qizlez2.isEmpty())
         throw std::runtime_error("the new issue has lines");
     typeLines(g.Qizlez2, QStringLiteral("2"));
-    d.sales.applyLines();
+    d.sales.applyIssueLines();
     const qint64 nfakt = d.sales.nextInvoice();
     if (nfakt <= 0)
         throw std::runtime_error("the issue got no invoice number");
