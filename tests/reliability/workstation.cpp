@@ -148,7 +148,9 @@ struct Desk {
 
 Desk& desk(data::Connection& conn, const data::Session& session)
 {
-    static std::unique_ptr<Desk> d;
+    // Kept to the end of the process and never torn down: the connection it
+    // writes through ends before static objects do.
+    static Desk* d = nullptr;
     if (d)
         return *d;
     data::Connection::setMain(&conn);
@@ -165,7 +167,7 @@ Desk& desk(data::Connection& conn, const data::Session& session)
                         " mag_iz, dok_iz) values (?,?,?,?,?,?,?,?,?,'prd',?,'isk')",
                         {comp, session.knig, session.client, session.godina, session.client, session.client,
                          session.kcg(), user, mag, mag}));
-    d = std::make_unique<Desk>(conn);
+    d = new Desk(conn);
     d->shell.openQcomp(comp, QString::number(session.knig));
     d->shell.activation.reopenDatasets(d->shell.scope());
     d->shell.activation.runActivationSteps(false);
