@@ -3,6 +3,7 @@
 // test then checks what each of them reported and what the tables hold.
 
 #include "money/cashbook.h"
+#include "support/qt_print.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
 #include "workstation.h"
@@ -185,7 +186,12 @@ protected:
     void SetUp() override
     {
         ReliabilityTest::SetUp();
-        Scenario(db(), reliability::workerSession())
+        data::Session scope;   // the client's, its item group its number
+        scope.knig = reliability::kKnig;
+        scope.client = reliability::kClient;
+        scope.godina = reliability::kYear;
+        scope.grupap = reliability::kClient;
+        Scenario(db(), scope)
             .goodsKinds()
             .warehouse(QString::fromLatin1(reliability::kGoodsWarehouse), {QStringLiteral("prd"), QStringLiteral("isk")})
             .vatTariff(1, QStringLiteral("18"))
@@ -216,7 +222,7 @@ TEST_F(GoodsReliabilityTest, EightWorkstationsSaveReceiptsAndInvoicedIssuesAndEv
     // The stock cache holds what the lines move: 5 in on every receipt, 2
     // out on every issue, for each item.
     const QString mag = QString::fromLatin1(reliability::kGoodsWarehouse);
-    const QString expected = QStringLiteral("%1.0000").arg(each * (5 - 2));
+    const QString expected = QString::number(each * (5 - 2));
     for (const char* itemno : reliability::kGoodsItems) {
         const QVariantList key{reliability::kKnig, mag, QLatin1String(itemno)};
         EXPECT_EQ(db().scalar(data::Sql("select sum(l.kol_vl-l.kol_iz) from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"

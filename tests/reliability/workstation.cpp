@@ -156,7 +156,7 @@ Desk& desk(data::Connection& conn, const data::Session& session)
     data::Connection::setMain(&conn);
     ui::Dialogs::install(std::make_unique<FailingDialogs>());
     const QString pid = QString::number(QCoreApplication::applicationPid());
-    const QString user = QStringLiteral("u") + pid;
+    const QString user = QString::number(QCoreApplication::applicationPid(), 36);   // an operator code has 1 to 5 characters
     const QString comp = QStringLiteral("ws") + pid;
     const shell::OperatorRights administrator({{QStringLiteral("f00"), 1}});
     shell::Operators operators(conn, session.knig);
