@@ -1,6 +1,7 @@
 #include "goods/dm3_tariffs.h"
 
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "goods/dm1_registers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -17,9 +18,9 @@ int fillTariffsFromItems(data::Connection& conn, const Session& s)
 {
     data::requireWrite(s);
     return data::runTransaction(conn, [&](data::Connection& c) {
-        // The lock on the tenant's rows keeps a second fill waiting until
-        // this one's codes are there to be seen.
-        c.query(Sql("select idcartarifi from cartarifi where knig=? for update", {s.knig}));
+        // The tenant's lock row keeps a second fill waiting until this
+        // one's codes are there to be seen (also when there are none yet).
+        data::lockRow(c, QStringLiteral("cartarifi:%1").arg(s.knig));
         return int(c.exec(Sql("insert into cartarifi (knig, ctarifa)"
                               " select ?, p.ctarifa from parts p where (p.kn_pgr=?)"
                               " and not exists (select 1 from cartarifi t where (t.knig=?) and (t.ctarifa=p.ctarifa))"

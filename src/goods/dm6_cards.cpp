@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/fields_p.h"
@@ -99,17 +100,20 @@ void Dm6Cards::openKinds()
 
 // ---------------------------------------------------------------- cards
 
-int Dm6Cards::nextNumber(data::Connection& c, const QString& vid_kart, bool locking) const
+int Dm6Cards::nextNumber(data::Connection& c, const QString& vid_kart) const
 {
     const data::Session s = m_shell.scope();
-    Sql q("select max(broj_kart) as broj_kart from karticka_broj a"
-          " where (a.knig=?) and (a.client=?) and (a.vid_kart=?)",
-          {s.knig, s.client, vid_kart});
-    if (locking)
-        q = Sql("select max(broj_kart) as broj_kart from karticka_broj a"
-                " where (a.knig=?) and (a.client=?) and (a.vid_kart=?) for update",
-                {s.knig, s.client, vid_kart});
-    return c.scalar(q).toInt() + 1;
+    return c.scalar(Sql("select coalesce(max(broj_kart),0) from karticka_broj a"
+                        " where (a.knig=?) and (a.client=?) and (a.vid_kart=?)",
+                        {s.knig, s.client, vid_kart}))
+               .toInt()
+           + 1;
+}
+
+QString Dm6Cards::numberSeries(const QString& vid_kart) const
+{
+    const data::Session s = m_shell.scope();
+    return QStringLiteral("karticka_broj:%1#%2:").arg(s.knig).arg(s.client) + vid_kart;
 }
 
 void Dm6Cards::setUpCards()
@@ -137,7 +141,7 @@ void Dm6Cards::setUpCards()
         F(ds, "knig")->setAsInteger(s.knig);
         F(ds, "client")->setAsInteger(s.client);
         F(ds, "vid_kart")->setAsString(vid);
-        F(ds, "broj_kart")->setAsInteger(nextNumber(m_conn, vid, false));
+        F(ds, "broj_kart")->setAsInteger(nextNumber(m_conn, vid));
         F(ds, "izdadena")->setAsDate(m_shell.clock().date());
         F(ds, "vaznost")->setValue(F(Qkart_vida0, "vaznost")->value());
         F(ds, "vazecka")->setAsInteger(1);
@@ -145,8 +149,9 @@ void Dm6Cards::setUpCards()
             F(ds, name)->setAsString(QString());
         F(ds, "promet")->setAsInteger(0);
     };
-    // A new card's number is checked where it is written: taken meanwhile by
-    // another workstation, the card takes the next free one.
+    // A new card's number is checked where it is written, on the kind's
+    // lock row (held until the card is stored): taken meanwhile by another
+    // workstation, the card takes the next free one.
     Qkart_broja1.beforePost = [this](Dataset& ds) {
         if (!mayWrite()) {
             ds.abortSilently();
@@ -156,13 +161,15 @@ void Dm6Cards::setUpCards()
             return;
         const data::Session s = m_shell.scope();
         const QString vid = F(ds, "vid_kart")->asString();
+        data::lockRow(m_conn, numberSeries(vid));
         const bool taken = m_conn
-                               .query(Sql("select idkarticka_broj from karticka_broj where (knig=?) and (client=?)"
-                                          " and (vid_kart=?) and (broj_kart=?) for update",
-                                          {s.knig, s.client, vid, F(ds, "broj_kart")->asInteger()}))
-                               .next();
+                               .scalar(Sql("select count(*) from karticka_broj where (knig=?) and (client=?)"
+                                           " and (vid_kart=?) and (broj_kart=?)",
+                                           {s.knig, s.client, vid, F(ds, "broj_kart")->asInteger()}))
+                               .toInt()
+                           > 0;
         if (taken)
-            F(ds, "broj_kart")->setAsInteger(nextNumber(m_conn, vid, true));
+            F(ds, "broj_kart")->setAsInteger(nextNumber(m_conn, vid));
     };
     Qkart_broja1.postUnit = [this](const std::function<void()>& post) {
         if (Qkart_broja1.state() == DatasetState::Insert)

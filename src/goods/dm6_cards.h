@@ -100,7 +100,11 @@ private:
     void setUpLookups();
     void setUpAnalysis();
     bool mayWrite() const;
-    int nextNumber(data::Connection& c, const QString& vid_kart, bool locking) const;
+    // The next card number of kind `vid_kart` (the largest + 1), and the
+    // lock row a new card of the kind takes before its number is checked:
+    // "karticka_broj:" knig "#" client ":" vid_kart.
+    int nextNumber(data::Connection& c, const QString& vid_kart) const;
+    QString numberSeries(const QString& vid_kart) const;
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

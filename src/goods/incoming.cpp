@@ -1,6 +1,7 @@
 #include "goods/incoming.h"
 
 #include "data/connection.h"
+#include "data/numbers.h"
 #include "data/session.h"
 #include "data/transaction.h"
 #include "goods/document.h"
@@ -50,23 +51,29 @@ NumberOffer offerNumber(Connection& conn, const QString& kcg, const QString& mag
     return offer;
 }
 
+QString numberSeries(const QString& kcg, const QString& mag, const QString& dok)
+{
+    return QStringLiteral("dok1:") + kcg + u':' + mag + u':' + dok;
+}
+
 NumberClaim claimNumber(Connection& c, const QString& kcg, const QString& mag, const QString& dok, qint64 broj,
                         bool proposed)
 {
-    bool taken = false;
-    qint64 last = 0;
-    auto rs = c.query(Sql("select broj from dok1 where (kcg=?) and (mag=?) and (dok=?) order by broj for update",
-                          {kcg, mag, dok}));
-    while (rs.next()) {
-        const qint64 b = rs.value(0).toLongLong();
-        taken = taken || b == broj;
-        last = std::max(last, b);
-    }
+    const QString series = numberSeries(kcg, mag, dok);
+    // The series' turn first: whoever numbers this list after us sees our
+    // header, committed, once the turn is theirs.
+    data::lockRow(c, series);
+    const bool taken =
+        c.scalar(Sql("select count(*) from dok1 where (kcg=?) and (mag=?) and (dok=?) and (broj=?)", {kcg, mag, dok, broj}))
+            .toLongLong()
+        > 0;
     if (!taken)
         return {broj, false};
     if (!proposed)
         return {broj, true};
-    return {last + 1, false};
+    return {data::claimNumber(c, series, Sql("select max(broj) from dok1 where (kcg=?) and (mag=?) and (dok=?)",
+                                             {kcg, mag, dok})),
+            false};
 }
 
 CreatedHeader createHeader(Connection& conn, const NewHeader& h, qint64 broj, bool proposed)
@@ -90,7 +97,10 @@ CreatedHeader createHeader(Connection& conn, const NewHeader& h, qint64 broj, bo
         out.dokbroj1 = keys.dokbroj1;
         out.created = true;
         return out;
-    });
+    },
+    // A writer that does not take the series' turn (the retail day's
+    // documents) may have stored the key meanwhile: the claim runs again.
+    {.raceKeys = {kHeaderKey}});
 }
 
 GuardVerdict headerInsertGuard(const HeaderGuardState& s)

@@ -785,8 +785,15 @@ void Dm1Sales::applyIssueLines()
     const bool bulk = m_goods.flagprengg && *m_goods.flagprengg;
     const bool runningHeld = m_goods.outgoingRunning.holds();
     data::runTransaction(m_conn, [&](data::Connection& c) {
-        // The header locked first: a posting of this document waits, and
-        // one posted meanwhile refuses the lines.
+        // Locks in the order of every write (data/numbers.h): the client-year
+        // rows, the header, the lines, the stock. The line guard's reads
+        // first, as they stand now and share-locked until the commit: a year
+        // closed, rights taken or documents given to their operators since
+        // the lines were entered refuse them.
+        const data::Session s = m_shell.scope();
+        const goods::GuardReads guard = goods::readGuard(c, s, goods::GuardRead::Locking);
+        // Then the header: a posting of this document waits, and one posted
+        // meanwhile refuses the lines.
         QString nalog;
         IssueHeaderRow header;
         {
@@ -799,13 +806,8 @@ void Dm1Sales::applyIssueLines()
         }
         if (!nalog.isEmpty() && !bulk && !doz2)
             throw core::KovraError(goods::kStatusPosted);
-        // The line guard's reads as they stand now, share-locked until the
-        // commit: a year closed, rights taken or documents given to their
-        // operators since the lines were entered refuse them.
-        const data::Session s = m_shell.scope();
-        const goods::GuardVerdict v =
-            goods::writeGuard(goods::GuardedTab::Outgoing, s, goods::readGuard(c, s, goods::GuardRead::Locking),
-                              header.dokbroj1.isEmpty() ? text(m_goods.Qizlez1, "user_id") : header.user_id);
+        const goods::GuardVerdict v = goods::writeGuard(
+            goods::GuardedTab::Outgoing, s, guard, header.dokbroj1.isEmpty() ? text(m_goods.Qizlez1, "user_id") : header.user_id);
         if (v.refused)
             throw core::KovraError(v.status);
         // Decided before anything is written: a refusal leaves the lines pending.
@@ -837,20 +839,20 @@ void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& heade
         items << itemno;
         pairs.append({mag, itemno});
     }
-    // The cache rows locked first: another workstation writing these items
-    // waits until this transaction ends, and it has committed whatever it
-    // wrote before the lock was granted. The transaction's reads so far were
-    // locking ones, so its view of the data starts at the first plain read
-    // below, after the lock, and sees those lines. An item without a cache
-    // row has none (the rule's 0.001), as at entry.
+    // The cache rows locked (the last locks of the write: after the header
+    // and its lines): another workstation writing these items waits until
+    // this transaction ends, and it has committed whatever it wrote before
+    // the lock was granted; the plain reads below see it (the session reads
+    // committed rows). An item without a cache row has none (the rule's
+    // 0.001), as at entry.
     QSet<QString> cached;
     {
         auto rs = c.query(Sql("select kcgmi from zaliha where kcgmi in (:keys) for update").bindList("keys", keys));
         while (rs.next())
             cached.insert(rs.text(0).toUpper());
     }
-    // The reservations the rule counts, share-locked (none of them changes
-    // until this write is done); locking reads too, so still before the view.
+    // The reservations the rule counts, as committed: other documents'
+    // headers and lines are not locked after the stock rows.
     const bool rezerv = m_clients.clientFlag(QStringLiteral("rezerv")) == 1;
     QHash<QString, std::pair<Currency, Currency>> reservations;   // all, the buyer's own
     if (rezerv) {
@@ -862,8 +864,7 @@ void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& heade
                                   " and (a.kol0>0) then a.kol0 else 0 end),0) as decimal(18,4))"
                                   " from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1) join dok k on (k.dok=b.dok)"
                                   " where (b.kcg=:kcg) and (b.mag=:mag) and (a.itemno=:itemno)"
-                                  " and ((b.rezerv=1) or (k.rez=1)) and (b.valuta2>=least(:today,:data))"
-                                  " lock in share mode")
+                                  " and ((b.rezerv=1) or (k.rez=1)) and (b.valuta2>=least(:today,:data))")
                                   .bind("today", today)
                                   .bind("firma", firma)
                                   .bind("data", data)

@@ -168,7 +168,8 @@ bool Dm1Sales::openIssue(const QString& number, bool proposed)
             throw;
         }
         created = claim.broj;
-    });
+    },
+    {.raceKeys = {goods::kHeaderKey}});
     if (created == 0)
         return false;
     reopenIssue(created);

@@ -1,6 +1,7 @@
 #include "sales/invoicearchive.h"
 
 #include "data/connection.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/journallines.h"
@@ -39,6 +40,11 @@ Issue readIssue(data::Connection& c, const QString& dokbroj1, bool lock)
 
 } // namespace
 
+QString archiveSeries(const data::Session& s)
+{
+    return QStringLiteral("arhiva:%1#%2#%3").arg(s.knig).arg(s.client).arg(s.godina);
+}
+
 ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& s, const QString& dokbroj1, bool mayChange)
 {
     ArchiveNumbering r;
@@ -74,10 +80,10 @@ ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& 
         bool noPartner = false;
     };
     const Given g = data::runTransaction(conn, [&](data::Connection& c) {
-        // Every archive number of the client passes its clients row one
-        // workstation after the other (also the book's first number, where a
-        // locking read of the register alone would find no row to lock).
-        c.scalar(data::Sql("select client from clients where (knig=?) and (client=?) for update", {s.knig, s.client}));
+        // The client-year's archive numbers take turns on one lock row
+        // (whether the register numbers each book apart or all in one
+        // sequence), then the document's header is locked.
+        data::lockRow(c, archiveSeries(s));
         Given out;
         const Issue d = readIssue(c, dokbroj1, true);
         out.number = d.arhivskibroj;
@@ -88,8 +94,7 @@ ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& 
             const int fromDocuments
                 = c.scalar(data::Sql("select coalesce(max(a.arhivskibroj),0) from dok1 a join dok k on (k.dok=a.dok) "
                                      "where (a.kcg=?) and (k.vid=2) and "
-                                     "((case when (a.dok<>'avf') and (?<>'') then ? else k.kod_doks end)=?) "
-                                     "lock in share mode",
+                                     "((case when (a.dok<>'avf') and (?<>'') then ? else k.kod_doks end)=?)",
                                      {d.kcg, pair, pair, book}))
                       .toInt();
             out.number = std::max(fromRegister, fromDocuments) + 1;

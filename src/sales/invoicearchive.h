@@ -22,11 +22,17 @@ struct ArchiveNumbering {
 
 // `mayChange`: "Може промени" ticked. The issue is read and written by its
 // key; a number once given is never changed. The number is the highest of
-// the register and of the book's documents + 1, read under the client's
-// numbering lock, so two workstations never give one number twice and a
-// number whose register entry is missing is not given again.
+// the register and of the book's documents + 1, read on the client-year's
+// archive lock row (archiveSeries), so two workstations never give one
+// number twice and a number whose register entry is missing is not given
+// again.
 ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& session, const QString& dokbroj1,
                                    bool mayChange);
+
+// The lock row of the client-year's archive numbers: "arhiva:" knig "#"
+// client "#" year (data/numbers.h), one for every book, since a client may
+// number its register in one sequence (clients.farhmax).
+QString archiveSeries(const data::Session& session);
 
 // The register entry of the issue's number in the kind's own book (without
 // the account-pair rule): its file, or empty with "Ne e pronajden".

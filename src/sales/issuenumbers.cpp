@@ -1,6 +1,7 @@
 #include "sales/issuenumbers.h"
 
 #include "data/connection.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 
@@ -21,13 +22,7 @@ const QVariantList& ownSeriesKinds()
     return kinds;
 }
 
-qint64 maximum(Connection& c, Sql sql)
-{
-    // A locking read: the numbers committed before the lock was granted,
-    // whatever this transaction read earlier.
-    sql += Sql(" lock in share mode");
-    return std::max<qint64>(0, c.scalar(sql).toLongLong());
-}
+qint64 maximum(Connection& c, const Sql& sql) { return std::max<qint64>(0, c.scalar(sql).toLongLong()); }
 
 } // namespace
 
@@ -93,14 +88,37 @@ qint64 seriesMaximum(Connection& c, const IssueRef& doc, IssueNumber what)
     return 0;
 }
 
+QString numberSeries(const IssueRef& doc, IssueNumber what)
+{
+    switch (what) {
+    case IssueNumber::Invoice:
+        switch (invoiceSeries(doc.dok, doc.faktmag)) {
+        case InvoiceSeries::Kind:
+            return QStringLiteral("nfakt:") + doc.kcg + QStringLiteral(":dok:") + doc.dok;
+        case InvoiceSeries::Warehouse:
+            return QStringLiteral("nfakt:") + doc.kcg + QStringLiteral(":mag:") + doc.mag;
+        case InvoiceSeries::ClientYear:
+            break;
+        }
+        [[fallthrough]];
+    case IssueNumber::LastInvoice:
+        return QStringLiteral("nfakt:") + doc.kcg;
+    case IssueNumber::AdvanceInvoice:
+        return QStringLiteral("anfakt:") + doc.kcg;
+    case IssueNumber::ReceiptSheet:
+        return QStringLiteral("nplt:") + doc.kcg + u':' + receiptSheetShop(doc.dok, doc.mag, doc.mag2);
+    }
+    return {};
+}
+
 qint64 takeIssueNumber(Connection& conn, const IssueRef& doc, IssueNumber what,
                        const std::function<void(Connection&, qint64)>& write)
 {
     return data::runTransaction(conn, [&](Connection& c) -> qint64 {
-        // Every number of the client passes this row: two workstations
-        // number one after the other, also where no document of the series
-        // exists yet (a locking read of the series alone leaves that gap open).
-        c.query(Sql("select idclients from clients where (knig=?) and (client=?) for update", {doc.knig, doc.client}));
+        // The series' turn, then its largest number as committed (the
+        // session reads committed rows), then the header's write: whoever
+        // numbers the series next waits for this commit and sees the number.
+        data::lockRow(c, numberSeries(doc, what));
         const qint64 largest = seriesMaximum(c, doc, what);
         const qint64 n = what == IssueNumber::LastInvoice ? largest : largest + 1;
         if (n > 0)

@@ -3,9 +3,9 @@
 // (`nfakt`) from the series its kind draws from, the advance-invoice number
 // (`anfakt`) and the retail receipt-sheet number (`NPLT`) of a delivery
 // into a shop. A number is the series' largest + 1 (joining the last
-// invoice: the largest itself), read and written in one transaction of the
-// runner under the client's numbering lock, so two workstations asking at
-// once get two numbers.
+// invoice: the largest itself), read and written in one unit of the
+// transaction runner on the series' lock row (data/numbers.h), so two
+// workstations asking at once get two numbers.
 
 #include <QString>
 
@@ -47,14 +47,22 @@ struct IssueRef {
 QString receiptSheetShop(const QString& dok, const QString& mag, const QString& mag2);
 
 // The largest number of the series `what` reads for `doc` (the document
-// itself left out), 0 when there is none; a locking read, for the
-// transaction that writes.
+// itself left out), 0 when there is none; a plain read, for the unit that
+// holds the series' lock row.
 qint64 seriesMaximum(data::Connection& c, const IssueRef& doc, IssueNumber what);
 
-// One unit of the transaction runner: the client's numbering lock (its
-// `clients` row, for update: the first number of a year has no rows to
-// lock), the series' largest number, and `write` with the number given.
-// Returns it; 0 when joining the last invoice finds none (nothing written).
+// The lock row of the series `what` of `doc`: "nfakt:" kcg for the
+// client-year's invoices (every kind of no series of its own, in every
+// warehouse; joining the last invoice too), "nfakt:" kcg ":mag:" mag for a
+// warehouse's (clients.faktmag), "nfakt:" kcg ":dok:" dok for a kind's own,
+// "anfakt:" kcg for advance invoices, "nplt:" kcg ":" shop for the receipt
+// sheets of a shop.
+QString numberSeries(const IssueRef& doc, IssueNumber what);
+
+// One unit of the transaction runner: the series' lock row, the series'
+// largest number, and `write` with the number given (the header's row, after
+// the lock row: data/numbers.h). Returns it; 0 when joining the last invoice
+// finds none (nothing written).
 qint64 takeIssueNumber(data::Connection& conn, const IssueRef& doc, IssueNumber what,
                        const std::function<void(data::Connection&, qint64)>& write);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QProcess>
 
 #include <memory>
@@ -21,8 +22,9 @@ namespace {
 constexpr int kWorkers = 8;
 
 struct Outcome {
-    QStringList values;   // "ok" lines of every worker
-    QStringList errors;   // "error" lines, abnormal ends and exit codes
+    QStringList values;                  // "ok" lines of every worker
+    QStringList errors;                  // "error" lines, abnormal ends and exit codes
+    QMap<QString, QStringList> of;       // the "ok" lines by scenario
 };
 
 class ReliabilityTest : public ::testing::Test {
@@ -32,18 +34,22 @@ protected:
     // Makes the rows the workers share and those of the scenario, starts the
     // workers, lets them go together once all are connected, and collects
     // their lines.
-    static Outcome run(const char* scenario, int count)
+    static Outcome run(const char* scenario, int count) { return run(QStringList{QLatin1String(scenario)}, count); }
+    // The same with the workers taking the scenarios in turn; the rows of the
+    // first scenario serve them all.
+    static Outcome run(const QStringList& scenarios, int count)
     {
-        const reliability::ScenarioDef* def = reliability::findScenario(QString::fromLatin1(scenario));
-        if (!def)
-            return {{}, {QStringLiteral("no scenario ") + QString::fromLatin1(scenario)}};
-        reliability::prepareWorkplace(db(), *def);
+        for (const QString& name : scenarios)
+            if (!reliability::findScenario(name))
+                return {{}, {QStringLiteral("no scenario ") + name}, {}};
+        reliability::prepareWorkplace(db(), *reliability::findScenario(scenarios.first()));
         std::vector<std::unique_ptr<QProcess>> workers;
         for (int i = 0; i < kWorkers; ++i) {
             auto p = std::make_unique<QProcess>();
             p->setProcessChannelMode(QProcess::SeparateChannels);
+            p->setProperty("scenario", scenarios[i % scenarios.size()]);
             p->start(QStringLiteral(KOVRA_RELIABILITY_WORKER),
-                     {QString::fromLatin1(scenario), QString::number(count), dbName()});
+                     {scenarios[i % scenarios.size()], QString::number(count), dbName()});
             workers.push_back(std::move(p));
         }
         Outcome out;
@@ -64,10 +70,12 @@ protected:
             else if (p->exitCode() != 0)
                 out.errors << QStringLiteral("a worker ended with %1").arg(p->exitCode());
             for (const QString& line : QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-                if (line.startsWith(QLatin1String("ok ")))
+                if (line.startsWith(QLatin1String("ok "))) {
                     out.values << line.mid(3);
-                else
+                    out.of[p->property("scenario").toString()] << line.mid(3);
+                } else {
                     out.errors << line;
+                }
             }
         }
         return out;
@@ -185,6 +193,46 @@ TEST_F(ReliabilityTest, EightWorkstationsTakeCashReceiptNumbersAndNoneRepeats)
     expectOneToN(out.values, kWorkers * 10);
     EXPECT_EQ(stored("select concat(vlez, ' ', sostojba) from bl_mesec where knig=? and mes=3"),
               QStringLiteral("8000.0000 8000.0000"));
+}
+
+// Receipts and issues of one warehouse and its two items, saved as the
+// incoming page and the outgoing tab save them, four workstations each.
+TEST_F(ReliabilityTest, EightWorkstationsSaveReceiptsAndInvoicedIssuesAndEverySaveHolds)
+{
+    const int rounds = 6;
+    const int each = kWorkers / 2 * rounds;   // documents of each kind
+    const Outcome out = run(QStringList{QStringLiteral("receipts"), QStringLiteral("issues")}, rounds);
+    EXPECT_EQ(out.errors, QStringList{});
+    // Receipt numbers and invoice numbers, each given once.
+    expectOneToN(out.of.value(QStringLiteral("receipts")), each);
+    expectOneToN(out.of.value(QStringLiteral("issues")), each);
+    // What is stored is what was reported saved: each document with its
+    // two lines, each issue with its invoice number, none twice.
+    EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct broj)) from dok1 where knig=? and dok='prd'"),
+              QStringLiteral("%1 %1").arg(each));
+    EXPECT_EQ(stored("select concat(count(*), ' ', count(distinct nfakt), ' ', min(nfakt)) from dok1"
+                     " where knig=? and dok='isk'"),
+              QStringLiteral("%1 %1 1").arg(each));
+    EXPECT_EQ(stored("select count(*) from dok1 h where knig=?"
+                     " and (select count(*) from dok2 l where l.dokbroj1=h.dokbroj1 and l.itemno<>'') <> 2"),
+              QStringLiteral("0"));
+    // The stock cache holds what the lines move: 5 in on every receipt, 2
+    // out on every issue, for each item.
+    const QString mag = QString::fromLatin1(reliability::kGoodsWarehouse);
+    const QString expected = QString::number(each * (5 - 2));
+    for (const char* itemno : reliability::kGoodsItems) {
+        const QVariantList key{reliability::kKnig, mag, QLatin1String(itemno)};
+        EXPECT_EQ(db().scalar(data::Sql("select sum(l.kol_vl-l.kol_iz) from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
+                                        " where (h.knig=?) and (h.mag=?) and (l.itemno=?)",
+                                        key))
+                      .toString(),
+                  expected)
+            << itemno;
+        EXPECT_EQ(db().scalar(data::Sql("select kolicina from zaliha where (knig=?) and (mag=?) and (itemno=?)", key))
+                      .toString(),
+                  expected)
+            << itemno;
+    }
 }
 
 } // namespace

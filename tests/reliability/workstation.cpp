@@ -1,14 +1,18 @@
 #include "workstation.h"
 
 #include "core/text.h"
+#include "data/editcontext.h"
+#include "goods/dm1_goods.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/firmi.h"
 #include "ledger/journallines.h"
 #include "ledger/posting.h"
 #include "money/cashbook.h"
+#include "sales/dm1_sales.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "shell/operators.h"
 #include "support/scenario.h"
 
 #include <QCoreApplication>
@@ -232,6 +236,135 @@ Operation openLineEntry(data::Connection& conn, const data::Session& session)
     return [entry](data::Connection&, const data::Session&) { return entry->enterVoucher(); };
 }
 
+// The material-records window's data as one workstation has it: its own
+// operator and session record (made on its first save, as the administrator
+// and the login make them) on the worker's connection, the incoming and
+// outgoing tabs on the warehouse and kinds of kGoodsWarehouse. Dialogs are
+// the worker's: one shown fails the operation.
+struct Desk {
+    explicit Desk(data::Connection& conn) : goods(conn, shell, clients, ledger), sales(conn, shell, clients, ledger, goods) {}
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    ledger::Dm1Ledger ledger{shell};
+    goods::Dm1Goods goods;
+    sales::Dm1Sales sales;
+};
+
+Desk& desk(data::Connection& conn, const data::Session& session)
+{
+    // Kept to the end of the process and never torn down: the connection it
+    // writes through ends before static objects do.
+    static Desk* d = nullptr;
+    if (d)
+        return *d;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString user = QString::number(QCoreApplication::applicationPid(), 36);   // an operator code has 1 to 5 characters
+    const QString comp = QStringLiteral("ws") + pid;
+    const shell::OperatorRights administrator({{QStringLiteral("f00"), 1}});
+    shell::Operators operators(conn, session.knig);
+    operators.addOperator(administrator, user, QStringLiteral("Оператор ") + pid);
+    operators.setRight(administrator, user, QStringLiteral("f02"), true);
+    const QString mag = QString::fromLatin1(kGoodsWarehouse);
+    conn.exec(data::Sql("insert into comp (comp_id, knig, client, godina, grupap, grupaf, kcg, user_id, mag_vl, dok_vl,"
+                        " mag_iz, dok_iz) values (?,?,?,?,?,?,?,?,?,'prd',?,'isk')",
+                        {comp, session.knig, session.client, session.godina, session.client, session.client,
+                         session.kcg(), user, mag, mag}));
+    d = new Desk(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    d->shell.activation.reopenDatasets(d->shell.scope());
+    d->shell.activation.runActivationSteps(false);
+    d->goods.vlezSwitches = {true, true};
+    d->goods.izlezSwitches = {true, true};
+    return *d;
+}
+
+// Typed into the column of `name` of the lines `q`, as the grid types it.
+void type(data::Query& q, const char* name, const QString& v)
+{
+    data::setSelectedField(q, QLatin1String(name));
+    q.fieldByName(QLatin1String(name))->setValueFromControl(v);
+}
+
+void openAll(std::initializer_list<data::Query*> chain)
+{
+    for (data::Query* q : chain)
+        if (!q->isActive())
+            q->open();
+}
+
+// The lines of kGoodsItems typed into `lines`, each of quantity `kol0`.
+void typeLines(data::Query& lines, const QString& kol0)
+{
+    int n = 0;
+    for (const char* itemno : kGoodsItems) {
+        lines.append();
+        type(lines, "itemno", QString::fromLatin1(itemno));
+        type(lines, "kol0", kol0);
+        type(lines, "cena01", QStringLiteral("%1.50").arg(10 + n++));
+        lines.post();
+    }
+}
+
+// "Нов" on the incoming tab, the proposed number taken, two lines typed and
+// the document left (its lines written, the stock rebuilt): its number.
+QString receipt(data::Connection& conn, const data::Session& session)
+{
+    Desk& d = desk(conn, session);
+    goods::Dm1Goods& g = d.goods;
+    openAll({&g.QMag_vl, &g.Qdok_vl});
+    const qint64 offered = g.offerIncomingNumber().broj;
+    g.openIncoming(QString::number(offered), true);
+    openAll({&g.QList_vl, &g.Qvlez1, &g.Qvlez2});
+    const QString key = g.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString();
+    if (key.isEmpty() || g.Qvlez1.fieldByName(QStringLiteral("user_id"))->asString() != d.shell.scope().userId
+        || !g.Qvlez2.isEmpty())
+        throw std::runtime_error("no new receipt was opened");
+    typeLines(g.Qvlez2, QStringLiteral("5"));
+    g.applyIncomingLines();
+    g.Qvlapdate();
+    g.sredi_nesred();
+    return g.Qvlez1.fieldByName(QStringLiteral("broj"))->asString();
+}
+
+// "Нов" on the outgoing tab, two lines typed, "Фактура" (the next invoice
+// number) and the lines left (written with the totals, the stock rebuilt):
+// the invoice number.
+QString issue(data::Connection& conn, const data::Session& session)
+{
+    Desk& d = desk(conn, session);
+    goods::Dm1Goods& g = d.goods;
+    openAll({&g.Qmag_iz, &g.Qdok_iz, &g.QList_iz, &g.Qizlez1});
+    if (!d.sales.openIssue(QString::number(d.sales.offerIssueNumber().broj), true))
+        throw std::runtime_error("no new issue was opened");
+    openAll({&g.Qizlez1, &g.Qizlez2});
+    if (!g.Qizlez2.isEmpty())
+        throw std::runtime_error("the new issue has lines");
+    typeLines(g.Qizlez2, QStringLiteral("2"));
+    d.sales.applyIssueLines();
+    const qint64 nfakt = d.sales.nextInvoice();
+    if (nfakt <= 0)
+        throw std::runtime_error("the issue got no invoice number");
+    d.sales.leaveIssueLines();
+    return QString::number(nfakt);
+}
+
+// The goods scenarios' rows: the installed kinds, the warehouse, a VAT
+// tariff and the two items.
+void addGoodsMasters(data::Connection& conn)
+{
+    data::Session scope;   // the client's, its item group its number
+    scope.knig = kKnig;
+    scope.client = kClient;
+    scope.godina = kYear;
+    scope.grupap = kClient;
+    Scenario(conn, scope)
+        .goodsKinds()
+        .warehouse(QString::fromLatin1(kGoodsWarehouse), {QStringLiteral("prd"), QStringLiteral("isk")})
+        .vatTariff(1, QStringLiteral("18"))
+        .item(QString::fromLatin1(kGoodsItems[0]), QStringLiteral("Брашно"))
+        .item(QString::fromLatin1(kGoodsItems[1]), QStringLiteral("Шеќер"));
+}
+
 } // namespace
 
 const std::vector<ScenarioDef>& scenarios()
@@ -245,6 +378,8 @@ const std::vector<ScenarioDef>& scenarios()
         {"postings-apart", postIntoOwnVoucher},
         {"same-document", postSameDocuments},
         {"cash-receipts", cashReceipt, addCashSheets},
+        {"receipts", receipt, addGoodsMasters},
+        {"issues", issue, addGoodsMasters},
     };
     return all;
 }

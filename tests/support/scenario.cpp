@@ -22,6 +22,7 @@ Scenario::Scenario(data::Connection& conn, const data::Session& scope)
       m_client(scope.client),
       m_godina(scope.godina),
       m_grupaf(scope.grupaf),
+      m_grupap(scope.grupap),
       m_grupak(scope.grupak),
       m_grkplus(scope.grkplus)
 {
@@ -76,6 +77,7 @@ Scenario& Scenario::client(int client, const QString& name, const QVariantMap& c
     insert("clients", row);
     m_client = client;
     m_grupaf = row.value(QStringLiteral("grupaf")).toInt();
+    m_grupap = row.value(QStringLiteral("grupap")).toInt();
     m_grkplus = row.value(QStringLiteral("grkplus")).toString();
     return *this;
 }
@@ -196,6 +198,44 @@ Scenario& Scenario::goodsKinds()
         throw std::runtime_error("the goods kinds of the schema cannot be read");
     for (const QString& statement : data::SchemaRunner::splitStatements(QString::fromUtf8(file.readAll())))
         m_conn.exec(statement);
+    return *this;
+}
+
+Scenario& Scenario::warehouse(const QString& mag, const QStringList& kinds)
+{
+    // The keys as goods/document.h makes them (cmag: tenant#client#warehouse,
+    // magdok: warehouse#kind); this library does not link the goods module.
+    const QString client = QStringLiteral("%1#%2#").arg(m_knig).arg(m_client);
+    insert("mag", {{QStringLiteral("knig"), m_knig},
+                   {QStringLiteral("client"), m_client},
+                   {QStringLiteral("mag"), mag},
+                   {QStringLiteral("cmag"), client + mag},
+                   {QStringLiteral("vid"), mag.left(1)},
+                   {QStringLiteral("f_brzo"), 1}});
+    for (const QString& dok : kinds)
+        insert("mag_dok", {{QStringLiteral("knig"), m_knig},
+                           {QStringLiteral("client"), m_client},
+                           {QStringLiteral("mag"), mag},
+                           {QStringLiteral("dok"), dok},
+                           {QStringLiteral("magdok"), mag + u'#' + dok}});
+    return *this;
+}
+
+Scenario& Scenario::vatTariff(int ddvt, const QString& ddvp)
+{
+    insert("ddvtarifi", {{QStringLiteral("ddvt"), ddvt}, {QStringLiteral("ddvp"), ddvp}});
+    return *this;
+}
+
+Scenario& Scenario::item(const QString& itemno, const QString& name, int ddvt, const QString& cena0)
+{
+    insert("parts", {{QStringLiteral("knig"), m_knig},
+                     {QStringLiteral("grupap"), m_grupap},
+                     {QStringLiteral("itemno"), itemno},
+                     {QStringLiteral("citemno"), QStringLiteral("%1#%2#").arg(m_knig).arg(m_grupap) + itemno},
+                     {QStringLiteral("opis_item"), name},
+                     {QStringLiteral("ddvt"), ddvt},
+                     {QStringLiteral("cena0"), cena0}});
     return *this;
 }
 

@@ -77,6 +77,14 @@ public:
     // The goods document kinds every installation starts with (rows of the
     // schema, which a wipe takes too).
     Scenario& goodsKinds();
+    // A warehouse of the client, its kind letter the code's first, allowing
+    // the document kinds `kinds`.
+    Scenario& warehouse(const QString& mag, const QStringList& kinds = {});
+    // A VAT tariff and its percent.
+    Scenario& vatTariff(int ddvt, const QString& ddvp);
+    // An item of the client's item group with its VAT tariff and price
+    // `cena0`.
+    Scenario& item(const QString& itemno, const QString& name, int ddvt = 1, const QString& cena0 = QStringLiteral("0"));
 
 private:
     // The scope as the ledger masters see it, with the administrator's and
@@ -89,6 +97,7 @@ private:
     int m_client = 0;
     int m_godina = 0;
     int m_grupaf = 0;
+    int m_grupap = 0;
     QString m_grupak;
     QString m_grkplus;
 };
