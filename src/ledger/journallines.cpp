@@ -274,25 +274,31 @@ LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<
 
 LineTotals JournalLines::removeDocumentLines(const QString& nalog, const QList<QVariant>& keys)
 {
+    // Ids per DELETE statement.
+    constexpr qsizetype DeleteBatch = 1000;
     LineTotals removed;
     if (keys.isEmpty())
         return removed;
-    const data::Sql where = data::Sql(" from gkniga where kcg=:kcg and nalog=:nalog and dokbroj1>'' and dokbroj1 in (:keys)")
-                                .bind("kcg", m_session.kcg())
-                                .bind("nalog", nalog)
-                                .bindList("keys", keys);
-    {
-        auto rs = m_conn.query(data::Sql("select coalesce(sum(dolguva),0), coalesce(sum(pobaruva),0),"
-                                         " coalesce(sum(doleur),0), coalesce(sum(pobeur),0)")
-                               + where);
-        while (rs.next()) {
-            removed.dolguva = rs.amount(0);
-            removed.pobaruva = rs.amount(1);
-            removed.doleur = rs.amount(2);
-            removed.pobeur = rs.amount(3);
-        }
+    // Found with a plain read and deleted by their ids: the caller holds the
+    // voucher's header lock, so no other writer changes its lines meanwhile,
+    // and the delete locks only the lines it removes (a delete by a range of
+    // an index would wait for lines another workstation is writing into
+    // another voucher).
+    QVariantList ids;
+    auto rs = m_conn.query(data::Sql("select idgkniga, dolguva, pobaruva, doleur, pobeur from gkniga"
+                                     " where kcg=:kcg and nalog=:nalog and dokbroj1>'' and dokbroj1 in (:keys)")
+                               .bind("kcg", m_session.kcg())
+                               .bind("nalog", nalog)
+                               .bindList("keys", keys));
+    while (rs.next()) {
+        ids << rs.value(0);
+        removed.dolguva += rs.amount(1);
+        removed.pobaruva += rs.amount(2);
+        removed.doleur += rs.amount(3);
+        removed.pobeur += rs.amount(4);
     }
-    m_conn.exec(data::Sql("delete") + where);
+    for (qsizetype from = 0; from < ids.size(); from += DeleteBatch)
+        m_conn.exec(data::Sql("delete from gkniga where idgkniga in (:ids)").bindList("ids", ids.mid(from, DeleteBatch)));
     return removed;
 }
 

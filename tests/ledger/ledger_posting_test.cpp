@@ -246,7 +246,9 @@ TEST_F(PostingTest, CurrencyLinesMarkTheVoucherAndArchiveLinesTakeThePairsKind)
 
 TEST_F(PostingTest, HeaderTotalsMovedByEachPostingEqualTheLineSums)
 {
-    PostingService s(conn(), scope());
+    ledger::PostingScope finance = scope();
+    finance.rights.set(QStringLiteral("f01"), true);
+    PostingService s(conn(), finance);
     Preview currency = receipt("D3", 6150);
     currency[1].svaluta = QStringLiteral("USD");
     currency[1].kurs = core::Currency::fromDouble(61.5);
