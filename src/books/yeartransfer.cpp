@@ -3,6 +3,7 @@
 #include "books/dm1_books.h"
 #include "core/formats.h"
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/dm1_openitems.h"
@@ -241,9 +242,11 @@ TransferResult YearTransfer::transfer(const TransferOptions& o)
         conn,
         [&](data::Connection& c) {
             TransferResult r;
+            // The posting's lock order: the year row (shared), the opening
+            // subgroup's series row (the header is made once), the header.
             ledger::JournalLines rules(c, session);
             try {
-                rules.lockForWrite(kcgpn, {}, ledger::JournalLines::YearLock::Exclusive);
+                rules.lockYear();
             } catch (const ledger::JournalRefused& e) {
                 throw TransferError(e.text());
             }
@@ -251,8 +254,11 @@ TransferResult YearTransfer::transfer(const TransferOptions& o)
                                     {session.knig, Subgroup}))
                      .isValid())
                 throw TransferError(QStringLiteral("Поради некоја причина првиот налог НЕ е формиран !!!"));
-            const bool exists =
-                c.scalar(data::Sql("select idgkniga2 from gkniga2 where kcgpn=? for update", {kcgpn})).isValid();
+            data::lockRow(c, ledger::voucherSeries(session.kcgp()));
+            const QVariant zk = c.scalar(data::Sql("select zk from gkniga2 where kcgpn=? for update", {kcgpn}));
+            if (zk.toInt() == 1)
+                throw TransferError(QStringLiteral("Налогот е заклучен !"));
+            const bool exists = zk.isValid();
             if (o.complete && !exists)
                 throw TransferError(QStringLiteral("Не постои првиот налог"));
             if (!o.complete && exists)
@@ -309,8 +315,7 @@ TransferResult YearTransfer::transfer(const TransferOptions& o)
                 r.class7 = sums.value(2).toInt() == 1;
             }
             return r;
-        },
-        {.attempts = 8, .raceKeys = {QStringLiteral("gkniga2_key")}});
+        });
 }
 
 DeleteOutcome YearTransfer::removeOpening(bool wholeDocument)

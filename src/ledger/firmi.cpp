@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "data/dataset.h"
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "office/desktop.h"
@@ -78,9 +79,9 @@ std::optional<int> optInt(const QVariant& v)
     return v.toInt();
 }
 
-// Several workstations adding partners at once queue on the group's
-// highest number; an empty group can deadlock them once.
-const data::RetryRule kNumbering{.attempts = 10, .raceKeys = {QStringLiteral("firmi_number")}};
+// Numbering takes the group's series lock row; a number stored past it
+// meanwhile (a partner saved with its number set) runs the unit again.
+const data::RetryRule kNumbering{.raceKeys = {QStringLiteral("firmi_number")}};
 
 } // namespace
 
@@ -129,9 +130,7 @@ std::optional<Partner> PartnerRegister::partner(int firma) const
 NumberMaxima PartnerRegister::maxima() const
 {
     NumberMaxima m;
-    // Inside a transaction this read locks the group's numbers until commit.
-    m.all = optInt(m_conn.scalar(data::Sql(
-        "select max(firma) from firmi where (kn_fgr=?) for update", {groupKey()})));
+    m.all = optInt(m_conn.scalar(data::Sql("select max(firma) from firmi where (kn_fgr=?)", {groupKey()})));
     m.ordinary = optInt(m_conn.scalar(data::Sql(
         "select max(firma) from firmi where (kn_fgr=?) and ((rab=0) or ((rab=1) and (firma<50000)))",
         {groupKey()})));
@@ -201,7 +200,8 @@ PartnerResult PartnerRegister::novaFirma(const Partner& values)
     PartnerResult r;
     if (!mayEdit())
         return r;
-    const int firma = data::runTransaction(m_conn, [&](Connection&) {
+    const int firma = data::runTransaction(m_conn, [&](Connection& c) {
+        data::lockRow(c, numberSeries());
         const int n = nextPartnerNumber(maxima(), m_employees);
         if (n <= 0)
             return 0;
@@ -225,12 +225,12 @@ PartnerResult PartnerRegister::initialPartners()
         return r;
     // Two workstations making the same client's partners: the second finds
     // them on its next run.
-    r.count = data::runTransaction(m_conn, [&](Connection&) {
+    r.count = data::runTransaction(m_conn, [&](Connection& c) {
         qint64 added = 0;
+        data::lockRow(c, numberSeries());
         // Presence is checked over the whole group, whatever the register shows.
         auto has = [&](int firma) {
-            return m_conn.scalar(data::Sql(
-                       "select idfirmi from firmi where (kn_fgr=?) and (firma=?) for update", {groupKey(), firma}))
+            return c.scalar(data::Sql("select idfirmi from firmi where (kn_fgr=?) and (firma=?)", {groupKey(), firma}))
                 .isValid();
         };
         if (!has(0)) {

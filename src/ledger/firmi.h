@@ -93,11 +93,17 @@ public:
     QList<Partner> partners(bool activeOnly = false) const;
     std::optional<Partner> partner(int firma) const;
 
+    // The lock row (data/numbers.h) of the group's partner numbers: every
+    // numbering of the group takes it, this register's and payroll's
+    // employee partners alike, so they share one series.
+    QString numberSeries() const { return QStringLiteral("firmi:") + groupKey(); }
+    // Plain reads of the group's numbers: under numberSeries' lock row they
+    // hold until the caller's commit.
     NumberMaxima maxima() const;
     // "Нова фирма": numbers and stores a new partner of the current view in
-    // the transaction runner; the number is taken under a lock, and a number
-    // another workstation took first (or a deadlock) runs it again, so two
-    // workstations never share a number. Gives up with data::ConflictError.
+    // the transaction runner, under the group's series lock row, so two
+    // workstations never share a number and a deleted last number is given
+    // again. Gives up with data::ConflictError.
     PartnerResult novaFirma(const Partner& values = {});
     // "Активирај иницијални фирми": partners 0 and 1 of the group when missing.
     PartnerResult initialPartners();

@@ -1,6 +1,7 @@
 #include "ledger/journallines.h"
 
 #include "core/text.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/posting.h"
@@ -13,6 +14,11 @@ const char* const kInvoiceWords[] = {"AVANSNA F-RA", "FAKTURA", "BROJ", "BR.",  
                                      "F.RA",         "FRA",     "FAKT.", "ODOBRENIE", "ZADOLZENIE"};
 
 } // namespace
+
+QString voucherSeries(const QString& kcgp)
+{
+    return QStringLiteral("gkniga2:") + kcgp;
+}
 
 QDate dateInYear(const QDate& date, int year)
 {
@@ -117,7 +123,7 @@ data::Sql JournalLines::writableCondition(const QString& kcgpn, const QSet<QStri
     return sql;
 }
 
-void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& konta, YearLock lock)
+void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& konta)
 {
     const QList<QVariant> keys = chartKeys(konta);
     // Shared locks: writers of other vouchers of the year go on at once, the
@@ -131,7 +137,7 @@ void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& konta
         sql.bindList("keys", keys);
     sql += data::Sql(" from aktivni a left join gkniga2 h on (h.kcgpn=:kcgpn)"
                      " where (a.knig=:knig) and (a.godina=:godina) and (a.client=:client)");
-    sql += data::Sql(lock == YearLock::Exclusive ? " for update" : " lock in share mode");
+    sql += data::Sql(" lock in share mode");
     sql.bind("kcgpn", kcgpn).bind("knig", m_session.knig).bind("godina", m_session.godina).bind("client", m_session.client);
     auto rs = m_conn.query(sql);
     int year = 0;
@@ -165,6 +171,18 @@ void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& konta
                                  QStringLiteral("Непостоечко конто ") + k.toString().section(u'#', -1));
 }
 
+void JournalLines::lockYear()
+{
+    auto rs = m_conn.query(data::Sql(
+        "select zk from aktivni where (knig=?) and (godina=?) and (client=?) lock in share mode",
+        {m_session.knig, m_session.godina, m_session.client}));
+    int year = 0;
+    while (rs.next())
+        year = std::max(year, rs.value(0).toInt());
+    if (year == 1)
+        throw JournalRefused(JournalRefused::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
+}
+
 void JournalLines::insertHeader(const QString& nnalog, const QDate& dataKn)
 {
     const data::Session& s = m_session;
@@ -175,7 +193,7 @@ void JournalLines::insertHeader(const QString& nnalog, const QDate& dataKn)
                            s.userId, s.kn_kgr(), s.kn_fgr(), s.kcg(), s.kcgp(), s.kcgp() + u'#' + nalog}));
 }
 
-bool JournalLines::appendLines(const VoucherHead& head, const std::vector<PreviewLine>& lines)
+LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<PreviewLine>& lines)
 {
     // Rows per INSERT statement: large enough to keep round trips few, small
     // enough to stay far below the server's packet limit.
@@ -197,7 +215,7 @@ bool JournalLines::appendLines(const VoucherHead& head, const std::vector<Previe
 
     const int mes = head.data_kn.isValid() ? head.data_kn.month() : 1;
     const QDate voucherDate = head.data_kn.isValid() ? head.data_kn : QDate(s.godina, 1, 1);
-    bool anyCurrency = false;
+    LineTotals written;
     int red = maxRed;
     static const char* const insertHead =
         "insert into gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red, konto, ckonto, firma, cfirma,"
@@ -219,7 +237,13 @@ bool JournalLines::appendLines(const VoucherHead& head, const std::vector<Previe
         red = std::max({maxRed + 1, 10 * (count + n), red + 10});
         const QDate data = l.data.isValid() ? dateInYear(l.data, s.godina) : voucherDate;
         const bool currency = l.hasCurrency();
-        anyCurrency = anyCurrency || currency;
+        written.dolguva += dolguva;
+        written.pobaruva += pobaruva;
+        if (currency) {
+            written.doleur += doleur;
+            written.pobeur += pobeur;
+            written.currency = true;
+        }
         QString kodDoks = l.kod_doks;
         if (l.arhivskibroj != 0 && kodDoks.isEmpty())
             kodDoks = archiveKind(l.konto, dolguva, pobaruva);
@@ -245,17 +269,37 @@ bool JournalLines::appendLines(const VoucherHead& head, const std::vector<Previe
     }
     if (inBatch > 0)
         m_conn.exec(sql);
-    return anyCurrency;
+    return written;
 }
 
-void JournalLines::removeDocumentLines(const QString& nalog, const QList<QVariant>& keys)
+LineTotals JournalLines::removeDocumentLines(const QString& nalog, const QList<QVariant>& keys)
 {
+    // Ids per DELETE statement.
+    constexpr qsizetype DeleteBatch = 1000;
+    LineTotals removed;
     if (keys.isEmpty())
-        return;
-    m_conn.exec(data::Sql("delete from gkniga where kcg=:kcg and nalog=:nalog and dokbroj1>'' and dokbroj1 in (:keys)")
-                    .bind("kcg", m_session.kcg())
-                    .bind("nalog", nalog)
-                    .bindList("keys", keys));
+        return removed;
+    // Found with a plain read and deleted by their ids: the caller holds the
+    // voucher's header lock, so no other writer changes its lines meanwhile,
+    // and the delete locks only the lines it removes (a delete by a range of
+    // an index would wait for lines another workstation is writing into
+    // another voucher).
+    QVariantList ids;
+    auto rs = m_conn.query(data::Sql("select idgkniga, dolguva, pobaruva, doleur, pobeur from gkniga"
+                                     " where kcg=:kcg and nalog=:nalog and dokbroj1>'' and dokbroj1 in (:keys)")
+                               .bind("kcg", m_session.kcg())
+                               .bind("nalog", nalog)
+                               .bindList("keys", keys));
+    while (rs.next()) {
+        ids << rs.value(0);
+        removed.dolguva += rs.amount(1);
+        removed.pobaruva += rs.amount(2);
+        removed.doleur += rs.amount(3);
+        removed.pobeur += rs.amount(4);
+    }
+    for (qsizetype from = 0; from < ids.size(); from += DeleteBatch)
+        m_conn.exec(data::Sql("delete from gkniga where idgkniga in (:ids)").bindList("ids", ids.mid(from, DeleteBatch)));
+    return removed;
 }
 
 void JournalLines::updateHeaderTotals(const QString& kcgpn, bool currency)
@@ -269,27 +313,39 @@ void JournalLines::updateHeaderTotals(const QString& kcgpn, bool currency)
         {kcgpn, currency ? 1 : 0, kcgpn}));
 }
 
+void JournalLines::changeHeaderTotals(const QString& kcgpn, const LineTotals& added, const LineTotals& removed)
+{
+    m_conn.exec(data::Sql("update gkniga2 set dolguva=dolguva+?, pobaruva=pobaruva+?, doleur=doleur+?, pobeur=pobeur+?,"
+                          " f_devizi=if(?, 1, f_devizi) where kcgpn=?",
+                          {QVariant::fromValue(added.dolguva - removed.dolguva),
+                           QVariant::fromValue(added.pobaruva - removed.pobaruva),
+                           QVariant::fromValue(added.doleur - removed.doleur),
+                           QVariant::fromValue(added.pobeur - removed.pobeur), added.currency ? 1 : 0, kcgpn}));
+}
+
 QString JournalLines::openOrCreateVoucher(const QString& typed, bool proposed, const QDate& dataKn)
 {
     const QString kcgp = m_session.kcgp();
     const QString prefix = kcgp + u'#' + m_session.podgrupa_kn + u'-';
-    return data::runTransaction(
-        m_conn,
-        [&](data::Connection& c) {
-            QString n = typed;
-            lockForWrite(prefix + n);
-            if (c.scalar(data::Sql("select idgkniga2 from gkniga2 where (kcgpn=?)", {prefix + n})).isValid()) {
-                if (!proposed)
-                    return n;
-                n = core::nulinapred(
-                    c.scalar(data::Sql("select max(nnalog) from gkniga2 where (kcgp=?)", {kcgp})).toString().toInt() + 1, 4);
-            }
-            insertHeader(n, dataKn);
-            return n;
-        },
-        // Created elsewhere between the look-up and the insert: the next
-        // attempt opens it (typed) or takes the next number (proposed).
-        {.attempts = 10, .raceKeys = {QStringLiteral("gkniga2_key")}});
+    return data::runTransaction(m_conn, [&](data::Connection& c) {
+        // Lock order: the year row (shared), then the subgroup's series row;
+        // the header is read after it, so what another workstation created
+        // under the same row is seen.
+        lockYear();
+        const data::Sql lastTaken("select max(nnalog) from gkniga2 where (kcgp=?)", {kcgp});
+        data::lockRow(c, voucherSeries(kcgp));
+        QString n = typed;
+        const QVariant zk = c.scalar(data::Sql("select zk from gkniga2 where (kcgpn=?)", {prefix + n}));
+        if (zk.toInt() == 1)
+            throw JournalRefused(JournalRefused::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
+        if (zk.isValid()) {
+            if (!proposed)
+                return n;
+            n = core::nulinapred(int(data::claimNumber(c, voucherSeries(kcgp), lastTaken)), 4);
+        }
+        insertHeader(n, dataKn);
+        return n;
+    });
 }
 
 QString JournalLines::archiveKind(const QString& konto, core::Currency debit, core::Currency credit)
@@ -325,12 +381,16 @@ int nextArchiveNumber(data::Connection& c, int knig, int client, int godina, con
 {
     const bool oneSequence
         = c.scalar(data::Sql("select farhmax from clients where (knig=?) and (client=?)", {knig, client})).toInt() == 1;
-    data::Sql sql(oneSequence ? "select coalesce(max(arhivskibroj),0) from arhiva where (knig=?) and (client=?) and "
-                                "(godina=?) for update"
-                              : "select coalesce(max(arhivskibroj),0) from arhiva where (knig=?) and (client=?) and "
-                                "(godina=?) and (kod_doks=?) for update",
-                  oneSequence ? QVariantList{knig, client, godina} : QVariantList{knig, client, godina, kind});
-    return c.scalar(sql).toInt() + 1;
+    QString series = QStringLiteral("arhiva:%1#%2#%3").arg(knig).arg(client).arg(godina);
+    if (!oneSequence)
+        series += u':' + kind;
+    const data::Sql lastTaken(oneSequence ? "select max(arhivskibroj) from arhiva where (knig=?) and (client=?) and (godina=?)"
+                                          : "select max(arhivskibroj) from arhiva where (knig=?) and (client=?) and "
+                                            "(godina=?) and (kod_doks=?)",
+                              oneSequence ? QVariantList{knig, client, godina} : QVariantList{knig, client, godina, kind});
+    if (!c.inTransaction())
+        return c.scalar(lastTaken).toInt() + 1;
+    return int(data::claimNumber(c, series, lastTaken));
 }
 
 } // namespace kovra::ledger

@@ -27,6 +27,19 @@ namespace kovra::ledger {
 
 struct PreviewLine;
 
+// The series lock row (data/numbers.h) of the vouchers of subgroup key
+// `kcgp`: taken to number or create a voucher header of the subgroup.
+QString voucherSeries(const QString& kcgp);
+
+// Amounts of journal lines a writer added or removed.
+struct LineTotals {
+    core::Currency dolguva;
+    core::Currency pobaruva;
+    core::Currency doleur;
+    core::Currency pobeur;
+    bool currency = false;   // a line with a currency amount among them
+};
+
 // The voucher a batch of lines goes into, as its locked header row holds it.
 struct VoucherHead {
     QString nalog;
@@ -77,17 +90,16 @@ public:
     static void requireAccount(const QString& konto, core::Currency amount);
 
     // Inside the transaction that writes: the year and the voucher read with
-    // a locking read, and every account of `konta` looked up in the chart.
-    // Throws JournalRefused when the year or voucher is locked or an account
-    // is missing (deleted by another workstation).
-    // A posting takes the year row exclusively, so that postings of one
-    // client-year (and their "posted elsewhere" checks) follow one another.
-    enum class YearLock { Shared, Exclusive };
-    void lockForWrite(const QString& kcgpn, const QSet<QString>& konta = {}, YearLock year = YearLock::Shared);
-    // The same checks as one SQL condition, for the server to test inside the
-    // statement that writes (Query::applyInsertsIf): the year and the voucher
-    // not locked, every account of `konta` in the chart. When it fails,
-    // lockForWrite tells why.
+    // a shared locking read, and every account of `konta` looked up in the
+    // chart. Throws JournalRefused when the year or voucher is locked or an
+    // account is missing (deleted by another workstation).
+    void lockForWrite(const QString& kcgpn, const QSet<QString>& konta = {});
+    // The client-year row alone, read with a shared lock to the end of the
+    // transaction: the first lock of a posting (docs/ledger.md, "Locks of a
+    // posting"). Writers of the year's vouchers go on side by side; the
+    // workstation that locks the year waits for them. JournalRefused when
+    // the year is locked.
+    void lockYear();
     data::Sql writableCondition(const QString& kcgpn, const QSet<QString>& konta) const;
 
     // The next archive number (nextArchiveNumber) of document kind `kind`
@@ -101,24 +113,34 @@ public:
     // of ten), each through the rules: an amount needs an account, an empty
     // link follows the link rule, keys, dates moved into the year, the archive
     // kind of a line with an archive number. In INSERT batches, inside the
-    // caller's transaction; true when any line carries a currency.
-    bool appendLines(const VoucherHead& head, const std::vector<PreviewLine>& lines);
+    // caller's transaction, under the voucher's header lock; returns the
+    // amounts written.
+    LineTotals appendLines(const VoucherHead& head, const std::vector<PreviewLine>& lines);
     // The lines of documents `keys` in voucher `nalog`, removed before they
-    // are posted again.
-    void removeDocumentLines(const QString& nalog, const QList<QVariant>& keys);
-    // The header totals from its lines; `currency` marks it a currency voucher.
+    // are posted again; returns the amounts removed.
+    LineTotals removeDocumentLines(const QString& nalog, const QList<QVariant>& keys);
+    // The header totals from all its lines; `currency` marks it a currency voucher.
     void updateHeaderTotals(const QString& kcgpn, bool currency);
+    // The header totals moved by the lines one writer added and removed, so
+    // that writers of other lines of the voucher keep theirs; the caller
+    // holds the header's row lock. Added currency lines mark it a currency
+    // voucher.
+    void changeHeaderTotals(const QString& kcgpn, const LineTotals& added, const LineTotals& removed);
 
     // Creates voucher header `nnalog` of the session's subgroup, dated
-    // `dataKn` moved into the year; a duplicate key (gkniga2_key) means
-    // another workstation created it first.
+    // `dataKn` moved into the year. The caller holds the subgroup's series
+    // lock row (voucherSeries), so no other workstation makes the header
+    // meanwhile.
     void insertHeader(const QString& nnalog, const QDate& dataKn);
 
     // "Нов налог": opens voucher `nnalog` of the session's subgroup, creating
-    // it (dated `dataKn`) when missing, in the transaction runner. A number
-    // `proposed` as max + 1 that another workstation took meanwhile moves on
-    // to the next free one; a typed number made elsewhere meanwhile is opened.
-    // A locked year refuses (JournalRefused). Returns the voucher's nnalog.
+    // it (dated `dataKn`) when missing, in the transaction runner, under the
+    // subgroup's series lock row. A number `proposed` as max + 1 that another
+    // workstation took meanwhile moves on to the next one (the subgroup's
+    // highest number + 1, so a deleted last voucher's number is taken
+    // again); a typed number made elsewhere meanwhile is opened. A locked
+    // year, or a locked voucher of that number, refuses (JournalRefused).
+    // Returns the voucher's nnalog.
     QString openOrCreateVoucher(const QString& nnalog, bool proposed, const QDate& dataKn);
 
     // The archive document kind the account pairs propose for a line.
@@ -143,8 +165,10 @@ private:
 // The archive register's one numbering: the highest number + 1 (1 when
 // none) among the entries of the client and year, over every kind when the
 // client counts all kinds in one sequence (clients.farhmax = 1), else over
-// the entries of `kind`. The highest number is read under a lock: call it in
-// the transaction that inserts the entry.
+// the entries of `kind`. Inside a transaction the sequence's lock row
+// ("arhiva:" + knig#client#year, + ":" + kind per kind) is held to its end:
+// call it in the transaction that inserts the entry. Outside one it only
+// tells what the next number would be now.
 int nextArchiveNumber(data::Connection& c, int knig, int client, int godina, const QString& kind);
 
 } // namespace kovra::ledger

@@ -1,6 +1,7 @@
 #include "ledger/konta.h"
 
 #include "core/text.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
@@ -202,11 +203,12 @@ ChartResult ChartOfAccounts::copyFromChart(const QString& sourceChartKey)
     if (!mayWrite())
         return r;
     Transaction tx(m_conn);
-    // Lock this chart's rows so a copy running elsewhere waits instead of
-    // adding the same accounts twice.
+    // The chart's lock row, so a copy running elsewhere (into an empty chart
+    // too) waits instead of adding the same accounts twice.
+    data::lockRow(m_conn, QStringLiteral("konta:") + chartKey());
     QSet<QString> have;
     {
-        auto rs = m_conn.query(data::Sql("select konto from konta where kn_kgr=? for update", {chartKey()}));
+        auto rs = m_conn.query(data::Sql("select konto from konta where kn_kgr=?", {chartKey()}));
         while (rs.next())
             have.insert(rs.text(0));
     }
@@ -312,13 +314,18 @@ ChartResult ChartOfAccounts::recode(const QString& source, const QString& target
 
     Transaction tx(m_conn);
     if (m_conn.tableExists(QStringLiteral("aktivni"))) {
-        const QVariant lockedYear = m_conn.scalar(
-            data::Sql("select godina from aktivni where (knig=:knig) and (client=:client) and (zk=1)"
-                      " and godina in (:years) order by godina limit 1 for update")
-                .bind("knig", m_session.knig)
-                .bind("client", m_session.client)
-                .bindList("years", years));
-        if (lockedYear.isValid()) {
+        // Every client-year row of the years, shared: locking one of them
+        // waits for the re-coding (a locking read finds and locks only the
+        // rows it reads, so the condition on zk is tested here, not in SQL).
+        bool lockedYear = false;
+        auto rs = m_conn.query(data::Sql("select zk from aktivni where (knig=:knig) and (client=:client)"
+                                         " and godina in (:years) lock in share mode")
+                                   .bind("knig", m_session.knig)
+                                   .bind("client", m_session.client)
+                                   .bindList("years", years));
+        while (rs.next())
+            lockedYear = lockedYear || rs.value(0).toInt() == 1;
+        if (lockedYear) {
             r.message = QStringLiteral("Годината е заклучена !");
             return r;
         }

@@ -1,6 +1,7 @@
 #include "ledger/posting.h"
 
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/dm1_journal.h"
@@ -37,6 +38,21 @@ std::optional<Header> lockHeader(data::Connection& conn, const QString& kcgpn)
     while (rs.next()) {
     }
     return h;
+}
+
+// The lock row of a document's postings in the client-year: a document
+// posted from several workstations at once is checked and written by one
+// of them at a time.
+QString documentLock(const QString& kcg, const QString& dokbroj1)
+{
+    return QStringLiteral("post:") + kcg + u':' + dokbroj1;
+}
+
+PostingError refusedBy(const JournalRefused& e)
+{
+    return PostingError(e.reason() == JournalRefused::Reason::YearLocked ? PostingError::Reason::YearLocked
+                                                                         : PostingError::Reason::VoucherLocked,
+                        e.text());
 }
 
 } // namespace
@@ -138,36 +154,48 @@ QString PostingService::removeDocument(const QString& dokbroj1)
     if (dokbroj1.isEmpty())
         return {};
     const QString kcg = m_scope.kcg();
-    return data::runTransaction(m_conn, [&](data::Connection&) -> QString {
-        // The voucher of the document's first line. A posting cannot move
-        // the document to another voucher (it refuses one posted
-        // elsewhere), so the voucher read here is the one locked below.
-        auto first = m_conn.query(data::Sql(
+    struct FirstLine {
+        QString kcgpn;
+        QString nalog;
+        QString podgrupa;
+    };
+    // The voucher of the document's first line.
+    auto firstLine = [&]() -> std::optional<FirstLine> {
+        auto rs = m_conn.query(data::Sql(
             "SELECT kcgpn, nalog, podgrupa_kn FROM gkniga WHERE kcg=? AND dokbroj1=? ORDER BY idgkniga LIMIT 1",
             {kcg, dokbroj1}));
-        if (!first.next())
+        std::optional<FirstLine> line;
+        while (rs.next())
+            line = FirstLine{rs.text(0), rs.text(1), rs.text(2)};
+        return line;
+    };
+    return data::runTransaction(m_conn, [&](data::Connection& c) -> QString {
+        if (!firstLine())
             return {};
-        const QString kcgpn = first.text(0);
-        const QString nalog = first.text(1);
-        const data::Session session = m_scope.session(first.text(2));
-        while (first.next()) {
-        }
+        const data::Session session = m_scope.session(QString());
         try {
             data::requireWrite(session, u"f01", data::WriteScope::Year);
         } catch (const data::Refused& e) {
             throw PostingError(PostingError::Reason::NotAllowed, e.text());
         }
-        JournalLines rules(m_conn, session);
+        // The posting's lock order: the year row (shared), the document's
+        // lock row, the voucher header. Under the document's row no posting
+        // moves it into another voucher, so the voucher read again here is
+        // the one locked below.
+        JournalLines rules(c, session);
         try {
-            rules.lockForWrite(kcgpn);
+            rules.lockYear();
         } catch (const JournalRefused& e) {
-            throw PostingError(e.reason() == JournalRefused::Reason::YearLocked ? PostingError::Reason::YearLocked
-                                                                                : PostingError::Reason::VoucherLocked,
-                               e.text());
+            throw refusedBy(e);
         }
-        rules.removeDocumentLines(nalog, {dokbroj1});
-        rules.updateHeaderTotals(kcgpn, false);
-        return nalog;
+        data::lockRow(c, documentLock(kcg, dokbroj1));
+        const std::optional<FirstLine> first = firstLine();
+        if (!first)
+            return {};
+        if (const std::optional<Header> header = lockHeader(c, first->kcgpn); header && header->zk == 1)
+            throw PostingError(PostingError::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
+        rules.changeHeaderTotals(first->kcgpn, {}, rules.removeDocumentLines(first->nalog, {dokbroj1}));
+        return first->nalog;
     });
 }
 
@@ -213,33 +241,43 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
     }
     JournalLines rules(m_conn, session);
 
-    // Lost races (a deadlock, the header made by line entry at the same
-    // moment) run the whole posting again.
+    // Lost races (a deadlock, a voucher deleted while this posting waited)
+    // run the whole posting again.
     PostingResult result = data::runTransaction(
         m_conn,
-        [&](data::Connection&) {
+        [&](data::Connection& c) {
             PostingResult r;
             r.nalog = nalog;
             r.kcgpn = kcgpn;
-            // First: the year row, exclusively. Postings of the client-year
-            // follow one another, and what this one reads below includes
-            // everything the one before it committed.
+            // Lock order: the year row (shared: postings of other vouchers
+            // go on side by side, locking the year waits for them), then the
+            // lock rows (the documents', the subgroup's series when the
+            // header is to be made), then the voucher header, then its lines.
             try {
-                rules.lockForWrite(kcgpn, {}, JournalLines::YearLock::Exclusive);
+                rules.lockYear();
             } catch (const JournalRefused& e) {
-                throw PostingError(e.reason() == JournalRefused::Reason::YearLocked ? PostingError::Reason::YearLocked
-                                                                                    : PostingError::Reason::VoucherLocked,
-                                   e.text());
+                throw refusedBy(e);
             }
-            const QVariant sub = m_conn.scalar(data::Sql(
+            const QVariant sub = c.scalar(data::Sql(
                 "SELECT podgrupa_kn FROM gkniga3 WHERE knig=? AND podgrupa_kn=? LIMIT 1",
                 {m_scope.knig, number->podgrupa_kn}));
             if (!sub.isValid())
                 throw PostingError(PostingError::Reason::BadVoucherNumber,
                                    QStringLiteral("Невалиден формат на налог, пример: 10-0005"));
 
+            const bool headerSeen = c.scalar(data::Sql("SELECT idgkniga2 FROM gkniga2 WHERE kcgpn=?", {kcgpn})).isValid();
+            QStringList lockNames;
+            if (options.refusePostedElsewhere)
+                for (const QVariant& k : std::as_const(keys))
+                    lockNames << documentLock(kcg, k.toString());
+            if (!headerSeen)
+                lockNames << voucherSeries(kcgp);
+            data::lockRows(c, lockNames);
+
+            // Read after the documents' lock rows: every posting of them
+            // that went before has committed.
             if (options.refusePostedElsewhere && !keys.isEmpty()) {
-                const QVariant other = m_conn.scalar(
+                const QVariant other = c.scalar(
                     data::Sql("SELECT nalog FROM gkniga WHERE kcg=:kcg AND nalog<>:nalog AND dokbroj1 IN (:keys) LIMIT 1")
                         .bind("kcg", kcg)
                         .bind("nalog", nalog)
@@ -249,33 +287,35 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
                                        QStringLiteral("Документот е веќе раскнижен во налог ") + other.toString());
             }
 
-            std::optional<Header> header = lockHeader(m_conn, kcgpn);
+            std::optional<Header> header = lockHeader(c, kcgpn);
             if (!header) {
+                if (headerSeen)
+                    throw data::LostRace(QStringLiteral("voucher %1 was deleted meanwhile").arg(nalog));
                 rules.insertHeader(number->nnalog, options.voucherDate.value_or(QDate::currentDate()));
                 r.created = true;
-                header = lockHeader(m_conn, kcgpn);
+                header = lockHeader(c, kcgpn);
                 if (!header)
                     throw core::KovraError(QStringLiteral("Има грешка во поставување на налогот !"));
             }
             if (header->zk == 1)
                 throw PostingError(PostingError::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
+            LineTotals removed;
             if (!r.created)
-                rules.removeDocumentLines(nalog, keys);
+                removed = rules.removeDocumentLines(nalog, keys);
             stage(Stage::EarlierLinesDeleted);
 
-            bool anyCurrency = false;
+            LineTotals written;
             try {
-                anyCurrency = rules.appendLines(header->head, lines);
+                written = rules.appendLines(header->head, lines);
             } catch (const JournalRefused& e) {
                 throw PostingError(PostingError::Reason::NoAccount, e.text());
             }
             stage(Stage::LinesWritten);
-            rules.updateHeaderTotals(kcgpn, anyCurrency);
+            rules.changeHeaderTotals(kcgpn, written, removed);
             if (options.beforeCommit)
                 options.beforeCommit();
             return r;
-        },
-        {.attempts = 8, .raceKeys = {QStringLiteral("gkniga2_key")}});
+        });
     result.lines = int(lines.size());
     return result;
 }

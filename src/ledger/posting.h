@@ -152,15 +152,19 @@ public:
     // account; creates a missing header; deletes the earlier lines of every
     // document key of the preview in that voucher; appends the lines through
     // the journal's line rules (ledger/journallines.h) with their source keys;
-    // recomputes the header totals. Locks and "posted elsewhere" are read
-    // under the year's lock. On any failure the journal stays as it was.
-    // Throws PostingError or data::DbError.
+    // moves the header totals by the lines removed and written. Locks, in
+    // this order: the year row (shared), the documents' lock rows (when
+    // refusing documents posted elsewhere, which is read under them) and the
+    // subgroup's series row (when the header is to be made), the header row.
+    // Postings into different vouchers run side by side. On any failure the
+    // journal stays as it was. Throws PostingError or data::DbError.
     PostingResult postIntoVoucher(const QString& nalog, const Preview& lines, const Options& options);
     PostingResult postIntoVoucher(const QString& nalog, const Preview& lines) { return postIntoVoucher(nalog, lines, Options{}); }
 
     // Takes document `dokbroj1` out of the journal: every line of it in the
     // voucher that holds its first line (of the client-year), in one
-    // transaction, and that voucher's totals recomputed. Refused
+    // transaction under the posting's locks, and that voucher's totals moved
+    // by the lines removed. Refused
     // (PostingError, nothing removed) for a session that may not write the
     // year or lacks the finance right (f01), and for a locked year or
     // voucher ("Налогот е заклучен !"), both read under a lock. Returns the

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 
 namespace kovra::ledger {
@@ -166,8 +167,12 @@ bool SchemeStore::copyFromTemplate(data::Connection& source, int templateKnig, c
     if (!tmpl)
         return false;
     data::Transaction tx(m_conn);
-    if (m_conn.scalar(data::Sql("SELECT COUNT(*) FROM ak0 WHERE knig=? AND vidkn=? FOR UPDATE",
-                                {m_knig, core::mb_en2(target)})).toInt() > 0)
+    // The kind's lock row: a copy of the same kind elsewhere waits, then
+    // finds it made.
+    data::lockRow(m_conn, QStringLiteral("ak0:%1:").arg(m_knig) + core::mb_en2(target));
+    if (m_conn.scalar(data::Sql("SELECT COUNT(*) FROM ak0 WHERE knig=? AND vidkn=?", {m_knig, core::mb_en2(target)}))
+            .toInt()
+        > 0)
         return false;
     const QString code = addKind(target, tmpl->opiskn);
     for (const auto& r : tmpl->rows) {

@@ -3,6 +3,7 @@
 // business partner.
 
 #include "core/text.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/firmi.h"
@@ -12,7 +13,6 @@
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 
-#include <algorithm>
 
 namespace kovra::payroll {
 
@@ -33,10 +33,10 @@ const QString kDeleteText = QStringLiteral(
     "Не се препорачува бришење на вработен. означете го како неактивен. Ќе се изгуби историјата посебно за "
     "ПДД-ГИ. Потребна е дозвола за бришење на цел документ");
 
-// A new employee's code taken as another workstation took it: the whole
-// save runs again.
-const data::RetryRule kEmployeeNumbering{.attempts = 10, .raceKeys = {QStringLiteral("pl_rab_key")}};
-const data::RetryRule kPartnerNumbering{.attempts = 10, .raceKeys = {QStringLiteral("firmi_number")}};
+// A code or partner number stored past the series lock row meanwhile (a
+// row written with its number set): the whole save runs again.
+const data::RetryRule kEmployeeNumbering{.raceKeys = {QStringLiteral("pl_rab_key")}};
+const data::RetryRule kPartnerNumbering{.raceKeys = {QStringLiteral("firmi_number")}};
 
 } // namespace
 
@@ -52,19 +52,23 @@ void Dm2Payroll::setUpEmployees()
         q.setParam(QStringLiteral("kn_cli"), s.kn_cli());
     });
 
-    // Inside the transaction that stores a new employee the read locks the
-    // client's codes until the commit.
     Qpl_novrab.setObjectName(QStringLiteral("Qpl_novrab"));
     Qpl_novrab.setSql(QStringList{QStringLiteral("select max(sifra) as nova from pl_rab"),
-                                  QStringLiteral("where kn_cli=:kn_cli"), QStringLiteral("for update")});
+                                  QStringLiteral("where kn_cli=:kn_cli")});
     Qpl_novrab.setReadOnly(true);
 
     Qbaraj.setObjectName(QStringLiteral("Qbaraj"));
     Qbaraj.setReadOnly(true);
 
+    // The client's highest code + 1. Inside the transaction that stores a
+    // new employee it is read under the client's series lock row, held to
+    // the commit; on a new row it is a proposal, taken again at the save.
     auto nextCode = [this] {
+        const QString kn_cli = m_shell.scope().kn_cli();
+        if (m_conn.inTransaction())
+            data::lockRow(m_conn, QStringLiteral("pl_rab:") + kn_cli);
         Qpl_novrab.close();
-        Qpl_novrab.setParam(QStringLiteral("kn_cli"), m_shell.scope().kn_cli());
+        Qpl_novrab.setParam(QStringLiteral("kn_cli"), kn_cli);
         Qpl_novrab.open();
         return F(Qpl_novrab, "nova")->asInteger() + 1;
     };
@@ -355,14 +359,16 @@ void Dm2Payroll::postavi_firma()
         {QStringLiteral("opstina"), opstina}};
 
     const int firma = data::runTransaction(m_conn, [&](data::Connection& c) {
-        // Locks the group's employee partners: a second workstation linking
-        // the same employee waits here and then finds this one's partner.
+        // The group's partner series, taken before the look-up: a second
+        // workstation linking the same employee waits here and then finds
+        // this one's partner. Employee partners number above the ordinary ones.
+        data::lockRow(c, reg.numberSeries());
         const QVariant found = c.scalar(data::Sql(
-            "select firma from firmi where (kn_fgr=?) and (rcsifra=?) order by firma limit 1 for update",
-            {reg.groupKey(), csifra}));
+            "select firma from firmi where (kn_fgr=?) and (rcsifra=?) order by firma limit 1", {reg.groupKey(), csifra}));
         if (!found.isValid()) {
-            const ledger::NumberMaxima m = reg.maxima();
-            const int n = std::max({m.all.value_or(0) + 1, m.employee.value_or(0) + 1, ledger::kLastOrdinaryNumber + 1});
+            const int n = int(data::claimNumber(c, reg.numberSeries(),
+                                                data::Sql("select max(firma) from firmi where (kn_fgr=?)", {reg.groupKey()}),
+                                                ledger::kLastOrdinaryNumber + 1));
             ledger::Partner p{{QStringLiteral("firma"), n},
                               {QStringLiteral("rab"), 1},
                               {QStringLiteral("rsifra"), F(r, "sifra")->asInteger()}};

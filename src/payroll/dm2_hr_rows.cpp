@@ -3,6 +3,7 @@
 // tenant's document kinds (vid_doks).
 
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "payroll/dm2_payroll.h"
@@ -71,17 +72,29 @@ void Dm2Payroll::setUpHrRows()
         F(ds, "godina")->setAsInteger(s.godina);
         F(ds, "kod_doks")->setAsString(kAnnexKind);
     };
-    // Inside saveAnnex's transaction the read locks the employee's annex
-    // numbers of the year until the commit.
+    // A new annex takes the next number of the employee's annexes of the
+    // year under their series lock row, in the transaction that stores it:
+    // a new row's post, from the window's grid as from code, runs in the
+    // transaction runner.
     Qpl_vrabanex2.beforePost = [this](Dataset& ds) {
         if (ds.state() != DatasetState::Insert)
             return;
-        const QVariant top = m_conn.scalar(data::Sql(
-            "select max(nobr) from pl_obrazec2 where (knig=?) and (client=?) and (sifra=?) and (kod_doks=?)"
-            " and (godina=?) for update",
-            {F(ds, "knig")->asInteger(), F(ds, "client")->asInteger(), F(ds, "sifra")->asInteger(), kAnnexKind,
-             F(ds, "godina")->asInteger()}));
-        F(ds, "nobr")->setAsInteger(top.toInt() + 1);
+        const int knig = F(ds, "knig")->asInteger();
+        const int client = F(ds, "client")->asInteger();
+        const int sifra = F(ds, "sifra")->asInteger();
+        const int godina = F(ds, "godina")->asInteger();
+        const qint64 n = data::claimNumber(
+            m_conn, QStringLiteral("pl_obrazec2:%1#%2#%3#%4:").arg(knig).arg(client).arg(sifra).arg(godina) + kAnnexKind,
+            data::Sql("select max(nobr) from pl_obrazec2 where (knig=?) and (client=?) and (sifra=?) and (kod_doks=?)"
+                      " and (godina=?)",
+                      {knig, client, sifra, kAnnexKind, godina}));
+        F(ds, "nobr")->setAsInteger(int(n));
+    };
+    Qpl_vrabanex2.postUnit = [this](const std::function<void()>& post) {
+        if (Qpl_vrabanex2.state() == DatasetState::Insert)
+            data::runTransaction(m_conn, [&](data::Connection&) { post(); });
+        else
+            post();
     };
 
     Qreminder2.setObjectName(QStringLiteral("Qreminder2"));
@@ -142,12 +155,7 @@ void Dm2Payroll::openAnnexes(int sifra, int godina)
 
 void Dm2Payroll::saveAnnex()
 {
-    Dataset& a = Qpl_vrabanex2;
-    if (a.state() != DatasetState::Insert) {
-        a.post();
-        return;
-    }
-    data::runTransaction(m_conn, [&](data::Connection&) { a.post(); });
+    Qpl_vrabanex2.post();
 }
 
 } // namespace kovra::payroll

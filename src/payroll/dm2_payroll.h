@@ -134,9 +134,9 @@ public:
     // The contract annexes of an employee in a year (the HR form's
     // annual-leave row gives both).
     void openAnnexes(int sifra, int godina);
-    // Saves the current annex in the transaction runner; a new one takes
+    // Saves the current annex; a new one, in the transaction runner, takes
     // its number there: the employee's highest annex number of the year + 1,
-    // read with a lock.
+    // under the series lock row of those annexes.
     void saveAnnex();
 
     // ---- the rules, on the current rows

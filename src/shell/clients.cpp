@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/text.h"
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "office/textfiles.h"
@@ -17,6 +18,12 @@ using data::FieldType;
 using data::Query;
 
 namespace {
+
+// The lock row (data/numbers.h) of the tenant's client numbers.
+QString clientSeries(int knig)
+{
+    return QStringLiteral("clients:%1").arg(knig);
+}
 
 QString generalGroupKey(int knig, int grupap)
 {
@@ -518,19 +525,19 @@ std::optional<int> addClient(data::Connection& conn, const data::Session& sessio
 {
     if (!data::mayWrite(session))
         return std::nullopt;
-    // Workstations adding clients at once queue on the tenant's highest
-    // number; one that still loses it (or a deadlock) runs again.
-    const data::RetryRule rule{.attempts = 10, .raceKeys = {QStringLiteral("clients_knig_client")}};
+    // Workstations adding clients at once take turns on the tenant's series
+    // lock row; a number stored past it meanwhile runs the unit again.
+    const data::RetryRule rule{.raceKeys = {QStringLiteral("clients_knig_client")}};
     return data::runTransaction(conn, [&](data::Connection& c) -> std::optional<int> {
+        const QString series = clientSeries(session.knig);
         int number = 0;
         if (typed) {
-            if (c.scalar("select count(*) from clients where (knig=?) and (client=?) for update", {session.knig, *typed})
-                    .toInt())
+            data::lockRow(c, series);
+            if (c.scalar("select count(*) from clients where (knig=?) and (client=?)", {session.knig, *typed}).toInt())
                 return std::nullopt;
             number = *typed;
         } else {
-            number = c.scalar("select coalesce(max(client),0)+1 from clients where knig=? for update", {session.knig})
-                         .toInt();
+            number = int(data::claimNumber(c, series, data::Sql("select max(client) from clients where knig=?", {session.knig})));
         }
         // The register's field rules: the partner and item groups follow the
         // number, and so does the payroll group of a new client.
@@ -545,7 +552,10 @@ std::optional<int> addClient(data::Connection& conn, const data::Session& sessio
 int bootstrapFirstClient(data::Connection& conn, int knig, int godina, const QString& cl_ime)
 {
     data::Transaction tx(conn);
-    QVariant first = conn.scalar("SELECT MIN(client) FROM clients WHERE knig=? FOR UPDATE", {knig});
+    // The tenant's client series: a second installation run waits and then
+    // finds the first client and its year.
+    data::lockRow(conn, clientSeries(knig));
+    QVariant first = conn.scalar("SELECT MIN(client) FROM clients WHERE knig=?", {knig});
     if (first.isNull() || !first.isValid()) {
         conn.exec("INSERT INTO clients (knig, client, cl_ime, cl_ime2, grupaf, grupap, gr_pl)"
                   " VALUES (?, 1, ?, ?, 1, 1, '1')",
@@ -555,7 +565,7 @@ int bootstrapFirstClient(data::Connection& conn, int knig, int godina, const QSt
     const int client = first.toInt();
     const int grupap = conn.scalar("SELECT grupap FROM clients WHERE knig=? AND client=?", {knig, client}).toInt();
     conn.exec("INSERT INTO godini (godina) VALUES (?) ON DUPLICATE KEY UPDATE godina=godina", {godina});
-    if (!conn.scalar("SELECT COUNT(*) FROM aktivni WHERE knig=? AND godina=? AND client=? FOR UPDATE",
+    if (!conn.scalar("SELECT COUNT(*) FROM aktivni WHERE knig=? AND godina=? AND client=?",
                      {knig, godina, client})
              .toInt())
         conn.exec("INSERT INTO aktivni (knig, godina, client) VALUES (?, ?, ?)", {knig, godina, client});

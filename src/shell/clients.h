@@ -120,9 +120,10 @@ private:
 };
 
 // A new client row of the session's tenant, numbered in the transaction
-// runner: the typed number (nothing when it is in use) or the highest + 1
-// taken under a lock; a number another workstation took first, a deadlock or
-// a lock wait runs it again (data::ConflictError when every attempt lost).
+// runner under the tenant's series lock row ("clients:" + knig): the typed
+// number (nothing when it is in use) or the highest + 1, so a deleted last
+// number is given again; a deadlock or a lock wait runs it again
+// (data::ConflictError when every attempt lost).
 // Its partner and item groups and payroll group are the number. Nothing when
 // the session may not write (data/guard.h).
 std::optional<int> addClient(data::Connection& conn, const data::Session& session, std::optional<int> typed = {});

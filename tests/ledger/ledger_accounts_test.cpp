@@ -138,6 +138,19 @@ TEST_F(ChartTest, CopyingTwiceGivesTheSameChart)
     EXPECT_EQ(text("select group_concat(concat(konto,'=',konto_ime,'=',konto_vid) order by konto) from konta where kn_kgr='1#000'"), after);
 }
 
+TEST_F(ChartTest, TwoWorkstationsCopyingIntoAnEmptyChartAddItOnce)
+{
+    addAccount("999#000", "1200", "Купувачи");
+    auto other = test::newConnection();
+    other->begin();
+    EXPECT_EQ(ChartOfAccounts(*other, session).copyPredefined(QStringLiteral("000")).count, 1);
+    ChartResult mine;
+    test::commitOnceWaiting(*other, db(), [&] { mine = chart().copyPredefined(QStringLiteral("000")); });
+    EXPECT_TRUE(mine.ok);
+    EXPECT_EQ(mine.count, 0);
+    EXPECT_EQ(count("select count(*) from konta where kn_kgr='1#000'"), 1);
+}
+
 TEST_F(ChartTest, CopyFromAnotherGroupUsesGroupAndSuffix)
 {
     addAccount("1#001A", "1000", "Жиро сметка");

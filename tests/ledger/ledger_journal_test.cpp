@@ -96,6 +96,16 @@ TEST_F(JournalTest, AProposedNumberTakenElsewhereMovesToTheNextFreeOne)
                  data::DbError);
 }
 
+TEST_F(JournalTest, AfterTheLastVoucherIsDeletedItsNumberIsProposedAgain)
+{
+    newVoucher(QStringLiteral("0001"));
+    newVoucher(QStringLiteral("0002"));
+    second()->exec(QStringLiteral("delete from gkniga2 where nalog='10-0002'"));
+    // 0001 is taken: the subgroup's highest number + 1, as the vouchers stand.
+    EXPECT_EQ(dm->openOrCreateVoucher(QStringLiteral("0001"), true), QStringLiteral("0002"));
+    EXPECT_EQ(dm->openOrCreateVoucher(QStringLiteral("0001"), true), QStringLiteral("0003"));
+}
+
 TEST_F(JournalTest, TypedNumberOpensAnExistingVoucher)
 {
     newVoucher(QStringLiteral("0007"));

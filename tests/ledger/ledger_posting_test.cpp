@@ -85,9 +85,9 @@ TEST_F(PostingTest, CreatesTheVoucherAndWritesTheLinesWithTheirSourceKey)
 
 TEST_F(PostingTest, PostingAgainReplacesOnlyTheDocumentsEarlierLines)
 {
-    exec("INSERT INTO gkniga2 (knig, client, godina, podgrupa_kn, nnalog, nalog, data_kn, kn_kgr, kn_fgr, kcg, kcgp, kcgpn)"
-         " VALUES (1001, 7, 2024, '10', '0005', '10-0005', '2024-02-01', '1001#1', '1001#1', '1001#7#2024',"
-         " '1001#7#2024#10', '1001#7#2024#10#10-0005')");
+    exec("INSERT INTO gkniga2 (knig, client, godina, podgrupa_kn, nnalog, nalog, data_kn, kn_kgr, kn_fgr, kcg, kcgp, kcgpn,"
+         " dolguva, pobaruva) VALUES (1001, 7, 2024, '10', '0005', '10-0005', '2024-02-01', '1001#1', '1001#1', '1001#7#2024',"
+         " '1001#7#2024#10', '1001#7#2024#10#10-0005', 50, 50)");
     exec("INSERT INTO gkniga (kcg, kcgpn, nalog, red, konto, dolguva, pobaruva) VALUES"
          " ('1001#7#2024', '1001#7#2024#10#10-0005', '10-0005', 10, '1000', 50, 0),"
          " ('1001#7#2024', '1001#7#2024#10#10-0005', '10-0005', 20, '2200', 0, 50),"
@@ -242,6 +242,106 @@ TEST_F(PostingTest, CurrencyLinesMarkTheVoucherAndArchiveLinesTakeThePairsKind)
     }
     EXPECT_EQ(count("SELECT f_devizi FROM gkniga2"), 1);
     EXPECT_EQ(scalar("SELECT pobeur FROM gkniga2").toDouble(), 100.0);
+}
+
+TEST_F(PostingTest, HeaderTotalsMovedByEachPostingEqualTheLineSums)
+{
+    ledger::PostingScope finance = scope();
+    finance.rights.set(QStringLiteral("f01"), true);
+    PostingService s(conn(), finance);
+    Preview currency = receipt("D3", 6150);
+    currency[1].svaluta = QStringLiteral("USD");
+    currency[1].kurs = core::Currency::fromDouble(61.5);
+    currency[1].pobeur = core::Currency::fromDouble(100);
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"D1 posted", [&] { s.postIntoVoucher(QStringLiteral("10-0001"), receipt("D1", 100.40)); }},
+        {"D2 posted", [&] { s.postIntoVoucher(QStringLiteral("10-0001"), receipt("D2", 300)); }},
+        {"D1 posted again, larger", [&] { s.postIntoVoucher(QStringLiteral("10-0001"), receipt("D1", 1250)); }},
+        {"a currency document", [&] { s.postIntoVoucher(QStringLiteral("10-0001"), currency); }},
+        {"D2 taken out", [&] { EXPECT_EQ(s.removeDocument(QStringLiteral("D2")), QStringLiteral("10-0001")); }},
+        {"the currency document taken out", [&] { s.removeDocument(QStringLiteral("D3")); }},
+    };
+    for (const Step& step : steps) {
+        step.run();
+        EXPECT_EQ(scalar("SELECT concat(h.dolguva, ' ', h.pobaruva, ' ', h.doleur, ' ', h.pobeur) FROM gkniga2 h").toString(),
+                  scalar("SELECT concat(sum(dolguva), ' ', sum(pobaruva), ' ', sum(doleur), ' ', sum(pobeur)) FROM gkniga")
+                      .toString())
+            << step.what;
+    }
+    EXPECT_EQ(count("SELECT f_devizi FROM gkniga2"), 1);   // once a currency voucher, it stays one
+    EXPECT_EQ(count("SELECT dolguva FROM gkniga2"), 1250);
+}
+
+// Two workstations: `other` has posted and not yet committed.
+class PostingTwoWorkstationsTest : public PostingTest {
+protected:
+    void SetUp() override
+    {
+        PostingTest::SetUp();
+        // Both vouchers exist: making a header takes the subgroup's series
+        // row, which would queue the postings below on it.
+        PostingService s(conn(), scope());
+        s.postIntoVoucher(QStringLiteral("10-0001"), receipt("A", 1));
+        s.postIntoVoucher(QStringLiteral("10-0002"), receipt("B", 1));
+        other = test::newConnection();
+        other->begin();
+        PostingService(*other, scope()).postIntoVoucher(QStringLiteral("10-0001"), receipt("D1", 100));
+    }
+    void TearDown() override
+    {
+        if (other->inTransaction())
+            other->rollback();
+        PostingTest::TearDown();
+    }
+    std::unique_ptr<data::Connection> other;
+};
+
+TEST_F(PostingTwoWorkstationsTest, APostingIntoAnotherVoucherGoesOnAtOnce)
+{
+    int seen = -1;
+    test::commitOnceWaiting(*other, conn(), [&] {
+        PostingService(conn(), scope()).postIntoVoucher(QStringLiteral("10-0002"), receipt("D2", 200));
+        // Done before the other posting committed: it did not wait for it.
+        seen = count("SELECT COUNT(*) FROM gkniga WHERE dokbroj1='D1'");
+    });
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga WHERE dokbroj1 IN ('D1','D2')"), 4);
+    EXPECT_EQ(count("SELECT SUM(dolguva) FROM gkniga2"), 302);
+}
+
+TEST_F(PostingTwoWorkstationsTest, TheSameDocumentWaitsAndIsThenRefused)
+{
+    QString message;
+    test::commitOnceWaiting(*other, conn(), [&] {
+        message = QStringLiteral("posted");
+        try {
+            PostingService(conn(), scope()).postIntoVoucher(QStringLiteral("10-0002"), receipt("D1", 100));
+        } catch (const PostingError& e) {
+            message = e.text();
+        }
+    });
+    EXPECT_EQ(message, QStringLiteral("Документот е веќе раскнижен во налог 10-0001"));
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT nalog) FROM gkniga WHERE dokbroj1='D1'"), 1);
+}
+
+TEST_F(PostingTwoWorkstationsTest, LockingTheYearWaitsForThePostingAndRefusesTheNext)
+{
+    test::commitOnceWaiting(*other, conn(), [&] { exec("UPDATE aktivni SET zk=1"); });
+    EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga WHERE dokbroj1='D1'"), 2);
+    EXPECT_EQ(refusal(QStringLiteral("10-0002"), receipt("D2", 200)), PostingError::Reason::YearLocked);
+
+    // The other way round: a posting waits for the year being locked.
+    exec("UPDATE aktivni SET zk=0");
+    other->begin();
+    other->exec(QStringLiteral("UPDATE aktivni SET zk=1"));
+    PostingError::Reason reason = PostingError::Reason::NoScheme;
+    test::commitOnceWaiting(*other, conn(), [&] { reason = refusal(QStringLiteral("10-0002"), receipt("D2", 200)); });
+    EXPECT_EQ(reason, PostingError::Reason::YearLocked);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga WHERE dokbroj1='D2'"), 0);
 }
 
 } // namespace
