@@ -114,10 +114,10 @@ EntryStatus registerDocument(data::Connection& conn, const data::Session& sessio
         return EntryStatus::NoRight;
     return data::runTransaction(conn, [&](data::Connection& c) {
         // The entry's key is looked for under the lock row of the kind's
-        // register, so two workstations printing the same number write one
-        // entry.
-        data::lockRow(c, QStringLiteral("arhiva:") + QString::number(session.knig) + u'#'
-                             + QString::number(session.client) + u'#' + QString::number(entry.year) + u'#' + entry.kind);
+        // archive numbers (the one numbering takes too), so two workstations
+        // printing the same number write one entry and no number is given
+        // beside it.
+        data::lockRow(c, ledger::archiveSeries(c, session.knig, session.client, entry.year, entry.kind));
         const bool exists = c.scalar(data::Sql("select count(*) from arhiva where (knig=?) and (client=?) and (godina=?) and "
                                                "(kod_doks=?) and (arhivskibroj=?)",
                                                {session.knig, session.client, entry.year, entry.kind, entry.number}))

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/settings.h"
 #include "data/guard.h"
+#include "data/numbers.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "office/filenames.h"
@@ -155,14 +156,20 @@ DocStore::UploadResult DocStore::upload(const QStringList& paths, const DocLink&
             progress(name);
         const QString ext = info.suffix().left(5);
         const bool stored = data::runTransaction(m_conn, [&](data::Connection& c) {
-            // The target list's names, read under a lock: two workstations
-            // uploading one name to one record store it once.
+            // The target list's names, read under its lock row: two
+            // workstations uploading one name to one list store it once,
+            // also when the list is still empty.
+            data::lockRow(c, unattachedOnly ? QStringLiteral("dokumenti:%1#%2#%3#%4")
+                                                  .arg(m_scope.server).arg(m_scope.knig).arg(m_scope.client).arg(family)
+                                            : QStringLiteral("dokumenti:%1#%2#%3#%4#%5")
+                                                  .arg(m_scope.server).arg(m_scope.knig).arg(m_scope.client)
+                                                  .arg(link.poteklo, link.vrska));
             data::Sql same = unattachedOnly
                 ? data::Sql("select count(*) from dokumenti where (server=?) and (knig=?) and (client=?) and "
-                            "(poteklo=?) and (obraboten=0) for update",
+                            "(poteklo=?) and (obraboten=0)",
                             {m_scope.server, m_scope.knig, m_scope.client, family})
                 : data::Sql("select count(*) from dokumenti where (server=?) and (knig=?) and (client=?) and "
-                            "(poteklo=?) and (vrska=?) and (obraboten=1) for update",
+                            "(poteklo=?) and (vrska=?) and (obraboten=1)",
                             {m_scope.server, m_scope.knig, m_scope.client, link.poteklo, link.vrska});
             const int listed = c.scalar(same).toInt();
             data::Sql dup = unattachedOnly

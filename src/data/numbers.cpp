@@ -16,10 +16,24 @@ void lockRow(Connection& c, const QString& name)
 
 void lockRows(Connection& c, QStringList names)
 {
+    if (!c.inTransaction())
+        throw std::logic_error("lock rows are taken inside the transaction they guard");
     names.sort();
     names.removeDuplicates();
-    for (const QString& n : std::as_const(names))
-        lockRow(c, n);
+    // One statement per batch; the server takes the rows in the order given.
+    constexpr qsizetype kBatch = 500;
+    for (qsizetype from = 0; from < names.size(); from += kBatch) {
+        const qsizetype n = std::min(kBatch, names.size() - from);
+        QByteArray text("insert into lock_rows (name) values (?)");
+        for (qsizetype i = 1; i < n; ++i)
+            text += ",(?)";
+        text += " on duplicate key update last_no=last_no";
+        QVariantList values;
+        values.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            values << names.at(from + i);
+        c.exec(Sql(text, values));
+    }
 }
 
 qint64 claimNumber(Connection& c, const QString& series, const Sql& lastTaken, qint64 first)

@@ -377,13 +377,25 @@ int JournalLines::takeArchiveNumber(const QString& kind, const QDateTime& receiv
     });
 }
 
+namespace {
+bool oneArchiveSequence(data::Connection& c, int knig, int client)
+{
+    return c.scalar(data::Sql("select farhmax from clients where (knig=?) and (client=?)", {knig, client})).toInt() == 1;
+}
+} // namespace
+
+QString archiveSeries(data::Connection& c, int knig, int client, int godina, const QString& kind)
+{
+    QString series = QStringLiteral("arhiva:%1#%2#%3").arg(knig).arg(client).arg(godina);
+    if (!kind.isEmpty() && !oneArchiveSequence(c, knig, client))
+        series += u':' + kind;
+    return series;
+}
+
 int nextArchiveNumber(data::Connection& c, int knig, int client, int godina, const QString& kind)
 {
-    const bool oneSequence
-        = c.scalar(data::Sql("select farhmax from clients where (knig=?) and (client=?)", {knig, client})).toInt() == 1;
-    QString series = QStringLiteral("arhiva:%1#%2#%3").arg(knig).arg(client).arg(godina);
-    if (!oneSequence)
-        series += u':' + kind;
+    const bool oneSequence = oneArchiveSequence(c, knig, client);
+    const QString series = archiveSeries(c, knig, client, godina, oneSequence ? QString() : kind);
     const data::Sql lastTaken(oneSequence ? "select max(arhivskibroj) from arhiva where (knig=?) and (client=?) and (godina=?)"
                                           : "select max(arhivskibroj) from arhiva where (knig=?) and (client=?) and "
                                             "(godina=?) and (kod_doks=?)",

@@ -170,5 +170,9 @@ private:
 // call it in the transaction that inserts the entry. Outside one it only
 // tells what the next number would be now.
 int nextArchiveNumber(data::Connection& c, int knig, int client, int godina, const QString& kind);
+// The lock row of that sequence: "arhiva:" + knig#client#year, + ":" + kind
+// when the client numbers each kind apart (an empty kind: the client-year's
+// row, which every kind's row follows in the lock order).
+QString archiveSeries(data::Connection& c, int knig, int client, int godina, const QString& kind);
 
 } // namespace kovra::ledger

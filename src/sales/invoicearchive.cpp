@@ -40,9 +40,9 @@ Issue readIssue(data::Connection& c, const QString& dokbroj1, bool lock)
 
 } // namespace
 
-QString archiveSeries(const data::Session& s)
+QString archiveSeries(data::Connection& c, const data::Session& s)
 {
-    return QStringLiteral("arhiva:%1#%2#%3").arg(s.knig).arg(s.client).arg(s.godina);
+    return ledger::archiveSeries(c, s.knig, s.client, s.godina, QString());
 }
 
 ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& s, const QString& dokbroj1, bool mayChange)
@@ -83,7 +83,7 @@ ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& 
         // The client-year's archive numbers take turns on one lock row
         // (whether the register numbers each book apart or all in one
         // sequence), then the document's header is locked.
-        data::lockRow(c, archiveSeries(s));
+        data::lockRow(c, archiveSeries(c, s));
         Given out;
         const Issue d = readIssue(c, dokbroj1, true);
         out.number = d.arhivskibroj;

@@ -29,10 +29,10 @@ struct ArchiveNumbering {
 ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& session, const QString& dokbroj1,
                                    bool mayChange);
 
-// The lock row of the client-year's archive numbers: "arhiva:" knig "#"
-// client "#" year (data/numbers.h), one for every book, since a client may
-// number its register in one sequence (clients.farhmax).
-QString archiveSeries(const data::Session& session);
+// The lock row of the client-year's archive numbers (ledger::archiveSeries
+// without a kind), one for every book, since a client may number its
+// register in one sequence (clients.farhmax); a kind's own row follows it.
+QString archiveSeries(data::Connection& conn, const data::Session& session);
 
 // The register entry of the issue's number in the kind's own book (without
 // the account-pair rule): its file, or empty with "Ne e pronajden".

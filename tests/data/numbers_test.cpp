@@ -94,4 +94,24 @@ TEST_F(NumbersTest, AHeldSeriesLocksNeitherOtherSeriesNorTheNumberedRows)
     EXPECT_EQ(runTransaction(*b, [](Connection& c) { return claim(c, 1); }), 51);
 }
 
+TEST_F(NumbersTest, SeveralNamesAreHeldTogetherAndNoOthers)
+{
+    auto a = test::newConnection();
+    auto b = test::newConnection();
+    b->exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=1"));
+    a->begin();
+    lockRows(*a, {QStringLiteral("post:c"), QStringLiteral("post:a"), QStringLiteral("post:c"), QStringLiteral("post:b")});
+    for (const char* held : {"post:a", "post:b", "post:c"}) {
+        try {
+            runTransaction(*b, [&](Connection& c) { lockRow(c, QLatin1String(held)); }, {.attempts = 1});
+            ADD_FAILURE() << held << " was not held";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.isConflict()) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(runTransaction(*b, [](Connection& c) { lockRow(c, QStringLiteral("post:d")); }, {.attempts = 1}));
+    a->commit();
+    EXPECT_EQ(test::db().scalar(QStringLiteral("SELECT COUNT(*) FROM lock_rows WHERE name LIKE 'post:%'")).toInt(), 4);
+}
+
 } // namespace

@@ -21,10 +21,6 @@ constexpr const char* kSubgroup = "10";   // the voucher subgroup of the workers
 // every receipt and issue has a line of.
 constexpr const char* kGoodsWarehouse = "M1";
 constexpr const char* kGoodsItems[] = {"A1", "A2"};
-// The goods scenarios' warehouse (allowing `prd` and `isk`) and the items
-// every receipt and issue has a line of.
-constexpr const char* kGoodsWarehouse = "M1";
-constexpr const char* kGoodsItems[] = {"A1", "A2"};
 
 // The session of a worker: the shared scope with an administrator's and
 // the finance and goods rights, on the live server.
