@@ -39,9 +39,14 @@ void lockRows(Connection& c, QStringList names)
 qint64 claimNumber(Connection& c, const QString& series, const Sql& lastTaken, qint64 first)
 {
     lockRow(c, series);
-    const qint64 next = std::max(c.scalar(lastTaken).toLongLong() + 1, first);
-    c.exec("update lock_rows set last_no=? where name=?", {next, series});
-    return next;
+    // Read and recorded in one statement while the row is held: its
+    // subquery reads what is committed now, with no lock on the series'
+    // rows, and LAST_INSERT_ID hands the number back without another trip.
+    Sql record("update lock_rows set last_no=last_insert_id(greatest(coalesce((");
+    record += lastTaken;
+    record += Sql("),0)+1, ?)) where name=?", {first, series});
+    c.exec(record);
+    return qint64(c.lastInsertId());
 }
 
 } // namespace kovra::data
