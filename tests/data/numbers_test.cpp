@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using namespace kovra;
 using namespace kovra::data;
@@ -29,17 +28,6 @@ protected:
                                      Sql("select max(n) from num_doc where grp=?", {grp}));
         c.exec("insert into num_doc values (?, ?)", {grp, n});
         return n;
-    }
-
-    // Waits until the connection's statement is blocked on a lock.
-    static void waitUntilBlocked(Connection& c)
-    {
-        auto admin = test::adminConnection();
-        const QString busy = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
-                                            " WHERE ID=%1 AND COMMAND='Query'")
-                                 .arg(c.serverThreadId());
-        while (admin->scalar(busy).toInt() == 0)
-            std::this_thread::yield();
     }
 };
 
@@ -71,10 +59,8 @@ TEST_F(NumbersTest, ASecondWorkstationWaitsForTheSeriesAndTakesTheNextNumber)
     a->begin();
     EXPECT_EQ(claim(*a, 1), 1);
     qint64 fromB = 0;
-    std::thread other([&] { fromB = runTransaction(*b, [](Connection& c) { return claim(c, 1); }); });
-    waitUntilBlocked(*b);
-    a->commit();
-    other.join();
+    // a commits once b waits for the series.
+    test::commitOnceWaiting(*a, *b, [&] { fromB = runTransaction(*b, [](Connection& c) { return claim(c, 1); }); });
     EXPECT_EQ(fromB, 2);
 }
 
