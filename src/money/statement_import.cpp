@@ -82,14 +82,38 @@ StatementImport::FileLines StatementImport::readLines(const QString& path) const
     return out;
 }
 
-QString StatementImport::decode(const QByteArray& raw, bool utf8) const
+QString StatementImport::peek(const FileLines& file, qsizetype n, bool utf8) const
 {
-    return core::fromCodepage(raw, utf8 ? core::Codepage::Utf8 : core::Codepage::Cp1251, true);
+    return core::fromCodepage(file.raw.at(n), utf8 ? core::Codepage::Utf8 : core::Codepage::Cp1251, true);
 }
 
-void StatementImport::appendHeader(const Header& h)
+QString StatementImport::decode(const FileLines& file, qsizetype n, bool utf8) const
+{
+    // A line that is not valid in the layout's encoding (a Windows-1251 file
+    // where UTF-8 belongs, say) stops the whole import: no name is taken in
+    // with replacement characters.
+    try {
+        return core::fromCodepage(file.raw.at(n), utf8 ? core::Codepage::Utf8 : core::Codepage::Cp1251, false);
+    } catch (const core::EncodingError& e) {
+        throw StatementFileError(QFileInfo(file.path).fileName(), int(n) + 1, QString(),
+                                 QStringLiteral("текстот не е во кодирањето %1 (%2)")
+                                     .arg(utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1251"), e.text()));
+    }
+}
+
+void StatementImport::appendHeader(const QString& file, int line, const Header& h)
 {
     Dataset& t = m_t.Mizvod1;
+    // The same statement twice (its file imported again under another name,
+    // say) would post its lines twice: refused, naming it.
+    const int hs = F(t, "smetka")->index(), hd = F(t, "data")->index(), hi = F(t, "izvod")->index();
+    for (int r = 0; r < t.rowCount(); ++r)
+        if (t.valueAt(r, hs).toString() == h.smetka && t.valueAt(r, hi).toInt() == h.izvod
+            && t.valueAt(r, hd).toDate() == h.data)
+            throw StatementFileError(file, line, QStringLiteral("izvod"),
+                                     QStringLiteral("изводот %1 од %2 на сметката %3 е веќе вчитан")
+                                         .arg(h.izvod)
+                                         .arg(h.data.toString(QStringLiteral("dd.MM.yyyy")), h.smetka));
     t.append();
     F(t, "smetka")->setAsString(h.smetka);
     F(t, "data")->setAsDate(h.data);
@@ -179,7 +203,7 @@ void StatementImport::appendStatement(const QString& file, Header h, const QList
         if (h.dolguva > kLargest || h.pobaruva > kLargest)
             throw StatementFileError(file, 1, QStringLiteral("vkupno"), QStringLiteral("збирот е преголем"));
     }
-    appendHeader(h);
+    appendHeader(file, 1, h);
     for (const StatementLine& l : lines) {
         appendLine(h.smetka, h.izvod, l);
         moze_izvod = false;
@@ -194,17 +218,18 @@ void StatementImport::polni_komercijalna(const QString& path)
     const FileLines file = readLines(path);
     if (file.raw.isEmpty())
         return;
-    const QString first = decode(file.raw.first(), ansi);
+    QString first = peek(file, 0, ansi);
     const bool headerFile = first.size() == 107;
     const bool linesFile = first.size() == 295 || first.size() == 314;
     if (!first.startsWith(QLatin1String("000300")) || !(headerFile || linesFile))
         return;
+    first = decode(file, 0, ansi);   // the layout's own file: read as it must be
     const QString account = textAt(first, 4, 18).trimmed();
     accountCaption = account;
     const QString name = QFileInfo(path).fileName();
     int red = 1;
     for (int n = 0; n < file.raw.size(); ++n) {
-        const QString line = decode(file.raw.at(n), ansi);
+        const QString line = decode(file, n, ansi);
         if (blank(line))
             continue;
         const Fields at{name, n + 1};
@@ -217,7 +242,7 @@ void StatementImport::polni_komercijalna(const QString& path)
             h.pobaruva = at.number("pobaruva", textAt(line, 51, 66));
             h.dolguva = at.number("dolguva", textAt(line, 70, 85));
             h.sostojba = at.number("sostojba", textAt(line, 89, 104));
-            appendHeader(h);
+            appendHeader(name, n + 1, h);
             continue;
         }
         // An amount of the lines file that cannot be read counts as 0.
@@ -252,9 +277,10 @@ void StatementImport::polni_stopanska(const QString& path)
     const FileLines file = readLines(path);
     if (file.raw.isEmpty())
         return;
-    const QString first = stringvonumstring(decode(file.raw.first(), ansi));
+    QString first = stringvonumstring(peek(file, 0, ansi));
     if (!first.startsWith(QLatin1String("1200")) || first.size() != 81)
         return;
+    first = stringvonumstring(decode(file, 0, ansi));   // the layout's own file: read as it must be
     const QString name = QFileInfo(path).fileName();
     const Fields head{name, 1};
     Header h;
@@ -268,7 +294,7 @@ void StatementImport::polni_stopanska(const QString& path)
     QList<StatementLine> lines;
     int red = 2;
     for (int n = 1; n < file.raw.size(); ++n) {
-        const QString line = decode(file.raw.at(n), ansi);
+        const QString line = decode(file, n, ansi);
         if (!line.startsWith(u'2'))
             continue;
         const Fields at{name, n + 1};
@@ -296,14 +322,14 @@ void StatementImport::polni_ohridska_nlb(const QString& path)
     if (file.raw.size() < 3)
         return;
     const QString name = QFileInfo(path).fileName();
-    const QString third = decode(file.raw.at(2), ansi);
-    if (bank == QLatin1String("HALK") && !third.startsWith(QLatin1String("270-")))
+    if (bank == QLatin1String("HALK") && !peek(file, 2, ansi).startsWith(QLatin1String("270-")))
         return;
-    if (decode(file.raw.at(0), ansi).startsWith(u'{'))
+    if (peek(file, 0, ansi).startsWith(u'{'))
         return;
+    const QString third = decode(file, 2, ansi);
     Header h;
-    h.izvod = stringvoint(decode(file.raw.at(0), ansi));
-    const QString second = decode(file.raw.at(1), ansi);
+    h.izvod = stringvoint(decode(file, 0, ansi));
+    const QString second = decode(file, 1, ansi);
     h.data = Fields{name, 2}.date("data", textAt(second, 1, 2), textAt(second, 4, 5), textAt(second, 7, 10));
     h.smetka = QString(third).remove(u'-').trimmed();
     accountCaption = h.smetka;
@@ -320,7 +346,7 @@ void StatementImport::polni_ohridska_nlb(const QString& path)
     QList<StatementLine> lines;
     int red = 2;
     for (int n = 5; n < file.raw.size(); ++n) {
-        const QString line = decode(file.raw.at(n), decodeLines);
+        const QString line = decode(file, n, decodeLines);
         if (blank(line))
             continue;
         const Fields at{name, n + 1};
@@ -352,9 +378,10 @@ void StatementImport::polni_Silk(const QString& path)
     const FileLines file = readLines(path);
     if (file.raw.isEmpty())
         return;
-    const QString first = decode(file.raw.first(), false);
+    QString first = peek(file, 0, false);
     if (!first.startsWith(QLatin1String("1~")) || first.size() != 94)
         return;
+    first = decode(file, 0, false);   // the layout's own file: read as it must be
     const QString name = QFileInfo(path).fileName();
     const Fields head{name, 1};
     auto field = [](const QString& line, int n) { return delodstring(line, u'~', n); };
@@ -372,7 +399,7 @@ void StatementImport::polni_Silk(const QString& path)
     QList<StatementLine> lines;
     int red = 2;
     for (int n = 1; n < file.raw.size(); ++n) {
-        const QString line = decode(file.raw.at(n), false);
+        const QString line = decode(file, n, false);
         if (!line.startsWith(QLatin1String("2~")))
             continue;
         const Fields at{name, n + 1};
@@ -399,9 +426,10 @@ void StatementImport::polni_ttk(const QString& path)
     const FileLines file = readLines(path);
     if (file.raw.isEmpty())
         return;
-    const QString first = decode(file.raw.first(), false);
+    QString first = peek(file, 0, false);
     if (!first.startsWith(u'1'))
         return;
+    first = decode(file, 0, false);   // the layout's own file: read as it must be
     const QString name = QFileInfo(path).fileName();
     const Fields head{name, 1};
     Header h;
@@ -412,7 +440,7 @@ void StatementImport::polni_ttk(const QString& path)
     QList<StatementLine> lines;
     int red = 1;
     for (int n = 1; n < file.raw.size(); ++n) {
-        const QString line = decode(file.raw.at(n), false);
+        const QString line = decode(file, n, false);
         if (!line.startsWith(u'2'))
             continue;
         const Fields at{name, n + 1};
@@ -440,10 +468,11 @@ void StatementImport::polni_StBt(const QString& path)
     if (file.raw.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();
-    const QString first = decode(file.raw.first(), false);
+    QString first = peek(file, 0, false);
     auto field = [](const QString& line, int n) { return del_od_string(line, u'!', n); };
     if (field(first, 3) != name.left(15))
         return;
+    first = decode(file, 0, false);   // the layout's own file: read as it must be
     const Fields head{name, 1};
     Header h;
     h.smetka = field(first, 3);
@@ -455,7 +484,7 @@ void StatementImport::polni_StBt(const QString& path)
     QList<StatementLine> lines;
     int red = 0;
     for (int n = 1; n < file.raw.size(); ++n) {
-        const QString line = decode(file.raw.at(n), ansi);
+        const QString line = decode(file, n, ansi);
         if (blank(line))
             continue;
         const Fields at{name, n + 1};
@@ -483,9 +512,10 @@ void StatementImport::polni_eurostandard(const QString& path)
     const FileLines file = readLines(path);
     if (file.raw.isEmpty())
         return;
-    const QString first = stringvonumstring(decode(file.raw.first(), ansi));
+    QString first = stringvonumstring(peek(file, 0, ansi));
     if (!first.startsWith(u'1'))
         return;
+    first = stringvonumstring(decode(file, 0, ansi));   // the layout's own file: read as it must be
     const QString name = QFileInfo(path).fileName();
     const Fields head{name, 1};
     Header h;
@@ -496,7 +526,7 @@ void StatementImport::polni_eurostandard(const QString& path)
     QList<StatementLine> lines;
     int red = 1;
     for (int n = 1; n < file.raw.size(); ++n) {
-        const QString line = decode(file.raw.at(n), ansi);
+        const QString line = decode(file, n, ansi);
         const bool in = line.startsWith(u'2');
         if (!in && !line.startsWith(u'3'))
             continue;

@@ -109,9 +109,14 @@ private:
         QList<int> numbers;    // line numbers in the file, from 1
     };
     FileLines readLines(const QString& path) const;
-    QString decode(const QByteArray& raw, bool utf8) const;
+    // A line in the layout's encoding; a byte that is not valid in it is a
+    // StatementFileError. peek reads it anyway (replacement characters), to
+    // tell whether a file is of a layout at all.
+    QString decode(const FileLines& file, qsizetype n, bool utf8) const;
+    QString peek(const FileLines& file, qsizetype n, bool utf8) const;
 
-    void appendHeader(const Header& h);
+    // Refuses a header of an account, number and date already read.
+    void appendHeader(const QString& file, int line, const Header& h);
     void appendLine(const QString& smetka, int izvod, const StatementLine& line);
     // One header with the lines read under it; without totals in the file
     // the header's received and paid-out totals are the lines' sums.

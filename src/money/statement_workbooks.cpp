@@ -343,7 +343,7 @@ int StatementImport::polni_kargo(const QString& path, int& red)
         h.smetka = smetka;
         h.data = date;
         h.izvod = izvod;
-        appendHeader(h);
+        appendHeader(path, 1, h);
     }
     for (const StatementLine& l : lines)
         appendLine(smetka, izvod, l);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kovra;
 using data::Dataset;
 
@@ -125,6 +127,51 @@ TEST_F(StatementReaders, KomercijalnaHeaderFileAndLinesFileMeetByAccountAndDate)
     EXPECT_EQ(amount(tables.Mizvod2, "pobaruva"), 0);     // an unreadable amount of this layout counts as 0
     ASSERT_TRUE(lineWithRed(3));
     EXPECT_EQ(V(tables.Mizvod2, "izvod").toInt(), 0);
+}
+
+TEST_F(StatementReaders, AStatementReadTwiceOrInTheWrongEncodingIsRefusedAndNothingIsKept)
+{
+    const QString header = komercijalnaHeader(kAccount, 7, QStringLiteral("2024-03-05"), 0, 2000);
+    const QString line = komercijalnaLine(kAccount, QStringLiteral("Купувач ДООЕЛ"), 0, zeros(2000, 16),
+                                          QStringLiteral("2024-03-05"), QStringLiteral("930"));
+    struct Case {
+        const char* what;
+        std::function<void()> files;
+        const char* file;
+        int line;
+        QString says;
+    };
+    const Case cases[] = {
+        {"the header file again under another name",
+         [&] {
+             write(QStringLiteral("0001.300"), {header});
+             write(QStringLiteral("0001-kopija.300"), {header});
+             write(QStringLiteral("0002.300"), {line});
+         },
+         "0001.300", 1, QStringLiteral("изводот 7 од 05.03.2024 на сметката %1 е веќе вчитан").arg(kAccount)},
+        {"Windows-1251 where the layout reads UTF-8",
+         [&] {
+             write(QStringLiteral("0001.300"), {header});
+             write(QStringLiteral("0002.300"), {line}, core::Codepage::Cp1251);
+         },
+         "0002.300", 1, QStringLiteral("текстот не е во кодирањето UTF-8")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        c.files();
+        try {
+            run();
+            ADD_FAILURE() << "no error";
+        } catch (const money::StatementFileError& e) {
+            EXPECT_EQ(e.file, QString::fromLatin1(c.file));
+            EXPECT_EQ(e.line, c.line);
+            EXPECT_TRUE(e.text().contains(c.says)) << e.what();
+        }
+        EXPECT_TRUE(tables.Mizvod1.isEmpty());
+        EXPECT_TRUE(tables.Mizvod2.isEmpty());
+    }
 }
 
 TEST_F(StatementReaders, AKomercijalnaHeaderFileAloneLetsTheLaterPatternsRead)
@@ -376,6 +423,7 @@ TEST_F(StatementReaders, AMalformedFieldStopsTheImportAndEmptiesTheTables)
         QStringList lines;
         const char* field;
         int line;
+        core::Codepage codepage = core::Codepage::Cp1251;   // the layout's own
     };
     const Case cases[] = {
         {"TTK_1.txt", {ttkHeader(kAccount, 3), ttkLine(zeros(0, 14), zeros(250, 14)), ttkLine(zeros(0, 14), QStringLiteral("12a"))},
@@ -383,13 +431,13 @@ TEST_F(StatementReaders, AMalformedFieldStopsTheImportAndEmptiesTheTables)
         {"TTK_2.txt", {ttkHeader(kAccount, 3).replace(5, 2, QStringLiteral("13")), ttkLine(zeros(0, 14), zeros(1, 14))},
          "data", 1},
         {"DpsStatement_1.txt", sharedFile(QStringLiteral("530-0000000123-45"), {QStringLiteral("1.234,99"), QStringLiteral("12 34,00")}),
-         "iznos", 7},
+         "iznos", 7, core::Codepage::Utf8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
-        write(QString::fromLatin1(c.name), c.lines, core::Codepage::Cp1251);
+        write(QString::fromLatin1(c.name), c.lines, c.codepage);
         try {
             run();
             ADD_FAILURE() << "no error";
