@@ -61,6 +61,14 @@ void Dm1Goods::setUpLookups()
         follow(*q, [this] { vidlivost3(); });
     for (Query* q : {&Qmag_iz, &Qdok_iz, &QList_iz})
         follow(*q, [this] { vidlivost4(); });
+    // A document reached in the incoming list (its grid, its navigator, a
+    // search) makes its partner current and offers no lot of the document
+    // left behind to its new lines.
+    follow(QList_vl, [this] {
+        prenlot.clear();
+        if (QList_vl.isActive() && !QList_vl.isEmpty())
+            postavi_firma(QList_vl.fieldByName(QStringLiteral("firma"))->asInteger());
+    });
     follow(Qdok_fin, [this] { vidlivost7(); });
 }
 

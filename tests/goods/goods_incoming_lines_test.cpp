@@ -305,6 +305,11 @@ TEST_F(LinesTest, NewLineCarriesDiscountsAndLot)
     EXPECT_EQ(line("ec")->asString(), QStringLiteral("E1"));
     EXPECT_EQ(line("opis2")->asString(), QStringLiteral("Шраф [L 9]"));
     goods.Qvlez2.cancel();
+    // The next receipt's first line starts without the lot of this one.
+    goods.openIncoming(QString::number(goods.offerIncomingNumber().broj), true);
+    newLine();
+    EXPECT_EQ(line("lot")->asString(), QString());
+    goods.Qvlez2.cancel();
 }
 
 TEST_F(LinesTest, SavingWritesTheWarehouseValues)
