@@ -289,7 +289,9 @@ TEST_F(LinesTest, ShopEntryAndLevellingTakeTheBaseAndTheStock)
 
 TEST_F(LinesTest, NewLineCarriesDiscountsAndLot)
 {
-    openDocument(P1, QStringLiteral("prd"), {{"orderno", "ord-7"}});
+    scenario.partner(55, QStringLiteral("Добавувач"));
+    openDocument(P1, QStringLiteral("prd"), {{"orderno", "ord-7"}, {"firma", "55"}});
+    const QString first = goods.Qvlez1.fieldByName(QStringLiteral("broj"))->asString();
     newLine();
     EXPECT_EQ(line("lot")->asString(), QStringLiteral("ORD-7"));   // the header's order number, first
     EXPECT_EQ(line("dokbroj1")->asString(), goods.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString());
@@ -310,6 +312,10 @@ TEST_F(LinesTest, NewLineCarriesDiscountsAndLot)
     newLine();
     EXPECT_EQ(line("lot")->asString(), QString());
     goods.Qvlez2.cancel();
+    // Back on the first receipt in the list: its partner is the current one.
+    EXPECT_NE(ledger.currentFirma(), 55);
+    ASSERT_TRUE(goods.QList_vl.locate(QStringLiteral("broj"), first));
+    EXPECT_EQ(ledger.currentFirma(), 55);
 }
 
 TEST_F(LinesTest, SavingWritesTheWarehouseValues)
