@@ -267,8 +267,12 @@ void Dm1Goods::openIncoming(const QString& number, bool proposed)
     if (number.trimmed() <= QStringLiteral("0"))
         return;
     bool ok = false;
-    const qint64 broj = number.trimmed().toLongLong(&ok);
-    const qint64 wanted = ok ? broj : 0;
+    const qint64 wanted = number.trimmed().toLongLong(&ok);
+    if (!ok || wanted <= 0) {
+        // Text names no document: nothing is opened or created.
+        ui::dialogs().message(QStringLiteral("Бројот на документот мора да биде цел број поголем од 0 !"));
+        return;
+    }
     const bool found = reopenIncoming(wanted);
     if (!vlezSwitches.mozeNov || (found && !proposed))
         return;

@@ -127,11 +127,14 @@ bool Dm1Sales::openIssue(const QString& number, bool proposed)
     if (number.trimmed() <= QStringLiteral("0"))
         return false;
     bool ok = false;
-    const qint64 typed = number.trimmed().toLongLong(&ok);
-    const qint64 wanted = ok ? typed : 0;
+    const qint64 wanted = number.trimmed().toLongLong(&ok);
+    if (!ok || wanted <= 0) {
+        // Text names no document: nothing is opened or created.
+        ui::dialogs().message(QStringLiteral("Бројот на документот мора да биде цел број поголем од 0 !"));
+        return false;
+    }
     const bool found = reopenIssue(wanted);
-    // A text that is no number above 0 names no document to create.
-    if (wanted <= 0 || !m_goods.izlezSwitches.mozeNov || (found && !proposed))
+    if (!m_goods.izlezSwitches.mozeNov || (found && !proposed))
         return false;
     Query& h = m_goods.Qizlez1;
     // The authorised person carries over from the document in view.

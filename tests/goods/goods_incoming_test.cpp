@@ -130,6 +130,8 @@ TEST_F(IncomingTest, NumberOfferAndTheNumberBox)
         {"1", true, false, 1, 3},     // a typed number that exists opens it
         {"9", true, false, 9, 4},     // a typed new number creates it
         {"3", true, true, 10, 5},     // a proposed number taken meanwhile moves on
+        {"abc", true, false, 10, 5},  // text names no document: it says so, nothing is created
+        {"12x", true, false, 10, 5},
     };
     goods.openIncoming(QStringLiteral("3"), false);
     for (const Case& c : cases) {
@@ -138,6 +140,8 @@ TEST_F(IncomingTest, NumberOfferAndTheNumberBox)
         EXPECT_EQ(listBroj(), c.current) << c.typed;
         EXPECT_EQ(count("select count(*) from dok1"), c.documents) << c.typed;
     }
+    EXPECT_EQ(ui->dialogs().messages().count(QStringLiteral("Бројот на документот мора да биде цел број поголем од 0 !")), 2);
+    EXPECT_EQ(count("select count(*) from dok1 where broj=0"), 0);
 }
 
 TEST_F(IncomingTest, TwoWorkstationsNumberingAtOnceMakeTwoDocuments)
