@@ -457,13 +457,14 @@ bool Dm1Sales::deleteIssue()
         list.locate(QStringLiteral("iddok1"), iddok1);
         throw;
     }
-    if (quick(mag) == 1) {
-        const int quick2 = mag2.isEmpty() ? 0 : quick(mag2);
-        for (const QString& itemno : items) {
-            m_goods.dodaj_nesred(mag, itemno, 1);
-            if (!mag2.isEmpty())
-                m_goods.dodaj_nesred(mag2, itemno, quick2);
-        }
+    // Each warehouse's cache by its own flag: a transfer out of a warehouse
+    // without one still leaves the receiving warehouse's cache to rebuild.
+    const int quick1 = quick(mag);
+    const int quick2 = mag2.isEmpty() ? 0 : quick(mag2);
+    for (const QString& itemno : items) {
+        m_goods.dodaj_nesred(mag, itemno, quick1);
+        if (!mag2.isEmpty())
+            m_goods.dodaj_nesred(mag2, itemno, quick2);
     }
     reopen();
     list.last();

@@ -481,6 +481,22 @@ TEST_F(IssueDeleteTest, RemovesEveryRowOfTheDocumentAndLogsIt)
     EXPECT_TRUE(goods.Qizlez1.isActive());
 }
 
+TEST_F(IssueDeleteTest, ATransferDeletedQueuesEachWarehouseByItsOwnCache)
+{
+    shell.setWholeDocument(true);
+    warehouse(QStringLiteral("P2"), 1);
+    db().exec(data::Sql("update mag set f_brzo=0 where mag=?", {M1}));
+    document(M1, QStringLiteral("isk"), 3, QDate(2025, 3, 3), {{QStringLiteral("A1"), "1"}}, QStringLiteral("P2"));
+    openKind(QStringLiteral("isk"));
+    ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 3));
+    goods.stock.Mnesred.emptyTable();
+    ASSERT_TRUE(sales.deleteIssue());
+    QStringList queued;
+    for (goods.stock.Mnesred.first(); !goods.stock.Mnesred.eof(); goods.stock.Mnesred.next())
+        queued << goods.stock.Mnesred.fieldByName(QStringLiteral("mag"))->asString();
+    EXPECT_EQ(queued, QStringList{QStringLiteral("P2")});
+}
+
 TEST_F(IssueDeleteTest, AFailureBetweenTheStatementsLeavesEveryRow)
 {
     shell.setWholeDocument(true);
