@@ -481,6 +481,8 @@ void Tf_izvodi::Button1Click()
     Label2->setText(import.bankCaption);
     Label3->setText(import.accountCaption);
     importodfile = false;
+    // Statements posted before show their voucher at once.
+    Label16Click();
     tables.Mizvod1.first();
     headerChanged();
     dali_odgovara_smetka();

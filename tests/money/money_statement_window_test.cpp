@@ -130,6 +130,21 @@ TEST_F(StatementWindow, AnImportOfTheClientsAccountMatchesAndShowsTheFirstStatem
     EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
 }
 
+TEST_F(StatementWindow, AStatementPostedBeforeShowsItsVoucherOnceImportedAgain)
+{
+    // Statement 11 of the account posted, then its file imported again.
+    statement(QStringLiteral("1201"));
+    test::clickCell(form->DBGrid1, 0, 1);
+    test::click(form->Label70);
+    test::click(form->Button6);
+    ASSERT_EQ(form->tables.Mizvod1.fieldByName(QStringLiteral("nalog"))->asString(), QStringLiteral("10-0001"));
+    copyFixture(QStringLiteral("kartica za period od 01.03.2026.xls"));
+    test::click(form->Button1);
+    Dataset& h = form->tables.Mizvod1;
+    ASSERT_TRUE(h.locate(QStringLiteral("izvod"), 11));
+    EXPECT_EQ(h.fieldByName(QStringLiteral("nalog"))->asString(), QStringLiteral("10-0001"));
+}
+
 TEST_F(StatementWindow, AFileThatCannotBeReadIsNamedAndNothingGoesOn)
 {
     QFile f(dir.filePath(QStringLiteral("TTK_1.txt")));
