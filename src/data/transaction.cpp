@@ -45,6 +45,8 @@ void runAttempts(Connection& c, const RetryRule& rule, const std::function<void(
         QString why;
         unsigned code = 0;
         try {
+            if (rule.gapLocks)
+                c.exec(QByteArrayLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
             Transaction tx(c);
             attempt();
             tx.commit();

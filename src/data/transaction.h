@@ -49,6 +49,12 @@ struct RetryRule {
     // Unique keys, as the schema names them, whose duplicate entry means the
     // number was taken meanwhile. Any other duplicate is an error at once.
     QStringList raceKeys;
+    // The unit's locking reads also lock the gaps beside the rows they find
+    // (repeatable read for this transaction), so that a row another
+    // workstation would insert where this unit found none waits for it: a
+    // check that something does not exist before removing what it would
+    // refer to. A nested unit takes the outer transaction as it is.
+    bool gapLocks = false;
 };
 
 namespace detail {

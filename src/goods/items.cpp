@@ -142,7 +142,8 @@ void ItemRegister::remove(const ItemSwitches& sw, const QString& citemno)
     data::runTransaction(m_conn, [&](data::Connection& c) {
         c.query(Sql("select idparts from parts where citemno=? for update", {citemno}));
         // A line written meanwhile by another workstation waits for this
-        // read, or is seen by it.
+        // read (it locks the gap where the item's lines would go), or is
+        // seen by it.
         const bool used = c.query(Sql("select iddok2 from dok2 where (knig=?) and (citemno=?) limit 1 lock in share mode",
                                       {m_session.knig, citemno}))
                               .next();
@@ -151,7 +152,7 @@ void ItemRegister::remove(const ItemSwitches& sw, const QString& citemno)
         c.exec(Sql("delete from oem where citemno=?", {citemno}));
         c.exec(Sql("delete from barcod_cs where citemno=?", {citemno}));
         c.exec(Sql("delete from parts where citemno=?", {citemno}));
-    });
+    }, {.gapLocks = true});
 }
 
 void ItemRegister::raiseSearchRate(const QString& citemno)

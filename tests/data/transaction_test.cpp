@@ -157,4 +157,33 @@ TEST_F(RunnerTest, ADeadlockVictimRunsAgain)
     EXPECT_EQ(logged("a"), 3);
 }
 
+TEST_F(RunnerTest, GapLocksHoldOffARowWhereTheUnitFoundNone)
+{
+    auto a = test::newConnection();
+    auto b = test::newConnection();
+    b->exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=1"));
+    // Reading committed rows, a locking read of none locks nothing; with gap
+    // locks the row the other workstation would add there waits.
+    for (const bool gapLocks : {false, true}) {
+        SCOPED_TRACE(gapLocks);
+        test::db().exec(QStringLiteral("DELETE FROM run_num"));
+        bool inserted = false;
+        runTransaction(
+            *a,
+            [&](Connection& c) {
+                EXPECT_FALSE(c.query(QStringLiteral("SELECT n FROM run_num WHERE grp=5 LOCK IN SHARE MODE")).next());
+                try {
+                    b->exec(QStringLiteral("INSERT INTO run_num VALUES (5, 1, 'b')"));
+                    inserted = true;
+                } catch (const DbError& e) {
+                    EXPECT_TRUE(e.isConflict()) << e.what();
+                }
+            },
+            {.attempts = 1, .gapLocks = gapLocks});
+        EXPECT_EQ(inserted, !gapLocks);
+    }
+    // The session reads committed again afterwards.
+    EXPECT_EQ(a->scalar(QStringLiteral("SELECT @@tx_isolation")).toString(), QStringLiteral("READ-COMMITTED"));
+}
+
 } // namespace
