@@ -836,8 +836,10 @@ void Tf_parts::buildTools(ui::Box& box)
         {Button15, &Tf_parts::Button15Click}, {Button16, &Tf_parts::Button16Click}, {Button17, &Tf_parts::Button17Click},
         {Button18, &Tf_parts::Button18Click}, {Button19, &Tf_parts::Button19Click}, {Button20, &Tf_parts::Button20Click},
         {Button21, &Tf_parts::Button21Click}, {Button22, &Tf_parts::Button22Click}};
-    for (const auto& [button, click] : clicks)
-        ui::onClick(button, [this, click] { (this->*click)(); });
+    for (const auto& entry : clicks) {
+        const auto click = entry.second;
+        ui::onClick(entry.first, [this, click] { (this->*click)(); });
+    }
     box.row().add(CheckBox5).add(Button16).add(Button17).add(Button18).add(Button19).add(Button20).add(Button21)
         .add(Button22).stretch();
 
