@@ -382,20 +382,26 @@ bool oneArchiveSequence(data::Connection& c, int knig, int client)
 {
     return c.scalar(data::Sql("select farhmax from clients where (knig=?) and (client=?)", {knig, client})).toInt() == 1;
 }
+
+// The lock row's name, the client's kind of numbering known.
+QString archiveSeriesName(int knig, int client, int godina, const QString& kind, bool oneSequence)
+{
+    QString series = QStringLiteral("arhiva:%1#%2#%3").arg(knig).arg(client).arg(godina);
+    if (!kind.isEmpty() && !oneSequence)
+        series += u':' + kind;
+    return series;
+}
 } // namespace
 
 QString archiveSeries(data::Connection& c, int knig, int client, int godina, const QString& kind)
 {
-    QString series = QStringLiteral("arhiva:%1#%2#%3").arg(knig).arg(client).arg(godina);
-    if (!kind.isEmpty() && !oneArchiveSequence(c, knig, client))
-        series += u':' + kind;
-    return series;
+    return archiveSeriesName(knig, client, godina, kind, !kind.isEmpty() && oneArchiveSequence(c, knig, client));
 }
 
 int nextArchiveNumber(data::Connection& c, int knig, int client, int godina, const QString& kind)
 {
     const bool oneSequence = oneArchiveSequence(c, knig, client);
-    const QString series = archiveSeries(c, knig, client, godina, oneSequence ? QString() : kind);
+    const QString series = archiveSeriesName(knig, client, godina, kind, oneSequence);
     const data::Sql lastTaken(oneSequence ? "select max(arhivskibroj) from arhiva where (knig=?) and (client=?) and (godina=?)"
                                           : "select max(arhivskibroj) from arhiva where (knig=?) and (client=?) and "
                                             "(godina=?) and (kod_doks=?)",
