@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dataset_p.h"
+#include "data/guard.h"
 #include "data/placeholders_p.h"
 #include "data/writestamps.h"
 
@@ -728,7 +729,8 @@ void Query::writeInsert(int storeIndex)
         return;
     }
     prepareLayout();
-    const auto ids = execInserts({storeIndex});
+    std::vector<std::pair<int, qint64>> ids;
+    guardedWrite([&] { ids = execInserts({storeIndex}); });
     for (const auto& [s, id] : ids)
         setCell(s, p->autoInc, qlonglong(id));
 }
@@ -744,7 +746,7 @@ void Query::writeUpdate(int storeIndex, const RowEntry& oldRow)
         }
         return;
     }
-    execUpdate(e.data, oldRow.data);
+    guardedWrite([&] { execUpdate(e.data, oldRow.data); });
 }
 
 void Query::writeDelete(int storeIndex)
@@ -755,7 +757,7 @@ void Query::writeDelete(int storeIndex)
         e.status = e.status == RowInserted ? RowDiscarded : RowDeleted;
         return;
     }
-    execDelete({e.data});
+    guardedWrite([&] { execDelete({e.data}); });
 }
 
 void Query::afterWrite()
@@ -816,31 +818,17 @@ void Query::applyUpdates()
             default: break;
             }
         }
-        Connection& c = connection();
         const std::vector<InsertBatch> batches = planInserts(inserts);
         std::vector<std::pair<int, qint64>> ids;
-        // One statement is all-or-nothing by itself: it goes without the two
-        // extra round trips of a transaction (and, being a write, is never
-        // sent twice). A strict update stays inside one, since its row count
-        // is checked after the statement ran.
-        size_t statements = batches.size();
-        for (const auto& [row, original] : updates)
-            statements += rowDiffers(row, original) ? 1 : 0;
-        if (statements == 1 && deletes.empty() && !c.inTransaction() && (batches.size() == 1 || !m_strict)) {
-            for (const auto& [row, original] : updates)
-                execUpdate(row, original);
-            ids = runInserts(batches);
-        } else {
-            // Nothing reaches the server unless all of it does; the cache
-            // stays as it was when anything fails.
-            Transaction tx(c);
+        // Nothing reaches the server unless all of it does; the cache stays
+        // as it was when anything fails.
+        guardedWrite([&] {
             if (!deletes.empty())
                 execDelete(deletes);
             for (const auto& [row, original] : updates)
                 execUpdate(row, original);
             ids = runInserts(batches);
-            tx.commit();
-        }
+        });
         for (const auto& [s, id] : ids)
             setCell(s, p->autoInc, qlonglong(id));
         clearUpdateLog();
@@ -878,7 +866,7 @@ bool Query::applyInsertsIf(const Sql& condition)
         // does not hold, the value is a division by zero, which the session's
         // strict mode makes an error that ends the statement with nothing
         // written. Its reads are locking reads, as in any write.
-        const QByteArray guard = '(' + condition.render(c) + ')';
+        const QByteArray guard = '(' + (condition + Sql(" and ") + writeCondition(writeRule())).render(c) + ')';
         const std::vector<InsertBatch> batches = planInserts(inserts, guard);
         if (batches.size() != 1)
             return;
@@ -901,6 +889,23 @@ bool Query::applyInsertsIf(const Sql& condition)
         applied = true;
     });
     return applied;
+}
+
+WriteRule Query::writeRule() const
+{
+    if (!m_writeRule)
+        throw error(QStringLiteral("writes to the server without a write rule"));
+    return m_writeRule();
+}
+
+void Query::guardedWrite(const std::function<void()>& write)
+{
+    const WriteRule rule = writeRule();
+    Connection& c = connection();
+    Transaction tx(c);
+    guardWrite(c, rule);
+    write();
+    tx.commit();
 }
 
 void Query::clearUpdateLog()

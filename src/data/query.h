@@ -11,6 +11,7 @@ namespace kovra::data {
 
 class Connection;
 class Sql;
+class WriteRule;
 struct KeptResult;
 struct ColumnInfo;
 
@@ -114,6 +115,12 @@ public:
     QString keyFields() const;
     // An UPDATE or DELETE that finds no row (or more than one) is an error.
     void setStrictUpdate(bool on) { m_strict = on; }
+    // The write guard's rule (data/guard.h), built afresh for each write:
+    // every write of this dataset to the server (a post or delete without
+    // cached updates, applyUpdates, applyInsertsIf, the apply on close)
+    // runs in a transaction that passes it first. A dataset without a rule
+    // writes nothing: the write is refused (DatasetError).
+    void setWriteRule(std::function<WriteRule()> rule) { m_writeRule = std::move(rule); }
 
     // ---- cached updates
     void setCachedUpdates(bool on);
@@ -181,6 +188,10 @@ private:
     bool rowDiffers(const char* row, const char* original) const;
     void execUpdate(const char* row, const char* original);
     void execDelete(const std::vector<const char*>& rows);
+    // Runs `write` in a transaction (the caller's, when one is open) after
+    // the write rule passed in it.
+    void guardedWrite(const std::function<void()>& write);
+    WriteRule writeRule() const;
     // guard: a condition the server checks on the first value of the first
     // batch (applyInsertsIf)
     std::vector<InsertBatch> planInserts(const std::vector<int>& storeRows, const QByteArray& guard = {});
@@ -196,6 +207,7 @@ private:
     Connection* m_conn = nullptr;
     bool m_readOnly = false;
     bool m_strict = true;
+    std::function<WriteRule()> m_writeRule;
     bool m_cached = false;
     int m_postCount = 0;
     int m_applyEvery = 0;

@@ -1,6 +1,9 @@
 #include "data/session.h"
 
+#include "data/guard.h"
 #include "data/query.h"
+
+#include <algorithm>
 
 namespace kovra::data {
 
@@ -11,26 +14,40 @@ void SessionHub::onActivation(const QObject* context, Step step)
     m_steps.push_back({context, context != nullptr, std::move(step)});
 }
 
-void SessionHub::reopenDatasets(const Session& session)
+QStringList SessionHub::reopenDatasets(const Session& session)
 {
-    m_current = session;
     std::erase_if(m_datasets, [](const Follower& f) { return !f.query; });
     // Close everything first so that no dataset reopens against a master
-    // that still shows the old session.
+    // that still shows the old session. Pending rows are written as they
+    // close, through their write rule, under the session they were entered
+    // in (still current here); rows the rule refuses now (the year or the
+    // voucher locked meanwhile, a right taken away) cannot be stored and are
+    // dropped, and the operator is told why.
+    QStringList dropped;
     std::vector<Follower*> reopen;
     for (Follower& f : m_datasets) {
-        if (f.query->isActive()) {
+        if (!f.query->isActive())
+            continue;
+        try {
             f.query->close();
-            reopen.push_back(&f);
-        } else if (f.bind) {
-            f.bind(*f.query, session);
+        } catch (const Refused& e) {
+            f.query->cancelUpdates();
+            f.query->close();
+            if (!e.silent() && !dropped.contains(e.text()))
+                dropped << e.text();
         }
+        reopen.push_back(&f);
     }
+    m_current = session;
+    for (Follower& f : m_datasets)
+        if (!f.query->isActive() && f.bind && std::find(reopen.begin(), reopen.end(), &f) == reopen.end())
+            f.bind(*f.query, session);
     for (Follower* f : reopen) {
         if (f->bind)
             f->bind(*f->query, session);
         f->query->open();
     }
+    return dropped;
 }
 
 void SessionHub::runActivationSteps(bool reload)

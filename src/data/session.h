@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -103,10 +104,13 @@ public:
     void onActivation(const QObject* context, Step step);
     void onActivation(Step step) { onActivation(nullptr, std::move(step)); }
 
-    // Every following dataset: close (pending changes applied), bind,
+    // Every following dataset: close (pending changes applied under the
+    // session still current, through the dataset's write rule), bind,
     // reopen those that were open. Closed ones stay closed but get their
-    // parameters. The session becomes current().
-    void reopenDatasets(const Session& session);
+    // parameters. The session becomes current(). Pending changes the write
+    // rule refuses are dropped; the reasons come back, once each, for the
+    // operator.
+    [[nodiscard]] QStringList reopenDatasets(const Session& session);
     // The activation steps, with the session reopenDatasets made current.
     void runActivationSteps(bool reload);
 

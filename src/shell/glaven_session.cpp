@@ -413,7 +413,10 @@ void TGlaven0::aktiviraj_1()
     // The operator's rights as read at login (rightsChanged keeps them current).
     data::Session session = dm.scope();
     session.rights = prava;
-    dm.activation.reopenDatasets(session);
+    // Rows typed before another workstation locked their year or voucher
+    // cannot be stored any more: they are dropped, and the operator is told.
+    for (const QString& why : dm.activation.reopenDatasets(session))
+        showMessage(QStringLiteral("Внесените промени не се запишани: ") + why);
     if (c.Qclients.isActive())
         c.Qclients.locate(QStringLiteral("client"), client);
     if (c.Qaktivni.isActive())

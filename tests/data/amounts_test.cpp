@@ -39,6 +39,7 @@ TEST_F(AmountsTest, DecimalColumnsComeBackAsExactCurrency)
     for (const char* v : values)
         test::db().exec(Sql("INSERT INTO amt_lines (iznos) VALUES (?)", {QVariant::fromValue(amount(v))}));
     Query q;
+    test::writesUnguarded(q);
     q.setSql(QStringLiteral("select id, iznos, ddvp, iznos * 2 as twice, iznos / 3 as third from amt_lines order by id"));
     q.open();
     EXPECT_EQ(q.fieldByName("iznos")->dataType(), FieldType::Currency);
@@ -84,6 +85,7 @@ TEST_F(AmountsTest, PointOnePlusPointTwoIsPointThree)
 {
     test::db().exec(QStringLiteral("INSERT INTO amt_lines (iznos) VALUES (0.1), (0.2)"));
     Query q;
+    test::writesUnguarded(q);
     q.setSql(QStringLiteral("select iznos from amt_lines order by id"));
     q.open();
     Currency sum;
@@ -112,6 +114,7 @@ TEST_F(AmountsTest, SumOfThreeMillionLinesEqualsTheSumInCpp)
     for (qint64 s = 1; s <= 3'000'000; ++s)
         expected += base + Currency::fromRaw(s * 7919 % 2000001);
     Query q;
+    test::writesUnguarded(q);
     q.setSql(QStringLiteral("select sum(iznos) as total, count(*) as n from amt_lines"));
     q.open();
     EXPECT_EQ(q.fieldByName("n")->asInteger(), 3'000'000);

@@ -1,65 +1,158 @@
-// The write check every guard and service makes.
+// The one write guard: the session, the right, and the locks as the server
+// holds them inside the writing transaction.
 #include "data/guard.h"
+#include "data/query.h"
+#include "data/transaction.h"
+#include "support/testdb.h"
 
 #include <gtest/gtest.h>
 
+using namespace kovra;
 using namespace kovra::data;
 
 namespace {
 
-struct GuardCase {
+struct SessionCase {
     const char* name;
     bool liveServer;
     bool viewOnly;
     bool yearLocked;
     const char* rights;   // columns set to 1
-    const char* right;    // the rule's right
+    Right right;
     WriteScope scope;
     std::optional<Refusal> expected;
 };
 
-Session sessionOf(const GuardCase& c)
+Session sessionWith(const char* rights)
 {
     Session s;
-    s.liveServer = c.liveServer;
-    s.viewOnly = c.viewOnly;
-    s.yearLocked = c.yearLocked;
-    for (const QString& r : QString::fromLatin1(c.rights).split(u' ', Qt::SkipEmptyParts))
+    s.knig = 7;
+    s.client = 1;
+    s.godina = 2024;
+    s.userId = QStringLiteral("ana");
+    for (const QString& r : QString::fromLatin1(rights).split(u' ', Qt::SkipEmptyParts))
         s.rights.set(r, true);
     return s;
 }
 
-TEST(WriteGuardTest, RefusesForTheFirstReasonThatHolds)
+TEST(WriteGuardTest, TheSessionRefusesForTheFirstReasonThatHolds)
 {
-    const GuardCase cases[] = {
-        {"live, rights held", true, false, false, "f01", "f01", WriteScope::Year, std::nullopt},
-        {"no right named", true, false, false, "", "", WriteScope::Any, std::nullopt},
-        {"backup server before everything", false, true, true, "", "f01", WriteScope::Year, Refusal::BackupServer},
-        {"view-only session with the right", true, true, false, "f01", "f01", WriteScope::Any, Refusal::ViewOnly},
-        {"locked year for year work", true, false, true, "f01", "f01", WriteScope::Year, Refusal::YearLocked},
-        {"locked year does not stop other work", true, false, true, "f01", "f01", WriteScope::Any, std::nullopt},
-        {"view-only right of the pair", true, false, false, "r01", "f01", WriteScope::Any, Refusal::NoRight},
-        {"another module's right", true, false, false, "f02", "f01", WriteScope::Any, Refusal::NoRight},
+    const Right issueDesk = Right("f02").orAll({"r02", "r10"});
+    const SessionCase cases[] = {
+        {"live, rights held", true, false, false, "f01", Right("f01"), WriteScope::Year, std::nullopt},
+        {"no right needed", true, false, false, "", Right::none(), WriteScope::Any, std::nullopt},
+        {"backup server before everything", false, true, true, "", Right("f01"), WriteScope::Year, Refusal::BackupServer},
+        {"view-only session with the right", true, true, false, "f01", Right("f01"), WriteScope::Any, Refusal::ViewOnly},
+        {"locked year for year work", true, false, true, "f01", Right("f01"), WriteScope::Year, Refusal::YearLocked},
+        {"locked year does not stop other work", true, false, true, "f01", Right("f01"), WriteScope::Any, std::nullopt},
+        {"view-only right of the pair", true, false, false, "r01", Right("f01"), WriteScope::Any, Refusal::NoRight},
+        {"another module's right", true, false, false, "f02", Right("f01"), WriteScope::Any, Refusal::NoRight},
+        {"the second way, whole", true, false, false, "r02 r10", issueDesk, WriteScope::Any, std::nullopt},
+        {"the second way, half of it", true, false, false, "r02", issueDesk, WriteScope::Any, Refusal::NoRight},
     };
-    for (const GuardCase& c : cases) {
+    for (const SessionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Session s = sessionOf(c);
-        const QString right = QString::fromLatin1(c.right);
-        EXPECT_EQ(writeRefusal(s, right, c.scope), c.expected);
-        EXPECT_EQ(mayWrite(s, right, c.scope), !c.expected);
-        if (!c.expected) {
-            EXPECT_NO_THROW(requireWrite(s, right, c.scope));
-            continue;
-        }
-        try {
-            requireWrite(s, right, c.scope);
-            ADD_FAILURE() << "not refused";
-        } catch (const Refused& e) {
-            EXPECT_EQ(e.reason(), *c.expected);
-            EXPECT_EQ(e.text(), Refused::messageFor(*c.expected));
-            EXPECT_EQ(e.silent(), *c.expected == Refusal::BackupServer);
-        }
+        Session s = sessionWith(c.rights);
+        s.liveServer = c.liveServer;
+        s.viewOnly = c.viewOnly;
+        s.yearLocked = c.yearLocked;
+        EXPECT_EQ(writeRefusal(s, c.right, c.scope), c.expected);
+        EXPECT_EQ(mayWrite(s, c.right, c.scope), !c.expected);
     }
+    EXPECT_THROW(Right("f01; drop"), std::logic_error);
+    EXPECT_EQ(Refused(Refusal::BackupServer).silent(), true);
+    EXPECT_EQ(Refused(Refusal::VoucherLocked).text(), QStringLiteral("Налогот е заклучен !"));
+}
+
+class WriteGuardServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::wipeTables();
+        auto& c = test::db();
+        c.exec("insert into aktivni (knig, godina, client, zk) values (7,2024,1,0),(7,2024,1,0),(7,2023,1,1)", {});
+        c.exec("insert into gkniga2 (kcgpn, zk) values ('7#1#2024#10#10-0001',0),('7#1#2024#10#10-0002',1)", {});
+        c.exec("drop table if exists g_doc", {});
+        c.exec("create table g_doc (k int primary key, nalog varchar(12) not null default '')", {});
+        c.exec("insert into g_doc values (1,''),(2,'10-0001')", {});
+    }
+    // The refusal the guard gives inside a transaction, none when it passes.
+    static std::optional<Refusal> guarded(const WriteRule& rule)
+    {
+        try {
+            runTransaction(test::db(), [&](Connection& c) { guardWrite(c, rule); });
+        } catch (const Refused& e) {
+            return e.reason();
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(WriteGuardServerTest, ReadsTheYearTheVouchersAndThePostedMarksAsTheServerHoldsThem)
+{
+    const Session s = sessionWith("f01");
+    const WriteRule year(s, Right("f01"), WriteScope::Year);
+    EXPECT_EQ(guarded(year), std::nullopt);
+    EXPECT_EQ(guarded(WriteRule(year).voucher(QStringLiteral("7#1#2024#10#10-0001"))), std::nullopt);
+    EXPECT_EQ(guarded(WriteRule(year).voucher(QStringLiteral("7#1#2024#10#10-0002"), true)), Refusal::VoucherLocked);
+    EXPECT_EQ(guarded(WriteRule(year).unposted("g_doc", "k", 1)), std::nullopt);
+    EXPECT_EQ(guarded(WriteRule(year).unposted("g_doc", "k", 2)), Refusal::Posted);
+    EXPECT_EQ(guarded(WriteRule(s, Right("f02"), WriteScope::Any)), Refusal::NoRight);
+
+    // Locked by another workstation after this session was opened: the
+    // session still says open, the server decides.
+    test::newConnection()->exec("update aktivni set zk=1 where godina=2024 limit 1", {});
+    EXPECT_EQ(guarded(year), Refusal::YearLocked);
+    EXPECT_EQ(guarded(WriteRule(s, Right("f01"), WriteScope::Any)), std::nullopt);
+    Session older = s;
+    older.godina = 2023;
+    EXPECT_EQ(guarded(WriteRule(older, Right::none(), WriteScope::Year)), Refusal::YearLocked);
+
+    EXPECT_THROW(guardWrite(test::db(), year), std::logic_error);   // outside a transaction
+}
+
+TEST_F(WriteGuardServerTest, ALockSetWhileTheWriteRunsWaitsForItsCommit)
+{
+    // The guard's read holds the year row: the workstation that locks the
+    // year waits until the write is stored, and then finds it there.
+    auto writer = test::newConnection();
+    writer->begin();
+    guardWrite(*writer, WriteRule(sessionWith(""), Right::none(), WriteScope::Year));
+    writer->exec("update g_doc set nalog='written' where k=1", {});
+    test::commitOnceWaiting(*writer, test::db(), [&] { test::db().exec("update aktivni set zk=1 where godina=2024", {}); });
+    EXPECT_EQ(test::db().scalar("select nalog from g_doc where k=1", {}).toString(), QStringLiteral("written"));
+}
+
+TEST_F(WriteGuardServerTest, ADatasetWritesOnlyThroughItsRule)
+{
+    Query q;
+    q.setSql("select * from g_doc order by k");
+    q.open();
+    q.first();
+    q.edit();
+    q.fieldByName("nalog")->setAsString("x");
+    EXPECT_THROW(q.post(), DatasetError);   // no rule, no write
+    q.cancel();
+
+    q.setWriteRule([] { return WriteRule(sessionWith(""), Right::none(), WriteScope::Year).unposted("g_doc", "k", 1); });
+    test::newConnection()->exec("update aktivni set zk=1 where godina=2024", {});
+    q.setCachedUpdates(true);
+    q.edit();
+    q.fieldByName("nalog")->setAsString("y");
+    q.post();
+    EXPECT_THROW(q.applyUpdates(), Refused);
+    EXPECT_TRUE(q.updatesPending());
+    // The one-statement path reads the same locks: nothing is written.
+    q.cancelUpdates();
+    q.append();
+    q.fieldByName("k")->setAsInteger(3);
+    q.fieldByName("nalog")->setAsString(QString());
+    q.post();
+    EXPECT_FALSE(q.applyInsertsIf(Sql("1=1")));
+    test::newConnection()->exec("update aktivni set zk=0", {});
+    EXPECT_TRUE(q.applyInsertsIf(Sql("1=1")));
+    EXPECT_EQ(test::db().scalar("select count(*) from g_doc", {}).toInt(), 3);
+    EXPECT_EQ(test::db().scalar("select nalog from g_doc where k=1", {}).toString(), QString());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // master-detail, data modules; memory SQL.
 #include "core/errors.h"
 #include "data/datamodule.h"
+#include "data/guard.h"
 #include "data/session.h"
 #include "data/memtable.h"
 #include "data/query.h"
@@ -51,6 +52,7 @@ private:
 TEST_F(QueryTest, ParametersRoundTripAndRepeat)
 {
     Query q;
+    test::writesUnguarded(q);
     const std::vector<QString> values = {
         QStringLiteral("O'Brien"), QStringLiteral("back\\slash"), QStringLiteral("\\'; DROP TABLE q_head; --"),
         QStringLiteral("\"double\" :notparam"), QStringLiteral("Ќирилица ѓ")};
@@ -98,6 +100,7 @@ TEST_F(QueryTest, ParametersRoundTripAndRepeat)
 TEST_F(QueryTest, PostWritesAtOnceAndReadsBackTheKey)
 {
     Query q;
+    test::writesUnguarded(q);
     q.setSql("select * from q_head order by idh");
     q.open();
     EXPECT_EQ(q.updatingTable(), "q_head");
@@ -126,6 +129,7 @@ TEST_F(QueryTest, PostWritesAtOnceAndReadsBackTheKey)
     q.cancel();
 
     Query ro;
+    test::writesUnguarded(ro);
     ro.setSql("select * from q_head");
     ro.setReadOnly(true);
     ro.open();
@@ -135,6 +139,7 @@ TEST_F(QueryTest, PostWritesAtOnceAndReadsBackTheKey)
 TEST_F(QueryTest, CachedUpdatesApplyEveryNthPostInOneBatch)
 {
     Query q;
+    test::writesUnguarded(q);
     q.setSql("select * from q_lines where nalog=:nalog order by red");
     q.setParam("nalog", "20-0001");
     q.setCachedUpdates(true);
@@ -197,6 +202,7 @@ TEST_F(QueryTest, ASortedJoinAppliedFromAfterPostKeepsTheGeneratedKeys)
     // from the result); the rows must still learn their keys, or later
     // edits and deletes would find nothing.
     Query q;
+    test::writesUnguarded(q);
     q.setSql("select a.*, b.iznos from q_lines a left join q_head b on (b.nalog=a.nalog) "
              "where a.nalog=:nalog order by a.red, b.iznos");
     q.setUpdatingTable("q_lines");
@@ -233,6 +239,7 @@ TEST_F(QueryTest, ASortedJoinAppliedFromAfterPostKeepsTheGeneratedKeys)
 TEST_F(QueryTest, FailedApplyWritesNothingAndKeepsTheChanges)
 {
     Query q;
+    test::writesUnguarded(q);
     q.setSql("select * from q_lines where nalog='10-0001' order by red");
     q.setCachedUpdates(true);
     q.open();
@@ -268,6 +275,7 @@ TEST_F(QueryTest, AnApplyOfOneStatementIsAllOrNothingToo)
     // A batch of new rows is one statement: a clash in its last row leaves
     // none of them stored and all of them cached.
     Query q;
+    test::writesUnguarded(q);
     q.setSql("select * from q_lines where nalog='30-0001' order by red");
     q.setCachedUpdates(true);
     q.open();
@@ -311,6 +319,7 @@ TEST_F(QueryTest, AnApplyOfOneStatementIsAllOrNothingToo)
 TEST_F(QueryTest, InsertsGuardedByAConditionGoAllTogetherOrNotAtAll)
 {
     Query q;
+    test::writesUnguarded(q);
     q.setSql("select * from q_lines where nalog='40-0001' order by red");
     q.setCachedUpdates(true);
     q.open();
@@ -393,6 +402,7 @@ TEST_F(QueryTest, InsertsGuardedByAConditionGoAllTogetherOrNotAtAll)
 TEST_F(QueryTest, CompositeKeysAndRefresh)
 {
     Query q;
+    test::writesUnguarded(q);
     q.setSql("select * from q_note order by k1, k2");
     q.open();
     EXPECT_EQ(q.keyFields(), "k1;k2");
@@ -421,6 +431,8 @@ struct HeadAndLines {
     Query lines;
     HeadAndLines()
     {
+        test::writesUnguarded(head);
+        test::writesUnguarded(lines);
         head.setSql("select * from q_head where kcg=:kcg order by nalog");
         head.setParam("kcg", "7#1#2024");
         lines.setSql("select * from q_lines where nalog=:nalog order by red");
@@ -504,6 +516,9 @@ TEST_F(QueryTest, SessionDatasetsReopenWithANewScope)
 {
     SessionHub hub;
     Query heads, lines, closedOne;
+    test::writesUnguarded(heads);
+    test::writesUnguarded(lines);
+    test::writesUnguarded(closedOne);
     heads.setSql("select * from q_head where kcg=:kcg");
     lines.setSql("select count(*) as n from q_head where kcg=:kcg and nalog=:nalog");
     closedOne.setSql("select * from q_head where kcg=:kcg");
@@ -524,15 +539,34 @@ TEST_F(QueryTest, SessionDatasetsReopenWithANewScope)
     scope.client = 1;
     scope.godina = 2024;
     scope.podgrupa_kn = "0002";
-    hub.reopenDatasets(scope);
+    EXPECT_TRUE(hub.reopenDatasets(scope).isEmpty());
     EXPECT_EQ(heads.recordCount(), 2);
     EXPECT_EQ(lines.fieldByName("n")->asInteger(), 1);
     EXPECT_FALSE(closedOne.isActive());
     EXPECT_EQ(closedOne.paramByName("kcg").asString(), "7#1#2024");
+
+    // A change typed in client 1 is written under client 1's session as
+    // the datasets close, through their rule; the year was locked by
+    // another workstation meanwhile, so it is dropped, and the reason told.
+    heads.setWriteRule([&] { return WriteRule(hub.current(), Right::none(), WriteScope::Year); });
+    heads.setCachedUpdates(true);
+    heads.first();
+    heads.edit();
+    heads.fieldByName("iznos")->setAsFloat(999);
+    heads.post();
+    otherWorkstation("delete from aktivni");
+    otherWorkstation("insert into aktivni (knig, godina, client, zk) values (7,2024,1,1),(7,2024,2,0)");
     scope.client = 2;
-    hub.reopenDatasets(scope);
+    EXPECT_EQ(hub.reopenDatasets(scope), QStringList{QStringLiteral("Годината е заклучена !")});
+    EXPECT_EQ(count("select count(*) from q_head where iznos=999"), 0);
     EXPECT_EQ(heads.recordCount(), 1);
     EXPECT_EQ(hub.current().client, 2);
+    // Client 2's year is open: its change is stored as the datasets close.
+    heads.edit();
+    heads.fieldByName("iznos")->setAsFloat(999);
+    heads.post();
+    EXPECT_TRUE(hub.reopenDatasets(scope).isEmpty());
+    EXPECT_EQ(count("select count(*) from q_head where iznos=999"), 1);
 }
 
 TEST_F(QueryTest, DistinctTextsInRowOrder)
@@ -540,6 +574,7 @@ TEST_F(QueryTest, DistinctTextsInRowOrder)
     test::db().exec(QStringLiteral("INSERT INTO q_lines (nalog, red, opis) VALUES ('10-0003',1,NULL),"
                                    "('10-0001',3,''),('10-0004',1,'Ќирилица'),('10-0004',2,'a')"));
     Query q;
+    test::writesUnguarded(q);
     q.setSql(QStringLiteral("select nalog, opis, red from q_lines order by idl"));
     q.open();
     struct Case {
@@ -628,6 +663,7 @@ TEST_F(QueryTest, RecentResultsAreReusedUntilTheyAgeOrThisProgramWritesTheirTabl
     auto& c = test::db();
     auto other = test::newConnection();
     Query q;
+    test::writesUnguarded(q);
     q.setSql(QStringLiteral("select nalog, iznos from q_head where kcg=:kcg and nalog=:nalog"));
     q.setResultReuse(1000, {QStringLiteral("q_head")});
     const auto iznos = [&](const char* nalog) {
@@ -673,6 +709,7 @@ TEST_F(QueryTest, KeptResultsAreNotServedInATransactionForALockingReadOrOnRefres
 {
     auto& c = test::db();
     Query q;
+    test::writesUnguarded(q);
     q.setSql(QStringLiteral("select iznos from q_head where nalog=:nalog and kcg='7#1#2024'"));
     q.setParam(QStringLiteral("nalog"), QStringLiteral("10-0001"));
     q.setResultReuse(60000, {QStringLiteral("q_head")});
@@ -710,6 +747,7 @@ TEST_F(QueryTest, ATransactionsWritesCountFromItsCommit)
     // committed sees the old rows; the commit must make it go.
     auto w = test::newConnection();
     Query q;
+    test::writesUnguarded(q);
     q.setSql(QStringLiteral("select iznos from q_head where nalog='10-0002'"));
     q.setResultReuse(60000, {QStringLiteral("q_head")});
     w->begin();

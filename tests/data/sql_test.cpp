@@ -57,6 +57,7 @@ TEST_F(SqlTest, BytesComeBackAsTheyWent)
         EXPECT_EQ(c.scalar("select b from sql_b where id=?", {id}).toByteArray(), bytes) << id;
     }
     data::Query q;
+    test::writesUnguarded(q);
     q.setSql("select id, b from sql_b where id>100");
     q.setUpdatingTable("sql_b");
     q.open();

@@ -23,7 +23,7 @@ protected:
         s.knig = Knig;
         s.client = Client;
         s.godina = Godina;
-        shellPart.activation.reopenDatasets(s);   // the warehouses the goods part lists
+        (void)shellPart.activation.reopenDatasets(s);   // the warehouses the goods part lists
         dm = std::make_unique<Dm1Schemes>(shellPart, goodsPart.warehouseLists());
         dm->scope = scope();
         dm->setUpSchemes(conn());

@@ -43,7 +43,7 @@ protected:
         db().exec(data::Sql("update users set f03=0, f07=0, tex_kart=0 where user_id='op1'"));
         for (const QString& r : granted)
             db().exec(data::Sql(QStringLiteral("update users set %1=1 where user_id='op1'").arg(r)));
-        shell.activation.reopenDatasets(shell.session());
+        (void)shell.activation.reopenDatasets(shell.session());
         dm.Qpl_rab.open();
     }
     bool rabFir = false;

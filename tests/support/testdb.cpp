@@ -1,5 +1,6 @@
 #include "support/testdb.h"
 
+#include "data/guard.h"
 #include "data/schema.h"
 #include "data/writestamps.h"
 
@@ -157,6 +158,11 @@ void commitOnceWaiting(data::Connection& other, data::Connection& waiter, const 
     }
     done = true;
     rival.join();
+}
+
+void writesUnguarded(data::Query& q)
+{
+    q.setWriteRule([] { return data::WriteRule(data::Session(), data::Right::none(), data::WriteScope::Any); });
 }
 
 } // namespace kovra::test

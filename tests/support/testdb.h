@@ -4,6 +4,7 @@
 // dropped when the binary ends; Connection::main() points at it.
 
 #include "data/connection.h"
+#include "data/query.h"
 
 #include <functional>
 #include <memory>
@@ -37,5 +38,9 @@ void wipeTables(data::Connection& conn = db());
 // list, so one that has run for over a second counts as waiting too.
 // Whatever `work` throws passes on after `other` has committed.
 void commitOnceWaiting(data::Connection& other, data::Connection& waiter, const std::function<void()>& work);
+
+// A test dataset over tables of its own: its writes need no right and
+// belong to no year (the write rule of data/guard.h).
+void writesUnguarded(data::Query& q);
 
 } // namespace kovra::test
