@@ -61,12 +61,12 @@ data::Sql Operators::whereUser(const QString& userId) const
 }
 
 void Operators::write(const data::Session& acting, const data::Right& right,
-                      const std::function<void(data::Connection&)>& write)
+                      const std::function<void(data::Connection&)>& work)
 {
     try {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             data::guardWrite(c, data::WriteRule(acting, right, data::WriteScope::Any));
-            write(c);
+            work(c);
         });
     } catch (const data::Refused& e) {
         if (e.reason() == data::Refusal::NoRight)
@@ -75,9 +75,9 @@ void Operators::write(const data::Session& acting, const data::Right& right,
     }
 }
 
-void Operators::writeAsAdministrator(const data::Session& acting, const std::function<void(data::Connection&)>& write)
+void Operators::writeAsAdministrator(const data::Session& acting, const std::function<void(data::Connection&)>& work)
 {
-    this->write(acting, data::Right("f00"), write);
+    write(acting, data::Right("f00"), work);
 }
 
 data::Right Operators::ownOrAdministrator(const data::Session& acting, const QString& userId) const

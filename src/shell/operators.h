@@ -90,8 +90,8 @@ public:
 
 private:
     // Runs `write` in a transaction that first passes the guard for `right`.
-    void write(const data::Session& acting, const data::Right& right, const std::function<void(data::Connection&)>& write);
-    void writeAsAdministrator(const data::Session& acting, const std::function<void(data::Connection&)>& write);
+    void write(const data::Session& acting, const data::Right& right, const std::function<void(data::Connection&)>& work);
+    void writeAsAdministrator(const data::Session& acting, const std::function<void(data::Connection&)>& work);
     // An operator's own row needs no right; another's is an administrator's.
     data::Right ownOrAdministrator(const data::Session& acting, const QString& userId) const;
     data::Sql whereUser(const QString& userId) const;
