@@ -1,6 +1,7 @@
 #include "app/reference.h"
 
 #include "core/errors.h"
+#include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "office/textfiles.h"
@@ -90,6 +91,9 @@ int loadReferenceTable(data::Connection& conn, const QString& table, const QStri
                                        .arg(records.at(i).size())
                                        .arg(columns.size()));
     data::runTransaction(conn, [&](data::Connection& c) {
+        // The installation's administration tool loads the tables on the
+        // live server, outside any operator's session: no right, no year.
+        data::guardWrite(c, data::WriteRule(data::Session(), data::Right::none(), data::WriteScope::Any));
         for (qsizetype i = 1; i < records.size(); ++i) {
             QVariantList values;
             for (const QString& v : records.at(i))

@@ -38,7 +38,18 @@ const QString kDeleteText = QStringLiteral(
 const data::RetryRule kEmployeeNumbering{.raceKeys = {QStringLiteral("pl_rab_key")}};
 const data::RetryRule kPartnerNumbering{.raceKeys = {QStringLiteral("firmi_number")}};
 
+// Employees change with any of the rights of the windows that keep them:
+// payroll (f03), HR (f07) or work cards (tex_kart).
+const data::Right kEmployeeRight = data::Right("f03").orAll({"f07"}).orAll({"tex_kart"});
+
 } // namespace
+
+// Employees outlive the business year: their writes need one of the rights,
+// under the session they were entered in.
+data::WriteRule Dm2Payroll::employeeRule() const
+{
+    return data::WriteRule(m_shell.activation.current(), kEmployeeRight, data::WriteScope::Any);
+}
 
 void Dm2Payroll::setUpEmployees()
 {
@@ -48,6 +59,7 @@ void Dm2Payroll::setUpEmployees()
     Qpl_rab.setUpdatingTable(QStringLiteral("pl_rab"));
     Qpl_rab.setKeyFields(QStringLiteral("idpl_rab"));
     Qpl_rab.setFilterText(QStringLiteral("aktiven=1"));
+    Qpl_rab.setWriteRule([this] { return employeeRule(); });
     m_shell.activation.followDataset(&Qpl_rab, [](Query& q, const Session& s) {
         q.setParam(QStringLiteral("kn_cli"), s.kn_cli());
     });
@@ -171,7 +183,7 @@ void Dm2Payroll::setUpEmployees()
 // (payroll), f07 (HR) or tex_kart (work cards).
 void Dm2Payroll::employeeGuard(Dataset& ds, bool deleting)
 {
-    if (!data::mayWrite(m_shell.scope()))
+    if (!data::mayWrite(m_shell.scope(), data::Right::none(), data::WriteScope::Any))
         ds.abortSilently();
     if (!rabMozePromeni && !flagimport && !(hrEdit && hrEdit()))
         ds.abortSilently();
@@ -179,8 +191,7 @@ void Dm2Payroll::employeeGuard(Dataset& ds, bool deleting)
         ui::dialogs().message(kDeleteText);
         ds.abortSilently();
     }
-    const data::Rights& r = m_shell.activation.current().rights;
-    if (!r.has(QStringLiteral("f03")) && !r.has(QStringLiteral("f07")) && !r.has(QStringLiteral("tex_kart")))
+    if (!kEmployeeRight.heldBy(m_shell.activation.current().rights))
         ds.abortSilently();
 }
 
@@ -337,9 +348,9 @@ Dm2Payroll::CodeBox Dm2Payroll::codeBox(const QString& text)
 
 void Dm2Payroll::postavi_firma()
 {
-    Session s = m_shell.scope();
-    s.rights = m_shell.activation.current().rights;
-    ledger::PartnerRegister reg(m_conn, s);
+    // The partner register writes under the session the employee was
+    // entered in.
+    ledger::PartnerRegister reg(m_conn, m_shell.activation.current());
     reg.setEditGate(true);
     reg.setEmployeeView(true);
     locateClient();

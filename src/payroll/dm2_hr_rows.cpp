@@ -26,18 +26,30 @@ namespace {
 // The kind of an annex of the employment contract.
 const QString kAnnexKind = QStringLiteral("0402-017");
 
+// HR documents, annexes, sick-leave notes and document kinds change with
+// the HR right (f07) or the payroll right (f03: the payroll window keeps the
+// notes of its rows).
+const data::Right kHrRight = data::Right("f07").orAll({"f03"});
+
 } // namespace
+
+// HR rows belong to the employee, not to a business year.
+data::WriteRule Dm2Payroll::hrRule() const
+{
+    return data::WriteRule(m_shell.activation.current(), kHrRight, data::WriteScope::Any);
+}
 
 void Dm2Payroll::setUpHrRows()
 {
     // Backup server or view-only session: no HR row changes.
     auto guard = [this](Dataset& ds) {
-        if (!data::mayWrite(m_shell.scope()))
+        if (!data::mayWrite(m_shell.scope(), data::Right::none(), data::WriteScope::Any))
             ds.abortSilently();
     };
     auto editable = [&](Query& q, const char* table, const char* key) {
         q.setUpdatingTable(QLatin1String(table));
         q.setKeyFields(QLatin1String(key));
+        q.setWriteRule([this] { return hrRule(); });
         q.beforeInsert = guard;
         q.beforeEdit = guard;
         q.beforeDelete = guard;

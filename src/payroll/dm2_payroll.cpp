@@ -24,7 +24,7 @@ using detail::setText;
 namespace {
 
 // The payroll rules name the payroll right.
-constexpr QStringView PayrollRight = u"f03";
+const data::Right PayrollRight("f03");
 
 // Moves to the row whose field holds the value: the current row, the next
 // one (a pass over the rows in their order), else a search.
@@ -282,8 +282,17 @@ GrossNet Dm2Payroll::grossNet()
 
 // ---------------------------------------------------------------- guards
 
-// The dataset guards take the operator's rights as the activation read them
-// (a guard runs on every row); the writing transaction reads them afresh.
+// The rule of every payroll write of the month (headers, pay rows, plata5
+// rows, deductions): the payroll right, in the business year, under the
+// session the rows were entered in (the hub's current one).
+data::WriteRule Dm2Payroll::payrollRule() const
+{
+    return data::WriteRule(m_shell.activation.current(), PayrollRight, data::WriteScope::Year);
+}
+
+// The dataset guards take the session record as it stands, with the
+// operator's rights as the activation read them (a guard runs on every row);
+// the writing transaction passes the write rule.
 std::optional<data::Refusal> Dm2Payroll::refusal()
 {
     data::Session s = m_shell.scope();
@@ -312,51 +321,58 @@ bool Dm2Payroll::payrollGuard(Dataset& ds)
     return true;
 }
 
-// The write's own check, read with locks inside the transaction that
-// writes: the client's year and the month, as they stand on the server.
+// The write's own check inside the transaction that writes: the write rule
+// (right, the client's year read with a lock), then the month's lock, read
+// the same way.
 void Dm2Payroll::lockForWrite(data::Connection& c, const QString& vrska)
 {
-    Session s = m_shell.scope();
-    s.rights = data::Rights();
-    s.rights.set(PayrollRight.toString(),
-                 c.scalar(data::Sql("select f03 from users where knig=? and user_id=?", {s.knig, s.userId})).toInt() == 1);
-    data::requireWrite(s, PayrollRight, data::WriteScope::Year);
-    if (c.scalar(data::Sql("select max(zk) from aktivni where knig=? and client=? and godina=? lock in share mode",
-                           {s.knig, s.client, s.godina}))
-            .toInt()
-        == 1)
-        throw data::Refused(data::Refusal::YearLocked);
+    data::guardWrite(c, payrollRule());
     if (!vrska.isEmpty()
         && c.scalar(data::Sql("select max(zakl) from plata1 where vrska=? lock in share mode", {vrska})).toInt() == 1)
         throw PayrollError(QStringLiteral("Платата е заклучена"));
 }
 
-void Dm2Payroll::applyPayRows()
+// The one way the month's cached rows reach the server: in one transaction
+// that first passes lockForWrite. Rows a lock taken meanwhile refuses cannot
+// be stored: they are dropped from the cache.
+void Dm2Payroll::applyMonth(Query& q)
 {
-    if (!Qplata2.isActive() || !Qplata2.updatesPending())
+    if (!q.isActive() || !q.updatesPending())
         return;
-    const QString vrska = Qplata2.paramByName(QStringLiteral("vrska")).asString();
+    const QString vrska = q.paramByName(QStringLiteral("vrska")).asString();
     try {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             lockForWrite(c, vrska);
-            Qplata2.applyUpdates();
+            q.applyUpdates();
         });
     } catch (const data::Refused&) {
-        // Locked meanwhile: the cached rows cannot be stored.
-        Qplata2.cancelUpdates();
+        q.cancelUpdates();
         throw;
     } catch (const PayrollError&) {
-        Qplata2.cancelUpdates();
+        q.cancelUpdates();
         throw;
     }
 }
 
+// A month dataset writes under the payroll rule, and whatever sends its
+// cached rows (closing, the header moving, the apply after every n-th post)
+// goes through applyMonth, so that the month's lock is read as well.
+void Dm2Payroll::monthRows(Query& q)
+{
+    q.setWriteRule([this] { return payrollRule(); });
+    q.beforeClose = [this, &q](Dataset&) { applyMonth(q); };
+    q.applyBeforeMasterMove = [this](Query& rows) { applyMonth(rows); };
+}
+
+void Dm2Payroll::applyPayRows()
+{
+    applyMonth(Qplata2);
+}
+
 void Dm2Payroll::applyMonthDetails()
 {
-    applyPayRows();
-    for (Query* q : {&Qplata5, &Qpl_odbitok1, &Qpl_odbitok2})
-        if (q->isActive() && q->updatesPending())
-            q->applyUpdates();
+    for (Query* q : {&Qplata2, &Qplata5, &Qpl_odbitok1, &Qpl_odbitok2})
+        applyMonth(*q);
 }
 
 void Dm2Payroll::placeInMonth(const QList<int>& codes)
@@ -398,6 +414,7 @@ void Dm2Payroll::setUpHeaders()
     Qplata1.setUpdatingTable(QStringLiteral("plata1"));
     Qplata1.setKeyFields(QStringLiteral("idplata1"));
     Qplata1.setMasterSource(&DQpl_god);
+    Qplata1.setWriteRule([this] { return payrollRule(); });
     Qplata1.addCalculatedField(QStringLiteral("data_m1"), FieldType::Date);
     Qplata1.addCalculatedField(QStringLiteral("data_m2"), FieldType::Date);
     Qplata1.onCalcFields = [](Dataset& ds) {
@@ -495,7 +512,8 @@ void Dm2Payroll::remember(const char* column, const QVariant& value)
 {
     locateClient();
     Dataset& c = m_clients.Qclients;
-    if (!active(c) || F(c, column)->value() == value || !data::mayWrite(m_shell.scope()))
+    if (!active(c) || F(c, column)->value() == value
+        || !data::mayWrite(m_shell.scope(), data::Right::none(), data::WriteScope::Any))
         return;
     c.edit();
     if (c.lastOperationAborted())
@@ -576,7 +594,7 @@ void Dm2Payroll::setUpRows()
     Qplata2.beforeDelete = [this](Dataset& ds) { rowDelete(ds); };
     Qplata2.beforePost = [this](Dataset& ds) { dispatch(ds); };
     Qplata2.afterPost = [this](Dataset& ds) { rowAfterPost(ds); };
-    Qplata2.beforeClose = [this](Dataset&) { applyPayRows(); };
+    monthRows(Qplata2);
 
     Qplata5.setObjectName(QStringLiteral("Qplata5"));
     Qplata5.setSql(QStringList{QStringLiteral("select a.*, b.ime,b.prezime,b.ucinok from plata5 a"),
@@ -585,8 +603,15 @@ void Dm2Payroll::setUpRows()
     Qplata5.setUpdatingTable(QStringLiteral("plata5"));
     Qplata5.setKeyFields(QStringLiteral("idplata5"));
     Qplata5.setCachedUpdates(true);
-    Qplata5.setApplyEvery(26);
     Qplata5.setMasterSource(&DQplata1);
+    monthRows(Qplata5);
+    // Sent on every 26th post.
+    Qplata5.afterPost = [this](Dataset&) {
+        if (++m_plata5Posts >= 26) {
+            m_plata5Posts = 0;
+            applyMonth(Qplata5);
+        }
+    };
     Qplata5.onNewRecord = [this](Dataset& ds) {
         const Session s = m_shell.scope();
         F(ds, "knig")->setAsInteger(s.knig);
@@ -658,8 +683,7 @@ void Dm2Payroll::csifraChange(Field& f)
 Currency Dm2Payroll::rowDeductions()
 {
     for (Query* q : {&Qpl_odbitok1, &Qpl_odbitok2})
-        if (q->isActive() && q->updatesPending())
-            q->applyUpdates();
+        applyMonth(*q);
     Qpl_odb2.close();
     Qpl_odb2.setParam(QStringLiteral("csifra"), F(Qplata2, "csifra")->asString());
     Qpl_odb2.setParam(QStringLiteral("brpri"), F(Qplata2, "brpri")->asString());
@@ -1013,6 +1037,7 @@ void Dm2Payroll::setUpOthers()
     Qpl_odbitok1.setKeyFields(QStringLiteral("idpl_odbitok1"));
     Qpl_odbitok1.setCachedUpdates(true);
     Qpl_odbitok1.setMasterSource(&DQplata1);
+    monthRows(Qpl_odbitok1);
     Qpl_odbitok2.setObjectName(QStringLiteral("Qpl_odbitok2"));
     Qpl_odbitok2.setSql(QStringList{QStringLiteral("select * from pl_odbitok2"), QStringLiteral("where vrska=:vrska"),
                                     QStringLiteral("order by vrska2, sifra, brpri")});
@@ -1020,6 +1045,7 @@ void Dm2Payroll::setUpOthers()
     Qpl_odbitok2.setKeyFields(QStringLiteral("idpl_odbitok2"));
     Qpl_odbitok2.setCachedUpdates(true);
     Qpl_odbitok2.setMasterSource(&DQplata1);
+    monthRows(Qpl_odbitok2);
 
     Qpl_odb2.setObjectName(QStringLiteral("Qpl_odb2"));
     Qpl_odb2.setSql(QStringList{QStringLiteral("select sum(b.iznos) as vkiznos from pl_odbitok1 a"),

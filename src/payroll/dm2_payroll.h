@@ -154,10 +154,12 @@ public:
     // month).
     GrossNet grossNet();
 
-    // Sends the cached pay rows (and additional-calculation rows, and
-    // deductions) to the database in one transaction that first reads the
-    // year's and the month's locks; a lock taken meanwhile refuses them and
-    // they are dropped from the cache (data::Refused).
+    // Sends the cached pay rows (applyMonthDetails: and the
+    // additional-calculation rows and deductions, each dataset in a
+    // transaction of its own) to the database in a transaction that first
+    // passes the payroll write rule (data::guardWrite: the right f03, the
+    // year's lock) and reads the month's lock; a lock taken meanwhile refuses
+    // them (data::Refused, PayrollError) and they are dropped from the cache.
     void applyPayRows();
     void applyMonthDetails();
     // Places employees in the current first-generation month, as closing the
@@ -199,7 +201,13 @@ private:
     std::optional<data::Refusal> refusal();
     bool yearGuard(data::Dataset& ds);
     bool payrollGuard(data::Dataset& ds);
+    data::WriteRule payrollRule() const;
     void lockForWrite(data::Connection& c, const QString& vrska);
+    void applyMonth(data::Query& q);
+    void monthRows(data::Query& q);
+    // The employee master's and the HR tables' rules.
+    data::WriteRule employeeRule() const;
+    data::WriteRule hrRule() const;
     void locateClient();
     bool ap1();
     Currency rowDeductions();
@@ -209,6 +217,7 @@ private:
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
     int m_posts = 0;
+    int m_plata5Posts = 0;
     bool m_partnerDue = false;   // csifra, ime or prezime changed: postavi_firma after the save
     bool m_employeeInserted = false;   // the post in progress stores a new employee
     std::optional<QSet<QString>> m_plata5Keys;

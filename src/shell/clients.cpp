@@ -32,6 +32,13 @@ QString generalGroupKey(int knig, int grupap)
 
 const QString kGeneralGroupName = QStringLiteral("Општа група");
 
+// A new installation's first client, before any operator or session exists:
+// the installing tool works on the live server with no operator.
+data::WriteRule installationRule()
+{
+    return data::WriteRule(data::Session(), data::Right::none(), data::WriteScope::Any);
+}
+
 } // namespace
 
 const QStringList& clientExportColumns()
@@ -89,6 +96,15 @@ Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
     Qclients.setParam(QStringLiteral("grcl2"), QString());
     // Kept as the register has it; nothing switches it on.
     Qclients.setFilterText(QStringLiteral("activ=1"));
+    // The register is an administrator's (f00). The options that a module
+    // window keeps on the current client (the payroll's last month, the
+    // year transfer's choices, the export invoice's data) are that window's
+    // settings: the window's own right let the operator in, the client row
+    // asks for none of its own.
+    Qclients.setWriteRule([this] {
+        return data::WriteRule(m_shell.writingSession(), registerInCharge ? data::Right("f00") : data::Right::none(),
+                               data::WriteScope::Any);
+    });
     Qclients.addCalculatedField(QStringLiteral("trdn2"), FieldType::Float);
     Qclients.onCalcFields = [](Dataset& ds) {
         ds.fieldByName(QStringLiteral("trdn2"))
@@ -121,6 +137,9 @@ Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
     Qaktivni.setParam(QStringLiteral("p1"), QStringLiteral("%%"));
     Qaktivni.setMasterSource(&m_shell.DQcomp);
     Qaktivni.setFilterText(QStringLiteral("maskiran=0"));
+    // The clients active in a year, their bookkeepers and the year's lock
+    // (zk) change only in the administrator's client windows.
+    Qaktivni.setWriteRule([this] { return administratorRule(); });
     Qaktivni.setFiltered(true);
     Qaktivni.beforeInsert = [this](Dataset& ds) { QaktivniGuard(ds); };
     Qaktivni.beforeEdit = [this](Dataset& ds) { QaktivniGuard(ds); };
@@ -148,6 +167,7 @@ Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
     Qovlasteni.setUpdatingTable(QStringLiteral("ovlasteni"));
     Qovlasteni.setKeyFields(QStringLiteral("idovlasteni"));
     Qovlasteni.setMasterSource(&DQclients);
+    Qovlasteni.setWriteRule([this] { return administratorRule(); });
     Qovlasteni.onNewRecord = [this](Dataset& ds) {
         ds.fieldByName(QStringLiteral("knig"))->setAsInteger(clientFlag(QStringLiteral("knig")));
         ds.fieldByName(QStringLiteral("client"))->setAsInteger(clientFlag(QStringLiteral("client")));
@@ -162,6 +182,9 @@ Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
     Qgrupaproizv.setUpdatingTable(QStringLiteral("grupaproizv"));
     Qgrupaproizv.setKeyFields(QStringLiteral("idgrupaproizv"));
     Qgrupaproizv.setMasterSource(&DQclients);
+    // Product groups are the goods module's (f02).
+    Qgrupaproizv.setWriteRule(
+        [this] { return data::WriteRule(m_shell.writingSession(), data::Right("f02"), data::WriteScope::Any); });
     Qgrupaproizv.onNewRecord = [this](Dataset& ds) {
         ds.fieldByName(QStringLiteral("knig"))->setValue(Qgrupaproizv.paramByName(QStringLiteral("knig")).value());
         ds.fieldByName(QStringLiteral("grupap"))
@@ -192,6 +215,11 @@ Dm1Clients::Dm1Clients(Dm1Shell& shell) : m_shell(shell)
     Qgkniga3.setUpdatingTable(QStringLiteral("gkniga3"));
     Qgkniga3.setKeyFields(QStringLiteral("idgkniga3"));
     Qgkniga3.setMasterSource(&shell.DQcomp);
+    // The activation makes the missing voucher subgroups for an operator
+    // who may see the ledger (f01 or its view-only r01).
+    Qgkniga3.setWriteRule([this] {
+        return data::WriteRule(m_shell.writingSession(), data::Right("f01").orAll({"r01"}), data::WriteScope::Any);
+    });
     // A new subgroup takes the session's tenant and group.
     Qgkniga3.onNewRecord = [this](Dataset& ds) {
         ds.fieldByName(QStringLiteral("knig"))->setAsInteger(sessionInt("KNIG"));
@@ -212,6 +240,11 @@ Dm1Clients::~Dm1Clients()
 {
     // The subgroups' master is the session record, which outlives this part.
     Qgkniga3.setMasterSource(nullptr);
+}
+
+data::WriteRule Dm1Clients::administratorRule() const
+{
+    return data::WriteRule(m_shell.writingSession(), data::Right("f00"), data::WriteScope::Any);
 }
 
 int Dm1Clients::sessionInt(const char* field) const
@@ -442,7 +475,7 @@ std::optional<int> Dm1Clients::novKlient(const QString& typedNumber, bool mayCha
     mozePromeni = true;
     if (Qclients.isActive())
         Qclients.checkBrowseMode();
-    data::Session session = m_shell.scope();
+    data::Session session = m_shell.writingSession();
     // The client part's own supply of the flag (the main window sets both).
     session.liveServer = liveServer();
     std::optional<int> typed;
@@ -523,12 +556,14 @@ void Dm1Clients::rebuildSearchNames()
 
 std::optional<int> addClient(data::Connection& conn, const data::Session& session, std::optional<int> typed)
 {
-    if (!data::mayWrite(session))
+    const data::WriteRule writeRule(session, data::Right("f00"), data::WriteScope::Any);
+    if (!data::mayWrite(session, writeRule.right(), writeRule.scope()))
         return std::nullopt;
     // Workstations adding clients at once take turns on the tenant's series
     // lock row; a number stored past it meanwhile runs the unit again.
     const data::RetryRule rule{.raceKeys = {QStringLiteral("clients_knig_client")}};
     return data::runTransaction(conn, [&](data::Connection& c) -> std::optional<int> {
+        data::guardWrite(c, writeRule);
         const QString series = clientSeries(session.knig);
         int number = 0;
         if (typed) {
@@ -552,6 +587,7 @@ std::optional<int> addClient(data::Connection& conn, const data::Session& sessio
 int bootstrapFirstClient(data::Connection& conn, int knig, int godina, const QString& cl_ime)
 {
     data::Transaction tx(conn);
+    data::guardWrite(conn, installationRule());
     // The tenant's client series: a second installation run waits and then
     // finds the first client and its year.
     data::lockRow(conn, clientSeries(knig));

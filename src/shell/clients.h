@@ -6,6 +6,7 @@
 
 #include "core/signal.h"
 #include "data/datamodule.h"
+#include "data/guard.h"
 #include "data/memtable.h"
 #include "data/query.h"
 #include "data/session.h"
@@ -115,6 +116,8 @@ private:
     void QaktivniAfterOpen(data::Dataset& ds);
     void appendActive(int client, const data::Dataset* lani);
     int sessionInt(const char* field) const;
+    // An administrator's change of the tenant's client data.
+    data::WriteRule administratorRule() const;
 
     Dm1Shell& m_shell;
 };
@@ -125,7 +128,8 @@ private:
 // number is given again; a deadlock or a lock wait runs it again
 // (data::ConflictError when every attempt lost).
 // Its partner and item groups and payroll group are the number. Nothing when
-// the session may not write (data/guard.h).
+// the session may not write; the write passes data::guardWrite: an
+// administrator's (f00), beyond any year.
 std::optional<int> addClient(data::Connection& conn, const data::Session& session, std::optional<int> typed = {});
 
 // The first client of a new installation: client 1 with the given name

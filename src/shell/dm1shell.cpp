@@ -1,6 +1,7 @@
 #include "shell/dm1shell.h"
 
 #include "core/text.h"
+#include "data/transaction.h"
 #include "shell/f_conn2.h"
 #include "shell/glaven0.h"
 #include "shell/session.h"
@@ -89,6 +90,9 @@ Dm1Shell::Dm1Shell()
     // Session-record changes reach the server on the 126th post; session
     // start and end apply them explicitly.
     Qcomp.setApplyEvery(126);
+    // The workstation's own bookkeeping: which tenant, client, year and
+    // operator it works with.
+    Qcomp.setWriteRule([this] { return bookkeepingRule(); });
     Qcomp.addCalculatedField(QStringLiteral("cg2"), FieldType::String, 4);
     Qcomp.addCalculatedField(QStringLiteral("tekgod"), FieldType::Integer);
     Qcomp.addCalculatedField(QStringLiteral("kcg_pret"), FieldType::String, 18);
@@ -130,6 +134,10 @@ Dm1Shell::Dm1Shell()
                                    QStringLiteral("where (knig=:knig) and (godina=:godina)")});
     Qkngrupakon.setUpdatingTable(QStringLiteral("kngrupakon"));
     Qkngrupakon.setKeyFields(QStringLiteral("idkngrupakon"));
+    // The tenant's chart group of a year is made, from the year before, by
+    // the session record as a workstation first picks that year: part of
+    // setting up the session, for whoever picks it.
+    Qkngrupakon.setWriteRule([this] { return bookkeepingRule(); });
     readOnlyList(Qkngrupakon_lani, "Qkngrupakon_lani",
                  {QStringLiteral("select * from kngrupakon"), QStringLiteral("where (knig=:knig) and (godina=:lani)")});
     readOnlyList(Qserv_time, "Qserv_time", {QStringLiteral("Select Now() as sega")});
@@ -429,6 +437,19 @@ void Dm1Shell::QcompdevChange(Field&) { devChanged(); }
 void Dm1Shell::Qcompf_osnkolChange(Field&) { osnkolChanged(); }
 
 void Dm1Shell::Qcompvid_knigChange(Field&) { vidKnigChanged(); }
+
+void Dm1Shell::recordRefusedConnection(const QString& compId, const QString& compName, const QString& userName,
+                                       const QVariant& knig)
+{
+    Qnat.setParam(QStringLiteral("comp_id"), compId);
+    Qnat.setParam(QStringLiteral("comp_name"), compName);
+    Qnat.setParam(QStringLiteral("user_name"), userName);
+    Qnat.setParam(QStringLiteral("knig"), knig);
+    data::runTransaction(Qnat.connection(), [&](data::Connection& c) {
+        data::guardWrite(c, bookkeepingRule());
+        Qnat.execSQL();
+    });
+}
 
 void Dm1Shell::takeMonth(int mes)
 {

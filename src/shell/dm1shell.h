@@ -5,6 +5,7 @@
 
 #include "core/signal.h"
 #include "data/connection.h"
+#include "data/guard.h"
 #include "data/memtable.h"
 #include "data/query.h"
 #include "data/session.h"
@@ -83,6 +84,19 @@ public:
     data::Session session();
     // Announces activations; parts and windows follow it.
     data::SessionHub activation;
+    // The session the shell's own writes are checked against
+    // (data/guard.h): the hub's current session, the one the rows were
+    // entered in, once a client was activated. Before that (connection,
+    // login) no session is active yet, and what the workstation knows
+    // stands in: its session record as it stands, the live server and
+    // the view-only flag, with the operator's rights read afresh.
+    data::Session writingSession();
+    // The rule of the workstation's own bookkeeping rows (its session record
+    // in comp, a refused connection in natrapnik, the tenant's chart group
+    // of a year it is the first to pick): no right, beyond any
+    // year, kept on the server the workstation works with, its backup copy
+    // too, since the login and the client choice go through them.
+    data::WriteRule bookkeepingRule();
     // The activity log, written as the session record stands.
     Dm7Shell log;
     // Internal messages of the session's operator.
@@ -156,6 +170,13 @@ public:
     void closeSessionRecord();
     // The month of the session record (`mes`), posted at once.
     void takeMonth(int mes);
+
+    // A connection refused for the tenant's password (natrapnik): the
+    // workstation, computer and system user, and the tenant typed (null when
+    // not a number). Written before any session is open, under the
+    // bookkeeping rule.
+    void recordRefusedConnection(const QString& compId, const QString& compName, const QString& userName,
+                                 const QVariant& knig);
 
     // ---- reference lists and tables
     void fillMserveri(const QList<ChannelRow>& rows);

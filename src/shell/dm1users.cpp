@@ -3,6 +3,7 @@
 #include "shell/dm1shell.h"
 
 #include "core/text.h"
+#include "data/guard.h"
 #include "shell/password.h"
 
 namespace kovra::shell {
@@ -24,6 +25,9 @@ void Dm1Shell::setUpOperators()
                               QStringLiteral("order by user_id")});
     Qusers.setUpdatingTable(QStringLiteral("users"));
     Qusers.setKeyFields(QStringLiteral("idusers"));
+    // Operators and their groups are the tenant's, beyond any year.
+    auto administrator = [this] { return data::WriteRule(writingSession(), data::Right("f00"), data::WriteScope::Any); };
+    Qusers.setWriteRule(administrator);
     DQusers.setObjectName(QStringLiteral("DQusers"));
     DQusers.setDataset(&Qusers);
     // Only an administrator changes operators; a view-only right never writes.
@@ -66,6 +70,7 @@ void Dm1Shell::setUpOperators()
                                    QStringLiteral("order by grupaus5")});
     QGrupausers.setUpdatingTable(QStringLiteral("grupausers"));
     QGrupausers.setKeyFields(QStringLiteral("idgrupausers"));
+    QGrupausers.setWriteRule(administrator);
     QGrupausers.beforeInsert = guard;
     QGrupausers.beforeEdit = guard;
     QGrupausers.beforeDelete = guard;
@@ -130,6 +135,25 @@ data::Session Dm1Shell::session()
     if (m_clients && m_clients->isActive() && m_clients->findField(QStringLiteral("cl_mesto")))
         s.clientPlace = m_clients->lookup(QStringLiteral("client"), s.client, QStringLiteral("cl_mesto")).toString();
     return s;
+}
+
+data::Session Dm1Shell::writingSession()
+{
+    if (activation.current().isOpen())
+        return activation.current();
+    data::Session s = scope();
+    s.liveServer = liveServer();
+    s.viewOnly = samodagleda;
+    if (!s.userId.isEmpty())
+        s.rights = actingRights();
+    return s;
+}
+
+data::WriteRule Dm1Shell::bookkeepingRule()
+{
+    data::Session s = writingSession();
+    s.liveServer = true;
+    return data::WriteRule(s, data::Right::none(), data::WriteScope::Any);
 }
 
 OperatorRights Dm1Shell::actingRights()

@@ -1,6 +1,8 @@
 #include "shell/dm7shell.h"
 
 #include "data/connection.h"
+#include "data/guard.h"
+#include "data/transaction.h"
 
 namespace kovra::shell {
 
@@ -22,11 +24,20 @@ void Dm7Shell::Log_insert(const QString& aktivnost, const QString& opis)
 {
     const data::Session s = m_session();
     const QDateTime now = m_clock();
-    m_conn.exec("insert into log_file(data,vreme,aktivnost,opis,god2,knig,client,godina,"
-                "comp_id,comp_name,user_name,user_id) values(?,?,?,?,?,?,?,?,?,?,?,?)",
-                {now.date(), now.time(), leftChars(aktivnost, 45), leftChars(opis, 120), now.date().year(), s.knig,
-                 s.client, s.godina, leftChars(s.compId, 20), leftChars(s.compName, 30), leftChars(s.userName, 20),
-                 leftChars(s.userId, 5)});
+    try {
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            data::guardWrite(c, data::WriteRule(s, data::Right::none(), data::WriteScope::Any));
+            c.exec("insert into log_file(data,vreme,aktivnost,opis,god2,knig,client,godina,"
+                   "comp_id,comp_name,user_name,user_id) values(?,?,?,?,?,?,?,?,?,?,?,?)",
+                   {now.date(), now.time(), leftChars(aktivnost, 45), leftChars(opis, 120), now.date().year(), s.knig,
+                    s.client, s.godina, leftChars(s.compId, 20), leftChars(s.compName, 30), leftChars(s.userName, 20),
+                    leftChars(s.userId, 5)});
+        });
+    } catch (const data::Refused& e) {
+        // The backup server's copy keeps no log.
+        if (!e.silent())
+            throw;
+    }
 }
 
 } // namespace kovra::shell

@@ -17,6 +17,10 @@ public:
     // to 45 characters, the description cut to 120, god2 the calendar year of
     // the workstation's date, and tenant, client, year, workstation and
     // operator as the session record stands. Database errors reach the caller.
+    // The row is the session's own record: it needs no right and belongs to
+    // no year, and passes data::guardWrite in its transaction (the caller's,
+    // when one is open) with the session it is given; a view-only session
+    // refuses it (data::Refused), the backup server keeps none.
     void Log_insert(const QString& aktivnost, const QString& opis);
 
 private:

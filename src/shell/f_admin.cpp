@@ -39,6 +39,9 @@ Tf_admin::Tf_admin(Dm1Shell& dm, QWidget* parent) : ui::Form(parent), m_dm(dm)
                               QStringLiteral("order by comp_name")});
     Qcomp->setUpdatingTable(QStringLiteral("comp"));
     Qcomp->setKeyFields(QStringLiteral("idcomp"));
+    // The tenant's workstations are an administrator's to set up.
+    Qcomp->setWriteRule(
+        [this] { return data::WriteRule(m_dm.writingSession(), data::Right("f00"), data::WriteScope::Any); });
     // Workstations register themselves at their first connection and stay:
     // inserts and deletes are dropped without a word.
     Qcomp->beforeInsert = [](data::Dataset& ds) { ds.abortSilently(); };

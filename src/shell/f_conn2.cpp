@@ -176,11 +176,8 @@ void TF_conn2::conect_MyCon()
     if (!accepted) {
         bool isNumber = false;
         const int knig = Glaven0->knig0.toInt(&isNumber);
-        dm.Qnat.setParam(QStringLiteral("comp_id"), diskserial + Glaven0->complus.trimmed());
-        dm.Qnat.setParam(QStringLiteral("comp_name"), compName);
-        dm.Qnat.setParam(QStringLiteral("user_name"), userName);
-        dm.Qnat.setParam(QStringLiteral("knig"), isNumber ? QVariant(knig) : QVariant());
-        dm.Qnat.execSQL();
+        dm.recordRefusedConnection(diskserial + Glaven0->complus.trimmed(), compName, userName,
+                                   isNumber ? QVariant(knig) : QVariant());
         refuse(QStringLiteral("Обид за недозволена конекција !"));
     }
     if (dm.Qknig.recordCount() != 1 || !accepted)

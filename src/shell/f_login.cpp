@@ -106,9 +106,10 @@ Tf_pwd::~Tf_pwd()
         f_pwd = nullptr;
 }
 
-void Tf_pwd::startChange(Operators& ops, const QString& userId, const QString& userIme)
+void Tf_pwd::startChange(Operators& ops, const data::Session& acting, const QString& userId, const QString& userIme)
 {
     m_ops = &ops;
+    m_acting = acting;
     m_userId = userId;
     m_accepted.clear();
     Edit3->setText(userIme);
@@ -140,8 +141,8 @@ void Tf_pwd::Button1Click()
         return;
     }
     if (m_ops) {
-        m_ops->setPassword(m_userId, Edit1->text());
-        m_ops->setName(m_userId, Edit3->text());
+        m_ops->setPassword(m_acting, m_userId, Edit1->text());
+        m_ops->setName(m_acting, m_userId, Edit3->text());
         ui::dialogs().message(QStringLiteral("Новата лозинка е прифатена."));
     } else {
         m_accepted = Edit1->text();

@@ -34,15 +34,16 @@ protected:
 };
 
 // f_pwd: a new password typed twice. In change mode it stores the password
-// and the name of the logged-in operator; in first-password mode it only
-// hands the password back to the login.
+// and the name of the operator (the acting session's own, or any for an
+// administrator); in first-password mode it only hands the password back to
+// the login.
 class Tf_pwd : public ui::DialogForm {
     Q_OBJECT
 public:
     explicit Tf_pwd(QWidget* parent = nullptr);
     ~Tf_pwd() override;
 
-    void startChange(Operators& ops, const QString& userId, const QString& userIme);
+    void startChange(Operators& ops, const data::Session& acting, const QString& userId, const QString& userIme);
     void startFirstPassword(const QString& userIme);
     // The password accepted by "Ok" (first-password mode).
     QString accepted() const { return m_accepted; }
@@ -56,6 +57,7 @@ public:
 
 private:
     Operators* m_ops = nullptr;
+    data::Session m_acting;
     QString m_userId;
     QString m_accepted;
 };

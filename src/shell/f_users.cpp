@@ -197,7 +197,7 @@ void TF_users::Button2Click()
     if (user != dm.scope().userId && !dm.actingRights().isAdministrator())
         throw RightsError(QStringLiteral("Немате овластување за промена"));
     Operators ops(dm.Qusers.connection(), dm.scope().knig);
-    f_pwd->startChange(ops, user, dm.Qusers.fieldByName(QStringLiteral("user_ime"))->asString());
+    f_pwd->startChange(ops, dm.writingSession(), user, dm.Qusers.fieldByName(QStringLiteral("user_ime"))->asString());
     f_pwd->showModal();
     dm.Qusers.refresh();
 }
@@ -211,7 +211,7 @@ void TF_users::Button3Click()
     if (ui::dialogs().question(QStringLiteral("Да се избрише лозинката на операторот ") + user + QStringLiteral(" ?"))
         != ui::Answer::Yes)
         return;
-    Operators(dm.Qusers.connection(), dm.scope().knig).clearPassword(dm.actingRights(), user);
+    Operators(dm.Qusers.connection(), dm.scope().knig).clearPassword(dm.writingSession(), user);
     dm.Qusers.refresh();
 }
 
@@ -233,7 +233,7 @@ void TF_users::Button5Click()
         return;
     Dm1Shell& dm = m_dm;
     Operators(dm.Qusers.connection(), dm.scope().knig)
-        .changeDocumentOwner(dm.actingRights(), user, Edit1->text().trimmed());
+        .changeDocumentOwner(dm.writingSession(), user, Edit1->text().trimmed());
 }
 
 } // namespace kovra::shell

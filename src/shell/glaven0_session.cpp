@@ -48,7 +48,7 @@ void TGlaven0::prepareSession()
     m_sessionStart = std::make_unique<SessionStart>(*Timer2, *this, conn, dm.log, *m_poller,
                                                     [&dm] { return dm.clock(); });
     connect(m_sessionStart.get(), &SessionStart::collectionModeChanged, this,
-            [this](bool on) { m_translation->setCollectionMode(on); });
+            [this](const OperatorRights& rights) { m_translation->setCollectionMode(rights); });
     // A changed operator code may change whose messages are counted.
     dm.operatorCodeChanged = [this] { m_poller->proveri_noti(); };
 }

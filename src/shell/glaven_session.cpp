@@ -222,7 +222,8 @@ void TGlaven0::buildMenus()
         if (!f_pwd || userId.isEmpty())
             return;
         Operators ops(dm.Qusers.connection(), dm.scope().knig);
-        f_pwd->startChange(ops, userId, dm.Qusers.lookup(QStringLiteral("user_id"), userId, QStringLiteral("user_ime")).toString());
+        f_pwd->startChange(ops, dm.writingSession(), userId,
+                           dm.Qusers.lookup(QStringLiteral("user_id"), userId, QStringLiteral("user_ime")).toString());
         f_pwd->showModal();
     });
     addMenuItem(Postavenosti1, "Log1", QStringLiteral("ЛОГ на активности"), [this] {
@@ -415,8 +416,9 @@ void TGlaven0::aktiviraj_1()
     session.rights = prava;
     // Rows typed before another workstation locked their year or voucher
     // cannot be stored any more: they are dropped, and the operator is told.
-    for (const QString& why : dm.activation.reopenDatasets(session))
-        showMessage(QStringLiteral("Внесените промени не се запишани: ") + why);
+    const QStringList dropped = dm.activation.reopenDatasets(session);
+    if (!dropped.isEmpty())
+        showMessage(QStringLiteral("Внесените промени не се запишани: ") + dropped.join(u' '));
     if (c.Qclients.isActive())
         c.Qclients.locate(QStringLiteral("client"), client);
     if (c.Qaktivni.isActive())

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "core/workstation.h"
 #include "data/connection.h"
+#include "data/guard.h"
 #include "shell/dm7shell.h"
 #include "shell/notifications.h"
 #include "shell/operators.h"
@@ -73,8 +74,14 @@ void SessionStart::Timer2Timer()
         outcome = LoginOutcome::Refused;
         if (const auto first = m_host.askFirstPassword(answer.userId)) {
             if (!core::mb_en2(*first).isEmpty()) {
-                Operators(m_conn, knig).setPassword(answer.userId, *first);
-                outcome = LoginOutcome::Accepted;
+                // The operator logging in is the session record's own. A
+                // server that stores nothing (the backup copy) refuses the
+                // login like a wrong password.
+                try {
+                    Operators(m_conn, knig).setPassword(m_host.session(), answer.userId, *first);
+                    outcome = LoginOutcome::Accepted;
+                } catch (const data::Refused&) {
+                }
             }
         }
     }
@@ -94,7 +101,7 @@ void SessionStart::Timer2Timer()
 
     const OperatorRights rights = Operators(m_conn, knig).rightsOf(answer.userId);
     m_nolimit = rights.collectionMode();
-    emit collectionModeChanged(m_nolimit);
+    emit collectionModeChanged(rights);
     m_host.translateMainWindow();
     m_host.prepareMainWindow(answer.userId);
     m_pipi = true;

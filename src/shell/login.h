@@ -104,7 +104,8 @@ public:
     void setTimeZone(std::function<int()> tz) { m_timeZone = std::move(tz); }
 
 signals:
-    void collectionModeChanged(bool on);
+    // The logged-in operator's rights: collection mode when they hold it.
+    void collectionModeChanged(const kovra::data::Rights& rights);
 
 private:
     SessionStartHost& m_host;

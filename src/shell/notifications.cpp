@@ -1,6 +1,7 @@
 #include "shell/notifications.h"
 
 #include "data/connection.h"
+#include "data/guard.h"
 #include "shell/dm7shell.h"
 
 namespace kovra::shell {
@@ -23,6 +24,11 @@ Notifications::Notifications(data::Connection& conn, SessionSource session, Cloc
                               QStringLiteral("order by vreme desc, idnotification desc")});
     Qnotes.setUpdatingTable(QStringLiteral("notification"));
     Qnotes.setKeyFields(QStringLiteral("idnotification"));
+    // Messages are the operators' own: sending one and marking or deleting
+    // one's received ones need no right and belong to no year. The session
+    // is asked as the write runs.
+    auto rule = [this] { return data::WriteRule(m_session(), data::Right::none(), data::WriteScope::Any); };
+    Qnotes.setWriteRule(rule);
     DQnotes.setObjectName(QStringLiteral("DQnotes"));
     DQnotes.setDataset(&Qnotes);
 
@@ -40,6 +46,7 @@ Notifications::Notifications(data::Connection& conn, SessionSource session, Cloc
                                    QStringLiteral("where (knig=:knig) and false")});
     Qnote_prati.setUpdatingTable(QStringLiteral("notification"));
     Qnote_prati.setKeyFields(QStringLiteral("idnotification"));
+    Qnote_prati.setWriteRule(rule);
 
     Qnote_ima.setObjectName(QStringLiteral("Qnote_ima"));
     Qnote_ima.setConnection(&conn);

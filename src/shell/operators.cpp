@@ -1,6 +1,7 @@
 #include "shell/operators.h"
 
 #include "data/connection.h"
+#include "data/transaction.h"
 #include "shell/dm7shell.h"
 #include "shell/password.h"
 
@@ -59,10 +60,29 @@ data::Sql Operators::whereUser(const QString& userId) const
     return data::Sql(" where knig=? and user_id=?", {m_knig, userId});
 }
 
-void Operators::requireAdmin(const OperatorRights& acting) const
+void Operators::write(const data::Session& acting, const data::Right& right,
+                      const std::function<void(data::Connection&)>& work)
 {
-    if (!acting.isAdministrator())
-        throw RightsError(QStringLiteral("Немате овластување за промена"));
+    try {
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            data::guardWrite(c, data::WriteRule(acting, right, data::WriteScope::Any));
+            work(c);
+        });
+    } catch (const data::Refused& e) {
+        if (e.reason() == data::Refusal::NoRight)
+            throw RightsError(e.text());
+        throw;
+    }
+}
+
+void Operators::writeAsAdministrator(const data::Session& acting, const std::function<void(data::Connection&)>& work)
+{
+    write(acting, data::Right("f00"), work);
+}
+
+data::Right Operators::ownOrAdministrator(const data::Session& acting, const QString& userId) const
+{
+    return acting.knig == m_knig && acting.userId == userId ? data::Right::none() : data::Right("f00");
 }
 
 OperatorRights Operators::rightsOf(const QString& userId)
@@ -105,56 +125,64 @@ QList<OperatorRow> Operators::list(const QString& group, bool allGroups)
     return out;
 }
 
-void Operators::addOperator(const OperatorRights& acting, const QString& userId, const QString& userIme)
+void Operators::addOperator(const data::Session& acting, const QString& userId, const QString& userIme)
 {
-    requireAdmin(acting);
     const QString code = userId.trimmed();
     if (code.isEmpty() || code.size() > 5)
         throw core::KovraError(QStringLiteral("Шифрата на операторот е од 1 до 5 знаци"));
-    m_conn.exec("insert into users(knig,user_id,user_ime,user_pwd) values(?,?,?,'')",
-                {m_knig, code, leftChars(userIme, 45)});
+    writeAsAdministrator(acting, [&](data::Connection& c) {
+        c.exec("insert into users(knig,user_id,user_ime,user_pwd) values(?,?,?,'')",
+               {m_knig, code, leftChars(userIme, 45)});
+    });
 }
 
-void Operators::setRight(const OperatorRights& acting, const QString& userId, const QString& column, bool on)
+void Operators::setRight(const data::Session& acting, const QString& userId, const QString& column, bool on)
 {
-    requireAdmin(acting);
     const QString col = column.toLower();
     if (!rightColumns().contains(col))
         throw core::KovraError(QStringLiteral("unknown right column %1").arg(column));
-    // Only an administrator may hold the collection right.
-    if (col == QLatin1String("f_termini") && on && !rightsOf(userId).isAdministrator())
-        throw RightsError(QStringLiteral("Само администратор може да собира термини"));
-    m_conn.exec(data::Sql("update users set " + data::Connection::identifier(col) + '=' + (on ? "1" : "0"))
-                + whereUser(userId));
-    if (col == QLatin1String("f00") && !on)
-        m_conn.exec(data::Sql("update users set f_termini=0") + whereUser(userId));
+    writeAsAdministrator(acting, [&](data::Connection& c) {
+        // Only an administrator may hold the collection right.
+        if (col == QLatin1String("f_termini") && on && !rightsOf(userId).isAdministrator())
+            throw RightsError(QStringLiteral("Само администратор може да собира термини"));
+        c.exec(data::Sql("update users set " + data::Connection::identifier(col) + '=' + (on ? "1" : "0"))
+               + whereUser(userId));
+        if (col == QLatin1String("f00") && !on)
+            c.exec(data::Sql("update users set f_termini=0") + whereUser(userId));
+    });
 }
 
-void Operators::setField(const OperatorRights& acting, const QString& userId, const QString& column,
+void Operators::setField(const data::Session& acting, const QString& userId, const QString& column,
                          const QVariant& value)
 {
-    requireAdmin(acting);
     const QString col = column.toLower();
     if (!operatorTextColumns().contains(col))
         throw core::KovraError(QStringLiteral("unknown operator column %1").arg(column));
-    m_conn.exec(data::Sql("update users set " + data::Connection::identifier(col) + "=?", {value})
-                + whereUser(userId));
+    writeAsAdministrator(acting, [&](data::Connection& c) {
+        c.exec(data::Sql("update users set " + data::Connection::identifier(col) + "=?", {value}) + whereUser(userId));
+    });
 }
 
-void Operators::clearPassword(const OperatorRights& acting, const QString& userId)
+void Operators::clearPassword(const data::Session& acting, const QString& userId)
 {
-    requireAdmin(acting);
-    m_conn.exec(data::Sql("update users set user_pwd=''") + whereUser(userId));
+    writeAsAdministrator(acting, [&](data::Connection& c) {
+        c.exec(data::Sql("update users set user_pwd=''") + whereUser(userId));
+    });
 }
 
-void Operators::setPassword(const QString& userId, const QString& typed)
+void Operators::setPassword(const data::Session& acting, const QString& userId, const QString& typed)
 {
-    m_conn.exec(data::Sql("update users set user_pwd=?", {password::hash(typed)}) + whereUser(userId));
+    const QString hash = password::hash(typed);
+    write(acting, ownOrAdministrator(acting, userId), [&](data::Connection& c) {
+        c.exec(data::Sql("update users set user_pwd=?", {hash}) + whereUser(userId));
+    });
 }
 
-void Operators::setName(const QString& userId, const QString& userIme)
+void Operators::setName(const data::Session& acting, const QString& userId, const QString& userIme)
 {
-    m_conn.exec(data::Sql("update users set user_ime=?", {leftChars(userIme, 45)}) + whereUser(userId));
+    write(acting, ownOrAdministrator(acting, userId), [&](data::Connection& c) {
+        c.exec(data::Sql("update users set user_ime=?", {leftChars(userIme, 45)}) + whereUser(userId));
+    });
 }
 
 QString Operators::storedHash(const QString& userId)
@@ -172,21 +200,26 @@ QList<Operators::Group> Operators::groups()
     return out;
 }
 
-void Operators::addGroup(const OperatorRights& acting, const QString& grupaus5, const QString& opis)
+void Operators::addGroup(const data::Session& acting, const QString& grupaus5, const QString& opis)
 {
-    requireAdmin(acting);
-    m_conn.exec("insert into grupausers(knig,grupaus5,opis_grupa) values(?,?,?)",
-                {m_knig, leftChars(grupaus5, 5), leftChars(opis, 25)});
+    writeAsAdministrator(acting, [&](data::Connection& c) {
+        c.exec("insert into grupausers(knig,grupaus5,opis_grupa) values(?,?,?)",
+               {m_knig, leftChars(grupaus5, 5), leftChars(opis, 25)});
+    });
 }
 
-quint64 Operators::changeDocumentOwner(const OperatorRights& acting, const QString& oldCode, const QString& newCode)
+quint64 Operators::changeDocumentOwner(const data::Session& acting, const QString& oldCode, const QString& newCode)
 {
-    if (!acting.collectionMode())
+    // The collection mode: the administrator right with the collection right.
+    if (!acting.rights.collectionMode())
         throw RightsError(QStringLiteral("Немате овластување за промена"));
     if (newCode.trimmed().isEmpty())
         return 0;
-    return m_conn.exec("update dok1 set user_id=? where (knig=?) and (user_id=?)",
-                       {leftChars(newCode, 5), m_knig, oldCode});
+    quint64 changed = 0;
+    writeAsAdministrator(acting, [&](data::Connection& c) {
+        changed = c.exec("update dok1 set user_id=? where (knig=?) and (user_id=?)", {leftChars(newCode, 5), m_knig, oldCode});
+    });
+    return changed;
 }
 
 void createFirstAdministrator(data::Connection& conn, int knig, const QString& userId, const QString& userIme,
@@ -208,7 +241,10 @@ void createFirstAdministrator(data::Connection& conn, int knig, const QString& u
         throw core::KovraError(QStringLiteral("the operator code has 1 to 5 characters"));
     if (ops.exists(userId.trimmed()))
         throw core::KovraError(QStringLiteral("operator %1 already exists in tenant %2").arg(userId).arg(knig));
-    conn.exec(data::Sql("insert into users(" + cols + ") values(:vals)").bindList("vals", vals));
+    data::runTransaction(conn, [&](data::Connection& c) {
+        data::guardWrite(c, data::WriteRule(data::Session(), data::Right::none(), data::WriteScope::Any));
+        c.exec(data::Sql("insert into users(" + cols + ") values(:vals)").bindList("vals", vals));
+    });
 }
 
 } // namespace kovra::shell

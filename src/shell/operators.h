@@ -1,9 +1,15 @@
 #pragma once
 // Operators of a tenant (table `users`) and their rights. Writes go through
 // here so that the administrator check, the password hashing and the fixed
-// column lists are applied once for every window and tool.
+// column lists are applied once for every window and tool. Every write runs
+// in a transaction that passes data::guardWrite (data/guard.h) with the
+// acting session: an administrator's (f00) change, or an operator's own
+// password and name; operators are the tenant's, beyond any year. The lack
+// of the right is a RightsError; the session's other refusals come as
+// data::Refused.
 
 #include "core/errors.h"
+#include "data/guard.h"
 #include "data/session.h"
 #include "data/sql.h"
 
@@ -11,6 +17,8 @@
 #include <QList>
 #include <QStringList>
 #include <QVariant>
+
+#include <functional>
 
 namespace kovra::data { class Connection; }
 
@@ -56,29 +64,36 @@ public:
 
     // The operators window's changes; each needs an administrator acting.
     // A new operator has no password and sets one at the first login.
-    void addOperator(const OperatorRights& acting, const QString& userId, const QString& userIme);
-    void setRight(const OperatorRights& acting, const QString& userId, const QString& column, bool on);
-    void setField(const OperatorRights& acting, const QString& userId, const QString& column, const QVariant& value);
+    void addOperator(const data::Session& acting, const QString& userId, const QString& userIme);
+    void setRight(const data::Session& acting, const QString& userId, const QString& column, bool on);
+    void setField(const data::Session& acting, const QString& userId, const QString& column, const QVariant& value);
     // An administrator clears a password so that the operator sets a new one.
-    void clearPassword(const OperatorRights& acting, const QString& userId);
+    void clearPassword(const data::Session& acting, const QString& userId);
 
-    // Stores the hash of the typed password. The caller has established that
-    // the operator is the one logged in or setting the first password.
-    void setPassword(const QString& userId, const QString& typed);
-    void setName(const QString& userId, const QString& userIme);
+    // Stores the hash of the typed password, and the operator's name: the
+    // acting operator's own (also the first password at the login, the
+    // session's operator being the one logging in), or any operator's for
+    // an administrator.
+    void setPassword(const data::Session& acting, const QString& userId, const QString& typed);
+    void setName(const data::Session& acting, const QString& userId, const QString& userIme);
     QString storedHash(const QString& userId);
 
     // QGrupausers: operator groups of the tenant.
     struct Group { qint64 id = 0; QString grupaus5, cgrupaus5, opisGrupa; };
     QList<Group> groups();
-    void addGroup(const OperatorRights& acting, const QString& grupaus5, const QString& opis);
+    void addGroup(const data::Session& acting, const QString& grupaus5, const QString& opis);
 
     // Qsmeni (collection mode only): the tenant's documents of one operator
-    // code re-pointed to another; the operator row keeps its code.
-    quint64 changeDocumentOwner(const OperatorRights& acting, const QString& oldCode, const QString& newCode);
+    // code re-pointed to another, in every year; the operator row keeps its
+    // code.
+    quint64 changeDocumentOwner(const data::Session& acting, const QString& oldCode, const QString& newCode);
 
 private:
-    void requireAdmin(const OperatorRights& acting) const;
+    // Runs `write` in a transaction that first passes the guard for `right`.
+    void write(const data::Session& acting, const data::Right& right, const std::function<void(data::Connection&)>& work);
+    void writeAsAdministrator(const data::Session& acting, const std::function<void(data::Connection&)>& work);
+    // An operator's own row needs no right; another's is an administrator's.
+    data::Right ownOrAdministrator(const data::Session& acting, const QString& userId) const;
     data::Sql whereUser(const QString& userId) const;
 
     data::Connection& m_conn;
@@ -87,6 +102,8 @@ private:
 
 // For a new installation: the first operator of a tenant, with every right
 // and the given password. Refuses when the tenant already has that operator.
+// No operator exists yet to act: the installing tool writes on the live
+// server.
 void createFirstAdministrator(data::Connection& conn, int knig, const QString& userId, const QString& userIme,
                               const QString& password);
 

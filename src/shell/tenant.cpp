@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 #include "data/connection.h"
+#include "data/guard.h"
+#include "data/transaction.h"
 #include "shell/inifile.h"
 
 #include <QDir>
@@ -57,9 +59,14 @@ void bootstrapFirstTenant(data::Connection& conn, int knig, const QString& descr
     writeIniFile(path, ini);
     try {
         const QString hash = hashTenantPassword(password);
-        conn.exec("INSERT INTO knig (knig, pwd, descr) VALUES (?, ?, ?)"
-                  " ON DUPLICATE KEY UPDATE pwd = VALUES(pwd), descr = VALUES(descr)",
-                  {knig, hash, descr});
+        data::runTransaction(conn, [&](data::Connection& c) {
+            // A new installation: no operator or session exists yet, the
+            // installing tool writes on the live server.
+            data::guardWrite(c, data::WriteRule(data::Session(), data::Right::none(), data::WriteScope::Any));
+            c.exec("INSERT INTO knig (knig, pwd, descr) VALUES (?, ?, ?)"
+                   " ON DUPLICATE KEY UPDATE pwd = VALUES(pwd), descr = VALUES(descr)",
+                   {knig, hash, descr});
+        });
     } catch (...) {
         QFile::remove(path);
         throw;

@@ -1,6 +1,8 @@
 #include "shell/translation.h"
 
 #include "data/connection.h"
+#include "data/guard.h"
+#include "data/transaction.h"
 #include "shell/dm7shell.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
@@ -24,6 +26,16 @@ Translation::Translation(data::Connection& conn, SessionSource session)
 }
 
 Translation::~Translation() = default;
+
+void Translation::recordTerm(const data::Sql& insert)
+{
+    data::Session s = m_session();
+    s.rights = m_rights;
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, data::WriteRule(s, data::Right("f_termini"), data::WriteScope::Any));
+        c.exec(insert);
+    });
+}
 
 QString Translation::termClass(const QObject* o)
 {
@@ -65,8 +77,8 @@ void Translation::collect(Terms& terms, const QString& owner, int lng, const QSt
     const QString k = leftChars(klasa, 20);
     const QString c = leftChars(controla, 30);
     const QString fc = leftChars(k + QLatin1Char('#') + c, 50);
-    m_conn.exec("insert into trans1(forma,klasa,controla,noch,lng,descr,fc) values(?,?,?,0,?,?,?)",
-                {leftChars(owner, 25), k, c, lng, descr, fc});
+    recordTerm(data::Sql("insert into trans1(forma,klasa,controla,noch,lng,descr,fc) values(?,?,?,0,?,?,?)",
+                         {leftChars(owner, 25), k, c, lng, descr, fc}));
     terms.insert(klasa + QLatin1Char('#') + controla, {0, descr});
 }
 
@@ -186,7 +198,7 @@ QString Translation::Prevedi(const QString& text)
     if (it != m_trans2.constEnd())
         return it->isEmpty() ? text : *it;
     if (m_collect && !text.isEmpty()) {
-        m_conn.exec("insert into trans2(descr1) values(?)", {leftChars(text, 100)});
+        recordTerm(data::Sql("insert into trans2(descr1) values(?)", {leftChars(text, 100)}));
         m_trans2.insert(text, QString());
     }
     return text;

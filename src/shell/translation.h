@@ -13,7 +13,10 @@
 
 class QWidget;
 
-namespace kovra::data { class Connection; }
+namespace kovra::data {
+class Connection;
+class Sql;
+} // namespace kovra::data
 
 namespace kovra::shell {
 
@@ -22,8 +25,16 @@ public:
     Translation(data::Connection& conn, SessionSource session);
     ~Translation();
 
-    // Collection mode (nolimit): missing terms are recorded.
-    void setCollectionMode(bool on) { m_collect = on; }
+    // Collection mode (nolimit), for an operator whose rights hold it
+    // (Rights::collectionMode): missing terms are recorded, each in a
+    // transaction that passes data::guardWrite for the collection right
+    // (f_termini) with the session and those rights. The terms are the
+    // installation's, beyond any year.
+    void setCollectionMode(const data::Rights& operatorRights)
+    {
+        m_rights = operatorRights;
+        m_collect = operatorRights.collectionMode();
+    }
     bool collectionMode() const { return m_collect; }
 
     // izberi_jazik2: the captions of one form, walking its controls by name.
@@ -59,10 +70,12 @@ private:
     std::shared_ptr<Terms> loadTerms(const QString& owner, int lng);
     void collect(Terms& terms, const QString& owner, int lng, const QString& klasa, const QString& controla,
                  const QString& caption);
+    void recordTerm(const data::Sql& insert);
 
     data::Connection& m_conn;
     SessionSource m_session;
     bool m_collect = false;
+    data::Rights m_rights;   // of the collecting operator
     QHash<QString, int> m_mformi;                          // form -> language last applied
     QHash<QString, QPair<int, std::shared_ptr<Terms>>> m_reports;
     int m_trans2Lng = -1;                                  // language of the loaded message texts

@@ -63,7 +63,7 @@ protected:
             .workstation(QStringLiteral("ws1"), {{"user_id", "op1"}, {"kcg", "1#7#2012"}});
         params(workedMonth());
         shell.openQcomp(QStringLiteral("ws1"), QString::number(Knig));
-        shell.activation.reopenDatasets(shell.session());
+        (void)shell.activation.reopenDatasets(shell.session());
         shell.activation.runActivationSteps(false);
         clients.Qclients.open();
         clients.Qclients.locate(QStringLiteral("client"), Client);

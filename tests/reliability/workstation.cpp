@@ -260,7 +260,9 @@ Desk& desk(data::Connection& conn, const data::Session& session)
     const QString pid = QString::number(QCoreApplication::applicationPid());
     const QString user = QString::number(QCoreApplication::applicationPid(), 36);   // an operator code has 1 to 5 characters
     const QString comp = QStringLiteral("ws") + pid;
-    const shell::OperatorRights administrator({{QStringLiteral("f00"), 1}});
+    data::Session administrator;
+    administrator.knig = session.knig;
+    administrator.rights.set(QStringLiteral("f00"), true);
     shell::Operators operators(conn, session.knig);
     operators.addOperator(administrator, user, QStringLiteral("Оператор ") + pid);
     operators.setRight(administrator, user, QStringLiteral("f02"), true);

@@ -51,9 +51,9 @@ TEST(Password, HashIsSaltedAndChecksTheSearchKey)
 TEST_F(LoginTest, CheckAcceptsCaseAndAlphabetVariantsAndRefusesTheRest)
 {
     Operators ops(db(), knig);
-    ops.addOperator(ops.rightsOf(QStringLiteral("ADM")), QStringLiteral("ANA"), QStringLiteral("Ана"));
-    ops.setField(ops.rightsOf(QStringLiteral("ADM")), QStringLiteral("ANA"), QStringLiteral("grus2"), QStringLiteral("G1"));
-    ops.setPassword(QStringLiteral("ANA"), QStringLiteral("жито"));
+    ops.addOperator(test::actingAs(knig, QStringLiteral("ADM")), QStringLiteral("ANA"), QStringLiteral("Ана"));
+    ops.setField(test::actingAs(knig, QStringLiteral("ADM")), QStringLiteral("ANA"), QStringLiteral("grus2"), QStringLiteral("G1"));
+    ops.setPassword(test::actingAs(knig, QStringLiteral("ADM")), QStringLiteral("ANA"), QStringLiteral("жито"));
 
     const struct { const char* user; const char* group; const char* typed; LoginOutcome expect; } cases[] = {
         {"ADM", "", "sisko", LoginOutcome::Accepted},
@@ -79,7 +79,7 @@ TEST_F(LoginTest, CheckAcceptsCaseAndAlphabetVariantsAndRefusesTheRest)
 TEST_F(LoginTest, NewOperatorHasNoPasswordUntilTheFirstLogin)
 {
     Operators ops(db(), knig);
-    ops.addOperator(ops.rightsOf(QStringLiteral("ADM")), QStringLiteral("NOV"), QStringLiteral("Нов"));
+    ops.addOperator(test::actingAs(knig, QStringLiteral("ADM")), QStringLiteral("NOV"), QStringLiteral("Нов"));
     EXPECT_TRUE(ops.storedHash(QStringLiteral("NOV")).isEmpty());
     EXPECT_EQ(checkLogin(db(), knig, QString(), QStringLiteral("NOV"), QString()), LoginOutcome::NeedsPassword);
     EXPECT_EQ(checkLogin(db(), knig, QString(), QStringLiteral("NOV"), QStringLiteral("anything")), LoginOutcome::NeedsPassword);
@@ -88,13 +88,13 @@ TEST_F(LoginTest, NewOperatorHasNoPasswordUntilTheFirstLogin)
 TEST_F(LoginTest, OnlyAnAdministratorChangesOperatorsAndViewRightsNeverWrite)
 {
     Operators ops(db(), knig);
-    const OperatorRights admin = ops.rightsOf(QStringLiteral("ADM"));
+    const data::Session admin = test::actingAs(knig, QStringLiteral("ADM"));
     ops.addOperator(admin, QStringLiteral("VIEW"), QStringLiteral("Гледач"));
     ops.setRight(admin, QStringLiteral("VIEW"), QStringLiteral("r01"), true);
-    const OperatorRights viewer = ops.rightsOf(QStringLiteral("VIEW"));
-    EXPECT_TRUE(viewer.mayView(QStringLiteral("f01"), QStringLiteral("r01")));
-    EXPECT_FALSE(viewer.mayChange(QStringLiteral("f01")));
-    EXPECT_FALSE(viewer.isAdministrator());
+    const data::Session viewer = test::actingAs(knig, QStringLiteral("VIEW"));
+    EXPECT_TRUE(viewer.rights.mayView(QStringLiteral("f01"), QStringLiteral("r01")));
+    EXPECT_FALSE(viewer.rights.mayChange(QStringLiteral("f01")));
+    EXPECT_FALSE(viewer.rights.isAdministrator());
 
     EXPECT_THROW(ops.setRight(viewer, QStringLiteral("VIEW"), QStringLiteral("f00"), true), RightsError);
     EXPECT_THROW(ops.addOperator(viewer, QStringLiteral("X"), QStringLiteral("X")), RightsError);
@@ -224,7 +224,7 @@ TEST_F(SessionStartTest, WrongPasswordEndsTheProgramAndLogsNoPassword)
 TEST_F(SessionStartTest, NewOperatorSetsThePasswordAtTheFirstLogin)
 {
     Operators ops(db(), knig);
-    ops.addOperator(ops.rightsOf(QStringLiteral("ADM")), QStringLiteral("NOV"), QStringLiteral("Нов"));
+    ops.addOperator(test::actingAs(knig, QStringLiteral("ADM")), QStringLiteral("NOV"), QStringLiteral("Нов"));
     host.answer = {QStringLiteral("NOV"), QString()};
     host.firstPassword = QStringLiteral("Ѕвезда");
     start->Timer2Timer();
@@ -233,7 +233,7 @@ TEST_F(SessionStartTest, NewOperatorSetsThePasswordAtTheFirstLogin)
     EXPECT_EQ(checkLogin(db(), knig, QString(), QStringLiteral("NOV"), QStringLiteral("yvezda")), LoginOutcome::Accepted);
 
     // Cancelling the first password is a refused login.
-    ops.addOperator(ops.rightsOf(QStringLiteral("ADM")), QStringLiteral("NOV2"), QStringLiteral("Нов 2"));
+    ops.addOperator(test::actingAs(knig, QStringLiteral("ADM")), QStringLiteral("NOV2"), QStringLiteral("Нов 2"));
     host.calls.clear();
     host.answer = {QStringLiteral("NOV2"), QString()};
     host.firstPassword.reset();
@@ -245,8 +245,8 @@ TEST_F(SessionStartTest, NewOperatorSetsThePasswordAtTheFirstLogin)
 TEST_F(SessionStartTest, ClockOffBy3HoursWarnsAndLocksTheGoodsTabForNonAdministrators)
 {
     Operators ops(db(), knig);
-    ops.addOperator(ops.rightsOf(QStringLiteral("ADM")), QStringLiteral("OP"), QStringLiteral("Оп"));
-    ops.setPassword(QStringLiteral("OP"), QStringLiteral("abc"));
+    ops.addOperator(test::actingAs(knig, QStringLiteral("ADM")), QStringLiteral("OP"), QStringLiteral("Оп"));
+    ops.setPassword(test::actingAs(knig, QStringLiteral("ADM")), QStringLiteral("OP"), QStringLiteral("abc"));
     host.answer = {QStringLiteral("OP"), QStringLiteral("ABC")};
     workstationNow = host.server.addSecs(3 * 3600);
     start->Timer2Timer();

@@ -27,7 +27,7 @@ TEST_F(PwdFormTest, ChangeRefusesEmptyAndUnconfirmedAndStoresOnlyAHash)
 {
     Operators ops(test::db(), 900);
     Tf_pwd f;
-    f.startChange(ops, QStringLiteral("ADM"), QStringLiteral("Админ"));
+    f.startChange(ops, test::actingAs(900, QStringLiteral("ADM")), QStringLiteral("ADM"), QStringLiteral("Админ"));
     EXPECT_TRUE(f.Edit1->text().isEmpty());   // the stored password is never shown
     EXPECT_TRUE(f.Edit2->text().isEmpty());
 

@@ -3,6 +3,7 @@
 // that a test can change.
 
 #include "core/settings.h"
+#include "shell/operators.h"
 #include "shell/session_view.h"
 #include "support/testdb.h"
 
@@ -27,6 +28,17 @@ inline data::Session sessionOf(int knig, int client, int godina, const QString& 
     s.compId = compId;
     s.compName = compName;
     s.userName = userName;
+    return s;
+}
+
+// The session of an operator of the tenant acting, with the rights the
+// operator holds.
+inline data::Session actingAs(int knig, const QString& userId)
+{
+    data::Session s;
+    s.knig = knig;
+    s.userId = userId;
+    s.rights = shell::Operators(db(), knig).rightsOf(userId);
     return s;
 }
 

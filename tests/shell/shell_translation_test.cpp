@@ -19,6 +19,16 @@ using namespace kovra::shell;
 
 namespace {
 
+// The rights of an operator collecting terms: the administrator right with
+// the collection right.
+data::Rights collector()
+{
+    data::Rights r;
+    r.set(QStringLiteral("f00"), true);
+    r.set(QStringLiteral("f_termini"), true);
+    return r;
+}
+
 data::Connection& db() { return test::db(); }
 
 // A small window as the form kit builds them: controls named as in the
@@ -127,7 +137,7 @@ TEST_F(TranslationTest, LanguageZeroTouchesNothingEvenWhenCollecting)
 {
     s.view.lng = 0;
     Translation t(db(), s.source());
-    t.setCollectionMode(true);
+    t.setCollectionMode(collector());
     Tf_proba f;
     t.izberi_jazik2(&f);
     EXPECT_EQ(f.Label1->text(), QStringLiteral("Датум"));
@@ -167,7 +177,7 @@ TEST_F(TranslationTest, CollectionModeRecordsTheMissingTerms)
 {
     s.view.lng = 1;
     Translation t(db(), s.source());
-    t.setCollectionMode(true);
+    t.setCollectionMode(collector());
     Tf_proba f;
     t.izberi_jazik2(&f);
     // Language 1 has no terms yet. Label2 "Од" has two characters and is not

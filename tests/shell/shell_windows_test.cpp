@@ -37,10 +37,10 @@ protected:
         wipeTables();
         createFirstAdministrator(db(), kKnig, QStringLiteral("ADM"), QStringLiteral("Админ"), QStringLiteral("prva"));
         Operators ops(db(), kKnig);
-        const OperatorRights admin = ops.rightsOf(QStringLiteral("ADM"));
+        const data::Session admin = actingAs(kKnig, QStringLiteral("ADM"));
         ops.addOperator(admin, QStringLiteral("ANA"), QStringLiteral("Ана"));
         ops.addOperator(admin, QStringLiteral("BOB"), QStringLiteral("Боб"));
-        ops.setPassword(QStringLiteral("ANA"), QStringLiteral("ana1"));
+        ops.setPassword(admin, QStringLiteral("ANA"), QStringLiteral("ana1"));
         Scenario(db())
             .tenant(kKnig)
             .workstation(QStringLiteral("WS1"), {{"comp_name", "racunar-1"}, {"user_name", "marija"}, {"client", 3},
@@ -131,8 +131,8 @@ TEST_F(ShellWindowsTest, OperatorsWindowTogglesRightsAndSetsPasswordsWithoutShow
 
 TEST_F(ShellWindowsTest, OperatorsWindowWritesNothingForANonAdministrator)
 {
-    Operators(db(), kKnig).setRight(Operators(db(), kKnig).rightsOf(QStringLiteral("ADM")), QStringLiteral("ANA"),
-                                    QStringLiteral("r01"), true);
+    Operators(db(), kKnig).setRight(actingAs(kKnig, QStringLiteral("ADM")), QStringLiteral("ANA"), QStringLiteral("r01"),
+                                    true);
     loginAs(QStringLiteral("ANA"));
     TF_users f(*dm);
     showActive(&f);

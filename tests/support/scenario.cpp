@@ -155,7 +155,9 @@ Scenario& Scenario::accountPair(const QString& k120, const QString& k220, const 
 
 Scenario& Scenario::user(const QString& userId, const QString& name, const QStringList& rights)
 {
-    const shell::OperatorRights administrator({{QStringLiteral("f00"), 1}});
+    data::Session administrator;
+    administrator.knig = m_knig;
+    administrator.rights.set(QStringLiteral("f00"), true);
     shell::Operators operators(m_conn, m_knig);
     operators.addOperator(administrator, userId, name);
     for (const QString& right : rights)

@@ -1,0 +1,188 @@
+// The payroll's write entry points in the write guard's table: the month's
+// header, pay rows, additional-calculation rows and deductions (the payroll
+// right f03, work of the year), the employee master (f03, f07 or tex_kart)
+// and the HR rows (f07 or f03), beyond any year.
+#include "data/sql.h"
+#include "payroll/dm2_payroll.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "support/scenario.h"
+#include "support/testdb.h"
+#include "write_entries.h"
+
+#include <gtest/gtest.h>
+
+using namespace kovra;
+
+namespace {
+
+// The payroll part on the table's tenant 7, client 1, year 2024, with a May
+// month whose parameters allow a calculation, and employee 1.
+struct PayrollDesk {
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    payroll::Dm2Payroll dm{test::db(), shell, clients};
+
+    PayrollDesk()
+    {
+        // The rows stay from the table's earlier runs of the entry.
+        if (test::db().scalar("select count(*) from knig where knig=7", {}).toInt() == 0)
+            addRows();
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("7"));
+    }
+
+    static void addRows()
+    {
+        test::Scenario(test::db())
+            .tenant(7)
+            .client(1, QStringLiteral("Клиент"))
+            .year(2024)
+            .user(QStringLiteral("ana"), QStringLiteral("Ана"))
+            .workstation(QStringLiteral("ws1"), {{"user_id", "ana"}, {"kcg", "7#1#2024"}});
+        auto& c = test::db();
+        c.exec("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, o_pnz, zdrv, o_zdrv, nevrb, o_nevrb,"
+               " zzdrv, o_zzdrv, pdan, granica1, pdd1, dosl) values"
+               " (2024,'05','2024-05',31,176,30000,18,50,7.3,50,1.2,50,0.5,50,10,100000,10,7000)",
+               {});
+        c.exec("insert into plata1 (knig, client, godina, mes, godmes, kcg, vrska, kn_cli, obvrska, datapresm) values"
+               " (7,1,2024,'05','2024-05','7#1#2024','7#1#2024#05','7#1','101','2024-05-31')",
+               {});
+        c.exec("insert into pl_rab (knig, client, kn_cli, sifra, csifra, ime, prezime) values"
+               " (7,1,'7#1',1,'7#1#1','Име','Презиме')",
+               {});
+    }
+
+    // The operator's session activated (as the write runs: the table changes
+    // it after arranging), the employees and the month's rows open.
+    void activate(const data::Session& s)
+    {
+        (void)shell.activation.reopenDatasets(s);
+        dm.Qpl_rab.open();
+        dm.Qpl_god.open();
+        dm.Qpl_god.locate(QStringLiteral("godina"), 2024);
+        dm.Qplata1.open();
+        dm.Qplata1.locate(QStringLiteral("mes"), QStringLiteral("05"));
+        for (data::Query* q : {&dm.Qpl_mpar, &dm.Qplata2, &dm.Qplata5, &dm.Qpl_odbitok1, &dm.Qpl_odbitok2})
+            if (!q->isActive())
+                q->open();
+    }
+};
+
+std::shared_ptr<PayrollDesk> desk(test::WriteCase& c)
+{
+    auto d = std::make_shared<PayrollDesk>();
+    c.kept.push_back(d);
+    return d;
+}
+
+void set(data::Dataset& ds, const char* field, const QVariant& value)
+{
+    ds.fieldByName(QLatin1String(field))->setValue(value);
+}
+
+} // namespace
+
+TEST(WriteGuardTable, Payroll)
+{
+    test::checkWriteEntries({
+        {"payroll month (Qplata1 post)", "f03", true, false, {"plata1"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->dm.Qplata1.append();
+                 set(d->dm.Qplata1, "mes", QStringLiteral("06"));
+                 set(d->dm.Qplata1, "obvrska", QStringLiteral("101"));
+                 d->dm.Qplata1.post();
+             };
+         }},
+        {"pay rows and their plata5 rows (Qplata2 post, applyMonthDetails)", "f03", true, false, {"plata2", "plata5"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::Query& rows = d->dm.Qplata2;
+                 rows.append();
+                 set(rows, "sifra", 1);
+                 rows.fieldByName(QStringLiteral("plata_vkup"))->setAsCurrency(core::Currency::fromUnits(20000));
+                 rows.post();
+                 d->dm.applyMonthDetails();
+             };
+         }},
+        {"deductions of the month (Qpl_odbitok1, applyMonthDetails)", "f03", true, false, {"pl_odbitok1"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::Query& kinds = d->dm.Qpl_odbitok1;
+                 kinds.append();
+                 set(kinds, "vrska", QStringLiteral("7#1#2024#05"));
+                 set(kinds, "broj", 1);
+                 set(kinds, "opis", QStringLiteral("Кредит"));
+                 kinds.post();
+                 d->dm.applyMonthDetails();
+             };
+         }},
+        {"employee (saveEmployee)", "f03 f07 tex_kart", false, false, {"pl_rab"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             d->dm.rabMozePromeni = true;
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::Query& r = d->dm.Qpl_rab;
+                 r.append();
+                 set(r, "ime", QStringLiteral("Нов"));
+                 set(r, "prezime", QStringLiteral("Вработен"));
+                 d->dm.saveEmployee();
+             };
+         }},
+        {"HR document (Qrab_kadro post)", "f07 f03", false, false, {"pl_obrazec2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->dm.Qrab_kadro.open();
+                 d->dm.Qrab_kadro.append();
+                 set(d->dm.Qrab_kadro, "kod_doks", QStringLiteral("0402-001"));
+                 d->dm.Qrab_kadro.post();
+             };
+         }},
+        {"contract annex (saveAnnex)", "f07 f03", false, false, {"pl_obrazec2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->dm.openAnnexes(1, 2024);
+                 d->dm.Qpl_vrabanex2.append();
+                 d->dm.saveAnnex();
+             };
+         }},
+        {"sick-leave note (Qreminder2 post)", "f07 f03", false, false, {"reminder"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::Query& notes = d->dm.Qreminder2;
+                 notes.setParam(QStringLiteral("csifra"), QStringLiteral("7#1#1"));
+                 notes.setParam(QStringLiteral("data_m1"), QDate(2024, 5, 1));
+                 notes.setParam(QStringLiteral("data_m2"), QDate(2024, 5, 31));
+                 notes.open();
+                 notes.append();
+                 notes.post();
+             };
+         }},
+        {"HR document kind (Qvid_doks post)", "f07 f03", false, false, {"vid_doks"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 for (data::Query* kinds : {&d->dm.Qvid_doks, &d->dm.Qvid_doks2}) {
+                     kinds->open();
+                     kinds->append();
+                     set(*kinds, "kod_doks", kinds == &d->dm.Qvid_doks ? QStringLiteral("0402-901") : QStringLiteral("0402-902"));
+                     kinds->post();
+                 }
+             };
+         }},
+    });
+}
