@@ -279,6 +279,8 @@ void Dm1Goods::applyPending(std::initializer_list<Query*> datasets)
             q->post();
         if (q == &Qvlez2)
             applyIncomingLines();
+        else if (q == &Qizlez2 && applyOutgoingLines)
+            applyOutgoingLines();
         else if (q->updatesPending())
             q->applyUpdates();
     }

@@ -20,9 +20,22 @@ Dm1Retail::Dm1Retail(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1C
     initPos();
 }
 
+const data::Right& Dm1Retail::retailRight()
+{
+    static const data::Right right = data::Right("f02").orAll({"r10"});
+    return right;
+}
+
+data::WriteRule Dm1Retail::writeRule() const
+{
+    return data::WriteRule(m_shell.activation.current(), retailRight(), data::WriteScope::Year);
+}
+
 bool Dm1Retail::mayWrite()
 {
-    const auto why = data::writeRefusal(m_shell.session(), {}, data::WriteScope::Year);
+    data::Session s = m_shell.scope();
+    s.rights = m_shell.activation.current().rights;
+    const auto why = data::writeRefusal(s, retailRight(), data::WriteScope::Year);
     if (!why)
         return true;
     if (*why != data::Refusal::BackupServer && status)

@@ -2,11 +2,12 @@
 // The main data module's part for retail: the sales day of a shop and till
 // (a goods document of kind "DP"), its bills with their lines, the daily
 // turnover report and the direct charges of persons. Every write asks
-// mayWrite() first; the services check again inside their transaction.
+// mayWrite() first and passes writeRule() inside its transaction.
 
 #include "core/currency.h"
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "data/guard.h"
 #include "data/query.h"
 
 #include <QString>
@@ -41,9 +42,19 @@ public:
 
     // The window's status bar; the tab sets it. Empty, messages go nowhere.
     std::function<void(const QString&)> status;
-    // Whether the session may write retail data (live server, the year not
-    // locked, not view-only). When not, "Годината е заклучена !" goes to the
-    // status bar, except on a backup server, which refuses without a word.
+    // The right that works the till: the goods module's change right f02,
+    // or a salesperson's r10 (the operator the main window starts on the
+    // retail tab, the sellers' list).
+    static const data::Right& retailRight();
+    // The rule every write of days, bills, lines and charges passes inside
+    // its transaction (data/guard.h): that right, work of the business year,
+    // under the session the hub made current.
+    data::WriteRule writeRule() const;
+    // Whether the session may write retail data (live server, not view-only,
+    // the year not locked, the right held), decided on the workstation's
+    // record before an edit starts. When not, the reason ("Годината е
+    // заклучена !" for a locked year) goes to the status bar, except on a
+    // backup server, which refuses without a word.
     bool mayWrite();
 
 protected:

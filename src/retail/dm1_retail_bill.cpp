@@ -91,6 +91,8 @@ void Dm1Retail::initBill()
     // own delete then finds nothing left to do.
     Qdok3.setStrictUpdate(false);
     Qdok3.setMasterSource(&DQPdata);
+    for (Query* q : {&Qdok3, &Qpblok})
+        q->setWriteRule([this] { return writeRule(); });
     bindBillHeader(Qdok3, QPdata);
     Qdok3.addDataField(QStringLiteral("cfirma"), FieldType::String, 22)->onChange = [this](Field& f) {
         partnerNameRule(f);
@@ -215,7 +217,7 @@ void Dm1Retail::billBeforeDelete(Dataset& ds)
         Qpblok.cancel();
     const QString key = F(ds, "dokbroj2")->asString();
     const auto pairs = data::runTransaction(m_conn, [&](data::Connection& c) {
-        data::requireWrite(m_shell.session(), {}, data::WriteScope::Year);
+        data::guardWrite(c, writeRule());
         return deleteBillRows(c, {key});
     });
     for (const auto& [mag, itemno] : pairs)
@@ -468,7 +470,11 @@ void Dm1Retail::postLine(const std::function<void()>& post)
     const bool checked = !bez_kontrola && F(ds, "kol0")->asCurrency() > Currency()
                          && !F(ds, "itemno")->asString().isEmpty() && F(ds, "usluga")->asInteger() == 0;
     if (checked)
-        data::runTransaction(m_conn, [&](data::Connection&) { post(); });
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            // The client-year rows before the stock row the check reads.
+            data::guardWrite(c, writeRule());
+            post();
+        });
     else
         post();
     if (m_shortage) {
@@ -576,6 +582,7 @@ void Dm1Retail::writeColourRow()
     const qint64 pieces = F(ds, "kol0")->asCurrency().roundToUnits();
     const QString dokbroj1 = F(ds, "dokbroj1")->asString();
     data::runTransaction(m_conn, [&](data::Connection& t) {
+        data::guardWrite(t, writeRule());
         // The line first (the colour rows' parent): a second write of the
         // same line's colour row waits here and then finds the row.
         t.query(Sql("select iddok2 from dok2 where iddok2=? for update", {iddok2}));
@@ -610,7 +617,7 @@ void Dm1Retail::lineBeforeDelete(Dataset& ds)
         return;   // never written: nothing to delete but the row
     const qint64 iddok2 = F(ds, "iddok2")->asLargeInt();
     data::runTransaction(m_conn, [&](data::Connection& c) {
-        data::requireWrite(m_shell.session(), {}, data::WriteScope::Year);
+        data::guardWrite(c, writeRule());
         c.exec(Sql("delete from sizeskol where iddok2=?", {iddok2}));
         c.exec(Sql("delete from dok2 where iddok2=?", {iddok2}));
     });

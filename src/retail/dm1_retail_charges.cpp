@@ -46,19 +46,6 @@ void chainChange(Field* f, std::function<void(Field&)> rule)
     };
 }
 
-// The write check again inside the writing transaction: the session's
-// state, and the year's lock as the server holds it (share mode, so a lock
-// set meanwhile waits for this transaction or refuses it).
-void requireWriteIn(data::Connection& c, const data::Session& s)
-{
-    data::requireWrite(s, {}, data::WriteScope::Year);
-    if (c.scalar(Sql("select max(zk) from aktivni where knig=? and client=? and godina=? lock in share mode",
-                     {s.knig, s.client, s.godina}))
-            .toInt()
-        == 1)
-        throw data::Refused(data::Refusal::YearLocked);
-}
-
 } // namespace
 
 void Dm1Retail::initCharges()
@@ -92,6 +79,7 @@ void Dm1Retail::initCharges()
                               "left outer join firmi b on (b.cfirma=a.cfirma)",
                               "where (a.kcg=:kcg) and (a.vid='2')", "order by a.data, a.iddok3"});
     Qdok3b.setUpdatingTable(QStringLiteral("dok3"));
+    Qdok3b.setWriteRule([this] { return writeRule(); });
     Qdok3b.onNewRecord = [this](Dataset& ds) { Qdok3bNewRecord(ds); };
     for (Dataset::Event* e : {&Qdok3b.beforeInsert, &Qdok3b.beforeEdit, &Qdok3b.beforeDelete})
         *e = [this](Dataset& ds) {
@@ -155,9 +143,8 @@ void Dm1Retail::QPdataBeforeDelete(Dataset& ds)
 
 std::vector<std::pair<QString, QString>> Dm1Retail::deleteDay(qint64 iddok1)
 {
-    const data::Session s = m_shell.scope();
     return data::runTransaction(m_conn, [&](data::Connection& c) {
-        requireWriteIn(c, s);
+        data::guardWrite(c, writeRule());
         QString key;
         {
             auto rs = c.query(Sql("select dokbroj1 from dok1 where iddok1=? for update", {iddok1}));

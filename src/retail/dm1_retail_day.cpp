@@ -132,6 +132,8 @@ void Dm1Retail::initDay()
     Qdnprmax.setSql(QStringList{"select max(broj) as broj, max(data) as data from dok1",
                                 "where (kcg=:kcg) and (mag=:mag) and (dok='dnpr') and (dokbroj1>'')"});
     Qdnprmax.setReadOnly(true);
+    for (data::Query* q : {&QPdata, &Qmpdok1, &Qdnpr})
+        q->setWriteRule([this] { return writeRule(); });
 
     // A new report follows the shop's last one: the day after its latest
     // date and the number after its highest; the first one today and 1.
@@ -325,8 +327,9 @@ Dm1Retail::DayOpening Dm1Retail::activateDay(const DayChoice& choice)
         r.dokbroj1 = data::runTransaction(
             m_conn,
             [&](data::Connection& c) -> QString {
-                const data::Session w = m_shell.session();
-                data::requireWrite(w, {}, data::WriteScope::Year);
+                const data::WriteRule rule = writeRule();
+                data::guardWrite(c, rule);
+                const data::Session& w = rule.session();
                 // The shop's sales days take their numbers on the series of
                 // its "DP" documents: a second till activating meanwhile waits
                 // here and then reads what this one wrote.
@@ -426,7 +429,7 @@ int Dm1Retail::nextBill()
     data::runTransaction(
         m_conn,
         [&](data::Connection& c) {
-            data::requireWrite(m_shell.session(), {}, data::WriteScope::Year);
+            data::guardWrite(c, writeRule());
             if (editing(Qdok3))
                 Qdok3.cancel();
             // The day's bills are numbered one workstation at a time; the

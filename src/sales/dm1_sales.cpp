@@ -1,6 +1,7 @@
 #include "sales/dm1_sales.h"
 
 #include "goods/dm1_goods.h"
+#include "shell/dm1shell.h"
 
 namespace kovra::sales {
 
@@ -13,6 +14,37 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpGrid();
     setUpSerials();
     setUpTab();
+}
+
+const data::Right& Dm1Sales::issueRight()
+{
+    static const data::Right right = data::Right("f02").orAll({"r02", "r10"});
+    return right;
+}
+
+data::WriteRule Dm1Sales::issueWriteRule() const
+{
+    return data::WriteRule(m_shell.activation.current(), issueRight(), data::WriteScope::Year);
+}
+
+data::WriteRule Dm1Sales::issueRowsRule(const QString& dokbroj1) const
+{
+    data::WriteRule rule = issueWriteRule();
+    if (!pastPosted())
+        rule.unposted("dok1", "dokbroj1", dokbroj1);
+    return rule;
+}
+
+data::Session Dm1Sales::entrySession() const
+{
+    data::Session s = m_shell.scope();
+    s.rights = m_shell.activation.current().rights;
+    return s;
+}
+
+bool Dm1Sales::pastPosted() const
+{
+    return doz2 || (m_goods.flagprengg && *m_goods.flagprengg);
 }
 
 } // namespace kovra::sales

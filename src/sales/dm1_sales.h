@@ -9,6 +9,7 @@
 #include "core/signal.h"
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "data/guard.h"
 #include "data/query.h"
 #include "goods/dm1_goods.h"
 #include "goods/guards.h"
@@ -35,6 +36,21 @@ public:
              goods::Dm1Goods& goods);
     Dm1Sales(const Dm1Sales&) = delete;
     Dm1Sales& operator=(const Dm1Sales&) = delete;
+
+    // ---- Writes (sales/dm1_sales.cpp)
+    // The issue desk's change right: the goods module's f02, or r02 with
+    // r10 (a salesperson on the outgoing tab).
+    static const data::Right& issueRight();
+    // The rule every write of an issue passes (data/guard.h): the issue
+    // desk's right, work of the business year, under the session the hub
+    // made current (the one the rows were entered in, also while datasets
+    // close during a switch to another client).
+    data::WriteRule issueWriteRule() const;
+    // The same for rows of document `dokbroj1` that must not be posted:
+    // refused once it carries a voucher, unless the program writes past
+    // that (doz2, or a bulk writer's flagprengg).
+    data::WriteRule issueRowsRule(const QString& dokbroj1) const;
+    // ---- end of Writes
 
     // Issue header (sales/dm1_sales_header.cpp): the rules of QList_iz and
     // Qizlez1. Refusals cancel silently; their reasons go to the goods
@@ -243,6 +259,14 @@ public:
     // ---- end of Serial numbers of issue lines
 
 private:
+    // The program writes past a posted document's mark: doz2, or a bulk
+    // writer's flagprengg.
+    bool pastPosted() const;
+
+    // The session a window-side guard decides on before an edit starts: the
+    // workstation's record with the operator's rights the hub carries.
+    data::Session entrySession() const;
+
     // Issue header
     struct ClientOptions {
         bool fl22 = false;      // invoice numbers follow document numbers
@@ -263,6 +287,9 @@ private:
     void voucherChanged(data::Field& f);
     goods::HeaderGuardState guardState();
     void refused(const goods::GuardVerdict& v, data::Dataset& ds);
+    // Cancels the header's insert or edit of an operator without the issue
+    // desk's right, with the goods guard's status.
+    void refusedWithoutRight(data::Dataset& ds);
     void refusedStatus(const goods::GuardVerdict& v);
     // The lines' and the header's pending changes written.
     void applyLines();
@@ -272,11 +299,12 @@ private:
     // Issue lines
     void setUpLines();
     void runIssuePriceRule(int entry);
-    // The document guard of a line insert, edit or delete, on the guard's
-    // server reads kept for the document (lineGuardReads); the write checks
-    // them again under a lock (applyIssueLines).
+    // The document guard of a line insert, edit or delete, on the session
+    // and the client's fl5 kept for it (ownDocumentsOnly); the write passes
+    // the write rule and checks the document again under its lock
+    // (lockIssueHeader).
     void lineGuard(data::Dataset& ds);
-    const goods::GuardReads& lineGuardReads(const data::Session& s);
+    bool ownDocumentsOnly(const data::Session& s);
     bool automaticIssue() const;
     // The kind checks stock (with `movesStock`, only when it moves stock)
     // and netestiraj is not raised.
@@ -306,16 +334,15 @@ private:
     // The header's totals (not under flagprengg), written with doz2 raised.
     void headerTotals();
     void linesCalcFields(data::Dataset& ds);
-    // The line guard's reads: kept for one document of one operator's
-    // session while this program writes none of their tables; dropped when
-    // the list moves and on an activation.
-    struct KeptGuardReads {
-        QString dokbroj1, userId;
-        int knig = 0, client = 0, godina = 0;
+    // The client's fl5 as the line guard read it: kept for one client while
+    // this program writes nothing of `clients`; dropped when the list moves
+    // and on an activation.
+    struct KeptOwnership {
+        int knig = 0, client = 0;
         quint64 stamp = 0;
-        goods::GuardReads reads;
+        bool ownDocumentsOnly = false;
     };
-    std::optional<KeptGuardReads> m_lineGuardReads;
+    std::optional<KeptOwnership> m_ownership;
     std::vector<qint64> m_deletedIssueLines;   // stored lines deleted since the last write
     QStringList m_drawnItems;                   // items saved since the last write that a refusing warehouse checks
     QList<std::pair<QString, QString>> m_drawnLots;   // and their lots (item, lot) in a lot-kept one
@@ -325,6 +352,15 @@ private:
         int firma = 0;
         QDate data;
     };
+    // Inside the transaction writing rows of issue `dokbroj1` (its lines or
+    // their serial numbers), in the order of every write: the write rule
+    // (the client-year rows first), the client's fl5 share-locked, then the
+    // header locked for the write. A document posted meanwhile refuses
+    // (data::Refused) unless the program writes past it, and under fl5
+    // another operator's document refuses an operator who is no
+    // administrator (core::KovraError). The header as locked; empty when it
+    // is not stored.
+    IssueHeaderRow lockIssueHeader(data::Connection& c, const QString& dokbroj1);
     // Inside the transaction writing the lines: the quantity rule on the
     // stock of each noted item, and on the balance of each noted lot, read
     // under the items' lock; throws the rule's message when the document

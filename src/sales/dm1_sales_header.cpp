@@ -57,14 +57,22 @@ void Dm1Sales::setUpHeader()
                      QStringLiteral("mag"), QStringLiteral("f_brzo"));
 
     h.onNewRecord = [this](Dataset& ds) { headerNewRecord(ds); };
-    h.beforeInsert = [this](Dataset& ds) { refused(goods::headerInsertGuard(guardState()), ds); };
+    h.beforeInsert = [this](Dataset& ds) {
+        refused(goods::headerInsertGuard(guardState()), ds);
+        refusedWithoutRight(ds);
+    };
     h.beforeEdit = [this](Dataset& ds) {
         // The module's own header writes (totals after every line) pass on
-        // the live server whatever else the guard would read.
+        // the live server whatever else the guard would read; the write rule
+        // still decides whether they are stored.
         if (doz2 && m_shell.scope().liveServer)
             return;
         refused(goods::headerEditGuard(guardState()), ds);
+        refusedWithoutRight(ds);
     };
+    // Every write of the header, its box saves as much as the apply when the
+    // list moves or the header closes, passes the issue desk's rule.
+    h.setWriteRule([this] { return issueWriteRule(); });
     h.beforePost = [this](Dataset& ds) { headerBeforePost(ds); };
     h.beforeClose = [this](Dataset& ds) {
         if (editing(ds))
@@ -317,7 +325,10 @@ void Dm1Sales::voucherChanged(Field& f)
     const Sql spread("update dok1 set nalog=? where (kcg=?) and (dok=?) and (firma=?) and (faktura=?) and (iddok1<>?)",
                      {f.asString(), F(ds, "kcg")->asString(), dok, firma, F(ds, "faktura")->asString(),
                       F(ds, "iddok1")->asLargeInt()});
-    data::runTransaction(m_conn, [&spread](data::Connection& c) { c.exec(spread); });
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, issueWriteRule());
+        c.exec(spread);
+    });
     if (m_goods.guardStatus)
         m_goods.guardStatus(QStringLiteral("Налог"));
 }
@@ -364,6 +375,14 @@ void Dm1Sales::refused(const goods::GuardVerdict& v, Dataset& ds)
         ds.abortSilently();
 }
 
+void Dm1Sales::refusedWithoutRight(Dataset& ds)
+{
+    if (issueRight().heldBy(entrySession().rights))
+        return;
+    refusedStatus({true, goods::kStatusNoRight});
+    ds.abortSilently();
+}
+
 // ---------------------------------------------------------------- the list
 
 void Dm1Sales::applyLines()
@@ -385,7 +404,7 @@ void Dm1Sales::applyHeader()
 
 void Dm1Sales::listScrolled(Dataset& list)
 {
-    m_lineGuardReads.reset();
+    m_ownership.reset();
     const int firma = hasRows(list) ? F(list, "firma")->asInteger() : 0;
     numberShown(hasRows(list) ? F(list, "broj")->asLargeInt() : 0);
     const Query& h = m_goods.Qizlez1;
@@ -451,7 +470,10 @@ bool Dm1Sales::deleteIssue()
         m_goods.Qizlez2.open();
     };
     try {
-        removeIssue(m_conn, s, iddok1, key, log);
+        data::WriteRule rule = issueWriteRule();
+        if (!pastPosted())
+            rule.unposted("dok1", "iddok1", iddok1);
+        removeIssue(m_conn, rule, iddok1, key, log);
     } catch (...) {
         reopen();
         list.locate(QStringLiteral("iddok1"), iddok1);

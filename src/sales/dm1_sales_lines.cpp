@@ -209,8 +209,13 @@ void Dm1Sales::setUpLines()
         if (lineItemShown)
             lineItemShown();
     };
+    // The lines are written only their owner's way, under the header's lock
+    // (applyIssueLines); the rule is that write's, for the document the
+    // lines were read for.
+    q.setWriteRule([this] { return issueRowsRule(m_goods.Qizlez2.paramByName(QStringLiteral("dokbroj1")).value().toString()); });
     q.beforeClose = [this](Dataset&) { applyIssueLines(); };
     q.applyBeforeMasterMove = [this](Query&) { applyIssueLines(); };
+    m_goods.applyOutgoingLines = [this] { applyIssueLines(); };
 
     // Another document or kind: nothing carried from the last line.
     for (Query* list : {&m_goods.QList_iz, &m_goods.Qdok_iz}) {
@@ -223,7 +228,7 @@ void Dm1Sales::setUpLines()
         };
     }
 
-    m_shell.activation.onActivation(&Qcenitender, [this](const data::Session&, bool) { m_lineGuardReads.reset(); });
+    m_shell.activation.onActivation(&Qcenitender, [this](const data::Session&, bool) { m_ownership.reset(); });
 
     for (Query* p : {&Qcenitender, &Qrez_list, &Qlot_vlez}) {
         p->setConnection(&m_conn);
@@ -270,7 +275,7 @@ void Dm1Sales::runIssuePriceRule(int entry)
 
 void Dm1Sales::lineGuard(Dataset& ds)
 {
-    data::Session s = m_shell.scope();
+    data::Session s = entrySession();
     if (s.yearLocked || s.viewOnly) {
         if (m_goods.guardStatus)
             m_goods.guardStatus(goods::kStatusYearLocked);
@@ -281,13 +286,10 @@ void Dm1Sales::lineGuard(Dataset& ds)
         ds.abortSilently();
         return;
     }
-    const goods::GuardReads& r = lineGuardReads(s);
-    s.rights = r.rights;
     goods::GuardContext c;
-    c.yearActive = r.yearActive;
     c.mozePromeni = m_goods.izlezSwitches.mozePromeni;
     c.flagprengg = m_goods.flagprengg && *m_goods.flagprengg;
-    c.ownDocumentsOnly = r.ownDocumentsOnly;
+    c.ownDocumentsOnly = ownDocumentsOnly(s);
     const goods::GuardVerdict v =
         goods::editGuard(goods::GuardedTab::Outgoing, s, c, goods::guardedDocument(m_goods.Qizlez1, m_goods.QList_iz));
     if (!v.status.isEmpty() && m_goods.guardStatus)
@@ -296,18 +298,17 @@ void Dm1Sales::lineGuard(Dataset& ds)
         ds.abortSilently();
 }
 
-const goods::GuardReads& Dm1Sales::lineGuardReads(const data::Session& s)
+bool Dm1Sales::ownDocumentsOnly(const data::Session& s)
 {
-    static const QStringList sources{QStringLiteral("godini"), QStringLiteral("clients"), QStringLiteral("users")};
-    const QString dokbroj1 = text(m_goods.Qizlez1, "dokbroj1");
-    const std::optional<KeptGuardReads>& k = m_lineGuardReads;
-    if (!k || k->dokbroj1 != dokbroj1 || k->userId != s.userId || k->knig != s.knig || k->client != s.client
-        || k->godina != s.godina || !data::writes::unchangedSince(k->stamp, sources)) {
+    static const QStringList sources{QStringLiteral("clients")};
+    const std::optional<KeptOwnership>& k = m_ownership;
+    if (!k || k->knig != s.knig || k->client != s.client || !data::writes::unchangedSince(k->stamp, sources)) {
         const quint64 stamp = data::writes::current();
-        m_lineGuardReads = KeptGuardReads{dokbroj1, s.userId, s.knig, s.client, s.godina, stamp,
-                                          goods::readGuard(m_conn, s, goods::GuardRead::Plain)};
+        const bool own =
+            m_conn.scalar(Sql("select fl5 from clients where (knig=?) and (client=?)", {s.knig, s.client})).toInt() == 1;
+        m_ownership = KeptOwnership{s.knig, s.client, stamp, own};
     }
-    return m_lineGuardReads->reads;
+    return m_ownership->ownDocumentsOnly;
 }
 
 bool Dm1Sales::automaticIssue() const
@@ -782,34 +783,9 @@ void Dm1Sales::applyIssueLines()
     if (!lines.isActive() || (!lines.updatesPending() && m_deletedIssueLines.empty()))
         return;
     const QString dokbroj1 = lines.paramByName(QStringLiteral("dokbroj1")).value().toString();
-    const bool bulk = m_goods.flagprengg && *m_goods.flagprengg;
     const bool runningHeld = m_goods.outgoingRunning.holds();
     data::runTransaction(m_conn, [&](data::Connection& c) {
-        // Locks in the order of every write (data/numbers.h): the client-year
-        // rows, the header, the lines, the stock. The line guard's reads
-        // first, as they stand now and share-locked until the commit: a year
-        // closed, rights taken or documents given to their operators since
-        // the lines were entered refuse them.
-        const data::Session s = m_shell.scope();
-        const goods::GuardReads guard = goods::readGuard(c, s, goods::GuardRead::Locking);
-        // Then the header: a posting of this document waits, and one posted
-        // meanwhile refuses the lines.
-        QString nalog;
-        IssueHeaderRow header;
-        {
-            auto rs = c.query(
-                Sql("select nalog, mag, user_id, firma, data from dok1 where dokbroj1=? for update", {dokbroj1}));
-            if (rs.next()) {
-                nalog = rs.value(0).toString().trimmed();
-                header = {dokbroj1, rs.text(1), rs.text(2), rs.value(3).toInt(), rs.value(4).toDate()};
-            }
-        }
-        if (!nalog.isEmpty() && !bulk && !doz2)
-            throw core::KovraError(goods::kStatusPosted);
-        const goods::GuardVerdict v = goods::writeGuard(
-            goods::GuardedTab::Outgoing, s, guard, header.dokbroj1.isEmpty() ? text(m_goods.Qizlez1, "user_id") : header.user_id);
-        if (v.refused)
-            throw core::KovraError(v.status);
+        const IssueHeaderRow header = lockIssueHeader(c, dokbroj1);
         // Decided before anything is written: a refusal leaves the lines pending.
         if (!m_drawnItems.isEmpty() && !header.dokbroj1.isEmpty())
             lockedStockCheck(c, header);
@@ -823,6 +799,40 @@ void Dm1Sales::applyIssueLines()
     m_drawnItems.clear();
     m_drawnLots.clear();
     m_goods.outgoingRunning.written(runningHeld);
+}
+
+Dm1Sales::IssueHeaderRow Dm1Sales::lockIssueHeader(data::Connection& c, const QString& dokbroj1)
+{
+    // Locks in the order of every write (data/numbers.h): the client-year
+    // rows (the guard's share lock on the year, then the client's row), the
+    // header, the lines, the stock. Shared until the commit: a year locked
+    // or documents given to their operators elsewhere wait for this write,
+    // and this write waits for such a change under way.
+    const data::WriteRule rule = issueWriteRule();
+    data::guardWrite(c, rule);
+    const data::Session& s = rule.session();
+    const bool ownOnly =
+        c.scalar(Sql("select fl5 from clients where (knig=?) and (client=?) lock in share mode", {s.knig, s.client}))
+            .toInt()
+        == 1;
+    // Then the header: a posting of this document waits, and one posted
+    // meanwhile refuses the rows.
+    QString nalog;
+    IssueHeaderRow header;
+    {
+        auto rs = c.query(
+            Sql("select nalog, mag, user_id, firma, data from dok1 where dokbroj1=? for update", {dokbroj1}));
+        if (rs.next()) {
+            nalog = rs.value(0).toString().trimmed();
+            header = {dokbroj1, rs.text(1), rs.text(2), rs.value(3).toInt(), rs.value(4).toDate()};
+        }
+    }
+    if (!nalog.isEmpty() && !pastPosted())
+        throw data::Refused(data::Refusal::Posted);
+    const QString owner = header.dokbroj1.isEmpty() ? text(m_goods.Qizlez1, "user_id") : header.user_id;
+    if (ownOnly && !s.rights.isAdministrator() && owner != s.userId)
+        throw core::KovraError(goods::kStatusOtherOperator);
+    return header;
 }
 
 void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& header)

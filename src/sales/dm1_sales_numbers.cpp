@@ -60,7 +60,7 @@ qint64 Dm1Sales::giveIssueNumber(const char* field, IssueNumber what)
     const auto lower = qScopeGuard([this, raised] { doz2 = raised; });
     qint64 n = 0;
     try {
-        n = takeIssueNumber(m_conn, doc, what, [&](data::Connection&, qint64 number) {
+        n = takeIssueNumber(m_conn, issueWriteRule(), doc, what, [&](data::Connection&, qint64 number) {
             editHeader(h);
             F(h, field)->setAsLargeInt(number);
             h.post();

@@ -5,6 +5,8 @@
 
 #include "sales/dm1_sales.h"
 
+#include "data/sql.h"
+#include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/fields_p.h"
 #include "shell/clients.h"
@@ -85,7 +87,8 @@ void Dm1Sales::setUpSerials()
         refreshSerialStock(false);
     };
     // Every write of the rows takes the header's lock, also when the line
-    // moves or the rows close.
+    // moves or the rows close; the rule is that write's.
+    sb.setWriteRule([this] { return issueRowsRule(m_goods.Qizlez2.paramByName(QStringLiteral("dokbroj1")).value().toString()); });
     sb.beforeClose = [this](Dataset&) { applyIssueSerials(); };
     sb.applyBeforeMasterMove = [this](Query&) { applyIssueSerials(); };
 }
@@ -108,11 +111,13 @@ void Dm1Sales::serialNumberChanged(Field& f)
 
 void Dm1Sales::applyIssueSerials()
 {
-    if (!QizlezSB.isActive())
+    if (!QizlezSB.isActive() || !QizlezSB.updatesPending())
         return;
-    const bool pastPosted = doz2 || (m_goods.flagprengg && *m_goods.flagprengg);
-    m_goods.writeDetailRows(QizlezSB, m_goods.Qizlez2.paramByName(QStringLiteral("dokbroj1")).value().toString(),
-                            pastPosted);
+    const QString dokbroj1 = m_goods.Qizlez2.paramByName(QStringLiteral("dokbroj1")).value().toString();
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        lockIssueHeader(c, dokbroj1);
+        QizlezSB.applyUpdates();
+    });
 }
 
 bool Dm1Sales::issueLineReadyForSerials()
@@ -200,7 +205,22 @@ void Dm1Sales::repairIssueSerials(const std::function<void(const QString&)>& pro
         QizlezSB.checkBrowseMode();
         applyIssueSerials();
     }
-    m_goods.resaveSerialSigns(m_goods.QList_iz, true, progress);
+    const Query& list = m_goods.QList_iz;
+    if (hasRows(list)) {
+        const int key = F(list, "dokbroj1")->index();
+        const int number = F(list, "broj")->index();
+        for (int r = 0; r < list.rowCount(); ++r) {
+            if (progress)
+                progress(list.valueAt(r, number).toString());
+            const QString dokbroj1 = list.valueAt(r, key).toString();
+            data::runTransaction(m_conn, [&](data::Connection& c) {
+                data::guardWrite(c, issueWriteRule());
+                c.exec(data::Sql("update sbroevi s join dok2 l on (l.iddok2=s.iddok2) set s.sbv=sign(l.kol_vl),"
+                                 " s.sbi=sign(l.kol_iz) where (s.dokbroj1=?) and (s.sbi=0)",
+                                 {dokbroj1}));
+            });
+        }
+    }
     if (QizlezSB.isActive())
         QizlezSB.refresh();
 }

@@ -144,6 +144,8 @@ bool Dm1Sales::openIssue(const QString& number, bool proposed)
     const QString kcg = m_shell.session().kcg();
     qint64 created = 0;
     data::runTransaction(m_conn, [&](data::Connection& c) {
+        // The client-year rows first, then the numbering's lock row.
+        data::guardWrite(c, issueWriteRule());
         const goods::NumberClaim claim = goods::claimNumber(c, kcg, mag, dok, wanted, proposed);
         if (claim.taken)
             return;

@@ -1,6 +1,7 @@
 #include "sales/invoicearchive.h"
 
 #include "data/connection.h"
+#include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -82,10 +83,15 @@ ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& 
     const Given g = data::runTransaction(conn, [&](data::Connection& c) {
         // The client-year's archive numbers take turns on one lock row
         // (whether the register numbers each book apart or all in one
-        // sequence), then the document's header is locked.
+        // sequence), then the document's header is locked. Before them the
+        // write rule: the archive's right and the client-year rows.
+        data::guardWrite(c, data::WriteRule(s, data::Right("f08"), data::WriteScope::Year));
         data::lockRow(c, archiveSeries(c, s));
         Given out;
         const Issue d = readIssue(c, dokbroj1, true);
+        // Posted meanwhile: its number is the posting's to keep.
+        if (!d.nalog.isEmpty())
+            throw data::Refused(data::Refusal::Posted);
         out.number = d.arhivskibroj;
         if (out.number <= 0) {
             const int fromRegister = ledger::nextArchiveNumber(c, s.knig, s.client, s.godina, book) - 1;

@@ -25,7 +25,9 @@ struct ArchiveNumbering {
 // the register and of the book's documents + 1, read on the client-year's
 // archive lock row (archiveSeries), so two workstations never give one
 // number twice and a number whose register entry is missing is not given
-// again.
+// again. The unit passes the write rule first (the archive's right f08,
+// work of the year: data::Refused when the year was locked meanwhile) and
+// refuses a document posted meanwhile.
 ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& session, const QString& dokbroj1,
                                    bool mayChange);
 

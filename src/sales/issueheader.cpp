@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "data/connection.h"
+#include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/session.h"
@@ -51,11 +52,12 @@ QString partnerChangeText(const QString& mag, const QString& dokOpis, qint64 bro
            QString::number(from) + QStringLiteral(" vo ") + QString::number(to);
 }
 
-void removeIssue(data::Connection& conn, const data::Session& session, qint64 iddok1, const QString& dokbroj1,
+void removeIssue(data::Connection& conn, const data::WriteRule& rule, qint64 iddok1, const QString& dokbroj1,
                  const QString& logText)
 {
     data::runTransaction(conn, [&](data::Connection& c) {
-        ledger::logActivity(c, session, QStringLiteral("Brisenje na izlezen dokument"), logText);
+        data::guardWrite(c, rule);
+        ledger::logActivity(c, rule.session(), QStringLiteral("Brisenje na izlezen dokument"), logText);
         c.exec(data::Sql("delete from dok2 where dokbroj1=?", {dokbroj1}));
         c.exec(data::Sql("delete from dok1 where (iddok1=?) and (dokbroj1=?)", {iddok1, dokbroj1}));
         for (const char* table : {"delete from sbroevi where dokbroj1=?", "delete from dok_link where dokbroj1=?",

@@ -8,7 +8,7 @@
 
 namespace kovra::data {
 class Connection;
-struct Session;
+class WriteRule;
 } // namespace kovra::data
 
 namespace kovra::sales {
@@ -39,8 +39,9 @@ QString partnerChangeText(const QString& mag, const QString& dokOpis, qint64 bro
 
 // Removes issue `dokbroj1` (header `iddok1`): its lines, header, serial
 // numbers, file links, colour and size quantities and costs, and writes the
-// activity-log row `logText`, all in one transaction.
-void removeIssue(data::Connection& conn, const data::Session& session, qint64 iddok1, const QString& dokbroj1,
+// activity-log row `logText` under the rule's session, all in one
+// transaction that passes `rule` first (data::Refused).
+void removeIssue(data::Connection& conn, const data::WriteRule& rule, qint64 iddok1, const QString& dokbroj1,
                  const QString& logText);
 
 } // namespace kovra::sales

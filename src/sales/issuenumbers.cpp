@@ -1,6 +1,7 @@
 #include "sales/issuenumbers.h"
 
 #include "data/connection.h"
+#include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -111,10 +112,11 @@ QString numberSeries(const IssueRef& doc, IssueNumber what)
     return {};
 }
 
-qint64 takeIssueNumber(Connection& conn, const IssueRef& doc, IssueNumber what,
+qint64 takeIssueNumber(Connection& conn, const data::WriteRule& rule, const IssueRef& doc, IssueNumber what,
                        const std::function<void(Connection&, qint64)>& write)
 {
     return data::runTransaction(conn, [&](Connection& c) -> qint64 {
+        data::guardWrite(c, rule);
         // The series' turn, then its largest number as committed (the
         // session reads committed rows), then the header's write: whoever
         // numbers the series next waits for this commit and sees the number.

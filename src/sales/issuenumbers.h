@@ -11,7 +11,10 @@
 
 #include <functional>
 
-namespace kovra::data { class Connection; }
+namespace kovra::data {
+class Connection;
+class WriteRule;
+} // namespace kovra::data
 
 namespace kovra::sales {
 
@@ -59,11 +62,13 @@ qint64 seriesMaximum(data::Connection& c, const IssueRef& doc, IssueNumber what)
 // sheets of a shop.
 QString numberSeries(const IssueRef& doc, IssueNumber what);
 
-// One unit of the transaction runner: the series' lock row, the series'
-// largest number, and `write` with the number given (the header's row, after
-// the lock row: data/numbers.h). Returns it; 0 when joining the last invoice
-// finds none (nothing written).
-qint64 takeIssueNumber(data::Connection& conn, const IssueRef& doc, IssueNumber what,
+// One unit of the transaction runner: the write rule (data/guard.h: the
+// client-year rows first, so a year locked by another workstation gives no
+// number; data::Refused), the series' lock row, the series' largest number,
+// and `write` with the number given (the header's row, after the lock row:
+// data/numbers.h). Returns it; 0 when joining the last invoice finds none
+// (nothing written).
+qint64 takeIssueNumber(data::Connection& conn, const data::WriteRule& rule, const IssueRef& doc, IssueNumber what,
                        const std::function<void(data::Connection&, qint64)>& write);
 
 } // namespace kovra::sales

@@ -419,6 +419,56 @@ TEST_F(BillTest, GuardsRefuseAndChangeNothing)
     }
 }
 
+// The till is worked with the goods module's change right or a
+// salesperson's r10; the view right alone writes nothing. A year another
+// workstation locked after this one read its lists refuses the write itself.
+TEST_F(BillTest, TillWritesNeedTheTillsRightAndTheYearOpenOnTheServer)
+{
+    struct Case {
+        const char* name;
+        const char* rights;   // of u1, as "f02=1, r02=0, r10=0"
+        bool lockedElsewhere;
+        bool written;
+        QString refusal;      // what the write throws
+        QStringList status;   // what the entry guard tells
+    };
+    const Case cases[] = {
+        {"the goods module's change right", "f02=1, r02=0, r10=0", false, true, {}, {}},
+        {"a salesperson", "f02=0, r02=0, r10=1", false, true, {}, {}},
+        {"the view right alone", "f02=0, r02=1, r10=0", false, false, {},
+         {data::Refused::messageFor(data::Refusal::NoRight)}},
+        {"the year locked elsewhere after the lists were read", "f02=1, r02=0, r10=0", true, false,
+         data::Refused::messageFor(data::Refusal::YearLocked), {}},
+    };
+    openDay();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("delete from dok2"));
+        db().exec(QStringLiteral("update aktivni set zk=0"));
+        db().exec(QStringLiteral("update users set %1 where user_id='u1'").arg(QLatin1String(c.rights)));
+        activate();   // the rights as read at login
+        if (c.lockedElsewhere)
+            test::newConnection()->exec(QStringLiteral("update aktivni set zk=1"));
+        lines().refresh();
+        statusTexts.clear();
+        QString refusal;
+        try {
+            lines().append();
+            if (!lines().lastOperationAborted()) {
+                type("itemno", QStringLiteral("D0"));
+                lines().post();
+            }
+        } catch (const data::Refused& e) {
+            refusal = e.text();
+        }
+        if (lines().state() != data::DatasetState::Browse)
+            lines().cancel();
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(statusTexts, c.status);
+        EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from dok2")).toLongLong(), c.written ? 1 : 0);
+    }
+}
+
 TEST_F(BillTest, EditingNeedsAnOpenBill)
 {
     openDay();

@@ -54,6 +54,13 @@ protected:
         vi->attachItems(items);
         tab = new RetailTab(*vi, retail, dm6, goods, items, shell, clients, ledger, sales);
     }
+    // The session record announced with the logged-in operator's rights, as
+    // the main window announces it: the session every write rule takes.
+    void activate()
+    {
+        (void)shell.activation.reopenDatasets(shell.session());
+        shell.activation.runActivationSteps(false);
+    }
     void TearDown() override
     {
         for (data::Query* q : {&retail.Qpblok_cs, &retail.Qpblok, &retail.Qdok3, &retail.Qdok3b, &retail.QPdata,

@@ -24,12 +24,23 @@ protected:
         warehouse(M1);
         db().exec(data::Sql("update mag set znak='M' where mag=?", {M1}));
         kinds(M1, {"isk", "is2k", "povK", "avf", "izvoz"});
+        // An operator of the issue desk logged in (the fixtures that need
+        // others log them in instead).
+        scenario.user(QStringLiteral("iz"), QStringLiteral("Издавач"), {QStringLiteral("f02")});
+        db().exec(QStringLiteral("update comp set user_id='iz' where comp_id='ws1'"));
     }
     void TearDown() override
     {
         for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz})
             q->close();
         GoodsTest::TearDown();
+    }
+    // The session record announced with the logged-in operator's rights, as
+    // the main window announces it: the session every write rule takes.
+    void activate()
+    {
+        (void)shell.activation.reopenDatasets(shell.session());
+        shell.activation.runActivationSteps(false);
     }
     // The session's outgoing warehouse and kind, and the chain on them.
     void openKind(const QString& dok, const QString& mag = M1)

@@ -147,9 +147,10 @@ TEST_F(IssueItemTest, ConsistencyIndicatorCountsWholeUnitsOff)
     }
 }
 
-// The line guard reads the year, the client's options and the operator's
-// rights once for a document; a change this workstation makes to them is
-// seen at the next line, as is another operator's session.
+// The line guard decides on the session (the year's lock as the list of
+// active clients shows it, the operator's rights as read at login) and the
+// client's options, read once for a client; a change this workstation makes
+// to them is seen at the next line, as is another operator's session.
 class IssueLineGuardTest : public IssueLinesTest {
 protected:
     void SetUp() override
@@ -180,37 +181,43 @@ protected:
 struct GuardCase {
     const char* name;
     const char* header;
-    std::function<void(data::Connection&)> change;
+    std::function<void()> change;
     bool refused;
     QString status;
 };
 
 TEST_F(IssueLineGuardTest, NewLineFollowsChangesMadeOnThisWorkstation)
 {
+    auto lockYear = [this](int zk) {
+        db().exec(data::Sql("update aktivni set zk=?", {zk}));
+        clients.Qaktivni.close();
+        clients.Qaktivni.open();
+    };
     const GuardCase cases[] = {
-        {"nothing changed", "", [](data::Connection&) {}, false, {}},
-        {"the year closed", "", [](data::Connection& c) { c.exec(QStringLiteral("update godini set activ=0")); }, true,
-         {}},
-        {"the right taken", "",
-         [](data::Connection& c) { c.exec(QStringLiteral("update users set f02=0 where user_id='u1'")); }, true,
-         goods::kStatusNoRight},
+        {"nothing changed", "", [] {}, false, {}},
+        {"the year locked", "", [&] { lockYear(1); }, true, goods::kStatusYearLocked},
+        {"the right taken, logged in again", "",
+         [this] {
+             db().exec(QStringLiteral("update users set f02=0 where user_id='u1'"));
+             activate();
+         },
+         true, goods::kStatusNoRight},
         {"documents given to their operators, this one another's", "user_id='u2'",
-         [](data::Connection& c) { c.exec(QStringLiteral("update clients set fl5=1")); }, true,
-         goods::kStatusOtherOperator},
+         [this] { db().exec(QStringLiteral("update clients set fl5=1")); }, true, goods::kStatusOtherOperator},
     };
     int broj = 0;
     for (const GuardCase& c : cases) {
         SCOPED_TRACE(c.name);
         openIssue(QStringLiteral("isk"), QLatin1String(c.header), ++broj);
-        newLine();   // the guard's reads taken for the document
+        newLine();   // the client's options read for the guard
         goods.Qizlez2.cancel();
-        c.change(db());
+        c.change();
         status.clear();
         goods.Qizlez2.append();
         EXPECT_EQ(goods.Qizlez2.lastOperationAborted(), c.refused);
         EXPECT_EQ(status, c.status);
         goods.Qizlez2.cancel();
-        db().exec(QStringLiteral("update godini set activ=1"));
+        lockYear(0);
         db().exec(QStringLiteral("update users set f02=1 where user_id='u1'"));
         db().exec(QStringLiteral("update clients set fl5=0"));
     }
@@ -227,23 +234,27 @@ TEST_F(IssueLineGuardTest, NewLineFollowsChangesMadeOnThisWorkstation)
     EXPECT_EQ(status, goods::kStatusNoRight);
 }
 
-// What another workstation changes after the lines were entered stops their
-// write: nothing of them is written and they stay to be written later.
+// What changes after the lines were entered stops their write: a year
+// locked by another workstation, the operator's right gone from his session,
+// documents given to their operators; nothing of them is written and they
+// stay to be written later.
 TEST_F(IssueLineGuardTest, WriteChecksTheGuardAgainInItsTransaction)
 {
     auto other = test::newConnection();
     const GuardCase cases[] = {
-        {"the year closed", "", [](data::Connection& c) { c.exec(QStringLiteral("update godini set activ=0")); }, true,
-         goods::kStatusYearLocked},
-        {"the right taken", "",
-         [](data::Connection& c) { c.exec(QStringLiteral("update users set f02=0 where user_id='u1'")); }, true,
-         goods::kStatusNoRight},
+        {"the year locked elsewhere", "", [&] { other->exec(QStringLiteral("update aktivni set zk=1")); }, true,
+         data::Refused::messageFor(data::Refusal::YearLocked)},
+        {"the right gone from the session", "",
+         [&] {
+             other->exec(QStringLiteral("update users set f02=0 where user_id='u1'"));
+             activate();
+         },
+         true, data::Refused::messageFor(data::Refusal::NoRight)},
         {"documents given to their operators, this one another's", "user_id='u2'",
-         [](data::Connection& c) { c.exec(QStringLiteral("update clients set fl5=1")); }, true,
-         goods::kStatusOtherOperator},
+         [&] { other->exec(QStringLiteral("update clients set fl5=1")); }, true, goods::kStatusOtherOperator},
         {"documents given to their operators, this one his own", "",
-         [](data::Connection& c) { c.exec(QStringLiteral("update clients set fl5=1")); }, false, {}},
-        {"nothing changed", "", [](data::Connection&) {}, false, {}},
+         [&] { other->exec(QStringLiteral("update clients set fl5=1")); }, false, {}},
+        {"nothing changed", "", [] {}, false, {}},
     };
     int broj = 0;
     for (const GuardCase& c : cases) {
@@ -251,7 +262,7 @@ TEST_F(IssueLineGuardTest, WriteChecksTheGuardAgainInItsTransaction)
         openIssue(QStringLiteral("isk"), QLatin1String(c.header), ++broj);
         newLine({{"itemno", "B2"}, {"kol0", "1"}});
         goods.Qizlez2.post();   // kept until the 26th save
-        c.change(*other);
+        c.change();
         QString refused;
         try {
             sales.applyIssueLines();
@@ -262,22 +273,46 @@ TEST_F(IssueLineGuardTest, WriteChecksTheGuardAgainInItsTransaction)
         EXPECT_EQ(linesOf(*other, broj), c.refused ? 0 : 1);
         EXPECT_EQ(goods.Qizlez2.updatesPending(), c.refused);
         goods.Qizlez2.cancelUpdates();
-        other->exec(QStringLiteral("update godini set activ=1"));
+        other->exec(QStringLiteral("update aktivni set zk=0"));
         other->exec(QStringLiteral("update users set f02=1 where user_id='u1'"));
         other->exec(QStringLiteral("update clients set fl5=0"));
+        activate();
     }
 
-    // The write waits for the year another workstation is changing.
+    // The write waits for the year another workstation is locking.
     openIssue(QStringLiteral("isk"), {}, ++broj);
     newLine({{"itemno", "B2"}, {"kol0", "1"}});
     goods.Qizlez2.post();
     other->exec(QStringLiteral("start transaction"));
-    other->exec(QStringLiteral("update godini set activ=0"));
+    other->exec(QStringLiteral("update aktivni set zk=1"));
     db().exec(QStringLiteral("set session innodb_lock_wait_timeout=1"));
     EXPECT_THROW(sales.applyIssueLines(), data::ConflictError);
     other->exec(QStringLiteral("rollback"));
     db().exec(QStringLiteral("set session innodb_lock_wait_timeout=default"));
     EXPECT_EQ(linesOf(*other, broj), 0);
+    goods.Qizlez2.cancelUpdates();
+}
+
+// Lines pending when the warehouse or kind list moves are saved their
+// owner's way, under the header's lock: a document posted meanwhile refuses
+// them, and they stay pending.
+TEST_F(IssueLineGuardTest, LinesPendingWhenTheKindListMovesAreWrittenUnderTheHeadersLock)
+{
+    openIssue(QStringLiteral("isk"));
+    newLine({{"itemno", "B2"}, {"kol0", "1"}});
+    goods.Qizlez2.post();   // kept until the 26th save
+    auto other = test::newConnection();
+    other->exec(data::Sql("update dok1 set nalog='10-0001' where dokbroj1=?",
+                          {goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 1)}));
+    QString refused;
+    try {
+        goods.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("is2k"));
+    } catch (const core::KovraError& e) {
+        refused = e.text();
+    }
+    EXPECT_EQ(refused, goods::kStatusPosted);
+    EXPECT_EQ(linesOf(*other, 1), 0);
+    EXPECT_TRUE(goods.Qizlez2.updatesPending());
     goods.Qizlez2.cancelUpdates();
 }
 

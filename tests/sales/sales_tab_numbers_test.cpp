@@ -178,7 +178,7 @@ TEST_F(NumbersTest, TwoWorkstationsTakingAnInvoiceNumberAtOnceGetTwo)
     auto other = test::newConnection();
     other->begin();
     IssueRef ref{Knig, Client, kcg(), theirs, QStringLiteral("isk"), M1, {}, false};
-    takeIssueNumber(*other, ref, IssueNumber::Invoice, [&](data::Connection& c, qint64 n) {
+    takeIssueNumber(*other, sales.issueWriteRule(), ref, IssueNumber::Invoice, [&](data::Connection& c, qint64 n) {
         c.exec(data::Sql("update dok1 set nfakt=? where dokbroj1=?", {n, theirs}));
     });
     qint64 given = 0;
@@ -186,6 +186,54 @@ TEST_F(NumbersTest, TwoWorkstationsTakingAnInvoiceNumberAtOnceGetTwo)
     EXPECT_EQ(given, 2);
     EXPECT_EQ(stored(theirs, "nfakt"), QStringLiteral("1"));
     EXPECT_EQ(stored(mine, "nfakt"), QStringLiteral("2"));
+}
+
+// A number changes the issue: it needs the issue desk's change right (the
+// goods module's f02, or r02 with r10), and a year another workstation
+// locked after this one read its lists gives none.
+TEST_F(NumbersTest, ANumberNeedsTheChangeRightAndTheYearOpenOnTheServer)
+{
+    QString status;
+    goods.guardStatus = [&status](const QString& s) { status = s; };
+    struct Case {
+        const char* what;
+        const char* rights;   // of u1, as "f02=1, r02=0, r10=0"
+        bool lockedElsewhere;
+        qint64 given;
+        QString refusal;      // what the write throws
+        QString status;       // what the entry guard tells
+    };
+    const Case cases[] = {
+        {"the goods module's change right", "f02=1, r02=0, r10=0", false, 1, {}, {}},
+        {"the issue desk's r02 with r10", "f02=0, r02=1, r10=1", false, 1, {}, {}},
+        {"the view right alone", "f02=0, r02=1, r10=0", false, 0, {}, goods::kStatusNoRight},
+        {"the year locked elsewhere after the lists were read", "f02=1, r02=0, r10=0", true, 0,
+         data::Refused::messageFor(data::Refusal::YearLocked), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wipeDocuments();
+        db().exec(QStringLiteral("delete from lock_rows"));
+        db().exec(QStringLiteral("update aktivni set zk=0"));
+        db().exec(QStringLiteral("update users set %1 where user_id='u1'").arg(QLatin1String(c.rights)));
+        const QString key = current({"M1", "isk", 50});   // logs in again: the rights as read at login
+        if (c.lockedElsewhere)
+            test::newConnection()->exec(QStringLiteral("update aktivni set zk=1"));
+        status.clear();
+        qint64 given = -1;
+        QString refusal;
+        try {
+            given = sales.nextInvoice();
+        } catch (const data::Refused& e) {
+            refusal = e.text();
+            given = 0;
+        }
+        EXPECT_EQ(given, c.given);
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(stored(key, "nfakt"), QString::number(c.given));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from lock_rows")), c.given > 0 ? 1 : 0);
+    }
 }
 
 TEST_F(NumbersTest, VoucherFromTheKindsSubgroup)

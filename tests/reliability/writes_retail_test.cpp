@@ -1,0 +1,185 @@
+// The write entry points of retail (sales days, bills and their lines, the
+// daily turnover reports, direct charges, the point of sale's changes of a
+// bill) in the write guard's table. Each arrangement is the shop P1 with
+// till 1 on the harness's client-year; the write announces the harness's
+// session to the session hub first, as the main window's activation does,
+// since every retail rule takes its session from there.
+
+#include "write_entries.h"
+
+#include "goods/dm1_goods.h"
+#include "goods/document.h"
+#include "ledger/dm1_ledger.h"
+#include "retail/dm1_retail.h"
+#include "sales/dm1_sales.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "support/scenario.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+namespace kovra::test {
+namespace {
+
+const QString P1 = QStringLiteral("P1");
+
+// The retail part on shop P1 (price group 1, kind "DP", stock checked with
+// 50 pieces of item A1 in its cache), the workstation's till 1, operator
+// "ana" logged in; with `bill`, 10 June's day activated and its first bill
+// holding one line of two pieces of A1.
+struct Till {
+    Till(WriteCase& c, bool bill)
+    {
+        const data::Session& s = c.session;
+        Scenario scenario(db());
+        scenario.tenant(s.knig).client(s.client, QStringLiteral("Клиент")).year(s.godina).goodsKinds();
+        scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), s.client},
+                                                     {QStringLiteral("grupaf"), s.client},
+                                                     {QStringLiteral("kcg"), s.kcg()},
+                                                     {QStringLiteral("user_id"), s.userId},
+                                                     {QStringLiteral("prod_mp"), P1},
+                                                     {QStringLiteral("kasa2"), 1}});
+        db().exec(data::Sql("insert into mag (knig, client, mag, cmag, vid, f_brzo, cgrupa, kontrola1) values"
+                            " (?,?,?,?,'P',1,1,1)",
+                            {s.knig, s.client, P1, goods::cmag(s.knig, s.client, P1)}));
+        db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (?,?,?,'DP',?)",
+                            {s.knig, s.client, P1, goods::magdok(P1, QStringLiteral("DP"))}));
+        db().exec("insert into ddvtarifi (ddvt, ddvp) values (1, 18)", {});
+        db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, em, ddvt, cena0, cena1, cena2)"
+                            " values (?,?,'A1',?,'Сок','бр.',1,100,118,120)",
+                            {s.knig, s.client, QStringLiteral("%1#%2#A1").arg(s.knig).arg(s.client)}));
+        db().exec(data::Sql("insert into zaliha (kcgmi, kolicina) values (?,50)", {s.kcg() + QStringLiteral("#P1#A1")}));
+        shell.clock = [] { return QDateTime(QDate(2024, 6, 10), QTime(10, 0)); };
+        shell.openQcomp(QStringLiteral("ws1"), QString::number(s.knig));
+        announce(s);
+        if (!bill)
+            return;
+        retail.activateDay(day());
+        retail.nextBill();
+        retail.editLine();
+        retail.Qpblok.fieldByName(QStringLiteral("itemno"))->setAsString(QStringLiteral("A1"));
+        retail.Qpblok.fieldByName(QStringLiteral("kol0"))->setAsString(QStringLiteral("2"));
+        retail.saveLine();
+    }
+    ~Till()
+    {
+        for (data::Query* q : {&retail.Qpblok, &retail.Qdok3, &retail.Qdok3b, &retail.Qdnpr, &retail.QPdata,
+                               &retail.Qmpdok1, &goods.QList_iz, &goods.Qdok_iz, &goods.Qmag_iz}) {
+            try {
+                q->cancel();
+                q->close();
+            } catch (const std::exception&) {
+                // a denied run's row stays behind unwritten
+            }
+        }
+    }
+    static retail::Dm1Retail::DayChoice day() { return {QStringLiteral("10-06-24"), QStringLiteral("1"), false}; }
+    void announce(const data::Session& s)
+    {
+        (void)shell.activation.reopenDatasets(s);
+        shell.activation.runActivationSteps(false);
+    }
+
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    ledger::Dm1Ledger ledger{shell};
+    goods::Dm1Goods goods{db(), shell, clients, ledger};
+    sales::Dm1Sales sales{db(), shell, clients, ledger, goods};
+    retail::Dm1Retail retail{db(), shell, clients, ledger, goods, sales};
+};
+
+const char* const kTill = "f02 r10";
+
+WriteEntry atTill(const char* name, QStringList tables, bool bill, std::function<void(Till&)> step)
+{
+    return {name, kTill, true, false, std::move(tables),
+            [bill, step = std::move(step)](WriteCase& c) -> std::function<void()> {
+                auto t = std::make_shared<Till>(c, bill);
+                c.kept.push_back(t);
+                return [t, &c, step] {
+                    t->announce(c.session);
+                    step(*t);
+                };
+            }};
+}
+
+data::Field* F(data::Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+
+TEST(WriteGuardTable, Retail)
+{
+    const QStringList dok1{QStringLiteral("dok1")};
+    const QStringList dok2{QStringLiteral("dok2")};
+    const QStringList dok3{QStringLiteral("dok3")};
+    checkWriteEntries({
+        atTill("retail: a new sales day (activateDay)", dok1, false, [](Till& t) { t.retail.activateDay(Till::day()); }),
+        atTill("retail: the next bill (nextBill)", dok3, true, [](Till& t) {
+            t.retail.markFiscal();   // a used bill: the next one is new
+            t.retail.nextBill();
+        }),
+        atTill("retail: a bill line saved, stock checked (Qpblok)", dok2, true, [](Till& t) {
+            t.retail.Qpblok.append();
+            F(t.retail.Qpblok, "itemno")->setAsString(QStringLiteral("A1"));
+            t.retail.saveLine();
+        }),
+        atTill("retail: a bill line deleted (Qpblok)", dok2, true, [](Till& t) { t.retail.Qpblok.remove(); }),
+        atTill("retail: the bill's lines deleted (deleteLines)", dok2, true, [](Till& t) { t.retail.deleteLines(); }),
+        atTill("retail: a bill deleted (deleteBill)", dok3, true, [](Till& t) { t.retail.deleteBill(); }),
+        atTill("retail: a sales day deleted (QPdata)", dok1, true, [](Till& t) { t.retail.QPdata.remove(); }),
+        atTill("retail: a bill put on hold (holdBill)", dok3, true, [](Till& t) { t.retail.holdBill(); }),
+        atTill("retail: a held bill taken up (takeUpBill)", dok3, true, [](Till& t) {
+            db().exec("update dok3 set onwait=1", {});
+            t.retail.takeUpBill(1);
+        }),
+        atTill("retail: a bill closed without a receipt (stampClosed)", dok3, true, [](Till& t) {
+            t.shell.clock = [] { return QDateTime(QDate(2024, 6, 10), QTime(11, 30)); };
+            t.retail.stampClosed();
+        }),
+        atTill("retail: a bill marked fiscalised (markFiscal)", dok3, true, [](Till& t) { t.retail.markFiscal(); }),
+        atTill("retail: the bill's partner (setBillPartner)", dok3, true, [](Till& t) { t.retail.setBillPartner(15); }),
+        atTill("retail: the bill paid by card (payAllByCard)", dok3, true, [](Till& t) { t.retail.payAllByCard(); }),
+        atTill("retail: the bill's seller (setSeller)", dok3, true, [](Till& t) {
+            db().exec("update dok3 set user_id='bo'", {});
+            t.retail.Qdok3.refresh();
+            t.retail.setSeller(QStringLiteral("ana"));
+        }),
+        atTill("retail: lines priced from a price group (priceLinesFromGroup)", dok2, true,
+               [](Till& t) { t.retail.priceLinesFromGroup(2); }),
+        atTill("retail: the line priced from the item box (priceLineFromItem)", dok2, true,
+               [](Till& t) { t.retail.priceLineFromItem(2); }),
+        atTill("retail: lines priced 0 priced again (repriceZeroLines)", dok2, true, [](Till& t) {
+            db().exec("update dok2 set cena3=0", {});
+            t.retail.Qpblok.refresh();
+            t.retail.repriceZeroLines();
+        }),
+        atTill("retail: the bill discount on its lines (repriceBillDiscount)", dok2, true, [](Till& t) {
+            db().exec("update dok3 set grabat=10", {});
+            t.retail.Qdok3.refresh();
+            t.retail.repriceBillDiscount();
+        }),
+        atTill("retail: a daily turnover report (Qdnpr)", dok1, false, [](Till& t) {
+            t.retail.Qdnpr.setParam(QStringLiteral("kcg"), t.shell.scope().kcg());
+            t.retail.Qdnpr.setParam(QStringLiteral("mag"), P1);
+            t.retail.Qdnpr.open();
+            t.retail.Qdnpr.append();
+            F(t.retail.Qdnpr, "vkup1")->setAsString(QStringLiteral("118"));
+            t.retail.Qdnpr.post();
+        }),
+        atTill("retail: a direct charge (Qdok3b)", dok3, false, [](Till& t) {
+            t.retail.Qdok3b.open();
+            t.retail.Qdok3b.append();
+            F(t.retail.Qdok3b, "vkupno2")->setAsString(QStringLiteral("300"));
+            t.retail.Qdok3b.post();
+        }),
+        atTill("retail: a direct charge's partner (setChargePartner)", dok3, false, [](Till& t) {
+            db().exec(data::Sql("insert into dok3 (knig, client, godina, kcg, vid, mag, data, vkupno2, odlozeno)"
+                                " values (7,1,2024,'7#1#2024','2',?,'2024-06-10',300,1)",
+                                {P1}));
+            t.retail.Qdok3b.open();
+            t.retail.setChargePartner(15);
+        }),
+    });
+}
+
+} // namespace
+} // namespace kovra::test

@@ -1,0 +1,252 @@
+// The write entry points of sales (issue headers, lines, serial numbers,
+// invoice and archive numbers) in the write guard's table. Each arrangement
+// is the outgoing tab on warehouse M1 and kind isk with an issue of the
+// harness's client-year open; the write announces the harness's session to
+// the session hub first, as the main window's activation does, since every
+// rule of the issue desk takes its session from there.
+
+#include "write_entries.h"
+
+#include "goods/dm1_goods.h"
+#include "goods/document.h"
+#include "ledger/dm1_ledger.h"
+#include "sales/dm1_sales.h"
+#include "sales/invoicearchive.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "support/scenario.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+namespace kovra::test {
+namespace {
+
+const QString M1 = QStringLiteral("M1");
+const QString P1 = QStringLiteral("P1");
+
+// The outgoing tab's data modules on the harness's client-year, with the
+// operator "ana" of the entry's rights in `users` (the goods part's own
+// guards read them there) and issue 1 of kind isk in M1 open.
+struct IssueDesk {
+    explicit IssueDesk(WriteCase& c, const char* rights)
+    {
+        const data::Session& s = c.session;
+        Scenario scenario(db());
+        scenario.tenant(s.knig).client(s.client, QStringLiteral("Клиент")).year(s.godina).goodsKinds();
+        scenario.user(s.userId, QStringLiteral("Ана"), QString::fromLatin1(rights).split(u' ', Qt::SkipEmptyParts));
+        scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), s.client},
+                                                     {QStringLiteral("grupaf"), s.client},
+                                                     {QStringLiteral("kcg"), s.kcg()},
+                                                     {QStringLiteral("user_id"), s.userId},
+                                                     {QStringLiteral("mag_iz"), M1},
+                                                     {QStringLiteral("dok_iz"), QStringLiteral("isk")}});
+        for (const QString& mag : {M1, P1})
+            db().exec(data::Sql("insert into mag (knig, client, mag, cmag, vid, f_brzo) values (?,?,?,?,?,1)",
+                                {s.knig, s.client, mag, goods::cmag(s.knig, s.client, mag), mag.left(1)}));
+        db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (?,?,?,'isk',?)",
+                            {s.knig, s.client, M1, goods::magdok(M1, QStringLiteral("isk"))}));
+        db().exec("insert into ddvtarifi (ddvt, ddvp) values (1, 18)", {});
+        db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, em, ddvt, cena0, cena1)"
+                            " values (?,?,'A1',?,'Стол','бр.',1,100,110)",
+                            {s.knig, s.client, QStringLiteral("%1#%2#A1").arg(s.knig).arg(s.client)}));
+        issue(1);
+        shell.clock = [] { return QDateTime(QDate(2024, 6, 10), QTime(10, 0)); };
+        shell.openQcomp(QStringLiteral("ws1"), QString::number(s.knig));
+        announce(s);
+        goods.izlezSwitches = {true, true};
+        goods.Qmag_iz.open();
+        goods.Qmag_iz.locate(QStringLiteral("mag"), M1);
+        goods.Qdok_iz.open();
+        goods.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("isk"));
+        goods.QList_iz.open();
+        goods.QList_iz.locate(QStringLiteral("broj"), 1);
+        goods.Qizlez1.open();
+        goods.Qizlez2.open();
+        sales.notestsb = true;   // no stock warnings for serial numbers
+    }
+    ~IssueDesk()
+    {
+        for (data::Query* q : {&sales.QizlezSB, &goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz,
+                               &goods.Qmag_iz}) {
+            try {
+                q->cancel();
+                q->cancelUpdates();
+                q->close();
+            } catch (const std::exception&) {
+                // refused rows of a denied run stay behind; nothing is written
+            }
+        }
+    }
+    // The session made the hub's current one, as the main window announces
+    // an activation.
+    void announce(const data::Session& s)
+    {
+        (void)shell.activation.reopenDatasets(s);
+        shell.activation.runActivationSteps(false);
+    }
+    QString key(int broj) const { return goods::dokbroj1(kcg, M1, QStringLiteral("isk"), broj); }
+    // Issue `broj` of kind isk in M1, dated 10 June, with the assignments `set`.
+    void issue(int broj, const QString& set = {})
+    {
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, user_id)"
+                            " values (?,?,?,?,?,?,'isk',?,?,'2024-06-10',?)",
+                            {knig, client, godina, kcg, M1, goods::cmag(knig, client, M1), broj, key(broj), userId}));
+        if (!set.isEmpty())
+            db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(set), {key(broj)}));
+    }
+    // A stored line of issue 1; its id.
+    qint64 line(const QString& itemno, const char* kol = "1")
+    {
+        db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0, kol_iz,"
+                            " cena0, cena01, cena02, iznos01, iznos02, iznos2) values (?,?,?,?,?,'isk',?,?,?,?,100,100,118,"
+                            "100,118,100)",
+                            {key(1), knig, client, godina, M1, itemno,
+                             itemno.isEmpty() ? QString() : QStringLiteral("%1#%2#%3").arg(knig).arg(client).arg(itemno),
+                             QString::fromLatin1(kol), QString::fromLatin1(kol)}));
+        return db().scalar("select last_insert_id()", {}).toLongLong();
+    }
+    // The chain read again on issue 1 (after rows were stored beside it).
+    void reread()
+    {
+        goods.Qizlez2.close();
+        goods.Qizlez1.close();
+        goods.QList_iz.refresh();
+        goods.QList_iz.locate(QStringLiteral("broj"), 1);
+        goods.Qizlez1.open();
+        goods.Qizlez2.open();
+    }
+
+    int knig = 7, client = 1, godina = 2024;
+    QString kcg = QStringLiteral("7#1#2024");
+    QString userId = QStringLiteral("ana");
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    ledger::Dm1Ledger ledger{shell};
+    goods::Dm1Goods goods{db(), shell, clients, ledger};
+    sales::Dm1Sales sales{db(), shell, clients, ledger, goods};
+};
+
+const char* const kIssueDesk = "f02 r02 r10";
+
+// An entry on the issue desk: `step` is the write, run after the session
+// was announced.
+WriteEntry onDesk(const char* name, QStringList tables, std::function<void(IssueDesk&)> prepare,
+                  std::function<void(IssueDesk&, WriteCase&)> step, const char* rights = kIssueDesk)
+{
+    return {name, rights, true, false, std::move(tables),
+            [rights, prepare = std::move(prepare), step = std::move(step)](WriteCase& c) -> std::function<void()> {
+                auto d = std::make_shared<IssueDesk>(c, rights);
+                if (prepare)
+                    prepare(*d);
+                c.kept.push_back(d);
+                return [d, &c, step] {
+                    d->announce(c.session);
+                    step(*d, c);
+                };
+            }};
+}
+
+data::Field* F(data::Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+
+TEST(WriteGuardTable, Sales)
+{
+    checkWriteEntries({
+        onDesk("sales: the issue header saved (Qizapdate)", {QStringLiteral("dok1")}, {},
+               [](IssueDesk& d, WriteCase&) {
+                   d.goods.Qizlez1.edit();
+                   F(d.goods.Qizlez1, "orderno")->setAsString(QStringLiteral("N-7"));
+                   d.sales.Qizapdate();
+               }),
+        onDesk("sales: a new issue (openIssue)", {QStringLiteral("dok1")}, {},
+               [](IssueDesk& d, WriteCase&) { d.sales.openIssue(QStringLiteral("2"), true); }),
+        onDesk("sales: issue lines written (applyIssueLines)", {QStringLiteral("dok2")}, {},
+               [](IssueDesk& d, WriteCase&) {
+                   d.goods.Qizlez2.append();
+                   F(d.goods.Qizlez2, "itemno")->setAsString(QStringLiteral("A1"));
+                   F(d.goods.Qizlez2, "kol0")->setAsString(QStringLiteral("2"));
+                   d.goods.Qizlez2.post();
+                   d.sales.applyIssueLines();
+               }),
+        onDesk("sales: lines without an item deleted (brisi_prazen_izlez)", {QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.line(QString());
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) { d.sales.brisi_prazen_izlez(); }),
+        onDesk("sales: leaving the lines writes the totals (leaveIssueLines)", {QStringLiteral("dok1")},
+               [](IssueDesk& d) {
+                   d.line(QStringLiteral("A1"));
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) { d.sales.leaveIssueLines(); }),
+        onDesk("sales: a whole issue deleted (deleteIssue)", {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.line(QStringLiteral("A1"));
+                   d.shell.setWholeDocument(true);
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) { d.sales.deleteIssue(); }),
+        onDesk("sales: the next invoice number (nextInvoice)", {QStringLiteral("dok1")}, {},
+               [](IssueDesk& d, WriteCase&) { d.sales.nextInvoice(); }),
+        onDesk("sales: the last invoice joined (joinLastInvoice)", {QStringLiteral("dok1")},
+               [](IssueDesk& d) { d.issue(2, QStringLiteral("nfakt=4")); },
+               [](IssueDesk& d, WriteCase&) { d.sales.joinLastInvoice(); }),
+        onDesk("sales: the next advance invoice (nextAdvanceInvoice)", {QStringLiteral("dok1")}, {},
+               [](IssueDesk& d, WriteCase&) { d.sales.nextAdvanceInvoice(); }),
+        onDesk("sales: the next receipt sheet (nextReceiptSheet)", {QStringLiteral("dok1")},
+               [](IssueDesk& d) {
+                   db().exec(data::Sql("update dok1 set mag2='P1' where dokbroj1=?", {d.key(1)}));
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) { d.sales.nextReceiptSheet(); }),
+        onDesk("sales: the typed invoice's description (checkInvoiceNumber)", {QStringLiteral("dok1")},
+               [](IssueDesk& d) {
+                   db().exec(data::Sql("update dok1 set nfakt=3, faktura='00003-24' where dokbroj1=?", {d.key(1)}));
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) { d.sales.checkInvoiceNumber(); }),
+        onDesk("sales: a voucher spread over the invoice's issues (nalog)", {QStringLiteral("dok1")},
+               [](IssueDesk& d) {
+                   db().exec(data::Sql("update dok1 set firma=15, nfakt=3, faktura='00003-24' where dokbroj1=?",
+                                       {d.key(1)}));
+                   d.issue(2, QStringLiteral("firma=15, nfakt=3, faktura='00003-24'"));
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   d.sales.doz2 = true;   // the voucher box writes past the edit guard
+                   d.goods.Qizlez1.edit();
+                   F(d.goods.Qizlez1, "nalog")->setAsString(QStringLiteral("10-0001"));
+                   d.goods.Qizlez1.cancel();
+               }),
+        onDesk("sales: serial numbers of a line written (applyIssueSerials)", {QStringLiteral("sbroevi")},
+               [](IssueDesk& d) {
+                   d.line(QStringLiteral("A1"));
+                   d.reread();
+                   d.sales.issueLineReadyForSerials();
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   d.sales.QizlezSB.append();
+                   F(d.sales.QizlezSB, "sbroj")->setAsString(QStringLiteral("SN1"));
+                   d.sales.QizlezSB.post();
+                   d.sales.applyIssueSerials();
+               }),
+        onDesk("sales: serial directions repaired (repairIssueSerials)", {QStringLiteral("sbroevi")},
+               [](IssueDesk& d) {
+                   const qint64 id = d.line(QStringLiteral("A1"));
+                   db().exec(data::Sql("insert into sbroevi (iddok2, dokbroj1, sbroj, sbv, sbi) values (?,?,'SN1',0,0)",
+                                       {id, d.key(1)}));
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) { d.sales.repairIssueSerials({}); }),
+        onDesk("sales: the archive number (giveArchiveNumber)", {QStringLiteral("dok1")},
+               [](IssueDesk& d) {
+                   db().exec("update dok set kod_doks='IF' where dok='isk'", {});
+                   db().exec(data::Sql("update dok1 set firma=15, nfakt=3 where dokbroj1=?", {d.key(1)}));
+               },
+               [](IssueDesk& d, WriteCase& c) { sales::giveArchiveNumber(db(), c.session, d.key(1), true); }, "f08"),
+    });
+}
+
+} // namespace
+} // namespace kovra::test
