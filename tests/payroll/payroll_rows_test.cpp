@@ -257,6 +257,10 @@ TEST_F(PayrollRows, ALockTakenMeanwhileRefusesTheBatch)
     test::newConnection()->exec(QStringLiteral("update plata1 set zakl=1"));
     EXPECT_THROW(dm.applyPayRows(), PayrollError);
     EXPECT_EQ(count(QStringLiteral("select count(*) from plata2")), 0);
+    // The row's plata5 companion reads the same lock.
+    EXPECT_THROW(dm.applyMonthDetails(), PayrollError);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from plata5")), 0);
+    EXPECT_FALSE(dm.Qplata5.updatesPending());
 }
 
 TEST_F(PayrollRows, Plata5FollowsTheRowAndGoesWithIt)
