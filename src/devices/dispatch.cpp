@@ -4,13 +4,18 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "devices/kinds.h"
+#include "devices/protocol.h"
 #include "office/desktop.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QThread>
+
+#include <optional>
+#include <vector>
 
 namespace kovra::devices {
 
@@ -52,6 +57,86 @@ QStringList programOf(const QString& kind)
                               .arg(parts.first(), key));
     return parts;
 }
+
+// The first receipts of bills whose fate is open, in the hand-over folder's
+// unsettled.txt, one a line, fields as the line protocol writes them:
+//   <U|P> TAB <where> TAB <R|V> TAB <bill>
+// where: "port <n>" for a register on a port, or the receipt file's path.
+// U: sent without an answer (or written for a program that did not start).
+// P: the register has since said it printed; the bill has not come back yet.
+class Unsettled {
+public:
+    struct Entry {
+        bool printed = false;
+        QString where;
+        bool isVoid = false;
+        QString bill;
+    };
+
+    static QString path() { return FiscalDispatch::folder() + QStringLiteral("/unsettled.txt"); }
+
+    static Unsettled load()
+    {
+        Unsettled u;
+        QFile f(path());
+        if (!f.exists())
+            return u;
+        if (!f.open(QIODevice::ReadOnly))
+            throw core::FileError(
+                QStringLiteral("записот на неизвесните сметки не може да се прочита (%1)").arg(f.errorString()),
+                f.fileName());
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QStringList p = QString::fromUtf8(line).split(u'\t');
+            if (p.size() != 4 || (p[0] != u"U" && p[0] != u"P") || (p[2] != u"R" && p[2] != u"V"))
+                continue;
+            const auto where = protocol::unescape(p[1]);
+            const auto bill = protocol::unescape(p[3]);
+            if (where && bill)
+                u.m_entries.push_back({p[0] == u"P", *where, p[2] == u"V", *bill});
+        }
+        return u;
+    }
+
+    void save() const
+    {
+        const QString file = path();
+        if (m_entries.empty()) {
+            if (QFile::exists(file) && !QFile::remove(file))
+                throw core::FileError(QStringLiteral("записот на неизвесните сметки не може да се избрише"), file);
+            return;
+        }
+        QString text;
+        for (const Entry& e : m_entries)
+            text += QStringList{e.printed ? QStringLiteral("P") : QStringLiteral("U"), protocol::escape(e.where),
+                                e.isVoid ? QStringLiteral("V") : QStringLiteral("R"), protocol::escape(e.bill)}
+                        .join(u'\t')
+                    + u'\n';
+        QSaveFile f(file);
+        const QByteArray bytes = text.toUtf8();
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            throw core::FileError(
+                QStringLiteral("записот на неизвесните сметки не може да се запише (%1)").arg(f.errorString()), file);
+    }
+
+    // The entry of `where` in that state; at most one U entry per place.
+    std::optional<Entry> find(const QString& where, bool printed, const QString& bill = {}) const
+    {
+        for (const Entry& e : m_entries)
+            if (e.where == where && e.printed == printed && (bill.isEmpty() || e.bill == bill))
+                return e;
+        return std::nullopt;
+    }
+    void remove(const Entry& gone)
+    {
+        std::erase_if(m_entries, [&](const Entry& e) {
+            return e.where == gone.where && e.printed == gone.printed && e.bill == gone.bill;
+        });
+    }
+    void add(const Entry& e) { m_entries.push_back(e); }
+
+private:
+    std::vector<Entry> m_entries;
+};
 
 } // namespace
 
@@ -144,71 +229,179 @@ QString FiscalDispatch::folder()
 
 FiscalOutcome FiscalDispatch::send(const FiscalJob& job)
 {
-    FiscalOutcome outcome;
     if (const QString why = refusal(job.kind, job.regular.count(), job.storno.count()); !why.isEmpty()) {
+        FiscalOutcome outcome;
         outcome.refusedUpFront = true;
         outcome.problems << why;
         return outcome;
     }
-    const bool hasVoid = !job.storno.empty();
+    return drivenByLibrary(job.kind) ? sendToLibrary(job) : sendAsFiles(job);
+}
 
-    if (drivenByLibrary(job.kind)) {
-        if (!job.regular.empty()) {
-            const Answer a = m_library.Redovna_smetka(job.port, job.cash, job.card, job.regular);
-            if (!a.accepted()) {
-                outcome.problems << QStringLiteral("%1: редовната сметка не е испечатена (%2).").arg(kindName(job.kind), a.text());
-                return outcome;
-            }
-            outcome.regularSent = true;
-        }
-        if (hasVoid) {
-            const Answer a = m_library.Storno_smetka(job.port, job.storno);
-            if (a.accepted()) {
-                outcome.voidSent = true;
-            } else {
-                outcome.voidFailed = true;
-                outcome.problems << QStringLiteral("%1: сторно сметката не е испечатена (%2).").arg(kindName(job.kind), a.text());
-            }
-        }
+FiscalOutcome FiscalDispatch::sendToLibrary(const FiscalJob& job)
+{
+    FiscalOutcome outcome;
+    const QString where = QStringLiteral("port %1").arg(job.port);
+    const bool hasRegular = !job.regular.empty();
+    const bool hasVoid = !job.storno.empty();
+    auto refuse = [&](const QString& why) {
+        outcome.refusedUpFront = true;
+        outcome.problems << QStringLiteral("%1: ништо не е испратено (%2).").arg(kindName(job.kind), why);
         return outcome;
+    };
+
+    // A receipt that got no answer is settled before anything else goes to
+    // the register: after another receipt, its last one would not tell.
+    Unsettled record;
+    std::optional<Unsettled::Entry> before;
+    try {
+        record = Unsettled::load();
+        if (const auto open = record.find(where, false)) {
+            const LastReceipt last = m_library.lastReceipt(job.port);
+            if (!last.answer.accepted())
+                return refuse(QStringLiteral("%1 за %2 остана без одговор, а касата не кажува дали е испечатена "
+                                             "(%3); проверете ја последната сметка на касата, па избришете го "
+                                             "записот во %4")
+                                  .arg(open->isVoid ? QStringLiteral("сторно сметката") : QStringLiteral("редовната сметка"),
+                                       open->bill, last.answer.text(), Unsettled::path()));
+            record.remove(*open);
+            if (!last.bill.isEmpty() && last.bill == open->bill)
+                record.add({true, where, last.isVoid, open->bill});
+        }
+        if (!job.bill.isEmpty() && (before = record.find(where, true, job.bill)))
+            record.remove(*before);
+        record.save();
+    } catch (const core::KovraError& e) {
+        return refuse(e.text());
     }
 
+    // The first receipt of the bill stays on record until the register
+    // answers it; the void one after a taken regular one needs none.
+    auto firstReceipt = [&](bool isVoid, const std::function<Answer()>& print) {
+        if (!job.bill.isEmpty()) {
+            record.add({false, where, isVoid, job.bill});
+            record.save();
+        }
+        const Answer a = print();
+        if (!job.bill.isEmpty() && a.kind != Answer::Kind::NoAnswer) {
+            record.remove({false, where, isVoid, job.bill});
+            try {
+                record.save();
+            } catch (const core::KovraError& e) {
+                outcome.problems << QStringLiteral("%1: %2.").arg(kindName(job.kind), e.text());
+            }
+        }
+        return a;
+    };
+    auto printVoid = [&] { return m_library.Storno_smetka(job.port, job.storno, job.bill); };
+
+    if (before) {
+        outcome.printedBefore = true;
+        (hasRegular ? outcome.regularSent : outcome.voidSent) = true;
+        outcome.problems << QStringLiteral("%1: сметката е испечатена при претходниот обид, чиј одговор не стигна; "
+                                           "не се печати повторно.")
+                                .arg(kindName(job.kind));
+        if (!hasRegular || !hasVoid || before->isVoid)
+            return outcome;
+    } else if (hasRegular) {
+        Answer a;
+        try {
+            a = firstReceipt(false, [&] {
+                return m_library.Redovna_smetka(job.port, job.cash, job.card, job.regular, job.bill);
+            });
+        } catch (const core::KovraError& e) {
+            return refuse(e.text());
+        }
+        if (!a.accepted()) {
+            outcome.problems << QStringLiteral("%1: редовната сметка не е испечатена (%2).").arg(kindName(job.kind), a.text());
+            return outcome;
+        }
+        outcome.regularSent = true;
+    }
+    if (!hasVoid)
+        return outcome;
+    Answer a;
+    try {
+        a = hasRegular ? printVoid() : firstReceipt(true, printVoid);
+    } catch (const core::KovraError& e) {
+        return refuse(e.text());
+    }
+    if (a.accepted()) {
+        outcome.voidSent = true;
+    } else {
+        outcome.voidFailed = true;
+        outcome.problems << QStringLiteral("%1: сторно сметката не е испечатена (%2).").arg(kindName(job.kind), a.text());
+    }
+    return outcome;
+}
+
+FiscalOutcome FiscalDispatch::sendAsFiles(const FiscalJob& job)
+{
+    FiscalOutcome outcome;
+    const bool hasRegular = !job.regular.empty();
+    const bool hasVoid = !job.storno.empty();
     // Both files and the program are made ready first: a missing setting
     // stops the bill before its regular receipt goes out.
     const FileTarget* target = fileTarget(job.kind);
     QStringList command;
     QByteArray regularBytes, voidBytes;
+    Unsettled record;
+    QString firstFile;
     try {
         command = programOf(job.kind);
-        if (!job.regular.empty())
+        if (hasRegular)
             regularBytes = target->regular(job.cash, job.card, job.regular, job.context);
         if (hasVoid)
             voidBytes = target->storno(job.storno, job.context);
+        // Of the first file nothing comes back: while the one written for
+        // this bill before is still there, its program may yet print it.
+        firstFile = folder() + u'/' + QString::fromLatin1(hasRegular ? target->regularFile : target->voidFile);
+        record = Unsettled::load();
+        if (const auto open = record.find(firstFile, false)) {
+            if (open->bill == job.bill && QFileInfo::exists(firstFile))
+                throw FiscalError(QStringLiteral("датотеката %1 од претходниот обид за оваа сметка е сè уште таму, а "
+                                                 "програмата на касата не одговорила: може уште да се испечати; "
+                                                 "проверете ја касата и избришете ја датотеката за да ја испратите "
+                                                 "сметката повторно")
+                                      .arg(firstFile));
+            record.remove(*open);   // written over now, it will never print
+        }
+        if (!job.bill.isEmpty())
+            record.add({false, firstFile, !hasRegular, job.bill});
+        record.save();
     } catch (const core::KovraError& e) {
         outcome.refusedUpFront = true;
         outcome.problems << QStringLiteral("%1: ништо не е испратено (%2).").arg(kindName(job.kind), e.text());
         return outcome;
     }
-    if (!job.regular.empty()) {
-        const bool sameFile = hasVoid && QLatin1String(target->regularFile) == QLatin1String(target->voidFile);
-        if (!handOver(job, command, regularBytes, false, sameFile, outcome))
-            return outcome;
+
+    const bool sameFile = hasRegular && hasVoid && QLatin1String(target->regularFile) == QLatin1String(target->voidFile);
+    const Handed first = hasRegular ? handOver(job, command, regularBytes, false, sameFile, outcome)
+                                    : handOver(job, command, voidBytes, true, false, outcome);
+    if (first != Handed::Written && !job.bill.isEmpty()) {
+        record.remove({false, firstFile, !hasRegular, job.bill});
+        try {
+            record.save();
+        } catch (const core::KovraError& e) {
+            outcome.problems << QStringLiteral("%1: %2.").arg(kindName(job.kind), e.text());
+        }
     }
-    if (hasVoid && !outcome.voidFailed)
+    if (hasRegular && hasVoid && first == Handed::Started && !outcome.voidFailed)
         handOver(job, command, voidBytes, true, false, outcome);
     return outcome;
 }
 
-bool FiscalDispatch::handOver(const FiscalJob& job, const QStringList& command, const QByteArray& content, bool isVoid,
-                              bool waitForProgram, FiscalOutcome& outcome)
+FiscalDispatch::Handed FiscalDispatch::handOver(const FiscalJob& job, const QStringList& command,
+                                                const QByteArray& content, bool isVoid, bool waitForProgram,
+                                                FiscalOutcome& outcome)
 {
     const FileTarget* t = fileTarget(job.kind);
     const QString what = isVoid ? QStringLiteral("сторно сметката") : QStringLiteral("редовната сметка");
-    auto fail = [&](const QString& reason) {
+    auto fail = [&](const QString& reason, Handed handed) {
         outcome.problems << QStringLiteral("%1: %2 не е испратена (%3).").arg(kindName(job.kind), what, reason);
         if (isVoid)
             outcome.voidFailed = true;
-        return false;
+        return handed;
     };
 
     QString path;
@@ -221,7 +414,7 @@ bool FiscalDispatch::handOver(const FiscalJob& job, const QStringList& command, 
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
             throw core::FileError(QStringLiteral("датотеката не може да се запише (%1)").arg(file.errorString()), path);
     } catch (const core::KovraError& e) {
-        return fail(e.text());
+        return fail(e.text(), Handed::NotWritten);
     }
 
     QStringList args = command.mid(1);
@@ -237,10 +430,10 @@ bool FiscalDispatch::handOver(const FiscalJob& job, const QStringList& command, 
         try {
             desktop.startProgram(command.first(), args);
         } catch (const core::KovraError& e) {
-            return fail(e.text());
+            return fail(e.text(), Handed::Written);
         }
         (isVoid ? outcome.voidSent : outcome.regularSent) = true;
-        return true;
+        return Handed::Started;
     }
 
     // The void receipt goes to the same file: it may only be written once
@@ -260,7 +453,7 @@ bool FiscalDispatch::handOver(const FiscalJob& job, const QStringList& command, 
                                 .arg(seconds)
                                 .arg(e.text());
     }
-    return true;
+    return Handed::Started;
 }
 
 } // namespace kovra::devices

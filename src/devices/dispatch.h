@@ -5,6 +5,14 @@
 // program. A regular receipt goes first; the void one only after the
 // regular one was taken.
 //
+// A bill's first receipt that may have printed without our knowing it (the
+// register did not answer, the kind's program did not start after its file
+// was written) stays on record in the hand-over folder (unsettled.txt) until
+// it is settled: before anything more goes to that register, it is asked
+// what it printed last, and a bill found printed is not printed again. A
+// receipt file still waiting in the folder is never written over for the
+// same bill. See docs/devices.md.
+//
 // Settings:
 //   fiscal.folder            the hand-over folder (default: "fiscal" under the working folder)
 //   fiscal.program.<kind>    the kind's program: absolute path and arguments
@@ -23,6 +31,9 @@ namespace kovra::devices {
 struct FiscalJob {
     QString kind;
     int port = 1;
+    // The bill the receipts belong to, sent with them; empty: the job is
+    // not kept on record and an earlier attempt is not looked into.
+    QString bill;
     FiskStavki regular;
     core::Currency cash;
     core::Currency card;
@@ -38,8 +49,12 @@ struct FiscalOutcome {
     // ended).
     bool voidFailed = false;
     // Nothing was sent: the job was refused before the first receipt (kind,
-    // line count, a missing program or setting).
+    // line count, a missing program or setting, an earlier receipt whose
+    // fate is not known).
     bool refusedUpFront = false;
+    // The bill's first receipt had printed at an earlier attempt that got
+    // no answer: it counts as sent and was not printed again.
+    bool printedBefore = false;
     // What the operator is told, each naming the kind and the reason.
     QStringList problems;
 
@@ -69,9 +84,12 @@ public:
 
 private:
     struct FileTarget;
+    enum class Handed { NotWritten, Written, Started };
     static const FileTarget* fileTarget(const QString& kind);
-    bool handOver(const FiscalJob& job, const QStringList& command, const QByteArray& content, bool isVoid,
-                  bool waitForProgram, FiscalOutcome& outcome);
+    FiscalOutcome sendToLibrary(const FiscalJob& job);
+    FiscalOutcome sendAsFiles(const FiscalJob& job);
+    Handed handOver(const FiscalJob& job, const QStringList& command, const QByteArray& content, bool isVoid,
+                    bool waitForProgram, FiscalOutcome& outcome);
 
     FiscalLibrary& m_library;
 };

@@ -57,20 +57,23 @@ LineDriver::LineDriver(Links links, int timeoutMs)
 {
 }
 
-Answer LineDriver::Redovna_smetka(int port, core::Currency cash, core::Currency card, const FiskStavki& arrays)
+Answer LineDriver::Redovna_smetka(int port, core::Currency cash, core::Currency card, const FiskStavki& arrays,
+                                  const QString& bill)
 {
     protocol::Request r;
     r.kind = protocol::Request::Kind::Regular;
+    r.bill = bill;
     r.cash = cash;
     r.card = card;
     r.lines = arrays;
     return exchange(port, std::move(r));
 }
 
-Answer LineDriver::Storno_smetka(int port, const FiskStavki& arrays)
+Answer LineDriver::Storno_smetka(int port, const FiskStavki& arrays, const QString& bill)
 {
     protocol::Request r;
     r.kind = protocol::Request::Kind::Void;
+    r.bill = bill;
     r.lines = arrays;
     return exchange(port, std::move(r));
 }
@@ -85,9 +88,24 @@ Answer LineDriver::command(int port, const QString& text)
     return exchange(port, std::move(r));
 }
 
-Answer LineDriver::exchange(int port, protocol::Request request)
+LastReceipt LineDriver::lastReceipt(int port)
 {
-    if (request.kind != protocol::Request::Kind::Command && request.lines.empty())
+    protocol::Request r;
+    r.kind = protocol::Request::Kind::Status;
+    protocol::Reply reply;
+    LastReceipt out;
+    out.answer = exchange(port, std::move(r), &reply);
+    if (out.answer.accepted() && reply.last) {
+        out.bill = reply.last->bill;
+        out.isVoid = reply.last->isVoid;
+    }
+    return out;
+}
+
+Answer LineDriver::exchange(int port, protocol::Request request, protocol::Reply* reply)
+{
+    using Kind = protocol::Request::Kind;
+    if ((request.kind == Kind::Regular || request.kind == Kind::Void) && request.lines.empty())
         return Answer::refused(QStringLiteral("сметка без ставки"));
     QString error;
     std::unique_ptr<Transport> link = m_links(port, &error);
@@ -104,10 +122,18 @@ Answer LineDriver::exchange(int port, protocol::Request request)
         const std::optional<QByteArray> line = link->readLine(int(deadline.remainingTime()));
         if (!line)
             break;
-        const auto reply = protocol::decodeReply(*line);
-        if (!reply || reply->id != request.id)
+        const auto answer = protocol::decodeReply(*line);
+        if (!answer || answer->id != request.id)
             continue;   // noise, or the late answer of an earlier request
-        return reply->ok ? Answer::ok() : Answer::refused(reply->reason);
+        if (answer->kind == protocol::Reply::Kind::Err)
+            return Answer::refused(answer->reason);
+        // An answer of the wrong sort does not say whether a receipt printed.
+        if ((answer->kind == protocol::Reply::Kind::Last) != (request.kind == Kind::Status))
+            return Answer::none(QStringLiteral("касата на %1 одговори со \"%2\"")
+                                    .arg(link->name(), QString::fromUtf8(*line)));
+        if (reply)
+            *reply = *answer;
+        return Answer::ok();
     }
     return Answer::none(QStringLiteral("касата на %1 не одговори за %2 ms").arg(link->name()).arg(timeoutMs));
 }

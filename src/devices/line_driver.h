@@ -25,14 +25,18 @@ public:
     // timeoutMs 0: the wait from the settings.
     LineDriver(Links links, int timeoutMs);
 
-    Answer Redovna_smetka(int port, core::Currency cash, core::Currency card, const FiskStavki& arrays) override;
-    Answer Storno_smetka(int port, const FiskStavki& arrays) override;
+    Answer Redovna_smetka(int port, core::Currency cash, core::Currency card, const FiskStavki& arrays,
+                          const QString& bill) override;
+    Answer Storno_smetka(int port, const FiskStavki& arrays, const QString& bill) override;
     Answer command(int port, const QString& text) override;
+    LastReceipt lastReceipt(int port) override;
 
     static constexpr int kDefaultTimeoutMs = 10000;
 
 private:
-    Answer exchange(int port, protocol::Request request);
+    // The request out and its answer in: accepted (the answer in *reply),
+    // refused (ERR) or none (also an answer that does not fit the request).
+    Answer exchange(int port, protocol::Request request, protocol::Reply* reply = nullptr);
 
     Links m_links;
     int m_timeoutMs;

@@ -5,8 +5,6 @@
 
 namespace kovra::devices::protocol {
 
-namespace {
-
 QString escape(const QString& text)
 {
     QString out;
@@ -46,6 +44,8 @@ std::optional<QString> unescape(const QString& text)
     return out;
 }
 
+namespace {
+
 QString amount(core::Currency a)
 {
     return amountText(a, u'.');
@@ -68,6 +68,7 @@ char kindLetter(Request::Kind k)
     case Request::Kind::Regular: return 'R';
     case Request::Kind::Void: return 'V';
     case Request::Kind::Command: return 'C';
+    case Request::Kind::Status: return 'S';
     }
     return 'R';
 }
@@ -80,7 +81,9 @@ QByteArray encode(const Request& r)
     lines << QStringLiteral("KOVRA1\t%1\t%2").arg(r.id).arg(QChar::fromLatin1(kindLetter(r.kind)));
     if (r.kind == Request::Kind::Command) {
         lines << QStringLiteral("CMD\t") + escape(r.command);
-    } else {
+    } else if (r.kind != Request::Kind::Status) {
+        if (!r.bill.isEmpty())
+            lines << QStringLiteral("BILL\t") + escape(r.bill);
         if (r.kind == Request::Kind::Regular)
             lines << QStringLiteral("PAY\t%1\t%2").arg(amount(r.cash), amount(r.card));
         for (int i = 0; i <= r.lines.last; ++i)
@@ -121,10 +124,17 @@ std::optional<Request> decode(const QByteArray& block, QString* error)
         r.kind = Request::Kind::Void;
     else if (head[2] == u"C")
         r.kind = Request::Kind::Command;
+    else if (head[2] == u"S")
+        r.kind = Request::Kind::Status;
     else
         return fail(QStringLiteral("unknown request kind"));
 
     const QStringList body = lines.mid(1, lines.size() - 2);
+    if (r.kind == Request::Kind::Status) {
+        if (!body.isEmpty())
+            return fail(QStringLiteral("a status request holds no lines"));
+        return r;
+    }
     if (r.kind == Request::Kind::Command) {
         if (body.size() != 1 || !body[0].startsWith(QStringLiteral("CMD\t")))
             return fail(QStringLiteral("a command request holds one CMD line"));
@@ -135,6 +145,13 @@ std::optional<Request> decode(const QByteArray& block, QString* error)
         return r;
     }
     qsizetype at = 0;
+    if (!body.isEmpty() && body[0].startsWith(QStringLiteral("BILL\t"))) {
+        const auto bill = unescape(body[0].mid(5));
+        if (!bill || bill->isEmpty())
+            return fail(QStringLiteral("bad bill"));
+        r.bill = *bill;
+        ++at;
+    }
     if (r.kind == Request::Kind::Regular) {
         const QStringList pay = at < body.size() ? body[at].split(u'\t') : QStringList{};
         if (pay.size() != 3 || pay[0] != u"PAY")
@@ -169,8 +186,18 @@ std::optional<Request> decode(const QByteArray& block, QString* error)
 
 QByteArray encode(const Reply& reply)
 {
-    QString line = reply.ok ? QStringLiteral("OK\t%1").arg(reply.id)
-                            : QStringLiteral("ERR\t%1\t%2").arg(reply.id).arg(escape(reply.reason));
+    QString line;
+    switch (reply.kind) {
+    case Reply::Kind::Ok: line = QStringLiteral("OK\t%1").arg(reply.id); break;
+    case Reply::Kind::Err: line = QStringLiteral("ERR\t%1\t%2").arg(reply.id).arg(escape(reply.reason)); break;
+    case Reply::Kind::Last:
+        line = reply.last ? QStringLiteral("LAST\t%1\t%2\t%3")
+                                .arg(reply.id)
+                                .arg(QChar(reply.last->isVoid ? u'V' : u'R'))
+                                .arg(escape(reply.last->bill))
+                          : QStringLiteral("LAST\t%1\t-\t").arg(reply.id);
+        break;
+    }
     return (line + u'\n').toUtf8();
 }
 
@@ -183,12 +210,22 @@ std::optional<Reply> decodeReply(const QByteArray& line)
     Reply r;
     bool ok = false;
     if (f.size() == 2 && f[0] == u"OK") {
-        r.ok = true;
+        r.kind = Reply::Kind::Ok;
     } else if (f.size() == 3 && f[0] == u"ERR") {
         const auto reason = unescape(f[2]);
         if (!reason)
             return std::nullopt;
+        r.kind = Reply::Kind::Err;
         r.reason = *reason;
+    } else if (f.size() == 4 && f[0] == u"LAST") {
+        r.kind = Reply::Kind::Last;
+        const auto bill = unescape(f[3]);
+        if (!bill)
+            return std::nullopt;
+        if (f[2] == u"R" || f[2] == u"V")
+            r.last = Printed{f[2] == u"V", *bill};
+        else if (f[2] != u"-" || !bill->isEmpty())
+            return std::nullopt;
     } else {
         return std::nullopt;
     }

@@ -11,6 +11,21 @@
 
 namespace kovra::devices {
 
+namespace {
+
+QByteArray answer(quint32 id, protocol::Reply::Kind kind, const QString& reason = {},
+                  std::optional<protocol::Printed> last = {})
+{
+    protocol::Reply reply;
+    reply.id = id;
+    reply.kind = kind;
+    reply.reason = reason;
+    reply.last = std::move(last);
+    return protocol::encode(reply);
+}
+
+} // namespace
+
 void SimulatedRegister::setMode(Mode mode, const QString& reason, int delayMs)
 {
     QMutexLocker lock(&m_mutex);
@@ -21,6 +36,8 @@ void SimulatedRegister::setMode(Mode mode, const QString& reason, int delayMs)
 
 SimulatedRegister::Out SimulatedRegister::handle(const QByteArray& block)
 {
+    using protocol::Reply;
+    using Kind = protocol::Request::Kind;
     QMutexLocker lock(&m_mutex);
     ++m_seen;
     QString error;
@@ -28,17 +45,23 @@ SimulatedRegister::Out SimulatedRegister::handle(const QByteArray& block)
     if (!r) {
         // Without a readable request number the answer goes to id 0, which
         // no caller waits for: a garbled request is as good as unanswered.
-        return {protocol::encode(protocol::Reply{0, false, error}), 0};
+        return {answer(0, Reply::Kind::Err, error), 0};
     }
     if (m_mode == Mode::Silent)
         return {};
     if (m_mode == Mode::Refuse)
-        return {protocol::encode(protocol::Reply{r->id, false, m_reason}), 0};
-    if (r->kind == protocol::Request::Kind::Command)
+        return {answer(r->id, Reply::Kind::Err, m_reason), 0};
+    const bool receipt = r->kind == Kind::Regular || r->kind == Kind::Void;
+    const int delayMs = m_mode == Mode::Late || (m_mode == Mode::PrintsAnswersLate && receipt) ? m_delayMs : 0;
+    if (r->kind == Kind::Status)
+        return {answer(r->id, Reply::Kind::Last, {}, m_last), delayMs};
+    if (r->kind == Kind::Command) {
         m_commands << r->command;
-    else
+    } else {
         m_receipts.push_back(*r);
-    return {protocol::encode(protocol::Reply{r->id, true, {}}), m_mode == Mode::Late ? m_delayMs : 0};
+        m_last = protocol::Printed{r->kind == Kind::Void, r->bill};
+    }
+    return {answer(r->id, Reply::Kind::Ok), delayMs};
 }
 
 std::vector<protocol::Request> SimulatedRegister::receipts() const

@@ -1,7 +1,8 @@
 #pragma once
 // A register that speaks our line protocol without hardware, for tests and
 // for trying a workstation out: it records every receipt and command it
-// accepts and can be told to refuse, to answer late or not to answer.
+// accepts, tells the last receipt it printed when asked, and can be told to
+// refuse, to answer late (everything, or only its receipts) or not to answer.
 // It is reached in-process (simulatedLink) or on a loopback TCP port
 // (SimulatedRegisterServer, which serves on a thread of its own so that a
 // caller waiting on the window's thread still gets its answer).
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QThread;
@@ -22,11 +24,14 @@ namespace kovra::devices {
 
 class SimulatedRegister {
 public:
-    enum class Mode { Accept, Refuse, Late, Silent };
+    enum class Mode { Accept, Refuse, Late, PrintsAnswersLate, Silent };
 
     // Accept records the request and answers OK; Refuse answers ERR with
     // the reason and records nothing; Late records and answers OK after
-    // delayMs; Silent records nothing and never answers.
+    // delayMs; PrintsAnswersLate records a receipt and answers it after
+    // delayMs, anything else at once; Silent records nothing and never
+    // answers. A status request is answered with the last receipt recorded
+    // (Refuse: ERR; Late: after delayMs; Silent: never).
     void setMode(Mode mode, const QString& reason = {}, int delayMs = 0);
 
     // A whole request in; the answer line and how long to hold it back, or
@@ -40,6 +45,7 @@ public:
     std::vector<protocol::Request> receipts() const;   // regular and void, in arrival order
     QStringList commands() const;
     int requestsSeen() const;
+    // Forgets the records; the register still knows its last receipt.
     void clear();
 
 private:
@@ -49,6 +55,7 @@ private:
     int m_delayMs = 0;
     int m_seen = 0;
     std::vector<protocol::Request> m_receipts;
+    std::optional<protocol::Printed> m_last;
     QStringList m_commands;
 };
 

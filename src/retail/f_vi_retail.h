@@ -458,9 +458,11 @@ public:
     // receipt, then the void one. True when the bill counts as fiscalised
     // (sent now, or before); false, after a message, when nothing was
     // sent: cash above the limit, an unknown kind, too many lines, a
-    // refused or unanswered receipt, a file or program that failed. A void
+    // refused or unanswered receipt, a file or program that failed, an
+    // earlier unanswered receipt the register does not account for. A void
     // receipt failing after its regular one was taken is shown and logged,
-    // and the bill still counts as sent.
+    // and the bill still counts as sent. A bill whose earlier attempt got
+    // no answer but printed counts as sent without printing again.
     bool smetka_na_fisk();
     // Cash above 61500 is refused (61500 itself passes).
     static bool stop_fiskalna(qint64 amount);

@@ -109,6 +109,7 @@ bool RetailTab::smetka_na_fisk()
     devices::FiscalJob job;
     job.kind = kind;
     job.port = port;
+    job.bill = text(bill, "dokbroj2");
     job.regular = receipts.regular;
     job.storno = receipts.storno;
     const fiscal::Payment pay = fiscal::payment(vkupno2, platviza);

@@ -1,6 +1,7 @@
 #include "core/codepage.h"
 #include "core/settings.h"
 #include "devices/dispatch.h"
+#include "support/recording_desktop.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,22 +30,34 @@ FiskStavki lines(const QString& text, int n = 1)
     return a;
 }
 
-// A library that answers as told and keeps what it was given.
+// A library that answers as told and keeps what it was given (the bill
+// after the counts, when there is one).
 struct ScriptedLibrary : FiscalLibrary {
     Answer regularAnswer = Answer::ok();
     Answer voidAnswer = Answer::ok();
+    LastReceipt last;
     QStringList calls;
-    Answer Redovna_smetka(int port, Currency cash, Currency card, const FiskStavki& a) override
+    static QString withBill(const QString& call, const QString& bill)
     {
-        calls << QStringLiteral("R %1 %2 %3 %4").arg(port).arg(cash.toString(0), card.toString(0)).arg(a.count());
+        return bill.isEmpty() ? call : call + u' ' + bill;
+    }
+    Answer Redovna_smetka(int port, Currency cash, Currency card, const FiskStavki& a, const QString& bill) override
+    {
+        calls << withBill(QStringLiteral("R %1 %2 %3 %4").arg(port).arg(cash.toString(0), card.toString(0)).arg(a.count()),
+                          bill);
         return regularAnswer;
     }
-    Answer Storno_smetka(int port, const FiskStavki& a) override
+    Answer Storno_smetka(int port, const FiskStavki& a, const QString& bill) override
     {
-        calls << QStringLiteral("V %1 %2").arg(port).arg(a.count());
+        calls << withBill(QStringLiteral("V %1 %2").arg(port).arg(a.count()), bill);
         return voidAnswer;
     }
     Answer command(int, const QString&) override { return Answer::ok(); }
+    LastReceipt lastReceipt(int port) override
+    {
+        calls << QStringLiteral("Q %1").arg(port);
+        return last;
+    }
 };
 
 // The hand-over folder and a register program that records, in order, its
@@ -112,11 +125,12 @@ protected:
         QFile f(rec() + QStringLiteral("/%1.file").arg(n));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    FiscalJob job(const QString& kind, const FiskStavki& regular, const FiskStavki& storno)
+    FiscalJob job(const QString& kind, const FiskStavki& regular, const FiskStavki& storno, const QString& bill = {})
     {
         FiscalJob j;
         j.kind = kind;
         j.port = 3;
+        j.bill = bill;
         j.regular = regular;
         j.storno = storno;
         j.context.operatorPassword = QStringLiteral("4321");
@@ -125,9 +139,22 @@ protected:
         return j;
     }
 
+    bool recordKept() const { return QFile::exists(folder() + QStringLiteral("/unsettled.txt")); }
+
     QTemporaryDir dir;
     QStringList touched;
     ScriptedLibrary library;
+};
+
+// A desktop whose programs may fail to start.
+struct StartingDesktop : kovra::test::RecordingDesktop {
+    bool fails = false;
+    int startProgram(const QString& program, const QStringList& arguments, Wait wait, int timeoutMs) override
+    {
+        if (fails)
+            throw kovra::core::FileError(QStringLiteral("програмата не може да се стартува"), program);
+        return RecordingDesktop::startProgram(program, arguments, wait, timeoutMs);
+    }
 };
 
 } // namespace
@@ -285,4 +312,126 @@ TEST_F(Handover, LibraryKindsStopAfterARefusedRegularReceipt)
     out = dispatch.send(job(QStringLiteral("S"), {}, lines(QStringLiteral("Sok"))));
     EXPECT_FALSE(out.billSent());
     EXPECT_EQ(library.calls, QStringList{QStringLiteral("V 3 1")});
+}
+
+// A bill whose regular receipt got no answer: before it goes again the
+// register is asked what it printed last, and the answer decides.
+TEST_F(Handover, UnansweredReceiptIsAskedAboutBeforeTheBillGoesAgain)
+{
+    const QString bill = QStringLiteral("B1");
+    auto printed = [](const QString& b, bool isVoid) { return LastReceipt{Answer::ok(), b, isVoid}; };
+    struct Case {
+        const char* what;
+        LastReceipt last;
+        QStringList calls;
+        bool sent;
+        bool printedBefore;
+    };
+    const Case cases[] = {
+        {"printed: only the void one goes", printed(bill, false), {QStringLiteral("Q 3"), QStringLiteral("V 3 1 B1")}, true,
+         true},
+        {"printed with its void one: nothing goes", printed(bill, true), {QStringLiteral("Q 3")}, true, true},
+        {"another bill last: printed now",
+         printed(QStringLiteral("B0"), false),
+         {QStringLiteral("Q 3"), QStringLiteral("R 3 0 0 2 B1"), QStringLiteral("V 3 1 B1")},
+         true,
+         false},
+        {"nothing printed yet: printed now",
+         printed({}, false),
+         {QStringLiteral("Q 3"), QStringLiteral("R 3 0 0 2 B1"), QStringLiteral("V 3 1 B1")},
+         true,
+         false},
+        {"no answer to the query: nothing goes", LastReceipt{Answer::none(QStringLiteral("истече времето")), {}, false},
+         {QStringLiteral("Q 3")}, false, false},
+        {"query refused: nothing goes", LastReceipt{Answer::refused(QStringLiteral("непознато")), {}, false},
+         {QStringLiteral("Q 3")}, false, false},
+    };
+    const FiscalJob j = job(QStringLiteral("S"), lines(QStringLiteral("Leb"), 2), lines(QStringLiteral("Sok")), bill);
+    for (const Case& k : cases) {
+        QFile::remove(folder() + QStringLiteral("/unsettled.txt"));
+        FiscalDispatch dispatch(library);
+        library.calls.clear();
+        library.regularAnswer = Answer::none(QStringLiteral("истече времето"));
+        FiscalOutcome out = dispatch.send(j);
+        ASSERT_FALSE(out.billSent()) << k.what;
+        ASSERT_TRUE(recordKept()) << k.what;
+
+        library.calls.clear();
+        library.regularAnswer = Answer::ok();
+        library.last = k.last;
+        out = dispatch.send(j);
+        EXPECT_EQ(library.calls, k.calls) << k.what;
+        EXPECT_EQ(out.billSent(), k.sent) << k.what;
+        EXPECT_EQ(out.printedBefore, k.printedBefore) << k.what;
+        EXPECT_EQ(out.refusedUpFront, !k.sent) << k.what;
+        EXPECT_EQ(!out.problems.isEmpty(), !k.sent || k.printedBefore) << k.what;
+        EXPECT_EQ(recordKept(), !k.sent) << k.what;
+    }
+}
+
+// The register is asked before the next bill too: a receipt printed behind
+// it would hide the unanswered one. The bill found printed is then settled
+// when it comes back, without asking or printing; the void-only bill alike.
+TEST_F(Handover, NextBillSettlesTheUnansweredOneFirst)
+{
+    FiscalDispatch dispatch(library);
+    library.regularAnswer = Answer::none(QStringLiteral("истече времето"));
+    EXPECT_FALSE(dispatch.send(job(QStringLiteral("S"), lines(QStringLiteral("Leb")), {}, QStringLiteral("A"))).billSent());
+    library.regularAnswer = Answer::refused(QStringLiteral("Нема хартија"));
+    library.last = LastReceipt{Answer::ok(), QStringLiteral("A"), false};
+    library.calls.clear();
+    EXPECT_FALSE(dispatch.send(job(QStringLiteral("S"), lines(QStringLiteral("Sok")), {}, QStringLiteral("B"))).billSent());
+    EXPECT_EQ(library.calls, (QStringList{QStringLiteral("Q 3"), QStringLiteral("R 3 0 0 1 B")}));
+    // B was refused: nothing of it is open.
+    library.calls.clear();
+    library.voidAnswer = Answer::none(QStringLiteral("истече времето"));
+    EXPECT_FALSE(dispatch.send(job(QStringLiteral("S"), {}, lines(QStringLiteral("Sok")), QStringLiteral("C"))).billSent());
+    EXPECT_EQ(library.calls, QStringList{QStringLiteral("V 3 1 C")});
+
+    library.calls.clear();
+    library.last = LastReceipt{Answer::ok(), QStringLiteral("C"), true};
+    FiscalOutcome out = dispatch.send(job(QStringLiteral("S"), lines(QStringLiteral("Leb")), {}, QStringLiteral("A")));
+    EXPECT_TRUE(out.printedBefore && out.regularSent);
+    EXPECT_EQ(library.calls, QStringList{QStringLiteral("Q 3")});   // C settled first; A known printed
+    library.calls.clear();
+    out = dispatch.send(job(QStringLiteral("S"), {}, lines(QStringLiteral("Sok")), QStringLiteral("C")));
+    EXPECT_TRUE(out.printedBefore && out.voidSent);
+    EXPECT_TRUE(library.calls.isEmpty());
+    EXPECT_FALSE(recordKept());
+}
+
+// A receipt file whose program did not start stays in the folder: the same
+// bill is not written over it (it may yet print) until the file is gone.
+TEST_F(Handover, ReceiptFileLeftUnansweredIsNotWrittenAgain)
+{
+    StartingDesktop desktop;
+    kovra::office::ScopedDesktop scoped(desktop);
+    set(QStringLiteral("fiscal.program.VD"), QStringLiteral("/bin/true"));
+    FiscalDispatch dispatch(library);
+    const FiscalJob a = job(QStringLiteral("VD"), lines(QStringLiteral("Leb")), {}, QStringLiteral("A"));
+    const QString file = folder() + QStringLiteral("/Razvigorec.txt");
+
+    desktop.fails = true;
+    EXPECT_FALSE(dispatch.send(a).billSent());
+    ASSERT_TRUE(QFile::exists(file));
+    desktop.fails = false;
+    FiscalOutcome out = dispatch.send(a);
+    EXPECT_FALSE(out.billSent());
+    EXPECT_TRUE(out.refusedUpFront);
+    EXPECT_TRUE(out.problems.value(0).contains(file)) << qPrintable(out.problems.value(0));
+    EXPECT_TRUE(desktop.started.isEmpty());
+
+    ASSERT_TRUE(QFile::remove(file));
+    out = dispatch.send(a);
+    EXPECT_TRUE(out.billSent()) << qPrintable(out.problems.join(u' '));
+    EXPECT_EQ(desktop.started.size(), 1);
+    EXPECT_FALSE(recordKept());
+
+    // Another bill's file is written over, and then the first one may go again.
+    desktop.fails = true;
+    EXPECT_FALSE(dispatch.send(a).billSent());
+    desktop.fails = false;
+    EXPECT_TRUE(dispatch.send(job(QStringLiteral("VD"), lines(QStringLiteral("Sok")), {}, QStringLiteral("B"))).billSent());
+    EXPECT_TRUE(dispatch.send(a).billSent());
+    EXPECT_EQ(desktop.started.size(), 3);
 }

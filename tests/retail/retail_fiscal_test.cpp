@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kovra;
 using core::Currency;
 using retail::fiscal::BillLine;
@@ -38,19 +40,21 @@ struct ScriptedLibrary : devices::FiscalLibrary {
     devices::Answer voidAnswer = devices::Answer::ok();
     QStringList calls;
     std::vector<devices::FiskStavki> regular, storno;
-    devices::Answer Redovna_smetka(int port, Currency cash, Currency card, const devices::FiskStavki& a) override
+    devices::Answer Redovna_smetka(int port, Currency cash, Currency card, const devices::FiskStavki& a,
+                                   const QString&) override
     {
         calls << QStringLiteral("R port %1 cash %2 card %3").arg(port).arg(cash.toString(0), card.toString(0));
         regular.push_back(a);
         return regularAnswer;
     }
-    devices::Answer Storno_smetka(int port, const devices::FiskStavki& a) override
+    devices::Answer Storno_smetka(int port, const devices::FiskStavki& a, const QString&) override
     {
         calls << QStringLiteral("V port %1").arg(port);
         storno.push_back(a);
         return voidAnswer;
     }
     devices::Answer command(int, const QString&) override { return devices::Answer::ok(); }
+    devices::LastReceipt lastReceipt(int) override { return {}; }
 };
 
 } // namespace
@@ -395,6 +399,51 @@ TEST_F(FiscalTest, SimulatedRegisterOverTcp)
         EXPECT_EQ(reg.requestsSeen(), 1);   // no void receipt after a failed regular one
         EXPECT_TRUE(messages().value(0).contains(QStringLiteral("\"S\""))) << qPrintable(messages().value(0));
     }
+}
+
+// The late-answer register: it prints the receipt but answers after the
+// wait. The bill stays open; sent again, the register is asked first and,
+// while it does not say, nothing is printed; once it names the bill, the
+// bill is marked and only the void receipt still owed is printed.
+TEST_F(FiscalTest, LateAnswerRegisterPrintsOneReceiptAndTheBillIsMarked)
+{
+    devices::SimulatedRegister reg;
+    devices::LineDriver driver([&reg](int, QString*) { return devices::simulatedLink(reg); }, 200);
+    tab->setFiscalLibrary(&driver);
+    kind("S");
+    seedLine("A1", "100");
+    seedLine("B2", "-40", "-1", "40", "40");
+    billHeader("60");
+    auto fisk = [this] { return db().scalar(data::Sql("select fisk from dok3 where dokbroj2=?", {bill(1)})).toInt(); };
+    auto regularReceipts = [&reg] {
+        return std::ranges::count_if(reg.receipts(), [](const devices::protocol::Request& r) {
+            return r.kind == devices::protocol::Request::Kind::Regular;
+        });
+    };
+
+    reg.setMode(devices::SimulatedRegister::Mode::PrintsAnswersLate, {}, 5000);
+    tab->Button42Click();
+    EXPECT_EQ(fisk(), 0);
+    EXPECT_EQ(regularReceipts(), 1);
+    EXPECT_TRUE(messages().value(0).contains(QStringLiteral("нема одговор"))) << qPrintable(messages().value(0));
+
+    reg.setMode(devices::SimulatedRegister::Mode::Silent);
+    dialogs().clearShown();
+    tab->Button42Click();
+    EXPECT_EQ(fisk(), 0);
+    EXPECT_EQ(reg.receipts().size(), 1u);
+    EXPECT_TRUE(messages().value(0).contains(QStringLiteral("ништо не е испратено"))) << qPrintable(messages().value(0));
+
+    reg.setMode(devices::SimulatedRegister::Mode::Accept);
+    dialogs().clearShown();
+    tab->Button42Click();
+    EXPECT_EQ(fisk(), 1);
+    const auto got = reg.receipts();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(regularReceipts(), 1);
+    EXPECT_EQ(got[1].kind, devices::protocol::Request::Kind::Void);
+    EXPECT_EQ(got[1].bill, bill(1));
+    EXPECT_TRUE(messages().value(0).contains(QStringLiteral("не се печати повторно"))) << qPrintable(messages().value(0));
 }
 
 TEST_F(FiscalTest, ReceiptFileOfAHandOverKind)

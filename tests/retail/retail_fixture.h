@@ -14,7 +14,10 @@
 #include "retail/dm6_retail.h"
 #include "retail/f_vi_retail.h"
 #include "sales/dm1_sales.h"
+#include "core/settings.h"
 #include "support/ui_harness.h"
+
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -27,6 +30,8 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        ASSERT_TRUE(fiscalFolder.isValid());
+        core::Settings::instance().setValue(QStringLiteral("fiscal.folder"), fiscalFolder.path());
         uiScope = std::make_unique<test::UiScope>();
         uiScope->dialogs().recordMessages();
         db().exec(QStringLiteral("insert ignore into dok (dok, dok_opis, vid, red, mat, dol, pob) values"
@@ -68,6 +73,7 @@ protected:
             q->close();
         vi.reset();
         uiScope.reset();
+        core::Settings::instance().setValue(QStringLiteral("fiscal.folder"), QString());
         GoodsTest::TearDown();
     }
     test::ScriptedDialogs& dialogs() { return uiScope->dialogs(); }
@@ -84,6 +90,7 @@ protected:
     Dm1Retail retail{test::db(), shell, clients, ledger, goods, sales};
     goods::Dm6Cards cards{test::db(), shell};
     Dm6Retail dm6{test::db(), shell, cards};
+    QTemporaryDir fiscalFolder;
     std::unique_ptr<test::UiScope> uiScope;
     std::unique_ptr<goods::Tf_vi> vi;
     RetailTab* tab = nullptr;   // owned by vi

@@ -18,13 +18,18 @@ using goods::detail::text;
 struct Register : devices::FiscalLibrary {
     devices::Answer answer = devices::Answer::ok();
     int receipts = 0;
-    devices::Answer Redovna_smetka(int, core::Currency, core::Currency, const devices::FiskStavki&) override
+    devices::Answer Redovna_smetka(int, core::Currency, core::Currency, const devices::FiskStavki&,
+                                   const QString&) override
     {
         ++receipts;
         return answer;
     }
-    devices::Answer Storno_smetka(int, const devices::FiskStavki&) override { return devices::Answer::ok(); }
+    devices::Answer Storno_smetka(int, const devices::FiskStavki&, const QString&) override
+    {
+        return devices::Answer::ok();
+    }
     devices::Answer command(int, const QString&) override { return devices::Answer::ok(); }
+    devices::LastReceipt lastReceipt(int) override { return {}; }
 };
 
 class PosTest : public BillTest {

@@ -13,13 +13,18 @@ namespace {
 
 struct ReceiptLibrary : devices::FiscalLibrary {
     int receipts = 0;
-    devices::Answer Redovna_smetka(int, core::Currency, core::Currency, const devices::FiskStavki&) override
+    devices::Answer Redovna_smetka(int, core::Currency, core::Currency, const devices::FiskStavki&,
+                                   const QString&) override
     {
         ++receipts;
         return devices::Answer::ok();
     }
-    devices::Answer Storno_smetka(int, const devices::FiskStavki&) override { return devices::Answer::ok(); }
+    devices::Answer Storno_smetka(int, const devices::FiskStavki&, const QString&) override
+    {
+        return devices::Answer::ok();
+    }
     devices::Answer command(int, const QString&) override { return devices::Answer::ok(); }
+    devices::LastReceipt lastReceipt(int) override { return {}; }
 };
 
 class TicketTest : public BillTest {
