@@ -180,7 +180,8 @@ TEST(WriteGuardTable, Shell)
              c.kept.push_back(window);
              return [d, window, &c] {
                  d->activate(c.session);
-                 window->FormShow();
+                 window->Qcomp->setParam(QStringLiteral("knig"), 7);
+                 window->Qcomp->open();
                  window->Qcomp->edit();
                  set(*window->Qcomp, "comp_note", QStringLiteral("Каса"));
                  window->Qcomp->post();

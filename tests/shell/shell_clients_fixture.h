@@ -1,7 +1,8 @@
 #pragma once
 // The client part of DM1 and the main window's session area on the test
 // database: tenant 7, years 2023 to 2025, languages 0 and 2, workstation WS1
-// in 2025, the calendar year fixed. Tests add clients and their years
+// in 2025 with the administrator ADM (who writes the register), the calendar
+// year fixed. Tests add clients and their years
 // through `scenario`.
 
 #include "core/text.h"
@@ -23,8 +24,9 @@ protected:
             .year(2025)
             .language(0, QStringLiteral("Македонски"), QStringLiteral("MK"))
             .language(2, QStringLiteral("English"), QStringLiteral("EN"))
+            .user(QStringLiteral("ADM"), QStringLiteral("Администратор"), {"f00", "f01", "f02"})
             .workstation(QStringLiteral("WS1"), {{"client", 0}, {"lng", 0}, {"activ", 1}, {"knig0", 7},
-                                                 {"grupa_kn", 0}, {"podgrupa_kn", QString()}});
+                                                 {"grupa_kn", 0}, {"podgrupa_kn", QString()}, {"user_id", "ADM"}});
         clients = std::make_unique<shell::Dm1Clients>(*dm);
         clients->initialPartnersWanted.subscribe([this] { ++initialPartnerRuns; });
         dm->clock = [] { return QDateTime(QDate(2025, 3, 10), QTime(9, 0)); };
