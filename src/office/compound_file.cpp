@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,10 @@ constexpr quint32 kMaxRegular = 0xFFFFFFFA;
 constexpr int kHeaderDifat = 109;
 constexpr int kEntrySize = 128;
 constexpr quint32 kMiniSectorSize = 64;
+constexpr quint16 kBof = 0x0809;
+constexpr quint16 kDimension = 0x0200;
+constexpr quint32 kMaxRows = 65536;
+constexpr quint16 kMaxColumns = 256;
 
 struct Fault {
     QString why;
@@ -32,6 +37,8 @@ public:
         readDirectory();
         readMiniFat();
         checkEntries();
+        for (const Stream& book : m_books)
+            checkRecords(book);
     }
 
 private:
@@ -154,6 +161,75 @@ private:
         m_miniOwned.assign(m_miniFat.size(), false);
     }
 
+    // A stream the .xls library reads as a workbook, where its sectors lie.
+    struct Stream {
+        quint32 id;
+        quint64 size;
+        std::vector<quint32> sectors;   // regular sectors, or small ones in the store
+        bool small;
+    };
+
+    static bool isWorkbookName(const QString& name)
+    {
+        return name.compare(QLatin1String("Workbook"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("Book"), Qt::CaseInsensitive) == 0;
+    }
+
+    QString entryName(qint64 at, quint16 nameLength) const
+    {
+        QString name;
+        for (qint64 i = 0; i + 2 < nameLength; i += 2)
+            name += QChar(u16(at + i));
+        return name;
+    }
+
+    QByteArray streamBytes(const Stream& s) const
+    {
+        QByteArray out;
+        const qint64 unit = s.small ? qint64(kMiniSectorSize) : m_sectorSize;
+        for (const quint32 n : s.sectors) {
+            qint64 at = sectorAt(n);
+            if (s.small) {
+                const qint64 inStore = qint64(n) * qint64(kMiniSectorSize);
+                at = sectorAt(m_miniStore[size_t(inStore / m_sectorSize)]) + inStore % m_sectorSize;
+            }
+            out += m_bytes.mid(at, std::min<qint64>(unit, qint64(s.size) - out.size()));
+        }
+        return out;
+    }
+
+    // The records of a workbook stream, walked from its start as the .xls
+    // library walks them. The library sizes a sheet's cell table from the
+    // last row and column of its DIMENSION record, multiplied in 32 bits,
+    // and fills the whole table: a record shorter than those fields (it
+    // reads the previous record's bytes instead) or a sheet past the
+    // format's 65536 rows and 256 columns makes it write past the table.
+    void checkRecords(const Stream& s) const
+    {
+        const QByteArray records = streamBytes(s);
+        const auto word = [&](qint64 at) { return qFromLittleEndian<quint16>(records.constData() + at); };
+        quint16 version = 0;   // of the first BOF: 0x0600 BIFF8, 0x0500 BIFF5
+        for (qint64 at = 0; at + 4 <= records.size();) {
+            const quint16 type = word(at);
+            const qint64 length = word(at + 2);
+            const qint64 body = at + 4;
+            if (body + length > records.size())
+                throw Fault{QStringLiteral("a record of stream %1 runs past its end").arg(s.id)};
+            if (type == kBof && version == 0 && length >= 2)
+                version = word(body);
+            if (type == kDimension) {
+                const bool biff8 = version == 0x0600;
+                if (length < (biff8 ? 14 : 10))
+                    throw Fault{QStringLiteral("a sheet size record of stream %1 is cut short").arg(s.id)};
+                const quint32 rows = biff8 ? qFromLittleEndian<quint32>(records.constData() + body + 4) : word(body + 2);
+                const quint16 columns = word(body + (biff8 ? 10 : 6));
+                if (rows > kMaxRows || columns > kMaxColumns)
+                    throw Fault{QStringLiteral("stream %1 gives a sheet more rows or columns than a workbook holds").arg(s.id)};
+            }
+            at = body + length;
+        }
+    }
+
     void checkEntries()
     {
         quint64 miniStreamSize = 0;
@@ -163,11 +239,12 @@ private:
                 throw Fault{QStringLiteral("its directory runs past the end of the file")};
             const quint16 nameLength = u16(at + 64);
             const quint8 type = quint8(m_bytes.at(at + 66));
+            // The library reads the name of every entry, unused ones too.
+            const bool kindFits = type == 0 ? id != 0 : (type == 1 || type == 2 || type == 5) && (id == 0) == (type == 5);
+            if (nameLength > 64 || nameLength % 2 != 0 || !kindFits)
+                throw Fault{QStringLiteral("directory entry %1 is damaged").arg(id)};
             if (type == 0)
                 continue;   // an unused entry
-            if (nameLength > 64 || nameLength % 2 != 0 || (type != 1 && type != 2 && type != 5)
-                || (id == 0) != (type == 5))
-                throw Fault{QStringLiteral("directory entry %1 is damaged").arg(id)};
             for (const int link : {68, 72, 76}) {
                 const quint32 other = u32(at + link);
                 if (other != kNoStream && other >= m_entryCount)
@@ -181,21 +258,26 @@ private:
             const quint32 start = u32(at + 116);
             if (type == 5) {
                 miniStreamSize = size;
-                m_miniStreamSectors = size ? fatChain(start, QStringLiteral("its small-stream store")).size() : 0;
-                if (quint64(m_miniStreamSectors) * quint64(m_sectorSize) < size)
+                if (size)
+                    m_miniStore = fatChain(start, QStringLiteral("its small-stream store"));
+                if (quint64(m_miniStore.size()) * quint64(m_sectorSize) < size)
                     throw Fault{QStringLiteral("its small-stream store is shorter than its directory says")};
                 continue;
             }
-            if (size >= 4096) {
-                const size_t sectors = fatChain(start, QStringLiteral("stream %1").arg(id)).size();
-                if (quint64(sectors) * quint64(m_sectorSize) < size)
+            Stream stream{id, size, {}, size < 4096};
+            if (!stream.small) {
+                stream.sectors = fatChain(start, QStringLiteral("stream %1").arg(id));
+                if (quint64(stream.sectors.size()) * quint64(m_sectorSize) < size)
                     throw Fault{QStringLiteral("stream %1 is shorter than its directory says").arg(id)};
             } else if (size > 0) {
                 const quint32 miniSectors = quint32(std::min<quint64>(miniStreamSize / kMiniSectorSize, m_miniFat.size()));
                 const auto c = chain(m_miniFat, start, miniSectors, m_miniOwned);
                 if (!c || quint64(c->size()) * kMiniSectorSize < size)
                     throw Fault{QStringLiteral("small stream %1 leaves its store or loops").arg(id)};
+                stream.sectors = *c;
             }
+            if (isWorkbookName(entryName(at, nameLength)))
+                m_books.push_back(std::move(stream));
         }
     }
 
@@ -214,7 +296,8 @@ private:
     std::vector<bool> m_miniOwned;
     std::vector<quint32> m_directory;
     quint32 m_entryCount = 0;
-    size_t m_miniStreamSectors = 0;
+    std::vector<quint32> m_miniStore;   // the regular sectors that hold the small streams
+    std::vector<Stream> m_books;
 };
 
 } // namespace

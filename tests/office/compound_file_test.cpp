@@ -47,6 +47,8 @@ TEST(CompoundFile, DamagedContainersAreRefused)
         {"a name longer than an entry holds", [](QByteArray& b) { put16(b, kDirectory + 128 + 64, 200); }},
         {"an odd name length", [](QByteArray& b) { put16(b, kDirectory + 128 + 64, 17); }},
         {"an unknown entry kind", [](QByteArray& b) { b[kDirectory + 128 + 66] = 7; }},
+        {"an unused entry with a name longer than an entry holds", [](QByteArray& b) { put16(b, kDirectory + 2 * 128 + 64, 5120); }},
+        {"no root entry", [](QByteArray& b) { b[kDirectory + 66] = 0; }},
         {"a sibling outside the directory", [](QByteArray& b) { put32(b, kDirectory + 128 + 68, 900); }},
         {"the directory outside the file", [](QByteArray& b) { put32(b, 48, 5000); }},
         {"a stream whose chain loops", [](QByteArray& b) { put32(b, kFat + 4 * 2, 0); }},
@@ -61,6 +63,43 @@ TEST(CompoundFile, DamagedContainersAreRefused)
         c.damage(bad);
         EXPECT_NE(compoundFileFault(bad), QString()) << c.what;
     }
+}
+
+// The first sheet's DIMENSION record of the small workbook (in its
+// "Workbook" stream, which starts at sector 0): rows at +4, columns at +10.
+constexpr qint64 kDimension = 0x6c0;
+constexpr qint64 kDimensionBody = kDimension + 4;
+
+TEST(CompoundFile, SheetSizesTheXlsLibraryCannotHoldAreRefused)
+{
+    const QByteArray good = fixture("office/fixtures/items.xls");
+    const struct {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        const char* reason;
+    } cases[] = {
+        // The library would read the size from the record before it.
+        {"a sheet size record with no fields", [](QByteArray& b) {
+             put16(b, kDimension + 2, 0);
+             put16(b, kDimensionBody, 0x0012);   // the 14 bytes become a record of their own
+             put16(b, kDimensionBody + 2, 10);
+         }, "a sheet size record of stream 1 is cut short"},
+        {"a billion rows", [](QByteArray& b) { put32(b, kDimensionBody + 4, 0x40000001); },
+         "more rows or columns than a workbook holds"},
+        {"65537 rows", [](QByteArray& b) { put32(b, kDimensionBody + 4, 65537); }, "more rows or columns"},
+        {"257 columns", [](QByteArray& b) { put16(b, kDimensionBody + 10, 257); }, "more rows or columns"},
+        {"a record past the stream's end", [](QByteArray& b) { put16(b, kDimension + 2, 0xF000); },
+         "a record of stream 1 runs past its end"},
+    };
+    for (const auto& c : cases) {
+        QByteArray bad = good;
+        c.damage(bad);
+        EXPECT_TRUE(compoundFileFault(bad).contains(QLatin1String(c.reason))) << c.what << ": " << compoundFileFault(bad).toStdString();
+    }
+    QByteArray full = good;
+    put32(full, kDimensionBody + 4, 65536);
+    put16(full, kDimensionBody + 10, 256);
+    EXPECT_EQ(compoundFileFault(full), QString()) << "a sheet of the format's full size";
 }
 
 TEST(CompoundFile, TheSheetReaderRefusesADamagedWorkbookWithItsMessage)
