@@ -353,18 +353,21 @@ FiscalOutcome FiscalDispatch::sendAsFiles(const FiscalJob& job)
             regularBytes = target->regular(job.cash, job.card, job.regular, job.context);
         if (hasVoid)
             voidBytes = target->storno(job.storno, job.context);
-        // Of the first file nothing comes back: while the one written for
-        // this bill before is still there, its program may yet print it.
+        // Of the first file nothing comes back. While the one written for
+        // this bill before is still there, no program took it: it is
+        // written over, so at most one of the two prints. Once it is gone,
+        // a program took it and may have printed it: it does not go again
+        // until the operator has looked at the register.
         firstFile = folder() + u'/' + QString::fromLatin1(hasRegular ? target->regularFile : target->voidFile);
         record = Unsettled::load();
         if (const auto open = record.find(firstFile, false)) {
-            if (open->bill == job.bill && QFileInfo::exists(firstFile))
-                throw FiscalError(QStringLiteral("датотеката %1 од претходниот обид за оваа сметка е сè уште таму, а "
-                                                 "програмата на касата не одговорила: може уште да се испечати; "
-                                                 "проверете ја касата и избришете ја датотеката за да ја испратите "
-                                                 "сметката повторно")
-                                      .arg(firstFile));
-            record.remove(*open);   // written over now, it will never print
+            if (open->bill == job.bill && !QFileInfo::exists(firstFile))
+                throw FiscalError(QStringLiteral("датотеката %1 од претходниот обид за оваа сметка е земена, а "
+                                                 "програмата на касата не одговорила: сметката можеби е испечатена; "
+                                                 "проверете ја касата и избришете го редот на сметката во %2 за да "
+                                                 "ја испратите повторно")
+                                      .arg(firstFile, Unsettled::path()));
+            record.remove(*open);   // written over now: only one of them can print
         }
         if (!job.bill.isEmpty())
             record.add({false, firstFile, !hasRegular, job.bill});

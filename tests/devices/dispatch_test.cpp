@@ -401,8 +401,10 @@ TEST_F(Handover, NextBillSettlesTheUnansweredOneFirst)
 }
 
 // A receipt file whose program did not start stays in the folder: the same
-// bill is not written over it (it may yet print) until the file is gone.
-TEST_F(Handover, ReceiptFileLeftUnansweredIsNotWrittenAgain)
+// bill is written over it (only one of them can print). A file that is gone
+// was taken by a program and may have printed: the bill waits for the
+// operator, who looks at the register and clears its line.
+TEST_F(Handover, ReceiptFileTakenWithoutAnAnswerIsNotWrittenAgain)
 {
     StartingDesktop desktop;
     kovra::office::ScopedDesktop scoped(desktop);
@@ -416,16 +418,23 @@ TEST_F(Handover, ReceiptFileLeftUnansweredIsNotWrittenAgain)
     ASSERT_TRUE(QFile::exists(file));
     desktop.fails = false;
     FiscalOutcome out = dispatch.send(a);
-    EXPECT_FALSE(out.billSent());
-    EXPECT_TRUE(out.refusedUpFront);
-    EXPECT_TRUE(out.problems.value(0).contains(file)) << qPrintable(out.problems.value(0));
-    EXPECT_TRUE(desktop.started.isEmpty());
-
-    ASSERT_TRUE(QFile::remove(file));
-    out = dispatch.send(a);
     EXPECT_TRUE(out.billSent()) << qPrintable(out.problems.join(u' '));
     EXPECT_EQ(desktop.started.size(), 1);
     EXPECT_FALSE(recordKept());
+
+    desktop.fails = true;
+    EXPECT_FALSE(dispatch.send(a).billSent());
+    ASSERT_TRUE(QFile::remove(file));   // a program took it
+    desktop.fails = false;
+    out = dispatch.send(a);
+    EXPECT_FALSE(out.billSent());
+    EXPECT_TRUE(out.refusedUpFront);
+    EXPECT_TRUE(out.problems.value(0).contains(file)) << qPrintable(out.problems.value(0));
+    EXPECT_EQ(desktop.started.size(), 1);
+    ASSERT_TRUE(QFile::remove(folder() + QStringLiteral("/unsettled.txt")));   // the operator looked
+    EXPECT_TRUE(dispatch.send(a).billSent());
+    EXPECT_EQ(desktop.started.size(), 2);
+    desktop.started.clear();
 
     // Another bill's file is written over, and then the first one may go again.
     desktop.fails = true;
@@ -433,5 +442,5 @@ TEST_F(Handover, ReceiptFileLeftUnansweredIsNotWrittenAgain)
     desktop.fails = false;
     EXPECT_TRUE(dispatch.send(job(QStringLiteral("VD"), lines(QStringLiteral("Sok")), {}, QStringLiteral("B"))).billSent());
     EXPECT_TRUE(dispatch.send(a).billSent());
-    EXPECT_EQ(desktop.started.size(), 3);
+    EXPECT_EQ(desktop.started.size(), 2);
 }
