@@ -239,11 +239,12 @@ private:
                 throw Fault{QStringLiteral("its directory runs past the end of the file")};
             const quint16 nameLength = u16(at + 64);
             const quint8 type = quint8(m_bytes.at(at + 66));
+            // The library reads the name of every entry, unused ones too.
+            const bool kindFits = type == 0 ? id != 0 : (type == 1 || type == 2 || type == 5) && (id == 0) == (type == 5);
+            if (nameLength > 64 || nameLength % 2 != 0 || !kindFits)
+                throw Fault{QStringLiteral("directory entry %1 is damaged").arg(id)};
             if (type == 0)
                 continue;   // an unused entry
-            if (nameLength > 64 || nameLength % 2 != 0 || (type != 1 && type != 2 && type != 5)
-                || (id == 0) != (type == 5))
-                throw Fault{QStringLiteral("directory entry %1 is damaged").arg(id)};
             for (const int link : {68, 72, 76}) {
                 const quint32 other = u32(at + link);
                 if (other != kNoStream && other >= m_entryCount)

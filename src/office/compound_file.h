@@ -2,12 +2,12 @@
 // The container of an old .xls workbook (an OLE compound file), checked
 // before any reader walks it: the header, the allocation tables, every
 // sector chain (inside the file, no loops, long enough for what it holds),
-// and every directory entry (name length, kind, links), then the records of
-// its workbook stream as far as the library sizes sheets by them (each
-// record inside the stream, each sheet size whole and within 65536 rows and
-// 256 columns). The .xls library we read sheets with trusts these fields and
-// reads or writes past its buffers on some files that break them, so a file
-// is handed to it only once it passes.
+// every directory entry (the name length of unused ones too, kind, links),
+// then the records of its workbook stream as far as the library sizes sheets
+// by them (each record inside the stream, each sheet size whole and within
+// 65536 rows and 256 columns). The .xls library we read sheets with trusts
+// these fields and reads or writes past its buffers on some files that break
+// them, so a file is handed to it only once it passes.
 
 #include <QByteArray>
 #include <QString>

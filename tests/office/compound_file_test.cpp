@@ -47,6 +47,8 @@ TEST(CompoundFile, DamagedContainersAreRefused)
         {"a name longer than an entry holds", [](QByteArray& b) { put16(b, kDirectory + 128 + 64, 200); }},
         {"an odd name length", [](QByteArray& b) { put16(b, kDirectory + 128 + 64, 17); }},
         {"an unknown entry kind", [](QByteArray& b) { b[kDirectory + 128 + 66] = 7; }},
+        {"an unused entry with a name longer than an entry holds", [](QByteArray& b) { put16(b, kDirectory + 2 * 128 + 64, 5120); }},
+        {"no root entry", [](QByteArray& b) { b[kDirectory + 66] = 0; }},
         {"a sibling outside the directory", [](QByteArray& b) { put32(b, kDirectory + 128 + 68, 900); }},
         {"the directory outside the file", [](QByteArray& b) { put32(b, 48, 5000); }},
         {"a stream whose chain loops", [](QByteArray& b) { put32(b, kFat + 4 * 2, 0); }},
