@@ -44,7 +44,10 @@ int main(int argc, char** argv)
     c.exec(QStringLiteral("analyze table dokumenti"));
     std::printf("fixture: %d files in %.0f ms\n", files, double(t.nsecsElapsed()) / 1e6);
 
-    books::DocStore store(c, books::StoreScope{0, 1, 1});
+    data::Session session;
+    session.knig = 1;
+    session.client = 1;
+    books::DocStore store(c, books::StoreScope{0, 1, 1}, session);
     size_t listed = 0;
     const double listMs = bench::best(5, [&] { listed = store.filesOf(QStringLiteral("FIN"), true).size(); });
     std::printf("list %zu files of one origin code without bytes: %.1f ms (target 200)\n", listed, listMs);

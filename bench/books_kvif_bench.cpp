@@ -85,7 +85,9 @@ int main(int argc, char** argv)
 
     shell::Dm1Shell shell;
     shell.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
-    shell.activation.reopenDatasets(shell.scope());
+    // The operator's rights with the session: the book's writes pass its rule.
+    for (const QString& why : shell.activation.reopenDatasets(shell.session()))
+        std::printf("%s\n", qPrintable(why));
     shell.activation.runActivationSteps(false);
     shell.setWholeDocument(true);
     books::Dm6Books dm6(c, shell);

@@ -31,6 +31,14 @@ QString normalised(const QString& path)
 
 } // namespace
 
+data::WriteRule archiveEntryRule(const data::Session& session, int year)
+{
+    // The entries' own client-year: its lock is the one read.
+    data::Session s = session;
+    s.godina = year;
+    return data::WriteRule(s, data::Right("f08"), data::WriteScope::Year);
+}
+
 QString archiveReference(const QString& kind, int number, int year)
 {
     return kind + u'-' + QString::number(number) + u'/' + QString::number(year).right(2);
@@ -86,6 +94,8 @@ QString ensureArchiveRoot(data::Connection& conn, const data::Session& session)
         }
         if (!root.isEmpty())
             return root;
+        // The client's root outlives the years: the archive right alone.
+        data::guardWrite(c, data::WriteRule(session, data::Right("f08"), data::WriteScope::Any));
         const QString made = QDir::toNativeSeparators(defaultArchiveRoot(session.client, name)) + QDir::separator();
         c.exec(data::Sql("update clients set folderkadro=? where (knig=?) and (client=?)",
                          {made, session.knig, session.client}));
@@ -97,6 +107,7 @@ NewEntry addArchiveEntry(data::Connection& conn, const data::Session& session, i
                          const QDate& today, const QDate& data2)
 {
     return data::runTransaction(conn, [&](data::Connection& c) {
+        data::guardWrite(c, archiveEntryRule(session, year));
         NewEntry e;
         e.number = ledger::nextArchiveNumber(c, session.knig, session.client, year, kind);
         c.exec(data::Sql("insert into arhiva (knig,client,godina,kod_doks,arhivskibroj,datapriem,data,data2) "
@@ -110,9 +121,11 @@ NewEntry addArchiveEntry(data::Connection& conn, const data::Session& session, i
 
 EntryStatus registerDocument(data::Connection& conn, const data::Session& session, const DocumentEntry& entry)
 {
-    if (!session.rights.has(QStringLiteral("f08")))
+    const data::WriteRule rule = archiveEntryRule(session, entry.year);
+    if (!rule.right().heldBy(session.rights))
         return EntryStatus::NoRight;
     return data::runTransaction(conn, [&](data::Connection& c) {
+        data::guardWrite(c, rule);
         // The entry's key is looked for under the lock row of the kind's
         // archive numbers (the one numbering takes too), so two workstations
         // printing the same number write one entry and no number is given
@@ -156,6 +169,10 @@ MoveResult moveScanIntoArchive(data::Connection& conn, const data::Session& sess
         r.status = MoveStatus::BadKind;
         return r;
     }
+    // Nothing is copied for an entry the session may not change.
+    const data::WriteRule rule = archiveEntryRule(session, session.godina);
+    if (const auto why = data::writeRefusal(session, rule.right(), rule.scope()))
+        throw data::Refused(*why);
     const QString ending = scanEnding(QFileInfo(scanPath).fileName(), &r.incompleteName);
     const QString folder = kindFolder(ensureArchiveRoot(conn, session), session.godina, kind);
     if (!QDir().mkpath(folder))
@@ -172,8 +189,18 @@ MoveResult moveScanIntoArchive(data::Connection& conn, const data::Session& sess
         return r;
     }
     QFile::setPermissions(r.target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    conn.exec(data::Sql("update arhiva set folderdok=? where (idarhiva=?)",
-                        {QDir::toNativeSeparators(r.target), entryId}));
+    try {
+        data::runTransaction(conn, [&](data::Connection& c) {
+            data::guardWrite(c, rule);
+            c.exec(data::Sql("update arhiva set folderdok=? where (idarhiva=?)",
+                             {QDir::toNativeSeparators(r.target), entryId}));
+        });
+    } catch (...) {
+        // Not recorded: the copy goes, the scan stays.
+        QFile::setPermissions(r.target, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(r.target);
+        throw;
+    }
     // The scan goes only once the archive holds its copy.
     QFile::remove(scanPath);
     r.status = MoveStatus::Moved;
@@ -193,10 +220,14 @@ MigrationResult migrateArchiveRoot(data::Connection& conn, const data::Session& 
     const QString to = normalised(newRoot);
     if (from.isEmpty() || to.isEmpty() || from.compare(to, Qt::CaseInsensitive) == 0)
         return result;
-    if (!wholeDocument || !session.rights.isAdministrator() || !data::mayWrite(session, u"f08"))
+    // The administrator's and the archive right together, in the entries' year.
+    const data::WriteRule entries = archiveEntryRule(session, year);
+    const data::WriteRule rule(entries.session(), data::Right::none().orAll({"f00", "f08"}), entries.scope());
+    if (!wholeDocument || !rule.right().heldBy(session.rights))
         throw core::KovraError(migrationRefusal());
     const bool backslashes = newRoot.contains(u'\\');
     data::runTransaction(conn, [&](data::Connection& c) {
+        data::guardWrite(c, rule);
         result = {};
         struct Row {
             int id;
@@ -248,6 +279,8 @@ int copyTemplateKinds(data::Connection& conn, const data::Session& session)
     if (source == session.knig)
         return 0;
     return data::runTransaction(conn, [&](data::Connection& c) {
+        // The tenant's kinds outlive the years: the archive right alone.
+        data::guardWrite(c, data::WriteRule(session, data::Right("f08"), data::WriteScope::Any));
         int written = 0;
         struct Kind {
             QString kod, opis, opis2, ime;

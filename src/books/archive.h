@@ -9,6 +9,7 @@
 // sanitiser, and every path built stays under the root.
 
 #include "data/connection.h"
+#include "data/guard.h"
 #include "data/session.h"
 
 #include <QDate>
@@ -18,6 +19,12 @@
 #include <optional>
 
 namespace kovra::books {
+
+// The rule of a write of register entries of `year` (data/guard.h): the
+// archive right f08, while that client-year may be written. The client's
+// root folder and the tenant's kinds need f08 in any year; moving the root
+// of the entries needs f00 as well.
+data::WriteRule archiveEntryRule(const data::Session& session, int year);
 
 // "0203-17/24": kind, number and the year's last two digits.
 QString archiveReference(const QString& kind, int number, int year);

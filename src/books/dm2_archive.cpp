@@ -22,6 +22,13 @@ const QString kNoRight = QStringLiteral("Немате овластвување �
 const QString kOtherYear = QStringLiteral("Корегирате од друга година");
 const QString kChooseKind = QStringLiteral("Избери соодветна група");
 
+// The register's guards before an edit starts: the archive right on the
+// session alone (the write itself passes archiveEntryRule).
+bool mayChangeEntries(const data::Session& s)
+{
+    return data::mayWrite(s, data::Right("f08"), data::WriteScope::Any);
+}
+
 void displayFields(data::Query& q)
 {
     q.addCalculatedField(QStringLiteral("sl_broj"), FieldType::String, 30);
@@ -107,9 +114,16 @@ void Dm2Archive::declareRegister()
                                                          F(ds, "kod_doks")->asString()));
         }
     };
+    // Entries of the year shown, on the session they were entered in (the
+    // hub's). A new entry's transaction passes the rule first, before the
+    // numbering's lock.
+    q.setWriteRule([this] { return archiveEntryRule(m_shell.activation.current(), god5); });
     q.postUnit = [this](const std::function<void()>& post) {
-        if (Qarh_lista.state() == DatasetState::Insert)
-            data::runTransaction(m_conn, [&](data::Connection&) { post(); });
+        if (Qarh_lista.state() == DatasetState::Insert && !m_conn.inTransaction())
+            data::runTransaction(m_conn, [&](data::Connection& c) {
+                data::guardWrite(c, archiveEntryRule(m_shell.activation.current(), god5));
+                post();
+            });
         else
             post();
     };
@@ -137,8 +151,12 @@ void Dm2Archive::declareNew()
     q.setUpdatingTable(QStringLiteral("arhiva"));
     q.setKeyFields(QStringLiteral("idarhiva"));
     displayFields(q);
+    // The entry being added is of the year it was opened in.
+    q.setWriteRule([this] {
+        return archiveEntryRule(m_shell.activation.current(), Qarh_nov.paramByName(QStringLiteral("godina")).value().toInt());
+    });
     q.beforeInsert = [this](Dataset& ds) {
-        if (!data::mayWrite(m_shell.activation.current(), u"f08")) {
+        if (!mayChangeEntries(m_shell.activation.current())) {
             say(kNoRight);
             ds.abortSilently();
         }
@@ -176,7 +194,7 @@ bool Dm2Archive::DaliArhiva()
         return true;
     if (!mozePromeni)
         return true;
-    if (!data::mayWrite(s, u"f08")) {
+    if (!mayChangeEntries(s)) {
         say(kNoRight);
         return true;
     }
@@ -295,11 +313,11 @@ bool Dm2Archive::novDokument(const QString& kind)
         return false;
     }
     const data::Session s = m_shell.activation.current();
-    if (!data::mayWrite(s, u"f08")) {
+    if (!mayChangeEntries(s)) {
         say(kNoRight);
         return false;
     }
-    const NewEntry e = addArchiveEntry(m_conn, m_shell.scope(), s.godina, kind, m_shell.clock().date());
+    const NewEntry e = addArchiveEntry(m_conn, s, s.godina, kind, m_shell.clock().date());
     openNew(s.godina, kind, e.number);
     if (god5 == s.godina)
         reopen();

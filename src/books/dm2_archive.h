@@ -4,9 +4,11 @@
 // current kind as filtered (Qarh_lista) and the entry being added
 // (Qarh_nov). The tenant's kinds are payroll's Qvid_doks2.
 //
-// Changes of register entries pass the guard DaliArhiva; the entry being
-// added needs only the archive right. Entries are numbered at their save by
-// the archive's one numbering, in the transaction that writes them.
+// Changes of register entries pass the guard DaliArhiva before they start;
+// the entry being added needs only the archive right. Every write of both
+// passes archiveEntryRule on the hub's session (archive.h). Entries are
+// numbered at their save by the archive's one numbering, in the transaction
+// that writes them.
 
 #include "books/archive.h"
 #include "data/datamodule.h"

@@ -87,7 +87,10 @@ Dm6Books::Dm6Books(data::Connection& conn, shell::Dm1Shell& shell)
     setUpGoods();
 }
 
-IncomeBook Dm6Books::book() const { return IncomeBook(m_conn, m_shell.session()); }
+// The session the rows were entered in (the hub's): a line still being
+// edited is posted as its dataset closes during a switch, and is written to
+// the client-year it belongs to, under that year's lock.
+IncomeBook Dm6Books::book() const { return IncomeBook(m_conn, m_shell.activation.current()); }
 
 QString Dm6Books::monthName(int mesec) const
 {
@@ -136,7 +139,13 @@ void Dm6Books::setUpKinds()
     Qes_trosvid.addDataField(QStringLiteral("vid_tros"), FieldType::String, 8)->onChange = [](Field& f) {
         toLatinCode(f);
     };
-    goods::guardRegister(Qes_trosvid, [this] { return data::mayWrite(m_shell.session(), u"f00"); });
+    // The tenant's kinds outlive the years: the administrator's right alone.
+    Qes_trosvid.setWriteRule([this] {
+        return data::WriteRule(m_shell.activation.current(), data::Right("f00"), data::WriteScope::Any);
+    });
+    goods::guardRegister(Qes_trosvid, [this] {
+        return data::mayWrite(m_shell.session(), data::Right("f00"), data::WriteScope::Any);
+    });
     m_shell.activation.followDataset(&Qes_trosvid, [](Query& q, const Session& s) {
         q.setParam(QStringLiteral("knig"), s.knig);
     });
@@ -179,7 +188,7 @@ void Dm6Books::setUpMonths()
     auto guard = [this](Dataset& ds) {
         if (m_writingTotals)
             return;
-        if (!data::mayWrite(m_shell.session(), u"f00", data::WriteScope::Year))
+        if (!data::mayWrite(m_shell.session(), data::Right("f00"), data::WriteScope::Year))
             ds.abortSilently();
     };
     Qes_mesedint.beforeInsert = guard;
@@ -265,7 +274,7 @@ void Dm6Books::showTotals(const UnitTotals& t)
 void Dm6Books::setUpLines()
 {
     auto guard = [this](Dataset& ds) {
-        if (!data::mayWrite(m_shell.session(), u"f00", data::WriteScope::Year))
+        if (!data::mayWrite(m_shell.session(), data::Right("f00"), data::WriteScope::Year))
             ds.abortSilently();
     };
 
@@ -366,7 +375,7 @@ void Dm6Books::setUpLines()
             BookLine l = lineOf(ds);
             const UnitTotals t = book().saveLine(l);
             F(ds, "ides_promet")->setAsInteger(l.id);
-            F(ds, "cfirma")->setAsString(m_shell.scope().cfirma(l.firma));
+            F(ds, "cfirma")->setAsString(m_shell.activation.current().cfirma(l.firma));
             if (expenses)
                 m_pendingTotals = t;
         };

@@ -58,7 +58,8 @@ public:
 
     // Month names of the session language (the main window's).
     QStringList monthNames;
-    // The book's rules on the session as it stands, with its rights.
+    // The book's rules on the hub's session (the one the rows were entered
+    // in), with the rights read at activation.
     IncomeBook book() const;
 
     // The twelve months made when missing, kinds and months opened, the

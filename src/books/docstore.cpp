@@ -84,7 +84,15 @@ qint64 DocStore::thousands(qint64 bytes)
     return q;
 }
 
-DocStore::DocStore(data::Connection& conn, StoreScope scope) : m_conn(conn), m_scope(scope) {}
+data::WriteRule docStoreWriteRule(const data::Session& session)
+{
+    return data::WriteRule(session, data::Right::none(), data::WriteScope::Any);
+}
+
+DocStore::DocStore(data::Connection& conn, StoreScope scope, data::Session session)
+    : m_conn(conn), m_scope(scope), m_session(std::move(session))
+{
+}
 
 std::vector<StoredFile> DocStore::list(const data::Sql& sql)
 {
@@ -156,6 +164,7 @@ DocStore::UploadResult DocStore::upload(const QStringList& paths, const DocLink&
             progress(name);
         const QString ext = info.suffix().left(5);
         const bool stored = data::runTransaction(m_conn, [&](data::Connection& c) {
+            data::guardWrite(c, docStoreWriteRule(m_session));
             // The target list's names, read under its lock row: two
             // workstations uploading one name to one list store it once,
             // also when the list is still empty.
@@ -208,7 +217,10 @@ bool DocStore::withPermission(bool wholeDocument, const std::function<void(data:
 {
     if (!wholeDocument)
         return false;
-    data::runTransaction(m_conn, [&](data::Connection& c) { work(c); });
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, docStoreWriteRule(m_session));
+        work(c);
+    });
     return true;
 }
 
@@ -323,16 +335,37 @@ QString DocStore::saveTo(int id, const QString& folder)
     return path;
 }
 
+namespace {
+
+// The mark's one statement in its own transaction behind `rule`; a refusal
+// writes nothing and says nothing.
+bool markUnder(data::Connection& conn, const data::WriteRule& rule, const data::Sql& update)
+{
+    try {
+        return data::runTransaction(conn, [&](data::Connection& c) {
+            data::guardWrite(c, rule);
+            return c.exec(update) > 0;
+        });
+    } catch (const data::Refused&) {
+        return false;
+    }
+}
+
+} // namespace
+
 bool writeArchiveMark(data::Connection& conn, const data::Session& session, const DocLink& link, int mark)
 {
+    // The mark counts the store's files, which keep no year: it follows
+    // them also on a locked voucher or year, and changes nothing else of
+    // the row.
     const QString code = link.poteklo;
     if (code == QLatin1String("FIN") || code == QLatin1String("FIN2")) {
-        if (link.poteklo2 != QLatin1String("FIN") || !data::mayWrite(session, u"f01"))
+        if (link.poteklo2 != QLatin1String("FIN"))
             return false;
+        const data::WriteRule finance(session, data::Right("f01"), data::WriteScope::Any);
         if (code == QLatin1String("FIN"))
-            return conn.exec(data::Sql("update gkniga2 set arh2=? where (kcgpn=?) and (arh2<>?)",
-                                       {mark, link.vrska, mark}))
-                > 0;
+            return markUnder(conn, finance,
+                             data::Sql("update gkniga2 set arh2=? where (kcgpn=?) and (arh2<>?)", {mark, link.vrska, mark}));
         const qsizetype hash = link.vrska.lastIndexOf(u'#');
         if (hash < 0)
             return false;
@@ -340,16 +373,13 @@ bool writeArchiveMark(data::Connection& conn, const data::Session& session, cons
         const int id = link.vrska.mid(hash + 1).toInt(&ok);
         if (!ok)
             return false;
-        return conn.exec(data::Sql("update gkniga set arh2=? where (idgkniga=?) and (kcgpn=?) and (arh2<>?)",
-                                   {mark, id, link.vrska.left(hash), mark}))
-            > 0;
+        return markUnder(conn, finance,
+                         data::Sql("update gkniga set arh2=? where (idgkniga=?) and (kcgpn=?) and (arh2<>?)",
+                                   {mark, id, link.vrska.left(hash), mark}));
     }
-    if (code == QLatin1String("MAT1") || code == QLatin1String("MAT2") || code == QLatin1String("MAT3")) {
-        if (!data::mayWrite(session))
-            return false;
-        return conn.exec(data::Sql("update dok1 set arh2=? where (dokbroj1=?) and (arh2<>?)", {mark, link.vrska, mark}))
-            > 0;
-    }
+    if (code == QLatin1String("MAT1") || code == QLatin1String("MAT2") || code == QLatin1String("MAT3"))
+        return markUnder(conn, data::WriteRule(session, data::Right::none(), data::WriteScope::Any),
+                         data::Sql("update dok1 set arh2=? where (dokbroj1=?) and (arh2<>?)", {mark, link.vrska, mark}));
     return false;
 }
 

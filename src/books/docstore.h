@@ -10,6 +10,7 @@
 // window that shows the record (books/doclink.h names the codes in use).
 
 #include "data/connection.h"
+#include "data/guard.h"
 #include "data/session.h"
 
 #include <QDateTime>
@@ -63,6 +64,13 @@ struct StoredFile {
     QString arhbroj;
 };
 
+// The rule of the store's writes (data/guard.h), run on the store's own
+// connection: the session's own checks (the live server, not view-only). No
+// right of a module: the store keeps the files of every area's records, and
+// attaching, detaching and deleting need the whole-document permission. No
+// year: the store's database holds no client-year rows.
+data::WriteRule docStoreWriteRule(const data::Session& session);
+
 class DocStore {
 public:
     // Files above this many thousand bytes are refused.
@@ -70,7 +78,8 @@ public:
     // Size in thousands of bytes, rounded (halves to even).
     static qint64 thousands(qint64 bytes);
 
-    DocStore(data::Connection& conn, StoreScope scope);
+    // `session`: the operator's, whose writes the store's rule checks.
+    DocStore(data::Connection& conn, StoreScope scope, data::Session session);
 
     enum class View { Single, Group };
     // The attached files of the record (Single: origin code and key) or of
@@ -129,14 +138,17 @@ private:
 
     data::Connection& m_conn;
     StoreScope m_scope;
+    data::Session m_session;
 };
 
 // The record's archive mark (arh2) written after the store changed its
 // files: one update of that column alone on the record's row, only when it
-// differs. FIN (voucher, gkniga2 by kcgpn) and FIN2 (voucher line, gkniga by
-// "kcgpn#idgkniga") need the finance right f01 and the family FIN; MAT1 to
-// MAT3 (goods document headers, dok1 by dokbroj1) need a session that may
-// write. Other origin codes keep no mark. True when a row was changed.
+// differs, in its own transaction behind the write guard (any year, no
+// voucher lock: the mark follows the store). FIN (voucher, gkniga2 by kcgpn)
+// and FIN2 (voucher line, gkniga by "kcgpn#idgkniga") need the finance right
+// f01 and the family FIN; MAT1 to MAT3 (goods document headers, dok1 by
+// dokbroj1) need a session that may write. Other origin codes keep no mark.
+// True when a row was changed; a refused mark is false.
 bool writeArchiveMark(data::Connection& conn, const data::Session& session, const DocLink& link, int mark);
 
 // Whether a file of this name may be handed to the desktop to open: a

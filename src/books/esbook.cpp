@@ -48,7 +48,13 @@ Currency expenseVat(Currency rashod1, bool vatKind)
 
 IncomeBook::IncomeBook(Connection& conn, data::Session session) : m_conn(conn), m_session(std::move(session)) {}
 
-void IncomeBook::requireWrite() const { data::requireWrite(m_session, u"f00", data::WriteScope::Year); }
+// The book's writes: the administrator's right, in a year that may be
+// written (the client-year row read under a shared lock in the writing
+// transaction).
+data::WriteRule IncomeBook::writeRule() const
+{
+    return data::WriteRule(m_session, data::Right("f00"), data::WriteScope::Year);
+}
 
 void IncomeBook::ensureMonths()
 {
@@ -60,8 +66,8 @@ void IncomeBook::ensureMonths()
                          .toInt();
     if (have == 12)
         return;
-    requireWrite();
     data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, writeRule());
         // The months of a client-year are made one workstation at a time: a
         // second one waits here, then finds them.
         data::lockRow(c, QStringLiteral("es_mesec:") + QString::number(s.knig) + u'#' + QString::number(s.client) + u'#'
@@ -162,9 +168,9 @@ std::optional<std::pair<QString, int>> IncomeBook::placeOf(Connection& c, int id
 
 UnitTotals IncomeBook::saveLine(BookLine& line)
 {
-    requireWrite();
     const data::Session& s = m_session;
     return data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, writeRule());
         // The unit-month rows of the line's unit (and of its unit before,
         // when it moved) first: totals of one unit are written one after
         // the other.
@@ -201,9 +207,9 @@ UnitTotals IncomeBook::saveLine(BookLine& line)
 
 UnitTotals IncomeBook::deleteLine(int id)
 {
-    requireWrite();
     const data::Session& s = m_session;
     return data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, writeRule());
         const auto place = placeOf(c, id, false);
         if (!place)
             return UnitTotals{};
@@ -223,9 +229,9 @@ UnitTotals IncomeBook::deleteLine(int id)
 
 UnitTotals IncomeBook::recomputeVat(int mesec, const QString& edin)
 {
-    requireWrite();
     const data::Session& s = m_session;
     return data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, writeRule());
         c.query(Sql("select ides_mesedin from es_mesedin where knig=? and client=? and godina=? and mesec=?"
                     " and edin=? for update",
                     {s.knig, s.client, s.godina, mesec, edin}));
@@ -254,9 +260,9 @@ UnitTotals IncomeBook::recomputeVat(int mesec, const QString& edin)
 
 int IncomeBook::saveUnitMonth(int id, int mesec, const QString& edin)
 {
-    requireWrite();
     const data::Session& s = m_session;
     return data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, writeRule());
         if (id > 0) {
             c.exec(Sql("update es_mesedin set edin=? where ides_mesedin=? and knig=? and client=? and godina=?",
                        {edin, id, s.knig, s.client, s.godina}));
@@ -273,9 +279,9 @@ int IncomeBook::saveUnitMonth(int id, int mesec, const QString& edin)
 
 CarryResult IncomeBook::carryIncome(int mesec, const QList<CarryLine>& previous)
 {
-    requireWrite();
     const data::Session& s = m_session;
     return data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, writeRule());
         lockMonth(c, mesec);
         QSet<QString> have;
         auto key = [](const QString& edin, const QString& vid) { return edin + QChar(0) + vid; };
@@ -305,9 +311,9 @@ CarryResult IncomeBook::carryIncome(int mesec, const QList<CarryLine>& previous)
 
 CarryResult IncomeBook::carryExpenses(int mesec, const QList<CarryLine>& previous)
 {
-    requireWrite();
     const data::Session& s = m_session;
     return data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, writeRule());
         lockMonth(c, mesec);
         QSet<QString> units;
         {

@@ -3,8 +3,8 @@
 // month rows of a client-year, the VAT of an expense line, the save and the
 // delete of a line with the unit-month totals rewritten in the same
 // transaction, the unit's VAT recomputed, and the pieces the carry-overs are
-// made of. Every write needs the administrator's change right in a year that
-// may be written (data/guard.h).
+// made of. Every write passes the write guard (data/guard.h) in its own
+// transaction: the administrator's right f00, in a year that may be written.
 
 #include "core/currency.h"
 #include "data/connection.h"
@@ -14,6 +14,10 @@
 
 #include <optional>
 #include <utility>
+
+namespace kovra::data {
+class WriteRule;
+}
 
 namespace kovra::books {
 
@@ -100,7 +104,7 @@ public:
     const data::Session& session() const { return m_session; }
 
 private:
-    void requireWrite() const;
+    data::WriteRule writeRule() const;
     void lockMonth(data::Connection& c, int mesec) const;
     std::optional<std::pair<QString, int>> placeOf(data::Connection& c, int id, bool locked) const;
     UnitTotals writeTotals(data::Connection& c, int mesec, const QString& edin) const;

@@ -60,10 +60,13 @@ Tf_arh::Tf_arh(shell::Dm1Shell& shell, QWidget* parent) : ui::Form(parent), m_sh
     TabSheet4 = create<QWidget>("TabSheet4");
     StatusBar1 = create<QLabel>("StatusBar1");
 
-    auto fileList = [](data::Query& q, const char* name) {
+    // Descriptions typed in the lists and deleted files go to the store
+    // through the store's rule, on the operator's session.
+    auto fileList = [this](data::Query& q, const char* name) {
         q.setObjectName(QLatin1String(name));
         q.setUpdatingTable(QStringLiteral("dokumenti"));
         q.setKeyFields(QStringLiteral("iddokumenti"));
+        q.setWriteRule([this] { return docStoreWriteRule(m_shell.activation.current()); });
     };
     fileList(Qpovrzani, "Qpovrzani");
     fileList(Qnepovrzani, "Qnepovrzani");
@@ -255,8 +258,8 @@ void Tf_arh::status(const QString& text)
 
 DocStore Tf_arh::storeService()
 {
-    const data::Session s = m_shell.scope();
-    return DocStore(*m_conn, StoreScope{serverno, s.knig, s.client});
+    const data::Session s = m_shell.activation.current();
+    return DocStore(*m_conn, StoreScope{serverno, s.knig, s.client}, s);
 }
 
 void Tf_arh::closeStore()

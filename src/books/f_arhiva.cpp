@@ -355,7 +355,10 @@ void Tf_Arhiva::FormClose()
     m_dm.QNarh.close();
 }
 
-QString Tf_Arhiva::vidi_arh_folder() { return ensureArchiveRoot(m_dm.connection(), m_shell.scope()); }
+QString Tf_Arhiva::vidi_arh_folder()
+{
+    return ensureArchiveRoot(m_dm.connection(), m_shell.activation.current());
+}
 
 void Tf_Arhiva::Label66Click()
 {
@@ -489,12 +492,12 @@ void Tf_Arhiva::Button9Click()
     if (!QDir::cleanPath(scan).startsWith(QDir::cleanPath(scanFolder()) + u'/') || !QFileInfo(scan).isFile())
         return;
     const data::Session s = m_shell.activation.current();
-    if (!data::mayWrite(s, u"f08")) {
+    if (!data::mayWrite(s, data::Right("f08"), data::WriteScope::Year)) {
         setStatus(QStringLiteral("Немате овластвување за промени"));
         return;
     }
     setStatus(QStringLiteral("Процесирам..."));
-    const MoveResult r = moveScanIntoArchive(m_dm.connection(), m_shell.scope(), F(q, "idarhiva")->asInteger(), scan);
+    const MoveResult r = moveScanIntoArchive(m_dm.connection(), s, F(q, "idarhiva")->asInteger(), scan);
     if (r.incompleteName)
         ui::dialogs().message(QStringLiteral("Непотполни податоци за изворниот фајл"));
     switch (r.status) {
@@ -552,11 +555,11 @@ void Tf_Arhiva::Button11Click()
 void Tf_Arhiva::Button12Click()
 {
     const data::Session s = m_shell.activation.current();
-    if (!data::mayWrite(s, u"f08")) {
+    if (!data::mayWrite(s, data::Right("f08"), data::WriteScope::Any)) {
         setStatus(QStringLiteral("Немате овластвување за промени"));
         return;
     }
-    copyTemplateKinds(m_dm.connection(), m_shell.scope());
+    copyTemplateKinds(m_dm.connection(), s);
     m_dm.Qvid_doks2.close();
     m_dm.Qvid_doks2.open();
 }

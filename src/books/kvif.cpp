@@ -49,14 +49,29 @@ int kvifDays(const QDate& from, const QDateTime& now)
 
 int kvifDenval(const QDate& valuta, const QDateTime& now) { return kvifDays(valuta, now); }
 
+data::WriteRule kvifWriteRule(const data::Session& s)
+{
+    return data::WriteRule(s, data::Right("f13"), data::WriteScope::Year);
+}
+
+namespace {
+
+bool mayWriteBook(const data::Session& s)
+{
+    const data::WriteRule rule = kvifWriteRule(s);
+    return data::mayWrite(s, rule.right(), rule.scope());
+}
+
+} // namespace
+
 bool kvifMayInsert(const data::Session& s, const KvifBoxes& boxes)
 {
-    return boxes.mozeNov && data::mayWrite(s, u"f13", data::WriteScope::Year);
+    return boxes.mozeNov && mayWriteBook(s);
 }
 
 bool kvifMayChange(const data::Session& s, const KvifBoxes& boxes, const QDate& data, const QDateTime& now)
 {
-    if (!data::mayWrite(s, u"f13", data::WriteScope::Year))
+    if (!mayWriteBook(s))
         return false;
     return kvifAge(data, now) > 7 ? boxes.mozePostari : boxes.mozePonovi;
 }

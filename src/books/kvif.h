@@ -6,6 +6,7 @@
 
 #include "core/currency.h"
 #include "data/connection.h"
+#include "data/guard.h"
 #include "data/session.h"
 
 #include <QDate>
@@ -37,6 +38,12 @@ struct KvifBoxes {
     bool mozePostari = false;    // "Може постари промени": older rows
 };
 
+// The rule every write of the book's rows passes (data/guard.h): the right
+// f13, in a year that may be written.
+data::WriteRule kvifWriteRule(const data::Session& s);
+
+// The guards on the session alone, before an edit starts (the write itself
+// passes kvifWriteRule):
 // A new row: the operator's right f13 in a year that may be written, and "Може нов".
 bool kvifMayInsert(const data::Session& s, const KvifBoxes& boxes);
 // A change or a deletion of a row dated `data`: f13 and the box of its age.

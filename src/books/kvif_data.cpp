@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -78,6 +79,8 @@ Dm6Kvif::Dm6Kvif(data::Connection& conn, shell::Dm1Shell& shell, Query& Qes_tros
     setUpBook();
     setUpQueries();
 }
+
+data::WriteRule Dm6Kvif::writeRule() const { return kvifWriteRule(m_shell.activation.current()); }
 
 QString Dm6Kvif::kind() const
 {
@@ -163,9 +166,20 @@ void Dm6Kvif::setUpBook()
             F(ds, "no")->setAsInteger(kvifNextNumber(m_conn, F(ds, "knig")->asInteger(), F(ds, "client")->asInteger(),
                                                      F(ds, "godina")->asInteger(), F(ds, "vid_knig")->asString()));
     };
+    // Every write of a row passes the book's rule (the session the row was
+    // entered in: the hub's). A new row's own transaction passes it first,
+    // before the number's lock row (the documented lock order); a fill's
+    // transaction has passed it already.
+    q.setWriteRule([this] { return writeRule(); });
     q.postUnit = [this](const std::function<void()>& post) {
-        if (Qkvif_dok.state() == DatasetState::Insert)
-            data::runTransaction(m_conn, [&](data::Connection&) { post(); }, {.raceKeys = {QStringLiteral("kvif_dok_no")}});
+        if (Qkvif_dok.state() == DatasetState::Insert && !m_conn.inTransaction())
+            data::runTransaction(
+                m_conn,
+                [&](data::Connection& c) {
+                    data::guardWrite(c, writeRule());
+                    post();
+                },
+                {.raceKeys = {QStringLiteral("kvif_dok_no")}});
         else
             post();
     };
@@ -511,6 +525,7 @@ KvifRun Dm6Kvif::appendFilled(const std::vector<KvifNewRow>& rows, const QString
     try {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             run = {};
+            data::guardWrite(c, writeRule());
             YearKeys keys = readYearKeys(c, s, vid);
             Qkvif_dok.refresh();
             for (const KvifNewRow& r : rows) {
@@ -698,6 +713,7 @@ KvifRun Dm6Kvif::importIncoming(const QString& path, QString* error)
     try {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             run = {};
+            data::guardWrite(c, writeRule());
             // A new cost kind's code counts the tenant's kinds: one
             // workstation at a time adds them (lock rows in name order: the
             // kinds', then the book's numbers as each row is saved).

@@ -126,6 +126,8 @@ private:
     void appendRow(const KvifNewRow& r);
     KvifRun appendFilled(const std::vector<KvifNewRow>& rows, const QString& vid, bool byDate);
     QString partnerField(const QString& cfirma, const char* column) const;
+    // The rule of every write of the book's rows, on the hub's session.
+    data::WriteRule writeRule() const;
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

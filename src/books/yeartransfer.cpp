@@ -62,13 +62,22 @@ data::Session YearTransfer::openingSession() const
 
 QString YearTransfer::openingKey() const { return openingSession().kcgp() + u'#' + Opening; }
 
-void YearTransfer::requireFinanceWrite() const
+// The guard of the transfer's writes, first in their transaction: the
+// finance right f01, in a year that may be written (read under a shared lock
+// until the transaction ends), and the vouchers `rule` names. A refusal is
+// the transfer's error with the guard's text.
+void YearTransfer::guard(data::Connection& c, const data::WriteRule& rule) const
 {
     try {
-        data::requireWrite(m_session, u"f01", data::WriteScope::Year);
+        data::guardWrite(c, rule);
     } catch (const data::Refused& e) {
         throw TransferError(e.text());
     }
+}
+
+data::WriteRule YearTransfer::writeRule() const
+{
+    return data::WriteRule(m_session, data::Right("f01"), data::WriteScope::Year);
 }
 
 std::vector<BalanceRow> YearTransfer::balances()
@@ -231,7 +240,10 @@ std::vector<YearTransfer::PlannedLine> YearTransfer::plan(const TransferOptions&
 
 TransferResult YearTransfer::transfer(const TransferOptions& o)
 {
-    requireFinanceWrite();
+    // Planning walks the previous year at length: a session that may not
+    // write is told so before it starts.
+    if (const auto why = data::writeRefusal(m_session, writeRule().right(), writeRule().scope()))
+        throw TransferError(data::Refused::messageFor(*why));
     const std::vector<PlannedLine> planned = plan(o);
 
     const data::Session session = openingSession();
@@ -242,14 +254,11 @@ TransferResult YearTransfer::transfer(const TransferOptions& o)
         conn,
         [&](data::Connection& c) {
             TransferResult r;
-            // The posting's lock order: the year row (shared), the opening
-            // subgroup's series row (the header is made once), the header.
+            // The posting's lock order: the year row (shared, by the guard),
+            // the opening subgroup's series row (the header is made once),
+            // the header, read under that row: its lock is the voucher's.
+            guard(c, writeRule());
             ledger::JournalLines rules(c, session);
-            try {
-                rules.lockYear();
-            } catch (const ledger::JournalRefused& e) {
-                throw TransferError(e.text());
-            }
             if (!c.scalar(data::Sql("select idgkniga3 from gkniga3 where knig=? and podgrupa_kn=? limit 1",
                                     {session.knig, Subgroup}))
                      .isValid())
@@ -320,21 +329,19 @@ TransferResult YearTransfer::transfer(const TransferOptions& o)
 
 DeleteOutcome YearTransfer::removeOpening(bool wholeDocument)
 {
-    requireFinanceWrite();
     if (!wholeDocument)
         throw TransferError(QStringLiteral("Потребна е дозвола за бришење на цел документ"));
-    const data::Session session = openingSession();
     const QString kcgpn = openingKey();
     return data::runTransaction(m_dm.connection(), [&](data::Connection& c) {
-        ledger::JournalLines rules(c, session);
+        // The header is taken for the delete by the guard's read of its lock.
         try {
-            rules.lockForWrite(kcgpn);
-        } catch (const ledger::JournalRefused& e) {
-            if (e.reason() == ledger::JournalRefused::Reason::VoucherLocked)
+            data::guardWrite(c, writeRule().voucher(kcgpn, true));
+        } catch (const data::Refused& e) {
+            if (e.reason() == data::Refusal::VoucherLocked)
                 return DeleteOutcome::Locked;
             throw TransferError(e.text());
         }
-        if (!c.scalar(data::Sql("select idgkniga2 from gkniga2 where kcgpn=? for update", {kcgpn})).isValid())
+        if (!c.scalar(data::Sql("select idgkniga2 from gkniga2 where kcgpn=?", {kcgpn})).isValid())
             return DeleteOutcome::Missing;
         ledger::logActivity(c, m_session, QStringLiteral("Brisenje na prv nalog"),
                             QStringLiteral("Finansii - godisen prenos "));
@@ -346,9 +353,11 @@ DeleteOutcome YearTransfer::removeOpening(bool wholeDocument)
 
 bool YearTransfer::unlock()
 {
-    requireFinanceWrite();
     const QString kcgpn = openingKey();
     return data::runTransaction(m_dm.connection(), [&](data::Connection& c) {
+        // The voucher's own lock is what this write clears: the rule names
+        // the year alone.
+        guard(c, writeRule());
         if (c.scalar(data::Sql("select zk from gkniga2 where kcgpn=? for update", {kcgpn})).toInt() != 1)
             return false;
         c.exec(data::Sql("update gkniga2 set zk=0 where kcgpn=?", {kcgpn}));

@@ -7,6 +7,7 @@
 
 #include "core/currency.h"
 #include "core/errors.h"
+#include "data/guard.h"
 #include "data/session.h"
 
 #include <QDate>
@@ -103,7 +104,8 @@ private:
     struct PlannedLine;
     std::vector<PlannedLine> plan(const TransferOptions& options);
     data::Session openingSession() const;
-    void requireFinanceWrite() const;
+    data::WriteRule writeRule() const;
+    void guard(data::Connection& c, const data::WriteRule& rule) const;
 
     Dm1Books& m_dm;
     data::Session m_session;

@@ -372,7 +372,7 @@ void showDocumentStore()
     };
     data::Connection store(test::paramsFor(storeDb));
     const data::Session s = app::DM1->shell.scope();
-    books::DocStore svc(store, books::StoreScope{0, s.knig, s.client});
+    books::DocStore svc(store, books::StoreScope{0, s.knig, s.client}, s);
     const QDateTime now = QDateTime::currentDateTime();
     svc.upload({write(QStringLiteral("Фактура 101 Алфа.pdf"), 184'000), write(QStringLiteral("Извод 12.pdf"), 96'000),
                 write(QStringLiteral("Договор за закуп.docx"), 41'000)},

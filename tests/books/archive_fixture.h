@@ -96,7 +96,7 @@ protected:
         payroll = std::make_unique<payroll::Dm2Payroll>(db(), *shell, *clients);
         archive = std::make_unique<books::Dm2Archive>(db(), *shell, *payroll);
         archive->status = [this](const QString& t) { statusText = t; };
-        shell->activation.reopenDatasets(shell->session());
+        ASSERT_TRUE(shell->activation.reopenDatasets(shell->session()).isEmpty());
         ASSERT_TRUE(files.isValid());
     }
     void TearDown() override
@@ -116,7 +116,7 @@ protected:
         db().exec(data::Sql("update users set f01=0, f08=0, f00=0 where user_id='op1'"));
         for (const QString& r : list)
             db().exec(QStringLiteral("update users set %1=1 where user_id='op1'").arg(r));
-        shell->activation.reopenDatasets(shell->session());
+        EXPECT_TRUE(shell->activation.reopenDatasets(shell->session()).isEmpty());
     }
 
     // A file of `bytes` bytes in the scratch folder.

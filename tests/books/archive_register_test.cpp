@@ -8,6 +8,7 @@
 #include "books/archive.h"
 #include "books/archive_reports.h"
 #include "core/settings.h"
+#include "data/guard.h"
 #include "ledger/journallines.h"
 #include "report/layout.h"
 #include "report/report.h"
@@ -23,7 +24,7 @@ class RegisterTest : public ArchiveTest {
 protected:
     int next(int year, const QString& kind)
     {
-        return books::addArchiveEntry(db(), shell->scope(), year, kind, QDate(Godina, 3, 14)).number;
+        return books::addArchiveEntry(db(), shell->activation.current(), year, kind, QDate(Godina, 3, 14)).number;
     }
     QStringList listed()
     {
@@ -108,12 +109,12 @@ TEST_F(RegisterTest, RootFolderIsMadeOnceAndASetOneIsKept)
 {
     setSetting(QStringLiteral("folders.archive"), files.path() + QStringLiteral("/arh"));
     db().exec(QStringLiteral("update clients set folderkadro='' where knig=1 and client=1"));
-    const QString made = books::ensureArchiveRoot(db(), shell->scope());
+    const QString made = books::ensureArchiveRoot(db(), shell->activation.current());
     EXPECT_EQ(QDir::fromNativeSeparators(made), files.path() + QStringLiteral("/arh/001 PRV KLIENT/"));
-    EXPECT_EQ(books::ensureArchiveRoot(db(), shell->scope()), made);
+    EXPECT_EQ(books::ensureArchiveRoot(db(), shell->activation.current()), made);
 
     db().exec(QStringLiteral("update clients set folderkadro='/srv/arhiva/klient1' where knig=1 and client=1"));
-    EXPECT_EQ(books::ensureArchiveRoot(db(), shell->scope()), QStringLiteral("/srv/arhiva/klient1"));
+    EXPECT_EQ(books::ensureArchiveRoot(db(), shell->activation.current()), QStringLiteral("/srv/arhiva/klient1"));
     EXPECT_EQ(scalar("select folderkadro from clients where client=1").toString(), QStringLiteral("/srv/arhiva/klient1"));
 }
 
@@ -131,7 +132,7 @@ TEST_F(RegisterTest, MovingAScanIntoTheArchive)
     const int id = entry(Godina, "0203", 17);
     const QString scan = file(QStringLiteral("scan/scan1.pdf"), 1234);
 
-    const books::MoveResult r = books::moveScanIntoArchive(db(), shell->scope(), id, scan);
+    const books::MoveResult r = books::moveScanIntoArchive(db(), shell->activation.current(), id, scan);
     ASSERT_EQ(r.status, books::MoveStatus::Moved);
     const QString target = files.path() + QStringLiteral("/root/2025/0203/0203 0017.pdf");
     EXPECT_EQ(QDir::fromNativeSeparators(r.target), target);
@@ -144,13 +145,24 @@ TEST_F(RegisterTest, MovingAScanIntoTheArchive)
     // The same number again: nothing changes and the scan stays.
     const int twin = entry(Godina, "0203", 17);
     const QString scan2 = file(QStringLiteral("scan/scan2.pdf"), 99);
-    EXPECT_EQ(books::moveScanIntoArchive(db(), shell->scope(), twin, scan2).status, books::MoveStatus::Exists);
+    EXPECT_EQ(books::moveScanIntoArchive(db(), shell->activation.current(), twin, scan2).status,
+              books::MoveStatus::Exists);
     EXPECT_TRUE(QFileInfo::exists(scan2));
     EXPECT_EQ(QFileInfo(target).size(), 1234);
     EXPECT_EQ(scalar(QStringLiteral("select folderdok from arhiva where idarhiva=%1").arg(twin)).toString(), QString());
 
+    // The year locked by another workstation after the session began: the
+    // copy is taken back, the scan stays and nothing is recorded.
+    const int later = entry(Godina, "0203", 18);
+    newConnection()->exec(QStringLiteral("update aktivni set zk=1 where knig=1 and client=1 and godina=2025"));
+    EXPECT_THROW(books::moveScanIntoArchive(db(), shell->activation.current(), later, scan2), data::Refused);
+    EXPECT_FALSE(QFileInfo::exists(files.path() + QStringLiteral("/root/2025/0203/0203 0018.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(scan2));
+    EXPECT_EQ(scalar(QStringLiteral("select folderdok from arhiva where idarhiva=%1").arg(later)).toString(), QString());
+    db().exec(QStringLiteral("update aktivni set zk=0 where knig=1 and client=1 and godina=2025"));
+
     // A group heading is no kind to archive under.
-    EXPECT_EQ(books::moveScanIntoArchive(db(), shell->scope(), entry(Godina, "02", 1), scan2).status,
+    EXPECT_EQ(books::moveScanIntoArchive(db(), shell->activation.current(), entry(Godina, "02", 1), scan2).status,
               books::MoveStatus::BadKind);
 }
 
@@ -322,7 +334,7 @@ TEST_F(RegisterTest, TemplateKindsCompleteTheTenantsKinds)
                              "(1001, '0203', 'Договори', 'Сите договори', 'Договор', 10, 0),"
                              "(1001, '0301', 'Решенија', '', 'Решение', 5, 1),"
                              "(1, '0203', 'Наши договори', '', '', 2, 1)"));
-    EXPECT_EQ(books::copyTemplateKinds(db(), shell->scope()), 2);
+    EXPECT_EQ(books::copyTemplateKinds(db(), shell->activation.current()), 2);
     EXPECT_EQ(scalar("select group_concat(concat(kod_doks,'|',opis_doks,'|',opis2,'|',ime_doks,'|',rok,'|',rab) "
                      "order by kod_doks separator ';') from vid_doks where knig=1")
                   .toString(),

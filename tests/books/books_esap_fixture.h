@@ -28,7 +28,11 @@ protected:
         kind("PR", "Промет малопродажба", 5, 0, 1, 0);
         unit("P1", "Продавница центар");
         unit("P2", "Продавница кеј");
+        activate();
     }
+    // The session announced with the operator's rights as they stand: the
+    // book writes on it (the rights read at activation).
+    void activate() { ASSERT_TRUE(dm1shell->activation.reopenDatasets(dm1shell->session()).isEmpty()); }
     void TearDown() override
     {
         books.reset();

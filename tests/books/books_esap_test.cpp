@@ -28,6 +28,7 @@ TEST_F(EsapTest, OpeningMakesTheTwelveMonthsOnceAndSelectsTheCurrentOne)
     // Without the administrator's right no month is made.
     db().exec(QStringLiteral("delete from es_mesec where mesec=12"));
     db().exec(QStringLiteral("update users set f00=0 where user_id='op1'"));
+    activate();
     EXPECT_THROW(books->book().ensureMonths(), data::Refused);
     EXPECT_EQ(scalar("select count(*) from es_mesec").toInt(), 11);
 }
@@ -139,6 +140,26 @@ TEST_F(EsapTest, PostsAndDeletesRewriteTheUnitMonthTotals)
     EXPECT_EQ(unitRow(4, "P1"), QStringLiteral("0|0|0|0"));
     EXPECT_EQ(books->Qes_mesedint.fieldByName(QStringLiteral("rashod1"))->asCurrency(), Currency());
     EXPECT_EQ(scalar("select count(*) from es_promet").toInt(), 0);
+}
+
+TEST_F(EsapTest, ALineTypedBeforeASwitchIsSavedInItsOwnClientYear)
+{
+    openOn(3);
+    addUnit("P1");
+    auto& q = books->Qes_trosok;
+    q.append();
+    q.fieldByName(QStringLiteral("vid_tros"))->setAsString(QStringLiteral("TR"));
+    q.fieldByName(QStringLiteral("rashod1"))->setAsCurrency(Currency::fromUnits(1180));
+
+    // The workstation moves to 2024: the line is posted as the book closes,
+    // into 2025 where it was typed, with that year's unit totals.
+    db().exec(QStringLiteral("update comp set godina=2024, kcg='1#1#2024' where comp_id='ws1'"));
+    dm1shell->Qcomp.refresh();
+    ASSERT_TRUE(dm1shell->activation.reopenDatasets(dm1shell->session()).isEmpty());
+    EXPECT_EQ(scalar("select concat(godina,'|',mesec,'|',edin,'|',rashod1,'|',ddv) from es_promet").toString(),
+              QStringLiteral("2025|3|P1|1180.0000|180.0000"));
+    EXPECT_EQ(unitRow(3, "P1"), QStringLiteral("1180|0|180|1000"));
+    EXPECT_EQ(scalar("select count(*) from es_mesedin where godina=2024").toInt(), 0);
 }
 
 TEST_F(EsapTest, AFailedWriteBackLeavesTheUnitRowAndTheLinesAsTheyWere)

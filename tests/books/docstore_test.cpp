@@ -21,7 +21,7 @@ protected:
         store = std::make_unique<data::Connection>(storeParams());
         store->open();
         store->exec(QStringLiteral("delete from dokumenti"));
-        svc = std::make_unique<DocStore>(*store, books::StoreScope{2, 1, 1});
+        svc = std::make_unique<DocStore>(*store, books::StoreScope{2, 1, 1}, shell->activation.current());
     }
     void TearDown() override
     {
@@ -201,7 +201,7 @@ TEST_F(DocStoreTest, AnotherInstallationOrClientSeesNothing)
     svc->upload({file(QStringLiteral("a.pdf"), 10)}, voucher(), false, now);
     for (const books::StoreScope& scope : {books::StoreScope{3, 1, 1}, books::StoreScope{2, 9, 1},
                                            books::StoreScope{2, 1, 4}}) {
-        DocStore other(*store, scope);
+        DocStore other(*store, scope, shell->activation.current());
         EXPECT_TRUE(other.attached(voucher()).empty());
         EXPECT_TRUE(other.counts(true).empty());
         const int id = ids(svc->attached(voucher())).first();

@@ -218,6 +218,7 @@ protected:
     {
         KvifFillTest::SetUp();
         setOne(users, "f00", 1);
+        activate();
         db().exec(QStringLiteral("insert into es_trosvid (knig, vid_tros, opis_tros) values (1,'ST','Струја')"));
         dm6->Qes_trosvid.refresh();
     }

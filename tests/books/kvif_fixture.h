@@ -39,8 +39,12 @@ protected:
         dm6 = std::make_unique<books::Dm6Books>(db(), *dm1shell);
         kvif = &dm6->kvif;
         kvif->boxes = {true, true, true};
+        activate();
         kvif->openBook();
     }
+    // The session announced with the operator's rights as they stand: the
+    // book's rows are written on it (the rights read at activation).
+    void activate() { ASSERT_TRUE(dm1shell->activation.reopenDatasets(dm1shell->session()).isEmpty()); }
     void TearDown() override
     {
         kvif = nullptr;

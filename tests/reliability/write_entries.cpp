@@ -26,9 +26,12 @@ const char* nameOf(Denial d)
 QStringList checksums(const QStringList& tables)
 {
     QStringList sums;
+    const auto conn = newConnection();
     for (const QString& t : tables) {
-        auto rs = newConnection()->query(data::Sql(QByteArray("checksum table ") + data::Connection::identifier(t)));
+        auto rs = conn->query(data::Sql(QByteArray("checksum table ") + data::Connection::identifier(t)));
         sums << (rs.next() ? rs.value(1).toString() : QStringLiteral("none"));
+        while (rs.next()) {
+        }
     }
     return sums;
 }

@@ -1,0 +1,746 @@
+// The books' write entry points in the write guard's table: the income and
+// expense book (its rules and DM6's datasets and methods), the VAT invoice
+// book, the archive register (its services and DM2's datasets), the
+// year-end transfer and the document store with the archive marks.
+//
+// Every entry works on tenant 7, client 1, year 2024 (the table's session),
+// operator "ana" whose row holds every right the entries name, so the
+// windows' own pre-checks (on the operator's row) let each write reach its
+// rule; the table then denies through the session the write runs under.
+// Data-module writes run on a workstation whose session hub announces that
+// session first, as an activation does. The document store's table is made
+// in the test database, where the store's connection is opened.
+
+#include "write_entries.h"
+
+#include "books/archive.h"
+#include "books/dm1_books.h"
+#include "books/dm2_archive.h"
+#include "books/dm6_books.h"
+#include "books/docstore.h"
+#include "books/esbook.h"
+#include "books/f_arh.h"
+#include "books/yeartransfer.h"
+#include "data/schema.h"
+#include "data/sql.h"
+#include "ledger/dm1_openitems.h"
+#include "office/workbook.h"
+#include "payroll/dm2_payroll.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "support/scenario.h"
+#include "support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kovra::test {
+namespace {
+
+using core::Currency;
+using data::Sql;
+
+constexpr int Knig = 7;
+const QString Kcg = QStringLiteral("7#1#2024");
+const QString Opening = QStringLiteral("7#1#2024#00#00-0001");
+
+void exec(const QString& sql, const QVariantList& values = {}) { db().exec(Sql(sql, values)); }
+int lastId() { return int(db().lastInsertId()); }
+
+// The tenant, its client and years, the operator, the workstation and the
+// kinds of the income book: made once per entry (the table empties the
+// tables before each entry, then arranges it once per denial).
+void world()
+{
+    if (db().scalar(Sql("select count(*) from knig where knig=?", {Knig})).toInt() > 0)
+        return;
+    Scenario(db())
+        .tenant(Knig)
+        .client(1, QStringLiteral("Книговодство ДОО"), {{"grupaf", 0}})
+        .year(2023, false)
+        .year(2024)
+        .chartGroup("000")
+        .chart("000", {{"1000", QStringLiteral("Жиро сметка")}, {"2200", QStringLiteral("Добавувачи")}})
+        .voucherSubgroup(0, "00", QStringLiteral("Почетна состојба"))
+        .user(QStringLiteral("ana"), QStringLiteral("Ана"), {"f00", "f01", "f08", "f13"})
+        .workstation(QStringLiteral("wsb"), {{"user_id", "ana"}, {"lng", 0}, {"grupak", "000"}, {"kcg", Kcg},
+                                             {"kn_cli", "7#1"}, {"kn_fgr", "7#0"}, {"kn_kgr", "7#000"},
+                                             {"vid_knig", "vfd"}});
+    exec(QStringLiteral("insert into es_trosvid (knig, vid_tros, opis_tros, red, tros, prih, ddv1) values"
+                        " (7,'TR','Кирија',10,1,0,1), (7,'PR','Промет',5,0,1,0)"));
+}
+
+// ---- the income and expense book
+
+void months()
+{
+    exec(QStringLiteral("delete from es_mesec"));
+    for (int m = 1; m <= 12; ++m)
+        exec(QStringLiteral("insert into es_mesec (knig, client, godina, mesec) values (7,1,2024,?)"), {m});
+}
+
+// The book's lines and unit rows as `rows` leave them: each arrangement
+// starts again from these.
+void bookRows(const QStringList& rows = {})
+{
+    exec(QStringLiteral("delete from es_promet"));
+    exec(QStringLiteral("delete from es_mesedin"));
+    for (const QString& r : rows)
+        exec(r);
+}
+QString unitRow(int mesec, const char* edin)
+{
+    return QStringLiteral("insert into es_mesedin (knig, client, godina, mesec, edin) values (7,1,2024,%1,'%2')")
+        .arg(mesec)
+        .arg(QLatin1String(edin));
+}
+QString line(int mesec, const char* edin, const char* vid, int rashod1, int ddv = 0, int firma = 0, int prihod1 = 0)
+{
+    return QStringLiteral("insert into es_promet (knig, client, godina, mesec, edin, vid_tros, rashod1, ddv, firma,"
+                          " cfirma, prihod1) values (7,1,2024,%1,'%2','%3',%4,%5,%6,concat('7#0#',%6),%7)")
+        .arg(mesec)
+        .arg(QLatin1String(edin), QLatin1String(vid))
+        .arg(rashod1)
+        .arg(ddv)
+        .arg(firma)
+        .arg(prihod1);
+}
+int firstLine() { return db().scalar(Sql("select min(ides_promet) from es_promet")).toInt(); }
+
+// The session the write runs under, announced as an activation does.
+void announce(shell::Dm1Shell& shell, const data::Session& s)
+{
+    const QStringList dropped = shell.activation.reopenDatasets(s);
+    EXPECT_TRUE(dropped.isEmpty()) << dropped.join(u';').toStdString();
+}
+
+// A workstation on the operator's session record.
+struct Station {
+    shell::Dm1Shell shell;
+    Station() { shell.openQcomp(QStringLiteral("wsb"), QString::number(Knig)); }
+    void announce(const data::Session& s) { test::announce(shell, s); }
+};
+
+// DM6's books part (the income book and the VAT book) on a workstation.
+struct BooksDesk : Station {
+    books::Dm6Books books{db(), shell};
+    // The income book opened on March, its unit rows and lines.
+    void openMarch()
+    {
+        books.openBook(QDate(2024, 3, 15));
+        books.Qes_mesedint.open();
+        books.Qes_prih2.open();
+        books.Qes_trosok.open();
+    }
+};
+
+// A refused post leaves its row being edited: it is given up, so that
+// nothing posts it again when the objects go.
+void runGivingUp(const std::function<void()>& work, std::initializer_list<data::Dataset*> datasets)
+{
+    try {
+        work();
+    } catch (...) {
+        for (data::Dataset* ds : datasets)
+            if (ds->isActive())
+                ds->cancel();
+        throw;
+    }
+}
+
+template <class Desk>
+Desk& keep(WriteCase& c)
+{
+    auto desk = std::make_shared<Desk>();
+    c.kept.push_back(desk);
+    return *desk;
+}
+
+// An entry on DM6's income book: the book's rows as `rows` leave them, the
+// write made on the announced session after `work` opens what it needs.
+std::function<void()> onIncomeBook(WriteCase& c, const QStringList& rows,
+                                   std::function<void(books::Dm6Books&)> work)
+{
+    world();
+    months();
+    bookRows(rows);
+    BooksDesk& d = keep<BooksDesk>(c);
+    return [&c, &d, work] {
+        d.announce(c.session);
+        d.openMarch();
+        books::Dm6Books& b = d.books;
+        runGivingUp([&] { work(b); }, {&b.Qes_trosvid, &b.Qes_mesedint, &b.Qes_prih2, &b.Qes_trosok});
+    };
+}
+
+// ---- the VAT invoice book
+
+void kvifRows(int rows)
+{
+    exec(QStringLiteral("delete from kvif_dok"));
+    for (int no = 1; no <= rows; ++no)
+        exec(QStringLiteral("insert into kvif_dok (knig, client, godina, vid_knig, no, mes, data, firma, cfirma,"
+                            " faktura, iznos) values (7,1,2024,'vfd',?,3,'2024-03-01',5,'7#0#5',?,100)"),
+             {no, QStringLiteral("F-%1").arg(no)});
+}
+
+// An entry on the VAT book: `rows` rows of kind vfd, the book opened on the
+// announced session with every permission box ticked and the whole-document
+// permission on, then `work`.
+std::function<void()> onVatBook(WriteCase& c, int rows, std::function<void(books::Dm6Kvif&)> work)
+{
+    world();
+    kvifRows(rows);
+    BooksDesk& d = keep<BooksDesk>(c);
+    d.shell.setWholeDocument(true);
+    return [&c, &d, work] {
+        d.announce(c.session);
+        d.books.kvif.boxes = {true, true, true};
+        d.books.kvif.openBook();
+        runGivingUp([&] { work(d.books.kvif); }, {&d.books.kvif.Qkvif_dok, &d.books.Qes_trosvid});
+    };
+}
+
+// ---- the archive register
+
+// The client register declares its fields on the session record before
+// the record opens.
+struct ClientsStation {
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    ClientsStation() { shell.openQcomp(QStringLiteral("wsb"), QString::number(Knig)); }
+    void announce(const data::Session& s) { test::announce(shell, s); }
+};
+
+struct ArchiveDesk : ClientsStation {
+    payroll::Dm2Payroll payroll{db(), shell, clients};
+    books::Dm2Archive archive{db(), shell, payroll};
+};
+
+int archiveEntry(const QString& kind, int number, const QString& folderdok = {})
+{
+    exec(QStringLiteral("insert into arhiva (knig, client, godina, kod_doks, arhivskibroj, opis, folderdok, data,"
+                        " datapriem) values (7,1,2024,?,?,'Договор',?,'2024-03-01','2024-03-01')"),
+         {kind, number, folderdok});
+    return lastId();
+}
+
+// An entry on DM2's register: one entry of kind 0203, the year 2024 open
+// with "Може промени" ticked on the announced session, then `work`.
+std::function<void()> onRegister(WriteCase& c, std::function<void(books::Dm2Archive&)> work)
+{
+    world();
+    exec(QStringLiteral("delete from arhiva"));
+    archiveEntry(QStringLiteral("0203"), 17);
+    ArchiveDesk& d = keep<ArchiveDesk>(c);
+    return [&c, &d, work] {
+        d.announce(c.session);
+        d.archive.openYear(2024);
+        d.archive.mozePromeni = true;
+        runGivingUp([&] { work(d.archive); }, {&d.archive.Qarh_lista, &d.archive.Qarh_nov});
+    };
+}
+
+// ---- the year-end transfer
+
+struct TransferDesk {
+    ledger::Dm1OpenItems openitems{db()};
+    books::Dm1Books books{db(), openitems};
+};
+
+// Balances of 2023 on accounts 1000 and 2200; the opening voucher as
+// `header` leaves it (none, or its header with zk as given and one line).
+std::function<void()> onTransfer(WriteCase& c, std::optional<int> header,
+                                 std::function<void(books::YearTransfer&)> work)
+{
+    world();
+    c.session.grupak = QStringLiteral("000");
+    exec(QStringLiteral("delete from gkniga"));
+    exec(QStringLiteral("delete from gkniga2"));
+    for (const auto& [konto, d, p] : {std::tuple{"1000", 500, 0}, std::tuple{"2200", 0, 500}})
+        exec(QStringLiteral("insert into gkniga (knig, client, godina, kcg, podgrupa_kn, nalog, kcgpn, konto, ckonto,"
+                            " data, opis, dolguva, pobaruva) values (7,1,2023,'7#1#2023','10','10-0001',"
+                            "'7#1#2023#10#10-0001',?,concat('7#000#',?),'2023-05-01','Промет',?,?)"),
+             {QString::fromLatin1(konto), QString::fromLatin1(konto), d, p});
+    if (header) {
+        exec(QStringLiteral("insert into gkniga2 (knig, client, godina, kcg, kcgp, kcgpn, podgrupa_kn, nnalog, nalog,"
+                            " data_kn, zk) values (7,1,2024,?,?,?,'00','0001','00-0001','2024-01-01',?)"),
+             {Kcg, Kcg + QStringLiteral("#00"), Opening, *header});
+        exec(QStringLiteral("insert into gkniga (knig, client, godina, kcg, podgrupa_kn, nalog, kcgpn, konto, data,"
+                            " opis, dolguva) values (7,1,2024,?,'00','00-0001',?,'1000','2024-01-01','Прен. салдо 2023',"
+                            "500)"),
+             {Kcg, Opening});
+        c.voucher = Opening;
+    }
+    TransferDesk& d = keep<TransferDesk>(c);
+    return [&c, &d, work] {
+        books::YearTransfer t(d.books, c.session);
+        work(t);
+    };
+}
+
+// ---- the document store
+
+// The store's table, in the test database the store's connection opens.
+void storeTable()
+{
+    QFile f(QDir(data::SchemaRunner::defaultDir()).filePath(QStringLiteral("docstore/01_dokumenti.sql")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    db().exec(f.readAll());
+    exec(QStringLiteral("delete from dokumenti"));
+}
+
+books::DocLink partnerLink()
+{
+    books::DocLink l;
+    l.poteklo = QStringLiteral("FIR");
+    l.poteklo2 = QStringLiteral("FIR");
+    l.vrska = QStringLiteral("7#0#5");
+    l.firma = 5;
+    l.opis1 = QStringLiteral("Алфа ДОО");
+    return l;
+}
+
+int storedFile(bool attached)
+{
+    exec(QStringLiteral("insert into dokumenti (server, knig, client, poteklo, poteklo2, vrska, obraboten, imefajl,"
+                        " celdokument) values (0,7,1,'FIR','FIR',?,?,'dogovor.pdf','%PDF')"),
+         {attached ? QStringLiteral("7#0#5") : QString(), attached ? 1 : 0});
+    return lastId();
+}
+
+std::function<void()> onStore(WriteCase& c, bool attached, std::function<void(books::DocStore&, int id)> work)
+{
+    world();
+    storeTable();
+    const int id = storedFile(attached);
+    return [&c, id, work] {
+        books::DocStore store(db(), books::StoreScope{0, Knig, 1}, c.session);
+        work(store, id);
+    };
+}
+
+// The store's form on the record of partner 5, its lists open.
+struct StoreDesk : Station {
+    books::Tf_arh form{shell};
+    StoreDesk()
+    {
+        shell.setWholeDocument(true);
+        form.link = partnerLink();
+        form.storeParams = [] { return dbParams(); };
+    }
+};
+
+std::function<void()> onStoreForm(WriteCase& c, std::function<void(data::Query&)> work)
+{
+    world();
+    storeTable();
+    storedFile(true);
+    StoreDesk& d = keep<StoreDesk>(c);
+    return [&c, &d, work] {
+        d.announce(c.session);
+        d.form.reload();
+        runGivingUp([&] { work(d.form.Qpovrzani); }, {&d.form.Qpovrzani});
+    };
+}
+
+TEST(WriteGuardTable, Books)
+{
+    const QStringList lines{"es_promet", "es_mesedin"};
+    checkWriteEntries({
+        // ---- the income and expense book's rules
+        {"IncomeBook::ensureMonths", "f00", true, false, {"es_mesec"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             return [&c] { books::IncomeBook(db(), c.session).ensureMonths(); };
+         }},
+        {"IncomeBook::saveLine", "f00", true, false, lines,
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             bookRows({unitRow(3, "P1")});
+             return [&c] {
+                 books::BookLine l;
+                 l.mesec = 3;
+                 l.edin = QStringLiteral("P1");
+                 l.vid_tros = QStringLiteral("TR");
+                 l.rashod1 = Currency::fromUnits(118);
+                 books::IncomeBook(db(), c.session).saveLine(l);
+             };
+         }},
+        {"IncomeBook::deleteLine", "f00", true, false, lines,
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             bookRows({unitRow(3, "P1"), line(3, "P1", "TR", 118, 18)});
+             return [&c, id = firstLine()] { books::IncomeBook(db(), c.session).deleteLine(id); };
+         }},
+        {"IncomeBook::recomputeVat", "f00", true, false, lines,
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             bookRows({unitRow(3, "P1"), line(3, "P1", "TR", 118)});
+             return [&c] { books::IncomeBook(db(), c.session).recomputeVat(3, QStringLiteral("P1")); };
+         }},
+        {"IncomeBook::saveUnitMonth", "f00", true, false, {"es_mesedin"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             bookRows();
+             return [&c] { books::IncomeBook(db(), c.session).saveUnitMonth(0, 3, QStringLiteral("P2")); };
+         }},
+        {"IncomeBook::carryIncome", "f00", true, false, {"es_promet"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             bookRows();
+             return [&c] { books::IncomeBook(db(), c.session).carryIncome(3, {{QStringLiteral("P1"), QStringLiteral("PR"), 0}}); };
+         }},
+        {"IncomeBook::carryExpenses", "f00", true, false, lines,
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             bookRows();
+             return [&c] {
+                 books::IncomeBook(db(), c.session).carryExpenses(3, {{QStringLiteral("P1"), QStringLiteral("TR"), 5}});
+             };
+         }},
+
+        // ---- DM6's income book
+        {"Dm6Books: a kind saved (Qes_trosvid)", "f00", false, false, {"es_trosvid"},
+         [](WriteCase& c) {
+             return onIncomeBook(c, {}, [](books::Dm6Books& b) {
+                 b.Qes_trosvid.append();
+                 b.Qes_trosvid.fieldByName(QStringLiteral("vid_tros"))->setAsString(QStringLiteral("EL"));
+                 b.Qes_trosvid.fieldByName(QStringLiteral("opis_tros"))->setAsString(QStringLiteral("Струја"));
+                 b.Qes_trosvid.post();
+             });
+         }},
+        {"Dm6Books: a unit row saved (Qes_mesedint)", "f00", true, false, {"es_mesedin"},
+         [](WriteCase& c) {
+             return onIncomeBook(c, {}, [](books::Dm6Books& b) {
+                 b.Qes_mesedint.append();
+                 b.Qes_mesedint.fieldByName(QStringLiteral("edin"))->setAsString(QStringLiteral("P2"));
+                 b.Qes_mesedint.post();
+             });
+         }},
+        {"Dm6Books: an income line saved (Qes_prih2)", "f00", true, false, {"es_promet"},
+         [](WriteCase& c) {
+             return onIncomeBook(c, {}, [](books::Dm6Books& b) {
+                 b.Qes_prih2.append();
+                 b.Qes_prih2.fieldByName(QStringLiteral("edin"))->setAsString(QStringLiteral("P1"));
+                 b.Qes_prih2.fieldByName(QStringLiteral("prihod1"))->setAsCurrency(Currency::fromUnits(300));
+                 b.Qes_prih2.post();
+             });
+         }},
+        {"Dm6Books: an expense line saved (Qes_trosok)", "f00", true, false, lines,
+         [](WriteCase& c) {
+             return onIncomeBook(c, {unitRow(3, "P1")}, [](books::Dm6Books& b) {
+                 b.Qes_trosok.append();
+                 b.Qes_trosok.fieldByName(QStringLiteral("vid_tros"))->setAsString(QStringLiteral("TR"));
+                 b.Qes_trosok.fieldByName(QStringLiteral("rashod1"))->setAsCurrency(Currency::fromUnits(118));
+                 b.Qes_trosok.post();
+             });
+         }},
+        {"Dm6Books: an expense line deleted (Qes_trosok)", "f00", true, false, lines,
+         [](WriteCase& c) {
+             return onIncomeBook(c, {unitRow(3, "P1"), line(3, "P1", "TR", 118, 18)},
+                                 [](books::Dm6Books& b) { b.Qes_trosok.remove(); });
+         }},
+        {"Dm6Books::carryIncome", "f00", true, false, {"es_promet"},
+         [](WriteCase& c) {
+             return onIncomeBook(c, {line(2, "P1", "PR", 0, 0, 0, 300)}, [](books::Dm6Books& b) { b.carryIncome(); });
+         }},
+        {"Dm6Books::carryExpenses", "f00", true, false, lines,
+         [](WriteCase& c) {
+             return onIncomeBook(c, {unitRow(2, "P1"), line(2, "P1", "TR", 118, 18, 5)},
+                                 [](books::Dm6Books& b) { b.carryExpenses(); });
+         }},
+        {"Dm6Books::copyPrevious", "f00", true, false, lines,
+         [](WriteCase& c) {
+             return onIncomeBook(c, {unitRow(2, "P1"), line(2, "P1", "TR", 500), unitRow(3, "P1"), line(3, "P1", "TR", 0)},
+                                 [](books::Dm6Books& b) { b.copyPrevious(); });
+         }},
+        {"Dm6Books::recomputeVat", "f00", true, false, lines,
+         [](WriteCase& c) {
+             return onIncomeBook(c, {unitRow(3, "P1"), line(3, "P1", "TR", 118)},
+                                 [](books::Dm6Books& b) { b.recomputeVat(); });
+         }},
+        {"Dm6Books::putIncome", "f00", true, false, {"es_promet"},
+         [](WriteCase& c) {
+             return onIncomeBook(c, {line(3, "P1", "PR", 0)},
+                                 [](books::Dm6Books& b) { b.putIncome(400, 0, 100, 0); });
+         }},
+
+        // ---- the VAT invoice book
+        {"Dm6Kvif: a row added (Qkvif_dok)", "f13", true, false, {"kvif_dok"},
+         [](WriteCase& c) {
+             return onVatBook(c, 0, [](books::Dm6Kvif& k) {
+                 k.Qkvif_dok.append();
+                 k.Qkvif_dok.fieldByName(QStringLiteral("data"))->setAsDate(QDate(2024, 3, 5));
+                 k.Qkvif_dok.fieldByName(QStringLiteral("firma"))->setAsInteger(5);
+                 k.Qkvif_dok.fieldByName(QStringLiteral("faktura"))->setAsString(QStringLiteral("VF-1"));
+                 k.Qkvif_dok.fieldByName(QStringLiteral("iznos"))->setAsCurrency(Currency::fromUnits(118));
+                 k.Qkvif_dok.post();
+             });
+         }},
+        {"Dm6Kvif: a row changed (Qkvif_dok)", "f13", true, false, {"kvif_dok"},
+         [](WriteCase& c) {
+             return onVatBook(c, 1, [](books::Dm6Kvif& k) {
+                 k.Qkvif_dok.edit();
+                 k.Qkvif_dok.fieldByName(QStringLiteral("iznos"))->setAsCurrency(Currency::fromUnits(200));
+                 k.Qkvif_dok.post();
+             });
+         }},
+        {"Dm6Kvif: a row deleted (Qkvif_dok)", "f13", true, false, {"kvif_dok"},
+         [](WriteCase& c) { return onVatBook(c, 1, [](books::Dm6Kvif& k) { k.Qkvif_dok.remove(); }); }},
+        {"Dm6Kvif::setPartner", "f13", true, false, {"kvif_dok"},
+         [](WriteCase& c) { return onVatBook(c, 1, [](books::Dm6Kvif& k) { k.setPartner(7); }); }},
+        {"Dm6Kvif::deleteAll", "f13", true, false, {"kvif_dok"},
+         [](WriteCase& c) { return onVatBook(c, 2, [](books::Dm6Kvif& k) { k.deleteAll(); }); }},
+        {"Dm6Kvif::fillFromLedger", "f13", true, false, {"kvif_dok"},
+         [](WriteCase& c) {
+             exec(QStringLiteral("delete from gkniga"));
+             exec(QStringLiteral("insert into gkniga (knig, client, godina, kcg, nalog, konto, firma, cfirma, data, opis,"
+                                 " vvrska, pobaruva, dokbroj1) values (7,1,2024,?,'10-0001','2200',5,'7#0#5',"
+                                 "'2024-03-05','Фактура','VF-9',118,'')"),
+                  {Kcg});
+             return onVatBook(c, 0, [](books::Dm6Kvif& k) { k.fillFromLedger(QDate(2024, 1, 1), QDate(2024, 12, 31)); });
+         }},
+        {"Dm6Kvif::fillFromGoods", "f13", true, false, {"kvif_dok"},
+         [](WriteCase& c) {
+             auto groups = std::make_shared<data::Query>();
+             groups->setConnection(&db());
+             groups->setSql(QStringLiteral(
+                 "select 'prd' as dok, 5 as firma, 'VF-2' as faktura, date '2024-03-06' as data,"
+                 " date '2024-04-06' as valuta2, 0 as nfakt, cast(0 as decimal(18,4)) as dolguva_f,"
+                 " cast(590 as decimal(18,4)) as pobaruva_f, cast(90 as decimal(18,4)) as ddv1,"
+                 " cast(0 as decimal(18,4)) as ddv2, cast(0 as decimal(18,4)) as iznosdev, '' as svaluta,"
+                 " 'M1' as magacin"));
+             groups->setReadOnly(true);
+             c.kept.push_back(groups);
+             books::KvifGoodsSource source;
+             source.open = [g = groups.get()](bool, const QDate&, const QDate&) {
+                 g->close();
+                 g->open();
+                 return g;
+             };
+             source.lines = [] { return QStringList{QStringLiteral("Материјал 10 кг")}; };
+             return onVatBook(c, 0, [source](books::Dm6Kvif& k) {
+                 k.fillFromGoods(source, QDate(2024, 1, 1), QDate(2024, 12, 31));
+             });
+         }},
+        {"Dm6Kvif::importIncoming", "f13", true, false, {"kvif_dok"},
+         [](WriteCase& c) {
+             auto dir = std::make_shared<QTemporaryDir>();
+             c.kept.push_back(dir);
+             office::Workbook wb;
+             office::Sheet& s = wb.sheet(1);
+             s.setValue(1, 3, QStringLiteral("Година"));
+             s.setValue(2, 3, 2024);
+             s.setValue(2, 5, QStringLiteral("05.03.2024"));
+             s.setValue(2, 6, QStringLiteral("VF-3"));
+             s.setValue(2, 8, 5);
+             s.setValue(2, 9, QStringLiteral("Кирија"));
+             s.setValue(2, 10, 118);
+             s.setValue(2, 12, 18);
+             s.setValue(2, 14, 0);
+             const QString path = dir->filePath(QStringLiteral("Incoming Invoices.xlsx"));
+             wb.saveAs(path);
+             return onVatBook(c, 0, [path](books::Dm6Kvif& k) {
+                 QString error;
+                 k.importIncoming(path, &error);
+                 EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+             });
+         }},
+
+        // ---- the archive register's services
+        {"books::addArchiveEntry", "f08", true, false, {"arhiva"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             return [&c] { books::addArchiveEntry(db(), c.session, 2024, QStringLiteral("0203"), QDate(2024, 3, 14)); };
+         }},
+        {"books::registerDocument", "f08", true, false, {"arhiva"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             return [&c] {
+                 books::DocumentEntry e;
+                 e.year = 2024;
+                 e.kind = QStringLiteral("IF");
+                 e.number = 4;
+                 e.data = QDate(2024, 3, 10);
+                 e.opis = QStringLiteral("Фактура 4");
+                 e.firma = 5;
+                 books::registerDocument(db(), c.session, e);
+             };
+         }},
+        {"books::ensureArchiveRoot", "f08", false, false, {"clients"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             exec(QStringLiteral("update clients set folderkadro='' where knig=7"));
+             return [&c] { books::ensureArchiveRoot(db(), c.session); };
+         }},
+        {"books::moveScanIntoArchive", "f08", true, false, {"arhiva"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             auto dir = std::make_shared<QTemporaryDir>();
+             c.kept.push_back(dir);
+             exec(QStringLiteral("update clients set folderkadro=? where knig=7"), {dir->filePath(QStringLiteral("root"))});
+             exec(QStringLiteral("delete from arhiva"));
+             const int id = archiveEntry(QStringLiteral("0203"), 17);
+             const QString scan = dir->filePath(QStringLiteral("scan.pdf"));
+             QFile f(scan);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("%PDF");
+             f.close();
+             return [&c, id, scan] { books::moveScanIntoArchive(db(), c.session, id, scan); };
+         }},
+        {"books::migrateArchiveRoot", "f00 f08", true, false, {"arhiva"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             exec(QStringLiteral("delete from arhiva"));
+             archiveEntry(QStringLiteral("0203"), 17, QStringLiteral("C:\\Arhiva\\2024\\0203\\0203 0017.pdf"));
+             return [&c] {
+                 books::migrateArchiveRoot(db(), c.session, true, 2024, QStringLiteral("C:\\Arhiva\\"),
+                                           QStringLiteral("D:\\Nova\\"));
+             };
+         }},
+        {"books::copyTemplateKinds", "f08", false, false, {"vid_doks"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             exec(QStringLiteral("delete from vid_doks"));
+             exec(QStringLiteral("insert into vid_doks (knig, kod_doks, opis_doks, ime_doks, rok, rab) values"
+                                 " (1001, '0203', 'Договори', 'Договор', 10, 0)"));
+             return [&c] { books::copyTemplateKinds(db(), c.session); };
+         }},
+
+        // ---- DM2's archive register
+        {"Dm2Archive: an entry added in the register (Qarh_lista)", "f08", true, false, {"arhiva"},
+         [](WriteCase& c) {
+             return onRegister(c, [](books::Dm2Archive& a) {
+                 a.Qarh_lista.append();
+                 if (a.Qarh_lista.lastOperationAborted())   // the register's guard said no
+                     return;
+                 a.Qarh_lista.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Анекс"));
+                 a.Qarh_lista.post();
+             });
+         }},
+        {"Dm2Archive: an entry changed (Qarh_lista)", "f08", true, false, {"arhiva"},
+         [](WriteCase& c) {
+             return onRegister(c, [](books::Dm2Archive& a) {
+                 a.Qarh_lista.edit();
+                 if (a.Qarh_lista.lastOperationAborted())
+                     return;
+                 a.Qarh_lista.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Сменет"));
+                 a.Qarh_lista.post();
+             });
+         }},
+        {"Dm2Archive: an entry deleted (Qarh_lista)", "f08", true, false, {"arhiva"},
+         [](WriteCase& c) { return onRegister(c, [](books::Dm2Archive& a) { a.Qarh_lista.remove(); }); }},
+        {"Dm2Archive::novDokument", "f08", true, false, {"arhiva"},
+         [](WriteCase& c) {
+             return onRegister(c, [](books::Dm2Archive& a) { a.novDokument(QStringLiteral("0301")); });
+         }},
+        {"Dm2Archive: the entry being added changed (Qarh_nov)", "f08", true, false, {"arhiva"},
+         [](WriteCase& c) {
+             return onRegister(c, [](books::Dm2Archive& a) {
+                 a.openNew(2024, QStringLiteral("0203"), 17);
+                 a.Qarh_nov.edit();
+                 if (a.Qarh_nov.lastOperationAborted())
+                     return;
+                 a.Qarh_nov.fieldByName(QStringLiteral("firma"))->setAsInteger(5);
+                 a.Qarh_nov.post();
+             });
+         }},
+
+        // ---- the year-end transfer
+        {"YearTransfer::transfer", "f01", true, false, {"gkniga2", "gkniga"},
+         [](WriteCase& c) {
+             return onTransfer(c, std::nullopt, [](books::YearTransfer& t) {
+                 books::TransferOptions o;
+                 o.onlyBalances = true;
+                 t.transfer(o);
+             });
+         }},
+        {"YearTransfer::transfer, completing the opening voucher", "f01", true, true, {"gkniga2", "gkniga"},
+         [](WriteCase& c) {
+             return onTransfer(c, 0, [](books::YearTransfer& t) {
+                 books::TransferOptions o;
+                 o.onlyBalances = true;
+                 o.complete = true;
+                 t.transfer(o);
+             });
+         }},
+        {"YearTransfer::removeOpening", "f01", true, true, {"gkniga2", "gkniga"},
+         [](WriteCase& c) { return onTransfer(c, 0, [](books::YearTransfer& t) { t.removeOpening(true); }); }},
+        {"YearTransfer::unlock", "f01", true, false, {"gkniga2"},
+         [](WriteCase& c) {
+             std::function<void()> write = onTransfer(c, 1, [](books::YearTransfer& t) { t.unlock(); });
+             c.voucher.clear();   // the voucher's lock is what it clears
+             return write;
+         }},
+
+        // ---- the document store and the records' marks
+        {"DocStore::upload", "", false, false, {"dokumenti"},
+         [](WriteCase& c) {
+             auto dir = std::make_shared<QTemporaryDir>();
+             c.kept.push_back(dir);
+             const QString path = dir->filePath(QStringLiteral("izvod.pdf"));
+             QFile f(path);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("%PDF-1.4");
+             f.close();
+             return onStore(c, true, [path](books::DocStore& s, int) {
+                 s.upload({path}, partnerLink(), false, QDateTime(QDate(2024, 3, 14), QTime(10, 0)));
+             });
+         }},
+        {"DocStore::attach", "", false, false, {"dokumenti"},
+         [](WriteCase& c) {
+             return onStore(c, false, [](books::DocStore& s, int id) { s.attach({id}, partnerLink(), true); });
+         }},
+        {"DocStore::detach", "", false, false, {"dokumenti"},
+         [](WriteCase& c) {
+             return onStore(c, true, [](books::DocStore& s, int id) { s.detach({id}, QStringLiteral("FIR"), true); });
+         }},
+        {"DocStore::remove", "", false, false, {"dokumenti"},
+         [](WriteCase& c) { return onStore(c, true, [](books::DocStore& s, int id) { s.remove({id}, true); }); }},
+        {"Tf_arh: a file's description changed (Qpovrzani)", "", false, false, {"dokumenti"},
+         [](WriteCase& c) {
+             return onStoreForm(c, [](data::Query& q) {
+                 q.edit();
+                 q.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Договор за закуп"));
+                 q.post();
+             });
+         }},
+        {"Tf_arh: a file deleted (Qpovrzani)", "", false, false, {"dokumenti"},
+         [](WriteCase& c) { return onStoreForm(c, [](data::Query& q) { q.remove(); }); }},
+        {"books::writeArchiveMark, a voucher", "f01", false, false, {"gkniga2"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             exec(QStringLiteral("delete from gkniga2"));
+             exec(QStringLiteral("insert into gkniga2 (knig, client, godina, kcgpn, nalog, arh2) values"
+                                 " (7,1,2024,'7#1#2024#10#10-0001','10-0001',0)"));
+             return [&c] {
+                 books::DocLink l;
+                 l.poteklo = l.poteklo2 = QStringLiteral("FIN");
+                 l.vrska = l.grupa = QStringLiteral("7#1#2024#10#10-0001");
+                 books::writeArchiveMark(db(), c.session, l, 1);
+             };
+         }},
+        {"books::writeArchiveMark, a goods document", "", false, false, {"dok1"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             exec(QStringLiteral("delete from dok1"));
+             exec(QStringLiteral("insert into dok1 (knig, client, godina, mag, dok, broj, dokbroj1, arh2) values"
+                                 " (7,1,2024,'M1','prd',4,'7#1#2024#M1#prd#4',0)"));
+             return [&c] {
+                 books::DocLink l;
+                 l.poteklo = QStringLiteral("MAT1");
+                 l.poteklo2 = QStringLiteral("MT1");
+                 l.vrska = QStringLiteral("7#1#2024#M1#prd#4");
+                 books::writeArchiveMark(db(), c.session, l, 2);
+             };
+         }},
+    });
+    db().exec(QStringLiteral("drop table if exists dokumenti"));
+}
+
+} // namespace
+} // namespace kovra::test
