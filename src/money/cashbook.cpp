@@ -7,6 +7,7 @@
 #include "data/transaction.h"
 #include "ledger/journallines.h"
 #include "ledger/session.h"
+#include "money/rights.h"
 
 namespace kovra::money {
 
@@ -15,9 +16,6 @@ using data::Connection;
 using data::Sql;
 
 namespace {
-
-const QString CashRight = QStringLiteral("f05");
-
 
 // The sheet columns in the order readSheet takes them.
 const char* const SheetColumns = "idbl_mesec, godina, dev, mes, den, data1, prethodna, vlez, izlez, sostojba, nalog";
@@ -82,37 +80,44 @@ QString normalisedCode(const QString& code)
 
 // ---------------------------------------------------------------- registers
 
+data::WriteRule registerWriteRule(const data::Session& session)
+{
+    return data::WriteRule(session, registerRight(), data::WriteScope::Any);
+}
+
 MoneyRegisters::MoneyRegisters(Connection& conn, data::Session session) : m_conn(conn), m_session(std::move(session)) {}
+
+int MoneyRegisters::insert(const Sql& statement)
+{
+    return data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, registerWriteRule(m_session));
+        c.exec(statement);
+        return c.scalar(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
+    });
+}
 
 void MoneyRegisters::ensureDenar()
 {
-    data::requireWrite(m_session);
     // The unique code key makes a second workstation's insert a no-op.
-    m_conn.exec("INSERT IGNORE INTO devizi (knig, dev) VALUES (?, 'DEN')", {m_session.knig});
+    insert(Sql("INSERT IGNORE INTO devizi (knig, dev) VALUES (?, 'DEN')", {m_session.knig}));
 }
 
 int MoneyRegisters::addCurrency(const QString& dev)
 {
-    data::requireWrite(m_session);
-    m_conn.exec("INSERT INTO devizi (knig, dev) VALUES (?, ?)", {m_session.knig, normalisedCode(dev)});
-    return m_conn.scalar(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
+    return insert(Sql("INSERT INTO devizi (knig, dev) VALUES (?, ?)", {m_session.knig, normalisedCode(dev)}));
 }
 
 int MoneyRegisters::addKind(const QString& vid_tros, const QString& opis_tros, const QString& konto1,
                             const QString& konto2, int vi)
 {
-    data::requireWrite(m_session);
-    m_conn.exec("INSERT INTO bl_vidtros (knig, vid_tros, opis_tros, konto1, konto2, vi) VALUES (?,?,?,?,?,?)",
-                {m_session.knig, normalisedCode(vid_tros), opis_tros, konto1, konto2, vi});
-    return m_conn.scalar(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
+    return insert(Sql("INSERT INTO bl_vidtros (knig, vid_tros, opis_tros, konto1, konto2, vi) VALUES (?,?,?,?,?,?)",
+                      {m_session.knig, normalisedCode(vid_tros), opis_tros, konto1, konto2, vi}));
 }
 
 int MoneyRegisters::addRate(const QString& dev, const QDate& data, Currency kurs)
 {
-    data::requireWrite(m_session);
-    m_conn.exec("INSERT INTO kursnalista (knig, dev, data, kurs, godina) VALUES (?,?,?,?,?)",
-                {m_session.knig, dev, data, QVariant::fromValue(kurs), m_session.godina});
-    return m_conn.scalar(QStringLiteral("SELECT LAST_INSERT_ID()")).toInt();
+    return insert(Sql("INSERT INTO kursnalista (knig, dev, data, kurs, godina) VALUES (?,?,?,?,?)",
+                      {m_session.knig, dev, data, QVariant::fromValue(kurs), m_session.godina}));
 }
 
 // ---------------------------------------------------------------- the book
@@ -132,38 +137,38 @@ QString CashBook::cashAccount() const
     return m_dev.startsWith(QLatin1String("DEN")) ? QStringLiteral("1020") : QStringLiteral("1050");
 }
 
-void CashBook::requireSheetWrite() const
-{
-    data::requireWrite(m_session, CashRight, data::WriteScope::Year);
-}
-
 bool CashBook::mayChangeEntries(const Sheet& s) const
 {
-    return !s.posted() && data::mayWrite(m_session, CashRight, data::WriteScope::Year);
+    return !s.posted() && data::mayWrite(m_session, cashRight(), data::WriteScope::Year);
 }
 
-void CashBook::requireEntryWrite(const Sheet& s) const
+void CashBook::guardBook(Connection& c, const data::Right& right) const
 {
-    requireSheetWrite();
-    if (s.posted())
-        throw MoneyError(QString());
+    data::guardWrite(c, data::WriteRule(m_session, right, data::WriteScope::Year));
 }
 
-void CashBook::requireVoucherRight() const
+void CashBook::guardUnposted(Connection& c, int sheetId) const
 {
-    data::requireWrite(m_session, {}, data::WriteScope::Year);
-    if (!m_session.rights.has(QStringLiteral("f01")) && !m_session.rights.isAdministrator())
-        throw data::Refused(data::Refusal::NoRight);
+    // The year was read by guardBook, before the book's lock row; the sheet
+    // comes after it in the lock order.
+    try {
+        data::guardWrite(c, data::WriteRule(m_session, cashRight(), data::WriteScope::Any)
+                                .unposted("bl_mesec", "idbl_mesec", sheetId));
+    } catch (const data::Refused& e) {
+        if (e.reason() == data::Refusal::Posted)
+            throw MoneyError(QString());
+        throw;
+    }
 }
 
 void CashBook::ensureMonthSheets()
 {
     if (m_dev.isEmpty())
         return;
-    requireSheetWrite();
     data::runTransaction(
         m_conn,
         [&](Connection& c) {
+            guardBook(c);
             lockBook(c);
             auto rs = c.query("SELECT DISTINCT mes FROM bl_mesec WHERE knig=? AND client=? AND godina=? AND dev=?",
                               {m_session.knig, m_session.client, m_session.godina, m_dev});
@@ -220,11 +225,12 @@ Sheet CashBook::daySheet(int mes, int den)
         throw MoneyError(QStringLiteral("Месецот нема ден %1").arg(den));
     if (auto s = sheet(mes, den))
         return *s;
-    requireSheetWrite();
     try {
-        m_conn.exec("INSERT INTO bl_mesec (knig, client, godina, dev, mes, den, data1) VALUES (?,?,?,?,?,?,?)",
-                    {m_session.knig, m_session.client, m_session.godina, m_dev, mes, den,
-                     QDate(m_session.godina, mes, 1)});
+        data::runTransaction(m_conn, [&](Connection& c) {
+            guardBook(c);
+            c.exec("INSERT INTO bl_mesec (knig, client, godina, dev, mes, den, data1) VALUES (?,?,?,?,?,?,?)",
+                   {m_session.knig, m_session.client, m_session.godina, m_dev, mes, den, QDate(m_session.godina, mes, 1)});
+        });
     } catch (const data::DbError& e) {
         // Another workstation added the same day meanwhile: that sheet is it.
         if (!e.isDuplicateKey())
@@ -322,7 +328,6 @@ int CashBook::saveEntry(Entry& e, bool autocalc)
     const std::optional<Sheet> found = sheet(e.mes, e.den);
     if (!found)
         throw MoneyError(QStringLiteral("Листот на благајната не постои"));
-    requireEntryWrite(*found);
 
     // Field rules.
     if (e.data.isValid() && e.data.year() != m_session.godina)
@@ -341,9 +346,10 @@ int CashBook::saveEntry(Entry& e, bool autocalc)
     Entry stored = e;
     data::runTransaction(m_conn, [&](Connection& c) {
         Entry r = e;
+        guardBook(c);
         lockBook(c);
         const Sheet s = lockedSheet(c, found->id);
-        requireEntryWrite(s);
+        guardUnposted(c, s.id);
         Currency oldVlez, oldIzlez;
         bool isNew = r.id == 0;
         if (!isNew) {
@@ -412,11 +418,11 @@ void CashBook::removeEntry(int id)
     const std::optional<Sheet> found = sheet(e.mes, e.den);
     if (!found)
         throw MoneyError(QStringLiteral("Листот на благајната не постои"));
-    requireEntryWrite(*found);
     data::runTransaction(m_conn, [&](Connection& c) {
+        guardBook(c);
         lockBook(c);
         const Sheet s = lockedSheet(c, found->id);
-        requireEntryWrite(s);
+        guardUnposted(c, s.id);
         c.exec("DELETE FROM bl_dnevnik WHERE idbl_dnevnik=? AND knig=? AND client=? AND godina=? AND dev=? AND mes=? AND den=?",
                {id, m_session.knig, m_session.client, m_session.godina, m_dev, s.mes, s.den});
         updateTotals(c, s);
@@ -491,8 +497,8 @@ void CashBook::recalculateIn(Connection& c, const Sheet& s) const
 
 void CashBook::recalculate(int sheetId)
 {
-    requireSheetWrite();
     data::runTransaction(m_conn, [&](Connection& c) {
+        guardBook(c);
         lockBook(c);
         recalculateIn(c, lockedSheet(c, sheetId));
     });
@@ -500,8 +506,8 @@ void CashBook::recalculate(int sheetId)
 
 void CashBook::renumberYear()
 {
-    requireSheetWrite();
     data::runTransaction(m_conn, [&](Connection& c) {
+        guardBook(c);
         lockBook(c);
         std::vector<Sheet> open;
         for (const Sheet& s : sheetsIn(c))
@@ -518,15 +524,17 @@ void CashBook::renumberYear()
 
 void CashBook::setVoucher(int sheetId, const QString& nalog)
 {
-    requireVoucherRight();
-    m_conn.exec("UPDATE bl_mesec SET nalog=? WHERE idbl_mesec=? AND knig=? AND client=? AND godina=?",
-                {nalog.trimmed().left(12), sheetId, m_session.knig, m_session.client, m_session.godina});
+    data::runTransaction(m_conn, [&](Connection& c) {
+        guardBook(c, voucherRight());
+        c.exec("UPDATE bl_mesec SET nalog=? WHERE idbl_mesec=? AND knig=? AND client=? AND godina=?",
+               {nalog.trimmed().left(12), sheetId, m_session.knig, m_session.client, m_session.godina});
+    });
 }
 
 void CashBook::removeVoucher(int sheetId)
 {
-    requireVoucherRight();
     data::runTransaction(m_conn, [&](Connection& c) {
+        guardBook(c, voucherRight());
         lockBook(c);
         const Sheet s = lockedSheet(c, sheetId);
         c.exec("UPDATE bl_mesec SET nalog='' WHERE knig=? AND client=? AND godina=? AND dev=? AND mes=? AND nalog=?",
@@ -539,10 +547,10 @@ std::vector<Sheet> CashBook::monthUnderVoucher(int sheetId)
     const Sheet current = sheetById(sheetId);
     if (current.nalog.isEmpty())
         throw MoneyError(QStringLiteral("Невалиден формат на налог, пример: 10-0005"));
-    requireSheetWrite();
     std::vector<Sheet> month;
     data::runTransaction(m_conn, [&](Connection& c) {
         month.clear();
+        guardBook(c);
         lockBook(c);
         const Sheet s = lockedSheet(c, sheetId);
         c.exec("UPDATE bl_mesec SET nalog=? WHERE knig=? AND client=? AND godina=? AND dev=? AND mes=? AND nalog<>?",
@@ -558,11 +566,11 @@ std::vector<Sheet> CashBook::monthUnderVoucher(int sheetId)
 
 void CashBook::deleteSheet(int sheetId, bool wholeDocument)
 {
-    requireSheetWrite();
     if (!wholeDocument)
         throw MoneyError(QStringLiteral("Потребна е дозвола за бришење на цел документ"));
     bool posted = false;
     data::runTransaction(m_conn, [&](Connection& c) {
+        guardBook(c);
         lockBook(c);
         const Sheet s = lockedSheet(c, sheetId);
         ledger::logActivity(c, m_session, QStringLiteral("Brisenje na dnevnik na blagajna za "),

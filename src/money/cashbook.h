@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "data/connection.h"
 #include "data/session.h"
+#include "money/rights.h"
 
 #include <QDate>
 #include <QString>
@@ -36,7 +37,12 @@ public:
 // keys, capitals, trimmed ("еур" is "EUR").
 QString normalisedCode(const QString& code);
 
-// The tenant's registers.
+// The rule every write of the tenant's registers passes (data/guard.h): the
+// register right, and no year, as the registers outlive years.
+data::WriteRule registerWriteRule(const data::Session& session);
+
+// The tenant's registers. Each write runs in a transaction of its own after
+// registerWriteRule passed.
 class MoneyRegisters {
 public:
     MoneyRegisters(data::Connection& conn, data::Session session);
@@ -51,6 +57,9 @@ public:
     int addRate(const QString& dev, const QDate& data, core::Currency kurs);
 
 private:
+    // The row's key.
+    int insert(const data::Sql& statement);
+
     data::Connection& m_conn;
     data::Session m_session;
 };
@@ -129,8 +138,9 @@ public:
     // Field rules: a known kind gives the entry's counter account.
     void kindChanged(Entry& e) const;
 
-    // Saves an entry in one transaction: refused silently (data::Refused)
-    // when the sheet's entries may not change; the date into the book's year;
+    // Saves an entry in one transaction: refused by the guard (data::Refused),
+    // silently (MoneyError) when the sheet carries a voucher number; the date
+    // into the book's year;
     // the account normalised; denars rounded to whole units; with `autocalc`,
     // a changed amount gives the next number of its side, or takes it away
     // when the amount is 0; then the sheet's totals. Returns the row key and
@@ -166,8 +176,12 @@ public:
 
 private:
     std::vector<Sheet> sheetsIn(data::Connection& c) const;
-    void requireSheetWrite() const;
-    void requireEntryWrite(const Sheet& s) const;
+    // The write guard, first in every writing transaction of the book: the
+    // right, the live session, the year as the server holds it.
+    void guardBook(data::Connection& c, const data::Right& right = cashRight()) const;
+    // After the book's lock row and the sheet's: the sheet carries no
+    // voucher number, else a silent MoneyError.
+    void guardUnposted(data::Connection& c, int sheetId) const;
     // The book's lock row (bookSeries: "bl_dnevnik:" knig#client#godina#dev),
     // taken before any sheet of the book.
     QString bookSeries() const;
@@ -175,7 +189,6 @@ private:
     Sheet lockedSheet(data::Connection& c, int sheetId) const;
     void updateTotals(data::Connection& c, const Sheet& s) const;
     void recalculateIn(data::Connection& c, const Sheet& s) const;
-    void requireVoucherRight() const;
 
     data::Connection& m_conn;
     data::Session m_session;

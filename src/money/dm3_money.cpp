@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "data/guard.h"
+#include "money/rights.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::money {
@@ -17,6 +18,18 @@ namespace {
 Field* F(const Dataset& ds, const char* name)
 {
     return ds.fieldByName(QLatin1String(name));
+}
+
+bool typing(const Dataset& ds)
+{
+    return ds.isActive() && (ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert);
+}
+
+// The row still being typed in `other`, saved.
+void saveOther(Dataset& other)
+{
+    if (other.isActive())
+        other.checkBrowseMode();
 }
 
 } // namespace
@@ -55,6 +68,11 @@ CashBook Dm3Money::book()
     return CashBook(m_conn, m_shell.session(), dev());
 }
 
+CashBook Dm3Money::rowBook(const Dataset& row) const
+{
+    return CashBook(m_conn, m_shell.activation.current(), F(row, "dev")->asString());
+}
+
 CashPosting Dm3Money::posting(CashBook& b)
 {
     return CashPosting(b, [this](const QString& d, const QDate& day) { return m_shell.vratikurs(d, day); }, monthNames);
@@ -87,9 +105,11 @@ void Dm3Money::setUpRegisters()
     Qkursnalista.setMasterSource(&DQdevizi);   // :knig and :dev follow the current currency
     Qkursnalista.addDataField(QStringLiteral("data"), FieldType::Date)->setDisplayFormat(QStringLiteral("dd-MM-yy"));
 
-    // Codes as they are stored; writes need a session that may write.
+    // Codes as they are stored; the rows are written under the register
+    // rule, with the session they were typed in; a session that may not
+    // write them starts no change.
     auto guard = [this](Dataset& ds) {
-        if (!data::mayWrite(m_shell.scope()))
+        if (!data::mayWrite(m_shell.activation.current(), registerRight(), data::WriteScope::Any))
             ds.abortSilently();
     };
     for (Query* q : {&Qdevizi, &Qbl_vidtros, &Qkursnalista}) {
@@ -97,7 +117,19 @@ void Dm3Money::setUpRegisters()
         q->beforeEdit = guard;
         q->beforeDelete = guard;
         q->onNewRecord = [this](Dataset& ds) { F(ds, "knig")->setAsInteger(m_shell.scope().knig); };
+        q->setWriteRule([this] { return registerWriteRule(m_shell.activation.current()); });
     }
+    // A rate still being typed is written before its currency's list
+    // closes (a session switch): a refused one is dropped and the refusal
+    // goes on.
+    Qdevizi.beforeClose = [this](Dataset&) {
+        try {
+            saveOther(Qkursnalista);
+        } catch (const data::Refused&) {
+            Qkursnalista.cancel();
+            throw;
+        }
+    };
     Qdevizi.beforePost = [](Dataset& ds) {
         F(ds, "dev")->setAsString(normalisedCode(F(ds, "dev")->asString()));
     };
@@ -119,9 +151,9 @@ void Dm3Money::setUpRegisters()
 
 void Dm3Money::openRegisters()
 {
-    MoneyRegisters reg(m_conn, m_shell.scope());
-    if (data::mayWrite(m_shell.scope()))
-        reg.ensureDenar();
+    const Session s = m_shell.activation.current();
+    if (data::mayWrite(s, registerRight(), data::WriteScope::Any))
+        MoneyRegisters(m_conn, s).ensureDenar();
     for (Query* q : {&Qdevizi, &Qbl_vidtros}) {
         q->close();
         q->setParam(QStringLiteral("knig"), m_shell.scope().knig);
@@ -146,9 +178,16 @@ void Dm3Money::setUpBook()
         F(ds, "mmesec")->setAsString(mes >= 1 && mes <= 12 ? monthNames.value(mes - 1) : QString());
     };
     // New sheets come from the book (month and day sheets), never typed.
+    // The rows of both datasets are written by the book of the session they
+    // were typed in (the hub's, which a session switch changes only after
+    // the datasets have closed) and of their own currency. A refusal with
+    // a message goes on to the window, or to the switch that reports it.
+    // The sheet and an entry are never typed at once: starting one saves
+    // the other first, so a close or a switch meets at most one row.
     Qbl_mesec.beforeInsert = [](Dataset& ds) { ds.abortSilently(); };
     Qbl_mesec.beforeEdit = [this](Dataset& ds) {
-        if (!data::mayWrite(m_shell.session(), u"f05", data::WriteScope::Year))
+        saveOther(Qbl_dnevnik);
+        if (!data::mayWrite(m_shell.activation.current(), voucherRight(), data::WriteScope::Year))
             ds.abortSilently();
     };
     // The voucher box: the number through the book, which checks the right.
@@ -157,22 +196,27 @@ void Dm3Money::setUpBook()
         if (nalog->asString() == nalog->oldValue().toString())
             return;
         try {
-            book().setVoucher(F(ds, "idbl_mesec")->asInteger(), nalog->asString());
-        } catch (const data::Refused&) {
-            ds.abortSilently();
+            rowBook(ds).setVoucher(F(ds, "idbl_mesec")->asInteger(), nalog->asString());
+        } catch (const data::Refused& e) {
+            if (e.silent())
+                ds.abortSilently();
+            throw;
         }
     };
     Qbl_mesec.beforeDelete = [this](Dataset& ds) {
         try {
-            book().deleteSheet(F(ds, "idbl_mesec")->asInteger(), m_shell.wholeDocument());
+            rowBook(ds).deleteSheet(F(ds, "idbl_mesec")->asInteger(), m_shell.wholeDocument());
         } catch (const MoneyError& e) {
             if (!e.silent() && status)
                 status(e.text());
             ds.abortSilently();
-        } catch (const data::Refused&) {
-            ds.abortSilently();
+        } catch (const data::Refused& e) {
+            if (e.silent())
+                ds.abortSilently();
+            throw;
         }
     };
+    Qbl_mesec.beforeClose = [this](Dataset&) { saveTypedEntry(); };
     m_shell.activation.followDataset(&Qbl_mesec, [this](Query& q, const Session& s) {
         q.setParam(QStringLiteral("knig"), s.knig);
         q.setParam(QStringLiteral("client"), s.client);
@@ -194,6 +238,7 @@ void Dm3Money::setUpBook()
     Qbl_dnevnik.addDataField(QStringLiteral("data"), FieldType::Date)->setDisplayFormat(QStringLiteral("dd-MM-yy"));
 
     auto refuse = [this](Dataset& ds) {
+        saveOther(Qbl_mesec);
         if (DaliBlagajna())
             ds.abortSilently();
     };
@@ -248,9 +293,11 @@ void Dm3Money::setUpBook()
     Qbl_dnevnik.beforePost = [this](Dataset& ds) {
         Entry e = currentEntry();
         try {
-            book().saveEntry(e, autocalc);
-        } catch (const data::Refused&) {
-            ds.abortSilently();
+            rowBook(ds).saveEntry(e, autocalc);
+        } catch (const data::Refused& r) {
+            if (r.silent())
+                ds.abortSilently();
+            throw;
         } catch (const MoneyError&) {
             ds.abortSilently();
         }
@@ -268,15 +315,38 @@ void Dm3Money::setUpBook()
     };
     Qbl_dnevnik.beforeDelete = [this](Dataset& ds) {
         try {
-            book().removeEntry(F(ds, "idbl_dnevnik")->asInteger());
-        } catch (const data::Refused&) {
-            ds.abortSilently();
+            rowBook(ds).removeEntry(F(ds, "idbl_dnevnik")->asInteger());
+        } catch (const data::Refused& r) {
+            if (r.silent())
+                ds.abortSilently();
+            throw;
         } catch (const MoneyError&) {
             ds.abortSilently();
         }
     };
     Qbl_dnevnik.afterPost = [this](Dataset&) { Qbl_dnevnik_Total(); };
     Qbl_dnevnik.afterDelete = [this](Dataset&) { Qbl_dnevnik_Total(); };
+}
+
+void Dm3Money::saveTypedEntry()
+{
+    Dataset& d = Qbl_dnevnik;
+    if (!typing(d))
+        return;
+    // The book writes the entry as a post would; the dataset, about to
+    // close, only drops its edit. A row the book refuses silently (its sheet
+    // posted meanwhile) is dropped with it.
+    if (d.modified()) {
+        Entry e = currentEntry();
+        try {
+            rowBook(d).saveEntry(e, autocalc);
+        } catch (const MoneyError&) {
+        } catch (const data::Refused&) {
+            d.cancel();
+            throw;
+        }
+    }
+    d.cancel();
 }
 
 Entry Dm3Money::currentEntry() const
@@ -326,7 +396,8 @@ bool Dm3Money::DaliBlagajna()
 {
     if (!Qbl_mesec.isActive() || Qbl_mesec.isEmpty())
         return true;
-    return !data::mayWrite(m_shell.session(), u"f05", data::WriteScope::Year) || !F(Qbl_mesec, "nalog")->asString().isEmpty();
+    return !data::mayWrite(m_shell.activation.current(), cashRight(), data::WriteScope::Year)
+           || !F(Qbl_mesec, "nalog")->asString().isEmpty();
 }
 
 void Dm3Money::reopenBook(int mes, int den)
@@ -347,7 +418,7 @@ void Dm3Money::reopenBook(int mes, int den)
 void Dm3Money::test_blagajna()
 {
     CashBook b = book();
-    if (data::mayWrite(b.session(), u"f05", data::WriteScope::Year))
+    if (data::mayWrite(b.session(), cashRight(), data::WriteScope::Year))
         b.ensureMonthSheets();
     const int mes = m_shell.clock().date().month();
     reopenBook(mes, 0);

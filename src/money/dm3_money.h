@@ -3,7 +3,8 @@
 // cost kinds and own rate list, the cash book of the session's currency
 // (sheets and the current sheet's entries) and the cash book's report
 // datasets. The book's writes go through CashBook (money/cashbook.h): the
-// datasets' events call it and store nothing themselves.
+// datasets' events call it, with the session the rows were typed in (the
+// session hub's), and store nothing themselves.
 
 #include "data/datamodule.h"
 #include "data/query.h"
@@ -67,7 +68,8 @@ public:
 
     // The session's currency (the session record's dev).
     QString dev() const;
-    // The book of the session's currency on the session as it stands.
+    // The book of the session's currency on the session as it stands, for
+    // the window's commands.
     CashBook book();
     // Month names of the session language, for the sheets and the cash lines.
     QStringList monthNames;
@@ -97,6 +99,13 @@ public:
     Entry currentEntry() const;
 
 private:
+    // The book a row of Qbl_mesec or Qbl_dnevnik is written by: the hub's
+    // session and the row's currency.
+    CashBook rowBook(const data::Dataset& row) const;
+    // The entry still being typed, written by its book before the sheets
+    // close (another currency, sheet list or session); a refused one is
+    // dropped, and the refusal goes on.
+    void saveTypedEntry();
     void setUpRegisters();
     void setUpBook();
     void setUpReports();

@@ -7,6 +7,7 @@
 #include "ledger/lookups.h"
 #include "money/cashreports.h"
 #include "money/dm3_money.h"
+#include "money/rights.h"
 #include "money/typed_entry.h"
 #include "office/workbook.h"
 #include "shell/dm1shell.h"
@@ -342,7 +343,7 @@ void Tf_blagajna::Edit1Exit()
     if (den == F(m, "den")->asInteger())
         return;
     CashBook book = m_dm.book();
-    if (!book.sheet(mes, den) && !data::mayWrite(book.session(), u"f05", data::WriteScope::Year))
+    if (!book.sheet(mes, den) && !data::mayWrite(book.session(), cashRight(), data::WriteScope::Year))
         return;
     try {
         book.daySheet(mes, den);
@@ -505,7 +506,7 @@ void Tf_blagajna::Button1Click()
     if (m_dm.Qbl_dnevnik.isActive())
         m_dm.Qbl_dnevnik.checkBrowseMode();
     CashBook book = m_dm.book();
-    if (!data::mayWrite(book.session(), u"f05", data::WriteScope::Year))
+    if (!data::mayWrite(book.session(), cashRight(), data::WriteScope::Year))
         return;
     book.recalculate(F(m, "idbl_mesec")->asInteger());
     m_dm.Qbl_dnevnik_Total();

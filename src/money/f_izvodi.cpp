@@ -48,7 +48,9 @@ ui::DBGrid* makeGrid(QWidget* parent, const char* name, data::DataSource* source
 
 Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, QWidget* parent)
     : ui::Form(parent)
-    , scheme(conn, [&shell] { return shell.session(); })
+    // The scheme's rows are typed and written in the session the hub
+    // announced, with the rights read at login.
+    , scheme(conn, [&shell] { return shell.activation.current(); })
     , partners(conn, [&shell] { return shell.scope(); })
     , rules(tables, partners)
     , import(tables)

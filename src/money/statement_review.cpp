@@ -48,16 +48,10 @@ QStringList StatementReview::nameSearches(const QString& opis1)
     return {name, first, firstTwo};
 }
 
-void StatementReview::requireSchemeRights() const
-{
-    if (const auto refusal = schemeWriteRefusal(m_session))
-        throw data::Refused(*refusal);
-}
-
-bool StatementReview::insertTreasuryRow(const QString& konto)
+bool StatementReview::insertTreasuryRow(data::Connection& c, const QString& konto)
 {
     const bool expense = konto.startsWith(u'4');
-    return m_conn.exec(data::Sql("insert into ak2 (knig, vidkn, id, konto, dolguva, dod1, pobaruva, dod2)"
+    return c.exec(data::Sql("insert into ak2 (knig, vidkn, id, konto, dolguva, dod1, pobaruva, dod2)"
                                  " select ?, 'TRZ', 'T', ?, ?, ?, ?, ? from dual where not exists"
                                  " (select 1 from ak2 where knig=? and vidkn='TRZ' and id='T' and konto=?)",
                                  {m_session.knig, konto, expense ? QStringLiteral("2200") : QString(),
@@ -70,14 +64,14 @@ int StatementReview::fillTreasury() { return addTreasuryRows({QStringLiteral("42
 
 int StatementReview::addTreasuryRows(const QStringList& konta)
 {
-    requireSchemeRights();
     return data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, statementWriteRule(m_session));
         data::lockRow(c, schemeRows(m_session.knig, "TRZ"));
         int added = 0;
         for (const QString& k : konta) {
             const QString konto = k.trimmed();
             if (konto.startsWith(u'4') || konto.startsWith(u'7'))
-                added += insertTreasuryRow(konto) ? 1 : 0;
+                added += insertTreasuryRow(c, konto) ? 1 : 0;
         }
         return added;
     });
@@ -85,15 +79,15 @@ int StatementReview::addTreasuryRows(const QStringList& konta)
 
 int StatementReview::registerBankAccounts(const QStringList& clientAccounts)
 {
-    requireSchemeRights();
     return data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, statementWriteRule(m_session));
         data::lockRow(c, schemeRows(m_session.knig, "IZV"));
         int added = 0;
         for (int i = 0; i < std::min<int>(6, int(clientAccounts.size())); ++i) {
             const QString account = clientAccounts[i].trimmed();
             if (account.isEmpty() || account[0] < u'1' || account[0] > u'9')
                 continue;
-            added += m_conn.exec(data::Sql("insert into ak2 (knig, vidkn, id, red, mag2, zadolz, konto, grnal)"
+            added += c.exec(data::Sql("insert into ak2 (knig, vidkn, id, red, mag2, zadolz, konto, grnal)"
                                            " select ?, 'IZV', '+', ?, ?, ?, ?, '10' from dual where not exists"
                                            " (select 1 from ak2 where knig=? and vidkn='IZV' and id='+' and red=? and zadolz=?)",
                                            {m_session.knig, m_session.client, QString::number(i), account,
@@ -107,8 +101,8 @@ int StatementReview::registerBankAccounts(const QStringList& clientAccounts)
 
 int StatementReview::addCodeRules(const std::vector<std::pair<QString, QString>>& lines)
 {
-    requireSchemeRights();
     return data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, statementWriteRule(m_session));
         data::lockRow(c, schemeRows(m_session.knig, "IZV"));
         int added = 0;
         for (const auto& [sifra, zadolz] : lines) {
@@ -119,7 +113,7 @@ int StatementReview::addCodeRules(const std::vector<std::pair<QString, QString>>
                           " exists (select 1 from ak2 where knig=? and vidkn='IZV' and id='*' and mag2=?",
                           {m_session.knig, code, reference, m_session.knig, code});
             sql += withReference ? data::Sql(" and zadolz=?)", {reference}) : data::Sql(")");
-            added += m_conn.exec(sql) > 0;
+            added += c.exec(sql) > 0;
         }
         return added;
     });
@@ -203,11 +197,11 @@ int StatementReview::referencePartner(const QString& reference, bool receiving) 
 
 bool StatementReview::addOfficialAccount(const QString& smetka)
 {
-    data::requireWrite(m_session);
     const QString account = smetka.trimmed();
     if (account.isEmpty())
         return false;
     return data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, statementWriteRule(m_session));
         data::lockRow(c, officialAccounts(m_session.knig));
         return c.exec(data::Sql("insert into crnismetki (knig, smetka) select ?, ? from dual where not exists"
                                 " (select 1 from crnismetki where knig=? and smetka=?)",

@@ -2,9 +2,9 @@
 // The bookkeeper's review of imported statements: the name searches of a
 // payer's name, and the writes to the statement scheme and the official
 // accounts that the review makes ("Шеми", "пополни", "Стави во Службени
-// сметки"). Scheme rows are written only by an operator with the scheme
-// editor's rights (f10, f00 or f01); nothing is written by a view-only
-// session or on a backup server (data::Refused).
+// сметки"). Every write runs in a transaction that passes the statements'
+// rule first (statementWriteRule: the rights f10, f00 or f01, a live
+// session); a refusal is data::Refused and nothing is written.
 
 #include "data/connection.h"
 #include "data/query.h"
@@ -68,8 +68,7 @@ public:
     bool addOfficialAccount(const QString& smetka);
 
 private:
-    void requireSchemeRights() const;
-    bool insertTreasuryRow(const QString& konto);
+    bool insertTreasuryRow(data::Connection& c, const QString& konto);
 
     data::Connection& m_conn;
     data::Session m_session;

@@ -1,5 +1,7 @@
 #include "money/statements.h"
 
+#include "money/rights.h"
+
 #include <tuple>
 
 namespace kovra::money {
@@ -32,14 +34,14 @@ void makeTable(data::MemTable& t, const char* name, FieldList fields)
 
 } // namespace
 
+data::WriteRule statementWriteRule(const data::Session& s)
+{
+    return data::WriteRule(s, statementRight(), data::WriteScope::Any);
+}
+
 std::optional<data::Refusal> schemeWriteRefusal(const data::Session& s)
 {
-    if (const auto refusal = data::writeRefusal(s))
-        return refusal;
-    const data::Rights& r = s.rights;
-    if (!r.has(QStringLiteral("f10")) && !r.has(QStringLiteral("f00")) && !r.has(QStringLiteral("f01")))
-        return data::Refusal::NoRight;
-    return std::nullopt;
+    return data::writeRefusal(s, statementRight(), data::WriteScope::Any);
 }
 
 StatementTables::StatementTables()
@@ -142,17 +144,16 @@ StatementScheme::StatementScheme(data::Connection& conn, std::function<data::Ses
                                    QStringLiteral("order by smetka")});
     Qcrnismetki.onNewRecord = [this](Dataset& ds) { F(ds, "knig")->setAsInteger(m_session().knig); };
 
-    // Refused changes are dropped silently.
+    // A change the session may not make is dropped silently before it
+    // starts; the rows are written under the statements' rule.
     auto schemeGuard = [this](Dataset& d) {
         if (schemeWriteRefusal(m_session()))
             d.abortSilently();
     };
-    for (Query* q : {&Qak2, &Qakban, &Qakt})
+    for (Query* q : {&Qak2, &Qakban, &Qakt, &Qcrnismetki}) {
         q->beforeInsert = q->beforeEdit = q->beforeDelete = schemeGuard;
-    Qcrnismetki.beforeInsert = Qcrnismetki.beforeEdit = Qcrnismetki.beforeDelete = [this](Dataset& d) {
-        if (!data::mayWrite(m_session()))
-            d.abortSilently();
-    };
+        q->setWriteRule([this] { return statementWriteRule(m_session()); });
+    }
 
     Qbanki_sifri.setObjectName(QStringLiteral("Qbanki_sifri"));
     Qbanki_sifri.setReadOnly(true);

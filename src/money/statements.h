@@ -42,18 +42,22 @@ private:
     QSet<QString> m_official;
 };
 
-// Why the session may not write scheme rows: the write check, then one of
-// the scheme editor's rights f10, f00 or f01. None when it may.
+// The rule every write of the statement scheme and the official accounts
+// passes (data/guard.h): the statements' right (f10, f00 or f01), no year.
+data::WriteRule statementWriteRule(const data::Session& s);
+// Why the session may not write scheme rows or official accounts, on the
+// session alone (for a change before it starts). None when it may.
 std::optional<data::Refusal> schemeWriteRefusal(const data::Session& s);
 
-// The statement scheme of the session's tenant and client. Its rows are
-// inserted, edited and deleted only when schemeWriteRefusal allows it, the
-// official accounts only when the session may write; a refused change is
-// dropped silently.
+// The statement scheme of the session's tenant and client. Its rows and the
+// official accounts are inserted, edited and deleted only when
+// schemeWriteRefusal allows it (a refused change is dropped silently before
+// it starts), and written under statementWriteRule.
 class StatementScheme {
 public:
-    // The session is asked for when rows are made, when the datasets open and
-    // before every change (so it should carry the operator's rights).
+    // The session is asked for when rows are made, when the datasets open,
+    // before every change and for every write: the session the rows are
+    // typed in, with the operator's rights (the session hub's).
     StatementScheme(data::Connection& conn, std::function<data::Session()> session);
     StatementScheme(const StatementScheme&) = delete;
     StatementScheme& operator=(const StatementScheme&) = delete;

@@ -321,19 +321,41 @@ TEST_F(CashBookTest, ASheetIsDeletedOnlyWithTheWholeDocumentPermissionAndNeverWh
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM log_file WHERE opis='DEN 7 0'")), 2);
 }
 
-TEST_F(CashBookTest, AViewOnlySessionOrAnOperatorWithoutTheCashRightWritesNothing)
+TEST_F(CashBookTest, AViewOnlySessionAnOperatorWithoutTheCashRightOrALockedYearWritesNothing)
 {
-    book();
+    CashBook opened = book();
+    Entry typed = entry(3, QDate(2024, 3, 1), 100, 0);
+    opened.saveEntry(typed, true);
     data::Session viewOnly = session();
     viewOnly.viewOnly = true;
-    data::Session locked = session();
-    locked.yearLocked = true;
-    for (const data::Session& s : {viewOnly, locked, session(Godina, {"f01"})}) {
-        CashBook b(test::db(), s, QStringLiteral("DEN"));
-        Entry e = entry(3, QDate(2024, 3, 1), 100, 0);
-        EXPECT_THROW(b.saveEntry(e, true), data::Refused);
+    const struct {
+        const char* what;
+        data::Session session;
+        bool lockYear;   // by another workstation, after this one opened the year
+    } cases[] = {
+        {"view-only", viewOnly, false},
+        {"without the cash right", session(Godina, {"f01"}), false},
+        {"year locked meanwhile", session(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::newConnection()->exec("UPDATE aktivni SET zk=? WHERE knig=? AND client=? AND godina=?",
+                                    {c.lockYear ? 1 : 0, Knig, Client, Godina});
+        CashBook b(test::db(), c.session, QStringLiteral("DEN"));
+        Entry added = entry(3, QDate(2024, 3, 2), 100, 0);
+        Entry changed = b.entry(typed.id);
+        changed.vlez = Currency::fromUnits(7);
+        const std::function<void()> writes[] = {
+            [&] { b.saveEntry(added, true); },      [&] { b.saveEntry(changed, true); },
+            [&] { b.removeEntry(typed.id); },       [&] { b.daySheet(3, 5); },
+            [&] { b.recalculate(sheetId(b, 3)); },  [&] { b.deleteSheet(sheetId(b, 3), true); },
+        };
+        for (const auto& write : writes)
+            EXPECT_THROW(write(), data::Refused);
     }
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bl_dnevnik")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM bl_dnevnik")), 1);
+    EXPECT_EQ(opened.entry(typed.id).vlez, Currency::fromUnits(100));
+    EXPECT_FALSE(opened.sheet(3, 5).has_value());
 }
 
 } // namespace

@@ -74,6 +74,7 @@ protected:
             .workstation(QStringLiteral("MONEYWS"), {{"knig", Knig}, {"client", Client}, {"godina", Godina},
                                                      {"grupaf", 1}, {"grupak", "1"}, {"user_id", "op1"}});
         shell.openQcomp(QStringLiteral("MONEYWS"), QString::number(Knig));
+        (void)shell.activation.reopenDatasets(shell.session());
         core::Settings::instance().setValue(QStringLiteral("folders.downloads"), downloads.path());
         ui = std::make_unique<test::UiScope>();
         ui->dialogs().recordMessages();

@@ -84,12 +84,14 @@ TEST_F(StatementReviewTest, WritesNeedTheirRightsAndAWritableSession)
         {"scheme view-only", [&] { StatementReview(test::db(), viewOnly).fillTreasury(); }},
         {"official account view-only",
          [&] { StatementReview(test::db(), viewOnly).addOfficialAccount(QStringLiteral("100000000063095")); }},
+        {"official account without f10/f00/f01",
+         [] { StatementReview(test::db(), session(Godina, {"f05"})).addOfficialAccount(QStringLiteral("100000000063095")); }},
     };
     for (const auto& c : refused)
         EXPECT_THROW(c.call(), data::Refused) << c.what;
     EXPECT_EQ(count("select count(*) from ak2") + count("select count(*) from crnismetki"), 0);
 
-    StatementReview r(test::db(), session(Godina, {"f05"}));
+    StatementReview r(test::db(), session(Godina, {"f10"}));
     EXPECT_TRUE(r.addOfficialAccount(QStringLiteral(" 100000000063095 ")));
     EXPECT_FALSE(r.addOfficialAccount(QStringLiteral("100000000063095")));
     EXPECT_EQ(rows("select smetka from crnismetki"), QStringList{"100000000063095"});

@@ -110,16 +110,15 @@ TEST_F(StatementScheme, NewRowsOfTheSchemeGetTheirKindAndDefaults)
     EXPECT_EQ(scheme.Qbanki_sifri.recordCount(), 2);
 }
 
-TEST_F(StatementScheme, OnlyTheSchemeEditorChangesSchemeRowsAndNoViewOnlySessionOfficialAccounts)
+TEST_F(StatementScheme, OnlyTheSchemeEditorChangesSchemeRowsAndOfficialAccounts)
 {
     test::db().exec("insert into ak2 (knig, vidkn, id, mag2, dolguva) values (?, 'IZV', '*', '930', '1200')", {Knig});
     const struct {
         const char* right;
         bool viewOnly;
-        bool scheme;     // scheme rows change
-        bool official;   // official accounts change
+        bool changes;   // scheme rows and official accounts change
     } cases[] = {
-        {"f00", false, true, true}, {"f01", false, true, true}, {"f05", false, false, true}, {"f10", true, false, false},
+        {"f00", false, true}, {"f01", false, true}, {"f05", false, false}, {"f10", true, false},
     };
     for (const auto& c : cases) {
         const data::Session s = session(c.right, c.viewOnly);
@@ -142,8 +141,8 @@ TEST_F(StatementScheme, OnlyTheSchemeEditorChangesSchemeRowsAndNoViewOnlySession
             scheme.Qcrnismetki.post();
         }
         const QString after = test::db().scalar(QStringLiteral("select group_concat(concat(id, mag2, dolguva) order by id) from ak2")).toString();
-        EXPECT_EQ(after != before, c.scheme) << c.right << c.viewOnly;
-        EXPECT_EQ(test::db().scalar(QStringLiteral("select count(*) from crnismetki")).toInt() == 1, c.official) << c.right;
+        EXPECT_EQ(after != before, c.changes) << c.right << c.viewOnly;
+        EXPECT_EQ(test::db().scalar(QStringLiteral("select count(*) from crnismetki")).toInt() == 1, c.changes) << c.right;
         test::db().exec(QStringLiteral("update ak2 set dolguva='1200' where id='*'"));
         test::db().exec(QStringLiteral("delete from ak2 where id='T'"));
         test::db().exec(QStringLiteral("delete from crnismetki"));

@@ -37,6 +37,7 @@ protected:
                                                      {"grupaf", 1}, {"grupak", "1"}, {"user_id", "op1"}});
         test::db().exec("update clients set cl_tel2=? where knig=? and client=?", {kAccount, Knig, Client});
         shell.openQcomp(QStringLiteral("MONEYWS"), QString::number(Knig));
+        (void)shell.activation.reopenDatasets(shell.session());
         ui = std::make_unique<test::UiScope>();
         ui->dialogs().recordMessages();
         form = std::make_unique<money::Tf_izvodi>(test::db(), shell, ledger);

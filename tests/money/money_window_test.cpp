@@ -34,6 +34,7 @@ protected:
                                                      {"dev", "DEN"}});
         shell.clock = [] { return QDateTime(QDate(2024, 3, 15), QTime(10, 0)); };
         shell.openQcomp(QStringLiteral("MONEYWS"), QString::number(Knig));
+        (void)shell.activation.reopenDatasets(shell.session());
         ui = std::make_unique<test::UiScope>();
         ui->dialogs().recordMessages();
         form = std::make_unique<money::Tf_blagajna>(shell, ledger, schemes, dm);
@@ -66,6 +67,26 @@ protected:
         ASSERT_TRUE(form->DBEdit1->isVisible());
     }
     QString sheetField(const char* f) const { return dm.Qbl_mesec.fieldByName(QLatin1String(f))->asString(); }
+    // A field of the session record changed as the main window changes it.
+    void setSessionRecord(const char* field, const QVariant& value)
+    {
+        Dataset& c = shell.Qcomp;
+        c.edit();
+        c.fieldByName(QLatin1String(field))->setValue(value);
+        c.post();
+    }
+    // An entry typed into the current sheet and not saved yet.
+    void typeEntry(double vlez)
+    {
+        Dataset& e = dm.Qbl_dnevnik;
+        e.append();
+        e.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("откуцано"));
+        e.fieldByName(QStringLiteral("vlez"))->setAsCurrency(Currency::fromDouble(vlez));
+    }
+    static int typedEntries(const QString& where)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM bl_dnevnik WHERE opis='откуцано' AND ") + where);
+    }
 
     shell::Dm1Shell shell;
     ledger::Dm1Ledger ledger{shell};
@@ -146,6 +167,58 @@ TEST_F(CashWindowTest, PostingByAccountPreviewsAndTransfersTheSheet)
     EXPECT_FALSE(form->DBGrid3->isVisible());
     EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("Пренесени се 3 ставки"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM gkniga WHERE nalog='10-0007'")), 3);
+}
+
+// An entry still being typed when the operator moves to another client is
+// written by the book of the session it was typed in; when another
+// workstation locked that year meanwhile it is dropped and the switch tells
+// why. The book then shows the new client either way.
+TEST_F(CashWindowTest, AnEntryTypedBeforeASwitchGoesToItsOwnBookOrIsDroppedWithTheReason)
+{
+    constexpr int Other = 8;
+    data::Session other = session();
+    other.client = Other;
+    test::Scenario(test::db(), session()).client(Other, QStringLiteral("Друг клиент"), {{"grupaf", 1}}).active(Other, Godina);
+    money::CashBook(test::db(), other, QStringLiteral("DEN")).ensureMonthSheets();
+    const struct {
+        bool lockYear;
+        int stored;
+        QStringList reasons;
+    } cases[] = {
+        {false, 1, {}},
+        {true, 0, {data::Refused::messageFor(data::Refusal::YearLocked)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lockYear ? "year locked meanwhile" : "year open");
+        test::db().exec("DELETE FROM bl_dnevnik", {});
+        typeEntry(25);
+        if (c.lockYear)
+            test::newConnection()->exec("UPDATE aktivni SET zk=1 WHERE knig=? AND client=? AND godina=?",
+                                        {Knig, Client, Godina});
+        setSessionRecord("client", Other);
+        EXPECT_EQ(shell.activation.reopenDatasets(shell.session()), c.reasons);
+        EXPECT_EQ(typedEntries(QStringLiteral("client=%1").arg(Client)), c.stored);
+        EXPECT_EQ(typedEntries(QStringLiteral("client=%1").arg(Other)), 0);
+        EXPECT_EQ(sheetField("client"), QString::number(Other));
+        EXPECT_NE(dm.Qbl_dnevnik.state(), data::DatasetState::Insert);
+
+        test::db().exec("UPDATE aktivni SET zk=0", {});
+        setSessionRecord("client", Client);
+        EXPECT_TRUE(shell.activation.reopenDatasets(shell.session()).isEmpty());
+        form->test_blagajna();
+    }
+}
+
+// Another currency picked while an entry is being typed: the entry goes to
+// the book it was typed in.
+TEST_F(CashWindowTest, AnEntryTypedBeforeTheCurrencyChangesStaysInItsBook)
+{
+    typeEntry(40);
+    setSessionRecord("dev", QStringLiteral("EUR"));
+    form->test_blagajna();
+    EXPECT_EQ(typedEntries(QStringLiteral("dev='DEN'")), 1);
+    EXPECT_EQ(typedEntries(QStringLiteral("dev='EUR'")), 0);
+    EXPECT_EQ(sheetField("dev"), QStringLiteral("EUR"));
 }
 
 TEST_F(CashWindowTest, TheJournalAndTheSlipsRenderWithTheirTotalsAndNumbers)
