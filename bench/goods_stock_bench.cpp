@@ -87,6 +87,7 @@ int main(int argc, char** argv)
     s.client = 1;
     s.godina = 2025;
     s.grupap = 1;
+    s.rights.set(QStringLiteral("f02"), true);
     goods::StockCache cache(c);
     auto queue = [&] {
         for (int i = 0; i < pairs; ++i)
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
         queue();
         const quint64 stamp = data::writes::current();
         t.restart();
-        cache.sredi_nesred(QDate(2025, 6, 30));
+        cache.sredi_nesred(s, QDate(2025, 6, 30));
         const double ms = double(t.nsecsElapsed()) / 1e6;
         const bool wrote = !data::writes::unchangedSince(stamp, {QStringLiteral("zaliha"), QStringLiteral("zaliha_cs")});
         std::printf("rebuild %d: %d pairs in %.0f ms, %.0f pairs/s, %s\n", run, pairs, ms, pairs / ms * 1000,

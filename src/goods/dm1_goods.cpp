@@ -83,6 +83,7 @@ void Dm1Goods::setUpWarehouses()
         q->onNewRecord = [this](Dataset& ds) { QmagNewRecord(ds); };
         q->beforeInsert = [this](Dataset& ds) { guardOwner(ds); };
         q->beforePost = [this](Dataset& ds) { guardWrite(ds); };
+        q->setWriteRule([this] { return warehouseRule(); });
         q->addDataField(QStringLiteral("mag"), FieldType::String, 8)->onChange = [this](Field& f) { QmagmagChange(f); };
         for (const char* name : {"vid", "edin"})
             q->addDataField(QLatin1String(name), FieldType::String, name[0] == 'v' ? 15 : 5)->onChange = toSearchKey;
@@ -104,6 +105,7 @@ void Dm1Goods::setUpWarehouses()
     Qmag_dok.beforeInsert = [this](Dataset& ds) { guardOwner(ds); };
     Qmag_dok.beforeDelete = [this](Dataset& ds) { guardOwner(ds); };
     Qmag_dok.beforePost = [this](Dataset& ds) { guardWrite(ds); };
+    Qmag_dok.setWriteRule([this] { return warehouseRule(); });
     Qmag_dok.afterScroll = [this](Dataset& ds) { postingKindShown(text(ds, "vidkn")); };
     Qmag_dok.addDataField(QStringLiteral("dok"), FieldType::String, 5)->onChange = [this](Field& f) {
         Qmag_dokdokChange(f);
@@ -217,6 +219,18 @@ void Dm1Goods::setUpDocuments()
         c.lines->setCachedUpdates(true);
         c.lines->setApplyEvery(26);
         c.lines->setMasterSource(c.dheader);
+        // Header and lines write as their document's rule says (goods/guards.h).
+        // The lines of a posted document stay as they are; the header itself
+        // takes what the program writes into it past its edit guard (totals
+        // of lines already stored, the voucher mark), its edits being the
+        // header guard's to refuse before they start.
+        const GuardedTab tab = c.list == &QList_vl ? GuardedTab::Incoming : GuardedTab::Outgoing;
+        c.header->setWriteRule([this, tab, q = c.header] {
+            return documentRule(writer(), tab, q->paramByName(QStringLiteral("dokbroj1")).value().toString(), true);
+        });
+        c.lines->setWriteRule([this, tab, q = c.lines] {
+            return documentWriteRule(tab, q->paramByName(QStringLiteral("dokbroj1")).value().toString());
+        });
     }
     QList_vl.setObjectName(QStringLiteral("QList_vl"));
     Qvlez1.setObjectName(QStringLiteral("Qvlez1"));
@@ -258,15 +272,32 @@ QString Dm1Goods::operatorGroup(const Session& s)
     return m_conn.scalar(data::Sql("select grm2 from users where (knig=?) and (user_id=?)", {s.knig, s.userId})).toString();
 }
 
+const Session& Dm1Goods::writer() const
+{
+    return m_shell.activation.current();
+}
+
+data::WriteRule Dm1Goods::documentWriteRule(GuardedTab tab, const QString& dokbroj1) const
+{
+    const bool bulk = flagprengg && *flagprengg;
+    const bool own = tab == GuardedTab::Incoming ? doz1 : (doz2 && *doz2);
+    return documentRule(writer(), tab, dokbroj1, bulk || own);
+}
+
+data::WriteRule Dm1Goods::warehouseRule() const
+{
+    return data::WriteRule(writer(), data::Right("f02"), data::WriteScope::Any);
+}
+
 void Dm1Goods::guardOwner(Dataset& ds)
 {
-    if (!data::mayWrite(m_shell.scope()) || m_clients.kadesum != WarehouseFormOwner)
+    if (!data::mayWrite(writer(), data::Right("f02"), data::WriteScope::Any) || m_clients.kadesum != WarehouseFormOwner)
         ds.abortSilently();
 }
 
 void Dm1Goods::guardWrite(Dataset& ds)
 {
-    if (!data::mayWrite(m_shell.scope()))
+    if (!data::mayWrite(writer(), data::Right("f02"), data::WriteScope::Any))
         ds.abortSilently();
 }
 
@@ -277,10 +308,10 @@ void Dm1Goods::applyPending(std::initializer_list<Query*> datasets)
             continue;
         if (editing(*q))
             q->post();
-        if (q == &Qvlez2)
-            applyIncomingLines();
-        else if (q == &Qizlez2 && applyOutgoingLines)
-            applyOutgoingLines();
+        // A dataset whose owner writes its rows its own way (the lines, under
+        // their header's lock) is written that way.
+        if (q->applyBeforeMasterMove)
+            q->applyBeforeMasterMove(*q);
         else if (q->updatesPending())
             q->applyUpdates();
     }
@@ -540,7 +571,7 @@ void Dm1Goods::sredi_nesred()
 {
     if (stock.Mnesred.recordCount() > 0)
         saveOpenDocuments();
-    stock.sredi_nesred(m_shell.clock().date(), stockStatus);
+    stock.sredi_nesred(writer(), m_shell.clock().date(), stockStatus);
 }
 
 Currency Dm1Goods::nab_cena(int cgrupa, const QString& mag, const QString& itemno, const QString& dokbroj1,
@@ -582,6 +613,9 @@ bool Dm1Goods::documentGuard(GuardedTab tab, Query& header, Query& list, const T
     data::Session s = m_shell.scope();
     const GuardReads r = readGuard(m_conn, s, GuardRead::Plain);
     s.rights = r.rights;
+    // The client-year's lock as the server holds it: another workstation
+    // may have locked the year since this one loaded its lists.
+    s.yearLocked = s.yearLocked || r.yearLocked;
     GuardContext c;
     c.yearActive = r.yearActive;
     c.mozePromeni = switches.mozePromeni;

@@ -182,6 +182,19 @@ public:
     TabSwitches izlezSwitches;
     // DM1's bulk-writer flag (kept with the journal); none means not set.
     bool* flagprengg = nullptr;
+    // The sales part's flag of its own writes of the outgoing header, past
+    // its edit guard (doz2); none means not set.
+    bool* doz2 = nullptr;
+    // The write rule (goods/guards.h) of the tab's document `dokbroj1` in
+    // the session its rows were entered in (the session hub's): past a
+    // posted header while the program writes its own (doz1, doz2) or a bulk
+    // writer is at work. Every dataset of the document chains writes by it.
+    data::WriteRule documentWriteRule(GuardedTab tab, const QString& dokbroj1) const;
+    // The session rows were entered in: the one the session hub made
+    // current (with the rights read at login), which the write rules of the
+    // goods datasets take; the shell's record may already show another
+    // client while pending rows are written.
+    const data::Session& writer() const;
     // Where a refusal's reason goes (the material-records window's status bar).
     std::function<void(const QString&)> guardStatus;
     // True when the current document may NOT be changed.
@@ -224,8 +237,10 @@ public:
     // The colour and size matrix of the current line (Postavi_ColorSize_vlez).
     std::function<void()> colorSizeShown;
     // Writes the pending lines, and the serial and colour rows of deleted
-    // ones, in one transaction under the header's lock; a document posted
-    // meanwhile refuses them (core::KovraError) and they stay pending.
+    // ones, in one transaction that passes the document's write rule
+    // (guardDocumentWrite: the year, the right, the header's posted mark
+    // read locked, another operator's document); a refusal leaves them
+    // pending.
     void applyIncomingLines();
     // The outgoing lines' own write (the sales part's, under the issue
     // header's lock); the open documents are saved through it.
@@ -372,8 +387,8 @@ public:
     // goods/dm1_goods_colorsize.cpp)
     // Serial rows of the incoming line are QvlezSB, its colour rows Qvlez_cs
     // (declared above). Their writes go through writeLineDetails: one
-    // transaction under the header's lock, refused for a document posted
-    // meanwhile (core::KovraError, the rows stay pending).
+    // transaction under the document's write rule, refused for a document
+    // posted meanwhile (data::Refused, the rows stay pending).
     data::Query Qsb_test1;       // incoming rows of other lines with the current serial number
     data::DataSource DQsb_test1{&Qsb_test1};
     int mpoSB = 0;               // serial-row saves since the last write
@@ -397,9 +412,11 @@ public:
     // the rows whose sbi is 0.
     void resaveSerialSigns(const data::Query& list, bool withoutOut, const std::function<void(const QString&)>& progress);
     // Writes a line's pending serial or colour rows in one transaction that
-    // locks header `dokbroj1`; a document posted meanwhile refuses them
-    // (core::KovraError, the rows stay pending) unless `pastPosted` (the
-    // program's own writes past the edit guard).
+    // passes the document's write rule (guardDocumentWrite, the header read
+    // locked); a document posted meanwhile refuses them (data::Refused, the
+    // rows stay pending) unless `pastPosted` (the program's own writes past
+    // the edit guard), and so do a locked year, a missing right and another
+    // operator's document.
     void writeDetailRows(data::Query& rows, const QString& dokbroj1, bool pastPosted);
     // The item's sbkol (1: serial numbers carry quantities); 0 for an
     // unknown item.
@@ -433,9 +450,17 @@ public:
 private:
     void setUpSerials();
     void setUpColourSizes();
-    // Writes a line's pending serial or colour rows under the lock of
-    // header `dokbroj1`.
-    void writeLineDetails(data::Query& rows, const QString& dokbroj1);
+    // Writes a line's pending serial or colour rows under their document's
+    // write rule.
+    void writeLineDetails(data::Query& rows);
+    // Whether `rows` hang on the incoming document (else on the outgoing one).
+    bool incomingDetail(const data::Query& rows) const
+    {
+        return &rows == &QvlezSB || &rows == &Qvlez_cs || &rows == &Quvoz2 || &rows == &Quvoz3;
+    }
+    // The document dependent rows belong to: the key they carry, else (none
+    // shown) that of their chain's lines.
+    QString detailDocument(const data::Query& rows);
     void colourRowsOf(data::Query& rows, data::DataSource& lines, int vi);
 
 public:
@@ -631,6 +656,8 @@ private:
     // write, while the warehouse form owns editing.
     void guardOwner(data::Dataset& ds);
     void guardWrite(data::Dataset& ds);
+    // Warehouses and their kinds outlive years: the goods right.
+    data::WriteRule warehouseRule() const;
     // The session record's current pick, "zzz" for an empty list.
     void writeSelection(const char* field, const data::Dataset& list, const char* column);
     void applyPending(std::initializer_list<data::Query*> datasets);

@@ -85,8 +85,15 @@ void Dm1Goods::setUpColourSizes()
     Qizlez_cs.setKeyFields(QStringLiteral("idsizeskol"));
     Qizlez_cs.setCachedUpdates(true);
     Qizlez_cs.setMasterSource(&DQizlez2);
+    Qizlez_cs.setWriteRule([this] { return documentWriteRule(GuardedTab::Outgoing, detailDocument(Qizlez_cs)); });
     colourRowsOf(Qvlez_cs, DQvlez2, 1);
     colourRowsOf(Qizlez_cs, DQizlez2, -1);
+    // Rows left pending (a refused write) go their owner's way when the
+    // rows close or the line moves on.
+    for (Query* q : {&Qvlez_cs, &Qizlez_cs}) {
+        q->beforeClose = [this, q](Dataset&) { writeLineDetails(*q); };
+        q->applyBeforeMasterMove = [this](Query& rows) { writeLineDetails(rows); };
+    }
 
     // Incoming rows: every save is written at once, the line's total and
     // the stock queue follow.
@@ -101,12 +108,12 @@ void Dm1Goods::setUpColourSizes()
         queueLineItem(F(Qvlez2, "itemno")->asString());
     };
     Qvlez_cs.afterPost = [this](Dataset&) {
-        writeLineDetails(Qvlez_cs, Qvlez2.paramByName(QStringLiteral("dokbroj1")).value().toString());
+        writeLineDetails(Qvlez_cs);
         QvlezCS_total();
         queueLineItem(F(Qvlez2, "itemno")->asString());
     };
     Qvlez_cs.afterDelete = [this](Dataset&) {
-        writeLineDetails(Qvlez_cs, Qvlez2.paramByName(QStringLiteral("dokbroj1")).value().toString());
+        writeLineDetails(Qvlez_cs);
         QvlezCS_total();
     };
 
@@ -137,12 +144,12 @@ void Dm1Goods::setUpColourSizes()
         queueOutgoing();
     };
     Qizlez_cs.afterPost = [this, queueOutgoing](Dataset&) {
-        writeLineDetails(Qizlez_cs, Qizlez2.paramByName(QStringLiteral("dokbroj1")).value().toString());
+        writeLineDetails(Qizlez_cs);
         QizlezCS_total();
         queueOutgoing();
     };
     Qizlez_cs.afterDelete = [this](Dataset&) {
-        writeLineDetails(Qizlez_cs, Qizlez2.paramByName(QStringLiteral("dokbroj1")).value().toString());
+        writeLineDetails(Qizlez_cs);
         QizlezCS_total();
     };
 

@@ -22,6 +22,12 @@ using detail::F;
 
 namespace {
 
+// The direct entries are goods documents of the year: the goods right.
+data::Right entryRight()
+{
+    return data::Right("f02");
+}
+
 // The card: documents of the partner whose kind has the class, and for the
 // regular class (0 = blwh) his deferred retail bills. Lines 3 and 7 leave
 // out the rows without amounts ("Без нули").
@@ -173,7 +179,7 @@ Dm1GoodsFinance::CardTotals Dm1GoodsFinance::cardTotals() const
 
 Dm1GoodsFinance::Entry Dm1GoodsFinance::writeEntry(const QString& opis, Currency debit, Currency credit)
 {
-    if (!data::mayWrite(m_shell.scope(), {}, data::WriteScope::Year))
+    if (!data::mayWrite(m_shell.activation.current(), entryRight(), data::WriteScope::Year))
         return Entry::Refused;
     Query& q = m_findok.Qfindir;
     if (!q.isActive())
@@ -199,13 +205,15 @@ Dm1GoodsFinance::Entry Dm1GoodsFinance::writeEntry(const QString& opis, Currency
 
 Dm1GoodsFinance::Entry Dm1GoodsFinance::settleBalance(int firma, FinanceClass c)
 {
-    if (firma == 0)
+    if (firma == 0 || !data::mayWrite(m_shell.activation.current(), entryRight(), data::WriteScope::Year))
         return Entry::Refused;
     // The partner's row is the lock two workstations settling one partner
     // meet at: the card is read after it, in the transaction that writes
     // the payment, so the second sees the first one's payment.
     Entry e = Entry::NothingToPay;
     data::runTransaction(m_conn, [&](data::Connection& conn) {
+        // The year first (the lock order of every write), then the partner.
+        data::guardWrite(conn, data::WriteRule(m_shell.activation.current(), entryRight(), data::WriteScope::Year));
         conn.scalar(data::Sql("select firma from firmi where (cfirma=?) for update", {m_shell.scope().cfirma(firma)}));
         refresh(firma, c, m_withoutZeros);
         const int d = F(Qfinkart, "dolguva_f")->index();

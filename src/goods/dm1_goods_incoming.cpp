@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 #include "goods/document.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -151,14 +152,15 @@ void Dm1Goods::setUpIncoming()
 HeaderGuardState Dm1Goods::incomingGuardState()
 {
     const data::Session s = m_shell.session();
+    // The client-year's lock and fl5 as the server holds them now.
+    const GuardReads r = readGuard(m_conn, s, GuardRead::Plain);
     HeaderGuardState g;
     g.liveServer = s.liveServer;
-    g.yearLockedOrViewOnly = s.yearLocked || s.viewOnly;
+    g.yearLockedOrViewOnly = s.yearLocked || r.yearLocked || s.viewOnly;
     g.mozeNov = vlezSwitches.mozeNov;
     g.mozePromeni = vlezSwitches.mozePromeni;
     g.doz1 = doz1;
-    g.ownDocumentsOnly =
-        m_conn.scalar(Sql("select fl5 from clients where (knig=?) and (client=?)", {s.knig, s.client})).toInt() == 1;
+    g.ownDocumentsOnly = r.ownDocumentsOnly;
     g.mayEditOthers = s.rights.isAdministrator() || s.rights.has(QStringLiteral("f10"));
     g.wholeDocument = m_shell.wholeDocument();
     g.nalog = text(Qvlez1, "nalog");
@@ -243,8 +245,12 @@ void Dm1Goods::QvlezNalogChange(Field& f)
     const QString faktura = F(ds, "faktura")->asString();
     if ((dok != u"prd" && dok != u"uvoz") || firma <= 0 || faktura.isEmpty())
         return;
-    m_conn.exec(Sql("update dok1 set nalog=? where (kcg=?) and (dok=?) and (firma=?) and (faktura=?) and (iddok1<>?)",
-                    {f.asString(), F(ds, "kcg")->asString(), dok, firma, faktura, F(ds, "iddok1")->asLargeInt()}));
+    // The supplier's other receipts of the invoice take the voucher too.
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, documentWriteRule(GuardedTab::Incoming, QString()));
+        c.exec(Sql("update dok1 set nalog=? where (kcg=?) and (dok=?) and (firma=?) and (faktura=?) and (iddok1<>?)",
+                   {f.asString(), F(ds, "kcg")->asString(), dok, firma, faktura, F(ds, "iddok1")->asLargeInt()}));
+    });
     if (guardStatus)
         guardStatus(QStringLiteral("Налог"));
 }
@@ -298,7 +304,7 @@ void Dm1Goods::openIncoming(const QString& number, bool proposed)
     h.imarabat = Qdok_vl.isActive() && !Qdok_vl.isEmpty() ? F(Qdok_vl, "f2")->asInteger() : 0;
     h.now = m_shell.clock();
     h.kurs = m_shell.vratikurs(QStringLiteral("EUR"), intoYear(h.now.date(), s.godina));
-    const CreatedHeader c = createHeader(m_conn, h, wanted, proposed);
+    const CreatedHeader c = createHeader(m_conn, writer(), GuardedTab::Incoming, h, wanted, proposed);
     reopenIncoming(c.broj);
     QNdok.close();
     QNdok.open();
@@ -345,7 +351,6 @@ bool Dm1Goods::deleteIncoming()
         guardStatus(v.status);
     if (v.refused)
         return false;
-    const data::Session s = m_shell.session();
     const QString key = text(QList_vl, "dokbroj1");
     const qint64 iddok1 = F(QList_vl, "iddok1")->asLargeInt();
     const QString mag = text(QMag_vl, "mag");
@@ -367,7 +372,7 @@ bool Dm1Goods::deleteIncoming()
     for (Query* q : {&Qvlez2, &Qvlez1, &QList_vl})
         q->close();
     try {
-        deleteReceipt(m_conn, s, iddok1, key, log);
+        deleteReceipt(m_conn, writer(), iddok1, key, log);
     } catch (...) {
         QList_vl.open();
         QList_vl.locate(QStringLiteral("iddok1"), iddok1);
@@ -391,8 +396,7 @@ void Dm1Goods::brisi_prazen_vlez()
         if (Qvlez2.lastOperationAborted())
             break;
     }
-    if (Qvlez2.updatesPending())
-        Qvlez2.applyUpdates();
+    applyIncomingLines();
 }
 
 } // namespace kovra::goods

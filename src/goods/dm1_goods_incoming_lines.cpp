@@ -400,23 +400,20 @@ void Dm1Goods::Qvlez2AfterPost(Dataset& ds)
 
 void Dm1Goods::applyIncomingLines()
 {
-    if (!Qvlez2.isActive() || (!Qvlez2.updatesPending() && m_deletedLines.empty()))
+    // Deleted lines not pending any more (their delete cancelled) keep
+    // their serial and colour rows.
+    if (!Qvlez2.isActive() || !Qvlez2.updatesPending()) {
+        m_deletedLines.clear();
         return;
+    }
     const QString dokbroj1 = Qvlez2.paramByName(QStringLiteral("dokbroj1")).value().toString();
-    const bool bulk = flagprengg && *flagprengg;
     // Writing changes no value the running totals read.
     const bool runningHeld = incomingRunning.holds();
     data::runTransaction(m_conn, [&](data::Connection& c) {
-        // The header locked first: a posting of this document waits, and
-        // one posted meanwhile refuses the lines.
-        QString nalog;
-        {
-            auto rs = c.query(Sql("select nalog from dok1 where dokbroj1=? for update", {dokbroj1}));
-            if (rs.next())
-                nalog = rs.value(0).toString();
-        }
-        if (!nalog.isEmpty() && !bulk && !doz1)
-            throw core::KovraError(QStringLiteral("Има книговодствен налог"));
+        // The year, the right and the header's posted mark read locked (a
+        // posting of this document waits, and one posted meanwhile refuses
+        // the lines), and another operator's document.
+        guardDocumentWrite(c, documentWriteRule(GuardedTab::Incoming, dokbroj1), dokbroj1);
         for (qint64 id : m_deletedLines) {
             c.exec(Sql("delete from sbroevi where iddok2=?", {id}));
             c.exec(Sql("delete from sizeskol where iddok2=?", {id}));
@@ -473,9 +470,13 @@ void Dm1Goods::pasteIncoming(const QString& source, bool fromOutgoing)
         if (!serials)
             continue;
         applyIncomingLines();
-        m_conn.exec(Sql("insert into sbroevi (dokbroj1, iddok2, sbroj, klasa, kolvl)"
-                        " select ?, ?, sbroj, klasa, kolvl from sbroevi where (iddok2=?) and (sbroj<>'') order by idsbroevi",
-                        {F(ds, "dokbroj1")->asString(), F(ds, "iddok2")->asLargeInt(), r.iddok2}));
+        const QString dokbroj1 = F(ds, "dokbroj1")->asString();
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            guardDocumentWrite(c, documentWriteRule(GuardedTab::Incoming, dokbroj1), dokbroj1);
+            c.exec(Sql("insert into sbroevi (dokbroj1, iddok2, sbroj, klasa, kolvl)"
+                       " select ?, ?, sbroj, klasa, kolvl from sbroevi where (iddok2=?) and (sbroj<>'') order by idsbroevi",
+                       {dokbroj1, F(ds, "iddok2")->asLargeInt(), r.iddok2}));
+        });
     }
     applyPending({&Qvlez2, &Qvlez1});
 }

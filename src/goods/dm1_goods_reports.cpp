@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "data/guard.h"
+#include "goods/guards.h"
 #include "ledger/dm1_openitems.h"
 #include "shell/dm1shell.h"
 
@@ -283,10 +284,14 @@ void Dm1GoodsReports::setUpInvoices()
         QStringLiteral("order by data, broj")});
     Qnfakt5.setUpdatingTable(QStringLiteral("dok1"));
     Qnfakt5.setKeyFields(QStringLiteral("iddok1"));
+    // Invoice numbers of the year's issues: the issues' right.
     auto guard = [this](Dataset& ds) {
-        if (!data::mayWrite(m_shell.scope(), {}, data::WriteScope::Year))
+        if (!data::mayWrite(m_shell.activation.current(), documentRight(GuardedTab::Outgoing), data::WriteScope::Year))
             ds.abortSilently();
     };
+    Qnfakt5.setWriteRule([this] {
+        return data::WriteRule(m_shell.activation.current(), documentRight(GuardedTab::Outgoing), data::WriteScope::Year);
+    });
     Qnfakt5.beforeInsert = guard;
     Qnfakt5.beforeEdit = guard;
     Qnfakt5.beforeDelete = guard;

@@ -79,6 +79,7 @@ void Dm1Goods::setUpSerials()
         Qvlezsb_total();
     };
     QvlezSB.beforeClose = [this](Dataset&) { applyIncomingSerials(); };
+    QvlezSB.applyBeforeMasterMove = [this](Query&) { applyIncomingSerials(); };
     // Leaving a line writes its serial rows (the detail would write them
     // on its own, outside the header's lock).
     auto earlier = Qvlez2.beforeScroll;
@@ -126,26 +127,31 @@ int Dm1Goods::sbkol(const QString& citemno)
     return m_conn.scalar(Sql("select coalesce(max(sbkol),0) from parts where citemno=?", {citemno})).toInt();
 }
 
-void Dm1Goods::writeLineDetails(Query& rows, const QString& dokbroj1)
+void Dm1Goods::writeLineDetails(Query& rows)
 {
-    writeDetailRows(rows, dokbroj1, (flagprengg && *flagprengg) || doz1);
+    const bool own = incomingDetail(rows) ? doz1 : (doz2 && *doz2);
+    writeDetailRows(rows, detailDocument(rows), (flagprengg && *flagprengg) || own);
+}
+
+QString Dm1Goods::detailDocument(const Query& rows)
+{
+    // A line's rows are written as its lines move on: the lines may stand
+    // on the next document already.
+    if (hasRows(rows))
+        return F(rows, "dokbroj1")->asString();
+    Query& lines = incomingDetail(rows) ? Qvlez2 : Qizlez2;
+    return lines.paramByName(QStringLiteral("dokbroj1")).value().toString();
 }
 
 void Dm1Goods::writeDetailRows(Query& rows, const QString& dokbroj1, bool pastPosted)
 {
     if (!rows.isActive() || !rows.updatesPending())
         return;
+    const GuardedTab tab = incomingDetail(rows) ? GuardedTab::Incoming : GuardedTab::Outgoing;
     data::runTransaction(m_conn, [&](data::Connection& c) {
         // As the lines: a posting of the document waits, and one posted
         // meanwhile refuses the rows.
-        QString nalog;
-        {
-            auto rs = c.query(Sql("select nalog from dok1 where dokbroj1=? for update", {dokbroj1}));
-            if (rs.next())
-                nalog = rs.value(0).toString();
-        }
-        if (!nalog.isEmpty() && !pastPosted)
-            throw core::KovraError(QStringLiteral("Има книговодствен налог"));
+        guardDocumentWrite(c, documentRule(writer(), tab, dokbroj1, pastPosted), dokbroj1);
         rows.applyUpdates();
     });
 }
@@ -154,7 +160,7 @@ void Dm1Goods::applyIncomingSerials()
 {
     // The lines' parameter: the rows also close with their lines.
     if (QvlezSB.isActive())
-        writeLineDetails(QvlezSB, Qvlez2.paramByName(QStringLiteral("dokbroj1")).value().toString());
+        writeLineDetails(QvlezSB);
 }
 
 bool Dm1Goods::lineReadyForDetails()
@@ -210,7 +216,6 @@ void Dm1Goods::transferGuarantee()
 
 void Dm1Goods::resaveSerials(const std::function<void(const QString&)>& progress)
 {
-    data::requireWrite(m_shell.scope());
     if (QvlezSB.isActive()) {
         QvlezSB.checkBrowseMode();
         applyIncomingSerials();
@@ -222,9 +227,9 @@ void Dm1Goods::resaveSerials(const std::function<void(const QString&)>& progress
 
 void Dm1Goods::resaveSerialSigns(const Query& list, bool withoutOut, const std::function<void(const QString&)>& progress)
 {
-    data::requireWrite(m_shell.scope());
     if (!hasRows(list))
         return;
+    const GuardedTab tab = &list == &QList_vl ? GuardedTab::Incoming : GuardedTab::Outgoing;
     const int key = F(list, "dokbroj1")->index();
     const int number = F(list, "broj")->index();
     const QString update = QStringLiteral("update sbroevi s join dok2 l on (l.iddok2=s.iddok2)"
@@ -234,7 +239,12 @@ void Dm1Goods::resaveSerialSigns(const Query& list, bool withoutOut, const std::
         if (progress)
             progress(list.valueAt(r, number).toString());
         const QString dokbroj1 = list.valueAt(r, key).toString();
-        data::runTransaction(m_conn, [&](data::Connection& c) { c.exec(Sql(update, {dokbroj1})); });
+        // The signs repair what the lines say, whoever made the document and
+        // whether it is posted or not.
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            data::guardWrite(c, documentRule(writer(), tab, QString(), true));
+            c.exec(Sql(update, {dokbroj1}));
+        });
     }
 }
 

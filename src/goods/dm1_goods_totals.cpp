@@ -160,6 +160,8 @@ void Dm1Goods::setUpIncomingPage()
         d.q->setKeyFields(QLatin1String(d.key));
         d.q->setCachedUpdates(true);
         d.q->setMasterSource(d.master);
+        // Rows of the receipt they name: its rule.
+        d.q->setWriteRule([this, q = d.q] { return documentWriteRule(GuardedTab::Incoming, detailDocument(*q)); });
     }
     Quvoz2.afterPost = [this](Dataset&) { QUvoz2_total(); };
     Quvoz2.afterDelete = [this](Dataset&) { QUvoz2_total(); };

@@ -64,7 +64,7 @@ Dm1Items::Dm1Items(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpSearches();
 }
 
-ItemRegister Dm1Items::reg() const { return ItemRegister(m_conn, m_shell.session()); }
+ItemRegister Dm1Items::reg() const { return ItemRegister(m_conn, m_shell.activation.current()); }
 
 bool Dm1Items::allowed(const std::optional<ItemRefusal>& r)
 {
@@ -87,6 +87,7 @@ void Dm1Items::setUpItemRules()
     q.setReadOnly(false);
     q.setUpdatingTable(QStringLiteral("parts"));
     q.setKeyFields(QStringLiteral("idparts"));
+    q.setWriteRule([this] { return itemRule(m_shell.activation.current()); });
     // New items take a code through the register (the unique key decides),
     // and deleting takes the item's OEM numbers and barcodes with it.
     q.beforeInsert = [](Dataset& ds) { ds.abortSilently(); };
@@ -165,7 +166,7 @@ void Dm1Items::Qpsr_inc(const QString& citemno)
 {
     if (citemno.isEmpty() || current("citemno") != citemno || m_goods.Qparts.recordCount() != 1)
         return;
-    if (data::mayWrite(m_shell.scope()))
+    if (data::mayWrite(m_shell.scope(), data::Right::none(), data::WriteScope::Any))
         reg().raiseSearchRate(citemno);
 }
 
@@ -188,6 +189,7 @@ void Dm1Items::guardDetail(Query& q)
     q.beforeInsert = guard;
     q.beforeEdit = guard;
     q.beforeDelete = guard;
+    q.setWriteRule([this] { return itemRule(m_shell.activation.current()); });
 }
 
 void Dm1Items::setUpDetails()
@@ -201,10 +203,11 @@ void Dm1Items::setUpDetails()
     Qgrupaproizv.setSql(QStringList{"select * from grupaproizv", "where (knig=:knig) and (grupap=:grupap)", "order by grp"});
     Qgrupaproizv.setUpdatingTable(QStringLiteral("grupaproizv"));
     Qgrupaproizv.setKeyFields(QStringLiteral("idgrupaproizv"));
+    Qgrupaproizv.setWriteRule([this] { return itemRule(m_shell.activation.current()); });
     Qgrupaproizv.addLookupField(QStringLiteral("kolku"), data::FieldType::Integer, 0, QStringLiteral("grp"), &Qkolkupg,
                                 QStringLiteral("grp"), QStringLiteral("kolku"));
     Qgrupaproizv.beforeInsert = [this](Dataset& ds) {
-        const data::Session s = m_shell.session();
+        const data::Session& s = m_shell.activation.current();
         if (!s.liveServer || !switches.mozeNov) {
             ds.abortSilently();
             return;

@@ -115,6 +115,8 @@ public:
     // group that the item does not have yet.
     int addColourSizes(const QString& icolor);
 
+    // The register in the session the item datasets write in (the session
+    // hub's).
     ItemRegister reg() const;
     // Shows a refusal as its rule says; false when there was one.
     bool allowed(const std::optional<ItemRefusal>& r);

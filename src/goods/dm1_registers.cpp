@@ -59,10 +59,15 @@ int colourCodeNumber(const QString& icolor)
     return digits.toInt();
 }
 
+data::WriteRule registerRule(const Session& s)
+{
+    return data::WriteRule(s, data::Right("f02"), data::WriteScope::Any);
+}
+
 int numberColours(data::Connection& conn, const Session& s)
 {
-    data::requireWrite(s);
     return data::runTransaction(conn, [&](data::Connection& c) {
+        data::guardWrite(c, registerRule(s));
         int m = 0;
         QList<int> empty;
         {
@@ -85,8 +90,10 @@ int numberColours(data::Connection& conn, const Session& s)
 
 int deleteColours(data::Connection& conn, const Session& s)
 {
-    data::requireWrite(s);
-    return int(conn.exec(Sql("delete from colors where (knig=?) and (client=?)", {s.knig, s.client})));
+    return data::runTransaction(conn, [&](data::Connection& c) {
+        data::guardWrite(c, registerRule(s));
+        return int(c.exec(Sql("delete from colors where (knig=?) and (client=?)", {s.knig, s.client})));
+    });
 }
 
 Dm1GoodsRegisters::Dm1GoodsRegisters(data::Connection& conn, shell::Dm1Shell& shell) : m_conn(conn), m_shell(shell)
@@ -134,11 +141,24 @@ Dm1GoodsRegisters::Dm1GoodsRegisters(data::Connection& conn, shell::Dm1Shell& sh
     };
     m_shell.activation.followDataset(&Qcolors, bindRegister);
 
-    // Brands are reached only by administrators; the other registers by any
-    // operator of a session that may write.
-    guardRegister(Qbrendovi, [this] { return data::mayWrite(m_shell.session(), u"f00"); });
-    for (Query* q : {&Qedinici, &Qcolors})
-        guardRegister(*q, [this] { return data::mayWrite(m_shell.scope()); });
+    // Brands are reached only by administrators; the other registers by the
+    // operators of goods.
+    const auto brands = [this] {
+        return data::WriteRule(m_shell.activation.current(), data::Right("f00"), data::WriteScope::Any);
+    };
+    guardRegister(Qbrendovi, [this] {
+        return data::mayWrite(m_shell.activation.current(), data::Right("f00"), data::WriteScope::Any);
+    });
+    Qbrendovi.setWriteRule(brands);
+    for (Query* q : {&Qedinici, &Qcolors}) {
+        guardRegister(*q, [this] { return mayWrite(); });
+        q->setWriteRule([this] { return registerRule(m_shell.activation.current()); });
+    }
+}
+
+bool Dm1GoodsRegisters::mayWrite() const
+{
+    return data::mayWrite(m_shell.activation.current(), data::Right("f02"), data::WriteScope::Any);
 }
 
 void Dm1GoodsRegisters::openRegister(Query& q)
@@ -150,7 +170,7 @@ int Dm1GoodsRegisters::numberColours()
 {
     if (Qcolors.isActive())
         Qcolors.checkBrowseMode();
-    const int n = goods::numberColours(m_conn, m_shell.scope());
+    const int n = goods::numberColours(m_conn, m_shell.activation.current());
     openRegister(Qcolors);
     return n;
 }
@@ -159,7 +179,7 @@ int Dm1GoodsRegisters::deleteColours()
 {
     if (Qcolors.isActive())
         Qcolors.checkBrowseMode();
-    const int n = goods::deleteColours(m_conn, m_shell.scope());
+    const int n = goods::deleteColours(m_conn, m_shell.activation.current());
     openRegister(Qcolors);
     return n;
 }

@@ -2,9 +2,11 @@
 // DM1's small goods registers: the client's business units (Qedinici), the
 // brands of the tenant's item group (Qbrendovi) and the client's colours
 // (Qcolors), with their new-row and code rules; and the rules of the colour
-// register that change many rows at once. Every write needs a session that
-// may write (data/guard.h); brands are an administrator's register.
+// register that change many rows at once. Every write passes the write guard
+// (data/guard.h) with the goods right; brands are an administrator's
+// register.
 
+#include "data/guard.h"
 #include "data/query.h"
 
 #include <functional>
@@ -18,15 +20,19 @@ namespace kovra::goods {
 // digits (at most 8 characters looked at), 0 when it starts with no digit.
 int colourCodeNumber(const QString& icolor);
 
+// The rule of the writes of the goods registers (units, colours, customs
+// tariffs, loyalty cards): the goods right, f02; they outlive years.
+data::WriteRule registerRule(const data::Session& s);
+
 // "1,2,3...": every colour of the session's client without a code, in row
 // order, takes the next number after the highest code so far. One
 // transaction of the runner, the client's colours read with a lock, so two
 // workstations never hand out one number twice. Returns how many were
-// numbered; data::Refused when the session may not write.
+// numbered; data::Refused when the rule refuses.
 int numberColours(data::Connection& conn, const data::Session& s);
 
 // "X Brisi boi": deletes every colour of the session's client; returns how
-// many. data::Refused when the session may not write.
+// many, in one transaction; data::Refused when the rule refuses.
 int deleteColours(data::Connection& conn, const data::Session& s);
 
 // Gives a register's dataset the session's scope: whichever of the
@@ -54,6 +60,9 @@ public:
 
     // openRegister above on the session as it stands.
     void openRegister(data::Query& q);
+    // Whether the session the registers follow may write them (a window's
+    // check before it asks or starts).
+    bool mayWrite() const;
     // The colour rules above for the session, the open row posted first and
     // the colours read again afterwards.
     int numberColours();

@@ -16,8 +16,8 @@ using data::Sql;
 
 int fillTariffsFromItems(data::Connection& conn, const Session& s)
 {
-    data::requireWrite(s);
     return data::runTransaction(conn, [&](data::Connection& c) {
+        data::guardWrite(c, registerRule(s));
         // The tenant's lock row keeps a second fill waiting until this
         // one's codes are there to be seen (also when there are none yet).
         data::lockRow(c, QStringLiteral("cartarifi:%1").arg(s.knig));
@@ -39,8 +39,14 @@ Dm3Tariffs::Dm3Tariffs(data::Connection& conn, shell::Dm1Shell& shell) : m_conn(
     Qcartarifi.onNewRecord = [this](Dataset& ds) {
         ds.fieldByName(QStringLiteral("knig"))->setAsInteger(m_shell.scope().knig);
     };
-    guardRegister(Qcartarifi, [this] { return data::mayWrite(m_shell.scope()); });
+    guardRegister(Qcartarifi, [this] { return mayWrite(); });
+    Qcartarifi.setWriteRule([this] { return registerRule(m_shell.activation.current()); });
     m_shell.activation.followDataset(&Qcartarifi, bindRegister);
+}
+
+bool Dm3Tariffs::mayWrite() const
+{
+    return data::mayWrite(m_shell.activation.current(), data::Right("f02"), data::WriteScope::Any);
 }
 
 void Dm3Tariffs::openRegister()
@@ -52,7 +58,7 @@ int Dm3Tariffs::fillFromItems()
 {
     if (Qcartarifi.isActive())
         Qcartarifi.checkBrowseMode();
-    const int n = fillTariffsFromItems(m_conn, m_shell.scope());
+    const int n = fillTariffsFromItems(m_conn, m_shell.activation.current());
     openRegister();
     return n;
 }

@@ -15,7 +15,8 @@ namespace kovra::goods {
 // register lacks is added with its code only, in code order. One
 // transaction of the runner with the register read under a lock, so a fill
 // run twice, or on two workstations at once, adds each code once. Returns
-// how many were added; data::Refused when the session may not write.
+// how many were added; data::Refused when the register's rule refuses
+// (goods/dm1_registers.h).
 int fillTariffsFromItems(data::Connection& conn, const data::Session& s);
 
 class Dm3Tariffs {
@@ -31,6 +32,8 @@ public:
     void openRegister();
     // The fill above, the open row posted first and the register read again.
     int fillFromItems();
+    // Whether the session the register follows may write it.
+    bool mayWrite() const;
 
     shell::Dm1Shell& shell() const { return m_shell; }
 

@@ -7,6 +7,7 @@
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "goods/dm1_registers.h"
 #include "goods/fields_p.h"
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
@@ -49,7 +50,10 @@ Dm6Cards::Dm6Cards(data::Connection& conn, shell::Dm1Shell& shell) : m_conn(conn
     setUpAnalysis();
 }
 
-bool Dm6Cards::mayWrite() const { return data::mayWrite(m_shell.scope()); }
+bool Dm6Cards::mayWrite() const
+{
+    return data::mayWrite(m_shell.activation.current(), data::Right("f02"), data::WriteScope::Any);
+}
 
 // ---------------------------------------------------------------- kinds
 
@@ -59,6 +63,7 @@ void Dm6Cards::setUpKinds()
     Qkarticka_vid.setSql(QStringList{"select * from karticka_vid", "where (knig=:knig) and (client=:client)", "order by red"});
     Qkarticka_vid.setUpdatingTable(QStringLiteral("karticka_vid"));
     Qkarticka_vid.setKeyFields(QStringLiteral("idkarticka_vid"));
+    Qkarticka_vid.setWriteRule([this] { return registerRule(m_shell.activation.current()); });
     auto guard = [this](Dataset& ds) {
         if (!mayWrite())
             ds.abortSilently();
@@ -124,6 +129,7 @@ void Dm6Cards::setUpCards()
                                     "order by a.broj_kart"});
     Qkart_broja1.setUpdatingTable(QStringLiteral("karticka_broj"));
     Qkart_broja1.setKeyFields(QStringLiteral("idkarticka_broj"));
+    Qkart_broja1.setWriteRule([this] { return registerRule(m_shell.activation.current()); });
     Qkart_broja1.setMasterSource(&DQkart_vida0);
     auto guard = [this](Dataset& ds) {
         if (!mayWrite())
@@ -246,7 +252,10 @@ bool Dm6Cards::transferValidity(const QDate& date)
                {date, s.knig, s.client, text(Qkart_vida0, "vid_kart")});
     if (m_filter != CardFilter::All)
         update = update + Sql(" and (vazecka=?)", {m_filter == CardFilter::Active ? 1 : 0});
-    m_conn.exec(update);
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, registerRule(m_shell.activation.current()));
+        c.exec(update);
+    });
     Qkart_broja1.refresh();
     return true;
 }

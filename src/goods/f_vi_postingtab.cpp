@@ -321,7 +321,7 @@ void Tf_vi::Button17Click()
     const auto range = postingRange();
     if (!range)
         return;
-    VoucherAssignment assignment(m_goods.connection(), m_shell.scope());
+    VoucherAssignment assignment(m_goods.connection(), m_goods.writer());
     try {
         // A retail day report is assigned with its totals as its lines give them.
         if (dok == u"DP" && voucherNumberUsable(nalog))
@@ -345,7 +345,7 @@ void Tf_vi::Button18Click()
     const auto range = postingRange();
     if (!range)
         return;
-    VoucherAssignment assignment(m_goods.connection(), m_shell.scope());
+    VoucherAssignment assignment(m_goods.connection(), m_goods.writer());
     try {
         const auto r = assignment.release(text(kinds, "mag"), text(kinds, "dok"), Edit5->text().trimmed(), *range);
         if (r.outcome == VoucherAssignment::Outcome::NoSuchVoucher)
@@ -368,7 +368,7 @@ void Tf_vi::Image32Click()
     }
     const QDate end = monthRunEnd(to, CheckBox109->isChecked());
     ME3->setText(core::dateText(end));
-    VoucherAssignment assignment(m_goods.connection(), m_shell.scope());
+    VoucherAssignment assignment(m_goods.connection(), m_goods.writer());
     const auto plan = assignment.monthRunPlan(end);
     int posted = 0;
     QStringList left;

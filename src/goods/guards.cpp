@@ -1,5 +1,6 @@
 #include "goods/guards.h"
 
+#include "core/errors.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/sql.h"
@@ -66,6 +67,7 @@ GuardVerdict writeGuard(GuardedTab tab, const data::Session& s, const GuardReads
 {
     data::Session acting = s;
     acting.rights = r.rights;
+    acting.yearLocked = s.yearLocked || r.yearLocked;
     GuardContext c;
     c.yearActive = r.yearActive;
     c.mozePromeni = true;
@@ -85,7 +87,9 @@ GuardReads readGuard(data::Connection& c, const data::Session& s, GuardRead how)
     static const char* const rights[] = {"f00", "f02", "r02", "r10"};
     // Joined to one row, so that a missing year, client or operator still
     // gives the others (every key is unique).
-    data::Sql sql = data::Sql("select coalesce(g.activ,1), coalesce(c.fl5,0), u.f00, u.f02, u.r02, u.r10"
+    data::Sql sql = data::Sql("select coalesce(g.activ,1), coalesce(c.fl5,0), u.f00, u.f02, u.r02, u.r10,"
+                              " (select coalesce(max(a.zk),0) from aktivni a"
+                              " where (a.knig=:knig) and (a.godina=:godina) and (a.client=:client))"
                               " from (select 1 as one) x"
                               " left join godini g on (g.godina=:godina)"
                               " left join clients c on (c.knig=:knig) and (c.client=:client)"
@@ -102,11 +106,44 @@ GuardReads readGuard(data::Connection& c, const data::Session& s, GuardRead how)
         return r;
     r.yearActive = rs.value(0).toInt() != 0;
     r.ownDocumentsOnly = rs.value(1).toInt() == 1;
+    r.yearLocked = rs.value(6).toInt() == 1;
     QHash<QString, int> values;
     for (int i = 0; i < 4; ++i)
         values.insert(QLatin1String(rights[i]), rs.value(i + 2).toInt());
     r.rights = data::Rights(std::move(values));
     return r;
+}
+
+data::Right documentRight(GuardedTab tab)
+{
+    const data::Right f02("f02");
+    return tab == GuardedTab::Outgoing ? f02.orAll({"r02", "r10"}) : f02;
+}
+
+data::WriteRule documentRule(const data::Session& s, GuardedTab tab, const QString& dokbroj1, bool pastPosted)
+{
+    data::WriteRule rule(s, documentRight(tab), data::WriteScope::Year);
+    if (!dokbroj1.isEmpty() && !pastPosted)
+        rule.unposted("dok1", "dokbroj1", dokbroj1);
+    return rule;
+}
+
+void guardDocumentWrite(data::Connection& c, const data::WriteRule& rule, const QString& dokbroj1)
+{
+    data::guardWrite(c, rule);
+    const data::Session& s = rule.session();
+    if (dokbroj1.isEmpty() || s.rights.isAdministrator())
+        return;
+    const bool ownOnly =
+        c.scalar(data::Sql("select coalesce(max(fl5),0) from clients where (knig=?) and (client=?) lock in share mode",
+                           {s.knig, s.client}))
+            .toInt()
+        == 1;
+    if (!ownOnly)
+        return;
+    auto rs = c.query(data::Sql("select user_id from dok1 where dokbroj1=? lock in share mode", {dokbroj1}));
+    if (rs.next() && rs.value(0).toString() != s.userId)
+        throw core::KovraError(kStatusOtherOperator);
 }
 
 } // namespace kovra::goods

@@ -76,9 +76,11 @@ NumberClaim claimNumber(Connection& c, const QString& kcg, const QString& mag, c
             false};
 }
 
-CreatedHeader createHeader(Connection& conn, const NewHeader& h, qint64 broj, bool proposed)
+CreatedHeader createHeader(Connection& conn, const data::Session& session, GuardedTab tab, const NewHeader& h,
+                           qint64 broj, bool proposed)
 {
     return data::runTransaction(conn, [&](Connection& c) {
+        data::guardWrite(c, documentRule(session, tab, QString(), false));
         CreatedHeader out;
         const NumberClaim claim = claimNumber(c, h.kcg, h.mag, h.dok, broj, proposed);
         out.broj = claim.broj;
@@ -157,6 +159,7 @@ void deleteReceipt(Connection& conn, const data::Session& session, qint64 iddok1
     if (dokbroj1.isEmpty())
         return;
     data::runTransaction(conn, [&](Connection& c) {
+        guardDocumentWrite(c, documentRule(session, GuardedTab::Incoming, dokbroj1, false), dokbroj1);
         ledger::logActivity(c, session, QStringLiteral("Brisenje na vlezen dokument"), logText);
         c.exec(Sql("delete from dok2 where dokbroj1=?", {dokbroj1}));
         c.exec(Sql("delete from dok1 where (iddok1=?) and (dokbroj1=?)", {iddok1, dokbroj1}));

@@ -58,10 +58,13 @@ struct CreatedHeader {
     bool created = false;   // false: the number existed and is opened
 };
 // Creates the header numbered `broj`, reading the list and inserting under a
-// lock on (kcg, mag, dok) in one unit of the transaction runner. When the
-// number exists: one `proposed` by "Нов" moves on to the next free number
-// (another workstation took it meanwhile); one typed by hand is opened.
-CreatedHeader createHeader(data::Connection& conn, const NewHeader& h, qint64 broj, bool proposed);
+// lock on (kcg, mag, dok) in one unit of the transaction runner, after the
+// write guard passed the rule of a new document of `tab` for `session` (its
+// right, its year). When the number exists: one `proposed` by "Нов" moves
+// on to the next free number (another workstation took it meanwhile); one
+// typed by hand is opened.
+CreatedHeader createHeader(data::Connection& conn, const data::Session& session, GuardedTab tab, const NewHeader& h,
+                           qint64 broj, bool proposed);
 
 // What the header's guards read.
 struct HeaderGuardState {
@@ -94,7 +97,9 @@ QString deletedReceiptText(const QString& mag, const QString& dokOpis, qint64 br
 
 // Removes receipt `dokbroj1` (header `iddok1`): its lines, header, serial
 // numbers, file links, colour and size quantities and import costs, and
-// writes the activity-log row `logText`, all in one transaction.
+// writes the activity-log row `logText`, all in one transaction that first
+// passes the receipt's write rule (refused once posted, or another
+// operator's under fl5: guardDocumentWrite).
 void deleteReceipt(data::Connection& conn, const data::Session& session, qint64 iddok1, const QString& dokbroj1,
                    const QString& logText);
 

@@ -45,13 +45,18 @@ QString zbirnoOf(const QString& opis_item, const QString& itemno, const QString&
         .left(250);
 }
 
+data::WriteRule itemRule(const data::Session& s)
+{
+    return data::WriteRule(s, data::Right("f02"), data::WriteScope::Any);
+}
+
 ItemRegister::ItemRegister(data::Connection& conn, const data::Session& session) : m_conn(conn), m_session(session) {}
 
 std::optional<ItemRefusal> ItemRegister::editRefusal(const ItemSwitches& sw) const
 {
     if (!m_session.liveServer || !sw.mozeKorekcija)
         return ItemRefusal{};
-    const auto why = data::writeRefusal(m_session, u"f02");
+    const auto why = data::writeRefusal(m_session, data::Right("f02"), data::WriteScope::Any);
     if (!why)
         return std::nullopt;
     if (*why == data::Refusal::NoRight)
@@ -64,7 +69,7 @@ std::optional<ItemRefusal> ItemRegister::insertRefusal(const ItemSwitches& sw, c
 {
     if (!m_session.liveServer || !sw.mozeNov)
         return ItemRefusal{};
-    if (const auto why = data::writeRefusal(m_session, u"f02"))
+    if (const auto why = data::writeRefusal(m_session, data::Right("f02"), data::WriteScope::Any))
         return *why == data::Refusal::NoRight ? ItemRefusal{ItemRefusal::Shown::Status, kNoRightText} : ItemRefusal{};
     if (codeBox.trimmed().isEmpty())
         return ItemRefusal{};
@@ -95,7 +100,10 @@ bool ItemRegister::create(const ItemSwitches& sw, const QString& codeBox, const 
         .bind("unt", item.unt.isEmpty() ? QStringLiteral("pcs") : item.unt)
         .bind("zbirno", zbirnoOf(QString(), itemno, QString(), QString()));
     try {
-        m_conn.exec(insert);
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            data::guardWrite(c, itemRule(m_session));
+            c.exec(insert);
+        });
     } catch (const data::DbError& e) {
         if (e.isDuplicateKey() && e.duplicateKey() == QLatin1String("parts_key"))
             return false;
@@ -140,6 +148,7 @@ void ItemRegister::remove(const ItemSwitches& sw, const QString& citemno)
     if (auto r = editRefusal(sw))
         throw ItemRefused(*r);
     data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, itemRule(m_session));
         c.query(Sql("select idparts from parts where citemno=? for update", {citemno}));
         // A line written meanwhile by another workstation waits for this
         // read (it locks the gap where the item's lines would go), or is
@@ -157,7 +166,10 @@ void ItemRegister::remove(const ItemSwitches& sw, const QString& citemno)
 
 void ItemRegister::raiseSearchRate(const QString& citemno)
 {
-    m_conn.exec(Sql("update parts set searchrate=searchrate+1 where citemno=?", {citemno}));
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, data::WriteRule(m_session, data::Right::none(), data::WriteScope::Any));
+        c.exec(Sql("update parts set searchrate=searchrate+1 where citemno=?", {citemno}));
+    });
 }
 
 } // namespace kovra::goods

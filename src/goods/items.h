@@ -8,6 +8,7 @@
 #include "core/currency.h"
 #include "core/errors.h"
 #include "data/connection.h"
+#include "data/guard.h"
 #include "data/session.h"
 
 #include <QString>
@@ -51,6 +52,11 @@ struct ScaleBarcode {
 std::optional<ScaleBarcode> scaleBarcode(const QString& typed);
 // The search column: name and code, description, what the item fits.
 QString zbirnoOf(const QString& opis_item, const QString& itemno, const QString& descr_item, const QString& vozilo);
+
+// The rule of every write of items and their details (OEM numbers,
+// barcodes, suppliers, product groups): the goods right; items outlive
+// years.
+data::WriteRule itemRule(const data::Session& s);
 
 // A refusal raised by a register write; nothing was written.
 class ItemRefused : public core::KovraError {
@@ -98,10 +104,12 @@ public:
     void remove(const ItemSwitches& sw, const QString& citemno);
     bool hasMovement(const QString& citemno) const;
 
-    // A picked item counts one more pick.
+    // A picked item counts one more pick: bookkeeping of the register's
+    // use, which needs no right.
     void raiseSearchRate(const QString& citemno);
 
     QString citemno(const QString& itemno) const { return m_session.kn_pgr() + u'#' + itemno; }
+    const data::Session& session() const { return m_session; }
     QString cgrp(const QString& grp) const { return m_session.kn_pgr() + u'#' + grp; }
 
 private:

@@ -110,6 +110,8 @@ ItemTools::Fold ItemTools::fold(const QString& typed)
     std::vector<Place> places;
     try {
         places = data::runTransaction(m_conn, [&](data::Connection& c) {
+            // An item write, whatever year its lines belong to.
+            data::guardWrite(c, itemRule(reg.session()));
             // Both items held to the commit; the target must still be there.
             if (!c.query(Sql("select idparts from parts where citemno=? for update", {newKey})).next())
                 throw ItemRefused(ItemRefusal{ItemRefusal::Shown::Status, kFoldTargetText});

@@ -108,8 +108,8 @@ VoucherAssignment::Result VoucherAssignment::assign(const QString& mag, const QS
 {
     if (!voucherNumberUsable(nalog))
         return {Outcome::NotUsable, 0};
-    data::requireWrite(m_session, {}, data::WriteScope::Year);
     return data::runTransaction(m_conn, [&](data::Connection& c) -> Result {
+        data::guardWrite(c, rule());
         // The kind's documents without a voucher, locked: a document
         // assigned meanwhile elsewhere keeps its voucher.
         QVariantList key{m_session.kcg(), mag, dok};
@@ -132,8 +132,8 @@ VoucherAssignment::Result VoucherAssignment::release(const QString& mag, const Q
 {
     if (!voucherNumberUsable(nalog))
         return {Outcome::NotUsable, 0};
-    data::requireWrite(m_session, {}, data::WriteScope::Year);
     return data::runTransaction(m_conn, [&](data::Connection& c) -> Result {
+        data::guardWrite(c, rule());
         QVariantList key{m_session.kcg(), mag, dok, nalog};
         if (!lockDocuments(c, "select iddok1 from dok1 where (kcg=?) and (mag=?) and (dok=?) and (nalog=?) for update",
                            key))
@@ -149,6 +149,12 @@ VoucherAssignment::Result VoucherAssignment::release(const QString& mag, const Q
                                   values));
         return {Outcome::Done, int(n)};
     });
+}
+
+data::WriteRule VoucherAssignment::rule() const
+{
+    // The documents' voucher mark: the goods right, work of the year.
+    return data::WriteRule(m_session, data::Right("f02"), data::WriteScope::Year);
 }
 
 std::vector<VoucherAssignment::RunStep> VoucherAssignment::monthRunPlan(const QDate& end)

@@ -6,6 +6,7 @@
 // fields in a AssignmentRange.
 
 #include "data/connection.h"
+#include "data/guard.h"
 #include "data/session.h"
 
 #include <QDate>
@@ -70,8 +71,8 @@ public:
     QStringList assignable(const QString& mag, const QString& dok, const AssignmentRange& range);
     // Writes `nalog` into the kind's documents without a voucher whose number
     // and date lie in the range (without an invoice left out when asked), in
-    // one transaction. Refused (data::Refused) for a session that may not
-    // write the year.
+    // one transaction. Refused (data::Refused) as the write guard says:
+    // the goods right, the year as the server holds it.
     Result assign(const QString& mag, const QString& dok, const QString& nalog, const AssignmentRange& range);
     // Clears `nalog` from the kind's documents carrying it whose number and
     // date lie in the range, in one transaction.
@@ -93,6 +94,8 @@ public:
     std::vector<RunStep> monthRunPlan(const QDate& end);
 
 private:
+    data::WriteRule rule() const;
+
     data::Connection& m_conn;
     data::Session m_session;
 };

@@ -151,14 +151,14 @@ void Tf_colors::FormClose() { postOpenRow(m_registers.Qcolors); }
 
 void Tf_colors::Button1Click()
 {
-    if (data::mayWrite(m_registers.shell().scope()))
+    if (m_registers.mayWrite())
         m_registers.numberColours();
 }
 
 void Tf_colors::Button2Click()
 {
     // Every colour goes: a slipped click must not lose the register.
-    if (!data::mayWrite(m_registers.shell().scope()) || m_registers.Qcolors.isEmpty())
+    if (!m_registers.mayWrite() || m_registers.Qcolors.isEmpty())
         return;
     if (ui::dialogs().question(QStringLiteral("Да се избришат сите бои на клиентот?")) == ui::Answer::Yes)
         m_registers.deleteColours();
@@ -195,7 +195,7 @@ void Tf_cartarifi::FormClose() { postOpenRow(m_tariffs.Qcartarifi); }
 
 void Tf_cartarifi::Button1Click()
 {
-    if (data::mayWrite(m_tariffs.shell().scope()))
+    if (m_tariffs.mayWrite())
         m_tariffs.fillFromItems();
 }
 

@@ -1,8 +1,10 @@
 #include "goods/stock.h"
 
 #include "core/text.h"
+#include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "goods/guards.h"
 
 #include <QHash>
 #include <QSet>
@@ -185,7 +187,8 @@ void StockCache::dodaj_nesred(const data::Session& s, const QString& mag, const 
     Mnesred.post();
 }
 
-void StockCache::sredi_nesred(const QDate& today, const std::function<void(const QString&)>& status)
+void StockCache::sredi_nesred(const data::Session& writer, const QDate& today,
+                              const std::function<void(const QString&)>& status)
 {
     struct ClearStatus {
         const std::function<void(const QString&)>& status;
@@ -228,6 +231,7 @@ void StockCache::sredi_nesred(const QDate& today, const std::function<void(const
 
     // Consecutive pairs of one client-year, a few hundred at a time.
     constexpr size_t Batch = 250;
+    const data::WriteRule rule(writer, documentRight(GuardedTab::Outgoing), data::WriteScope::Any);
     for (size_t from = 0; from < pairs.size();) {
         size_t to = from + 1;
         while (to < pairs.size() && to - from < Batch && pairs[to].kcg == pairs[from].kcg)
@@ -235,7 +239,11 @@ void StockCache::sredi_nesred(const QDate& today, const std::function<void(const
         if (status)
             status(QStringLiteral("Почекајте за момент, средување на залиха %1%").arg(int(from + 1) * 100 / rows));
         data::runTransaction(
-            m_conn, [&](Connection& c) { rebuildPairs(c, pairs, from, to, today); },
+            m_conn,
+            [&](Connection& c) {
+                data::guardWrite(c, rule);
+                rebuildPairs(c, pairs, from, to, today);
+            },
             {.raceKeys = {QStringLiteral("zaliha_key"), QStringLiteral("zaliha_cs_key")}});
         from = to;
     }

@@ -67,10 +67,15 @@ public:
     void dodaj_nesred(const data::Session& session, const QString& mag, const QString& itemno, int dali);
     // Rebuilds the cache rows of every queued pair, a pair's rows always in
     // one transaction (a few hundred pairs of a client-year share one), and
-    // empties the queue. A failure leaves the queue as it
-    // was (pairs done already are simply done again next time). `status`
-    // gets the progress text and, at the end, an empty one.
-    void sredi_nesred(const QDate& today, const std::function<void(const QString&)>& status = {});
+    // empties the queue. Each transaction passes the write guard for
+    // `writer` with the goods documents' rights (f02, or r02 with r10, who
+    // write issues): the cache follows the stored documents whatever the
+    // year's lock, rebuilding it changes no book. A failure or refusal
+    // leaves the queue as it was (pairs done already are simply done again
+    // next time). `status` gets the progress text and, at the end, an
+    // empty one.
+    void sredi_nesred(const data::Session& writer, const QDate& today,
+                      const std::function<void(const QString&)>& status = {});
 
     // Announced after the pairs are rebuilt, while the queue still holds
     // them (what the web shop is sent).

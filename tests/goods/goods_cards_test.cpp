@@ -25,6 +25,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         qputenv("KOVRA_TEMPDIR", (scratch.path() + QStringLiteral("/temp")).toUtf8());
         shell.clock = [] { return QDateTime(QDate(2025, 6, 10), QTime(9, 30)); };
         ui = std::make_unique<test::UiScope>();

@@ -160,6 +160,52 @@ TEST_F(ColourTest, LineColoursMakeStockAndGoWithTheLine)
     EXPECT_EQ(count("select count(*) from zaliha_cs"), 0);
 }
 
+// Colour rows a refused write left pending (the document was posted
+// meanwhile on another workstation) close the way they are written, through
+// the document's rule: never around it.
+TEST_F(ColourTest, PendingColourRowsCloseThroughTheirDocumentsRule)
+{
+    receipt("CEVEL");
+    data::Query& rows = goods.Qvlez_cs;
+    if (!rows.isActive())
+        rows.open();
+    test::newConnection()->exec(QStringLiteral("update dok1 set nalog='00-0001'"));
+    rows.append();
+    rows.fieldByName(QStringLiteral("icolor"))->setValueFromControl(QStringLiteral("CRV"));
+    rows.fieldByName(QStringLiteral("k1"))->setValueFromControl(2);
+    EXPECT_THROW(rows.post(), data::Refused);
+    ASSERT_TRUE(rows.updatesPending());
+    EXPECT_THROW(rows.close(), data::Refused);
+    EXPECT_EQ(count("select count(*) from sizeskol"), 0);
+    rows.cancelUpdates();
+    rows.close();
+}
+
+// The issue lines are the sales part's, written its own way (their
+// applyBeforeMasterMove): saving the open documents goes that way too.
+TEST_F(ColourTest, SavingOpenDocumentsWritesIssueLinesTheirOwnersWay)
+{
+    document(QStringLiteral("M1"), QStringLiteral("isk"), 1, QDate(2025, 3, 2), {{QStringLiteral("KAPA"), "1"}});
+    for (data::Query* q : {&goods.Qmag_iz, &goods.Qdok_iz})
+        if (!q->isActive())
+            q->open();
+    ASSERT_TRUE(goods.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("isk")));
+    for (data::Query* q : {&goods.QList_iz, &goods.Qizlez1, &goods.Qizlez2})
+        if (!q->isActive())
+            q->open();
+    ASSERT_EQ(goods.Qizlez2.recordCount(), 1);
+    int ownersWrites = 0;
+    goods.Qizlez2.applyBeforeMasterMove = [&ownersWrites](data::Query&) { ++ownersWrites; };
+    goods.Qizlez2.edit();
+    goods.Qizlez2.fieldByName(QStringLiteral("kol0"))->setAsCurrency(Currency::fromUnits(5));
+    goods.Qizlez2.post();
+    goods.saveOpenDocuments();
+    EXPECT_EQ(ownersWrites, 1);
+    EXPECT_EQ(count("select count(*) from dok2 where kol0=5"), 0);
+    goods.Qizlez2.applyBeforeMasterMove = nullptr;
+    goods.Qizlez2.cancelUpdates();
+}
+
 TEST_F(ColourTest, ColourTabShowsTheSizesOfTheLinesGroup)
 {
     receipt("KAPA");

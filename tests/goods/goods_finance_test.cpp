@@ -63,6 +63,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         ui = std::make_unique<test::UiScope>();
         db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red, blwh) values ('iskg', 'Испратница во готово', 2, 40, 1)"));
         scenario.partner(5, QStringLiteral("Купувач Прилеп"), {{QStringLiteral("fir_mesto"), QStringLiteral("Прилеп")}})
@@ -251,6 +252,7 @@ TEST_F(FinanceTest, AViewOnlySessionWritesNoPayment)
 {
     doc("isk", QDate(2025, 3, 1), 5, QStringLiteral("Ф-1"), "100", "0");
     shell.samodagleda = true;
+    activate();
     EXPECT_EQ(finance.settleBalance(5, FinanceClass::Regular), Dm1GoodsFinance::Entry::Refused);
     EXPECT_EQ(entries("Плаќање%"), 0);
 }

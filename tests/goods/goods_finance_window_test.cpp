@@ -21,6 +21,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         uiScope = std::make_unique<test::UiScope>();
         uiScope->dialogs().recordMessages();
         db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red, blwh) values ('iskg', 'Во готово', 2, 40, 1)"));

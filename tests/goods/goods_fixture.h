@@ -36,11 +36,24 @@ protected:
         for (data::Query* q : {&goods.Qmag_dok, &goods.Qmag, &goods.Qmag6, &goods.QMag_vl, &goods.Qmag_iz})
             q->close();
     }
-    // The session record as it stands, announced to the part.
+    // The session record as it stands, with its operator's rights as the
+    // login reads them, announced to the part: the session the datasets'
+    // writes take. Nothing pending is dropped on the way.
     void activate()
     {
-        shell.activation.reopenDatasets(shell.scope());
+        const QStringList dropped = shell.activation.reopenDatasets(shell.session());
+        EXPECT_TRUE(dropped.isEmpty()) << dropped.join(u' ').toStdString();
         shell.activation.runActivationSteps(false);
+    }
+    // An operator with the goods right logged in on the workstation, and the
+    // session activated with him: the writes of the goods datasets and
+    // services need the right.
+    void goodsOperator(const QString& userId = QStringLiteral("op"))
+    {
+        scenario.user(userId, QStringLiteral("Оператор"), {QStringLiteral("f02")});
+        db().exec(data::Sql("update comp set user_id=? where comp_id='ws1'", {userId}));
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        activate();
     }
     data::Session session() { return shell.scope(); }
     QString kcg() { return session().kcg(); }

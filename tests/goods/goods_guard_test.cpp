@@ -1,5 +1,6 @@
 // The edit guards of the incoming, outgoing and offers tabs.
 
+#include "data/transaction.h"
 #include "goods/guards.h"
 #include "goods_fixture.h"
 
@@ -119,6 +120,37 @@ TEST_F(DocumentGuardTest, IncomingTabReadsItsDocumentAndSaysWhy)
     EXPECT_FALSE(goods.DaliMatVlez()) << "a bulk writer may change a posted document";
     goods.Qvlez1.close();
     goods.QList_vl.close();
+}
+
+// What a write of a document checks besides the write guard: under the
+// client's fl5, another operator's document is an administrator's alone.
+TEST_F(DocumentGuardTest, AWriteOfAnotherOperatorsDocumentNeedsAnAdministratorUnderFl5)
+{
+    warehouse(QStringLiteral("M1"));
+    document(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1), {});
+    const QString key = dokbroj1(kcg(), QStringLiteral("M1"), QStringLiteral("prd"), 1);
+    db().exec(data::Sql("update dok1 set user_id='u2' where dokbroj1=?", {key}));
+    auto write = [&](const QString& userId, const QStringList& rights) {
+        data::Session s = session();
+        s.userId = userId;
+        for (const QString& r : rights)
+            s.rights.set(r, true);
+        try {
+            data::runTransaction(db(), [&](data::Connection& c) {
+                guardDocumentWrite(c, documentRule(s, GuardedTab::Incoming, key, false), key);
+            });
+        } catch (const core::KovraError& e) {
+            return e.text();
+        }
+        return QString();
+    };
+    const QStringList f02{QStringLiteral("f02")};
+    EXPECT_EQ(write(QStringLiteral("u1"), f02), QString()) << "every operator's documents without fl5";
+    db().exec(QStringLiteral("update clients set fl5=1"));
+    EXPECT_EQ(write(QStringLiteral("u1"), f02), kStatusOtherOperator);
+    EXPECT_EQ(write(QStringLiteral("u2"), f02), QString());
+    EXPECT_EQ(write(QStringLiteral("u1"), {QStringLiteral("f02"), QStringLiteral("f00")}), QString());
+    EXPECT_EQ(write(QStringLiteral("u2"), {}), data::Refused::messageFor(data::Refusal::NoRight)) << "the guard first";
 }
 
 } // namespace kovra::goods

@@ -531,6 +531,34 @@ TEST_F(LinesTest, PastedLinesComeAsTyped)
     }
 }
 
+// Another workstation locks the year after this one loaded its lists: the
+// line typed before is refused where it is written and stays pending, and
+// the edit guard reads the lock as the server holds it.
+TEST_F(LinesTest, AYearLockedElsewhereStopsTheLines)
+{
+    openDocument(M1, QStringLiteral("prd"));
+    QString status;
+    goods.guardStatus = [&status](const QString& text) { status = text; };
+    newLine();
+    type("kol0", "1");
+    goods.Qvlez2.post();
+    test::newConnection()->exec(QStringLiteral("update aktivni set zk=1"));
+    try {
+        goods.applyIncomingLines();
+        ADD_FAILURE() << "the line was written into a locked year";
+    } catch (const data::Refused& e) {
+        EXPECT_EQ(e.reason(), data::Refusal::YearLocked);
+    }
+    EXPECT_EQ(count("select count(*) from dok2"), 0);
+    EXPECT_TRUE(goods.Qvlez2.updatesPending());
+    goods.Qvlez2.append();
+    EXPECT_TRUE(goods.Qvlez2.lastOperationAborted());
+    EXPECT_EQ(status, kStatusYearLocked);
+    // The header's totals of the refused line cannot be stored either.
+    goods.Qvlez2.cancelUpdates();
+    goods.Qvlez1.cancelUpdates();
+}
+
 TEST_F(LinesTest, APostedDocumentRefusesItsLines)
 {
     openDocument(M1, QStringLiteral("prd"));

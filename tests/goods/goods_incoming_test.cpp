@@ -150,12 +150,55 @@ TEST_F(IncomingTest, TwoWorkstationsNumberingAtOnceMakeTwoDocuments)
     // one waits for it on the lock and moves on to 2.
     auto other = test::newConnection();
     other->begin();
-    createHeader(*other, newHeader(), 1, true);
+    createHeader(*other, shell.session(), GuardedTab::Incoming, newHeader(), 1, true);
     CreatedHeader mine;
-    test::commitOnceWaiting(*other, db(), [&] { mine = createHeader(db(), newHeader(), 1, true); });
+    test::commitOnceWaiting(*other, db(), [&] {
+        mine = createHeader(db(), shell.session(), GuardedTab::Incoming, newHeader(), 1, true);
+    });
     EXPECT_TRUE(mine.created);
     EXPECT_EQ(mine.broj, 2);
     EXPECT_EQ(count("select count(distinct broj) from dok1"), 2);
+}
+
+// A header is made by an operator with the goods right (an issue also by
+// the issue desk's r02 with r10), in a year not locked: as the server holds
+// it, another workstation may have locked it after this one loaded its lists.
+TEST_F(IncomingTest, CreatingAHeaderNeedsTheRightAndAnOpenYear)
+{
+    const struct Case {
+        const char* what;
+        QStringList rights;
+        GuardedTab tab;
+        bool locked;
+        std::optional<data::Refusal> refusal;
+    } cases[] = {
+        {"the goods right", {QStringLiteral("f02")}, GuardedTab::Incoming, false, std::nullopt},
+        {"no right", {}, GuardedTab::Incoming, false, data::Refusal::NoRight},
+        {"the issue desk on a receipt", {QStringLiteral("r02"), QStringLiteral("r10")}, GuardedTab::Incoming, false,
+         data::Refusal::NoRight},
+        {"the issue desk on an issue", {QStringLiteral("r02"), QStringLiteral("r10")}, GuardedTab::Outgoing, false,
+         std::nullopt},
+        {"the year locked elsewhere", {QStringLiteral("f02")}, GuardedTab::Incoming, true, data::Refusal::YearLocked},
+    };
+    qint64 broj = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        data::Session s = shell.session();
+        ASSERT_FALSE(s.yearLocked);
+        s.rights = data::Rights();
+        for (const QString& r : c.rights)
+            s.rights.set(r, true);
+        test::newConnection()->exec(data::Sql("update aktivni set zk=?", {c.locked ? 1 : 0}));
+        const qint64 before = count("select count(*) from dok1");
+        std::optional<data::Refusal> refusal;
+        try {
+            createHeader(db(), s, c.tab, newHeader(), ++broj, false);
+        } catch (const data::Refused& e) {
+            refusal = e.reason();
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(count("select count(*) from dok1"), before + (c.refusal ? 0 : 1));
+    }
 }
 
 TEST_F(IncomingTest, DateMovesIntoTheSessionYear)

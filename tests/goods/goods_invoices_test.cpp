@@ -13,6 +13,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         for (const char* k : {"Usl1", "is2k", "crdnt"})
             db().exec(data::Sql("insert into dok (dok, dok_opis, vid, red) values (?,?,?,?)",
                                 {QLatin1String(k), QLatin1String(k), QString::fromLatin1(k) == u"Usl1" ? 1 : 2, 20}));

@@ -108,11 +108,13 @@ protected:
     {
         return db().scalar(data::Sql("select searchrate from parts where itemno=?", {QLatin1String(itemno)})).toInt();
     }
+    // The operator's rights changed and the session activated again.
     void withRights(const QStringList& rights)
     {
         db().exec(data::Sql("update users set f02=0"));
         for (const QString& r : rights)
             db().exec(data::Sql(QStringLiteral("update users set %1=1").arg(r)));
+        activate();
     }
 
     Dm1Items items{db(), shell, clients, ledger, goods};

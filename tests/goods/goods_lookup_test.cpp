@@ -13,6 +13,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         ui = std::make_unique<test::UiScope>();
         ui->dialogs().recordMessages();
         goods.itemNotFoundShown = [this](bool on) { marker = on; };

@@ -17,6 +17,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         warehouse(QStringLiteral("M1"));
         db().exec(data::Sql("update mag set fkonto1='6600' where mag='M1'"));
         warehouse(QStringLiteral("M9"));   // no accounts

@@ -31,6 +31,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         scenario.partner(55, QStringLiteral("Добавувач"));
         scenario.voucherSubgroup(1, QStringLiteral("10")).voucherSubgroup(1, QStringLiteral("101"));
         warehouse(QStringLiteral("M1"));

@@ -20,6 +20,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         scenario.voucherSubgroup(1, QStringLiteral("10")).voucherSubgroup(1, QStringLiteral("11"));
         warehouse(QStringLiteral("M1"));
         kinds(QStringLiteral("M1"), {"prd", "isk", "kal"});
@@ -51,7 +52,7 @@ protected:
         r.to = to;
         return r;
     }
-    VoucherAssignment service() { return VoucherAssignment(db(), session()); }
+    VoucherAssignment service() { return VoucherAssignment(db(), shell.session()); }
 };
 
 TEST_F(AssignmentTest, AssignTakesTheRangeAndLeavesAssignedDocumentsAlone)
@@ -121,9 +122,9 @@ TEST_F(AssignmentTest, ReleaseFromTenKeepsTheLowerNumbers)
 TEST_F(AssignmentTest, AssignAndReleaseRefuseALockedYear)
 {
     receipt(1, QDate(2025, 3, 1));
-    data::Session s = session();
-    s.yearLocked = true;
-    VoucherAssignment locked(db(), s);
+    // Locked on another workstation: the session loaded before still says open.
+    test::newConnection()->exec(QStringLiteral("update aktivni set zk=1"));
+    VoucherAssignment locked(db(), shell.session());
     EXPECT_THROW(locked.assign(QStringLiteral("M1"), QStringLiteral("prd"), QStringLiteral("10-0003"), march()),
                  data::Refused);
     EXPECT_EQ(carrying(QString()), QList<int>{1});

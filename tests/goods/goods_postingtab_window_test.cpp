@@ -19,6 +19,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         uiScope = std::make_unique<test::UiScope>();
         uiScope->dialogs().recordMessages();
         scenario.voucherSubgroup(1, QStringLiteral("10"));

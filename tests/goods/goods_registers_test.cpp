@@ -17,6 +17,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         ui = std::make_unique<test::UiScope>();
     }
     void TearDown() override
@@ -48,6 +49,7 @@ protected:
         scenario.user(userId, QStringLiteral("Оператор"), rights);
         db().exec(data::Sql("update comp set user_id=? where comp_id=?", {userId, QStringLiteral("ws1")}));
         shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        activate();
     }
     // Types into a grid cell as an operator does: F2, the text, Enter.
     void typeCell(ui::DBGrid* grid, int row, int col, const QString& text)
@@ -144,7 +146,7 @@ TEST_F(RegistersTest, TariffFillAddsTheItemsCodesOnce)
     EXPECT_EQ(test::gridRows(w.DBGrid1).size(), 3);
     test::click(w.Button1);
     EXPECT_EQ(db().scalar(all).toString(), QStringLiteral("[]0.0000,[6403]10.5000,[8471]0.0000"));
-    EXPECT_EQ(fillTariffsFromItems(db(), session()), 0);
+    EXPECT_EQ(fillTariffsFromItems(db(), shell.session()), 0);
 }
 
 TEST_F(RegistersTest, UnitTypedInCyrillicWithBlanksIsStoredAsItsSearchKey)
@@ -213,6 +215,7 @@ TEST_F(RegistersTest, ABackupServerSessionChangesNoRegister)
     colour(Client, QString(), QStringLiteral("Сина"));
     item(QStringLiteral("1#1"), QStringLiteral("A1"), QStringLiteral("8471"));
     shell.liveServer = [] { return false; };
+    activate();
     Tf_colors colorsWindow(registers);
     Tf_cartarifi tariffWindow(tariffs);
     test::showActive(&colorsWindow);

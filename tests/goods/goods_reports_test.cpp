@@ -73,6 +73,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         for (const char* k : {"krcen", "pprm2", "prePP", "trbp", "dnpr", "povPM"})
             db().exec(data::Sql("insert ignore into dok (dok, dok_opis, vid, red) values (?,?,?,?)",
                                 {QLatin1String(k), QLatin1String(k), QString::fromLatin1(k) == u"krcen" ? 1 : 2, 30}));
@@ -250,6 +251,7 @@ TEST_F(ReportsTest, CollectiveInvoiceRefusesChangesOfAViewOnlySession)
 {
     header("M1", "isk", 1, QDate(2025, 3, 1), {{"firma", 6}, {"cfirma", session().cfirma(6)}});
     shell.samodagleda = true;
+    activate();
     open(reports.Qnfakt5, {{"kcg", kcg()}, {"cfirma", session().cfirma(6)}, {"dok", "isk"}, {"firdel", ""}, {"nfakt", 7}});
     reports.Qnfakt5.edit();
     EXPECT_TRUE(reports.Qnfakt5.lastOperationAborted());

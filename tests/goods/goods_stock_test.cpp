@@ -13,6 +13,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         for (const char* mag : {"M1", "M2"})
             warehouse(QLatin1String(mag));
     }

@@ -18,6 +18,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         warehouse(QStringLiteral("M1"));
         warehouse(QStringLiteral("M2"));
     }

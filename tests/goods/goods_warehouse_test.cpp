@@ -12,6 +12,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         clients.kadesum = WarehouseFormOwner;
         goods.Qmag.open();
         goods.postavigrupa(1);
@@ -97,6 +98,7 @@ TEST_F(WarehouseTest, GuardsRefuseSilentlyOutsideTheWarehouseForm)
         clients.kadesum = k.kadesum;
         shell.liveServer = [k] { return k.live; };
         shell.samodagleda = k.viewOnly;
+        activate();
         goods.addStarterWarehouses();
         EXPECT_EQ(count("select count(*) from mag"), 1);
         locateWarehouse(QStringLiteral("M1"));
@@ -108,6 +110,7 @@ TEST_F(WarehouseTest, GuardsRefuseSilentlyOutsideTheWarehouseForm)
     clients.kadesum = WarehouseFormOwner;
     shell.liveServer = [] { return true; };
     shell.samodagleda = false;
+    activate();
     goods.addStarterWarehouses();
     EXPECT_EQ(count("select count(*) from mag"), 2);
     EXPECT_EQ(db().scalar(QStringLiteral("select mag_opis from mag where mag='P1'")).toString(), QStringLiteral("Продавница P1"));

@@ -14,6 +14,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         uiScope = std::make_unique<test::UiScope>();
         uiScope->dialogs().recordMessages();
         w = std::make_unique<Tf_mag>(goods, clients);

@@ -77,6 +77,7 @@ TEST_F(PartsWindowTest, SwitchesCodeBoxAndPlusOne)
 TEST_F(PartsWindowTest, RefusalsAndSearchShowTheirTexts)
 {
     db().exec(data::Sql("update users set f02=0"));
+    activate();
     w->CheckBox1->click();
     w->Button2->click();
     EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Немате овластување за промена"));

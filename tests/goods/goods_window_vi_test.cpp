@@ -39,6 +39,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
+        goodsOperator();
         uiScope = std::make_unique<test::UiScope>();
         uiScope->dialogs().recordMessages();
         scenario.partner(55, QStringLiteral("Добавувач"));

@@ -273,7 +273,7 @@ Desk& desk(data::Connection& conn, const data::Session& session)
                          session.kcg(), user, mag, mag}));
     d = new Desk(conn);
     d->shell.openQcomp(comp, QString::number(session.knig));
-    (void)d->shell.activation.reopenDatasets(d->shell.scope());
+    (void)d->shell.activation.reopenDatasets(d->shell.session());   // with the operator's rights, as a login
     d->shell.activation.runActivationSteps(false);
     d->goods.vlezSwitches = {true, true};
     d->goods.izlezSwitches = {true, true};

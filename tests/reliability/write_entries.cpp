@@ -26,8 +26,8 @@ const char* nameOf(Denial d)
 QStringList checksums(const QStringList& tables)
 {
     QStringList sums;
-    // The connection outlives the result: its rows are read from the link.
-    auto conn = newConnection();
+    // The result is read from its connection: it stays open while it is.
+    const auto conn = newConnection();
     for (const QString& t : tables) {
         auto rs = conn->query(data::Sql(QByteArray("checksum table ") + data::Connection::identifier(t)));
         sums << (rs.next() ? rs.value(1).toString() : QStringLiteral("none"));

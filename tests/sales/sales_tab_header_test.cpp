@@ -252,7 +252,10 @@ TEST_F(OutgoingHeaderTest, TwoWorkstationsPressingNewGetTwoDocuments)
     h.dok = QStringLiteral("isk");
     h.userId = QStringLiteral("u2");
     h.now = QDateTime(QDate(2025, 3, 15), QTime(9, 0));
-    goods::createHeader(*other, h, 1, true);
+    data::Session u2 = session();
+    u2.userId = h.userId;
+    u2.rights.set(QStringLiteral("f02"), true);
+    goods::createHeader(*other, u2, goods::GuardedTab::Outgoing, h, 1, true);
     tab->CheckBox4->setChecked(true);
     test::commitOnceWaiting(*other, db(), [&] { tab->Button4Click(); });
     EXPECT_EQ(currentNumber(), 2);
