@@ -182,6 +182,7 @@ struct LineEntry {
         clientsPart.Qaktivni.setParam(QStringLiteral("knig"), kKnig);
         clientsPart.Qaktivni.setParam(QStringLiteral("godina"), kYear);
         clientsPart.Qaktivni.open();
+        (void)shellPart.activation.reopenDatasets(shellPart.session());
         journal.openJournal();
     }
 
