@@ -26,8 +26,10 @@ const char* nameOf(Denial d)
 QStringList checksums(const QStringList& tables)
 {
     QStringList sums;
+    // The connection outlives the results it streams.
+    const auto conn = newConnection();
     for (const QString& t : tables) {
-        auto rs = newConnection()->query(data::Sql(QByteArray("checksum table ") + data::Connection::identifier(t)));
+        auto rs = conn->query(data::Sql(QByteArray("checksum table ") + data::Connection::identifier(t)));
         sums << (rs.next() ? rs.value(1).toString() : QStringLiteral("none"));
     }
     return sums;
