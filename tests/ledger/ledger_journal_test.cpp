@@ -1,5 +1,7 @@
 #include "ledger_journal_fixture.h"
 
+#include "data/guard.h"
+
 namespace kovra::test {
 namespace {
 

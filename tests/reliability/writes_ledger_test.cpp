@@ -240,14 +240,26 @@ TEST(WriteGuardTable, Ledger)
                  j->journal->Qgkniga2.close();
              };
          }},
-        {"Qgkniga2 header totals applied", "f01", true, true, {"gkniga2"},
+        {"Qgkniga2: totals taking in lines still pending", "f01", true, true, {"gkniga2"},
          [](WriteCase& c) -> Write {
              auto j = journal(c);
              j->typeLines();
-             j->journal->applyLines();
              return [&c, j] {
                  j->activate(c.session);
                  ledger::Dm1Journal::applyCommit(j->journal->Qgkniga2);
+             };
+         }},
+        {"Qgkniga2: a header edit (date, lock)", "f01", true, false, {"gkniga2"},
+         [](WriteCase& c) -> Write {
+             auto j = journal(c);
+             return [&c, j] {
+                 j->activate(c.session);
+                 data::Query& h = j->journal->Qgkniga2;
+                 j->journal->locateVoucher(QStringLiteral("10-0001"));
+                 h.edit();
+                 h.fieldByName(QStringLiteral("data_kn"))->setAsDate(QDate(2024, 4, 1));
+                 h.post();
+                 ledger::Dm1Journal::applyCommit(h);
              };
          }},
         {"Dm1Journal::repairHeaderTotals", "f01", true, true, {"gkniga2"},
