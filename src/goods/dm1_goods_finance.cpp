@@ -173,7 +173,7 @@ Dm1GoodsFinance::CardTotals Dm1GoodsFinance::cardTotals() const
 
 Dm1GoodsFinance::Entry Dm1GoodsFinance::writeEntry(const QString& opis, Currency debit, Currency credit)
 {
-    if (!data::mayWrite(m_shell.scope(), QStringView{}, data::WriteScope::Year))
+    if (!data::mayWrite(m_shell.scope(), {}, data::WriteScope::Year))
         return Entry::Refused;
     Query& q = m_findok.Qfindir;
     if (!q.isActive())

@@ -284,7 +284,7 @@ void Dm1GoodsReports::setUpInvoices()
     Qnfakt5.setUpdatingTable(QStringLiteral("dok1"));
     Qnfakt5.setKeyFields(QStringLiteral("iddok1"));
     auto guard = [this](Dataset& ds) {
-        if (!data::mayWrite(m_shell.scope(), QStringView{}, data::WriteScope::Year))
+        if (!data::mayWrite(m_shell.scope(), {}, data::WriteScope::Year))
             ds.abortSilently();
     };
     Qnfakt5.beforeInsert = guard;

@@ -22,7 +22,7 @@ Dm1Retail::Dm1Retail(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1C
 
 bool Dm1Retail::mayWrite()
 {
-    const auto why = data::writeRefusal(m_shell.session(), QStringView{}, data::WriteScope::Year);
+    const auto why = data::writeRefusal(m_shell.session(), {}, data::WriteScope::Year);
     if (!why)
         return true;
     if (*why != data::Refusal::BackupServer && status)
