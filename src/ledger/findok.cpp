@@ -47,11 +47,12 @@ Dm1Findok::Dm1Findok()
     Qfir_del.setObjectName(QStringLiteral("Qfir_del"));
     Qfir_del.setSql(QStringList{"select * from fir_del", "where cfirma=:cfirma", "order by firdel"});
 
-    // Finance documents of the year, with the finance right; a posted one
-    // (its voucher number in nalog) is not changed.
-    for (data::Query* q : {&Qfin2, &Qfindir})
-        q->setWriteRule([this, q] {
-            data::WriteRule rule(scope.session(QString()), data::Right("f01"), data::WriteScope::Year);
+    // Finance documents of the year: the ledger's with the finance right, a
+    // partner's direct entries (the goods finance tab's) with it or the
+    // goods right; a posted one (its voucher number in nalog) is not changed.
+    for (auto [q, right] : {std::pair{&Qfin2, data::Right("f01")}, std::pair{&Qfindir, data::Right("f01").orAll({"f02"})}})
+        q->setWriteRule([this, q, right] {
+            data::WriteRule rule(scope.session(QString()), right, data::WriteScope::Year);
             const QVariant id = q->fieldByName(QStringLiteral("iddok1"))->value();
             if (id.toLongLong() > 0)
                 rule.unposted("dok1", "iddok1", id);
