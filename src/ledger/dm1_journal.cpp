@@ -1,6 +1,7 @@
 #include "ledger/dm1_journal.h"
 
 #include "core/text.h"
+#include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/lookups.h"
@@ -110,14 +111,17 @@ int Dm1Journal::compInt(const char* field) const
 
 data::Session Dm1Journal::ledgerSession() const
 {
-    // The session record with its write state (live server, view-only,
-    // year lock) and the operator's journal rights.
     data::Session s = m_shell.scope();
-    s.rights.set(QStringLiteral("f00"), hasRight("f00"));
-    s.rights.set(QStringLiteral("f01"), hasRight("f01"));
-    s.rights.set(QStringLiteral("r01"), hasRight("r01"));
+    const data::Session& activated = m_shell.activation.current();
+    s.rights = activated.rights;
+    s.viewOnly = s.viewOnly || activated.viewOnly;
+    s.liveServer = s.liveServer && activated.liveServer;
     return s;
 }
+
+data::Session Dm1Journal::writeSession() const { return m_shell.activation.current(); }
+
+QString Dm1Journal::linesVoucher() { return Qgkniga.paramByName(QStringLiteral("kcgpn")).asString(); }
 
 JournalLines Dm1Journal::lineRules() const
 {
@@ -257,6 +261,9 @@ void Dm1Journal::setUpSubgroups()
     };
     Qgkniga3.beforeInsert = guard;
     Qgkniga3.beforeEdit = guard;
+    // The tenant's subgroups outlive the years.
+    Qgkniga3.setWriteRule(
+        [this] { return data::WriteRule(writeSession(), data::Right("f01"), data::WriteScope::Any); });
     Qgkniga3.beforeDelete = [this, guard](Dataset& ds) {
         guard(ds);
         if (F(ds, "kolku")->asInteger() > 0) {
@@ -328,6 +335,16 @@ void Dm1Journal::setUpHeaders()
     Qgkniga2.setUpdatingTable(QStringLiteral("gkniga2"));
     Qgkniga2.setKeyFields(QStringLiteral("idgkniga2"));
     Qgkniga2.setCachedUpdates(true);
+    // Header edits need the finance right in the year. Totals that take in
+    // lines still pending wait with them: refused while the lines' voucher
+    // is locked. (A header of stored lines may be written, its lock too:
+    // unlocking always works.)
+    Qgkniga2.setWriteRule([this] {
+        return JournalLines::writeRule(writeSession(),
+                                       Qgkniga.isActive() && Qgkniga.updatesPending() ? linesVoucher() : QString());
+    });
+    Qgkniga2.applyBeforeMasterMove = [this](Query&) { applyBeforeClose(true); };
+    Qgkniga2.beforeClose = [this](Dataset&) { applyBeforeClose(true); };
     // A deleted voucher's header row is removed by the delete statements of
     // its transaction; the list's own delete then finds nothing.
     Qgkniga2.setStrictUpdate(false);
@@ -642,8 +659,16 @@ int Dm1Journal::repairHeaderTotals(const std::function<void(const QString&)>& me
     if (editing(Qgkniga)) {
         Qgkniga.post();
     }
-    applyCommit(Qgkniga);
-    applyCommit(Qgkniga2);
+    try {
+        applyLines();
+        applyCommit(Qgkniga2);
+    } catch (const JournalRefused&) {
+        return 0;   // told by applyLines
+    } catch (const data::Refused& e) {
+        Qgkniga2.cancelUpdates();
+        status(e.text());
+        return 0;
+    }
     int repairs = 0;
     const char* texts[2] = {"Се појавува разлика во кумулативите, ги порамнувам.",
                             "ПО ВТОР ПАТ Се појавува разлика во кумулативите, ги порамнувам, проверете дали е "
@@ -660,13 +685,18 @@ int Dm1Journal::repairHeaderTotals(const std::function<void(const QString&)>& me
             message(QString::fromUtf8(texts[pass]));
         // The exact line sums, which the header check compares: a repaired
         // voucher is no longer listed as differing.
-        data::Transaction tx(m_conn);
         ensureEdit(Qgkniga2);
         F(Qgkniga2, "dolguva")->setAsCurrency(d);
         F(Qgkniga2, "pobaruva")->setAsCurrency(p);
         Qgkniga2.post();
-        applyCommit(Qgkniga2);
-        tx.commit();
+        try {
+            applyCommit(Qgkniga2);
+        } catch (const data::Refused& e) {
+            // Locked by another workstation since the voucher was read.
+            Qgkniga2.cancelUpdates();
+            status(e.text());
+            return repairs;
+        }
         ++repairs;
     }
     return repairs;
@@ -757,24 +787,57 @@ int Dm1Journal::storedMaxRed()
     return m_redStored;
 }
 
+void Dm1Journal::applyBeforeClose(bool headers)
+{
+    QString why;
+    try {
+        applyLines();
+    } catch (const JournalRefused& e) {
+        // An account deleted meanwhile would keep the lines waiting; a closed
+        // dataset keeps nothing.
+        Qgkniga.cancelUpdates();
+        Qgkniga2.cancelUpdates();
+        m_pendingAccounts.clear();
+        m_sumsVersion = 0;
+        m_redKnown = false;
+        why = e.text();
+    }
+    if (headers)
+        try {
+            applyCommit(Qgkniga2);
+        } catch (const data::Refused& e) {
+            Qgkniga2.cancelUpdates();
+            why = e.text();
+        }
+    if (why.isEmpty())
+        return;
+    status(why);
+    ui::dialogs().message(QStringLiteral("Внесените промени не се запишани: ") + why);
+}
+
 void Dm1Journal::applyLines()
 {
     if (!Qgkniga.isActive())
         return;
     if (Qgkniga.updatesPending()) {
         const bool kept = lineSumsCurrent();
-        const QString kcgpn = Qgkniga2.isActive() && !Qgkniga2.isEmpty() ? F(Qgkniga2, "kcgpn")->asString() : QString();
+        const QString kcgpn = linesVoucher();
         try {
             // New lines (the usual batch) go in one statement that the server
-            // writes only while the year and the voucher are open and the
-            // accounts are in the chart. Anything else, or a refusal, takes
-            // the transaction, whose locking read tells why. The cache stays
-            // as it was when an attempt fails, so the runner may send it again.
-            if (!Qgkniga.applyInsertsIf(lineRules().writableCondition(kcgpn, m_pendingAccounts)))
-                data::runTransaction(m_conn, [&](data::Connection&) {
-                    lineRules().lockForWrite(kcgpn, m_pendingAccounts);
-                    Qgkniga.applyUpdates();
-                });
+            // writes only while the lines' write rule holds (the year and the
+            // voucher open) and the accounts are in the chart. Anything else,
+            // or a refusal, takes the transaction, whose locking reads tell
+            // why. The cache stays as it was when an attempt fails, so the
+            // runner may send it again.
+            try {
+                if (!Qgkniga.applyInsertsIf(JournalLines::accountsCondition(m_pendingAccounts)))
+                    data::runTransaction(m_conn, [&](data::Connection&) {
+                        JournalLines(m_conn, writeSession()).lockForWrite(kcgpn, m_pendingAccounts);
+                        Qgkniga.applyUpdates();
+                    });
+            } catch (const data::Refused& e) {
+                throw JournalLines::refusedBy(e);
+            }
         } catch (const JournalRefused& e) {
             // Locked by another workstation since the lines were entered: they
             // cannot be stored, nor the header totals they changed.
@@ -860,11 +923,12 @@ void Dm1Journal::beforeLinePost(Dataset& ds)
 void Dm1Journal::afterLinePost(Dataset& ds)
 {
     // Checked against the chart when the line is written.
-    for (const char* n : kAmounts)
-        if (amount(ds, n) != core::Currency()) {
-            m_pendingAccounts.insert(F(ds, "konto")->asString());
-            break;
-        }
+    if (!F(ds, "konto")->asString().isEmpty())
+        for (const char* n : kAmounts)
+            if (amount(ds, n) != core::Currency()) {
+                m_pendingAccounts.insert(F(ds, "ckonto")->asString());
+                break;
+            }
     if (m_sumsFollowPost) {
         m_sums.add(m_sumsOld, -1);
         m_sums.add(lineAmounts(false), 1);
@@ -937,6 +1001,12 @@ void Dm1Journal::setUpLines()
     q.setCachedUpdates(true);
     q.setStrictUpdate(false);
     q.setMasterSource(&DQgkniga2);
+    // The lines' one write path is applyLines: the rule of the voucher the
+    // lines belong to, under the session they were entered in; a move of
+    // the header and a close go through it too.
+    q.setWriteRule([this] { return JournalLines::writeRule(writeSession(), linesVoucher()); });
+    q.applyBeforeMasterMove = [this](Query&) { applyLines(); };
+    q.beforeClose = [this](Dataset&) { applyBeforeClose(false); };
     q.addCalculatedField(QStringLiteral("opis2"), FieldType::String, 121);
     q.onCalcFields = [](Dataset& ds) {
         F(ds, "opis2")->setAsString(F(ds, "opis")->asString() + u' ' + F(ds, "zabeleska")->asString());

@@ -134,12 +134,13 @@ public:
     // (the arrows record the voucher they reach once, at the end).
     void pauseHistory() { ++m_historyPause; }
     void resumeHistory() { --m_historyPause; }
-    // Apply, then commit, the pending line changes, in one transaction that
-    // first reads the year and voucher locks and the accounts of the lines
-    // with amounts; a lock set meanwhile drops them, an account deleted
-    // meanwhile keeps them waiting, and either throws JournalRefused with its
-    // message. The kept line sums stay good (an apply changes
-    // no amount).
+    // Apply, then commit, the pending line changes through the journal's
+    // write rule (JournalLines::writeRule: the finance right, the year and
+    // the voucher read with shared locks) and the accounts of the lines with
+    // amounts; a lock set meanwhile (or a right taken away) drops them, an
+    // account deleted meanwhile keeps them waiting, and either throws
+    // JournalRefused with its message. The kept line sums stay good (an
+    // apply changes no amount).
     void applyLines();
     // While a batch is open, posted and deleted lines stay in the cache
     // until the operation that opened it applies them all at once
@@ -173,7 +174,13 @@ public:
     QString comp(const char* field) const;
     int compInt(const char* field) const;
     int godina() const { return compInt("godina"); }
+    // The session record as it stands, with the operator's rights as the
+    // activation took them: the keys of the writes the operator starts now.
     data::Session ledgerSession() const;
+    // The session the journal's datasets were opened in (the shell's last
+    // activation): pending lines and headers are written under it, also
+    // while a switch has moved the session record on.
+    data::Session writeSession() const;
 
     // ---- what the guards read
     bool liveServer() const;
@@ -211,6 +218,15 @@ private:
     void amountChanged(data::Field& f);
     // A line rule's refusal: the message, and the operation given up.
     void refuse(data::Dataset& ds, const JournalRefused& e);
+    // As the lines (or the headers, `headers`) close or the headers follow
+    // another session record (a switch of client, year or subgroup): the
+    // pending lines through applyLines, then the headers; what the rules
+    // refuse cannot wait in a closed dataset and is dropped, the operator
+    // told why.
+    void applyBeforeClose(bool headers);
+    // The voucher the lines dataset holds (its parameter), which its pending
+    // lines belong to.
+    QString linesVoucher();
 
     int maxVoucherNumber();
     // The highest stored line number of the open voucher (Qmaxgkred); the
@@ -233,7 +249,7 @@ private:
     bool m_sumsFollowPost = false;      // set between before and after post/delete
     bool m_sumsFollowAppend = false;    // set between before insert and the new record
     Amounts m_sumsOld{};                // the amounts the posted or deleted line had
-    QSet<QString> m_pendingAccounts;    // accounts of the cached lines with amounts
+    QSet<QString> m_pendingAccounts;    // chart keys of the cached lines with amounts
     QString m_redVoucher;               // voucher of m_redStored
     int m_redStored = 0;
     bool m_redKnown = false;

@@ -62,7 +62,7 @@ data::SessionHub::Binder keepWithin(const char* param, QString (data::Session::*
 
 Dm1Ledger::Dm1Ledger(shell::Dm1Shell& shell) : Dm1Ledger(&data::Connection::main())
 {
-    writeSession = [&shell] { return shell.session(); };
+    writeSession = [&shell] { return shell.activation.current(); };
     followSession(shell.activation);
 }
 

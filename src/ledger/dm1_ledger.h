@@ -37,8 +37,9 @@ public:
     data::Query Qnajkon;    // account hits; statement rebuilt by every search
     data::DataSource DQnajkon;
 
-    // The session Qfirmi's writes are checked against (the shell's, with the
-    // operator's rights read afresh); without it no partner is written here.
+    // The session Qfirmi's writes are checked against (the shell's last
+    // activation, with the operator's rights); without it no partner is
+    // written here.
     std::function<data::Session()> writeSession;
 
     // The current partner and account follow the session: at every

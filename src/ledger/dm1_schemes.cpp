@@ -1,6 +1,7 @@
 #include "ledger/dm1_schemes.h"
 
 #include "core/text.h"
+#include "data/guard.h"
 #include "data/sql.h"
 #include "shell/dm1shell.h"
 
@@ -53,6 +54,8 @@ Dm1Schemes::Dm1Schemes(shell::Dm1Shell& shell, WarehouseLists warehouses)
                              "where (kcg=:kcg) and (mag=:mag) and (dok=:dok) and (dokbroj1>'')", "order by broj"});
     QList.setReadOnly(true);
 
+    for (data::Query* q : std::initializer_list<data::Query*>{&Qak0, &Qak2, &Qak3})
+        q->setWriteRule([this] { return SchemeStore::writeRule(writeSession()); });
     Qak0.onNewRecord = [this](Dataset& ds) { Qak0NewRecord(ds); };
     Qak0.beforeInsert = [this](Dataset& ds) { guardWrite(ds); };
     Qak0.beforeEdit = [this](Dataset& ds) { guardWrite(ds); };
@@ -183,6 +186,8 @@ void Dm1Schemes::showPreview(const Preview& preview)
     Mknizi.enableControls();
 }
 
+data::Session Dm1Schemes::writeSession() const { return scope.session(QString()); }
+
 void Dm1Schemes::guardWrite(Dataset& ds) const
 {
     if (!liveServer)
@@ -203,12 +208,13 @@ void Dm1Schemes::KindQuery::writeDelete(int storeIndex)
 {
     data::Connection& c = connection();
     data::Transaction tx(c);
-    // The kind's rows go with it, so no scheme row outlives its kind.
+    // The kind's rows go with it, so no scheme row outlives its kind; the
+    // kind's own delete passes the write rule first.
     const QVariant knig = fieldByName(QStringLiteral("knig"))->value();
     const QVariant vidkn = fieldByName(QStringLiteral("vidkn"))->value();
+    data::Query::writeDelete(storeIndex);
     c.exec(data::Sql("delete from ak2 where (knig=?) and (vidkn=?)", {knig, vidkn}));
     c.exec(data::Sql("delete from ak3 where (knig=?) and (vidkn=?)", {knig, vidkn}));
-    data::Query::writeDelete(storeIndex);
     tx.commit();
 }
 

@@ -62,6 +62,9 @@ public:
     // activation (followSession) or as a caller sets them.
     PostingScope scope;
     bool liveServer = true;
+    // The scope's session, with its rights: the schemes' writes and their
+    // write rule (SchemeStore::writeRule) go by it.
+    data::Session writeSession() const;
 
 
     // Binds the scheme datasets to `conn` and opens the kinds, the

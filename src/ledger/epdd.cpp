@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "data/transaction.h"
 
 #include <QMap>
 
@@ -187,15 +188,16 @@ std::vector<PostingResult> EpddPosting::transfer(PostingService& service, const 
             order << l.nalog;
         byVoucher[l.nalog].push_back(l);
     }
-    std::vector<PostingResult> results;
-    data::Transaction tx(service.connection());
-    for (const QString& nalog : order) {
-        PostingService::Options o;
-        o.voucherDate = byVoucher[nalog].front().data;
-        results.push_back(service.postIntoVoucher(nalog, byVoucher[nalog], o));
-    }
-    tx.commit();
-    return results;
+    // Every voucher's posting joins the one transaction: all of them, or none.
+    return data::runTransaction(service.connection(), [&](data::Connection&) {
+        std::vector<PostingResult> results;
+        for (const QString& nalog : order) {
+            PostingService::Options o;
+            o.voucherDate = byVoucher[nalog].front().data;
+            results.push_back(service.postIntoVoucher(nalog, byVoucher[nalog], o));
+        }
+        return results;
+    });
 }
 
 std::vector<SchemeRow> EpddPosting::defaultScheme()
@@ -216,13 +218,13 @@ std::vector<SchemeRow> EpddPosting::defaultScheme()
 bool EpddPosting::addDefaultScheme(SchemeStore& store, int podprih_kod)
 {
     const QString vidkn = QString::number(podprih_kod);
-    data::Transaction tx(store.connection());
-    if (!store.rows(vidkn).empty())
-        return false;
-    for (const SchemeRow& r : defaultScheme())
-        store.addRow(vidkn, r);
-    tx.commit();
-    return true;
+    return data::runTransaction(store.connection(), [&](data::Connection&) {
+        if (!store.rows(vidkn).empty())
+            return false;
+        for (const SchemeRow& r : defaultScheme())
+            store.addRow(vidkn, r);
+        return true;
+    });
 }
 
 } // namespace kovra::ledger

@@ -303,7 +303,7 @@ void Tf_auto2::Label6Click()
     if (m_dm.Qak0.isEmpty())
         return;
     const QString mag = m_dm.Qmag.isEmpty() ? QString() : m_dm.Qmag.fieldByName(QStringLiteral("mag"))->asString();
-    SchemeStore(m_dm.connection(), m_dm.scope.knig)
+    SchemeStore(m_dm.connection(), m_dm.writeSession())
         .addInvoiceTemplate(m_dm.Qak0.fieldByName(QStringLiteral("vidkn"))->asString(), mag, m_direction);
     m_dm.Qak3.refresh();
 }
@@ -312,7 +312,7 @@ void Tf_auto2::Label2Click()
 {
     if (m_dm.Qak0.isEmpty())
         return;
-    SchemeStore(m_dm.connection(), m_dm.scope.knig)
+    SchemeStore(m_dm.connection(), m_dm.writeSession())
         .addDescription(m_dm.Qak0.fieldByName(QStringLiteral("vidkn"))->asString(), {0, 0, QStringLiteral("ПЛТ "), QStringLiteral("PLT")});
     m_dm.Qak3.refresh();
 }
@@ -321,7 +321,7 @@ void Tf_auto2::Label18Click()
 {
     if (m_dm.Qak0.isEmpty())
         return;
-    SchemeStore(m_dm.connection(), m_dm.scope.knig)
+    SchemeStore(m_dm.connection(), m_dm.writeSession())
         .addDescription(m_dm.Qak0.fieldByName(QStringLiteral("vidkn"))->asString(), {0, 0, QStringLiteral("Р.нал."), QStringLiteral("RNAL")});
     m_dm.Qak3.refresh();
 }
@@ -337,7 +337,7 @@ void Tf_auto2::Button2Click()
     const auto to = ui::dialogs().input(QStringLiteral("Предефинирани видови на книжења"), QStringLiteral("Во вид"), *from);
     if (!to)
         return;
-    SchemeStore mine(m_dm.connection(), m_dm.scope.knig);
+    SchemeStore mine(m_dm.connection(), m_dm.writeSession());
     if (mine.copyFromTemplate(m_dm.connection(), SchemeStore::templateTenant(), from->trimmed().toUpper(), *to))
         m_dm.Qak0.refresh();
 }

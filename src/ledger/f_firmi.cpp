@@ -1,5 +1,6 @@
 #include "ledger/f_firmi.h"
 
+#include "data/guard.h"
 #include "office/desktop.h"
 
 #include "core/errors.h"
@@ -154,6 +155,7 @@ void Tf_firmi::setUpDatasets()
     Qfir_del.setMasterSource(&DQfirmi);
     DQfir_del.setDataset(&Qfir_del);
     guardChanges(Qfir_del, [this] { return reg().mayDelete() && !Qfirmi.isEmpty(); });
+    Qfir_del.setWriteRule([this] { return reg().deleteRule(); });
     Qfir_del.onNewRecord = [this](Dataset& ds) {
         ds.fieldByName(QStringLiteral("knig"))->setAsInteger(m_session.knig);
         ds.fieldByName(QStringLiteral("grupaf"))->setAsInteger(m_session.grupaf);

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
+#include "data/guard.h"
 #include "shell/dm1shell.h"
 #include "ui/effects.h"
 #include "ui/layout.h"
@@ -82,9 +83,17 @@ void Tf_konta::setUpDatasets()
     Qkonta.setFilterText(QStringLiteral("konto_vid='A'"));
     DQkonta.setDataset(&Qkonta);
 
-    // Only the finance right changes the chart; others are refused silently.
+    // Only the finance right changes the chart; others are refused silently
+    // before an edit starts, and the writes pass the guard with the rule of
+    // the session the chart was opened in.
     const auto finance = [this] { return m_session.rights.has(QStringLiteral("f01")); };
+    const auto rule = [this] {
+        return data::WriteRule(m_shell ? m_shell->activation.current() : m_session, data::Right("f01"),
+                               data::WriteScope::Any);
+    };
     guardChanges(Qkonta, finance);
+    Qkonta.setWriteRule(rule);
+    Qkonta_eng.setWriteRule(rule);
     Qkonta.onNewRecord = [this](Dataset& ds) {
         put(ds, "knig", m_session.knig);
         put(ds, "grupak", m_session.grupak);

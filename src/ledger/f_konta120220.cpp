@@ -1,6 +1,7 @@
 #include "ledger/f_konta120220.h"
 
 #include "core/errors.h"
+#include "data/guard.h"
 #include "shell/dm1shell.h"
 #include "ui/layout.h"
 
@@ -38,6 +39,7 @@ Tf_konta120220::Tf_konta120220(data::Connection& conn, QWidget* parent)
     Qkonta120220.beforeInsert = guard;
     Qkonta120220.beforeEdit = guard;
     Qkonta120220.beforeDelete = guard;
+    Qkonta120220.setWriteRule([this] { return AccountPairs::writeRule(m_shell ? m_shell->activation.current() : m_session); });
     Qkonta120220.onNewRecord = [this](Dataset& ds) {
         ds.fieldByName(QStringLiteral("knig"))->setAsInteger(m_session.knig);
     };

@@ -1,6 +1,7 @@
 #include "ledger/findok.h"
 
 #include "core/text.h"
+#include "data/guard.h"
 #include "data/sql.h"
 #include "shell/dm1shell.h"
 
@@ -46,6 +47,22 @@ Dm1Findok::Dm1Findok()
     Qfir_del.setObjectName(QStringLiteral("Qfir_del"));
     Qfir_del.setSql(QStringList{"select * from fir_del", "where cfirma=:cfirma", "order by firdel"});
 
+    // Finance documents of the year: the ledger's with the finance right, a
+    // partner's direct entries (the goods finance tab's) with it or the
+    // goods right; a posted one (its voucher number in nalog) is not changed.
+    for (auto [q, right] : {std::pair{&Qfin2, data::Right("f01")}, std::pair{&Qfindir, data::Right("f01").orAll({"f02"})}})
+        q->setWriteRule([this, q, right] {
+            data::WriteRule rule(scope.session(QString()), right, data::WriteScope::Year);
+            const QVariant id = q->fieldByName(QStringLiteral("iddok1"))->value();
+            if (id.toLongLong() > 0)
+                rule.unposted("dok1", "iddok1", id);
+            return rule;
+        });
+    // Delivery points belong to the partners: the right that deletes
+    // partners changes them.
+    Qfir_del.setWriteRule([this] {
+        return data::WriteRule(scope.session(QString()), data::Right("f01").orAll({"f02"}), data::WriteScope::Any);
+    });
     Qfin2.onNewRecord = [this](Dataset& ds) { Qfin2NewRecord(ds); };
     Qfin2.afterPost = [this](Dataset& ds) { Qfin2AfterPost(ds); };
     Qfin2.beforeDelete = [this](Dataset& ds) { m_lastDate = ds.fieldByName(QStringLiteral("data"))->asDate(); };

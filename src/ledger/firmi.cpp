@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "data/dataset.h"
 #include "data/guard.h"
+#include "data/query.h"
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -15,7 +16,6 @@ namespace kovra::ledger {
 
 using data::Connection;
 using data::DbError;
-using data::Transaction;
 
 const QStringList& partnerColumns()
 {
@@ -83,12 +83,35 @@ std::optional<int> optInt(const QVariant& v)
 // meanwhile (a partner saved with its number set) runs the unit again.
 const data::RetryRule kNumbering{.raceKeys = {QStringLiteral("firmi_number")}};
 
+// `unit` in the transaction runner after the write guard with `rule`.
+template <class Unit>
+auto guarded(Connection& conn, const data::WriteRule& rule, Unit&& unit, const data::RetryRule& retry = {})
+{
+    return data::runTransaction(conn, [&](Connection& c) {
+        data::guardWrite(c, rule);
+        return unit(c);
+    }, retry);
+}
+
 } // namespace
 
 PartnerRegister::PartnerRegister(Connection& conn, const data::Session& session)
     : m_conn(conn), m_session(session)
 {
 }
+
+data::WriteRule PartnerRegister::changeRule() const
+{
+    return data::WriteRule(m_session,
+                           data::Right("f00").orAll({"f01"}).orAll({"f02"}).orAll({"f03"}).orAll({"f07"}),
+                           data::WriteScope::Any);
+}
+
+data::WriteRule PartnerRegister::deleteRule() const
+{
+    return data::WriteRule(m_session, data::Right("f01").orAll({"f02"}), data::WriteScope::Any);
+}
+
 
 bool PartnerRegister::mayChange() const
 {
@@ -200,7 +223,7 @@ PartnerResult PartnerRegister::novaFirma(const Partner& values)
     PartnerResult r;
     if (!mayEdit())
         return r;
-    const int firma = data::runTransaction(m_conn, [&](Connection& c) {
+    const int firma = guarded(m_conn, changeRule(), [&](Connection& c) {
         data::lockRow(c, numberSeries());
         const int n = nextPartnerNumber(maxima(), m_employees);
         if (n <= 0)
@@ -225,7 +248,7 @@ PartnerResult PartnerRegister::initialPartners()
         return r;
     // Two workstations making the same client's partners: the second finds
     // them on its next run.
-    r.count = data::runTransaction(m_conn, [&](Connection& c) {
+    r.count = guarded(m_conn, changeRule(), [&](Connection& c) {
         qint64 added = 0;
         data::lockRow(c, numberSeries());
         // Presence is checked over the whole group, whatever the register shows.
@@ -257,18 +280,26 @@ bool PartnerRegister::save(Partner& p)
     if (!mayEdit())
         return false;
     const int id = p.value(QStringLiteral("idfirmi")).toInt();
-    if (id <= 0) {
-        insertRow(p);
+    return guarded(m_conn, changeRule(), [&](Connection&) {
+        if (id <= 0) {
+            insertRow(p);
+            return true;
+        }
+        auto stored = readRows(m_conn, data::Sql("select * from firmi where (idfirmi=?) and (kn_fgr=?) for update",
+                                                 {id, groupKey()}));
+        if (stored.isEmpty())
+            return false;
+        update(p, stored.first(), id);
         return true;
-    }
-    auto stored = readRows(m_conn, data::Sql("select * from firmi where (idfirmi=?) and (kn_fgr=?)",
-                                             {id, groupKey()}));
-    if (stored.isEmpty())
-        return false;
+    });
+}
+
+void PartnerRegister::update(Partner& p, const Partner& stored, int id)
+{
     p.remove(QStringLiteral("knig"));
     p.remove(QStringLiteral("grupaf"));
     p.remove(QStringLiteral("kn_fgr"));
-    deriveColumns(p, &stored.first());
+    deriveColumns(p, &stored);
     QByteArray set;
     QVariantList values;
     for (const QString& c : partnerColumns()) {
@@ -279,7 +310,6 @@ bool PartnerRegister::save(Partner& p)
     }
     values << id;
     m_conn.exec(data::Sql("update firmi set " + set + " where idfirmi=?", values));
-    return true;
 }
 
 std::optional<DuplicateHit> PartnerRegister::duplicate(const char* column, int firma, const QString& value) const
@@ -370,30 +400,32 @@ PartnerResult PartnerRegister::remove(int firma)
     PartnerResult r;
     if (!mayDelete() || firma == 0)
         return r;
-    Transaction tx(m_conn);
-    const QVariant id = m_conn.scalar(data::Sql(
-        "select idfirmi from firmi where (kn_fgr=?) and (firma=?) for update", {groupKey(), firma}));
-    if (!id.isValid())
-        return r;
-    for (const PartnerReference& ref : referencesOf(partnerKey(firma), firma)) {
-        // Business units belong to the partner and go with it.
-        if (ref.table == QLatin1String("fir_del"))
-            continue;
-        if (ref.table == QLatin1String("dok1"))
-            r.message = QStringLiteral("Фирмата има материјален промет !");
-        else if (ref.table == QLatin1String("gkniga"))
-            r.message = QStringLiteral("Фирмата има финансиски промет !");
-        else if (ref.table == QLatin1String("firmi"))
-            r.message = QStringLiteral("Фирмата е матична фирма на други фирми !");
-        else
-            r.message = QStringLiteral("Фирмата се користи во ") + ref.table + QStringLiteral(" !");
-        return r;
-    }
-    m_conn.exec(data::Sql("delete from fir_del where cfirma=?", {partnerKey(firma)}));
-    m_conn.exec(data::Sql("delete from firmi where idfirmi=?", {id}));
-    tx.commit();
-    r.ok = true;
-    r.firma = firma;
+    r.ok = guarded(m_conn, deleteRule(), [&](Connection&) {
+        r.message.clear();
+        const QVariant id = m_conn.scalar(data::Sql(
+            "select idfirmi from firmi where (kn_fgr=?) and (firma=?) for update", {groupKey(), firma}));
+        if (!id.isValid())
+            return false;
+        for (const PartnerReference& ref : referencesOf(partnerKey(firma), firma)) {
+            // Business units belong to the partner and go with it.
+            if (ref.table == QLatin1String("fir_del"))
+                continue;
+            if (ref.table == QLatin1String("dok1"))
+                r.message = QStringLiteral("Фирмата има материјален промет !");
+            else if (ref.table == QLatin1String("gkniga"))
+                r.message = QStringLiteral("Фирмата има финансиски промет !");
+            else if (ref.table == QLatin1String("firmi"))
+                r.message = QStringLiteral("Фирмата е матична фирма на други фирми !");
+            else
+                r.message = QStringLiteral("Фирмата се користи во ") + ref.table + QStringLiteral(" !");
+            return false;
+        }
+        m_conn.exec(data::Sql("delete from fir_del where cfirma=?", {partnerKey(firma)}));
+        m_conn.exec(data::Sql("delete from firmi where idfirmi=?", {id}));
+        return true;
+    });
+    if (r.ok)
+        r.firma = firma;
     return r;
 }
 
@@ -415,71 +447,80 @@ PartnerResult PartnerRegister::merge(int source, const QString& targetText)
         r.message = invalid;
         return r;
     }
-    Transaction tx(m_conn);
-    int found = 0;
-    {
-        auto rs = m_conn.query(data::Sql(
-            "select firma from firmi where (kn_fgr=?) and (firma in (?,?)) for update", {groupKey(), source, target}));
-        while (rs.next())
-            ++found;
-    }
-    if (found != 2) {
-        r.message = invalid;
-        return r;
-    }
-    QStringList tables = m_conn.tablesWithColumn(QStringLiteral("cfirma"));
-    tables.removeAll(QStringLiteral("firmi"));
-    for (const QString& t : tables) {
-        const QByteArray table = Connection::identifier(t);
-        if (m_conn.columnExists(t, QStringLiteral("firma")))
-            r.count += qint64(m_conn.exec(data::Sql("update " + table + " set cfirma=?, firma=? where cfirma=?",
-                                                    {to, target, from})));
-        else
-            r.count += qint64(m_conn.exec(data::Sql("update " + table + " set cfirma=? where cfirma=?", {to, from})));
-    }
-    r.count += qint64(m_conn.exec(data::Sql(
-        "update firmi set maticna=? where (kn_fgr=?) and (maticna=?) and (firma<>?)", {target, groupKey(), source, source})));
-    m_conn.exec(data::Sql("delete from firmi where (kn_fgr=?) and (firma=?)", {groupKey(), source}));
-    logActivity(m_conn, m_session, QStringLiteral("Спојување на фирми ") + QString::number(source) + QStringLiteral(" во ")
-                                + QString::number(target),
-                            QString::number(r.count) + QStringLiteral(" записи преместени"));
-    tx.commit();
-    r.ok = true;
-    r.firma = target;
+    r.ok = guarded(m_conn, deleteRule(), [&](Connection&) {
+        r.count = 0;
+        int found = 0;
+        {
+            auto rs = m_conn.query(data::Sql(
+                "select firma from firmi where (kn_fgr=?) and (firma in (?,?)) for update", {groupKey(), source, target}));
+            while (rs.next())
+                ++found;
+        }
+        if (found != 2) {
+            r.message = invalid;
+            return false;
+        }
+        QStringList tables = m_conn.tablesWithColumn(QStringLiteral("cfirma"));
+        tables.removeAll(QStringLiteral("firmi"));
+        for (const QString& t : tables) {
+            const QByteArray table = Connection::identifier(t);
+            if (m_conn.columnExists(t, QStringLiteral("firma")))
+                r.count += qint64(m_conn.exec(data::Sql("update " + table + " set cfirma=?, firma=? where cfirma=?",
+                                                        {to, target, from})));
+            else
+                r.count += qint64(m_conn.exec(data::Sql("update " + table + " set cfirma=? where cfirma=?", {to, from})));
+        }
+        r.count += qint64(m_conn.exec(data::Sql(
+            "update firmi set maticna=? where (kn_fgr=?) and (maticna=?) and (firma<>?)", {target, groupKey(), source, source})));
+        m_conn.exec(data::Sql("delete from firmi where (kn_fgr=?) and (firma=?)", {groupKey(), source}));
+        logActivity(m_conn, m_session, QStringLiteral("Спојување на фирми ") + QString::number(source) + QStringLiteral(" во ")
+                                    + QString::number(target),
+                                QString::number(r.count) + QStringLiteral(" записи преместени"));
+        return true;
+    });
+    if (r.ok)
+        r.firma = target;
     return r;
 }
 
 bool PartnerRegister::nameClientPartner(const QString& cl_ime)
 {
-    if (!data::mayWrite(m_session))
+    if (!mayChange())
         return false;
-    m_conn.exec(data::Sql("update firmi set fir_ime=? where (kn_fgr=?) and (firma=1) and (coalesce(fir_ime,'')='')",
-                          {cl_ime.left(120), groupKey()}));
-    return true;
+    return guarded(m_conn, changeRule(), [&](Connection& c) {
+        c.exec(data::Sql("update firmi set fir_ime=? where (kn_fgr=?) and (firma=1) and (coalesce(fir_ime,'')='')",
+                         {cl_ime.left(120), groupKey()}));
+        return true;
+    });
 }
 
 void PartnerRegister::raiseSearchRate(int firma)
 {
-    if (data::mayWrite(m_session))
-        m_conn.exec(data::Sql("update firmi set searchrate=searchrate+1 where cfirma=?", {partnerKey(firma)}));
+    // The lookups' ranking: every operator's searches count, whatever his
+    // rights over the partners.
+    const data::WriteRule rule(m_session, data::Right::none(), data::WriteScope::Any);
+    if (data::mayWrite(m_session, rule.right(), rule.scope()))
+        guarded(m_conn, rule, [&](Connection& c) {
+            c.exec(data::Sql("update firmi set searchrate=searchrate+1 where cfirma=?", {partnerKey(firma)}));
+        });
 }
 
 int PartnerRegister::rebuildSearchTexts()
 {
     if (!mayEdit())
         return 0;
-    int n = 0;
-    Transaction tx(m_conn);
-    const auto rows = readRows(m_conn, data::Sql("select * from firmi where kn_fgr=? for update", {groupKey()}));
-    for (Partner p : rows) {
-        partnerBeforePost(p);
-        m_conn.exec(data::Sql("update firmi set zbirno=?, fir_ime=? where idfirmi=?",
-                              {p.value(QStringLiteral("zbirno")), p.value(QStringLiteral("fir_ime")),
-                               p.value(QStringLiteral("idfirmi"))}));
-        ++n;
-    }
-    tx.commit();
-    return n;
+    return guarded(m_conn, changeRule(), [&](Connection&) {
+        int n = 0;
+        const auto rows = readRows(m_conn, data::Sql("select * from firmi where kn_fgr=? for update", {groupKey()}));
+        for (Partner p : rows) {
+            partnerBeforePost(p);
+            m_conn.exec(data::Sql("update firmi set zbirno=?, fir_ime=? where idfirmi=?",
+                                  {p.value(QStringLiteral("zbirno")), p.value(QStringLiteral("fir_ime")),
+                                   p.value(QStringLiteral("idfirmi"))}));
+            ++n;
+        }
+        return n;
+    });
 }
 
 QUrl PartnerRegister::taxOfficeUrl(const QString& fir_edb)
@@ -512,15 +553,16 @@ bool PartnerRegister::saveUnit(int firma, QVariantMap& unit)
     const QString firdel = core::mb_en2(unit.value(QStringLiteral("firdel")).toString()).left(5);
     const QString opis = unit.value(QStringLiteral("firdel_opis")).toString().left(45);
     const int id = unit.value(QStringLiteral("idfir_del")).toInt();
-    if (id > 0) {
-        m_conn.exec(data::Sql("update fir_del set firdel=?, firdel_opis=? where (idfir_del=?) and (cfirma=?)",
-                              {firdel, opis, id, partnerKey(firma)}));
-    } else {
-        m_conn.exec(data::Sql(
-            "insert into fir_del (knig,grupaf,firma,cfirma,firdel,firdel_opis) values (?,?,?,?,?,?)",
-            {m_session.knig, m_session.grupaf, firma, partnerKey(firma), firdel, opis}));
-        unit.insert(QStringLiteral("idfir_del"), qlonglong(m_conn.lastInsertId()));
-    }
+    guarded(m_conn, deleteRule(), [&](Connection& c) {
+        if (id > 0) {
+            c.exec(data::Sql("update fir_del set firdel=?, firdel_opis=? where (idfir_del=?) and (cfirma=?)",
+                             {firdel, opis, id, partnerKey(firma)}));
+        } else {
+            c.exec(data::Sql("insert into fir_del (knig,grupaf,firma,cfirma,firdel,firdel_opis) values (?,?,?,?,?,?)",
+                             {m_session.knig, m_session.grupaf, firma, partnerKey(firma), firdel, opis}));
+            unit.insert(QStringLiteral("idfir_del"), qlonglong(c.lastInsertId()));
+        }
+    });
     unit.insert(QStringLiteral("firdel"), firdel);
     return true;
 }
@@ -529,12 +571,16 @@ bool PartnerRegister::removeUnit(int idfir_del)
 {
     if (!mayDelete())
         return false;
-    return m_conn.exec(data::Sql("delete from fir_del where (idfir_del=?) and (knig=?) and (grupaf=?)",
-                                 {idfir_del, m_session.knig, m_session.grupaf})) > 0;
+    return guarded(m_conn, deleteRule(), [&](Connection& c) {
+        return c.exec(data::Sql("delete from fir_del where (idfir_del=?) and (knig=?) and (grupaf=?)",
+                                {idfir_del, m_session.knig, m_session.grupaf}))
+            > 0;
+    });
 }
 
-void bindPartnerRules(data::Dataset& ds, std::function<PartnerRegister&()> reg)
+void bindPartnerRules(data::Query& ds, std::function<PartnerRegister&()> reg)
 {
+    ds.setWriteRule([reg] { return reg().changeRule(); });
     ds.beforeInsert = [](data::Dataset& d) { d.abortSilently(); };
     ds.beforeDelete = [](data::Dataset& d) { d.abortSilently(); };
     ds.beforeEdit = [reg](data::Dataset& d) {

@@ -20,6 +20,11 @@ namespace kovra::data {
 class Dataset;
 }
 
+namespace kovra::data {
+class Query;
+class WriteRule;
+}
+
 namespace kovra::ledger {
 
 // A partner row by column name; columns not set keep the table's defaults.
@@ -85,6 +90,11 @@ public:
     // Deleting partners, and any change of business units: the gate, a
     // session that may write, and the finance or materials right.
     bool mayDelete() const;
+    // The write guard's rules (data/guard.h) of those writes: partners
+    // outlive the years. Every write below runs in a transaction that
+    // passes its rule first.
+    data::WriteRule changeRule() const;
+    data::WriteRule deleteRule() const;
 
     QString groupKey() const { return m_session.kn_fgr(); }
     QString partnerKey(int firma) const { return groupKey() + u'#' + QString::number(firma); }
@@ -158,6 +168,7 @@ public:
 
 private:
     void insertRow(Partner& p);
+    void update(Partner& p, const Partner& stored, int id);
     std::optional<DuplicateHit> duplicate(const char* column, int firma, const QString& value) const;
     QString checkDuplicate(int firma, const char* column, const QString& text);
     QList<PartnerReference> referencesOf(const QString& cfirma, int firma) const;
@@ -171,7 +182,8 @@ private:
 // new rows come from novaFirma and deletes go through remove (both refused
 // silently here), an edit starts only while the register allows it (mayEdit),
 // and a post is refused silently unless mayChange, else runs the save rule
-// (deriveColumns) over the row. `reg` gives the register as it now stands.
-void bindPartnerRules(data::Dataset& ds, std::function<PartnerRegister&()> reg);
+// (deriveColumns) over the row; its writes pass the register's change rule.
+// `reg` gives the register as it now stands.
+void bindPartnerRules(data::Query& ds, std::function<PartnerRegister&()> reg);
 
 } // namespace kovra::ledger

@@ -1,6 +1,7 @@
 #include "ledger/journallines.h"
 
 #include "core/text.h"
+#include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -100,87 +101,72 @@ void JournalLines::requireAccount(const QString& konto, core::Currency amount)
         throw JournalRefused(JournalRefused::Reason::NoAccount, QStringLiteral("Немате конто"));
 }
 
-QList<QVariant> JournalLines::chartKeys(const QSet<QString>& konta) const
+data::WriteRule JournalLines::writeRule(const data::Session& session, const QString& kcgpn, bool exclusive)
 {
-    QList<QVariant> keys;
-    for (const QString& k : konta)
-        if (!k.isEmpty())
-            keys.append(m_session.ckonto(k));
-    return keys;
+    return data::WriteRule(session, data::Right("f01"), data::WriteScope::Year).voucher(kcgpn, exclusive);
 }
 
-data::Sql JournalLines::writableCondition(const QString& kcgpn, const QSet<QString>& konta) const
+JournalRefused JournalLines::refusedBy(const data::Refused& e)
 {
-    // Read by the writing statement itself, which share-locks what it reads.
-    data::Sql sql("coalesce((select max(zk) from aktivni where (knig=:knig) and (godina=:godina) and (client=:client)),0)<>1"
-                  " and coalesce((select max(zk) from gkniga2 where (kcgpn=:kcgpn)),0)<>1");
-    sql.bind("knig", m_session.knig).bind("godina", m_session.godina).bind("client", m_session.client).bind("kcgpn", kcgpn);
-    const QList<QVariant> keys = chartKeys(konta);
-    if (!keys.isEmpty())
-        sql += data::Sql(" and (select count(distinct ckonto) from konta where ckonto in (:keys))=:found")
-                   .bindList("keys", keys)
-                   .bind("found", int(keys.size()));
-    return sql;
+    switch (e.reason()) {
+    case data::Refusal::ViewOnly:
+    case data::Refusal::YearLocked: return JournalRefused(JournalRefused::Reason::YearLocked, e.text());
+    case data::Refusal::VoucherLocked: return JournalRefused(JournalRefused::Reason::VoucherLocked, e.text());
+    default: return JournalRefused(JournalRefused::Reason::NotAllowed, e.text());
+    }
 }
 
-void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& konta)
+data::Sql JournalLines::accountsCondition(const QSet<QString>& chartKeys)
 {
-    const QList<QVariant> keys = chartKeys(konta);
-    // Shared locks: writers of other vouchers of the year go on at once, the
-    // workstation that locks the year or the voucher waits for this write.
-    // Taken first in the transaction: its later plain reads then see what
-    // the writers it waited for committed. One statement for both rows and
-    // the count of the accounts still in the chart (read as the statement
-    // starts, after the rows it waited for).
-    data::Sql sql(keys.isEmpty() ? "select a.zk, h.zk, 0" : "select a.zk, h.zk, (select count(distinct ckonto) from konta where ckonto in (:keys))");
-    if (!keys.isEmpty())
-        sql.bindList("keys", keys);
-    sql += data::Sql(" from aktivni a left join gkniga2 h on (h.kcgpn=:kcgpn)"
-                     " where (a.knig=:knig) and (a.godina=:godina) and (a.client=:client)");
-    sql += data::Sql(" lock in share mode");
-    sql.bind("kcgpn", kcgpn).bind("knig", m_session.knig).bind("godina", m_session.godina).bind("client", m_session.client);
-    auto rs = m_conn.query(sql);
-    int year = 0;
-    std::optional<int> voucher;
-    std::optional<int> accounts;
-    while (rs.next()) {
-        year = std::max(year, rs.value(0).toInt());
-        if (!rs.isNull(1))
-            voucher = std::max(voucher.value_or(0), rs.value(1).toInt());
-        accounts = rs.value(2).toInt();
-    }
-    if (!accounts) {   // a client-year without its row: the voucher alone
-        voucher = m_conn.scalar(data::Sql("select zk from gkniga2 where (kcgpn=?) lock in share mode", {kcgpn})).toInt();
-        if (!keys.isEmpty())
-            accounts = m_conn.scalar(data::Sql("select count(distinct ckonto) from konta where ckonto in (:keys)").bindList("keys", keys)).toInt();
-    }
-    if (year == 1)
-        throw JournalRefused(JournalRefused::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
-    if (voucher.value_or(0) == 1)
-        throw JournalRefused(JournalRefused::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
-    if (keys.isEmpty() || accounts.value_or(0) >= keys.size())
+    if (chartKeys.isEmpty())
+        return data::Sql("(1=1)");
+    const QList<QVariant> keys(chartKeys.begin(), chartKeys.end());
+    return data::Sql("((select count(distinct ckonto) from konta where ckonto in (:keys))=:found)")
+        .bindList("keys", keys)
+        .bind("found", int(keys.size()));
+}
+
+void JournalLines::lockAccounts(const QSet<QString>& chartKeys)
+{
+    if (chartKeys.isEmpty())
         return;
-    // Which one is missing, for the message.
+    const QList<QVariant> keys(chartKeys.begin(), chartKeys.end());
     QSet<QString> found;
-    auto chart = m_conn.query(data::Sql("select ckonto from konta where ckonto in (:keys)").bindList("keys", keys));
+    auto chart = m_conn.query(
+        data::Sql("select ckonto from konta where ckonto in (:keys) lock in share mode").bindList("keys", keys));
     while (chart.next())
         found.insert(chart.text(0));
-    for (const QVariant& k : keys)
-        if (!found.contains(k.toString()))
-            throw JournalRefused(JournalRefused::Reason::UnknownAccount,
-                                 QStringLiteral("Непостоечко конто ") + k.toString().section(u'#', -1));
+    QStringList missing;
+    for (const QString& k : chartKeys)
+        if (!found.contains(k))
+            missing << k.section(u'#', -1);
+    if (missing.isEmpty())
+        return;
+    missing.sort();
+    throw JournalRefused(JournalRefused::Reason::UnknownAccount, QStringLiteral("Непостоечко конто ") + missing.first());
+}
+
+void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& chartKeys)
+{
+    // Shared locks, the year first: writers of other vouchers of the year
+    // go on at once, the workstation that locks the year or the voucher
+    // waits for this write. Taken first in the transaction: its later plain
+    // reads then see what the writers it waited for committed.
+    try {
+        data::guardWrite(m_conn, writeRule(m_session, kcgpn));
+    } catch (const data::Refused& e) {
+        throw refusedBy(e);
+    }
+    lockAccounts(chartKeys);
 }
 
 void JournalLines::lockYear()
 {
-    auto rs = m_conn.query(data::Sql(
-        "select zk from aktivni where (knig=?) and (godina=?) and (client=?) lock in share mode",
-        {m_session.knig, m_session.godina, m_session.client}));
-    int year = 0;
-    while (rs.next())
-        year = std::max(year, rs.value(0).toInt());
-    if (year == 1)
-        throw JournalRefused(JournalRefused::Reason::YearLocked, QStringLiteral("Годината е заклучена !"));
+    try {
+        data::guardWrite(m_conn, writeRule(m_session));
+    } catch (const data::Refused& e) {
+        throw refusedBy(e);
+    }
 }
 
 void JournalLines::insertHeader(const QString& nnalog, const QDate& dataKn)
@@ -366,6 +352,8 @@ int JournalLines::takeArchiveNumber(const QString& kind, const QDateTime& receiv
 {
     const data::Session& s = m_session;
     return data::runTransaction(m_conn, [&](data::Connection& c) {
+        // The archive register of the year: the archive right.
+        data::guardWrite(c, data::WriteRule(s, data::Right("f08"), data::WriteScope::Year));
         // The register's highest number is read under a lock, so two
         // workstations never give two documents one number.
         const int n = nextArchiveNumber(c, s.knig, s.client, s.godina, kind);

@@ -4,9 +4,11 @@
 // windows and the posting service. Nothing here shows a window; a refused
 // line throws JournalRefused with the operator's message.
 //
-// Locks and the accounts a line names are read from the server at write
-// time, inside the transaction that writes (lockForWrite), never from rows
-// read earlier.
+// Every write of the journal passes the write guard (data/guard.h) with the
+// journal's rule (writeRule: the finance right f01, the business year, the
+// voucher). Locks and the accounts a line names are read from the server at
+// write time, inside the transaction that writes (lockForWrite,
+// lockAccounts), never from rows read earlier.
 
 #include "core/currency.h"
 #include "core/errors.h"
@@ -22,6 +24,11 @@
 
 #include <optional>
 #include <vector>
+
+namespace kovra::data {
+class Refused;
+class WriteRule;
+}
 
 namespace kovra::ledger {
 
@@ -64,7 +71,7 @@ QString linkFromDescription(const QString& opis);
 
 class JournalRefused : public core::KovraError {
 public:
-    enum class Reason { NoAccount, UnknownAccount, VoucherLocked, YearLocked };
+    enum class Reason { NoAccount, UnknownAccount, VoucherLocked, YearLocked, NotAllowed };
     JournalRefused(Reason reason, const QString& message) : core::KovraError(message), m_reason(reason) {}
     Reason reason() const { return m_reason; }
 
@@ -89,18 +96,34 @@ public:
     // the operator sees them.
     static void requireAccount(const QString& konto, core::Currency amount);
 
-    // Inside the transaction that writes: the year and the voucher read with
-    // a shared locking read, and every account of `konta` looked up in the
-    // chart. Throws JournalRefused when the year or voucher is locked or an
-    // account is missing (deleted by another workstation).
-    void lockForWrite(const QString& kcgpn, const QSet<QString>& konta = {});
+    // The rule of a write into voucher `kcgpn` (none: the year alone) of
+    // `session`: the finance right f01 and the business year, the voucher
+    // shared with the other writers of its lines, or taken (`exclusive`) by
+    // a writer that then changes its header.
+    static data::WriteRule writeRule(const data::Session& session, const QString& kcgpn = {}, bool exclusive = false);
+    // The guard's refusal as the journal's (NotAllowed: no right, a backup
+    // server).
+    static JournalRefused refusedBy(const data::Refused& e);
+
+    // Inside the transaction that writes: the write guard with the rule of
+    // voucher `kcgpn` (the year and the voucher read with shared locking
+    // reads), then the accounts of `chartKeys` (lockAccounts). Throws
+    // JournalRefused when the session may not write, the year or voucher is
+    // locked or an account is missing (deleted by another workstation).
+    void lockForWrite(const QString& kcgpn, const QSet<QString>& chartKeys = {});
     // The client-year row alone, read with a shared lock to the end of the
-    // transaction: the first lock of a posting (docs/ledger.md, "Locks of a
-    // posting"). Writers of the year's vouchers go on side by side; the
-    // workstation that locks the year waits for them. JournalRefused when
-    // the year is locked.
+    // transaction (the write guard without a voucher). Writers of the
+    // year's vouchers go on side by side; the workstation that locks the
+    // year waits for them. JournalRefused when the year is locked.
     void lockYear();
-    data::Sql writableCondition(const QString& kcgpn, const QSet<QString>& konta) const;
+    // Inside the transaction that writes: the chart rows of `chartKeys`
+    // (kn_kgr#konto) read with a shared lock, so an account is not deleted
+    // until the lines that name it are stored. JournalRefused
+    // (UnknownAccount, "Непостоечко конто") for one that is not in the chart.
+    void lockAccounts(const QSet<QString>& chartKeys);
+    // The same as a condition that a writing statement reads (and so
+    // share-locks) itself: every account of `chartKeys` is in the chart.
+    static data::Sql accountsCondition(const QSet<QString>& chartKeys);
 
     // The next archive number (nextArchiveNumber) of document kind `kind`
     // for the session's client and year, registered with the document's date, description and
@@ -149,8 +172,6 @@ public:
     const data::Session& session() const { return m_session; }
 
 private:
-    // The chart keys of the accounts named (empty ones left out).
-    QList<QVariant> chartKeys(const QSet<QString>& konta) const;
     void loadPairs();
     bool keepsOpenItems();
 

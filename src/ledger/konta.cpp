@@ -1,8 +1,10 @@
 #include "ledger/konta.h"
 
 #include "core/text.h"
+#include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
 
@@ -11,7 +13,6 @@
 namespace kovra::ledger {
 
 using data::Connection;
-using data::Transaction;
 
 QString kontoVid(const QString& konto)
 {
@@ -99,6 +100,26 @@ ChartOfAccounts::ChartOfAccounts(Connection& conn, const data::Session& session)
 {
 }
 
+bool ChartOfAccounts::mayWrite() const
+{
+    return data::mayWrite(m_session, data::Right("f01"), data::WriteScope::Any);
+}
+
+bool ChartOfAccounts::guarded(data::WriteScope scope, const std::function<void(Connection&)>& unit, QString* refusal)
+{
+    try {
+        data::runTransaction(m_conn, [&](Connection& c) {
+            data::guardWrite(c, data::WriteRule(m_session, data::Right("f01"), scope));
+            unit(c);
+        });
+        return true;
+    } catch (const data::Refused& e) {
+        if (refusal)
+            *refusal = e.text();
+        return false;
+    }
+}
+
 QList<Account> ChartOfAccounts::accounts(bool analyticOnly) const
 {
     const char* where = analyticOnly ? "where (kn_kgr=?) and (konto_vid='A') order by konto"
@@ -144,35 +165,40 @@ bool ChartOfAccounts::insertAccount(Account& a)
 {
     if (!mayWrite())
         return false;
-    storeNew(a);
-    return true;
+    return guarded(data::WriteScope::Any, [&](Connection&) { storeNew(a); });
 }
 
 bool ChartOfAccounts::updateAccount(Account& a)
 {
     if (!mayWrite() || a.idkonta <= 0)
         return false;
-    const QVariant stored = m_conn.scalar(data::Sql(
-        "select konto from konta where (idkonta=?) and (kn_kgr=?)", {a.idkonta, chartKey()}));
-    if (!stored.isValid())
-        return false;
-    if (stored.toString() != a.konto)
-        accountKontoChanged(a);
-    accountBeforePost(a);
-    m_conn.exec(data::Sql(
-        "update konta set konto=?,ckonto=?,konto_ime=?,konto_vid=?,klasa=?,podklasa=?,sintetika=?,"
-        "zbirno=?,gk_kf=?,kzd=?,kzp=? where idkonta=?",
-        {a.konto, a.ckonto, a.konto_ime, a.konto_vid, a.klasa, a.podklasa, a.sintetika, a.zbirno,
-         a.gk_kf, a.kzd, a.kzp, a.idkonta}));
-    return true;
+    bool found = false;
+    return guarded(data::WriteScope::Any, [&](Connection& c) {
+        found = false;
+        const QVariant stored = c.scalar(data::Sql(
+            "select konto from konta where (idkonta=?) and (kn_kgr=?) for update", {a.idkonta, chartKey()}));
+        if (!stored.isValid())
+            return;
+        found = true;
+        if (stored.toString() != a.konto)
+            accountKontoChanged(a);
+        accountBeforePost(a);
+        c.exec(data::Sql(
+            "update konta set konto=?,ckonto=?,konto_ime=?,konto_vid=?,klasa=?,podklasa=?,sintetika=?,"
+            "zbirno=?,gk_kf=?,kzd=?,kzp=? where idkonta=?",
+            {a.konto, a.ckonto, a.konto_ime, a.konto_vid, a.klasa, a.podklasa, a.sintetika, a.zbirno,
+             a.gk_kf, a.kzd, a.kzp, a.idkonta}));
+    }) && found;
 }
 
 bool ChartOfAccounts::removeAccount(int idkonta)
 {
     if (!mayWrite())
         return false;
-    return m_conn.exec(data::Sql("delete from konta where (idkonta=?) and (kn_kgr=?)",
-                                 {idkonta, chartKey()})) > 0;
+    quint64 n = 0;
+    return guarded(data::WriteScope::Any, [&](Connection& c) {
+        n = c.exec(data::Sql("delete from konta where (idkonta=?) and (kn_kgr=?)", {idkonta, chartKey()}));
+    }) && n > 0;
 }
 
 bool ChartOfAccounts::addNumber(const QString& konto)
@@ -192,9 +218,11 @@ bool ChartOfAccounts::toggleFlag(int idkonta, const QString& flag)
     if (!mayWrite())
         return false;
     const QByteArray col = Connection::identifier(flag);
-    return m_conn.exec(data::Sql("update konta set " + col + "=if(" + col + "=1,0,1) where (idkonta=?) and (kn_kgr=?)",
-                                 {idkonta, chartKey()}))
-           > 0;
+    quint64 n = 0;
+    return guarded(data::WriteScope::Any, [&](Connection& c) {
+        n = c.exec(data::Sql("update konta set " + col + "=if(" + col + "=1,0,1) where (idkonta=?) and (kn_kgr=?)",
+                             {idkonta, chartKey()}));
+    }) && n > 0;
 }
 
 ChartResult ChartOfAccounts::copyFromChart(const QString& sourceChartKey)
@@ -202,29 +230,29 @@ ChartResult ChartOfAccounts::copyFromChart(const QString& sourceChartKey)
     ChartResult r;
     if (!mayWrite())
         return r;
-    Transaction tx(m_conn);
-    // The chart's lock row, so a copy running elsewhere (into an empty chart
-    // too) waits instead of adding the same accounts twice.
-    data::lockRow(m_conn, QStringLiteral("konta:") + chartKey());
-    QSet<QString> have;
-    {
-        auto rs = m_conn.query(data::Sql("select konto from konta where kn_kgr=?", {chartKey()}));
-        while (rs.next())
-            have.insert(rs.text(0));
-    }
-    const auto source = readAccounts(m_conn, selectAccounts("where (kn_kgr=?) order by konto", {sourceChartKey}));
-    for (const Account& s : source) {
-        if (s.konto.isEmpty() || have.contains(s.konto))
-            continue;
-        Account a;
-        a.konto = s.konto;
-        a.konto_ime = s.konto_ime;
-        storeNew(a);
-        have.insert(a.konto);
-        ++r.count;
-    }
-    tx.commit();
-    r.ok = true;
+    r.ok = guarded(data::WriteScope::Any, [&](Connection&) {
+        r.count = 0;
+        // The chart's lock row, so a copy running elsewhere (into an empty chart
+        // too) waits instead of adding the same accounts twice.
+        data::lockRow(m_conn, QStringLiteral("konta:") + chartKey());
+        QSet<QString> have;
+        {
+            auto rs = m_conn.query(data::Sql("select konto from konta where kn_kgr=?", {chartKey()}));
+            while (rs.next())
+                have.insert(rs.text(0));
+        }
+        const auto source = readAccounts(m_conn, selectAccounts("where (kn_kgr=?) order by konto", {sourceChartKey}));
+        for (const Account& s : source) {
+            if (s.konto.isEmpty() || have.contains(s.konto))
+                continue;
+            Account a;
+            a.konto = s.konto;
+            a.konto_ime = s.konto_ime;
+            storeNew(a);
+            have.insert(a.konto);
+            ++r.count;
+        }
+    }, &r.message);
     return r;
 }
 
@@ -243,13 +271,12 @@ ChartResult ChartOfAccounts::creditBan()
     ChartResult r;
     if (!mayWrite())
         return r;
-    Transaction tx(m_conn);
-    m_conn.exec(data::Sql("delete from konta where (kn_kgr=?) and (konto='')", {chartKey()}));
-    r.count = qint64(m_conn.exec(data::Sql(
-        "update konta set kzp=1 where (kn_kgr=?) and (char_length(konto)>3) and (left(konto,1)='4')",
-        {chartKey()})));
-    tx.commit();
-    r.ok = true;
+    r.ok = guarded(data::WriteScope::Any, [&](Connection& c) {
+        c.exec(data::Sql("delete from konta where (kn_kgr=?) and (konto='')", {chartKey()}));
+        r.count = qint64(c.exec(data::Sql(
+            "update konta set kzp=1 where (kn_kgr=?) and (char_length(konto)>3) and (left(konto,1)='4')",
+            {chartKey()})));
+    }, &r.message);
     return r;
 }
 
@@ -262,26 +289,26 @@ ChartResult ChartOfAccounts::insertMissingFromJournal()
         r.ok = true;
         return r;
     }
-    Transaction tx(m_conn);
-    // An amount counts when it does not round (half to even) to zero.
-    auto rs = m_conn.query(data::Sql(
-        "select distinct trim(g.konto) from gkniga g where (g.kcg=?) "
-        "and ((abs(g.dolguva)>0.5) or (abs(g.pobaruva)>0.5)) and (char_length(trim(g.konto))>=2) "
-        "and not exists (select 1 from konta k where (k.kn_kgr=?) and (k.konto=trim(g.konto))) "
-        "order by 1",
-        {m_session.kcg(), chartKey()}));
-    QStringList missing;
-    while (rs.next())
-        missing << rs.text(0);
-    for (const QString& konto : missing) {
-        Account a;
-        a.konto = konto;
-        a.konto_ime = QStringLiteral("-");
-        storeNew(a);
-        ++r.count;
-    }
-    tx.commit();
-    r.ok = true;
+    r.ok = guarded(data::WriteScope::Any, [&](Connection&) {
+        r.count = 0;
+        // An amount counts when it does not round (half to even) to zero.
+        auto rs = m_conn.query(data::Sql(
+            "select distinct trim(g.konto) from gkniga g where (g.kcg=?) "
+            "and ((abs(g.dolguva)>0.5) or (abs(g.pobaruva)>0.5)) and (char_length(trim(g.konto))>=2) "
+            "and not exists (select 1 from konta k where (k.kn_kgr=?) and (k.konto=trim(g.konto))) "
+            "order by 1",
+            {m_session.kcg(), chartKey()}));
+        QStringList missing;
+        while (rs.next())
+            missing << rs.text(0);
+        for (const QString& konto : missing) {
+            Account a;
+            a.konto = konto;
+            a.konto_ime = QStringLiteral("-");
+            storeNew(a);
+            ++r.count;
+        }
+    }, &r.message);
     return r;
 }
 
@@ -312,46 +339,48 @@ ChartResult ChartOfAccounts::recode(const QString& source, const QString& target
     for (const QVariant& y : years)
         kcgs << m_session.kcgOf(y.toInt());
 
-    Transaction tx(m_conn);
-    if (m_conn.tableExists(QStringLiteral("aktivni"))) {
-        // Every client-year row of the years, shared: locking one of them
-        // waits for the re-coding (a locking read finds and locks only the
-        // rows it reads, so the condition on zk is tested here, not in SQL).
-        bool lockedYear = false;
-        auto rs = m_conn.query(data::Sql("select zk from aktivni where (knig=:knig) and (client=:client)"
-                                         " and godina in (:years) lock in share mode")
-                                   .bind("knig", m_session.knig)
-                                   .bind("client", m_session.client)
-                                   .bindList("years", years));
-        while (rs.next())
-            lockedYear = lockedYear || rs.value(0).toInt() == 1;
-        if (lockedYear) {
-            r.message = QStringLiteral("Годината е заклучена !");
-            return r;
+    // The guard reads the session's year; the other years' client-year rows
+    // are read shared after it: locking one of them waits for the
+    // re-coding (a locking read finds and locks only the rows it reads, so
+    // the condition on zk is tested here, not in SQL).
+    QVariantList otherYears = years;
+    otherYears.removeAll(m_session.godina);
+    r.ok = guarded(data::WriteScope::Year, [&](Connection&) {
+        if (!otherYears.isEmpty()) {
+            bool lockedYear = false;
+            auto rs = m_conn.query(data::Sql("select zk from aktivni where (knig=:knig) and (client=:client)"
+                                             " and godina in (:years) lock in share mode")
+                                       .bind("knig", m_session.knig)
+                                       .bind("client", m_session.client)
+                                       .bindList("years", otherYears));
+            while (rs.next())
+                lockedYear = lockedYear || rs.value(0).toInt() == 1;
+            if (lockedYear) {
+                r.message = QStringLiteral("Годината е заклучена !");
+                return;
+            }
         }
-    }
-    if (m_conn.tableExists(QStringLiteral("gkniga2"))) {
-        const QVariant lockedVoucher = m_conn.scalar(
-            data::Sql("select h.nalog from gkniga2 h join gkniga g on g.kcgpn=h.kcgpn where (h.zk=1)"
-                      " and (g.kcg in (:kcgs)) and (g.konto=:from) and (g.konto>'') limit 1")
-                .bindList("kcgs", kcgs)
-                .bind("from", from));
-        if (lockedVoucher.isValid()) {
-            r.message = QStringLiteral("Налогот е заклучен !") + u' ' + lockedVoucher.toString();
-            return r;
+        if (m_conn.tableExists(QStringLiteral("gkniga2"))) {
+            const QVariant lockedVoucher = m_conn.scalar(
+                data::Sql("select h.nalog from gkniga2 h join gkniga g on g.kcgpn=h.kcgpn where (h.zk=1)"
+                          " and (g.kcg in (:kcgs)) and (g.konto=:from) and (g.konto>'') limit 1")
+                    .bindList("kcgs", kcgs)
+                    .bind("from", from));
+            if (lockedVoucher.isValid()) {
+                r.message = QStringLiteral("Налогот е заклучен !") + u' ' + lockedVoucher.toString();
+                return;
+            }
         }
-    }
-    r.count = qint64(m_conn.exec(data::Sql("update gkniga set konto=:to, ckonto=:ckonto where (kcg in (:kcgs)) "
-                                           "and (konto=:from) and (konto>'')")
-                                     .bind("to", to)
-                                     .bind("ckonto", chartKey() + u'#' + to)
-                                     .bindList("kcgs", kcgs)
-                                     .bind("from", from)));
-    logActivity(m_conn, m_session, QStringLiteral("Пренос на конто ") + from + QStringLiteral(" во ") + to,
-                            (allYears ? QStringLiteral("сите години, ") : QString()) + QString::number(r.count)
-                                + QStringLiteral(" ставки"));
-    tx.commit();
-    r.ok = true;
+        r.count = qint64(m_conn.exec(data::Sql("update gkniga set konto=:to, ckonto=:ckonto where (kcg in (:kcgs)) "
+                                               "and (konto=:from) and (konto>'')")
+                                         .bind("to", to)
+                                         .bind("ckonto", chartKey() + u'#' + to)
+                                         .bindList("kcgs", kcgs)
+                                         .bind("from", from)));
+        logActivity(m_conn, m_session, QStringLiteral("Пренос на конто ") + from + QStringLiteral(" во ") + to,
+                                (allYears ? QStringLiteral("сите години, ") : QString()) + QString::number(r.count)
+                                    + QStringLiteral(" ставки"));
+    }, &r.message) && r.message.isEmpty();
     return r;
 }
 
@@ -389,26 +418,25 @@ ChartResult ChartOfAccounts::deleteChart(const std::function<bool(const QString&
         return r;
     if (!confirm || !confirm(QStringLiteral("Да се избрише целиот контен план ") + chartKey() + QStringLiteral(" ?")))
         return r;
-    Transaction tx(m_conn);
-    const QString prefix = chartKey() + u'#';
-    bool used = false;
-    if (m_conn.tableExists(QStringLiteral("gkniga")))
-        used = m_conn.scalar(data::Sql(
-                   "select 1 from gkniga where left(ckonto, char_length(?))=? limit 1", {prefix, prefix}))
-                   .isValid();
-    if (!used && m_conn.tableExists(QStringLiteral("gkniga2")))
-        used = m_conn.scalar(data::Sql(
-                   "select 1 from gkniga2 where kn_kgr=? limit 1", {chartKey()}))
-                   .isValid();
-    if (used) {
-        r.message = QStringLiteral("Контниот план се користи во налози и не може да се избрише !");
-        return r;
-    }
-    r.count = qint64(m_conn.exec(data::Sql("delete from konta where (kn_kgr=?)", {chartKey()})));
-    logActivity(m_conn, m_session, QStringLiteral("Бришење контен план ") + chartKey(),
-                            QString::number(r.count) + QStringLiteral(" конта"));
-    tx.commit();
-    r.ok = true;
+    r.ok = guarded(data::WriteScope::Any, [&](Connection&) {
+        const QString prefix = chartKey() + u'#';
+        bool used = false;
+        if (m_conn.tableExists(QStringLiteral("gkniga")))
+            used = m_conn.scalar(data::Sql(
+                       "select 1 from gkniga where left(ckonto, char_length(?))=? limit 1", {prefix, prefix}))
+                       .isValid();
+        if (!used && m_conn.tableExists(QStringLiteral("gkniga2")))
+            used = m_conn.scalar(data::Sql(
+                       "select 1 from gkniga2 where kn_kgr=? limit 1", {chartKey()}))
+                       .isValid();
+        if (used) {
+            r.message = QStringLiteral("Контниот план се користи во налози и не може да се избрише !");
+            return;
+        }
+        r.count = qint64(m_conn.exec(data::Sql("delete from konta where (kn_kgr=?)", {chartKey()})));
+        logActivity(m_conn, m_session, QStringLiteral("Бришење контен план ") + chartKey(),
+                                QString::number(r.count) + QStringLiteral(" конта"));
+    }, &r.message) && r.message.isEmpty();
     return r;
 }
 
@@ -450,6 +478,11 @@ bool ChartOfAccounts::setTranslation(const QString& konto, const QString& descr)
 {
     if (!mayWrite())
         return false;
+    return guarded(data::WriteScope::Any, [&](Connection&) { storeTranslation(konto, descr); });
+}
+
+void ChartOfAccounts::storeTranslation(const QString& konto, const QString& descr)
+{
     const QVariant id = m_conn.scalar(data::Sql(
         "select idkonta_eng from konta_eng where (kn_kgr=?) and (lng=?) and (konto=?) order by idkonta_eng limit 1",
         {chartKey(), m_session.lng, konto}));
@@ -460,7 +493,6 @@ bool ChartOfAccounts::setTranslation(const QString& konto, const QString& descr)
             "insert into konta_eng (knig,kn_kgr,lng,konto,ckonto,konto_descr) values (?,?,?,?,?,?)",
             {m_session.knig, chartKey(), m_session.lng, konto, chartKey() + u'#' + konto, descr}));
     }
-    return true;
 }
 
 ChartResult ChartOfAccounts::deleteTranslations()
@@ -468,9 +500,10 @@ ChartResult ChartOfAccounts::deleteTranslations()
     ChartResult r;
     if (!mayWrite())
         return r;
-    r.count = qint64(m_conn.exec(data::Sql("delete from konta_eng where (kn_kgr=?) and (lng=?)",
-                                           {chartKey(), m_session.lng})));
-    r.ok = true;
+    r.ok = guarded(data::WriteScope::Any, [&](Connection& c) {
+        r.count = qint64(c.exec(data::Sql("delete from konta_eng where (kn_kgr=?) and (lng=?)",
+                                          {chartKey(), m_session.lng})));
+    }, &r.message);
     return r;
 }
 
@@ -483,13 +516,13 @@ ChartResult ChartOfAccounts::importTranslations(const QString& path)
     QList<std::pair<QString, QString>> rows;
     for (int row = 2; !reader.isEmpty(row, 1); ++row)
         rows.append({core::mb_en2(reader.text(row, 1)), reader.text(row, 3)});
-    Transaction tx(m_conn);
-    for (const auto& [konto, descr] : rows) {
-        setTranslation(konto, descr);
-        ++r.count;
-    }
-    tx.commit();
-    r.ok = true;
+    r.ok = guarded(data::WriteScope::Any, [&](Connection&) {
+        r.count = 0;
+        for (const auto& [konto, descr] : rows) {
+            storeTranslation(konto, descr);
+            ++r.count;
+        }
+    }, &r.message);
     return r;
 }
 

@@ -12,6 +12,10 @@
 #include <functional>
 #include <optional>
 
+namespace kovra::data {
+enum class WriteScope;
+}
+
 namespace kovra::ledger {
 
 // Kind by the length of the number: "K" class (1), "P" sub-class (2),
@@ -132,8 +136,15 @@ public:
     ChartResult importTranslations(const QString& path);
 
 private:
-    bool mayWrite() const { return m_session.rights.has(QStringLiteral("f01")); }
+    // On the session alone, before any work (a silent refusal).
+    bool mayWrite() const;
+    // Runs `unit` in the transaction runner after the write guard with the
+    // chart's rule: the finance right f01, for data that outlives the years
+    // (WriteScope::Any) or for the journal of the year. False, the guard's
+    // message in `refusal`, when the guard refuses.
+    bool guarded(data::WriteScope scope, const std::function<void(data::Connection&)>& unit, QString* refusal = nullptr);
     void storeNew(Account& a);
+    void storeTranslation(const QString& konto, const QString& descr);
     data::Connection& m_conn;
     data::Session m_session;
 };

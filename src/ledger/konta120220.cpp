@@ -1,6 +1,8 @@
 #include "ledger/konta120220.h"
 
 #include "data/connection.h"
+#include "data/guard.h"
+#include "data/transaction.h"
 
 namespace kovra::ledger {
 
@@ -44,16 +46,30 @@ QList<AccountPair> AccountPairs::pairs() const
     return readPairs(m_conn, data::Sql(kSelect) + data::Sql("where knig=? order by idkonta120220", {m_session.knig}));
 }
 
+data::WriteRule AccountPairs::writeRule(const data::Session& session)
+{
+    return data::WriteRule(session, data::Right("f00"), data::WriteScope::Any);
+}
+
+void AccountPairs::guarded(const std::function<void(data::Connection&)>& unit)
+{
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, writeRule(m_session));
+        unit(c);
+    });
+}
+
 void AccountPairs::insert(AccountPair& p)
 {
     p.knig = m_session.knig;
-    m_conn.exec(data::Sql(
-        "insert into konta120220 (knig,k120,k220,den,dev,kod_doks1,kod_doks2) values (?,?,?,?,?,?,?)",
-        {p.knig, p.k120, p.k220, p.den, p.dev, p.kod_doks1, p.kod_doks2}));
-    p.idkonta120220 = int(m_conn.lastInsertId());
+    guarded([&](data::Connection& c) {
+        c.exec(data::Sql("insert into konta120220 (knig,k120,k220,den,dev,kod_doks1,kod_doks2) values (?,?,?,?,?,?,?)",
+                         {p.knig, p.k120, p.k220, p.den, p.dev, p.kod_doks1, p.kod_doks2}));
+        p.idkonta120220 = int(c.lastInsertId());
+    });
 }
 
-void AccountPairs::update(const AccountPair& p)
+void AccountPairs::store(const AccountPair& p)
 {
     m_conn.exec(data::Sql(
         "update konta120220 set k120=?,k220=?,den=?,dev=?,kod_doks1=?,kod_doks2=? "
@@ -61,25 +77,32 @@ void AccountPairs::update(const AccountPair& p)
         {p.k120, p.k220, p.den, p.dev, p.kod_doks1, p.kod_doks2, p.idkonta120220, m_session.knig}));
 }
 
+void AccountPairs::update(const AccountPair& p)
+{
+    guarded([&](data::Connection&) { store(p); });
+}
+
 void AccountPairs::remove(int idkonta120220)
 {
-    m_conn.exec(data::Sql("delete from konta120220 where (idkonta120220=?) and (knig=?)",
-                          {idkonta120220, m_session.knig}));
+    guarded([&](data::Connection& c) {
+        c.exec(data::Sql("delete from konta120220 where (idkonta120220=?) and (knig=?)", {idkonta120220, m_session.knig}));
+    });
 }
 
 int AccountPairs::fillArchiveKinds()
 {
     int changed = 0;
-    data::Transaction tx(m_conn);
-    for (AccountPair p : pairs()) {
-        const AccountPair before = p;
-        ledger::fillArchiveKinds(p);
-        if (p.kod_doks1 != before.kod_doks1 || p.kod_doks2 != before.kod_doks2) {
-            update(p);
-            ++changed;
+    guarded([&](data::Connection&) {
+        changed = 0;
+        for (AccountPair p : pairs()) {
+            const AccountPair before = p;
+            ledger::fillArchiveKinds(p);
+            if (p.kod_doks1 != before.kod_doks1 || p.kod_doks2 != before.kod_doks2) {
+                store(p);
+                ++changed;
+            }
         }
-    }
-    tx.commit();
+    });
     return changed;
 }
 

@@ -9,7 +9,12 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
+
+namespace kovra::data {
+class WriteRule;
+}
 
 namespace kovra::ledger {
 
@@ -33,6 +38,10 @@ public:
     AccountPairs(data::Connection& conn, const data::Session& session);
 
     QList<AccountPair> pairs() const;
+    // The administrator's list (f00), of the tenant, for every year; the
+    // writes below run in the transaction runner after the write guard
+    // (data::Refused when it refuses).
+    static data::WriteRule writeRule(const data::Session& session);
     // A new row takes the session's tenant.
     void insert(AccountPair& p);
     void update(const AccountPair& p);
@@ -49,6 +58,8 @@ public:
     QStringList payableAccounts(bool currency) const;
 
 private:
+    void guarded(const std::function<void(data::Connection&)>& unit);
+    void store(const AccountPair& p);
     std::optional<AccountPair> first(const char* column, const QString& konto) const;
     QStringList accountsOf(const char* column, bool currency) const;
     data::Connection& m_conn;

@@ -16,25 +16,23 @@ namespace kovra::ledger {
 
 namespace {
 
-struct Header {
-    int zk = 0;
-    VoucherHead head;
-};
-
-std::optional<Header> lockHeader(data::Connection& conn, const QString& kcgpn)
+// The voucher's header, taken for the posting: the write guard reads its
+// lock with FOR UPDATE (the rule's exclusive voucher), so postings into one
+// voucher follow one another; its columns are read after that.
+std::optional<VoucherHead> lockHeader(data::Connection& conn, const data::Session& session, const QString& kcgpn)
 {
+    data::guardWrite(conn, data::WriteRule(session, data::Right("f01"), data::WriteScope::Any).voucher(kcgpn, true));
     auto rs = conn.query(data::Sql(
-        "SELECT zk, data_kn, kn_kgr, kn_fgr, nalog, podgrupa_kn FROM gkniga2 WHERE kcgpn=? FOR UPDATE", {kcgpn}));
+        "SELECT data_kn, kn_kgr, kn_fgr, nalog, podgrupa_kn FROM gkniga2 WHERE kcgpn=?", {kcgpn}));
     if (!rs.next())
         return std::nullopt;
-    Header h;
-    h.zk = rs.value(0).toInt();
-    h.head.data_kn = rs.value(1).toDate();
-    h.head.kn_kgr = rs.text(2);
-    h.head.kn_fgr = rs.text(3);
-    h.head.nalog = rs.text(4);
-    h.head.podgrupa_kn = rs.text(5);
-    h.head.kcgpn = kcgpn;
+    VoucherHead h;
+    h.data_kn = rs.value(0).toDate();
+    h.kn_kgr = rs.text(1);
+    h.kn_fgr = rs.text(2);
+    h.nalog = rs.text(3);
+    h.podgrupa_kn = rs.text(4);
+    h.kcgpn = kcgpn;
     while (rs.next()) {
     }
     return h;
@@ -48,11 +46,35 @@ QString documentLock(const QString& kcg, const QString& dokbroj1)
     return QStringLiteral("post:") + kcg + u':' + dokbroj1;
 }
 
-PostingError refusedBy(const JournalRefused& e)
+PostingError refusedBy(const data::Refused& e)
 {
-    return PostingError(e.reason() == JournalRefused::Reason::YearLocked ? PostingError::Reason::YearLocked
-                                                                         : PostingError::Reason::VoucherLocked,
-                        e.text());
+    switch (e.reason()) {
+    case data::Refusal::ViewOnly:
+    case data::Refusal::YearLocked: return PostingError(PostingError::Reason::YearLocked, e.text());
+    case data::Refusal::VoucherLocked: return PostingError(PostingError::Reason::VoucherLocked, e.text());
+    default: return PostingError(PostingError::Reason::NotAllowed, e.text());
+    }
+}
+
+// The posting's first lock: the write guard with the finance right in the
+// year, the client-year row read shared (postings of other vouchers go on
+// side by side, locking the year waits for them).
+void guardYear(data::Connection& c, const data::Session& session)
+{
+    data::guardWrite(c, JournalLines::writeRule(session));
+}
+
+// The chart keys of the accounts of the lines with an amount, in the
+// voucher's chart.
+QSet<QString> lineAccounts(const VoucherHead& head, const Preview& lines)
+{
+    QSet<QString> keys;
+    for (const auto& l : lines)
+        if (!l.konto.isEmpty()
+            && (l.dolguva != core::Currency() || l.pobaruva != core::Currency() || l.doleur != core::Currency()
+                || l.pobeur != core::Currency()))
+            keys.insert(head.kn_kgr + u'#' + l.konto);
+    return keys;
 }
 
 } // namespace
@@ -173,29 +195,23 @@ QString PostingService::removeDocument(const QString& dokbroj1)
         if (!firstLine())
             return {};
         const data::Session session = m_scope.session(QString());
-        try {
-            data::requireWrite(session, u"f01", data::WriteScope::Year);
-        } catch (const data::Refused& e) {
-            throw PostingError(PostingError::Reason::NotAllowed, e.text());
-        }
         // The posting's lock order: the year row (shared), the document's
         // lock row, the voucher header. Under the document's row no posting
         // moves it into another voucher, so the voucher read again here is
         // the one locked below.
         JournalLines rules(c, session);
         try {
-            rules.lockYear();
-        } catch (const JournalRefused& e) {
+            guardYear(c, session);
+            data::lockRow(c, documentLock(kcg, dokbroj1));
+            const std::optional<FirstLine> first = firstLine();
+            if (!first)
+                return {};
+            lockHeader(c, session, first->kcgpn);
+            rules.changeHeaderTotals(first->kcgpn, {}, rules.removeDocumentLines(first->nalog, {dokbroj1}));
+            return first->nalog;
+        } catch (const data::Refused& e) {
             throw refusedBy(e);
         }
-        data::lockRow(c, documentLock(kcg, dokbroj1));
-        const std::optional<FirstLine> first = firstLine();
-        if (!first)
-            return {};
-        if (const std::optional<Header> header = lockHeader(c, first->kcgpn); header && header->zk == 1)
-            throw PostingError(PostingError::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
-        rules.changeHeaderTotals(first->kcgpn, {}, rules.removeDocumentLines(first->nalog, {dokbroj1}));
-        return first->nalog;
     });
 }
 
@@ -233,12 +249,6 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
     }
 
     const data::Session session = m_scope.session(number->podgrupa_kn);
-    try {
-        // The year's lock is read below, under a lock.
-        data::requireWrite(session);
-    } catch (const data::Refused& e) {
-        throw PostingError(PostingError::Reason::YearLocked, e.text());
-    }
     JournalLines rules(m_conn, session);
 
     // Lost races (a deadlock, a voucher deleted while this posting waited)
@@ -252,10 +262,11 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
             // Lock order: the year row (shared: postings of other vouchers
             // go on side by side, locking the year waits for them), then the
             // lock rows (the documents', the subgroup's series when the
-            // header is to be made), then the voucher header, then its lines.
+            // header is to be made), then the voucher header, then the
+            // accounts of the lines (shared) and the lines.
             try {
-                rules.lockYear();
-            } catch (const JournalRefused& e) {
+                guardYear(c, session);
+            } catch (const data::Refused& e) {
                 throw refusedBy(e);
             }
             const QVariant sub = c.scalar(data::Sql(
@@ -287,18 +298,29 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
                                        QStringLiteral("Документот е веќе раскнижен во налог ") + other.toString());
             }
 
-            std::optional<Header> header = lockHeader(c, kcgpn);
-            if (!header) {
-                if (headerSeen)
-                    throw data::LostRace(QStringLiteral("voucher %1 was deleted meanwhile").arg(nalog));
-                rules.insertHeader(number->nnalog, options.voucherDate.value_or(QDate::currentDate()));
-                r.created = true;
-                header = lockHeader(c, kcgpn);
-                if (!header)
-                    throw core::KovraError(QStringLiteral("Има грешка во поставување на налогот !"));
+            std::optional<VoucherHead> header;
+            try {
+                header = lockHeader(c, session, kcgpn);
+                if (!header) {
+                    if (headerSeen)
+                        throw data::LostRace(QStringLiteral("voucher %1 was deleted meanwhile").arg(nalog));
+                    rules.insertHeader(number->nnalog, options.voucherDate.value_or(QDate::currentDate()));
+                    r.created = true;
+                    header = lockHeader(c, session, kcgpn);
+                    if (!header)
+                        throw core::KovraError(QStringLiteral("Има грешка во поставување на налогот !"));
+                }
+            } catch (const data::Refused& e) {
+                throw refusedBy(e);
             }
-            if (header->zk == 1)
-                throw PostingError(PostingError::Reason::VoucherLocked, QStringLiteral("Налогот е заклучен !"));
+            // Line entry's check: an account deleted by another workstation
+            // meanwhile refuses the lines, and one is not deleted until they
+            // are stored.
+            try {
+                rules.lockAccounts(lineAccounts(*header, lines));
+            } catch (const JournalRefused& e) {
+                throw PostingError(PostingError::Reason::NoAccount, e.text());
+            }
             LineTotals removed;
             if (!r.created)
                 removed = rules.removeDocumentLines(nalog, keys);
@@ -306,7 +328,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
 
             LineTotals written;
             try {
-                written = rules.appendLines(header->head, lines);
+                written = rules.appendLines(*header, lines);
             } catch (const JournalRefused& e) {
                 throw PostingError(PostingError::Reason::NoAccount, e.text());
             }

@@ -3,8 +3,10 @@
 #include "core/errors.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 
 namespace kovra::ledger {
 
@@ -32,6 +34,25 @@ SchemeRow readRow(data::ResultSet& rs)
 } // namespace
 
 SchemeStore::SchemeStore(data::Connection& conn, int knig) : m_conn(conn), m_knig(knig) {}
+
+SchemeStore::SchemeStore(data::Connection& conn, const data::Session& session)
+    : m_conn(conn), m_knig(session.knig), m_session(session)
+{
+}
+
+data::WriteRule SchemeStore::writeRule(const data::Session& session)
+{
+    return data::WriteRule(session, data::Right("f10").orAll({"f00"}).orAll({"f01"}), data::WriteScope::Any);
+}
+
+template <class Unit>
+auto SchemeStore::guarded(Unit&& unit)
+{
+    return data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, writeRule(m_session));
+        return unit();
+    });
+}
 
 int SchemeStore::templateTenant()
 {
@@ -88,7 +109,9 @@ QString SchemeStore::addKind(const QString& vidkn, const QString& opiskn)
 {
     const QString code = core::mb_en2(vidkn);
     try {
-        m_conn.exec(data::Sql("INSERT INTO ak0 (knig, vidkn, opiskn) VALUES (?,?,?)", {m_knig, code, opiskn}));
+        guarded([&] {
+            m_conn.exec(data::Sql("INSERT INTO ak0 (knig, vidkn, opiskn) VALUES (?,?,?)", {m_knig, code, opiskn}));
+        });
     } catch (const data::DbError& e) {
         if (e.isDuplicateKey())
             throw core::KovraError(QStringLiteral("Видот на книжење %1 веќе постои").arg(code));
@@ -99,11 +122,11 @@ QString SchemeStore::addKind(const QString& vidkn, const QString& opiskn)
 
 void SchemeStore::deleteKind(const QString& vidkn)
 {
-    data::Transaction tx(m_conn);
-    m_conn.exec(data::Sql("DELETE FROM ak2 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
-    m_conn.exec(data::Sql("DELETE FROM ak3 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
-    m_conn.exec(data::Sql("DELETE FROM ak0 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
-    tx.commit();
+    guarded([&] {
+        m_conn.exec(data::Sql("DELETE FROM ak2 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
+        m_conn.exec(data::Sql("DELETE FROM ak3 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
+        m_conn.exec(data::Sql("DELETE FROM ak0 WHERE knig=? AND vidkn=?", {m_knig, vidkn}));
+    });
 }
 
 int SchemeStore::nextRed(const char* table, const QString& vidkn)
@@ -115,27 +138,25 @@ int SchemeStore::nextRed(const char* table, const QString& vidkn)
 int SchemeStore::addRow(const QString& vidkn, SchemeRow row)
 {
     row = normalised(std::move(row));
-    data::Transaction tx(m_conn);
-    const int red = nextRed("ak2", vidkn);
-    m_conn.exec(data::Sql(
-        "INSERT INTO ak2 (knig, vidkn, red, konto, k14, dod1, dod2, firma, dolguva, pobaruva, id, mag2, zadolz, grnal)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-        {m_knig, vidkn, red, row.konto, row.k14, row.dod1, row.dod2, row.firma, row.dolguva, row.pobaruva, row.id,
-         row.mag2, row.zadolz, row.grnal}));
-    const int id = int(m_conn.lastInsertId());
-    tx.commit();
-    return id;
+    return guarded([&] {
+        const int red = nextRed("ak2", vidkn);
+        m_conn.exec(data::Sql(
+            "INSERT INTO ak2 (knig, vidkn, red, konto, k14, dod1, dod2, firma, dolguva, pobaruva, id, mag2, zadolz, grnal)"
+            " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            {m_knig, vidkn, red, row.konto, row.k14, row.dod1, row.dod2, row.firma, row.dolguva, row.pobaruva, row.id,
+             row.mag2, row.zadolz, row.grnal}));
+        return int(m_conn.lastInsertId());
+    });
 }
 
 int SchemeStore::addDescription(const QString& vidkn, DescriptionRow row)
 {
-    data::Transaction tx(m_conn);
-    const int red = nextRed("ak3", vidkn);
-    m_conn.exec(data::Sql("INSERT INTO ak3 (knig, vidkn, red, opis, vidopis) VALUES (?,?,?,?,?)",
-                          {m_knig, vidkn, red, row.opis, row.vidopis}));
-    const int id = int(m_conn.lastInsertId());
-    tx.commit();
-    return id;
+    return guarded([&] {
+        const int red = nextRed("ak3", vidkn);
+        m_conn.exec(data::Sql("INSERT INTO ak3 (knig, vidkn, red, opis, vidopis) VALUES (?,?,?,?,?)",
+                              {m_knig, vidkn, red, row.opis, row.vidopis}));
+        return int(m_conn.lastInsertId());
+    });
 }
 
 bool SchemeStore::addInvoiceTemplate(const QString& vidkn, const QString& warehouse, int direction)
@@ -143,16 +164,16 @@ bool SchemeStore::addInvoiceTemplate(const QString& vidkn, const QString& wareho
     if (m_conn.scalar(data::Sql("SELECT COUNT(*) FROM ak3 WHERE knig=? AND vidkn=?",
                                 {m_knig, vidkn})).toInt() > 0)
         return false;
-    data::Transaction tx(m_conn);
-    addDescription(vidkn, {0, 0, QStringLiteral("Ф-ра "), QStringLiteral("FAKTURA")});
-    addDescription(vidkn, {0, 0, warehouse.startsWith(u'M') ? QStringLiteral("прод.") : QStringLiteral("маг."),
-                           QStringLiteral("MAG")});
-    addDescription(vidkn, {0, 0,
-                           direction == 1   ? QStringLiteral("При.")
-                           : direction == 2 ? QStringLiteral("Испр.")
-                                            : QString(),
-                           QStringLiteral("BROJ")});
-    tx.commit();
+    guarded([&] {
+        addDescription(vidkn, {0, 0, QStringLiteral("Ф-ра "), QStringLiteral("FAKTURA")});
+        addDescription(vidkn, {0, 0, warehouse.startsWith(u'M') ? QStringLiteral("прод.") : QStringLiteral("маг."),
+                               QStringLiteral("MAG")});
+        addDescription(vidkn, {0, 0,
+                               direction == 1   ? QStringLiteral("При.")
+                               : direction == 2 ? QStringLiteral("Испр.")
+                                                : QString(),
+                               QStringLiteral("BROJ")});
+    });
     return true;
 }
 
@@ -166,25 +187,25 @@ bool SchemeStore::copyFromTemplate(data::Connection& source, int templateKnig, c
     const auto tmpl = from.load(templateVidkn);
     if (!tmpl)
         return false;
-    data::Transaction tx(m_conn);
-    // The kind's lock row: a copy of the same kind elsewhere waits, then
-    // finds it made.
-    data::lockRow(m_conn, QStringLiteral("ak0:%1:").arg(m_knig) + core::mb_en2(target));
-    if (m_conn.scalar(data::Sql("SELECT COUNT(*) FROM ak0 WHERE knig=? AND vidkn=?", {m_knig, core::mb_en2(target)}))
-            .toInt()
-        > 0)
-        return false;
-    const QString code = addKind(target, tmpl->opiskn);
-    for (const auto& r : tmpl->rows) {
-        const int id = addRow(code, r);
-        m_conn.exec(data::Sql("UPDATE ak2 SET red=? WHERE idak2=?", {r.red, id}));
-    }
-    for (const auto& d : tmpl->descriptions) {
-        const int id = addDescription(code, d);
-        m_conn.exec(data::Sql("UPDATE ak3 SET red=? WHERE idak3=?", {d.red, id}));
-    }
-    tx.commit();
-    return true;
+    return guarded([&] {
+        // The kind's lock row: a copy of the same kind elsewhere waits, then
+        // finds it made.
+        data::lockRow(m_conn, QStringLiteral("ak0:%1:").arg(m_knig) + core::mb_en2(target));
+        if (m_conn.scalar(data::Sql("SELECT COUNT(*) FROM ak0 WHERE knig=? AND vidkn=?", {m_knig, core::mb_en2(target)}))
+                .toInt()
+            > 0)
+            return false;
+        const QString code = addKind(target, tmpl->opiskn);
+        for (const auto& r : tmpl->rows) {
+            const int id = addRow(code, r);
+            m_conn.exec(data::Sql("UPDATE ak2 SET red=? WHERE idak2=?", {r.red, id}));
+        }
+        for (const auto& d : tmpl->descriptions) {
+            const int id = addDescription(code, d);
+            m_conn.exec(data::Sql("UPDATE ak3 SET red=? WHERE idak3=?", {d.red, id}));
+        }
+        return true;
+    });
 }
 
 } // namespace kovra::ledger

@@ -5,11 +5,16 @@
 // rules every writer of these tables follows.
 
 #include "data/connection.h"
+#include "data/session.h"
 
 #include <QString>
 
 #include <optional>
 #include <vector>
+
+namespace kovra::data {
+class WriteRule;
+}
 
 namespace kovra::ledger {
 
@@ -49,7 +54,15 @@ struct Scheme {
 // keyboard position, accounts trimmed, new rows numbered 0, 5, 10, ...
 class SchemeStore {
 public:
+    // Reads of tenant `knig`; a write through it is refused (data::Refused).
     SchemeStore(data::Connection& conn, int knig);
+    // Reads and writes of the session's tenant: every write runs in the
+    // transaction runner after the write guard with writeRule(session).
+    SchemeStore(data::Connection& conn, const data::Session& session);
+    // The schemes' rule: the schemes, administrator's or finance right
+    // (f10, f00 or f01, as the menu opens them); the tenant's kinds outlive
+    // the years.
+    static data::WriteRule writeRule(const data::Session& session);
 
     // The kind with its rows, or nothing when the tenant has no such kind.
     std::optional<Scheme> load(const QString& vidkn);
@@ -84,9 +97,12 @@ public:
     int knig() const { return m_knig; }
 
 private:
+    template <class Unit>
+    auto guarded(Unit&& unit);
     int nextRed(const char* table, const QString& vidkn);
     data::Connection& m_conn;
     int m_knig;
+    data::Session m_session;   // no rights when made for reads
 };
 
 } // namespace kovra::ledger

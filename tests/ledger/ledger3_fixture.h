@@ -1,6 +1,7 @@
 #pragma once
 // Set-up of the posting tests: tenant 1001 with its voucher subgroups, and
-// its client 7 (partner group 1) active in 2024, on empty tables.
+// its client 7 (partner group 1, chart "1") active in 2024 with the accounts
+// the postings name, on empty tables.
 
 #include "ledger/posting.h"
 #include "ledger/scheme.h"
@@ -18,6 +19,13 @@ protected:
 
     data::Connection& conn() { return db(); }
     ledger::PostingScope scope() const;
+    // The operator of scope() (the finance right), on tenant `knig`.
+    data::Session writer(int knig = Knig) const
+    {
+        data::Session s = scope().session(QString());
+        s.knig = knig;
+        return s;
+    }
     // Number of rows the statement counts.
     int count(const QString& sql);
     QVariant scalar(const QString& sql) { return conn().scalar(sql); }
@@ -42,7 +50,16 @@ inline void PostingTestBase::SetUp()
         .voucherSubgroup(1, "10", "Goods")
         .voucherSubgroup(2, "20", "Bank")
         .voucherSubgroup(1, "100", "Goods 2")
-        .active(Client, Godina);
+        .active(Client, Godina)
+        .chart("1", {{"1000", "Жиро сметка"},
+                     {"1200", "Купувачи"},
+                     {"1300", "ДДВ"},
+                     {"1301", "ДДВ 5"},
+                     {"2200", "Добавувачи"},
+                     {"2205", "Обврски"},
+                     {"2351", "Данок"},
+                     {"4190", "Трошоци"},
+                     {"6600", "Стоки"}});
 }
 
 inline ledger::PostingScope PostingTestBase::scope() const
@@ -54,6 +71,7 @@ inline ledger::PostingScope PostingTestBase::scope() const
     s.kn_kgr = QStringLiteral("1001#1");
     s.kn_fgr = QStringLiteral("1001#1");
     s.userId = QStringLiteral("op1");
+    s.rights.set(QStringLiteral("f01"), true);
     return s;
 }
 
@@ -75,7 +93,7 @@ inline void PostingTestBase::seedReceipt()
                           " faktura, osn1, ddv1, vkup3, dval) VALUES (1001, 7, 2024, '1001#7#2024', 'M1', 'prd', 5,"
                           " '1001#7#2024#M1#prd#5', '2024-03-10', '2024-03-08', 55, '1001#1#55', '1001#7#M1', '123', 1000, 180,"
                           " 1180, 30)"));
-    ledger::SchemeStore s(c, 1001);
+    ledger::SchemeStore s(c, writer());
     s.addKind("priem", "Приемници");
     ledger::SchemeRow stock;
     stock.k14 = "K0";

@@ -116,7 +116,7 @@ TEST_F(Auto2Test, SchemeRowsGetTheirRulesThroughTheDatasets)
 
 TEST_F(Auto2Test, AKindWhoseDeleteFailsKeepsItsRows)
 {
-    SchemeStore(conn(), Knig).addKind("izlez", "Излез");
+    SchemeStore(conn(), writer()).addKind("izlez", "Излез");
     dm->Qak0.refresh();
     const int descriptions = count("SELECT COUNT(*) FROM ak3 WHERE vidkn='PRIEM'");
     ASSERT_GT(descriptions, 0);

@@ -15,7 +15,7 @@ protected:
         exec("INSERT INTO sema0 (vid, znak, opis, pole) VALUES (5, 'B', 'бруто', 'bruto'), (5, 'D', 'ддв 18', 'ddv18'),"
              " (5, 'd', 'ддв 5', 'ddv5'), (5, 'Z', 'за исплата', 'zaisplata'), (5, 'P', 'данок', 'pdd'),"
              " (1, 'X', 'влез', 'osn1')");
-        store = std::make_unique<SchemeStore>(conn(), Knig);
+        store = std::make_unique<SchemeStore>(conn(), writer());
         ASSERT_TRUE(EpddPosting::addDefaultScheme(*store, 101));
         exec("UPDATE ak2 SET konto='4190' WHERE konto='41xx'");
         list.broj = 3;

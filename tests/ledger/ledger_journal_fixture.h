@@ -86,6 +86,7 @@ protected:
         clients = OptionRow{&clientsPart->Qclients, "clients"};
         aktivni = OptionRow{&clientsPart->Qaktivni, "aktivni"};
         users = OptionRow{&dm1shell->Qusers, "users"};
+        activate();
 
         dm1ledger = std::make_unique<ledger::Dm1Ledger>(&db());
         dm = std::make_unique<ledger::Dm1Journal>(db(), *dm1shell, *clientsPart, *dm1ledger);
@@ -101,6 +102,10 @@ protected:
         dm1shell.reset();
         uiScope.reset();
     }
+
+    // The activation: the session the journal's datasets write under, with
+    // the operator's rights as the login reads them.
+    void activate() { (void)dm1shell->activation.reopenDatasets(dm1shell->session()); }
 
     // A voucher of the current subgroup with its header created through the
     // header dataset.

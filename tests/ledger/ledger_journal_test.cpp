@@ -1,5 +1,7 @@
 #include "ledger_journal_fixture.h"
 
+#include "data/guard.h"
+
 namespace kovra::test {
 namespace {
 
@@ -325,6 +327,7 @@ TEST_F(JournalTest, AnAccountRenamedInTheChartReachesTheNextLineAtOnce)
     chart.setSql(QStringLiteral("select * from konta where ckonto='1#000#2200'"));
     chart.setUpdatingTable(QStringLiteral("konta"));
     chart.setKeyFields(QStringLiteral("idkonta"));
+    writesUnguarded(chart);
     chart.open();
     chart.edit();
     chart.fieldByName(QStringLiteral("konto_ime"))->setAsString(QStringLiteral("Добавувачи"));
@@ -487,6 +490,7 @@ TEST_F(JournalTest, ArchiveNumbersFollowTheRegister)
 {
     setOne(clients, "autoarhiva", 1);
     setOne(users, "f08", 1);
+    activate();   // the login reads the archive right
     newVoucher(QStringLiteral("0001"));
     line(QStringLiteral("1200"), 100, 0, QStringLiteral("Ф1"), 5);
     EXPECT_EQ(S(dm->Qgkniga, "kod_doks"), QStringLiteral("IF"));
@@ -764,6 +768,102 @@ TEST_F(JournalTest, AnotherWorkstationsLockOrDeletedAccountRefusesTheNextWrite)
     line(QStringLiteral("40"), 0, 0);
     dm->applyLines();
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored + 1);
+}
+
+TEST_F(JournalTest, LinesPendingAsTheJournalClosesPassItsRulesOrAreDroppedWithTheReason)
+{
+    auto setKcgp = [&](const char* kcgp) {
+        auto& comp = dm1shell->Qcomp;
+        comp.edit();
+        comp.fieldByName(QStringLiteral("kcgp"))->setAsString(QString::fromLatin1(kcgp));
+        comp.post();
+    };
+    struct Case {
+        const char* change;      // by another workstation, after the lines were typed
+        const char* undo;
+        const char* message;     // empty: the lines are stored
+        bool switchYear;         // the session record moves on (else the window closes the headers)
+    };
+    const Case cases[] = {
+        {"select 1", "select 1", "", false},
+        {"select 1", "select 1", "", true},
+        {"update gkniga2 set zk=1", "update gkniga2 set zk=0", "Налогот е заклучен !", false},
+        {"update aktivni set zk=1", "update aktivni set zk=0", "Годината е заклучена !", false},
+        {"update konta set konto='4011', ckonto='1#000#4011' where konto='4010'",
+         "update konta set konto='4010', ckonto='1#000#4010' where konto='4011'", "Непостоечко конто 4010", false},
+        {"update gkniga2 set zk=1", "update gkniga2 set zk=0", "Налогот е заклучен !", true},
+        {"update konta set konto='4011', ckonto='1#000#4011' where konto='4010'",
+         "update konta set konto='4010', ckonto='1#000#4010' where konto='4011'", "Непостоечко конто 4010", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString nnalog = QStringLiteral("000") + QString::number(++n);
+        SCOPED_TRACE(std::string(c.change) + (c.switchYear ? ", switching" : ", closing"));
+        dm->openJournal();
+        dm->resetCounters();   // the lines wait in the cache
+        ASSERT_EQ(newVoucher(nnalog), nnalog);
+        line(QStringLiteral("4010"), 100, 0);
+        line(QStringLiteral("1000"), 0, 100);
+        ASSERT_TRUE(dm->Qgkniga.updatesPending());
+        other(QString::fromUtf8(c.change));
+        if (c.switchYear)
+            setKcgp("1#1#2024#10");
+        else
+            dm->Qgkniga2.close();
+        const bool stored = !*c.message;
+        const QString where = QStringLiteral(" where nalog='10-%1'").arg(nnalog);
+        EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga") + where).toInt(), stored ? 2 : 0);
+        EXPECT_EQ(other(QStringLiteral("select dolguva from gkniga2") + where).toDouble(), stored ? 100.0 : 0.0);
+        EXPECT_EQ(messages().contains(QStringLiteral("Внесените промени не се запишани: ") + QString::fromUtf8(c.message)),
+                  !stored)
+            << messages().join(u'|').toStdString();
+        other(QString::fromUtf8(c.undo));
+        if (c.switchYear)
+            setKcgp("1#1#2025#10");
+    }
+}
+
+TEST_F(JournalTest, LinesNeedTheFinanceRightTheSessionWasActivatedWith)
+{
+    // The login's rights lack f01; the operator list (the window's check)
+    // still shows it.
+    data::Session s = dm1shell->session();
+    s.rights.set(QStringLiteral("f01"), false);
+    s.rights.set(QStringLiteral("r01"), true);
+    (void)dm1shell->activation.reopenDatasets(s);
+    db().exec(QStringLiteral("insert into gkniga2 (knig, client, godina, podgrupa_kn, nnalog, nalog, kn_kgr, kn_fgr, kcg,"
+                             " kcgp, kcgpn, zk) values (1, 1, 2025, '10', '0001', '10-0001', '1#000', '1#1', '1#1#2025',"
+                             " '1#1#2025#10', '1#1#2025#10#10-0001', 0)"));
+    ASSERT_TRUE(dm->locateVoucher(QStringLiteral("10-0001")));
+    line(QStringLiteral("4010"), 100, 0);
+    EXPECT_THROW(dm->applyLines(), ledger::JournalRefused);
+    EXPECT_EQ(dm->lastStatus, QStringLiteral("Немате овластување за промена"));
+    line(QStringLiteral("4010"), 100, 0);
+    dm->Qgkniga2.close();
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 0);
+    EXPECT_EQ(other(QStringLiteral("select dolguva from gkniga2")).toDouble(), 0.0);
+}
+
+TEST_F(JournalTest, HeaderTotalsWaitForTheirLinesRules)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("4010"), 100, 0);
+    line(QStringLiteral("1000"), 0, 100);
+    // Totals that take in lines still in the cache: refused with them once
+    // another workstation locked the voucher.
+    other(QStringLiteral("update gkniga2 set zk=1"));
+    EXPECT_THROW(Dm1Journal::applyCommit(dm->Qgkniga2), data::Refused);
+    EXPECT_EQ(other(QStringLiteral("select dolguva from gkniga2")).toDouble(), 0.0);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 0);
+
+    // The totals of stored lines are the header's own: written even after a
+    // lock.
+    other(QStringLiteral("update gkniga2 set zk=0"));
+    dm->applyLines();
+    other(QStringLiteral("update gkniga2 set zk=1"));
+    Dm1Journal::applyCommit(dm->Qgkniga2);
+    EXPECT_EQ(other(QStringLiteral("select dolguva from gkniga2")).toDouble(), 100.0);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 2);
 }
 
 TEST_F(JournalTest, TheHeaderRepairWritesTheLineSums)

@@ -136,6 +136,75 @@ TEST_F(PostingTest, LockedVoucherAndLockedYearAreRefusedWithNothingChanged)
     EXPECT_EQ(count("SELECT SUM(dolguva) FROM gkniga"), 100);
 }
 
+TEST_F(PostingTest, TheFinanceRightPostsAndRemovesAViewingRightNeither)
+{
+    PostingService(conn(), scope()).postIntoVoucher(QStringLiteral("10-0001"), receipt("D1", 100));
+    struct Case {
+        const char* who;
+        std::function<void(ledger::PostingScope&)> rights;
+    };
+    const Case cases[] = {
+        {"the viewing right r01", [](ledger::PostingScope& p) { p.rights = data::Rights({{"r01", 1}}); }},
+        {"the goods right alone", [](ledger::PostingScope& p) { p.rights = data::Rights({{"f02", 1}}); }},
+        {"no right", [](ledger::PostingScope& p) { p.rights = data::Rights(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        ledger::PostingScope viewer = scope();
+        c.rights(viewer);
+        PostingService v(conn(), viewer);
+        for (const char* nalog : {"10-0001", "10-0002"}) {
+            try {
+                v.postIntoVoucher(QString::fromLatin1(nalog), receipt("D2", 999));
+                ADD_FAILURE() << "posted into " << nalog;
+            } catch (const PostingError& e) {
+                EXPECT_EQ(e.reason(), PostingError::Reason::NotAllowed);
+                EXPECT_EQ(e.text(), QStringLiteral("Немате овластување за промена"));
+            }
+        }
+        EXPECT_THROW(v.removeDocument(QStringLiteral("D1")), PostingError);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga"), 2);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga2"), 1);
+        EXPECT_EQ(count("SELECT SUM(dolguva) FROM gkniga2"), 100);
+    }
+}
+
+TEST_F(PostingTest, AnAccountMissingFromTheChartRefusesThePosting)
+{
+    exec("DELETE FROM konta WHERE konto='6600'");
+    QString msg;
+    EXPECT_EQ(refusal(QStringLiteral("10-0001"), receipt("D1", 100), &msg), PostingError::Reason::NoAccount);
+    EXPECT_EQ(msg, QStringLiteral("Непостоечко конто 6600"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga"), 0);
+
+    // A line without an amount names no account the chart must hold.
+    Preview p = receipt("D1", 100);
+    p[0].konto = QStringLiteral("1000");
+    p.push_back(line("6600", 0, 0, "D1"));
+    PostingService(conn(), scope()).postIntoVoucher(QStringLiteral("10-0001"), p);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga"), 3);
+}
+
+TEST_F(PostingTest, AnAccountDeletedByAnotherWorkstationMeanwhileRefusesThePosting)
+{
+    PostingService(conn(), scope()).postIntoVoucher(QStringLiteral("10-0001"), receipt("D1", 100));
+    auto other = test::newConnection();
+    other->begin();
+    other->exec(QStringLiteral("DELETE FROM konta WHERE konto='6600'"));
+    QString message;
+    test::commitOnceWaiting(*other, conn(), [&] {
+        try {
+            PostingService(conn(), scope()).postIntoVoucher(QStringLiteral("10-0001"), receipt("D2", 200));
+            message = QStringLiteral("posted");
+        } catch (const PostingError& e) {
+            message = e.text();
+        }
+    });
+    EXPECT_EQ(message, QStringLiteral("Непостоечко конто 6600"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga WHERE dokbroj1='D2'"), 0);
+    EXPECT_EQ(count("SELECT SUM(dolguva) FROM gkniga2"), 100);
+}
+
 TEST_F(PostingTest, DocumentPostedIntoAnotherVoucherIsRecognised)
 {
     PostingService s(conn(), scope());

@@ -12,7 +12,7 @@ class SchemeTest : public test::PostingTestBase {};
 
 TEST_F(SchemeTest, RowsAreNormalisedAndNumberedByFives)
 {
-    SchemeStore s(conn(), Knig);
+    SchemeStore s(conn(), writer());
     EXPECT_EQ(s.addKind(QStringLiteral("ислон"), "Излез"), QStringLiteral("ISLON"));
     EXPECT_THROW(s.addKind("islon", "again"), core::KovraError);
     SchemeRow r;
@@ -39,7 +39,7 @@ TEST_F(SchemeTest, RowsAreNormalisedAndNumberedByFives)
 
 TEST_F(SchemeTest, InvoiceTemplateOnlyForAKindWithoutDescriptions)
 {
-    SchemeStore s(conn(), Knig);
+    SchemeStore s(conn(), writer());
     s.addKind("A", "");
     s.addKind("B", "");
     EXPECT_TRUE(s.addInvoiceTemplate("A", "M1", 1));
@@ -61,7 +61,7 @@ TEST_F(SchemeTest, TemplateTenantKindsAreCopiedOnceWithTheirOrder)
     EXPECT_EQ(tmpl, 1001);
     core::Settings::instance().setValue("ledger.template_tenant", "2002");
     EXPECT_EQ(SchemeStore::templateTenant(), 2002);
-    SchemeStore t(conn(), 2002);
+    SchemeStore t(conn(), writer(2002));
     t.addKind("PRD", "Приемница");
     SchemeRow r;
     r.konto = "6600";
@@ -71,7 +71,7 @@ TEST_F(SchemeTest, TemplateTenantKindsAreCopiedOnceWithTheirOrder)
     exec("UPDATE ak2 SET red=40 WHERE knig=2002 AND red=5");
     t.addDescription("PRD", {0, 0, "Ф-ра ", "FAKTURA"});
 
-    SchemeStore mine(conn(), Knig);
+    SchemeStore mine(conn(), writer());
     EXPECT_TRUE(mine.copyFromTemplate(conn(), SchemeStore::templateTenant(), "PRD", "prd2"));
     const auto copied = mine.load("PRD2");
     ASSERT_TRUE(copied);

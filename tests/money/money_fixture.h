@@ -1,6 +1,7 @@
 #pragma once
 // Set-up of the cash-book tests: tenant 1001, its client 7 (partner and
-// chart group 1) in 2023 and 2024 with voucher subgroup 10, on empty tables;
+// chart group 1, with the accounts the tests post to) in 2023 and 2024 with
+// voucher subgroup 10, on empty tables;
 // a cash-book operator with the finance right.
 
 #include "money/cashbook.h"
@@ -21,12 +22,22 @@ protected:
     void SetUp() override
     {
         wipeTables(db());
-        Scenario(db())
-            .tenant(Knig)
+        Scenario scenario(db());
+        scenario.tenant(Knig)
             .client(Client, QStringLiteral("Клиент"), {{"grupaf", 1}})
             .voucherSubgroup(1, "10", "Благајна")
             .active(Client, Godina - 1)
             .active(Client, Godina);
+        // The accounts the postings name: a posting checks each in the chart.
+        QList<ChartAccount> accounts{{QStringLiteral("1201"), QStringLiteral("Купувачи")},
+                                     {QStringLiteral("1202"), QStringLiteral("Купувачи странство")},
+                                     {QStringLiteral("2200"), QStringLiteral("Добавувачи")},
+                                     {QStringLiteral("2201"), QStringLiteral("Добавувачи надвор")},
+                                     {QStringLiteral("4000"), QStringLiteral("Трошоци")}};
+        for (const char* konto : {"1000", "1010", "1020", "1050", "1200", "1210", "1220", "1981", "2981", "4100", "4200",
+                                  "4400", "7400", "7600"})
+            accounts.append({QString::fromLatin1(konto), QStringLiteral("-")});
+        scenario.chart(QStringLiteral("1"), accounts);
     }
 
     static data::Session session(int godina = Godina, QStringList rights = {"f05", "f01"})

@@ -267,8 +267,7 @@ protected:
         const ledger::Partner shared{{"fir_smetka1", QStringLiteral("210000000055555")}};
         test::Scenario(test::db(), session())
             .partner(6, QStringLiteral("Јасен Промет"), shared)
-            .partner(7, QStringLiteral("Јасен Градба"), shared)
-            .chart(QStringLiteral("1"), {{"1201", "Купувачи"}, {"1202", "Купувачи странство"}, {"4000", "Трошоци"}});
+            .partner(7, QStringLiteral("Јасен Градба"), shared);   // the accounts are the fixture's
         form->partners.load();
         Dataset& h = form->tables.Mizvod1;
         h.append();

@@ -248,8 +248,7 @@ TEST_F(CashWindowTest, TheJournalAndTheSlipsRenderWithTheirTotalsAndNumbers)
 TEST_F(CashWindowTest, ThePartnerAndAccountSearchesFillTheEntry)
 {
     test::Scenario(test::db(), session())
-        .partner(6, QStringLiteral("Марко Марков"))
-        .chart(QStringLiteral("1"), {{"2200", "Добавувачи"}, {"2201", "Добавувачи од странство"}});
+        .partner(6, QStringLiteral("Марко Марков"));   // accounts 2200 and 2201 are the fixture's
     addEntry(100, 0);
     auto leaveColumn = [this](const char* field, const QString& text) {
         Dataset& e = dm.Qbl_dnevnik;

@@ -72,6 +72,14 @@ QString newVoucher(data::Connection& conn, const data::Session& session)
                                                                    QDate(kYear, 3, 1));
 }
 
+// The accounts the postings name, in the workers' chart.
+void addPostingAccounts(data::Connection& conn)
+{
+    Scenario(conn, workerSession())
+        .chart(QString(), {{QStringLiteral("1000"), QStringLiteral("Жиро сметка")},
+                           {QStringLiteral("7400"), QStringLiteral("Приходи од продажба")}});
+}
+
 // A two-line document, its key `key`, posted into voucher `nalog`.
 void post(data::Connection& conn, const data::Session& session, const QString& nalog, const QString& key)
 {
@@ -182,6 +190,7 @@ struct LineEntry {
         clientsPart.Qaktivni.setParam(QStringLiteral("knig"), kKnig);
         clientsPart.Qaktivni.setParam(QStringLiteral("godina"), kYear);
         clientsPart.Qaktivni.open();
+        (void)shellPart.activation.reopenDatasets(shellPart.session());
         journal.openJournal();
     }
 
@@ -376,9 +385,9 @@ const std::vector<ScenarioDef>& scenarios()
         {"clients", newClient},
         {"vouchers", newVoucher},
         {"voucher10", {}, addLineEntryMasters, openLineEntry},
-        {"postings", postIntoOneVoucher},
-        {"postings-apart", postIntoOwnVoucher},
-        {"same-document", postSameDocuments},
+        {"postings", postIntoOneVoucher, addPostingAccounts},
+        {"postings-apart", postIntoOwnVoucher, addPostingAccounts},
+        {"same-document", postSameDocuments, addPostingAccounts},
         {"cash-receipts", cashReceipt, addCashSheets},
         {"receipts", receipt, addGoodsMasters},
         {"issues", issue, addGoodsMasters},

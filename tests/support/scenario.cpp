@@ -259,7 +259,10 @@ void addReceiptScheme(data::Connection& conn, int knig, const QString& vidkn, co
 {
     if (conn.scalar(QStringLiteral("select count(*) from sema0 where vid=1 and znak='A'")).toInt() == 0)
         conn.exec(QStringLiteral("insert into sema0 (vid, znak, opis, pole) values (1, 'A', 'вкупно', 'vkup3')"));
-    ledger::SchemeStore store(conn, knig);
+    data::Session tenant;
+    tenant.knig = knig;
+    tenant.rights.set(QStringLiteral("f01"), true);
+    ledger::SchemeStore store(conn, tenant);
     store.addKind(vidkn, QStringLiteral("Приемници"));
     ledger::SchemeRow stock;
     stock.k14 = QStringLiteral("K0");
