@@ -961,6 +961,18 @@ void Dataset::open()
     });
 }
 
+namespace {
+// The first refusal of a detail closing with its master, thrown by the
+// master's close once all its details have closed.
+thread_local std::exception_ptr t_detailRefusal;
+} // namespace
+
+void Dataset::noteDetailRefusal(std::exception_ptr refusal)
+{
+    if (!t_detailRefusal)
+        t_detailRefusal = std::move(refusal);
+}
+
 void Dataset::close()
 {
     guarded([&] {
@@ -987,6 +999,8 @@ void Dataset::close()
             emit closed();
         }
         fire(afterClose);
+        if (std::exception_ptr refusal = std::exchange(t_detailRefusal, nullptr))
+            std::rethrow_exception(refusal);
     });
 }
 

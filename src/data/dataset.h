@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -163,6 +164,10 @@ public:
 
     // ---- life cycle
     void open();
+    // Closes the dataset and, through its data source, its details. A detail
+    // whose pending rows the rules refuse as it closes (a core::KovraError)
+    // drops them and closes all the same; the first such refusal is thrown
+    // here once every detail has closed.
     void close();
     bool isActive() const { return m_state != DatasetState::Inactive; }
     void setActive(bool on) { on ? open() : close(); }
@@ -273,6 +278,8 @@ signals:
     void stateChanged(kovra::data::DatasetState state);
 
 protected:
+    // A detail's refusal as it closed with this master (see close()).
+    static void noteDetailRefusal(std::exception_ptr refusal);
     // A stored column. Subclasses describe their columns on open
     // (setColumns), then add rows to store().
     struct ColumnDef {

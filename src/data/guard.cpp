@@ -163,17 +163,4 @@ Sql writeCondition(const WriteRule& rule)
     return condition;
 }
 
-std::optional<Refusal> writeRefusal(const Session& s, QStringView right, WriteScope scope)
-{
-    if (right.isEmpty())
-        return writeRefusal(s, Right::none(), scope);
-    return writeRefusal(s, Right(right.toLatin1().constData()), scope);
-}
-
-void requireWrite(const Session& s, QStringView right, WriteScope scope)
-{
-    if (const auto why = writeRefusal(s, right, scope))
-        throw Refused(*why);
-}
-
 } // namespace kovra::data

@@ -145,14 +145,3 @@ inline bool mayWrite(const Session& s, const Right& right, WriteScope scope)
 }
 
 } // namespace kovra::data
-
-// ---- the session-only check of before, kept while the areas move onto
-// guardWrite; removed once none calls it.
-namespace kovra::data {
-std::optional<Refusal> writeRefusal(const Session& s, QStringView right = {}, WriteScope scope = WriteScope::Any);
-inline bool mayWrite(const Session& s, QStringView right = {}, WriteScope scope = WriteScope::Any)
-{
-    return !writeRefusal(s, right, scope);
-}
-void requireWrite(const Session& s, QStringView right = {}, WriteScope scope = WriteScope::Any);
-} // namespace kovra::data

@@ -1019,7 +1019,23 @@ void Query::setMasterSource(DataSource* src)
         if (m_master && m_master->dataset() && row == m_master->dataset()->currentRow())
             masterMoved(false);
     });
-    m_masterLinks << connect(src, &DataSource::closed, this, [this] { close(); });
+    m_masterLinks << connect(src, &DataSource::closed, this, [this] {
+        try {
+            close();
+        } catch (const core::KovraError&) {
+            const std::exception_ptr refusal = std::current_exception();
+            if (state() == DatasetState::Edit || state() == DatasetState::Insert)
+                cancel();
+            cancelUpdates();
+            try {
+                close();
+            } catch (const core::KovraError&) {
+                // Its own details refused too and dropped theirs: this
+                // dataset's refusal is the one reported.
+            }
+            noteDetailRefusal(refusal);
+        }
+    });
 }
 
 void Query::masterMoved(bool scrolled)

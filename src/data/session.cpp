@@ -20,9 +20,11 @@ QStringList SessionHub::reopenDatasets(const Session& session)
     // Close everything first so that no dataset reopens against a master
     // that still shows the old session. Pending rows are written as they
     // close, through their write rule, under the session they were entered
-    // in (still current here); rows the rule refuses now (the year or the
-    // voucher locked meanwhile, a right taken away) cannot be stored and are
-    // dropped, and the operator is told why.
+    // in (still current here); rows the rules refuse now (the year or the
+    // voucher locked meanwhile, a right taken away, an area's own lock such
+    // as a closed payroll month) cannot be stored and are dropped, and the
+    // operator is told why. A database failure is not a refusal: it goes to
+    // the caller with the rows still pending.
     QStringList dropped;
     std::vector<Follower*> reopen;
     for (Follower& f : m_datasets) {
@@ -30,10 +32,10 @@ QStringList SessionHub::reopenDatasets(const Session& session)
             continue;
         try {
             f.query->close();
-        } catch (const Refused& e) {
+        } catch (const core::KovraError& e) {
             f.query->cancelUpdates();
             f.query->close();
-            if (!e.silent() && !dropped.contains(e.text()))
+            if (!e.text().isEmpty() && !dropped.contains(e.text()))
                 dropped << e.text();
         }
         reopen.push_back(&f);

@@ -107,9 +107,10 @@ public:
     // Every following dataset: close (pending changes applied under the
     // session still current, through the dataset's write rule), bind,
     // reopen those that were open. Closed ones stay closed but get their
-    // parameters. The session becomes current(). Pending changes the write
-    // rule refuses are dropped; the reasons come back, once each, for the
-    // operator.
+    // parameters. The session becomes current(). Pending changes the rules
+    // refuse (the write rule, or an area's own lock: any core::KovraError as
+    // they are written) are dropped; the reasons come back, once each, for
+    // the operator. A database failure is thrown, the changes still pending.
     [[nodiscard]] QStringList reopenDatasets(const Session& session);
     // The activation steps, with the session reopenDatasets made current.
     void runActivationSteps(bool reload);

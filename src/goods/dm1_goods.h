@@ -242,9 +242,6 @@ public:
     // read locked, another operator's document); a refusal leaves them
     // pending.
     void applyIncomingLines();
-    // The outgoing lines' own write (the sales part's, under the issue
-    // header's lock); the open documents are saved through it.
-    std::function<void()> applyOutgoingLines;
     // "Paste документ": appends every line of document `source` to the
     // current incoming document as typed (item, cena0, description; then with
     // the quantity column selected kol0, cena01, iznos01, cena02, and with the

@@ -216,7 +216,7 @@ void Dm1Goods::openUnbalanced()
 
 ledger::PostingScope Dm1Goods::postingScope() const
 {
-    return ledger::PostingScope::fromSession(m_shell.scope());
+    return ledger::PostingScope::fromSession(m_shell.activation.current());
 }
 
 ledger::RunOptions Dm1Goods::postingRunOptions() const

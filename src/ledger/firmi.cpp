@@ -115,10 +115,8 @@ data::WriteRule PartnerRegister::deleteRule() const
 
 bool PartnerRegister::mayChange() const
 {
-    const data::Rights& r = m_session.rights;
-    return data::mayWrite(m_session)
-        && (r.mayChange(QStringLiteral("f00")) || r.mayChange(QStringLiteral("f01")) || r.mayChange(QStringLiteral("f02"))
-            || r.mayChange(QStringLiteral("f03")) || r.mayChange(QStringLiteral("f07")));
+    const data::WriteRule rule = changeRule();
+    return data::mayWrite(m_session, rule.right(), rule.scope());
 }
 
 bool PartnerRegister::mayEdit() const
@@ -128,9 +126,8 @@ bool PartnerRegister::mayEdit() const
 
 bool PartnerRegister::mayDelete() const
 {
-    const data::Rights& r = m_session.rights;
-    return m_gate && data::mayWrite(m_session)
-        && (r.mayChange(QStringLiteral("f01")) || r.mayChange(QStringLiteral("f02")));
+    const data::WriteRule rule = deleteRule();
+    return m_gate && data::mayWrite(m_session, rule.right(), rule.scope());
 }
 
 QList<Partner> PartnerRegister::partners(bool activeOnly) const

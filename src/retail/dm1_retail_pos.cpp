@@ -99,14 +99,20 @@ void Dm1Retail::forEachLine(const std::function<bool(Query& line)>& step)
     Query& q = Qpblok;
     const Dataset::Bookmark here = q.bookmark();
     q.disableControls();
-    const auto restore = qScopeGuard([&] {
-        if (q.bookmarkValid(here))
-            q.gotoBookmark(here);
-        q.enableControls();
-    });
-    for (q.first(); !q.eof(); q.next())
-        if (!step(q))
-            return;
+    const auto enable = qScopeGuard([&] { q.enableControls(); });
+    try {
+        for (q.first(); !q.eof(); q.next())
+            if (!step(q))
+                break;
+    } catch (...) {
+        // A refused line: its edit is dropped, and the cursor stays where
+        // it is (going back would write again).
+        if (q.state() == data::DatasetState::Edit || q.state() == data::DatasetState::Insert)
+            q.cancel();
+        throw;
+    }
+    if (q.bookmarkValid(here))
+        q.gotoBookmark(here);
 }
 
 bool Dm1Retail::saveLine()

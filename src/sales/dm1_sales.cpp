@@ -9,6 +9,7 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
                    ledger::Dm1Ledger& ledger, goods::Dm1Goods& goods)
     : m_conn(conn), m_shell(shell), m_clients(clients), m_ledger(ledger), m_goods(goods)
 {
+    m_goods.doz2 = &doz2;
     setUpHeader();
     setUpLines();
     setUpGrid();

@@ -34,6 +34,7 @@ class Dm1Sales {
 public:
     Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
              goods::Dm1Goods& goods);
+    ~Dm1Sales() { m_goods.doz2 = nullptr; }
     Dm1Sales(const Dm1Sales&) = delete;
     Dm1Sales& operator=(const Dm1Sales&) = delete;
 

@@ -215,7 +215,6 @@ void Dm1Sales::setUpLines()
     q.setWriteRule([this] { return issueRowsRule(m_goods.Qizlez2.paramByName(QStringLiteral("dokbroj1")).value().toString()); });
     q.beforeClose = [this](Dataset&) { applyIssueLines(); };
     q.applyBeforeMasterMove = [this](Query&) { applyIssueLines(); };
-    m_goods.applyOutgoingLines = [this] { applyIssueLines(); };
 
     // Another document or kind: nothing carried from the last line.
     for (Query* list : {&m_goods.QList_iz, &m_goods.Qdok_iz}) {

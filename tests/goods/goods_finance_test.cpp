@@ -69,7 +69,7 @@ protected:
         scenario.partner(5, QStringLiteral("Купувач Прилеп"), {{QStringLiteral("fir_mesto"), QStringLiteral("Прилеп")}})
             .partner(6, QStringLiteral("Купувач Битола"), {{QStringLiteral("fir_mesto"), QStringLiteral("Битола")}})
             .partner(7, QStringLiteral("Добавувач"), {{QStringLiteral("fir_mesto"), QStringLiteral("Скопје")}});
-        findok.scope = ledger::PostingScope::fromSession(session());
+        findok.scope = ledger::PostingScope::fromSession(shell.activation.current());   // with the operator's rights
         findok.setUpFindok(db());
     }
     void TearDown() override

@@ -31,7 +31,7 @@ protected:
         doc("isk", QDate(2025, 3, 5), 5, "Ф-2", "50", "0");
         doc("iskg", QDate(2025, 3, 6), 5, "Ф-г", "70", "0");
         doc("isk", QDate(2025, 3, 7), 6, "Ф-3", "10", "0");
-        findok.scope = ledger::PostingScope::fromSession(session());
+        findok.scope = ledger::PostingScope::fromSession(shell.activation.current());   // with the operator's rights
         findok.setUpFindok(db());
         w = std::make_unique<Tf_vi>(shell, clients, ledger, goods, matfin);
         tab = new OtherFinanceTab(*w, finance, goods, findok, openitems, shell, clients, ledger);

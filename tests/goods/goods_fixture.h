@@ -45,12 +45,12 @@ protected:
         EXPECT_TRUE(dropped.isEmpty()) << dropped.join(u' ').toStdString();
         shell.activation.runActivationSteps(false);
     }
-    // An operator with the goods right logged in on the workstation, and the
-    // session activated with him: the writes of the goods datasets and
-    // services need the right.
-    void goodsOperator(const QString& userId = QStringLiteral("op"))
+    // An operator with the goods right (and `more`) logged in on the
+    // workstation, and the session activated with him: the writes of the
+    // goods datasets and services need the right.
+    void goodsOperator(const QString& userId = QStringLiteral("op"), QStringList more = {})
     {
-        scenario.user(userId, QStringLiteral("Оператор"), {QStringLiteral("f02")});
+        scenario.user(userId, QStringLiteral("Оператор"), QStringList{QStringLiteral("f02")} + more);
         db().exec(data::Sql("update comp set user_id=? where comp_id='ws1'", {userId}));
         shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
         activate();

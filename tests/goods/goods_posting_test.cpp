@@ -31,11 +31,15 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
-        goodsOperator();
+        goodsOperator(QStringLiteral("op"), {QStringLiteral("f01")});   // the posting page is the finance operator's
         scenario.partner(55, QStringLiteral("Добавувач"));
         scenario.voucherSubgroup(1, QStringLiteral("10")).voucherSubgroup(1, QStringLiteral("101"));
         warehouse(QStringLiteral("M1"));
         db().exec(data::Sql("update mag set konto='6600'"));
+        // The accounts the receipts post to: a posting checks each in the chart.
+        for (const char* konto : {"6600", "2200"})
+            db().exec(data::Sql("insert into konta (kn_kgr, konto, ckonto, konto_ime) values (?, ?, concat(kn_kgr, '#', konto), '-')",
+                                {goods.postingScope().kn_kgr, QLatin1String(konto)}));
         for (auto [dok, vidkn] : {std::pair{"prd", "PRIEM"}, std::pair{"isk", "NEMA"}})
             db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, vidkn) values (?,?,?,?,?,?)",
                                 {Knig, Client, QStringLiteral("M1"), QLatin1String(dok),
@@ -260,8 +264,7 @@ TEST_F(PostingFixture, CompletingAVoucherAddsOnlyTheUnpostedDocuments)
 
 TEST_F(PostingFixture, CheckFillsPartnersAndRefusesPostedElsewhereOrAMissingAccount)
 {
-    db().exec(data::Sql("insert into konta (kn_kgr, konto, konto_ime, gk_kf) values (?, '6600', 'Стоки', 1)",
-                        {goods.postingScope().kn_kgr}));
+    db().exec(QStringLiteral("update konta set gk_kf=1 where konto='6600'"));
     const QString d1 = receipt(1, "10-0005", 100);
     Preview p = preview(QStringLiteral("10-0005")).lines;
     ASSERT_EQ(p[0].firma, 0);

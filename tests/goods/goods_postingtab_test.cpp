@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
-        goodsOperator();
+        goodsOperator(QStringLiteral("op"), {QStringLiteral("f01")});   // the posting page is the finance operator's
         scenario.voucherSubgroup(1, QStringLiteral("10")).voucherSubgroup(1, QStringLiteral("11"));
         warehouse(QStringLiteral("M1"));
         kinds(QStringLiteral("M1"), {"prd", "isk", "kal"});

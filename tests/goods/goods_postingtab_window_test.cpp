@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         GoodsTest::SetUp();
-        goodsOperator();
+        goodsOperator(QStringLiteral("op"), {QStringLiteral("f01")});   // the posting page is the finance operator's
         uiScope = std::make_unique<test::UiScope>();
         uiScope->dialogs().recordMessages();
         scenario.voucherSubgroup(1, QStringLiteral("10"));
@@ -127,6 +127,9 @@ protected:
         db().exec(QStringLiteral("update mag set konto='6600'"));
         db().exec(QStringLiteral("update mag_dok set vidkn='PRIEM' where dok='prd'"));
         test::addReceiptScheme(db(), Knig);
+        for (const char* konto : {"6600", "2200"})
+            db().exec(data::Sql("insert into konta (kn_kgr, konto, ckonto, konto_ime) values (?, ?, concat(kn_kgr, '#', konto), '-')",
+                                {goods.postingScope().kn_kgr, QLatin1String(konto)}));
         document(QStringLiteral("M1"), QStringLiteral("prd"), 3, QDate(2025, 3, 20), {});
         db().exec(data::Sql("update dok1 set vkup3=100*broj, firma=55, cfirma=?, faktura=concat('F-', broj), cmag=?"
                             " where dok='prd'",

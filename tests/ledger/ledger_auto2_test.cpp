@@ -23,6 +23,7 @@ protected:
         s.knig = Knig;
         s.client = Client;
         s.godina = Godina;
+        s.rights.set(QStringLiteral("f02"), true);   // the kinds of the warehouses
         (void)shellPart.activation.reopenDatasets(s);   // the warehouses the goods part lists
         dm = std::make_unique<Dm1Schemes>(shellPart, goodsPart.warehouseLists());
         dm->scope = scope();

@@ -263,6 +263,21 @@ TEST_F(PayrollRows, ALockTakenMeanwhileRefusesTheBatch)
     EXPECT_FALSE(dm.Qplata5.updatesPending());
 }
 
+TEST_F(PayrollRows, SwitchingTheSessionDropsRowsOfAMonthLockedMeanwhile)
+{
+    employee(1);
+    month(QStringLiteral("05"), QStringLiteral("101"));
+    row(1, "20000");
+    test::newConnection()->exec(QStringLiteral("update plata1 set zakl=1"));
+    EXPECT_EQ(shell.activation.reopenDatasets(shell.session()), QStringList{QStringLiteral("Платата е заклучена")});
+    // Both of the month's datasets with pending rows drop them: the row
+    // and its plata5 companion.
+    for (const char* table : {"plata2", "plata5"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), 0) << table;
+    EXPECT_FALSE(dm.Qplata2.updatesPending());
+    EXPECT_FALSE(dm.Qplata5.updatesPending());
+}
+
 TEST_F(PayrollRows, Plata5FollowsTheRowAndGoesWithIt)
 {
     employee(1);

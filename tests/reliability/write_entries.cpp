@@ -40,6 +40,8 @@ QStringList checksums(const QStringList& tables)
 void run(const WriteEntry& e, Denial denial)
 {
     SCOPED_TRACE(nameOf(denial));
+    wipeTables();
+    db().exec("insert into aktivni (knig, godina, client, zk) values (7,2024,1,0)", {});
     WriteCase c;
     c.session.knig = 7;
     c.session.client = 1;
@@ -98,8 +100,6 @@ void checkWriteEntries(const std::vector<WriteEntry>& entries)
 {
     for (const WriteEntry& e : entries) {
         SCOPED_TRACE(e.name);
-        wipeTables();
-        db().exec("insert into aktivni (knig, godina, client, zk) values (7,2024,1,0)", {});
         std::vector<Denial> denials{Denial::ViewOnly};
         if (*e.rights)
             denials.push_back(Denial::NoRight);

@@ -48,7 +48,7 @@ struct WriteEntry {
     std::function<std::function<void()>(WriteCase&)> arrange;
 };
 
-// Runs every entry as the header says, each on freshly emptied tables.
+// Runs every entry as the header says, each run on freshly emptied tables.
 void checkWriteEntries(const std::vector<WriteEntry>& entries);
 
 } // namespace kovra::test

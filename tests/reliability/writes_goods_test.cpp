@@ -41,8 +41,7 @@ int next(const char* sql)
     return db().scalar(QString::fromLatin1(sql)).toInt() + 1;
 }
 
-// A new name each time it is asked (an entry arranges once per way it is
-// refused, on the same tables).
+// A new name each time it is asked.
 QString fresh(const char* prefix)
 {
     static int n = 0;

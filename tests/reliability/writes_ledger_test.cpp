@@ -33,8 +33,8 @@ void groups(WriteCase& c)
     c.session.podgrupa_kn = QStringLiteral("10");
 }
 
-// Rows the arrangements share, made once per entry (each denial arranges
-// again on the same tables).
+// Rows the arrangements share, made once per run (an arrangement may ask
+// for them more than once).
 void masters()
 {
     if (db().scalar(QStringLiteral("select count(*) from clients where knig=7")).toInt() > 0)

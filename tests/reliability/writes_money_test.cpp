@@ -7,6 +7,7 @@
 #include "write_entries.h"
 
 #include "money/cashbook.h"
+#include "money/cashposting.h"
 #include "money/dm3_money.h"
 #include "money/statement_review.h"
 #include "money/statements.h"
@@ -122,6 +123,48 @@ std::shared_ptr<money::StatementScheme> scheme(WriteCase& c)
     return s;
 }
 
+// The client's chart and voucher subgroup for the cash book's postings,
+// made once per entry.
+void postingMasters(const WriteCase& c)
+{
+    if (test::db().scalar(QStringLiteral("select count(*) from clients where knig=7")).toInt() > 0)
+        return;
+    data::Session s = c.session;
+    s.grupaf = 1;
+    s.grupak = QStringLiteral("1");
+    test::Scenario(test::db(), s)
+        .tenant(7)
+        .client(1, QStringLiteral("Клиент"), {{"grupaf", 1}})
+        .voucherSubgroup(1, "10", "Благајна")
+        .chart(QStringLiteral("1"), {{QStringLiteral("1020"), QStringLiteral("Благајна")},
+                                     {QStringLiteral("2200"), QStringLiteral("Добавувачи")}});
+}
+
+// March's sheet in voucher 10-0001, its entry transferred there: the write
+// transfers the sheet again, replacing its lines.
+int sheetInVoucher(WriteCase& c)
+{
+    c.session.grupaf = 1;
+    c.session.grupak = QStringLiteral("1");
+    postingMasters(c);
+    data::Session poster = c.session;
+    poster.rights.set(QStringLiteral("f05"), true);
+    poster.rights.set(QStringLiteral("f01"), true);
+    money::CashBook book(test::db(), poster, Den);
+    book.ensureMonthSheets();
+    const int sheet = book.daySheet(3, 0).id;
+    if (book.sheet(3, 0)->nalog.isEmpty()) {
+        money::Entry first = receipt(3, 0, 100);
+        first.konto = QStringLiteral("2200");
+        book.saveEntry(first, true);
+        book.setVoucher(sheet, QStringLiteral("10-0001"));
+        money::CashPosting p(book, {}, QStringList(12, QStringLiteral("месец")));
+        p.transfer(QStringLiteral("10-0001"), p.byAccount(sheet));
+    }
+    c.voucher = QStringLiteral("7#1#2024#10#10-0001");
+    return sheet;
+}
+
 const char* const CashRights = "f05";
 const char* const VoucherRights = "f01 f00";
 const char* const RegisterRights = "f05 f01";
@@ -200,6 +243,15 @@ TEST(WriteGuardTable, Money)
          }},
 
         // ---- the tenant's registers
+        {"CashPosting::transfer", "f01", true, true, {QStringLiteral("gkniga"), QStringLiteral("gkniga2")},
+         [](WriteCase& c) -> Write {
+             const int sheet = sheetInVoucher(c);
+             return [&c, sheet] {
+                 money::CashBook b = bookOf(c);
+                 money::CashPosting p(b, {}, QStringList(12, QStringLiteral("месец")));
+                 p.transfer(QStringLiteral("10-0001"), p.byAccount(sheet));
+             };
+         }},
         {"MoneyRegisters::ensureDenar", RegisterRights, false, false, {QStringLiteral("devizi")},
          [](WriteCase& c) -> Write { return [&c] { money::MoneyRegisters(test::db(), c.session).ensureDenar(); }; }},
         {"MoneyRegisters::addCurrency", RegisterRights, false, false, {QStringLiteral("devizi")},

@@ -49,7 +49,10 @@ struct Till {
         db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, em, ddvt, cena0, cena1, cena2)"
                             " values (?,?,'A1',?,'Сок','бр.',1,100,118,120)",
                             {s.knig, s.client, QStringLiteral("%1#%2#A1").arg(s.knig).arg(s.client)}));
-        db().exec(data::Sql("insert into zaliha (kcgmi, kolicina) values (?,50)", {s.kcg() + QStringLiteral("#P1#A1")}));
+        db().exec(data::Sql("insert into zaliha (knig, client, godina, mag, itemno, kcg, kcgm, kcgmi, kolicina)"
+                            " values (?,?,?,?,'A1',?,?,?,50)",
+                            {s.knig, s.client, s.godina, P1, s.kcg(), s.kcg() + QStringLiteral("#P1"),
+                             s.kcg() + QStringLiteral("#P1#A1")}));
         shell.clock = [] { return QDateTime(QDate(2024, 6, 10), QTime(10, 0)); };
         shell.openQcomp(QStringLiteral("ws1"), QString::number(s.knig));
         announce(s);
@@ -91,12 +94,17 @@ struct Till {
 
 const char* const kTill = "f02 r10";
 
-WriteEntry atTill(const char* name, QStringList tables, bool bill, std::function<void(Till&)> step)
+// The entry of `step` at the till; `before`, part of the arrangement, sets
+// up what the step changes.
+WriteEntry atTill(const char* name, QStringList tables, bool bill, std::function<void(Till&)> step,
+                  std::function<void(Till&)> before = {})
 {
     return {name, kTill, true, false, std::move(tables),
-            [bill, step = std::move(step)](WriteCase& c) -> std::function<void()> {
+            [bill, step = std::move(step), before = std::move(before)](WriteCase& c) -> std::function<void()> {
                 auto t = std::make_shared<Till>(c, bill);
                 c.kept.push_back(t);
+                if (before)
+                    before(*t);
                 return [t, &c, step] {
                     t->announce(c.session);
                     step(*t);
@@ -127,10 +135,8 @@ TEST(WriteGuardTable, Retail)
         atTill("retail: a bill deleted (deleteBill)", dok3, true, [](Till& t) { t.retail.deleteBill(); }),
         atTill("retail: a sales day deleted (QPdata)", dok1, true, [](Till& t) { t.retail.QPdata.remove(); }),
         atTill("retail: a bill put on hold (holdBill)", dok3, true, [](Till& t) { t.retail.holdBill(); }),
-        atTill("retail: a held bill taken up (takeUpBill)", dok3, true, [](Till& t) {
-            db().exec("update dok3 set onwait=1", {});
-            t.retail.takeUpBill(1);
-        }),
+        atTill("retail: a held bill taken up (takeUpBill)", dok3, true, [](Till& t) { t.retail.takeUpBill(1); },
+               [](Till&) { db().exec("update dok3 set onwait=1", {}); }),
         atTill("retail: a bill closed without a receipt (stampClosed)", dok3, true, [](Till& t) {
             t.shell.clock = [] { return QDateTime(QDate(2024, 6, 10), QTime(11, 30)); };
             t.retail.stampClosed();
@@ -138,25 +144,28 @@ TEST(WriteGuardTable, Retail)
         atTill("retail: a bill marked fiscalised (markFiscal)", dok3, true, [](Till& t) { t.retail.markFiscal(); }),
         atTill("retail: the bill's partner (setBillPartner)", dok3, true, [](Till& t) { t.retail.setBillPartner(15); }),
         atTill("retail: the bill paid by card (payAllByCard)", dok3, true, [](Till& t) { t.retail.payAllByCard(); }),
-        atTill("retail: the bill's seller (setSeller)", dok3, true, [](Till& t) {
-            db().exec("update dok3 set user_id='bo'", {});
-            t.retail.Qdok3.refresh();
-            t.retail.setSeller(QStringLiteral("ana"));
-        }),
+        atTill("retail: the bill's seller (setSeller)", dok3, true,
+               [](Till& t) { t.retail.setSeller(QStringLiteral("ana")); },
+               [](Till& t) {
+                   db().exec("update dok3 set user_id='bo'", {});
+                   t.retail.Qdok3.refresh();
+               }),
         atTill("retail: lines priced from a price group (priceLinesFromGroup)", dok2, true,
                [](Till& t) { t.retail.priceLinesFromGroup(2); }),
         atTill("retail: the line priced from the item box (priceLineFromItem)", dok2, true,
                [](Till& t) { t.retail.priceLineFromItem(2); }),
-        atTill("retail: lines priced 0 priced again (repriceZeroLines)", dok2, true, [](Till& t) {
-            db().exec("update dok2 set cena3=0", {});
-            t.retail.Qpblok.refresh();
-            t.retail.repriceZeroLines();
-        }),
-        atTill("retail: the bill discount on its lines (repriceBillDiscount)", dok2, true, [](Till& t) {
-            db().exec("update dok3 set grabat=10", {});
-            t.retail.Qdok3.refresh();
-            t.retail.repriceBillDiscount();
-        }),
+        atTill("retail: lines priced 0 priced again (repriceZeroLines)", dok2, true,
+               [](Till& t) { t.retail.repriceZeroLines(); },
+               [](Till& t) {
+                   db().exec("update dok2 set cena3=0", {});
+                   t.retail.Qpblok.refresh();
+               }),
+        atTill("retail: the bill discount on its lines (repriceBillDiscount)", dok2, true,
+               [](Till& t) { t.retail.repriceBillDiscount(); },
+               [](Till& t) {
+                   db().exec("update dok3 set grabat=10", {});
+                   t.retail.Qdok3.refresh();
+               }),
         atTill("retail: a daily turnover report (Qdnpr)", dok1, false, [](Till& t) {
             t.retail.Qdnpr.setParam(QStringLiteral("kcg"), t.shell.scope().kcg());
             t.retail.Qdnpr.setParam(QStringLiteral("mag"), P1);
@@ -171,13 +180,16 @@ TEST(WriteGuardTable, Retail)
             F(t.retail.Qdok3b, "vkupno2")->setAsString(QStringLiteral("300"));
             t.retail.Qdok3b.post();
         }),
-        atTill("retail: a direct charge's partner (setChargePartner)", dok3, false, [](Till& t) {
-            db().exec(data::Sql("insert into dok3 (knig, client, godina, kcg, vid, mag, data, vkupno2, odlozeno)"
-                                " values (7,1,2024,'7#1#2024','2',?,'2024-06-10',300,1)",
-                                {P1}));
-            t.retail.Qdok3b.open();
-            t.retail.setChargePartner(15);
-        }),
+        atTill("retail: a direct charge's partner (setChargePartner)", dok3, false,
+               [](Till& t) {
+                   t.retail.Qdok3b.open();
+                   t.retail.setChargePartner(15);
+               },
+               [](Till&) {
+                   db().exec(data::Sql("insert into dok3 (knig, client, godina, kcg, vid, mag, data, vkupno2, odlozeno)"
+                                       " values (7,1,2024,'7#1#2024','2',?,'2024-06-10',300,1)",
+                                       {P1}));
+               }),
     });
 }
 

@@ -77,11 +77,15 @@ void set(data::Dataset& ds, const char* field, const QVariant& value)
     ds.fieldByName(QLatin1String(field))->setValue(value);
 }
 
+// `before`, part of the arrangement, sets up what the write changes.
 test::WriteEntry operatorEntry(const char* name, const char* rights, QStringList tables,
-                               std::function<void(shell::Operators&, const data::Session&)> write)
+                               std::function<void(shell::Operators&, const data::Session&)> write,
+                               std::function<void()> before = {})
 {
-    return {name, rights, false, false, std::move(tables), [write](test::WriteCase& c) -> std::function<void()> {
+    return {name, rights, false, false, std::move(tables), [write, before](test::WriteCase& c) -> std::function<void()> {
                 desk(c);
+                if (before)
+                    before();
                 return [write, &c] {
                     shell::Operators ops(test::db(), 7);
                     write(ops, c.session);
@@ -104,10 +108,8 @@ TEST(WriteGuardTable, Shell)
                           ops.setField(s, QStringLiteral("bob"), QStringLiteral("grus2"), QStringLiteral("G1"));
                       }),
         operatorEntry("Operators::clearPassword", "f00", {"users"},
-                      [](Operators& ops, const data::Session& s) {
-                          test::db().exec("update users set user_pwd='x' where user_id='bob'", {});
-                          ops.clearPassword(s, QStringLiteral("bob"));
-                      }),
+                      [](Operators& ops, const data::Session& s) { ops.clearPassword(s, QStringLiteral("bob")); },
+                      [] { test::db().exec("update users set user_pwd='x' where user_id='bob'", {}); }),
         operatorEntry("Operators::setPassword of another operator", "f00", {"users"},
                       [](Operators& ops, const data::Session& s) { ops.setPassword(s, QStringLiteral("bob"), QStringLiteral("лозинка")); }),
         operatorEntry("Operators::setPassword and setName, the operator's own", "", {"users"},
@@ -119,10 +121,9 @@ TEST(WriteGuardTable, Shell)
                       [](Operators& ops, const data::Session& s) { ops.addGroup(s, QStringLiteral("G1"), QStringLiteral("Група")); }),
         operatorEntry("Operators::changeDocumentOwner", "f00 f_termini", {"dok1"},
                       [](Operators& ops, const data::Session& s) {
-                          if (test::db().scalar("select count(*) from dok1", {}).toInt() == 0)
-                              test::db().exec("insert into dok1 (knig, client, godina, user_id) values (7,1,2024,'bob')", {});
                           ops.changeDocumentOwner(s, QStringLiteral("bob"), QStringLiteral("ana"));
-                      }),
+                      },
+                      [] { test::db().exec("insert into dok1 (knig, client, godina, user_id) values (7,1,2024,'bob')", {}); }),
         {"operators (Qusers post)", "f00", false, false, {"users"},
          [](test::WriteCase& c) -> std::function<void()> {
              auto d = desk(c);
@@ -205,9 +206,10 @@ TEST(WriteGuardTable, Shell)
         {"a received message marked read (Notifications::toggleRead)", "", false, false, {"notification"},
          [](test::WriteCase& c) -> std::function<void()> {
              desk(c);
-             return [&c] {
+             const qint64 message = receivedMessage();
+             return [&c, message] {
                  shell::Notifications notes(test::db(), [&c] { return c.session; });
-                 notes.toggleRead(receivedMessage());
+                 notes.toggleRead(message);
              };
          }},
         {"read messages deleted (Notifications::deleteRead)", "", false, false, {"notification"},

@@ -25,7 +25,7 @@ protected:
         ui = std::make_unique<test::UiScope>();
         for (const char* user : {"u1", "u2"})
             scenario.user(QLatin1String(user), QStringLiteral("Оператор"), {QStringLiteral("f02")});
-        scenario.user(QStringLiteral("adm"), QStringLiteral("Администратор"), {QStringLiteral("f00")});
+        scenario.user(QStringLiteral("adm"), QStringLiteral("Администратор"), {QStringLiteral("f00"), QStringLiteral("f02")});
         db().exec(QStringLiteral("update comp set user_id='u1' where comp_id='ws1'"));
         shell.clock = [] { return QDateTime(QDate(2025, 6, 10), QTime(10, 0)); };
         goods.izlezSwitches = {true, true};

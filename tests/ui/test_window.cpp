@@ -30,6 +30,7 @@ Tf_proba::Tf_proba(QWidget* parent)
     Qstavki->setSql(QStringLiteral("select id, naziv, kolicina, aktiven, datum from ui_stavki order by id"));
     Qstavki->setUpdatingTable(QStringLiteral("ui_stavki"));
     Qstavki->setKeyFields(QStringLiteral("id"));
+    writesUnguarded(*Qstavki);
     DQstavki = new data::DataSource(Qstavki, this);
 
     Mgrupi = new data::MemTable(this);
