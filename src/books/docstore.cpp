@@ -6,6 +6,7 @@
 #include "data/numbers.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "goods/documents.h"
 #include "office/filenames.h"
 
 #include <QDir>
@@ -377,9 +378,14 @@ bool writeArchiveMark(data::Connection& conn, const data::Session& session, cons
                          data::Sql("update gkniga set arh2=? where (idgkniga=?) and (kcgpn=?) and (arh2<>?)",
                                    {mark, id, link.vrska.left(hash), mark}));
     }
-    if (code == QLatin1String("MAT1") || code == QLatin1String("MAT2") || code == QLatin1String("MAT3"))
-        return markUnder(conn, data::WriteRule(session, data::Right::none(), data::WriteScope::Any),
-                         data::Sql("update dok1 set arh2=? where (dokbroj1=?) and (arh2<>?)", {mark, link.vrska, mark}));
+    if (code == QLatin1String("MAT1") || code == QLatin1String("MAT2") || code == QLatin1String("MAT3")) {
+        try {
+            return goods::Documents(conn, data::WriteRule(session, data::Right::none(), data::WriteScope::Any))
+                .markFiled(link.vrska, mark);
+        } catch (const data::Refused&) {
+            return false;
+        }
+    }
     return false;
 }
 

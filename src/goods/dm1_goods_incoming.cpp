@@ -7,8 +7,8 @@
 
 #include "core/text.h"
 #include "data/sql.h"
-#include "data/transaction.h"
 #include "goods/document.h"
+#include "goods/documents.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -246,11 +246,8 @@ void Dm1Goods::QvlezNalogChange(Field& f)
     if ((dok != u"prd" && dok != u"uvoz") || firma <= 0 || faktura.isEmpty())
         return;
     // The supplier's other receipts of the invoice take the voucher too.
-    data::runTransaction(m_conn, [&](data::Connection& c) {
-        data::guardWrite(c, documentWriteRule(GuardedTab::Incoming, QString()));
-        c.exec(Sql("update dok1 set nalog=? where (kcg=?) and (dok=?) and (firma=?) and (faktura=?) and (iddok1<>?)",
-                   {f.asString(), F(ds, "kcg")->asString(), dok, firma, faktura, F(ds, "iddok1")->asLargeInt()}));
-    });
+    Documents(m_conn, documentWriteRule(GuardedTab::Incoming, QString()))
+        .spreadVoucher({f.asString(), F(ds, "kcg")->asString(), dok, firma, faktura, F(ds, "iddok1")->asLargeInt()});
     if (guardStatus)
         guardStatus(QStringLiteral("Налог"));
 }

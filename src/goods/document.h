@@ -5,6 +5,7 @@
 
 #include "core/currency.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace kovra::goods {
@@ -41,6 +42,30 @@ struct HeaderKeys {
     QString faktura;
 };
 HeaderKeys headerKeys(const NumberedHeader& h);
+
+// What a new header starts with besides its number.
+struct NewHeader {
+    int knig = 0;
+    int client = 0;
+    int godina = 0;
+    QString kcg;
+    QString mag;
+    QString magVid;       // the warehouse's kind letter
+    QString znak;         // the warehouse's sign
+    QString dok;
+    QString dokOpis;      // the kind's description
+    QString magdok;       // the kind row's key
+    QString userId;
+    int imarabat = 0;     // the kind row's f2
+    QDateTime now;
+    core::Currency kurs;  // the rate of the default currency on `now` moved into the year
+};
+
+struct CreatedHeader {
+    qint64 broj = 0;
+    QString dokbroj1;
+    bool created = false;   // false: the number existed and is opened
+};
 
 // The class and movement flags of a kind (table dok).
 struct KindFlags {

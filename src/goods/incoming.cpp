@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "data/transaction.h"
 #include "goods/document.h"
+#include "goods/documents.h"
 #include "goods/numbering.h"
 #include "ledger/session.h"
 
@@ -79,30 +80,7 @@ NumberClaim claimNumber(Connection& c, const QString& kcg, const QString& mag, c
 CreatedHeader createHeader(Connection& conn, const data::Session& session, GuardedTab tab, const NewHeader& h,
                            qint64 broj, bool proposed)
 {
-    return data::runTransaction(conn, [&](Connection& c) {
-        data::guardWrite(c, documentRule(session, tab, QString(), false));
-        CreatedHeader out;
-        const NumberClaim claim = claimNumber(c, h.kcg, h.mag, h.dok, broj, proposed);
-        out.broj = claim.broj;
-        if (claim.taken) {
-            out.dokbroj1 = dokbroj1(h.kcg, h.mag, h.dok, broj);
-            return out;
-        }
-        const HeaderKeys keys = headerKeys({h.kcg, h.godina, h.mag, h.magVid, h.znak, h.dok, h.dokOpis, out.broj});
-        const QDate data = intoYear(h.now.date(), h.godina);
-        c.exec(Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, cbroj, opis, faktura, data,"
-                   " dfak, valuta2, vreme, cmag, magdok, user_id, kmc_id, imarabat, avansna, kurs)"
-                   " values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,?)",
-                   {h.knig, h.client, h.godina, h.kcg, h.mag, h.dok, out.broj, keys.dokbroj1, keys.cbroj, keys.opis,
-                    keys.hasFaktura ? keys.faktura : QString(), data, data, data, h.now, cmag(h.knig, h.client, h.mag),
-                    h.magdok, h.userId, h.userId, h.imarabat, QVariant::fromValue(h.kurs)}));
-        out.dokbroj1 = keys.dokbroj1;
-        out.created = true;
-        return out;
-    },
-    // A writer that does not take the series' turn (the retail day's
-    // documents) may have stored the key meanwhile: the claim runs again.
-    {.raceKeys = {kHeaderKey}});
+    return Documents(conn, documentRule(session, tab, QString(), false)).create(h, broj, proposed);
 }
 
 GuardVerdict headerInsertGuard(const HeaderGuardState& s)
@@ -158,14 +136,11 @@ void deleteReceipt(Connection& conn, const data::Session& session, qint64 iddok1
 {
     if (dokbroj1.isEmpty())
         return;
+    const data::WriteRule rule = documentRule(session, GuardedTab::Incoming, dokbroj1, false);
     data::runTransaction(conn, [&](Connection& c) {
-        guardDocumentWrite(c, documentRule(session, GuardedTab::Incoming, dokbroj1, false), dokbroj1);
+        guardDocumentWrite(c, rule, dokbroj1);
         ledger::logActivity(c, session, QStringLiteral("Brisenje na vlezen dokument"), logText);
-        c.exec(Sql("delete from dok2 where dokbroj1=?", {dokbroj1}));
-        c.exec(Sql("delete from dok1 where (iddok1=?) and (dokbroj1=?)", {iddok1, dokbroj1}));
-        for (const char* table : {"delete from sbroevi where dokbroj1=?", "delete from dok_link where dokbroj1=?",
-                                  "delete from sizeskol where dokbroj1=?", "delete from uvoz2 where dokbroj1=?"})
-            c.exec(Sql(table, {dokbroj1}));
+        Documents(c, rule).remove(iddok1, dokbroj1);
     });
 }
 

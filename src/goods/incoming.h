@@ -5,6 +5,7 @@
 // deleted, and the removal of a whole document.
 
 #include "core/currency.h"
+#include "goods/document.h"
 #include "goods/guards.h"
 
 #include <QDate>
@@ -34,35 +35,10 @@ struct NumberOffer {
 NumberOffer offerNumber(data::Connection& conn, const QString& kcg, const QString& mag, const QString& dok,
                         const QString& userId);
 
-// What a new header starts with besides its number.
-struct NewHeader {
-    int knig = 0;
-    int client = 0;
-    int godina = 0;
-    QString kcg;
-    QString mag;
-    QString magVid;       // the warehouse's kind letter
-    QString znak;         // the warehouse's sign
-    QString dok;
-    QString dokOpis;      // the kind's description
-    QString magdok;       // the kind row's key
-    QString userId;
-    int imarabat = 0;     // the kind row's f2
-    QDateTime now;
-    core::Currency kurs;  // the rate of the default currency on `now` moved into the year
-};
-
-struct CreatedHeader {
-    qint64 broj = 0;
-    QString dokbroj1;
-    bool created = false;   // false: the number existed and is opened
-};
-// Creates the header numbered `broj`, reading the list and inserting under a
-// lock on (kcg, mag, dok) in one unit of the transaction runner, after the
-// write guard passed the rule of a new document of `tab` for `session` (its
-// right, its year). When the number exists: one `proposed` by "Нов" moves
-// on to the next free number (another workstation took it meanwhile); one
-// typed by hand is opened.
+// Creates the header numbered `broj` through goods::Documents::create under
+// the rule of a new document of `tab` for `session` (its right, its year).
+// When the number exists: one `proposed` by "Нов" moves on to the next free
+// number (another workstation took it meanwhile); one typed by hand is opened.
 CreatedHeader createHeader(data::Connection& conn, const data::Session& session, GuardedTab tab, const NewHeader& h,
                            qint64 broj, bool proposed);
 
@@ -95,9 +71,8 @@ GuardVerdict headerDeleteGuard(const HeaderGuardState& s);
 QString deletedReceiptText(const QString& mag, const QString& dokOpis, qint64 broj, const QString& faktura,
                            core::Currency pobaruva_f);
 
-// Removes receipt `dokbroj1` (header `iddok1`): its lines, header, serial
-// numbers, file links, colour and size quantities and import costs, and
-// writes the activity-log row `logText`, all in one transaction that first
+// Removes receipt `dokbroj1` (header `iddok1`) whole (goods::Documents::remove)
+// and writes the activity-log row `logText`, in one transaction that first
 // passes the receipt's write rule (refused once posted, or another
 // operator's under fl5: guardDocumentWrite).
 void deleteReceipt(data::Connection& conn, const data::Session& session, qint64 iddok1, const QString& dokbroj1,

@@ -4,6 +4,7 @@
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
+#include "goods/documents.h"
 #include "goods/fields_p.h"
 #include "goods/pricechain.h"
 #include "office/workbook.h"
@@ -137,8 +138,7 @@ ItemTools::Fold ItemTools::fold(const QString& typed)
                 while (rs.next())
                     barcodes << rs.text(0);
             }
-            c.exec(Sql("update dok2 set itemno=?, citemno=? where (knig=?) and (citemno=?) and (itemno>'')",
-                       {target, newKey, s.knig, oldKey}));
+            Documents(c, itemRule(reg.session())).renameItem(s.knig, oldKey, target, newKey);
             c.exec(Sql("update sostav2 set itemno2=?, citemno2=? where (citemno2=?) and (itemno2>'')",
                        {target, newKey, oldKey}));
             reg.remove(m_items.switches, oldKey);

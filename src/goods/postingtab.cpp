@@ -3,6 +3,7 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "goods/documents.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/lookups.h"
 
@@ -116,13 +117,11 @@ VoucherAssignment::Result VoucherAssignment::assign(const QString& mag, const QS
         if (!lockDocuments(c, "select iddok1 from dok1 where (kcg=?) and (mag=?) and (dok=?) and (nalog='') for update",
                            key))
             return {Outcome::NoUnposted, 0};
-        QVariantList values{nalog};
-        values += key;
+        QVariantList values = key;
         values += rangeValues(range);
-        const auto n = c.exec(Sql(QStringLiteral("update dok1 set nalog=? where (kcg=?) and (mag=?) and (dok=?)"
-                                                 " and (nalog='')")
-                                      + QLatin1String(kInRange),
-                                  values));
+        const auto n = Documents(c, rule()).linkVoucher(
+            nalog, Sql(QStringLiteral("(kcg=?) and (mag=?) and (dok=?) and (nalog='')") + QLatin1String(kInRange),
+                       values));
         return {Outcome::Done, int(n)};
     });
 }
@@ -143,10 +142,9 @@ VoucherAssignment::Result VoucherAssignment::release(const QString& mag, const Q
         r.withInvoiceOnly = false;
         QVariantList values = key;
         values += rangeValues(r);
-        const auto n = c.exec(Sql(QStringLiteral("update dok1 set nalog='' where (kcg=?) and (mag=?) and (dok=?)"
-                                                 " and (nalog=?)")
-                                      + QLatin1String(kInRange),
-                                  values));
+        const auto n = Documents(c, rule()).linkVoucher(
+            QString(), Sql(QStringLiteral("(kcg=?) and (mag=?) and (dok=?) and (nalog=?)") + QLatin1String(kInRange),
+                           values));
         return {Outcome::Done, int(n)};
     });
 }

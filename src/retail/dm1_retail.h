@@ -25,7 +25,10 @@ class Dm1Shell;
 
 namespace kovra::ledger { class Dm1Ledger; }
 
-namespace kovra::goods { class Dm1Goods; }
+namespace kovra::goods {
+class Dm1Goods;
+class Documents;
+} // namespace kovra::goods
 
 namespace kovra::sales { class Dm1Sales; }
 
@@ -204,9 +207,11 @@ public:
     // whole denars with its discount.
     void repriceBillDiscount();
     // Deletes these bills inside the caller's transaction, each with its
-    // lines and their colour and size rows; returns the (warehouse, item)
-    // pairs of the deleted lines for the stock queue.
-    static std::vector<std::pair<QString, QString>> deleteBillRows(data::Connection& c, const QStringList& dokbroj2);
+    // lines and their colour and size rows (goods::Documents::removeBillLines);
+    // returns the (warehouse, item) pairs of the deleted lines for the stock
+    // queue.
+    static std::vector<std::pair<QString, QString>> deleteBillRows(data::Connection& c, goods::Documents& docs,
+                                                                   const QStringList& dokbroj2);
     // Deletes the current bill with its lines in one transaction (the
     // guards of a delete of Qdok3) and queues their items for the stock
     // rebuild.

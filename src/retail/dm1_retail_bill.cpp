@@ -14,6 +14,7 @@
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "goods/documents.h"
 #include "goods/fields_p.h"
 #include "ledger/dm1_ledger.h"
 #include "shell/clients.h"
@@ -217,24 +218,23 @@ void Dm1Retail::billBeforeDelete(Dataset& ds)
         Qpblok.cancel();
     const QString key = F(ds, "dokbroj2")->asString();
     const auto pairs = data::runTransaction(m_conn, [&](data::Connection& c) {
-        data::guardWrite(c, writeRule());
-        return deleteBillRows(c, {key});
+        goods::Documents docs(c, writeRule());
+        data::guardWrite(c, docs.rule());
+        return deleteBillRows(c, docs, {key});
     });
     for (const auto& [mag, itemno] : pairs)
         m_goods.dodaj_nesred(mag, itemno, 1);
 }
 
-std::vector<std::pair<QString, QString>> Dm1Retail::deleteBillRows(data::Connection& c, const QStringList& dokbroj2)
+std::vector<std::pair<QString, QString>> Dm1Retail::deleteBillRows(data::Connection& c, goods::Documents& docs,
+                                                                    const QStringList& dokbroj2)
 {
     std::vector<std::pair<QString, QString>> pairs;
     for (const QString& key : dokbroj2) {
         if (key.isEmpty())
             continue;
-        data::ResultSet lines = c.query(Sql("select distinct mag, itemno from dok2 where dokbroj2=? and itemno<>''", {key}));
-        while (lines.next())
-            pairs.emplace_back(lines.text(0), lines.text(1));
-        c.exec(Sql("delete s from sizeskol s join dok2 d on (d.iddok2=s.iddok2) where d.dokbroj2=?", {key}));
-        c.exec(Sql("delete from dok2 where dokbroj2=?", {key}));
+        for (const goods::StockPlace& p : docs.removeBillLines(key))
+            pairs.emplace_back(p.mag, p.itemno);
         c.exec(Sql("delete from dok3 where vid='1' and dokbroj2=?", {key}));
     }
     return pairs;
@@ -615,12 +615,7 @@ void Dm1Retail::lineBeforeDelete(Dataset& ds)
     }
     if (F(ds, "iddok2")->isNull())
         return;   // never written: nothing to delete but the row
-    const qint64 iddok2 = F(ds, "iddok2")->asLargeInt();
-    data::runTransaction(m_conn, [&](data::Connection& c) {
-        data::guardWrite(c, writeRule());
-        c.exec(Sql("delete from sizeskol where iddok2=?", {iddok2}));
-        c.exec(Sql("delete from dok2 where iddok2=?", {iddok2}));
-    });
+    goods::Documents(m_conn, writeRule()).removeLine(F(ds, "iddok2")->asLargeInt());
     m_goods.dodaj_nesred(F(ds, "mag")->asString(), F(ds, "itemno")->asString(), 1);
 }
 

@@ -8,6 +8,7 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
+#include "goods/documents.h"
 #include "goods/fields_p.h"
 #include "goods/incoming.h"
 #include "ledger/dm1_ledger.h"
@@ -144,7 +145,8 @@ void Dm1Retail::QPdataBeforeDelete(Dataset& ds)
 std::vector<std::pair<QString, QString>> Dm1Retail::deleteDay(qint64 iddok1)
 {
     return data::runTransaction(m_conn, [&](data::Connection& c) {
-        data::guardWrite(c, writeRule());
+        goods::Documents docs(c, writeRule());
+        data::guardWrite(c, docs.rule());
         QString key;
         {
             auto rs = c.query(Sql("select dokbroj1 from dok1 where iddok1=? for update", {iddok1}));
@@ -161,8 +163,10 @@ std::vector<std::pair<QString, QString>> Dm1Retail::deleteDay(qint64 iddok1)
                 bills << rs.value(0).toString();
         }
         if (!bills.isEmpty())
-            pairs = deleteBillRows(c, bills);
-        c.exec(Sql("delete from dok1 where iddok1=?", {iddok1}));
+            pairs = deleteBillRows(c, docs, bills);
+        // Then the day itself, with any line no bill holds.
+        for (const goods::StockPlace& p : docs.remove(iddok1, key))
+            pairs.emplace_back(p.mag, p.itemno);
         return pairs;
     });
 }

@@ -12,6 +12,7 @@
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "goods/documents.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 
@@ -327,9 +328,9 @@ Dm1Retail::DayOpening Dm1Retail::activateDay(const DayChoice& choice)
         r.dokbroj1 = data::runTransaction(
             m_conn,
             [&](data::Connection& c) -> QString {
-                const data::WriteRule rule = writeRule();
-                data::guardWrite(c, rule);
-                const data::Session& w = rule.session();
+                goods::Documents docs(c, writeRule());
+                data::guardWrite(c, docs.rule());
+                const data::Session& w = docs.rule().session();
                 // The shop's sales days take their numbers on the series of
                 // its "DP" documents: a second till activating meanwhile waits
                 // here and then reads what this one wrote.
@@ -361,12 +362,23 @@ Dm1Retail::DayOpening Dm1Retail::activateDay(const DayChoice& choice)
                     const QString key = keys[k].toString();
                     if (taken.contains(key))
                         continue;
-                    c.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, magdok, broj,"
-                                     " dokbroj1, cbroj, data, smena, kasa2, vreme, user_id, imaopis)"
-                                     " values (?,?,?,?,?,?,'DP',?,?,?,?,?,?,?,?,?,1)",
-                                     {s.knig, s.client, s.godina, s.kcg(), shop, goods::cmag(s.knig, s.client, shop),
-                                      goods::magdok(shop, QStringLiteral("DP")), first + k, key, cbroj, date, shift,
-                                      till, now, w.userId}));
+                    docs.insertHeader({{"knig", s.knig},
+                                       {"client", s.client},
+                                       {"godina", s.godina},
+                                       {"kcg", s.kcg()},
+                                       {"mag", shop},
+                                       {"cmag", goods::cmag(s.knig, s.client, shop)},
+                                       {"dok", QStringLiteral("DP")},
+                                       {"magdok", goods::magdok(shop, QStringLiteral("DP"))},
+                                       {"broj", first + k},
+                                       {"dokbroj1", key},
+                                       {"cbroj", cbroj},
+                                       {"data", date},
+                                       {"smena", shift},
+                                       {"kasa2", till},
+                                       {"vreme", now},
+                                       {"user_id", w.userId},
+                                       {"imaopis", 1}});
                     return key;
                 }
                 return QString();

@@ -6,9 +6,9 @@
 
 #include "core/text.h"
 #include "data/sql.h"
-#include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "goods/documents.h"
 #include "goods/fields_p.h"
 #include "goods/incoming.h"
 #include "ledger/session.h"
@@ -322,13 +322,9 @@ void Dm1Sales::voucherChanged(Field& f)
     const int firma = F(ds, "firma")->asInteger();
     if (!voucherSpreads(dok) || firma <= 0 || F(ds, "nfakt")->asInteger() <= 0)
         return;
-    const Sql spread("update dok1 set nalog=? where (kcg=?) and (dok=?) and (firma=?) and (faktura=?) and (iddok1<>?)",
-                     {f.asString(), F(ds, "kcg")->asString(), dok, firma, F(ds, "faktura")->asString(),
-                      F(ds, "iddok1")->asLargeInt()});
-    data::runTransaction(m_conn, [&](data::Connection& c) {
-        data::guardWrite(c, issueWriteRule());
-        c.exec(spread);
-    });
+    goods::Documents(m_conn, issueWriteRule())
+        .spreadVoucher({f.asString(), F(ds, "kcg")->asString(), dok, firma, F(ds, "faktura")->asString(),
+                        F(ds, "iddok1")->asLargeInt()});
     if (m_goods.guardStatus)
         m_goods.guardStatus(QStringLiteral("Налог"));
 }

@@ -5,6 +5,7 @@
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "goods/documents.h"
 #include "ledger/journallines.h"
 #include "sales/invoiceprint.h"
 
@@ -85,7 +86,8 @@ ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& 
         // (whether the register numbers each book apart or all in one
         // sequence), then the document's header is locked. Before them the
         // write rule: the archive's right and the client-year rows.
-        data::guardWrite(c, data::WriteRule(s, data::Right("f08"), data::WriteScope::Year));
+        goods::Documents docs(c, data::WriteRule(s, data::Right("f08"), data::WriteScope::Year));
+        data::guardWrite(c, docs.rule());
         data::lockRow(c, archiveSeries(c, s));
         Given out;
         const Issue d = readIssue(c, dokbroj1, true);
@@ -104,7 +106,7 @@ ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& 
                                      {d.kcg, pair, pair, book}))
                       .toInt();
             out.number = std::max(fromRegister, fromDocuments) + 1;
-            c.exec(data::Sql("update dok1 set arhivskibroj=? where iddok1=?", {out.number, d.iddok1}));
+            docs.setArchiveNumber(d.iddok1, out.number);
         }
         if (d.firma <= 0) {
             out.noPartner = true;
@@ -113,10 +115,7 @@ ArchiveNumbering giveArchiveNumber(data::Connection& conn, const data::Session& 
         // The partner's other documents of this invoice (an advance invoice
         // matches by its advance number) without a number take it.
         const int match = d.nfakt > 0 ? d.nfakt : d.anfakt;
-        out.spread = int(c.exec(data::Sql("update dok1 a join dok k on (k.dok=a.dok) set a.arhivskibroj=? "
-                                          "where (a.kcg=?) and (a.firma=?) and (k.vid=2) and (a.nfakt=?) and "
-                                          "(a.arhivskibroj<=0) and (a.iddok1<>?)",
-                                          {out.number, d.kcg, d.firma, match, d.iddok1})));
+        out.spread = int(docs.spreadArchiveNumber({out.number, d.kcg, d.firma, match, d.iddok1}));
         return out;
     });
     r.number = g.number;

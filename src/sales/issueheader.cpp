@@ -5,6 +5,7 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "goods/documents.h"
 #include "ledger/session.h"
 
 namespace kovra::sales {
@@ -58,11 +59,7 @@ void removeIssue(data::Connection& conn, const data::WriteRule& rule, qint64 idd
     data::runTransaction(conn, [&](data::Connection& c) {
         data::guardWrite(c, rule);
         ledger::logActivity(c, rule.session(), QStringLiteral("Brisenje na izlezen dokument"), logText);
-        c.exec(data::Sql("delete from dok2 where dokbroj1=?", {dokbroj1}));
-        c.exec(data::Sql("delete from dok1 where (iddok1=?) and (dokbroj1=?)", {iddok1, dokbroj1}));
-        for (const char* table : {"delete from sbroevi where dokbroj1=?", "delete from dok_link where dokbroj1=?",
-                                  "delete from sizeskol where dokbroj1=?", "delete from dok_tros where dokbroj1=?"})
-            c.exec(data::Sql(table, {dokbroj1}));
+        goods::Documents(c, rule).remove(iddok1, dokbroj1);
     });
 }
 

@@ -37,10 +37,9 @@ bool voucherSpreads(const QString& dok);
 QString partnerChangeText(const QString& mag, const QString& dokOpis, qint64 broj, const QString& faktura, int from,
                           int to);
 
-// Removes issue `dokbroj1` (header `iddok1`): its lines, header, serial
-// numbers, file links, colour and size quantities and costs, and writes the
-// activity-log row `logText` under the rule's session, all in one
-// transaction that passes `rule` first (data::Refused).
+// Removes issue `dokbroj1` (header `iddok1`) whole (goods::Documents::remove)
+// and writes the activity-log row `logText` under the rule's session, all in
+// one transaction that passes `rule` first (data::Refused).
 void removeIssue(data::Connection& conn, const data::WriteRule& rule, qint64 iddok1, const QString& dokbroj1,
                  const QString& logText);
 

@@ -1,0 +1,208 @@
+#include "goods/documents.h"
+
+#include "data/connection.h"
+#include "data/sql.h"
+#include "data/transaction.h"
+#include "goods/incoming.h"
+#include "goods/numbering.h"
+
+namespace kovra::goods {
+
+using data::Connection;
+using data::Sql;
+
+namespace {
+
+// What hangs on a document by its key besides its lines.
+const char* const kChildTables[] = {"sbroevi", "sizeskol", "dok_link", "uvoz2", "dok_tros"};
+
+// "insert into <table> (a, b) values (?,?)" with the row's values.
+Sql insertRow(const char* table, const Columns& row)
+{
+    QByteArray columns;
+    QByteArray marks;
+    QVariantList values;
+    for (const auto& [column, value] : row) {
+        if (!columns.isEmpty()) {
+            columns += ", ";
+            marks += ',';
+        }
+        columns += column;
+        marks += '?';
+        values << value;
+    }
+    return Sql(QByteArray("insert into ") + table + " (" + columns + ") values (" + marks + ')', values);
+}
+
+std::vector<StockPlace> stockPlaces(Connection& c, const Sql& select)
+{
+    std::vector<StockPlace> out;
+    auto rs = c.query(select);
+    while (rs.next())
+        out.push_back({rs.text(0), rs.text(1)});
+    return out;
+}
+
+} // namespace
+
+Documents::Documents(Connection& conn, data::WriteRule rule) : m_conn(conn), m_rule(std::move(rule)) {}
+
+template <class Unit>
+auto Documents::guarded(Unit&& unit)
+{
+    return data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, m_rule);
+        return unit(c);
+    });
+}
+
+CreatedHeader Documents::create(const NewHeader& h, qint64 broj, bool proposed)
+{
+    return data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, m_rule);
+        CreatedHeader out;
+        const NumberClaim claim = claimNumber(c, h.kcg, h.mag, h.dok, broj, proposed);
+        out.broj = claim.broj;
+        if (claim.taken) {
+            out.dokbroj1 = dokbroj1(h.kcg, h.mag, h.dok, broj);
+            return out;
+        }
+        const HeaderKeys keys = headerKeys({h.kcg, h.godina, h.mag, h.magVid, h.znak, h.dok, h.dokOpis, out.broj});
+        const QDate data = intoYear(h.now.date(), h.godina);
+        c.exec(insertRow("dok1", {{"knig", h.knig},
+                                  {"client", h.client},
+                                  {"godina", h.godina},
+                                  {"kcg", h.kcg},
+                                  {"mag", h.mag},
+                                  {"dok", h.dok},
+                                  {"broj", out.broj},
+                                  {"dokbroj1", keys.dokbroj1},
+                                  {"cbroj", keys.cbroj},
+                                  {"opis", keys.opis},
+                                  {"faktura", keys.hasFaktura ? keys.faktura : QString()},
+                                  {"data", data},
+                                  {"dfak", data},
+                                  {"valuta2", data},
+                                  {"vreme", h.now},
+                                  {"cmag", cmag(h.knig, h.client, h.mag)},
+                                  {"magdok", h.magdok},
+                                  {"user_id", h.userId},
+                                  {"kmc_id", h.userId},
+                                  {"imarabat", h.imarabat},
+                                  {"avansna", 0},
+                                  {"kurs", QVariant::fromValue(h.kurs)}}));
+        out.dokbroj1 = keys.dokbroj1;
+        out.created = true;
+        return out;
+    },
+    // A writer that does not take the series' turn (the retail day's
+    // documents) may have stored the key meanwhile: the claim runs again.
+    {.raceKeys = {kHeaderKey}});
+}
+
+qint64 Documents::insertHeader(const Columns& row)
+{
+    return guarded([&](Connection& c) {
+        c.exec(insertRow("dok1", row));
+        return c.scalar(QStringLiteral("select last_insert_id()")).toLongLong();
+    });
+}
+
+qint64 Documents::addLine(const Columns& row)
+{
+    return guarded([&](Connection& c) {
+        c.exec(insertRow("dok2", row));
+        return c.scalar(QStringLiteral("select last_insert_id()")).toLongLong();
+    });
+}
+
+std::vector<StockPlace> Documents::removeLine(qint64 iddok2)
+{
+    return guarded([&](Connection& c) {
+        auto places = stockPlaces(c, Sql("select mag, itemno from dok2 where iddok2=? for update", {iddok2}));
+        for (const char* table : {"sizeskol", "sbroevi"})
+            c.exec(Sql(QByteArray("delete from ") + table + " where iddok2=?", {iddok2}));
+        c.exec(Sql("delete from dok2 where iddok2=?", {iddok2}));
+        return places;
+    });
+}
+
+std::vector<StockPlace> Documents::removeBillLines(const QString& dokbroj2)
+{
+    return guarded([&](Connection& c) {
+        auto places = stockPlaces(
+            c, Sql("select distinct mag, itemno from dok2 where (dokbroj2=?) and (itemno<>'')", {dokbroj2}));
+        for (const char* table : {"sizeskol", "sbroevi"})
+            c.exec(Sql(QByteArray("delete s from ") + table + " s join dok2 d on (d.iddok2=s.iddok2) where d.dokbroj2=?",
+                       {dokbroj2}));
+        c.exec(Sql("delete from dok2 where dokbroj2=?", {dokbroj2}));
+        return places;
+    });
+}
+
+qint64 Documents::renameItem(int knig, const QString& oldCitemno, const QString& itemno, const QString& citemno)
+{
+    return guarded([&](Connection& c) {
+        return qint64(c.exec(Sql("update dok2 set itemno=?, citemno=? where (knig=?) and (citemno=?) and (itemno>'')",
+                                 {itemno, citemno, knig, oldCitemno})));
+    });
+}
+
+qint64 Documents::linkVoucher(const QString& nalog, const Sql& which)
+{
+    return guarded([&](Connection& c) {
+        return qint64(c.exec(Sql("update dok1 set nalog=? where ", {nalog}) + which));
+    });
+}
+
+qint64 Documents::spreadVoucher(const VoucherSpread& s)
+{
+    return linkVoucher(s.nalog, Sql("(kcg=?) and (dok=?) and (firma=?) and (faktura=?) and (iddok1<>?)",
+                                    {s.kcg, s.dok, s.firma, s.faktura, s.exceptIddok1}));
+}
+
+void Documents::setArchiveNumber(qint64 iddok1, int number)
+{
+    guarded([&](Connection& c) { c.exec(Sql("update dok1 set arhivskibroj=? where iddok1=?", {number, iddok1})); });
+}
+
+qint64 Documents::spreadArchiveNumber(const ArchiveSpread& s)
+{
+    return guarded([&](Connection& c) {
+        return qint64(c.exec(Sql("update dok1 a join dok k on (k.dok=a.dok) set a.arhivskibroj=? "
+                                 "where (a.kcg=?) and (a.firma=?) and (k.vid=2) and (a.nfakt=?) and "
+                                 "(a.arhivskibroj<=0) and (a.iddok1<>?)",
+                                 {s.number, s.kcg, s.firma, s.nfakt, s.exceptIddok1})));
+    });
+}
+
+bool Documents::markFiled(const QString& dokbroj1, int mark)
+{
+    return guarded([&](Connection& c) {
+        return c.exec(Sql("update dok1 set arh2=? where (dokbroj1=?) and (arh2<>?)", {mark, dokbroj1, mark})) > 0;
+    });
+}
+
+std::vector<StockPlace> Documents::remove(qint64 iddok1, const QString& dokbroj1)
+{
+    return guarded([&](Connection& c) {
+        std::vector<StockPlace> places;
+        if (dokbroj1.isEmpty())
+            return places;
+        // The header first, then its lines, as every writer locks them.
+        c.exec(Sql("delete from dok1 where (iddok1=?) and (dokbroj1=?)", {iddok1, dokbroj1}));
+        places = stockPlaces(c, Sql("select distinct mag, itemno from dok2 where (dokbroj1=?) and (itemno<>'')"
+                                    " for update",
+                                    {dokbroj1}));
+        // A line's own rows may lack the document's key.
+        for (const char* table : {"sizeskol", "sbroevi"})
+            c.exec(Sql(QByteArray("delete s from ") + table + " s join dok2 d on (d.iddok2=s.iddok2) where d.dokbroj1=?",
+                       {dokbroj1}));
+        c.exec(Sql("delete from dok2 where dokbroj1=?", {dokbroj1}));
+        for (const char* table : kChildTables)
+            c.exec(Sql(QByteArray("delete from ") + table + " where dokbroj1=?", {dokbroj1}));
+        return places;
+    });
+}
+
+} // namespace kovra::goods
