@@ -535,7 +535,8 @@ void Tf_kvif::DBGrid2ColExit(int col)
             DBGrid7->show();
             DBGrid7->raise();
             DBGrid7->setFocus();
-        });
+        },
+        ledger::OneHit::Taken, ledger::NumberMiss::SearchMessage);
 }
 
 void Tf_kvif::DBGrid7Pick()

@@ -532,7 +532,8 @@ void Tf_firmi::Edit1Exit()
     Lookups lookups(m_conn, m_session, m_dm1);
     pickPartnerHit(
         lookups.barajFirma(text, yearActiv(), CheckBox2->isChecked() ? 1 : 0), m_dm1,
-        [this](int firma) { showPartner(firma); }, [this] { DBGrid2->popUp(577); });
+        [this](int firma) { showPartner(firma); }, [this] { DBGrid2->popUp(577); }, OneHit::Taken,
+        NumberMiss::SearchMessage);
 }
 
 // showPartner switches the employee view to the partner's kind.

@@ -220,7 +220,8 @@ void Tf_finansii::DBGrid3ColExit()
             const QVariant activ = d.shellPart().Qgod.lookup(QStringLiteral("godina"), d.godina(), QStringLiteral("activ"));
             pickPartnerHit(
                 barajFirma(key, activ.toInt()), d.ledgerPart(), [this](int firma) { writeIntoLine("firma", firma); },
-                [this] { showPopup(DBGrid7, QRect(DBGrid3->x() + 100, 30, 520, std::min(629, height() - 40)), true); });
+                [this] { showPopup(DBGrid7, QRect(DBGrid3->x() + 100, 30, 520, std::min(629, height() - 40)), true); },
+                OneHit::Taken, NumberMiss::SearchMessage);
         }
     }
     if (lastGridKey != Qt::Key_Tab)

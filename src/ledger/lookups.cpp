@@ -241,7 +241,7 @@ PartnerHit partnerHit(const SearchOutcome& out, const Dm1Ledger& ledger, OneHit 
 }
 
 PartnerHit pickPartnerHit(const SearchOutcome& out, const Dm1Ledger& ledger, const std::function<void(int)>& take,
-                          const std::function<void()>& choose, OneHit oneHit)
+                          const std::function<void()>& choose, OneHit oneHit, NumberMiss numberMiss)
 {
     const PartnerHit hit = partnerHit(out, ledger, oneHit);
     switch (hit.kind) {
@@ -254,7 +254,8 @@ PartnerHit pickPartnerHit(const SearchOutcome& out, const Dm1Ledger& ledger, con
         choose();
         break;
     case PartnerHit::None:
-        ui::dialogs().message(hit.message);
+        ui::dialogs().message(hit.byNumber && numberMiss == NumberMiss::NoChoice ? QStringLiteral("Не постои избор")
+                                                                                 : hit.message);
         break;
     }
     return hit;

@@ -96,6 +96,9 @@ SearchOutcome searchPartner(const shell::Dm1Shell& shell, Dm1Ledger& ledger, con
 // in the choice list like several (the windows whose pick does more than
 // taking the partner).
 enum class OneHit { Taken, Listed };
+// What the window tells of a number of no partner: "Не постои избор" as of
+// any search that found nothing, or the search's own message.
+enum class NumberMiss { NoChoice, SearchMessage };
 
 struct PartnerHit {
     enum Kind {
@@ -118,6 +121,7 @@ PartnerHit partnerHit(const SearchOutcome& out, const Dm1Ledger& ledger, OneHit 
 // window's list through `choose`, nothing found tells the operator
 // (ui::dialogs()). Returns the hit.
 PartnerHit pickPartnerHit(const SearchOutcome& out, const Dm1Ledger& ledger, const std::function<void(int)>& take,
-                          const std::function<void()>& choose, OneHit oneHit = OneHit::Taken);
+                          const std::function<void()>& choose, OneHit oneHit = OneHit::Taken,
+                          NumberMiss numberMiss = NumberMiss::NoChoice);
 
 } // namespace kovra::ledger
