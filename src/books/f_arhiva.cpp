@@ -600,20 +600,9 @@ void Tf_Arhiva::barajFirma(QLineEdit* box, bool fromRegister)
     const ledger::SearchOutcome out = look.barajFirma(text, activ.isValid() ? activ.toInt() : 0);
     box->clear();
     m_pickForRegister = fromRegister;
-    if (out.kind == ledger::SearchKind::Number) {
-        if (!out.message.isEmpty()) {
-            ui::dialogs().message(QStringLiteral("Не постои избор"));
-            return;
-        }
-        takePartner(m_ledger.currentFirma());
-        return;
-    }
-    const int hits = m_ledger.Qnajfir.isActive() ? m_ledger.Qnajfir.recordCount() : 0;
-    if (hits == 0) {
-        ui::dialogs().message(QStringLiteral("Не постои избор"));
-        return;
-    }
-    DBGrid7->popUp(260);
+    ledger::pickPartnerHit(
+        out, m_ledger, [this](int firma) { takePartner(firma); }, [this] { DBGrid7->popUp(260); },
+        ledger::OneHit::Listed);
 }
 
 void Tf_Arhiva::takePartner(int firma)

@@ -459,17 +459,16 @@ void Tf_esap::Edit5Exit()
     const QString typed = Edit5->text().trimmed();
     if (typed.isEmpty())
         return;
-    ledger::searchPartner(m_shell, m_ledger, typed);
-    if (m_ledger.Qfirmi.isActive() && !m_ledger.Qfirmi.isEmpty() && typed == QString::number(m_ledger.currentFirma()))
-        return;
-    const Dataset& hits = m_ledger.Qnajfir;
-    m_partnerHits = hits.isActive() ? hits.recordCount() : 0;
-    if (m_partnerHits == 0) {
-        ui::dialogs().message(QStringLiteral("Не постои избор"));
-        return;
-    }
-    DBGrid7->show();
-    DBGrid7->raise();
+    // A number hit ends there: the partner is current. A single hit is
+    // listed too, and its pick goes into the expense (DBGrid7CellClick).
+    ledger::pickPartnerHit(
+        ledger::searchPartner(m_shell, m_ledger, typed), m_ledger, [](int) {},
+        [this] {
+            m_partnerHits = m_ledger.Qnajfir.recordCount();
+            DBGrid7->show();
+            DBGrid7->raise();
+        },
+        ledger::OneHit::Listed);
 }
 
 void Tf_esap::DBGrid7CellClick()

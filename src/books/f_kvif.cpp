@@ -529,28 +529,14 @@ void Tf_kvif::DBGrid2ColExit(int col)
     }
     F(q, "baraj")->setAsString(QString());
     q.post();
-    const ledger::SearchOutcome found = ledger::searchPartner(m_shell, m_ledger, key);
-    if (!found.message.isEmpty()) {
-        ui::dialogs().message(found.message);
-        return;
-    }
-    if (hasRows(m_ledger.Qfirmi) && key == QString::number(m_ledger.currentFirma())) {
-        m_dm.setPartner(m_ledger.currentFirma());
-        return;
-    }
-    const Dataset& hits = m_ledger.Qnajfir;
-    m_partnerHits = hits.isActive() ? hits.recordCount() : 0;
-    if (m_partnerHits == 0) {
-        ui::dialogs().message(QStringLiteral("Не постои избор"));
-        return;
-    }
-    if (m_partnerHits == 1) {
-        m_dm.setPartner(F(hits, "firma")->asInteger());
-        return;
-    }
-    DBGrid7->show();
-    DBGrid7->raise();
-    DBGrid7->setFocus();
+    ledger::pickPartnerHit(
+        ledger::searchPartner(m_shell, m_ledger, key), m_ledger, [this](int firma) { m_dm.setPartner(firma); },
+        [this] {
+            DBGrid7->show();
+            DBGrid7->raise();
+            DBGrid7->setFocus();
+        },
+        ledger::OneHit::Taken, ledger::NumberMiss::SearchMessage);
 }
 
 void Tf_kvif::DBGrid7Pick()

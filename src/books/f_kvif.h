@@ -168,7 +168,6 @@ private:
     KvifGoodsSource m_goods;
     report::PreparedReport m_lastReport;
     QString m_lastWorkbook;
-    int m_partnerHits = 0;
 };
 
 extern Tf_kvif* f_kvif;

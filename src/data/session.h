@@ -81,6 +81,11 @@ struct Session {
     // A partner's and an account's key in this session's groups.
     QString cfirma(int firma) const { return kn_fgr() + u'#' + QString::number(firma); }
     QString ckonto(const QString& konto) const { return kn_kgr() + u'#' + konto; }
+    // An item's key in this session's item group, a warehouse's key in the
+    // client and year, and an item's stock key in that warehouse.
+    QString citemno(const QString& itemno) const { return kn_pgr() + u'#' + itemno; }
+    QString kcgm(const QString& mag) const { return kcg() + u'#' + mag; }
+    QString kcgmi(const QString& mag, const QString& itemno) const { return kcgm(mag) + u'#' + itemno; }
 
 private:
     static QString join(int a, int b) { return QString::number(a) + u'#' + QString::number(b); }

@@ -48,17 +48,11 @@ Dm1Goods::PartnerSearch Dm1Goods::partnerFromText(const QString& typed)
     if (t.isEmpty())
         return out;
     const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
-    const ledger::SearchOutcome found = ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(t, activ, 0);
-    int firma = 0;
-    if (found.kind == ledger::SearchKind::Number) {
-        out.hits = m_ledger.Qfirmi.isActive() ? m_ledger.Qfirmi.recordCount() : 0;
-        if (out.hits == 1)
-            firma = m_ledger.currentFirma();
-    } else if (found.kind == ledger::SearchKind::List) {
-        out.hits = m_ledger.Qnajfir.isActive() ? m_ledger.Qnajfir.recordCount() : 0;
-        if (out.hits == 1)
-            firma = F(m_ledger.Qnajfir, "firma")->asInteger();
-    }
+    const ledger::PartnerHit hit =
+        ledger::partnerHit(ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(t, activ, 0), m_ledger);
+    out.hits = hit.kind == ledger::PartnerHit::Choice ? m_ledger.Qnajfir.recordCount()
+                                                      : hit.kind == ledger::PartnerHit::Taken ? 1 : 0;
+    const int firma = hit.kind == ledger::PartnerHit::Taken ? hit.firma : 0;
     if (firma <= 0 || !Qvlez1.isActive() || Qvlez1.isEmpty())
         return out;
     Qvlez1.edit();

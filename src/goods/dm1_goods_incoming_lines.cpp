@@ -193,8 +193,7 @@ void Dm1Goods::Qvlez2itemnoChange(Field& f)
     FieldSelection none(ds, {});
     const data::Session s = m_shell.scope();
     const QString itemno = f.asString();
-    F(ds, "citemno")->setAsString(QString::number(F(ds, "knig")->asInteger()) + u'#' + QString::number(s.grupap) + u'#'
-                                  + itemno);
+    F(ds, "citemno")->setAsString(s.citemno(itemno));
     const QString cgrupa = text(QMag_vl, "cgrupa");
     const QString cgv2 = text(QMag_vl, "cgv2");
     const QString vid = text(QMag_vl, "vid");
@@ -259,7 +258,7 @@ void Dm1Goods::Qvlez2itemnoChange(Field& f)
     if (vid == u"P" || f10 == 1) {
         if (dok == u"krcen") {
             Qimazaliha1.close();
-            Qimazaliha1.setParam(QStringLiteral("kcgmi"), s.kcg() + u'#' + mag + u'#' + itemno);
+            Qimazaliha1.setParam(QStringLiteral("kcgmi"), s.kcgmi(mag, itemno));
             Qimazaliha1.open();
             F(ds, "kol0")->setAsCurrency(std::max(amount(Qimazaliha1, "kolicina"), zero));
         }

@@ -80,7 +80,7 @@ void Dm1Goods::postavi_firma(int firma)
 void Dm1Goods::openParts(const QString& itemno)
 {
     Qparts.close();
-    Qparts.setParam(QStringLiteral("citemno"), m_shell.scope().kn_pgr() + u'#' + itemno);
+    Qparts.setParam(QStringLiteral("citemno"), m_shell.scope().citemno(itemno));
     Qparts.open();
 }
 

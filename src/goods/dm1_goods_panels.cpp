@@ -147,7 +147,7 @@ bool Dm1Goods::itemAlternatives(const QString& mag)
     if (citemno.isEmpty()
         || m_conn.scalar(Sql("select count(*) from oem where citemno=?", {citemno})).toLongLong() == 0)
         return false;
-    reopen(Qoemdrugi, {{"kcgm", m_shell.scope().kcg() + u'#' + mag}, {"citemno", citemno}});
+    reopen(Qoemdrugi, {{"kcgm", m_shell.scope().kcgm(mag)}, {"citemno", citemno}});
     return true;
 }
 
@@ -203,7 +203,7 @@ Currency Dm1Goods::shopStock()
 {
     const QString shop = text(m_shell.Qcomp, "prod_mp");
     const data::Session s = m_shell.scope();
-    reopen(Qimazaliha1, {{"kcgmi", s.kcg() + u'#' + shop + u'#' + text(Qparts, "itemno")}});
+    reopen(Qimazaliha1, {{"kcgmi", s.kcgmi(shop, text(Qparts, "itemno"))}});
     if (Qimazaliha1.isEmpty())
         return {};
     return std::max(Currency(), F(Qimazaliha1, "kolicina")->asCurrency());

@@ -9,6 +9,7 @@
 
 #include "data/sql.h"
 #include "ledger/lookups.h"
+#include "ledger/vouchernumbers.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::goods {
@@ -136,7 +137,7 @@ Dm1Goods::VoucherFromGroup Dm1Goods::subgroupVoucher(const QString& grnalText, V
                      .toString();
         return nalog->isEmpty() ? VoucherFromGroup::NoVoucher : VoucherFromGroup::Written;
     }
-    const int last = m_conn.scalar(Sql("select max(nnalog) from gkniga2 where kcgp=?", {kcgp})).toString().toInt();
+    const int last = ledger::lastVoucherNumber(m_conn, kcgp).toInt();
     *nalog = grnal + u'-' + ledger::vodeckinuli(QString::number(last + 1));
     return VoucherFromGroup::Written;
 }

@@ -103,7 +103,7 @@ void Dm1Items::setUpItemRules()
         }
         const data::Session s = m_shell.scope();
         const QString itemno = F(ds, "itemno")->asString();
-        F(ds, "citemno")->setAsString(s.kn_pgr() + u'#' + itemno);
+        F(ds, "citemno")->setAsString(s.citemno(itemno));
         F(ds, "numitem")->setAsInteger(numitemOf(itemno));
         F(ds, "cgrp")->setAsString(s.kn_pgr() + u'#' + F(ds, "grp")->asString());
         F(ds, "zbirno")->setAsString(zbirnoOf(F(ds, "opis_item")->asString(), itemno,
@@ -131,7 +131,7 @@ void Dm1Items::setUpItemRules()
                 return;
             }
             Dataset& d = *f.dataset();
-            F(d, "citemno")->setAsString(m_shell.scope().kn_pgr() + u'#' + key);
+            F(d, "citemno")->setAsString(m_shell.scope().citemno(key));
             F(d, "numitem")->setAsInteger(numitemOf(key));
             rebuildSearch(f);
         };
@@ -160,7 +160,7 @@ void Dm1Items::openPartsKey(const QString& citemno)
     q.open();
 }
 
-void Dm1Items::openItem(const QString& itemno) { openPartsKey(m_shell.scope().kn_pgr() + u'#' + itemno); }
+void Dm1Items::openItem(const QString& itemno) { openPartsKey(m_shell.scope().citemno(itemno)); }
 
 void Dm1Items::Qpsr_inc(const QString& citemno)
 {
@@ -508,7 +508,7 @@ QString Dm1Items::secondStockKey()
         m_conn.scalar(Sql("select magplus from users where (knig=?) and (user_id=?)", {s.knig, s.userId}))
             .toString()
             .trimmed();
-    return magplus.isEmpty() ? kNoWarehouse : s.kcg() + u'#' + magplus;
+    return magplus.isEmpty() ? kNoWarehouse : s.kcgm(magplus);
 }
 
 int Dm1Items::barajPart(const QString& mag, const QString& sto, int activ, const QString& vid)
@@ -570,7 +570,7 @@ int Dm1Items::barajPart(const QString& mag, const QString& sto, int activ, const
     // 5. An OEM number, as typed.
     const QString prod_mp = text(m_shell.Qcomp, "prod_mp");
     Qoemdrugi.close();
-    Qoemdrugi.setParam(QStringLiteral("kcgm"), s.kcg() + u'#' + prod_mp);
+    Qoemdrugi.setParam(QStringLiteral("kcgm"), s.kcgm(prod_mp));
     Qoemdrugi.setParam(QStringLiteral("coem"), kn_pgr + u'#' + sto);
     Qoemdrugi.open();
     if (Qoemdrugi.recordCount() == 1) {
@@ -602,7 +602,7 @@ int Dm1Items::barajPart(const QString& mag, const QString& sto, int activ, const
     lines << QStringLiteral("order BY a.searchrate DESC, a.grp,a.zbirno,a.itemno") << QStringLiteral("limit 200");
     Qnajpart.close();
     Qnajpart.setSql(lines);
-    Qnajpart.setParam(QStringLiteral("kcgm"), s.kcg() + u'#' + mag);
+    Qnajpart.setParam(QStringLiteral("kcgm"), s.kcgm(mag));
     Qnajpart.setParam(QStringLiteral("kcgm2"), secondStockKey());
     Qnajpart.setParam(QStringLiteral("kn_pgr"), kn_pgr);
     Qnajpart.setParam(QStringLiteral("activ"), activ);

@@ -554,19 +554,10 @@ void Tf_parts::Edit3Exit()
     Edit3->clear();
     if (typed.isEmpty())
         return;
-    ledger::searchPartner(m_shell, m_ledger, typed);
-    if (m_ledger.Qfirmi.isActive() && !m_ledger.Qfirmi.isEmpty() && typed == QString::number(m_ledger.currentFirma()))
-        return;
-    const data::Query& hits = m_ledger.Qnajfir;
-    if (!hits.isActive() || hits.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Не постои избор"));
-        return;
-    }
-    if (hits.recordCount() == 1) {
-        setProducer(hits.fieldByName(QStringLiteral("firma"))->asInteger());
-        return;
-    }
-    showList(DBGrid5, 583);
+    const ledger::SearchOutcome out = ledger::searchPartner(m_shell, m_ledger, typed);
+    if (out.kind == ledger::SearchKind::Number && out.message.isEmpty())
+        return;   // a number hit ends there: the partner is current
+    ledger::pickPartnerHit(out, m_ledger, [this](int firma) { setProducer(firma); }, [this] { showList(DBGrid5, 583); });
 }
 
 void Tf_parts::DBGrid5CellClick()

@@ -487,15 +487,14 @@ void Tf_vi::Edit23Exit()
     Edit23->setVisible(false);
     if (typed.isEmpty())
         return;
-    ledger::searchPartner(m_shell, m_ledger, typed);
-    if (m_ledger.Qfirmi.isActive() && !m_ledger.Qfirmi.isEmpty() && typed == QString::number(m_ledger.currentFirma()))
-        return;
-    if (!m_ledger.Qnajfir.isActive() || m_ledger.Qnajfir.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Не постои избор"));
-        return;
-    }
-    m_goods.kadebaraj = 61;
-    showPartnerList();
+    // A number hit ends there: the partner is current.
+    ledger::pickPartnerHit(
+        ledger::searchPartner(m_shell, m_ledger, typed), m_ledger, [](int) {},
+        [this] {
+            m_goods.kadebaraj = 61;
+            showPartnerList();
+        },
+        ledger::OneHit::Listed);
 }
 
 void Tf_vi::showPartnerList()

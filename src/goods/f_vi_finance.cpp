@@ -498,16 +498,14 @@ void OtherFinanceTab::Label233Click()
 
 bool OtherFinanceTab::searchPartner(const QString& typed, int code)
 {
-    ledger::searchPartner(m_shell, m_ledger, typed);
-    if (typed == QString::number(currentFirma()) && currentFirma() > 0)
-        return true;
-    if (!m_ledger.Qnajfir.isActive() || m_ledger.Qnajfir.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Не постои избор"));
-        return false;
-    }
-    m_goods.kadebaraj = code;
-    m_vi.showPartnerList();
-    return false;
+    const ledger::PartnerHit hit = ledger::pickPartnerHit(
+        ledger::searchPartner(m_shell, m_ledger, typed), m_ledger, [](int) {},
+        [this, code] {
+            m_goods.kadebaraj = code;
+            m_vi.showPartnerList();
+        },
+        ledger::OneHit::Listed);
+    return hit.kind == ledger::PartnerHit::Taken && hit.firma > 0;
 }
 
 void OtherFinanceTab::Edit14Exit()
@@ -565,25 +563,17 @@ void OtherFinanceTab::DBGrid47ColExit()
     q.edit();
     q.fieldByName(QStringLiteral("ECD"))->setAsString(QString());
     q.post();
-    const ledger::SearchOutcome out = ledger::searchPartner(m_shell, m_ledger, typed);
-    int firma = -1;
-    if (out.kind == ledger::SearchKind::Number) {
-        if (typed == QString::number(m_ledger.currentFirma()))
-            firma = m_ledger.currentFirma();
-    } else if (m_ledger.Qnajfir.isActive() && m_ledger.Qnajfir.recordCount() == 1) {
-        firma = m_ledger.Qnajfir.fieldByName(QStringLiteral("firma"))->asInteger();
-    } else if (m_ledger.Qnajfir.isActive() && m_ledger.Qnajfir.recordCount() > 1) {
-        m_goods.kadebaraj = 7;
-        m_vi.showPartnerList();
-        return;
-    }
-    if (firma < 0) {
-        ui::dialogs().message(QStringLiteral("Не постои избор"));
-        return;
-    }
-    q.edit();
-    q.fieldByName(QStringLiteral("firma"))->setAsInteger(firma);
-    q.post();
+    ledger::pickPartnerHit(
+        ledger::searchPartner(m_shell, m_ledger, typed), m_ledger,
+        [&](int firma) {
+            q.edit();
+            q.fieldByName(QStringLiteral("firma"))->setAsInteger(firma);
+            q.post();
+        },
+        [this] {
+            m_goods.kadebaraj = 7;
+            m_vi.showPartnerList();
+        });
 }
 
 // ---------------------------------------------------------------- materials

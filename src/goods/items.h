@@ -108,7 +108,7 @@ public:
     // use, which needs no right.
     void raiseSearchRate(const QString& citemno);
 
-    QString citemno(const QString& itemno) const { return m_session.kn_pgr() + u'#' + itemno; }
+    QString citemno(const QString& itemno) const { return m_session.citemno(itemno); }
     const data::Session& session() const { return m_session; }
     QString cgrp(const QString& grp) const { return m_session.kn_pgr() + u'#' + grp; }
 

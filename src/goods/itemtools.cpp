@@ -359,7 +359,7 @@ bool ItemTools::otherOemItems()
     lines << QStringLiteral("order BY opis_item") << QStringLiteral("limit 100");
     Qoemdrugi.close();
     Qoemdrugi.setSql(lines);
-    Qoemdrugi.setParam(QStringLiteral("kcgm"), m_shell.scope().kcg() + u'#' + text(m_shell.Qcomp, "prod_mp"));
+    Qoemdrugi.setParam(QStringLiteral("kcgm"), m_shell.scope().kcgm(text(m_shell.Qcomp, "prod_mp")));
     for (int i = 0; i < coems.size(); ++i)
         Qoemdrugi.setParam(QStringLiteral("c%1").arg(i), coems.at(i));
     Qoemdrugi.open();

@@ -171,7 +171,7 @@ void StockCache::dodaj_nesred(const data::Session& s, const QString& mag, const 
     if (m_conn.scalar(Sql("select colorsize from clients where (knig=?) and (client=?)", {s.knig, s.client})).toInt() == 1)
         vidsize = m_conn
                       .scalar(Sql("select vidsize from parts where citemno=?",
-                                  {QString::number(s.knig) + u'#' + QString::number(s.grupap) + u'#' + item}))
+                                  {s.citemno(item)}))
                       .toString();
     Mnesred.append();
     auto set = [this](const char* name, const QVariant& v) { Mnesred.fieldByName(QLatin1String(name))->setValue(v); };

@@ -11,12 +11,6 @@ using data::Sql;
 
 namespace {
 
-
-QString citemnoOf(const data::Session& s, const QString& itemno)
-{
-    return s.kn_pgr() + u'#' + itemno;
-}
-
 const QString kLines = QStringLiteral("dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)");
 
 } // namespace
@@ -32,7 +26,7 @@ PurchasePrice nab_cena(data::Connection& conn, const data::Session& s, const Pri
     Currency cena0;
     {
         auto rs = conn.query(Sql("select cena0, cena1, cena2, cena3, cena4, cena5 from parts where citemno=?",
-                                 {citemnoOf(s, itemno)}));
+                                 {s.citemno(itemno)}));
         if (rs.next()) {
             cena0 = rs.amount(0);
             if (p.cgrupa >= 0 && p.cgrupa <= 5)

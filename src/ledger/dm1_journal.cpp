@@ -5,6 +5,7 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/lookups.h"
+#include "ledger/vouchernumbers.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -598,7 +599,7 @@ bool Dm1Journal::locateVoucher(const QString& nalog)
 int Dm1Journal::nextVoucherNumber(bool* lastEmpty)
 {
     *lastEmpty = false;
-    const QString text = m_conn.scalar("select max(nnalog) from gkniga2 where (kcgp=?)", {comp("kcgp")}).toString();
+    const QString text = lastVoucherNumber(m_conn, comp("kcgp"));
     if (text.isEmpty())
         return 1;
     const int m = text.toInt();
@@ -615,7 +616,7 @@ int Dm1Journal::nextVoucherNumber(bool* lastEmpty)
 
 int Dm1Journal::maxVoucherNumber()
 {
-    return m_conn.scalar("select max(nnalog) from gkniga2 where (kcgp=?)", {comp("kcgp")}).toString().toInt();
+    return lastVoucherNumber(m_conn, comp("kcgp")).toInt();
 }
 
 QString Dm1Journal::openOrCreateVoucher(const QString& typed, bool proposed)

@@ -530,26 +530,10 @@ void Tf_firmi::Edit1Exit()
     if (text.trimmed().isEmpty())
         return;
     Lookups lookups(m_conn, m_session, m_dm1);
-    const SearchOutcome out = lookups.barajFirma(text, yearActiv(), CheckBox2->isChecked() ? 1 : 0);
-    if (m_dm1.Qfirmi.isActive() && !m_dm1.Qfirmi.isEmpty()
-        && QString::number(m_dm1.currentFirma()) == text.trimmed()) {
-        showPartner(m_dm1.currentFirma());
-        return;
-    }
-    if (out.kind == SearchKind::Number) {
-        ui::dialogs().message(out.message.isEmpty() ? QStringLiteral("Не постои избор") : out.message);
-        return;
-    }
-    data::Query& hits = m_dm1.Qnajfir;
-    if (!hits.isActive() || hits.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Не постои избор"));
-        return;
-    }
-    if (hits.recordCount() == 1) {
-        showPartner(hits.fieldByName(QStringLiteral("firma"))->asInteger());
-        return;
-    }
-    DBGrid2->popUp(577);
+    pickPartnerHit(
+        lookups.barajFirma(text, yearActiv(), CheckBox2->isChecked() ? 1 : 0), m_dm1,
+        [this](int firma) { showPartner(firma); }, [this] { DBGrid2->popUp(577); }, OneHit::Taken,
+        NumberMiss::SearchMessage);
 }
 
 // showPartner switches the employee view to the partner's kind.

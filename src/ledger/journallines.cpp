@@ -16,11 +16,6 @@ const char* const kInvoiceWords[] = {"AVANSNA F-RA", "FAKTURA", "BROJ", "BR.",  
 
 } // namespace
 
-QString voucherSeries(const QString& kcgp)
-{
-    return QStringLiteral("gkniga2:") + kcgp;
-}
-
 QDate dateInYear(const QDate& date, int year)
 {
     if (!date.isValid())
@@ -318,7 +313,6 @@ QString JournalLines::openOrCreateVoucher(const QString& typed, bool proposed, c
         // the header is read after it, so what another workstation created
         // under the same row is seen.
         lockYear();
-        const data::Sql lastTaken("select max(nnalog) from gkniga2 where (kcgp=?)", {kcgp});
         data::lockRow(c, voucherSeries(kcgp));
         QString n = typed;
         const QVariant zk = c.scalar(data::Sql("select zk from gkniga2 where (kcgpn=?)", {prefix + n}));
@@ -327,7 +321,7 @@ QString JournalLines::openOrCreateVoucher(const QString& typed, bool proposed, c
         if (zk.isValid()) {
             if (!proposed)
                 return n;
-            n = core::nulinapred(int(data::claimNumber(c, voucherSeries(kcgp), lastTaken)), 4);
+            n = core::nulinapred(int(data::claimNumber(c, voucherSeries(kcgp), lastVoucherQuery(kcgp))), 4);
         }
         insertHeader(n, dataKn);
         return n;

@@ -15,6 +15,7 @@
 #include "data/connection.h"
 #include "data/session.h"
 #include "data/sql.h"
+#include "ledger/vouchernumbers.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,10 +34,6 @@ class WriteRule;
 namespace kovra::ledger {
 
 struct PreviewLine;
-
-// The series lock row (data/numbers.h) of the vouchers of subgroup key
-// `kcgp`: taken to number or create a voucher header of the subgroup.
-QString voucherSeries(const QString& kcgp);
 
 // Amounts of journal lines a writer added or removed.
 struct LineTotals {

@@ -218,21 +218,10 @@ void Tf_finansii::DBGrid3ColExit()
         if (!key.isEmpty()) {
             writeIntoLine("baraj1", QString());
             const QVariant activ = d.shellPart().Qgod.lookup(QStringLiteral("godina"), d.godina(), QStringLiteral("activ"));
-            const SearchOutcome out = barajFirma(key, activ.toInt());
-            const data::Query& hits = d.ledgerPart().Qnajfir;
-            if (out.kind == SearchKind::Number) {
-                if (out.message.isEmpty() && d.ledgerPart().currentFirma() > 0)
-                    writeIntoLine("firma", d.ledgerPart().currentFirma());
-                else
-                    ui::dialogs().message(out.message.isEmpty() ? QStringLiteral("Ne postoi takva firma !") : out.message);
-            } else if (out.kind == SearchKind::List) {
-                if (hits.recordCount() == 1)
-                    writeIntoLine("firma", F(hits, "firma")->asInteger());
-                else if (hits.recordCount() > 1)
-                    showPopup(DBGrid7, QRect(DBGrid3->x() + 100, 30, 520, std::min(629, height() - 40)), true);
-                else
-                    ui::dialogs().message(QStringLiteral("Не постои избор"));
-            }
+            pickPartnerHit(
+                barajFirma(key, activ.toInt()), d.ledgerPart(), [this](int firma) { writeIntoLine("firma", firma); },
+                [this] { showPopup(DBGrid7, QRect(DBGrid3->x() + 100, 30, 520, std::min(629, height() - 40)), true); },
+                OneHit::Taken, NumberMiss::SearchMessage);
         }
     }
     if (lastGridKey != Qt::Key_Tab)

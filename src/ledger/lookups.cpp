@@ -4,6 +4,7 @@
 #include "data/sql.h"
 #include "ledger/firmi.h"
 #include "shell/dm1shell.h"
+#include "ui/dialogs.h"
 
 namespace kovra::ledger {
 
@@ -204,6 +205,60 @@ SearchOutcome searchPartner(const shell::Dm1Shell& shell, Dm1Ledger& ledger, con
 {
     const int activ = yearListValue(&shell, QStringLiteral("activ")).toInt();
     return Lookups(ledger.Qfirmi.connection(), shell.scope(), ledger).barajFirma(typed, activ, 0);
+}
+
+PartnerHit partnerHit(const SearchOutcome& out, const Dm1Ledger& ledger, OneHit oneHit)
+{
+    PartnerHit hit;
+    switch (out.kind) {
+    case SearchKind::Nothing:
+        return hit;
+    case SearchKind::Number:
+        hit.byNumber = true;
+        if (!out.message.isEmpty()) {
+            hit.kind = PartnerHit::None;
+            hit.message = out.message;
+        } else {
+            hit.kind = PartnerHit::Taken;
+            hit.firma = ledger.currentFirma();
+        }
+        return hit;
+    case SearchKind::List:
+        break;
+    }
+    const data::Query& hits = ledger.Qnajfir;
+    const int count = hits.isActive() ? hits.recordCount() : 0;
+    if (count == 0) {
+        hit.kind = PartnerHit::None;
+        hit.message = QStringLiteral("Не постои избор");
+    } else if (count == 1 && oneHit == OneHit::Taken) {
+        hit.kind = PartnerHit::Taken;
+        hit.firma = hits.fieldByName(QStringLiteral("firma"))->asInteger();
+    } else {
+        hit.kind = PartnerHit::Choice;
+    }
+    return hit;
+}
+
+PartnerHit pickPartnerHit(const SearchOutcome& out, const Dm1Ledger& ledger, const std::function<void(int)>& take,
+                          const std::function<void()>& choose, OneHit oneHit, NumberMiss numberMiss)
+{
+    const PartnerHit hit = partnerHit(out, ledger, oneHit);
+    switch (hit.kind) {
+    case PartnerHit::Blank:
+        break;
+    case PartnerHit::Taken:
+        take(hit.firma);
+        break;
+    case PartnerHit::Choice:
+        choose();
+        break;
+    case PartnerHit::None:
+        ui::dialogs().message(hit.byNumber && numberMiss == NumberMiss::NoChoice ? QStringLiteral("Не постои избор")
+                                                                                 : hit.message);
+        break;
+    }
+    return hit;
 }
 
 } // namespace kovra::ledger

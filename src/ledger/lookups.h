@@ -90,4 +90,38 @@ QVariant yearListValue(const shell::Dm1Shell* shell, const QString& column);
 // lowest activity of the business year's list, no partner groups by rebate.
 SearchOutcome searchPartner(const shell::Dm1Shell& shell, Dm1Ledger& ledger, const QString& typed);
 
+// ---- the hit a window takes after a partner search
+
+// What the window does with one hit of a text search: take it, or show it
+// in the choice list like several (the windows whose pick does more than
+// taking the partner).
+enum class OneHit { Taken, Listed };
+// What the window tells of a number of no partner: "Не постои избор" as of
+// any search that found nothing, or the search's own message.
+enum class NumberMiss { NoChoice, SearchMessage };
+
+struct PartnerHit {
+    enum Kind {
+        Blank,    // nothing searched
+        Taken,    // the partner number typed, or one hit: `firma`
+        Choice,   // the hit list `Qnajfir` to choose from
+        None,     // nothing found: `message` for the operator
+    };
+    Kind kind = Blank;
+    bool byNumber = false;   // the text was a partner number
+    int firma = -1;
+    QString message;         // the search's own for a number of no partner, else "Не постои избор"
+};
+
+// What a search (barajFirma, searchPartner) left in `ledger`: the current
+// partner of a number search, the hit list of a text search.
+PartnerHit partnerHit(const SearchOutcome& out, const Dm1Ledger& ledger, OneHit oneHit = OneHit::Taken);
+
+// The same, carried out: a partner taken goes to `take`, a choice opens the
+// window's list through `choose`, nothing found tells the operator
+// (ui::dialogs()). Returns the hit.
+PartnerHit pickPartnerHit(const SearchOutcome& out, const Dm1Ledger& ledger, const std::function<void(int)>& take,
+                          const std::function<void()>& choose, OneHit oneHit = OneHit::Taken,
+                          NumberMiss numberMiss = NumberMiss::NoChoice);
+
 } // namespace kovra::ledger

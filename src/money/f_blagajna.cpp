@@ -411,29 +411,17 @@ void Tf_blagajna::putIntoEntry(const char* field, const QVariant& value)
 void Tf_blagajna::searchPartner(const QString& text, bool fromEntries)
 {
     ledger::Lookups look(m_dm.Qbl_police.connection(), m_shell.scope(), m_ledger);
-    const ledger::SearchOutcome out = look.barajFirma(text, 1, 0);
-    const int current = m_ledger.currentFirma();
-    if (out.kind == ledger::SearchKind::Number) {
-        if (!out.message.isEmpty()) {
-            ui::dialogs().message(QStringLiteral("Не постои избор"));
-            return;
-        }
-        takePartner(current, F(m_ledger.Qfirmi, "fir_ime")->asString());
-        if (fromEntries)
-            putIntoEntry("firma", current);
-        return;
-    }
-    const int hits = m_ledger.Qnajfir.isActive() ? m_ledger.Qnajfir.recordCount() : 0;
-    if (hits == 0) {
-        ui::dialogs().message(QStringLiteral("Не постои избор"));
-    } else if (hits == 1) {
-        takePartner(current, F(m_ledger.Qnajfir, "fir_ime")->asString());
-        if (fromEntries)
-            putIntoEntry("firma", current);
-    } else {
-        m_fromEntries = fromEntries;
-        DBGrid7->show();
-    }
+    ledger::pickPartnerHit(
+        look.barajFirma(text, 1, 0), m_ledger,
+        [&](int firma) {
+            takePartner(firma, F(m_ledger.Qfirmi, "fir_ime")->asString());
+            if (fromEntries)
+                putIntoEntry("firma", firma);
+        },
+        [&] {
+            m_fromEntries = fromEntries;
+            DBGrid7->show();
+        });
 }
 
 void Tf_blagajna::DBGrid2ColExit()

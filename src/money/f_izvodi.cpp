@@ -373,11 +373,9 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     // The treasury's counter party by name; one hit is the partner.
     import.partnerSearch = [this](const QString& name) {
         const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
-        const ledger::SearchOutcome out = ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(name, activ);
-        const Dataset& hits = m_ledger.Qnajfir;
-        if (out.kind != ledger::SearchKind::List || !hits.isActive() || hits.recordCount() != 1)
-            return 0;
-        return F(hits, "firma")->asInteger();
+        const ledger::PartnerHit hit =
+            ledger::partnerHit(ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(name, activ), m_ledger);
+        return hit.kind == ledger::PartnerHit::Taken && !hit.byNumber ? hit.firma : 0;
     };
     import.onFile = [this](const QString& path) {
         StatusBar1->showMessage(QStringLiteral("Се чита %1 ...").arg(QFileInfo(path).fileName()));

@@ -5,6 +5,7 @@
 #include "ledger/dm1_openitems.h"
 #include "ledger/konta120220.h"
 #include "ledger/lookups.h"
+#include "ledger/vouchernumbers.h"
 
 #include <algorithm>
 
@@ -100,9 +101,7 @@ std::optional<std::pair<QString, QString>> StatementPosting::lastOfSubgroup(cons
     if (!m_conn.scalar(data::Sql("select 1 from gkniga3 where knig=? and podgrupa_kn=? limit 1", {m_session.knig, podgrupa}))
              .isValid())
         return std::nullopt;
-    return std::pair{podgrupa,
-                     m_conn.scalar(data::Sql("select max(nnalog) from gkniga2 where kcgp=?", {m_session.kcg() + u'#' + podgrupa}))
-                         .toString()};
+    return std::pair{podgrupa, ledger::lastVoucherNumber(m_conn, m_session.kcg() + u'#' + podgrupa)};
 }
 
 QString StatementPosting::lastVoucher(const QString& smetka) const

@@ -16,25 +16,22 @@ TypedPartner typedPartner(ledger::Lookups& look, const ledger::Dm1Ledger& dm1, c
     const QString key = core::mb_en2(text).trimmed();
     if (key.isEmpty())
         return out;
-    const ledger::SearchOutcome found = look.barajFirma(key, activ);
-    if (found.kind == ledger::SearchKind::Number) {
-        if (found.message.isEmpty()) {
-            out.result = Typed::Set;
-            out.firma = dm1.currentFirma();
-        } else {
-            out.result = Typed::NoChoice;
-            out.message = found.message;
-        }
-        return out;
-    }
-    if (found.kind != ledger::SearchKind::List)
-        return out;
-    const int hits = hitCount(dm1.Qnajfir);
-    if (hits == 1) {
+    const ledger::PartnerHit hit = ledger::partnerHit(look.barajFirma(key, activ), dm1);
+    switch (hit.kind) {
+    case ledger::PartnerHit::Blank:
+        break;
+    case ledger::PartnerHit::Taken:
         out.result = Typed::Set;
-        out.firma = dm1.Qnajfir.fieldByName(QStringLiteral("firma"))->asInteger();
-    } else {
-        out.result = hits > 1 ? Typed::Choose : Typed::NoChoice;
+        out.firma = hit.firma;
+        break;
+    case ledger::PartnerHit::Choice:
+        out.result = Typed::Choose;
+        break;
+    case ledger::PartnerHit::None:
+        out.result = Typed::NoChoice;
+        if (hit.byNumber)
+            out.message = hit.message;
+        break;
     }
     return out;
 }

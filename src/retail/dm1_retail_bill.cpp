@@ -369,8 +369,7 @@ void Dm1Retail::lineItemChanged(Field& f)
         return;   // the rule ran again on the search form
     Dataset& ds = *f.dataset();
     const QString itemno = f.asString();
-    F(ds, "citemno")->setAsString(QString::number(F(ds, "knig")->asInteger()) + u'#'
-                                  + QString::number(m_shell.scope().grupap) + u'#' + itemno);
+    F(ds, "citemno")->setAsString(m_shell.scope().citemno(itemno));
     if (itemno.isEmpty()) {
         for (const char* name : {"staracena", "cena0", "cena3"})
             F(ds, name)->setAsCurrency(Currency());
@@ -401,7 +400,7 @@ void Dm1Retail::lineItemChanged(Field& f)
     }
     if (stockShown) {
         const data::Session s = m_shell.scope();
-        reopen(m_goods.Qimazaliha1, {{"kcgmi", s.kcg() + u'#' + F(ds, "mag")->asString() + u'#' + itemno}});
+        reopen(m_goods.Qimazaliha1, {{"kcgmi", s.kcgmi(F(ds, "mag")->asString(), itemno)}});
         const Currency stock = std::max(amount(m_goods.Qimazaliha1, "kolicina"), Currency());
         stockShown(core::formatFloat(QStringLiteral("#,##0"), stock));
     }
@@ -506,7 +505,7 @@ void Dm1Retail::stockCheck(Dataset& ds)
     // decides the line: the share lock waits only for a rebuild of the cache,
     // which locks cache rows and never a line, so no order of locks closes.
     const QVariant cached = m_conn.scalar(
-        Sql("select kolicina from zaliha where kcgmi=? lock in share mode", {s.kcg() + u'#' + mag + u'#' + itemno}));
+        Sql("select kolicina from zaliha where kcgmi=? lock in share mode", {s.kcgmi(mag, itemno)}));
     const Currency stock = std::max(cached.isNull() ? Currency() : cached.value<Currency>(), Currency());
     if (kol0 <= stock)
         return;

@@ -60,7 +60,7 @@ void Dm1Retail::initPos()
 void Dm1Retail::openMostRequested()
 {
     const data::Session s = m_shell.scope();
-    reopen(Qnajbarani, {{"kcgm", s.kcg() + u'#' + text(m_shell.Qcomp, "prod_mp")}, {"kn_pgr", s.kn_pgr()}});
+    reopen(Qnajbarani, {{"kcgm", s.kcgm(text(m_shell.Qcomp, "prod_mp"))}, {"kn_pgr", s.kn_pgr()}});
 }
 
 void Dm1Retail::openSellers()

@@ -88,16 +88,14 @@ void RetailTab::chargeSearch(const QString& typed)
         m_retail.setChargePartner(m_ledger.currentFirma());
         return;
     }
-    const ledger::SearchOutcome found = ledger::searchPartner(m_shell, m_ledger, typed);
-    if (found.kind == ledger::SearchKind::Number && hasRows(m_ledger.Qfirmi)
-        && typed == QString::number(m_ledger.currentFirma()))
-        return;
-    if (found.kind != ledger::SearchKind::List || !hasRows(m_ledger.Qnajfir)) {
-        ui::dialogs().message(QStringLiteral("Не постои избор"));
-        return;
-    }
-    m_goods.kadebaraj = 5;
-    m_vi.showPartnerList();
+    // The number of a partner leaves the row as it is; any hits are listed.
+    ledger::pickPartnerHit(
+        ledger::searchPartner(m_shell, m_ledger, typed), m_ledger, [](int) {},
+        [this] {
+            m_goods.kadebaraj = 5;
+            m_vi.showPartnerList();
+        },
+        ledger::OneHit::Listed);
 }
 
 void RetailTab::DBGrid42CellClick()

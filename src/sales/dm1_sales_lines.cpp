@@ -368,8 +368,7 @@ void Dm1Sales::itemChanged(Field& f)
     Dataset& ds = *f.dataset();
     FieldSelection none(ds, {});
     const QString itemno = f.asString();
-    F(ds, "citemno")->setAsString(QString::number(F(ds, "knig")->asInteger()) + u'#'
-                                  + QString::number(m_shell.scope().grupap) + u'#' + itemno);
+    F(ds, "citemno")->setAsString(m_shell.scope().citemno(itemno));
     // The item read afresh: its prices may have changed since it was current.
     Query& item = m_goods.Qparts;
     if (hasRows(item) && text(item, "itemno") == itemno)
@@ -580,7 +579,7 @@ void Dm1Sales::quantityChanged(Field& f)
     if (checks) {
         const data::Session session = m_shell.scope();
         const QString mag = text(m_goods.Qizlez1, "mag");
-        reopen(m_goods.Qimazaliha1, {{"kcgmi", session.kcg() + u'#' + mag + u'#' + itemno}});
+        reopen(m_goods.Qimazaliha1, {{"kcgmi", session.kcgmi(mag, itemno)}});
         std::optional<Currency> kolicina;
         Currency reserved, own;
         if (hasRows(m_goods.Qimazaliha1)) {
@@ -840,11 +839,12 @@ void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& heade
     const QString& mag = header.mag;
     const int firma = header.firma;
     const QDate& data = header.data;
-    const QString kcg = m_shell.scope().kcg();
+    const data::Session session = m_shell.scope();
+    const QString kcg = session.kcg();
     QVariantList keys, items;
     QList<goods::StockPair> pairs;
     for (const QString& itemno : std::as_const(m_drawnItems)) {
-        keys << kcg + u'#' + mag + u'#' + itemno;
+        keys << session.kcgmi(mag, itemno);
         items << itemno;
         pairs.append({mag, itemno});
     }
@@ -927,7 +927,7 @@ void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& heade
         if (more <= Currency())
             continue;
         std::optional<Currency> kolicina;
-        if (cached.contains((kcg + u'#' + mag + u'#' + pair.itemno).toUpper()))
+        if (cached.contains(session.kcgmi(mag, pair.itemno).toUpper()))
             kolicina = stock.value(pair.key()).kolicina;
         const auto [reserved, own] = reservations.value(itemno);
         const StockVerdict v =

@@ -193,19 +193,19 @@ Dm1Sales::PartnerEntry Dm1Sales::partnerFromText(const QString& typed)
     if (t.isEmpty())
         return PartnerEntry::None;
     const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
-    const ledger::SearchOutcome found = ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(t, activ, 0);
-    int firma = 0;
-    if (found.kind == ledger::SearchKind::Number) {
+    const ledger::PartnerHit hit =
+        ledger::partnerHit(ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(t, activ, 0), m_ledger);
+    if (hit.byNumber) {
         // A partner's number typed exactly only makes it current.
-        if (hasRows(m_ledger.Qfirmi) && t == QString::number(m_ledger.currentFirma()))
+        if (hit.kind == ledger::PartnerHit::Taken && t == QString::number(hit.firma))
             return PartnerEntry::Unchanged;
         return PartnerEntry::None;
     }
-    if (found.kind != ledger::SearchKind::List || !hasRows(m_ledger.Qnajfir))
-        return PartnerEntry::None;
-    if (m_ledger.Qnajfir.recordCount() > 1)
+    if (hit.kind == ledger::PartnerHit::Choice)
         return PartnerEntry::Listed;
-    firma = F(m_ledger.Qnajfir, "firma")->asInteger();
+    if (hit.kind != ledger::PartnerHit::Taken)
+        return PartnerEntry::None;
+    const int firma = hit.firma;
     Query& h = m_goods.Qizlez1;
     if (firma <= 0 || !hasRows(h) || !startEdit(h))
         return PartnerEntry::None;

@@ -186,6 +186,39 @@ TEST_F(LookupTest, PartnerListOrderAndPickCounter)
     EXPECT_EQ(text("select group_concat(searchrate order by firma) from firmi"), QStringLiteral("1,5,9,2"));
 }
 
+TEST_F(LookupTest, PartnerHitAfterASearch)
+{
+    addPartner(1, QStringLiteral("SISKO BITOLA"));
+    addPartner(2, QStringLiteral("TRADE A"));
+    addPartner(3, QStringLiteral("TRADE B"));
+    struct Case {
+        const char* typed;
+        OneHit oneHit;
+        PartnerHit::Kind kind;
+        bool byNumber;
+        int firma;
+        const char* message;
+    };
+    // In this order: each search follows one that left another hit list.
+    const Case cases[] = {
+        {"trade", OneHit::Taken, PartnerHit::Choice, false, -1, ""},
+        {"2", OneHit::Taken, PartnerHit::Taken, true, 2, ""},   // the list of the search before is not read
+        {"sisko", OneHit::Taken, PartnerHit::Taken, false, 1, ""},
+        {"sisko", OneHit::Listed, PartnerHit::Choice, false, -1, ""},
+        {"99", OneHit::Taken, PartnerHit::None, true, -1, "Ne postoi takva firma !"},
+        {"zzz", OneHit::Taken, PartnerHit::None, false, -1, "Не постои избор"},
+        {"  ", OneHit::Taken, PartnerHit::Blank, false, -1, ""},
+    };
+    auto l = lookups();
+    for (const Case& c : cases) {
+        const PartnerHit hit = partnerHit(l.barajFirma(QString::fromUtf8(c.typed), 1), dm1, c.oneHit);
+        EXPECT_EQ(hit.kind, c.kind) << c.typed;
+        EXPECT_EQ(hit.byNumber, c.byNumber) << c.typed;
+        EXPECT_EQ(hit.firma, c.firma) << c.typed;
+        EXPECT_EQ(hit.message, QString::fromUtf8(c.message)) << c.typed;
+    }
+}
+
 TEST_F(LookupTest, AccountSearches)
 {
     addAccount(QStringLiteral("12"), QStringLiteral("Побарувања"));
