@@ -1,5 +1,6 @@
 #include "books/dm2_archive.h"
 
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/transaction.h"
 #include "ledger/journallines.h"
@@ -16,7 +17,7 @@ using data::FieldType;
 
 namespace {
 
-data::Field* F(Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 const QString kNoRight = QStringLiteral("Немате овластвување за промени");
 const QString kOtherYear = QStringLiteral("Корегирате од друга година");

@@ -1,6 +1,7 @@
 #include "books/dm6_books.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "goods/dm1_registers.h"
@@ -20,12 +21,8 @@ using data::Sql;
 
 namespace {
 
-Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
-
-bool editing(const Dataset& ds)
-{
-    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
-}
+using data::F;
+using data::editing;
 
 // A code kept in its Latin capital form: written only when it differs, so
 // the change that runs again on the new value stops.

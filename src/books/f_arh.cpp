@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
+#include "data/fields.h"
 #include "office/desktop.h"
 #include "shell/dm1shell.h"
 #include "ui/dbgrid.h"
@@ -20,8 +21,7 @@ Tf_arh* f_arh = nullptr;
 namespace {
 
 using data::Dataset;
-
-data::Field* F(Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 const char* const kListColumns = "iddokumenti, server, knig, client, poteklo, poteklo2, vrska, grupa, obraboten, "
                                  "datavnes, opis, mopis, imefajl, size, arhbroj, firma";

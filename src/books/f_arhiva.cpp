@@ -2,6 +2,7 @@
 
 #include "books/docstore.h"
 #include "core/errors.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
@@ -31,8 +32,7 @@ Tf_Arhiva* f_Arhiva = nullptr;
 namespace {
 
 using data::Dataset;
-
-data::Field* F(Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
 const QString kChooseKind = QStringLiteral("Избери соодветна група");

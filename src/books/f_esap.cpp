@@ -2,6 +2,7 @@
 
 #include "books/dm6_books.h"
 #include "books/esreports.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "goods/dm1_registers.h"
 #include "ledger/dm1_ledger.h"
@@ -24,9 +25,8 @@ using data::Dataset;
 
 namespace {
 
-data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
-
-bool hasRows(const Dataset& ds) { return ds.isActive() && !ds.isEmpty(); }
+using data::F;
+using data::hasRows;
 
 const QString Whole = QStringLiteral("#,##0");
 

@@ -5,6 +5,7 @@
 #include "core/formats.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
 #include "office/workbook.h"
@@ -27,9 +28,8 @@ using data::DatasetState;
 
 namespace {
 
-data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
-
-bool hasRows(const Dataset& ds) { return ds.isActive() && !ds.isEmpty(); }
+using data::F;
+using data::hasRows;
 
 constexpr int SearchColumn = 3;
 constexpr int OpisFaktColumn = 7;

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
@@ -26,7 +27,7 @@ using data::Session;
 
 namespace {
 
-Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 const char* const NoPermission = "Потребна е дозвола за корекција на цел документ";
 

@@ -1,7 +1,7 @@
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "goods/document.h"
@@ -13,10 +13,11 @@ namespace kovra::goods {
 
 using core::Currency;
 using data::Dataset;
-using detail::editing;
-using detail::F;
-using detail::text;
-using detail::toSearchKey;
+using data::editing;
+using data::F;
+using data::startEdit;
+using data::text;
+using data::toSearchKey;
 using data::Field;
 using data::FieldType;
 using data::Query;
@@ -325,8 +326,8 @@ void Dm1Goods::writeSelection(const char* field, const Dataset& list, const char
     const QString value = list.isEmpty() ? QStringLiteral("zzz") : F(list, column)->asString();
     if (F(comp, field)->asString() == value && !F(comp, field)->isNull())
         return;
-    if (!editing(comp))
-        comp.edit();
+    if (!startEdit(comp))
+        return;
     F(comp, field)->setAsString(value);
     comp.post();
 }
@@ -468,7 +469,8 @@ void Dm1Goods::applyRecommendedFlags()
     if (!Qmag_dok.isActive() || Qmag_dok.isEmpty())
         return;
     const QString flags = vratipravilo(text(Qmag_dok, "mag"), text(Qmag_dok, "dok"));
-    Qmag_dok.edit();
+    if (!startEdit(Qmag_dok))
+        return;
     for (int i = 0; i < 9; ++i)
         F(Qmag_dok, QStringLiteral("f%1").arg(i + 1).toLatin1().constData())->setAsInteger(flags[i] == u'1' ? 1 : 0);
     Qmag_dok.post();
@@ -484,8 +486,7 @@ void Dm1Goods::addKindFromClassList()
     const bool secondWarehouse = F(Qdok, "dol2")->asInteger() == 1;
     if (!addKind(dok) || !secondWarehouse)
         return;
-    if (Qmag_dok.locate(QStringLiteral("dok"), dok)) {
-        Qmag_dok.edit();
+    if (Qmag_dok.locate(QStringLiteral("dok"), dok) && startEdit(Qmag_dok)) {
         F(Qmag_dok, "f7")->setAsInteger(1);
         Qmag_dok.post();
     }
@@ -526,7 +527,8 @@ void Dm1Goods::flipActive()
 {
     if (!Qmag.isActive() || Qmag.isEmpty())
         return;
-    Qmag.edit();
+    if (!startEdit(Qmag))
+        return;
     F(Qmag, "activ")->setAsInteger(F(Qmag, "activ")->asInteger() == 1 ? 0 : 1);
     Qmag.post();
     if (Qmag.lastOperationAborted())

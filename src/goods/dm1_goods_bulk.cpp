@@ -1,9 +1,9 @@
 // Leaving the incoming lines (write, rebuild, total check) and the passes
 // that set every line of the current receipt at once.
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/bulklines_p.h"
-#include "goods/fields_p.h"
 
 #include "core/formats.h"
 #include "data/editcontext.h"
@@ -20,10 +20,11 @@ using data::Dataset;
 using data::Query;
 using data::Sql;
 using detail::BulkLines;
-using detail::F;
-using detail::hasRows;
-using detail::put;
-using detail::text;
+using data::F;
+using data::hasRows;
+using data::putChanged;
+using data::startEdit;
+using data::text;
 
 namespace {
 
@@ -74,8 +75,7 @@ QString Dm1Goods::leaveIncomingLines()
     // (its save recomputes the header), the header written.
     applyPending({&Qvlez2});
     if (hasRows(Qvlez2) && !DaliMatVlez()) {
-        Qvlez2.edit();
-        if (!Qvlez2.lastOperationAborted())
+        if (startEdit(Qvlez2))
             Qvlez2.post();
         applyPending({&Qvlez2});
     }
@@ -104,8 +104,7 @@ void everyLine(Query& lines, const std::function<void(int, int)>& progress, Chan
     });
     int done = 0;
     for (lines.first(); !lines.eof(); lines.next()) {
-        lines.edit();
-        if (lines.lastOperationAborted())
+        if (!startEdit(lines))
             return;
         change(lines);
         lines.post();
@@ -136,8 +135,8 @@ void resaveAsImport(Dm1Goods& g, Change change)
         everyLine(g.Qvlez2, g.bulkProgress, change);
     }
     g.Qvlez2.first();
-    g.Qvlez2.edit();
-    g.Qvlez2.post();
+    if (startEdit(g.Qvlez2))
+        g.Qvlez2.post();
 }
 
 } // namespace
@@ -149,7 +148,7 @@ void Dm1Goods::retailValuePass()
     const bool shop = text(QMag_vl, "vid") == u"P";
     resaveAsImport(*this, [&](Dataset& l) {
         if (shop)
-            put(l, "iznos3",
+            putChanged(l, "iznos3",
                 Currency::fromUnits((F(l, "kol0")->asCurrency() * F(l, "cena3")->asCurrency()).roundToUnits()));
     });
 }
@@ -164,9 +163,9 @@ void Dm1Goods::vatResetPass()
             return;
         postaviPart(F(l, "itemno")->asString());
         const Currency gross = F(l, "iznos02")->asCurrency();
-        put(l, "ddvp", Currency::fromUnits(F(Qparts, "ddvp")->asCurrency().roundToUnits()));
+        putChanged(l, "ddvp", Currency::fromUnits(F(Qparts, "ddvp")->asCurrency().roundToUnits()));
         // The amount with VAT stays; its rule derives the net values.
-        put(l, "iznos02", gross);
+        putChanged(l, "iznos02", gross);
         runPriceRule(ColIznos02);
     });
 }
@@ -190,8 +189,8 @@ void Dm1Goods::documentDiscountPass()
                 }
             }
             const Currency v = hundred + F(l, "ddvp")->asCurrency();
-            put(l, "cena02", scaled(F(l, "cena01")->asCurrency(), num * v, den * hundred));
-            put(l, "iznos02", scaled(F(l, "iznos01")->asCurrency(), num * v, den * hundred));
+            putChanged(l, "cena02", scaled(F(l, "cena01")->asCurrency(), num * v, den * hundred));
+            putChanged(l, "iznos02", scaled(F(l, "iznos01")->asCurrency(), num * v, den * hundred));
         });
     }
     QVlez2_total();

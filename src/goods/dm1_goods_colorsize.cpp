@@ -3,9 +3,9 @@
 // outgoing line, and the analysis tables per colour and per serial number.
 
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
 #include "data/editcontext.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "shell/dm1shell.h"
 
@@ -15,11 +15,12 @@ using data::Dataset;
 using data::FieldType;
 using data::Query;
 using data::Sql;
-using detail::editing;
-using detail::F;
-using detail::hasRows;
-using detail::reopen;
-using detail::toSearchKey;
+using data::editing;
+using data::F;
+using data::hasRows;
+using data::reopen;
+using data::startEdit;
+using data::toSearchKey;
 
 namespace {
 
@@ -292,8 +293,7 @@ bool Dm1Goods::takeColourStock(const QString& icolor, const SizeRow& stock, int 
         Qizlez_cs.fieldByName(sizeField("k", k))->setAsInteger(row[size_t(k - 1)]);
     Qizlez_cs.post();
     // As typed into the quantity column of the lines grid.
-    Qizlez2.edit();
-    if (Qizlez2.lastOperationAborted())
+    if (!startEdit(Qizlez2))
         return true;
     const data::FieldSelection quantity(Qizlez2, QStringLiteral("kol0"));
     bool number = false;

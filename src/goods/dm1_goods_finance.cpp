@@ -1,7 +1,7 @@
+#include "data/fields.h"
 #include "goods/dm1_goods_finance.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_goods_reports.h"
-#include "goods/fields_p.h"
 
 #include "core/text.h"
 #include "data/guard.h"
@@ -18,7 +18,7 @@ namespace kovra::goods {
 using core::Currency;
 using data::Dataset;
 using data::Query;
-using detail::F;
+using data::F;
 
 namespace {
 
@@ -258,7 +258,7 @@ int Dm1GoodsFinance::balanceOverview(FinanceClass c, const QDate& at, bool recei
     data::MemTable& misp3 = m_openitems.Misp3;
     misp3.emptyTable();
     const data::Session s = m_shell.scope();
-    detail::reopen(Qfinpreg, {{"kcg", s.kcg()}, {"kn_fgr", s.kn_fgr()}, {"blwh", int(c)}, {"data", at}});
+    data::reopen(Qfinpreg, {{"kcg", s.kcg()}, {"kn_fgr", s.kn_fgr()}, {"blwh", int(c)}, {"data", at}});
     int n = 0;
     for (Qfinpreg.first(); !Qfinpreg.eof(); Qfinpreg.next()) {
         const qint64 balance =
@@ -284,7 +284,7 @@ int Dm1GoodsFinance::unpaidDocuments(FinanceClass c, const QDate& at, bool recei
     data::MemTable& mf = m_openitems.MFtemp;
     mf.emptyTable();
     const data::Session s = m_shell.scope();
-    detail::reopen(Qfinpreg, {{"kcg", s.kcg()}, {"kn_fgr", s.kn_fgr()}, {"blwh", int(c)}, {"data", at}});
+    data::reopen(Qfinpreg, {{"kcg", s.kcg()}, {"kn_fgr", s.kn_fgr()}, {"blwh", int(c)}, {"data", at}});
     int n = 0;
     for (Qfinpreg.first(); !Qfinpreg.eof(); Qfinpreg.next()) {
         const int firma = F(Qfinpreg, "firma")->asInteger();
@@ -294,7 +294,7 @@ int Dm1GoodsFinance::unpaidDocuments(FinanceClass c, const QDate& at, bool recei
             (F(Qfinpreg, "dolguva_f")->asCurrency() - F(Qfinpreg, "pobaruva_f")->asCurrency()).roundToUnits();
         if (receivables ? balance < 1 : balance >= 0)
             continue;
-        detail::reopen(Qfinkart2, {{"kcg", s.kcg()}, {"firma", firma}, {"blwh", int(c)}, {"data", at}});
+        data::reopen(Qfinkart2, {{"kcg", s.kcg()}, {"firma", firma}, {"blwh", int(c)}, {"data", at}});
         QList<CardRow> rows;
         for (Qfinkart2.first(); !Qfinkart2.eof(); Qfinkart2.next())
             rows.append({F(Qfinkart2, "data")->asDate(), F(Qfinkart2, "opis")->asString(),
@@ -325,7 +325,7 @@ int Dm1GoodsFinance::regularAndCash()
     data::MemTable& mf = m_openitems.MFtemp;
     mf.emptyTable();
     const data::Session s = m_shell.scope();
-    detail::reopen(Qfinpreg3, {{"kcg", s.kcg()}, {"kn_fgr", s.kn_fgr()}});
+    data::reopen(Qfinpreg3, {{"kcg", s.kcg()}, {"kn_fgr", s.kn_fgr()}});
     int n = 0;
     for (Qfinpreg3.first(); !Qfinpreg3.eof(); Qfinpreg3.next()) {
         const Currency d = whole(F(Qfinpreg3, "dolguva_f")->asCurrency());
@@ -356,7 +356,7 @@ Dm1GoodsFinance::MaterialTotals Dm1GoodsFinance::openMaterials(const QString& cf
                                                                const QDate& d2, const QString& firdel)
 {
     Query& q = m_goods.Qmat_vi;
-    detail::reopen(q, {{"kcg", m_shell.scope().kcg()}, {"cfirma", cfirma}, {"vid", vid}, {"od", d1}, {"do", d2},
+    data::reopen(q, {{"kcg", m_shell.scope().kcg()}, {"cfirma", cfirma}, {"vid", vid}, {"od", d1}, {"do", d2},
                        {"fir_del", firdel}});
     MaterialTotals t;
     const int i2 = F(q, "iznos02")->index();
@@ -419,7 +419,7 @@ QString Dm1GoodsFinance::salesWorkbook(const QDate& d1, const QDate& d2, bool wi
             sales.cell(4, i + 1).setValue(heads[i]).setBold();
 
     Query& q = m_reports.Qmat_i2;
-    detail::reopen(q, {{"kcg", kcg}, {"vid", 2}, {"d1", d1}, {"d2", d2}});
+    data::reopen(q, {{"kcg", kcg}, {"vid", 2}, {"d1", d1}, {"d2", d2}});
     int r = 5;
     QString document;
     for (q.first(); !q.eof(); q.next()) {

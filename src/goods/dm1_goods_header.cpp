@@ -3,9 +3,9 @@
 // kind's voucher subgroup, and deleting several lines at once.
 
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
@@ -17,9 +17,10 @@
 
 namespace kovra::goods {
 
-using detail::F;
+using data::F;
 using data::Sql;
-using detail::text;
+using data::startEdit;
+using data::text;
 
 bool Dm1Goods::searchIncoming(const QString& typed)
 {
@@ -55,8 +56,7 @@ Dm1Goods::PartnerSearch Dm1Goods::partnerFromText(const QString& typed)
     const int firma = hit.kind == ledger::PartnerHit::Taken ? hit.firma : 0;
     if (firma <= 0 || !Qvlez1.isActive() || Qvlez1.isEmpty())
         return out;
-    Qvlez1.edit();
-    if (Qvlez1.lastOperationAborted())
+    if (!startEdit(Qvlez1))
         return out;
     F(Qvlez1, "firma")->setAsInteger(firma);
     Qvlapdate();
@@ -71,8 +71,7 @@ Dm1Goods::AccountEntry Dm1Goods::accountK5(const QString& typed)
         return AccountEntry::None;
     const data::Session s = m_shell.scope();
     auto write = [this](const QString& konto) {
-        Qvlez1.edit();
-        if (Qvlez1.lastOperationAborted())
+        if (!startEdit(Qvlez1))
             return AccountEntry::None;
         F(Qvlez1, "konto5")->setAsString(konto);
         Qvlapdate();
@@ -102,9 +101,7 @@ Dm1Goods::VoucherFromGroup Dm1Goods::voucherFromGroup(VoucherPick pick)
     // The program writes the voucher: the edit guard lets it through.
     doz1 = true;
     const auto lower = qScopeGuard([this] { doz1 = false; });
-    if (Qvlez1.state() == data::DatasetState::Browse)
-        Qvlez1.edit();
-    if (Qvlez1.lastOperationAborted())
+    if (!startEdit(Qvlez1))
         return VoucherFromGroup::Refused;
     F(Qvlez1, "nalog")->setAsString(nalog);
     Qvlapdate();
@@ -148,9 +145,7 @@ void Dm1Goods::tenderPicked()
     const QString orderno = text(Qdok_t2, "orderno");
     if (orderno.isEmpty() || !Qvlez1.isActive() || Qvlez1.isEmpty())
         return;
-    if (Qvlez1.state() == data::DatasetState::Browse)
-        Qvlez1.edit();
-    if (Qvlez1.lastOperationAborted())
+    if (!startEdit(Qvlez1))
         return;
     F(Qvlez1, "orderno")->setAsString(orderno);
     Qvlapdate();

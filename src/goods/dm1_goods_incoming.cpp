@@ -3,9 +3,9 @@
 // header, and deleting a document or its empty lines.
 
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "goods/document.h"
 #include "goods/documents.h"
@@ -17,9 +17,9 @@ namespace kovra::goods {
 
 using core::Currency;
 using data::Dataset;
-using detail::F;
-using detail::normalised;
-using detail::text;
+using data::F;
+using data::normalised;
+using data::text;
 using data::Field;
 using data::FieldType;
 using data::Query;

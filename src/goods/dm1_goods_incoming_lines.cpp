@@ -3,8 +3,9 @@
 // selected field, the calculated fields, saving with the stock queue, the
 // line guards, and writing the pending lines under the header's lock.
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
+#include "goods/pricelines_p.h"
 
 #include "data/editcontext.h"
 #include "data/sql.h"
@@ -23,11 +24,11 @@ using data::Field;
 using data::FieldSelection;
 using data::FieldType;
 using data::Sql;
-using detail::F;
-using detail::normalised;
-using detail::put;
+using data::F;
+using data::normalised;
+using data::putChanged;
 using detail::readPriceLine;
-using detail::text;
+using data::text;
 using detail::writePriceLine;
 
 namespace {
@@ -43,10 +44,7 @@ const PriceField kPriceFields[] = {
     {"iznos02", ColIznos02}, {"staracena", ColStaracena},
 };
 
-Currency amount(const Dataset& ds, const char* name)
-{
-    return ds.isActive() && !ds.isEmpty() ? F(ds, name)->asCurrency() : Currency();
-}
+using data::amount;
 
 int flag(const Dataset& ds, const char* name)
 {
@@ -85,7 +83,7 @@ void Dm1Goods::setUpIncomingLines()
         Dataset& ds = *f.dataset();
         PriceLine l = readPriceLine(ds);
         retailPriceRule(l, priceContext());
-        put(ds, "iznos3", l.iznos3);
+        putChanged(ds, "iznos3", l.iznos3);
     };
     Qvlez2.addDataField(QStringLiteral("itemno"), FieldType::String, 20)->onChange = [this](Field& f) {
         Qvlez2itemnoChange(f);
@@ -377,7 +375,7 @@ void Dm1Goods::Qvlez2BeforePost(Dataset& ds)
         {"pobaruva_m1", l.pobaruva_m1},
     };
     for (const auto& [name, value] : written)
-        put(ds, name, value);
+        putChanged(ds, name, value);
     queueLineItem(F(ds, "itemno")->asString());
 }
 

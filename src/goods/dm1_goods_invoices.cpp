@@ -1,6 +1,6 @@
 #include "goods/dm1_goods_invoices.h"
-#include "goods/fields_p.h"
 
+#include "data/fields.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::goods {
@@ -8,7 +8,7 @@ namespace kovra::goods {
 using data::Dataset;
 using data::FieldType;
 using data::Query;
-using detail::F;
+using data::F;
 
 namespace {
 
@@ -125,7 +125,7 @@ void Dm1GoodsInvoices::tieLines(data::DataSource* overview)
 
 void Dm1GoodsInvoices::bind(Query& q, const InvoiceRange& r) const
 {
-    detail::reopen(q, {{"kcg", m_shell.scope().kcg()},
+    data::reopen(q, {{"kcg", m_shell.scope().kcg()},
                        {"d1", r.d1},
                        {"d2", r.d2},
                        {"nalog1", r.nalog1},

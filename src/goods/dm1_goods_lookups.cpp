@@ -2,8 +2,8 @@
 // document onto its tab.
 
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
+#include "data/fields.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
 #include "data/sql.h"
@@ -15,8 +15,8 @@
 namespace kovra::goods {
 
 using data::Dataset;
-using detail::F;
-using detail::text;
+using data::F;
+using data::text;
 using data::Query;
 
 namespace {

@@ -3,8 +3,8 @@
 // numbers' balances and its stock in the workstation's shop.
 
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
+#include "data/fields.h"
 #include "data/sql.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -20,9 +20,9 @@ using data::Dataset;
 using data::FieldType;
 using data::Query;
 using data::Sql;
-using detail::F;
-using detail::reopen;
-using detail::text;
+using data::F;
+using data::reopen;
+using data::text;
 
 namespace {
 

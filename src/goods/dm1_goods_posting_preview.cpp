@@ -1,6 +1,7 @@
 // Dm1Goods: the posting page's preview (DM1.Mknizi), its unbalanced
 // documents and invoices, and the session's posting scope.
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/posting.h"
 
@@ -14,7 +15,7 @@ using data::FieldType;
 
 namespace {
 
-data::Field* F(data::Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 struct Column {
     const char* name;

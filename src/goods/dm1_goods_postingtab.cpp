@@ -5,8 +5,8 @@
 // Mmes; the subgroup's last and next voucher; a retail day report's totals.
 
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
+#include "data/fields.h"
 #include "data/sql.h"
 #include "ledger/lookups.h"
 #include "ledger/vouchernumbers.h"
@@ -17,9 +17,10 @@ namespace kovra::goods {
 using data::FieldType;
 using data::Query;
 using data::Sql;
-using detail::F;
-using detail::hasRows;
-using detail::text;
+using data::F;
+using data::hasRows;
+using data::startEdit;
+using data::text;
 
 namespace {
 
@@ -28,8 +29,8 @@ void setSessionValue(data::Query& comp, const char* field, const QVariant& value
 {
     if (F(comp, field)->value() == value)
         return;
-    if (comp.state() == data::DatasetState::Browse)
-        comp.edit();
+    if (!startEdit(comp))
+        return;
     F(comp, field)->setValue(value);
     comp.post();
 }

@@ -1,6 +1,6 @@
+#include "data/fields.h"
 #include "goods/dm1_goods_reports.h"
 #include "goods/document.h"
-#include "goods/fields_p.h"
 
 #include "core/text.h"
 #include "data/guard.h"
@@ -14,7 +14,7 @@ using data::Dataset;
 using data::Field;
 using data::FieldType;
 using data::Query;
-using detail::F;
+using data::F;
 
 namespace {
 

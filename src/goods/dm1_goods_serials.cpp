@@ -2,9 +2,9 @@
 // cadence under the header's lock, the duplicate count and the repairs.
 
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
 #include "core/errors.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -19,10 +19,11 @@ using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Sql;
-using detail::editing;
-using detail::F;
-using detail::hasRows;
-using detail::normalised;
+using data::editing;
+using data::F;
+using data::hasRows;
+using data::normalised;
+using data::startEdit;
 
 namespace {
 
@@ -206,8 +207,7 @@ void Dm1Goods::transferGuarantee()
     QvlezSB.first();
     const int garancija = F(QvlezSB, "garancija")->asInteger();
     for (; !QvlezSB.eof(); QvlezSB.next()) {
-        QvlezSB.edit();
-        if (QvlezSB.lastOperationAborted())
+        if (!startEdit(QvlezSB))
             return;
         F(QvlezSB, "garancija")->setAsInteger(garancija);
         QvlezSB.post();

@@ -2,8 +2,9 @@
 // receipt's customs and cost totals, the per-line serial and colour/size
 // counts, and the price passes after the header's VAT switch or discount.
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
+#include "goods/pricelines_p.h"
 #include "goods/bulklines_p.h"
 
 #include "data/editcontext.h"
@@ -24,11 +25,12 @@ using data::Dataset;
 using data::Query;
 using data::Sql;
 using detail::BulkLines;
-using detail::F;
-using detail::hasRows;
-using detail::put;
+using data::F;
+using data::hasRows;
+using data::putChanged;
 using detail::readPriceLine;
 using detail::writePriceLine;
+using data::startEdit;
 
 namespace {
 
@@ -97,12 +99,8 @@ void writeHeader(Query& header, bool* doz1, const std::function<void(Dataset&)>&
         if (doz1)
             *doz1 = false;
     });
-    const bool editing = header.state() == data::DatasetState::Edit || header.state() == data::DatasetState::Insert;
-    if (!editing) {
-        header.edit();
-        if (header.lastOperationAborted())
-            return;
-    }
+    if (!startEdit(header))
+        return;
     write(header);
     header.post();
 }
@@ -116,11 +114,11 @@ void writeCommon(Dataset& h, const DocumentTotals& t)
              {"vkup5", t.vkup5}, {"vkup3", t.vkup3}, {"vkup00", t.vkup00}, {"vkup01", t.vkup01},
              {"vkup02", t.vkup02}, {"vkup05", t.vkup05}, {"ddv01", t.ddv01}, {"ddv02", t.ddv02},
              {"ddv05", t.ddv05}, {"v6690", t.v6690}, {"iznosdev", t.iznosdev}})
-        put(h, name, v);
+        putChanged(h, name, v);
     if (F(h, "pusluga")->asLargeInt() != t.pusluga)
         F(h, "pusluga")->setAsLargeInt(t.pusluga);
     if (t.writesPrenddv)
-        put(h, "prenddv", t.prenddv);
+        putChanged(h, "prenddv", t.prenddv);
 }
 
 } // namespace
@@ -214,7 +212,7 @@ void Dm1Goods::QVlez2_total()
         Qvlez2.open();
     const DocumentTotals t = incomingRunning.sums().totals(F(Qvlez1, "kurs")->asCurrency());
     writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
-        put(h, "pobaruva_f", t.pobaruva_f);
+        putChanged(h, "pobaruva_f", t.pobaruva_f);
         writeCommon(h, t);
     });
     Quvoz1_total();
@@ -231,7 +229,7 @@ void Dm1Goods::QIzlez2_total()
         for (auto [name, v] : std::initializer_list<std::pair<const char*, Currency>>{
                  {"pobaruva_m1", t.pobaruva_m1}, {"dolguva_m2", t.dolguva_m2}, {"pobaruva_m2", t.pobaruva_m2},
                  {"dolguva_f", t.dolguva_f}})
-            put(h, name, v);
+            putChanged(h, name, v);
         writeCommon(h, t);
     });
 }
@@ -255,7 +253,8 @@ void Dm1Goods::Quvoz1_total()
         if (Quvoz2.locate(QStringLiteral("ctarifa"), code)) {
             if (F(Quvoz2, "iznoseur")->asCurrency() == sum)
                 continue;
-            Quvoz2.edit();
+            if (!startEdit(Quvoz2))
+                return;
         } else {
             Quvoz2.append();
             F(Quvoz2, "knig")->setAsInteger(F(Qvlez1, "knig")->asInteger());
@@ -286,10 +285,10 @@ void Dm1Goods::QUvoz2_total()
         }
     }
     writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
-        put(h, "tros3", Currency::fromUnits(carina.roundToUnits()));
-        put(h, "tros4", Currency::fromUnits(ddv.roundToUnits()));
+        putChanged(h, "tros3", Currency::fromUnits(carina.roundToUnits()));
+        putChanged(h, "tros4", Currency::fromUnits(ddv.roundToUnits()));
         F(h, "tros7")->setAsLargeInt(ddv5.roundToUnits());
-        put(h, "prenddv", Currency::fromUnits(ddvt3.roundToUnits()));
+        putChanged(h, "prenddv", Currency::fromUnits(ddvt3.roundToUnits()));
     });
 }
 
@@ -306,12 +305,12 @@ void Dm1Goods::QUvoz3_total()
                 s[i] += cols[i].amount(r);
     }
     writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
-        put(h, "tros1", Currency::fromUnits(s[0].roundToUnits()));
-        put(h, "tros2", Currency::fromUnits(s[1].roundToUnits()));
-        put(h, "tros5", Currency::fromUnits(s[2].roundToUnits()));
+        putChanged(h, "tros1", Currency::fromUnits(s[0].roundToUnits()));
+        putChanged(h, "tros2", Currency::fromUnits(s[1].roundToUnits()));
+        putChanged(h, "tros5", Currency::fromUnits(s[2].roundToUnits()));
         F(h, "tros6")->setAsLargeInt(s[3].roundToUnits());
         F(h, "tros8")->setAsLargeInt(s[4].roundToUnits());
-        put(h, "sm12", Currency::fromUnits(s[5].roundToUnits()));
+        putChanged(h, "sm12", Currency::fromUnits(s[5].roundToUnits()));
     });
 }
 
@@ -340,7 +339,8 @@ void Dm1Goods::Qvlezsb_total()
         return;
     openRows(QvlezSB);
     const qint64 count = serialCount(QvlezSB, "kolvl", sbkol(F(Qvlez2, "citemno")->asString()) == 1);
-    Qvlez2.edit();
+    if (!startEdit(Qvlez2))
+        return;
     F(Qvlez2, "kol_sb")->setAsLargeInt(count);
     Qvlez2.post();
 }
@@ -350,7 +350,8 @@ void Dm1Goods::QizlezSB_total(const Dataset& rows)
     if (!hasRows(Qizlez2))
         return;
     const qint64 count = serialCount(rows, "koliz", sbkol(F(Qizlez2, "citemno")->asString()) == 1);
-    Qizlez2.edit();
+    if (!startEdit(Qizlez2))
+        return;
     F(Qizlez2, "kol_sb")->setAsLargeInt(count);
     F(Qizlez2, "nsb")->setAsLargeInt(rows.isActive() ? rows.rowCount() : 0);
     Qizlez2.post();
@@ -371,7 +372,8 @@ void Dm1Goods::QvlezCS_total()
     }
     // This save leaves the header totals to the next ordinary one.
     const BulkLines bulk(m_bulkLines, Qvlez2);
-    Qvlez2.edit();
+    if (!startEdit(Qvlez2))
+        return;
     F(Qvlez2, "fa")->setAsString(QString::number(total));
     Qvlez2.post();
 }
@@ -385,7 +387,8 @@ void Dm1Goods::QizlezCS_total()
                           " from sizeskol where iddok2=?",
                           {F(Qizlez2, "iddok2")->asLargeInt()}))
             .toLongLong();
-    Qizlez2.edit();
+    if (!startEdit(Qizlez2))
+        return;
     F(Qizlez2, "fa")->setAsString(QString::number(total));
     Qizlez2.post();
 }
@@ -409,7 +412,8 @@ void everyLine(Query& lines, Rule rule)
         PriceLine p = readPriceLine(lines);
         if (!rule(p))
             continue;
-        lines.edit();
+        if (!startEdit(lines))
+            return;
         writePriceLine(lines, p);
         lines.post();
     }

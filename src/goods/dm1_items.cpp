@@ -1,6 +1,7 @@
 #include "goods/dm1_items.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
@@ -19,12 +20,8 @@ using data::Sql;
 
 namespace {
 
-QString text(const Dataset& ds, const char* name)
-{
-    return ds.isActive() && !ds.isEmpty() ? ds.fieldByName(QLatin1String(name))->asString() : QString();
-}
-
-Field* F(Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::text;
+using data::F;
 
 // A field kept in its search-key form.
 void keepAsKey(Dataset& ds, const char* name, bool trimmed = false)

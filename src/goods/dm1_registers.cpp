@@ -1,6 +1,6 @@
 #include "goods/dm1_registers.h"
-#include "goods/fields_p.h"
 
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -16,7 +16,7 @@ using data::FieldType;
 using data::Query;
 using data::Session;
 using data::Sql;
-using detail::toSearchKey;
+using data::toSearchKey;
 
 void guardRegister(Query& q, std::function<bool()> mayWrite)
 {

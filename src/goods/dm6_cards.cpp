@@ -3,12 +3,12 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_registers.h"
-#include "goods/fields_p.h"
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
 #include "shell/dm1shell.h"
@@ -22,9 +22,10 @@ using data::DatasetState;
 using data::Field;
 using data::Query;
 using data::Sql;
-using detail::F;
-using detail::hasRows;
-using detail::text;
+using data::F;
+using data::hasRows;
+using data::startEdit;
+using data::text;
 
 namespace {
 
@@ -199,11 +200,8 @@ void Dm6Cards::zbirno_kupuvac()
                                       F(ds, "mesto")->asString(), F(ds, "tel")->asString(), F(ds, "mail")->asString());
     if (F(ds, "zbirno")->asString() == key)
         return;
-    if (!detail::editing(ds)) {
-        ds.edit();
-        if (ds.lastOperationAborted())
-            return;
-    }
+    if (!startEdit(ds))
+        return;
     F(ds, "zbirno")->setAsString(key);
 }
 

@@ -4,11 +4,11 @@
 #include "core/formats.h"
 #include "core/paths.h"
 #include "data/editcontext.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/f_vi.h"
-#include "goods/fields_p.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/f_conn2.h"
@@ -27,9 +27,10 @@ Tf_barcode* f_barcode = nullptr;
 
 using core::Currency;
 using data::FieldType;
-using detail::F;
-using detail::hasRows;
-using detail::text;
+using data::F;
+using data::hasRows;
+using data::startEdit;
+using data::text;
 
 QString scannedListFile(const QString& folder, const QDateTime& at)
 {
@@ -145,7 +146,7 @@ ScanHit Tf_barcode::najpart_odbarkod(const QString& code)
     const QString kn_pgr = s.kn_pgr();
 
     // The item's own barcode.
-    detail::reopen(m_items.Qnajbarkod, {{"kn_pgr", kn_pgr}, {"barkod", code}});
+    data::reopen(m_items.Qnajbarkod, {{"kn_pgr", kn_pgr}, {"barkod", code}});
     if (hasRows(m_items.Qnajbarkod) && text(m_items.Qnajbarkod, "barkod") == code) {
         m_items.openItem(text(m_items.Qnajbarkod, "itemno"));
         hit.itemno = text(m_goods.Qparts, "itemno");
@@ -155,9 +156,9 @@ ScanHit Tf_barcode::najpart_odbarkod(const QString& code)
 
     // A colour/size barcode.
     if (m_clients.clientFlag(QStringLiteral("colorsize")) == 1) {
-        detail::reopen(m_items.Qnajbarcod_cs, {{"kn_pgr", kn_pgr}, {"barcod", code}});
+        data::reopen(m_items.Qnajbarcod_cs, {{"kn_pgr", kn_pgr}, {"barcod", code}});
         if (hasRows(m_items.Qnajbarcod_cs) && text(m_items.Qnajbarcod_cs, "barcod") == code) {
-            detail::reopen(m_goods.Qparts, {{"citemno", text(m_items.Qnajbarcod_cs, "citemno")}});
+            data::reopen(m_goods.Qparts, {{"citemno", text(m_items.Qnajbarcod_cs, "citemno")}});
             hit.itemno = text(m_goods.Qparts, "itemno");
             hit.kolicina = Currency::fromUnits(1);
             hit.icolor = text(m_items.Qnajbarcod_cs, "icolor");
@@ -179,7 +180,7 @@ ScanHit Tf_barcode::najpart_odbarkod(const QString& code)
 
     // A paper-mill roll.
     if (m_clients.clientFlag(QStringLiteral("pmill")) == 1) {
-        detail::reopen(Qrol_bar, {{"knig", s.knig}, {"client", s.client}, {"barcode", code}});
+        data::reopen(Qrol_bar, {{"knig", s.knig}, {"client", s.client}, {"barcode", code}});
         if (hasRows(Qrol_bar)) {
             hit.itemno = text(Qrol_bar, "itemno");
             hit.serialno = text(Qrol_bar, "serialno");
@@ -256,7 +257,8 @@ void Tf_barcode::Image2Click()
                 const Currency more = !hit.itemno.isEmpty()                     ? hit.kolicina
                                       : !F(Mbar, "itemno")->asString().isEmpty() ? Currency::fromUnits(1)
                                                                                  : Currency();
-                Mbar.edit();
+                if (!startEdit(Mbar))
+                    return;
                 F(Mbar, "kolicina")->setAsCurrency(F(Mbar, "kolicina")->asCurrency() + more);
                 Mbar.post();
             }
@@ -341,8 +343,7 @@ bool Tf_barcode::transfer()
         if (lines.locate(QStringLiteral("itemno"), r.itemno)) {
             // A later row of an item with a line adds its quantity there.
             if (!serial) {
-                lines.edit();
-                if (lines.lastOperationAborted())
+                if (!startEdit(lines))
                     return false;
                 {
                     data::FieldSelection typed(lines, QStringLiteral("kol0"));
@@ -383,8 +384,7 @@ bool Tf_barcode::transfer()
         sb.post();
     }
     if (hasRows(lines)) {
-        lines.edit();
-        if (!lines.lastOperationAborted())
+        if (startEdit(lines))
             lines.post();
     }
     m_goods.saveOpenDocuments();

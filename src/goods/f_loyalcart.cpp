@@ -1,6 +1,7 @@
 #include "goods/f_loyalcart.h"
 
 #include "core/formats.h"
+#include "data/fields.h"
 #include "goods/dm6_cards.h"
 #include "shell/dm1shell.h"
 #include "shell/f_conn2.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 namespace kovra::goods {
+
+using data::startEdit;
 
 Tf_loyalcart* f_loyalcart = nullptr;
 
@@ -265,8 +268,7 @@ void Tf_loyalcart::DBGrid2CellClick(int col)
     data::Query& q = m_cards.Qkart_broja1;
     if (!q.isActive() || q.isEmpty())
         return;
-    q.edit();
-    if (q.lastOperationAborted())
+    if (!startEdit(q))
         return;
     q.fieldByName(kActiveField)->setAsInteger(q.fieldByName(kActiveField)->asInteger() == 1 ? 0 : 1);
     q.post();

@@ -1,5 +1,6 @@
 #include "goods/f_parts.h"
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/pictures.h"
@@ -23,10 +24,8 @@ Tf_parts* f_parts = nullptr;
 
 namespace {
 
-QString text(const data::Dataset& ds, const char* name)
-{
-    return ds.isActive() && !ds.isEmpty() ? ds.fieldByName(QLatin1String(name))->asString() : QString();
-}
+using data::startEdit;
+using data::text;
 
 // A result list: read-only, a click picks, a title click hides it.
 void pickList(ui::DBGrid* grid, std::function<void()> pick)
@@ -239,8 +238,7 @@ Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
         data::Query& q = m_goods.Qparts;
         if (!q.isActive() || q.isEmpty() || text(q, "cel_opis") == Memo1->toPlainText())
             return;
-        q.edit();
-        if (q.lastOperationAborted())
+        if (!startEdit(q))
             return;
         q.fieldByName(QStringLiteral("cel_opis"))->setValueFromControl(Memo1->toPlainText());
         PartUpdate();
@@ -382,9 +380,7 @@ void Tf_parts::PartUpdate()
     data::Query& q = m_goods.Qparts;
     if (!q.isActive() || q.isEmpty())
         return;
-    if (q.state() == data::DatasetState::Browse)
-        q.edit();
-    if (!q.lastOperationAborted())
+    if (startEdit(q))
         q.post();
 }
 
@@ -574,8 +570,7 @@ void Tf_parts::setProducer(int firma)
     data::Query& q = m_goods.Qparts;
     if (!q.isActive() || q.isEmpty())
         return;
-    q.edit();
-    if (q.lastOperationAborted())
+    if (!startEdit(q))
         return;
     q.fieldByName(QStringLiteral("proizv"))->setAsInteger(firma);
     q.post();
@@ -654,8 +649,7 @@ void Tf_parts::DBGrid7DblClick()
     data::Query& q = m_goods.Qparts;
     if (!q.isActive() || q.isEmpty())
         return;
-    q.edit();
-    if (q.lastOperationAborted())
+    if (!startEdit(q))
         return;
     q.fieldByName(QStringLiteral("vidsize"))->setAsString(text(m_items.Qsizes1, "vidsize"));
     q.post();

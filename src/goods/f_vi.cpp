@@ -1,10 +1,10 @@
 #include "goods/f_vi.h"
 
 #include "core/formats.h"
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/dm1_matfin.h"
-#include "goods/f_vi_p.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/f_firmi.h"
 #include "ledger/lookups.h"
@@ -23,17 +23,9 @@ Tf_vi* f_vi = nullptr;
 
 namespace {
 
-using detail::putValue;
-
-QString text(const data::Dataset& ds, const char* name)
-{
-    return ds.isActive() && !ds.isEmpty() ? ds.fieldByName(QLatin1String(name))->asString() : QString();
-}
-
-int number(const data::Dataset& ds, const char* name)
-{
-    return ds.isActive() && !ds.isEmpty() ? ds.fieldByName(QLatin1String(name))->asInteger() : 0;
-}
+using data::putPosted;
+using data::text;
+using data::number;
 
 // Parts joined by one blank; empty parts are kept, as the operator sees
 // the gap.
@@ -291,24 +283,24 @@ void Tf_vi::wireRoutes()
     auto partner = [this] { return m_ledger.currentFirma(); };
     auto item = [this] { return text(m_goods.Qparts, "itemno"); };
     r.partner[1] = [=, this] {
-        putValue(m_goods.Qvlez1, "firma", partner());
+        putPosted(m_goods.Qvlez1, "firma", partner());
         focus("DBEdit2");
     };
     r.partner[2] = [=, this] {
-        putValue(m_goods.Qizlez1, "firma", partner());
+        putPosted(m_goods.Qizlez1, "firma", partner());
         focus("DBEdit10");
     };
     r.partner[61] = [] {};
     r.item[1] = [=, this] {
-        putValue(m_goods.Qvlez2, "itemno", item());
+        putPosted(m_goods.Qvlez2, "itemno", item());
         focus("DBGrid6");
     };
     r.item[2] = [=, this] {
-        putValue(m_goods.Qizlez2, "itemno", item());
+        putPosted(m_goods.Qizlez2, "itemno", item());
         focus("DBGrid10");
     };
     r.account[1] = [=, this] {
-        putValue(m_goods.Qvlez1, "konto5", m_ledger.currentKonto());
+        putPosted(m_goods.Qvlez1, "konto5", m_ledger.currentKonto());
         focus("DBEdit67");
     };
 }

@@ -8,6 +8,7 @@
 #include "core/formats.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_openitems.h"
 #include "ledger/findok.h"
@@ -101,7 +102,8 @@ OtherFinanceTab::OtherFinanceTab(Tf_vi& vi, Dm1GoodsFinance& finance, Dm1Goods& 
         data::Query& q = m_findok.Qfin2;
         if (!q.isActive() || q.isEmpty())
             return;
-        q.edit();
+        if (!data::startEdit(q))
+            return;
         q.fieldByName(QStringLiteral("firma"))->setAsInteger(m_ledger.currentFirma());
         q.post();
     };
@@ -560,13 +562,15 @@ void OtherFinanceTab::DBGrid47ColExit()
     const QString typed = core::mb_en2(q.fieldByName(QStringLiteral("ECD"))->asString()).trimmed();
     if (typed.isEmpty())
         return;
-    q.edit();
+    if (!data::startEdit(q))
+        return;
     q.fieldByName(QStringLiteral("ECD"))->setAsString(QString());
     q.post();
     ledger::pickPartnerHit(
         ledger::searchPartner(m_shell, m_ledger, typed), m_ledger,
         [&](int firma) {
-            q.edit();
+            if (!data::startEdit(q))
+                return;
             q.fieldByName(QStringLiteral("firma"))->setAsInteger(firma);
             q.post();
         },

@@ -7,12 +7,11 @@
 #include "goods/f_vi.h"
 
 #include "data/editcontext.h"
+#include "data/fields.h"
 #include "goods/choicelists.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/f_parts.h"
-#include "goods/f_vi_p.h"
-#include "goods/fields_p.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/f_firmi.h"
 #include "ledger/lookups.h"
@@ -34,8 +33,8 @@ namespace kovra::goods {
 
 namespace {
 
-using detail::F;
-using detail::text;
+using data::F;
+using data::text;
 
 
 // Columns of the lines grid the window's rules name.
@@ -739,7 +738,7 @@ void Tf_vi::DBGrid6ColExit()
         if (col == kSearchColumn && !baraj.trimmed().isEmpty())
             searchColumn(baraj.trimmed());
         else if (!baraj.isEmpty())
-            detail::putValue(q, "baraj", QString());
+            data::putPosted(q, "baraj", QString());
         const QString itemno = F(q, "itemno")->asString();
         const bool serials = col == kItemColumn && m_clients.clientFlag(QStringLiteral("ima_sb")) == 1;
         if (serials)
@@ -771,7 +770,7 @@ void Tf_vi::searchColumn(const QString& typed)
     case OneItem:
     case ColourSizeBarcode:
     case ColourSizeBarcodeWithSize:
-        detail::putValue(m_goods.Qvlez2, "itemno", text(m_goods.Qparts, "itemno"));
+        data::putPosted(m_goods.Qvlez2, "itemno", text(m_goods.Qparts, "itemno"));
         if (found == ColourSizeBarcodeWithSize)
             scannedColourSize();
         return;

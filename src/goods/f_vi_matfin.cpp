@@ -2,6 +2,7 @@
 // values against its ledger accounts, per voucher and date, down to the
 // documents.
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
@@ -24,10 +25,7 @@ void amountColumns(ui::DBGrid* grid, std::initializer_list<std::pair<const char*
         grid->addColumn(QLatin1String(field), QString::fromUtf8(title), 90).setFormat(QStringLiteral("#,##0.00"));
 }
 
-QString text(const data::Dataset& ds, const char* name)
-{
-    return ds.isActive() && !ds.isEmpty() ? ds.fieldByName(QLatin1String(name))->asString() : QString();
-}
+using data::text;
 
 } // namespace
 

@@ -1,9 +1,9 @@
 // Tf_vi: leaving the lines grid, the passes over every line, printing the
 // receipt, and the floating panels about the current item.
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/f_vi.h"
-#include "goods/fields_p.h"
 #include "goods/incoming_print.h"
 #include "goods/pictures.h"
 
@@ -24,8 +24,8 @@
 
 namespace kovra::goods {
 
-using detail::F;
-using detail::text;
+using data::F;
+using data::text;
 
 namespace {
 

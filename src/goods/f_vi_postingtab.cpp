@@ -4,9 +4,9 @@
 // that open, detach or remove a document's lines in the ledger (also from
 // the incoming tab's sub-tab "Книжење").
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/f_vi.h"
-#include "goods/fields_p.h"
 
 #include "core/formats.h"
 #include "data/guard.h"
@@ -31,9 +31,9 @@
 
 namespace kovra::goods {
 
-using detail::F;
-using detail::hasRows;
-using detail::text;
+using data::F;
+using data::hasRows;
+using data::text;
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "goods/f_vi.h"
 
 #include "data/editcontext.h"
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
-#include "goods/fields_p.h"
 #include "goods/sizegrid.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -20,7 +20,8 @@
 
 namespace kovra::goods {
 
-using detail::hasRows;
+using data::hasRows;
+using data::startEdit;
 
 namespace {
 
@@ -63,19 +64,15 @@ private:
     QPoint m_grab;
 };
 
-data::Field* field(const data::Dataset& ds, const char* name)
-{
-    return ds.fieldByName(QLatin1String(name));
-}
+using data::F;
 
 // The line quantity as typed into the lines grid's quantity column.
 void setQuantity(data::Dataset& lines, qint64 units)
 {
-    lines.edit();
-    if (lines.lastOperationAborted())
+    if (!startEdit(lines))
         return;
     const data::FieldSelection quantity(lines, QStringLiteral("kol0"));
-    field(lines, "kol0")->setAsCurrency(core::Currency::fromUnits(units));
+    F(lines, "kol0")->setAsCurrency(core::Currency::fromUnits(units));
     lines.post();
 }
 
@@ -250,8 +247,8 @@ void Tf_vi::Postavi_ColorSize_vlez()
     if (m_clients.clientFlag(QStringLiteral("colorsize")) != 1 || PageControl2->currentIndex() != kColourPage)
         return;
     if (hasRows(m_goods.Qvlez2))
-        postaviPart(field(m_goods.Qvlez2, "itemno")->asString());
-    const QString vidsize = hasRows(m_goods.Qparts) ? field(m_goods.Qparts, "vidsize")->asString() : QString();
+        postaviPart(F(m_goods.Qvlez2, "itemno")->asString());
+    const QString vidsize = hasRows(m_goods.Qparts) ? F(m_goods.Qparts, "vidsize")->asString() : QString();
     if (vidsize.isEmpty()) {
         DBGrid101->hide();
         return;
@@ -289,15 +286,15 @@ void Tf_vi::DBText88Click()
 {
     if (!hasRows(m_goods.Qvlez2))
         return;
-    setQuantity(m_goods.Qvlez2, field(m_goods.Qvlez2, "kol_sb")->asLargeInt());
+    setQuantity(m_goods.Qvlez2, F(m_goods.Qvlez2, "kol_sb")->asLargeInt());
     DBGrid6->setFocus();
 }
 
 void Tf_vi::DBText161Click()
 {
-    if (!m_items || !hasRows(m_goods.QvlezSB) || field(m_goods.QvlezSB, "sbroj")->asString().isEmpty())
+    if (!m_items || !hasRows(m_goods.QvlezSB) || F(m_goods.QvlezSB, "sbroj")->asString().isEmpty())
         return;
-    if (m_items->serialMovements(field(m_goods.QvlezSB, "sbroj")->asString()))
+    if (m_items->serialMovements(F(m_goods.QvlezSB, "sbroj")->asString()))
         showSerialSearch(TabSheet2);
 }
 
@@ -332,9 +329,7 @@ void Tf_vi::DBGrid101Exit()
     data::Query& rows = m_goods.Qvlez_cs;
     if (m_goods.DaliMatVlez() || !hasRows(rows))
         return;
-    if (rows.state() == data::DatasetState::Browse)
-        rows.edit();
-    if (!rows.lastOperationAborted())
+    if (startEdit(rows))
         rows.post();
 }
 
@@ -344,7 +339,7 @@ void Tf_vi::DBText127Click()
         return;
     DBGrid6->setSelectedColumn(9);
     bool number = false;
-    const int fa = field(m_goods.Qvlez2, "fa")->asString().toInt(&number);
+    const int fa = F(m_goods.Qvlez2, "fa")->asString().toInt(&number);
     setQuantity(m_goods.Qvlez2, number ? fa : 0);
     DBGrid6->setFocus();
 }
@@ -357,7 +352,7 @@ void Tf_vi::panel9_podesi(const QString& mag)
         return;
     }
     const data::Query& item = m_goods.Qparts;
-    const QString vidsize = hasRows(item) ? field(item, "vidsize")->asString() : QString();
+    const QString vidsize = hasRows(item) ? F(item, "vidsize")->asString() : QString();
     const std::optional<SizeColumns> sizes = m_goods.sizeColumns(vidsize);
     if (!sizes) {
         StatusBar1->showMessage(QStringLiteral("Нема доделено видови на величини во артикли"));
@@ -367,19 +362,19 @@ void Tf_vi::panel9_podesi(const QString& mag)
     if (warehouse.isEmpty())
         if (const data::Param* last = m_goods.Qzaliha_cs3.findParam(QStringLiteral("mag")))
             warehouse = last->asString();
-    const QString itemno = field(item, "itemno")->asString();
-    Label293->setText(QStringLiteral(" Бои и величини  ") + itemno + u' ' + field(item, "opis_item")->asString());
+    const QString itemno = F(item, "itemno")->asString();
+    Label293->setText(QStringLiteral(" Бои и величини  ") + itemno + u' ' + F(item, "opis_item")->asString());
     Panel9->setGeometry(403, PG1->currentIndex() == PageRetail ? 6 : 311, std::max(600, width() - 420), 334);
     Panel9->show();
     Panel9->raise();
     m_goods.openHolders(itemno);
     m_goods.Qkajgoima.locate(QStringLiteral("mag"), warehouse);
     m_goods.openColourStock(warehouse, itemno);
-    const QString icolor = hasRows(m_goods.Qzaliha_cs3) ? field(m_goods.Qzaliha_cs3, "icolor")->asString() : QString();
+    const QString icolor = hasRows(m_goods.Qzaliha_cs3) ? F(m_goods.Qzaliha_cs3, "icolor")->asString() : QString();
     m_goods.openColourInWarehouses(itemno, icolor);
     DBGrid105->column(0).title = icolor;
     DBGrid105->column(1).title =
-        hasRows(m_goods.Qzaliha_cs3) ? field(m_goods.Qzaliha_cs3, "opis_color")->asString() : QString();
+        hasRows(m_goods.Qzaliha_cs3) ? F(m_goods.Qzaliha_cs3, "opis_color")->asString() : QString();
     showSizes(DBGrid103, *sizes);
     showSizes(DBGrid105, *sizes);
     Prikazi_slika1();
@@ -395,12 +390,12 @@ void Tf_vi::DBGrid103CellClick()
 {
     if (!hasRows(m_goods.Qzaliha_cs3))
         return;
-    const QString icolor = field(m_goods.Qzaliha_cs3, "icolor")->asString();
-    m_goods.openColourInWarehouses(field(m_goods.Qzaliha_cs3, "itemno")->asString(), icolor);
-    const QString mag = hasRows(m_goods.Qkajgoima) ? field(m_goods.Qkajgoima, "mag")->asString() : QString();
+    const QString icolor = F(m_goods.Qzaliha_cs3, "icolor")->asString();
+    m_goods.openColourInWarehouses(F(m_goods.Qzaliha_cs3, "itemno")->asString(), icolor);
+    const QString mag = hasRows(m_goods.Qkajgoima) ? F(m_goods.Qkajgoima, "mag")->asString() : QString();
     m_goods.Qzaliha_cs4.locate(QStringLiteral("mag"), mag);
     DBGrid105->column(0).title = icolor;
-    DBGrid105->column(1).title = field(m_goods.Qzaliha_cs3, "opis_color")->asString();
+    DBGrid105->column(1).title = F(m_goods.Qzaliha_cs3, "opis_color")->asString();
     DBGrid105->columnsChanged();
     DBGrid105->setSelectedColumn(DBGrid103->selectedColumn());
     Edit61->setText(mag);
@@ -410,8 +405,8 @@ void Tf_vi::DBGrid104CellClick()
 {
     if (!Panel9->isVisible() || !hasRows(m_goods.Qkajgoima))
         return;
-    const QString mag = field(m_goods.Qkajgoima, "mag")->asString();
-    m_goods.openColourStock(mag, hasRows(m_goods.Qparts) ? field(m_goods.Qparts, "itemno")->asString() : QString());
+    const QString mag = F(m_goods.Qkajgoima, "mag")->asString();
+    m_goods.openColourStock(mag, hasRows(m_goods.Qparts) ? F(m_goods.Qparts, "itemno")->asString() : QString());
     if (m_goods.Qzaliha_cs4.isActive())
         m_goods.Qzaliha_cs4.locate(QStringLiteral("mag"), mag);
     DBGrid105->setSelectedColumn(DBGrid103->selectedColumn());
@@ -429,7 +424,7 @@ void Tf_vi::DBGrid103DblClick()
     SizeRow stock{};
     for (int k = 1; k <= kSizePositions; ++k)
         stock[size_t(k - 1)] = m_goods.Qzaliha_cs3.fieldByName(QStringLiteral("k%1").arg(k))->asInteger();
-    m_goods.takeColourStock(field(m_goods.Qzaliha_cs3, "icolor")->asString(), stock, DBGrid103->selectedColumn());
+    m_goods.takeColourStock(F(m_goods.Qzaliha_cs3, "icolor")->asString(), stock, DBGrid103->selectedColumn());
 }
 
 } // namespace kovra::goods

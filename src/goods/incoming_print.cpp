@@ -1,7 +1,7 @@
 #include "goods/incoming_print.h"
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
 #include "data/query.h"
 #include "data/sql.h"
@@ -16,7 +16,7 @@
 
 namespace kovra::goods {
 
-using detail::text;
+using data::text;
 using report::Report;
 
 namespace {

@@ -1,11 +1,11 @@
 #include "goods/itemtools.h"
 
+#include "data/fields.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/documents.h"
-#include "goods/fields_p.h"
 #include "goods/pricechain.h"
 #include "office/workbook.h"
 #include "shell/clients.h"
@@ -22,9 +22,10 @@ namespace kovra::goods {
 using core::Currency;
 using data::Dataset;
 using data::Sql;
-using detail::F;
-using detail::hasRows;
-using detail::text;
+using data::F;
+using data::hasRows;
+using data::startEdit;
+using data::text;
 
 QString priceColumnOf(int group)
 {
@@ -71,8 +72,7 @@ bool ItemTools::walk(const std::function<bool()>& step)
 bool ItemTools::change(const std::function<void(Dataset&)>& change)
 {
     Dataset& q = m_goods.Qparts;
-    q.edit();
-    if (q.lastOperationAborted())
+    if (!startEdit(q))
         return false;
     change(q);
     q.post();

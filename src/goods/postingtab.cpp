@@ -1,5 +1,6 @@
 #include "goods/postingtab.h"
 
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -12,6 +13,7 @@
 namespace kovra::goods {
 
 using data::Sql;
+using data::startEdit;
 
 namespace {
 
@@ -70,8 +72,7 @@ int detachDocumentLines(ledger::Dm1Journal& journal, const QString& dokbroj1)
     const QString key = QStringLiteral("dokbroj1");
     int detached = 0;
     while (lines.locate(key, dokbroj1)) {
-        lines.edit();
-        if (lines.lastOperationAborted())
+        if (!startEdit(lines))
             break;
         lines.fieldByName(key)->setAsString(QString());
         lines.post();

@@ -1,5 +1,6 @@
 #include "goods/registers.h"
 
+#include "data/fields.h"
 #include "data/guard.h"
 #include "goods/dm1_registers.h"
 #include "goods/dm3_tariffs.h"
@@ -11,6 +12,8 @@
 #include <QFormLayout>
 
 namespace kovra::goods {
+
+using data::startEdit;
 
 Tf_brendovi* f_brendovi = nullptr;
 Tf_edin* f_edin = nullptr;
@@ -264,11 +267,8 @@ void Tf_izvozna::changeRow(const std::function<void(data::Dataset&)>& change)
     data::Query& q = m_clients.Qclients;
     if (!q.isActive() || q.isEmpty())
         return;
-    if (q.state() == data::DatasetState::Browse) {
-        q.edit();
-        if (q.lastOperationAborted())
-            return;
-    }
+    if (!startEdit(q))
+        return;
     change(q);
     q.post();
 }

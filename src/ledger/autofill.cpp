@@ -1,5 +1,6 @@
 #include "ledger/autofill.h"
 
+#include "data/fields.h"
 #include "ledger/dm1_journal.h"
 
 #include <cstdlib>
@@ -10,7 +11,7 @@ using data::Dataset;
 
 namespace {
 
-data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 qint64 whole(const data::Field* f) { return f->asCurrency().roundToUnits(); }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ledger/dm1_journal.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -20,12 +21,9 @@ using data::Query;
 
 namespace {
 
-Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
-
-bool editing(const Dataset& ds)
-{
-    return ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert;
-}
+using data::amount;
+using data::editing;
+using data::F;
 
 void ensureEdit(Dataset& ds)
 {
@@ -35,8 +33,6 @@ void ensureEdit(Dataset& ds)
 
 // Whole units, halves to even: how checks and copies read amounts.
 qint64 whole(core::Currency v) { return v.roundToUnits(); }
-
-core::Currency amount(const Dataset& ds, const char* name) { return F(ds, name)->asCurrency(); }
 
 core::Currency asAmount(const QVariant& v)
 {

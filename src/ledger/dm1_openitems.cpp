@@ -1,4 +1,5 @@
 #include "ledger/dm1_openitems.h"
+#include "data/fields.h"
 
 namespace kovra::ledger {
 
@@ -8,7 +9,7 @@ using data::FieldType;
 
 namespace {
 
-Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 struct Column {
     const char* name;

@@ -2,6 +2,7 @@
 
 #include "core/formats.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "shell/dm1shell.h"
 #include "ui/layout.h"
 
@@ -21,7 +22,7 @@ Tf_finansii* f_finansii = nullptr;
 namespace {
 
 
-data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 core::Currency rowAmount(const Dataset& ds, int row, const char* name) { return ds.currencyAt(row, F(ds, name)->index()); }
 

@@ -3,6 +3,7 @@
 // merge, delete). The rules are in ledger/paymentsplit.h and
 // ledger/lineops.h; this file wires the controls to them.
 
+#include "data/fields.h"
 #include "ledger/dm1_openitems.h"
 #include "ledger/finansii.h"
 #include "ledger/konta120220.h"
@@ -25,7 +26,7 @@ using data::Dataset;
 
 namespace {
 
-data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 QString money(Currency v) { return core::formatFloat(QStringLiteral("#,##0.00"), v); }
 

@@ -4,6 +4,7 @@
 
 #include "core/formats.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "ledger/finansii.h"
 #include "ledger/konta120220.h"
 #include "shell/dm1shell.h"
@@ -17,7 +18,7 @@ using data::DatasetState;
 
 namespace {
 
-data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 qint64 whole(const data::Field* f) { return f->asCurrency().roundToUnits(); }
 
 } // namespace

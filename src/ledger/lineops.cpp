@@ -1,5 +1,6 @@
 #include "ledger/lineops.h"
 
+#include "data/fields.h"
 #include "data/sql.h"
 #include "ledger/konta120220.h"
 
@@ -15,11 +16,9 @@ using data::Query;
 
 namespace {
 
-Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
-
-Currency amount(const Dataset& ds, const char* name) { return F(ds, name)->asCurrency(); }
-
-bool editing(const Dataset& ds) { return ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert; }
+using data::F;
+using data::amount;
+using data::editing;
 
 // The columns a copied line takes over; the new-line rules fill the rest
 // (number, keys, document).

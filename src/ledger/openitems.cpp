@@ -1,5 +1,6 @@
 #include "ledger/openitems.h"
 
+#include "data/fields.h"
 #include "data/sql.h"
 #include "ledger/konta120220.h"
 
@@ -21,7 +22,7 @@ using data::Query;
 
 namespace {
 
-Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 const Currency kHalf = Currency::fromRaw(Currency::Scale / 2);
 const QString kOverpaid = QStringLiteral("Преплата/Аванс");

@@ -1,5 +1,6 @@
 #include "money/cashreports.h"
 
+#include "data/fields.h"
 #include "money/dm3_money.h"
 #include "report/dataset_source.h"
 #include "report/datasource.h"
@@ -15,10 +16,7 @@ using report::Report;
 
 namespace {
 
-data::Field* F(const data::Dataset& ds, const char* name)
-{
-    return ds.fieldByName(QLatin1String(name));
-}
+using data::F;
 
 } // namespace
 

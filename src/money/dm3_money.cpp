@@ -1,6 +1,7 @@
 #include "money/dm3_money.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "money/rights.h"
 #include "shell/dm1shell.h"
@@ -15,10 +16,7 @@ using data::Session;
 
 namespace {
 
-Field* F(const Dataset& ds, const char* name)
-{
-    return ds.fieldByName(QLatin1String(name));
-}
+using data::F;
 
 bool typing(const Dataset& ds)
 {

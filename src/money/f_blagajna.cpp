@@ -1,6 +1,7 @@
 #include "money/f_blagajna.h"
 
 #include "core/formats.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "ledger/dm1_schemes.h"
@@ -27,10 +28,7 @@ Tf_blagajna* f_blagajna = nullptr;
 
 namespace {
 
-data::Field* F(const Dataset& ds, const char* name)
-{
-    return ds.fieldByName(QLatin1String(name));
-}
+using data::F;
 
 const QString Money = QStringLiteral("#,##0.00");
 

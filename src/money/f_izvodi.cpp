@@ -1,5 +1,6 @@
 #include "money/f_izvodi.h"
 
+#include "data/fields.h"
 #include "money/f_izvsodrzina.h"
 #include "money/statement_folder.h"
 #include "money/statement_review.h"
@@ -30,7 +31,7 @@ Tf_izvodi* f_izvodi = nullptr;
 
 namespace {
 
-data::Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 // A grid of `parent` over `source`: its columns as (field, title, width).
 ui::DBGrid* makeGrid(QWidget* parent, const char* name, data::DataSource* source,

@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "money/statement_fields_p.h"
 #include "money/statement_text.h"
 
@@ -23,7 +24,7 @@ using detail::kLargest;
 
 namespace {
 
-Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "money/statement_lines.h"
 
+#include "data/fields.h"
 #include "data/sql.h"
 
 namespace kovra::money {
@@ -9,7 +10,7 @@ using data::Field;
 
 namespace {
 
-Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 // Runs `rule` after the field's own change handler. Text too long for the
 // field is first cut by that handler, which stores it again: the rule then

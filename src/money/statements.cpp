@@ -1,5 +1,6 @@
 #include "money/statements.h"
 
+#include "data/fields.h"
 #include "money/rights.h"
 
 #include <tuple>
@@ -13,7 +14,7 @@ using data::Query;
 
 namespace {
 
-Field* F(const Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
+using data::F;
 
 using FieldList = std::initializer_list<std::tuple<const char*, FieldType, int>>;
 

@@ -3,13 +3,11 @@
 
 #include "core/currency.h"
 #include "data/dataset.h"
+#include "data/fields.h"
 
 namespace kovra::payroll::detail {
 
-inline data::Field* F(const data::Dataset& ds, const char* name)
-{
-    return ds.fieldByName(QLatin1String(name));
-}
+using data::F;
 
 inline core::Currency cur(const data::Dataset& ds, const char* name)
 {

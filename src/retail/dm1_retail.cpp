@@ -1,14 +1,14 @@
 #include "retail/dm1_retail.h"
 
+#include "data/fields.h"
 #include "data/guard.h"
-#include "goods/fields_p.h"
 #include "ledger/dm1_ledger.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::retail {
 
-using goods::detail::F;
-using goods::detail::text;
+using data::F;
+using data::text;
 
 Dm1Retail::Dm1Retail(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients,
                      ledger::Dm1Ledger& ledger, goods::Dm1Goods& goods, sales::Dm1Sales& sales)

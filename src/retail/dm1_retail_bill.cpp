@@ -9,13 +9,13 @@
 #include "core/formats.h"
 #include "core/text.h"
 #include "data/editcontext.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
 #include "goods/documents.h"
-#include "goods/fields_p.h"
 #include "ledger/dm1_ledger.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -35,14 +35,15 @@ using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Sql;
-using goods::detail::editing;
-using goods::detail::amount;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::normalised;
-using goods::detail::number;
-using goods::detail::reopen;
-using goods::detail::text;
+using data::editing;
+using data::amount;
+using data::F;
+using data::hasRows;
+using data::normalised;
+using data::number;
+using data::reopen;
+using data::startEdit;
+using data::text;
 
 namespace {
 
@@ -449,8 +450,7 @@ void Dm1Retail::repriceBillDiscount()
         Qdok3.post();
     const Currency grabat = amount(Qdok3, "grabat");
     forEachLine([&](Query& q) {
-        q.edit();
-        if (q.lastOperationAborted())
+        if (!startEdit(q))
             return false;
         const Currency p = discounted(F(q, "staracena")->asCurrency(), F(q, "rabatp")->asCurrency(), grabat);
         F(q, "cena3")->setAsCurrency(Currency::fromUnits(p.roundToUnits()));
@@ -652,8 +652,7 @@ void Dm1Retail::Qpblok_total()
     const qint64 osn2 = base(groups[2], 5);
     const qint64 osn5 = base(groups[3], 10);
     Query& h = Qdok3;
-    h.edit();
-    if (h.lastOperationAborted())
+    if (!startEdit(h))
         return;
     F(h, "vkupno1")->setAsCurrency(units(iznos2.roundToUnits()));
     F(h, "vkupno2")->setAsCurrency(units(iznos3.roundToUnits()));

@@ -4,12 +4,12 @@
 
 #include "retail/dm1_retail.h"
 
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/documents.h"
-#include "goods/fields_p.h"
 #include "goods/incoming.h"
 #include "ledger/dm1_ledger.h"
 #include "shell/dm1shell.h"
@@ -21,11 +21,11 @@ using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Sql;
-using goods::detail::editing;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::startEdit;
-using goods::detail::text;
+using data::editing;
+using data::F;
+using data::hasRows;
+using data::startEdit;
+using data::text;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/formats.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
@@ -25,14 +26,10 @@ namespace kovra::retail {
 
 namespace {
 
-data::Field* F(const data::Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
-
-bool hasRows(const data::Dataset& ds) { return ds.isActive() && !ds.isEmpty(); }
-
-bool editing(const data::Dataset& ds)
-{
-    return ds.state() == data::DatasetState::Edit || ds.state() == data::DatasetState::Insert;
-}
+using data::F;
+using data::startEdit;
+using data::hasRows;
+using data::editing;
 
 // The date box: "dd-MM-yy", or a date with a four-digit year.
 QDate dayDate(const QString& text)
@@ -471,7 +468,8 @@ int Dm1Retail::nextBill()
             if (last.pblok != 0) {
                 if (!last.used) {
                     Qdok3.locate(QStringLiteral("iddok3"), last.id);
-                    Qdok3.edit();
+                    if (!startEdit(Qdok3))
+                        return;
                     F(Qdok3, "platviza")->setAsCurrency(core::Currency());
                     F(Qdok3, "firma")->setAsInteger(0);
                     Qdok3.post();

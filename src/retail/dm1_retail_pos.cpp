@@ -5,10 +5,10 @@
 
 #include "retail/dm1_retail.h"
 
+#include "data/fields.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
-#include "goods/fields_p.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 
@@ -22,14 +22,14 @@ using core::Currency;
 using data::Dataset;
 using data::Query;
 using data::Sql;
-using goods::detail::amount;
-using goods::detail::editing;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::number;
-using goods::detail::reopen;
-using goods::detail::startEdit;
-using goods::detail::text;
+using data::amount;
+using data::editing;
+using data::F;
+using data::hasRows;
+using data::number;
+using data::reopen;
+using data::startEdit;
+using data::text;
 
 namespace {
 
@@ -292,8 +292,7 @@ void Dm1Retail::setSeller(const QString& userId)
     Query& comp = m_shell.Qcomp;
     if (!hasRows(comp) || text(comp, "user_id") == userId)
         return;
-    comp.edit();
-    if (comp.lastOperationAborted())
+    if (!startEdit(comp))
         return;
     F(comp, "user_id")->setAsString(userId);
     comp.post();

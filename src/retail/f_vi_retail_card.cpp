@@ -5,9 +5,9 @@
 
 #include "retail/f_vi_retail.h"
 
+#include "data/fields.h"
 #include "goods/dm6_cards.h"
 #include "goods/f_loyalcart.h"
-#include "goods/fields_p.h"
 #include "retail/dm1_retail.h"
 #include "retail/dm6_retail.h"
 #include "shell/f_conn2.h"
@@ -26,9 +26,9 @@
 
 namespace kovra::retail {
 
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::text;
+using data::F;
+using data::hasRows;
+using data::text;
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "retail/f_vi_retail.h"
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
 #include "retail/dm1_retail.h"
@@ -18,9 +18,9 @@
 
 namespace kovra::retail {
 
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::text;
+using data::F;
+using data::hasRows;
+using data::text;
 
 void RetailTab::buildCharges()
 {

@@ -4,9 +4,9 @@
 
 #include "retail/f_vi_retail.h"
 
+#include "data/fields.h"
 #include "devices/dispatch.h"
 #include "devices/line_driver.h"
-#include "goods/fields_p.h"
 #include "retail/dm1_retail.h"
 #include "retail/fiscal.h"
 #include "shell/clients.h"
@@ -18,9 +18,9 @@
 
 namespace kovra::retail {
 
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::text;
+using data::F;
+using data::hasRows;
+using data::text;
 
 void RetailTab::buildFiscal()
 {

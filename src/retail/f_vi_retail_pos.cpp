@@ -6,10 +6,10 @@
 #include "retail/f_vi_retail.h"
 
 #include "data/editcontext.h"
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm6_cards.h"
 #include "goods/dm1_items.h"
-#include "goods/fields_p.h"
 #include "goods/items.h"
 #include "ledger/lookups.h"
 #include "retail/dm1_retail.h"
@@ -31,11 +31,11 @@
 namespace kovra::retail {
 
 using core::Currency;
-using goods::detail::editing;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::number;
-using goods::detail::text;
+using data::editing;
+using data::F;
+using data::hasRows;
+using data::number;
+using data::text;
 
 namespace {
 
@@ -529,7 +529,7 @@ bool RetailTab::cardScanned(const QString& typed)
         return false;
     data::Query& cards = m_dm6.cards().Qkart_bar;
     const data::Session s = m_shell.scope();
-    goods::detail::reopen(cards, {{"knig", s.knig}, {"client", s.client}, {"barkod", typed}});
+    data::reopen(cards, {{"knig", s.knig}, {"client", s.client}, {"barkod", typed}});
     if (cards.recordCount() != 1)
         return false;
     const bool hidden = Panel10->isHidden();

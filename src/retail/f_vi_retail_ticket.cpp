@@ -5,8 +5,8 @@
 #include "retail/f_vi_retail.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 #include "ledger/reps.h"
 #include "report/dataset_source.h"
 #include "report/exports.h"
@@ -22,10 +22,10 @@
 
 namespace kovra::retail {
 
-using goods::detail::F;
-using goods::detail::editing;
-using goods::detail::hasRows;
-using goods::detail::text;
+using data::F;
+using data::editing;
+using data::hasRows;
+using data::text;
 
 void RetailTab::buildTicket()
 {

@@ -5,17 +5,18 @@
 #include "sales/dm1_sales.h"
 
 #include "core/formats.h"
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
 namespace kovra::sales {
 
 using core::Currency;
 using data::Query;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::reopen;
-using goods::detail::text;
+using data::F;
+using data::hasRows;
+using data::reopen;
+using data::startEdit;
+using data::text;
 
 namespace {
 
@@ -49,9 +50,7 @@ void Dm1Sales::izlez_total()
         lines.cancel();
     if (hasRows(lines)) {
         // The line's save recomputes the header's totals from every line.
-        if (lines.state() == data::DatasetState::Browse)
-            lines.edit();
-        if (!lines.lastOperationAborted())
+        if (startEdit(lines))
             lines.post();
         if (lines.lastOperationAborted())
             lines.cancel();

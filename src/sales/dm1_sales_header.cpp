@@ -5,11 +5,11 @@
 #include "sales/dm1_sales.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
 #include "goods/documents.h"
-#include "goods/fields_p.h"
 #include "goods/incoming.h"
 #include "ledger/session.h"
 #include "sales/issueheader.h"
@@ -26,11 +26,11 @@ using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Sql;
-using goods::detail::editing;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::normalised;
-using goods::detail::text;
+using data::editing;
+using data::F;
+using data::hasRows;
+using data::normalised;
+using data::text;
 
 void Dm1Sales::setUpHeader()
 {

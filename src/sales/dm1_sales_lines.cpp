@@ -7,11 +7,11 @@
 #include "sales/dm1_sales.h"
 
 #include "data/editcontext.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "data/writestamps.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 #include "goods/stock.h"
 #include "ledger/dm1_ledger.h"
 #include "sales/issuelines.h"
@@ -36,12 +36,12 @@ using data::FieldSelection;
 using data::FieldType;
 using data::Query;
 using data::Sql;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::normalised;
-using goods::detail::put;
-using goods::detail::reopen;
-using goods::detail::text;
+using data::F;
+using data::hasRows;
+using data::normalised;
+using data::putChanged;
+using data::reopen;
+using data::text;
 
 namespace {
 
@@ -79,13 +79,10 @@ IssuePrices readPrices(const Dataset& ds)
 void writePrices(Dataset& ds, const IssuePrices& p)
 {
     for (const PriceSlot& s : kPriceSlots)
-        put(ds, s.name, p.*s.member);
+        putChanged(ds, s.name, p.*s.member);
 }
 
-Currency amount(const Dataset& ds, const char* name)
-{
-    return hasRows(ds) ? F(ds, name)->asCurrency() : Currency();
-}
+using data::amount;
 
 int flag(const Dataset& ds, const char* name)
 {
@@ -157,8 +154,8 @@ void Dm1Sales::setUpLines()
     };
     q.addDataField(QStringLiteral("cena_m2"), FieldType::Currency)->onChange = [](Field& f) {
         Dataset& ds = *f.dataset();
-        put(ds, "dolguva_m2", F(ds, "kol_vl2")->asCurrency() * f.asCurrency());
-        put(ds, "pobaruva_m2", F(ds, "kol_iz2")->asCurrency() * f.asCurrency());
+        putChanged(ds, "dolguva_m2", F(ds, "kol_vl2")->asCurrency() * f.asCurrency());
+        putChanged(ds, "pobaruva_m2", F(ds, "kol_iz2")->asCurrency() * f.asCurrency());
     };
     q.addDataField(QStringLiteral("kol_sb"), FieldType::Integer)->onChange = [this](Field& f) {
         if (flag(m_goods.Qparts, "sbkol") == 1)
@@ -552,14 +549,14 @@ void Dm1Sales::warehousePriceChanged(Field& f)
     const QString dok = priceContext(m_goods).dok;
     const Currency price = f.asCurrency();
     if (dok != u"fini")
-        put(ds, "pobaruva_m1", F(ds, "kol0")->asCurrency() * price);
+        putChanged(ds, "pobaruva_m1", F(ds, "kol0")->asCurrency() * price);
     const QString mag2 = text(m_goods.Qizlez1, "mag2");
     if ((mag2.startsWith(u'M') || mag2.startsWith(u'K') || mag2.startsWith(u'O')) && dok != u"pprm2") {
-        put(ds, "cena_m2", price);
+        putChanged(ds, "cena_m2", price);
     } else if (mag2.startsWith(u'P') && !m_goods.flagimport && F(ds, "cena_m2")->asCurrency() == Currency()) {
         if (text(m_goods.Qparts, "itemno") != F(ds, "itemno")->asString())
             m_goods.postaviPart(F(ds, "itemno")->asString());
-        put(ds, "cena_m2", itemPrice(m_goods.Qparts, text(m_goods.Qizlez1, "cg2")));
+        putChanged(ds, "cena_m2", itemPrice(m_goods.Qparts, text(m_goods.Qizlez1, "cg2")));
     }
 }
 
@@ -610,8 +607,8 @@ void Dm1Sales::quantityChanged(Field& f)
     IssuePrices p = readPrices(ds);
     applyIssuePriceRule(IssuePriceEntry::Kol0, p, priceContext(m_goods));
     writePrices(ds, p);
-    put(ds, "dolguva_m2", F(ds, "kol_vl2")->asCurrency() * F(ds, "cena_m2")->asCurrency());
-    put(ds, "pobaruva_m2", F(ds, "kol_iz2")->asCurrency() * F(ds, "cena_m2")->asCurrency());
+    putChanged(ds, "dolguva_m2", F(ds, "kol_vl2")->asCurrency() * F(ds, "cena_m2")->asCurrency());
+    putChanged(ds, "pobaruva_m2", F(ds, "kol_iz2")->asCurrency() * F(ds, "cena_m2")->asCurrency());
 }
 
 bool Dm1Sales::cutToStock(Dataset& ds, Currency requested, Currency available, const QString& lot)
@@ -701,9 +698,9 @@ void Dm1Sales::linesBeforePost(Dataset& ds)
         {"kol_iz2", &IssueLine::kol_iz2},
     };
     for (const auto& [name, member] : written)
-        put(ds, name, l.*member);
+        putChanged(ds, name, l.*member);
     for (const auto& [name, member] : kept)
-        put(ds, name, l.*member);
+        putChanged(ds, name, l.*member);
     queueLinePairs(itemno);
     if (!l.usluga && l.p.kol0 > Currency() && refusesShortStock()) {
         if (!m_drawnItems.contains(itemno))

@@ -5,8 +5,8 @@
 #include "sales/dm1_sales.h"
 
 #include "data/editcontext.h"
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
 #include <QScopedValueRollback>
 
@@ -19,9 +19,10 @@ using core::Currency;
 using data::Dataset;
 using data::FieldSelection;
 using data::Query;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::text;
+using data::F;
+using data::hasRows;
+using data::startEdit;
+using data::text;
 
 namespace {
 
@@ -83,10 +84,6 @@ Dm1Sales::LotDistribution Dm1Sales::distributeLots(Currency quantity)
         lines.post();
         return !lines.lastOperationAborted();
     };
-    auto editCurrent = [&lines] {
-        lines.edit();
-        return !lines.lastOperationAborted();
-    };
     auto appendLine = [&lines](const KeptColumns& k, bool withPrices) {
         lines.append();
         if (lines.lastOperationAborted())
@@ -120,7 +117,7 @@ Dm1Sales::LotDistribution Dm1Sales::distributeLots(Currency quantity)
             if (part <= zero)
                 continue;
             const bool intoCurrent = F(lines, "kol0")->asCurrency() == zero;
-            if (!(intoCurrent ? editCurrent() : appendLine(kept, false)) || !writeLot(l, part))
+            if (!(intoCurrent ? startEdit(lines) : appendLine(kept, false)) || !writeLot(l, part))
                 break;
             written = true;
             rest -= part;
@@ -136,7 +133,7 @@ Dm1Sales::LotDistribution Dm1Sales::distributeLots(Currency quantity)
             const Currency part = std::min(l.kol, rest);
             if (part <= zero)
                 continue;
-            if (!(written ? appendLine(kept, true) : editCurrent()) || !writeLot(l, part))
+            if (!(written ? appendLine(kept, true) : startEdit(lines)) || !writeLot(l, part))
                 break;
             written = true;
             rest -= part;
@@ -162,9 +159,7 @@ void Dm1Sales::takeLot()
     const QString lot = F(lots, "lot")->asString();
     const QString ec = F(lots, "ec")->asString();
     const Currency cena = F(lots, "cena")->asCurrency();
-    if (lines.state() == data::DatasetState::Browse)
-        lines.edit();
-    if (lines.lastOperationAborted())
+    if (!startEdit(lines))
         return;
     {
         FieldSelection none(lines, {});

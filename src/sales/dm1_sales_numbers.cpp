@@ -5,8 +5,8 @@
 #include "sales/dm1_sales.h"
 
 #include "core/formats.h"
+#include "data/fields.h"
 #include "data/sql.h"
-#include "goods/fields_p.h"
 #include "sales/issuenumbers.h"
 #include "shell/dm1shell.h"
 
@@ -16,23 +16,11 @@ namespace kovra::sales {
 
 using data::Query;
 using data::Sql;
-using goods::detail::editing;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::text;
-
-namespace {
-
-// The header in edit state; false when its edit guard refused.
-bool editHeader(Query& h)
-{
-    if (editing(h))
-        return true;
-    h.edit();
-    return !h.lastOperationAborted();
-}
-
-} // namespace
+using data::editing;
+using data::F;
+using data::hasRows;
+using data::startEdit;
+using data::text;
 
 qint64 Dm1Sales::giveIssueNumber(const char* field, IssueNumber what)
 {
@@ -41,7 +29,7 @@ qint64 Dm1Sales::giveIssueNumber(const char* field, IssueNumber what)
         return 0;
     Qizapdate();
     // The header's edit guard decides whether the document takes a number.
-    if (!editHeader(h))
+    if (!startEdit(h))
         return 0;
     IssueRef doc;
     const data::Session s = m_shell.scope();
@@ -61,7 +49,7 @@ qint64 Dm1Sales::giveIssueNumber(const char* field, IssueNumber what)
     qint64 n = 0;
     try {
         n = takeIssueNumber(m_conn, issueWriteRule(), doc, what, [&](data::Connection&, qint64 number) {
-            editHeader(h);
+            startEdit(h);
             F(h, field)->setAsLargeInt(number);
             h.post();
             h.applyUpdates();
@@ -101,7 +89,7 @@ goods::Dm1Goods::VoucherFromGroup Dm1Sales::voucherFromGroup(goods::Dm1Goods::Vo
     const bool raised = doz2;
     doz2 = true;
     const auto lower = qScopeGuard([this, raised] { doz2 = raised; });
-    if (!editHeader(h))
+    if (!startEdit(h))
         return Outcome::Refused;
     F(h, "nalog")->setAsString(nalog);
     Qizapdate();
@@ -136,7 +124,7 @@ Dm1Sales::InvoiceCheck Dm1Sales::checkInvoiceNumber()
             out.status = other[0] + u' ' + other[1] + u' ' + other[2] + u' ' + other[3] + QStringLiteral("  ")
                          + other[4] + u' ' + other[5];
             out.message = QStringLiteral("Оваа фактура е веќе доделена на фирма ") + other[6];
-            if (editHeader(h)) {
+            if (startEdit(h)) {
                 F(h, "nfakt")->setAsLargeInt(0);
                 Qizapdate();
             }
@@ -146,7 +134,7 @@ Dm1Sales::InvoiceCheck Dm1Sales::checkInvoiceNumber()
     // An unposted dispatch note's description follows its invoice.
     const QString opis = QStringLiteral("Фактура бр.") + text(h, "faktura");
     if (text(h, "opis") != opis && text(h, "nalog").trimmed().isEmpty() && m_goods.izlezSwitches.mozePromeni) {
-        if (!editHeader(h))
+        if (!startEdit(h))
             return out;
         F(h, "opis")->setAsString(opis);
         Qizapdate();

@@ -5,10 +5,10 @@
 
 #include "sales/dm1_sales.h"
 
+#include "data/fields.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -22,10 +22,10 @@ using data::Dataset;
 using data::Field;
 using data::FieldType;
 using data::Query;
-using goods::detail::editing;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::text;
+using data::editing;
+using data::F;
+using data::hasRows;
+using data::text;
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "sales/dm1_sales.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 #include "goods/numbering.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
@@ -25,11 +25,11 @@ using data::DatasetState;
 using data::FieldType;
 using data::Query;
 using data::Sql;
-using goods::detail::editing;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::startEdit;
-using goods::detail::text;
+using data::editing;
+using data::F;
+using data::hasRows;
+using data::startEdit;
+using data::text;
 
 void Dm1Sales::setUpTab()
 {

@@ -6,9 +6,9 @@
 #include "sales/f_vi_outgoing.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "goods/choicelists.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 #include "ledger/dm1_ledger.h"
 #include "sales/dm1_sales.h"
 #include "ui/dialogs.h"
@@ -27,9 +27,9 @@
 
 namespace kovra::sales {
 
-using goods::detail::editing;
-using goods::detail::hasRows;
-using goods::detail::text;
+using data::editing;
+using data::hasRows;
+using data::text;
 
 namespace {
 

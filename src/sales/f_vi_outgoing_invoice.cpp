@@ -5,8 +5,8 @@
 #include "sales/f_vi_outgoing.h"
 
 #include "core/paths.h"
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 #include "ledger/reps.h"
 #include "office/desktop.h"
 #include "report/exports.h"
@@ -25,8 +25,8 @@
 
 namespace kovra::sales {
 
-using goods::detail::hasRows;
-using goods::detail::text;
+using data::hasRows;
+using data::text;
 
 void OutgoingTab::buildInvoice()
 {

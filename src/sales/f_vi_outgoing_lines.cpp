@@ -8,11 +8,10 @@
 
 #include "core/formats.h"
 #include "data/editcontext.h"
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/f_vi.h"
-#include "goods/f_vi_p.h"
-#include "goods/fields_p.h"
 #include "goods/sizegrid.h"
 #include "ledger/lookups.h"
 #include "sales/dm1_sales.h"
@@ -28,10 +27,11 @@
 namespace kovra::sales {
 
 using core::Currency;
-using goods::detail::F;
-using goods::detail::hasRows;
-using goods::detail::putValue;
-using goods::detail::text;
+using data::F;
+using data::hasRows;
+using data::putPosted;
+using data::startEdit;
+using data::text;
 
 namespace {
 
@@ -199,9 +199,7 @@ void OutgoingTab::buildLinesGrid()
         data::Query& rows = m_goods.Qizlez_cs;
         if (m_goods.DaliMatIzlez() || !hasRows(rows))
             return;
-        if (rows.state() == data::DatasetState::Browse)
-            rows.edit();
-        if (!rows.lastOperationAborted())
+        if (startEdit(rows))
             rows.post();
     };
     ui::Box::vertical(colours).add(DBGrid102, 1);
@@ -228,16 +226,14 @@ void OutgoingTab::DBGrid10ColExit()
         if (col == kSearchColumn && !baraj.isEmpty())
             scanned = searchLine(baraj);
         else if (col != kSearchColumn && !F(q, "baraj")->asString().isEmpty())
-            putValue(q, "baraj", QString());
+            putPosted(q, "baraj", QString());
         if (col == kItemColumn && hasRows(q)) {
             const QString itemno = F(q, "itemno")->asString();
             m_vi.postaviPart(itemno);
             if (!itemno.isEmpty() && text(m_goods.Qparts, "itemno") == itemno && text(m_goods.Qparts, "imasb") == u"1"
                 && F(q, "iddok2")->asLargeInt() < 1) {
                 // The line takes its key before serial numbers hang on it.
-                if (q.state() == data::DatasetState::Browse)
-                    q.edit();
-                if (!q.lastOperationAborted())
+                if (startEdit(q))
                     q.post();
                 m_sales.applyIssueLines();
             }
@@ -271,7 +267,7 @@ bool OutgoingTab::searchLine(const QString& typed)
     case goods::OneItem:
     case goods::ColourSizeBarcode:
     case goods::ColourSizeBarcodeWithSize:
-        putValue(m_goods.Qizlez2, "itemno", text(m_goods.Qparts, "itemno"));
+        putPosted(m_goods.Qizlez2, "itemno", text(m_goods.Qparts, "itemno"));
         if (found == goods::ColourSizeBarcodeWithSize)
             scannedColourSizeLine();
         else if (found == goods::SerialNumber)
@@ -299,9 +295,7 @@ bool OutgoingTab::scaleBarcode(const QString& typed)
         return false;
     DBGrid10->setSelectedColumn(kQuantityColumn);
     data::Query& q = m_goods.Qizlez2;
-    if (q.state() == data::DatasetState::Browse)
-        q.edit();
-    if (q.lastOperationAborted())
+    if (!startEdit(q))
         return false;
     // The weight as typed into the quantity column, so its stock rule runs.
     const data::FieldSelection quantity(q, QStringLiteral("kol0"));
@@ -456,9 +450,7 @@ void OutgoingTab::DBGrid10ColEnter()
         if (lot.isEmpty() && lots.recordCount() == 1) {
             // Taken without a post: the grid posts the line when the operator moves on.
             lots.first();
-            if (q.state() == data::DatasetState::Browse)
-                q.edit();
-            if (q.lastOperationAborted())
+            if (!startEdit(q))
                 return;
             const data::FieldSelection none(q, {});
             F(q, "lot")->setAsString(text(lots, "lot"));
@@ -477,7 +469,7 @@ void OutgoingTab::DBGrid10DblClick()
     const Currency cena_m1 = F(q, "cena_m1")->asCurrency();
     if (cena_m1 <= Currency())
         return;
-    putValue(q, "cena_m2", QVariant::fromValue(shopPriceWithVat(cena_m1, F(q, "ddvp")->asCurrency())));
+    putPosted(q, "cena_m2", QVariant::fromValue(shopPriceWithVat(cena_m1, F(q, "ddvp")->asCurrency())));
 }
 
 void OutgoingTab::DBGrid10DrawColumnCell(int row, int col, ui::CellStyle& style)
@@ -554,7 +546,7 @@ void OutgoingTab::DBMemo12Exit()
 {
     const data::Query& q = m_goods.Qizlez2;
     if (hasRows(q) && F(q, "descrplus")->asString() != DBMemo12->toPlainText())
-        putValue(m_goods.Qizlez2, "descrplus", DBMemo12->toPlainText());
+        putPosted(m_goods.Qizlez2, "descrplus", DBMemo12->toPlainText());
     Qizapdate();
 }
 

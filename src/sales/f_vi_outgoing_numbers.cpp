@@ -4,8 +4,8 @@
 
 #include "sales/f_vi_outgoing.h"
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 #include "ledger/posting.h"
 #include "sales/dm1_sales.h"
 #include "sales/outgoing_print.h"
@@ -20,8 +20,8 @@
 
 namespace kovra::sales {
 
-using goods::detail::hasRows;
-using goods::detail::text;
+using data::hasRows;
+using data::text;
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "core/formats.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/memtable.h"
 #include "data/query.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 #include "office/filenames.h"
 #include "report/dataset_source.h"
 #include "report/datasource.h"
@@ -25,8 +25,8 @@
 namespace kovra::sales {
 
 using core::Currency;
-using goods::detail::F;
-using goods::detail::text;
+using data::F;
+using data::text;
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "data/connection.h"
+#include "data/fields.h"
 #include "data/query.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 #include "office/filenames.h"
 #include "report/dataset_source.h"
 
@@ -18,8 +18,8 @@
 namespace kovra::sales {
 
 using core::Currency;
-using goods::detail::F;
-using goods::detail::text;
+using data::F;
+using data::text;
 
 QString eightDigitDate(const QDate& date)
 {

@@ -1,9 +1,9 @@
 #include "sales/outgoing_print.h"
 
+#include "data/fields.h"
 #include "data/query.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 #include "report/dataset_source.h"
 #include "report/datasource.h"
 #include "report/layout.h"
@@ -11,7 +11,7 @@
 
 namespace kovra::sales {
 
-using goods::detail::text;
+using data::text;
 using report::Report;
 
 IssuePrints::IssuePrints(goods::Dm1Goods& goods, QString klient, Translators translators)

@@ -509,6 +509,43 @@ TEST_F(TotalsTest, SerialCountAndColourTotalOfALine)
     }
 }
 
+// A posted document's line refuses its edit without a word: the totals the
+// serial and colour/size tabs write back into the line are skipped with it,
+// and the operator sees no error.
+TEST_F(TotalsTest, ALineOfAPostedDocumentKeepsItsTotalsWithoutAnError)
+{
+    seed(QStringLiteral("prd"), {{"A2", "18", {}}}, "0", QStringLiteral("nalog='10-0005'"));
+    const QString key = dokbroj1(kcg(), M1, QStringLiteral("prd"), 1);
+    ASSERT_TRUE(goods.Qvlez2.locate(QStringLiteral("itemno"), QStringLiteral("A2")));
+    const qint64 iddok2 = goods.Qvlez2.fieldByName(QStringLiteral("iddok2"))->asLargeInt();
+    db().exec(data::Sql("insert into sbroevi (dokbroj1, iddok2, sbroj, kolvl) values (?,?,'X1',3)", {key, iddok2}));
+    db().exec(data::Sql("insert into sizeskol (dokbroj1, iddok2, icolor, k1) values (?,?,'C1',2)", {key, iddok2}));
+    struct Case {
+        const char* what;
+        void (Dm1Goods::*total)();
+        const char* field;
+    };
+    const Case cases[] = {
+        {"serial count", &Dm1Goods::Qvlezsb_total, "kol_sb"},
+        {"colour/size total", &Dm1Goods::QvlezCS_total, "fa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        goods.QvlezSB.close();
+        goods.Qvlez_cs.close();
+        const QVariant before = goods.Qvlez2.fieldByName(QLatin1String(c.field))->value();
+        EXPECT_NO_THROW((goods.*c.total)());
+        EXPECT_TRUE(goods.Qvlez2.lastOperationAborted()) << "the line's guard refused the edit";
+        EXPECT_EQ(goods.Qvlez2.state(), data::DatasetState::Browse);
+        EXPECT_EQ(goods.Qvlez2.fieldByName(QLatin1String(c.field))->value(), before);
+    }
+    EXPECT_EQ(db().scalar(data::Sql("select concat(coalesce(kol_sb,0), '/', coalesce(fa,'')) from dok2 where iddok2=?",
+                                    {iddok2}))
+                  .toString(),
+              QStringLiteral("0/"));
+    EXPECT_TRUE(ui->dialogs().messages().isEmpty()) << ui->dialogs().messages().join(u'|').toStdString();
+}
+
 TEST_F(TotalsTest, PricesAfterTheDiscountOrTheVatSwitch)
 {
     struct Case {

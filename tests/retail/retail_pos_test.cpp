@@ -4,16 +4,16 @@
 
 #include "retail_bill_fixture.h"
 
+#include "data/fields.h"
 #include "devices/fiscal_library.h"
 #include "goods/dm1_goods.h"
-#include "goods/fields_p.h"
 
 #include <QTest>
 
 namespace kovra::retail::testing {
 namespace {
 
-using goods::detail::text;
+using data::text;
 
 struct Register : devices::FiscalLibrary {
     devices::Answer answer = devices::Answer::ok();
