@@ -333,20 +333,18 @@ DeleteOutcome YearTransfer::removeOpening(bool wholeDocument)
         throw TransferError(QStringLiteral("Потребна е дозвола за бришење на цел документ"));
     const QString kcgpn = openingKey();
     return data::runTransaction(m_dm.connection(), [&](data::Connection& c) {
-        // The header is taken for the delete by the guard's read of its lock.
+        // The journal's own delete: the header is taken by the guard's read
+        // of its lock.
         try {
-            data::guardWrite(c, writeRule().voucher(kcgpn, true));
-        } catch (const data::Refused& e) {
-            if (e.reason() == data::Refusal::VoucherLocked)
+            if (!ledger::JournalLines(c, openingSession()).removeVoucher(kcgpn))
+                return DeleteOutcome::Missing;
+        } catch (const ledger::JournalRefused& e) {
+            if (e.reason() == ledger::JournalRefused::Reason::VoucherLocked)
                 return DeleteOutcome::Locked;
             throw TransferError(e.text());
         }
-        if (!c.scalar(data::Sql("select idgkniga2 from gkniga2 where kcgpn=?", {kcgpn})).isValid())
-            return DeleteOutcome::Missing;
         ledger::logActivity(c, m_session, QStringLiteral("Brisenje na prv nalog"),
                             QStringLiteral("Finansii - godisen prenos "));
-        c.exec(data::Sql("delete from gkniga2 where kcgpn=?", {kcgpn}));
-        c.exec(data::Sql("delete from gkniga where kcgpn=?", {kcgpn}));
         return DeleteOutcome::Deleted;
     });
 }
@@ -357,11 +355,11 @@ bool YearTransfer::unlock()
     return data::runTransaction(m_dm.connection(), [&](data::Connection& c) {
         // The voucher's own lock is what this write clears: the rule names
         // the year alone.
-        guard(c, writeRule());
-        if (c.scalar(data::Sql("select zk from gkniga2 where kcgpn=? for update", {kcgpn})).toInt() != 1)
-            return false;
-        c.exec(data::Sql("update gkniga2 set zk=0 where kcgpn=?", {kcgpn}));
-        return true;
+        try {
+            return ledger::JournalLines(c, openingSession()).unlockVoucher(kcgpn);
+        } catch (const ledger::JournalRefused& e) {
+            throw TransferError(e.text());
+        }
     });
 }
 

@@ -183,6 +183,18 @@ bool Documents::markFiled(const QString& dokbroj1, int mark)
     });
 }
 
+qint64 Documents::changeOwner(const QString& oldCode, const QString& newCode)
+{
+    if (!m_rule.session().rights.collectionMode())
+        throw core::KovraError(QStringLiteral("Немате овластување за промена"));
+    if (newCode.trimmed().isEmpty())
+        return 0;
+    return guarded([&](Connection& c) {
+        return qint64(c.exec(Sql("update dok1 set user_id=? where (knig=?) and (user_id=?)",
+                                 {newCode.left(5), m_rule.session().knig, oldCode})));
+    });
+}
+
 std::vector<StockPlace> Documents::remove(qint64 iddok1, const QString& dokbroj1)
 {
     return guarded([&](Connection& c) {

@@ -108,6 +108,11 @@ public:
     // The document-store mark (arh2) of one header, when it differs; whether
     // it changed.
     bool markFiled(const QString& dokbroj1, int mark);
+    // Every header of the rule session's tenant entered by operator
+    // `oldCode` passes to `newCode` (cut to five characters); only in the
+    // collection mode (an administrator with the collection right), refused
+    // otherwise with nothing changed. How many headers changed.
+    qint64 changeOwner(const QString& oldCode, const QString& newCode);
 
     // ---- whole documents
     // The document `dokbroj1` (header `iddok1`) and everything hanging on it:

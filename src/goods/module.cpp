@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
+#include "goods/documents.h"
 #include "goods/f_parts.h"
 #include "goods/f_barcode.h"
 #include "goods/f_mag.h"
@@ -71,6 +72,12 @@ void GoodsModule::install(shell::TGlaven0& main)
     };
     if (f_vi)
         f_vi->attachItems(m_items);
+
+    // The operators window's code change moves the documents' owner.
+    m_shell.changeDocumentOwner = [this](const data::Session& acting, const QString& oldCode, const QString& newCode) {
+        Documents(m_shell.Qusers.connection(), data::WriteRule(acting, data::Right("f00"), data::WriteScope::Any))
+            .changeOwner(oldCode, newCode);
+    };
 
     main.addMenuItem(main.Tabeli1, "Magacini1", QStringLiteral("Магацини"), [] { showF_mag(); });
     // The scheme editor's posting kinds follow the allowed kind in view.

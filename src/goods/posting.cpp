@@ -1,5 +1,6 @@
 #include "goods/posting.h"
 
+#include "goods/documents.h"
 #include "ledger/scheme.h"
 
 #include <QHash>
@@ -359,19 +360,6 @@ PreviewCheck checkPreview(data::Connection& conn, const ledger::PostingScope& sc
 ledger::PostingResult writePreview(ledger::PostingService& service, const QString& nalog, Preview preview,
                                    const WriteOptions& options)
 {
-    if (options.complete) {
-        const QVariantList keys = keysOf(preview);
-        QSet<QString> posted;
-        if (!keys.isEmpty()) {
-            auto rs = service.connection().query(
-                data::Sql("SELECT DISTINCT dokbroj1 FROM gkniga WHERE kcg=:kcg AND dokbroj1 IN (:keys)")
-                    .bind("kcg", service.scope().kcg())
-                    .bindList("keys", keys));
-            while (rs.next())
-                posted.insert(rs.text(0));
-        }
-        std::erase_if(preview, [&](const PreviewLine& l) { return posted.contains(l.dokbroj1); });
-    }
     for (auto& l : preview) {
         l.nalog = nalog;
         if (options.superclient && l.maticna > 0) {
@@ -379,15 +367,39 @@ ledger::PostingResult writePreview(ledger::PostingService& service, const QStrin
             l.zabeleska += u' ' + QString::number(l.maticna);
         }
     }
-    if (!preview.empty()) {
-        const qint64 d = ledger::wholeDifference(preview);
-        if (d != 0)
-            throw ledger::PostingError(ledger::PostingError::Reason::NotBalanced,
-                                       QStringLiteral("Има разлика должи - побарува ") + QString::number(d));
-    }
     ledger::PostingService::Options o;
     o.voucherDate = options.voucherDate;
+    o.leavePostedOut = options.complete;
     return service.postIntoVoucher(nalog, preview, o);
+}
+
+ledger::PostingResult postDocument(ledger::PostingService& service, const QString& dokbroj1, const QString& nalog,
+                                   const ledger::RunOptions& options)
+{
+    data::Connection& conn = service.connection();
+    const ledger::VariableTable letters = ledger::loadVariables(conn, {1, 2});
+    const auto loaded = ledger::loadForPosting(conn, service.scope().knig, dokbroj1, letters);
+    // The key alone reaches any tenant's document: only the session's client and year post.
+    if (loaded && loaded->doc.text(QStringLiteral("kcg")) != service.scope().kcg())
+        throw ledger::PostingError(ledger::PostingError::Reason::NothingToPost,
+                           QStringLiteral("Документот не е од овој клиент и година !"));
+    if (!loaded || !loaded->scheme || loaded->scheme->rows.empty())
+        throw ledger::PostingError(ledger::PostingError::Reason::NoScheme, QStringLiteral("Нема дефинирано шема за книжење !"));
+    Preview preview;
+    const ledger::RunInput in = loaded->input();
+    ledger::runScheme(preview, in, options);
+    for (auto& l : preview)
+        l.nalog = nalog;
+    ledger::PostingService::Options po;
+    po.voucherDate = loaded->doc.date(QStringLiteral("data"));
+    // The document remembers its voucher in the same transaction, under the
+    // posting's right.
+    po.beforeCommit = [&conn, &dokbroj1, &nalog, &service] {
+        const ledger::PostingScope& scope = service.scope();
+        Documents(conn, data::WriteRule(scope.session(QString()), data::Right("f01"), data::WriteScope::Year))
+            .linkVoucher(nalog, data::Sql("(dokbroj1=?) and (kcg=?)", {dokbroj1, scope.kcg()}));
+    };
+    return service.postIntoVoucher(nalog, preview, po);
 }
 
 } // namespace kovra::goods

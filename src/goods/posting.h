@@ -114,4 +114,12 @@ struct WriteOptions {
 ledger::PostingResult writePreview(ledger::PostingService& service, const QString& nalog, ledger::Preview preview,
                                    const WriteOptions& options);
 
+// Posts one goods document by its kind's scheme into voucher `nalog`: the
+// run, then PostingService::postIntoVoucher; the document takes the voucher
+// in the same transaction. Throws PostingError ("Нема дефинирано шема за
+// книжење !" without a scheme, NothingToPost for a document of another
+// client or year) or FormulaError.
+ledger::PostingResult postDocument(ledger::PostingService& service, const QString& dokbroj1, const QString& nalog,
+                                   const ledger::RunOptions& options);
+
 } // namespace kovra::goods

@@ -65,8 +65,8 @@ struct HistoryPause {
 Dm1Journal::Dm1Journal(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Ledger& ledger)
     : Mkngr(clients.Mkngr), Qgkniga3(clients.Qgkniga3), m_conn(conn), m_shell(shell), m_clients(clients), m_ledger(ledger)
 {
-    for (Query* q : {&Qgkniga3, &Qkolkunalozi, &Qgkniga2, &Qgkniga, &Qgkniga22, &Qmaxgkred, &Qdelgkniga,
-                     &Qdelgkniga2, &Qgktest, &Qgktest2, &Qgktest3, &Qfirlook, &Qotv2, &Qnajopis, &Qnajiznos,
+    for (Query* q : {&Qgkniga3, &Qkolkunalozi, &Qgkniga2, &Qgkniga, &Qgkniga22, &Qmaxgkred,
+                     &Qgktest, &Qgktest2, &Qgktest3, &Qfirlook, &Qotv2, &Qnajopis, &Qnajiznos,
                      &Qizvsal, &Qknfirgod, &Qgknaf})
         q->setConnection(&conn);
 
@@ -184,10 +184,6 @@ void Dm1Journal::setUpLists()
     Qkolkunalozi.setMasterSource(&m_shell.DQcomp);
     readOnly(Qmaxgkred, "Qmaxgkred",
              {QStringLiteral("select max(red) as maxred from gkniga a"), QStringLiteral("where (a.kcgpn=:kcgpn)")});
-    Qdelgkniga.setObjectName(QStringLiteral("Qdelgkniga"));
-    Qdelgkniga.setSql(QStringList{QStringLiteral("delete from gkniga"), QStringLiteral("where (kcgpn=:kcgpn)")});
-    Qdelgkniga2.setObjectName(QStringLiteral("Qdelgkniga2"));
-    Qdelgkniga2.setSql(QStringList{QStringLiteral("delete from gkniga2"), QStringLiteral("where (kcgpn=:kcgpn)")});
 
     readOnly(Qgktest, "Qgktest",
              {QStringLiteral("select a.nalog,sum(a.dolguva) as dolguva,sum(a.pobaruva) as pobaruva,"
@@ -404,12 +400,9 @@ void Dm1Journal::setUpHeaders()
         if (!kcgpn.isEmpty()) {
             try {
                 data::runTransaction(m_conn, [&](data::Connection&) {
-                    lineRules().lockForWrite(kcgpn);
-                    m_shell.log.Log_insert(QStringLiteral("Brisenje na knigovodstven nalog"), F(ds, "nalog")->asString());
-                    Qdelgkniga2.setParam(QStringLiteral("kcgpn"), kcgpn);
-                    Qdelgkniga2.execSQL();
-                    Qdelgkniga.setParam(QStringLiteral("kcgpn"), kcgpn);
-                    Qdelgkniga.execSQL();
+                    if (lineRules().removeVoucher(kcgpn))
+                        m_shell.log.Log_insert(QStringLiteral("Brisenje na knigovodstven nalog"),
+                                               F(ds, "nalog")->asString());
                 });
             } catch (const JournalRefused& e) {
                 refuse(ds, e);

@@ -70,8 +70,6 @@ public:
     data::DataSource DQgkniga{&Qgkniga};
     data::Query Qgkniga22;         // one header by key
     data::Query Qmaxgkred;
-    data::Query Qdelgkniga;
-    data::Query Qdelgkniga2;
     data::Query Qgktest;           // vouchers whose lines do not balance
     data::DataSource DQgktest{&Qgktest};
     data::Query Qgktest2;          // headers whose totals differ from their lines

@@ -164,6 +164,29 @@ void JournalLines::lockYear()
     }
 }
 
+bool JournalLines::removeVoucher(const QString& kcgpn)
+{
+    try {
+        data::guardWrite(m_conn, writeRule(m_session, kcgpn, true));
+    } catch (const data::Refused& e) {
+        throw refusedBy(e);
+    }
+    if (!m_conn.scalar(data::Sql("select idgkniga2 from gkniga2 where kcgpn=?", {kcgpn})).isValid())
+        return false;
+    m_conn.exec(data::Sql("delete from gkniga2 where kcgpn=?", {kcgpn}));
+    m_conn.exec(data::Sql("delete from gkniga where kcgpn=?", {kcgpn}));
+    return true;
+}
+
+bool JournalLines::unlockVoucher(const QString& kcgpn)
+{
+    lockYear();
+    if (m_conn.scalar(data::Sql("select zk from gkniga2 where kcgpn=? for update", {kcgpn})).toInt() != 1)
+        return false;
+    m_conn.exec(data::Sql("update gkniga2 set zk=0 where kcgpn=?", {kcgpn}));
+    return true;
+}
+
 void JournalLines::insertHeader(const QString& nnalog, const QDate& dataKn)
 {
     const data::Session& s = m_session;

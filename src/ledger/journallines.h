@@ -147,6 +147,16 @@ public:
     // voucher.
     void changeHeaderTotals(const QString& kcgpn, const LineTotals& added, const LineTotals& removed);
 
+    // Inside the transaction that writes: voucher `kcgpn` with all its
+    // lines, under the write guard with the header taken (JournalRefused for
+    // a locked year or voucher, or no right). False when there is no such
+    // voucher.
+    bool removeVoucher(const QString& kcgpn);
+    // Inside the transaction that writes: the lock of voucher `kcgpn` taken
+    // off (the year's rule: a locked voucher can always be unlocked). False
+    // when it was not locked.
+    bool unlockVoucher(const QString& kcgpn);
+
     // Creates voucher header `nnalog` of the session's subgroup, dated
     // `dataKn` moved into the year. The caller holds the subgroup's series
     // lock row (voucherSeries), so no other workstation makes the header

@@ -221,12 +221,17 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
     if (!number)
         throw PostingError(PostingError::Reason::BadVoucherNumber,
                            QStringLiteral("Невалиден формат на налог, пример: 10-0005"));
-    if (lines.empty())
-        throw PostingError(PostingError::Reason::NothingToPost, QStringLiteral("Нема ништо за книжење !"));
     // Only a balanced preview reaches the journal: the run's correction has
     // already absorbed the small differences it may absorb.
-    if (wholeDifference(lines) != 0)
-        throw PostingError(PostingError::Reason::NotBalanced, QStringLiteral("Има разлика должи - побарува"));
+    const auto checkPostable = [](const Preview& p) {
+        if (p.empty())
+            throw PostingError(PostingError::Reason::NothingToPost, QStringLiteral("Нема ништо за книжење !"));
+        if (const qint64 d = wholeDifference(p); d != 0)
+            throw PostingError(PostingError::Reason::NotBalanced,
+                               QStringLiteral("Има разлика должи - побарува ") + QString::number(d));
+    };
+    if (!options.leavePostedOut)
+        checkPostable(lines);
 
     const QString nalog = number->nalog;
     const QString kcg = m_scope.kcg();
@@ -253,7 +258,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
 
     // Lost races (a deadlock, a voucher deleted while this posting waited)
     // run the whole posting again.
-    PostingResult result = data::runTransaction(
+    return data::runTransaction(
         m_conn,
         [&](data::Connection& c) {
             PostingResult r;
@@ -278,7 +283,7 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
 
             const bool headerSeen = c.scalar(data::Sql("SELECT idgkniga2 FROM gkniga2 WHERE kcgpn=?", {kcgpn})).isValid();
             QStringList lockNames;
-            if (options.refusePostedElsewhere)
+            if (options.refusePostedElsewhere || options.leavePostedOut)
                 for (const QVariant& k : std::as_const(keys))
                     lockNames << documentLock(kcg, k.toString());
             if (!headerSeen)
@@ -287,12 +292,31 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
 
             // Read after the documents' lock rows: every posting of them
             // that went before has committed.
-            if (options.refusePostedElsewhere && !keys.isEmpty()) {
+            Preview kept;
+            const Preview* toWrite = &lines;
+            QList<QVariant> writeKeys = keys;
+            if (options.leavePostedOut) {
+                QSet<QString> posted;
+                if (!keys.isEmpty()) {
+                    auto rs = c.query(data::Sql("SELECT DISTINCT dokbroj1 FROM gkniga WHERE kcg=:kcg AND dokbroj1 IN (:keys)")
+                                          .bind("kcg", kcg)
+                                          .bindList("keys", keys));
+                    while (rs.next())
+                        posted.insert(rs.text(0));
+                }
+                for (const auto& l : lines)
+                    if (!posted.contains(l.dokbroj1))
+                        kept.push_back(l);
+                writeKeys.removeIf([&](const QVariant& k) { return posted.contains(k.toString()); });
+                checkPostable(kept);
+                toWrite = &kept;
+            }
+            if (options.refusePostedElsewhere && !writeKeys.isEmpty()) {
                 const QVariant other = c.scalar(
                     data::Sql("SELECT nalog FROM gkniga WHERE kcg=:kcg AND nalog<>:nalog AND dokbroj1 IN (:keys) LIMIT 1")
                         .bind("kcg", kcg)
                         .bind("nalog", nalog)
-                        .bindList("keys", keys));
+                        .bindList("keys", writeKeys));
                 if (other.isValid())
                     throw PostingError(PostingError::Reason::PostedElsewhere,
                                        QStringLiteral("Документот е веќе раскнижен во налог ") + other.toString());
@@ -317,18 +341,18 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
             // meanwhile refuses the lines, and one is not deleted until they
             // are stored.
             try {
-                rules.lockAccounts(lineAccounts(*header, lines));
+                rules.lockAccounts(lineAccounts(*header, *toWrite));
             } catch (const JournalRefused& e) {
                 throw PostingError(PostingError::Reason::NoAccount, e.text());
             }
             LineTotals removed;
             if (!r.created)
-                removed = rules.removeDocumentLines(nalog, keys);
+                removed = rules.removeDocumentLines(nalog, writeKeys);
             stage(Stage::EarlierLinesDeleted);
 
             LineTotals written;
             try {
-                written = rules.appendLines(*header, lines);
+                written = rules.appendLines(*header, *toWrite);
             } catch (const JournalRefused& e) {
                 throw PostingError(PostingError::Reason::NoAccount, e.text());
             }
@@ -336,10 +360,9 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
             rules.changeHeaderTotals(kcgpn, written, removed);
             if (options.beforeCommit)
                 options.beforeCommit();
+            r.lines = int(toWrite->size());
             return r;
         });
-    result.lines = int(lines.size());
-    return result;
 }
 
 namespace {

@@ -133,6 +133,11 @@ public:
     struct Options {
         // Refuse when a document of the preview has lines in another voucher.
         bool refusePostedElsewhere = true;
+        // Complete the voucher: the documents of the preview that have lines
+        // in any voucher (this one too) are left out and nothing is replaced;
+        // read under the documents' lock rows in the posting's transaction.
+        // NothingToPost when no document is left.
+        bool leavePostedOut = false;
         // Date of a voucher header created by the posting; today when unset.
         std::optional<QDate> voucherDate;
         // Further writes of the caller that belong to the same transaction
@@ -147,7 +152,8 @@ public:
 
     // Writes the preview into voucher `nalog`, in one transaction (run again
     // when it lost a race): refuses a bad number or missing subgroup, an
-    // empty or unbalanced preview, a locked year, a document already posted
+    // empty or unbalanced preview (the balance is checked here, on the lines
+    // actually written), a locked year, a document already posted
     // into another voucher, a locked voucher and an amount without an
     // account; creates a missing header; deletes the earlier lines of every
     // document key of the preview in that voucher; appends the lines through

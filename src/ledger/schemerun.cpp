@@ -601,30 +601,4 @@ std::optional<LoadedDocument> loadForPosting(data::Connection& conn, int knig, c
     return l;
 }
 
-PostingResult postDocument(PostingService& service, const QString& dokbroj1, const QString& nalog,
-                           const RunOptions& options)
-{
-    data::Connection& conn = service.connection();
-    const VariableTable letters = loadVariables(conn, {1, 2});
-    const auto loaded = loadForPosting(conn, service.scope().knig, dokbroj1, letters);
-    // The key alone reaches any tenant's document: only the session's client and year post.
-    if (loaded && loaded->doc.text(QStringLiteral("kcg")) != service.scope().kcg())
-        throw PostingError(PostingError::Reason::NothingToPost,
-                           QStringLiteral("Документот не е од овој клиент и година !"));
-    if (!loaded || !loaded->scheme || loaded->scheme->rows.empty())
-        throw PostingError(PostingError::Reason::NoScheme, QStringLiteral("Нема дефинирано шема за книжење !"));
-    Preview preview;
-    const RunInput in = loaded->input();
-    runScheme(preview, in, options);
-    for (auto& l : preview)
-        l.nalog = nalog;
-    PostingService::Options po;
-    po.voucherDate = loaded->doc.date(QStringLiteral("data"));
-    // The document remembers its voucher in the same transaction.
-    po.beforeCommit = [&conn, &dokbroj1, &nalog, kcg = service.scope().kcg()] {
-        conn.exec(data::Sql("UPDATE dok1 SET nalog=? WHERE dokbroj1=? AND kcg=?", {nalog, dokbroj1, kcg}));
-    };
-    return service.postIntoVoucher(nalog, preview, po);
-}
-
 } // namespace kovra::ledger

@@ -125,11 +125,4 @@ struct LoadedDocument {
 std::optional<LoadedDocument> loadForPosting(data::Connection& conn, int knig, const QString& dokbroj1,
                                              const VariableTable& letters);
 
-// Posts one goods document by its kind's scheme into voucher `nalog`: the
-// run, then PostingService::postIntoVoucher. Throws PostingError ("Нема
-// дефинирано шема за книжење !" without a scheme, NothingToPost for a
-// document of another client or year) or FormulaError.
-PostingResult postDocument(PostingService& service, const QString& dokbroj1, const QString& nalog,
-                           const RunOptions& options);
-
 } // namespace kovra::ledger

@@ -106,6 +106,13 @@ public:
     // Runs when an operator's code changes in Qusers (the unread-message count).
     std::function<void()> operatorCodeChanged;
 
+    // The operators window's code change (collection mode only): the
+    // tenant's documents of one operator code re-pointed to another, in
+    // every year; the operator row keeps its code. The goods module, owner
+    // of the documents, supplies it.
+    std::function<void(const data::Session& acting, const QString& oldCode, const QString& newCode)>
+        changeDocumentOwner;
+
     // Live server (false on the channel's backup copy); the main window
     // supplies it.
     std::function<bool()> liveServer = [] { return true; };

@@ -231,9 +231,8 @@ void TF_users::Button5Click()
     const QString user = currentUser();
     if (user.isEmpty() || Edit1->text().trimmed().isEmpty())
         return;
-    Dm1Shell& dm = m_dm;
-    Operators(dm.Qusers.connection(), dm.scope().knig)
-        .changeDocumentOwner(dm.writingSession(), user, Edit1->text().trimmed());
+    if (m_dm.changeDocumentOwner)
+        m_dm.changeDocumentOwner(m_dm.writingSession(), user, Edit1->text().trimmed());
 }
 
 } // namespace kovra::shell

@@ -208,20 +208,6 @@ void Operators::addGroup(const data::Session& acting, const QString& grupaus5, c
     });
 }
 
-quint64 Operators::changeDocumentOwner(const data::Session& acting, const QString& oldCode, const QString& newCode)
-{
-    // The collection mode: the administrator right with the collection right.
-    if (!acting.rights.collectionMode())
-        throw RightsError(QStringLiteral("Немате овластување за промена"));
-    if (newCode.trimmed().isEmpty())
-        return 0;
-    quint64 changed = 0;
-    writeAsAdministrator(acting, [&](data::Connection& c) {
-        changed = c.exec("update dok1 set user_id=? where (knig=?) and (user_id=?)", {leftChars(newCode, 5), m_knig, oldCode});
-    });
-    return changed;
-}
-
 void createFirstAdministrator(data::Connection& conn, int knig, const QString& userId, const QString& userIme,
                               const QString& password)
 {

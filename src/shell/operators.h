@@ -83,11 +83,6 @@ public:
     QList<Group> groups();
     void addGroup(const data::Session& acting, const QString& grupaus5, const QString& opis);
 
-    // Qsmeni (collection mode only): the tenant's documents of one operator
-    // code re-pointed to another, in every year; the operator row keeps its
-    // code.
-    quint64 changeDocumentOwner(const data::Session& acting, const QString& oldCode, const QString& newCode);
-
 private:
     // Runs `write` in a transaction that first passes the guard for `right`.
     void write(const data::Session& acting, const data::Right& right, const std::function<void(data::Connection&)>& work);

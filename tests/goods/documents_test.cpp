@@ -262,6 +262,34 @@ TEST_F(DocumentsTest, RefusedWritesLeaveTheTablesAsTheyWere)
     }
 }
 
+// The operators window's code change: only in collection mode, only the
+// tenant's headers of the old code.
+TEST_F(DocumentsTest, OwnerChangesInCollectionModeOnlyTheTenantsHeaders)
+{
+    for (const auto& [knig, user] : {std::pair{Knig, "bob"}, {Knig, "eva"}, {Knig + 1, "bob"}})
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, user_id) values (?,1,2025,?)",
+                            {knig, QString::fromLatin1(user)}));
+    const auto owners = [this] {
+        return db().scalar(QStringLiteral("select group_concat(concat(knig, user_id) order by knig, user_id) from dok1")).toString();
+    };
+    const QString before = owners();
+    data::Session s = shell.session();
+    s.rights.set(QStringLiteral("f00"), true);
+    s.rights.set(QStringLiteral("f_termini"), false);
+    const auto change = [&](const QString& to) {
+        return Documents(db(), data::WriteRule(s, data::Right("f00"), data::WriteScope::Any))
+            .changeOwner(QStringLiteral("bob"), to);
+    };
+    EXPECT_THROW(change(QStringLiteral("ana")), core::KovraError);
+    EXPECT_EQ(owners(), before);
+    s.rights.set(QStringLiteral("f_termini"), true);
+    EXPECT_EQ(change(QStringLiteral("  ")), 0);
+    EXPECT_EQ(change(QStringLiteral("anastasia")), 1);
+    EXPECT_EQ(count("select count(*) from dok1 where user_id='anast' and knig=" + QString::number(Knig)), 1);
+    EXPECT_EQ(count("select count(*) from dok1 where user_id='bob'"), 1);
+    EXPECT_EQ(count("select count(*) from dok1 where user_id='eva'"), 1);
+}
+
 // Eight workstations, four numbering receipts and four issues in one
 // warehouse, each removing every other document it made while the others
 // number: every header kept holds its own number, has its two lines, and no

@@ -37,9 +37,7 @@ protected:
         warehouse(QStringLiteral("M1"));
         db().exec(data::Sql("update mag set konto='6600'"));
         // The accounts the receipts post to: a posting checks each in the chart.
-        for (const char* konto : {"6600", "2200"})
-            db().exec(data::Sql("insert into konta (kn_kgr, konto, ckonto, konto_ime) values (?, ?, concat(kn_kgr, '#', konto), '-')",
-                                {goods.postingScope().kn_kgr, QLatin1String(konto)}));
+        scenario.chart(goods.postingScope().kn_kgr.section(u'#', 1), {{QStringLiteral("6600"), QStringLiteral("-")}, {QStringLiteral("2200"), QStringLiteral("-")}});
         for (auto [dok, vidkn] : {std::pair{"prd", "PRIEM"}, std::pair{"isk", "NEMA"}})
             db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, vidkn) values (?,?,?,?,?,?)",
                                 {Knig, Client, QStringLiteral("M1"), QLatin1String(dok),

@@ -127,9 +127,7 @@ protected:
         db().exec(QStringLiteral("update mag set konto='6600'"));
         db().exec(QStringLiteral("update mag_dok set vidkn='PRIEM' where dok='prd'"));
         test::addReceiptScheme(db(), Knig);
-        for (const char* konto : {"6600", "2200"})
-            db().exec(data::Sql("insert into konta (kn_kgr, konto, ckonto, konto_ime) values (?, ?, concat(kn_kgr, '#', konto), '-')",
-                                {goods.postingScope().kn_kgr, QLatin1String(konto)}));
+        scenario.chart(goods.postingScope().kn_kgr.section(u'#', 1), {{QStringLiteral("6600"), QStringLiteral("-")}, {QStringLiteral("2200"), QStringLiteral("-")}});
         document(QStringLiteral("M1"), QStringLiteral("prd"), 3, QDate(2025, 3, 20), {});
         db().exec(data::Sql("update dok1 set vkup3=100*broj, firma=55, cfirma=?, faktura=concat('F-', broj), cmag=?"
                             " where dok='prd'",

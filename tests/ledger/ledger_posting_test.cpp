@@ -221,6 +221,45 @@ TEST_F(PostingTest, DocumentPostedIntoAnotherVoucherIsRecognised)
     EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga WHERE dokbroj1='D2'"), 0);
 }
 
+TEST_F(PostingTest, CompletingLeavesOutDocumentsPostedAnywhereAndBalancesWhatIsLeft)
+{
+    PostingService s(conn(), scope());
+    s.postIntoVoucher(QStringLiteral("10-0001"), receipt("D1", 100));
+    s.postIntoVoucher(QStringLiteral("10-0002"), receipt("D3", 30));
+    PostingService::Options complete;
+    complete.leavePostedOut = true;
+    // D1 sits in another voucher, D3 in this one: both stay as they are.
+    Preview all = receipt("D1", 999);
+    for (const char* key : {"D2", "D3"})
+        for (const auto& l : receipt(key, key[1] == '2' ? 10 : 888))
+            all.push_back(l);
+    EXPECT_EQ(s.postIntoVoucher(QStringLiteral("10-0002"), all, complete).lines, 2);
+    EXPECT_EQ(count("SELECT SUM(dolguva) FROM gkniga WHERE nalog='10-0002'"), 40);
+    EXPECT_EQ(count("SELECT SUM(dolguva) FROM gkniga2 WHERE nalog='10-0002'"), 40);
+    EXPECT_EQ(count("SELECT SUM(dolguva) FROM gkniga WHERE nalog='10-0001'"), 100);
+
+    // Nothing left, or what is left does not balance although the whole
+    // preview did: refused, nothing written.
+    QString msg;
+    const auto refusedWith = [&](const Preview& p) {
+        try {
+            s.postIntoVoucher(QStringLiteral("10-0002"), p, complete);
+        } catch (const PostingError& e) {
+            msg = e.text();
+            return e.reason();
+        }
+        return PostingError::Reason::NoScheme;
+    };
+    EXPECT_EQ(refusedWith(receipt("D2", 5)), PostingError::Reason::NothingToPost);
+    EXPECT_EQ(msg, QStringLiteral("Нема ништо за книжење !"));
+    Preview skewed = {line("6600", 101, 0, "D1"), line("2200", 0, 100, "D1"),
+                      line("6600", 100, 0, "D4"), line("2200", 0, 101, "D4")};
+    EXPECT_EQ(refusedWith(skewed), PostingError::Reason::NotBalanced);
+    EXPECT_EQ(msg, QStringLiteral("Има разлика должи - побарува -1"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga WHERE dokbroj1='D4'"), 0);
+    EXPECT_EQ(count("SELECT SUM(dolguva) FROM gkniga2"), 140);
+}
+
 TEST_F(PostingTest, FailureBetweenDeleteAndInsertKeepsTheEarlierLines)
 {
     PostingService s(conn(), scope());
@@ -252,11 +291,13 @@ TEST_F(PostingTest, RefusesBadNumbersEmptyAndUnbalancedPreviews)
     }
     EXPECT_EQ(refusal(QStringLiteral("10-0001"), {}, &msg), PostingError::Reason::NothingToPost);
     EXPECT_EQ(msg, QStringLiteral("Нема ништо за книжење !"));
-    struct { double d, p; } unbalanced[] = {{105, 100}, {100, 105}, {106, 100}, {101, 100}};
+    struct { double d, p; const char* message; } unbalanced[] = {
+        {105, 100, "Има разлика должи - побарува 5"}, {100, 105, "Има разлика должи - побарува -5"},
+        {106, 100, "Има разлика должи - побарува 6"}, {101, 100, "Има разлика должи - побарува 1"}};
     for (const auto& u : unbalanced) {
         Preview p = {line("6600", u.d, 0, "D1"), line("2200", 0, u.p, "D1")};
         EXPECT_EQ(refusal(QStringLiteral("10-0001"), p, &msg), PostingError::Reason::NotBalanced);
-        EXPECT_EQ(msg, QStringLiteral("Има разлика должи - побарува"));
+        EXPECT_EQ(msg, QString::fromUtf8(u.message));
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM gkniga2"), 0);
     // Three-character subgroups are valid voucher numbers.

@@ -1,3 +1,4 @@
+#include "goods/posting.h"
 #include "ledger/schemerun.h"
 #include "ledger3_fixture.h"
 
@@ -103,7 +104,7 @@ TEST_F(SchemeTest, SeededReceiptPostedTwiceGivesTheSameLinesOnce)
         }
         return out;
     };
-    const auto r1 = postDocument(service, key, "10-0001", {});
+    const auto r1 = goods::postDocument(service, key, "10-0001", {});
     EXPECT_TRUE(r1.created);
     const QStringList first = dump();
     EXPECT_EQ(first, (QStringList{
@@ -111,7 +112,7 @@ TEST_F(SchemeTest, SeededReceiptPostedTwiceGivesTheSameLinesOnce)
         "20|1300|0|180|0|Ф-ра 123 прод.M1 При.5 |2024-03-08|0||" + key,
         "30|2200|55|0|1180|Фактура 123|2024-03-08|30| M1 5|" + key}));
     EXPECT_EQ(scalar("SELECT nalog FROM dok1").toString(), QStringLiteral("10-0001"));
-    const auto r2 = postDocument(service, key, "10-0001", {});
+    const auto r2 = goods::postDocument(service, key, "10-0001", {});
     EXPECT_FALSE(r2.created);
     const QStringList second = dump();
     ASSERT_EQ(second.size(), 3);
@@ -121,14 +122,14 @@ TEST_F(SchemeTest, SeededReceiptPostedTwiceGivesTheSameLinesOnce)
     EXPECT_EQ(loadVoucherDocuments(conn(), "1001#7#2024", "10-0001").size(), 1u);
 
     try {
-        postDocument(service, key, "10-0002", {});
+        goods::postDocument(service, key, "10-0002", {});
         FAIL();
     } catch (const PostingError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Документот е веќе раскнижен во налог 10-0001"));
     }
     exec("UPDATE mag_dok SET vidkn='NEMA'");
     try {
-        postDocument(service, key, "10-0001", {});
+        goods::postDocument(service, key, "10-0001", {});
         FAIL();
     } catch (const PostingError& e) {
         EXPECT_EQ(e.reason(), PostingError::Reason::NoScheme);
@@ -146,7 +147,7 @@ TEST_F(SchemeTest, DocumentOfAnotherClientOrYearIsNotPosted)
         other.godina = godina;
         PostingService service(conn(), other);
         try {
-            postDocument(service, key, "10-0001", {});
+            goods::postDocument(service, key, "10-0001", {});
             FAIL() << client << ' ' << godina;
         } catch (const PostingError& e) {
             EXPECT_EQ(e.reason(), PostingError::Reason::NothingToPost);

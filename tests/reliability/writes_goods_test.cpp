@@ -11,6 +11,7 @@
 #include "goods/dm3_tariffs.h"
 #include "goods/dm6_cards.h"
 #include "goods/document.h"
+#include "goods/documents.h"
 #include "goods/incoming.h"
 #include "goods/itemtools.h"
 #include "goods/postingtab.h"
@@ -235,6 +236,15 @@ TEST(WriteGuardTable, Goods)
              document(QStringLiteral("prd"), QStringLiteral("nalog"), {QStringLiteral("10-0002")});
              return [&c] {
                  goods::VoucherAssignment(db(), c.session).release(M1, QStringLiteral("prd"), QStringLiteral("10-0002"), kYear);
+             };
+         }},
+        {"goods::Documents::changeOwner", "f00 f_termini", false, false, {"dok1"},
+         [](WriteCase& c) {
+             seed();
+             db().exec("insert into dok1 (knig, client, godina, user_id) values (7,1,2024,'bob')", {});
+             return [&c] {
+                 goods::Documents(db(), data::WriteRule(c.session, data::Right("f00"), data::WriteScope::Any))
+                     .changeOwner(QStringLiteral("bob"), QStringLiteral("ana"));
              };
          }},
         {"goods::StockCache::sredi_nesred", "f02", false, false, {"zaliha"},

@@ -119,11 +119,6 @@ TEST(WriteGuardTable, Shell)
                       }),
         operatorEntry("Operators::addGroup", "f00", {"grupausers"},
                       [](Operators& ops, const data::Session& s) { ops.addGroup(s, QStringLiteral("G1"), QStringLiteral("Група")); }),
-        operatorEntry("Operators::changeDocumentOwner", "f00 f_termini", {"dok1"},
-                      [](Operators& ops, const data::Session& s) {
-                          ops.changeDocumentOwner(s, QStringLiteral("bob"), QStringLiteral("ana"));
-                      },
-                      [] { test::db().exec("insert into dok1 (knig, client, godina, user_id) values (7,1,2024,'bob')", {}); }),
         {"operators (Qusers post)", "f00", false, false, {"users"},
          [](test::WriteCase& c) -> std::function<void()> {
              auto d = desk(c);

@@ -329,9 +329,7 @@ protected:
         // Posting is the finance operator's, onto accounts of the chart.
         db().exec(QStringLiteral("update users set f01=1"));
         activate();
-        for (const char* konto : {"6600", "2200"})
-            db().exec(data::Sql("insert into konta (kn_kgr, konto, ckonto, konto_ime) values (?, ?, concat(kn_kgr, '#', konto), '-')",
-                                {ledger::PostingScope::fromSession(shell.scope()).kn_kgr, QLatin1String(konto)}));
+        scenario.chart(ledger::PostingScope::fromSession(shell.scope()).kn_kgr.section(u'#', 1), {{QStringLiteral("6600"), QStringLiteral("-")}, {QStringLiteral("2200"), QStringLiteral("-")}});
     }
     // Lines of a voucher as "konto firma dolguva pobaruva dokbroj1".
     QStringList voucherLines(const char* nalog)
