@@ -23,6 +23,7 @@ namespace {
 
 using data::F;
 using data::editing;
+using data::startEdit;
 
 // A code kept in its Latin capital form: written only when it differs, so
 // the change that runs again on the new value stops.
@@ -260,7 +261,8 @@ void Dm6Books::showTotals(const UnitTotals& t)
         return;
     m_writingTotals = true;
     const auto reset = qScopeGuard([this] { m_writingTotals = false; });
-    u.edit();
+    if (!startEdit(u))
+        return;
     F(u, "rashod1")->setAsCurrency(t.rashod1);
     F(u, "rashod2")->setAsCurrency(t.rashod2);
     F(u, "ddv")->setAsCurrency(t.ddv);
@@ -471,11 +473,8 @@ bool Dm6Books::copyPrevious()
     if (found.isNull())
         return false;
     const QVariantList amounts = found.toList();
-    if (!editing(e)) {
-        e.edit();
-        if (e.lastOperationAborted())
-            return false;
-    }
+    if (!startEdit(e))
+        return false;
     F(e, "rashod1")->setValue(amounts.value(0));
     F(e, "rashod2")->setValue(amounts.value(1));
     e.post();
@@ -681,11 +680,8 @@ void Dm6Books::putIncome(qint64 promet1, qint64 promet2, qint64 prihod1, qint64 
     Dataset& l = Qes_prih2;
     if (!l.isActive() || l.isEmpty())
         return;
-    if (!editing(l)) {
-        l.edit();
-        if (l.lastOperationAborted())
-            return;
-    }
+    if (!startEdit(l))
+        return;
     F(l, "promet1")->setAsCurrency(Currency::fromUnits(promet1));
     F(l, "promet2")->setAsCurrency(Currency::fromUnits(promet2));
     F(l, "prihod1")->setAsCurrency(Currency::fromUnits(prihod1));

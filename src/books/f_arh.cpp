@@ -399,9 +399,7 @@ void Tf_arh::SetScanFolder(const QString& folder)
         return;
     Edit1->setText(folder);
     data::Query& comp = m_shell.Qcomp;
-    if (comp.isActive() && !comp.isEmpty() && F(comp, "scanfolder")->asString() != folder) {
-        if (comp.state() == data::DatasetState::Browse)
-            comp.edit();
+    if (data::hasRows(comp) && F(comp, "scanfolder")->asString() != folder && data::startEdit(comp)) {
         F(comp, "scanfolder")->setAsString(folder);
         comp.post();
     }

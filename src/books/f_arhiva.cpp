@@ -277,10 +277,9 @@ Tf_Arhiva::Tf_Arhiva(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger:
     ui::onClick(Button12, [this] { Button12Click(); });
     ui::onExit(Edit9, [this] {
         data::Query& comp = m_shell.Qcomp;
-        if (!comp.isActive() || comp.isEmpty() || F(comp, "scanfolder")->asString() == Edit9->text().trimmed())
+        if (!data::hasRows(comp) || F(comp, "scanfolder")->asString() == Edit9->text().trimmed()
+            || !data::startEdit(comp))
             return;
-        if (comp.state() == data::DatasetState::Browse)
-            comp.edit();
         F(comp, "scanfolder")->setAsString(Edit9->text().trimmed());
         comp.post();
         refreshScans();
@@ -532,11 +531,8 @@ void Tf_Arhiva::Button10Click()
     const QString chosen = ui::dialogs().openFile(QStringLiteral("Пребарувај"), start);
     if (chosen.isEmpty())
         return;
-    if (q.state() == data::DatasetState::Browse) {
-        q.edit();
-        if (q.lastOperationAborted())
-            return;
-    }
+    if (!data::startEdit(q))
+        return;
     F(q, "folderdok")->setAsString(QDir::toNativeSeparators(chosen));
     q.post();
 }
@@ -611,11 +607,8 @@ void Tf_Arhiva::takePartner(int firma)
     data::Query& q = m_pickForRegister ? m_dm.Qarh_lista : m_dm.Qarh_nov;
     if (!q.isActive() || q.isEmpty())
         return;
-    if (q.state() == data::DatasetState::Browse) {
-        q.edit();
-        if (q.lastOperationAborted())
-            return;
-    }
+    if (!data::startEdit(q))
+        return;
     F(q, "firma")->setAsInteger(firma);
     q.post();
     if (!m_pickForRegister)

@@ -482,13 +482,8 @@ void Tf_esap::DBGrid7CellClick()
     if (m_partnerHits != 1)
         return;
     Dataset& e = m_dm.Qes_trosok;
-    if (!hasRows(e))
+    if (!hasRows(e) || !data::startEdit(e))
         return;
-    if (e.state() == data::DatasetState::Browse) {
-        e.edit();
-        if (e.lastOperationAborted())
-            return;
-    }
     F(e, "firma")->setAsInteger(firma);
     e.post();
     DBGrid4->setFocus();
@@ -503,13 +498,8 @@ void Tf_esap::DBGrid5CellClick(int col)
         if (col == DBGrid5->columnOf(QLatin1String(f)))
             flag = f;
     Dataset& k = m_dm.Qes_trosvid;
-    if (!flag || !hasRows(k))
+    if (!flag || !hasRows(k) || !data::startEdit(k))
         return;
-    if (k.state() == data::DatasetState::Browse) {
-        k.edit();
-        if (k.lastOperationAborted())
-            return;
-    }
     F(k, flag)->setAsInteger(F(k, flag)->asInteger() == 1 ? 0 : 1);
     k.post();
     DBGrid5->setSelectedColumn(DBGrid5->columnOf(QStringLiteral("red")));

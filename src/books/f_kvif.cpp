@@ -30,6 +30,7 @@ namespace {
 
 using data::F;
 using data::hasRows;
+using data::startEdit;
 
 constexpr int SearchColumn = 3;
 constexpr int OpisFaktColumn = 7;
@@ -412,10 +413,8 @@ void Tf_kvif::DBGrid1CellClick()
     if (!hasRows(kinds))
         return;
     data::Query& c = m_shell.Qcomp;
-    if (!hasRows(c))
+    if (!hasRows(c) || !startEdit(c))
         return;
-    if (c.state() == DatasetState::Browse)
-        c.edit();
     F(c, "vid_knig")->setAsString(F(kinds, "vid_knig")->asString());
     c.post();
 }
@@ -440,12 +439,9 @@ void Tf_kvif::saveMemo(QPlainTextEdit* memo, const char* field)
     const QString text = memo->toPlainText().left(KvifOpisMax);
     if (F(q, field)->asString() == text)
         return;
-    if (q.state() == DatasetState::Browse) {
-        q.edit();
-        if (q.lastOperationAborted()) {
-            showMemos();
-            return;
-        }
+    if (!startEdit(q)) {
+        showMemos();
+        return;
     }
     F(q, field)->setAsString(text);
     q.post();
@@ -500,11 +496,8 @@ void Tf_kvif::Label17Click()
     Dataset& q = m_dm.Qkvif_dok;
     if (!hasRows(q))
         return;
-    if (q.state() == DatasetState::Browse) {
-        q.edit();
-        if (q.lastOperationAborted())
-            return;
-    }
+    if (!startEdit(q))
+        return;
     F(q, "svaluta")->setAsString(QStringLiteral("€"));
     q.post();
     DBGrid2->setFocus();
@@ -522,11 +515,8 @@ void Tf_kvif::DBGrid2ColExit(int col)
     const QString key = core::mb_en2(F(q, "baraj")->asString());
     if (key.isEmpty())
         return;
-    if (q.state() == DatasetState::Browse) {
-        q.edit();
-        if (q.lastOperationAborted())
-            return;
-    }
+    if (!startEdit(q))
+        return;
     F(q, "baraj")->setAsString(QString());
     q.post();
     ledger::pickPartnerHit(

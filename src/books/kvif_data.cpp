@@ -398,11 +398,8 @@ bool Dm6Kvif::setPartner(int firma)
     Dataset& q = Qkvif_dok;
     if (!q.isActive() || q.isEmpty())
         return false;
-    if (q.state() == DatasetState::Browse) {
-        q.edit();
-        if (q.lastOperationAborted())
-            return false;
-    }
+    if (!data::startEdit(q))
+        return false;
     F(q, "firma")->setAsInteger(firma);
     q.post();
     return true;

@@ -277,14 +277,14 @@ bool Dm1Goods::takeColourStock(const QString& icolor, const SizeRow& stock, int 
     if (!Qizlez_cs.isActive())
         Qizlez_cs.open();
     if (Qizlez_cs.locate(QStringLiteral("icolor"), icolor)) {
-        Qizlez_cs.edit();
+        if (!startEdit(Qizlez_cs))
+            return false;
     } else {
         Qizlez_cs.append();
-        if (!Qizlez_cs.lastOperationAborted())
-            F(Qizlez_cs, "icolor")->setAsString(icolor);
+        if (Qizlez_cs.lastOperationAborted())
+            return false;
+        F(Qizlez_cs, "icolor")->setAsString(icolor);
     }
-    if (Qizlez_cs.lastOperationAborted())
-        return false;
     SizeRow row{};
     for (int k = 1; k <= kSizePositions; ++k)
         row[size_t(k - 1)] = Qizlez_cs.fieldByName(sizeField("k", k))->asInteger();

@@ -338,14 +338,14 @@ CardImport Dm6Cards::importCards(const QString& path)
         const int number = int(r.number(row, 1));
         const QDate data_r = r.date(row, 6);
         if (Qkart_broja1.locate(QStringLiteral("broj_kart"), number)) {
-            Qkart_broja1.edit();
+            if (!startEdit(Qkart_broja1))
+                return result;
         } else {
             Qkart_broja1.append();
-            if (!Qkart_broja1.lastOperationAborted())
-                F(Qkart_broja1, "broj_kart")->setAsInteger(number);
+            if (Qkart_broja1.lastOperationAborted())
+                return result;
+            F(Qkart_broja1, "broj_kart")->setAsInteger(number);
         }
-        if (Qkart_broja1.lastOperationAborted())
-            return result;
         F(Qkart_broja1, "kupuvac")->setAsString(r.text(row, 2).left(30));
         F(Qkart_broja1, "tel")->setAsString(r.text(row, 3).left(25));
         F(Qkart_broja1, "mail")->setAsString(r.text(row, 4).left(60));

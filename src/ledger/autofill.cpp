@@ -100,12 +100,13 @@ AutofillAccounts Aktiviraj_autofill2(Dm1Journal& dm, qint64 izn220, int vid, con
 
     auto write = [&](bool first, const QString& konto, const char* side, qint64 amount) {
         if (first && vid == 0) {
-            if (q.state() == data::DatasetState::Browse)
-                q.edit();
-        } else
+            if (!data::startEdit(q))
+                return false;
+        } else {
             q.append();
-        if (q.lastOperationAborted())
-            return false;
+            if (q.lastOperationAborted())
+                return false;
+        }
         if (D.isValid())
             F(q, "data")->setAsDate(D);
         F(q, "opis")->setAsString(prenopis);

@@ -24,12 +24,7 @@ namespace {
 using data::amount;
 using data::editing;
 using data::F;
-
-void ensureEdit(Dataset& ds)
-{
-    if (!editing(ds))
-        ds.edit();
-}
+using data::startEdit;
 
 // Whole units, halves to even: how checks and copies read amounts.
 qint64 whole(core::Currency v) { return v.roundToUnits(); }
@@ -514,7 +509,8 @@ void Dm1Journal::Qgkniga_total()
         return;
     if (!lineSumsCurrent() || editing(Qgkniga))
         recountLineSums();
-    ensureEdit(Qgkniga2);
+    if (!startEdit(Qgkniga2))
+        return;
     for (int i = 0; i < 4; ++i)
         F(Qgkniga2, kAmounts[i])->setAsCurrency(m_sums.sums[size_t(i)]);
     Qgkniga2.post();
@@ -525,7 +521,8 @@ void Dm1Journal::postavi_fin_levodesno()
     if (m_historyPause == 0 && moze_scroll_nalog && Qgkniga2.isActive() && !Qgkniga2.isEmpty()
         && !F(Qgkniga2, "nalog")->asString().isEmpty() && Qgkniga.isActive() && Qgkniga.recordCount() >= 1) {
         const QString nalog = F(Qgkniga2, "nalog")->asString();
-        if (Mnalozi.isEmpty() || F(Mnalozi, "nalog")->asString() != nalog) {
+        const bool added = Mnalozi.isEmpty() || F(Mnalozi, "nalog")->asString() != nalog;
+        if (added) {
             // Like a browser: what lay ahead of the cursor is dropped.
             const int keep = Mnalozi.recNo();
             while (Mnalozi.recordCount() > keep) {
@@ -537,12 +534,12 @@ void Dm1Journal::postavi_fin_levodesno()
             F(Mnalozi, "red")->setAsInteger(red);
             F(Mnalozi, "podgrupa_kn")->setAsString(F(Qgkniga2, "podgrupa_kn")->asString());
             F(Mnalozi, "nalog")->setAsString(nalog);
-        } else {
-            Mnalozi.edit();
         }
-        if (Qgkniga.currentRow() >= 0)
-            F(Mnalozi, "idgkniga")->setAsInteger(F(Qgkniga, "idgkniga")->asInteger());
-        Mnalozi.post();
+        if (added || startEdit(Mnalozi)) {
+            if (Qgkniga.currentRow() >= 0)
+                F(Mnalozi, "idgkniga")->setAsInteger(F(Qgkniga, "idgkniga")->asInteger());
+            Mnalozi.post();
+        }
     }
     if (view)
         view->postavi_bckfor();
@@ -675,7 +672,8 @@ int Dm1Journal::repairHeaderTotals(const std::function<void(const QString&)>& me
             message(QString::fromUtf8(texts[pass]));
         // The exact line sums, which the header check compares: a repaired
         // voucher is no longer listed as differing.
-        ensureEdit(Qgkniga2);
+        if (!startEdit(Qgkniga2))
+            return repairs;
         F(Qgkniga2, "dolguva")->setAsCurrency(d);
         F(Qgkniga2, "pobaruva")->setAsCurrency(p);
         Qgkniga2.post();

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/formats.h"
+#include "data/fields.h"
 #include "ledger/session.h"
 #include "ui/layout.h"
 
@@ -206,9 +207,9 @@ void Tf_auto2::DBGrid2CellClick()
 void Tf_auto2::DBGrid3DblClick()
 {
     auto& kinds = m_dm.Qmag_dok;
-    if (kinds.isEmpty() || m_dm.Qak0.isEmpty() || !kinds.fieldByName(QStringLiteral("vidkn"))->asString().isEmpty())
+    if (kinds.isEmpty() || m_dm.Qak0.isEmpty() || !kinds.fieldByName(QStringLiteral("vidkn"))->asString().isEmpty()
+        || !data::startEdit(kinds))
         return;
-    kinds.edit();
     kinds.fieldByName(QStringLiteral("vidkn"))->setAsString(m_dm.Qak0.fieldByName(QStringLiteral("vidkn"))->asString());
     kinds.post();
 }

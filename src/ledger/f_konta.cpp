@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "shell/dm1shell.h"
 #include "ui/effects.h"
@@ -16,31 +17,28 @@ namespace kovra::ledger {
 
 using data::Dataset;
 using data::Field;
+using data::startEdit;
+using data::text;
 
 Tf_konta* f_konta = nullptr;
 
 namespace {
 
-QString str(const Dataset& ds, const char* name)
-{
-    return ds.fieldByName(QString::fromLatin1(name))->asString();
-}
-
 Account accountOf(const Dataset& ds)
 {
     Account a;
-    a.kn_kgr = str(ds, "kn_kgr");
-    a.konto = str(ds, "konto");
-    a.konto_ime = str(ds, "konto_ime");
-    a.konto_vid = str(ds, "konto_vid");
-    a.klasa = str(ds, "klasa");
-    a.podklasa = str(ds, "podklasa");
-    a.sintetika = str(ds, "sintetika");
+    a.kn_kgr = text(ds, "kn_kgr");
+    a.konto = text(ds, "konto");
+    a.konto_ime = text(ds, "konto_ime");
+    a.konto_vid = text(ds, "konto_vid");
+    a.klasa = text(ds, "klasa");
+    a.podklasa = text(ds, "podklasa");
+    a.sintetika = text(ds, "sintetika");
     return a;
 }
 
 // Writes a value only when it differs, so change handlers do not run for nothing.
-void put(Dataset& ds, const char* name, const QVariant& v)
+void setChanged(Dataset& ds, const char* name, const QVariant& v)
 {
     Field* f = ds.fieldByName(QString::fromLatin1(name));
     if (f->value() != v || f->isNull())
@@ -95,25 +93,25 @@ void Tf_konta::setUpDatasets()
     Qkonta.setWriteRule(rule);
     Qkonta_eng.setWriteRule(rule);
     Qkonta.onNewRecord = [this](Dataset& ds) {
-        put(ds, "knig", m_session.knig);
-        put(ds, "grupak", m_session.grupak);
-        put(ds, "kn_kgr", m_session.kn_kgr());
+        setChanged(ds, "knig", m_session.knig);
+        setChanged(ds, "grupak", m_session.grupak);
+        setChanged(ds, "kn_kgr", m_session.kn_kgr());
     };
     Qkonta.addDataField(QStringLiteral("konto"), data::FieldType::String, 10)->onChange = [](Field& f) {
         Dataset& ds = *f.dataset();
         Account a = accountOf(ds);
         accountKontoChanged(a);
-        put(ds, "ckonto", a.ckonto);
-        put(ds, "gk_kf", a.gk_kf);
+        setChanged(ds, "ckonto", a.ckonto);
+        setChanged(ds, "gk_kf", a.gk_kf);
     };
     Qkonta.beforePost = [](Dataset& ds) {
         Account a = accountOf(ds);
         accountBeforePost(a);
-        put(ds, "klasa", a.klasa);
-        put(ds, "podklasa", a.podklasa);
-        put(ds, "sintetika", a.sintetika);
-        put(ds, "konto_vid", a.konto_vid);
-        put(ds, "zbirno", a.zbirno);
+        setChanged(ds, "klasa", a.klasa);
+        setChanged(ds, "podklasa", a.podklasa);
+        setChanged(ds, "sintetika", a.sintetika);
+        setChanged(ds, "konto_vid", a.konto_vid);
+        setChanged(ds, "zbirno", a.zbirno);
     };
 
     Qkonta_eng.setObjectName(QStringLiteral("Qkonta_eng"));
@@ -125,12 +123,12 @@ void Tf_konta::setUpDatasets()
     DQkonta_eng.setDataset(&Qkonta_eng);
     guardChanges(Qkonta_eng, finance);
     Qkonta_eng.onNewRecord = [this](Dataset& ds) {
-        put(ds, "knig", m_session.knig);
-        put(ds, "kn_kgr", m_session.kn_kgr());
-        put(ds, "lng", m_session.lng);
+        setChanged(ds, "knig", m_session.knig);
+        setChanged(ds, "kn_kgr", m_session.kn_kgr());
+        setChanged(ds, "lng", m_session.lng);
     };
     Qkonta_eng.addDataField(QStringLiteral("konto"), data::FieldType::String, 10)->onChange = [this](Field& f) {
-        put(*f.dataset(), "ckonto", m_session.kn_kgr() + u'#' + f.asString());
+        setChanged(*f.dataset(), "ckonto", m_session.kn_kgr() + u'#' + f.asString());
     };
 
     // An activation closes both; they take the session as it then stands
@@ -348,7 +346,7 @@ void Tf_konta::FormClose()
 
 void Tf_konta::refreshChart(const QString& konto)
 {
-    const QString at = konto.isEmpty() && !Qkonta.isEmpty() ? str(Qkonta, "konto") : konto;
+    const QString at = konto.isEmpty() && !Qkonta.isEmpty() ? text(Qkonta, "konto") : konto;
     Qkonta.close();
     Qkonta.open();
     if (!at.isEmpty())
@@ -537,13 +535,12 @@ void Tf_konta::DBEdit1Exit()
             report(r);
             return;
         }
-        put(year, "grupak", grupak);
+        setChanged(year, "grupak", grupak);
         year.post();
     }
-    const QString grupak = str(year, "grupak");
-    if (str(comp, "grupak") != grupak) {
-        comp.edit();
-        comp.fieldByName(QStringLiteral("grupak"))->setAsString(grupak);
+    const QString grupak = text(year, "grupak");
+    if (text(comp, "grupak") != grupak && startEdit(comp)) {
+        data::F(comp, "grupak")->setAsString(grupak);
         comp.post();
     }
     m_session = dm.session();
@@ -552,7 +549,7 @@ void Tf_konta::DBEdit1Exit()
 
 void Tf_konta::Button5Click()
 {
-    const QString source = Qkonta.isEmpty() ? QString() : str(Qkonta, "konto");
+    const QString source = Qkonta.isEmpty() ? QString() : text(Qkonta, "konto");
     const QString target = Edit6->text().trimmed();
     CheckBox3->setChecked(false);
     Panel2->hide();

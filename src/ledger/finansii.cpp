@@ -536,10 +536,8 @@ void Tf_finansii::setSessionField(const char* field, const QVariant& value)
     data::Query& c = m_dm->shellPart().Qcomp;
     if (F(c, field)->value() == value)
         return;
-    if (c.state() == DatasetState::Browse)
-        c.edit();
-    F(c, field)->setValue(value);
-    c.post();
+    if (data::put(c, field, value))
+        c.post();
 }
 
 void Tf_finansii::DBCtrlGrid1Click()
@@ -604,8 +602,7 @@ void Tf_finansii::ruleB(ui::DBGrid* grid)
     if (lines.isEmpty())
         return;
     // Storing a line recomputes the header totals from the lines.
-    lines.edit();
-    if (!lines.lastOperationAborted())
+    if (data::startEdit(lines))
         lines.post();
 }
 
@@ -672,11 +669,7 @@ void Tf_finansii::Edit1Exit()
 void Tf_finansii::DBEdit1Exit()
 {
     data::Query& h = m_dm->Qgkniga2;
-    if (h.isEmpty())
-        return;
-    if (h.state() == DatasetState::Browse)
-        h.edit();
-    if (h.lastOperationAborted())
+    if (h.isEmpty() || !data::startEdit(h))
         return;
     h.post();
     Dm1Journal::applyCommit(h);
@@ -705,9 +698,7 @@ void Tf_finansii::saveCurrentLine()
     data::Query& lines = m_dm->Qgkniga;
     if (m_dm->yearLocked() || m_dm->DaliGkniga() || lines.isEmpty())
         return;
-    if (lines.state() == DatasetState::Browse)
-        lines.edit();
-    if (lines.lastOperationAborted())
+    if (!data::startEdit(lines))
         return;
     lines.post();
     m_dm->applyLines();
@@ -717,11 +708,7 @@ void Tf_finansii::Image1Click()
 {
     saveCurrentLine();
     data::Query& h = m_dm->Qgkniga2;
-    if (h.isEmpty())
-        return;
-    if (h.state() == DatasetState::Browse)
-        h.edit();
-    if (h.lastOperationAborted())
+    if (h.isEmpty() || !data::startEdit(h))
         return;
     if (F(h, "zk")->asInteger() == 1)
         F(h, "zk")->setAsInteger(0);

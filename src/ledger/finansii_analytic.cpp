@@ -2,6 +2,7 @@
 // "Аналит.+фирма" per account and partner, as a preview, a workbook or an
 // interactive grid over the window from which a card opens.
 
+#include "data/fields.h"
 #include "ledger/analytic.h"
 #include "ledger/finansii.h"
 #include "ledger/reps.h"
@@ -15,7 +16,7 @@ namespace kovra::ledger {
 
 namespace {
 
-QString str(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asString(); }
+using data::text;
 
 struct GridColumnDef {
     const char* field;
@@ -162,7 +163,7 @@ void Tf_finansii::analyticGridClick(ui::DBGrid* grid)
     data::Dataset* rows = grid->dataset();
     if (!rows || rows->isEmpty())
         return;
-    postavi_konto(str(*rows, "konto"));
+    postavi_konto(text(*rows, "konto"));
     if (grid == DBGrid24 || grid == DBGrid25)
         postavi_firma(rows->fieldByName("firma")->asInteger());
 }

@@ -3,6 +3,7 @@
 // the synthetic cards and the expenses and revenues at every level.
 
 #include "core/formats.h"
+#include "data/fields.h"
 #include "ledger/finansii.h"
 #include "ledger/pickgrid.h"
 #include "ledger/reps.h"
@@ -16,11 +17,7 @@
 
 namespace kovra::ledger {
 
-namespace {
-
-QString str(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asString(); }
-
-} // namespace
+using data::text;
 
 void Tf_finansii::buildCumulativeControls(QWidget* strip)
 {
@@ -93,7 +90,7 @@ void Tf_finansii::toggleVoucherSums(ui::DBGrid* grid, data::Query& q)
     if (!grid->isVisible())
         return;
     const data::Query& h = d.Qgkniga2;
-    m_reports->openVoucherSums(q, h.isActive() && !h.isEmpty() ? str(h, "kcgpn") : QString());
+    m_reports->openVoucherSums(q, text(h, "kcgpn"));
 }
 
 void Tf_finansii::voucherSumsClick(ui::DBGrid* grid, const char* field)
@@ -116,7 +113,7 @@ void Tf_finansii::Button38Click()
     if (!h.isActive() || h.isEmpty())
         return;
     const data::Session s = m_dm->ledgerSession();
-    const QString kcgpn = str(h, "kcgpn");
+    const QString kcgpn = text(h, "kcgpn");
     m_reports->openVoucherSums(m_reports->Qnalogk, kcgpn);
     m_reports->locateStandard(s, 10);
     const QString name = QStringLiteral("frxRQnalogk");
@@ -148,7 +145,7 @@ void Tf_finansii::Label23Click()
     const data::Query& partner = m_dm->ledgerPart().Qfirmi;
     rep.setVariable(QStringLiteral("firma"), firma);
     rep.setVariable(QStringLiteral("fir_ime"),
-                    partner.isActive() && !partner.isEmpty() && firma > 0 ? str(partner, "fir_ime") : QString());
+                    partner.isActive() && !partner.isEmpty() && firma > 0 ? text(partner, "fir_ime") : QString());
     m_reps->prepare(rep, name, reportTitle(s));
     m_reps->showPreview(rep.prepare(), name);
 }

@@ -4,6 +4,7 @@
 
 #include "core/formats.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "ledger/finansii.h"
 #include "ledger/ledgerworkbook.h"
 #include "ledger/pickgrid.h"
@@ -341,7 +342,8 @@ void Tf_finansii::trialBalance(int kindValue)
     const ClassSummary sum = fillTrialBalance(q, kind, M, s.lng);
     if (kind == TrialBalanceKind::Accounts) {
         data::MemTable& t = m_reps->Mtemp;
-        t.edit();
+        if (!data::startEdit(t))
+            return;
         for (int i = 1; i <= 8; ++i)
             t.fieldByName(QStringLiteral("izn%1").arg(i))->setAsLargeInt(sum.izn[size_t(i)]);
         t.post();

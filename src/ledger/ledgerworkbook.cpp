@@ -1,5 +1,6 @@
 #include "ledger/ledgerworkbook.h"
 
+#include "data/fields.h"
 #include "data/memtable.h"
 #include "shell/glaven0.h"
 #include "shell/translation.h"
@@ -8,21 +9,14 @@ namespace kovra::ledger {
 
 namespace {
 
+using data::amount;
+using data::text;
+
 QString prevedi(const QString& text)
 {
     if (shell::Glaven0 && shell::Glaven0->translation)
         return shell::Glaven0->translation->Prevedi(text);
     return text;
-}
-
-QString str(const data::Dataset& ds, const char* field)
-{
-    return ds.fieldByName(QLatin1String(field))->asString();
-}
-
-core::Currency money(const data::Dataset& ds, const char* field)
-{
-    return ds.fieldByName(QLatin1String(field))->asCurrency();
 }
 
 const QString Debit = QStringLiteral("Долгува");
@@ -95,18 +89,18 @@ QString exportTrialBalance(data::MemTable& M, bool partners, const QString& name
     const data::Dataset::Bookmark at = M.bookmark();
     M.disableControls();
     for (M.first(); !M.eof(); M.next(), ++row) {
-        wb.text(row, 1, str(M, "konto_ime").left(45));
-        wb.text(row, 2, str(M, "konto"));
+        wb.text(row, 1, text(M, "konto_ime").left(45));
+        wb.text(row, 2, text(M, "konto"));
         if (partners) {
-            wb.text(row, 3, str(M, "fir_ime").left(45));
+            wb.text(row, 3, text(M, "fir_ime").left(45));
             wb.number(row, 4, M.fieldByName("firma")->asInteger());
         }
         for (int i = 0; i < 9; ++i)
-            wb.amount(row, first + i, money(M, Amounts[i]));
-        wb.text(row, first + 9, str(M, "sint"));
-        wb.text(row, first + 10, str(M, "gr"));
+            wb.amount(row, first + i, amount(M, Amounts[i]));
+        wb.text(row, first + 9, text(M, "sint"));
+        wb.text(row, first + 10, text(M, "gr"));
         if (partners)
-            wb.text(row, 16, str(M, "fir_mesto"));
+            wb.text(row, 16, text(M, "fir_mesto"));
     }
     M.gotoBookmark(at);
     M.enableControls();
@@ -134,16 +128,16 @@ QString exportSynthetic(data::Dataset& q, bool currency, const QString& name)
     int row = 3;
     q.disableControls();
     for (q.first(); !q.eof(); q.next(), ++row) {
-        wb.text(row, 1, str(q, "konto_ime2").left(45));
-        wb.text(row, 2, str(q, "sint"));
-        wb.amount(row, 3, money(q, "dolguva"));
-        wb.amount(row, 4, money(q, "pobaruva"));
-        wb.amount(row, 5, money(q, "dolguva") - money(q, "pobaruva"));
+        wb.text(row, 1, text(q, "konto_ime2").left(45));
+        wb.text(row, 2, text(q, "sint"));
+        wb.amount(row, 3, amount(q, "dolguva"));
+        wb.amount(row, 4, amount(q, "pobaruva"));
+        wb.amount(row, 5, amount(q, "dolguva") - amount(q, "pobaruva"));
         if (currency) {
-            wb.text(row, 6, str(q, "svaluta"));
-            wb.amount(row, 7, money(q, "doleur"));
-            wb.amount(row, 8, money(q, "pobeur"));
-            wb.amount(row, 9, money(q, "saldo2"));
+            wb.text(row, 6, text(q, "svaluta"));
+            wb.amount(row, 7, amount(q, "doleur"));
+            wb.amount(row, 8, amount(q, "pobeur"));
+            wb.amount(row, 9, amount(q, "saldo2"));
         }
     }
     q.first();

@@ -26,12 +26,8 @@ qint64 whole(const data::Field* f) { return f->asCurrency().roundToUnits(); }
 void Tf_finansii::writeIntoLine(const char* field, const QVariant& value)
 {
     data::Query& q = m_dm->Qgkniga;
-    if (q.state() == DatasetState::Browse)
-        q.edit();
-    if (q.lastOperationAborted())
-        return;
-    F(q, field)->setValue(value);
-    q.post();
+    if (data::put(q, field, value))
+        q.post();
 }
 
 void Tf_finansii::dbg3cellclick()

@@ -19,6 +19,7 @@ namespace {
 using data::F;
 using data::amount;
 using data::editing;
+using data::startEdit;
 
 // The columns a copied line takes over; the new-line rules fill the rest
 // (number, keys, document).
@@ -132,7 +133,8 @@ bool LineOperations::applyOpenItem(const OpenLink& item)
     return runBatch(
         [&] {
             Query& q = m_dm.Qgkniga;
-            q.edit();
+            if (!startEdit(q))
+                return;
             F(q, "vvrska")->setAsString(a.vvrska);
             F(q, "svaluta")->setAsString(a.svaluta);
             if (a.pobeur)
@@ -172,7 +174,8 @@ bool LineOperations::splitCurrentLine(const std::vector<OpenLink>& items)
             firstId = F(q, "idgkniga")->asInteger();   // stored by now, so it has its id
             const int splitRow = q.recNo() - 1;
             const int count = q.rowCount();
-            q.edit();
+            if (!startEdit(q))
+                return;
             write(split.parts.front());
             for (size_t k = 1; k < split.parts.size(); ++k) {
                 q.append();
@@ -213,8 +216,7 @@ void LineOperations::renumber()
     int n = 0;
     for (q.first(); !q.eof(); q.next()) {
         ++n;
-        if (F(q, "red")->asInteger() != 10 * n) {
-            q.edit();
+        if (F(q, "red")->asInteger() != 10 * n && startEdit(q)) {
             F(q, "red")->setAsInteger(10 * n);
             q.post();
         }
@@ -227,9 +229,8 @@ void LineOperations::writeRowOrder(const QList<int>& rows)
     Query& q = m_dm.Qgkniga;
     for (int i = 0; i < rows.size(); ++i) {
         q.setRecNo(rows[i] + 1);
-        if (F(q, "red")->asInteger() == 10 * (i + 1))
+        if (F(q, "red")->asInteger() == 10 * (i + 1) || !startEdit(q))
             continue;
-        q.edit();
         F(q, "red")->setAsInteger(10 * (i + 1));
         q.post();
     }
@@ -239,9 +240,8 @@ void LineOperations::writeOrder(const QList<int>& order)
 {
     Query& q = m_dm.Qgkniga;
     for (int i = 0; i < order.size(); ++i) {
-        if (!locateLine(order[i]) || F(q, "red")->asInteger() == 10 * (i + 1))
+        if (!locateLine(order[i]) || F(q, "red")->asInteger() == 10 * (i + 1) || !startEdit(q))
             continue;
-        q.edit();
         F(q, "red")->setAsInteger(10 * (i + 1));
         q.post();
     }
@@ -345,9 +345,8 @@ bool LineOperations::restoreOrder()
     const bool done = runBatch(
         [&] {
             for (q.first(); !q.eof(); q.next()) {
-                if (F(q, "red")->asInteger() == 0)
+                if (F(q, "red")->asInteger() == 0 || !startEdit(q))
                     continue;
-                q.edit();
                 F(q, "red")->setAsInteger(0);
                 q.post();
             }
@@ -387,8 +386,8 @@ bool LineOperations::pasteRows(const QList<QVariantMap>& rows)
             // The line rules run once more on the first line.
             if (!q.isEmpty()) {
                 q.first();
-                q.edit();
-                q.post();
+                if (startEdit(q))
+                    q.post();
             }
         },
         true);
@@ -473,7 +472,8 @@ bool LineOperations::merge()
                     q.next();
             }
             locateLine(keep);
-            q.edit();
+            if (!startEdit(q))
+                return;
             F(q, "dolguva")->setAsCurrency(s >= 1 ? Currency::fromUnits(s) : Currency());
             F(q, "pobaruva")->setAsCurrency(s >= 1 ? Currency() : Currency::fromUnits(-s));
             q.post();

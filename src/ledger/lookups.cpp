@@ -1,6 +1,7 @@
 #include "ledger/lookups.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "ledger/firmi.h"
 #include "shell/dm1shell.h"
@@ -177,13 +178,10 @@ void guardChanges(data::Dataset& ds, const std::function<bool()>& allowed)
 
 bool convertToCyrillic(data::Dataset& ds, std::initializer_list<const char*> columns)
 {
-    if (!ds.isActive() || ds.isEmpty())
-        return false;
-    ds.edit();
-    if (ds.lastOperationAborted())
+    if (!data::hasRows(ds) || !data::startEdit(ds))
         return false;
     for (const char* c : columns) {
-        data::Field* f = ds.fieldByName(QString::fromLatin1(c));
+        data::Field* f = data::F(ds, c);
         f->setAsString(core::en_mb(f->asString()));
     }
     ds.post();

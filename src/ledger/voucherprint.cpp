@@ -1,5 +1,6 @@
 #include "ledger/voucherprint.h"
 
+#include "data/fields.h"
 #include "data/transaction.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/finansii.h"
@@ -14,8 +15,8 @@ namespace kovra::ledger {
 
 namespace {
 
-QString str(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asString(); }
-core::Currency money(const data::Dataset& ds, const char* f) { return ds.fieldByName(QLatin1String(f))->asCurrency(); }
+using data::amount;
+using data::text;
 
 // The balance was not 0 when read under lock: nothing is written.
 struct NotBalanced {};
@@ -38,13 +39,13 @@ report::MemorySource voucherPrintRows(Dm1Journal& dm)
     QString previous;
     bool firstLine = true;
     for (q.first(); !q.eof(); q.next()) {
-        const QString dok = str(q, "dokbroj1");
-        const QString opis = javni ? str(q, "jgr") + u' ' + str(q, "jpgr") + u' ' + str(q, "opis")
-                                   : str(q, "opis2") + u' ' + str(q, "edin");
-        rows.appendRow({q.fieldByName("data")->value(), str(q, "konto"), noNames ? QString() : str(q, "konto_ime"),
-                         str(q, "fir_ime"), opis.trimmed(), money(q, "dolguva").toDouble(),
-                         money(q, "pobaruva").toDouble(), money(q, "kurs").toDouble(), str(q, "svaluta"),
-                         money(q, "doleur").toDouble(), money(q, "pobeur").toDouble(),
+        const QString dok = text(q, "dokbroj1");
+        const QString opis = javni ? text(q, "jgr") + u' ' + text(q, "jpgr") + u' ' + text(q, "opis")
+                                   : text(q, "opis2") + u' ' + text(q, "edin");
+        rows.appendRow({q.fieldByName("data")->value(), text(q, "konto"), noNames ? QString() : text(q, "konto_ime"),
+                         text(q, "fir_ime"), opis.trimmed(), amount(q, "dolguva").toDouble(),
+                         amount(q, "pobaruva").toDouble(), amount(q, "kurs").toDouble(), text(q, "svaluta"),
+                         amount(q, "doleur").toDouble(), amount(q, "pobeur").toDouble(),
                          !firstLine && dok != previous ? 1 : 0});
         previous = dok;
         firstLine = false;
@@ -60,10 +61,9 @@ bool lockPrintedVoucher(Dm1Journal& dm, const QString& kcgpn)
     data::Query& h = dm.Qgkniga2;
     if (!h.isActive() || !h.locate(QStringLiteral("kcgpn"), kcgpn))
         return false;
-    if (h.fieldByName("zk")->asInteger() != 0 || money(h, "dolguva") != money(h, "pobaruva"))
+    if (h.fieldByName("zk")->asInteger() != 0 || amount(h, "dolguva") != amount(h, "pobaruva"))
         return false;
-    h.edit();
-    if (h.lastOperationAborted())
+    if (!data::startEdit(h))
         return false;
     h.fieldByName("zk")->setAsInteger(1);
     h.post();
@@ -98,7 +98,7 @@ QString exportVoucher(Dm1Journal& dm, const QString& number, bool currency)
     LedgerWorkbook wb;
     data::Query& q = dm.Qgkniga;
     const data::Query& h = dm.Qgkniga2;
-    wb.text(1, 1, QStringLiteral("Налог ") + (h.isEmpty() ? QString() : str(h, "nalog")));
+    wb.text(1, 1, QStringLiteral("Налог ") + (h.isEmpty() ? QString() : text(h, "nalog")));
     wb.sheet().style(1, 1).bold = true;
     struct Column {
         int width;
@@ -122,24 +122,24 @@ QString exportVoucher(Dm1Journal& dm, const QString& number, bool currency)
         q.disableControls();
         int row = 4;
         for (q.first(); !q.eof(); q.next(), ++row) {
-            wb.text(row, 1, str(q, "konto"));
-            wb.text(row, 2, str(q, "konto_ime").left(30));
-            wb.text(row, 3, str(q, "nalog"));
+            wb.text(row, 1, text(q, "konto"));
+            wb.text(row, 2, text(q, "konto_ime").left(30));
+            wb.text(row, 3, text(q, "nalog"));
             wb.sheet().setValue(row, 4, q.fieldByName("data")->asDate());
             wb.number(row, 5, q.fieldByName("dval")->asInteger());
             wb.number(row, 6, q.fieldByName("mes")->asInteger());
             wb.number(row, 7, q.fieldByName("firma")->asInteger());
-            wb.text(row, 8, str(q, "fir_ime").left(45));
-            wb.text(row, 9, str(q, "opis"));
-            wb.text(row, 10, str(q, "vvrska"));
-            wb.text(row, 11, str(q, "zabeleska"));
-            wb.amount(row, 12, money(q, "dolguva"));
-            wb.amount(row, 13, money(q, "pobaruva"));
+            wb.text(row, 8, text(q, "fir_ime").left(45));
+            wb.text(row, 9, text(q, "opis"));
+            wb.text(row, 10, text(q, "vvrska"));
+            wb.text(row, 11, text(q, "zabeleska"));
+            wb.amount(row, 12, amount(q, "dolguva"));
+            wb.amount(row, 13, amount(q, "pobaruva"));
             if (currency) {
-                wb.amount(row, 14, money(q, "kurs"));
-                wb.text(row, 15, str(q, "svaluta"));
-                wb.amount(row, 16, money(q, "doleur"));
-                wb.amount(row, 17, money(q, "pobeur"));
+                wb.amount(row, 14, amount(q, "kurs"));
+                wb.text(row, 15, text(q, "svaluta"));
+                wb.amount(row, 16, amount(q, "doleur"));
+                wb.amount(row, 17, amount(q, "pobeur"));
             }
         }
         if (q.bookmarkValid(at))
@@ -165,7 +165,7 @@ void Tf_finansii::Button2Click()
         BitBtn1Click();
     }
     const data::Session s = d.ledgerSession();
-    const QString kcgpn = str(h, "kcgpn");
+    const QString kcgpn = text(h, "kcgpn");
     data::Query& sint = m_reports->Qnalogsint;
     sint.close();
     sint.setParam(QStringLiteral("kcgpn"), kcgpn);
@@ -174,8 +174,8 @@ void Tf_finansii::Button2Click()
 
     const bool denonly = d.clientOption("denonly") == 1;
     const bool currencyLayout = !denonly && (h.fieldByName("f_devizi")->asInteger() == 1 ||
-                                             money(h, "doleur") != core::Currency() ||
-                                             money(h, "pobeur") != core::Currency());
+                                             amount(h, "doleur") != core::Currency() ||
+                                             amount(h, "pobeur") != core::Currency());
     const QString name = currencyLayout ? QStringLiteral("frxRQgkniga2") : QStringLiteral("frxRQgkniga");
     m_reports->locateStandard(s, currencyLayout ? 11 : 10);
     report::Report rep(Tf_reps::loadLayout(name));

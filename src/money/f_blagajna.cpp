@@ -395,15 +395,8 @@ void Tf_blagajna::takePartner(int firma, const QString& name)
 void Tf_blagajna::putIntoEntry(const char* field, const QVariant& value)
 {
     Dataset& e = m_dm.Qbl_dnevnik;
-    if (!e.isActive() || e.isEmpty())
-        return;
-    if (e.state() == data::DatasetState::Browse) {
-        e.edit();
-        if (e.lastOperationAborted())
-            return;
-    }
-    F(e, field)->setValue(value);
-    e.post();
+    if (data::hasRows(e) && data::put(e, field, value))
+        e.post();
 }
 
 void Tf_blagajna::searchPartner(const QString& text, bool fromEntries)
@@ -430,13 +423,8 @@ void Tf_blagajna::DBGrid2ColExit()
     const int col = DBGrid2->selectedColumn();
     if (col == DBGrid2->columnOf(QStringLiteral("baraj"))) {
         const QString text = F(e, "baraj")->asString().trimmed();
-        if (text.isEmpty())
+        if (text.isEmpty() || !data::startEdit(e))
             return;
-        if (e.state() == data::DatasetState::Browse) {
-            e.edit();
-            if (e.lastOperationAborted())
-                return;
-        }
         F(e, "baraj")->setAsString(QString());
         if (text == QLatin1String("0"))
             F(e, "firma")->setAsInteger(0);

@@ -643,8 +643,7 @@ void Tf_izvodi::Label16Click()
     for (h.first(); !h.eof(); h.next()) {
         const int izvod = F(h, "izvod")->asInteger();
         const QString nalog = izvod > 0 ? vouchers.value(p.statementKey(F(h, "smetka")->asString(), izvod)) : QString();
-        if (F(h, "nalog")->asString() != nalog) {
-            h.edit();
+        if (F(h, "nalog")->asString() != nalog && data::startEdit(h)) {
             F(h, "nalog")->setAsString(nalog);
             h.post();
         }
@@ -839,8 +838,7 @@ void Tf_izvodi::Label24Click()
         return;
     const QString konto = F(tables.Mizvod2, "konto")->asString();
     eachLine([&](Dataset& l) {
-        if (F(l, "konto")->asString().isEmpty()) {
-            l.edit();
+        if (F(l, "konto")->asString().isEmpty() && data::startEdit(l)) {
             F(l, "konto")->setAsString(konto);
             l.post();
         }
@@ -852,7 +850,8 @@ void Tf_izvodi::Label26Click()
     eachLine([](Dataset& l) {
         const QString povik = F(l, "povikuvanje")->asString();
         const QString zadolz = F(l, "zadolz")->asString();
-        l.edit();
+        if (!data::startEdit(l))
+            return;
         F(l, "povikuvanje")->setAsString(zadolz);
         F(l, "zadolz")->setAsString(povik);
         l.post();
@@ -863,10 +862,8 @@ void Tf_izvodi::Label26Click()
 void Tf_izvodi::Label18Click()
 {
     eachLine([](Dataset& l) {
-        if (F(l, "konto")->asString().isEmpty()) {
-            l.edit();
+        if (F(l, "konto")->asString().isEmpty() && data::startEdit(l))
             l.post();
-        }
     });
 }
 
@@ -896,8 +893,7 @@ void Tf_izvodi::Label25Click()
         int firma = review.referencePartner(F(l, "zadolz")->asString(), receiving);
         if (firma == 0)
             firma = review.referencePartner(F(l, "povikuvanje")->asString(), receiving);
-        if (firma > 0) {
-            l.edit();
+        if (firma > 0 && data::startEdit(l)) {
             F(l, "firma")->setAsInteger(firma);
             l.post();
         }
@@ -966,12 +962,8 @@ ledger::Lookups Tf_izvodi::lookups() { return ledger::Lookups(m_conn, m_shell.sc
 void Tf_izvodi::putIntoLine(const char* field, const QVariant& value)
 {
     Dataset& l = tables.Mizvod2;
-    if (l.isEmpty())
-        return;
-    if (l.state() == data::DatasetState::Browse)
-        l.edit();
-    F(l, field)->setValue(value);
-    l.post();
+    if (data::hasRows(l) && data::put(l, field, value))
+        l.post();
 }
 
 // A pick list in front of the window, over the lower part of `over`.
@@ -1223,11 +1215,8 @@ void Tf_izvodi::DBGrid9Pick(const QString& konto)
     Dataset& r = scheme.Qak2;
     if (konto.size() <= 3 || m_ruleColumn.isEmpty() || !r.isActive() || r.isEmpty())
         return;
-    if (r.state() == data::DatasetState::Browse) {
-        r.edit();
-        if (r.lastOperationAborted())
-            return;
-    }
+    if (!data::startEdit(r))
+        return;
     r.fieldByName(m_ruleColumn)->setAsString(konto);
     r.post();
     DBGrid5->setFocus();

@@ -171,9 +171,8 @@ int StatementImport::linkDatedLines()
     lines.disableControls();
     for (lines.first(); !lines.eof(); lines.next()) {
         const QString account = F(lines, "smetka")->asString();
-        if (F(lines, "izvod")->asInteger() < 0) {
+        if (F(lines, "izvod")->asInteger() < 0 && data::startEdit(lines)) {
             const QString key = account + u'#' + F(lines, "data")->asDate().toString(Qt::ISODate);
-            lines.edit();
             F(lines, "izvod")->setAsInteger(byAccountDate.value(key, 0));
             lines.post();
         }

@@ -3,6 +3,7 @@
 // business partner.
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -22,8 +23,11 @@ using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Session;
-using detail::active;
-using detail::F;
+using data::amount;
+using data::F;
+using data::hasRows;
+using data::putChanged;
+using data::startEdit;
 using detail::setInt;
 using detail::setText;
 
@@ -137,7 +141,7 @@ void Dm2Payroll::setUpEmployees()
     };
     auto sumPoints = [](Field& f) {
         Dataset& ds = *f.dataset();
-        detail::setCur(ds, "bod", detail::cur(ds, "bod1") + detail::cur(ds, "bod2") + detail::cur(ds, "bod3"));
+        putChanged(ds, "bod", amount(ds, "bod1") + amount(ds, "bod2") + amount(ds, "bod3"));
     };
     for (const char* name : {"bod1", "bod2", "bod3"})
         Qpl_rab.addDataField(QLatin1String(name), FieldType::Currency)->onChange = sumPoints;
@@ -203,7 +207,7 @@ void Dm2Payroll::saveEmployee()
 bool Dm2Payroll::copyToNewEmployee()
 {
     Dataset& r = Qpl_rab;
-    if (!rabMozePromeni || !active(r))
+    if (!rabMozePromeni || !hasRows(r))
         return false;
     locateClient();
     const bool ownPartner = m_clients.clientFlag(QStringLiteral("rab_fir")) == 1;
@@ -233,16 +237,15 @@ bool Dm2Payroll::bodBruto()
     const Currency hours = m ? m->casovi : Currency{};
     Dataset& r = Qpl_rab;
     for (r.first(); !r.eof(); r.next()) {
-        if (F(r, "aktiven")->asInteger() != 1 || detail::cur(r, "bod") <= Currency{} || detail::cur(r, "bodb") != Currency{})
+        if (F(r, "aktiven")->asInteger() != 1 || amount(r, "bod") <= Currency{} || amount(r, "bodb") != Currency{})
             continue;
-        const Currency target = denars((Exact(pointValue) * Exact(detail::cur(r, "bod"))).round());
+        const Currency target = denars((Exact(pointValue) * Exact(amount(r, "bod"))).round());
         PayContext ctx = context();
         ctx.employee = employee(F(r, "csifra")->asString());
         const Currency gross = GrossNet(ctx).netovobruto(target, hours, {}, {}, {}, {});
-        r.edit();
-        if (r.lastOperationAborted())
+        if (!startEdit(r))
             return false;
-        detail::setCur(r, "bodb", (Exact(gross) / Exact(pointValue)).toCurrency());
+        putChanged(r, "bodb", (Exact(gross) / Exact(pointValue)).toCurrency());
         saveEmployee();
         if (r.lastOperationAborted())
             return false;
@@ -257,8 +260,7 @@ namespace {
 bool everyRow(Dataset& ds, const std::function<void(Dataset&)>& change, const std::function<void()>& save)
 {
     for (ds.first(); !ds.eof(); ds.next()) {
-        ds.edit();
-        if (ds.lastOperationAborted())
+        if (!startEdit(ds))
             return false;
         change(ds);
         save();
@@ -273,7 +275,7 @@ bool everyRow(Dataset& ds, const std::function<void(Dataset&)>& change, const st
 bool Dm2Payroll::kontoPrograma()
 {
     Dataset& r = Qpl_rab;
-    if (!active(r))
+    if (!hasRows(r))
         return true;
     const QString konto = F(r, "konto")->asString();
     const QString programa = F(r, "programa")->asString();
@@ -355,7 +357,7 @@ void Dm2Payroll::postavi_firma()
     reg.setEmployeeView(true);
     locateClient();
     Dataset& r = Qpl_rab;
-    if (m_clients.clientFlag(QStringLiteral("rab_fir")) != 1 || !active(r) || F(r, "csifra")->asString().isEmpty()
+    if (m_clients.clientFlag(QStringLiteral("rab_fir")) != 1 || !hasRows(r) || F(r, "csifra")->asString().isEmpty()
         || !reg.mayEdit())
         return;
     const QString csifra = F(r, "csifra")->asString();
@@ -399,8 +401,7 @@ void Dm2Payroll::postavi_firma()
     }, kPartnerNumbering);
 
     if (F(r, "firma")->asInteger() != firma) {
-        r.edit();
-        if (r.lastOperationAborted())
+        if (!startEdit(r))
             return;
         setInt(r, "firma", firma);
         r.post();

@@ -18,8 +18,8 @@ using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Session;
-using detail::active;
-using detail::F;
+using data::F;
+using data::hasRows;
 
 namespace {
 
@@ -65,7 +65,7 @@ void Dm2Payroll::setUpHrRows()
         const Session s = m_shell.scope();
         F(ds, "knig")->setAsInteger(s.knig);
         F(ds, "client")->setAsInteger(s.client);
-        F(ds, "sifra")->setAsInteger(active(Qpl_rab) ? F(Qpl_rab, "sifra")->asInteger() : 0);
+        F(ds, "sifra")->setAsInteger(hasRows(Qpl_rab) ? F(Qpl_rab, "sifra")->asInteger() : 0);
         F(ds, "data_dok")->setAsDate(m_shell.clock().date());
     };
 
@@ -128,7 +128,7 @@ void Dm2Payroll::setUpHrRows()
         const QDate today = m_shell.clock().date();
         F(ds, "data_poc")->setAsDate(today);
         F(ds, "data_kraj")->setAsDate(today.addDays(30));
-        const int sifra = active(Qplata2) ? F(Qplata2, "sifra")->asInteger() : 0;
+        const int sifra = hasRows(Qplata2) ? F(Qplata2, "sifra")->asInteger() : 0;
         F(ds, "sifra")->setAsInteger(sifra);
         F(ds, "csifra")->setAsString(s.kn_cli() + u'#' + QString::number(sifra));
         F(ds, "fondsifra")->setAsString(QStringLiteral("128"));

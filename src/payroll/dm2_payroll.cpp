@@ -1,6 +1,7 @@
 #include "payroll/dm2_payroll.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "payroll/fields_p.h"
@@ -14,10 +15,11 @@ using data::Field;
 using data::FieldType;
 using data::Query;
 using data::Session;
-using detail::active;
-using detail::cur;
-using detail::F;
-using detail::setCur;
+using data::amount;
+using data::F;
+using data::hasRows;
+using data::putChanged;
+using data::startEdit;
 using detail::setInt;
 using detail::setText;
 
@@ -30,7 +32,7 @@ const data::Right PayrollRight("f03");
 // one (a pass over the rows in their order), else a search.
 bool seek(Dataset& ds, const char* field, const QVariant& value)
 {
-    if (!active(ds))
+    if (!hasRows(ds))
         return false;
     if (F(ds, field)->value() == value)
         return true;
@@ -44,22 +46,22 @@ PayRow readRow(const Dataset& ds)
 {
     PayRow r;
     r.brpri = F(ds, "brpri")->asString();
-    r.cas_r = cur(ds, "cas_r");
-    r.cas_pr = cur(ds, "cas_pr");
-    r.cas_ne = cur(ds, "cas_ne");
-    r.nad_cas = cur(ds, "nad_cas");
-    r.cas_drug = cur(ds, "cas_drug");
+    r.cas_r = amount(ds, "cas_r");
+    r.cas_pr = amount(ds, "cas_pr");
+    r.cas_ne = amount(ds, "cas_ne");
+    r.nad_cas = amount(ds, "nad_cas");
+    r.cas_drug = amount(ds, "cas_drug");
     r.sif_drug = F(ds, "sif_drug")->asString();
     r.sif_oslpd = F(ds, "sif_oslpd")->asString();
     r.sif_staz = F(ds, "sif_staz")->asString();
-    r.plata_vkup = cur(ds, "plata_vkup");
-    r.nad_iznos = cur(ds, "nad_iznos");
-    r.zadrski = cur(ds, "zadrski");
+    r.plata_vkup = amount(ds, "plata_vkup");
+    r.nad_iznos = amount(ds, "nad_iznos");
+    r.zadrski = amount(ds, "zadrski");
     r.godstaz = F(ds, "godstaz")->asInteger();
     r.messtaz = F(ds, "messtaz")->asInteger();
-    r.benstaz2 = cur(ds, "benstaz2");
-    r.plata_staz = cur(ds, "plata_staz");
-    r.plata_ef = cur(ds, "plata_ef");
+    r.benstaz2 = amount(ds, "benstaz2");
+    r.plata_staz = amount(ds, "plata_staz");
+    r.plata_ef = amount(ds, "plata_ef");
     return r;
 }
 
@@ -72,7 +74,7 @@ void writeRow(Dataset& ds, const PayRow& r)
     }
     setText(ds, "sif_oslpd", r.sif_oslpd);
     setText(ds, "sif_drug", r.sif_drug);
-    setCur(ds, "cas_drug", r.cas_drug);
+    putChanged(ds, "cas_drug", r.cas_drug);
     setText(ds, "sif_staz", r.sif_staz);
     const std::pair<const char*, Currency> amounts[] = {
         {"pio1", r.pio1},         {"pio2", r.pio2},         {"zdrav1", r.zdrav1},   {"zdrav2", r.zdrav2},
@@ -81,7 +83,7 @@ void writeRow(Dataset& ds, const PayRow& r)
         {"dosl", r.dosl},         {"persdan", r.persdan},   {"plataef1", r.plataef1}, {"plata_ef", r.plata_ef},
         {"zadrski", r.zadrski},   {"zaisplata", r.zaisplata}, {"plata_staz", r.plata_staz}};
     for (const auto& [name, v] : amounts)
-        setCur(ds, name, v);
+        putChanged(ds, name, v);
 }
 
 } // namespace
@@ -149,31 +151,31 @@ void Dm2Payroll::setUpYears()
 
 std::optional<MonthParams> Dm2Payroll::month() const
 {
-    if (!active(Qpl_mpar))
+    if (!hasRows(Qpl_mpar))
         return std::nullopt;
     const Dataset& d = Qpl_mpar;
     MonthParams m;
     m.godina = F(d, "godina")->asInteger();
     m.mes = F(d, "mes")->asString();
     m.denovi = F(d, "denovi")->asInteger();
-    m.casovi = cur(d, "casovi");
-    m.mpp = cur(d, "mpp");
-    m.pnz = cur(d, "pnz");
-    m.o_pnz = cur(d, "o_pnz");
-    m.zdrv = cur(d, "zdrv");
-    m.o_zdrv = cur(d, "o_zdrv");
-    m.nevrb = cur(d, "nevrb");
-    m.o_nevrb = cur(d, "o_nevrb");
-    m.zzdrv = cur(d, "zzdrv");
-    m.o_zzdrv = cur(d, "o_zzdrv");
-    m.pdan = cur(d, "pdan");
-    m.granica1 = cur(d, "granica1");
-    m.pdd1 = cur(d, "pdd1");
-    m.dosl = cur(d, "dosl");
-    m.minplata = cur(d, "minplata");
-    m.minplata2 = cur(d, "minplata2");
-    m.minbruto = cur(d, "minbruto");
-    m.lprosecna = cur(d, "lprosecna");
+    m.casovi = amount(d, "casovi");
+    m.mpp = amount(d, "mpp");
+    m.pnz = amount(d, "pnz");
+    m.o_pnz = amount(d, "o_pnz");
+    m.zdrv = amount(d, "zdrv");
+    m.o_zdrv = amount(d, "o_zdrv");
+    m.nevrb = amount(d, "nevrb");
+    m.o_nevrb = amount(d, "o_nevrb");
+    m.zzdrv = amount(d, "zzdrv");
+    m.o_zzdrv = amount(d, "o_zzdrv");
+    m.pdan = amount(d, "pdan");
+    m.granica1 = amount(d, "granica1");
+    m.pdd1 = amount(d, "pdd1");
+    m.dosl = amount(d, "dosl");
+    m.minplata = amount(d, "minplata");
+    m.minplata2 = amount(d, "minplata2");
+    m.minbruto = amount(d, "minbruto");
+    m.lprosecna = amount(d, "lprosecna");
     for (int i = 0; i < 6; ++i)
         m.bs[i] = F(d, QStringLiteral("bs%1").arg(i + 1).toLatin1().constData())->asCurrency();
     return m;
@@ -233,31 +235,31 @@ Employee Dm2Payroll::employee(const QString& csifra)
     e.invalid = F(r, "invalid")->asInteger() == 1;
     e.pola = F(r, "pola")->asInteger() == 1;
     e.z2 = F(r, "z2")->asInteger() == 1;
-    e.casned = cur(r, "casned");
-    e.bod = cur(r, "bod");
-    e.dnevnica = cur(r, "dnevnica");
-    e.zacasovi = cur(r, "zacasovi");
-    e.dog_neto = cur(r, "dog_neto");
-    e.dog_bruto = cur(r, "dog_bruto");
+    e.casned = amount(r, "casned");
+    e.bod = amount(r, "bod");
+    e.dnevnica = amount(r, "dnevnica");
+    e.zacasovi = amount(r, "zacasovi");
+    e.dog_neto = amount(r, "dog_neto");
+    e.dog_bruto = amount(r, "dog_bruto");
     e.ime = F(r, "ime")->asString();
     e.prezime = F(r, "prezime")->asString();
     e.edin = F(r, "edin")->asString();
     if (!e.edin.isEmpty() && seek(Qpl_edin, "edin", e.edin))
-        e.ecenabod = cur(Qpl_edin, "ecenabod");
+        e.ecenabod = amount(Qpl_edin, "ecenabod");
     return e;
 }
 
 Header Dm2Payroll::header() const
 {
     Header h;
-    if (!active(Qplata1))
+    if (!hasRows(Qplata1))
         return h;
     const Dataset& d = Qplata1;
     h.godina = F(d, "godina")->asInteger();
     h.mes = F(d, "mes")->asString();
     h.obvrska = F(d, "obvrska")->asString();
-    h.cenabod = cur(d, "cenabod");
-    h.koeficient = cur(d, "koeficient");
+    h.cenabod = amount(d, "cenabod");
+    h.koeficient = amount(d, "koeficient");
     h.bezodbit = F(d, "bezodbit")->asInteger() == 1;
     h.datapresm = F(d, "datapresm")->asDate();
     return h;
@@ -269,7 +271,7 @@ PayContext Dm2Payroll::context()
     if (const auto m = month())
         ctx.month = *m;
     ctx.client = clientOptions();
-    if (active(Qplata2) || Qplata2.state() == data::DatasetState::Insert)
+    if (hasRows(Qplata2) || Qplata2.state() == data::DatasetState::Insert)
         ctx.employee = employee(F(Qplata2, "csifra")->asString());
     ctx.header = header();
     return ctx;
@@ -314,7 +316,7 @@ bool Dm2Payroll::yearGuard(Dataset& ds)
 
 bool Dm2Payroll::payrollGuard(Dataset& ds)
 {
-    if (active(Qplata1) && F(Qplata1, "zakl")->asInteger() == 1) {
+    if (hasRows(Qplata1) && F(Qplata1, "zakl")->asInteger() == 1) {
         ds.abortSilently();
         return false;
     }
@@ -430,7 +432,7 @@ void Dm2Payroll::setUpHeaders()
         const Session s = m_shell.scope();
         F(ds, "knig")->setAsInteger(s.knig);
         F(ds, "client")->setAsInteger(s.client);
-        const int godina = active(Qpl_god) ? F(Qpl_god, "godina")->asInteger() : s.godina;
+        const int godina = hasRows(Qpl_god) ? F(Qpl_god, "godina")->asInteger() : s.godina;
         F(ds, "godina")->setAsInteger(godina);
         F(ds, "kcg")->setAsString(s.kcgOf(godina));
         F(ds, "kn_cli")->setAsString(s.kn_cli());
@@ -512,14 +514,11 @@ void Dm2Payroll::remember(const char* column, const QVariant& value)
 {
     locateClient();
     Dataset& c = m_clients.Qclients;
-    if (!active(c) || F(c, column)->value() == value
+    if (!hasRows(c) || F(c, column)->value() == value
         || !data::mayWrite(m_shell.scope(), data::Right::none(), data::WriteScope::Any))
         return;
-    c.edit();
-    if (c.lastOperationAborted())
-        return;
-    F(c, column)->setValue(value);
-    c.post();
+    if (data::put(c, column, value))
+        c.post();
 }
 
 // ---------------------------------------------------------------- rows
@@ -539,7 +538,7 @@ void Dm2Payroll::setUpRows()
     Qplata2.addCalculatedField(QStringLiteral("data_m2"), FieldType::Date);
     Qplata2.onCalcFields = [this](Dataset& ds) {
         F(ds, "stazproc")->setAsCurrency(Exact::ratio(F(ds, "godstaz")->asInteger(), 2).toCurrency());
-        if (active(Qplata1)) {
+        if (hasRows(Qplata1)) {
             F(ds, "data_m1")->setValue(F(Qplata1, "data_m1")->value());
             F(ds, "data_m2")->setValue(F(Qplata1, "data_m2")->value());
         }
@@ -548,7 +547,7 @@ void Dm2Payroll::setUpRows()
         const Session s = m_shell.scope();
         F(ds, "knig")->setAsInteger(s.knig);
         F(ds, "client")->setAsInteger(s.client);
-        if (active(Qplata1)) {
+        if (hasRows(Qplata1)) {
             F(ds, "godina")->setAsInteger(F(Qplata1, "godina")->asInteger());
             F(ds, "vrska")->setAsString(F(Qplata1, "vrska")->asString());
             F(ds, "godmes")->setAsString(F(Qplata1, "godmes")->asString());
@@ -616,7 +615,7 @@ void Dm2Payroll::setUpRows()
         const Session s = m_shell.scope();
         F(ds, "knig")->setAsInteger(s.knig);
         F(ds, "client")->setAsInteger(s.client);
-        if (active(Qplata1)) {
+        if (hasRows(Qplata1)) {
             F(ds, "godina")->setAsInteger(F(Qplata1, "godina")->asInteger());
             F(ds, "vrska")->setAsString(F(Qplata1, "vrska")->asString());
             F(ds, "mes")->setAsString(F(Qplata1, "mes")->asString());
@@ -650,12 +649,12 @@ void Dm2Payroll::csifraChange(Field& f)
         Currency hours = m->casovi;
         if (e.pola && e.casned > Currency())
             hours = rounded(Exact(m->casovi) * Exact(e.casned) / Exact(40));
-        setCur(ds, "cas_r", hours);
+        putChanged(ds, "cas_r", hours);
     }
     // Provisional seniority from the calculation date; the post puts the
     // exact one.
     int years = 0, months = 0;
-    const QDate datapresm = active(Qplata1) ? F(Qplata1, "datapresm")->asDate() : QDate();
+    const QDate datapresm = hasRows(Qplata1) ? F(Qplata1, "datapresm")->asDate() : QDate();
     if (e.datapoc.isValid() && e.datapoc > QDate(1950, 1, 1) && datapresm.isValid()) {
         const qint64 D = e.datapoc.daysTo(datapresm);
         years = int(std::clamp<qint64>((Exact(e.godini) + Exact(30 * e.meseci + D) / Exact(365)).trunc(), 0, 40));
@@ -674,7 +673,7 @@ void Dm2Payroll::csifraChange(Field& f)
         if (e.dog_neto > Currency())
             F(ds, "predlog")->setAsCurrency(e.dog_neto);
         if (e.dog_bruto > Currency())
-            setCur(ds, "plata_vkup", e.dog_bruto);
+            putChanged(ds, "plata_vkup", e.dog_bruto);
     }
 }
 
@@ -706,17 +705,17 @@ void Dm2Payroll::runVariant(const QString& obvrska)
 
 void Dm2Payroll::dispatch(Dataset& ds)
 {
-    const QString ob = active(Qplata1) ? F(Qplata1, "obvrska")->asString() : QString();
+    const QString ob = hasRows(Qplata1) ? F(Qplata1, "obvrska")->asString() : QString();
     const bool special = ob == u"201" || ob == u"399" || ob == u"393" || ob == u"242";
     if (!special && flagimport)
         return;   // bulk rows are stored as they stand
     const auto m = month();
     if (!m || !m->usable()) {
-        const QString godmes = active(Qplata1) ? F(Qplata1, "godmes")->asString() : QString();
+        const QString godmes = hasRows(Qplata1) ? F(Qplata1, "godmes")->asString() : QString();
         throw PayrollError(QStringLiteral("Нема месечни параметри за пресметка на платата за %1").arg(godmes));
     }
     if (ob == u"242")
-        setCur(ds, "zadrski", rowDeductions());
+        putChanged(ds, "zadrski", rowDeductions());
     if (special) {
         runVariant(ob);
         return;
@@ -724,8 +723,8 @@ void Dm2Payroll::dispatch(Dataset& ds)
     if (samozadrski) {
         PayRow r = readRow(ds);
         samoZadrski(header(), header().bezodbit ? Currency() : rowDeductions(), r);
-        setCur(ds, "zadrski", r.zadrski);
-        setCur(ds, "zaisplata", r.zaisplata);
+        putChanged(ds, "zadrski", r.zadrski);
+        putChanged(ds, "zaisplata", r.zaisplata);
         return;
     }
     NormalnaPlata();
@@ -737,7 +736,7 @@ void Dm2Payroll::NormalnaPlata()
     PayRow r = readRow(Qplata2);
     normalnaPlata(ctx, r);
     if (paidByPoints(ctx.client, ctx.employee))
-        r.plata_staz = cur(Qplata2, "plata_staz");
+        r.plata_staz = amount(Qplata2, "plata_staz");
     writeRow(Qplata2, r);
 }
 
@@ -801,28 +800,28 @@ void Dm2Payroll::mirrorPlata5(Dataset& row)
     if (id <= 0) {
         if (!plata5Has(vrska2) || !seek(p5, "vrska2", vrska2))
             appendFor(false);
-        p5.edit();
+        if (!startEdit(p5))
+            return;
         setText(p5, "brpri", brpri);
     } else {
         if (!seek(p5, "idplata2", id)) {
             if (seek(p5, "vrska2", vrska2)) {
-                p5.edit();
+                if (!startEdit(p5))
+                    return;
                 F(p5, "idplata2")->setAsInteger(id);
             } else {
                 appendFor(false);
             }
         }
-        if (p5.state() == data::DatasetState::Browse)
-            p5.edit();
+        if (!startEdit(p5))
+            return;
         setInt(p5, "sifra", F(row, "sifra")->asInteger());
         setText(p5, "brpri", brpri);
         setText(p5, "vrska2", vrska2);
     }
-    if (p5.lastOperationAborted())
-        return;
-    setCur(p5, "cas1", cur(row, "cas_pr"));
-    setCur(p5, "cas2", cur(row, "cas_ne"));
-    setCur(p5, "cas9", cur(row, "nad_cas"));
+    putChanged(p5, "cas1", amount(row, "cas_pr"));
+    putChanged(p5, "cas2", amount(row, "cas_ne"));
+    putChanged(p5, "cas9", amount(row, "nad_cas"));
     p5.post();
     notePlata5Key(vrska2);
 }
@@ -876,18 +875,18 @@ void Dm2Payroll::predlogChange(Field& f)
     Dataset& ds = *f.dataset();
     const Currency predlog = f.asCurrency();
     const GrossNet gn = grossNet();
-    const Currency cas_r = cur(ds, "cas_r"), nad_cas = cur(ds, "nad_cas"), cas_pr = cur(ds, "cas_pr"),
-                   cas_ne = cur(ds, "cas_ne"), nad_iznos = cur(ds, "nad_iznos");
+    const Currency cas_r = amount(ds, "cas_r"), nad_cas = amount(ds, "nad_cas"), cas_pr = amount(ds, "cas_pr"),
+                   cas_ne = amount(ds, "cas_ne"), nad_iznos = amount(ds, "nad_iznos");
     if (predlog < Currency::fromUnits(1)) {
         if (cas_r == Currency() && nad_cas > Currency())
-            setCur(ds, "plata_vkup", gn.netovobruto(nad_iznos, cas_r, nad_cas, cas_pr, cas_ne, Currency()));
+            putChanged(ds, "plata_vkup", gn.netovobruto(nad_iznos, cas_r, nad_cas, cas_pr, cas_ne, Currency()));
         return;
     }
     const QString ob = gn.context().header.obvrska;
     const Currency gross = (ob == u"399" || ob == u"393")
                                ? predlog
                                : gn.netovobruto(predlog, cas_r, nad_cas, cas_pr, cas_ne, nad_iznos);
-    setCur(ds, "plata_vkup", gross);
+    putChanged(ds, "plata_vkup", gross);
     f.setAsCurrency(Currency());
     if (!gn.context().month.usable())
         return;
@@ -918,7 +917,7 @@ void Dm2Payroll::daysChange(bool pocetChanged)
     const bool hasEmployee = F(ds, "sifra")->asInteger() > 0;
     if (pocetChanged) {
         if (hasEmployee)
-            setCur(ds, "cas_r", GrossNet::hoursFrom(year, mon, std::max(1, pocet.toInt()), e));
+            putChanged(ds, "cas_r", GrossNet::hoursFrom(year, mon, std::max(1, pocet.toInt()), e));
     } else {
         Currency before;
         if (dayPresent(pocet) && pocet != u"1") {
@@ -929,12 +928,11 @@ void Dm2Payroll::daysChange(bool pocetChanged)
                 before = GrossNet::hoursThrough(year, mon, last, e);
         }
         if (hasEmployee)
-            setCur(ds, "cas_r",
+            putChanged(ds, "cas_r",
                    GrossNet::hoursThrough(year, mon, std::max(1, F(ds, "prest")->asString().toInt()), e) - before);
     }
-    if (seek(Qplata5, "vrska2", F(ds, "vrska2")->asString())) {
-        Qplata5.edit();
-        setCur(Qplata5, "cas0", cur(ds, "cas_r"));
+    if (seek(Qplata5, "vrska2", F(ds, "vrska2")->asString()) && startEdit(Qplata5)) {
+        putChanged(Qplata5, "cas0", amount(ds, "cas_r"));
         Qplata5.post();
     }
 }
@@ -971,14 +969,14 @@ void Dm2Payroll::soberi_bod_staz_plus()
         for (int i = 0; i < 12; ++i)
             p5.izn[i] = F(Qplata5, QStringLiteral("izn%1").arg(i).toLatin1().constData())->asCurrency();
     }
-    const Currency b = seniorityBase(ctx.client, p5, cur(ds, "plata_bod"), cur(ds, "dodstaz"));
-    setCur(ds, "plata_staz", rounded(Exact(F(ds, "godstaz")->asInteger()) * Exact::ratio(5, 1000) * Exact(b)));
-    const bool keep = cur(ds, "nad_cas") != Currency() && !ctx.client.plbolprom;
+    const Currency b = seniorityBase(ctx.client, p5, amount(ds, "plata_bod"), amount(ds, "dodstaz"));
+    putChanged(ds, "plata_staz", rounded(Exact(F(ds, "godstaz")->asInteger()) * Exact::ratio(5, 1000) * Exact(b)));
+    const bool keep = amount(ds, "nad_cas") != Currency() && !ctx.client.plbolprom;
     if (keep)
         return;
-    const Currency pay = cur(ds, "plata_bod") + cur(ds, "plata_staz") + cur(ds, "plata_plus");
+    const Currency pay = amount(ds, "plata_bod") + amount(ds, "plata_staz") + amount(ds, "plata_plus");
     if (ctx.client.pl_vobruto)
-        setCur(ds, "plata_vkup", pay);
+        putChanged(ds, "plata_vkup", pay);
     if (ctx.client.pl_voneto)
         F(ds, "predlog")->setAsCurrency(pay);
 }
@@ -988,23 +986,23 @@ void Dm2Payroll::postavi_nad_iznos()
     Dataset& ds = Qplata2;
     const GrossNet gn = grossNet();
     const Currency H = payroll::hourlyRate(gn.context());
-    const Currency nad_cas = cur(ds, "nad_cas");
+    const Currency nad_cas = amount(ds, "nad_cas");
     if (nad_cas < Currency::fromUnits(1) || H < Currency::fromUnits(1) || !gn.context().month.usable()) {
-        setCur(ds, "nad_iznos", Currency());
-        setCur(ds, "nad_bruto", Currency());
+        putChanged(ds, "nad_iznos", Currency());
+        putChanged(ds, "nad_bruto", Currency());
         return;
     }
     const Currency casovi = gn.context().month.casovi;
     const Currency N = gn.Brutovoneto(H, casovi, {}, {}, {}, {});
-    setCur(ds, "nad_iznos",
-           rounded(Exact(cur(ds, "nad_proc")) * Exact(N) * Exact(nad_cas) / Exact(casovi) / Exact(100)));
-    setCur(ds, "nad_bruto", Currency());
+    putChanged(ds, "nad_iznos",
+           rounded(Exact(amount(ds, "nad_proc")) * Exact(N) * Exact(nad_cas) / Exact(casovi) / Exact(100)));
+    putChanged(ds, "nad_bruto", Currency());
 }
 
 void Dm2Payroll::osnDrug()
 {
     Dataset& ds = Qplata2;
-    if (!(cur(ds, "cas_drug") > Currency()) || cur(ds, "osn_drug") != Currency()
+    if (!(amount(ds, "cas_drug") > Currency()) || amount(ds, "osn_drug") != Currency()
         || !F(ds, "sif_drug")->asString().isEmpty())
         return;
     const GrossNet gn = grossNet();
@@ -1012,7 +1010,7 @@ void Dm2Payroll::osnDrug()
         return;
     const Currency casovi = gn.context().month.casovi;
     const Currency N = gn.Brutovoneto(payroll::hourlyRate(gn.context()), casovi, {}, {}, {}, {});
-    setCur(ds, "osn_drug", rounded(Exact(N) * Exact(cur(ds, "cas_drug")) / Exact(casovi)));
+    putChanged(ds, "osn_drug", rounded(Exact(N) * Exact(amount(ds, "cas_drug")) / Exact(casovi)));
     if (F(ds, "brpri")->asString() == u"1")
         setText(ds, "sif_drug", QStringLiteral("128"));
 }

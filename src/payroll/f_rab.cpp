@@ -1,9 +1,9 @@
 #include "payroll/f_rab.h"
 
+#include "data/fields.h"
 #include "ledger/f_firmi.h"
 #include "ledger/pickgrid.h"
 #include "payroll/dm2_payroll.h"
-#include "payroll/fields_p.h"
 #include "shell/dm1shell.h"
 #include "ui/layout.h"
 
@@ -17,8 +17,9 @@ namespace kovra::payroll {
 
 Tf_rab* f_rab = nullptr;
 
-using detail::active;
-using detail::F;
+using data::F;
+using data::hasRows;
+using data::startEdit;
 
 namespace {
 
@@ -231,7 +232,7 @@ void Tf_rab::FormClose()
 QString Tf_rab::helpLocation() const
 {
     const data::Dataset& r = m_dm2.Qpl_rab;
-    if (!active(r))
+    if (!hasRows(r))
         return QStringLiteral("Vraboteni: ");
     return QStringLiteral("Vraboteni: ") + F(r, "sifra")->asString() + u' ' + F(r, "ime")->asString() + u' '
            + F(r, "prezime")->asString();
@@ -240,7 +241,7 @@ QString Tf_rab::helpLocation() const
 bool Tf_rab::monthOpen() const
 {
     const data::Dataset& month = m_dm2.Qplata1;
-    return !active(month) || F(month, "zakl")->asInteger() == 0;
+    return !hasRows(month) || F(month, "zakl")->asInteger() == 0;
 }
 
 void Tf_rab::addToMrab(int sifra)
@@ -255,7 +256,7 @@ void Tf_rab::addToMrab(int sifra)
 void Tf_rab::overListed(const std::function<void()>& command)
 {
     data::Dataset& r = m_dm2.Qpl_rab;
-    const QVariant current = active(r) ? F(r, "sifra")->value() : QVariant();
+    const QVariant current = hasRows(r) ? F(r, "sifra")->value() : QVariant();
     command();
     if (current.isValid() && r.state() == data::DatasetState::Browse)
         r.locate(QStringLiteral("sifra"), current);
@@ -297,10 +298,9 @@ void Tf_rab::Label2Click()
 void Tf_rab::Label3Click()
 {
     data::Dataset& r = m_dm2.Qpl_rab;
-    if (!active(r) || F(r, "datapoc")->isNull())
+    if (!hasRows(r) || F(r, "datapoc")->isNull())
         return;
-    r.edit();
-    if (r.lastOperationAborted())
+    if (!startEdit(r))
         return;
     F(r, "datapoc")->clear();
     m_dm2.saveEmployee();
@@ -369,12 +369,11 @@ void Tf_rab::DBGrid1CellClick(int col)
 {
     const int next = columnAfterToggle(col);
     data::Dataset& r = m_dm2.Qpl_rab;
-    if (next < 0 || !active(r))
+    if (next < 0 || !hasRows(r))
         return;
     data::Field* flag = F(r, DBGrid1->column(col).field.toLatin1().constData());
     const int value = flag->asInteger() == 1 ? 0 : 1;
-    r.edit();
-    if (!r.lastOperationAborted()) {
+    if (startEdit(r)) {
         flag->setAsInteger(value);
         try {
             m_dm2.saveEmployee();
@@ -390,7 +389,7 @@ void Tf_rab::DBGrid2CellClick()
 {
     data::Dataset& hits = m_dm2.Qbaraj;
     DBGrid2->hide();
-    if (!active(hits))
+    if (!hasRows(hits))
         return;
     m_dm2.Qpl_rab.locate(QStringLiteral("sifra"), F(hits, "sifra")->value());
 }

@@ -603,6 +603,9 @@ void Dm1Sales::quantityChanged(Field& f)
                 balance = amount(lots, "kol");
             cutToStock(ds, kol0, lotBalance(balance), lot);
         }
+        // Cut, stored, and its edit then refused: nothing more is written.
+        if (!data::editing(ds))
+            return;
     }
     IssuePrices p = readPrices(ds);
     applyIssuePriceRule(IssuePriceEntry::Kol0, p, priceContext(m_goods));
@@ -638,7 +641,9 @@ bool Dm1Sales::cutToStock(Dataset& ds, Currency requested, Currency available, c
     if (hasRows(m_goods.Qizlez1) && m_goods.Qizlez1.updatesPending())
         m_goods.Qizlez1.applyUpdates();
     m_goods.sredi_nesred();
-    ds.edit();
+    // Back in edit for the rest of the change rule; the rule stops when a
+    // guard refuses.
+    data::startEdit(ds);
     return true;
 }
 

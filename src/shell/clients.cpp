@@ -2,6 +2,7 @@
 
 #include "core/codepage.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
@@ -249,10 +250,7 @@ data::WriteRule Dm1Clients::administratorRule() const
 
 int Dm1Clients::sessionInt(const char* field) const
 {
-    const Query& comp = m_shell.Qcomp;
-    if (!comp.isActive() || comp.isEmpty())
-        return 0;
-    return comp.fieldByName(QLatin1String(field))->asInteger();
+    return data::number(m_shell.Qcomp, field);
 }
 
 int Dm1Clients::clientFlag(const QString& column) const
@@ -442,8 +440,7 @@ void Dm1Clients::prenesiKnigovoditel()
         if (!k.isEmpty()) {
             last = k;
         } else if (!last.isEmpty()) {
-            Qaktivni.edit();
-            if (Qaktivni.lastOperationAborted())
+            if (!data::startEdit(Qaktivni))
                 return;
             Qaktivni.fieldByName(QStringLiteral("knigovoditel"))->setAsString(last);
             Qaktivni.post();
@@ -502,7 +499,8 @@ std::optional<int> Dm1Clients::novKlient(const QString& typedNumber, bool mayCha
         Qaktivni.refresh();
 
     Query& comp = m_shell.Qcomp;
-    comp.edit();
+    if (!data::startEdit(comp))
+        return number;
     comp.fieldByName(QStringLiteral("client"))->setAsInteger(number);
     comp.fieldByName(QStringLiteral("grupaf"))->setAsInteger(clientFlag(QStringLiteral("grupaf")));
     comp.fieldByName(QStringLiteral("grupap"))->setAsInteger(clientFlag(QStringLiteral("grupap")));
@@ -545,8 +543,7 @@ void Dm1Clients::ensureGeneralProductGroup()
 void Dm1Clients::rebuildSearchNames()
 {
     for (Qclients.first(); !Qclients.eof(); Qclients.next()) {
-        Qclients.edit();
-        if (Qclients.lastOperationAborted())
+        if (!data::startEdit(Qclients))
             return;
         Qclients.fieldByName(QStringLiteral("cl_ime2"))
             ->setAsString(core::mb_en2(Qclients.fieldByName(QStringLiteral("cl_ime"))->asString()));

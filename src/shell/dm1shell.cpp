@@ -1,6 +1,7 @@
 #include "shell/dm1shell.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/transaction.h"
 #include "shell/f_conn2.h"
 #include "shell/glaven0.h"
@@ -342,11 +343,7 @@ void Dm1Shell::QcompclientChange(Field&)
     rebuild_kcgp();
     rebuild_kcg();
     rebuild_kn_cli();
-    auto current = [](Dataset* ds, const char* field) -> QString {
-        if (!ds || !ds->isActive() || ds->isEmpty())
-            return {};
-        return ds->fieldByName(QLatin1String(field))->asString();
-    };
+    auto current = [](const Dataset* ds, const char* field) { return ds ? data::text(*ds, field) : QString(); };
     Qcomp.fieldByName(QStringLiteral("grkplus"))
         ->setAsString(current(m_clients, "grkplus") + current(m_active, "grkplus2"));
     Qcomp.fieldByName(QStringLiteral("gr_pl"))->setAsString(current(m_clients, "gr_pl"));
@@ -453,18 +450,14 @@ void Dm1Shell::recordRefusedConnection(const QString& compId, const QString& com
 
 void Dm1Shell::takeMonth(int mes)
 {
-    if (Qcomp.state() == data::DatasetState::Browse)
-        Qcomp.edit();
-    Qcomp.fieldByName(QStringLiteral("mes"))->setAsInteger(mes);
-    Qcomp.post();
+    if (data::put(Qcomp, "mes", mes))
+        Qcomp.post();
 }
 
 void Dm1Shell::closeSessionRecord()
 {
-    if (!Qcomp.isActive() || Qcomp.isEmpty())
+    if (!data::hasRows(Qcomp) || !data::startEdit(Qcomp))
         return;
-    if (Qcomp.state() == data::DatasetState::Browse)
-        Qcomp.edit();
     Qcomp.fieldByName(QStringLiteral("activ"))->setAsInteger(0);
     Qcomp.fieldByName(QStringLiteral("knig0"))->setAsInteger(0);
     if (Qcomp.fieldByName(QStringLiteral("lng"))->asInteger() == 1)

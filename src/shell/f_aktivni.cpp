@@ -1,6 +1,7 @@
 #include "shell/f_aktivni.h"
 
 #include "core/settings.h"
+#include "data/fields.h"
 #include "report/preview.h"
 #include "report/report.h"
 #include "shell/clients.h"
@@ -34,7 +35,7 @@ const QStringList kOfficeFields{QStringLiteral("cl_ime"),    QStringLiteral("cl_
                                 QStringLiteral("cl_tel1"),   QStringLiteral("email"),    QStringLiteral("cl_smetka1"),
                                 QStringLiteral("cl_dep1")};
 
-QString text(const data::Dataset& ds, const char* column) { return ds.fieldByName(QLatin1String(column))->asString(); }
+using data::text;
 
 } // namespace
 
@@ -248,10 +249,7 @@ void Tf_aktivni::DBGrid1CellClick(int col)
     if (col != ColZk && col != ColMdb)
         return;
     data::Query& q = m_clients.Qaktivni;
-    if (!q.isActive() || q.isEmpty())
-        return;
-    q.edit();
-    if (q.lastOperationAborted())
+    if (!data::hasRows(q) || !data::startEdit(q))
         return;
     data::Field* f = q.fieldByName(col == ColZk ? QStringLiteral("zk") : QStringLiteral("mdb"));
     f->setAsInteger(f->asInteger() == 1 ? 0 : 1);

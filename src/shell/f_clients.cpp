@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
@@ -126,10 +127,7 @@ private:
 // refused edit (the dataset's guards) changes nothing.
 bool changeRow(data::Query& q, const std::function<void(data::Query&)>& change)
 {
-    if (!q.isActive() || q.isEmpty())
-        return false;
-    q.edit();
-    if (q.lastOperationAborted())
+    if (!data::hasRows(q) || !data::startEdit(q))
         return false;
     change(q);
     q.post();
@@ -470,14 +468,8 @@ void Tf_clients::saveRow()
     if (!CheckBox1->isChecked())
         return;
     data::Query& q = m_clients.Qclients;
-    if (!q.isActive() || q.isEmpty())
-        return;
-    if (q.state() == data::DatasetState::Browse) {
-        q.edit();
-        if (q.lastOperationAborted())
-            return;
-    }
-    q.post();
+    if (data::hasRows(q) && data::startEdit(q))
+        q.post();
 }
 
 void Tf_clients::CheckBox1Click()

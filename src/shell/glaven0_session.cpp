@@ -4,6 +4,7 @@
 #include "shell/glaven0.h"
 
 #include "core/errors.h"
+#include "data/fields.h"
 #include "shell/dm1shell.h"
 #include "shell/dm7shell.h"
 #include "shell/f_conn2.h"
@@ -77,9 +78,8 @@ void TGlaven0::resetPostCounters() { dm1().Qcomp.resetPostCount(); }
 void TGlaven0::markSessionOpen(const QDateTime& serverNow)
 {
     data::Query& q = dm1().Qcomp;
-    if (!q.isActive() || q.isEmpty())
+    if (!data::hasRows(q) || !data::startEdit(q))
         return;
-    q.edit();
     q.fieldByName(QStringLiteral("activ"))->setAsInteger(1);
     q.fieldByName(QStringLiteral("lastenter"))->setAsDateTime(serverNow);
     q.fieldByName(QStringLiteral("knig0"))->setAsInteger(knig02);
@@ -107,8 +107,7 @@ SessionStartHost::LoginAnswer TGlaven0::askLogin()
     const LoginAnswer answer = f_login->answer();
     // The list writes the chosen operator into the session record.
     data::Query& q = dm.Qcomp;
-    if (q.isActive() && !q.isEmpty() && q.fieldByName(QStringLiteral("user_id"))->asString() != answer.userId) {
-        q.edit();
+    if (data::hasRows(q) && data::text(q, "user_id") != answer.userId && data::startEdit(q)) {
         q.fieldByName(QStringLiteral("user_id"))->setAsString(answer.userId);
         q.post();
     }
@@ -128,9 +127,8 @@ std::optional<QString> TGlaven0::askFirstPassword(const QString& userId)
 void TGlaven0::operatorAccepted(const QString& userId, const QDateTime& now)
 {
     data::Query& q = dm1().Qcomp;
-    if (!q.isActive() || q.isEmpty())
+    if (!data::hasRows(q) || !data::startEdit(q))
         return;
-    q.edit();
     q.fieldByName(QStringLiteral("user_id"))->setAsString(userId);
     q.fieldByName(QStringLiteral("lastenter"))->setAsDateTime(now);
     q.fieldByName(QStringLiteral("activ"))->setAsInteger(1);

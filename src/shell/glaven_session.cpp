@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/connection.h"
+#include "data/fields.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/f_admin.h"
@@ -321,8 +322,8 @@ void TGlaven0::attachSession(Dm1Clients& clients)
 void TGlaven0::postComp(const std::function<void()>& change)
 {
     data::Query& comp = dm1().Qcomp;
-    if (comp.state() == data::DatasetState::Browse)
-        comp.edit();
+    if (!data::startEdit(comp))
+        return;
     change();
     comp.post();
 }

@@ -1,6 +1,7 @@
 #include "shell/notifications.h"
 
 #include "data/connection.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "shell/dm7shell.h"
 
@@ -8,8 +9,8 @@ namespace kovra::shell {
 
 namespace {
 
-QString str(const data::Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name))->asString(); }
-int num(const data::Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name))->asInteger(); }
+using data::number;
+using data::text;
 
 } // namespace
 
@@ -95,7 +96,7 @@ int Notifications::unreadCount()
     Qnote_ima.setParam(QStringLiteral("knig"), s.knig);
     Qnote_ima.setParam(QStringLiteral("user_id"), s.userId);
     Qnote_ima.open();
-    const int n = num(Qnote_ima, "neprocitani");
+    const int n = number(Qnote_ima, "neprocitani");
     Qnote_ima.close();
     return n;
 }
@@ -117,9 +118,9 @@ QList<NoteMessage> Notifications::received()
     openLists();
     QList<NoteMessage> out;
     for (Qnotes.first(); !Qnotes.eof(); Qnotes.next())
-        out.append({Qnotes.fieldByName(QStringLiteral("idnotification"))->asLargeInt(), str(Qnotes, "odkoj"),
-                    str(Qnotes, "preteno_od"), Qnotes.fieldByName(QStringLiteral("vreme"))->asDateTime(),
-                    str(Qnotes, "subjekt"), str(Qnotes, "poraka"), num(Qnotes, "procitana")});
+        out.append({Qnotes.fieldByName(QStringLiteral("idnotification"))->asLargeInt(), text(Qnotes, "odkoj"),
+                    text(Qnotes, "preteno_od"), Qnotes.fieldByName(QStringLiteral("vreme"))->asDateTime(),
+                    text(Qnotes, "subjekt"), text(Qnotes, "poraka"), number(Qnotes, "procitana")});
     Qnotes.first();
     return out;
 }
@@ -129,8 +130,8 @@ QList<NoteOperator> Notifications::operators()
     openLists();
     QList<NoteOperator> out;
     for (Qnote_users.first(); !Qnote_users.eof(); Qnote_users.next())
-        out.append({str(Qnote_users, "user_id"), str(Qnote_users, "user_ime"), str(Qnote_users, "grm2"),
-                    num(Qnote_users, "r10")});
+        out.append({text(Qnote_users, "user_id"), text(Qnote_users, "user_ime"), text(Qnote_users, "grm2"),
+                    number(Qnote_users, "r10")});
     Qnote_users.first();
     return out;
 }
@@ -140,7 +141,8 @@ void Notifications::toggleCurrent()
     if (!Qnotes.isActive() || Qnotes.isEmpty())
         return;
     data::Field* f = Qnotes.fieldByName(QStringLiteral("procitana"));
-    Qnotes.edit();
+    if (!data::startEdit(Qnotes))
+        return;
     f->setAsInteger(f->asInteger() == 1 ? 0 : 1);
     Qnotes.post();
 }
@@ -158,9 +160,8 @@ int Notifications::markAllRead()
     openLists();
     int n = 0;
     for (Qnotes.first(); !Qnotes.eof(); Qnotes.next()) {
-        if (num(Qnotes, "procitana") != 0)
+        if (number(Qnotes, "procitana") != 0 || !data::startEdit(Qnotes))
             continue;
-        Qnotes.edit();
         Qnotes.fieldByName(QStringLiteral("procitana"))->setAsInteger(1);
         Qnotes.post();
         ++n;
@@ -174,7 +175,7 @@ int Notifications::deleteRead()
     openLists();
     QList<qint64> read;
     for (Qnotes.first(); !Qnotes.eof(); Qnotes.next())
-        if (num(Qnotes, "procitana") == 1)
+        if (number(Qnotes, "procitana") == 1)
             read << Qnotes.fieldByName(QStringLiteral("idnotification"))->asLargeInt();
     for (const qint64 id : read)
         if (Qnotes.locate(QStringLiteral("idnotification"), id))

@@ -599,6 +599,33 @@ TEST_F(JournalTest, WithoutTheFinanceRightNothingChanges)
     dm->Qgkniga.cancel();
 }
 
+// The header refusing its totals (a locked year, no finance right) keeps
+// them as stored, and says nothing more than the refusal.
+TEST_F(JournalTest, ARefusedHeaderKeepsItsTotalsSilently)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1000"), 100, 0);
+    Dm1Journal::applyCommit(dm->Qgkniga);
+    Dm1Journal::applyCommit(dm->Qgkniga2);
+    struct Case {
+        const char* name;
+        const OptionRow* row;
+        const char* field;
+        int refused, allowed;
+    };
+    for (const Case& c : {Case{"locked year", &aktivni, "zk", 1, 0}, Case{"no finance right", &users, "f01", 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        setOne(*c.row, c.field, c.refused);
+        db().exec(QStringLiteral("update gkniga set dolguva=300"));
+        dm->Qgkniga.refresh();
+        EXPECT_NO_THROW(dm->Qgkniga_total());
+        EXPECT_EQ(dm->Qgkniga2.state(), data::DatasetState::Browse);
+        EXPECT_DOUBLE_EQ(dm->Qgkniga2.fieldByName(QStringLiteral("dolguva"))->asFloat(), 100);
+        EXPECT_DOUBLE_EQ(other(QStringLiteral("select dolguva from gkniga2")).toDouble(), 100);
+        setOne(*c.row, c.field, c.allowed);
+    }
+}
+
 TEST_F(JournalTest, AnInactiveYearMayNotBeChanged)
 {
     newVoucher(QStringLiteral("0001"));
