@@ -177,20 +177,10 @@ void Tf_gpren::prepare()
 
 void Tf_gpren::selectOpeningSubgroup()
 {
-    data::Query& comp = m_shell.Qcomp;
-    auto set = [&comp](const char* field, const QVariant& v) {
-        data::Field* f = comp.fieldByName(QLatin1String(field));
-        if (f->value() == v)
-            return;
-        if (comp.state() == data::DatasetState::Browse)
-            comp.edit();
-        f->setValue(v);
-        comp.post();
-    };
     if (m_journal.Mkngr.locate(QStringLiteral("grupa"), 0))
-        set("grupa_kn", 0);
+        m_shell.setSessionValue("grupa_kn", 0);
     if (m_journal.Qgkniga3.isActive() && m_journal.Qgkniga3.locate(QStringLiteral("podgrupa_kn"), YearTransfer::Subgroup))
-        set("podgrupa_kn", YearTransfer::Subgroup);
+        m_shell.setSessionValue("podgrupa_kn", YearTransfer::Subgroup);
 }
 
 void Tf_gpren::BitBtn3Click()

@@ -22,21 +22,6 @@ using data::hasRows;
 using data::startEdit;
 using data::text;
 
-namespace {
-
-// A value of the session record, posted at once when it differs.
-void setSessionValue(data::Query& comp, const char* field, const QVariant& value)
-{
-    if (F(comp, field)->value() == value)
-        return;
-    if (!startEdit(comp))
-        return;
-    F(comp, field)->setValue(value);
-    comp.post();
-}
-
-} // namespace
-
 void Dm1Goods::setUpPostingTab()
 {
     Qknizdok1.setObjectName(QStringLiteral("Qknizdok1"));
@@ -129,8 +114,8 @@ Dm1Goods::VoucherFromGroup Dm1Goods::subgroupVoucher(const QString& grnalText, V
                               {s.knig, grupa, grnal}))
                 .isValid())
         return VoucherFromGroup::NotASubgroup;
-    setSessionValue(m_shell.Qcomp, "grupa_kn", grupa);
-    setSessionValue(m_shell.Qcomp, "podgrupa_kn", grnal);
+    m_shell.setSessionValue("grupa_kn", grupa);
+    m_shell.setSessionValue("podgrupa_kn", grnal);
 
     const QString kcgp = s.kcg() + u'#' + grnal;
     if (pick == VoucherPick::Last) {

@@ -531,20 +531,11 @@ void Tf_finansii::showFromMainWindow()
 
 // ------------------------------------------------------------ choosing
 
-void Tf_finansii::setSessionField(const char* field, const QVariant& value)
-{
-    data::Query& c = m_dm->shellPart().Qcomp;
-    if (F(c, field)->value() == value)
-        return;
-    if (data::put(c, field, value))
-        c.post();
-}
-
 void Tf_finansii::DBCtrlGrid1Click()
 {
-    setSessionField("grupa_kn", F(m_dm->Mkngr, "grupa")->asInteger());
+    m_dm->shellPart().setSessionValue("grupa_kn", F(m_dm->Mkngr, "grupa")->asInteger());
     const Dataset& sub = m_dm->Qgkniga3;
-    setSessionField("podgrupa_kn", sub.isEmpty() ? QString() : F(sub, "podgrupa_kn")->asString());
+    m_dm->shellPart().setSessionValue("podgrupa_kn", sub.isEmpty() ? QString() : F(sub, "podgrupa_kn")->asString());
     m_dm->Qgkniga2.last();
 }
 
@@ -553,7 +544,7 @@ void Tf_finansii::DBGrid1CellClick()
     const Dataset& sub = m_dm->Qgkniga3;
     if (sub.isEmpty())
         return;
-    setSessionField("podgrupa_kn", F(sub, "podgrupa_kn")->asString());
+    m_dm->shellPart().setSessionValue("podgrupa_kn", F(sub, "podgrupa_kn")->asString());
     m_dm->Qgkniga2.last();
 }
 
@@ -561,7 +552,7 @@ void Tf_finansii::DBGrid4CellClick()
 {
     const Dataset& sub = m_dm->Qgkniga3;
     if (!sub.isEmpty())
-        setSessionField("podgrupa_kn", F(sub, "podgrupa_kn")->asString());
+        m_dm->shellPart().setSessionValue("podgrupa_kn", F(sub, "podgrupa_kn")->asString());
 }
 
 void Tf_finansii::postavi_vo_nalog(const QString& nalog, const QString& podgrupa_kn, int idgkniga)
@@ -569,9 +560,9 @@ void Tf_finansii::postavi_vo_nalog(const QString& nalog, const QString& podgrupa
     bool isDigit = false;
     const int grupa = podgrupa_kn.left(1).toInt(&isDigit);
     if (m_dm->Mkngr.locate(QStringLiteral("grupa"), isDigit ? grupa : 0))
-        setSessionField("grupa_kn", F(m_dm->Mkngr, "grupa")->asInteger());
+        m_dm->shellPart().setSessionValue("grupa_kn", F(m_dm->Mkngr, "grupa")->asInteger());
     if (m_dm->Qgkniga3.locate(QStringLiteral("podgrupa_kn"), podgrupa_kn))
-        setSessionField("podgrupa_kn", F(m_dm->Qgkniga3, "podgrupa_kn")->asString());
+        m_dm->shellPart().setSessionValue("podgrupa_kn", F(m_dm->Qgkniga3, "podgrupa_kn")->asString());
     m_dm->Qgkniga2.locate(QStringLiteral("nalog"), nalog);
     m_dm->Qgkniga.locate(QStringLiteral("idgkniga"), idgkniga);
     dbg3cellclick();

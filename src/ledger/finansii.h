@@ -419,7 +419,6 @@ private:
     void ruleB(ui::DBGrid* grid);
     void saveCurrentLine();
     Lookups lookups() const;
-    void setSessionField(const char* field, const QVariant& value);
     void writeIntoLine(const char* field, const QVariant& value);
     // A search list's pick: the list goes, the line called from takes the
     // picked `field`, and the window follows the value.

@@ -365,22 +365,6 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
         });
 }
 
-namespace {
-
-void setSessionField(Dm1Journal& journal, const char* field, const QVariant& value)
-{
-    data::Query& c = journal.shellPart().Qcomp;
-    data::Field* f = c.fieldByName(QLatin1String(field));
-    if (f->value() == value)
-        return;
-    if (c.state() == data::DatasetState::Browse)
-        c.edit();
-    f->setValue(value);
-    c.post();
-}
-
-} // namespace
-
 int postavi_nalog(Dm1Journal& journal, const QString& nalog)
 {
     int subgroupLength = 0;
@@ -394,11 +378,11 @@ int postavi_nalog(Dm1Journal& journal, const QString& nalog)
     const int grupa = nalog.left(1).toInt(&digit);
     if (!digit || !journal.Mkngr.locate(QStringLiteral("grupa"), grupa))
         return 0;
-    setSessionField(journal, "grupa_kn", grupa);
+    journal.shellPart().setSessionValue("grupa_kn", grupa);
     const QString podgrupa = nalog.left(subgroupLength);
     if (!journal.Qgkniga3.isActive() || !journal.Qgkniga3.locate(QStringLiteral("podgrupa_kn"), podgrupa))
         return 1;
-    setSessionField(journal, "podgrupa_kn", podgrupa);
+    journal.shellPart().setSessionValue("podgrupa_kn", podgrupa);
     if (!journal.locateVoucher(nalog))
         return 2;
     data::Query& q = journal.Qmaxgkred;

@@ -91,6 +91,9 @@ public:
     // stands in: its session record as it stands, the live server and
     // the view-only flag, with the operator's rights read afresh.
     data::Session writingSession();
+    // A value of the session record (Qcomp), posted at once when it
+    // differs; nothing when the record refuses the edit.
+    void setSessionValue(const char* field, const QVariant& value);
     // The rule of the workstation's own bookkeeping rows (its session record
     // in comp, a refused connection in natrapnik, the tenant's chart group
     // of a year it is the first to pick): no right, beyond any

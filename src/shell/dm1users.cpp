@@ -3,6 +3,7 @@
 #include "shell/dm1shell.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "shell/password.h"
 
@@ -154,6 +155,13 @@ data::WriteRule Dm1Shell::bookkeepingRule()
     data::Session s = writingSession();
     s.liveServer = true;
     return data::WriteRule(s, data::Right::none(), data::WriteScope::Any);
+}
+
+void Dm1Shell::setSessionValue(const char* field, const QVariant& value)
+{
+    if (data::hasRows(Qcomp) && data::F(Qcomp, field)->value() == value)
+        return;
+    data::putPosted(Qcomp, field, value);
 }
 
 OperatorRights Dm1Shell::actingRights()
