@@ -102,14 +102,11 @@ Tf_barcode::Tf_barcode(shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Go
 
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&DMbar);
-    const char* const columns[][3] = {{"barcode", "Баркод", "130"},      {"itemno", "Код", "80"},
-                                      {"icolor", "Color", "45"},         {"isize", "Size", "50"},
-                                      {"serialno", "Сериски број", "110"}, {"klasa", "Класа", "45"},
-                                      {"kolicina", "Количина", "70"},    {"opisitem", "Име на артиклот", "170"}};
-    for (const auto& c : columns)
-        DBGrid1->addColumn(QLatin1String(c[0]), QString::fromUtf8(c[1]), QByteArray(c[2]).toInt());
-    DBGrid1->column(6).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid1->column(7).setReadOnly(true);
+    DBGrid1->addColumns({{"barcode", "Баркод", 130},      {"itemno", "Код", 80},
+                         {"icolor", "Color", 45},         {"isize", "Size", 50},
+                         {"serialno", "Сериски број", 110}, {"klasa", "Класа", 45},
+                         {"kolicina", "Количина", 70, false, "#,##0.00"},
+                         {"opisitem", "Име на артиклот", 170, true}});
     // A code that stands for no item is marked.
     DBGrid1->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
         if (col == 0 && DBGrid1->valueAt(row, QStringLiteral("itemno")).toString().isEmpty())

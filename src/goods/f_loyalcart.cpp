@@ -43,12 +43,6 @@ QString prevedi(const QString& text)
     return text;
 }
 
-void addColumns(ui::DBGrid* grid, std::initializer_list<std::tuple<const char*, const char*, int>> columns)
-{
-    for (const auto& [field, title, width] : columns)
-        grid->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
-}
-
 } // namespace
 
 Tf_loyalcart::Tf_loyalcart(shell::Dm1Shell& shell, Dm6Cards& cards, QWidget* parent)
@@ -66,19 +60,17 @@ Tf_loyalcart::Tf_loyalcart(shell::Dm1Shell& shell, Dm6Cards& cards, QWidget* par
 
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&m_cards.DQkart_broja1);
-    addColumns(DBGrid2, {{"broj_kart", "Broj", 50},
+    DBGrid2->addColumns({{"broj_kart", "Broj", 50},
                          {"barkod", "Бар код", 110},
                          {"izdadena", "Издадена", 75},
                          {"vaznost", "Важност", 75},
-                         {"promet", "Промет", 70},
-                         {"vazecka", "Акт", 35},
+                         {"promet", "Промет", 70, true, "#,##0"},
+                         {"vazecka", "Акт", 35, true},
                          {"kupuvac", "Име и презиме на купувачот", 180},
                          {"adresa", "Адреса", 150},
                          {"mesto", "Место", 100},
                          {"tel", "Телефон", 90},
                          {"mail", "e-mail", 140}});
-    DBGrid2->column(4).setFormat(QStringLiteral("#,##0")).setReadOnly(true);
-    DBGrid2->column(5).setReadOnly(true);
     DBGrid2->setImageList({style()->standardIcon(QStyle::SP_DialogCancelButton),
                            style()->standardIcon(QStyle::SP_DialogApplyButton)});
     DBGrid2->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
@@ -109,7 +101,7 @@ Tf_loyalcart::Tf_loyalcart(shell::Dm1Shell& shell, Dm6Cards& cards, QWidget* par
 
     DBGrid7 = create<ui::DBGrid>("DBGrid7");
     DBGrid7->setDataSource(&m_cards.DQkart_poime);
-    addColumns(DBGrid7, {{"vid_kart", "Вид", 45},
+    DBGrid7->addColumns({{"vid_kart", "Вид", 45},
                          {"broj_kart", "Број", 50},
                          {"barkod", "Баркод", 110},
                          {"izdadena", "Издад.", 75},
@@ -147,21 +139,19 @@ Tf_loyalcart::Tf_loyalcart(shell::Dm1Shell& shell, Dm6Cards& cards, QWidget* par
     ui::onClick(Button5, [this] { Button5Click(); });
     DBGrid4 = create<ui::DBGrid>("DBGrid4");
     DBGrid4->setDataSource(&m_cards.DQlc_an1);
-    addColumns(DBGrid4, {{"broj_kart", "Картичка", 55},
+    DBGrid4->addColumns({{"broj_kart", "Картичка", 55},
                          {"barkod", "Бар код", 110},
                          {"kupuvac", "Купувач", 170},
-                         {"realizacija", "Реализација", 90},
-                         {"popust", "Попуст", 80},
+                         {"realizacija", "Реализација", 90, false, "#,##0.00"},
+                         {"popust", "Попуст", 80, false, "#,##0.00"},
                          {"mesto", "Место", 100},
                          {"adresa", "Адреса", 140},
                          {"tel", "Телефон", 90},
                          {"mail", "Маил", 130}});
-    DBGrid4->column(3).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid4->column(4).setFormat(QStringLiteral("#,##0.00"));
     DBGrid4->setReadOnly(true);
     DBGrid5 = create<ui::DBGrid>("DBGrid5");
     DBGrid5->setDataSource(&m_cards.DQlc_an2);
-    addColumns(DBGrid5, {{"data", "Дата", 75},
+    DBGrid5->addColumns({{"data", "Дата", 75},
                          {"mag", "Прод", 45},
                          {"smena", "см.", 30},
                          {"pblok", "Блок", 50},
@@ -170,12 +160,10 @@ Tf_loyalcart::Tf_loyalcart(shell::Dm1Shell& shell, Dm6Cards& cards, QWidget* par
                          {"icolor", "Боја", 40},
                          {"isize", "Вел", 40},
                          {"opis_item", "Опис артикал", 180},
-                         {"cena3", "Цена", 70},
+                         {"cena3", "Цена", 70, false, "#,##0.00"},
                          {"kol0", "Кол.", 55},
-                         {"iznos3", "Платил", 75},
-                         {"popust", "Попуст", 70}});
-    for (int c : {9, 11, 12})
-        DBGrid5->column(c).setFormat(QStringLiteral("#,##0.00"));
+                         {"iznos3", "Платил", 75, false, "#,##0.00"},
+                         {"popust", "Попуст", 70, false, "#,##0.00"}});
     DBGrid5->setReadOnly(true);
     Label10 = create<QLabel>("Label10", QStringLiteral("0"));
     Label11 = create<QLabel>("Label11", QStringLiteral("0"));
@@ -183,7 +171,7 @@ Tf_loyalcart::Tf_loyalcart(shell::Dm1Shell& shell, Dm6Cards& cards, QWidget* par
     // ---- kinds
     DBGrid6 = create<ui::DBGrid>("DBGrid6");
     DBGrid6->setDataSource(&m_cards.DQkarticka_vid);
-    addColumns(DBGrid6, {{"red", "Ред", 40},
+    DBGrid6->addColumns({{"red", "Ред", 40},
                          {"vid_kart", "Вид", 60},
                          {"opis_kart", "Опис", 200},
                          {"popust", "Попуст", 60},

@@ -58,16 +58,20 @@ Tf_mag::Tf_mag(Dm1Goods& goods, shell::Dm1Clients& clients, QWidget* parent)
 
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&m_goods.DQmag_dok);
-    DBGrid2->addColumn(QStringLiteral("dok"), QStringLiteral("Док."), 45);
-    DBGrid2->addColumn(QStringLiteral("dok_opis"), QStringLiteral("Опис"), 150).setReadOnly(true);
-    const char* flags[][2] = {{"f1", "Цена/износ без ддв"}, {"f2", "рабат %"}, {"f3", "ддв %"},
-                              {"f4", "Цена/износ со ддв"},  {"f5", "Малопродажна цена"}, {"f6", "Стара цена"},
-                              {"f7", "Магацин 2"},           {"f_lon", "FA,order,тендер"}, {"f_firma", "Фирма"},
-                              {"f10", "Асист. набавна продажна цена"}};
-    for (const auto& f : flags)
-        DBGrid2->addColumn(QLatin1String(f[0]), QString::fromUtf8(f[1]), 55);
-    DBGrid2->addColumn(QStringLiteral("vidkn"), QStringLiteral("Вид книжење"), 70);
-    DBGrid2->addColumn(QStringLiteral("grnal"), QStringLiteral("Гр.нал."), 45);
+    DBGrid2->addColumns({{"dok", "Док.", 45},
+                         {"dok_opis", "Опис", 150, true},
+                         {"f1", "Цена/износ без ддв", 55},
+                         {"f2", "рабат %", 55},
+                         {"f3", "ддв %", 55},
+                         {"f4", "Цена/износ со ддв", 55},
+                         {"f5", "Малопродажна цена", 55},
+                         {"f6", "Стара цена", 55},
+                         {"f7", "Магацин 2", 55},
+                         {"f_lon", "FA,order,тендер", 55},
+                         {"f_firma", "Фирма", 55},
+                         {"f10", "Асист. набавна продажна цена", 55},
+                         {"vidkn", "Вид книжење", 70},
+                         {"grnal", "Гр.нал.", 45}});
     DBGrid2->onCellClick = [this](int) { DBGrid2CellClick(); };
 
     DBGrid3 = create<ui::DBGrid>("DBGrid3");

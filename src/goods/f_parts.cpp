@@ -39,6 +39,12 @@ void pickList(ui::DBGrid* grid, std::function<void()> pick)
 constexpr int GroupStrip = 44, GroupLong = 565;
 constexpr int ItemListShort = 304, ItemListLong = 517;
 
+// The lists of items that share an OEM number.
+const ui::ColumnSpec kOemColumns[] = {{"itemno", "Артикал", 70},       {"opis_item", "Име на артклот", 220},
+                                      {"grupa_opis", "Група", 120},    {"vozilo", "Се вградува во", 120},
+                                      {"fir_ime", "Производител", 140}, {"cena1", "Цена", 70},
+                                      {"kolicina", "Залиха", 60}};
+
 } // namespace
 
 Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger, Dm1Goods& goods,
@@ -92,24 +98,16 @@ Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
 
     DBGrid3 = create<ui::DBGrid>("DBGrid3");
     DBGrid3->setDataSource(&m_items.DQnajpart);
-    const char* const wordColumns[][3] = {
-        {"itemno", "Шифра", "70"},         {"opis_item", "Име на артиклот", "220"}, {"em", "ем", "35"},
-        {"ddvt", "ддв", "35"},             {"grp", "Група", "45"},                {"grupa_opis", "Име на групата", "120"},
-        {"cena1", "Цена", "70"},           {"popust", "popust", "45"},            {"brend", "Бренд", "60"},
-        {"vozilo", "Пасува во", "120"},    {"proizvoditel", "Производител", "140"}};
-    for (const auto& c : wordColumns)
-        DBGrid3->addColumn(QLatin1String(c[0]), QString::fromUtf8(c[1]), QByteArray(c[2]).toInt());
-    DBGrid3->column(6).setFormat(QStringLiteral("#,##0.00"));
+    DBGrid3->addColumns({
+        {"itemno", "Шифра", 70},         {"opis_item", "Име на артиклот", 220}, {"em", "ем", 35},
+        {"ddvt", "ддв", 35},             {"grp", "Група", 45},                {"grupa_opis", "Име на групата", 120},
+        {"cena1", "Цена", 70, false, "#,##0.00"}, {"popust", "popust", 45}, {"brend", "Бренд", 60},
+        {"vozilo", "Пасува во", 120},    {"proizvoditel", "Производител", 140}});
     pickList(DBGrid3, [this] { DBGrid3CellClick(); });
 
     DBGrid4 = create<ui::DBGrid>("DBGrid4");
     DBGrid4->setDataSource(&m_items.DQoemdrugi);
-    const char* const oemColumns[][3] = {{"itemno", "Артикал", "70"},       {"opis_item", "Име на артклот", "220"},
-                                         {"grupa_opis", "Група", "120"},    {"vozilo", "Се вградува во", "120"},
-                                         {"fir_ime", "Производител", "140"}, {"cena1", "Цена", "70"},
-                                         {"kolicina", "Залиха", "60"}};
-    for (const auto& c : oemColumns)
-        DBGrid4->addColumn(QLatin1String(c[0]), QString::fromUtf8(c[1]), QByteArray(c[2]).toInt());
+    DBGrid4->addColumns(kOemColumns);
     pickList(DBGrid4, [this] { DBGrid4CellClick(); });
 
     DBGrid5 = create<ui::DBGrid>("DBGrid5");
@@ -216,13 +214,10 @@ Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
 
     DBGrid10 = create<ui::DBGrid>("DBGrid10");
     DBGrid10->setDataSource(&m_items.DQsupply);
-    const char* const supplyColumns[][3] = {{"firma", "Код", "50"},      {"fir_ime", "Добавувач", "180"},
-                                            {"fcode", "Код на добавувачот", "100"}, {"cena1", "Цена ден", "70"},
-                                            {"cena2", "Цена дев.", "70"}, {"pe", "Пакув.", "50"},
-                                            {"note", "Забелешка", "120"}, {"red", "ред", "35"}};
-    for (const auto& c : supplyColumns)
-        DBGrid10->addColumn(QLatin1String(c[0]), QString::fromUtf8(c[1]), QByteArray(c[2]).toInt());
-    DBGrid10->column(1).setReadOnly(true);
+    DBGrid10->addColumns({{"firma", "Код", 50},      {"fir_ime", "Добавувач", 180, true},
+                          {"fcode", "Код на добавувачот", 100}, {"cena1", "Цена ден", 70},
+                          {"cena2", "Цена дев.", 70}, {"pe", "Пакув.", 50},
+                          {"note", "Забелешка", 120}, {"red", "ред", 35}});
 
     DBGrid11 = create<ui::DBGrid>("DBGrid11");
     DBGrid11->setDataSource(&m_items.DQpartLast);
@@ -830,12 +825,7 @@ void Tf_parts::buildTools(ui::Box& box)
 
     DBGrid15 = create<ui::DBGrid>("DBGrid15");
     DBGrid15->setDataSource(&tools.DQoemdrugi);
-    const char* const oemColumns[][3] = {{"itemno", "Артикал", "70"},       {"opis_item", "Име на артклот", "220"},
-                                         {"grupa_opis", "Група", "120"},    {"vozilo", "Се вградува во", "120"},
-                                         {"fir_ime", "Производител", "140"}, {"cena1", "Цена", "70"},
-                                         {"kolicina", "Залиха", "60"}};
-    for (const auto& c : oemColumns)
-        DBGrid15->addColumn(QLatin1String(c[0]), QString::fromUtf8(c[1]), QByteArray(c[2]).toInt());
+    DBGrid15->addColumns(kOemColumns);
     pickList(DBGrid15, [this] { DBGrid15CellClick(); });
     DBGrid15->setVisible(false);
     box.add(DBGrid15);

@@ -144,12 +144,9 @@ void OtherFinanceTab::buildPartner(QWidget* page)
     DBGrid39 = create<ui::DBGrid>("DBGrid39");
     DBGrid39->setDataSource(&m_finance.DQfinkart);
     DBGrid39->setReadOnly(true);
-    for (auto [field, title, width] :
-         {std::tuple{"data", "Дата", 75}, {"dok", "Док.", 45}, {"broj", "Број", 50}, {"mag", "Маг.", 40},
-          {"dval", "Вал.", 40}, {"opis", "Опис", 200}, {"dolguva_f", "Должи", 90}, {"pobaruva_f", "Побарува", 90}})
-        DBGrid39->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
-    for (int c : {6, 7})
-        DBGrid39->column(c).setFormat(QStringLiteral("#,##0.00"));
+    DBGrid39->addColumns({{"data", "Дата", 75}, {"dok", "Док.", 45}, {"broj", "Број", 50}, {"mag", "Маг.", 40},
+                          {"dval", "Вал.", 40}, {"opis", "Опис", 200}, {"dolguva_f", "Должи", 90, false, "#,##0.00"},
+                          {"pobaruva_f", "Побарува", 90, false, "#,##0.00"}});
     DBGrid39->onDblClick = [this] { DBGrid39DblClick(); };
     // Rows without amounts in blue, negative amounts in red.
     DBGrid39->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
@@ -191,11 +188,8 @@ void OtherFinanceTab::buildPartner(QWidget* page)
     DBGrid40 = create<ui::DBGrid>("DBGrid40");
     DBGrid40->setDataSource(&m_openitems.DMisp3);
     DBGrid40->setReadOnly(true);
-    for (auto [field, title, width] : {std::tuple{"firma", "Фирма", 50}, {"imefirma", "Назив", 220},
-                                       {"mestofirma", "Место", 110}, {"fir_tel1", "Телефон", 100},
-                                       {"iznosfak", "Салдо", 100}})
-        DBGrid40->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
-    DBGrid40->column(4).setFormat(QStringLiteral("#,##0"));
+    DBGrid40->addColumns({{"firma", "Фирма", 50}, {"imefirma", "Назив", 220}, {"mestofirma", "Место", 110},
+                          {"fir_tel1", "Телефон", 100}, {"iznosfak", "Салдо", 100, false, "#,##0"}});
     DBGrid40->onCellClick = [this](int) { DBGrid40CellClick(); };
     DBGrid40->onTitleClick = [this](int) { DBGrid40->setVisible(false); };
     DBGrid40->setVisible(false);
@@ -246,14 +240,17 @@ void OtherFinanceTab::buildDirect(QWidget* page)
     // Columns 1 and 6..9 follow the kind's view (vidlivost7).
     DBGrid47 = create<ui::DBGrid>("DBGrid47");
     DBGrid47->setDataSource(&m_findok.DQfin2);
-    for (auto [field, title, width] :
-         {std::tuple{"firma", "Фирма", 50}, {"dval", "Вал.", 40}, {"ECD", "Барај", 90}, {"fir_ime", "Назив", 180},
-          {"opis", "Опис", 180}, {"dolguva_f", "Должи", 90}, {"vkup1", "Вкупно 18%", 90}, {"osn1", "Основа 18%", 90},
-          {"vkup2", "Вкупно 5%", 90}, {"osn2", "Основа 5%", 90}, {"pobaruva_f", "Побарува", 90}})
-        DBGrid47->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
-    for (int c : {5, 6, 7, 8, 9, 10})
-        DBGrid47->column(c).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid47->column(3).setReadOnly(true);
+    DBGrid47->addColumns({{"firma", "Фирма", 50},
+                          {"dval", "Вал.", 40},
+                          {"ECD", "Барај", 90},
+                          {"fir_ime", "Назив", 180, true},
+                          {"opis", "Опис", 180},
+                          {"dolguva_f", "Должи", 90, false, "#,##0.00"},
+                          {"vkup1", "Вкупно 18%", 90, false, "#,##0.00"},
+                          {"osn1", "Основа 18%", 90, false, "#,##0.00"},
+                          {"vkup2", "Вкупно 5%", 90, false, "#,##0.00"},
+                          {"osn2", "Основа 5%", 90, false, "#,##0.00"},
+                          {"pobaruva_f", "Побарува", 90, false, "#,##0.00"}});
     DBGrid47->onCellClick = [this](int) { DBGrid47CellClick(); };
     DBGrid47->onColExit = [this] { DBGrid47ColExit(); };
 
@@ -290,14 +287,19 @@ void OtherFinanceTab::buildMaterials(QWidget* page)
     DBGrid51 = create<ui::DBGrid>("DBGrid51");
     DBGrid51->setDataSource(&m_goods.DQmat_vi);
     DBGrid51->setReadOnly(true);
-    for (auto [field, title, width] :
-         {std::tuple{"data", "Дата", 75}, {"dok_opis", "Документ", 100}, {"broj", "Број", 45}, {"faktura", "Фактура", 90},
-          {"itemno", "Артикал", 80}, {"opis3", "Опис", 200}, {"em", "ЕМ", 35}, {"kol0", "Количина", 70},
-          {"cena01", "Цена без ддв", 80}, {"iznos01", "Изн.без ддв", 85}, {"cena02", "Цена со ддв", 80},
-          {"iznos02", "Изн.со ддв", 85}, {"mag", "Маг.", 40}})
-        DBGrid51->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
-    for (int c : {7, 8, 9, 10, 11})
-        DBGrid51->column(c).setFormat(QStringLiteral("#,##0.00"));
+    DBGrid51->addColumns({{"data", "Дата", 75},
+                          {"dok_opis", "Документ", 100},
+                          {"broj", "Број", 45},
+                          {"faktura", "Фактура", 90},
+                          {"itemno", "Артикал", 80},
+                          {"opis3", "Опис", 200},
+                          {"em", "ЕМ", 35},
+                          {"kol0", "Количина", 70, false, "#,##0.00"},
+                          {"cena01", "Цена без ддв", 80, false, "#,##0.00"},
+                          {"iznos01", "Изн.без ддв", 85, false, "#,##0.00"},
+                          {"cena02", "Цена со ддв", 80, false, "#,##0.00"},
+                          {"iznos02", "Изн.со ддв", 85, false, "#,##0.00"},
+                          {"mag", "Маг.", 40}});
     DBGrid51->onDblClick = [this] {
         const data::Dataset& q = m_goods.Qmat_vi;
         if (q.isActive() && !q.isEmpty())

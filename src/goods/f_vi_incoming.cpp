@@ -48,15 +48,9 @@ constexpr int kTenderTab = 12;
 // A line whose stored values miss their rules in more places is drawn on yellow.
 constexpr int kMismatchShown = 5;
 
-struct LineColumn {
-    const char* field;
-    const char* title;
-    int width;
-};
-
 // The lines grid's columns; the line rules read the selected column by
 // these indices.
-const LineColumn kLineColumns[32] = {
+const ui::ColumnSpec kLineColumns[32] = {
     {"baraj", "Барај", 70},           {"itemno", "Артикал", 90},       {"opis_item", "Опис", 220},
     {"opis", "Дополнителен опис", 160}, {"pack_num", "Пакување", 60}, {"lot", "Лот / ECD", 80},
     {"icolor", "Боја", 40},           {"opis_color", "Опис на боја", 80}, {"isize", "Величина", 50},
@@ -97,13 +91,12 @@ void Tf_vi::buildIncoming()
     DBGrid5 = create<ui::DBGrid>("DBGrid5");
     DBGrid5->setDataSource(&m_goods.DQList_vl);
     DBGrid5->setReadOnly(true);
-    for (auto [field, title, width] : {std::tuple{"broj", "Број", 50}, {"data", "Дата", 75}, {"nalog", "Налог", 70},
-                                       {"firma", "Фирма", 50}, {"fir_ime", "Добавувач", 130},
-                                       {"faktura", "Фактура", 110}, {"dolguva_m1", "Наб. вредност", 90},
-                                       {"pobaruva_f", "Побарува", 90}, {"orderno", "Р. налог", 70},
-                                       {"arhivskibroj", "Арх.", 45}, {"NPLT", "ПЛТ", 45},
-                                       {"datafak", "Дати на фактури", 100}, {"user_id", "Опер.", 45}})
-        DBGrid5->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
+    DBGrid5->addColumns({{"broj", "Број", 50}, {"data", "Дата", 75}, {"nalog", "Налог", 70},
+                         {"firma", "Фирма", 50}, {"fir_ime", "Добавувач", 130},
+                         {"faktura", "Фактура", 110}, {"dolguva_m1", "Наб. вредност", 90},
+                         {"pobaruva_f", "Побарува", 90}, {"orderno", "Р. налог", 70},
+                         {"arhivskibroj", "Арх.", 45}, {"NPLT", "ПЛТ", 45},
+                         {"datafak", "Дати на фактури", 100}, {"user_id", "Опер.", 45}});
     DBGrid5->onCellClick = [this](int) {
         DBGrid5->hide();
         if (m_goods.QList_vl.isActive() && !m_goods.QList_vl.isEmpty())
@@ -121,10 +114,8 @@ void Tf_vi::buildIncoming()
     DBGrid4->setParent(TabSheet2);
     DBGrid4->setDataSource(&m_goods.DQnajdok);
     DBGrid4->setReadOnly(true);
-    for (auto [field, title, width] : {std::tuple{"broj", "Број", 50}, {"data", "Дата", 75}, {"nalog", "Налог", 70},
-                                       {"fir_ime", "Фирма", 180}, {"faktura", "Фактура", 110},
-                                       {"orderno", "Р. налог", 80}, {"pobaruva_f", "Побарува", 90}})
-        DBGrid4->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
+    DBGrid4->addColumns({{"broj", "Број", 50}, {"data", "Дата", 75}, {"nalog", "Налог", 70}, {"fir_ime", "Фирма", 180},
+                         {"faktura", "Фактура", 110}, {"orderno", "Р. налог", 80}, {"pobaruva_f", "Побарува", 90}});
     DBGrid4->onCellClick = [this](int) { DBGrid4CellClick(); };
     DBGrid4->onTitleClick = [this](int) { DBGrid4->hide(); };
     DBGrid4->hide();
@@ -184,8 +175,7 @@ void Tf_vi::buildIncoming()
     // The lines.
     DBGrid6 = create<ui::DBGrid>("DBGrid6");
     DBGrid6->setDataSource(&m_goods.DQvlez2);
-    for (const LineColumn& c : kLineColumns)
-        DBGrid6->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title), c.width);
+    DBGrid6->addColumns(kLineColumns);
     for (int never : {6, 7, 8, 23})
         DBGrid6->column(never).setVisible(false);
     DBGrid6->columnsChanged();
@@ -312,13 +302,12 @@ void Tf_vi::buildIncoming()
     DBGrid73->setParent(TabSheet2);
     DBGrid73->setDataSource(&m_goods.DQmat_vi);
     DBGrid73->setReadOnly(true);
-    for (auto [field, title, width] :
-         {std::tuple{"broj", "Број", 45}, {"data", "Дата", 75}, {"faktura", "Фактура", 90},
-          {"pobaruva_f", "Побарува", 80}, {"dolguva_f", "Должи", 70}, {"dok_opis", "Документ", 100},
-          {"itemno", "Артикал", 80}, {"opis_item", "Опис", 160}, {"em", "ЕМ", 35}, {"kol0", "Количина", 60},
-          {"cena01", "Цена без ддв", 75}, {"iznos01", "Изн.без ддв", 80}, {"cena02", "Цена со ддв", 75},
-          {"iznos02", "Изн.со ддв", 80}, {"mag", "Маг.", 40}, {"opis", "Опис", 100}})
-        DBGrid73->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
+    DBGrid73->addColumns({{"broj", "Број", 45}, {"data", "Дата", 75}, {"faktura", "Фактура", 90},
+                          {"pobaruva_f", "Побарува", 80}, {"dolguva_f", "Должи", 70}, {"dok_opis", "Документ", 100},
+                          {"itemno", "Артикал", 80}, {"opis_item", "Опис", 160}, {"em", "ЕМ", 35},
+                          {"kol0", "Количина", 60}, {"cena01", "Цена без ддв", 75}, {"iznos01", "Изн.без ддв", 80},
+                          {"cena02", "Цена со ддв", 75}, {"iznos02", "Изн.со ддв", 80}, {"mag", "Маг.", 40},
+                          {"opis", "Опис", 100}});
     DBGrid73->onCellClick = [this](int) { DBGrid73CellClick(); };
     DBGrid73->onTitleClick = [this](int) { DBGrid73->hide(); };
     DBGrid73->hide();

@@ -19,11 +19,8 @@ namespace kovra::goods {
 
 namespace {
 
-void amountColumns(ui::DBGrid* grid, std::initializer_list<std::pair<const char*, const char*>> columns)
-{
-    for (const auto& [field, title] : columns)
-        grid->addColumn(QLatin1String(field), QString::fromUtf8(title), 90).setFormat(QStringLiteral("#,##0.00"));
-}
+// The comparison's amount columns all read the same way.
+ui::ColumnSpec amount(const char* field, const char* title) { return {field, title, 90, false, "#,##0.00"}; }
 
 using data::text;
 
@@ -46,9 +43,9 @@ void Tf_vi::buildMatFin()
     DBGrid33->onCellClick = [this](int) { DBGrid33CellClick(); };
 
     DBGrid34 = grid("DBGrid34", &m_matfin.DQMftemp2);
-    DBGrid34->addColumn(QStringLiteral("faktura120"), QStringLiteral("Налог"), 70);
-    amountColumns(DBGrid34, {{"dolzi120", "мат_Влез"}, {"poba120", "мат_Излез"}, {"dolzi220", "фин_Долг."},
-                             {"poba220", "фин_Побар."}, {"d_razlika", "М-Ф должи"}, {"p_razlika", "М-Ф побар."}});
+    DBGrid34->addColumns({{"faktura120", "Налог", 70}, amount("dolzi120", "мат_Влез"), amount("poba120", "мат_Излез"),
+                          amount("dolzi220", "фин_Долг."), amount("poba220", "фин_Побар."),
+                          amount("d_razlika", "М-Ф должи"), amount("p_razlika", "М-Ф побар.")});
     DBGrid34->onCellClick = [this](int) { DBGrid34CellClick(); };
     DBGrid34->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
         if (col >= 5 && DBGrid34->valueAt(row, col == 5 ? QStringLiteral("d_razlika") : QStringLiteral("p_razlika"))
@@ -57,27 +54,25 @@ void Tf_vi::buildMatFin()
     };
 
     DBGrid38 = grid("DBGrid38", &m_matfin.DQMftemp3);
-    amountColumns(DBGrid38, {{"dolzi120", "мат_Влез"}, {"poba120", "мат_Излез"}, {"dolzi220", "фин_Долг."},
-                             {"poba220", "фин_Побар."}, {"d_razlika", "М-Ф должи"}, {"p_razlika", "М-Ф побар."},
-                             {"s_mat", "Салдо мат."}, {"s_fin", "Салдо фин."}});
+    DBGrid38->addColumns({amount("dolzi120", "мат_Влез"), amount("poba120", "мат_Излез"),
+                          amount("dolzi220", "фин_Долг."), amount("poba220", "фин_Побар."),
+                          amount("d_razlika", "М-Ф должи"), amount("p_razlika", "М-Ф побар."),
+                          amount("s_mat", "Салдо мат."), amount("s_fin", "Салдо фин.")});
     DBGrid38->setMaximumHeight(52);
 
     DBGrid35 = grid("DBGrid35", &m_matfin.DQMftemp4);
-    DBGrid35->addColumn(QStringLiteral("data1"), QStringLiteral("Дата"), 75);
-    amountColumns(DBGrid35, {{"dolzi120", "мат_Влез"}, {"poba120", "мат_Излез"}, {"dolzi220", "фин_Долг."},
-                             {"poba220", "фин_Побар."}, {"d_razlika", "М-Ф должи"}, {"p_razlika", "М-Ф побар."}});
+    DBGrid35->addColumns({{"data1", "Дата", 75}, amount("dolzi120", "мат_Влез"), amount("poba120", "мат_Излез"),
+                          amount("dolzi220", "фин_Долг."), amount("poba220", "фин_Побар."),
+                          amount("d_razlika", "М-Ф должи"), amount("p_razlika", "М-Ф побар.")});
     DBGrid35->onCellClick = [this](int) { DBGrid35CellClick(); };
 
     DBGrid36 = grid("DBGrid36", &m_matfin.DQmagpoed);
-    DBGrid36->addColumn(QStringLiteral("dok"), QStringLiteral("Док."), 45);
-    DBGrid36->addColumn(QStringLiteral("broj"), QStringLiteral("Број"), 50);
-    DBGrid36->addColumn(QStringLiteral("dok_opis"), QStringLiteral("Опис"), 130);
-    amountColumns(DBGrid36, {{"vlez", "Влез"}, {"izlez", "Излез"}});
+    DBGrid36->addColumns({{"dok", "Док.", 45}, {"broj", "Број", 50}, {"dok_opis", "Опис", 130}, amount("vlez", "Влез"),
+                          amount("izlez", "Излез")});
     DBGrid36->onDblClick = [this] { DBGrid36DblClick(); };
 
     DBGrid37 = grid("DBGrid37", &m_matfin.DQfinpoed);
-    DBGrid37->addColumn(QStringLiteral("opis"), QStringLiteral("Опис"), 200);
-    amountColumns(DBGrid37, {{"dolguva", "Долгува"}, {"pobaruva", "Побарува"}});
+    DBGrid37->addColumns({{"opis", "Опис", 200}, amount("dolguva", "Долгува"), amount("pobaruva", "Побарува")});
 
     Button112 = create<QPushButton>("Button112", QStringLiteral("Материјални документи"));
     ui::onClick(Button112, [this] { Button112Click(); });

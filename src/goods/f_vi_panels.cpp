@@ -42,10 +42,9 @@ QLabel* clickLabel(QWidget* parent, const QString& caption, const QString& hint,
     return l;
 }
 
-void columns(ui::DBGrid* g, std::initializer_list<std::tuple<const char*, const char*, int>> list)
+void columns(ui::DBGrid* g, std::initializer_list<ui::ColumnSpec> list)
 {
-    for (auto [field, title, width] : list)
-        g->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
+    g->addColumns(list);
     g->setReadOnly(true);
 }
 

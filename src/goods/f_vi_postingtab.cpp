@@ -97,15 +97,16 @@ void Tf_vi::buildPostingTab()
     DBGrid20->onDblClick = [this] { DBGrid20DblClick(); };
 
     DBGrid21 = postingGrid(this, "DBGrid21", &m_goods.DQknizdok2);
-    DBGrid21->addColumn(QStringLiteral("broj"), QStringLiteral("Број"), 50);
-    DBGrid21->addColumn(QStringLiteral("data"), QStringLiteral("Дата"), 75);
-    DBGrid21->addColumn(QStringLiteral("faktura"), QStringLiteral("Фактура"), 95);
-    DBGrid21->addColumn(QStringLiteral("fir_ime"), QStringLiteral("Фирма"), 110);
-    DBGrid21->addColumn(QStringLiteral("mag2"), QStringLiteral("Маг.2"), 40);
-    for (auto [field, title] : {std::pair{"dolguva_m1", "Долг. маг."}, std::pair{"pobaruva_m1", "Побар. маг."},
-                                std::pair{"dolguva_f", "Долг. фин."}, std::pair{"pobaruva_f", "Побар. фин."}})
-        DBGrid21->addColumn(QLatin1String(field), QString::fromUtf8(title), 85).setFormat(QStringLiteral("#,##0.00"));
-    DBGrid21->addColumn(QStringLiteral("nalog"), QStringLiteral("Налог"), 70);
+    DBGrid21->addColumns({{"broj", "Број", 50},
+                          {"data", "Дата", 75},
+                          {"faktura", "Фактура", 95},
+                          {"fir_ime", "Фирма", 110},
+                          {"mag2", "Маг.2", 40},
+                          {"dolguva_m1", "Долг. маг.", 85, false, "#,##0.00"},
+                          {"pobaruva_m1", "Побар. маг.", 85, false, "#,##0.00"},
+                          {"dolguva_f", "Долг. фин.", 85, false, "#,##0.00"},
+                          {"pobaruva_f", "Побар. фин.", 85, false, "#,##0.00"},
+                          {"nalog", "Налог", 70}});
     DBGrid21->onCellClick = [this](int) { DBGrid21CellClick(); };
     DBGrid21->onDblClick = [this] { DBGrid21DblClick(); };
     DBGrid21->onDrawCell = [this](int row, int col, ui::CellStyle& s) {

@@ -16,7 +16,6 @@
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <tuple>
 
 namespace kovra::goods {
 
@@ -97,10 +96,8 @@ void Tf_vi::buildSerials()
     ui::Box serialTop = itemCaption(serials, "Сериски броеви за");
     DBGrid41 = create<ui::DBGrid>("DBGrid41");
     DBGrid41->setDataSource(&m_goods.DQvlezSB);
-    for (auto [name, title, width] : {std::tuple{"sbroj", "Сериски број", 160}, {"kolvl", "Количина", 70},
-                                      {"klasa", "Класа", 50}, {"garancija", "Гаранција", 70},
-                                      {"note", "Забелешка", 200}})
-        DBGrid41->addColumn(QLatin1String(name), QString::fromUtf8(title), width);
+    DBGrid41->addColumns({{"sbroj", "Сериски број", 160}, {"kolvl", "Количина", 70}, {"klasa", "Класа", 50},
+                          {"garancija", "Гаранција", 70}, {"note", "Забелешка", 200}});
     DBGrid41->onEnter = [this] { DBGrid41Enter(); };
     DBGrid41->onExit = [this] { DBGrid41Exit(); };
     auto* kolSb = create<Clickable<ui::DBText>>("DBText88");
@@ -135,12 +132,11 @@ void Tf_vi::buildSerials()
     DBGrid59 = create<ui::DBGrid>("DBGrid59");
     DBGrid59->setParent(TabSheet2);
     DBGrid59->setReadOnly(true);
-    for (auto [name, title, width] :
-         {std::tuple{"dok", "Док.", 45}, {"data", "Дата", 75}, {"broj", "Број", 50}, {"mag", "Маг.", 40},
-          {"mag2", "Маг.2", 40}, {"fir_ime", "Партнер", 150}, {"itemno", "Артикал", 80}, {"sbroj", "Сериски број", 120},
-          {"sbv", "Вл.", 30}, {"sbi", "Изл.", 30}, {"kolvl", "Кол. вл.", 50}, {"koliz", "Кол. изл.", 50},
-          {"garancija", "Гаранција", 60}, {"note", "Забелешка", 120}})
-        DBGrid59->addColumn(QLatin1String(name), QString::fromUtf8(title), width);
+    DBGrid59->addColumns({{"dok", "Док.", 45}, {"data", "Дата", 75}, {"broj", "Број", 50}, {"mag", "Маг.", 40},
+                          {"mag2", "Маг.2", 40}, {"fir_ime", "Партнер", 150}, {"itemno", "Артикал", 80},
+                          {"sbroj", "Сериски број", 120}, {"sbv", "Вл.", 30}, {"sbi", "Изл.", 30},
+                          {"kolvl", "Кол. вл.", 50}, {"koliz", "Кол. изл.", 50}, {"garancija", "Гаранција", 60},
+                          {"note", "Забелешка", 120}});
     DBGrid59->onDblClick = [this] {
         DBGrid59->hide();
         if (m_items)

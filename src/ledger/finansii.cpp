@@ -252,28 +252,20 @@ void Tf_finansii::setUpLinesGrid()
 {
     DBGrid3 = create<ui::DBGrid>("DBGrid3");
     DBGrid3->setDataSource(&m_dm->DQgkniga);
-    struct Col { const char* field; const char* title; int width; bool ro; const char* format; };
-    const Col cols[] = {
-        {"konto", "Конто", 58, false, ""},          {"konto_ime", "Име на контото", 160, true, ""},
-        {"baraj1", "Барај фирма", 64, false, ""},   {"firma", "Фирма", 50, false, ""},
-        {"fir_ime", "Име на фирма", 150, true, ""}, {"jgr", "Прг.", 32, false, ""},
-        {"jpgr", "ппрг", 32, false, ""},            {"data", "Дата", 80, false, "dd.MM.yyyy"},
-        {"dval", "Вал.", 36, false, ""},            {"mes", "м.ддв", 36, false, ""},
-        {"opis", "Опис на книжењето", 190, false, ""}, {"vvrska", "Затворање", 80, false, ""},
-        {"zabeleska", "Забелешка", 110, false, ""}, {"dolguva", "Долгува", 100, false, "#,##0.00"},
-        {"pobaruva", "Побарува", 100, false, "#,##0.00"}, {"kurs", "Курс", 60, false, "0.0000"},
-        {"svaluta", "dev", 40, false, ""},          {"doleur", "Долг. dev", 90, false, "#,##0.00"},
-        {"pobeur", "Побar. dev", 90, false, "#,##0.00"}, {"cozp", "озп", 48, false, ""},
-        {"edin", "Един.", 48, false, ""},
-    };
-    for (const Col& c : cols) {
-        ui::GridColumn& g = DBGrid3->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title), c.width);
-        g.setReadOnly(c.ro);
-        if (*c.format)
-            g.setFormat(QLatin1String(c.format));
-        if (QByteArray(c.format).startsWith('#') || QByteArray(c.format).startsWith('0'))
-            g.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    DBGrid3->addColumns({
+        {"konto", "Конто", 58},          {"konto_ime", "Име на контото", 160, true},
+        {"baraj1", "Барај фирма", 64},   {"firma", "Фирма", 50},
+        {"fir_ime", "Име на фирма", 150, true}, {"jgr", "Прг.", 32},
+        {"jpgr", "ппрг", 32},            {"data", "Дата", 80, false, "dd.MM.yyyy"},
+        {"dval", "Вал.", 36},            {"mes", "м.ддв", 36},
+        {"opis", "Опис на книжењето", 190}, {"vvrska", "Затворање", 80},
+        {"zabeleska", "Забелешка", 110}, {"dolguva", "Долгува", 100, false, "#,##0.00", right},
+        {"pobaruva", "Побарува", 100, false, "#,##0.00", right}, {"kurs", "Курс", 60, false, "0.0000", right},
+        {"svaluta", "dev", 40},          {"doleur", "Долг. dev", 90, false, "#,##0.00", right},
+        {"pobeur", "Побar. dev", 90, false, "#,##0.00", right}, {"cozp", "озп", 48},
+        {"edin", "Един.", 48},
+    });
     DBGrid3->onColExit = [this] { ui::guard([this] { DBGrid3ColExit(); }); };
     DBGrid3->onCellClick = [this](int) { ui::guard([this] { dbg3cellclick(); }); };
     DBGrid3->onEnter = [this] { ui::guard([this] { DBGrid3Enter(); }); };

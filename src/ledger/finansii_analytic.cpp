@@ -18,13 +18,6 @@ namespace {
 
 using data::text;
 
-struct GridColumnDef {
-    const char* field;
-    const char* title;
-    int width;
-    const char* format;
-};
-
 const char* const Denars = "#,##0";
 const char* const Currency = "#,##0.00";
 
@@ -38,20 +31,20 @@ void Tf_finansii::buildAnalyticControls(QWidget* strip)
     Button7->setToolTip(QStringLiteral("Кумулатив по аналитички конта + фирми "));
     CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral(" "));
 
-    const GridColumnDef amounts[] = {{"dolguva", "Долгува", 90, Denars},
-                                     {"pobaruva", "Побарува", 90, Denars},
-                                     {"saldo", "Салдо", 90, Denars}};
+    const ui::ColumnSpec amounts[] = {{"dolguva", "Долгува", 90, false, Denars},
+                                      {"pobaruva", "Побарува", 90, false, Denars},
+                                      {"saldo", "Салдо", 90, false, Denars}};
     auto currencyColumns = [](const char* code) {
-        return std::vector<GridColumnDef>{{"svaluta", code, 40, nullptr},
-                                          {"doleur", "Dolguva", 90, Currency},
-                                          {"pobeur", "Pobaruva", 90, Currency},
-                                          {"saldo2", "Saldo", 90, Currency}};
+        return std::vector<ui::ColumnSpec>{{"svaluta", code, 40},
+                                           {"doleur", "Dolguva", 90, false, Currency},
+                                           {"pobeur", "Pobaruva", 90, false, Currency},
+                                           {"saldo2", "Saldo", 90, false, Currency}};
     };
     struct GridDef {
         ui::DBGrid** grid;
         const char* name;
         bool partners;
-        std::vector<GridColumnDef> currency;   // empty: the denar form
+        std::vector<ui::ColumnSpec> currency;   // empty: the denar form
         const char* unit;
     };
     const GridDef grids[] = {
@@ -64,19 +57,11 @@ void Tf_finansii::buildAnalyticControls(QWidget* strip)
         ui::DBGrid* g = create<ui::DBGrid>(d.name);
         *d.grid = g;
         g->setReadOnly(true);
-        g->addColumn(QStringLiteral("konto"), QStringLiteral("Конто"), 60);
-        g->addColumn(QStringLiteral("konto_ime"), QStringLiteral("Име на контото"), 200);
-        if (d.partners) {
-            g->addColumn(QStringLiteral("firma"), QStringLiteral("Фирма"), 50);
-            g->addColumn(QStringLiteral("fir_ime"), QStringLiteral("Име на фирмата"), 200);
-        }
-        std::vector<GridColumnDef> columns(std::begin(amounts), std::end(amounts));
-        columns.insert(columns.end(), d.currency.begin(), d.currency.end());
-        for (const GridColumnDef& c : columns) {
-            ui::GridColumn& col = g->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title), c.width);
-            if (c.format)
-                col.setFormat(QLatin1String(c.format));
-        }
+        g->addColumns({{"konto", "Конто", 60}, {"konto_ime", "Име на контото", 200}});
+        if (d.partners)
+            g->addColumns({{"firma", "Фирма", 50}, {"fir_ime", "Име на фирмата", 200}});
+        g->addColumns(amounts);
+        g->addColumns(d.currency);
         g->addColumn(QStringLiteral("edin"), QString::fromUtf8(d.unit), 40);
         g->setVisible(false);
         g->onCellClick = [this, g](int) { ui::guard([this, g] { analyticGridClick(g); }); };

@@ -36,22 +36,18 @@ QString currentText(const data::Query& q, const char* field)
 
 const QString MailFile = QStringLiteral("Finansiska karticka.pdf");
 
-// A card grid's column: heading, field, width and (amounts, dates) format.
-struct GridCol {
-    const char* title;
-    const char* field;
-    int width;
-    const char* format = "";
-};
-
-const GridCol Nalog{"Налог", "nalog", 70};
-const GridCol Data{"Дата", "data", 70, "dd.MM.yy"};
-const GridCol Dval{"вал.", "dval", 34};
-const GridCol Mes{"мес", "mes", 34};
-const GridCol Debit{"Долгува", "dolguva", 95, "#,##0.00"};
-const GridCol Credit{"Побарува", "pobaruva", 95, "#,##0.00"};
-const GridCol Svaluta{"вал.", "svaluta", 40};
-const GridCol Kurs{"Курс", "kurs", 60, "0.0000"};
+// Columns the card grids share; amounts and rates stand on the right.
+const Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
+const ui::ColumnSpec Nalog{"nalog", "Налог", 70};
+const ui::ColumnSpec Data{"data", "Дата", 70, false, "dd.MM.yy"};
+const ui::ColumnSpec Dval{"dval", "вал.", 34};
+const ui::ColumnSpec Mes{"mes", "мес", 34};
+const ui::ColumnSpec Debit{"dolguva", "Долгува", 95, false, "#,##0.00", Right};
+const ui::ColumnSpec Credit{"pobaruva", "Побарува", 95, false, "#,##0.00", Right};
+const ui::ColumnSpec Svaluta{"svaluta", "вал.", 40};
+const ui::ColumnSpec Kurs{"kurs", "Курс", 60, false, "0.0000", Right};
+const ui::ColumnSpec DebitEur{"doleur", "Дол. ЕУР", 90, false, "#,##0.00", Right};
+const ui::ColumnSpec CreditEur{"pobeur", "Поб.ЕУР", 90, false, "#,##0.00", Right};
 
 // The grid's height for `rows` rows: 18 pixels a row and the title, within
 // 271 and 655.
@@ -104,38 +100,31 @@ void Tf_finansii::buildCardControls(QWidget* strip)
     N4 = item("N4", "Картица Конто+Фирма", &Tf_finansii::N4Click);
     N10 = item("N10", "Картица за сите години за фирма 120-220", &Tf_finansii::N10Click);
 
-    auto grid = [this](const char* name, std::initializer_list<GridCol> cols) {
+    auto grid = [this](const char* name, std::initializer_list<ui::ColumnSpec> cols) {
         auto* g = create<ui::DBGrid>(name);
         g->setReadOnly(true);
         g->setDataSource(new data::DataSource(g));
-        for (const GridCol& c : cols) {
-            ui::GridColumn& col = g->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title), c.width);
-            if (*c.format)
-                col.setFormat(QLatin1String(c.format));
-            if (c.format[0] == '#' || c.format[0] == '0')
-                col.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        }
+        g->addColumns(cols);
         g->hide();
         g->onTitleClick = [g](int) { g->hide(); };
         g->onDblClick = [this, g] { ui::guard([this, g] { cardGridDblClick(g); }); };
         return g;
     };
-    const GridCol opis{"Опис", "opis", 220};
-    const GridCol vvrska{"Затворање", "vvrska", 80};
-    const GridCol zabeleska{"Забелешка", "zabeleska", 100};
-    const GridCol edin{"д.един", "edin", 50};
-    DBGrid18 = grid("DBGrid18", {Nalog, Data, Dval, Mes, {"Фирма", "firma", 50}, {"Име на фирмата", "fir_ime", 150},
+    const ui::ColumnSpec opis{"opis", "Опис", 220};
+    const ui::ColumnSpec vvrska{"vvrska", "Затворање", 80};
+    const ui::ColumnSpec zabeleska{"zabeleska", "Забелешка", 100};
+    const ui::ColumnSpec edin{"edin", "д.един", 50};
+    DBGrid18 = grid("DBGrid18", {Nalog, Data, Dval, Mes, {"firma", "Фирма", 50}, {"fir_ime", "Име на фирмата", 150},
                                  opis, Debit, Credit, edin});
-    DBGrid19 = grid("DBGrid19", {Nalog, Data, Dval, Mes, {"Фирма", "firma", 50}, {"Име на фирмата", "fir_ime", 150},
-                                 opis, Debit, Credit, Svaluta, Kurs, {"Дол. ЕУР", "doleur", 90, "#,##0.00"},
-                                 {"Поб.ЕУР", "pobeur", 90, "#,##0.00"}, edin});
-    DBGrid17 = grid("DBGrid17", {Nalog, Data, Dval, Mes, {"Конто", "konto", 60}, {"Име на контото", "konto_ime", 170},
-                                 {"Опис", "opis2", 220}, vvrska, Debit, Credit, Svaluta, Kurs,
-                                 {"Долг. ЕУР", "doleur", 90, "#,##0.00"}, {"Поб.Еур", "pobeur", 90, "#,##0.00"}});
+    DBGrid19 = grid("DBGrid19", {Nalog, Data, Dval, Mes, {"firma", "Фирма", 50}, {"fir_ime", "Име на фирмата", 150},
+                                 opis, Debit, Credit, Svaluta, Kurs, DebitEur, CreditEur, edin});
+    DBGrid17 = grid("DBGrid17", {Nalog, Data, Dval, Mes, {"konto", "Конто", 60}, {"konto_ime", "Име на контото", 170},
+                                 {"opis2", "Опис", 220}, vvrska, Debit, Credit, Svaluta, Kurs,
+                                 {"doleur", "Долг. ЕУР", 90, false, "#,##0.00", Right},
+                                 {"pobeur", "Поб.Еур", 90, false, "#,##0.00", Right}});
     DBGrid21 = grid("DBGrid21", {Nalog, Data, Dval, Mes, opis, vvrska, zabeleska, Debit, Credit});
-    DBGrid20 = grid("DBGrid20", {Nalog, Data, Dval, Mes, opis, zabeleska, {"Заатворање", "vvrska", 80}, Debit, Credit,
-                                 Svaluta, Kurs, {"Дол. ЕУР", "doleur", 90, "#,##0.00"},
-                                 {"Поб.ЕУР", "pobeur", 90, "#,##0.00"}});
+    DBGrid20 = grid("DBGrid20", {Nalog, Data, Dval, Mes, opis, zabeleska, {"vvrska", "Заатворање", 80}, Debit, Credit,
+                                 Svaluta, Kurs, DebitEur, CreditEur});
 
     auto* row = qobject_cast<QBoxLayout*>(strip->layout());
     int at = row->count() - 1;   // before the closing stretch

@@ -42,11 +42,11 @@ void Tf_finansii::buildCumulativeControls(QWidget* strip)
         ui::DBGrid* g = create<ui::DBGrid>(name);
         *grid = g;
         g->setReadOnly(true);
-        g->addColumn(QLatin1String(field), QString::fromUtf8(title), 200);
-        g->addColumn(QStringLiteral("data"), QStringLiteral("Дата"), 70).setFormat(QStringLiteral("dd-MM-yy"));
-        for (auto [f, t] : {std::pair{"dolguva", "Долгува"}, std::pair{"pobaruva", "Побарува"},
-                            std::pair{"razlika", "Разлика"}})
-            g->addColumn(QLatin1String(f), QString::fromUtf8(t), 90).setFormat(QStringLiteral("#,##0.00"));
+        g->addColumns({{field, title, 200},
+                       {"data", "Дата", 70, false, "dd-MM-yy"},
+                       {"dolguva", "Долгува", 90, false, "#,##0.00"},
+                       {"pobaruva", "Побарува", 90, false, "#,##0.00"},
+                       {"razlika", "Разлика", 90, false, "#,##0.00"}});
         g->setVisible(false);
         const char* key = field;
         g->onCellClick = [this, g, key](int) { ui::guard([this, g, key] { voucherSumsClick(g, key); }); };

@@ -21,8 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <tuple>
-
 namespace kovra::money {
 
 using data::Dataset;
@@ -33,15 +31,14 @@ namespace {
 
 using data::F;
 
-// A grid of `parent` over `source`: its columns as (field, title, width).
+// A grid of `parent` over `source` with its columns.
 ui::DBGrid* makeGrid(QWidget* parent, const char* name, data::DataSource* source,
-                     std::initializer_list<std::tuple<const char*, const char*, int>> columns)
+                     std::initializer_list<ui::ColumnSpec> columns)
 {
     auto* g = new ui::DBGrid(parent);
     g->setObjectName(QLatin1String(name));
     g->setDataSource(source);
-    for (const auto& [field, title, width] : columns)
-        g->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
+    g->addColumns(columns);
     return g;
 }
 

@@ -72,11 +72,7 @@ Tf_rab::Tf_rab(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
 
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&m_dm2.DQpl_rab);
-    const struct {
-        const char* field;
-        const char* title;
-        int width;
-    } columns[] = {
+    DBGrid1->addColumns({
         {"sifra", "Шифра", 50},        {"ime", "Име", 110},          {"prezime", "Презиме", 130},
         {"pol", "пол", 30},            {"mbroj", "Матичен број", 118}, {"transakciona", "Трансакциона сметка", 140},
         {"edin", "д.ед.", 45},         {"pez", "ПЕЗО", 45},          {"opstina", "Општ.", 45},
@@ -91,9 +87,7 @@ Tf_rab::Tf_rab(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
         {"konto", "Конто", 60},        {"programa", "Прог.", 45},    {"nevrab", "Нев", 42},
         {"st_obraz", "Обр.", 40},      {"dog_neto", "Нето дог.", 70}, {"dog_bruto", "Бруто дог.", 70},
         {"bp1", "%1", 40},             {"bp2", "%2", 40},            {"dnevnica", "Дневница", 65},
-        {"zacasovi", "за часови", 60}};
-    for (const auto& c : columns)
-        DBGrid1->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title), c.width);
+        {"zacasovi", "за часови", 60}});
     for (int col : {int(ColSopstvenik), int(ColInvalid), int(ColPola), int(ColZ1), int(ColZ2), int(ColZ3),
                     int(ColAktiven), int(ColUcinok), int(ColNevrab)})
         DBGrid1->column(col).setReadOnly(true);

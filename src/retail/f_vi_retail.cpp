@@ -119,13 +119,11 @@ void RetailTab::buildDay()
     GridDayBills = create<ui::DBGrid>("GridDayBills");
     GridDayBills->setDataSource(&m_retail.DQdok3);
     GridDayBills->setReadOnly(true);
-    const std::pair<const char*, const char*> billColumns[] = {
+    GridDayBills->addColumns({
         {"pblok", "Сметка"},   {"vkupno2", "Вкупно"},  {"platviza", "Картичка"}, {"platil", "Платил"},
         {"fisk", "Фискална"},  {"nablok", "Блок"},     {"vogotovo", "Готово"},   {"odlozeno", "Одложено"},
         {"fir_ime", "Партнер"},
-    };
-    for (const auto& [field, title] : billColumns)
-        GridDayBills->addColumn(QLatin1String(field), QString::fromUtf8(title));
+    });
     GridDayBills->onTitleClick = [this](int) { toggleHeight(GridDayBills, kBillsHigh); };
     for (ui::DBGrid* grid : {GridDays, GridDayBills}) {
         grid->setFixedHeight(kListLow);

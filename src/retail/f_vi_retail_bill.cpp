@@ -17,22 +17,14 @@ namespace kovra::retail {
 
 namespace {
 
-struct EntryColumn {
-    const char* field;
-    const char* title;
-    int width;
-    bool readOnly;
-    const char* format;
-};
-
 // DBGrid30's columns at their fixed indices 0..9.
-const EntryColumn kEntryColumns[] = {
-    {"baraj", "шифра, бар-код, име", 130, false, ""},
-    {"opis_item", "Артикал", 260, true, ""},
-    {"opis3", "Дополнителен опис", 150, false, ""},
-    {"em", "ед.м.", 45, true, ""},
-    {"icolor", "Боја", 45, false, ""},
-    {"isize", "Велич.", 50, false, ""},
+const ui::ColumnSpec kEntryColumns[] = {
+    {"baraj", "шифра, бар-код, име", 130},
+    {"opis_item", "Артикал", 260, true},
+    {"opis3", "Дополнителен опис", 150},
+    {"em", "ед.м.", 45, true},
+    {"icolor", "Боја", 45},
+    {"isize", "Велич.", 50},
     {"kol0", "Количина", 70, false, "#,##0.000"},
     {"rabatp", "Попуст", 55, true, "#,##0.00"},
     {"cena3", "Цена", 75, true, "#,##0.00"},
@@ -83,10 +75,7 @@ void RetailTab::buildBill()
 
     DBGrid30 = create<ui::DBGrid>("DBGrid30");
     DBGrid30->setDataSource(&r.DQpblok);
-    for (const EntryColumn& c : kEntryColumns)
-        DBGrid30->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title), c.width)
-            .setReadOnly(c.readOnly)
-            .setFormat(QLatin1String(c.format));
+    DBGrid30->addColumns(kEntryColumns);
     DBGrid30->columnsChanged();
     // The rules keyed to a column answer to the one the operator stands in.
     DBGrid30->onColEnter = [this] {

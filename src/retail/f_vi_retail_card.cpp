@@ -33,7 +33,7 @@ using data::text;
 namespace {
 
 // The result list's columns.
-const std::tuple<const char*, const char*, int> kCardColumns[] = {
+const ui::ColumnSpec kCardColumns[] = {
     {"vid_kart", "Вид", 45},     {"broj_kart", "Број", 50},   {"barkod", "Баркод", 110}, {"izdadena", "Издад.", 75},
     {"vaznost", "Важи", 75},     {"promet", "Промет", 70},    {"kupuvac", "Купувач", 180}, {"adresa", "Адреса", 150},
     {"mesto", "Место", 100},     {"tel", "Тел", 90},
@@ -181,8 +181,7 @@ void RetailTab::buildCard()
     DBGrid115 = create<ui::DBGrid>("DBGrid115");
     DBGrid115->setParent(page);
     DBGrid115->setDataSource(&m_dm6.cards().DQkart_poime);
-    for (const auto& [field, title, width] : kCardColumns)
-        DBGrid115->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
+    DBGrid115->addColumns(kCardColumns);
     DBGrid115->columnsChanged();
     DBGrid115->setReadOnly(true);
     DBGrid115->onCellClick = [this](int) { DBGrid115CellClick(); };

@@ -23,8 +23,6 @@
 #include <QPointer>
 #include <QStyle>
 
-#include <tuple>
-
 namespace kovra::sales {
 
 using data::editing;
@@ -261,11 +259,9 @@ void OutgoingTab::buildHeader()
     DBGrid54->setParent(m_vi.TabSheet3);
     DBGrid54->setDataSource(&m_sales.DQnajizlez);
     DBGrid54->setReadOnly(true);
-    for (auto [field, title, width] :
-         {std::tuple{"broj", "Број", 50}, {"data", "Дата", 75}, {"faktura", "Фактура", 110}, {"fir_ime", "Фирма", 200},
-          {"firdel", "д.ед.", 45}, {"nalog", "Р.налог", 80}, {"orderno", "Раб. налог", 90}, {"mzr", "M.Z.R.", 80},
-          {"dolguva_f", "Износ 120", 95}})
-        DBGrid54->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
+    DBGrid54->addColumns({{"broj", "Број", 50}, {"data", "Дата", 75}, {"faktura", "Фактура", 110},
+                          {"fir_ime", "Фирма", 200}, {"firdel", "д.ед.", 45}, {"nalog", "Р.налог", 80},
+                          {"orderno", "Раб. налог", 90}, {"mzr", "M.Z.R.", 80}, {"dolguva_f", "Износ 120", 95}});
     DBGrid54->onCellClick = [this](int) { DBGrid54CellClick(); };
     DBGrid54->onTitleClick = [this](int) { DBGrid54->hide(); };
     DBGrid54->hide();
@@ -321,13 +317,12 @@ void OutgoingTab::buildLists()
     DBGrid9->setParent(m_vi.TabSheet3);
     DBGrid9->setDataSource(&m_goods.DQList_iz);
     DBGrid9->setReadOnly(true);
-    for (auto [field, title, width] :
-         {std::tuple{"broj", "Број", 50}, {"data", "Дата", 75}, {"nalog", "Кн.налог", 75}, {"faktura", "Фактура", 110},
-          {"afaktura", "Авансна фактура", 100}, {"firma", "Фирма", 50}, {"firdel", "д.ед.", 40},
-          {"orderno", "Работен налог", 90}, {"mag2", "Во магац.", 55}, {"mag_opis", "Име на магацинот", 130},
-          {"pobaruva_m1", "Маг побарува", 95}, {"dolguva_f", "120 Долгува", 95}, {"iznosdev", "EUR", 80},
-          {"arhivskibroj", "Арх", 45}, {"fisk", "фиск", 35}, {"vogotovo", "гот", 35}})
-        DBGrid9->addColumn(QLatin1String(field), QString::fromUtf8(title), width);
+    DBGrid9->addColumns({{"broj", "Број", 50}, {"data", "Дата", 75}, {"nalog", "Кн.налог", 75},
+                         {"faktura", "Фактура", 110}, {"afaktura", "Авансна фактура", 100}, {"firma", "Фирма", 50},
+                         {"firdel", "д.ед.", 40}, {"orderno", "Работен налог", 90}, {"mag2", "Во магац.", 55},
+                         {"mag_opis", "Име на магацинот", 130}, {"pobaruva_m1", "Маг побарува", 95},
+                         {"dolguva_f", "120 Долгува", 95}, {"iznosdev", "EUR", 80}, {"arhivskibroj", "Арх", 45},
+                         {"fisk", "фиск", 35}, {"vogotovo", "гот", 35}});
     DBGrid9->setImageList({QIcon(), m_vi.style()->standardIcon(QStyle::SP_DialogApplyButton)});
     DBGrid9->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
         if (col == kInvoiceColumn && DBGrid9->valueAt(row, QStringLiteral("nfakt")).toInt() == 0)

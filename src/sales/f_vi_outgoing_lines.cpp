@@ -49,16 +49,9 @@ constexpr int kMismatchShown = 10;
 constexpr int kAllPartnersFrom = 1;
 constexpr int kAllPartnersTo = 9999999;
 
-struct LineColumn {
-    const char* field;
-    const char* title;
-    int width;
-    bool readOnly;
-};
-
 // The lines grid's columns; the line rules read the selected column by
 // these indices.
-const LineColumn kLineColumns[31] = {
+const ui::ColumnSpec kLineColumns[31] = {
     {"baraj", "Барај", 70, false},
     {"itemno", "Артикал", 90, false},
     {"opis_item", "Опис", 220, true},
@@ -117,8 +110,7 @@ void OutgoingTab::buildLinesGrid()
 {
     DBGrid10 = create<ui::DBGrid>("DBGrid10");
     DBGrid10->setDataSource(&m_goods.DQizlez2);
-    for (const LineColumn& c : kLineColumns)
-        DBGrid10->addColumn(QLatin1String(c.field), QString::fromUtf8(c.title), c.width).setReadOnly(c.readOnly);
+    DBGrid10->addColumns(kLineColumns);
     DBGrid10->columnsChanged();
     DBGrid10->onColEnter = [this] {
         // A line's price rules answer to the column the operator is in.

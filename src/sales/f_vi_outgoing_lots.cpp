@@ -14,8 +14,6 @@
 #include <QLabel>
 #include <QScopeGuard>
 
-#include <tuple>
-
 namespace kovra::sales {
 
 void OutgoingTab::buildLots()
@@ -36,11 +34,10 @@ void OutgoingTab::buildLots()
     DBGrid57 = create<ui::DBGrid>("DBGrid57");
     DBGrid57->setDataSource(DMlot_vi);
     DBGrid57->setReadOnly(true);
-    for (auto [name, title, width] : {std::tuple{"lot", "Лот", 140}, {"ec", "E/C", 90}, {"kol", "Количина", 80},
-                                      {"cena", "Маг.цена", 80}})
-        DBGrid57->addColumn(QLatin1String(name), QString::fromUtf8(title), width);
-    DBGrid57->column(2).format = QStringLiteral("#,##0.####");
-    DBGrid57->column(3).format = QStringLiteral("#,##0.00##");
+    DBGrid57->addColumns({{"lot", "Лот", 140},
+                          {"ec", "E/C", 90},
+                          {"kol", "Количина", 80, false, "#,##0.####"},
+                          {"cena", "Маг.цена", 80, false, "#,##0.00##"}});
     DBGrid57->columnsChanged();
     DBGrid57->onDblClick = [this] { DBGrid57DblClick(); };
     box.add(DBGrid57, 1);

@@ -15,8 +15,6 @@
 
 #include <QLabel>
 
-#include <tuple>
-
 namespace kovra::sales {
 
 void OutgoingTab::buildSerials()
@@ -55,10 +53,8 @@ void OutgoingTab::buildSerials()
     DBGrid58 = create<ui::DBGrid>("DBGrid58");
     DBGrid58->setDataSource(&m_goods.DMvi_sb);
     DBGrid58->setReadOnly(true);
-    for (auto [name, title, width] : {std::tuple{"sbroj", "Сериски број", 160}, {"kol", "На залиха", 70},
-                                      {"klasa", "кл.", 35}})
-        DBGrid58->addColumn(QLatin1String(name), QString::fromUtf8(title), width);
-    DBGrid58->column(1).format = QStringLiteral("#,##0.##");
+    DBGrid58->addColumns(
+        {{"sbroj", "Сериски број", 160}, {"kol", "На залиха", 70, false, "#,##0.##"}, {"klasa", "кл.", 35}});
     DBGrid58->columnsChanged();
     DBGrid58->onDblClick = [this] { DBGrid58DblClick(); };
     DBGrid58->onTitleClick = [this](int) { DBGrid58TitleClick(); };

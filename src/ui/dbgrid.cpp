@@ -367,18 +367,19 @@ data::Dataset* DBGrid::dataset() const
 
 GridColumn& DBGrid::addColumn(const QString& field, const QString& title, int width)
 {
+    addColumns({ColumnSpec{field, title, width}});
+    return m_columns.back();
+}
+
+void DBGrid::addColumns(std::span<const ColumnSpec> columns)
+{
     if (m_defaultColumns) {
         m_columns.clear();
         m_defaultColumns = false;
     }
-    GridColumn c;
-    c.field = field;
-    c.title = title;
-    c.width = width;
-    m_columns.push_back(c);
+    m_columns.insert(m_columns.end(), columns.begin(), columns.end());
     m_model->columnsChanged();
     applyColumnLayout();
-    return m_columns.back();
 }
 
 void DBGrid::clearColumns()

@@ -14,19 +14,25 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <initializer_list>
+#include <span>
+
 namespace kovra::ui {
 
 class DBGrid;
 
+// A grid column. Builders write a grid's columns as a table of these,
+// positionally: {field, title, width, readOnly, format, alignment}, and hand
+// it to DBGrid::addColumns; ColumnSpec is the name they use for it.
 struct GridColumn {
     QString field;
-    QString title;            // empty: the field's display label
+    QString title = {};       // empty: the field's display label
     int width = 0;            // pixels; 0: from the field's display width
-    bool visible = true;
     bool readOnly = false;
+    QString format = {};      // number mask (core::formatFloat) or Qt date mask; empty: the field's text
     Qt::Alignment alignment = {};   // none: the field's alignment
-    QString format;           // number mask (core::formatFloat) or Qt date mask; empty: the field's text
-    QStringList pickList;     // values offered in a drop-down while editing
+    bool visible = true;
+    QStringList pickList = {};   // values offered in a drop-down while editing
     // Yes/no column: shows a check mark for checkedValue, toggles on a click.
     bool yesNo = false;
     QString checkedValue = QStringLiteral("1");
@@ -47,6 +53,8 @@ struct GridColumn {
         return *this;
     }
 };
+
+using ColumnSpec = GridColumn;
 
 // How one cell is drawn; the grid's onDrawCell hook may change any part.
 struct CellStyle {
@@ -97,6 +105,12 @@ public:
 
     // ---- columns (without any, every visible field gets one)
     GridColumn& addColumn(const QString& field, const QString& title = {}, int width = 0);
+    // Appends the columns in order, as addColumn one by one would.
+    void addColumns(std::span<const ColumnSpec> columns);
+    void addColumns(std::initializer_list<ColumnSpec> columns)
+    {
+        addColumns(std::span(columns.begin(), columns.size()));
+    }
     void clearColumns();
     int columnCountDefined() const { return int(m_columns.size()); }
     GridColumn& column(int i) { return m_columns[size_t(i)]; }

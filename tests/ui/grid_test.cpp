@@ -44,6 +44,34 @@ TEST_F(GridTest, ShowsTheRowsWithColumnTitlesFormatsAndHiddenColumns)
     EXPECT_FALSE(grid->model()->index(0, 1).data(Qt::FontRole).value<QFont>().bold());
 }
 
+TEST_F(GridTest, AddColumnsBuildsTitlesWidthsReadOnlyFormatsAndAlignment)
+{
+    ui::DBGrid built;
+    built.setDataSource(form->DQstavki);
+    built.addColumn(QStringLiteral("id"), QStringLiteral("Шифра"), 40);   // a table appends after it
+    static const ui::ColumnSpec table[] = {
+        {"naziv", "Назив", 150, true},
+        {"kolicina", "Кол.", 70, false, "#,##0.000", Qt::AlignLeft | Qt::AlignVCenter},
+        {"datum", "Датум", 0, false, "dd.MM.yy"},
+    };
+    built.addColumns(table);
+    built.addColumns({{"aktiven", {}, 30, false, {}, {}, false}});
+    built.resize(600, 200);
+
+    EXPECT_EQ(gridTitles(&built), (QStringList{QStringLiteral("Шифра"), QStringLiteral("Назив"), QStringLiteral("Кол."),
+                                               QStringLiteral("Датум")}));
+    EXPECT_EQ(gridRows(&built).first(), QStringLiteral("1|Брашно|12.500|05.03.24"));
+    EXPECT_EQ(built.columnWidth(1), 150);
+    EXPECT_EQ(built.columnWidth(2), 70);
+    EXPECT_GT(built.columnWidth(3), 0);   // from the field's display width
+    EXPECT_TRUE(built.isColumnHidden(4));
+    QAbstractItemModel* m = built.model();
+    EXPECT_FALSE(m->index(0, 1).flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->index(0, 2).flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(m->index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(m->index(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
 TEST_F(GridTest, CursorFollowsTheGridAndTheGridFollowsTheCursor)
 {
     clickCell(grid, 2, 0);
