@@ -9,13 +9,13 @@
 #include "data/datamodule.h"
 #include "data/memtable.h"
 #include "data/query.h"
-#include "goods/colorsize.h"
+#include "goods/receipt/colorsize.h"
 #include "goods/guards.h"
-#include "goods/incoming.h"
+#include "goods/receipt/incoming.h"
 #include "goods/kindviews.h"
 #include "goods/pricechain.h"
 #include "goods/stock.h"
-#include "goods/totals.h"
+#include "goods/receipt/totals.h"
 #include "goods/valuation.h"
 #include "ledger/dm1_schemes.h"
 
@@ -201,7 +201,7 @@ public:
     bool DaliMatVlez();
     bool DaliMatIzlez();
 
-    // ---- the incoming header (goods/dm1_goods_incoming.cpp)
+    // ---- the incoming header (goods/receipt/dm1_goods_incoming.cpp)
     bool doz1 = false;           // the program itself writes the header: past its edit guard
     bool netestiraj = false;     // no duplicate-invoice test
     QString prenlot;             // the lot carried to new lines (the header's order number)
@@ -226,7 +226,7 @@ public:
     core::Signal<> discountToRecalc;     // grabat changed: Timer9
     core::Signal<bool> descriptionShown; // imaopis
 
-    // Incoming lines (goods/dm1_goods_incoming_lines.cpp): the rules of
+    // Incoming lines (goods/receipt/dm1_goods_incoming_lines.cpp): the rules of
     // Qvlez2. The price rules answer to Qvlez2's selected field (the lines
     // grid's column; code selects one with data::FieldSelection).
     data::Query Qnabprod;        // the partner's latest receipt prices of an item
@@ -249,8 +249,8 @@ public:
     // posting each. A client keeping serial numbers gets the source line's
     // serial numbers too. Nothing is appended to a document that may not change.
     void pasteIncoming(const QString& source, bool fromOutgoing);
-    // ---- Incoming totals and page (goods/dm1_goods_totals.cpp, dm1_goods_header.cpp)
-    // Header totals from the lines (goods/totals.h). None gives an error of
+    // ---- Incoming totals and page (goods/receipt/dm1_goods_totals.cpp, dm1_goods_header.cpp)
+    // Header totals from the lines (goods/receipt/totals.h). None gives an error of
     // its own; a document without lines gets zeros.
     // The current incoming document's totals, then Quvoz1_total.
     void QVlez2_total();
@@ -273,10 +273,10 @@ public:
     void vatSwitchPrices();
     void documentDiscountPrices();
     int bez_refresh = 0;         // 1 while the incoming totals walk the lines
-    bool m_bulkLines = false;    // a pass writes many lines (goods/dm1_goods_totals.cpp)
+    bool m_bulkLines = false;    // a pass writes many lines (goods/receipt/dm1_goods_totals.cpp)
 
     // A document's exact sums kept up as its lines are saved and deleted
-    // through the lines dataset's events (goods/dm1_goods_totals.cpp). They
+    // through the lines dataset's events (goods/receipt/dm1_goods_totals.cpp). They
     // hold while the lines' rows change only that way (the dataset's data
     // version is the one they last saw) and the document, its kind and its
     // rate are the ones they were built for; otherwise sums() walks every
@@ -329,7 +329,7 @@ public:
     bool supplierPurchases(bool lastYear);
     data::Query Qmat_vi;
     data::DataSource DQmat_vi{&Qmat_vi};
-    // Document search (goods/dm1_goods_header.cpp): the receipts of the
+    // Document search (goods/receipt/dm1_goods_header.cpp): the receipts of the
     // session's year, warehouse and kind whose invoice, order number, mzr or
     // partner's search text contain `typed` (as its search key) in Qnajdok;
     // whether any.
@@ -353,7 +353,7 @@ public:
     enum class AccountEntry { None, Written, Listed };
     AccountEntry accountK5(const QString& typed);
 
-    // Incoming header commands (goods/dm1_goods_header.cpp)
+    // Incoming header commands (goods/receipt/dm1_goods_header.cpp)
     // The header's voucher from its kind's voucher subgroup (`grnal`): the
     // subgroup's last voucher, or the next number "grnal-NNNN" ("0001" when
     // the subgroup has none). The session's voucher group and subgroup
@@ -380,8 +380,8 @@ public:
     void openTenders();
     void tenderPicked();
 
-    // ---- Serial numbers, colours and sizes (goods/dm1_goods_serials.cpp,
-    // goods/dm1_goods_colorsize.cpp)
+    // ---- Serial numbers, colours and sizes (goods/receipt/dm1_goods_serials.cpp,
+    // goods/receipt/dm1_goods_colorsize.cpp)
     // Serial rows of the incoming line are QvlezSB, its colour rows Qvlez_cs
     // (declared above). Their writes go through writeLineDetails: one
     // transaction under the document's write rule, refused for a document
@@ -461,7 +461,7 @@ private:
     void colourRowsOf(data::Query& rows, data::DataSource& lines, int vi);
 
 public:
-    // ---- Bulk passes, printing and panels (goods/dm1_goods_bulk.cpp, dm1_goods_panels.cpp)
+    // ---- Bulk passes, printing and panels (goods/receipt/dm1_goods_bulk.cpp, dm1_goods_panels.cpp)
     // Leaving the incoming lines: the serial numbers, lines and import
     // costs written, the queued stock rebuilt, the current line's item made
     // current, the import totals and the header written; then, for every

@@ -3,7 +3,7 @@
 #include "data/connection.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "goods/incoming.h"
+#include "goods/receipt/incoming.h"
 #include "goods/numbering.h"
 
 namespace kovra::goods {

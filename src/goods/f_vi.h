@@ -137,7 +137,7 @@ public:
     ui::DBGrid* DBGrid7;      // partner hits
     ui::DBGrid* DBGrid114;    // account hits
     ui::DBGrid* DBGrid8;      // item hits of the word search (Qnajpart)
-    // ---- the incoming page "Влез" (goods/f_vi_incoming.cpp)
+    // ---- the incoming page "Влез" (goods/receipt/f_vi_incoming.cpp)
     ui::DBGrid* DBGrid1;      // incoming warehouses (QMag_vl)
     ui::DBGrid* DBGrid2;      // their receipt kinds (Qdok_vl)
     QCheckBox* CheckBox1;     // "Проширување на избор на магацин и документ"
@@ -189,7 +189,7 @@ public:
     void postavi_vlez_magdok();
     // "Листа на сите документи": the full list shown or hidden.
     void BitBtn1Click();
-    // ---- incoming header commands and the lines grid (goods/f_vi_incoming.cpp)
+    // ---- incoming header commands and the lines grid (goods/receipt/f_vi_incoming.cpp)
     QMenu* menu_v1;           // the tab's document menu
     QAction* NovDok1;         // "Нов документ": "Може нов" ticked, then "Нов"
     QAction* Copy1;           // "Copy документ"
@@ -252,7 +252,7 @@ public:
     QStatusBar* StatusBar1;
     QTimer* Timer10;          // 500 ms: Image31 blinks
 
-    // ---- Bulk passes, printing and panels (goods/f_vi_panels.cpp)
+    // ---- Bulk passes, printing and panels (goods/receipt/f_vi_panels.cpp)
     // Leaving the lines grid (also called by other areas after they wrote
     // lines): lines written, stock rebuilt, totals checked with the
     // warning; nothing while an item search from the grid is open.
@@ -427,7 +427,7 @@ public:
     void DBGrid36DblClick();
     void Button112Click();
 
-    // ---- Serial numbers, colours and sizes (goods/f_vi_serials.cpp)
+    // ---- Serial numbers, colours and sizes (goods/receipt/f_vi_serials.cpp)
     // "Сериски бр." (PageControl2 page 5): the current line's serial rows.
     ui::DBGrid* DBGrid41;     // QvlezSB
     ui::DBText* DBText88;     // kol_sb: a click makes it the line quantity

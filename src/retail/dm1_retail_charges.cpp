@@ -10,7 +10,7 @@
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/documents.h"
-#include "goods/incoming.h"
+#include "goods/receipt/incoming.h"
 #include "ledger/dm1_ledger.h"
 #include "shell/dm1shell.h"
 

@@ -13,7 +13,7 @@
 #include "data/query.h"
 #include "goods/dm1_goods.h"
 #include "goods/guards.h"
-#include "goods/incoming.h"
+#include "goods/receipt/incoming.h"
 #include "sales/issuenumbers.h"
 
 #include <functional>

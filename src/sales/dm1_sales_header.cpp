@@ -10,7 +10,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
 #include "goods/documents.h"
-#include "goods/incoming.h"
+#include "goods/receipt/incoming.h"
 #include "ledger/session.h"
 #include "sales/issueheader.h"
 #include "shell/dm1shell.h"

@@ -12,7 +12,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
 #include "goods/f_vi.h"
-#include "goods/sizegrid.h"
+#include "goods/receipt/sizegrid.h"
 #include "ledger/lookups.h"
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"

@@ -3,7 +3,7 @@
 // document ("Печати документ"), the receipt sheet of a delivery into a shop
 // ("ПЛТ") and the dispatch note by colours and sizes ("и2").
 
-#include "goods/incoming_print.h"
+#include "goods/receipt/incoming_print.h"
 #include "report/prepared.h"
 
 #include <functional>

@@ -12,7 +12,7 @@
 #include "goods/dm6_cards.h"
 #include "goods/document.h"
 #include "goods/documents.h"
-#include "goods/incoming.h"
+#include "goods/receipt/incoming.h"
 #include "goods/itemtools.h"
 #include "goods/postingtab.h"
 #include "goods/stock.h"

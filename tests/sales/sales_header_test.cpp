@@ -2,7 +2,7 @@
 // calculated fields of Qizlez1, its guards, and deleting a whole document.
 
 #include "data/transaction.h"
-#include "goods/incoming.h"
+#include "goods/receipt/incoming.h"
 #include "sales/issueheader.h"
 #include "sales_fixture.h"
 #include "support/ui_harness.h"

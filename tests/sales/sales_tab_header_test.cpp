@@ -4,7 +4,7 @@
 
 #include "goods/choicelists.h"
 #include "goods/document.h"
-#include "goods/incoming.h"
+#include "goods/receipt/incoming.h"
 #include "outgoing_fixture.h"
 
 #include <QApplication>

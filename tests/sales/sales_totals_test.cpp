@@ -4,7 +4,7 @@
 
 #include "sales_lines_fixture.h"
 
-#include "goods/totals.h"
+#include "goods/receipt/totals.h"
 
 #include <map>
 #include <variant>

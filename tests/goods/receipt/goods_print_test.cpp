@@ -2,8 +2,8 @@
 // with its total (also as PDF), the stock count by item group, the order
 // form's logo and stamp, and the colour rows under their size titles.
 
-#include "goods/incoming_print.h"
-#include "goods_receipt_fixture.h"
+#include "goods/receipt/incoming_print.h"
+#include "goods/goods_receipt_fixture.h"
 #include "report/exports.h"
 
 #include <QColor>

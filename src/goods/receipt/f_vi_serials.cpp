@@ -7,7 +7,7 @@
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_items.h"
-#include "goods/sizegrid.h"
+#include "goods/receipt/sizegrid.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"

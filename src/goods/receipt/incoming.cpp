@@ -1,4 +1,4 @@
-#include "goods/incoming.h"
+#include "goods/receipt/incoming.h"
 
 #include "data/connection.h"
 #include "data/numbers.h"

@@ -1,4 +1,4 @@
-#include "goods/colorsize.h"
+#include "goods/receipt/colorsize.h"
 
 #include <algorithm>
 

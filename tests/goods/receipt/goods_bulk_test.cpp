@@ -1,7 +1,7 @@
 // Leaving the incoming lines (write, total check and its warning) and the
 // passes that set every line of a receipt.
 
-#include "goods_receipt_fixture.h"
+#include "goods/goods_receipt_fixture.h"
 
 namespace kovra::goods::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "goods/totals.h"
+#include "goods/receipt/totals.h"
 
 #include <tuple>
 

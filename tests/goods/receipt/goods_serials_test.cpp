@@ -8,7 +8,7 @@
 #include "goods/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 #include "ledger/dm1_openitems.h"
 #include "support/ui_harness.h"
 

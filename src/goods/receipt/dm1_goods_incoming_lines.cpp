@@ -10,7 +10,7 @@
 #include "data/editcontext.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "goods/incoming_lines.h"
+#include "goods/receipt/incoming_lines.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 

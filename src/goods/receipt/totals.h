@@ -2,7 +2,7 @@
 // Header totals of a goods document from its lines, and the passes that
 // recompute the prices of every incoming line after the header's VAT switch
 // or document discount changed. Pure functions: the data module reads the
-// lines and writes the results (goods/dm1_goods_totals.cpp).
+// lines and writes the results (goods/receipt/dm1_goods_totals.cpp).
 
 #include "core/currency.h"
 #include "goods/pricechain.h"

@@ -3,7 +3,7 @@
 // columns 0 and 1 are the colour (or warehouse) and its name, 2..17 the
 // size positions k1..k16.
 
-#include "goods/colorsize.h"
+#include "goods/receipt/colorsize.h"
 #include "ui/dbgrid.h"
 
 namespace kovra::goods {

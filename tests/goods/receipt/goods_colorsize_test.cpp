@@ -3,10 +3,10 @@
 // material-records window taking stock into an outgoing line.
 
 #include "data/editcontext.h"
-#include "goods/colorsize.h"
+#include "goods/receipt/colorsize.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 #include "ledger/dm1_openitems.h"
 #include "support/ui_harness.h"
 

@@ -5,11 +5,11 @@
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/pricelines_p.h"
-#include "goods/bulklines_p.h"
+#include "goods/receipt/bulklines_p.h"
 
 #include "data/editcontext.h"
 #include "data/sql.h"
-#include "goods/totals.h"
+#include "goods/receipt/totals.h"
 #include "ledger/dm1_ledger.h"
 #include "shell/dm1shell.h"
 

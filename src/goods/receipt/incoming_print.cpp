@@ -1,4 +1,4 @@
-#include "goods/incoming_print.h"
+#include "goods/receipt/incoming_print.h"
 
 #include "data/fields.h"
 #include "goods/dm1_goods.h"

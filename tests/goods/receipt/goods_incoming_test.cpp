@@ -2,8 +2,8 @@
 // field rules of Qvlez1, and deleting a whole document.
 
 #include "data/transaction.h"
-#include "goods/incoming.h"
-#include "goods_fixture.h"
+#include "goods/receipt/incoming.h"
+#include "goods/goods_fixture.h"
 #include "support/ui_harness.h"
 
 

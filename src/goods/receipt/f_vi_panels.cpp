@@ -4,7 +4,7 @@
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/f_vi.h"
-#include "goods/incoming_print.h"
+#include "goods/receipt/incoming_print.h"
 #include "goods/pictures.h"
 
 #include "core/formats.h"

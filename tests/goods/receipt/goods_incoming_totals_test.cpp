@@ -3,7 +3,7 @@
 // the price passes after the header's VAT switch or discount.
 
 #include "data/editcontext.h"
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 #include "support/ui_harness.h"
 
 #include <algorithm>

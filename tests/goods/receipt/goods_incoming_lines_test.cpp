@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "data/editcontext.h"
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 #include "support/ui_harness.h"
 
 namespace kovra::goods::testing {

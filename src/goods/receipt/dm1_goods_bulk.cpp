@@ -3,7 +3,7 @@
 
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/bulklines_p.h"
+#include "goods/receipt/bulklines_p.h"
 
 #include "core/formats.h"
 #include "data/editcontext.h"

@@ -1,4 +1,4 @@
-#include "goods/incoming_lines.h"
+#include "goods/receipt/incoming_lines.h"
 
 #include <cstdlib>
 

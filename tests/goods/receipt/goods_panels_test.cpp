@@ -2,7 +2,7 @@
 // prices with VAT, shop stock, serial-number balances and the items
 // sharing its OEM numbers.
 
-#include "goods_receipt_fixture.h"
+#include "goods/goods_receipt_fixture.h"
 #include "office/http.h"
 #include "support/ui_harness.h"
 
