@@ -7,7 +7,7 @@
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock goods_posting_bench
 #include "bench_server.h"
 #include "data/sql.h"
-#include "goods/posting.h"
+#include "goods/posting/posting.h"
 #include "ledger/scheme.h"
 #include "support/scenario.h"
 

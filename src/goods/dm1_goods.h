@@ -520,7 +520,7 @@ public:
     // The panels' datasets declared (the constructor).
     void setUpPanels();
 
-    // ---- Posting tab (goods/dm1_goods_postingtab.cpp)
+    // ---- Posting tab (goods/posting/dm1_goods_postingtab.cpp)
     // Qmag5 -> Qmag_dok5 -> Qknizdok1 -> Qknizdok2, each the detail of the
     // one before.
     data::Query Qknizdok1;       // the kind's documents per voucher number: nalog, kolku
@@ -586,7 +586,7 @@ public:
     void Qmag_dokNewRecord(data::Dataset& ds);
     void Qmag_dokdokChange(data::Field& f);
 
-    // ---- Posting: preview and writing (goods/dm1_goods_posting_preview.cpp)
+    // ---- Posting: preview and writing (goods/posting/dm1_goods_posting_preview.cpp)
     // The posting page's preview (DM1.Mknizi): one row per proposed voucher
     // line, every column of ledger::PreviewLine.
     data::MemTable Mknizi;

@@ -7,8 +7,8 @@
 // their features: a tab here is the host they fill.
 
 #include "goods/kindviews.h"
-#include "goods/posting.h"
-#include "goods/postingtab.h"
+#include "goods/posting/posting.h"
+#include "goods/posting/postingtab.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
@@ -309,7 +309,7 @@ public:
     QLabel* Label335;
     void prikzaliha_pb();
 
-    // ---- Posting tab (goods/f_vi_postingtab.cpp)
+    // ---- Posting tab (goods/posting/f_vi_postingtab.cpp)
     // Page "Контирање": the documents of each warehouse and kind per voucher
     // number, their assignment to a voucher and its release, the month run,
     // and a document's lines in the ledger opened, detached or removed.
@@ -479,7 +479,7 @@ private:
     void buildPanel9();
 
 public:
-    // ---- Posting: preview and writing (goods/f_vi_posting.cpp)
+    // ---- Posting: preview and writing (goods/posting/f_vi_posting.cpp)
     // The page's shared controls; the page's layout places them.
     QLineEdit* Edit5;         // voucher number of the preview
     QLineEdit* ME3;           // "До дата"

@@ -1,4 +1,4 @@
-#include "goods/posting.h"
+#include "goods/posting/posting.h"
 #include "ledger/schemerun.h"
 #include "ledger3_fixture.h"
 

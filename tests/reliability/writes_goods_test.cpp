@@ -14,7 +14,7 @@
 #include "goods/documents.h"
 #include "goods/receipt/incoming.h"
 #include "goods/itemtools.h"
-#include "goods/postingtab.h"
+#include "goods/posting/postingtab.h"
 #include "goods/stock.h"
 #include "goods/warehouses.h"
 #include "ledger/dm1_ledger.h"

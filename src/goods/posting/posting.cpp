@@ -1,4 +1,4 @@
-#include "goods/posting.h"
+#include "goods/posting/posting.h"
 
 #include "goods/documents.h"
 #include "ledger/scheme.h"

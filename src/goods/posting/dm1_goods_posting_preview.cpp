@@ -3,7 +3,7 @@
 
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/posting.h"
+#include "goods/posting/posting.h"
 
 #include "shell/clients.h"
 #include "shell/dm1shell.h"

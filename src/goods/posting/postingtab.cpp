@@ -1,4 +1,4 @@
-#include "goods/postingtab.h"
+#include "goods/posting/postingtab.h"
 
 #include "data/fields.h"
 #include "data/guard.h"

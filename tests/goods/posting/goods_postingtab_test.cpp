@@ -2,11 +2,11 @@
 // plan, the subgroup's last and next voucher, and a document's lines
 // removed from or detached in the journal.
 
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 #include "ledger/ledger_journal_fixture.h"
 
 #include "data/guard.h"
-#include "goods/postingtab.h"
+#include "goods/posting/postingtab.h"
 #include "ledger/posting.h"
 
 using namespace kovra;

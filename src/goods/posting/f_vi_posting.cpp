@@ -1,6 +1,6 @@
 // Tf_vi: the posting page's preview of a voucher's documents by their
 // posting schemes, the check before writing, and the writing into the
-// ledger's vouchers (goods/posting.h holds the work; this is the page).
+// ledger's vouchers (goods/posting/posting.h holds the work; this is the page).
 
 #include "goods/f_vi.h"
 

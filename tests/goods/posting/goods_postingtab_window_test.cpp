@@ -4,7 +4,7 @@
 #include "core/formats.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_openitems.h"
 #include "ledger/scheme.h"

@@ -1,11 +1,11 @@
 // Goods documents into vouchers: the preview of a voucher's documents by
 // their schemes, the merge tools, the check before writing and the write.
 
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
-#include "goods/posting.h"
+#include "goods/posting/posting.h"
 #include "ledger/dm1_openitems.h"
 #include "support/ui_harness.h"
 #include "ledger/dm1_journal.h"
