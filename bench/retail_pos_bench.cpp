@@ -10,7 +10,7 @@
 #include "bench_server.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "goods/dm6_cards.h"
 #include "goods/document.h"

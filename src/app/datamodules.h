@@ -13,7 +13,7 @@
 #include "goods/dm1_goods_finance.h"
 #include "goods/dm1_goods_invoices.h"
 #include "goods/dm1_goods_reports.h"
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "goods/dm1_registers.h"
 #include "goods/dm3_tariffs.h"

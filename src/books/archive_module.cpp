@@ -4,7 +4,7 @@
 #include "books/f_arh.h"
 #include "books/f_arhiva.h"
 #include "goods/dm1_goods.h"
-#include "goods/f_parts.h"
+#include "goods/items/f_parts.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"

@@ -13,7 +13,7 @@
 #include "goods/guards.h"
 #include "goods/receipt/incoming.h"
 #include "goods/kindviews.h"
-#include "goods/pricechain.h"
+#include "goods/items/pricechain.h"
 #include "goods/stock.h"
 #include "goods/receipt/totals.h"
 #include "goods/valuation.h"

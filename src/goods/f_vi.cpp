@@ -3,7 +3,7 @@
 #include "core/formats.h"
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/f_firmi.h"

@@ -2,10 +2,10 @@
 
 #include "core/formats.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/documents.h"
-#include "goods/f_parts.h"
-#include "goods/f_barcode.h"
+#include "goods/items/f_parts.h"
+#include "goods/items/f_barcode.h"
 #include "goods/f_mag.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_schemes.h"

@@ -2,7 +2,7 @@
 
 #include "goods/dm1_registers.h"
 #include "goods/dm3_tariffs.h"
-#include "goods/f_parts.h"
+#include "goods/items/f_parts.h"
 #include "goods/registers.h"
 #include "shell/f_clients.h"
 #include "shell/glaven0.h"

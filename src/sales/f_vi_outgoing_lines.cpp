@@ -10,7 +10,7 @@
 #include "data/editcontext.h"
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/f_vi.h"
 #include "goods/receipt/sizegrid.h"
 #include "ledger/lookups.h"

@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "sales/dm1_sales.h"
 #include "shell/f_conn2.h"
 #include "ui/dialogs.h"

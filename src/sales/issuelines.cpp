@@ -2,7 +2,7 @@
 
 #include "core/formats.h"
 #include "core/text.h"
-#include "goods/pricechain.h"
+#include "goods/items/pricechain.h"
 
 namespace kovra::sales {
 

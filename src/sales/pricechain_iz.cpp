@@ -1,7 +1,7 @@
 #include "sales/pricechain_iz.h"
 
 #include "core/errors.h"
-#include "goods/pricechain.h"
+#include "goods/items/pricechain.h"
 
 #include <limits>
 #include <numeric>

@@ -2,7 +2,7 @@
 // changes, closing and the help-desk location.
 
 #include "data/editcontext.h"
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_openitems.h"

@@ -4,7 +4,7 @@
 // workstation's shop with till 1, the VAT tariffs, a few items with prices,
 // and the material-records window built headless with its retail tab.
 
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/dm6_cards.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"

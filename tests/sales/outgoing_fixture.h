@@ -4,7 +4,7 @@
 // and 57, operators u1 and u2, u1 logged in), the chain opened on kind isk
 // of M1 as the tab opens it.
 
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_openitems.h"

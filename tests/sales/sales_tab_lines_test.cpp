@@ -2,7 +2,7 @@
 // search column, the totals check when the grid is left, the colouring of
 // lines, the shop price on "ед.м." and the lot column.
 
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_openitems.h"

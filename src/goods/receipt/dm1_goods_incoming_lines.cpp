@@ -5,7 +5,7 @@
 
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/pricelines_p.h"
+#include "goods/items/pricelines_p.h"
 
 #include "data/editcontext.h"
 #include "data/sql.h"

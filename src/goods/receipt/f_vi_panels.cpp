@@ -5,7 +5,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/f_vi.h"
 #include "goods/receipt/incoming_print.h"
-#include "goods/pictures.h"
+#include "goods/items/pictures.h"
 
 #include "core/formats.h"
 #include "shell/clients.h"

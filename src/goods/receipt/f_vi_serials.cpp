@@ -6,7 +6,7 @@
 #include "data/editcontext.h"
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/receipt/sizegrid.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"

@@ -6,7 +6,7 @@
 // reads and writes them.
 
 #include "core/currency.h"
-#include "goods/pricechain.h"
+#include "goods/items/pricechain.h"
 
 #include <QString>
 

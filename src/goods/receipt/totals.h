@@ -5,7 +5,7 @@
 // lines and writes the results (goods/receipt/dm1_goods_totals.cpp).
 
 #include "core/currency.h"
-#include "goods/pricechain.h"
+#include "goods/items/pricechain.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "data/editcontext.h"
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods/goods_fixture.h"

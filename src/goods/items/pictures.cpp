@@ -1,4 +1,4 @@
-#include "goods/pictures.h"
+#include "goods/items/pictures.h"
 
 #include "core/errors.h"
 #include "core/paths.h"

@@ -1,4 +1,4 @@
-#include "goods/items.h"
+#include "goods/items/items.h"
 
 #include "core/text.h"
 #include "data/guard.h"

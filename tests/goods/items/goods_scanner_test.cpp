@@ -2,9 +2,9 @@
 // counting modes, the saved copies of the scanned list, and the transfer
 // into an empty receipt.
 
-#include "goods/dm1_items.h"
-#include "goods/f_barcode.h"
-#include "goods_receipt_fixture.h"
+#include "goods/items/dm1_items.h"
+#include "goods/items/f_barcode.h"
+#include "goods/goods_receipt_fixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>

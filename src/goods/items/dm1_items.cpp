@@ -1,4 +1,4 @@
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 
 #include "core/text.h"
 #include "data/fields.h"

@@ -1,10 +1,10 @@
 // The item form driven headless: its switches, the code box, "+1", the
 // search box and the refusal texts it shows.
 
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/dm1_registers.h"
-#include "goods/f_parts.h"
-#include "goods_fixture.h"
+#include "goods/items/f_parts.h"
+#include "goods/goods_fixture.h"
 #include "support/ui_harness.h"
 
 using namespace kovra;

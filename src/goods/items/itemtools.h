@@ -13,7 +13,7 @@
 // stops the run at that item, earlier items keep their change.
 
 #include "data/query.h"
-#include "goods/items.h"
+#include "goods/items/items.h"
 
 #include <QString>
 #include <QStringList>

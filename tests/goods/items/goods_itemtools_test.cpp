@@ -3,11 +3,11 @@
 // the joker items, the tariff check, OEM alternatives, the supplier rebuild,
 // the workbooks, and the tools panel on the form.
 
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/dm1_registers.h"
-#include "goods/f_parts.h"
-#include "goods/itemtools.h"
-#include "goods_fixture.h"
+#include "goods/items/f_parts.h"
+#include "goods/items/itemtools.h"
+#include "goods/goods_fixture.h"
 #include "office/sheet_reader.h"
 #include "support/ui_harness.h"
 

@@ -2,7 +2,7 @@
 // A line's price values, read from and written back to its dataset for the
 // price rules.
 
-#include "goods/pricechain.h"
+#include "goods/items/pricechain.h"
 #include "data/fields.h"
 
 namespace kovra::goods::detail {

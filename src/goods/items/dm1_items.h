@@ -6,7 +6,7 @@
 // form's switches and code box are kept here, since the rules read them.
 
 #include "data/query.h"
-#include "goods/items.h"
+#include "goods/items/items.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "goods/f_barcode.h"
+#include "goods/items/f_barcode.h"
 
 #include "core/errors.h"
 #include "core/formats.h"
@@ -7,7 +7,7 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm1_items.h"
+#include "goods/items/dm1_items.h"
 #include "goods/f_vi.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"

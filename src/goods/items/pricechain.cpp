@@ -1,4 +1,4 @@
-#include "goods/pricechain.h"
+#include "goods/items/pricechain.h"
 
 #include "core/errors.h"
 

@@ -1,9 +1,9 @@
-#include "goods/f_parts.h"
+#include "goods/items/f_parts.h"
 
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm1_items.h"
-#include "goods/pictures.h"
+#include "goods/items/dm1_items.h"
+#include "goods/items/pictures.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
 #include "shell/clients.h"

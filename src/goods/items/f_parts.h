@@ -5,7 +5,7 @@
 // item search and the producer search. The rules are DM1's item part
 // (Dm1Items); the form keeps its switches and code box there.
 
-#include "goods/itemtools.h"
+#include "goods/items/itemtools.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"

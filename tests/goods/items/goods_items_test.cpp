@@ -1,8 +1,8 @@
 // The item register and DM1's item part: the shared item search, the code
 // rules, the guards and the writes that take a code or remove an item.
 
-#include "goods/dm1_items.h"
-#include "goods_fixture.h"
+#include "goods/items/dm1_items.h"
+#include "goods/goods_fixture.h"
 #include "support/ui_harness.h"
 
 namespace kovra::goods::testing {

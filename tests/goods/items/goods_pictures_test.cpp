@@ -2,7 +2,7 @@
 // window, and the files tried for a picture.
 
 #include "core/settings.h"
-#include "goods/pictures.h"
+#include "goods/items/pictures.h"
 #include "office/http.h"
 
 #include <QEventLoop>

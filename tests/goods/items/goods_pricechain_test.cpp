@@ -1,7 +1,7 @@
 // The price chain of an incoming line, rule by rule.
 
 #include "core/errors.h"
-#include "goods/pricechain.h"
+#include "goods/items/pricechain.h"
 
 #include <gtest/gtest.h>
 
