@@ -4,7 +4,7 @@
 #include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
-#include "goods/dm1_registers.h"
+#include "goods/registers/dm1_registers.h"
 #include "shell/dm1shell.h"
 
 #include <QScopeGuard>

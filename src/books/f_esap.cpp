@@ -4,7 +4,7 @@
 #include "books/esreports.h"
 #include "data/fields.h"
 #include "data/guard.h"
-#include "goods/dm1_registers.h"
+#include "goods/registers/dm1_registers.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/lookups.h"
 #include "office/workbook.h"

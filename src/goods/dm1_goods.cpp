@@ -5,7 +5,7 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "goods/document.h"
-#include "goods/warehouses.h"
+#include "goods/registers/warehouses.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 

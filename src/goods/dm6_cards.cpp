@@ -8,7 +8,7 @@
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "goods/dm1_registers.h"
+#include "goods/registers/dm1_registers.h"
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
 #include "shell/dm1shell.h"

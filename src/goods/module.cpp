@@ -6,7 +6,7 @@
 #include "goods/documents.h"
 #include "goods/items/f_parts.h"
 #include "goods/items/f_barcode.h"
-#include "goods/f_mag.h"
+#include "goods/registers/f_mag.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_schemes.h"
 #include "shell/dm1shell.h"

@@ -7,7 +7,7 @@
 
 #include "core/text.h"
 #include "data/fields.h"
-#include "goods/choicelists.h"
+#include "goods/registers/choicelists.h"
 #include "goods/dm1_goods.h"
 #include "ledger/dm1_ledger.h"
 #include "sales/dm1_sales.h"

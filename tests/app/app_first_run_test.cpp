@@ -6,7 +6,7 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
-#include "goods/registers.h"
+#include "goods/registers/registers.h"
 #include "ledger/f_konta.h"
 #include "ledger/finansii.h"
 #include "shell/f_clients.h"

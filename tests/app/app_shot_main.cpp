@@ -20,7 +20,7 @@
 #include "goods/document.h"
 #include "goods/items/f_barcode.h"
 #include "goods/f_loyalcart.h"
-#include "goods/f_mag.h"
+#include "goods/registers/f_mag.h"
 #include "goods/items/f_parts.h"
 #include "goods/f_vi.h"
 #include "ledger/scheme.h"

@@ -8,7 +8,7 @@
 
 #include "books/dm6_books.h"
 #include "data/sql.h"
-#include "goods/dm1_registers.h"
+#include "goods/registers/dm1_registers.h"
 #include "ledger/ledger_journal_fixture.h"
 
 namespace kovra::test {

@@ -1,5 +1,5 @@
 #include "goods/document.h"
-#include "goods/warehouses.h"
+#include "goods/registers/warehouses.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the editing switches, "Нов" and the number box, the header's saves, the
 // partner and document searches and the removal of empty lines.
 
-#include "goods/choicelists.h"
+#include "goods/registers/choicelists.h"
 #include "goods/document.h"
 #include "goods/receipt/incoming.h"
 #include "outgoing_fixture.h"

@@ -8,7 +8,7 @@
 
 #include "data/editcontext.h"
 #include "data/fields.h"
-#include "goods/choicelists.h"
+#include "goods/registers/choicelists.h"
 #include "goods/dm1_goods.h"
 #include "goods/items/dm1_items.h"
 #include "goods/items/f_parts.h"

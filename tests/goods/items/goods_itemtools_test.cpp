@@ -4,7 +4,7 @@
 // the workbooks, and the tools panel on the form.
 
 #include "goods/items/dm1_items.h"
-#include "goods/dm1_registers.h"
+#include "goods/registers/dm1_registers.h"
 #include "goods/items/f_parts.h"
 #include "goods/items/itemtools.h"
 #include "goods/goods_fixture.h"

@@ -2,7 +2,7 @@
 // search box and the refusal texts it shows.
 
 #include "goods/items/dm1_items.h"
-#include "goods/dm1_registers.h"
+#include "goods/registers/dm1_registers.h"
 #include "goods/items/f_parts.h"
 #include "goods/goods_fixture.h"
 #include "support/ui_harness.h"

@@ -1,4 +1,4 @@
-#include "goods/warehouses.h"
+#include "goods/registers/warehouses.h"
 
 namespace kovra::goods {
 

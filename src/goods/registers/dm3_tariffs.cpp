@@ -1,8 +1,8 @@
-#include "goods/dm3_tariffs.h"
+#include "goods/registers/dm3_tariffs.h"
 
 #include "data/guard.h"
 #include "data/numbers.h"
-#include "goods/dm1_registers.h"
+#include "goods/registers/dm1_registers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "shell/dm1shell.h"

@@ -1,9 +1,9 @@
-#include "goods/registers.h"
+#include "goods/registers/registers.h"
 
 #include "data/fields.h"
 #include "data/guard.h"
-#include "goods/dm1_registers.h"
-#include "goods/dm3_tariffs.h"
+#include "goods/registers/dm1_registers.h"
+#include "goods/registers/dm3_tariffs.h"
 #include "ledger/pickgrid.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"

@@ -16,7 +16,7 @@ namespace kovra::goods {
 // transaction of the runner with the register read under a lock, so a fill
 // run twice, or on two workstations at once, adds each code once. Returns
 // how many were added; data::Refused when the register's rule refuses
-// (goods/dm1_registers.h).
+// (goods/registers/dm1_registers.h).
 int fillTariffsFromItems(data::Connection& conn, const data::Session& s);
 
 class Dm3Tariffs {

@@ -1,9 +1,9 @@
-#include "goods/registers_module.h"
+#include "goods/registers/registers_module.h"
 
-#include "goods/dm1_registers.h"
-#include "goods/dm3_tariffs.h"
+#include "goods/registers/dm1_registers.h"
+#include "goods/registers/dm3_tariffs.h"
 #include "goods/items/f_parts.h"
-#include "goods/registers.h"
+#include "goods/registers/registers.h"
 #include "shell/f_clients.h"
 #include "shell/glaven0.h"
 

@@ -1,4 +1,4 @@
-#include "goods/dm1_registers.h"
+#include "goods/registers/dm1_registers.h"
 
 #include "data/fields.h"
 #include "data/guard.h"

@@ -1,5 +1,5 @@
-#include "goods/warehouses.h"
-#include "goods_fixture.h"
+#include "goods/registers/warehouses.h"
+#include "goods/goods_fixture.h"
 
 using namespace kovra;
 using namespace kovra::goods;

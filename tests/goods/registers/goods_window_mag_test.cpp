@@ -1,6 +1,6 @@
-#include "goods/f_mag.h"
-#include "goods/warehouses.h"
-#include "goods_fixture.h"
+#include "goods/registers/f_mag.h"
+#include "goods/registers/warehouses.h"
+#include "goods/goods_fixture.h"
 #include "support/ui_harness.h"
 
 using namespace kovra;

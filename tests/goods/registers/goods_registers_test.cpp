@@ -1,7 +1,7 @@
-#include "goods/dm1_registers.h"
-#include "goods/dm3_tariffs.h"
-#include "goods/registers.h"
-#include "goods_fixture.h"
+#include "goods/registers/dm1_registers.h"
+#include "goods/registers/dm3_tariffs.h"
+#include "goods/registers/registers.h"
+#include "goods/goods_fixture.h"
 #include "support/ui_harness.h"
 
 #include <QApplication>

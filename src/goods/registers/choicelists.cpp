@@ -1,4 +1,4 @@
-#include "goods/choicelists.h"
+#include "goods/registers/choicelists.h"
 
 #include "data/query.h"
 #include "ui/dbgrid.h"

@@ -1,8 +1,8 @@
-#include "goods/f_mag.h"
+#include "goods/registers/f_mag.h"
 
 #include "core/errors.h"
 #include "goods/dm1_goods.h"
-#include "goods/warehouses.h"
+#include "goods/registers/warehouses.h"
 #include "shell/clients.h"
 #include "ui/layout.h"
 
