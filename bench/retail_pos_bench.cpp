@@ -12,7 +12,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/items/dm1_items.h"
 #include "goods/dm1_matfin.h"
-#include "goods/dm6_cards.h"
+#include "goods/cards/dm6_cards.h"
 #include "goods/document.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_ledger.h"

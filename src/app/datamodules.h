@@ -17,7 +17,7 @@
 #include "goods/dm1_matfin.h"
 #include "goods/registers/dm1_registers.h"
 #include "goods/registers/dm3_tariffs.h"
-#include "goods/dm6_cards.h"
+#include "goods/cards/dm6_cards.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_openitems.h"

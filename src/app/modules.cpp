@@ -3,7 +3,7 @@
 #include "app/datamodules.h"
 #include "books/archive_module.h"
 #include "books/module.h"
-#include "goods/cards_module.h"
+#include "goods/cards/cards_module.h"
 #include "goods/finance_module.h"
 #include "goods/module.h"
 #include "goods/registers/registers.h"

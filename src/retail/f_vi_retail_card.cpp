@@ -6,8 +6,8 @@
 #include "retail/f_vi_retail.h"
 
 #include "data/fields.h"
-#include "goods/dm6_cards.h"
-#include "goods/f_loyalcart.h"
+#include "goods/cards/dm6_cards.h"
+#include "goods/cards/f_loyalcart.h"
 #include "retail/dm1_retail.h"
 #include "retail/dm6_retail.h"
 #include "shell/f_conn2.h"

@@ -8,7 +8,7 @@
 #include "data/editcontext.h"
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm6_cards.h"
+#include "goods/cards/dm6_cards.h"
 #include "goods/items/dm1_items.h"
 #include "goods/items/items.h"
 #include "ledger/lookups.h"

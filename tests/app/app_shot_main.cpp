@@ -19,7 +19,7 @@
 #include "data/sql.h"
 #include "goods/document.h"
 #include "goods/items/f_barcode.h"
-#include "goods/f_loyalcart.h"
+#include "goods/cards/f_loyalcart.h"
 #include "goods/registers/f_mag.h"
 #include "goods/items/f_parts.h"
 #include "goods/f_vi.h"

@@ -9,7 +9,7 @@
 #include "goods/items/dm1_items.h"
 #include "goods/registers/dm1_registers.h"
 #include "goods/registers/dm3_tariffs.h"
-#include "goods/dm6_cards.h"
+#include "goods/cards/dm6_cards.h"
 #include "goods/document.h"
 #include "goods/documents.h"
 #include "goods/receipt/incoming.h"

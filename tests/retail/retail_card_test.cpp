@@ -3,8 +3,8 @@
 // turnover over the years, the panel's opening, and the search with its
 // result list.
 
-#include "goods/dm6_cards.h"
-#include "goods/f_loyalcart.h"
+#include "goods/cards/dm6_cards.h"
+#include "goods/cards/f_loyalcart.h"
 #include "retail_bill_fixture.h"
 #include "shell/glaven0.h"
 

@@ -5,7 +5,7 @@
 // and the material-records window built headless with its retail tab.
 
 #include "goods/items/dm1_items.h"
-#include "goods/dm6_cards.h"
+#include "goods/cards/dm6_cards.h"
 #include "goods/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods/goods_fixture.h"

@@ -3,9 +3,9 @@
 // card list's import and export, the turnover analysis, and the card form
 // driven headless.
 
-#include "goods/dm6_cards.h"
-#include "goods/f_loyalcart.h"
-#include "goods_fixture.h"
+#include "goods/cards/dm6_cards.h"
+#include "goods/cards/f_loyalcart.h"
+#include "goods/goods_fixture.h"
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
 #include "support/ui_harness.h"

@@ -1,8 +1,8 @@
-#include "goods/f_loyalcart.h"
+#include "goods/cards/f_loyalcart.h"
 
 #include "core/formats.h"
 #include "data/fields.h"
-#include "goods/dm6_cards.h"
+#include "goods/cards/dm6_cards.h"
 #include "shell/dm1shell.h"
 #include "shell/f_conn2.h"
 #include "shell/glaven0.h"

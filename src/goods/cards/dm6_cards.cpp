@@ -1,4 +1,4 @@
-#include "goods/dm6_cards.h"
+#include "goods/cards/dm6_cards.h"
 
 #include "core/paths.h"
 #include "core/settings.h"

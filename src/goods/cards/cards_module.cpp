@@ -1,7 +1,7 @@
-#include "goods/cards_module.h"
+#include "goods/cards/cards_module.h"
 
-#include "goods/dm6_cards.h"
-#include "goods/f_loyalcart.h"
+#include "goods/cards/dm6_cards.h"
+#include "goods/cards/f_loyalcart.h"
 #include "ledger/f_firmi.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
