@@ -8,7 +8,7 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/document.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_ledger.h"

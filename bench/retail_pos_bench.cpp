@@ -11,7 +11,7 @@
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
 #include "goods/items/dm1_items.h"
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/cards/dm6_cards.h"
 #include "goods/document.h"
 #include "goods/f_vi.h"

@@ -4,7 +4,7 @@
 #include "books/archive_module.h"
 #include "books/module.h"
 #include "goods/cards/cards_module.h"
-#include "goods/finance_module.h"
+#include "goods/finance/finance_module.h"
 #include "goods/module.h"
 #include "goods/registers/registers.h"
 #include "goods/registers/registers_module.h"

@@ -4,7 +4,7 @@
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/items/dm1_items.h"
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/f_firmi.h"
 #include "ledger/lookups.h"

@@ -3,7 +3,7 @@
 // warehouse M1 and the shop P1, a partner, two items with their VAT
 // tariffs, and the material-records window on demand.
 
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods_fixture.h"
 #include "ledger/dm1_openitems.h"

@@ -3,7 +3,7 @@
 
 #include "data/editcontext.h"
 #include "goods/items/dm1_items.h"
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_openitems.h"
 #include "goods_fixture.h"

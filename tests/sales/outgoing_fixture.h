@@ -5,7 +5,7 @@
 // of M1 as the tab opens it.
 
 #include "goods/items/dm1_items.h"
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_openitems.h"
 #include "sales/f_vi_outgoing.h"

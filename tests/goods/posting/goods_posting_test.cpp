@@ -3,7 +3,7 @@
 
 #include "goods/goods_fixture.h"
 
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods/posting/posting.h"
 #include "ledger/dm1_openitems.h"

@@ -2,7 +2,7 @@
 // assignment through the page's fields, the month list, the grids' rules.
 
 #include "core/formats.h"
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods/goods_fixture.h"
 #include "ledger/dm1_journal.h"

@@ -4,7 +4,7 @@
 
 #include "data/editcontext.h"
 #include "goods/receipt/colorsize.h"
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods/goods_fixture.h"
 #include "ledger/dm1_openitems.h"

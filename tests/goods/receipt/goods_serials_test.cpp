@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "data/editcontext.h"
 #include "goods/items/dm1_items.h"
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods/goods_fixture.h"
 #include "ledger/dm1_openitems.h"

@@ -4,7 +4,7 @@
 
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "report/dataset_source.h"
 #include "report/layout.h"

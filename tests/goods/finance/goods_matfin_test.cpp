@@ -1,9 +1,9 @@
 // The material-finance comparison of a warehouse: goods values against the
 // ledger lines on its accounts, per voucher, date and document.
 
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 #include "ledger/dm1_openitems.h"
 #include "support/ui_harness.h"
 

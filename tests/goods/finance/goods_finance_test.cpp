@@ -2,11 +2,11 @@
 // overviews and unpaid documents, regular and cash together, the sales
 // workbooks and the printouts.
 
-#include "goods/dm1_goods_finance.h"
+#include "goods/finance/dm1_goods_finance.h"
 #include "goods/dm1_goods_reports.h"
 #include "goods/document.h"
-#include "goods/finance_print.h"
-#include "goods_fixture.h"
+#include "goods/finance/finance_print.h"
+#include "goods/goods_fixture.h"
 #include "ledger/dm1_openitems.h"
 #include "ledger/findok.h"
 #include "office/sheet_reader.h"

@@ -1,4 +1,4 @@
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 
 #include "ledger/dm1_openitems.h"
 #include "shell/dm1shell.h"

@@ -1,7 +1,7 @@
-#include "goods/finance_module.h"
+#include "goods/finance/finance_module.h"
 
 #include "goods/f_vi.h"
-#include "goods/f_vi_finance.h"
+#include "goods/finance/f_vi_finance.h"
 
 namespace kovra::goods {
 

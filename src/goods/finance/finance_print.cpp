@@ -1,4 +1,4 @@
-#include "goods/finance_print.h"
+#include "goods/finance/finance_print.h"
 
 #include "report/dataset_source.h"
 #include "report/datasource.h"

@@ -2,13 +2,13 @@
 // search box, its balance labels, settling it, the classes and the
 // overview on screen.
 
-#include "goods/dm1_goods_finance.h"
+#include "goods/finance/dm1_goods_finance.h"
 #include "goods/dm1_goods_reports.h"
-#include "goods/dm1_matfin.h"
+#include "goods/finance/dm1_matfin.h"
 #include "goods/document.h"
 #include "goods/f_vi.h"
-#include "goods/f_vi_finance.h"
-#include "goods_fixture.h"
+#include "goods/finance/f_vi_finance.h"
+#include "goods/goods_fixture.h"
 #include "ledger/dm1_openitems.h"
 #include "ledger/findok.h"
 #include "support/ui_harness.h"

@@ -6,7 +6,7 @@
 // and the sales workbooks. The rules are Dm1GoodsFinance's; the tab lays
 // out the controls, keeps the choices and shows the results.
 
-#include "goods/dm1_goods_finance.h"
+#include "goods/finance/dm1_goods_finance.h"
 #include "goods/f_vi.h"
 #include "ui/dbgrid.h"
 

@@ -1,9 +1,9 @@
 // Page 5 of the material-records window: partner accounts kept outside the
 // ledger, the direct charges and a partner's goods documents.
 
-#include "goods/f_vi_finance.h"
+#include "goods/finance/f_vi_finance.h"
 #include "goods/dm1_goods.h"
-#include "goods/finance_print.h"
+#include "goods/finance/finance_print.h"
 
 #include "core/formats.h"
 #include "core/paths.h"

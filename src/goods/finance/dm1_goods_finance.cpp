@@ -1,5 +1,5 @@
 #include "data/fields.h"
-#include "goods/dm1_goods_finance.h"
+#include "goods/finance/dm1_goods_finance.h"
 #include "goods/dm1_goods.h"
 #include "goods/dm1_goods_reports.h"
 
