@@ -9,7 +9,7 @@
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock books_kvif_bench ...
 #include "bench_server.h"
 #include "books/dm6_books.h"
-#include "goods/dm1_goods_invoices.h"
+#include "goods/reports/dm1_goods_invoices.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "shell/dm1shell.h"

@@ -7,7 +7,7 @@
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "goods/dm1_goods_invoices.h"
+#include "goods/reports/dm1_goods_invoices.h"
 #include "office/sheet_reader.h"
 #include "shell/dm1shell.h"
 

@@ -16,7 +16,7 @@
 #include "goods/items/pricechain.h"
 #include "goods/stock.h"
 #include "goods/receipt/totals.h"
-#include "goods/valuation.h"
+#include "goods/reports/valuation.h"
 #include "ledger/dm1_schemes.h"
 
 #include <functional>
@@ -164,7 +164,7 @@ public:
     // status bar).
     std::function<void(const QString&)> stockStatus;
 
-    // ---- purchase price and lots (goods/valuation.h) for the session
+    // ---- purchase price and lots (goods/reports/valuation.h) for the session
     // Sets moznanabavna; the current outgoing document's kind decides the
     // "pprm2" fallback.
     core::Currency nab_cena(int cgrupa, const QString& mag, const QString& itemno, const QString& dokbroj1,

@@ -4,7 +4,7 @@
 
 #include "kvif_fixture.h"
 
-#include "goods/dm1_goods_invoices.h"
+#include "goods/reports/dm1_goods_invoices.h"
 #include "office/workbook.h"
 
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "write_entries.h"
 
 #include "goods/dm1_goods.h"
-#include "goods/dm1_goods_reports.h"
+#include "goods/reports/dm1_goods_reports.h"
 #include "goods/items/dm1_items.h"
 #include "goods/registers/dm1_registers.h"
 #include "goods/registers/dm3_tariffs.h"

@@ -1,7 +1,7 @@
 #include "data/fields.h"
 #include "goods/finance/dm1_goods_finance.h"
 #include "goods/dm1_goods.h"
-#include "goods/dm1_goods_reports.h"
+#include "goods/reports/dm1_goods_reports.h"
 
 #include "core/text.h"
 #include "data/guard.h"

@@ -3,7 +3,7 @@
 // workbooks and the printouts.
 
 #include "goods/finance/dm1_goods_finance.h"
-#include "goods/dm1_goods_reports.h"
+#include "goods/reports/dm1_goods_reports.h"
 #include "goods/document.h"
 #include "goods/finance/finance_print.h"
 #include "goods/goods_fixture.h"

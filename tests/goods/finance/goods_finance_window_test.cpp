@@ -3,7 +3,7 @@
 // overview on screen.
 
 #include "goods/finance/dm1_goods_finance.h"
-#include "goods/dm1_goods_reports.h"
+#include "goods/reports/dm1_goods_reports.h"
 #include "goods/finance/dm1_matfin.h"
 #include "goods/document.h"
 #include "goods/f_vi.h"

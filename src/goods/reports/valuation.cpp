@@ -1,4 +1,4 @@
-#include "goods/valuation.h"
+#include "goods/reports/valuation.h"
 
 #include "core/text.h"
 #include "data/sql.h"

@@ -1,6 +1,6 @@
-#include "goods/dm1_goods_invoices.h"
+#include "goods/reports/dm1_goods_invoices.h"
 #include "goods/document.h"
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 
 using namespace kovra;
 using namespace kovra::goods;

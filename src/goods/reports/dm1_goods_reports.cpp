@@ -1,5 +1,5 @@
 #include "data/fields.h"
-#include "goods/dm1_goods_reports.h"
+#include "goods/reports/dm1_goods_reports.h"
 #include "goods/document.h"
 
 #include "core/text.h"

@@ -7,7 +7,7 @@
 // the overview, whose calculated `magacin` reads it.
 
 #include "data/query.h"
-#include "goods/detailruns.h"
+#include "goods/reports/detailruns.h"
 
 #include <QDate>
 

@@ -2,9 +2,9 @@
 // fields their handlers work out.
 
 #include "core/text.h"
-#include "goods/dm1_goods_reports.h"
+#include "goods/reports/dm1_goods_reports.h"
 #include "goods/document.h"
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 #include "ledger/dm1_openitems.h"
 
 using namespace kovra;

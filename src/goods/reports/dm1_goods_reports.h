@@ -9,7 +9,7 @@
 
 #include "data/memtable.h"
 #include "data/query.h"
-#include "goods/detailruns.h"
+#include "goods/reports/detailruns.h"
 
 #include <QDate>
 

@@ -1,7 +1,7 @@
 // The warehouse price of an item before a line, and the lot list.
 
-#include "goods/valuation.h"
-#include "goods_fixture.h"
+#include "goods/reports/valuation.h"
+#include "goods/goods_fixture.h"
 
 namespace kovra::goods::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "goods/detailruns.h"
+#include "goods/reports/detailruns.h"
 
 namespace kovra::goods {
 

@@ -1,4 +1,4 @@
-#include "goods/dm1_goods_invoices.h"
+#include "goods/reports/dm1_goods_invoices.h"
 
 #include "data/fields.h"
 #include "shell/dm1shell.h"
