@@ -3,7 +3,7 @@
 #include "core/settings.h"
 #include "data/connection.h"
 #include "data/sql.h"
-#include "ledger/firmi.h"
+#include "ledger/masters/firmi.h"
 #include "shell/clients.h"
 #include "shell/operators.h"
 #include "shell/tenant.h"

@@ -8,7 +8,7 @@
 #include "goods/f_vi.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/f_firmi.h"
+#include "ledger/masters/f_firmi.h"
 #include "ledger/finansii.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_rab.h"

@@ -4,7 +4,7 @@
 #include "data/guard.h"
 #include "data/transaction.h"
 #include "ledger/journallines.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "payroll/dm2_payroll.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"

@@ -6,7 +6,7 @@
 #include "data/guard.h"
 #include "goods/registers/dm1_registers.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "office/workbook.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"

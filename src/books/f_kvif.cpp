@@ -7,7 +7,7 @@
 #include "core/text.h"
 #include "data/fields.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "office/workbook.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"

@@ -8,7 +8,7 @@
 #include "data/transaction.h"
 #include "ledger/dm1_openitems.h"
 #include "ledger/journallines.h"
-#include "ledger/konta120220.h"
+#include "ledger/masters/konta120220.h"
 #include "ledger/openitems.h"
 #include "ledger/posting.h"
 #include "ledger/session.h"

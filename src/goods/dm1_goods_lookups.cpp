@@ -5,7 +5,7 @@
 
 #include "data/fields.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "data/sql.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"

@@ -5,7 +5,7 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "ledger/vouchernumbers.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"

@@ -5,7 +5,7 @@
 
 #include "data/connection.h"
 #include "data/query.h"
-#include "ledger/firmi.h"
+#include "ledger/masters/firmi.h"
 
 #include <functional>
 #include <optional>

@@ -7,7 +7,7 @@
 
 #include "ledger/autofill.h"
 #include "ledger/dm1_journal.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbctrlgrid.h"
 #include "ui/dbgrid.h"

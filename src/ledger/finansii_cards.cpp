@@ -5,7 +5,7 @@
 #include "core/paths.h"
 #include "ledger/cards.h"
 #include "ledger/finansii.h"
-#include "ledger/pickgrid.h"
+#include "ledger/masters/pickgrid.h"
 #include "ledger/reps.h"
 #include "ledger/trialbalance.h"
 #include "report/dataset_source.h"

@@ -5,7 +5,7 @@
 #include "core/formats.h"
 #include "data/fields.h"
 #include "ledger/finansii.h"
-#include "ledger/pickgrid.h"
+#include "ledger/masters/pickgrid.h"
 #include "ledger/reps.h"
 #include "ledger/trialbalance.h"
 #include "ledger/voucherprint.h"

@@ -6,9 +6,9 @@
 #include "data/fields.h"
 #include "ledger/dm1_openitems.h"
 #include "ledger/finansii.h"
-#include "ledger/konta120220.h"
+#include "ledger/masters/konta120220.h"
 #include "ledger/lineops.h"
-#include "ledger/pickgrid.h"
+#include "ledger/masters/pickgrid.h"
 
 #include "core/formats.h"
 #include "shell/dm1shell.h"

@@ -7,7 +7,7 @@
 #include "data/fields.h"
 #include "ledger/finansii.h"
 #include "ledger/ledgerworkbook.h"
-#include "ledger/pickgrid.h"
+#include "ledger/masters/pickgrid.h"
 #include "ledger/reps.h"
 #include "ledger/trialbalance.h"
 #include "report/dataset_source.h"

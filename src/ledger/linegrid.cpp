@@ -6,7 +6,7 @@
 #include "core/text.h"
 #include "data/fields.h"
 #include "ledger/finansii.h"
-#include "ledger/konta120220.h"
+#include "ledger/masters/konta120220.h"
 #include "shell/dm1shell.h"
 
 #include <QKeyEvent>

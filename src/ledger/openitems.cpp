@@ -2,7 +2,7 @@
 
 #include "data/fields.h"
 #include "data/sql.h"
-#include "ledger/konta120220.h"
+#include "ledger/masters/konta120220.h"
 
 #include <algorithm>
 #include <cstring>

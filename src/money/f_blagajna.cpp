@@ -5,7 +5,7 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "ledger/dm1_schemes.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "money/cashreports.h"
 #include "money/dm3_money.h"
 #include "money/rights.h"

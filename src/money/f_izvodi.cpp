@@ -11,9 +11,9 @@
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/finansii.h"
-#include "ledger/f_firmi.h"
-#include "ledger/lookups.h"
-#include "ledger/pickgrid.h"
+#include "ledger/masters/f_firmi.h"
+#include "ledger/masters/lookups.h"
+#include "ledger/masters/pickgrid.h"
 #include "shell/dm1shell.h"
 #include "ui/layout.h"
 

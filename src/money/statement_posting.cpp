@@ -3,8 +3,8 @@
 #include "data/query.h"
 #include "data/sql.h"
 #include "ledger/dm1_openitems.h"
-#include "ledger/konta120220.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/konta120220.h"
+#include "ledger/masters/lookups.h"
 #include "ledger/vouchernumbers.h"
 
 #include <algorithm>

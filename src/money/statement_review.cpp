@@ -5,7 +5,7 @@
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "ledger/firmi.h"
+#include "ledger/masters/firmi.h"
 #include "money/statements.h"
 
 #include <QHash>

@@ -5,7 +5,7 @@
 // lists and make what they find the current partner or account.
 
 #include "ledger/dm1_ledger.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "ledger/firmi.h"
+#include "ledger/masters/firmi.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/fields_p.h"
 #include "shell/clients.h"

@@ -1,8 +1,8 @@
 #include "payroll/f_rab.h"
 
 #include "data/fields.h"
-#include "ledger/f_firmi.h"
-#include "ledger/pickgrid.h"
+#include "ledger/masters/f_firmi.h"
+#include "ledger/masters/pickgrid.h"
 #include "payroll/dm2_payroll.h"
 #include "shell/dm1shell.h"
 #include "ui/layout.h"

@@ -8,7 +8,7 @@
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "retail/dm1_retail.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"

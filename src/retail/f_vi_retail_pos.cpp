@@ -11,7 +11,7 @@
 #include "goods/cards/dm6_cards.h"
 #include "goods/items/dm1_items.h"
 #include "goods/items/items.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "retail/dm1_retail.h"
 #include "retail/dm6_retail.h"
 #include "shell/clients.h"

@@ -12,7 +12,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/numbering.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 

@@ -13,7 +13,7 @@
 #include "goods/items/dm1_items.h"
 #include "goods/f_vi.h"
 #include "goods/receipt/sizegrid.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"

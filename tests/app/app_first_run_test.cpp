@@ -7,7 +7,7 @@
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
 #include "goods/registers/registers.h"
-#include "ledger/f_konta.h"
+#include "ledger/masters/f_konta.h"
 #include "ledger/finansii.h"
 #include "shell/f_clients.h"
 #include "shell/glaven0.h"

@@ -9,7 +9,7 @@
 
 #include "ledger/dm1_ledger.h"
 #include "ledger/posting.h"
-#include "ledger/pickgrid.h"
+#include "ledger/masters/pickgrid.h"
 #include "money/f_izvodi.h"
 #include "shell/dm1shell.h"
 #include "support/ui_harness.h"

@@ -5,7 +5,7 @@
 #include "goods/dm1_goods.h"
 #include "ledger/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/firmi.h"
+#include "ledger/masters/firmi.h"
 #include "ledger/journallines.h"
 #include "ledger/posting.h"
 #include "money/cashbook.h"

@@ -5,8 +5,8 @@
 #include "shell_clients_fixture.h"
 
 #include "ledger/dm1_ledger.h"
-#include "ledger/f_firmi.h"
-#include "ledger/f_konta.h"
+#include "ledger/masters/f_firmi.h"
+#include "ledger/masters/f_konta.h"
 #include "ledger/session.h"
 
 using namespace kovra;

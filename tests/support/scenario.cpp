@@ -1,8 +1,8 @@
 #include "support/scenario.h"
 
 #include "data/schema.h"
-#include "ledger/konta.h"
-#include "ledger/konta120220.h"
+#include "ledger/masters/konta.h"
+#include "ledger/masters/konta120220.h"
 #include "ledger/scheme.h"
 #include "shell/operators.h"
 #include "shell/tenant.h"

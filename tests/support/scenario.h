@@ -13,7 +13,7 @@
 //         .partner(5, "Добавувач");
 
 #include "data/connection.h"
-#include "ledger/firmi.h"
+#include "ledger/masters/firmi.h"
 #include "ledger/session.h"
 #include "support/testdb.h"
 

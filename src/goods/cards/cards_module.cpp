@@ -2,7 +2,7 @@
 
 #include "goods/cards/dm6_cards.h"
 #include "goods/cards/f_loyalcart.h"
-#include "ledger/f_firmi.h"
+#include "ledger/masters/f_firmi.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"

@@ -12,7 +12,7 @@
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_openitems.h"
 #include "ledger/findok.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "report/exports.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"

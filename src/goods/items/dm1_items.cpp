@@ -6,7 +6,7 @@
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/firmi.h"
+#include "ledger/masters/firmi.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"

@@ -5,7 +5,7 @@
 #include "goods/items/dm1_items.h"
 #include "goods/items/pictures.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"

@@ -8,7 +8,7 @@
 
 #include "data/fields.h"
 #include "data/sql.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "ledger/vouchernumbers.h"
 #include "shell/dm1shell.h"
 

@@ -14,7 +14,7 @@
 #include "ledger/dm1_journal.h"
 #include "ledger/f_auto2.h"
 #include "ledger/finansii.h"
-#include "ledger/pickgrid.h"
+#include "ledger/masters/pickgrid.h"
 #include "ledger/posting.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"

@@ -6,7 +6,7 @@
 #include "data/transaction.h"
 #include "goods/documents.h"
 #include "ledger/dm1_journal.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 
 #include <utility>
 

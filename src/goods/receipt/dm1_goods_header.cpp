@@ -8,7 +8,7 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 #include "shell/dm1shell.h"
 
 #include <QScopeGuard>

@@ -4,7 +4,7 @@
 #include "data/guard.h"
 #include "goods/registers/dm1_registers.h"
 #include "goods/registers/dm3_tariffs.h"
-#include "ledger/pickgrid.h"
+#include "ledger/masters/pickgrid.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/layout.h"

@@ -1,4 +1,4 @@
-#include "ledger/firmi.h"
+#include "ledger/masters/firmi.h"
 
 #include "core/settings.h"
 #include "core/text.h"

@@ -1,8 +1,8 @@
 #include "core/text.h"
 #include "data/sql.h"
-#include "ledger/konta.h"
-#include "ledger/lookups.h"
-#include "ledger_fixture.h"
+#include "ledger/masters/konta.h"
+#include "ledger/masters/lookups.h"
+#include "ledger/ledger_fixture.h"
 
 using namespace kovra;
 using namespace kovra::ledger;

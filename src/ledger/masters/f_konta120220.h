@@ -4,7 +4,7 @@
 // and the fill of empty archive kinds.
 
 #include "data/query.h"
-#include "ledger/konta120220.h"
+#include "ledger/masters/konta120220.h"
 #include "ledger/session.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"

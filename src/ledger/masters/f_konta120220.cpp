@@ -1,4 +1,4 @@
-#include "ledger/f_konta120220.h"
+#include "ledger/masters/f_konta120220.h"
 
 #include "core/errors.h"
 #include "data/guard.h"

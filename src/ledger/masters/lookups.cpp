@@ -1,9 +1,9 @@
-#include "ledger/lookups.h"
+#include "ledger/masters/lookups.h"
 
 #include "core/text.h"
 #include "data/fields.h"
 #include "data/sql.h"
-#include "ledger/firmi.h"
+#include "ledger/masters/firmi.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "core/settings.h"
-#include "ledger/f_firmi.h"
-#include "ledger_window_fixture.h"
+#include "ledger/masters/f_firmi.h"
+#include "ledger/masters/ledger_window_fixture.h"
 #include "shell/dm1shell.h"
 
 using namespace kovra;

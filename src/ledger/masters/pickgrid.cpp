@@ -1,4 +1,4 @@
-#include "ledger/pickgrid.h"
+#include "ledger/masters/pickgrid.h"
 
 #include "ui/form.h"
 

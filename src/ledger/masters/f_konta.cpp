@@ -1,4 +1,4 @@
-#include "ledger/f_konta.h"
+#include "ledger/masters/f_konta.h"
 
 #include "office/desktop.h"
 

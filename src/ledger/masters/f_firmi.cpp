@@ -1,4 +1,4 @@
-#include "ledger/f_firmi.h"
+#include "ledger/masters/f_firmi.h"
 
 #include "data/guard.h"
 #include "office/desktop.h"

@@ -4,7 +4,7 @@
 // outside effects, and the ledger part of DM1 on the test database.
 
 #include "ledger/dm1_ledger.h"
-#include "ledger_fixture.h"
+#include "ledger/ledger_fixture.h"
 #include "support/ui_harness.h"
 
 namespace kovra::ledger::testing {

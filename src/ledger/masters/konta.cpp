@@ -1,4 +1,4 @@
-#include "ledger/konta.h"
+#include "ledger/masters/konta.h"
 
 #include "core/text.h"
 #include "data/guard.h"

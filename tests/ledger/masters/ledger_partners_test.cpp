@@ -1,5 +1,5 @@
-#include "ledger/firmi.h"
-#include "ledger_fixture.h"
+#include "ledger/masters/firmi.h"
+#include "ledger/ledger_fixture.h"
 #include "office/desktop.h"
 #include "support/recording_desktop.h"
 

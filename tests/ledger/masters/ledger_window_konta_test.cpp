@@ -1,6 +1,6 @@
-#include "ledger/f_konta.h"
-#include "ledger/f_konta120220.h"
-#include "ledger_window_fixture.h"
+#include "ledger/masters/f_konta.h"
+#include "ledger/masters/f_konta120220.h"
+#include "ledger/masters/ledger_window_fixture.h"
 #include "shell/dm1shell.h"
 
 using namespace kovra;

@@ -1,4 +1,4 @@
-#include "ledger/konta120220.h"
+#include "ledger/masters/konta120220.h"
 
 #include "data/connection.h"
 #include "data/guard.h"
