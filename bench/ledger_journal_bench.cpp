@@ -10,7 +10,7 @@
 #include "data/connection.h"
 #include "data/memtable.h"
 #include "data/schema.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/finansii.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"

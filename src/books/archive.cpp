@@ -7,7 +7,7 @@
 #include "data/guard.h"
 #include "data/numbers.h"
 #include "data/transaction.h"
-#include "ledger/journallines.h"
+#include "ledger/journal/journallines.h"
 #include "office/filenames.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/items/f_parts.h"
 #include "goods/f_vi.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/f_firmi.h"
 #include "ledger/finansii.h"

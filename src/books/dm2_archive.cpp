@@ -3,7 +3,7 @@
 #include "data/fields.h"
 #include "data/guard.h"
 #include "data/transaction.h"
-#include "ledger/journallines.h"
+#include "ledger/journal/journallines.h"
 #include "ledger/masters/lookups.h"
 #include "payroll/dm2_payroll.h"
 #include "shell/dm1shell.h"

@@ -4,7 +4,7 @@
 #include "books/yeartransfer.h"
 #include "core/formats.h"
 #include "goods/dm1_goods.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/finansii.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"

@@ -7,10 +7,10 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/dm1_openitems.h"
-#include "ledger/journallines.h"
+#include "ledger/journal/journallines.h"
 #include "ledger/masters/konta120220.h"
 #include "ledger/openitems.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 #include "ledger/session.h"
 
 #include <QHash>

@@ -7,7 +7,7 @@
 #include "data/datamodule.h"
 #include "data/memtable.h"
 #include "data/query.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 #include "ledger/schemerun.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 // written into their vouchers through the posting service.
 
 #include "ledger/formula.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 #include "ledger/scheme.h"
 
 #include <QHash>

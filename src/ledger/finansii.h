@@ -5,8 +5,8 @@
 // the history of visited vouchers. It holds no data of its own: everything
 // lives in the journal part of DM1.
 
-#include "ledger/autofill.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/autofill.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/masters/lookups.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbctrlgrid.h"

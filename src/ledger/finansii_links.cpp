@@ -1,13 +1,13 @@
 // The ledger window's open-items panel (payments closed against a partner's
 // open invoices) and its line operations (insert, move, copy, paste,
-// merge, delete). The rules are in ledger/paymentsplit.h and
-// ledger/lineops.h; this file wires the controls to them.
+// merge, delete). The rules are in ledger/journal/paymentsplit.h and
+// ledger/journal/lineops.h; this file wires the controls to them.
 
 #include "data/fields.h"
 #include "ledger/dm1_openitems.h"
 #include "ledger/finansii.h"
 #include "ledger/masters/konta120220.h"
-#include "ledger/lineops.h"
+#include "ledger/journal/lineops.h"
 #include "ledger/masters/pickgrid.h"
 
 #include "core/formats.h"

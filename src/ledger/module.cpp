@@ -1,7 +1,7 @@
 #include "ledger/module.h"
 
 #include "ledger/analytic.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/f_auto2.h"
 #include "ledger/masters/f_firmi.h"

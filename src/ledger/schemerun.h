@@ -4,7 +4,7 @@
 // lines; a small difference is corrected on the last eligible line.
 
 #include "ledger/formula.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 #include "ledger/scheme.h"
 
 #include <QHash>

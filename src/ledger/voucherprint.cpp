@@ -2,9 +2,9 @@
 
 #include "data/fields.h"
 #include "data/transaction.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/finansii.h"
-#include "ledger/journallines.h"
+#include "ledger/journal/journallines.h"
 #include "ledger/ledgerworkbook.h"
 #include "ledger/reps.h"
 #include "ledger/trialbalance.h"

@@ -5,7 +5,7 @@
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "ledger/journallines.h"
+#include "ledger/journal/journallines.h"
 #include "ledger/session.h"
 #include "money/rights.h"
 

@@ -1,7 +1,7 @@
 #include "money/cashposting.h"
 
 #include "core/formats.h"
-#include "ledger/journallines.h"
+#include "ledger/journal/journallines.h"
 
 #include <map>
 

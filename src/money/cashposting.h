@@ -5,7 +5,7 @@
 // the ledger's posting service, which replaces the lines an earlier posting of
 // the same sheets left there. All or nothing.
 
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 #include "money/cashbook.h"
 
 #include <QStringList>

@@ -8,7 +8,7 @@
 #include "data/guard.h"
 
 #include "data/sql.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/finansii.h"
 #include "ledger/masters/f_firmi.h"

@@ -5,7 +5,7 @@
 #include "ledger/dm1_openitems.h"
 #include "ledger/masters/konta120220.h"
 #include "ledger/masters/lookups.h"
-#include "ledger/vouchernumbers.h"
+#include "ledger/journal/vouchernumbers.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 #include "core/currency.h"
 #include "data/connection.h"
 #include "data/session.h"
-#include "ledger/paymentsplit.h"
-#include "ledger/posting.h"
+#include "ledger/journal/paymentsplit.h"
+#include "ledger/journal/posting.h"
 #include "money/statements.h"
 
 #include <QDate>

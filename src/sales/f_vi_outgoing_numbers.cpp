@@ -6,7 +6,7 @@
 
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 #include "sales/dm1_sales.h"
 #include "sales/outgoing_print.h"
 #include "shell/clients.h"

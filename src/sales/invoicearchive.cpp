@@ -6,7 +6,7 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/documents.h"
-#include "ledger/journallines.h"
+#include "ledger/journal/journallines.h"
 #include "sales/invoiceprint.h"
 
 namespace kovra::sales {

@@ -9,7 +9,7 @@
 #include "books/archive_reports.h"
 #include "core/settings.h"
 #include "data/guard.h"
-#include "ledger/journallines.h"
+#include "ledger/journal/journallines.h"
 #include "report/layout.h"
 #include "report/report.h"
 

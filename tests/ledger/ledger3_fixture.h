@@ -3,7 +3,7 @@
 // its client 7 (partner group 1, chart "1") active in 2024 with the accounts
 // the postings name, on empty tables.
 
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 #include "ledger/scheme.h"
 #include "support/qt_print.h"
 #include "support/scenario.h"

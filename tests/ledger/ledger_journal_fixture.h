@@ -6,7 +6,7 @@
 // messages shown (the kit's scripted dialogs, questions answered as each
 // test expects them) and the activity-log rows written are recorded.
 
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "support/scenario.h"

@@ -6,7 +6,7 @@
 #include "money_fixture.h"
 
 #include "data/guard.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 #include "money/statement_posting.h"
 
 using namespace kovra;

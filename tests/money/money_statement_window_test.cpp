@@ -8,7 +8,7 @@
 #include "money_fixture.h"
 
 #include "ledger/dm1_ledger.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 #include "ledger/masters/pickgrid.h"
 #include "money/f_izvodi.h"
 #include "shell/dm1shell.h"

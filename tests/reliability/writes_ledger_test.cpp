@@ -4,13 +4,13 @@
 
 #include "write_entries.h"
 
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_schemes.h"
 #include "ledger/masters/firmi.h"
 #include "ledger/masters/konta.h"
 #include "ledger/masters/konta120220.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 #include "ledger/scheme.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"

@@ -3,7 +3,7 @@
 // voucher from the kind's subgroup, the check of a typed invoice number,
 // the posting link and the document prints.
 
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "outgoing_fixture.h"
 #include "report/preview.h"
 #include "sales/dm1_sales.h"

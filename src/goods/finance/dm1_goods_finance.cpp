@@ -9,7 +9,7 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/dm1_openitems.h"
-#include "ledger/findok.h"
+#include "ledger/journal/findok.h"
 #include "office/workbook.h"
 #include "shell/dm1shell.h"
 

@@ -11,7 +11,7 @@
 #include "data/fields.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_openitems.h"
-#include "ledger/findok.h"
+#include "ledger/journal/findok.h"
 #include "ledger/masters/lookups.h"
 #include "report/exports.h"
 #include "shell/clients.h"

@@ -9,7 +9,7 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "ledger/masters/lookups.h"
-#include "ledger/vouchernumbers.h"
+#include "ledger/journal/vouchernumbers.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::goods {

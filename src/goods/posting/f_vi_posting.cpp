@@ -6,10 +6,10 @@
 
 #include "core/formats.h"
 #include "goods/dm1_goods.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/formula.h"
 #include "ledger/scheme.h"
-#include "ledger/voucherlookup.h"
+#include "ledger/journal/voucherlookup.h"
 #include "shell/clients.h"
 #include "shell/f_conn2.h"
 #include "ui/dialogs.h"

@@ -6,7 +6,7 @@
 // material-records window and the month run call these.
 
 #include "data/connection.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 #include "ledger/schemerun.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/documents.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/masters/lookups.h"
 
 #include <utility>

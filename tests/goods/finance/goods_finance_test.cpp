@@ -8,7 +8,7 @@
 #include "goods/finance/finance_print.h"
 #include "goods/goods_fixture.h"
 #include "ledger/dm1_openitems.h"
-#include "ledger/findok.h"
+#include "ledger/journal/findok.h"
 #include "office/sheet_reader.h"
 #include "report/exports.h"
 #include "support/ui_harness.h"

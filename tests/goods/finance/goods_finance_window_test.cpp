@@ -10,7 +10,7 @@
 #include "goods/finance/f_vi_finance.h"
 #include "goods/goods_fixture.h"
 #include "ledger/dm1_openitems.h"
-#include "ledger/findok.h"
+#include "ledger/journal/findok.h"
 #include "support/ui_harness.h"
 
 namespace kovra::goods::testing {

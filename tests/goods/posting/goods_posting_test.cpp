@@ -8,9 +8,9 @@
 #include "goods/posting/posting.h"
 #include "ledger/dm1_openitems.h"
 #include "support/ui_harness.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/scheme.h"
-#include "ledger/voucherlookup.h"
+#include "ledger/journal/voucherlookup.h"
 #include "support/scenario.h"
 
 #include <QLabel>

@@ -7,7 +7,7 @@
 
 #include "data/guard.h"
 #include "goods/posting/postingtab.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 
 using namespace kovra;
 using goods::AssignmentRange;

@@ -5,7 +5,7 @@
 #include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods/goods_fixture.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_openitems.h"
 #include "ledger/scheme.h"
 #include "support/ui_harness.h"

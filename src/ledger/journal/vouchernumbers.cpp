@@ -1,4 +1,4 @@
-#include "ledger/vouchernumbers.h"
+#include "ledger/journal/vouchernumbers.h"
 
 namespace kovra::ledger {
 

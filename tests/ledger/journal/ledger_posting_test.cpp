@@ -1,4 +1,4 @@
-#include "ledger3_fixture.h"
+#include "ledger/ledger3_fixture.h"
 
 using namespace kovra;
 using ledger::PostingError;

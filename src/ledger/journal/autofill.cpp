@@ -1,7 +1,7 @@
-#include "ledger/autofill.h"
+#include "ledger/journal/autofill.h"
 
 #include "data/fields.h"
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 
 #include <cstdlib>
 

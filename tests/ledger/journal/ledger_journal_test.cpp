@@ -1,4 +1,4 @@
-#include "ledger_journal_fixture.h"
+#include "ledger/ledger_journal_fixture.h"
 
 #include "data/guard.h"
 

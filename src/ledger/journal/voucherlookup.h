@@ -1,7 +1,7 @@
 #pragma once
 // Addressing a voucher by its number in the journal's datasets, as every
 // area that posts does before it writes (the writing itself goes through
-// ledger::PostingService, ledger/posting.h).
+// ledger::PostingService, ledger/journal/posting.h).
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ledger/dm1_journal.h"
+#include "ledger/journal/dm1_journal.h"
 
 #include "core/text.h"
 #include "data/fields.h"
@@ -6,7 +6,7 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/masters/lookups.h"
-#include "ledger/vouchernumbers.h"
+#include "ledger/journal/vouchernumbers.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"

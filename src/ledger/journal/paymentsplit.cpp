@@ -1,4 +1,4 @@
-#include "ledger/paymentsplit.h"
+#include "ledger/journal/paymentsplit.h"
 
 namespace kovra::ledger {
 

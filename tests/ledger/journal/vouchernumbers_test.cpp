@@ -1,7 +1,7 @@
 // The last voucher number of a subgroup: only the headers of that subgroup,
 // client and year count.
 #include "data/sql.h"
-#include "ledger/vouchernumbers.h"
+#include "ledger/journal/vouchernumbers.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ledger/findok.h"
+#include "ledger/journal/findok.h"
 
 #include "core/text.h"
 #include "data/guard.h"

@@ -15,7 +15,7 @@
 #include "data/connection.h"
 #include "data/session.h"
 #include "data/sql.h"
-#include "ledger/vouchernumbers.h"
+#include "ledger/journal/vouchernumbers.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 // Closing payments against open items: the split rule, one item put into a
 // line, and both written through the journal's lines all or nothing.
 
-#include "ledger/lineops.h"
-#include "ledger/paymentsplit.h"
-#include "ledger_journal_fixture.h"
+#include "ledger/journal/lineops.h"
+#include "ledger/journal/paymentsplit.h"
+#include "ledger/ledger_journal_fixture.h"
 #include "support/qt_print.h"
 
 namespace kovra::test {

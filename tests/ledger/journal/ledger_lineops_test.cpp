@@ -2,8 +2,8 @@
 // between others, moves, the order of entry, pasted lines, voucher copies,
 // merging the lines of one account.
 
-#include "ledger/lineops.h"
-#include "ledger_journal_fixture.h"
+#include "ledger/journal/lineops.h"
+#include "ledger/ledger_journal_fixture.h"
 #include "support/qt_print.h"
 
 namespace kovra::test {

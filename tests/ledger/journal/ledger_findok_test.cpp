@@ -1,5 +1,5 @@
-#include "ledger/findok.h"
-#include "ledger3_fixture.h"
+#include "ledger/journal/findok.h"
+#include "ledger/ledger3_fixture.h"
 
 using namespace kovra;
 using namespace kovra::ledger;

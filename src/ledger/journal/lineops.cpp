@@ -1,4 +1,4 @@
-#include "ledger/lineops.h"
+#include "ledger/journal/lineops.h"
 
 #include "data/fields.h"
 #include "data/sql.h"

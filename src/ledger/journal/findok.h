@@ -6,7 +6,7 @@
 
 #include "data/datamodule.h"
 #include "data/query.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 
 namespace kovra::shell {
 class Dm1Shell;

@@ -10,8 +10,8 @@
 // the year and voucher locks first (Dm1Journal::applyLines). A failure
 // leaves the voucher as it was.
 
-#include "ledger/dm1_journal.h"
-#include "ledger/paymentsplit.h"
+#include "ledger/journal/dm1_journal.h"
+#include "ledger/journal/paymentsplit.h"
 
 #include <QList>
 #include <QString>

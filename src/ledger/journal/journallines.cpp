@@ -1,11 +1,11 @@
-#include "ledger/journallines.h"
+#include "ledger/journal/journallines.h"
 
 #include "core/text.h"
 #include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 
 namespace kovra::ledger {
 

@@ -157,7 +157,7 @@ public:
     // into another voucher, a locked voucher and an amount without an
     // account; creates a missing header; deletes the earlier lines of every
     // document key of the preview in that voucher; appends the lines through
-    // the journal's line rules (ledger/journallines.h) with their source keys;
+    // the journal's line rules (ledger/journal/journallines.h) with their source keys;
     // moves the header totals by the lines removed and written. Locks, in
     // this order: the year row (shared), the documents' lock rows (when
     // refusing documents posted elsewhere, which is read under them) and the

@@ -11,7 +11,7 @@
 #include "data/memtable.h"
 #include "data/query.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/journallines.h"
+#include "ledger/journal/journallines.h"
 #include "ledger/session.h"
 
 #include <QDate>
@@ -142,7 +142,7 @@ public:
     void applyLines();
     // While a batch is open, posted and deleted lines stay in the cache
     // until the operation that opened it applies them all at once
-    // (ledger/lineops.h: all or nothing).
+    // (ledger/journal/lineops.h: all or nothing).
     void beginBatch() { ++m_batch; }
     void endBatch() { --m_batch; }
     bool inBatch() const { return m_batch > 0; }
@@ -189,7 +189,7 @@ public:
     QString clientText(const char* column) const;
     bool wholeDocument() const;
 
-    // The line rules for this session (ledger/journallines.h).
+    // The line rules for this session (ledger/journal/journallines.h).
     JournalLines lineRules() const;
 
     data::Connection& connection() const { return m_conn; }

@@ -1,12 +1,12 @@
-#include "ledger/posting.h"
+#include "ledger/journal/posting.h"
 
 #include "data/guard.h"
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "ledger/dm1_journal.h"
-#include "ledger/journallines.h"
-#include "ledger/voucherlookup.h"
+#include "ledger/journal/dm1_journal.h"
+#include "ledger/journal/journallines.h"
+#include "ledger/journal/voucherlookup.h"
 #include "shell/dm1shell.h"
 
 #include <QRegularExpression>
