@@ -8,7 +8,7 @@
 #include "bench_server.h"
 #include "data/sql.h"
 #include "goods/posting/posting.h"
-#include "ledger/scheme.h"
+#include "ledger/posting/scheme.h"
 #include "support/scenario.h"
 
 #include <QCoreApplication>

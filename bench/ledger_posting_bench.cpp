@@ -5,7 +5,7 @@
 #include "bench_server.h"
 #include "data/connection.h"
 #include "data/schema.h"
-#include "ledger/schemerun.h"
+#include "ledger/posting/schemerun.h"
 #include "support/scenario.h"
 
 #include <benchmark/benchmark.h>

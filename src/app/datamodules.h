@@ -21,7 +21,7 @@
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/dm1_openitems.h"
-#include "ledger/dm1_schemes.h"
+#include "ledger/posting/dm1_schemes.h"
 #include "ledger/journal/findok.h"
 #include "ledger/trialbalance.h"
 #include "money/dm3_money.h"

@@ -17,7 +17,7 @@
 #include "goods/stock.h"
 #include "goods/receipt/totals.h"
 #include "goods/reports/valuation.h"
-#include "ledger/dm1_schemes.h"
+#include "ledger/posting/dm1_schemes.h"
 
 #include <functional>
 #include <map>

@@ -8,7 +8,7 @@
 #include "goods/items/f_barcode.h"
 #include "goods/registers/f_mag.h"
 #include "goods/f_vi.h"
-#include "ledger/dm1_schemes.h"
+#include "ledger/posting/dm1_schemes.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 

@@ -3,7 +3,7 @@
 #include "ledger/analytic.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/f_auto2.h"
+#include "ledger/posting/f_auto2.h"
 #include "ledger/masters/f_firmi.h"
 #include "ledger/masters/f_konta.h"
 #include "ledger/masters/f_konta120220.h"

@@ -4,7 +4,7 @@
 #include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
-#include "ledger/dm1_schemes.h"
+#include "ledger/posting/dm1_schemes.h"
 #include "ledger/masters/lookups.h"
 #include "money/cashreports.h"
 #include "money/dm3_money.h"

@@ -23,7 +23,7 @@
 #include "goods/registers/f_mag.h"
 #include "goods/items/f_parts.h"
 #include "goods/f_vi.h"
-#include "ledger/scheme.h"
+#include "ledger/posting/scheme.h"
 #include "ledger/finansii.h"
 #include "money/f_blagajna.h"
 #include "money/f_izvodi.h"

@@ -4,7 +4,7 @@
 
 #include "fuzz.h"
 
-#include "ledger/formula.h"
+#include "ledger/posting/formula.h"
 
 using namespace kovra::ledger;
 using kovra::core::Currency;

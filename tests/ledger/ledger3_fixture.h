@@ -4,7 +4,7 @@
 // the postings name, on empty tables.
 
 #include "ledger/journal/posting.h"
-#include "ledger/scheme.h"
+#include "ledger/posting/scheme.h"
 #include "support/qt_print.h"
 #include "support/scenario.h"
 #include "support/testdb.h"

@@ -5,7 +5,7 @@
 
 #include "goods/dm1_goods.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/dm1_schemes.h"
+#include "ledger/posting/dm1_schemes.h"
 #include "money/cashreports.h"
 #include "money/dm3_money.h"
 #include "money/f_blagajna.h"

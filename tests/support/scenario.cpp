@@ -3,7 +3,7 @@
 #include "data/schema.h"
 #include "ledger/masters/konta.h"
 #include "ledger/masters/konta120220.h"
-#include "ledger/scheme.h"
+#include "ledger/posting/scheme.h"
 #include "shell/operators.h"
 #include "shell/tenant.h"
 #include "core/text.h"

@@ -12,7 +12,7 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "ledger/journal/dm1_journal.h"
-#include "ledger/f_auto2.h"
+#include "ledger/posting/f_auto2.h"
 #include "ledger/finansii.h"
 #include "ledger/masters/pickgrid.h"
 #include "ledger/journal/posting.h"

@@ -1,7 +1,7 @@
 #include "goods/posting/posting.h"
 
 #include "goods/documents.h"
-#include "ledger/scheme.h"
+#include "ledger/posting/scheme.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,13 +1,13 @@
 #pragma once
 // Goods documents into the ledger: the preview of every document carrying
 // one voucher number, built by each document's posting scheme (the ledger's
-// run, ledger/schemerun.h); the two merge tools; the check before writing;
+// run, ledger/posting/schemerun.h); the two merge tools; the check before writing;
 // and the writing through ledger::PostingService. No window here: the
 // material-records window and the month run call these.
 
 #include "data/connection.h"
 #include "ledger/journal/posting.h"
-#include "ledger/schemerun.h"
+#include "ledger/posting/schemerun.h"
 
 #include <QString>
 #include <QStringList>

@@ -9,7 +9,7 @@
 #include "ledger/dm1_openitems.h"
 #include "support/ui_harness.h"
 #include "ledger/journal/dm1_journal.h"
-#include "ledger/scheme.h"
+#include "ledger/posting/scheme.h"
 #include "ledger/journal/voucherlookup.h"
 #include "support/scenario.h"
 

@@ -7,7 +7,7 @@
 #include "goods/goods_fixture.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_openitems.h"
-#include "ledger/scheme.h"
+#include "ledger/posting/scheme.h"
 #include "support/ui_harness.h"
 #include "support/scenario.h"
 

@@ -3,9 +3,9 @@
 // posting kind's scheme give preview lines; import receipts add their cost
 // lines; a small difference is corrected on the last eligible line.
 
-#include "ledger/formula.h"
+#include "ledger/posting/formula.h"
 #include "ledger/journal/posting.h"
-#include "ledger/scheme.h"
+#include "ledger/posting/scheme.h"
 
 #include <QHash>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "ledger/dm1_schemes.h"
+#include "ledger/posting/dm1_schemes.h"
 
 #include "core/text.h"
 #include "data/guard.h"

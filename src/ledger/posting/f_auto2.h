@@ -4,7 +4,7 @@
 // a test document of the chosen warehouse and kind, the scheme letters with
 // that document's amounts, and the preview of a test run ("Тест").
 
-#include "ledger/dm1_schemes.h"
+#include "ledger/posting/dm1_schemes.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"

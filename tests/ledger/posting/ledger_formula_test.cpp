@@ -1,4 +1,4 @@
-#include "ledger/formula.h"
+#include "ledger/posting/formula.h"
 
 #include <gtest/gtest.h>
 

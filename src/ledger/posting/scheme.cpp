@@ -1,4 +1,4 @@
-#include "ledger/scheme.h"
+#include "ledger/posting/scheme.h"
 
 #include "core/errors.h"
 #include "core/settings.h"

@@ -1,6 +1,6 @@
 #include "goods/posting/posting.h"
-#include "ledger/schemerun.h"
-#include "ledger3_fixture.h"
+#include "ledger/posting/schemerun.h"
+#include "ledger/ledger3_fixture.h"
 
 #include "core/settings.h"
 

@@ -1,4 +1,4 @@
-#include "ledger/f_auto2.h"
+#include "ledger/posting/f_auto2.h"
 
 #include "core/errors.h"
 #include "core/formats.h"

@@ -1,6 +1,6 @@
-#include "ledger/epdd.h"
-#include "ledger/schemerun.h"
-#include "ledger3_fixture.h"
+#include "ledger/posting/epdd.h"
+#include "ledger/posting/schemerun.h"
+#include "ledger/ledger3_fixture.h"
 
 using namespace kovra;
 using namespace kovra::ledger;

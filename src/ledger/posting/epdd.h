@@ -4,9 +4,9 @@
 // statement that pays the liabilities, both built in a posting preview and
 // written into their vouchers through the posting service.
 
-#include "ledger/formula.h"
+#include "ledger/posting/formula.h"
 #include "ledger/journal/posting.h"
-#include "ledger/scheme.h"
+#include "ledger/posting/scheme.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "ledger/schemerun.h"
+#include "ledger/posting/schemerun.h"
 
 #include "core/currency.h"
 #include "data/sql.h"

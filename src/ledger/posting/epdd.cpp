@@ -1,4 +1,4 @@
-#include "ledger/epdd.h"
+#include "ledger/posting/epdd.h"
 
 #include "core/errors.h"
 #include "core/text.h"

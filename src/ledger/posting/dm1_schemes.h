@@ -8,7 +8,7 @@
 #include "data/memtable.h"
 #include "data/query.h"
 #include "ledger/journal/posting.h"
-#include "ledger/schemerun.h"
+#include "ledger/posting/schemerun.h"
 
 #include <functional>
 

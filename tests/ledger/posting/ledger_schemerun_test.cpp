@@ -1,4 +1,4 @@
-#include "ledger/schemerun.h"
+#include "ledger/posting/schemerun.h"
 
 #include <gtest/gtest.h>
 
