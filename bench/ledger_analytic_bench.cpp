@@ -12,8 +12,8 @@
 #include "bench_ledger_journal.h"
 #include "bench_server.h"
 #include "data/connection.h"
-#include "ledger/analytic.h"
-#include "ledger/trialbalance.h"
+#include "ledger/reports/analytic.h"
+#include "ledger/reports/trialbalance.h"
 
 #include <QApplication>
 

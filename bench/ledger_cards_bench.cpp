@@ -14,9 +14,9 @@
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_cards_bench
 #include "bench_server.h"
 #include "data/connection.h"
-#include "ledger/cards.h"
-#include "ledger/reps.h"
-#include "ledger/trialbalance.h"
+#include "ledger/reports/cards.h"
+#include "ledger/reports/reps.h"
+#include "ledger/reports/trialbalance.h"
 #include "report/dataset_source.h"
 
 #include <QApplication>

@@ -9,8 +9,8 @@
 #include "bench_ledger_journal.h"
 #include "bench_server.h"
 #include "data/connection.h"
-#include "ledger/reps.h"
-#include "ledger/trialbalance.h"
+#include "ledger/reports/reps.h"
+#include "ledger/reports/trialbalance.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "ledger/module.h"
 
-#include "ledger/analytic.h"
+#include "ledger/reports/analytic.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/posting/f_auto2.h"
@@ -9,8 +9,8 @@
 #include "ledger/masters/f_konta120220.h"
 #include "ledger/finansii.h"
 #include "ledger/masters/firmi.h"
-#include "ledger/reps.h"
-#include "ledger/trialbalance.h"
+#include "ledger/reports/reps.h"
+#include "ledger/reports/trialbalance.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"

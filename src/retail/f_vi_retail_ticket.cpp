@@ -7,7 +7,7 @@
 #include "core/text.h"
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "ledger/reps.h"
+#include "ledger/reports/reps.h"
 #include "report/dataset_source.h"
 #include "report/exports.h"
 #include "retail/dm1_retail.h"

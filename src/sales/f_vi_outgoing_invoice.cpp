@@ -7,7 +7,7 @@
 #include "core/paths.h"
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "ledger/reps.h"
+#include "ledger/reports/reps.h"
 #include "office/desktop.h"
 #include "report/exports.h"
 #include "sales/invoicearchive.h"

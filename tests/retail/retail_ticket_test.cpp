@@ -2,7 +2,7 @@
 // closing the bill after the ticket without and with a fiscal receipt, a
 // ticket that cannot be printed, and the developer mode's ticket on screen.
 
-#include "ledger/reps.h"
+#include "ledger/reports/reps.h"
 #include "report/preview.h"
 #include "retail_bill_fixture.h"
 

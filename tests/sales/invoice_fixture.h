@@ -4,7 +4,7 @@
 // and issues seeded with their lines and totals and opened as the outgoing
 // tab opens them. The print record is a report form's own.
 
-#include "ledger/reps.h"
+#include "ledger/reports/reps.h"
 #include "report/prepared.h"
 #include "sales/invoiceprint.h"
 #include "sales_lines_fixture.h"

@@ -1,7 +1,7 @@
 // The outgoing tab's invoice commands: "Фактура", "Архивски број", "отвори"
 // and "XML" driven on the headless window.
 
-#include "ledger/reps.h"
+#include "ledger/reports/reps.h"
 #include "outgoing_fixture.h"
 #include "sales/invoicexml.h"
 

@@ -1,4 +1,4 @@
-#include "ledger/trialbalance.h"
+#include "ledger/reports/trialbalance.h"
 
 #include "core/formats.h"
 #include "core/text.h"

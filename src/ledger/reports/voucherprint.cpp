@@ -1,13 +1,13 @@
-#include "ledger/voucherprint.h"
+#include "ledger/reports/voucherprint.h"
 
 #include "data/fields.h"
 #include "data/transaction.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/finansii.h"
 #include "ledger/journal/journallines.h"
-#include "ledger/ledgerworkbook.h"
-#include "ledger/reps.h"
-#include "ledger/trialbalance.h"
+#include "ledger/reports/ledgerworkbook.h"
+#include "ledger/reports/reps.h"
+#include "ledger/reports/trialbalance.h"
 #include "report/dataset_source.h"
 #include "report/preview.h"
 

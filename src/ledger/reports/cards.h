@@ -7,7 +7,7 @@
 #include "core/currency.h"
 #include "data/query.h"
 #include "data/session.h"
-#include "ledger/trialbalance.h"
+#include "ledger/reports/trialbalance.h"
 
 #include <QHash>
 #include <QString>

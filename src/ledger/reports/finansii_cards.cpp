@@ -3,11 +3,11 @@
 // grids over the window, and the partner card sent by mail.
 
 #include "core/paths.h"
-#include "ledger/cards.h"
+#include "ledger/reports/cards.h"
 #include "ledger/finansii.h"
 #include "ledger/masters/pickgrid.h"
-#include "ledger/reps.h"
-#include "ledger/trialbalance.h"
+#include "ledger/reports/reps.h"
+#include "ledger/reports/trialbalance.h"
 #include "report/dataset_source.h"
 #include "report/exports.h"
 #include "shell/dm1shell.h"

@@ -3,7 +3,7 @@
 // synthetic cards by voucher and the expenses and revenues at every
 // account level.
 
-#include "ledger/trialbalance.h"
+#include "ledger/reports/trialbalance.h"
 
 namespace kovra::ledger {
 

@@ -1,4 +1,4 @@
-#include "ledger/ledgerworkbook.h"
+#include "ledger/reports/ledgerworkbook.h"
 
 #include "data/fields.h"
 #include "data/memtable.h"

@@ -1,4 +1,4 @@
-#include "ledger/reps.h"
+#include "ledger/reports/reps.h"
 
 #include "report/dataset_source.h"
 #include "report/preview.h"

@@ -1,7 +1,7 @@
-#include "ledger/analytic.h"
+#include "ledger/reports/analytic.h"
 
 #include "core/text.h"
-#include "ledger/ledgerworkbook.h"
+#include "ledger/reports/ledgerworkbook.h"
 
 namespace kovra::ledger {
 

@@ -3,9 +3,9 @@
 // interactive grid over the window from which a card opens.
 
 #include "data/fields.h"
-#include "ledger/analytic.h"
+#include "ledger/reports/analytic.h"
 #include "ledger/finansii.h"
-#include "ledger/reps.h"
+#include "ledger/reports/reps.h"
 #include "report/dataset_source.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"

@@ -1,9 +1,9 @@
 #include "core/currency.h"
 #include "core/text.h"
-#include "ledger/cards.h"
-#include "ledger/trialbalance.h"
-#include "cards_fixture.h"
-#include "ledger_journal_fixture.h"
+#include "ledger/reports/cards.h"
+#include "ledger/reports/trialbalance.h"
+#include "ledger/reports/cards_fixture.h"
+#include "ledger/ledger_journal_fixture.h"
 
 namespace kovra::test {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "data/query.h"
 #include "data/session.h"
-#include "ledger/cards.h"
-#include "ledger/trialbalance.h"
+#include "ledger/reports/cards.h"
+#include "ledger/reports/trialbalance.h"
 
 #include <QString>
 

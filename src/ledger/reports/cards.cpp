@@ -1,9 +1,9 @@
-#include "ledger/cards.h"
+#include "ledger/reports/cards.h"
 
 #include "data/connection.h"
 #include "data/sql.h"
 
-#include "ledger/ledgerworkbook.h"
+#include "ledger/reports/ledgerworkbook.h"
 
 
 #include <algorithm>

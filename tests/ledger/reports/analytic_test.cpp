@@ -1,9 +1,9 @@
 #include "core/currency.h"
-#include "ledger/analytic.h"
+#include "ledger/reports/analytic.h"
 #include "ledger/finansii.h"
-#include "ledger/reps.h"
-#include "ledger/trialbalance.h"
-#include "ledger_journal_fixture.h"
+#include "ledger/reports/reps.h"
+#include "ledger/reports/trialbalance.h"
+#include "ledger/ledger_journal_fixture.h"
 #include "office/sheet_reader.h"
 #include "report/preview.h"
 
