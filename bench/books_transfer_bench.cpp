@@ -9,7 +9,7 @@
 #include "books/yeartransfer.h"
 #include "data/connection.h"
 #include "data/schema.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -12,7 +12,7 @@
 #include "goods/document.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 

@@ -8,8 +8,8 @@
 #include "bench_server.h"
 #include "data/connection.h"
 #include "data/schema.h"
-#include "ledger/dm1_openitems.h"
-#include "ledger/openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
+#include "ledger/openitems/openitems.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

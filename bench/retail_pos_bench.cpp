@@ -16,7 +16,7 @@
 #include "goods/document.h"
 #include "goods/f_vi.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "retail/dm1_retail.h"
 #include "retail/dm6_retail.h"
 #include "retail/f_vi_retail.h"

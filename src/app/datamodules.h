@@ -20,7 +20,7 @@
 #include "goods/cards/dm6_cards.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/posting/dm1_schemes.h"
 #include "ledger/journal/findok.h"
 #include "ledger/reports/trialbalance.h"

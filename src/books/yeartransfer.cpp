@@ -6,10 +6,10 @@
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/journal/journallines.h"
 #include "ledger/masters/konta120220.h"
-#include "ledger/openitems.h"
+#include "ledger/openitems/openitems.h"
 #include "ledger/journal/posting.h"
 #include "ledger/session.h"
 

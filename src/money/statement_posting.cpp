@@ -2,7 +2,7 @@
 
 #include "data/query.h"
 #include "data/sql.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/masters/konta120220.h"
 #include "ledger/masters/lookups.h"
 #include "ledger/journal/vouchernumbers.h"

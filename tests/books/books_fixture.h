@@ -6,7 +6,7 @@
 #include "books/dm1_books.h"
 #include "books/yeartransfer.h"
 #include "data/sql.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
 

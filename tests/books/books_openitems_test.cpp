@@ -4,7 +4,7 @@
 // the items of the balance row's currency.
 
 #include "books_fixture.h"
-#include "ledger/openitems.h"
+#include "ledger/openitems/openitems.h"
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 #include "books/dm1_books.h"
 #include "books/f_gpren.h"
 #include "goods/dm1_goods.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/ledger_journal_fixture.h"
 
 #include <QPushButton>

@@ -9,7 +9,7 @@
 #include "books/dm1_books.h"
 #include "books/dm6_books.h"
 #include "data/sql.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/ledger_journal_fixture.h"
 
 namespace kovra::test {

@@ -5,7 +5,7 @@
 #include "goods/items/dm1_items.h"
 #include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "goods_fixture.h"
 #include "shell/glaven_adapt.h"
 #include "support/ui_harness.h"

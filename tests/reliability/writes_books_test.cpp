@@ -23,7 +23,7 @@
 #include "books/yeartransfer.h"
 #include "data/schema.h"
 #include "data/sql.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "office/workbook.h"
 #include "payroll/dm2_payroll.h"
 #include "shell/clients.h"

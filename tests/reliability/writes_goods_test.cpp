@@ -18,7 +18,7 @@
 #include "goods/stock.h"
 #include "goods/registers/warehouses.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "support/scenario.h"

@@ -9,7 +9,7 @@
 #include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods/goods_fixture.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "retail/dm1_retail.h"
 #include "retail/dm6_retail.h"
 #include "retail/f_vi_retail.h"

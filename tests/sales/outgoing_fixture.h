@@ -7,7 +7,7 @@
 #include "goods/items/dm1_items.h"
 #include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "sales/f_vi_outgoing.h"
 #include "sales_fixture.h"
 #include "support/ui_harness.h"

@@ -8,7 +8,7 @@
 #include "data/memtable.h"
 #include "data/sql.h"
 #include "data/transaction.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/journal/findok.h"
 #include "office/workbook.h"
 #include "shell/dm1shell.h"

@@ -1,6 +1,6 @@
 #include "goods/finance/dm1_matfin.h"
 
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::goods {

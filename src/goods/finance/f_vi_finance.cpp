@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "data/fields.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/journal/findok.h"
 #include "ledger/masters/lookups.h"
 #include "report/exports.h"

@@ -5,7 +5,7 @@
 #include "core/text.h"
 #include "data/guard.h"
 #include "goods/guards.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::goods {

@@ -7,7 +7,7 @@
 #include "goods/document.h"
 #include "goods/finance/finance_print.h"
 #include "goods/goods_fixture.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/journal/findok.h"
 #include "office/sheet_reader.h"
 #include "report/exports.h"

@@ -9,7 +9,7 @@
 #include "goods/f_vi.h"
 #include "goods/finance/f_vi_finance.h"
 #include "goods/goods_fixture.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/journal/findok.h"
 #include "support/ui_harness.h"
 

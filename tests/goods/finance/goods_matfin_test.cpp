@@ -4,7 +4,7 @@
 #include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
 #include "goods/goods_fixture.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "support/ui_harness.h"
 
 namespace kovra::goods::testing {

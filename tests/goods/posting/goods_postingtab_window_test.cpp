@@ -6,7 +6,7 @@
 #include "goods/f_vi.h"
 #include "goods/goods_fixture.h"
 #include "ledger/journal/dm1_journal.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/posting/scheme.h"
 #include "support/ui_harness.h"
 #include "support/scenario.h"

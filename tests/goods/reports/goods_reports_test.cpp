@@ -5,7 +5,7 @@
 #include "goods/reports/dm1_goods_reports.h"
 #include "goods/document.h"
 #include "goods/goods_fixture.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 
 using namespace kovra;
 using namespace kovra::goods;

@@ -3,8 +3,8 @@
 // proposal, the ageing table and the one-partner list; and the ageing rules.
 
 #include "data/sql.h"
-#include "ledger/dm1_openitems.h"
-#include "ledger/openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
+#include "ledger/openitems/openitems.h"
 #include "support/qt_print.h"
 #include "support/scenario.h"
 #include "support/testdb.h"

@@ -1,4 +1,4 @@
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "data/fields.h"
 
 namespace kovra::ledger {

@@ -9,7 +9,7 @@
 #include "core/currency.h"
 #include "core/errors.h"
 #include "data/session.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 
 #include <QDate>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "data/sql.h"
 #include "ledger/finansii.h"
-#include "ledger_journal_fixture.h"
+#include "ledger/ledger_journal_fixture.h"
 #include "support/qt_print.h"
 
 #include <QItemSelectionModel>

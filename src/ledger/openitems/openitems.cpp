@@ -1,4 +1,4 @@
-#include "ledger/openitems.h"
+#include "ledger/openitems/openitems.h"
 
 #include "data/fields.h"
 #include "data/sql.h"

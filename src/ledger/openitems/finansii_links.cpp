@@ -4,7 +4,7 @@
 // ledger/journal/lineops.h; this file wires the controls to them.
 
 #include "data/fields.h"
-#include "ledger/dm1_openitems.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/finansii.h"
 #include "ledger/masters/konta120220.h"
 #include "ledger/journal/lineops.h"
