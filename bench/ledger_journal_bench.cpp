@@ -11,7 +11,7 @@
 #include "data/memtable.h"
 #include "data/schema.h"
 #include "ledger/journal/dm1_journal.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 

@@ -9,7 +9,7 @@
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/f_firmi.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_rab.h"
 #include "shell/channels.h"

@@ -5,7 +5,7 @@
 #include "core/formats.h"
 #include "goods/dm1_goods.h"
 #include "ledger/journal/dm1_journal.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dbcontrols.h"

@@ -7,7 +7,7 @@
 #include "ledger/masters/f_firmi.h"
 #include "ledger/masters/f_konta.h"
 #include "ledger/masters/f_konta120220.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/masters/firmi.h"
 #include "ledger/reports/reps.h"
 #include "ledger/reports/trialbalance.h"

@@ -10,7 +10,7 @@
 #include "data/sql.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/masters/f_firmi.h"
 #include "ledger/masters/lookups.h"
 #include "ledger/masters/pickgrid.h"

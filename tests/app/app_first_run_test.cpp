@@ -8,7 +8,7 @@
 #include "app/datamodules.h"
 #include "goods/registers/registers.h"
 #include "ledger/masters/f_konta.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "shell/f_clients.h"
 #include "shell/glaven0.h"
 #include "support/program_run.h"

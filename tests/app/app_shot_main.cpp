@@ -24,7 +24,7 @@
 #include "goods/items/f_parts.h"
 #include "goods/f_vi.h"
 #include "ledger/posting/scheme.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "money/f_blagajna.h"
 #include "money/f_izvodi.h"
 #include "payroll/f_rab.h"

@@ -13,7 +13,7 @@
 #include "data/sql.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/posting/f_auto2.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/masters/pickgrid.h"
 #include "ledger/journal/posting.h"
 #include "shell/dm1shell.h"

@@ -5,7 +5,7 @@
 
 #include "data/fields.h"
 #include "ledger/openitems/dm1_openitems.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/masters/konta120220.h"
 #include "ledger/journal/lineops.h"
 #include "ledger/masters/pickgrid.h"

@@ -4,7 +4,7 @@
 
 #include "data/fields.h"
 #include "ledger/reports/analytic.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/reports/reps.h"
 #include "report/dataset_source.h"
 #include "ui/dialogs.h"

@@ -4,7 +4,7 @@
 
 #include "core/formats.h"
 #include "data/fields.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/masters/pickgrid.h"
 #include "ledger/reports/reps.h"
 #include "ledger/reports/trialbalance.h"

@@ -3,7 +3,7 @@
 #include "data/fields.h"
 #include "data/transaction.h"
 #include "ledger/journal/dm1_journal.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/journal/journallines.h"
 #include "ledger/reports/ledgerworkbook.h"
 #include "ledger/reports/reps.h"

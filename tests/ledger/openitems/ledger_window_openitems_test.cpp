@@ -1,7 +1,7 @@
 // The ledger window's open-items panel and line operations, driven headless.
 
 #include "data/sql.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/ledger_journal_fixture.h"
 #include "support/qt_print.h"
 

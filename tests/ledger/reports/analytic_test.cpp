@@ -1,6 +1,6 @@
 #include "core/currency.h"
 #include "ledger/reports/analytic.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/reports/reps.h"
 #include "ledger/reports/trialbalance.h"
 #include "ledger/ledger_journal_fixture.h"

@@ -2,7 +2,7 @@
 #include "core/formats.h"
 #include "core/paths.h"
 #include "ledger/reports/cards.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/reports/reps.h"
 #include "ledger/reports/trialbalance.h"
 #include "ledger/ledger_journal_fixture.h"

@@ -1,5 +1,5 @@
 #include "core/currency.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/reports/reps.h"
 #include "ledger/reports/trialbalance.h"
 #include "ledger/ledger_journal_fixture.h"

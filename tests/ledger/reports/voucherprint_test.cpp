@@ -1,4 +1,4 @@
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/reports/reps.h"
 #include "ledger/reports/trialbalance.h"
 #include "ledger/reports/voucherprint.h"

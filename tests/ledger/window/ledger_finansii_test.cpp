@@ -1,5 +1,5 @@
-#include "ledger/finansii.h"
-#include "ledger_journal_fixture.h"
+#include "ledger/window/finansii.h"
+#include "ledger/ledger_journal_fixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 
 #include "core/formats.h"
 #include "core/text.h"

@@ -5,7 +5,7 @@
 #include "core/formats.h"
 #include "core/text.h"
 #include "data/fields.h"
-#include "ledger/finansii.h"
+#include "ledger/window/finansii.h"
 #include "ledger/masters/konta120220.h"
 #include "shell/dm1shell.h"
 
