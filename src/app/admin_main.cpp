@@ -6,6 +6,8 @@
 //   kovra-admin [--socket PATH | --host H --port N] [--admin-user U] create|upgrade|bootstrap|version|docstore
 //   kovra-admin [...] load-reference TABLE FILE.csv
 //   The administrator's password, if any, is read from KOVRA_ADMIN_PASSWORD.
+//   create, upgrade and bootstrap apply the schema files that are missing,
+//   then add the installation data (schema/reference) the database lacks.
 //   bootstrap also creates tenant 1 with its settings file in the working
 //   folder and the first administrator, when the database has no tenant,
 //   then makes sure tenant 1 has its first client, active in the current
@@ -20,6 +22,7 @@
 //   already is replaced. The program ships none of these figures.
 
 #include "app/bootstrap.h"
+#include "app/installdata.h"
 #include "app/reference.h"
 #include "books/docstore.h"
 #include "core/paths.h"
@@ -67,6 +70,22 @@ void bootstrap(data::Connection& conn)
     if (r.partnersAdded > 0)
         out() << "client " << r.client << " \"" << r.clientName << "\" is active in " << QDate::currentDate().year()
               << ", with its first partners" << Qt::endl;
+    if (r.accountsCopied > 0)
+        out() << "the client's chart of accounts " << r.chartKey << " took " << r.accountsCopied
+              << " accounts from the predefined chart" << Qt::endl;
+    if (r.postingKindsCopied > 0)
+        out() << "tenant 1 took " << r.postingKindsCopied << " posting kinds from the template tenant" << Qt::endl;
+    if (r.archiveKindsCopied > 0)
+        out() << "tenant 1 took " << r.archiveKindsCopied << " archive kinds from the template tenant" << Qt::endl;
+}
+
+void loadInstallationData(data::Connection& conn)
+{
+    const QList<app::InstallDataLoad> loads = app::loadInstallData(conn);
+    for (const app::InstallDataLoad& l : loads)
+        out() << "installation data " << l.file << ": " << l.rows << " rows added to " << l.table << Qt::endl;
+    if (loads.isEmpty())
+        out() << "installation data: nothing to add" << Qt::endl;
 }
 
 } // namespace
@@ -131,8 +150,8 @@ int main(int argc, char** argv)
             conn.open();
             const int n = app::loadReferenceTable(conn, operands.at(0), operands.at(1));
             out() << "loaded " << n << " rows into " << operands.at(0) << Qt::endl;
-        } else if (command == QLatin1String("upgrade") || command == QLatin1String("bootstrap")
-            || command == QLatin1String("version")) {
+        } else if (command == QLatin1String("create") || command == QLatin1String("upgrade")
+            || command == QLatin1String("bootstrap") || command == QLatin1String("version")) {
             data::ConnectionParams p = admin;
             p.database = dbName;
             data::Connection conn(p);
@@ -142,10 +161,11 @@ int main(int argc, char** argv)
                 for (const QString& f : runner.apply())
                     out() << "applied " << f << Qt::endl;
             out() << "schema version " << runner.version() << Qt::endl;
-            if (command == QLatin1String("bootstrap")) {
+            if (command != QLatin1String("version"))
+                loadInstallationData(conn);
+            if (command == QLatin1String("bootstrap"))
                 bootstrap(conn);
-            }
-        } else if (command != QLatin1String("create")) {
+        } else {
             std::fprintf(stderr, "kovra-admin: unknown command %s\n", qPrintable(command));
             return 2;
         }

@@ -1,9 +1,13 @@
 #include "app/bootstrap.h"
 
+#include "books/archive.h"
+#include "core/errors.h"
 #include "core/settings.h"
 #include "data/connection.h"
 #include "data/sql.h"
 #include "ledger/masters/firmi.h"
+#include "ledger/masters/konta.h"
+#include "ledger/posting/scheme.h"
 #include "shell/clients.h"
 #include "shell/operators.h"
 #include "shell/tenant.h"
@@ -87,17 +91,62 @@ BootstrapResult bootstrapInstallation(data::Connection& conn, const QString& wor
     s.godina = godina;
     {
         // Read to the end before the next statement on the connection.
-        auto rs = conn.query("select cl_ime, cl_mesto, grupaf from clients where knig=? and client=?", {kKnig, r.client});
+        auto rs = conn.query("select cl_ime, cl_mesto, grupaf, grkplus from clients where knig=? and client=?", {kKnig, r.client});
         if (!rs.next())
             return r;
         s.clientName = rs.text(0);
         s.clientPlace = rs.text(1);
         s.grupaf = rs.value(2).toInt();
+        s.grkplus = rs.text(3);
+        while (rs.next()) {
+        }
+    }
+    s.grupak = QStringLiteral("000");
+    {
+        auto rs = conn.query("select grupak from kngrupakon where knig=? and godina=?", {kKnig, godina});
+        if (rs.next())
+            s.grupak = rs.text(0);
+        while (rs.next()) {
+        }
+    }
+    {
+        auto rs = conn.query("select grkplus2 from aktivni where knig=? and godina=? and client=?", {kKnig, godina, r.client});
+        if (rs.next())
+            s.grkplus += rs.text(0);
+        while (rs.next()) {
+        }
     }
     r.clientName = s.clientName;
     // The installation's administrator acts here.
-    s.rights.set(QStringLiteral("f00"), true);
+    for (const char* right : {"f00", "f01", "f08", "f10"})
+        s.rights.set(QLatin1String(right), true);
     r.partnersAdded = int(ledger::PartnerRegister(conn, s).initialPartners().count);
+
+    // The first day's reference: the predefined chart and the template
+    // tenant's kinds, each only where there is nothing yet, so what the
+    // tenant deleted or changed stays so.
+    r.chartKey = s.kn_kgr();
+    if (!conn.scalar("select 1 from konta where kn_kgr=? limit 1", {r.chartKey}).isValid()) {
+        const ledger::ChartResult copied = ledger::ChartOfAccounts(conn, s).copyPredefined(s.grupak);
+        if (!copied.ok)
+            throw core::KovraError(copied.message);
+        r.accountsCopied = int(copied.count);
+    }
+    if (!conn.scalar("select 1 from ak0 where knig=? limit 1", {kKnig}).isValid()) {
+        const int tmpl = ledger::SchemeStore::templateTenant();
+        QStringList kinds;
+        {
+            auto rs = conn.query("select vidkn from ak0 where knig=? order by vidkn", {tmpl});
+            while (rs.next())
+                kinds << rs.text(0);
+        }
+        ledger::SchemeStore schemes(conn, s);
+        for (const QString& vidkn : kinds)
+            if (schemes.copyFromTemplate(conn, tmpl, vidkn, vidkn))
+                ++r.postingKindsCopied;
+    }
+    if (!conn.scalar("select 1 from vid_doks where knig=? limit 1", {kKnig}).isValid())
+        r.archiveKindsCopied = books::copyTemplateKinds(conn, s);
     return r;
 }
 

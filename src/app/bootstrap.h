@@ -18,6 +18,10 @@ struct BootstrapResult {
     int client = 0;
     QString clientName;
     int partnersAdded = 0;
+    QString chartKey;         // the client's chart of accounts
+    int accountsCopied = 0;   // from the predefined chart, into an empty chart
+    int postingKindsCopied = 0;   // from the template tenant, when tenant 1 had none
+    int archiveKindsCopied = 0;   // likewise
 };
 
 // A password for people and settings files: capitals and digits without
@@ -34,7 +38,10 @@ bool createInstallationDatabase(data::Connection& admin, core::Settings& setting
 
 // Tenant 1 "Kovra" (its Kovra.ini in `workDir`) and operator "admin" with a
 // random password when the database has no tenant; then client 1 "Прв
-// клиент" of tenant 1 active in `godina`, and its partners 0 and 1.
+// клиент" of tenant 1 active in `godina`, and its partners 0 and 1. A chart
+// without accounts takes the predefined chart of its chart group, and a
+// tenant without posting kinds or archive kinds takes the template tenant's,
+// through the chart's and the schemes' own copies.
 BootstrapResult bootstrapInstallation(data::Connection& conn, const QString& workDir, int godina);
 
 } // namespace kovra::app
