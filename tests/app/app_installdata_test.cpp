@@ -1,8 +1,8 @@
 // The installation data: read whole and checked before a row is written,
 // added once, never over what a tenant changed, the predefined chart and the
 // template schemes holding together, and a new installation's first client
-// ready to post: a voucher, a receipt and an invoice through their schemes,
-// the VAT book filled from them, a balanced ledger.
+// ready to post: a voucher, a receipt, an invoice and a shop's day through
+// their schemes, the VAT book filled from them, a balanced ledger.
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
@@ -212,16 +212,16 @@ protected:
                        .arg(rs.value(3).toLongLong());
         return out;
     }
-    QString document(const QString& dok, int broj, const QVariantMap& columns)
+    QString document(const QString& mag, const QString& dok, int broj, const QVariantMap& columns)
     {
         const data::Session s = app::DM1->shell.session();
-        const QString key = QStringLiteral("%1#M1#%2#%3").arg(s.kcg(), dok).arg(broj);
+        const QString key = QStringLiteral("%1#%2#%3#%4").arg(s.kcg(), mag, dok).arg(broj);
         QVariantMap row{{"knig", s.knig},       {"client", s.client},    {"godina", s.godina},
-                        {"kcg", s.kcg()},       {"mag", "M1"},           {"dok", dok},
+                        {"kcg", s.kcg()},       {"mag", mag},            {"dok", dok},
                         {"broj", broj},         {"dokbroj1", key},       {"data", QDate(s.godina, 3, 10)},
                         {"dfak", QDate(s.godina, 3, 10)}, {"valuta2", QDate(s.godina, 4, 10)},
-                        {"cmag", QStringLiteral("%1#%2#M1").arg(s.knig).arg(s.client)},
-                        {"magdok", QStringLiteral("M1#") + dok}};
+                        {"cmag", QStringLiteral("%1#%2#%3").arg(s.knig).arg(s.client).arg(mag)},
+                        {"magdok", mag + u'#' + dok}};
         for (auto it = columns.cbegin(); it != columns.cend(); ++it)
             row.insert(it.key(), it.value());
         QStringList marks(row.size(), QStringLiteral("?"));
@@ -275,12 +275,13 @@ TEST_F(FirstClientRoadTest, AVoucherAReceiptAnInvoiceAndTheVatBook)
     // A warehouse whose receipts and dispatch notes post by the installed kinds.
     test::Scenario scenario(conn, s);
     scenario.warehouse(QStringLiteral("M1"), {QStringLiteral("prd"), QStringLiteral("isk")})
+        .warehouse(QStringLiteral("P1"), {QStringLiteral("DP")})
         .partner(55, QStringLiteral("Добавувач"))
         .partner(56, QStringLiteral("Купувач"));
-    conn.exec(QStringLiteral("update mag_dok set vidkn=upper(dok) where mag='M1'"));
+    conn.exec(QStringLiteral("update mag_dok set vidkn=upper(dok)"));
 
     // A receipt with goods at 18 % and at 5 %.
-    const QString receipt = document(QStringLiteral("prd"), 1,
+    const QString receipt = document(QStringLiteral("M1"), QStringLiteral("prd"), 1,
                                      {{"firma", 55}, {"cfirma", s.cfirma(55)}, {"faktura", "ВФ-1"},
                                       {"osn1", 1000}, {"ddv1", 180}, {"vkup1", 1180}, {"osn2", 200}, {"ddv2", 10},
                                       {"vkup2", 210}, {"vkup3", 1390}, {"dolguva_m1", 1200}, {"pobaruva_f", 1390}});
@@ -289,7 +290,7 @@ TEST_F(FirstClientRoadTest, AVoucherAReceiptAnInvoiceAndTheVatBook)
               (QStringList{"6600 0 1200 0", "1300 0 180 0", "1301 0 10 0", "2200 55 0 1390"}));
 
     // An invoice of goods at 18 %.
-    const QString invoice = document(QStringLiteral("isk"), 1,
+    const QString invoice = document(QStringLiteral("M1"), QStringLiteral("isk"), 1,
                                      {{"firma", 56}, {"cfirma", s.cfirma(56)}, {"faktura", "ИФ-1"}, {"nfakt", 1},
                                       {"osn1", 2000}, {"ddv1", 360}, {"vkup1", 2360}, {"vkup3", 2360},
                                       {"dolguva_f", 2360}, {"pobaruva_m1", 1500}});
@@ -297,10 +298,20 @@ TEST_F(FirstClientRoadTest, AVoucherAReceiptAnInvoiceAndTheVatBook)
     EXPECT_EQ(lines(sub + QStringLiteral("-0003")),
               (QStringList{"1200 56 2360 0", "7420 0 0 2000", "2300 0 0 360", "7010 0 1500 0", "6600 0 0 1500"}));
 
+    // A shop's sales day: the cash, revenue and VAT, and the stock leaving at
+    // its selling value.
+    const QString day = document(QStringLiteral("P1"), QStringLiteral("DP"), 1,
+                                 {{"osn1", 1000}, {"ddv1", 180}, {"vkup1", 1180}, {"vkup3", 1180},
+                                  {"dolguva_f", 1180}, {"pobaruva_m1", 1180}});
+    goods::postDocument(service, day, sub + QStringLiteral("-0004"), {});
+    EXPECT_EQ(lines(sub + QStringLiteral("-0004")),
+              (QStringList{"1020 0 1180 0", "7425 0 0 1000", "2300 0 0 180", "6691 0 180 0", "7010 0 1000 0",
+                           "6610 0 0 1180"}));
+
     // Every voucher and the ledger as a whole balance.
     EXPECT_EQ(number(conn, "select count(*) from gkniga2 where kcg=? and dolguva<>pobaruva", {s.kcg()}), 0);
     EXPECT_EQ(number(conn, "select sum(dolguva)-sum(pobaruva) from gkniga where kcg=?", {s.kcg()}), 0);
-    EXPECT_EQ(number(conn, "select count(*) from gkniga where kcg=?", {s.kcg()}), 11);
+    EXPECT_EQ(number(conn, "select count(*) from gkniga where kcg=?", {s.kcg()}), 17);
 
     // The VAT book's kinds are there, and its fill from the goods documents
     // lists the receipt and the invoice.
