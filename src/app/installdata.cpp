@@ -56,7 +56,6 @@ const QHash<QString, std::function<void(Row&)>>& derivedColumns()
 }
 
 struct Group {
-    int line = 0;                 // the first row's line, for messages
     QStringList key;              // the key cells
     QList<Row> rows;
 };
@@ -185,7 +184,7 @@ File readFile(data::Connection& conn, const QString& dir, const QString& name)
         auto at = groupOf.find(key);
         if (at == groupOf.end()) {
             at = groupOf.insert(key, f.groups.size());
-            f.groups.append(Group{line, key, {}});
+            f.groups.append(Group{key, {}});
         }
         f.groups[*at].rows.append(row);
     }
