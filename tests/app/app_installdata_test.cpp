@@ -188,9 +188,10 @@ TEST_F(InstallDataTest, ThePredefinedChartAndTheTemplateSchemesHoldTogether)
     while (rs.next())
         letters += rs.text(0);
     for (const QChar ch : letters) {
-        if (ch.isLetter())
-            EXPECT_EQ(number(conn(), "select count(*) from sema0 where binary znak=? and vid in (1,2) and pole>''", {QString(ch)}), 1)
-                << QString(ch).toStdString();
+        if (!ch.isLetter())
+            continue;
+        EXPECT_EQ(number(conn(), "select count(*) from sema0 where binary znak=? and vid in (1,2) and pole>''", {QString(ch)}), 1)
+            << QString(ch).toStdString();
     }
     EXPECT_EQ(text(conn(), "select group_concat(vid_knig order by vid_knig) from kvif_vid"), QStringLiteral("ifd,iiii,vfd,viu"));
     EXPECT_EQ(text(conn(), "select group_concat(concat(ddvt,':',round(ddvp)) order by ddvt) from ddvtarifi"),
