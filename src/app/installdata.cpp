@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 
@@ -65,6 +66,7 @@ struct File {
     QString table;
     QStringList keys;             // key columns, in header order
     QStringList keyMatch;         // how each key column is compared
+    QSet<QString> textColumns;    // an empty cell is empty text; elsewhere the default
     QList<Group> groups;          // in file order
 };
 
@@ -103,6 +105,9 @@ File readFile(data::Connection& conn, const QString& dir, const QString& name)
     const QHash<QString, QString> known = tableColumns(conn, f.table);
     if (known.isEmpty())
         throw core::KovraError(QStringLiteral("%1: there is no table %2").arg(name, f.table));
+    for (auto it = known.cbegin(); it != known.cend(); ++it)
+        if (isText(it.value()))
+            f.textColumns.insert(it.key());
 
     QFile file(QDir(dir).filePath(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -152,7 +157,7 @@ File readFile(data::Connection& conn, const QString& dir, const QString& name)
             f.keys << c;
             // Letters of the formulas differ by case alone: text keys match
             // byte for byte, not by the table's collation.
-            f.keyMatch << (isText(known.value(c)) ? QStringLiteral("=binary ?") : QStringLiteral("=?"));
+            f.keyMatch << (f.textColumns.contains(c) ? QStringLiteral("=binary ?") : QStringLiteral("=?"));
         }
     }
     if (f.keys.isEmpty())
@@ -212,7 +217,7 @@ int load(data::Connection& c, const File& f)
             QVariantList values;
             for (auto it = r.cbegin(); it != r.cend(); ++it) {
                 names << id(it.key());
-                if (it.value().isEmpty()) {
+                if (it.value().isEmpty() && !f.textColumns.contains(it.key())) {
                     marks << QStringLiteral("default");
                 } else {
                     marks << QStringLiteral("?");

@@ -11,9 +11,9 @@
 // rows that share their key values form one group, and a group is added
 // only when the table holds no row with that key: a second load adds
 // nothing, and a row someone changed or a kind whose rows were edited is
-// never touched. An empty cell takes the column's default. Every file of
-// the folder is read and checked before anything is written, and the whole
-// load is one transaction.
+// never touched. An empty cell is empty text in a text column and the
+// column's default in any other. Every file of the folder is read and
+// checked before anything is written, and the whole load is one transaction.
 
 #include "data/connection.h"
 
