@@ -30,6 +30,7 @@ namespace {
 using data::F;
 
 const char* const NoPermission = "Потребна е дозвола за корекција на цел документ";
+const char* const NoNewRows = "За нови редови во книгата вклучете „Може нов“";
 
 // The book's rows of a kind and year, each with the partner's name and place
 // and the cost kind's description.
@@ -95,6 +96,19 @@ bool Dm6Kvif::requireWholeDocument()
         return true;
     if (status)
         status(QString::fromUtf8(NoPermission));
+    return false;
+}
+
+bool Dm6Kvif::requireNewRows()
+{
+    if (kvifMayInsert(m_shell.session(), boxes))
+        return true;
+    // The book refuses a new row without a word; a fill names what it needs.
+    if (status) {
+        const data::WriteRule rule = writeRule();
+        const auto refusal = data::writeRefusal(m_shell.session(), rule.right(), rule.scope());
+        status(refusal ? data::Refused::messageFor(*refusal) : QString::fromUtf8(NoNewRows));
+    }
     return false;
 }
 
@@ -468,7 +482,7 @@ YearKeys readYearKeys(data::Connection& c, const Session& s, const QString& kind
 KvifRun Dm6Kvif::fillFromLedger(const QDate& d1, const QDate& d2)
 {
     KvifRun run;
-    if (!requireWholeDocument()) {
+    if (!requireWholeDocument() || !requireNewRows()) {
         run.refused = true;
         return run;
     }
@@ -552,7 +566,7 @@ KvifRun Dm6Kvif::appendFilled(const std::vector<KvifNewRow>& rows, const QString
 KvifRun Dm6Kvif::fillFromGoods(const KvifGoodsSource& source, const QDate& d1, const QDate& d2)
 {
     KvifRun run;
-    if (!requireWholeDocument()) {
+    if (!requireWholeDocument() || !requireNewRows()) {
         run.refused = true;
         return run;
     }

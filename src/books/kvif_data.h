@@ -103,7 +103,11 @@ public:
 
     // The whole-document permission; without it the status shows why.
     bool requireWholeDocument();
-    // The fills and the deletion; each needs the whole-document permission.
+    // New rows may be added ("Може нов" and the book's right); without, the
+    // status names what is missing.
+    bool requireNewRows();
+    // The fills and the deletion; each needs the whole-document permission,
+    // the fills also new rows.
     KvifRun fillFromGoods(const KvifGoodsSource& source, const QDate& d1, const QDate& d2);
     KvifRun fillFromLedger(const QDate& d1, const QDate& d2);
     KvifRun deleteAll();

@@ -64,7 +64,7 @@ TEST_F(KvifFillTest, CurrencyKindsCarryTheCurrencyAndNoVat)
     EXPECT_EQ(scalar("select ddv1+ddv2 from kvif_dok").toInt(), 0);
 }
 
-TEST_F(KvifFillTest, WithoutThePermissionOrTheInsertGuardNothingIsFilled)
+TEST_F(KvifFillTest, WithoutThePermissionOrNewRowsNothingIsFilledAndTheStatusSaysWhy)
 {
     ledgerLine({QDate(2025, 1, 5), "2200", 5, "VF-1", 0, 100});
     ledgerLine({QDate(2025, 1, 6), "2200", 7, "VF-2", 0, 200});
@@ -74,11 +74,14 @@ TEST_F(KvifFillTest, WithoutThePermissionOrTheInsertGuardNothingIsFilled)
     EXPECT_EQ(statuses, (QStringList{"Потребна е дозвола за корекција на цел документ"}));
     EXPECT_TRUE(rows().isEmpty());
 
+    // Without "Може нов" the fill says which box it needs, and adds nothing.
     allowWholeDocument();
     kvif->boxes.mozeNov = false;
+    statuses.clear();
     run = kvif->fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
-    EXPECT_TRUE(run.stopped);
+    EXPECT_TRUE(run.refused);
     EXPECT_EQ(run.rows, 0);
+    EXPECT_EQ(statuses, (QStringList{"За нови редови во книгата вклучете „Може нов“"}));
     EXPECT_TRUE(rows().isEmpty());
 }
 
