@@ -191,6 +191,9 @@ public:
 
     // The line rules for this session (ledger/journal/journallines.h).
     JournalLines lineRules() const;
+    // The lines dataset holds a new line with neither an account nor an
+    // amount: a post drops it (JournalLines::isBlank).
+    bool newLineBlank() const;
 
     data::Connection& connection() const { return m_conn; }
     shell::Dm1Shell& shellPart() const { return m_shell; }
