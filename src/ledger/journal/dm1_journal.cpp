@@ -901,7 +901,7 @@ void Dm1Journal::newLine(Dataset& ds)
 bool Dm1Journal::newLineBlank() const
 {
     const Dataset& q = Qgkniga;
-    return q.state() == DatasetState::Insert
+    return q.state() == DatasetState::Insert && m_batch == 0
         && JournalLines::isBlank(F(q, "konto")->asString(), {amount(q, "dolguva"), amount(q, "pobaruva"),
                                                             amount(q, "doleur"), amount(q, "pobeur")});
 }

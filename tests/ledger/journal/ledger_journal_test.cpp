@@ -915,8 +915,8 @@ TEST_F(JournalTest, AnotherWorkstationsLockOrDeletedAccountRefusesTheNextWrite)
                           Case{"update gkniga2 set zk=1", "update gkniga2 set zk=0", "Налогот е заклучен !", false},
                           Case{"update aktivni set zk=1", "update aktivni set zk=0", "Годината е заклучена !", false}}) {
         SCOPED_TRACE(c.message);
-        other(QString::fromUtf8(c.change));
         line(QStringLiteral("4010"), 0, 5);
+        other(QString::fromUtf8(c.change));
         EXPECT_THROW(dm->applyLines(), ledger::JournalRefused);
         EXPECT_EQ(dm->lastStatus, QString::fromUtf8(c.message));
         EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored);
@@ -926,10 +926,14 @@ TEST_F(JournalTest, AnotherWorkstationsLockOrDeletedAccountRefusesTheNextWrite)
         stored += c.waits ? 1 : 0;
         EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored);
     }
-    // Without an amount the line may still name an account being looked up.
+    // An account the chart lacks is refused as the line is posted, even
+    // without an amount.
     line(QStringLiteral("40"), 0, 0);
+    EXPECT_EQ(dm->Qgkniga.state(), data::DatasetState::Insert);
+    EXPECT_EQ(dm->lastStatus, QStringLiteral("Непостоечко конто 40"));
+    dm->Qgkniga.cancel();
     dm->applyLines();
-    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored + 1);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored);
 }
 
 TEST_F(JournalTest, LinesPendingAsTheJournalClosesPassItsRulesOrAreDroppedWithTheReason)

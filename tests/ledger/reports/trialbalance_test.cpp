@@ -127,8 +127,9 @@ TEST_F(TrialBalanceTest, AVoucherTypedInTheLinesGridIsInThePeriodReports)
     dm->prenopis.clear();
     QAbstractItemModel* grid = win->DBGrid3->model();
     auto type = [&](int col, const char* text) {
-        if (*text)
+        if (*text) {
             EXPECT_TRUE(grid->setData(grid->index(dm->Qgkniga.currentRow(), col), QString::fromUtf8(text), Qt::EditRole));
+        }
     };
     struct Typed { const char* konto; const char* dolguva; const char* pobaruva; };
     for (const Typed& l : {Typed{"1000", "1500", ""}, Typed{"7400", "", "1500"}}) {
@@ -149,7 +150,7 @@ TEST_F(TrialBalanceTest, AVoucherTypedInTheLinesGridIsInThePeriodReports)
     ledger::Dm1Cards cards(db(), *reports);
     cards.openCard(ledger::CardKind::Account, dm->ledgerSession(),
                    {Godina, QDate(Godina, 1, 1), QDate(Godina, 12, 31), QStringLiteral("1#1#2025")}, {},
-                   ledger::CardSelection{QStringLiteral("1000")}, false);
+                   ledger::CardSelection{QStringLiteral("1000"), 0, QString(), false}, false);
     ASSERT_EQ(cards.Qknkartan.recordCount(), 1);
     EXPECT_EQ(S(cards.Qknkartan, "nalog"), QStringLiteral("10-0001"));
     EXPECT_EQ(cards.Qknkartan.fieldByName("dolguva")->asCurrency().toString(2), QStringLiteral("1500.00"));
