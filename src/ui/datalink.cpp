@@ -5,6 +5,8 @@
 #include "data/query.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QRegularExpression>
 
 namespace kovra::ui {
 
@@ -102,13 +104,31 @@ QString editText(const data::Field& field, const QVariant& value)
 
 QString editText(const data::Field& field) { return editText(field, field.value()); }
 
-QVariant valueFromText(const data::Field& field, const QString& typed)
+QString controlCaption(const QWidget* control)
+{
+    if (!control)
+        return {};
+    const QList<QLabel*> labels = control->window()->findChildren<QLabel*>();
+    for (const QLabel* l : labels)
+        if (l->buddy() == control) {
+            QString text = l->text();
+            text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+            text = text.trimmed();
+            if (text.endsWith(u':'))
+                text.chop(1);
+            return text.trimmed();
+        }
+    return {};
+}
+
+QVariant valueFromText(const data::Field& field, const QString& typed, const QString& caption)
 {
     const QString text = field.dataType() == FieldType::String || field.dataType() == FieldType::Memo
                              ? typed
                              : typed.trimmed();
     auto bad = [&] {
-        return core::KovraError(QStringLiteral("'%1' не е важечка вредност за %2").arg(text, field.displayLabel()));
+        return core::KovraError(QStringLiteral("'%1' не е важечка вредност за %2")
+                                    .arg(text, caption.isEmpty() ? field.displayLabel() : caption));
     };
     switch (field.dataType()) {
     case FieldType::String:

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 
@@ -52,8 +53,14 @@ void commitFocusedControl();
 QString editText(const data::Field& field);
 QString editText(const data::Field& field, const QVariant& value);
 // The value typed text gives for a field: empty text is null for everything
-// but strings; a text that is no number or date throws KovraError.
-QVariant valueFromText(const data::Field& field, const QString& text);
+// but strings; a text that is no number or date throws KovraError naming
+// `caption`, what the operator sees on the control (a grid column's title, a
+// control's label), or the field's display label when there is none.
+QVariant valueFromText(const data::Field& field, const QString& text, const QString& caption = {});
+// The caption the operator sees for `control`: the text of the label whose
+// buddy it is (without its mnemonic and a closing colon); empty when no
+// label names it.
+QString controlCaption(const QWidget* control);
 // True when a dataset refuses edits from controls (a read-only query).
 bool datasetReadOnly(const data::Dataset* ds);
 

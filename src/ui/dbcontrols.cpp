@@ -67,7 +67,7 @@ void DBEdit::commit()
     data::Field* f = m_link.field();
     if (!f || !m_link.canModify())
         return;
-    const QVariant v = valueFromText(*f, text());
+    const QVariant v = valueFromText(*f, text(), controlCaption(this));
     m_dirty = false;
     f->setValueFromControl(v);
 }
@@ -178,7 +178,7 @@ void DBCheckBox::userClicked(bool checked)
         if (f->dataType() == FieldType::Boolean)
             f->setValueFromControl(checked);
         else
-            f->setValueFromControl(valueFromText(*f, checked ? m_checked : m_unchecked));
+            f->setValueFromControl(valueFromText(*f, checked ? m_checked : m_unchecked, text()));
     });
     refresh();
     if (onClick)

@@ -151,7 +151,8 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
             const QVariant k = list->lookup(f->lookupResultField(), value, f->lookupKeyFields().section(QLatin1Char(';'), 0, 0));
             key->setValueFromControl(k);
         } else {
-            f->setValueFromControl(valueFromText(*f, value.toString()));
+            const QString title = headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+            f->setValueFromControl(valueFromText(*f, value.toString(), title));
         }
         ok = true;
     });
@@ -709,7 +710,8 @@ void DBGrid::toggleYesNo(int row, int col)
         if (f->dataType() == FieldType::Boolean)
             f->setValueFromControl(!on);
         else
-            f->setValueFromControl(valueFromText(*f, on ? c.uncheckedValue : c.checkedValue));
+            f->setValueFromControl(valueFromText(*f, on ? c.uncheckedValue : c.checkedValue,
+                                                 m_model->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString()));
         ds->post();
     });
 }

@@ -113,8 +113,13 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
         test::pressKey(nullptr, Qt::Key_Down);
         typeCell(lines, ledger::ColKonto, QLatin1String(l.konto));
         typeCell(lines, ledger::ColOpis, QStringLiteral("Почетен налог"));
-        if (*l.dolguva)
+        if (*l.dolguva) {
+            // Not an amount: refused, naming the column as its title reads.
+            dialogs().expectMessage(QStringLiteral("'abc' не е важечка вредност за Долгува"));
+            typeCell(lines, ledger::ColDolguva, QStringLiteral("abc"));
+            EXPECT_EQ(dialogs().pending(), 0);
             typeCell(lines, ledger::ColDolguva, QLatin1String(l.dolguva));
+        }
         if (*l.pobaruva)
             typeCell(lines, ledger::ColPobaruva, QLatin1String(l.pobaruva));
     }
@@ -128,6 +133,12 @@ TEST_F(FirstRunTest, FromTheBootstrapToABalancedVoucher)
               QStringLiteral("1000,7400"));
     EXPECT_DOUBLE_EQ(ws->scalar("select sum(dolguva) from gkniga where nalog=?", {nalog}).toDouble(), 1500);
     EXPECT_DOUBLE_EQ(ws->scalar("select sum(pobaruva) from gkniga where nalog=?", {nalog}).toDouble(), 1500);
+    // Both lines carry the voucher's date, so the period reports find them.
+    EXPECT_EQ(ws->scalar("select count(*) from gkniga g join gkniga2 h on h.kcgpn=g.kcgpn"
+                         " where g.nalog=? and g.data=h.data_kn and year(g.data)=?",
+                         {nalog, year})
+                  .toInt(),
+              2);
     // The header carries the line totals: the voucher balances.
     EXPECT_DOUBLE_EQ(ws->scalar("select dolguva from gkniga2 where nalog=?", {nalog}).toDouble(), 1500);
     EXPECT_DOUBLE_EQ(ws->scalar("select pobaruva from gkniga2 where nalog=?", {nalog}).toDouble(), 1500);

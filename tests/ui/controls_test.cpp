@@ -82,6 +82,29 @@ TEST_F(ControlsTest, DateEditTakesTypedDatesAndRefusesBadOnes)
     EXPECT_EQ(ds->fieldByName("datum")->asDate(), QDate(2024, 4, 7));
 }
 
+// A value that is no number or date is refused naming what the operator
+// sees: the label of a box, the title of a grid column.
+TEST_F(ControlsTest, AValueRefusedNamesTheCaptionOnTheScreen)
+{
+    dialogs().expectMessage(QStringLiteral("'99-99-2024' не е важечка вредност за Датум"));
+    focus(form->DBEdit2);
+    form->DBEdit2->selectAll();
+    typeInto(form->DBEdit2, QStringLiteral("99992024"));
+    leave(form->DBEdit2);
+    EXPECT_EQ(dialogs().pending(), 0);
+
+    form->PageControl1->setCurrentWidget(form->TabSheet1);
+    dialogs().expectMessage(QStringLiteral("'abc' не е важечка вредност за Количина"));
+    QAbstractItemModel* cells = form->DBGrid1->model();
+    EXPECT_FALSE(cells->setData(cells->index(0, 1), QStringLiteral("abc"), Qt::EditRole));
+    EXPECT_EQ(dialogs().pending(), 0);
+    EXPECT_EQ(ds->fieldByName("kolicina")->asFloat(), 12.5);
+
+    // The caption a control's label gives, and none where no label names it.
+    EXPECT_EQ(ui::controlCaption(form->DBEdit1), QStringLiteral("Назив"));
+    EXPECT_EQ(ui::controlCaption(form->DBNavigator1), QString());
+}
+
 TEST_F(ControlsTest, CheckBoxWritesItsConfiguredValues)
 {
     ds->next();

@@ -696,8 +696,19 @@ void Dm1Journal::guardLineChange(Dataset& ds)
 {
     if (!liveServer())
         ds.abortSilently();
-    if (DaliGkniga())
+    if (DaliGkniga()) {
+        // Said where the operator can do something about it: a locked
+        // voucher, a missing right.
+        if (Qgkniga2.isActive() && !Qgkniga2.isEmpty() && !F(Qgkniga2, "nalog")->asString().isEmpty()) {
+            if (F(Qgkniga2, "zk")->asInteger() == 1)
+                refuse(ds, JournalRefused(JournalRefused::Reason::VoucherLocked,
+                                          QStringLiteral("Налогот е заклучен !")));
+            if (!hasRight("f01"))
+                refuse(ds, JournalRefused(JournalRefused::Reason::NotAllowed,
+                                          QStringLiteral("Немате овластување за промена: потребно е правото f01")));
+        }
         ds.abortSilently();
+    }
     if (yearLocked()) {
         status(QStringLiteral("Годината е заклучена !"));
         ds.abortSilently();
@@ -871,10 +882,13 @@ void Dm1Journal::newLine(Dataset& ds)
     // The count includes the new line itself.
     F(ds, "red")->setAsInteger(std::max({stored + 1, 10 * Qgkniga.recordCount(), maxred + 10}));
     const bool devizen = F(Qgkniga2, "f_devizi")->asInteger() == 1;
-    if (!prenopis.isEmpty()) {
-        if (devizen && prenkurs > core::Currency())
-            F(ds, "kurs")->setAsCurrency(prenkurs);
-        F(ds, "data")->setAsDate(prendata.date());
+    // A line is dated from the line before it when that line's description
+    // is carried, else from its voucher.
+    const bool carried = !prenopis.isEmpty();
+    if (carried && devizen && prenkurs > core::Currency())
+        F(ds, "kurs")->setAsCurrency(prenkurs);
+    F(ds, "data")->setAsDate(carried && prendata.date().isValid() ? prendata.date() : dataKn);
+    if (carried) {
         F(ds, "opis")->setAsString(prenopis);
         F(ds, "svaluta")->setAsString(prensvaluta);
         F(ds, "zabeleska")->setAsString(prenzabeleska);
@@ -884,16 +898,32 @@ void Dm1Journal::newLine(Dataset& ds)
         F(ds, "svaluta")->setAsString(QStringLiteral("EUR"));
 }
 
+bool Dm1Journal::newLineBlank() const
+{
+    const Dataset& q = Qgkniga;
+    return q.state() == DatasetState::Insert && m_batch == 0
+        && JournalLines::isBlank(F(q, "konto")->asString(), {amount(q, "dolguva"), amount(q, "pobaruva"),
+                                                            amount(q, "doleur"), amount(q, "pobeur")});
+}
+
 void Dm1Journal::beforeLinePost(Dataset& ds)
 {
-    try {
-        JournalLines::requireAccount(F(ds, "konto")->asString(), amount(ds, "dolguva") + amount(ds, "pobaruva"));
-    } catch (const JournalRefused& e) {
-        refuse(ds, e);
-    }
     const QDate d = F(ds, "data")->asDate();
     if (d.isValid() && d.year() != godina())
         F(ds, "data")->setAsDate(dateInYear(d, godina()));
+    try {
+        const QString konto = F(ds, "konto")->asString();
+        JournalLines::requireAccount(konto, amount(ds, "dolguva") + amount(ds, "pobaruva"));
+        JournalLines::requireDate(F(ds, "data")->asDate());
+        // An account typed or changed is looked for in the chart now, so the
+        // operator hears of one that is not there while still on the line.
+        const QString ckonto = F(ds, "ckonto")->asString();
+        if (!konto.isEmpty()
+            && (ds.state() == DatasetState::Insert || F(ds, "ckonto")->oldValue().toString() != ckonto))
+            lineRules().checkAccounts({ckonto});
+    } catch (const JournalRefused& e) {
+        refuse(ds, e);
+    }
     if (F(ds, "firma")->isNull())
         F(ds, "firma")->setAsInteger(0);
     for (const char* n : kAmounts)
@@ -1023,6 +1053,14 @@ void Dm1Journal::setUpLines()
         beforeLinePost(ds);
     };
     q.afterPost = [this](Dataset& ds) { afterLinePost(ds); };
+    // A new line left blank is dropped rather than posted.
+    q.postUnit = [this](const std::function<void()>& post) {
+        if (newLineBlank()) {
+            Qgkniga.cancel();
+            return;
+        }
+        post();
+    };
     q.afterDelete = [this](Dataset&) {
         if (m_sumsFollowPost) {
             m_sums.add(m_sumsOld, -1);

@@ -191,6 +191,10 @@ public:
 
     // The line rules for this session (ledger/journal/journallines.h).
     JournalLines lineRules() const;
+    // The lines dataset holds a new line typed with neither an account nor
+    // an amount: a post drops it (JournalLines::isBlank). The empty lines a
+    // line operation puts between others (a batch) are kept for filling in.
+    bool newLineBlank() const;
 
     data::Connection& connection() const { return m_conn; }
     shell::Dm1Shell& shellPart() const { return m_shell; }

@@ -96,6 +96,22 @@ void JournalLines::requireAccount(const QString& konto, core::Currency amount)
         throw JournalRefused(JournalRefused::Reason::NoAccount, QStringLiteral("Немате конто"));
 }
 
+void JournalLines::requireDate(const QDate& data)
+{
+    if (!data.isValid())
+        throw JournalRefused(JournalRefused::Reason::NoDate, QStringLiteral("Ставката нема датум: пополнете „Дата“"));
+}
+
+bool JournalLines::isBlank(const QString& konto, std::initializer_list<core::Currency> amounts)
+{
+    if (!konto.trimmed().isEmpty())
+        return false;
+    for (const core::Currency a : amounts)
+        if (a != core::Currency())
+            return false;
+    return true;
+}
+
 data::WriteRule JournalLines::writeRule(const data::Session& session, const QString& kcgpn, bool exclusive)
 {
     return data::WriteRule(session, data::Right("f01"), data::WriteScope::Year).voucher(kcgpn, exclusive);
@@ -121,14 +137,20 @@ data::Sql JournalLines::accountsCondition(const QSet<QString>& chartKeys)
         .bind("found", int(keys.size()));
 }
 
-void JournalLines::lockAccounts(const QSet<QString>& chartKeys)
+void JournalLines::lockAccounts(const QSet<QString>& chartKeys) { readAccounts(chartKeys, true); }
+
+void JournalLines::checkAccounts(const QSet<QString>& chartKeys) { readAccounts(chartKeys, false); }
+
+void JournalLines::readAccounts(const QSet<QString>& chartKeys, bool lock)
 {
     if (chartKeys.isEmpty())
         return;
     const QList<QVariant> keys(chartKeys.begin(), chartKeys.end());
     QSet<QString> found;
-    auto chart = m_conn.query(
-        data::Sql("select ckonto from konta where ckonto in (:keys) lock in share mode").bindList("keys", keys));
+    data::Sql sql("select ckonto from konta where ckonto in (:keys)");
+    if (lock)
+        sql += data::Sql(" lock in share mode");
+    auto chart = m_conn.query(sql.bindList("keys", keys));
     while (chart.next())
         found.insert(chart.text(0));
     QStringList missing;

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -68,7 +69,7 @@ QString linkFromDescription(const QString& opis);
 
 class JournalRefused : public core::KovraError {
 public:
-    enum class Reason { NoAccount, UnknownAccount, VoucherLocked, YearLocked, NotAllowed };
+    enum class Reason { NoAccount, UnknownAccount, NoDate, VoucherLocked, YearLocked, NotAllowed };
     JournalRefused(Reason reason, const QString& message) : core::KovraError(message), m_reason(reason) {}
     Reason reason() const { return m_reason; }
 
@@ -92,6 +93,17 @@ public:
     // An amount needs an account ("Немате конто"); whole units count, as
     // the operator sees them.
     static void requireAccount(const QString& konto, core::Currency amount);
+    // Every stored line is dated ("Ставката нема датум: пополнете „Дата“",
+    // NoDate).
+    static void requireDate(const QDate& data);
+    // A line with neither an account nor an amount says nothing: it is
+    // dropped, never stored.
+    static bool isBlank(const QString& konto, std::initializer_list<core::Currency> amounts);
+    // The accounts of `chartKeys` (kn_kgr#konto) as the chart holds them now,
+    // a plain read: JournalRefused (UnknownAccount, "Непостоечко конто") for
+    // one that is not in the chart. Typed lines are checked so as they are
+    // posted; the write checks them again under lock (lockAccounts).
+    void checkAccounts(const QSet<QString>& chartKeys);
 
     // The rule of a write into voucher `kcgpn` (none: the year alone) of
     // `session`: the finance right f01 and the business year, the voucher
@@ -181,6 +193,7 @@ public:
 private:
     void loadPairs();
     bool keepsOpenItems();
+    void readAccounts(const QSet<QString>& chartKeys, bool lock);
 
     data::Connection& m_conn;
     data::Session m_session;

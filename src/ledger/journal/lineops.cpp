@@ -366,6 +366,9 @@ void LineOperations::appendCopy(const QVariantMap& row)
     for (const QString& c : QString::fromLatin1(kCopied).split(QStringLiteral(", "))) {
         const QVariant v = row.value(c);
         Field* f = q.fieldByName(c);
+        // A source line stored without a date keeps the date the new line took.
+        if (c == QLatin1String("data") && v.isNull())
+            continue;
         if (c == QLatin1String("dolguva") || c == QLatin1String("pobaruva"))
             f->setAsCurrency(Currency::fromUnits(v.value<Currency>().roundToUnits()));
         else if (f->dataType() == data::FieldType::Currency)

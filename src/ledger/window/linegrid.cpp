@@ -26,7 +26,9 @@ qint64 whole(const data::Field* f) { return f->asCurrency().roundToUnits(); }
 void Tf_finansii::writeIntoLine(const char* field, const QVariant& value)
 {
     data::Query& q = m_dm->Qgkniga;
-    if (data::put(q, field, value))
+    // A new line that is still blank waits for its account or amount: a
+    // post would drop it with what was just written.
+    if (data::put(q, field, value) && !m_dm->newLineBlank())
         q.post();
 }
 

@@ -1,6 +1,9 @@
 #include "ledger/ledger_journal_fixture.h"
 
 #include "data/guard.h"
+#include "data/schema.h"
+
+#include <QFile>
 
 namespace kovra::test {
 namespace {
@@ -524,6 +527,136 @@ TEST_F(JournalTest, ArchiveNumbersFollowTheRegister)
     EXPECT_EQ(I(dm->Qgkniga, "arhivskibroj"), 0);
 }
 
+// ------------------------------------------------------------ line rules
+
+TEST_F(JournalTest, ANewLineIsDatedFromTheCarriedLineOrElseFromItsVoucher)
+{
+    newVoucher(QStringLiteral("0001"));
+    auto& h = dm->Qgkniga2;
+    h.edit();
+    h.fieldByName(QStringLiteral("data_kn"))->setAsDate(QDate(Godina, 2, 10));
+    h.post();
+    dm->prenopis.clear();
+    auto& q = dm->Qgkniga;
+    struct Step {
+        const char* konto;
+        double dolguva, pobaruva;
+        const char* opis;
+        QDate typed;      // the date typed over the proposed one, if any
+        QDate proposed;
+    };
+    const Step steps[] = {
+        {"1000", 50, 0, "", {}, QDate(Godina, 2, 10)},                          // nothing carried: the voucher's
+        {"7400", 0, 30, "Уплата", QDate(Godina, 3, 1), QDate(Godina, 2, 10)},  // still nothing carried
+        {"7400", 0, 20, "", {}, QDate(Godina, 3, 1)},                            // "Уплата" carried with its date
+    };
+    for (const Step& st : steps) {
+        q.append();
+        EXPECT_EQ(q.fieldByName(QStringLiteral("data"))->asDate(), st.proposed) << st.konto << st.opis;
+        q.fieldByName(QStringLiteral("konto"))->setAsString(QLatin1String(st.konto));
+        if (*st.opis)
+            q.fieldByName(QStringLiteral("opis"))->setAsString(QString::fromUtf8(st.opis));
+        if (st.typed.isValid())
+            q.fieldByName(QStringLiteral("data"))->setAsDate(st.typed);
+        if (st.dolguva)
+            q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(st.dolguva);
+        if (st.pobaruva)
+            q.fieldByName(QStringLiteral("pobaruva"))->setAsFloat(st.pobaruva);
+        q.post();
+    }
+    dm->applyLines();
+    EXPECT_EQ(other(QStringLiteral("select group_concat(data order by red) from gkniga")).toString(),
+              QStringLiteral("2025-02-10,2025-03-01,2025-03-01"));
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga where data is null")).toInt(), 0);
+}
+
+TEST_F(JournalTest, RefusedLinesSayWhyAndNothingRefusedIsStored)
+{
+    newVoucher(QStringLiteral("0001"));
+    auto& q = dm->Qgkniga;
+    struct Case {
+        const char* what;
+        const char* konto;
+        double amount;
+        bool dated;
+        QString message;   // empty: no word
+        bool stays;        // refused at the post, the line still being entered
+    };
+    const Case cases[] = {
+        {"an amount on an account the chart lacks", "6600", 100, true, QStringLiteral("Непостоечко конто 6600"), true},
+        {"no amount on an account the chart lacks", "6600", 0, true, QStringLiteral("Непостоечко конто 6600"), true},
+        {"a line without a date", "1000", 100, false, QStringLiteral("Ставката нема датум: пополнете „Дата“"), true},
+        // The amount is refused as it is typed; the line left blank is dropped.
+        {"an amount without an account", "", 100, true, QStringLiteral("Немате конто"), false},
+        {"a blank line", "", 0, true, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int shown = int(messages().size());
+        dm->lastStatus.clear();
+        q.append();
+        q.fieldByName(QStringLiteral("konto"))->setAsString(QLatin1String(c.konto));
+        q.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Опис"));
+        if (c.amount)
+            q.fieldByName(QStringLiteral("dolguva"))->setAsFloat(c.amount);
+        if (!c.dated)
+            q.fieldByName(QStringLiteral("data"))->clear();
+        q.post();
+        EXPECT_EQ(messages().mid(shown), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        if (c.stays) {
+            EXPECT_TRUE(q.lastOperationAborted());
+            EXPECT_EQ(q.state(), data::DatasetState::Insert);
+            EXPECT_EQ(dm->lastStatus, c.message);
+            q.cancel();
+        } else {
+            EXPECT_EQ(q.state(), data::DatasetState::Browse);
+        }
+        EXPECT_EQ(q.recordCount(), 0);
+        EXPECT_FALSE(q.updatesPending());
+    }
+    dm->applyLines();
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 0);
+
+    // A stored line moved onto an account the chart lacks is refused too and
+    // keeps its account.
+    line(QStringLiteral("1000"), 100, 0);
+    dm->applyLines();
+    q.edit();
+    q.fieldByName(QStringLiteral("konto"))->setAsString(QStringLiteral("6600"));
+    q.post();
+    EXPECT_EQ(messages().last(), QStringLiteral("Непостоечко конто 6600"));
+    q.cancel();
+    dm->applyLines();
+    EXPECT_EQ(other(QStringLiteral("select konto from gkniga")).toString(), QStringLiteral("1000"));
+}
+
+TEST_F(JournalTest, TheUpgradeGivesDatelessLinesTheirVoucherDate)
+{
+    newVoucher(QStringLiteral("0001"));
+    line(QStringLiteral("1000"), 100, 0);
+    dm->applyLines();
+    db().exec(QStringLiteral("update gkniga2 set data_kn='2025-02-10'"));
+    // Lines stored before every line was dated; one of a voucher that is gone.
+    db().exec(QStringLiteral("insert into gkniga (kcg, kcgpn, nalog, konto, ckonto, dval, pobaruva, red)"
+                             " select kcg, kcgpn, nalog, '7400', '1#000#7400', 8, 100, 20 from gkniga2"));
+    db().exec(QStringLiteral("insert into gkniga (kcg, kcgpn, nalog, konto, ckonto, red)"
+                             " values ('1#1#2025', '1#1#2025#10#10-0099', '10-0099', '1000', '1#000#1000', 10)"));
+    const QString file = QStringLiteral("upgrade/0001_journal_line_dates.sql");
+    db().exec(data::Sql("delete from schema_version where file=?", {file}));
+    EXPECT_EQ(data::SchemaRunner(db()).apply(), QStringList{file});
+    const QString dates = QStringLiteral(
+        "select group_concat(concat(konto, ' ', coalesce(data, '-'), ' ', coalesce(valuta, '-')) order by nalog, red)"
+        " from gkniga");
+    const QString want = QStringLiteral("1000 2025-03-14 2025-03-14,7400 2025-02-10 2025-02-18,1000 - -");
+    EXPECT_EQ(other(dates).toString(), want);
+    // Run again, it changes nothing.
+    QFile script(data::SchemaRunner::defaultDir() + u'/' + file);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    for (const QString& statement : data::SchemaRunner::splitStatements(QString::fromUtf8(script.readAll())))
+        db().exec(statement);
+    EXPECT_EQ(other(dates).toString(), want);
+}
+
 // ------------------------------------------------------------ guards
 
 TEST_F(JournalTest, ALockedVoucherRefusesEveryLineChange)
@@ -545,6 +678,7 @@ TEST_F(JournalTest, ALockedVoucherRefusesEveryLineChange)
     EXPECT_TRUE(q.lastOperationAborted());
     q.remove();
     EXPECT_TRUE(q.lastOperationAborted());
+    EXPECT_EQ(messages(), QStringList(3, QStringLiteral("Налогот е заклучен !")));
     EXPECT_EQ(q.recordCount(), 2);
     EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), 2);
     // A locked voucher is not deleted either.
@@ -591,6 +725,7 @@ TEST_F(JournalTest, WithoutTheFinanceRightNothingChanges)
     EXPECT_TRUE(dm->DaliGkniga());
     dm->Qgkniga.append();
     EXPECT_TRUE(dm->Qgkniga.lastOperationAborted());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Немате овластување за промена: потребно е правото f01")});
     EXPECT_EQ(newVoucher(QStringLiteral("0002")), QString());
     // Code that must edit lines of any voucher passes the edit guard.
     dm->doz1 = true;
@@ -780,8 +915,8 @@ TEST_F(JournalTest, AnotherWorkstationsLockOrDeletedAccountRefusesTheNextWrite)
                           Case{"update gkniga2 set zk=1", "update gkniga2 set zk=0", "Налогот е заклучен !", false},
                           Case{"update aktivni set zk=1", "update aktivni set zk=0", "Годината е заклучена !", false}}) {
         SCOPED_TRACE(c.message);
-        other(QString::fromUtf8(c.change));
         line(QStringLiteral("4010"), 0, 5);
+        other(QString::fromUtf8(c.change));
         EXPECT_THROW(dm->applyLines(), ledger::JournalRefused);
         EXPECT_EQ(dm->lastStatus, QString::fromUtf8(c.message));
         EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored);
@@ -791,10 +926,14 @@ TEST_F(JournalTest, AnotherWorkstationsLockOrDeletedAccountRefusesTheNextWrite)
         stored += c.waits ? 1 : 0;
         EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored);
     }
-    // Without an amount the line may still name an account being looked up.
+    // An account the chart lacks is refused as the line is posted, even
+    // without an amount.
     line(QStringLiteral("40"), 0, 0);
+    EXPECT_EQ(dm->Qgkniga.state(), data::DatasetState::Insert);
+    EXPECT_EQ(dm->lastStatus, QStringLiteral("Непостоечко конто 40"));
+    dm->Qgkniga.cancel();
     dm->applyLines();
-    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored + 1);
+    EXPECT_EQ(other(QStringLiteral("select count(*) from gkniga")).toInt(), stored);
 }
 
 TEST_F(JournalTest, LinesPendingAsTheJournalClosesPassItsRulesOrAreDroppedWithTheReason)

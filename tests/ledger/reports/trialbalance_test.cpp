@@ -1,5 +1,6 @@
 #include "core/currency.h"
 #include "ledger/window/finansii.h"
+#include "ledger/reports/cards.h"
 #include "ledger/reports/reps.h"
 #include "ledger/reports/trialbalance.h"
 #include "ledger/ledger_journal_fixture.h"
@@ -114,6 +115,50 @@ TEST_F(TrialBalanceTest, OpeningAndPeriodLinesOfAnAccountMakeOneRow)
                                    "4000|0.00|0.00|0.50|0.00|0.50|0.00"}));
     reps->Mpregled2.first();
     EXPECT_EQ(S(reps->Mpregled2, "konto_ime"), QStringLiteral("Жиро сметка"));
+}
+
+// A voucher typed into the ledger window's lines grid, as its cells commit
+// what the operator types: the lines take the voucher's date, so the period
+// reports find them.
+TEST_F(TrialBalanceTest, AVoucherTypedInTheLinesGridIsInThePeriodReports)
+{
+    win->Edit1->setText(QStringLiteral("1"));
+    win->Edit1Exit();
+    dm->prenopis.clear();
+    QAbstractItemModel* grid = win->DBGrid3->model();
+    auto type = [&](int col, const char* text) {
+        if (*text) {
+            EXPECT_TRUE(grid->setData(grid->index(dm->Qgkniga.currentRow(), col), QString::fromUtf8(text), Qt::EditRole));
+        }
+    };
+    struct Typed { const char* konto; const char* dolguva; const char* pobaruva; };
+    for (const Typed& l : {Typed{"1000", "1500", ""}, Typed{"7400", "", "1500"}}) {
+        dm->Qgkniga.append();
+        type(ledger::ColKonto, l.konto);
+        type(ledger::ColDolguva, l.dolguva);
+        type(ledger::ColPobaruva, l.pobaruva);
+        dm->Qgkniga.post();
+    }
+    win->Sredi_kumulativi();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(other(QStringLiteral("select group_concat(concat(konto, ' ', data) order by red) from gkniga")).toString(),
+              QStringLiteral("1000 2025-03-14,7400 2025-03-14"));
+
+    win->Button12Click();
+    EXPECT_EQ(rows(), (QStringList{"1000|0.00|0.00|1500.00|0.00|1500.00|0.00",
+                                   "7400|0.00|0.00|0.00|1500.00|0.00|1500.00"}));
+    ledger::Dm1Cards cards(db(), *reports);
+    cards.openCard(ledger::CardKind::Account, dm->ledgerSession(),
+                   {Godina, QDate(Godina, 1, 1), QDate(Godina, 12, 31), QStringLiteral("1#1#2025")}, {},
+                   ledger::CardSelection{QStringLiteral("1000"), 0, QString(), false}, false);
+    ASSERT_EQ(cards.Qknkartan.recordCount(), 1);
+    EXPECT_EQ(S(cards.Qknkartan, "nalog"), QStringLiteral("10-0001"));
+    EXPECT_EQ(cards.Qknkartan.fieldByName("dolguva")->asCurrency().toString(2), QStringLiteral("1500.00"));
+    win->Button8Click();
+    QStringList synthetic;
+    for (reports->Qknsin.first(); !reports->Qknsin.eof(); reports->Qknsin.next())
+        synthetic << S(reports->Qknsin, "sint") + u'|' + reports->Qknsin.fieldByName("saldo")->asCurrency().toString(2);
+    EXPECT_EQ(synthetic, (QStringList{"100|1500.00", "740|-1500.00"}));
 }
 
 TEST_F(TrialBalanceTest, WhatThePeriodAndRangeBoxesLetThrough)
