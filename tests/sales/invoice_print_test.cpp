@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kovra::sales::testing {
 namespace {
 
@@ -384,6 +387,77 @@ TEST_F(InvoiceTest, EveryOtherLayoutPrintsItsTotal)
         const QString t = text(out.pages);
         EXPECT_TRUE(t.contains(QLatin1String(c.total))) << qPrintable(t);
         EXPECT_TRUE(t.contains(QStringLiteral("Трговија Пример ДООЕЛ")));
+    }
+}
+
+// The texts printed on the caption's line to its right, left to right: in the
+// VAT summary a rate's base, VAT and total.
+QStringList rowAfter(const report::PreparedReport& pages, const QString& caption)
+{
+    for (const report::PreparedPage& page : pages.pages)
+        for (const report::PreparedItem& item : page.items) {
+            if (!item.isText() || page.plainText(item) != caption)
+                continue;
+            std::vector<const report::PreparedItem*> row;
+            for (const report::PreparedItem& other : page.items)
+                if (other.isText() && std::fabs(other.y - item.y) < 0.01f && other.x > item.x)
+                    row.push_back(&other);
+            std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->x < b->x; });
+            QStringList texts;
+            for (const report::PreparedItem* o : row)
+                texts << page.plainText(*o);
+            return texts;
+        }
+    return {};
+}
+
+TEST_F(InvoiceTest, EachRatePrintsOnItsOwnRow)
+{
+    struct Case {
+        const char* layout;
+        const char* dok;
+        const char* client;   // client options
+        const char* set;
+        bool twoDocuments = false;
+    } const cases[] = {
+        {"frxRFaktura0", "isk", "faktura_vid=0", ""},
+        {"frxRFaktura1", "isk", "faktura_vid=1", ""},
+        {"frxRFaktura2", "isk", "faktura_vid=1", "", true},
+        {"frxRFaktura4", "isk", "faktura_vid=4", ""},
+        {"frxRFaktura5", "isk", "faktura_vid=5", ""},
+        {"frxRFaktura6", "isk", "faktura_vid=6", ""},
+        {"frxRFaktura7", "isk", "faktura_vid=7", ""},
+        {"frxRFaktura8", "isk", "faktura_vid=8", ""},
+        {"frxRFakturaFL", "isk", "faktura_vid=1", ""},
+        {"frxRfaktura_BR", "isk", "faktura_vid=1", "speccode='BR1'"},
+        {"frxRFnOd", "fnod", "faktura_vid=1", ""},
+    };
+    int broj = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        db().exec(QStringLiteral("update clients set %1").arg(QLatin1String(c.client)));
+        db().exec(QStringLiteral("update firmi set plice=%1 where firma=15").arg(QLatin1String(c.layout) == u"frxRFakturaFL" ? 1 : 0));
+        const QString dok = QLatin1String(c.dok);
+        broj += 1;
+        // 2 × 1000 at 18 % and 3 × 250 at 5 %.
+        seedIssue(dok, broj, broj, {{"A1", "2", "1000", "18"}, {"B2", "3", "250", "5"}}, QLatin1String(c.set));
+        if (c.twoDocuments)
+            seedIssue(dok, broj + 100, broj, {}, {});
+        openSeeded(dok, broj);
+        const InvoicePrinter::Outcome out = printer().prepare(InvoiceMode::Preview);
+        ASSERT_TRUE(out.laidOut);
+        ASSERT_EQ(out.choice.layout, QLatin1String(c.layout));
+        EXPECT_EQ(rowAfter(out.pages, QStringLiteral("18%")),
+                  (QStringList{QStringLiteral("2,000.00"), QStringLiteral("360.00"), QStringLiteral("2,360.00")}));
+        EXPECT_EQ(rowAfter(out.pages, QStringLiteral("5%")),
+                  (QStringList{QStringLiteral("750.00"), QStringLiteral("37.50"), QStringLiteral("787.50")}));
+        EXPECT_EQ(rowAfter(out.pages, QStringLiteral("10%")),
+                  (QStringList{QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("0.00")}));
+        EXPECT_EQ(rowAfter(out.pages, QStringLiteral("0%")), QStringList{QStringLiteral("0.00")});
+        // The summary's totals are the document's: bases, VAT, base and VAT.
+        const QString t = text(out.pages);
+        for (const char* total : {"2,750.00", "397.50", "3,147.50"})
+            EXPECT_TRUE(t.contains(QLatin1String(total))) << total << "\n" << qPrintable(t);
     }
 }
 
