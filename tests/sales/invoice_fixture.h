@@ -75,15 +75,21 @@ protected:
                             " iznos1=round(kol0*cena01,4), izn_ddv=round(kol0*cena01*ddvp/100,4),"
                             " iznos2=round(kol0*cena01,4)+round(kol0*cena01*ddvp/100,4) where dokbroj1=?",
                             {key}));
+        // The rates' rows as the totals write them: tariff 1 (18 %) in osn1..,
+        // tariff 2 (5 %) in osn2.., tariff 3 (10 %) in osn5.., no VAT in osn0.
         db().exec(data::Sql("update dok1 set"
-                            " osn2=(select coalesce(sum(iznos1),0) from dok2 where dokbroj1=? and ddvp=18),"
-                            " ddv2=(select coalesce(sum(izn_ddv),0) from dok2 where dokbroj1=? and ddvp=18),"
-                            " vkup2=(select coalesce(sum(iznos2),0) from dok2 where dokbroj1=? and ddvp=18),"
-                            " osn1=(select coalesce(sum(iznos1),0) from dok2 where dokbroj1=? and ddvp=5),"
-                            " ddv1=(select coalesce(sum(izn_ddv),0) from dok2 where dokbroj1=? and ddvp=5),"
-                            " vkup1=(select coalesce(sum(iznos2),0) from dok2 where dokbroj1=? and ddvp=5),"
+                            " osn0=(select coalesce(sum(iznos1),0) from dok2 where dokbroj1=? and ddvp=0),"
+                            " osn1=(select coalesce(sum(iznos1),0) from dok2 where dokbroj1=? and ddvp=18),"
+                            " ddv1=(select coalesce(sum(izn_ddv),0) from dok2 where dokbroj1=? and ddvp=18),"
+                            " vkup1=(select coalesce(sum(iznos2),0) from dok2 where dokbroj1=? and ddvp=18),"
+                            " osn2=(select coalesce(sum(iznos1),0) from dok2 where dokbroj1=? and ddvp=5),"
+                            " ddv2=(select coalesce(sum(izn_ddv),0) from dok2 where dokbroj1=? and ddvp=5),"
+                            " vkup2=(select coalesce(sum(iznos2),0) from dok2 where dokbroj1=? and ddvp=5),"
+                            " osn5=(select coalesce(sum(iznos1),0) from dok2 where dokbroj1=? and ddvp=10),"
+                            " ddv5=(select coalesce(sum(izn_ddv),0) from dok2 where dokbroj1=? and ddvp=10),"
+                            " vkup5=(select coalesce(sum(iznos2),0) from dok2 where dokbroj1=? and ddvp=10),"
                             " dolguva_f=(select coalesce(sum(iznos2),0) from dok2 where dokbroj1=?) where dokbroj1=?",
-                            {key, key, key, key, key, key, key, key}));
+                            {key, key, key, key, key, key, key, key, key, key, key, key}));
         if (!set.isEmpty())
             db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(set), {key}));
         return key;
