@@ -7,10 +7,14 @@ namespace kovra::shell {
 
 report::PreviewWindow* openPreview(report::PreparedReport pages, const QString& name)
 {
+    // Titled with the report's own heading; a layout without one keeps the
+    // name it was opened by.
+    const bool titled = !pages.title.isEmpty();
     auto* preview = new report::PreviewWindow(std::move(pages));
     if (!name.isEmpty()) {
         preview->setObjectName(QStringLiteral("Preview_") + name);
-        preview->setWindowTitle(name);
+        if (!titled)
+            preview->setWindowTitle(name);
     }
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setFileChooser([](const QString& title, const QString& suggested, const QString& filter) {
