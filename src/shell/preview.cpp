@@ -2,6 +2,7 @@
 
 #include "report/preview.h"
 #include "ui/dialogs.h"
+#include "ui/form.h"
 
 namespace kovra::shell {
 
@@ -21,6 +22,7 @@ report::PreviewWindow* openPreview(report::PreparedReport pages, const QString& 
         return ui::dialogs().saveFile(title, suggested, filter);
     });
     preview->setErrorSink([](const QString& message) { ui::dialogs().error(message); });
+    ui::holdToScreen(preview);
     preview->show();
     return preview;
 }
