@@ -363,6 +363,17 @@ QString Layout::filePath(const QString& relative)
     return QDir(dir).filePath(relative);
 }
 
+const ReportObject* Layout::heading() const
+{
+    if (!title)
+        return nullptr;
+    for (const ReportObject& o : title->objects)
+        if (o.kind == ReportObject::Kind::Text && (o.name == u"Naslov" || o.name == u"ListTitle")
+            && !o.text.trimmed().isEmpty() && !o.text.contains(u'['))
+            return &o;
+    return nullptr;
+}
+
 Layout Layout::load(const QString& path)
 {
     QFile file(path);

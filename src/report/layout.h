@@ -138,6 +138,10 @@ struct Layout {
     // Path of a layout file under the layouts folder, e.g. "ledger/frxRA5.xml":
     // the setting `reports.dir`, else the layouts this program was built with.
     static QString filePath(const QString& relative);
+    // The report's own heading: the title band's fixed text named "Naslov"
+    // (layout files) or "ListTitle" (the list-report builder); null when the
+    // layout has none.
+    const ReportObject* heading() const;
     QString baseDir; // folder of the layout file; relative picture paths start here
 };
 

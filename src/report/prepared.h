@@ -64,7 +64,10 @@ struct PreparedPage {
 };
 
 struct PreparedReport {
-    QString name;
+    QString name;  // the layout's name (file name of a layout file)
+    QString title; // the layout's heading as printed; empty when it has none
+    // What a window showing the report is called: its title, else its name.
+    QString caption() const { return title.isEmpty() ? name : title; }
     std::vector<FontStyle> fonts;
     std::vector<ItemStyle> styles;
     std::vector<QImage> images;

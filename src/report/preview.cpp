@@ -16,7 +16,7 @@ namespace kovra::report {
 PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QWidget(parent), report_(std::move(report))
 {
     setObjectName(QStringLiteral("ReportPreview"));
-    setWindowTitle(report_.name);
+    setWindowTitle(report_.caption());
     auto* bar = new QHBoxLayout;
     auto button = [&](const QString& name, const QString& text, const std::function<void()>& action) {
         auto* b = new QToolButton(this);

@@ -166,6 +166,8 @@ public:
         pass(true);
         out_.fonts = fonts_;
         out_.name = layout_.name;
+        if (const ReportObject* h = layout_.heading())
+            out_.title = translator_ ? translator_(h->name, h->text) : h->text;
         return std::move(out_);
     }
 

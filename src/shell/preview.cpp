@@ -2,21 +2,27 @@
 
 #include "report/preview.h"
 #include "ui/dialogs.h"
+#include "ui/form.h"
 
 namespace kovra::shell {
 
 report::PreviewWindow* openPreview(report::PreparedReport pages, const QString& name)
 {
+    // Titled with the report's own heading; a layout without one keeps the
+    // name it was opened by.
+    const bool titled = !pages.title.isEmpty();
     auto* preview = new report::PreviewWindow(std::move(pages));
     if (!name.isEmpty()) {
         preview->setObjectName(QStringLiteral("Preview_") + name);
-        preview->setWindowTitle(name);
+        if (!titled)
+            preview->setWindowTitle(name);
     }
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setFileChooser([](const QString& title, const QString& suggested, const QString& filter) {
         return ui::dialogs().saveFile(title, suggested, filter);
     });
     preview->setErrorSink([](const QString& message) { ui::dialogs().error(message); });
+    ui::holdToScreen(preview);
     preview->show();
     return preview;
 }

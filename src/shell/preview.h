@@ -11,7 +11,8 @@ namespace kovra::shell {
 
 // Shows prepared pages in a preview window that deletes itself when closed,
 // saving and reporting failures through the form kit's dialogs. A name sets
-// the window's title and object name ("Preview_<name>").
+// the object name ("Preview_<name>") and, for a report without a heading of
+// its own (PreparedReport::title), the window's title.
 report::PreviewWindow* openPreview(report::PreparedReport pages, const QString& name = {});
 
 } // namespace kovra::shell

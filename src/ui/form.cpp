@@ -7,12 +7,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <algorithm>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSet>
+#include <QVBoxLayout>
 
 namespace kovra::ui {
 
@@ -222,6 +227,108 @@ void Form::showEvent(QShowEvent* e)
         m_tabOrderDone = true;
     }
     guard([this] { FormShow(); });
+}
+
+void Form::setVisible(bool visible)
+{
+    if (visible && isWindow() && !isVisible())
+        guard([this] { fitToScreen(); });
+    QWidget::setVisible(visible);
+}
+
+namespace {
+
+// Date and masked boxes show their whole text however tight their row is.
+void fitTextBoxes(QWidget* form)
+{
+    for (QDateTimeEdit* e : form->findChildren<QDateTimeEdit*>())
+        fitText(e, QDateTime(QDate(2026, 12, 28), QTime(20, 58, 58)).toString(e->displayFormat()));
+    for (QLineEdit* e : form->findChildren<QLineEdit*>())
+        if (!e->inputMask().isEmpty() && !insideItemView(e) && !qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+            fitText(e, QString(e->displayText().size(), u'8'));
+}
+
+} // namespace
+
+namespace {
+
+// The room a window has on its screen: the available area less the window
+// system's frame, as far as it is known before showing.
+QSize roomOnScreen(QWidget* window, QRect* area = nullptr, QSize* frame = nullptr)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        window->winId();
+    const QSize f = window->frameGeometry().size() - window->size();
+    if (area)
+        *area = screen->availableGeometry();
+    if (frame)
+        *frame = f;
+    return screen->availableGeometry().size() - f;
+}
+
+} // namespace
+
+void holdToScreen(QWidget* window)
+{
+    QRect area;
+    QSize frame;
+    const QSize room = roomOnScreen(window, &area, &frame);
+    if (area.isEmpty())
+        return;
+    window->setMaximumSize(window->maximumSize().boundedTo(room));
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
+    if (window->testAttribute(Qt::WA_Moved)) {
+        // A window placed by the program stays on the screen.
+        const int right = std::max(area.left(), area.right() + 1 - window->width() - frame.width());
+        const int bottom = std::max(area.top(), area.bottom() + 1 - window->height() - frame.height());
+        const QPoint at(std::clamp(window->x(), area.left(), right), std::clamp(window->y(), area.top(), bottom));
+        if (at != window->pos())
+            window->move(at);
+    }
+}
+
+void Form::fitToScreen()
+{
+    if (!m_boxesFitted) {
+        fitTextBoxes(this);
+        m_boxesFitted = true;
+    }
+    const QSize room = roomOnScreen(this);
+    if (QLayout* l = layout(); l && !m_scroll) {
+        const QSize least = l->totalMinimumSize();
+        const int width = std::min(room.width(), std::max(size().width(), least.width()));
+        const int height = l->hasHeightForWidth() ? std::max(least.height(), l->minimumHeightForWidth(width))
+                                                  : least.height();
+        if (least.width() > room.width() || height > room.height()) {
+            putInScrollArea();
+            // As much of the controls as the screen shows.
+            resize(size().expandedTo(QSize(least.width(), height)).boundedTo(room));
+        }
+    }
+    holdToScreen(this);
+}
+
+void Form::putInScrollArea()
+{
+    // The controls and their layout move onto a page inside the scroll area;
+    // windows placed by hand (pop-up grids) stay on the form above it.
+    auto* page = new QWidget;
+    page->setObjectName(objectName() + QStringLiteral("_page"));
+    page->setLayout(layout());
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(objectName() + QStringLiteral("_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    scroll->lower();
+    m_scroll = scroll;
 }
 
 void Form::hideEvent(QHideEvent* e)

@@ -61,6 +61,15 @@ public:
     // shown (see layout.h); switch off for a form that sets its own order.
     void setAutoTabOrder(bool on) { m_autoTabOrder = on; }
 
+    // A window is never larger than the screen it opens on: when first shown
+    // (and each time it is shown again) its size and maximum size are held
+    // to the screen's available area, and a window whose controls need more
+    // room than that gets them in a scroll area. Date, spin and masked boxes
+    // are given the width their whole text needs.
+    void setVisible(bool visible) override;
+    // The scroll area holding the controls once the window needed one.
+    QWidget* scrollArea() const { return m_scroll; }
+
     // Runs the translator over this form (the shell calls it for every form
     // when the session language changes).
     void translate();
@@ -93,7 +102,11 @@ protected:
 private:
     friend class KeyPreviewFilter;
     bool previewKey(QKeyEvent* e);
+    void fitToScreen();
+    void putInScrollArea();
 
+    QWidget* m_scroll = nullptr;
+    bool m_boxesFitted = false;
     bool m_keyPreview = true;
     bool m_enterAsTab = false;
     bool m_autoTabOrder = true;
@@ -128,6 +141,11 @@ private:
     Answer m_result = Answer::None;
     QEventLoop* m_loop = nullptr;
 };
+
+// Holds a top-level window to the available area of its screen: its size and
+// maximum size, and its position when the program placed it. Forms do this
+// themselves when shown; other windows (the report preview) call it.
+void holdToScreen(QWidget* window);
 
 // Handlers for plain Qt controls. onExit runs when the focus moves to another
 // control (not for menus or when the whole window loses the focus).

@@ -1,8 +1,12 @@
 #include "ui/layout.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -152,6 +156,13 @@ Box Box::page(QTabWidget* tabs, QWidget* page, const QString& caption, Qt::Orien
     return orientation == Qt::Vertical ? vertical(page) : horizontal(page);
 }
 
+Flow Box::flow(int stretch)
+{
+    auto* l = new FlowLayout;
+    m_layout->addLayout(l, stretch);
+    return Flow(l);
+}
+
 Fields Box::fields(int stretch)
 {
     auto* l = new QFormLayout;
@@ -182,6 +193,179 @@ Fields& Fields::add(const QString& label, std::initializer_list<QWidget*> row)
         l->setBuddy(*row.begin());
     m_layout->addRow(l, line);
     return *this;
+}
+
+FlowLayout::FlowLayout(QWidget* parent) : QLayout(parent) {}
+
+FlowLayout::~FlowLayout()
+{
+    while (!m_items.isEmpty())
+        delete m_items.takeLast();
+}
+
+void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+
+void FlowLayout::addNested(QLayout* layout)
+{
+    addChildLayout(layout);
+    addItem(layout);
+}
+
+int FlowLayout::count() const { return int(m_items.size()); }
+
+QLayoutItem* FlowLayout::itemAt(int index) const { return m_items.value(index); }
+
+QLayoutItem* FlowLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (QLayoutItem* item : m_items)
+        if (!item->isEmpty())
+            size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize FlowLayout::sizeHint() const
+{
+    // Everything on one line.
+    int width = 0;
+    int height = 0;
+    const int gap = horizontalGap();
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty() && !item->spacerItem())
+            continue;
+        width += (width ? gap : 0) + item->sizeHint().width();
+        height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
+}
+
+void FlowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int FlowLayout::horizontalGap() const
+{
+    if (spacing() >= 0)
+        return spacing();
+    const QWidget* w = parentWidget();
+    const int gap = w ? w->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, w) : -1;
+    return gap >= 0 ? gap : 6;
+}
+
+int FlowLayout::arrange(const QRect& rect, bool apply) const
+{
+    const QRect r = rect.marginsRemoved(contentsMargins());
+    const int gap = horizontalGap();
+    const int lineGap = std::max(2, gap / 2);
+    int y = r.y();
+    QList<std::pair<QLayoutItem*, QSize>> line;
+    int x = r.x();
+    int lineHeight = 0;
+    const auto place = [&] {
+        if (apply)
+            for (const auto& [item, size] : line) {
+                // Centred on the line, like a row of a box layout.
+                const int top = y + (lineHeight - size.height()) / 2;
+                item->setGeometry(QRect(QPoint(item->geometry().x(), top), size));
+            }
+    };
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty() && !item->spacerItem())
+            continue;
+        QSize size = item->sizeHint();
+        size.setWidth(std::min(size.width(), std::max(r.width(), item->minimumSize().width())));
+        if (!line.isEmpty() && x + size.width() > r.x() + r.width()) {
+            place();
+            y += lineHeight + lineGap;
+            x = r.x();
+            lineHeight = 0;
+            line.clear();
+        }
+        if (line.isEmpty() && item->spacerItem())
+            continue; // a gap does not start a line
+        if (apply)
+            item->setGeometry(QRect(QPoint(x, y), size));
+        line.append({item, size});
+        x += size.width() + gap;
+        lineHeight = std::max(lineHeight, size.height());
+    }
+    place();
+    const QMargins m = contentsMargins();
+    return y + lineHeight - r.y() + m.top() + m.bottom();
+}
+
+Flow Flow::on(QWidget* widget)
+{
+    delete widget->layout();
+    return Flow(new FlowLayout(widget));
+}
+
+Flow& Flow::add(QWidget* w)
+{
+    m_layout->addWidget(w);
+    return *this;
+}
+
+Flow& Flow::labelled(const QString& text, QWidget* w) { return labelled(labelFor(text, w), w); }
+
+Flow& Flow::labelled(QLabel* label, QWidget* w)
+{
+    label->setBuddy(w);
+    auto* pair = new QHBoxLayout;
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->addWidget(label);
+    pair->addWidget(w);
+    m_layout->addNested(pair);
+    return *this;
+}
+
+Flow& Flow::group(std::initializer_list<QWidget*> list)
+{
+    auto* together = new QHBoxLayout;
+    together->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : list)
+        together->addWidget(w);
+    m_layout->addNested(together);
+    return *this;
+}
+
+Flow& Flow::spacing(int pixels)
+{
+    m_layout->addItem(new QSpacerItem(pixels, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    return *this;
+}
+
+void fitText(QWidget* box, const QString& sample)
+{
+    const QFontMetrics fm(box->font());
+    int need = 0;
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) {
+        // As QLineEdit sizes itself: text, its margins, then the style's frame.
+        const QMargins tm = edit->textMargins();
+        const QSize text(fm.horizontalAdvance(sample) + 2 * 2 + tm.left() + tm.right() + 2, fm.height());
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        need = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, edit).width();
+    } else {
+        // A spin or date box: its own hint with the sample in place of its widest text.
+        need = box->sizeHint().width();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(box))
+            need += std::max(0, fm.horizontalAdvance(sample) - fm.horizontalAdvance(spin->text()));
+    }
+    box->setMaximumWidth(std::max(box->maximumWidth(), need));
+    box->setMinimumWidth(std::max(box->minimumWidth(), need));
 }
 
 QList<QWidget*> readingOrder(QWidget* root)

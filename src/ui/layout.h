@@ -11,6 +11,7 @@
 
 #include <QBoxLayout>
 #include <QFormLayout>
+#include <QLayout>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,7 @@ class QTabWidget;
 namespace kovra::ui {
 
 class Fields;
+class Flow;
 
 class Box {
 public:
@@ -43,6 +45,9 @@ public:
 
     Box row(int stretch = 0);
     Box column(int stretch = 0);
+    // A row whose controls wrap onto further lines when the window is
+    // narrower than the row (see Flow).
+    Flow flow(int stretch = 0);
     // Adds `panel` (any container: QFrame, QGroupBox, QWidget) and returns the
     // box inside it.
     Box panel(QWidget* panel, Qt::Orientation orientation = Qt::Vertical, int stretch = 0);
@@ -71,6 +76,61 @@ public:
 private:
     QFormLayout* m_layout;
 };
+
+// Lays its items out left to right and starts a new line where the next one
+// would not fit; the height follows the width (heightForWidth), so a window
+// narrower than the whole row stays usable instead of cutting controls off.
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(QWidget* parent = nullptr);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rect) override;
+    // A layout of items that stay together on one line.
+    void addNested(QLayout* layout);
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+    int horizontalGap() const;
+    QList<QLayoutItem*> m_items;
+};
+
+// The builder of a wrapping row: controls, labelled pairs (kept together on
+// one line) and gaps, in reading order.
+//
+//   ui::Flow strip = form.flow();
+//   strip.labelled("Од", ME1).add(ME2).spacing(6).add(Button12);
+class Flow {
+public:
+    explicit Flow(FlowLayout* layout) : m_layout(layout) {}
+    // A new wrapping layout on `widget` (a panel or group box).
+    static Flow on(QWidget* widget);
+
+    Flow& add(QWidget* w);
+    Flow& labelled(const QString& text, QWidget* w);
+    Flow& labelled(QLabel* label, QWidget* w);
+    // Controls that always stay side by side, such as a range's two ends.
+    Flow& group(std::initializer_list<QWidget*> list);
+    Flow& spacing(int pixels);
+
+    FlowLayout* layout() const { return m_layout; }
+
+private:
+    FlowLayout* m_layout;
+};
+
+// Gives a text box (line edit, spin or date box) at least the width that
+// shows `sample` whole, e.g. "31.12.2026" for a date or "2026" for a year.
+void fitText(QWidget* box, const QString& sample);
 
 // Sets the Tab order of `root`'s controls to the order in which its layouts
 // show them: top to bottom, left to right, into panels and tab pages.

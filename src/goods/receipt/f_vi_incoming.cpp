@@ -139,6 +139,7 @@ void Tf_vi::buildIncoming()
     box(DBEdit20, "DBEdit20", "grabat", 50);
     box(DBEdit67, "DBEdit67", "konto5", 70);
     box(DBEdit9, "DBEdit9", "datafak", 140);
+    ui::fitText(DBEdit5, QStringLiteral("31.12.2026"));
     DBEdit67->onExit = [this] { DBEdit67Exit(); };
     // A posted document still takes a voucher number through this box.
     DBEdit6->onEnter = [this] { m_goods.doz1 = true; };
@@ -444,7 +445,7 @@ void Tf_vi::buildIncoming()
     ui::Box top = page.row();
     top.add(DBGrid1, 0, Qt::AlignTop).add(DBGrid2, 0, Qt::AlignTop);
     ui::Box switches = top.column();
-    switches.row()
+    switches.flow()
         .add(CheckBox2)
         .add(CheckBox3)
         .add(Button1)
@@ -453,9 +454,8 @@ void Tf_vi::buildIncoming()
         .add(Shape4)
         .add(DBNavigator1)
         .add(Edit16)
-        .add(BitBtn1)
-        .stretch();
-    switches.row()
+        .add(BitBtn1);
+    switches.flow()
         .labelled(Label_dobavuvac, DBEdit2)
         .add(DBText8)
         .add(Edit2)
@@ -463,9 +463,8 @@ void Tf_vi::buildIncoming()
         .labelled(QStringLiteral("Дата фактура"), DBEdit5)
         .labelled(QStringLiteral("Валута"), DBEdit3)
         .add(DBText9)
-        .add(DBCheckBox1)
-        .stretch();
-    switches.row()
+        .add(DBCheckBox1);
+    switches.flow()
         .add(postLabel)
         .add(DBEdit6)
         .add(Label84)
@@ -479,8 +478,7 @@ void Tf_vi::buildIncoming()
         .add(DBCheckBox3)
         .add(DBCheckBox9)
         .add(DBCheckBox24)
-        .add(DBCheckBox28)
-        .stretch();
+        .add(DBCheckBox28);
     page.row().add(CheckBox1).stretch().add(Label_artikli).add(Edit_itemno);
     page.add(DBGrid5);
     page.add(DBGrid6, 1);

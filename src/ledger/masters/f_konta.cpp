@@ -11,6 +11,7 @@
 #include "ui/layout.h"
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace kovra::ledger {
@@ -268,6 +269,16 @@ void Tf_konta::setUpControls()
     ui::onClick(Button4, [this] { Button4Click(); });
     connect(Edit4, &QLineEdit::textEdited, this, [this] { ui::guard([this] { Edit4Change(); }); });
     ui::onExit(Edit4, [this] { Edit4Exit(); });
+    // Enter accepts the number, Esc drops it; either way leaving the box runs Edit4Exit.
+    ui::onKeyDown(Edit4, [this](QKeyEvent* e) {
+        const bool accept = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (!accept && e->key() != Qt::Key_Escape)
+            return false;
+        if (!accept)
+            Edit4->clear();
+        DBGrid7->setFocus();
+        return true;
+    });
     ui::onClick(CheckBox1, [this] { CheckBox1Click(); });
     ui::onClick(CheckBox2, [this] { CheckBox2Click(); });
     ui::onClick(CheckBox3, [this] { CheckBox3Click(); });

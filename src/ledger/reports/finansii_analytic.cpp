@@ -74,10 +74,9 @@ void Tf_finansii::buildAnalyticControls(QWidget* strip)
     for (QPushButton* b : {Button6, Button7})
         ui::onHover(b, [this] { outlineInputs({ME1, ME2, odkonto, dokonto}); });
 
-    auto* row = qobject_cast<QBoxLayout*>(strip->layout());
-    int at = row->count() - 1;   // before the closing stretch
+    auto* row = static_cast<ui::FlowLayout*>(strip->layout());
     for (QWidget* w : std::initializer_list<QWidget*>{Button6, Button7, CheckBox2})
-        row->insertWidget(at++, w);
+        row->addWidget(w);
 }
 
 void Tf_finansii::attachAnalytic(Dm1Analytic& analytic)

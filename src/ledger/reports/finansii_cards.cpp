@@ -126,10 +126,9 @@ void Tf_finansii::buildCardControls(QWidget* strip)
     DBGrid20 = grid("DBGrid20", {Nalog, Data, Dval, Mes, opis, zabeleska, {"vvrska", "Заатворање", 80}, Debit, Credit,
                                  Svaluta, Kurs, DebitEur, CreditEur});
 
-    auto* row = qobject_cast<QBoxLayout*>(strip->layout());
-    int at = row->count() - 1;   // before the closing stretch
+    auto* row = static_cast<ui::FlowLayout*>(strip->layout());
     for (QWidget* w : std::initializer_list<QWidget*>{Button3, Button4, Button5, Label40, Label263})
-        row->insertWidget(at++, w);
+        row->addWidget(w);
 }
 
 Dm1Cards& Tf_finansii::cards()

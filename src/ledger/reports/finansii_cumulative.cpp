@@ -64,11 +64,10 @@ void Tf_finansii::buildCumulativeControls(QWidget* strip)
     for (QPushButton* b : {Button23, Button24})
         ui::onHover(b, [this] { outlineInputs({ME1, ME2}); });
 
-    auto* row = qobject_cast<QBoxLayout*>(strip->layout());
-    int at = row->count() - 1;   // before the closing stretch
+    auto* row = static_cast<ui::FlowLayout*>(strip->layout());
     for (QWidget* w : std::initializer_list<QWidget*>{Button14, Button39, Button38, Label23, Label24, Button23,
                                                       Button24})
-        row->insertWidget(at++, w);
+        row->addWidget(w);
 }
 
 void Tf_finansii::attachCumulatives()

@@ -130,16 +130,21 @@ QWidget* Tf_finansii::buildReportStrip()
     for (QPushButton* b : {Button12, Button8})
         ui::onHover(b, [this] { outlineInputs({ME1, ME2, odkonto, dokonto}); });
 
+    // The period boxes show whole dates and months however narrow the window.
+    for (QLineEdit* e : {ME1, ME2})
+        ui::fitText(e, QStringLiteral("31.12.2026"));
+    for (QLineEdit* e : {Edit4, Edit5})
+        ui::fitText(e, QStringLiteral("12"));
     auto* strip = new QGroupBox(this);
-    ui::Box box = ui::Box::horizontal(strip);
+    ui::Flow box = ui::Flow::on(strip);
     box.layout()->setContentsMargins(4, 2, 4, 2);
-    box.add(Label5).add(ME1).add(ME2).add(Label37).add(Label38).spacing(6);
-    box.add(Label7).add(Edit4).add(Edit5).spacing(6);
-    box.add(Label9).add(odkonto).add(dokonto).add(CheckBox5).spacing(6);
+    box.group({Label5, ME1, ME2, Label37, Label38}).spacing(6);
+    box.group({Label7, Edit4, Edit5}).spacing(6);
+    box.group({Label9, odkonto, dokonto, CheckBox5}).spacing(6);
     box.add(Edit7).add(Edit10).spacing(6);
-    box.add(Label30).add(Label28).add(lgodina).add(Label27).add(Label29).spacing(10);
-    box.add(Button2).spacing(6).add(Button12).add(Button36).add(Button25).add(Button8).add(CheckBox4).spacing(10);
-    box.add(RadioButton1).add(RadioButton2).add(RadioButton3).add(RadioButton4).stretch();
+    box.group({Label30, Label28, lgodina, Label27, Label29}).spacing(10);
+    box.add(Button2).spacing(6).group({Button12, Button36, Button25}).add(Button8).add(CheckBox4).spacing(10);
+    box.group({RadioButton1, RadioButton2, RadioButton3, RadioButton4});
     buildCumulativeControls(strip);
     buildCardControls(strip);
     buildAnalyticControls(strip);

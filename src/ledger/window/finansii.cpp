@@ -385,9 +385,9 @@ void Tf_finansii::buildLayout()
 {
     ui::Box form = ui::Box::vertical(this);
     form.layout()->setContentsMargins(6, 6, 6, 0);
-    ui::Box top = form.row();
+    ui::Flow top = form.flow();
     top.add(DBCtrlGrid1).spacing(8).add(Image3).add(Image4).spacing(12);
-    top.add(Edit2).add(Edit3).add(Button30).add(Button37).stretch();
+    top.add(Edit2).add(Edit3).add(Button30).add(Button37);
 
     ui::Box body = form.row(1);
     ui::Box left = body.column();
@@ -399,18 +399,19 @@ void Tf_finansii::buildLayout()
         auto* l = new QLabel(text, this);
         return l;
     };
-    ui::Box head = right.row();
+    ui::fitText(DBEdit1, QStringLiteral("31.12.2026"));
+    ui::Flow head = right.flow();
     head.labelled(QStringLiteral("Налог"), Edit1).labelled(QStringLiteral("Дата"), DBEdit1);
-    head.add(Button1).add(DBNavigator1).add(Button9).add(BitBtn1).add(Image1).add(DBCheckBox1).stretch();
-    ui::Box totals = right.row();
-    totals.add(label(QStringLiteral("Долгува"))).add(DBText12).spacing(8).add(label(QStringLiteral("Побарува")))
-        .add(DBText11).spacing(8).add(label(QStringLiteral("Салдо на налогот"))).add(DBText10).spacing(16);
-    totals.add(DBText17).add(DBText18).add(DBText19).stretch();
+    head.add(Button1).add(DBNavigator1).add(Button9).add(BitBtn1).add(Image1).add(DBCheckBox1);
+    ui::Flow totals = right.flow();
+    totals.labelled(label(QStringLiteral("Долгува")), DBText12).spacing(8).labelled(label(QStringLiteral("Побарува")), DBText11)
+        .spacing(8).labelled(label(QStringLiteral("Салдо на налогот")), DBText10).spacing(16);
+    totals.add(DBText17).add(DBText18).add(DBText19);
     ui::Box lines = right.row(1);
     lines.add(DBGrid3, 1).add(linkPanel());
-    ui::Box bottom = right.row();
-    bottom.add(lineButtons()).spacing(12).add(CheckBox6).add(CheckBox3).spacing(12).add(label(QStringLiteral("Извод"))).add(DBText20).spacing(12)
-        .add(label(QStringLiteral("озп"))).add(Button35).stretch();
+    ui::Flow bottom = right.flow();
+    bottom.add(lineButtons()).spacing(12).add(CheckBox6).add(CheckBox3).spacing(12)
+        .labelled(label(QStringLiteral("Извод")), DBText20).spacing(12).labelled(label(QStringLiteral("озп")), Button35);
     form.add(buildReportStrip());
     form.add(StatusBar1);
 }

@@ -79,6 +79,27 @@ TEST_F(KontaWindowTest, NewAccountBoxAddsAndLocates)
     EXPECT_EQ(count("select count(*) from konta"), 3);
 }
 
+TEST_F(KontaWindowTest, NewAccountBoxTakesEnterAndEsc)
+{
+    addAccounts({"1200"});
+    open();
+    test::showActive(w.get());
+    struct Case { const char* konto; Qt::Key key; int accounts; };
+    for (const Case& c : {Case{"4000", Qt::Key_Escape, 1}, Case{"2200", Qt::Key_Return, 2},
+                          Case{"7400", Qt::Key_Enter, 3}}) {
+        test::click(w->Button4);
+        ASSERT_TRUE(w->Edit4->hasFocus()) << c.konto;
+        test::typeInto(w->Edit4, QLatin1String(c.konto));
+        test::pressKey(w->Edit4, c.key);
+        EXPECT_FALSE(w->Edit4->isVisible()) << c.konto;
+        EXPECT_TRUE(w->DBGrid7->hasFocus()) << c.konto;
+        EXPECT_EQ(count("select count(*) from konta"), c.accounts) << c.konto;
+        if (c.key != Qt::Key_Escape)
+            EXPECT_EQ(current("konto"), QLatin1String(c.konto));
+    }
+    EXPECT_EQ(count("select count(*) from konta where konto='4000'"), 0);
+}
+
 TEST_F(KontaWindowTest, SearchShowsTheHitListAndAPickLocatesTheChart)
 {
     addAccounts({"120", "1200", "1201", "4000"});

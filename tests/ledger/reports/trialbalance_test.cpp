@@ -86,6 +86,7 @@ protected:
     qint64 izn(int i) { return reps->Mtemp.fieldByName(QStringLiteral("izn%1").arg(i))->asLargeInt(); }
     QString opis1() { return reps->Mtemp.fieldByName("opis1")->asString(); }
     QString previewName() { return reps->lastPreview() ? reps->lastPreview()->objectName() : QString(); }
+    QString previewTitle() { return reps->lastPreview() ? reps->lastPreview()->windowTitle() : QString(); }
     QString previewText()
     {
         const report::PreparedReport& p = reps->lastPreview()->report();
@@ -253,6 +254,7 @@ TEST_F(TrialBalanceTest, SyntheticTrialBalanceSumsPerThreeCharacters)
     win->Button36Click();
     EXPECT_EQ(rows(), (QStringList{"120|5.00|0.00|7.00|0.00|12.00|0.00", "130|0.00|0.00|1.00|0.00|1.00|0.00"}));
     EXPECT_EQ(previewName(), QStringLiteral("Preview_frxRQknbbs"));   // shown whatever the output choice
+    EXPECT_EQ(previewTitle(), QStringLiteral("Бруто Биланс"));            // the report's heading, not its file
 }
 
 TEST_F(TrialBalanceTest, APeriodBoxWithoutADateRunsNothing)
@@ -281,17 +283,22 @@ TEST_F(TrialBalanceTest, UnitFilterIsABoundValueAndOnlyForClientsByUnits)
 TEST_F(TrialBalanceTest, SyntheticCumulativeTakesTheCurrencyLayoutsUnlessDenarsOnly)
 {
     put({{"10-0001", "1200", Mar14, "100"}, {"10-0001", "2200", Mar14, "0", "100"}});
+    const QString title = QStringLiteral("Кумулатив по синтетички конта");
     win->Button8Click();
     EXPECT_EQ(previewName(), QStringLiteral("Preview_frxRQknsin"));
+    EXPECT_EQ(previewTitle(), title);
     put({{"10-0002", "1201", Mar14, "0", "0", 0, "1#1#2025", "EUR", "0.01"}});
     win->Button8Click();
     EXPECT_EQ(previewName(), QStringLiteral("Preview_frxRQknsin2"));
+    EXPECT_EQ(previewTitle(), title);
     win->CheckBox4->setChecked(true);
     win->Button8Click();
     EXPECT_EQ(previewName(), QStringLiteral("Preview_frxRQknsin2G"));
+    EXPECT_EQ(previewTitle(), title);
     setOne(clients, "denonly", 1);
     win->Button8Click();
     EXPECT_EQ(previewName(), QStringLiteral("Preview_frxRQknsinG"));
+    EXPECT_EQ(previewTitle(), title);
 }
 
 TEST_F(TrialBalanceTest, AClassWithTwoCurrenciesPrintsOneSumPerCurrency)
@@ -349,6 +356,7 @@ TEST_F(TrialBalanceTest, TrialBalancePrintsWithItsTotalsAndExportsCodesAsText)
     win->RadioButton1->setChecked(true);
     win->Button12Click();
     ASSERT_EQ(previewName(), QStringLiteral("Preview_frxRQknbb"));
+    EXPECT_EQ(previewTitle(), QStringLiteral("Бруто Биланс"));
     const QString text = previewText();
     EXPECT_FALSE(text.contains(QStringLiteral("ОБ-10")));
     for (const char* expected : {"Бруто Биланс", "Клиент ДООЕЛ", "ОБ-22", "втор ред", "Вкупно за група:", "Меѓузбир:",

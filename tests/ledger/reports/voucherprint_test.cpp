@@ -135,6 +135,8 @@ TEST_F(VoucherPrintTest, CurrencyTotalsTakeTheCurrencyLayoutButTheWorkbookFollow
     win->RadioButton1->setChecked(true);
     win->Button2Click();
     EXPECT_EQ(previewName(), QStringLiteral("Preview_frxRQgkniga"));
+    // The voucher layout has no heading of its own: the window keeps its name.
+    EXPECT_EQ(reps->lastPreview()->windowTitle(), QStringLiteral("frxRQgkniga"));
 }
 
 TEST_F(VoucherPrintTest, TheDenarPrintSetsOffEachSourceDocument)
