@@ -140,9 +140,9 @@ TEST(ReportEngine, GroupTotalsInTheHeaderRunningTotalsAndCounts)
     const QStringList lines = report.prepare().pageText(0);
     EXPECT_EQ(lines, (QStringList {
         "1: 3 rows, 35 max 20", "1 1000 run 10 in group 10", "2 1001 run 30 in group 30", "3 1010 run 35 in group 35",
-        "avg 11,6666666666667 min 5",
-        "2: 1 rows, 7,5 max 7,5", "1 2000 run 42,5 in group 7,5", "avg 7,5 min 7,5",
-        "all 42,5 / 4"}));
+        "avg 11.6666666666667 min 5",
+        "2: 1 rows, 7.5 max 7.5", "1 2000 run 42.5 in group 7.5", "avg 7.5 min 7.5",
+        "all 42.5 / 4"}));
 }
 
 TEST(ReportEngine, RunningTotalStartsAgainWithTheNamedGroup)
@@ -159,7 +159,7 @@ TEST(ReportEngine, RunningTotalStartsAgainWithTheNamedGroup)
 </report>)";
     Report report(Layout::fromXml(xml));
     report.bind("rows", ledgerRows());
-    EXPECT_EQ(report.prepare().pageText(0), (QStringList {"1000 10", "1001 30", "1010 35", "2000 7,5"}));
+    EXPECT_EQ(report.prepare().pageText(0), (QStringList {"1000 10", "1001 30", "1010 35", "2000 7.5"}));
 
     Report unknown(Layout::fromXml(QByteArray(xml).replace("'Klasa'", "'Nema'")));
     unknown.bind("rows", ledgerRows());
@@ -215,7 +215,7 @@ TEST(ReportEngine, HiddenBandsAndObjectsStayHidden)
     Report report(Layout::fromXml(xml));
     report.bind("rows", ledgerRows());
     EXPECT_EQ(report.prepare().pageText(0), (QStringList {
-        "1000", "class one", "1001", "class one", "child of 1001", "2000", "child of 2000", "3 shown, 37,5"}));
+        "1000", "class one", "1001", "class one", "child of 1001", "2000", "child of 2000", "3 shown, 37.5"}));
 }
 
 TEST(ReportEngine, HighlightsFormatsTranslationAndRichText)

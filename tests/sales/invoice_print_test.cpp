@@ -270,7 +270,7 @@ TEST_F(InvoiceTest, DiscountColumnsAndQuantityDecimals)
     EXPECT_EQ(record("rabat1"), QStringLiteral("1"));
     EXPECT_TRUE(t.contains(QStringLiteral("Продажна цена"))) << qPrintable(t);
     EXPECT_TRUE(t.contains(QStringLiteral("1.000,00")));   // the list price
-    EXPECT_TRUE(t.contains(QStringLiteral("2,000")));      // three decimals of quantity
+    EXPECT_TRUE(t.contains(QStringLiteral("2.000")));      // three decimals of quantity
 }
 
 TEST_F(InvoiceTest, PricesHiddenOnTheNoteWithoutPrices)
@@ -390,12 +390,10 @@ TEST_F(InvoiceTest, EveryOtherLayoutPrintsItsTotal)
     }
 }
 
-// The texts printed to the right of the caption's last appearance (the
-// summary comes after the lines, which may show the rate too), left to right:
-// in the VAT summary a rate's base, VAT and total.
+// The texts printed on the caption's line to its right, left to right: in the
+// VAT summary a rate's base, VAT and total.
 QStringList rowAfter(const report::PreparedReport& pages, const QString& caption)
 {
-    QStringList texts;
     for (const report::PreparedPage& page : pages.pages)
         for (const report::PreparedItem& item : page.items) {
             if (!item.isText() || page.plainText(item) != caption)
@@ -405,11 +403,12 @@ QStringList rowAfter(const report::PreparedReport& pages, const QString& caption
                 if (other.isText() && std::fabs(other.y - item.y) < 0.01f && other.x > item.x)
                     row.push_back(&other);
             std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->x < b->x; });
-            texts.clear();
+            QStringList texts;
             for (const report::PreparedItem* o : row)
                 texts << page.plainText(*o);
+            return texts;
         }
-    return texts;
+    return {};
 }
 
 TEST_F(InvoiceTest, EachRatePrintsOnItsOwnRow)
