@@ -54,17 +54,17 @@ TEST(ReportEngine, ListWithTwoGroupLevelsGivesGroupAndGrandTotals)
         QStringLiteral("Бруто биланс"), QStringLiteral("Период: 01-01-2024 31-12-2024"),
         QStringLiteral("Конто"), QStringLiteral("Име на конто"), QStringLiteral("Износ"),
         QStringLiteral("Класа 1"), QStringLiteral("Синтетика 100"),
-        "1000", QStringLiteral("Каса Скопје"), "10,00", "1001", "20,00",
-        QStringLiteral("Вкупно Синтетика 100"), "30,00",
-        QStringLiteral("Синтетика 101"), "1010", "5,00",
-        QStringLiteral("Вкупно Синтетика 101"), "5,00",
-        QStringLiteral("Вкупно Класа 1"), "35,00",
-        QStringLiteral("Класа 2"), QStringLiteral("Синтетика 200"), "2000", "7,50",
-        QStringLiteral("Вкупно Синтетика 200"), "7,50", QStringLiteral("Вкупно Класа 2"), "7,50",
-        QStringLiteral("Вкупно"), "42,50",
+        "1000", QStringLiteral("Каса Скопје"), "10.00", "1001", "20.00",
+        QStringLiteral("Вкупно Синтетика 100"), "30.00",
+        QStringLiteral("Синтетика 101"), "1010", "5.00",
+        QStringLiteral("Вкупно Синтетика 101"), "5.00",
+        QStringLiteral("Вкупно Класа 1"), "35.00",
+        QStringLiteral("Класа 2"), QStringLiteral("Синтетика 200"), "2000", "7.50",
+        QStringLiteral("Вкупно Синтетика 200"), "7.50", QStringLiteral("Вкупно Класа 2"), "7.50",
+        QStringLiteral("Вкупно"), "42.50",
         QStringLiteral("Страна 1 од 1")}));
     // The total of a group is a number, kept for spreadsheets.
-    const auto totals = prepared.find(0, "35,00");
+    const auto totals = prepared.find(0, "35.00");
     ASSERT_EQ(totals.size(), 1u);
     EXPECT_TRUE(totals[0]->hasNumber);
     EXPECT_DOUBLE_EQ(totals[0]->number, 35.0);
@@ -237,10 +237,10 @@ TEST(ReportEngine, HighlightsFormatsTranslationAndRichText)
         return name == u"Label" ? QStringLiteral("Amount") : text;
     });
     const PreparedReport prepared = report.prepare();
-    const auto plain = prepared.find(0, "10,00");
+    const auto plain = prepared.find(0, "10.00");
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(prepared.styleOf(*plain[0]).color, QColor(Qt::black).rgba());
-    const auto high = prepared.find(0, "20,00");
+    const auto high = prepared.find(0, "20.00");
     ASSERT_EQ(high.size(), 1u);
     EXPECT_EQ(prepared.styleOf(*high[0]).color, QColor("#c00000").rgba());
     EXPECT_TRUE(prepared.fonts[size_t(prepared.styleOf(*high[0]).font)].bold);

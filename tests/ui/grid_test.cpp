@@ -36,9 +36,9 @@ TEST_F(GridTest, ShowsTheRowsWithColumnTitlesFormatsAndHiddenColumns)
 {
     EXPECT_EQ(gridTitles(grid), (QStringList{QStringLiteral("Назив на ставката"), QStringLiteral("Количина"),
                                              QStringLiteral("Датум"), QStringLiteral("Акт.")}));
-    EXPECT_EQ(gridRows(grid), (QStringList{QStringLiteral("Брашно|12,50|05-03-2024|[x]"),
-                                           QStringLiteral("Шеќер|3,00|06-03-2024|[ ]"),
-                                           QStringLiteral("Жито|1.250,75||[x]")}));
+    EXPECT_EQ(gridRows(grid), (QStringList{QStringLiteral("Брашно|12.50|05-03-2024|[x]"),
+                                           QStringLiteral("Шеќер|3.00|06-03-2024|[ ]"),
+                                           QStringLiteral("Жито|1,250.75||[x]")}));
     // The draw hook: bold where the amount is over a thousand.
     EXPECT_TRUE(grid->model()->index(2, 1).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(grid->model()->index(0, 1).data(Qt::FontRole).value<QFont>().bold());

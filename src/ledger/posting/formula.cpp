@@ -14,11 +14,9 @@ const FormulaVariable* VariableTable::find(QChar c) const
     return nullptr;
 }
 
-// The formula is read back with '.' as its decimal point, whatever the
-// workstation shows.
 QString amountText(core::Currency value)
 {
-    return core::formatFloat(QString(), value, u',', u'.');
+    return core::formatFloat(QString(), value);
 }
 
 QString konvertirajf2(const QString& formula, const VariableTable& vars)
