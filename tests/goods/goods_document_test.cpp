@@ -46,8 +46,9 @@ TEST(GoodsKeys, NumberedHeaderKeys)
         EXPECT_EQ(keys.cbroj, QString::fromLatin1(k.cbroj));
         EXPECT_EQ(keys.opis, QStringLiteral("Откуп ") + QString::number(k.broj));
         EXPECT_EQ(keys.hasFaktura, k.faktura != nullptr);
-        if (k.faktura)
+        if (k.faktura) {
             EXPECT_EQ(keys.faktura, QString::fromLatin1(k.faktura));
+        }
     }
     EXPECT_EQ(cg2(2007), QStringLiteral("-07"));
     EXPECT_EQ(magdok(QStringLiteral("P1"), QStringLiteral("DP")), QStringLiteral("P1#DP"));

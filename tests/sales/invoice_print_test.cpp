@@ -390,10 +390,12 @@ TEST_F(InvoiceTest, EveryOtherLayoutPrintsItsTotal)
     }
 }
 
-// The texts printed on the caption's line to its right, left to right: in the
-// VAT summary a rate's base, VAT and total.
+// The texts printed to the right of the caption's last appearance (the
+// summary comes after the lines, which may show the rate too), left to right:
+// in the VAT summary a rate's base, VAT and total.
 QStringList rowAfter(const report::PreparedReport& pages, const QString& caption)
 {
+    QStringList texts;
     for (const report::PreparedPage& page : pages.pages)
         for (const report::PreparedItem& item : page.items) {
             if (!item.isText() || page.plainText(item) != caption)
@@ -403,12 +405,11 @@ QStringList rowAfter(const report::PreparedReport& pages, const QString& caption
                 if (other.isText() && std::fabs(other.y - item.y) < 0.01f && other.x > item.x)
                     row.push_back(&other);
             std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->x < b->x; });
-            QStringList texts;
+            texts.clear();
             for (const report::PreparedItem* o : row)
                 texts << page.plainText(*o);
-            return texts;
         }
-    return {};
+    return texts;
 }
 
 TEST_F(InvoiceTest, EachRatePrintsOnItsOwnRow)
