@@ -65,7 +65,6 @@ struct File {
     QString name;
     QString table;
     QStringList keys;             // key columns, in header order
-    QStringList keyMatch;         // how each key column is compared
     QSet<QString> textColumns;    // an empty cell is empty text; elsewhere the default
     QList<Group> groups;          // in file order
 };
@@ -153,12 +152,8 @@ File readFile(data::Connection& conn, const QString& dir, const QString& name)
         if (columns.contains(c))
             throw core::KovraError(QStringLiteral("%1: column %2 named twice").arg(name, c));
         columns << c;
-        if (key) {
+        if (key)
             f.keys << c;
-            // Letters of the formulas differ by case alone: text keys match
-            // byte for byte, not by the table's collation.
-            f.keyMatch << (f.textColumns.contains(c) ? QStringLiteral("=binary ?") : QStringLiteral("=?"));
-        }
     }
     if (f.keys.isEmpty())
         throw core::KovraError(QStringLiteral("%1: no key column (mark one with *)").arg(name));
@@ -199,34 +194,24 @@ File readFile(data::Connection& conn, const QString& dir, const QString& name)
 // Adds the file's groups the table lacks; the number of rows added.
 int load(data::Connection& c, const File& f)
 {
-    const auto id = [](const QString& column) { return QString::fromUtf8(data::Connection::identifier(column)); };
-    QStringList where;
-    for (qsizetype i = 0; i < f.keys.size(); ++i)
-        where << id(f.keys.at(i)) + f.keyMatch.at(i);
-    const QString exists =
-        QStringLiteral("select 1 from %1 where %2 limit 1").arg(id(f.table), where.join(QStringLiteral(" and ")));
+    QStringList byteForByte;
+    for (const QString& k : f.keys)
+        if (f.textColumns.contains(k))
+            byteForByte << k;
     int added = 0;
     for (const Group& g : f.groups) {
         QVariantList keyValues;
         for (const QString& k : g.key)
             keyValues << k;
-        if (c.scalar(data::Sql(exists, keyValues)).isValid())
+        // Letters of the formulas differ by case alone: text keys match
+        // byte for byte, not by the table's collation.
+        if (c.scalar(data::rowExists(f.table, f.keys, keyValues, byteForByte)).isValid())
             continue;
         for (const Row& r : g.rows) {
-            QStringList names, marks;
             QVariantList values;
-            for (auto it = r.cbegin(); it != r.cend(); ++it) {
-                names << id(it.key());
-                if (it.value().isEmpty() && !f.textColumns.contains(it.key())) {
-                    marks << QStringLiteral("default");
-                } else {
-                    marks << QStringLiteral("?");
-                    values << it.value();
-                }
-            }
-            c.exec(data::Sql(QStringLiteral("insert into %1 (%2) values (%3)")
-                                 .arg(id(f.table), names.join(u','), marks.join(u',')),
-                             values));
+            for (auto it = r.cbegin(); it != r.cend(); ++it)
+                values << (it.value().isEmpty() && !f.textColumns.contains(it.key()) ? QVariant() : QVariant(it.value()));
+            c.exec(data::insertRow(f.table, r.keys(), values));
             ++added;
         }
     }

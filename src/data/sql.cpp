@@ -152,4 +152,32 @@ QString containsPattern(const QString& word)
     return u'%' + esc + u'%';
 }
 
+Sql insertRow(const QString& table, const QStringList& columns, const QVariantList& values)
+{
+    QByteArray names, marks;
+    QVariantList bound;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        names += (i ? "," : "") + Connection::identifier(columns.at(i));
+        const QVariant& v = values.at(i);
+        marks += i ? "," : "";
+        if (v.isValid()) {
+            marks += '?';
+            bound << v;
+        } else {
+            marks += "default";
+        }
+    }
+    return Sql("insert into " + Connection::identifier(table) + " (" + names + ") values (" + marks + ")", bound);
+}
+
+Sql rowExists(const QString& table, const QStringList& keys, const QVariantList& values,
+              const QStringList& byteForByte)
+{
+    QByteArray where;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        where += (i ? " and " : "") + Connection::identifier(keys.at(i))
+                 + (byteForByte.contains(keys.at(i)) ? "=binary ?" : "=?");
+    return Sql("select 1 from " + Connection::identifier(table) + " where " + where + " limit 1", values);
+}
+
 } // namespace kovra::data

@@ -68,4 +68,14 @@ private:
 // typed anywhere in the text.
 QString containsPattern(const QString& word);
 
+// Statements over a table and columns named at run time (rows a file
+// describes): the caller has checked every name against the table as the
+// server describes it; the names are quoted here and every value is bound.
+// One row into `table`; an invalid QVariant writes the column's default.
+Sql insertRow(const QString& table, const QStringList& columns, const QVariantList& values);
+// "select 1" of a row whose `keys` hold `values`; keys in `byteForByte`
+// compare as bytes, not by the column's collation.
+Sql rowExists(const QString& table, const QStringList& keys, const QVariantList& values,
+              const QStringList& byteForByte);
+
 } // namespace kovra::data
