@@ -2,6 +2,7 @@
 
 #include "core/decimal.h"
 #include "core/errors.h"
+#include "core/settings.h"
 
 #include <charconv>
 #include <cmath>
@@ -204,7 +205,60 @@ QString formatDecimal(const QString& mask, Decimal d, QChar thousandSep, QChar d
     return render(*use, d, minus, thousandSep, decimalSep);
 }
 
+// One character that is not a digit or a sign, or the default.
+QChar separatorSetting(const Settings& settings, const QString& key, QChar def)
+{
+    const QString v = settings.value(key);
+    return v.size() == 1 && !v[0].isDigit() && v[0] != u'-' && v[0] != u'+' ? v[0] : def;
+}
+
+FormatSettings& currentFormatSettings()
+{
+    static FormatSettings settings = FormatSettings::read(Settings::instance());
+    return settings;
+}
+
 } // namespace
+
+FormatSettings FormatSettings::read(const Settings& settings)
+{
+    FormatSettings f;
+    const QChar decimal = separatorSetting(settings, QStringLiteral("format.decimal"), f.decimalSeparator);
+    const QChar thousands = separatorSetting(settings, QStringLiteral("format.thousands"), f.thousandSeparator);
+    if (decimal != thousands) {
+        f.decimalSeparator = decimal;
+        f.thousandSeparator = thousands;
+    }
+    // A date format must give back the date it printed.
+    const QString date = settings.value(QStringLiteral("format.date"));
+    const QDate probe(2026, 12, 31);
+    if (!date.isEmpty() && QDate::fromString(probe.toString(date), date) == probe)
+        f.shortDateFormat = date;
+    return f;
+}
+
+QChar FormatSettings::dateSeparator() const
+{
+    for (const QChar c : shortDateFormat)
+        if (!c.isLetter())
+            return c;
+    return u'.';
+}
+
+const FormatSettings& formatSettings()
+{
+    return currentFormatSettings();
+}
+
+void setFormatSettings(const FormatSettings& settings)
+{
+    currentFormatSettings() = settings;
+}
+
+QString shortDateText(const QDate& date)
+{
+    return date.toString(formatSettings().shortDateFormat);
+}
 
 QString dateText(const QDate& date)
 {
@@ -259,7 +313,8 @@ double toDelphiDateTime(const QDateTime& dateTime)
 
 QString formatFloat(const QString& mask, double value)
 {
-    return formatFloat(mask, value, u',', u'.');
+    const FormatSettings& f = formatSettings();
+    return formatFloat(mask, value, f.thousandSeparator, f.decimalSeparator);
 }
 
 QString formatFloat(const QString& mask, double value, QChar thousandSep, QChar decimalSep)
@@ -273,7 +328,8 @@ QString formatFloat(const QString& mask, double value, QChar thousandSep, QChar 
 
 QString formatFloat(const QString& mask, Currency value)
 {
-    return formatFloat(mask, value, u',', u'.');
+    const FormatSettings& f = formatSettings();
+    return formatFloat(mask, value, f.thousandSeparator, f.decimalSeparator);
 }
 
 QString formatFloat(const QString& mask, Currency value, QChar thousandSep, QChar decimalSep)

@@ -9,6 +9,31 @@
 
 namespace kovra::core {
 
+class Settings;
+
+// The workstation's regional form of shown and printed numbers and dates.
+// A new workstation is Macedonian: "2.124,00" and "31.12.2026". Read once
+// from the settings keys format.decimal, format.thousands and format.date (a
+// Qt date format); a key that is missing or unusable keeps its default.
+struct FormatSettings
+{
+    QChar decimalSeparator = u',';
+    QChar thousandSeparator = u'.';
+    QString shortDateFormat = QStringLiteral("dd.MM.yyyy");
+
+    // The separator between the short date's day, month and year.
+    QChar dateSeparator() const;
+    // The form the settings give, key by key.
+    static FormatSettings read(const Settings& settings);
+    bool operator==(const FormatSettings&) const = default;
+};
+const FormatSettings& formatSettings();
+// Replaces the workstation's form for the rest of the run (a settings
+// dialog, a test); not meant to change while a window or report formats.
+void setFormatSettings(const FormatSettings& settings);
+// A date in the workstation's short date form.
+QString shortDateText(const QDate& date);
+
 // Dates are shown and typed as "dd-MM-yyyy", times as "H:mm:ss".
 QString dateText(const QDate& date);
 // Accepts one- or two-digit day and month ("5-3-2023"); anything else gives
@@ -34,6 +59,8 @@ double toDelphiDateTime(const QDateTime& dateTime);
 // away from zero on the value's 15-significant-digit text, so 2.675 with
 // "0.00" is "2.68". An empty mask prints the value in general form.
 // Throws KovraError for masks outside this set (exponents, text between digits).
+// Without separators the workstation's (formatSettings()) are used: the mask's
+// ',' and '.' only say where they go.
 QString formatFloat(const QString& mask, double value);
 QString formatFloat(const QString& mask, double value, QChar thousandSep, QChar decimalSep);
 // The same masks for an amount, from its exact digits (no 15-digit limit).

@@ -443,7 +443,7 @@ QVariant call(const Node* n, Evaluator& ev)
     if (fn == u"abs") return std::fabs(toNumber(arg(0)));
     if (fn == u"round") return std::nearbyint(toNumber(arg(0))); // half to even, as the program rounds
     if (fn == u"inttostr") return QString::number(wholeNumber(toNumber(arg(0))));
-    if (fn == u"datetostr") return arg(0).toDate().toString(QStringLiteral("dd-MM-yyyy"));
+    if (fn == u"datetostr") return core::shortDateText(arg(0).toDate());
     return {};
 }
 
@@ -635,8 +635,9 @@ QString displayText(const QVariant& value, const QString& format)
         if (!format.isEmpty() && !format.startsWith(u'%') && !format.contains(u'0') && !format.contains(u'#'))
             return formatDateTime(format, value.toDateTime());
         if (value.typeId() == QMetaType::QDate)
-            return value.toDate().toString(QStringLiteral("dd-MM-yyyy"));
-        return value.toDateTime().toString(QStringLiteral("dd-MM-yyyy H:mm:ss"));
+            return core::shortDateText(value.toDate());
+        const QDateTime when = value.toDateTime();
+        return core::shortDateText(when.date()) + u' ' + core::timeText(when.time());
     }
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -647,7 +648,7 @@ QString displayText(const QVariant& value, const QString& format)
         if (!format.isEmpty())
             return core::formatFloat(format, d);
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-            return QString::number(d, 'g', 15);
+            return core::formatFloat(QString(), d);
         return value.toString();
     }
     return value.toString();
@@ -700,9 +701,8 @@ QString formatDateTime(const QString& format, const QDateTime& value)
         } else if (lc == u'z') {
             out += QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
         } else if (c == u'/') {
-            // The date separator of the program's fixed date format.
-            for (int k = 0; k < run; ++k)
-                out += u'-';
+            // The workstation's date separator.
+            out += QString(run, core::formatSettings().dateSeparator());
         } else {
             out += QString(run, c);
         }

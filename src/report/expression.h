@@ -78,7 +78,8 @@ private:
 
 // Value to text: numbers through a FormatFloat mask or a "%w.dn"-style
 // format, dates through a date format ("dd.mm.yy"); without a format numbers
-// print in general form and dates as dd-MM-yyyy.
+// print in general form and dates in the short date form, both with the
+// workstation's separators (core::formatSettings()).
 QString displayText(const QVariant& value, const QString& format);
 // Date and time formats in the program's notation: d dd ddd dddd m mm mmm mmmm
 // yy yyyy h hh n nn s ss, with "m"/"mm" right after an hour meaning minutes;

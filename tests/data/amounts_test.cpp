@@ -93,7 +93,7 @@ TEST_F(AmountsTest, PointOnePlusPointTwoIsPointThree)
         sum += q.fieldByName("iznos")->asCurrency();
     EXPECT_EQ(sum, amount("0.3"));
     EXPECT_EQ(sum, test::db().scalar(QStringLiteral("select sum(iznos) from amt_lines")).value<Currency>());
-    EXPECT_EQ(core::formatFloat(QStringLiteral("#,##0.0000"), sum), QStringLiteral("0.3000"));
+    EXPECT_EQ(core::formatFloat(QStringLiteral("#,##0.0000"), sum), QStringLiteral("0,3000"));
     // Located, filtered and looked up by the exact value.
     EXPECT_TRUE(q.locate(QStringLiteral("iznos"), QVariant::fromValue(amount("0.2"))));
     q.setFilterText(QStringLiteral("iznos + iznos + 0.2 = 0.6"));
@@ -126,7 +126,7 @@ TEST_F(AmountsTest, SumOfThreeMillionLinesEqualsTheSumInCpp)
 TEST_F(AmountsTest, ShownHalvesAwayFromZeroComputedHalvesToEven)
 {
     struct { const char* value; int decimals; const char* computed; const char* shown; } cases[] = {
-        {"2.675", 2, "2.68", "2.68"},  {"2.665", 2, "2.66", "2.67"},  {"-2.665", 2, "-2.66", "-2.67"},
+        {"2.675", 2, "2.68", "2,68"},  {"2.665", 2, "2.66", "2,67"},  {"-2.665", 2, "-2.66", "-2,67"},
         {"0.5", 0, "0", "1"},          {"1.5", 0, "2", "2"},          {"-0.5", 0, "0", "-1"},
         {"12345678901234.5", 0, "12345678901234", "12345678901235"},
     };
@@ -142,7 +142,7 @@ TEST_F(AmountsTest, ShownHalvesAwayFromZeroComputedHalvesToEven)
     EXPECT_EQ(amount("1") / amount("3"), amount("0.3333"));
     // Shown with every digit, grouped, beyond the 15 digits a double keeps.
     EXPECT_EQ(core::formatFloat(QStringLiteral("#,##0.0000"), amount("-99999999999999.9999")),
-              QStringLiteral("-99,999,999,999,999.9999"));
+              QStringLiteral("-99.999.999.999.999,9999"));
 }
 
 } // namespace

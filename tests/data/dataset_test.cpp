@@ -345,9 +345,9 @@ TEST(Dataset, TypedConversions)
     EXPECT_EQ(t->fieldByName("data")->asString(), "05-03-2024");
     EXPECT_TRUE(t->fieldByName("name")->isNull());
     EXPECT_EQ(t->fieldByName("name")->asString(), "");
-    EXPECT_EQ(t->fieldByName("price")->displayText(), "10.12");
+    EXPECT_EQ(t->fieldByName("price")->displayText(), "10,12");
     t->fieldByName("kol")->setDisplayFormat("#,##0.000");
-    EXPECT_EQ(t->fieldByName("kol")->displayText(), "1,234.500");
+    EXPECT_EQ(t->fieldByName("kol")->displayText(), "1.234,500");
     t->fieldByName("data")->setDisplayFormat("dd/mm/yy");
     EXPECT_EQ(t->fieldByName("data")->displayText(), "05/03/24");
     EXPECT_EQ(t->fieldByName("kol")->alignment() & Qt::AlignRight, Qt::AlignRight);

@@ -36,8 +36,8 @@ TEST(ReportDatasetSource, ListReportReadsAMemoryTableWithoutMovingItsCursor)
                       .build());
     bindDataset(report, "Mpregled", table);
     const QStringList lines = report.prepare().pageText(0);
-    EXPECT_TRUE(containsInOrder(lines, {"1000", QStringLiteral("Каса"), "10.00", "1010", "2.50", QStringLiteral("Вкупно 1"), "12.50",
-                                        "2200", "4.00", QStringLiteral("Вкупно 2"), "4.00", QStringLiteral("Вкупно"), "16.50"}));
+    EXPECT_TRUE(containsInOrder(lines, {"1000", QStringLiteral("Каса"), "10,00", "1010", "2,50", QStringLiteral("Вкупно 1"), "12,50",
+                                        "2200", "4,00", QStringLiteral("Вкупно 2"), "4,00", QStringLiteral("Вкупно"), "16,50"}));
     EXPECT_EQ(table.recNo(), 2);
 
     table.close();

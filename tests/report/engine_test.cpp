@@ -54,17 +54,17 @@ TEST(ReportEngine, ListWithTwoGroupLevelsGivesGroupAndGrandTotals)
         QStringLiteral("Бруто биланс"), QStringLiteral("Период: 01-01-2024 31-12-2024"),
         QStringLiteral("Конто"), QStringLiteral("Име на конто"), QStringLiteral("Износ"),
         QStringLiteral("Класа 1"), QStringLiteral("Синтетика 100"),
-        "1000", QStringLiteral("Каса Скопје"), "10.00", "1001", "20.00",
-        QStringLiteral("Вкупно Синтетика 100"), "30.00",
-        QStringLiteral("Синтетика 101"), "1010", "5.00",
-        QStringLiteral("Вкупно Синтетика 101"), "5.00",
-        QStringLiteral("Вкупно Класа 1"), "35.00",
-        QStringLiteral("Класа 2"), QStringLiteral("Синтетика 200"), "2000", "7.50",
-        QStringLiteral("Вкупно Синтетика 200"), "7.50", QStringLiteral("Вкупно Класа 2"), "7.50",
-        QStringLiteral("Вкупно"), "42.50",
+        "1000", QStringLiteral("Каса Скопје"), "10,00", "1001", "20,00",
+        QStringLiteral("Вкупно Синтетика 100"), "30,00",
+        QStringLiteral("Синтетика 101"), "1010", "5,00",
+        QStringLiteral("Вкупно Синтетика 101"), "5,00",
+        QStringLiteral("Вкупно Класа 1"), "35,00",
+        QStringLiteral("Класа 2"), QStringLiteral("Синтетика 200"), "2000", "7,50",
+        QStringLiteral("Вкупно Синтетика 200"), "7,50", QStringLiteral("Вкупно Класа 2"), "7,50",
+        QStringLiteral("Вкупно"), "42,50",
         QStringLiteral("Страна 1 од 1")}));
     // The total of a group is a number, kept for spreadsheets.
-    const auto totals = prepared.find(0, "35.00");
+    const auto totals = prepared.find(0, "35,00");
     ASSERT_EQ(totals.size(), 1u);
     EXPECT_TRUE(totals[0]->hasNumber);
     EXPECT_DOUBLE_EQ(totals[0]->number, 35.0);
@@ -140,9 +140,9 @@ TEST(ReportEngine, GroupTotalsInTheHeaderRunningTotalsAndCounts)
     const QStringList lines = report.prepare().pageText(0);
     EXPECT_EQ(lines, (QStringList {
         "1: 3 rows, 35 max 20", "1 1000 run 10 in group 10", "2 1001 run 30 in group 30", "3 1010 run 35 in group 35",
-        "avg 11.6666666666667 min 5",
-        "2: 1 rows, 7.5 max 7.5", "1 2000 run 42.5 in group 7.5", "avg 7.5 min 7.5",
-        "all 42.5 / 4"}));
+        "avg 11,6666666666667 min 5",
+        "2: 1 rows, 7,5 max 7,5", "1 2000 run 42,5 in group 7,5", "avg 7,5 min 7,5",
+        "all 42,5 / 4"}));
 }
 
 TEST(ReportEngine, RunningTotalStartsAgainWithTheNamedGroup)
@@ -159,7 +159,7 @@ TEST(ReportEngine, RunningTotalStartsAgainWithTheNamedGroup)
 </report>)";
     Report report(Layout::fromXml(xml));
     report.bind("rows", ledgerRows());
-    EXPECT_EQ(report.prepare().pageText(0), (QStringList {"1000 10", "1001 30", "1010 35", "2000 7.5"}));
+    EXPECT_EQ(report.prepare().pageText(0), (QStringList {"1000 10", "1001 30", "1010 35", "2000 7,5"}));
 
     Report unknown(Layout::fromXml(QByteArray(xml).replace("'Klasa'", "'Nema'")));
     unknown.bind("rows", ledgerRows());
@@ -215,7 +215,7 @@ TEST(ReportEngine, HiddenBandsAndObjectsStayHidden)
     Report report(Layout::fromXml(xml));
     report.bind("rows", ledgerRows());
     EXPECT_EQ(report.prepare().pageText(0), (QStringList {
-        "1000", "class one", "1001", "class one", "child of 1001", "2000", "child of 2000", "3 shown, 37.5"}));
+        "1000", "class one", "1001", "class one", "child of 1001", "2000", "child of 2000", "3 shown, 37,5"}));
 }
 
 TEST(ReportEngine, HighlightsFormatsTranslationAndRichText)
@@ -237,10 +237,10 @@ TEST(ReportEngine, HighlightsFormatsTranslationAndRichText)
         return name == u"Label" ? QStringLiteral("Amount") : text;
     });
     const PreparedReport prepared = report.prepare();
-    const auto plain = prepared.find(0, "10.00");
+    const auto plain = prepared.find(0, "10,00");
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(prepared.styleOf(*plain[0]).color, QColor(Qt::black).rgba());
-    const auto high = prepared.find(0, "20.00");
+    const auto high = prepared.find(0, "20,00");
     ASSERT_EQ(high.size(), 1u);
     EXPECT_EQ(prepared.styleOf(*high[0]).color, QColor("#c00000").rgba());
     EXPECT_TRUE(prepared.fonts[size_t(prepared.styleOf(*high[0]).font)].bold);

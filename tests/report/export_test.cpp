@@ -103,7 +103,7 @@ TEST(ReportExport, PdfKeepsCyrillicTextWithEmbeddedCompressedFonts)
     EXPECT_TRUE(pdf.contains("/FlateDecode"));
 
     const QString text = pdfText(path);
-    for (const char* expected : {"Бруто биланс", "Каса Скопје", "Добавувачи Битола", "Вкупно Класа 1", "35.00", "42.50", "Страна 1 од 1"})
+    for (const char* expected : {"Бруто биланс", "Каса Скопје", "Добавувачи Битола", "Вкупно Класа 1", "35,00", "42,50", "Страна 1 од 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 
@@ -147,7 +147,7 @@ TEST(ReportExport, HtmlAndImagesPerPage)
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(html.readAll());
     EXPECT_TRUE(page.contains(QStringLiteral("Каса Скопје")));
-    EXPECT_TRUE(page.contains("42.50"));
+    EXPECT_TRUE(page.contains("42,50"));
 
     const QStringList png = exportImages(report, dir.filePath("b.png"), "png", 60);
     ASSERT_EQ(png, QStringList {dir.filePath("b.png")});

@@ -17,12 +17,12 @@ TEST(ReportSamples, InvoiceLayoutFillsLinesSerialsAndTotals)
     // Lines: 1 x 1000, 2 x 2012.5, 3 x 3025 at 18%: base 14100, VAT 2538.
     EXPECT_TRUE(containsInOrder(prepared.pageText(0), {
         QStringLiteral("Ковра Трговија ДООЕЛ"), QStringLiteral("Фактура бр. 0125/24"), QStringLiteral("Прилеп Маркет ДОО"),
-        QStringLiteral("Дата: 07-03-2024"), QStringLiteral("Валута: 06.04.2024 (30 денови)"),
+        QStringLiteral("Дата: 07.03.2024"), QStringLiteral("Валута: 06.04.2024 (30 денови)"),
         QStringLiteral("Рб"), QStringLiteral("Вредност со ДДВ"),
-        "1.", "A0100", "1,180.00", QStringLiteral("сериски број: SN-884120"), QStringLiteral("сериски број: SN-884121"),
-        "2.", "A0101", "4,749.50", "3.", "A0102", "10,708.50",
-        QStringLiteral("Напомена: Ослободено од ДДВ по член 24 & 25"), "16,638.00", "14,100.00", "2,538.00",
-        QStringLiteral("Вкупно за плаќање:"), "16,638.00", QStringLiteral("1 од 1")}));
+        "1.", "A0100", "1.180,00", QStringLiteral("сериски број: SN-884120"), QStringLiteral("сериски број: SN-884121"),
+        "2.", "A0101", "4.749,50", "3.", "A0102", "10.708,50",
+        QStringLiteral("Напомена: Ослободено од ДДВ по член 24 & 25"), "16.638,00", "14.100,00", "2.538,00",
+        QStringLiteral("Вкупно за плаќање:"), "16.638,00", QStringLiteral("1 од 1")}));
     const auto& items = prepared.pages[0].items;
     const auto images = std::count_if(items.begin(), items.end(), [&](const PreparedItem& i) {
         return i.kind == PreparedItem::Kind::Image && !prepared.images.at(i.ref).isNull();

@@ -115,7 +115,7 @@ TEST(InvoiceTexts, VatLawBalanceAndStamp)
     const core::Currency amount = core::Currency::fromString(QStringLiteral("1234.5"));
     EXPECT_EQ(vatLawText(1, 0, 0, {}, amount),
               QStringLiteral("Пренесување на даночна обврска согласно член 32а, став 1, точка 1 и член 53 став 6 од Законот "
-                             "за ДДВ, во износ од 1,234.50 денари."));
+                             "за ДДВ, во износ од 1.234,50 денари."));
     // fl3 writes the Latin "a"; fl6 wins over both.
     EXPECT_TRUE(vatLawText(1, 1, 0, {}, amount).contains(QStringLiteral("член 32a, став 1, точка 2")));
     EXPECT_EQ(vatLawText(1, 1, 1, QStringLiteral("24"), amount), QStringLiteral("Ослободено од ДДВ по член 24 од Законот за ДДВ."));
@@ -133,7 +133,7 @@ TEST(InvoiceTexts, VatLawBalanceAndStamp)
         {true, "", 0, ""},
         {true, "", -300, ""},
         {false, "", 500, ""},
-        {true, "", 1234567, "Имате претходна неплатена обврска 1,234,567.00"},
+        {true, "", 1234567, "Имате претходна неплатена обврска 1.234.567,00"},
         {false, "BR1", -500, "Вашата претходна финансиска состојба изнесува -500 денари."},
         {true, "BR1", 0, ""},
     };
@@ -190,11 +190,11 @@ TEST_F(InvoiceTest, NormalInvoiceReadBackFromItsPdf)
     EXPECT_TRUE(pdf.contains(QStringLiteral("Фактура бр. 00007-25M"))) << qPrintable(pdf);
     EXPECT_TRUE(pdf.contains(QStringLiteral("Трговија Пример ДООЕЛ")));
     EXPECT_TRUE(pdf.contains(QStringLiteral("Купувач")));
-    EXPECT_TRUE(pdf.contains(QStringLiteral("во износ од 1,234.50 денари.")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("во износ од 1.234,50 денари.")));
     EXPECT_TRUE(pdf.contains(QStringLiteral("18%")));
     EXPECT_TRUE(pdf.contains(QStringLiteral("Вкупно за плаќање:")));
     // 2 × 1000 + 3 × 250.5 at 18%: 2751.50 + 495.27.
-    EXPECT_TRUE(pdf.contains(QStringLiteral("3,246.77")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("3.246,77")));
     EXPECT_TRUE(pdf.contains(QStringLiteral("1 од 1")));
     // No archive stamp outside the archive copy, no marker on a plain note.
     EXPECT_FALSE(pdf.contains(QStringLiteral("Арх. број")));
@@ -269,8 +269,8 @@ TEST_F(InvoiceTest, DiscountColumnsAndQuantityDecimals)
     const QString t = text(out.pages);
     EXPECT_EQ(record("rabat1"), QStringLiteral("1"));
     EXPECT_TRUE(t.contains(QStringLiteral("Продажна цена"))) << qPrintable(t);
-    EXPECT_TRUE(t.contains(QStringLiteral("1,000.00")));   // the list price
-    EXPECT_TRUE(t.contains(QStringLiteral("2.000")));      // three decimals of quantity
+    EXPECT_TRUE(t.contains(QStringLiteral("1.000,00")));   // the list price
+    EXPECT_TRUE(t.contains(QStringLiteral("2,000")));      // three decimals of quantity
 }
 
 TEST_F(InvoiceTest, PricesHiddenOnTheNoteWithoutPrices)
@@ -280,7 +280,7 @@ TEST_F(InvoiceTest, PricesHiddenOnTheNoteWithoutPrices)
     InvoicePrinter p = printer();
     InvoicePrinter::Outcome withPrices = p.prepare(InvoiceMode::Preview);
     EXPECT_TRUE(text(withPrices.pages).contains(QStringLiteral("Вредност со ДДВ")));
-    EXPECT_TRUE(text(withPrices.pages).contains(QStringLiteral("2,360.00")));
+    EXPECT_TRUE(text(withPrices.pages).contains(QStringLiteral("2.360,00")));
 
     report::Report rep = report::Report::fromFile(report::Layout::filePath(QStringLiteral("sales/frxRFaktura1.xml")));
     reps->Mtemp.edit();
@@ -311,7 +311,7 @@ TEST_F(InvoiceTest, PricesHiddenOnTheNoteWithoutPrices)
         rep.setVariable(QLatin1String(picture), QString());
     const QString t = text(rep.prepare());
     EXPECT_FALSE(t.contains(QStringLiteral("Вредност со ДДВ"))) << qPrintable(t);
-    EXPECT_FALSE(t.contains(QStringLiteral("2,360.00")));
+    EXPECT_FALSE(t.contains(QStringLiteral("2.360,00")));
     EXPECT_TRUE(t.contains(QStringLiteral("Цена без ДДВ")));
 }
 
@@ -324,12 +324,12 @@ TEST_F(InvoiceTest, SeveralDocumentsSumTheirReverseCharge)
     ASSERT_TRUE(out.laidOut);
     EXPECT_EQ(out.choice.layout, QStringLiteral("frxRFaktura2"));
     const QString pdf = pdfText(out.pdf);
-    EXPECT_TRUE(pdf.contains(QStringLiteral("во износ од 350.25 денари."))) << qPrintable(pdf);
+    EXPECT_TRUE(pdf.contains(QStringLiteral("во износ од 350,25 денари."))) << qPrintable(pdf);
     EXPECT_TRUE(pdf.contains(QStringLiteral("Испратница: 00001-25M")));
     EXPECT_TRUE(pdf.contains(QStringLiteral("Испратница: 00002-25M")));
     // Both documents' lines: 2360 + 590, the amounts in the layout's format.
-    EXPECT_TRUE(pdf.contains(QStringLiteral("= 2,950.00")));
-    EXPECT_TRUE(pdf.contains(QStringLiteral("2,360.00")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("= 2.950,00")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("2.360,00")));
 }
 
 TEST_F(InvoiceTest, EnglishInvoice)
@@ -343,7 +343,7 @@ TEST_F(InvoiceTest, EnglishInvoice)
     for (const char* s : {"Invoice 00007-25M", "Customer", "Description", "Unit price", "Sub total", "TOTAL",
                           "Declaration of origin:", "Petar Petrovski", "authorized person for signing invoices"})
         EXPECT_TRUE(pdf.contains(QString::fromUtf8(s))) << s << "\n" << qPrintable(pdf);
-    EXPECT_TRUE(pdf.contains(QStringLiteral("2,751.50")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("2.751,50")));
 
     p.advancePayment = true;
     EXPECT_TRUE(text(p.prepare(InvoiceMode::Preview).pages).contains(QStringLiteral("Advance Payment Invoice")));
@@ -358,17 +358,17 @@ TEST_F(InvoiceTest, EveryOtherLayoutPrintsItsTotal)
         const char* set;
         const char* total;
     } const cases[] = {
-        {"frxRFaktura0", "isk", "faktura_vid=0", "", "3,246.77"},
-        {"frxRFaktura4", "isk", "faktura_vid=4", "", "3,246.77"},
-        {"frxRFaktura5", "isk", "faktura_vid=5", "", "2,751.50"},
-        {"frxRFaktura6", "isk", "faktura_vid=6", "", "3,246.77"},
-        {"frxRFaktura7", "isk", "faktura_vid=7", "", "3,246.77"},
-        {"frxRFaktura8", "isk", "faktura_vid=8", "", "3,246.77"},
-        {"frxRFakturaFL", "isk", "faktura_vid=1", "", "3,246.77"},
-        {"frxRfaktura_BR", "isk", "faktura_vid=1", "speccode='BR1'", "3,246.77"},
-        {"frxRinvoice2", "crdnt", "faktura_vid=1", "", "2,751.50"},
-        {"frxRFlon", "islon", "faktura_vid=1", "iznosdev=2751.5", "2,751.50"},
-        {"frxRFnOd", "fnod", "faktura_vid=1", "", "3,246.77"},
+        {"frxRFaktura0", "isk", "faktura_vid=0", "", "3.246,77"},
+        {"frxRFaktura4", "isk", "faktura_vid=4", "", "3.246,77"},
+        {"frxRFaktura5", "isk", "faktura_vid=5", "", "2.751,50"},
+        {"frxRFaktura6", "isk", "faktura_vid=6", "", "3.246,77"},
+        {"frxRFaktura7", "isk", "faktura_vid=7", "", "3.246,77"},
+        {"frxRFaktura8", "isk", "faktura_vid=8", "", "3.246,77"},
+        {"frxRFakturaFL", "isk", "faktura_vid=1", "", "3.246,77"},
+        {"frxRfaktura_BR", "isk", "faktura_vid=1", "speccode='BR1'", "3.246,77"},
+        {"frxRinvoice2", "crdnt", "faktura_vid=1", "", "2.751,50"},
+        {"frxRFlon", "islon", "faktura_vid=1", "iznosdev=2751.5", "2.751,50"},
+        {"frxRFnOd", "fnod", "faktura_vid=1", "", "3.246,77"},
     };
     int broj = 0;
     for (const Case& c : cases) {
@@ -449,15 +449,15 @@ TEST_F(InvoiceTest, EachRatePrintsOnItsOwnRow)
         ASSERT_TRUE(out.laidOut);
         ASSERT_EQ(out.choice.layout, QLatin1String(c.layout));
         EXPECT_EQ(rowAfter(out.pages, QStringLiteral("18%")),
-                  (QStringList{QStringLiteral("2,000.00"), QStringLiteral("360.00"), QStringLiteral("2,360.00")}));
+                  (QStringList{QStringLiteral("2.000,00"), QStringLiteral("360,00"), QStringLiteral("2.360,00")}));
         EXPECT_EQ(rowAfter(out.pages, QStringLiteral("5%")),
-                  (QStringList{QStringLiteral("750.00"), QStringLiteral("37.50"), QStringLiteral("787.50")}));
+                  (QStringList{QStringLiteral("750,00"), QStringLiteral("37,50"), QStringLiteral("787,50")}));
         EXPECT_EQ(rowAfter(out.pages, QStringLiteral("10%")),
-                  (QStringList{QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("0.00")}));
-        EXPECT_EQ(rowAfter(out.pages, QStringLiteral("0%")), QStringList{QStringLiteral("0.00")});
+                  (QStringList{QStringLiteral("0,00"), QStringLiteral("0,00"), QStringLiteral("0,00")}));
+        EXPECT_EQ(rowAfter(out.pages, QStringLiteral("0%")), QStringList{QStringLiteral("0,00")});
         // The summary's totals are the document's: bases, VAT, base and VAT.
         const QString t = text(out.pages);
-        for (const char* total : {"2,750.00", "397.50", "3,147.50"})
+        for (const char* total : {"2.750,00", "397,50", "3.147,50"})
             EXPECT_TRUE(t.contains(QLatin1String(total))) << total << "\n" << qPrintable(t);
     }
 }
@@ -516,7 +516,7 @@ TEST_F(InvoiceTest, UnpaidBalanceOnTheReceivableAccountsBeforeTheDocument)
     db().exec(QStringLiteral("update clients set dolgvofakt=1"));
     usualInvoice();
     printer().prepare(InvoiceMode::Preview);
-    EXPECT_EQ(record("opis11"), QStringLiteral("Имате претходна неплатена обврска 600.00"));
+    EXPECT_EQ(record("opis11"), QStringLiteral("Имате претходна неплатена обврска 600,00"));
 
     // Paid up: no line. The meter invoice prints a credit balance too.
     posting("1200", "2025-03-02", "0", "800");

@@ -54,7 +54,7 @@ TEST_F(IssueStockTest, QuantityRuleWarnsOrCutsToTheFreeStock)
         {"a warning warehouse keeps the quantity", 1, 0, [](IssueStockTest& t) { t.stock("A1", "5"); }, "", false, "6",
          "6", {QStringLiteral("На залиха има само 5 од шифра A1")}, "На залиха 5"},
         {"no cache row in a refusing warehouse: nothing left", 0, 1, {}, "", false, "3", "0",
-         {QStringLiteral("Немате количина на залиха за A1")}, "На залиха 0.001"},
+         {QStringLiteral("Немате количина на залиха за A1")}, "На залиха 0,001"},
         {"within the tolerance of 0.001", 0, 1, [](IssueStockTest& t) { t.stock("A1", "5.0005"); }, "", false,
          "5.001", "5.001", {}, nullptr},
         {"others' reservations taken off, the buyer's own left", 1, 0,

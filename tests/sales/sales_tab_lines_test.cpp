@@ -130,9 +130,9 @@ TEST_F(LinesGridTest, LeavingTheGridChecksTheHeaderAmountAgainstTheLines)
     const Case cases[] = {
         {"apart by exactly 1: passes", "isk", "dolguva_f=238, nalog='10-0001'", "", "238"},
         {"apart by 1.01: warned after the retries", "isk", "dolguva_f=238.01, nalog='10-0001'",
-         "Внимание!!! Вкупниот збир не е точен.238.01 237", "238.01"},
+         "Внимание!!! Вкупниот збир не е точен.238,01 237", "238.01"},
         {"below by 1.01: warned", "isk", "dolguva_f=235.99, nalog='10-0001'",
-         "Внимание!!! Вкупниот збир не е точен.235.99 237", "235.99"},
+         "Внимание!!! Вкупниот збир не е точен.235,99 237", "235.99"},
         {"islon is never checked", "islon", "dolguva_f=999, nalog='10-0001'", "", "999"},
         {"a document that may change is totalled again", "isk", "dolguva_f=250", "", "237"},
     };

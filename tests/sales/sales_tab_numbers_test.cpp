@@ -470,7 +470,7 @@ TEST_F(NumbersTest, EachPrintRendersItsLayout)
     };
     const Case cases[] = {
         {{"M1", "isk", 1, "firma=12, cfirma='1#1#12', faktura='00001-25', opis='Фактура бр.00001-25', dolguva_f=590"},
-         &OutgoingTab::Button8Click, "frxRQizlez2", {"Фирма 12", "Фактура бр.00001-25", "Чевли", "Вкупно за плаќање:", "590.00"}},
+         &OutgoingTab::Button8Click, "frxRQizlez2", {"Фирма 12", "Фактура бр.00001-25", "Чевли", "Вкупно за плаќање:", "590,00"}},
         {{"M1", "isMP", 2, "mag2='P1', opis='Во продавница'"}, &OutgoingTab::Button8Click, "frxRQizlez2a",
          {"Во магацин: P1 Продавница 1", "Чевли"}},
         {{"P1", "pprm2", 3, "mag2='M1'"}, &OutgoingTab::Button8Click, "frxRQizlez2b",

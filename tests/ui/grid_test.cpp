@@ -36,9 +36,9 @@ TEST_F(GridTest, ShowsTheRowsWithColumnTitlesFormatsAndHiddenColumns)
 {
     EXPECT_EQ(gridTitles(grid), (QStringList{QStringLiteral("Назив на ставката"), QStringLiteral("Количина"),
                                              QStringLiteral("Датум"), QStringLiteral("Акт.")}));
-    EXPECT_EQ(gridRows(grid), (QStringList{QStringLiteral("Брашно|12.50|05-03-2024|[x]"),
-                                           QStringLiteral("Шеќер|3.00|06-03-2024|[ ]"),
-                                           QStringLiteral("Жито|1,250.75||[x]")}));
+    EXPECT_EQ(gridRows(grid), (QStringList{QStringLiteral("Брашно|12,50|05-03-2024|[x]"),
+                                           QStringLiteral("Шеќер|3,00|06-03-2024|[ ]"),
+                                           QStringLiteral("Жито|1.250,75||[x]")}));
     // The draw hook: bold where the amount is over a thousand.
     EXPECT_TRUE(grid->model()->index(2, 1).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(grid->model()->index(0, 1).data(Qt::FontRole).value<QFont>().bold());
@@ -60,7 +60,7 @@ TEST_F(GridTest, AddColumnsBuildsTitlesWidthsReadOnlyFormatsAndAlignment)
 
     EXPECT_EQ(gridTitles(&built), (QStringList{QStringLiteral("Шифра"), QStringLiteral("Назив"), QStringLiteral("Кол."),
                                                QStringLiteral("Датум")}));
-    EXPECT_EQ(gridRows(&built).first(), QStringLiteral("1|Брашно|12.500|05.03.24"));
+    EXPECT_EQ(gridRows(&built).first(), QStringLiteral("1|Брашно|12,500|05.03.24"));
     EXPECT_EQ(built.columnWidth(1), 150);
     EXPECT_EQ(built.columnWidth(2), 70);
     EXPECT_GT(built.columnWidth(3), 0);   // from the field's display width
@@ -94,7 +94,7 @@ TEST_F(GridTest, EditingACellPostsWhenTheGridLeavesTheRow)
     typeInto(editor, QStringLiteral("Пченка"));
     pressKey(editor, Qt::Key_Return);
     EXPECT_EQ(ds->state(), data::DatasetState::Edit);
-    EXPECT_EQ(gridRows(grid).first(), QStringLiteral("Пченка|12.50|05-03-2024|[x]"));
+    EXPECT_EQ(gridRows(grid).first(), QStringLiteral("Пченка|12,50|05-03-2024|[x]"));
     EXPECT_EQ(serverValue(QStringLiteral("select naziv from ui_stavki where id=1")).toString(), QStringLiteral("Брашно"));
 
     clickCell(grid, 1, 1);   // another row: the edited one is posted
@@ -147,7 +147,7 @@ TEST_F(GridTest, YesNoColumnTogglesOnAClickAndPosts)
 {
     clickCell(grid, 1, 3);
     EXPECT_EQ(serverValue(QStringLiteral("select aktiven from ui_stavki where id=2")).toString(), QStringLiteral("1"));
-    EXPECT_EQ(gridRows(grid).at(1), QStringLiteral("Шеќер|3.00|06-03-2024|[x]"));
+    EXPECT_EQ(gridRows(grid).at(1), QStringLiteral("Шеќер|3,00|06-03-2024|[x]"));
     clickCell(grid, 1, 3);
     EXPECT_EQ(serverValue(QStringLiteral("select aktiven from ui_stavki where id=2")).toString(), QStringLiteral("0"));
 }

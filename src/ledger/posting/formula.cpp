@@ -14,9 +14,11 @@ const FormulaVariable* VariableTable::find(QChar c) const
     return nullptr;
 }
 
+// The formula is read back with '.' as its decimal point, whatever the
+// workstation shows.
 QString amountText(core::Currency value)
 {
-    return core::formatFloat(QString(), value);
+    return core::formatFloat(QString(), value, u',', u'.');
 }
 
 QString konvertirajf2(const QString& formula, const VariableTable& vars)
