@@ -290,8 +290,8 @@ TEST_F(EsapTest, TheMonthOverviewCarriesTheTotalsAndTheProfit)
         const int i = lines.indexOf(label);
         return i < 0 ? QStringList() : lines.mid(i + 1, 4);
     };
-    EXPECT_EQ(after(QStringLiteral("Вкупно")), (QStringList{"1,480", "1,250", "1,100", "Трошок бел без ддв"}));
-    EXPECT_EQ(lines.value(lines.indexOf(QStringLiteral("Трошок бел без ддв")) + 1), QStringLiteral("1,000"));
+    EXPECT_EQ(after(QStringLiteral("Вкупно")), (QStringList{"1.480", "1.250", "1.100", "Трошок бел без ддв"}));
+    EXPECT_EQ(lines.value(lines.indexOf(QStringLiteral("Трошок бел без ддв")) + 1), QStringLiteral("1.000"));
     EXPECT_EQ(after(QStringLiteral("Добивка")).mid(0, 3), (QStringList{"0", "150", "150"}));
 }
 

@@ -102,12 +102,12 @@ TEST_F(KvifWindowTest, FilterShowsTheFrameAndTotalsWithDecimalsOnlyWithTheCurren
     click(form->Button2);
     EXPECT_TRUE(form->Shape1->isVisible());
     EXPECT_TRUE(form->Button3->isEnabled());
-    EXPECT_EQ(totals(), (QStringList{"1,000", "0", "0", "0", "1,000"}));
+    EXPECT_EQ(totals(), (QStringList{"1.000", "0", "0", "0", "1.000"}));
 
     click(form->RadioButton2);
     form->Edit2->clear();
     click(form->Button2);
-    EXPECT_EQ(totals(), (QStringList{"1,201.00", "0.00", "0.00", "1.00", "1,200.00"}));
+    EXPECT_EQ(totals(), (QStringList{"1.201,00", "0,00", "0,00", "1,00", "1.200,00"}));
 
     click(form->Button3);
     EXPECT_FALSE(form->Shape1->isVisible());
@@ -186,8 +186,8 @@ TEST_F(KvifWindowTest, VatAndCurrencyLayoutsPrintTheirTotals)
     const QString vatText = vat.join(u' ');
     EXPECT_TRUE(vatText.contains(QStringLiteral("Книга на Книга vfd")));
     EXPECT_TRUE(vatText.contains(QStringLiteral("Вкупно:")));
-    EXPECT_TRUE(vatText.contains(QLatin1String("1,770.00")));   // amount
-    EXPECT_TRUE(vatText.contains(QLatin1String("1,590.00")));   // remainder
+    EXPECT_TRUE(vatText.contains(QLatin1String("1.770,00")));   // amount
+    EXPECT_TRUE(vatText.contains(QLatin1String("1.590,00")));   // remainder
     EXPECT_TRUE(vatText.contains(QStringLiteral("ддв 18")));
 
     setKind("ifd");
@@ -199,7 +199,7 @@ TEST_F(KvifWindowTest, VatAndCurrencyLayoutsPrintTheirTotals)
     const QString other = form->lastReport().pageText(0).join(u' ');
     EXPECT_TRUE(other.contains(QStringLiteral("Тотал:")));
     EXPECT_TRUE(other.contains(QStringLiteral("Девиза")));
-    EXPECT_TRUE(other.contains(QLatin1String("200.25")));
+    EXPECT_TRUE(other.contains(QLatin1String("200,25")));
     EXPECT_FALSE(other.contains(QStringLiteral("ддв 18")));
 }
 

@@ -112,7 +112,7 @@ TEST_F(CashWindowTest, EntriesAreRoundedNumberedAndTotalledAsTheyAreSaved)
     addEntry(10.50, 0, 5, QStringLiteral("2200"));
     addEntry(0, 11.50);
     EXPECT_EQ(test::gridRows(form->DBGrid2),
-              (QStringList{"15-03-24|1|0|уплата|10.00|0.00", "15-03-24|0|1|уплата|0.00|12.00"}));
+              (QStringList{"15-03-24|1|0|уплата|10,00|0,00", "15-03-24|0|1|уплата|0,00|12,00"}));
     EXPECT_EQ(sheetField("vlez"), QStringLiteral("10"));
     EXPECT_EQ(sheetField("sostojba"), QStringLiteral("-2"));
     // The second entry took the remembered date and description.
@@ -229,8 +229,8 @@ TEST_F(CashWindowTest, TheJournalAndTheSlipsRenderWithTheirTotalsAndNumbers)
     const report::PreparedReport journal = reports.journal(true);
     ASSERT_EQ(journal.pages.size(), 1u);
     const QString text = journal.pageText(0).join(u'\n');
-    for (const char* part : {"Дневник на благајна", "Март - 2024   (DEN)", "Петко Петков", "1,000.00", "300.00",
-                             "Салдо на благајна", "700.00", "благајник"})
+    for (const char* part : {"Дневник на благајна", "Март - 2024   (DEN)", "Петко Петков", "1.000,00", "300,00",
+                             "Салдо на благајна", "700,00", "благајник"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
 
     dm.Qbl_dnevnik.first();

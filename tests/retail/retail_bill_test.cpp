@@ -194,7 +194,7 @@ TEST_F(BillTest, StockOfTheItemIsShownWithoutDecimalsAndNeverNegative)
     cachedStock("D0", "1234.6");
     cachedStock("D15", "-4");
     sell(QStringLiteral("D0"));
-    EXPECT_EQ(shown, QStringLiteral("1,235"));
+    EXPECT_EQ(shown, QStringLiteral("1.235"));
     type("itemno", QStringLiteral("D15"));
     EXPECT_EQ(shown, QStringLiteral("0"));
 }
@@ -681,8 +681,8 @@ TEST_F(BillTest, EntryGridAndBillControls)
     EXPECT_TRUE(tab->DBEdit81->isVisibleTo(tab->subPages[RetailTab::kSubPos]));
     type("delkutija", QStringLiteral("6"));
     lines().post();
-    EXPECT_EQ(grid.cellText(0, 6), QStringLiteral("0.500"));
-    EXPECT_EQ(tab->DBText67->text(), QStringLiteral("65.00"));
+    EXPECT_EQ(grid.cellText(0, 6), QStringLiteral("0,500"));
+    EXPECT_EQ(tab->DBText67->text(), QStringLiteral("65,00"));
     sell(QStringLiteral("D0"));
     EXPECT_FALSE(tab->DBEdit81->isVisibleTo(tab->subPages[RetailTab::kSubPos]));
     lines().cancel();

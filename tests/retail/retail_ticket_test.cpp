@@ -92,10 +92,10 @@ TEST_F(TicketTest, TicketCarriesWaiterBillTimeAndLines)
     const QString text = page.join(u'|');
     EXPECT_TRUE(text.startsWith(QStringLiteral("Кафе Лира|------------------|Келнер: @ana [opova|Сметка: 7|")))
         << qPrintable(text);
-    EXPECT_TRUE(text.contains(QStringLiteral("|Чоколадо|2|x|99.99|=|199.98|Сок|1|x|118.00|=|118.00|")))
+    EXPECT_TRUE(text.contains(QStringLiteral("|Чоколадо|2|x|99,99|=|199,98|Сок|1|x|118,00|=|118,00|")))
         << qPrintable(text);
     EXPECT_TRUE(text.endsWith(
-        QStringLiteral("|Вкупно:|317.98|------------------|03-03 14:05:09|------------------|------------------")))
+        QStringLiteral("|Вкупно:|317,98|------------------|03-03 14:05:09|------------------|------------------")))
         << qPrintable(text);
     EXPECT_EQ(page.count(QStringLiteral("x")), 2);   // the blank line is left out
 }
@@ -169,9 +169,9 @@ TEST_F(TicketTest, DeveloperTicketShowsPlaceAndLatinNames)
     ASSERT_NE(ledger::f_reps->lastPreview(), nullptr);
     const QString text = ledger::f_reps->lastPreview()->report().pageText(0).join(u'|');
     EXPECT_TRUE(text.startsWith(QStringLiteral("Кафе Лира|Битола|----------------------------------------|"
-                                               "Келнер: @ana [opova|Сметка: 7|^okolado|2|x|99.99|=|199.98|")))
+                                               "Келнер: @ana [opova|Сметка: 7|^okolado|2|x|99,99|=|199,98|")))
         << qPrintable(text);
-    EXPECT_TRUE(text.contains(QStringLiteral("|Vkupno:|317.98|"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("|Vkupno:|317,98|"))) << qPrintable(text);
 }
 
 } // namespace

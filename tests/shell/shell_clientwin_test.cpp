@@ -253,7 +253,7 @@ TEST_F(ClientWindowTest, ActivationLockAndMarkColumns)
                                                  QStringLiteral("Годишно")}));
     click(w.CheckBox1);
     EXPECT_TRUE(w.DBGrid1->column(shell::Tf_aktivni::ColZk).visible);
-    EXPECT_EQ(gridRows(w.DBGrid1).value(1).toStdString(), "3|Бетон Градба ДООЕЛ|Марија||0|0|12,500|30,000");
+    EXPECT_EQ(gridRows(w.DBGrid1).value(1).toStdString(), "3|Бетон Градба ДООЕЛ|Марија||0|0|12.500|30.000");
 
     // A double click in the client list activates; again does nothing.
     ASSERT_TRUE(clients->Qclients.locate(QStringLiteral("client"), 5));
@@ -325,7 +325,7 @@ TEST_F(ClientWindowTest, AgreementsHoldTheClientTheOfficeAndTheYear)
         {Agreement::OvlastuvanjeObrabotka, {QStringLiteral("Горан Ѓорѓиев"), QStringLiteral("Битола")}},
         {Agreement::SmetkovodstveniUslugi,
          {QStringLiteral("15/01/2025"), QStringLiteral("01/02/2025"), QStringLiteral("0202985450002"),
-          QStringLiteral("12,500 денари"), QStringLiteral("30,000 денари")}},
+          QStringLiteral("12.500 денари"), QStringLiteral("30.000 денари")}},
         {Agreement::OvlastuvanjeAvrm,
          {QStringLiteral("Битола, Широк Сокак 5"), QStringLiteral("047 222 333"), QStringLiteral("Марија Стојанова"),
           QStringLiteral("0101990450001")}},

@@ -267,10 +267,10 @@ TEST_F(CardsTest, AnalysisCountsPaidLinesOfBillsWithACard)
     EXPECT_EQ(w->Edit4->text(), QStringLiteral("31.12.25"));
     w->Button5->click();
     EXPECT_EQ(test::gridRows(w->DBGrid4),
-              (QStringList{QStringLiteral("1||Ана|225.50|24.50||||"), QStringLiteral("2||Бобан|1,000.00|0.00||||")}));
+              (QStringList{QStringLiteral("1||Ана|225,50|24,50||||"), QStringLiteral("2||Бобан|1.000,00|0,00||||")}));
     EXPECT_EQ(cards.realizacija, core::Currency::fromString(QStringLiteral("1225.5")));
     EXPECT_EQ(cards.popust, core::Currency::fromString(QStringLiteral("24.5")));
-    EXPECT_EQ(w->Label10->text(), QStringLiteral("1,226"));
+    EXPECT_EQ(w->Label10->text(), QStringLiteral("1.226"));
     EXPECT_EQ(w->Label11->text(), QStringLiteral("25"));
     // The lines of the card the list stands on, paid lines only.
     EXPECT_EQ(cards.Qlc_an2.recordCount(), 2);

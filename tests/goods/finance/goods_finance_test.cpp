@@ -141,7 +141,7 @@ TEST_F(FinanceTest, UnpaidReceivablesKeepOnlyWhatThePaymentsDidNotCover)
     doc("isk", QDate(2025, 4, 6), 6, QStringLiteral("Ф-4"), "99", "0");   // after the date
     EXPECT_EQ(finance.unpaidDocuments(FinanceClass::Regular, QDate(2025, 3, 31), true), 2);
     EXPECT_EQ(rows(openitems.MFtemp, {"firma", "faktura120", "data1", "dolzi120", "saldo120"}),
-              (QStringList{"6|Ф-3|06-03-2025|10.00|10.00", "5|Ф-2|05-03-2025|30.00|30.00"}));
+              (QStringList{"6|Ф-3|06-03-2025|10,00|10,00", "5|Ф-2|05-03-2025|30,00|30,00"}));
 }
 
 TEST_F(FinanceTest, UnpaidPayablesAreTheSuppliersCreditsLeft)
@@ -151,7 +151,7 @@ TEST_F(FinanceTest, UnpaidPayablesAreTheSuppliersCreditsLeft)
     doc("isk", QDate(2025, 3, 1), 5, QStringLiteral("Ф-9"), "100", "0");   // a receivable: not listed
     EXPECT_EQ(finance.unpaidDocuments(FinanceClass::Regular, QDate(2025, 3, 31), false), 1);
     EXPECT_EQ(rows(openitems.MFtemp, {"firma", "faktura120", "dolzi120", "saldo120", "zbirno"}),
-              QStringList{"7|Ф-1|30.00|30.00|" + db().scalar(QStringLiteral("select zbirno from firmi where firma=7")).toString()});
+              QStringList{"7|Ф-1|30,00|30,00|" + db().scalar(QStringLiteral("select zbirno from firmi where firma=7")).toString()});
 }
 
 TEST_F(FinanceTest, APartnerWithSevenHundredOpenItemsListsThemAll)
@@ -176,11 +176,11 @@ TEST_F(FinanceTest, OverviewsKeepWholeBalancesOfTheirSide)
     doc("prd", QDate(2025, 3, 1), 7, QStringLiteral("Ф-3"), "0", "20");
     doc("iskg", QDate(2025, 3, 1), 6, QStringLiteral("Ф-4"), "70", "0");     // cash class
     EXPECT_EQ(finance.balanceOverview(FinanceClass::Regular, QDate(2025, 3, 31), true), 1);
-    EXPECT_EQ(rows(openitems.Misp3, {"firma", "imefirma", "iznosfak"}), QStringList{"6|Купувач Битола|100.00"});
+    EXPECT_EQ(rows(openitems.Misp3, {"firma", "imefirma", "iznosfak"}), QStringList{"6|Купувач Битола|100,00"});
     EXPECT_EQ(finance.balanceOverview(FinanceClass::Regular, QDate(2025, 3, 31), false), 1);
-    EXPECT_EQ(rows(openitems.Misp3, {"firma", "iznosfak"}), QStringList{"7|20.00"});
+    EXPECT_EQ(rows(openitems.Misp3, {"firma", "iznosfak"}), QStringList{"7|20,00"});
     EXPECT_EQ(finance.balanceOverview(FinanceClass::Cash, QDate(2025, 3, 31), true), 1);
-    EXPECT_EQ(rows(openitems.Misp3, {"firma", "iznosfak"}), QStringList{"6|70.00"});
+    EXPECT_EQ(rows(openitems.Misp3, {"firma", "iznosfak"}), QStringList{"6|70,00"});
 }
 
 TEST_F(FinanceTest, CardListsTheClassAndTheDeferredBillsAndLeavesZerosOutOnRequest)
@@ -192,13 +192,13 @@ TEST_F(FinanceTest, CardListsTheClassAndTheDeferredBillsAndLeavesZerosOutOnReque
     retailBill(5, "25", 1);   // deferred
     auto t = finance.refresh(5, FinanceClass::Regular);
     EXPECT_EQ(rows(finance.Qfinkart, {"dok", "opis", "dolguva_f"}),
-              (QStringList{"isk|Ф-1|100.00", "DP|Сметка|25.00"}));
+              (QStringList{"isk|Ф-1|100,00", "DP|Сметка|25,00"}));
     EXPECT_EQ(t.balance(), C("125"));
     t = finance.refresh(5, FinanceClass::Regular, false);
     EXPECT_EQ(finance.Qfinkart.recordCount(), 3);
     EXPECT_EQ(t.balance(), C("125"));
     t = finance.refresh(5, FinanceClass::Cash);
-    EXPECT_EQ(rows(finance.Qfinkart, {"dok", "dolguva_f"}), QStringList{"iskg|70.00"});
+    EXPECT_EQ(rows(finance.Qfinkart, {"dok", "dolguva_f"}), QStringList{"iskg|70,00"});
 }
 
 TEST_F(FinanceTest, RegularAndCashCountEveryRetailBillButTheCardOnlyDeferredOnes)
@@ -210,7 +210,7 @@ TEST_F(FinanceTest, RegularAndCashCountEveryRetailBillButTheCardOnlyDeferredOnes
     retailBill(6, "0", 0);   // nothing: skipped
     EXPECT_EQ(finance.regularAndCash(), 1);
     EXPECT_EQ(rows(openitems.MFtemp, {"firma", "faktura120", "dolzi120", "poba120", "saldo120", "dolzi220", "saldo220"}),
-              QStringList{"5|PRILEP|140.00|60.00|80.00|70.00|70.00"});
+              QStringList{"5|PRILEP|140,00|60,00|80,00|70,00|70,00"});
     finance.refresh(5, FinanceClass::Regular);
     EXPECT_EQ(finance.Qfinkart.recordCount(), 2);
 }
@@ -268,7 +268,7 @@ TEST_F(FinanceTest, PayingACardRowTakesTheDifferenceOfItsWholeAmounts)
     EXPECT_EQ(finance.payCardRow(1), Dm1GoodsFinance::Entry::Written);
     EXPECT_EQ(finance.payCardRow(2), Dm1GoodsFinance::Entry::Written);
     EXPECT_EQ(rows(finance.Qfinkart, {"opis", "dolguva_f", "pobaruva_f"}).mid(3),
-              (QStringList{"Плаќање на Ф-2|0.00|80.00", "Плаќање на Ф-3|30.00|0.00"}));
+              (QStringList{"Плаќање на Ф-2|0,00|80,00", "Плаќање на Ф-3|30,00|0,00"}));
 }
 
 TEST_F(FinanceTest, MaterialsOfAUnitIncludeTheDocumentsWithoutOne)
@@ -342,9 +342,9 @@ TEST_F(FinanceTest, CardAndUnpaidPrintoutsRenderToPdfWithTheirTotals)
     p.fir_ime = QStringLiteral("Купувач Прилеп");
     const report::PreparedReport card = printFinCard(finance.Qfinkart, p);
     ASSERT_EQ(card.pageCount(), 1);
-    EXPECT_FALSE(card.find(0, QStringLiteral("150.00")).empty());    // debit total
-    EXPECT_FALSE(card.find(0, QStringLiteral("-20.00")).empty());    // running balance after the payment
-    EXPECT_FALSE(card.find(0, QStringLiteral("30.00")).empty());     // the closing balance
+    EXPECT_FALSE(card.find(0, QStringLiteral("150,00")).empty());    // debit total
+    EXPECT_FALSE(card.find(0, QStringLiteral("-20,00")).empty());    // running balance after the payment
+    EXPECT_FALSE(card.find(0, QStringLiteral("30,00")).empty());     // the closing balance
 
     finance.unpaidDocuments(FinanceClass::Regular, QDate(2025, 3, 31), true);
     openitems.QMFtemp1.close();
@@ -355,7 +355,7 @@ TEST_F(FinanceTest, CardAndUnpaidPrintoutsRenderToPdfWithTheirTotals)
     const QString text = unpaid.pageText(0).join(u'\n');
     EXPECT_TRUE(text.contains(QStringLiteral("Ф-2"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Ф-1"))) << text.toStdString();
-    EXPECT_FALSE(unpaid.find(0, QStringLiteral("30.00")).empty());
+    EXPECT_FALSE(unpaid.find(0, QStringLiteral("30,00")).empty());
 
     QTemporaryDir dir;
     for (const auto& [name, pages] : {std::pair{"card.pdf", &card}, std::pair{"unpaid.pdf", &unpaid}}) {

@@ -61,9 +61,9 @@ TEST_F(ScannerTest, CountingModesAndTotals)
         QStringList rows;
         const char* sum;
     } cases[] = {
-        {f->RadioButton1, {QStringLiteral("5310000000011|A1||||0|1.00|Брашно")}, "1.00"},
-        {f->RadioButton2, {QStringLiteral("5310000000011|A1||||0|3.00|Брашно")}, "3.00"},
-        {f->RadioButton3, QStringList(3, QStringLiteral("5310000000011|A1||||0|1.00|Брашно")), "3.00"},
+        {f->RadioButton1, {QStringLiteral("5310000000011|A1||||0|1,00|Брашно")}, "1,00"},
+        {f->RadioButton2, {QStringLiteral("5310000000011|A1||||0|3,00|Брашно")}, "3,00"},
+        {f->RadioButton3, QStringList(3, QStringLiteral("5310000000011|A1||||0|1,00|Брашно")), "3,00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode->text().toStdString());
@@ -90,10 +90,10 @@ TEST_F(ScannerTest, CodesResolveToItemsColoursAndRolls)
 
     scan({QStringLiteral("8880002"), QStringLiteral("R-17"), QStringLiteral("A3"), QStringLiteral("R-18"),
           QStringLiteral("нема")});
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("8880002|A2|7|M||0|1.00|Шеќер"),
-                                   QStringLiteral("R-17|A3|||ROL17|2|512.50|Сол"),
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("8880002|A2|7|M||0|1,00|Шеќер"),
+                                   QStringLiteral("R-17|A3|||ROL17|2|512,50|Сол"),
                                    // not a barcode: the item search finds the code itself
-                                   QStringLiteral("A3|A3|||||1.00|Сол"),
+                                   QStringLiteral("A3|A3|||||1,00|Сол"),
                                    // another client's roll, and a code of nothing
                                    QStringLiteral("R-18|||||||"), QStringLiteral("нема|||||||")}));
     // The colour/size code set the current colour, size and size position.

@@ -110,7 +110,7 @@ TEST_F(PanelsTest, ShopStockShowsNoNegativeQuantity)
     open(QStringLiteral("M1"), QStringLiteral("prd"));
     goods.postaviPart(QStringLiteral("A1"));
     window();
-    for (auto [stock, shown] : {std::pair{"-3", "0"}, {"1234.6", "1,235"}, {"", "0"}}) {
+    for (auto [stock, shown] : {std::pair{"-3", "0"}, {"1234.6", "1.235"}, {"", "0"}}) {
         db().exec(QStringLiteral("delete from zaliha"));
         if (*stock)
             db().exec(data::Sql("insert into zaliha (knig, client, godina, mag, itemno, kolicina, kcgmi)"

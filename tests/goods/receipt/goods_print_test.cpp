@@ -75,7 +75,7 @@ TEST_F(PrintTest, TheReceiptRendersWithItsTotalOnA4AndA5)
         ASSERT_EQ(r.pageCount(), 1) << name;
         EXPECT_NEAR(r.pages[0].size.height(), height, 1.0) << name;
         const QString all = text(r);
-        for (const char* part : {"Брашно", "Шеќер", "Сол", "Ф-77", "930.00", "1,045.40", "Вкупно за плаќање: 1,045.00"})
+        for (const char* part : {"Брашно", "Шеќер", "Сол", "Ф-77", "930,00", "1.045,40", "Вкупно за плаќање: 1.045,00"})
             EXPECT_TRUE(all.contains(QString::fromUtf8(part))) << name << " " << part;
     }
 
@@ -115,7 +115,7 @@ TEST_F(PrintTest, TheStockCountSumsPerItemWithinItsGroup)
             EXPECT_GT(next, at) << order << " " << code.toStdString();
             at = next;
         }
-        EXPECT_TRUE(all.contains(QStringLiteral("40.00"))) << "A1 summed over both sheets";
+        EXPECT_TRUE(all.contains(QStringLiteral("40,00"))) << "A1 summed over both sheets";
         EXPECT_TRUE(all.contains(QStringLiteral("Вкупно група 001:"))) << order;
     }
 }

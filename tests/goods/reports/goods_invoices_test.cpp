@@ -74,9 +74,9 @@ TEST_F(InvoicesTest, IncomingInvoicesAreGroupedPerKindPartnerAndInvoiceWithTheir
 
     inv.openIncoming(march());
     EXPECT_EQ(rows(inv.Qvlezni_f, {"pobaruva_f", "ddv1", "magacin", "fir_ime"}),
-              (QStringList{"prd/5/F-1:pobaruva_f=121.50 ddv1=21.60 magacin=M1  M2   fir_ime=Добавувач",
-                           "povd/5/F-1:pobaruva_f=-7.00 ddv1=0.00 magacin=M1   fir_ime=Добавувач",
-                           "Usl1/5/U-9:pobaruva_f=12.00 ddv1=0.00 magacin=M1   fir_ime=Добавувач"}));
+              (QStringList{"prd/5/F-1:pobaruva_f=121,50 ddv1=21,60 magacin=M1  M2   fir_ime=Добавувач",
+                           "povd/5/F-1:pobaruva_f=-7,00 ddv1=0,00 magacin=M1   fir_ime=Добавувач",
+                           "Usl1/5/U-9:pobaruva_f=12,00 ddv1=0,00 magacin=M1   fir_ime=Добавувач"}));
 }
 
 TEST_F(InvoicesTest, TheRangesNarrowTheSelection)
@@ -120,9 +120,9 @@ TEST_F(InvoicesTest, OutgoingInvoicesShowTheWholeDifferenceTheFiscalMarkAndTheBu
 
     inv.openOutgoing(march());
     EXPECT_EQ(rows(inv.Qizlezni_f, {"razlika", "ff", "magacin", "firdel_opis", "prend", "nfakt"}),
-              (QStringList{"isk/6/00001-25:razlika=20.00 ff=fisk magacin=M1   firdel_opis= prend=2 nfakt=1",
-                           "crdnt/6/00003-25:razlika=-10.00 ff= magacin=M2   firdel_opis=Продавница Центар prend=0 nfakt=0",
-                           "is2k/6/00002-25:razlika=39.00 ff= magacin=M1   firdel_opis= prend=0 nfakt=0"}));
+              (QStringList{"isk/6/00001-25:razlika=20,00 ff=fisk magacin=M1   firdel_opis= prend=2 nfakt=1",
+                           "crdnt/6/00003-25:razlika=-10,00 ff= magacin=M2   firdel_opis=Продавница Центар prend=0 nfakt=0",
+                           "is2k/6/00002-25:razlika=39,00 ff= magacin=M1   firdel_opis= prend=0 nfakt=0"}));
 }
 
 TEST_F(InvoicesTest, WithoutItsCompanionTheWarehouseListIsEmpty)

@@ -169,9 +169,9 @@ TEST_F(ReportsTest, DayReportsPerTillAndFlagWithTheVatTheirGrossAmountsContain)
     bill(day, "b3", {{"kasa2", 2}, {"vkupno2", "5"}, {"osn0", "5"}});
     open(reports.Qdp_test, {{"kcg", kcg()}, {"mag", "P1"}, {"d1", QDate(2025, 3, 1)}, {"d2", QDate(2025, 3, 31)}});
     EXPECT_EQ(column(reports.Qdp_test, {"grupa", "osn1", "ddv1", "osn2", "ddv2", "osn5", "ddv5"}),
-              (QStringList{"2 НЕ фискализирани|0.00|0.00|0.00|0.00|0.00|0.00",
-                           "2 На парагон блок|0.00|0.00|0.00|0.00|11.00|1.00",
-                           "2 Фискализирани|118.00|18.00|105.00|5.00|0.00|0.00"}));
+              (QStringList{"2 НЕ фискализирани|0,00|0,00|0,00|0,00|0,00|0,00",
+                           "2 На парагон блок|0,00|0,00|0,00|0,00|11,00|1,00",
+                           "2 Фискализирани|118,00|18,00|105,00|5,00|0,00|0,00"}));
 }
 
 TEST_F(ReportsTest, TradeRecordBookListsTheShopsRowKindsInDateOrder)
@@ -191,10 +191,10 @@ TEST_F(ReportsTest, TradeRecordBookListsTheShopsRowKindsInDateOrder)
     open(reports.Qetm, {{"kcg", kcg()}, {"mag", "P1"}, {"d1", QDate(2025, 3, 1)}, {"d2", QDate(2025, 3, 31)},
                         {"dalifisk", 1}});
     EXPECT_EQ(column(reports.Qetm, {"data", "red", "nab", "prod", "promet", "dok_opis2"}),
-              (QStringList{"01-03-2025|1|120.00|150.00|0.00|ПЛТ број 12 Приемница 00001-25 M9 1",
-                           "02-03-2025|3|0.00|30.00|0.00|Нивелација на цена број 00002-25 2",
-                           "03-03-2025|2|118.00|150.00|0.00|ПЛТ бр. 7 Преносница 00003-25 M1 3",
-                           "04-03-2025|8|0.00|0.00|90.00|Каса: 2   Д.Ф.И. 00004-25"}));
+              (QStringList{"01-03-2025|1|120,00|150,00|0,00|ПЛТ број 12 Приемница 00001-25 M9 1",
+                           "02-03-2025|3|0,00|30,00|0,00|Нивелација на цена број 00002-25 2",
+                           "03-03-2025|2|118,00|150,00|0,00|ПЛТ бр. 7 Преносница 00003-25 M1 3",
+                           "04-03-2025|8|0,00|0,00|90,00|Каса: 2   Д.Ф.И. 00004-25"}));
 
     // A bill not fiscalised does not reach the parameter's level: its lines
     // leave the book.
@@ -218,8 +218,8 @@ TEST_F(ReportsTest, StockCardHidesZeroInvoicesAndShortensPartnerWithUnit)
     open(reports.Qmkart, {{"kcg", kcg()}, {"mag", "M1"}, {"itemno", "A1"}, {"d1", QDate(2025, 1, 1)},
                           {"d2", QDate(2025, 12, 31)}});
     EXPECT_EQ(column(reports.Qmkart, {"dok", "faktura2", "fir_ime", "kol_vl", "kol_iz"}),
-              (QStringList{"prd||Добавувач Скопје|2.00|0.00", "isk|00012-25|Доба.Центар|0.00|1.00",
-                           "pren|F-3||4.00|0.00"}));
+              (QStringList{"prd||Добавувач Скопје|2,00|0,00", "isk|00012-25|Доба.Центар|0,00|1,00",
+                           "pren|F-3||4,00|0,00"}));
 }
 
 TEST_F(ReportsTest, ExemptIssueInvoicesNameTheirArticle)
@@ -273,7 +273,7 @@ TEST_F(ReportsTest, BuyOffPerItemAndFarmerListsItsDocuments)
     open(reports.Qotkup_otkb, notPaidInCash);
     open(reports.Qotkup_items, notPaidInCash);
     EXPECT_EQ(column(reports.Qotkup_items, {"itemno", "kolicina", "iznos02", "dokumenti"}),
-              QStringList{"A1|20.00|100.00|1  2  "});
+              QStringList{"A1|20,00|100,00|1  2  "});
     reports.poPriemBroj = false;
     reports.Qotkup_items.close();
     reports.Qotkup_items.open();

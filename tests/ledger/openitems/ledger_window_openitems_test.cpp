@@ -80,7 +80,7 @@ TEST_F(WindowOpenItemsTest, PanelFollowsTheLineAndSplitsTheSelectedItems)
     EXPECT_TRUE(win->Button32->isVisibleTo(win.get()));   // a customer's payment: "платен аванс"
     selectRows(win->DBGrid5, {0, 1});
     win->DBGrid5CellClick();
-    EXPECT_EQ(win->Label10->text(), "1,300.00");
+    EXPECT_EQ(win->Label10->text(), "1.300,00");
     win->raspredeli_selekcija1();
     EXPECT_EQ(win->Label10->text(), "-");
     EXPECT_EQ(stored(), (QStringList{"Банка||0.00", "Уплата|F1|600.00", "Уплата|F2|400.00"}));

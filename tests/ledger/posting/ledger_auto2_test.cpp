@@ -59,9 +59,9 @@ TEST_F(Auto2Test, TestRunOnTheDocumentShowsThePreviewAndTotals)
     f->Button1Click();
     EXPECT_EQ(dm->Mknizi.recordCount(), 3);
     EXPECT_EQ(f->DBGrid7->model()->rowCount(), 3);
-    EXPECT_EQ(f->Label16->text(), QStringLiteral("1,180.00"));
-    EXPECT_EQ(f->Label17->text(), QStringLiteral("1,180.00"));
-    EXPECT_EQ(f->Label15->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(f->Label16->text(), QStringLiteral("1.180,00"));
+    EXPECT_EQ(f->Label17->text(), QStringLiteral("1.180,00"));
+    EXPECT_EQ(f->Label15->text(), QStringLiteral("0,00"));
     dm->Mknizi.last();
     EXPECT_EQ(dm->Mknizi.fieldByName("firma_ime")->asString(), QStringLiteral("Добавувач"));
 
@@ -84,7 +84,7 @@ TEST_F(Auto2Test, DivisionByZeroIsReportedAndLeavesThePreview)
     EXPECT_TRUE(messages[0].contains("1180/")) << messages[0].toStdString();
     EXPECT_EQ(dm->Mknizi.recordCount(), 3);
     EXPECT_EQ(f->preview().size(), 3u);
-    EXPECT_EQ(f->Label16->text(), QStringLiteral("1,180.00"));
+    EXPECT_EQ(f->Label16->text(), QStringLiteral("1.180,00"));
 }
 
 TEST_F(Auto2Test, SchemeRowsGetTheirRulesThroughTheDatasets)

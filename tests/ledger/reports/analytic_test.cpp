@@ -237,8 +237,8 @@ TEST_F(AnalyticTest, AGroupWithTwoCurrenciesPrintsOneCurrencySumEach)
         QByteArray(layout) == "frxRQknan2" ? win->Button6Click() : win->Button7Click();
         ASSERT_EQ(previewName(), QStringLiteral("Preview_") + QLatin1String(layout));
         const QString text = previewText();
-        EXPECT_TRUE(text.contains(QStringLiteral("90.00"))) << layout << qPrintable(text);
-        EXPECT_FALSE(text.contains(QStringLiteral("190.00"))) << layout << qPrintable(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("90,00"))) << layout << qPrintable(text);
+        EXPECT_FALSE(text.contains(QStringLiteral("190,00"))) << layout << qPrintable(text);
         // Blue: a code other than EUR and a cash account in overdraft, in
         // their rows; never a supplier in credit or a footer. A footer prints
         // only the currencies of its rows: USD under the row, its synthetic
@@ -250,7 +250,7 @@ TEST_F(AnalyticTest, AGroupWithTwoCurrenciesPrintsOneCurrencySumEach)
             bool firstBlue;
         };
         const int usd = QByteArray(layout) == "frxRQknan2" ? 4 : 3;
-        for (const Colours& c : {Colours{"USD", usd, true}, Colours{"-20.00", 2, true}, Colours{"-11,150.00", -1, false},
+        for (const Colours& c : {Colours{"USD", usd, true}, Colours{"-20,00", 2, true}, Colours{"-11.150,00", -1, false},
                                  Colours{"EUR", -1, false}}) {
             const QList<QRgb> colours = coloursOf(QLatin1String(c.text));
             ASSERT_FALSE(colours.isEmpty()) << layout << " " << c.text;
@@ -289,7 +289,7 @@ TEST_F(AnalyticTest, TheDenarSummaryByAccountPrintsItsGroupsAndTotals)
     const QString text = previewText();
     EXPECT_FALSE(text.contains(QStringLiteral("ОБ-21")));
     for (const char* expected : {"Кумулатив по аналитички конта", "Клиент ДООЕЛ", "ОБ-22", "Вкупно за група: 1",
-                                 "Меѓузбир: 120", "Вкупно:", "150.00", "Купувачи во земјата"})
+                                 "Меѓузбир: 120", "Вкупно:", "150,00", "Купувачи во земјата"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(text);
 }
 

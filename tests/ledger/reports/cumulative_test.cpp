@@ -112,7 +112,7 @@ TEST_F(CumulativeTest, SyntheticCardsRestartTheirBalanceAndTakeTheRangeByItsFirs
               (QStringList{"120|10-0001|01.03|100.00", "120|10-0002|01.03|-30.00", "130|10-0001|01.03|5.00"}));
     const QString text = previewText();
     // The running balance: 100, then 70; the next synthetic account starts again at 5.
-    for (const char* expected : {"Синтетичка картица за конто", "100.00", "70.00", "5.00"})
+    for (const char* expected : {"Синтетичка картица за конто", "100,00", "70,00", "5,00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(text);
     EXPECT_FALSE(text.contains(QStringLiteral("75.00"))) << qPrintable(text);
 }

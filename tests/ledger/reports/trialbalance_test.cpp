@@ -309,8 +309,8 @@ TEST_F(TrialBalanceTest, AClassWithTwoCurrenciesPrintsOneSumPerCurrency)
     win->Button8Click();
     const QString text = previewText();
     // Class 1: 100 EUR and 90 USD on lines of their own, never added up.
-    EXPECT_TRUE(text.contains(QStringLiteral("100.00"))) << qPrintable(text);
-    EXPECT_TRUE(text.contains(QStringLiteral("90.00"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("100,00"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("90,00"))) << qPrintable(text);
     EXPECT_FALSE(text.contains(QStringLiteral("190.00"))) << qPrintable(text);
 }
 
@@ -360,7 +360,7 @@ TEST_F(TrialBalanceTest, TrialBalancePrintsWithItsTotalsAndExportsCodesAsText)
     const QString text = previewText();
     EXPECT_FALSE(text.contains(QStringLiteral("ОБ-10")));
     for (const char* expected : {"Бруто Биланс", "Клиент ДООЕЛ", "ОБ-22", "втор ред", "Вкупно за група:", "Меѓузбир:",
-                                 "Вкупно:", "1,250.00", "Земјиште"})
+                                 "Вкупно:", "1.250,00", "Земјиште"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(text);
 
     win->RadioButton2->setChecked(true);

@@ -154,7 +154,7 @@ TEST_F(VoucherPrintTest, TheDenarPrintSetsOffEachSourceDocument)
 
     win->Button2Click();
     const QString text = previewText();
-    for (const char* expected : {"Налог за книжење 10-0001", "Вкупно:", "150.00", "Приходи од продажба", "Збир по синтетички конта",
+    for (const char* expected : {"Налог за книжење 10-0001", "Вкупно:", "150,00", "Приходи од продажба", "Збир по синтетички конта",
                                  "Купувачи во земјата"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(text);
     const report::PreparedReport& p = reps->lastPreview()->report();

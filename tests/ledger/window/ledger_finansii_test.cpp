@@ -417,9 +417,9 @@ TEST_F(FinansiiTest, TheSubtotalRunsToTheCurrentLine)
     line(QStringLiteral("7400"), 0, 300);
     dm->Qgkniga.first();
     win->CheckBox6->setChecked(true);
-    EXPECT_EQ(win->CheckBox6->text(), QStringLiteral("  1,500"));
+    EXPECT_EQ(win->CheckBox6->text(), QStringLiteral("  1.500"));
     dm->Qgkniga.last();
-    EXPECT_EQ(win->CheckBox6->text(), QStringLiteral("  1,200"));
+    EXPECT_EQ(win->CheckBox6->text(), QStringLiteral("  1.200"));
     win->CheckBox6->setChecked(false);
     EXPECT_EQ(win->CheckBox6->text(), QStringLiteral(" Прикажи меѓузбир"));
 }
