@@ -52,7 +52,7 @@ void Tf_vi::buildBuyOff()
             connect(l, &shell::ClickLabel::clicked, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
         target = l;
     };
-    auto figure = [this](QLabel*& target, const char* name, void (Tf_vi::*click)()) {
+    auto figure = [&link](QLabel*& target, const char* name, void (Tf_vi::*click)()) {
         link(target, name, "0", nullptr, click);
         target->setMinimumWidth(70);
         target->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
