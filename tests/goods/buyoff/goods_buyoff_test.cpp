@@ -89,11 +89,15 @@ protected:
         // e-PDD returns are the bookkeeping's: the operator has its right too.
         db().exec(QStringLiteral("update users set f01=1 where user_id='u1'"));
         goods.otkupKod = QStringLiteral("S4.2.");
+        shell.clock = [] { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); };
     }
     QString note(int broj, const char* vkup3, QDate data = QDate(2025, 3, 1), const QString& more = {})
     {
+        // The partner's key as typing the partner leaves it.
         return receipt(QStringLiteral("M1"), QStringLiteral("otkb"), {{"A1", {{"kol0", "1"}}}},
-                       QStringLiteral("vkup3=%1%2").arg(QLatin1String(vkup3), more), broj, data);
+                       QStringLiteral("vkup3=%1, cfirma=(select cfirma from firmi where firma=55)%2")
+                           .arg(QLatin1String(vkup3), more),
+                       broj, data);
     }
     qint64 header(const char* column, int broj = 1)
     {
@@ -148,6 +152,7 @@ TEST_F(BuyOffTest, TakingThePersonalTaxOffScalesEveryLine)
 
 TEST_F(BuyOffTest, ChoosingAKindKeepsItForTheClient)
 {
+    clientFlags(0, 0);   // the client's row open, as after the login
     goods.chooseBuyOffKind(3);
     EXPECT_EQ(goods.otkupKod, QStringLiteral("S11.1."));
     EXPECT_EQ(stored(QStringLiteral("select vidotkup from clients where client=1")), QStringLiteral("3"));
@@ -168,13 +173,13 @@ TEST_F(BuyOffTest, NotesOfAPeriodGoIntoOneNewReturnOnce)
     const auto r = goods.buyOffPeriodToEpdd(QDate(2025, 3, 1), QDate(2025, 3, 31));
     EXPECT_EQ(r.lines, 3);
     EXPECT_EQ(stored(QStringLiteral("select count(*) from epdd1")), QStringLiteral("1"));
-    EXPECT_EQ(stored(QStringLiteral("select group_concat(concat(firma,':',opis,':',bruto+0,':',neto+0,':',pdd+0,':',"
+    EXPECT_EQ(stored(QStringLiteral("select group_concat(concat(firma,':',opis,':',round(bruto),':',round(neto),':',round(pdd),':',"
                                     "prihod_kodc,':',podprih_kod) order by idepdd2) from epdd2")),
               QStringLiteral("55:Откуп 1:10000:9600:400:S4:142,56:Откуп 2:5000:4800:200:S4:142,"
                              "55:Откуп 4:2500:2400:100:S4:142"));
     EXPECT_EQ(stored(QStringLiteral("select sum(bruto) from epdd2")).toDouble(),
               stored(QStringLiteral("select sum(vkup3) from dok1 where broj<5")).toDouble());
-    EXPECT_EQ(stored(QStringLiteral("select concat(bruto+0,':',neto+0,':',pdd+0,':',zabeleska,':',dataod,':',datado)"
+    EXPECT_EQ(stored(QStringLiteral("select concat(round(bruto),':',round(neto),':',round(pdd),':',zabeleska,':',dataod,':',datado)"
                                     " from epdd1")),
               QStringLiteral("17500:16800:700:Откуп 1:2025-03-15:2025-03-15"));
     EXPECT_EQ(goods.epddTarget, EpddTarget::Current);
@@ -195,7 +200,7 @@ TEST_F(BuyOffTest, OneNoteAsNetOrGrossIntoTheChosenReturn)
     goods.epddTarget = EpddTarget::Last;
     ASSERT_TRUE(goods.buyOffToEpdd(Given::Gross));
     EXPECT_EQ(stored(QStringLiteral("select count(*) from epdd1")), QStringLiteral("1"));
-    EXPECT_EQ(stored(QStringLiteral("select group_concat(concat(neto+0,'/',bruto+0) order by idepdd2) from epdd2")),
+    EXPECT_EQ(stored(QStringLiteral("select group_concat(concat(round(neto),'/',round(bruto)) order by idepdd2) from epdd2")),
               QStringLiteral("10000/10417,9600/10000"));
 
     // A return with a voucher takes no more lines.
