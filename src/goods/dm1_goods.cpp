@@ -54,6 +54,7 @@ Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpColourSizes();
     setUpPanels();
     setUpPostingPreview();
+    setUpBuyOff();
     followSession();
 }
 

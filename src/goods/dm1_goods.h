@@ -9,6 +9,7 @@
 #include "data/datamodule.h"
 #include "data/memtable.h"
 #include "data/query.h"
+#include "goods/buyoff/buyoff.h"
 #include "goods/receipt/colorsize.h"
 #include "goods/guards.h"
 #include "goods/receipt/incoming.h"
@@ -614,11 +615,51 @@ public:
     ledger::PostingScope postingScope() const;
     ledger::RunOptions postingRunOptions() const;
 
+    // ---- Farm buy-off (goods/buyoff/dm1_goods_buyoff.cpp): the open
+    // incoming note of kind otkb, its tax and its e-PDD lines.
+    QString otkupKod = QStringLiteral("S4.2.");   // Edit69: the notes' e-PDD income sub-code
+    BuyOffAmounts otkup;                 // the sub-tab's amounts of the open note
+    EpddTarget epddTarget = EpddTarget::New;
+    int epddCurrent = 0;                 // the return the last e-PDD line went into
+    // The period overviews (parameters kcg, mag_vl, dok_vl, d1, d2).
+    data::Query Qotkup1;                 // notes with pobaruva_f > 0 and their partners, by number
+    data::DataSource DQotkup1{&Qotkup1};
+    data::Query Qotkup5;                 // per item: quantity and amount bought
+    data::DataSource DQotkup5{&Qotkup5};
+    data::Query Qotkup4;                 // every line with its note and partner
+    data::DataSource DQotkup4{&Qotkup4};
+    // Whether the open incoming document is a buy-off note.
+    bool buyOffOpen() const;
+    // osvezi_otkup: the amounts of the open note's vkup3 by the rates of
+    // otkupKod; a buy-off note then stores the gross view's tax.
+    const BuyOffAmounts& osvezi_otkup();
+    // Label391Click, Label394Click: tros7 := `tax` and the header written,
+    // unless the note has a voucher or tros7 already holds it (or the edit
+    // guard refuses); whether it was written.
+    bool storeBuyOffTax(qint64 tax);
+    // "Одземи персонален" (toNet: every line's iznos02 × net / gross) or
+    // "Додај персонален" (× gross / net), each as typed into the amount
+    // column; lines and header written, then the tax stored as osvezi_otkup
+    // does. Nothing for a note that may not change.
+    void scaleBuyOff(bool toNet);
+    // A kind of buy-off chosen: its code, and clients.vidotkup when it differs.
+    void chooseBuyOffKind(int vidotkup);
+    // "во Нето" / "во Бруто": the open note's vkup3 as the net or the gross of
+    // a line of the target return (epddCurrent follows); false without a note.
+    bool buyOffToEpdd(ledger::EpddLineInput::Given given);
+    // "Пренеси во Е-ПДД": the notes of the session's warehouse and kind dated
+    // d1..d2 as gross lines (EpddTransfer::period); a run that adds lines
+    // leaves "Во тековен Е-ПДД" as the target.
+    EpddTransfer::PeriodResult buyOffPeriodToEpdd(const QDate& d1, const QDate& d2);
+    // One of the overviews reopened on d1..d2.
+    void openBuyOffOverview(data::Query& q, const QDate& d1, const QDate& d2);
+
     data::Connection& connection() const { return m_conn; }
 
 private:
     void setUpWarehouses();
     void setUpPostingPreview();
+    void setUpBuyOff();
     void setUpDocuments();
     void setUpLookups();
     void setUpIncoming();

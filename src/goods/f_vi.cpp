@@ -188,6 +188,7 @@ void Tf_vi::buildPages()
     Shape4->setVisible(false);
     buildIncoming();
     buildSerials();
+    buildBuyOff();
 
     Image31 = create<QLabel>("Image31", QStringLiteral("⚠"));
     Image31->setStyleSheet(QStringLiteral("QLabel { color: red; font-size: 18pt; }"));

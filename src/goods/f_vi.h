@@ -474,6 +474,68 @@ public:
     void DBGrid104CellClick();
     void DBGrid105CellClick();
 
+    // ---- Farm buy-off (goods/buyoff/f_vi_buyoff.cpp): sub-tab "Откуп"
+    // (PageControl2 page 13) of a buy-off note.
+    QRadioButton* RadioButton29;  // "лековити билки и шумски  плодови"
+    QRadioButton* RadioButton30;  // "сопствени земјоделски производи"
+    QRadioButton* RadioButton31;  // "корисен цврст отпад"
+    QRadioButton* RadioButton38;  // "Авторски"
+    QLineEdit* Edit69;            // the e-PDD income sub-code
+    QRadioButton* RadioButton27;  // "Во нов Е-ПДД"
+    QRadioButton* RadioButton26;  // "Во последен Е-ПДД"
+    QRadioButton* RadioButton28;  // "Во тековен Е-ПДД"
+    QLabel* Label397;             // the note's total
+    QLabel* Label396;             // net view: net
+    QLabel* Label394;             // net view: tax (stores it)
+    QLabel* Label393;             // net view: gross ("Додај персонален")
+    QLabel* Label392;             // gross view: gross
+    QLabel* Label395;             // gross view: net ("Одземи персонален")
+    QLabel* Label391;             // gross view: tax (stores it)
+    QLabel* Label389;             // "Одземи персонален"
+    QLabel* Label390;             // "Додај персонален"
+    ui::DBEdit* DBEdit_tros7;     // "Перс.дан."
+    QPushButton* Button240;       // "во Нето"
+    QPushButton* Button241;       // "во Бруто"
+    QLabel* Label438;             // "Пренеси во Е-ПДД"
+    QLabel* Label434;             // "Изјава"
+    QLabel* Label466;             // "Белешка"
+    QLabel* Label468;             // "Јаболко"
+    QLabel* Label437;             // "Преглед на откупни белешки"
+    QLabel* Label439;             // "Преглед на откупена роба"
+    QLabel* Label440;             // "Евиденција за откуп"
+    QLabel* Image30;              // "УЈП Образци", shown once taxFormsOpener is set
+    QLineEdit* me15;              // period from
+    QLineEdit* me16;              // period to
+    // Opens the tax-forms window on its e-PDD tab (the statutory area sets it).
+    std::function<void()> taxFormsOpener;
+    // The labels from the open note (the goods part's osvezi_otkup).
+    void osvezi_otkup();
+    void chooseBuyOffKind(int vidotkup);   // RadioButton29/30/31/38
+    void Edit69Change();
+    void Label389Click();
+    void Label390Click();
+    void Label391Click();
+    void Label394Click();
+    void Button240Click();
+    void Button241Click();
+    void Label438Click();
+    void Label434Click();
+    void Label466Click();
+    void Label468Click();
+    void Label437Click();
+    void Label439Click();
+    void Label440Click();
+    void Image30Click();
+
+private:
+    void buildBuyOff();
+    // me15..me16; none (after the message) when a box holds no date.
+    std::optional<std::pair<QDate, QDate>> buyOffPeriod();
+    void buyOffEpddNote(bool gross);
+    void printBuyOffNote(const QString& layout, const QString& opis1, int color1, int color2);
+    void printBuyOffPeriod(data::Query& overview, const QString& layout, const QString& opis2);
+
+public:
 private:
     void buildSerials();
     void buildPanel9();

@@ -60,7 +60,7 @@ void seed()
     Scenario s(db());
     s.tenant(7).client(1, QStringLiteral("Клиент")).year(2024).goodsKinds();
     s.user(QStringLiteral("ana"), QStringLiteral("Ана"), {QStringLiteral("f02")});
-    s.warehouse(M1, {QStringLiteral("prd"), QStringLiteral("isk")});
+    s.warehouse(M1, {QStringLiteral("prd"), QStringLiteral("isk"), QStringLiteral("otkb")});
     s.item(QStringLiteral("A1"), QStringLiteral("Брашно"));
     s.partner(55, QStringLiteral("Добавувач"));
     s.workstation(QStringLiteral("ws7"), {{QStringLiteral("user_id"), QStringLiteral("ana")},
@@ -159,6 +159,21 @@ std::shared_ptr<Desk> desk(WriteCase& c)
     c.kept.push_back(d);
     // The lists the arrangement opens follow the session, as after a login.
     d->use(c.session);
+    return d;
+}
+
+// A buy-off note of 10,000 (one line of that amount) open on the incoming
+// tab, with the farm products' income kind (10 %, deduction 60 %).
+std::shared_ptr<Desk> buyOffNote(WriteCase& c)
+{
+    seed();
+    db().exec(QStringLiteral("update comp set dok_vl='otkb' where comp_id='ws7'"));
+    db().exec(QStringLiteral("insert into podprihodi (prihod_kodc, podprih_kod, podprih_kodc, procent, poslob)"
+                             " values ('S4', 142, 'S4.2.', 10, 60)"));
+    auto d = desk(c);
+    const QString key = document(QStringLiteral("otkb"), QStringLiteral("vkup3"), {10000});
+    db().exec(Sql("update dok2 set cena02=10000, iznos02=10000, cena01=10000, iznos01=10000 where dokbroj1=?", {key}));
+    d->receipt(key);
     return d;
 }
 
@@ -341,6 +356,22 @@ TEST(WriteGuardTable, Goods)
              return [&c, d] {
                  d->use(c.session);
                  d->goods.resaveSerials({});
+             };
+         }},
+        {"Dm1Goods::storeBuyOffTax", "f02", true, false, {"dok1"},
+         [](WriteCase& c) {
+             auto d = buyOffNote(c);
+             return [&c, d] {
+                 d->use(c.session);
+                 d->goods.storeBuyOffTax(400);
+             };
+         }},
+        {"Dm1Goods::scaleBuyOff", "f02", true, false, {"dok1", "dok2"},
+         [](WriteCase& c) {
+             auto d = buyOffNote(c);
+             return [&c, d] {
+                 d->use(c.session);
+                 d->goods.scaleBuyOff(true);
              };
          }},
         {"Dm1Goods outgoing colours and sizes (Qizlez_cs)", "f02", true, false, {"sizeskol"},

@@ -7,6 +7,7 @@
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/posting/dm1_schemes.h"
+#include "ledger/posting/epddreturns.h"
 #include "ledger/masters/firmi.h"
 #include "ledger/masters/konta.h"
 #include "ledger/masters/konta120220.h"
@@ -189,6 +190,18 @@ void schemeKind()
     if (db().scalar(QStringLiteral("select count(*) from ak0 where knig=7 and vidkn='PRIEM'")).toInt() == 0)
         db().exec(QStringLiteral("insert into ak0 (knig, vidkn, opiskn) values (7, 'PRIEM', 'Приемници')"));
 }
+
+// Return 1 of the table's client-year and the farm products' income kind.
+void epddReturn()
+{
+    if (db().scalar(QStringLiteral("select count(*) from epdd1")).toInt() > 0)
+        return;
+    db().exec(QStringLiteral("insert into epdd1 (knig, client, godina, broj, data) values (7, 1, 2024, 1, '2024-03-01')"));
+    db().exec(QStringLiteral("insert into podprihodi (prihod_kodc, podprih_kod, podprih_kodc, procent, poslob)"
+                             " values ('S4', 142, 'S4.2.', 10, 60)"));
+}
+
+const char* const kEpddRights = "f00 f01";
 
 const char* const kPartnerRights = "f00 f01 f02 f03 f07";
 
@@ -523,6 +536,25 @@ TEST(WriteGuardTable, Ledger)
                  q.fieldByName(QStringLiteral("fir_mesto"))->setAsString(QStringLiteral("Битола"));
                  q.post();
              };
+         }},
+        // ---- e-PDD returns
+        {"EpddReturns::create", kEpddRights, true, false, {"epdd1"},
+         [](WriteCase& c) -> Write {
+             return [&c] { ledger::EpddReturns(db(), c.session).create(QStringLiteral("Откуп 1"), QDate(2024, 3, 1)); };
+         }},
+        {"EpddReturns::addLine", kEpddRights, true, false, {"epdd1", "epdd2"},
+         [](WriteCase& c) -> Write {
+             epddReturn();
+             return [&c] {
+                 ledger::EpddReturns(db(), c.session)
+                     .addLine(1, {5, QStringLiteral("S4.2."), QStringLiteral("Откуп 1"),
+                                  ledger::EpddLineInput::Given::Gross, 10000});
+             };
+         }},
+        {"EpddReturns::setPeriod", kEpddRights, true, false, {"epdd1"},
+         [](WriteCase& c) -> Write {
+             epddReturn();
+             return [&c] { ledger::EpddReturns(db(), c.session).setPeriod(1, QDate(2024, 3, 1), QDate(2024, 3, 31)); };
          }},
         // ---- posting schemes
         {"SchemeStore::addKind", "f10 f00 f01", false, false, {"ak0"},
