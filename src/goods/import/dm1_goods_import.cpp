@@ -378,14 +378,19 @@ int Dm1Goods::agreedSupplierPrices()
         if (itemno.isEmpty() || F(lines, "cena01")->asCurrency() != Currency())
             continue;
         postaviPart(itemno);
-        auto rs = m_conn.query(Sql("select cena1 from supply where (citemno=?) and (firma=?) order by idsupply limit 1",
-                                   {text(lines, "citemno"), firma}));
-        if (!rs.next())
+        std::optional<Currency> price;
+        {
+            auto rs = m_conn.query(Sql("select cena1 from supply where (citemno=?) and (firma=?) order by idsupply"
+                                       " limit 1",
+                                       {text(lines, "citemno"), firma}));
+            if (rs.next())
+                price = rs.amount(0);
+        }
+        if (!price)
             continue;
-        const Currency price = rs.amount(0);
         if (!startEdit(lines))
             return taken;
-        F(lines, "cena01")->setAsCurrency(price);
+        F(lines, "cena01")->setAsCurrency(*price);
         lines.post();
         ++taken;
     }

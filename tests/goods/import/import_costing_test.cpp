@@ -8,6 +8,7 @@
 #include "goods/goods_receipt_fixture.h"
 #include "report/preview.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 namespace kovra::goods::testing {
@@ -324,7 +325,60 @@ TEST_F(ImportTest, TheWindowCostsNumbersAndWritesTheSheetIntoTheMaterialsFolder)
     EXPECT_EQ(QFileInfo(pdf).absolutePath(), folder.path() + QStringLiteral("/2025/1 - PRV KLIENT _ SKOPJE"));
     EXPECT_TRUE(QFileInfo::exists(pdf)) << pdf.toStdString();
     EXPECT_EQ(w->StatusBar1->currentMessage(), pdf);
+
+    // The period's sheets as PDFs: the receipts with a number in the
+    // period and the number range.
+    importReceipt({{"U1", {{"kol0", "1"}}}}, QStringLiteral("nplt=5"), 2);
+    importReceipt({{"U1", {{"kol0", "1"}}}}, QStringLiteral("nplt=6"), 3);
+    importReceipt({{"U1", {{"kol0", "1"}}}}, QStringLiteral("nplt=7, data='2024-12-31'"), 4);
+    goods.QList_vl.refresh();
+    w->Label398Click();
+    EXPECT_EQ(w->MaskEdit5->text(), QStringLiteral("01-01-2025"));
+    w->Edit74->setText(QStringLiteral("2"));
+    w->CheckBox100->setChecked(true);
+    w->Label399Click();
+    const QString dir = QFileInfo(pdf).absolutePath();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("PLT 1.pdf"), QStringLiteral("PLT 5.pdf")}));
     qunsetenv("KOVRA_FOLDERS_MATERIALS");
+}
+
+TEST_F(ImportTest, CostRowPartnerFromTheSearchBoxAndTheList)
+{
+    importReceipt({{"U1", {{"kol0", "1"}}}});
+    scenario.partner(56, QStringLiteral("Шпедиција Прва"));
+    scenario.partner(57, QStringLiteral("Шпедиција Втора"));
+    open(M1, Uvoz);
+    window();
+    goods.Quvoz3.open();
+    w->Edit38->setText(QStringLiteral("Прва"));
+    w->Edit38Exit();
+    EXPECT_EQ(goods.Quvoz3.fieldByName(QStringLiteral("firma"))->asInteger(), 56);
+    EXPECT_EQ(goods.Quvoz3.fieldByName(QStringLiteral("fir_ime"))->asString(), QStringLiteral("Шпедиција Прва"));
+    EXPECT_TRUE(w->Edit38->text().isEmpty());
+    // Several hits: the list, whose pick writes the row's partner.
+    w->Edit38->setText(QStringLiteral("Шпедиција"));
+    w->Edit38Exit();
+    EXPECT_FALSE(w->DBGrid7->isHidden());
+    ASSERT_TRUE(ledger.Qnajfir.locate(QStringLiteral("firma"), 57));
+    w->DBGrid7CellClick();
+    EXPECT_EQ(goods.Quvoz3.fieldByName(QStringLiteral("firma"))->asInteger(), 57);
+}
+
+TEST_F(ImportTest, AgreedSupplierPricesFillTheLinesWithoutAPrice)
+{
+    receipt(M1, QStringLiteral("prd"),
+            {{"A1", {{"kol0", "4"}}}, {"A3", {{"kol0", "2"}, {"cena01", "9"}, {"iznos01", "18"}}}, {"A2", {{"kol0", "1"}}}},
+            QStringLiteral("firma=55, cfirma='1#1#55'"));
+    for (auto [itemno, price] : {std::pair{"A1", "12.5"}, {"A3", "7"}})
+        db().exec(data::Sql("insert into supply (knig, itemno, citemno, firma, cena1) values (1, ?, ?, 55, ?)",
+                            {QLatin1String(itemno), citemno(QLatin1String(itemno)), QLatin1String(price)}));
+    open(M1, QStringLiteral("prd"));
+    EXPECT_EQ(goods.agreedSupplierPrices(), 1);
+    // The price column's rule follows the price; a line with a price and
+    // one without an agreed price keep theirs.
+    EXPECT_EQ(stored("select concat(cena01, '/', iznos01) from dok2 where itemno='A1'"), QStringLiteral("12.5000/50.0000"));
+    EXPECT_EQ(stored("select concat(cena01, '/', iznos01) from dok2 where itemno='A3'"), QStringLiteral("9.0000/18.0000"));
+    EXPECT_EQ(amount(QStringLiteral("select cena01 from dok2 where itemno='A2'")), QStringLiteral("0.0000"));
 }
 
 } // namespace
