@@ -49,6 +49,7 @@ Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpIncoming();
     setUpIncomingLines();
     setUpIncomingPage();
+    setUpImport();
     setUpPostingTab();
     setUpSerials();
     setUpColourSizes();

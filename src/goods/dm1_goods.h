@@ -12,6 +12,7 @@
 #include "goods/buyoff/buyoff.h"
 #include "goods/receipt/colorsize.h"
 #include "goods/guards.h"
+#include "goods/import/costing.h"
 #include "goods/receipt/incoming.h"
 #include "goods/kindviews.h"
 #include "goods/items/pricechain.h"
@@ -381,6 +382,51 @@ public:
     void openTenders();
     void tenderPicked();
 
+    // ---- Import costing (goods/import/dm1_goods_import.cpp)
+    // The customs rows Quvoz2 and cost rows Quvoz3 (declared above) of the
+    // incoming header: a new row takes the client row's tenant and client,
+    // the session's year, the receipt and its vid; insert, edit and delete
+    // are refused silently while the receipt may not change; every 26th
+    // post (each post under the client's fl12), every delete and the close
+    // write them under the receipt's rule; each post and delete writes the
+    // header's customs or cost totals. A cost row's partner gives cfirma
+    // and its name, its currency amount the base at the receipt's rate, and
+    // base, VAT and fee typed give the amount with VAT, which typed gives
+    // the base back.
+    int mpoUvoz2 = 0;            // customs-row posts since the last write
+    int mpoUvoz3 = 0;            // cost-row posts since the last write
+    // The cost row's partner by search text (Edit38): one hit is written
+    // into the current cost row and posted (true); several stay in the
+    // ledger's Qnajfir (hits) with the choice code 38, whose pick writes
+    // the row's partner.
+    PartnerSearch costPartnerFromText(const QString& typed);
+    // Leaving a grid of the rows or their sub-tabs: the current row posted
+    // and the rows written, when the receipt may change.
+    void saveImportRows(data::Query& rows);
+    // "Тест царина" and "Тест ддв" on the current receipt (0 for another kind).
+    qint64 testCustoms();
+    ExpectedVat testVat();
+    // "Распредели царина" (customs paid) and "Распредели ддв" (VAT paid at
+    // the three tariffs) over the customs rows, each row written; nothing
+    // when the expected amount is 0 or the receipt may not change. Whether
+    // rows changed.
+    bool spreadPaidCustoms(core::Currency paid);
+    bool spreadPaidVat(core::Currency paid1, core::Currency paid2, core::Currency paid3);
+    // "Калкулирај" (costImport) on the current receipt: its pending lines,
+    // header and rows written first (the header's import totals current),
+    // then every receipt of its invoice costed in one transaction, the
+    // queued stock rebuilt and the receipt read again. Nothing for a
+    // receipt of another kind.
+    CostingRun calculateImport();
+    // "ПЛТ": the receipt's retail receipt-sheet number claimed when it has
+    // none (Documents::claimReceiptSheet), the header read again; the
+    // number it holds, 0 without a receipt or when its edit is refused.
+    qint64 giveReceiptSheet();
+    // "Превземи договорени цени добав." on a receipt of kind "prd": every
+    // line with an item and no price takes the supplier's agreed price
+    // (supply.cena1) as typed into the price column; how many lines did.
+    int agreedSupplierPrices();
+
     // ---- Serial numbers, colours and sizes (goods/receipt/dm1_goods_serials.cpp,
     // goods/receipt/dm1_goods_colorsize.cpp)
     // Serial rows of the incoming line are QvlezSB, its colour rows Qvlez_cs
@@ -520,6 +566,8 @@ public:
     core::Currency shopStock();
     // The panels' datasets declared (the constructor).
     void setUpPanels();
+    // The import rows' datasets and rules (the constructor).
+    void setUpImport();
 
     // ---- Posting tab (goods/posting/dm1_goods_postingtab.cpp)
     // Qmag5 -> Qmag_dok5 -> Qknizdok1 -> Qknizdok2, each the detail of the

@@ -1,6 +1,7 @@
 #include "goods/documents.h"
 
 #include "data/connection.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/receipt/incoming.h"
@@ -32,6 +33,21 @@ Sql insertRow(const char* table, const Columns& row)
         values << value;
     }
     return Sql(QByteArray("insert into ") + table + " (" + columns + ") values (" + marks + ')', values);
+}
+
+// "update <table> set a=?, b=? where <key>=?" with the values and the key.
+Sql updateRow(const char* table, const Columns& values, const char* keyColumn, const QVariant& key)
+{
+    QByteArray set;
+    QVariantList bound;
+    for (const auto& [column, value] : values) {
+        if (!set.isEmpty())
+            set += ", ";
+        set += column + "=?";
+        bound << value;
+    }
+    bound << key;
+    return Sql(QByteArray("update ") + table + " set " + set + " where " + keyColumn + "=?", bound);
 }
 
 std::vector<StockPlace> stockPlaces(Connection& c, const Sql& select)
@@ -116,6 +132,19 @@ qint64 Documents::addLine(const Columns& row)
     });
 }
 
+void Documents::updateLines(const std::vector<std::pair<qint64, Columns>>& lines)
+{
+    guarded([&](Connection& c) {
+        for (const auto& [iddok2, values] : lines)
+            c.exec(updateRow("dok2", values, "iddok2", iddok2));
+    });
+}
+
+void Documents::updateHeader(const QString& dokbroj1, const Columns& values)
+{
+    guarded([&](Connection& c) { c.exec(updateRow("dok1", values, "dokbroj1", dokbroj1)); });
+}
+
 std::vector<StockPlace> Documents::removeLine(qint64 iddok2)
 {
     return guarded([&](Connection& c) {
@@ -180,6 +209,30 @@ bool Documents::markFiled(const QString& dokbroj1, int mark)
 {
     return guarded([&](Connection& c) {
         return c.exec(Sql("update dok1 set arh2=? where (dokbroj1=?) and (arh2<>?)", {mark, dokbroj1, mark})) > 0;
+    });
+}
+
+qint64 Documents::claimReceiptSheet(const QString& dokbroj1)
+{
+    return guarded([&](Connection& c) -> qint64 {
+        // A key never changes its client-year and warehouse: read plainly,
+        // so the series' turn comes before the header's lock.
+        QString kcg, mag;
+        {
+            auto rs = c.query(Sql("select kcg, mag from dok1 where dokbroj1=?", {dokbroj1}));
+            if (!rs.next())
+                return 0;
+            kcg = rs.text(0);
+            mag = rs.text(1);
+        }
+        data::lockRow(c, receiptSheetSeries(kcg, mag));
+        const qint64 held =
+            c.scalar(Sql("select nplt from dok1 where dokbroj1=? for update", {dokbroj1})).toLongLong();
+        if (held != 0)
+            return held;
+        const qint64 n = c.scalar(receiptSheetsTaken(kcg, mag, dokbroj1)).toLongLong() + 1;
+        c.exec(Sql("update dok1 set nplt=? where dokbroj1=?", {n, dokbroj1}));
+        return n;
     });
 }
 

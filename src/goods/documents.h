@@ -90,9 +90,16 @@ public:
     // The lines of one retail bill (dok2.dokbroj2) with their serial numbers
     // and colour/size rows; the stock places they moved.
     std::vector<StockPlace> removeBillLines(const QString& dokbroj2);
+    // Stored lines given new values (a calculation over whole documents):
+    // each (iddok2, columns) one UPDATE, all in one unit.
+    void updateLines(const std::vector<std::pair<qint64, Columns>>& lines);
     // Every line of item `oldCitemno` in tenant `knig` becomes item
     // (`itemno`, `citemno`); how many lines changed.
     qint64 renameItem(int knig, const QString& oldCitemno, const QString& itemno, const QString& citemno);
+
+    // The header `dokbroj1` given new values (its totals after its lines
+    // were calculated again).
+    void updateHeader(const QString& dokbroj1, const Columns& values);
 
     // ---- voucher link and archive
     // Gives voucher `nalog` (empty: takes it away) to the headers `which`
@@ -108,6 +115,12 @@ public:
     // The document-store mark (arh2) of one header, when it differs; whether
     // it changed.
     bool markFiled(const QString& dokbroj1, int mark);
+    // The retail receipt-sheet number of receipt `dokbroj1`, claimed in its
+    // warehouse's series (receiptSheetSeries: the series' turn, then the
+    // header read locked): a number the receipt holds already stays, else
+    // the series' highest + 1 is written. The receipt's number; 0 when
+    // there is no such receipt.
+    qint64 claimReceiptSheet(const QString& dokbroj1);
     // Every header of the rule session's tenant entered by operator
     // `oldCode` passes to `newCode` (cut to five characters); only in the
     // collection mode (an administrator with the collection right), refused

@@ -56,6 +56,7 @@ Tf_vi::Tf_vi(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledg
     buildLists();
     buildMatFin();
     buildPanels();
+    buildImport();
     buildPostingControls();
     buildPostingTab();
 

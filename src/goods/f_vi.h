@@ -309,6 +309,68 @@ public:
     QLabel* Label335;
     void prikzaliha_pb();
 
+    // ---- Import costing and receipt sheets (goods/import/f_vi_import.cpp)
+    // Sub-tab "Увоз": the customs rows per tariff and the cost rows, the
+    // customs and VAT panel, "Калкулирај" and "Печати увоз"; "ПЛТ" beside
+    // the header's sheet number and the lines' print; the period's sheets
+    // on the sub-tab "Документи".
+    QTabWidget* PageControl3;   // "По цар. тарифи", "Трошкови"
+    ui::DBGrid* DBGrid26;       // customs rows (Quvoz2)
+    ui::DBGrid* DBGrid27;       // cost rows (Quvoz3)
+    QLineEdit* Edit38;          // the cost row's partner search
+    QPushButton* Button30;      // "Калкулирај"
+    QPushButton* Button31;      // "Печати увоз"
+    QPushButton* Button100;     // "рефр": the customs rows follow the lines
+    QCheckBox* CheckBox_vodok;  // "Во док": the import print carries the posting preview
+    QFrame* Panel_carina;       // "Распределба на вкупно платена царина и ддв по царински тарифи"
+    QLineEdit* Edit56;          // customs
+    QLineEdit* Edit57;          // VAT at 18 %
+    QLineEdit* Edit58;          // VAT at 5 %
+    QLineEdit* Edit86;          // VAT at 10 %
+    QLabel* Label354;           // "Превземи договорени цени добав." (sub-tab "Корекција на цени")
+    QLabel* Label355;           // "X"
+    QLabel* Label357;           // "Тест царина"
+    QLabel* Label358;           // "Тест ддв"
+    QLabel* Label359;           // "Распредели царина"
+    QLabel* Label360;           // "Распредели ддв"
+    QLabel* Label361;           // "Помош"
+    QLabel* Label11;            // "ПЛТ" beside the sheet number
+    QPushButton* Button2;       // "ПЛТ": the receipt sheet shown
+    QLineEdit* MaskEdit5;       // "Документи": period from
+    QLineEdit* MaskEdit6;       // period to
+    QLineEdit* Edit73;          // numbers from
+    QLineEdit* Edit74;          // numbers to
+    QCheckBox* CheckBox100;     // "pdf"
+    QLabel* Label398;           // "Период"
+    QLabel* Label399;           // "ПЛТ": the period's sheets
+    void Button30Click();
+    void Button31Click();
+    void Button100Click();
+    void Label11Click();
+    void Button2Click();
+    void Label354Click();
+    void Label355Click();
+    void Label357Click();
+    void Label358Click();
+    void Label359Click();
+    void Label360Click();
+    void Label361Click();
+    void Edit38Exit();
+    void DBGrid26Exit();
+    void DBGrid27Exit();
+    void PageControl3Exit();
+    // "Период": the period boxes on the session's year.
+    void Label398Click();
+    // "ПЛТ" of the period: the sheet of every listed receipt with a sheet
+    // number in the period and number range, printed or (CheckBox100) as PDF.
+    void Label399Click();
+    // The receipt sheet of the current receipt (frxRQplt): `nacin` 1 shown,
+    // 2 printed without the print dialog, 3 a PDF "PLT <number>.pdf" in the
+    // client's folder of the year under the materials folder
+    // (receiptSheetPdf), the status bar naming it. Also called by other
+    // features (the farm buy-off).
+    void pecati_plt_vlez(int nacin);
+
     // ---- Posting tab (goods/posting/f_vi_postingtab.cpp)
     // Page "Контирање": the documents of each warehouse and kind per voucher
     // number, their assignment to a voucher and its release, the month run,
@@ -627,6 +689,7 @@ private:
     void buildMatFin();
     void buildIncoming();
     void buildPanels();         // Bulk passes, printing and panels
+    void buildImport();         // Import costing and receipt sheets
     void showPurchases(bool lastYear);
     void wireRoutes();
 

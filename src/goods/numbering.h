@@ -4,7 +4,10 @@
 
 #include <QString>
 
-namespace kovra::data { class Connection; }
+namespace kovra::data {
+class Connection;
+class Sql;
+} // namespace kovra::data
 
 namespace kovra::goods {
 
@@ -29,5 +32,16 @@ struct NumberClaim {
 };
 NumberClaim claimNumber(data::Connection& c, const QString& kcg, const QString& mag, const QString& dok, qint64 broj,
                         bool proposed);
+
+// The retail receipt sheets ("ПЛТ", dok1.nplt) of a shop: its receipts
+// (kinds of class 1 in the shop) and the issues into it (class 2 whose mag2
+// is the shop) share one sequence, so a shop's receipts and its incoming
+// transfers never share a number. The series' lock row: "nplt:" kcg ":"
+// shop. Both the incoming tab and the outgoing tab claim on it.
+QString receiptSheetSeries(const QString& kcg, const QString& shop);
+// The highest sheet number the series holds, the document `exceptDokbroj1`
+// left out (0 when none): one statement, a plain read for the unit that
+// holds the series' lock row.
+data::Sql receiptSheetsTaken(const QString& kcg, const QString& shop, const QString& exceptDokbroj1);
 
 } // namespace kovra::goods

@@ -5,6 +5,7 @@
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "goods/numbering.h"
 
 #include <algorithm>
 
@@ -73,18 +74,8 @@ qint64 seriesMaximum(Connection& c, const IssueRef& doc, IssueNumber what)
     }
     case IssueNumber::AdvanceInvoice:
         return maximum(c, select("anfakt"));
-    case IssueNumber::ReceiptSheet: {
-        const QString shop = receiptSheetShop(doc.dok, doc.mag, doc.mag2);
-        const qint64 received = maximum(
-            c, Sql("select coalesce(max(a.nplt),0) from dok1 a join dok d on (d.dok=a.dok)"
-                   " where (a.kcg=?) and (d.vid=1) and (a.mag=?) and (a.dokbroj1<>?)",
-                   {doc.kcg, shop, doc.dokbroj1}));
-        const qint64 delivered = maximum(
-            c, Sql("select coalesce(max(a.nplt),0) from dok1 a join dok d on (d.dok=a.dok)"
-                   " where (a.kcg=?) and (d.vid=2) and (a.mag2=?) and (a.dokbroj1<>?)",
-                   {doc.kcg, shop, doc.dokbroj1}));
-        return std::max(received, delivered);
-    }
+    case IssueNumber::ReceiptSheet:
+        return maximum(c, goods::receiptSheetsTaken(doc.kcg, receiptSheetShop(doc.dok, doc.mag, doc.mag2), doc.dokbroj1));
     }
     return 0;
 }
@@ -107,7 +98,7 @@ QString numberSeries(const IssueRef& doc, IssueNumber what)
     case IssueNumber::AdvanceInvoice:
         return QStringLiteral("anfakt:") + doc.kcg;
     case IssueNumber::ReceiptSheet:
-        return QStringLiteral("nplt:") + doc.kcg + u':' + receiptSheetShop(doc.dok, doc.mag, doc.mag2);
+        return goods::receiptSheetSeries(doc.kcg, receiptSheetShop(doc.dok, doc.mag, doc.mag2));
     }
     return {};
 }

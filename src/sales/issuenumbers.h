@@ -30,7 +30,7 @@ enum class IssueNumber {
     Invoice,          // nfakt: the largest of the kind's series + 1
     LastInvoice,      // nfakt: the largest of the client-year's series ("(Ф+)")
     AdvanceInvoice,   // anfakt: the largest of the client-year + 1
-    ReceiptSheet,     // NPLT: the largest of the shop's receipts and deliveries into it + 1
+    ReceiptSheet,     // NPLT: the largest of the shop's receipts and deliveries into it + 1 (goods::receiptSheetsTaken)
 };
 
 // The issue being numbered.
@@ -58,8 +58,9 @@ qint64 seriesMaximum(data::Connection& c, const IssueRef& doc, IssueNumber what)
 // client-year's invoices (every kind of no series of its own, in every
 // warehouse; joining the last invoice too), "nfakt:" kcg ":mag:" mag for a
 // warehouse's (clients.faktmag), "nfakt:" kcg ":dok:" dok for a kind's own,
-// "anfakt:" kcg for advance invoices, "nplt:" kcg ":" shop for the receipt
-// sheets of a shop.
+// "anfakt:" kcg for advance invoices, and for the receipt sheets of a shop
+// the goods series (goods::receiptSheetSeries), which the incoming tab
+// numbers on too.
 QString numberSeries(const IssueRef& doc, IssueNumber what);
 
 // One unit of the transaction runner: the write rule (data/guard.h: the

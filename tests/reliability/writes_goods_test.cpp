@@ -12,6 +12,7 @@
 #include "goods/cards/dm6_cards.h"
 #include "goods/document.h"
 #include "goods/documents.h"
+#include "goods/import/costing.h"
 #include "goods/receipt/incoming.h"
 #include "goods/items/itemtools.h"
 #include "goods/posting/postingtab.h"
@@ -274,6 +275,27 @@ TEST(WriteGuardTable, Goods)
              };
          }},
 
+        {"goods::costImport", "f02", true, false, {"dok2"},
+         [](WriteCase& c) {
+             seed();
+             const QString key = document(QStringLiteral("uvoz"), QStringLiteral("faktura, kurs, iznosdev"),
+                                          {fresh("Ф-"), 1, 10});
+             db().exec(Sql("update dok2 set iznos01=10 where dokbroj1=?", {key}));
+             db().exec(Sql("insert into uvoz2 (knig, client, godina, dokbroj1, vid, iznoseur, carina)"
+                           " values (7, 1, 2024, ?, 1, 10, 5)",
+                           {key}));
+             return [&c, key] { goods::costImport(db(), c.session, key); };
+         }},
+        {"goods::Documents::claimReceiptSheet", "f02", true, false, {"dok1"},
+         [](WriteCase& c) {
+             seed();
+             const QString key = document(QStringLiteral("prd"));
+             return [&c, key] {
+                 goods::Documents(db(), goods::documentRule(c.session, GuardedTab::Incoming, key, true))
+                     .claimReceiptSheet(key);
+             };
+         }},
+
         // ---- documents: the data module's chains
         {"Dm1Goods incoming lines (applyIncomingLines)", "f02", true, false, {"dok2"},
          [](WriteCase& c) {
@@ -304,6 +326,16 @@ TEST(WriteGuardTable, Goods)
              return [&c, d] {
                  d->use(c.session);
                  change(d->goods.Qvlez1, "nalog", QStringLiteral("10-0003"));
+             };
+         }},
+        {"Dm1Goods import cost rows (Quvoz3)", "f02", true, false, {"uvoz2"},
+         [](WriteCase& c) {
+             auto d = desk(c);
+             d->receipt(document(QStringLiteral("prd")));
+             return [&c, d] {
+                 d->use(c.session);
+                 add(d->goods.Quvoz3, {{"faktros", fresh("Т-")}});
+                 d->goods.saveImportRows(d->goods.Quvoz3);
              };
          }},
         {"Dm1Goods::pasteIncoming", "f02", true, false, {"dok2"},

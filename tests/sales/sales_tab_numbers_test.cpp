@@ -3,6 +3,8 @@
 // voucher from the kind's subgroup, the check of a typed invoice number,
 // the posting link and the document prints.
 
+#include "goods/documents.h"
+#include "goods/guards.h"
 #include "ledger/journal/dm1_journal.h"
 #include "outgoing_fixture.h"
 #include "report/preview.h"
@@ -186,6 +188,25 @@ TEST_F(NumbersTest, TwoWorkstationsTakingAnInvoiceNumberAtOnceGetTwo)
     EXPECT_EQ(given, 2);
     EXPECT_EQ(stored(theirs, "nfakt"), QStringLiteral("1"));
     EXPECT_EQ(stored(mine, "nfakt"), QStringLiteral("2"));
+}
+
+TEST_F(NumbersTest, AReceiptAndADeliveryIntoOneShopAtOnceGetTwoSheetNumbers)
+{
+    // The other workstation gives a receipt of the shop P1 its sheet number
+    // and has not committed yet: this one's delivery into P1 waits for it
+    // and takes the next number of the shop's one series.
+    issue({"P1", "prd", 1, "nplt=7"});
+    const QString theirs = issue({"P1", "prd", 2});
+    const QString mine = current({"M1", "isMP", 50, "mag2='P1'"});
+    auto other = test::newConnection();
+    other->begin();
+    goods::Documents(*other, goods::documentRule(shell.session(), goods::GuardedTab::Incoming, theirs, true))
+        .claimReceiptSheet(theirs);
+    qint64 given = 0;
+    test::commitOnceWaiting(*other, db(), [&] { given = sales.nextReceiptSheet(); });
+    EXPECT_EQ(given, 9);
+    EXPECT_EQ(stored(theirs, "nplt"), QStringLiteral("8"));
+    EXPECT_EQ(stored(mine, "nplt"), QStringLiteral("9"));
 }
 
 // A number changes the issue: it needs the issue desk's change right (the

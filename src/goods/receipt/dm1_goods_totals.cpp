@@ -105,20 +105,15 @@ void writeHeader(Query& header, bool* doz1, const std::function<void(Dataset&)>&
     header.post();
 }
 
-// The columns both directions write.
-void writeCommon(Dataset& h, const DocumentTotals& t)
+// The totals' columns, each written only when it differs.
+void writeTotals(Dataset& h, const DocumentTotals& t, TotalsSums::Direction direction)
 {
-    for (auto [name, v] : std::initializer_list<std::pair<const char*, Currency>>{
-             {"dolguva_m1", t.dolguva_m1}, {"osn0", t.osn0}, {"osn1", t.osn1}, {"osn2", t.osn2}, {"osn5", t.osn5},
-             {"ddv1", t.ddv1}, {"ddv2", t.ddv2}, {"ddv5", t.ddv5}, {"vkup1", t.vkup1}, {"vkup2", t.vkup2},
-             {"vkup5", t.vkup5}, {"vkup3", t.vkup3}, {"vkup00", t.vkup00}, {"vkup01", t.vkup01},
-             {"vkup02", t.vkup02}, {"vkup05", t.vkup05}, {"ddv01", t.ddv01}, {"ddv02", t.ddv02},
-             {"ddv05", t.ddv05}, {"v6690", t.v6690}, {"iznosdev", t.iznosdev}})
-        putChanged(h, name, v);
-    if (F(h, "pusluga")->asLargeInt() != t.pusluga)
-        F(h, "pusluga")->setAsLargeInt(t.pusluga);
-    if (t.writesPrenddv)
-        putChanged(h, "prenddv", t.prenddv);
+    for (const auto& [name, v] : totalsColumns(t, direction)) {
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            putChanged(h, name, v.value<Currency>());
+        else if (F(h, name)->asLargeInt() != v.toLongLong())
+            F(h, name)->setAsLargeInt(v.toLongLong());
+    }
 }
 
 } // namespace
@@ -143,11 +138,7 @@ void Dm1Goods::setUpIncomingPage()
         const char* table;
     };
     for (const Detail& d :
-         {Detail{&Quvoz2, "Quvoz2", {"select * from uvoz2", "where (dokbroj1=:dokbroj1) and (vid=1)", "order by ctarifa"},
-                 &DQvlez1, "iduvoz2", "uvoz2"},
-          Detail{&Quvoz3, "Quvoz3", {"select * from uvoz2", "where (dokbroj1=:dokbroj1) and (vid=2)", "order by iduvoz2"},
-                 &DQvlez1, "iduvoz2", "uvoz2"},
-          Detail{&QvlezSB, "QvlezSB", {"select * from sbroevi", "where iddok2=:iddok2", "order by idsbroevi"}, &DQvlez2,
+         {Detail{&QvlezSB, "QvlezSB", {"select * from sbroevi", "where iddok2=:iddok2", "order by idsbroevi"}, &DQvlez2,
                  "idsbroevi", "sbroevi"},
           Detail{&Qvlez_cs, "Qvlez_cs", {"select * from sizeskol", "where iddok2=:iddok2", "order by idsizeskol"},
                  &DQvlez2, "idsizeskol", "sizeskol"}}) {
@@ -161,10 +152,6 @@ void Dm1Goods::setUpIncomingPage()
         // Rows of the receipt they name: its rule.
         d.q->setWriteRule([this, q = d.q] { return documentWriteRule(GuardedTab::Incoming, detailDocument(*q)); });
     }
-    Quvoz2.afterPost = [this](Dataset&) { QUvoz2_total(); };
-    Quvoz2.afterDelete = [this](Dataset&) { QUvoz2_total(); };
-    Quvoz3.afterPost = [this](Dataset&) { QUvoz3_total(); };
-    Quvoz3.afterDelete = [this](Dataset&) { QUvoz3_total(); };
 
     Qmat_vi.setObjectName(QStringLiteral("Qmat_vi"));
     Qmat_vi.setConnection(&m_conn);
@@ -211,10 +198,7 @@ void Dm1Goods::QVlez2_total()
     if (!Qvlez2.isActive())
         Qvlez2.open();
     const DocumentTotals t = incomingRunning.sums().totals(F(Qvlez1, "kurs")->asCurrency());
-    writeHeader(Qvlez1, &doz1, [&](Dataset& h) {
-        putChanged(h, "pobaruva_f", t.pobaruva_f);
-        writeCommon(h, t);
-    });
+    writeHeader(Qvlez1, &doz1, [&](Dataset& h) { writeTotals(h, t, TotalsSums::Direction::Incoming); });
     Quvoz1_total();
 }
 
@@ -225,13 +209,7 @@ void Dm1Goods::QIzlez2_total()
     if (!Qizlez2.isActive())
         Qizlez2.open();
     const DocumentTotals t = outgoingRunning.sums().totals(F(Qizlez1, "kurs")->asCurrency());
-    writeHeader(Qizlez1, nullptr, [&](Dataset& h) {
-        for (auto [name, v] : std::initializer_list<std::pair<const char*, Currency>>{
-                 {"pobaruva_m1", t.pobaruva_m1}, {"dolguva_m2", t.dolguva_m2}, {"pobaruva_m2", t.pobaruva_m2},
-                 {"dolguva_f", t.dolguva_f}})
-            putChanged(h, name, v);
-        writeCommon(h, t);
-    });
+    writeHeader(Qizlez1, nullptr, [&](Dataset& h) { writeTotals(h, t, TotalsSums::Direction::Outgoing); });
 }
 
 void Dm1Goods::Quvoz1_total()

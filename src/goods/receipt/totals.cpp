@@ -197,6 +197,31 @@ DocumentTotals TotalsSums::outgoing(Currency kurs) const
     return t;
 }
 
+std::vector<TotalsColumn> totalsColumns(const DocumentTotals& t, TotalsSums::Direction direction)
+{
+    std::vector<TotalsColumn> out;
+    auto add = [&out](const char* name, Currency v) { out.emplace_back(name, QVariant::fromValue(v)); };
+    if (direction == TotalsSums::Direction::Incoming) {
+        add("pobaruva_f", t.pobaruva_f);
+    } else {
+        add("pobaruva_m1", t.pobaruva_m1);
+        add("dolguva_m2", t.dolguva_m2);
+        add("pobaruva_m2", t.pobaruva_m2);
+        add("dolguva_f", t.dolguva_f);
+    }
+    for (auto [name, v] : std::initializer_list<std::pair<const char*, Currency>>{
+             {"dolguva_m1", t.dolguva_m1}, {"osn0", t.osn0}, {"osn1", t.osn1}, {"osn2", t.osn2}, {"osn5", t.osn5},
+             {"ddv1", t.ddv1}, {"ddv2", t.ddv2}, {"ddv5", t.ddv5}, {"vkup1", t.vkup1}, {"vkup2", t.vkup2},
+             {"vkup5", t.vkup5}, {"vkup3", t.vkup3}, {"vkup00", t.vkup00}, {"vkup01", t.vkup01},
+             {"vkup02", t.vkup02}, {"vkup05", t.vkup05}, {"ddv01", t.ddv01}, {"ddv02", t.ddv02},
+             {"ddv05", t.ddv05}, {"v6690", t.v6690}, {"iznosdev", t.iznosdev}})
+        add(name, v);
+    out.emplace_back("pusluga", QVariant(t.pusluga));
+    if (t.writesPrenddv)
+        add("prenddv", t.prenddv);
+    return out;
+}
+
 DocumentTotals incomingTotals(const std::vector<TotalsLine>& lines, const QString& dok, Currency kurs)
 {
     TotalsSums s(TotalsSums::Direction::Incoming, dok);

@@ -8,8 +8,10 @@
 #include "goods/items/pricechain.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace kovra::goods {
@@ -80,6 +82,13 @@ private:
     };
     std::map<QString, Tariff> m_tariffs;
 };
+
+// The header columns the totals write, with their values: the direction's
+// own (incoming pobaruva_f; outgoing pobaruva_m1, dolguva_m2, pobaruva_m2,
+// dolguva_f), those of both, `pusluga` (a whole number, qint64) and
+// `prenddv` unless an import keeps its own. Amounts are core::Currency.
+using TotalsColumn = std::pair<const char*, QVariant>;
+std::vector<TotalsColumn> totalsColumns(const DocumentTotals& t, TotalsSums::Direction direction);
 
 // Incoming totals; `dok` the document's kind, `kurs` its exchange rate (an
 // import's claim is the rate times the currency total).
