@@ -201,11 +201,19 @@ Documents::Renumbered Documents::renumberDocument(const QString& dokbroj1, qint6
     if (!m_rule.session().rights.isAdministrator())
         throw core::KovraError(QStringLiteral("Немате овластување за промена"));
     return guarded([&](Connection& c) {
-        auto head = c.query(Sql("select kcg, godina, mag, dok, knig, client from dok1 where dokbroj1=?", {dokbroj1}));
-        if (!head.next())
-            return Renumbered::Missing;
-        const QString kcg = head.text(0), mag = head.text(2), dok = head.text(3);
-        const int godina = head.value(1).toInt(), knig = head.value(4).toInt(), client = head.value(5).toInt();
+        QString kcg, mag, dok;
+        int godina = 0, knig = 0, client = 0;
+        {
+            auto head = c.query(Sql("select kcg, godina, mag, dok, knig, client from dok1 where dokbroj1=?", {dokbroj1}));
+            if (!head.next())
+                return Renumbered::Missing;
+            kcg = head.text(0);
+            mag = head.text(2);
+            dok = head.text(3);
+            godina = head.value(1).toInt();
+            knig = head.value(4).toInt();
+            client = head.value(5).toInt();
+        }
         // The series' turn first: no new header takes the number meanwhile.
         data::lockRow(c, numberSeries(kcg, mag, dok));
         if (!c.query(Sql("select iddok1 from dok1 where dokbroj1=? for update", {dokbroj1})).next())

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/formats.h"
 #include "core/settings.h"
+#include "data/editcontext.h"
 #include "data/fields.h"
 #include "data/importedfiles.h"
 #include "data/sql.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -93,22 +95,35 @@ void Dm1Goods::takeImportRows(const QString& source)
     for (data::Query* q : {&Quvoz2, &Quvoz3})
         if (!q->isActive())
             q->open();
-    auto rs = m_conn.query(Sql("select vid, ctarifa, carina, ddv, ddv5, firma, faktros, iznoseur, iznos1, ddv2, taksa,"
-                               " iznos2 from uvoz2 where dokbroj1=? order by vid, ctarifa",
-                               {source}));
-    while (rs.next()) {
-        if (rs.value(0).toInt() == 1) {
+    struct Row {
+        int vid = 0;
+        QString ctarifa, faktros;
+        Currency carina, ddv, ddv5, iznoseur, ddv2;
+        int firma = 0, iznos1 = 0, taksa = 0, iznos2 = 0;
+    };
+    std::vector<Row> rows;
+    {
+        auto rs = m_conn.query(Sql("select vid, ctarifa, carina, ddv, ddv5, firma, faktros, iznoseur, iznos1, ddv2,"
+                                   " taksa, iznos2 from uvoz2 where dokbroj1=? order by vid, ctarifa",
+                                   {source}));
+        while (rs.next())
+            rows.push_back({rs.value(0).toInt(), rs.text(1), rs.text(6), rs.amount(2), rs.amount(3), rs.amount(4),
+                            rs.amount(7), rs.amount(9), rs.value(5).toInt(), rs.value(8).toInt(),
+                            rs.value(10).toInt(), rs.value(11).toInt()});
+    }
+    for (const Row& r : rows) {
+        if (r.vid == 1) {
             // Only a tariff the document's lines gave a row.
-            if (!Quvoz2.locate(QStringLiteral("ctarifa"), rs.text(1)))
+            if (!Quvoz2.locate(QStringLiteral("ctarifa"), r.ctarifa))
                 continue;
             Quvoz2.edit();
             if (Quvoz2.lastOperationAborted())
                 continue;
-            F(Quvoz2, "carina")->setAsCurrency(rs.amount(2));
-            F(Quvoz2, "ddv")->setAsCurrency(rs.amount(3));
-            F(Quvoz2, "ddv5")->setAsCurrency(rs.amount(4));
+            F(Quvoz2, "carina")->setAsCurrency(r.carina);
+            F(Quvoz2, "ddv")->setAsCurrency(r.ddv);
+            F(Quvoz2, "ddv5")->setAsCurrency(r.ddv5);
             Quvoz2.post();
-        } else if (rs.value(0).toInt() == 2) {
+        } else if (r.vid == 2) {
             Quvoz3.append();
             if (Quvoz3.lastOperationAborted())
                 continue;
@@ -116,15 +131,15 @@ void Dm1Goods::takeImportRows(const QString& source)
                 F(Quvoz3, key)->setAsInteger(F(Qvlez1, key)->asInteger());
             F(Quvoz3, "dokbroj1")->setAsString(text(Qvlez1, "dokbroj1"));
             F(Quvoz3, "vid")->setAsInteger(2);
-            F(Quvoz3, "firma")->setAsInteger(rs.value(5).toInt());
-            F(Quvoz3, "faktros")->setAsString(rs.text(6));
-            F(Quvoz3, "iznoseur")->setAsCurrency(rs.amount(7));
-            F(Quvoz3, "iznos1")->setAsInteger(rs.value(8).toInt());
-            F(Quvoz3, "ddv")->setAsCurrency(rs.amount(3));
-            F(Quvoz3, "ddv5")->setAsCurrency(rs.amount(4));
-            F(Quvoz3, "ddv2")->setAsCurrency(rs.amount(9));
-            F(Quvoz3, "taksa")->setAsInteger(rs.value(10).toInt());
-            F(Quvoz3, "iznos2")->setAsInteger(rs.value(11).toInt());
+            F(Quvoz3, "firma")->setAsInteger(r.firma);
+            F(Quvoz3, "faktros")->setAsString(r.faktros);
+            F(Quvoz3, "iznoseur")->setAsCurrency(r.iznoseur);
+            F(Quvoz3, "iznos1")->setAsInteger(r.iznos1);
+            F(Quvoz3, "ddv")->setAsCurrency(r.ddv);
+            F(Quvoz3, "ddv5")->setAsCurrency(r.ddv5);
+            F(Quvoz3, "ddv2")->setAsCurrency(r.ddv2);
+            F(Quvoz3, "taksa")->setAsInteger(r.taksa);
+            F(Quvoz3, "iznos2")->setAsInteger(r.iznos2);
             Quvoz3.post();
         }
     }
@@ -294,10 +309,12 @@ Dm1Goods::Plt1Result Dm1Goods::importPlt1(const QString& path)
             continue;
         const DocKey key{partners[r.partner], r.data, r.faktura};
         auto it = std::find_if(docs.begin(), docs.end(), [&](const auto& d) { return d.first == key; });
-        if (it == docs.end())
-            it = docs.insert(docs.end(), {key, {}});
+        if (it == docs.end()) {
+            docs.emplace_back(key, std::vector<std::pair<int, Plt1Line>>{});
+            it = std::prev(docs.end());
+        }
         for (const Plt1Line& l : lines)
-            it->second.push_back({r.row, l});
+            it->second.emplace_back(r.row, l);
     }
 
     saveOpenDocuments();
@@ -320,12 +337,14 @@ Dm1Goods::Plt1Result Dm1Goods::importPlt1(const QString& path)
             if (!data::recordImported(c, seen))
                 throw core::KovraError(QStringLiteral("%1: работната книга е веќе увезена").arg(file));
             for (const auto& [key, lines] : docs) {
-                const auto& [firma, data, faktura] = key;
-                auto found = c.query(Sql("select broj from dok1 where (kcg=?) and (mag=?) and (dok=?) and (firma=?)"
-                                         " and (data=?) and (faktura=?) order by broj limit 1",
-                                         {s.kcg(), mag, dok, firma, data, faktura}));
-                if (found.next()) {
-                    reopenIncoming(found.value(0).toLongLong());
+                const int firma = std::get<0>(key);
+                const QDate date = std::get<1>(key);
+                const QString faktura = std::get<2>(key);
+                const QVariant found = c.scalar(Sql("select broj from dok1 where (kcg=?) and (mag=?) and (dok=?)"
+                                                    " and (firma=?) and (data=?) and (faktura=?) order by broj limit 1",
+                                                    {s.kcg(), mag, dok, firma, date, faktura}));
+                if (!found.isNull()) {
+                    reopenIncoming(found.toLongLong());
                 } else {
                     const NumberOffer offer = offerNumber(c, s.kcg(), mag, dok, s.userId);
                     const CreatedHeader h =
@@ -333,7 +352,7 @@ Dm1Goods::Plt1Result Dm1Goods::importPlt1(const QString& path)
                     reopenIncoming(h.broj);
                     writeHeaderFields([&](Dataset& ds) {
                         F(ds, "firma")->setAsInteger(firma);
-                        F(ds, "data")->setAsDate(data);
+                        F(ds, "data")->setAsDate(date);
                         F(ds, "faktura")->setAsString(faktura);
                     });
                 }

@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "goods/documents.h"
 #include "goods/takeover/takeover.h"
-#include "goods_receipt_fixture.h"
+#include "goods/goods_receipt_fixture.h"
 #include "office/workbook.h"
 
 #include <QDir>
