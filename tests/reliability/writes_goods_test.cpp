@@ -335,8 +335,8 @@ TEST(WriteGuardTable, Goods)
              return [&c, d, path] {
                  d->use(c.session);
                  const goods::Dm1Goods::Plt1Result r = d->goods.importPlt1(path);
-                 if (!r.imported && !r.problem.isEmpty())
-                     throw core::KovraError(r.problem);
+                 if (!r.imported)
+                     throw core::KovraError(QStringLiteral("not imported: ") + r.problem);
              };
          }},
         {"goods::Documents::renumberDocument", "f02 f00", true, false, {"dok1", "dok2"},

@@ -277,6 +277,9 @@ Dm1Goods::Plt1Result Dm1Goods::importPlt1(const QString& path)
         out.problem = e.text();
         return out;
     }
+    for (data::Query* q : {&QMag_vl, &Qdok_vl})
+        if (!q->isActive())
+            q->open();
     const int client = core::Settings::instance().value(QStringLiteral("goods.plt1_import_client"), QStringLiteral("2")).toInt();
     if (!book.ofLayout || s.client != client || text(Qdok_vl, "dok") != u"prd")
         return out;
