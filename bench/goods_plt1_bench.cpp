@@ -38,20 +38,19 @@ QString loadAverage()
 void seed(data::Connection& c)
 {
     test::Scenario scenario(c);
-    scenario.tenant(1).client(2, QStringLiteral("Клиент")).year(2025).active(2, 2025);
+    scenario.tenant(1).client(1, QStringLiteral("Клиент")).year(2025).active(1, 2025);
     scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1},
                                                  {QStringLiteral("grupaf"), 1},
-                                                 {QStringLiteral("client"), 2},
-                                                 {QStringLiteral("kcg"), QStringLiteral("1#2#2025")},
+                                                 {QStringLiteral("kcg"), QStringLiteral("1#1#2025")},
                                                  {QStringLiteral("user_id"), QStringLiteral("u1")},
                                                  {QStringLiteral("mag_vl"), QStringLiteral("M1")},
                                                  {QStringLiteral("dok_vl"), QStringLiteral("prd")}});
     scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"), {QStringLiteral("f02")});
     for (int p = 1; p <= Partners; ++p)
         scenario.partner(p, QStringLiteral("Добавувач %1").arg(p));
-    c.exec(data::Sql("insert into mag (knig, client, mag, cmag, vid, f_brzo) values (1,2,'M1',?,'M',1)",
-                     {goods::cmag(1, 2, QStringLiteral("M1"))}));
-    c.exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, f2) values (1,2,'M1','prd',?,1)",
+    c.exec(data::Sql("insert into mag (knig, client, mag, cmag, vid, f_brzo) values (1,1,'M1',?,'M',1)",
+                     {goods::cmag(1, 1, QStringLiteral("M1"))}));
+    c.exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok, f2) values (1,1,'M1','prd',?,1)",
                      {goods::magdok(QStringLiteral("M1"), QStringLiteral("prd"))}));
     c.exec(QStringLiteral("insert into ddvtarifi (ddvt, ddvp) values (0, 0), (1, 18)"));
     c.exec(QStringLiteral("insert into parts (knig, grupap, itemno, citemno, opis_item, ddvt) values"
@@ -68,7 +67,7 @@ void workbook(const QString& path, int book, int rows)
     for (int r = 0; r < rows; ++r) {
         const int row = r + 2;
         sh.setValue(row, 2, QStringLiteral("x"));
-        sh.setValue(row, 5, QDate(2025, 1 + book % 12, 1 + r % 28));
+        sh.setValue(row, 5, QDate(2025, 1 + book % 12, 1 + (r / 10) % 28));
         sh.setValue(row, 7, QStringLiteral("F-%1-%2").arg(book).arg(r / 10));
         sh.setValue(row, 8, QStringLiteral("Добавувач %1").arg(1 + (book * 7 + r / 10) % Partners));
         const std::pair<int, int> amounts[] = {{13, 500 + r}, {14, 1000 + r}, {15, 25}, {16, 180}, {19, 50}, {20, 180}};
@@ -93,14 +92,14 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     for (int b = 0; b < books; ++b)
         workbook(dir.filePath(QStringLiteral("plt%1.xlsx").arg(b, 3, 10, QLatin1Char('0'))), b, rows);
-    core::Settings::instance().setValue(QStringLiteral("goods.plt1_import_client"), QStringLiteral("2"));
+    core::Settings::instance().setValue(QStringLiteral("goods.plt1_import_client"), QStringLiteral("1"));
 
     shell::Dm1Shell shell;
     shell::Dm1Clients clients{shell};
     ledger::Dm1Ledger ledger{shell};
     goods::Dm1Goods goods{*conn, shell, clients, ledger};
     shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-    shell.activation.reopenDatasets(shell.scope());
+    shell.activation.reopenDatasets(shell.session());
     shell.activation.runActivationSteps(false);
     goods.vlezSwitches = {true, true};
     for (data::Query* q : {&goods.QMag_vl, &goods.Qdok_vl, &goods.QList_vl, &goods.Qvlez1, &goods.Qvlez2})
