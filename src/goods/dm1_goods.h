@@ -251,6 +251,49 @@ public:
     // posting each. A client keeping serial numbers gets the source line's
     // serial numbers too. Nothing is appended to a document that may not change.
     void pasteIncoming(const QString& source, bool fromOutgoing);
+    // The header "Нов" makes in the session's incoming warehouse and kind
+    // (goods::Documents::create numbers it).
+    NewHeader incomingHeader();
+
+    // ---- Taking documents over (goods/takeover/dm1_goods_takeover.cpp)
+    enum class TakeOver {
+        Done,
+        HasLines,    // the open document has a line with an item: "Ima stavki vo dokumentot !"
+        NoSource,    // no document has the key (or it is not the tenant's)
+        Refused,     // the open document may not change (the guard's reason in guardStatus)
+    };
+    // "Превземи од поврзан клиент": the header, lines and voucher of the
+    // linked client's (clients.client2) document of the open document's
+    // kind, typed warehouse and number, into the open document; an import
+    // also takes the source's customs and cost rows.
+    TakeOver takeFromLinkedClient(const QString& typedMag, const QString& typedBroj);
+    // "Формирај нов документ од појдовниот": the lines of incoming document
+    // `source` (a key of the session's tenant) pasted into the open
+    // document or, `intoNew`, into a new one that takes the source's header
+    // (its date only from the session year; else the zero date stays);
+    // an import also takes the customs and cost rows. The key of the
+    // document formed, empty when nothing was.
+    QString formFromSource(const QString& source, bool intoNew);
+    // "Трансфер во број": the open incoming document renumbered to
+    // `typedTarget` (goods::Documents::renumberDocument) when the number is
+    // above 0 and another, the document has no voucher, "Може нов" is
+    // ticked and the operator is an administrator; the list follows it.
+    enum class Renumber { Done, BadParameters, Exists };
+    Renumber renumberIncoming(const QString& typedTarget);
+    // "Импорт ПЛТ 1" of one workbook: read whole first; imported only into
+    // the incoming kind "prd" of the client numbered as the setting
+    // goods.plt1_import_client (2), when every partner name is known, and
+    // when the same workbook was not imported before; all its documents
+    // and lines in one transaction.
+    struct Plt1Result {
+        bool imported = false;
+        int documents = 0;        // documents made or added to
+        int lines = 0;
+        QString problem;          // for Memo1: the unknown partner, the broken cell, the repeat
+    };
+    Plt1Result importPlt1(const QString& path);
+    // The row being imported, for the status bar.
+    std::function<void(const QString&)> plt1Progress;
     // ---- Incoming totals and page (goods/receipt/dm1_goods_totals.cpp, dm1_goods_header.cpp)
     // Header totals from the lines (goods/receipt/totals.h). None gives an error of
     // its own; a document without lines gets zeros.
@@ -753,6 +796,13 @@ private:
     // A pass or bulk writer of incoming lines is under way: the running
     // totals recount once at its end.
     bool incomingBulk() const { return m_bulkLines || (flagprengg && *flagprengg); }
+    // Taking documents over: the open incoming header takes the source's
+    // date (withDate), invoice date, partner, days, currency, invoice and
+    // rate; a header's fields written past its edit guard and applied; the
+    // customs and cost rows of an import source into the open import.
+    void copyHeaderFrom(const QString& source, bool withDate);
+    void writeHeaderFields(const std::function<void(data::Dataset&)>& set);
+    void takeImportRows(const QString& source);
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -59,6 +59,7 @@ struct NewHeader {
     int imarabat = 0;     // the kind row's f2
     QDateTime now;
     core::Currency kurs;  // the rate of the default currency on `now` moved into the year
+    QDate data;           // the date, when not today moved into the year (a document formed from another)
 };
 
 struct CreatedHeader {

@@ -84,7 +84,7 @@ CreatedHeader Documents::create(const NewHeader& h, qint64 broj, bool proposed)
             return out;
         }
         const HeaderKeys keys = headerKeys({h.kcg, h.godina, h.mag, h.magVid, h.znak, h.dok, h.dokOpis, out.broj});
-        const QDate data = intoYear(h.now.date(), h.godina);
+        const QDate data = h.data.isValid() ? h.data : intoYear(h.now.date(), h.godina);
         c.exec(insertRow("dok1", {{"knig", h.knig},
                                   {"client", h.client},
                                   {"godina", h.godina},
@@ -245,6 +245,43 @@ qint64 Documents::changeOwner(const QString& oldCode, const QString& newCode)
     return guarded([&](Connection& c) {
         return qint64(c.exec(Sql("update dok1 set user_id=? where (knig=?) and (user_id=?)",
                                  {newCode.left(5), m_rule.session().knig, oldCode})));
+    });
+}
+
+Documents::Renumbered Documents::renumberDocument(const QString& dokbroj1, qint64 broj)
+{
+    if (!m_rule.session().rights.isAdministrator())
+        throw core::KovraError(QStringLiteral("Немате овластување за промена"));
+    return guarded([&](Connection& c) {
+        QString kcg, mag, dok;
+        int godina = 0, knig = 0, client = 0;
+        {
+            auto head = c.query(Sql("select kcg, godina, mag, dok, knig, client from dok1 where dokbroj1=?", {dokbroj1}));
+            if (!head.next())
+                return Renumbered::Missing;
+            kcg = head.text(0);
+            mag = head.text(2);
+            dok = head.text(3);
+            godina = head.value(1).toInt();
+            knig = head.value(4).toInt();
+            client = head.value(5).toInt();
+        }
+        // The series' turn first: no new header takes the number meanwhile.
+        data::lockRow(c, numberSeries(kcg, mag, dok));
+        if (!c.query(Sql("select iddok1 from dok1 where dokbroj1=? for update", {dokbroj1})).next())
+            return Renumbered::Missing;
+        if (c.query(Sql("select iddok1 from dok1 where (kcg=?) and (mag=?) and (dok=?) and (broj=?)",
+                        {kcg, mag, dok, broj}))
+                .next())
+            return Renumbered::Exists;
+        const QString znak = c.scalar(Sql("select znak from mag where cmag=?", {cmag(knig, client, mag)})).toString();
+        const QString key = goods::dokbroj1(kcg, mag, dok, broj);
+        c.exec(Sql("update dok1 set broj=?, cbroj=?, dokbroj1=? where dokbroj1=?",
+                   {broj, cbroj(broj, cg2(godina), znak), key, dokbroj1}));
+        c.exec(Sql("update dok2 set dokbroj1=? where dokbroj1=?", {key, dokbroj1}));
+        for (const char* table : kChildTables)
+            c.exec(Sql(QByteArray("update ") + table + " set dokbroj1=? where dokbroj1=?", {key, dokbroj1}));
+        return Renumbered::Done;
     });
 }
 

@@ -128,6 +128,14 @@ public:
     qint64 changeOwner(const QString& oldCode, const QString& newCode);
 
     // ---- whole documents
+    // Document `dokbroj1` takes number `broj` of its series (client-year,
+    // warehouse, kind): under the series' lock row, its header gets the new
+    // key and printed number, and its lines, serial numbers, colour/size
+    // rows, file links, transport costs and import rows move to the new
+    // key, in one unit. Only an administrator renumbers (core::KovraError
+    // otherwise); the rule names the document, so a posted one is refused.
+    enum class Renumbered { Done, Missing, Exists };
+    Renumbered renumberDocument(const QString& dokbroj1, qint64 broj);
     // The document `dokbroj1` (header `iddok1`) and everything hanging on it:
     // its header, lines, serial numbers, colour/size rows, file links,
     // import costs and transport costs. The stock places its lines moved.

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -171,6 +172,29 @@ public:
     QPushButton* Button235;   // "Превземи": "Баркод скенер"
     // Opens the barcode scanner for the incoming document.
     void Button235Click();
+    // "Превземи": taking documents over (goods/takeover/f_vi_takeover.cpp)
+    QLineEdit* Edit55;        // "Магацин" of the linked client's document (with Edit32, its number)
+    QPushButton* Button123;   // "Превземи од поврзан клиент"
+    QLabel* Label400;         // "Појдовен документ": marks the open document as the source
+    QLabel* Label401;         // the source's kind description
+    QLabel* Label402;         // its number
+    QLabel* Label403;         // its kind
+    QLabel* Label404;         // its warehouse
+    QLabel* Label412;         // its key, "-" when none is marked
+    QCheckBox* CheckBox86;    // "во нов"
+    QPushButton* Button243;   // "Формирај нов документ од појдовниот"
+    QLabel* Label523;         // "Трансфер во број"
+    QLineEdit* Edit94;        // its target number
+    QLabel* Label378;         // "Импорт ПЛТ 1"
+    QPlainTextEdit* Memo1;    // the import's problems
+    void Button123Click();
+    void Label400Click();
+    void Button243Click();
+    void CheckBox88Click();
+    void Label523Click();
+    void Label378Click();
+    // One workbook of "Импорт ПЛТ 1".
+    void zemi_Belvika_xls(const QString& path);
     QLabel* Image13;          // the supplier's purchases this year
     QLabel* Image19;          // ... and last year
     ui::DBGrid* DBGrid73;     // those purchases (Qmat_vi)
@@ -440,6 +464,7 @@ public:
     void openOwnVoucher(const QString& nalog, const QString& dokbroj1);
 
 private:
+    void buildTakeover(QWidget* page);
     void buildPostingTab();
     // The tab's dates and numbers; none (after the message) when a date
     // is not one.

@@ -4,6 +4,7 @@
 
 #include "write_entries.h"
 
+#include "core/settings.h"
 #include "goods/dm1_goods.h"
 #include "goods/reports/dm1_goods_reports.h"
 #include "goods/items/dm1_items.h"
@@ -19,6 +20,7 @@
 #include "goods/stock.h"
 #include "goods/registers/warehouses.h"
 #include "ledger/dm1_ledger.h"
+#include "office/workbook.h"
 #include "ledger/openitems/dm1_openitems.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -26,6 +28,8 @@
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 namespace kovra::test {
 namespace {
@@ -346,6 +350,49 @@ TEST(WriteGuardTable, Goods)
              return [&c, d, source] {
                  d->use(c.session);
                  d->goods.pasteIncoming(source, false);
+             };
+         }},
+        {"Dm1Goods::formFromSource", "f02", true, false, {"dok2"},
+         [](WriteCase& c) {
+             auto d = desk(c);
+             const QString source = document(QStringLiteral("prd"));
+             d->receipt(document(QStringLiteral("prd")));
+             return [&c, d, source] {
+                 d->use(c.session);
+                 d->goods.formFromSource(source, false);
+             };
+         }},
+        {"Dm1Goods::importPlt1", "f02", true, false, {"dok1", "dok2", "imported_files"},
+         [](WriteCase& c) {
+             auto d = desk(c);
+             d->receipt(document(QStringLiteral("prd")));
+             core::Settings::instance().setValue(QStringLiteral("goods.plt1_import_client"), QStringLiteral("1"));
+             auto dir = std::make_shared<QTemporaryDir>();
+             c.kept.push_back(dir);
+             office::Workbook book;
+             book.sheet().setValue(1, 1, QStringLiteral("DOKRE"));
+             book.sheet().setValue(1, 12, QStringLiteral("RABAT"));
+             const std::pair<int, QVariant> row[] = {{2, QStringLiteral("x")}, {5, QDate(2024, 3, 4)},
+                                                     {7, fresh("Ф-")}, {8, QStringLiteral("Добавувач")},
+                                                     {14, 1000}, {16, 180}, {20, 180}};
+             for (const auto& [col, v] : row)
+                 book.sheet().setValue(2, col, v);
+             const QString path = dir->filePath(QStringLiteral("plt.xlsx"));
+             book.saveAs(path);
+             return [&c, d, path] {
+                 d->use(c.session);
+                 const goods::Dm1Goods::Plt1Result r = d->goods.importPlt1(path);
+                 if (!r.imported)
+                     throw core::KovraError(QStringLiteral("not imported: ") + r.problem);
+             };
+         }},
+        {"goods::Documents::renumberDocument", "f02 f00", true, false, {"dok1", "dok2"},
+         [](WriteCase& c) {
+             seed();
+             const QString key = document(QStringLiteral("prd"));
+             return [&c, key] {
+                 goods::Documents(db(), goods::documentRule(c.session, GuardedTab::Incoming, key, false))
+                     .renumberDocument(key, next("select coalesce(max(broj),0) from dok1"));
              };
          }},
         {"Dm1Goods incoming serial numbers (QvlezSB)", "f02", true, false, {"sbroevi"},

@@ -285,6 +285,14 @@ void Dm1Goods::openIncoming(const QString& number, bool proposed)
             guardStatus(v.status);
         return;
     }
+    const CreatedHeader c = createHeader(m_conn, writer(), GuardedTab::Incoming, incomingHeader(), wanted, proposed);
+    reopenIncoming(c.broj);
+    QNdok.close();
+    QNdok.open();
+}
+
+NewHeader Dm1Goods::incomingHeader()
+{
     const data::Session s = m_shell.session();
     NewHeader h;
     h.knig = s.knig;
@@ -301,10 +309,7 @@ void Dm1Goods::openIncoming(const QString& number, bool proposed)
     h.imarabat = Qdok_vl.isActive() && !Qdok_vl.isEmpty() ? F(Qdok_vl, "f2")->asInteger() : 0;
     h.now = m_shell.clock();
     h.kurs = m_shell.vratikurs(QStringLiteral("EUR"), intoYear(h.now.date(), s.godina));
-    const CreatedHeader c = createHeader(m_conn, writer(), GuardedTab::Incoming, h, wanted, proposed);
-    reopenIncoming(c.broj);
-    QNdok.close();
-    QNdok.open();
+    return h;
 }
 
 bool Dm1Goods::reopenIncoming(qint64 broj)

@@ -277,7 +277,7 @@ void Tf_vi::buildIncoming()
     CheckBox88->setToolTip(QStringLiteral("Овозможува превземање од излезен документ"));
     Button235 = create<QPushButton>("Button235", QStringLiteral("Баркод скенер"));
     ui::onClick(Button235, [this] { Button235Click(); });
-    ui::Box::vertical(pages[6]).row().labelled(QStringLiteral("Број"), Edit32).add(CheckBox88).add(Button235).stretch();
+    buildTakeover(pages[6]);
 
     // Sub-tab navigation: the first, the last visible.
     ButtonPrv = create<QPushButton>("ButtonPrv", QStringLiteral("<"));
