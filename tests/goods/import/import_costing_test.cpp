@@ -273,7 +273,7 @@ TEST_F(ImportTest, EachPrintRendersItsLayout)
     EXPECT_EQ(prints.invoiceReceipts(), 1);
     const report::PreparedReport one = prints.importCosting(false);
     EXPECT_FALSE(one.find(0, QStringLiteral("8501")).empty());
-    EXPECT_FALSE(one.find(0, QStringLiteral("1,180.00")).empty());
+    EXPECT_FALSE(one.find(0, QStringLiteral("1.180,00")).empty());
     EXPECT_TRUE(one.find(0, QStringLiteral("Предлог книжење")).empty());
     const report::PreparedReport sheet = prints.receiptSheet(false);
     EXPECT_FALSE(sheet.find(0, QStringLiteral("ПРИЕМЕН ЛИСТ ВО ТРГОВИЈА НА МАЛО")).empty());
@@ -284,7 +284,7 @@ TEST_F(ImportTest, EachPrintRendersItsLayout)
     EXPECT_EQ(prints.invoiceReceipts(), 2);
     const report::PreparedReport both = prints.importCosting(false);
     EXPECT_FALSE(both.find(0, QStringLiteral("Приемници: 2")).empty());
-    EXPECT_FALSE(both.find(0, QStringLiteral("70.00")).empty());
+    EXPECT_FALSE(both.find(0, QStringLiteral("70,00")).empty());
 }
 
 TEST_F(ImportTest, SheetTitleFollowsTheKind)
