@@ -34,6 +34,7 @@ class Dm1Shell;
 namespace kovra::ledger {
 class Dm1Journal;
 class Dm1Ledger;
+struct PartnerHit;
 } // namespace kovra::ledger
 
 namespace kovra::goods {
@@ -391,6 +392,9 @@ public:
         int hits = 0;
     };
     PartnerSearch partnerFromText(const QString& typed);
+    // The partner a typed search text names (firma 0: several or none; the
+    // count goes to out.hits); both partner boxes start with it.
+    ledger::PartnerHit searchPartner(const QString& typed, PartnerSearch& out);
     // The partner account K5 typed into the header: an account of the chart
     // (4 characters or more) is kept; else the account search: one hit is
     // written (4 or more typed), several, or any for a shorter text, stay

@@ -162,15 +162,7 @@ void Dm1Goods::setUpImport()
 Dm1Goods::PartnerSearch Dm1Goods::costPartnerFromText(const QString& typed)
 {
     PartnerSearch out;
-    const QString t = typed.trimmed();
-    if (t.isEmpty())
-        return out;
-    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
-    const ledger::PartnerHit hit =
-        ledger::partnerHit(ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(t, activ, 0), m_ledger);
-    out.hits = hit.kind == ledger::PartnerHit::Choice ? m_ledger.Qnajfir.recordCount()
-               : hit.kind == ledger::PartnerHit::Taken ? 1
-                                                       : 0;
+    const ledger::PartnerHit hit = searchPartner(typed, out);
     if (hit.kind == ledger::PartnerHit::Choice)
         kadebaraj = 38;
     if (hit.kind != ledger::PartnerHit::Taken || hit.firma <= 0 || !hasRows(Qvlez1))

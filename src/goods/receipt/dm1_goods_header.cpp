@@ -42,17 +42,23 @@ void Dm1Goods::showIncoming(qint64 iddok1)
     QList_vl.locate(QStringLiteral("iddok1"), iddok1);
 }
 
-Dm1Goods::PartnerSearch Dm1Goods::partnerFromText(const QString& typed)
+ledger::PartnerHit Dm1Goods::searchPartner(const QString& typed, PartnerSearch& out)
 {
-    PartnerSearch out;
     const QString t = typed.trimmed();
     if (t.isEmpty())
-        return out;
+        return {};
     const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
     const ledger::PartnerHit hit =
         ledger::partnerHit(ledger::Lookups(m_conn, m_shell.scope(), m_ledger).barajFirma(t, activ, 0), m_ledger);
     out.hits = hit.kind == ledger::PartnerHit::Choice ? m_ledger.Qnajfir.recordCount()
                                                       : hit.kind == ledger::PartnerHit::Taken ? 1 : 0;
+    return hit;
+}
+
+Dm1Goods::PartnerSearch Dm1Goods::partnerFromText(const QString& typed)
+{
+    PartnerSearch out;
+    const ledger::PartnerHit hit = searchPartner(typed, out);
     const int firma = hit.kind == ledger::PartnerHit::Taken ? hit.firma : 0;
     if (firma <= 0 || !Qvlez1.isActive() || Qvlez1.isEmpty())
         return out;
