@@ -11,6 +11,7 @@
 #include <mysql.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -137,16 +138,28 @@ void commitOnceWaiting(data::Connection& other, data::Connection& waiter, const 
     const qulonglong id = waiter.serverThreadId();
     std::atomic<bool> done = false;
     std::thread rival([&] {
+        // The waiter is held when its transaction waits for a row lock, or
+        // when one statement has run for long (a wait the lock list misses);
+        // a statement merely slowed by a busy server finishes well before.
+        // The server refreshes its transaction list only when nobody read it
+        // for 100 ms: polling faster would keep showing the list of before.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done && std::chrono::steady_clock::now() < until
-               && admin->scalar("SELECT (SELECT COUNT(*) FROM information_schema.INNODB_TRX"
-                                " WHERE trx_mysql_thread_id=? AND trx_state='LOCK WAIT')"
-                                " + (SELECT COUNT(*) FROM information_schema.PROCESSLIST"
-                                " WHERE id=? AND info IS NOT NULL AND time_ms > 1000)",
-                                {id, id})
-                          .toInt()
-                      == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (!done && std::chrono::steady_clock::now() < until) {
+            auto rs = admin->query("SELECT (SELECT COUNT(*) FROM information_schema.INNODB_TRX"
+                                   " WHERE trx_mysql_thread_id=? AND trx_state='LOCK WAIT'),"
+                                   " (SELECT MAX(info) FROM information_schema.PROCESSLIST"
+                                   " WHERE id=? AND info IS NOT NULL AND time_ms > 4000)",
+                                   {id, id});
+            rs.next();
+            if (rs.value(0).toInt() > 0)
+                break;
+            if (!rs.value(1).isNull()) {
+                std::fprintf(stderr, "commitOnceWaiting: the waiter's statement ran over 4 s: %s\n",
+                             rs.text(1).toUtf8().constData());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
         other.commit();
     });
     try {
