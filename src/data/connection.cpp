@@ -420,8 +420,28 @@ void Connection::noteWrite(const QString& table)
     // results read before must go. What may not wait (DDL commits on its
     // own) is marked at once as well.
     m_txWrites.insert(table);
-    if (table == u"*")
+    if (table == u"*") {
         writes::mark(table);
+        m_heldReads.clear();
+    } else {
+        m_heldReads.removeIf([&table](const auto& held) { return held.value().table == table; });
+    }
+}
+
+std::optional<QVariant> Connection::heldRead(const QByteArray& read) const
+{
+    if (m_txDepth == 0 || m_txAborted)
+        return std::nullopt;
+    const auto it = m_heldReads.constFind(read);
+    if (it == m_heldReads.cend())
+        return std::nullopt;
+    return it->value;
+}
+
+void Connection::keepHeldRead(const QByteArray& read, const QString& table, const QVariant& value)
+{
+    if (m_txDepth > 0)
+        m_heldReads.insert(read, HeldRead{table, value});
 }
 
 template <class F>
@@ -611,6 +631,7 @@ void Connection::begin()
     m_abortConflict = false;
     m_abortText.clear();
     m_txWrites.clear();
+    m_heldReads.clear();
 }
 
 void Connection::commit()
@@ -631,6 +652,7 @@ void Connection::commit()
     }
     if (m_txDepth > 0)
         return;
+    m_heldReads.clear();
     // Never resent (it is no read): on a fresh link COMMIT would succeed with
     // nothing to commit, and the lost work would look saved.
     try {
@@ -652,6 +674,7 @@ void Connection::rollback()
     if (!m_txAborted && m_mysql)
         mysql_real_query(m_mysql, "ROLLBACK", 8);
     writes::noteAll();
+    m_heldReads.clear();
     --m_txDepth;
     const bool wasAborted = m_txAborted;
     m_txAborted = m_txDepth > 0;

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 typedef struct st_mysql MYSQL;
@@ -189,6 +190,13 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
+    // What a locking read (`read`, as sent) of `table` gave in the open
+    // transaction: its rows stay as read until the transaction ends, so the
+    // same read again gives the same answer unless the transaction itself
+    // wrote `table` since (then, and outside a transaction, none). For the
+    // write guard's reads, which every write of a unit repeats.
+    std::optional<QVariant> heldRead(const QByteArray& read) const;
+    void keepHeldRead(const QByteArray& read, const QString& table, const QVariant& value);
     // Ends the open transaction at once (ROLLBACK) while its guards remain:
     // every later statement and commit of it fails with `why`. A conflict
     // (lost to another workstation) is run again by the outermost runner.
@@ -243,6 +251,11 @@ private:
     bool m_abortConflict = false; // it ended in a conflict: the runner tries the unit again
     QString m_abortText;
     QSet<QString> m_txWrites;    // tables the open transaction wrote, marked at its COMMIT
+    struct HeldRead {
+        QString table;
+        QVariant value;
+    };
+    QHash<QByteArray, HeldRead> m_heldReads;   // by statement, for the open transaction
     QHash<QString, TableKeys> m_tableKeys;
 };
 

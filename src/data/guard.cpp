@@ -2,6 +2,8 @@
 
 #include "data/connection.h"
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace kovra::data {
@@ -25,6 +27,33 @@ Sql yearLockRead(const Session& s)
 {
     return Sql("select coalesce(max(zk),0) from aktivni where (knig=?) and (godina=?) and (client=?)",
                {s.knig, s.godina, s.client});
+}
+
+// What the rows a locking read of `table` found say (`answer`), read once
+// in the writing transaction: every write of a unit passes the guard, and
+// the rows it locked stay as read until the unit ends
+// (Connection::heldRead). Where it found none, nothing is locked (no gap
+// locks): a row another workstation adds meanwhile counts, so the read is
+// made again.
+struct Answer {
+    QVariant value;
+    bool found = false;
+};
+QVariant lockedRead(Connection& c, const Sql& read, const QString& table, const std::function<Answer(ResultSet&)>& answer)
+{
+    const QByteArray text = read.render(c);
+    if (const auto held = c.heldRead(text))
+        return *held;
+    auto rs = c.query(text);
+    const Answer a = answer(rs);
+    if (a.found)
+        c.keepHeldRead(text, table, a.value);
+    return a.value;
+}
+
+Answer firstValue(ResultSet& rs)
+{
+    return rs.next() ? Answer{rs.value(0), true} : Answer{};
 }
 
 } // namespace
@@ -127,21 +156,40 @@ void guardWrite(Connection& c, const WriteRule& rule)
     // Shared locks, client-year row first (the documented lock order): the
     // other writers of the year go on, a workstation that locks the year
     // or a voucher waits until this write commits.
-    if (rule.m_scope == WriteScope::Year
-        && c.scalar(yearLockRead(s) + Sql(" lock in share mode")).toInt() == 1)
-        throw Refused(Refusal::YearLocked);
+    if (rule.m_scope == WriteScope::Year) {
+        const Sql read("select zk from aktivni where (knig=?) and (godina=?) and (client=?) lock in share mode",
+                       {s.knig, s.godina, s.client});
+        const QVariant zk = lockedRead(c, read, QStringLiteral("aktivni"), [](ResultSet& rs) {
+            // as coalesce(max(zk),0): any row locked counts
+            Answer a{QVariant(0), false};
+            while (rs.next()) {
+                a.found = true;
+                a.value = std::max(a.value.toInt(), rs.value(0).toInt());
+            }
+            return a;
+        });
+        if (zk.toInt() == 1)
+            throw Refused(Refusal::YearLocked);
+    }
     for (const auto& v : rule.m_vouchers) {
         Sql read("select zk from gkniga2 where (kcgpn=?)", {v.kcgpn});
         read += Sql(v.exclusive ? " for update" : " lock in share mode");
-        if (c.scalar(read).toInt() == 1)
+        if (lockedRead(c, read, QStringLiteral("gkniga2"), firstValue).toInt() == 1)
             throw Refused(Refusal::VoucherLocked);
     }
     for (const auto& d : rule.m_documents) {
         const QByteArray text = "select " + d.mark + " from " + d.table + " where (" + d.keyColumn + "=?) lock in share mode";
-        auto rs = c.query(Sql(text, {d.key}));
-        while (rs.next())
-            if (!rs.value(0).toString().trimmed().isEmpty())
-                throw Refused(Refusal::Posted);
+        const bool posted = lockedRead(c, Sql(text, {d.key}), QString::fromLatin1(d.table), [](ResultSet& rs) {
+                                Answer a{QVariant(false), false};
+                                while (rs.next()) {
+                                    a.found = true;
+                                    if (!rs.value(0).toString().trimmed().isEmpty())
+                                        a.value = true;
+                                }
+                                return a;
+                            }).toBool();
+        if (posted)
+            throw Refused(Refusal::Posted);
     }
 }
 

@@ -7,8 +7,10 @@
 #include "data/writestamps.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <algorithm>
+#include <deque>
 #include <string_view>
 #include <unordered_set>
 
@@ -106,6 +108,7 @@ struct KeptResult {
     QByteArray sql;
     const Connection* conn = nullptr;
     quint64 stamp = 0;
+    quint64 serial = 0;   // its place in the order kept
     qint64 readAt = 0;
     std::vector<ColumnInfo> cols;
     std::string bytes;                 // every cell's text, one after the other
@@ -118,7 +121,16 @@ struct Query::Private {
     // Reuse of recent results (setResultReuse).
     int reuseMs = 0;
     QStringList reuseTables;
-    std::vector<KeptResult> kept;
+    size_t keptMost = 0;
+    QHash<QByteArray, KeptResult> kept;   // by statement
+    std::deque<std::pair<QByteArray, quint64>> keptOrder;   // statement and serial, oldest first
+    quint64 keptSerial = 0;
+    size_t keptBytes = 0;
+    void forget(QHash<QByteArray, KeptResult>::iterator it)
+    {
+        keptBytes -= it->bytes.size();
+        kept.erase(it);
+    }
     QStringList parsedLines;   // the text the parameters were parsed from
     // Updating-table layout, worked out on first write after an open.
     bool layoutReady = false;
@@ -158,9 +170,10 @@ FieldType typeOf(const ColumnInfo& c)
     }
 }
 
-// Kept results: a handful of statements, each small (lookups by key).
-constexpr size_t kKeptResults = 16;
+// Kept results: statements read by key, each small, all of them together
+// a few megabytes at most.
 constexpr size_t kKeptBytes = 64 * 1024;
+constexpr size_t kKeptTotalBytes = 16 * 1024 * 1024;
 
 qint64 steadyMs()
 {
@@ -288,13 +301,16 @@ quint64 Query::execSQL()
     return connection().exec(boundSql());
 }
 
-void Query::setResultReuse(int maxAgeMs, const QStringList& tables)
+void Query::setResultReuse(int maxAgeMs, const QStringList& tables, int most)
 {
-    p->reuseMs = tables.isEmpty() ? 0 : std::max(0, maxAgeMs);
+    p->reuseMs = tables.isEmpty() || most <= 0 ? 0 : std::max(0, maxAgeMs);
     p->reuseTables.clear();
     for (const QString& t : tables)
         p->reuseTables << t.toLower();
+    p->keptMost = size_t(std::max(0, most));
     p->kept.clear();
+    p->keptOrder.clear();
+    p->keptBytes = 0;
 }
 
 void Query::doOpen() { read(true); }
@@ -328,22 +344,25 @@ void Query::read(bool mayReuse)
 {
     Connection& c = connection();
     const QByteArray sql = boundSql();
-    // Inside a transaction a read must see the transaction's own state (and
-    // may be a snapshot older than the stamps); a locking read must reach
-    // the rows to lock them. Neither is served from nor kept for reuse.
-    const bool reuse = p->reuseMs > 0 && !c.inTransaction() && !writes::isLockingRead(sql);
+    // A transaction that wrote one of the tables must see its own state
+    // (its writes are stamped at its COMMIT); a locking read must reach the
+    // rows to lock them. Neither is served from nor kept for reuse.
+    bool reuse = p->reuseMs > 0 && !writes::isLockingRead(sql);
+    if (reuse && c.inTransaction()) {
+        reuse = !c.m_txWrites.contains(QStringLiteral("*"));
+        for (const QString& t : std::as_const(p->reuseTables))
+            reuse = reuse && !c.m_txWrites.contains(t);
+    }
     if (p->reuseMs > 0) {
-        const qint64 now = steadyMs();
-        std::erase_if(p->kept, [&](const KeptResult& k) {
-            return now - k.readAt >= p->reuseMs || !writes::unchangedSince(k.stamp, p->reuseTables)
-                || (k.conn == &c && k.sql == sql && !mayReuse);
-        });
-        if (reuse && mayReuse)
-            for (const KeptResult& k : p->kept)
-                if (k.conn == &c && k.sql == sql) {
-                    loadKept(k);
-                    return;
-                }
+        if (const auto it = p->kept.find(sql); it != p->kept.end()) {
+            const bool fresh = it->conn == &c && steadyMs() - it->readAt < p->reuseMs
+                               && writes::unchangedSince(it->stamp, p->reuseTables);
+            if (fresh && reuse && mayReuse) {
+                loadKept(*it);
+                return;
+            }
+            p->forget(it);
+        }
     }
     const quint64 stamp = writes::current();
     ResultSet rs = c.query(sql);
@@ -378,9 +397,18 @@ void Query::read(bool mayReuse)
         keep.stamp = stamp;
         keep.readAt = steadyMs();
         keep.cols = p->cols;
-        if (p->kept.size() >= kKeptResults)
-            p->kept.erase(p->kept.begin());
-        p->kept.push_back(std::move(keep));
+        keep.serial = ++p->keptSerial;
+        p->keptBytes += keep.bytes.size();
+        p->keptOrder.emplace_back(sql, keep.serial);
+        p->kept.insert(sql, std::move(keep));
+        // The oldest go; the order also drops what was forgotten already.
+        while (p->kept.size() > p->keptMost || p->keptBytes > kKeptTotalBytes
+               || p->keptOrder.size() > 2 * p->keptMost) {
+            const auto [oldSql, serial] = p->keptOrder.front();
+            p->keptOrder.pop_front();
+            if (const auto old = p->kept.find(oldSql); old != p->kept.end() && old->serial == serial)
+                p->forget(old);
+        }
     }
 }
 

@@ -95,11 +95,15 @@ public:
     // this program wrote to one of `tables` since (any connection, any
     // statement that may write them; a transaction's writes count from its
     // COMMIT). Other workstations' changes are seen at most maxAgeMs late.
-    // Never inside a transaction of the query's connection, never for a
-    // locking read, never on refresh(). For names and pick lists that bulk
-    // entry repeats, never for a check that decides a write; `tables` must
-    // name every table the statement reads. 0 switches it off.
-    void setResultReuse(int maxAgeMs, const QStringList& tables);
+    // Inside a transaction of the query's connection only while it has
+    // written none of `tables` (at READ COMMITTED a plain read there sees
+    // what one outside would); never for a locking read, never on
+    // refresh(). For names, pick lists and items that bulk entry repeats,
+    // never for a check that decides a write; `tables` must name every
+    // table the statement reads. Up to `most` results are kept (each small,
+    // the oldest go first); 0 switches it off. Setting it again drops what
+    // was kept.
+    void setResultReuse(int maxAgeMs, const QStringList& tables, int most = 16);
 
     // The texts of a column as read, each once, in the order of the visible
     // rows (a null as an empty text): the keys a caller reads names for,

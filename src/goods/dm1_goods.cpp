@@ -612,10 +612,17 @@ bool Dm1Goods::DaliMatIzlez()
     return documentGuard(GuardedTab::Outgoing, Qizlez1, QList_iz, izlezSwitches);
 }
 
+void Dm1Goods::forgetGuardReads()
+{
+    m_incomingGuardReads.forget();
+    m_outgoingGuardReads.forget();
+}
+
 bool Dm1Goods::documentGuard(GuardedTab tab, Query& header, Query& list, const TabSwitches& switches)
 {
     data::Session s = m_shell.scope();
-    const GuardReads r = readGuard(m_conn, s, GuardRead::Plain);
+    KeptGuardReads& kept = tab == GuardedTab::Incoming ? m_incomingGuardReads : m_outgoingGuardReads;
+    const GuardReads r = kept.read(m_conn, s, text(header, "dokbroj1"));
     s.rights = r.rights;
     // The client-year's lock as the server holds it: another workstation
     // may have locked the year since this one loaded its lists.

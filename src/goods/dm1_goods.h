@@ -203,6 +203,9 @@ public:
     // True when the current document may NOT be changed.
     bool DaliMatVlez();
     bool DaliMatIzlez();
+    // The two read the server once per document; after a write the guard
+    // refused, the next asks it again.
+    void forgetGuardReads();
 
     // ---- the incoming header (goods/receipt/dm1_goods_incoming.cpp)
     bool doz1 = false;           // the program itself writes the header: past its edit guard
@@ -796,6 +799,13 @@ private:
     void applyPending(std::initializer_list<data::Query*> datasets);
     QString operatorGroup(const data::Session& s);
     bool documentGuard(GuardedTab tab, data::Query& header, data::Query& list, const TabSwitches& switches);
+    // The guard's reads for the incoming and the outgoing tab's document.
+    KeptGuardReads m_incomingGuardReads;
+    KeptGuardReads m_outgoingGuardReads;
+    // Qparts keeps the items it read for the documents the two tabs show
+    // (their keys, incoming then outgoing); another document drops them.
+    void keepPartsFor(const QString& documents);
+    QString m_partsDocuments;
 
     // A pass or bulk writer of incoming lines is under way: the running
     // totals recount once at its end.

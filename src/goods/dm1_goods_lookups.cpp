@@ -12,6 +12,8 @@
 #include "ui/dialogs.h"
 #include "ui/effects.h"
 
+#include <limits>
+
 namespace kovra::goods {
 
 using data::Dataset;
@@ -77,8 +79,21 @@ void Dm1Goods::postavi_firma(int firma)
     ledger::Lookups(m_conn, m_shell.scope(), m_ledger).postavi_firma(firma);
 }
 
+void Dm1Goods::keepPartsFor(const QString& documents)
+{
+    // Items as a document's lines name them: a few thousand rows at most.
+    constexpr int kItemsKept = 4096;
+    if (documents == m_partsDocuments)
+        return;
+    m_partsDocuments = documents;
+    // Set again, it drops what it kept.
+    Qparts.setResultReuse(std::numeric_limits<int>::max(),
+                          {QStringLiteral("parts"), QStringLiteral("ddvtarifi"), QStringLiteral("firmi")}, kItemsKept);
+}
+
 void Dm1Goods::openParts(const QString& itemno)
 {
+    keepPartsFor(text(Qvlez1, "dokbroj1") + u'|' + text(Qizlez1, "dokbroj1"));
     Qparts.close();
     Qparts.setParam(QStringLiteral("citemno"), m_shell.scope().citemno(itemno));
     Qparts.open();

@@ -4,6 +4,7 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/sql.h"
+#include "data/writestamps.h"
 
 namespace kovra::goods {
 
@@ -112,6 +113,20 @@ GuardReads readGuard(data::Connection& c, const data::Session& s, GuardRead how)
         values.insert(QLatin1String(rights[i]), rs.value(i + 2).toInt());
     r.rights = data::Rights(std::move(values));
     return r;
+}
+
+GuardReads KeptGuardReads::read(data::Connection& c, const data::Session& s, const QString& document)
+{
+    static const QStringList sources{QStringLiteral("godini"), QStringLiteral("aktivni"), QStringLiteral("clients"),
+                                     QStringLiteral("users")};
+    const bool same = m_kept && m_kept->knig == s.knig && m_kept->client == s.client && m_kept->godina == s.godina
+                      && m_kept->userId == s.userId && m_kept->document == document
+                      && data::writes::unchangedSince(m_kept->stamp, sources);
+    if (!same) {
+        const quint64 stamp = data::writes::current();
+        m_kept = Kept{s.knig, s.client, s.godina, s.userId, document, stamp, readGuard(c, s, GuardRead::Plain)};
+    }
+    return m_kept->reads;
 }
 
 data::Right documentRight(GuardedTab tab)

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kovra::data {
 class Connection;
 class Dataset;
@@ -73,6 +75,28 @@ enum class GuardRead { Plain, Locking };
 // transaction) keeps the rows as read until the transaction ends: a write
 // that checks them this way cannot commit past a change of them.
 GuardReads readGuard(data::Connection& c, const data::Session& s, GuardRead how);
+
+// The plain reads of the edit guard for one document of a tab: the line
+// events ask the guard before every line, the server is asked once per
+// document. Kept while the tab shows the same document (`document`, its
+// key) in the same client-year and operator and this program writes none
+// of the tables they come from (any connection); a write the guard refuses
+// drops them (forget), so that the next event reads the server again. The
+// writes' own guard reads the same rows locked in their transaction.
+class KeptGuardReads {
+public:
+    GuardReads read(data::Connection& c, const data::Session& s, const QString& document);
+    void forget() { m_kept.reset(); }
+
+private:
+    struct Kept {
+        int knig = 0, client = 0, godina = 0;
+        QString userId, document;
+        quint64 stamp = 0;
+        GuardReads reads;
+    };
+    std::optional<Kept> m_kept;
+};
 
 // The edit guard's rule on reads made in a write's transaction (`r`) and the
 // creating operator of its header: the year (inactive, or its client-year

@@ -4,6 +4,7 @@
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "data/writestamps.h"
 #include "goods/guards.h"
 
 #include <QHash>
@@ -158,6 +159,19 @@ StockCache::StockCache(Connection& conn) : m_conn(conn)
     Mnesred.createTable();
 }
 
+bool StockCache::colourSizes(const data::Session& s)
+{
+    static const QStringList sources{QStringLiteral("clients")};
+    const std::optional<KeptColourSizes>& k = m_colourSizes;
+    if (!k || k->knig != s.knig || k->client != s.client || !data::writes::unchangedSince(k->stamp, sources)) {
+        const quint64 stamp = data::writes::current();
+        const bool on =
+            m_conn.scalar(Sql("select colorsize from clients where (knig=?) and (client=?)", {s.knig, s.client})).toInt() == 1;
+        m_colourSizes = KeptColourSizes{s.knig, s.client, stamp, on};
+    }
+    return m_colourSizes->on;
+}
+
 void StockCache::dodaj_nesred(const data::Session& s, const QString& mag, const QString& itemno, int dali)
 {
     const QString item = core::mb_en2(itemno);
@@ -168,7 +182,7 @@ void StockCache::dodaj_nesred(const data::Session& s, const QString& mag, const 
     if (Mnesred.lookup(QStringLiteral("kcg;magitemno"), QVariantList{kcg, key}, QStringLiteral("kcg")).isValid())
         return;   // queued already (an exact match through the queue's key hash, the queue left where it is)
     QString vidsize;
-    if (m_conn.scalar(Sql("select colorsize from clients where (knig=?) and (client=?)", {s.knig, s.client})).toInt() == 1)
+    if (colourSizes(s))
         vidsize = m_conn
                       .scalar(Sql("select vidsize from parts where citemno=?",
                                   {s.citemno(item)}))

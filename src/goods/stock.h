@@ -16,6 +16,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kovra::goods {
@@ -88,6 +89,16 @@ private:
     // Pairs of one client-year, rebuilt in one transaction.
     void rebuildPairs(data::Connection& c, const std::vector<Pair>& pairs, size_t from, size_t to, const QDate& today);
     void rebuildColourSizes(data::Connection& c, const Pair& p);
+    // The client's `colorsize`, read once for the lines dodaj_nesred
+    // queues: kept for one client while this program writes nothing of
+    // `clients`.
+    bool colourSizes(const data::Session& s);
+    struct KeptColourSizes {
+        int knig = 0, client = 0;
+        quint64 stamp = 0;
+        bool on = false;
+    };
+    std::optional<KeptColourSizes> m_colourSizes;
 
     data::Connection& m_conn;
 };

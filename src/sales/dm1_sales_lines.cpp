@@ -784,17 +784,22 @@ void Dm1Sales::applyIssueLines()
         return;
     const QString dokbroj1 = lines.paramByName(QStringLiteral("dokbroj1")).value().toString();
     const bool runningHeld = m_goods.outgoingRunning.holds();
-    data::runTransaction(m_conn, [&](data::Connection& c) {
-        const IssueHeaderRow header = lockIssueHeader(c, dokbroj1);
-        // Decided before anything is written: a refusal leaves the lines pending.
-        if (!m_drawnItems.isEmpty() && !header.dokbroj1.isEmpty())
-            lockedStockCheck(c, header);
-        for (qint64 id : m_deletedIssueLines) {
-            c.exec(Sql("delete from sbroevi where iddok2=?", {id}));
-            c.exec(Sql("delete from sizeskol where iddok2=?", {id}));
-        }
-        lines.applyUpdates();
-    });
+    try {
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            const IssueHeaderRow header = lockIssueHeader(c, dokbroj1);
+            // Decided before anything is written: a refusal leaves the lines pending.
+            if (!m_drawnItems.isEmpty() && !header.dokbroj1.isEmpty())
+                lockedStockCheck(c, header);
+            for (qint64 id : m_deletedIssueLines) {
+                c.exec(Sql("delete from sbroevi where iddok2=?", {id}));
+                c.exec(Sql("delete from sizeskol where iddok2=?", {id}));
+            }
+            lines.applyUpdates();
+        });
+    } catch (const core::KovraError&) {
+        m_goods.forgetGuardReads();
+        throw;
+    }
     m_deletedIssueLines.clear();
     m_drawnItems.clear();
     m_drawnLots.clear();

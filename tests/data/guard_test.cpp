@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 using namespace kovra;
 using namespace kovra::data;
 
@@ -121,6 +124,48 @@ TEST_F(WriteGuardServerTest, ALockSetWhileTheWriteRunsWaitsForItsCommit)
     writer->exec("update g_doc set nalog='written' where k=1", {});
     test::commitOnceWaiting(*writer, test::db(), [&] { test::db().exec("update aktivni set zk=1 where godina=2024", {}); });
     EXPECT_EQ(test::db().scalar("select nalog from g_doc where k=1", {}).toString(), QStringLiteral("written"));
+}
+
+// Every write of a unit passes the guard: the rows its first pass locked
+// answer the later ones, until the unit itself writes their table; a read
+// that found no row (and so locked none) is made again.
+TEST_F(WriteGuardServerTest, AUnitsOwnWritesCountForItsLaterGuards)
+{
+    const WriteRule year(sessionWith(""), Right::none(), WriteScope::Year);
+    const auto twice = [](const WriteRule& rule, const std::function<void(Connection&)>& between) {
+        try {
+            runTransaction(test::db(), [&](Connection& c) {
+                guardWrite(c, rule);
+                between(c);
+                guardWrite(c, rule);
+            });
+        } catch (const Refused& e) {
+            return std::optional<Refusal>(e.reason());
+        }
+        return std::optional<Refusal>();
+    };
+    const struct {
+        const char* what;
+        const char* write;
+        std::optional<Refusal> expected;
+    } cases[] = {
+        {"the unit posts the document", "update g_doc set nalog='10-0009' where k=1", Refusal::Posted},
+        {"the unit locks the year", "update aktivni set zk=1 where godina=2024", Refusal::YearLocked},
+        {"the unit writes elsewhere", "update g_doc set nalog='10-0009' where k=2", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(twice(WriteRule(year).unposted("g_doc", "k", 1), [&](Connection& conn) { conn.exec(c.write, {}); }),
+                  c.expected)
+            << c.what;
+    EXPECT_EQ(test::db().scalar("select nalog from g_doc where k=1", {}).toString(), QString());
+    EXPECT_EQ(test::db().scalar("select max(zk) from aktivni where godina=2024", {}).toInt(), 0);
+
+    // No row of the document at the first pass: another workstation's row
+    // counts at the second.
+    auto other = test::newConnection();
+    EXPECT_EQ(twice(WriteRule(year).unposted("g_doc", "k", 3),
+                    [&](Connection&) { other->exec("insert into g_doc values (3,'10-0009')", {}); }),
+              Refusal::Posted);
 }
 
 TEST_F(WriteGuardServerTest, ADatasetWritesOnlyThroughItsRule)

@@ -705,7 +705,7 @@ TEST_F(QueryTest, RecentResultsAreReusedUntilTheyAgeOrThisProgramWritesTheirTabl
     EXPECT_EQ(iznos("10-0001"), 5);
 }
 
-TEST_F(QueryTest, KeptResultsAreNotServedInATransactionForALockingReadOrOnRefresh)
+TEST_F(QueryTest, KeptResultsAreNotServedInATransactionThatWroteTheirTableForALockingReadOrOnRefresh)
 {
     auto& c = test::db();
     Query q;
@@ -720,17 +720,21 @@ TEST_F(QueryTest, KeptResultsAreNotServedInATransactionForALockingReadOrOnRefres
     };
     EXPECT_EQ(iznos(), 100.5);
 
-    // The transaction's own write is marked at its commit: until then only
+    // A transaction is served kept results until it writes one of their
+    // tables: its own write is marked at its commit, so from then on only
     // the server knows the transaction's state.
+    otherWorkstation("UPDATE q_head SET iznos=7 WHERE nalog='10-0001'");
     {
         Transaction tx(c);
+        c.exec(QStringLiteral("UPDATE q_lines SET opis='t' WHERE idl=1"));
+        EXPECT_EQ(iznos(), 100.5);   // kept
         c.exec(QStringLiteral("UPDATE q_head SET iznos=9 WHERE nalog='10-0001'"));
         EXPECT_EQ(iznos(), 9);
     }
-    EXPECT_EQ(iznos(), 100.5);
+    EXPECT_EQ(iznos(), 7);   // the rollback marked every table
 
     otherWorkstation("UPDATE q_head SET iznos=2 WHERE nalog='10-0001'");
-    EXPECT_EQ(iznos(), 100.5);   // kept
+    EXPECT_EQ(iznos(), 7);   // kept
     q.refresh();
     EXPECT_EQ(q.fieldByName("iznos")->asFloat(), 2);
 

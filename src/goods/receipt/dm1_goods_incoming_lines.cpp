@@ -198,8 +198,8 @@ void Dm1Goods::Qvlez2itemnoChange(Field& f)
     const QString dok = text(Qdok_vl, "dok");
     const int f10 = flag(Qdok_vl, "f10");
     const QString mag = text(Qvlez1, "mag");
-    // The item read afresh (its prices may have changed since it was
-    // current), then checked with the not-found message.
+    // The item as read for this document (kept until another document or
+    // a write of items), then checked with the not-found message.
     if (!itemno.isEmpty())
         openParts(itemno);
     if (postaviItemno(itemno, 1) != 1) {
@@ -406,17 +406,22 @@ void Dm1Goods::applyIncomingLines()
     const QString dokbroj1 = Qvlez2.paramByName(QStringLiteral("dokbroj1")).value().toString();
     // Writing changes no value the running totals read.
     const bool runningHeld = incomingRunning.holds();
-    data::runTransaction(m_conn, [&](data::Connection& c) {
-        // The year, the right and the header's posted mark read locked (a
-        // posting of this document waits, and one posted meanwhile refuses
-        // the lines), and another operator's document.
-        guardDocumentWrite(c, documentWriteRule(GuardedTab::Incoming, dokbroj1), dokbroj1);
-        for (qint64 id : m_deletedLines) {
-            c.exec(Sql("delete from sbroevi where iddok2=?", {id}));
-            c.exec(Sql("delete from sizeskol where iddok2=?", {id}));
-        }
-        Qvlez2.applyUpdates();
-    });
+    try {
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            // The year, the right and the header's posted mark read locked (a
+            // posting of this document waits, and one posted meanwhile refuses
+            // the lines), and another operator's document.
+            guardDocumentWrite(c, documentWriteRule(GuardedTab::Incoming, dokbroj1), dokbroj1);
+            for (qint64 id : m_deletedLines) {
+                c.exec(Sql("delete from sbroevi where iddok2=?", {id}));
+                c.exec(Sql("delete from sizeskol where iddok2=?", {id}));
+            }
+            Qvlez2.applyUpdates();
+        });
+    } catch (const core::KovraError&) {
+        forgetGuardReads();
+        throw;
+    }
     m_deletedLines.clear();
     incomingRunning.written(runningHeld);
 }
