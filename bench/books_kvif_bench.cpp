@@ -1,10 +1,11 @@
 // VAT invoice book timings against a MariaDB server over loopback: opening a
 // book of 20,000 rows of one kind (the window of five years either side),
-// "Филтер" with its totals over the same book, a fill of 5,000 ledger
-// invoices into that book and a fill of 5,000 outgoing invoices of goods
-// documents (two lines each) into an empty kind, each row through the
-// book's rules, numbering and guards in one transaction. Best of 5 runs
-// (the fills: one run each).
+// "Филтер" with its totals over the same book, a fill of 50,000 ledger
+// invoices into that book against one INSERT ... SELECT of the same rows,
+// and a fill of 50,000 outgoing invoices of goods documents (two lines
+// each) into an empty kind; each fill through the book's rules, numbering
+// and guards in one transaction, its rows written in batches. Best of 5
+// runs (the fills: one run each; the INSERT ... SELECT: best of 3).
 // Usage: KOVRA_BENCH_PORT=3306 books_kvif_bench [rows] [invoices]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock books_kvif_bench ...
 #include "bench_server.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace kovra;
@@ -71,7 +73,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int invoices = argc > 2 ? std::atoi(argv[2]) : 5000;
+    const int invoices = argc > 2 ? std::atoi(argv[2]) : 50000;
     const auto conn = bench::schemaDatabase(QStringLiteral("kovra_kvif_bench"));
     if (!conn)
         return 2;
@@ -105,11 +107,36 @@ int main(int argc, char** argv)
 
     kvif.clearFilter();
     kvif.boxes = {true, true, true};
+    // The same rows as one INSERT ... SELECT: numbered on from the book's
+    // last, each column as the fill writes it.
+    const data::Sql dropFilled("delete from kvif_dok where vid_knig='vfd' and no>?", {rows});
+    double referenceMs = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer once;
+        once.start();
+        data::Transaction tx(c);
+        c.exec(data::Sql(
+            "insert into kvif_dok (knig, client, godina, vid_knig, no, mes, data, valuta, firma, cfirma, faktura,"
+            " iznos, ddv1, ddv2, svaluta, opis_fakt, user_id, baraj)"
+            " select 1, 1, 2025, 'vfd', ? + row_number() over (order by a.nalog, a.red, a.opis), month(a.data), a.data,"
+            " a.data, a.firma, concat('1#1#', a.firma), a.vvrska, round(a.pobaruva), 0, 0, '',"
+            " left(concat(a.nalog, ' ', a.zabeleska), 250), 'u1', ''"
+            " from gkniga a where (a.kcg='1#1#2025') and (a.data between '2025-01-01' and '2025-12-31')"
+            " and ((a.dokbroj1 is null) or (a.dokbroj1='')) and (a.opis<>'') and (a.konto like '220%')"
+            " and (a.pobaruva<>0)",
+            {rows}));
+        tx.commit();
+        const double ms = double(once.nsecsElapsed()) / 1e6;
+        referenceMs = i == 0 ? ms : std::min(referenceMs, ms);
+        c.exec(dropFilled);
+    }
     QElapsedTimer t;
     t.start();
     books::KvifRun run = kvif.fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
-    std::printf("fill %d invoices from the ledger into the book of %d rows: %.0f ms\n", run.rows, rows,
-                double(t.nsecsElapsed()) / 1e6);
+    const double fillMs = double(t.nsecsElapsed()) / 1e6;
+    std::printf("fill %d invoices from the ledger into the book of %d rows: %.0f ms;"
+                " INSERT ... SELECT of the same rows: %.0f ms; ratio %.2f (target 3)\n",
+                run.rows, rows, fillMs, referenceMs, fillMs / referenceMs);
 
     // The goods fill goes into the empty outgoing kind.
     c.exec(QStringLiteral("update comp set vid_knig='ifd' where comp_id='bench'"));
@@ -118,7 +145,7 @@ int main(int argc, char** argv)
     goods::Dm1GoodsInvoices overviews(c, shell);
     t.restart();
     run = kvif.fillFromGoods(books::kvifGoodsSource(overviews), QDate(2025, 1, 1), QDate(2025, 12, 31));
-    std::printf("fill %d invoices from goods documents (%d lines): %.0f ms (target 10000)\n", run.rows,
+    std::printf("fill %d invoices from goods documents (%d lines): %.0f ms\n", run.rows,
                 2 * invoices, double(t.nsecsElapsed()) / 1e6);
     return 0;
 }

@@ -139,12 +139,13 @@ QString kvifSeries(int knig, int client, int godina, const QString& vid_knig)
            + QString::number(godina) + u'#' + vid_knig;
 }
 
-int kvifNextNumber(data::Connection& c, int knig, int client, int godina, const QString& vid_knig)
+int kvifNextNumber(data::Connection& c, int knig, int client, int godina, const QString& vid_knig, int count)
 {
     return int(data::claimNumber(c, kvifSeries(knig, client, godina, vid_knig),
                                  data::Sql("select max(no) from kvif_dok where (knig=?) and (client=?) and (godina=?)"
                                            " and (vid_knig=?)",
-                                           {knig, client, godina, vid_knig})));
+                                           {knig, client, godina, vid_knig}),
+                                 1, count));
 }
 
 std::optional<KvifNewRow> kvifFromGoods(const QString& vid_knig, const KvifGoodsGroup& g, const QStringList& lines)

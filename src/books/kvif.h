@@ -87,8 +87,9 @@ struct KvifTotals {
 QString kvifSeries(int knig, int client, int godina, const QString& vid_knig);
 // 1 + the highest number of the kind in the client-year (all dates), claimed
 // on the kind's series (data::claimNumber): call it in the transaction that
-// inserts the row. A deleted last number is given again.
-int kvifNextNumber(data::Connection& c, int knig, int client, int godina, const QString& vid_knig);
+// inserts the row. A deleted last number is given again. A fill claims its
+// `count` rows' numbers at once: the one returned and those after it.
+int kvifNextNumber(data::Connection& c, int knig, int client, int godina, const QString& vid_knig, int count = 1);
 
 // What a fill appends: the fields it writes, in the order it writes them.
 struct KvifNewRow {

@@ -76,7 +76,7 @@ QDate textDate(const QString& t)
 Dm6Kvif::Dm6Kvif(data::Connection& conn, shell::Dm1Shell& shell, Query& Qes_trosvid)
     : m_conn(conn), m_shell(shell), m_trosvid(Qes_trosvid)
 {
-    for (Query* q : {&Qkvif_dok, &Qkvif_nov, &Qnajkvif, &Qkvif_f2, &Qkn_vlf, &Qkn_izf})
+    for (Query* q : {&Qkvif_dok, &Qkvif_nov, &Qnajkvif, &Qkvif_f2, &Qkn_vlf, &Qkn_izf, &m_fillRows})
         q->setConnection(&conn);
     setUpBook();
     setUpQueries();
@@ -307,6 +307,18 @@ void Dm6Kvif::setUpQueries()
                                                " or (((a.konto like '230%') or (a.konto like '74%')) and (a.pobaruva<>0))"),
                                 QString(), QStringLiteral("order by a.nalog, a.opis, a.konto")));
     Qkn_izf.setReadOnly(true);
+
+    // The columns a fill writes; the others take their defaults, as a row
+    // added through the book does.
+    m_fillRows.setObjectName(QStringLiteral("Qkvif_fill"));
+    m_fillRows.setSql(QStringList{
+        QStringLiteral("select idkvif_dok, knig, client, godina, vid_knig, no, mes, data, valuta, firma, cfirma,"
+                       " faktura, iznos, ddv1, ddv2, svaluta, opis_fakt, user_id, baraj"),
+        QStringLiteral("from kvif_dok where (1=0)")});
+    m_fillRows.setUpdatingTable(QStringLiteral("kvif_dok"));
+    m_fillRows.setKeyFields(QStringLiteral("idkvif_dok"));
+    m_fillRows.setCachedUpdates(true);
+    m_fillRows.setWriteRule([this] { return writeRule(); });
 }
 
 void Dm6Kvif::bindBook()
@@ -421,23 +433,6 @@ bool Dm6Kvif::setPartner(int firma)
 
 // ----------------------------------------------------------------- fills
 
-// Appends one row through the book's rules; the caller has checked the
-// insert guard's outcome through lastOperationAborted().
-void Dm6Kvif::appendRow(const KvifNewRow& r)
-{
-    Dataset& q = Qkvif_dok;
-    F(q, "data")->setAsDate(r.data);
-    F(q, "valuta")->setAsDate(r.valuta);
-    F(q, "firma")->setAsInteger(r.firma);
-    F(q, "faktura")->setAsString(r.faktura);
-    F(q, "svaluta")->setAsString(r.svaluta);
-    F(q, "iznos")->setAsCurrency(r.iznos);
-    F(q, "ddv1")->setAsCurrency(r.ddv1);
-    F(q, "ddv2")->setAsCurrency(r.ddv2);
-    F(q, "opis_fakt")->setAsString(r.opis_fakt);
-    q.post();
-}
-
 namespace {
 
 // The keys the duplicate tests compare: every row of the kind in the year,
@@ -529,36 +524,98 @@ KvifRun Dm6Kvif::fillFromLedger(const QDate& d1, const QDate& d2)
 
 // Appends the filled rows the book's year does not hold yet, in one
 // transaction: a ledger row is a duplicate by date, partner and invoice, a
-// goods row by partner and invoice.
+// goods row by partner and invoice. The rule passes and the year's invoices
+// are read once, the numbers are claimed at once under the kind's lock, and
+// the rows go to the server in batches of multi-row inserts, each numbered
+// and filled as a row saved through the book would be.
 KvifRun Dm6Kvif::appendFilled(const std::vector<KvifNewRow>& rows, const QString& vid, bool byDate)
 {
+    constexpr int Batch = 500;
     const Session s = m_shell.scope();
+    Query& out = m_fillRows;
     KvifRun run;
+    std::vector<const KvifNewRow*> fresh;
     try {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             run = {};
+            fresh.clear();
+            out.cancelUpdates();
+            out.close();
             data::guardWrite(c, writeRule());
             YearKeys keys = readYearKeys(c, s, vid);
-            Qkvif_dok.refresh();
             for (const KvifNewRow& r : rows) {
                 if (byDate ? keys.datedInvoices.contains(YearKeys::dated(r.data, r.firma, r.faktura))
                            : keys.invoices.contains(YearKeys::invoice(r.firma, r.faktura)))
                     continue;
-                Qkvif_dok.append();
-                if (Qkvif_dok.lastOperationAborted()) {
-                    run.stopped = true;
-                    return;
-                }
-                appendRow(r);
                 keys.add(r);
-                if (++run.rows % 100 == 0 && status)
-                    status(QString::number(run.rows));
+                fresh.push_back(&r);
+            }
+            if (fresh.empty())
+                return;
+            const int first = kvifNextNumber(c, s.knig, s.client, s.godina, vid, int(fresh.size()));
+            out.open();
+            Field* const knig = F(out, "knig");
+            Field* const client = F(out, "client");
+            Field* const godina = F(out, "godina");
+            Field* const vidKnig = F(out, "vid_knig");
+            Field* const no = F(out, "no");
+            Field* const mes = F(out, "mes");
+            Field* const date = F(out, "data");
+            Field* const valuta = F(out, "valuta");
+            Field* const firma = F(out, "firma");
+            Field* const cfirma = F(out, "cfirma");
+            Field* const faktura = F(out, "faktura");
+            Field* const iznos = F(out, "iznos");
+            Field* const ddv1 = F(out, "ddv1");
+            Field* const ddv2 = F(out, "ddv2");
+            Field* const svaluta = F(out, "svaluta");
+            Field* const opis = F(out, "opis_fakt");
+            Field* const userId = F(out, "user_id");
+            Field* const baraj = F(out, "baraj");
+            for (size_t i = 0; i < fresh.size(); ++i) {
+                const KvifNewRow& r = *fresh[i];
+                out.append();
+                knig->setAsInteger(s.knig);
+                client->setAsInteger(s.client);
+                godina->setAsInteger(s.godina);
+                vidKnig->setAsString(vid);
+                no->setAsInteger(first + int(i));
+                mes->setAsInteger(r.data.isValid() ? r.data.month() : 0);
+                date->setAsDate(r.data);
+                valuta->setAsDate(r.valuta);
+                firma->setAsInteger(r.firma);
+                cfirma->setAsString(s.cfirma(r.firma));
+                faktura->setAsString(r.faktura);
+                iznos->setAsCurrency(r.iznos);
+                ddv1->setAsCurrency(r.ddv1);
+                ddv2->setAsCurrency(r.ddv2);
+                svaluta->setAsString(r.svaluta);
+                opis->setAsString(r.opis_fakt);
+                userId->setAsString(s.userId);
+                baraj->setAsString(QString());
+                out.post();
+                if ((i + 1) % Batch == 0 || i + 1 == fresh.size()) {
+                    out.applyUpdates();
+                    run.rows = int(i + 1);
+                    if (status)
+                        status(QString::number(run.rows));
+                }
             }
         }, {.raceKeys = {QStringLiteral("kvif_dok_no")}});
     } catch (...) {
-        Qkvif_dok.cancel();
+        out.cancelUpdates();
+        out.close();
         Qkvif_dok.refresh();
         throw;
+    }
+    out.close();
+    if (!fresh.empty()) {
+        // As after the last row saved through the book: its currency is
+        // remembered and the book shows it.
+        if (!fresh.back()->faktura.isEmpty())
+            m_currency = fresh.back()->svaluta;
+        Qkvif_dok.refresh();
+        Qkvif_dok.last();
     }
     return run;
 }

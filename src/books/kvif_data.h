@@ -119,7 +119,8 @@ public:
 
     // The book shows the earlier rows of an invoice (Qkvif_f2 open on them).
     std::function<void()> onDuplicateInvoice;
-    // Status texts for the form; the fills report every hundredth row.
+    // Status texts for the form; the fills report the rows written after
+    // each batch.
     std::function<void(const QString&)> status;
 
 
@@ -127,7 +128,6 @@ private:
     void setUpBook();
     void setUpQueries();
     void bindBook();
-    void appendRow(const KvifNewRow& r);
     KvifRun appendFilled(const std::vector<KvifNewRow>& rows, const QString& vid, bool byDate);
     QString partnerField(const QString& cfirma, const char* column) const;
     // The rule of every write of the book's rows, on the hub's session.
@@ -136,6 +136,8 @@ private:
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
     data::Query& m_trosvid;
+    // The fills' new rows, kept as cached inserts and written in batches.
+    data::Query m_fillRows;
     int m_shownYear = 0;
     QDate m_d1, m_d2;
     QString m_currency;

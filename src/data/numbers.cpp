@@ -36,17 +36,19 @@ void lockRows(Connection& c, QStringList names)
     }
 }
 
-qint64 claimNumber(Connection& c, const QString& series, const Sql& lastTaken, qint64 first)
+qint64 claimNumber(Connection& c, const QString& series, const Sql& lastTaken, qint64 first, qint64 count)
 {
+    if (count < 1)
+        throw std::invalid_argument("a claim takes at least one number");
     lockRow(c, series);
     // Read and recorded in one statement while the row is held: its
     // subquery reads what is committed now, with no lock on the series'
-    // rows, and LAST_INSERT_ID hands the number back without another trip.
+    // rows, and LAST_INSERT_ID hands the last number back without another trip.
     Sql record("update lock_rows set last_no=last_insert_id(greatest(coalesce((");
     record += lastTaken;
-    record += Sql("),0)+1, ?)) where name=?", {first, series});
+    record += Sql("),0)+1, ?)+?) where name=?", {first, count - 1, series});
     c.exec(record);
-    return qint64(c.lastInsertId());
+    return qint64(c.lastInsertId()) - (count - 1);
 }
 
 } // namespace kovra::data

@@ -40,7 +40,9 @@ void lockRows(Connection& c, QStringList names);
 // The next number of `series`: one more than what `lastTaken` reads (the
 // highest number its rows hold; no row or NULL counts as 0), and at least
 // `first`. The series' lock row is held to the end of the transaction and
-// records the number given.
-qint64 claimNumber(Connection& c, const QString& series, const Sql& lastTaken, qint64 first = 1);
+// records the number given. A bulk write that numbers `count` rows at once
+// claims them in one call: the numbers from the one returned on are its,
+// and the lock row records the last of them.
+qint64 claimNumber(Connection& c, const QString& series, const Sql& lastTaken, qint64 first = 1, qint64 count = 1);
 
 } // namespace kovra::data

@@ -215,6 +215,105 @@ TEST_F(KvifGoodsFillTest, CurrencyDocumentsKeepTheirDecimalsAndCarryNoVat)
     EXPECT_EQ(rows("vfd"), (QStringList{"1 05.03 5 VF-1 590.0000 90"}));
 }
 
+// The batched fills write the rows the book wrote when each filled row was
+// saved through it: every column but the key, for a ledger fill of more than
+// one batch, a currency kind and a goods fill, each after a row the book
+// holds already (the numbers go on from it, its invoice is not taken again).
+TEST_F(KvifGoodsFillTest, BatchedFillsWriteTheRowsTheBookSavesRowByRow)
+{
+    // 520 received invoices, the first a row of the book already.
+    db().exec(QStringLiteral(
+        "insert into gkniga (knig, client, godina, kcg, nalog, red, konto, firma, cfirma, data, opis, zabeleska,"
+        " vvrska, pobaruva, svaluta, dokbroj1)"
+        " select 1, 1, 2025, '1#1#2025', concat('10-', lpad(seq div 50, 4, '0')), 1000 + seq, '2200', 5 + 2 * (seq % 2),"
+        " concat('1#1#', 5 + 2 * (seq % 2)), date_add('2025-01-01', interval seq % 300 day), 'Фактура', 'белешка',"
+        " concat('VF-', seq), 100 + seq % 37 + 0.25, 'MKD', '' from seq_1_to_520"));
+    ledgerLine({QDate(2025, 6, 1), "2200", 5, "VF-2", 0, 40});            // the same invoice on another day
+    ledgerLine({QDate(2025, 6, 2), "2200", 5, "VF-600", 0, 50});
+    ledgerLine({QDate(2025, 6, 2), "2200", 5, "VF-600", 0, 60});          // the same invoice and day again
+    ledgerLine({QDate(2025, 4, 1), "2210", 7, "UV-1", 0, 6150, 0, 100.5});
+    ledgerLine({QDate(2025, 4, 2), "2210", 5, "UV-2", 0, 615, 0, 10.25, "10-0002", "USD"});
+    const QString k1 = document({"isk", "M1", 1, QDate(2025, 2, 3), 5, "IF-1", 1, 1180.4, 0, 180.2, 0});
+    line(k1, 1, QStringLiteral("кутија"));
+    line(k1, 2, QStringLiteral("вреќа"));
+    document({"isk", "M2", 1, QDate(2025, 2, 3), 5, "IF-1", 1, 10, 0, 0, 0});
+    document({"isk", "M1", 2, QDate(2025, 2, 4), 7, "IF-2", 2, 590, 0, 90, 0});
+    document({"isk", "M1", 3, QDate(2025, 2, 5), 7, "IF-3", 3, 300, 0, 0, 0});
+
+    struct Case {
+        const char* kind;
+        bool goods;
+        QDate before;           // the date, partner and invoice of the row the book holds
+        int firma;
+        const char* faktura;
+        int added;
+    };
+    const Case cases[] = {
+        {"vfd", false, QDate(2025, 1, 2), 7, "VF-1", 521},
+        {"viu", false, QDate(2025, 4, 1), 7, "UV-1", 1},
+        {"ifd", true, QDate(2025, 2, 4), 7, "IF-2", 2},
+    };
+    // Every column of the kind's rows but the key, by number.
+    auto table = [this](const char* kind) {
+        QStringList out;
+        auto rs = db().query(data::Sql("select * from kvif_dok where vid_knig=? order by no", {QString::fromLatin1(kind)}));
+        while (rs.next()) {
+            QStringList cells;
+            for (int i = 0; i < rs.columnCount(); ++i)
+                if (rs.columns()[size_t(i)].name != u"idkvif_dok")
+                    cells << (rs.isNull(i) ? QStringLiteral("NULL") : rs.text(i));
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        setKind(c.kind);
+        bookRow(c.kind, 1, c.before, c.firma, QString::fromLatin1(c.faktura), 1);
+        kvif->reread();
+        const books::KvifRun run = c.goods ? kvif->fillFromGoods(source, QDate(2025, 1, 1), QDate(2025, 12, 31))
+                                           : kvif->fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
+        EXPECT_EQ(run.rows, c.added);
+        const QStringList batched = table(c.kind);
+        ASSERT_EQ(batched.size(), c.added + 1);
+
+        // The same rows saved one by one through the book.
+        struct Filled {
+            QDate data, valuta;
+            int firma;
+            QString faktura, svaluta, opis;
+            core::Currency iznos, ddv1, ddv2;
+        };
+        std::vector<Filled> filled;
+        auto rs = db().query(data::Sql("select data, valuta, firma, faktura, svaluta, opis_fakt, iznos, ddv1, ddv2"
+                                       " from kvif_dok where vid_knig=? and no>1 order by no",
+                                       {QString::fromLatin1(c.kind)}));
+        while (rs.next())
+            filled.push_back({rs.date(0), rs.date(1), rs.value(2).toInt(), rs.text(3), rs.text(4), rs.text(5),
+                              rs.amount(6), rs.amount(7), rs.amount(8)});
+        db().exec(data::Sql("delete from kvif_dok where vid_knig=? and no>1", {QString::fromLatin1(c.kind)}));
+        kvif->reread();
+        auto& q = kvif->Qkvif_dok;
+        for (const Filled& f : filled) {
+            q.append();
+            ASSERT_FALSE(q.lastOperationAborted());
+            q.fieldByName(QStringLiteral("data"))->setAsDate(f.data);
+            q.fieldByName(QStringLiteral("valuta"))->setAsDate(f.valuta);
+            q.fieldByName(QStringLiteral("firma"))->setAsInteger(f.firma);
+            q.fieldByName(QStringLiteral("faktura"))->setAsString(f.faktura);
+            q.fieldByName(QStringLiteral("svaluta"))->setAsString(f.svaluta);
+            q.fieldByName(QStringLiteral("iznos"))->setAsCurrency(f.iznos);
+            q.fieldByName(QStringLiteral("ddv1"))->setAsCurrency(f.ddv1);
+            q.fieldByName(QStringLiteral("ddv2"))->setAsCurrency(f.ddv2);
+            q.fieldByName(QStringLiteral("opis_fakt"))->setAsString(f.opis);
+            q.post();
+        }
+        EXPECT_EQ(table(c.kind), batched);
+    }
+    // Progress after each batch written.
+    EXPECT_EQ(statuses, (QStringList{"500", "521", "1", "2"}));
+}
+
 class KvifImportTest : public KvifFillTest {
 protected:
     void SetUp() override

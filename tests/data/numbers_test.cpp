@@ -52,6 +52,30 @@ TEST_F(NumbersTest, TheNumberFollowsTheRowsWhateverWroteOrDeletedThem)
     EXPECT_THROW(claim(c, 1), std::logic_error);   // only inside a transaction
 }
 
+TEST_F(NumbersTest, ARunOfNumbersIsClaimedAtOnceAndTheNextClaimFollowsIt)
+{
+    auto a = test::newConnection();
+    auto b = test::newConnection();
+    a->exec(QStringLiteral("INSERT INTO num_doc VALUES (1, 4)"));
+    // Five rows numbered in one claim: 5 to 9, the lock row recording 9.
+    a->begin();
+    const qint64 first = claimNumber(*a, QStringLiteral("num_doc:1"), Sql("select max(n) from num_doc where grp=1"), 1, 5);
+    EXPECT_EQ(first, 5);
+    for (qint64 n = first; n < first + 5; ++n)
+        a->exec("insert into num_doc values (1, ?)", {n});
+    EXPECT_EQ(a->scalar(QStringLiteral("SELECT last_no FROM lock_rows WHERE name='num_doc:1'")).toLongLong(), 9);
+    // A workstation claiming meanwhile waits and takes the number after the run.
+    qint64 fromB = 0;
+    test::commitOnceWaiting(*a, *b, [&] { fromB = runTransaction(*b, [](Connection& c) { return claim(c, 1); }); });
+    EXPECT_EQ(fromB, 10);
+    // A run of an empty series starts at `first`.
+    EXPECT_EQ(runTransaction(*b, [](Connection& c) {
+                  return claimNumber(c, QStringLiteral("num_doc:3"), Sql("select max(n) from num_doc where grp=3"), 100, 3);
+              }),
+              100);
+    EXPECT_EQ(b->scalar(QStringLiteral("SELECT last_no FROM lock_rows WHERE name='num_doc:3'")).toLongLong(), 102);
+}
+
 TEST_F(NumbersTest, ASecondWorkstationWaitsForTheSeriesAndTakesTheNextNumber)
 {
     auto a = test::newConnection();
