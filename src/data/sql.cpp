@@ -170,6 +170,19 @@ Sql insertRow(const QString& table, const QStringList& columns, const QVariantLi
     return Sql("insert into " + Connection::identifier(table) + " (" + names + ") values (" + marks + ")", bound);
 }
 
+Sql updateRows(const QString& table, const QStringList& columns, const QVariantList& values, const QString& keyColumn,
+               const QVariant& key)
+{
+    QByteArray set;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        set += (i ? "," : "") + Connection::identifier(columns.at(i)) + "=?";
+    QVariantList bound = values;
+    bound << key;
+    return Sql("update " + Connection::identifier(table) + " set " + set + " where " + Connection::identifier(keyColumn)
+                   + "=?",
+               bound);
+}
+
 Sql rowExists(const QString& table, const QStringList& keys, const QVariantList& values,
               const QStringList& byteForByte)
 {

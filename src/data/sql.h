@@ -73,6 +73,10 @@ QString containsPattern(const QString& word);
 // server describes it; the names are quoted here and every value is bound.
 // One row into `table`; an invalid QVariant writes the column's default.
 Sql insertRow(const QString& table, const QStringList& columns, const QVariantList& values);
+// The rows of `table` whose `keyColumn` holds `key`: `columns` set to
+// `values` (an invalid QVariant writes NULL).
+Sql updateRows(const QString& table, const QStringList& columns, const QVariantList& values, const QString& keyColumn,
+               const QVariant& key);
 // "select 1" of a row whose `keys` hold `values`; keys in `byteForByte`
 // compare as bytes, not by the column's collation.
 Sql rowExists(const QString& table, const QStringList& keys, const QVariantList& values,

@@ -17,37 +17,27 @@ namespace {
 // What hangs on a document by its key besides its lines.
 const char* const kChildTables[] = {"sbroevi", "sizeskol", "dok_link", "uvoz2", "dok_tros"};
 
-// "insert into <table> (a, b) values (?,?)" with the row's values.
-Sql insertRow(const char* table, const Columns& row)
+// A row's columns as the data layer's statements take them.
+std::pair<QStringList, QVariantList> split(const Columns& row)
 {
-    QByteArray columns;
-    QByteArray marks;
-    QVariantList values;
+    std::pair<QStringList, QVariantList> out;
     for (const auto& [column, value] : row) {
-        if (!columns.isEmpty()) {
-            columns += ", ";
-            marks += ',';
-        }
-        columns += column;
-        marks += '?';
-        values << value;
+        out.first << QString::fromLatin1(column);
+        out.second << value;
     }
-    return Sql(QByteArray("insert into ") + table + " (" + columns + ") values (" + marks + ')', values);
+    return out;
 }
 
-// "update <table> set a=?, b=? where <key>=?" with the values and the key.
-Sql updateRow(const char* table, const Columns& values, const char* keyColumn, const QVariant& key)
+Sql insertRow(const char* table, const Columns& row)
 {
-    QByteArray set;
-    QVariantList bound;
-    for (const auto& [column, value] : values) {
-        if (!set.isEmpty())
-            set += ", ";
-        set += column + "=?";
-        bound << value;
-    }
-    bound << key;
-    return Sql(QByteArray("update ") + table + " set " + set + " where " + keyColumn + "=?", bound);
+    const auto [columns, values] = split(row);
+    return data::insertRow(QString::fromLatin1(table), columns, values);
+}
+
+Sql updateRow(const char* table, const Columns& row, const char* keyColumn, const QVariant& key)
+{
+    const auto [columns, values] = split(row);
+    return data::updateRows(QString::fromLatin1(table), columns, values, QString::fromLatin1(keyColumn), key);
 }
 
 std::vector<StockPlace> stockPlaces(Connection& c, const Sql& select)
@@ -280,7 +270,8 @@ Documents::Renumbered Documents::renumberDocument(const QString& dokbroj1, qint6
                    {broj, cbroj(broj, cg2(godina), znak), key, dokbroj1}));
         c.exec(Sql("update dok2 set dokbroj1=? where dokbroj1=?", {key, dokbroj1}));
         for (const char* table : kChildTables)
-            c.exec(Sql(QByteArray("update ") + table + " set dokbroj1=? where dokbroj1=?", {key, dokbroj1}));
+            c.exec(data::updateRows(QString::fromLatin1(table), {QStringLiteral("dokbroj1")}, {key},
+                                    QStringLiteral("dokbroj1"), dokbroj1));
         return Renumbered::Done;
     });
 }
