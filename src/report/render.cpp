@@ -78,7 +78,11 @@ double textHeight(const QString& text, const FontStyle& style, double widthMm, i
 
 void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex)
 {
-    const PreparedPage& page = report.pages.at(size_t(pageIndex));
+    renderPage(painter, report, report.pages.at(size_t(pageIndex)));
+}
+
+void renderPage(QPainter& painter, const PreparedReport& report, const PreparedPage& page)
+{
     QPaintDevice* device = painter.device();
     const double s = pxPerMm(device);
     auto px = [s](const QRectF& r) { return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s); };
