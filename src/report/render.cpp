@@ -124,10 +124,14 @@ void renderPage(QPainter& painter, const PreparedReport& report, const PreparedP
                 QPen pen(Qt::black, style.pen * s);
                 pen.setCapStyle(Qt::SquareCap);
                 painter.setPen(pen);
-                if (style.frame & FrameLeft) painter.drawLine(r.topLeft(), r.bottomLeft());
-                if (style.frame & FrameTop) painter.drawLine(r.topLeft(), r.topRight());
-                if (style.frame & FrameRight) painter.drawLine(r.topRight(), r.bottomRight());
-                if (style.frame & FrameBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
+                // One stroke for all sides: a PDF page gets one path per frame, not four.
+                QLineF sides[4];
+                int n = 0;
+                if (style.frame & FrameLeft) sides[n++] = QLineF(r.topLeft(), r.bottomLeft());
+                if (style.frame & FrameTop) sides[n++] = QLineF(r.topLeft(), r.topRight());
+                if (style.frame & FrameRight) sides[n++] = QLineF(r.topRight(), r.bottomRight());
+                if (style.frame & FrameBottom) sides[n++] = QLineF(r.bottomLeft(), r.bottomRight());
+                painter.drawLines(sides, n);
             }
             break;
         }
