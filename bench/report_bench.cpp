@@ -3,9 +3,10 @@
 //
 // `report_bench --pdf-memory [runs]` exports 10,000 and 100,000 rows to PDF,
 // page by page and through prepared pages, each run in a process of its
-// own, and prints time and peak RSS per run and the 100,000-row peak over
-// the 10,000-row one. Its rows are computed from the row number, so the
-// peak is the engine's and the PDF writer's, not the data's.
+// own, and prints time, processor time and peak RSS per run and the
+// 100,000-row peak over the 10,000-row one. Its rows are computed from the
+// row number, so the peak is the engine's and the PDF writer's, not the
+// data's.
 #include "report/exports.h"
 #include "report/list_builder.h"
 #include "report/report.h"
@@ -163,7 +164,8 @@ void prepareAndPdf(benchmark::State& state)
     state.counters["maxrss_MB"] = double(maxRssKb()) / 1024;
 }
 
-// One export in this process: "<pages> <seconds> <peak RSS KB>" on stdout.
+// One export in this process: "<pages> <seconds> <processor seconds of the
+// whole process> <peak RSS KB>" on stdout.
 int pdfChild(int count, bool streamed)
 {
     const Report report = listReport(count, std::make_shared<GeneratedRows>(count));
@@ -183,13 +185,17 @@ int pdfChild(int count, bool streamed)
         exportPdf(prepared, path);
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("%d %.3f %ld\n", pages, seconds, maxRssKb());
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                       + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%d %.3f %.3f %ld\n", pages, seconds, cpu, maxRssKb());
     return 0;
 }
 
 int pdfMemory(int runs)
 {
-    std::printf("%-9s %8s %6s %8s %10s\n", "path", "rows", "pages", "seconds", "peak_MB");
+    std::printf("%-9s %8s %6s %8s %8s %10s\n", "path", "rows", "pages", "seconds", "cpu_s", "peak_MB");
     for (const char* mode : {"streamed", "prepared"}) {
         std::vector<double> peaks[2];
         for (int run = 0; run < runs; ++run) {
@@ -199,13 +205,15 @@ int pdfMemory(int runs)
                 child.start(QCoreApplication::applicationFilePath(), {"--pdf-child", QString::number(count), mode});
                 child.waitForFinished(-1);
                 const QStringList out = QString::fromLatin1(child.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
-                if (child.exitCode() != 0 || out.size() != 3) {
+                if (child.exitCode() != 0 || out.size() != 4) {
                     std::fprintf(stderr, "child failed: %s\n", child.readAllStandardError().constData());
                     return 1;
                 }
-                const double peakMb = out[2].toDouble() / 1024;
+                const double peakMb = out[3].toDouble() / 1024;
                 peaks[k++].push_back(peakMb);
-                std::printf("%-9s %8d %6d %8s %10.1f\n", mode, count, out[0].toInt(), qPrintable(out[1]), peakMb);
+                std::printf("%-9s %8d %6d %8s %8s %10.1f\n", mode, count, out[0].toInt(), qPrintable(out[1]),
+                            qPrintable(out[2]), peakMb);
+                std::fflush(stdout);
             }
         }
         for (int run = 0; run < runs; ++run)
