@@ -47,10 +47,6 @@ QString spreadsheetFormat(const QString& format)
     return format;
 }
 
-} // namespace
-
-namespace {
-
 // A PDF written page by page into a temporary file beside the target;
 // commit() gives it the target's name, and without commit nothing is left.
 class PdfFile {

@@ -3,12 +3,11 @@
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
-#include <QProgressDialog>
 
 namespace kovra::ui {
 
 Progress::Progress(QWidget* parent, const QString& caption, const QString& text)
-    : box_(std::make_unique<QProgressDialog>(parent)), text_(Dialogs::tr(text))
+    : box_(new QProgressDialog(parent)), text_(Dialogs::tr(text))
 {
     box_->setObjectName(QStringLiteral("Progress"));
     box_->setWindowTitle(Dialogs::tr(caption));
@@ -20,10 +19,15 @@ Progress::Progress(QWidget* parent, const QString& caption, const QString& text)
     box_->setValue(0);
 }
 
-Progress::~Progress() = default;
+Progress::~Progress()
+{
+    delete box_.data();
+}
 
 bool Progress::step(int done, int total)
 {
+    if (!box_)
+        return false;
     if (total > 0) {
         box_->setMaximum(total);
         box_->setLabelText(text_.arg(done).arg(total));
@@ -35,12 +39,12 @@ bool Progress::step(int done, int total)
     // Until the box shows, the operator's clicks wait: the window that
     // started the work must not start it again.
     QCoreApplication::processEvents(box_->isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    return !box_->wasCanceled();
+    return !cancelled();
 }
 
 bool Progress::cancelled() const
 {
-    return box_->wasCanceled();
+    return !box_ || box_->wasCanceled();
 }
 
 } // namespace kovra::ui

@@ -4,12 +4,9 @@
 // work takes more than a moment, and every step lets the program's windows
 // repaint, so they stay alive while the work goes on.
 
+#include <QPointer>
+#include <QProgressDialog>
 #include <QString>
-
-#include <memory>
-
-class QProgressDialog;
-class QWidget;
 
 namespace kovra::ui {
 
@@ -24,12 +21,12 @@ public:
     Progress& operator=(const Progress&) = delete;
 
     // Steps done of `total` (0 while not known); false once the operator
-    // cancelled. Fits report::ExportProgress.
+    // cancelled, or the window is gone. Fits report::ExportProgress.
     bool step(int done, int total);
     bool cancelled() const;
 
 private:
-    std::unique_ptr<QProgressDialog> box_;
+    QPointer<QProgressDialog> box_; // the window owns it too, and may go first
     QString text_;
 };
 

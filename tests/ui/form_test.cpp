@@ -321,6 +321,13 @@ TEST(ProgressTest, TellsTheStepsAndStopsWhenTheOperatorCancels)
     box->cancel();
     EXPECT_FALSE(progress.step(5, 10));
     EXPECT_TRUE(progress.cancelled());
+
+    // A window closed while its work runs ends the work, and the box goes with it.
+    auto* closing = new QWidget;
+    ui::Progress orphan(closing, QStringLiteral("PDF"), QStringLiteral("Страна %1 од %2"));
+    EXPECT_TRUE(orphan.step(1, 2));
+    delete closing;
+    EXPECT_FALSE(orphan.step(2, 2));
 }
 
 } // namespace
