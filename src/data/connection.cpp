@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include "core/currency.h"
+#include "core/heap.h"
 #include "core/settings.h"
 #include "data/rowstore.h"
 #include "data/writestamps.h"
@@ -20,10 +21,6 @@
 #include <cmath>
 #include <mutex>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace kovra::data {
 
 namespace {
@@ -40,20 +37,6 @@ constexpr const char* kSessionSetup =
     // plain read sees what was committed when it runs: numbers are taken
     // under their series' lock row (data/numbers.h), not under range locks.
     " SESSION tx_isolation='READ-COMMITTED'";
-
-// The compressed protocol sets up and tears down a zlib stream for every
-// packet. With the allocator's default trimming, each of those frees hands
-// the top of the heap back to the system and the next packet faults fresh
-// pages in again, which costs more than the statement itself on a busy
-// line-entry path. Freed memory is kept for reuse instead (up to 256 MB of
-// it; the program's row caches are of that order anyway).
-void keepFreedHeap()
-{
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024); });
-#endif
-}
 } // namespace
 
 DbError::DbError(unsigned code, QString sqlState, QString message, QString sql)
@@ -316,7 +299,7 @@ void Connection::open()
     // Compression saves network bytes; through the local socket it only
     // costs time.
     if (m_params.compress && !useSocket) {
-        keepFreedHeap();
+        core::keepFreedHeap();
         mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
     }
     if (!useSocket && m_params.host == QLatin1String("localhost")) {

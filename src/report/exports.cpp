@@ -1,5 +1,6 @@
 #include "report/exports.h"
 
+#include "core/heap.h"
 #include "report/layout.h"
 #include "report/render.h"
 
@@ -15,6 +16,7 @@
 #include <QTextStream>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <xlsxwriter.h>
 
@@ -45,31 +47,78 @@ QString spreadsheetFormat(const QString& format)
     return format;
 }
 
+// A PDF written page by page into a temporary file beside the target;
+// commit() gives it the target's name, and without commit nothing is left.
+class PdfFile {
+public:
+    PdfFile(const QString& path, const QString& title) : path_(path), file_(path)
+    {
+        // The writer compresses every page through large buffers of its own;
+        // reusing them halves the time of a long report.
+        core::keepLargeBuffersOnHeap();
+        if (!file_.open(QIODevice::WriteOnly))
+            throw ReportError(QStringLiteral("%1: %2").arg(path, file_.errorString()));
+        writer_ = std::make_unique<QPdfWriter>(&file_);
+        writer_->setCreator(QStringLiteral("Kovra"));
+        writer_->setTitle(title);
+        writer_->setResolution(600);
+        writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+    }
+
+    void add(const PreparedReport& tables, const PreparedPage& page)
+    {
+        writer_->setPageSize(pageSizeOf(page));
+        if (painter_.isActive()) {
+            writer_->newPage();
+        } else if (!painter_.begin(writer_.get())) {
+            throw ReportError(QStringLiteral("%1: cannot write the PDF file").arg(path_));
+        }
+        renderPage(painter_, tables, page);
+    }
+
+    void commit()
+    {
+        if (!painter_.isActive())
+            throw ReportError(QStringLiteral("%1: the report has no pages").arg(path_));
+        painter_.end();
+        writer_.reset();
+        if (!file_.commit())
+            throw ReportError(QStringLiteral("%1: %2").arg(path_, file_.errorString()));
+    }
+
+private:
+    QString path_;
+    QSaveFile file_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+};
+
 } // namespace
 
-void exportPdf(const PreparedReport& report, const QString& path)
+bool exportPdf(const PreparedReport& report, const QString& path, const ExportProgress& progress)
 {
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("Kovra"));
-    writer.setTitle(report.name);
-    writer.setResolution(600);
     if (report.pages.empty())
         throw ReportError(QStringLiteral("%1: the report has no pages").arg(path));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(pageSizeOf(report.pages.front()));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw ReportError(QStringLiteral("%1: cannot write the PDF file").arg(path));
+    PdfFile pdf(path, report.name);
     for (int i = 0; i < report.pageCount(); ++i) {
-        if (i > 0) {
-            writer.setPageSize(pageSizeOf(report.pages[size_t(i)]));
-            writer.newPage();
-        }
-        renderPage(painter, report, i);
+        pdf.add(report, report.pages[size_t(i)]);
+        if (progress && !progress(i + 1, report.pageCount()))
+            return false;
     }
-    painter.end();
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
-        throw ReportError(QStringLiteral("%1: cannot write the PDF file").arg(path));
+    pdf.commit();
+    return true;
+}
+
+bool exportPdf(const Report& report, const QString& path, const ExportProgress& progress)
+{
+    PdfFile pdf(path, report.layout().name);
+    const bool complete = report.layOut([&](const PreparedReport& tables, const PreparedPage& page, int pageNo, int pageCount) {
+        pdf.add(tables, page);
+        return !progress || progress(pageNo, pageCount);
+    });
+    if (complete)
+        pdf.commit();
+    return complete;
 }
 
 void exportXlsx(const PreparedReport& report, const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 #include "report/prepared.h"
+#include "report/report.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,8 +12,19 @@ namespace kovra::report {
 
 // Every export throws ReportError when the file cannot be written.
 
+// Progress of a long export: pages written, and the pages in all when they
+// are known (else 0). Returning false cancels the export.
+using ExportProgress = std::function<bool(int pagesDone, int pageCount)>;
+
 // PDF with compressed streams and embedded font subsets; text stays text.
-void exportPdf(const PreparedReport& report, const QString& path);
+// The file is written beside the target under a temporary name and takes
+// the target's name when complete: a cancelled or failed export leaves no
+// file (and an earlier file of that name as it was). False when cancelled.
+bool exportPdf(const PreparedReport& report, const QString& path, const ExportProgress& progress = {});
+// The same straight from the layout: each page is written as soon as it is
+// laid out and then dropped, so memory stays flat however many rows the
+// report has. Prefer it wherever the pages are not needed otherwise.
+bool exportPdf(const Report& report, const QString& path, const ExportProgress& progress = {});
 // One cell per text item, placed by position; numbers stay numbers.
 void exportXlsx(const PreparedReport& report, const QString& path);
 // One HTML file; each page a block of absolutely placed items.

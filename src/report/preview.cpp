@@ -113,7 +113,7 @@ void PreviewWindow::exportTo(const QString& kind)
     if (path.isEmpty())
         return;
     run([&] {
-        if (upper == u"PDF") exportPdf(report_, path);
+        if (upper == u"PDF") exportPdf(report_, path, progress_ ? progress_() : ExportProgress());
         else if (upper == u"XLSX") exportXlsx(report_, path);
         else if (upper == u"HTML") exportHtml(report_, path);
         else exportImages(report_, path, suffix);

@@ -18,6 +18,9 @@ namespace kovra::report {
 using FileChooser = std::function<QString(const QString& title, const QString& suggestedName, const QString& filter)>;
 // Reports a failed export or print to the operator.
 using ErrorSink = std::function<void(const QString& message)>;
+// Gives the progress of one export, shown to the operator for as long as
+// the returned function lives; the form kit's progress box is plugged in here.
+using ProgressSource = std::function<ExportProgress()>;
 
 // The on-screen preview: pages, zoom, page navigation, print and exports.
 class PreviewWindow : public QWidget {
@@ -27,6 +30,7 @@ public:
 
     void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     void setErrorSink(ErrorSink sink) { errors_ = std::move(sink); }
+    void setProgress(ProgressSource progress) { progress_ = std::move(progress); }
     // Mail button: the PDF is written to pdfPath, then handed to the hook.
     void setMail(MailHook hook, QString pdfPath);
 
@@ -47,6 +51,7 @@ private:
     PreparedReport report_;
     FileChooser chooser_;
     ErrorSink errors_;
+    ProgressSource progress_;
     MailHook mail_;
     QString mailPath_;
     int page_ = 0;

@@ -78,7 +78,11 @@ double textHeight(const QString& text, const FontStyle& style, double widthMm, i
 
 void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex)
 {
-    const PreparedPage& page = report.pages.at(size_t(pageIndex));
+    renderPage(painter, report, report.pages.at(size_t(pageIndex)));
+}
+
+void renderPage(QPainter& painter, const PreparedReport& report, const PreparedPage& page)
+{
     QPaintDevice* device = painter.device();
     const double s = pxPerMm(device);
     auto px = [s](const QRectF& r) { return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s); };
@@ -120,10 +124,14 @@ void renderPage(QPainter& painter, const PreparedReport& report, int pageIndex)
                 QPen pen(Qt::black, style.pen * s);
                 pen.setCapStyle(Qt::SquareCap);
                 painter.setPen(pen);
-                if (style.frame & FrameLeft) painter.drawLine(r.topLeft(), r.bottomLeft());
-                if (style.frame & FrameTop) painter.drawLine(r.topLeft(), r.topRight());
-                if (style.frame & FrameRight) painter.drawLine(r.topRight(), r.bottomRight());
-                if (style.frame & FrameBottom) painter.drawLine(r.bottomLeft(), r.bottomRight());
+                // One stroke for all sides: a PDF page gets one path per frame, not four.
+                QLineF sides[4];
+                int n = 0;
+                if (style.frame & FrameLeft) sides[n++] = QLineF(r.topLeft(), r.bottomLeft());
+                if (style.frame & FrameTop) sides[n++] = QLineF(r.topLeft(), r.topRight());
+                if (style.frame & FrameRight) sides[n++] = QLineF(r.topRight(), r.bottomRight());
+                if (style.frame & FrameBottom) sides[n++] = QLineF(r.bottomLeft(), r.bottomRight());
+                painter.drawLines(sides, n);
             }
             break;
         }

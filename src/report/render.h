@@ -20,6 +20,9 @@ double textHeight(const QString& text, const FontStyle& font, double widthMm, in
 // Draws one page with the painter's device resolution; the painter's origin
 // is the page's top-left corner.
 void renderPage(QPainter& painter, const PreparedReport& report, int page);
+// The same for a page held apart from the report (Report::layOut): `tables`
+// gives its fonts, styles and images.
+void renderPage(QPainter& painter, const PreparedReport& tables, const PreparedPage& page);
 QImage pageImage(const PreparedReport& report, int page, double dpi);
 
 } // namespace kovra::report

@@ -154,22 +154,27 @@ public:
         compile();
     }
 
-    PreparedReport run()
+    // Lays the report out: each page goes to the sink and is dropped, or
+    // without a sink into result(). False when the sink stopped it.
+    bool run(const PageSink* sink)
     {
         const QDateTime now = QDateTime::currentDateTime();
         today_ = now.date();
         nowTime_ = now.time();
+        sink_ = sink;
         if (usesTotalPages_ || usesPageTotals_) {
             pass(false);
             totalPages_ = pageNo_;
         }
-        pass(true);
-        out_.fonts = fonts_;
-        out_.name = layout_.name;
-        if (const ReportObject* h = layout_.heading())
-            out_.title = translator_ ? translator_(h->name, h->text) : h->text;
-        return std::move(out_);
+        try {
+            pass(true);
+        } catch (const Stopped&) {
+            return false;
+        }
+        return true;
     }
+
+    PreparedReport result() { return std::move(out_); }
 
     // Resolver
     FieldRef field(const QString& dataset, const QString& field) override
@@ -327,6 +332,8 @@ private:
     QHash<QString, QImage> pictures_;
 
     // Printing state
+    struct Stopped {};
+    const PageSink* sink_ = nullptr;
     bool store_ = true;
     PreparedReport out_;
     QHash<ItemStyle, quint32> styleIndex_;
@@ -799,7 +806,13 @@ private:
             y_ = layout_.page.pageSize().height() - layout_.page.marginBottom - pageFooter_->b->height;
             print(*pageFooter_, false);
         }
-        if (store_) {
+        if (store_ && sink_) {
+            if (!(*sink_)(out_, page_, pageNo_, totalPages_))
+                throw Stopped {};
+            // Every page brings its own images, so the table holds one page's at most.
+            out_.images.clear();
+            imageIndex_.clear();
+        } else if (store_) {
             page_.text.squeeze();
             page_.items.shrink_to_fit();
             out_.pages.push_back(std::move(page_));
@@ -1018,6 +1031,10 @@ private:
         if (!store)
             pageTotals_.clear();
         out_ = PreparedReport();
+        out_.fonts = fonts_;
+        out_.name = layout_.name;
+        if (const ReportObject* h = layout_.heading())
+            out_.title = translator_ ? translator_(h->name, h->text) : h->text;
         styleIndex_.clear();
         imageIndex_.clear();
         pageNo_ = 0;
@@ -1081,7 +1098,14 @@ void Report::setVariable(const QString& name, const QVariant& value)
 PreparedReport Report::prepare() const
 {
     Engine engine(layout_, sources_, variables_, translator_);
-    return engine.run();
+    engine.run(nullptr);
+    return engine.result();
+}
+
+bool Report::layOut(const PageSink& sink) const
+{
+    Engine engine(layout_, sources_, variables_, translator_);
+    return engine.run(&sink);
 }
 
 QStringList PreparedReport::pageText(int page) const

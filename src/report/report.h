@@ -14,6 +14,13 @@ namespace kovra::report {
 // object's name and its layout text.
 using Translator = std::function<QString(const QString& objectName, const QString& text)>;
 
+// Receives the pages of a report as they are laid out (Report::layOut).
+// `tables` holds what the page's items index: fonts, styles and the images
+// of this page (its `pages` stay empty). The page lives only during the
+// call. pageNo counts from 1; pageCount is the number of pages when a
+// counting pass found it first, else 0. Returning false stops the layout.
+using PageSink = std::function<bool(const PreparedReport& tables, const PreparedPage& page, int pageNo, int pageCount)>;
+
 // A layout bound to its datasets and variables. prepare() fills it into
 // pages; a layout that shows [TOTALPAGES#] is laid out twice.
 class Report {
@@ -37,6 +44,11 @@ public:
 
     // Throws ReportError for unknown datasets, fields, variables or bad expressions.
     PreparedReport prepare() const;
+    // The same pages handed one by one to `sink` and dropped, so memory does
+    // not grow with the pages; a counting pass that keeps no page content
+    // comes first where the layout needs the page count or page totals.
+    // Returns false when the sink stopped it.
+    bool layOut(const PageSink& sink) const;
 
 private:
     Layout layout_;

@@ -3,6 +3,7 @@
 #include "report/preview.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
+#include "ui/progress.h"
 
 namespace kovra::shell {
 
@@ -22,6 +23,10 @@ report::PreviewWindow* openPreview(report::PreparedReport pages, const QString& 
         return ui::dialogs().saveFile(title, suggested, filter);
     });
     preview->setErrorSink([](const QString& message) { ui::dialogs().error(message); });
+    preview->setProgress([preview]() -> report::ExportProgress {
+        auto box = std::make_shared<ui::Progress>(preview, QStringLiteral("PDF"), QStringLiteral("Страна %1 од %2"));
+        return [box](int done, int total) { return box->step(done, total); };
+    });
     ui::holdToScreen(preview);
     preview->show();
     return preview;

@@ -5,6 +5,7 @@
 #include "support/ui_harness.h"
 #include "test_window.h"
 #include "ui/layout.h"
+#include "ui/progress.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -13,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QProgressDialog>
 #include <QTimer>
 
 namespace kovra::test {
@@ -297,6 +299,35 @@ TEST(ScriptedDialogsTest, AnUnexpectedDialogFailsTheTest)
         },
         "expected a question, got a message");
     EXPECT_NONFATAL_FAILURE({ UiScope scope; scope.dialogs().expectMessage(); }, "never appeared");
+}
+
+TEST(ProgressTest, TellsTheStepsAndStopsWhenTheOperatorCancels)
+{
+    QWidget window;
+    window.show();
+    ui::Dialogs::translate = [](const QString& t) { return t == QStringLiteral("Страна %1 од %2") ? QStringLiteral("Page %1 of %2") : t; };
+    ui::Progress progress(&window, QStringLiteral("PDF"), QStringLiteral("Страна %1 од %2"));
+    ui::Dialogs::translate = nullptr;
+    auto* box = window.findChild<QProgressDialog*>(QStringLiteral("Progress"));
+    ASSERT_NE(box, nullptr);
+
+    EXPECT_TRUE(progress.step(3, 0));
+    EXPECT_EQ(box->labelText(), QStringLiteral("Page 3 of ?"));
+    EXPECT_TRUE(progress.step(4, 10));
+    EXPECT_EQ(box->labelText(), QStringLiteral("Page 4 of 10"));
+    EXPECT_EQ(box->value(), 4);
+    EXPECT_FALSE(progress.cancelled());
+
+    box->cancel();
+    EXPECT_FALSE(progress.step(5, 10));
+    EXPECT_TRUE(progress.cancelled());
+
+    // A window closed while its work runs ends the work, and the box goes with it.
+    auto* closing = new QWidget;
+    ui::Progress orphan(closing, QStringLiteral("PDF"), QStringLiteral("Страна %1 од %2"));
+    EXPECT_TRUE(orphan.step(1, 2));
+    delete closing;
+    EXPECT_FALSE(orphan.step(2, 2));
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "ui/dialogs.h"
 #include "ui/form.h"
 #include "ui/layout.h"
+#include "ui/progress.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -416,7 +417,10 @@ void OtherFinanceTab::Label263Click()
     p.fir_mesto = partner("fir_mesto");
     p.translator = translatorFor("frxRQfinkart");
     const QString path = core::paths::tempFile(kMailFile);
-    report::exportPdf(printFinCard(m_finance.Qfinkart, p), path);
+    ui::Progress progress(&m_vi, QStringLiteral("PDF"), QStringLiteral("Страна %1 од %2"));
+    if (!report::exportPdf(finCardReport(m_finance.Qfinkart, p), path,
+                           [&](int done, int total) { return progress.step(done, total); }))
+        return;
 
     if (!shell::f_mail)
         new shell::Tf_mail();

@@ -3,8 +3,8 @@
 // material-records window): the partner's card, the balances overview, the
 // unpaid documents, regular and cash side by side, and a partner's goods
 // documents. Each fills its layout from the dataset the page's action left
-// and gives the prepared pages; the window previews them, the mail exports
-// the card.
+// and gives the prepared pages; the window previews them. The mail exports
+// the card to PDF straight from its filled layout (finCardReport).
 
 #include "data/dataset.h"
 #include "report/prepared.h"
@@ -24,6 +24,7 @@ struct FinancePrint {
     report::Translator translator;  // the session language's texts
 };
 
+report::Report finCardReport(const data::Dataset& card, const FinancePrint& p);
 report::PreparedReport printFinCard(const data::Dataset& card, const FinancePrint& p);
 report::PreparedReport printBalances(const data::Dataset& misp3, const FinancePrint& p);
 report::PreparedReport printUnpaid(const data::Dataset& openItems, const FinancePrint& p);

@@ -367,20 +367,20 @@ void Tf_vi::pecati_plt_vlez(int nacin)
     m_goods.postavi_firma(F(header, "firma")->asInteger());
     m_goods.brisi_prazen_vlez();
     ImportPrints prints(m_goods, m_clients.clientText(QStringLiteral("cl_ime")), reportTranslators());
-    report::PreparedReport sheet = prints.receiptSheet(m_clients.clientFlag(QStringLiteral("fl3")) == 1);
+    const bool purchaseValues = m_clients.clientFlag(QStringLiteral("fl3")) == 1;
     switch (nacin) {
     case 1:
-        shell::openPreview(std::move(sheet), QStringLiteral("frxRQplt"));
+        shell::openPreview(prints.receiptSheet(purchaseValues), QStringLiteral("frxRQplt"));
         break;
     case 2:
-        report::printReport(sheet, false, this);
+        report::printReport(prints.receiptSheet(purchaseValues), false, this);
         break;
     case 3: {
         const data::Session s = m_shell.scope();
         const QString path = receiptSheetPdf(s.godina, s.client, m_clients.clientText(QStringLiteral("cl_ime")),
                                              F(header, "nplt")->asLargeInt());
         QDir().mkpath(QFileInfo(path).absolutePath());
-        report::exportPdf(sheet, path);
+        report::exportPdf(prints.receiptSheetReport(purchaseValues), path);
         StatusBar1->showMessage(path);
         break;
     }

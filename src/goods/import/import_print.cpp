@@ -83,6 +83,11 @@ QString ImportPrints::importLayout(int receipts)
 
 report::PreparedReport ImportPrints::prepare(const QString& name, const std::function<void(Report&)>& bind)
 {
+    return layOut(name, bind).prepare();
+}
+
+report::Report ImportPrints::layOut(const QString& name, const std::function<void(Report&)>& bind)
+{
     Report rep = Report::fromFile(report::Layout::filePath(QStringLiteral("goods/") + name + QStringLiteral(".xml")));
     report::bindDataset(rep, QStringLiteral("vlez1"), m_goods.Qvlez1);
     rep.setVariable(QStringLiteral("klient"), m_klient);
@@ -100,7 +105,7 @@ report::PreparedReport ImportPrints::prepare(const QString& name, const std::fun
     bind(rep);
     if (m_translators)
         rep.setTranslator(m_translators(name));
-    return rep.prepare();
+    return rep;
 }
 
 report::PreparedReport ImportPrints::importCosting(bool withPosting)
@@ -169,6 +174,11 @@ ImportPrints::SheetTitle ImportPrints::sheetTitle(const QString& dok, const QStr
 
 report::PreparedReport ImportPrints::receiptSheet(bool purchaseValues)
 {
+    return receiptSheetReport(purchaseValues).prepare();
+}
+
+report::Report ImportPrints::receiptSheetReport(bool purchaseValues)
+{
     const data::Dataset& h = m_goods.Qvlez1;
     const QString dok = text(h, "dok");
     const QString dokOpis =
@@ -178,7 +188,7 @@ report::PreparedReport ImportPrints::receiptSheet(bool purchaseValues)
     mtemp->set(QStringLiteral("opis4"), title.opis4);
     mtemp->set(QStringLiteral("opis2"), title.opis2);
     mtemp->set(QStringLiteral("ima2"), purchaseValues ? 1 : 0);
-    return prepare(QStringLiteral("frxRQplt"), [&](Report& rep) {
+    return layOut(QStringLiteral("frxRQplt"), [&](Report& rep) {
         rep.bind(QStringLiteral("Mtemp"), mtemp);
         report::bindDataset(rep, QStringLiteral("vlez2"), m_goods.Qvlez2);
     });

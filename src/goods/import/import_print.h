@@ -52,9 +52,12 @@ public:
     // frxRQplt; `purchaseValues` (ima2, the client's fl3) prints the
     // purchase prices beside the retail ones.
     report::PreparedReport receiptSheet(bool purchaseValues);
+    // The same layout filled, for a PDF written page by page.
+    report::Report receiptSheetReport(bool purchaseValues);
 
 private:
     report::PreparedReport prepare(const QString& name, const std::function<void(report::Report&)>& bind);
+    report::Report layOut(const QString& name, const std::function<void(report::Report&)>& bind);
 
     Dm1Goods& m_goods;
     QString m_klient;

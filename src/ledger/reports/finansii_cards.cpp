@@ -14,6 +14,7 @@
 #include "shell/f_mail.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
+#include "ui/progress.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -138,7 +139,7 @@ Dm1Cards& Tf_finansii::cards()
     return *m_cards;
 }
 
-report::PreparedReport Tf_finansii::cardPages(const QString& name, data::Dataset& rows, bool translate)
+report::Report Tf_finansii::cardReport(const QString& name, data::Dataset& rows, bool translate)
 {
     const data::Session s = m_dm->ledgerSession();
     const Dm1Ledger& part = m_dm->ledgerPart();
@@ -155,7 +156,7 @@ report::PreparedReport Tf_finansii::cardPages(const QString& name, data::Dataset
     rep.setVariable(QStringLiteral("konto_ime"), currentText(part.Qkonta, "konto_ime"));
     rep.setVariable(QStringLiteral("smetka"),
                     m_dm->clientText("cl_smetka1") + QLatin1Char(' ') + m_dm->clientText("cl_dep1"));
-    return rep.prepare();
+    return rep;
 }
 
 void Tf_finansii::runCard(int kindValue)
@@ -184,7 +185,7 @@ void Tf_finansii::runCard(int kindValue)
     const CardForm form =
         cards().openCard(kind, s, ctx, reportFilter(), sel, m_dm->clientOption("denonly") == 1);
     if (RadioButton1->isChecked()) {
-        m_reps->showPreview(cardPages(form.layout, *form.dataset, kind != CardKind::AllYears), form.layout);
+        m_reps->showPreview(cardReport(form.layout, *form.dataset, kind != CardKind::AllYears).prepare(), form.layout);
     } else if (RadioButton3->isChecked() && !form.grid.isEmpty()) {
         showCardGrid(findChild<ui::DBGrid*>(form.grid), *form.dataset, form.currency);
     } else if (RadioButton2->isChecked()) {
@@ -284,7 +285,9 @@ void Tf_finansii::Label263Click()
                != ui::Answer::Yes)
         return;
     const QString name = QStringLiteral("frxRQknkartf");
-    report::exportPdf(cardPages(name, rows, false), path);
+    ui::Progress progress(this, QStringLiteral("PDF"), QStringLiteral("Страна %1 од %2"));
+    if (!report::exportPdf(cardReport(name, rows, false), path, [&](int done, int total) { return progress.step(done, total); }))
+        return;
 
     if (!shell::f_mail)
         new shell::Tf_mail();

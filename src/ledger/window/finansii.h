@@ -26,6 +26,7 @@
 #include <memory>
 
 namespace kovra::report {
+class Report;
 struct PreparedReport;
 }
 
@@ -432,7 +433,7 @@ private:
     void cardGridDblClick(ui::DBGrid* grid);
     // The card layout `name` over `rows` with the header row and the title;
     // the session language's translation when `translate`.
-    report::PreparedReport cardPages(const QString& name, data::Dataset& rows, bool translate);
+    report::Report cardReport(const QString& name, data::Dataset& rows, bool translate);
     std::shared_ptr<Dm1Cards> m_cards;   // shared: destroyed where its type is known
 
     Dm1Journal* m_dm;
