@@ -2,15 +2,20 @@
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock bench_data [rows]
 #include "core/currency.h"
 #include "data/connection.h"
+#include "data/fields.h"
+#include "data/guard.h"
+#include "data/session.h"
 #include "data/memtable.h"
 #include "data/query.h"
+#include "data/rowstore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <malloc.h>
+#include <unistd.h>
 #include <mysql.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,13 +24,67 @@ using namespace kovra::data;
 
 namespace {
 
+// Resident memory: the row store maps its larger chunks itself, which the
+// heap's own figures leave out.
 size_t heapInUse()
 {
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+
+// What a plain loop does to turn the server's text into values.
+int rawInt(const char* p, unsigned long n)
+{
+    int v = 0;
+    std::from_chars(p, p + n, v);
+    return v;
+}
+
+int rawDigits(const char* p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+QDate rawDate(const char* p, unsigned long n)
+{
+    return n >= 10 ? QDate(rawDigits(p, 4), rawDigits(p + 5, 2), rawDigits(p + 8, 2)) : QDate();
+}
+
+QTime rawTime(const char* p, unsigned long n)
+{
+    return n >= 8 ? QTime(rawDigits(p, 2), rawDigits(p + 3, 2), rawDigits(p + 6, 2)) : QTime();
+}
+
+// Folds every value read into a few numbers, so that none of the reads is
+// left out and both loops can be seen to have read the same.
+struct Checksum {
+    qint64 ints = 0;
+    qint64 text = 0;
+    qint64 days = 0;
+    kovra::core::Currency amounts;
+    void add(int a, int b, int c, const QString& s1, const QString& s2, const QDate& d, kovra::core::Currency m1,
+             kovra::core::Currency m2, const QString& s3, const QDateTime& dt)
+    {
+        ints += a + b + c;
+        text += s1.size() + s2.size() + s3.size() + s1.at(0).unicode();
+        days += d.toJulianDay() + dt.date().toJulianDay() + dt.time().second();
+        amounts += m1 + m2;
+    }
+    bool operator==(const Checksum& o) const
+    {
+        return ints == o.ints && text == o.text && days == o.days && amounts == o.amounts;
+    }
+};
 
 // A server-side prepared statement whose result columns the client library
 // hands over as text, as the row store keeps them.
@@ -102,26 +161,51 @@ int main(int argc, char** argv)
                           "'2024-01-01' + INTERVAL (seq %% 365) DAY, seq * 1.25, seq %% 1000 / 7, CONCAT('12', seq %% 100), "
                           "'2024-05-06 10:11:12' FROM seq_1_to_%1").arg(rows).replace(QStringLiteral("%%"), QStringLiteral("%")));
 
-    // 1. Plain Connector/C fetch loop.
+    // 1. Plain Connector/C fetch loop, each cell read into the typed value
+    //    a caller works with (integers, amounts, dates, text).
     double raw = 0;
+    double rawUntyped = 0;
     size_t rawBytes = 0;
+    Checksum rawSum;
     {
         QElapsedTimer t;
         t.start();
         MYSQL* m = c.handle();
         mysql_query(m, "SELECT * FROM b10");
         MYSQL_RES* res = mysql_use_result(m);
-        const unsigned n = mysql_num_fields(res);
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
             unsigned long* len = mysql_fetch_lengths(res);
-            for (unsigned i = 0; i < n; ++i)
+            for (unsigned i = 0; i < 10; ++i)
                 rawBytes += row[i] ? len[i] : 0;
+            rawSum.add(rawInt(row[0], len[0]), rawInt(row[1], len[1]), rawInt(row[2], len[2]),
+                       QString::fromUtf8(row[3], qsizetype(len[3])), QString::fromUtf8(row[4], qsizetype(len[4])),
+                       rawDate(row[5], len[5]), decodeCurrency({row[6], len[6]}), decodeCurrency({row[7], len[7]}),
+                       QString::fromUtf8(row[8], qsizetype(len[8])),
+                       QDateTime(rawDate(row[9], len[9]), rawTime(row[9] + 11, len[9] - 11)));
         }
         mysql_free_result(res);
         raw = seconds(t);
+        // The same fetch without reading the cells.
+        t.restart();
+        mysql_query(m, "SELECT * FROM b10");
+        res = mysql_use_result(m);
+        size_t bytes = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            unsigned long* len = mysql_fetch_lengths(res);
+            for (unsigned i = 0; i < 10; ++i)
+                bytes += row[i] ? len[i] : 0;
+        }
+        mysql_free_result(res);
+        rawUntyped = seconds(t);
+        if (bytes != rawBytes)
+            std::fprintf(stderr, "byte count mismatch\n");
     }
-    // 2. The same through a Query.
+    // 2. The same through a Query: opened, then every row visited with the
+    //    cursor and every field read typed, through fields taken once.
     double viaQuery = 0;
+    double opened = 0;
+    double byName = 0;
+    double readTyped = 0;
     size_t queryHeap = 0;
     {
         Query q;
@@ -130,18 +214,42 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         q.open();
-        viaQuery = seconds(t);
+        opened = seconds(t);
         queryHeap = heapInUse() - before;
+        QElapsedTimer loop;
+        loop.start();
         if (q.recordCount() != rows)
             std::fprintf(stderr, "row count mismatch\n");
+        Field* f[10];
+        for (int i = 0; i < 10; ++i)
+            f[i] = q.field(i);
+        Checksum sum;
+        for (q.first(); !q.eof(); q.next())
+            sum.add(f[0]->asInteger(), f[1]->asInteger(), f[2]->asInteger(), f[3]->asString(), f[4]->asString(),
+                    f[5]->asDate(), f[6]->asCurrency(), f[7]->asCurrency(), f[8]->asString(), f[9]->asDateTime());
+        viaQuery = seconds(t);
+        readTyped = seconds(loop);
+        if (!(sum == rawSum))
+            std::fprintf(stderr, "typed values differ from the plain loop's\n");
+        // The same reads by name on every row, as F(q, "name") does.
+        t.restart();
+        Checksum named;
+        for (q.first(); !q.eof(); q.next())
+            named.add(F(q, "id")->asInteger(), F(q, "knig")->asInteger(), F(q, "client")->asInteger(),
+                      F(q, "name")->asString(), F(q, "opis")->asString(), F(q, "data")->asDate(),
+                      F(q, "iznos")->asCurrency(), F(q, "kol")->asCurrency(), F(q, "konto")->asString(),
+                      F(q, "tmst")->asDateTime());
+        byName = seconds(t);
+        if (!(named == rawSum))
+            std::fprintf(stderr, "typed values by name differ from the plain loop's\n");
         // Every amount of the fetched rows read exactly and summed.
         t.restart();
         const int iznos = q.fieldByName(QStringLiteral("iznos"))->index();
-        kovra::core::Currency sum;
+        kovra::core::Currency total;
         for (int r = 0; r < q.rowCount(); ++r)
-            sum += q.currencyAt(r, iznos);
+            total += q.currencyAt(r, iznos);
         std::printf("sum of %d DECIMAL(18,4) amounts through currencyAt: %.3f s (%s)\n", rows, seconds(t),
-                    qPrintable(sum.toString(4)));
+                    qPrintable(total.toString(4)));
     }
     // 2b. The same rows through a server-side prepared statement (binary
     // protocol, values handed over as text).
@@ -153,8 +261,11 @@ int main(int argc, char** argv)
         all.run();
         viaPrepared = seconds(t);
     }
-    std::printf("fetch %d rows x 10 columns: Connector/C loop %.3f s, Query %.3f s (%.2fx), prepared statement %.3f s (%.2fx)\n",
-                rows, raw, viaQuery, viaQuery / raw, viaPrepared, viaPrepared / raw);
+    std::printf("fetch %d rows x 10 columns, every cell read typed: Connector/C loop %.3f s, Query %.3f s (%.2fx: "
+                "open %.3f s, reads through fields taken once %.3f s; reads by name on every row %.3f s)\n",
+                rows, raw, viaQuery, viaQuery / raw, opened, readTyped, byName);
+    std::printf("fetch only: Connector/C loop %.3f s, Query open %.3f s (%.2fx), prepared statement %.3f s (%.2fx)\n",
+                rawUntyped, opened, opened / rawUntyped, viaPrepared, viaPrepared / rawUntyped);
     std::printf("memory: raw data %.1f MB, Query rows %.1f MB (%.2fx, %.1f bytes/row over %.1f raw)\n", rawBytes / 1e6,
                 queryHeap / 1e6, double(queryHeap) / double(rawBytes), double(queryHeap) / rows, double(rawBytes) / rows);
 
@@ -203,6 +314,7 @@ int main(int argc, char** argv)
                               "opis VARCHAR(60), dolguva DECIMAL(18,4) NOT NULL DEFAULT 0, data DATE) ENGINE=InnoDB"));
         Query q;
         q.setSql(QStringLiteral("SELECT * FROM bins WHERE id < 0"));
+        q.setWriteRule([] { return WriteRule(Session(), Right::none(), WriteScope::Any); });
         q.setCachedUpdates(true);
         q.open();
         QElapsedTimer t;

@@ -51,6 +51,7 @@ ledger::PostingScope scope()
     s.kn_kgr = QStringLiteral("1001#000");
     s.kn_fgr = QStringLiteral("1001#1");
     s.userId = QStringLiteral("bench");
+    s.rights.set(QStringLiteral("f01"), true);
     return s;
 }
 
@@ -67,6 +68,10 @@ void seed(data::Connection& c)
     c.exec(QStringLiteral("INSERT INTO mag (knig, client, mag, cmag, konto) VALUES (1001, 7, 'M1', '1001#7#M1', '6600')"));
     c.exec(QStringLiteral("INSERT INTO mag_dok (knig, client, mag, dok, magdok, vidkn) VALUES (1001, 7, 'M1', 'prd', 'M1#prd', 'PRIEM')"));
     test::addReceiptScheme(c, Knig, QStringLiteral("PRIEM"), QStringLiteral("M1"));
+    // The scheme's accounts: the warehouse's and the supplier's.
+    c.exec(QStringLiteral("DELETE FROM konta"));
+    c.exec(QStringLiteral("INSERT INTO konta (knig, kn_kgr, konto, ckonto, konto_ime) VALUES"
+                          " (1001, '1001#000', '6600', '1001#000#6600', '-'), (1001, '1001#000', '2200', '1001#000#2200', '-')"));
     c.exec(QStringLiteral(
         "INSERT INTO dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, firma, cfirma, cmag,"
         " faktura, vkup3, nalog)"
@@ -92,7 +97,7 @@ ledger::Preview buildPreview(data::Connection& c, const ledger::Scheme& scheme, 
         // Each document is corrected on its own, as a single posting does.
         ledger::Preview one;
         ledger::runScheme(one, in, o);
-        preview.insert(preview.end(), one.begin(), one.end());
+        preview.insert(preview.end(), std::make_move_iterator(one.begin()), std::make_move_iterator(one.end()));
     }
     return preview;
 }

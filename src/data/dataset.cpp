@@ -96,6 +96,8 @@ QVariant Field::value() const
 
 bool Field::isNull() const
 {
+    if (const auto cell = m_dataset->storedCell(*this); cell.what != Dataset::StoredCell::Elsewhere)
+        return cell.what == Dataset::StoredCell::Null;
     const QVariant v = m_dataset->fieldValue(*this);
     return !v.isValid() || v.isNull();
 }
@@ -110,8 +112,18 @@ QVariant Field::oldValue() const
     return v;
 }
 
+// The typed reads below decode a stored cell of the matching column type
+// straight from its bytes, as the QVariant path would give it: a loop over
+// rows reads its fields without boxing every value.
+
 QString Field::asString() const
 {
+    if (const auto cell = m_dataset->storedCell(*this);
+        cell.what != Dataset::StoredCell::Elsewhere && isTextType(cell.type)) {
+        if (cell.what == Dataset::StoredCell::Null)
+            return QString();
+        return QString::fromUtf8(cell.bytes.data(), qsizetype(cell.bytes.size()));
+    }
     const QVariant v = m_dataset->fieldValue(*this);
     if (!v.isValid() || v.isNull())
         return QString();
@@ -123,6 +135,12 @@ int Field::asInteger() const { return int(asLargeInt()); }
 
 qint64 Field::asLargeInt() const
 {
+    if (const auto cell = m_dataset->storedCell(*this); cell.what != Dataset::StoredCell::Elsewhere
+        && (cell.type == FieldType::Integer || cell.type == FieldType::LargeInt)) {
+        if (cell.what == Dataset::StoredCell::Null)
+            return 0;
+        return cell.type == FieldType::Integer ? decodeInt(cell.bytes) : decodeLargeInt(cell.bytes);
+    }
     bool ok;
     const QVariant v = convertValue(FieldType::LargeInt, m_dataset->fieldValue(*this), &ok);
     if (!ok)
@@ -132,6 +150,12 @@ qint64 Field::asLargeInt() const
 
 double Field::asFloat() const
 {
+    if (const auto cell = m_dataset->storedCell(*this); cell.what != Dataset::StoredCell::Elsewhere
+        && (cell.type == FieldType::Float || cell.type == FieldType::Currency)) {
+        if (cell.what == Dataset::StoredCell::Null)
+            return 0;
+        return cell.type == FieldType::Float ? decodeDouble(cell.bytes) : decodeCurrency(cell.bytes).toDouble();
+    }
     bool ok;
     const QVariant v = convertValue(FieldType::Float, m_dataset->fieldValue(*this), &ok);
     if (!ok)
@@ -141,17 +165,20 @@ double Field::asFloat() const
 
 core::Currency Field::asCurrency() const
 {
+    if (const auto cell = m_dataset->storedCell(*this); cell.what != Dataset::StoredCell::Elsewhere) {
+        if (cell.what == Dataset::StoredCell::Null)
+            return {};
+        // Exact from the stored text rather than through double, whatever
+        // the column was read as (a declared Currency field over a column
+        // the server sent as a float).
+        if (cell.type == FieldType::Currency || m_type == FieldType::Currency)
+            return decodeCurrency(cell.bytes);
+    }
     const QVariant v = m_dataset->fieldValue(*this);
     if (!v.isValid() || v.isNull())
         return {};
     if (v.metaType() == QMetaType::fromType<core::Currency>())
         return v.value<core::Currency>();
-    if (m_type == FieldType::Currency && m_kind == FieldKind::Data) {
-        // Exact from the stored text rather than through double.
-        const std::string_view raw = m_dataset->rawBytes(*this);
-        if (raw.data())
-            return decodeCurrency(raw);
-    }
     bool ok;
     const QVariant c = convertValue(FieldType::Currency, v, &ok);
     return ok ? c.value<core::Currency>() : core::Currency();
@@ -165,12 +192,18 @@ bool Field::asBoolean() const
 
 QDate Field::asDate() const
 {
+    if (const auto cell = m_dataset->storedCell(*this);
+        cell.what != Dataset::StoredCell::Elsewhere && cell.type == FieldType::Date)
+        return cell.what == Dataset::StoredCell::Null ? QDate() : decodeDate(cell.bytes);
     bool ok;
     return convertValue(FieldType::Date, m_dataset->fieldValue(*this), &ok).toDate();
 }
 
 QDateTime Field::asDateTime() const
 {
+    if (const auto cell = m_dataset->storedCell(*this);
+        cell.what != Dataset::StoredCell::Elsewhere && cell.type == FieldType::DateTime)
+        return cell.what == Dataset::StoredCell::Null ? QDateTime() : decodeDateTime(cell.bytes);
     bool ok;
     return convertValue(FieldType::DateTime, m_dataset->fieldValue(*this), &ok).toDateTime();
 }
@@ -369,7 +402,11 @@ template <class Name> bool sameName(const QString& a, Name b)
 
 } // namespace
 
-void Dataset::fieldsChanged() { d->namesDirty = true; }
+void Dataset::fieldsChanged()
+{
+    d->namesDirty = true;
+    ++d->fieldsVersion;
+}
 
 template <class Name> Field* Dataset::lookupName(Name name) const
 {
@@ -479,6 +516,16 @@ Field* Dataset::addDataField(const QString& name, FieldType type, int size)
 
 void Dataset::setColumns(std::vector<ColumnDef> columns)
 {
+    // The statement opened again with the columns it had: the fields, their
+    // order and the name index stay as they are.
+    const auto same = [](const ColumnDef& x, const ColumnDef& y) {
+        return x.type == y.type && x.size == y.size && x.required == y.required && x.name == y.name;
+    };
+    if (d->fieldsAt == d->fieldsVersion
+        && std::equal(columns.begin(), columns.end(), d->columns.begin(), d->columns.end(), same)) {
+        resetRows();
+        return;
+    }
     // Unique names: a second "id" of a join becomes "id_1".
     // Names are compared through their hashes first: a reopen matches every
     // column against the fields it had, and that must not cost n² compares.
@@ -546,6 +593,12 @@ void Dataset::setColumns(std::vector<ColumnDef> columns)
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_fields[i]->m_index = int(i);
     d->columns = std::move(columns);
+    d->fieldsAt = d->fieldsVersion;
+    resetRows();
+}
+
+void Dataset::resetRows()
+{
     m_store->reset(int(d->columns.size()));
     d->buf.assign(d->columns.size(), QVariant());
     d->bufCalc.assign(size_t(d->calcCount), QVariant());
@@ -567,24 +620,29 @@ void Dataset::retypeColumn(int column, FieldType type)
 
 // ------------------------------------------------------------ value access
 
-std::string_view Dataset::rawBytes(const Field& f) const
+Dataset::StoredCell Dataset::storedCell(const Field& f) const
 {
-    if (f.m_kind != FieldKind::Data)
-        return {};
+    StoredCell cell;
+    if (f.m_kind != FieldKind::Data || m_state == DatasetState::Inactive)
+        return cell;
     int s;
-    if (d->ctx) {
+    if (d->ctx)
         s = d->ctx->store;
-    } else if (m_state == DatasetState::Edit || m_state == DatasetState::Insert) {
-        return {};
-    } else {
+    else if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return cell;
+    else
         s = m_cur >= 0 ? visibleToStore(m_cur) : -1;
-    }
     if (s < 0)
-        return {};
+        return cell;
     const char* row = m_store->rows[size_t(s)].data;
-    if (m_store->isNull(row, f.m_column))
-        return {};
-    return m_store->bytes(row, f.m_column);
+    cell.type = d->columns[size_t(f.m_column)].type;
+    if (m_store->isNull(row, f.m_column)) {
+        cell.what = StoredCell::Null;
+        return cell;
+    }
+    cell.what = StoredCell::Value;
+    cell.bytes = m_store->bytes(row, f.m_column);
+    return cell;
 }
 
 QVariant Dataset::cellValue(int storeIndex, int column) const

@@ -299,6 +299,8 @@ protected:
     virtual void beforeCloseHook() {}     // after beforeClose, before the rows go
     virtual bool canModify() const { return true; }
 
+    // Sets the columns and drops every row; a dataset opened again on the
+    // columns it had keeps its fields as they were.
     void setColumns(std::vector<ColumnDef> columns);
     const std::vector<ColumnDef>& columns() const;
     void retypeColumn(int column, FieldType type);   // after rows were read
@@ -324,10 +326,20 @@ private:
 
     template <class Name> Field* lookupName(Name name) const;
     void fieldsChanged();
+    void resetRows();
     QVariant fieldValue(const Field& f) const;
     QVariant storedValue(const Field& f) const;
     QVariant exactValueAt(int row, int fieldIndex) const;
-    std::string_view rawBytes(const Field& f) const;
+    // The stored cell a data field's current value is read from, for typed
+    // reads that decode it straight from its bytes. `type` is the stored
+    // column's type; Elsewhere when the value is not a stored cell (the
+    // edit buffer, a calculated or lookup field, no current row).
+    struct StoredCell {
+        enum { Elsewhere, Null, Value } what = Elsewhere;
+        FieldType type = FieldType::String;
+        std::string_view bytes;
+    };
+    StoredCell storedCell(const Field& f) const;
     void recalcCurrent();
     void computeCalc(int storeIndex, std::vector<QVariant>& out);
     bool rowPasses(int storeIndex) const;

@@ -55,6 +55,12 @@ struct Dataset::Private {
     mutable std::vector<int> nameSlots;   // -1 empty
     mutable std::vector<quint32> nameHashes;
     mutable bool namesDirty = true;
+    // Bumped whenever the field list changes; fieldsAt is its value when
+    // setColumns last built the fields from the columns. A reopen whose
+    // columns are the same as before while these agree keeps the fields
+    // and their name index as they are.
+    quint64 fieldsVersion = 0;
+    quint64 fieldsAt = ~quint64(0);
 
     int savedCur = -1;               // cursor before an insert began
     QHash<quint32, std::vector<QVariant>> calcCache;

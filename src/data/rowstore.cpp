@@ -410,18 +410,13 @@ bool encodeValue(FieldType type, const QVariant& v, std::string& out)
 QVariant decodeValue(FieldType type, std::string_view s)
 {
     switch (type) {
-    case FieldType::Integer: return parseInt<int>(s);
-    case FieldType::LargeInt: return qlonglong(parseInt<qint64>(s));
+    case FieldType::Integer: return decodeInt(s);
+    case FieldType::LargeInt: return qlonglong(decodeLargeInt(s));
     case FieldType::Boolean: return !s.empty() && s != "0";
     case FieldType::Float: return parseDouble(s);
     case FieldType::Currency: return QVariant::fromValue(parseCurrency(s));
     case FieldType::Date: return parseIsoDate(s);
-    case FieldType::DateTime: {
-        const QDate d = parseIsoDate(s);
-        if (!d.isValid())
-            return QDateTime();
-        return QDateTime(d, s.size() > 11 ? parseIsoTime(s.substr(11)) : QTime(0, 0));
-    }
+    case FieldType::DateTime: return decodeDateTime(s);
     case FieldType::Time: return parseIsoTime(s);
     case FieldType::Blob: return QByteArray(s.data(), qsizetype(s.size()));
     case FieldType::String: case FieldType::Memo: break;
@@ -430,6 +425,18 @@ QVariant decodeValue(FieldType type, std::string_view s)
 }
 
 core::Currency decodeCurrency(std::string_view s) { return parseCurrency(s); }
+int decodeInt(std::string_view s) { return parseInt<int>(s); }
+qint64 decodeLargeInt(std::string_view s) { return parseInt<qint64>(s); }
+double decodeDouble(std::string_view s) { return parseDouble(s); }
+QDate decodeDate(std::string_view s) { return parseIsoDate(s); }
+
+QDateTime decodeDateTime(std::string_view s)
+{
+    const QDate d = parseIsoDate(s);
+    if (!d.isValid())
+        return QDateTime();
+    return QDateTime(d, s.size() > 11 ? parseIsoTime(s.substr(11)) : QTime(0, 0));
+}
 QString currencyToText(core::Currency c) { return currencyText(c); }
 
 QVariant convertValue(FieldType type, const QVariant& v, bool* ok)

@@ -81,7 +81,14 @@ QVariant decodeValue(FieldType type, std::string_view bytes);
 // Converts a value to the field type's QVariant; throws DatasetError text
 // via *error when it cannot.
 QVariant convertValue(FieldType type, const QVariant& v, bool* ok);
+// A stored cell of that type decoded straight into its value, as
+// decodeValue would give it, without a QVariant on the way.
 core::Currency decodeCurrency(std::string_view bytes);
+int decodeInt(std::string_view bytes);
+qint64 decodeLargeInt(std::string_view bytes);
+double decodeDouble(std::string_view bytes);
+QDate decodeDate(std::string_view bytes);
+QDateTime decodeDateTime(std::string_view bytes);
 // Shortest exact text of an amount: "12.5", "3".
 QString currencyToText(core::Currency c);
 bool isNumericType(FieldType t);

@@ -595,6 +595,141 @@ TEST_F(QueryTest, DistinctTextsInRowOrder)
     EXPECT_THROW(q.distinctTexts(QStringLiteral("missing")), DatasetError);
 }
 
+TEST_F(QueryTest, AReopenFindsFieldsByNameAfterTheColumnsChanged)
+{
+    auto& c = test::db();
+    Query q;
+    test::writesUnguarded(q);
+    q.setSql(QStringLiteral("select * from q_head order by idh"));
+    q.open();
+    Field* nalog = q.fieldByName(QStringLiteral("nalog"));
+    EXPECT_EQ(nalog->index(), 2);
+    q.close();
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("NALOG")), nalog);   // the same columns: the same fields
+    EXPECT_EQ(nalog->asString(), QStringLiteral("10-0001"));
+
+    // Each step changes what the same names stand for; every read by name
+    // must follow the columns of the statement as it was run last.
+    struct Step {
+        const char* change;   // DDL, or the query's new statement
+        bool newStatement;
+        const char* name;
+        int index;            // -1: no such field
+        QString first;        // its first row as text
+        FieldType type = FieldType::String;
+    };
+    const Step steps[] = {
+        {"", false, "iznos", 4, "100.5", FieldType::Currency},
+        {"ALTER TABLE q_head ADD COLUMN pre INT DEFAULT 4 FIRST", false, "nalog", 3, "10-0001"},
+        {"", false, "pre", 0, "4", FieldType::Integer},
+        {"ALTER TABLE q_head CHANGE nalog broj VARCHAR(12)", false, "nalog", -1, ""},
+        {"", false, "broj", 3, "10-0001"},
+        {"ALTER TABLE q_head MODIFY iznos VARCHAR(10)", false, "iznos", 5, "100.50"},
+        {"select broj as iznos, iznos as broj from q_head order by idh", true, "iznos", 0, "10-0001"},
+        {"", true, "broj", 1, "100.50"},
+        {"select kcg, zk from q_head order by idh", true, "broj", -1, ""},
+    };
+    for (const Step& st : steps) {
+        if (*st.change) {
+            q.close();
+            if (st.newStatement)
+                q.setSql(QLatin1String(st.change));
+            else
+                c.exec(QLatin1String(st.change));
+            q.open();
+        }
+        Field* f = q.findField(QLatin1String(st.name));
+        if (st.index < 0) {
+            EXPECT_EQ(f, nullptr) << st.change << " " << st.name;
+            continue;
+        }
+        ASSERT_NE(f, nullptr) << st.change << " " << st.name;
+        EXPECT_EQ(f->index(), st.index) << st.change << " " << st.name;
+        EXPECT_EQ(f->asString(), st.first) << st.change << " " << st.name;
+        EXPECT_EQ(f->dataType(), st.type) << st.change << " " << st.name;
+        EXPECT_EQ(q.field(st.index), f);
+    }
+}
+
+TEST_F(QueryTest, TypedReadsOfStoredEditedAndCalculatedValues)
+{
+    auto& c = test::db();
+    c.exec(QStringLiteral("DROP TABLE IF EXISTS q_typed"));
+    c.exec(QStringLiteral("CREATE TABLE q_typed (id INT PRIMARY KEY, big BIGINT, amt DECIMAL(18,4), dbl DOUBLE, d DATE, "
+                          "dt DATETIME, s VARCHAR(20), n INT NULL)"));
+    c.exec(QStringLiteral("INSERT INTO q_typed VALUES (1, 9000000000, -1234.5, 2.5, '2024-02-29', '2024-05-06 10:11:12', "
+                          "'Ќирилица', NULL), (2, -3, 0.0001, -0.25, NULL, NULL, '', 7)"));
+    Query q;
+    test::writesUnguarded(q);
+    q.setSql(QStringLiteral("select * from q_typed order by id"));
+    q.addCalculatedField(QStringLiteral("twice"), FieldType::Currency);
+    q.onCalcFields = [](Dataset& ds) {
+        ds.fieldByName("twice")->setAsCurrency(ds.fieldByName("amt")->asCurrency() * core::Currency::fromUnits(2));
+    };
+    q.open();
+    const auto F = [&](const char* n) { return q.fieldByName(QLatin1String(n)); };
+    using core::Currency;
+    const QDate leap(2024, 2, 29);
+    const QDateTime stamp(QDate(2024, 5, 6), QTime(10, 11, 12));
+
+    // Each typed read of each kind of column, stored (two rows) and in the
+    // edit buffer, against what the value itself says.
+    EXPECT_EQ(F("id")->asInteger(), 1);
+    EXPECT_EQ(F("big")->asLargeInt(), Q_INT64_C(9000000000));
+    EXPECT_EQ(F("amt")->asCurrency(), Currency::fromRaw(-12345000));
+    EXPECT_EQ(F("amt")->asFloat(), -1234.5);
+    EXPECT_EQ(F("amt")->asInteger(), -1234);   // half to even
+    EXPECT_EQ(F("amt")->asString(), QStringLiteral("-1234.5"));
+    EXPECT_EQ(F("dbl")->asFloat(), 2.5);
+    EXPECT_EQ(F("dbl")->asCurrency(), Currency::fromRaw(25000));
+    EXPECT_EQ(F("d")->asDate(), leap);
+    EXPECT_EQ(F("d")->asDateTime(), QDateTime(leap, QTime(0, 0)));
+    EXPECT_EQ(F("dt")->asDateTime(), stamp);
+    EXPECT_EQ(F("dt")->asDate(), stamp.date());
+    EXPECT_EQ(F("s")->asString(), QStringLiteral("Ќирилица"));
+    EXPECT_EQ(F("id")->asString(), QStringLiteral("1"));
+    EXPECT_EQ(F("id")->asCurrency(), Currency::fromUnits(1));
+    EXPECT_TRUE(F("n")->isNull());
+    EXPECT_FALSE(F("s")->isNull());
+    EXPECT_EQ(F("n")->asInteger(), 0);
+    EXPECT_EQ(F("n")->asString(), QString());
+    EXPECT_EQ(F("twice")->asCurrency(), Currency::fromRaw(-24690000));
+
+    q.next();
+    EXPECT_EQ(F("id")->asInteger(), 2);
+    EXPECT_EQ(F("big")->asLargeInt(), -3);
+    EXPECT_EQ(F("amt")->asCurrency(), Currency::fromRaw(1));
+    EXPECT_EQ(F("dbl")->asFloat(), -0.25);
+    EXPECT_TRUE(F("d")->isNull());
+    EXPECT_FALSE(F("d")->asDate().isValid());
+    EXPECT_FALSE(F("dt")->asDateTime().isValid());
+    EXPECT_TRUE(F("s")->asString().isEmpty());
+    EXPECT_FALSE(F("s")->isNull());
+    EXPECT_EQ(F("n")->asInteger(), 7);
+    EXPECT_EQ(F("twice")->asCurrency(), Currency::fromRaw(2));
+    // Another row's calculated value is worked out from that row's cells.
+    EXPECT_EQ(q.currencyAt(0, F("twice")->index()), Currency::fromRaw(-24690000));
+
+    q.edit();
+    F("amt")->setAsCurrency(Currency::fromUnits(7));
+    F("s")->setAsString(QStringLiteral("x"));
+    F("n")->clear();
+    F("d")->setAsDate(leap);
+    EXPECT_EQ(F("amt")->asCurrency(), Currency::fromUnits(7));
+    EXPECT_EQ(F("amt")->oldValue().toDouble(), 0.0001);
+    EXPECT_EQ(F("s")->asString(), QStringLiteral("x"));
+    EXPECT_TRUE(F("n")->isNull());
+    EXPECT_EQ(F("d")->asDate(), leap);
+    EXPECT_EQ(F("twice")->asCurrency(), Currency::fromUnits(14));
+    q.cancel();
+    EXPECT_EQ(F("amt")->asCurrency(), Currency::fromRaw(1));
+    EXPECT_EQ(F("n")->asInteger(), 7);
+    q.close();
+    EXPECT_EQ(F("id")->asInteger(), 0);   // a closed dataset reads empty
+    c.exec(QStringLiteral("DROP TABLE q_typed"));
+}
+
 TEST(WriteStamps, TheTableAStatementWrites)
 {
     const std::vector<std::pair<const char*, const char*>> cases = {
