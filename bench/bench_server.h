@@ -4,6 +4,7 @@
 // KOVRA_BENCH_COMPRESS=0 turns the compressed protocol off, to tell its cost.
 #include "data/connection.h"
 #include "data/schema.h"
+#include "data/sql.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kovra::bench {
 
@@ -110,6 +112,78 @@ inline double best(int runs, const std::function<void()>& work)
         fastest = std::min(fastest, double(t.nsecsElapsed()) / 1e6);
     }
     return fastest;
+}
+
+// The rows of `table` written as plain INSERTs of the same values into a
+// copy of the table (`<table>_plain`, the auto-increment column left to the
+// server), each way in one transaction, best of 3: one statement a row, and
+// 500 rows a statement. The yardstick of a path that writes those rows
+// through its rules.
+struct PlainInserts {
+    int rows = 0;
+    double perRowMs = 0;
+    double multiRowMs = 0;
+};
+
+inline PlainInserts plainInserts(data::Connection& c, const QString& table)
+{
+    const QString copy = table + QStringLiteral("_plain");
+    c.exec(QStringLiteral("DROP TABLE IF EXISTS ") + copy);
+    c.exec(QStringLiteral("CREATE TABLE ") + copy + QStringLiteral(" LIKE ") + table);
+    QStringList names;
+    std::vector<int> kept;
+    std::vector<QVariantList> rows;
+    {
+        auto rs = c.query(QStringLiteral("select * from ") + table);
+        for (int i = 0; i < rs.columnCount(); ++i)
+            if (!rs.columns()[size_t(i)].isAutoIncrement()) {
+                names << rs.columns()[size_t(i)].name;
+                kept.push_back(i);
+            }
+        while (rs.next()) {
+            QVariantList row;
+            for (int i : kept)
+                row << rs.value(i);
+            rows.push_back(std::move(row));
+        }
+    }
+    const QByteArray head = QStringLiteral("insert into %1 (%2) values ").arg(copy, names.join(u',')).toUtf8();
+    QByteArray marks = "(";
+    for (int i = 0; i < names.size(); ++i)
+        marks += i == 0 ? "?" : ",?";
+    marks += ")";
+    PlainInserts out;
+    out.rows = int(rows.size());
+    auto inOneTransaction = [&c, &copy](const std::function<void()>& work) {
+        c.exec(QStringLiteral("delete from ") + copy);
+        c.begin();
+        work();
+        c.commit();
+    };
+    out.perRowMs = best(3, [&] {
+        inOneTransaction([&] {
+            for (const QVariantList& row : rows)
+                c.exec(data::Sql(head + marks, row));
+        });
+    });
+    out.multiRowMs = best(3, [&] {
+        inOneTransaction([&] {
+            data::Sql sql(head);
+            int n = 0;
+            for (const QVariantList& row : rows) {
+                sql += data::Sql(n == 0 ? marks : "," + marks, row);
+                if (++n == 500) {
+                    c.exec(sql);
+                    sql = data::Sql(head);
+                    n = 0;
+                }
+            }
+            if (n > 0)
+                c.exec(sql);
+        });
+    });
+    c.exec(QStringLiteral("DROP TABLE ") + copy);
+    return out;
 }
 
 // Prints the rows of an EXPLAIN statement, one line each.

@@ -2,7 +2,8 @@
 // new record, the item code, the quantity and the price typed into their
 // columns (each runs its rules), then the save, which rewrites the
 // document's totals in the header and writes every 26th line under the
-// header's lock.
+// header's lock. Then the same rows written as plain INSERTs, against which
+// the entry's time is given as a ratio.
 // Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] goods_incoming_bench [lines]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock goods_incoming_bench ...
 #include "bench_server.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 1000;
     const auto conn = bench::schemaDatabase(QStringLiteral("kovra_goods_incoming_bench"));
     if (!conn)
         return 2;
@@ -76,7 +77,8 @@ int main(int argc, char** argv)
     ledger::Dm1Ledger ledger{shell};
     goods::Dm1Goods goods{*conn, shell, clients, ledger};
     shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-    shell.activation.reopenDatasets(shell.scope());
+    // The session with its operator's rights, as the login reads them.
+    shell.activation.reopenDatasets(shell.session());
     shell.activation.runActivationSteps(false);
     goods.vlezSwitches = {true, true};
     goods.openIncoming(QString::number(goods.offerIncomingNumber().broj), true);
@@ -107,6 +109,10 @@ int main(int argc, char** argv)
     const qint64 stored = conn->scalar(QStringLiteral("select count(*) from dok2")).toLongLong();
     std::printf("%d lines entered and saved in %.0f ms: %.0f lines/s (client CPU %.0f ms); %lld lines in dok2\n",
                 lines, ms, lines / (ms / 1000.0), cpu, stored);
+    const bench::PlainInserts plain = bench::plainInserts(*conn, QStringLiteral("dok2"));
+    std::printf("the same %d rows as plain INSERTs: %.0f ms a statement a row (%.1fx), %.0f ms 500 rows a statement"
+                " (%.1fx)\n",
+                plain.rows, plain.perRowMs, ms / plain.perRowMs, plain.multiRowMs, ms / plain.multiRowMs);
     std::printf("load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(loadAverage()));
     q.close();
     return stored == lines ? 0 : 1;

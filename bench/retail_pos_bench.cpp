@@ -134,7 +134,7 @@ int main(int argc, char** argv)
     // A day of the seeded business year.
     shell.clock = [] { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); };
     shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-    shell.activation.reopenDatasets(shell.scope());
+    shell.activation.reopenDatasets(shell.session());
     shell.activation.runActivationSteps(false);
     clients.Qaktivni.close();
     clients.Qaktivni.open();

@@ -4,10 +4,11 @@
 // quantity rule, with the stock check in a warehouse that warns), a net
 // price typed into its column (the chain), then the save, which recomputes
 // the document's totals and writes the lines every 26th save, or each
-// stock-controlled line at once. 100 lines a document. The statements the
-// server took meanwhile (its global count: a server of its own) are printed
-// per line.
-// Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] sales_lines_bench [lines] [kontrola1]
+// stock-controlled line at once. 100 lines a document unless told. The
+// statements the server took meanwhile (its global count: a server of its
+// own) are printed per line, and the time against the same rows written as
+// plain INSERTs.
+// Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] sales_lines_bench [lines] [kontrola1|free] [lines a document]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock sales_lines_bench ...
 #include "bench_server.h"
 #include "data/editcontext.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +33,6 @@ using namespace kovra;
 namespace {
 
 constexpr int Items = 500;
-constexpr int LinesPerDocument = 100;
 
 QString item(int i) { return QStringLiteral("IT%1").arg(i, 4, 10, QLatin1Char('0')); }
 
@@ -83,8 +84,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 10000;
     const bool controlled = argc > 2 && std::strcmp(argv[2], "kontrola1") == 0;
+    const int perDocument = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
     const QString mag = controlled ? QStringLiteral("M2") : QStringLiteral("M1");
-    const int documents = (lines + LinesPerDocument - 1) / LinesPerDocument;
+    const int documents = (lines + perDocument - 1) / perDocument;
     const auto conn = bench::schemaDatabase(QStringLiteral("kovra_sales_lines_bench"));
     if (!conn)
         return 2;
@@ -96,7 +98,8 @@ int main(int argc, char** argv)
     goods::Dm1Goods goods{*conn, shell, clients, ledger};
     sales::Dm1Sales sales{*conn, shell, clients, ledger, goods};
     shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-    shell.activation.reopenDatasets(shell.scope());
+    // The session with its operator's rights, as the login reads them.
+    shell.activation.reopenDatasets(shell.session());
     shell.activation.runActivationSteps(false);
     goods.izlezSwitches = {true, true};
     goods.Qmag_iz.open();
@@ -132,7 +135,7 @@ int main(int argc, char** argv)
     goods.QList_iz.first();
     openChain();
     for (int i = 0; i < lines; ++i) {
-        if (i > 0 && i % LinesPerDocument == 0) {
+        if (i > 0 && i % perDocument == 0) {
             goods.QList_iz.next();   // the document's lines written as the header moves
         }
         openChain();
@@ -153,6 +156,10 @@ int main(int argc, char** argv)
                 " %.2f statements a line); %lld lines in dok2\n",
                 controlled ? "kontrola1" : "no stock control", lines, ms, lines / (ms / 1000.0), cpu, cpu / lines,
                 double(sent) / lines, stored);
+    const bench::PlainInserts plain = bench::plainInserts(*conn, QStringLiteral("dok2"));
+    std::printf("the same %d rows as plain INSERTs: %.0f ms a statement a row (%.1fx), %.0f ms 500 rows a statement"
+                " (%.1fx)\n",
+                plain.rows, plain.perRowMs, ms / plain.perRowMs, plain.multiRowMs, ms / plain.multiRowMs);
     q.close();
     return stored == lines ? 0 : 1;
 }

@@ -323,6 +323,7 @@ public:
     void documentDiscountPrices();
     int bez_refresh = 0;         // 1 while the incoming totals walk the lines
     bool m_bulkLines = false;    // a pass writes many lines (goods/receipt/dm1_goods_totals.cpp)
+    bool m_savingIncomingLine = false;   // the save writes its values into the line: no calculated field yet
 
     // A document's exact sums kept up as its lines are saved and deleted
     // through the lines dataset's events (goods/receipt/dm1_goods_totals.cpp). They

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -197,8 +198,9 @@ public:
     // defaults, the key from pblok, the partner's key, the partner made
     // current and the description from firma, platgot and ostatok.
     void bindBillHeader(data::Query& header, const data::Dataset& day);
-    // Recomputes the current bill's totals and VAT groups from its lines and
-    // saves them.
+    // Writes the current bill's totals and VAT groups from its lines: the
+    // sums kept up as lines are saved and deleted, or counted over every
+    // line when those do not hold (another bill, rows changed otherwise).
     void Qpblok_total();
     // Tells boxControlsShown whether the current line's item is sold out of
     // a box.
@@ -255,6 +257,32 @@ private:
     ShopRules shopRules(const QString& mag) const;
     std::optional<Shortage> m_shortage;   // what the stock check of the line being saved found
     bool m_linePosted = false;
+
+    // What the totals count of a bill's lines. Each line adds its amounts
+    // and its whole-denar amount to its VAT code's group, so a line saved or
+    // deleted changes the sums exactly as a count over every line would.
+    struct BillSums {
+        core::Currency iznos2, iznos3, popust;
+        std::array<qint64, 4> groups{};   // VAT codes 0..3
+        void add(const BillSums& line, int sign);
+    };
+    BillSums lineSums(int row) const;
+    // The kept sums hold for the bill and lines as they stand.
+    bool billSumsHold() const;
+    // Before an insert (nothing stored yet), edit or delete of a line.
+    void lineLeaving(bool stored);
+    // After a line's save or delete, before its totals are written.
+    void lineSaved(bool deleted);
+    const BillSums& billSums();
+    struct KeptBill {
+        BillSums sums;
+        quint64 version = 0;   // the lines' data version the sums saw
+        QString dokbroj2;
+    };
+    std::optional<KeptBill> m_bill;
+    std::optional<BillSums> m_lineBefore;   // the stored line an edit or delete changes
+    bool m_lineArmed = false;               // a save or delete of a line is under way
+    quint64 m_lineArmedAt = 0;              // the kept sums' version when it began
 
 public:
     // ---- end of Bill and lines

@@ -301,8 +301,11 @@ void Dm1Retail::setUpLines()
 
     q.onNewRecord = [this](Dataset& ds) { lineNewRecord(ds); };
     q.beforeInsert = [this](Dataset& ds) {
-        if (!mayWrite())
+        if (!mayWrite()) {
             ds.abortSilently();
+            return;
+        }
+        lineLeaving(false);
     };
     q.beforeEdit = [this](Dataset& ds) {
         if (!mayWrite()) {
@@ -313,10 +316,18 @@ void Dm1Retail::setUpLines()
             if (status)
                 status(kNotActive);
             ds.abortSilently();
+            return;
         }
+        lineLeaving(true);
     };
-    q.beforeDelete = [this](Dataset& ds) { lineBeforeDelete(ds); };
-    q.afterDelete = [this](Dataset&) { Qpblok_total(); };
+    q.beforeDelete = [this](Dataset& ds) {
+        lineBeforeDelete(ds);
+        lineLeaving(true);
+    };
+    q.afterDelete = [this](Dataset&) {
+        lineSaved(true);
+        Qpblok_total();
+    };
     q.beforePost = [this](Dataset& ds) { lineBeforePost(ds); };
     // What follows a saved line runs once its write is committed (postUnit).
     q.afterPost = [this](Dataset&) { m_linePosted = true; };
@@ -546,6 +557,7 @@ void Dm1Retail::lineAfterPost()
     const QString itemno = text(Qpblok, "itemno");
     if (!itemno.isEmpty() && text(m_goods.Qparts, "itemno") != itemno)
         m_goods.postaviPart(itemno);
+    lineSaved(false);
     writeColourRow();
     Qpblok_total();
     if (!novitemno.isEmpty() && newLineWanted)
@@ -620,31 +632,86 @@ void Dm1Retail::lineBeforeDelete(Dataset& ds)
 
 // ------------------------------------------------------------------ totals
 
+void Dm1Retail::BillSums::add(const BillSums& line, int sign)
+{
+    iznos2 += sign > 0 ? line.iznos2 : -line.iznos2;
+    iznos3 += sign > 0 ? line.iznos3 : -line.iznos3;
+    popust += sign > 0 ? line.popust : -line.popust;
+    for (size_t i = 0; i < groups.size(); ++i)
+        groups[i] += line.groups[i] * sign;
+}
+
+Dm1Retail::BillSums Dm1Retail::lineSums(int row) const
+{
+    const Query& q = Qpblok;
+    auto at = [&q, row](const char* name) { return q.currencyAt(row, q.fieldByName(QLatin1String(name))->index()); };
+    BillSums l;
+    l.iznos2 = at("iznos2");
+    l.iznos3 = at("iznos3");
+    l.popust = (at("staracena") - at("cena3")) * at("kol0");
+    const QVariant ddvt = q.valueAt(row, q.fieldByName(QStringLiteral("ddvt"))->index());
+    const int code = ddvt.isNull() ? -1 : ddvt.toInt();
+    if (code >= 0 && code <= 3)
+        l.groups[size_t(code)] = l.iznos3.roundToUnits();
+    return l;
+}
+
+bool Dm1Retail::billSumsHold() const
+{
+    return m_bill && hasRows(Qdok3) && Qpblok.isActive() && !Qpblok.filtered()
+           && m_bill->version == Qpblok.dataVersion() && m_bill->dokbroj2 == text(Qdok3, "dokbroj2");
+}
+
+const Dm1Retail::BillSums& Dm1Retail::billSums()
+{
+    if (!billSumsHold()) {
+        BillSums sums;
+        if (Qpblok.isActive())
+            for (int r = 0; r < Qpblok.rowCount(); ++r)
+                sums.add(lineSums(r), 1);
+        m_bill = KeptBill{sums, Qpblok.dataVersion(), text(Qdok3, "dokbroj2")};
+    }
+    return m_bill->sums;
+}
+
+void Dm1Retail::lineLeaving(bool stored)
+{
+    m_lineArmed = false;
+    m_lineBefore.reset();
+    if (!billSumsHold()) {
+        m_bill.reset();
+        return;
+    }
+    if (stored && hasRows(Qpblok))
+        m_lineBefore = lineSums(Qpblok.currentRow());
+    m_lineArmed = true;
+    m_lineArmedAt = m_bill->version;
+}
+
+void Dm1Retail::lineSaved(bool deleted)
+{
+    const bool armed = std::exchange(m_lineArmed, false);
+    const std::optional<BillSums> before = std::exchange(m_lineBefore, std::nullopt);
+    // Counted again meanwhile (the row being saved among them): counted
+    // again now.
+    if (!armed || !m_bill || m_bill->version != m_lineArmedAt) {
+        m_bill.reset();
+        return;
+    }
+    if (before)
+        m_bill->sums.add(*before, -1);
+    if (!deleted && hasRows(Qpblok))
+        m_bill->sums.add(lineSums(Qpblok.currentRow()), 1);
+    m_bill->version = Qpblok.dataVersion();
+}
+
 void Dm1Retail::Qpblok_total()
 {
     if (!hasRows(Qdok3))
         return;
-    Currency iznos2, iznos3, popust;
-    std::array<qint64, 4> groups{};   // VAT codes 0..3: osn0, vk1, vk2, vk5
-    const Query& q = Qpblok;
-    if (q.isActive()) {
-        const int fIznos2 = q.fieldByName(QStringLiteral("iznos2"))->index();
-        const int fIznos3 = q.fieldByName(QStringLiteral("iznos3"))->index();
-        const int fStaracena = q.fieldByName(QStringLiteral("staracena"))->index();
-        const int fCena3 = q.fieldByName(QStringLiteral("cena3"))->index();
-        const int fKol0 = q.fieldByName(QStringLiteral("kol0"))->index();
-        const int fDdvt = q.fieldByName(QStringLiteral("ddvt"))->index();
-        for (int r = 0; r < q.rowCount(); ++r) {
-            const Currency line = q.currencyAt(r, fIznos3);
-            iznos2 += q.currencyAt(r, fIznos2);
-            iznos3 += line;
-            popust += (q.currencyAt(r, fStaracena) - q.currencyAt(r, fCena3)) * q.currencyAt(r, fKol0);
-            const QVariant ddvt = q.valueAt(r, fDdvt);
-            const int code = ddvt.isNull() ? -1 : ddvt.toInt();
-            if (code >= 0 && code <= 3)
-                groups[size_t(code)] += line.roundToUnits();
-        }
-    }
+    const BillSums& sums = billSums();
+    const Currency iznos2 = sums.iznos2, iznos3 = sums.iznos3, popust = sums.popust;
+    const std::array<qint64, 4> groups = sums.groups;
     auto units = [](qint64 v) { return Currency::fromUnits(v); };
     // The base of a whole-denar turnover at a rate, in whole denars.
     auto base = [](qint64 vk, qint64 rate) { return (Currency::fromUnits(vk * 100) / Currency::fromUnits(100 + rate)).roundToUnits(); };

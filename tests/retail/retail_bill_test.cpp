@@ -5,6 +5,7 @@
 #include "retail_bill_fixture.h"
 
 #include <optional>
+#include <vector>
 
 namespace kovra::retail::testing {
 namespace {
@@ -299,6 +300,55 @@ TEST_F(BillTest, TotalsFollowEverySavedAndDeletedLine)
     lines().remove();
     EXPECT_EQ(stored("vkupno2"), QStringLiteral("180"));
     EXPECT_EQ(stored("vk1"), QStringLiteral("180"));
+}
+
+// The totals a bill's scans, quantity changes and voids leave, each time
+// against a count over every line read again, and after another bill was
+// current in between.
+TEST_F(BillTest, TotalsKeptAsLinesChangeEqualACount)
+{
+    const char* const columns[] = {"vkupno1", "vkupno2", "popust", "osn0", "vk1", "vk2", "vk5",
+                                   "osn1", "osn2", "osn5", "ddv1", "ddv2", "ddv5"};
+    openDay(2);
+    retail.Qdok3.edit();
+    header("grabat")->setAsString(QStringLiteral("10"));
+    retail.Qdok3.post();
+    auto agreesWithACount = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::vector<QString> kept;
+        for (const char* c : columns)
+            kept.push_back(stored(c));
+        lines().refresh();   // rows read again: the totals count every line
+        retail.Qpblok_total();
+        for (size_t i = 0; i < std::size(columns); ++i)
+            EXPECT_EQ(kept[i], stored(columns[i])) << columns[i];
+    };
+    sell(QStringLiteral("D0"), QStringLiteral("3"));
+    lines().post();
+    sell(QStringLiteral("D15"));
+    lines().post();
+    sell(QStringLiteral("S1"), QStringLiteral("2"));
+    lines().post();
+    agreesWithACount("three scans");
+    ASSERT_NE(stored("vkupno2"), QStringLiteral("0"));
+
+    ASSERT_TRUE(lines().locate(QStringLiteral("itemno"), QStringLiteral("D15")));
+    type("kol0", QStringLiteral("4"));
+    lines().post();
+    agreesWithACount("a quantity changed");
+
+    ASSERT_TRUE(lines().locate(QStringLiteral("itemno"), QStringLiteral("D0")));
+    lines().remove();
+    agreesWithACount("a line voided");
+
+    ASSERT_TRUE(retail.Qdok3.locate(QStringLiteral("pblok"), 2));
+    sell(QStringLiteral("D0"));
+    lines().post();
+    EXPECT_EQ(stored("vkupno2", 2), QStringLiteral("100"));
+    ASSERT_TRUE(retail.Qdok3.locate(QStringLiteral("pblok"), 1));
+    sell(QStringLiteral("D0"));
+    lines().post();
+    agreesWithACount("back on the first bill");
 }
 
 // ---------------------------------------------------------------- stock check

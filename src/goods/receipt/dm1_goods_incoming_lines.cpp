@@ -14,6 +14,8 @@
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 namespace kovra::goods {
@@ -293,6 +295,9 @@ void Dm1Goods::Qvlez2NewRecord(Dataset& ds)
 
 void Dm1Goods::Qvlez2CalcFields(Dataset& ds)
 {
+    // Worked out once after the post rather than after every value the save writes.
+    if (m_savingIncomingLine)
+        return;
     const QString opis = (F(ds, "opis_item")->asString() + u' ' + F(ds, "opis")->asString()).trimmed();
     const QString lot = F(ds, "lot")->asString();
     F(ds, "opis2")->setAsString(lot.isEmpty() ? opis : (opis + QStringLiteral(" [") + lot + u']').trimmed());
@@ -368,6 +373,7 @@ void Dm1Goods::Qvlez2BeforePost(Dataset& ds)
     saveLine(l, c);
 
     FieldSelection none(ds, {});
+    const QScopedValueRollback saving(m_savingIncomingLine, true);
     const std::pair<const char*, Currency> written[] = {
         {"kol_vl", l.kol_vl},   {"kol_iz", l.kol_iz},     {"cena1", l.cena1},           {"cena2", l.cena2},
         {"iznos1", l.iznos1},   {"iznos2", l.iznos2},     {"izn_ddv", l.izn_ddv},       {"iznos3", l.iznos3},

@@ -330,7 +330,21 @@ Dm1Goods::Plt1Result Dm1Goods::importPlt1(const QString& path)
     });
     const QString mag = text(QMag_vl, "mag");
     const QString dok = text(Qdok_vl, "dok");
+    qint64 last = 0;
     try {
+        // While the workbook is written its documents are opened by their
+        // key, the incoming list read once at the end rather than again for
+        // every document.
+        Qvlez1.setMasterSource(nullptr);
+        const auto listed = qScopeGuard([this] { Qvlez1.setMasterSource(&DQList_vl); });
+        auto openDocument = [this](const QString& dokbroj1) {
+            applyPending({&Qvlez2});
+            Qvlapdate();
+            Qvlez1.close();
+            Qvlez1.setParam(QStringLiteral("dokbroj1"), dokbroj1);
+            Qvlez1.open();
+            Qvlez2.open();
+        };
         data::runTransaction(m_conn, [&](data::Connection& c) {
             // A run again after a conflict starts from what is stored.
             Qvlez2.cancelUpdates();
@@ -343,21 +357,38 @@ Dm1Goods::Plt1Result Dm1Goods::importPlt1(const QString& path)
                 const int firma = std::get<0>(key);
                 const QDate date = std::get<1>(key);
                 const QString faktura = std::get<2>(key);
-                const QVariant found = c.scalar(Sql("select broj from dok1 where (kcg=?) and (mag=?) and (dok=?)"
-                                                    " and (firma=?) and (data=?) and (faktura=?) order by broj limit 1",
-                                                    {s.kcg(), mag, dok, firma, date, faktura}));
-                if (!found.isNull()) {
-                    reopenIncoming(found.toLongLong());
+                qint64 broj = 0;
+                QString dokbroj1;
+                {
+                    auto found = c.query(Sql("select broj, dokbroj1 from dok1 where (kcg=?) and (mag=?) and (dok=?)"
+                                             " and (firma=?) and (data=?) and (faktura=?) order by broj limit 1",
+                                             {s.kcg(), mag, dok, firma, date, faktura}));
+                    if (found.next()) {
+                        broj = found.value(0).toLongLong();
+                        dokbroj1 = found.text(1);
+                    }
+                }
+                if (!dokbroj1.isEmpty()) {
+                    last = broj;
+                    openDocument(dokbroj1);
                 } else {
                     const NumberOffer offer = offerNumber(c, s.kcg(), mag, dok, s.userId);
                     const CreatedHeader h =
                         createHeader(c, writer(), GuardedTab::Incoming, incomingHeader(), offer.broj, true);
-                    reopenIncoming(h.broj);
-                    writeHeaderFields([&](Dataset& ds) {
-                        F(ds, "firma")->setAsInteger(firma);
-                        F(ds, "data")->setAsDate(date);
-                        F(ds, "faktura")->setAsString(faktura);
-                    });
+                    last = h.broj;
+                    openDocument(h.dokbroj1);
+                    // Its partner, date and invoice go out with the totals,
+                    // in one write of the header: the program's own, past
+                    // the edit guard.
+                    doz1 = true;
+                    const auto lower = qScopeGuard([this] { doz1 = false; });
+                    Qvlez1.edit();
+                    if (Qvlez1.lastOperationAborted())
+                        throw core::KovraError(QStringLiteral("%1: документот не може да се менува").arg(file));
+                    F(Qvlez1, "firma")->setAsInteger(firma);
+                    F(Qvlez1, "data")->setAsDate(date);
+                    F(Qvlez1, "faktura")->setAsString(faktura);
+                    Qvlez1.post();
                 }
                 {
                     m_bulkLines = true;
@@ -403,6 +434,7 @@ Dm1Goods::Plt1Result Dm1Goods::importPlt1(const QString& path)
             return out;
         }
     }
+    reopenIncoming(last);
     QNdok.close();
     QNdok.open();
     out.imported = true;

@@ -296,6 +296,36 @@ TEST_F(Plt1Test, RowsOfOnePartnerDateAndInvoiceMakeOneDocument)
     }
 }
 
+// The documents a workbook writes are opened by their key while it is
+// written: afterwards the list holds them all, the last one open with its
+// partner and totals in its header, and the header follows the list again.
+// A later workbook naming an imported invoice adds to that document.
+TEST_F(Plt1Test, ImportedDocumentsAreListedAndTheLastOneOpen)
+{
+    const Row second{row.partner, row.data, "F-78", 200, 400, 25, 180, 50, 180};
+    ASSERT_TRUE(goods.importPlt1(workbook(QStringLiteral("a.xlsx"), {row, second})).imported);
+    EXPECT_EQ(documents(), 2);
+    ASSERT_EQ(goods.QList_vl.rowCount(), 2);
+    EXPECT_EQ(goods.Qvlez1.fieldByName(QStringLiteral("faktura"))->asString(), QStringLiteral("F-78"));
+    EXPECT_EQ(goods.Qvlez2.rowCount(), 2);
+    for (int broj : {1, 2}) {
+        SCOPED_TRACE(broj);
+        const QString key = dokbroj1(kcg(), QStringLiteral("M1"), QStringLiteral("prd"), broj);
+        EXPECT_EQ(header(key, "firma").toInt(), 55);
+        EXPECT_NE(header(key, "pobaruva_f").value<core::Currency>(), core::Currency());
+    }
+    goods.QList_vl.first();
+    EXPECT_EQ(goods.Qvlez1.fieldByName(QStringLiteral("faktura"))->asString(), QStringLiteral("F-77"));
+
+    const Row more{row.partner, row.data, "F-77", 300, 600, 25, 180, 50, 180};
+    ASSERT_TRUE(goods.importPlt1(workbook(QStringLiteral("b.xlsx"), {more})).imported);
+    EXPECT_EQ(documents(), 2);
+    EXPECT_EQ(db().scalar(data::Sql("select count(*) from dok2 where dokbroj1=?",
+                                    {dokbroj1(kcg(), QStringLiteral("M1"), QStringLiteral("prd"), 1)}))
+                  .toLongLong(),
+              4);
+}
+
 // An unknown partner or a broken cell stops its workbook before anything is
 // written; the message names the partner or the row.
 TEST_F(Plt1Test, ABadWorkbookWritesNothing)
