@@ -2,6 +2,7 @@
 // journal posted, posted again, cut and deleted from one and from eight
 // connections, the reports that read the balances against the same reports
 // read from the lines, and the check and rebuild of the balances.
+#include "data/schema.h"
 #include "data/transaction.h"
 #include "ledger/journal/balances.h"
 #include "ledger/journal/journallines.h"
@@ -324,6 +325,26 @@ TEST_F(BalancesTest, TheCheckReportsADifferenceAndTheRebuildClearsIt)
     // The rebuilt rows go on being kept by the lines' writes.
     service.postIntoVoucher(Vouchers[0], document(rnd, QStringLiteral("after")));
     EXPECT_TRUE(ledger::checkBalances(conn()).empty());
+}
+
+TEST_F(BalancesTest, TheUpgradeMakesTheBalancesOfAnOlderJournal)
+{
+    std::mt19937 rnd(11);
+    PostingService service(conn(), scope());
+    for (int i = 0; i < 8; ++i)
+        service.postIntoVoucher(Vouchers[i % 4], document(rnd, QStringLiteral("d%1").arg(i)));
+    const Sums lines = linesGrouped(conn());
+    // An installation from before the balances: no table, no triggers.
+    for (const char* t : {"gkniga_saldo_insert", "gkniga_saldo_update", "gkniga_saldo_delete"})
+        exec(QStringLiteral("drop trigger %1").arg(QLatin1String(t)));
+    exec(QStringLiteral("drop table gkniga_saldo"));
+    const QString file = QStringLiteral("upgrade/0002_journal_balances.sql");
+    conn().exec(data::Sql("delete from schema_version where file=?", {file}));
+    EXPECT_EQ(data::SchemaRunner(conn()).apply(), QStringList{file});
+    EXPECT_EQ(balancesGrouped(conn()), lines);
+    // The triggers are back: a posting keeps the balances.
+    service.postIntoVoucher(Vouchers[0], document(rnd, QStringLiteral("after")));
+    EXPECT_EQ(balancesGrouped(conn()), linesGrouped(conn()));
 }
 
 } // namespace
