@@ -88,14 +88,13 @@ protected:
             l.dokbroj1 = key;
             l.opis = key;
             if (i + 1 < n) {
-                l.dolguva = Currency::fromRaw(qint64(1 + rnd() % 1000000) * 100);
+                l.dolguva = Currency::fromUnits(qint64(1 + rnd() % 100000));
                 total += l.dolguva;
             } else {
                 l.pobaruva = total;
             }
             if (rnd() % 4 == 0) {
                 l.svaluta = rnd() % 2 ? QStringLiteral("EUR") : QStringLiteral("USD");
-                l.kurs = Currency::fromUnits(61);
                 l.doleur = Currency::fromRaw(l.dolguva.raw() / 61);
                 l.pobeur = Currency::fromRaw(l.pobaruva.raw() / 61);
             }
@@ -252,10 +251,14 @@ TEST_F(BalancesTest, ReportsReadFromTheBalancesEqualThoseReadFromTheLines)
         int mes1, mes2;
         bool balances;   // whether the balances answer it
     };
+    // The posting takes the VAT month from the voucher's date (the day the
+    // test runs); the lines' dates are spread over the year.
+    const int vat = conn().scalar(QStringLiteral("select max(mes) from gkniga where kcg='1001#7#2024'")).toInt();
     const Case cases[] = {
         {"the whole year", QDate(2024, 1, 1), QDate(2024, 12, 31), "0", "99999999", 1, 12, true},
         {"March to May", QDate(2024, 3, 1), QDate(2024, 5, 31), "0", "99999999", 1, 12, true},
-        {"VAT months 2 to 4 of an account range", QDate(2024, 1, 1), QDate(2024, 12, 31), "1200", "2200", 2, 4, true},
+        {"the vouchers' VAT month, an account range", QDate(2024, 1, 1), QDate(2024, 12, 31), "1200", "2200", vat, vat,
+         true},
         {"one month", QDate(2024, 2, 1), QDate(2024, 2, 29), "0", "99999999", 1, 12, true},
         {"a period inside months", QDate(2024, 3, 10), QDate(2024, 6, 20), "0", "99999999", 1, 12, false},
     };
