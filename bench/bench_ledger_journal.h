@@ -3,7 +3,9 @@
 // (clients 1..5 in 2024 and 2025) of `perYear` lines each on 400 accounts
 // and 5,000 partners; a third of the lines without partner, a fifth with
 // currency amounts in EUR and USD, the first 2,000 of a year in the opening
-// voucher.
+// voucher. The reported client-year (client 3 in 2025) may have a number of
+// lines of its own. The lines go in as the program writes them, so the
+// journal's balance triggers keep gkniga_saldo on the way.
 #include "bench_server.h"
 #include "data/connection.h"
 #include "data/schema.h"
@@ -18,7 +20,7 @@
 
 namespace kovra::bench {
 
-inline void fillLedgerJournal(data::Connection& c, int perYear)
+inline void fillLedgerJournal(data::Connection& c, int perYear, int reportedLines = 0)
 {
     c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1)"));
     // 400 accounts: class, two digits, 0.
@@ -35,6 +37,7 @@ inline void fillLedgerJournal(data::Connection& c, int perYear)
     for (int client = 1; client <= 5; ++client)
         for (int year = 2024; year <= 2025; ++year) {
             const QString kcg = QStringLiteral("1#%1#%2").arg(client).arg(year);
+            const int lines = client == 3 && year == 2025 && reportedLines > 0 ? reportedLines : perYear;
             c.exec(data::Sql(
                 QStringLiteral("insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, red, konto, ckonto, firma, cfirma,"
                 " data, mes, dolguva, pobaruva, svaluta, doleur, pobeur)"
@@ -48,7 +51,7 @@ inline void fillLedgerJournal(data::Connection& c, int perYear)
                 "  if(seq mod 3 = 0, 0, (seq * 31) mod 5000) as firma,"
                 "  date_add(?, interval (seq mod 365) day) as data,"
                 "  round(100 + (seq * 37) mod 100000 / 100, 2) as amount"
-                "  from seq_0_to_%1) x").arg(perYear - 1),
+                "  from seq_0_to_%1) x").arg(lines - 1),
                 {client, year, kcg, kcg, QDate(year, 1, 1)}));
         }
     c.exec(QStringLiteral("analyze table gkniga, konta, firmi"));
@@ -57,7 +60,7 @@ inline void fillLedgerJournal(data::Connection& c, int perYear)
 // The database `name` with the journal of `perYear` lines per client-year,
 // made afresh unless KOVRA_BENCH_KEEP=1 (then the one an earlier run left);
 // `p` is pointed at it.
-inline void ledgerBenchDatabase(data::ConnectionParams& p, const QString& name, int perYear)
+inline void ledgerBenchDatabase(data::ConnectionParams& p, const QString& name, int perYear, int reportedLines = 0)
 {
     const bool keep = qEnvironmentVariable("KOVRA_BENCH_KEEP") == QStringLiteral("1");
     freshDatabase(p, name, keep);
@@ -68,8 +71,9 @@ inline void ledgerBenchDatabase(data::ConnectionParams& p, const QString& name, 
     data::SchemaRunner(c).apply();
     QElapsedTimer t;
     t.start();
-    fillLedgerJournal(c, perYear);
-    std::printf("filled %d lines in %.1f s\n", perYear * 10, double(t.elapsed()) / 1000);
+    fillLedgerJournal(c, perYear, reportedLines);
+    std::printf("filled %d lines in %.1f s\n", perYear * 9 + (reportedLines > 0 ? reportedLines : perYear),
+                double(t.elapsed()) / 1000);
 }
 
 // The reported client-year: client 3 in 2025.

@@ -1,5 +1,7 @@
 // Posting 10,000 two-line documents through their scheme into vouchers,
-// against inserting the same journal lines with plain multi-row INSERTs.
+// against inserting the same journal lines with plain multi-row INSERTs into
+// the same table, with its balance triggers (balances:1) and without them
+// (balances:0, the triggers dropped for that run and put back).
 // Usage: KOVRA_BENCH_PORT=<server's loopback port> ledger_posting_bench
 // (KOVRA_BENCH_SOCKET instead of the port uses the unix socket).
 #include "bench_server.h"
@@ -13,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace kovra;
@@ -120,6 +123,24 @@ void BM_PostThroughScheme(benchmark::State& state)
     state.counters["documents"] = double(Documents);
 }
 
+// The journal's balance triggers, taken off the table while `work` runs and
+// put back as they were: the plain INSERTs without the balances.
+void withoutBalanceTriggers(data::Connection& c, const std::function<void()>& work)
+{
+    QStringList statements;
+    for (const char* t : {"gkniga_saldo_insert", "gkniga_saldo_update", "gkniga_saldo_delete"}) {
+        auto rs = c.query(QStringLiteral("SHOW CREATE TRIGGER %1").arg(QLatin1String(t)));
+        if (rs.next())
+            statements << rs.text(2);
+        c.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(t)));
+    }
+    work();
+    for (const QString& s : statements)
+        c.exec(s);
+}
+
+// The lines of the posting as plain 500-row INSERTs into gkniga, its
+// balance triggers on (`state.range(0)` 1) or off (0).
 void BM_PlainMultiRowInsert(benchmark::State& state)
 {
     data::Connection& c = *g_conn;
@@ -130,28 +151,34 @@ void BM_PlainMultiRowInsert(benchmark::State& state)
         previews.push_back(buildPreview(c, scheme, letters, voucher(v)));
     const QString kcgpn = Kcg + QStringLiteral("#10#");
     qint64 lines = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        c.exec(QStringLiteral("DELETE FROM gkniga"));
-        state.ResumeTiming();
-        lines = 0;
-        for (int v = 0; v < Vouchers; ++v) {
-            static const char* const head = "INSERT INTO gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red,"
-                                            " konto, firma, data, opis, dolguva, pobaruva, dokbroj1) VALUES ";
-            bench::BatchInsert insert(c, head);
-            for (const auto& l : previews[v])
-                insert.add(data::Sql("(?,7,2024,'10',?,?,?,?,?,?,?,?,?,?,?)",
-                                     {Knig, voucher(v), Kcg, kcgpn + voucher(v), ++lines * 10, l.konto, l.firma, l.data,
-                                      l.opis.left(60), QVariant::fromValue(l.dolguva), QVariant::fromValue(l.pobaruva),
-                                      l.dokbroj1}));
-            insert.finish();
+    auto run = [&] {
+        for (auto _ : state) {
+            state.PauseTiming();
+            c.exec(QStringLiteral("DELETE FROM gkniga"));
+            state.ResumeTiming();
+            lines = 0;
+            for (int v = 0; v < Vouchers; ++v) {
+                static const char* const head = "INSERT INTO gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red,"
+                                                " konto, firma, data, opis, dolguva, pobaruva, dokbroj1) VALUES ";
+                bench::BatchInsert insert(c, head);
+                for (const auto& l : previews[v])
+                    insert.add(data::Sql("(?,7,2024,'10',?,?,?,?,?,?,?,?,?,?,?)",
+                                         {Knig, voucher(v), Kcg, kcgpn + voucher(v), ++lines * 10, l.konto, l.firma, l.data,
+                                          l.opis.left(60), QVariant::fromValue(l.dolguva), QVariant::fromValue(l.pobaruva),
+                                          l.dokbroj1}));
+                insert.finish();
+            }
         }
-    }
+    };
+    if (state.range(0) == 1)
+        run();
+    else
+        withoutBalanceTriggers(c, run);
     state.counters["lines"] = double(lines);
 }
 
 BENCHMARK(BM_PostThroughScheme)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainMultiRowInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainMultiRowInsert)->ArgName("balances")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,9 +1,10 @@
 // Trial balances against a large journal: 3,000,000 lines over 10 client-years,
 // the reported client-year 300,000 lines on 400 accounts and 5,000 partners.
-// Times "ББ", "ф" and "Синтетики" from the query to filled rows, and in the
-// same run a plain GROUP BY konto of the same client-year through the
-// connection. Best of five runs each.
-// Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_reports_bench [lines per client-year]
+// Times "ББ", "ф" and "Синтетики" from the query to filled rows, "ББ" and
+// "Синтетики" both from the journal's balances (as the program reads them)
+// and from the lines, and in the same run a plain GROUP BY konto of the same
+// client-year through the connection. Best of five runs each.
+// Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_reports_bench [lines per client-year [lines of the reported one]]
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_reports_bench ...
 // KOVRA_BENCH_KEEP=1 reuses the database of an earlier run.
 #include "bench_ledger_journal.h"
@@ -24,10 +25,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int perYear = argc > 1 ? std::atoi(argv[1]) : 300000;
+    const int reported = argc > 2 ? std::atoi(argv[2]) : 0;
     data::ConnectionParams p;
     if (!bench::serverParams(p))
         return 2;
-    bench::ledgerBenchDatabase(p, QStringLiteral("kovra_reports_bench"), perYear);
+    bench::ledgerBenchDatabase(p, QStringLiteral("kovra_reports_bench"), perYear, reported);
     data::Connection c(p);
     c.open();
     const data::Session s = bench::ledgerBenchSession();
@@ -58,29 +60,33 @@ int main(int argc, char** argv)
     trial(ledger::TrialBalanceKind::Accounts, "BB (accounts)");
     trial(ledger::TrialBalanceKind::Partners, "f (accounts and partners)");
     trial(ledger::TrialBalanceKind::Synthetic, "S (synthetic accounts)");
-    const double sin = best(runs, [&] {
-        reports.openSynthetic(s, ctx, filter);
-        reports.syntheticHasCurrency();
-    });
-    std::printf("Sintetiki (with the currency variant): %.0f ms (%d + %d rows)\n", sin, reports.Qknsin.recordCount(),
-                reports.QDEVknsin.recordCount());
+    auto synthetic = [&](const char* what) {
+        const double sin = best(runs, [&] {
+            reports.openSynthetic(s, ctx, filter);
+            reports.syntheticHasCurrency();
+        });
+        std::printf("Sintetiki (with the currency variant)%s: %.0f ms (%d + %d rows)\n", what, sin,
+                    reports.Qknsin.recordCount(), reports.QDEVknsin.recordCount());
+    };
+    synthetic("");
+    std::printf("lines of the client-year: %lld, balance rows: %lld\n",
+                c.scalar(data::Sql("select count(*) from gkniga where kcg=?", {s.kcg()})).toLongLong(),
+                c.scalar(data::Sql("select count(*) from gkniga_saldo where kcg=?", {s.kcg()})).toLongLong());
+    for (const char* q : {"BB", "Sintetiki"}) {
+        data::Query& d = QByteArray(q) == "BB" ? reports.Qknbb : reports.QDEVknsin;
+        std::printf("EXPLAIN %s (balances):\n", q);
+        bench::printRows(c, data::Sql(QByteArray("explain ") + d.boundSql()));
+    }
+
+    // The same reports from the lines, as a period that cuts a month reads them.
+    reports.readBalances = false;
+    trial(ledger::TrialBalanceKind::Accounts, "BB (accounts) from the lines");
+    synthetic(" from the lines");
 
     for (const char* q : {"BB", "f", "Sintetiki"}) {
         data::Query& d = QByteArray(q) == "BB" ? reports.Qknbb : QByteArray(q) == "f" ? reports.Qknbbf : reports.QDEVknsin;
-        std::printf("EXPLAIN %s:\n", q);
-        data::Sql explain(QStringLiteral("explain ") + d.sql().join(u' '));
-        explain.bind("kcg", s.kcg())
-            .bind("k1", filter.odkonto)
-            .bind("k2", filter.dokonto)
-            .bind("d1", ctx.i_oddata)
-            .bind("d2", ctx.i_dodata)
-            .bind("mes1", filter.mes1)
-            .bind("mes2", filter.mes2)
-            .bind("kn_kgr", s.kn_kgr())
-            .bind("lng", 0);
-        if (&d == &reports.Qknbbf)
-            explain.bind("kn_fgr", s.kn_fgr());
-        bench::printRows(c, explain);
+        std::printf("EXPLAIN %s (lines):\n", q);
+        bench::printRows(c, data::Sql(QByteArray("explain ") + d.boundSql()));
     }
     return 0;
 }

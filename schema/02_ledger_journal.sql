@@ -100,6 +100,70 @@ CREATE TABLE gkniga (
                     valuta, vvrska, opis)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- The journal's balances: the lines' debit and credit, in denars and in
+-- currency, summed per client-year, account, currency, month of the line's
+-- date (year * 100 + month, 0 for a line without a date), VAT month and
+-- whether the line is in the opening voucher 00-0001. Triggers on gkniga keep
+-- them in the transaction that writes the lines, whatever path writes them.
+-- Each connection adds to its own slot (its id modulo 16), so workstations
+-- posting into the same accounts at once do not wait on one row; a balance
+-- is the sum over the slots. The rows are the reports' to read and the
+-- triggers' and `ledger::rebuildBalances` (kovra-admin balances) to write.
+CREATE TABLE IF NOT EXISTS gkniga_saldo (
+  kcg VARCHAR(40) NOT NULL,
+  konto VARCHAR(10) NOT NULL,
+  svaluta VARCHAR(5) NOT NULL,
+  ym INT NOT NULL,
+  mes INT NOT NULL,
+  otvoranje TINYINT NOT NULL,
+  slot TINYINT NOT NULL,
+  dolguva DECIMAL(18,4) NOT NULL DEFAULT 0,
+  pobaruva DECIMAL(18,4) NOT NULL DEFAULT 0,
+  doleur DECIMAL(18,4) NOT NULL DEFAULT 0,
+  pobeur DECIMAL(18,4) NOT NULL DEFAULT 0,
+  PRIMARY KEY (kcg, konto, svaluta, ym, mes, otvoranje, slot)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+DELIMITER $$
+
+CREATE OR REPLACE TRIGGER gkniga_saldo_insert AFTER INSERT ON gkniga FOR EACH ROW
+  INSERT INTO gkniga_saldo (kcg, konto, svaluta, ym, mes, otvoranje, slot, dolguva, pobaruva, doleur, pobeur)
+  VALUES (NEW.kcg, NEW.konto, NEW.svaluta, COALESCE(EXTRACT(YEAR_MONTH FROM NEW.data), 0), NEW.mes,
+          NEW.nalog = '00-0001', CONNECTION_ID() MOD 16, NEW.dolguva, NEW.pobaruva, NEW.doleur, NEW.pobeur)
+  ON DUPLICATE KEY UPDATE dolguva = dolguva + VALUES(dolguva), pobaruva = pobaruva + VALUES(pobaruva),
+                          doleur = doleur + VALUES(doleur), pobeur = pobeur + VALUES(pobeur)
+$$
+
+CREATE OR REPLACE TRIGGER gkniga_saldo_delete AFTER DELETE ON gkniga FOR EACH ROW
+  INSERT INTO gkniga_saldo (kcg, konto, svaluta, ym, mes, otvoranje, slot, dolguva, pobaruva, doleur, pobeur)
+  VALUES (OLD.kcg, OLD.konto, OLD.svaluta, COALESCE(EXTRACT(YEAR_MONTH FROM OLD.data), 0), OLD.mes,
+          OLD.nalog = '00-0001', CONNECTION_ID() MOD 16, -OLD.dolguva, -OLD.pobaruva, -OLD.doleur, -OLD.pobeur)
+  ON DUPLICATE KEY UPDATE dolguva = dolguva + VALUES(dolguva), pobaruva = pobaruva + VALUES(pobaruva),
+                          doleur = doleur + VALUES(doleur), pobeur = pobeur + VALUES(pobeur)
+$$
+
+-- A change that moves no amount and no key column (a description, an
+-- archive number, a link) leaves the balances alone.
+CREATE OR REPLACE TRIGGER gkniga_saldo_update AFTER UPDATE ON gkniga FOR EACH ROW
+BEGIN
+  IF NOT (OLD.kcg <=> NEW.kcg AND OLD.konto <=> NEW.konto AND OLD.svaluta <=> NEW.svaluta
+          AND EXTRACT(YEAR_MONTH FROM OLD.data) <=> EXTRACT(YEAR_MONTH FROM NEW.data) AND OLD.mes <=> NEW.mes
+          AND (OLD.nalog = '00-0001') <=> (NEW.nalog = '00-0001')
+          AND OLD.dolguva = NEW.dolguva AND OLD.pobaruva = NEW.pobaruva
+          AND OLD.doleur = NEW.doleur AND OLD.pobeur = NEW.pobeur) THEN
+    INSERT INTO gkniga_saldo (kcg, konto, svaluta, ym, mes, otvoranje, slot, dolguva, pobaruva, doleur, pobeur)
+    VALUES (OLD.kcg, OLD.konto, OLD.svaluta, COALESCE(EXTRACT(YEAR_MONTH FROM OLD.data), 0), OLD.mes,
+            OLD.nalog = '00-0001', CONNECTION_ID() MOD 16, -OLD.dolguva, -OLD.pobaruva, -OLD.doleur, -OLD.pobeur),
+           (NEW.kcg, NEW.konto, NEW.svaluta, COALESCE(EXTRACT(YEAR_MONTH FROM NEW.data), 0), NEW.mes,
+            NEW.nalog = '00-0001', CONNECTION_ID() MOD 16, NEW.dolguva, NEW.pobaruva, NEW.doleur, NEW.pobeur)
+    ON DUPLICATE KEY UPDATE dolguva = dolguva + VALUES(dolguva), pobaruva = pobaruva + VALUES(pobaruva),
+                            doleur = doleur + VALUES(doleur), pobeur = pobeur + VALUES(pobeur);
+  END IF;
+END
+$$
+
+DELIMITER ;
+
 -- The archive register: one number per document, counted per tenant,
 -- client, year and document kind (or over all kinds of the year when the
 -- client says so). The journal numbers its documents here; the HR records

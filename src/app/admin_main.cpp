@@ -5,6 +5,7 @@
 //
 //   kovra-admin [--socket PATH | --host H --port N] [--admin-user U] create|upgrade|bootstrap|version|docstore
 //   kovra-admin [...] load-reference TABLE FILE.csv
+//   kovra-admin [...] balances-check|balances-rebuild [KCG]
 //   The administrator's password, if any, is read from KOVRA_ADMIN_PASSWORD.
 //   create, upgrade and bootstrap apply the schema files that are missing,
 //   then add the installation data (schema/reference) the database lacks.
@@ -20,6 +21,10 @@
 //   statutory monthly payroll parameters pl_mpar) from a CSV file whose first
 //   line names the columns, in one transaction; a row whose key is there
 //   already is replaced. The program ships none of these figures.
+//   balances-check compares the journal's balances (gkniga_saldo) with the
+//   sums of the lines of client-year KCG (tenant#client#year; every
+//   client-year without it), prints each key that differs and exits with 1
+//   when one does; balances-rebuild sums them afresh from the lines.
 
 #include "app/bootstrap.h"
 #include "app/installdata.h"
@@ -29,6 +34,7 @@
 #include "core/settings.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "ledger/journal/balances.h"
 #include "shell/f_conn2.h"
 
 #include <QCoreApplication>
@@ -79,6 +85,24 @@ void bootstrap(data::Connection& conn)
         out() << "tenant 1 took " << r.archiveKindsCopied << " archive kinds from the template tenant" << Qt::endl;
 }
 
+// balances-check: 0 when the balances agree with the lines, 1 otherwise.
+int checkBalances(data::Connection& conn, const QString& kcg)
+{
+    const std::vector<ledger::BalanceDifference> diffs = ledger::checkBalances(conn, kcg);
+    for (const ledger::BalanceDifference& d : diffs) {
+        out() << d.kcg << " konto " << d.konto << " " << d.svaluta << " month " << d.ym << " VAT month " << d.mes
+              << (d.opening ? " opening" : "") << ": lines";
+        for (const core::Currency& v : d.lines)
+            out() << " " << v.toString(4);
+        out() << ", balances";
+        for (const core::Currency& v : d.balances)
+            out() << " " << v.toString(4);
+        out() << Qt::endl;
+    }
+    out() << (diffs.empty() ? "the balances agree with the lines" : "the balances differ from the lines") << Qt::endl;
+    return diffs.empty() ? 0 : 1;
+}
+
 void loadInstallationData(data::Connection& conn)
 {
     const QList<app::InstallDataLoad> loads = app::loadInstallData(conn);
@@ -113,6 +137,8 @@ int main(int argc, char** argv)
             else if (a == QLatin1String("--admin-user")) admin.user = next();
             else if (!a.startsWith(QLatin1String("--")) && command.isEmpty()) command = a;
             else if (!a.startsWith(QLatin1String("--")) && command == QLatin1String("load-reference")) operands << a;
+            else if (!a.startsWith(QLatin1String("--")) && command.startsWith(QLatin1String("balances-"))
+                     && operands.isEmpty()) operands << a;
             else { std::fprintf(stderr, "kovra-admin: unknown argument %s\n", qPrintable(a)); return 2; }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "kovra-admin: %s\n", e.what());
@@ -121,7 +147,8 @@ int main(int argc, char** argv)
     }
     if (command.isEmpty()) {
         std::fprintf(stderr, "usage: kovra-admin [--socket PATH | --host H --port N] [--admin-user U] "
-                             "create|upgrade|bootstrap|version|docstore | load-reference TABLE FILE.csv\n");
+                             "create|upgrade|bootstrap|version|docstore | load-reference TABLE FILE.csv"
+                             " | balances-check|balances-rebuild [KCG]\n");
         return 2;
     }
     if (command == QLatin1String("load-reference") && operands.size() != 2) {
@@ -150,6 +177,15 @@ int main(int argc, char** argv)
             conn.open();
             const int n = app::loadReferenceTable(conn, operands.at(0), operands.at(1));
             out() << "loaded " << n << " rows into " << operands.at(0) << Qt::endl;
+        } else if (command == QLatin1String("balances-check") || command == QLatin1String("balances-rebuild")) {
+            data::ConnectionParams p = admin;
+            p.database = dbName;
+            data::Connection conn(p);
+            conn.open();
+            const QString kcg = operands.value(0);
+            if (command == QLatin1String("balances-check"))
+                return checkBalances(conn, kcg);
+            out() << "balances summed afresh for " << ledger::rebuildBalances(conn, kcg) << " client-years" << Qt::endl;
         } else if (command == QLatin1String("create") || command == QLatin1String("upgrade")
             || command == QLatin1String("bootstrap") || command == QLatin1String("version")) {
             data::ConnectionParams p = admin;

@@ -23,6 +23,9 @@ QStringList SchemaRunner::splitStatements(const QString& script)
 {
     QStringList out;
     QString cur;
+    QString delimiter = QStringLiteral(";");
+    static const QRegularExpression delimiterLine(QStringLiteral("\\GDELIMITER[ \\t]+(\\S+)[ \\t]*(?:\\n|$)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
     enum { Normal, Single, Double, Back, Line, Block } st = Normal;
     const int n = int(script.size());
     for (int i = 0; i < n; ++i) {
@@ -30,17 +33,30 @@ QStringList SchemaRunner::splitStatements(const QString& script)
         const QChar next = i + 1 < n ? script[i + 1] : QChar();
         switch (st) {
         case Normal:
+            // "DELIMITER $$" alone on a line, between statements, ends
+            // statements with "$$" from there on (a trigger's body holds ";").
+            if ((c == u'D' || c == u'd') && cur.trimmed().isEmpty() && (i == 0 || script[i - 1] == u'\n')) {
+                const auto m = delimiterLine.match(script, i, QRegularExpression::NormalMatch,
+                                                   QRegularExpression::AnchorAtOffsetMatchOption);
+                if (m.hasMatch()) {
+                    delimiter = m.captured(1);
+                    cur.clear();
+                    i = int(m.capturedEnd()) - 1;
+                    continue;
+                }
+            }
+            if (QStringView(script).mid(i, delimiter.size()) == delimiter) {
+                if (!cur.trimmed().isEmpty())
+                    out << cur.trimmed();
+                cur.clear();
+                i += int(delimiter.size()) - 1;
+                continue;
+            }
             if (c == u'\'') st = Single;
             else if (c == u'"') st = Double;
             else if (c == u'`') st = Back;
             else if (c == u'#' || (c == u'-' && next == u'-' && (i + 2 >= n || script[i + 2].isSpace()))) { st = Line; continue; }
             else if (c == u'/' && next == u'*') { st = Block; ++i; continue; }
-            else if (c == u';') {
-                if (!cur.trimmed().isEmpty())
-                    out << cur.trimmed();
-                cur.clear();
-                continue;
-            }
             cur += c;
             break;
         case Single: case Double: case Back: {

@@ -21,7 +21,10 @@ public:
     QStringList appliedFiles();
 
     static QString defaultDir();
-    // Splits a script into statements on ";" outside quotes and comments.
+    // Splits a script into statements on ";" outside quotes and comments. A
+    // line "DELIMITER $$" between statements makes "$$" the separator from
+    // there on (for a trigger's body, which holds ";"), "DELIMITER ;" puts
+    // it back.
     static QStringList splitStatements(const QString& script);
 
 private:

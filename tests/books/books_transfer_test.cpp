@@ -4,6 +4,7 @@
 // unlock, and a failure half-way that leaves nothing.
 
 #include "books_fixture.h"
+#include "ledger/journal/balances.h"
 
 namespace kovra::test {
 namespace {
@@ -58,6 +59,11 @@ TEST_F(YearTransferTest, CarriesInvoicesPerItemAndTheRestAsBalances)
     EXPECT_EQ(db().scalar("select concat(dolguva,'/',pobaruva,'/',f_devizi) from gkniga2 where nalog='00-0001'").toString(),
               QStringLiteral("1250.0000/300.0000/1"));
     EXPECT_EQ(db().scalar("select count(*) from log_file where aktivnost='Godisen prenos' and opis='Finansii Od 2024'").toInt(), 1);
+    // The new year's balances hold the opening voucher as its lines do.
+    EXPECT_TRUE(ledger::checkBalances(db()).empty());
+    EXPECT_EQ(db().scalar("select concat(sum(dolguva),'/',sum(pobaruva),'/',sum(doleur)) from gkniga_saldo"
+                          " where kcg='1#1#2025' and otvoranje=1").toString(),
+              QStringLiteral("1250.0000/300.0000/50.0000"));
 }
 
 TEST_F(YearTransferTest, OptionsOfThePage)
@@ -227,6 +233,9 @@ TEST_F(YearTransferTest, TestDeleteAndUnlock)
     EXPECT_FALSE(openingHeader());
     EXPECT_EQ(db().scalar("select count(*) from gkniga where kcg='1#1#2025'").toInt(), 0);
     EXPECT_EQ(db().scalar("select count(*) from log_file where aktivnost='Brisenje na prv nalog'").toInt(), 1);
+    EXPECT_TRUE(ledger::checkBalances(db()).empty());
+    EXPECT_EQ(db().scalar("select count(*) from gkniga_saldo where kcg='1#1#2025' and (dolguva<>0 or pobaruva<>0"
+                          " or doleur<>0 or pobeur<>0)").toInt(), 0);
     EXPECT_EQ(transfer().removeOpening(true), books::DeleteOutcome::Missing);
 }
 

@@ -85,6 +85,18 @@ TEST(SchemaSplit, SeparatorsInsideQuotesAndCommentsAreKept)
     EXPECT_EQ(parts[2], QStringLiteral("SELECT `k;l`"));
 }
 
+TEST(SchemaSplit, DelimiterLinesChangeTheSeparator)
+{
+    const auto parts = data::SchemaRunner::splitStatements(
+        "SELECT 1;\ndelimiter $$\nCREATE TRIGGER t BEGIN SET @a = 1; SET @b = ';$$'; END $$\n"
+        "-- a comment\nDELIMITER ;\nSELECT 2; SELECT '$$'");
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_EQ(parts[0], QStringLiteral("SELECT 1"));
+    EXPECT_EQ(parts[1], QStringLiteral("CREATE TRIGGER t BEGIN SET @a = 1; SET @b = ';$$'; END"));
+    EXPECT_EQ(parts[2], QStringLiteral("SELECT 2"));
+    EXPECT_EQ(parts[3], QStringLiteral("SELECT '$$'"));
+}
+
 TEST(SchemaReal, TheProjectSchemaApplies)
 {
     // The binary's database got the real schema at start; every file is recorded.

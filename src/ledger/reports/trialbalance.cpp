@@ -18,67 +18,96 @@ const QString RegionLine =
     QStringLiteral("and exists (select 1 from firmi c where (c.cfirma=a.cfirma) and (c.fir_reon=:reon))");
 
 
+// Where a report's sums come from: the journal's lines, or their balances
+// (gkniga_saldo) when the filter takes whole months and no line-level column.
+struct Source {
+    QString table;     // "from ..." with the alias a
+    QString opening;   // the condition of the opening voucher's rows
+    QStringList filter;
+};
+
+Source linesSource(const QString& table = QStringLiteral("from gkniga a"))
+{
+    return {table, QStringLiteral("a.nalog='00-0001'"), periodFilterLines()};
+}
+
+Source balancesSource()
+{
+    // The same four lines as periodFilterLines: the month of the date and
+    // the VAT month, then the unit and region lines, never filled here.
+    return {QStringLiteral("from gkniga_saldo a"), QStringLiteral("a.otvoranje=1"),
+            {QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2)"),
+             QStringLiteral("and (a.ym>=:ym1) and (a.ym<=:ym2) and (a.mes>=:mes1) and (a.mes<=:mes2)"), QString(),
+             QString()}};
+}
+
 // Opening and period sums in one pass: the opening voucher's lines go to
 // dol1/pob1, all others to dolguva/pobaruva.
-const QString OpeningAndPeriodSums = QStringLiteral(
-    "sum(if(a.nalog='00-0001',a.dolguva,0)) as dol1, sum(if(a.nalog='00-0001',a.pobaruva,0)) as pob1,"
-    " sum(if(a.nalog='00-0001',0,a.dolguva)) as dolguva, sum(if(a.nalog='00-0001',0,a.pobaruva)) as pobaruva");
+QString openingAndPeriodSums(const Source& src)
+{
+    return QStringLiteral("sum(if(%1,a.dolguva,0)) as dol1, sum(if(%1,a.pobaruva,0)) as pob1,"
+                          " sum(if(%1,0,a.dolguva)) as dolguva, sum(if(%1,0,a.pobaruva)) as pobaruva")
+        .arg(src.opening);
+}
 
 // The same for "ББ", cheaper per line: the opening sums and the totals;
 // the period sums are the differences, worked out per account.
-const QString OpeningSumsAndTotals = QStringLiteral(
-    "sum(if(a.nalog='00-0001',a.dolguva,0)) as dol1, sum(if(a.nalog='00-0001',a.pobaruva,0)) as pob1,"
-    " sum(a.dolguva) as dol3, sum(a.pobaruva) as pob3");
+QString openingSumsAndTotals(const Source& src)
+{
+    return QStringLiteral("sum(if(%1,a.dolguva,0)) as dol1, sum(if(%1,a.pobaruva,0)) as pob1,"
+                          " sum(a.dolguva) as dol3, sum(a.pobaruva) as pob3")
+        .arg(src.opening);
+}
 
 const QString EnglishName = QStringLiteral(
     "(select e.konto_descr from konta_eng e where (e.kn_kgr=:kn_kgr) and (e.lng=:lng) and (e.konto=%1) limit 1)"
     " as konto_descr");
 
-QStringList knbbSql()
+QStringList knbbSql(const Source& src)
 {
     QStringList s{QStringLiteral("select x.konto, x.dol1, x.pob1, x.dol3-x.dol1 as dolguva, x.pob3-x.pob1 as pobaruva,"),
                   QStringLiteral(" (select b.konto_ime from konta b where (b.kn_kgr=:kn_kgr) and (b.konto=x.konto) limit 1) as konto_ime,"),
                   QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.konto")),
-                  QStringLiteral("from (select a.konto, ") + OpeningSumsAndTotals,
-                  QStringLiteral("from gkniga a")};
-    s << periodFilterLines();
+                  QStringLiteral("from (select a.konto, ") + openingSumsAndTotals(src), src.table};
+    s << src.filter;
     s << QStringLiteral("group by a.konto) x") << QStringLiteral("order by x.konto");
     return s;
 }
 
-QStringList knbbsSql()
+QStringList knbbsSql(const Source& src)
 {
     QStringList s{QStringLiteral("select x.sint, x.gr, x.podgr, x.svaluta, x.dol1, x.pob1, x.dolguva, x.pobaruva,"),
                   QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.sint")),
                   QStringLiteral("from (select substring(a.konto,1,3) as sint, substring(a.konto,1,1) as gr,"),
-                  QStringLiteral(" substring(a.konto,1,2) as podgr, a.svaluta, ") + OpeningAndPeriodSums,
-                  QStringLiteral("from gkniga a")};
-    s << periodFilterLines();
+                  QStringLiteral(" substring(a.konto,1,2) as podgr, a.svaluta, ") + openingAndPeriodSums(src),
+                  src.table};
+    s << src.filter;
     s << QStringLiteral("group by sint) x") << QStringLiteral("order by x.sint");
     return s;
 }
 
 QStringList knbbfSql()
 {
+    const Source src = linesSource();
     QStringList s{QStringLiteral("select x.konto, x.firma, x.dol1, x.pob1, x.dolguva, x.pobaruva,"),
                   QStringLiteral(" (select b.konto_ime from konta b where (b.kn_kgr=:kn_kgr) and (b.konto=x.konto) limit 1) as konto_ime,"),
                   QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.konto")) + QStringLiteral(","),
                   QStringLiteral(" (select c.fir_ime from firmi c where (c.kn_fgr=:kn_fgr) and (c.firma=x.firma) limit 1) as fir_ime,"),
                   QStringLiteral(" (select c.fir_mesto from firmi c where (c.kn_fgr=:kn_fgr) and (c.firma=x.firma) limit 1) as fir_mesto"),
-                  QStringLiteral("from (select a.konto, a.firma, ") + OpeningAndPeriodSums,
-                  QStringLiteral("from gkniga a")};
-    s << periodFilterLines();
+                  QStringLiteral("from (select a.konto, a.firma, ") + openingAndPeriodSums(src), src.table};
+    s << src.filter;
     s << QStringLiteral("group by a.konto, a.firma) x") << QStringLiteral("order by x.konto, x.firma");
     return s;
 }
 
-QStringList knsinSql()
+QStringList knsinSql(const Source& src)
 {
     // Summed per account and currency first, in the order of the index
-    // gkniga_report, with no temporary table per line; then per synthetic
-    // account and currency over those few rows. Left to choose, the server
-    // takes the equally covering gkniga_analytic, whose partner comes before
-    // the currency, and groups the lines in a temporary table.
+    // gkniga_report (of the balances' primary key), with no temporary table
+    // per line; then per synthetic account and currency over those few rows.
+    // Left to choose, the server takes the equally covering gkniga_analytic,
+    // whose partner comes before the currency, and groups the lines in a
+    // temporary table.
     QStringList s{QStringLiteral("select x.*, ") + EnglishName.arg(QStringLiteral("x.sint")),
                   QStringLiteral("from (select substring(y.konto,1,3) as sint, substring(y.konto,1,1) as gr,"),
                   QStringLiteral(" substring(y.konto,1,2) as podgr, y.svaluta,"),
@@ -87,11 +116,19 @@ QStringList knsinSql()
                   QStringLiteral(" sum(y.doleur) as doleur, sum(y.pobeur) as pobeur, sum(y.doleur)-sum(y.pobeur) as saldo2"),
                   QStringLiteral("from (select a.konto, a.svaluta, sum(a.dolguva) as dolguva, sum(a.pobaruva) as pobaruva,"
                                  " sum(a.doleur) as doleur, sum(a.pobeur) as pobeur"),
-                  QStringLiteral("from gkniga a use index (gkniga_report)")};
-    s << periodFilterLines();
+                  src.table};
+    s << src.filter;
     s << QStringLiteral("group by a.konto, a.svaluta) y") << QStringLiteral("group by sint, y.svaluta) x")
       << QStringLiteral("order by x.sint, x.svaluta");
     return s;
+}
+
+const QString SyntheticLinesTable = QStringLiteral("from gkniga a use index (gkniga_report)");
+
+// The year's month (year * 100 + month) of a date, as the balances key it.
+int yearMonth(const QDate& d)
+{
+    return d.year() * 100 + d.month();
 }
 
 // Index of the first optional line of a statement built above.
@@ -187,14 +224,19 @@ Dm1Reports::Dm1Reports(data::Connection& conn) : m_conn(conn)
         const char* name;
         QStringList sql;
     };
-    for (const ReportQuery& s : {ReportQuery{&Qknbb, "Qknbb", knbbSql()}, ReportQuery{&Qknbbs, "Qknbbs", knbbsSql()},
-                          ReportQuery{&Qknbbf, "Qknbbf", knbbfSql()}, ReportQuery{&QDEVknsin, "QDEVknsin", knsinSql()}}) {
+    for (const ReportQuery& s : {ReportQuery{&Qknbb, "Qknbb", knbbSql(linesSource())},
+                                 ReportQuery{&Qknbbs, "Qknbbs", knbbsSql(linesSource())},
+                                 ReportQuery{&Qknbbf, "Qknbbf", knbbfSql()},
+                                 ReportQuery{&QDEVknsin, "QDEVknsin", knsinSql(linesSource(SyntheticLinesTable))}}) {
         s.q->setObjectName(QLatin1String(s.name));
         s.q->setConnection(&conn);
         s.q->setReadOnly(true);
         s.q->setSql(s.sql);
         m_unitLine.insert(s.q, optionalLine(s.sql));
     }
+    m_balanceSql.insert(&Qknbb, {knbbSql(linesSource()), knbbSql(balancesSource())});
+    m_balanceSql.insert(&Qknbbs, {knbbsSql(linesSource()), knbbsSql(balancesSource())});
+    m_balanceSql.insert(&QDEVknsin, {knsinSql(linesSource(SyntheticLinesTable)), knsinSql(balancesSource())});
 
     Qkonta3.setObjectName(QStringLiteral("Qkonta3"));
     Qkonta3.setConnection(&conn);
@@ -337,8 +379,13 @@ void bindPeriodFilter(Query& q, int unitAt, const ReportContext& ctx, const Repo
     q.setParam(QStringLiteral("kcg"), ctx.i_kcg);
     q.setParam(QStringLiteral("k1"), filter.odkonto);
     q.setParam(QStringLiteral("k2"), filter.dokonto);
-    q.setParam(QStringLiteral("d1"), ctx.i_oddata);
-    q.setParam(QStringLiteral("d2"), ctx.i_dodata);
+    if (q.findParam(QStringLiteral("ym1"))) {
+        q.setParam(QStringLiteral("ym1"), yearMonth(ctx.i_oddata));
+        q.setParam(QStringLiteral("ym2"), yearMonth(ctx.i_dodata));
+    } else {
+        q.setParam(QStringLiteral("d1"), ctx.i_oddata);
+        q.setParam(QStringLiteral("d2"), ctx.i_dodata);
+    }
     q.setParam(QStringLiteral("mes1"), filter.mes1);
     q.setParam(QStringLiteral("mes2"), filter.mes2);
     if (!filter.edin.isEmpty())
@@ -347,9 +394,17 @@ void bindPeriodFilter(Query& q, int unitAt, const ReportContext& ctx, const Repo
         q.setParam(QStringLiteral("reon"), filter.reon);
 }
 
+bool balancesServe(const ReportContext& ctx, const ReportFilter& filter)
+{
+    return filter.edin.isEmpty() && ctx.i_oddata.isValid() && ctx.i_dodata.isValid() && ctx.i_oddata.day() == 1 &&
+           ctx.i_dodata.day() == ctx.i_dodata.daysInMonth();
+}
+
 void Dm1Reports::bindCommon(Query& q, const data::Session& session, const ReportContext& ctx,
                             const ReportFilter& filter, bool partners)
 {
+    if (auto both = m_balanceSql.constFind(&q); both != m_balanceSql.cend())
+        q.setSql(readBalances && balancesServe(ctx, filter) ? both->second : both->first);
     bindPeriodFilter(q, m_unitLine.value(&q), ctx, filter, partners);
     q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
     q.setParam(QStringLiteral("lng"), session.lng);

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <utility>
 
 namespace kovra::ledger {
 
@@ -63,6 +64,12 @@ ReportContext reportContext(const data::Session& session, int shownYear, const Q
 QString periodLine(const data::Session& session, int shownYear, const QString& me1, const QString& me2,
                    const QString& edit4, const QString& edit5);
 
+// Whether the journal's balances (gkniga_saldo) answer a report of that
+// period and filter: the period is of whole months (from a month's first day
+// to a month's last) and no unit is asked for. The partners' trial balance
+// reads the lines always.
+bool balancesServe(const ReportContext& ctx, const ReportFilter& filter);
+
 // Which trial balance.
 enum class TrialBalanceKind { Accounts, Synthetic, Partners };
 
@@ -106,6 +113,10 @@ public:
 
     // Session language for the printable names (konto_ime2).
     int lng = 0;
+    // "ББ", "С" and "Синтетики" read the balances where balancesServe says
+    // they may; false reads the lines always (what the balances are checked
+    // against).
+    bool readBalances = true;
 
     // Opens the trial-balance dataset of `kind` on the context and filter.
     data::Query& openTrialBalance(TrialBalanceKind kind, const data::Session& session, const ReportContext& ctx,
@@ -151,6 +162,9 @@ private:
     void foldSynthetic();
     data::Connection& m_conn;
     QHash<const data::Query*, int> m_unitLine;
+    // The statements of the reports that read the balances: on the lines, on
+    // the balances.
+    QHash<const data::Query*, std::pair<QStringList, QStringList>> m_balanceSql;
     QString m_standardsClient;   // first optional condition line
 };
 
