@@ -145,8 +145,9 @@ std::vector<InvoiceGroup> Dm1GoodsInvoices::readGroups(bool outgoing, const Invo
 {
     const QString kcg = m_shell.scope().kcg();
     // The groups as the overview sums them; the invoice's collation key
-    // matches the lines of its documents as the server compares invoices.
-    QStringList sql{QStringLiteral("select a.firma, a.faktura, weight_string(a.faktura) as fkey, min(a.data) as data,"
+    // (without trailing blanks, which the comparison ignores) matches the
+    // lines of its documents as the server compares invoices.
+    QStringList sql{QStringLiteral("select a.firma, a.faktura, weight_string(rtrim(a.faktura)) as fkey, min(a.data) as data,"
                                    " min(a.valuta2) as valuta2, ")
                     + (outgoing ? QStringLiteral("max(a.nfakt)") : QStringLiteral("0"))
                     + QStringLiteral(" as nfakt, sum(a.dolguva_f) as dolguva_f, sum(a.pobaruva_f) as pobaruva_f,"
@@ -198,7 +199,7 @@ std::vector<InvoiceGroup> Dm1GoodsInvoices::readGroups(bool outgoing, const Invo
     if (groups.empty())
         return groups;
     std::vector<int> taken(groups.size(), 0);
-    auto rs = m_conn.query(data::Sql("select a.firma, weight_string(a.faktura), p.opis_item, b.opis"
+    auto rs = m_conn.query(data::Sql("select a.firma, weight_string(rtrim(a.faktura)), p.opis_item, b.opis"
                                      " from dok1 a join dok2 b on (b.dokbroj1=a.dokbroj1)"
                                      " join parts p on (p.citemno=b.citemno)"
                                      " where (a.kcg=?) and (a.dok=?) order by a.dokbroj1, b.iddok2",
