@@ -107,6 +107,23 @@ TEST_F(KvifFillTest, DeleteAllStopsAtTheFirstRowTheAgeGuardRefuses)
     EXPECT_TRUE(rows().isEmpty());
 }
 
+// Deletions go 500 a statement: those before the refused row are all
+// written, over more than one batch, and the rows from it on stay.
+TEST_F(KvifFillTest, DeleteAllWritesEveryBatchBeforeTheRefusedRow)
+{
+    db().exec(QStringLiteral("insert into kvif_dok (knig, client, godina, vid_knig, no, mes, data, firma, cfirma, faktura,"
+                             " iznos) select 1, 1, 2025, 'vfd', seq, 3, if(seq=1201, '2025-01-10', '2025-03-13'), 5,"
+                             " '1#1#5', concat('F-', seq), 1 from seq_1_to_1300"));
+    kvif->reread();
+    kvif->boxes = {false, true, false};
+    const books::KvifRun run = kvif->deleteAll();
+    EXPECT_TRUE(run.stopped);
+    EXPECT_EQ(run.rows, 1200);
+    EXPECT_EQ(scalar("select concat(count(*), ' ', min(no)) from kvif_dok").toString(), QStringLiteral("100 1201"));
+    EXPECT_EQ(kvif->Qkvif_dok.recordCount(), 100);
+    EXPECT_FALSE(kvif->Qkvif_dok.updatesPending());
+}
+
 class KvifGoodsFillTest : public KvifFillTest {
 protected:
     void SetUp() override
