@@ -148,36 +148,46 @@ int kvifNextNumber(data::Connection& c, int knig, int client, int godina, const 
                                  1, count));
 }
 
-std::optional<KvifNewRow> kvifFromGoods(const QString& vid_knig, const KvifGoodsGroup& g, const QStringList& lines)
+QString kvifGoodsKind(const QString& vid_knig)
 {
-    if (g.firma <= 0 || g.faktura.isEmpty())
+    if (vid_knig == u"ifd")
+        return QStringLiteral("isk");
+    if (vid_knig == u"vfd")
+        return QStringLiteral("prd");
+    if (vid_knig == u"iiii")
+        return QStringLiteral("izvoz");
+    if (vid_knig == u"viu")
+        return QStringLiteral("uvoz");
+    return {};
+}
+
+std::optional<KvifNewRow> kvifFromGoods(const QString& vid_knig, const KvifGoodsGroup& g)
+{
+    if (g.firma <= 0 || g.faktura.isEmpty() || g.dok.isEmpty() || g.dok != kvifGoodsKind(vid_knig))
+        return std::nullopt;
+    const bool out = kvifOutgoing(vid_knig);
+    if (out && g.nfakt <= 0)
         return std::nullopt;
     KvifNewRow r;
     if (vid_knig == u"ifd" || vid_knig == u"vfd") {
-        const bool out = vid_knig == u"ifd";
-        if (g.dok != (out ? u"isk" : u"prd") || (out && g.nfakt <= 0))
-            return std::nullopt;
         const Currency amount = out ? g.dolguva_f : g.pobaruva_f;
         if (amount.roundToUnits() == 0)
             return std::nullopt;
         r.iznos = whole(amount);
         r.ddv1 = whole(g.ddv1);
         r.ddv2 = whole(g.ddv2);
-    } else if (vid_knig == u"iiii" || vid_knig == u"viu") {
-        const bool out = vid_knig == u"iiii";
-        if (g.dok != (out ? u"izvoz" : u"uvoz") || (out && g.nfakt <= 0) || g.iznosdev == Currency())
+    } else {
+        if (g.iznosdev == Currency())
             return std::nullopt;
         r.svaluta = g.svaluta;
         r.iznos = g.iznosdev;
-    } else {
-        return std::nullopt;
     }
     r.data = g.data;
     r.valuta = g.valuta2.isValid() ? g.valuta2 : g.data;
     r.firma = g.firma;
     r.faktura = g.faktura;
     QString opis = g.magacin + QStringLiteral("\r\n");
-    for (const QString& line : lines)
+    for (const QString& line : g.lines)
         opis += line + QStringLiteral("\r\n");
     r.opis_fakt = opis.left(KvifOpisMax);
     return r;

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -102,7 +103,13 @@ struct KvifNewRow {
     QString opis_fakt;
 };
 
-// One group of the goods documents' invoice overviews (kind, partner, invoice).
+// The goods documents' kind a book kind takes its rows from: "isk" for
+// "ifd", "prd" for "vfd", "izvoz" for "iiii", "uvoz" for "viu"; empty for
+// the others.
+QString kvifGoodsKind(const QString& vid_knig);
+
+// One group of the goods documents' invoice overviews (kind, partner,
+// invoice) with its description's lines (item name, a blank, line text).
 struct KvifGoodsGroup {
     QString dok;
     int firma = 0;
@@ -113,11 +120,11 @@ struct KvifGoodsGroup {
     core::Currency dolguva_f, pobaruva_f, ddv1, ddv2, iznosdev;
     QString svaluta;
     QString magacin;
+    QStringList lines;
 };
 // The row a group becomes in the kind, or none when the kind's test refuses
-// it. `lines`: the description's lines (item name, a blank, line text); the
-// description is cut at 250 characters.
-std::optional<KvifNewRow> kvifFromGoods(const QString& vid_knig, const KvifGoodsGroup& g, const QStringList& lines);
+// it; the description is cut at 250 characters.
+std::optional<KvifNewRow> kvifFromGoods(const QString& vid_knig, const KvifGoodsGroup& g);
 
 // One hand-posted ledger line.
 struct KvifLedgerLine {

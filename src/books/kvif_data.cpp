@@ -15,6 +15,8 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <limits>
+
 namespace kovra::books {
 
 using core::Currency;
@@ -44,17 +46,26 @@ const QStringList BookSelect{
     QStringLiteral("order by a.no")};
 
 // Ledger lines posted by hand (no goods document behind them) of a client-year.
-QStringList ledgerSelect(const QString& accounts, const QString& extra, const QString& order)
+QString ledgerSelect(const QString& accounts, const QString& extra, const QString& order)
 {
-    return {QStringLiteral("select a.data, a.konto, a.firma, a.vvrska, a.nalog, a.red, a.opis, a.zabeleska,"
-                           " a.dolguva, a.pobaruva, a.doleur, a.pobeur, a.svaluta,"
-                           " f.fir_ime, f.fir_edb, f.fir_adresa, f.fir_mesto"),
-            QStringLiteral("from gkniga a left outer join firmi f on (f.cfirma=a.cfirma)"),
-            QStringLiteral("where (a.kcg=:kcg) and (a.data between :d1 and :d2)"
-                           " and ((a.dokbroj1 is null) or (a.dokbroj1=''))")
-                + extra,
-            QStringLiteral("and (") + accounts + u')', order};
+    return QStringLiteral("select a.data, a.konto, a.firma, a.vvrska, a.nalog, a.zabeleska,"
+                          " a.dolguva, a.pobaruva, a.doleur, a.pobeur, a.svaluta"
+                          " from gkniga a where (a.kcg=:kcg) and (a.data between :d1 and :d2)"
+                          " and ((a.dokbroj1 is null) or (a.dokbroj1=''))")
+           + extra + QStringLiteral(" and (") + accounts + QStringLiteral(") ") + order;
 }
+
+// The hand-posted incoming and outgoing invoice lines the ledger fill reads.
+const QString IncomingLedger = ledgerSelect(QStringLiteral("((a.konto like '220%') and (a.pobaruva<>0))"
+                                                           " or ((a.konto like '221%') and (a.pobeur<>0))"
+                                                           " or ((a.konto like '130%') and (a.dolguva<>0))"),
+                                            QStringLiteral(" and (a.opis<>'')"),
+                                            QStringLiteral("order by a.nalog, a.red, a.opis"));
+const QString OutgoingLedger =
+    ledgerSelect(QStringLiteral("((a.konto like '120%') and (a.dolguva<>0))"
+                                " or ((a.konto like '121%') and (a.doleur<>0))"
+                                " or (((a.konto like '230%') or (a.konto like '74%')) and (a.pobaruva<>0))"),
+                 QString(), QStringLiteral("order by a.nalog, a.opis, a.konto"));
 
 // Text of a cell as written, whole numbers without decimals.
 QString cellText(const office::SheetReader& r, int row, int col) { return r.text(row, col).trimmed(); }
@@ -76,7 +87,7 @@ QDate textDate(const QString& t)
 Dm6Kvif::Dm6Kvif(data::Connection& conn, shell::Dm1Shell& shell, Query& Qes_trosvid)
     : m_conn(conn), m_shell(shell), m_trosvid(Qes_trosvid)
 {
-    for (Query* q : {&Qkvif_dok, &Qkvif_nov, &Qnajkvif, &Qkvif_f2, &Qkn_vlf, &Qkn_izf, &m_fillRows})
+    for (Query* q : {&Qkvif_dok, &Qkvif_nov, &Qnajkvif, &Qkvif_f2, &m_fillRows})
         q->setConnection(&conn);
     setUpBook();
     setUpQueries();
@@ -295,25 +306,12 @@ void Dm6Kvif::setUpQueries()
     Qkvif_f2.setReadOnly(true);
     Qkvif_f2.addDataField(QStringLiteral("data"), FieldType::Date)->setDisplayFormat(QStringLiteral("dd-MM-yy"));
 
-    Qkn_vlf.setObjectName(QStringLiteral("Qkn_vlf"));
-    Qkn_vlf.setSql(ledgerSelect(QStringLiteral("((a.konto like '220%') and (a.pobaruva<>0))"
-                                               " or ((a.konto like '221%') and (a.pobeur<>0))"
-                                               " or ((a.konto like '130%') and (a.dolguva<>0))"),
-                                QStringLiteral(" and (a.opis<>'')"), QStringLiteral("order by a.nalog, a.red, a.opis")));
-    Qkn_vlf.setReadOnly(true);
-    Qkn_izf.setObjectName(QStringLiteral("Qkn_izf"));
-    Qkn_izf.setSql(ledgerSelect(QStringLiteral("((a.konto like '120%') and (a.dolguva<>0))"
-                                               " or ((a.konto like '121%') and (a.doleur<>0))"
-                                               " or (((a.konto like '230%') or (a.konto like '74%')) and (a.pobaruva<>0))"),
-                                QString(), QStringLiteral("order by a.nalog, a.opis, a.konto")));
-    Qkn_izf.setReadOnly(true);
-
     // The columns a fill writes; the others take their defaults, as a row
     // added through the book does.
     m_fillRows.setObjectName(QStringLiteral("Qkvif_fill"));
     m_fillRows.setSql(QStringList{
         QStringLiteral("select idkvif_dok, knig, client, godina, vid_knig, no, mes, data, valuta, firma, cfirma,"
-                       " faktura, iznos, ddv1, ddv2, svaluta, opis_fakt, user_id, baraj"),
+                       " faktura, vid_tros, iznos, ddv1, ddv2, plateno, svaluta, opis_fakt, opis_plat, user_id, baraj"),
         QStringLiteral("from kvif_dok where (1=0)")});
     m_fillRows.setUpdatingTable(QStringLiteral("kvif_dok"));
     m_fillRows.setKeyFields(QStringLiteral("idkvif_dok"));
@@ -437,13 +435,22 @@ namespace {
 
 // The keys the duplicate tests compare: every row of the kind in the year,
 // read under a lock in the fill's transaction.
+struct InvoiceKey {
+    qint64 day;                    // the date's day number; 0 where only the invoice counts
+    int firma;
+    QString faktura;
+    bool operator==(const InvoiceKey&) const = default;
+};
+size_t qHash(const InvoiceKey& k, size_t seed = 0) { return qHashMulti(seed, k.day, k.firma, k.faktura); }
+
 struct YearKeys {
-    QSet<QString> invoices;        // firma#faktura
-    QSet<QString> datedInvoices;   // data#firma#faktura
-    static QString invoice(int firma, const QString& faktura) { return QString::number(firma) + u'#' + faktura; }
-    static QString dated(const QDate& d, int firma, const QString& faktura)
+    QSet<InvoiceKey> invoices;        // partner and invoice
+    QSet<InvoiceKey> datedInvoices;   // date, partner and invoice
+    static InvoiceKey invoice(int firma, const QString& faktura) { return {0, firma, faktura}; }
+    static InvoiceKey dated(const QDate& d, int firma, const QString& faktura)
     {
-        return d.toString(Qt::ISODate) + u'#' + invoice(firma, faktura);
+        // An empty date has a day number of its own, apart from every date's.
+        return {d.isValid() ? d.toJulianDay() : std::numeric_limits<qint64>::min(), firma, faktura};
     }
     void add(const KvifNewRow& r)
     {
@@ -482,43 +489,33 @@ KvifRun Dm6Kvif::fillFromLedger(const QDate& d1, const QDate& d2)
         return run;
     }
     const QString vid = kind();
-    Query& lines = kvifIncoming(vid) ? Qkn_vlf : Qkn_izf;
     if (!kvifIncoming(vid) && !kvifOutgoing(vid))
         return run;
     Qkvif_dok.checkBrowseMode();
     Qkvif_dok.setFiltered(false);
-    const Session s = m_shell.scope();
-    lines.close();
-    lines.setParam(QStringLiteral("kcg"), s.kcg());
-    lines.setParam(QStringLiteral("d1"), d1);
-    lines.setParam(QStringLiteral("d2"), d2);
-    lines.open();
     std::vector<KvifNewRow> rows;
     {
-        const int data = F(lines, "data")->index(), konto = F(lines, "konto")->index(), firma = F(lines, "firma")->index(),
-                  vvrska = F(lines, "vvrska")->index(), nalog = F(lines, "nalog")->index(),
-                  zabeleska = F(lines, "zabeleska")->index(), dolguva = F(lines, "dolguva")->index(),
-                  pobaruva = F(lines, "pobaruva")->index(), doleur = F(lines, "doleur")->index(),
-                  pobeur = F(lines, "pobeur")->index(), svaluta = F(lines, "svaluta")->index();
-        for (int row = 0; row < lines.rowCount(); ++row) {
+        auto rs = m_conn.query(data::Sql(kvifIncoming(vid) ? IncomingLedger : OutgoingLedger)
+                                   .bind("kcg", m_shell.scope().kcg())
+                                   .bind("d1", d1)
+                                   .bind("d2", d2));
+        while (rs.next()) {
             KvifLedgerLine l;
-            l.data = lines.valueAt(row, data).toDate();
-            l.konto = lines.valueAt(row, konto).toString();
-            l.firma = lines.valueAt(row, firma).toInt();
-            l.vvrska = lines.valueAt(row, vvrska).toString();
-            l.nalog = lines.valueAt(row, nalog).toString();
-            l.zabeleska = lines.valueAt(row, zabeleska).toString();
-            l.dolguva = lines.currencyAt(row, dolguva);
-            l.pobaruva = lines.currencyAt(row, pobaruva);
-            l.doleur = lines.currencyAt(row, doleur);
-            l.pobeur = lines.currencyAt(row, pobeur);
-            l.svaluta = lines.valueAt(row, svaluta).toString();
+            l.data = rs.date(0);
+            l.konto = rs.text(1);
+            l.firma = rs.value(2).toInt();
+            l.vvrska = rs.text(3);
+            l.nalog = rs.text(4);
+            l.zabeleska = rs.text(5);
+            l.dolguva = rs.amount(6);
+            l.pobaruva = rs.amount(7);
+            l.doleur = rs.amount(8);
+            l.pobeur = rs.amount(9);
+            l.svaluta = rs.text(10);
             if (auto r = kvifFromLedger(vid, l))
                 rows.push_back(*r);
         }
     }
-    lines.close();
-
     return appendFilled(rows, vid, true);
 }
 
@@ -628,62 +625,58 @@ KvifRun Dm6Kvif::fillFromGoods(const KvifGoodsSource& source, const QDate& d1, c
         return run;
     }
     const QString vid = kind();
-    if ((!kvifOutgoing(vid) && !kvifIncoming(vid)) || !source.open)
+    const QString dok = kvifGoodsKind(vid);
+    if (dok.isEmpty() || !source.read)
         return run;
     Qkvif_dok.checkBrowseMode();
     Qkvif_dok.setFiltered(false);
-    Query* groups = source.open(kvifOutgoing(vid), d1, d2);
-    const auto closeLines = qScopeGuard([&] {
-        if (source.close)
-            source.close();
-    });
     std::vector<KvifNewRow> rows;
-    for (groups->first(); !groups->eof(); groups->next()) {
-        KvifGoodsGroup g;
-        g.dok = F(*groups, "dok")->asString();
-        g.firma = F(*groups, "firma")->asInteger();
-        g.faktura = F(*groups, "faktura")->asString();
-        g.data = F(*groups, "data")->asDate();
-        g.valuta2 = F(*groups, "valuta2")->asDate();
-        if (Field* n = groups->findField(QStringLiteral("nfakt")))
-            g.nfakt = n->asInteger();
-        if (Field* a = groups->findField(QStringLiteral("dolguva_f")))
-            g.dolguva_f = a->asCurrency();
-        if (Field* a = groups->findField(QStringLiteral("pobaruva_f")))
-            g.pobaruva_f = a->asCurrency();
-        g.ddv1 = F(*groups, "ddv1")->asCurrency();
-        g.ddv2 = F(*groups, "ddv2")->asCurrency();
-        g.iznosdev = F(*groups, "iznosdev")->asCurrency();
-        g.svaluta = F(*groups, "svaluta")->asString();
-        g.magacin = F(*groups, "magacin")->asString();
-        // The lines are read only for a group the kind takes.
-        if (!kvifFromGoods(vid, g, {}))
-            continue;
-        if (auto r = kvifFromGoods(vid, g, source.lines ? source.lines() : QStringList()))
+    for (const KvifGoodsGroup& g : source.read(kvifOutgoing(vid), dok, d1, d2))
+        if (auto r = kvifFromGoods(vid, g))
             rows.push_back(*r);
-    }
-    groups->close();
-
     return appendFilled(rows, vid, false);
 }
 
+// The shown rows deleted from the first on, each through the book's age
+// guard, until it refuses one; in one transaction, the deletions kept as
+// cached updates and written 500 a statement.
 KvifRun Dm6Kvif::deleteAll()
 {
+    constexpr int Batch = 500;
     KvifRun run;
     if (!requireWholeDocument()) {
         run.refused = true;
         return run;
     }
-    Dataset& q = Qkvif_dok;
+    Query& q = Qkvif_dok;
     q.checkBrowseMode();
-    q.first();
-    while (!q.isEmpty()) {
-        q.remove();
-        if (q.lastOperationAborted()) {
-            run.stopped = true;
-            break;
-        }
-        ++run.rows;
+    q.setCachedUpdates(true);
+    const auto direct = qScopeGuard([&] {
+        q.cancelUpdates();
+        q.setCachedUpdates(false);
+    });
+    try {
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            run = {};
+            // Again after a conflict: the rows as the server holds them.
+            q.cancelUpdates();
+            q.refresh();
+            data::guardWrite(c, writeRule());
+            for (q.first(); !q.isEmpty(); q.first()) {
+                q.remove();
+                if (q.lastOperationAborted()) {
+                    run.stopped = true;
+                    break;
+                }
+                if (++run.rows % Batch == 0)
+                    q.applyUpdates();
+            }
+            q.applyUpdates();
+        });
+    } catch (...) {
+        q.cancelUpdates();
+        q.refresh();
+        throw;
     }
     return run;
 }
@@ -691,26 +684,31 @@ KvifRun Dm6Kvif::deleteAll()
 KvifGoodsSource kvifGoodsSource(goods::Dm1GoodsInvoices& inv)
 {
     KvifGoodsSource s;
-    s.open = [&inv](bool outgoing, const QDate& d1, const QDate& d2) {
+    s.read = [&inv](bool outgoing, const QString& dok, const QDate& d1, const QDate& d2) {
         goods::InvoiceRange r;
         r.d1 = d1;
         r.d2 = d2;
-        if (outgoing)
-            inv.openOutgoing(r);
-        else
-            inv.openIncoming(r);
-        inv.tieLines(outgoing ? &inv.DQizlezni_f : &inv.DQvlezni_f);
-        return outgoing ? &inv.Qizlezni_f : &inv.Qvlezni_f;
-    };
-    s.lines = [&inv] {
-        QStringList out;
-        const Query& l = inv.Qart_vodok;
-        const int item = F(l, "opis_item")->index(), opis = F(l, "opis")->index();
-        for (int row = 0; row < l.rowCount(); ++row)
-            out << l.valueAt(row, item).toString().trimmed() + u' ' + l.valueAt(row, opis).toString();
+        std::vector<KvifGoodsGroup> out;
+        for (goods::InvoiceGroup& g : inv.readGroups(outgoing, r, dok, KvifOpisMax)) {
+            KvifGoodsGroup k;
+            k.dok = std::move(g.dok);
+            k.firma = g.firma;
+            k.faktura = std::move(g.faktura);
+            k.data = g.data;
+            k.valuta2 = g.valuta2;
+            k.nfakt = g.nfakt;
+            k.dolguva_f = g.dolguva_f;
+            k.pobaruva_f = g.pobaruva_f;
+            k.ddv1 = g.ddv1;
+            k.ddv2 = g.ddv2;
+            k.iznosdev = g.iznosdev;
+            k.svaluta = std::move(g.svaluta);
+            k.magacin = std::move(g.magacin);
+            k.lines = std::move(g.lines);
+            out.push_back(std::move(k));
+        }
         return out;
     };
-    s.close = [&inv] { inv.tieLines(nullptr); };
     return s;
 }
 
@@ -779,58 +777,91 @@ KvifRun Dm6Kvif::importIncoming(const QString& path, QString* error)
     }
 
     Qkvif_dok.checkBrowseMode();
+    constexpr int Batch = 500;
+    const Session s = m_shell.scope();
+    const QString vid = kind();
+    Query& out = m_fillRows;
     try {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             run = {};
+            out.cancelUpdates();
+            out.close();
             data::guardWrite(c, writeRule());
+            if (!kvifMayInsert(m_shell.session(), boxes)) {
+                run.stopped = true;
+                return;
+            }
             // A new cost kind's code counts the tenant's kinds: one
             // workstation at a time adds them (lock rows in name order: the
-            // kinds', then the book's numbers as each row is saved).
-            data::lockRow(c, QStringLiteral("es_trosvid:") + QString::number(m_shell.scope().knig));
-            Qkvif_dok.refresh();
+            // kinds', then the book's numbers).
+            data::lockRow(c, QStringLiteral("es_trosvid:") + QString::number(s.knig));
             m_trosvid.refresh();
-            int r = 2;
+            // The rows' cost kinds, a missing one added; a refused kind
+            // ends the import before its row.
+            QStringList codes;
             for (const Incoming& in : rows) {
-                if (status)
-                    status(QString::number(r++));
                 QVariant code = m_trosvid.lookup(QStringLiteral("opis_tros"), in.kindName, QStringLiteral("vid_tros"));
                 if (code.isNull() && !in.kindName.isEmpty()) {
                     const QString fresh = u'T' + QString::number(m_trosvid.recordCount());
                     m_trosvid.append();
                     if (m_trosvid.lastOperationAborted()) {
                         run.stopped = true;
-                        return;
+                        break;
                     }
                     F(m_trosvid, "vid_tros")->setAsString(fresh);
                     F(m_trosvid, "opis_tros")->setAsString(in.kindName);
                     m_trosvid.post();
                     code = fresh;
                 }
-                Qkvif_dok.append();
-                if (Qkvif_dok.lastOperationAborted()) {
-                    run.stopped = true;
-                    return;
+                codes << code.toString();
+            }
+            if (codes.isEmpty())
+                return;
+            const int first = kvifNextNumber(c, s.knig, s.client, s.godina, vid, int(codes.size()));
+            out.open();
+            for (qsizetype i = 0; i < codes.size(); ++i) {
+                const Incoming& in = rows[size_t(i)];
+                out.append();
+                F(out, "knig")->setAsInteger(s.knig);
+                F(out, "client")->setAsInteger(s.client);
+                F(out, "godina")->setAsInteger(s.godina);
+                F(out, "vid_knig")->setAsString(vid);
+                F(out, "no")->setAsInteger(first + int(i));
+                F(out, "mes")->setAsInteger(in.row.data.month());
+                F(out, "data")->setAsDate(in.row.data);
+                F(out, "valuta")->setAsDate(in.row.valuta);
+                F(out, "firma")->setAsInteger(in.row.firma);
+                F(out, "cfirma")->setAsString(s.cfirma(in.row.firma));
+                F(out, "faktura")->setAsString(in.row.faktura);
+                F(out, "vid_tros")->setAsString(codes[i]);
+                F(out, "iznos")->setAsCurrency(in.row.iznos);
+                F(out, "ddv1")->setAsCurrency(in.row.ddv1);
+                F(out, "plateno")->setAsCurrency(in.plateno);
+                F(out, "svaluta")->setAsString(m_currency);
+                F(out, "opis_plat")->setAsString(in.opis_plat);
+                F(out, "opis_fakt")->setAsString(in.row.opis_fakt);
+                F(out, "user_id")->setAsString(s.userId);
+                F(out, "baraj")->setAsString(QString());
+                out.post();
+                if ((i + 1) % Batch == 0 || i + 1 == codes.size()) {
+                    out.applyUpdates();
+                    run.rows = int(i + 1);
+                    if (status)
+                        status(QString::number(run.rows));
                 }
-                Dataset& q = Qkvif_dok;
-                F(q, "data")->setAsDate(in.row.data);
-                F(q, "valuta")->setAsDate(in.row.valuta);
-                F(q, "faktura")->setAsString(in.row.faktura);
-                F(q, "firma")->setAsInteger(in.row.firma);
-                F(q, "vid_tros")->setAsString(code.toString());
-                F(q, "iznos")->setAsCurrency(in.row.iznos);
-                F(q, "ddv1")->setAsCurrency(in.row.ddv1);
-                F(q, "plateno")->setAsCurrency(in.plateno);
-                F(q, "opis_plat")->setAsString(in.opis_plat);
-                F(q, "opis_fakt")->setAsString(in.row.opis_fakt);
-                q.post();
-                ++run.rows;
             }
         }, {.raceKeys = {QStringLiteral("kvif_dok_no")}});
     } catch (...) {
-        Qkvif_dok.cancel();
+        out.cancelUpdates();
+        out.close();
         Qkvif_dok.refresh();
         m_trosvid.refresh();
         throw;
+    }
+    out.close();
+    if (run.rows > 0) {
+        Qkvif_dok.refresh();
+        Qkvif_dok.last();
     }
     return run;
 }

@@ -2,7 +2,7 @@
 // DM6's VAT invoice book: the book's rows of the session's client, year and
 // book kind (the session record's `vid_knig`) with their rules and guards,
 // the new-number query, the text search, the earlier rows of one invoice,
-// the ledger's hand-posted invoice lines, and the bulk operations: the
+// and the bulk operations: the
 // fills from the goods documents and from the ledger, the deletion of the
 // shown rows, the spreadsheet and the received-invoices workbook import.
 
@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace kovra::shell {
 class Dm1Shell;
@@ -31,16 +32,14 @@ struct KvifRun {
     bool refused = false;     // the whole-document permission is off: nothing done
 };
 
-// The source of the goods fill: the goods documents' invoice overviews and
-// the lines of their current group.
+// The source of the goods fill: the groups of the goods documents' invoice
+// overviews of one document kind, each with its description's lines.
 struct KvifGoodsSource {
-    // Opens the outgoing or the incoming overview on the session's
-    // client-year, every document of the period, with the lines tied to it.
-    std::function<data::Query*(bool outgoing, const QDate& d1, const QDate& d2)> open;
-    // The current group's description lines: item name, a blank, line text.
-    std::function<QStringList()> lines;
-    // Closes the lines.
-    std::function<void()> close;
+    // The outgoing or the incoming groups of document kind `dok` on the
+    // session's client-year, of the documents dated d1..d2, in the
+    // overview's order, each with as many lines as a description holds.
+    std::function<std::vector<KvifGoodsGroup>(bool outgoing, const QString& dok, const QDate& d1, const QDate& d2)>
+        read;
 };
 
 // The goods part's overviews as the fill's source.
@@ -59,8 +58,6 @@ public:
     data::DataSource DQnajkvif{&Qnajkvif};
     data::Query Qkvif_f2;               // other rows of the same partner and invoice
     data::DataSource DQkvif_f2{&Qkvif_f2};
-    data::Query Qkn_vlf;                // hand-posted incoming invoice lines of the ledger
-    data::Query Qkn_izf;                // hand-posted outgoing invoice lines of the ledger
 
     // The form's permission boxes, read by the guards.
     KvifBoxes boxes;

@@ -10,6 +10,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace kovra::money {
 
 namespace {
@@ -99,21 +101,32 @@ int StatementReview::registerBankAccounts(const QStringList& clientAccounts)
     });
 }
 
+// The lines' rules go in 500 lines a statement: the batch's rules as a
+// derived table, each once in the order of its first line, less those the
+// scheme holds (the server compares them, as a search of one rule would).
 int StatementReview::addCodeRules(const std::vector<std::pair<QString, QString>>& lines)
 {
+    constexpr size_t Batch = 500;
     return data::runTransaction(m_conn, [&](data::Connection& c) {
         data::guardWrite(c, statementWriteRule(m_session));
         data::lockRow(c, schemeRows(m_session.knig, "IZV"));
         int added = 0;
-        for (const auto& [sifra, zadolz] : lines) {
-            const QString code = sifra.trimmed();
-            const bool withReference = code == QLatin1String("843") || code == QLatin1String("840");
-            const QString reference = withReference ? zadolz.trimmed() : QString();
-            data::Sql sql("insert into ak2 (knig, vidkn, id, mag2, zadolz) select ?, 'IZV', '*', ?, ? from dual where not"
-                          " exists (select 1 from ak2 where knig=? and vidkn='IZV' and id='*' and mag2=?",
-                          {m_session.knig, code, reference, m_session.knig, code});
-            sql += withReference ? data::Sql(" and zadolz=?)", {reference}) : data::Sql(")");
-            added += c.exec(sql) > 0;
+        for (size_t from = 0; from < lines.size(); from += Batch) {
+            const size_t to = std::min(lines.size(), from + Batch);
+            data::Sql sql("insert into ak2 (knig, vidkn, id, mag2, zadolz) select ?, 'IZV', '*', v.code, v.ref from (",
+                          {m_session.knig});
+            for (size_t i = from; i < to; ++i) {
+                const QString code = lines[i].first.trimmed();
+                const bool withReference = code == QLatin1String("843") || code == QLatin1String("840");
+                const QString reference = withReference ? lines[i].second.trimmed() : QString();
+                sql += data::Sql(i == from ? "select ? as n, ? as code, ? as ref, ? as w" : " union all select ?, ?, ?, ?",
+                                 {qlonglong(i), code, reference, withReference ? 1 : 0});
+            }
+            sql += data::Sql(") v where not exists (select 1 from ak2 a where a.knig=? and a.vidkn='IZV' and a.id='*'"
+                             " and a.mag2=v.code and ((v.w=0) or (a.zadolz=v.ref)))"
+                             " group by v.code, v.ref order by min(v.n)",
+                             {m_session.knig});
+            added += int(c.exec(sql));
         }
         return added;
     });

@@ -107,6 +107,23 @@ TEST_F(KvifFillTest, DeleteAllStopsAtTheFirstRowTheAgeGuardRefuses)
     EXPECT_TRUE(rows().isEmpty());
 }
 
+// Deletions go 500 a statement: those before the refused row are all
+// written, over more than one batch, and the rows from it on stay.
+TEST_F(KvifFillTest, DeleteAllWritesEveryBatchBeforeTheRefusedRow)
+{
+    db().exec(QStringLiteral("insert into kvif_dok (knig, client, godina, vid_knig, no, mes, data, firma, cfirma, faktura,"
+                             " iznos) select 1, 1, 2025, 'vfd', seq, 3, if(seq=1201, '2025-01-10', '2025-03-13'), 5,"
+                             " '1#1#5', concat('F-', seq), 1 from seq_1_to_1300"));
+    kvif->reread();
+    kvif->boxes = {false, true, false};
+    const books::KvifRun run = kvif->deleteAll();
+    EXPECT_TRUE(run.stopped);
+    EXPECT_EQ(run.rows, 1200);
+    EXPECT_EQ(scalar("select concat(count(*), ' ', min(no)) from kvif_dok").toString(), QStringLiteral("100 1201"));
+    EXPECT_EQ(kvif->Qkvif_dok.recordCount(), 100);
+    EXPECT_FALSE(kvif->Qkvif_dok.updatesPending());
+}
+
 class KvifGoodsFillTest : public KvifFillTest {
 protected:
     void SetUp() override
@@ -187,7 +204,6 @@ TEST_F(KvifGoodsFillTest, OutgoingInvoicesOfTheKindAreTakenOnceWithTheirLines)
               QStringLiteral("M1  M2  \r\nАртикал 1 кутија\r\nАртикал 2 \r\nАртикал 3 втор магацин\r\n"));
     EXPECT_EQ(opisOf("IF-5").size(), 250);
     EXPECT_EQ(scalar("select valuta from kvif_dok where faktura='IF-1'").toDate(), QDate(2025, 2, 18));
-    EXPECT_FALSE(invoices->Qart_vodok.isActive());
 
     // An earlier invoice the book's window does not show is not added again.
     kvif->applyFilter(books::KvifFilter{}, QDate(2025, 6, 1), QDate(2025, 6, 30));
@@ -312,6 +328,97 @@ TEST_F(KvifGoodsFillTest, BatchedFillsWriteTheRowsTheBookSavesRowByRow)
     }
     // Progress after each batch written.
     EXPECT_EQ(statuses, (QStringList{"500", "521", "1", "2"}));
+}
+
+// Every column but the key of the book's rows the fills write into a small
+// book, by kind and number: the rows written when the goods fill read each
+// invoice's lines on their own and the ledger fill saved its rows one at a
+// time. A ledger fill into a kind with a row already, one of a currency
+// kind, and goods fills of three kinds; the received invoices' goods fill
+// comes after the ledger's, whose invoices it does not take again.
+TEST_F(KvifGoodsFillTest, FillsWriteTheRowsTheRowByRowFillsWrote)
+{
+    bookRow("vfd", 1, QDate(2025, 1, 2), 7, QStringLiteral("VF-1"), 1);
+    ledgerLine({QDate(2025, 1, 2), "2200", 7, "VF-1", 0, 100});                 // the book's row
+    ledgerLine({QDate(2025, 1, 3), "2200", 7, "VF-1", 0, 100});                 // its invoice on another day
+    ledgerLine({QDate(2025, 2, 1), "2200", 5, "VF-2", 0, 250.5, 0, 0, "10-0002"});
+    ledgerLine({QDate(2025, 2, 1), "2200", 5, "VF-2", 0, 30, 0, 0, "10-0003"});  // the same invoice and day
+    ledgerLine({QDate(2025, 2, 2), "2200", 5, "VF-3", 0, 0.4});
+    ledgerLine({QDate(2025, 1, 1), "2200", 5, "PS-1", 0, 70, 0, 0, "00-0001"});
+    ledgerLine({QDate(2025, 3, 1), "2200", 7, "VF-4", 0, 99.5, 0, 0, "10-0004", "MKD"});
+    ledgerLine({QDate(2025, 3, 2), "2210", 7, "UV-1", 0, 6150, 0, 100.5, "10-0005", "USD"});
+
+    // Outgoing invoices: one over two warehouses with a document before the
+    // fill's dates, one not invoiced, one another kind, one with a long
+    // description, and two partners' invoices of one number and date.
+    const QString k1 = document({"isk", "M1", 1, QDate(2025, 2, 3), 5, "IF-1", 1, 1180.4, 0, 180.2, 0});
+    line(k1, 1, QStringLiteral("кутија"));
+    line(k1, 9, QStringLiteral("без артикал"));
+    line(k1, 2, QString());
+    const QString k1b = document({"isk", "M2", 1, QDate(2025, 2, 4), 5, "IF-1", 1, 10, 0, 0, 0});
+    line(k1b, 3, QStringLiteral("втор магацин"));
+    const QString k1c = document({"isk", "M3", 1, QDate(2025, 1, 20), 5, "IF-1", 1, 50, 0, 0, 0});
+    line(k1c, 1, QStringLiteral("пред периодот"));
+    document({"isk", "M1", 2, QDate(2025, 2, 4), 7, "IF-2", 0, 500, 0, 0, 0});
+    document({"povK", "M1", 3, QDate(2025, 2, 6), 7, "IF-4", 4, 300, 0, 0, 0});
+    const QString k5 = document({"isk", "M1", 5, QDate(2025, 2, 7), 7, "IF-5", 5, 100, 0, 0, 0});
+    for (int i = 0; i < 12; ++i)
+        line(k5, 1 + i % 3, QStringLiteral("ставка со подолг опис број %1").arg(i));
+    document({"isk", "M1", 6, QDate(2025, 2, 8), 7, "IF-9", 6, 200, 0, 36, 0});
+    document({"isk", "M2", 7, QDate(2025, 2, 8), 5, "IF-9", 7, 300, 0, 54, 0});
+    // Received invoices, two of one date; the ledger's VF-2 again.
+    const QString p1 = document({"prd", "M1", 11, QDate(2025, 3, 5), 7, "VF-21", 0, 0, 590, 90, 0});
+    line(p1, 2, QStringLiteral("набавка"));
+    document({"prd", "M1", 12, QDate(2025, 3, 5), 5, "VF-20", 0, 0, 118, 18, 0});
+    document({"prd", "M2", 13, QDate(2025, 3, 6), 5, "VF-2", 0, 0, 250, 0, 0});
+    document({"prd", "M1", 14, QDate(2025, 3, 7), 7, "VF-22", 0, 0, 0.3, 0, 0});
+    // Imports and exports in their currencies.
+    document({"uvoz", "M1", 21, QDate(2025, 4, 3), 5, "UV-2", 0, 0, 6150, 1107, 100.1234, "USD"});
+    document({"izvoz", "M1", 22, QDate(2025, 4, 4), 7, "EX-1", 9, 12300, 0, 0, 200.5, "EUR"});
+    document({"izvoz", "M1", 23, QDate(2025, 4, 5), 7, "EX-2", 0, 12300, 0, 0, 200.5, "EUR"});
+
+    struct Step {
+        const char* kind;
+        bool goods;
+        int added;
+    };
+    const Step steps[] = {{"vfd", false, 3}, {"viu", false, 1}, {"ifd", true, 4},
+                          {"vfd", true, 2},  {"viu", true, 1},  {"iiii", true, 1}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.kind);
+        setKind(st.kind);
+        kvif->reread();
+        const QDate d1(2025, 2, 1), d2(2025, 12, 31);
+        const books::KvifRun run = st.goods ? kvif->fillFromGoods(source, d1, d2) : kvif->fillFromLedger(QDate(2025, 1, 1), d2);
+        EXPECT_EQ(run.rows, st.added);
+    }
+    QStringList table;
+    auto rs = db().query(QStringLiteral("select * from kvif_dok order by vid_knig, no"));
+    while (rs.next()) {
+        QStringList cells;
+        for (int i = 0; i < rs.columnCount(); ++i)
+            if (rs.columns()[size_t(i)].name != u"idkvif_dok")
+                cells << (rs.isNull(i) ? QStringLiteral("NULL") : rs.text(i).replace(QStringLiteral("\r\n"), QStringLiteral("/")));
+        table << cells.join(u'|');
+    }
+    // knig|client|godina|vid_knig|no|mes|data|firma|cfirma|faktura|vid_tros|iznos|neto|ddv1|ddv2|valuta|plateno|
+    // opis_fakt (line breaks as "/")|opis_plat|ddv_odb|tmst|user_id|svaluta|baraj
+    const QStringList expected{
+        QStringLiteral("1|1|2025|ifd|1|2|2025-02-03|5|1#1#5|IF-1||1190.0000|0.0000|180.0000|0.0000|2025-02-18|0.0000|M1  M2  /Артикал 1 кутија/Артикал 2 /Артикал 3 втор магацин/Артикал 1 пред периодот/||1|NULL|op1||"),
+        QStringLiteral("1|1|2025|ifd|2|2|2025-02-07|7|1#1#7|IF-5||100.0000|0.0000|0.0000|0.0000|2025-02-22|0.0000|M1  /Артикал 1 ставка со подолг опис број 0/Артикал 2 ставка со подолг опис број 1/Артикал 3 ставка со подолг опис број 2/Артикал 1 ставка со подолг опис број 3/Артикал 2 ставка со подолг опис број 4/Артикал 3 ставка со подолг опис број 5/Арти||1|NULL|op1||"),
+        QStringLiteral("1|1|2025|ifd|3|2|2025-02-08|5|1#1#5|IF-9||300.0000|0.0000|54.0000|0.0000|2025-02-23|0.0000|M2  /||1|NULL|op1||"),
+        QStringLiteral("1|1|2025|ifd|4|2|2025-02-08|7|1#1#7|IF-9||200.0000|0.0000|36.0000|0.0000|2025-02-23|0.0000|M1  /||1|NULL|op1||"),
+        QStringLiteral("1|1|2025|iiii|1|4|2025-04-04|7|1#1#7|EX-1||200.5000|0.0000|0.0000|0.0000|2025-04-19|0.0000|M1  /||1|NULL|op1|EUR|"),
+        QStringLiteral("1|1|2025|vfd|1|1|2025-01-02|7|1#1#7|VF-1||1.0000|0.0000|0.0000|0.0000|NULL|0.0000|||1|NULL|||"),
+        QStringLiteral("1|1|2025|vfd|2|1|2025-01-03|7|1#1#7|VF-1||100.0000|0.0000|0.0000|0.0000|2025-01-03|0.0000|10-0001 белешка||1|NULL|op1||"),
+        QStringLiteral("1|1|2025|vfd|3|2|2025-02-01|5|1#1#5|VF-2||250.0000|0.0000|0.0000|0.0000|2025-02-01|0.0000|10-0002 белешка||1|NULL|op1||"),
+        QStringLiteral("1|1|2025|vfd|4|3|2025-03-01|7|1#1#7|VF-4||100.0000|0.0000|0.0000|0.0000|2025-03-01|0.0000|10-0004 белешка||1|NULL|op1||"),
+        QStringLiteral("1|1|2025|vfd|5|3|2025-03-05|5|1#1#5|VF-20||118.0000|0.0000|18.0000|0.0000|2025-03-20|0.0000|M1  /||1|NULL|op1||"),
+        QStringLiteral("1|1|2025|vfd|6|3|2025-03-05|7|1#1#7|VF-21||590.0000|0.0000|90.0000|0.0000|2025-03-20|0.0000|M1  /Артикал 2 набавка/||1|NULL|op1||"),
+        QStringLiteral("1|1|2025|viu|1|3|2025-03-02|7|1#1#7|UV-1||100.0000|0.0000|0.0000|0.0000|2025-03-02|0.0000|10-0005 белешка||1|NULL|op1|USD|"),
+        QStringLiteral("1|1|2025|viu|2|4|2025-04-03|5|1#1#5|UV-2||100.1234|0.0000|0.0000|0.0000|2025-04-18|0.0000|M1  /||1|NULL|op1|USD|"),
+    };
+    EXPECT_EQ(table, expected);
 }
 
 class KvifImportTest : public KvifFillTest {

@@ -72,6 +72,26 @@ TEST_F(StatementReviewTest, BankAccountsAndCodeRulesOnceEach)
               (QStringList{"110|", "843|R1", "843|R2"}));
 }
 
+// A statement of more lines than one batch: a rule of a later batch that an
+// earlier one added, or the scheme held, is not added again; the rules come
+// in the order of their first lines.
+TEST_F(StatementReviewTest, CodeRulesOfALongStatementOnceEachOverItsBatches)
+{
+    StatementReview r(test::db(), session(Godina, {"f00"}));
+    ASSERT_EQ(r.addCodeRules({{"120", ""}}), 1);
+    std::vector<std::pair<QString, QString>> lines;
+    for (int i = 0; i < 1100; ++i)
+        lines.emplace_back(QString::number(200 + i % 3), QString());
+    lines[10] = {QStringLiteral("843"), QStringLiteral("R9")};
+    lines[700] = {QStringLiteral("843"), QStringLiteral("r9 ")};
+    lines[701] = {QStringLiteral("120"), QString()};
+    lines[1050] = {QStringLiteral("843"), QStringLiteral("R8")};
+    lines[1099] = {QStringLiteral("110"), QStringLiteral("X")};
+    EXPECT_EQ(r.addCodeRules(lines), 6);
+    EXPECT_EQ(rows("select mag2, zadolz from ak2 where id='*' order by idak2"),
+              (QStringList{"120|", "200|", "201|", "202|", "843|R9", "843|R8", "110|"}));
+}
+
 TEST_F(StatementReviewTest, WritesNeedTheirRightsAndAWritableSession)
 {
     data::Session viewOnly = session(Godina, {"f01"});

@@ -506,23 +506,20 @@ TEST(WriteGuardTable, Books)
          }},
         {"Dm6Kvif::fillFromGoods", "f13", true, false, {"kvif_dok"},
          [](WriteCase& c) {
-             auto groups = std::make_shared<data::Query>();
-             groups->setConnection(&db());
-             groups->setSql(QStringLiteral(
-                 "select 'prd' as dok, 5 as firma, 'VF-2' as faktura, date '2024-03-06' as data,"
-                 " date '2024-04-06' as valuta2, 0 as nfakt, cast(0 as decimal(18,4)) as dolguva_f,"
-                 " cast(590 as decimal(18,4)) as pobaruva_f, cast(90 as decimal(18,4)) as ddv1,"
-                 " cast(0 as decimal(18,4)) as ddv2, cast(0 as decimal(18,4)) as iznosdev, '' as svaluta,"
-                 " 'M1' as magacin"));
-             groups->setReadOnly(true);
-             c.kept.push_back(groups);
              books::KvifGoodsSource source;
-             source.open = [g = groups.get()](bool, const QDate&, const QDate&) {
-                 g->close();
-                 g->open();
-                 return g;
+             source.read = [](bool, const QString& dok, const QDate&, const QDate&) {
+                 books::KvifGoodsGroup g;
+                 g.dok = dok;
+                 g.firma = 5;
+                 g.faktura = QStringLiteral("VF-2");
+                 g.data = QDate(2024, 3, 6);
+                 g.valuta2 = QDate(2024, 4, 6);
+                 g.pobaruva_f = Currency::fromUnits(590);
+                 g.ddv1 = Currency::fromUnits(90);
+                 g.magacin = QStringLiteral("M1");
+                 g.lines = {QStringLiteral("Материјал 10 кг")};
+                 return std::vector<books::KvifGoodsGroup>{g};
              };
-             source.lines = [] { return QStringList{QStringLiteral("Материјал 10 кг")}; };
              return onVatBook(c, 0, [source](books::Dm6Kvif& k) {
                  k.fillFromGoods(source, QDate(2024, 1, 1), QDate(2024, 12, 31));
              });

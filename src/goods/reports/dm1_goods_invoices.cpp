@@ -1,7 +1,10 @@
 #include "goods/reports/dm1_goods_invoices.h"
 
 #include "data/fields.h"
+#include "data/sql.h"
 #include "shell/dm1shell.h"
+
+#include <QHash>
 
 namespace kovra::goods {
 
@@ -16,16 +19,27 @@ const QString kIncomingKinds = QStringLiteral("('prd','povd','uvoz','Usl1')");
 const QString kOutgoingKinds =
     QStringLiteral("('isk','povK','OdKns','izvoz','fnod','avf','islon','rshd','is2k','crdnt','dbtnt')");
 
-// The documents of both overviews and of their companions.
-QStringList selection(const QString& kinds)
+// The conditions on the documents of both overviews and of their companions.
+QStringList conditions(const QString& kinds)
 {
-    return {QStringLiteral("from dok1 a"),
-            QStringLiteral("left outer join dok b on (b.dok=a.dok)"),
-            QStringLiteral("left outer join firmi c on (c.cfirma=a.cfirma)"),
-            QStringLiteral("where (a.kcg=:kcg) and (a.dok in ") + kinds + QStringLiteral(")"),
+    return {QStringLiteral("where (a.kcg=:kcg) and (a.dok in ") + kinds + QStringLiteral(")"),
             QStringLiteral("and (a.data between :d1 and :d2) and (a.nalog between :nalog1 and :nalog2)"),
             QStringLiteral("and (a.mag between :mag1 and :mag2) and (a.broj between :b1 and :b2)")};
 }
+
+// The documents of both overviews and of their companions.
+QStringList selection(const QString& kinds)
+{
+    return QStringList{QStringLiteral("from dok1 a"), QStringLiteral("left outer join dok b on (b.dok=a.dok)"),
+                       QStringLiteral("left outer join firmi c on (c.cfirma=a.cfirma)")}
+           + conditions(kinds);
+}
+
+// The overviews' orders; where a fill reads the groups, the partner and the
+// invoice settle a tie.
+const QString kIncomingOrder = QStringLiteral("order by red, a.dok, dfak");
+const QString kOutgoingOrder = QStringLiteral("order by red, a.dok, a.faktura, dfak");
+const QString kTies = QStringLiteral(", a.firma, a.faktura");
 
 QStringList companion(const QString& kinds)
 {
@@ -48,9 +62,9 @@ const QString kCommonColumns = QStringLiteral(
 
 } // namespace
 
-Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shell) : m_shell(shell)
+Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shell) : m_conn(conn), m_shell(shell)
 {
-    for (Query* q : {&Qvlezni_f, &Qvlezni_fm, &Qizlezni_f, &Qizlezni_fm, &Qart_vodok}) {
+    for (Query* q : {&Qvlezni_f, &Qvlezni_fm, &Qizlezni_f, &Qizlezni_fm}) {
         q->setConnection(&conn);
         q->setReadOnly(true);
     }
@@ -64,7 +78,7 @@ Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shel
     {
         QStringList sql{kCommonColumns};
         sql += selection(kIncomingKinds);
-        sql << QStringLiteral("group by a.dok, a.firma, a.faktura") << QStringLiteral("order by red, a.dok, dfak");
+        sql << QStringLiteral("group by a.dok, a.firma, a.faktura") << kIncomingOrder;
         Qvlezni_f.setSql(sql);
     }
     Qvlezni_f.addCalculatedField(QStringLiteral("magacin"), FieldType::String, 200);
@@ -85,7 +99,7 @@ Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shel
         from.insert(3, QStringLiteral("left outer join fir_del d on (d.cfirma=a.cfirma) and (d.firdel=a.firdel)"
                                       " and (a.firdel<>'')"));
         sql += from;
-        sql << QStringLiteral("group by a.dok, a.firma, a.faktura") << QStringLiteral("order by red, a.dok, a.faktura, dfak");
+        sql << QStringLiteral("group by a.dok, a.firma, a.faktura") << kOutgoingOrder;
         Qizlezni_f.setSql(sql);
     }
     Qizlezni_f.addCalculatedField(QStringLiteral("magacin"), FieldType::String, 200);
@@ -99,28 +113,6 @@ Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shel
         F(ds, "razlika")->setAsCurrency(
             core::Currency::fromUnits(whole("osn0") + whole("osn1") + whole("osn2") - whole("pobaruva_m1")));
     };
-    setUpLines();
-}
-
-void Dm1GoodsInvoices::setUpLines()
-{
-    Qart_vodok.setObjectName(QStringLiteral("Qart_vodok"));
-    Qart_vodok.setSql(QStringList{QStringLiteral("select b.opis, p.opis_item, b.itemno, a.dokbroj1"),
-                                  QStringLiteral("from dok1 a join dok2 b on (b.dokbroj1=a.dokbroj1)"),
-                                  QStringLiteral("join parts p on (p.citemno=b.citemno)"),
-                                  QStringLiteral("where (a.kcg=:kcg) and (a.dok=:dok) and (a.firma=:firma)"
-                                                 " and (a.faktura=:faktura)"),
-                                  QStringLiteral("order by a.dokbroj1, b.iddok2")});
-}
-
-void Dm1GoodsInvoices::tieLines(data::DataSource* overview)
-{
-    Qart_vodok.close();
-    Qart_vodok.setMasterSource(overview);
-    if (!overview)
-        return;
-    Qart_vodok.setParam(QStringLiteral("kcg"), m_shell.scope().kcg());
-    Qart_vodok.open();
 }
 
 void Dm1GoodsInvoices::bind(Query& q, const InvoiceRange& r) const
@@ -146,6 +138,81 @@ void Dm1GoodsInvoices::openOutgoing(const InvoiceRange& r)
 {
     bind(Qizlezni_fm, r);
     bind(Qizlezni_f, r);
+}
+
+std::vector<InvoiceGroup> Dm1GoodsInvoices::readGroups(bool outgoing, const InvoiceRange& r, const QString& dok,
+                                                       int linesText) const
+{
+    const QString kcg = m_shell.scope().kcg();
+    // The groups as the overview sums them; the invoice's collation key
+    // (without trailing blanks, which the comparison ignores) matches the
+    // lines of its documents as the server compares invoices.
+    QStringList sql{QStringLiteral("select a.firma, a.faktura, weight_string(rtrim(a.faktura)) as fkey, min(a.data) as data,"
+                                   " min(a.valuta2) as valuta2, ")
+                    + (outgoing ? QStringLiteral("max(a.nfakt)") : QStringLiteral("0"))
+                    + QStringLiteral(" as nfakt, sum(a.dolguva_f) as dolguva_f, sum(a.pobaruva_f) as pobaruva_f,"
+                                     " sum(a.ddv1) as ddv1, sum(a.ddv2) as ddv2, sum(a.iznosdev) as iznosdev,"
+                                     " min(a.svaluta) as svaluta,"
+                                     " group_concat(distinct a.mag order by a.mag separator '  ') as mags,"
+                                     " min(b.red) as red, min(a.dfak) as dfak"),
+                    QStringLiteral("from dok1 a left outer join dok b on (b.dok=a.dok)")};
+    sql += conditions(outgoing ? kOutgoingKinds : kIncomingKinds);
+    sql << QStringLiteral("and (a.dok=:dok)") << QStringLiteral("group by a.dok, a.firma, a.faktura")
+        << (outgoing ? kOutgoingOrder : kIncomingOrder) + kTies;
+    std::vector<InvoiceGroup> groups;
+    QHash<QByteArray, size_t> byKey;
+    auto key = [](int firma, const data::ResultSet& rs, int col) {
+        return QByteArray::number(firma) + '#' + QByteArray(rs.rawData(col), qsizetype(rs.rawLength(col)));
+    };
+    {
+        auto rs = m_conn.query(data::Sql(sql.join(u'\n'))
+                                   .bind("kcg", kcg)
+                                   .bind("d1", r.d1)
+                                   .bind("d2", r.d2)
+                                   .bind("nalog1", r.nalog1)
+                                   .bind("nalog2", r.nalog2)
+                                   .bind("mag1", r.mag1)
+                                   .bind("mag2", r.mag2)
+                                   .bind("b1", r.b1)
+                                   .bind("b2", r.b2)
+                                   .bind("dok", dok));
+        while (rs.next()) {
+            InvoiceGroup g;
+            g.dok = dok;
+            g.firma = rs.value(0).toInt();
+            g.faktura = rs.text(1);
+            g.data = rs.date(3);
+            g.valuta2 = rs.date(4);
+            g.nfakt = rs.value(5).toInt();
+            g.dolguva_f = rs.amount(6);
+            g.pobaruva_f = rs.amount(7);
+            g.ddv1 = rs.amount(8);
+            g.ddv2 = rs.amount(9);
+            g.iznosdev = rs.amount(10);
+            g.svaluta = rs.text(11);
+            // As the overview's calculated field holds it.
+            g.magacin = (rs.text(12) + QStringLiteral("  ")).left(200);
+            byKey.insert(key(g.firma, rs, 2), groups.size());
+            groups.push_back(std::move(g));
+        }
+    }
+    if (groups.empty())
+        return groups;
+    std::vector<int> taken(groups.size(), 0);
+    auto rs = m_conn.query(data::Sql("select a.firma, weight_string(rtrim(a.faktura)), p.opis_item, b.opis"
+                                     " from dok1 a join dok2 b on (b.dokbroj1=a.dokbroj1)"
+                                     " join parts p on (p.citemno=b.citemno)"
+                                     " where (a.kcg=?) and (a.dok=?) order by a.dokbroj1, b.iddok2",
+                                     {kcg, dok}));
+    while (rs.next()) {
+        const auto g = byKey.constFind(key(rs.value(0).toInt(), rs, 1));
+        if (g == byKey.cend() || taken[*g] >= linesText)
+            continue;
+        QString text = rs.text(2).trimmed() + u' ' + rs.text(3);
+        taken[*g] += int(text.size()) + 2;
+        groups[*g].lines << std::move(text);
+    }
+    return groups;
 }
 
 } // namespace kovra::goods

@@ -3,13 +3,18 @@
 // (Qvlezni_f) and outgoing ones (Qizlezni_f), one row per kind, partner and
 // invoice of the client-year's document headers, with their companions that
 // list the warehouses of each invoice (Qvlezni_fm, Qizlezni_fm). The
-// analyses and the VAT book read them; the companion is opened first, then
-// the overview, whose calculated `magacin` reads it.
+// analyses read them; the companion is opened first, then the overview,
+// whose calculated `magacin` reads it. The VAT book's fill reads the groups
+// of one document kind with their lines at once (readGroups).
 
+#include "core/currency.h"
 #include "data/query.h"
 #include "goods/reports/detailruns.h"
 
 #include <QDate>
+#include <QStringList>
+
+#include <vector>
 
 namespace kovra::shell { class Dm1Shell; }
 
@@ -28,6 +33,24 @@ struct InvoiceRange {
     int b2 = 99999999;
 };
 
+// One group of an overview as a fill reads it: the sums and dates of its
+// documents in the range, its warehouses (each followed by two blanks), and
+// the lines of every document of the client-year with its kind, partner and
+// invoice (the item's name trimmed, a blank, the line's text; lines of no
+// item of the master left out), in document and line order.
+struct InvoiceGroup {
+    QString dok;
+    int firma = 0;
+    QString faktura;
+    QDate data;
+    QDate valuta2;
+    int nfakt = 0;                 // outgoing invoices only
+    core::Currency dolguva_f, pobaruva_f, ddv1, ddv2, iznosdev;
+    QString svaluta;
+    QString magacin;
+    QStringList lines;
+};
+
 class Dm1GoodsInvoices {
 public:
     Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shell);
@@ -40,24 +63,22 @@ public:
     data::Query Qizlezni_f;   // outgoing invoices per kind, partner and invoice
     data::DataSource DQizlezni_f{&Qizlezni_f};
     data::Query Qizlezni_fm;  // the warehouses of each outgoing invoice
-    // The lines of every document of the client-year with the tied
-    // overview's current kind, partner and invoice, with the item's name
-    // (lines of no item of the master are left out).
-    data::Query Qart_vodok;
-    data::DataSource DQartvodok{&Qart_vodok};
-
     // Opens the companion and then the overview on the session's client-year
     // and the range.
     void openIncoming(const InvoiceRange& r);
     void openOutgoing(const InvoiceRange& r);
-    // Ties the lines to an overview (DQvlezni_f or DQizlezni_f) on the
-    // session's client-year and opens them; null closes and unties them.
-    void tieLines(data::DataSource* overview);
+    // The groups of document kind `dok` of the outgoing or the incoming
+    // overview on the session's client-year and the range, in the
+    // overview's order, read in two statements: the groups, then the lines
+    // of the kind. A group keeps its lines while their texts, each with a
+    // line break, are shorter than `linesText` characters together.
+    std::vector<InvoiceGroup> readGroups(bool outgoing, const InvoiceRange& r, const QString& dok,
+                                         int linesText) const;
 
 private:
-    void setUpLines();
     void bind(data::Query& q, const InvoiceRange& r) const;
 
+    data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
     DetailRuns m_vlezniMags{Qvlezni_fm, {QStringLiteral("dok"), QStringLiteral("firma"), QStringLiteral("faktura")},
                             QStringLiteral("mag")};
