@@ -72,21 +72,11 @@ int main(int argc, char** argv)
     std::printf("lines of the client-year: %lld, balance rows: %lld\n",
                 c.scalar(data::Sql("select count(*) from gkniga where kcg=?", {s.kcg()})).toLongLong(),
                 c.scalar(data::Sql("select count(*) from gkniga_saldo where kcg=?", {s.kcg()})).toLongLong());
-    for (const char* q : {"BB", "Sintetiki"}) {
-        data::Query& d = QByteArray(q) == "BB" ? reports.Qknbb : reports.QDEVknsin;
-        std::printf("EXPLAIN %s (balances):\n", q);
-        bench::printRows(c, data::Sql(QByteArray("explain ") + d.boundSql()));
-    }
 
     // The same reports from the lines, as a period that cuts a month reads them.
     reports.readBalances = false;
     trial(ledger::TrialBalanceKind::Accounts, "BB (accounts) from the lines");
     synthetic(" from the lines");
 
-    for (const char* q : {"BB", "f", "Sintetiki"}) {
-        data::Query& d = QByteArray(q) == "BB" ? reports.Qknbb : QByteArray(q) == "f" ? reports.Qknbbf : reports.QDEVknsin;
-        std::printf("EXPLAIN %s (lines):\n", q);
-        bench::printRows(c, data::Sql(QByteArray("explain ") + d.boundSql()));
-    }
     return 0;
 }
