@@ -15,6 +15,7 @@
 #include "shell/channels.h"
 #include "shell/glaven0.h"
 #include "ui/dbgrid.h"
+#include "ui/layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -41,7 +42,7 @@ int number(const Dataset& ds, const char* field)
 }
 bool hasRow(const Dataset* ds) { return ds && ds->isActive() && !ds->isEmpty(); }
 
-QBoxLayout* layoutHolding(QLayout* layout, QWidget* w, int* index)
+QLayout* layoutHolding(QLayout* layout, QWidget* w, int* index)
 {
     if (!layout)
         return nullptr;
@@ -49,9 +50,9 @@ QBoxLayout* layoutHolding(QLayout* layout, QWidget* w, int* index)
         QLayoutItem* item = layout->itemAt(i);
         if (item->widget() == w) {
             *index = i;
-            return qobject_cast<QBoxLayout*>(layout);
+            return layout;
         }
-        if (QBoxLayout* inner = layoutHolding(item->layout(), w, index))
+        if (QLayout* inner = layoutHolding(item->layout(), w, index))
             return inner;
     }
     return nullptr;
@@ -126,11 +127,16 @@ bool placeBeside(QWidget* anchor, QWidget* widget)
     if (!anchor || !anchor->parentWidget())
         return false;
     int index = -1;
-    QBoxLayout* box = layoutHolding(anchor->parentWidget()->layout(), anchor, &index);
-    if (!box)
+    QLayout* holder = layoutHolding(anchor->parentWidget()->layout(), anchor, &index);
+    auto* box = qobject_cast<QBoxLayout*>(holder);
+    auto* flow = dynamic_cast<ui::FlowLayout*>(holder);
+    if (!box && !flow)
         return false;
     widget->setParent(anchor->parentWidget());
-    box->insertWidget(index + 1, widget);
+    if (box)
+        box->insertWidget(index + 1, widget);
+    else
+        flow->insertWidget(index + 1, widget);
     return true;
 }
 

@@ -299,8 +299,8 @@ Tf_izvodi::Tf_izvodi(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
         accounts.row().add(clientAccounts.at(i)).add(accountMarkers.at(i)).stretch();
     ui::Box partner = middle.column(1);
     partner.add(Label4).add(Label5).add(DBGrid1, 1);
-    form.row().add(Button5).add(CheckBox7).add(Label25).add(Label24).add(Label26).add(Label18).add(Button4).add(Button3).add(Label32)
-        .add(Label6).add(Label7).add(Label13).stretch();
+    form.flow().add(Button5).add(CheckBox7).add(Label25).add(Label24).add(Label26).add(Label18).add(Button4).add(Button3).add(Label32)
+        .add(Label6).add(Label7).add(Label13);
     ui::Box bottom = form.row(2);
     bottom.add(DBGrid2, 4);
     ui::Box side = bottom.column(1);

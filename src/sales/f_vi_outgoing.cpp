@@ -356,7 +356,7 @@ void OutgoingTab::layOutHeader()
     ui::Box top = area.row();
     top.add(DBGrid3, 0, Qt::AlignTop).add(DBGrid4, 0, Qt::AlignTop);
     ui::Box rows = top.column(1);
-    rows.row()
+    rows.flow()
         .add(CheckBox4)
         .add(CheckBox1)
         .add(Button4)
@@ -365,18 +365,16 @@ void OutgoingTab::layOutHeader()
         .add(DBNavigator2)
         .add(Image3)
         .add(BitBtn2)
-        .add(Edit15)
-        .stretch();
-    rows.row()
+        .add(Edit15);
+    rows.flow()
         .labelled(label(QStringLiteral("Купувач"), DBEdit10), DBEdit10)
         .add(DBText10)
         .add(Edit6)
         .labelled(label(QStringLiteral("Д.ед."), DBEdit75), DBEdit75)
         .add(DBLookupComboBox5)
         .labelled(label(QStringLiteral("Валута"), DBEdit13), DBEdit13)
-        .labelled(label(QStringLiteral("Дата фак."), DBEdit12), DBEdit12)
-        .stretch();
-    area.row()
+        .labelled(label(QStringLiteral("Дата фак."), DBEdit12), DBEdit12);
+    area.flow()
         .labelled(label(QStringLiteral("Фактура бр."), DBEdit11), DBEdit11)
         .add(DBEdit48)
         .labelled(label(QStringLiteral("Авансна бр."), DBEdit46), DBEdit46)
@@ -385,16 +383,14 @@ void OutgoingTab::layOutHeader()
         .labelled(label(QStringLiteral("Налог"), DBEdit15), DBEdit15)
         .labelled(label(QStringLiteral("ПЛТ"), DBEdit16), DBEdit16)
         .labelled(label(QStringLiteral("Раб. налог"), DBEdit14), DBEdit14)
-        .labelled(label(QStringLiteral("Рабат %"), DBEdit21), DBEdit21)
-        .stretch();
-    area.row()
+        .labelled(label(QStringLiteral("Рабат %"), DBEdit21), DBEdit21);
+    area.flow()
         .labelled(label(QStringLiteral("Дати на фактури"), DBEdit18), DBEdit18)
         .labelled(label(QStringLiteral("По член"), DBEdit62), DBEdit62)
         .labelled(label(QStringLiteral("Погон"), DBEdit51), DBEdit51)
         .labelled(label(QStringLiteral("Број"), DBEdit79), DBEdit79)
-        .labelled(label(QStringLiteral("Комерцијалист"), DBLookupListBox3), DBLookupListBox3)
-        .stretch();
-    area.row()
+        .labelled(label(QStringLiteral("Комерцијалист"), DBLookupListBox3), DBLookupListBox3);
+    area.flow()
         .add(DBCheckBox16)
         .add(DBCheckBox4)
         .add(DBCheckBox6)
@@ -403,7 +399,7 @@ void OutgoingTab::layOutHeader()
         .add(DBCheckBox22)
         .add(DBCheckBox10)
         .add(DBCheckBox2)
-        .stretch()
+        .spacing(12)
         .labelled(label(QStringLiteral("Цена м1"), DBEdit19), DBEdit19)
         .labelled(label(QStringLiteral("Артикал"), Edit45), Edit45);
 

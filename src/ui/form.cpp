@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -305,8 +306,12 @@ void Form::fitToScreen()
                                                   : least.height();
         if (least.width() > room.width() || height > room.height()) {
             putInScrollArea();
-            // As much of the controls as the screen shows.
-            resize(size().expandedTo(QSize(least.width(), height)).boundedTo(room));
+            // As much of the controls as the screen shows, as wide as they
+            // would like, with room for the scroll bar down the side when
+            // they are taller than the screen.
+            const int bar = height > room.height() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
+            const int wide = std::max(least.width(), l->sizeHint().width()) + bar;
+            resize(size().expandedTo(QSize(wide, height)).boundedTo(room));
         }
     }
     holdToScreen(this);

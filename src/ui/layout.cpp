@@ -11,6 +11,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace kovra::ui {
 
 namespace {
@@ -211,6 +213,13 @@ void FlowLayout::addNested(QLayout* layout)
     addItem(layout);
 }
 
+void FlowLayout::insertWidget(int index, QWidget* w)
+{
+    addChildWidget(w);
+    m_items.insert(std::clamp(index, 0, int(m_items.size())), new QWidgetItem(w));
+    invalidate();
+}
+
 int FlowLayout::count() const { return int(m_items.size()); }
 
 QLayoutItem* FlowLayout::itemAt(int index) const { return m_items.value(index); }
@@ -309,6 +318,29 @@ Flow Flow::on(QWidget* widget)
 {
     delete widget->layout();
     return Flow(new FlowLayout(widget));
+}
+
+Flow Flow::scrolling(QWidget* page)
+{
+    delete page->layout();
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget;
+    scroll->setWidget(inner);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    return Flow(new FlowLayout(inner));
+}
+
+Box Flow::block()
+{
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    m_layout->addNested(column);
+    return Box(column);
 }
 
 Flow& Flow::add(QWidget* w)

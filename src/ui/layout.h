@@ -97,6 +97,9 @@ public:
     void setGeometry(const QRect& rect) override;
     // A layout of items that stay together on one line.
     void addNested(QLayout* layout);
+    // `w` at `index` among the items, e.g. just after the control it
+    // belongs beside.
+    void insertWidget(int index, QWidget* w);
 
 private:
     int arrange(const QRect& rect, bool apply) const;
@@ -115,7 +118,14 @@ public:
     // A new wrapping layout on `widget` (a panel or group box).
     static Flow on(QWidget* widget);
 
+    // A new wrapping layout on a page of limited height (a sub-tab page):
+    // the page scrolls down when the wrapped lines need more height than it
+    // has. Blocks of rows and columns go in with `block`.
+    static Flow scrolling(QWidget* page);
+
     Flow& add(QWidget* w);
+    // A column of controls and rows that wraps as one piece.
+    Box block();
     Flow& labelled(const QString& text, QWidget* w);
     Flow& labelled(QLabel* label, QWidget* w);
     // Controls that always stay side by side, such as a range's two ends.

@@ -1,7 +1,8 @@
 // Every window of the program on a small laptop's screen (the test
 // binaries' offscreen screen is 1366x768): no window is larger than the
-// screen, and no shown control is cut off by the window or by the panel it
-// sits in; a control in a scroll area counts as reachable.
+// screen or scrolls sideways, and no shown control is cut off by the window
+// or by the panel it sits in; a control in a scroll area counts as
+// reachable.
 
 #include "app/bootstrap.h"
 #include "support/program_run.h"
@@ -11,6 +12,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -73,12 +77,41 @@ QStringList cutOff(QWidget* window)
     return out;
 }
 
+// A widget's name, or for a tab page its tab's caption.
+QString pageName(QWidget* w)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    auto* tabs = w->parentWidget() ? qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(w) >= 0 ? tabs->objectName() + QStringLiteral(" \"") + tabs->tabText(tabs->indexOf(w)) + u'"'
+                                         : QString();
+}
+
+// A window that scrolls sideways hides the end of every row; rows of
+// controls wrap instead. Names the widest layouts inside to show what holds
+// the window that wide.
+QStringList scrollsSideways(QWidget* window)
+{
+    auto* form = qobject_cast<ui::Form*>(window);
+    auto* area = form ? qobject_cast<QScrollArea*>(form->scrollArea()) : nullptr;
+    if (!area || area->horizontalScrollBar()->maximum() == 0)
+        return {};
+    const int room = area->viewport()->width();
+    QStringList out{QStringLiteral("scrolls sideways: %1 px wide in %2").arg(area->widget()->minimumSizeHint().width()).arg(room)};
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->layout() && w->layout()->totalMinimumSize().width() > room)
+            out << QStringLiteral("  %1 (%2) needs %3").arg(pageName(w), QLatin1String(w->metaObject()->className()))
+                       .arg(w->layout()->totalMinimumSize().width());
+    return out;
+}
+
 // What does not fit, on every page of every tab set of the window.
 QStringList misfits(QWidget* window, const QRect& screen)
 {
     QStringList out;
     if (!screen.contains(window->frameGeometry()))
         out << QStringLiteral("window %1x%2").arg(window->frameGeometry().width()).arg(window->frameGeometry().height());
+    out << scrollsSideways(window);
     out << cutOff(window);
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
         if (!tabs->isVisible())
@@ -87,7 +120,7 @@ QStringList misfits(QWidget* window, const QRect& screen)
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             test::processEvents();
-            for (const QString& m : cutOff(window))
+            for (const QString& m : scrollsSideways(window) + cutOff(window))
                 out << tabs->tabText(i) + QStringLiteral(": ") + m;
         }
         tabs->setCurrentIndex(current);
@@ -96,17 +129,32 @@ QStringList misfits(QWidget* window, const QRect& screen)
     return out;
 }
 
-using ScreenTest = test::ProgramTest;
+class ScreenTest : public test::ProgramTest {
+protected:
+    // A fresh installation with the program started and its administrator in.
+    void startProgram()
+    {
+        test::wipeTables();
+        const app::BootstrapResult boot =
+            app::bootstrapInstallation(test::db(), run().workDir(), QDate::currentDate().year());
+        run().createForms();
+        ASSERT_TRUE(run().startAndLogIn(boot.adminName, boot.adminPassword.toLower()));
+    }
+
+    ui::Form* window(const QString& name)
+    {
+        for (QObject* o : run().owner().objects())
+            if (auto* form = qobject_cast<ui::Form*>(o); form && form->objectName() == name)
+                return form;
+        return nullptr;
+    }
+};
 
 TEST_F(ScreenTest, EveryWindowFitsALaptopScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(screen.size(), QSize(1366, 768));
-    test::wipeTables();
-    const app::BootstrapResult boot =
-        app::bootstrapInstallation(test::db(), run().workDir(), QDate::currentDate().year());
-    run().createForms();
-    ASSERT_TRUE(run().startAndLogIn(boot.adminName, boot.adminPassword.toLower()));
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     // Windows opened without their usual preparation may say so.
     dialogs().recordMessages();
 
@@ -125,6 +173,22 @@ TEST_F(ScreenTest, EveryWindowFitsALaptopScreen)
         ++windows;
     }
     EXPECT_GT(windows, 20);
+}
+
+// The document-store buttons go beside a control of each window, whether
+// that control sits in a box or in a wrapping row.
+TEST_F(ScreenTest, EveryDocumentStoreButtonIsPlaced)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    const std::pair<const char*, const char*> buttons[] = {
+        {"f_firmi", "ButtonArh"}, {"f_parts", "ButtonArh"}, {"f_finansii", "ButtonArh"},
+        {"f_finansii", "ButtonArh2"}, {"f_vi", "ButtonArh"}, {"f_vi", "ButtonArh2"}};
+    for (auto [form, name] : buttons) {
+        ui::Form* w = window(QLatin1String(form));
+        ASSERT_NE(w, nullptr) << form;
+        auto* b = w->findChild<QAbstractButton*>(QLatin1String(name));
+        EXPECT_TRUE(b && b->parentWidget() && b->parentWidget()->layout()) << form << " " << name;
+    }
 }
 
 } // namespace

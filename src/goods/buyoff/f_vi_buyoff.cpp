@@ -130,26 +130,26 @@ void Tf_vi::buildBuyOff()
         e->setMaximumWidth(85);
     }
 
-    ui::Box box = ui::Box::horizontal(page);
-    ui::Box kindColumn = box.column();
+    // The four blocks wrap onto a second line on a narrow screen.
+    ui::Flow box = ui::Flow::scrolling(page);
+    ui::Box kindColumn = box.block();
     for (QRadioButton** r : kindButtons)
         kindColumn.add(*r);
     kindColumn.row().labelled(QStringLiteral("Код"), Edit69).stretch();
-    ui::Box amounts = box.column();
+    ui::Box amounts = box.block();
     amounts.row().labelled(QStringLiteral("Вкупно на откупна белешка"), Label397).stretch();
     amounts.row().labelled(QStringLiteral("Нето"), Label396).labelled(QStringLiteral("Перс."), Label394)
         .labelled(QStringLiteral("Бруто"), Label393).add(Label390).stretch();
     amounts.row().labelled(QStringLiteral("Бруто"), Label392).labelled(QStringLiteral("Перс."), Label391)
         .labelled(QStringLiteral("Нето"), Label395).add(Label389).stretch();
     amounts.row().labelled(QStringLiteral("Перс.дан."), DBEdit_tros7).stretch();
-    ui::Box epdd = box.column();
+    ui::Box epdd = box.block();
     epdd.add(RadioButton27).add(RadioButton26).add(RadioButton28);
     epdd.row().add(Button240).add(Button241).add(Image30).stretch();
-    ui::Box period = box.column();
+    ui::Box period = box.block();
     period.row().labelled(QStringLiteral("Од"), me15).labelled(QStringLiteral("До"), me16).stretch();
     period.row().add(Label438).add(Label434).add(Label466).add(Label468).stretch();
     period.row().add(Label437).add(Label439).add(Label440).stretch();
-    box.stretch();
 
     // The client's last kind; the labels follow the open note.
     if (const int v = m_clients.clientFlag(QStringLiteral("vidotkup")); v >= 1 && v <= 4) {

@@ -270,8 +270,8 @@ Tf_parts::Tf_parts(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
     buildFields(left);
     left.row().add(Button23).add(Button25).stretch();
     ui::Box right = body.column(1);
-    right.row().add(Button3).add(Button4).add(Button5);
-    right.row().add(Button6).add(Button7).add(Button10);
+    right.flow().add(Button3).add(Button4).add(Button5);
+    right.flow().add(Button6).add(Button7).add(Button10);
     right.add(DBGrid6);
     right.add(DBGrid9);
     right.add(DBGrid10);
