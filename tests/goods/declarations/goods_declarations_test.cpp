@@ -22,6 +22,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kovra::goods::testing {
 namespace {
 
@@ -117,7 +120,7 @@ protected:
     const report::PreparedReport& preview(const QString& layout)
     {
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == u"Preview_" + layout)
+            if (top->objectName() == QStringLiteral("Preview_") + layout)
                 return static_cast<report::PreviewWindow*>(top)->report();
         ADD_FAILURE() << "no preview of " << layout.toStdString();
         static const report::PreparedReport none;
@@ -327,6 +330,7 @@ TEST_F(DeclarationsTest, PositionsGoOnlyToLinesOfTheItemWithoutAny)
                                     {}, 9);
     open(QStringLiteral("M1"), QStringLiteral("prd"));
     window();
+    ASSERT_TRUE(goods.QList_vl.locate(QStringLiteral("dokbroj1"), current));
     ASSERT_EQ(goods.Qvlez1.fieldByName(QStringLiteral("dokbroj1"))->asString(), current);
 
     w->Label531Click();
@@ -352,6 +356,7 @@ TEST_F(DeclarationsTest, PositionsGoOnlyToLinesOfTheItemWithoutAny)
     db().exec(QStringLiteral("update dok2 set poz1='', poz2='' where dokbroj1<>'") + current + u'\'');
     db().exec(QStringLiteral("update users set f02=0 where user_id='u1'"));
     open(QStringLiteral("M1"), QStringLiteral("prd"));
+    ASSERT_TRUE(goods.QList_vl.locate(QStringLiteral("dokbroj1"), current));
     EXPECT_THROW(goods.spreadStoragePositions(), data::Refused);
     EXPECT_EQ(positions(QStringLiteral("dokbroj1='%1'").arg(other)), (QStringList{"A1:/", "A1:/", "A1:/", "A2:/"}));
 }
