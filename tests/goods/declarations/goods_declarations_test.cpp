@@ -79,10 +79,11 @@ protected:
         closePreviews();
         ReceiptTest::TearDown();
     }
+    // The previews of the declarations and labels (other tests' windows stay theirs).
     static void closePreviews()
     {
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName().startsWith(u"Preview_"))
+            if (top->objectName().startsWith(u"Preview_frxRdekl") || top->objectName().startsWith(u"Preview_frxRQdekl"))
                 delete top;
     }
     void item(const char* itemno, const char* cena1, const char* barkod, bool withProducer)
