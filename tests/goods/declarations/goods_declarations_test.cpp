@@ -182,8 +182,7 @@ TEST_F(DeclarationsTest, LabelsAreOneAPieceWithThePriceTheSheetAsks)
     for (const Case& c : cases) {
         closePreviews();
         clearReceipts();
-        w.reset();
-        receiptWithTwoLines(QLatin1String(c.mag));
+        receiptWithTwoLines(QLatin1String(c.mag));   // a new window takes the old one's place
         w->CheckBox87->setChecked(c.prices);
         (w.get()->*c.format)->setChecked(true);
         w->Button205Click();
