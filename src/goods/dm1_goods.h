@@ -10,6 +10,7 @@
 #include "data/memtable.h"
 #include "data/query.h"
 #include "goods/buyoff/buyoff.h"
+#include "goods/declarations/declarations.h"
 #include "goods/receipt/colorsize.h"
 #include "goods/guards.h"
 #include "goods/import/costing.h"
@@ -752,6 +753,19 @@ public:
     EpddTransfer::PeriodResult buyOffPeriodToEpdd(const QDate& d1, const QDate& d2);
     // One of the overviews reopened on d1..d2.
     void openBuyOffOverview(data::Query& q, const QDate& d1, const QDate& d2);
+
+    // ---- Declarations and labels (goods/declarations/dm1_goods_declarations.cpp)
+    DeclarationTable Mdeklaracii;        // one row a declaration or label to print
+    // The open receipt's lines as its lines dataset holds them, in line
+    // order, each with its item's price, barcode, producer and product
+    // group; none without a receipt.
+    std::vector<DeclarationLine> declarationLines();
+    // "Постави позиции !!!": the positions of each line of the open receipt
+    // with an item and a position poz1 (both trimmed) given to the lines of
+    // that item in the receipt's warehouse and year that have none yet
+    // (Documents::fillStoragePositions, the goods right for the year); the
+    // lines are read again. How many lines took positions.
+    qint64 spreadStoragePositions();
 
     data::Connection& connection() const { return m_conn; }
 

@@ -159,6 +159,19 @@ std::vector<StockPlace> Documents::removeBillLines(const QString& dokbroj2)
     });
 }
 
+qint64 Documents::fillStoragePositions(int knig, int client, int godina, const QString& mag,
+                                       const std::vector<StoragePosition>& positions)
+{
+    return guarded([&](Connection& c) {
+        qint64 changed = 0;
+        for (const StoragePosition& p : positions)
+            changed += qint64(c.exec(Sql("update dok2 set poz1=?, poz2=? where (knig=?) and (client=?) and (godina=?)"
+                                         " and (itemno=?) and (mag=?) and (poz1='') and (poz2='')",
+                                         {p.poz1, p.poz2, knig, client, godina, p.itemno, mag})));
+        return changed;
+    });
+}
+
 qint64 Documents::renameItem(int knig, const QString& oldCitemno, const QString& itemno, const QString& citemno)
 {
     return guarded([&](Connection& c) {

@@ -52,6 +52,13 @@ struct VoucherSpread {
     qint64 exceptIddok1 = 0;   // the document the voucher was typed into
 };
 
+// Storage positions of an item, as one line of a receipt carries them.
+struct StoragePosition {
+    QString itemno;
+    QString poz1;
+    QString poz2;
+};
+
 // The partner's other issues of one invoice (an advance invoice matched by
 // its advance number) without an archive number.
 struct ArchiveSpread {
@@ -93,6 +100,12 @@ public:
     // Stored lines given new values (a calculation over whole documents):
     // each (iddok2, columns) one UPDATE, all in one unit.
     void updateLines(const std::vector<std::pair<qint64, Columns>>& lines);
+    // Each item's positions given to every line of that item in warehouse
+    // `mag` of the client-year that has neither position yet, in the order
+    // given (an item named twice keeps the first one's); lines with a
+    // position keep theirs. How many lines took positions.
+    qint64 fillStoragePositions(int knig, int client, int godina, const QString& mag,
+                                const std::vector<StoragePosition>& positions);
     // Every line of item `oldCitemno` in tenant `knig` becomes item
     // (`itemno`, `citemno`); how many lines changed.
     qint64 renameItem(int knig, const QString& oldCitemno, const QString& itemno, const QString& citemno);

@@ -395,6 +395,40 @@ public:
     // features (the farm buy-off).
     void pecati_plt_vlez(int nacin);
 
+    // ---- Declarations and labels (goods/declarations/f_vi_declarations.cpp)
+    // Sub-tab "Декларации": the declarations print, the label sheets and
+    // the declaration workbook of the open receipt; "Постави позиции !!!"
+    // on the sub-tab "Документи".
+    QLineEdit* Edit42;                // extra declarations, percent ("2")
+    QLineEdit* Edit43;                // "Бренд"
+    QRadioButton* RadioButton17;      // "Обувки"
+    QRadioButton* RadioButton18;      // "Текстил"
+    QPushButton* Button178;           // "Печати"
+    QLabel* Label533;                 // "dekl.xlsx"
+    QFrame* Panel_etiketi;            // the labels' panel
+    QCheckBox* CheckBox87;            // "Со цени"
+    QPushButton* Button205;           // "Декларации"
+    QRadioButton* RadioButton_5x10;   // "5 x 10"
+    QRadioButton* RadioButton_5x13;   // "5 x 13"
+    QRadioButton* RadioButton_5x13bc; // "5x13 +bc"
+    QRadioButton* RadioButton_5x13c;  // "5 x 13 увоз"
+    QRadioButton* RadioButton_ean128; // "EAN128C"
+    QRadioButton* RadioButton_5x13a;  // "5 x 13 B"
+    QLabel* Label531;                 // "Постави позиции !!!"
+    // "Печати": the declarations, Edit42 percent more of every line.
+    void Button178Click();
+    // "Декларации": the labels of the chosen sheet, one a piece.
+    void Button205Click();
+    // "dekl.xlsx": the declaration workbook from its template.
+    void Label533Click();
+    // "Постави позиции !!!": the receipt's positions into the other lines
+    // of its items.
+    void Label531Click();
+
+private:
+    void buildDeclarations();
+
+public:
     // ---- Posting tab (goods/posting/f_vi_postingtab.cpp)
     // Page "Контирање": the documents of each warehouse and kind per voucher
     // number, their assignment to a voucher and its release, the month run,

@@ -247,6 +247,13 @@ struct Reader {
         s.name = e.attribute("name");
         s.dataset = required(e, "dataset");
         s.newPage = flag(e, "newPage", false);
+        const double columns = number(e, "columns", 1);
+        if (columns < 1 || columns != double(int(columns)))
+            fail(e, QStringLiteral("columns must be a whole number of 1 or more"));
+        s.columns = int(columns);
+        s.columnWidth = number(e, "columnWidth", 0);
+        if (s.columnWidth < 0)
+            fail(e, QStringLiteral("columnWidth must not be negative"));
         bool haveBand = false;
         for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
             const QString tag = c.tagName();
@@ -283,6 +290,8 @@ struct Reader {
         }
         if (!haveBand)
             fail(e, QStringLiteral("<data> needs a <band>"));
+        if (s.columns > 1 && (!s.groups.empty() || !s.details.empty() || !s.band.children.empty()))
+            fail(e, QStringLiteral("a <data> with columns takes no groups, details or child bands"));
         return s;
     }
 

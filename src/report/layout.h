@@ -107,6 +107,12 @@ struct DataSection {
     QString name;
     QString dataset;
     bool newPage = false;   // start the section on a new page
+    // Rows laid side by side (label sheets): `columns` rows across, each
+    // `columnWidth` mm from the one before (0: the content width shared out),
+    // then the next line of rows. Such a section has no groups, details or
+    // child bands.
+    int columns = 1;
+    double columnWidth = 0;
     std::vector<Group> groups; // outermost first
     Band band;
     std::vector<DetailSection> details;

@@ -345,6 +345,7 @@ private:
     std::vector<QVariantList> pageTotals_; // [page][aggregate], from the first pass
     int line_ = 0;
     double y_ = 0;
+    double xOffset_ = 0; // the column a row of a section with columns prints in
     bool pageHasBody_ = false;
     int activeSection_ = -1;
     int openLevels_ = 0;
@@ -661,7 +662,7 @@ private:
     {
         if (!store_)
             return;
-        const double left = layout_.page.marginLeft;
+        const double left = layout_.page.marginLeft + xOffset_;
         for (const Filled& f : filled) {
             const ReportObject& o = *f.co->o;
             PreparedItem item;
@@ -914,8 +915,10 @@ private:
         openLevels_ = 0;
         const int levels = int(s.groups.size());
         groupRange_[size_t(si)].assign(size_t(levels), {0, 0});
-        const int n = int(s.rows.size());
+        const int n = s.s->columns > 1 ? 0 : int(s.rows.size());
         int& row = currentRow_[size_t(s.source)];
+        if (s.s->columns > 1)
+            printColumns(s, si);
         for (int pos = 0; pos < n; ++pos) {
             int first = levels;
             for (int level = 0; level < levels; ++level)
@@ -940,6 +943,48 @@ private:
         if (s.footer)
             print(*s.footer);
         row = 0;
+    }
+
+    // The rows side by side, `columns` to a line: a line moves to a new page
+    // when its first row does not fit, and is as tall as its tallest row.
+    void printColumns(CSection& s, int si)
+    {
+        const int columns = s.s->columns;
+        const double width = s.s->columnWidth > 0 ? s.s->columnWidth : layout_.page.contentWidth() / columns;
+        int& row = currentRow_[size_t(s.source)];
+        int column = 0;
+        double top = y_;
+        double tallest = 0;
+        for (size_t pos = 0; pos < s.rows.size(); ++pos) {
+            row = s.rows[pos];
+            masterPos_[size_t(si)] = int(pos);
+            ++line_;
+            accumulateRunning(si, -1);
+            if (bandHidden(s.band))
+                continue;
+            std::vector<Filled> filled;
+            double height = fill(s.band, filled, store_);
+            if (column == 0) {
+                if (pageHasBody_ && height > available() + 1e-6) {
+                    newPage();
+                    height = fill(s.band, filled, store_);
+                }
+                top = y_;
+                tallest = 0;
+            }
+            accumulatePage(si, -1);
+            xOffset_ = column * width;
+            place(filled, top);
+            xOffset_ = 0;
+            tallest = std::max(tallest, height);
+            pageHasBody_ = true;
+            if (++column == columns) {
+                column = 0;
+                y_ = top + tallest;
+            }
+        }
+        if (column > 0)
+            y_ = top + tallest;
     }
 
     void openGroup(CSection& s, int si, int level, int pos)

@@ -321,6 +321,18 @@ TEST(WriteGuardTable, Goods)
                  d->goods.Qvlapdate();
              };
          }},
+        {"Dm1Goods::spreadStoragePositions", "f02", true, false, {"dok2"},
+         [](WriteCase& c) {
+             auto d = desk(c);
+             document(QStringLiteral("prd"));
+             const QString key = document(QStringLiteral("prd"));
+             db().exec(Sql("update dok2 set poz1='R1' where dokbroj1=?", {key}));
+             d->receipt(key);
+             return [&c, d] {
+                 d->use(c.session);
+                 d->goods.spreadStoragePositions();
+             };
+         }},
         {"Dm1Goods voucher typed into a receipt (its invoice's other receipts)", "f02", true, false, {"dok1"},
          [](WriteCase& c) {
              auto d = desk(c);

@@ -303,6 +303,47 @@ TEST(ReportEngine, BarcodeObjectsRenderImages)
     EXPECT_EQ(prepared.styleOf(items[1]).color, QColor(Qt::red).rgba());
 }
 
+TEST(ReportEngine, ColumnsLayRowsSideBySideAndBreakPagesByLine)
+{
+    // Three labels of 30 x 20 mm to a line on a page with room for two
+    // lines; hidden rows take no place.
+    const char* xml = R"(
+<report>
+  <page size="custom" width="120" height="60" margins="5,5,5,5"/>
+  <data dataset="rows" columns="3" columnWidth="35">
+    <band height="20" hide='rows."n" mod 4 = 0'>
+      <text name="N" width="30" height="20">label [rows."n"] [LINE#]</text>
+    </band>
+  </data>
+</report>)";
+    Report report(Layout::fromXml(xml));
+    report.bind("rows", numbered(9));
+    const PreparedReport prepared = report.prepare();
+    ASSERT_EQ(prepared.pageCount(), 2);
+    struct Place { int page; const char* text; double x, y; };
+    const Place places[] = {
+        {0, "label 1", 5, 5},  {0, "label 2", 40, 5},  {0, "label 3", 75, 5},
+        {0, "label 5", 5, 25}, {0, "label 6", 40, 25}, {0, "label 7", 75, 25},
+        {1, "label 9", 5, 5},
+    };
+    for (const Place& p : places) {
+        const auto found = prepared.find(p.page, QLatin1String(p.text) + u' ');
+        ASSERT_EQ(found.size(), 1u) << p.text;
+        EXPECT_NEAR(found[0]->rect().left(), p.x, 1e-4) << p.text;
+        EXPECT_NEAR(found[0]->rect().top(), p.y, 1e-4) << p.text;
+    }
+    EXPECT_TRUE(prepared.find(0, "label 4 ").empty());
+    EXPECT_TRUE(prepared.find(1, "label 8 ").empty());
+    EXPECT_EQ(prepared.pageText(1), QStringList {"label 9 7"});   // hidden rows are no rows
+
+    // Without a width the content width is shared out.
+    Layout shared = Layout::fromXml(QByteArray(xml).replace(R"(columnWidth="35")", ""));
+    Report even(std::move(shared));
+    even.bind("rows", numbered(2));
+    const PreparedReport two = even.prepare();
+    EXPECT_NEAR(two.find(0, "label 2 ")[0]->rect().left(), 5 + 110.0 / 3, 1e-4);
+}
+
 TEST(ReportEngine, LayoutAndNameErrorsSayWhere)
 {
     struct Case { const char* xml; const char* message; };
@@ -316,6 +357,9 @@ TEST(ReportEngine, LayoutAndNameErrorsSayWhere)
         {"<report><title><text>[unset]</text></title></report>", "unknown name \"unset\""},
         {"<report><title><barcode type=\"qr\">x</barcode></title></report>", "barcode type must be"},
         {"<report><title>", "layout:1:"},
+        {"<report><data dataset=\"rows\" columns=\"0\"><band/></data></report>", "columns must be a whole number"},
+        {"<report><data dataset=\"rows\" columns=\"2\"><group condition=\"1\"/><band/></data></report>",
+         "a <data> with columns takes no groups"},
     };
     for (const Case& c : cases) {
         try {
