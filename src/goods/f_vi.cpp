@@ -57,6 +57,7 @@ Tf_vi::Tf_vi(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledg
     buildMatFin();
     buildPanels();
     buildImport();
+    buildExports();
     buildPostingControls();
     buildPostingTab();
 
