@@ -132,8 +132,9 @@ TEST_F(ExportsTest, TheListWorkbookHasARowPerSerialNumberAndTheListsTotals)
         EXPECT_EQ(s.text(r, 15), QLatin1String(want.sbroj)) << r;
         EXPECT_EQ(s.isEmpty(r, 15), *want.sbroj == 0) << r;
         EXPECT_EQ(s.isEmpty(r, 16), want.cena_m1 < 0) << r;
-        if (want.cena_m1 >= 0)
+        if (want.cena_m1 >= 0) {
             EXPECT_EQ(s.number(r, 16), want.cena_m1) << r;
+        }
         kol += s.number(r, 4);
         iznos02 += s.number(r, 10);
     }
