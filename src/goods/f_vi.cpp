@@ -58,6 +58,7 @@ Tf_vi::Tf_vi(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledg
     buildPanels();
     buildImport();
     buildDeclarations();
+    buildExports();
     buildPostingControls();
     buildPostingTab();
 

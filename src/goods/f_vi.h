@@ -429,6 +429,33 @@ private:
     void buildDeclarations();
 
 public:
+    // ---- Incoming document exports and printed forms (goods/exports/f_vi_exports.cpp)
+    // On the sub-tab "Документи": the receipt and the whole incoming list
+    // into workbooks, the retail calculation and the waste forms.
+    QLabel* Label249;           // "Export 2 Excel": the current receipt
+    QLabel* Label259;           // the whole list with serial numbers
+    QPushButton* Button144;     // "Калкулација"
+    ui::DBEdit* DBEdit_kasa2;   // "трнс.": the header's collector and transporter (kasa2)
+    QLabel* Label542;           // "Отпад трансп+идент"
+    void Label249Click();
+    void Label259Click();
+    void Button144Click();
+    void Label542Click();
+    // Leaving a period box (MaskEdit5 and MaskEdit6 here; the reviews
+    // page's ME1, ME2 and the other period boxes are wired to them): the
+    // stock card of the current item (Qparts) in the warehouse current in
+    // Qmag is rebuilt through stockCardRebuild.
+    void ME1Exit();
+    void ME2Exit();
+    // The reviews page's stock-card rebuild (postavi_kartica) for a
+    // warehouse and an item in the session year; the stock reviews set it,
+    // until then leaving a period box rebuilds nothing.
+    std::function<void(const QString& mag, const QString& itemno)> stockCardRebuild;
+
+private:
+    void buildExports();
+
+public:
     // ---- Posting tab (goods/posting/f_vi_postingtab.cpp)
     // Page "Контирање": the documents of each warehouse and kind per voucher
     // number, their assignment to a voucher and its release, the month run,
