@@ -56,6 +56,9 @@ Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpPanels();
     setUpPostingPreview();
     setUpBuyOff();
+    setUpStockList();
+    setUpInvoicing();
+    setUpTender();
     followSession();
 }
 

@@ -14,6 +14,7 @@
 #include "goods/receipt/colorsize.h"
 #include "goods/guards.h"
 #include "goods/import/costing.h"
+#include "goods/invoicing/invoicing.h"
 #include "goods/receipt/incoming.h"
 #include "goods/kindviews.h"
 #include "goods/items/pricechain.h"
@@ -766,11 +767,71 @@ public:
     // (Documents::fillStoragePositions, the goods right for the year); the
     // lines are read again. How many lines took positions.
     qint64 spreadStoragePositions();
+    // ---- The stock-list scratch table (goods/dm1_goods_stocklist.cpp):
+    // one row per listed item, which every list that uses it empties
+    // first. A new row starts with its quantities and values at 0 and
+    // tezina 1; tvlez = (kvlez + kvlez0) x tezina and tizlez = kizlez x
+    // tezina are worked out on every read.
+    data::MemTable Mvlezizlez;
+    data::DataSource DMvlezizlez{&Mvlezizlez};
+
+    // ---- Collective invoice and dependent costs (goods/invoicing/)
+    // The receipts of the open receipt's kind and partner dated up to its
+    // invoice date that carry its invoice number or none (any warehouse).
+    data::Query Qnvlfak;
+    data::DataSource DQnvlfak{&Qnvlfak};
+    // "Освежи листа": Qnvlfak reopened on the open receipt, on that
+    // receipt; the sum of their invoice amounts. None (the list as it
+    // was) for a receipt without partner.
+    std::optional<core::Currency> refreshInvoiceReceipts();
+    // A double click on the list: its receipt made current on the incoming
+    // tab in its warehouse, the kind kept.
+    void showInvoiceReceipt();
+    // "Пренеси фактура во претходни приеми": every listed receipt without
+    // an invoice number and without a voucher takes the open receipt's
+    // invoice number, invoice date, days and due date, each receipt written
+    // on its own (one refused or given an invoice meanwhile is left); the
+    // list read again. Nothing for a receipt without invoice number.
+    struct InvoiceCarry {
+        bool ran = false;  // the receipt had an invoice number
+        int filled = 0;
+        QString refusal;   // the last refusal's reason
+    };
+    InvoiceCarry carryInvoice();
+    // "Распредели трошоци ЕДНАШ": the open document applied, then `costs`
+    // spread over every receipt of its invoice (spreadDependentCosts, one
+    // transaction; data::Refused when one may not change), their stock
+    // rebuilt and the open document read again. None when nothing took
+    // the costs (the receipts' amounts sum to 0).
+    std::optional<CostSpread> spreadCosts(core::Currency costs);
+
+    // ---- Tender balance (goods/tender/dm1_goods_tender.cpp)
+    data::Query Qvliz_tender;    // per item: contracted and delivered quantities and values of a tender
+    data::Query Qcenitender2;    // the current partner's tender lines, by item
+    // Mvlezizlez emptied and filled with the balance of tender `orderno`
+    // (goods/tender/tender.h) over this year and the last, priced for the
+    // current partner (Qfirmi); an empty number gives no rows.
+    void Sredi_tender(const QString& orderno);
+    // The balance row's undelivered rest as a new line of the open receipt
+    // (its item, quantity ksaldo and price with VAT cena as typed), the
+    // lines and header written; whether a line was added.
+    bool takeTenderRest();
+    // "Превземи цени": the balance of the receipt's tender rebuilt, every
+    // line of an item with a tender price takes it as typed into the price
+    // with VAT, the document written and the balance rebuilt again; how
+    // many lines took a price.
+    int takeTenderPrices();
 
     data::Connection& connection() const { return m_conn; }
 
 private:
     void setUpWarehouses();
+    void setUpStockList();
+    void setUpInvoicing();
+    void setUpTender();
+    void openInvoiceReceipts();
+    // The (warehouse, item) pairs a service wrote queued for the stock cache.
+    void queueStockPlaces(const std::vector<StockPlace>& places);
     void setUpPostingPreview();
     void setUpBuyOff();
     void setUpDocuments();

@@ -192,6 +192,8 @@ void Tf_vi::buildPages()
     buildIncoming();
     buildSerials();
     buildBuyOff();
+    buildInvoicing();
+    buildTender();
 
     Image31 = create<QLabel>("Image31", QStringLiteral("⚠"));
     Image31->setStyleSheet(QStringLiteral("QLabel { color: red; font-size: 18pt; }"));

@@ -622,6 +622,39 @@ public:
     void DBGrid104CellClick();
     void DBGrid105CellClick();
 
+    // ---- Collective invoice and dependent costs (goods/invoicing/f_vi_invoicing.cpp)
+    // Sub-tab "Збирна фактура" (PageControl2 page 11): the receipts of the
+    // open receipt's partner and kind that carry its invoice or none.
+    QLabel* Label383;         // their total
+    QPushButton* Button236;   // "Пренеси фактура во претходни приеми"
+    QPushButton* Button203;   // "Освежи листа"
+    ui::DBGrid* DBGrid130;    // the receipts (Qnvlfak)
+    // On "Превземи" (laid out there): the invoice's dependent costs with VAT.
+    QLineEdit* Edit50;        // the amount, "0" when none
+    QPushButton* Button204;   // "Распредели трошоци ЕДНАШ"
+    void Button236Click();
+    void Button203Click();
+    void DBGrid130DblClick();
+    void Button204Click();
+
+    // ---- Tender (goods/tender/f_vi_tender.cpp): sub-tab "Тендер"
+    // (PageControl2 page 12), the balance of the receipt's tender.
+    QLabel* Label430;         // "Превземи цени"
+    QPushButton* Button249;   // "Рефреш"
+    ui::DBGrid* DBGrid132;    // the balance (Mvlezizlez)
+    // The balance of tender `orderno` priced for the current partner; the
+    // outgoing tab and the reviews call it too.
+    void Sredi_tender(const QString& orderno);
+    void Button249Click();
+    void Label430Click();
+    void DBGrid132DblClick();
+    void DBGrid132DrawCell(int row, int col, ui::CellStyle& style);
+
+private:
+    void buildInvoicing();
+    void buildTender();
+
+public:
     // ---- Farm buy-off (goods/buyoff/f_vi_buyoff.cpp): sub-tab "Откуп"
     // (PageControl2 page 13) of a buy-off note.
     QRadioButton* RadioButton29;  // "лековити билки и шумски  плодови"

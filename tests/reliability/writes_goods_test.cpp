@@ -4,6 +4,7 @@
 
 #include "write_entries.h"
 
+#include "core/errors.h"
 #include "core/settings.h"
 #include "goods/dm1_goods.h"
 #include "goods/reports/dm1_goods_reports.h"
@@ -14,6 +15,7 @@
 #include "goods/document.h"
 #include "goods/documents.h"
 #include "goods/import/costing.h"
+#include "goods/invoicing/invoicing.h"
 #include "goods/receipt/incoming.h"
 #include "goods/items/itemtools.h"
 #include "goods/posting/postingtab.h"
@@ -290,6 +292,18 @@ TEST(WriteGuardTable, Goods)
                            {key}));
              return [&c, key] { goods::costImport(db(), c.session, key); };
          }},
+        {"goods::spreadDependentCosts", "f02", true, false, {"dok1", "dok2"},
+         [](WriteCase& c) {
+             seed();
+             const QString faktura = fresh("Ф-");
+             const QString key = document(QStringLiteral("prd"), QStringLiteral("firma, faktura, pobaruva_f"),
+                                          {55, faktura, 10});
+             db().exec(Sql("update dok2 set iznos02=10, iznos2=10 where dokbroj1=?", {key}));
+             return [&c, faktura] {
+                 goods::spreadDependentCosts(db(), c.session, {Kcg, QStringLiteral("prd"), 55, faktura},
+                                             Currency::fromUnits(1));
+             };
+         }},
         {"goods::Documents::claimReceiptSheet", "f02", true, false, {"dok1"},
          [](WriteCase& c) {
              seed();
@@ -309,6 +323,19 @@ TEST(WriteGuardTable, Goods)
                  d->use(c.session);
                  change(d->goods.Qvlez2, "kol0", 2);
                  d->goods.applyIncomingLines();
+             };
+         }},
+        {"Dm1Goods::carryInvoice", "f02", true, false, {"dok1"},
+         [](WriteCase& c) {
+             auto d = desk(c);
+             document(QStringLiteral("prd"), QStringLiteral("firma"), {55});
+             d->receipt(document(QStringLiteral("prd"), QStringLiteral("firma, faktura, dfak"),
+                                 {55, fresh("Ф-"), QDate(2024, 3, 31)}));
+             return [&c, d] {
+                 d->use(c.session);
+                 const goods::Dm1Goods::InvoiceCarry carry = d->goods.carryInvoice();
+                 if (!carry.refusal.isEmpty())
+                     throw core::KovraError(carry.refusal);
              };
          }},
         {"Dm1Goods incoming header (Qvlapdate)", "f02", true, false, {"dok1"},

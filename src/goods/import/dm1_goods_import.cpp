@@ -315,20 +315,7 @@ CostingRun Dm1Goods::calculateImport()
     uvz = true;
     const auto lower = qScopeGuard([this] { uvz = false; });
     const CostingRun run = costImport(m_conn, writer(), text(Qvlez1, "dokbroj1"));
-    const data::Session s = m_shell.scope();
-    std::map<QString, int> quick;
-    for (const StockPlace& p : run.places) {
-        auto q = quick.find(p.mag);
-        if (q == quick.end())
-            q = quick
-                    .emplace(p.mag, m_conn
-                                        .scalar(Sql("select coalesce(max(f_brzo),0) from mag where (knig=?) and"
-                                                    " (client=?) and (mag=?)",
-                                                    {s.knig, s.client, p.mag}))
-                                        .toInt())
-                    .first;
-        dodaj_nesred(p.mag, p.itemno, q->second);
-    }
+    queueStockPlaces(run.places);
     sredi_nesred();
     Qvlez1.refresh();
     if (Qvlez2.isActive())

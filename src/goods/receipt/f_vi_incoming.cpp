@@ -687,6 +687,7 @@ void Tf_vi::DBGrid138CellClick()
 {
     m_goods.tenderPicked();
     PageControl2->setCurrentIndex(kTenderTab);
+    Button249Click();
     DBEdit8->setFocus();
 }
 

@@ -65,6 +65,12 @@ void Tf_vi::buildTakeover(QWidget* page)
     Memo1->setReadOnly(true);
     Memo1->setVisible(false);
 
+    // The invoice's dependent costs (goods/invoicing/f_vi_invoicing.cpp).
+    Edit50 = create<QLineEdit>("Edit50", QStringLiteral("0"));
+    Edit50->setMaximumWidth(90);
+    Button204 = create<QPushButton>("Button204", QStringLiteral("Распредели трошоци ЕДНАШ"));
+    ui::onClick(Button204, [this] { Button204Click(); });
+
     ui::Box box = ui::Box::vertical(page);
     box.row()
         .labelled(QStringLiteral("Документ број"), Edit32)
@@ -84,6 +90,7 @@ void Tf_vi::buildTakeover(QWidget* page)
         .add(Button243)
         .stretch();
     box.row().add(Label523).add(Edit94).add(Label378).stretch();
+    box.row().labelled(QStringLiteral("Зависни трошоци со ДДВ"), Edit50).add(Button204).stretch();
     box.add(Memo1, 1);
 }
 
