@@ -56,6 +56,7 @@ Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpPanels();
     setUpPostingPreview();
     setUpBuyOff();
+    setUpLinks();
     followSession();
 }
 
