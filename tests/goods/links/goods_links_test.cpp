@@ -67,8 +67,6 @@ TEST_F(LinksTest, RowsTakeTheirHeadersKeyAndAreStoredAtOnce)
 {
     const QString incoming = receipt(QStringLiteral("M1"), QStringLiteral("prd"), {});
     const QString issue = receipt(QStringLiteral("M1"), QStringLiteral("isk"), {});
-    open(QStringLiteral("M1"), QStringLiteral("prd"));
-    openIssue();
     struct Case {
         data::Query* rows;
         const char* table;
@@ -79,6 +77,10 @@ TEST_F(LinksTest, RowsTakeTheirHeadersKeyAndAreStoredAtOnce)
     for (const Case& c : {Case{&goods.Qvlez_link, "dok_link", "link", "/x/racun.pdf", incoming},
                           Case{&goods.Qizlez_link, "dok_link", "link", "/x/racun.pdf", issue},
                           Case{&goods.Qizlez1_tros, "dok_tros", "vid_tros", "T1", issue}}) {
+        if (c.key == incoming)
+            open(QStringLiteral("M1"), QStringLiteral("prd"));
+        else
+            openIssue();
         addRow(*c.rows, c.column, QLatin1String(c.value));
         EXPECT_EQ(c.rows->fieldByName(QStringLiteral("dokbroj1"))->asString(), c.key) << c.rows->objectName().toStdString();
         // Written with the post, not when the rows close.
