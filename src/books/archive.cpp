@@ -7,6 +7,7 @@
 #include "data/guard.h"
 #include "data/numbers.h"
 #include "data/transaction.h"
+#include "goods/documents.h"
 #include "ledger/journal/journallines.h"
 #include "office/filenames.h"
 
@@ -145,6 +146,72 @@ EntryStatus registerDocument(data::Connection& conn, const data::Session& sessio
                           entry.data.isValid() ? QVariant(QDateTime(entry.data, QTime(0, 0))) : QVariant(), day,
                           entry.opis.left(120), entry.firma, session.cfirma(entry.firma), entry.folderdok.left(250)}));
         return EntryStatus::Added;
+    });
+}
+
+IncomingArchive archiveIncoming(data::Connection& conn, const data::Session& session, const QString& dokbroj1)
+{
+    IncomingArchive r;
+    if (!data::Right("f08").heldBy(session.rights)) {
+        r.message = QStringLiteral("nemate ovlastuvanje za Arhiva");
+        return r;
+    }
+    QString kind, kindName;
+    {
+        data::ResultSet rs = conn.query(data::Sql(
+            "select k.kod_doks, k.dok_opis from dok1 a join dok k on (k.dok=a.dok) where a.dokbroj1=?", {dokbroj1}));
+        if (!rs.next())
+            return r;
+        kind = rs.text(0).trimmed();
+        kindName = rs.text(1).trimmed();
+    }
+    if (kind.isEmpty()) {
+        r.message = QStringLiteral("Документот не е предвиден за архивирање");
+        return r;
+    }
+    return data::runTransaction(conn, [&](data::Connection& c) {
+        IncomingArchive out;
+        goods::Documents docs(c, archiveEntryRule(session, session.godina));
+        data::guardWrite(c, docs.rule());
+        // The kind's register in turn, then the header: a number is given
+        // once and its entry is looked for and written by one workstation
+        // at a time.
+        data::lockRow(c, ledger::archiveSeries(c, session.knig, session.client, session.godina, kind));
+        qint64 iddok1 = 0;
+        QString faktura, mag;
+        QDate day;
+        int firma = 0;
+        {
+            data::ResultSet rs = c.query(data::Sql(
+                "select iddok1, faktura, mag, data, firma, arhivskibroj from dok1 where dokbroj1=? for update", {dokbroj1}));
+            if (!rs.next())
+                return out;
+            iddok1 = rs.value(0).toLongLong();
+            faktura = rs.text(1).trimmed();
+            mag = rs.text(2).trimmed();
+            day = rs.date(3);
+            firma = rs.value(4).toInt();
+            out.number = rs.value(5).toInt();
+        }
+        if (out.number < 1) {
+            out.number = ledger::nextArchiveNumber(c, session.knig, session.client, session.godina, kind);
+            docs.setArchiveNumber(iddok1, out.number);
+        }
+        const bool exists = c.scalar(data::Sql("select count(*) from arhiva where (knig=?) and (client=?) and (godina=?) "
+                                               "and (kod_doks=?) and (arhivskibroj=?)",
+                                               {session.knig, session.client, session.godina, kind, out.number}))
+                                .toInt()
+                            > 0;
+        if (exists)
+            return out;
+        const QString opis = QStringLiteral("Фактура ") + faktura + u' ' + kindName + u' ' + mag;
+        c.exec(data::Sql("insert into arhiva (knig,client,godina,kod_doks,arhivskibroj,datapriem,data,opis,firma,cfirma) "
+                         "values (?,?,?,?,?,?,?,?,?,?)",
+                         {session.knig, session.client, session.godina, kind, out.number,
+                          day.isValid() ? QVariant(QDateTime(day, QTime(0, 0))) : QVariant(),
+                          day.isValid() ? QVariant(day) : QVariant(), opis.left(120), firma, session.cfirma(firma)}));
+        out.entered = true;
+        return out;
     });
 }
 

@@ -82,6 +82,23 @@ struct DocumentEntry {
 enum class EntryStatus { Added, Exists, NoRight };
 EntryStatus registerDocument(data::Connection& conn, const data::Session& session, const DocumentEntry& entry);
 
+// "Архивски број" of an incoming goods document (a receipt or a supplier's
+// invoice) and its invoice's entry in the register (Vlezna_faktura_voArhiva),
+// in one transaction: the archive right f08 for the session's year, then the
+// kind's register (its kod_doks) taken in turn (ledger::archiveSeries) and
+// the header locked. A header without a number (below 1) takes the
+// register's next one (ledger::nextArchiveNumber); the entry of the number
+// is written once per year, kind and number: "Фактура " + invoice + " " +
+// the kind's description + " " + warehouse, the header's date (also as the
+// date received) and partner. Nothing is written without the right or for a
+// kind the register does not keep (`message` says which).
+struct IncomingArchive {
+    int number = 0;        // the document's archive number afterwards
+    bool entered = false;  // its entry was written now
+    QString message;       // why nothing was done
+};
+IncomingArchive archiveIncoming(data::Connection& conn, const data::Session& session, const QString& dokbroj1);
+
 // Moving a scanned file into the archive: copy into the kind's folder of the
 // session year under its archive name, check the copy, make it read-only,
 // record it in the entry (folderdok), then delete the scan.

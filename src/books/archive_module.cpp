@@ -1,5 +1,6 @@
 #include "books/archive_module.h"
 
+#include "books/archive.h"
 #include "books/dm2_archive.h"
 #include "books/f_arh.h"
 #include "books/f_arhiva.h"
@@ -13,16 +14,24 @@
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_rab.h"
 #include "shell/channels.h"
+#include "shell/dm1shell.h"
+#include "shell/f_conn2.h"
 #include "shell/glaven0.h"
+#include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
+#include "ui/dialogs.h"
 #include "ui/layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
 
 #include <algorithm>
+#include <array>
 
 namespace kovra::books {
 
@@ -82,6 +91,72 @@ private:
 };
 
 } // namespace
+
+int archivePictureIndex(int arh2)
+{
+    if (arh2 == 0)
+        return 2;
+    return arh2 == 1 ? 3 : 4;
+}
+
+QIcon archivePicture(int index)
+{
+    // A sheet: grey and empty without files, blue for one, two green
+    // sheets for more.
+    static const std::array<QIcon, 3> pictures = [] {
+        std::array<QIcon, 3> out;
+        const QColor colours[] = {QColor(150, 150, 150), QColor(40, 100, 190), QColor(40, 150, 70)};
+        for (int i = 0; i < 3; ++i) {
+            QPixmap pm(24, 24);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(colours[i], 1.5));
+            if (i == 2) {
+                p.setBrush(Qt::white);
+                p.drawRect(QRectF(8.5, 1.5, 13, 17));
+            }
+            p.setBrush(i == 0 ? QColor(Qt::white) : colours[i].lighter(170));
+            p.drawRect(QRectF(3.5, 5.5, 13, 17));
+            if (i > 0)
+                for (int line = 0; line < 3; ++line)
+                    p.drawLine(QPointF(6, 10 + line * 4), QPointF(14, 10 + line * 4));
+            out[size_t(i)] = QIcon(pm);
+        }
+        return out;
+    }();
+    return index >= 2 && index <= 4 ? pictures[size_t(index - 2)] : QIcon();
+}
+
+ArchiveMarkPicture::ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header)
+    : QObject(button), m_button(button), m_header(header)
+{
+    auto follow = [this] { sliki_vo_arhiva(); };
+    connect(&header, &data::DataSource::opened, this, follow);
+    connect(&header, &data::DataSource::closed, this, follow);
+    connect(&header, &data::DataSource::rowsReset, this, follow);
+    connect(&header, &data::DataSource::currentChanged, this, follow);
+    sliki_vo_arhiva();
+}
+
+void ArchiveMarkPicture::sliki_vo_arhiva()
+{
+    const Dataset* ds = m_header.dataset();
+    show(hasRow(ds) ? number(*ds, "arh2") : 0);
+}
+
+void ArchiveMarkPicture::markWritten(const QString& dokbroj1, int arh2)
+{
+    const Dataset* ds = m_header.dataset();
+    if (hasRow(ds) && !dokbroj1.isEmpty() && text(*ds, "dokbroj1") == dokbroj1)
+        show(arh2);
+}
+
+void ArchiveMarkPicture::show(int arh2)
+{
+    if (m_button)
+        m_button->setIcon(archivePicture(archivePictureIndex(arh2)));
+}
 
 QString documentGroup(const QString& dokbroj1)
 {
@@ -168,6 +243,8 @@ void ArchiveModule::install(shell::TGlaven0& main)
         return docStoreParams(n < rows.size() ? rows.at(n).bip : QString());
     };
     installStoreButtons(main);
+    if (goods::f_vi)
+        installArchiveNumber(*goods::f_vi);
 }
 
 QPushButton* ArchiveModule::storeButton(QWidget* anchor, const char* name, const QString& hint,
@@ -207,15 +284,25 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
                     main, [this] { return voucherLineLink(); });
     }
     if (goods::f_vi) {
-        storeButton(goods::f_vi->Button1, "ButtonArh", QStringLiteral("Поврзани документи со документот"), main,
-                    [this] { return incomingLink(); });
+        // Each header's button shows its mark.
+        if (QPushButton* b = storeButton(goods::f_vi->Button1, "ButtonArh",
+                                         QStringLiteral("Поврзани документи со овој прием"), main,
+                                         [this] { return incomingLink(); }))
+            m_incomingMark = new ArchiveMarkPicture(b, m_goods.DQvlez1);
         // The outgoing tab's "Нов".
         for (QPushButton* b : goods::f_vi->findChildren<QPushButton*>(QStringLiteral("Button4")))
             if (b->text() == QStringLiteral("Нов")) {
-                storeButton(b, "ButtonArh2", QStringLiteral("Поврзани документи со документот"), main,
-                            [this] { return outgoingLink(); });
+                if (QPushButton* store = storeButton(b, "ButtonArh2", QStringLiteral("Поврзани документи со документот"),
+                                                     main, [this] { return outgoingLink(); }))
+                    m_outgoingMark = new ArchiveMarkPicture(store, m_goods.DQizlez1);
                 break;
             }
+        f_arh->markWritten = [this](const DocLink& link, int mark) {
+            if (link.poteklo == u"MAT1" && m_incomingMark)
+                m_incomingMark->markWritten(link.vrska, mark);
+            else if (link.poteklo == u"MAT2" && m_outgoingMark)
+                m_outgoingMark->markWritten(link.vrska, mark);
+        };
     }
     if (payroll::f_rab) {
         payroll::f_rab->Image33->setText(QStringLiteral("Док."));
@@ -228,6 +315,54 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
             showDocumentStore(main);
         });
     }
+}
+
+void ArchiveModule::installArchiveNumber(goods::Tf_vi& vi)
+{
+    QWidget* page = nullptr;
+    for (int i = 0; i < vi.PageControl2->count(); ++i)
+        if (vi.PageControl2->tabText(i) == u"Документи")
+            page = vi.PageControl2->widget(i);
+    if (!page)
+        return;
+    auto* label = new shell::ClickLabel(QStringLiteral("Архивски број"), page);
+    label->setObjectName(QStringLiteral("Label_arhiva"));
+    label->setToolTip(QStringLiteral("Архивски број, архивирање на фактурата"));
+    label->setCursor(Qt::PointingHandCursor);
+    label->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
+    QObject::connect(label, &shell::ClickLabel::clicked, label,
+                     [this, &vi] { ui::guard([this, &vi] { arhivskiBrojVlez(vi); }); });
+    auto* number = new ui::DBEdit(page);
+    number->setObjectName(QStringLiteral("DBEdit_arhiva"));
+    number->setDataSource(&m_goods.DQvlez1);
+    number->setDataField(QStringLiteral("arhivskibroj"));
+    number->setFixedWidth(60);
+    number->onExit = [&vi] { vi.Qvlapdate(); };
+    auto* column = qobject_cast<QBoxLayout*>(page->layout());
+    if (!column)
+        column = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(number);
+    row->addStretch();
+    column->insertLayout(0, row);
+}
+
+void ArchiveModule::arhivskiBrojVlez(goods::Tf_vi& vi)
+{
+    data::Query& header = m_goods.Qvlez1;
+    if (!hasRow(&header))
+        return;
+    vi.Qvlapdate();
+    const IncomingArchive r =
+        archiveIncoming(m_goods.connection(), m_shell.activation.current(), text(header, "dokbroj1"));
+    if (!r.message.isEmpty()) {
+        ui::dialogs().message(r.message);
+        return;
+    }
+    header.refresh();
+    if (r.entered)
+        vi.StatusBar1->showMessage(QStringLiteral("Uspesno arhiviranje"));
 }
 
 DocLink ArchiveModule::partnerLink() const

@@ -8,6 +8,11 @@
 #include "books/docstore.h"
 #include "shell/subsystem.h"
 
+#include <QAbstractButton>
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+
 #include <functional>
 
 class QWidget;
@@ -21,8 +26,12 @@ namespace kovra::ledger {
 class Dm1Ledger;
 class Dm1Journal;
 }
+namespace kovra::data {
+class DataSource;
+}
 namespace kovra::goods {
 class Dm1Goods;
+class Tf_vi;
 }
 namespace kovra::payroll {
 class Dm2Payroll;
@@ -43,6 +52,29 @@ void showDocumentStore(shell::TGlaven0& main);
 // Puts `widget` into the layout that holds `anchor`, right after it.
 bool placeBeside(QWidget* anchor, QWidget* widget);
 
+// The document-store pictures of a record's mark arh2: picture 2 when the
+// store holds no file of it, 3 for one, 4 for more.
+int archivePictureIndex(int arh2);
+// Pictures 2 to 4, drawn once (one image for every button that shows it).
+QIcon archivePicture(int index);
+
+// A header's store button showing the mark of the header's current row
+// (sliki_vo_arhiva): again whenever the header opens, moves or is read
+// again, and at once for a mark the store form has just written.
+class ArchiveMarkPicture : public QObject {
+public:
+    ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header);
+    void sliki_vo_arhiva();
+    // The mark the store wrote for `dokbroj1`, shown when the header shows
+    // that document.
+    void markWritten(const QString& dokbroj1, int arh2);
+
+private:
+    void show(int arh2);
+    QPointer<QAbstractButton> m_button;
+    data::DataSource& m_header;
+};
+
 class ArchiveModule : public shell::Module {
 public:
     // DM2 is made at its place in the creation order: `archive` and
@@ -62,6 +94,13 @@ public:
     DocLink outgoingLink() const;
     DocLink employeeLink() const;
 
+    // The incoming tab's "Архивски број" and the header's archive number
+    // on the sub-tab "Документи" of `vi`.
+    void installArchiveNumber(goods::Tf_vi& vi);
+    // "Архивски број": the open receipt numbered and its invoice entered in
+    // the register (archiveIncoming); the header read again.
+    void arhivskiBrojVlez(goods::Tf_vi& vi);
+
 private:
     void installStoreButtons(shell::TGlaven0& main);
     QPushButton* storeButton(QWidget* anchor, const char* name, const QString& hint, shell::TGlaven0& main,
@@ -74,6 +113,8 @@ private:
     goods::Dm1Goods& m_goods;
     std::function<Dm2Archive&()> m_archive;
     std::function<payroll::Dm2Payroll&()> m_payroll;
+    ArchiveMarkPicture* m_incomingMark = nullptr;
+    ArchiveMarkPicture* m_outgoingMark = nullptr;
 };
 
 } // namespace kovra::books

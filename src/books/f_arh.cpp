@@ -430,7 +430,8 @@ void Tf_arh::updateMark()
     if (m_group || !m_conn || !link.isSet())
         return;
     const int mark = storeService().mark(link);
-    writeArchiveMark(data::Connection::main(), m_shell.activation.current(), link, mark);
+    if (writeArchiveMark(data::Connection::main(), m_shell.activation.current(), link, mark) && markWritten)
+        markWritten(link, mark);
 }
 
 void Tf_arh::Upload()

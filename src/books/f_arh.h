@@ -43,6 +43,9 @@ public:
     int serverno = 0;           // the installation's server channel
     // Where the store is; the module reads the settings (docStoreParams).
     std::function<data::ConnectionParams()> storeParams;
+    // Told the record's mark after the form wrote it (the windows' store
+    // buttons show it).
+    std::function<void(const DocLink& link, int mark)> markWritten;
 
     QLabel* Label1;             // heading
     QLabel* Label2;             // description lines of the record

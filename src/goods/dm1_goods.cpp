@@ -59,6 +59,7 @@ Dm1Goods::Dm1Goods(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpStockList();
     setUpInvoicing();
     setUpTender();
+    setUpLinks();
     followSession();
 }
 

@@ -300,6 +300,16 @@ public:
     Plt1Result importPlt1(const QString& path);
     // The row being imported, for the status bar.
     std::function<void(const QString&)> plt1Progress;
+    // ---- File links and costs (goods/links/dm1_goods_links.cpp): rows of the
+    // incoming and outgoing headers by their key, with the rules of
+    // goods/links/links.h (the tab's guard, written at once under the
+    // document's rule).
+    data::Query Qvlez_link;      // files linked to the incoming document
+    data::DataSource DQvlez_link{&Qvlez_link};
+    data::Query Qizlez_link;     // files linked to the outgoing document
+    data::DataSource DQizlez_link{&Qizlez_link};
+    data::Query Qizlez1_tros;    // costs of the outgoing document
+    data::DataSource DQizlez1_tros{&Qizlez1_tros};
     // ---- Incoming totals and page (goods/receipt/dm1_goods_totals.cpp, dm1_goods_header.cpp)
     // Header totals from the lines (goods/receipt/totals.h). None gives an error of
     // its own; a document without lines gets zeros.
@@ -834,6 +844,7 @@ private:
     void queueStockPlaces(const std::vector<StockPlace>& places);
     void setUpPostingPreview();
     void setUpBuyOff();
+    void setUpLinks();
     void setUpDocuments();
     void setUpLookups();
     void setUpIncoming();

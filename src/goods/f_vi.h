@@ -195,6 +195,16 @@ public:
     void Label378Click();
     // One workbook of "Импорт ПЛТ 1".
     void zemi_Belvika_xls(const QString& path);
+    // "Линкови": files linked to the incoming document (goods/links/f_vi_links.cpp)
+    QLabel* Label_linkovi;    // "Линкови до фајлови поврзани со тековниот документ"
+    ui::DBGrid* DBGrid49;     // the links (Qvlez_link)
+    QCheckBox* CheckBox10;    // "Нов линк"
+    QPushButton* Button68;    // "Поврзи фајл"
+    QPushButton* Button69;    // "Фолдер"
+    QPushButton* Button70;    // "Отвори фајл "
+    void Button68Click();
+    void Button69Click();
+    void Button70Click();
     QLabel* Image13;          // the supplier's purchases this year
     QLabel* Image19;          // ... and last year
     ui::DBGrid* DBGrid73;     // those purchases (Qmat_vi)
@@ -526,6 +536,7 @@ public:
 
 private:
     void buildTakeover(QWidget* page);
+    void buildLinks(QWidget* page);
     void buildPostingTab();
     // The tab's dates and numbers; none (after the message) when a date
     // is not one.

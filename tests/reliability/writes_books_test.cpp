@@ -568,6 +568,16 @@ TEST(WriteGuardTable, Books)
                  books::registerDocument(db(), c.session, e);
              };
          }},
+        {"books::archiveIncoming", "f08", true, false, {"arhiva", "dok1"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             if (db().scalar(Sql("select count(*) from dok where dok='prd'")).toInt() == 0)
+                 Scenario(db()).goodsKinds();
+             exec(QStringLiteral("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, firma)"
+                                 " values (7, 1, 2024, ?, 'M1', 'prd', 1, '7#1#2024#M1#prd#1', '2024-03-10', 5)"),
+                  {Kcg});
+             return [&c] { books::archiveIncoming(db(), c.session, QStringLiteral("7#1#2024#M1#prd#1")); };
+         }},
         {"books::ensureArchiveRoot", "f08", false, false, {"clients"},
          [](WriteCase& c) -> std::function<void()> {
              world();

@@ -501,6 +501,26 @@ TEST(WriteGuardTable, Goods)
                  add(d->goods.Qizlez_cs, {{"icolor", fresh("C")}, {"k1", 1}});
              };
          }},
+        {"Dm1Goods incoming file links (Qvlez_link)", "f02", true, false, {"dok_link"},
+         [](WriteCase& c) {
+             auto d = desk(c);
+             d->receipt(document(QStringLiteral("prd")));
+             return [&c, d] {
+                 d->use(c.session);
+                 add(d->goods.Qvlez_link, {{"link", fresh("/dok/L")}});
+             };
+         }},
+        {"Dm1Goods outgoing file links and costs (Qizlez_link, Qizlez1_tros)", "f02", true, false,
+         {"dok_link", "dok_tros"},
+         [](WriteCase& c) {
+             auto d = desk(c);
+             d->issue(document(QStringLiteral("isk")));
+             return [&c, d] {
+                 d->use(c.session);
+                 add(d->goods.Qizlez_link, {{"link", fresh("/dok/L")}});
+                 add(d->goods.Qizlez1_tros, {{"vid_tros", fresh("T")}, {"iznos", 100}});
+             };
+         }},
         {"Dm1GoodsReports invoice numbers of issues (Qnfakt5)", "f02", true, false, {"dok1"},
          [](WriteCase& c) {
              auto d = desk(c);

@@ -278,6 +278,7 @@ void Tf_vi::buildIncoming()
     Button235 = create<QPushButton>("Button235", QStringLiteral("Баркод скенер"));
     ui::onClick(Button235, [this] { Button235Click(); });
     buildTakeover(pages[6]);
+    buildLinks(pages[7]);
 
     // Sub-tab navigation: the first, the last visible.
     ButtonPrv = create<QPushButton>("ButtonPrv", QStringLiteral("<"));
