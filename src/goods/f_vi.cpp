@@ -98,6 +98,8 @@ Tf_vi::~Tf_vi()
     m_goods.itemNotFoundShown = nullptr;
     m_goods.guardStatus = nullptr;
     m_goods.stockStatus = nullptr;
+    m_goods.colorSizeShown = nullptr;
+    m_goods.kniziTotalChanged = nullptr;
 }
 
 void Tf_vi::buildHeader()
