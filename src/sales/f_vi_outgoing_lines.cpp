@@ -10,14 +10,14 @@
 #include "data/editcontext.h"
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/items/dm1_items.h"
 #include "goods/f_vi.h"
+#include "goods/items/dm1_items.h"
 #include "goods/receipt/sizegrid.h"
 #include "ledger/masters/lookups.h"
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -157,10 +157,10 @@ void OutgoingTab::buildLinesGrid()
     auto* name = new ui::DBText(Panel18);
     name->setDataSource(&m_goods.DQizlez2);
     name->setDataField(QStringLiteral("opis_item"));
-    auto* close = new shell::ClickLabel(QStringLiteral("X"), Panel18);
+    auto* close = new ui::ClickLabel(QStringLiteral("X"), Panel18);
     close->setObjectName(QStringLiteral("Label526"));
     close->setCursor(Qt::PointingHandCursor);
-    connect(close, &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { Label526Click(); }); });
+    connect(close, &ui::ClickLabel::clicked, this, [this] { ui::guard([this] { Label526Click(); }); });
     Label526 = close;
     DBMemo12 = new QPlainTextEdit(Panel18);
     DBMemo12->setObjectName(QStringLiteral("DBMemo12"));
