@@ -40,6 +40,7 @@ const QString kPictures =
 constexpr int kListWidth = 220;
 constexpr int kListHeight = 163;
 constexpr int kNoteHeight = 77;
+constexpr int kNoteWidth = 360;
 
 } // namespace
 
@@ -86,8 +87,9 @@ void OutgoingTab::buildInvoiceTab()
     clientCheck(DBCheckBoxNodoc, "DBCheckBoxNodoc", "Без \"Исп...\"", "nodoc");
 
     Label57 = commandLabel("Label57", "Забелешка", nullptr, &OutgoingTab::Label57Click);
+    // The memo lies over the sub-tab, beside its label.
     DBMemo_tekst = create<QPlainTextEdit>("DBMemo_tekst");
-    DBMemo_tekst->setFixedSize(360, kNoteHeight);
+    DBMemo_tekst->setParent(page);
     DBMemo_tekst->hide();
     ui::onExit(DBMemo_tekst, [this] { DBMemo_tekstExit(); });
     // The memo shows the client row's note.
@@ -97,7 +99,7 @@ void OutgoingTab::buildInvoiceTab()
         connect(&m_clients.DQclients, signal, this, [this] { showNote(); });
 
     const QString ovlHint = QStringLiteral("Овластените лица се дефинираат во Клиенти");
-    headerBox(DBEdit63, "DBEdit63", "ovl", 40);
+    headerBox(DBEdit63, "DBEdit63", "ovl", 50);
     DBEdit63->setToolTip(ovlHint);
     DBEdit63->onExit = [this] { DBEdit63Exit(); };
     DBLookupComboBox3 = create<ui::DBLookupComboBox>("DBLookupComboBox3");
@@ -109,7 +111,7 @@ void OutgoingTab::buildInvoiceTab()
     DBLookupComboBox3->setFixedWidth(170);
     DBLookupComboBox3->setToolTip(ovlHint);
     DBLookupComboBox3->onChange = [this] { DBLookupComboBox3Exit(); };
-    headerBox(DBEdit_sm12, "DBEdit_sm12", "sm12", 30);
+    headerBox(DBEdit_sm12, "DBEdit_sm12", "sm12", 45);
     DBEdit_sm12->setToolTip(QStringLiteral("Приказ само на една жиро сметка во тековната фактура"));
 
     headerBox(DBEdit_vozac, "DBEdit_vozac", "vozac", 160);
@@ -157,7 +159,6 @@ void OutgoingTab::buildInvoiceTab()
         .add(DBLookupComboBox3)
         .labelled(QStringLiteral("Сметка во фактура 012"), DBEdit_sm12)
         .add(Label57)
-        .add(DBMemo_tekst)
         .labelled(LabelVozac, DBEdit_vozac)
         .add(Button200)
         .labelled(LabelVozilo, DBEdit_vozilo)
@@ -213,6 +214,11 @@ void OutgoingTab::Label57Click()
                                                       Button201})
         w->setVisible(!show);
     if (show) {
+        QWidget* page = subTabs[kSubInvoice];
+        const QPoint at = Label57->mapTo(page, QPoint(Label57->width() + 6, 0));
+        const int width = std::min(kNoteWidth, page->width());
+        DBMemo_tekst->setGeometry(std::max(0, std::min(at.x(), page->width() - width)),
+                                  std::max(0, std::min(at.y(), page->height() - kNoteHeight)), width, kNoteHeight);
         showNote();
         DBMemo_tekst->raise();
         DBGrid120->hide();

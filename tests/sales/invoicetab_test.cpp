@@ -234,6 +234,50 @@ TEST_F(InvoiceSubTabTest, LogoIsChosenThroughTheClientRow)
     EXPECT_EQ(logo(), chosen);
 }
 
+TEST_F(InvoiceSubTabTest, ClientCheckBoxIsWrittenAsTheFocusMovesOn)
+{
+    auto stored = [this] { return db().scalar(QStringLiteral("select concat(fak_levo, fl7) from clients")).toString(); };
+    ASSERT_EQ(stored(), QStringLiteral("10"));
+    test::showActive(vi.get());
+    tab->PageControl1->setCurrentIndex(OutgoingTab::kSubInvoice);
+    for (QCheckBox* box : {static_cast<QCheckBox*>(tab->DBCheckBox3), static_cast<QCheckBox*>(tab->DBCheckBox17)}) {
+        test::focus(box);
+        test::click(box);
+        test::processEvents();
+        EXPECT_FALSE(box->hasFocus()) << qPrintable(box->objectName());
+    }
+    EXPECT_EQ(stored(), QStringLiteral("01"));
+}
+
+TEST_F(InvoiceSubTabTest, NoteMemoTakesTheDriversPlaceAndWritesTheClientsNote)
+{
+    db().exec(QStringLiteral("update clients set faktura_tekst='Стара забелешка'"));
+    clientFlags(0, 0);
+    test::showActive(vi.get());
+    tab->PageControl1->setCurrentIndex(OutgoingTab::kSubInvoice);
+    EXPECT_TRUE(tab->DBMemo_tekst->isHidden());
+    EXPECT_FALSE(tab->DBEdit_vozac->isHidden());
+
+    tab->Label57Click();
+    ASSERT_FALSE(tab->DBMemo_tekst->isHidden());
+    EXPECT_EQ(tab->DBMemo_tekst->height(), 77);
+    EXPECT_EQ(tab->DBMemo_tekst->toPlainText(), QStringLiteral("Стара забелешка"));
+    for (QWidget* w : std::initializer_list<QWidget*>{tab->LabelVozac, tab->DBEdit_vozac, tab->Button200,
+                                                      tab->LabelVozilo, tab->DBEdit_vozilo, tab->Button201})
+        EXPECT_TRUE(w->isHidden()) << qPrintable(w->objectName());
+
+    test::focus(tab->DBMemo_tekst);
+    tab->DBMemo_tekst->setPlainText(QStringLiteral("Плаќање во рок од 15 дена"));
+    test::focus(tab->DBEdit_logo);
+    EXPECT_EQ(db().scalar(QStringLiteral("select faktura_tekst from clients")).toString(),
+              QStringLiteral("Плаќање во рок од 15 дена"));
+
+    tab->Label57Click();
+    EXPECT_TRUE(tab->DBMemo_tekst->isHidden());
+    EXPECT_FALSE(tab->DBEdit_vozac->isHidden());
+    EXPECT_FALSE(tab->Button201->isHidden());
+}
+
 TEST_F(InvoiceSubTabTest, AutomaticObligationsHandOverTheDatesAndTheMeterBilling)
 {
     seed(M1, QStringLiteral("isk"), 1, 0);
