@@ -261,6 +261,33 @@ TEST_F(CopiesTest, LiveCopyPastesAgainAndAPostedDocumentTakesNothing)
     EXPECT_EQ(goods.Qizlez2.rowCount(), 1);
 }
 
+TEST_F(CopiesTest, APasteTheStockRefusesStoresNoLineOfIt)
+{
+    // A warehouse that refuses short stock writes each line at once: the
+    // first line is stored inside the paste's transaction, the second is
+    // refused, and the first goes with it.
+    kinds(M1, {"prd"});
+    db().exec(data::Sql("update mag set kontrola2=1 where mag=?", {M1}));
+    seed(M1, QStringLiteral("prd"), 1, 57, {{"A1", "10", "5"}});
+    db().exec(QStringLiteral("update dok2 set kol_vl=kol0 where dok='prd'"));
+    db().exec(data::Sql("insert into zaliha (knig, client, godina, kcg, mag, itemno, kcgmi, kolicina)"
+                        " values (?,?,?,?,?,'A1',?,10)",
+                        {Knig, Client, Godina, kcg(), M1, kcg() + QStringLiteral("#M1#A1")}));
+    const QString source = seed(M1, QStringLiteral("isk"), 1, 56, {{"A1", "2", "100"}, {"B2", "3", "40.5"}});
+    const QString target = seed(M1, QStringLiteral("isk"), 2, 56, {});
+    goods.Qmag_iz.close();   // the warehouse's options read afresh
+    openIssue(1);
+    tab->Copy2Click();
+    openIssue(2);
+    ui::guard([this] { tab->Paste2Click(); });
+
+    ASSERT_FALSE(dialogs().messages().isEmpty());
+    EXPECT_EQ(dialogs().messages().last(), QStringLiteral("Немате количина на залиха за B2"));
+    EXPECT_EQ(lineCount(target), 0);
+    EXPECT_EQ(goods.Qizlez2.rowCount(), 0);
+    EXPECT_EQ(lineCount(source), 2);
+}
+
 TEST_F(CopiesTest, SelectedLinesAreDeletedOnlyWithThePermission)
 {
     const QString key =
