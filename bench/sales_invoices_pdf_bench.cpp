@@ -1,7 +1,7 @@
 // "Печати и PDF за сите фактури од купувачот" on the outgoing tab: the
 // buyer's invoices found through the document search, each made current,
-// printed to the default printer (none on a bench machine: the print falls
-// through) and written as a PDF into the temp folder, with the progress box,
+// printed to the default printer (none on a bench machine: the first print
+// fails, is reported at the end, and the PDFs go on) and written as a PDF into the temp folder, with the progress box,
 // as the tab's menu runs it. 200 invoices of 10 lines unless told.
 // Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] sales_invoices_pdf_bench [invoices] [lines]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock sales_invoices_pdf_bench ...
@@ -94,7 +94,8 @@ void seed(data::Connection& c, int invoices, int lines)
                           " set h.osn1=t.o, h.ddv1=t.v, h.vkup1=t.s, h.dolguva_f=t.s"));
 }
 
-// No message belongs to the run: one shown ends it.
+// Messages are printed (a machine without a printer gets the print's
+// failure once, at the end); a question or chooser ends the run.
 class NoDialogs : public ui::Dialogs {
     [[noreturn]] static void stop(const QString& what)
     {
@@ -103,7 +104,7 @@ class NoDialogs : public ui::Dialogs {
     }
 
 protected:
-    void showMessage(ui::DialogKind, const QString& text) override { stop(text); }
+    void showMessage(ui::DialogKind, const QString& text) override { std::printf("message: %s\n", qPrintable(text)); }
     ui::Answer ask(ui::DialogKind, const QString& text, ui::Answers, ui::Answer) override { stop(text); }
     std::optional<QString> askText(const QString& caption, const QString&, const QString&) override { stop(caption); }
     QString chooseFile(bool, const QString& caption, const QString&, const QString&) override { stop(caption); }
@@ -169,6 +170,12 @@ int main(int argc, char** argv)
             ++shown;
     });
 
+    // The server's count of client statements, less the one that reads it.
+    const auto statements = [&conn] {
+        auto rs = conn->query(QStringLiteral("show global status like 'Questions'"));
+        return rs.next() ? rs.value(1).toLongLong() : 0;
+    };
+    const qint64 statements0 = statements();
     const QString loadBefore = loadAverage();
     const double cpu0 = bench::cpuMs();
     QElapsedTimer t;
@@ -176,12 +183,13 @@ int main(int argc, char** argv)
     tab->PDF1Click();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     const double cpu = bench::cpuMs() - cpu0;
+    const qint64 sent = statements() - statements0 - 1;
     int written = 0;
     for (int d = 1; d <= invoices; ++d)
         written += QFile::exists(temp.filePath(QStringLiteral("Faktura %1.pdf").arg(faktura(d)))) ? 1 : 0;
-    std::printf("%d invoices of %d lines printed and written as PDF in %.0f ms (%.1f ms an invoice; client CPU %.0f ms);"
-                " %d PDFs, %d invoices shown\n",
-                invoices, lines, ms, ms / invoices, cpu, written, shown);
+    std::printf("%d invoices of %d lines printed and written as PDF in %.0f ms (%.1f ms an invoice; client CPU %.0f ms;"
+                " %.1f statements an invoice); %d PDFs, %d invoices shown\n",
+                invoices, lines, ms, ms / invoices, cpu, double(sent) / invoices, written, shown);
     std::printf("load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(loadAverage()));
     clean();
     delete ledger::f_reps;
