@@ -212,6 +212,38 @@ TEST_F(CopiesTest, ReceiptLinesTakeTheWarehousePriceAndQuantity)
     }
 }
 
+TEST_F(CopiesTest, ReceiptColourRowsFollowForAClientKeepingColours)
+{
+    kinds(M1, {"prd"});
+    db().exec(QStringLiteral("update clients set colorsize=1"));
+    clients.Qclients.close();
+    clients.Qclients.setParam(QStringLiteral("knig"), Knig);
+    clients.Qclients.setParam(QStringLiteral("ifclient"), 1);
+    clients.Qclients.setParam(QStringLiteral("grcl2"), QString());
+    clients.Qclients.open();
+    clients.Qclients.locate(QStringLiteral("client"), Client);
+    const QString receipt = seed(M1, QStringLiteral("prd"), 1, 57, {{"A1", "5", "80", "", "100", "70"}});
+    db().exec(data::Sql("insert into sizeskol (iddok2, dokbroj1, citemno, vi, icolor, k1, k2) select iddok2, dokbroj1,"
+                        " citemno, 1, c.icolor, c.k1, c.k2 from dok2"
+                        " join (select 'C1' as icolor, 2 as k1, 1 as k2 union all select 'C2', 0, 2) c"
+                        " where dokbroj1=?",
+                        {receipt}));
+    const QString issue = seed(M1, QStringLiteral("isk"), 1, 56, {});
+    db().exec(data::Sql("update comp set mag_vl=?, dok_vl='prd' where comp_id='ws1'", {M1}));
+    openIssue(1);
+    for (data::Query* q : {&goods.QMag_vl, &goods.Qdok_vl, &goods.QList_vl, &goods.Qvlez1, &goods.Qvlez2})
+        if (!q->isActive())
+            q->open();
+    ASSERT_EQ(goods.Qvlez2.rowCount(), 1);
+
+    tab->Button107Click();
+
+    EXPECT_EQ(rows("select s.vi, s.icolor, s.k1, s.k2 from sizeskol s join dok2 a on (a.iddok2=s.iddok2)"
+                   " where a.dokbroj1=? order by s.icolor",
+                   {issue}),
+              (QStringList{QStringLiteral("-1|C1|2|1"), QStringLiteral("-1|C2|0|2")}));
+}
+
 TEST_F(CopiesTest, BackupCopyIsPastedOnceOnTheLiveServerWithItsPrices)
 {
     const QString source = seed(M1, QStringLiteral("isk"), 1, 56, {{"A1", "2", "100"}, {"B2", "3", "40.5"}});
