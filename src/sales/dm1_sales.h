@@ -161,6 +161,12 @@ public:
     // the document is closed for changes (DaliMatIzlez). A new line nothing
     // was typed into is dropped.
     void izlez_total();
+    // After the header's VAT flags or document discount changed (the tab's
+    // one-shot timer on linesToRecalc): every line's price and amount with
+    // VAT again from its net price and amount, each line saved by its rules,
+    // then lines and header written. Nothing for a document closed for
+    // changes, of kind DP or without lines; whether the lines were redone.
+    bool recalcLinesAfterHeader();
     // Leaving the lines grid: the lines written, izlez_total, the header
     // written, the queued stock rebuilt, the line's item made current; then
     // totalsCheck's warning.

@@ -182,6 +182,7 @@ public:
     ui::DBGrid* DBGrid10 = nullptr;
     ui::DBGrid* DBGrid102 = nullptr;      // "Бои и велич.": the line's colour rows (Qizlez_cs)
     QTimer* Timer14 = nullptr;            // 300 ms, one shot: the grid back to the search column
+    QTimer* Timer1 = nullptr;             // 1 s, one shot: the lines redone after the header's VAT or discount
     QLabel* Label225 = nullptr;           // the item's price of the document's price group
     QPushButton* Button281 = nullptr;     // "text": the line text panel shown or hidden
     QFrame* Panel18 = nullptr;            // "Дополнителен текст кон артиклот"
@@ -217,6 +218,7 @@ public:
     // queued stock rebuilt and the totals checked; nothing while an item
     // search from the grid is open.
     void DBGrid10Exit();
+    void Timer1Timer();
     void Timer14Timer();
     void Button281Click();
     void DBMemo12Exit();
