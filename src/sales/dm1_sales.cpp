@@ -16,6 +16,7 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpSerials();
     setUpTab();
     setUpInvoiceTab();
+    setUpCopies();
 }
 
 const data::Right& Dm1Sales::issueRight()

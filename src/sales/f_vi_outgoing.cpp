@@ -112,6 +112,7 @@ OutgoingTab::OutgoingTab(goods::Tf_vi& vi, Dm1Sales& sales, goods::Dm1Goods& goo
     buildLots();
     buildInvoice();
     buildInvoiceTab();
+    buildCopies();
 }
 
 // ---------------------------------------------------------------- building

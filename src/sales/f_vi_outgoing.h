@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -471,6 +472,62 @@ private:
 
 public:
     // ---- end of Invoice settings, search, mail and drivers
+
+    // ---- Menus and copies of documents (sales/f_vi_outgoing_copies.cpp)
+public:
+    // The tab's menu: the document's operations.
+    QMenu* menu_i1 = nullptr;
+    QAction* N12 = nullptr;          // "Нов документ"
+    QAction* Copy2 = nullptr;        // "Copy документ"
+    QAction* Paste2 = nullptr;       // "Paste документ (во тековниот)"
+    QAction* CopyExcel2 = nullptr;   // "Copy документ за Excel"
+    QAction* N14 = nullptr;          // "Бриши го документот !!!"
+    QAction* N16 = nullptr;          // "Сите документи за купувачот"
+    QAction* PDF1 = nullptr;         // "Печати и PDF за сите фактури од купувачот"
+    QAction* HELPDESK5 = nullptr;    // "HELP DESK"
+    QAction* N17 = nullptr;          // "Дозвола манипулација со цел документ"
+    // The lines grid's menu.
+    QMenu* menu_i2 = nullptr;
+    QAction* N18 = nullptr;          // "Селектирај ги сите редови"
+    QAction* N20 = nullptr;          // "Бриши ги селектираните редови !!!"
+    QAction* HELPDESK2 = nullptr;    // "HELP DESK"
+    QAction* N22 = nullptr;          // "Дозвола за манипулација со цел документ"
+    // "Документи": copies into a new document and from the current receipt.
+    QPushButton* Button106 = nullptr;   // "Копирај во Нова фактура"
+    QPushButton* Button125 = nullptr;   // "Прен ПM во Испратница М"
+    QPushButton* Button107 = nullptr;   // "Превземи од Приемница"
+    QCheckBox* CheckBox_cen = nullptr;  // "Цен": the receipt's prices with a markup
+    QLineEdit* Edit_cen = nullptr;      // the markup in percent
+    // Paste is offered on the live server with a copy to paste.
+    void menu_i1Popup();
+    void N12Click();
+    // On the live server the document's key is remembered; on the backup
+    // server its lines are kept in memory until pasted on the live one.
+    void Copy2Click();
+    // The remembered document's lines (kept for further pastes), else the
+    // backup server's copy (dropped once pasted), into the current document.
+    void Paste2Click();
+    void CopyExcel2Click();
+    void N14Click();
+    void N16Click();
+    // The buyer's invoices printed and written as PDF, one after another,
+    // with progress; a cancel stops between documents.
+    void PDF1Click();
+    void HELPDESKClick();
+    void N17Click();
+    void N18Click();
+    void N20Click();
+    void Button106Click();
+    void Button125Click();
+    void Button107Click();
+
+private:
+    void buildCopies();
+    // The carry's item codes in the status bar.
+    std::function<void(const QString&)> itemShown();
+
+public:
+    // ---- end of Menus and copies of documents
 
 protected:
     goods::Tf_vi& m_vi;

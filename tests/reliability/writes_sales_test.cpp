@@ -168,6 +168,14 @@ TEST(WriteGuardTable, Sales)
                    d.goods.Qizlez2.post();
                    d.sales.applyIssueLines();
                }),
+        onDesk("sales: a document's lines carried in (carryLines)", {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.line(QStringLiteral("A1"));
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   d.sales.carryLines(d.sales.documentLines(d.key(1)), sales::Dm1Sales::Carry::Paste);
+               }),
         onDesk("sales: lines without an item deleted (brisi_prazen_izlez)", {QStringLiteral("dok2")},
                [](IssueDesk& d) {
                    d.line(QString());
