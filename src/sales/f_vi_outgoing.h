@@ -407,7 +407,8 @@ public:
 
 private:
     void buildAccompanying();
-    // The header written, header and lines read again; false without a document.
+    // The header and the pending serial rows written, header and lines read
+    // again; false without a document.
     bool rereadIssue();
 
 public:
