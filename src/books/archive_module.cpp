@@ -5,18 +5,18 @@
 #include "books/f_arh.h"
 #include "books/f_arhiva.h"
 #include "goods/dm1_goods.h"
-#include "goods/items/f_parts.h"
 #include "goods/f_vi.h"
-#include "ledger/journal/dm1_journal.h"
+#include "goods/items/f_parts.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/masters/f_firmi.h"
 #include "ledger/window/finansii.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_rab.h"
 #include "shell/channels.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
 #include "shell/glaven0.h"
+#include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
@@ -325,13 +325,9 @@ void ArchiveModule::installArchiveNumber(goods::Tf_vi& vi)
             page = vi.PageControl2->widget(i);
     if (!page)
         return;
-    auto* label = new shell::ClickLabel(QStringLiteral("Архивски број"), page);
+    auto* label = new ui::ClickLabel(QStringLiteral("Архивски број"), page);
     label->setObjectName(QStringLiteral("Label_arhiva"));
-    label->setToolTip(QStringLiteral("Архивски број, архивирање на фактурата"));
-    label->setCursor(Qt::PointingHandCursor);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-    QObject::connect(label, &shell::ClickLabel::clicked, label,
-                     [this, &vi] { ui::guard([this, &vi] { arhivskiBrojVlez(vi); }); });
+    ui::asCommand(label, QStringLiteral("Архивски број, архивирање на фактурата"), [this, &vi] { arhivskiBrojVlez(vi); });
     auto* number = new ui::DBEdit(page);
     number->setObjectName(QStringLiteral("DBEdit_arhiva"));
     number->setDataSource(&m_goods.DQvlez1);

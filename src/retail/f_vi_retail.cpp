@@ -7,7 +7,7 @@
 #include "retail/dm1_retail.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
 #include "ui/layout.h"
@@ -96,11 +96,11 @@ void RetailTab::buildDay()
     CheckPrevYear->setVisible(false);
     Button43 = create<QPushButton>("Button43", QStringLiteral("Активирај продажба"));
     ui::onClick(Button43, [this] { Button43Click(); });
-    auto* label = create<shell::ClickLabel>("LabelRetail", QStringLiteral("Малопродажба"));
+    auto* label = create<ui::ClickLabel>("LabelRetail", QStringLiteral("Малопродажба"));
     label->setToolTip(QStringLiteral("Промена на ознака за Продавница и Број на каса"));
     label->setCursor(Qt::PointingHandCursor);
     label->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; font-weight: bold; }"));
-    connect(label, &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { LabelRetailClick(); }); });
+    connect(label, &ui::ClickLabel::clicked, this, [this] { ui::guard([this] { LabelRetailClick(); }); });
     LabelRetail = label;
     ButtonPrevDays = create<QPushButton>("ButtonPrevDays", QStringLiteral("Претходни продажби"));
     ButtonPrevDays->setEnabled(false);

@@ -10,8 +10,8 @@
 #include "goods/cards/f_loyalcart.h"
 #include "retail/dm1_retail.h"
 #include "retail/dm6_retail.h"
-#include "shell/f_conn2.h"
 #include "shell/glaven0.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
 
@@ -88,10 +88,10 @@ void RetailTab::buildCard()
     QWidget* page = subPages[kSubPos];
     Dm6Retail& d = m_dm6;
 
-    auto* opener = create<shell::ClickLabel>("Label326", QStringLiteral("Loyality card"));
+    auto* opener = create<ui::ClickLabel>("Label326", QStringLiteral("Loyality card"));
     opener->setCursor(Qt::PointingHandCursor);
     opener->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; font-weight: bold; text-decoration: underline; }"));
-    connect(opener, &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { Label326Click(); }); });
+    connect(opener, &ui::ClickLabel::clicked, this, [this] { ui::guard([this] { Label326Click(); }); });
     Label326 = opener;
     qobject_cast<QBoxLayout*>(posButtons->layout())->addWidget(Label326);
 
@@ -127,11 +127,11 @@ void RetailTab::buildCard()
         t->setFont(strong);
     DBTextTurnover->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    auto* closer = create<shell::ClickLabel>("Label329", QStringLiteral("X"));
+    auto* closer = create<ui::ClickLabel>("Label329", QStringLiteral("X"));
     closer->setParent(Panel10);
     closer->setCursor(Qt::PointingHandCursor);
     closer->setStyleSheet(QStringLiteral("QLabel { color: #8b1a1a; font-weight: bold; }"));
-    connect(closer, &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { Label329Click(); }); });
+    connect(closer, &ui::ClickLabel::clicked, this, [this] { ui::guard([this] { Label329Click(); }); });
     Label329 = closer;
 
     Edit48 = create<QLineEdit>("Edit48");

@@ -14,6 +14,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/guards.h"
 #include "goods/receipt/incoming.h"
+#include "sales/invoicemail.h"
 #include "sales/issuenumbers.h"
 
 #include <functional>
@@ -160,6 +161,12 @@ public:
     // the document is closed for changes (DaliMatIzlez). A new line nothing
     // was typed into is dropped.
     void izlez_total();
+    // After the header's VAT flags or document discount changed (the tab's
+    // one-shot timer on linesToRecalc): every line's price and amount with
+    // VAT again from its net price and amount, each line saved by its rules,
+    // then lines and header written. Nothing for a document closed for
+    // changes, of kind DP or without lines; whether the lines were redone.
+    bool recalcLinesAfterHeader();
     // Leaving the lines grid: the lines written, izlez_total, the header
     // written, the queued stock rebuilt, the line's item made current; then
     // totalsCheck's warning.
@@ -258,6 +265,36 @@ public:
     // its date, filtered, on its first lot.
     void refreshLineLots();
     // ---- end of Serial numbers of issue lines
+
+    // ---- Invoice sub-tab (sales/dm1_sales_invoicetab.cpp)
+    // Invoice search ("Барај фактура"): the isk and OdKns documents of the
+    // session's client-year with invoice number `nfakt`, by warehouse
+    // (Qnajfakt). The first whose warehouse and kind the outgoing lists
+    // offer is made current (warehouse, kind and document list); whether
+    // one was.
+    data::Query Qnajfakt;
+    bool showInvoice(qint64 nfakt);
+    // What the invoice mail is made of: the current header's invoice and
+    // kind, its buyer's address and contact, the operator's name and the
+    // client's names and addresses.
+    InvoiceMailFacts invoiceMailFacts();
+    // The distinct non-empty drivers (vozac) and vehicles (vozilo) of the
+    // client-year's documents of the outgoing warehouse and kind,
+    // alphabetical; refreshed by refreshDriverList.
+    data::Query Qiz_vozac;
+    data::DataSource DQiz_vozac{&Qiz_vozac};
+    data::Query Qiz_vozilo;
+    data::DataSource DQiz_vozilo{&Qiz_vozilo};
+    enum class DriverList { Drivers, Vehicles };
+    // The list reopened; whether it has rows.
+    bool refreshDriverList(DriverList which);
+    // The list's current value written into the header (its edit guard
+    // decides) and the header saved; whether it was written.
+    bool takeDriverListValue(DriverList which);
+    // The client's letterhead logo (clients.logo) set to `path` through the
+    // client list's row; whether the row took it.
+    bool setClientLogo(const QString& path);
+    // ---- end of Invoice sub-tab
 
 private:
     // The program writes past a posted document's mark: doz2, or a bulk
@@ -384,6 +421,10 @@ private:
     void setUpSerials();
     void serialNumberChanged(data::Field& f);
     // ---- end of Serial numbers of issue lines
+
+    // ---- Invoice sub-tab (sales/dm1_sales_invoicetab.cpp)
+    void setUpInvoiceTab();
+    // ---- end of Invoice sub-tab
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -111,6 +111,7 @@ OutgoingTab::OutgoingTab(goods::Tf_vi& vi, Dm1Sales& sales, goods::Dm1Goods& goo
     buildNumbers();
     buildLots();
     buildInvoice();
+    buildInvoiceTab();
     buildAccompanying();
 }
 

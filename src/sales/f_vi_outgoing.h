@@ -15,6 +15,7 @@
 #include "ui/dbgrid.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QLineEdit>
 #include <QObject>
 #include <QPlainTextEdit>
@@ -181,6 +182,7 @@ public:
     ui::DBGrid* DBGrid10 = nullptr;
     ui::DBGrid* DBGrid102 = nullptr;      // "Бои и велич.": the line's colour rows (Qizlez_cs)
     QTimer* Timer14 = nullptr;            // 300 ms, one shot: the grid back to the search column
+    QTimer* Timer1 = nullptr;             // 1 s, one shot: the lines redone after the header's VAT or discount
     QLabel* Label225 = nullptr;           // the item's price of the document's price group
     QPushButton* Button281 = nullptr;     // "text": the line text panel shown or hidden
     QFrame* Panel18 = nullptr;            // "Дополнителен текст кон артиклот"
@@ -216,6 +218,7 @@ public:
     // queued stock rebuilt and the totals checked; nothing while an item
     // search from the grid is open.
     void DBGrid10Exit();
+    void Timer1Timer();
     void Timer14Timer();
     void Button281Click();
     void DBMemo12Exit();
@@ -383,6 +386,91 @@ private:
 
 public:
     // ---- end of Invoice print, archive and XML
+
+    // ---- Invoice settings, search, mail and drivers (sales/f_vi_outgoing_invoicetab.cpp)
+public:
+    // "Фактура": the client's invoice settings on DM1's client row (each box
+    // and check box writes its row when left; a click on a check box moves
+    // the focus on, so the change is written at once), the document's
+    // authorised person, bank account, driver and vehicle (saved with the
+    // header when left), the invoice mail and the automatic obligations.
+    ui::DBEdit* DBEdit_logo = nullptr;          // clients.logo
+    QPushButton* Button12 = nullptr;            // "415x90 dpi": the logo picture chosen
+    ui::DBCheckBox* DBCheckBoxFl16 = nullptr;   // "Без лого "
+    QLabel* Label57 = nullptr;                  // "Забелешка": the note memo shown or hidden
+    QPlainTextEdit* DBMemo_tekst = nullptr;     // clients.faktura_tekst
+    ui::DBEdit* DBEdit_vid = nullptr;           // clients.faktura_vid
+    ui::DBCheckBox* DBCheckBox3 = nullptr;      // "Лево прозорче адреса"
+    ui::DBCheckBox* DBCheckBox5 = nullptr;      // "Лево Лого"
+    ui::DBEdit* DBEdit_denval = nullptr;        // clients.denval
+    ui::DBCheckBox* DBCheckBox17 = nullptr;     // "Без валута во фактура?!"
+    ui::DBCheckBox* DBCheckBoxDolg = nullptr;   // "Неплатено во фактура"
+    ui::DBCheckBox* DBCheckBoxFl21 = nullptr;   // "Линии"
+    ui::DBCheckBox* DBCheckBoxNodoc = nullptr;  // "Без "Исп...""
+    ui::DBEdit* DBEdit63 = nullptr;             // the header's ovl
+    ui::DBLookupComboBox* DBLookupComboBox3 = nullptr;   // ovl from the client's authorised persons
+    ui::DBEdit* DBEdit_sm12 = nullptr;          // the header's sm12
+    QLabel* LabelVozac = nullptr;
+    ui::DBEdit* DBEdit_vozac = nullptr;         // the header's vozac
+    QPushButton* Button200 = nullptr;           // "▼": the drivers' list
+    QLabel* LabelVozilo = nullptr;
+    ui::DBEdit* DBEdit_vozilo = nullptr;        // the header's vozilo
+    QPushButton* Button201 = nullptr;           // "▼": the vehicles' list
+    ui::DBGrid* DBGrid120 = nullptr;            // earlier drivers (Qiz_vozac), over the sub-tab
+    ui::DBGrid* DBGrid121 = nullptr;            // earlier vehicles (Qiz_vozilo)
+    QLabel* Label264 = nullptr;                 // "Фактура@Мail"
+    QLabel* Label231 = nullptr;                 // "Автоматски обврски"
+    // "Документи": "Барај фактура".
+    QLineEdit* Edit29 = nullptr;
+    // What "Автоматски обврски" hands to the billing windows of other
+    // areas (hooks those areas fill; empty, they do nothing): today, the
+    // current document's year and month and, for meter billing, the
+    // client's billing year and month and whether the warehouse bills
+    // electricity (invoice layout kind 8). The recurring-obligation window
+    // filters its list by its own name box.
+    struct AutomaticObligations {
+        QDate today;
+        int documentYear = 0;
+        int documentMonth = 0;
+        int billingYear = 0;    // clients.br_godina
+        int billingMonth = 0;   // clients.br_mesec
+        bool electricity = false;
+    };
+    // A client without meter billing (clients.flbroila 0): the recurring
+    // obligations reopened on today and shown; with it, the meter billing
+    // (which reopens the recurring obligations too) shown.
+    std::function<void(const AutomaticObligations&)> recurringObligations;
+    std::function<void(const AutomaticObligations&)> meterBilling;
+    // The typed invoice number's dispatch note made current and its
+    // invoice previewed; "Нема таква фактура" when there is none; text that
+    // is no whole number above 0 is ignored.
+    void Edit29Exit();
+    // The invoice's PDF in the temp folder and the mail window filled with
+    // it (the operator sends it there).
+    void Label264Click();
+    void Label231Click();
+    void Label57Click();
+    void Button12Click();
+    void Button200Click();
+    void Button201Click();
+    void DBGrid120CellClick();
+    void DBGrid121CellClick();
+    void DBEdit63Exit();
+    void DBLookupComboBox3Exit();
+    // A client check box clicked while the client row is edited.
+    void DBCheckBox17Click();
+
+private:
+    void buildInvoiceTab();
+    void showNote();
+    void DBMemo_tekstExit();
+    // The drivers' (or the vehicles') list shown or hidden, and its value taken.
+    void toggleDriverList(bool vehicles);
+    void takeDriverListValue(bool vehicles);
+    void invoiceSettingsShown();
+
+public:
+    // ---- end of Invoice settings, search, mail and drivers
 
     // ---- Accompanying documents (sales/f_vi_outgoing_accompanying.cpp)
 public:

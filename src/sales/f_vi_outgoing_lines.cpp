@@ -10,19 +10,20 @@
 #include "data/editcontext.h"
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
-#include "goods/items/dm1_items.h"
 #include "goods/f_vi.h"
+#include "goods/items/dm1_items.h"
 #include "goods/receipt/sizegrid.h"
 #include "ledger/masters/lookups.h"
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 namespace kovra::sales {
 
@@ -134,6 +135,16 @@ void OutgoingTab::buildLinesGrid()
     Timer14->setInterval(300);
     Timer14->setSingleShot(true);
     connect(Timer14, &QTimer::timeout, this, [this] { ui::guard([this] { Timer14Timer(); }); });
+    // A VAT flag or the discount of the header changed: the lines are
+    // redone once, a second after the last change.
+    Timer1 = create<QTimer>("Timer1");
+    Timer1->setInterval(1000);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, [this] { ui::guard([this] { Timer1Timer(); }); });
+    m_sales.linesToRecalc.subscribe([timer = QPointer<QTimer>(Timer1)] {
+        if (timer)
+            timer->start();
+    });
 
     Label225 = create<QLabel>("Label225");
     Label225->setToolTip(QStringLiteral("Цена на артиклот од ценовната група на документот"));
@@ -157,10 +168,10 @@ void OutgoingTab::buildLinesGrid()
     auto* name = new ui::DBText(Panel18);
     name->setDataSource(&m_goods.DQizlez2);
     name->setDataField(QStringLiteral("opis_item"));
-    auto* close = new shell::ClickLabel(QStringLiteral("X"), Panel18);
+    auto* close = new ui::ClickLabel(QStringLiteral("X"), Panel18);
     close->setObjectName(QStringLiteral("Label526"));
     close->setCursor(Qt::PointingHandCursor);
-    connect(close, &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { Label526Click(); }); });
+    connect(close, &ui::ClickLabel::clicked, this, [this] { ui::guard([this] { Label526Click(); }); });
     Label526 = close;
     DBMemo12 = new QPlainTextEdit(Panel18);
     DBMemo12->setObjectName(QStringLiteral("DBMemo12"));
@@ -378,6 +389,12 @@ bool OutgoingTab::DBGrid10KeyDown(QKeyEvent* e)
         return true;
     }
     return false;
+}
+
+void OutgoingTab::Timer1Timer()
+{
+    Timer1->stop();
+    m_sales.recalcLinesAfterHeader();
 }
 
 void OutgoingTab::Timer14Timer()

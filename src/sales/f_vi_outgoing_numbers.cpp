@@ -10,10 +10,10 @@
 #include "sales/dm1_sales.h"
 #include "sales/outgoing_print.h"
 #include "shell/clients.h"
-#include "shell/f_conn2.h"
 #include "shell/glaven0.h"
 #include "shell/preview.h"
 #include "shell/translation.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
 #include "ui/layout.h"
@@ -39,13 +39,8 @@ IssuePrints::Translators sessionLanguage()
 
 QLabel* OutgoingTab::commandLabel(const char* name, const char* caption, const char* hint, void (OutgoingTab::*click)())
 {
-    auto* l = create<shell::ClickLabel>(name, QString::fromUtf8(caption));
-    if (hint)
-        l->setToolTip(QString::fromUtf8(hint));
-    l->setCursor(Qt::PointingHandCursor);
-    l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-    connect(l, &shell::ClickLabel::clicked, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
-    return l;
+    return ui::asCommand(create<ui::ClickLabel>(name, QString::fromUtf8(caption)), QString::fromUtf8(hint),
+                         [this, click] { (this->*click)(); });
 }
 
 QPushButton* OutgoingTab::commandButton(const char* name, const char* caption, const char* hint,

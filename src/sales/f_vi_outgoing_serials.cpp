@@ -8,7 +8,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/items/dm1_items.h"
 #include "sales/dm1_sales.h"
-#include "shell/f_conn2.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
 #include "ui/layout.h"
@@ -29,12 +29,9 @@ void OutgoingTab::buildSerials()
         t->setDataField(QLatin1String(name));
         top.add(t);
     }
-    auto* repair = create<shell::ClickLabel>("Label64", QStringLiteral("*"));
-    repair->setToolTip(QStringLiteral("Насоки на серискиот број на сите документи од листата"));
-    repair->setCursor(Qt::PointingHandCursor);
-    repair->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-    connect(repair, &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { Label64Click(); }); });
-    Label64 = repair;
+    Label64 = ui::asCommand(create<ui::ClickLabel>("Label64", QStringLiteral("*")),
+                            QStringLiteral("Насоки на серискиот број на сите документи од листата"),
+                            [this] { Label64Click(); });
     Edit21 = create<QLineEdit>("Edit21");
     Edit21->setMaximumWidth(160);
     ui::onExit(Edit21, [this] { Edit21Exit(); });

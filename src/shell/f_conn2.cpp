@@ -34,12 +34,6 @@ QStringList TF_conn2::confirmationWords()
 
 TF_conn2* F_conn2 = nullptr;
 
-void ClickLabel::mousePressEvent(QMouseEvent* e)
-{
-    QLabel::mousePressEvent(e);
-    emit clicked();
-}
-
 TF_conn2::TF_conn2(Dm1Shell& dm, QWidget* parent) : ui::DialogForm(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("F_conn2"));
@@ -48,7 +42,7 @@ TF_conn2::TF_conn2(Dm1Shell& dm, QWidget* parent) : ui::DialogForm(parent), m_dm
     Label1 = create<QLabel>("Label1", QStringLiteral("Лозинка"));
     Edit1 = create<QLineEdit>("Edit1");
     Edit1->setEchoMode(QLineEdit::Password);
-    Lkanal = create<ClickLabel>("Lkanal", QStringLiteral("0"));
+    Lkanal = create<ui::ClickLabel>("Lkanal", QStringLiteral("0"));
     Lkanal->setToolTip(QStringLiteral("Промена на канал за конекција 0-5"));
     Label2 = create<QLabel>("Label2", QStringLiteral("Земи нова верзија"));
     StatusBar1 = create<QStatusBar>("StatusBar1");
@@ -79,7 +73,7 @@ TF_conn2::TF_conn2(Dm1Shell& dm, QWidget* parent) : ui::DialogForm(parent), m_dm
     Timer1->setInterval(500);
     connect(Timer1, &QTimer::timeout, this, &TF_conn2::Timer1Timer);
     connect(Edit1, &QLineEdit::textChanged, this, &TF_conn2::Edit1Change);
-    connect(Lkanal, &ClickLabel::clicked, this, &TF_conn2::LkanalClick);
+    connect(Lkanal, &ui::ClickLabel::clicked, this, &TF_conn2::LkanalClick);
 
     if (!F_conn2)
         F_conn2 = this;

@@ -3,6 +3,7 @@
 // program connects through the chosen channel, checks the tenant's password
 // and opens the workstation's session record.
 
+#include "ui/commandlabel.h"
 #include "ui/form.h"
 
 #include <QLabel>
@@ -14,17 +15,6 @@ namespace kovra::shell {
 
 class Dm1Shell;
 
-// A label that reacts to a click, as the channel chooser does.
-class ClickLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-signals:
-    void clicked();
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-};
-
 class TF_conn2 : public ui::DialogForm {
     Q_OBJECT
 public:
@@ -33,7 +23,7 @@ public:
 
     QLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr;
-    ClickLabel* Lkanal = nullptr;
+    ui::ClickLabel* Lkanal = nullptr;
     QLabel* Label2 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;   // the session-record step, 500 ms after connecting

@@ -38,10 +38,10 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
     Image4 = makeLabel("Image4");
     Lgodina = makeLabel("Lgodina");
     Lgodina->setAutoFillBackground(true);
-    Image_note = create<ClickLabel>("Image_note", QStringLiteral("✉ Имате порака "));
+    Image_note = create<ui::ClickLabel>("Image_note", QStringLiteral("✉ Имате порака "));
     Image_note->setVisible(false);
     Image_note->setCursor(Qt::PointingHandCursor);
-    connect(Image_note, &ClickLabel::clicked, this, [] {
+    connect(Image_note, &ui::ClickLabel::clicked, this, [] {
         if (f_notify)
             f_notify->open();
     });

@@ -25,6 +25,7 @@ class QVBoxLayout;
 
 namespace kovra::ui {
 class Box;
+class ClickLabel;
 class DBCtrlGrid;
 class DBGrid;
 class DBText;
@@ -32,7 +33,6 @@ class DBText;
 
 namespace kovra::shell {
 
-class ClickLabel;
 class Dm1Clients;
 class Dm1Shell;
 class Translation;
@@ -84,7 +84,7 @@ public:
     QLabel* Label11 = nullptr;  // channel number
     QLabel* Image4 = nullptr;   // mark of a remote channel
     QLabel* Lgodina = nullptr;  // session year
-    ClickLabel* Image_note = nullptr;   // unread internal messages: opens them
+    ui::ClickLabel* Image_note = nullptr;   // unread internal messages: opens them
 
     // ---- session: messages, translation and the login timer's steps
     Notifications& notes();

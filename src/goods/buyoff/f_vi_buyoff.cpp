@@ -11,10 +11,10 @@
 #include "ledger/dm1_ledger.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
 #include "shell/glaven0.h"
 #include "shell/preview.h"
 #include "shell/translation.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -43,14 +43,10 @@ void Tf_vi::buildBuyOff()
         return create<QRadioButton>(name, QString::fromUtf8(caption));
     };
     auto link = [this](QLabel*& target, const char* name, const char* shown, const char* hint, void (Tf_vi::*click)()) {
-        auto* l = create<shell::ClickLabel>(name, QString::fromUtf8(shown));
-        if (hint)
-            l->setToolTip(QString::fromUtf8(hint));
-        l->setCursor(Qt::PointingHandCursor);
-        l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
+        std::function<void()> handler;
         if (click)
-            connect(l, &shell::ClickLabel::clicked, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
-        target = l;
+            handler = [this, click] { (this->*click)(); };
+        target = ui::asCommand(create<ui::ClickLabel>(name, QString::fromUtf8(shown)), QString::fromUtf8(hint), handler);
     };
     auto figure = [&link](QLabel*& target, const char* name, void (Tf_vi::*click)()) {
         link(target, name, "0", nullptr, click);

@@ -4,9 +4,9 @@
 #include "data/fields.h"
 #include "goods/cards/dm6_cards.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
 #include "shell/glaven0.h"
 #include "shell/translation.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -117,8 +117,8 @@ Tf_loyalcart::Tf_loyalcart(shell::Dm1Shell& shell, Dm6Cards& cards, QWidget* par
     DBGrid7->setVisible(false);
 
     // ---- analysis
-    Label185 = create<shell::ClickLabel>("Label185", QStringLiteral("Од"));
-    connect(static_cast<shell::ClickLabel*>(Label185), &shell::ClickLabel::clicked, this,
+    Label185 = create<ui::ClickLabel>("Label185", QStringLiteral("Од"));
+    connect(static_cast<ui::ClickLabel*>(Label185), &ui::ClickLabel::clicked, this,
             [this] { ui::guard([this] { Label185Click(); }); });
     Edit3 = create<QLineEdit>("Edit3");
     Edit4 = create<QLineEdit>("Edit4");

@@ -15,10 +15,10 @@
 #include "ledger/dm1_ledger.h"
 #include "office/desktop.h"
 #include "shell/clients.h"
-#include "shell/f_conn2.h"
 #include "shell/glaven0.h"
 #include "shell/preview.h"
 #include "shell/translation.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -47,13 +47,8 @@ report::Translator layoutTranslator(const QString& layout)
 void Tf_vi::buildDeclarations()
 {
     auto link = [this](const char* name, const char* caption, const char* hint, void (Tf_vi::*click)()) {
-        auto* l = create<shell::ClickLabel>(name, QString::fromUtf8(caption));
-        if (hint)
-            l->setToolTip(QString::fromUtf8(hint));
-        l->setCursor(Qt::PointingHandCursor);
-        l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-        connect(l, &shell::ClickLabel::clicked, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
-        return l;
+        return ui::asCommand(create<ui::ClickLabel>(name, QString::fromUtf8(caption)), QString::fromUtf8(hint),
+                             [this, click] { (this->*click)(); });
     };
     Edit42 = create<QLineEdit>("Edit42", QStringLiteral("2"));
     Edit42->setMaximumWidth(45);

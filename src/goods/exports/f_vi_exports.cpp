@@ -13,10 +13,10 @@
 #include "ledger/dm1_ledger.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
 #include "shell/glaven0.h"
 #include "shell/preview.h"
 #include "shell/translation.h"
+#include "ui/commandlabel.h"
 #include "ui/layout.h"
 #include "ui/progress.h"
 
@@ -44,11 +44,7 @@ report::Translator translatorOf(const QString& layout)
 void Tf_vi::buildExports()
 {
     auto link = [this](QLabel*& target, const char* name, const QString& caption, void (Tf_vi::*click)()) {
-        auto* l = create<shell::ClickLabel>(name, caption);
-        l->setCursor(Qt::PointingHandCursor);
-        l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-        connect(l, &shell::ClickLabel::clicked, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
-        target = l;
+        target = ui::asCommand(create<ui::ClickLabel>(name, caption), {}, [this, click] { (this->*click)(); });
     };
     link(Label249, "Label249", QStringLiteral("Export 2 Excel"), &Tf_vi::Label249Click);
     link(Label259, "Label259", QStringLiteral("Export 2 Excel на цела група на влезни документи so seriski broevi"),

@@ -10,17 +10,17 @@
 #include "core/text.h"
 #include "data/fields.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/journal/findok.h"
 #include "ledger/masters/lookups.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "report/exports.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
 #include "shell/f_mail.h"
 #include "shell/glaven0.h"
 #include "shell/preview.h"
 #include "shell/translation.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
 #include "ui/layout.h"
@@ -45,13 +45,6 @@ report::Translator translatorFor(const char* layout)
     if (shell::Glaven0 && shell::Glaven0->translation)
         return shell::Glaven0->translation->izberi_jazik3(QString::fromLatin1(layout));
     return {};
-}
-
-shell::ClickLabel* clickLabel(QLabel* label)
-{
-    label->setCursor(Qt::PointingHandCursor);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-    return qobject_cast<shell::ClickLabel*>(label);
 }
 
 } // namespace
@@ -126,9 +119,8 @@ void OtherFinanceTab::buildPartner(QWidget* page)
     connect(Edit14, &QLineEdit::editingFinished, this, [this] { ui::guard([this] { Edit14Exit(); }); });
     Button61 = create<QPushButton>("Button61", QStringLiteral("Освежи"));
     ui::onClick(Button61, [this] { Button61Click(); });
-    Label133 = create<shell::ClickLabel>("Label133", QStringLiteral("Состојба:"));
+    Label133 = ui::asCommand(create<ui::ClickLabel>("Label133", QStringLiteral("Состојба:")), {}, [this] { Label133Click(); });
     Label133->setToolTip(QStringLiteral("Раскнижување на плаќањето."));
-    connect(clickLabel(Label133), &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { Label133Click(); }); });
     Label134 = create<QLabel>("Label134");
     Label135 = create<QLabel>("Label135");
     Label136 = create<QLabel>("Label136");
@@ -163,9 +155,8 @@ void OtherFinanceTab::buildPartner(QWidget* page)
 
     Button62 = create<QPushButton>("Button62", QStringLiteral("Картица за коминтент"));
     ui::onClick(Button62, [this] { Button62Click(); });
-    Label263 = create<shell::ClickLabel>("Label263", QStringLiteral("e-mail"));
+    Label263 = ui::asCommand(create<ui::ClickLabel>("Label263", QStringLiteral("e-mail")), {}, [this] { Label263Click(); });
     Label263->setToolTip(QStringLiteral("Картицата по е-пошта"));
-    connect(clickLabel(Label263), &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { Label263Click(); }); });
 
     MaskEdit4 = create<QLineEdit>("MaskEdit4", core::dateText(QDate::currentDate()));
     MaskEdit4->setMaximumWidth(90);
@@ -182,9 +173,8 @@ void OtherFinanceTab::buildPartner(QWidget* page)
     Button133 = create<QPushButton>("Button133", QStringLiteral("Неплатени обврски"));
     ui::onClick(Button132, [this] { unpaid(true); });
     ui::onClick(Button133, [this] { unpaid(false); });
-    Label233 = create<shell::ClickLabel>("Label233", QStringLiteral("Р+Г"));
+    Label233 = ui::asCommand(create<ui::ClickLabel>("Label233", QStringLiteral("Р+Г")), {}, [this] { Label233Click(); });
     Label233->setToolTip(QStringLiteral("Преглед на Редовни и Готовински"));
-    connect(clickLabel(Label233), &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { Label233Click(); }); });
 
     DBGrid40 = create<ui::DBGrid>("DBGrid40");
     DBGrid40->setDataSource(&m_openitems.DMisp3);
@@ -316,8 +306,7 @@ void OtherFinanceTab::buildMaterials(QWidget* page)
 
     Button75 = create<QPushButton>("Button75", QStringLiteral("Печати листа"));
     ui::onClick(Button75, [this] { Button75Click(); });
-    Label516 = create<shell::ClickLabel>("Label516", QStringLiteral("excel"));
-    connect(clickLabel(Label516), &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { Label516Click(); }); });
+    Label516 = ui::asCommand(create<ui::ClickLabel>("Label516", QStringLiteral("excel")), {}, [this] { Label516Click(); });
     Button101 = create<QPushButton>("Button101", QStringLiteral("Реализација во Excel"));
     ui::onClick(Button101, [this] { Button101Click(); });
     CheckBox27 = create<QCheckBox>("CheckBox27", QStringLiteral("Без ддв"));

@@ -8,6 +8,7 @@
 #include "goods/guards.h"
 #include "goods/items/pricechain.h"
 #include "goods/receipt/incoming_lines.h"
+#include "goods/receipt/storedlines.h"
 #include "goods/receipt/totals.h"
 
 
@@ -195,82 +196,6 @@ struct Receipt {
     Currency kurs, iznosdev;
 };
 
-// A stored line with what the calculation and the header totals read.
-struct StoredLine {
-    qint64 iddok2 = 0;
-    QString itemno;
-    CostingLine costing;
-    SavedLine saved;
-    TotalsLine totals;
-};
-
-std::vector<StoredLine> linesOf(Connection& c, const QString& dokbroj1, const std::map<int, Currency>& vatPercent)
-{
-    // The lines locked on their own (a join would lock the items too),
-    // then read with their items' tariffs.
-    {
-        auto locked = c.query(Sql("select iddok2 from dok2 where dokbroj1=? for update", {dokbroj1}));
-        while (locked.next()) {
-        }
-    }
-    std::vector<StoredLine> out;
-    auto rs = c.query(Sql(
-        "select a.iddok2, a.itemno, a.iznos01, a.kol0, coalesce(p.ddvt,0), coalesce(p.ctarifa,''),"
-        " coalesce(p.usluga,0), a.cena3, a.iznos3, a.izn_ddv3, a.cena1, a.cena2, a.iznos1, a.iznos2, a.izn_ddv,"
-        " a.cena_m1, a.dolguva_m1, a.pobaruva_m1, a.dolguva_m2, a.pobaruva_m2, a.iznos02, a.prenddv, a.ddvp"
-        " from dok2 a left outer join parts p on (p.citemno=a.citemno) where a.dokbroj1=? order by a.iddok2",
-        {dokbroj1}));
-    while (rs.next()) {
-        StoredLine l;
-        l.iddok2 = rs.value(0).toLongLong();
-        l.itemno = rs.text(1);
-        const int ddvt = rs.value(4).toInt();
-        l.costing = {rs.amount(2), rs.amount(3), ddvt, rs.text(5)};
-        SavedLine& s = l.saved;
-        s.kol0 = rs.amount(3);
-        s.iznos01 = rs.amount(2);
-        s.cena3 = rs.amount(7);
-        s.iznos3 = rs.amount(8);
-        s.izn_ddv3 = rs.amount(9);
-        s.cena1 = rs.amount(10);
-        s.cena2 = rs.amount(11);
-        s.iznos1 = rs.amount(12);
-        s.iznos2 = rs.amount(13);
-        s.izn_ddv = rs.amount(14);
-        s.cena_m1 = rs.amount(15);
-        s.dolguva_m1 = rs.amount(16);
-        s.pobaruva_m1 = rs.amount(17);
-        s.iznos02 = rs.amount(20);
-        s.prenddv = rs.amount(21);
-        s.ddvp = rs.amount(22);
-        const auto percent = vatPercent.find(ddvt);
-        s.ddvpp = percent == vatPercent.end() ? Currency() : percent->second;
-        TotalsLine& t = l.totals;
-        t.dolguva_m2 = rs.amount(18);
-        t.pobaruva_m2 = rs.amount(19);
-        t.ddvt = ddvt;
-        t.usluga = rs.value(6).toInt() == 1;
-        t.ctarifa = l.costing.ctarifa;
-        out.push_back(std::move(l));
-    }
-    return out;
-}
-
-void takeSaved(TotalsLine& t, const SavedLine& s)
-{
-    t.dolguva_m1 = s.dolguva_m1;
-    t.pobaruva_m1 = s.pobaruva_m1;
-    t.iznos1 = s.iznos1;
-    t.iznos2 = s.iznos2;
-    t.izn_ddv = s.izn_ddv;
-    t.iznos3 = s.iznos3;
-    t.izn_ddv3 = s.izn_ddv3;
-    t.iznos01 = s.iznos01;
-    t.iznos02 = s.iznos02;
-    t.prenddv = s.prenddv;
-    t.ddvp = s.ddvp;
-}
-
 } // namespace
 
 CostingRun costImport(Connection& conn, const data::Session& session, const QString& dokbroj1)
@@ -365,15 +290,16 @@ CostingRun costImport(Connection& conn, const data::Session& session, const QStr
             priced.magVid = context.magVid;
             priced.dol = context.dol;
 
-            std::vector<StoredLine> lines = linesOf(c, r.dokbroj1, vatPercent);
+            std::vector<StoredLine> lines = storedLines(c, r.dokbroj1, vatPercent);
             std::vector<CostingLine> costing;
             for (const StoredLine& l : lines)
-                costing.push_back(l.costing);
+                costing.push_back({l.price.iznos01, l.price.kol0, l.totals.ddvt, l.totals.ctarifa});
             const VatShares shares = vatShares(costing);
             std::vector<std::pair<qint64, Columns>> updates;
             std::vector<TotalsLine> totals;
-            for (StoredLine& l : lines) {
-                const std::optional<LineCost> cost = costLine(l.costing, r.kurs, shares, sums);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                StoredLine& l = lines[i];
+                const std::optional<LineCost> cost = costLine(costing[i], r.kurs, shares, sums);
                 if (cost) {
                     SavedLine& s = l.saved;
                     s.iznos1 = cost->x;

@@ -13,10 +13,10 @@
 #include "report/exports.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
 #include "shell/glaven0.h"
 #include "shell/preview.h"
 #include "shell/translation.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -39,14 +39,11 @@ constexpr int kImportTab = 3;
 constexpr int kPriceCorrectionTab = 2;
 constexpr int kDocumentsTab = 8;
 
-shell::ClickLabel* link(QWidget* parent, const char* name, const QString& caption, std::function<void()> click)
+ui::ClickLabel* link(QWidget* parent, const char* name, const QString& caption, std::function<void()> click)
 {
-    auto* l = new shell::ClickLabel(caption, parent);
+    auto* l = new ui::ClickLabel(caption, parent);
     l->setObjectName(QLatin1String(name));
-    l->setCursor(Qt::PointingHandCursor);
-    l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-    QObject::connect(l, &shell::ClickLabel::clicked, l, [click] { ui::guard(click); });
-    return l;
+    return ui::asCommand(l, {}, std::move(click));
 }
 
 // The layout that holds `w` among the children of `top`, and its index there.

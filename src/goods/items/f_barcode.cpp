@@ -7,11 +7,11 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
-#include "goods/items/dm1_items.h"
 #include "goods/f_vi.h"
+#include "goods/items/dm1_items.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -81,8 +81,8 @@ Tf_barcode::Tf_barcode(shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Go
     ui::onExit(Memo1, [this] { Image1->setVisible(false); });
 
     auto clickLabel = [this](const char* name, const QString& caption, void (Tf_barcode::*click)()) {
-        auto* l = create<shell::ClickLabel>(name, caption);
-        connect(l, &shell::ClickLabel::clicked, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
+        auto* l = create<ui::ClickLabel>(name, caption);
+        connect(l, &ui::ClickLabel::clicked, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
         return l;
     };
     Image2 = clickLabel("Image2", QString(), &Tf_barcode::Image2Click);

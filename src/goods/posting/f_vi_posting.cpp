@@ -7,11 +7,11 @@
 #include "core/formats.h"
 #include "goods/dm1_goods.h"
 #include "ledger/journal/dm1_journal.h"
+#include "ledger/journal/voucherlookup.h"
 #include "ledger/posting/formula.h"
 #include "ledger/posting/scheme.h"
-#include "ledger/journal/voucherlookup.h"
 #include "shell/clients.h"
-#include "shell/f_conn2.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -27,11 +27,11 @@ W* onPage(QWidget* page, const char* name, Args&&... args)
     return w;
 }
 
-shell::ClickLabel* clickLabel(QWidget* page, const char* name, const QString& caption, std::function<void()> click)
+ui::ClickLabel* clickLabel(QWidget* page, const char* name, const QString& caption, std::function<void()> click)
 {
-    auto* l = onPage<shell::ClickLabel>(page, name, caption);
+    auto* l = onPage<ui::ClickLabel>(page, name, caption);
     l->setCursor(Qt::PointingHandCursor);
-    QObject::connect(l, &shell::ClickLabel::clicked, l, [click] { ui::guard(click); });
+    QObject::connect(l, &ui::ClickLabel::clicked, l, [click] { ui::guard(click); });
     return l;
 }
 

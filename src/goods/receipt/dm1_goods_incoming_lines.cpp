@@ -336,17 +336,7 @@ void Dm1Goods::Qvlez2BeforePost(Dataset& ds)
 {
     SavedLine l;
     const PriceLine p = readPriceLine(ds);
-    l.kol0 = p.kol0;
-    l.cena01 = p.cena01;
-    l.cena02 = p.cena02;
-    l.iznos01 = p.iznos01;
-    l.iznos02 = p.iznos02;
-    l.cena3 = p.cena3;
-    l.staracena = p.staracena;
-    l.rabatp = p.rabatp;
-    l.rabatp2 = p.rabatp2;
-    l.ddvp = p.ddvp;
-    l.iznos3 = p.iznos3;
+    takeEntered(l, p);
     Currency SavedLine::*const kept[] = {&SavedLine::cena1, &SavedLine::cena2, &SavedLine::iznos1, &SavedLine::iznos2,
                                          &SavedLine::izn_ddv3, &SavedLine::cena_m1, &SavedLine::dolguva_m1,
                                          &SavedLine::pobaruva_m1, &SavedLine::prenddv, &SavedLine::izn_ddv};

@@ -8,16 +8,16 @@
 
 #include "data/editcontext.h"
 #include "data/fields.h"
-#include "goods/registers/choicelists.h"
 #include "goods/dm1_goods.h"
 #include "goods/items/dm1_items.h"
 #include "goods/items/f_parts.h"
+#include "goods/registers/choicelists.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/f_firmi.h"
 #include "ledger/masters/lookups.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -254,14 +254,9 @@ void Tf_vi::buildIncoming()
     caption(0, 11, QStringLiteral("Девизи"));
     total(0, 12, "iznosdev");
     auto image = [&](QLabel*& target, const char* name, const char* text, const char* hint, bool lastYear) {
-        auto* l = create<shell::ClickLabel>(name, QString::fromUtf8(text));
-        l->setToolTip(QString::fromUtf8(hint));
-        l->setCursor(Qt::PointingHandCursor);
-        l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-        connect(l, &shell::ClickLabel::clicked, this,
-                [this, lastYear] { ui::guard([this, lastYear] { lastYear ? Image19Click() : Image13Click(); }); });
-        target = l;
-        return l;
+        target = ui::asCommand(create<ui::ClickLabel>(name, QString::fromUtf8(text)), QString::fromUtf8(hint),
+                               [this, lastYear] { lastYear ? Image19Click() : Image13Click(); });
+        return target;
     };
     grid->addWidget(image(Image13, "Image13", "Набавки", "Прикажи ги сите набавки од тој добавувач", false), 2, 12);
     grid->addWidget(image(Image19, "Image19", "Набавки лани",
@@ -355,13 +350,8 @@ void Tf_vi::buildIncoming()
     // Header shortcuts.
     auto link = [this](QLabel*& target, const char* name, const char* shown, const char* hint,
                        void (Tf_vi::*click)()) {
-        auto* l = create<shell::ClickLabel>(name, QString::fromUtf8(shown));
-        if (hint)
-            l->setToolTip(QString::fromUtf8(hint));
-        l->setCursor(Qt::PointingHandCursor);
-        l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-        connect(l, &shell::ClickLabel::clicked, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
-        target = l;
+        target = ui::asCommand(create<ui::ClickLabel>(name, QString::fromUtf8(shown)), QString::fromUtf8(hint),
+                               [this, click] { (this->*click)(); });
     };
     // "Книг. налог" posts the document into its voucher again.
     QLabel* postLabel = nullptr;

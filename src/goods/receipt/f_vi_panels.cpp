@@ -8,15 +8,15 @@
 #include "goods/items/pictures.h"
 
 #include "core/formats.h"
+#include "ledger/dm1_ledger.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
 #include "shell/glaven0.h"
 #include "shell/preview.h"
 #include "shell/translation.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
-#include "ledger/dm1_ledger.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -34,12 +34,7 @@ constexpr int kAllPartnersTo = 9999999;
 
 QLabel* clickLabel(QWidget* parent, const QString& caption, const QString& hint, std::function<void()> click)
 {
-    auto* l = new shell::ClickLabel(caption, parent);
-    l->setToolTip(hint);
-    l->setCursor(Qt::PointingHandCursor);
-    l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-    QObject::connect(l, &shell::ClickLabel::clicked, l, [click] { ui::guard(click); });
-    return l;
+    return ui::asCommand(new ui::ClickLabel(caption, parent), hint, std::move(click));
 }
 
 void columns(ui::DBGrid* g, std::initializer_list<ui::ColumnSpec> list)

@@ -10,6 +10,7 @@
 #include "goods/receipt/sizegrid.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -112,11 +113,8 @@ void Tf_vi::buildSerials()
     elsewhere->onClick = [this] { DBText161Click(); };
     DBText161 = elsewhere;
     auto link = [this](QLabel*& target, const char* name, const char* caption, void (Tf_vi::*handler)()) {
-        auto* l = create<Clickable<QLabel>>(name, QString::fromUtf8(caption));
-        l->setCursor(Qt::PointingHandCursor);
-        l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-        l->onClick = [this, handler] { (this->*handler)(); };
-        target = l;
+        target = ui::asCommand(create<ui::ClickLabel>(name, QString::fromUtf8(caption)), {},
+                               [this, handler] { (this->*handler)(); });
     };
     link(Label139, "Label139", "Пренеси гаранција", &Tf_vi::Label139Click);
     link(Label172, "Label172", "*", &Tf_vi::Label172Click);

@@ -33,6 +33,21 @@ bool oneOf(const QString& v, std::initializer_list<const char16_t*> set)
 
 } // namespace
 
+void takeEntered(SavedLine& l, const PriceLine& p)
+{
+    l.kol0 = p.kol0;
+    l.cena01 = p.cena01;
+    l.cena02 = p.cena02;
+    l.iznos01 = p.iznos01;
+    l.iznos02 = p.iznos02;
+    l.cena3 = p.cena3;
+    l.staracena = p.staracena;
+    l.rabatp = p.rabatp;
+    l.rabatp2 = p.rabatp2;
+    l.ddvp = p.ddvp;
+    l.iznos3 = p.iznos3;
+}
+
 void saveLine(SavedLine& l, const SaveContext& c)
 {
     const Currency zero;

@@ -32,6 +32,10 @@ struct SaveContext {
     bool flagimport = false;         // an importer writes the lines: its warehouse prices stay
 };
 
+// The entered figures of a line (quantity, prices, amounts, discounts, VAT
+// and retail value) taken from its prices as the lines grid holds them.
+void takeEntered(SavedLine& line, const PriceLine& price);
+
 // The values of a saved line. Fields a kind or warehouse does not compute
 // keep what the line holds.
 void saveLine(SavedLine& line, const SaveContext& c);

@@ -8,7 +8,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/takeover/takeover.h"
 #include "shell/dm1shell.h"
-#include "shell/f_conn2.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -26,13 +26,8 @@ const QString kNoSource = QStringLiteral("-");
 void Tf_vi::buildTakeover(QWidget* page)
 {
     auto link = [this](const char* name, const char* caption, const char* hint, void (Tf_vi::*click)()) {
-        auto* l = create<shell::ClickLabel>(name, QString::fromUtf8(caption));
-        if (hint)
-            l->setToolTip(QString::fromUtf8(hint));
-        l->setCursor(Qt::PointingHandCursor);
-        l->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-        connect(l, &shell::ClickLabel::clicked, this, [this, click] { ui::guard([this, click] { (this->*click)(); }); });
-        return l;
+        return ui::asCommand(create<ui::ClickLabel>(name, QString::fromUtf8(caption)), QString::fromUtf8(hint),
+                             [this, click] { (this->*click)(); });
     };
     Edit55 = create<QLineEdit>("Edit55", QStringLiteral("M1"));
     Edit55->setMaximumWidth(60);

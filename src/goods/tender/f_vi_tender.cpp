@@ -8,7 +8,7 @@
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/items/pricechain.h"
-#include "shell/f_conn2.h"
+#include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
@@ -25,11 +25,8 @@ constexpr int kTenderPage = 12;
 void Tf_vi::buildTender()
 {
     QWidget* page = PageControl2->widget(kTenderPage);
-    auto* takePrices = create<shell::ClickLabel>("Label430", QStringLiteral("Превземи цени"));
-    takePrices->setCursor(Qt::PointingHandCursor);
-    takePrices->setStyleSheet(QStringLiteral("QLabel { color: #1a4f8b; text-decoration: underline; }"));
-    connect(takePrices, &shell::ClickLabel::clicked, this, [this] { ui::guard([this] { Label430Click(); }); });
-    Label430 = takePrices;
+    Label430 = ui::asCommand(create<ui::ClickLabel>("Label430", QStringLiteral("Превземи цени")), {},
+                             [this] { Label430Click(); });
     Button249 = create<QPushButton>("Button249", QStringLiteral("Рефреш"));
     ui::onClick(Button249, [this] { Button249Click(); });
     DBGrid132 = create<ui::DBGrid>("DBGrid132");
