@@ -113,6 +113,7 @@ OutgoingTab::OutgoingTab(goods::Tf_vi& vi, Dm1Sales& sales, goods::Dm1Goods& goo
     buildInvoice();
     buildInvoiceTab();
     buildCopies();
+    buildAccompanying();
 }
 
 // ---------------------------------------------------------------- building

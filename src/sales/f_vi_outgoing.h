@@ -529,6 +529,36 @@ private:
 public:
     // ---- end of Menus and copies of documents
 
+    // ---- Accompanying documents (sales/f_vi_outgoing_accompanying.cpp)
+public:
+    // "Документи": the papers that travel with the goods, each shown on
+    // screen; the workbook of the serial numbers opened by the desktop.
+    QPushButton* Button122 = nullptr;   // "Испратница"
+    QCheckBox* CBfirma = nullptr;       // "Фирма": the buyer on the dispatch note
+    QCheckBox* CBceni = nullptr;        // "Цени": the prices on both dispatch notes
+    QPushButton* Button21 = nullptr;    // "Испратница со лого" (the invoice layout)
+    QPushButton* Button131 = nullptr;   // "ТЛ": the loading list
+    QPushButton* Button242 = nullptr;   // "жп": food of animal origin
+    QLabel* Label545 = nullptr;         // "риба"
+    QLabel* Label540 = nullptr;         // "Отпад трансп+идент"
+    QLabel* Label500 = nullptr;         // "PM2excel": the serial numbers with their reel data
+    void Button122Click();
+    void Button21Click();
+    void Button131Click();
+    void Button242Click();
+    void Label545Click();
+    void Label540Click();
+    void Label500Click();
+
+private:
+    void buildAccompanying();
+    // The header and the pending serial rows written, header and lines read
+    // again; false without a document.
+    bool rereadIssue();
+
+public:
+    // ---- end of Accompanying documents
+
 protected:
     goods::Tf_vi& m_vi;
     Dm1Sales& m_sales;
