@@ -81,6 +81,33 @@ bool fileExists(const QString& path)
 
 } // namespace
 
+InvoiceDiscounts invoiceDiscounts(data::Connection& conn, const QStringList& docs)
+{
+    InvoiceDiscounts d;
+    if (docs.isEmpty())
+        return d;
+    {
+        data::ResultSet rs = conn.query(data::Sql(
+            QStringLiteral("select coalesce(max((rabatp>0) and (cena0>0)),0), coalesce(max(rabatp2>0),0) from dok2 "
+                           "where dokbroj1 in (%1)")
+                .arg(marks(docs.size())),
+            variants(docs)));
+        if (rs.next()) {
+            d.rabat1 = rs.value(0).toInt();
+            d.rabat2 = rs.value(1).toInt();
+        }
+    }
+    data::ResultSet rs = conn.query(data::Sql(
+        QStringLiteral("select coalesce(max(grabat>0),0), coalesce(sum(prenddv),0) from dok1 where dokbroj1 in (%1)")
+            .arg(marks(docs.size())),
+        variants(docs)));
+    if (rs.next()) {
+        d.rabat3 = rs.value(0).toInt();
+        d.prenddv = rs.amount(1);
+    }
+    return d;
+}
+
 // ---------------------------------------------------------------- choice
 
 int invoiceLayoutKind(int clientKind, int warehouseKind)
@@ -260,16 +287,11 @@ qint64 unpaidBalance(data::Connection& conn, const data::Session& s, int firma, 
 
 // ---------------------------------------------------------------- printer
 
-struct InvoicePrinter::Client {
-    std::shared_ptr<report::MemorySource> row;
-    QVariant v(const char* name) const
-    {
-        const int i = row->fieldIndex(QLatin1String(name));
-        return row->rowCount() > 0 && i >= 0 ? row->value(0, i) : QVariant();
-    }
-    QString s(const char* name) const { return v(name).toString(); }
-    int i(const char* name) const { return v(name).toInt(); }
-};
+QVariant InvoicePrinter::Client::v(const char* name) const
+{
+    const int i = row->fieldIndex(QLatin1String(name));
+    return row->rowCount() > 0 && i >= 0 ? row->value(0, i) : QVariant();
+}
 
 InvoicePrinter::InvoicePrinter(goods::Dm1Goods& goods, data::Session session, data::MemTable& mtemp,
                                Translators translators)
@@ -360,6 +382,80 @@ QString InvoicePrinter::personName(int ovl)
         .trimmed();
 }
 
+InvoicePrinter::Client InvoicePrinter::client()
+{
+    Client cl;
+    cl.row = rowsOf(m_goods.connection(),
+                        data::Sql("select * from clients where (knig=?) and (client=?)", {m_session.knig, m_session.client}));
+    return cl;
+}
+
+QString InvoicePrinter::signatory(const Client& cl, bool english)
+{
+    QString name = english ? cl.s("upravitel2") : cl.s("upravitel");
+    if (!english)
+        if (const QString person = personName(text(m_goods.Qizlez1, "ovl").trimmed().toInt()); !person.isEmpty())
+            name = person;
+    return name.trimmed();
+}
+
+int InvoicePrinter::logoShown(const Client& cl, bool english) const
+{
+    return fileExists(english ? cl.s("logo2") : cl.s("logo")) ? 1 : 0;
+}
+
+int InvoicePrinter::stampShown(const Client& cl) const
+{
+    return stamp && fileExists(cl.s("logo3")) ? 1 : 0;
+}
+
+void InvoicePrinter::bindHeader(report::Report& rep, const Client& cl, const QString& layout, bool translate)
+{
+    data::Connection& conn = m_goods.connection();
+    const data::Query& h = m_goods.Qizlez1;
+    report::bindDataset(rep, QStringLiteral("izlez1"), h);
+    report::bindDataset(rep, QStringLiteral("Mtemp"), m_mtemp);
+    rep.bind(QStringLiteral("clients"), cl.row);
+    rep.bind(QStringLiteral("firmi"), rowsOf(conn, data::Sql("select * from firmi where cfirma=?", {text(h, "cfirma")})));
+    rep.bind(QStringLiteral("dok"), rowsOf(conn, data::Sql("select * from dok where dok=?", {text(h, "dok")})));
+    rep.setVariable(QStringLiteral("logo"), cl.s("logo").trimmed());
+    rep.setVariable(QStringLiteral("logo2"), cl.s("logo2").trimmed());
+    rep.setVariable(QStringLiteral("logo3"), cl.s("logo3").trimmed());
+    if (m_translators && translate)
+        rep.setTranslator(m_translators(layout));
+}
+
+ArchiveCopy InvoicePrinter::archiveCopy(const report::PreparedReport& pages, const QString& book, int number,
+                                        const QString& fileName)
+{
+    data::Connection& conn = m_goods.connection();
+    const data::Query& h = m_goods.Qizlez1;
+    ArchiveCopy out;
+    const QString folder = books::kindFolder(books::ensureArchiveRoot(conn, m_session), m_session.godina, book);
+    if (!QDir().mkpath(folder))
+        throw core::FileError(QStringLiteral("Фолдерот не може да се направи"), folder);
+    out.pdf = office::pathUnder(folder, fileName);
+    report::exportPdf(pages, out.pdf);
+    books::DocumentEntry e;
+    e.year = m_session.godina;
+    e.kind = book;
+    e.number = number;
+    e.data = F(h, "data")->asDate();
+    const QString kindName = kindDescription(conn, text(h, "dok"));
+    e.opis = text(h, "dok") == kAdvance
+                 ? kindName + text(h, "afaktura") + u' ' + text(h, "mag")
+                 : QStringLiteral("Фактура ") + text(h, "faktura") + u' ' + kindName + u' ' + text(h, "mag");
+    e.firma = F(h, "firma")->asInteger();
+    e.folderdok = QDir::toNativeSeparators(out.pdf);
+    const books::EntryStatus st = books::registerDocument(conn, m_session, e);
+    out.registered = st == books::EntryStatus::Added;
+    if (st == books::EntryStatus::Added)
+        out.status = QStringLiteral("Uspesno arhiviranje");
+    else if (st == books::EntryStatus::NoRight)
+        out.status = QStringLiteral("Немате овластвување за промени");
+    return out;
+}
+
 void InvoicePrinter::fillRecord(const InvoiceChoice& choice, InvoiceMode mode, const Client& cl)
 {
     data::Connection& conn = m_goods.connection();
@@ -369,29 +465,9 @@ void InvoicePrinter::fillRecord(const InvoiceChoice& choice, InvoiceMode mode, c
 
     // Discounts of the lines and the reverse-charge amount, over every
     // document of the invoice.
-    int rabat1 = 0, rabat2 = 0, rabat3 = 0;
-    Currency prenddv;
-    {
-        data::ResultSet rs = conn.query(data::Sql(
-            QStringLiteral("select coalesce(max((rabatp>0) and (cena0>0)),0), coalesce(max(rabatp2>0),0) from dok2 "
-                           "where dokbroj1 in (%1)")
-                .arg(marks(docs.size())),
-            variants(docs)));
-        if (rs.next()) {
-            rabat1 = rs.value(0).toInt();
-            rabat2 = rs.value(1).toInt();
-        }
-    }
-    {
-        data::ResultSet rs = conn.query(data::Sql(
-            QStringLiteral("select coalesce(max(grabat>0),0), coalesce(sum(prenddv),0) from dok1 where dokbroj1 in (%1)")
-                .arg(marks(docs.size())),
-            variants(docs)));
-        if (rs.next()) {
-            rabat3 = rs.value(0).toInt();
-            prenddv = rs.amount(1);
-        }
-    }
+    const InvoiceDiscounts discounts = invoiceDiscounts(conn, docs);
+    const int rabat1 = discounts.rabat1, rabat2 = discounts.rabat2, rabat3 = discounts.rabat3;
+    Currency prenddv = discounts.prenddv;
     if (docs.size() < 2)
         prenddv = F(h, "prenddv")->asCurrency();
 
@@ -399,14 +475,9 @@ void InvoicePrinter::fillRecord(const InvoiceChoice& choice, InvoiceMode mode, c
     m_mtemp.append();
     auto set = [&](const char* name, const QVariant& v) { m_mtemp.fieldByName(QLatin1String(name))->setValue(v); };
 
-    const int ovl = text(h, "ovl").trimmed().toInt();
-    QString signatory = choice.english ? cl.s("upravitel2") : cl.s("upravitel");
-    if (!choice.english)
-        if (const QString name = personName(ovl); !name.isEmpty())
-            signatory = name;
-    set("ovlastenolice", signatory.trimmed());
-    set("ima", fileExists(choice.english ? cl.s("logo2") : cl.s("logo")) ? 1 : 0);
-    set("ima2", stamp && fileExists(cl.s("logo3")) ? 1 : 0);
+    set("ovlastenolice", signatory(cl, choice.english));
+    set("ima", logoShown(cl, choice.english));
+    set("ima2", stampShown(cl));
     set("rabat1", rabat1);
     set("rabat2", rabat2);
     set("rabat3", rabat3);
@@ -471,11 +542,7 @@ report::PreparedReport InvoicePrinter::layOut(const InvoiceChoice& choice, const
     const data::Query& h = m_goods.Qizlez1;
     report::Report rep = report::Report::fromFile(
         report::Layout::filePath(QStringLiteral("sales/") + choice.layout + QStringLiteral(".xml")));
-    report::bindDataset(rep, QStringLiteral("izlez1"), h);
-    report::bindDataset(rep, QStringLiteral("Mtemp"), m_mtemp);
-    rep.bind(QStringLiteral("clients"), cl.row);
-    rep.bind(QStringLiteral("firmi"), rowsOf(conn, data::Sql("select * from firmi where cfirma=?", {text(h, "cfirma")})));
-    rep.bind(QStringLiteral("dok"), rowsOf(conn, data::Sql("select * from dok where dok=?", {text(h, "dok")})));
+    bindHeader(rep, cl, choice.layout, choice.translate);
 
     // The lines: the issue's own, with the item's long description; or
     // those of every document of the invoice with their document's number
@@ -530,11 +597,6 @@ report::PreparedReport InvoicePrinter::layOut(const InvoiceChoice& choice, const
                                                    "dokbroj1 in (%1) order by iddok2, sbroj")
                                         .arg(marks(docs.size())),
                                     variants(docs))));
-    rep.setVariable(QStringLiteral("logo"), cl.s("logo").trimmed());
-    rep.setVariable(QStringLiteral("logo2"), cl.s("logo2").trimmed());
-    rep.setVariable(QStringLiteral("logo3"), cl.s("logo3").trimmed());
-    if (m_translators && choice.translate)
-        rep.setTranslator(m_translators(choice.layout));
     return rep.prepare();
 }
 
@@ -561,37 +623,19 @@ InvoicePrinter::Outcome InvoicePrinter::prepare(InvoiceMode mode)
         }
     }
 
-    Client cl;
-    cl.row = rowsOf(conn, data::Sql("select * from clients where (knig=?) and (client=?)", {m_session.knig, m_session.client}));
+    const Client cl = client();
     fillRecord(out.choice, mode, cl);
     out.pages = layOut(out.choice, cl);
     out.laidOut = true;
 
     const QString faktura = text(h, "faktura").trimmed();
     if (mode == InvoiceMode::Archive) {
-        const QString folder = books::kindFolder(books::ensureArchiveRoot(conn, m_session), m_session.godina, book);
-        if (!QDir().mkpath(folder))
-            throw core::FileError(QStringLiteral("Фолдерот не може да се направи"), folder);
-        out.pdf = office::pathUnder(folder, QStringLiteral("Faktura ") + faktura + u' ' + core::nulinapred(number, 4)
-                                                + QStringLiteral(".pdf"));
-        report::exportPdf(out.pages, out.pdf);
-        books::DocumentEntry e;
-        e.year = m_session.godina;
-        e.kind = book;
-        e.number = number;
-        e.data = F(h, "data")->asDate();
-        const QString kindName = kindDescription(conn, text(h, "dok"));
-        e.opis = text(h, "dok") == kAdvance
-                     ? kindName + text(h, "afaktura") + u' ' + text(h, "mag")
-                     : QStringLiteral("Фактура ") + text(h, "faktura") + u' ' + kindName + u' ' + text(h, "mag");
-        e.firma = F(h, "firma")->asInteger();
-        e.folderdok = QDir::toNativeSeparators(out.pdf);
-        const books::EntryStatus st = books::registerDocument(conn, m_session, e);
-        out.registered = st == books::EntryStatus::Added;
-        if (st == books::EntryStatus::Added)
-            out.status = QStringLiteral("Uspesno arhiviranje");
-        else if (st == books::EntryStatus::NoRight)
-            out.status = QStringLiteral("Немате овластвување за промени");
+        const ArchiveCopy copy = archiveCopy(out.pages, book, number,
+                                             QStringLiteral("Faktura ") + faktura + u' ' + core::nulinapred(number, 4)
+                                                 + QStringLiteral(".pdf"));
+        out.pdf = copy.pdf;
+        out.registered = copy.registered;
+        out.status = copy.status;
     } else if (mode == InvoiceMode::Pdf) {
         out.pdf = office::pathUnder(core::paths::tempDir(), QStringLiteral("Faktura ") + faktura + QStringLiteral(".pdf"));
         report::exportPdf(out.pages, out.pdf);

@@ -13,12 +13,14 @@
 
 #include "core/currency.h"
 #include "data/session.h"
+#include "report/datasource.h"
 #include "report/prepared.h"
 
 #include <QDate>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kovra::data {
 class Connection;
@@ -84,6 +86,26 @@ QString kindBook(data::Connection& conn, const QString& dok);
 // (account pairs with den = 1), in whole denars, halves to even.
 qint64 unpaidBalance(data::Connection& conn, const data::Session& session, int firma, const QDate& date);
 
+// The print record's discount flags over the lines and headers of documents
+// (rabat1: a line discount on a list price, rabat2: a second line discount,
+// rabat3: a document discount) and the sum of their reverse-charge VAT.
+struct InvoiceDiscounts {
+    int rabat1 = 0;
+    int rabat2 = 0;
+    int rabat3 = 0;
+    core::Currency prenddv;
+};
+InvoiceDiscounts invoiceDiscounts(data::Connection& conn, const QStringList& dokbroj1s);
+
+// An issue's PDF in the client's archive: the file written and whether its
+// register entry was added now (a number already registered keeps its
+// first entry, the file is replaced); the status bar's text.
+struct ArchiveCopy {
+    QString pdf;
+    bool registered = false;
+    QString status;
+};
+
 class InvoicePrinter {
 public:
     // `mtemp` is the report form's print record; `translate(layout)` gives
@@ -110,12 +132,39 @@ public:
     // The facts of the current issue (the layout choice reads them).
     InvoiceFacts facts();
 
-private:
-    struct Client;
-    void fillRecord(const InvoiceChoice& choice, InvoiceMode mode, const Client& cl);
-    report::PreparedReport layOut(const InvoiceChoice& choice, const Client& cl);
-    int documentCount();
+    // The session's client row as the layouts read it.
+    struct Client {
+        std::shared_ptr<report::MemorySource> row;
+        QVariant v(const char* name) const;
+        QString s(const char* name) const { return v(name).toString(); }
+        int i(const char* name) const { return v(name).toInt(); }
+    };
+    Client client();
+    // The signatory: the client's manager (upravitel2 on the English
+    // layouts), on the domestic ones replaced by the issue's authorised
+    // person when there is one.
+    QString signatory(const Client& cl, bool english);
+    // The name of the client's authorised person number `ovl`; empty when none.
     QString personName(int ovl);
+    // 1 when the logo file (logo2 on the English layouts) exists; the stamp
+    // picture's 1 also needs "печат и потпис".
+    int logoShown(const Client& cl, bool english) const;
+    int stampShown(const Client& cl) const;
+    // The layout of `choice` over the current issue (its lines, or every
+    // document's of the invoice) with the print record as it stands.
+    report::PreparedReport layOut(const InvoiceChoice& choice, const Client& cl);
+    // What every layout of the issue reads: the header izlez1, the print
+    // record Mtemp, clients, firmi, dok and the logo variables; translated
+    // into the session language when `translate` and the layout has a
+    // translator.
+    void bindHeader(report::Report& rep, const Client& cl, const QString& layout, bool translate);
+    // `pages` as PDF `fileName` in the client's archive folder (root / year
+    // / book) and the register entry of archive number `number`.
+    ArchiveCopy archiveCopy(const report::PreparedReport& pages, const QString& book, int number, const QString& fileName);
+
+private:
+    void fillRecord(const InvoiceChoice& choice, InvoiceMode mode, const Client& cl);
+    int documentCount();
 
     goods::Dm1Goods& m_goods;
     data::Session m_session;
