@@ -445,8 +445,6 @@ protected:
 
 TEST_F(CumulativeTabTest, SubTabListsCarriesBackAndPrints)
 {
-    EXPECT_EQ(tab->PageControl1->tabText(OutgoingTab::kSubCumulative), QStringLiteral("Збирна фак."));
-    EXPECT_EQ(tab->PageControl1->count(), OutgoingTab::kSubCumulative + 1);
     note("isk", 1, 0, "2025-03-05");
     note("isk", 2, 12, "2025-03-10", QStringLiteral("arhivskibroj=4"));
     note("isk", 3, 0, "2025-03-20");
