@@ -389,8 +389,9 @@ public:
 public:
     static constexpr int kSubCumulative = 21;
     // The goods part's report datasets (the list Qnfakt5 and the invoice's
-    // Qfak2a..Qfak2d); the sales module gives them after building the tab.
-    goods::Dm1GoodsReports* goodsReports = nullptr;
+    // Qfak2a..Qfak2d), given by the sales module after building the tab;
+    // without them the commands do nothing.
+    void setGoodsReports(goods::Dm1GoodsReports* reports);
     // "Документи": the advance invoice, the cumulative invoice, the margin.
     QPushButton* Button97 = nullptr;      // "Авансна фактура"
     QPushButton* Button98 = nullptr;      // "Фактура кумул."
@@ -423,6 +424,7 @@ public:
 private:
     void buildCumulative();
     bool allUnits() const;
+    goods::Dm1GoodsReports* goodsReports = nullptr;
 
 public:
     // ---- end of Advance and cumulative invoices

@@ -102,6 +102,12 @@ void OutgoingTab::buildCumulative()
     advanceInvoice = [this](int) { Button97Click(); };
 }
 
+void OutgoingTab::setGoodsReports(goods::Dm1GoodsReports* reports)
+{
+    goodsReports = reports;
+    DBGrid74->setDataSource(reports ? &reports->DQnfakt5 : nullptr);
+}
+
 bool OutgoingTab::allUnits() const
 {
     return CheckBox_fl20->isChecked();

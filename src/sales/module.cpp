@@ -20,7 +20,7 @@ void SalesModule::install(shell::TGlaven0&)
 {
     if (goods::f_vi && !m_tab) {
         m_tab = new OutgoingTab(*goods::f_vi, m_sales, m_goods, m_items, m_shell, m_clients, m_ledger);
-        m_tab->goodsReports = m_goodsReports;
+        m_tab->setGoodsReports(m_goodsReports);
     }
 }
 

@@ -18,7 +18,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace kovra::sales::testing {
 namespace {
@@ -296,9 +295,6 @@ TEST_F(CumulativeTest, CumulativeInvoiceListsSummedItemsAndItsNotes)
     EXPECT_TRUE(t.contains(QStringLiteral("00001-25M")));
     EXPECT_TRUE(t.contains(QStringLiteral("00002-25M")));
     EXPECT_FALSE(t.contains(QStringLiteral("00003-25M")));
-    if (qEnvironmentVariableIsSet("KOVRA_CUMULATIVE_PNG"))
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), pdf,
-                                                       qEnvironmentVariable("KOVRA_CUMULATIVE_PNG")});
 }
 
 TEST_F(CumulativeTest, CumulativeInvoiceBalanceAndTitles)
@@ -401,7 +397,7 @@ protected:
     {
         OutgoingTabTest::SetUp();
         ledger::f_reps = new ledger::Tf_reps;
-        tab->goodsReports = &reports;
+        tab->setGoodsReports(&reports);
         db().exec(QStringLiteral("update dok set kod_doks='AF' where dok='avf'"));
         db().exec(data::Sql("update clients set folderkadro=? where client=?", {archiveRoot.path() + u'/', Client}));
     }
@@ -409,6 +405,7 @@ protected:
     {
         for (data::Query* q : {&reports.Qfak2a, &reports.Qfak2b, &reports.Qfak2c, &reports.Qnfakt5})
             q->close();
+        tab->setGoodsReports(nullptr);
         delete ledger::f_reps;
         ledger::f_reps = nullptr;
         OutgoingTabTest::TearDown();
@@ -453,6 +450,12 @@ TEST_F(CumulativeTabTest, SubTabListsCarriesBackAndPrints)
     tab->Button10Click();
     EXPECT_EQ(reports.Qnfakt5.recordCount(), 3);
     EXPECT_EQ(tab->Label_zbir74->text(), QStringLiteral("300,00"));
+    // Shift-click copies the list (its page brought forward).
+    tab->PageControl1->setTabVisible(OutgoingTab::kSubCumulative, true);
+    tab->PageControl1->setCurrentIndex(OutgoingTab::kSubCumulative);
+    test::clickCell(tab->DBGrid74, 0, 0, Qt::ShiftModifier);
+    EXPECT_TRUE(uiScope->effects().clipboard.startsWith(QStringLiteral("Магацин\tДата\tБрој\tд.ед.")))
+        << qPrintable(uiScope->effects().clipboard);
 
     // Without "Може промени" nothing is carried.
     tab->CheckBox1->setChecked(false);
