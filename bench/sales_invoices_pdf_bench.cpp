@@ -136,7 +136,8 @@ int main(int argc, char** argv)
     sales::Dm1Sales sales{*conn, shell, clients, ledger, goods};
     shell.clock = [] { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); };
     shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-    shell.activation.reopenDatasets(shell.session());
+    for (const QString& why : shell.activation.reopenDatasets(shell.session()))
+        std::fprintf(stderr, "%s\n", qPrintable(why));
     shell.activation.runActivationSteps(false);
     clients.Qaktivni.close();
     clients.Qaktivni.open();

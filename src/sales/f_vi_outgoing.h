@@ -36,6 +36,7 @@ namespace kovra::ledger { class Dm1Ledger; }
 
 namespace kovra::goods {
 class Dm1Goods;
+class Dm1GoodsReports;
 class Dm1Items;
 } // namespace kovra::goods
 
@@ -558,6 +559,50 @@ private:
 
 public:
     // ---- end of Accompanying documents
+
+    // ---- Advance and cumulative invoices (sales/f_vi_outgoing_cumulative.cpp)
+public:
+    static constexpr int kSubCumulative = 21;
+    // The goods part's report datasets (the list Qnfakt5 and the invoice's
+    // Qfak2a..Qfak2d), given by the sales module after building the tab;
+    // without them the commands do nothing.
+    void setGoodsReports(goods::Dm1GoodsReports* reports);
+    // "Документи": the advance invoice, the cumulative invoice, the margin.
+    QPushButton* Button97 = nullptr;      // "Авансна фактура"
+    QPushButton* Button98 = nullptr;      // "Фактура кумул."
+    QPushButton* Button195 = nullptr;     // "Излезна калкулација"
+    // "Збирна фак.": the partner's documents of the invoice and those
+    // without one (Qnfakt5), their sum, the carry-back and the prints.
+    ui::DBGrid* DBGrid74 = nullptr;
+    QLabel* Label_zbir74 = nullptr;       // the sum of the list's amounts
+    QPushButton* Button10 = nullptr;      // "Освежи листа"
+    QPushButton* Button9 = nullptr;       // "Пренеси фактура во претходни испратници"
+    QPushButton* Button214 = nullptr;     // "Фактура кумул."
+    QLabel* Label512 = nullptr;           // "Спец. по дел.ед."
+    ui::DBCheckBox* CheckBox_fl20 = nullptr;   // "Без дел.ед.": the client option fl20
+    // The advance invoice previewed on frxRFaktura1; with an archive number
+    // its PDF goes into the archive with a register entry.
+    void Button97Click();
+    // The cumulative invoice (frxRFaktura3); without an invoice number
+    // "Внеси фактура" first.
+    void Button98Click();
+    void Button214Click() { Button98Click(); }
+    // The list refreshed with its sum (nothing without a partner).
+    void Button10Click();
+    // The invoice carried into the earlier listed documents ("Може промени").
+    void Button9Click();
+    // The listed document made the current outgoing document.
+    void DBGrid74DblClick();
+    void Label512Click();
+    void Button195Click();
+
+private:
+    void buildCumulative();
+    bool allUnits() const;
+    goods::Dm1GoodsReports* goodsReports = nullptr;
+
+public:
+    // ---- end of Advance and cumulative invoices
 
 protected:
     goods::Tf_vi& m_vi;

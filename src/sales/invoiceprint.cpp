@@ -407,10 +407,9 @@ void InvoicePrinter::fillRecord(const InvoiceChoice& choice, InvoiceMode mode, c
     m_mtemp.append();
     auto set = [&](const char* name, const QVariant& v) { m_mtemp.fieldByName(QLatin1String(name))->setValue(v); };
 
-    const int ovl = text(h, "ovl").trimmed().toInt();
-    set("ovlastenolice", invoiceSignatory(conn, m_session, cl, choice.english, !choice.english, ovl));
-    set("ima", pictureExists(choice.english ? cl.s("logo2") : cl.s("logo")) ? 1 : 0);
-    set("ima2", stamp && pictureExists(cl.s("logo3")) ? 1 : 0);
+    set("ovlastenolice", signatory(cl, choice.english));
+    set("ima", logoShown(cl, choice.english));
+    set("ima2", stampShown(cl));
     set("rabat1", discounts.rabat1);
     set("rabat2", discounts.rabat2);
     set("rabat3", discounts.rabat3);
@@ -477,11 +476,7 @@ report::PreparedReport layOutInvoice(goods::Dm1Goods& goods, data::MemTable& mte
     const data::Query& h = goods.Qizlez1;
     report::Report rep =
         report::Report::fromFile(report::Layout::filePath(QStringLiteral("sales/") + layout + QStringLiteral(".xml")));
-    report::bindDataset(rep, QStringLiteral("izlez1"), h);
-    report::bindDataset(rep, QStringLiteral("Mtemp"), mtemp);
-    rep.bind(QStringLiteral("clients"), cl.row);
-    rep.bind(QStringLiteral("firmi"), invoiceBuyer(conn, text(h, "cfirma")));
-    rep.bind(QStringLiteral("dok"), rowsOf(conn, data::Sql("select * from dok where dok=?", {text(h, "dok")})));
+    bindInvoiceHeader(rep, goods, mtemp, cl, translator);
 
     // The lines: the issue's own, with the item's long description; or
     // those of every document of the invoice with their document's number
@@ -536,12 +531,53 @@ report::PreparedReport layOutInvoice(goods::Dm1Goods& goods, data::MemTable& mte
                                                    "dokbroj1 in (%1) order by iddok2, sbroj")
                                         .arg(marks(docs.size())),
                                     variants(docs))));
+    return rep.prepare();
+}
+
+void bindInvoiceHeader(report::Report& rep, goods::Dm1Goods& goods, data::MemTable& mtemp, const InvoiceClient& cl,
+                       const std::function<QString(const QString&, const QString&)>& translator)
+{
+    data::Connection& conn = goods.connection();
+    const data::Query& h = goods.Qizlez1;
+    report::bindDataset(rep, QStringLiteral("izlez1"), h);
+    report::bindDataset(rep, QStringLiteral("Mtemp"), mtemp);
+    rep.bind(QStringLiteral("clients"), cl.row);
+    rep.bind(QStringLiteral("firmi"), invoiceBuyer(conn, text(h, "cfirma")));
+    rep.bind(QStringLiteral("dok"), rowsOf(conn, data::Sql("select * from dok where dok=?", {text(h, "dok")})));
     rep.setVariable(QStringLiteral("logo"), cl.s("logo").trimmed());
     rep.setVariable(QStringLiteral("logo2"), cl.s("logo2").trimmed());
     rep.setVariable(QStringLiteral("logo3"), cl.s("logo3").trimmed());
     if (translator)
         rep.setTranslator(translator);
-    return rep.prepare();
+}
+
+ArchiveCopy archiveCopy(data::Connection& conn, const data::Session& session, const data::Query& h,
+                        const report::PreparedReport& pages, const QString& book, int number, const QString& fileName)
+{
+    ArchiveCopy out;
+    const QString folder = books::kindFolder(books::ensureArchiveRoot(conn, session), session.godina, book);
+    if (!QDir().mkpath(folder))
+        throw core::FileError(QStringLiteral("Фолдерот не може да се направи"), folder);
+    out.pdf = office::pathUnder(folder, fileName);
+    report::exportPdf(pages, out.pdf);
+    books::DocumentEntry e;
+    e.year = session.godina;
+    e.kind = book;
+    e.number = number;
+    e.data = F(h, "data")->asDate();
+    const QString kindName = kindDescription(conn, text(h, "dok"));
+    e.opis = text(h, "dok") == kAdvance
+                 ? kindName + text(h, "afaktura") + u' ' + text(h, "mag")
+                 : QStringLiteral("Фактура ") + text(h, "faktura") + u' ' + kindName + u' ' + text(h, "mag");
+    e.firma = F(h, "firma")->asInteger();
+    e.folderdok = QDir::toNativeSeparators(out.pdf);
+    const books::EntryStatus st = books::registerDocument(conn, session, e);
+    out.registered = st == books::EntryStatus::Added;
+    if (st == books::EntryStatus::Added)
+        out.status = QStringLiteral("Uspesno arhiviranje");
+    else if (st == books::EntryStatus::NoRight)
+        out.status = QStringLiteral("Немате овластвување за промени");
+    return out;
 }
 
 InvoicePrinter::Outcome InvoicePrinter::prepare(InvoiceMode mode)
@@ -569,41 +605,68 @@ InvoicePrinter::Outcome InvoicePrinter::prepare(InvoiceMode mode)
 
     const InvoiceClient cl = invoiceClient(conn, m_session);
     fillRecord(out.choice, mode, cl);
-    out.pages = layOutInvoice(m_goods, m_mtemp, cl, out.choice.layout, out.choice.allDocuments,
-                              m_translators && out.choice.translate ? m_translators(out.choice.layout)
-                                                                    : std::function<QString(const QString&, const QString&)>());
+    out.pages = layOut(out.choice, cl);
     out.laidOut = true;
 
     const QString faktura = text(h, "faktura").trimmed();
     if (mode == InvoiceMode::Archive) {
-        const QString folder = books::kindFolder(books::ensureArchiveRoot(conn, m_session), m_session.godina, book);
-        if (!QDir().mkpath(folder))
-            throw core::FileError(QStringLiteral("Фолдерот не може да се направи"), folder);
-        out.pdf = office::pathUnder(folder, QStringLiteral("Faktura ") + faktura + u' ' + core::nulinapred(number, 4)
-                                                + QStringLiteral(".pdf"));
-        report::exportPdf(out.pages, out.pdf);
-        books::DocumentEntry e;
-        e.year = m_session.godina;
-        e.kind = book;
-        e.number = number;
-        e.data = F(h, "data")->asDate();
-        const QString kindName = kindDescription(conn, text(h, "dok"));
-        e.opis = text(h, "dok") == kAdvance
-                     ? kindName + text(h, "afaktura") + u' ' + text(h, "mag")
-                     : QStringLiteral("Фактура ") + text(h, "faktura") + u' ' + kindName + u' ' + text(h, "mag");
-        e.firma = F(h, "firma")->asInteger();
-        e.folderdok = QDir::toNativeSeparators(out.pdf);
-        const books::EntryStatus st = books::registerDocument(conn, m_session, e);
-        out.registered = st == books::EntryStatus::Added;
-        if (st == books::EntryStatus::Added)
-            out.status = QStringLiteral("Uspesno arhiviranje");
-        else if (st == books::EntryStatus::NoRight)
-            out.status = QStringLiteral("Немате овластвување за промени");
+        const ArchiveCopy copy = archiveCopy(out.pages, book, number,
+                                             QStringLiteral("Faktura ") + faktura + u' ' + core::nulinapred(number, 4)
+                                                 + QStringLiteral(".pdf"));
+        out.pdf = copy.pdf;
+        out.registered = copy.registered;
+        out.status = copy.status;
     } else if (mode == InvoiceMode::Pdf) {
         out.pdf = office::pathUnder(core::paths::tempDir(), QStringLiteral("Faktura ") + faktura + QStringLiteral(".pdf"));
         report::exportPdf(out.pages, out.pdf);
     }
     return out;
+}
+
+std::function<QString(const QString&, const QString&)> InvoicePrinter::translator(const QString& layout,
+                                                                               bool translate) const
+{
+    if (m_translators && translate)
+        return m_translators(layout);
+    return {};
+}
+
+InvoiceClient InvoicePrinter::client()
+{
+    return invoiceClient(m_goods.connection(), m_session);
+}
+
+QString InvoicePrinter::signatory(const InvoiceClient& cl, bool english)
+{
+    return invoiceSignatory(m_goods.connection(), m_session, cl, english, !english,
+                            text(m_goods.Qizlez1, "ovl").trimmed().toInt());
+}
+
+int InvoicePrinter::logoShown(const InvoiceClient& cl, bool english) const
+{
+    return pictureExists(english ? cl.s("logo2") : cl.s("logo")) ? 1 : 0;
+}
+
+int InvoicePrinter::stampShown(const InvoiceClient& cl) const
+{
+    return stamp && pictureExists(cl.s("logo3")) ? 1 : 0;
+}
+
+report::PreparedReport InvoicePrinter::layOut(const InvoiceChoice& choice, const InvoiceClient& cl)
+{
+    return layOutInvoice(m_goods, m_mtemp, cl, choice.layout, choice.allDocuments,
+                         translator(choice.layout, choice.translate));
+}
+
+void InvoicePrinter::bindHeader(report::Report& rep, const InvoiceClient& cl, const QString& layout, bool translate)
+{
+    bindInvoiceHeader(rep, m_goods, m_mtemp, cl, translator(layout, translate));
+}
+
+ArchiveCopy InvoicePrinter::archiveCopy(const report::PreparedReport& pages, const QString& book, int number,
+                                        const QString& fileName)
+{
+    return sales::archiveCopy(m_goods.connection(), m_session, m_goods.Qizlez1, pages, book, number, fileName);
 }
 
 } // namespace kovra::sales

@@ -130,6 +130,25 @@ bool pictureExists(const QString& path);
 report::PreparedReport layOutInvoice(goods::Dm1Goods& goods, data::MemTable& mtemp, const InvoiceClient& client,
                                      const QString& layout, bool allDocuments,
                                      const std::function<QString(const QString&, const QString&)>& translator = {});
+// What every layout of the current issue reads besides its lines: the
+// header (izlez1), the print record (Mtemp), the client, the buyer (firmi),
+// the kind (dok) and the logo files; translated by `translator` when given.
+void bindInvoiceHeader(report::Report& rep, goods::Dm1Goods& goods, data::MemTable& mtemp, const InvoiceClient& client,
+                       const std::function<QString(const QString&, const QString&)>& translator = {});
+
+// An issue's PDF in the client's archive: the file written and whether its
+// register entry was added now (a number already registered keeps its
+// first entry, the file is replaced); the status bar's text.
+struct ArchiveCopy {
+    QString pdf;
+    bool registered = false;
+    QString status;
+};
+// `pages` as PDF `fileName` in the client's archive folder (root / year /
+// book) and the register entry of the issue `header` under archive number
+// `number`.
+ArchiveCopy archiveCopy(data::Connection& conn, const data::Session& session, const data::Query& header,
+                        const report::PreparedReport& pages, const QString& book, int number, const QString& fileName);
 
 class InvoicePrinter {
 public:
@@ -157,9 +176,22 @@ public:
     // The facts of the current issue (the layout choice reads them).
     InvoiceFacts facts();
 
+    // The shared pieces above for this printer's issue, session, print
+    // record, translators and stamp choice.
+    InvoiceClient client();
+    // The signatory of a domestic (or English) layout, the issue's
+    // authorised person on a domestic one.
+    QString signatory(const InvoiceClient& cl, bool english);
+    int logoShown(const InvoiceClient& cl, bool english) const;
+    int stampShown(const InvoiceClient& cl) const;
+    report::PreparedReport layOut(const InvoiceChoice& choice, const InvoiceClient& cl);
+    void bindHeader(report::Report& rep, const InvoiceClient& cl, const QString& layout, bool translate);
+    ArchiveCopy archiveCopy(const report::PreparedReport& pages, const QString& book, int number, const QString& fileName);
+
 private:
     void fillRecord(const InvoiceChoice& choice, InvoiceMode mode, const InvoiceClient& cl);
     int documentCount();
+    std::function<QString(const QString&, const QString&)> translator(const QString& layout, bool translate) const;
 
     goods::Dm1Goods& m_goods;
     data::Session m_session;

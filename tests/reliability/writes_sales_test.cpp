@@ -11,6 +11,7 @@
 #include "goods/document.h"
 #include "ledger/dm1_ledger.h"
 #include "sales/dm1_sales.h"
+#include "sales/cumulative.h"
 #include "sales/invoicearchive.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -253,6 +254,13 @@ TEST(WriteGuardTable, Sales)
                    db().exec(data::Sql("update dok1 set firma=15, nfakt=3 where dokbroj1=?", {d.key(1)}));
                },
                [](IssueDesk& d, WriteCase& c) { sales::giveArchiveNumber(db(), c.session, d.key(1), true); }, "f08"),
+        onDesk("sales: the invoice carried back (carryInvoiceBack)", {QStringLiteral("dok1")},
+               [](IssueDesk& d) {
+                   db().exec(data::Sql("update dok1 set firma=15, cfirma='1#15', nfakt=3, faktura='00003-24' where dokbroj1=?",
+                                       {d.key(1)}));
+                   d.issue(2, QStringLiteral("firma=15, cfirma='1#15'"));
+               },
+               [](IssueDesk& d, WriteCase&) { sales::carryInvoiceBack(db(), d.sales.issueWriteRule(), d.key(1), true); }),
     });
 }
 
