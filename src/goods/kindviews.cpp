@@ -114,9 +114,10 @@ KindView outgoingView(const KindViewInputs& in)
 {
     KindView v;
     const QString& k = in.dok;
-    page(v, 9, false);
-    page(v, 12, false);
-    page(v, 17, in.rezerv == 1);
+    namespace pg = outgoingpage;
+    page(v, pg::Links, false);
+    page(v, pg::Orders, false);
+    page(v, pg::Reservations, in.rezerv == 1);
     const bool invoice = occursWithin(k, "isk#povK#OdKns#izvoz#fnod#avf#islon#rshd#knod#fnzdi#is2k#crdnt#dbtnt#islon#");
     const bool second = occursWithin(k, "is2k");
     const bool advance = occursWithin(k, "avf");
@@ -163,7 +164,6 @@ KindView outgoingView(const KindViewInputs& in)
     controls(v, {"Label43", "DBEdit13"}, invoice || consignment || second);
     controls(v, {"Button47", "DBCheckBox16"}, fiscal);
     controls(v, {"Label44", "DBEdit14", "Label199", "DBEdit51", "DBLookupComboBox2"}, workOrder);
-    page(v, 13, workOrder);
     controls(v, {"Label47", "DBEdit17", "DBLookupComboBox1", "DBText157", "Label46", "DBEdit16", "Button5"},
              in.flag("f7") == 1);
     controls(v, {"Label56", "DBEdit21"}, discounts);
@@ -175,10 +175,10 @@ KindView outgoingView(const KindViewInputs& in)
     controls(v, {"CheckBox99"}, k == QLatin1String("isk") || k == QLatin1String("is2k"));
     controls(v, {"Button281"}, in.imaopis == 1);
     v.enabled[QStringLiteral("Button143")] = k != QLatin1String("isMP");
-    page(v, 6, occursWithin(k, "trbp#pvpro"), true);
-    page(v, 1, !domestic || lohn, k != QLatin1String("isk"));
-    page(v, 11, in.f_lot == 1);
-    page(v, 21, k == QLatin1String("isk") && (in.faktura_vid == 7 || in.faktura_vid2 == 7), true);
+    page(v, pg::Production, occursWithin(k, "trbp#pvpro"), true);
+    page(v, pg::Export, !domestic || lohn, k != QLatin1String("isk"));
+    page(v, pg::Lot, in.f_lot == 1);
+    page(v, pg::Forwarding, k == QLatin1String("isk") && (in.faktura_vid == 7 || in.faktura_vid2 == 7), true);
     return v;
 }
 

@@ -48,6 +48,15 @@ struct KindViewInputs {
     int flag(const char* name) const;
 };
 
+// The sub-tabs of the outgoing tab (PageControl1) in the order the tab builds
+// them; the outgoing view and the tab name them by these.
+namespace outgoingpage {
+constexpr int Summary = 0, Production = 1, TakeOver = 2, Costs = 3, Booking = 4, Serials = 5, Invoice = 6,
+              Documents = 7, Export = 8, Forwarding = 9, Position = 10, Lot = 11, Orders = 12, Minimum = 13,
+              Links = 14, Declarations = 15, ColourSize = 16, Reservations = 17, Purchases = 18, Data = 19,
+              Tender = 20, Cumulative = 21;
+} // namespace outgoingpage
+
 // The incoming tab (DBGrid6, PageControl2).
 KindView incomingView(const KindViewInputs& in);
 // The outgoing tab (DBGrid10, PageControl1).

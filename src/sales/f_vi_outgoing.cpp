@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QStyle>
 
+#include <iterator>
+
 namespace kovra::sales {
 
 using data::editing;
@@ -31,14 +33,15 @@ using data::text;
 
 namespace {
 
-// PageControl1's pages in index order.
+// PageControl1's pages in index order (goods::outgoingpage names them).
 const char* const kSubTabCaptions[] = {
     "Збирни вредности", "Производство", "Превземи", "Трошкови", "Книжење", "Сериски бр.", "Фактура",
     "Документи",        "Извоз",        "Шпед",     "Позиција", "Лот",     "Порачки",     "Минимална",
     "Линкови",          "Декларации",   "Бои и велич.", "Резерв.", "Набавки", "Податоци", "Тендер",
     "Збирна фак.",
 };
-constexpr int kSubTakeOver = 2;
+static_assert(std::size(kSubTabCaptions) == goods::outgoingpage::Cumulative + 1);
+constexpr int kSubTakeOver = goods::outgoingpage::TakeOver;
 
 // The document list's invoice column: grey while the document has no
 // invoice number.

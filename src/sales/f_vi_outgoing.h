@@ -11,6 +11,7 @@
 // PageControl1 at fixed indices.
 
 #include "goods/f_vi.h"
+#include "goods/kindviews.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 
@@ -50,14 +51,15 @@ public:
     OutgoingTab(goods::Tf_vi& vi, Dm1Sales& sales, goods::Dm1Goods& goods, goods::Dm1Items& items,
                 shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger);
 
-    // Sub-tabs of PageControl1 (a hidden page keeps its index).
-    static constexpr int kSubBooking = 4;
-    static constexpr int kSubSerials = 5;
-    static constexpr int kSubPosition = 10;
-    static constexpr int kSubLot = 11;
-    static constexpr int kSubColourSize = 16;
-    static constexpr int kSubReservations = 17;
-    static constexpr int kSubTender = 20;
+    // Sub-tabs of PageControl1 (a hidden page keeps its index), as the
+    // goods part's outgoing view names them (goods/kindviews.h).
+    static constexpr int kSubBooking = goods::outgoingpage::Booking;
+    static constexpr int kSubSerials = goods::outgoingpage::Serials;
+    static constexpr int kSubPosition = goods::outgoingpage::Position;
+    static constexpr int kSubLot = goods::outgoingpage::Lot;
+    static constexpr int kSubColourSize = goods::outgoingpage::ColourSize;
+    static constexpr int kSubReservations = goods::outgoingpage::Reservations;
+    static constexpr int kSubTender = goods::outgoingpage::Tender;
 
     // The shared containers, top to bottom.
     QWidget* headerArea;
@@ -355,9 +357,9 @@ public:
 
     // ---- Invoice print, archive and XML (sales/f_vi_outgoing_invoice.cpp)
 public:
-    static constexpr int kSubInvoice = 6;
-    static constexpr int kSubDocuments = 7;
-    static constexpr int kSubExport = 8;
+    static constexpr int kSubInvoice = goods::outgoingpage::Invoice;
+    static constexpr int kSubDocuments = goods::outgoingpage::Documents;
+    static constexpr int kSubExport = goods::outgoingpage::Export;
     QPushButton* Button7 = nullptr;       // "Фактура": the invoice totalled and previewed
     QCheckBox* CBpecat = nullptr;         // "печат и потпис": the stamp picture on the invoice
     QLabel* Label445 = nullptr;           // "XML" ("Фактура")
@@ -562,7 +564,7 @@ public:
 
     // ---- Advance and cumulative invoices (sales/f_vi_outgoing_cumulative.cpp)
 public:
-    static constexpr int kSubCumulative = 21;
+    static constexpr int kSubCumulative = goods::outgoingpage::Cumulative;
     // The goods part's report datasets (the list Qnfakt5 and the invoice's
     // Qfak2a..Qfak2d), given by the sales module after building the tab;
     // without them the commands do nothing.

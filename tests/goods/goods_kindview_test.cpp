@@ -116,15 +116,20 @@ TEST(KindViews, OutgoingSubTabsAndPartCodes)
     KindViewInputs export_ = kind("izvoz");
     export_.faktura_vid2 = 7;
     const Case cases[] = {
-        {"isk, warehouse invoice kind 7", bySite, 1, 21},
-        {"isk, client invoice kind 7", byClient, 1, 21},
+        {"isk, warehouse invoice kind 7", bySite, 1, outgoingpage::Forwarding},
+        {"isk, client invoice kind 7", byClient, 1, outgoingpage::Forwarding},
         {"isk otherwise", kind("isk"), 0, -1},
-        {"export: its own sub-tab", export_, 0, 1},
-        {"transfer to production", kind("trbp"), 0, 6},
+        {"export: its own sub-tab", export_, 0, outgoingpage::Export},
+        {"transfer to production", kind("trbp"), 0, outgoingpage::Production},
     };
     for (const Case& c : cases) {
         const KindView v = outgoingView(c.in);
-        EXPECT_EQ(v.pages.count(21) ? int(v.pages.at(21)) : 0, c.shpedShown) << c.what;
+        EXPECT_EQ(v.pages.count(outgoingpage::Forwarding) ? int(v.pages.at(outgoingpage::Forwarding)) : 0,
+                  c.shpedShown)
+            << c.what;
+        // The invoice's pages are the tab's own to show.
+        for (int kept : {outgoingpage::Invoice, outgoingpage::Documents, outgoingpage::Cumulative})
+            EXPECT_EQ(v.pages.count(kept), 0u) << c.what << ", page " << kept;
         EXPECT_EQ(v.currentPage, c.current) << c.what;
     }
     // "is" is part of "isk": an invoice kind.
@@ -139,7 +144,7 @@ TEST(KindViews, OutgoingSubTabsAndPartCodes)
     EXPECT_EQ(outgoingView(kind("izvoz")).titles[15], QStringLiteral("Цена девизи"));
     KindViewInputs reserving = kind("isk");
     reserving.rezerv = 1;
-    EXPECT_TRUE(outgoingView(reserving).pages[17]);
+    EXPECT_TRUE(outgoingView(reserving).pages[outgoingpage::Reservations]);
     EXPECT_FALSE(outgoingView(kind("isMP")).enabled.at(QStringLiteral("Button143")));
 }
 

@@ -86,6 +86,12 @@ TEST_F(OutgoingHeaderTest, BuildsOnTheOutgoingPageWithItsSubTabsAtFixedIndices)
         EXPECT_EQ(box->isHidden(), hidden);
         EXPECT_EQ(labelOf(box)->isHidden(), hidden);
     }
+    // ... and the sub-tabs by the tab's own indices: the invoice's pages
+    // stay, forwarding and links go for a plain dispatch note.
+    for (auto [index, shown] : {std::pair{OutgoingTab::kSubInvoice, true}, {OutgoingTab::kSubDocuments, true},
+                                {OutgoingTab::kSubCumulative, true}, {int(goods::outgoingpage::Forwarding), false},
+                                {int(goods::outgoingpage::Links), false}})
+        EXPECT_EQ(tab->PageControl1->isTabVisible(index), shown) << tab->PageControl1->tabText(index).toStdString();
 }
 
 TEST_F(OutgoingHeaderTest, SubTabsCallTheirRefreshes)
