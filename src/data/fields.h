@@ -12,7 +12,10 @@
 #include "data/dataset.h"
 #include "data/query.h"
 
+#include <QScopeGuard>
+
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 namespace kovra::data {
@@ -46,6 +49,32 @@ inline bool startEdit(Dataset& ds)
 inline bool hasRows(const Dataset& ds)
 {
     return ds.isActive() && !ds.isEmpty();
+}
+
+// Visits every row of an open dataset from the first with its controls
+// disabled (the views repaint once, afterwards); the row that was current is
+// current again afterwards, also when a visit throws. A visit that returns
+// false stops the walk.
+template <class Visit>
+void eachRow(Dataset& ds, Visit visit)
+{
+    if (!ds.isActive())
+        return;
+    const int current = ds.currentRow();
+    ds.disableControls();
+    const auto restore = qScopeGuard([&] {
+        if (current >= 0 && current < ds.rowCount())
+            ds.setCurrentRow(current);
+        ds.enableControls();
+    });
+    for (ds.first(); !ds.eof(); ds.next()) {
+        if constexpr (std::is_same_v<std::invoke_result_t<Visit&, Dataset&>, bool>) {
+            if (!visit(ds))
+                return;
+        } else {
+            visit(ds);
+        }
+    }
 }
 
 // The field's text; empty for a closed or empty dataset.

@@ -16,7 +16,6 @@
 #include "sales/issuelines.h"
 
 #include <QHash>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
@@ -64,18 +63,12 @@ std::vector<AccompanyingLine> accompanyingLines(data::Dataset& lines)
     std::vector<AccompanyingLine> out;
     if (!lines.isActive())
         return out;
-    const int current = lines.currentRow();
-    lines.disableControls();
-    const auto restore = qScopeGuard([&] {
-        if (current >= 0 && current < lines.rowCount())
-            lines.setCurrentRow(current);
-        lines.enableControls();
-    });
     auto f = [&lines](const char* name) { return lines.fieldByName(QLatin1String(name)); };
-    for (lines.first(); !lines.eof(); lines.next())
+    data::eachRow(lines, [&](data::Dataset&) {
         out.push_back({f("itemno")->asString(), f("opis2")->asString(), f("zivotinsko")->asInteger(),
                        f("kol0")->asCurrency(), f("cena02")->asCurrency(), f("iznos02")->asCurrency(),
                        f("t3")->asCurrency(), f("m3")->asCurrency()});
+    });
     return out;
 }
 

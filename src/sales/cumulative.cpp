@@ -26,21 +26,6 @@ void setField(data::MemTable& t, const char* name, const QVariant& v)
     t.fieldByName(QLatin1String(name))->setValue(v);
 }
 
-// Every row of `ds` from the first, the cursor put back afterwards.
-template <class Visit>
-void eachRow(data::Dataset& ds, Visit visit)
-{
-    if (!ds.isActive())
-        return;
-    const data::Dataset::Bookmark at = ds.bookmark();
-    ds.disableControls();
-    for (ds.first(); !ds.eof(); ds.next())
-        visit(ds);
-    if (ds.bookmarkValid(at))
-        ds.gotoBookmark(at);
-    ds.enableControls();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- print records
@@ -115,7 +100,7 @@ InvoiceList refreshInvoiceList(goods::Dm1GoodsReports& reports, const data::Quer
     q.setFiltered(false);
     q.open();
     out.opened = true;
-    eachRow(q, [&](data::Dataset& row) { out.sum += F(row, "dolguva_f")->asCurrency(); });
+    data::eachRow(q, [&](data::Dataset& row) { out.sum += F(row, "dolguva_f")->asCurrency(); });
     q.locate(QStringLiteral("iddok1"), F(h, "iddok1")->asInteger());
     return out;
 }
@@ -239,7 +224,7 @@ CumulativePrints::Outcome CumulativePrints::cumulative(bool allUnits)
     r.poclen = text(m_header, "poclen");
     if (F(m_header, "nfakt")->asInteger() > 0) {
         openInvoice();
-        eachRow(m_reports.Qfak2a, [&](data::Dataset& row) {
+        data::eachRow(m_reports.Qfak2a, [&](data::Dataset& row) {
             if (F(row, "rabatp")->asCurrency() > Currency() && F(row, "cena0")->asCurrency() > Currency())
                 r.discounts.rabat1 = 1;
             if (F(row, "rabatp2")->asCurrency() > Currency())

@@ -1000,16 +1000,12 @@ bool Dm1Sales::recalcLinesAfterHeader()
             return false;
     }
     const IssuePriceContext c = priceContext(m_goods);
-    const int here = lines.recNo();
     bool redone = true;
-    lines.disableControls();
-    for (lines.first(); !lines.eof(); lines.next()) {
+    data::eachRow(lines, [&](Dataset&) {
         IssuePrices p = readPrices(lines);
         reapplyHeaderFactors(p, c);
-        if (!data::startEdit(lines)) {
-            redone = false;
-            break;
-        }
+        if (!data::startEdit(lines))
+            return redone = false;
         {
             FieldSelection none(lines, {});
             writePrices(lines, p);
@@ -1017,12 +1013,10 @@ bool Dm1Sales::recalcLinesAfterHeader()
         lines.post();
         if (lines.lastOperationAborted()) {
             lines.cancel();
-            redone = false;
-            break;
+            return redone = false;
         }
-    }
-    lines.setRecNo(here);
-    lines.enableControls();
+        return true;
+    });
     applyIssueLines();
     applyHeader();
     return redone;

@@ -1,10 +1,10 @@
 #include "goods/buyoff/buyoff_print.h"
 
+#include "data/fields.h"
 #include "report/dataset_source.h"
 #include "report/datasource.h"
 #include "report/layout.h"
 
-#include <QScopeGuard>
 
 namespace kovra::goods {
 
@@ -36,15 +36,7 @@ QString buyOffGoodsText(data::Dataset& lines)
     QString out;
     if (!lines.isActive())
         return out;
-    const int current = lines.currentRow();
-    lines.disableControls();
-    const auto restore = qScopeGuard([&] {
-        if (current >= 0 && current < lines.rowCount())
-            lines.setCurrentRow(current);
-        lines.enableControls();
-    });
-    for (lines.first(); !lines.eof(); lines.next())
-        out += lines.fieldByName(QStringLiteral("opis2"))->asString() + QStringLiteral(", ");
+    data::eachRow(lines, [&](data::Dataset&) { out += lines.fieldByName(QStringLiteral("opis2"))->asString() + QStringLiteral(", "); });
     return out;
 }
 

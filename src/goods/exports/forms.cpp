@@ -3,13 +3,13 @@
 #include "core/formats.h"
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "data/fields.h"
 #include "data/session.h"
 #include "data/sql.h"
 #include "report/dataset_source.h"
 #include "report/datasource.h"
 #include "report/layout.h"
 
-#include <QScopeGuard>
 
 namespace kovra::goods {
 
@@ -60,17 +60,11 @@ std::vector<WasteLine> wasteLines(data::Dataset& lines)
     std::vector<WasteLine> out;
     if (!lines.isActive())
         return out;
-    const int current = lines.currentRow();
-    lines.disableControls();
-    const auto restore = qScopeGuard([&] {
-        if (current >= 0 && current < lines.rowCount())
-            lines.setCurrentRow(current);
-        lines.enableControls();
-    });
     auto f = [&lines](const char* name) { return lines.fieldByName(QLatin1String(name)); };
-    for (lines.first(); !lines.eof(); lines.next())
+    data::eachRow(lines, [&](data::Dataset&) {
         out.push_back({f("itemno")->asString(), f("opis2")->asString(), f("em")->asString(), f("iso")->asString(),
                        f("kol0")->asCurrency()});
+    });
     return out;
 }
 

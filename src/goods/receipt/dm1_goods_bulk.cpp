@@ -10,7 +10,6 @@
 #include "data/sql.h"
 #include "shell/dm1shell.h"
 
-#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 namespace kovra::goods {
@@ -94,23 +93,17 @@ namespace {
 template <typename Change>
 void everyLine(Query& lines, const std::function<void(int, int)>& progress, Change change)
 {
-    const int current = lines.currentRow();
     const int total = lines.rowCount();
-    lines.disableControls();
-    const auto restore = qScopeGuard([&] {
-        if (current >= 0 && current < lines.rowCount())
-            lines.setCurrentRow(current);
-        lines.enableControls();
-    });
     int done = 0;
-    for (lines.first(); !lines.eof(); lines.next()) {
+    data::eachRow(lines, [&](data::Dataset&) {
         if (!startEdit(lines))
-            return;
+            return false;
         change(lines);
         lines.post();
         if (progress)
             progress(++done, total);
-    }
+        return true;
+    });
 }
 
 // A pass needs a receipt with lines that is not posted and may change.

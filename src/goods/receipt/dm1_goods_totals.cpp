@@ -375,26 +375,19 @@ namespace {
 
 // Every line of the incoming document through `rule`, posted when changed;
 // the current line made current again.
-// What the price rules read of the current incoming header and kind.
 template <typename Rule>
 void everyLine(Query& lines, Rule rule)
 {
-    const int current = lines.currentRow();
-    lines.disableControls();
-    const auto restore = qScopeGuard([&] {
-        if (current >= 0 && current < lines.rowCount())
-            lines.setCurrentRow(current);
-        lines.enableControls();
-    });
-    for (lines.first(); !lines.eof(); lines.next()) {
+    data::eachRow(lines, [&](data::Dataset&) {
         PriceLine p = readPriceLine(lines);
         if (!rule(p))
-            continue;
+            return true;
         if (!startEdit(lines))
-            return;
+            return false;
         writePriceLine(lines, p);
         lines.post();
-    }
+        return true;
+    });
 }
 
 } // namespace
