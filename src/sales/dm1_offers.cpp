@@ -105,13 +105,16 @@ void Dm1Offers::followKind()
     const QString line = kind() == kServiceJob ? kShopLine : QString();
     if (Qprof.sqlLine(3) == line)
         return;
-    const bool wasOpen = Qprof.isActive();
+    const bool listOpen = Qprof.isActive();
+    const bool headerOpen = Qprof1.isActive();
     Qprofapdate();
     Qprof1.close();
     Qprof.close();
     Qprof.setSqlLine(3, line);
-    if (wasOpen)
+    if (listOpen)
         Qprof.open();
+    if (headerOpen)
+        Qprof1.open();
 }
 
 QString Dm1Offers::kind() const

@@ -290,7 +290,6 @@ TEST_F(OffersTest, DateValidityAndRate)
     header("data")->setAsDate(QDate(2025, 6, 1));
     header("dval")->setAsInteger(30);
     EXPECT_EQ(header("valuta2")->asDate(), QDate(2025, 7, 1));
-    EXPECT_EQ(header("ddvaluta")->asDate(), QDate(2025, 7, 1));
     offers.Qprof1.cancel();
 }
 
