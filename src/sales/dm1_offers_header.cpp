@@ -273,9 +273,14 @@ void Dm1Offers::reservationChanged(Field& f)
 {
     Dataset& ds = *f.dataset();
     const QString mag = F(ds, "mag")->asString();
-    auto rs = m_conn.query(Sql("select distinct itemno from dok2 where dokbroj1=?", {F(ds, "dokbroj1")->asString()}));
-    while (rs.next())
-        m_goods.dodaj_nesred(mag, rs.value(0).toString(), 1);
+    QStringList items;
+    {
+        auto rs = m_conn.query(Sql("select distinct itemno from dok2 where dokbroj1=?", {F(ds, "dokbroj1")->asString()}));
+        while (rs.next())
+            items << rs.value(0).toString();
+    }
+    for (const QString& itemno : items)
+        m_goods.dodaj_nesred(mag, itemno, 1);
 }
 
 void Dm1Offers::refusedStatus(const QString& status)

@@ -28,7 +28,9 @@ protected:
         db().exec(data::Sql("update mag set cgrupa=4 where mag=?", {P1}));
         for (const char* user : {"u1", "u2"})
             scenario.user(QLatin1String(user), QStringLiteral("Оператор"), {QStringLiteral("f02")});
+        // u1's warehouse group is P1 (the group's warehouses are those he sees).
         db().exec(QStringLiteral("update users set grm2='P1' where user_id='u1'"));
+        db().exec(QStringLiteral("update mag set grm2='P1'"));
         db().exec(QStringLiteral("update comp set user_id='u1', prod_mp='P1' where comp_id='ws1'"));
         shell.clock = [] { return QDateTime(QDate(2025, 6, 10), QTime(10, 0)); };
         goods.profSwitches = {true, true};
@@ -119,6 +121,12 @@ TEST_F(OffersTest, NewProposesTheNextNumberOrTheEmptyLastDocument)
         {"another operator's last document with one empty line", "pon", [this] { offer("pon", 4, "u2", {""}); }, 5, false},
         {"last document with an item", "pon", [this] { offer("pon", 4, "u1", {"A1"}); }, 5, false},
         {"a service job's empty last document", "srvs", [this] { offer("srvs", 4, "u1", {}, P1); }, 5, false},
+        {"a service job's list keeps to the workstation's shop", "srvs",
+         [this] {
+             offer("srvs", 4, "u1", {"A1"}, P1);
+             offer("srvs", 9, "u1", {"A1"}, M1);
+         },
+         5, false},
         {"numbers run over the kind's warehouses", "pon",
          [this] {
              offer("pon", 4, "u1", {"A1"});
