@@ -55,8 +55,13 @@ void Dm1Offers::setUpDatasets()
     // do; the list follows it. The open header is written first.
     Qdok_prof.beforeScroll = [this](Dataset&) { Qprofapdate(); };
     Qdok_prof.afterScroll = [this](Dataset& ds) {
+        // The list reads the new kind as the session record changes; the
+        // header closes with it and opens again on the list's document.
+        const bool headerOpen = Qprof1.isActive();
         followKind();
         m_goods.writeSelection("dok_prof", ds, "dok");
+        if (headerOpen && !Qprof1.isActive())
+            Qprof1.open();
     };
     Qdok_prof.afterOpen = [this](Dataset& ds) {
         followKind();

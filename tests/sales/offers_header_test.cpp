@@ -98,6 +98,26 @@ protected:
     QList<int> waits;
 };
 
+// The kind picked goes into the session record; a service job's list keeps
+// to the workstation's shop, the other kinds' lists show every warehouse.
+TEST_F(OffersTest, TheKindFollowsTheSessionAndAServiceListItsShop)
+{
+    offer("srvs", 1, "u1", {"A1"}, M1);
+    offer("srvs", 2, "u1", {"A1"}, P1);
+    offer("pon", 1, "u1", {"A1"}, M1);
+    offer("pon", 2, "u1", {"A1"}, P1);
+    openOffers(QStringLiteral("pon"));
+    EXPECT_EQ(offers.Qprof.recordCount(), 2);
+    ASSERT_TRUE(offers.Qdok_prof.locate(QStringLiteral("dok"), QStringLiteral("srvs")));
+    EXPECT_EQ(shell.Qcomp.fieldByName(QStringLiteral("dok_prof"))->asString(), QStringLiteral("srvs"));
+    ASSERT_TRUE(offers.Qprof.isActive());
+    EXPECT_EQ(offers.Qprof.recordCount(), 1);
+    EXPECT_EQ(offers.Qprof.fieldByName(QStringLiteral("mag"))->asString(), P1);
+    EXPECT_TRUE(offers.Qprof1.isActive());
+    EXPECT_EQ(offers.Qprof1.fieldByName(QStringLiteral("dokbroj1"))->asString(),
+              goods::dokbroj1(kcg(), P1, QStringLiteral("srvs"), 2));
+}
+
 // ---------------------------------------------------------------- numbering
 
 TEST_F(OffersTest, NewProposesTheNextNumberOrTheEmptyLastDocument)
