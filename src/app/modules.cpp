@@ -29,7 +29,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                     dm.goodsfinance),
         std::make_shared<goods::GoodsRegistersModule>(dm.goodsregisters, dm.clients,
                                                       []() -> goods::Dm3Tariffs& { return DM3->tariffs; }),
-        std::make_shared<sales::SalesModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.sales),
+        std::make_shared<sales::SalesModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.sales,
+                                             &dm.goodsreports),
         // DM6 is made at its place among the windows, before the tab is installed.
         std::make_shared<retail::RetailModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.sales,
                                                dm.retail, []() -> retail::Dm6Retail& { return DM6->retail; }),

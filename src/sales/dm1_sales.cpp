@@ -15,6 +15,8 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpGrid();
     setUpSerials();
     setUpTab();
+    setUpInvoiceTab();
+    setUpCopies();
 }
 
 const data::Right& Dm1Sales::issueRight()

@@ -10,10 +10,12 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/guard.h"
+#include "data/memtable.h"
 #include "data/query.h"
 #include "goods/dm1_goods.h"
 #include "goods/guards.h"
 #include "goods/receipt/incoming.h"
+#include "sales/invoicemail.h"
 #include "sales/issuenumbers.h"
 
 #include <functional>
@@ -160,6 +162,12 @@ public:
     // the document is closed for changes (DaliMatIzlez). A new line nothing
     // was typed into is dropped.
     void izlez_total();
+    // After the header's VAT flags or document discount changed (the tab's
+    // one-shot timer on linesToRecalc): every line's price and amount with
+    // VAT again from its net price and amount, each line saved by its rules,
+    // then lines and header written. Nothing for a document closed for
+    // changes, of kind DP or without lines; whether the lines were redone.
+    bool recalcLinesAfterHeader();
     // Leaving the lines grid: the lines written, izlez_total, the header
     // written, the queued stock rebuilt, the line's item made current; then
     // totalsCheck's warning.
@@ -258,6 +266,84 @@ public:
     // its date, filtered, on its first lot.
     void refreshLineLots();
     // ---- end of Serial numbers of issue lines
+
+    // ---- Invoice sub-tab (sales/dm1_sales_invoicetab.cpp)
+    // Invoice search ("Барај фактура"): the isk and OdKns documents of the
+    // session's client-year with invoice number `nfakt`, by warehouse
+    // (Qnajfakt). The first whose warehouse and kind the outgoing lists
+    // offer is made current (warehouse, kind and document list); whether
+    // one was.
+    data::Query Qnajfakt;
+    bool showInvoice(qint64 nfakt);
+    // What the invoice mail is made of: the current header's invoice and
+    // kind, its buyer's address and contact, the operator's name and the
+    // client's names and addresses.
+    InvoiceMailFacts invoiceMailFacts();
+    // The distinct non-empty drivers (vozac) and vehicles (vozilo) of the
+    // client-year's documents of the outgoing warehouse and kind,
+    // alphabetical; refreshed by refreshDriverList.
+    data::Query Qiz_vozac;
+    data::DataSource DQiz_vozac{&Qiz_vozac};
+    data::Query Qiz_vozilo;
+    data::DataSource DQiz_vozilo{&Qiz_vozilo};
+    enum class DriverList { Drivers, Vehicles };
+    // The list reopened; whether it has rows.
+    bool refreshDriverList(DriverList which);
+    // The list's current value written into the header (its edit guard
+    // decides) and the header saved; whether it was written.
+    bool takeDriverListValue(DriverList which);
+    // The client's letterhead logo (clients.logo) set to `path` through the
+    // client list's row; whether the row took it.
+    bool setClientLogo(const QString& path);
+    // ---- end of Invoice sub-tab
+
+    // ---- Copies of documents (sales/dm1_sales_copies.cpp)
+    // A line as a copy carries it from one document into the current issue.
+    struct CarriedLine {
+        qint64 iddok2 = 0;   // the source line (its colour rows)
+        QString itemno, opis, descrplus;
+        core::Currency kol0, cena0, rabatp, cena01, iznos01, cena02, iznos02, cena3, cena1, cena_m1;
+    };
+    // How the carried lines are written into the current issue.
+    enum class Carry {
+        Paste,        // item, cena0 0, opis, kol0, the prices and amounts, cena3: no rule recomputes them
+        NewInvoice,   // item, opis, descrplus, kol0, cena0, rabatp, the prices and amounts, as stored
+        Transfer,     // as NewInvoice without descrplus, written with the quantity column selected
+    };
+    // DM1's Qdok2copy: the tenant's lines of one document by dokbroj1, in
+    // their order. Mdok2copy: the lines a copy taken on the backup server
+    // keeps in memory until they are pasted on the live server.
+    data::Query Qdok2copy;
+    data::MemTable Mdok2copy;
+    // The lines of document `dokbroj1` (Qdok2copy).
+    std::vector<CarriedLine> documentLines(const QString& dokbroj1);
+    // The lines of `dokbroj1` copied into Mdok2copy, open until pasted or dropped.
+    void copyToMemory(const QString& dokbroj1);
+    bool memoryCopyHeld() const { return Mdok2copy.isActive(); }
+    std::vector<CarriedLine> memoryCopyLines();
+    void dropMemoryCopy() { Mdok2copy.close(); }
+    // Appends `lines` to the current issue `how` says, each through the line
+    // rules, and writes them with the header's totals in one transaction
+    // under the header's lock: a posted or closed document, a refused line
+    // or a database error leaves the document as it was stored (the lines
+    // read again) and writes nothing. `shown` gets each item code. The lines
+    // appended; 0 when none were (a refusal's reason is in guardStatus),
+    // a database error or a refusal of the write is rethrown.
+    int carryLines(const std::vector<CarriedLine>& lines, Carry how,
+                   const std::function<void(const QString&)>& shown = {});
+    // "Превземи од Приемница": the lines of the incoming tab's current
+    // receipt (Qvlez2) appended as typed into the quantity column: item,
+    // the receipt's warehouse price and quantity. With `priced` the
+    // warehouse price is the receipt's cena01 and cena01 the receipt's
+    // cena1 x (1 + `percent`/100), as typed into its column. A client keeping
+    // colours and sizes gets each line's colour rows too. One transaction
+    // as carryLines; the lines appended.
+    int takeReceiptLines(bool priced, core::Currency percent, const std::function<void(const QString&)>& shown = {});
+    // "Бриши ги селектираните редови !!!": the lines at `rows` deleted, from
+    // the last up, each through the line delete rule; without the
+    // whole-document permission only the current line. How many were.
+    int deleteIssueLines(QList<int> rows);
+    // ---- end of Copies of documents
 
 private:
     // The program writes past a posted document's mark: doz2, or a bulk
@@ -384,6 +470,20 @@ private:
     void setUpSerials();
     void serialNumberChanged(data::Field& f);
     // ---- end of Serial numbers of issue lines
+
+    // ---- Invoice sub-tab (sales/dm1_sales_invoicetab.cpp)
+    void setUpInvoiceTab();
+    // ---- end of Invoice sub-tab
+
+    // ---- Copies of documents (sales/dm1_sales_copies.cpp)
+    void setUpCopies();
+    // The unit of carryLines and takeReceiptLines: `append` appends and
+    // posts the lines (throwing CarryAborted when the line rules refuse one)
+    // inside one transaction that also writes them and the header.
+    int carryUnit(const std::function<int(data::Connection&)>& append);
+    // The issue back as stored: pending rows dropped, header and lines read again.
+    void restoreIssue();
+    // ---- end of Copies of documents
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

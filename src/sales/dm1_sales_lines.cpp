@@ -988,4 +988,44 @@ void Dm1Sales::lockedStockCheck(data::Connection& c, const IssueHeaderRow& heade
     }
 }
 
+bool Dm1Sales::recalcLinesAfterHeader()
+{
+    Query& lines = m_goods.Qizlez2;
+    if (!hasRows(m_goods.Qizlez1) || m_goods.DaliMatIzlez() || text(m_goods.Qizlez1, "dok") == u"DP"
+        || !hasRows(lines))
+        return false;
+    if (data::editing(lines)) {
+        lines.post();
+        if (lines.lastOperationAborted())
+            return false;
+    }
+    const IssuePriceContext c = priceContext(m_goods);
+    const int here = lines.recNo();
+    bool redone = true;
+    lines.disableControls();
+    for (lines.first(); !lines.eof(); lines.next()) {
+        IssuePrices p = readPrices(lines);
+        reapplyHeaderFactors(p, c);
+        if (!data::startEdit(lines)) {
+            redone = false;
+            break;
+        }
+        {
+            FieldSelection none(lines, {});
+            writePrices(lines, p);
+        }
+        lines.post();
+        if (lines.lastOperationAborted()) {
+            lines.cancel();
+            redone = false;
+            break;
+        }
+    }
+    lines.setRecNo(here);
+    lines.enableControls();
+    applyIssueLines();
+    applyHeader();
+    return redone;
+}
+
 } // namespace kovra::sales

@@ -36,6 +36,7 @@ const char* const kSubTabCaptions[] = {
     "Збирни вредности", "Производство", "Превземи", "Трошкови", "Книжење", "Сериски бр.", "Фактура",
     "Документи",        "Извоз",        "Шпед",     "Позиција", "Лот",     "Порачки",     "Минимална",
     "Линкови",          "Декларации",   "Бои и велич.", "Резерв.", "Набавки", "Податоци", "Тендер",
+    "Збирна фак.",
 };
 constexpr int kSubTakeOver = 2;
 
@@ -111,6 +112,10 @@ OutgoingTab::OutgoingTab(goods::Tf_vi& vi, Dm1Sales& sales, goods::Dm1Goods& goo
     buildNumbers();
     buildLots();
     buildInvoice();
+    buildInvoiceTab();
+    buildCopies();
+    buildAccompanying();
+    buildCumulative();
 }
 
 // ---------------------------------------------------------------- building

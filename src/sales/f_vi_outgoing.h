@@ -15,7 +15,9 @@
 #include "ui/dbgrid.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,6 +36,7 @@ namespace kovra::ledger { class Dm1Ledger; }
 
 namespace kovra::goods {
 class Dm1Goods;
+class Dm1GoodsReports;
 class Dm1Items;
 } // namespace kovra::goods
 
@@ -181,6 +184,7 @@ public:
     ui::DBGrid* DBGrid10 = nullptr;
     ui::DBGrid* DBGrid102 = nullptr;      // "Бои и велич.": the line's colour rows (Qizlez_cs)
     QTimer* Timer14 = nullptr;            // 300 ms, one shot: the grid back to the search column
+    QTimer* Timer1 = nullptr;             // 1 s, one shot: the lines redone after the header's VAT or discount
     QLabel* Label225 = nullptr;           // the item's price of the document's price group
     QPushButton* Button281 = nullptr;     // "text": the line text panel shown or hidden
     QFrame* Panel18 = nullptr;            // "Дополнителен текст кон артиклот"
@@ -216,6 +220,7 @@ public:
     // queued stock rebuilt and the totals checked; nothing while an item
     // search from the grid is open.
     void DBGrid10Exit();
+    void Timer1Timer();
     void Timer14Timer();
     void Button281Click();
     void DBMemo12Exit();
@@ -383,6 +388,221 @@ private:
 
 public:
     // ---- end of Invoice print, archive and XML
+
+    // ---- Invoice settings, search, mail and drivers (sales/f_vi_outgoing_invoicetab.cpp)
+public:
+    // "Фактура": the client's invoice settings on DM1's client row (each box
+    // and check box writes its row when left; a click on a check box moves
+    // the focus on, so the change is written at once), the document's
+    // authorised person, bank account, driver and vehicle (saved with the
+    // header when left), the invoice mail and the automatic obligations.
+    ui::DBEdit* DBEdit_logo = nullptr;          // clients.logo
+    QPushButton* Button12 = nullptr;            // "415x90 dpi": the logo picture chosen
+    ui::DBCheckBox* DBCheckBoxFl16 = nullptr;   // "Без лого "
+    QLabel* Label57 = nullptr;                  // "Забелешка": the note memo shown or hidden
+    QPlainTextEdit* DBMemo_tekst = nullptr;     // clients.faktura_tekst
+    ui::DBEdit* DBEdit_vid = nullptr;           // clients.faktura_vid
+    ui::DBCheckBox* DBCheckBox3 = nullptr;      // "Лево прозорче адреса"
+    ui::DBCheckBox* DBCheckBox5 = nullptr;      // "Лево Лого"
+    ui::DBEdit* DBEdit_denval = nullptr;        // clients.denval
+    ui::DBCheckBox* DBCheckBox17 = nullptr;     // "Без валута во фактура?!"
+    ui::DBCheckBox* DBCheckBoxDolg = nullptr;   // "Неплатено во фактура"
+    ui::DBCheckBox* DBCheckBoxFl21 = nullptr;   // "Линии"
+    ui::DBCheckBox* DBCheckBoxNodoc = nullptr;  // "Без "Исп...""
+    ui::DBEdit* DBEdit63 = nullptr;             // the header's ovl
+    ui::DBLookupComboBox* DBLookupComboBox3 = nullptr;   // ovl from the client's authorised persons
+    ui::DBEdit* DBEdit_sm12 = nullptr;          // the header's sm12
+    QLabel* LabelVozac = nullptr;
+    ui::DBEdit* DBEdit_vozac = nullptr;         // the header's vozac
+    QPushButton* Button200 = nullptr;           // "▼": the drivers' list
+    QLabel* LabelVozilo = nullptr;
+    ui::DBEdit* DBEdit_vozilo = nullptr;        // the header's vozilo
+    QPushButton* Button201 = nullptr;           // "▼": the vehicles' list
+    ui::DBGrid* DBGrid120 = nullptr;            // earlier drivers (Qiz_vozac), over the sub-tab
+    ui::DBGrid* DBGrid121 = nullptr;            // earlier vehicles (Qiz_vozilo)
+    QLabel* Label264 = nullptr;                 // "Фактура@Мail"
+    QLabel* Label231 = nullptr;                 // "Автоматски обврски"
+    // "Документи": "Барај фактура".
+    QLineEdit* Edit29 = nullptr;
+    // What "Автоматски обврски" hands to the billing windows of other
+    // areas (hooks those areas fill; empty, they do nothing): today, the
+    // current document's year and month and, for meter billing, the
+    // client's billing year and month and whether the warehouse bills
+    // electricity (invoice layout kind 8). The recurring-obligation window
+    // filters its list by its own name box.
+    struct AutomaticObligations {
+        QDate today;
+        int documentYear = 0;
+        int documentMonth = 0;
+        int billingYear = 0;    // clients.br_godina
+        int billingMonth = 0;   // clients.br_mesec
+        bool electricity = false;
+    };
+    // A client without meter billing (clients.flbroila 0): the recurring
+    // obligations reopened on today and shown; with it, the meter billing
+    // (which reopens the recurring obligations too) shown.
+    std::function<void(const AutomaticObligations&)> recurringObligations;
+    std::function<void(const AutomaticObligations&)> meterBilling;
+    // The typed invoice number's dispatch note made current and its
+    // invoice previewed; "Нема таква фактура" when there is none; text that
+    // is no whole number above 0 is ignored.
+    void Edit29Exit();
+    // The invoice's PDF in the temp folder and the mail window filled with
+    // it (the operator sends it there).
+    void Label264Click();
+    void Label231Click();
+    void Label57Click();
+    void Button12Click();
+    void Button200Click();
+    void Button201Click();
+    void DBGrid120CellClick();
+    void DBGrid121CellClick();
+    void DBEdit63Exit();
+    void DBLookupComboBox3Exit();
+    // A client check box clicked while the client row is edited.
+    void DBCheckBox17Click();
+
+private:
+    void buildInvoiceTab();
+    void showNote();
+    void DBMemo_tekstExit();
+    // The drivers' (or the vehicles') list shown or hidden, and its value taken.
+    void toggleDriverList(bool vehicles);
+    void takeDriverListValue(bool vehicles);
+    void invoiceSettingsShown();
+
+public:
+    // ---- end of Invoice settings, search, mail and drivers
+
+    // ---- Menus and copies of documents (sales/f_vi_outgoing_copies.cpp)
+public:
+    // The tab's menu: the document's operations.
+    QMenu* menu_i1 = nullptr;
+    QAction* N12 = nullptr;          // "Нов документ"
+    QAction* Copy2 = nullptr;        // "Copy документ"
+    QAction* Paste2 = nullptr;       // "Paste документ (во тековниот)"
+    QAction* CopyExcel2 = nullptr;   // "Copy документ за Excel"
+    QAction* N14 = nullptr;          // "Бриши го документот !!!"
+    QAction* N16 = nullptr;          // "Сите документи за купувачот"
+    QAction* PDF1 = nullptr;         // "Печати и PDF за сите фактури од купувачот"
+    QAction* HELPDESK5 = nullptr;    // "HELP DESK"
+    QAction* N17 = nullptr;          // "Дозвола манипулација со цел документ"
+    // The lines grid's menu.
+    QMenu* menu_i2 = nullptr;
+    QAction* N18 = nullptr;          // "Селектирај ги сите редови"
+    QAction* N20 = nullptr;          // "Бриши ги селектираните редови !!!"
+    QAction* HELPDESK2 = nullptr;    // "HELP DESK"
+    QAction* N22 = nullptr;          // "Дозвола за манипулација со цел документ"
+    // "Документи": copies into a new document and from the current receipt.
+    QPushButton* Button106 = nullptr;   // "Копирај во Нова фактура"
+    QPushButton* Button125 = nullptr;   // "Прен ПM во Испратница М"
+    QPushButton* Button107 = nullptr;   // "Превземи од Приемница"
+    QCheckBox* CheckBox_cen = nullptr;  // "Цен": the receipt's prices with a markup
+    QLineEdit* Edit_cen = nullptr;      // the markup in percent
+    // Paste is offered on the live server with a copy to paste.
+    void menu_i1Popup();
+    void N12Click();
+    // On the live server the document's key is remembered; on the backup
+    // server its lines are kept in memory until pasted on the live one.
+    void Copy2Click();
+    // The remembered document's lines (kept for further pastes), else the
+    // backup server's copy (dropped once pasted), into the current document.
+    void Paste2Click();
+    void CopyExcel2Click();
+    void N14Click();
+    void N16Click();
+    // The buyer's invoices printed and written as PDF, one after another,
+    // with progress; a cancel stops between documents.
+    void PDF1Click();
+    void HELPDESKClick();
+    void N17Click();
+    void N18Click();
+    void N20Click();
+    void Button106Click();
+    void Button125Click();
+    void Button107Click();
+
+private:
+    void buildCopies();
+    // The carry's item codes in the status bar.
+    std::function<void(const QString&)> itemShown();
+
+public:
+    // ---- end of Menus and copies of documents
+
+    // ---- Accompanying documents (sales/f_vi_outgoing_accompanying.cpp)
+public:
+    // "Документи": the papers that travel with the goods, each shown on
+    // screen; the workbook of the serial numbers opened by the desktop.
+    QPushButton* Button122 = nullptr;   // "Испратница"
+    QCheckBox* CBfirma = nullptr;       // "Фирма": the buyer on the dispatch note
+    QCheckBox* CBceni = nullptr;        // "Цени": the prices on both dispatch notes
+    QPushButton* Button21 = nullptr;    // "Испратница со лого" (the invoice layout)
+    QPushButton* Button131 = nullptr;   // "ТЛ": the loading list
+    QPushButton* Button242 = nullptr;   // "жп": food of animal origin
+    QLabel* Label545 = nullptr;         // "риба"
+    QLabel* Label540 = nullptr;         // "Отпад трансп+идент"
+    QLabel* Label500 = nullptr;         // "PM2excel": the serial numbers with their reel data
+    void Button122Click();
+    void Button21Click();
+    void Button131Click();
+    void Button242Click();
+    void Label545Click();
+    void Label540Click();
+    void Label500Click();
+
+private:
+    void buildAccompanying();
+    // The header and the pending serial rows written, header and lines read
+    // again; false without a document.
+    bool rereadIssue();
+
+public:
+    // ---- end of Accompanying documents
+
+    // ---- Advance and cumulative invoices (sales/f_vi_outgoing_cumulative.cpp)
+public:
+    static constexpr int kSubCumulative = 21;
+    // The goods part's report datasets (the list Qnfakt5 and the invoice's
+    // Qfak2a..Qfak2d), given by the sales module after building the tab;
+    // without them the commands do nothing.
+    void setGoodsReports(goods::Dm1GoodsReports* reports);
+    // "Документи": the advance invoice, the cumulative invoice, the margin.
+    QPushButton* Button97 = nullptr;      // "Авансна фактура"
+    QPushButton* Button98 = nullptr;      // "Фактура кумул."
+    QPushButton* Button195 = nullptr;     // "Излезна калкулација"
+    // "Збирна фак.": the partner's documents of the invoice and those
+    // without one (Qnfakt5), their sum, the carry-back and the prints.
+    ui::DBGrid* DBGrid74 = nullptr;
+    QLabel* Label_zbir74 = nullptr;       // the sum of the list's amounts
+    QPushButton* Button10 = nullptr;      // "Освежи листа"
+    QPushButton* Button9 = nullptr;       // "Пренеси фактура во претходни испратници"
+    QPushButton* Button214 = nullptr;     // "Фактура кумул."
+    QLabel* Label512 = nullptr;           // "Спец. по дел.ед."
+    ui::DBCheckBox* CheckBox_fl20 = nullptr;   // "Без дел.ед.": the client option fl20
+    // The advance invoice previewed on frxRFaktura1; with an archive number
+    // its PDF goes into the archive with a register entry.
+    void Button97Click();
+    // The cumulative invoice (frxRFaktura3); without an invoice number
+    // "Внеси фактура" first.
+    void Button98Click();
+    void Button214Click() { Button98Click(); }
+    // The list refreshed with its sum (nothing without a partner).
+    void Button10Click();
+    // The invoice carried into the earlier listed documents ("Може промени").
+    void Button9Click();
+    // The listed document made the current outgoing document.
+    void DBGrid74DblClick();
+    void Label512Click();
+    void Button195Click();
+
+private:
+    void buildCumulative();
+    bool allUnits() const;
+    goods::Dm1GoodsReports* goodsReports = nullptr;
+
+public:
+    // ---- end of Advance and cumulative invoices
 
 protected:
     goods::Tf_vi& m_vi;

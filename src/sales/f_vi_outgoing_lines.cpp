@@ -23,6 +23,7 @@
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 namespace kovra::sales {
 
@@ -134,6 +135,16 @@ void OutgoingTab::buildLinesGrid()
     Timer14->setInterval(300);
     Timer14->setSingleShot(true);
     connect(Timer14, &QTimer::timeout, this, [this] { ui::guard([this] { Timer14Timer(); }); });
+    // A VAT flag or the discount of the header changed: the lines are
+    // redone once, a second after the last change.
+    Timer1 = create<QTimer>("Timer1");
+    Timer1->setInterval(1000);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, [this] { ui::guard([this] { Timer1Timer(); }); });
+    m_sales.linesToRecalc.subscribe([timer = QPointer<QTimer>(Timer1)] {
+        if (timer)
+            timer->start();
+    });
 
     Label225 = create<QLabel>("Label225");
     Label225->setToolTip(QStringLiteral("Цена на артиклот од ценовната група на документот"));
@@ -378,6 +389,12 @@ bool OutgoingTab::DBGrid10KeyDown(QKeyEvent* e)
         return true;
     }
     return false;
+}
+
+void OutgoingTab::Timer1Timer()
+{
+    Timer1->stop();
+    m_sales.recalcLinesAfterHeader();
 }
 
 void OutgoingTab::Timer14Timer()

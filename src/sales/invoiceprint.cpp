@@ -74,11 +74,6 @@ QString kindDescription(data::Connection& conn, const QString& dok)
     return conn.scalar(data::Sql("select dok_opis from dok where dok=?", {dok})).toString().trimmed();
 }
 
-bool fileExists(const QString& path)
-{
-    return !path.trimmed().isEmpty() && QFileInfo(path.trimmed()).isFile();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- choice
@@ -260,16 +255,75 @@ qint64 unpaidBalance(data::Connection& conn, const data::Session& s, int firma, 
 
 // ---------------------------------------------------------------- printer
 
-struct InvoicePrinter::Client {
-    std::shared_ptr<report::MemorySource> row;
-    QVariant v(const char* name) const
+QVariant InvoiceClient::v(const char* name) const
+{
+    const int i = row ? row->fieldIndex(QLatin1String(name)) : -1;
+    return i >= 0 && row->rowCount() > 0 ? row->value(0, i) : QVariant();
+}
+
+InvoiceClient invoiceClient(data::Connection& conn, const data::Session& session)
+{
+    return {rowsOf(conn, data::Sql("select * from clients where (knig=?) and (client=?)", {session.knig, session.client}))};
+}
+
+std::shared_ptr<report::MemorySource> invoiceBuyer(data::Connection& conn, const QString& cfirma)
+{
+    return rowsOf(conn, data::Sql("select * from firmi where cfirma=?", {cfirma}));
+}
+
+InvoiceDiscounts invoiceDiscounts(data::Connection& conn, const QStringList& docs)
+{
+    InvoiceDiscounts d;
+    if (docs.isEmpty())
+        return d;
     {
-        const int i = row->fieldIndex(QLatin1String(name));
-        return row->rowCount() > 0 && i >= 0 ? row->value(0, i) : QVariant();
+        data::ResultSet rs = conn.query(data::Sql(
+            QStringLiteral("select coalesce(max((rabatp>0) and (cena0>0)),0), coalesce(max(rabatp2>0),0) from dok2 "
+                           "where dokbroj1 in (%1)")
+                .arg(marks(docs.size())),
+            variants(docs)));
+        if (rs.next()) {
+            d.rabat1 = rs.value(0).toInt();
+            d.rabat2 = rs.value(1).toInt();
+        }
     }
-    QString s(const char* name) const { return v(name).toString(); }
-    int i(const char* name) const { return v(name).toInt(); }
-};
+    data::ResultSet rs = conn.query(data::Sql(
+        QStringLiteral("select coalesce(max(grabat>0),0), coalesce(sum(prenddv),0) from dok1 where dokbroj1 in (%1)")
+            .arg(marks(docs.size())),
+        variants(docs)));
+    if (rs.next()) {
+        d.rabat3 = rs.value(0).toInt();
+        d.prenddv = rs.amount(1);
+    }
+    return d;
+}
+
+QString authorisedPerson(data::Connection& conn, const data::Session& session, int ovl)
+{
+    if (ovl <= 0)
+        return {};
+    return conn
+        .scalar(data::Sql("select imeiprezime from ovlasteni where (knig=?) and (client=?) and (ovl=?) "
+                          "order by idovlasteni limit 1",
+                          {session.knig, session.client, ovl}))
+        .toString()
+        .trimmed();
+}
+
+QString invoiceSignatory(data::Connection& conn, const data::Session& session, const InvoiceClient& client, bool english,
+                         bool lookup, int ovl)
+{
+    QString signatory = english ? client.s("upravitel2") : client.s("upravitel");
+    if (lookup)
+        if (const QString name = authorisedPerson(conn, session, ovl); !name.isEmpty())
+            signatory = name;
+    return signatory.trimmed();
+}
+
+bool pictureExists(const QString& path)
+{
+    return !path.trimmed().isEmpty() && QFileInfo(path.trimmed()).isFile();
+}
 
 InvoicePrinter::InvoicePrinter(goods::Dm1Goods& goods, data::Session session, data::MemTable& mtemp,
                                Translators translators)
@@ -326,21 +380,8 @@ InvoiceFacts InvoicePrinter::facts()
     f.layoutKind = invoiceLayoutKind(clientKind, warehouseKind);
     const QStringList docs = invoiceDocuments(conn, h);
     f.documents = int(docs.size());
-    {
-        data::ResultSet rs = conn.query(data::Sql(
-            QStringLiteral("select coalesce(max((rabatp>0) and (cena0>0)),0), coalesce(max(rabatp2>0),0) from dok2 "
-                           "where dokbroj1 in (%1)")
-                .arg(marks(docs.size())),
-            variants(docs)));
-        if (rs.next())
-            f.discount = rs.value(0).toInt() == 1 || rs.value(1).toInt() == 1;
-    }
-    f.discount = f.discount
-                 || conn.scalar(data::Sql(QStringLiteral("select count(*) from dok1 where (grabat>0) and (dokbroj1 in (%1))")
-                                              .arg(marks(docs.size())),
-                                          variants(docs)))
-                            .toInt()
-                        > 0;
+    const InvoiceDiscounts discounts = invoiceDiscounts(conn, docs);
+    f.discount = discounts.rabat1 == 1 || discounts.rabat2 == 1 || discounts.rabat3 == 1;
     f.plice = conn.scalar(data::Sql("select plice from firmi where cfirma=?", {text(h, "cfirma")})).toInt();
     f.fisk = F(h, "fisk")->asInteger();
     f.speccode = text(h, "speccode");
@@ -348,19 +389,7 @@ InvoiceFacts InvoicePrinter::facts()
     return f;
 }
 
-QString InvoicePrinter::personName(int ovl)
-{
-    if (ovl <= 0)
-        return {};
-    return m_goods.connection()
-        .scalar(data::Sql("select imeiprezime from ovlasteni where (knig=?) and (client=?) and (ovl=?) "
-                          "order by idovlasteni limit 1",
-                          {m_session.knig, m_session.client, ovl}))
-        .toString()
-        .trimmed();
-}
-
-void InvoicePrinter::fillRecord(const InvoiceChoice& choice, InvoiceMode mode, const Client& cl)
+void InvoicePrinter::fillRecord(const InvoiceChoice& choice, InvoiceMode mode, const InvoiceClient& cl)
 {
     data::Connection& conn = m_goods.connection();
     const data::Query& h = m_goods.Qizlez1;
@@ -369,47 +398,21 @@ void InvoicePrinter::fillRecord(const InvoiceChoice& choice, InvoiceMode mode, c
 
     // Discounts of the lines and the reverse-charge amount, over every
     // document of the invoice.
-    int rabat1 = 0, rabat2 = 0, rabat3 = 0;
-    Currency prenddv;
-    {
-        data::ResultSet rs = conn.query(data::Sql(
-            QStringLiteral("select coalesce(max((rabatp>0) and (cena0>0)),0), coalesce(max(rabatp2>0),0) from dok2 "
-                           "where dokbroj1 in (%1)")
-                .arg(marks(docs.size())),
-            variants(docs)));
-        if (rs.next()) {
-            rabat1 = rs.value(0).toInt();
-            rabat2 = rs.value(1).toInt();
-        }
-    }
-    {
-        data::ResultSet rs = conn.query(data::Sql(
-            QStringLiteral("select coalesce(max(grabat>0),0), coalesce(sum(prenddv),0) from dok1 where dokbroj1 in (%1)")
-                .arg(marks(docs.size())),
-            variants(docs)));
-        if (rs.next()) {
-            rabat3 = rs.value(0).toInt();
-            prenddv = rs.amount(1);
-        }
-    }
+    InvoiceDiscounts discounts = invoiceDiscounts(conn, docs);
     if (docs.size() < 2)
-        prenddv = F(h, "prenddv")->asCurrency();
+        discounts.prenddv = F(h, "prenddv")->asCurrency();
+    const Currency prenddv = discounts.prenddv;
 
     m_mtemp.emptyTable();
     m_mtemp.append();
     auto set = [&](const char* name, const QVariant& v) { m_mtemp.fieldByName(QLatin1String(name))->setValue(v); };
 
-    const int ovl = text(h, "ovl").trimmed().toInt();
-    QString signatory = choice.english ? cl.s("upravitel2") : cl.s("upravitel");
-    if (!choice.english)
-        if (const QString name = personName(ovl); !name.isEmpty())
-            signatory = name;
-    set("ovlastenolice", signatory.trimmed());
-    set("ima", fileExists(choice.english ? cl.s("logo2") : cl.s("logo")) ? 1 : 0);
-    set("ima2", stamp && fileExists(cl.s("logo3")) ? 1 : 0);
-    set("rabat1", rabat1);
-    set("rabat2", rabat2);
-    set("rabat3", rabat3);
+    set("ovlastenolice", signatory(cl, choice.english));
+    set("ima", logoShown(cl, choice.english));
+    set("ima2", stampShown(cl));
+    set("rabat1", discounts.rabat1);
+    set("rabat2", discounts.rabat2);
+    set("rabat3", discounts.rabat3);
     set("isp", 0);
     set("odjava", dok == u"OdKns" ? 1 : 0);
     set("izn20", 0);
@@ -439,8 +442,8 @@ void InvoicePrinter::fillRecord(const InvoiceChoice& choice, InvoiceMode mode, c
     } else {
         if (cl.i("fl14") == 1)
             set("opis12", QStringLiteral("Комерцијалист: ") + text(h, "kmc_ime"));
-        set("opis13", personName(2));
-        set("opis15", personName(3));
+        set("opis13", authorisedPerson(conn, m_session, 2));
+        set("opis15", authorisedPerson(conn, m_session, 3));
     }
     if (!text(h, "orderno").trimmed().isEmpty())
         set("opis14", QStringLiteral("По дог.тендер: ") + text(h, "orderno").trimmed());
@@ -465,23 +468,21 @@ void InvoicePrinter::fillRecord(const InvoiceChoice& choice, InvoiceMode mode, c
     m_mtemp.post();
 }
 
-report::PreparedReport InvoicePrinter::layOut(const InvoiceChoice& choice, const Client& cl)
+report::PreparedReport layOutInvoice(goods::Dm1Goods& goods, data::MemTable& mtemp, const InvoiceClient& cl,
+                                     const QString& layout, bool allDocuments,
+                                     const std::function<QString(const QString&, const QString&)>& translator)
 {
-    data::Connection& conn = m_goods.connection();
-    const data::Query& h = m_goods.Qizlez1;
-    report::Report rep = report::Report::fromFile(
-        report::Layout::filePath(QStringLiteral("sales/") + choice.layout + QStringLiteral(".xml")));
-    report::bindDataset(rep, QStringLiteral("izlez1"), h);
-    report::bindDataset(rep, QStringLiteral("Mtemp"), m_mtemp);
-    rep.bind(QStringLiteral("clients"), cl.row);
-    rep.bind(QStringLiteral("firmi"), rowsOf(conn, data::Sql("select * from firmi where cfirma=?", {text(h, "cfirma")})));
-    rep.bind(QStringLiteral("dok"), rowsOf(conn, data::Sql("select * from dok where dok=?", {text(h, "dok")})));
+    data::Connection& conn = goods.connection();
+    const data::Query& h = goods.Qizlez1;
+    report::Report rep =
+        report::Report::fromFile(report::Layout::filePath(QStringLiteral("sales/") + layout + QStringLiteral(".xml")));
+    bindInvoiceHeader(rep, goods, mtemp, cl, translator);
 
     // The lines: the issue's own, with the item's long description; or
     // those of every document of the invoice with their document's number
     // and date.
-    const QStringList docs = choice.allDocuments ? invoiceDocuments(conn, h) : QStringList{text(h, "dokbroj1")};
-    if (choice.allDocuments) {
+    const QStringList docs = allDocuments ? invoiceDocuments(conn, h) : QStringList{text(h, "dokbroj1")};
+    if (allDocuments) {
         rep.bind(QStringLiteral("izlez2"),
                  rowsOf(conn, data::Sql(QStringLiteral("select a.*, concat(p.opis_item, ' ', a.opis) as opis2, p.em, "
                                                        "p.cel_opis, b.cbroj as dok_cbroj, b.data as dok_data, "
@@ -502,7 +503,7 @@ report::PreparedReport InvoicePrinter::layOut(const InvoiceChoice& choice, const
     } else {
         // The lines as the grid shows them (opis2 is the grid's text), with
         // the item's long description.
-        const data::Query& lines = m_goods.Qizlez2;
+        const data::Query& lines = goods.Qizlez2;
         report::DatasetSource src(lines);
         QStringList fields = src.fieldNames();
         fields << QStringLiteral("cel_opis");
@@ -530,12 +531,53 @@ report::PreparedReport InvoicePrinter::layOut(const InvoiceChoice& choice, const
                                                    "dokbroj1 in (%1) order by iddok2, sbroj")
                                         .arg(marks(docs.size())),
                                     variants(docs))));
+    return rep.prepare();
+}
+
+void bindInvoiceHeader(report::Report& rep, goods::Dm1Goods& goods, data::MemTable& mtemp, const InvoiceClient& cl,
+                       const std::function<QString(const QString&, const QString&)>& translator)
+{
+    data::Connection& conn = goods.connection();
+    const data::Query& h = goods.Qizlez1;
+    report::bindDataset(rep, QStringLiteral("izlez1"), h);
+    report::bindDataset(rep, QStringLiteral("Mtemp"), mtemp);
+    rep.bind(QStringLiteral("clients"), cl.row);
+    rep.bind(QStringLiteral("firmi"), invoiceBuyer(conn, text(h, "cfirma")));
+    rep.bind(QStringLiteral("dok"), rowsOf(conn, data::Sql("select * from dok where dok=?", {text(h, "dok")})));
     rep.setVariable(QStringLiteral("logo"), cl.s("logo").trimmed());
     rep.setVariable(QStringLiteral("logo2"), cl.s("logo2").trimmed());
     rep.setVariable(QStringLiteral("logo3"), cl.s("logo3").trimmed());
-    if (m_translators && choice.translate)
-        rep.setTranslator(m_translators(choice.layout));
-    return rep.prepare();
+    if (translator)
+        rep.setTranslator(translator);
+}
+
+ArchiveCopy archiveCopy(data::Connection& conn, const data::Session& session, const data::Query& h,
+                        const report::PreparedReport& pages, const QString& book, int number, const QString& fileName)
+{
+    ArchiveCopy out;
+    const QString folder = books::kindFolder(books::ensureArchiveRoot(conn, session), session.godina, book);
+    if (!QDir().mkpath(folder))
+        throw core::FileError(QStringLiteral("Фолдерот не може да се направи"), folder);
+    out.pdf = office::pathUnder(folder, fileName);
+    report::exportPdf(pages, out.pdf);
+    books::DocumentEntry e;
+    e.year = session.godina;
+    e.kind = book;
+    e.number = number;
+    e.data = F(h, "data")->asDate();
+    const QString kindName = kindDescription(conn, text(h, "dok"));
+    e.opis = text(h, "dok") == kAdvance
+                 ? kindName + text(h, "afaktura") + u' ' + text(h, "mag")
+                 : QStringLiteral("Фактура ") + text(h, "faktura") + u' ' + kindName + u' ' + text(h, "mag");
+    e.firma = F(h, "firma")->asInteger();
+    e.folderdok = QDir::toNativeSeparators(out.pdf);
+    const books::EntryStatus st = books::registerDocument(conn, session, e);
+    out.registered = st == books::EntryStatus::Added;
+    if (st == books::EntryStatus::Added)
+        out.status = QStringLiteral("Uspesno arhiviranje");
+    else if (st == books::EntryStatus::NoRight)
+        out.status = QStringLiteral("Немате овластвување за промени");
+    return out;
 }
 
 InvoicePrinter::Outcome InvoicePrinter::prepare(InvoiceMode mode)
@@ -561,42 +603,70 @@ InvoicePrinter::Outcome InvoicePrinter::prepare(InvoiceMode mode)
         }
     }
 
-    Client cl;
-    cl.row = rowsOf(conn, data::Sql("select * from clients where (knig=?) and (client=?)", {m_session.knig, m_session.client}));
+    const InvoiceClient cl = invoiceClient(conn, m_session);
     fillRecord(out.choice, mode, cl);
     out.pages = layOut(out.choice, cl);
     out.laidOut = true;
 
     const QString faktura = text(h, "faktura").trimmed();
     if (mode == InvoiceMode::Archive) {
-        const QString folder = books::kindFolder(books::ensureArchiveRoot(conn, m_session), m_session.godina, book);
-        if (!QDir().mkpath(folder))
-            throw core::FileError(QStringLiteral("Фолдерот не може да се направи"), folder);
-        out.pdf = office::pathUnder(folder, QStringLiteral("Faktura ") + faktura + u' ' + core::nulinapred(number, 4)
-                                                + QStringLiteral(".pdf"));
-        report::exportPdf(out.pages, out.pdf);
-        books::DocumentEntry e;
-        e.year = m_session.godina;
-        e.kind = book;
-        e.number = number;
-        e.data = F(h, "data")->asDate();
-        const QString kindName = kindDescription(conn, text(h, "dok"));
-        e.opis = text(h, "dok") == kAdvance
-                     ? kindName + text(h, "afaktura") + u' ' + text(h, "mag")
-                     : QStringLiteral("Фактура ") + text(h, "faktura") + u' ' + kindName + u' ' + text(h, "mag");
-        e.firma = F(h, "firma")->asInteger();
-        e.folderdok = QDir::toNativeSeparators(out.pdf);
-        const books::EntryStatus st = books::registerDocument(conn, m_session, e);
-        out.registered = st == books::EntryStatus::Added;
-        if (st == books::EntryStatus::Added)
-            out.status = QStringLiteral("Uspesno arhiviranje");
-        else if (st == books::EntryStatus::NoRight)
-            out.status = QStringLiteral("Немате овластвување за промени");
+        const ArchiveCopy copy = archiveCopy(out.pages, book, number,
+                                             QStringLiteral("Faktura ") + faktura + u' ' + core::nulinapred(number, 4)
+                                                 + QStringLiteral(".pdf"));
+        out.pdf = copy.pdf;
+        out.registered = copy.registered;
+        out.status = copy.status;
     } else if (mode == InvoiceMode::Pdf) {
         out.pdf = office::pathUnder(core::paths::tempDir(), QStringLiteral("Faktura ") + faktura + QStringLiteral(".pdf"));
         report::exportPdf(out.pages, out.pdf);
     }
     return out;
+}
+
+std::function<QString(const QString&, const QString&)> InvoicePrinter::translator(const QString& layout,
+                                                                               bool translate) const
+{
+    if (m_translators && translate)
+        return m_translators(layout);
+    return {};
+}
+
+InvoiceClient InvoicePrinter::client()
+{
+    return invoiceClient(m_goods.connection(), m_session);
+}
+
+QString InvoicePrinter::signatory(const InvoiceClient& cl, bool english)
+{
+    return invoiceSignatory(m_goods.connection(), m_session, cl, english, !english,
+                            text(m_goods.Qizlez1, "ovl").trimmed().toInt());
+}
+
+int InvoicePrinter::logoShown(const InvoiceClient& cl, bool english) const
+{
+    return pictureExists(english ? cl.s("logo2") : cl.s("logo")) ? 1 : 0;
+}
+
+int InvoicePrinter::stampShown(const InvoiceClient& cl) const
+{
+    return stamp && pictureExists(cl.s("logo3")) ? 1 : 0;
+}
+
+report::PreparedReport InvoicePrinter::layOut(const InvoiceChoice& choice, const InvoiceClient& cl)
+{
+    return layOutInvoice(m_goods, m_mtemp, cl, choice.layout, choice.allDocuments,
+                         translator(choice.layout, choice.translate));
+}
+
+void InvoicePrinter::bindHeader(report::Report& rep, const InvoiceClient& cl, const QString& layout, bool translate)
+{
+    bindInvoiceHeader(rep, m_goods, m_mtemp, cl, translator(layout, translate));
+}
+
+ArchiveCopy InvoicePrinter::archiveCopy(const report::PreparedReport& pages, const QString& book, int number,
+                                        const QString& fileName)
+{
+    return sales::archiveCopy(m_goods.connection(), m_session, m_goods.Qizlez1, pages, book, number, fileName);
 }
 
 } // namespace kovra::sales

@@ -19,13 +19,17 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kovra::data {
 class Connection;
 class MemTable;
 }
 namespace kovra::goods { class Dm1Goods; }
-namespace kovra::report { class Report; }
+namespace kovra::report {
+class MemorySource;
+class Report;
+} // namespace kovra::report
 
 namespace kovra::sales {
 
@@ -84,6 +88,68 @@ QString kindBook(data::Connection& conn, const QString& dok);
 // (account pairs with den = 1), in whole denars, halves to even.
 qint64 unpaidBalance(data::Connection& conn, const data::Session& session, int firma, const QDate& date);
 
+// The pieces every print on the invoice layouts shares (the invoice and the
+// dispatch note on the invoice layout).
+
+// The session client's row, as the layouts read it ("clients").
+struct InvoiceClient {
+    std::shared_ptr<report::MemorySource> row;
+    QVariant v(const char* name) const;
+    QString s(const char* name) const { return v(name).toString(); }
+    int i(const char* name) const { return v(name).toInt(); }
+};
+InvoiceClient invoiceClient(data::Connection& conn, const data::Session& session);
+// The buyer's row (`cfirma`), as the layouts read it ("firmi").
+std::shared_ptr<report::MemorySource> invoiceBuyer(data::Connection& conn, const QString& cfirma);
+
+// The discount flags of documents (rabat1: a line discount on a list price,
+// rabat2: a second line discount, rabat3: a document discount) and their
+// reverse-charge VAT summed.
+struct InvoiceDiscounts {
+    int rabat1 = 0;
+    int rabat2 = 0;
+    int rabat3 = 0;
+    core::Currency prenddv;
+};
+InvoiceDiscounts invoiceDiscounts(data::Connection& conn, const QStringList& documents);
+
+// The name of the client's authorised person `ovl` (empty when there is none).
+QString authorisedPerson(data::Connection& conn, const data::Session& session, int ovl);
+// The signatory: the client's manager (upravitel, upravitel2 in English),
+// replaced by the document's authorised person `ovl` when `lookup` and found.
+QString invoiceSignatory(data::Connection& conn, const data::Session& session, const InvoiceClient& client,
+                         bool english, bool lookup, int ovl);
+// A logo or stamp picture is printed when its file is set and exists.
+bool pictureExists(const QString& path);
+
+// Lays out `layout` of reports/sales/ over the goods part's current issue:
+// the header (izlez1), the print record (Mtemp), the client, the buyer
+// (firmi), the kind (dok), the lines with the item's long description
+// (izlez2; with `allDocuments` those of every document of the invoice, with
+// their sums as "sumi"), their serial numbers and the logo files.
+report::PreparedReport layOutInvoice(goods::Dm1Goods& goods, data::MemTable& mtemp, const InvoiceClient& client,
+                                     const QString& layout, bool allDocuments,
+                                     const std::function<QString(const QString&, const QString&)>& translator = {});
+// What every layout of the current issue reads besides its lines: the
+// header (izlez1), the print record (Mtemp), the client, the buyer (firmi),
+// the kind (dok) and the logo files; translated by `translator` when given.
+void bindInvoiceHeader(report::Report& rep, goods::Dm1Goods& goods, data::MemTable& mtemp, const InvoiceClient& client,
+                       const std::function<QString(const QString&, const QString&)>& translator = {});
+
+// An issue's PDF in the client's archive: the file written and whether its
+// register entry was added now (a number already registered keeps its
+// first entry, the file is replaced); the status bar's text.
+struct ArchiveCopy {
+    QString pdf;
+    bool registered = false;
+    QString status;
+};
+// `pages` as PDF `fileName` in the client's archive folder (root / year /
+// book) and the register entry of the issue `header` under archive number
+// `number`.
+ArchiveCopy archiveCopy(data::Connection& conn, const data::Session& session, const data::Query& header,
+                        const report::PreparedReport& pages, const QString& book, int number, const QString& fileName);
+
 class InvoicePrinter {
 public:
     // `mtemp` is the report form's print record; `translate(layout)` gives
@@ -110,12 +176,22 @@ public:
     // The facts of the current issue (the layout choice reads them).
     InvoiceFacts facts();
 
+    // The shared pieces above for this printer's issue, session, print
+    // record, translators and stamp choice.
+    InvoiceClient client();
+    // The signatory of a domestic (or English) layout, the issue's
+    // authorised person on a domestic one.
+    QString signatory(const InvoiceClient& cl, bool english);
+    int logoShown(const InvoiceClient& cl, bool english) const;
+    int stampShown(const InvoiceClient& cl) const;
+    report::PreparedReport layOut(const InvoiceChoice& choice, const InvoiceClient& cl);
+    void bindHeader(report::Report& rep, const InvoiceClient& cl, const QString& layout, bool translate);
+    ArchiveCopy archiveCopy(const report::PreparedReport& pages, const QString& book, int number, const QString& fileName);
+
 private:
-    struct Client;
-    void fillRecord(const InvoiceChoice& choice, InvoiceMode mode, const Client& cl);
-    report::PreparedReport layOut(const InvoiceChoice& choice, const Client& cl);
+    void fillRecord(const InvoiceChoice& choice, InvoiceMode mode, const InvoiceClient& cl);
     int documentCount();
-    QString personName(int ovl);
+    std::function<QString(const QString&, const QString&)> translator(const QString& layout, bool translate) const;
 
     goods::Dm1Goods& m_goods;
     data::Session m_session;

@@ -6,8 +6,10 @@
 namespace kovra::sales {
 
 SalesModule::SalesModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
-                         goods::Dm1Goods& goods, goods::Dm1Items& items, Dm1Sales& sales)
-    : m_shell(shell), m_clients(clients), m_ledger(ledger), m_goods(goods), m_items(items), m_sales(sales)
+                         goods::Dm1Goods& goods, goods::Dm1Items& items, Dm1Sales& sales,
+                         goods::Dm1GoodsReports* goodsReports)
+    : m_shell(shell), m_clients(clients), m_ledger(ledger), m_goods(goods), m_items(items), m_sales(sales),
+      m_goodsReports(goodsReports)
 {
 }
 
@@ -16,8 +18,10 @@ void SalesModule::declareForms(shell::FormList&) {}
 
 void SalesModule::install(shell::TGlaven0&)
 {
-    if (goods::f_vi && !m_tab)
+    if (goods::f_vi && !m_tab) {
         m_tab = new OutgoingTab(*goods::f_vi, m_sales, m_goods, m_items, m_shell, m_clients, m_ledger);
+        m_tab->setGoodsReports(m_goodsReports);
+    }
 }
 
 OutgoingTab* SalesModule::outgoingTab() const { return m_tab.data(); }

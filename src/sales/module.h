@@ -15,6 +15,7 @@ namespace kovra::ledger { class Dm1Ledger; }
 
 namespace kovra::goods {
 class Dm1Goods;
+class Dm1GoodsReports;
 class Dm1Items;
 } // namespace kovra::goods
 
@@ -26,7 +27,8 @@ class OutgoingTab;
 class SalesModule : public shell::Module {
 public:
     SalesModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
-                goods::Dm1Goods& goods, goods::Dm1Items& items, Dm1Sales& sales);
+                goods::Dm1Goods& goods, goods::Dm1Items& items, Dm1Sales& sales,
+                goods::Dm1GoodsReports* goodsReports = nullptr);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
     // The tab on the material-records window; none before install or after
@@ -40,6 +42,7 @@ private:
     goods::Dm1Goods& m_goods;
     goods::Dm1Items& m_items;
     Dm1Sales& m_sales;
+    goods::Dm1GoodsReports* m_goodsReports;
     QPointer<OutgoingTab> m_tab;
 };
 

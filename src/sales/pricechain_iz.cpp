@@ -85,6 +85,16 @@ IssueFactors issueFactors(const IssuePrices& l, const IssuePriceContext& c)
     return f;
 }
 
+void reapplyHeaderFactors(IssuePrices& l, const IssuePriceContext& c)
+{
+    IssueFactors f = issueFactors(l, c);
+    if (f.G.isZero())
+        f.G = PriceFactor();
+    const PriceFactor VG = f.V * f.G;
+    l.cena02 = VG.times(l.cena01);
+    l.iznos02 = VG.times(l.iznos01);
+}
+
 void applyIssuePriceRule(IssuePriceEntry entry, IssuePrices& l, const IssuePriceContext& c)
 {
     const Currency zero;

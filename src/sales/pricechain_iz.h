@@ -65,6 +65,12 @@ struct IssueFactors {
 };
 IssueFactors issueFactors(const IssuePrices& l, const IssuePriceContext& c);
 
+// A line's price and amount with VAT again after the header's VAT flags or
+// document discount changed: the net price and amount times V and G, each
+// rounded once; a 100 % second discount counts as none, and a line with a
+// first discount (H) keeps G = 1.
+void reapplyHeaderFactors(IssuePrices& l, const IssuePriceContext& c);
+
 // The currency kinds: prices in currency, VAT 0, converted on saving.
 bool isCurrencyKind(const QString& dok);   // izvoz, trsp2, crdnt, dbtnt, islon
 

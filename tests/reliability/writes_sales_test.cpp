@@ -12,6 +12,7 @@
 #include "ledger/dm1_ledger.h"
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
+#include "sales/cumulative.h"
 #include "sales/invoicearchive.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -188,6 +189,14 @@ TEST(WriteGuardTable, Sales)
                    d.goods.Qizlez2.post();
                    d.sales.applyIssueLines();
                }),
+        onDesk("sales: a document's lines carried in (carryLines)", {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.line(QStringLiteral("A1"));
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   d.sales.carryLines(d.sales.documentLines(d.key(1)), sales::Dm1Sales::Carry::Paste);
+               }),
         onDesk("sales: lines without an item deleted (brisi_prazen_izlez)", {QStringLiteral("dok2")},
                [](IssueDesk& d) {
                    d.line(QString());
@@ -281,6 +290,13 @@ TEST(WriteGuardTable, Sales)
                    d.openOffers();
                },
                [](IssueDesk& d, WriteCase&) { d.offers.deleteOffer(); }, "f02"),
+        onDesk("sales: the invoice carried back (carryInvoiceBack)", {QStringLiteral("dok1")},
+               [](IssueDesk& d) {
+                   db().exec(data::Sql("update dok1 set firma=15, cfirma='1#15', nfakt=3, faktura='00003-24' where dokbroj1=?",
+                                       {d.key(1)}));
+                   d.issue(2, QStringLiteral("firma=15, cfirma='1#15'"));
+               },
+               [](IssueDesk& d, WriteCase&) { sales::carryInvoiceBack(db(), d.sales.issueWriteRule(), d.key(1), true); }),
     });
 }
 

@@ -56,7 +56,7 @@ TEST_F(OutgoingHeaderTest, BuildsOnTheOutgoingPageWithItsSubTabsAtFixedIndices)
     const QStringList captions{"Збирни вредности", "Производство", "Превземи", "Трошкови", "Книжење",
                                "Сериски бр.", "Фактура", "Документи", "Извоз", "Шпед", "Позиција", "Лот",
                                "Порачки", "Минимална", "Линкови", "Декларации", "Бои и велич.", "Резерв.",
-                               "Набавки", "Податоци", "Тендер"};
+                               "Набавки", "Податоци", "Тендер", "Збирна фак."};
     ASSERT_EQ(tab->PageControl1->count(), captions.size());
     ASSERT_EQ(tab->subTabs.size(), size_t(captions.size()));
     for (int i = 0; i < captions.size(); ++i) {
@@ -67,7 +67,7 @@ TEST_F(OutgoingHeaderTest, BuildsOnTheOutgoingPageWithItsSubTabsAtFixedIndices)
         {OutgoingTab::kSubBooking, "Книжење"},      {OutgoingTab::kSubSerials, "Сериски бр."},
         {OutgoingTab::kSubPosition, "Позиција"},    {OutgoingTab::kSubLot, "Лот"},
         {OutgoingTab::kSubColourSize, "Бои и велич."}, {OutgoingTab::kSubReservations, "Резерв."},
-        {OutgoingTab::kSubTender, "Тендер"}};
+        {OutgoingTab::kSubTender, "Тендер"},        {OutgoingTab::kSubCumulative, "Збирна фак."}};
     for (auto [index, caption] : named)
         EXPECT_EQ(tab->PageControl1->tabText(index), QString::fromUtf8(caption));
 

@@ -2,6 +2,7 @@
 // search column, the totals check when the grid is left, the colouring of
 // lines, the shop price on "ед.м." and the lot column.
 
+#include "data/fields.h"
 #include "goods/items/dm1_items.h"
 #include "goods/finance/dm1_matfin.h"
 #include "goods/f_vi.h"
@@ -310,6 +311,73 @@ TEST_F(LinesGridTest, TheLotColumnTakesTheOnlyLotAndItsPriceWithoutAPost)
             << c.what << ": nothing posted";
         EXPECT_EQ(tab->PageControl1->currentIndex(), OutgoingTab::kSubLot) << c.what;
         goods.Qizlez2.cancel();
+    }
+}
+
+TEST_F(LinesGridTest, AHeaderVatFlagOrDiscountRedoesTheLinesOnceAfterTheTick)
+{
+    kinds(M1, {"DP"});
+    struct Case {
+        const char* what;
+        const char* dok;
+        const char* header;     // dok1 assignments besides the change
+        const char* change;     // the header field set to 1 (grabat: to 10)
+        bool postedBeforeTick;  // another workstation posts the document meanwhile
+        const char* cena02[4];  // the lines' price with VAT after the tick
+    };
+    // Every line: cena01 = iznos01 = 100 at 18 %, cena02 = iznos02 = 118;
+    // the second line has a 5 % second discount, the third a 5 % first one,
+    // the fourth a 100 % second discount (counted as none).
+    const Case cases[] = {
+        {"exempt: the VAT factor goes", "isk", "", "fl6", false, {"100", "95", "100", "100"}},
+        {"a 10 % document discount: G 0.9 and 0.855, none with H", "isk", "", "grabat", false,
+         {"106.2", "100.89", "118", "118"}},
+        {"exempt with a 10 % discount", "isk", "grabat=10", "fl6", false, {"90", "85.5", "100", "100"}},
+        {"posted before the tick: it stays", "isk", "", "fl6", true, {"118", "118", "118", "118"}},
+        {"a DP document stays", "DP", "", "fl6", false, {"118", "118", "118", "118"}},
+    };
+    int broj = 0;
+    for (const Case& c : cases) {
+        const QString dok = QLatin1String(c.dok);
+        openIssue(dok, QString::fromUtf8(c.header), ++broj);
+        const QString k = key(dok, broj);
+        db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0, kol_iz,"
+                            " ddvp, rabatp, rabatp2, cena01, iznos01, cena02, iznos02) values"
+                            " (?,?,?,?,?,?,'A1','1#1#A1',1,1,18,0,0,100,100,118,118),"
+                            " (?,?,?,?,?,?,'A1','1#1#A1',1,1,18,0,5,100,100,118,118),"
+                            " (?,?,?,?,?,?,'A1','1#1#A1',1,1,18,5,0,100,100,118,118),"
+                            " (?,?,?,?,?,?,'A1','1#1#A1',1,1,18,0,100,100,100,118,118)",
+                            {k, Knig, Client, Godina, M1, dok, k, Knig, Client, Godina, M1, dok, k, Knig, Client, Godina,
+                             M1, dok, k, Knig, Client, Godina, M1, dok}));
+        goods.Qizlez2.refresh();
+        auto prices = [&] {
+            QStringList p;
+            data::ResultSet rs = db().query(data::Sql("select cena02 from dok2 where dokbroj1=? order by iddok2", {k}));
+            while (rs.next()) {
+                QString t = rs.amount(0).toString(4);
+                while (t.contains(u'.') && (t.endsWith(u'0') || t.endsWith(u'.')))
+                    t.chop(1);
+                p << t;
+            }
+            return p;
+        };
+        // The header change as the operator makes it: written, no line
+        // touched until the timer's tick.
+        data::Query& h = goods.Qizlez1;
+        ASSERT_TRUE(data::startEdit(h)) << c.what;
+        const bool discount = QLatin1String(c.change) == u"grabat";
+        h.fieldByName(QLatin1String(c.change))->setAsString(discount ? QStringLiteral("10") : QStringLiteral("1"));
+        h.post();
+        tab->Qizapdate();
+        EXPECT_EQ(prices(), (QStringList{"118", "118", "118", "118"})) << c.what;
+        EXPECT_TRUE(tab->Timer1->isActive()) << c.what;
+        if (c.postedBeforeTick) {
+            db().exec(data::Sql("update dok1 set nalog='10-0001' where dokbroj1=?", {k}));
+            h.refresh();
+        }
+        tab->Timer1Timer();
+        EXPECT_FALSE(tab->Timer1->isActive()) << c.what;
+        EXPECT_EQ(prices(), (QStringList{c.cena02[0], c.cena02[1], c.cena02[2], c.cena02[3]})) << c.what;
     }
 }
 

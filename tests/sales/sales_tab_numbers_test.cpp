@@ -523,9 +523,10 @@ TEST_F(NumbersTest, EachPrintRendersItsLayout)
         for (const QString& part : c.shown)
             EXPECT_TRUE(all.contains(part)) << c.layout << " " << part.toStdString() << "\n" << all.toStdString();
         // The line without an item went before printing.
-        if (c.print != &OutgoingTab::Button198Click)
+        if (c.print != &OutgoingTab::Button198Click) {
             EXPECT_EQ(count(QStringLiteral("select count(*) from dok2 where itemno='' and dokbroj1='%1'").arg(key)), 0)
                 << c.layout;
+        }
     }
 }
 

@@ -77,10 +77,44 @@ QString exemptionArticle(int fl2, int fl3, int fl6, const QString& poclen)
     return t;
 }
 
+bool isForeignIssueKind(const QString& dok)
+{
+    return dok == u"izvoz" || dok == u"trsp2" || dok == u"crdnt" || dok == u"dbtnt";
+}
+
+QString invoiceLineText(const QString& dok, const QString& opisItem, const QString& descrItem, const QString& opis,
+                        const QString& lot)
+{
+    QString t;
+    if (isForeignIssueKind(dok)) {
+        const QString name = descrItem.trimmed().isEmpty() ? core::mb_en(opisItem) : descrItem;
+        t = name + u' ' + opis + u' ' + lot;
+    } else {
+        t = opisItem + u' ' + opis;
+        if (!lot.trimmed().isEmpty())
+            t += QStringLiteral("  [") + lot + u']';
+    }
+    return t.trimmed().left(221);
+}
+
+QString invoiceLineUnit(const QString& dok, const QString& em, const QString& unt)
+{
+    if (!isForeignIssueKind(dok))
+        return {};
+    return unt.trimmed().isEmpty() ? core::mb_en(em) : unt.trimmed();
+}
+
+core::Currency marginPercent(core::Currency difference, core::Currency warehouseValue)
+{
+    if (warehouseValue <= core::Currency())
+        return {};
+    return difference / warehouseValue * core::Currency::fromUnits(100);
+}
+
 Dm1GoodsReports::Dm1GoodsReports(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1OpenItems& openitems)
     : m_shell(shell)
 {
-    for (Query* q : {&Qdp_test, &Qetm, &Qetu, &Qfak2c, &Qfak2d, &Qnfakt5, &Qmat_i2, &Qmat_i2a, &Qmat_i3, &Qmkart,
+    for (Query* q : {&Qdp_test, &Qetm, &Qetu, &Qfak2a, &Qfak2b, &Qfak2c, &Qfak2d, &Qnfakt5, &Qmat_i2, &Qmat_i2a, &Qmat_i3, &Qmkart,
                      &Qotkup_otkb, &Qotkup_items, &Qizlpo32}) {
         q->setConnection(&conn);
         q->setReadOnly(q != &Qnfakt5);
@@ -242,6 +276,46 @@ void Dm1GoodsReports::setUpRetailBooks()
 
 void Dm1GoodsReports::setUpInvoices()
 {
+    // One partner's issues of one kind with one invoice text: their lines
+    // and the sums of their headers.
+    const QString invoiceDocs
+        = QStringLiteral("where (a.kcg=:kcg) and (a.cfirma=:cfirma) and (a.faktura=:faktura) and (a.dok=:dok) and (b.vid=2)");
+    Qfak2a.setObjectName(QStringLiteral("Qfak2a"));
+    Qfak2a.setSql(QStringList{
+        QStringLiteral("select c.*, p.opis_item, p.em, p.ddvt, p.descr_item, p.unt, a.cbroj, a.data, a.mag as mag5,"
+                       " a.grabat, a.avansna, a.afaktura, a.firdel, a.datafak, d.firdel_opis"),
+        WithLines + QStringLiteral(" left outer join fir_del d on (d.cfirma=a.cfirma) and (d.firdel=a.firdel) and (a.firdel<>'')"),
+        invoiceDocs, QStringLiteral("order by a.data, a.dokbroj1, c.iddok2")});
+    Qfak2a.addCalculatedField(QStringLiteral("opis2"), FieldType::String, 221);
+    Qfak2a.addCalculatedField(QStringLiteral("em2"), FieldType::String, 10);
+    Qfak2a.addCalculatedField(QStringLiteral("razlikaizn"), FieldType::Currency);
+    Qfak2a.addCalculatedField(QStringLiteral("razlikaproc"), FieldType::Currency);
+    Qfak2a.onCalcFields = [](Dataset& ds) {
+        const QString dok = F(ds, "dok")->asString().trimmed();
+        F(ds, "opis2")->setAsString(invoiceLineText(dok, F(ds, "opis_item")->asString(), F(ds, "descr_item")->asString(),
+                                                    F(ds, "opis")->asString(), F(ds, "lot")->asString()));
+        F(ds, "em2")->setAsString(invoiceLineUnit(dok, F(ds, "em")->asString(), F(ds, "unt")->asString()));
+        const core::Currency value = F(ds, "pobaruva_m1")->asCurrency();
+        const core::Currency difference = F(ds, "iznos1")->asCurrency() - value;
+        F(ds, "razlikaizn")->setAsCurrency(difference);
+        F(ds, "razlikaproc")->setAsCurrency(marginPercent(difference, value));
+    };
+    Qfak2b.setObjectName(QStringLiteral("Qfak2b"));
+    Qfak2b.setSql(QStringList{
+        QStringLiteral("select coalesce(sum(a.osn0),0) as osn0, coalesce(sum(a.osn1),0) as osn1,"
+                       " coalesce(sum(a.osn2),0) as osn2, coalesce(sum(a.osn5),0) as osn5,"
+                       " coalesce(sum(a.osn0+a.osn1+a.osn2+a.osn5),0) as osn03, coalesce(sum(a.ddv1),0) as ddv1,"
+                       " coalesce(sum(a.ddv2),0) as ddv2, coalesce(sum(a.ddv5),0) as ddv5,"
+                       " coalesce(sum(a.ddv1+a.ddv2+a.ddv5),0) as ddv3, coalesce(sum(a.vkup1),0) as vkup1,"
+                       " coalesce(sum(a.vkup2),0) as vkup2, coalesce(sum(a.vkup5),0) as vkup5,"
+                       " coalesce(sum(a.dolguva_f),0) as dolguva_f, coalesce(sum(a.prenddv),0) as prenddv,"
+                       " coalesce(sum(a.pobaruva_m1),0) as pobaruva_m1, count(*) as kolku"),
+        QStringLiteral("from dok1 a join dok b on (b.dok=a.dok)"), invoiceDocs});
+    Qfak2b.addCalculatedField(QStringLiteral("razlikaizn"), FieldType::Currency);
+    Qfak2b.onCalcFields = [](Dataset& ds) {
+        F(ds, "razlikaizn")->setAsCurrency(F(ds, "osn03")->asCurrency() - F(ds, "pobaruva_m1")->asCurrency());
+    };
+
     // The lines of one partner's issues that carry one invoice number.
     auto cumulative = [](const QString& extraColumns, const QString& group, const QString& order) {
         return QStringList{
@@ -279,9 +353,9 @@ void Dm1GoodsReports::setUpInvoices()
     Qnfakt5.setObjectName(QStringLiteral("Qnfakt5"));
     Qnfakt5.setSql(QStringList{
         QStringLiteral("select * from dok1"),
-        QStringLiteral("where (kcg=:kcg) and (cfirma=:cfirma) and (dok=:dok) and (firdel=:firdel)"
+        QStringLiteral("where (kcg=:kcg) and (cfirma=:cfirma) and (dok=:dok)"
                        " and ((nfakt=:nfakt) or (nfakt=0) or (nfakt is null))"),
-        QStringLiteral("order by data, broj")});
+        QStringLiteral("and (firdel=:firdel)"), QStringLiteral("order by data, broj")});
     Qnfakt5.setUpdatingTable(QStringLiteral("dok1"));
     Qnfakt5.setKeyFields(QStringLiteral("iddok1"));
     // Invoice numbers of the year's issues: the issues' right.
@@ -322,6 +396,15 @@ void Dm1GoodsReports::setUpInvoices()
         F(ds, "clen")->setAsString(exemptionArticle(F(ds, "fl2")->asInteger(), F(ds, "fl3")->asInteger(),
                                                     F(ds, "fl6")->asInteger(), F(ds, "poclen")->asString()));
     };
+}
+
+void Dm1GoodsReports::setNfakt5AllUnits(bool all)
+{
+    const QString line = all ? QString() : QStringLiteral("and (firdel=:firdel)");
+    if (Qnfakt5.sqlLine(2) == line)
+        return;
+    Qnfakt5.close();
+    Qnfakt5.setSqlLine(2, line);
 }
 
 void Dm1GoodsReports::setUpSales()

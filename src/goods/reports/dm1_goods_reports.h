@@ -1,7 +1,7 @@
 #pragma once
 // DM1's read-mostly datasets that report layouts and overview grids of
 // several windows print: the retail books of a shop (Qdp_test, Qetm, Qetu),
-// cumulative invoices (Qfak2c, Qfak2d, Qnfakt5), sales for the workbook
+// cumulative invoices (Qfak2a, Qfak2b, Qfak2c, Qfak2d, Qnfakt5), sales for the workbook
 // exports (Qmat_i2, Qmat_i2a, Qmat_i3), the ageing summary (Qmisp3), the
 // stock card (Qmkart), the farm buy-off per item (Qotkup_items with
 // Qotkup_otkb) and the exempt issue invoices (Qizlpo32). Callers set the
@@ -29,6 +29,22 @@ QString etmDescription(const QString& dok, const QString& opis, const QString& b
 // The exemption article of an issue invoice (Qizlpo32.clen).
 QString exemptionArticle(int fl2, int fl3, int fl6, const QString& poclen);
 
+// Issue kinds whose invoices print in English: export, transport abroad,
+// credit and debit notes.
+bool isForeignIssueKind(const QString& dok);
+// The printed text of an invoice line (Qfak2a.opis2), at most 221
+// characters. Foreign kinds: the item's English description, else its name
+// in the Latin keyboard layout, then the line text and the lot. Other kinds:
+// the item's name and the line text, then "  [lot]" when there is a lot.
+QString invoiceLineText(const QString& dok, const QString& opisItem, const QString& descrItem, const QString& opis,
+                        const QString& lot);
+// The printed unit (Qfak2a.em2): foreign kinds the English unit when set,
+// else the unit in the Latin keyboard layout; other kinds none.
+QString invoiceLineUnit(const QString& dok, const QString& em, const QString& unt);
+// The margin in percent of the warehouse value: difference / value x 100,
+// 0 without a warehouse value above 0.
+core::Currency marginPercent(core::Currency difference, core::Currency warehouseValue);
+
 class Dm1GoodsReports {
 public:
     Dm1GoodsReports(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1OpenItems& openitems);
@@ -45,16 +61,35 @@ public:
     // The record book of trade services of a shop (kcg, mag, d1, d2).
     data::Query Qetu;
     data::DataSource DQetu{&Qetu};
-    // One partner's issue lines carrying one invoice number, summed per
-    // item (Qfak2c) or per business unit and item (Qfak2d) (kcg, cfirma, faktura).
+    // Every line of one partner's issues of one kind carrying one invoice
+    // text, with the item's names and units and the document's number, date,
+    // warehouse (mag5), discount, advance invoice and business unit; the
+    // calculated opis2, em2 and the margin razlikaizn, razlikaproc
+    // (kcg, cfirma, faktura, dok).
+    data::Query Qfak2a;
+    data::DataSource DQfak2a{&Qfak2a};
+    // The sums of those documents' headers: the bases, VAT and totals per
+    // rate, osn03 (all bases), ddv3 (all VAT), dolguva_f, prenddv, the
+    // warehouse value pobaruva_m1, kolku (how many documents) and the
+    // calculated margin razlikaizn (kcg, cfirma, faktura, dok).
+    data::Query Qfak2b;
+    data::DataSource DQfak2b{&Qfak2b};
+    // One partner's issue lines carrying one invoice text, of every outgoing
+    // kind, summed per item (Qfak2c) or per business unit and item (Qfak2d)
+    // (kcg, cfirma, faktura).
     data::Query Qfak2c;
     data::DataSource DQfak2c{&Qfak2c};
     data::Query Qfak2d;
     data::DataSource DQfak2d{&Qfak2d};
     // A partner's documents of one kind and business unit with the given
     // invoice number, none or zero (kcg, cfirma, dok, firdel, nfakt); editable.
+    // Without the unit condition (setNfakt5AllUnits) every unit's documents
+    // and no firdel parameter.
     data::Query Qnfakt5;
     data::DataSource DQnfakt5{&Qnfakt5};
+    // The list's unit condition dropped (the client option fl20) or put back;
+    // the list closes when it changes.
+    void setNfakt5AllUnits(bool all);
     // Documents of a class (vid) of every partner in a period with their
     // lines (Qmat_i2); the payments entered directly (Qmat_i3) and the
     // issues paid in cash (Qmat_i2a) of that period (kcg, vid, d1, d2).

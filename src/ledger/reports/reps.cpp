@@ -34,6 +34,9 @@ Tf_reps::Tf_reps(QWidget* parent) : ui::Form(parent)
                                      {"opis11", 80}, {"opis12", 80}, {"opis13", 80}, {"opis14", 80}, {"opis15", 80},
                                      {"celarhivski", 20}, {"ovlastenolice", 30}})
         Mtemp.addFieldDef(QLatin1String(name), FieldType::String, size);
+    // Lists of several lines (carriage return and line feed between them).
+    for (const char* name : {"bigopis1", "bigopis2", "bigopis3", "bigopis4"})
+        Mtemp.addFieldDef(QLatin1String(name), FieldType::String, 500);
     for (const char* name : {"ima", "ima2", "rabat1", "rabat2", "rabat3", "isp", "odjava", "arh", "izn20"})
         Mtemp.addFieldDef(QLatin1String(name), FieldType::Integer);
     Mtemp.createTable();
