@@ -28,6 +28,7 @@
 #include "payroll/dm2_payroll.h"
 #include "retail/dm1_retail.h"
 #include "retail/dm6_retail.h"
+#include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -38,8 +39,8 @@ namespace kovra::app {
 // DM1: the main data module. The shell's session record and client lists
 // come first; the ledger's parts read them. The goods part comes before the
 // posting schemes, which work on its warehouses and allowed kinds; the
-// sales part puts the issue rules on the goods part's outgoing chain; the
-// retail part reads both.
+// sales part puts the issue rules on the goods part's outgoing chain, the
+// offers part keeps the offers-and-orders chain; the retail part reads both.
 class TDM1 : public data::DataModule {
     Q_OBJECT
 public:
@@ -53,6 +54,7 @@ public:
     goods::Dm1Goods goods{data::Connection::main(), shell, clients, ledger};
     goods::Dm1Items items{data::Connection::main(), shell, clients, ledger, goods};
     sales::Dm1Sales sales{data::Connection::main(), shell, clients, ledger, goods};
+    sales::Dm1Offers offers{data::Connection::main(), shell, goods};
     retail::Dm1Retail retail{data::Connection::main(), shell, clients, ledger, goods, sales};
     ledger::Dm1Schemes schemes{shell, goods.warehouseLists()};
     ledger::Dm1Findok findok{shell};

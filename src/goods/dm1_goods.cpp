@@ -15,6 +15,7 @@ using core::Currency;
 using data::Dataset;
 using data::editing;
 using data::F;
+using data::hasRows;
 using data::startEdit;
 using data::text;
 using data::toSearchKey;
@@ -616,16 +617,27 @@ bool Dm1Goods::DaliMatIzlez()
     return documentGuard(GuardedTab::Outgoing, Qizlez1, QList_iz, izlezSwitches);
 }
 
+bool Dm1Goods::DaliMatProf()
+{
+    // Without the chain there is no document to change.
+    if (!profHeader || !profList)
+        return true;
+    return documentGuard(GuardedTab::Offers, *profHeader, *profList, profSwitches);
+}
+
 void Dm1Goods::forgetGuardReads()
 {
     m_incomingGuardReads.forget();
     m_outgoingGuardReads.forget();
+    m_offersGuardReads.forget();
 }
 
 bool Dm1Goods::documentGuard(GuardedTab tab, Query& header, Query& list, const TabSwitches& switches)
 {
     data::Session s = m_shell.scope();
-    KeptGuardReads& kept = tab == GuardedTab::Incoming ? m_incomingGuardReads : m_outgoingGuardReads;
+    KeptGuardReads& kept = tab == GuardedTab::Incoming   ? m_incomingGuardReads
+                           : tab == GuardedTab::Outgoing ? m_outgoingGuardReads
+                                                         : m_offersGuardReads;
     const GuardReads r = kept.read(m_conn, s, text(header, "dokbroj1"));
     s.rights = r.rights;
     // The client-year's lock as the server holds it: another workstation
@@ -636,7 +648,12 @@ bool Dm1Goods::documentGuard(GuardedTab tab, Query& header, Query& list, const T
     c.mozePromeni = switches.mozePromeni;
     c.flagprengg = flagprengg && *flagprengg;
     c.ownDocumentsOnly = r.ownDocumentsOnly;
-    const GuardVerdict v = editGuard(tab, s, c, guardedDocument(header, list));
+    GuardedDocument d = guardedDocument(header, list);
+    if (tab == GuardedTab::Offers && hasRows(header)) {
+        d.fl4 = F(header, "fl4")->asInteger();
+        d.fl5 = F(header, "fl5")->asInteger();
+    }
+    const GuardVerdict v = editGuard(tab, s, c, d);
     if (!v.status.isEmpty() && guardStatus)
         guardStatus(v.status);
     return v.refused;

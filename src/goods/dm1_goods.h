@@ -169,6 +169,10 @@ public:
     // status bar).
     std::function<void(const QString&)> stockStatus;
 
+    // The session record's pick `field` from `list`'s current `column`
+    // ("zzz" for an empty list), posted when it differs.
+    void writeSelection(const char* field, const data::Dataset& list, const char* column);
+
     // ---- purchase price and lots (goods/reports/valuation.h) for the session
     // Sets moznanabavna; the current outgoing document's kind decides the
     // "pprm2" fallback.
@@ -178,13 +182,18 @@ public:
     LotList lots;
     void postavi_lot1(const QString& mag, const QString& itemno, const QDate& data);
 
-    // ---- edit guards (goods/guards.h) of the incoming and outgoing tabs
+    // ---- edit guards (goods/guards.h) of the incoming, outgoing and offers tabs
     struct TabSwitches {
         bool mozeNov = false;       // "Може нов"
         bool mozePromeni = false;   // "Може промени"
     };
     TabSwitches vlezSwitches;
     TabSwitches izlezSwitches;
+    TabSwitches profSwitches;   // the offers-and-orders tab's
+    // The offers-and-orders chain DaliMatProf reads: the sales part's list
+    // (Qprof) and header (Qprof1); none: no document is open.
+    data::Query* profList = nullptr;
+    data::Query* profHeader = nullptr;
     // DM1's bulk-writer flag (kept with the journal); none means not set.
     bool* flagprengg = nullptr;
     // The sales part's flag of its own writes of the outgoing header, past
@@ -205,6 +214,8 @@ public:
     // True when the current document may NOT be changed.
     bool DaliMatVlez();
     bool DaliMatIzlez();
+    // The offers-and-orders tab's: also closed by the header's fl4 or fl5.
+    bool DaliMatProf();
     // The two read the server once per document; after a write the guard
     // refused, the next asks it again.
     void forgetGuardReads();
@@ -882,13 +893,13 @@ private:
     // Warehouses and their kinds outlive years: the goods right.
     data::WriteRule warehouseRule() const;
     // The session record's current pick, "zzz" for an empty list.
-    void writeSelection(const char* field, const data::Dataset& list, const char* column);
     void applyPending(std::initializer_list<data::Query*> datasets);
     QString operatorGroup(const data::Session& s);
     bool documentGuard(GuardedTab tab, data::Query& header, data::Query& list, const TabSwitches& switches);
     // The guard's reads for the incoming and the outgoing tab's document.
     KeptGuardReads m_incomingGuardReads;
     KeptGuardReads m_outgoingGuardReads;
+    KeptGuardReads m_offersGuardReads;
     // Qparts keeps the items it read for the documents the two tabs show
     // (their keys, incoming then outgoing); another document drops them.
     void keepPartsFor(const QString& documents);

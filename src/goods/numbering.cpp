@@ -1,8 +1,34 @@
 #include "goods/numbering.h"
 
+#include "data/connection.h"
+#include "data/numbers.h"
 #include "data/sql.h"
 
 namespace kovra::goods {
+
+QString kindNumberSeries(const QString& kcg, const QString& dok)
+{
+    return QStringLiteral("dok1:") + kcg + QStringLiteral(":*:") + dok;
+}
+
+NumberClaim claimKindNumber(data::Connection& c, const QString& kcg, const QString& dok, qint64 broj, bool proposed)
+{
+    const QString series = kindNumberSeries(kcg, dok);
+    data::lockRow(c, series);
+    const bool taken =
+        c.scalar(data::Sql("select count(*) from dok1 where (kcg=?) and (dok=?) and (broj=?) and (dokbroj1>'')",
+                           {kcg, dok, broj}))
+            .toLongLong()
+        > 0;
+    if (!taken)
+        return {broj, false};
+    if (!proposed)
+        return {broj, true};
+    return {data::claimNumber(c, series,
+                              data::Sql("select max(broj) from dok1 where (kcg=?) and (dok=?) and (dokbroj1>'')",
+                                        {kcg, dok})),
+            false};
+}
 
 QString receiptSheetSeries(const QString& kcg, const QString& shop)
 {

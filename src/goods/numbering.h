@@ -33,6 +33,13 @@ struct NumberClaim {
 NumberClaim claimNumber(data::Connection& c, const QString& kcg, const QString& mag, const QString& dok, qint64 broj,
                         bool proposed);
 
+// Offers and orders (kinds of class 5 and 6) are numbered per kind over
+// every warehouse of the client-year: the lock row "dok1:" kcg ":*:" dok,
+// and the same claim as claimNumber over the kind's headers of any
+// warehouse.
+QString kindNumberSeries(const QString& kcg, const QString& dok);
+NumberClaim claimKindNumber(data::Connection& c, const QString& kcg, const QString& dok, qint64 broj, bool proposed);
+
 // The retail receipt sheets ("ПЛТ", dok1.nplt) of a shop: its receipts
 // (kinds of class 1 in the shop) and the issues into it (class 2 whose mag2
 // is the shop) share one sequence, so a shop's receipts and its incoming

@@ -1,5 +1,5 @@
 // The write entry points of sales (issue headers, lines, serial numbers,
-// invoice and archive numbers) in the write guard's table. Each arrangement
+// invoice and archive numbers, offer headers) in the write guard's table. Each arrangement
 // is the outgoing tab on warehouse M1 and kind isk with an issue of the
 // harness's client-year open; the write announces the harness's session to
 // the session hub first, as the main window's activation does, since every
@@ -10,6 +10,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
 #include "ledger/dm1_ledger.h"
+#include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
 #include "sales/cumulative.h"
 #include "sales/invoicearchive.h"
@@ -68,8 +69,8 @@ struct IssueDesk {
     }
     ~IssueDesk()
     {
-        for (data::Query* q : {&sales.QizlezSB, &goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz,
-                               &goods.Qmag_iz}) {
+        for (data::Query* q : {&offers.Qprof1, &offers.Qprof, &offers.Qdok_prof, &sales.QizlezSB, &goods.Qizlez2,
+                               &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz, &goods.Qmag_iz}) {
             try {
                 q->cancel();
                 q->cancelUpdates();
@@ -107,6 +108,24 @@ struct IssueDesk {
                              QString::fromLatin1(kol), QString::fromLatin1(kol)}));
         return db().scalar("select last_insert_id()", {}).toLongLong();
     }
+    // The offers tab's chain on kind ponud with its offer 1 in M1, with a
+    // line, open.
+    void openOffers()
+    {
+        const QString key = goods::dokbroj1(kcg, M1, QStringLiteral("ponud"), 1);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, user_id)"
+                            " values (?,?,?,?,?,?,'ponud',1,?,'2024-06-10',?)",
+                            {knig, client, godina, kcg, M1, goods::cmag(knig, client, M1), key, userId}));
+        db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, kol0)"
+                            " values (?,?,?,?,?,'ponud','A1',1)",
+                            {key, knig, client, godina, M1}));
+        goods.profSwitches = {true, true};
+        offers.Qdok_prof.open();
+        offers.Qdok_prof.locate(QStringLiteral("dok"), QStringLiteral("ponud"));
+        offers.Qprof.open();
+        offers.Qprof.locate(QStringLiteral("broj"), 1);
+        offers.Qprof1.open();
+    }
     // The chain read again on issue 1 (after rows were stored beside it).
     void reread()
     {
@@ -126,6 +145,7 @@ struct IssueDesk {
     ledger::Dm1Ledger ledger{shell};
     goods::Dm1Goods goods{db(), shell, clients, ledger};
     sales::Dm1Sales sales{db(), shell, clients, ledger, goods};
+    sales::Dm1Offers offers{db(), shell, goods};
 };
 
 const char* const kIssueDesk = "f02 r02 r10";
@@ -254,6 +274,22 @@ TEST(WriteGuardTable, Sales)
                    db().exec(data::Sql("update dok1 set firma=15, nfakt=3 where dokbroj1=?", {d.key(1)}));
                },
                [](IssueDesk& d, WriteCase& c) { sales::giveArchiveNumber(db(), c.session, d.key(1), true); }, "f08"),
+        onDesk("sales: the offer header saved (Qprofapdate)", {QStringLiteral("dok1")},
+               [](IssueDesk& d) { d.openOffers(); },
+               [](IssueDesk& d, WriteCase&) {
+                   d.offers.Qprof1.edit();
+                   F(d.offers.Qprof1, "orderno")->setAsString(QStringLiteral("N-7"));
+                   d.offers.Qprofapdate();
+               },
+               "f02"),
+        onDesk("sales: a new offer (openOffer)", {QStringLiteral("dok1")}, [](IssueDesk& d) { d.openOffers(); },
+               [](IssueDesk& d, WriteCase&) { d.offers.openOffer(QStringLiteral("2"), true); }, "f02"),
+        onDesk("sales: a whole offer deleted (deleteOffer)", {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.shell.setWholeDocument(true);
+                   d.openOffers();
+               },
+               [](IssueDesk& d, WriteCase&) { d.offers.deleteOffer(); }, "f02"),
         onDesk("sales: the invoice carried back (carryInvoiceBack)", {QStringLiteral("dok1")},
                [](IssueDesk& d) {
                    db().exec(data::Sql("update dok1 set firma=15, cfirma='1#15', nfakt=3, faktura='00003-24' where dokbroj1=?",
