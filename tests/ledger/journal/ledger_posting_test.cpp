@@ -397,7 +397,14 @@ protected:
         PostingService s(conn(), scope());
         s.postIntoVoucher(QStringLiteral("10-0001"), receipt("A", 1));
         s.postIntoVoucher(QStringLiteral("10-0002"), receipt("B", 1));
-        other = test::newConnection();
+        // The journal balances take each connection's additions in its own
+        // slot (its id modulo 16): the other workstation takes another slot
+        // than this one, as workstations mostly do. In one slot a posting
+        // into the same accounts waits for the other's balance row.
+        auto slot = [](data::Connection& c) { return c.scalar(QStringLiteral("SELECT CONNECTION_ID() MOD 16")).toInt(); };
+        do
+            other = test::newConnection();
+        while (slot(*other) == slot(conn()));
         other->begin();
         PostingService(*other, scope()).postIntoVoucher(QStringLiteral("10-0001"), receipt("D1", 100));
     }
