@@ -269,7 +269,7 @@ CumulativePrints::Outcome CumulativePrints::cumulative(bool allUnits)
     return out;
 }
 
-report::PreparedReport CumulativePrints::specification()
+report::PreparedReport CumulativePrints::unitBreakdown()
 {
     data::Query& q = m_reports.Qfak2d;
     q.close();

@@ -2,7 +2,7 @@
 // Advance and cumulative invoices of the current issue: the partner's list
 // of documents of its invoice (Qnfakt5) with its sum, the invoice carried
 // back into the earlier documents of the list, the cumulative invoice
-// (frxRFaktura3), the specification by business unit (frxRQfak2d), the
+// (frxRFaktura3), the breakdown by business unit (frxRQfak2d), the
 // margin calculation (frxRcalc_izl) and the advance invoice with its archive
 // copy (frxRFaktura1). The datasets are the goods part's Dm1GoodsReports
 // (Qfak2a, Qfak2b, Qfak2c, Qfak2d, Qnfakt5); the layouts' print record is
@@ -131,7 +131,7 @@ public:
     // that carry an invoice number. `allUnits`: the list's unit condition.
     Outcome cumulative(bool allUnits);
     // The lines summed per business unit and item (Qfak2d).
-    report::PreparedReport specification();
+    report::PreparedReport unitBreakdown();
     // The margin of every line of the invoice (Qfak2a, sums Qfak2b).
     report::PreparedReport margin();
 

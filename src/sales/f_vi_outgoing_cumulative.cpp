@@ -1,7 +1,7 @@
 // The outgoing tab's advance and cumulative invoices: "Авансна фактура",
 // "Фактура кумул." and "Излезна калкулација" on "Документи", and the
 // sub-tab "Збирна фак." with the partner's documents of the invoice, the
-// carry-back of the invoice into the earlier ones and the specification by
+// carry-back of the invoice into the earlier ones and the breakdown by
 // business unit.
 
 #include "sales/f_vi_outgoing.h"
@@ -185,7 +185,7 @@ void OutgoingTab::Label512Click()
     InvoicePrinter printer = invoicePrinter(m_goods, session, CBpecat->isChecked());
     CumulativePrints prints(*goodsReports, printer, m_goods.connection(), m_goods.Qizlez1, ledger::f_reps->Mtemp,
                             session);
-    ledger::f_reps->showPreview(prints.specification(), QStringLiteral("frxRQfak2d"));
+    ledger::f_reps->showPreview(prints.unitBreakdown(), QStringLiteral("frxRQfak2d"));
 }
 
 void OutgoingTab::Button195Click()

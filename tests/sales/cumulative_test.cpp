@@ -335,7 +335,7 @@ TEST_F(CumulativeTest, CumulativeInvoiceBalanceAndTitles)
     EXPECT_TRUE(record("opis11").isEmpty());
 }
 
-TEST_F(CumulativeTest, SpecificationByBusinessUnit)
+TEST_F(CumulativeTest, BreakdownByBusinessUnit)
 {
     seedIssue(QStringLiteral("isk"), 1, 12, {{"A1", "1", "100"}}, QStringLiteral("firdel='D1'"));
     seedIssue(QStringLiteral("isk"), 2, 12, {{"A1", "2", "100"}}, QStringLiteral("firdel='D2'"));
@@ -343,7 +343,7 @@ TEST_F(CumulativeTest, SpecificationByBusinessUnit)
                         {Knig, session().cfirma(15)}));
     openSeeded(QStringLiteral("isk"), 1);
     InvoicePrinter p = printer();
-    const QString t = text(prints(p).specification());
+    const QString t = text(prints(p).unitBreakdown());
     EXPECT_TRUE(t.contains(QStringLiteral("Деловна единица: D1 Продавница 1"))) << qPrintable(t);
     EXPECT_TRUE(t.contains(QStringLiteral("Деловна единица: D2")));
     EXPECT_TRUE(t.contains(QStringLiteral("Вкупно за D2:")));
