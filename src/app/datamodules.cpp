@@ -16,6 +16,7 @@ TDM1::TDM1()
     goods.flagprengg = &journal.flagprengg;
     goods.journal = &journal;
     items.lookUpColourNames(goodsregisters.Qcolors);
+    offers.useClientsAndItems(clients, items);
 }
 
 TDM1::~TDM1()

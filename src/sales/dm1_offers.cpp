@@ -33,6 +33,7 @@ Dm1Offers::Dm1Offers(data::Connection& conn, shell::Dm1Shell& shell, goods::Dm1G
     };
     setUpDatasets();
     setUpHeader();
+    setUpLines();
     m_goods.profList = &Qprof;
     m_goods.profHeader = &Qprof1;
 }

@@ -16,12 +16,20 @@
 #include "data/dataset.h"
 #include "data/guard.h"
 #include "data/query.h"
+#include "sales/pricechain_iz.h"
 
 #include <functional>
+#include <vector>
 
-namespace kovra::shell { class Dm1Shell; }
+namespace kovra::shell {
+class Dm1Shell;
+class Dm1Clients;
+} // namespace kovra::shell
 
-namespace kovra::goods { class Dm1Goods; }
+namespace kovra::goods {
+class Dm1Goods;
+class Dm1Items;
+} // namespace kovra::goods
 
 namespace kovra::sales {
 
@@ -95,7 +103,90 @@ public:
     std::function<void(int ms)> pause;
     // ---- end of Header
 
+    // ---- Lines (sales/dm1_offers_lines.cpp)
+    // The lines of Qprof1's document, with cached updates: written every
+    // 26th post (every post when the client applies each one, ap1), after
+    // every delete, and before the header moves or closes; each write in
+    // one transaction with the header row locked. The price chain answers to
+    // the selected field (data/editcontext.h), the lines grid's column:
+    // kol0 (position 4), cena0 (6), rabatp (7, also for ddvp), cena01 (8),
+    // rabatp2 (10), cena02 (12), iznos02 (13).
+    data::Query Qprof2;
+    data::DataSource DQprof2{&Qprof2};
+    data::Query Qponudi;     // the pro-forma prices of an item to a partner, oldest first
+    data::Query Qprof_cs;    // the colour and size rows of the current line
+    data::DataSource DQprof_cs{&Qprof_cs};
+    // The client's settings (ap1, reservations) and the item's suppliers
+    // (Dm1Items::Qsupply) the lines read; set once by the data module.
+    void useClientsAndItems(shell::Dm1Clients& clients, goods::Dm1Items& items);
+    // Writes the pending lines and the colour/size rows of deleted ones.
+    void applyOfferLines();
+    // The header's totals by VAT rate and its confirmation flags fl4 and
+    // fl5 (only raised) from all lines; the current line is kept.
+    void Qprof2_total();
+    // The header discount left: every line priced again with it.
+    void recalcDocumentDiscount();
+    // "Рекалкулирај цени со ддв": every line's net price rule again, then
+    // lines and header written.
+    void recalcPricesWithVat();
+    // The VAT exemption changed (the deferred tick): every line's price and
+    // amount with VAT from its net ones; nothing for a closed document or
+    // one without lines. Whether the lines were redone.
+    bool recalcLinesAfterVat();
+    int mpoProf = 0;   // line posts since the last write
+    // The status bar's text (the stock warning).
+    std::function<void(const QString&)> lineStatus;
+    // ---- end of Lines
+
+    // ---- Quantities (sales/dm1_offers_quantities.cpp)
+    // A procurement order's line (kind plpor; nothing for others): what the
+    // free stock covers (cena3) and the quantity to order (kol_por), then
+    // Prof2_kolpor.
+    void refr_poracka();
+    // A procurement order's line in edit: the quantity to order in whole
+    // packs of the line's supplier (nb2), its name, its code of the item
+    // and its price (home or foreign by its country). Qfirmi is left on the
+    // supplier, Qparts on the item. The line is not posted.
+    void Prof2_kolpor();
+    // A procurement order's line: stock and reservation from the stock
+    // cache, and the item positioned.
+    void osvezi_dop_kol();
+    // ---- end of Quantities
+
 private:
+    void setUpLines();
+    void setUpLineFields(data::Query& q);
+    IssuePriceContext priceContext() const;
+    void runOfferPriceRule(int entry);
+    void lineGuard(data::Dataset& ds, bool insertOrDelete);
+    void lineNewRecord(data::Dataset& ds);
+    void lineItemChanged(data::Field& f);
+    void fillFromItem(data::Dataset& ds, const QString& itemno);
+    void lineQuantityChanged(data::Field& f);
+    void stockWarning(data::Dataset& ds);
+    void lineBeforePost(data::Dataset& ds);
+    void lineAfterPost(data::Dataset& ds);
+    void lineCalcFields(data::Dataset& ds);
+    void queueLinePair(const QString& itemno);
+    data::WriteRule linesWriteRule();
+    bool clientFlag(const char* column) const;
+    QString partnerInvoiceKind();
+    // Every line edited by `reprice` and posted; false when a guard refused one.
+    bool repriceLines(const std::function<void(data::Dataset&)>& reprice);
+    // Quantities
+    void setUpQuantityFields(data::Query& q);
+    void singleSupplier();
+    bool positionSupplier(int firma);
+
+    shell::Dm1Clients* m_clients = nullptr;
+    goods::Dm1Items* m_items = nullptr;
+    std::vector<qint64> m_deletedLines;
+    bool m_closedLinesWrite = false;   // the lines' write names r10 (the header is closed)
+    struct KeptInvoiceKind {
+        QString cfirma, vidfakt;
+    };
+    KeptInvoiceKind m_invoiceKind;
+
     void setUpDatasets();
     // The list's fourth line: empty, or a service job's shop.
     void followKind();

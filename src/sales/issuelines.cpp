@@ -208,8 +208,15 @@ IssueLineShown issueLineShown(const IssueLineTexts& t, Currency kol0, const QStr
 
 int issueMismatch(const IssuePrices& l, const IssuePriceContext& c)
 {
+    if (c.dok != u"isk" && c.dok != u"povK")
+        return 0;
+    return priceMismatch(l, c);
+}
+
+int priceMismatch(const IssuePrices& l, const IssuePriceContext& c)
+{
     const Currency zero;
-    if ((c.dok != u"isk" && c.dok != u"povK") || l.kol0 == zero)
+    if (l.kol0 == zero)
         return 0;
     IssueFactors f = issueFactors(l, c);
     if (c.grabat == Currency::fromUnits(100) || f.G.isZero())

@@ -83,5 +83,7 @@ IssueLineShown issueLineShown(const IssueLineTexts& t, core::Currency kol0, cons
 // differences between the amounts and the prices, divided by ten on a line
 // above 100000; 0 for other kinds and for quantity 0.
 int issueMismatch(const IssuePrices& l, const IssuePriceContext& c);
+// The same indicator for a line of any kind (0 for quantity 0).
+int priceMismatch(const IssuePrices& l, const IssuePriceContext& c);
 
 } // namespace kovra::sales
