@@ -380,20 +380,28 @@ void Dm1Offers::applyOfferLines()
     if (!lines.isActive() || (!lines.updatesPending() && m_deletedLines.empty()))
         return;
     const QString dokbroj1 = lines.paramByName(QStringLiteral("dokbroj1")).value().toString();
-    data::runTransaction(m_conn, [&](data::Connection& c) {
-        // The header locked first, as every write of the document: its
-        // closed marks as stored decide the right the lines name.
-        bool closedHeader = false;
-        {
-            auto rs = c.query(Sql("select fl4, fl5 from dok1 where dokbroj1=? for update", {dokbroj1}));
-            closedHeader = rs.next() && (rs.value(0).toInt() == 1 || rs.value(1).toInt() == 1);
-        }
-        const QScopedValueRollback closed(m_closedLinesWrite, closedHeader);
-        data::guardWrite(c, linesWriteRule());
-        for (qint64 id : m_deletedLines)
-            c.exec(Sql("delete from sizeskol where iddok2=?", {id}));
-        lines.applyUpdates();
-    });
+    try {
+        data::runTransaction(m_conn, [&](data::Connection& c) {
+            // Locks in the order of every write: the client-year rows (the
+            // guard's), then the header, whose closed marks as stored decide
+            // whether the lines' write also names r10.
+            data::guardWrite(c, linesWriteRule());
+            bool closedHeader = false;
+            {
+                auto rs = c.query(Sql("select fl4, fl5 from dok1 where dokbroj1=? for update", {dokbroj1}));
+                closedHeader = rs.next() && (rs.value(0).toInt() == 1 || rs.value(1).toInt() == 1);
+            }
+            const QScopedValueRollback closed(m_closedLinesWrite, closedHeader);
+            if (closedHeader)
+                data::guardWrite(c, linesWriteRule());
+            for (qint64 id : m_deletedLines)
+                c.exec(Sql("delete from sizeskol where iddok2=?", {id}));
+            lines.applyUpdates();
+        });
+    } catch (const core::KovraError&) {
+        m_goods.forgetGuardReads();
+        throw;
+    }
     m_deletedLines.clear();
     if (Qprof_cs.isActive())
         Qprof_cs.refresh();

@@ -419,6 +419,7 @@ TEST_F(OfferLinesTest, DeliveryPlanRaisesTheFlagsOnly)
     EXPECT_EQ(header("fl4")->asInteger(), 0);
     EXPECT_EQ(header("fl5")->asInteger(), 0);
 
+    offers.Qprof2.close();   // its pending lines written first
     db().exec(QStringLiteral("delete from dok1"));
     db().exec(QStringLiteral("delete from dok2"));
     openOffer("pord", 12);
@@ -472,7 +473,7 @@ TEST_F(OfferLinesTest, WholeDocumentRecalculations)
     EXPECT_EQ(amount("iznos02"), QStringLiteral("212.4"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from dok2 where iznos02=212.4")), 1);
     EXPECT_EQ(db().scalar(data::Sql("select vkup3 from dok1 where dokbroj1=?", {key("pon")})).toString(),
-              QStringLiteral("382.0000"));
+              QStringLiteral("382"));
 }
 
 TEST_F(OfferLinesTest, PrintedTextsAndTheConsistencyIndicator)
