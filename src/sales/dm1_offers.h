@@ -184,6 +184,7 @@ private:
     bool m_closedLinesWrite = false;   // the lines' write names r10 (the header is closed)
     struct KeptInvoiceKind {
         QString cfirma, vidfakt;
+        quint64 stamp = 0;
     };
     KeptInvoiceKind m_invoiceKind;
 

@@ -10,6 +10,7 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "data/writestamps.h"
 #include "goods/dm1_goods.h"
 #include "goods/guards.h"
 #include "sales/issuelines.h"
@@ -521,11 +522,14 @@ bool Dm1Offers::recalcLinesAfterVat()
 
 QString Dm1Offers::partnerInvoiceKind()
 {
+    // Read once per partner, again after this program wrote the partners.
+    static const QStringList sources{QStringLiteral("firmi")};
     const QString cfirma = text(Qprof1, "cfirma");
-    if (cfirma != m_invoiceKind.cfirma) {
+    if (cfirma != m_invoiceKind.cfirma || !data::writes::unchangedSince(m_invoiceKind.stamp, sources)) {
+        const quint64 stamp = data::writes::current();
         const QString vidfakt =
             cfirma.isEmpty() ? QString() : m_conn.scalar(Sql("select vidfakt from firmi where cfirma=?", {cfirma})).toString();
-        m_invoiceKind = {cfirma, vidfakt};
+        m_invoiceKind = {cfirma, vidfakt, stamp};
     }
     return m_invoiceKind.vidfakt;
 }

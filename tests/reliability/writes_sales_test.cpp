@@ -69,7 +69,7 @@ struct IssueDesk {
     }
     ~IssueDesk()
     {
-        for (data::Query* q : {&offers.Qprof1, &offers.Qprof, &offers.Qdok_prof, &sales.QizlezSB, &goods.Qizlez2,
+        for (data::Query* q : {&offers.Qprof2, &offers.Qprof1, &offers.Qprof, &offers.Qdok_prof, &sales.QizlezSB, &goods.Qizlez2,
                                &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz, &goods.Qmag_iz}) {
             try {
                 q->cancel();
@@ -290,6 +290,20 @@ TEST(WriteGuardTable, Sales)
                    d.openOffers();
                },
                [](IssueDesk& d, WriteCase&) { d.offers.deleteOffer(); }, "f02"),
+        onDesk("sales: offer lines written (applyOfferLines)", {QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.openOffers();
+                   d.offers.Qprof2.open();
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   d.offers.Qprof2.edit();
+                   if (d.offers.Qprof2.lastOperationAborted())
+                       return;
+                   F(d.offers.Qprof2, "opis")->setAsString(QStringLiteral("бело"));
+                   d.offers.Qprof2.post();
+                   d.offers.applyOfferLines();
+               },
+               "f02"),
         onDesk("sales: the invoice carried back (carryInvoiceBack)", {QStringLiteral("dok1")},
                [](IssueDesk& d) {
                    db().exec(data::Sql("update dok1 set firma=15, cfirma='1#15', nfakt=3, faktura='00003-24' where dokbroj1=?",
