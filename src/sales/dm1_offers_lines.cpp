@@ -15,6 +15,7 @@
 #include "goods/guards.h"
 #include "sales/issuelines.h"
 #include "sales/offerlines.h"
+#include "sales/pricefields.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -53,44 +54,6 @@ const ChainField kChainFields[] = {
     {"iznos02", int(IssuePriceEntry::Iznos02)},
 };
 
-struct PriceSlot {
-    const char* name;
-    Currency IssuePrices::*member;
-};
-
-const PriceSlot kPriceSlots[] = {
-    {"kol0", &IssuePrices::kol0},       {"cena0", &IssuePrices::cena0},     {"rabatp", &IssuePrices::rabatp},
-    {"cena01", &IssuePrices::cena01},   {"iznos01", &IssuePrices::iznos01}, {"rabatp2", &IssuePrices::rabatp2},
-    {"ddvp", &IssuePrices::ddvp},       {"cena02", &IssuePrices::cena02},   {"iznos02", &IssuePrices::iznos02},
-};
-
-IssuePrices readPrices(const Dataset& ds)
-{
-    IssuePrices p;
-    for (const PriceSlot& s : kPriceSlots)
-        p.*s.member = F(ds, s.name)->asCurrency();
-    return p;
-}
-
-void writePrices(Dataset& ds, const IssuePrices& p)
-{
-    for (const PriceSlot& s : kPriceSlots)
-        putChanged(ds, s.name, p.*s.member);
-}
-
-int flag(const Dataset& ds, const char* name)
-{
-    return hasRows(ds) ? F(ds, name)->asInteger() : 0;
-}
-
-// A price group "0" to "5" names an item price column; any other gives none.
-Currency groupPrice(const Dataset& item, const QString& group)
-{
-    if (group.size() != 1 || group[0] < u'0' || group[0] > u'5')
-        return {};
-    return amount(item, QStringLiteral("cena%1").arg(group).toLatin1().constData());
-}
-
 } // namespace
 
 void Dm1Offers::useClientsAndItems(shell::Dm1Clients& clients, goods::Dm1Items& items)
@@ -108,7 +71,7 @@ IssuePriceContext Dm1Offers::priceContext() const
 {
     IssuePriceContext c;
     c.dok = text(Qprof1, "dok");
-    c.vatFree = flag(Qprof1, "fl2") == 1 || flag(Qprof1, "fl3") == 1 || flag(Qprof1, "fl6") == 1;
+    c.vatFree = data::number(Qprof1, "fl2") == 1 || data::number(Qprof1, "fl3") == 1 || data::number(Qprof1, "fl6") == 1;
     c.grabat = amount(Qprof1, "grabat");
     return c;
 }
@@ -212,7 +175,7 @@ void Dm1Offers::setUpLineFields(Query& q)
 void Dm1Offers::runOfferPriceRule(int entry)
 {
     Dataset& ds = Qprof2;
-    IssuePrices p = readPrices(ds);
+    IssuePrices p = readLinePrices(ds);
     const IssuePriceContext c = priceContext();
     if (entry == kQuantityRule)
         applyOfferQuantity(p, c);
@@ -222,7 +185,7 @@ void Dm1Offers::runOfferPriceRule(int entry)
         applyIssuePriceRule(IssuePriceEntry(entry), p, c);
     // The rule's writes start no rule: no field is selected while they go in.
     FieldSelection none(ds, {});
-    writePrices(ds, p);
+    writeLinePrices(ds, p);
 }
 
 void Dm1Offers::lineGuard(Dataset& ds, bool insertOrDelete)
@@ -301,15 +264,15 @@ void Dm1Offers::fillFromItem(Dataset& ds, const QString& itemno)
 
     Currency P = foreign ? amount(item, "cena5") : groupPrice(item, text(h, "cg2"));
     if (P == Currency()) {
-        const int firma = flag(h, "firma");
+        const int firma = data::number(h, "firma");
         data::reopen(Qponudi, {{"kcg", m_shell.scope().kcg()}, {"f1", firma}, {"f2", firma}, {"itemno", itemno}});
         Qponudi.last();
         if (amount(Qponudi, "cena2") > Currency())
             P = amount(Qponudi, "cena2");
     }
-    IssuePrices prices = readPrices(ds);
+    IssuePrices prices = readLinePrices(ds);
     applyOfferDefaultPrice(prices, priceContext(), P);
-    writePrices(ds, prices);
+    writeLinePrices(ds, prices);
 
     const QDate data = F(h, "data")->asDate();
     m_goods.serialBalances(itemno, text(h, "mag"), QDate(m_shell.scope().godina, 1, 1), data);
@@ -331,7 +294,7 @@ void Dm1Offers::stockWarning(Dataset& ds)
 {
     const Currency kol0 = F(ds, "kol0")->asCurrency();
     if (kol0 <= Currency() || F(ds, "usluga")->asInteger() == 1 || !isStockWarnedOfferKind(text(Qdok_prof, "dok"))
-        || flag(Qprof1, "kontrola1") + flag(Qprof1, "kontrola2") < 1)
+        || data::number(Qprof1, "kontrola1") + data::number(Qprof1, "kontrola2") < 1)
         return;
     const QString itemno = F(ds, "itemno")->asString();
     data::reopen(m_goods.Qimazaliha1, {{"kcgmi", m_shell.scope().kcgmi(text(Qprof1, "mag"), itemno)}});
@@ -353,7 +316,7 @@ void Dm1Offers::stockWarning(Dataset& ds)
 
 void Dm1Offers::lineBeforePost(Dataset& ds)
 {
-    const IssuePrices p = readPrices(ds);
+    const IssuePrices p = readLinePrices(ds);
     const OfferLineSaved s = saveOfferLine(p, priceContext());
     FieldSelection none(ds, {});
     const std::pair<const char*, Currency OfferLineSaved::*> written[] = {
@@ -481,10 +444,10 @@ void Dm1Offers::recalcDocumentDiscount()
         return;
     const IssuePriceContext c = priceContext();
     repriceLines([&](Dataset& ds) {
-        IssuePrices p = readPrices(ds);
+        IssuePrices p = readLinePrices(ds);
         reapplyOfferDiscount(p, c);
         FieldSelection none(ds, {});
-        writePrices(ds, p);
+        writeLinePrices(ds, p);
     });
 }
 
@@ -510,10 +473,10 @@ bool Dm1Offers::recalcLinesAfterVat()
         return false;
     const IssuePriceContext c = priceContext();
     const bool redone = repriceLines([&](Dataset& ds) {
-        IssuePrices p = readPrices(ds);
+        IssuePrices p = readLinePrices(ds);
         reapplyHeaderFactors(p, c);
         FieldSelection none(ds, {});
-        writePrices(ds, p);
+        writeLinePrices(ds, p);
     });
     applyOfferLines();
     Qprofapdate();
@@ -546,7 +509,7 @@ void Dm1Offers::lineCalcFields(Dataset& ds)
     const OfferLineShown shown = offerLineShown(t, latin);
     F(ds, "opis2")->setAsString(shown.opis2);
     F(ds, "em2")->setAsString(shown.em2);
-    F(ds, "test_razlika")->setAsInteger(priceMismatch(readPrices(ds), priceContext()));
+    F(ds, "test_razlika")->setAsInteger(priceMismatch(readLinePrices(ds), priceContext()));
 }
 
 } // namespace kovra::sales

@@ -16,6 +16,7 @@
 #include "ledger/dm1_ledger.h"
 #include "sales/issuelines.h"
 #include "sales/pricechain_iz.h"
+#include "sales/pricefields.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -36,6 +37,7 @@ using data::FieldSelection;
 using data::FieldType;
 using data::Query;
 using data::Sql;
+using data::amount;
 using data::F;
 using data::hasRows;
 using data::normalised;
@@ -56,52 +58,6 @@ const ChainField kChainFields[] = {
     {"cena02", IssuePriceEntry::Cena02},   {"iznos02", IssuePriceEntry::Iznos02},
 };
 
-struct PriceSlot {
-    const char* name;
-    Currency IssuePrices::*member;
-};
-
-// In the order the chain writes them back.
-const PriceSlot kPriceSlots[] = {
-    {"kol0", &IssuePrices::kol0},       {"cena0", &IssuePrices::cena0},     {"rabatp", &IssuePrices::rabatp},
-    {"cena01", &IssuePrices::cena01},   {"iznos01", &IssuePrices::iznos01}, {"rabatp2", &IssuePrices::rabatp2},
-    {"ddvp", &IssuePrices::ddvp},       {"cena02", &IssuePrices::cena02},   {"iznos02", &IssuePrices::iznos02},
-};
-
-IssuePrices readPrices(const Dataset& ds)
-{
-    IssuePrices p;
-    for (const PriceSlot& s : kPriceSlots)
-        p.*s.member = F(ds, s.name)->asCurrency();
-    return p;
-}
-
-void writePrices(Dataset& ds, const IssuePrices& p)
-{
-    for (const PriceSlot& s : kPriceSlots)
-        putChanged(ds, s.name, p.*s.member);
-}
-
-using data::amount;
-
-int flag(const Dataset& ds, const char* name)
-{
-    return hasRows(ds) ? F(ds, name)->asInteger() : 0;
-}
-
-// A price group "0" to "5" names an item price column; any other gives none.
-bool isPriceGroup(const QString& group)
-{
-    return group.size() == 1 && group[0] >= u'0' && group[0] <= u'5';
-}
-
-Currency itemPrice(const Dataset& item, const QString& group)
-{
-    if (!isPriceGroup(group))
-        return {};
-    return amount(item, QStringLiteral("cena%1").arg(group).toLatin1().constData());
-}
-
 bool within(const QString& list, const QString& dok)
 {
     return !dok.isEmpty() && list.contains(u'#' + dok + u'#');
@@ -120,9 +76,9 @@ IssuePriceContext priceContext(const goods::Dm1Goods& g)
     c.dok = text(g.Qizlez1, "dok");
     if (c.dok.isEmpty())
         c.dok = text(g.Qdok_iz, "dok");
-    c.vatFree = flag(g.Qizlez1, "fl2") == 1 || flag(g.Qizlez1, "fl3") == 1 || flag(g.Qizlez1, "fl6") == 1;
+    c.vatFree = data::number(g.Qizlez1, "fl2") == 1 || data::number(g.Qizlez1, "fl3") == 1 || data::number(g.Qizlez1, "fl6") == 1;
     c.grabat = amount(g.Qizlez1, "grabat");
-    c.pob = flag(g.Qdok_iz, "pob");
+    c.pob = data::number(g.Qdok_iz, "pob");
     return c;
 }
 
@@ -158,7 +114,7 @@ void Dm1Sales::setUpLines()
         putChanged(ds, "pobaruva_m2", F(ds, "kol_iz2")->asCurrency() * f.asCurrency());
     };
     q.addDataField(QStringLiteral("kol_sb"), FieldType::Integer)->onChange = [this](Field& f) {
-        if (flag(m_goods.Qparts, "sbkol") == 1)
+        if (data::number(m_goods.Qparts, "sbkol") == 1)
             F(*f.dataset(), "kol0")->setAsCurrency(Currency::fromUnits(f.asInteger()));
     };
 
@@ -262,11 +218,11 @@ void Dm1Sales::setUpLines()
 void Dm1Sales::runIssuePriceRule(int entry)
 {
     Dataset& ds = m_goods.Qizlez2;
-    IssuePrices p = readPrices(ds);
+    IssuePrices p = readLinePrices(ds);
     applyIssuePriceRule(IssuePriceEntry(entry), p, priceContext(m_goods));
     // The rule's writes start no rule: no field is selected while they go in.
     FieldSelection none(ds, {});
-    writePrices(ds, p);
+    writeLinePrices(ds, p);
 }
 
 void Dm1Sales::lineGuard(Dataset& ds)
@@ -314,19 +270,19 @@ bool Dm1Sales::automaticIssue() const
 
 bool Dm1Sales::stockChecked(bool movesStock)
 {
-    if (movesStock && flag(m_goods.Qdok_iz, "mat") == 0)
+    if (movesStock && data::number(m_goods.Qdok_iz, "mat") == 0)
         return false;
     return !within(kUncheckedKinds, priceContext(m_goods).dok) && !m_goods.netestiraj;
 }
 
 bool Dm1Sales::stockControlled()
 {
-    return flag(m_goods.Qmag_iz, "kontrola1") + flag(m_goods.Qmag_iz, "kontrola2") > 0;
+    return data::number(m_goods.Qmag_iz, "kontrola1") + data::number(m_goods.Qmag_iz, "kontrola2") > 0;
 }
 
 void Dm1Sales::queueLinePairs(const QString& itemno)
 {
-    m_goods.dodaj_nesred(text(m_goods.Qizlez1, "mag"), itemno, flag(m_goods.Qmag_iz, "f_brzo"));
+    m_goods.dodaj_nesred(text(m_goods.Qizlez1, "mag"), itemno, data::number(m_goods.Qmag_iz, "f_brzo"));
     const QString mag2 = text(m_goods.Qizlez1, "mag2");
     if (!mag2.isEmpty())
         m_goods.dodaj_nesred(mag2, itemno, receivingBrzo(mag2));
@@ -399,7 +355,7 @@ void Dm1Sales::fillFromItem(Dataset& ds, const QString& itemno)
 
     const QString mag = text(h, "mag");
     const QDate data = F(h, "data")->asDate();
-    const int fLot = flag(wh, "f_lot");
+    const int fLot = data::number(wh, "f_lot");
     if (fLot == 1) {
         m_goods.postavi_lot1(mag, itemno, data);
         data::MemTable& lots = m_goods.lots.Mlot_vi;
@@ -411,11 +367,11 @@ void Dm1Sales::fillFromItem(Dataset& ds, const QString& itemno)
     }
 
     const QString cg2 = text(h, "cg2");
-    Currency P = itemPrice(item, cg2);
-    const int firma = flag(h, "firma");
+    Currency P = groupPrice(item, cg2);
+    const int firma = data::number(h, "firma");
     const QString mag2 = text(h, "mag2");
     if (firma > 0 && mag2.isEmpty()) {
-        if (flag(m_ledger.Qfirmi, "firma") != firma)
+        if (data::number(m_ledger.Qfirmi, "firma") != firma)
             m_goods.postavi_firma(firma);
         if (hasRows(m_ledger.Qfirmi) && text(m_ledger.Qfirmi, "cgrupa") != cg2)
             ui::dialogs().message(QStringLiteral("Разлика во ценовната група на документот и купувачот!"));
@@ -440,7 +396,7 @@ void Dm1Sales::fillFromItem(Dataset& ds, const QString& itemno)
     const qint64 iddok2 = F(ds, "iddok2")->isNull() ? 10000000 : F(ds, "iddok2")->asLargeInt();
     const QString dokbroj1 = text(h, "dokbroj1");
     Currency cenaM1;
-    if (flag(item, "usluga") == 1)
+    if (data::number(item, "usluga") == 1)
         cenaM1 = zero;
     else if (vid == u"M" && cgrupa == u"0")
         cenaM1 = amount(item, "cena0");
@@ -462,10 +418,10 @@ void Dm1Sales::fillFromItem(Dataset& ds, const QString& itemno)
                 const Currency procm = amount(wh, "procm");
                 if (cenaM2 == zero && vid == u"P" && procm > zero && cgrupa > u"0")
                     cenaM2 = (PriceFactor::minus(procm) / PriceFactor::plus(F(ds, "ddvp")->asCurrency()))
-                                 .times(itemPrice(item, cgrupa));
+                                 .times(groupPrice(item, cgrupa));
             }
         } else if (mag2.startsWith(u'P')) {
-            cenaM2 = itemPrice(item, cg2);
+            cenaM2 = groupPrice(item, cg2);
         }
         F(ds, "cena_m2")->setAsCurrency(cenaM2);
     }
@@ -487,17 +443,17 @@ void Dm1Sales::fillFromItem(Dataset& ds, const QString& itemno)
     if (defaultPriceShown)
         defaultPriceShown(P);
     if (vid == u"P") {
-        P = itemPrice(item, cgrupa);
+        P = groupPrice(item, cgrupa);
         F(ds, "staracena")->setAsCurrency(P);
         if (LP > zero)
             P = LP;
     }
 
-    IssuePrices prices = readPrices(ds);
+    IssuePrices prices = readLinePrices(ds);
     if (T == zero)
         prices.cena0 = P;
     applyDefaultPrice(prices, pc, P, T, N);
-    writePrices(ds, prices);
+    writeLinePrices(ds, prices);
 
     m_goods.serialBalances(itemno, mag, QDate(session.godina, 1, 1), data);
 }
@@ -529,7 +485,7 @@ void Dm1Sales::lotChanged(Field& f)
         f.setAsString(key);
         return;   // the rule runs again on the search form
     }
-    if (flag(m_goods.Qmag_iz, "f_lot") != 1 || key.isEmpty())
+    if (data::number(m_goods.Qmag_iz, "f_lot") != 1 || key.isEmpty())
         return;
     const Currency price = lotPrice(F(ds, "itemno")->asString(), key);
     if (price != Currency())
@@ -556,7 +512,7 @@ void Dm1Sales::warehousePriceChanged(Field& f)
     } else if (mag2.startsWith(u'P') && !m_goods.flagimport && F(ds, "cena_m2")->asCurrency() == Currency()) {
         if (text(m_goods.Qparts, "itemno") != F(ds, "itemno")->asString())
             m_goods.postaviPart(F(ds, "itemno")->asString());
-        putChanged(ds, "cena_m2", itemPrice(m_goods.Qparts, text(m_goods.Qizlez1, "cg2")));
+        putChanged(ds, "cena_m2", groupPrice(m_goods.Qparts, text(m_goods.Qizlez1, "cg2")));
     }
 }
 
@@ -584,7 +540,7 @@ void Dm1Sales::quantityChanged(Field& f)
             reserved = amount(m_goods.Qimazaliha1, "rezerv");
         }
         const bool rezerv = m_clients.clientFlag(QStringLiteral("rezerv")) == 1;
-        const int firma = flag(m_goods.Qizlez1, "firma");
+        const int firma = data::number(m_goods.Qizlez1, "firma");
         if (rezerv && firma > 0) {
             reopen(Qrez_list, {{"kcg", session.kcg()}, {"mag", mag}, {"data", F(m_goods.Qizlez1, "data")->asDate()},
                                {"firma", firma}, {"orderno", QStringLiteral("-1-")}, {"datafak", QStringLiteral("-1-")}});
@@ -594,7 +550,7 @@ void Dm1Sales::quantityChanged(Field& f)
                     own += Qrez_list.currencyAt(r, Qrez_list.fieldByName(QStringLiteral("kol0"))->index());
         }
         const Currency available = freeStock(kolicina, reserved, own, rezerv);
-        if (!cutToStock(ds, kol0, available, QString()) && flag(m_goods.Qmag_iz, "f_lot") == 1
+        if (!cutToStock(ds, kol0, available, QString()) && data::number(m_goods.Qmag_iz, "f_lot") == 1
             && !F(ds, "lot")->asString().isEmpty()) {
             const QString lot = F(ds, "lot")->asString();
             std::optional<Currency> balance;
@@ -607,9 +563,9 @@ void Dm1Sales::quantityChanged(Field& f)
         if (!data::editing(ds))
             return;
     }
-    IssuePrices p = readPrices(ds);
+    IssuePrices p = readLinePrices(ds);
     applyIssuePriceRule(IssuePriceEntry::Kol0, p, priceContext(m_goods));
-    writePrices(ds, p);
+    writeLinePrices(ds, p);
     putChanged(ds, "dolguva_m2", F(ds, "kol_vl2")->asCurrency() * F(ds, "cena_m2")->asCurrency());
     putChanged(ds, "pobaruva_m2", F(ds, "kol_iz2")->asCurrency() * F(ds, "cena_m2")->asCurrency());
 }
@@ -626,7 +582,7 @@ bool Dm1Sales::cutToStock(Dataset& ds, Currency requested, Currency available, c
         lineStatus(v.status);
     if (!v.message.isEmpty())
         ui::dialogs().message(v.message);
-    if (flag(m_goods.Qmag_iz, "kontrola2") <= 0)
+    if (data::number(m_goods.Qmag_iz, "kontrola2") <= 0)
         return true;
     // Refused: the quantity cut, the document written and the stock rebuilt at once.
     if (quantityColumnWanted)
@@ -652,7 +608,7 @@ void Dm1Sales::linesBeforePost(Dataset& ds)
     Query& h = m_goods.Qizlez1;
     Query& wh = m_goods.Qmag_iz;
     IssueLine l;
-    l.p = readPrices(ds);
+    l.p = readLinePrices(ds);
     l.usluga = F(ds, "usluga")->asInteger() == 1;
     const std::pair<const char*, Currency IssueLine::*> kept[] = {
         {"cena_m1", &IssueLine::cena_m1},     {"cena_m2", &IssueLine::cena_m2},   {"pobaruva_m1", &IssueLine::pobaruva_m1},
@@ -667,12 +623,12 @@ void Dm1Sales::linesBeforePost(Dataset& ds)
 
     IssueSaveContext c;
     c.price = priceContext(m_goods);
-    c.kind = {2, flag(m_goods.Qdok_iz, "mat"), flag(m_goods.Qdok_iz, "dol"), flag(m_goods.Qdok_iz, "pob"),
-              flag(m_goods.Qdok_iz, "dol2"), flag(m_goods.Qdok_iz, "pob2")};
+    c.kind = {2, data::number(m_goods.Qdok_iz, "mat"), data::number(m_goods.Qdok_iz, "dol"), data::number(m_goods.Qdok_iz, "pob"),
+              data::number(m_goods.Qdok_iz, "dol2"), data::number(m_goods.Qdok_iz, "pob2")};
     c.mag2 = text(h, "mag2");
-    c.magCgrupa = flag(wh, "cgrupa");
+    c.magCgrupa = data::number(wh, "cgrupa");
     c.kurs = amount(h, "kurs");
-    c.reverseCharge = flag(h, "fl2") == 1 || flag(h, "fl3") == 1;
+    c.reverseCharge = data::number(h, "fl2") == 1 || data::number(h, "fl3") == 1;
     c.ddvplt = m_clients.clientFlag(QStringLiteral("ddvplt")) == 1;
 
     // The issuing warehouse's price, unless the line has one.
@@ -682,7 +638,7 @@ void Dm1Sales::linesBeforePost(Dataset& ds)
         l.cena_m1 = Currency();
     } else {
         if (l.cena_m1 == Currency()) {
-            if (flag(wh, "f_lot") == 1 && !lot.isEmpty()) {
+            if (data::number(wh, "f_lot") == 1 && !lot.isEmpty()) {
                 l.cena_m1 = lotPrice(itemno, lot);
             } else if (m_clients.clientFlag(QStringLiteral("nocalc")) != 1) {
                 const qint64 iddok2 = F(ds, "iddok2")->isNull() ? 10000000 : F(ds, "iddok2")->asLargeInt();
@@ -697,7 +653,7 @@ void Dm1Sales::linesBeforePost(Dataset& ds)
 
     FieldSelection none(ds, {});
     const QScopedValueRollback saving(m_savingLine, true);
-    writePrices(ds, l.p);
+    writeLinePrices(ds, l.p);
     const std::pair<const char*, Currency IssueLine::*> written[] = {
         {"kol_vl", &IssueLine::kol_vl},   {"kol_iz", &IssueLine::kol_iz}, {"kol_vl2", &IssueLine::kol_vl2},
         {"kol_iz2", &IssueLine::kol_iz2},
@@ -710,14 +666,14 @@ void Dm1Sales::linesBeforePost(Dataset& ds)
     if (!l.usluga && l.p.kol0 > Currency() && refusesShortStock()) {
         if (!m_drawnItems.contains(itemno))
             m_drawnItems.append(itemno);
-        if (!lot.isEmpty() && flag(wh, "f_lot") == 1 && !m_drawnLots.contains(std::pair{itemno, lot}))
+        if (!lot.isEmpty() && data::number(wh, "f_lot") == 1 && !m_drawnLots.contains(std::pair{itemno, lot}))
             m_drawnLots.append({itemno, lot});
     }
 }
 
 bool Dm1Sales::refusesShortStock()
 {
-    return flag(m_goods.Qmag_iz, "kontrola2") > 0 && stockChecked(true) && !(m_goods.flagprengg && *m_goods.flagprengg);
+    return data::number(m_goods.Qmag_iz, "kontrola2") > 0 && stockChecked(true) && !(m_goods.flagprengg && *m_goods.flagprengg);
 }
 
 void Dm1Sales::linesAfterPost(Dataset& ds)
@@ -764,7 +720,7 @@ void Dm1Sales::linesCalcFields(Dataset& ds)
     t.bruto = F(ds, "bruto")->asCurrency();
     t.packages = m_clients.clientFlag(QStringLiteral("mat_modeli")) == 1;
     const IssuePriceContext c = priceContext(m_goods);
-    const IssuePrices p = readPrices(ds);
+    const IssuePrices p = readLinePrices(ds);
     const IssueLineShown shown = issueLineShown(t, p.kol0, c.dok);
     F(ds, "em2")->setAsString(shown.em2);
     F(ds, "opis2")->setAsString(shown.opis2);
@@ -1002,13 +958,13 @@ bool Dm1Sales::recalcLinesAfterHeader()
     const IssuePriceContext c = priceContext(m_goods);
     bool redone = true;
     data::eachRow(lines, [&](Dataset&) {
-        IssuePrices p = readPrices(lines);
+        IssuePrices p = readLinePrices(lines);
         reapplyHeaderFactors(p, c);
         if (!data::startEdit(lines))
             return redone = false;
         {
             FieldSelection none(lines, {});
-            writePrices(lines, p);
+            writeLinePrices(lines, p);
         }
         lines.post();
         if (lines.lastOperationAborted()) {
