@@ -65,9 +65,9 @@ int main(int argc, char** argv)
                               "'Скопје', concat('FIRMA ', seq), concat('3000000000', lpad(seq, 5, '0')) "
                               "from seq_1_to_%1")
                    .arg(suppliers));
-        // Pairs of lines: a supplier's invoice (2200 credit, 4000 debit)
-        // and, for three in four, its payment (2200 debit, 1000 credit);
-        // a tenth of the suppliers in EUR.
+        // Documents of four lines: a supplier's invoice (2200 credit, 4000
+        // debit) and, for two in three, its payment (2200 debit, 1000
+        // credit); a tenth of the suppliers in EUR.
         c.exec(QStringLiteral(
                    "insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, red, konto, firma, cfirma, data, "
                    "valuta, opis, vvrska, dolguva, pobaruva, svaluta) "
@@ -78,8 +78,8 @@ int main(int argc, char** argv)
                    "date_add('2025-01-01', interval (seq div 4) mod 360 day), "
                    "date_add('2025-01-01', interval (seq div 4) mod 360 + 30 day), "
                    "concat('Ф-', seq div 4), '', "
-                   "if(seq mod 4 = 1 or (seq mod 4 = 2 and seq mod 16 <> 2), 100 + (seq div 4) mod 900, 0), "
-                   "if(seq mod 4 = 0 or (seq mod 4 = 3 and seq mod 16 <> 3), 100 + (seq div 4) mod 900, 0), "
+                   "if(seq mod 4 = 1 or (seq mod 4 = 2 and (seq div 4) mod 3 <> 0), 100 + (seq div 4) mod 900, 0), "
+                   "if(seq mod 4 = 0 or (seq mod 4 = 3 and (seq div 4) mod 3 <> 0), 100 + (seq div 4) mod 900, 0), "
                    "if(((seq div 4) mod %2) mod 10 = 0, 'EUR', 'MKD') from seq_0_to_%1")
                    .arg(lines - 1)
                    .arg(suppliers));
