@@ -290,6 +290,11 @@ void Tf_tris::FormActivate()
     showSystemButtons();
 }
 
+void Tf_tris::FormClose()
+{
+    Tris_snimi();
+}
+
 void Tf_tris::showSystemButtons()
 {
     const bool fzm = m_dm.fzm();

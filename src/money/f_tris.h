@@ -119,6 +119,7 @@ public:
 
 protected:
     void FormActivate() override;
+    void FormClose() override;
 
 private:
     // Appends an order with `obrazec`; false when the rules refused it.

@@ -178,6 +178,17 @@ TEST_F(PayAdvance, TheAmountBoxPaysEveryoneTheSameOrNothing)
     EXPECT_EQ(list("vkupno")->asCurrency(), Currency::fromUnits(10000));
 }
 
+TEST_F(PayAdvance, TheHolidayAllowancePaysTheReturnsPositiveLines)
+{
+    EXPECT_FALSE(form->Button5->isVisibleTo(form.get()));
+    form->prevzemiRegres({{Currency::fromUnits(5000), QStringLiteral("Име Презиме"), 2},
+                          {Currency(), QStringLiteral("Без износ"), 1},
+                          {Currency::fromUnits(3000), QStringLiteral("Непознат"), 99}});
+    EXPECT_EQ(test::gridRows(form->DBGrid2),
+              (QStringList{"|Име Презиме|210000000000002|5.000|REGRES ZA GODISEN ODMOR|REGRES 2024|2|01|171",
+                           "|Непознат||3.000|REGRES ZA GODISEN ODMOR|REGRES 2024|2|01|171"}));
+}
+
 TEST_F(PaymentPlan, ThePayeeSearchFindsEveryWordAndNothingElse)
 {
     test::Scenario(db(), shell.session())
