@@ -102,3 +102,77 @@ CREATE TABLE IF NOT EXISTS tris_podsm (
   PRIMARY KEY (idtris_podsm),
   KEY tris_podsm_client (kn_cli)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Payment lists of a client and year (the treasury's and the banks'): the
+-- list number, date and value date, the cycle among the lists of its day,
+-- the total and count of the positive amounts, the pay month and the
+-- signatory. vrska = kcg#broj.
+CREATE TABLE IF NOT EXISTS tris_trans1 (
+  idtris_trans1 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  kcg VARCHAR(18) NOT NULL DEFAULT '',
+  broj INT NOT NULL DEFAULT 0,
+  vrska VARCHAR(25) NOT NULL DEFAULT '',
+  data DATE NULL,
+  valuta DATE NULL,
+  cikl INT NOT NULL DEFAULT 0,
+  vkupno DECIMAL(18,4) NOT NULL DEFAULT 0,
+  stavki INT NOT NULL DEFAULT 0,
+  godmes VARCHAR(12) NOT NULL DEFAULT '',
+  ovl SMALLINT NOT NULL DEFAULT 0,
+  bezdata SMALLINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idtris_trans1),
+  KEY tris_trans1_year (kcg, broj),
+  KEY tris_trans1_key (vrska)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The payment orders of a list (vrska): payer sub-account, form, accounts,
+-- program, purpose, recipient, amount in whole denars, value date.
+CREATE TABLE IF NOT EXISTS tris_trans2 (
+  idtris_trans2 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  vrska VARCHAR(25) NOT NULL DEFAULT '',
+  broj INT NOT NULL DEFAULT 0,
+  obrazec VARCHAR(4) NOT NULL DEFAULT '',
+  podsmetka VARCHAR(20) NOT NULL DEFAULT '',
+  konto VARCHAR(8) NOT NULL DEFAULT '',
+  programa VARCHAR(4) NOT NULL DEFAULT '',
+  cel VARCHAR(70) NOT NULL DEFAULT '',
+  cel2 VARCHAR(70) NOT NULL DEFAULT '',
+  sifra VARCHAR(8) NOT NULL DEFAULT '',
+  iznos DECIMAL(18,4) NOT NULL DEFAULT 0,
+  pr_naziv VARCHAR(70) NOT NULL DEFAULT '',
+  pr_smet VARCHAR(20) NOT NULL DEFAULT '',
+  pr_podsm VARCHAR(20) NOT NULL DEFAULT '',
+  pr_konto VARCHAR(8) NOT NULL DEFAULT '',
+  pr_prog VARCHAR(4) NOT NULL DEFAULT '',
+  povbroj VARCHAR(24) NOT NULL DEFAULT '',
+  nacin VARCHAR(2) NOT NULL DEFAULT '2',
+  edb VARCHAR(15) NOT NULL DEFAULT '',
+  banka VARCHAR(3) NOT NULL DEFAULT '',
+  valuta2 DATE NULL,
+  baraj VARCHAR(20) NOT NULL DEFAULT '',
+  firma INT NOT NULL DEFAULT 0,
+  instr VARCHAR(2) NOT NULL DEFAULT '',
+  us1 VARCHAR(3) NOT NULL DEFAULT '',
+  us2 VARCHAR(3) NOT NULL DEFAULT '',
+  us3 VARCHAR(5) NOT NULL DEFAULT '',
+  PRIMARY KEY (idtris_trans2),
+  KEY tris_trans2_list (vrska)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The client's payees of payroll obligations: obligation code and the
+-- partner paid.
+CREATE TABLE IF NOT EXISTS tris_prid (
+  idtris_prid INT NOT NULL AUTO_INCREMENT,
+  kn_cli VARCHAR(12) NOT NULL DEFAULT '',
+  broj INT NOT NULL DEFAULT 0,
+  opis VARCHAR(25) NOT NULL DEFAULT '',
+  firma INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idtris_prid),
+  KEY tris_prid_client (kn_cli, broj)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -24,6 +24,7 @@
 #include "ledger/posting/dm1_schemes.h"
 #include "ledger/journal/findok.h"
 #include "ledger/reports/trialbalance.h"
+#include "money/dm2_money.h"
 #include "money/dm3_money.h"
 #include "payroll/dm2_payroll.h"
 #include "retail/dm1_retail.h"
@@ -69,7 +70,8 @@ public:
     goods::Dm1GoodsFinance goodsfinance{data::Connection::main(), shell, findok, openitems, goods, goodsreports};
 };
 
-// DM2: payroll. Its part reads DM1's session record and current client.
+// DM2: payroll and the payment lists. Its parts read DM1's session record and
+// current client.
 class TDM2 : public data::DataModule {
     Q_OBJECT
 public:
@@ -77,6 +79,7 @@ public:
 
     payroll::Dm2Payroll payroll;
     books::Dm2Archive archive;
+    money::Dm2Money money;   // payment lists; reads DM1's current partner
 };
 
 // DM3: the cash book, currencies and the own rate list; the customs tariffs.

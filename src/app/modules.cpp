@@ -41,8 +41,10 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                      goods::f_edin->raise();
                                                  }),
         // DM3 is made at its place among the windows, before the money windows.
-        std::make_shared<money::MoneyModule>(dm.shell, dm.ledger, dm.schemes,
-                                             []() -> money::Dm3Money& { return DM3->money; }),
+        std::make_shared<money::MoneyModule>(
+            dm.shell, dm.ledger, dm.schemes, []() -> money::Dm3Money& { return DM3->money; },
+            money::PaymentListParts{&dm.clients, &dm.openitems, []() -> money::Dm2Money& { return DM2->money; },
+                                    []() -> payroll::Dm2Payroll& { return DM2->payroll; }}),
         // DM6 is made at its place among the windows, before the income and expense book.
         std::make_shared<books::BooksModule>(
             dm.shell, dm.clients, dm.journal, dm.goods, dm.books,

@@ -5,14 +5,16 @@
 #include "money/f_devizi.h"
 #include "money/f_izvodi.h"
 #include "money/f_izvsodrzina.h"
+#include "money/f_plakjanje.h"
+#include "money/f_tris.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 
 namespace kovra::money {
 
 MoneyModule::MoneyModule(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, ledger::Dm1Schemes& schemes,
-                         std::function<Dm3Money&()> dm3)
-    : m_shell(shell), m_ledger(ledger), m_schemes(schemes), m_dm3(std::move(dm3))
+                         std::function<Dm3Money&()> dm3, PaymentListParts lists)
+    : m_shell(shell), m_ledger(ledger), m_schemes(schemes), m_dm3(std::move(dm3)), m_lists(std::move(lists))
 {
 }
 
@@ -24,6 +26,13 @@ void MoneyModule::declareForms(shell::FormList& forms)
         owner.create(f_izvodi, "f_izvodi", data::Connection::main(), m_shell, m_ledger);
     });
     forms.add(64, [](ui::FormOwner& owner) { owner.create(f_izvsodrzina, "f_izvsodrzina"); });
+    forms.add(65, [this](ui::FormOwner& owner) {
+        owner.create(f_tris, "f_tris", m_shell, *m_lists.clients, m_ledger, m_lists.dm2());
+    });
+    forms.add(66, [this](ui::FormOwner& owner) {
+        owner.create(f_plakjanje, "f_plakjanje", m_shell, *m_lists.clients, m_ledger, *m_lists.openitems,
+                     m_lists.payroll(), m_lists.dm2());
+    });
 }
 
 void MoneyModule::install(shell::TGlaven0& main)
@@ -42,6 +51,10 @@ void MoneyModule::install(shell::TGlaven0& main)
         f_devizi->showNormal();
         f_devizi->raise();
     });
+    main.addModule({QStringLiteral("b_tris"), [] { f_tris->otvori(); }, true});
+    // Until the overviews window has its command, the payment plan opens here.
+    main.addMenuItem(main.Dokumenti1, "Planzaplakjanje1", QStringLiteral("План за плаќање"),
+                     [] { f_plakjanje->otvori(); });
     // Every activation: the registers of the tenant, the own list of the year.
     m_shell.activation.onActivation(&main, [this](const data::Session&, bool) { m_dm3().openRegisters(); });
     // "Рекалкулирај" of the whole year follows the whole-document permission.

@@ -1,7 +1,8 @@
 #pragma once
 // Money as a module: the currencies window from the main menu's "Парични
-// единици", the cash book from the main window's "Благајна" and the bank
-// statements from "Импорт на извод".
+// единици", the cash book from the main window's "Благајна", the bank
+// statements from "Импорт на извод", the treasury's payment lists from
+// "Трезорско плаќање" and the payment plan from "План за плаќање".
 
 #include "shell/subsystem.h"
 
@@ -9,22 +10,37 @@
 
 namespace kovra::shell {
 class Dm1Shell;
+class Dm1Clients;
 }
 namespace kovra::ledger {
 class Dm1Ledger;
 class Dm1Schemes;
+class Dm1OpenItems;
+}
+namespace kovra::payroll {
+class Dm2Payroll;
 }
 
 namespace kovra::money {
 
+class Dm2Money;
 class Dm3Money;
+
+// The parts of DM1 and DM2 the payment lists read; DM2 is made at its place
+// in the creation order, after the module, so its parts come through getters.
+struct PaymentListParts {
+    shell::Dm1Clients* clients = nullptr;
+    ledger::Dm1OpenItems* openitems = nullptr;
+    std::function<Dm2Money&()> dm2;
+    std::function<payroll::Dm2Payroll&()> payroll;
+};
 
 class MoneyModule : public shell::Module {
 public:
     // DM3 is made at its place in the creation order, after the module:
     // `dm3` reaches its money part once it exists.
     MoneyModule(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, ledger::Dm1Schemes& schemes,
-                std::function<Dm3Money&()> dm3);
+                std::function<Dm3Money&()> dm3, PaymentListParts lists);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
@@ -33,6 +49,7 @@ private:
     ledger::Dm1Ledger& m_ledger;
     ledger::Dm1Schemes& m_schemes;
     std::function<Dm3Money&()> m_dm3;
+    PaymentListParts m_lists;
 };
 
 } // namespace kovra::money

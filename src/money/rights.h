@@ -33,4 +33,16 @@ inline data::Right statementRight()
     return data::Right("f10").orAll({"f00"}).orAll({"f01"});
 }
 
+// The treasury's payment lists ("Трезорско плаќање").
+inline data::Right treasuryRight()
+{
+    return data::Right("f09");
+}
+
+// The payment plan's lists: a ledger window opens it, the finance right.
+inline data::Right paymentPlanRight()
+{
+    return data::Right("f01");
+}
+
 } // namespace kovra::money

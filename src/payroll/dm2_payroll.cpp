@@ -93,7 +93,7 @@ Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm
 {
     for (Query* q : {&Qpl_god, &Qplata1, &Qpl_mpar, &Qplata2, &Qplata5, &Qpl_rab, &Qpl_odbitok1, &Qpl_odbitok2,
                      &Qpl_odb2, &Qpl_edin, &Qpl_novrab, &Qbaraj, &Qrab_kadro,
-                     &Qpl_vrabanex2, &Qreminder2, &Qvid_doks, &Qvid_doks2})
+                     &Qpl_vrabanex2, &Qreminder2, &Qvid_doks, &Qvid_doks2, &Qplata12})
         q->setConnection(&conn);
     setUpYears();
     setUpHeaders();
@@ -101,6 +101,7 @@ Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm
     setUpOthers();
     setUpEmployees();
     setUpHrRows();
+    setUpPaidEmployees();
     // A client's activation starts with every mode flag cleared.
     shell.activation.onActivation(&Qplata1, [this](const Session&, bool) { clearModeFlags(); });
 }
@@ -404,6 +405,23 @@ void Dm2Payroll::placeInMonth(const QList<int>& codes)
         }
     }
     applyMonthDetails();
+}
+
+// ---------------------------------------------------------------- paid employees
+
+// The employees a payroll pays, for payment orders (a pay advance, the
+// statutory and payroll reports): the rows with a gross above 0 summed per
+// employee.
+void Dm2Payroll::setUpPaidEmployees()
+{
+    Qplata12.setObjectName(QStringLiteral("Qplata12"));
+    Qplata12.setSql(QStringList{
+        QStringLiteral("select a.sifra, sum(a.zaisplata) as zaisplata, "
+                       "max(concat(b.ime,' ',b.prezime)) as imeprez from plata2 a"),
+        QStringLiteral("left outer join pl_rab b on (b.csifra=a.csifra)"),
+        QStringLiteral("where (a.vrska=:vrska) and (a.plata_vkup>0)"), QStringLiteral("group by a.sifra"),
+        QStringLiteral("order by a.sifra")});
+    Qplata12.setReadOnly(true);
 }
 
 // ---------------------------------------------------------------- headers

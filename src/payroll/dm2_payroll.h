@@ -60,6 +60,7 @@ public:
     data::Query Qreminder2;     // open sick-leave notes of the current pay row's employee
     data::Query Qvid_doks;      // the tenant's HR document kinds
     data::Query Qvid_doks2;     // all the tenant's document kinds
+    data::Query Qplata12;       // one row per paid employee of a payroll (param vrska): zaisplata, imeprez
 
     // ---- mode flags, false at start and cleared when a client is activated
     bool flagimport = false;    // rows written in bulk: regular rows stored as they stand
@@ -185,6 +186,7 @@ private:
     void setUpOthers();
     void setUpEmployees();
     void setUpHrRows();
+    void setUpPaidEmployees();
     void employeeGuard(data::Dataset& ds, bool deleting);
     void dispatch(data::Dataset& ds);
     void rowAfterPost(data::Dataset& ds);

@@ -27,6 +27,8 @@
 #include "ledger/window/finansii.h"
 #include "money/f_blagajna.h"
 #include "money/f_izvodi.h"
+#include "money/f_plakjanje.h"
+#include "money/f_tris.h"
 #include "payroll/f_rab.h"
 #include "retail/f_vi_retail.h"
 #include "sales/f_vi_outgoing.h"
@@ -905,6 +907,93 @@ void showIncomeBook()
 
 // How the logged-in operator opens a window; a window not named here (the
 // main window among them) is simply shown.
+// A dozen payment orders typed into the current list of DM2's payment lists.
+void typeOrders(bool treasury)
+{
+    struct Order {
+        const char* naziv;
+        const char* smetka;
+        const char* cel;
+        int iznos;
+    };
+    const Order orders[] = {
+        {"Алфа ДОО", "300000000123456", "Набавка на канцелариски материјал", 12400},
+        {"Бета ДООЕЛ", "210000000234567", "Сервис на возила", 8750},
+        {"Гама Трејд ДОО", "250000000345678", "Набавка на гориво", 31200},
+        {"Делта Сервис ДООЕЛ", "300000000456789", "Одржување на опрема", 5600},
+        {"ЕВН Македонија", "300000000567890", "Електрична енергија", 18340},
+        {"Водовод и канализација", "210000000678901", "Вода", 2980},
+        {"Македонски Телеком", "300000000789012", "Телефон и интернет", 4560},
+        {"Комунална хигиена", "250000000890123", "Изнесување на смет", 1870},
+        {"Осигурување АД", "300000000901234", "Полиса за имот", 22000},
+        {"Печатница Пресинг", "210000000012345", "Печатење на обрасци", 6400},
+        {"Автошкола Старт", "300000000112233", "Обука на возачи", 9000},
+        {"Хотел Бристол", "250000000223344", "Сместување за службен пат", 7300},
+    };
+    money::Dm2Money& m = app::DM2->money;
+    for (const Order& o : orders) {
+        if (treasury)
+            money::f_tris->Button1Click();
+        else
+            m.Qtris_trans2.append();
+        m.Qtris_trans2.edit();
+        auto put = [&](const char* f, const QString& v) { m.Qtris_trans2.fieldByName(QLatin1String(f))->setAsString(v); };
+        put("pr_naziv", QString::fromUtf8(o.naziv));
+        put("pr_smet", QLatin1String(o.smetka));
+        put("cel", QString::fromUtf8(o.cel));
+        put("cel2", QStringLiteral("0"));
+        if (treasury) {
+            put("konto", QStringLiteral("423110"));
+            put("programa", QStringLiteral("10"));
+        } else {
+            put("obrazec", QStringLiteral("01"));
+            put("konto", QStringLiteral("200"));
+        }
+        m.Qtris_trans2.fieldByName(QStringLiteral("iznos"))->setAsCurrency(core::Currency::fromUnits(o.iznos));
+        m.Qtris_trans2.post();
+    }
+    m.Tris_snimi();
+    m.Qtris_trans2.first();
+}
+
+// "Трезор" of a budget client: its sub-account, a list of today with a dozen orders.
+void showTreasury()
+{
+    test::db().exec(QStringLiteral("update clients set cl_tris=1, cl_trisznak='123', prg_tris='10', "
+                                   "cl_edb='4030999000111' where knig=1 and client=1"));
+    app::DM1->clients.Qclients.refresh();
+    money::f_tris->otvori();
+    money::Dm2Money& m = app::DM2->money;
+    m.Qtris_podsm.append();
+    m.Qtris_podsm.fieldByName(QStringLiteral("podsmetka"))->setAsString(QStringLiteral("789012345678901"));
+    m.Qtris_podsm.fieldByName(QStringLiteral("podsm_ime"))->setAsString(QStringLiteral("Основен буџет"));
+    m.Qtris_podsm.post();
+    money::f_tris->Button4Click();
+    typeOrders(true);
+}
+
+// "Плаќање": the suppliers' invoices in the journal, a list of a dozen payments.
+void showPaymentPlan()
+{
+    const data::Session s = app::DM1->shell.scope();
+    test::db().exec(QStringLiteral("update clients set cl_smetka1='300000001111111' where knig=1 and client=1"));
+    app::DM1->clients.Qclients.refresh();
+    int n = 0;
+    for (const auto& [firma, amount] : {std::pair{5, 48200.0}, {6, 12650.5}, {7, 93100.0}, {8, 7420.0}, {5, 15300.0}}) {
+        ++n;
+        test::db().exec(data::Sql("insert into gkniga (knig,client,godina,kcg,nalog,konto,firma,cfirma,data,valuta,"
+                                  "opis,pobaruva,svaluta) values (?,?,?,?,'10-0001','2200',?,?,?,?,?,?,'MKD')",
+                                  {s.knig, s.client, s.godina, s.kcg(), firma, s.cfirma(firma),
+                                   QDate(s.godina, 1, 10 + n), QDate(s.godina, 2, 10 + n),
+                                   QStringLiteral("%1/%2").arg(100 + n).arg(s.godina),
+                                   QVariant::fromValue(core::Currency::fromDouble(amount))}));
+    }
+    money::f_plakjanje->otvori();
+    money::f_plakjanje->Button3Click();
+    typeOrders(false);
+    money::f_plakjanje->postavi_zafirma(5);
+}
+
 const std::map<QString, std::function<void()>>& openers()
 {
     static const std::map<QString, std::function<void()>> all{
@@ -933,6 +1022,8 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_blagajna"), [] { enterCashEntries(); }},
         {QStringLiteral("f_esap"), [] { showIncomeBook(); }},
         {QStringLiteral("f_izvodi"), [] { postStatements(); }},
+        {QStringLiteral("f_tris"), [] { showTreasury(); }},
+        {QStringLiteral("f_plakjanje"), [] { showPaymentPlan(); }},
         {QStringLiteral("f_mag"), [] {
              trigger("Magacini1");
              goods::f_mag->Button1->click();   // M1 and P1
