@@ -26,11 +26,11 @@ const ui::ColumnSpec ReminderColumns[] = {
     {"ime", "Име", 100, true},
     {"prezime", "Презиме", 120, true},
     {"data_poc", "Активирно", 80, false, "dd.MM.yyyy"},
-    {"data_kraj", "Крајна дата", 80, false, "dd.MM.yyyy"},
+    {"data_kraj", "Крајна дата", 86, false, "dd.MM.yyyy"},
     {"denovi", "денови", 50, true},
     {"opis", "Опис", 300},
     {"bolfirproc", "бол.%", 50},
-    {"fondsifra", "код фонд", 60},
+    {"fondsifra", "код фонд", 68},
     {"zavrsen", "Зав", 45, true},
 };
 

@@ -4,9 +4,11 @@
 #include "shell/dm1shell.h"
 #include "shell/notes.h"
 #include "shell/yesno.h"
+#include "ui/dialogs.h"
 #include "ui/layout.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidgetItemIterator>
 
@@ -150,6 +152,15 @@ Tf_notes::Tf_notes(Dm1Shell& shell, Dm7Notes& notes, QWidget* parent)
     DBGrid1->setReadOnly(true);
     DBGrid1->addColumns({{"vid", "No", 40}, {"opis", "Група", 200}});
     DBGrid1->setMaximumHeight(140);
+    // Groups are added from the period list only; Ctrl+Delete deletes one
+    // with its activities.
+    DBGrid1->onKeyDown = [this](QKeyEvent* e) {
+        if (e->key() != Qt::Key_Delete || e->modifiers() != Qt::ControlModifier || !hasRows(m_notes.Qnotes_act1))
+            return false;
+        if (ui::dialogs().confirm(QStringLiteral("Да се избрише записот?")))
+            m_notes.Qnotes_act1.remove();
+        return true;
+    };
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&m_notes.DQnotes_act2);
     DBGrid2->addColumns(ActivityColumns);

@@ -385,6 +385,12 @@ TEST_F(NotesWindowTest, SetupPageHelpAndHelpDeskPlace)
     EXPECT_EQ(window->TreeView1->topLevelItemCount(), 4);
     window->ListBox1Click(2);
     EXPECT_EQ(test::gridRows(window->DBGrid2).size(), 2);
+    // Ctrl+Delete on the groups: the monthly group and its two activities.
+    ui.dialogs().expectQuestion(kovra::ui::Answer::Yes, QStringLiteral("избрише"));
+    test::focus(window->DBGrid1);
+    test::pressKey(window->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(count("select count(*) from notes_act where vid=3"), 0);
+    EXPECT_EQ(window->TreeView1->topLevelItemCount(), 3);
 
     // The usage text: shown and hidden by " i ", hidden by a click on it.
     emit window->LabelInfo2->clicked();
