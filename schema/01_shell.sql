@@ -209,3 +209,38 @@ CREATE TABLE kvif_vid (
   cols2 VARCHAR(45) NOT NULL DEFAULT '',
   PRIMARY KEY (vid_knig)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The office's periodic activities per client: groups (nivo 1, one per
+-- period kind, vid = actno = 1 daily .. 5 yearly) and their activities
+-- (nivo 2, vidno = vid#actno; startm the month within the period, startd
+-- the day, 31 the last one).
+CREATE TABLE notes_act (
+  idnotes_act INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  nivo INT NOT NULL DEFAULT 0,
+  vid INT NOT NULL DEFAULT 0,
+  actno INT NOT NULL DEFAULT 0,
+  opis VARCHAR(80) NOT NULL DEFAULT '',
+  startm INT NOT NULL DEFAULT 0,
+  startd INT NOT NULL DEFAULT 0,
+  vidno VARCHAR(5) NOT NULL DEFAULT '',
+  PRIMARY KEY (idnotes_act),
+  KEY notes_act_client (knig, client, vid, nivo, actno)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Executions of an activity: a preparation (prip) or a finished one (kraj).
+CREATE TABLE notes_real (
+  idnotes_real INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  vid INT NOT NULL DEFAULT 0,
+  actno INT NOT NULL DEFAULT 0,
+  data DATE NULL,
+  prip SMALLINT NOT NULL DEFAULT 0,
+  kraj SMALLINT NOT NULL DEFAULT 0,
+  zabeleska VARCHAR(45) NOT NULL DEFAULT '',
+  user_id VARCHAR(5) NOT NULL DEFAULT '',
+  PRIMARY KEY (idnotes_real),
+  KEY notes_real_activity (knig, client, vid, actno, data)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -34,6 +34,7 @@
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/dm7shell.h"
+#include "shell/notes.h"
 
 namespace kovra::app {
 
@@ -110,6 +111,7 @@ public:
     explicit TDM7(shell::Dm1Shell& session);
 
     shell::Dm7Shell shell;
+    shell::Dm7Notes notes;   // the office's periodic activities per client
 };
 
 extern TDM1* DM1;

@@ -14,6 +14,7 @@
 #include "retail/module.h"
 #include "sales/module.h"
 #include "shell/module.h"
+#include "shell/notes_module.h"
 
 namespace kovra::app {
 
@@ -55,6 +56,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                []() -> payroll::Dm2Payroll& { return DM2->payroll; }),
         // DM6 is made at its place among the windows, before the card form.
         std::make_shared<goods::CardsModule>(dm.shell, dm.clients, []() -> goods::Dm6Cards& { return DM6->cards; }),
+        // DM7 is made at its place among the windows, before the notes window.
+        std::make_shared<shell::NotesModule>(dm.shell, []() -> shell::Dm7Notes& { return DM7->notes; }),
     };
 }
 

@@ -102,6 +102,9 @@ Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm
     setUpEmployees();
     setUpHrRows();
     setUpPaidEmployees();
+    Qreminder.setConnection(&conn);
+    Qimareminder.setConnection(&conn);
+    setUpReminders();
     // A client's activation starts with every mode flag cleared.
     shell.activation.onActivation(&Qplata1, [this](const Session&, bool) { clearModeFlags(); });
 }

@@ -172,6 +172,25 @@ public:
     // applyMonthDetails().
     void placeInMonth(const QList<int>& codes);
 
+    // ---- reminders of the client's employees (dm2_reminders.cpp)
+    // Qreminder: the client's reminders by deadline, with the employee's
+    // names and the calculated days left (denovi); opened at every client
+    // activation, written at once. Field rules for every writer: a new row
+    // takes the session's client, today and today + 30 days; sifra sets
+    // csifra, csifra the names, data_kraj godmes.
+    data::Query Qreminder;
+    data::DataSource DQreminder{&Qreminder};
+    data::Query Qimareminder;   // codes of reminders due soon or in a payroll month
+    // True when the client has a reminder due by now + 15 days or in the
+    // payroll month `godmes` ("YYYY-MM"); done ones count until deleted.
+    bool imareminder(const QString& godmes);
+    // A new reminder for employee `sifra` with the defaults, posted. False
+    // when the session may not write it.
+    bool appendReminder(int sifra);
+    // "Бриши искористени и стари потсетници": every reminder of the client
+    // that is done or more than 35 days overdue is deleted.
+    void cleanUpReminders();
+
     // The current rows as the calculation reads them.
     PayContext context();
     std::optional<MonthParams> month() const;
@@ -187,6 +206,8 @@ private:
     void setUpEmployees();
     void setUpHrRows();
     void setUpPaidEmployees();
+    void setUpReminders();
+    data::WriteRule reminderRule() const;
     void employeeGuard(data::Dataset& ds, bool deleting);
     void dispatch(data::Dataset& ds);
     void rowAfterPost(data::Dataset& ds);

@@ -1,6 +1,7 @@
 #include "payroll/module.h"
 
 #include "payroll/f_rab.h"
+#include "payroll/f_reminder.h"
 #include "shell/glaven0.h"
 
 namespace kovra::payroll {
@@ -18,6 +19,8 @@ void PayrollModule::declareForms(shell::FormList& forms)
         owner.create(f_rab, "f_rab", m_shell, m_dm2());
         f_rab->showUnits = m_showUnits;
     });
+    // The reminders, opened by the payroll window on its current pay row.
+    forms.add(41, [this](ui::FormOwner& owner) { owner.create(f_reminder, "f_reminder", m_shell, m_dm2()); });
 }
 
 void PayrollModule::install(shell::TGlaven0& main)

@@ -29,11 +29,15 @@
 #include "money/f_izvodi.h"
 #include "money/f_plakjanje.h"
 #include "money/f_tris.h"
+#include "payroll/dm2_payroll.h"
 #include "payroll/f_rab.h"
+#include "payroll/f_reminder.h"
 #include "retail/f_vi_retail.h"
 #include "sales/f_vi_outgoing.h"
 #include "shell/f_conn2.h"
 #include "shell/f_login.h"
+#include "shell/f_notes.h"
+#include "shell/notes.h"
 #include "shell/f_notify.h"
 #include "shell/f_pogresno_vreme.h"
 #include "shell/glaven0.h"
@@ -520,6 +524,101 @@ void showEmployees()
     trigger("Vraboteni1");
     payroll::f_rab->CheckBox2->setChecked(true);
     payroll::f_rab->resize(1180, 420);
+}
+
+// The dozen employees with reminders around today: two done, one overdue,
+// a few due within two weeks.
+void showReminders()
+{
+    showEmployees();
+    payroll::f_rab->hide();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const QDate today = QDate::currentDate();
+    struct Note {
+        int sifra, from, to, zavrsen;
+        const char* opis;
+        const char* bolfirproc;
+        const char* fondsifra;
+    };
+    const Note notes[] = {
+        {2, -20, 6, 0, "Боледување до 30 дена на товар на фирмата", "70", ""},
+        {4, -40, -3, 0, "Истек на договор на определено време", "", ""},
+        {5, -10, 12, 0, "Боледување над 30 дена - ФЗО", "", "128"},
+        {1, -5, 25, 0, "Годишен одмор - решение", "", ""},
+        {7, -60, -30, 1, "Пријава во АВРМ", "", ""},
+        {9, 0, 30, 0, "Обука за заштита при работа", "", ""},
+        {11, 3, 45, 0, "Пробна работа завршува", "", ""},
+        {12, -25, 14, 1, "Породилно отсуство - барање до ФЗО", "", "128"},
+    };
+    for (const Note& n : notes) {
+        const QDate kraj = today.addDays(n.to);
+        c.exec(data::Sql("insert into reminder (knig, client, kn_cli, sifra, csifra, data_poc, data_kraj, godmes,"
+                         " zavrsen, opis, bolfirproc, fondsifra) values (?,?,?,?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, s.kn_cli(), n.sifra, s.kn_cli() + u'#' + QString::number(n.sifra),
+                          today.addDays(n.from), kraj, kraj.toString(QStringLiteral("yyyy-MM")), n.zavrsen,
+                          QString::fromUtf8(n.opis), QLatin1String(n.bolfirproc), QLatin1String(n.fondsifra)}));
+    }
+    payroll::Dm2Payroll& dm = app::DM2->payroll;
+    if (dm.Qreminder.isActive())
+        dm.Qreminder.refresh();
+    payroll::f_reminder->showNormal();
+    payroll::f_reminder->resize(1180, 460);
+}
+
+// The first client's periodic activities with their history: the starting
+// set and two of the office's own, some finished in this period, and the
+// window on its due list.
+void showNotes()
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const QDate today = QDate::currentDate();
+    struct Act {
+        int vid, actno;
+        const char* opis;
+        int startm, startd;
+        int doneDaysAgo;   // -1: never finished
+    };
+    const Act acts[] = {
+        {1, 1, "Изводи", 1, 1, 1},           {1, 2, "Девизни изводи", 1, 1, 0},
+        {2, 4, "Барање на фактури", 1, 1, 9}, {2, 5, "Евидентирање на фактури", 1, 5, 2},
+        {3, 7, "Плата", 1, 10, 35},          {3, 8, "Кирија", 1, 5, 3},
+        {3, 13, "Пописни листи на каса", 1, 31, 40},
+        {3, 11, "Аконтација на данок од добивка", 1, 15, 31},
+        {4, 6, "ДДВ Пријава", 1, 25, 100},   {5, 10, "Регрес", 6, 30, 200},
+        {5, 12, "Завршна сметка", 2, 28, 300}, {5, 14, "Статистички извештај", 3, 31, -1},
+    };
+    int lastVid = 0;
+    for (const Act& a : acts) {
+        if (a.vid != lastVid)
+            c.exec(data::Sql("insert into notes_act (knig, client, nivo, vid, actno, opis) values (?,?,1,?,?,?)",
+                             {s.knig, s.client, a.vid, a.vid, shell::periodKinds().at(a.vid - 1)}));
+        lastVid = a.vid;
+        c.exec(data::Sql("insert into notes_act (knig, client, nivo, vid, actno, opis, startm, startd, vidno)"
+                         " values (?,?,2,?,?,?,?,?,?)",
+                         {s.knig, s.client, a.vid, a.actno, QString::fromUtf8(a.opis), a.startm, a.startd,
+                          QStringLiteral("%1#%2").arg(a.vid).arg(a.actno)}));
+        if (a.doneDaysAgo < 0)
+            continue;
+        for (int back : {a.doneDaysAgo + 30, a.doneDaysAgo + 2, a.doneDaysAgo})
+            c.exec(data::Sql("insert into notes_real (knig, client, vid, actno, data, prip, kraj, zabeleska, user_id)"
+                             " values (?,?,?,?,?,?,?,?,?)",
+                             {s.knig, s.client, a.vid, a.actno, today.addDays(-back), 1,
+                              back == a.doneDaysAgo ? 1 : 0,
+                              a.vid == 3 && a.actno == 7 ? today.addDays(-back - 20).toString(QStringLiteral("MM-yyyy"))
+                                                          : QString(),
+                              s.userId}));
+    }
+    shell::f_notes->open();
+    shell::f_notes->RadioDospeani->click();
+    QTreeWidgetItem* first = shell::f_notes->TreeView1->topLevelItemCount() > 0
+                                 ? shell::f_notes->TreeView1->topLevelItem(0)->child(0)
+                                 : nullptr;
+    if (first) {
+        shell::f_notes->TreeView1->setCurrentItem(first);
+        shell::f_notes->TreeView1Click(first);
+    }
 }
 
 // A receipt of twelve lines from a supplier in the first warehouse, its
@@ -1036,6 +1135,8 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_Arhiva"), [] { showArchiveRegister(); }},
         {QStringLiteral("f_kvif"), [] { showVatBook(); }},
         {QStringLiteral("f_rab"), [] { showEmployees(); }},
+        {QStringLiteral("f_reminder"), [] { showReminders(); }},
+        {QStringLiteral("f_notes"), [] { showNotes(); }},
         {QStringLiteral("f_vi"), [] {
              trigger("Magacini1");
              goods::f_mag->Button1->click();   // two warehouses, M1 and P1

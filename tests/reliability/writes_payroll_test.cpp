@@ -184,5 +184,14 @@ TEST(WriteGuardTable, Payroll)
                  }
              };
          }},
+        {"reminder (Qreminder post)", "f03", false, false, {"reminder"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->dm.Qreminder.open();
+                 d->dm.appendReminder(1);
+             };
+         }},
     });
 }

@@ -14,6 +14,7 @@
 #include "shell/dm1shell.h"
 #include "shell/dm7shell.h"
 #include "shell/f_admin.h"
+#include "shell/notes.h"
 #include "shell/notifications.h"
 #include "shell/operators.h"
 #include "shell/translation.h"
@@ -299,6 +300,20 @@ TEST(WriteGuardTable, Shell)
                  sub.append();
                  set(sub, "podgrupa_kn", QStringLiteral("10"));
                  sub.post();
+             };
+         }},
+        {"client activity notes (Qnotes_act1, Qnotes_act2, Qnotes_real posts)", "f01", false, false,
+         {"notes_act", "notes_real"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             auto notes = std::make_shared<shell::Dm7Notes>(test::db(), d->shell);
+             c.kept.push_back(notes);
+             return [d, notes, &c] {
+                 d->activate(c.session);
+                 notes->openLists();
+                 notes->addGroup(3);
+                 notes->addActivity(7);
+                 notes->plusOne();
              };
          }},
     });
