@@ -96,10 +96,9 @@ public:
     // old file).
     std::optional<OfferMail> mail();
 
+private:
     // The letterhead client's row (clients3) for this printer's choices.
     std::shared_ptr<report::MemorySource> letterhead();
-
-private:
     void fillRecord(const std::shared_ptr<report::MemorySource>& client);
 
     Dm1Offers& m_offers;
