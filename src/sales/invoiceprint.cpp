@@ -271,6 +271,11 @@ std::shared_ptr<report::MemorySource> invoiceBuyer(data::Connection& conn, const
     return rowsOf(conn, data::Sql("select * from firmi where cfirma=?", {cfirma}));
 }
 
+std::shared_ptr<report::MemorySource> reportRows(data::Connection& conn, const data::Sql& sql)
+{
+    return rowsOf(conn, sql);
+}
+
 InvoiceDiscounts invoiceDiscounts(data::Connection& conn, const QStringList& docs)
 {
     InvoiceDiscounts d;
@@ -537,9 +542,14 @@ report::PreparedReport layOutInvoice(goods::Dm1Goods& goods, data::MemTable& mte
 void bindInvoiceHeader(report::Report& rep, goods::Dm1Goods& goods, data::MemTable& mtemp, const InvoiceClient& cl,
                        const std::function<QString(const QString&, const QString&)>& translator)
 {
-    data::Connection& conn = goods.connection();
-    const data::Query& h = goods.Qizlez1;
-    report::bindDataset(rep, QStringLiteral("izlez1"), h);
+    bindDocumentHeader(rep, goods.connection(), goods.Qizlez1, QStringLiteral("izlez1"), mtemp, cl, translator);
+}
+
+void bindDocumentHeader(report::Report& rep, data::Connection& conn, const data::Dataset& h, const QString& headerName,
+                        data::MemTable& mtemp, const InvoiceClient& cl,
+                        const std::function<QString(const QString&, const QString&)>& translator)
+{
+    report::bindDataset(rep, headerName, h);
     report::bindDataset(rep, QStringLiteral("Mtemp"), mtemp);
     rep.bind(QStringLiteral("clients"), cl.row);
     rep.bind(QStringLiteral("firmi"), invoiceBuyer(conn, text(h, "cfirma")));

@@ -23,7 +23,9 @@
 
 namespace kovra::data {
 class Connection;
+class Dataset;
 class MemTable;
+class Sql;
 }
 namespace kovra::goods { class Dm1Goods; }
 namespace kovra::report {
@@ -135,6 +137,12 @@ report::PreparedReport layOutInvoice(goods::Dm1Goods& goods, data::MemTable& mte
 // the kind (dok) and the logo files; translated by `translator` when given.
 void bindInvoiceHeader(report::Report& rep, goods::Dm1Goods& goods, data::MemTable& mtemp, const InvoiceClient& client,
                        const std::function<QString(const QString&, const QString&)>& translator = {});
+// The same for any goods document's header dataset, bound as `headerName`.
+void bindDocumentHeader(report::Report& rep, data::Connection& conn, const data::Dataset& header,
+                        const QString& headerName, data::MemTable& mtemp, const InvoiceClient& client,
+                        const std::function<QString(const QString&, const QString&)>& translator = {});
+// The rows of a statement as the layouts read them (amounts as numbers).
+std::shared_ptr<report::MemorySource> reportRows(data::Connection& conn, const data::Sql& sql);
 
 // An issue's PDF in the client's archive: the file written and whether its
 // register entry was added now (a number already registered keeps its
