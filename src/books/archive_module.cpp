@@ -128,8 +128,8 @@ QIcon archivePicture(int index)
     return index >= 2 && index <= 4 ? pictures[size_t(index - 2)] : QIcon();
 }
 
-ArchiveMarkPicture::ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header)
-    : QObject(button), m_button(button), m_header(header)
+ArchiveMarkPicture::ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header, RowKey key)
+    : QObject(button), m_button(button), m_header(header), m_key(std::move(key))
 {
     auto follow = [this] { sliki_vo_arhiva(); };
     connect(&header, &data::DataSource::opened, this, follow);
@@ -148,7 +148,7 @@ void ArchiveMarkPicture::sliki_vo_arhiva()
 void ArchiveMarkPicture::markWritten(const QString& dokbroj1, int arh2)
 {
     const Dataset* ds = m_header.dataset();
-    if (hasRow(ds) && !dokbroj1.isEmpty() && text(*ds, "dokbroj1") == dokbroj1)
+    if (hasRow(ds) && !dokbroj1.isEmpty() && (m_key ? m_key(*ds) : text(*ds, "dokbroj1")) == dokbroj1)
         show(arh2);
 }
 
@@ -278,10 +278,25 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
         storeButton(goods::f_parts->Button3, "ButtonArh", QStringLiteral("Поврзани документи со артиклот"), main,
                     [this] { return itemLink(); });
     if (ledger::f_finansii) {
-        storeButton(ledger::f_finansii->Button9, "ButtonArh", QStringLiteral("Поврзани документи со налогот"), main,
-                    [this] { return voucherLink(); });
-        storeButton(ledger::f_finansii->Button29, "ButtonArh2", QStringLiteral("Поврзани документи со ставката"),
-                    main, [this] { return voucherLineLink(); });
+        ledger::Tf_finansii& fin = *ledger::f_finansii;
+        // Both buttons show the mark of their row: the voucher's and the line's.
+        if (QPushButton* b = storeButton(fin.Button9, "ButtonArh", QStringLiteral("Поврзани документи со налогот"), main,
+                                         [this] { return voucherLink(); }))
+            m_voucherMark = new ArchiveMarkPicture(b, m_journal.DQgkniga2,
+                                                   [](const Dataset& ds) { return text(ds, "kcgpn"); });
+        if (QPushButton* b = storeButton(fin.Button29, "ButtonArh2", QStringLiteral("Поврзани документи со ставката"),
+                                         main, [this] { return voucherLineLink(); })) {
+            m_voucherLineMark = new ArchiveMarkPicture(b, m_journal.DQgkniga, [](const Dataset& ds) {
+                return text(ds, "kcgpn") + u'#' + QString::number(number(ds, "idgkniga"));
+            });
+            // The lines menu's "Додај во архива фајлови кон редот": the line's button.
+            QAction* n9 = fin.Menu_red1->addAction(QStringLiteral("Додај во архива фајлови кон редот"));
+            n9->setObjectName(QStringLiteral("N9"));
+            QObject::connect(n9, &QAction::triggered, b, [&fin, b] {
+                ui::guard([&fin] { fin.dbg3cellclick(); });
+                b->click();
+            });
+        }
     }
     if (goods::f_vi) {
         // Each header's button shows its mark.
@@ -302,6 +317,10 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
                 m_incomingMark->markWritten(link.vrska, mark);
             else if (link.poteklo == u"MAT2" && m_outgoingMark)
                 m_outgoingMark->markWritten(link.vrska, mark);
+            else if (link.poteklo == u"FIN" && m_voucherMark)
+                m_voucherMark->markWritten(link.vrska, mark);
+            else if (link.poteklo == u"FIN2" && m_voucherLineMark)
+                m_voucherLineMark->markWritten(link.vrska, mark);
         };
     }
     if (payroll::f_rab) {

@@ -28,6 +28,7 @@ class Dm1Journal;
 }
 namespace kovra::data {
 class DataSource;
+class Dataset;
 }
 namespace kovra::goods {
 class Dm1Goods;
@@ -63,7 +64,10 @@ QIcon archivePicture(int index);
 // again, and at once for a mark the store form has just written.
 class ArchiveMarkPicture : public QObject {
 public:
-    ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header);
+    // The store's key of the header's current row: its dokbroj1 unless `key`
+    // says otherwise.
+    using RowKey = std::function<QString(const data::Dataset&)>;
+    ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header, RowKey key = {});
     void sliki_vo_arhiva();
     // The mark the store wrote for `dokbroj1`, shown when the header shows
     // that document.
@@ -73,6 +77,7 @@ private:
     void show(int arh2);
     QPointer<QAbstractButton> m_button;
     data::DataSource& m_header;
+    RowKey m_key;
 };
 
 class ArchiveModule : public shell::Module {
@@ -115,6 +120,8 @@ private:
     std::function<payroll::Dm2Payroll&()> m_payroll;
     ArchiveMarkPicture* m_incomingMark = nullptr;
     ArchiveMarkPicture* m_outgoingMark = nullptr;
+    ArchiveMarkPicture* m_voucherMark = nullptr;
+    ArchiveMarkPicture* m_voucherLineMark = nullptr;
 };
 
 } // namespace kovra::books

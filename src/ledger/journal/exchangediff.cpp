@@ -131,11 +131,21 @@ ExchangeDifferences::ExchangeDifferences(Dm1Journal& dm, DifferenceAccounts acco
                        "(data<:data) and (((doleur<>0) and (dolguva<>0)) or ((pobeur<>0) and (pobaruva<>0)))")});
 }
 
+void ExchangeDifferences::step(int done, int total) const
+{
+    if (progress && !progress(done, total))
+        throw Cancelled{};
+}
+
 bool ExchangeDifferences::run(const std::function<LineChanges()>& plan)
 {
     LineOperations ops(m_dm);
-    if (!ops.rewrite(plan, m_afterTheirLines))
+    try {
+        if (!ops.rewrite(plan, m_afterTheirLines))
+            return false;
+    } catch (const Cancelled&) {
         return false;
+    }
     m_dm.repairHeaderTotals([this](const QString& text) {
         if (m_dm.view)
             m_dm.view->statusText(text);
@@ -196,6 +206,7 @@ bool ExchangeDifferences::payments()
         const QString kcg = m_dm.comp("kcg");
         qint64 q = 0, f = 0;
         for (qsizetype i = 0; i < lines.size(); ++i) {
+            step(int(i), int(lines.size()));
             const Line& l = lines[i];
             if (i == 0 || lines[i - 1].opis != l.opis)
                 q = f = 0;
@@ -258,7 +269,9 @@ bool ExchangeDifferences::advances()
         const QSet<QString> receivable = asSet(pairs.receivableAccounts(true));
         const QSet<QString> payable = asSet(pairs.payableAccounts(true));
         const QString kcg = m_dm.comp("kcg");
+        int done = 0;
         for (const Line& l : lines) {
+            step(done++, int(lines.size()));
             if (l.firma <= 0 || l.vvrska.isEmpty())
                 continue;
             const bool receivableInvoice = l.dolguva > Currency() && l.doleur > Currency() && receivable.contains(l.konto);
@@ -315,7 +328,9 @@ bool ExchangeDifferences::revaluation(Dm1Analytic& analytic, const QDate& until,
                                              QString(), QStringLiteral("kr3:")));
             q = 0;
         };
+        const int total = b.rowCount();
         for (b.first(); !b.eof(); b.next()) {
+            step(b.recNo() - 1, total);
             const QString k = F(b, "konto")->asString();
             if (k != konto) {
                 closeAccount();

@@ -55,7 +55,8 @@ public:
     // window's insert-after button is shown), else at the end.
     ExchangeDifferences(Dm1Journal& dm, DifferenceAccounts accounts, bool afterTheirLines);
 
-    // False when the voucher may not be changed (nothing changed).
+    // False when the voucher may not be changed or the run was cancelled
+    // (nothing changed).
     bool payments();
     bool advances();
     // Up to `until` (inclusive) from the first of January of the session year,
@@ -67,8 +68,15 @@ public:
     data::Query Qvvrska;    // the other lines of a link on the invoice side
     data::Query Qvvrska2;   // the partner's currency balance before a date
 
+    // Called with the lines (balances) examined so far and their number; a
+    // false answer (the operator cancelled) gives the run up, nothing changed.
+    std::function<bool(int done, int total)> progress;
+
 private:
     bool run(const std::function<LineChanges()>& plan);
+    // Reports a step; throws Cancelled when the operator cancelled.
+    void step(int done, int total) const;
+    struct Cancelled {};
     Dm1Journal& m_dm;
     DifferenceAccounts m_accounts;
     bool m_afterTheirLines;

@@ -7,6 +7,7 @@
 #include "ledger/reports/analytic.h"
 #include "ledger/window/finansii.h"
 #include "ui/dialogs.h"
+#include "ui/progress.h"
 #include "ui/layout.h"
 
 #include <QGridLayout>
@@ -155,6 +156,8 @@ void Tf_finansii::Button40Click()
         return;
     i_dodata = until;
     ExchangeDifferences run(*m_dm, *acc, !Button11->isHidden());
+    ui::Progress progress(this, QStringLiteral("Курсни разлики"), QStringLiteral("%1 од %2"));
+    run.progress = [&progress](int done, int total) { return progress.step(done, total); };
     lineOperation([&] {
         if (RadioButton6->isChecked())
             return run.advances();

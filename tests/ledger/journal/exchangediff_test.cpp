@@ -195,6 +195,22 @@ TEST_F(ExchangeTest, OneStatementItemBalancesOncePerAccumulatorAndPayablesMirror
     expectBalanced();
 }
 
+TEST_F(ExchangeTest, ACancelledRunChangesNothing)
+{
+    earlier("1200", 5, QDate(Godina, 3, 1), "61500", "0", "1000", "0", "EUR", "F1");
+    typed("1000", 0, QStringLiteral("Извод 1"), "61700", "0");
+    typed("1200", 5, QStringLiteral("Извод 1"), "0", "61700", "0", "1000", QStringLiteral("F1"));
+    store();
+    const QStringList before = lines();
+    ExchangeDifferences r = run();
+    int asked = 0;
+    r.progress = [&asked](int done, int total) { return ++asked < 2; };
+    EXPECT_FALSE(r.payments());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(lines(), before);
+    EXPECT_EQ(dm->Qgkniga.rowCount(), 2);
+}
+
 TEST_F(ExchangeTest, NewLinesGoToTheEndWithoutTheInsertButton)
 {
     earlier("1200", 5, QDate(Godina, 3, 1), "61500", "0", "1000", "0", "EUR", "F1");
