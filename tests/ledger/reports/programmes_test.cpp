@@ -3,7 +3,10 @@
 
 #include "ledger/dm1_ledger.h"
 #include "ledger/ledger_journal_fixture.h"
+#include "ledger/reports/reps.h"
 #include "ledger/reports/trialbalance.h"
+#include "ledger/window/finansii.h"
+#include "report/preview.h"
 
 namespace kovra::test {
 namespace {
@@ -147,6 +150,46 @@ TEST_F(ProgrammesTest, ReportsSumTheLinesOfTheirProgrammeAndSubprogramme)
                            QStringLiteral("4000|Потрошени материјали|S1|1000")}));
     EXPECT_EQ(report(ProgrammeReportKind::ProgrammeSynthetic, "P1", {}, {"sint", "dolguva", "pobaruva"}),
               (QStringList{"120|0|400", "400|1000|0"}));
+}
+
+TEST_F(ProgrammesTest, ThePanelsReportsPrintTheirProgrammeAndSums)
+{
+    dm1ledger->openProgrammes();
+    programme(QStringLiteral("P1"), QStringLiteral("Прва"));
+    subprogramme(QStringLiteral("S1"), QStringLiteral("Еден"));
+    put("4000", "P1", "S1", "1000", "0");
+    put("1200", "P1", "S1", "0", "400");
+    ledger::Tf_reps reps;
+    ledger::Tf_finansii win(*dm);
+    win.attachReports(*reports, reps);
+    win.Label5Click();
+    struct Case {
+        ProgrammeReportKind kind;
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ProgrammeReportKind::ProgrammeLines, "frxRQjpan", "Програма P1 Прва"},
+        {ProgrammeReportKind::ProgrammeAccounts, "frxRQjpkon", "Кумулатив по конта за програма"},
+        {ProgrammeReportKind::ProgrammeSynthetic, "frxRQjpsin", "Кумулатив по синтетики за програма"},
+        {ProgrammeReportKind::AllProgrammes, "frxRQJPprog", "Прва"},
+        {ProgrammeReportKind::SubprogrammeLines, "frxQjppan", "Подпрограма S1 Еден"},
+        {ProgrammeReportKind::SubprogrammeAccounts, "frxRQjppkon", "Кумулатив по конта за подпрограма"},
+        {ProgrammeReportKind::SubprogrammeSynthetic, "frxRQjppsin", "Кумулатив по синтетики за подпрограма"},
+        {ProgrammeReportKind::AllSubprogrammes, "frxRQJPpprog", "Еден"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        win.programmeReport(c.kind);
+        ASSERT_NE(reps.lastPreview(), nullptr);
+        EXPECT_EQ(reps.lastPreview()->objectName(), QStringLiteral("Preview_") + QLatin1String(c.name));
+        const report::PreparedReport& p = reps.lastPreview()->report();
+        QString all;
+        for (int i = 0; i < p.pageCount(); ++i)
+            all += p.pageText(i).join(u'\n') + u'\n';
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.text))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("1.000,00"))) << all.toStdString();
+    }
 }
 
 } // namespace
