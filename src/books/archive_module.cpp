@@ -15,6 +15,8 @@
 #include "payroll/f_rab.h"
 #include "shell/channels.h"
 #include "shell/dm1shell.h"
+#include "shell/f_notes.h"
+#include "shell/notes.h"
 #include "shell/glaven0.h"
 #include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
@@ -128,8 +130,8 @@ QIcon archivePicture(int index)
     return index >= 2 && index <= 4 ? pictures[size_t(index - 2)] : QIcon();
 }
 
-ArchiveMarkPicture::ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header, RowKey key)
-    : QObject(button), m_button(button), m_header(header), m_key(std::move(key))
+ArchiveMarkPicture::ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header)
+    : QObject(button), m_button(button), m_header(header)
 {
     auto follow = [this] { sliki_vo_arhiva(); };
     connect(&header, &data::DataSource::opened, this, follow);
@@ -148,7 +150,7 @@ void ArchiveMarkPicture::sliki_vo_arhiva()
 void ArchiveMarkPicture::markWritten(const QString& dokbroj1, int arh2)
 {
     const Dataset* ds = m_header.dataset();
-    if (hasRow(ds) && !dokbroj1.isEmpty() && (m_key ? m_key(*ds) : text(*ds, "dokbroj1")) == dokbroj1)
+    if (hasRow(ds) && !dokbroj1.isEmpty() && text(*ds, "dokbroj1") == dokbroj1)
         show(arh2);
 }
 
@@ -278,25 +280,10 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
         storeButton(goods::f_parts->Button3, "ButtonArh", QStringLiteral("Поврзани документи со артиклот"), main,
                     [this] { return itemLink(); });
     if (ledger::f_finansii) {
-        ledger::Tf_finansii& fin = *ledger::f_finansii;
-        // Both buttons show the mark of their row: the voucher's and the line's.
-        if (QPushButton* b = storeButton(fin.Button9, "ButtonArh", QStringLiteral("Поврзани документи со налогот"), main,
-                                         [this] { return voucherLink(); }))
-            m_voucherMark = new ArchiveMarkPicture(b, m_journal.DQgkniga2,
-                                                   [](const Dataset& ds) { return text(ds, "kcgpn"); });
-        if (QPushButton* b = storeButton(fin.Button29, "ButtonArh2", QStringLiteral("Поврзани документи со ставката"),
-                                         main, [this] { return voucherLineLink(); })) {
-            m_voucherLineMark = new ArchiveMarkPicture(b, m_journal.DQgkniga, [](const Dataset& ds) {
-                return text(ds, "kcgpn") + u'#' + QString::number(number(ds, "idgkniga"));
-            });
-            // The lines menu's "Додај во архива фајлови кон редот": the line's button.
-            QAction* n9 = fin.Menu_red1->addAction(QStringLiteral("Додај во архива фајлови кон редот"));
-            n9->setObjectName(QStringLiteral("N9"));
-            QObject::connect(n9, &QAction::triggered, b, [&fin, b] {
-                ui::guard([&fin] { fin.dbg3cellclick(); });
-                b->click();
-            });
-        }
+        storeButton(ledger::f_finansii->Button9, "ButtonArh", QStringLiteral("Поврзани документи со налогот"), main,
+                    [this] { return voucherLink(); });
+        storeButton(ledger::f_finansii->Button29, "ButtonArh2", QStringLiteral("Поврзани документи со ставката"),
+                    main, [this] { return voucherLineLink(); });
     }
     if (goods::f_vi) {
         // Each header's button shows its mark.
@@ -317,10 +304,6 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
                 m_incomingMark->markWritten(link.vrska, mark);
             else if (link.poteklo == u"MAT2" && m_outgoingMark)
                 m_outgoingMark->markWritten(link.vrska, mark);
-            else if (link.poteklo == u"FIN" && m_voucherMark)
-                m_voucherMark->markWritten(link.vrska, mark);
-            else if (link.poteklo == u"FIN2" && m_voucherLineMark)
-                m_voucherLineMark->markWritten(link.vrska, mark);
         };
     }
     if (payroll::f_rab) {
@@ -333,6 +316,23 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
             setLink(main, l);
             showDocumentStore(main);
         });
+    }
+    // The client activity notes: the current execution and the client.
+    if (shell::f_notes) {
+        const std::pair<QLabel*, std::function<DocLink()>> notesButtons[] = {
+            {shell::f_notes->Image1, [this] { return notesActivityLink(); }},
+            {shell::f_notes->Image2, [this] { return notesClientLink(); }}};
+        for (const auto& [picture, link] : notesButtons) {
+            picture->setText(QStringLiteral("Док."));
+            picture->show();
+            new LabelClick(picture, [link, &main] {
+                const DocLink l = link();
+                if (!l.isSet())
+                    return;
+                setLink(main, l);
+                showDocumentStore(main);
+            });
+        }
     }
 }
 
@@ -471,6 +471,39 @@ DocLink ArchiveModule::employeeLink() const
     l.vrska = l.grupa = text(ds, "csifra");
     l.opis1 = QStringLiteral("Вработен ") + QString::number(number(ds, "sifra"));
     l.opis2 = text(ds, "ime") + u' ' + text(ds, "prezime");
+    return l;
+}
+
+DocLink ArchiveModule::notesActivityLink() const
+{
+    DocLink l;
+    if (!shell::f_notes)
+        return l;
+    const Dataset& act = shell::f_notes->notes().Qnotes_act2;
+    const Dataset& real = shell::f_notes->notes().Qnotes_real;
+    if (!hasRow(&act) || !hasRow(&real))
+        return l;
+    const QString code = QString::number(number(real, "vid")) + QString::number(number(real, "actno"));
+    const QString data = real.fieldByName(QStringLiteral("data"))->asDate().toString(QStringLiteral("dd.MM.yyyy"));
+    l.poteklo = QStringLiteral("ACT");
+    l.poteklo2 = code;
+    l.vrska = l.grupa = code + u' ' + data;
+    l.opis1 = text(act, "opis") + u' ' + text(real, "zabeleska");
+    l.opis2 = data;
+    return l;
+}
+
+DocLink ArchiveModule::notesClientLink() const
+{
+    DocLink l;
+    const data::Session s = m_shell.scope();
+    if (s.client == 0 && s.knig == 0)
+        return l;
+    l.poteklo = QStringLiteral("CLI1");
+    l.poteklo2 = QStringLiteral("CLI");
+    l.vrska = s.kn_cli();
+    l.grupa = QString::number(s.client);
+    l.opis1 = QStringLiteral("Klienti: ") + (m_shell.Qcomp.isActive() ? text(m_shell.Qcomp, "cl_ime") : QString());
     return l;
 }
 

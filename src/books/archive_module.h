@@ -28,7 +28,6 @@ class Dm1Journal;
 }
 namespace kovra::data {
 class DataSource;
-class Dataset;
 }
 namespace kovra::goods {
 class Dm1Goods;
@@ -64,10 +63,7 @@ QIcon archivePicture(int index);
 // again, and at once for a mark the store form has just written.
 class ArchiveMarkPicture : public QObject {
 public:
-    // The store's key of the header's current row: its dokbroj1 unless `key`
-    // says otherwise.
-    using RowKey = std::function<QString(const data::Dataset&)>;
-    ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header, RowKey key = {});
+    ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header);
     void sliki_vo_arhiva();
     // The mark the store wrote for `dokbroj1`, shown when the header shows
     // that document.
@@ -77,7 +73,6 @@ private:
     void show(int arh2);
     QPointer<QAbstractButton> m_button;
     data::DataSource& m_header;
-    RowKey m_key;
 };
 
 class ArchiveModule : public shell::Module {
@@ -98,6 +93,10 @@ public:
     DocLink incomingLink() const;
     DocLink outgoingLink() const;
     DocLink employeeLink() const;
+    // The client activity notes: the current execution (ACT) and the
+    // session's client (CLI1).
+    DocLink notesActivityLink() const;
+    DocLink notesClientLink() const;
 
     // The incoming tab's "Архивски број" and the header's archive number
     // on the sub-tab "Документи" of `vi`.
@@ -120,8 +119,6 @@ private:
     std::function<payroll::Dm2Payroll&()> m_payroll;
     ArchiveMarkPicture* m_incomingMark = nullptr;
     ArchiveMarkPicture* m_outgoingMark = nullptr;
-    ArchiveMarkPicture* m_voucherMark = nullptr;
-    ArchiveMarkPicture* m_voucherLineMark = nullptr;
 };
 
 } // namespace kovra::books

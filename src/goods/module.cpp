@@ -9,7 +9,6 @@
 #include "goods/registers/f_mag.h"
 #include "goods/f_vi.h"
 #include "ledger/posting/dm1_schemes.h"
-#include "ledger/window/finansii.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 
@@ -86,13 +85,6 @@ void GoodsModule::install(shell::TGlaven0& main)
         if (m_schemes.Qak0.isActive() && !vidkn.isEmpty())
             m_schemes.Qak0.locate(QStringLiteral("vidkn"), vidkn);
     });
-    // The ledger window's line leads to the goods document it was posted from.
-    if (ledger::f_finansii)
-        ledger::f_finansii->lociraj_dokument = [&main](const QString& dokbroj1) {
-            main.moduleButtonClick(QStringLiteral("B_materijalno"));
-            if (f_vi)
-                f_vi->lociraj_dokument(dokbroj1);
-        };
 }
 
 } // namespace kovra::goods

@@ -77,8 +77,8 @@ void Tf_finansii::buildExchangeControls(QWidget* strip)
     grid->addWidget(Edit9, 2, 3);
     grid->addWidget(RadioButton7, 3, 0, 1, 2);
     grid->addWidget(Button40, 3, 2, 1, 2);
-    grid->addWidget(note, 4, 0, 1, 3);
-    grid->addWidget(Label36, 4, 3);
+    grid->addWidget(note, 4, 0, 1, 2);
+    grid->addWidget(Label36, 4, 2, 1, 2);
 }
 
 void Tf_finansii::attachExchange(Dm1Schemes& schemes, RateLookup rate)

@@ -10,6 +10,7 @@
 #include "report/exports.h"
 #include "report/preview.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -91,6 +92,15 @@ TEST_F(FinansiiExtrasTest, ThePanelMakesTheDifferenceAccountsAndKeepsTheBoxesInT
     EXPECT_EQ(messages().size(), 3);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from gkniga")).toInt(), 1);
 
+    // A picture of the panel over the window (KOVRA_SHOT_DIR keeps it for a look).
+    if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR")) {
+        win->resize(1366, 768);
+        win->show();
+        win->Panel3->raise();
+        QApplication::processEvents();
+        EXPECT_TRUE(win->grab().save(qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/f_finansii_exchange.png")));
+    }
+
     // Closed again: the second opening finds the rows there.
     win->Label355Click();
     EXPECT_TRUE(win->Panel3->isHidden());
@@ -127,6 +137,21 @@ TEST_F(FinansiiExtrasTest, LoanContractOfALoanLinePrintsTheLenderAndTheAmount)
     line("2620", 100000, 0, QStringLiteral("Враќање"), 5);
     win->dalipozajmica();
     EXPECT_TRUE(win->Label42->isHidden());
+}
+
+TEST_F(FinansiiExtrasTest, TheGoodsDocumentAndTheHelpDeskNameTheLine)
+{
+    line("1200", 500, 0, QStringLiteral("Фактура 7"), 5);
+    dm->applyLines();
+    QStringList asked;
+    win->lociraj_dokument = [&asked](const QString& dokbroj1) { asked << dokbroj1; };
+    win->Image6Click();   // no goods document: nothing
+    other(QStringLiteral("update gkniga set dokbroj1='1#1#2025#M1#IF#7'"));
+    dm->Qgkniga.refresh();
+    win->Image6Click();
+    EXPECT_EQ(asked, QStringList{"1#1#2025#M1#IF#7"});
+    EXPECT_EQ(win->helpLocation(),
+              QStringLiteral("Finansii: nalog 10-0001\r\nkonto 1200, firma 5\r\nopis Фактура 7"));
 }
 
 } // namespace
