@@ -90,6 +90,7 @@ int main(int argc, char** argv)
     bench::freshDatabase(p, QStringLiteral("kovra_exchange_bench"), keep);
     data::Connection c(p);
     c.open();
+    data::Connection::setMain(&c);
     if (!keep) {
         data::SchemaRunner(c).apply();
         QElapsedTimer t;

@@ -15,8 +15,6 @@
 #include "payroll/f_rab.h"
 #include "shell/channels.h"
 #include "shell/dm1shell.h"
-#include "shell/f_notes.h"
-#include "shell/notes.h"
 #include "shell/glaven0.h"
 #include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
@@ -317,23 +315,6 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
             showDocumentStore(main);
         });
     }
-    // The client activity notes: the current execution and the client.
-    if (shell::f_notes) {
-        const std::pair<QLabel*, std::function<DocLink()>> notesButtons[] = {
-            {shell::f_notes->Image1, [this] { return notesActivityLink(); }},
-            {shell::f_notes->Image2, [this] { return notesClientLink(); }}};
-        for (const auto& [picture, link] : notesButtons) {
-            picture->setText(QStringLiteral("Док."));
-            picture->show();
-            new LabelClick(picture, [link, &main] {
-                const DocLink l = link();
-                if (!l.isSet())
-                    return;
-                setLink(main, l);
-                showDocumentStore(main);
-            });
-        }
-    }
 }
 
 void ArchiveModule::installArchiveNumber(goods::Tf_vi& vi)
@@ -471,39 +452,6 @@ DocLink ArchiveModule::employeeLink() const
     l.vrska = l.grupa = text(ds, "csifra");
     l.opis1 = QStringLiteral("Вработен ") + QString::number(number(ds, "sifra"));
     l.opis2 = text(ds, "ime") + u' ' + text(ds, "prezime");
-    return l;
-}
-
-DocLink ArchiveModule::notesActivityLink() const
-{
-    DocLink l;
-    if (!shell::f_notes)
-        return l;
-    const Dataset& act = shell::f_notes->notes().Qnotes_act2;
-    const Dataset& real = shell::f_notes->notes().Qnotes_real;
-    if (!hasRow(&act) || !hasRow(&real))
-        return l;
-    const QString code = QString::number(number(real, "vid")) + QString::number(number(real, "actno"));
-    const QString data = real.fieldByName(QStringLiteral("data"))->asDate().toString(QStringLiteral("dd.MM.yyyy"));
-    l.poteklo = QStringLiteral("ACT");
-    l.poteklo2 = code;
-    l.vrska = l.grupa = code + u' ' + data;
-    l.opis1 = text(act, "opis") + u' ' + text(real, "zabeleska");
-    l.opis2 = data;
-    return l;
-}
-
-DocLink ArchiveModule::notesClientLink() const
-{
-    DocLink l;
-    const data::Session s = m_shell.scope();
-    if (s.client == 0 && s.knig == 0)
-        return l;
-    l.poteklo = QStringLiteral("CLI1");
-    l.poteklo2 = QStringLiteral("CLI");
-    l.vrska = s.kn_cli();
-    l.grupa = QString::number(s.client);
-    l.opis1 = QStringLiteral("Klienti: ") + (m_shell.Qcomp.isActive() ? text(m_shell.Qcomp, "cl_ime") : QString());
     return l;
 }
 

@@ -93,10 +93,6 @@ public:
     DocLink incomingLink() const;
     DocLink outgoingLink() const;
     DocLink employeeLink() const;
-    // The client activity notes: the current execution (ACT) and the
-    // session's client (CLI1).
-    DocLink notesActivityLink() const;
-    DocLink notesClientLink() const;
 
     // The incoming tab's "Архивски број" and the header's archive number
     // on the sub-tab "Документи" of `vi`.
