@@ -1,5 +1,5 @@
--- The analytic programmes and their subprogrammes for an installation made
--- before them, as in 02_ledger.sql.
+-- The analytic programmes and their subprogrammes, and the programme reports' index,
+-- for an installation made before them, as in 02_ledger.sql and 02_ledger_journal.sql.
 CREATE TABLE IF NOT EXISTS javprog (
   idjavprog INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   knig     INT NOT NULL DEFAULT 0,
@@ -16,3 +16,6 @@ CREATE TABLE IF NOT EXISTS javpprog (
   opispodprog VARCHAR(30) NOT NULL DEFAULT '',
   UNIQUE KEY javpprog_code (knig, jgr, jpgr)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The programme reports' index on the journal lines, as in 02_ledger_journal.sql.
+ALTER TABLE gkniga ADD INDEX IF NOT EXISTS gkniga_programme (kcg, jgr, jpgr, data, konto, dolguva, pobaruva);
