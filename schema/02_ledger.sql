@@ -153,3 +153,22 @@ CREATE TABLE standardi (
   oznaka2 VARCHAR(20) NOT NULL DEFAULT '',
   KEY standardi_client (knig, client, kluc)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Analytic programmes of a tenant and, under each, its subprogrammes; journal
+-- lines name them in jgr and jpgr (codes in their search-key form).
+CREATE TABLE javprog (
+  idjavprog INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  knig     INT NOT NULL DEFAULT 0,
+  jgr      VARCHAR(3) NOT NULL DEFAULT '',
+  opisprog VARCHAR(30) NOT NULL DEFAULT '',
+  UNIQUE KEY javprog_code (knig, jgr)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE javpprog (
+  idjavpprog  INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  knig        INT NOT NULL DEFAULT 0,
+  jgr         VARCHAR(3) NOT NULL DEFAULT '',
+  jpgr        VARCHAR(3) NOT NULL DEFAULT '',
+  opispodprog VARCHAR(30) NOT NULL DEFAULT '',
+  UNIQUE KEY javpprog_code (knig, jgr, jpgr)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -194,3 +194,7 @@ CREATE TABLE arhiva (
   -- the partner register counts and moves references by key
   KEY arhiva_partner (cfirma)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The programme reports sum one programme's (or subprogramme's) lines of a
+-- client-year and period from this index alone, and list them from it.
+ALTER TABLE gkniga ADD KEY gkniga_programme (kcg, jgr, jpgr, data, konto, dolguva, pobaruva);

@@ -38,8 +38,9 @@ Dm1Ledger::Dm1Ledger(data::Connection* conn)
     Qnajkon.setReadOnly(true);
     DQnajkon.setDataset(&Qnajkon);
 
+    setUpProgrammes();
     if (conn) {
-        for (data::Query* q : {&Qfirmi, &Qkonta, &Qnajfir, &Qnajkon})
+        for (data::Query* q : {&Qfirmi, &Qkonta, &Qnajfir, &Qnajkon, &Qjavprog, &Qjavpprog})
             q->setConnection(conn);
     }
 }

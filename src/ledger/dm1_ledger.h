@@ -37,6 +37,16 @@ public:
     data::Query Qnajkon;    // account hits; statement rebuilt by every search
     data::DataSource DQnajkon;
 
+    // ---- analytic programmes (dm1_ledger_programmes.cpp)
+    data::Query Qjavprog;    // programmes of the tenant, by code
+    data::DataSource DQjavprog{&Qjavprog};
+    data::Query Qjavpprog;   // subprogrammes of the current programme, by code
+    data::DataSource DQjavpprog{&Qjavpprog};
+    // Opens both registers for the tenant of writeSession(). Inserts, edits
+    // and deletes are cancelled silently without the finance right f01 or
+    // on a backup server; codes are kept in their search-key form.
+    void openProgrammes();
+
     // The session Qfirmi's writes are checked against (the shell's last
     // activation, with the operator's rights); without it no partner is
     // written here.
@@ -56,6 +66,7 @@ public:
     QString currentKonto() const;
 
 private:
+    void setUpProgrammes();
     std::optional<PartnerRegister> m_register;
 };
 

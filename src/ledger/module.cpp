@@ -56,6 +56,8 @@ void LedgerModule::install(shell::TGlaven0& main)
 
     f_finansii->attachReports(m_reports, *f_reps);
     f_finansii->attachAnalytic(m_analytic);
+    f_finansii->attachExchange(m_schemes,
+                               [this](const QString& c, const QDate& d) { return m_shell.vratikurs(c, d); });
 
     // Every activation: the journal on the new client and year for an
     // operator who sees the ledger.

@@ -1100,6 +1100,9 @@ const std::map<QString, std::function<void()>>& openers()
              shell::Glaven0->moduleButton(QStringLiteral("B_finansii"))->click();
              enterVoucher();
              enterSplitPayment();
+             // KOVRA_SHOT_EXCHANGE: with the exchange-rate difference panel open.
+             if (qEnvironmentVariableIsSet("KOVRA_SHOT_EXCHANGE"))
+                 ledger::f_finansii->Label32Click();
          }},
         {QStringLiteral("f_notify"), [] {
              shell::f_notify->prati_poraka(QStringLiteral("admin"), QStringLiteral("Добредојдовте"),

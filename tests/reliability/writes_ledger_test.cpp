@@ -593,6 +593,32 @@ TEST(WriteGuardTable, Ledger)
                  ledger::SchemeStore(db(), c.session).copyFromTemplate(db(), 1001, QStringLiteral("PRD"), QStringLiteral("PRD"));
              };
          }},
+        // ---- archive numbers given by hand, analytic programmes
+        {"JournalLines::registerArchiveNumber", "f08", true, false, {"arhiva"},
+         [](WriteCase& c) -> Write {
+             groups(c);
+             masters();
+             return [&c] {
+                 ledger::JournalLines(db(), c.session)
+                     .registerArchiveNumber(QStringLiteral("VF"), 7, QDateTime(QDate(2024, 3, 1), QTime(9, 0)),
+                                            QDate(2024, 3, 1), QStringLiteral("Ф-ра 7"), 5);
+             };
+         }},
+        {"Dm1Ledger::Qjavprog post", "f01", false, false, {"javprog"},
+         [](WriteCase& c) -> Write {
+             auto part = std::make_shared<ledger::Dm1Ledger>(&db());
+             c.kept.push_back(part);
+             part->writeSession = [&c] { return c.session; };
+             return [part] {
+                 part->openProgrammes();
+                 data::Query& q = part->Qjavprog;
+                 q.append();
+                 if (q.state() != data::DatasetState::Insert)
+                     return;
+                 q.fieldByName(QStringLiteral("jgr"))->setAsString(QStringLiteral("P1"));
+                 q.post();
+             };
+         }},
     });
 }
 

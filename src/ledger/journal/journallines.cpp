@@ -404,6 +404,27 @@ int JournalLines::takeArchiveNumber(const QString& kind, const QDateTime& receiv
     });
 }
 
+bool JournalLines::registerArchiveNumber(const QString& kind, int number, const QDateTime& received, const QDate& data,
+                                         const QString& opis, int firma)
+{
+    const data::Session& s = m_session;
+    return data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, data::WriteRule(s, data::Right("f08"), data::WriteScope::Year));
+        (void)nextArchiveNumber(c, s.knig, s.client, s.godina, kind);   // the sequence's lock
+        if (c.scalar(data::Sql("select count(*) from arhiva where (knig=?) and (client=?) and (godina=?) and "
+                               "(kod_doks=?) and (arhivskibroj=?)",
+                               {s.knig, s.client, s.godina, kind, number}))
+                .toInt()
+            > 0)
+            return false;
+        c.exec(data::Sql("insert into arhiva (knig,client,godina,kod_doks,arhivskibroj,datapriem,data,opis,firma) "
+                         "values (?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, s.godina, kind, number, received,
+                          data.isValid() ? QVariant(data) : QVariant(), opis, firma}));
+        return true;
+    });
+}
+
 namespace {
 bool oneArchiveSequence(data::Connection& c, int knig, int client)
 {

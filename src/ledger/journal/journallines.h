@@ -140,6 +140,10 @@ public:
     // the same number.
     int takeArchiveNumber(const QString& kind, const QDateTime& received, const QDate& data, const QString& opis,
                           int firma);
+    // Adds the register row of number `number` of kind `kind` again when the
+    // register has none (under the sequence's lock); true when it added one.
+    bool registerArchiveNumber(const QString& kind, int number, const QDateTime& received, const QDate& data,
+                               const QString& opis, int firma);
 
     // Appends `lines` after every line the voucher keeps (numbered in steps
     // of ten), each through the rules: an amount needs an account, an empty

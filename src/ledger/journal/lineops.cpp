@@ -4,6 +4,9 @@
 #include "data/sql.h"
 #include "ledger/masters/konta120220.h"
 
+#include <QMultiHash>
+#include <QSet>
+
 #include <algorithm>
 
 namespace kovra::ledger {
@@ -499,6 +502,81 @@ bool LineOperations::removeLines(const QList<int>& ids)
                     q.remove();
         },
         false);
+}
+
+bool LineOperations::rewrite(const std::function<LineChanges()>& plan, bool afterTheirLines)
+{
+    Query& q = m_dm.Qgkniga;
+    const int current = q.isEmpty() ? 0 : F(q, "idgkniga")->asInteger();
+    const bool done = runBatch(
+        [&] {
+            const LineChanges changes = plan();
+            for (int id : changes.removed)
+                if (locateLine(id))
+                    q.remove();
+            const int kept = q.rowCount();
+            for (const NewLine& line : changes.added) {
+                if (afterTheirLines && locateLine(line.after)) {
+                    // The new line takes over its line's date, text, month, rate and currency.
+                    m_dm.prendata = QDateTime(F(q, "data")->asDate(), QTime(0, 0));
+                    m_dm.prenopis = F(q, "opis")->asString();
+                    m_dm.prensvaluta = F(q, "svaluta")->asString();
+                    m_dm.prenmes = F(q, "mes")->asInteger();
+                    m_dm.prenkurs = amount(q, "kurs");
+                    m_dm.prenzabeleska = F(q, "zabeleska")->asString();
+                }
+                q.append();
+                for (const auto& [name, value] : line.values) {
+                    Field* f = q.fieldByName(name);
+                    if (f->dataType() == data::FieldType::Currency)
+                        f->setAsCurrency(value.value<Currency>());
+                    else
+                        f->setValue(value);
+                }
+                q.post();
+            }
+            if (!afterTheirLines || changes.added.empty())
+                return;
+            // Every kept line, followed by the new lines that stand after it.
+            const int cId = F(q, "idgkniga")->index();
+            QList<int> rows;
+            QList<int> atEnd;
+            QSet<int> keptIds;
+            for (int r = 0; r < kept; ++r)
+                keptIds.insert(q.valueAt(r, cId).toInt());
+            QMultiHash<int, int> after;
+            for (size_t k = 0; k < changes.added.size(); ++k) {
+                const int row = kept + int(k);
+                if (keptIds.contains(changes.added[k].after))
+                    after.insert(changes.added[k].after, row);
+                else
+                    atEnd << row;
+            }
+            for (int r = 0; r < kept; ++r) {
+                rows << r;
+                QList<int> mine = after.values(q.valueAt(r, cId).toInt());
+                std::sort(mine.begin(), mine.end());
+                rows << mine;
+            }
+            rows << atEnd;
+            writeRowOrder(rows);
+        },
+        true);
+    if (done) {
+        q.refresh();
+        locateLine(current);
+    }
+    return done;
+}
+
+bool LineOperations::editLines(const std::function<void()>& edit)
+{
+    Query& q = m_dm.Qgkniga;
+    const int current = q.isEmpty() ? 0 : F(q, "idgkniga")->asInteger();
+    const bool done = runBatch(edit, false);
+    if (done)
+        locateLine(current);
+    return done;
 }
 
 } // namespace kovra::ledger

@@ -14,12 +14,28 @@
 #include "ledger/journal/paymentsplit.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <vector>
 
 namespace kovra::ledger {
+
+// A line an operation writes: its columns in the order they are set (the
+// line rules run as each is set), and the stored line it stands after when
+// new lines go after their lines (0: at the end).
+struct NewLine {
+    int after = 0;
+    QList<QPair<QString, QVariant>> values;
+};
+
+// What an operation changes: the lines it deletes and the lines it adds.
+struct LineChanges {
+    QList<int> removed;
+    std::vector<NewLine> added;
+};
 
 class LineOperations {
 public:
@@ -65,6 +81,14 @@ public:
     bool merge();
     // Deletes lines `ids`.
     bool removeLines(const QList<int>& ids);
+    // Works out the changes with `plan` once the voucher's pending lines are
+    // stored (every line has its id), then deletes and adds them in one
+    // unit. New lines stand after the line they name when `afterTheirLines`
+    // (the voucher's lines renumbered), else at the end.
+    bool rewrite(const std::function<LineChanges()>& plan, bool afterTheirLines);
+    // Runs `edit` on the lines as one unit, the voucher's pending lines
+    // stored first; its edits are stored together or not at all.
+    bool editLines(const std::function<void()>& edit);
 
     // The ids of the lines in grid order.
     QList<int> lineIds() const;

@@ -83,6 +83,17 @@ public:
     // Shows `preview` in Mknizi, with account and partner names.
     void showPreview(const Preview& preview);
 
+    // ---- accounts of the exchange-rate differences (dm1_schemes_exchange.cpp)
+    data::Query Qkr_ak2;       // the rows of kind "KR": mag2 "N" negative, "P" positive
+    data::DataSource DQkr_ak2{&Qkr_ak2};
+    // Opens (refreshes) Qkr_ak2 for the scope's tenant on `conn` and adds the
+    // rows "N" (4710, red 1) and "P" (7710, red 2) when they are missing.
+    void openExchangeAccounts(data::Connection& conn);
+    // The account of row `mag2` ("N" or "P"); empty when there is none.
+    QString exchangeAccount(const QString& mag2) const;
+    // Writes `konto` into row `mag2`; false when the write was refused.
+    bool setExchangeAccount(const QString& mag2, const QString& konto);
+
     // ---- rules
     void Qak0NewRecord(data::Dataset& ds);
     void Qak0BeforeDelete(data::Dataset& ds);

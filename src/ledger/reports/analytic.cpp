@@ -190,6 +190,36 @@ CardForm Dm1Analytic::openByAccountPartner(const data::Session& session, const R
     return form;
 }
 
+Query& Dm1Analytic::openRevaluation(const data::Session& session, const QDate& from, const QDate& until,
+                                   const QString& skipVoucher)
+{
+    ReportContext ctx;
+    ctx.i_godina = session.godina;
+    ctx.i_kcg = session.kcg();
+    ctx.i_oddata = from;
+    ctx.i_dodata = until;
+    ReportFilter filter;
+    filter.odkonto = QStringLiteral("1");
+    filter.dokonto = QStringLiteral("2999999");
+    Query& q = QDEVknanfir;
+    bindPeriodFilter(q, UnitAt, ctx, filter, true);
+    q.setSqlLine(UnitAt, QStringLiteral("and not ((a.kcgpn=:skipkcgpn) and (a.dokbroj1 like 'kr3:%'))"));
+    // The corrections of payments and of invoices after advances ("kr1:",
+    // "kr4:", described "курсна разлика ...") count as earlier differences
+    // too: without them a balance already corrected would be corrected again.
+    q.setSqlLine(UnitAt + 1, QStringLiteral("and ((a.doleur<>0) or (a.pobeur<>0) or "
+                                            "(substring(a.opis,1,14)='Курсни разлики') or "
+                                            "(a.dokbroj1 like 'kr1:%') or (a.dokbroj1 like 'kr4:%'))"));
+    q.setSqlLine(GroupAt, QStringLiteral("group by a.konto,a.edin,a.firma,a.svaluta) x"));
+    q.setSqlLine(OrderAt, QStringLiteral("order by x.konto,x.svaluta,x.firma"));
+    q.setParam(QStringLiteral("skipkcgpn"), skipVoucher);
+    q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
+    q.setParam(QStringLiteral("lng"), session.lng);
+    q.setParam(QStringLiteral("kn_fgr"), session.kn_fgr());
+    q.open();
+    return q;
+}
+
 // ------------------------------------------------------------ workbooks
 
 namespace {

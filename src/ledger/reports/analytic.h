@@ -46,6 +46,16 @@ public:
     CardForm openByAccountPartner(const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
                                   const AnalyticOptions& opt);
 
+    // The currency balances of the revaluation of exchange-rate differences:
+    // QDEVknanfir per account, unit, partner and currency over accounts "1"
+    // to "2999999" from `from` to `until`, the lines with currency amounts and
+    // the earlier difference lines ("Курсни разлики...", and the corrections
+    // marked "kr1:" and "kr4:"), ordered by account,
+    // currency and partner. The lines of voucher `skipVoucher` marked "kr3:"
+    // are left out (a run replaces them).
+    data::Query& openRevaluation(const data::Session& session, const QDate& from, const QDate& until,
+                                 const QString& skipVoucher);
+
 private:
     void open(data::Query& q, const data::Session& session, const ReportContext& ctx, const ReportFilter& filter,
               bool partners);

@@ -148,6 +148,8 @@ QWidget* Tf_finansii::buildReportStrip()
     buildCumulativeControls(strip);
     buildCardControls(strip);
     buildAnalyticControls(strip);
+    buildExchangeControls(strip);
+    buildProgrammeControls(strip);
     return strip;
 }
 

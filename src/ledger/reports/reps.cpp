@@ -37,6 +37,9 @@ Tf_reps::Tf_reps(QWidget* parent) : ui::Form(parent)
     // Lists of several lines (carriage return and line feed between them).
     for (const char* name : {"bigopis1", "bigopis2", "bigopis3", "bigopis4"})
         Mtemp.addFieldDef(QLatin1String(name), FieldType::String, 500);
+    // The loan contract's identification fields of lender and borrower.
+    for (const char* name : {"color1", "color2", "color3", "color4", "color5", "color6", "color8"})
+        Mtemp.addFieldDef(QLatin1String(name), FieldType::String, 30);
     for (const char* name : {"ima", "ima2", "rabat1", "rabat2", "rabat3", "isp", "odjava", "arh", "izn20"})
         Mtemp.addFieldDef(QLatin1String(name), FieldType::Integer);
     Mtemp.createTable();

@@ -35,7 +35,7 @@ public:
     explicit Tf_reps(QWidget* parent = nullptr);
     ~Tf_reps() override;
 
-    data::MemTable Mtemp;        // opis1.., izn1..izn8, bigopis1..4, the invoice layouts' texts and flags
+    data::MemTable Mtemp;        // opis1.., izn1..izn8, bigopis1..4, color1..8, the invoice layouts' texts and flags
     data::MemTable Mpregled2;    // one row per account (and partner)
     data::DataSource DMpregled2{&Mpregled2};
 

@@ -309,6 +309,7 @@ Dm1Reports::Dm1Reports(data::Connection& conn) : m_conn(conn)
         QStringLiteral("where (a.kcgpn=:kcgpn)"), QStringLiteral("group by sint) x"), QStringLiteral("order by sint")});
 
     setUpCumulatives(conn);
+    setUpProgrammeReports(conn);
 
     Mmes.setObjectName(QStringLiteral("Mmes"));
     Mmes.addFieldDef(QStringLiteral("mes"), FieldType::Integer);

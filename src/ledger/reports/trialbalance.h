@@ -78,6 +78,20 @@ struct ClassSummary {
     std::array<qint64, 9> izn{};   // izn[1]..izn[8]
 };
 
+// The programme reports, in the order of the panel's buttons.
+enum class ProgrammeReportKind {
+    ProgrammeLines, ProgrammeAccounts, ProgrammeSynthetic, AllProgrammes,
+    SubprogrammeLines, SubprogrammeAccounts, SubprogrammeSynthetic, AllSubprogrammes
+};
+
+// What a programme report prints: its dataset, standards key, layout and title.
+struct ProgrammeReport {
+    data::Query* dataset = nullptr;
+    int kluc = 0;
+    QString layout;
+    QString title;
+};
+
 class Dm1Reports {
 public:
     explicit Dm1Reports(data::Connection& conn);
@@ -110,6 +124,17 @@ public:
     data::DataSource DQknizdok2{&Qknizdok2};
     data::MemTable Mmes;     // the month (quarter) picker: mes, cmes
     data::DataSource Dmmes{&Mmes};
+    // The programme reports (programmes.cpp): the lines of one programme
+    // (Qjpan), its sums per account (Qjpkon) and synthetic account (Qjpsin),
+    // the same for one subprogramme (Qjppan, Qjppkon, Qjppsin), and the sums
+    // per programme (QJPprog) and per programme and subprogramme (Qprpod).
+    data::Query Qjpan, Qjpkon, Qjpsin, QJPprog, Qjppan, Qjppkon, Qjppsin, Qprpod;
+
+    // Opens programme report `kind` over the context's client-year and
+    // period for programme `jgr` and subprogramme `jpgr` (where the report
+    // takes them), makes its standards row current and says what to print.
+    ProgrammeReport openProgrammeReport(ProgrammeReportKind kind, const data::Session& session,
+                                        const ReportContext& ctx, const QString& jgr, const QString& jpgr);
 
     // Session language for the printable names (konto_ime2).
     int lng = 0;
@@ -158,6 +183,7 @@ private:
     void bindCommon(data::Query& q, const data::Session& session, const ReportContext& ctx,
                     const ReportFilter& filter, bool partners);
     void setUpCumulatives(data::Connection& conn);
+    void setUpProgrammeReports(data::Connection& conn);
     void setUpSynthetic();
     void foldSynthetic();
     data::Connection& m_conn;

@@ -412,6 +412,7 @@ void Tf_finansii::buildLayout()
     ui::Flow bottom = right.flow();
     bottom.add(lineButtons()).spacing(12).add(CheckBox6).add(CheckBox3).spacing(12)
         .labelled(label(QStringLiteral("Извод")), DBText20).spacing(12).labelled(label(QStringLiteral("озп")), Button35);
+    bottom.spacing(12).add(extraControls());
     form.add(buildReportStrip());
     form.add(StatusBar1);
 }
@@ -443,6 +444,7 @@ void Tf_finansii::lineScrolled()
     if (CheckBox6->isChecked())
         vidi_zbir_dotuka();
     postavi_vvrska();
+    dalipozajmica();
 }
 
 void Tf_finansii::cozpChanged(const QString& code)

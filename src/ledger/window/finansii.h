@@ -7,7 +7,9 @@
 
 #include "ledger/journal/autofill.h"
 #include "ledger/journal/dm1_journal.h"
+#include "ledger/journal/exchangediff.h"
 #include "ledger/masters/lookups.h"
+#include "ledger/reports/trialbalance.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbctrlgrid.h"
 #include "ui/dbgrid.h"
@@ -18,12 +20,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QDate>
+#include <QFrame>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QToolButton>
 
 #include <memory>
+#include <optional>
 
 namespace kovra::report {
 class Report;
@@ -34,6 +38,7 @@ namespace kovra::ledger {
 
 class Dm1Cards;
 class Dm1Analytic;
+class Dm1Schemes;
 class Dm1Reports;
 struct CardForm;
 class Tf_reps;
@@ -368,6 +373,94 @@ public:
     // the account-and-partner card ("Button5").
     void analyticGridClick(ui::DBGrid* grid);
     void analyticGridDblClick(ui::DBGrid* grid);
+
+    // ---- exchange-rate differences (finansii_exchange.cpp)
+    QPushButton* Label32;       // "курсни разлики": shows the panel
+    QFrame* Panel3;             // "Курсни разлики"
+    QRadioButton* RadioButton5; // "За плаќања во тековниот налог"
+    QRadioButton* RadioButton6; // "За фактури по аванси"
+    QRadioButton* RadioButton7; // "Порамнување до дата"
+    QLineEdit* Edit8;           // account of positive differences
+    QLineEdit* Edit9;           // account of negative differences
+    QPushButton* Button40;      // "Спроведи"
+    QPushButton* Label36;       // "бриши курсни разлики"
+    QPushButton* Label355;      // "X": hides the panel
+    using RateLookup = std::function<core::Currency(const QString& currency, const QDate& date)>;
+    // The scheme rows that hold the difference accounts and the rate list;
+    // once, after attachAnalytic.
+    void attachExchange(Dm1Schemes& schemes, RateLookup rate);
+    void Label32Click();
+    void Button40Click();
+    void Label36Click();
+    void Label355Click();
+    // Leaving Edit8 ("P") or Edit9 ("N"): the account into its scheme row.
+    void exchangeAccountExit(QLineEdit* edit, const QString& mag2);
+
+    // ---- analytic programmes (finansii_programmes.cpp)
+    QPushButton* ButtonProgrammes;  // "Програми..." in the report strip: shows Panel2
+    QFrame* Panel2;             // the programme panel, dragged by its background
+    QPushButton* Label17;       // "Програми": edit mode of DBGrid11
+    QPushButton* Label18;       // "Подпрограми": edit mode of DBGrid12
+    ui::DBGrid* DBGrid11;       // programmes: jgr, opisprog
+    ui::DBGrid* DBGrid12;       // subprogrammes: jpgr, opispodprog
+    QPushButton* Button15;      // programme: "Аналитички"
+    QPushButton* Button16;      // "Кумулатив по конта"
+    QPushButton* Button17;      // "Кумулатив синтетики"
+    QPushButton* Button18;      // "Кумулатив програми"
+    QPushButton* Button19;      // subprogramme: "Аналитички"
+    QPushButton* Button20;      // "Кумулатив по конта"
+    QPushButton* Button21;      // "Кумулатив синтетики"
+    QPushButton* Button22;      // "Кумулатив потпрограми"
+    bool javpedit = false;
+    bool javppedit = false;
+    void Label17Click();
+    void Label18Click();
+    void DBGrid11CellClick();
+    void DBGrid12CellClick();
+    // The report of `kind` over the typed period (or the year shown).
+    void programmeReport(ProgrammeReportKind kind);
+
+    // ---- archive number, loan contract, corrections, help desk (finansii_extras.cpp)
+    QPushButton* Label21;       // "Архивски број"
+    QPushButton* Label42;       // "Договор за позајмица", shown on loan lines
+    QPushButton* Label19;       // "*": check every line of the client-year
+    QPushButton* Label20;       // "*": income-type code on bank-statement payments
+    QPushButton* Label22;       // "En>Mak"
+    QPushButton* Label157;      // "€"
+    QAction* HELPDESK1;         // the lines menu's "HELP DESK"
+    QAction* HELPDESK2;         // the voucher menu's "HELP DESK"
+    // The goods module shows the goods document `dokbroj1` (Image6, N8).
+    std::function<void(const QString& dokbroj1)> lociraj_dokument;
+    QAction* N8;                // "Оди на материјалниот документ"
+    QToolButton* Image6;        // the same as a picture
+    void Label21Click();
+    void Label42Click();
+    void Label19Click();
+    void Label20Click();
+    void Label22Click();
+    void Label157Click();
+    void HELPDESK1Click();
+    void Image6Click();
+    // Label42 shown exactly on a loan line.
+    void dalipozajmica();
+    // "Finansii: nalog N" CR LF "konto K, firma F" CR LF "opis O".
+    QString helpLocation() const override;
+
+private:
+    QWidget* extraControls();
+
+private:
+    void buildProgrammeControls(QWidget* strip);
+    void switchEditMode(ui::DBGrid* grid, QPushButton* label, bool& flag);
+    void foldGrid(ui::DBGrid* grid, bool editing);
+
+private:
+    void buildExchangeControls(QWidget* strip);
+    // The accounts of both boxes, each checked against the chart; nothing
+    // when one is not there (after the message).
+    std::optional<DifferenceAccounts> exchangeAccounts();
+    Dm1Schemes* m_schemes = nullptr;
+    RateLookup m_rate;
 
 private:
     void buildAnalyticControls(QWidget* strip);

@@ -171,6 +171,7 @@ void Tf_finansii::DBGrid3ColExit()
     data::Query& q = d.Qgkniga;
     if (!q.isActive() || q.isEmpty())
         return;
+    dalipozajmica();
     const int col = DBGrid3->selectedColumn();
     const QString konto = F(q, "konto")->asString();
     bool registered = false;
