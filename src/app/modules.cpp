@@ -13,6 +13,7 @@
 #include "payroll/module.h"
 #include "retail/module.h"
 #include "sales/module.h"
+#include "sales/f_vi_offers.h"
 #include "shell/module.h"
 
 namespace kovra::app {
@@ -55,6 +56,7 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                []() -> payroll::Dm2Payroll& { return DM2->payroll; }),
         // DM6 is made at its place among the windows, before the card form.
         std::make_shared<goods::CardsModule>(dm.shell, dm.clients, []() -> goods::Dm6Cards& { return DM6->cards; }),
+        std::make_shared<sales::OffersModule>(dm.offers, dm.sales, dm.goods, dm.items, dm.shell, dm.ledger),
     };
 }
 

@@ -30,23 +30,25 @@ QString orderMark(const QString& id) { return QStringLiteral("ID:") + id; }
 void writeTotals(data::Connection& c, goods::Documents& docs, const QString& dokbroj1, const QString& dok)
 {
     std::vector<OfferTotalsLine> lines;
-    auto q = c.query(Sql("select iznos01, iznos1, iznos2, izn_ddv, ddvp, kol_p1, kol_p2, kol_p3, conf_p1, conf_p2,"
-                         " conf_p3, rec_p1, rec_p2, rec_p3 from dok2 where dokbroj1=? order by iddok2",
-                         {dokbroj1}));
-    auto cur = [&q](int i) { return Currency::fromString(q.value(i).toString()); };
-    while (q.next()) {
-        OfferTotalsLine l;
-        l.iznos01 = cur(0);
-        l.iznos1 = cur(1);
-        l.iznos2 = cur(2);
-        l.izn_ddv = cur(3);
-        l.ddvp = cur(4);
-        for (int i = 0; i < 3; ++i) {
-            l.kol_p[i] = cur(5 + i);
-            l.conf_p[i] = q.value(8 + i).toInt();
-            l.rec_p[i] = q.value(11 + i).toInt();
+    {
+        auto q = c.query(Sql("select iznos01, iznos1, iznos2, izn_ddv, ddvp, kol_p1, kol_p2, kol_p3, conf_p1, conf_p2,"
+                             " conf_p3, rec_p1, rec_p2, rec_p3 from dok2 where dokbroj1=? order by iddok2",
+                             {dokbroj1}));
+        auto cur = [&q](int i) { return Currency::fromString(q.value(i).toString()); };
+        while (q.next()) {
+            OfferTotalsLine l;
+            l.iznos01 = cur(0);
+            l.iznos1 = cur(1);
+            l.iznos2 = cur(2);
+            l.izn_ddv = cur(3);
+            l.ddvp = cur(4);
+            for (int i = 0; i < 3; ++i) {
+                l.kol_p[i] = cur(5 + i);
+                l.conf_p[i] = q.value(8 + i).toInt();
+                l.rec_p[i] = q.value(11 + i).toInt();
+            }
+            lines.push_back(l);
         }
-        lines.push_back(l);
     }
     const OfferTotals t = offerTotals(lines, dok);
     goods::Columns v = {{"osn0", t.osn0.toString(4)},   {"osn1", t.osn1.toString(4)},   {"osn2", t.osn2.toString(4)},
@@ -267,16 +269,21 @@ WebTakeOver OffersTabData::takeOverWebOrder(const WebOrder& order)
     const QString kcg = s.kcg();
     const QString dok = text(m_offers.Qdok_prof, "dok");
     const QString mark = orderMark(order.id);
+    // The order taken over before: its number, key and partner.
     auto taken = [&](data::Connection& c) {
-        return c.query(Sql("select broj, dokbroj1, firma from dok1 where (kcg=?) and (dok=?) and (orderno=?)",
-                           {kcg, dok, mark}));
+        auto q = c.query(Sql("select broj, dokbroj1, firma from dok1 where (kcg=?) and (dok=?) and (orderno=?)"
+                             " order by broj limit 1",
+                             {kcg, dok, mark}));
+        WebTakeOver t;
+        if (q.next()) {
+            t.broj = q.value(0).toLongLong();
+            t.dokbroj1 = q.text(1);
+            t.firma = q.value(2).toInt();
+        }
+        return t;
     };
-    if (auto q = taken(m_conn); q.next()) {
-        out.broj = q.value(0).toLongLong();
-        out.dokbroj1 = q.text(1);
-        out.firma = q.value(2).toInt();
-        return out;
-    }
+    if (const WebTakeOver before = taken(m_conn); before.broj > 0)
+        return before;
     m_offers.Qprofapdate();
     out.firma = partnerFor(order, out.partnerCreated);
     const QString mag = text(m_goods.Qmag_iz, "mag");
@@ -286,9 +293,9 @@ WebTakeOver OffersTabData::takeOverWebOrder(const WebOrder& order)
     goods::Documents docs(m_conn, m_offers.offersWriteRule());
     data::runTransaction(m_conn, [&](data::Connection& c) {
         data::guardWrite(c, m_offers.offersWriteRule());
-        if (auto q = taken(c); q.next()) {
-            out.broj = q.value(0).toLongLong();
-            out.dokbroj1 = q.text(1);
+        if (const WebTakeOver before = taken(c); before.broj > 0) {
+            out.broj = before.broj;
+            out.dokbroj1 = before.dokbroj1;
             return;
         }
         const qint64 last = c.scalar(Sql("select ifnull(max(broj),0) from dok1 where (kcg=?) and (dok=?)"
@@ -309,12 +316,13 @@ WebTakeOver OffersTabData::takeOverWebOrder(const WebOrder& order)
                            {"opis5", order.note}});
         const IssuePriceContext ctx{.dok = dok};
         for (const WebOrderItem& it : order.items) {
-            auto item = c.query(Sql("select p.itemno, p.opis_item, p.em, p.ddvt, t.ddvp from parts p"
-                                    " left join ddvtarifi t on (t.ddvt=p.ddvt) where p.citemno=?",
-                                    {s.citemno(it.itemno)}));
-            const bool known = item.next();
+            // The item's VAT rate (its texts come with the lines' view).
+            const Currency ddvp = Currency::fromString(
+                c.scalar(Sql("select t.ddvp from parts p left join ddvtarifi t on (t.ddvt=p.ddvt) where p.citemno=?",
+                             {s.citemno(it.itemno)}))
+                    .toString());
             IssuePrices p;
-            p.ddvp = known && !isForeignOfferKind(dok) ? Currency::fromString(item.value(4).toString()) : Currency();
+            p.ddvp = isForeignOfferKind(dok) ? Currency() : ddvp;
             p.kol0 = it.qty;
             applyOfferQuantity(p, ctx);
             p.cena02 = it.price;
@@ -322,8 +330,7 @@ WebTakeOver OffersTabData::takeOverWebOrder(const WebOrder& order)
             const OfferLineSaved saved = saveOfferLine(p, ctx);
             docs.addLine({{"knig", s.knig}, {"client", s.client}, {"godina", s.godina}, {"mag", mag},
                           {"dok", dok}, {"dokbroj1", key}, {"itemno", it.itemno}, {"citemno", s.citemno(it.itemno)},
-                          {"opis_item", known ? item.text(1) : QString()}, {"em", known ? item.text(2) : QString()},
-                          {"ddvt", known ? item.value(3) : QVariant(0)}, {"ddvp", p.ddvp.toString(4)},
+                          {"ddvp", p.ddvp.toString(4)},
                           {"kol0", p.kol0.toString(4)}, {"cena0", p.cena0.toString(4)},
                           {"cena01", p.cena01.toString(4)}, {"iznos01", p.iznos01.toString(4)},
                           {"cena02", p.cena02.toString(4)}, {"iznos02", p.iznos02.toString(4)},
