@@ -147,6 +147,7 @@ void OffersTab::buildHeader()
     DBGrid69->addColumns({{"dok", "Док.", 45}, {"dok_opis", "   Документ", 150}});
     DBGrid69->setFixedWidth(215);
     DBGrid69->setFixedHeight(41);
+    DBGrid69->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_kindsCollapsed = true;
     DBGrid69->onCellClick = [this](int) { DBGrid69CellClick(); };
     DBGrid69->onTitleClick = [this](int) { DBGrid69TitleClick(); };
@@ -286,9 +287,9 @@ void OffersTab::buildHeader()
     DBGrid65->onTitleClick = [this](int) { DBGrid65->hide(); };
     DBGrid65->hide();
 
-    m_hideKol1 = create<QCheckBox>("CheckBox106", QStringLiteral("Сокри кол 1"));
-    m_hideKol2 = create<QCheckBox>("CheckBox107", QStringLiteral("Сокри кол 2"));
-    for (QCheckBox* c : {m_hideKol1, m_hideKol2})
+    CheckBox106 = create<QCheckBox>("CheckBox106", QStringLiteral("Сокри кол 1"));
+    CheckBox107 = create<QCheckBox>("CheckBox107", QStringLiteral("Сокри кол 2"));
+    for (QCheckBox* c : {CheckBox106, CheckBox107})
         connect(c, &QCheckBox::toggled, this, [this] { ui::guard([this] { vidlivost6(); }); });
 }
 
@@ -341,8 +342,8 @@ void OffersTab::layOut()
         .add(DBCheckBox25)
         .add(DBCheckBox26)
         .add(DBCheckBox29)
-        .add(m_hideKol1)
-        .add(m_hideKol2);
+        .add(CheckBox106)
+        .add(CheckBox107);
     PageControl6->setMaximumHeight(190);
     box.add(header).add(DBGrid64, 1).add(PageControl6);
     for (QWidget* floating : {static_cast<QWidget*>(DBGrid31), static_cast<QWidget*>(DBGrid65)})

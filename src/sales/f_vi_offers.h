@@ -112,7 +112,10 @@ public:
     void DBGrid64CellClick(int col);
     void DBGrid64Exit();
     void DBGrid64DrawCell(int row, int col, ui::CellStyle& style);
-    // "Сокри кол" boxes and the view of the kind.
+    // The view of the kind, with the two "Сокри кол" boxes (the quantities
+    // and prices, the stock and delivery columns hidden).
+    QCheckBox* CheckBox106;     // "Сокри кол 1"
+    QCheckBox* CheckBox107;     // "Сокри кол 2"
     void vidlivost6();
     // The current reserved order line (`source`, the reservations' lines
     // list) copied into the current outgoing document's lines.
@@ -162,8 +165,6 @@ private:
     std::unique_ptr<OffersTabData> m_work;
     OffersDeferred* m_deferred;
     bool m_kindsCollapsed = false;
-    QCheckBox* m_hideKol1;
-    QCheckBox* m_hideKol2;
 };
 
 // The offers tab as a module: built on the material-records window once

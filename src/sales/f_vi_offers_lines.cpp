@@ -17,6 +17,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QStatusBar>
 
 #include <iterator>
@@ -41,7 +42,7 @@ const ui::ColumnSpec kLineColumns[] = {
     {"cena01", "Цена без ддв", 85, false, QStringLiteral("#,##0.00")},
     {"iznos01", "Износ без ддв", 90, true, QStringLiteral("#,##0.00")},
     {"rabatp2", "Раб%", 45},
-    {"ddvp", "ддв%", 40, true},
+    {"ddvp", "ддв%", 45, true, QStringLiteral("#,##0")},
     {"cena02", "Цена со ддв", 85, false, QStringLiteral("#,##0.00")},
     {"iznos02", "Износ со ддв", 90, false, QStringLiteral("#,##0.00")},
     {"model1", "Оригинален код", 90},
@@ -51,18 +52,18 @@ const ui::ColumnSpec kLineColumns[] = {
     {"kol_por", "За порачка", 70, false, QStringLiteral("#,##0.###")},
     {"nb2", "Фирма", 50},
     {"opis3", "Добавувач", 120, true},
-    {"kol_p1", "1 испорака", 65, false, QStringLiteral("#,##0.###")},
-    {"data_p1", "1 дата", 75},
-    {"conf_p1", "Ok", 28, true},
-    {"rec_p1", "fin", 28, true},
-    {"kol_p2", "2 испорака", 65, false, QStringLiteral("#,##0.###")},
-    {"data_p2", "2 дата", 75},
-    {"conf_p2", "Ok", 28, true},
-    {"rec_p2", "fin", 28, true},
-    {"kol_p3", "3 испорака", 65, false, QStringLiteral("#,##0.###")},
-    {"data_p3", "3 дата", 75},
-    {"conf_p3", "Ok", 28, true},
-    {"rec_p3", "fin", 28, true},
+    {"kol_p1", "1 испорака", 70, false, QStringLiteral("#,##0.###")},
+    {"data_p1", "1 дата", 82},
+    {"conf_p1", "Ok", 30, true},
+    {"rec_p1", "fin", 30, true},
+    {"kol_p2", "2 испорака", 70, false, QStringLiteral("#,##0.###")},
+    {"data_p2", "2 дата", 82},
+    {"conf_p2", "Ok", 30, true},
+    {"rec_p2", "fin", 30, true},
+    {"kol_p3", "3 испорака", 70, false, QStringLiteral("#,##0.###")},
+    {"data_p3", "3 дата", 82},
+    {"conf_p3", "Ok", 30, true},
+    {"rec_p3", "fin", 30, true},
 };
 static_assert(std::size(kLineColumns) == OffersTab::kColumns);
 
@@ -85,6 +86,7 @@ void OffersTab::buildLines()
     DBGrid64->setDataSource(&m_offers.DQprof2);
     DBGrid64->addColumns(std::span(std::begin(kLineColumns), std::end(kLineColumns)));
     DBGrid64->setCopyOnShiftClick(true);
+    DBGrid64->setImageList({QIcon(), m_vi.style()->standardIcon(QStyle::SP_DialogApplyButton)});
     DBGrid64->onColEnter = [this] {
         data::setSelectedField(m_offers.Qprof2, DBGrid64->column(DBGrid64->selectedColumn()).field);
     };
@@ -143,9 +145,9 @@ void OffersTab::DBGrid64DrawCell(int row, int col, ui::CellStyle& style)
     if (!goods::occursWithin(dok, "poren#pord#plpor#rez#pormp"))
         return;
     if (isFlagColumn(col)) {
-        style.foreground = at(kLineColumns[col].field.toLatin1().constData()).toInt() == 1 ? QColor(Qt::darkGreen)
-                                                                                          : QColor(Qt::gray);
-        style.setBold(true);
+        // The flag as an icon (a check mark for 1), its digit not drawn.
+        style.image = at(kLineColumns[col].field.toLatin1().constData()).toInt() == 1 ? 1 : 0;
+        style.foreground = QColor(Qt::transparent);
     }
     if (col == kThirdDelivery) {
         auto c = [&](const char* f) { return Currency::fromString(at(f).toString()); };
@@ -174,7 +176,7 @@ void OffersTab::vidlivost6()
 {
     const QString dok = text(m_offers.Qdok_prof, "dok");
     goods::applyKindView(m_vi.t_komercija, QStringLiteral("DBGrid64"), QStringLiteral("PageControl6"),
-                         goods::ordersView(dok, m_hideKol1->isChecked(), m_hideKol2->isChecked()));
+                         goods::ordersView(dok, CheckBox106->isChecked(), CheckBox107->isChecked()));
     Button94->setVisible(dok == u"pork");
 }
 

@@ -698,7 +698,8 @@ void showOffers()
     o.reopenOffer(broj);
     o.Qprof2_total();
     o.Qprofapdate();
-    tab->vidlivost6();
+    // The prices hidden, so the delivery plan shows beside the items.
+    tab->CheckBox106->setChecked(true);
 }
 
 // The next bill current at once, as the new-bill timer would make it (the
