@@ -79,7 +79,7 @@ OffersTabData::OffersTabData(data::Connection& conn, shell::Dm1Shell& shell, goo
         "and (concat(a.broj,'#',ifnull(a.orderno,''),'#',ifnull(a.mzr,''),'#',ifnull(b.zbirno,'')) like :text)",
         "order by a.broj"});
     Qpon1.setObjectName(QStringLiteral("Qpon1"));
-    Qpon1.setSql(QStringList{"select distinct b.itemno, b.opis_item, b.cena2, c.zbirno from dok1 a",
+    Qpon1.setSql(QStringList{"select distinct b.itemno, c.opis_item, b.cena2, c.zbirno from dok1 a",
                              "join dok2 b on (b.dokbroj1=a.dokbroj1)",
                              "left outer join parts c on (c.citemno=b.citemno)",
                              "where (a.kcg=:kcg) and (a.dok=:dok) and (a.firma=:firma) and (b.cena2>0)",
