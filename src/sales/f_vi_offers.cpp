@@ -32,9 +32,6 @@ using data::text;
 
 namespace {
 
-// Pick codes of the window's partner and item lists into this tab.
-constexpr int kPickOffer = 12;
-
 // A search box is emptied by a click into it.
 class ClearOnClick : public QObject {
 public:
@@ -88,11 +85,11 @@ OffersTab::OffersTab(goods::Tf_vi& vi, Dm1Offers& offers, Dm1Sales& sales, goods
     buildMenus();
     layOut();
 
-    m_goods.pickRoutes.partner[kPickOffer] = [this] {
+    m_goods.pickRoutes.partner[kPickCode] = [this] {
         data::putPosted(m_offers.Qprof1, "firma", m_ledger.currentFirma());
         Qprofapdate();
     };
-    m_goods.pickRoutes.item[kPickOffer] = [this] {
+    m_goods.pickRoutes.item[kPickCode] = [this] {
         data::putPosted(m_offers.Qprof2, "itemno", text(m_goods.Qparts, "itemno"));
         DBGrid64->setFocus();
     };
@@ -110,8 +107,8 @@ OffersTab::OffersTab(goods::Tf_vi& vi, Dm1Offers& offers, Dm1Sales& sales, goods
 
 OffersTab::~OffersTab()
 {
-    m_goods.pickRoutes.partner.erase(kPickOffer);
-    m_goods.pickRoutes.item.erase(kPickOffer);
+    m_goods.pickRoutes.partner.erase(kPickCode);
+    m_goods.pickRoutes.item.erase(kPickCode);
 }
 
 // ---------------------------------------------------------------- building
@@ -287,6 +284,7 @@ void OffersTab::buildHeader()
     DBGrid65->onTitleClick = [this](int) { DBGrid65->hide(); };
     DBGrid65->hide();
 
+    CheckBox105 = create<QCheckBox>("CheckBox105", QStringLiteral("Барај ако има цена"));
     CheckBox106 = create<QCheckBox>("CheckBox106", QStringLiteral("Сокри кол 1"));
     CheckBox107 = create<QCheckBox>("CheckBox107", QStringLiteral("Сокри кол 2"));
     for (QCheckBox* c : {CheckBox106, CheckBox107})
@@ -342,6 +340,7 @@ void OffersTab::layOut()
         .add(DBCheckBox25)
         .add(DBCheckBox26)
         .add(DBCheckBox29)
+        .add(CheckBox105)
         .add(CheckBox106)
         .add(CheckBox107);
     PageControl6->setMaximumHeight(190);
@@ -461,7 +460,7 @@ void OffersTab::Edit20Exit()
         Qprofapdate();
         break;
     case ledger::PartnerHit::Choice:
-        m_goods.kadebaraj = kPickOffer;
+        m_goods.kadebaraj = kPickCode;
         m_vi.showPartnerList();
         break;
     default:

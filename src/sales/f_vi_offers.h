@@ -70,6 +70,10 @@ public:
     // message of a refusal is shown. The panel closes after it.
     WebTakeOver takeOverWebOrder(const WebOrder& order);
 
+    // The pick code of the window's partner and item lists into this tab
+    // (the offer header's partner, the current offer line's item).
+    static constexpr int kPickCode = 12;
+
     // ---- Switches, number, lists
     QCheckBox* CheckBox20;      // "Може промени"
     QCheckBox* CheckBox21;      // "Може нов"
@@ -109,6 +113,10 @@ public:
     // ---- Lines grid
     ui::DBGrid* DBGrid64;
     static constexpr int kColumns = 33;
+    QCheckBox* CheckBox105;     // "Барај ако има цена": the item search in the header's price group
+    // "Барај" left with a text: the item search of the header's warehouse;
+    // one item goes into the line, several open the window's lists.
+    void searchLine(const QString& typed);
     void DBGrid64CellClick(int col);
     void DBGrid64Exit();
     void DBGrid64DrawCell(int row, int col, ui::CellStyle& style);

@@ -7,8 +7,10 @@
 #include "data/editcontext.h"
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
+#include "goods/items/dm1_items.h"
 #include "goods/kindviews.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/masters/lookups.h"
 #include "sales/dm1_offers.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -94,7 +96,10 @@ void OffersTab::buildLines()
         if (!CheckBox20->isChecked() || !hasRows(m_offers.Qprof2))
             return;
         const int col = DBGrid64->selectedColumn();
-        if (col == 1 && text(m_offers.Qprof2, "itemno").isEmpty())
+        const QString baraj = text(m_offers.Qprof2, "baraj").trimmed();
+        if (col == 0 && !baraj.isEmpty())
+            searchLine(baraj);
+        else if (col == 1 && text(m_offers.Qprof2, "itemno").isEmpty())
             ui::dialogs().message(QStringLiteral("Нема шифра на артиклот "));
         else if (col != 0 && !text(m_offers.Qprof2, "baraj").isEmpty())
             data::putPosted(m_offers.Qprof2, "baraj", QString());
@@ -108,6 +113,33 @@ void OffersTab::buildLines()
         if (!m_offers.Qprof2.isActive())
             m_offers.Qprof2.open();
     });
+}
+
+void OffersTab::searchLine(const QString& typed)
+{
+    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
+    const QString group = CheckBox105->isChecked() ? text(m_offers.Qprof1, "cg2") : QString();
+    const int found = m_items.barajPart(text(m_offers.Qprof1, "mag"), typed, activ, group);
+    switch (found) {
+    case goods::NothingFound:
+        ui::dialogs().message(QStringLiteral("Нема избор"));
+        break;
+    case goods::ExactCode:
+    case goods::ItemBarcode:
+    case goods::SerialNumber:
+    case goods::OneItem:
+    case goods::ColourSizeBarcodeWithSize:
+        data::putPosted(m_offers.Qprof2, "itemno", text(m_goods.Qparts, "itemno"));
+        break;
+    case goods::SeveralByOem:
+        m_goods.kadebaraj = kPickCode;
+        m_vi.showAlternatives(&m_items.DQoemdrugi);
+        break;
+    default:
+        if (!m_vi.showWordHits(kPickCode))
+            ui::dialogs().message(QStringLiteral("Нема избор"));
+        break;
+    }
 }
 
 void OffersTab::DBGrid64CellClick(int col)

@@ -111,6 +111,17 @@ TEST_F(OffersTabUiTest, TheRenumberingTellsWhyItRefusesAndEmptiesItsBox)
     EXPECT_EQ(lines(key(QStringLiteral("pon"), 12)), 2);
 }
 
+TEST_F(OffersTabUiTest, TheSearchColumnPutsTheItemFoundIntoTheLine)
+{
+    order(QStringLiteral("pon"), 1);
+    offers.Qprof2.first();
+    tab->searchLine(QStringLiteral("B2"));
+    EXPECT_EQ(data::text(offers.Qprof2, "itemno"), QStringLiteral("B2"));
+    tab->searchLine(QStringLiteral("НЕМА-ТАКОВ"));
+    EXPECT_TRUE(shown("Нема избор"));
+    EXPECT_EQ(data::text(offers.Qprof2, "itemno"), QStringLiteral("B2"));
+}
+
 TEST_F(OffersTabUiTest, DeletingSelectedLinesWithoutThePermissionDeletesTheCurrentOneOnly)
 {
     order(QStringLiteral("pon"), 1);
