@@ -1,5 +1,6 @@
 #include "sales/f_vi_offers_data.h"
 
+#include "core/formats.h"
 #include "core/text.h"
 #include "data/fields.h"
 #include "data/transaction.h"
@@ -138,8 +139,9 @@ QString OffersTabData::checkTotals()
         }
         if (difference() > Currency::fromUnits(2)) {
             const QString msg = QStringLiteral("Внимание!!! Вкупниот збир не е точен.") +
-                                data::amount(Qtestprof, "vkup3").toString(2) + u' ' +
-                                data::amount(Qtestprof, "lines2").toString(2);
+                                core::formatFloat(QStringLiteral("#,##0.00"), data::amount(Qtestprof, "vkup3")) +
+                                u' ' +
+                                core::formatFloat(QStringLiteral("#,##0.00"), data::amount(Qtestprof, "lines2"));
             Qtestprof.close();
             return msg;
         }

@@ -189,6 +189,27 @@ TEST_F(OffersTabTest, ASecondPasteAfterOneCopyAddsNothingAndPastedLinesCarryNoPr
     EXPECT_TRUE(work.checkTotals().isEmpty());
 }
 
+// ---------------------------------------------------------------- totals check
+
+TEST_F(OffersTabTest, TheTotalsCheckWritesAWrongHeaderTotalAgainOrSaysSo)
+{
+    login(QStringLiteral("u1"), {QStringLiteral("f02")});
+    offer(QStringLiteral("pon"), 1, M1, {}, {{QStringLiteral("A1"), "2"}, {QStringLiteral("B2"), "1"}});
+    const QString k = key(QStringLiteral("pon"), 1);
+    db().exec(data::Sql("update dok2 set iznos2=100, iznos1=100 where dokbroj1=?", {k}));
+    db().exec(data::Sql("update dok1 set vkup3=150 where dokbroj1=?", {k}));
+    openChain(QStringLiteral("pon"));
+    EXPECT_TRUE(work.checkTotals().isEmpty());
+    EXPECT_EQ(Currency::fromString(db().scalar(data::Sql("select vkup3 from dok1 where dokbroj1=?", {k})).toString()),
+              Currency::fromUnits(200));
+
+    // A header that may not be changed keeps its total: the operator is told.
+    db().exec(data::Sql("update dok1 set vkup3=1150 where dokbroj1=?", {k}));
+    openChain(QStringLiteral("pon"));
+    goods.profSwitches = {false, false};
+    EXPECT_EQ(work.checkTotals(), QStringLiteral("Внимание!!! Вкупниот збир не е точен.1.150,00 200,00"));
+}
+
 // ---------------------------------------------------------------- web orders
 
 TEST_F(OffersTabTest, AWebOrderBecomesAnOrderOnceWithItsPartnerCreatedOnce)
