@@ -34,6 +34,8 @@
 #include "payroll/f_reminder.h"
 #include "retail/f_vi_retail.h"
 #include "sales/f_vi_outgoing.h"
+#include "sales/f_vi_offers.h"
+#include "sales/dm1_offers.h"
 #include "shell/f_conn2.h"
 #include "shell/f_login.h"
 #include "shell/f_notes.h"
@@ -731,6 +733,74 @@ void showIssue()
     tab->Qizapdate();
 }
 
+// The offers tab on a supplier's order with its delivery plan: two of three
+// deliveries confirmed, one line still short of its planned quantity.
+void showOffers()
+{
+    showReceipt();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    goods::Tf_vi& vi = *goods::f_vi;
+    goods::Dm1Goods& g = app::DM1->goods;
+    sales::Dm1Offers& o = app::DM1->offers;
+    c.exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red) values ('pord', 'Порачка до добавувач', 6, 4)"));
+    vi.PG1->setTabVisible(goods::Tf_vi::PageOrders, true);
+    vi.PG1->setCurrentIndex(goods::Tf_vi::PageOrders);
+    if (!g.Qmag_iz.isActive())
+        g.Qmag_iz.open();
+    g.Qmag_iz.locate(QStringLiteral("mag"), QStringLiteral("M1"));
+    o.Qdok_prof.close();
+    o.Qdok_prof.open();
+    o.Qdok_prof.locate(QStringLiteral("dok"), QStringLiteral("pord"));
+    if (!o.Qprof.isActive())
+        o.Qprof.open();
+    if (!o.Qprof1.isActive())
+        o.Qprof1.open();
+    auto* tab = vi.findChild<sales::OffersTab*>(QStringLiteral("OffersTab"));
+    tab->CheckBox21->setChecked(true);
+    tab->Button88Click();
+    const qint64 broj = o.Qprof.fieldByName(QStringLiteral("broj"))->asLargeInt();
+    const QString key = goods::dokbroj1(s.kcg(), QStringLiteral("M1"), QStringLiteral("pord"), broj);
+    const QDate date(s.godina, 4, 2);
+    c.exec(data::Sql("update dok1 set firma=7, cfirma=?, data=?, dval=20, valuta2=?, orderno='RN-2025-031',"
+                     " datafak='Испорака во три дела', opis='Франко магацин М1', opis2='30 дена по испорака'"
+                     " where dokbroj1=?",
+                     {s.cfirma(7), date, date.addDays(20), key}));
+    struct Line {
+        const char* itemno;
+        int kol;
+        const char* cena;
+        int p1, p2, p3;
+        int ok1, fin1, ok2, fin2;
+    };
+    const Line lines[] = {
+        {"2001", 120, "185.50", 40, 40, 40, 1, 1, 1, 0}, {"2002", 100, "96.00", 50, 50, 0, 1, 1, 1, 1},
+        {"2005", 48, "238.90", 24, 12, 0, 1, 1, 0, 0},   {"2007", 60, "289.75", 30, 30, 0, 1, 0, 0, 0},
+        {"2010", 30, "512.30", 10, 10, 10, 1, 1, 1, 0},  {"2011", 400, "12.60", 200, 200, 0, 1, 1, 1, 1},
+    };
+    const core::Currency vat = core::Currency::fromString(QStringLiteral("0.18"));
+    auto v = [](core::Currency x) { return QVariant::fromValue(x); };
+    for (const Line& l : lines) {
+        const QString citemno = s.kn_pgr() + u'#' + QLatin1String(l.itemno);
+        const core::Currency kol = core::Currency::fromUnits(l.kol);
+        const core::Currency cena = core::Currency::fromString(QLatin1String(l.cena));
+        const core::Currency iznos = kol * cena;
+        c.exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0,"
+                         " kol_por, cena01, iznos01, ddvp, cena02, iznos02, iznos1, izn_ddv, iznos2,"
+                         " kol_p1, data_p1, conf_p1, rec_p1, kol_p2, data_p2, conf_p2, rec_p2, kol_p3, data_p3)"
+                         " values (?,?,?,?,'M1','pord',?,?,?,?,?,?,18,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                         {key, s.knig, s.client, s.godina, QLatin1String(l.itemno), citemno, v(kol), v(kol), v(cena),
+                          v(iznos), v(cena + cena * vat), v(iznos + iznos * vat), v(iznos), v(iznos * vat),
+                          v(iznos + iznos * vat), l.p1, date.addDays(7), l.ok1, l.fin1, l.p2, date.addDays(21),
+                          l.ok2, l.fin2, l.p3, l.p3 > 0 ? QVariant(date.addDays(35)) : QVariant()}));
+    }
+    o.reopenOffer(broj);
+    o.Qprof2_total();
+    o.Qprofapdate();
+    // The prices hidden, so the delivery plan shows beside the items.
+    tab->CheckBox106->setChecked(true);
+}
+
 // The next bill current at once, as the new-bill timer would make it (the
 // picture is taken on a timer of its own that must not run before).
 void nextBillNow(retail::RetailTab* tab)
@@ -1162,6 +1232,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_POS: the point of sale with bills on hold and a loyalty card.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_POS"))
                  showPointOfSale();
+             // KOVRA_SHOT_OFFERS: page "Порачки-понуди " on a supplier's order with its delivery plan.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_OFFERS"))
+                 showOffers();
              else
                  showReceipt();
          }},
