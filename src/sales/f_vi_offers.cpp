@@ -14,6 +14,7 @@
 #include "ledger/masters/lookups.h"
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
+#include "sales/offerprint.h"
 #include "sales/offers_deferred.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -243,18 +244,16 @@ void OffersTab::buildHeader()
     DBLookupComboBox4->hide();
 
     ButtonPon = create<QPushButton>("ButtonPon", QStringLiteral("Печати"));
-    ui::onClick(ButtonPon, [this] {
-        Qprofapdate();
-        if (printOffer)
-            printOffer();
-    });
+    ui::onClick(ButtonPon, [this] { pecati_prof(int(OfferPrintMode::Preview)); });
     Label269 = create<QPushButton>("Label269", QStringLiteral("@Мail"));
     Label269->setFlat(true);
-    ui::onClick(Label269, [this] {
-        Qprofapdate();
-        if (mailOffer)
-            mailOffer();
-    });
+    ui::onClick(Label269, [this] { mailOfferClick(); });
+    CheckBox49 = create<QCheckBox>("CheckBox49", QStringLiteral("proforma"));
+    CheckBox64 = create<QCheckBox>("CheckBox64", QStringLiteral("Поврз.кл"));
+    Edit71 = create<QLineEdit>("Edit71");
+    Edit71->setFixedWidth(40);
+    Edit71->setToolTip(QStringLiteral("Клиент на меморандумот"));
+    CBpecat2 = create<QCheckBox>("CBpecat2", QStringLiteral("печат и потпис"));
     Button94 = create<QPushButton>("Button94", QStringLiteral("<"));
     Button94->setToolTip(QStringLiteral("Земи број на порачка од листата"));
     Button94->setFixedWidth(24);
@@ -316,7 +315,10 @@ void OffersTab::layOut()
         .add(BitBtn6)
         .add(Edit22)
         .add(ButtonPon)
-        .add(Label269);
+        .add(Label269)
+        .add(CheckBox49)
+        .add(CheckBox64)
+        .add(Edit71);
     rows.flow()
         .labelled(label("Фирма"), DBEdit40)
         .add(DBText101)

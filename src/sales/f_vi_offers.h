@@ -6,7 +6,7 @@
 // tab is built into the window's t_komercija by the offers module and owned
 // by the window; it owns the deferred recalculation of the lines.
 //
-// Printing and the web-shop exchange are wired in through the hooks below.
+// The web-shop exchange is wired in through the hooks below.
 
 #include "goods/f_vi.h"
 #include "sales/f_vi_offers_data.h"
@@ -59,10 +59,18 @@ public:
     static constexpr int kSubExtra = 0, kSubPrevious = 1, kSubCurrency = 2, kSubBuyerOrders = 3, kSubWeb = 4;
     QTabWidget* PageControl6;
 
-    // ---- Hooks wired to printing and the web-shop exchange
-    // "Печати" (after the header is saved) and "@Мail".
-    std::function<void()> printOffer;
-    std::function<void()> mailOffer;
+    // ---- Printing (sales/f_vi_offers_print.cpp)
+    // The current document on its layout (offerprint.h) after the header is
+    // saved: mode 1 on screen ("Печати"), mode 4 as a PDF; "@Мail" writes
+    // the PDF and fills the mail window.
+    void pecati_prof(int mode);
+    void mailOfferClick();
+    QCheckBox* CheckBox49;      // "proforma" (the English offer's title)
+    QCheckBox* CheckBox64;      // "Поврз.кл": the letterhead of the linked client
+    QLineEdit* Edit71;          // the letterhead's client number
+    QCheckBox* CBpecat2;        // "печат и потпис" (on "Дополнителни")
+
+    // ---- Hook wired to the web-shop exchange
     // The "web" sub-tab page the web-shop exchange fills, and its showing.
     QWidget* webPage = nullptr;
     std::function<void()> webPageShown;

@@ -288,6 +288,7 @@ void OffersTab::buildSubTabs()
             .labelled(new QLabel(QStringLiteral("M.Z.R."), pages[kSubExtra]), mzr)
             .labelled(new QLabel(QStringLiteral("Голем опис"), pages[kSubExtra]), memo);
         b.flow().add(transfer).add(Edit93);
+        b.flow().add(CBpecat2);
     }
     // "Претходни".
     {

@@ -17,7 +17,6 @@
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
-#include "shell/translation.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
 #include "ui/layout.h"
@@ -37,11 +36,7 @@ namespace {
 InvoicePrinter invoicePrinter(goods::Dm1Goods& goods, const data::Session& session, bool stamp)
 {
     InvoicePrinter printer(goods, session, ledger::f_reps->Mtemp,
-                           [](const QString& layout) -> std::function<QString(const QString&, const QString&)> {
-                               if (shell::Glaven0 && shell::Glaven0->translation)
-                                   return shell::Glaven0->translation->izberi_jazik3(layout);
-                               return {};
-                           });
+                           shell::layoutTranslator);
     printer.stamp = stamp;
     return printer;
 }

@@ -15,7 +15,6 @@
 #include "sales/invoicexml.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
-#include "shell/translation.h"
 #include "ui/dialogs.h"
 #include "ui/effects.h"
 #include "ui/form.h"
@@ -93,11 +92,7 @@ void OutgoingTab::pecati_izlezna(int mode)
         return;
     m_vi.postavi_firma(text(m_goods.Qizlez1, "firma").toInt());
     InvoicePrinter printer(m_goods, m_shell.activation.current(), ledger::f_reps->Mtemp,
-                           [](const QString& layout) -> std::function<QString(const QString&, const QString&)> {
-                               if (shell::Glaven0 && shell::Glaven0->translation)
-                                   return shell::Glaven0->translation->izberi_jazik3(layout);
-                               return {};
-                           });
+                           shell::layoutTranslator);
     printer.stamp = CBpecat->isChecked();
     printer.advancePayment = CheckBox93->isChecked();
     InvoicePrinter::Outcome out = printer.prepare(InvoiceMode(mode));

@@ -192,9 +192,11 @@ OfferPrinter::Outcome OfferPrinter::prepare(int mode)
     return out;
 }
 
-std::optional<OfferMail> OfferPrinter::mail()
+std::optional<OfferMail> OfferPrinter::mail(QString* refusal)
 {
     const Outcome out = prepare(int(OfferPrintMode::Pdf));
+    if (refusal)
+        *refusal = out.message;
     if (out.pdf.isEmpty())
         return std::nullopt;
     data::Connection& conn = m_goods.connection();

@@ -93,8 +93,8 @@ public:
 
     // "@Мail": the PDF written (mode 4) and the message that attaches it;
     // nothing when no PDF was written (refused, or the operator kept the
-    // old file).
-    std::optional<OfferMail> mail();
+    // old file). `refusal` gets the refusal's message, if any.
+    std::optional<OfferMail> mail(QString* refusal = nullptr);
 
 private:
     // The letterhead client's row (clients3) for this printer's choices.

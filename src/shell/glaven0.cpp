@@ -23,6 +23,13 @@ namespace kovra::shell {
 
 TGlaven0* Glaven0 = nullptr;
 
+std::function<QString(const QString&, const QString&)> layoutTranslator(const QString& layout)
+{
+    if (Glaven0 && Glaven0->translation)
+        return Glaven0->translation->izberi_jazik3(layout);
+    return {};
+}
+
 TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
 {
     setObjectName(QStringLiteral("Glaven0"));

@@ -270,4 +270,8 @@ private:
 // The program's main window, created first.
 extern TGlaven0* Glaven0;
 
+// The session language's translator of a report layout (izberi_jazik3); none
+// before the main window and its translation exist: the layout as drawn.
+std::function<QString(const QString&, const QString&)> layoutTranslator(const QString& layout);
+
 } // namespace kovra::shell

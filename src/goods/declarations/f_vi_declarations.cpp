@@ -17,7 +17,6 @@
 #include "shell/clients.h"
 #include "shell/glaven0.h"
 #include "shell/preview.h"
-#include "shell/translation.h"
 #include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
@@ -34,13 +33,6 @@ namespace {
 
 constexpr int kDocumentsTab = 8;
 constexpr int kDeclarationsTab = 10;
-
-report::Translator layoutTranslator(const QString& layout)
-{
-    if (shell::Glaven0 && shell::Glaven0->translation)
-        return shell::Glaven0->translation->izberi_jazik3(layout);
-    return {};
-}
 
 } // namespace
 
@@ -129,7 +121,7 @@ void Tf_vi::Button178Click()
     fillDeclarations(m_goods.Mdeklaracii, m_goods.declarationLines(), percent);
     m_goods.postavi_firma(data::number(header, "firma"));
     const QString layout = RadioButton17->isChecked() ? QStringLiteral("frxRdekl_obuvki") : QStringLiteral("frxRdekl_tex");
-    const DeclarationPrint p{m_clients.clientText(QStringLiteral("cl_ime")), Edit43->text(), layoutTranslator(layout)};
+    const DeclarationPrint p{m_clients.clientText(QStringLiteral("cl_ime")), Edit43->text(), shell::layoutTranslator(layout)};
     shell::openPreview(printDeclarations(RadioButton17->isChecked(), m_goods.Mdeklaracii, m_ledger.Qfirmi, p), layout);
 }
 
@@ -152,7 +144,7 @@ void Tf_vi::Button205Click()
     fillLabels(m_goods.Mdeklaracii, m_goods.declarationLines(), CheckBox87->isChecked(), format, shop);
     const QString layout = labelLayout(format);
     const bool prices = CheckBox87->isChecked() || format == LabelFormat::Sheet5x13Barcode;
-    const DeclarationPrint p{m_clients.clientText(QStringLiteral("cl_ime")), Edit43->text(), layoutTranslator(layout)};
+    const DeclarationPrint p{m_clients.clientText(QStringLiteral("cl_ime")), Edit43->text(), shell::layoutTranslator(layout)};
     shell::openPreview(printLabels(format, m_goods.Mdeklaracii, prices, p), layout);
 }
 

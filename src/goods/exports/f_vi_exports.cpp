@@ -15,7 +15,6 @@
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 #include "shell/preview.h"
-#include "shell/translation.h"
 #include "ui/commandlabel.h"
 #include "ui/layout.h"
 #include "ui/progress.h"
@@ -31,13 +30,6 @@ using data::text;
 namespace {
 
 constexpr int kDocumentsTab = 8;
-
-report::Translator translatorOf(const QString& layout)
-{
-    if (shell::Glaven0 && shell::Glaven0->translation)
-        return shell::Glaven0->translation->izberi_jazik3(layout);
-    return {};
-}
 
 } // namespace
 
@@ -110,7 +102,7 @@ void Tf_vi::Button144Click()
     const QString layout = QStringLiteral("frxRkalk1");
     shell::openPreview(printCalculation(header, m_ledger.Qfirmi,
                                         calculationTitle(dok, dokOpis, text(header, "cbroj"), number(header, "NPLT")),
-                                        m_clients.clientText(QStringLiteral("cl_ime")), translatorOf(layout)),
+                                        m_clients.clientText(QStringLiteral("cl_ime")), shell::layoutTranslator(layout)),
                        layout);
 }
 
@@ -128,7 +120,7 @@ void Tf_vi::Label542Click()
     wasteCollector(record, m_goods.connection(), m_shell.scope(), number(header, "kasa2"));
     const QString layout = QStringLiteral("frxRotpTransp2");
     shell::openPreview(printWasteForms(header, m_ledger.Qfirmi, record, m_clients.clientText(QStringLiteral("cl_ime")),
-                                       translatorOf(layout)),
+                                       shell::layoutTranslator(layout)),
                        layout);
 }
 
