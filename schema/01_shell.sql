@@ -209,3 +209,12 @@ CREATE TABLE kvif_vid (
   cols2 VARCHAR(45) NOT NULL DEFAULT '',
   PRIMARY KEY (vid_knig)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The program's versions: release date and the changes it brought, newest
+-- last. The row of the installed release ships with the installation data.
+CREATE TABLE verzii (
+  idVerzii INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  verzija DATE NOT NULL,
+  Descr TEXT,
+  UNIQUE KEY verzii_verzija (verzija)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

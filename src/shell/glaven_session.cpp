@@ -241,6 +241,7 @@ void TGlaven0::buildMenus()
         if (f_notify)
             f_notify->open();
     });
+    buildCommandItems();
 }
 
 QAction* TGlaven0::addMenuItem(QMenu* menu, const char* name, const QString& caption, std::function<void()> handler,
