@@ -92,9 +92,10 @@ void TGlaven0::BrzinaServer1Click()
 
 void TGlaven0::BekapServer1Click()
 {
+    // A checkable item has toggled its own check before this runs; the
+    // check follows the server the program is on.
     if (serverno > 0) {
-        const bool backup = !BekapServer1->isChecked();
-        BekapServer1->setChecked(backup);
+        const bool backup = aktuelnakonekcija;
         aktuelnakonekcija = !backup;
         // Writes refuse at once, not only after the next activation.
         dm1().activation.setLiveServer(aktuelnakonekcija);
@@ -124,6 +125,7 @@ void TGlaven0::BekapServer1Click()
 
 void TGlaven0::refreshServerLabels()
 {
+    BekapServer1->setChecked(!aktuelnakonekcija);
     Label14->setVisible(!aktuelnakonekcija);
     Label1->setVisible(aktuelnakonekcija);
     Label13->setVisible(aktuelnakonekcija);

@@ -255,7 +255,8 @@ TEST_F(CommandsTest, ANewStandardTakesTenantAndClientAndNeedsTheAdministrator)
     q.fieldByName(QStringLiteral("opis"))->setAsString(QStringLiteral("Фактура"));
     q.fieldByName(QStringLiteral("oznaka1"))->setAsString(QStringLiteral("ОБ-07"));
     q.post();
-    auto rs = newConnection()->query(QStringLiteral("SELECT knig, client, kluc, oznaka1 FROM standardi"));
+    auto other = newConnection();
+    auto rs = other->query(QStringLiteral("SELECT knig, client, kluc, oznaka1 FROM standardi"));
     ASSERT_TRUE(rs.next());
     EXPECT_EQ(rs.value(0).toInt(), 7);
     EXPECT_EQ(rs.value(1).toInt(), 1);
