@@ -244,3 +244,12 @@ CREATE TABLE notes_real (
   PRIMARY KEY (idnotes_real),
   KEY notes_real_activity (knig, client, vid, actno, data)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The program's versions: release date and the changes it brought, newest
+-- last. The row of the installed release ships with the installation data.
+CREATE TABLE verzii (
+  idVerzii INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  verzija DATE NOT NULL,
+  Descr TEXT,
+  UNIQUE KEY verzii_verzija (verzija)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -121,6 +121,9 @@ public:
     void runActivationSteps(bool reload);
 
     const Session& current() const { return m_current; }
+    // The program switched between the live server and its backup copy:
+    // every write checked against the current session follows at once.
+    void setLiveServer(bool live) { m_current.liveServer = live; }
 
 private:
     struct Follower {

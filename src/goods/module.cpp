@@ -70,6 +70,10 @@ void GoodsModule::install(shell::TGlaven0& main)
         if (f_parts)
             f_parts->showOnCurrentItem();
     };
+    main.itemsWindowOpener = [] {
+        if (f_parts)
+            f_parts->showOnFirstGroup();
+    };
     if (f_vi)
         f_vi->attachItems(m_items);
 

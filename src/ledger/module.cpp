@@ -13,6 +13,7 @@
 #include "ledger/reports/trialbalance.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "shell/f_standardi.h"
 #include "shell/glaven0.h"
 
 #include <QMenu>
@@ -32,6 +33,7 @@ void LedgerModule::declareForms(shell::FormList& forms)
     forms.add(11, f_konta, "f_konta", m_shell, m_ledger);
     forms.add(12, f_firmi, "f_firmi", m_shell, m_ledger);
     forms.add(15, f_reps, "f_reps");
+    forms.add(16, shell::f_standardi, "f_standardi", m_shell, m_reports.Qstandardi);
     forms.add(17, f_konta120220, "f_konta120220", m_shell);
     forms.add(22, f_auto2, "f_auto2", m_schemes);
 }
@@ -55,6 +57,9 @@ void LedgerModule::install(shell::TGlaven0& main)
                     true});
 
     f_finansii->attachReports(m_reports, *f_reps);
+    // The standards window edits the reports' list of the session client.
+    m_reports.bindStandards(m_shell);
+    shell::f_standardi->reopen = [this] { m_reports.openStandards(m_shell.scope()); };
     f_finansii->attachAnalytic(m_analytic);
     f_finansii->attachExchange(m_schemes,
                                [this](const QString& c, const QDate& d) { return m_shell.vratikurs(c, d); });

@@ -142,6 +142,7 @@ Dm1Shell::Dm1Shell()
     readOnlyList(Qkngrupakon_lani, "Qkngrupakon_lani",
                  {QStringLiteral("select * from kngrupakon"), QStringLiteral("where (knig=:knig) and (godina=:lani)")});
     readOnlyList(Qserv_time, "Qserv_time", {QStringLiteral("Select Now() as sega")});
+    readOnlyList(Qverzii, "Qverzii", {QStringLiteral("select * from verzii"), QStringLiteral("order by verzija")});
 
     Mserveri.setObjectName(QStringLiteral("Mserveri"));
     Mserveri.addFieldDef(QStringLiteral("server"), FieldType::Integer);
@@ -181,6 +182,13 @@ void Dm1Shell::setClientLists(data::Dataset& clients, data::Dataset& active)
                          QStringLiteral("client"), QStringLiteral("ime2"));
     Qcomp.addLookupField(QStringLiteral("obrazec"), FieldType::String, 3, QStringLiteral("client"), &clients,
                          QStringLiteral("client"), QStringLiteral("obrazec"));
+}
+
+void Dm1Shell::reopenVersions()
+{
+    Qverzii.close();
+    Qverzii.open();
+    Qverzii.last();
 }
 
 void Dm1Shell::setWholeDocument(bool on)

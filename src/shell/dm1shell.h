@@ -56,6 +56,11 @@ public:
     data::Query Qkngrupakon;
     data::Query Qkngrupakon_lani;
     data::Query Qserv_time;
+    // The program's versions, oldest first (verzii, read only).
+    data::Query Qverzii;
+    data::DataSource DQverzii{&Qverzii};
+    // Qverzii read again on the server connected now, on its newest row.
+    void reopenVersions();
     data::MemTable Mserveri;
     data::MemTable Msema0;
 

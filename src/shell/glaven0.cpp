@@ -10,6 +10,7 @@
 #include "shell/inifile.h"
 #include "shell/session.h"
 #include "shell/translation.h"
+#include "ui/dbcontrols.h"
 #include "ui/layout.h"
 
 #include <QApplication>
@@ -53,9 +54,17 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
             f_notify->open();
     });
     StatusBar1 = create<QStatusBar>("StatusBar1");
+    Label14 = create<QLabel>("Label14", QStringLiteral("BACKUP SERVER"));
+    Label14->setToolTip(QStringLiteral("Конектирани сте на бекап сервер со состојба на ажурирање до одредена дата."));
+    Label14->setStyleSheet(QStringLiteral("color: white; background: #b00000; padding: 2px 6px; font-weight: bold;"));
+    Label14->setVisible(false);
+    Label1 = create<ui::ClickLabel>("Label1", QStringLiteral("Верзија"));
+    Label13 = create<ui::ClickLabel>("Label13");
+    DBText10 = create<ui::DBText>("DBText10");
 
     ui::Box form = ui::Box::vertical(this);
-    form.row().add(Lgodina).stretch().add(Image_note).add(Label5).add(Image4).add(Label11);
+    form.row().add(Lgodina).stretch().add(Label14).add(Label1).add(Label13).add(DBText10).add(Image_note).add(Label5)
+        .add(Image4).add(Label11);
     buildSessionArea(form);
     form.add(StatusBar1);
 

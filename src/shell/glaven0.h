@@ -193,6 +193,36 @@ public:
     void Otvori_Fparts();
     std::function<void()> itemFormOpener;
 
+    // ---- main-menu commands (glaven_commands.cpp)
+    ui::ClickLabel* Label1 = nullptr;    // "Верзија"; opens the versions
+    ui::ClickLabel* Label13 = nullptr;   // the release date; opens the versions
+    ui::DBText* DBText10 = nullptr;      // the newest version the server lists
+    QLabel* Label14 = nullptr;           // "BACKUP SERVER"
+    QAction* Artikli1 = nullptr;         // "Артикли"
+    QAction* Standardi1 = nullptr;       // "Стандарди"
+    QAction* BrzinaServer1 = nullptr;    // "Брзина на врска со сервер"
+    QAction* BekapServer1 = nullptr;     // "Конекција на БЕКАП сервер" (checked: on the backup copy)
+    QAction* ZaProgramot1 = nullptr;     // "За програмот"
+    QAction* LogirajDrug1 = nullptr;     // pop-up: "Логирај се со друг оператор"
+    QAction* OtstraniKlient1 = nullptr;  // pop-up: "Отстрани го клиентот од тековна година"
+    QAction* IzleziPopup1 = nullptr;     // pop-up: "Излези без снимање"
+    QAction* BekapServer2 = nullptr;     // pop-up twin of BekapServer1
+    // Shows the items window on the first group's last item; the goods
+    // module sets it.
+    std::function<void()> itemsWindowOpener;
+    void Artikli1Click();
+    void Standardi1Click();
+    // The graded time the database server takes to accept a connection.
+    void BrzinaServer1Click();
+    // The switch between the live server and the channel's backup copy
+    // (only on a channel above 0); the labels follow in every case.
+    void BekapServer1Click();
+    void OtstraniKlient1Click();
+    // Version labels on the live server, "BACKUP SERVER" on the backup copy,
+    // whose version list is read again.
+    void refreshServerLabels();
+    void showVersions();
+
     bool wholeDocument() const;
     // What other windows do to the permission: check or uncheck N18, then
     // its click handler.
@@ -248,6 +278,7 @@ protected:
 private:
     void buildSessionArea(ui::Box& form);
     void buildMenus();
+    void buildCommandItems();
     void colourYearLabel();
     void postComp(const std::function<void()>& change);
     int m_layoutHeight = 580;

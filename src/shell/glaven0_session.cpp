@@ -12,6 +12,7 @@
 #include "shell/f_pogresno_vreme.h"
 #include "shell/session.h"
 #include "shell/translation.h"
+#include "shell/version.h"
 
 namespace kovra::shell {
 
@@ -83,8 +84,7 @@ void TGlaven0::markSessionOpen(const QDateTime& serverNow)
     q.fieldByName(QStringLiteral("activ"))->setAsInteger(1);
     q.fieldByName(QStringLiteral("lastenter"))->setAsDateTime(serverNow);
     q.fieldByName(QStringLiteral("knig0"))->setAsInteger(knig02);
-    q.fieldByName(QStringLiteral("verzija"))->setAsDate(QDate::fromString(QStringLiteral(__DATE__).simplified(),
-                                                                          QStringLiteral("MMM d yyyy")));
+    q.fieldByName(QStringLiteral("verzija"))->setAsDate(releaseDate());
     q.post();
     q.applyUpdates();
 }
@@ -151,6 +151,7 @@ void TGlaven0::prepareMainWindow(const QString& userId)
     Dm1Shell& dm = dm1();
     dm.reopenOperatorLists(userId);
     prava = Operators(dm.Qusers.connection(), dm.scope().knig).rightsOf(userId);
+    refreshServerLabels();
 }
 
 void TGlaven0::translateMainWindow() { translate(); }

@@ -183,6 +183,7 @@ void TGlaven0::buildSessionArea(ui::Box& form)
     DBCtrlGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBCtrlGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { menu_glaven->popup(DBCtrlGrid1->mapToGlobal(at)); });
+    buildCommandItems();
     // Every exit path closes the session record, also a quit that never
     // closes this window.
     if (auto* app = QCoreApplication::instance())

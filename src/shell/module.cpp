@@ -2,15 +2,18 @@
 
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "shell/f_about.h"
 #include "shell/f_admin.h"
 #include "shell/f_aktivni.h"
 #include "shell/f_clients.h"
 #include "shell/f_conn2.h"
+#include "shell/f_dali.h"
 #include "shell/f_log.h"
 #include "shell/f_login.h"
 #include "shell/f_notify.h"
 #include "shell/f_pogresno_vreme.h"
 #include "shell/f_users.h"
+#include "shell/f_verzija.h"
 #include "shell/glaven0.h"
 
 namespace kovra::shell {
@@ -20,12 +23,15 @@ void ShellModule::declareForms(FormList& forms)
     forms.add(2, F_conn2, "F_conn2", m_dm);
     forms.add(3, f_login, "f_login");
     forms.add(4, f_pwd, "f_pwd");
+    forms.add(5, f_about, "f_about", m_dm, m_clients);
     forms.add(6, F_users, "F_users", m_dm);
     forms.add(7, f_admin, "f_admin", m_dm);
     forms.add(8, f_clients, "f_clients", m_dm, m_clients);
     forms.add(9, f_aktivni, "f_aktivni", m_dm, m_clients);
+    forms.add(13, f_verzija, "f_verzija", m_dm);
     forms.add(43, f_notify, "f_notify", m_dm);
     forms.add(67, f_pogresno_vreme, "f_pogresno_vreme");
+    forms.add(80, f_dali, "f_dali");
     forms.add(96, f_log, "f_log", m_dm);
 }
 

@@ -1074,6 +1074,38 @@ void showIncomeBook()
     shell::Glaven0->moduleButtonClick(QStringLiteral("b_esap"));
 }
 
+// Earlier versions beside the installed release's row.
+void showVersions()
+{
+    data::Connection& conn = test::db();
+    const std::pair<const char*, const char*> versions[] = {
+        {"2024-03-18", "Верзија 1.80: нов изглед на прозорецот за налози, копирање на ставки од друг налог."},
+        {"2024-09-02", "Верзија 1.90: ДДВ книга на влезни и излезни фактури, импорт на изводи од банка."},
+        {"2025-01-20", "Верзија 1.95: картички за лојалност, попуст по картичка, нови извештаи за залиха."},
+    };
+    for (const auto& [day, descr] : versions)
+        conn.exec(data::Sql("insert into verzii (verzija, Descr) values (?, ?)",
+                            {QLatin1String(day), QString::fromUtf8(descr)}));
+    shell::Glaven0->showVersions();
+}
+
+// The first client's document marks.
+void showStandards()
+{
+    data::Connection& conn = test::db();
+    const std::tuple<int, const char*, const char*, const char*> rows[] = {
+        {1, "Фактура", "ОБ-7.5-01", "ISO 9001:2015"},
+        {2, "Испратница", "ОБ-7.5-02", "ISO 9001:2015"},
+        {3, "Приемница", "ОБ-7.5-03", ""},
+        {4, "Налог за книжење", "ОБ-8.2-01", "ревизија 3"},
+        {5, "Бруто биланс", "ОБ-8.2-04", ""},
+    };
+    for (const auto& [kluc, opis, oznaka1, oznaka2] : rows)
+        conn.exec(data::Sql("insert into standardi (knig, client, kluc, opis, oznaka1, oznaka2) values (1, 1, ?, ?, ?, ?)",
+                            {kluc, QString::fromUtf8(opis), QString::fromUtf8(oznaka1), QString::fromUtf8(oznaka2)}));
+    trigger("Standardi1");
+}
+
 // How the logged-in operator opens a window; a window not named here (the
 // main window among them) is simply shown.
 // A dozen payment orders typed into the current list of DM2's payment lists.
@@ -1190,6 +1222,9 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_firmi"), [] { trigger("Firmi1"); }},
         {QStringLiteral("f_konta120220"), [] { trigger("Konta1202201"); }},
         {QStringLiteral("f_auto2"), [] { trigger("Semi1"); }},
+        {QStringLiteral("f_about"), [] { trigger("ZaProgramot1"); }},
+        {QStringLiteral("f_verzija"), [] { showVersions(); }},
+        {QStringLiteral("f_standardi"), [] { showStandards(); }},
         {QStringLiteral("f_devizi"), [] { trigger("N27"); }},
         {QStringLiteral("f_blagajna"), [] { enterCashEntries(); }},
         {QStringLiteral("f_esap"), [] { showIncomeBook(); }},

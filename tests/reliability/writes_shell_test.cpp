@@ -2,7 +2,8 @@
 // their groups (the administrator f00), the workstation's own bookkeeping
 // (no right), the client register and the clients active in a year (f00),
 // product groups (f02), voucher subgroups (f01 or r01), messages, the
-// activity log, and the terms collection (f_termini beside f00). None is
+// activity log, the terms collection (f_termini beside f00), and the
+// document standards the standards window edits (f00). None is
 // work of a business year.
 //
 // The writes of a new installation (the first tenant, client and
@@ -10,6 +11,7 @@
 // session: no operator exists yet, so no view-only session or right can
 // refuse them, and they are not rows of this table.
 #include "data/sql.h"
+#include "ledger/reports/trialbalance.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/dm7shell.h"
@@ -314,6 +316,22 @@ TEST(WriteGuardTable, Shell)
                  notes->addGroup(3);
                  notes->addActivity(7);
                  notes->plusOne();
+             };
+         }},
+        {"document standards (the ledger's Qstandardi post, the standards window)", "f00", false, false, {"standardi"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             auto reports = std::make_shared<ledger::Dm1Reports>(test::db());
+             c.kept.push_back(reports);
+             reports->bindStandards(d->shell);
+             return [d, reports, &c] {
+                 d->activate(c.session);
+                 data::Query& q = reports->Qstandardi;
+                 reports->openStandards(c.session);
+                 q.append();
+                 set(q, "kluc", 1);
+                 set(q, "oznaka1", QStringLiteral("ОБ-01"));
+                 q.post();
              };
          }},
     });

@@ -210,12 +210,14 @@ TEST_F(ActivationTest, TilesPopUpAddsAnExistingClientThroughTheActiveClientsWind
 // The pop-up's item goes with the window that added it.
 TEST_F(ActivationTest, TilesPopUpLosesTheItemOfAClosedWindow)
 {
+    // The main window's own items stay.
+    const auto own = glaven0->menu_glaven->actions().size();
     {
         shell::Tf_aktivni active(*dm, *clients);
         active.installMenuItems(*glaven0);
-        EXPECT_EQ(glaven0->menu_glaven->actions().size(), 1);
+        EXPECT_EQ(glaven0->menu_glaven->actions().size(), own + 1);
     }
-    EXPECT_TRUE(glaven0->menu_glaven->actions().isEmpty());
+    EXPECT_EQ(glaven0->menu_glaven->actions().size(), own);
 }
 
 TEST_F(ActivationTest, LanguageOneBecomesZeroWhenTheSessionCloses)

@@ -159,6 +159,15 @@ void Dm1Items::openPartsKey(const QString& citemno)
 
 void Dm1Items::openItem(const QString& itemno) { openPartsKey(m_shell.scope().citemno(itemno)); }
 
+void Dm1Items::openFirstGroupLastItem()
+{
+    refreshGroups();
+    Qgrupaproizv.first();
+    refreshGroupList();
+    Qparts_gr.last();
+    openPartsKey(Qparts_gr.isEmpty() ? QString() : text(Qparts_gr, "citemno"));
+}
+
 void Dm1Items::Qpsr_inc(const QString& citemno)
 {
     if (citemno.isEmpty() || current("citemno") != citemno || m_goods.Qparts.recordCount() != 1)
@@ -471,10 +480,11 @@ void Dm1Items::setUpSearches()
     Qbaraj_sb.setObjectName(QStringLiteral("Qbaraj_sb"));
     const char* const serialColumns =
         "k.vid as viddok, h.dok, h.broj, h.cbroj, h.data, h.iddok1, s.iddok2, l.itemno, s.citemno, f.fir_ime,"
-        " s.sbroj, s.garancija, s.note";
+        " s.sbroj, s.garancija, s.note, coalesce(p.sbkol,0) as sbkol";
     const char* const serialFrom =
         "from sbroevi s join dok2 l on (l.iddok2=s.iddok2) join dok1 h on (h.dokbroj1=s.dokbroj1)"
         " join dok k on (k.dok=h.dok) left outer join firmi f on (f.cfirma=h.cfirma)"
+        " left outer join parts p on (p.citemno=s.citemno)"
         " where (s.csbroj=:csbroj) and (h.kcg=:kcg)";
     Qbaraj_sb.setSql(QStringList{
         QStringLiteral("select %1, h.mag, h.mag2, s.sbv, s.sbi, s.kolvl, s.koliz").arg(QLatin1String(serialColumns)),
@@ -483,6 +493,17 @@ void Dm1Items::setUpSearches()
         QStringLiteral("select %1, h.mag2 as mag, h.mag as mag2, s.sbi as sbv, 0 as sbi, s.koliz as kolvl, 0 as koliz")
             .arg(QLatin1String(serialColumns)),
         QLatin1String(serialFrom), "and (k.vid=2) and (h.mag2<>'')", "order by itemno, mag, data"});
+    // In and out as the item counts its serial numbers: by quantity
+    // (sbkol 1) or by pieces.
+    Qbaraj_sb.addCalculatedField(QStringLiteral("kvlez"), data::FieldType::Currency);
+    Qbaraj_sb.addCalculatedField(QStringLiteral("kizlez"), data::FieldType::Currency);
+    Qbaraj_sb.onCalcFields = [](Dataset& ds) {
+        const bool byQuantity = ds.fieldByName(QStringLiteral("sbkol"))->asInteger() == 1;
+        ds.fieldByName(QStringLiteral("kvlez"))
+            ->setAsCurrency(ds.fieldByName(byQuantity ? QStringLiteral("kolvl") : QStringLiteral("sbv"))->asCurrency());
+        ds.fieldByName(QStringLiteral("kizlez"))
+            ->setAsCurrency(ds.fieldByName(byQuantity ? QStringLiteral("koliz") : QStringLiteral("sbi"))->asCurrency());
+    };
     for (Query* q : {&Qnajbarkod, &Qnajbarcod_cs, &Qoemdrugi, &Qbaraj_sb, &Qnajpart})
         q->setReadOnly(true);
     Qnajpart.setObjectName(QStringLiteral("Qnajpart"));

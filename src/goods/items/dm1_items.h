@@ -101,6 +101,9 @@ public:
     int listActivity() const { return m_act; }
     // Group counts and groups, reopened on the current group.
     void refreshGroups();
+    // The items window's opening from the main menu: the groups and counts
+    // reopened, the first group's items, and its last item current.
+    void openFirstGroupLastItem();
     // The group code of the current group row ("" when none).
     QString currentGroup() const;
 

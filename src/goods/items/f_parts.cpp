@@ -424,6 +424,18 @@ void Tf_parts::showOnCurrentItem()
     if (!grp.isEmpty())
         m_items.Qgrupaproizv.locate(QStringLiteral("grp"), grp);
     m_items.refreshGroupList();
+    showOnItem();
+}
+
+void Tf_parts::showOnFirstGroup()
+{
+    m_items.setListActivity(CheckBox3->isChecked() ? 1 : 0);
+    m_items.openFirstGroupLastItem();
+    showOnItem();
+}
+
+void Tf_parts::showOnItem()
+{
     // The OEM grid follows the item from now on.
     if (!m_items.Qoem.isActive())
         m_items.Qoem.open();

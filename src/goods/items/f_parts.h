@@ -47,6 +47,8 @@ public:
     void Prikazi_slika();
     // The main window's Otvori_Fparts: the form on DM1's current item.
     void showOnCurrentItem();
+    // The main menu's "Артикли": the form on the first group's last item.
+    void showOnFirstGroup();
     // "Бренд": opens the brand register (set where the register is made).
     std::function<void()> openBrandRegister;
 
@@ -174,6 +176,8 @@ protected:
     void FormClose() override;
 
 private:
+    // The OEM and colour lists open, the code in the boxes, the form shown.
+    void showOnItem();
     void buildFields(ui::Box& box);
     void setSwitches();
     void afterItemOpened(bool fromSearch);

@@ -3,6 +3,8 @@
 #include "core/formats.h"
 #include "core/text.h"
 #include "data/connection.h"
+#include "data/guard.h"
+#include "shell/dm1shell.h"
 
 namespace kovra::ledger {
 
@@ -494,16 +496,31 @@ void Dm1Reports::openKonta3(const data::Session& session, const QString& k1, con
     Qkonta3.open();
 }
 
+void Dm1Reports::openStandards(const data::Session& session)
+{
+    Qstandardi.close();
+    m_standardsClient = session.kn_cli();
+    Qstandardi.setParam(QStringLiteral("knig"), session.knig);
+    Qstandardi.setParam(QStringLiteral("client"), session.client);
+    Qstandardi.open();
+}
+
+void Dm1Reports::bindStandards(shell::Dm1Shell& shell)
+{
+    Qstandardi.onNewRecord = [&shell](data::Dataset& ds) {
+        const data::Session s = shell.scope();
+        ds.fieldByName(QStringLiteral("knig"))->setAsInteger(s.knig);
+        ds.fieldByName(QStringLiteral("client"))->setAsInteger(s.client);
+    };
+    Qstandardi.setWriteRule(
+        [&shell] { return data::WriteRule(shell.activation.current(), data::Right("f00"), data::WriteScope::Any); });
+}
+
 void Dm1Reports::locateStandard(const data::Session& session, int kluc)
 {
     // Opened on the session's client; read again when the client changed.
-    if (!Qstandardi.isActive() || m_standardsClient != session.kn_cli()) {
-        Qstandardi.close();
-        m_standardsClient = session.kn_cli();
-        Qstandardi.setParam(QStringLiteral("knig"), session.knig);
-        Qstandardi.setParam(QStringLiteral("client"), session.client);
-        Qstandardi.open();
-    }
+    if (!Qstandardi.isActive() || m_standardsClient != session.kn_cli())
+        openStandards(session);
     Qstandardi.locate(QStringLiteral("kluc"), kluc);
 }
 

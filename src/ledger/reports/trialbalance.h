@@ -16,6 +16,10 @@
 #include <array>
 #include <utility>
 
+namespace kovra::shell {
+class Dm1Shell;
+}
+
 namespace kovra::ledger {
 
 // The voucher that holds a year's opening balances.
@@ -152,6 +156,11 @@ public:
     void openKonta3(const data::Session& session, const QString& k1, const QString& k2);
     // Makes the standards row of `kluc` current; without one the current
     // row stays. Opens the list on the session's client when it is closed.
+    // The session client's standards, read afresh.
+    void openStandards(const data::Session& session);
+    // Their rules: a new row takes tenant and client from the session
+    // record; every change is the administrator's (f00).
+    void bindStandards(shell::Dm1Shell& shell);
     void locateStandard(const data::Session& session, int kluc);
     QString standardText(const char* field) const;
 

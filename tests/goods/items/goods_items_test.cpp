@@ -179,6 +179,41 @@ TEST_F(ItemsTest, SearchStepsGiveTheirResultCodes)
     }
 }
 
+TEST_F(ItemsTest, SerialSearchShowsATransferLeavingAndArrivingInByTheItemsCount)
+{
+    // SN100 came into M1 (five units on the piece) and is transferred to M2.
+    db().exec(data::Sql("update sbroevi set kolvl=5"));
+    db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, mag2, dok, broj, dokbroj1, data)"
+                        " values (1,1,2025,'1#1#2025','M1','M2','pren',1,'1#1#2025#M1#pren#1','2025-03-05')"));
+    db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno)"
+                        " values ('1#1#2025#M1#pren#1',1,1,2025,'M1','pren','B2','1#1#B2')"));
+    const int iddok2 = db().scalar(QStringLiteral("select max(iddok2) from dok2")).toInt();
+    db().exec(data::Sql("insert into sbroevi (dokbroj1, iddok2, sbroj, csbroj, citemno, sbi, koliz)"
+                        " values ('1#1#2025#M1#pren#1',?,'SN100','1#1#SN100','1#1#B2',1,5)",
+                        {iddok2}));
+    struct Case {
+        int sbkol;
+        QStringList rows;   // warehouse, document kind, in, out
+    };
+    const Case cases[] = {
+        {0, {"M1 prd 1 0", "M1 pren 0 1", "M2 pren 1 0"}},
+        {1, {"M1 prd 5 0", "M1 pren 0 5", "M2 pren 5 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sbkol);
+        db().exec(data::Sql("update parts set sbkol=? where itemno='B2'", {c.sbkol}));
+        ASSERT_TRUE(items.serialMovements(QStringLiteral("SN100")));
+        QStringList rows;
+        data::Query& q = items.Qbaraj_sb;
+        for (q.first(); !q.eof(); q.next())
+            rows << QStringLiteral("%1 %2 %3 %4")
+                        .arg(q.fieldByName(QStringLiteral("mag"))->asString(), q.fieldByName(QStringLiteral("dok"))->asString(),
+                             q.fieldByName(QStringLiteral("kvlez"))->asCurrency().toString(0),
+                             q.fieldByName(QStringLiteral("kizlez"))->asCurrency().toString(0));
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST_F(ItemsTest, AFoundItemCountsAPickAndTheWordSearchTakesActivityAndPriceGroup)
 {
     EXPECT_EQ(items.barajPart(QStringLiteral("M1"), QStringLiteral("ОЕ1"), 1, {}), 0);   // Cyrillic OEM: no hit
