@@ -309,14 +309,16 @@ QStringList WebShop::taskWarehouses() const
     return mags;
 }
 
-bool WebShop::clientFlag(const char* column) const
+WebShop::ClientFlags WebShop::clientFlags() const
 {
     const data::Session s = m_shell.scope();
-    return m_conn
-               .scalar(Sql(QStringLiteral("select %1 from clients where (knig=?) and (client=?)").arg(QLatin1String(column)),
-                           {s.knig, s.client}))
-               .toInt()
-           == 1;
+    auto rs = m_conn.query(Sql("select rezerv, rediabc from clients where (knig=?) and (client=?)", {s.knig, s.client}));
+    ClientFlags f;
+    if (rs.next()) {
+        f.reservations = rs.value(0).toInt() == 1;
+        f.bySummaryName = rs.value(1).toInt() == 1;
+    }
+    return f;
 }
 
 void WebShop::setLastTime()
@@ -326,7 +328,7 @@ void WebShop::setLastTime()
     Qweb_task.post();
 }
 
-std::vector<WebStockItem> WebShop::stockItems()
+std::optional<std::vector<WebStockItem>> WebShop::stockItems()
 {
     std::vector<WebStockItem> items;
     if (!data::hasRows(Qweb_task))
@@ -334,12 +336,15 @@ std::vector<WebStockItem> WebShop::stockItems()
     const data::Session s = m_shell.scope();
     const QString kcg = s.kcg();
     const QStringList mags = taskWarehouses();
-    const bool reservations = clientFlag("rezerv");
-    m_reports.setVlezizlezOrder(clientFlag("rediabc"));
+    const ClientFlags flags = clientFlags();
+    const bool reservations = flags.reservations;
+    m_reports.setVlezizlezOrder(flags.bySummaryName);
     const QDate today = m_shell.clock().date();
     QHash<QString, size_t> index;
     data::Query& q = m_reports.Qvlezizlez;
     for (int p = 0; p < int(mags.size()); ++p) {
+        if (progress && !progress(p, int(mags.size())))
+            return std::nullopt;
         const QString& mag = mags[p];
         if (mag.isEmpty())
             continue;
@@ -399,11 +404,13 @@ bool WebShop::writeStockFile()
     const QString path = fieldText(Qweb_task, "imefajl").trimmed();
     if (path.isEmpty())
         return false;
-    const std::vector<WebStockItem> items = stockItems();
-    writeWholeFile(path, webStockFile(items, F(Qweb_task, "api")->asInteger() == 1));
+    const std::optional<std::vector<WebStockItem>> items = stockItems();
+    if (!items)
+        return false;
+    writeWholeFile(path, webStockFile(*items, F(Qweb_task, "api")->asInteger() == 1));
     setLastTime();
     if (excel)
-        writeWorkbook(items, taskWarehouses());
+        writeWorkbook(*items, taskWarehouses());
     return true;
 }
 

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kovra::shell { class Dm1Shell; }
@@ -136,8 +137,9 @@ public:
     // "RUN": the stock file of the current task, then its lasttime. A task
     // without a file name writes nothing. Whether a file was written.
     bool writeStockFile();
-    // The stock lines of the current task's warehouses (what the file holds).
-    std::vector<WebStockItem> stockItems();
+    // The stock lines of the current task's warehouses (what the file
+    // holds); nothing when the progress hook stopped the run.
+    std::optional<std::vector<WebStockItem>> stockItems();
     // The items of the stock-cache queue `queue` (Mnesred) with their cached
     // free stock over the current task's warehouses, as JSON lines; then
     // lasttime. Whether a file was written.
@@ -182,13 +184,21 @@ public:
 
     // Status bar text (the workbook's export).
     std::function<void(const QString&)> status;
+    // The stock run's progress, a step per warehouse: false stops the run
+    // (no file written, lasttime kept).
+    std::function<bool(int done, int total)> progress;
 
 private:
     void setLastTime();
     void runConnector(const QString& command, const QString& file, bool wait, int timeoutMs = -1);
     void writeWorkbook(const std::vector<WebStockItem>& items, const QStringList& mags);
     QStringList taskWarehouses() const;
-    bool clientFlag(const char* column) const;
+    // The client's reservations (clients.rezerv) and item order (rediabc).
+    struct ClientFlags {
+        bool reservations = false;
+        bool bySummaryName = false;
+    };
+    ClientFlags clientFlags() const;
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -8,10 +8,12 @@
 #include "ui/dialogs.h"
 #include "ui/form.h"
 #include "ui/layout.h"
+#include "ui/progress.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -160,6 +162,7 @@ void WebTasksPage::stop()
 
 void WebTasksPage::followStockRebuilds(goods::StockCache& stock)
 {
+    m_stock = &stock;
     // The cache outlives windows: the subscription ends with this page.
     auto alive = std::make_shared<QPointer<WebTasksPage>>(this);
     stock.queueRebuilt.subscribe([alive](const data::MemTable& queue) {
@@ -172,10 +175,16 @@ void WebTasksPage::followStockRebuilds(goods::StockCache& stock)
 
 void WebTasksPage::Button255Click()
 {
-    guarded([this] {
-        if (!m_shop.writeStockFile())
-            ui::dialogs().message(QStringLiteral("Задачата нема патека и фајл"));
-    });
+    if (!data::hasRows(m_shop.Qweb_task))
+        return;
+    if (F(m_shop.Qweb_task, "imefajl")->asString().trimmed().isEmpty()) {
+        ui::dialogs().message(QStringLiteral("Задачата нема патека и фајл"));
+        return;
+    }
+    ui::Progress box(this, QStringLiteral("RUN"), QStringLiteral("Залиха по магацини %1 од %2"));
+    m_shop.progress = [&box](int done, int total) { return box.step(done, total); };
+    guarded([this] { m_shop.writeStockFile(); });
+    m_shop.progress = nullptr;
 }
 
 void WebTasksPage::Button256Click()
@@ -189,7 +198,7 @@ void WebTasksPage::Button256Click()
 void WebTasksPage::Button283Click()
 {
     syncSend();
-    guarded([this] { m_shop.sendStock(nullptr); });
+    guarded([this] { m_shop.sendStock(m_stock ? &m_stock->Mnesred : nullptr); });
 }
 
 void WebTasksPage::Button290Click()

@@ -83,6 +83,7 @@ private:
     bool guarded(const std::function<void()>& work);
 
     WebShop& m_shop;
+    goods::StockCache* m_stock = nullptr;   // its queue is what "Автоматски" sends
 };
 
 class WebOrdersPanel : public QWidget {

@@ -171,14 +171,14 @@ protected:
     }
     QVariant lasttime() { return db().scalar(QStringLiteral("select lasttime from web_task")); }
     QString path(const char* name) { return QDir(work.path()).filePath(QLatin1String(name)); }
-    // A connector script: writes the orders file given as its third argument.
+    // A connector program: asked for orders, it leaves the orders file named
+    // by its third argument.
     void fakeConnector(const QByteArray& orders)
     {
         writeFile(path("orders.src"), orders);
         const QString script = path("connector.sh");
         writeFile(script, QByteArray("#!/bin/sh\n[ \"$2\" = R ] && cp \"") + path("orders.src").toUtf8()
-                              + QByteArray("\" \"$3\"\necho \"$@\" >> \"") + path("calls.txt").toUtf8()
-                              + QByteArray("\"\nexit 0\n"));
+                              + QByteArray("\" \"$3.part\" && mv \"$3.part\" \"$3\"\nexit 0\n"));
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("KOVRA_WEB_CONNECTOR", script.toUtf8());
     }
@@ -200,7 +200,7 @@ TEST_F(WebShopTest, StockFileTakesReservationsOutAndMatchesTheGoldenFiles)
 {
     stock();
     task(path("zaliha.csv"));
-    const std::vector<WebStockItem> items = shop.stockItems();
+    const std::vector<WebStockItem> items = shop.stockItems().value();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].itemno, QStringLiteral("A"));
     EXPECT_EQ(items[0].kol[0], Currency::fromUnits(4));
