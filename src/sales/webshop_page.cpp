@@ -110,7 +110,7 @@ bool WebTasksPage::guarded(const std::function<void()>& work)
         work();
         return true;
     } catch (const core::KovraError& e) {
-        ui::dialogs().error(e.message());
+        ui::dialogs().error(e.text());
         return false;
     }
 }

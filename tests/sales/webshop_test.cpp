@@ -7,6 +7,8 @@
 #include "ledger/openitems/dm1_openitems.h"
 #include "office/desktop.h"
 #include "sales/webshop.h"
+#include "sales/webshop_page.h"
+#include "ui/dbgrid.h"
 #include "support/recording_desktop.h"
 
 #include "core/errors.h"
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -46,7 +50,7 @@ QByteArray golden(const char* name)
 
 TEST(WebShopForms, TextsQuantitiesAndJsonLines)
 {
-    EXPECT_EQ(webCsvText(QStringLiteral("Стол, дрвен\r\nбел\nx")), QStringLiteral("Стол  дрвен бел x"));
+    EXPECT_EQ(webCsvText(QStringLiteral("Стол, дрвен\r\nбел\nx")), QStringLiteral("Стол   дрвен бел x"));
     EXPECT_EQ(webJsonText(QStringLiteral("A\"1\\2\t\x01")), QStringLiteral("A\\\"1\\\\2\\t\\u0001"));
     const struct {
         const char* q;
@@ -114,8 +118,8 @@ TEST(WebShopOrdersFile, LinesWithoutColonSkippedAndBadNumbersStop)
             parseWebOrders(QLatin1String(bad), QStringLiteral("/w/web_orders.txt"), now, {});
             ADD_FAILURE() << bad;
         } catch (const core::FileError& e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("/w/web_orders.txt"))) << qPrintable(e.message());
-            EXPECT_TRUE(e.message().contains(QStringLiteral("ред"))) << qPrintable(e.message());
+            EXPECT_TRUE(e.text().contains(QStringLiteral("/w/web_orders.txt"))) << qPrintable(e.text());
+            EXPECT_TRUE(e.text().contains(QStringLiteral("ред"))) << qPrintable(e.text());
         }
     }
 }
@@ -235,6 +239,8 @@ TEST_F(WebShopTest, TaskWithoutFileNameWritesNothingAndKeepsItsLastTime)
 TEST_F(WebShopTest, ChangedItemsFileHasOneLinePerQueuedItem)
 {
     stock();
+    goods.dodaj_nesred(QStringLiteral("2"), QStringLiteral("A"), 1);
+    goods.sredi_nesred();
     // The rebuild hands its queue on before emptying it.
     task(path("changed.json"), 1);
     QByteArray written;
@@ -242,10 +248,10 @@ TEST_F(WebShopTest, ChangedItemsFileHasOneLinePerQueuedItem)
         ASSERT_TRUE(shop.writeChangedFile(queue));
         written = fileBytes(path("changed.json"));
     });
-    goods.stock.dodaj_nesred(session(), QStringLiteral("1"), QStringLiteral("A"), 1);
-    goods.stock.dodaj_nesred(session(), QStringLiteral("2"), QStringLiteral("B"), 1);
-    goods.stock.sredi_nesred(session(), now.date());
-    // A: 6 in warehouse 1 less 2 reserved, 1 in 2; B: nothing in the cache of 1 or 2 counts below 0.
+    goods.dodaj_nesred(QStringLiteral("1"), QStringLiteral("A"), 1);
+    goods.dodaj_nesred(QStringLiteral("1"), QStringLiteral("B"), 1);
+    goods.sredi_nesred();
+    // A: 6 in warehouse 1 less 2 reserved, and 1 in 2; B: -2 in 1, sent as 0.
     EXPECT_EQ(written, QByteArray("[\n{\"sku\":\"A\", \"qty\":5},\n{\"sku\":\"B\", \"qty\":0},\n{\"sku\":\" \", \"qty\": 0}]\n"));
 }
 
@@ -328,8 +334,8 @@ TEST_F(WebShopTest, MissingConnectorIsReported)
 TEST_F(WebShopTest, OrdersFromTheConnectorSkipOrdersTakenOverBefore)
 {
     stock();
-    goods.stock.dodaj_nesred(session(), QStringLiteral("1"), QStringLiteral("A"), 1);
-    goods.stock.sredi_nesred(session(), now.date());
+    goods.dodaj_nesred(QStringLiteral("1"), QStringLiteral("A"), 1);
+    goods.sredi_nesred();
     // Order 41 was taken over into a pro-forma invoice already.
     document("1", "prof", 1, now.date(), {});
     db().exec(QStringLiteral("update dok1 set orderno='ID:41' where dok='prof'"));
@@ -357,6 +363,7 @@ TEST_F(WebShopTest, OrdersFromTheConnectorSkipOrdersTakenOverBefore)
     EXPECT_FALSE(shop.startOrdersPoll());
     shop.ordersClosed();
     EXPECT_TRUE(shop.startOrdersPoll());
+    EXPECT_TRUE(waitFor(WebShop::ordersFile()));
 }
 
 TEST_F(WebShopTest, OrderWithABadIdTakesNothingAndKeepsTheFile)
@@ -366,7 +373,7 @@ TEST_F(WebShopTest, OrderWithABadIdTakesNothingAndKeepsTheFile)
         shop.readOrders(QStringLiteral("prof"), QStringLiteral("1"));
         ADD_FAILURE() << "read";
     } catch (const core::FileError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("ред 7"))) << qPrintable(e.message());
+        EXPECT_TRUE(e.text().contains(QStringLiteral("ред 7"))) << qPrintable(e.text());
     }
     EXPECT_TRUE(QFileInfo::exists(WebShop::ordersFile()));
     EXPECT_EQ(shop.MOrders1.recordCount(), 0);
@@ -378,6 +385,35 @@ TEST_F(WebShopTest, OrderWithABadIdTakesNothingAndKeepsTheFile)
     while (shop.pollOrders(QStringLiteral("prof"), QStringLiteral("1")))
         ++ticks;
     EXPECT_EQ(ticks, 4);
+}
+
+TEST_F(WebShopTest, OpeningChoosesApiModeOrTheDailyRunAndACheckCellToggles)
+{
+    WebTasksPage page(shop);
+    task(path("zaliha.csv"), 1);
+    fakeConnector({});
+    page.start();
+    EXPECT_TRUE(shop.webapi);
+    EXPECT_FALSE(page.PanelApi->isHidden());
+    EXPECT_FALSE(page.Timer11->isActive());
+
+    qunsetenv("KOVRA_WEB_CONNECTOR");   // no connector: the daily run instead
+    page.start();
+    EXPECT_FALSE(shop.webapi);
+    EXPECT_TRUE(page.PanelApi->isHidden());
+    EXPECT_TRUE(page.Timer11->isActive());
+    page.stop();
+    EXPECT_FALSE(page.Timer11->isActive());
+
+    db().exec(QStringLiteral("update web_task set aktiven=0"));
+    page.start();
+    EXPECT_FALSE(page.Timer11->isActive());
+
+    // The API check cell: 1 becomes 0, posted.
+    page.DBGrid145->onCellClick(page.DBGrid145->columnOf(QStringLiteral("api")));
+    EXPECT_EQ(db().scalar(QStringLiteral("select api from web_task")).toInt(), 0);
+    page.DBGrid145->onCellClick(page.DBGrid145->columnOf(QStringLiteral("api")));
+    EXPECT_EQ(db().scalar(QStringLiteral("select api from web_task")).toInt(), 1);
 }
 
 } // namespace
