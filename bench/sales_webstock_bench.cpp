@@ -34,7 +34,7 @@ QString mag(int i) { return QStringLiteral("%1").arg(i + 1); }
 void seed(data::Connection& c, int lines, int items)
 {
     test::Scenario scenario(c);
-    scenario.tenant(1).client(1, QStringLiteral("Клиент")).year(2025).active(1, 2025).goodsKinds();
+    scenario.tenant(1).client(1, QStringLiteral("Клиент")).year(2025).active(1, 2025);
     scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1},
                                                  {QStringLiteral("grupaf"), 1},
                                                  {QStringLiteral("kcg"), QStringLiteral("1#1#2025")}});
