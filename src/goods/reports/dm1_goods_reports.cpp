@@ -124,6 +124,9 @@ Dm1GoodsReports::Dm1GoodsReports(data::Connection& conn, shell::Dm1Shell& shell,
     setUpSales();
     setUpStockCard();
     setUpBuyOff();
+    Qvlezizlez.setConnection(&conn);
+    Qvlezizlez.setReadOnly(true);
+    setUpStockMoves();
 
     // The ageing table summed per account side and partner.
     Qmisp3.setObjectName(QStringLiteral("Qmisp3"));

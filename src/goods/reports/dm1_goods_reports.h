@@ -114,12 +114,24 @@ public:
     data::Query Qizlpo32;
     data::DataSource DQizlpo32{&Qizlpo32};
 
+    // ---- stock movements (goods/reports/dm1_goods_stockmoves.cpp)
+    // Per item, what a period's receipts and issues of a warehouse moved in
+    // and out of it, with what issues carrying goods into it as their second
+    // warehouse moved (kcg, mag, d1, d2; kn_pgr the items'): kol_vl and kol_iz, with the item's
+    // opis_item, em, cena0..cena5, barkod, vozilo, grp and zbirno; one row
+    // per item, in group and code order (setVlezizlezOrder).
+    data::Query Qvlezizlez;
+    // Group, summary name and code order instead of group and code; the
+    // query closes when it changes.
+    void setVlezizlezOrder(bool bySummaryName);
+
 private:
     void setUpRetailBooks();
     void setUpInvoices();
     void setUpSales();
     void setUpStockCard();
     void setUpBuyOff();
+    void setUpStockMoves();
 
     shell::Dm1Shell& m_shell;
     DetailRuns m_otkupDocs{Qotkup_otkb, {QStringLiteral("itemno"), QStringLiteral("firma")}, QStringLiteral("broj")};

@@ -1,0 +1,48 @@
+#include "goods/reports/dm1_goods_reports.h"
+
+namespace kovra::goods {
+
+namespace {
+
+const QString ByGroup = QStringLiteral("order by grp, itemno");
+const QString BySummaryName = QStringLiteral("order by grp, zbirno, itemno");
+
+} // namespace
+
+void Dm1GoodsReports::setUpStockMoves()
+{
+    // Both halves of the stock rule (goods/stock.h), summed per item before
+    // the item master is joined: a year's lines are many, its items few.
+    const QString lines = QStringLiteral(
+        " from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)"
+        " where (h.kcg=:kcg) and (h.data between :d1 and :d2) and (l.itemno<>'') and ");
+    Qvlezizlez.setObjectName(QStringLiteral("Qvlezizlez"));
+    Qvlezizlez.setSql(QStringList{
+        QStringLiteral("select x.itemno as itemno, x.kol_vl as kol_vl, x.kol_iz as kol_iz,"
+                       " coalesce(p.opis_item,'') as opis_item, coalesce(p.em,'') as em,"
+                       " coalesce(p.cena0,0) as cena0, coalesce(p.cena1,0) as cena1, coalesce(p.cena2,0) as cena2,"
+                       " coalesce(p.cena3,0) as cena3, coalesce(p.cena4,0) as cena4, coalesce(p.cena5,0) as cena5,"
+                       " coalesce(p.barkod,'') as barkod, coalesce(p.vozilo,'') as vozilo,"
+                       " coalesce(p.grp,'') as grp, coalesce(p.zbirno,'') as zbirno"),
+        QStringLiteral("from (select y.itemno, cast(sum(y.vl) as decimal(18,4)) as kol_vl,"
+                       " cast(sum(y.iz) as decimal(18,4)) as kol_iz from ("),
+        QStringLiteral("select l.itemno, l.kol_vl as vl, l.kol_iz as iz") + lines
+            + QStringLiteral("(h.mag=:mag) and (k.vid in (1,2))"),
+        QStringLiteral("union all"),
+        QStringLiteral("select l.itemno, l.kol_vl2, l.kol_iz2") + lines
+            + QStringLiteral("(h.mag2=:mag) and (k.vid=2)"),
+        QStringLiteral(") y group by y.itemno) x"),
+        QStringLiteral("left outer join parts p on (p.citemno=concat(:kn_pgr,'#',x.itemno))"),
+        ByGroup});
+}
+
+void Dm1GoodsReports::setVlezizlezOrder(bool bySummaryName)
+{
+    const QString order = bySummaryName ? BySummaryName : ByGroup;
+    if (Qvlezizlez.sql().last() == order)
+        return;
+    Qvlezizlez.close();
+    Qvlezizlez.replaceOrderBy(order);
+}
+
+} // namespace kovra::goods
