@@ -473,10 +473,10 @@ void OffersTab::Edit20Exit()
 
 // ---------------------------------------------------------------- web orders
 
-WebTakeOver OffersTab::takeOverWebOrder(const WebOrder& order)
+WebTakeOver OffersTab::takeOverWebOrder(const WebOrder& order, const std::vector<WebOrderItem>& items)
 {
     CheckBox21->setChecked(true);
-    const WebTakeOver done = m_work->takeOverWebOrder(order);
+    const WebTakeOver done = m_work->takeOverWebOrder(order, items);
     m_vi.ordersvotek = false;
     if (m_offers.Qprof2.isActive())
         m_offers.Qprof2.refresh();

@@ -76,7 +76,7 @@ public:
     std::function<void()> webPageShown;
     // A web-shop order taken over into an order of the current kind; the
     // message of a refusal is shown. The panel closes after it.
-    WebTakeOver takeOverWebOrder(const WebOrder& order);
+    WebTakeOver takeOverWebOrder(const WebOrder& order, const std::vector<WebOrderItem>& items);
 
     // The pick code of the window's partner and item lists into this tab
     // (the offer header's partner, the current offer line's item).

@@ -264,13 +264,13 @@ int OffersTabData::partnerFor(const WebOrder& order, bool& created)
     return r.firma;
 }
 
-WebTakeOver OffersTabData::takeOverWebOrder(const WebOrder& order)
+WebTakeOver OffersTabData::takeOverWebOrder(const WebOrder& order, const std::vector<WebOrderItem>& items)
 {
     WebTakeOver out;
     const data::Session s = m_shell.scope();
     const QString kcg = s.kcg();
     const QString dok = text(m_offers.Qdok_prof, "dok");
-    const QString mark = orderMark(order.id);
+    const QString mark = orderMark(QString::number(order.id));
     // The order taken over before: its number, key and partner.
     auto taken = [&](data::Connection& c) {
         auto q = c.query(Sql("select broj, dokbroj1, firma from dok1 where (kcg=?) and (dok=?) and (orderno=?)"
@@ -306,7 +306,7 @@ WebTakeOver OffersTabData::takeOverWebOrder(const WebOrder& order)
                                 .toLongLong();
         const goods::NumberClaim claim = goods::claimKindNumber(c, kcg, dok, last + 1, true);
         const QString key = goods::dokbroj1(kcg, mag, dok, claim.broj);
-        const QDate date = order.data.isValid() ? order.data : m_shell.clock().date();
+        const QDate date = order.data.isValid() ? order.data.date() : m_shell.clock().date();
         docs.insertHeader({{"knig", s.knig}, {"client", s.client}, {"godina", s.godina}, {"kcg", kcg},
                            {"mag", mag}, {"cmag", goods::cmag(s.knig, s.client, mag)}, {"dok", dok},
                            {"broj", claim.broj}, {"dokbroj1", key},
@@ -317,7 +317,7 @@ WebTakeOver OffersTabData::takeOverWebOrder(const WebOrder& order)
                            {"symbol", QStringLiteral("€")}, {"orderno", mark}, {"datafak", order.note},
                            {"opis5", order.note}});
         const IssuePriceContext ctx{.dok = dok};
-        for (const WebOrderItem& it : order.items) {
+        for (const WebOrderItem& it : items) {
             // The item's VAT rate (its texts come with the lines' view).
             const Currency ddvp = Currency::fromString(
                 c.scalar(Sql("select t.ddvp from parts p left join ddvtarifi t on (t.ddvt=p.ddvt) where p.citemno=?",

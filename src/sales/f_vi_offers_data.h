@@ -8,6 +8,7 @@
 #include "core/currency.h"
 #include "data/connection.h"
 #include "data/query.h"
+#include "sales/webshop.h"
 
 #include <QDate>
 #include <QString>
@@ -21,22 +22,6 @@ namespace kovra::sales {
 
 class Dm1Offers;
 class Dm1Sales;
-
-// One item of a web-shop order.
-struct WebOrderItem {
-    QString itemno;
-    core::Currency qty;
-    core::Currency price;   // with VAT
-};
-
-// A web-shop order as the shop sends it: the buyer, the order's note and its items.
-struct WebOrder {
-    QString id;
-    QDate data;
-    QString ime, mesto, adresa, tel, email;
-    QString note;
-    std::vector<WebOrderItem> items;
-};
 
 struct WebTakeOver {
     bool created = false;          // false: the order was taken over before (nothing added)
@@ -88,7 +73,7 @@ public:
     // lines priced from the quantity and the price with VAT, with the
     // header's totals, in one transaction. An order whose id a document of
     // the kind already carries is not taken again.
-    WebTakeOver takeOverWebOrder(const WebOrder& order);
+    WebTakeOver takeOverWebOrder(const WebOrder& order, const std::vector<WebOrderItem>& items);
 
 private:
     int partnerFor(const WebOrder& order, bool& created);

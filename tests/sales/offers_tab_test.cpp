@@ -55,18 +55,19 @@ protected:
         EXPECT_FALSE(q.next());
         return out;
     }
-    WebOrder webOrder(const QString& id, const QString& ime)
+    WebOrder webOrder(qint64 id, const QString& ime)
     {
         WebOrder o;
         o.id = id;
-        o.data = QDate(2025, 5, 2);
+        o.data = QDateTime(QDate(2025, 5, 2), QTime(10, 0));
         o.ime = ime;
         o.mesto = QStringLiteral("Охрид");
         o.email = QStringLiteral("kupuvac@example.mk");
         o.note = QStringLiteral("до 17 ч.");
-        o.items = {{QStringLiteral("A1"), Currency::fromUnits(2), Currency::fromUnits(118)}};
         return o;
     }
+    // Two of the 18 % item at 118 with VAT.
+    const std::vector<WebOrderItem> webItems{{0, QStringLiteral("A1"), Currency::fromUnits(2), Currency::fromUnits(118)}};
 
     OffersTabData work{test::db(), shell, goods, offers, sales};
 };
@@ -218,7 +219,7 @@ TEST_F(OffersTabTest, AWebOrderBecomesAnOrderOnceWithItsPartnerCreatedOnce)
     openChain(QStringLiteral("pork"));
     const qint64 partnersBefore = count(QStringLiteral("select count(*) from firmi"));
 
-    const WebTakeOver first = work.takeOverWebOrder(webOrder(QStringLiteral("501"), QStringLiteral("Ана Петровска")));
+    const WebTakeOver first = work.takeOverWebOrder(webOrder(501, QStringLiteral("Ана Петровска")), webItems);
     ASSERT_TRUE(first.created);
     EXPECT_TRUE(first.partnerCreated);
     EXPECT_EQ(count(QStringLiteral("select count(*) from firmi")), partnersBefore + 1);
@@ -242,7 +243,7 @@ TEST_F(OffersTabTest, AWebOrderBecomesAnOrderOnceWithItsPartnerCreatedOnce)
               (QStringList{QStringLiteral("Ана Петровска"), QStringLiteral("Охрид"), QStringLiteral("kupuvac@example.mk")}));
 
     // A second order of the same buyer reuses the partner.
-    const WebTakeOver second = work.takeOverWebOrder(webOrder(QStringLiteral("502"), QStringLiteral("Ана Петровска")));
+    const WebTakeOver second = work.takeOverWebOrder(webOrder(502, QStringLiteral("Ана Петровска")), webItems);
     ASSERT_TRUE(second.created);
     EXPECT_FALSE(second.partnerCreated);
     EXPECT_EQ(second.firma, first.firma);
@@ -250,7 +251,7 @@ TEST_F(OffersTabTest, AWebOrderBecomesAnOrderOnceWithItsPartnerCreatedOnce)
     EXPECT_EQ(count(QStringLiteral("select count(*) from firmi")), partnersBefore + 1);
 
     // The same order read again adds nothing.
-    const WebTakeOver again = work.takeOverWebOrder(webOrder(QStringLiteral("501"), QStringLiteral("Ана Петровска")));
+    const WebTakeOver again = work.takeOverWebOrder(webOrder(501, QStringLiteral("Ана Петровска")), webItems);
     EXPECT_FALSE(again.created);
     EXPECT_EQ(again.dokbroj1, first.dokbroj1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from dok1 where dok='pork'")), 2);
