@@ -4,6 +4,7 @@
 #include "books/archive_module.h"
 #include "books/module.h"
 #include "goods/cards/cards_module.h"
+#include "goods/f_vi.h"
 #include "goods/finance/finance_module.h"
 #include "goods/module.h"
 #include "goods/registers/registers.h"
@@ -41,6 +42,10 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                  [] {
                                                      goods::f_edin->show();
                                                      goods::f_edin->raise();
+                                                 },
+                                                 [](const QString& text) {
+                                                     if (goods::f_vi)
+                                                         goods::f_vi->StatusBar1->showMessage(text);
                                                  }),
         // DM3 is made at its place among the windows, before the money windows.
         std::make_shared<money::MoneyModule>(

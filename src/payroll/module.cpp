@@ -1,5 +1,6 @@
 #include "payroll/module.h"
 
+#include "payroll/dm2_payroll.h"
 #include "payroll/f_rab.h"
 #include "payroll/f_reminder.h"
 #include "shell/glaven0.h"
@@ -7,8 +8,9 @@
 namespace kovra::payroll {
 
 PayrollModule::PayrollModule(shell::Dm1Shell& shell, std::function<Dm2Payroll&()> dm2,
-                             std::function<void()> showUnits)
-    : m_shell(shell), m_dm2(std::move(dm2)), m_showUnits(std::move(showUnits))
+                             std::function<void()> showUnits, std::function<void(const QString&)> materialStatus)
+    : m_shell(shell), m_dm2(std::move(dm2)), m_showUnits(std::move(showUnits)),
+      m_materialStatus(std::move(materialStatus))
 {
 }
 
@@ -16,6 +18,7 @@ void PayrollModule::declareForms(shell::FormList& forms)
 {
     // Right after DM2 (place 40, declared after the modules' windows).
     forms.add(41, [this](ui::FormOwner& owner) {
+        m_dm2().materialStatus = m_materialStatus;
         owner.create(f_rab, "f_rab", m_shell, m_dm2());
         f_rab->showUnits = m_showUnits;
     });

@@ -18,8 +18,10 @@ class PayrollModule : public shell::Module {
 public:
     // DM2 is made at its place in the creation order, after the module:
     // `dm2` reaches its payroll part once it exists. `showUnits` shows the
-    // business-unit window.
-    PayrollModule(shell::Dm1Shell& shell, std::function<Dm2Payroll&()> dm2, std::function<void()> showUnits);
+    // business-unit window; `materialStatus` shows a refusal's text on the
+    // material-records window's status bar.
+    PayrollModule(shell::Dm1Shell& shell, std::function<Dm2Payroll&()> dm2, std::function<void()> showUnits,
+                  std::function<void(const QString&)> materialStatus);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
@@ -27,6 +29,7 @@ private:
     shell::Dm1Shell& m_shell;
     std::function<Dm2Payroll&()> m_dm2;
     std::function<void()> m_showUnits;
+    std::function<void(const QString&)> m_materialStatus;
 };
 
 } // namespace kovra::payroll

@@ -4,12 +4,14 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
+#include "goods/f_vi.h"
 #include "shell/glaven0.h"
 #include "support/program_run.h"
 #include "support/testdb.h"
 
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 
 using namespace kovra;
 
@@ -62,6 +64,21 @@ TEST_F(ModuleTest, AModuleAddsItsButtonMenuItemAndActivationStep)
     EXPECT_EQ(probe->menuRuns, 1);
     // The program's own module is there as before.
     EXPECT_NE(shell::Glaven0->moduleButton(QStringLiteral("B_finansii")), nullptr);
+}
+
+// A payroll refusal on a locked year is told on the material-records
+// window's status bar, which the payroll part cannot reach by itself.
+TEST_F(ModuleTest, PayrollRefusalsReachTheMaterialRecordsStatusBar)
+{
+    test::wipeTables();
+    const app::BootstrapResult first =
+        app::bootstrapInstallation(test::db(), run().workDir(), QDate::currentDate().year());
+    run().createForms([](app::TDM1& dm) { return app::programModules(dm); });
+    ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
+
+    ASSERT_TRUE(app::DM2->payroll.materialStatus);
+    app::DM2->payroll.materialStatus(QStringLiteral("Годината е заклучена !"));
+    EXPECT_EQ(goods::f_vi->StatusBar1->currentMessage(), QStringLiteral("Годината е заклучена !"));
 }
 
 } // namespace
