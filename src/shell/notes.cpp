@@ -158,20 +158,27 @@ void Dm7Notes::rebuildTree()
         treeChanged();
 }
 
-void Dm7Notes::setUpGroups()
+// The groups' and activities' editable lists of `notes_act`: one client's
+// rows of a level, every change through the notes' write rule.
+void Dm7Notes::setUpActivityTable(Query& q, const QString& name, const QString& where, const QString& order)
 {
-    Query& q = Qnotes_act1;
-    q.setObjectName(QStringLiteral("Qnotes_act1"));
-    q.setSql(QStringList{QStringLiteral("select * from notes_act"),
-                         QStringLiteral("where (knig=:knig) and (client=:client) and (nivo=1)"),
-                         QStringLiteral("order by vid")});
+    q.setObjectName(name);
+    q.setSql(QStringList{QStringLiteral("select * from notes_act"), where, order});
     q.setUpdatingTable(QStringLiteral("notes_act"));
     q.setKeyFields(QStringLiteral("idnotes_act"));
     q.setWriteRule([this] { return writeRule(); });
-    bindClient(q);
-    q.beforeInsert = [this](Dataset& ds) { guardChange(ds); };
     q.beforeEdit = [this](Dataset& ds) { guardChange(ds); };
     q.beforeDelete = [this](Dataset& ds) { guardChange(ds); };
+}
+
+void Dm7Notes::setUpGroups()
+{
+    Query& q = Qnotes_act1;
+    setUpActivityTable(q, QStringLiteral("Qnotes_act1"),
+                       QStringLiteral("where (knig=:knig) and (client=:client) and (nivo=1)"),
+                       QStringLiteral("order by vid"));
+    bindClient(q);
+    q.beforeInsert = [this](Dataset& ds) { guardChange(ds); };
     q.onNewRecord = [this](Dataset& ds) {
         const Session s = m_shell.activation.current();
         F(ds, "knig")->setAsInteger(s.knig);
@@ -205,21 +212,15 @@ void Dm7Notes::setUpGroups()
 void Dm7Notes::setUpActivities()
 {
     Query& q = Qnotes_act2;
-    q.setObjectName(QStringLiteral("Qnotes_act2"));
-    q.setSql(QStringList{QStringLiteral("select * from notes_act"),
-                         QStringLiteral("where (knig=:knig) and (client=:client) and (nivo=2) and (vid=:vid)"),
-                         QStringLiteral("order by actno")});
-    q.setUpdatingTable(QStringLiteral("notes_act"));
-    q.setKeyFields(QStringLiteral("idnotes_act"));
-    q.setWriteRule([this] { return writeRule(); });
+    setUpActivityTable(q, QStringLiteral("Qnotes_act2"),
+                       QStringLiteral("where (knig=:knig) and (client=:client) and (nivo=2) and (vid=:vid)"),
+                       QStringLiteral("order by actno"));
     q.setMasterSource(&DQnotes_act1);
     q.beforeInsert = [this](Dataset& ds) {
         guardChange(ds);
         if (!hasRows(Qnotes_act1))   // an activity belongs to a group
             ds.abortSilently();
     };
-    q.beforeEdit = [this](Dataset& ds) { guardChange(ds); };
-    q.beforeDelete = [this](Dataset& ds) { guardChange(ds); };
     q.onNewRecord = [this](Dataset& ds) {
         const Dataset& g = Qnotes_act1;
         F(ds, "knig")->setAsInteger(F(g, "knig")->asInteger());

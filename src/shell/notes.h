@@ -108,6 +108,7 @@ public:
     bool mayChange() const;
 
 private:
+    void setUpActivityTable(data::Query& q, const QString& name, const QString& where, const QString& order);
     void setUpGroups();
     void setUpActivities();
     void setUpTree();
