@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "data/dataset_p.h"
 #include "data/guard.h"
+#include "data/newrow.h"
 #include "data/placeholders_p.h"
 #include "data/writestamps.h"
 
@@ -1103,6 +1104,28 @@ void Query::masterMoved(bool scrolled)
             open();
         }
     });
+}
+
+bool appendApplied(Query& q, const std::function<void()>& fill)
+{
+    q.append();
+    if (q.lastOperationAborted())
+        return false;
+    try {
+        fill();
+        q.post();
+        if (q.lastOperationAborted()) {
+            q.cancel();
+            return false;
+        }
+        q.applyUpdates();
+    } catch (...) {
+        if (q.state() == DatasetState::Edit || q.state() == DatasetState::Insert)
+            q.cancel();
+        q.cancelUpdates();
+        throw;
+    }
+    return true;
 }
 
 } // namespace kovra::data

@@ -7,6 +7,7 @@
 
 #include "core/text.h"
 #include "data/fields.h"
+#include "data/newrow.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
@@ -149,30 +150,17 @@ bool Dm1Sales::openIssue(const QString& number, bool proposed)
         const goods::NumberClaim claim = goods::claimNumber(c, kcg, mag, dok, wanted, proposed);
         if (claim.taken)
             return;
-        // A refused insert (the header's guard) creates nothing.
-        h.append();
-        if (h.lastOperationAborted())
-            return;
-        try {
+        // A refused insert (the header's guard) creates nothing; a lost race
+        // runs the unit again from a header without this row.
+        const bool written = data::appendApplied(h, [&] {
             F(h, "broj")->setAsLargeInt(claim.broj);
             if (dok == u"OdKns")
                 F(h, "datafak")->setAsString(QStringLiteral("По одјава од ") + text(m_goods.Qmag_iz, "mag_opis") +
                                              QStringLiteral(" број "));
             F(h, "ovl")->setAsString(ovl);
-            h.post();
-            if (h.lastOperationAborted()) {
-                h.cancel();
-                return;
-            }
-            h.applyUpdates();
-        } catch (...) {
-            // A lost race runs the unit again from a header without this row.
-            if (editing(h))
-                h.cancel();
-            h.cancelUpdates();
-            throw;
-        }
-        created = claim.broj;
+        });
+        if (written)
+            created = claim.broj;
     },
     {.raceKeys = {goods::kHeaderKey}});
     if (created == 0)

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "data/datamodule.h"
 #include "data/guard.h"
+#include "data/newrow.h"
 #include "data/session.h"
 #include "data/memtable.h"
 #include "data/query.h"
@@ -193,6 +194,46 @@ TEST_F(QueryTest, CachedUpdatesApplyEveryNthPostInOneBatch)
     q.close();   // closing applies what is pending
     EXPECT_EQ(other->scalar("select count(*) from q_lines where nalog='20-0001'").toInt(), 8);
     EXPECT_EQ(other->scalar("select opis from q_lines where nalog='20-0001' and red=1").toString(), "changed");
+}
+
+// A new row written at once inside a unit: kept when posted, nothing left
+// when a guard refuses the post or the filling throws.
+TEST_F(QueryTest, AppendAppliedKeepsARowOnlyWhenItIsWritten)
+{
+    Query q;
+    test::writesUnguarded(q);
+    q.setSql("select * from q_lines where nalog=:nalog order by red");
+    q.setParam("nalog", "30-0001");
+    q.setCachedUpdates(true);
+    q.open();
+    auto fillRed = [&](int red) {
+        return [&q, red] {
+            q.fieldByName("nalog")->setAsString("30-0001");
+            q.fieldByName("red")->setAsInteger(red);
+        };
+    };
+    EXPECT_TRUE(appendApplied(q, fillRed(1)));
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='30-0001'"), 1);
+
+    bool refuse = true;
+    q.beforePost = [&refuse](Dataset& ds) {
+        if (refuse)
+            ds.abortSilently();
+    };
+    EXPECT_FALSE(appendApplied(q, fillRed(2)));
+    EXPECT_EQ(q.state(), DatasetState::Browse);
+    EXPECT_EQ(q.recordCount(), 1);
+
+    refuse = false;
+    EXPECT_THROW(appendApplied(q, [&] {
+                     fillRed(3)();
+                     throw core::KovraError(QStringLiteral("lost race"));
+                 }),
+                 core::KovraError);
+    EXPECT_EQ(q.state(), DatasetState::Browse);
+    EXPECT_EQ(q.recordCount(), 1);
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(count("select count(*) from q_lines where nalog='30-0001'"), 1);
 }
 
 TEST_F(QueryTest, ASortedJoinAppliedFromAfterPostKeepsTheGeneratedKeys)
