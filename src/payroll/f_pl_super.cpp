@@ -81,7 +81,7 @@ Tf_pl_super::Tf_pl_super(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* paren
     DBGrid4 = create<ui::DBGrid>("DBGrid4");
     DBGrid4->setDataSource(&m_dm2.DMzbirna3);
     DBGrid4->setReadOnly(true);
-    DBGrid4->addColumns({{"isplata", "МПИН", 50}, {"bruto", "Бруто", 100, true, "#,##0"}});
+    DBGrid4->addColumns({{"isplata", "МПИН", 40}, {"bruto", "Бруто", 100, true, "#,##0"}});
     DBGrid4->onTitleClick = [this](int) { DBGrid4Click(std::nullopt); };
     DBGrid4->onCellClick = [this](int) {
         if (hasRows(m_dm2.Mzbirna3))
@@ -126,9 +126,8 @@ Tf_pl_super::Tf_pl_super(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* paren
     right.add(DBGrid3, 1);
     right.row().add(Image3).add(Image4).stretch();
     form.add(StatusBar1);
-    DBGrid1->setFixedWidth(150);
-    DBGrid2->setFixedWidth(150);
-    DBGrid4->setFixedWidth(150);
+    for (ui::DBGrid* g : {DBGrid1, DBGrid2, DBGrid4})
+        g->setFixedWidth(185);
     resize(900, 560);
 }
 
@@ -188,6 +187,11 @@ void Tf_pl_super::DBGrid4Click(std::optional<int> payment)
 
 void Tf_pl_super::BitBtn2Click()
 {
+    shell::openPreview(summary(), QStringLiteral("frxRQplkum2"));
+}
+
+report::PreparedReport Tf_pl_super::summary()
+{
     const QString title = m_dm2.openSummary(godmes());
     report::Report rep = report::Report::fromFile(report::Layout::filePath(QStringLiteral("payroll/frxRQplkum2.xml")));
     auto mtemp = std::make_shared<report::ScratchRow>();
@@ -196,7 +200,7 @@ void Tf_pl_super::BitBtn2Click()
     report::bindDataset(rep, QStringLiteral("Qkumulativ2"), m_dm2.Qkumulativ2);
     rep.setVariable(QStringLiteral("godmes"), godmes());
     rep.setVariable(QStringLiteral("klient"), m_shell.scope().clientName);
-    shell::openPreview(rep.prepare(), QStringLiteral("frxRQplkum2"));
+    return rep.prepare();
 }
 
 QString Tf_pl_super::Image3Click()

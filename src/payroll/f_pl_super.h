@@ -6,6 +6,7 @@
 // summary report and the collective return file for the tax office's
 // client program.
 
+#include "report/prepared.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
 
@@ -57,7 +58,9 @@ public:
     // A click on a payment (nullopt: on the title): the filter and the
     // obligation box.
     void DBGrid4Click(std::optional<int> payment);
-    void BitBtn2Click();        // the summary report
+    void BitBtn2Click();        // the summary report, previewed
+    // The summary report of the subsidiaries (as filtered), prepared.
+    report::PreparedReport summary();
     // The collective return; its path, empty when none was written.
     QString Image3Click();
     void Image4Click();         // the tax office's client program

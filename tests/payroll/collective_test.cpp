@@ -340,6 +340,17 @@ TEST_F(CollectiveWindow, PaymentsFilterAndTheReturnFile)
     EXPECT_TRUE(window->Image3Click().isEmpty());
 }
 
+TEST_F(CollectiveWindow, TheSummaryReportListsTheSubsidiariesOfThePayment)
+{
+    window->DBGrid4Click(1);
+    const report::PreparedReport pages = window->summary();
+    ASSERT_EQ(pages.pages.size(), 1u);
+    const QString text = pages.pageText(0).join(u'\n');
+    for (const char* part : {"Подружници со исплата бр. 1", "Подружница Север", "Подружница Југ", "100.000", "150.000"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+    EXPECT_FALSE(text.contains(QStringLiteral("Подружница Исток")));
+}
+
 TEST_F(CollectiveWindow, TheClientProgramStartsOnlyWhenItIsThere)
 {
     core::Settings::instance().setValue(QStringLiteral("programs.mpin_client"), folder->path() + QStringLiteral("/nema"));
