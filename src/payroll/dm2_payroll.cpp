@@ -105,6 +105,12 @@ Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm
     Qreminder.setConnection(&conn);
     Qimareminder.setConnection(&conn);
     setUpReminders();
+    for (Query* q : {&Qpl_dodatok1, &Qpl_dodatok2, &Qpl_dod1, &Qpl_dod2, &Qpl_dodstaz, &Qpl_odb1, &Qpl_odb3,
+                     &Qpl_odb4, &Qpls_mes})
+        q->setConnection(&conn);
+    setUpAllowances();
+    setUpDeductions();
+    setUpCollective();
     // A client's activation starts with every mode flag cleared.
     shell.activation.onActivation(&Qplata1, [this](const Session&, bool) { clearModeFlags(); });
 }
@@ -345,7 +351,10 @@ void Dm2Payroll::applyMonth(Query& q)
 {
     if (!q.isActive() || !q.updatesPending())
         return;
-    const QString vrska = q.paramByName(QStringLiteral("vrska")).asString();
+    // The month's key: the dataset's own parameter, else the current month
+    // (the rows of a kind follow the kind).
+    const data::Param* key = q.findParam(QStringLiteral("vrska"));
+    const QString vrska = key ? key->asString() : hasRows(Qplata1) ? F(Qplata1, "vrska")->asString() : QString();
     try {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             lockForWrite(c, vrska);

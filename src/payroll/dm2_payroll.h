@@ -10,7 +10,9 @@
 #include "data/datamodule.h"
 #include "data/guard.h"
 #include "data/query.h"
+#include "data/memtable.h"
 #include "payroll/grossnet.h"
+#include "payroll/mpin_txt.h"
 
 #include <QSet>
 
@@ -68,6 +70,8 @@ public:
     bool plata5stop = false;    // output-based pay totals written into plata5: no sync
     bool mozebrisi = false;     // deleting a pay row deletes its linked plata5 row
     void clearModeFlags();
+    // The client datasets the rules read (the session's client).
+    shell::Dm1Clients& clients() { return m_clients; }
 
     // Posts of pay rows since the last apply: the 26th applies (every post
     // for a client that applies after every post, clients.fl12).
@@ -191,6 +195,89 @@ public:
     // that is done or more than 35 days overdue is deleted.
     void cleanUpReminders();
 
+    // ---- allowances and deductions of the month (dm2_allowances.cpp)
+    // Allowance kinds of the month (detail of Qplata1, by broj), written at
+    // once; the amounts of the current kind (detail by vrska2), cached and
+    // sent after every post and delete, since the pay row's sums read the
+    // server. Deduction kinds and deductions are Qpl_odbitok1/Qpl_odbitok2.
+    data::Query Qpl_dodatok1;
+    data::DataSource DQpl_dodatok1{&Qpl_dodatok1};
+    data::Query Qpl_dodatok2;
+    data::DataSource DQpl_dodatok2{&Qpl_dodatok2};
+    data::DataSource DQpl_odbitok1{&Qpl_odbitok1};
+    data::DataSource DQpl_odbitok2{&Qpl_odbitok2};
+    // Read-only sums and lists of one pay row (csifra, brpri, vrska):
+    // Qpl_dod2 all its allowances (vkiznos), Qpl_dodstaz those of kinds
+    // counted in seniority, Qpl_dod1 and Qpl_odb1 the lists of its
+    // allowances and deductions; openRowSums() opens them.
+    data::Query Qpl_dod1;
+    data::Query Qpl_dod2;
+    data::Query Qpl_dodstaz;
+    data::Query Qpl_odb1;
+    void openRowSums(const QString& csifra, const QString& brpri, const QString& vrska);
+    // An employee's open loans with a creditor (kcbf, sifra; kinds paid in
+    // instalments, accounts not closed): Qpl_odb3 per partija with the
+    // remainder ostatok > 0, Qpl_odb4 the agreed instalments.
+    data::Query Qpl_odb3;
+    data::Query Qpl_odb4;
+    void openLoans(const QString& kcbf, int sifra);
+    // The hooks of the allowance and deduction windows: the "Разлика"
+    // button (enabled for a kind named "Разлика" or with "*" in its name)
+    // and the deduction window's number box (the current kind's broj).
+    std::function<void(bool enabled)> razlikaEnabled;
+    std::function<void(int broj)> deductionNumber;
+    // The kinds' totals: the sum of the current kind's amounts into its
+    // vkupno (allowances) or vkiznos (deductions), posted.
+    void Qpl_dodatok2_total();
+    void Qpl_odbitok2_total();
+    // Deletes the current kind with every amount under it, in one
+    // transaction (the rows through their own delete rules). Needs the
+    // whole-document permission (else the message, and nothing goes), the
+    // live server and an unlocked month. False when nothing was deleted.
+    bool deleteAllowanceKind();
+    bool deleteDeductionKind();
+
+    // ---- collective payments of a group client (dm2_collective.cpp)
+    // The payroll months of the tenant and year (detail of Qpl_god).
+    data::Query Qpls_mes;
+    data::DataSource DQpls_mes{&Qpls_mes};
+    // The month's active payroll headers of every other client of the tenant
+    // (not cached): a payment number above 0 locks the payroll; keys never
+    // change and no row is deleted here; writes pass the headers' check.
+    // Calculated plata_vkup from Qzbirna2.
+    data::Query Qzbirna1;
+    data::DataSource DQzbirna1{&Qzbirna1};
+    data::Query Qzbirna2;       // per payroll: kolku and the sums of its pay rows
+    data::Query Qzbirna3;       // the payment numbers of those headers
+    data::MemTable Mzbirna3;    // isplata, bruto: the gross per payment number
+    data::DataSource DMzbirna3{&Mzbirna3};
+    data::Query Qkumulativ2;    // the sums per subsidiary, payments is1..is2
+    data::Query Qplata2_mpin;   // the rows of one payroll with the employee's data
+    // Reopens the month's lists for the tenant and `godmes` ("Рефреш").
+    void openCollective(const QString& godmes);
+    // The gross of the listed subsidiaries (as filtered); Mzbirna3 rebuilt
+    // with the gross of every payment number.
+    Currency collectiveTotals();
+    // A click in the payment column `number` (1..8) of the current
+    // subsidiary: its own number clears it, a payroll without one takes it,
+    // another number stays. Posted at once; false when nothing changed.
+    bool assignPayment(int number);
+    // The payment filter: the subsidiaries of one payment (nullopt: all).
+    void filterPayment(std::optional<int> number);
+    std::optional<int> paymentFilter() const { return m_paymentFilter; }
+    // The summary of the subsidiaries (of the filtered payment, else of
+    // every payment): Qkumulativ2 reopened, its title.
+    QString openSummary(const QString& godmes);
+    // The collective return of the group client for the selected month:
+    // its own payroll header of the month (appended when missing), the
+    // month's parameters, the group as payer and the rows of every listed
+    // subsidiary. Refused (MpinError) with an obligation that is not three
+    // digits. `progress` is told each subsidiary done.
+    MpinTextWriter collectiveReturn(const QString& godmes, const QString& obligation,
+                                    const std::function<void(int done, int of)>& progress = {});
+    // Its file, under MpinTextWriter::folder.
+    QString collectiveReturnPath(const QString& godmes, const QString& obligation);
+
     // The current rows as the calculation reads them.
     PayContext context();
     std::optional<MonthParams> month() const;
@@ -235,6 +322,19 @@ private:
     bool ap1();
     Currency rowDeductions();
     void runVariant(const QString& obvrska);
+    // Allowances and deductions (dm2_allowances.cpp).
+    void setUpAllowances();
+    void setUpDeductions();
+    void setUpCollective();
+    void monthKeys(data::Dataset& ds);
+    bool kindGuard(data::Dataset& ds);
+    void allowanceAmount(data::Dataset& ds);
+    void allowancePercent(data::Dataset& ds);
+    void refreshPayRow(int sifra, const QString& csifra, const QString& brpri);
+    void deductionTotal(const QString& vrska2);
+    void rewriteCreditorKey(data::Dataset& kind);
+    void moveDeductions(const QString& from, const QString& to);
+    void applyTogether(std::initializer_list<data::Query*> queries);
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
@@ -243,6 +343,11 @@ private:
     int m_plata5Posts = 0;
     bool m_partnerDue = false;   // csifra, ime or prezime changed: postavi_firma after the save
     bool m_employeeInserted = false;   // the post in progress stores a new employee
+    bool m_kindDelete = false;          // a kind's rows go with it: no totals in between
+    struct Gone { int sifra = 0; QString csifra, brpri; };
+    std::optional<Gone> m_goneAllowance; // the allowance being deleted, for its pay row
+    QString m_goneKind;                  // the kind of the deduction being deleted
+    std::optional<int> m_paymentFilter;
     std::optional<QSet<QString>> m_plata5Keys;
     quint64 m_plata5Version = 0;
 };

@@ -1,8 +1,11 @@
 #include "payroll/module.h"
 
+#include "data/fields.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/f_pl_super.h"
 #include "payroll/f_rab.h"
 #include "payroll/f_reminder.h"
+#include "shell/clients.h"
 #include "shell/glaven0.h"
 
 namespace kovra::payroll {
@@ -24,6 +27,8 @@ void PayrollModule::declareForms(shell::FormList& forms)
     });
     // The reminders, opened by the payroll window on its current pay row.
     forms.add(41, [this](ui::FormOwner& owner) { owner.create(f_reminder, "f_reminder", m_shell, m_dm2()); });
+    // The collective payments of a group client.
+    forms.add(41, [this](ui::FormOwner& owner) { owner.create(f_pl_super, "f_pl_super", m_shell, m_dm2()); });
 }
 
 void PayrollModule::install(shell::TGlaven0& main)
@@ -35,6 +40,34 @@ void PayrollModule::install(shell::TGlaven0& main)
         f_rab->showNormal();
         f_rab->raise();
     });
+    // "Плати МПИН": a group client pays through the collective payments.
+    main.addModule({QStringLiteral("B_plati"), [this] { openPayroll(); }, true});
+}
+
+void PayrollModule::openPayroll()
+{
+    Dm2Payroll& dm = m_dm2();
+    shell::Dm1Clients& clients = dm.clients();
+    if (clients.clientFlag(QStringLiteral("superclient")) != 1)
+        return;
+    dm.flagimport = false;
+    dm.mozebrisi = true;
+    for (data::Query* q : {&dm.Qpl_god, &dm.Qplata1})
+        if (!q->isActive())
+            q->open();
+    dm.Qpl_god.locate(QStringLiteral("godina"), clients.clientFlag(QStringLiteral("plata_godina")));
+    const QString vrska = clients.clientText(QStringLiteral("plata_vrska"));
+    QString godmes;
+    if (!vrska.isEmpty() && dm.Qplata1.locate(QStringLiteral("vrska"), vrska))
+        godmes = data::F(dm.Qplata1, "godmes")->asString();
+    if (!dm.Qpls_mes.isActive())
+        dm.Qpls_mes.open();
+    if (!godmes.isEmpty())
+        dm.Qpls_mes.locate(QStringLiteral("godmes"), godmes);
+    dm.filterPayment(std::nullopt);
+    f_pl_super->Edit1->setText(QStringLiteral("101"));
+    f_pl_super->show();
+    f_pl_super->raise();
 }
 
 } // namespace kovra::payroll

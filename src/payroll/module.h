@@ -1,6 +1,7 @@
 #pragma once
 // Payroll as a module: the employee window, from the main menu's
-// "Вработени" until the payroll windows open it.
+// "Вработени" until the payroll windows open it, the reminders and the
+// collective payments of a group client ("Плати МПИН").
 
 #include "shell/subsystem.h"
 
@@ -24,6 +25,10 @@ public:
                   std::function<void(const QString&)> materialStatus);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
+    // The main window's "Плати МПИН": for a group client the collective
+    // payments on the month of the payroll it visited last, unfiltered,
+    // obligation "101".
+    void openPayroll();
 
 private:
     shell::Dm1Shell& m_shell;

@@ -31,6 +31,7 @@
 #include "money/f_tris.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_rab.h"
+#include "payroll/f_pl_super.h"
 #include "payroll/f_reminder.h"
 #include "retail/f_vi_retail.h"
 #include "sales/f_vi_outgoing.h"
@@ -1195,6 +1196,54 @@ void showPaymentPlan()
     money::f_plakjanje->postavi_zafirma(5);
 }
 
+// A group client paying three subsidiaries in March: two on payment 1
+// (one ready), one without a number yet.
+void showCollectivePayments()
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const int year = s.godina;
+    c.exec(data::Sql("update clients set superclient=1, cl_edb='MK4030999100011', vid='110' where knig=? and client=?",
+                     {s.knig, s.client}));
+    c.exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, zdrv, nevrb, zzdrv, pdan,"
+                     " granica1, pdd1, dosl) values (?,'03',?,31,168,60000,18.8,7.5,1.2,0.5,10,100000,18,10000)",
+                     {year, QStringLiteral("%1-03").arg(year)}));
+    struct Subsidiary {
+        int client;
+        const char* name;
+        int isplata, spremna, employees;
+    };
+    const Subsidiary subs[] = {{901, "Градежен погон Кисела Вода", 1, 1, 14},
+                               {902, "Продавница Центар", 1, 0, 6},
+                               {903, "Сервис и одржување", 0, 1, 9}};
+    for (const Subsidiary& sub : subs) {
+        const QString cli = QStringLiteral("%1#%2").arg(s.knig).arg(sub.client);
+        const QString vrska = QStringLiteral("%1#%2#03").arg(cli).arg(year);
+        c.exec(data::Sql("insert into clients (knig, client, cl_ime, superclient) values (?,?,?,0)",
+                         {s.knig, sub.client, QString::fromUtf8(sub.name)}));
+        c.exec(data::Sql("insert into plata1 (knig, client, godina, mes, godmes, kcg, vrska, aktiven, isplata, zakl,"
+                         " spremna, cenabod, koeficient) values (?,?,?,'03',?,?,?,1,?,?,?,0,1)",
+                         {s.knig, sub.client, year, QStringLiteral("%1-03").arg(year),
+                          QStringLiteral("%1#%2").arg(cli).arg(year), vrska, sub.isplata, sub.isplata > 0 ? 1 : 0,
+                          sub.spremna}));
+        for (int i = 1; i <= sub.employees; ++i)
+            c.exec(data::Sql("insert into plata2 (knig, client, godina, godmes, vrska, sifra, csifra, brpri, vrska2,"
+                             " st_den, cas_r, plata_vkup, plata_ef, zaisplata) values (?,?,?,?,?,?,?,'1',?,31,168,?,?,?)",
+                             {s.knig, sub.client, year, QStringLiteral("%1-03").arg(year), vrska, i,
+                              cli + u'#' + QString::number(i), vrska + QStringLiteral("#%1#1").arg(i),
+                              38000 + 1250 * i, 26600 + 875 * i, 26600 + 875 * i}));
+    }
+    app::DM1->clients.Qclients.refresh();
+    payroll::Dm2Payroll& dm = app::DM2->payroll;
+    for (data::Query* q : {&dm.Qpl_god, &dm.Qplata1})
+        if (!q->isActive())
+            q->open();
+    dm.Qpl_god.refresh();
+    dm.Qpl_god.locate(QStringLiteral("godina"), year);
+    shell::Glaven0->moduleButton(QStringLiteral("B_plati"))->click();
+    payroll::f_pl_super->resize(980, 520);
+}
+
 const std::map<QString, std::function<void()>>& openers()
 {
     static const std::map<QString, std::function<void()>> all{
@@ -1273,6 +1322,7 @@ const std::map<QString, std::function<void()>>& openers()
              else
                  showReceipt();
          }},
+        {QStringLiteral("f_pl_super"), [] { showCollectivePayments(); }},
     };
     return all;
 }

@@ -123,6 +123,39 @@ TEST(WriteGuardTable, Payroll)
                  d->dm.applyMonthDetails();
              };
          }},
+        {"allowances of the month (Qpl_dodatok1, Qpl_dodatok2 posts)", "f03", true, false,
+         {"pl_dodatok1", "pl_dodatok2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::Query& kinds = d->dm.Qpl_dodatok1;
+                 kinds.open();
+                 kinds.append();
+                 set(kinds, "broj", 1);
+                 set(kinds, "opis", QStringLiteral("Додаток"));
+                 kinds.post();
+                 data::Query& rows = d->dm.Qpl_dodatok2;
+                 rows.open();
+                 rows.append();
+                 set(rows, "sifra", 1);
+                 rows.fieldByName(QStringLiteral("iznos"))->setAsCurrency(core::Currency::fromUnits(1000));
+                 rows.post();
+             };
+         }},
+        {"collective payment number (Qzbirna1, assignPayment)", "f03", true, false, {"plata1"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("insert into clients (knig, client, cl_ime, superclient) values (7,2,'Подружница',0)", {});
+             test::db().exec("insert into plata1 (knig, client, godina, mes, godmes, kcg, vrska, kn_cli, aktiven) values"
+                             " (7,2,2024,'05','2024-05','7#2#2024','7#2#2024#05','7#2',1)",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->dm.openCollective(QStringLiteral("2024-05"));
+                 d->dm.assignPayment(1);
+             };
+         }},
         {"employee (saveEmployee)", "f03 f07 tex_kart", false, false, {"pl_rab"},
          [](test::WriteCase& c) -> std::function<void()> {
              auto d = desk(c);

@@ -1,0 +1,158 @@
+#include "payroll/mpin_txt.h"
+
+#include "core/codepage.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "office/filenames.h"
+#include "payroll/grossnet.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace kovra::payroll {
+
+using core::Currency;
+
+namespace {
+
+QString who(const MpinRow& r)
+{
+    return QStringLiteral("вработен %1 %2 %3").arg(r.sifra).arg(r.ime, r.prezime).trimmed();
+}
+
+} // namespace
+
+QString MpinTextWriter::plain(Currency v)
+{
+    QString s = v.toString(4);
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    return s == u"-0" ? QStringLiteral("0") : s;
+}
+
+QString MpinTextWriter::whole(Currency v)
+{
+    return v > Currency() ? plain(v) : QString();
+}
+
+QString MpinTextWriter::rate(Currency v)
+{
+    return v > Currency() ? plain(v) : QString();
+}
+
+QString MpinTextWriter::taxNumber(const QString& cl_edb)
+{
+    return core::mb_en2(cl_edb).remove(QStringLiteral("MK"));
+}
+
+QString MpinTextWriter::collectiveFileName(const QString& taxNumber, int godina, const QString& mes,
+                                           const QString& obligation, const QString& vid)
+{
+    return QStringLiteral("MPI3_%1_%2_%3_%4_%5.txt").arg(taxNumber).arg(godina).arg(mes, obligation, vid);
+}
+
+QString MpinTextWriter::folder(const QString& taxNumber, int godina)
+{
+    QString base = core::Settings::instance().value(QStringLiteral("folders.mpin_returns")).trimmed();
+    if (base.isEmpty())
+        base = QDir(core::paths::workDir()).filePath(QStringLiteral("MPPP-prijavi"));
+    return office::pathUnder(office::pathUnder(base, taxNumber), QString::number(godina));
+}
+
+void MpinTextWriter::add(const QStringList& fields, const QString& whose)
+{
+    for (const QString& f : fields)
+        if (f.contains(u';') || f.contains(u'\n') || f.contains(u'\r'))
+            throw MpinError(QStringLiteral("Текстот „%1“ (%2) содржи „;“ или нов ред: датотеката не е креирана.")
+                                .arg(f.simplified(), whose));
+    const QString line = fields.join(u';') + u';';
+    try {
+        (void)core::toCodepage(line, core::Codepage::Cp1251);
+    } catch (const core::EncodingError& e) {
+        throw MpinError(QStringLiteral("%1 (%2): датотеката не е креирана.").arg(QString::fromUtf8(e.what()), whose));
+    }
+    m_lines << line;
+}
+
+void MpinTextWriter::monthLine(const MonthParams& m)
+{
+    QStringList f{plain(m.mpp), plain(m.dosl), rate(m.pnz), plain(m.casovi), rate(m.zdrv), rate(m.nevrb), rate(m.zzdrv),
+                  QStringLiteral("1")};
+    if (m.pdd1 > Currency())
+        f << rate(m.granica1 + m.dosl) << QString() << QString() << QString() << plain(m.pdan) << plain(m.pdd1)
+          << QString() << QString() << QString();
+    else
+        f << QString() << QString() << QString() << QString() << plain(m.pdan) << QString() << QString() << QString()
+          << QString();
+    add(f, QStringLiteral("месечни параметри"));
+}
+
+void MpinTextWriter::returnLine(const QString& mes, int godina, const QString& obligation, const QString& vid)
+{
+    add({mes, QString::number(godina), obligation, vid, QStringLiteral("1")}, QStringLiteral("пријава"));
+}
+
+void MpinTextWriter::payerLine(const MpinPayer& p)
+{
+    add({p.edb, p.mb, p.ime, QString(), p.tel1, p.tel2, p.adresa, QString(), p.mesto, p.mesto, p.opst, p.post,
+         p.kontakt, p.tel3, p.email},
+        QStringLiteral("исплатувач ") + p.ime);
+}
+
+void MpinTextWriter::employee(const MpinRow& r)
+{
+    if (r.sifra <= 0)
+        return;
+    const QString number = QString::number(++m_number);
+    const QStringList person{number, r.mbroj, core::mb_en2(r.prezime), core::mb_en2(r.ime), r.edin, r.pez, r.opstina};
+    const QString zero = QStringLiteral("0.00");
+    QStringList f = person;
+    f << (r.st_den > 0 ? QString::number(r.st_den) : QString()) << whole(r.cas_r) << whole(r.cas_pr)
+      << whole(r.cas_ne) << whole(r.plata_ef) << whole(r.nad_cas) << GrossNet::boled_proc_kod(r.nad_proc)
+      << whole(r.nad_iznos) << QString() << whole(r.plata_vkup) << whole(r.pio1) << whole(r.pio2)
+      << whole(r.zdrav1) << whole(r.zdrav2) << whole(r.dzdrav1) << whole(r.dzdrav2) << whole(r.nevrab1)
+      << whole(r.nevrab2) << whole(r.persdan) << r.sif_staz << r.sif_oslpd << QString() << QString() << QString()
+      << QString() << zero << zero << zero << r.sif_drug << plain(r.cas_drug) << whole(r.osn_drug) << r.pocet
+      << r.prest << r.sif_prom << QString() << r.brpri << whole(r.plata_ef + r.nad_iznos) << whole(r.zaisplata)
+      << r.transakciona;
+    add(f, who(r));
+    if (r.benst.isEmpty() || !QStringLiteral("123").contains(r.benst))
+        return;
+    const QString days = r.st_den > 0 ? QString::number(r.st_den) : QString();
+    QStringList b = person;
+    for (int i = 8; i <= 26; ++i)
+        b << QString();
+    b << QStringLiteral("2911") << QString() << r.benst << QStringLiteral("1") << days << days << whole(r.plata_vkup)
+      << whole(r.benstaz) << zero;
+    for (int i = 36; i <= 42; ++i)
+        b << QString();
+    b << r.brpri << QString() << QString() << r.transakciona;
+    add(b, who(r));
+}
+
+QByteArray MpinTextWriter::bytes() const
+{
+    QByteArray out;
+    for (const QString& line : m_lines)
+        out += core::toCodepage(line, core::Codepage::Cp1251) + "\r\n";
+    return out;
+}
+
+void MpinTextWriter::save(const QString& path) const
+{
+    const QByteArray data = bytes();
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir))
+        throw core::FileError(QStringLiteral("Папката не може да се креира"), dir);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw core::FileError(QStringLiteral("Датотеката не може да се запише: %1").arg(file.errorString()), path);
+}
+
+} // namespace kovra::payroll
