@@ -143,7 +143,7 @@ void OffersTab::Button262Click()
 void OffersTab::Button282Click()
 {
     Qprofapdate();
-    if (Panel19->isVisible()) {
+    if (!Panel19->isHidden()) {
         Panel19->hide();
         return;
     }
@@ -205,7 +205,7 @@ void OffersTab::Image35Click()
 
 void OffersTab::DBText152Click()
 {
-    if (DBLookupListBox4->isVisible()) {
+    if (!DBLookupListBox4->isHidden()) {
         DBLookupListBox4->hide();
         return;
     }

@@ -64,7 +64,7 @@ void OffersTab::startWebShop()
     if (!m_webShop)
         return;
     webTasks->stop();
-    if (PanelWebOrders->isVisible())
+    if (!PanelWebOrders->isHidden())
         PanelWebOrders->ButtonClose->click();
     if (m_shell.activation.current().isOpen())
         webTasks->start();

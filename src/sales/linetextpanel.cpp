@@ -43,8 +43,9 @@ LineTextPanel::LineTextPanel(data::DataSource& lines, QWidget* parent) : QFrame(
                 onClosed();
         });
     });
-    for (auto signal : {&data::DataSource::currentChanged, &data::DataSource::rowChanged, &data::DataSource::opened,
-                        &data::DataSource::closed, &data::DataSource::rowsReset})
+    for (auto signal : {&data::DataSource::currentChanged, &data::DataSource::rowChanged})
+        connect(&lines, signal, this, [this] { showLineText(); });
+    for (auto signal : {&data::DataSource::opened, &data::DataSource::closed, &data::DataSource::rowsReset})
         connect(&lines, signal, this, [this] { showLineText(); });
     hide();
 }

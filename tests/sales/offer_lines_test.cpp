@@ -29,7 +29,7 @@ Currency c(const char* v)
 }
 
 // An amount in four decimals, trailing zeros dropped.
-QString shown(Currency v)
+QString plain(Currency v)
 {
     QString t = v.toString(4);
     while (t.contains(u'.') && (t.endsWith(u'0') || t.endsWith(u'.')))
@@ -127,8 +127,8 @@ public:   // the case tables' steps call these
     }
     data::Field* line(const char* name) { return offers.Qprof2.fieldByName(QLatin1String(name)); }
     data::Field* header(const char* name) { return offers.Qprof1.fieldByName(QLatin1String(name)); }
-    QString amount(const char* name) { return shown(line(name)->asCurrency()); }
-    QString headerAmount(const char* name) { return shown(header(name)->asCurrency()); }
+    QString amount(const char* name) { return plain(line(name)->asCurrency()); }
+    QString headerAmount(const char* name) { return plain(header(name)->asCurrency()); }
     // The cache row of an item in M1.
     void stock(const char* itemno, const char* kolicina, const char* rezerv = "0")
     {
@@ -309,11 +309,11 @@ TEST_F(OfferLinesTest, TotalsOfForeignKindsKeepTheirDecimals)
     OfferTotalsLine l;
     l.iznos01 = l.iznos1 = l.iznos2 = c("10.55");
     const OfferTotals poen = offerTotals({l}, QStringLiteral("poen"));
-    EXPECT_EQ(shown(poen.vkup3), QStringLiteral("10.55"));
-    EXPECT_EQ(shown(poen.osn0), QStringLiteral("10.55"));
+    EXPECT_EQ(plain(poen.vkup3), QStringLiteral("10.55"));
+    EXPECT_EQ(plain(poen.osn0), QStringLiteral("10.55"));
     const OfferTotals pon = offerTotals({l}, QStringLiteral("pon"));
-    EXPECT_EQ(shown(pon.vkup3), QStringLiteral("11"));
-    EXPECT_EQ(shown(pon.osn0), QStringLiteral("11"));
+    EXPECT_EQ(plain(pon.vkup3), QStringLiteral("11"));
+    EXPECT_EQ(plain(pon.osn0), QStringLiteral("11"));
 }
 
 TEST_F(OfferLinesTest, LinesAreWrittenInBatchesOrAtEveryPostWithAp1)
@@ -490,12 +490,12 @@ TEST_F(OfferLinesTest, QuantityToOrderAndPacks)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const OrderQuantity q = orderQuantity(c(k.kol0), c(k.staracena), c(k.kol_rez), k.processing);
-        EXPECT_EQ(shown(q.covered), QLatin1String(k.covered));
-        EXPECT_EQ(shown(packRounded(q.toOrder, c(k.pe))), QLatin1String(k.ordered));
+        EXPECT_EQ(plain(q.covered), QLatin1String(k.covered));
+        EXPECT_EQ(plain(packRounded(q.toOrder, c(k.pe))), QLatin1String(k.ordered));
     }
-    EXPECT_EQ(shown(supplierPrice(QStringLiteral("807"), c("5"), c("3"))), QStringLiteral("5"));
-    EXPECT_EQ(shown(supplierPrice(QString(), c("5"), c("3"))), QStringLiteral("5"));
-    EXPECT_EQ(shown(supplierPrice(QStringLiteral("276"), c("5"), c("3"))), QStringLiteral("3"));
+    EXPECT_EQ(plain(supplierPrice(QStringLiteral("807"), c("5"), c("3"))), QStringLiteral("5"));
+    EXPECT_EQ(plain(supplierPrice(QString(), c("5"), c("3"))), QStringLiteral("5"));
+    EXPECT_EQ(plain(supplierPrice(QStringLiteral("276"), c("5"), c("3"))), QStringLiteral("3"));
 }
 
 TEST_F(OfferLinesTest, AProcurementOrderLineTakesItsSupplier)

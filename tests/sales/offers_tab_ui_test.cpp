@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QThread>
@@ -189,8 +190,7 @@ TEST_F(OffersTabUiTest, TheLineTextFollowsTheCurrentLineAndIsSaved)
 
 TEST_F(OffersTabUiTest, TheOperatorPickedFromTheListIsResponsibleForTheDocument)
 {
-    login(QStringLiteral("u2"), {QStringLiteral("f02")});
-    login(QStringLiteral("u1"), {QStringLiteral("f02")});
+    scenario.user(QStringLiteral("u2"), QStringLiteral("Втор оператор"), {QStringLiteral("f02")});
     order(QStringLiteral("pon"), 1);
     ASSERT_TRUE(shell.Qusers.isActive());
     tab->DBText152Click();
@@ -388,12 +388,11 @@ TEST_F(OffersWebTest, TheOrdersPanelTakesOverItsOrdersOneByOne)
 
 TEST_F(OffersWebTest, ARefusedTakeOverKeepsTheOrderOnThePanel)
 {
+    login(QStringLiteral("u3"), {});   // no right to write documents or partners
     openChain(QStringLiteral("pork"));
     fakeConnector("id:601\nime:Nov Kupuvac\nstart:\nsku:A1\nqty:1\nprice:118\n");
     readOrders();
     ASSERT_FALSE(tab->PanelWebOrders->isHidden());
-    login(QStringLiteral("u3"), {});   // no right to write documents or partners
-    activate();
     tab->PanelWebOrders->ButtonTakeOver->click();
     EXPECT_EQ(ordersOf(QStringLiteral("ID:601")), 0);
     EXPECT_FALSE(ui->dialogs().messages().isEmpty());
