@@ -16,7 +16,6 @@ namespace kovra::ui { class ClickLabel; }
 namespace kovra::sales {
 
 class LineTextPanel : public QFrame {
-    Q_OBJECT
 public:
     LineTextPanel(data::DataSource& lines, QWidget* parent);
 

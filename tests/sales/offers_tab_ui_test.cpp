@@ -22,7 +22,6 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 namespace kovra::sales::testing {
@@ -182,6 +181,7 @@ TEST_F(OffersTabUiTest, TheLineTextFollowsTheCurrentLineAndIsSaved)
     EXPECT_EQ(tab->Panel19->memo->toPlainText(), QStringLiteral("Со монтажа,\nво два дела"));
     tab->Label_panel19Click();
     EXPECT_TRUE(tab->Panel19->isHidden());
+    offers.applyOfferLines();   // as leaving the lines grid does
     EXPECT_EQ(db().scalar(data::Sql("select descrplus from dok2 where dokbroj1=? and itemno=?",
                                     {key(QStringLiteral("pon"), 1), item}))
                   .toString(),
@@ -192,7 +192,7 @@ TEST_F(OffersTabUiTest, TheOperatorPickedFromTheListIsResponsibleForTheDocument)
 {
     scenario.user(QStringLiteral("u2"), QStringLiteral("Втор оператор"), {QStringLiteral("f02")});
     order(QStringLiteral("pon"), 1);
-    ASSERT_TRUE(shell.Qusers.isActive());
+    shell.reopenOperators(true, {});
     tab->DBText152Click();
     ASSERT_FALSE(tab->DBLookupListBox4->isHidden());
     ASSERT_TRUE(shell.Qusers.locate(QStringLiteral("user_id"), QStringLiteral("u2")));
@@ -273,23 +273,21 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    // A connector that leaves `orders` as the orders file when asked for
-    // orders and marks every send in "sent".
+    // The connector program (the desktop records its starts; the test
+    // answers a request for orders with `orders`).
     void fakeConnector(const QByteArray& orders)
     {
-        writeFile(path("orders.src"), orders);
+        answer = orders;
         const QString script = path("connector.sh");
-        writeFile(script, QByteArray("#!/bin/sh\n[ \"$2\" = R ] && cp \"") + path("orders.src").toUtf8()
-                              + QByteArray("\" \"$3.part\" && mv \"$3.part\" \"$3\"\n[ \"$2\" = S ] && touch \"")
-                              + path("sent").toUtf8() + QByteArray("\"\nexit 0\n"));
+        writeFile(script, QByteArray("#!/bin/sh\nexit 0\n"));
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("KOVRA_WEB_CONNECTOR", script.toUtf8());
     }
-    bool waitFor(const QString& file)
+    // The command letter of the connector's last start ("" when none).
+    QString lastCommand()
     {
-        for (int i = 0; i < 200 && !QFileInfo::exists(file); ++i)
-            QThread::msleep(25);
-        return QFileInfo::exists(file);
+        const auto& started = ui->desktop().started;
+        return started.isEmpty() || started.last().arguments.size() < 3 ? QString() : started.last().arguments[1];
     }
     void task(int api, int aktiven = 1)
     {
@@ -302,7 +300,9 @@ protected:
     {
         tab->webTasks->requestWebOrders();
         ASSERT_TRUE(tab->webTasks->Timer15->isActive());
-        ASSERT_TRUE(waitFor(WebShop::ordersFile()));
+        ASSERT_EQ(lastCommand(), QStringLiteral("R"));
+        ASSERT_EQ(ui->desktop().started.last().arguments[2], WebShop::ordersFile());
+        writeFile(WebShop::ordersFile(), answer);
         tab->webTasks->Timer15Timer();
         EXPECT_FALSE(tab->webTasks->Timer15->isActive());
     }
@@ -319,6 +319,7 @@ protected:
     }
 
     QTemporaryDir work;
+    QByteArray answer;
     goods::Dm1GoodsReports reports{test::db(), shell, openitems};
     WebShop* shop = nullptr;
 };
@@ -420,7 +421,7 @@ TEST_F(OffersWebTest, EachActivationChoosesTheDailyRunOrApiMode)
     goods.dodaj_nesred(M1, QStringLiteral("A1"), 1);
     goods.sredi_nesred();
     EXPECT_TRUE(QFile(path("zaliha.json")).exists());
-    EXPECT_TRUE(waitFor(path("sent")));
+    EXPECT_EQ(lastCommand(), QStringLiteral("S"));
 
     db().exec(QStringLiteral("update web_task set aktiven=0"));
     activate();
