@@ -58,6 +58,9 @@ void OffersTab::buildSide()
             &OffersTab::Image12Click);
     picture(Image26, "Image26", QStyle::SP_FileDialogDetailedView, "Бои и величини на залиха",
             &OffersTab::Image26Click);
+    // Few styles draw a picture for it: a short text instead.
+    Image26->setText(QStringLiteral("Б/В"));
+    Image26->setToolButtonStyle(Qt::ToolButtonTextOnly);
     picture(Image35, "Image35", QStyle::SP_DirIcon, "Поврзани фајлови со овој документ", &OffersTab::Image35Click);
     // The picture tells whether the archive holds files of the document.
     auto* mark = new books::ArchiveMarkPicture(Image35, m_offers.DQprof1);
