@@ -64,7 +64,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<goods::CardsModule>(dm.shell, dm.clients, []() -> goods::Dm6Cards& { return DM6->cards; }),
         // DM7 is made at its place among the windows, before the notes window.
         std::make_shared<shell::NotesModule>(dm.shell, []() -> shell::Dm7Notes& { return DM7->notes; }),
-        std::make_shared<sales::OffersModule>(dm.offers, dm.sales, dm.goods, dm.items, dm.shell, dm.ledger),
+        std::make_shared<sales::OffersModule>(dm.offers, dm.sales, dm.goods, dm.items, dm.shell, dm.ledger,
+                                              &dm.goodsreports),
     };
 }
 

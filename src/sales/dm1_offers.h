@@ -119,6 +119,7 @@ public:
     // The client's settings (ap1, reservations) and the item's suppliers
     // (Dm1Items::Qsupply) the lines read; set once by the data module.
     void useClientsAndItems(shell::Dm1Clients& clients, goods::Dm1Items& items);
+    shell::Dm1Clients* clients() const { return m_clients; }
     // Writes the pending lines and the colour/size rows of deleted ones.
     void applyOfferLines();
     // The header's totals by VAT rate and its confirmation flags fl4 and

@@ -16,6 +16,7 @@
 #include "sales/dm1_sales.h"
 #include "sales/offerprint.h"
 #include "sales/offers_deferred.h"
+#include "sales/webshop.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
@@ -84,6 +85,7 @@ OffersTab::OffersTab(goods::Tf_vi& vi, Dm1Offers& offers, Dm1Sales& sales, goods
     buildLines();
     buildSubTabs();
     buildMenus();
+    buildSide();
     layOut();
 
     m_goods.pickRoutes.partner[kPickCode] = [this] {
@@ -108,6 +110,9 @@ OffersTab::OffersTab(goods::Tf_vi& vi, Dm1Offers& offers, Dm1Sales& sales, goods
 
 OffersTab::~OffersTab()
 {
+    // The panel went with the window's widgets before this tab.
+    if (m_webShop)
+        m_webShop->MOrders1.afterScroll = nullptr;
     m_goods.pickRoutes.partner.erase(kPickCode);
     m_goods.pickRoutes.item.erase(kPickCode);
 }
@@ -336,7 +341,13 @@ void OffersTab::layOut()
     area.flow()
         .labelled(label("Испорака"), DBEdit54)
         .labelled(label("Начин и рок на плаќање"), DBEdit55)
-        .add(DBLookupComboBox4);
+        .add(DBLookupComboBox4)
+        .labelled(label("Одговорен"), DBText152)
+        .add(Button262)
+        .add(Button282)
+        .add(Image12)
+        .add(Image26)
+        .add(Image35);
     area.flow()
         .add(DBCheckBox19)
         .add(DBCheckBox25)
@@ -354,6 +365,8 @@ void OffersTab::layOut()
 // ---------------------------------------------------------------- switches, number, lists
 
 void OffersTab::Qprofapdate() { m_offers.Qprofapdate(); }
+
+void OffersTab::onLabelClick(QWidget* w, std::function<void()> action) { new ClickFilter(w, std::move(action)); }
 
 void OffersTab::focusNextIfEditing()
 {
@@ -487,8 +500,9 @@ WebTakeOver OffersTab::takeOverWebOrder(const WebOrder& order, const std::vector
 // ---------------------------------------------------------------- module
 
 OffersModule::OffersModule(Dm1Offers& offers, Dm1Sales& sales, goods::Dm1Goods& goods, goods::Dm1Items& items,
-                           shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger)
-    : m_offers(offers), m_sales(sales), m_goods(goods), m_items(items), m_shell(shell), m_ledger(ledger)
+                           shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, goods::Dm1GoodsReports* reports)
+    : m_offers(offers), m_sales(sales), m_goods(goods), m_items(items), m_shell(shell), m_ledger(ledger),
+      m_reports(reports)
 {
 }
 
@@ -497,8 +511,11 @@ void OffersModule::declareForms(shell::FormList&) {}
 
 void OffersModule::install(shell::TGlaven0&)
 {
-    if (goods::f_vi && !m_tab)
+    if (goods::f_vi && !m_tab) {
         m_tab = new OffersTab(*goods::f_vi, m_offers, m_sales, m_goods, m_items, m_shell, m_ledger);
+        if (m_reports)
+            m_tab->attachWebShop(*m_reports);
+    }
 }
 
 } // namespace kovra::sales

@@ -6,8 +6,10 @@
 // tab is built into the window's t_komercija by the offers module and owned
 // by the window; it owns the deferred recalculation of the lines.
 //
-// The web-shop exchange is wired in through the hooks below.
+// The tab owns the web-shop exchange once the goods reports are attached:
+// its page in the "web" sub-tab and the panel "WEB Нарачки".
 
+#include "books/docstore.h"
 #include "goods/f_vi.h"
 #include "sales/f_vi_offers_data.h"
 #include "shell/subsystem.h"
@@ -22,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -35,6 +38,7 @@ namespace kovra::ledger { class Dm1Ledger; }
 
 namespace kovra::goods {
 class Dm1Goods;
+class Dm1GoodsReports;
 class Dm1Items;
 } // namespace kovra::goods
 
@@ -43,6 +47,10 @@ namespace kovra::sales {
 class Dm1Offers;
 class Dm1Sales;
 class OffersDeferred;
+class LineTextPanel;
+class WebOrdersPanel;
+class WebShop;
+class WebTasksPage;
 
 class OffersTab : public QObject {
     Q_OBJECT
@@ -70,13 +78,26 @@ public:
     QLineEdit* Edit71;          // the letterhead's client number
     QCheckBox* CBpecat2;        // "печат и потпис" (on "Дополнителни")
 
-    // ---- Hook wired to the web-shop exchange
+    // ---- Web-shop exchange (sales/f_vi_offers_web.cpp)
     // The "web" sub-tab page the web-shop exchange fills, and its showing.
     QWidget* webPage = nullptr;
     std::function<void()> webPageShown;
-    // A web-shop order taken over into an order of the current kind; the
-    // message of a refusal is shown. The panel closes after it.
+    // A web-shop order taken over into an order of the current kind.
     WebTakeOver takeOverWebOrder(const WebOrder& order, const std::vector<WebOrderItem>& items);
+    // The exchange over the goods reports: the task page in the "web"
+    // sub-tab, the panel "WEB Нарачки" over the tab, the daily run started
+    // for every client-year made active (stopped before), the send after
+    // every stock-cache rebuild while the window's webapi is set.
+    void attachWebShop(goods::Dm1GoodsReports& reports);
+    WebShop* webShop() const { return m_webShop.get(); }
+    WebTasksPage* webTasks = nullptr;
+    WebOrdersPanel* PanelWebOrders = nullptr;
+    // The panel's current order (MOrders1 with its Morders2 items) taken
+    // over; it leaves the panel, which closes after the last one.
+    void takeOverCurrentWebOrder();
+    // The material records opened on the session's client-year: the web
+    // tasks read again, API mode or the daily run chosen.
+    void startWebShop();
 
     // The pick code of the window's partner and item lists into this tab
     // (the offer header's partner, the current offer line's item).
@@ -146,6 +167,33 @@ public:
     ui::DBGrid* DBGrid70;       // buyer's orders
     void DBGrid70DblClick();
 
+    // ---- Item, line-text, archive and operator controls (sales/f_vi_offers_side.cpp)
+    QPushButton* Button262;     // "OEM други": the current item's alternatives
+    QPushButton* Button282;     // "text": the line text panel
+    LineTextPanel* Panel19;     // the current line's descrplus
+    QToolButton* Image12;       // "Продажни информации за артикал"
+    QToolButton* Image26;       // "Бои и величини на залиха"
+    QToolButton* Image35;       // "Поврзани фајлови со овој документ"
+    ui::DBText* DBText152;      // the responsible operator kmc_ime
+    ui::DBGrid* DBLookupListBox4;   // the operators a click on DBText152 lists
+    ui::DBGrid* DBGrid150;      // service jobs found (Qnajservis)
+    ui::DBLookupComboBox* DBLookupComboBox6;   // "Овластено лице" (ovl)
+    ui::DBEdit* DBEdit_sm12;    // "Сметка во профакт. 012"
+    void Button262Click();
+    void Button282Click();
+    void Label_panel19Click();
+    void Image12Click();
+    void Image26Click();
+    void Image35Click();
+    void DBText152Click();
+    void DBLookupListBox4Click();
+    // The service jobs of the workstation's shop matching `typed` in
+    // DBGrid150; none: "Не постои избор".
+    void showServiceSearch(const QString& typed);
+    void DBGrid150CellClick();
+    // The document archive's link of the shown document (empty without one).
+    books::DocLink archiveLink() const;
+
     // ---- Menus
     QMenu* Menu_p1;
     QMenu* Menu_p2;
@@ -167,6 +215,9 @@ private:
     void buildLines();
     void buildSubTabs();
     void buildMenus();
+    void buildSide();
+    // `action` on a left click of `w` (a text), errors shown.
+    void onLabelClick(QWidget* w, std::function<void()> action);
     void layOut();
     void Qprofapdate();
     void focusNextIfEditing();
@@ -180,6 +231,7 @@ private:
     ledger::Dm1Ledger& m_ledger;
     std::unique_ptr<OffersTabData> m_work;
     OffersDeferred* m_deferred;
+    std::unique_ptr<WebShop> m_webShop;
     bool m_kindsCollapsed = false;
 };
 
@@ -187,8 +239,9 @@ private:
 // every window exists.
 class OffersModule : public shell::Module {
 public:
+    // Without `reports` the tab has no web-shop exchange.
     OffersModule(Dm1Offers& offers, Dm1Sales& sales, goods::Dm1Goods& goods, goods::Dm1Items& items,
-                 shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger);
+                 shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, goods::Dm1GoodsReports* reports = nullptr);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
     OffersTab* offersTab() const { return m_tab.data(); }
@@ -200,6 +253,7 @@ private:
     goods::Dm1Items& m_items;
     shell::Dm1Shell& m_shell;
     ledger::Dm1Ledger& m_ledger;
+    goods::Dm1GoodsReports* m_reports;
     QPointer<OffersTab> m_tab;
 };
 

@@ -65,7 +65,7 @@ OffersTabData::OffersTabData(data::Connection& conn, shell::Dm1Shell& shell, goo
                              Dm1Offers& offers, Dm1Sales& sales)
     : m_conn(conn), m_shell(shell), m_goods(goods), m_offers(offers), m_sales(sales)
 {
-    for (data::Query* q : {&Qnajprof, &Qpon1, &Qporf, &Qtestprof}) {
+    for (data::Query* q : {&Qnajprof, &Qpon1, &Qporf, &Qtestprof, &Qnajservis}) {
         q->setConnection(&m_conn);
         q->setReadOnly(true);
     }
@@ -93,6 +93,12 @@ OffersTabData::OffersTabData(data::Connection& conn, shell::Dm1Shell& shell, goo
     Qtestprof.setSql(QStringList{"select a.vkup3, (select ifnull(sum(b.iznos2),0) from dok2 b"
                                  " where b.dokbroj1=a.dokbroj1) as lines2 from dok1 a",
                                  "where (a.dokbroj1=:dokbroj1)"});
+    Qnajservis.setObjectName(QStringLiteral("Qnajservis"));
+    Qnajservis.setSql(QStringList{
+        "select a.iddok1, a.broj, a.data, a.vozac, a.datafak, a.fl4, a.fl5 from dok1 a",
+        "where (a.kcg=:kcg) and (a.dok=:dok) and (a.dokbroj1>'') and (a.mag=:prod_mp)",
+        "and (concat(ifnull(a.mzr,''),'#',ifnull(a.datafak,'')) like :text)",
+        "order by a.broj"});
 }
 
 int OffersTabData::searchOffers(const QString& typed)
@@ -108,6 +114,19 @@ int OffersTabData::searchOffers(const QString& typed)
                             {"prod_mp", text(m_shell.Qcomp, "prod_mp")},
                             {"text", QStringLiteral("%") + key + QStringLiteral("%")}});
     return Qnajprof.recordCount();
+}
+
+int OffersTabData::searchServices(const QString& typed)
+{
+    Qnajservis.close();
+    const QString key = core::mb_en2(typed);
+    if (key.isEmpty())
+        return 0;
+    data::reopen(Qnajservis, {{"kcg", m_shell.scope().kcg()},
+                              {"dok", text(m_offers.Qdok_prof, "dok")},
+                              {"prod_mp", text(m_shell.Qcomp, "prod_mp")},
+                              {"text", QStringLiteral("%") + key + QStringLiteral("%")}});
+    return Qnajservis.recordCount();
 }
 
 void OffersTabData::refreshPreviousPrices()

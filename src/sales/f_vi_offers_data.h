@@ -43,11 +43,17 @@ public:
     data::Query Qporf;      // "Порачки купувач": the partner's buyer's orders (pork)
     data::DataSource DQporf{&Qporf};
     data::Query Qtestprof;  // the header's vkup3 and its lines' sum of iznos2
+    data::Query Qnajservis; // service jobs of the workstation's shop matching a text
+    data::DataSource DQnajservis{&Qnajservis};
 
     // The client-year's documents of the current kind whose number, work
     // order, reference and partner's search text contain `text` (its search
     // key); a service job's only in the workstation's shop. How many.
     int searchOffers(const QString& text);
+    // The client-year's documents of the current kind in the workstation's
+    // shop whose reference mzr # device datafak contain `text`'s search
+    // key. How many.
+    int searchServices(const QString& text);
     void refreshPreviousPrices();
     void refreshBuyerOrders(int firma);
 

@@ -7,12 +7,9 @@
 #include "core/text.h"
 #include "data/editcontext.h"
 #include "goods/document.h"
-#include "goods/items/dm1_items.h"
-#include "sales/dm1_offers.h"
+#include "offers_fixture.h"
 #include "sales/offerlines.h"
 #include "sales/offers_deferred.h"
-#include "sales_fixture.h"
-#include "support/ui_harness.h"
 
 #include <QTimer>
 
@@ -32,7 +29,7 @@ Currency c(const char* v)
 }
 
 // An amount in four decimals, trailing zeros dropped.
-QString shown(Currency v)
+QString plain(Currency v)
 {
     QString t = v.toString(4);
     while (t.contains(u'.') && (t.endsWith(u'0') || t.endsWith(u'.')))
@@ -40,15 +37,13 @@ QString shown(Currency v)
     return t;
 }
 
-class OfferLinesTest : public SalesTest {
+class OfferLinesTest : public OffersFixture {
 protected:
     void SetUp() override
     {
-        SalesTest::SetUp();
-        ui = std::make_unique<test::UiScope>();
-        ui->dialogs().recordMessages();
-        db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red) values ('pon', 'Понуда', 6, 4),"
-                                 " ('poen', 'Offer', 6, 5), ('plpor', 'План порачка', 6, 6), ('pord', 'Порачка', 6, 7)"));
+        OffersFixture::SetUp();
+        db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red) values"
+                                 " ('poen', 'Offer', 6, 8), ('plpor', 'План порачка', 6, 9), ('pord', 'Порачка', 6, 10)"));
         db().exec(QStringLiteral("insert into ddvtarifi (ddvt, ddvp) values (0, 0), (1, 18), (5, 5)"));
         db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, em, ddvt, cena2, cena5,"
                             " descr_item, unt) values"
@@ -66,18 +61,14 @@ protected:
         db().exec(QStringLiteral("update firmi set cgrupa=7 where firma in (13, 14)"));
         db().exec(QStringLiteral("update firmi set drz_sif='807' where firma=20"));
         db().exec(QStringLiteral("update firmi set drz_sif='276' where firma=22"));
-        goods.profSwitches = {true, true};
-        offers.useClientsAndItems(clients, items);
         offers.lineStatus = [this](const QString& s) { status = s; };
         clientOption("fl12", 0);
     }
     void TearDown() override
     {
-        for (data::Query* q : {&offers.Qprof_cs, &offers.Qprof2, &offers.Qprof1, &offers.Qprof, &offers.Qdok_prof,
-                               &offers.Qponudi, &items.Qsupply, &goods.Qparts, &goods.Qimazaliha1, &goods.Qmag})
+        for (data::Query* q : {&offers.Qprof_cs, &offers.Qponudi, &items.Qsupply, &goods.Qimazaliha1})
             q->close();
-        ui.reset();
-        SalesTest::TearDown();
+        OffersFixture::TearDown();
     }
     QString key(const char* dok, int broj = 1) { return goods::dokbroj1(kcg(), M1, QLatin1String(dok), broj); }
     // A header of kind `dok` of partner `firma` (its price group as the
@@ -96,26 +87,6 @@ protected:
             db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(set), {k}));
         openChain(QLatin1String(dok));
     }
-    void openChain(const QString& dok)
-    {
-        for (data::Query* q : {&offers.Qprof2, &offers.Qprof1, &offers.Qprof, &offers.Qdok_prof})
-            q->close();
-        db().exec(data::Sql("update comp set mag_iz=?, dok_prof=? where comp_id='ws1'", {M1, dok}));
-        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-        activate();
-        clients.Qaktivni.close();
-        clients.Qaktivni.open();
-        goods.Qmag.close();
-        goods.Qmag.open();
-        goods.Qmag_iz.open();
-        ASSERT_TRUE(goods.Qmag_iz.locate(QStringLiteral("mag"), M1));
-        offers.Qdok_prof.open();
-        ASSERT_TRUE(offers.Qdok_prof.locate(QStringLiteral("dok"), dok));
-        offers.Qprof.open();
-        offers.Qprof1.open();
-        offers.Qprof2.open();
-        ASSERT_TRUE(offers.Qprof2.isActive());
-    }
     // A client option (a fixed column name) as the client's list reads it.
     void clientOption(const char* column, int value)
     {
@@ -127,12 +98,6 @@ protected:
         q.setParam(QStringLiteral("grcl2"), QString());
         q.open();
         q.locate(QStringLiteral("client"), Client);
-    }
-    void login(const char* user)
-    {
-        db().exec(data::Sql("update comp set user_id=? where comp_id='ws1'", {QLatin1String(user)}));
-        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-        activate();
     }
 
 public:   // the case tables' steps call these
@@ -162,8 +127,8 @@ public:   // the case tables' steps call these
     }
     data::Field* line(const char* name) { return offers.Qprof2.fieldByName(QLatin1String(name)); }
     data::Field* header(const char* name) { return offers.Qprof1.fieldByName(QLatin1String(name)); }
-    QString amount(const char* name) { return shown(line(name)->asCurrency()); }
-    QString headerAmount(const char* name) { return shown(header(name)->asCurrency()); }
+    QString amount(const char* name) { return plain(line(name)->asCurrency()); }
+    QString headerAmount(const char* name) { return plain(header(name)->asCurrency()); }
     // The cache row of an item in M1.
     void stock(const char* itemno, const char* kolicina, const char* rezerv = "0")
     {
@@ -195,9 +160,6 @@ public:   // the case tables' steps call these
     }
     qint64 storedLines() { return count("select count(*) from dok2 where dok<>'prof'"); }
 
-    goods::Dm1Items items{test::db(), shell, clients, ledger, goods};
-    sales::Dm1Offers offers{test::db(), shell, goods};
-    std::unique_ptr<test::UiScope> ui;
     QString status;
 };
 
@@ -347,11 +309,11 @@ TEST_F(OfferLinesTest, TotalsOfForeignKindsKeepTheirDecimals)
     OfferTotalsLine l;
     l.iznos01 = l.iznos1 = l.iznos2 = c("10.55");
     const OfferTotals poen = offerTotals({l}, QStringLiteral("poen"));
-    EXPECT_EQ(shown(poen.vkup3), QStringLiteral("10.55"));
-    EXPECT_EQ(shown(poen.osn0), QStringLiteral("10.55"));
+    EXPECT_EQ(plain(poen.vkup3), QStringLiteral("10.55"));
+    EXPECT_EQ(plain(poen.osn0), QStringLiteral("10.55"));
     const OfferTotals pon = offerTotals({l}, QStringLiteral("pon"));
-    EXPECT_EQ(shown(pon.vkup3), QStringLiteral("11"));
-    EXPECT_EQ(shown(pon.osn0), QStringLiteral("11"));
+    EXPECT_EQ(plain(pon.vkup3), QStringLiteral("11"));
+    EXPECT_EQ(plain(pon.osn0), QStringLiteral("11"));
 }
 
 TEST_F(OfferLinesTest, LinesAreWrittenInBatchesOrAtEveryPostWithAp1)
@@ -388,7 +350,8 @@ TEST_F(OfferLinesTest, AClosedDocumentTakesAndLosesLinesOnlyWithR10)
     db().exec(QStringLiteral("update dok1 set fl5=1"));
     for (const char* user : {"u1", "u2"}) {
         SCOPED_TRACE(user);
-        login(user);
+        // The chain reopens the workstation's row with its operator.
+        db().exec(data::Sql("update comp set user_id=? where comp_id='ws1'", {QLatin1String(user)}));
         openChain(QStringLiteral("pon"));
         const bool r10 = QByteArray(user) == "u2";
         offers.Qprof2.edit();
@@ -527,12 +490,12 @@ TEST_F(OfferLinesTest, QuantityToOrderAndPacks)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const OrderQuantity q = orderQuantity(c(k.kol0), c(k.staracena), c(k.kol_rez), k.processing);
-        EXPECT_EQ(shown(q.covered), QLatin1String(k.covered));
-        EXPECT_EQ(shown(packRounded(q.toOrder, c(k.pe))), QLatin1String(k.ordered));
+        EXPECT_EQ(plain(q.covered), QLatin1String(k.covered));
+        EXPECT_EQ(plain(packRounded(q.toOrder, c(k.pe))), QLatin1String(k.ordered));
     }
-    EXPECT_EQ(shown(supplierPrice(QStringLiteral("807"), c("5"), c("3"))), QStringLiteral("5"));
-    EXPECT_EQ(shown(supplierPrice(QString(), c("5"), c("3"))), QStringLiteral("5"));
-    EXPECT_EQ(shown(supplierPrice(QStringLiteral("276"), c("5"), c("3"))), QStringLiteral("3"));
+    EXPECT_EQ(plain(supplierPrice(QStringLiteral("807"), c("5"), c("3"))), QStringLiteral("5"));
+    EXPECT_EQ(plain(supplierPrice(QString(), c("5"), c("3"))), QStringLiteral("5"));
+    EXPECT_EQ(plain(supplierPrice(QStringLiteral("276"), c("5"), c("3"))), QStringLiteral("3"));
 }
 
 TEST_F(OfferLinesTest, AProcurementOrderLineTakesItsSupplier)

@@ -60,6 +60,7 @@ protected:
         offers.Qprof.open();
         offers.Qprof1.open();
         offers.Qprof2.open();
+        ASSERT_TRUE(offers.Qprof2.isActive());
     }
     qint64 headerNumber() { return offers.Qprof1.fieldByName(QStringLiteral("broj"))->asLargeInt(); }
     bool shown(const char* message) { return ui->dialogs().messages().contains(QString::fromUtf8(message)); }

@@ -4,26 +4,20 @@
 
 #include "goods/document.h"
 #include "goods/numbering.h"
-#include "sales/dm1_offers.h"
-#include "sales_fixture.h"
-#include "support/ui_harness.h"
+#include "offers_fixture.h"
 
 namespace kovra::sales::testing {
 namespace {
 
 using core::Currency;
 
-class OffersTest : public SalesTest {
+class OffersTest : public OffersFixture {
 protected:
     static inline const QString P1 = QStringLiteral("P1");
 
     void SetUp() override
     {
-        SalesTest::SetUp();
-        ui = std::make_unique<test::UiScope>();
-        ui->dialogs().recordMessages();
-        db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red) values ('pon', 'Понуда', 6, 4),"
-                                 " ('srvs', 'Сервисен налог', 6, 5)"));
+        OffersFixture::SetUp();
         warehouse(P1);
         db().exec(data::Sql("update mag set cgrupa=4 where mag=?", {P1}));
         for (const char* user : {"u1", "u2"})
@@ -33,37 +27,11 @@ protected:
         db().exec(QStringLiteral("update mag set grm2='P1'"));
         db().exec(QStringLiteral("update comp set user_id='u1', prod_mp='P1' where comp_id='ws1'"));
         shell.clock = [] { return QDateTime(QDate(2025, 6, 10), QTime(10, 0)); };
-        goods.profSwitches = {true, true};
         goods.guardStatus = [this](const QString& s) { status = s; };
         offers.pause = [this](int ms) { waits << ms; };
         db().exec(data::Sql(
             "insert into firmi (kn_fgr, firma, cfirma, fir_ime, cgrupa, email, fir_tel1, fir_tel2, fir_adresa, fir_mesto)"
             " values ('1#1', 12, '1#1#12', 'Фирма 12', 2, 'f12@example.mk', '070111', '', 'Илинденска 5', 'Битола')"));
-    }
-    void TearDown() override
-    {
-        for (data::Query* q : {&offers.Qprof1, &offers.Qprof, &offers.Qdok_prof})
-            q->close();
-        ui.reset();
-        SalesTest::TearDown();
-    }
-    // The session's kind and outgoing warehouse, and the chain on them, as
-    // the offers tab opens it.
-    void openOffers(const QString& dok)
-    {
-        for (data::Query* q : {&offers.Qprof1, &offers.Qprof, &offers.Qdok_prof})
-            q->close();
-        db().exec(data::Sql("update comp set mag_iz=?, dok_prof=? where comp_id='ws1'", {M1, dok}));
-        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-        activate();
-        clients.Qaktivni.close();
-        clients.Qaktivni.open();
-        goods.Qmag_iz.open();
-        ASSERT_TRUE(goods.Qmag_iz.locate(QStringLiteral("mag"), M1));
-        offers.Qdok_prof.open();
-        ASSERT_TRUE(offers.Qdok_prof.locate(QStringLiteral("dok"), dok));
-        offers.Qprof.open();
-        offers.Qprof1.open();
     }
     // A stored offer of operator `user` with lines of the items given (empty: a line without an item).
     void offer(const QString& dok, int broj, const QString& user, const QStringList& items, const QString& mag = M1)
@@ -92,8 +60,6 @@ protected:
         header("broj")->setAsLargeInt(broj);
     }
 
-    sales::Dm1Offers offers{test::db(), shell, goods};
-    std::unique_ptr<test::UiScope> ui;
     QString status;
     QList<int> waits;
 };
@@ -106,7 +72,7 @@ TEST_F(OffersTest, TheKindFollowsTheSessionAndAServiceListItsShop)
     offer("srvs", 2, "u1", {"A1"}, P1);
     offer("pon", 1, "u1", {"A1"}, M1);
     offer("pon", 2, "u1", {"A1"}, P1);
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     EXPECT_EQ(offers.Qprof.recordCount(), 2);
     ASSERT_TRUE(offers.Qdok_prof.locate(QStringLiteral("dok"), QStringLiteral("srvs")));
     EXPECT_EQ(shell.Qcomp.fieldByName(QStringLiteral("dok_prof"))->asString(), QStringLiteral("srvs"));
@@ -159,7 +125,7 @@ TEST_F(OffersTest, NewProposesTheNextNumberOrTheEmptyLastDocument)
         db().exec(QStringLiteral("delete from dok2"));
         db().exec(QStringLiteral("delete from dok1"));
         c.seed();
-        openOffers(QLatin1String(c.dok));
+        openChain(QLatin1String(c.dok));
         ui->dialogs().clearShown();
         waits.clear();
         const Dm1Offers::Proposal p = offers.proposeOfferNumber();
@@ -179,7 +145,7 @@ TEST_F(OffersTest, AFilteredListProposesAfterTheKindsHighestNumber)
     offer("pon", 1, "u1", {"A1"});
     offer("pon", 2, "u1", {"A1"});
     offer("pon", 3, "u2", {});
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     offers.Qprof.setFilter([](const data::Dataset& ds) { return ds.fieldByName(QStringLiteral("broj"))->asInteger() == 1; });
     offers.Qprof.setFiltered(true);
     const Dm1Offers::Proposal p = offers.proposeOfferNumber();
@@ -193,7 +159,7 @@ TEST_F(OffersTest, AFilteredListProposesAfterTheKindsHighestNumber)
 TEST_F(OffersTest, NumberBoxCreatesOnlyAMissingNumber)
 {
     offer("pon", 3, "u2", {"A1"});
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     struct Case {
         const char* typed;
         qint64 current;
@@ -229,7 +195,7 @@ TEST_F(OffersTest, NewHeaderHasItsDefaultsAndIsInEuro)
     // operator's group P1).
     for (const Case& c : {Case{"pon", M1}, Case{"srvs", P1}}) {
         SCOPED_TRACE(c.dok);
-        openOffers(QLatin1String(c.dok));
+        openChain(QLatin1String(c.dok));
         ASSERT_TRUE(offers.openOffer(QStringLiteral("1"), true));
         const QString key = goods::dokbroj1(kcg(), c.mag, QLatin1String(c.dok), 1);
         EXPECT_EQ(offers.Qprof1.fieldByName(QStringLiteral("dokbroj1"))->asString(), key);
@@ -259,7 +225,7 @@ TEST_F(OffersTest, ANumberTakenMeanwhileMovesOnOrIsOpened)
     for (const bool proposed : {true, false}) {
         SCOPED_TRACE(proposed ? "proposed" : "typed");
         db().exec(QStringLiteral("delete from dok1"));
-        openOffers(QStringLiteral("pon"));
+        openChain(QStringLiteral("pon"));
         auto other = test::newConnection();
         other->begin();
         ASSERT_FALSE(goods::claimKindNumber(*other, kcg(), QStringLiteral("pon"), 1, false).taken);
@@ -280,7 +246,7 @@ TEST_F(OffersTest, ANumberTakenMeanwhileMovesOnOrIsOpened)
 TEST_F(OffersTest, InsertsAndEditsNeedTheirSwitchesAndTheRight)
 {
     offer("pon", 1, "u1", {"A1"});
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     goods.profSwitches = {false, true};
     offers.Qprof1.append();
     EXPECT_TRUE(offers.Qprof1.lastOperationAborted());
@@ -289,7 +255,7 @@ TEST_F(OffersTest, InsertsAndEditsNeedTheirSwitchesAndTheRight)
     EXPECT_TRUE(offers.Qprof1.lastOperationAborted());
     scenario.user(QStringLiteral("u3"), QStringLiteral("Без право"));
     db().exec(QStringLiteral("update comp set user_id='u3' where comp_id='ws1'"));
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     goods.profSwitches = {true, true};
     offers.Qprof1.edit();
     EXPECT_TRUE(offers.Qprof1.lastOperationAborted());
@@ -304,7 +270,7 @@ TEST_F(OffersTest, DateValidityAndRate)
 {
     scenario.middleRate(QStringLiteral("EUR"), QDate(2025, 3, 15), 61.6);
     scenario.middleRate(QStringLiteral("USD"), QDate(2025, 3, 15), 55.1);
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     newHeader(1);
     header("svaluta")->setAsString(QStringLiteral("EUR"));
     header("dval")->setAsInteger(10);
@@ -326,7 +292,7 @@ TEST_F(OffersTest, PartnerRulesOfOffersAndServiceJobs)
     for (const char* dok : {"pon", "srvs"}) {
         SCOPED_TRACE(dok);
         const bool service = QLatin1String(dok) == u"srvs";
-        openOffers(QLatin1String(dok));
+        openChain(QLatin1String(dok));
         newHeader(1);
         header("firma")->setAsInteger(12);
         EXPECT_EQ(header("cfirma")->asString(), QStringLiteral("1#1#12"));
@@ -355,7 +321,7 @@ TEST_F(OffersTest, WarehouseAndTextRules)
     for (const char* dok : {"pon", "srvs"}) {
         SCOPED_TRACE(dok);
         const bool service = QLatin1String(dok) == u"srvs";
-        openOffers(QLatin1String(dok));
+        openChain(QLatin1String(dok));
         newHeader(1);
         header("mag")->setAsString(QStringLiteral(" м1 "));
         EXPECT_EQ(header("mag")->asString(), M1);
@@ -376,7 +342,7 @@ TEST_F(OffersTest, WarehouseAndTextRules)
 TEST_F(OffersTest, FlagsCallTheirFollowers)
 {
     offer("pon", 1, "u1", {"A1", "B2", "A1"});
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     int recalcs = 0, workOrders = 0;
     offers.linesToRecalc.subscribe([&] { ++recalcs; });
     offers.workOrdersRefresh = [&] { ++workOrders; };
@@ -403,7 +369,7 @@ TEST_F(OffersTest, CalculatedFields)
     db().exec(QStringLiteral("update dok1 set data='2025-06-01', dval=30, vkup00=1, vkup01=2.5, vkup02=3, vkup05=4,"
                              " ddv1=1, ddv2=2, ddv5=3, ddv01=0.1, ddv02=0.2, ddv05=0.3, osn0=100, osn1=1, osn2=1,"
                              " osn5=1.25, vkup3=90.5, iznosdev=40"));
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     auto money = [this](const char* name) { return header(name)->asCurrency().toString(2); };
     EXPECT_EQ(money("vkup03"), QStringLiteral("10.50"));
     EXPECT_EQ(money("ddv3"), QStringLiteral("6.00"));
@@ -420,7 +386,7 @@ TEST_F(OffersTest, CalculatedFields)
 TEST_F(OffersTest, ConfirmationStampsTheDateAndClosesTheDocument)
 {
     offer("pon", 1, "u1", {"A1"});
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     EXPECT_FALSE(goods.DaliMatProf());
     offers.Qprof1.edit();
     header("fl5")->setAsInteger(1);
@@ -433,10 +399,10 @@ TEST_F(OffersTest, ConfirmationStampsTheDateAndClosesTheDocument)
 
     // Ready (fl4) closes too; both off and "Може промени" decide again.
     db().exec(QStringLiteral("update dok1 set fl5=0, fl4=1"));
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     EXPECT_TRUE(goods.DaliMatProf());
     db().exec(QStringLiteral("update dok1 set fl4=0"));
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     EXPECT_FALSE(goods.DaliMatProf());
     goods.profSwitches.mozePromeni = false;
     EXPECT_TRUE(goods.DaliMatProf());
@@ -447,7 +413,7 @@ TEST_F(OffersTest, ListMovesWriteThePendingHeaderAndFollowTheRow)
     offer("pon", 1, "u1", {"A1"});
     offer("pon", 2, "u1", {"A1"});
     db().exec(QStringLiteral("update dok1 set firma=12 where broj=2"));
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     ASSERT_TRUE(offers.Qprof.locate(QStringLiteral("broj"), 1));
     QList<qint64> shown;
     offers.numberShown.subscribe([&](qint64 broj) { shown << broj; });
@@ -480,7 +446,7 @@ protected:
                                  " select dokbroj1, iddok2, 1, 'RED' from dok2 where dok='pon'"));
         db().exec(data::Sql("insert into dok_link (dokbroj1) values (?)", {key(1)}));
         shell.setWholeDocument(true);
-        openOffers(QStringLiteral("pon"));
+        openChain(QStringLiteral("pon"));
         ASSERT_TRUE(offers.Qprof.locate(QStringLiteral("broj"), 1));
     }
     QString key(int broj) { return goods::dokbroj1(kcg(), M1, QStringLiteral("pon"), broj); }
@@ -507,7 +473,7 @@ TEST_F(OffersDeleteTest, RefusalsKeepTheDocument)
     EXPECT_FALSE(offers.deleteOffer());
     goods.profSwitches.mozePromeni = true;
     db().exec(data::Sql("update dok1 set fl5=1 where dokbroj1=?", {key(1)}));
-    openOffers(QStringLiteral("pon"));
+    openChain(QStringLiteral("pon"));
     ASSERT_TRUE(offers.Qprof.locate(QStringLiteral("broj"), 1));
     EXPECT_FALSE(offers.deleteOffer());
     EXPECT_EQ(rowsOf(1), before);
@@ -517,7 +483,7 @@ TEST_F(OffersDeleteTest, RefusalsKeepTheDocument)
 TEST_F(OffersDeleteTest, AnEmptyListDeletesNothing)
 {
     db().exec(QStringLiteral("insert into dok1 (kcg, dok, dokbroj1) values ('1#1#2025', 'pon', '')"));
-    openOffers(QStringLiteral("porac"));
+    openChain(QStringLiteral("porac"));
     const qint64 all = count("select count(*) from dok1") + count("select count(*) from dok2");
     EXPECT_FALSE(offers.deleteOffer());
     EXPECT_EQ(count("select count(*) from dok1") + count("select count(*) from dok2"), all);
