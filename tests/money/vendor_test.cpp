@@ -4,6 +4,7 @@
 // 1007, group 2), customers' books reached as "channels", and a refused
 // connection on a port nothing listens on.
 
+#include "core/text.h"
 #include "money/takeover.h"
 #include "money/vendor.h"
 #include "shell/channelconnect.h"
@@ -313,12 +314,13 @@ TEST_F(VendorTest, MappingIsStoredAndTheSecondBooksSearchedByWords)
                           {"ko_i5", "2201", true, "2201"}, {"kn_i5", "", true, ""}, {"fir_ime", "X", false, nullptr}};
     for (const Case& c : cases) {
         EXPECT_EQ(overview.setMapping(11, QLatin1String(c.column), QLatin1String(c.value)), c.stored) << c.column;
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(db().scalar(QStringLiteral("select coalesce(%1,'') from firmi where cfirma='1001#2#11'")
                                       .arg(QLatin1String(c.column)))
                           .toString(),
                       QLatin1String(c.read))
                 << c.column << " " << c.value;
+        }
     }
     EXPECT_EQ(db().scalar(QStringLiteral("select fir_ime from firmi where cfirma='1001#2#11'")).toString(),
               QStringLiteral("Купувач Два"));
