@@ -388,16 +388,18 @@ TEST_F(TakeoverTest, ClientBecomesACyrillicPartnerOnceAndIsBilled)
 
     const auto added = takeover.addPartner(client(1));
     ASSERT_GT(added.firma, 0);
-    data::ResultSet rs = db().query("select fir_ime, fir_mesto, fir_adresa, fir_edb, fir_mb, email from firmi "
-                                    "where cfirma=?",
-                                    {QStringLiteral("1001#2#%1").arg(added.firma)});
-    ASSERT_TRUE(rs.next());
-    EXPECT_EQ(rs.text(0), core::en_mb(QStringLiteral("Latin Client")));
-    EXPECT_NE(rs.text(0), QStringLiteral("Latin Client"));
-    EXPECT_EQ(rs.text(1), core::en_mb(QStringLiteral("Skopje")));
-    EXPECT_EQ(rs.text(3), QStringLiteral("4030001234567"));
-    EXPECT_EQ(rs.text(4), QStringLiteral("1234567"));
-    EXPECT_EQ(rs.text(5), QStringLiteral("info@abc.mk"));
+    {
+        data::ResultSet rs = db().query("select fir_ime, fir_mesto, fir_adresa, fir_edb, fir_mb, email from firmi "
+                                        "where cfirma=?",
+                                        {QStringLiteral("1001#2#%1").arg(added.firma)});
+        ASSERT_TRUE(rs.next());
+        EXPECT_EQ(rs.text(0), core::en_mb(QStringLiteral("Latin Client")));
+        EXPECT_NE(rs.text(0), QStringLiteral("Latin Client"));
+        EXPECT_EQ(rs.text(1), core::en_mb(QStringLiteral("Skopje")));
+        EXPECT_EQ(rs.text(3), QStringLiteral("4030001234567"));
+        EXPECT_EQ(rs.text(4), QStringLiteral("1234567"));
+        EXPECT_EQ(rs.text(5), QStringLiteral("info@abc.mk"));
+    }
 
     // The same client again: the register's duplicate, no second partner.
     const auto again = takeover.addPartner(client(1));
