@@ -176,3 +176,22 @@ CREATE TABLE IF NOT EXISTS tris_prid (
   PRIMARY KEY (idtris_prid),
   KEY tris_prid_client (kn_cli, broj)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Recurring obligations: what a firm bills a partner every month (its least
+-- form: the columns the account with the vendor and the take-over of a
+-- client read and write). knig2 is the tenant billed for the program;
+-- gotovinski 0 an invoiced obligation.
+CREATE TABLE IF NOT EXISTS obvrski (
+  idobvrski INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  firma INT NOT NULL DEFAULT 0,
+  cfirma VARCHAR(30) NOT NULL DEFAULT '',
+  knig2 INT NOT NULL DEFAULT 0,
+  iznos2 DECIMAL(18,4) NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  mesec INT NOT NULL DEFAULT 0,
+  gotovinski SMALLINT NOT NULL DEFAULT 0,
+  KEY obvrski_client (knig, client, firma),
+  KEY obvrski_billed (knig, client, knig2)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

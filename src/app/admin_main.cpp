@@ -17,6 +17,8 @@
 //   default doc_store) on the server given by --host/--port/--socket when it
 //   is missing and applies the store's own schema files (schema/docstore).
 //   The store's accounts and grants are the server administrator's.
+//   helpdesk does the same for the help desk's database (setting
+//   helpdesk.name, default kovra) and its schema files (schema/helpdesk).
 //   load-reference loads the rows of a read-only reference table (the
 //   statutory monthly payroll parameters pl_mpar) from a CSV file whose first
 //   line names the columns, in one transaction; a row whose key is there
@@ -36,6 +38,7 @@
 #include "data/schema.h"
 #include "ledger/journal/balances.h"
 #include "shell/f_conn2.h"
+#include "shell/helpdesk.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -147,7 +150,7 @@ int main(int argc, char** argv)
     }
     if (command.isEmpty()) {
         std::fprintf(stderr, "usage: kovra-admin [--socket PATH | --host H --port N] [--admin-user U] "
-                             "create|upgrade|bootstrap|version|docstore | load-reference TABLE FILE.csv"
+                             "create|upgrade|bootstrap|version|docstore|helpdesk | load-reference TABLE FILE.csv"
                              " | balances-check|balances-rebuild [KCG]\n");
         return 2;
     }
@@ -163,6 +166,14 @@ int main(int argc, char** argv)
             for (const QString& f : books::applyDocStoreSchema(admin, name))
                 out() << "applied " << f << Qt::endl;
             out() << "document store " << name << " is ready" << Qt::endl;
+            return 0;
+        }
+        if (command == QLatin1String("helpdesk")) {
+            const QString name =
+                core::Settings::instance().value(QStringLiteral("helpdesk.name"), QStringLiteral("kovra")).trimmed();
+            for (const QString& f : shell::applyHelpDeskSchema(admin, name))
+                out() << "applied " << f << Qt::endl;
+            out() << "help desk " << name << " is ready" << Qt::endl;
             return 0;
         }
         const QString dbName = core::Settings::instance().dbName();

@@ -4,6 +4,7 @@
 #include "books/dm2_archive.h"
 #include "books/f_arh.h"
 #include "books/f_arhiva.h"
+#include "books/helpdoc.h"
 #include "goods/dm1_goods.h"
 #include "goods/f_vi.h"
 #include "goods/items/f_parts.h"
@@ -15,6 +16,7 @@
 #include "payroll/f_rab.h"
 #include "shell/channels.h"
 #include "shell/dm1shell.h"
+#include "shell/f_helpdesk.h"
 #include "shell/f_notes.h"
 #include "shell/notes.h"
 #include "shell/glaven0.h"
@@ -244,6 +246,14 @@ void ArchiveModule::install(shell::TGlaven0& main)
         const int n = std::max(0, main.serverno);
         return docStoreParams(n < rows.size() ? rows.at(n).bip : QString());
     };
+    // The help desk's screenshots go to the same store.
+    if (shell::f_helpdesk)
+        shell::f_helpdesk->storePicture = [&main](const shell::HelpPicture& picture) {
+            const QList<shell::ChannelRow> rows = shell::channelRows(main.izbran_server(), QDate::currentDate());
+            const int n = std::max(0, main.serverno);
+            storeHelpPicture(docStoreParams(n < rows.size() ? rows.at(n).bip : QString()), picture,
+                             main.session());
+        };
     installStoreButtons(main);
     if (goods::f_vi)
         installArchiveNumber(*goods::f_vi);

@@ -3,10 +3,14 @@
 #include "money/dm3_money.h"
 #include "money/f_blagajna.h"
 #include "money/f_devizi.h"
+#include "money/f_info.h"
+#include "money/f_info2.h"
 #include "money/f_izvodi.h"
 #include "money/f_izvsodrzina.h"
+#include "money/f_novafirma.h"
 #include "money/f_plakjanje.h"
 #include "money/f_tris.h"
+#include "shell/channelconnect.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 
@@ -32,7 +36,9 @@ void MoneyModule::declareForms(shell::FormList& forms)
     forms.add(66, [this](ui::FormOwner& owner) {
         owner.create(f_plakjanje, "f_plakjanje", m_shell, *m_lists.clients, m_ledger, *m_lists.openitems,
                      m_lists.payroll(), m_lists.dm2());
-    });
+    });    forms.add(68, [this](ui::FormOwner& owner) { owner.create(f_info, "f_info", m_shell); });
+    forms.add(69, [this](ui::FormOwner& owner) { owner.create(f_info2, "f_info2", m_shell); });
+    forms.add(73, [this](ui::FormOwner& owner) { owner.create(f_novafirma, "f_novafirma", m_shell); });
 }
 
 void MoneyModule::install(shell::TGlaven0& main)
@@ -55,6 +61,20 @@ void MoneyModule::install(shell::TGlaven0& main)
     // Until the overviews window has its command, the payment plan opens here.
     main.addMenuItem(main.Dokumenti1, "Planzaplakjanje1", QStringLiteral("План за плаќање"),
                      [] { f_plakjanje->otvori(); });
+    // The account with the vendor: the vendor's own tenant sees its overview
+    // of the customers, every other tenant its account; live server only.
+    f_info->connectionParams = [&main] { return vendorParams(main.izbran_server()); };
+    auto channels = [this] { return shell::channelList(m_shell.Mserveri); };
+    f_info2->channels = channels;
+    f_novafirma->channels = channels;
+    main.addMenuItem(main.Pomos1, "SostojbaLorven1", QStringLiteral("Состојба со Лорвен"), [this] {
+        if (!m_shell.liveServer())
+            return;
+        if (m_shell.scope().knig == f_info2->settings.tenant)
+            f_info2->open();
+        else
+            f_info->open();
+    });
     // Every activation: the registers of the tenant, the own list of the year.
     m_shell.activation.onActivation(&main, [this](const data::Session&, bool) { m_dm3().openRegisters(); });
     // "Рекалкулирај" of the whole year follows the whole-document permission.

@@ -6,6 +6,7 @@
 #include "shell/channels.h"
 #include "shell/dm1shell.h"
 #include "shell/f_conn2.h"
+#include "shell/f_helpdesk.h"
 #include "shell/f_notify.h"
 #include "shell/inifile.h"
 #include "shell/session.h"
@@ -49,9 +50,11 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
     Image_note = create<ui::ClickLabel>("Image_note", QStringLiteral("✉ Имате порака "));
     Image_note->setVisible(false);
     Image_note->setCursor(Qt::PointingHandCursor);
-    connect(Image_note, &ui::ClickLabel::clicked, this, [] {
-        if (f_notify)
-            f_notify->open();
+    connect(Image_note, &ui::ClickLabel::clicked, this, [this] {
+        ui::guard([this] {
+            if (!dali_helpdesk(*this) && f_notify)
+                f_notify->open();
+        });
     });
     StatusBar1 = create<QStatusBar>("StatusBar1");
     Label14 = create<QLabel>("Label14", QStringLiteral("BACKUP SERVER"));
@@ -82,6 +85,7 @@ TGlaven0::TGlaven0(QWidget* parent) : ui::Form(parent)
             return;
         Glaven0->helplokacija = form.helpLocation();
         Glaven0->CaptureWindow0();
+        showHelpDesk(*Glaven0);
     };
 
     if (!Glaven0)

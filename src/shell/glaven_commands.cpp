@@ -10,6 +10,7 @@
 #include "shell/dm1shell.h"
 #include "shell/f_about.h"
 #include "shell/f_conn2.h"
+#include "shell/f_helpdesk.h"
 #include "shell/f_standardi.h"
 #include "shell/f_verzija.h"
 #include "shell/serverspeed.h"
@@ -58,6 +59,11 @@ void TGlaven0::buildCommandItems()
     OtstraniKlient1 = addMenuItem(menu_glaven, "OtstraniKlient1", QStringLiteral("Отстрани го клиентот од тековна година"),
                                   [this] { OtstraniKlient1Click(); });
     BekapServer2 = addMenuItem(menu_glaven, "BekapServer2", kToBackup, [this] { BekapServer1Click(); });
+    addMenuItem(menu_glaven, "HELPDESK2", QStringLiteral("HELP DESK"), [this] {
+        helplokacija = QStringLiteral("Glaven ekran:");
+        CaptureWindow0();
+        showHelpDesk(*this);
+    });
     menu_glaven->addSeparator();
     IzleziPopup1 = addMenuItem(menu_glaven, "IzleziPopup1", QStringLiteral("Излези без снимање"), [] { terminateProgram(); });
     connect(menu_glaven, &QMenu::aboutToShow, this, [this] { OtstraniKlient1->setEnabled(prava.isAdministrator()); });

@@ -13,6 +13,7 @@
 #include "shell/f_admin.h"
 #include "shell/f_aktivni.h"
 #include "shell/f_conn2.h"
+#include "shell/f_helpdesk.h"
 #include "shell/f_log.h"
 #include "shell/f_login.h"
 #include "shell/f_notify.h"
@@ -241,6 +242,11 @@ void TGlaven0::buildMenus()
     addMenuItem(Pomos1, "Poraka1", QStringLiteral("Порака со другите корисници"), [] {
         if (f_notify)
             f_notify->open();
+    });
+    addMenuItem(Pomos1, "HELPDESK1", QStringLiteral("HELP DESK"), [this] {
+        helplokacija.clear();
+        screenfajl.clear();
+        showHelpDesk(*this);
     });
 }
 

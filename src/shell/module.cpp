@@ -8,6 +8,7 @@
 #include "shell/f_clients.h"
 #include "shell/f_conn2.h"
 #include "shell/f_dali.h"
+#include "shell/f_helpdesk.h"
 #include "shell/f_log.h"
 #include "shell/f_login.h"
 #include "shell/f_notify.h"
@@ -30,6 +31,7 @@ void ShellModule::declareForms(FormList& forms)
     forms.add(9, f_aktivni, "f_aktivni", m_dm, m_clients);
     forms.add(13, f_verzija, "f_verzija", m_dm);
     forms.add(43, f_notify, "f_notify", m_dm);
+    forms.add(44, f_helpdesk, "f_helpdesk", m_dm);
     forms.add(67, f_pogresno_vreme, "f_pogresno_vreme");
     forms.add(80, f_dali, "f_dali");
     forms.add(96, f_log, "f_log", m_dm);
@@ -41,6 +43,22 @@ void ShellModule::install(TGlaven0& main)
     main.attachSession(m_clients);
     f_clients->installMenuItems(main);
     f_aktivni->installMenuItems(main);
+    // Who asks the help desk: the session, the workstation key and the
+    // names of the tenant, operator and client; the tenant database's clock.
+    f_helpdesk->place = [this, &main] {
+        const data::Session s = m_dm.scope();
+        HelpDeskPlace p;
+        p.knig = s.knig;
+        p.client = s.client;
+        p.godina = s.godina;
+        p.userId = s.userId;
+        p.compId = main.comp_id();
+        p.tenantName = m_dm.Qusers.connection().scalar("select descr from knig where knig=?", {s.knig}).toString();
+        p.operatorName = m_dm.Qusers.lookup(QStringLiteral("user_id"), s.userId, QStringLiteral("user_ime")).toString();
+        p.clientName = s.clientName;
+        return p;
+    };
+    f_helpdesk->serverNow = [&main] { return main.servertime(); };
 }
 
 } // namespace kovra::shell
