@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -30,13 +31,13 @@ namespace {
 
 constexpr double kPtPerMm = 72.0 / 25.4;
 constexpr double kMmPerPx = 25.4 / kMeasureDpi;
-// Laid-out texts kept for reuse (column headings, repeated names, totals);
-// the cache starts afresh when it holds this many.
-constexpr size_t kTextCacheLimit = 20000;
+// Laid-out texts kept for reuse, by a hash of the text and its style; a
+// text that lands on a taken slot replaces the one there.
+constexpr size_t kTextSlots = 8192;
 
 // ---- numbers and bytes
 
-void appendNumber(std::string& out, double v, int decimals = 3)
+void appendNumber(std::string& out, double v, int decimals = 2)
 {
     static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
     const long long scaled = std::llround(v * kScale[decimals]);
@@ -84,11 +85,11 @@ void appendHex4(std::string& out, unsigned v)
 
 void appendColor(std::string& out, QRgb rgb, const char* op)
 {
-    appendNumber(out, qRed(rgb) / 255.0);
+    appendNumber(out, qRed(rgb) / 255.0, 3);
     out += ' ';
-    appendNumber(out, qGreen(rgb) / 255.0);
+    appendNumber(out, qGreen(rgb) / 255.0, 3);
     out += ' ';
-    appendNumber(out, qBlue(rgb) / 255.0);
+    appendNumber(out, qBlue(rgb) / 255.0, 3);
     out += ' ';
     out += op;
     out += '\n';
@@ -301,46 +302,72 @@ struct PdfFont {
 
 // One glyph run ready for the page: its font and size, where it starts
 // relative to the text's origin (mm, baseline), and the operand of its
-// one TJ.
+// one TJ (a span of LaidText::glyphs).
 struct Run {
     int font = 0;
     float size = 0; // mm
     float x = 0, y = 0;
-    std::string glyphs;
+    quint32 glyphsFrom = 0, glyphsTo = 0;
     float underlineY = 0, underlineWidth = 0, underlineLength = 0; // underlineLength 0: none
 };
 
 struct Line {
     float natural = 0; // width the line's text takes
     float bottom = 0;  // from the text's top to below this line
-    std::vector<Run> runs;
+    quint32 runsFrom = 0, runsTo = 0;
 };
 
+// A text laid out for its box. Flat, so that a cache slot is refilled
+// without allocating once its buffers have grown.
 struct LaidText {
     std::vector<Line> lines;
+    std::vector<Run> runs;
+    std::string glyphs;
     bool rich = false;
+    void clear()
+    {
+        lines.clear();
+        runs.clear();
+        glyphs.clear();
+        rich = false;
+    }
 };
 
-struct TextKey {
+// A slot of the laid-out text cache: texts that recur (headings, names,
+// totals) are laid out once.
+struct CachedText {
+    bool valid = false;
+    size_t hash = 0;
     QString text;
     int font = 0;
     int flags = 0;
     int width = 0; // 0.01 mm; only where the text wraps or is rich
     bool rich = false;
-    bool operator==(const TextKey&) const = default;
+    LaidText laid;
+};
+
+// What the shaper did with a font's single-line texts of Latin and
+// Cyrillic letters, digits and punctuation, learnt from texts it laid out:
+// each character's glyph, the step from a character to the next for each
+// pair seen, and each character's advance at the end of a line. A text made
+// only of pairs seen is then placed from these steps, where the shaper
+// would place it, without shaping it again.
+constexpr char16_t kLearntChars = 0x0530; // below: Basic Latin to Cyrillic
+
+struct LearntFont {
+    bool ready = false;
+    QRawFont raw;
+    int pdfFont = 0;
+    double ascent = 0, descent = 0;
+    std::vector<quint32> glyph = std::vector<quint32>(kLearntChars); // 0: not seen
+    std::vector<double> lastAdvance = std::vector<double>(kLearntChars, -1);
+    std::unordered_map<quint32, double> steps; // (first << 16 | second) -> step
 };
 
 struct ImageKey {
     size_t pixels = 0;
     bool smooth = false;
     auto operator<=>(const ImageKey&) const = default;
-};
-
-struct TextKeyHash {
-    size_t operator()(const TextKey& k) const
-    {
-        return qHashMulti(0, k.text, k.font, k.flags, k.width, k.rich);
-    }
 };
 
 // ---- the output
@@ -399,7 +426,10 @@ struct PdfWriter::Impl {
     std::vector<QFont> qtFonts; // by the report's font index, for the measuring device
     QHash<qint64, size_t> imagesByCacheKey; // QImage::cacheKey() -> hash of the pixels
     std::map<ImageKey, int> images;         // -> object
-    std::unordered_map<TextKey, LaidText, TextKeyHash> texts;
+    std::vector<CachedText> texts = std::vector<CachedText>(kTextSlots);
+    std::vector<LearntFont> learnt; // by the report's font index
+    std::vector<quint32> glyphIds;     // scratch
+    std::vector<double> xs;            // scratch
     std::string content;
     std::vector<unsigned char> packed;
     z_stream zip {};
@@ -529,31 +559,18 @@ struct PdfWriter::Impl {
         }
     }
 
-    Run runOf(const QGlyphRun& glyphRun, QStringView text, QPointF origin)
+    // The glyphs of a run as one TJ operand. The pen after each glyph is
+    // where the font's width puts it; where the layout placed the next
+    // glyph elsewhere (kerning) by more than rounding, the run carries the
+    // difference. Returns the pen after the last glyph.
+    double appendGlyphs(std::string& tj, const PdfFont& font, const quint32* glyphs, const double* xs, qsizetype count, double size)
     {
-        const QRawFont raw = glyphRun.rawFont();
-        Run run;
-        run.font = fontOf(raw);
-        PdfFont& font = fonts[size_t(run.font)];
-        const QList<quint32> glyphs = glyphRun.glyphIndexes();
-        const QList<QPointF> positions = glyphRun.positions();
-        noteGlyphs(font, raw, glyphs, text);
-        run.size = float(raw.pixelSize() * kMmPerPx);
-        if (glyphs.isEmpty())
-            return run;
-        run.x = float((positions[0].x() + origin.x()) * kMmPerPx);
-        run.y = float((positions[0].y() + origin.y()) * kMmPerPx);
-        // The pen after each glyph is where the font's width puts it; where
-        // the layout placed the next glyph elsewhere (kerning), the run
-        // carries the difference.
-        const double size = raw.pixelSize();
-        double pen = positions[0].x();
-        std::string& tj = run.glyphs;
+        double pen = xs[0];
         tj += "[<";
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        for (qsizetype i = 0; i < count; ++i) {
             if (i > 0) {
-                const long adjust = std::lround((pen - positions[i].x()) * 1000.0 / size);
-                if (adjust != 0) {
+                const long adjust = std::lround((pen - xs[i]) * 1000.0 / size);
+                if (adjust > 1 || adjust < -1) {
                     tj += '>';
                     appendInt(tj, adjust);
                     tj += '<';
@@ -564,17 +581,137 @@ struct PdfWriter::Impl {
             pen += font.width(glyphs[i]) * size / 1000.0;
         }
         tj += ">]";
+        return pen;
+    }
+
+    void addRun(LaidText& laid, const QGlyphRun& glyphRun, QStringView text, QPointF origin)
+    {
+        const QRawFont raw = glyphRun.rawFont();
+        const QList<quint32> glyphs = glyphRun.glyphIndexes();
+        const QList<QPointF> positions = glyphRun.positions();
+        if (glyphs.isEmpty())
+            return;
+        Run run;
+        run.font = fontOf(raw);
+        PdfFont& font = fonts[size_t(run.font)];
+        noteGlyphs(font, raw, glyphs, text);
+        run.size = float(raw.pixelSize() * kMmPerPx);
+        run.x = float((positions[0].x() + origin.x()) * kMmPerPx);
+        run.y = float((positions[0].y() + origin.y()) * kMmPerPx);
+        xs.clear();
+        for (const QPointF& p : positions)
+            xs.push_back(p.x());
+        run.glyphsFrom = quint32(laid.glyphs.size());
+        const double pen = appendGlyphs(laid.glyphs, font, glyphs.constData(), xs.data(), glyphs.size(), raw.pixelSize());
+        run.glyphsTo = quint32(laid.glyphs.size());
         if (glyphRun.underline()) {
             run.underlineY = float((positions[0].y() + origin.y() + raw.underlinePosition()) * kMmPerPx);
             run.underlineWidth = float(std::max(raw.lineThickness(), 1.0) * kMmPerPx);
             run.underlineLength = float((pen - positions[0].x()) * kMmPerPx);
         }
-        return run;
+        laid.runs.push_back(run);
+    }
+
+    static bool learnable(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u < kLearntChars && !(u >= 0x7f && u < 0xa0) && !(u >= 0x300 && u < 0x370) && u != 0xad;
+    }
+
+    // Learns from a single line the shaper laid out, when it gave each
+    // character the font's own glyph for it.
+    void learn(LearntFont& known, const QTextLine& line, QStringView text)
+    {
+        if (text.isEmpty())
+            return;
+        for (QChar c : text)
+            if (!learnable(c))
+                return;
+        const QList<QGlyphRun> runs = line.glyphRuns();
+        if (runs.size() != 1)
+            return;
+        const QList<quint32> glyphs = runs[0].glyphIndexes();
+        const QList<QPointF> positions = runs[0].positions();
+        if (glyphs.size() != text.size())
+            return;
+        const QRawFont raw = runs[0].rawFont();
+        if (known.ready && raw != known.raw)
+            return;
+        glyphIds.resize(size_t(text.size()));
+        int count = int(text.size());
+        if (!raw.glyphIndexesForChars(text.data(), int(text.size()), glyphIds.data(), &count) || count != text.size())
+            return;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (glyphIds[size_t(i)] != glyphs[i] || glyphs[i] == 0 || positions[i].y() != positions[0].y())
+                return;
+        if (!known.ready) {
+            known.ready = true;
+            known.raw = raw;
+            known.pdfFont = fontOf(raw);
+            known.ascent = line.ascent();
+            known.descent = line.descent();
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            known.glyph[c] = glyphs[i];
+            if (i + 1 < text.size())
+                known.steps[quint32(c) << 16 | text[i + 1].unicode()] = positions[i + 1].x() - positions[i].x();
+        }
+        known.lastAdvance[text.back().unicode()] = line.naturalTextWidth() - positions.back().x();
+    }
+
+    // The text placed from what was learnt; false when it holds something
+    // not seen yet.
+    bool layOutLearnt(LaidText& laid, const LearntFont& known, QStringView text)
+    {
+        if (!known.ready || text.isEmpty())
+            return false;
+        xs.clear();
+        glyphIds.clear();
+        double x = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= kLearntChars || known.glyph[c] == 0)
+                return false;
+            glyphIds.push_back(known.glyph[c]);
+            xs.push_back(x);
+            if (i + 1 < text.size()) {
+                const auto step = known.steps.find(quint32(c) << 16 | text[i + 1].unicode());
+                if (step == known.steps.end())
+                    return false;
+                x += step->second;
+            } else if (known.lastAdvance[c] < 0) {
+                return false;
+            } else {
+                x += known.lastAdvance[c];
+            }
+        }
+        Run run;
+        run.font = known.pdfFont;
+        PdfFont& font = fonts[size_t(run.font)];
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (const quint32 g = glyphIds[size_t(i)]; !font.used[g]) {
+                font.used[g] = true;
+                font.unicode[g] = text[i];
+            }
+        run.size = float(known.raw.pixelSize() * kMmPerPx);
+        run.y = float(known.ascent * kMmPerPx);
+        run.glyphsFrom = quint32(laid.glyphs.size());
+        appendGlyphs(laid.glyphs, font, glyphIds.data(), xs.data(), text.size(), known.raw.pixelSize());
+        run.glyphsTo = quint32(laid.glyphs.size());
+        laid.runs.push_back(run);
+        Line line;
+        line.natural = float(x * kMmPerPx);
+        line.bottom = float((known.ascent + known.descent) * kMmPerPx);
+        line.runsFrom = quint32(laid.runs.size() - 1);
+        line.runsTo = quint32(laid.runs.size());
+        laid.lines.push_back(line);
+        return true;
     }
 
     // Lines as the painter's drawText(rect, flags, text) makes them, at the
     // measuring resolution.
-    LaidText layOutPlain(const QString& source, const QFont& font, int flags, double widthMm)
+    void layOutPlain(LaidText& laid, LearntFont& known, const QString& source, const QFont& font, int flags, double widthMm)
     {
         QString text = source;
         text.replace(u'\n', QChar::LineSeparator);
@@ -587,7 +724,6 @@ struct PdfWriter::Impl {
         layout.setTextOption(option);
         const double leading = QFontMetricsF(font, measureDevice()).leading();
         const double lineWidth = wrap ? std::max(0.0, widthMm / kMmPerPx) : double(0x01000000);
-        LaidText laid;
         double height = -leading;
         layout.beginLayout();
         for (;;) {
@@ -601,25 +737,26 @@ struct PdfWriter::Impl {
             Line out;
             out.natural = float(line.naturalTextWidth() * kMmPerPx);
             out.bottom = float(height * kMmPerPx);
-            laid.lines.push_back(std::move(out));
+            laid.lines.push_back(out);
         }
         layout.endLayout();
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             const QStringView lineText = QStringView(text).mid(line.textStart(), line.textLength());
+            laid.lines[size_t(i)].runsFrom = quint32(laid.runs.size());
             for (const QGlyphRun& glyphRun : line.glyphRuns())
-                laid.lines[size_t(i)].runs.push_back(runOf(glyphRun, lineText, QPointF()));
+                addRun(laid, glyphRun, lineText, QPointF());
+            laid.lines[size_t(i)].runsTo = quint32(laid.runs.size());
         }
-        return laid;
+        if (!wrap && layout.lineCount() == 1)
+            learn(known, layout.lineAt(0), text);
     }
 
     // Rich text through the same text document the preview draws.
-    LaidText layOutRich(const QString& markup, const QFont& font, int flags, double widthMm)
+    void layOutRich(LaidText& laid, const QString& markup, const QFont& font, int flags, double widthMm)
     {
         QTextDocument doc;
         setupRichText(doc, markup, font, widthMm / kMmPerPx, flags, measureDevice());
-        doc.documentLayout(); // lays the document out
-        LaidText laid;
         laid.rich = true;
         Line all;
         for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
@@ -630,27 +767,47 @@ struct PdfWriter::Impl {
                 const QTextLine line = layout->lineAt(i);
                 const QStringView lineText = QStringView(text).mid(line.textStart(), line.textLength());
                 for (const QGlyphRun& glyphRun : line.glyphRuns())
-                    all.runs.push_back(runOf(glyphRun, lineText, origin));
+                    addRun(laid, glyphRun, lineText, origin);
             }
         }
         all.bottom = float(doc.size().height() * kMmPerPx);
-        laid.lines.push_back(std::move(all));
-        return laid;
+        all.runsTo = quint32(laid.runs.size());
+        laid.lines.push_back(all);
     }
 
     const LaidText& laidOut(const PreparedReport& tables, const PreparedPage& page, const PreparedItem& item, double widthMm)
     {
         const ItemStyle& style = tables.styleOf(item);
         const bool rich = item.kind == PreparedItem::Kind::RichText;
-        TextKey key {page.textOf(item).toString(), style.font, style.flags,
-                     (rich || (style.flags & Qt::TextWordWrap)) ? int(std::lround(widthMm * 100)) : 0, rich};
-        if (auto it = texts.find(key); it != texts.end())
-            return it->second;
-        if (texts.size() >= kTextCacheLimit)
-            texts.clear();
-        const QFont& font = qtFont(tables, style.font);
-        LaidText laid = rich ? layOutRich(key.text, font, style.flags, widthMm) : layOutPlain(key.text, font, style.flags, widthMm);
-        return texts.emplace(std::move(key), std::move(laid)).first->second;
+        const QStringView text = page.textOf(item);
+        const int width = (rich || (style.flags & Qt::TextWordWrap)) ? int(std::lround(widthMm * 100)) : 0;
+        const size_t hash = qHashMulti(0, text, style.font, style.flags, width, rich);
+        CachedText& slot = texts[hash % kTextSlots];
+        if (slot.valid && slot.hash == hash && slot.font == style.font && slot.flags == style.flags && slot.width == width
+            && slot.rich == rich && slot.text == text)
+            return slot.laid;
+        slot.valid = false;
+        slot.hash = hash;
+        slot.text.resize(text.size()); // keeps the slot's buffer
+        std::copy(text.begin(), text.end(), slot.text.begin());
+        slot.font = style.font;
+        slot.flags = style.flags;
+        slot.width = width;
+        slot.rich = rich;
+        slot.laid.clear();
+        if (rich) {
+            layOutRich(slot.laid, slot.text, qtFont(tables, style.font), style.flags, widthMm);
+        } else {
+            if (learnt.size() <= size_t(style.font))
+                learnt.resize(size_t(style.font) + 1);
+            LearntFont& known = learnt[size_t(style.font)];
+            if ((style.flags & Qt::TextWordWrap) || !layOutLearnt(slot.laid, known, text)) {
+                slot.laid.clear();
+                layOutPlain(slot.laid, known, slot.text, qtFont(tables, style.font), style.flags, widthMm);
+            }
+        }
+        slot.valid = true;
+        return slot.laid;
     }
 
     // ---- page content
@@ -746,9 +903,8 @@ struct PdfWriter::Impl {
         for (size_t i = 0; i < shown; ++i) {
             const Line& line = laid.lines[i];
             const double xoff = xoffOf(line);
-            for (const Run& run : line.runs) {
-                if (run.glyphs.empty())
-                    continue;
+            for (quint32 k = line.runsFrom; k < line.runsTo; ++k) {
+                const Run& run = laid.runs[k];
                 if (!inText) {
                     setFill(style.color);
                     content += "BT\n";
@@ -758,14 +914,14 @@ struct PdfWriter::Impl {
                     content += "/F";
                     appendInt(content, run.font);
                     content += ' ';
-                    appendNumber(content, run.size);
+                    appendNumber(content, run.size, 4);
                     content += " Tf\n";
                     state.font = run.font;
                     state.size = run.size;
                 }
                 content += "1 0 0 -1 ";
                 appendPoint(inner.x() + xoff + run.x, inner.y() + yoff + run.y, "Tm");
-                content += run.glyphs;
+                content.append(laid.glyphs, run.glyphsFrom, run.glyphsTo - run.glyphsFrom);
                 content += " TJ\n";
             }
         }
@@ -774,8 +930,8 @@ struct PdfWriter::Impl {
         for (size_t i = 0; i < shown; ++i) {
             const Line& line = laid.lines[i];
             const double xoff = xoffOf(line);
-            for (const Run& run : line.runs)
-                if (run.underlineLength > 0) {
+            for (quint32 k = line.runsFrom; k < line.runsTo; ++k)
+                if (const Run& run = laid.runs[k]; run.underlineLength > 0) {
                     setFill(style.color);
                     appendRect(inner.x() + xoff + run.x, inner.y() + yoff + run.underlineY - run.underlineWidth / 2,
                                run.underlineLength, run.underlineWidth, "f");
@@ -785,7 +941,11 @@ struct PdfWriter::Impl {
             content += "Q\n";
             state = saved;
         }
-        if (style.frame) {
+        if ((style.frame & FrameAll) == FrameAll) {
+            // The four sides with square caps cover what a closed rectangle does.
+            setStroke(0xff000000, style.pen);
+            appendRect(r.x(), r.y(), r.width(), r.height(), "S");
+        } else if (style.frame) {
             setStroke(0xff000000, style.pen);
             if (style.frame & FrameLeft) {
                 appendPoint(r.left(), r.top(), "m");
