@@ -42,7 +42,7 @@ QString writeLogo(const QTemporaryDir& dir)
     return path;
 }
 
-// Every kind of item: bold, italic and plain text in Cyrillic and Latin,
+// Every kind of item: bold, italic and plain text in Cyrillic and Latin, rich text,
 // right-aligned, centred and wrapped text, a frame with a background, a
 // line, a rectangle, a picture and a barcode in the page header (so on
 // every page), a text too long for its box, and rows over three pages.
@@ -53,6 +53,7 @@ Report everything(const QString& logo, int rows = 50)
   <page size="A4" margins="15,12,12,12"/>
   <pageHeader height="40">
     <picture name="Logo" width="30" height="15" file="%1"/>
+    <text name="Rich" left="40" top="2" width="80" height="12" rich="1">Износ <b>без </b><u>ДДВ</u><br/><i>Amount</i> net</text>
     <barcode name="Code" left="130" width="50" height="15" type="code128">KV-2026-15</barcode>
     <text name="Caption" top="17" width="120" height="8" size="14" bold="1">Фактура бр. 15 / Invoice No. 15</text>
     <text name="Note" top="26" width="90" height="5" italic="1">Official fine print: AVATAR Тековна</text>
@@ -145,6 +146,7 @@ TEST(PdfWriter, TextReadsBackInOrderWithEveryFontASubsetMappedToUnicode)
                                             QStringLiteral("Official fine print: AVATAR Тековна"),
                                             QStringLiteral("Страна %1 од 3").arg(p + 1)})));
         EXPECT_TRUE(pages[p].contains(QStringLiteral("Вкупно: 1.234,56")));
+        EXPECT_TRUE((containsInOrder(lines, {QStringLiteral("Износ без ДДВ"), QStringLiteral("Amount net")})));
     }
     // Rows in order, the wrapped name over two lines beside its number.
     EXPECT_TRUE((containsInOrder(pages[0].split(u'\n'), {QStringLiteral("Ставка 1"), QStringLiteral("прелева"),
