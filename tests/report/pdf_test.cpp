@@ -231,3 +231,84 @@ TEST(PdfWriter, ItemsLandWhereThePreviewDrawsThem)
     EXPECT_EQ(inkIn(preview, beyond).dark, 0);
     EXPECT_EQ(inkIn(pdf, beyond).dark, 0);
 }
+
+namespace {
+
+quint32 be(const QByteArray& data, qsizetype at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | uchar(data.at(at + i));
+    return v;
+}
+
+// The embedded font programs of a PDF, inflated.
+QList<QByteArray> fontPrograms(const QByteArray& pdf)
+{
+    QList<QByteArray> programs;
+    static const QRegularExpression reference(QStringLiteral("/FontFile2 (\\d+) 0 R"));
+    for (const auto& m : reference.globalMatch(QString::fromLatin1(pdf))) {
+        const qsizetype object = pdf.indexOf("\n" + m.captured(1).toLatin1() + " 0 obj\n") + 1;
+        const QByteArray head = pdf.mid(object, pdf.indexOf("stream\n", object) - object);
+        static const QRegularExpression numbers(QStringLiteral("/Length1 (\\d+).*/Length (\\d+)"));
+        const auto n = numbers.match(QString::fromLatin1(head));
+        const qsizetype start = object + head.size() + 7;
+        QByteArray packed;
+        for (int shift : {24, 16, 8, 0})
+            packed.append(char((n.captured(1).toUInt() >> shift) & 0xff));
+        programs.append(qUncompress(packed + pdf.mid(start, n.captured(2).toLongLong())));
+    }
+    return programs;
+}
+
+} // namespace
+
+TEST(PdfWriter, FontSubsetKeepsGlyphIdsAndThePartsOfCompositeGlyphs)
+{
+    QTemporaryDir dir;
+    Report report(Layout::fromXml(R"(
+<report name="Знаци">
+  <page size="custom" width="100" height="40" margins="10,10,10,10"/>
+  <title height="10"><text name="T" width="80" height="10">Ѓорѓи Ќосе, Јана й Äé</text></title>
+</report>)"));
+    const QString path = dir.filePath("glyphs.pdf");
+    ASSERT_TRUE(exportPdf(report.prepare(), path));
+    EXPECT_TRUE(run("pdftotext", {path, "-"}).contains("Ѓорѓи Ќосе, Јана й Äé"));
+
+    const QList<QByteArray> programs = fontPrograms(readFile(path));
+    ASSERT_EQ(programs.size(), 1);
+    const QByteArray& font = programs.front();
+    ASSERT_GT(font.size(), 12);
+    QHash<QByteArray, qsizetype> tables;
+    for (quint32 i = 0, n = be(font, 4, 2); i < n; ++i)
+        tables.insert(font.mid(12 + 16 * i, 4), qsizetype(be(font, 12 + 16 * i + 8, 4)));
+    ASSERT_TRUE(tables.contains("glyf") && tables.contains("loca") && tables.contains("maxp") && tables.contains("head"));
+    ASSERT_EQ(be(font, tables["head"] + 50, 2), 1u); // long offsets
+    const quint32 glyphCount = be(font, tables["maxp"] + 4, 2);
+    EXPECT_GT(glyphCount, 1000u); // every id kept
+    auto span = [&](quint32 g) {
+        return std::pair(be(font, tables["loca"] + 4 * g, 4), be(font, tables["loca"] + 4 * g + 4, 4));
+    };
+    int outlined = 0, composite = 0;
+    for (quint32 g = 0; g < glyphCount; ++g) {
+        const auto [from, to] = span(g);
+        if (to == from)
+            continue;
+        ++outlined;
+        const qsizetype at = tables["glyf"] + from;
+        if (qint16(be(font, at, 2)) >= 0)
+            continue;
+        ++composite;
+        for (qsizetype part = at + 10;; ) {
+            const quint32 flags = be(font, part, 2);
+            const quint32 component = be(font, part + 2, 2);
+            const auto [partFrom, partTo] = span(component);
+            EXPECT_GT(partTo, partFrom) << "glyph " << g << " lost its part " << component;
+            part += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
+            if (!(flags & 0x20))
+                break;
+        }
+    }
+    EXPECT_GE(composite, 5);
+    EXPECT_LT(outlined, 40); // only what the text uses, its parts and the missing-glyph box
+}
