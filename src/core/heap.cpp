@@ -16,13 +16,4 @@ void keepFreedHeap()
 #endif
 }
 
-void keepLargeBuffersOnHeap()
-{
-    keepFreedHeap();
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); });
-#endif
-}
-
 } // namespace kovra::core

@@ -13,9 +13,4 @@ namespace kovra::core {
 // which on a busy line-entry path cost more than the statements.
 void keepFreedHeap();
 
-// Also buffers of up to 32 MB come from that kept memory rather than from a
-// mapping of their own: the PDF writer takes two 10 MB buffers and a zlib
-// stream for every page it compresses. Keeps freed heap as well.
-void keepLargeBuffersOnHeap();
-
 } // namespace kovra::core

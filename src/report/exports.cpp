@@ -1,14 +1,13 @@
 #include "report/exports.h"
 
-#include "core/heap.h"
 #include "report/layout.h"
+#include "report/pdfwriter.h"
 #include "report/render.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -53,35 +52,18 @@ class PdfFile {
 public:
     PdfFile(const QString& path, const QString& title) : path_(path), file_(path)
     {
-        // The writer compresses every page through large buffers of its own;
-        // reusing them halves the time of a long report.
-        core::keepLargeBuffersOnHeap();
         if (!file_.open(QIODevice::WriteOnly))
             throw ReportError(QStringLiteral("%1: %2").arg(path, file_.errorString()));
-        writer_ = std::make_unique<QPdfWriter>(&file_);
-        writer_->setCreator(QStringLiteral("Kovra"));
-        writer_->setTitle(title);
-        writer_->setResolution(600);
-        writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer_ = std::make_unique<PdfWriter>(file_, title);
     }
 
-    void add(const PreparedReport& tables, const PreparedPage& page)
-    {
-        writer_->setPageSize(pageSizeOf(page));
-        if (painter_.isActive()) {
-            writer_->newPage();
-        } else if (!painter_.begin(writer_.get())) {
-            throw ReportError(QStringLiteral("%1: cannot write the PDF file").arg(path_));
-        }
-        renderPage(painter_, tables, page);
-    }
+    void add(const PreparedReport& tables, const PreparedPage& page) { writer_->addPage(tables, page); }
 
     void commit()
     {
-        if (!painter_.isActive())
+        if (writer_->pageCount() == 0)
             throw ReportError(QStringLiteral("%1: the report has no pages").arg(path_));
-        painter_.end();
-        writer_.reset();
+        writer_->finish();
         if (!file_.commit())
             throw ReportError(QStringLiteral("%1: %2").arg(path_, file_.errorString()));
     }
@@ -89,8 +71,7 @@ public:
 private:
     QString path_;
     QSaveFile file_;
-    std::unique_ptr<QPdfWriter> writer_;
-    QPainter painter_;
+    std::unique_ptr<PdfWriter> writer_;
 };
 
 } // namespace

@@ -6,10 +6,6 @@
 
 namespace kovra::report {
 
-namespace {
-
-constexpr double kMeasureDpi = 720;
-
 QPaintDevice* measureDevice()
 {
     static QImage device = [] {
@@ -21,8 +17,7 @@ QPaintDevice* measureDevice()
     return &device;
 }
 
-// Rich text goes through a text document laid out for the target device.
-void setupDocument(QTextDocument& doc, const QString& markup, const QFont& font, double widthPx, int flags, QPaintDevice* device)
+void setupRichText(QTextDocument& doc, const QString& markup, const QFont& font, double widthPx, int flags, QPaintDevice* device)
 {
     doc.documentLayout()->setPaintDevice(device);
     doc.setDocumentMargin(0);
@@ -34,6 +29,8 @@ void setupDocument(QTextDocument& doc, const QString& markup, const QFont& font,
     doc.setHtml(markup);
     doc.setTextWidth(widthPx);
 }
+
+namespace {
 
 double pxPerMm(const QPaintDevice* device) { return device->logicalDpiX() / 25.4; }
 
@@ -67,7 +64,7 @@ double textHeight(const QString& text, const FontStyle& style, double widthMm, i
     double heightPx = 0;
     if (rich) {
         QTextDocument doc;
-        setupDocument(doc, text, font, widthPx, flags, device);
+        setupRichText(doc, text, font, widthPx, flags, device);
         heightPx = doc.size().height();
     } else {
         const QFontMetricsF metrics(font, device);
@@ -111,7 +108,7 @@ void renderPage(QPainter& painter, const PreparedReport& report, const PreparedP
                 painter.drawText(inner, style.flags, itemText(page, item));
             } else {
                 QTextDocument doc;
-                setupDocument(doc, itemText(page, item), font, inner.width(), style.flags, device);
+                setupRichText(doc, itemText(page, item), font, inner.width(), style.flags, device);
                 painter.save();
                 painter.translate(inner.topLeft());
                 QAbstractTextDocumentLayout::PaintContext context;
