@@ -64,9 +64,11 @@ void fill(data::Connection& c, int lines)
     // were and the year's balances summed from its lines.
     QStringList triggers;
     for (const char* t : {"gkniga_saldo_insert", "gkniga_saldo_update", "gkniga_saldo_delete"}) {
-        auto rs = c.query(QStringLiteral("SHOW CREATE TRIGGER %1").arg(QLatin1String(t)));
-        if (rs.next())
-            triggers << rs.text(2);
+        {
+            auto rs = c.query(QStringLiteral("SHOW CREATE TRIGGER %1").arg(QLatin1String(t)));
+            while (rs.next())
+                triggers << rs.text(2);
+        }
         c.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(t)));
     }
     // A fifth of the lines in EUR on 1200 and 2200 of partners 1..1500, the
