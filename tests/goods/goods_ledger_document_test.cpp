@@ -100,12 +100,13 @@ TEST_F(LedgerDocumentTest, ALineOfAGoodsVoucherOpensItsDocument)
         emit fin->Menu_red1->aboutToShow();
         EXPECT_EQ(fin->N8->isEnabled(), c.page >= 0);
         EXPECT_EQ(fin->Image6->isVisibleTo(fin.get()), c.page >= 0);
-        fin->N8->trigger();
         if (c.page < 0) {
+            fin->Image6Click();   // the picture's own click: still nothing
             EXPECT_EQ(opened, 0);
             EXPECT_FALSE(vi->isVisible());
             continue;
         }
+        fin->N8->trigger();
         EXPECT_EQ(opened, 1);
         EXPECT_TRUE(vi->isVisible());
         EXPECT_EQ(vi->PG1->currentIndex(), c.page);
