@@ -2,7 +2,7 @@
 // the pictures of the voucher's and the line's marks, a mark the store has
 // just written, and the lines menu's "Додај во архива фајлови кон редот".
 
-#include "archive_fixture.h"
+#include "books/archive_fixture.h"
 
 #include "books/archive_module.h"
 #include "books/f_arh.h"
