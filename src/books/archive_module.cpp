@@ -364,7 +364,6 @@ void ArchiveModule::installVoucherStore(ledger::Tf_finansii& fin, shell::TGlaven
     });
     QAction* n9 = fin.Menu_red1->addAction(QStringLiteral("Додај во архива фајлови кон редот"));
     n9->setObjectName(QStringLiteral("N9"));
-    n9->setToolTip(QStringLiteral("Архива на поврзани документи со тековниот ред"));
     QObject::connect(n9, &QAction::triggered, line, [&fin, line] {
         ui::guard([&fin, line] {
             fin.dbg3cellclick();
