@@ -26,6 +26,7 @@
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
@@ -132,27 +133,46 @@ QIcon archivePicture(int index)
     return index >= 2 && index <= 4 ? pictures[size_t(index - 2)] : QIcon();
 }
 
-ArchiveMarkPicture::ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header)
-    : QObject(button), m_button(button), m_header(header)
+ArchiveMarkPicture::ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header, RowKey key)
+    : QObject(button), m_button(button), m_header(header),
+      m_key(key ? std::move(key) : RowKey([](const Dataset& ds) { return text(ds, "dokbroj1"); }))
 {
     auto follow = [this] { sliki_vo_arhiva(); };
-    connect(&header, &data::DataSource::opened, this, follow);
-    connect(&header, &data::DataSource::closed, this, follow);
+    // Rows read afresh carry the store's marks themselves.
+    auto fresh = [this] {
+        m_written.clear();
+        sliki_vo_arhiva();
+    };
+    connect(&header, &data::DataSource::opened, this, fresh);
+    connect(&header, &data::DataSource::closed, this, fresh);
     connect(&header, &data::DataSource::rowsReset, this, follow);
     connect(&header, &data::DataSource::currentChanged, this, follow);
     sliki_vo_arhiva();
 }
 
+QString ArchiveMarkPicture::currentKey() const
+{
+    const Dataset* ds = m_header.dataset();
+    return hasRow(ds) ? m_key(*ds) : QString();
+}
+
 void ArchiveMarkPicture::sliki_vo_arhiva()
 {
     const Dataset* ds = m_header.dataset();
-    show(hasRow(ds) ? number(*ds, "arh2") : 0);
+    if (!hasRow(ds)) {
+        show(0);
+        return;
+    }
+    const auto written = m_written.constFind(m_key(*ds));
+    show(written != m_written.cend() ? *written : number(*ds, "arh2"));
 }
 
-void ArchiveMarkPicture::markWritten(const QString& dokbroj1, int arh2)
+void ArchiveMarkPicture::markWritten(const QString& key, int arh2)
 {
-    const Dataset* ds = m_header.dataset();
-    if (hasRow(ds) && !dokbroj1.isEmpty() && text(*ds, "dokbroj1") == dokbroj1)
+    if (key.isEmpty())
+        return;
+    m_written.insert(key, arh2);
+    if (currentKey() == key)
         show(arh2);
 }
 
@@ -289,12 +309,8 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
     if (goods::f_parts)
         storeButton(goods::f_parts->Button3, "ButtonArh", QStringLiteral("Поврзани документи со артиклот"), main,
                     [this] { return itemLink(); });
-    if (ledger::f_finansii) {
-        storeButton(ledger::f_finansii->Button9, "ButtonArh", QStringLiteral("Поврзани документи со налогот"), main,
-                    [this] { return voucherLink(); });
-        storeButton(ledger::f_finansii->Button29, "ButtonArh2", QStringLiteral("Поврзани документи со ставката"),
-                    main, [this] { return voucherLineLink(); });
-    }
+    if (ledger::f_finansii)
+        installVoucherStore(*ledger::f_finansii, main);
     if (goods::f_vi) {
         // Each header's button shows its mark.
         if (QPushButton* b = storeButton(goods::f_vi->Button1, "ButtonArh",
@@ -309,13 +325,9 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
                     m_outgoingMark = new ArchiveMarkPicture(store, m_goods.DQizlez1);
                 break;
             }
-        f_arh->markWritten = [this](const DocLink& link, int mark) {
-            if (link.poteklo == u"MAT1" && m_incomingMark)
-                m_incomingMark->markWritten(link.vrska, mark);
-            else if (link.poteklo == u"MAT2" && m_outgoingMark)
-                m_outgoingMark->markWritten(link.vrska, mark);
-        };
     }
+    if (f_arh)
+        f_arh->markWritten = [this](const DocLink& link, int mark) { markWritten(link, mark); };
     if (payroll::f_rab) {
         payroll::f_rab->Image33->setText(QStringLiteral("Док."));
         payroll::f_rab->Image33->show();
@@ -344,6 +356,39 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
             });
         }
     }
+}
+
+void ArchiveModule::installVoucherStore(ledger::Tf_finansii& fin, shell::TGlaven0& main)
+{
+    if (QPushButton* b = storeButton(fin.Button9, "ButtonArh", QStringLiteral("Поврзани документи со налогот"), main,
+                                     [this] { return voucherLink(); }))
+        m_voucherMark = new ArchiveMarkPicture(b, m_journal.DQgkniga2,
+                                               [](const Dataset& ds) { return text(ds, "kcgpn"); });
+    QPushButton* line = storeButton(fin.Button29, "ButtonArh2", QStringLiteral("Поврзани документи со ставката"), main,
+                                    [this] { return voucherLineLink(); });
+    if (!line)
+        return;
+    // The line's key as its link names it: voucher # line id.
+    m_lineMark = new ArchiveMarkPicture(line, m_journal.DQgkniga, [](const Dataset& ds) {
+        return text(ds, "kcgpn") + u'#' + QString::number(number(ds, "idgkniga"));
+    });
+    QAction* n9 = fin.Menu_red1->addAction(QStringLiteral("Додај во архива фајлови кон редот"));
+    n9->setObjectName(QStringLiteral("N9"));
+    QObject::connect(n9, &QAction::triggered, line, [&fin, line] {
+        ui::guard([&fin, line] {
+            fin.dbg3cellclick();
+            line->click();
+        });
+    });
+}
+
+void ArchiveModule::markWritten(const DocLink& link, int mark)
+{
+    const std::pair<const char16_t*, ArchiveMarkPicture*> pictures[] = {
+        {u"MAT1", m_incomingMark}, {u"MAT2", m_outgoingMark}, {u"FIN", m_voucherMark}, {u"FIN2", m_lineMark}};
+    for (const auto& [code, picture] : pictures)
+        if (link.poteklo == code && picture)
+            picture->markWritten(link.vrska, mark);
 }
 
 void ArchiveModule::installArchiveNumber(goods::Tf_vi& vi)

@@ -9,6 +9,7 @@
 #include "shell/subsystem.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -25,9 +26,11 @@ class Dm1Clients;
 namespace kovra::ledger {
 class Dm1Ledger;
 class Dm1Journal;
+class Tf_finansii;
 }
 namespace kovra::data {
 class DataSource;
+class Dataset;
 }
 namespace kovra::goods {
 class Dm1Goods;
@@ -58,21 +61,27 @@ int archivePictureIndex(int arh2);
 // Pictures 2 to 4, drawn once (one image for every button that shows it).
 QIcon archivePicture(int index);
 
-// A header's store button showing the mark of the header's current row
-// (sliki_vo_arhiva): again whenever the header opens, moves or is read
-// again, and at once for a mark the store form has just written.
+// A store button showing the mark arh2 of its dataset's current row
+// (sliki_vo_arhiva): again whenever the dataset opens, moves or is read
+// again, and at once for a mark the store form has just written. A row is
+// known by the key its link names: by default a goods header's `dokbroj1`.
 class ArchiveMarkPicture : public QObject {
 public:
-    ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header);
+    using RowKey = std::function<QString(const data::Dataset&)>;
+    ArchiveMarkPicture(QAbstractButton* button, data::DataSource& header, RowKey key = {});
     void sliki_vo_arhiva();
-    // The mark the store wrote for `dokbroj1`, shown when the header shows
-    // that document.
-    void markWritten(const QString& dokbroj1, int arh2);
+    // The mark the store wrote for the row `key`: shown at once when that row
+    // is current, and whenever it becomes current again until the dataset is
+    // opened afresh (the row read before the store wrote keeps its old mark).
+    void markWritten(const QString& key, int arh2);
 
 private:
+    QString currentKey() const;
     void show(int arh2);
     QPointer<QAbstractButton> m_button;
     data::DataSource& m_header;
+    RowKey m_key;
+    QHash<QString, int> m_written;
 };
 
 class ArchiveModule : public shell::Module {
@@ -105,6 +114,13 @@ public:
     // the register (archiveIncoming); the header read again.
     void arhivskiBrojVlez(goods::Tf_vi& vi);
 
+    // The ledger window's store buttons, the voucher's (ButtonArh) and the
+    // current line's (ButtonArh2), each showing its row's mark, and the lines
+    // menu's N9, which selects the line and presses the line's button.
+    void installVoucherStore(ledger::Tf_finansii& fin, shell::TGlaven0& main);
+    // The mark the store form wrote for `link`, shown on the button of its record.
+    void markWritten(const DocLink& link, int mark);
+
 private:
     void installStoreButtons(shell::TGlaven0& main);
     QPushButton* storeButton(QWidget* anchor, const char* name, const QString& hint, shell::TGlaven0& main,
@@ -117,8 +133,10 @@ private:
     goods::Dm1Goods& m_goods;
     std::function<Dm2Archive&()> m_archive;
     std::function<payroll::Dm2Payroll&()> m_payroll;
-    ArchiveMarkPicture* m_incomingMark = nullptr;
-    ArchiveMarkPicture* m_outgoingMark = nullptr;
+    QPointer<ArchiveMarkPicture> m_incomingMark;
+    QPointer<ArchiveMarkPicture> m_outgoingMark;
+    QPointer<ArchiveMarkPicture> m_voucherMark;
+    QPointer<ArchiveMarkPicture> m_lineMark;
 };
 
 } // namespace kovra::books

@@ -9,6 +9,7 @@
 #include "goods/registers/f_mag.h"
 #include "goods/f_vi.h"
 #include "ledger/posting/dm1_schemes.h"
+#include "ledger/window/finansii.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 
@@ -29,26 +30,38 @@ void GoodsModule::declareForms(shell::FormList& forms)
     forms.add(33, f_barcode, "f_barcode", m_shell, m_clients, m_goods, m_items);
 }
 
+void showLedgerDocuments(ledger::Tf_finansii& ledgerWindow, Tf_vi& vi, std::function<void()> open)
+{
+    ledgerWindow.lociraj_dokument = [&vi, open = std::move(open)](const QString& dokbroj1) {
+        open();
+        vi.lociraj_dokument(dokbroj1);
+    };
+}
+
+void GoodsModule::openWindow(shell::TGlaven0& main)
+{
+    Tf_vi& w = *f_vi;
+    w.nesreduvaj = false;
+    w.status1 = 0;
+    w.webapi = false;
+    w.ordersvotek = false;
+    m_goods.dp_orig = 0;
+    w.ME7->setText(core::dateText(m_shell.clock().date()));
+    if (main.prava.has(QStringLiteral("r10")) && w.PG1->isTabVisible(Tf_vi::PageRetail))
+        w.PG1->setCurrentIndex(Tf_vi::PageRetail);
+    w.showNormal();
+    w.raise();
+    w.activateWindow();
+}
+
 void GoodsModule::install(shell::TGlaven0& main)
 {
     // "Материјална евиденција": the tabs follow the rights through the main
     // window's adaptation; the opening resets the fields other features
     // leave behind, and a retail operator starts on the retail tab.
-    main.addModule({QStringLiteral("B_materijalno"), [this, &main] {
-                        Tf_vi& w = *f_vi;
-                        w.nesreduvaj = false;
-                        w.status1 = 0;
-                        w.webapi = false;
-                        w.ordersvotek = false;
-                        m_goods.dp_orig = 0;
-                        w.ME7->setText(core::dateText(m_shell.clock().date()));
-                        if (main.prava.has(QStringLiteral("r10")) && w.PG1->isTabVisible(Tf_vi::PageRetail))
-                            w.PG1->setCurrentIndex(Tf_vi::PageRetail);
-                        w.showNormal();
-                        w.raise();
-                        w.activateWindow();
-                    },
-                    true});
+    main.addModule({QStringLiteral("B_materijalno"), [this, &main] { openWindow(main); }, true});
+    if (ledger::f_finansii && f_vi)
+        showLedgerDocuments(*ledger::f_finansii, *f_vi, [this, &main] { openWindow(main); });
     // The main window's message poll shows the window's marker too.
     main.poller().addIndicator([](int unread) {
         if (!f_vi)

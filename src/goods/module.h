@@ -5,6 +5,8 @@
 
 #include "shell/subsystem.h"
 
+#include <functional>
+
 namespace kovra::shell {
 class Dm1Clients;
 class Dm1Shell;
@@ -13,6 +15,7 @@ class Dm1Shell;
 namespace kovra::ledger {
 class Dm1Ledger;
 class Dm1Schemes;
+class Tf_finansii;
 } // namespace kovra::ledger
 
 namespace kovra::goods {
@@ -20,6 +23,13 @@ namespace kovra::goods {
 class Dm1Goods;
 class Dm1Items;
 class Dm1MatFin;
+
+class Tf_vi;
+
+// Fills the ledger window's hook `lociraj_dokument` (its Image6 and N8):
+// `open` opens the material-records window as its button does, then `vi`
+// brings the line's goods document forward on its tab.
+void showLedgerDocuments(ledger::Tf_finansii& ledgerWindow, Tf_vi& vi, std::function<void()> open);
 
 class GoodsModule : public shell::Module {
 public:
@@ -29,6 +39,9 @@ public:
     void install(shell::TGlaven0& main) override;
 
 private:
+    // "Материјална евиденција": the window opened as its button opens it.
+    void openWindow(shell::TGlaven0& main);
+
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
     ledger::Dm1Ledger& m_ledger;

@@ -67,18 +67,20 @@ int VoucherCommands::incomeTypeCodes(const QString& code, int tenant)
     if (s.knig != tenant)
         return 0;
     const QString podgrupa = m_dm.comp("podgrupa_kn");
-    const char* const where = "where (kcg=?) and (podgrupa_kn=?) and (konto='2205') and (round(dolguva)>0) and "
-                              "(cozp='') and (left(opis,8)='ИЗВОД БР')";
     data::WriteRule rule(s, data::Right("f01"), data::WriteScope::Year);
     auto vouchers = m_dm.connection().query(
-        data::Sql(QStringLiteral("select distinct kcgpn from gkniga %1").arg(QString::fromUtf8(where)), {s.kcg(), podgrupa}));
+        data::Sql("select distinct kcgpn from gkniga where (kcg=?) and (podgrupa_kn=?) and (konto='2205') and "
+                  "(round(dolguva)>0) and (cozp='') and (left(opis,8)='ИЗВОД БР')",
+                  {s.kcg(), podgrupa}));
     while (vouchers.next())
         rule.voucher(vouchers.text(0));
     int changed = 0;
     try {
         changed = data::runTransaction(m_dm.connection(), [&](data::Connection& c) {
             data::guardWrite(c, rule);
-            return int(c.exec(data::Sql(QStringLiteral("update gkniga set cozp=? %1").arg(QString::fromUtf8(where)),
+            return int(c.exec(data::Sql("update gkniga set cozp=? where (kcg=?) and (podgrupa_kn=?) and "
+                                        "(konto='2205') and (round(dolguva)>0) and (cozp='') and "
+                                        "(left(opis,8)='ИЗВОД БР')",
                                         {code, s.kcg(), podgrupa})));
         });
     } catch (const data::Refused& e) {

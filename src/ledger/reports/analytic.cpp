@@ -52,6 +52,47 @@ QStringList statement(bool partners)
     return s;
 }
 
+// The balances the revaluation reads, per account, unit, partner and
+// currency: the lines with currency amounts, and the denar lines of earlier
+// differences (described "Курсни разлики", or marked "kr1:" or "kr4:") in
+// the groups that have currency amounts (a group without any is passed over
+// by the revaluation); the voucher's own earlier revaluation ("kr3:") left
+// out. The lines with currency amounts are summed per group from
+// gkniga_analytic alone, in its order (the voucher's own taken out again
+// through its key); only the denar lines of those groups are read for their
+// description and marker, each group's lines found by key (the groups
+// first: left to choose, the server walks the whole journal for them).
+QStringList revaluationStatement()
+{
+    const QString columns = QStringLiteral(" x.svaluta, x.dolguva, x.pobaruva, x.dolguva-x.pobaruva as saldo,"
+                                           " x.doleur, x.pobeur, x.doleur-x.pobeur as saldo2, x.edin,");
+    const QString range = QStringLiteral(
+        "(kcg=:kcg) and (konto>=:k1) and (konto<=:k2) and (data>=:d1) and (data<=:d2) and (mes>=:mes1) and (mes<=:mes2)");
+    return {QStringLiteral("select x.konto, x.firma, c.fir_ime, c.zbirno,") + columns,
+            Names,
+            QStringLiteral("from (select a.konto, a.firma,") + Sums,
+            QStringLiteral("from (with g as (select konto, edin, firma, svaluta, sum(dolguva) as dolguva,"
+                           " sum(pobaruva) as pobaruva, sum(doleur) as doleur, sum(pobeur) as pobeur"
+                           " from gkniga use index (gkniga_analytic)"),
+            QStringLiteral("where ") + range
+                + QStringLiteral(" and ((doleur<>0) or (pobeur<>0)) group by konto, firma, svaluta, edin)"),
+            QStringLiteral("select konto, edin, firma, svaluta, dolguva, pobaruva, doleur, pobeur from g"),
+            QStringLiteral("union all select konto, edin, firma, svaluta, -dolguva, -pobaruva, -doleur, -pobeur"
+                           " from gkniga use index (gkniga_voucher)"),
+            QStringLiteral("where (kcgpn=:skipkcgpn) and (dokbroj1 like 'kr3:%') and ") + range
+                + QStringLiteral(" and ((doleur<>0) or (pobeur<>0))"),
+            QStringLiteral("union all select l.konto, l.edin, l.firma, l.svaluta, l.dolguva, l.pobaruva, 0, 0 from g"),
+            QStringLiteral("straight_join gkniga l use index (gkniga_analytic) on (l.kcg=:kcg) and (l.konto=g.konto) and"
+                           " (l.firma=g.firma) and (l.svaluta=g.svaluta) and (l.edin=g.edin)"),
+            QStringLiteral("where (l.data>=:d1) and (l.data<=:d2) and (l.mes>=:mes1) and (l.mes<=:mes2) and"
+                           " (l.doleur=0) and (l.pobeur=0) and not ((l.kcgpn=:skipkcgpn) and (l.dokbroj1 like 'kr3:%'))"),
+            QStringLiteral("and ((substring(l.opis,1,14)='Курсни разлики') or (l.dokbroj1 like 'kr1:%') or"
+                           " (l.dokbroj1 like 'kr4:%'))) a"),
+            QStringLiteral("group by a.konto,a.edin,a.firma,a.svaluta) x"),
+            QStringLiteral("left outer join firmi c on (c.kn_fgr=:kn_fgr) and (c.firma=x.firma)"),
+            QStringLiteral("order by x.konto,x.svaluta,x.firma")};
+}
+
 // The currency test: the first line of the selection with a currency amount.
 QStringList currencyTest()
 {
@@ -181,6 +222,7 @@ CardForm Dm1Analytic::openByAccountPartner(const data::Session& session, const R
                                            const ReportFilter& filter, const AnalyticOptions& opt)
 {
     setLines(Qknanfir, partnerLines(opt.byUnit, opt.byNumber));
+    QDEVknanfir.setSql(statement(true));   // the revaluation may have left its own
     setLines(QDEVknanfir, partnerCurrencyLines(opt.byUnit, opt.byNumber));
     CardForm form = settle(Qknanfir, QDEVknanfir, session, ctx, filter, opt, true);
     form.kluc = form.currency ? 24 : 23;
@@ -193,25 +235,19 @@ CardForm Dm1Analytic::openByAccountPartner(const data::Session& session, const R
 Query& Dm1Analytic::openRevaluation(const data::Session& session, const QDate& from, const QDate& until,
                                    const QString& skipVoucher)
 {
-    ReportContext ctx;
-    ctx.i_godina = session.godina;
-    ctx.i_kcg = session.kcg();
-    ctx.i_oddata = from;
-    ctx.i_dodata = until;
-    ReportFilter filter;
-    filter.odkonto = QStringLiteral("1");
-    filter.dokonto = QStringLiteral("2999999");
-    Query& q = QDEVknanfir;
-    bindPeriodFilter(q, UnitAt, ctx, filter, true);
-    q.setSqlLine(UnitAt, QStringLiteral("and not ((a.kcgpn=:skipkcgpn) and (a.dokbroj1 like 'kr3:%'))"));
     // The corrections of payments and of invoices after advances ("kr1:",
     // "kr4:", described "курсна разлика ...") count as earlier differences
     // too: without them a balance already corrected would be corrected again.
-    q.setSqlLine(UnitAt + 1, QStringLiteral("and ((a.doleur<>0) or (a.pobeur<>0) or "
-                                            "(substring(a.opis,1,14)='Курсни разлики') or "
-                                            "(a.dokbroj1 like 'kr1:%') or (a.dokbroj1 like 'kr4:%'))"));
-    q.setSqlLine(GroupAt, QStringLiteral("group by a.konto,a.edin,a.firma,a.svaluta) x"));
-    q.setSqlLine(OrderAt, QStringLiteral("order by x.konto,x.svaluta,x.firma"));
+    const ReportFilter filter;
+    Query& q = QDEVknanfir;
+    q.setSql(revaluationStatement());
+    q.setParam(QStringLiteral("kcg"), session.kcg());
+    q.setParam(QStringLiteral("k1"), QStringLiteral("1"));
+    q.setParam(QStringLiteral("k2"), QStringLiteral("2999999"));
+    q.setParam(QStringLiteral("d1"), from);
+    q.setParam(QStringLiteral("d2"), until);
+    q.setParam(QStringLiteral("mes1"), filter.mes1);
+    q.setParam(QStringLiteral("mes2"), filter.mes2);
     q.setParam(QStringLiteral("skipkcgpn"), skipVoucher);
     q.setParam(QStringLiteral("kn_kgr"), session.kn_kgr());
     q.setParam(QStringLiteral("lng"), session.lng);

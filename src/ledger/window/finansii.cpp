@@ -445,6 +445,8 @@ void Tf_finansii::lineScrolled()
         vidi_zbir_dotuka();
     postavi_vvrska();
     dalipozajmica();
+    const data::Query& q = m_dm->Qgkniga;
+    Image6->setVisible(data::hasRows(q) && !F(q, "dokbroj1")->asString().isEmpty());
 }
 
 void Tf_finansii::cozpChanged(const QString& code)
