@@ -61,6 +61,8 @@ Tf_vi::Tf_vi(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledg
     buildExports();
     buildPostingControls();
     buildPostingTab();
+    buildPriceCorrection();
+    buildCount();
 
     StatusBar1 = create<QStatusBar>("StatusBar1");
     Timer10 = create<QTimer>("Timer10");
