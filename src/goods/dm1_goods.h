@@ -845,14 +845,6 @@ public:
 
     data::Connection& connection() const { return m_conn; }
 
-    // ---- price correction (goods/prices/)
-    // An issue line repriced at its warehouse price and written; false when
-    // the write guard refused it. The sales part fills it.
-    std::function<bool(data::Connection&, const data::Session&, qint64 iddok2)> repriceIssueLine;
-    // Work orders whose material prices followed a receipt, waiting for
-    // production's recalculation.
-    QStringList Morder_nesred;
-
 private:
     void setUpWarehouses();
     void setUpStockList();

@@ -311,12 +311,4 @@ std::vector<StockPlace> Documents::remove(qint64 iddok1, const QString& dokbroj1
     });
 }
 
-qint64 Documents::addSerial(const Columns& row)
-{
-    return guarded([&](Connection& c) {
-        c.exec(insertRow("sbroevi", row));
-        return c.scalar(QStringLiteral("select last_insert_id()")).toLongLong();
-    });
-}
-
 } // namespace kovra::goods

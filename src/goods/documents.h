@@ -154,10 +154,6 @@ public:
     // import costs and transport costs. The stock places its lines moved.
     std::vector<StockPlace> remove(qint64 iddok1, const QString& dokbroj1);
 
-    // ---- serial numbers of a line
-    // A serial-number row (sbroevi) of a line; its idsbroevi.
-    qint64 addSerial(const Columns& row);
-
 private:
     template <class Unit>
     auto guarded(Unit&& unit);

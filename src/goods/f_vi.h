@@ -6,10 +6,7 @@
 // (Dm1Goods); the window delegates to them. The tabs' own work comes with
 // their features: a tab here is the host they fill.
 
-#include "data/memtable.h"
-#include "goods/inventory/count.h"
 #include "goods/kindviews.h"
-#include "goods/prices/pricecorrection.h"
 #include "goods/posting/posting.h"
 #include "goods/posting/postingtab.h"
 #include "ui/dbcontrols.h"
@@ -810,84 +807,6 @@ public:
     // The kind views of the tabs whose controls are here (goods/kindviews.h).
     void applyView(KindViewTab tab, const KindView& view);
 
-    // ---- Price correction (goods/prices/f_vi_prices.cpp): the sub-tab
-    // "Корекција на цени" and the margin tools of the incoming tab.
-    QPushButton* Button80;    // "!!! Проследи ги влезните цени на излезните документи "
-    QPushButton* BitBtn7;     // "Рекалкулирај за цела група  документи и спроведи  во излезните"
-    QPushButton* Button115;   // levelling from the receipt
-    QPushButton* Button118;   // levelling from the outgoing tab's transfer
-    QPushButton* Button111;   // the same levelling for the shop in Edit30
-    QLineEdit* Edit30;        // another shop's code
-    QPushButton* Button121;   // planned prices into every document of the warehouse
-    QPushButton* Button193;   // "Постави цени од ценовна група"
-    QLabel* Label415;         // "Документи без цена"
-    ui::DBGrid* DBGrid131;    // the documents without price (Mizl_cen0)
-    QLabel* Label421;         // "Фиксна маржа %"
-    QLineEdit* Edit70;        // the margin, "0"
-    QLabel* Label444;         // "*": recalculate the lines
-    QLabel* Label316;         // "Поништи набавни цени во Попис П1"
-    QLabel* Label317;         // "Набавни цени за попис П1 од  лани"
-    QLabel* Label318;         // "Рекалкулирај ги работните налози"
-    // Documents without a warehouse price, as DBGrid131 shows them.
-    data::MemTable Mizl_cen0;
-    data::DataSource DMizl_cen0{&Mizl_cen0};
-    // Production's side of the follow-up: whether the main window shows the
-    // production button, the material prices of the work orders and their
-    // recalculation (Label318Click); production fills them.
-    std::function<bool()> productionVisible;
-    MaterialPricer productionMaterialPrice;
-    std::function<void()> Label318Click;
-    void Button80Click();
-    void BitBtn7Click();
-    void Button115Click();
-    void Button118Click();
-    void Button111Click();
-    void Edit30Change();
-    void Button121Click();
-    void Button193Click();
-    void Label415Click();
-    void DBGrid131CellClick();
-    void Label421Click();
-    void Label444Click();
-    void Label316Click();
-    void Label317Click();
-
-    // ---- Periodic count (goods/inventory/f_vi_count.cpp): the panel
-    // "Периодичен попис" of the sub-tab "Документи".
-    QPushButton* Button232;   // "Кусок Вишок"
-    QPushButton* Button233;   // "Генерирај Кусок"
-    QPushButton* Button234;   // "Генерирај Вишок"
-    QCheckBox* CheckBox68;    // "Кусок"
-    QCheckBox* CheckBox69;    // "Вишок"
-    QCheckBox* CheckBox89;    // "СБ"
-    QCheckBox* CheckBox90;    // "Парцијален/целосен"
-    QCheckBox* CheckBox102;   // "<>0"
-    QLabel* Label419;         // "Пополни период.  со залиха"
-    QLabel* Label420;         // "Среди пописи по ЛОТ"
-    QLabel* Label435;         // "Пополни документ со залиха": the same as Label419
-    // The comparison as kusok_visok built it last (the report prints it).
-    CountComparison m_count;
-    void kusok_visok();
-    void Button232Click();
-    void Button233Click();
-    void Button234Click();
-    void Label419Click();
-    void Label420Click();
-
-private:
-    void buildPriceCorrection();
-    void buildCount();
-    // The current incoming document's key ("" without one), its open
-    // changes written first.
-    QString currentIncoming();
-    // The document brought back onto the tab after a write by statement,
-    // its pairs queued for the stock cache and the cache rebuilt.
-    void reloadIncoming(const QString& dokbroj1);
-    void rebuildStock(const std::vector<std::pair<QString, QString>>& pairs);
-    void generate(Difference which);
-    CountOptions countOptions();
-
-public:
 protected:
     void FormActivate() override;
     void FormClose() override;

@@ -1,7 +1,6 @@
 #include "sales/dm1_sales.h"
 
 #include "goods/dm1_goods.h"
-#include "sales/issue_reprice.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::sales {
@@ -11,7 +10,6 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     : m_conn(conn), m_shell(shell), m_clients(clients), m_ledger(ledger), m_goods(goods)
 {
     m_goods.doz2 = &doz2;
-    m_goods.repriceIssueLine = &repriceIssueLine;
     setUpHeader();
     setUpLines();
     setUpGrid();

@@ -8,6 +8,8 @@
 #include "goods/guards.h"
 #include "goods/reports/valuation.h"
 
+#include <optional>
+
 namespace kovra::sales {
 
 using core::Currency;
@@ -73,18 +75,23 @@ Currency priceOf(data::Connection& conn, const data::Session& s, const IssueLine
     if (r.mag.startsWith(u'M') || r.cgrupa == u"0") {
         if (r.f_lot == 1 && !r.lot.isEmpty()) {
             // The lot's receipt price (the earliest receipt of the lot).
-            auto q = conn.query(Sql(
-                "select x.cena from ("
-                " select a.cena_m1 as cena, b.data, a.iddok2 from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1)"
-                " join dok k on (k.dok=b.dok) where (b.kcg=?) and (b.mag=?) and (k.vid=1) and (a.itemno=?)"
-                " and (a.lot=?) and (a.cena_m1>0)"
-                " union all"
-                " select a.cena_m2, b.data, a.iddok2 from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1)"
-                " join dok k on (k.dok=b.dok) where (b.kcg=?) and (b.mag2=?) and (k.vid=2) and (a.itemno=?)"
-                " and (a.lot=?) and (a.cena_m2>0)) x order by x.data, x.iddok2 limit 1",
-                {s.kcg(), r.mag, r.itemno, r.lot, s.kcg(), r.mag, r.itemno, r.lot}));
-            if (q.next())
-                return cur(q.value(0));
+            std::optional<Currency> lotPrice;
+            {
+                auto q = conn.query(Sql(
+                    "select x.cena from ("
+                    " select a.cena_m1 as cena, b.data, a.iddok2 from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1)"
+                    " join dok k on (k.dok=b.dok) where (b.kcg=?) and (b.mag=?) and (k.vid=1) and (a.itemno=?)"
+                    " and (a.lot=?) and (a.cena_m1>0)"
+                    " union all"
+                    " select a.cena_m2, b.data, a.iddok2 from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1)"
+                    " join dok k on (k.dok=b.dok) where (b.kcg=?) and (b.mag2=?) and (k.vid=2) and (a.itemno=?)"
+                    " and (a.lot=?) and (a.cena_m2>0)) x order by x.data, x.iddok2 limit 1",
+                    {s.kcg(), r.mag, r.itemno, r.lot, s.kcg(), r.mag, r.itemno, r.lot}));
+                if (q.next())
+                    lotPrice = cur(q.value(0));
+            }
+            if (lotPrice)
+                return *lotPrice;
         }
         goods::PricePoint p;
         p.cgrupa = priceGroup(r.cgrupa) ? r.cgrupa.toInt() : -1;

@@ -37,10 +37,12 @@ protected:
                 const char* cena, const QString& itemno2 = {})
     {
         goods::KindFlags k;
-        auto rs = db().query(data::Sql("select vid, mat, dol, pob, dol2, pob2 from dok where dok=?", {dok}));
-        rs.next();
-        k = {rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(), rs.value(4).toInt(),
-             rs.value(5).toInt()};
+        {
+            auto rs = db().query(data::Sql("select vid, mat, dol, pob, dol2, pob2 from dok where dok=?", {dok}));
+            rs.next();
+            k = {rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toInt(), rs.value(3).toInt(),
+                 rs.value(4).toInt(), rs.value(5).toInt()};
+        }
         const Currency q = Currency::fromString(QLatin1String(kol)), c = Currency::fromString(QLatin1String(cena));
         const goods::LineMovement m = goods::lineMovement(k, mag2, q, c, c);
         auto v = [](Currency x) { return QVariant(x.toString(4)); };
@@ -66,8 +68,6 @@ TEST_F(IssueRepriceTest, FollowsOneTransferLevelAndQueuesAProductionOrderOnce)
 {
     const QString receipt = header(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1));
     line(receipt, QStringLiteral("prd"), QStringLiteral("M1"), {}, "10", "10");
-    const QString before = header(QStringLiteral("M1"), QStringLiteral("isk"), 1, QDate(2025, 2, 1));
-    const qint64 earlier = line(before, QStringLiteral("isk"), QStringLiteral("M1"), {}, "1", "7");
     const QString t1 = header(QStringLiteral("M1"), QStringLiteral("pren"), 1, QDate(2025, 3, 2), QStringLiteral("M2"));
     const qint64 transfer = line(t1, QStringLiteral("pren"), QStringLiteral("M1"), QStringLiteral("M2"), "5", "7");
     const QString i2 = header(QStringLiteral("M2"), QStringLiteral("isk"), 1, QDate(2025, 3, 3));
@@ -90,24 +90,58 @@ TEST_F(IssueRepriceTest, FollowsOneTransferLevelAndQueuesAProductionOrderOnce)
     EXPECT_EQ(price(issue2), u"10.00");       // the receiving warehouse's later issue
     EXPECT_EQ(price(transfer2), u"10.00");    // also an issue of that warehouse
     EXPECT_EQ(price(issue3), u"7.00");        // a second transfer is not followed
-    EXPECT_EQ(price(earlier), u"7.00");       // before the receipt
     EXPECT_EQ(price(o1), u"10.00");
     ASSERT_EQ(out.Qmitfor.size(), 1u);
     EXPECT_EQ(out.Qmitfor[0].mag, u"M2");
     EXPECT_EQ(out.Morder_nesred, QStringList{QStringLiteral("N1")});
 }
 
-TEST_F(IssueRepriceTest, PostedIssuesAreNotReached)
+TEST_F(IssueRepriceTest, PostedAndEarlierIssuesAreNotReached)
 {
     const QString receipt = header(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1));
     line(receipt, QStringLiteral("prd"), QStringLiteral("M1"), {}, "10", "10");
-    const QString posted = header(QStringLiteral("M1"), QStringLiteral("isk"), 1, QDate(2025, 3, 2));
+    const QString earlier = header(QStringLiteral("M1"), QStringLiteral("isk"), 1, QDate(2025, 2, 1));
+    const qint64 before = line(earlier, QStringLiteral("isk"), QStringLiteral("M1"), {}, "1", "7");
+    const QString posted = header(QStringLiteral("M1"), QStringLiteral("isk"), 2, QDate(2025, 3, 2));
     db().exec(data::Sql("update dok1 set nalog='10-0001' where dokbroj1=?", {posted}));
     const qint64 l = line(posted, QStringLiteral("isk"), QStringLiteral("M1"), {}, "1", "7");
     const goods::FollowOutcome out =
         goods::followIncomingPrices(db(), goods.writer(), receipt, &sales::repriceIssueLine);
     EXPECT_EQ(out.repriced, 0);
     EXPECT_EQ(price(l), u"7.00");
+    EXPECT_EQ(price(before), u"7.00");
+}
+
+TEST_F(IssueRepriceTest, WarehousePriceByKindOfWarehouse)
+{
+    // A shop prices at its group's price; a service at 0.
+    warehouse(QStringLiteral("P1"));
+    db().exec(QStringLiteral("update mag set cgrupa=2 where mag='P1'"));
+    db().exec(QStringLiteral("update parts set cena2=55"));
+    const QString shop = header(QStringLiteral("P1"), QStringLiteral("isk"), 1, QDate(2025, 3, 2));
+    const qint64 l = line(shop, QStringLiteral("isk"), QStringLiteral("P1"), {}, "2", "7");
+    EXPECT_TRUE(sales::repriceIssueLine(db(), goods.writer(), l));
+    EXPECT_EQ(price(l), u"55.00");
+    EXPECT_EQ(price(l, "pobaruva_m1"), u"110.00");
+    db().exec(QStringLiteral("update parts set usluga=1"));
+    EXPECT_TRUE(sales::repriceIssueLine(db(), goods.writer(), l));
+    EXPECT_EQ(price(l), u"0.00");
+}
+
+TEST_F(IssueRepriceTest, ALockedYearSkipsTheLinesAndCountsThem)
+{
+    const QString receipt = header(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1));
+    line(receipt, QStringLiteral("prd"), QStringLiteral("M1"), {}, "10", "10");
+    const QString issue = header(QStringLiteral("M1"), QStringLiteral("isk"), 1, QDate(2025, 3, 2));
+    const qint64 a = line(issue, QStringLiteral("isk"), QStringLiteral("M1"), {}, "1", "7");
+    const qint64 b = line(issue, QStringLiteral("isk"), QStringLiteral("M1"), {}, "1", "7");
+    db().exec(QStringLiteral("update aktivni set zk=1"));
+    const goods::FollowOutcome out =
+        goods::followIncomingPrices(db(), goods.writer(), receipt, &sales::repriceIssueLine);
+    EXPECT_EQ(out.repriced, 0);
+    EXPECT_EQ(out.skipped, 2);
+    EXPECT_EQ(price(a), u"7.00");
+    EXPECT_EQ(price(b), u"7.00");
 }
 
 } // namespace

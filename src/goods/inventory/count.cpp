@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "goods/guards.h"
 #include "goods/prices/documentpass.h"
 #include "goods/receipt/colorsize.h"
 
@@ -327,11 +328,18 @@ GeneratedDifference generateDifference(data::Connection& conn, const data::Sessi
                         || sn.sbroj == kCountMark || sn.kkus() == sn.kvis())
                         continue;
                     const Currency kol0 = lines[i].price.kol0;
-                    docs.addSerial({{"dokbroj1", key}, {"iddok2", ids[i]}, {"sbroj", sn.sbroj},
-                                    {"csbroj", s.kn_cli() + u'#' + sn.sbroj}, {"citemno", s.citemno(sn.itemno)},
-                                    {"klasa", 1}, {"kolvl", sn.kvis() - sn.kkus()},
-                                    {"sbv", movementSign(kol0 * Currency::fromUnits(k.flags.mat * k.flags.dol))},
-                                    {"sbi", movementSign(kol0 * Currency::fromUnits(k.flags.mat * k.flags.pob))}});
+                    const int sbv = movementSign(kol0 * Currency::fromUnits(k.flags.mat * k.flags.dol));
+                    const int sbi = movementSign(kol0 * Currency::fromUnits(k.flags.mat * k.flags.pob));
+                    // A line's serial row: under the document's rule, in the
+                    // unit that wrote the line.
+                    guardDocumentWrite(c, docs.rule(), key);
+                    c.exec(data::insertRow(
+                        QStringLiteral("sbroevi"),
+                        {QStringLiteral("dokbroj1"), QStringLiteral("iddok2"), QStringLiteral("sbroj"),
+                         QStringLiteral("csbroj"), QStringLiteral("citemno"), QStringLiteral("klasa"),
+                         QStringLiteral("kolvl"), QStringLiteral("sbv"), QStringLiteral("sbi")},
+                        {key, ids[i], sn.sbroj, s.kn_cli() + u'#' + sn.sbroj, s.citemno(sn.itemno), 1,
+                         sn.kvis() - sn.kkus(), sbv, sbi}));
                 }
         });
     if (created.dokbroj1.isEmpty()) {
@@ -398,9 +406,11 @@ SettleOutcome settleCountLots(data::Connection& conn, const data::Session& s, co
             return true;
         });
         Documents docs(c, incomingRule(s, key));
-        auto q = c.query(Sql("select iddok2 from dok2 where (dokbroj1=?) and (kol0=0)", {key}));
-        while (q.next())
-            zeros.push_back(q.value(0).toLongLong());
+        {
+            auto q = c.query(Sql("select iddok2 from dok2 where (dokbroj1=?) and (kol0=0)", {key}));
+            while (q.next())
+                zeros.push_back(q.value(0).toLongLong());
+        }
         for (qint64 id : zeros)
             docs.removeLine(id);
         out.deleted = int(zeros.size());
@@ -426,19 +436,21 @@ FillOutcome fillCountWithStock(data::Connection& conn, const data::Session& s, c
         return out;
     }
     const WarehouseInfo w = warehouseInfo(conn, s, d.mag);
-    // Qzaliha2: the year's stock per item and lot, services left out.
+    // Qzaliha2: the year's stock per item and lot, services left out; the
+    // document's own line, which is replaced, is no part of it.
     std::vector<std::pair<QString, Currency>> stock;
     {
         auto q = conn.query(Sql(
             "select y.itemno, sum(y.q) from ("
             " select l.itemno, l.kol_vl-l.kol_iz as q from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
             " join dok k on (k.dok=h.dok) where (h.kcg=?) and (h.mag=?) and (k.vid in (1,2)) and (l.itemno<>'')"
+            " and (h.dokbroj1<>?)"
             " union all"
             " select l.itemno, l.kol_vl2-l.kol_iz2 from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
             " join dok k on (k.dok=h.dok) where (h.kcg=?) and (h.mag2=?) and (k.vid=2) and (l.itemno<>'')"
             ") y join parts p on (p.citemno=concat(?,'#',y.itemno)) where (p.usluga=0)"
             " group by y.itemno order by y.itemno",
-            {s.kcg(), d.mag, s.kcg(), d.mag, s.kn_pgr()}));
+            {s.kcg(), d.mag, key, s.kcg(), d.mag, s.kn_pgr()}));
         while (q.next()) {
             const Currency sum = cur(q.value(1));
             if (withoutZeros && sum == Currency())

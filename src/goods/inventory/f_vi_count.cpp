@@ -1,15 +1,17 @@
-// Tf_vi: the panel "Периодичен попис" of the sub-tab "Документи": the count
+// The panel "Периодичен попис" of the sub-tab "Документи": the count
 // of the current warehouse, kind and date compared with the book and
 // printed (frxRkusvis), the shortage and surplus documents generated, and
 // the count document filled with the stock or its negative lines settled.
 // The rules are goods/inventory/count.h.
 
-#include "goods/f_vi.h"
+#include "goods/inventory/f_vi_count.h"
 
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
+#include "goods/f_vi.h"
 #include "goods/inventory/count_print.h"
 #include "goods/inventory/dm1_count.h"
+#include "goods/prices/f_vi_prices.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/preview.h"
@@ -29,21 +31,22 @@ constexpr int kDocumentsTab = 8;
 
 } // namespace
 
-void Tf_vi::buildCount()
+CountPanel::CountPanel(Tf_vi& window, shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Goods& goods)
+    : QObject(&window), m_w(window), m_shell(shell), m_clients(clients), m_goods(goods)
 {
-    QWidget* documents = PageControl2->widget(kDocumentsTab);
+    QWidget* documents = m_w.PageControl2->widget(kDocumentsTab);
     auto button = [this](QPushButton*& b, const char* name, const QString& caption, std::function<void()> click) {
-        b = create<QPushButton>(name, caption);
+        b = m_w.create<QPushButton>(name, caption);
         ui::onClick(b, std::move(click));
     };
     button(Button232, "Button232", QStringLiteral("Кусок Вишок"), [this] { Button232Click(); });
     button(Button233, "Button233", QStringLiteral("Генерирај Кусок"), [this] { Button233Click(); });
     button(Button234, "Button234", QStringLiteral("Генерирај Вишок"), [this] { Button234Click(); });
-    CheckBox68 = create<QCheckBox>("CheckBox68", QStringLiteral("Кусок"));
-    CheckBox69 = create<QCheckBox>("CheckBox69", QStringLiteral("Вишок"));
-    CheckBox89 = create<QCheckBox>("CheckBox89", QStringLiteral("СБ"));
-    CheckBox90 = create<QCheckBox>("CheckBox90", QStringLiteral("Парцијален/целосен"));
-    CheckBox102 = create<QCheckBox>("CheckBox102", QStringLiteral("<>0"));
+    CheckBox68 = m_w.create<QCheckBox>("CheckBox68", QStringLiteral("Кусок"));
+    CheckBox69 = m_w.create<QCheckBox>("CheckBox69", QStringLiteral("Вишок"));
+    CheckBox89 = m_w.create<QCheckBox>("CheckBox89", QStringLiteral("СБ"));
+    CheckBox90 = m_w.create<QCheckBox>("CheckBox90", QStringLiteral("Парцијален/целосен"));
+    CheckBox102 = m_w.create<QCheckBox>("CheckBox102", QStringLiteral("<>0"));
     CheckBox102->setChecked(true);
     auto label = [documents](const char* name, const QString& caption, const QString& hint, std::function<void()> click) {
         auto* l = new ui::ClickLabel(caption, documents);
@@ -73,7 +76,13 @@ void Tf_vi::buildCount()
     page.row().add(Label419).add(Label435).add(CheckBox102).spacing(20).add(Label420).stretch();
 }
 
-CountOptions Tf_vi::countOptions()
+void CountPanel::status(const QString& text)
+{
+    if (m_w.StatusBar1)
+        m_w.StatusBar1->showMessage(text);
+}
+
+CountOptions CountPanel::countOptions()
 {
     CountOptions o;
     o.kusok = CheckBox68->isChecked();
@@ -84,7 +93,7 @@ CountOptions Tf_vi::countOptions()
     return o;
 }
 
-void Tf_vi::kusok_visok()
+void CountPanel::kusok_visok()
 {
     m_goods.saveOpenDocuments();
     m_count = {};
@@ -95,7 +104,7 @@ void Tf_vi::kusok_visok()
                            serialBalancesOf(m_goods));
 }
 
-void Tf_vi::Button232Click()
+void CountPanel::Button232Click()
 {
     kusok_visok();
     if (!hasRows(m_goods.Qvlez1))
@@ -111,7 +120,7 @@ void Tf_vi::Button232Click()
     shell::openPreview(countReport(m_count, t), QStringLiteral("frxRkusvis"));
 }
 
-void Tf_vi::generate(Difference which)
+void CountPanel::generate(Difference which)
 {
     const bool shortage = which == Difference::Shortage;
     CheckBox68->setChecked(shortage);
@@ -120,19 +129,19 @@ void Tf_vi::generate(Difference which)
     if (!hasRows(m_goods.Qvlez1))
         return;
     const QString mag = text(m_goods.QMag_vl, "mag");
-    StatusBar1->showMessage(QStringLiteral("Формирање на нови документи"));
+    status(QStringLiteral("Формирање на нови документи"));
     const GeneratedDifference g =
         generateDifference(m_goods.connection(), m_goods.writer(), m_shell.clock(), which, mag,
                            text(m_goods.Qdok_vl, "dok"), F(m_goods.Qvlez1, "data")->asDate(), countOptions(),
                            serialBalancesOf(m_goods));
     if (!g.message.isEmpty()) {
-        StatusBar1->clearMessage();
+        status(QString());
         ui::dialogs().message(g.message);
         return;
     }
-    StatusBar1->showMessage((shortage ? QStringLiteral("Формирање на Кусок ") : QStringLiteral("Формирање на Вишок "))
+    status((shortage ? QStringLiteral("Формирање на Кусок ") : QStringLiteral("Формирање на Вишок "))
                             + mag + u' ' + QString::number(g.broj));
-    reloadIncoming(g.dokbroj1);
+    m_goods.lociraj_dokument(g.dokbroj1);
     // The new document's items in the stock cache.
     std::vector<std::pair<QString, QString>> pairs;
     {
@@ -140,38 +149,38 @@ void Tf_vi::generate(Difference which)
         while (q.next())
             pairs.emplace_back(mag, q.text(0));
     }
-    rebuildStock(pairs);
+    rebuildStock(m_goods, pairs);
 }
 
-void Tf_vi::Button233Click() { generate(Difference::Shortage); }
+void CountPanel::Button233Click() { generate(Difference::Shortage); }
 
-void Tf_vi::Button234Click() { generate(Difference::Surplus); }
+void CountPanel::Button234Click() { generate(Difference::Surplus); }
 
-void Tf_vi::Label419Click()
+void CountPanel::Label419Click()
 {
-    const QString key = currentIncoming();
+    const QString key = currentIncoming(m_goods);
     if (key.isEmpty())
         return;
     const FillOutcome out = fillCountWithStock(m_goods.connection(), m_goods.writer(), key, m_shell.wholeDocument(),
                                                CheckBox102->isChecked());
     if (!out.status.isEmpty()) {
-        StatusBar1->showMessage(out.status);
+        status(out.status);
         return;
     }
     if (!out.message.isEmpty()) {
         ui::dialogs().message(out.message);
         return;
     }
-    reloadIncoming(key);
+    m_goods.lociraj_dokument(key);
 }
 
-void Tf_vi::Label420Click()
+void CountPanel::Label420Click()
 {
-    const QString key = currentIncoming();
+    const QString key = currentIncoming(m_goods);
     if (key.isEmpty())
         return;
     settleCountLots(m_goods.connection(), m_goods.writer(), key);
-    reloadIncoming(key);
+    m_goods.lociraj_dokument(key);
 }
 
 } // namespace kovra::goods

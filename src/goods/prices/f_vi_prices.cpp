@@ -1,12 +1,13 @@
-// Tf_vi: the sub-tab "Корекција на цени" and the margin tools of the
-// incoming tab. The operations are goods/prices/pricecorrection.h; here
-// the current documents are handed to them, the results brought back onto
-// the tab and the stock cache rebuilt.
+// The sub-tab "Корекција на цени" and the margin tools of the incoming tab:
+// the current documents handed to the operations, the results brought back
+// onto the tab and the stock cache rebuilt.
 
-#include "goods/f_vi.h"
+#include "goods/prices/f_vi_prices.h"
 
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
+#include "goods/f_vi.h"
+#include "goods/inventory/count.h"
 #include "shell/dm1shell.h"
 #include "ui/commandlabel.h"
 #include "ui/dialogs.h"
@@ -39,11 +40,27 @@ QString skippedText(int skipped)
 
 } // namespace
 
-void Tf_vi::buildPriceCorrection()
+QString currentIncoming(Dm1Goods& goods)
 {
-    QWidget* page = PageControl2->widget(kPriceCorrectionTab);
+    goods.saveOpenDocuments();
+    return hasRows(goods.Qvlez1) ? text(goods.Qvlez1, "dokbroj1") : QString();
+}
+
+void rebuildStock(Dm1Goods& goods, const std::vector<std::pair<QString, QString>>& pairs)
+{
+    for (const auto& [mag, itemno] : pairs)
+        goods.dodaj_nesred(mag, itemno, 1);
+    goods.sredi_nesred();
+}
+
+PriceCorrectionPanel* PriceCorrectionPanel::of(Tf_vi& w) { return w.findChild<PriceCorrectionPanel*>(); }
+
+PriceCorrectionPanel::PriceCorrectionPanel(Tf_vi& window, shell::Dm1Shell& shell, Dm1Goods& goods)
+    : QObject(&window), m_w(window), m_shell(shell), m_goods(goods)
+{
+    QWidget* page = m_w.PageControl2->widget(kPriceCorrectionTab);
     auto button = [this](QPushButton*& b, const char* name, const QString& caption, std::function<void()> click) {
-        b = create<QPushButton>(name, caption);
+        b = m_w.create<QPushButton>(name, caption);
         ui::onClick(b, std::move(click));
     };
     button(Button80, "Button80", QStringLiteral("!!! Проследи ги влезните цени на излезните документи "),
@@ -63,10 +80,10 @@ void Tf_vi::buildPriceCorrection()
     Button193->setToolTip(
         QStringLiteral("Во малопродажни цени ги става цените од зададената ценовна група во следното поле"));
     Button111->setEnabled(false);
-    Edit30 = create<QLineEdit>("Edit30");
+    Edit30 = m_w.create<QLineEdit>("Edit30");
     Edit30->setMaximumWidth(60);
     connect(Edit30, &QLineEdit::textChanged, this, [this] { Edit30Change(); });
-    Edit70 = create<QLineEdit>("Edit70");
+    Edit70 = m_w.create<QLineEdit>("Edit70");
     Edit70->setText(QStringLiteral("0"));
     Edit70->setMaximumWidth(50);
     Label415 = command(page, "Label415", QStringLiteral("Документи без цена"), {}, [this] { Label415Click(); });
@@ -93,8 +110,8 @@ void Tf_vi::buildPriceCorrection()
     Mizl_cen0.addFieldDef(QStringLiteral("mag_opis"), data::FieldType::String, 40);
     Mizl_cen0.addFieldDef(QStringLiteral("firma"), data::FieldType::Integer);
     Mizl_cen0.createTable();
-    DBGrid131 = create<ui::DBGrid>("DBGrid131");
-    DBGrid131->setDataSource(&DMizl_cen0);
+    DBGrid131 = m_w.create<ui::DBGrid>("DBGrid131");
+    DBGrid131->setDataSource(&m_source);
     DBGrid131->setReadOnly(true);
     DBGrid131->addColumns({{"broj", "Број", 60},
                            {"data", "Дата", 80},
@@ -121,45 +138,43 @@ void Tf_vi::buildPriceCorrection()
     tab.add(DBGrid131);
 }
 
-QString Tf_vi::currentIncoming()
-{
-    m_goods.saveOpenDocuments();
-    return hasRows(m_goods.Qvlez1) ? text(m_goods.Qvlez1, "dokbroj1") : QString();
-}
-
-void Tf_vi::reloadIncoming(const QString& dokbroj1)
+void PriceCorrectionPanel::reload(const QString& dokbroj1)
 {
     if (!dokbroj1.isEmpty())
         m_goods.lociraj_dokument(dokbroj1);
 }
 
-void Tf_vi::rebuildStock(const std::vector<std::pair<QString, QString>>& pairs)
+void PriceCorrectionPanel::status(const QString& text)
 {
-    for (const auto& [mag, itemno] : pairs)
-        m_goods.dodaj_nesred(mag, itemno, 1);
-    m_goods.sredi_nesred();
+    if (m_w.StatusBar1)
+        m_w.StatusBar1->showMessage(text);
 }
 
-void Tf_vi::Button80Click()
+void PriceCorrectionPanel::queueOrders(const QStringList& orders)
 {
-    const QString key = currentIncoming();
+    for (const QString& order : orders)
+        if (!Morder_nesred.contains(order))
+            Morder_nesred << order;
+    Label318->setVisible(!Morder_nesred.isEmpty());
+}
+
+void PriceCorrectionPanel::Button80Click()
+{
+    const QString key = currentIncoming(m_goods);
     if (key.isEmpty())
         return;
     const bool production = productionVisible && productionVisible();
     const FollowOutcome out = followIncomingPrices(m_goods.connection(), m_goods.writer(), key,
-                                                   m_goods.repriceIssueLine, production, productionMaterialPrice);
-    for (const QString& order : out.Morder_nesred)
-        if (!m_goods.Morder_nesred.contains(order))
-            m_goods.Morder_nesred << order;
-    StatusBar1->showMessage(QStringLiteral("Gotovo") + skippedText(out.skipped));
-    PG1->setCurrentIndex(PageIncoming);
-    rebuildStock(out.touched);
-    Label318->setVisible(!m_goods.Morder_nesred.isEmpty());
+                                                   repriceIssueLine, production, productionMaterialPrice);
+    status(QStringLiteral("Gotovo") + skippedText(out.skipped));
+    m_w.PG1->setCurrentIndex(Tf_vi::PageIncoming);
+    rebuildStock(m_goods, out.touched);
+    queueOrders(out.Morder_nesred);
     if (Label318->isVisible() && Label318Click)
         Label318Click();
 }
 
-void Tf_vi::BitBtn7Click()
+void PriceCorrectionPanel::BitBtn7Click()
 {
     m_goods.saveOpenDocuments();
     const data::Query& list = m_goods.QList_vl;
@@ -176,7 +191,7 @@ void Tf_vi::BitBtn7Click()
                         list.valueAt(r, broj).toLongLong()});
     int skipped = 0;
     for (const Doc& d : docs) {
-        StatusBar1->showMessage(QString::number(d.broj));
+        status(QString::number(d.broj));
         if (!d.nalog.isEmpty())
             continue;
         try {
@@ -186,31 +201,28 @@ void Tf_vi::BitBtn7Click()
             continue;
         }
         const FollowOutcome out =
-            followIncomingPrices(m_goods.connection(), m_goods.writer(), d.key, m_goods.repriceIssueLine,
+            followIncomingPrices(m_goods.connection(), m_goods.writer(), d.key, repriceIssueLine,
                                  productionVisible && productionVisible(), productionMaterialPrice);
         skipped += out.skipped;
-        for (const QString& order : out.Morder_nesred)
-            if (!m_goods.Morder_nesred.contains(order))
-                m_goods.Morder_nesred << order;
-        rebuildStock(out.touched);
+        queueOrders(out.Morder_nesred);
+        rebuildStock(m_goods, out.touched);
     }
-    StatusBar1->showMessage(QStringLiteral("Gotovo") + skippedText(skipped));
-    Label318->setVisible(!m_goods.Morder_nesred.isEmpty());
+    status(QStringLiteral("Gotovo") + skippedText(skipped));
 }
 
-void Tf_vi::Button115Click()
+void PriceCorrectionPanel::Button115Click()
 {
-    const QString key = currentIncoming();
+    const QString key = currentIncoming(m_goods);
     if (key.isEmpty())
         return;
     const QString mag = text(m_goods.Qvlez1, "mag");
     const CreatedDocument doc = writeLevelling(m_goods.connection(), m_goods.writer(), m_shell.clock(), mag,
                                                levellingFromReceipt(m_goods.connection(), m_goods.writer(), key));
-    reloadIncoming(doc.dokbroj1.isEmpty() ? key : doc.dokbroj1);
+    reload(doc.dokbroj1.isEmpty() ? key : doc.dokbroj1);
     Edit30->clear();
 }
 
-void Tf_vi::Button118Click()
+void PriceCorrectionPanel::Button118Click()
 {
     m_goods.saveOpenDocuments();
     if (!hasRows(m_goods.Qizlez1))
@@ -220,24 +232,24 @@ void Tf_vi::Button118Click()
         levellingFromTransfer(m_goods.connection(), m_goods.writer(), text(m_goods.Qizlez1, "dokbroj1"), shop);
     const CreatedDocument doc = writeLevelling(m_goods.connection(), m_goods.writer(), m_shell.clock(), shop, rows);
     if (!doc.dokbroj1.isEmpty()) {
-        PG1->setCurrentIndex(PageIncoming);
-        reloadIncoming(doc.dokbroj1);
+        m_w.PG1->setCurrentIndex(Tf_vi::PageIncoming);
+        reload(doc.dokbroj1);
     }
     Edit30->clear();
 }
 
-void Tf_vi::Button111Click()
+void PriceCorrectionPanel::Button111Click()
 {
-    const QString key = currentIncoming();
+    const QString key = currentIncoming(m_goods);
     if (key.isEmpty())
         return;
     const CreatedDocument doc =
         copyLevelling(m_goods.connection(), m_goods.writer(), m_shell.clock(), key, Edit30->text());
-    reloadIncoming(doc.dokbroj1.isEmpty() ? key : doc.dokbroj1);
+    reload(doc.dokbroj1.isEmpty() ? key : doc.dokbroj1);
     Edit30->clear();
 }
 
-void Tf_vi::Edit30Change()
+void PriceCorrectionPanel::Edit30Change()
 {
     const QString shop = Edit30->text().trimmed();
     Button111->setEnabled(!shop.isEmpty());
@@ -245,30 +257,30 @@ void Tf_vi::Edit30Change()
                                       : QStringLiteral("Спроведи ја истата корекција и за продавница ") + shop);
 }
 
-void Tf_vi::Button121Click()
+void PriceCorrectionPanel::Button121Click()
 {
     m_goods.saveOpenDocuments();
     const QString mag = text(m_goods.QMag_vl, "mag");
-    const PassOutcome out = plannedPrices(m_goods.connection(), m_goods.writer(), mag, m_goods.repriceIssueLine,
-                                          [this](const QString& s) { StatusBar1->showMessage(s); });
+    const PassOutcome out = plannedPrices(m_goods.connection(), m_goods.writer(), mag, repriceIssueLine,
+                                          [this](const QString& s) { status(s); });
     if (!out.error.isEmpty()) {
         ui::dialogs().message(out.error);
         return;
     }
-    StatusBar1->showMessage(QStringLiteral("Gotovo") + skippedText(out.skipped));
-    reloadIncoming(text(m_goods.Qvlez1, "dokbroj1"));
+    status(QStringLiteral("Gotovo") + skippedText(out.skipped));
+    reload(text(m_goods.Qvlez1, "dokbroj1"));
 }
 
-void Tf_vi::Button193Click()
+void PriceCorrectionPanel::Button193Click()
 {
-    const QString key = currentIncoming();
+    const QString key = currentIncoming(m_goods);
     if (key.isEmpty())
         return;
     groupPricesIntoLines(m_goods.connection(), m_goods.writer(), key);
-    reloadIncoming(key);
+    reload(key);
 }
 
-void Tf_vi::Label415Click()
+void PriceCorrectionPanel::Label415Click()
 {
     if (DBGrid131->isVisible()) {
         DBGrid131->setVisible(false);
@@ -293,18 +305,18 @@ void Tf_vi::Label415Click()
     DBGrid131->raise();
 }
 
-void Tf_vi::DBGrid131CellClick()
+void PriceCorrectionPanel::DBGrid131CellClick()
 {
     if (Mizl_cen0.isEmpty())
         return;
     m_goods.saveOpenDocuments();
     if (m_goods.QList_vl.locate(QStringLiteral("broj"), F(Mizl_cen0, "broj")->asLargeInt()))
-        postavi_firma(F(Mizl_cen0, "firma")->asInteger());
+        m_w.postavi_firma(F(Mizl_cen0, "firma")->asInteger());
 }
 
-void Tf_vi::Label421Click()
+void PriceCorrectionPanel::Label421Click()
 {
-    const QString key = currentIncoming();
+    const QString key = currentIncoming(m_goods);
     if (key.isEmpty())
         return;
     const MarginOutcome out = fixedMargin(m_goods.connection(), m_goods.writer(), key, Edit70->text());
@@ -312,34 +324,34 @@ void Tf_vi::Label421Click()
         ui::dialogs().message(out.error);
         return;
     }
-    reloadIncoming(key);
+    reload(key);
 }
 
-void Tf_vi::Label444Click()
+void PriceCorrectionPanel::Label444Click()
 {
-    const QString key = currentIncoming();
+    const QString key = currentIncoming(m_goods);
     if (key.isEmpty())
         return;
     recalculateLines(m_goods.connection(), m_goods.writer(), key);
-    reloadIncoming(key);
+    reload(key);
 }
 
-void Tf_vi::Label316Click()
+void PriceCorrectionPanel::Label316Click()
 {
-    const QString key = currentIncoming();
+    const QString key = currentIncoming(m_goods);
     if (key.isEmpty())
         return;
     clearCountPrices(m_goods.connection(), m_goods.writer(), key);
-    reloadIncoming(key);
+    reload(key);
 }
 
-void Tf_vi::Label317Click()
+void PriceCorrectionPanel::Label317Click()
 {
-    const QString key = currentIncoming();
+    const QString key = currentIncoming(m_goods);
     if (key.isEmpty())
         return;
     countPricesFromLastYear(m_goods.connection(), m_goods.writer(), key);
-    reloadIncoming(key);
+    reload(key);
 }
 
 } // namespace kovra::goods

@@ -50,12 +50,15 @@ std::vector<LevellingRow> levellingFromTransfer(data::Connection& conn, const da
     if (!d.found || shop.isEmpty())
         return rows;
     const WarehouseInfo w = warehouseInfo(conn, s, shop);
-    auto q = conn.query(Sql("select itemno, cena_m2 from dok2 where (dokbroj1=?) and (itemno<>'') and (cena_m2>0)"
-                            " order by iddok2",
-                            {transferKey}));
-    while (q.next()) {
-        const QString itemno = q.text(0);
-        const Currency price = cur(q.value(1));
+    std::vector<std::pair<QString, Currency>> lines;
+    {
+        auto q = conn.query(Sql("select itemno, cena_m2 from dok2 where (dokbroj1=?) and (itemno<>'') and (cena_m2>0)"
+                                " order by iddok2",
+                                {transferKey}));
+        while (q.next())
+            lines.emplace_back(q.text(0), cur(q.value(1)));
+    }
+    for (const auto& [itemno, price] : lines) {
         const Currency old = groupPrice(conn, s.citemno(itemno), w.cgrupa).value_or(Currency());
         if (price == old)
             continue;
@@ -221,14 +224,17 @@ PassOutcome plannedPrices(data::Connection& conn, const data::Session& s, const 
             }
             continue;
         }
-        auto q = conn.query(Sql("select l.iddok2, l.kol0, l.cena_m1, l.pobaruva_m1, p.cena0 from dok2 l"
-                                " join parts p on (p.citemno=l.citemno) where l.dokbroj1=? order by l.iddok2",
-                                {doc.dokbroj1}));
         std::vector<qint64> lines;
-        while (q.next()) {
-            const Currency kol0 = cur(q.value(1)), cena_m1 = cur(q.value(2)), pob = cur(q.value(3)), cena0 = cur(q.value(4));
-            if (cena_m1 != cena0 || pob != kol0 * cena_m1)
-                lines.push_back(q.value(0).toLongLong());
+        {
+            auto q = conn.query(Sql("select l.iddok2, l.kol0, l.cena_m1, l.pobaruva_m1, p.cena0 from dok2 l"
+                                    " join parts p on (p.citemno=l.citemno) where l.dokbroj1=? order by l.iddok2",
+                                    {doc.dokbroj1}));
+            while (q.next()) {
+                const Currency kol0 = cur(q.value(1)), cena_m1 = cur(q.value(2)), pob = cur(q.value(3)),
+                               cena0 = cur(q.value(4));
+                if (cena_m1 != cena0 || pob != kol0 * cena_m1)
+                    lines.push_back(q.value(0).toLongLong());
+            }
         }
         for (qint64 iddok2 : lines) {
             if (reprice && reprice(conn, s, iddok2))

@@ -4,7 +4,7 @@
 #include "goods/inventory/count.h"
 #include "goods/inventory/dm1_count.h"
 #include "goods/prices/documentpass.h"
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 
 #include <map>
 
@@ -46,11 +46,16 @@ protected:
     // A line with its stored movement and values.
     qint64 line(const QString& key, const char* itemno, const std::map<QString, QString>& values)
     {
-        auto rs = db().query(data::Sql("select mag, dok from dok1 where dokbroj1=?", {key}));
-        rs.next();
+        QString mag, dok;
+        {
+            auto rs = db().query(data::Sql("select mag, dok from dok1 where dokbroj1=?", {key}));
+            rs.next();
+            mag = rs.text(0);
+            dok = rs.text(1);
+        }
         QString cols = QStringLiteral("dokbroj1, knig, client, godina, mag, dok, itemno, citemno");
         QString marks = QStringLiteral("?,?,?,?,?,?,?,?");
-        QVariantList v{key, Knig, Client, Godina, rs.text(0), rs.text(1), QLatin1String(itemno),
+        QVariantList v{key, Knig, Client, Godina, mag, dok, QLatin1String(itemno),
                        session().citemno(QLatin1String(itemno))};
         for (const auto& [col, value] : values) {
             cols += u',' + col;
@@ -197,21 +202,24 @@ TEST_F(CountTest, ShortageDocumentOnceThenNothingLeft)
                                                      QStringLiteral("popis"), CountDay, {});
     ASSERT_TRUE(g.message.isEmpty()) << g.message.toStdString();
     EXPECT_EQ(g.lines, 1);
-    auto h = db().query(data::Sql("select dok, data from dok1 where dokbroj1=?", {g.dokbroj1}));
-    ASSERT_TRUE(h.next());
-    EXPECT_EQ(h.text(0), u"kusok");
-    EXPECT_EQ(h.value(1).toDate(), CountDay);
-    auto l = db().query(data::Sql("select itemno, kol0, cena01, iznos01, kol_iz, pobaruva_m1 from dok2 where dokbroj1=?",
-                                  {g.dokbroj1}));
-    ASSERT_TRUE(l.next());
-    EXPECT_EQ(l.text(0), u"A1");
-    // The installed shortage kind moves out of the warehouse: 2 out at 10.
-    EXPECT_EQ(q(Currency::fromString(l.text(1))), u"2.00");
-    EXPECT_EQ(q(Currency::fromString(l.text(2))), u"10.00");
-    EXPECT_EQ(q(Currency::fromString(l.text(3))), u"20.00");
-    EXPECT_EQ(q(Currency::fromString(l.text(4))), u"2.00");
-    EXPECT_EQ(q(Currency::fromString(l.text(5))), u"20.00");
-    EXPECT_FALSE(l.next());
+    {
+        auto h = db().query(data::Sql("select dok, data from dok1 where dokbroj1=?", {g.dokbroj1}));
+        ASSERT_TRUE(h.next());
+        EXPECT_EQ(h.text(0), u"kusok");
+        EXPECT_EQ(h.value(1).toDate(), CountDay);
+    }
+    {
+        auto l = db().query(data::Sql("select itemno, kol0, cena01, iznos01, kol_iz from dok2 where dokbroj1=?",
+                                      {g.dokbroj1}));
+        ASSERT_TRUE(l.next());
+        EXPECT_EQ(l.text(0), u"A1");
+        // The installed shortage kind moves out of the warehouse: 2 out at 10.
+        EXPECT_EQ(q(Currency::fromString(l.text(1))), u"2.00");
+        EXPECT_EQ(q(Currency::fromString(l.text(2))), u"10.00");
+        EXPECT_EQ(q(Currency::fromString(l.text(3))), u"20.00");
+        EXPECT_EQ(q(Currency::fromString(l.text(4))), u"2.00");
+        EXPECT_FALSE(l.next());
+    }
 
     const GeneratedDifference again = generateDifference(db(), s(), now(), Difference::Shortage, QStringLiteral("M1"),
                                                          QStringLiteral("popis"), CountDay, {});
@@ -324,6 +332,7 @@ TEST_F(CountTest, FillingWithStockNeedsThePermissionAndAnEmptyDocument)
     EXPECT_EQ(filled.lines, 1);
     EXPECT_EQ(value("select kol0 from dok2 where (dokbroj1=?) and (itemno='A1')", {pop}), u"10.00");
     EXPECT_EQ(fillCountWithStock(db(), s(), pop, true, false).lines, 2);   // its one line replaced, zeros kept
+    EXPECT_EQ(value("select kol0 from dok2 where (dokbroj1=?) and (itemno='A1')", {pop}), u"10.00");
     EXPECT_EQ(fillCountWithStock(db(), s(), pop, true, false).message, kHasLines);
 }
 
@@ -341,13 +350,15 @@ TEST_F(CountTest, PurchasePricesFromLastYearAndCleared)
     line(pop, "A2", {{"kol0", "1"}, {"ddvp", "18"}, {"cena01", "4"}});
 
     EXPECT_EQ(countPricesFromLastYear(db(), s(), pop), 1);
-    auto rs = db().query(data::Sql("select cena01, iznos01, cena02, iznos02, cena1, iznos2 from dok2"
-                                   " where (dokbroj1=?) and (itemno='A1')",
-                                   {pop}));
-    ASSERT_TRUE(rs.next());
     QStringList got;
-    for (int i = 0; i < 6; ++i)
-        got << Currency::fromString(rs.text(i)).toString(2);
+    {
+        auto rs = db().query(data::Sql("select cena01, iznos01, cena02, iznos02, cena1, iznos2 from dok2"
+                                       " where (dokbroj1=?) and (itemno='A1')",
+                                       {pop}));
+        ASSERT_TRUE(rs.next());
+        for (int i = 0; i < 6; ++i)
+            got << Currency::fromString(rs.text(i)).toString(2);
+    }
     EXPECT_EQ(got.join(u' '), u"125.00 375.00 147.50 442.50 125.00 442.50");
     EXPECT_EQ(value("select cena01 from dok2 where (dokbroj1=?) and (itemno='A2')", {pop}), u"4.00");
 

@@ -3,7 +3,7 @@
 // database.
 
 #include "goods/prices/pricecorrection.h"
-#include "goods_fixture.h"
+#include "goods/goods_fixture.h"
 
 #include <map>
 
@@ -45,11 +45,16 @@ protected:
     }
     qint64 line(const QString& key, const QString& itemno, const std::map<QString, QString>& values)
     {
-        auto rs = db().query(data::Sql("select mag, dok from dok1 where dokbroj1=?", {key}));
-        rs.next();
+        QString mag, dok;
+        {
+            auto rs = db().query(data::Sql("select mag, dok from dok1 where dokbroj1=?", {key}));
+            rs.next();
+            mag = rs.text(0);
+            dok = rs.text(1);
+        }
         QString cols = QStringLiteral("dokbroj1, knig, client, godina, mag, dok, itemno, citemno");
         QString marks = QStringLiteral("?,?,?,?,?,?,?,?");
-        QVariantList v{key, Knig, Client, Godina, rs.text(0), rs.text(1), itemno, session().citemno(itemno)};
+        QVariantList v{key, Knig, Client, Godina, mag, dok, itemno, session().citemno(itemno)};
         for (const auto& [col, value] : values) {
             cols += u',' + col;
             marks += QStringLiteral(",?");
