@@ -12,6 +12,7 @@
 #include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
+#include "ui/progress.h"
 
 namespace kovra::goods {
 
@@ -190,7 +191,11 @@ void PriceCorrectionPanel::BitBtn7Click()
         docs.push_back({list.valueAt(r, key).toString(), list.valueAt(r, nalog).toString().trimmed(),
                         list.valueAt(r, broj).toLongLong()});
     int skipped = 0;
+    ui::Progress progress(&m_w, BitBtn7->text(), QStringLiteral("Документ %1 од %2"));
+    int done = 0;
     for (const Doc& d : docs) {
+        if (!progress.step(done++, int(docs.size())))
+            break;
         status(QString::number(d.broj));
         if (!d.nalog.isEmpty())
             continue;
@@ -261,8 +266,13 @@ void PriceCorrectionPanel::Button121Click()
 {
     m_goods.saveOpenDocuments();
     const QString mag = text(m_goods.QMag_vl, "mag");
+    ui::Progress progress(&m_w, Button121->text(), QStringLiteral("Документ %1"));
+    int done = 0;
     const PassOutcome out = plannedPrices(m_goods.connection(), m_goods.writer(), mag, repriceIssueLine,
-                                          [this](const QString& s) { status(s); });
+                                          [&](const QString& s) {
+                                              progress.step(done++, 0);
+                                              status(s);
+                                          });
     if (!out.error.isEmpty()) {
         ui::dialogs().message(out.error);
         return;
