@@ -5,6 +5,8 @@
 #include "goods/dm1_goods.h"
 #include "goods/items/dm1_items.h"
 #include "goods/finance/dm1_matfin.h"
+#include "goods/inventory/f_vi_count.h"
+#include "goods/prices/f_vi_prices.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/f_firmi.h"
 #include "ledger/masters/lookups.h"
@@ -61,6 +63,8 @@ Tf_vi::Tf_vi(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledg
     buildExports();
     buildPostingControls();
     buildPostingTab();
+    new PriceCorrectionPanel(*this, m_shell, m_goods);
+    new CountPanel(*this, m_shell, m_clients, m_goods);
 
     StatusBar1 = create<QStatusBar>("StatusBar1");
     Timer10 = create<QTimer>("Timer10");

@@ -1,7 +1,9 @@
 #include "sales/module.h"
 
 #include "goods/f_vi.h"
+#include "goods/prices/f_vi_prices.h"
 #include "sales/f_vi_outgoing.h"
+#include "sales/issue_reprice.h"
 
 namespace kovra::sales {
 
@@ -22,6 +24,10 @@ void SalesModule::install(shell::TGlaven0&)
         m_tab = new OutgoingTab(*goods::f_vi, m_sales, m_goods, m_items, m_shell, m_clients, m_ledger);
         m_tab->setGoodsReports(m_goodsReports);
     }
+    // The price correction's follow-up reprices issue lines by the sales rule.
+    if (goods::f_vi)
+        if (goods::PriceCorrectionPanel* prices = goods::PriceCorrectionPanel::of(*goods::f_vi))
+            prices->repriceIssueLine = &repriceIssueLine;
 }
 
 OutgoingTab* SalesModule::outgoingTab() const { return m_tab.data(); }

@@ -1,0 +1,360 @@
+#include "goods/prices/pricecorrection.h"
+
+#include "core/text.h"
+#include "data/connection.h"
+#include "data/guard.h"
+#include "data/session.h"
+#include "data/sql.h"
+
+#include <algorithm>
+
+namespace kovra::goods {
+
+using core::Currency;
+using data::Sql;
+
+namespace {
+
+Currency cur(const QVariant& v) { return Currency::fromString(v.toString()); }
+
+QDate yearStart(const data::Session& s) { return QDate(s.godina, 1, 1); }
+
+} // namespace
+
+std::vector<LevellingRow> levellingFromReceipt(data::Connection& conn, const data::Session& s,
+                                               const QString& receiptKey)
+{
+    std::vector<LevellingRow> rows;
+    const StoredDocument d = storedDocument(conn, receiptKey);
+    if (!d.found)
+        return rows;
+    const WarehouseInfo w = warehouseInfo(conn, s, d.mag);
+    for (const StoredLine& l : storedLines(conn, receiptKey)) {
+        if (l.itemno.isEmpty() || l.price.cena3 <= Currency())
+            continue;
+        const Currency old = groupPrice(conn, s.citemno(l.itemno), w.cgrupa).value_or(Currency());
+        if (l.price.cena3 == old)
+            continue;
+        rows.push_back({l.itemno, l.price.cena3,
+                        stockOnCard(conn, s.kcg(), d.mag, l.itemno, yearStart(s), d.data.addDays(-1)), old});
+    }
+    return rows;
+}
+
+std::vector<LevellingRow> levellingFromTransfer(data::Connection& conn, const data::Session& s,
+                                                const QString& transferKey, QString& shop)
+{
+    std::vector<LevellingRow> rows;
+    const StoredDocument d = storedDocument(conn, transferKey);
+    shop = d.mag2;
+    if (!d.found || shop.isEmpty())
+        return rows;
+    const WarehouseInfo w = warehouseInfo(conn, s, shop);
+    std::vector<std::pair<QString, Currency>> lines;
+    {
+        auto q = conn.query(Sql("select itemno, cena_m2 from dok2 where (dokbroj1=?) and (itemno<>'') and (cena_m2>0)"
+                                " order by iddok2",
+                                {transferKey}));
+        while (q.next())
+            lines.emplace_back(q.text(0), cur(q.value(1)));
+    }
+    for (const auto& [itemno, price] : lines) {
+        const Currency old = groupPrice(conn, s.citemno(itemno), w.cgrupa).value_or(Currency());
+        if (price == old)
+            continue;
+        rows.push_back({itemno, price, stockOnCard(conn, s.kcg(), shop, itemno, yearStart(s), d.data.addDays(-1)), old});
+    }
+    return rows;
+}
+
+CreatedDocument writeLevelling(data::Connection& conn, const data::Session& s, const QDateTime& now,
+                               const QString& shop, const std::vector<LevellingRow>& rows)
+{
+    if (rows.empty())
+        return {};
+    std::vector<NewLine> lines;
+    for (const LevellingRow& r : rows) {
+        NewLine l;
+        l.itemno = r.itemno;
+        l.price.kol0 = r.kvlez;
+        l.price.staracena = r.staracena;
+        l.price.cena3 = r.cena;
+        lines.push_back(l);
+    }
+    return createDocument(conn, s, shop, QStringLiteral("krcen"), now, QDate(), lines);
+}
+
+CreatedDocument copyLevelling(data::Connection& conn, const data::Session& s, const QDateTime& now,
+                              const QString& levellingKey, const QString& otherShop)
+{
+    const QString shop = core::mb_en2(otherShop).trimmed();
+    const WarehouseInfo w = warehouseInfo(conn, s, shop);
+    if (shop.isEmpty() || !w.found)
+        return {};
+    std::vector<LevellingRow> rows;
+    for (const StoredLine& l : storedLines(conn, levellingKey)) {
+        if (l.itemno.isEmpty())
+            continue;
+        const Currency stock =
+            std::max(Currency(), cur(conn.scalar(Sql("select kolicina from zaliha where kcgmi=?", {s.kcgmi(shop, l.itemno)}))));
+        rows.push_back({l.itemno, l.price.cena3, stock,
+                        groupPrice(conn, s.citemno(l.itemno), w.cgrupa).value_or(Currency())});
+    }
+    return writeLevelling(conn, s, now, shop, rows);
+}
+
+Currency marginPrice(Currency cena02, int margin)
+{
+    const Currency factor = (Currency::fromUnits(1) + Currency::fromUnits(margin) / Currency::fromUnits(100)).roundTo(4);
+    return Currency::fromUnits((cena02 * factor).roundToUnits());
+}
+
+MarginOutcome fixedMargin(data::Connection& conn, const data::Session& s, const QString& key, const QString& margin)
+{
+    MarginOutcome out;
+    const StoredDocument d = storedDocument(conn, key);
+    if (!d.found)
+        return out;
+    const WarehouseInfo w = warehouseInfo(conn, s, d.mag);
+    PriceContext pc{d.dok, d.mag, w.vid, d.fl2, d.grabat, d.flags.dol};
+    if (d.dok == u"krcen") {
+        bool ok = false;
+        const Currency cut = Currency::fromString(margin, &ok);
+        if (!ok) {
+            out.error = QStringLiteral("Маржата мора да биде износ");
+            return out;
+        }
+        out.lines = resaveLines(conn, s, d, [&](StoredLine& l) {
+            l.price.rabatp2 = cut;
+            applyPriceRule(15, l.price, pc);
+            return true;
+        });
+        return out;
+    }
+    bool ok = false;
+    const int m = margin.trimmed().toInt(&ok);
+    if (!ok) {
+        out.error = QStringLiteral("Маржата мора да биде цел број");
+        return out;
+    }
+    out.lines = resaveLines(conn, s, d, [&](StoredLine& l) {
+        if (m >= 0) {
+            l.price.cena3 = marginPrice(l.price.cena02, m);
+        } else if (const auto price = groupPrice(conn, s.citemno(l.itemno), w.cgrupa)) {
+            l.price.cena3 = *price;
+        }
+        retailPriceRule(l.price, pc);
+        return true;
+    });
+    return out;
+}
+
+int recalculateLines(data::Connection& conn, const data::Session& s, const QString& key)
+{
+    const StoredDocument d = storedDocument(conn, key);
+    if (!d.found)
+        return 0;
+    return resaveLines(conn, s, d, [](StoredLine&) { return true; });
+}
+
+int groupPricesIntoLines(data::Connection& conn, const data::Session& s, const QString& key)
+{
+    const StoredDocument d = storedDocument(conn, key);
+    if (!d.found)
+        return 0;
+    const WarehouseInfo w = warehouseInfo(conn, s, d.mag);
+    if (!isPriceGroup(w.cgrupa))
+        return 0;
+    PriceContext pc{d.dok, d.mag, w.vid, d.fl2, d.grabat, d.flags.dol};
+    return resaveLines(conn, s, d, [&](StoredLine& l) {
+        const auto price = groupPrice(conn, s.citemno(l.itemno), w.cgrupa);
+        if (!price)
+            return false;
+        l.price.cena3 = *price;
+        retailPriceRule(l.price, pc);
+        return true;
+    });
+}
+
+PassOutcome plannedPrices(data::Connection& conn, const data::Session& s, const QString& mag,
+                          const IssueRepricer& reprice, const std::function<void(const QString&)>& status)
+{
+    PassOutcome out;
+    const WarehouseInfo w = warehouseInfo(conn, s, mag);
+    if (w.cgrupa != u"0") {
+        out.error = kNotPlanned;
+        return out;
+    }
+    struct Doc {
+        QString dokbroj1, dokOpis;
+        qint64 broj;
+        int vid;
+    };
+    std::vector<Doc> docs;
+    {
+        auto q = conn.query(Sql("select h.dokbroj1, k.dok_opis, h.broj, k.vid from dok1 h join dok k on (k.dok=h.dok)"
+                                " join mag_dok m on (m.knig=h.knig) and (m.client=h.client) and (m.mag=h.mag) and (m.dok=h.dok)"
+                                " where (h.kcg=?) and (h.mag=?) and (k.vid in (1,2)) and (h.nalog='')"
+                                " order by k.vid, h.dok, h.broj",
+                                {s.kcg(), mag}));
+        while (q.next())
+            docs.push_back({q.text(0), q.text(1), q.value(2).toLongLong(), q.value(3).toInt()});
+    }
+    for (const Doc& doc : docs) {
+        if (status)
+            status(doc.dokOpis + u' ' + QString::number(doc.broj));
+        if (doc.vid == 1) {
+            const StoredDocument d = storedDocument(conn, doc.dokbroj1);
+            PriceContext pc{d.dok, d.mag, w.vid, d.fl2, d.grabat, d.flags.dol};
+            try {
+                const int n = resaveLines(conn, s, d, [&](StoredLine& l) {
+                    const auto planned = groupPrice(conn, s.citemno(l.itemno), QStringLiteral("0"));
+                    if (!planned)
+                        return false;
+                    if (l.cena_m1 == *planned && l.price.iznos01 == l.price.cena01 * l.price.kol0)
+                        return false;
+                    l.price.cena01 = *planned;
+                    applyPriceRule(13, l.price, pc);
+                    return true;
+                });
+                out.lines += n;
+                out.documents += n > 0 ? 1 : 0;
+            } catch (const data::Refused&) {
+                ++out.skipped;
+            }
+            continue;
+        }
+        std::vector<qint64> lines;
+        {
+            auto q = conn.query(Sql("select l.iddok2, l.kol0, l.cena_m1, l.pobaruva_m1, p.cena0 from dok2 l"
+                                    " join parts p on (p.citemno=l.citemno) where l.dokbroj1=? order by l.iddok2",
+                                    {doc.dokbroj1}));
+            while (q.next()) {
+                const Currency kol0 = cur(q.value(1)), cena_m1 = cur(q.value(2)), pob = cur(q.value(3)),
+                               cena0 = cur(q.value(4));
+                if (cena_m1 != cena0 || pob != kol0 * cena_m1)
+                    lines.push_back(q.value(0).toLongLong());
+            }
+        }
+        for (qint64 iddok2 : lines) {
+            if (reprice && reprice(conn, s, iddok2))
+                ++out.lines;
+            else
+                ++out.skipped;
+        }
+        out.documents += lines.empty() ? 0 : 1;
+    }
+    if (status)
+        status(QStringLiteral("Gotovo"));
+    return out;
+}
+
+namespace {
+
+struct IssueRow {
+    QDate data;
+    qint64 iddok2;
+    QString mag, mag2, dok, orderno, itemno2;
+};
+
+// Qkartfor: the unposted issue lines of an item and lot in a warehouse from
+// a date on.
+std::vector<IssueRow> issuesFrom(data::Connection& conn, const QString& kcg, const QString& mag, const QString& itemno,
+                                 const QString& lot, const QDate& d1)
+{
+    std::vector<IssueRow> rows;
+    auto q = conn.query(Sql("select b.data, a.iddok2, b.mag, b.mag2, b.dok, b.orderno, a.itemno2 from dok2 a"
+                            " join dok1 b on (b.dokbroj1=a.dokbroj1) join dok c on (c.dok=b.dok)"
+                            " where (b.kcg=?) and (b.mag=?) and (a.itemno=?) and (a.lot=?) and (c.vid=2)"
+                            " and (b.data>=?) and (b.nalog='') and (a.kol_iz<>0)"
+                            " order by b.data, b.mag, b.dok, a.iddok2",
+                            {kcg, mag, itemno, lot, d1}));
+    while (q.next())
+        rows.push_back({q.value(0).toDate(), q.value(1).toLongLong(), q.text(2), q.text(3), q.text(4), q.text(5).trimmed(),
+                        q.text(6).trimmed()});
+    return rows;
+}
+
+void touch(FollowOutcome& out, const QString& mag, const QString& itemno)
+{
+    const std::pair<QString, QString> p{mag, itemno};
+    if (std::find(out.touched.begin(), out.touched.end(), p) == out.touched.end())
+        out.touched.push_back(p);
+}
+
+} // namespace
+
+FollowOutcome followIncomingPrices(data::Connection& conn, const data::Session& s, const QString& receiptKey,
+                                   const IssueRepricer& reprice, bool productionVisible, const MaterialPricer& materials)
+{
+    FollowOutcome out;
+    const StoredDocument d = storedDocument(conn, receiptKey);
+    if (!d.found)
+        return out;
+    auto repriced = [&](qint64 iddok2) {
+        if (reprice && reprice(conn, s, iddok2)) {
+            ++out.repriced;
+            return true;
+        }
+        ++out.skipped;
+        return false;
+    };
+    for (const StoredLine& l : storedLines(conn, receiptKey)) {
+        if (l.itemno.isEmpty())
+            continue;
+        touch(out, d.mag, l.itemno);
+        for (const IssueRow& r : issuesFrom(conn, s.kcg(), d.mag, l.itemno, l.lot, d.data)) {
+            if (!repriced(r.iddok2))
+                continue;
+            if (r.dok == u"trbp" && !r.orderno.isEmpty() && !r.itemno2.isEmpty()) {
+                if (!out.Morder_nesred.contains(r.orderno))
+                    out.Morder_nesred << r.orderno;
+                if (productionVisible && materials) {
+                    const Currency cena = cur(conn.scalar(Sql("select cena_m1 from dok2 where iddok2=?", {r.iddok2})));
+                    materials(s.kcgmi(d.mag, l.itemno), r.orderno, cena);
+                }
+            }
+            if (!r.mag2.isEmpty()) {
+                touch(out, r.mag2, l.itemno);
+                const bool held = std::any_of(out.Qmitfor.begin(), out.Qmitfor.end(), [&](const TransferFollow& f) {
+                    return f.mag == r.mag2 && f.itemno == l.itemno;
+                });
+                if (!held)
+                    out.Qmitfor.push_back({1, r.mag2, l.itemno, r.data, r.orderno, l.lot});
+            }
+        }
+    }
+    // One level of transfers: the receiving warehouse's issues, no further.
+    for (const TransferFollow& f : out.Qmitfor) {
+        if (f.itemno.isEmpty())
+            continue;
+        for (const IssueRow& r : issuesFrom(conn, s.kcg(), f.mag, f.itemno, f.lot, f.data)) {
+            repriced(r.iddok2);
+            if (!r.mag2.isEmpty())
+                touch(out, r.mag2, f.itemno);
+        }
+    }
+    return out;
+}
+
+std::vector<UnpricedDocument> unpricedDocuments(data::Connection& conn, const data::Session& s, const QString& mag,
+                                                const QString& dok)
+{
+    std::vector<UnpricedDocument> rows;
+    auto q = conn.query(Sql(
+        "select distinct a.broj, a.data, a.nalog, a.firma, substring(a.faktura,1,15), substring(b.fir_ime,1,15),"
+        " a.mag2, c.mag_opis from dok1 a"
+        " join dok2 d on (d.dokbroj1=a.dokbroj1)"
+        " left outer join parts e on (e.citemno=d.citemno)"
+        " left outer join firmi b on (b.cfirma=a.cfirma)"
+        " left outer join mag c on (c.cmag=a.cmag2)"
+        " where (a.kcg=?) and (a.mag=?) and (a.dok=?) and (a.dokbroj1>'') and (e.usluga=0) and (d.cena_m1=0)"
+        " and (d.kol0<>0) order by a.broj",
+        {s.kcg(), mag, dok}));
+    while (q.next())
+        rows.push_back({q.value(0).toLongLong(), q.value(1).toDate(), q.text(2), q.value(3).toInt(), q.text(4), q.text(5),
+                        q.text(6), q.text(7)});
+    return rows;
+}
+
+} // namespace kovra::goods

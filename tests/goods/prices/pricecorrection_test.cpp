@@ -1,0 +1,201 @@
+// Price correction: levelling documents from a receipt, the fixed margin,
+// planned prices and the documents without a warehouse price, against the
+// database.
+
+#include "goods/prices/pricecorrection.h"
+#include "goods/goods_fixture.h"
+
+#include <map>
+
+namespace kovra::goods::testing {
+namespace {
+
+using core::Currency;
+
+class PriceCorrectionTest : public GoodsTest {
+protected:
+    void SetUp() override
+    {
+        GoodsTest::SetUp();
+        goodsOperator();
+        for (const char* mag : {"M1", "P1", "P2"})
+            warehouse(QLatin1String(mag));
+        kinds(QStringLiteral("M1"), {"prd", "isk", "krcen"});
+        kinds(QStringLiteral("P1"), {"prd", "krcen", "isk"});
+        kinds(QStringLiteral("P2"), {"prd"});
+        db().exec(QStringLiteral("update mag set cgrupa=1"));
+        db().exec(QStringLiteral("insert into ddvtarifi (ddvt, ddvp) values (1, 18)"));
+        for (auto [itemno, cena0, cena1] : {std::tuple{"A1", "8", "100"}, {"A2", "0", "40"}, {"A3", "0", "50"}})
+            db().exec(data::Sql("insert into parts (knig, itemno, citemno, opis_item, ddvt, grp, cena0, cena1)"
+                                " values (?,?,?,?,1,'1',?,?)",
+                                {Knig, QLatin1String(itemno), session().citemno(QLatin1String(itemno)),
+                                 QLatin1String(itemno), QLatin1String(cena0), QLatin1String(cena1)}));
+    }
+    const data::Session& s() { return goods.writer(); }
+    QDateTime now() { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); }
+
+    // A header of the year, and lines with the columns given.
+    QString header(const QString& mag, const QString& dok, int broj, QDate data, const QString& nalog = {})
+    {
+        const QString key = dokbroj1(kcg(), mag, dok, broj);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, cbroj, dokbroj1, data, nalog,"
+                            " user_id) values (?,?,?,?,?,?,?,?,?,?,?,'op')",
+                            {Knig, Client, Godina, kcg(), mag, dok, broj, QString::number(broj), key, data, nalog}));
+        return key;
+    }
+    qint64 line(const QString& key, const QString& itemno, const std::map<QString, QString>& values)
+    {
+        QString mag, dok;
+        {
+            auto rs = db().query(data::Sql("select mag, dok from dok1 where dokbroj1=?", {key}));
+            rs.next();
+            mag = rs.text(0);
+            dok = rs.text(1);
+        }
+        QString cols = QStringLiteral("dokbroj1, knig, client, godina, mag, dok, itemno, citemno");
+        QString marks = QStringLiteral("?,?,?,?,?,?,?,?");
+        QVariantList v{key, Knig, Client, Godina, mag, dok, itemno, session().citemno(itemno)};
+        for (const auto& [col, value] : values) {
+            cols += u',' + col;
+            marks += QStringLiteral(",?");
+            v << value;
+        }
+        db().exec(data::Sql(QStringLiteral("insert into dok2 (%1) values (%2)").arg(cols, marks), v));
+        return db().scalar(QStringLiteral("select last_insert_id()")).toLongLong();
+    }
+    QString value(const QString& sql, const QVariantList& v = {})
+    {
+        return Currency::fromString(db().scalar(data::Sql(sql, v)).toString()).toString(2);
+    }
+};
+
+TEST_F(PriceCorrectionTest, ReceiptLevelsTheShopPricesThatDifferWithTheStockOfTheDayBefore)
+{
+    document(QStringLiteral("P1"), QStringLiteral("prd"), 1, QDate(2025, 2, 1), {{QStringLiteral("A1"), "7", "100"}});
+    // Received on the receipt's own day: not stock before it.
+    document(QStringLiteral("P1"), QStringLiteral("prd"), 2, QDate(2025, 3, 1), {{QStringLiteral("A1"), "5", "100"}});
+    const QString key = header(QStringLiteral("P1"), QStringLiteral("prd"), 3, QDate(2025, 3, 1));
+    line(key, QStringLiteral("A1"), {{"kol0", "4"}, {"cena3", "120"}});
+    line(key, QStringLiteral("A2"), {{"kol0", "4"}, {"cena3", "0"}});
+    line(key, QStringLiteral("A3"), {{"kol0", "4"}, {"cena3", "50"}});
+
+    const std::vector<LevellingRow> rows = levellingFromReceipt(db(), s(), key);
+    ASSERT_EQ(rows.size(), 1u);
+    const CreatedDocument doc = writeLevelling(db(), s(), now(), QStringLiteral("P1"), rows);
+    ASSERT_FALSE(doc.dokbroj1.isEmpty());
+    EXPECT_EQ(count("select count(*) from dok1 where dok='krcen'"), 1);
+    auto rs = db().query(data::Sql("select itemno, kol0, staracena, cena3, iznos3 from dok2 where dokbroj1=?", {doc.dokbroj1}));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.text(0), u"A1");
+    EXPECT_EQ(Currency::fromString(rs.text(1)).toString(2), u"7.00");
+    EXPECT_EQ(Currency::fromString(rs.text(2)).toString(2), u"100.00");
+    EXPECT_EQ(Currency::fromString(rs.text(3)).toString(2), u"120.00");
+    EXPECT_EQ(Currency::fromString(rs.text(4)).toString(2), u"140.00");
+    EXPECT_FALSE(rs.next());
+}
+
+TEST_F(PriceCorrectionTest, PriceGroupAndKindDecideWhatIsLevelled)
+{
+    struct Case {
+        const char* shop;
+        int cgrupa;
+        size_t rows;
+        bool document;
+    } cases[] = {
+        {"P1", 1, 1, true},    // only the price that differs
+        {"P1", 6, 2, true},    // no item price: every price above 0 against 0
+        {"P2", 1, 1, false},   // the shop has no levelling kind: nothing, and no message
+    };
+    int broj = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cgrupa);
+        db().exec(data::Sql("update mag set cgrupa=? where mag=?", {c.cgrupa, QLatin1String(c.shop)}));
+        const QString key = header(QLatin1String(c.shop), QStringLiteral("prd"), broj++, QDate(2025, 3, 1));
+        line(key, QStringLiteral("A1"), {{"kol0", "1"}, {"cena3", "120"}});
+        line(key, QStringLiteral("A3"), {{"kol0", "1"}, {"cena3", "50"}});
+        line(key, QStringLiteral("A2"), {{"kol0", "1"}, {"cena3", "0"}});
+        const qint64 before = count("select count(*) from dok1 where dok='krcen'");
+        const auto rows = levellingFromReceipt(db(), s(), key);
+        EXPECT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(writeLevelling(db(), s(), now(), QLatin1String(c.shop), rows).dokbroj1.isEmpty(), !c.document);
+        EXPECT_EQ(count("select count(*) from dok1 where dok='krcen'"), before + (c.document ? 1 : 0));
+    }
+    // A receipt whose prices all agree makes no document.
+    const QString same = header(QStringLiteral("P1"), QStringLiteral("prd"), broj, QDate(2025, 3, 1));
+    db().exec(QStringLiteral("update mag set cgrupa=1 where mag='P1'"));
+    line(same, QStringLiteral("A3"), {{"kol0", "1"}, {"cena3", "50"}});
+    EXPECT_TRUE(levellingFromReceipt(db(), s(), same).empty());
+    EXPECT_TRUE(writeLevelling(db(), s(), now(), QStringLiteral("P1"), {}).dokbroj1.isEmpty());
+}
+
+TEST_F(PriceCorrectionTest, FixedMarginSetsTheRetailPrice)
+{
+    EXPECT_EQ(marginPrice(Currency::fromString(QStringLiteral("99.99")), 25).toString(2), u"125.00");
+    struct Case {
+        const char* margin;
+        const char* cena3;   // after
+        bool error;
+    } cases[] = {
+        {"25", "125.00", false},
+        {"0", "100.00", false},    // 99.99 in whole units
+        {"-1", "100.00", false},   // the item's group price
+        {"x", "7.00", true},       // does not read: nothing changes
+        {"2.5", "7.00", true},     // not a whole number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.margin);
+        db().exec(QStringLiteral("delete from dok1"));
+        db().exec(QStringLiteral("delete from dok2"));
+        const QString key = header(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1));
+        line(key, QStringLiteral("A1"), {{"kol0", "2"}, {"cena01", "84.74"}, {"cena02", "99.99"}, {"cena3", "7"}});
+        const MarginOutcome out = fixedMargin(db(), s(), key, QLatin1String(c.margin));
+        EXPECT_EQ(!out.error.isEmpty(), c.error);
+        EXPECT_EQ(value("select cena3 from dok2 where dokbroj1=?", {key}), QLatin1String(c.cena3));
+    }
+}
+
+TEST_F(PriceCorrectionTest, PlannedPricesOnlyInAPlannedWarehouseAndOnlyUnposted)
+{
+    std::vector<qint64> repriced;
+    const IssueRepricer reprice = [&](data::Connection&, const data::Session&, qint64 iddok2) {
+        repriced.push_back(iddok2);
+        return true;
+    };
+    const QString open = header(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1));
+    line(open, QStringLiteral("A1"), {{"kol0", "2"}, {"cena01", "5"}, {"iznos01", "10"}, {"cena_m1", "5"}});
+    const QString posted = header(QStringLiteral("M1"), QStringLiteral("prd"), 2, QDate(2025, 3, 1), QStringLiteral("10-0001"));
+    line(posted, QStringLiteral("A1"), {{"kol0", "2"}, {"cena01", "5"}, {"iznos01", "10"}, {"cena_m1", "5"}});
+    const QString issue = header(QStringLiteral("M1"), QStringLiteral("isk"), 1, QDate(2025, 3, 2));
+    const qint64 off = line(issue, QStringLiteral("A1"), {{"kol0", "1"}, {"cena_m1", "5"}, {"pobaruva_m1", "5"}});
+    line(issue, QStringLiteral("A1"), {{"kol0", "1"}, {"cena_m1", "8"}, {"pobaruva_m1", "8"}});
+
+    const PassOutcome refused = plannedPrices(db(), s(), QStringLiteral("M1"), reprice);
+    EXPECT_EQ(refused.error, kNotPlanned);
+    EXPECT_TRUE(repriced.empty());
+
+    db().exec(QStringLiteral("update mag set cgrupa=0 where mag='M1'"));
+    const PassOutcome out = plannedPrices(db(), s(), QStringLiteral("M1"), reprice);
+    EXPECT_TRUE(out.error.isEmpty());
+    EXPECT_EQ(value("select cena01 from dok2 where dokbroj1=?", {open}), u"8.00");
+    EXPECT_EQ(value("select iznos01 from dok2 where dokbroj1=?", {open}), u"16.00");
+    EXPECT_EQ(value("select cena_m1 from dok2 where dokbroj1=?", {open}), u"8.00");
+    EXPECT_EQ(value("select cena01 from dok2 where dokbroj1=?", {posted}), u"5.00");
+    EXPECT_EQ(repriced, std::vector<qint64>{off});
+}
+
+TEST_F(PriceCorrectionTest, DocumentsWithoutPriceListGoodsLinesWithAQuantityAndNoPrice)
+{
+    db().exec(QStringLiteral("update parts set usluga=1 where itemno='A3'"));
+    const QString a = header(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1));
+    line(a, QStringLiteral("A1"), {{"kol0", "2"}, {"cena_m1", "0"}});
+    const QString b = header(QStringLiteral("M1"), QStringLiteral("prd"), 2, QDate(2025, 3, 1));
+    line(b, QStringLiteral("A1"), {{"kol0", "2"}, {"cena_m1", "4"}});
+    line(b, QStringLiteral("A3"), {{"kol0", "2"}, {"cena_m1", "0"}});   // a service
+    line(b, QStringLiteral("A2"), {{"kol0", "0"}, {"cena_m1", "0"}});   // no quantity
+    const auto rows = unpricedDocuments(db(), s(), QStringLiteral("M1"), QStringLiteral("prd"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].broj, 1);
+}
+
+} // namespace
+} // namespace kovra::goods::testing
