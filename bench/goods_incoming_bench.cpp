@@ -17,7 +17,6 @@
 #include "support/scenario.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -29,12 +28,6 @@ namespace {
 constexpr int Items = 500;
 
 QString item(int i) { return QStringLiteral("IT%1").arg(i, 4, 10, QLatin1Char('0')); }
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QStringLiteral("?");
-}
 
 void seed(data::Connection& c)
 {
@@ -92,7 +85,7 @@ int main(int argc, char** argv)
         q.fieldByName(QLatin1String(name))->setValueFromControl(v);
     };
 
-    const QString loadBefore = loadAverage();
+    const QString loadBefore = bench::loadAverage();
     const double cpu0 = bench::cpuMs();
     QElapsedTimer t;
     t.start();
@@ -113,7 +106,7 @@ int main(int argc, char** argv)
     std::printf("the same %d rows as plain INSERTs: %.0f ms a statement a row (%.1fx), %.0f ms 500 rows a statement"
                 " (%.1fx)\n",
                 plain.rows, plain.perRowMs, ms / plain.perRowMs, plain.multiRowMs, ms / plain.multiRowMs);
-    std::printf("load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(loadAverage()));
+    std::printf("load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(bench::loadAverage()));
     q.close();
     return stored == lines ? 0 : 1;
 }
