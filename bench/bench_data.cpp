@@ -1,5 +1,6 @@
 // Dataset layer timings against a MariaDB server.
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock bench_data [rows]
+#include "bench_server.h"
 #include "core/currency.h"
 #include "data/connection.h"
 #include "data/fields.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <mysql.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -163,51 +165,46 @@ int main(int argc, char** argv)
 
     // 1. Plain Connector/C fetch loop, each cell read into the typed value
     //    a caller works with (integers, amounts, dates, text).
-    double raw = 0;
-    double rawUntyped = 0;
     size_t rawBytes = 0;
     Checksum rawSum;
-    {
+    auto plainTyped = [&] {
         QElapsedTimer t;
         t.start();
         MYSQL* m = c.handle();
         mysql_query(m, "SELECT * FROM b10");
         MYSQL_RES* res = mysql_use_result(m);
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            unsigned long* len = mysql_fetch_lengths(res);
-            for (unsigned i = 0; i < 10; ++i)
-                rawBytes += row[i] ? len[i] : 0;
-            rawSum.add(rawInt(row[0], len[0]), rawInt(row[1], len[1]), rawInt(row[2], len[2]),
-                       QString::fromUtf8(row[3], qsizetype(len[3])), QString::fromUtf8(row[4], qsizetype(len[4])),
-                       rawDate(row[5], len[5]), decodeCurrency({row[6], len[6]}), decodeCurrency({row[7], len[7]}),
-                       QString::fromUtf8(row[8], qsizetype(len[8])),
-                       QDateTime(rawDate(row[9], len[9]), rawTime(row[9] + 11, len[9] - 11)));
-        }
-        mysql_free_result(res);
-        raw = seconds(t);
-        // The same fetch without reading the cells.
-        t.restart();
-        mysql_query(m, "SELECT * FROM b10");
-        res = mysql_use_result(m);
         size_t bytes = 0;
+        Checksum sum;
         while (MYSQL_ROW row = mysql_fetch_row(res)) {
             unsigned long* len = mysql_fetch_lengths(res);
             for (unsigned i = 0; i < 10; ++i)
                 bytes += row[i] ? len[i] : 0;
+            sum.add(rawInt(row[0], len[0]), rawInt(row[1], len[1]), rawInt(row[2], len[2]),
+                    QString::fromUtf8(row[3], qsizetype(len[3])), QString::fromUtf8(row[4], qsizetype(len[4])),
+                    rawDate(row[5], len[5]), decodeCurrency({row[6], len[6]}), decodeCurrency({row[7], len[7]}),
+                    QString::fromUtf8(row[8], qsizetype(len[8])),
+                    QDateTime(rawDate(row[9], len[9]), rawTime(row[9] + 11, len[9] - 11)));
         }
         mysql_free_result(res);
-        rawUntyped = seconds(t);
-        if (bytes != rawBytes)
-            std::fprintf(stderr, "byte count mismatch\n");
-    }
+        rawBytes = bytes;
+        rawSum = sum;
+        return seconds(t);
+    };
     // 2. The same through a Query: opened, then every row visited with the
     //    cursor and every field read typed, through fields taken once.
+    //    The two taken in turns, KOVRA_BENCH_ROUNDS times (3): each round's
+    //    ratio, and their median, as the machine's load moves.
+    const int asked = qEnvironmentVariableIntValue("KOVRA_BENCH_ROUNDS");
+    const int rounds = asked > 0 ? asked : 3;
+    const QString loadBefore = kovra::bench::loadAverage();
+    std::vector<double> ratios;
+    double raw = 0;
     double viaQuery = 0;
     double opened = 0;
-    double byName = 0;
     double readTyped = 0;
     size_t queryHeap = 0;
-    {
+    for (int round = 0; round < rounds; ++round) {
+        raw = plainTyped();
         Query q;
         q.setSql(QStringLiteral("SELECT * FROM b10"));
         const size_t before = heapInUse();
@@ -231,8 +228,37 @@ int main(int argc, char** argv)
         readTyped = seconds(loop);
         if (!(sum == rawSum))
             std::fprintf(stderr, "typed values differ from the plain loop's\n");
+        ratios.push_back(viaQuery / raw);
+        std::printf("round %d: Connector/C loop %.3f s, Query %.3f s (%.2fx: open %.3f s, reads %.3f s)\n", round + 1,
+                    raw, viaQuery, viaQuery / raw, opened, readTyped);
+    }
+    // The fetch without reading the cells.
+    double rawUntyped = 0;
+    {
+        QElapsedTimer t;
+        t.start();
+        MYSQL* m = c.handle();
+        mysql_query(m, "SELECT * FROM b10");
+        MYSQL_RES* res = mysql_use_result(m);
+        size_t bytes = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            unsigned long* len = mysql_fetch_lengths(res);
+            for (unsigned i = 0; i < 10; ++i)
+                bytes += row[i] ? len[i] : 0;
+        }
+        mysql_free_result(res);
+        rawUntyped = seconds(t);
+        if (bytes != rawBytes)
+            std::fprintf(stderr, "byte count mismatch\n");
+    }
+    double byName = 0;
+    {
+        Query q;
+        q.setSql(QStringLiteral("SELECT * FROM b10"));
+        q.open();
         // The same reads by name on every row, as F(q, "name") does.
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         Checksum named;
         for (q.first(); !q.eof(); q.next())
             named.add(F(q, "id")->asInteger(), F(q, "knig")->asInteger(), F(q, "client")->asInteger(),
@@ -261,9 +287,11 @@ int main(int argc, char** argv)
         all.run();
         viaPrepared = seconds(t);
     }
-    std::printf("fetch %d rows x 10 columns, every cell read typed: Connector/C loop %.3f s, Query %.3f s (%.2fx: "
-                "open %.3f s, reads through fields taken once %.3f s; reads by name on every row %.3f s)\n",
+    std::printf("fetch %d rows x 10 columns, every cell read typed, last round: Connector/C loop %.3f s, Query %.3f s"
+                " (%.2fx: open %.3f s, reads through fields taken once %.3f s; reads by name on every row %.3f s)\n",
                 rows, raw, viaQuery, viaQuery / raw, opened, readTyped, byName);
+    std::printf("Query against the Connector/C loop, %d rounds in turns: median %.2fx; load average before %s, after %s\n",
+                rounds, kovra::bench::median(ratios), qPrintable(loadBefore), qPrintable(kovra::bench::loadAverage()));
     std::printf("fetch only: Connector/C loop %.3f s, Query open %.3f s (%.2fx), prepared statement %.3f s (%.2fx)\n",
                 rawUntyped, opened, opened / rawUntyped, viaPrepared, viaPrepared / rawUntyped);
     std::printf("memory: raw data %.1f MB, Query rows %.1f MB (%.2fx, %.1f bytes/row over %.1f raw)\n", rawBytes / 1e6,

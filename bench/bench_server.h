@@ -7,6 +7,7 @@
 #include "data/sql.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -19,6 +20,24 @@
 #include <vector>
 
 namespace kovra::bench {
+
+// The machine's load average over 1, 5 and 15 minutes, to note beside a
+// figure ("?" where it cannot be read).
+inline QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QStringLiteral("?");
+}
+
+// The median of `values` (0 when there are none).
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 // False, with a message on stderr, when neither socket nor port is set.
 inline bool serverParams(data::ConnectionParams& p)

@@ -4,8 +4,9 @@
 // invoices into that book against one INSERT ... SELECT of the same rows,
 // and a fill of 50,000 outgoing invoices of goods documents (two lines
 // each) into an empty kind; each fill through the book's rules, numbering
-// and guards in one transaction, its rows written in batches. Best of 5
-// runs (the fills: one run each; the INSERT ... SELECT: best of 3).
+// and guards in one transaction, its rows written in batches. Opening and
+// the filter: best of 5; the ledger fill and the INSERT ... SELECT: in
+// turns, KOVRA_BENCH_ROUNDS times (3), each round's ratio and their median.
 // Usage: KOVRA_BENCH_PORT=3306 books_kvif_bench [rows] [invoices]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock books_kvif_bench ...
 #include "bench_server.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace kovra;
 
@@ -110,8 +112,7 @@ int main(int argc, char** argv)
     // The same rows as one INSERT ... SELECT: numbered on from the book's
     // last, each column as the fill writes it.
     const data::Sql dropFilled("delete from kvif_dok where vid_knig='vfd' and no>?", {rows});
-    double referenceMs = 0;
-    for (int i = 0; i < 3; ++i) {
+    auto reference = [&] {
         QElapsedTimer once;
         once.start();
         data::Transaction tx(c);
@@ -127,24 +128,39 @@ int main(int argc, char** argv)
             {rows}));
         tx.commit();
         const double ms = double(once.nsecsElapsed()) / 1e6;
-        referenceMs = i == 0 ? ms : std::min(referenceMs, ms);
         c.exec(dropFilled);
+        return ms;
+    };
+    // The fill and the reference taken in turns, the filled rows deleted
+    // after each, so that both meet the server in the same state.
+    const int asked = qEnvironmentVariableIntValue("KOVRA_BENCH_ROUNDS");
+    const int rounds = asked > 0 ? asked : 3;
+    std::vector<double> ratios;
+    const QString loadBefore = bench::loadAverage();
+    for (int round = 0; round < rounds; ++round) {
+        const double referenceMs = reference();
+        QElapsedTimer t;
+        t.start();
+        const books::KvifRun run = kvif.fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
+        const double fillMs = double(t.nsecsElapsed()) / 1e6;
+        ratios.push_back(fillMs / referenceMs);
+        std::printf("fill %d invoices from the ledger into the book of %d rows: %.0f ms;"
+                    " INSERT ... SELECT of the same rows: %.0f ms; ratio %.2f (target 3)\n",
+                    run.rows, rows, fillMs, referenceMs, fillMs / referenceMs);
+        c.exec(dropFilled);
+        kvif.reread();
     }
-    QElapsedTimer t;
-    t.start();
-    books::KvifRun run = kvif.fillFromLedger(QDate(2025, 1, 1), QDate(2025, 12, 31));
-    const double fillMs = double(t.nsecsElapsed()) / 1e6;
-    std::printf("fill %d invoices from the ledger into the book of %d rows: %.0f ms;"
-                " INSERT ... SELECT of the same rows: %.0f ms; ratio %.2f (target 3)\n",
-                run.rows, rows, fillMs, referenceMs, fillMs / referenceMs);
+    std::printf("ledger fill against INSERT ... SELECT, %d rounds: median ratio %.2f; load average before %s, after %s\n",
+                rounds, bench::median(ratios), qPrintable(loadBefore), qPrintable(bench::loadAverage()));
 
     // The goods fill goes into the empty outgoing kind.
     c.exec(QStringLiteral("update comp set vid_knig='ifd' where comp_id='bench'"));
     shell.Qcomp.refresh();
     kvif.reread();
     goods::Dm1GoodsInvoices overviews(c, shell);
-    t.restart();
-    run = kvif.fillFromGoods(books::kvifGoodsSource(overviews), QDate(2025, 1, 1), QDate(2025, 12, 31));
+    QElapsedTimer t;
+    t.start();
+    const books::KvifRun run = kvif.fillFromGoods(books::kvifGoodsSource(overviews), QDate(2025, 1, 1), QDate(2025, 12, 31));
     std::printf("fill %d invoices from goods documents (%d lines): %.0f ms\n", run.rows,
                 2 * invoices, double(t.nsecsElapsed()) / 1e6);
     return 0;

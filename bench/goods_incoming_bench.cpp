@@ -3,7 +3,8 @@
 // columns (each runs its rules), then the save, which rewrites the
 // document's totals in the header and writes every 26th line under the
 // header's lock. Then the same rows written as plain INSERTs, against which
-// the entry's time is given as a ratio.
+// the entry's time is given as a ratio. The statements the server took
+// meanwhile (its global count: a server of its own) are printed per line.
 // Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] goods_incoming_bench [lines]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock goods_incoming_bench ...
 #include "bench_server.h"
@@ -17,7 +18,6 @@
 #include "support/scenario.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -29,12 +29,6 @@ namespace {
 constexpr int Items = 500;
 
 QString item(int i) { return QStringLiteral("IT%1").arg(i, 4, 10, QLatin1Char('0')); }
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QStringLiteral("?");
-}
 
 void seed(data::Connection& c)
 {
@@ -92,7 +86,13 @@ int main(int argc, char** argv)
         q.fieldByName(QLatin1String(name))->setValueFromControl(v);
     };
 
-    const QString loadBefore = loadAverage();
+    // The server's count of client statements, less the one that reads it.
+    const auto statements = [&conn] {
+        auto rs = conn->query(QStringLiteral("show global status like 'Questions'"));
+        return rs.next() ? rs.value(1).toLongLong() : 0;
+    };
+    const QString loadBefore = bench::loadAverage();
+    const qint64 statements0 = statements();
     const double cpu0 = bench::cpuMs();
     QElapsedTimer t;
     t.start();
@@ -106,14 +106,16 @@ int main(int argc, char** argv)
     goods.applyIncomingLines();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     const double cpu = bench::cpuMs() - cpu0;
+    const qint64 sent = statements() - statements0 - 1;
     const qint64 stored = conn->scalar(QStringLiteral("select count(*) from dok2")).toLongLong();
-    std::printf("%d lines entered and saved in %.0f ms: %.0f lines/s (client CPU %.0f ms); %lld lines in dok2\n",
-                lines, ms, lines / (ms / 1000.0), cpu, stored);
+    std::printf("%d lines entered and saved in %.0f ms: %.0f lines/s (client CPU %.0f ms; %.2f statements a line);"
+                " %lld lines in dok2\n",
+                lines, ms, lines / (ms / 1000.0), cpu, double(sent) / lines, stored);
     const bench::PlainInserts plain = bench::plainInserts(*conn, QStringLiteral("dok2"));
     std::printf("the same %d rows as plain INSERTs: %.0f ms a statement a row (%.1fx), %.0f ms 500 rows a statement"
                 " (%.1fx)\n",
                 plain.rows, plain.perRowMs, ms / plain.perRowMs, plain.multiRowMs, ms / plain.multiRowMs);
-    std::printf("load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(loadAverage()));
+    std::printf("load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(bench::loadAverage()));
     q.close();
     return stored == lines ? 0 : 1;
 }

@@ -4,7 +4,8 @@
 // line's item rule with the shop's price group, the save with its stock
 // queue and the bill's totals), then Enter again from the quantity column
 // (the next line appended). A scan counts as ready when the next line is
-// there to scan into. Prints the median and the slowest scan.
+// there to scan into. Prints the median and the slowest scan, and the
+// median of each hundred lines of the bill.
 // Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] retail_pos_bench [scans]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock retail_pos_bench ...
 #include "bench_server.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     std::vector<double> took;
     took.reserve(size_t(scans));
+    const QString loadBefore = bench::loadAverage();
     QElapsedTimer all;
     all.start();
     for (int i = 0; i < scans; ++i) {
@@ -179,5 +181,13 @@ int main(int argc, char** argv)
                 " %lld lines stored, bill total %s\n",
                 scans, ms, sorted[sorted.size() / 2], sorted[sorted.size() * 9 / 10], sorted.back(), stored,
                 qPrintable(total));
+    // The median scan of each hundred lines of the bill: a scan that costs
+    // more as the bill grows shows here.
+    for (int from = 0; from < scans; from += 100) {
+        const int to = std::min(scans, from + 100);
+        std::printf("  lines %d to %d: median %.1f ms\n", from + 1, to,
+                    bench::median(std::vector<double>(took.begin() + from, took.begin() + to)));
+    }
+    std::printf("load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(bench::loadAverage()));
     return stored == scans ? 0 : 1;
 }

@@ -128,6 +128,7 @@ int main(int argc, char** argv)
         auto rs = conn->query(QStringLiteral("show global status like 'Questions'"));
         return rs.next() ? rs.value(1).toLongLong() : 0;
     };
+    const QString loadBefore = bench::loadAverage();
     const qint64 statements0 = statements();
     const double cpu0 = bench::cpuMs();
     QElapsedTimer t;
@@ -160,6 +161,7 @@ int main(int argc, char** argv)
     std::printf("the same %d rows as plain INSERTs: %.0f ms a statement a row (%.1fx), %.0f ms 500 rows a statement"
                 " (%.1fx)\n",
                 plain.rows, plain.perRowMs, ms / plain.perRowMs, plain.multiRowMs, ms / plain.multiRowMs);
+    std::printf("load average before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(bench::loadAverage()));
     q.close();
     return stored == lines ? 0 : 1;
 }

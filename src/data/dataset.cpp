@@ -605,7 +605,7 @@ void Dataset::resetRows()
     d->curCalc.assign(size_t(d->calcCount), QVariant());
     d->calcCache.clear();
     d->bookmarkDirty = true;
-    ++d->dataVersion;
+    d->rowsReshaped();
 }
 
 const std::vector<Dataset::ColumnDef>& Dataset::columns() const { return d->columns; }
@@ -875,7 +875,7 @@ void Dataset::rebuildVisible()
     d->identity = all;
     d->calcCache.clear();
     d->bookmarkDirty = true;
-    ++d->dataVersion;
+    d->rowsReshaped();
 }
 
 void Dataset::insertStoreRow(int storeIndex, const RowEntry& e, bool visible)
@@ -896,7 +896,10 @@ void Dataset::insertStoreRow(int storeIndex, const RowEntry& e, bool visible)
             d->visible.insert(std::lower_bound(d->visible.begin(), d->visible.end(), storeIndex), storeIndex);
     }
     d->bookmarkDirty = true;
-    ++d->dataVersion;
+    if (visible && storeIndex == int(m_store->rows.size()) - 1)
+        ++d->dataVersion;   // a row at the end: the rows before it stay as they were
+    else
+        d->rowsReshaped();
 }
 
 void Dataset::eraseStoreRow(int storeIndex)
@@ -910,7 +913,7 @@ void Dataset::eraseStoreRow(int storeIndex)
             --*it;
     }
     d->bookmarkDirty = true;
-    ++d->dataVersion;
+    d->rowsReshaped();
 }
 
 void Dataset::hideStoreRow(int storeIndex)
@@ -924,14 +927,14 @@ void Dataset::hideStoreRow(int storeIndex)
     auto it = std::lower_bound(d->visible.begin(), d->visible.end(), storeIndex);
     if (it != d->visible.end() && *it == storeIndex)
         d->visible.erase(it);
-    ++d->dataVersion;
+    d->rowsReshaped();
 }
 
 void Dataset::rowsChangedInStore()
 {
     d->calcCache.clear();
     d->bookmarkDirty = true;
-    ++d->dataVersion;
+    d->rowsReshaped();
 }
 
 // --------------------------------------------------------------- signals
@@ -1045,7 +1048,7 @@ void Dataset::close()
         d->identity = true;
         d->calcCache.clear();
         d->bookmarkDirty = true;
-        ++d->dataVersion;
+        d->rowsReshaped();
         m_cur = -1;
         m_bof = m_eof = true;
         m_modified = false;
@@ -1294,9 +1297,13 @@ QVariant Dataset::lookup(const QString& keyFields, const QVariant& values, const
         }
         auto& cache = d->lookupCaches[keyFields.toLower()];
         if (cache.version != d->dataVersion) {
-            cache.rows.clear();
+            // Only rows appended since it was built: those are hashed on.
             const int n = recordCount();
-            for (int r = n - 1; r >= 0; --r) {   // first match wins
+            const bool grown = cache.reshapedAt == d->reshapedAt && cache.indexed <= n;
+            if (!grown)
+                cache.rows.clear();
+            const int from = grown ? cache.indexed : 0;
+            for (int r = from; r < n; ++r) {
                 const char* data = m_store->rows[size_t(visibleToStore(r))].data;
                 QString key;
                 for (const Field* f : keys) {
@@ -1315,9 +1322,12 @@ QVariant Dataset::lookup(const QString& keyFields, const QVariant& values, const
                     }
                     key += QChar(0);
                 }
-                cache.rows.insert(key, r);
+                if (!cache.rows.contains(key))   // first match wins
+                    cache.rows.insert(key, r);
             }
             cache.version = d->dataVersion;
+            cache.reshapedAt = d->reshapedAt;
+            cache.indexed = n;
         }
         row = cache.rows.value(probe, -1);
     } else {
@@ -1500,7 +1510,14 @@ void Dataset::post()
                 throw;
             }
         }
-        rowsChangedInStore();
+        if (m_state == DatasetState::Insert && s == int(m_store->rows.size()) - 1 && m_cur == recordCount() - 1) {
+            // A new last row: the rows before it are as they were.
+            d->calcCache.clear();
+            d->bookmarkDirty = true;
+            ++d->dataVersion;
+        } else {
+            rowsChangedInStore();
+        }
         m_state = DatasetState::Browse;
         m_modified = false;
         recalcCurrent();

@@ -68,8 +68,14 @@ struct Dataset::Private {
     mutable bool bookmarkDirty = true;
     bool pendingRefresh = false;
     quint64 dataVersion = 1;         // bumped by every change of rows (lookup caches)
+    // dataVersion at the last change other than a row appended at the end
+    // and posted: a lookup cache built since then only needs the new rows.
+    quint64 reshapedAt = 1;
+    void rowsReshaped() { reshapedAt = ++dataVersion; }
     struct LookupCache {
         quint64 version = 0;
+        quint64 reshapedAt = 0;
+        int indexed = 0;             // the rows hashed, from the first
         QHash<QString, int> rows;
     };
     mutable QHash<QString, LookupCache> lookupCaches;

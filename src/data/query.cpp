@@ -111,14 +111,17 @@ struct KeptResult {
     quint64 stamp = 0;
     quint64 serial = 0;   // its place in the order kept
     qint64 readAt = 0;
-    std::vector<ColumnInfo> cols;
+    std::shared_ptr<const std::vector<ColumnInfo>> cols;   // shared with the query that read it
     std::string bytes;                 // every cell's text, one after the other
     std::vector<quint32> lengths;      // per cell; kNull for a null
     static constexpr quint32 kNull = 0xffffffffu;
 };
 
 struct Query::Private {
-    std::vector<ColumnInfo> cols;
+    // The result's columns, shared with the results kept from the same
+    // statement rather than copied for each.
+    std::shared_ptr<const std::vector<ColumnInfo>> shared = std::make_shared<const std::vector<ColumnInfo>>();
+    const std::vector<ColumnInfo>& cols() const { return *shared; }
     // Reuse of recent results (setResultReuse).
     int reuseMs = 0;
     QStringList reuseTables;
@@ -369,7 +372,8 @@ void Query::read(bool mayReuse)
     ResultSet rs = c.query(sql);
     if (rs.columnCount() == 0)
         throw error(QStringLiteral("the statement returns no rows (use execSQL)"));
-    const std::vector<int> bits = takeColumns(rs.columns());
+    p->shared = std::make_shared<const std::vector<ColumnInfo>>(rs.columns());
+    const std::vector<int> bits = takeColumns(*p->shared);
     KeptResult keep;
     bool keeping = reuse;
     const int n = rs.columnCount();
@@ -397,11 +401,11 @@ void Query::read(bool mayReuse)
         keep.conn = &c;
         keep.stamp = stamp;
         keep.readAt = steadyMs();
-        keep.cols = p->cols;
+        keep.cols = p->shared;
         keep.serial = ++p->keptSerial;
         p->keptBytes += keep.bytes.size();
         p->keptOrder.emplace_back(sql, keep.serial);
-        p->kept.insert(sql, std::move(keep));
+        p->kept.emplace(sql, std::move(keep));
         // The oldest go; the order also drops what was forgotten already.
         while (p->kept.size() > p->keptMost || p->keptBytes > kKeptTotalBytes
                || p->keptOrder.size() > 2 * p->keptMost) {
@@ -415,8 +419,9 @@ void Query::read(bool mayReuse)
 
 void Query::loadKept(const KeptResult& k)
 {
-    const std::vector<int> bits = takeColumns(k.cols);
-    const size_t n = k.cols.size();
+    p->shared = k.cols;
+    const std::vector<int> bits = takeColumns(*k.cols);
+    const size_t n = k.cols->size();
     std::vector<RowStore::Cell> cells(n);
     std::vector<std::string> bitText(n);
     size_t at = 0;
@@ -434,12 +439,14 @@ void Query::loadKept(const KeptResult& k)
 
 std::vector<int> Query::takeColumns(const std::vector<ColumnInfo>& cols)
 {
-    p->cols = cols;
+    // Read or kept results share their columns (set before): not copied again.
+    if (&cols != p->shared.get())
+        p->shared = std::make_shared<const std::vector<ColumnInfo>>(cols);
     p->layoutReady = false;
     std::vector<ColumnDef> defs;
     std::vector<int> bits;
-    for (size_t i = 0; i < p->cols.size(); ++i) {
-        const ColumnInfo& ci = p->cols[i];
+    for (size_t i = 0; i < p->cols().size(); ++i) {
+        const ColumnInfo& ci = p->cols()[i];
         ColumnDef d;
         d.name = ci.name;
         d.type = typeOf(ci);
@@ -458,7 +465,7 @@ QString Query::updatingTable() const
 {
     if (!m_updatingTable.isEmpty())
         return m_updatingTable;
-    for (const ColumnInfo& c : p->cols)
+    for (const ColumnInfo& c : p->cols())
         if (!c.orgTable.isEmpty())
             return c.orgTable;
     return QString();
@@ -470,16 +477,16 @@ QString Query::keyFields() const
         return m_keyFieldsText;
     const QString t = updatingTable();
     QStringList keys;
-    for (size_t i = 0; i < p->cols.size(); ++i) {
-        const ColumnInfo& c = p->cols[i];
+    for (size_t i = 0; i < p->cols().size(); ++i) {
+        const ColumnInfo& c = p->cols()[i];
         if (c.isPrimaryKey() && (c.orgTable.compare(t, Qt::CaseInsensitive) == 0 || c.table.compare(t, Qt::CaseInsensitive) == 0))
             keys << columns()[i].name;
     }
     if (keys.isEmpty() && !t.isEmpty()) {
         // A sorted join hides the key flags: ask the table itself.
         for (const QString& k : connection().tableKeys(t).primaryKey)
-            for (size_t i = 0; i < p->cols.size(); ++i) {
-                const ColumnInfo& c = p->cols[i];
+            for (size_t i = 0; i < p->cols().size(); ++i) {
+                const ColumnInfo& c = p->cols()[i];
                 if (c.orgName.compare(k, Qt::CaseInsensitive) == 0
                     && (c.orgTable.compare(t, Qt::CaseInsensitive) == 0 || c.table.compare(t, Qt::CaseInsensitive) == 0))
                     keys << columns()[i].name;
@@ -498,8 +505,8 @@ void Query::prepareLayout()
     p->writable.clear();
     p->keys.clear();
     p->autoInc = -1;
-    for (size_t i = 0; i < p->cols.size(); ++i) {
-        const ColumnInfo& c = p->cols[i];
+    for (size_t i = 0; i < p->cols().size(); ++i) {
+        const ColumnInfo& c = p->cols()[i];
         if (c.orgName.isEmpty())
             continue;
         if (c.orgTable.compare(p->table, Qt::CaseInsensitive) != 0 && c.table.compare(p->table, Qt::CaseInsensitive) != 0)
@@ -513,7 +520,7 @@ void Query::prepareLayout()
     if (p->autoInc < 0) {
         const QString ai = connection().tableKeys(p->table).autoIncrement;
         for (int col : p->writable)
-            if (!ai.isEmpty() && p->cols[size_t(col)].orgName.compare(ai, Qt::CaseInsensitive) == 0)
+            if (!ai.isEmpty() && p->cols()[size_t(col)].orgName.compare(ai, Qt::CaseInsensitive) == 0)
                 p->autoInc = col;
     }
     for (const QString& k : splitNames(keyFields())) {
@@ -556,7 +563,7 @@ QByteArray Query::whereKey(const char* row)
         const int col = p->keys[k];
         if (k)
             w += " AND ";
-        w += Connection::identifier(p->cols[size_t(col)].orgName) + "<=>" + cellLiteral(row, col, false);
+        w += Connection::identifier(p->cols()[size_t(col)].orgName) + "<=>" + cellLiteral(row, col, false);
     }
     return w;
 }
@@ -586,7 +593,7 @@ void Query::execUpdate(const char* row, const char* original)
             continue;
         if (!set.isEmpty())
             set += ',';
-        set += Connection::identifier(p->cols[size_t(col)].orgName) + '=' + cellLiteral(row, col, false);
+        set += Connection::identifier(p->cols()[size_t(col)].orgName) + '=' + cellLiteral(row, col, false);
     }
     if (set.isEmpty())
         return;
@@ -603,7 +610,7 @@ void Query::execDelete(const std::vector<const char*>& rows)
     const QByteArray head = "DELETE FROM " + Connection::identifier(p->table);
     if (p->keys.size() == 1) {
         const int col = p->keys[0];
-        const QByteArray keyCol = Connection::identifier(p->cols[size_t(col)].orgName);
+        const QByteArray keyCol = Connection::identifier(p->cols()[size_t(col)].orgName);
         size_t i = 0;
         while (i < rows.size()) {
             QByteArray list;
@@ -676,7 +683,7 @@ std::vector<Query::InsertBatch> Query::planInserts(const std::vector<int>& store
                 continue;
             if (!firstCol)
                 head += ',';
-            head += Connection::identifier(p->cols[size_t(col)].orgName);
+            head += Connection::identifier(p->cols()[size_t(col)].orgName);
             firstCol = false;
         }
         head += ") VALUES ";
@@ -698,7 +705,7 @@ std::vector<Query::InsertBatch> Query::planInserts(const std::vector<int>& store
                     if (!first)
                         b.sql += ',';
                     if (first && batches.empty() && b.rows.empty() && !guard.isEmpty()) {
-                        const QByteArray name = Connection::identifier(p->cols[size_t(col)].orgName);
+                        const QByteArray name = Connection::identifier(p->cols()[size_t(col)].orgName);
                         const QByteArray value = st.isNull(r, col) ? "DEFAULT(" + name + ')' : cellLiteral(r, col, true);
                         b.sql += "IF(" + guard + ',' + value + ",1/0)";
                     } else

@@ -508,6 +508,45 @@ TEST(Dataset, LocateOptions)
     EXPECT_EQ(t->fieldByName("id")->asInteger(), 4);   // lookup does not move
 }
 
+// The key hash lookup keeps is carried on over rows appended since, and
+// built afresh after any other change of the rows.
+TEST(Dataset, LookupFollowsAppendsAndOtherChanges)
+{
+    auto t = filled();
+    EXPECT_EQ(t->lookup("name", "Apple", "id").toInt(), 1);   // the hash built
+    add(*t, 5, QStringLiteral("Date"), QStringLiteral("L5"), 1);
+    add(*t, 6, QStringLiteral("Apple"), QStringLiteral("L6"), 1);   // a second "Apple": the first still wins
+    EXPECT_EQ(t->lookup("name", "Date", "id").toInt(), 5);
+    EXPECT_EQ(t->lookup("name", "Apple", "id").toInt(), 1);
+    EXPECT_EQ(t->lookup("name;lot", QVariantList{"Apple", "L6"}, "id").toInt(), 6);
+
+    t->first();   // an edit of an earlier row
+    t->edit();
+    t->fieldByName("name")->setAsString(QStringLiteral("Fig"));
+    t->post();
+    EXPECT_EQ(t->lookup("name", "Fig", "id").toInt(), 1);
+    EXPECT_EQ(t->lookup("name", "Apple", "id").toInt(), 6);
+
+    t->append();   // an append given up leaves no row behind
+    t->fieldByName("name")->setAsString(QStringLiteral("Grape"));
+    t->cancel();
+    add(*t, 7, QStringLiteral("Kiwi"), QString(), 1);
+    EXPECT_FALSE(t->lookup("name", "Grape", "id").isValid());
+    EXPECT_EQ(t->lookup("name", "Kiwi", "id").toInt(), 7);
+
+    ASSERT_TRUE(t->locate("id", 5));   // a delete
+    t->remove();
+    EXPECT_FALSE(t->lookup("name", "Date", "id").isValid());
+    EXPECT_EQ(t->lookup("name", "Kiwi", "id").toInt(), 7);
+
+    t->first();   // a row put before the first, not at the end: it wins now
+    t->insert();
+    t->fieldByName("id")->setAsInteger(8);
+    t->fieldByName("name")->setAsString(QStringLiteral("Kiwi"));
+    t->post();
+    EXPECT_EQ(t->lookup("name", "Kiwi", "id").toInt(), 8);
+}
+
 TEST(Dataset, FilterTextAndPredicate)
 {
     auto t = filled();
