@@ -337,8 +337,8 @@ LineTotals JournalLines::removeDocumentLines(const QString& nalog, const QList<Q
         removed.doleur += rs.amount(3);
         removed.pobeur += rs.amount(4);
     }
-    // The balances lose the lines' sums in one statement a batch, taken from
-    // the lines as they are under the lock that statement sets, not a
+    // The balances lose the lines' sums in one statement a batch, read from
+    // the lines under the exclusive lock the DELETE then holds, not a
     // trigger's statement per line.
     for (qsizetype from = 0; from < ids.size(); from += DeleteBatch) {
         const QVariantList batch = ids.mid(from, DeleteBatch);
