@@ -4,12 +4,16 @@
 // and 5,000 partners; a third of the lines without partner, a fifth with
 // currency amounts in EUR and USD, the first 2,000 of a year in the opening
 // voucher. The reported client-year (client 3 in 2025) may have a number of
-// lines of its own. The lines go in as the program writes them, so the
-// journal's balance triggers keep gkniga_saldo on the way.
+// lines of its own. The lines go in as one INSERT ... SELECT a client-year
+// with the journal's balance triggers off, and the balances are then summed
+// from them by the rebuild (as a bulk writer adds its batch's sums itself):
+// a trigger's statement a line made a 3,000,000-line year a matter of hours.
 #include "bench_server.h"
 #include "data/connection.h"
 #include "data/schema.h"
 #include "data/session.h"
+#include "data/triggerswitch.h"
+#include "ledger/journal/balances.h"
 
 #include <QDate>
 #include <QString>
@@ -34,27 +38,31 @@ inline void fillLedgerJournal(data::Connection& c, int perYear, int reportedLine
                           " select 1, 1, '1#1', seq, concat('1#1#', seq), concat('Фирма ', seq), 'Скопје'"
                           " from seq_0_to_4999"));
     // Ten client-years: clients 1..5 in 2024 and 2025.
-    for (int client = 1; client <= 5; ++client)
-        for (int year = 2024; year <= 2025; ++year) {
-            const QString kcg = QStringLiteral("1#%1#%2").arg(client).arg(year);
-            const int lines = client == 3 && year == 2025 && reportedLines > 0 ? reportedLines : perYear;
-            c.exec(data::Sql(
-                QStringLiteral("insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, red, konto, ckonto, firma, cfirma,"
-                " data, mes, dolguva, pobaruva, svaluta, doleur, pobeur)"
-                " select 1, ?, ?, ?, concat(?, '#10#', nalog), nalog, seq, konto, concat('1#000#', konto), firma,"
-                " concat('1#1#', firma), data, month(data), if(seq mod 2 = 0, amount, 0), if(seq mod 2 = 1, amount, 0),"
-                " if(seq mod 7 = 0, 'USD', 'EUR'), if(seq mod 5 = 0 and seq mod 2 = 0, amount / 61.5, 0),"
-                " if(seq mod 5 = 0 and seq mod 2 = 1, amount / 61.5, 0)"
-                " from (select seq,"
-                "  if(seq < 2000, '00-0001', concat('10-', lpad(seq div 100, 4, '0'))) as nalog,"
-                "  concat(((seq * 7) mod 400) div 40, lpad(((seq * 7) mod 400) mod 40, 2, '0'), '0') as konto,"
-                "  if(seq mod 3 = 0, 0, (seq * 31) mod 5000) as firma,"
-                "  date_add(?, interval (seq mod 365) day) as data,"
-                "  round(100 + (seq * 37) mod 100000 / 100, 2) as amount"
-                "  from seq_0_to_%1) x").arg(lines - 1),
-                {client, year, kcg, kcg, QDate(year, 1, 1)}));
-        }
-    c.exec(QStringLiteral("analyze table gkniga, konta, firmi"));
+    {
+        const data::TriggersOff off(c, ledger::BalanceTriggersOff);
+        for (int client = 1; client <= 5; ++client)
+            for (int year = 2024; year <= 2025; ++year) {
+                const QString kcg = QStringLiteral("1#%1#%2").arg(client).arg(year);
+                const int lines = client == 3 && year == 2025 && reportedLines > 0 ? reportedLines : perYear;
+                c.exec(data::Sql(
+                    QStringLiteral("insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, red, konto, ckonto, firma, cfirma,"
+                    " data, mes, dolguva, pobaruva, svaluta, doleur, pobeur)"
+                    " select 1, ?, ?, ?, concat(?, '#10#', nalog), nalog, seq, konto, concat('1#000#', konto), firma,"
+                    " concat('1#1#', firma), data, month(data), if(seq mod 2 = 0, amount, 0), if(seq mod 2 = 1, amount, 0),"
+                    " if(seq mod 7 = 0, 'USD', 'EUR'), if(seq mod 5 = 0 and seq mod 2 = 0, amount / 61.5, 0),"
+                    " if(seq mod 5 = 0 and seq mod 2 = 1, amount / 61.5, 0)"
+                    " from (select seq,"
+                    "  if(seq < 2000, '00-0001', concat('10-', lpad(seq div 100, 4, '0'))) as nalog,"
+                    "  concat(((seq * 7) mod 400) div 40, lpad(((seq * 7) mod 400) mod 40, 2, '0'), '0') as konto,"
+                    "  if(seq mod 3 = 0, 0, (seq * 31) mod 5000) as firma,"
+                    "  date_add(?, interval (seq mod 365) day) as data,"
+                    "  round(100 + (seq * 37) mod 100000 / 100, 2) as amount"
+                    "  from seq_0_to_%1) x").arg(lines - 1),
+                    {client, year, kcg, kcg, QDate(year, 1, 1)}));
+            }
+    }
+    ledger::rebuildBalances(c);
+    c.exec(QStringLiteral("analyze table gkniga, gkniga_saldo, konta, firmi"));
 }
 
 // The database `name` with the journal of `perYear` lines per client-year,

@@ -129,9 +129,11 @@ void withoutBalanceTriggers(data::Connection& c, const std::function<void()>& wo
 {
     QStringList statements;
     for (const char* t : {"gkniga_saldo_insert", "gkniga_saldo_update", "gkniga_saldo_delete"}) {
-        auto rs = c.query(QStringLiteral("SHOW CREATE TRIGGER %1").arg(QLatin1String(t)));
-        if (rs.next())
-            statements << rs.text(2);
+        {
+            auto rs = c.query(QStringLiteral("SHOW CREATE TRIGGER %1").arg(QLatin1String(t)));
+            while (rs.next())
+                statements << rs.text(2);
+        }
         c.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(t)));
     }
     work();

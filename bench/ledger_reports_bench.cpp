@@ -3,7 +3,9 @@
 // Times "ББ", "ф" and "Синтетики" from the query to filled rows, "ББ" and
 // "Синтетики" both from the journal's balances (as the program reads them)
 // and from the lines, and in the same run a plain GROUP BY konto of the same
-// client-year through the connection. Best of five runs each.
+// client-year through the connection. Best of five runs each. With a
+// reported client-year of its own size, "ББ" and "Синтетики" from the
+// balances of that year and of one of the others, in turn.
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_reports_bench [lines per client-year [lines of the reported one]]
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_reports_bench ...
 // KOVRA_BENCH_KEEP=1 reuses the database of an earlier run.
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace kovra;
@@ -72,6 +75,32 @@ int main(int argc, char** argv)
     std::printf("lines of the client-year: %lld, balance rows: %lld\n",
                 c.scalar(data::Sql("select count(*) from gkniga where kcg=?", {s.kcg()})).toLongLong(),
                 c.scalar(data::Sql("select count(*) from gkniga_saldo where kcg=?", {s.kcg()})).toLongLong());
+
+    // With a reported client-year of its own size: the same two reports
+    // from the balances of a client-year of `perYear` lines (client 1 in
+    // 2025), taken in turn with the reported one's, five pairs.
+    if (reported > 0) {
+        data::Session other = s;
+        other.client = 1;
+        const ledger::ReportContext otherCtx{2025, QDate(2025, 1, 1), QDate(2025, 12, 31), other.kcg()};
+        double bb[2] = {1e9, 1e9}, sin[2] = {1e9, 1e9};
+        for (int run = 0; run < runs; ++run)
+            for (int i = 0; i < 2; ++i) {
+                const data::Session& who = i == 0 ? s : other;
+                const ledger::ReportContext& when = i == 0 ? ctx : otherCtx;
+                bb[i] = std::min(bb[i], best(1, [&] {
+                    data::Query& q = reports.openTrialBalance(ledger::TrialBalanceKind::Accounts, who, when, filter);
+                    ledger::fillTrialBalance(q, ledger::TrialBalanceKind::Accounts, reps.Mpregled2, 0);
+                }));
+                sin[i] = std::min(sin[i], best(1, [&] {
+                    reports.openSynthetic(who, when, filter);
+                    reports.syntheticHasCurrency();
+                }));
+            }
+        std::printf("from the balances, %d lines against %d lines: BB %.1f / %.1f ms (%.2fx),"
+                    " Sintetiki %.1f / %.1f ms (%.2fx)\n",
+                    reported, perYear, bb[0], bb[1], bb[0] / bb[1], sin[0], sin[1], sin[0] / sin[1]);
+    }
 
     // The same reports from the lines, as a period that cuts a month reads them.
     reports.readBalances = false;

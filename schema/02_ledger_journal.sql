@@ -103,12 +103,15 @@ CREATE TABLE gkniga (
 -- The journal's balances: the lines' debit and credit, in denars and in
 -- currency, summed per client-year, account, currency, month of the line's
 -- date (year * 100 + month, 0 for a line without a date), VAT month and
--- whether the line is in the opening voucher 00-0001. Triggers on gkniga keep
+-- whether the line is in the opening voucher 00-0001, with the number of
+-- lines (`stavki`: a report lists an account that has lines, even when they
+-- sum to nothing, and not one whose lines are gone). Triggers on gkniga keep
 -- them in the transaction that writes the lines, whatever path writes them.
 -- Each connection adds to its own slot (its id modulo 16), so workstations
 -- posting into the same accounts at once do not wait on one row; a balance
 -- is the sum over the slots. The rows are the reports' to read and the
--- triggers' and `ledger::rebuildBalances` (kovra-admin balances) to write.
+-- triggers', the journal's bulk writers' (the same sums, one statement a
+-- batch) and `ledger::rebuildBalances` (kovra-admin balances) to write.
 CREATE TABLE IF NOT EXISTS gkniga_saldo (
   kcg VARCHAR(40) NOT NULL,
   konto VARCHAR(10) NOT NULL,
@@ -121,43 +124,56 @@ CREATE TABLE IF NOT EXISTS gkniga_saldo (
   pobaruva DECIMAL(18,4) NOT NULL DEFAULT 0,
   doleur DECIMAL(18,4) NOT NULL DEFAULT 0,
   pobeur DECIMAL(18,4) NOT NULL DEFAULT 0,
+  stavki INT NOT NULL DEFAULT 0,
   PRIMARY KEY (kcg, konto, svaluta, ym, mes, otvoranje, slot)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 DELIMITER $$
 
+-- Each trigger does nothing while the session variable @gkniga_saldo_off is
+-- set: a bulk writer of the lines (ledger/journal/journallines.cpp) adds the
+-- balances of its whole batch itself, in one grouped statement of the same
+-- transaction, with data::TriggersOff around its own statements.
 CREATE OR REPLACE TRIGGER gkniga_saldo_insert AFTER INSERT ON gkniga FOR EACH ROW
-  INSERT INTO gkniga_saldo (kcg, konto, svaluta, ym, mes, otvoranje, slot, dolguva, pobaruva, doleur, pobeur)
-  VALUES (NEW.kcg, NEW.konto, NEW.svaluta, COALESCE(EXTRACT(YEAR_MONTH FROM NEW.data), 0), NEW.mes,
-          NEW.nalog = '00-0001', CONNECTION_ID() MOD 16, NEW.dolguva, NEW.pobaruva, NEW.doleur, NEW.pobeur)
-  ON DUPLICATE KEY UPDATE dolguva = dolguva + VALUES(dolguva), pobaruva = pobaruva + VALUES(pobaruva),
-                          doleur = doleur + VALUES(doleur), pobeur = pobeur + VALUES(pobeur)
+  IF @gkniga_saldo_off IS NULL THEN
+    INSERT INTO gkniga_saldo (kcg, konto, svaluta, ym, mes, otvoranje, slot, dolguva, pobaruva, doleur, pobeur, stavki)
+    VALUES (NEW.kcg, NEW.konto, NEW.svaluta, COALESCE(EXTRACT(YEAR_MONTH FROM NEW.data), 0), NEW.mes,
+            NEW.nalog = '00-0001', CONNECTION_ID() MOD 16, NEW.dolguva, NEW.pobaruva, NEW.doleur, NEW.pobeur, 1)
+    ON DUPLICATE KEY UPDATE dolguva = dolguva + VALUES(dolguva), pobaruva = pobaruva + VALUES(pobaruva),
+                            doleur = doleur + VALUES(doleur), pobeur = pobeur + VALUES(pobeur),
+                            stavki = stavki + VALUES(stavki);
+  END IF
 $$
 
 CREATE OR REPLACE TRIGGER gkniga_saldo_delete AFTER DELETE ON gkniga FOR EACH ROW
-  INSERT INTO gkniga_saldo (kcg, konto, svaluta, ym, mes, otvoranje, slot, dolguva, pobaruva, doleur, pobeur)
-  VALUES (OLD.kcg, OLD.konto, OLD.svaluta, COALESCE(EXTRACT(YEAR_MONTH FROM OLD.data), 0), OLD.mes,
-          OLD.nalog = '00-0001', CONNECTION_ID() MOD 16, -OLD.dolguva, -OLD.pobaruva, -OLD.doleur, -OLD.pobeur)
-  ON DUPLICATE KEY UPDATE dolguva = dolguva + VALUES(dolguva), pobaruva = pobaruva + VALUES(pobaruva),
-                          doleur = doleur + VALUES(doleur), pobeur = pobeur + VALUES(pobeur)
+  IF @gkniga_saldo_off IS NULL THEN
+    INSERT INTO gkniga_saldo (kcg, konto, svaluta, ym, mes, otvoranje, slot, dolguva, pobaruva, doleur, pobeur, stavki)
+    VALUES (OLD.kcg, OLD.konto, OLD.svaluta, COALESCE(EXTRACT(YEAR_MONTH FROM OLD.data), 0), OLD.mes,
+            OLD.nalog = '00-0001', CONNECTION_ID() MOD 16, -OLD.dolguva, -OLD.pobaruva, -OLD.doleur, -OLD.pobeur, -1)
+    ON DUPLICATE KEY UPDATE dolguva = dolguva + VALUES(dolguva), pobaruva = pobaruva + VALUES(pobaruva),
+                            doleur = doleur + VALUES(doleur), pobeur = pobeur + VALUES(pobeur),
+                            stavki = stavki + VALUES(stavki);
+  END IF
 $$
 
 -- A change that moves no amount and no key column (a description, an
 -- archive number, a link) leaves the balances alone.
 CREATE OR REPLACE TRIGGER gkniga_saldo_update AFTER UPDATE ON gkniga FOR EACH ROW
 BEGIN
-  IF NOT (OLD.kcg <=> NEW.kcg AND OLD.konto <=> NEW.konto AND OLD.svaluta <=> NEW.svaluta
-          AND EXTRACT(YEAR_MONTH FROM OLD.data) <=> EXTRACT(YEAR_MONTH FROM NEW.data) AND OLD.mes <=> NEW.mes
-          AND (OLD.nalog = '00-0001') <=> (NEW.nalog = '00-0001')
-          AND OLD.dolguva = NEW.dolguva AND OLD.pobaruva = NEW.pobaruva
-          AND OLD.doleur = NEW.doleur AND OLD.pobeur = NEW.pobeur) THEN
-    INSERT INTO gkniga_saldo (kcg, konto, svaluta, ym, mes, otvoranje, slot, dolguva, pobaruva, doleur, pobeur)
+  IF @gkniga_saldo_off IS NULL
+     AND NOT (OLD.kcg <=> NEW.kcg AND OLD.konto <=> NEW.konto AND OLD.svaluta <=> NEW.svaluta
+              AND EXTRACT(YEAR_MONTH FROM OLD.data) <=> EXTRACT(YEAR_MONTH FROM NEW.data) AND OLD.mes <=> NEW.mes
+              AND (OLD.nalog = '00-0001') <=> (NEW.nalog = '00-0001')
+              AND OLD.dolguva = NEW.dolguva AND OLD.pobaruva = NEW.pobaruva
+              AND OLD.doleur = NEW.doleur AND OLD.pobeur = NEW.pobeur) THEN
+    INSERT INTO gkniga_saldo (kcg, konto, svaluta, ym, mes, otvoranje, slot, dolguva, pobaruva, doleur, pobeur, stavki)
     VALUES (OLD.kcg, OLD.konto, OLD.svaluta, COALESCE(EXTRACT(YEAR_MONTH FROM OLD.data), 0), OLD.mes,
-            OLD.nalog = '00-0001', CONNECTION_ID() MOD 16, -OLD.dolguva, -OLD.pobaruva, -OLD.doleur, -OLD.pobeur),
+            OLD.nalog = '00-0001', CONNECTION_ID() MOD 16, -OLD.dolguva, -OLD.pobaruva, -OLD.doleur, -OLD.pobeur, -1),
            (NEW.kcg, NEW.konto, NEW.svaluta, COALESCE(EXTRACT(YEAR_MONTH FROM NEW.data), 0), NEW.mes,
-            NEW.nalog = '00-0001', CONNECTION_ID() MOD 16, NEW.dolguva, NEW.pobaruva, NEW.doleur, NEW.pobeur)
+            NEW.nalog = '00-0001', CONNECTION_ID() MOD 16, NEW.dolguva, NEW.pobaruva, NEW.doleur, NEW.pobeur, 1)
     ON DUPLICATE KEY UPDATE dolguva = dolguva + VALUES(dolguva), pobaruva = pobaruva + VALUES(pobaruva),
-                            doleur = doleur + VALUES(doleur), pobeur = pobeur + VALUES(pobeur);
+                            doleur = doleur + VALUES(doleur), pobeur = pobeur + VALUES(pobeur),
+                            stavki = stavki + VALUES(stavki);
   END IF;
 END
 $$

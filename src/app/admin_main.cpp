@@ -100,7 +100,7 @@ int checkBalances(data::Connection& conn, const QString& kcg)
         out() << ", balances";
         for (const core::Currency& v : d.balances)
             out() << " " << v.toString(4);
-        out() << Qt::endl;
+        out() << "; " << d.lineCount << " lines, the balances count " << d.balanceCount << Qt::endl;
     }
     out() << (diffs.empty() ? "the balances agree with the lines" : "the balances differ from the lines") << Qt::endl;
     return diffs.empty() ? 0 : 1;

@@ -6,6 +6,8 @@
 #include "books_fixture.h"
 #include "ledger/journal/balances.h"
 
+#include <random>
+
 namespace kovra::test {
 namespace {
 
@@ -237,6 +239,65 @@ TEST_F(YearTransferTest, TestDeleteAndUnlock)
     EXPECT_EQ(db().scalar("select count(*) from gkniga_saldo where kcg='1#1#2025' and (dolguva<>0 or pobaruva<>0"
                           " or doleur<>0 or pobeur<>0)").toInt(), 0);
     EXPECT_EQ(transfer().removeOpening(true), books::DeleteOutcome::Missing);
+}
+
+// A seeded random previous year carried over, changed, completed, carried
+// over by units, deleted and carried over again: after every step the
+// balances of both years equal the sums of their lines.
+TEST_F(YearTransferTest, TheBalancesOfBothYearsFollowEveryTransferOfARandomYear)
+{
+    std::mt19937 rnd(20261216);
+    const QStringList accounts{"1000", "1200", "2200", "2400", "4000", "7400"};
+    const auto randomLines = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const double amount = double(1 + rnd() % 100000) / 100;
+            const bool debit = rnd() % 2 == 0;
+            const bool currency = rnd() % 4 == 0;
+            const int month = 1 + int(rnd() % 12);
+            const QDate date = D24(month, 1 + int(rnd() % 28));
+            line({rnd() % 3 == 0 ? 0 : (rnd() % 2 ? 5 : 7), accounts[int(rnd() % accounts.size())], date,
+                  debit ? amount : 0, debit ? 0 : amount,
+                  QStringLiteral("Ф-%1").arg(rnd() % 15), {}, {}, currency ? QStringLiteral("USD") : QStringLiteral("EUR"),
+                  currency && debit ? amount / 61 : 0, currency && !debit ? amount / 61 : 0,
+                  rnd() % 3 == 0 ? QStringLiteral("01") : QString()});
+        }
+    };
+    const auto expectBalancesEqualLines = [&](const char* step) {
+        const auto diffs = ledger::checkBalances(db());
+        EXPECT_TRUE(diffs.empty()) << "after " << step << ": " << diffs.size() << " keys differ, the first "
+                                   << (diffs.empty() ? std::string() : diffs[0].kcg.toStdString() + " " +
+                                                                           diffs[0].konto.toStdString());
+    };
+    const auto openingLines = [&] {
+        return db().scalar("select count(*) from gkniga where kcgpn='1#1#2025#00#00-0001'").toInt();
+    };
+
+    randomLines(120);
+    EXPECT_GT(run().lines, 0);
+    expectBalancesEqualLines("the transfer");
+    const int carried = openingLines();
+
+    // Lines taken out of the opening voucher and the year changed, then
+    // completed: the missing lines come back.
+    db().exec(QStringLiteral("delete from gkniga where kcgpn='1#1#2025#00#00-0001' order by idgkniga limit 3"));
+    randomLines(30);
+    TransferOptions complete;
+    complete.complete = true;
+    run(complete);
+    expectBalancesEqualLines("completing the transfer");
+    EXPECT_GE(openingLines(), carried - 3);
+
+    for (const bool byUnits : {true, false}) {
+        ASSERT_EQ(transfer().removeOpening(true), books::DeleteOutcome::Deleted);
+        expectBalancesEqualLines("deleting the opening voucher");
+        EXPECT_EQ(openingLines(), 0);
+        randomLines(20);
+        TransferOptions o;
+        o.byUnits = byUnits;
+        run(o);
+        expectBalancesEqualLines(byUnits ? "the transfer by units" : "the transfer again");
+    }
+    EXPECT_EQ(db().scalar("select count(*) from gkniga_saldo where kcg='1#1#2025' and otvoranje=0").toInt(), 0);
 }
 
 TEST_F(YearTransferTest, RefusedWithoutTheFinanceRight)

@@ -5,6 +5,8 @@
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "data/triggerswitch.h"
+#include "ledger/journal/balances.h"
 #include "ledger/journal/posting.h"
 
 namespace kovra::ledger {
@@ -196,6 +198,9 @@ bool JournalLines::removeVoucher(const QString& kcgpn)
     if (!m_conn.scalar(data::Sql("select idgkniga2 from gkniga2 where kcgpn=?", {kcgpn})).isValid())
         return false;
     m_conn.exec(data::Sql("delete from gkniga2 where kcgpn=?", {kcgpn}));
+    // The balances lose the voucher's sums in one statement, not a trigger a line.
+    takeOffVoucher(m_conn, kcgpn);
+    const data::TriggersOff off(m_conn, BalanceTriggersOff);
     m_conn.exec(data::Sql("delete from gkniga where kcgpn=?", {kcgpn}));
     return true;
 }
@@ -250,6 +255,15 @@ LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<
     data::Sql sql(insertHead);
     int inBatch = 0;
     int n = 0;
+    // The balances of each batch are summed here and added in one statement
+    // right after it, instead of a trigger's statement per line.
+    BalanceDeltas balances;
+    const data::TriggersOff off(m_conn, BalanceTriggersOff);
+    const auto writeBatch = [&] {
+        m_conn.exec(sql);
+        balances.write(m_conn);
+        inBatch = 0;
+    };
     for (const PreviewLine& l : lines) {
         ++n;
         const core::Currency dolguva = l.dolguva.roundTo(0);
@@ -288,13 +302,13 @@ LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<
              QVariant::fromValue(currency ? doleur : core::Currency()),
              QVariant::fromValue(currency ? pobeur : core::Currency()),
              l.edin.left(5), l.dokbroj1, kodDoks.left(10), l.arhivskibroj, s.userId});
-        if (++inBatch == InsertBatch) {
-            m_conn.exec(sql);
-            inBatch = 0;
-        }
+        balances.add(kcg, l.konto.left(10), svaluta.left(5), data, mes, head.nalog,
+                     {dolguva, pobaruva, currency ? doleur : core::Currency(), currency ? pobeur : core::Currency()});
+        if (++inBatch == InsertBatch)
+            writeBatch();
     }
     if (inBatch > 0)
-        m_conn.exec(sql);
+        writeBatch();
     return written;
 }
 
@@ -323,8 +337,15 @@ LineTotals JournalLines::removeDocumentLines(const QString& nalog, const QList<Q
         removed.doleur += rs.amount(3);
         removed.pobeur += rs.amount(4);
     }
-    for (qsizetype from = 0; from < ids.size(); from += DeleteBatch)
-        m_conn.exec(data::Sql("delete from gkniga where idgkniga in (:ids)").bindList("ids", ids.mid(from, DeleteBatch)));
+    // The balances lose the lines' sums in one statement a batch, read from
+    // the lines under the exclusive lock the DELETE then holds, not a
+    // trigger's statement per line.
+    for (qsizetype from = 0; from < ids.size(); from += DeleteBatch) {
+        const QVariantList batch = ids.mid(from, DeleteBatch);
+        takeOffLines(m_conn, batch);
+        const data::TriggersOff off(m_conn, BalanceTriggersOff);
+        m_conn.exec(data::Sql("delete from gkniga where idgkniga in (:ids)").bindList("ids", batch));
+    }
     return removed;
 }
 

@@ -77,21 +77,31 @@ void Dm1Reports::setUpCumulatives(data::Connection& conn)
     // and the whole account. A level takes only the accounts that reach it,
     // and the whole-account half only those longer than four characters, so
     // that a short account is listed once, at its own level.
-    QStringList levels;
-    for (int n : {12, 4, 3, 2, 1}) {
-        if (!levels.isEmpty())
-            levels << QStringLiteral("union all");
-        levels << QStringLiteral("select substring(konto,1,%1) as skonto, sum(dolguva) as dolguva,"
-                                 " sum(pobaruva) as pobaruva, sum(dolguva-pobaruva) as saldo from gkniga")
-                      .arg(n)
-               << QStringLiteral("where (kcg=:kcg) and (konto>=:k1) and (konto<=:k2) and (data>=:d1) and (data<=:d2)"
-                                 " and (char_length(konto) %1 %2)")
-                      .arg(n == 12 ? QStringLiteral(">") : QStringLiteral(">="))
-                      .arg(n == 12 ? 4 : n)
-               << QStringLiteral("group by skonto");
-    }
-    levels << QStringLiteral("order by skonto");
-    readOnly(Qprihtros, "Qprihtros", conn, levels);
+    // From the lines, or from the journal's balances for whole months (a
+    // group of balances whose lines are all gone is no group of lines).
+    const auto levelSql = [](bool balances) {
+        QStringList levels;
+        for (int n : {12, 4, 3, 2, 1}) {
+            if (!levels.isEmpty())
+                levels << QStringLiteral("union all");
+            levels << QStringLiteral("select substring(konto,1,%1) as skonto, sum(dolguva) as dolguva,"
+                                     " sum(pobaruva) as pobaruva, sum(dolguva-pobaruva) as saldo from %2")
+                          .arg(n)
+                          .arg(balances ? QStringLiteral("gkniga_saldo") : QStringLiteral("gkniga"))
+                   << QStringLiteral("where (kcg=:kcg) and (konto>=:k1) and (konto<=:k2) and %1"
+                                     " and (char_length(konto) %2 %3)")
+                          .arg(balances ? QStringLiteral("(ym>=:ym1) and (ym<=:ym2)")
+                                        : QStringLiteral("(data>=:d1) and (data<=:d2)"))
+                          .arg(n == 12 ? QStringLiteral(">") : QStringLiteral(">="))
+                          .arg(n == 12 ? 4 : n)
+                   << (balances ? QStringLiteral("group by skonto having sum(stavki)<>0")
+                                : QStringLiteral("group by skonto"));
+        }
+        levels << QStringLiteral("order by skonto");
+        return levels;
+    };
+    readOnly(Qprihtros, "Qprihtros", conn, levelSql(false));
+    m_balanceSql.insert(&Qprihtros, {levelSql(false), levelSql(true)});
     Qprihtros.addLookupField(QStringLiteral("konto_ime"), FieldType::String, 60, QStringLiteral("skonto"), &Qkonta3,
                              QStringLiteral("konto"), QStringLiteral("konto_ime"));
     Qprihtros.addCalculatedField(QStringLiteral("leng"), FieldType::Integer);
@@ -187,11 +197,20 @@ void Dm1Reports::openClassLevels(const data::Session& session, QChar klasa, cons
     const QString k2 = k1 + QStringLiteral("zzzzz");
     openKonta3(session, k1, k2);
     Qprihtros.close();
+    const ReportContext ctx{session.godina, d1, d2, session.kcg()};
+    const bool balances = readBalances && balancesServe(ctx, {});
+    const auto both = m_balanceSql.value(&Qprihtros);
+    Qprihtros.setSql(balances ? both.second : both.first);
     Qprihtros.setParam(QStringLiteral("kcg"), session.kcg());
     Qprihtros.setParam(QStringLiteral("k1"), k1);
     Qprihtros.setParam(QStringLiteral("k2"), k2);
-    Qprihtros.setParam(QStringLiteral("d1"), d1);
-    Qprihtros.setParam(QStringLiteral("d2"), d2);
+    if (balances) {
+        Qprihtros.setParam(QStringLiteral("ym1"), d1.year() * 100 + d1.month());
+        Qprihtros.setParam(QStringLiteral("ym2"), d2.year() * 100 + d2.month());
+    } else {
+        Qprihtros.setParam(QStringLiteral("d1"), d1);
+        Qprihtros.setParam(QStringLiteral("d2"), d2);
+    }
     Qprihtros.open();
 }
 

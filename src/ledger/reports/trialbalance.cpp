@@ -26,6 +26,9 @@ struct Source {
     QString table;     // "from ..." with the alias a
     QString opening;   // the condition of the opening voucher's rows
     QStringList filter;
+    // After each grouping: a group of balances whose lines are all gone
+    // (deleted, moved) is no group of lines.
+    QString having = {};
 };
 
 Source linesSource(const QString& table = QStringLiteral("from gkniga a"))
@@ -40,7 +43,8 @@ Source balancesSource()
     return {QStringLiteral("from gkniga_saldo a"), QStringLiteral("a.otvoranje=1"),
             {QStringLiteral("where (a.kcg=:kcg) and (a.konto>=:k1) and (a.konto<=:k2)"),
              QStringLiteral("and (a.ym>=:ym1) and (a.ym<=:ym2) and (a.mes>=:mes1) and (a.mes<=:mes2)"), QString(),
-             QString()}};
+             QString()},
+            QStringLiteral(" having sum(a.stavki)<>0")};
 }
 
 // Opening and period sums in one pass: the opening voucher's lines go to
@@ -72,7 +76,7 @@ QStringList knbbSql(const Source& src)
                   QStringLiteral(" ") + EnglishName.arg(QStringLiteral("x.konto")),
                   QStringLiteral("from (select a.konto, ") + openingSumsAndTotals(src), src.table};
     s << src.filter;
-    s << QStringLiteral("group by a.konto) x") << QStringLiteral("order by x.konto");
+    s << QStringLiteral("group by a.konto") + src.having + QStringLiteral(") x") << QStringLiteral("order by x.konto");
     return s;
 }
 
@@ -84,7 +88,7 @@ QStringList knbbsSql(const Source& src)
                   QStringLiteral(" substring(a.konto,1,2) as podgr, a.svaluta, ") + openingAndPeriodSums(src),
                   src.table};
     s << src.filter;
-    s << QStringLiteral("group by sint) x") << QStringLiteral("order by x.sint");
+    s << QStringLiteral("group by sint") + src.having + QStringLiteral(") x") << QStringLiteral("order by x.sint");
     return s;
 }
 
@@ -120,7 +124,8 @@ QStringList knsinSql(const Source& src)
                                  " sum(a.doleur) as doleur, sum(a.pobeur) as pobeur"),
                   src.table};
     s << src.filter;
-    s << QStringLiteral("group by a.konto, a.svaluta) y") << QStringLiteral("group by sint, y.svaluta) x")
+    s << QStringLiteral("group by a.konto, a.svaluta") + src.having + QStringLiteral(") y")
+      << QStringLiteral("group by sint, y.svaluta) x")
       << QStringLiteral("order by x.sint, x.svaluta");
     return s;
 }

@@ -142,9 +142,9 @@ public:
 
     // Session language for the printable names (konto_ime2).
     int lng = 0;
-    // "ББ", "С" and "Синтетики" read the balances where balancesServe says
-    // they may; false reads the lines always (what the balances are checked
-    // against).
+    // "ББ", "С", "Синтетики" and the expenses and revenues by account level
+    // read the balances where balancesServe says they may; false reads the
+    // lines always (what the balances are checked against).
     bool readBalances = true;
 
     // Opens the trial-balance dataset of `kind` on the context and filter.

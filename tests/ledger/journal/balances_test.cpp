@@ -4,6 +4,7 @@
 // read from the lines, and the check and rebuild of the balances.
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "data/triggerswitch.h"
 #include "ledger/journal/balances.h"
 #include "ledger/journal/journallines.h"
 #include "ledger/ledger3_fixture.h"
@@ -12,6 +13,7 @@
 
 #include <QMap>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -30,23 +32,25 @@ const QStringList Vouchers{"10-0001", "10-0002", "20-0001", "00-0001"};
 // The key of a balance as text, and its four sums.
 using Sums = QMap<QString, QString>;
 
+// The four sums and the number of lines.
 QString sumsText(data::ResultSet& rs, int from)
 {
     QStringList v;
     for (int i = from; i < from + 4; ++i)
         v << rs.amount(i).toString(4);
+    v << rs.text(from + 4);
     return v.join(u' ');
 }
 
-// The lines summed per balance key, and the balances summed over their
-// slots, leaving out keys whose sums are all zero.
+// The lines summed and counted per balance key, and the balances summed
+// over their slots, leaving out keys of no line whose sums are all zero.
 Sums linesGrouped(data::Connection& c)
 {
     Sums out;
     auto rs = c.query(QStringLiteral(
         "select concat_ws('|', kcg, upper(konto), upper(svaluta), coalesce(extract(year_month from data), 0), mes,"
-        " nalog = '00-0001') as k, sum(dolguva), sum(pobaruva), sum(doleur), sum(pobeur) from gkniga group by k"
-        " having sum(dolguva) <> 0 or sum(pobaruva) <> 0 or sum(doleur) <> 0 or sum(pobeur) <> 0"));
+        " nalog = '00-0001') as k, sum(dolguva), sum(pobaruva), sum(doleur), sum(pobeur), count(*) from gkniga"
+        " group by k"));
     while (rs.next())
         out.insert(rs.text(0), sumsText(rs, 1));
     return out;
@@ -57,8 +61,8 @@ Sums balancesGrouped(data::Connection& c)
     Sums out;
     auto rs = c.query(QStringLiteral(
         "select concat_ws('|', kcg, upper(konto), upper(svaluta), ym, mes, otvoranje) as k, sum(dolguva),"
-        " sum(pobaruva), sum(doleur), sum(pobeur) from gkniga_saldo group by k"
-        " having sum(dolguva) <> 0 or sum(pobaruva) <> 0 or sum(doleur) <> 0 or sum(pobeur) <> 0"));
+        " sum(pobaruva), sum(doleur), sum(pobeur), sum(stavki) from gkniga_saldo group by k"
+        " having sum(stavki) <> 0 or sum(dolguva) <> 0 or sum(pobaruva) <> 0 or sum(doleur) <> 0 or sum(pobeur) <> 0"));
     while (rs.next())
         out.insert(rs.text(0), sumsText(rs, 1));
     return out;
@@ -134,9 +138,23 @@ TEST_F(BalancesTest, EveryWriteOfARandomJournalKeepsTheBalancesEqualToTheLines)
     PostingService service(conn(), scope());
     QStringList posted;
     for (int step = 0; step < 60; ++step) {
-        const int op = int(rnd() % 10);
+        const int op = int(rnd() % 11);
         std::string what;
-        if (op < 5 || posted.isEmpty()) {
+        if (op == 10) {
+            // Written and then failed: nothing of it stays, and the next
+            // writes on the connection keep the balances through the
+            // triggers again.
+            service.setStageHook([](PostingService::Stage st) {
+                if (st == PostingService::Stage::LinesWritten)
+                    throw core::KovraError(QStringLiteral("прекин"));
+            });
+            EXPECT_THROW(service.postIntoVoucher(Vouchers[int(rnd() % Vouchers.size())],
+                                                 document(rnd, QStringLiteral("failed#%1").arg(step))),
+                         core::KovraError);
+            service.setStageHook({});
+            exec(QStringLiteral("update gkniga set pobaruva = pobaruva + 3, mes = mes % 12 + 1 order by idgkniga limit 2"));
+            what = "a posting that failed";
+        } else if (op < 5 || posted.isEmpty()) {
             const QString key = QStringLiteral("doc#%1").arg(step);
             service.postIntoVoucher(Vouchers[int(rnd() % Vouchers.size())], document(rnd, key));
             posted << key;
@@ -167,7 +185,65 @@ TEST_F(BalancesTest, EveryWriteOfARandomJournalKeepsTheBalancesEqualToTheLines)
             return;
     }
     EXPECT_GT(count(QStringLiteral("select count(*) from gkniga")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from gkniga where dokbroj1 like 'failed#%'")), 0);
     EXPECT_TRUE(ledger::checkBalances(conn(), Kcg).empty());
+}
+
+// The triggers are off only around a bulk writer's own statements: after a
+// statement that failed, and after a transaction that was rolled back under
+// the switch, the connection's next line is summed by its trigger again.
+TEST_F(BalancesTest, TheTriggersAreOnAgainAfterEveryWayOutOfABulkWrite)
+{
+    const auto switchedOff = [&] {
+        return conn().scalar(QStringLiteral("select @gkniga_saldo_off is not null")).toInt() == 1;
+    };
+    const auto lineWritten = [&] {
+        exec(QStringLiteral("insert into gkniga (kcg, konto, data, mes, dolguva) values ('1001#7#2024', '1000',"
+                            " '2024-05-02', 5, 11)"));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> failure;   // under the switch, inside a transaction
+    };
+    const Case cases[] = {
+        {"a statement that failed", [&] {
+             exec(QStringLiteral("insert into gkniga (idgkniga, kcg, konto, mes, dolguva) values"
+                                 " (900001, '1001#7#2024', '1000', 5, 7), (900001, '1001#7#2024', '1200', 5, 7)"));
+         }},
+        {"a transaction rolled back as after a deadlock",
+         [&] {
+             conn().abortTransaction(QStringLiteral("deadlock"), true);
+             throw data::DbError(1213, QStringLiteral("40001"), QStringLiteral("deadlock"));
+         }},
+    };
+    data::RetryRule once;
+    once.attempts = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_ANY_THROW(data::runTransaction(
+            conn(),
+            [&](data::Connection& t) {
+                const data::TriggersOff off(t, ledger::BalanceTriggersOff);
+                EXPECT_TRUE(switchedOff());
+                c.failure();
+            },
+            once));
+        EXPECT_FALSE(switchedOff());
+        lineWritten();
+        expectBalancesEqualLines(c.name);
+    }
+    // Lines deleted under the switch by the journal's own writers keep the
+    // balances, and the switch is off afterwards.
+    PostingService service(conn(), scope());
+    std::mt19937 rnd(5);
+    service.postIntoVoucher(Vouchers[0], document(rnd, QStringLiteral("d")));
+    service.postIntoVoucher(Vouchers[0], document(rnd, QStringLiteral("d")));
+    EXPECT_FALSE(switchedOff());
+    deleteVoucher(conn(), Vouchers[0]);
+    EXPECT_FALSE(switchedOff());
+    lineWritten();
+    expectBalancesEqualLines("the voucher deleted");
+    EXPECT_EQ(count(QStringLiteral("select count(*) from gkniga")), 3);
 }
 
 TEST_F(BalancesTest, EightConnectionsPostingIntoTheSameAccountsAtOnce)
@@ -210,6 +286,20 @@ TEST_F(BalancesTest, ReportsReadFromTheBalancesEqualThoseReadFromTheLines)
     PostingService service(conn(), scope());
     for (int i = 0; i < 40; ++i)
         service.postIntoVoucher(Vouchers[int(rnd() % Vouchers.size())], document(rnd, QStringLiteral("d%1").arg(i)));
+    // An account whose lines are all gone has no row; one whose lines sum to
+    // nothing has its row of zeros.
+    scenario.chart("1", {{"0500", "Празна"}, {"0600", "Нула"}});
+    {
+        Preview gone = document(rnd, QStringLiteral("gone"));
+        gone[0].konto = QStringLiteral("0500");
+        service.postIntoVoucher(Vouchers[0], gone);
+        service.removeDocument(QStringLiteral("gone"));
+        Preview zero = document(rnd, QStringLiteral("zero"));
+        for (PreviewLine& l : zero)
+            l.dolguva = l.pobaruva = l.doleur = l.pobeur = Currency();
+        zero[0].konto = QStringLiteral("0600");
+        service.postIntoVoucher(Vouchers[1], zero);
+    }
     // A line of another client-year in the same accounts stays out.
     exec(QStringLiteral("insert into gkniga (kcg, konto, data, mes, dolguva) values ('1001#7#2023', '1000',"
                         " '2024-03-01', 3, 999)"));
@@ -241,6 +331,18 @@ TEST_F(BalancesTest, ReportsReadFromTheBalancesEqualThoseReadFromTheLines)
                     r << ds->fieldByName(QLatin1String(f))->asCurrency().toString(4);
                 out << r.join(u'|');
             }
+        return out;
+    };
+
+    auto levels = [&](QChar klasa, const QDate& from, const QDate& to) {
+        reports.openClassLevels(s, klasa, from, to);
+        QStringList out;
+        for (reports.Qprihtros.first(); !reports.Qprihtros.eof(); reports.Qprihtros.next()) {
+            QStringList r{reports.Qprihtros.fieldByName("skonto")->asString()};
+            for (const char* f : {"dolguva", "pobaruva", "saldo"})
+                r << reports.Qprihtros.fieldByName(QLatin1String(f))->asCurrency().toString(4);
+            out << r.join(u'|');
+        }
         return out;
     };
 
@@ -286,6 +388,17 @@ TEST_F(BalancesTest, ReportsReadFromTheBalancesEqualThoseReadFromTheLines)
         reports.readBalances = false;
         EXPECT_EQ(fromBalances, synthetic(ctx, f));
         EXPECT_FALSE(fromBalances.isEmpty());
+        // Every account level of a class, the empty account's too.
+        for (const QChar klasa : {u'0', u'1'}) {
+            reports.readBalances = true;
+            const QStringList levelsFromBalances = levels(klasa, c.from, c.to);
+            EXPECT_EQ(reports.Qprihtros.sql().join(u' ').contains(QLatin1String("gkniga_saldo")), c.balances);
+            reports.readBalances = false;
+            EXPECT_EQ(levelsFromBalances, levels(klasa, c.from, c.to));
+            if (klasa == u'1') {
+                EXPECT_FALSE(levelsFromBalances.isEmpty());
+            }
+        }
     }
     // A unit asked for reads the lines.
     ledger::ReportFilter unit;
@@ -341,12 +454,15 @@ TEST_F(BalancesTest, TheUpgradeMakesTheBalancesOfAnOlderJournal)
     for (const char* t : {"gkniga_saldo_insert", "gkniga_saldo_update", "gkniga_saldo_delete"})
         exec(QStringLiteral("drop trigger %1").arg(QLatin1String(t)));
     exec(QStringLiteral("drop table gkniga_saldo"));
-    const QString file = QStringLiteral("upgrade/0002_journal_balances.sql");
-    conn().exec(data::Sql("delete from schema_version where file=?", {file}));
-    EXPECT_EQ(data::SchemaRunner(conn()).apply(), QStringList{file});
+    const QStringList files{QStringLiteral("upgrade/0002_journal_balances.sql"),
+                            QStringLiteral("upgrade/0006_journal_balance_batches.sql")};
+    conn().exec(data::Sql("delete from schema_version where file in (:f)").bindList("f", {files[0], files[1]}));
+    EXPECT_EQ(data::SchemaRunner(conn()).apply(), files);
     EXPECT_EQ(balancesGrouped(conn()), lines);
-    // The triggers are back: a posting keeps the balances.
+    // The triggers are back: a posting keeps the balances, and so does a
+    // line written outside the journal's writers.
     service.postIntoVoucher(Vouchers[0], document(rnd, QStringLiteral("after")));
+    exec(QStringLiteral("update gkniga set dolguva = dolguva + 1 order by idgkniga limit 1"));
     EXPECT_EQ(balancesGrouped(conn()), linesGrouped(conn()));
 }
 
