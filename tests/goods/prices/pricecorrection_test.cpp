@@ -220,7 +220,7 @@ TEST_F(PriceCorrectionTest, LineRetailPricesGoIntoTheItemPriceOfTheGroup)
         EXPECT_EQ(out.items, c.items);
         EXPECT_EQ(out.refused.has_value(), !c.right);
         EXPECT_EQ(value(QStringLiteral("select %1 from parts where itemno='A2'").arg(QLatin1String(c.column))),
-                  c.items ? u"55.50" : u"40.00");
+                  QLatin1String(c.items ? "55.50" : "40.00"));
         EXPECT_EQ(value("select cena1 from parts where itemno='A3'"), u"50.00");
         EXPECT_EQ(count("select count(*) from parts where itemno='ZZ'"), 0);
     }
