@@ -200,16 +200,17 @@ TEST_F(PriceCorrectionTest, LineRetailPricesGoIntoTheItemPriceOfTheGroup)
         {"M1", 3, false, true, "cena1", 0},    // only while the grid shows the retail price
         {"P1", 2, false, false, "cena2", 0},   // no item right: refused
     };
+    scenario.user(QStringLiteral("ro"), QStringLiteral("Гледач"));
+    auto login = [&](const char* user) {
+        db().exec(data::Sql("update comp set user_id=? where comp_id='ws1'", {QLatin1String(user)}));
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        activate();
+    };
     int broj = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(broj);
         db().exec(QStringLiteral("update parts set cena1=40, cena2=40 where itemno='A2'"));
-        if (!c.right) {
-            scenario.user(QStringLiteral("ro"), QStringLiteral("Гледач"));
-            db().exec(QStringLiteral("update comp set user_id='ro' where comp_id='ws1'"));
-            shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-            activate();
-        }
+        login(c.right ? "op" : "ro");
         db().exec(data::Sql("update mag set cgrupa=? where mag=?", {c.cgrupa, QLatin1String(c.mag)}));
         const QString key = header(QLatin1String(c.mag), QStringLiteral("prd"), broj++, QDate(2025, 3, 1));
         line(key, QStringLiteral("A2"), {{"kol0", "1"}, {"cena3", "55.5"}});
@@ -225,7 +226,7 @@ TEST_F(PriceCorrectionTest, LineRetailPricesGoIntoTheItemPriceOfTheGroup)
         EXPECT_EQ(count("select count(*) from parts where itemno='ZZ'"), 0);
     }
     // The item form's switch not ticked: refused as well.
-    goodsOperator();
+    login("op");
     const QString key = header(QStringLiteral("P1"), QStringLiteral("prd"), broj, QDate(2025, 3, 1));
     line(key, QStringLiteral("A2"), {{"kol0", "1"}, {"cena3", "70"}});
     EXPECT_TRUE(linePricesIntoItems(db(), s(), ItemSwitches{}, key, false).refused.has_value());
