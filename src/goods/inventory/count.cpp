@@ -520,4 +520,83 @@ int countPricesFromLastYear(data::Connection& conn, const data::Session& s, cons
     });
 }
 
+int countPricesFromLastYearStock(data::Connection& conn, const data::Session& s, const QString& key)
+{
+    const StoredDocument d = storedDocument(conn, key);
+    if (!d.found)
+        return 0;
+    const WarehouseInfo w = warehouseInfo(conn, s, d.mag);
+    const QString lastYear = s.kcgOf(s.godina - 1);
+    const bool byLot = w.f_lot != 0;
+    // Qzaliha2 of last year for the item (and lot): Σ kol, Σ saldo.
+    auto closing = [&](const QString& itemno, const QString& lot) {
+        auto q = conn.query(Sql(
+            "select coalesce(sum(y.kol),0), coalesce(sum(y.saldo),0) from ("
+            " select l.lot, l.kol_vl-l.kol_iz as kol, l.dolguva_m1-l.pobaruva_m1 as saldo from dok2 l"
+            " join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)"
+            " where (h.kcg=?) and (h.mag=?) and (k.vid in (1,2)) and (l.itemno=?)"
+            " union all"
+            " select l.lot, l.kol_vl2-l.kol_iz2, l.dolguva_m2-l.pobaruva_m2 from dok2 l"
+            " join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)"
+            " where (h.kcg=?) and (h.mag2=?) and (k.vid=2) and (l.itemno=?)"
+            ") y join parts p on (p.citemno=?) where (p.usluga=0) and ((?=0) or (trim(y.lot)=?))",
+            {lastYear, d.mag, itemno, lastYear, d.mag, itemno, s.citemno(itemno), byLot ? 1 : 0, lot.trimmed()}));
+        q.next();
+        return std::pair{cur(q.value(0)), cur(q.value(1))};
+    };
+    // Qvl_ceni: last year's receipts of the item in the "M" warehouses.
+    auto purchases = [&](const QString& itemno) {
+        auto q = conn.query(Sql("select coalesce(sum(a.kol_vl),0), coalesce(sum(a.dolguva_m1),0) from dok2 a"
+                                " join dok1 b on (b.dokbroj1=a.dokbroj1) join dok c on (c.dok=b.dok)"
+                                " where (b.kcg=?) and (substring(b.mag,1,1)='M') and (a.itemno=?) and (c.vid=1)"
+                                " and (a.kol_vl>0)",
+                                {lastYear, itemno}));
+        q.next();
+        return std::pair{cur(q.value(0)), cur(q.value(1))};
+    };
+    const bool shop = d.mag.startsWith(u'P');
+    return resaveLines(conn, s, d, [&](StoredLine& l) {
+        if (l.itemno.isEmpty())
+            return false;
+        Currency price;
+        if (const auto [kol, saldo] = closing(l.itemno, l.lot); kol != Currency())
+            price = std::max(Currency(), (saldo / kol).roundTo(4));
+        if (price == Currency()) {
+            if (const auto [kol, value] = purchases(l.itemno); kol > Currency())
+                price = (value / kol).roundTo(4);
+        }
+        if (shop)
+            return true;   // saved as it stands
+        PriceLine& p = l.price;
+        p.ddvp = l.ddvpp;
+        p.cena01 = price;
+        p.iznos01 = (price * p.kol0).roundTo(4);
+        l.cena1 = p.cena01;
+        l.iznos1 = p.iznos01;
+        return true;
+    });
+}
+
+int countRetailPrices(data::Connection& conn, const data::Session& s, const QString& key)
+{
+    const StoredDocument d = storedDocument(conn, key);
+    if (!d.found || d.dok != u"popis")
+        return 0;
+    const WarehouseInfo w = warehouseInfo(conn, s, d.mag);
+    if (w.vid != u"P")
+        return 0;
+    const QString group = isPriceGroup(w.cgrupa) ? w.cgrupa : QStringLiteral("1");
+    PriceContext pc{d.dok, d.mag, w.vid, d.fl2, d.grabat, d.flags.dol};
+    return resaveLines(conn, s, d, [&](StoredLine& l) {
+        if (l.itemno.isEmpty())
+            return false;
+        const auto price = groupPrice(conn, s.citemno(l.itemno), group);
+        if (!price)
+            return false;
+        l.price.cena3 = *price;
+        retailPriceRule(l.price, pc);
+        return true;
+    });
+}
+
 } // namespace kovra::goods

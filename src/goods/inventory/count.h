@@ -126,5 +126,17 @@ int clearCountPrices(data::Connection& conn, const data::Session& s, const QStri
 // take last year's average purchase price (iznos1 / kol_vl) without VAT,
 // with the line's VAT for the prices with VAT.
 int countPricesFromLastYear(data::Connection& conn, const data::Session& s, const QString& key);
+// "Превземи цени за попис од состојба од мината година за МАГАЦИН": each
+// line with an item priced at last year's closing stock value over
+// quantity in the document's warehouse (per lot when the warehouse keeps
+// lots; a negative price as 0), else last year's average receipt price in
+// the "M" warehouses. Outside a shop ("P...") the line takes the price as
+// cena01 and cena1 with the item's VAT percent; a shop's lines keep theirs.
+// How many lines were written.
+int countPricesFromLastYearStock(data::Connection& conn, const data::Session& s, const QString& key);
+// "Пополни цени за попис П1": a count (popis) in a shop takes each item's
+// price of the shop's group ("0".."5", else its first price) as the retail
+// price cena3. How many lines were written.
+int countRetailPrices(data::Connection& conn, const data::Session& s, const QString& key);
 
 } // namespace kovra::goods

@@ -57,6 +57,9 @@ CountPanel::CountPanel(Tf_vi& window, shell::Dm1Shell& shell, shell::Dm1Clients&
     Label435 = label("Label435", QStringLiteral("Пополни документ со залиха"), {}, [this] { Label419Click(); });
     Label420 = label("Label420", QStringLiteral("Среди пописи по ЛОТ"),
                      QStringLiteral("Ги средува негативните количини во позитивните за ЛОТ"), [this] { Label420Click(); });
+    Label250 = label("Label250", QStringLiteral("Превземи цени за попис од состојба од мината година за МАГАЦИН"), {},
+                     [this] { Label250Click(); });
+    Label443 = label("Label443", QStringLiteral("Пополни цени за попис П1"), {}, [this] { Label443Click(); });
 
     ui::Box page = [&] {
         if (auto* existing = qobject_cast<QBoxLayout*>(documents->layout()))
@@ -74,6 +77,7 @@ CountPanel::CountPanel(Tf_vi& window, shell::Dm1Shell& shell, shell::Dm1Clients&
         .add(Button234)
         .stretch();
     page.row().add(Label419).add(Label435).add(CheckBox102).spacing(20).add(Label420).stretch();
+    page.row().add(Label250).spacing(20).add(Label443).stretch();
 }
 
 void CountPanel::status(const QString& text)
@@ -180,6 +184,24 @@ void CountPanel::Label420Click()
     if (key.isEmpty())
         return;
     settleCountLots(m_goods.connection(), m_goods.writer(), key);
+    m_goods.lociraj_dokument(key);
+}
+
+void CountPanel::Label250Click()
+{
+    const QString key = currentIncoming(m_goods);
+    if (key.isEmpty())
+        return;
+    countPricesFromLastYearStock(m_goods.connection(), m_goods.writer(), key);
+    m_goods.lociraj_dokument(key);
+}
+
+void CountPanel::Label443Click()
+{
+    const QString key = currentIncoming(m_goods);
+    if (key.isEmpty())
+        return;
+    countRetailPrices(m_goods.connection(), m_goods.writer(), key);
     m_goods.lociraj_dokument(key);
 }
 

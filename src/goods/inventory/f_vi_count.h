@@ -36,6 +36,8 @@ public:
     QLabel* Label419;         // "Пополни период.  со залиха"
     QLabel* Label435;         // "Пополни документ со залиха": the same
     QLabel* Label420;         // "Среди пописи по ЛОТ"
+    QLabel* Label250;         // count prices from last year's stock
+    QLabel* Label443;         // "Пополни цени за попис П1"
     // The comparison as kusok_visok built it last (the print shows it).
     CountComparison m_count;
 
@@ -45,6 +47,8 @@ public:
     void Button234Click();
     void Label419Click();
     void Label420Click();
+    void Label250Click();
+    void Label443Click();
 
 private:
     void generate(Difference which);

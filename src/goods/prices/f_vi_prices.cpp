@@ -4,6 +4,7 @@
 
 #include "goods/prices/f_vi_prices.h"
 
+#include "core/formats.h"
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/f_vi.h"
@@ -80,6 +81,7 @@ PriceCorrectionPanel::PriceCorrectionPanel(Tf_vi& window, shell::Dm1Shell& shell
     button(Button193, "Button193", QStringLiteral("Постави цени од ценовна група"), [this] { Button193Click(); });
     Button193->setToolTip(
         QStringLiteral("Во малопродажни цени ги става цените од зададената ценовна група во следното поле"));
+    button(Button36, "Button36", QStringLiteral("Смени цени во материјали"), [this] { Button36Click(); });
     Button111->setEnabled(false);
     Edit30 = m_w.create<QLineEdit>("Edit30");
     Edit30->setMaximumWidth(60);
@@ -88,6 +90,7 @@ PriceCorrectionPanel::PriceCorrectionPanel(Tf_vi& window, shell::Dm1Shell& shell
     Edit70->setText(QStringLiteral("0"));
     Edit70->setMaximumWidth(50);
     Label415 = command(page, "Label415", QStringLiteral("Документи без цена"), {}, [this] { Label415Click(); });
+    Label484 = command(page, "Label484", QStringLiteral("Последна цена во мат. ако е 0"), {}, [this] { Label484Click(); });
     Label421 = command(page, "Label421", QStringLiteral("Фиксна маржа %"),
                        QStringLiteral("Малопродажната цена ја формира од влезната зголемена за маржата, негативна маржа "
                                       "за предефинираната цена"),
@@ -135,6 +138,7 @@ PriceCorrectionPanel::PriceCorrectionPanel(Tf_vi& window, shell::Dm1Shell& shell
     tab.row().add(Button115).add(Button118).stretch();
     tab.row().add(Button111).labelled(QStringLiteral("Продавница"), Edit30).stretch();
     tab.row().add(Button121).add(Button193).add(Label415).stretch();
+    tab.row().add(Button36).add(Label484).stretch();
     tab.row().add(Label421).add(Edit70).add(Label444).spacing(20).add(Label316).add(Label317).stretch();
     tab.add(DBGrid131);
 }
@@ -322,6 +326,38 @@ void PriceCorrectionPanel::DBGrid131CellClick()
     m_goods.saveOpenDocuments();
     if (m_goods.QList_vl.locate(QStringLiteral("broj"), F(Mizl_cen0, "broj")->asLargeInt()))
         m_w.postavi_firma(F(Mizl_cen0, "firma")->asInteger());
+}
+
+void PriceCorrectionPanel::Button36Click()
+{
+    const QString key = currentIncoming(m_goods);
+    if (key.isEmpty())
+        return;
+    // The item form's "Може корекција" is ticked for the run; the item
+    // right still decides.
+    const ItemPriceOutcome out =
+        linePricesIntoItems(m_goods.connection(), m_goods.writer(), ItemSwitches{true, false}, key,
+                            m_w.DBGrid6->column(20).visible);
+    if (out.refused)
+        status(out.refused->text);
+}
+
+void PriceCorrectionPanel::Label484Click()
+{
+    m_goods.saveOpenDocuments();
+    const QString mag = text(m_goods.QMag_vl, "mag");
+    if (mag.isEmpty())
+        return;
+    ui::Progress progress(&m_w, Label484->text(), QStringLiteral("Артикал %1"));
+    int done = 0;
+    const ItemPriceOutcome out = lastPriceIntoZeroItems(
+        m_goods.connection(), m_goods.writer(), ItemSwitches{true, false}, mag, core::parseDate(m_w.MaskEdit5->text()),
+        core::parseDate(m_w.MaskEdit6->text()), [&](const QString& line) {
+            progress.step(done++, 0);
+            status(line);
+        });
+    if (out.refused)
+        status(out.refused->text);
 }
 
 void PriceCorrectionPanel::Label421Click()

@@ -46,6 +46,8 @@ public:
     QPushButton* Button121;   // planned prices into every document of the warehouse
     QPushButton* Button193;   // "Постави цени од ценовна група"
     QLabel* Label415;         // "Документи без цена"
+    QPushButton* Button36;    // "Смени цени во материјали"
+    QLabel* Label484;         // "Последна цена во мат. ако е 0"
     ui::DBGrid* DBGrid131;    // the documents without price (Mizl_cen0)
     QLabel* Label421;         // "Фиксна маржа %"
     QLineEdit* Edit70;        // the margin, "0"
@@ -76,6 +78,8 @@ public:
     void Button121Click();
     void Button193Click();
     void Label415Click();
+    void Button36Click();
+    void Label484Click();
     void DBGrid131CellClick();
     void Label421Click();
     void Label444Click();

@@ -5,6 +5,7 @@
 #include "data/guard.h"
 #include "data/session.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 
 #include <algorithm>
 
@@ -174,6 +175,96 @@ int groupPricesIntoLines(data::Connection& conn, const data::Session& s, const Q
         retailPriceRule(l.price, pc);
         return true;
     });
+}
+
+namespace {
+
+// One item price column written for each (citemno, price) in one
+// transaction under the item rule.
+int writeItemPrices(data::Connection& conn, const data::Session& s, const QString& cgrupa,
+                    const std::vector<std::pair<QString, Currency>>& prices)
+{
+    if (prices.empty())
+        return 0;
+    const QString column = QStringLiteral("cena") + cgrupa;
+    return data::runTransaction(conn, [&](data::Connection& c) {
+        data::guardWrite(c, itemRule(s));
+        int n = 0;
+        for (const auto& [citemno, price] : prices) {
+            c.exec(data::updateRows(QStringLiteral("parts"), {column}, {QVariant(price.toString(4))},
+                                    QStringLiteral("citemno"), citemno));
+            ++n;
+        }
+        return n;
+    });
+}
+
+} // namespace
+
+ItemPriceOutcome linePricesIntoItems(data::Connection& conn, const data::Session& s, const ItemSwitches& sw,
+                                     const QString& key, bool retailColumnShown)
+{
+    ItemPriceOutcome out;
+    const StoredDocument d = storedDocument(conn, key);
+    if (!d.found)
+        return out;
+    const WarehouseInfo w = warehouseInfo(conn, s, d.mag);
+    const QString cgrupa = w.vid == u"M" ? QStringLiteral("1") : w.cgrupa;
+    if (out.refused = ItemRegister(conn, s).editRefusal(sw); out.refused)
+        return out;
+    const bool shop = w.vid == u"P" && isPriceGroup(cgrupa) && cgrupa != u"0";
+    if (!shop && !(w.vid == u"M" && retailColumnShown))
+        return out;
+    std::vector<std::pair<QString, Currency>> prices;
+    for (const StoredLine& l : storedLines(conn, key)) {
+        if (l.itemno.isEmpty() || l.price.cena3 <= Currency())
+            continue;
+        const QString citemno = s.citemno(l.itemno);
+        if (!groupPrice(conn, citemno, cgrupa))
+            continue;   // no such item
+        prices.emplace_back(citemno, l.price.cena3);
+    }
+    out.items = writeItemPrices(conn, s, cgrupa, prices);
+    return out;
+}
+
+ItemPriceOutcome lastPriceIntoZeroItems(data::Connection& conn, const data::Session& s, const ItemSwitches& sw,
+                                        const QString& mag, const QDate& d1, const QDate& d2,
+                                        const std::function<void(const QString&)>& status)
+{
+    ItemPriceOutcome out;
+    if (out.refused = ItemRegister(conn, s).editRefusal(sw); out.refused)
+        return out;
+    const WarehouseInfo w = warehouseInfo(conn, s, mag);
+    if (!isPriceGroup(w.cgrupa))
+        return out;
+    std::vector<std::pair<QString, QString>> items;   // (itemno, citemno) in group order
+    {
+        auto q = conn.query(Sql("select itemno, citemno from parts where (knig=?) and (citemno=concat(?, itemno))"
+                                " order by grp, itemno",
+                                {s.knig, s.kn_pgr() + u'#'}));
+        while (q.next())
+            items.emplace_back(q.text(0), q.text(1));
+    }
+    std::vector<std::pair<QString, Currency>> prices;
+    for (const auto& [itemno, citemno] : items) {
+        if (groupPrice(conn, citemno, w.cgrupa).value_or(Currency()) != Currency())
+            continue;
+        // The stock card's rows in date order: the last priced one wins.
+        const QVariant last = conn.scalar(Sql(
+            "select l.cena_m1 from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) join dok k on (k.dok=h.dok)"
+            " where (h.kcg=?) and (h.mag=?) and (l.itemno=?) and (h.data between ? and ?) and (k.vid in (1,2))"
+            " and (h.dok in ('popis','prd','krcen')) and (l.cena_m1>0)"
+            " order by h.data desc, k.vid desc, l.iddok2 desc limit 1",
+            {s.kcg(), mag, itemno, d1, d2}));
+        const Currency price = cur(last);
+        if (status)
+            status(itemno + u' ' + price.toString(2));
+        if (price != Currency())
+            prices.emplace_back(citemno, price);
+    }
+    out.items = writeItemPrices(conn, s, w.cgrupa, prices);
+    return out;
 }
 
 PassOutcome plannedPrices(data::Connection& conn, const data::Session& s, const QString& mag,

@@ -9,6 +9,7 @@
 // a document the write guard refuses is skipped and counted.
 
 #include "core/currency.h"
+#include "goods/items/items.h"
 #include "goods/prices/documentpass.h"
 
 #include <QDate>
@@ -17,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kovra::goods {
@@ -72,6 +74,26 @@ int recalculateLines(data::Connection& conn, const data::Session& s, const QStri
 // The group prices of the warehouse into the retail price cena3 of every
 // line of `key` (only for a group "0".."5"); how many lines.
 int groupPricesIntoLines(data::Connection& conn, const data::Session& s, const QString& key);
+
+// "Смени цени во материјали": the retail price cena3 of every line of `key`
+// above 0 becomes the item's price of the warehouse's group (group "1" for
+// a warehouse of kind "M"). Only a shop ("P") with group "1".."5", or a
+// warehouse of kind "M" while the lines grid shows the retail price; the
+// item form's "Може корекција" and the item right are checked first.
+struct ItemPriceOutcome {
+    int items = 0;
+    std::optional<ItemRefusal> refused;
+};
+ItemPriceOutcome linePricesIntoItems(data::Connection& conn, const data::Session& s, const ItemSwitches& sw,
+                                     const QString& key, bool retailColumnShown);
+// "Последна цена во мат. ако е 0": every item of the client's item group
+// whose price of warehouse `mag`'s group is 0 takes the warehouse price of
+// its last count, receipt or levelling line (by date) in `mag` over d1..d2
+// with a price above 0; an item without one stays at 0. Nothing for a
+// warehouse whose group names no item price.
+ItemPriceOutcome lastPriceIntoZeroItems(data::Connection& conn, const data::Session& s, const ItemSwitches& sw,
+                                        const QString& mag, const QDate& d1, const QDate& d2,
+                                        const std::function<void(const QString&)>& status = {});
 
 // Issue-line repricing: filled by the sales part; true when the line was
 // written, false when the write guard refused it.

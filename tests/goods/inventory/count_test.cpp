@@ -369,5 +369,105 @@ TEST_F(CountTest, PurchasePricesFromLastYearAndCleared)
               u"0.00");
 }
 
+TEST_F(CountTest, CountPricesFromLastYearsStock)
+{
+    const QString lastKcg = session().kcgOf(Godina - 1);
+    int broj = 1;
+    auto lastYear = [&](const char* mag, const char* dok) {
+        const QString key = dokbroj1(lastKcg, QLatin1String(mag), QLatin1String(dok), broj);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data)"
+                            " values (?,?,?,?,?,?,?,?,?)",
+                            {Knig, Client, Godina - 1, lastKcg, QLatin1String(mag), QLatin1String(dok), broj++, key,
+                             QDate(2024, 5, 1)}));
+        return key;
+    };
+    const QString prd = lastYear("M1", "prd");
+    in(prd, "A1", "10", "150");
+    in(prd, "A2", "2", "10");
+    in(prd, "A3", "2", "4");
+    const QString isk = lastYear("M1", "isk");
+    out(isk, "A1", "2", "30");    // 8 left worth 120: 15
+    out(isk, "A2", "2", "20");    // none left: the receipts' average
+    out(isk, "A3", "1", "10");    // a negative value: the receipts' average
+    in(lastYear("M2", "prd"), "A2", "3", "20");
+    // Lots of M2 last year.
+    const QString lots = lastYear("M2", "prd");
+    line(lots, "A5", {{"kol0", "2"}, {"kol_vl", "2"}, {"dolguva_m1", "20"}, {"lot", "L1"}});
+    line(lots, "A5", {{"kol0", "2"}, {"kol_vl", "2"}, {"dolguva_m1", "60"}, {"lot", "L2"}});
+
+    const QString pop = header(QStringLiteral("M1"), QStringLiteral("popis"), 1, CountDay);
+    for (const char* itemno : {"A1", "A2", "A3", "A4"})
+        line(pop, itemno, {{"kol0", "2"}});
+    EXPECT_EQ(countPricesFromLastYearStock(db(), s(), pop), 4);
+    const std::map<QString, QString> expected{{"A1", "15.00 30.00 15.00 30.00"},
+                                              {"A2", "6.00 12.00 6.00 12.00"},
+                                              {"A3", "2.00 4.00 2.00 4.00"},
+                                              {"A4", "0.00 0.00 0.00 0.00"}};
+    for (const auto& [itemno, prices] : expected) {
+        auto rs = db().query(data::Sql("select cena01, iznos01, cena1, iznos1, ddvp from dok2 where (dokbroj1=?) and (itemno=?)",
+                                       {pop, itemno}));
+        ASSERT_TRUE(rs.next());
+        QStringList got;
+        for (int i = 0; i < 4; ++i)
+            got << Currency::fromString(rs.text(i)).toString(2);
+        EXPECT_EQ(got.join(u' '), prices) << itemno.toStdString();
+        EXPECT_EQ(Currency::fromString(rs.text(4)).toString(2), u"18.00");   // the item's VAT
+    }
+
+    // A warehouse keeping lots prices the line's lot only.
+    struct Case {
+        int f_lot;
+        const char* price;
+    } cases[] = {{1, "30.00"}, {0, "20.00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f_lot);
+        db().exec(data::Sql("update mag set f_lot=? where mag='M2'", {c.f_lot}));
+        db().exec(QStringLiteral("delete from dok1 where (mag='M2') and (dok='popis')"));
+        db().exec(QStringLiteral("delete from dok2 where (mag='M2') and (dok='popis')"));
+        const QString m2 = header(QStringLiteral("M2"), QStringLiteral("popis"), 1, CountDay);
+        line(m2, "A5", {{"kol0", "1"}, {"lot", " L2"}});
+        countPricesFromLastYearStock(db(), s(), m2);
+        EXPECT_EQ(value("select cena01 from dok2 where dokbroj1=?", {m2}), QLatin1String(c.price));
+    }
+
+    // A shop's count keeps its prices.
+    warehouse(QStringLiteral("P1"));
+    kinds(QStringLiteral("P1"), {"popis"});
+    const QString shop = header(QStringLiteral("P1"), QStringLiteral("popis"), 1, CountDay);
+    line(shop, "A1", {{"kol0", "2"}, {"cena01", "4"}, {"iznos01", "8"}});
+    countPricesFromLastYearStock(db(), s(), shop);
+    EXPECT_EQ(value("select cena01 from dok2 where dokbroj1=?", {shop}), u"4.00");
+}
+
+TEST_F(CountTest, ShopCountTakesTheGroupPriceAsRetailPrice)
+{
+    warehouse(QStringLiteral("P1"));
+    kinds(QStringLiteral("P1"), {"popis", "prd"});
+    db().exec(QStringLiteral("update parts set cena1=100, cena2=80 where itemno='A1'"));
+    struct Case {
+        const char* mag;
+        const char* dok;
+        const char* cgrupa;
+        int lines;
+        const char* cena3;
+        const char* iznos3;
+    } cases[] = {
+        {"P1", "popis", "2", 1, "80.00", "240.00"},   // the shop's group
+        {"P1", "popis", "7", 1, "100.00", "300.00"},  // no item price for the group: the first
+        {"P1", "prd", "2", 0, "5.00", "0.00"},        // not a count
+        {"M1", "popis", "2", 0, "5.00", "0.00"},      // not a shop
+    };
+    int broj = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(broj);
+        db().exec(data::Sql("update mag set cgrupa=? where mag=?", {QLatin1String(c.cgrupa), QLatin1String(c.mag)}));
+        const QString key = header(QLatin1String(c.mag), QLatin1String(c.dok), broj++, CountDay);
+        line(key, "A1", {{"kol0", "3"}, {"cena3", "5"}});
+        EXPECT_EQ(countRetailPrices(db(), s(), key), c.lines);
+        EXPECT_EQ(value("select cena3 from dok2 where dokbroj1=?", {key}), QLatin1String(c.cena3));
+        EXPECT_EQ(value("select iznos3 from dok2 where dokbroj1=?", {key}), QLatin1String(c.iznos3));
+    }
+}
+
 } // namespace
 } // namespace kovra::goods::testing

@@ -183,6 +183,91 @@ TEST_F(PriceCorrectionTest, PlannedPricesOnlyInAPlannedWarehouseAndOnlyUnposted)
     EXPECT_EQ(repriced, std::vector<qint64>{off});
 }
 
+TEST_F(PriceCorrectionTest, LineRetailPricesGoIntoTheItemPriceOfTheGroup)
+{
+    struct Case {
+        const char* mag;
+        int cgrupa;
+        bool retailShown;
+        bool right;
+        const char* column;   // the item price written
+        int items;
+    } cases[] = {
+        {"P1", 2, false, true, "cena2", 1},    // a shop: its group
+        {"P1", 0, false, true, "cena1", 0},    // a shop on planned prices: nothing
+        {"P1", 6, false, true, "cena1", 0},    // no item price for the group
+        {"M1", 3, true, true, "cena1", 1},     // a warehouse: always the first price
+        {"M1", 3, false, true, "cena1", 0},    // only while the grid shows the retail price
+        {"P1", 2, false, false, "cena2", 0},   // no item right: refused
+    };
+    scenario.user(QStringLiteral("ro"), QStringLiteral("Гледач"));
+    auto login = [&](const char* user) {
+        db().exec(data::Sql("update comp set user_id=? where comp_id='ws1'", {QLatin1String(user)}));
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
+        activate();
+    };
+    int broj = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(broj);
+        db().exec(QStringLiteral("update parts set cena1=40, cena2=40 where itemno='A2'"));
+        login(c.right ? "op" : "ro");
+        db().exec(data::Sql("update mag set cgrupa=? where mag=?", {c.cgrupa, QLatin1String(c.mag)}));
+        const QString key = header(QLatin1String(c.mag), QStringLiteral("prd"), broj++, QDate(2025, 3, 1));
+        line(key, QStringLiteral("A2"), {{"kol0", "1"}, {"cena3", "55.5"}});
+        line(key, QStringLiteral("A3"), {{"kol0", "1"}, {"cena3", "0"}});   // no price: left alone
+        line(key, QStringLiteral("ZZ"), {{"kol0", "1"}, {"cena3", "9"}});   // no such item
+        const ItemPriceOutcome out =
+            linePricesIntoItems(db(), s(), ItemSwitches{true, false}, key, c.retailShown);
+        EXPECT_EQ(out.items, c.items);
+        EXPECT_EQ(out.refused.has_value(), !c.right);
+        EXPECT_EQ(value(QStringLiteral("select %1 from parts where itemno='A2'").arg(QLatin1String(c.column))),
+                  QLatin1String(c.items ? "55.50" : "40.00"));
+        EXPECT_EQ(value("select cena1 from parts where itemno='A3'"), u"50.00");
+        EXPECT_EQ(count("select count(*) from parts where itemno='ZZ'"), 0);
+    }
+    // The item form's switch not ticked: refused as well.
+    login("op");
+    const QString key = header(QStringLiteral("P1"), QStringLiteral("prd"), broj, QDate(2025, 3, 1));
+    line(key, QStringLiteral("A2"), {{"kol0", "1"}, {"cena3", "70"}});
+    EXPECT_TRUE(linePricesIntoItems(db(), s(), ItemSwitches{}, key, false).refused.has_value());
+    EXPECT_EQ(value("select cena2 from parts where itemno='A2'"), u"40.00");
+}
+
+TEST_F(PriceCorrectionTest, ItemsWithoutPriceTakeTheLastCountReceiptOrLevellingPrice)
+{
+    db().exec(QStringLiteral("insert into parts (knig, itemno, citemno, opis_item, ddvt, grp) values"
+                             " (1, 'A4', '1#1#A4', 'A4', 1, '1'), (1, 'A5', '1#1#A5', 'A5', 1, '1')"));
+    const QDate d1(2025, 1, 1), d2(2025, 3, 31);
+    // A2: receipt, then a levelling; an issue and a receipt after the period do not count.
+    document(QStringLiteral("P1"), QStringLiteral("prd"), 1, QDate(2025, 2, 1), {{QStringLiteral("A2"), "5", "30"}});
+    document(QStringLiteral("P1"), QStringLiteral("krcen"), 1, QDate(2025, 3, 1), {{QStringLiteral("A2"), "5", "35"}});
+    document(QStringLiteral("P1"), QStringLiteral("isk"), 1, QDate(2025, 3, 2), {{QStringLiteral("A2"), "1", "99"}});
+    document(QStringLiteral("P1"), QStringLiteral("prd"), 2, QDate(2025, 4, 1), {{QStringLiteral("A2"), "1", "77"}});
+    // A1 has a price of its own: kept.
+    document(QStringLiteral("P1"), QStringLiteral("prd"), 3, QDate(2025, 2, 1), {{QStringLiteral("A1"), "1", "12"}});
+    // A4: only a receipt without price; A5: only a receipt in another shop.
+    document(QStringLiteral("P1"), QStringLiteral("prd"), 4, QDate(2025, 2, 1), {{QStringLiteral("A4"), "1", "0"}});
+    document(QStringLiteral("P2"), QStringLiteral("prd"), 1, QDate(2025, 2, 1), {{QStringLiteral("A5"), "1", "20"}});
+    db().exec(QStringLiteral("update parts set cena1=0 where itemno='A2'"));
+
+    QStringList shown;
+    const ItemPriceOutcome out = lastPriceIntoZeroItems(db(), s(), ItemSwitches{true, false}, QStringLiteral("P1"),
+                                                        d1, d2, [&](const QString& t) { shown << t; });
+    EXPECT_FALSE(out.refused.has_value());
+    EXPECT_EQ(out.items, 1);
+    const std::map<QString, QString> expected{
+        {"A1", "100.00"}, {"A2", "35.00"}, {"A3", "50.00"}, {"A4", "0.00"}, {"A5", "0.00"}};
+    for (const auto& [itemno, price] : expected)
+        EXPECT_EQ(value("select cena1 from parts where itemno=?", {itemno}), price) << itemno.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("A2 35.00")));
+
+    // A warehouse whose group names no item price changes nothing.
+    db().exec(QStringLiteral("update mag set cgrupa=6 where mag='P1'"));
+    db().exec(QStringLiteral("update parts set cena1=0 where itemno='A2'"));
+    EXPECT_EQ(lastPriceIntoZeroItems(db(), s(), ItemSwitches{true, false}, QStringLiteral("P1"), d1, d2).items, 0);
+    EXPECT_EQ(value("select cena1 from parts where itemno='A2'"), u"0.00");
+}
+
 TEST_F(PriceCorrectionTest, DocumentsWithoutPriceListGoodsLinesWithAQuantityAndNoPrice)
 {
     db().exec(QStringLiteral("update parts set usluga=1 where itemno='A3'"));
