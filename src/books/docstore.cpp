@@ -60,20 +60,7 @@ data::ConnectionParams docStoreParams(const QString& channelBackupHost)
 
 QStringList applyDocStoreSchema(const data::ConnectionParams& admin, const QString& database)
 {
-    if (database.trimmed().isEmpty())
-        throw core::KovraError(QStringLiteral("docstore.name is empty"));
-    {
-        data::Connection server(admin);
-        server.open();
-        server.exec(QByteArray("CREATE DATABASE IF NOT EXISTS ") + data::Connection::identifier(database.trimmed())
-                    + " CHARACTER SET utf8mb4");
-    }
-    data::ConnectionParams p = admin;
-    p.database = database.trimmed();
-    data::Connection conn(p);
-    conn.open();
-    data::SchemaRunner runner(conn, QDir(data::SchemaRunner::defaultDir()).filePath(QStringLiteral("docstore")));
-    return runner.apply();
+    return data::applySchemaDatabase(admin, database, QStringLiteral("docstore"), QStringLiteral("docstore.name"));
 }
 
 qint64 DocStore::thousands(qint64 bytes)

@@ -150,4 +150,23 @@ QStringList SchemaRunner::apply()
     return applied;
 }
 
+QStringList applySchemaDatabase(const ConnectionParams& admin, const QString& database, const QString& folder,
+                                const QString& setting)
+{
+    const QString name = database.trimmed();
+    if (name.isEmpty())
+        throw core::KovraError(setting + QStringLiteral(" is empty"));
+    {
+        Connection server(admin);
+        server.open();
+        server.exec(QByteArray("CREATE DATABASE IF NOT EXISTS ") + Connection::identifier(name) + " CHARACTER SET utf8mb4");
+    }
+    ConnectionParams p = admin;
+    p.database = name;
+    Connection conn(p);
+    conn.open();
+    SchemaRunner runner(conn, QDir(SchemaRunner::defaultDir()).filePath(folder));
+    return runner.apply();
+}
+
 } // namespace kovra::data

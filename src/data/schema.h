@@ -33,4 +33,11 @@ private:
     QString m_dir;
 };
 
+// Creates the database `database` on the server `admin` names when it is
+// not there and applies the schema files of `folder` (below the schema
+// directory) in it, as for a store kept apart from the main database.
+// `setting` names the setting an empty name comes from, for the message.
+QStringList applySchemaDatabase(const ConnectionParams& admin, const QString& database, const QString& folder,
+                                const QString& setting);
+
 } // namespace kovra::data

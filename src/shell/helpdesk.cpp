@@ -6,7 +6,6 @@
 #include "data/transaction.h"
 #include "shell/channelconnect.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -86,20 +85,7 @@ bool helpDeskConfigured(const data::ConnectionParams& p)
 
 QStringList applyHelpDeskSchema(const data::ConnectionParams& admin, const QString& database)
 {
-    if (database.trimmed().isEmpty())
-        throw core::KovraError(QStringLiteral("helpdesk.name is empty"));
-    {
-        data::Connection server(admin);
-        server.open();
-        server.exec(QByteArray("CREATE DATABASE IF NOT EXISTS ") + data::Connection::identifier(database.trimmed())
-                    + " CHARACTER SET utf8mb4");
-    }
-    data::ConnectionParams p = admin;
-    p.database = database.trimmed();
-    data::Connection conn(p);
-    conn.open();
-    data::SchemaRunner runner(conn, QDir(data::SchemaRunner::defaultDir()).filePath(QStringLiteral("helpdesk")));
-    return runner.apply();
+    return data::applySchemaDatabase(admin, database, QStringLiteral("helpdesk"), QStringLiteral("helpdesk.name"));
 }
 
 std::optional<HelpNotice> parseHelpNotice(const QString& subject)
