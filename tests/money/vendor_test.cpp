@@ -350,9 +350,9 @@ TEST(VendorOverviewFigures, MappingListsWantTheirMappingFirst)
         r.fir_i5 = c.fir;
         const QString m = money::VendorOverview::missingFor(r, c.list);
         if (*c.missing)
-            EXPECT_TRUE(m.endsWith(QLatin1String(c.missing))) << m;
+            EXPECT_TRUE(m.endsWith(QLatin1String(c.missing))) << m.toStdString();
         else
-            EXPECT_TRUE(m.isEmpty()) << m;
+            EXPECT_TRUE(m.isEmpty()) << m.toStdString();
     }
 }
 
@@ -400,7 +400,7 @@ TEST_F(VendorTest, MappingListsReadTheCustomersChannel)
         QStringList firms;
         for (const auto& h : overview.customerPartners(*channel, 2005, c.cl_i5, c.name))
             firms << QString::number(h.firma);
-        EXPECT_EQ(firms, c.firms) << c.cl_i5 << " " << c.name;
+        EXPECT_EQ(firms, c.firms) << c.cl_i5 << " " << c.name.toStdString();
     }
 
     const auto sums = overview.customerAccounts(*channel, 2005, 1, 44, 2026);
