@@ -181,12 +181,38 @@ Tf_info2::Tf_info2(shell::Dm1Shell& shell, QWidget* parent) : ui::Form(parent), 
     DBGrid6->setReadOnly(true);
     DBGrid6->setFixedHeight(110);
     DBGrid6->onCellClick = [this](int) { ui::guard([this] { DBGrid6Click(); }); };
+    Button9 = create<QPushButton>("Button9", QStringLiteral("Client 5"));
+    Button10 = create<QPushButton>("Button10", QStringLiteral("Firma 5"));
+    Button11 = create<QPushButton>("Button11", QStringLiteral("Konto 5"));
+    Button12 = create<QPushButton>("Button12", QStringLiteral("search all"));
+    connect(Button9, &QPushButton::clicked, this, [this] { ui::guard([this] { Button9Click(); }); });
+    connect(Button10, &QPushButton::clicked, this, [this] { ui::guard([this] { Button10Click(); }); });
+    connect(Button11, &QPushButton::clicked, this, [this] { ui::guard([this] { Button11Click(); }); });
+    connect(Button12, &QPushButton::clicked, this, [this] { ui::guard([this] { Button12Click(); }); });
+    Mpick.addFieldDef(QStringLiteral("kod"), FieldType::String, 10);
+    Mpick.addFieldDef(QStringLiteral("ime"), FieldType::String, 60);
+    Mpick.addFieldDef(QStringLiteral("dolguva"), FieldType::Currency);
+    Mpick.addFieldDef(QStringLiteral("pobaruva"), FieldType::Currency);
+    Mpick.createTable();
+    DMpick.setDataset(&Mpick);
+    DBGrid7 = create<ui::DBGrid>("DBGrid7");
+    DBGrid7->setDataSource(&DMpick);
+    DBGrid7->addColumns({{QStringLiteral("kod"), QStringLiteral("Код"), 50, true},
+                         {QStringLiteral("ime"), QStringLiteral("Име"), 170, true},
+                         {QStringLiteral("dolguva"), QStringLiteral("Долгува"), 80, true, QStringLiteral("#,##0")},
+                         {QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 80, true, QStringLiteral("#,##0")}});
+    DBGrid7->setReadOnly(true);
+    DBGrid7->setFixedHeight(110);
+    DBGrid7->onCellClick = [this](int) { ui::guard([this] { DBGrid7Click(); }); };
     {
         ui::Box p = ui::Box::vertical(Panel5);
         p.row().labelled(QStringLiteral("kn_i5"), EditKn).labelled(QStringLiteral("cl_i5"), EditCl)
             .labelled(QStringLiteral("fir_i5"), EditFir).labelled(QStringLiteral("ko_i5"), EditKo)
             .labelled(QStringLiteral("maticna"), EditMat).add(Button8).add(EditIme, 1);
-        p.add(DBGrid6);
+        p.row().add(Button9).add(Button10).add(Button11).add(Button12).stretch();
+        ui::Box lists = p.row();
+        lists.add(DBGrid7, 1);
+        lists.add(DBGrid6, 1);
     }
 
     Minfofirmi.setFilter([this](const data::Dataset& ds) {
@@ -456,6 +482,121 @@ void Tf_info2::showDetail()
                                      QStringLiteral("1200"), r->maticna)
                         : std::vector<CardLine>{},
              false);
+}
+
+// ---------------------------------------------------------- mapping lists
+
+std::unique_ptr<data::Connection> Tf_info2::customerChannel(VendorOverview::MappingList list)
+{
+    const OverviewRow* r = current();
+    if (!r)
+        return nullptr;
+    const QString missing = VendorOverview::missingFor(*r, list);
+    if (!missing.isEmpty()) {
+        ui::dialogs().message(missing);
+        return nullptr;
+    }
+    const auto params =
+        shell::conect2server(channels ? channels() : QList<shell::ChannelRow>{}, *r->kn_i5, false, account());
+    if (!params) {
+        ui::dialogs().message(shell::noConnectionText());
+        return nullptr;
+    }
+    auto c = std::make_unique<data::Connection>(*params);
+    try {
+        c->open();
+    } catch (const data::DbError& e) {
+        ui::dialogs().message(shell::connectionErrorText(e.text()));
+        return nullptr;
+    }
+    return c;
+}
+
+void Tf_info2::fillPick(const QString& column,
+                        const std::vector<std::tuple<QString, QString, core::Currency, core::Currency>>& rows)
+{
+    m_pickColumn = column;
+    Mpick.emptyTable();
+    for (const auto& [kod, ime, dolguva, pobaruva] : rows) {
+        Mpick.append();
+        Mpick.fieldByName(QStringLiteral("kod"))->setAsString(kod);
+        Mpick.fieldByName(QStringLiteral("ime"))->setAsString(ime.left(60));
+        Mpick.fieldByName(QStringLiteral("dolguva"))->setAsCurrency(dolguva);
+        Mpick.fieldByName(QStringLiteral("pobaruva"))->setAsCurrency(pobaruva);
+        Mpick.post();
+    }
+    Mpick.first();
+}
+
+void Tf_info2::Button9Click()
+{
+    auto c = customerChannel(VendorOverview::MappingList::Clients);
+    if (!c)
+        return;
+    VendorOverview overview(m_shell.Qusers.connection(), m_shell.scope(), settings);
+    std::vector<std::tuple<QString, QString, core::Currency, core::Currency>> list;
+    for (const auto& cl : overview.customerClients(*c, *current()->kn_i5))
+        list.emplace_back(QString::number(cl.client), cl.cl_ime, core::Currency(), core::Currency());
+    fillPick(QStringLiteral("cl_i5"), list);
+}
+
+void Tf_info2::Button10Click()
+{
+    auto c = customerChannel(VendorOverview::MappingList::Partners);
+    if (!c)
+        return;
+    const OverviewRow* r = current();
+    VendorOverview overview(m_shell.Qusers.connection(), m_shell.scope(), settings);
+    const auto hits = overview.customerPartners(*c, *r->kn_i5, *r->cl_i5, overview.vendorName());
+    if (hits.size() == 1) {
+        EditFir->setText(QString::number(hits.front().firma));
+        mappingLeft(EditFir, QStringLiteral("fir_i5"));
+        return;
+    }
+    std::vector<std::tuple<QString, QString, core::Currency, core::Currency>> list;
+    for (const auto& h : hits)
+        list.emplace_back(QString::number(h.firma), (h.fir_ime + u' ' + h.fir_mesto).trimmed(), core::Currency(),
+                          core::Currency());
+    fillPick(QStringLiteral("fir_i5"), list);
+    StatusBar1->showMessage(QStringLiteral("Најдени: %1").arg(hits.size()));
+}
+
+void Tf_info2::Button11Click()
+{
+    auto c = customerChannel(VendorOverview::MappingList::Accounts);
+    if (!c)
+        return;
+    const OverviewRow* r = current();
+    VendorOverview overview(m_shell.Qusers.connection(), m_shell.scope(), settings);
+    std::vector<std::tuple<QString, QString, core::Currency, core::Currency>> list;
+    for (const auto& a : overview.customerAccounts(*c, *r->kn_i5, *r->cl_i5, *r->fir_i5, selectedYear()))
+        list.emplace_back(a.konto, QString(), a.dolguva, a.pobaruva);
+    fillPick(QStringLiteral("ko_i5"), list);
+}
+
+void Tf_info2::DBGrid7Click()
+{
+    if (Mpick.isEmpty() || m_pickColumn.isEmpty())
+        return;
+    QLineEdit* box = m_pickColumn == QLatin1String("cl_i5")    ? EditCl
+                     : m_pickColumn == QLatin1String("fir_i5") ? EditFir
+                                                              : EditKo;
+    box->setText(Mpick.fieldByName(QStringLiteral("kod"))->asString().trimmed());
+    mappingLeft(box, m_pickColumn);
+}
+
+void Tf_info2::Button12Click()
+{
+    VendorOverview overview(m_shell.Qusers.connection(), m_shell.scope(), settings);
+    Mhits.emptyTable();
+    for (const VendorOverview::Hit& h : overview.searchBooksForAll(m_rows)) {
+        Mhits.append();
+        Mhits.fieldByName(QStringLiteral("firma"))->setAsInteger(h.firma);
+        Mhits.fieldByName(QStringLiteral("fir_ime"))->setAsString(h.fir_ime);
+        Mhits.fieldByName(QStringLiteral("fir_mesto"))->setAsString(h.fir_mesto);
+        Mhits.post();
+    }
+    Mhits.first();
 }
 
 } // namespace kovra::money

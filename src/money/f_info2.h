@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace kovra::shell {
 class Dm1Shell;
@@ -77,6 +78,23 @@ public:
     data::DataSource DMhits;
     ui::DBGrid* DBGrid6 = nullptr;
 
+    // The customer's lists on its channel: "Client 5" (a click sets cl_i5),
+    // "Firma 5" (the customer's partners named like the vendor; one hit sets
+    // fir_i5 at once), "Konto 5" (a click sets ko_i5); "search all" fills the
+    // second books' hits for every row without maticna.
+    QPushButton* Button9 = nullptr;          // "Client 5"
+    QPushButton* Button10 = nullptr;         // "Firma 5"
+    QPushButton* Button11 = nullptr;         // "Konto 5"
+    QPushButton* Button12 = nullptr;         // "search all"
+    data::MemTable Mpick;
+    data::DataSource DMpick;
+    ui::DBGrid* DBGrid7 = nullptr;
+    void Button9Click();
+    void Button10Click();
+    void Button11Click();
+    void Button12Click();
+    void DBGrid7Click();
+
     void Button7Click();
     void Button8Click();
     void mappingLeft(QLineEdit* box, const QString& column);
@@ -101,6 +119,11 @@ private:
     void showMapping();
     const OverviewRow* current() const;
     std::unique_ptr<data::Connection> connectChannel(int channel);
+    // The current row's customer channel for a mapping list, or null after
+    // telling why (mapping missing, no address, connection error).
+    std::unique_ptr<data::Connection> customerChannel(VendorOverview::MappingList list);
+    void fillPick(const QString& column, const std::vector<std::tuple<QString, QString, core::Currency, core::Currency>>& rows);
+    QString m_pickColumn;   // the mapping column a click on the pick list sets
     int selectedYear() const;
 
     shell::Dm1Shell& m_shell;

@@ -478,17 +478,89 @@ bool VendorOverview::setMapping(int firma, const QString& column, const QString&
     return own.save(change);
 }
 
-std::vector<VendorOverview::Hit> VendorOverview::searchBooks(const QString& name)
+namespace {
+
+// The partners of a tenant's group whose search text holds every word of
+// `name` (search-key form, each word a bound pattern), at most 200.
+std::vector<VendorOverview::Hit> partnersByWords(data::Connection& c, int knig, int grupaf, const QString& name)
 {
-    data::Sql sql("select firma, fir_ime, fir_mesto from firmi where (knig=?) and (grupaf=?)",
-                  {m_settings.booksTenant, m_settings.booksGroup});
+    data::Sql sql("select firma, fir_ime, fir_mesto from firmi where (knig=?) and (grupaf=?)", {knig, grupaf});
     for (const QString& w : core::mb_en2(name).split(u' ', Qt::SkipEmptyParts))
         sql += data::Sql(" and (zbirno like ?)", {data::containsPattern(w)});
     sql += data::Sql(" order by fir_ime limit 200");
-    std::vector<Hit> out;
-    data::ResultSet rs = m_main.query(sql);
+    std::vector<VendorOverview::Hit> out;
+    data::ResultSet rs = c.query(sql);
     while (rs.next())
         out.push_back({rs.value(0).toInt(), rs.text(1), rs.text(2)});
+    return out;
+}
+
+} // namespace
+
+std::vector<VendorOverview::Hit> VendorOverview::searchBooks(const QString& name)
+{
+    return partnersByWords(m_main, m_settings.booksTenant, m_settings.booksGroup, name);
+}
+
+std::vector<VendorOverview::Hit> VendorOverview::searchBooksForAll(const std::vector<OverviewRow>& rows)
+{
+    std::vector<Hit> out;
+    for (const OverviewRow& r : rows) {
+        if (r.maticna != 0 || r.fir_ime.trimmed().isEmpty())
+            continue;
+        for (Hit& h : searchBooks(r.fir_ime.left(15)))
+            out.push_back(std::move(h));
+    }
+    return out;
+}
+
+QString VendorOverview::missingFor(const OverviewRow& row, MappingList list)
+{
+    if (!row.kn_i5)
+        return QStringLiteral("Прво внесете kn_i5");
+    if (list != MappingList::Clients && !row.cl_i5)
+        return QStringLiteral("Прво внесете cl_i5");
+    if (list == MappingList::Accounts && !row.fir_i5)
+        return QStringLiteral("Прво внесете fir_i5");
+    return QString();
+}
+
+std::vector<VendorOverview::CustomerClient> VendorOverview::customerClients(data::Connection& channel, int kn_i5)
+{
+    std::vector<CustomerClient> out;
+    data::ResultSet rs = channel.query("select client, cl_ime, grupaf from clients where knig=? order by client", {kn_i5});
+    while (rs.next())
+        out.push_back({rs.value(0).toInt(), rs.text(1), rs.value(2).toInt()});
+    return out;
+}
+
+QString VendorOverview::vendorName()
+{
+    return m_main.scalar("select cl_ime from clients where (knig=?) and (client=?)", {m_session.knig, m_session.client})
+        .toString()
+        .trimmed();
+}
+
+std::vector<VendorOverview::Hit> VendorOverview::customerPartners(data::Connection& channel, int kn_i5, int cl_i5,
+                                                                  const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return {};
+    const QVariant grupaf = channel.scalar("select grupaf from clients where (knig=?) and (client=?)", {kn_i5, cl_i5});
+    if (!grupaf.isValid() || grupaf.isNull())
+        return {};
+    return partnersByWords(channel, kn_i5, grupaf.toInt(), name);
+}
+
+std::vector<VendorOverview::AccountSum> VendorOverview::customerAccounts(data::Connection& channel, int kn_i5,
+                                                                        int cl_i5, int fir_i5, int year)
+{
+    std::vector<AccountSum> out;
+    data::ResultSet rs = channel.query(
+        "select konto, sum(dolguva), sum(pobaruva) from gkniga where (kcg=?) and (firma=?) group by konto order by konto",
+        {QStringLiteral("%1#%2#%3").arg(kn_i5).arg(cl_i5).arg(year), fir_i5});
+    while (rs.next())
+        out.push_back({rs.text(0), money(rs.value(1)), money(rs.value(2))});
     return out;
 }
 

@@ -220,6 +220,34 @@ public:
         QString fir_mesto;
     };
     std::vector<Hit> searchBooks(const QString& name);
+    // "search all": the second books' search with the first 15 characters
+    // of the name of every row without maticna, the hits in row order.
+    std::vector<Hit> searchBooksForAll(const std::vector<OverviewRow>& rows);
+
+    // The mapping lists, read from the customer's channel server `channel`.
+    // What a list needs first: the clients kn_i5, the partners also cl_i5,
+    // the accounts also fir_i5. Empty when the row has it, else the message.
+    enum class MappingList { Clients, Partners, Accounts };
+    static QString missingFor(const OverviewRow& row, MappingList list);
+    // The clients of the customer tenant kn_i5 (grupaf: their partner group).
+    struct CustomerClient {
+        int client = 0;
+        QString cl_ime;
+        int grupaf = 0;
+    };
+    std::vector<CustomerClient> customerClients(data::Connection& channel, int kn_i5);
+    // The vendor's own name: the session firm's name on the main connection.
+    QString vendorName();
+    // The partners of the customer's partner group (that of client cl_i5 of
+    // tenant kn_i5) whose search text holds every word of `name`, at most 200.
+    std::vector<Hit> customerPartners(data::Connection& channel, int kn_i5, int cl_i5, const QString& name);
+    // The customer's sums per account for partner fir_i5 in its client-year.
+    struct AccountSum {
+        QString konto;
+        core::Currency dolguva;
+        core::Currency pobaruva;
+    };
+    std::vector<AccountSum> customerAccounts(data::Connection& channel, int kn_i5, int cl_i5, int fir_i5, int year);
 
 private:
     data::Connection& m_main;

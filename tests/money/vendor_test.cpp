@@ -326,6 +326,111 @@ TEST_F(VendorTest, MappingIsStoredAndTheSecondBooksSearchedByWords)
               QStringLiteral("Купувач Два"));
 }
 
+TEST(VendorOverviewFigures, MappingListsWantTheirMappingFirst)
+{
+    using List = money::VendorOverview::MappingList;
+    struct Case {
+        std::optional<int> kn, cl, fir;
+        List list;
+        const char* missing;   // the message's column, "" when the list may be read
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt, List::Clients, "kn_i5"},
+        {2005, std::nullopt, std::nullopt, List::Clients, ""},
+        {2005, std::nullopt, 44, List::Partners, "cl_i5"},
+        {2005, 1, std::nullopt, List::Partners, ""},
+        {2005, 1, std::nullopt, List::Accounts, "fir_i5"},
+        {std::nullopt, 1, 44, List::Accounts, "kn_i5"},
+        {2005, 0, 44, List::Accounts, ""},   // client 0 is a client
+    };
+    for (const Case& c : cases) {
+        OverviewRow r;
+        r.kn_i5 = c.kn;
+        r.cl_i5 = c.cl;
+        r.fir_i5 = c.fir;
+        const QString m = money::VendorOverview::missingFor(r, c.list);
+        if (*c.missing)
+            EXPECT_TRUE(m.endsWith(QLatin1String(c.missing))) << m.toStdString();
+        else
+            EXPECT_TRUE(m.isEmpty()) << m.toStdString();
+    }
+}
+
+TEST_F(VendorTest, MappingListsReadTheCustomersChannel)
+{
+    db().exec(QStringLiteral("update clients set cl_ime='Лорвен Софт' where (knig=1001) and (client=2)"));
+    Scenario(db())
+        .tenant(2005)
+        .client(1, QStringLiteral("Купувачот"), {{"grupaf", 4}})
+        .partner(44, QStringLiteral("Лорвен Софт ДООЕЛ"))
+        .partner(45, QStringLiteral("Софт Лорвен"), {{"fir_mesto", "Битола"}})
+        .partner(46, QStringLiteral("Лорвен Трејд"))
+        .client(2, QStringLiteral("Втор"), {{"grupaf", 5}})
+        .partner(47, QStringLiteral("Лорвен Софт"));
+    const QDate d(2026, 4, 1);
+    line("2005#1#2026", "2200", 44, d, 100, 0);
+    line("2005#1#2026", "2200", 44, d, 0, 30);
+    line("2005#1#2026", "2400", 44, d, 5, 0);
+    line("2005#1#2026", "2200", 45, d, 7, 0);
+    line("2005#1#2025", "2200", 44, d, 1000, 0);
+
+    money::VendorOverview overview(db(), sessionOf(1001, 2, 2), vendor());
+    auto channel = newConnection();
+
+    QStringList clients;
+    for (const auto& c : overview.customerClients(*channel, 2005))
+        clients << QStringLiteral("%1 %2 %3").arg(c.client).arg(c.cl_ime).arg(c.grupaf);
+    EXPECT_EQ(clients, (QStringList{"1 Купувачот 4", "2 Втор 5"}));
+    EXPECT_TRUE(overview.customerClients(*channel, 9999).empty());
+
+    ASSERT_EQ(overview.vendorName(), QStringLiteral("Лорвен Софт"));
+    struct Case {
+        int cl_i5;
+        QString name;
+        QStringList firms;
+    };
+    const Case cases[] = {
+        {1, overview.vendorName(), {"44", "45"}},   // every word, any order, only client 1's group
+        {2, overview.vendorName(), {"47"}},
+        {1, QStringLiteral("лорвен 100%"), {}},        // a pattern character is only a letter
+        {9, overview.vendorName(), {}},              // no such client
+        {1, QString(), {}},                          // no name: no list of everyone
+    };
+    for (const Case& c : cases) {
+        QStringList firms;
+        for (const auto& h : overview.customerPartners(*channel, 2005, c.cl_i5, c.name))
+            firms << QString::number(h.firma);
+        EXPECT_EQ(firms, c.firms) << c.cl_i5 << " " << c.name.toStdString();
+    }
+
+    const auto sums = overview.customerAccounts(*channel, 2005, 1, 44, 2026);
+    ASSERT_EQ(sums.size(), 2u);
+    EXPECT_EQ(sums[0].konto, QStringLiteral("2200"));
+    EXPECT_EQ(sums[0].dolguva, units(100));
+    EXPECT_EQ(sums[0].pobaruva, units(30));
+    EXPECT_EQ(sums[1].konto, QStringLiteral("2400"));
+    EXPECT_EQ(sums[1].dolguva, units(5));
+    EXPECT_TRUE(overview.customerAccounts(*channel, 2005, 2, 44, 2026).empty());
+}
+
+TEST_F(VendorTest, SearchAllLooksUpEveryRowWithoutMaticnaByItsFirst15Characters)
+{
+    Scenario(db(), sessionOf(1007, 2, 2))
+        .partner(7, QStringLiteral("Купувач Еден"))
+        .partner(8, QStringLiteral("Купувач Еден Битола"))
+        .partner(9, QStringLiteral("Друг"));
+    std::vector<OverviewRow> rows(3);
+    rows[0].fir_ime = QStringLiteral("Купувач Еден Битола ДООЕЛ");   // "Купувач Еден Би"
+    rows[1].fir_ime = QStringLiteral("Друг");
+    rows[1].maticna = 9;
+    rows[2].fir_ime = QStringLiteral("Друг");
+    money::VendorOverview overview(db(), sessionOf(1001, 2, 2), vendor());
+    QStringList firms;
+    for (const auto& h : overview.searchBooksForAll(rows))
+        firms << QString::number(h.firma);
+    EXPECT_EQ(firms, (QStringList{"8", "9"}));
+}
+
 // ---------------------------------------------------------------- take-over
 
 TEST(Takeover, ChannelFromTheTenantsFirstDigit)
