@@ -11,6 +11,7 @@
 #include "money/dm3_money.h"
 #include "money/statement_review.h"
 #include "money/statements.h"
+#include "money/takeover.h"
 #include "shell/dm1shell.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
@@ -440,6 +441,24 @@ TEST(WriteGuardTable, Money)
              return [s] {
                  s->reopen();
                  typeRow(s->Qcrnismetki, true, {{"smetka", QStringLiteral("100000000063095")}});
+             };
+         }},
+        // ---- a client of another tenant taken over as a partner
+        {"ClientTakeover::addPartner", "f00 f01 f02 f03 f07", false, false, {QStringLiteral("firmi")},
+         [](WriteCase& c) -> Write {
+             c.session.grupaf = 1;
+             c.session.grupak = QStringLiteral("1");
+             return [&c] {
+                 money::ClientTakeover(test::db(), c.session)
+                     .addPartner(money::ClientRow{{QStringLiteral("cl_ime"), QStringLiteral("Delta")},
+                                                 {QStringLiteral("cl_edb"), QStringLiteral("4030001234567")}});
+             };
+         }},
+        {"ClientTakeover::addObligation", "f02", false, false, {QStringLiteral("obvrski")},
+         [](WriteCase& c) -> Write {
+             return [&c] {
+                 money::ClientTakeover(test::db(), c.session)
+                     .addObligation(5, 3001, core::Currency::fromUnits(850), 1);
              };
          }},
     });
