@@ -436,10 +436,10 @@ void PriceCorrectionPanel::Label363Click()
     const QString mag = hasRows(m_goods.Qvlez1) ? text(m_goods.Qvlez1, "mag") : text(m_goods.QMag_vl, "mag");
     if (mag.isEmpty())
         return;
+    // The list is shared with the stock reviews, which fill it after
+    // emptying it: an empty list is built again, a filled one shown as it is.
     data::MemTable& list = m_goods.Mvlezizlez;
-    if (list.isActive() && list.isEmpty())
-        list.close();
-    if (!list.isActive()) {
+    if (!list.isActive() || list.isEmpty()) {
         list.createTable();
         list.disableControls();
         for (const QuickPriceRow& r : quickPriceList(m_goods.connection(), m_goods.writer(), mag, key)) {
@@ -495,7 +495,7 @@ void PriceCorrectionPanel::Label364Click()
 void PriceCorrectionPanel::DBGrid124DblClick()
 {
     DBGrid124->setVisible(false);
-    m_goods.Mvlezizlez.close();
+    m_goods.Mvlezizlez.emptyTable();
 }
 
 void PriceCorrectionPanel::DBGrid124TitleClick()

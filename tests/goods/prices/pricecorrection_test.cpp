@@ -385,10 +385,15 @@ TEST_F(QuickPriceTest, TheShopStockListIsPricedAndCarriedOutOnceUntilTheTitleIsC
     panel->DBGrid124TitleClick();
     EXPECT_TRUE(panel->Label364->isEnabled());
     EXPECT_TRUE(panel->DBGrid124->isHidden());
-    // A double click closes the list; the next opening builds it again.
+    // A double click drops the list; the next opening builds it again.
     panel->Label363Click();
+    ASSERT_TRUE(list.locate(QStringLiteral("itemno"), QStringLiteral("A3")));
+    EXPECT_EQ(F(list, "cena2")->asCurrency(), Currency::fromUnits(55));   // kept between openings
     panel->DBGrid124DblClick();
-    EXPECT_FALSE(list.isActive());
+    EXPECT_TRUE(list.isEmpty());
+    panel->Label363Click();
+    ASSERT_TRUE(list.locate(QStringLiteral("itemno"), QStringLiteral("A3")));
+    EXPECT_EQ(F(list, "cena2")->asCurrency(), Currency::fromUnits(50));
 }
 
 } // namespace
