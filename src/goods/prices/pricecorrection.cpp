@@ -32,7 +32,7 @@ std::vector<LevellingRow> levellingFromReceipt(data::Connection& conn, const dat
     if (!d.found)
         return rows;
     const WarehouseInfo w = warehouseInfo(conn, s, d.mag);
-    for (const StoredLine& l : storedLines(conn, receiptKey)) {
+    for (const PassLine& l : storedLines(conn, receiptKey)) {
         if (l.itemno.isEmpty() || l.price.cena3 <= Currency())
             continue;
         const Currency old = groupPrice(conn, s.citemno(l.itemno), w.cgrupa).value_or(Currency());
@@ -95,7 +95,7 @@ CreatedDocument copyLevelling(data::Connection& conn, const data::Session& s, co
     if (shop.isEmpty() || !w.found)
         return {};
     std::vector<LevellingRow> rows;
-    for (const StoredLine& l : storedLines(conn, levellingKey)) {
+    for (const PassLine& l : storedLines(conn, levellingKey)) {
         if (l.itemno.isEmpty())
             continue;
         const Currency stock =
@@ -127,7 +127,7 @@ MarginOutcome fixedMargin(data::Connection& conn, const data::Session& s, const 
             out.error = QStringLiteral("Маржата мора да биде износ");
             return out;
         }
-        out.lines = resaveLines(conn, s, d, [&](StoredLine& l) {
+        out.lines = resaveLines(conn, s, d, [&](PassLine& l) {
             l.price.rabatp2 = cut;
             applyPriceRule(15, l.price, pc);
             return true;
@@ -140,7 +140,7 @@ MarginOutcome fixedMargin(data::Connection& conn, const data::Session& s, const 
         out.error = QStringLiteral("Маржата мора да биде цел број");
         return out;
     }
-    out.lines = resaveLines(conn, s, d, [&](StoredLine& l) {
+    out.lines = resaveLines(conn, s, d, [&](PassLine& l) {
         if (m >= 0) {
             l.price.cena3 = marginPrice(l.price.cena02, m);
         } else if (const auto price = groupPrice(conn, s.citemno(l.itemno), w.cgrupa)) {
@@ -157,7 +157,7 @@ int recalculateLines(data::Connection& conn, const data::Session& s, const QStri
     const StoredDocument d = storedDocument(conn, key);
     if (!d.found)
         return 0;
-    return resaveLines(conn, s, d, [](StoredLine&) { return true; });
+    return resaveLines(conn, s, d, [](PassLine&) { return true; });
 }
 
 int groupPricesIntoLines(data::Connection& conn, const data::Session& s, const QString& key)
@@ -169,7 +169,7 @@ int groupPricesIntoLines(data::Connection& conn, const data::Session& s, const Q
     if (!isPriceGroup(w.cgrupa))
         return 0;
     PriceContext pc{d.dok, d.mag, w.vid, d.fl2, d.grabat, d.flags.dol};
-    return resaveLines(conn, s, d, [&](StoredLine& l) {
+    return resaveLines(conn, s, d, [&](PassLine& l) {
         const auto price = groupPrice(conn, s.citemno(l.itemno), w.cgrupa);
         if (!price)
             return false;
@@ -218,7 +218,7 @@ ItemPriceOutcome linePricesIntoItems(data::Connection& conn, const data::Session
     if (!shop && !(w.vid == u"M" && retailColumnShown))
         return out;
     std::vector<std::pair<QString, Currency>> prices;
-    for (const StoredLine& l : storedLines(conn, key)) {
+    for (const PassLine& l : storedLines(conn, key)) {
         if (l.itemno.isEmpty() || l.price.cena3 <= Currency())
             continue;
         const QString citemno = s.citemno(l.itemno);
@@ -300,7 +300,7 @@ PassOutcome plannedPrices(data::Connection& conn, const data::Session& s, const 
             const StoredDocument d = storedDocument(conn, doc.dokbroj1);
             PriceContext pc{d.dok, d.mag, w.vid, d.fl2, d.grabat, d.flags.dol};
             try {
-                const int n = resaveLines(conn, s, d, [&](StoredLine& l) {
+                const int n = resaveLines(conn, s, d, [&](PassLine& l) {
                     const auto planned = groupPrice(conn, s.citemno(l.itemno), QStringLiteral("0"));
                     if (!planned)
                         return false;
@@ -392,7 +392,7 @@ FollowOutcome followIncomingPrices(data::Connection& conn, const data::Session& 
         ++out.skipped;
         return false;
     };
-    for (const StoredLine& l : storedLines(conn, receiptKey)) {
+    for (const PassLine& l : storedLines(conn, receiptKey)) {
         if (l.itemno.isEmpty())
             continue;
         touch(out, d.mag, l.itemno);
@@ -509,7 +509,7 @@ std::vector<QuickPriceRow> quickPriceList(data::Connection& conn, const data::Se
                 purchasePriceWithVat(last.text(0), last.text(1), cur(last.value(2)), cur(last.value(3))).roundToUnits());
     }
     if (w.vid == u"P" && !key.isEmpty()) {
-        for (const StoredLine& l : storedLines(conn, key)) {
+        for (const PassLine& l : storedLines(conn, key)) {
             if (l.itemno.isEmpty() || l.price.cena3 <= Currency())
                 continue;
             for (QuickPriceRow& r : rows)
@@ -537,7 +537,7 @@ int applyQuickPrices(data::Connection& conn, const data::Session& s, const QStri
     data::runTransaction(conn, [&](data::Connection& c) {
         // The first line of each item takes its new price.
         QSet<QString> present;
-        written = resaveLines(c, s, d, [&](StoredLine& l) {
+        written = resaveLines(c, s, d, [&](PassLine& l) {
             if (l.itemno.isEmpty() || present.contains(l.itemno))
                 return false;
             present.insert(l.itemno);

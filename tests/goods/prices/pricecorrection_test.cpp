@@ -3,6 +3,7 @@
 // price change of a shop's stock, against the database.
 
 #include "goods/prices/pricecorrection.h"
+#include "data/fields.h"
 #include "goods/goods_fixture.h"
 #include "goods/goods_receipt_fixture.h"
 #include "goods/prices/f_vi_prices.h"
@@ -389,11 +390,17 @@ TEST_F(QuickPriceTest, TheShopStockListIsPricedAndCarriedOutOnceUntilTheTitleIsC
     panel->Label363Click();
     ASSERT_TRUE(list.locate(QStringLiteral("itemno"), QStringLiteral("A3")));
     EXPECT_EQ(F(list, "cena2")->asCurrency(), Currency::fromUnits(55));   // kept between openings
+    ASSERT_TRUE(list.locate(QStringLiteral("itemno"), QStringLiteral("A2")));
+    list.edit();
+    F(list, "cena2")->setAsCurrency(Currency::fromUnits(41));
+    list.post();
     panel->DBGrid124DblClick();
     EXPECT_TRUE(list.isEmpty());
     panel->Label363Click();
+    ASSERT_TRUE(list.locate(QStringLiteral("itemno"), QStringLiteral("A2")));
+    EXPECT_EQ(F(list, "cena2")->asCurrency(), Currency::fromUnits(40));
     ASSERT_TRUE(list.locate(QStringLiteral("itemno"), QStringLiteral("A3")));
-    EXPECT_EQ(F(list, "cena2")->asCurrency(), Currency::fromUnits(50));
+    EXPECT_EQ(F(list, "cena2")->asCurrency(), Currency::fromUnits(55));   // now the levelling line's price
 }
 
 } // namespace
