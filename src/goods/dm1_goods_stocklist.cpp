@@ -36,7 +36,7 @@ void Dm1Goods::setUpStockList()
     Mvlezizlez.addFieldDef(QStringLiteral("tezina"), FieldType::Currency);
     for (int i = 1; i <= 16; ++i)
         Mvlezizlez.addFieldDef(QStringLiteral("isize%1").arg(i), FieldType::String, i == 4 ? 20 : 10);
-    for (const char* name : {"kvlez0", "kdolguva0", "kol1", "kol2", "kol3"})
+    for (const char* name : {"kvlez0", "kdolguva0", "kol1", "kol2", "kol3", "cena0", "cena2"})
         Mvlezizlez.addFieldDef(QLatin1String(name), FieldType::Currency);
     // Weights of the quantities, each to four decimals.
     Mvlezizlez.addCalculatedField(QStringLiteral("tvlez"), FieldType::Currency);

@@ -397,7 +397,7 @@ SettleOutcome settleCountLots(data::Connection& conn, const data::Session& s, co
     data::runTransaction(conn, [&](data::Connection& c) {
         zeros.clear();
         out = {};
-        out.changed = resaveLines(c, s, d, [&](StoredLine& l) {
+        out.changed = resaveLines(c, s, d, [&](PassLine& l) {
             const auto it = settled.find(l.iddok2);
             if (it == settled.end())
                 return false;
@@ -430,7 +430,7 @@ FillOutcome fillCountWithStock(data::Connection& conn, const data::Session& s, c
     const StoredDocument d = storedDocument(conn, key);
     if (!d.found)
         return out;
-    const std::vector<StoredLine> existing = storedLines(conn, key);
+    const std::vector<PassLine> existing = storedLines(conn, key);
     if (existing.size() >= 2) {
         out.message = kHasLines;
         return out;
@@ -461,7 +461,7 @@ FillOutcome fillCountWithStock(data::Connection& conn, const data::Session& s, c
     PriceContext pc{d.dok, d.mag, w.vid, d.fl2, d.grabat, d.flags.dol};
     Documents docs(conn, incomingRule(s, key));
     data::runTransaction(conn, [&](data::Connection& c) {
-        for (const StoredLine& l : existing)
+        for (const PassLine& l : existing)
             docs.removeLine(l.iddok2);
         for (const auto& [itemno, kol] : stock) {
             PriceLine p;
@@ -480,7 +480,7 @@ int clearCountPrices(data::Connection& conn, const data::Session& s, const QStri
     const StoredDocument d = storedDocument(conn, key);
     if (!d.found)
         return 0;
-    return resaveLines(conn, s, d, [](StoredLine& l) {
+    return resaveLines(conn, s, d, [](PassLine& l) {
         l.price.cena01 = l.price.cena02 = l.price.iznos01 = l.price.iznos02 = Currency();
         l.cena1 = l.cena2 = l.iznos1 = l.iznos2 = Currency();
         return true;
@@ -502,7 +502,7 @@ int countPricesFromLastYear(data::Connection& conn, const data::Session& s, cons
             lastYear[q.text(0)] = {cur(q.value(1)), cur(q.value(2))};
     }
     const Currency hundred = Currency::fromUnits(100);
-    return resaveLines(conn, s, d, [&](StoredLine& l) {
+    return resaveLines(conn, s, d, [&](PassLine& l) {
         const auto it = lastYear.find(l.itemno);
         if (it == lastYear.end() || it->second.second == Currency())
             return false;
@@ -555,7 +555,7 @@ int countPricesFromLastYearStock(data::Connection& conn, const data::Session& s,
         return std::pair{cur(q.value(0)), cur(q.value(1))};
     };
     const bool shop = d.mag.startsWith(u'P');
-    return resaveLines(conn, s, d, [&](StoredLine& l) {
+    return resaveLines(conn, s, d, [&](PassLine& l) {
         if (l.itemno.isEmpty())
             return false;
         Currency price;
@@ -587,7 +587,7 @@ int countRetailPrices(data::Connection& conn, const data::Session& s, const QStr
         return 0;
     const QString group = isPriceGroup(w.cgrupa) ? w.cgrupa : QStringLiteral("1");
     PriceContext pc{d.dok, d.mag, w.vid, d.fl2, d.grabat, d.flags.dol};
-    return resaveLines(conn, s, d, [&](StoredLine& l) {
+    return resaveLines(conn, s, d, [&](PassLine& l) {
         if (l.itemno.isEmpty())
             return false;
         const auto price = groupPrice(conn, s.citemno(l.itemno), group);

@@ -109,9 +109,9 @@ StoredDocument storedDocument(data::Connection& conn, const QString& dokbroj1)
     return d;
 }
 
-std::vector<StoredLine> storedLines(data::Connection& conn, const QString& dokbroj1)
+std::vector<PassLine> storedLines(data::Connection& conn, const QString& dokbroj1)
 {
-    std::vector<StoredLine> lines;
+    std::vector<PassLine> lines;
     auto q = conn.query(Sql("select l.iddok2, l.itemno, l.lot, l.kol0, l.cena0, l.rabatp, l.cena01, l.iznos01, l.rabatp2,"
                             " l.ddvp, l.cena02, l.iznos02, l.staracena, l.cena3, l.iznos3, coalesce(t.ddvp,0),"
                             " coalesce(p.ddvt,0), l.cena1, l.cena2, l.iznos1, l.iznos2, l.cena_m1, l.dolguva_m1,"
@@ -121,7 +121,7 @@ std::vector<StoredLine> storedLines(data::Connection& conn, const QString& dokbr
                             " where l.dokbroj1=? order by l.iddok2",
                             {dokbroj1}));
     while (q.next()) {
-        StoredLine l;
+        PassLine l;
         l.iddok2 = q.value(0).toLongLong();
         l.itemno = q.text(1);
         l.lot = q.text(2);
@@ -224,11 +224,11 @@ Columns columnsOf(const SavedLine& l)
 } // namespace
 
 int resaveLines(data::Connection& conn, const data::Session& s, const StoredDocument& d,
-                const std::function<bool(StoredLine&)>& change)
+                const std::function<bool(PassLine&)>& change)
 {
     const WarehouseInfo w = warehouseInfo(conn, s, d.mag);
     std::vector<std::pair<qint64, Columns>> rows;
-    for (StoredLine& l : storedLines(conn, d.dokbroj1)) {
+    for (PassLine& l : storedLines(conn, d.dokbroj1)) {
         if (!change(l))
             continue;
         SavedLine saved;

@@ -78,7 +78,7 @@ struct StoredDocument {
 StoredDocument storedDocument(data::Connection& conn, const QString& dokbroj1);
 
 // One stored line with what its save reads and writes.
-struct StoredLine {
+struct PassLine {
     qint64 iddok2 = 0;
     QString itemno;
     QString lot;
@@ -87,7 +87,7 @@ struct StoredLine {
     int ddvt = 0;
     core::Currency cena1, cena2, iznos1, iznos2, cena_m1, dolguva_m1, pobaruva_m1;
 };
-std::vector<StoredLine> storedLines(data::Connection& conn, const QString& dokbroj1);
+std::vector<PassLine> storedLines(data::Connection& conn, const QString& dokbroj1);
 
 // The header totals of incoming document `d` from its stored lines, written
 // through `docs` (in the caller's unit).
@@ -101,7 +101,7 @@ data::WriteRule incomingRule(const data::Session& s, const QString& dokbroj1);
 // leaves it as it is), then the header totals, in one unit. How many lines
 // were written. A refused document throws data::Refused and keeps every line.
 int resaveLines(data::Connection& conn, const data::Session& s, const StoredDocument& d,
-                const std::function<bool(StoredLine&)>& change);
+                const std::function<bool(PassLine&)>& change);
 
 // A new line of a document to create: the item and what is entered.
 struct NewLine {

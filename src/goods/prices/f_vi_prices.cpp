@@ -129,6 +129,30 @@ PriceCorrectionPanel::PriceCorrectionPanel(Tf_vi& window, shell::Dm1Shell& shell
     DBGrid131->onCellClick = [this](int) { DBGrid131CellClick(); };
     DBGrid131->onTitleClick = [this](int) { DBGrid131->setVisible(false); };
 
+    Label363 = command(page, "Label363", QStringLiteral("Брза промена на цени"), {}, [this] { Label363Click(); });
+    Label364 = command(page, "Label364", QStringLiteral("Спроведи"), {}, [this] { Label364Click(); });
+    m_quickSource.setDataset(&m_goods.Mvlezizlez);
+    DBGrid124 = m_w.create<ui::DBGrid>("DBGrid124");
+    DBGrid124->setDataSource(&m_quickSource);
+    DBGrid124->addColumns({{"grupa_opis", "Група", 110, true},
+                           {"itemno", "Артикал", 80, true},
+                           {"opis_item", "Име на артиклот", 220, true},
+                           {"kvlez", "Залиха", 70, true},
+                           {"cena0", "Набавна", 80, true},
+                           {"cena", "Цена", 80, true},
+                           {"cena2", "Нова цена", 80}});
+    DBGrid124->setVisible(false);
+    DBGrid124->onDblClick = [this] { DBGrid124DblClick(); };
+    DBGrid124->onTitleClick = [this](int) { DBGrid124TitleClick(); };
+    DBGrid124->onDrawCell = [this](int row, int col, ui::CellStyle& style) {
+        const data::MemTable& list = m_goods.Mvlezizlez;
+        const QString field = DBGrid124->column(col).field;
+        if (field != u"cena" && field != u"cena2")
+            return;
+        if (list.currencyAt(row, F(list, "cena2")->index()) != list.currencyAt(row, F(list, "cena")->index()))
+            style.foreground = field == u"cena" ? QColor(Qt::red) : QColor(Qt::blue);
+    };
+
     ui::Box tab = [&] {
         if (auto* existing = qobject_cast<QBoxLayout*>(page->layout()))
             return ui::Box(existing);
@@ -140,7 +164,9 @@ PriceCorrectionPanel::PriceCorrectionPanel(Tf_vi& window, shell::Dm1Shell& shell
     tab.row().add(Button121).add(Button193).add(Label415).stretch();
     tab.row().add(Button36).add(Label484).stretch();
     tab.row().add(Label421).add(Edit70).add(Label444).spacing(20).add(Label316).add(Label317).stretch();
+    tab.row().add(Label363).add(Label364).stretch();
     tab.add(DBGrid131);
+    tab.add(DBGrid124);
 }
 
 void PriceCorrectionPanel::reload(const QString& dokbroj1)
@@ -398,6 +424,84 @@ void PriceCorrectionPanel::Label317Click()
         return;
     countPricesFromLastYear(m_goods.connection(), m_goods.writer(), key);
     reload(key);
+}
+
+} // namespace kovra::goods
+
+namespace kovra::goods {
+
+void PriceCorrectionPanel::Label363Click()
+{
+    const QString key = currentIncoming(m_goods);
+    const QString mag = hasRows(m_goods.Qvlez1) ? text(m_goods.Qvlez1, "mag") : text(m_goods.QMag_vl, "mag");
+    if (mag.isEmpty())
+        return;
+    // The list is shared with the stock reviews, which fill it after
+    // emptying it: an empty list is built again, a filled one shown as it is.
+    data::MemTable& list = m_goods.Mvlezizlez;
+    if (!list.isActive() || list.isEmpty()) {
+        list.createTable();
+        list.disableControls();
+        for (const QuickPriceRow& r : quickPriceList(m_goods.connection(), m_goods.writer(), mag, key)) {
+            list.append();
+            F(list, "grp")->setAsString(r.grp);
+            F(list, "grupa_opis")->setAsString(r.grupa_opis);
+            F(list, "itemno")->setAsString(r.itemno);
+            F(list, "opis_item")->setAsString(r.opis_item);
+            F(list, "em")->setAsString(r.em);
+            F(list, "kvlez")->setAsCurrency(r.kvlez);
+            F(list, "cena0")->setAsCurrency(r.cena0);
+            F(list, "cena")->setAsCurrency(r.cena);
+            F(list, "cena2")->setAsCurrency(r.cena2);
+            list.post();
+        }
+        list.first();
+        list.enableControls();
+    }
+    DBGrid124->setFixedHeight(585);
+    DBGrid124->setVisible(true);
+    DBGrid124->raise();
+}
+
+void PriceCorrectionPanel::Label364Click()
+{
+    Label364->setEnabled(false);
+    const QString key = currentIncoming(m_goods);
+    data::MemTable& list = m_goods.Mvlezizlez;
+    if (key.isEmpty() || !hasRows(list))
+        return;
+    if (list.state() != data::DatasetState::Browse)
+        list.post();
+    std::vector<QuickPriceRow> rows;
+    const int itemno = F(list, "itemno")->index(), kvlez = F(list, "kvlez")->index(), cena = F(list, "cena")->index(),
+              cena2 = F(list, "cena2")->index();
+    for (int r = 0; r < list.rowCount(); ++r) {
+        QuickPriceRow row;
+        row.itemno = list.valueAt(r, itemno).toString();
+        row.kvlez = list.currencyAt(r, kvlez);
+        row.cena = list.currencyAt(r, cena);
+        row.cena2 = list.currencyAt(r, cena2);
+        rows.push_back(row);
+    }
+    try {
+        applyQuickPrices(m_goods.connection(), m_goods.writer(), key, rows);
+    } catch (const data::Refused& e) {
+        status(e.text());
+        return;
+    }
+    reload(key);
+}
+
+void PriceCorrectionPanel::DBGrid124DblClick()
+{
+    DBGrid124->setVisible(false);
+    m_goods.Mvlezizlez.emptyTable();
+}
+
+void PriceCorrectionPanel::DBGrid124TitleClick()
+{
+    DBGrid124->setVisible(false);
+    Label364->setEnabled(true);
 }
 
 } // namespace kovra::goods

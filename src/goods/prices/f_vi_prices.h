@@ -56,6 +56,9 @@ public:
     QLabel* Label317;         // "Набавни цени за попис П1 од  лани"
     QLabel* Label318;         // "Рекалкулирај ги работните налози"
     data::MemTable Mizl_cen0; // documents without a warehouse price, as DBGrid131 shows them
+    QLabel* Label363;         // "Брза промена на цени"
+    QLabel* Label364;         // "Спроведи": disabled after a run until DBGrid124's title is clicked
+    ui::DBGrid* DBGrid124;    // the quick price change over DM1's Mvlezizlez
 
     // An issue line repriced at its warehouse price and written (false:
     // refused); the sales part fills it.
@@ -85,6 +88,10 @@ public:
     void Label444Click();
     void Label316Click();
     void Label317Click();
+    void Label363Click();
+    void Label364Click();
+    void DBGrid124DblClick();
+    void DBGrid124TitleClick();
 
 private:
     void reload(const QString& dokbroj1);
@@ -95,6 +102,7 @@ private:
     shell::Dm1Shell& m_shell;
     Dm1Goods& m_goods;
     data::DataSource m_source{&Mizl_cen0};
+    data::DataSource m_quickSource;
 };
 
 } // namespace kovra::goods

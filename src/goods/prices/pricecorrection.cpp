@@ -7,6 +7,8 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace kovra::goods {
@@ -30,7 +32,7 @@ std::vector<LevellingRow> levellingFromReceipt(data::Connection& conn, const dat
     if (!d.found)
         return rows;
     const WarehouseInfo w = warehouseInfo(conn, s, d.mag);
-    for (const StoredLine& l : storedLines(conn, receiptKey)) {
+    for (const PassLine& l : storedLines(conn, receiptKey)) {
         if (l.itemno.isEmpty() || l.price.cena3 <= Currency())
             continue;
         const Currency old = groupPrice(conn, s.citemno(l.itemno), w.cgrupa).value_or(Currency());
@@ -93,7 +95,7 @@ CreatedDocument copyLevelling(data::Connection& conn, const data::Session& s, co
     if (shop.isEmpty() || !w.found)
         return {};
     std::vector<LevellingRow> rows;
-    for (const StoredLine& l : storedLines(conn, levellingKey)) {
+    for (const PassLine& l : storedLines(conn, levellingKey)) {
         if (l.itemno.isEmpty())
             continue;
         const Currency stock =
@@ -125,7 +127,7 @@ MarginOutcome fixedMargin(data::Connection& conn, const data::Session& s, const 
             out.error = QStringLiteral("Маржата мора да биде износ");
             return out;
         }
-        out.lines = resaveLines(conn, s, d, [&](StoredLine& l) {
+        out.lines = resaveLines(conn, s, d, [&](PassLine& l) {
             l.price.rabatp2 = cut;
             applyPriceRule(15, l.price, pc);
             return true;
@@ -138,7 +140,7 @@ MarginOutcome fixedMargin(data::Connection& conn, const data::Session& s, const 
         out.error = QStringLiteral("Маржата мора да биде цел број");
         return out;
     }
-    out.lines = resaveLines(conn, s, d, [&](StoredLine& l) {
+    out.lines = resaveLines(conn, s, d, [&](PassLine& l) {
         if (m >= 0) {
             l.price.cena3 = marginPrice(l.price.cena02, m);
         } else if (const auto price = groupPrice(conn, s.citemno(l.itemno), w.cgrupa)) {
@@ -155,7 +157,7 @@ int recalculateLines(data::Connection& conn, const data::Session& s, const QStri
     const StoredDocument d = storedDocument(conn, key);
     if (!d.found)
         return 0;
-    return resaveLines(conn, s, d, [](StoredLine&) { return true; });
+    return resaveLines(conn, s, d, [](PassLine&) { return true; });
 }
 
 int groupPricesIntoLines(data::Connection& conn, const data::Session& s, const QString& key)
@@ -167,7 +169,7 @@ int groupPricesIntoLines(data::Connection& conn, const data::Session& s, const Q
     if (!isPriceGroup(w.cgrupa))
         return 0;
     PriceContext pc{d.dok, d.mag, w.vid, d.fl2, d.grabat, d.flags.dol};
-    return resaveLines(conn, s, d, [&](StoredLine& l) {
+    return resaveLines(conn, s, d, [&](PassLine& l) {
         const auto price = groupPrice(conn, s.citemno(l.itemno), w.cgrupa);
         if (!price)
             return false;
@@ -216,7 +218,7 @@ ItemPriceOutcome linePricesIntoItems(data::Connection& conn, const data::Session
     if (!shop && !(w.vid == u"M" && retailColumnShown))
         return out;
     std::vector<std::pair<QString, Currency>> prices;
-    for (const StoredLine& l : storedLines(conn, key)) {
+    for (const PassLine& l : storedLines(conn, key)) {
         if (l.itemno.isEmpty() || l.price.cena3 <= Currency())
             continue;
         const QString citemno = s.citemno(l.itemno);
@@ -298,7 +300,7 @@ PassOutcome plannedPrices(data::Connection& conn, const data::Session& s, const 
             const StoredDocument d = storedDocument(conn, doc.dokbroj1);
             PriceContext pc{d.dok, d.mag, w.vid, d.fl2, d.grabat, d.flags.dol};
             try {
-                const int n = resaveLines(conn, s, d, [&](StoredLine& l) {
+                const int n = resaveLines(conn, s, d, [&](PassLine& l) {
                     const auto planned = groupPrice(conn, s.citemno(l.itemno), QStringLiteral("0"));
                     if (!planned)
                         return false;
@@ -390,7 +392,7 @@ FollowOutcome followIncomingPrices(data::Connection& conn, const data::Session& 
         ++out.skipped;
         return false;
     };
-    for (const StoredLine& l : storedLines(conn, receiptKey)) {
+    for (const PassLine& l : storedLines(conn, receiptKey)) {
         if (l.itemno.isEmpty())
             continue;
         touch(out, d.mag, l.itemno);
@@ -446,6 +448,124 @@ std::vector<UnpricedDocument> unpricedDocuments(data::Connection& conn, const da
         rows.push_back({q.value(0).toLongLong(), q.value(1).toDate(), q.text(2), q.value(3).toInt(), q.text(4), q.text(5),
                         q.text(6), q.text(7)});
     return rows;
+}
+
+} // namespace kovra::goods
+
+namespace kovra::goods {
+
+Currency purchasePriceWithVat(const QString& dok, const QString& ddvt, Currency cenanab, Currency cena_m1)
+{
+    if (dok != u"uvoz")
+        return cenanab;
+    const Currency hundred = Currency::fromUnits(100);
+    if (ddvt == u"1")
+        return scaled(cena_m1, Currency::fromUnits(118), hundred);
+    if (ddvt == u"5")
+        return scaled(cena_m1, Currency::fromUnits(105), hundred);
+    return cena_m1;
+}
+
+std::vector<QuickPriceRow> quickPriceList(data::Connection& conn, const data::Session& s, const QString& mag,
+                                          const QString& key)
+{
+    std::vector<QuickPriceRow> rows;
+    const WarehouseInfo w = warehouseInfo(conn, s, mag);
+    if (!w.found)
+        return rows;
+    const int group = std::max(1, w.cgrupa.trimmed().toInt());
+    auto q = conn.query(Sql("select z.itemno, z.kolicina, coalesce(p.grp,''), coalesce(g.grupa_opis,''),"
+                            " coalesce(p.opis_item,''), coalesce(p.em,''), p.cena1, p.cena2, p.cena3, p.cena4, p.cena5"
+                            " from zaliha z left outer join parts p on (p.citemno=concat(?,'#',z.itemno))"
+                            " left outer join grupaproizv g on (g.cgrp=p.cgrp)"
+                            " where (z.kcgm=?) and (z.kolicina<>0) order by z.itemno",
+                            {s.kn_pgr(), s.kcgm(mag)}));
+    QSet<QString> listed;
+    while (q.next()) {
+        QuickPriceRow r;
+        r.itemno = q.text(0);
+        if (listed.contains(r.itemno))
+            continue;
+        listed.insert(r.itemno);
+        r.kvlez = cur(q.value(1));
+        r.grp = q.text(2);
+        r.grupa_opis = q.text(3);
+        r.opis_item = q.text(4);
+        r.em = q.text(5);
+        r.cena = group <= 5 ? cur(q.value(5 + group)) : Currency();
+        r.cena2 = r.cena;
+        rows.push_back(r);
+    }
+    for (QuickPriceRow& r : rows) {
+        auto last = conn.query(Sql("select b.dok, p.ddvt, a.cena2, a.cena_m1 from dok2 a"
+                                   " join dok1 b on (b.dokbroj1=a.dokbroj1)"
+                                   " left outer join parts p on (p.citemno=a.citemno)"
+                                   " where (b.kcg=?) and (b.firma between 1 and 9999999) and (a.itemno=?)"
+                                   " and (b.dok in ('prd','popis','uvoz','pr2d')) and (a.kol_vl>0)"
+                                   " order by b.data desc, a.iddok2 desc limit 1",
+                                   {s.kcg(), r.itemno}));
+        if (last.next())
+            r.cena0 = Currency::fromUnits(
+                purchasePriceWithVat(last.text(0), last.text(1), cur(last.value(2)), cur(last.value(3))).roundToUnits());
+    }
+    if (w.vid == u"P" && !key.isEmpty()) {
+        for (const PassLine& l : storedLines(conn, key)) {
+            if (l.itemno.isEmpty() || l.price.cena3 <= Currency())
+                continue;
+            for (QuickPriceRow& r : rows)
+                if (r.itemno == l.itemno)
+                    r.cena2 = l.price.cena3;
+        }
+    }
+    return rows;
+}
+
+int applyQuickPrices(data::Connection& conn, const data::Session& s, const QString& key,
+                     const std::vector<QuickPriceRow>& rows)
+{
+    const StoredDocument d = storedDocument(conn, key);
+    if (!d.found || d.dok != u"krcen")
+        return 0;
+    std::vector<const QuickPriceRow*> changed;
+    for (const QuickPriceRow& r : rows)
+        if (r.cena2 > Currency() && r.cena2 != r.cena)
+            changed.push_back(&r);
+    if (changed.empty())
+        return 0;
+    const WarehouseInfo w = warehouseInfo(conn, s, d.mag);
+    int written = 0;
+    data::runTransaction(conn, [&](data::Connection& c) {
+        // The first line of each item takes its new price.
+        QSet<QString> present;
+        written = resaveLines(c, s, d, [&](PassLine& l) {
+            if (l.itemno.isEmpty() || present.contains(l.itemno))
+                return false;
+            present.insert(l.itemno);
+            for (const QuickPriceRow* r : changed)
+                if (r->itemno == l.itemno) {
+                    l.price.cena3 = r->cena2;
+                    return true;
+                }
+            return false;
+        });
+        Documents docs(c, incomingRule(s, d.dokbroj1));
+        bool added = false;
+        for (const QuickPriceRow* r : changed) {
+            if (present.contains(r->itemno))
+                continue;
+            PriceLine price;
+            price.kol0 = r->kvlez;
+            price.staracena = r->cena;
+            price.cena3 = r->cena2;
+            docs.addLine(savedColumns(c, s, d, w.vid, r->itemno, price));
+            present.insert(r->itemno);
+            added = true;
+            ++written;
+        }
+        if (added)
+            writeIncomingTotals(c, docs, d);
+    });
+    return written;
 }
 
 } // namespace kovra::goods

@@ -95,6 +95,36 @@ ItemPriceOutcome lastPriceIntoZeroItems(data::Connection& conn, const data::Sess
                                         const QString& mag, const QDate& d1, const QDate& d2,
                                         const std::function<void(const QString&)>& status = {});
 
+// A purchase line's price with VAT: an import's warehouse price cena_m1
+// with the item's VAT (tariff 1: 18 %, tariff 5: 5 %), else its price.
+core::Currency purchasePriceWithVat(const QString& dok, const QString& ddvt, core::Currency cenanab,
+                                    core::Currency cena_m1);
+
+// "Брза промена на цени": a row per item of the warehouse's stock cache
+// with a non-zero quantity.
+struct QuickPriceRow {
+    QString grp;
+    QString grupa_opis;
+    QString itemno;
+    QString opis_item;
+    QString em;
+    core::Currency kvlez;   // the stock
+    core::Currency cena0;   // the latest purchase price with VAT, in whole units
+    core::Currency cena;    // the item's price of the warehouse's group
+    core::Currency cena2;   // the new price
+};
+// The list of warehouse `mag` (its group: cgrupa above 0, else 1); in a
+// shop ("P") the new price of an item that a line of document `key` prices
+// (cena3 > 0) is that line's price.
+std::vector<QuickPriceRow> quickPriceList(data::Connection& conn, const data::Session& s, const QString& mag,
+                                          const QString& key);
+// The new prices into levelling `key` (nothing for another kind): each row
+// with cena2 above 0 and unlike cena sets cena3 of the item's line, or adds
+// a line with the row's stock as kol0. One unit; how many lines were
+// written. A refused document throws data::Refused and keeps every line.
+int applyQuickPrices(data::Connection& conn, const data::Session& s, const QString& key,
+                     const std::vector<QuickPriceRow>& rows);
+
 // Issue-line repricing: filled by the sales part; true when the line was
 // written, false when the write guard refused it.
 using IssueRepricer = std::function<bool(data::Connection&, const data::Session&, qint64 iddok2)>;

@@ -6,6 +6,7 @@
 
 #include "data/fields.h"
 #include "data/sql.h"
+#include "goods/prices/pricecorrection.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 
@@ -54,19 +55,11 @@ void Dm1Goods::setUpPanels()
         "where (b.kcg=:kcg) and (b.firma between :f1 and :f2) and (a.itemno=:itemno)"
         " and (b.dok in ('prd','popis','uvoz','pr2d')) and (a.kol_vl>0)",
         "order by b.data, a.iddok2"});
-    // The purchase price with VAT: an import's warehouse price with the
-    // item's VAT (tariff 1: 18 %, tariff 5: 5 %), else the line's price.
+    // The purchase price with VAT.
     Qnabavna.addCalculatedField(QStringLiteral("cena2"), FieldType::Currency);
     Qnabavna.onCalcFields = [](Dataset& ds) {
-        Currency price = F(ds, "cenanab")->asCurrency();
-        if (F(ds, "dok")->asString() == u"uvoz") {
-            const QString ddvt = F(ds, "ddvt")->asString();
-            const Currency m1 = F(ds, "cena_m1")->asCurrency();
-            const Currency hundred = Currency::fromUnits(100);
-            price = ddvt == u"1"   ? scaled(m1, Currency::fromUnits(118), hundred)
-                : ddvt == u"5" ? scaled(m1, Currency::fromUnits(105), hundred)
-                               : m1;
-        }
+        const Currency price = purchasePriceWithVat(F(ds, "dok")->asString(), F(ds, "ddvt")->asString(),
+                                                    F(ds, "cenanab")->asCurrency(), F(ds, "cena_m1")->asCurrency());
         F(ds, "cena2")->setAsCurrency(price);
     };
 

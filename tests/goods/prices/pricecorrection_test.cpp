@@ -1,9 +1,13 @@
 // Price correction: levelling documents from a receipt, the fixed margin,
-// planned prices and the documents without a warehouse price, against the
-// database.
+// planned prices, the documents without a warehouse price and the quick
+// price change of a shop's stock, against the database.
 
 #include "goods/prices/pricecorrection.h"
+#include "data/fields.h"
 #include "goods/goods_fixture.h"
+#include "goods/goods_receipt_fixture.h"
+#include "goods/prices/f_vi_prices.h"
+#include "ui/dbgrid.h"
 
 #include <map>
 
@@ -11,6 +15,8 @@ namespace kovra::goods::testing {
 namespace {
 
 using core::Currency;
+using data::F;
+using data::text;
 
 class PriceCorrectionTest : public GoodsTest {
 protected:
@@ -280,6 +286,121 @@ TEST_F(PriceCorrectionTest, DocumentsWithoutPriceListGoodsLinesWithAQuantityAndN
     const auto rows = unpricedDocuments(db(), s(), QStringLiteral("M1"), QStringLiteral("prd"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].broj, 1);
+}
+
+// The shop P1 prices by group 2; its stock cache holds A1..A3, M1's holds A1.
+class QuickPriceTest : public ReceiptTest {
+protected:
+    void SetUp() override
+    {
+        ReceiptTest::SetUp();
+        db().exec(QStringLiteral("update mag set cgrupa=2 where mag='P1'"));
+        for (auto [itemno, cena1, cena2] : {std::tuple{"A1", "90", "100"}, {"A2", "30", "40"}, {"A3", "45", "50"}})
+            db().exec(data::Sql("update parts set cena1=?, cena2=? where itemno=?",
+                                {QLatin1String(cena1), QLatin1String(cena2), QLatin1String(itemno)}));
+        for (auto [mag, itemno, kol] : {std::tuple{"P1", "A1", "3"}, {"P1", "A2", "7"}, {"P1", "A3", "2"},
+                                        {"M1", "A1", "9"}})
+            db().exec(data::Sql("insert into zaliha (knig, client, godina, mag, itemno, kolicina, kcg, kcgm, kcgi, kcgmi)"
+                                " values (?,?,?,?,?,?,?,?,?,?)",
+                                {Knig, Client, Godina, QLatin1String(mag), QLatin1String(itemno), QLatin1String(kol),
+                                 kcg(), kcg() + u'#' + QLatin1String(mag), kcg() + u'#' + QLatin1String(itemno),
+                                 kcg() + u'#' + QLatin1String(mag) + u'#' + QLatin1String(itemno)}));
+    }
+    // "itemno kol0 staracena cena3" of every line of `key`, by item.
+    QStringList lines(const QString& key)
+    {
+        QStringList out;
+        auto rs = db().query(
+            data::Sql("select itemno, kol0, staracena, cena3 from dok2 where dokbroj1=? order by itemno", {key}));
+        while (rs.next())
+            out << rs.text(0) + u' ' + Currency::fromString(rs.text(1)).toString(0) + u' '
+                       + Currency::fromString(rs.text(2)).toString(0) + u' ' + Currency::fromString(rs.text(3)).toString(0);
+        return out;
+    }
+};
+
+TEST_F(QuickPriceTest, NewPricesEditOrAddLevellingLinesOnly)
+{
+    QuickPriceRow edited{.itemno = QStringLiteral("A1"), .kvlez = Currency::fromUnits(3), .cena = Currency::fromUnits(100),
+                         .cena2 = Currency::fromUnits(120)};
+    QuickPriceRow added{.itemno = QStringLiteral("A2"), .kvlez = Currency::fromUnits(7), .cena = Currency::fromUnits(40),
+                        .cena2 = Currency::fromUnits(45)};
+    QuickPriceRow unchanged{.itemno = QStringLiteral("A3"), .kvlez = Currency::fromUnits(2),
+                            .cena = Currency::fromUnits(50), .cena2 = Currency::fromUnits(50)};
+    QuickPriceRow zero{.itemno = QStringLiteral("A3"), .kvlez = Currency::fromUnits(2), .cena = Currency::fromUnits(50)};
+    const std::vector<QuickPriceRow> rows{edited, added, unchanged, zero};
+    struct Case {
+        const char* dok;
+        int written;
+        QStringList lines;
+    } cases[] = {
+        {"krcen", 2, {QStringLiteral("A1 3 100 120"), QStringLiteral("A2 7 40 45")}},
+        {"prd", 0, {QStringLiteral("A1 3 100 100")}},   // not a levelling: nothing
+    };
+    open(QStringLiteral("P1"), QStringLiteral("krcen"));
+    int broj = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dok);
+        const QString key = receipt(QStringLiteral("P1"), QLatin1String(c.dok),
+                                    {{"A1", {{"kol0", "3"}, {"staracena", "100"}, {"cena3", "100"}}}}, {}, broj++);
+        EXPECT_EQ(applyQuickPrices(db(), goods.writer(), key, rows), c.written);
+        EXPECT_EQ(lines(key), c.lines);
+    }
+}
+
+TEST_F(QuickPriceTest, TheShopStockListIsPricedAndCarriedOutOnceUntilTheTitleIsClicked)
+{
+    // A2's purchases: the latest one's price with VAT, in whole units.
+    receipt(QStringLiteral("M1"), QStringLiteral("prd"), {{"A2", {{"kol_vl", "5"}, {"cena2", "10"}}}}, {}, 1,
+            QDate(2025, 2, 1));
+    receipt(QStringLiteral("M1"), QStringLiteral("prd"), {{"A2", {{"kol_vl", "5"}, {"cena2", "36.6"}}}}, {}, 2,
+            QDate(2025, 2, 20));
+    const QString key = receipt(QStringLiteral("P1"), QStringLiteral("krcen"),
+                                {{"A1", {{"kol0", "3"}, {"staracena", "100"}, {"cena3", "120"}}}});
+    open(QStringLiteral("P1"), QStringLiteral("krcen"));
+    window();
+    PriceCorrectionPanel* panel = PriceCorrectionPanel::of(*w);
+    ASSERT_NE(panel, nullptr);
+    data::MemTable& list = goods.Mvlezizlez;
+
+    panel->Label363Click();
+    EXPECT_TRUE(!panel->DBGrid124->isHidden());
+    QStringList shown;
+    for (list.first(); !list.eof(); list.next())
+        shown << QStringList{text(list, "itemno"), F(list, "kvlez")->asCurrency().toString(0),
+                             F(list, "cena0")->asCurrency().toString(2), F(list, "cena")->asCurrency().toString(0),
+                             F(list, "cena2")->asCurrency().toString(0)}
+                     .join(u' ');
+    // A1's new price is the levelling line's price (a shop).
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("A1 3 0.00 100 120"), QStringLiteral("A2 7 37.00 40 40"),
+                                  QStringLiteral("A3 2 0.00 50 50")}));
+
+    ASSERT_TRUE(list.locate(QStringLiteral("itemno"), QStringLiteral("A3")));
+    list.edit();
+    F(list, "cena2")->setAsCurrency(Currency::fromUnits(55));
+    list.post();
+    panel->Label364Click();
+    EXPECT_FALSE(panel->Label364->isEnabled());
+    EXPECT_EQ(lines(key), (QStringList{QStringLiteral("A1 3 100 120"), QStringLiteral("A3 2 50 55")}));
+
+    panel->DBGrid124TitleClick();
+    EXPECT_TRUE(panel->Label364->isEnabled());
+    EXPECT_TRUE(panel->DBGrid124->isHidden());
+    // A double click drops the list; the next opening builds it again.
+    panel->Label363Click();
+    ASSERT_TRUE(list.locate(QStringLiteral("itemno"), QStringLiteral("A3")));
+    EXPECT_EQ(F(list, "cena2")->asCurrency(), Currency::fromUnits(55));   // kept between openings
+    ASSERT_TRUE(list.locate(QStringLiteral("itemno"), QStringLiteral("A2")));
+    list.edit();
+    F(list, "cena2")->setAsCurrency(Currency::fromUnits(41));
+    list.post();
+    panel->DBGrid124DblClick();
+    EXPECT_TRUE(list.isEmpty());
+    panel->Label363Click();
+    ASSERT_TRUE(list.locate(QStringLiteral("itemno"), QStringLiteral("A2")));
+    EXPECT_EQ(F(list, "cena2")->asCurrency(), Currency::fromUnits(40));
+    ASSERT_TRUE(list.locate(QStringLiteral("itemno"), QStringLiteral("A3")));
+    EXPECT_EQ(F(list, "cena2")->asCurrency(), Currency::fromUnits(55));   // now the levelling line's price
 }
 
 } // namespace
