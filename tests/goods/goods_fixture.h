@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace kovra::goods::testing {
 
 class GoodsTest : public ::testing::Test {
@@ -80,6 +82,28 @@ protected:
         QString icolor = {};
         QList<int> sizes = {};
     };
+    // A line of the stored document `key` with the columns given, as
+    // stored (no movement worked out); its id.
+    qint64 storedLine(const QString& key, const QString& itemno, const std::map<QString, QString>& values)
+    {
+        QString mag, dok;
+        {
+            auto rs = db().query(data::Sql("select mag, dok from dok1 where dokbroj1=?", {key}));
+            rs.next();
+            mag = rs.text(0);
+            dok = rs.text(1);
+        }
+        QString cols = QStringLiteral("dokbroj1, knig, client, godina, mag, dok, itemno, citemno");
+        QString marks = QStringLiteral("?,?,?,?,?,?,?,?");
+        QVariantList v{key, Knig, Client, Godina, mag, dok, itemno, session().citemno(itemno)};
+        for (const auto& [col, value] : values) {
+            cols += u',' + col;
+            marks += QStringLiteral(",?");
+            v << value;
+        }
+        db().exec(data::Sql(QStringLiteral("insert into dok2 (%1) values (%2)").arg(cols, marks), v));
+        return db().scalar(QStringLiteral("select last_insert_id()")).toLongLong();
+    }
     void document(const QString& mag, const QString& dok, int broj, QDate data, const QList<Line>& lines,
                   const QString& mag2 = {}, const QString& kcgOf = {})
     {

@@ -43,41 +43,19 @@ protected:
                             {Knig, Client, Godina, kcg(), mag, dok, broj, QString::number(broj), key, data}));
         return key;
     }
-    // A line with its stored movement and values.
-    qint64 line(const QString& key, const char* itemno, const std::map<QString, QString>& values)
-    {
-        QString mag, dok;
-        {
-            auto rs = db().query(data::Sql("select mag, dok from dok1 where dokbroj1=?", {key}));
-            rs.next();
-            mag = rs.text(0);
-            dok = rs.text(1);
-        }
-        QString cols = QStringLiteral("dokbroj1, knig, client, godina, mag, dok, itemno, citemno");
-        QString marks = QStringLiteral("?,?,?,?,?,?,?,?");
-        QVariantList v{key, Knig, Client, Godina, mag, dok, QLatin1String(itemno),
-                       session().citemno(QLatin1String(itemno))};
-        for (const auto& [col, value] : values) {
-            cols += u',' + col;
-            marks += QStringLiteral(",?");
-            v << value;
-        }
-        db().exec(data::Sql(QStringLiteral("insert into dok2 (%1) values (%2)").arg(cols, marks), v));
-        return db().scalar(QStringLiteral("select last_insert_id()")).toLongLong();
-    }
     void in(const QString& key, const char* itemno, const char* kol, const char* value)
     {
-        line(key, itemno, {{"kol0", kol}, {"kol_vl", kol}, {"dolguva_m1", value}});
+        storedLine(key, itemno, {{"kol0", kol}, {"kol_vl", kol}, {"dolguva_m1", value}});
     }
     void out(const QString& key, const char* itemno, const char* kol, const char* value)
     {
-        line(key, itemno, {{"kol0", kol}, {"kol_iz", kol}, {"pobaruva_m1", value}});
+        storedLine(key, itemno, {{"kol0", kol}, {"kol_iz", kol}, {"pobaruva_m1", value}});
     }
     // The count lines as counted: quantity and warehouse price, moving in
     // as the counting kind does (the count is no part of its own book).
     void counted(const QString& key, const char* itemno, const char* kol, const char* cena)
     {
-        line(key, itemno, {{"kol0", kol}, {"kol_vl", kol}, {"cena_m1", cena}});
+        storedLine(key, itemno, {{"kol0", kol}, {"kol_vl", kol}, {"cena_m1", cena}});
     }
     QString value(const QString& sql, const QVariantList& v = {})
     {
@@ -252,9 +230,9 @@ TEST_F(CountTest, SerialInTheBookButNotCountedIsShortOnTheDocument)
     clientFlags(0, 1);
     db().exec(QStringLiteral("update parts set imasb=1 where itemno='S1'"));
     const QString prd = header(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 1, 10));
-    const qint64 l1 = line(prd, "S1", {{"kol0", "2"}, {"kol_vl", "2"}, {"dolguva_m1", "200"}});
+    const qint64 l1 = storedLine(prd, "S1", {{"kol0", "2"}, {"kol_vl", "2"}, {"dolguva_m1", "200"}});
     const QString pop = header(QStringLiteral("M1"), QStringLiteral("popis"), 1, CountDay);
-    const qint64 l2 = line(pop, "S1", {{"kol0", "1"}, {"cena_m1", "100"}});
+    const qint64 l2 = storedLine(pop, "S1", {{"kol0", "1"}, {"cena_m1", "100"}});
     // The receipt's pieces come in; the counted one is only counted.
     auto serial = [&](const QString& key, qint64 iddok2, const char* sbroj, int sbv) {
         db().exec(data::Sql("insert into sbroevi (dokbroj1, iddok2, sbroj, csbroj, citemno, sbv, kolvl) values (?,?,?,?,?,?,1)",
@@ -306,10 +284,10 @@ TEST_F(CountTest, SettlingNegativeLinesTakesFromThePositiveOnes)
     EXPECT_EQ(settled({"2", "3"}), u"2.00 3.00");
 
     const QString pop = header(QStringLiteral("M1"), QStringLiteral("popis"), 1, CountDay);
-    line(pop, "A1", {{"kol0", "3"}, {"lot", "L1"}});
-    line(pop, "A1", {{"kol0", "-5"}, {"lot", "L2"}});
-    line(pop, "A1", {{"kol0", "4"}, {"lot", "L3"}});
-    line(pop, "A2", {{"kol0", "1"}});
+    storedLine(pop, "A1", {{"kol0", "3"}, {"lot", "L1"}});
+    storedLine(pop, "A1", {{"kol0", "-5"}, {"lot", "L2"}});
+    storedLine(pop, "A1", {{"kol0", "4"}, {"lot", "L3"}});
+    storedLine(pop, "A2", {{"kol0", "1"}});
     const SettleOutcome o = settleCountLots(db(), s(), pop);
     EXPECT_EQ(o.deleted, 2);
     EXPECT_EQ(value("select count(*) from dok2 where dokbroj1=?", {pop}), u"2.00");
@@ -346,8 +324,8 @@ TEST_F(CountTest, PurchasePricesFromLastYearAndCleared)
                         " values (?,?,?,?,'M1','prd','A1',8,1000)",
                         {lani, Knig, Client, Godina - 1}));
     const QString pop = header(QStringLiteral("M1"), QStringLiteral("popis"), 1, CountDay);
-    line(pop, "A1", {{"kol0", "3"}, {"ddvp", "18"}});
-    line(pop, "A2", {{"kol0", "1"}, {"ddvp", "18"}, {"cena01", "4"}});
+    storedLine(pop, "A1", {{"kol0", "3"}, {"ddvp", "18"}});
+    storedLine(pop, "A2", {{"kol0", "1"}, {"ddvp", "18"}, {"cena01", "4"}});
 
     EXPECT_EQ(countPricesFromLastYear(db(), s(), pop), 1);
     QStringList got;
@@ -392,12 +370,12 @@ TEST_F(CountTest, CountPricesFromLastYearsStock)
     in(lastYear("M2", "prd"), "A2", "3", "20");
     // Lots of M2 last year.
     const QString lots = lastYear("M2", "prd");
-    line(lots, "A5", {{"kol0", "2"}, {"kol_vl", "2"}, {"dolguva_m1", "20"}, {"lot", "L1"}});
-    line(lots, "A5", {{"kol0", "2"}, {"kol_vl", "2"}, {"dolguva_m1", "60"}, {"lot", "L2"}});
+    storedLine(lots, "A5", {{"kol0", "2"}, {"kol_vl", "2"}, {"dolguva_m1", "20"}, {"lot", "L1"}});
+    storedLine(lots, "A5", {{"kol0", "2"}, {"kol_vl", "2"}, {"dolguva_m1", "60"}, {"lot", "L2"}});
 
     const QString pop = header(QStringLiteral("M1"), QStringLiteral("popis"), 1, CountDay);
     for (const char* itemno : {"A1", "A2", "A3", "A4"})
-        line(pop, itemno, {{"kol0", "2"}});
+        storedLine(pop, itemno, {{"kol0", "2"}});
     EXPECT_EQ(countPricesFromLastYearStock(db(), s(), pop), 4);
     const std::map<QString, QString> expected{{"A1", "15.00 30.00 15.00 30.00"},
                                               {"A2", "6.00 12.00 6.00 12.00"},
@@ -425,7 +403,7 @@ TEST_F(CountTest, CountPricesFromLastYearsStock)
         db().exec(QStringLiteral("delete from dok1 where (mag='M2') and (dok='popis')"));
         db().exec(QStringLiteral("delete from dok2 where (mag='M2') and (dok='popis')"));
         const QString m2 = header(QStringLiteral("M2"), QStringLiteral("popis"), 1, CountDay);
-        line(m2, "A5", {{"kol0", "1"}, {"lot", " L2"}});
+        storedLine(m2, "A5", {{"kol0", "1"}, {"lot", " L2"}});
         countPricesFromLastYearStock(db(), s(), m2);
         EXPECT_EQ(value("select cena01 from dok2 where dokbroj1=?", {m2}), QLatin1String(c.price));
     }
@@ -434,7 +412,7 @@ TEST_F(CountTest, CountPricesFromLastYearsStock)
     warehouse(QStringLiteral("P1"));
     kinds(QStringLiteral("P1"), {"popis"});
     const QString shop = header(QStringLiteral("P1"), QStringLiteral("popis"), 1, CountDay);
-    line(shop, "A1", {{"kol0", "2"}, {"cena01", "4"}, {"iznos01", "8"}});
+    storedLine(shop, "A1", {{"kol0", "2"}, {"cena01", "4"}, {"iznos01", "8"}});
     countPricesFromLastYearStock(db(), s(), shop);
     EXPECT_EQ(value("select cena01 from dok2 where dokbroj1=?", {shop}), u"4.00");
 }
@@ -462,7 +440,7 @@ TEST_F(CountTest, ShopCountTakesTheGroupPriceAsRetailPrice)
         SCOPED_TRACE(broj);
         db().exec(data::Sql("update mag set cgrupa=? where mag=?", {QLatin1String(c.cgrupa), QLatin1String(c.mag)}));
         const QString key = header(QLatin1String(c.mag), QLatin1String(c.dok), broj++, CountDay);
-        line(key, "A1", {{"kol0", "3"}, {"cena3", "5"}});
+        storedLine(key, "A1", {{"kol0", "3"}, {"cena3", "5"}});
         EXPECT_EQ(countRetailPrices(db(), s(), key), c.lines);
         EXPECT_EQ(value("select cena3 from dok2 where dokbroj1=?", {key}), QLatin1String(c.cena3));
         EXPECT_EQ(value("select iznos3 from dok2 where dokbroj1=?", {key}), QLatin1String(c.iznos3));

@@ -49,26 +49,6 @@ protected:
                             {Knig, Client, Godina, kcg(), mag, dok, broj, QString::number(broj), key, data, nalog}));
         return key;
     }
-    qint64 line(const QString& key, const QString& itemno, const std::map<QString, QString>& values)
-    {
-        QString mag, dok;
-        {
-            auto rs = db().query(data::Sql("select mag, dok from dok1 where dokbroj1=?", {key}));
-            rs.next();
-            mag = rs.text(0);
-            dok = rs.text(1);
-        }
-        QString cols = QStringLiteral("dokbroj1, knig, client, godina, mag, dok, itemno, citemno");
-        QString marks = QStringLiteral("?,?,?,?,?,?,?,?");
-        QVariantList v{key, Knig, Client, Godina, mag, dok, itemno, session().citemno(itemno)};
-        for (const auto& [col, value] : values) {
-            cols += u',' + col;
-            marks += QStringLiteral(",?");
-            v << value;
-        }
-        db().exec(data::Sql(QStringLiteral("insert into dok2 (%1) values (%2)").arg(cols, marks), v));
-        return db().scalar(QStringLiteral("select last_insert_id()")).toLongLong();
-    }
     QString value(const QString& sql, const QVariantList& v = {})
     {
         return Currency::fromString(db().scalar(data::Sql(sql, v)).toString()).toString(2);
@@ -81,9 +61,9 @@ TEST_F(PriceCorrectionTest, ReceiptLevelsTheShopPricesThatDifferWithTheStockOfTh
     // Received on the receipt's own day: not stock before it.
     document(QStringLiteral("P1"), QStringLiteral("prd"), 2, QDate(2025, 3, 1), {{QStringLiteral("A1"), "5", "100"}});
     const QString key = header(QStringLiteral("P1"), QStringLiteral("prd"), 3, QDate(2025, 3, 1));
-    line(key, QStringLiteral("A1"), {{"kol0", "4"}, {"cena3", "120"}});
-    line(key, QStringLiteral("A2"), {{"kol0", "4"}, {"cena3", "0"}});
-    line(key, QStringLiteral("A3"), {{"kol0", "4"}, {"cena3", "50"}});
+    storedLine(key, QStringLiteral("A1"), {{"kol0", "4"}, {"cena3", "120"}});
+    storedLine(key, QStringLiteral("A2"), {{"kol0", "4"}, {"cena3", "0"}});
+    storedLine(key, QStringLiteral("A3"), {{"kol0", "4"}, {"cena3", "50"}});
 
     const std::vector<LevellingRow> rows = levellingFromReceipt(db(), s(), key);
     ASSERT_EQ(rows.size(), 1u);
@@ -117,9 +97,9 @@ TEST_F(PriceCorrectionTest, PriceGroupAndKindDecideWhatIsLevelled)
         SCOPED_TRACE(c.cgrupa);
         db().exec(data::Sql("update mag set cgrupa=? where mag=?", {c.cgrupa, QLatin1String(c.shop)}));
         const QString key = header(QLatin1String(c.shop), QStringLiteral("prd"), broj++, QDate(2025, 3, 1));
-        line(key, QStringLiteral("A1"), {{"kol0", "1"}, {"cena3", "120"}});
-        line(key, QStringLiteral("A3"), {{"kol0", "1"}, {"cena3", "50"}});
-        line(key, QStringLiteral("A2"), {{"kol0", "1"}, {"cena3", "0"}});
+        storedLine(key, QStringLiteral("A1"), {{"kol0", "1"}, {"cena3", "120"}});
+        storedLine(key, QStringLiteral("A3"), {{"kol0", "1"}, {"cena3", "50"}});
+        storedLine(key, QStringLiteral("A2"), {{"kol0", "1"}, {"cena3", "0"}});
         const qint64 before = count("select count(*) from dok1 where dok='krcen'");
         const auto rows = levellingFromReceipt(db(), s(), key);
         EXPECT_EQ(rows.size(), c.rows);
@@ -129,7 +109,7 @@ TEST_F(PriceCorrectionTest, PriceGroupAndKindDecideWhatIsLevelled)
     // A receipt whose prices all agree makes no document.
     const QString same = header(QStringLiteral("P1"), QStringLiteral("prd"), broj, QDate(2025, 3, 1));
     db().exec(QStringLiteral("update mag set cgrupa=1 where mag='P1'"));
-    line(same, QStringLiteral("A3"), {{"kol0", "1"}, {"cena3", "50"}});
+    storedLine(same, QStringLiteral("A3"), {{"kol0", "1"}, {"cena3", "50"}});
     EXPECT_TRUE(levellingFromReceipt(db(), s(), same).empty());
     EXPECT_TRUE(writeLevelling(db(), s(), now(), QStringLiteral("P1"), {}).dokbroj1.isEmpty());
 }
@@ -153,7 +133,7 @@ TEST_F(PriceCorrectionTest, FixedMarginSetsTheRetailPrice)
         db().exec(QStringLiteral("delete from dok1"));
         db().exec(QStringLiteral("delete from dok2"));
         const QString key = header(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1));
-        line(key, QStringLiteral("A1"), {{"kol0", "2"}, {"cena01", "84.74"}, {"cena02", "99.99"}, {"cena3", "7"}});
+        storedLine(key, QStringLiteral("A1"), {{"kol0", "2"}, {"cena01", "84.74"}, {"cena02", "99.99"}, {"cena3", "7"}});
         const MarginOutcome out = fixedMargin(db(), s(), key, QLatin1String(c.margin));
         EXPECT_EQ(!out.error.isEmpty(), c.error);
         EXPECT_EQ(value("select cena3 from dok2 where dokbroj1=?", {key}), QLatin1String(c.cena3));
@@ -168,12 +148,12 @@ TEST_F(PriceCorrectionTest, PlannedPricesOnlyInAPlannedWarehouseAndOnlyUnposted)
         return true;
     };
     const QString open = header(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1));
-    line(open, QStringLiteral("A1"), {{"kol0", "2"}, {"cena01", "5"}, {"iznos01", "10"}, {"cena_m1", "5"}});
+    storedLine(open, QStringLiteral("A1"), {{"kol0", "2"}, {"cena01", "5"}, {"iznos01", "10"}, {"cena_m1", "5"}});
     const QString posted = header(QStringLiteral("M1"), QStringLiteral("prd"), 2, QDate(2025, 3, 1), QStringLiteral("10-0001"));
-    line(posted, QStringLiteral("A1"), {{"kol0", "2"}, {"cena01", "5"}, {"iznos01", "10"}, {"cena_m1", "5"}});
+    storedLine(posted, QStringLiteral("A1"), {{"kol0", "2"}, {"cena01", "5"}, {"iznos01", "10"}, {"cena_m1", "5"}});
     const QString issue = header(QStringLiteral("M1"), QStringLiteral("isk"), 1, QDate(2025, 3, 2));
-    const qint64 off = line(issue, QStringLiteral("A1"), {{"kol0", "1"}, {"cena_m1", "5"}, {"pobaruva_m1", "5"}});
-    line(issue, QStringLiteral("A1"), {{"kol0", "1"}, {"cena_m1", "8"}, {"pobaruva_m1", "8"}});
+    const qint64 off = storedLine(issue, QStringLiteral("A1"), {{"kol0", "1"}, {"cena_m1", "5"}, {"pobaruva_m1", "5"}});
+    storedLine(issue, QStringLiteral("A1"), {{"kol0", "1"}, {"cena_m1", "8"}, {"pobaruva_m1", "8"}});
 
     const PassOutcome refused = plannedPrices(db(), s(), QStringLiteral("M1"), reprice);
     EXPECT_EQ(refused.error, kNotPlanned);
@@ -219,9 +199,9 @@ TEST_F(PriceCorrectionTest, LineRetailPricesGoIntoTheItemPriceOfTheGroup)
         login(c.right ? "op" : "ro");
         db().exec(data::Sql("update mag set cgrupa=? where mag=?", {c.cgrupa, QLatin1String(c.mag)}));
         const QString key = header(QLatin1String(c.mag), QStringLiteral("prd"), broj++, QDate(2025, 3, 1));
-        line(key, QStringLiteral("A2"), {{"kol0", "1"}, {"cena3", "55.5"}});
-        line(key, QStringLiteral("A3"), {{"kol0", "1"}, {"cena3", "0"}});   // no price: left alone
-        line(key, QStringLiteral("ZZ"), {{"kol0", "1"}, {"cena3", "9"}});   // no such item
+        storedLine(key, QStringLiteral("A2"), {{"kol0", "1"}, {"cena3", "55.5"}});
+        storedLine(key, QStringLiteral("A3"), {{"kol0", "1"}, {"cena3", "0"}});   // no price: left alone
+        storedLine(key, QStringLiteral("ZZ"), {{"kol0", "1"}, {"cena3", "9"}});   // no such item
         const ItemPriceOutcome out =
             linePricesIntoItems(db(), s(), ItemSwitches{true, false}, key, c.retailShown);
         EXPECT_EQ(out.items, c.items);
@@ -234,7 +214,7 @@ TEST_F(PriceCorrectionTest, LineRetailPricesGoIntoTheItemPriceOfTheGroup)
     // The item form's switch not ticked: refused as well.
     login("op");
     const QString key = header(QStringLiteral("P1"), QStringLiteral("prd"), broj, QDate(2025, 3, 1));
-    line(key, QStringLiteral("A2"), {{"kol0", "1"}, {"cena3", "70"}});
+    storedLine(key, QStringLiteral("A2"), {{"kol0", "1"}, {"cena3", "70"}});
     EXPECT_TRUE(linePricesIntoItems(db(), s(), ItemSwitches{}, key, false).refused.has_value());
     EXPECT_EQ(value("select cena2 from parts where itemno='A2'"), u"40.00");
 }
@@ -278,11 +258,11 @@ TEST_F(PriceCorrectionTest, DocumentsWithoutPriceListGoodsLinesWithAQuantityAndN
 {
     db().exec(QStringLiteral("update parts set usluga=1 where itemno='A3'"));
     const QString a = header(QStringLiteral("M1"), QStringLiteral("prd"), 1, QDate(2025, 3, 1));
-    line(a, QStringLiteral("A1"), {{"kol0", "2"}, {"cena_m1", "0"}});
+    storedLine(a, QStringLiteral("A1"), {{"kol0", "2"}, {"cena_m1", "0"}});
     const QString b = header(QStringLiteral("M1"), QStringLiteral("prd"), 2, QDate(2025, 3, 1));
-    line(b, QStringLiteral("A1"), {{"kol0", "2"}, {"cena_m1", "4"}});
-    line(b, QStringLiteral("A3"), {{"kol0", "2"}, {"cena_m1", "0"}});   // a service
-    line(b, QStringLiteral("A2"), {{"kol0", "0"}, {"cena_m1", "0"}});   // no quantity
+    storedLine(b, QStringLiteral("A1"), {{"kol0", "2"}, {"cena_m1", "4"}});
+    storedLine(b, QStringLiteral("A3"), {{"kol0", "2"}, {"cena_m1", "0"}});   // a service
+    storedLine(b, QStringLiteral("A2"), {{"kol0", "0"}, {"cena_m1", "0"}});   // no quantity
     const auto rows = unpricedDocuments(db(), s(), QStringLiteral("M1"), QStringLiteral("prd"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].broj, 1);
