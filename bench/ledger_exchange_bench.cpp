@@ -9,13 +9,14 @@
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock ledger_exchange_bench [lines]
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] ledger_exchange_bench ...
 // KOVRA_BENCH_KEEP=1 reuses the database of an earlier run.
-// The lines go in with the journal's balance triggers off, in statements of
-// 250,000 lines, and the client-year's balances are then summed once from
+// The lines go in with the journal's balance triggers skipping them, in
+// statements of 250,000 lines, and the client-year's balances are then summed once from
 // them (ledger::rebuildBalances, as `kovra-admin balances-rebuild`): through
 // the triggers a 3,000,000-line year takes longer than a run should.
 #include "bench_server.h"
 #include "data/connection.h"
 #include "data/schema.h"
+#include "data/triggerswitch.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/journal/balances.h"
 #include "ledger/journal/dm1_journal.h"
@@ -27,7 +28,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,40 +60,32 @@ void fill(data::Connection& c, int lines)
     c.exec(QStringLiteral("insert into konta120220 (knig, k120, k220, den, dev) values (1, '1200', '2200', 1, 1)"));
     c.exec(QStringLiteral("insert into javprog (knig, jgr, opisprog) select 1, concat('P', seq), concat('Програма ', seq)"
                           " from seq_0_to_19"));
-    // The balance triggers off while the lines go in, then put back as they
-    // were and the year's balances summed from its lines.
-    QStringList triggers;
-    for (const char* t : {"gkniga_saldo_insert", "gkniga_saldo_update", "gkniga_saldo_delete"}) {
-        {
-            auto rs = c.query(QStringLiteral("SHOW CREATE TRIGGER %1").arg(QLatin1String(t)));
-            while (rs.next())
-                triggers << rs.text(2);
-        }
-        c.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(t)));
-    }
-    // A fifth of the lines in EUR on 1200 and 2200 of partners 1..1500, the
-    // rest in denars over the whole chart.
+    // The balance triggers skip the lines while they go in (as a bulk writer
+    // has them skip its batch); the year's balances are then summed from
+    // its lines. A fifth of the lines in EUR on 1200 and 2200 of partners
+    // 1..1500, the rest in denars over the whole chart.
     const int chunk = 250000;
-    for (int from = 0; from < lines; from += chunk)
-        c.exec(QStringLiteral(
-            "insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, red, konto, ckonto, firma, cfirma,"
-            " data, mes, dolguva, pobaruva, svaluta, doleur, pobeur, jgr, jpgr, opis)"
-            " select 1, 1, 2025, '1#1#2025', concat('1#1#2025#10#', nalog), nalog, seq, konto, concat('1#000#', konto),"
-            " firma, concat('1#1#', firma), data, month(data), if(seq mod 2 = 0, amount, 0), if(seq mod 2 = 1, amount, 0),"
-            " 'EUR', if(cur and seq mod 2 = 0, round(amount / 61.5, 2), 0), if(cur and seq mod 2 = 1, round(amount / 61.5, 2), 0),"
-            " concat('P', seq mod 20), concat('S', seq mod 5), 'ред'"
-            " from (select seq, seq mod 5 = 0 as cur,"
-            "  concat('10-', lpad(seq div 100, 5, '0')) as nalog,"
-            "  if(seq mod 5 = 0, if(seq mod 10 = 0, '1200', '2200'),"
-            "     concat(((seq * 7) mod 400) div 40, lpad(((seq * 7) mod 400) mod 40, 2, '0'), '0')) as konto,"
-            "  if(seq mod 5 = 0, 1 + (seq div 10) mod 1500, if(seq mod 3 = 0, 0, (seq * 31) mod 5000)) as firma,"
-            "  date_add('2025-01-01', interval (seq mod 365) day) as data,"
-            "  round(100 + (seq * 37) mod 100000 / 100, 2) as amount"
-            "  from seq_%1_to_%2) x")
-               .arg(from)
-               .arg(std::min(lines, from + chunk) - 1));
-    for (const QString& t : triggers)
-        c.exec(t);
+    {
+        const data::TriggersOff off(c, ledger::BalanceTriggersOff);
+        for (int from = 0; from < lines; from += chunk)
+            c.exec(QStringLiteral(
+                "insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, red, konto, ckonto, firma, cfirma,"
+                " data, mes, dolguva, pobaruva, svaluta, doleur, pobeur, jgr, jpgr, opis)"
+                " select 1, 1, 2025, '1#1#2025', concat('1#1#2025#10#', nalog), nalog, seq, konto, concat('1#000#', konto),"
+                " firma, concat('1#1#', firma), data, month(data), if(seq mod 2 = 0, amount, 0), if(seq mod 2 = 1, amount, 0),"
+                " 'EUR', if(cur and seq mod 2 = 0, round(amount / 61.5, 2), 0), if(cur and seq mod 2 = 1, round(amount / 61.5, 2), 0),"
+                " concat('P', seq mod 20), concat('S', seq mod 5), 'ред'"
+                " from (select seq, seq mod 5 = 0 as cur,"
+                "  concat('10-', lpad(seq div 100, 5, '0')) as nalog,"
+                "  if(seq mod 5 = 0, if(seq mod 10 = 0, '1200', '2200'),"
+                "     concat(((seq * 7) mod 400) div 40, lpad(((seq * 7) mod 400) mod 40, 2, '0'), '0')) as konto,"
+                "  if(seq mod 5 = 0, 1 + (seq div 10) mod 1500, if(seq mod 3 = 0, 0, (seq * 31) mod 5000)) as firma,"
+                "  date_add('2025-01-01', interval (seq mod 365) day) as data,"
+                "  round(100 + (seq * 37) mod 100000 / 100, 2) as amount"
+                "  from seq_%1_to_%2) x")
+                   .arg(from)
+                   .arg(std::min(lines, from + chunk) - 1));
+    }
     ledger::rebuildBalances(c, QStringLiteral("1#1#2025"));
     c.exec(QStringLiteral("analyze table gkniga, gkniga_saldo, konta, firmi"));
 }
