@@ -1,7 +1,11 @@
-// Posting 10,000 two-line documents through their scheme into vouchers,
-// against inserting the same journal lines with plain multi-row INSERTs into
-// the same table, with its balance triggers (balances:1) and without them
-// (balances:0, the triggers dropped for that run and put back).
+// Posting 10,000 two-line documents through their scheme into vouchers
+// (fresh:1 into an emptied journal, as a first posting; fresh:0 again over
+// the lines the run before wrote, which are replaced), against inserting the
+// same journal rows with plain multi-row INSERTs into the same table, with
+// its balance triggers (balances:1) and without them (balances:0, the
+// triggers dropped for that run and put back). The posting's counters split
+// its time into reading the documents and running the scheme (preview_ms)
+// and writing the lines (write_ms).
 // Usage: KOVRA_BENCH_PORT=<server's loopback port> ledger_posting_bench
 // (KOVRA_BENCH_SOCKET instead of the port uses the unix socket).
 #include "bench_server.h"
@@ -13,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <cstdio>
 #include <functional>
@@ -112,15 +117,31 @@ void BM_PostThroughScheme(benchmark::State& state)
     const auto scheme = *ledger::SchemeStore(c, Knig).load(QStringLiteral("PRIEM"));
     const auto letters = ledger::loadVariables(c, {1, 2});
     qint64 lines = 0;
+    qint64 previewMs = 0;
+    qint64 writeMs = 0;
     for (auto _ : state) {
+        if (state.range(0) == 1) {
+            // An empty journal: the documents' first posting.
+            state.PauseTiming();
+            for (const char* t : {"gkniga", "gkniga2", "gkniga_saldo"})
+                c.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+            state.ResumeTiming();
+        }
         lines = 0;
         for (int v = 0; v < Vouchers; ++v) {
+            QElapsedTimer t;
+            t.start();
             const ledger::Preview preview = buildPreview(c, scheme, letters, voucher(v));
+            previewMs += t.elapsed();
+            t.start();
             lines += service.postIntoVoucher(voucher(v), preview).lines;
+            writeMs += t.elapsed();
         }
     }
     state.counters["lines"] = double(lines);
     state.counters["documents"] = double(Documents);
+    state.counters["preview_ms"] = double(previewMs) / double(state.iterations());
+    state.counters["write_ms"] = double(writeMs) / double(state.iterations());
 }
 
 // The journal's balance triggers, taken off the table while `work` runs and
@@ -141,8 +162,8 @@ void withoutBalanceTriggers(data::Connection& c, const std::function<void()>& wo
         c.exec(s);
 }
 
-// The lines of the posting as plain 500-row INSERTs into gkniga, its
-// balance triggers on (`state.range(0)` 1) or off (0).
+// The lines of the posting, as the posting stores them, in plain 500-row
+// INSERTs into gkniga, its balance triggers on (`state.range(0)` 1) or off (0).
 void BM_PlainMultiRowInsert(benchmark::State& state)
 {
     data::Connection& c = *g_conn;
@@ -160,14 +181,26 @@ void BM_PlainMultiRowInsert(benchmark::State& state)
             state.ResumeTiming();
             lines = 0;
             for (int v = 0; v < Vouchers; ++v) {
-                static const char* const head = "INSERT INTO gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red,"
-                                                " konto, firma, data, opis, dolguva, pobaruva, dokbroj1) VALUES ";
+                // The rows as the posting stores them: the same 31 columns.
+                static const char* const head =
+                    "INSERT INTO gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red, konto, ckonto, firma,"
+                    " cfirma, data, dval, valuta, mes, data2, opis, zabeleska, vvrska, dolguva, pobaruva, svaluta, kurs,"
+                    " doleur, pobeur, edin, dokbroj1, kod_doks, arhivskibroj, user_id) VALUES ";
                 bench::BatchInsert insert(c, head);
-                for (const auto& l : previews[v])
-                    insert.add(data::Sql("(?,7,2024,'10',?,?,?,?,?,?,?,?,?,?,?)",
-                                         {Knig, voucher(v), Kcg, kcgpn + voucher(v), ++lines * 10, l.konto, l.firma, l.data,
-                                          l.opis.left(60), QVariant::fromValue(l.dolguva), QVariant::fromValue(l.pobaruva),
-                                          l.dokbroj1}));
+                for (const auto& l : previews[v]) {
+                    const QDate data = l.data.isValid() ? l.data : QDate(2024, 1, 1);
+                    insert.add(data::Sql("(?,7,2024,'10',?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                                         {Knig, voucher(v), Kcg, kcgpn + voucher(v), ++lines * 10, l.konto,
+                                          QStringLiteral("1001#000#") + l.konto, l.firma,
+                                          QStringLiteral("1001#1#") + QString::number(l.firma), data, l.dval,
+                                          data.addDays(l.dval), data.month(), QDate(data.year(), data.month(), 1),
+                                          l.opis.left(60), l.zabeleska.left(60), l.vvrska.left(20),
+                                          QVariant::fromValue(l.dolguva), QVariant::fromValue(l.pobaruva),
+                                          QStringLiteral("EUR"), QVariant::fromValue(core::Currency()),
+                                          QVariant::fromValue(core::Currency()), QVariant::fromValue(core::Currency()),
+                                          l.edin.left(5), l.dokbroj1, l.kod_doks.left(10), l.arhivskibroj,
+                                          QStringLiteral("bench")}));
+                }
                 insert.finish();
             }
         }
@@ -179,7 +212,7 @@ void BM_PlainMultiRowInsert(benchmark::State& state)
     state.counters["lines"] = double(lines);
 }
 
-BENCHMARK(BM_PostThroughScheme)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PostThroughScheme)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainMultiRowInsert)->ArgName("balances")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -248,11 +248,16 @@ LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<
     const QDate voucherDate = head.data_kn.isValid() ? head.data_kn : QDate(s.godina, 1, 1);
     LineTotals written;
     int red = maxRed;
-    static const char* const insertHead =
+    static const QByteArray insertHead =
         "insert into gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red, konto, ckonto, firma, cfirma,"
         " data, dval, valuta, mes, data2, opis, zabeleska, vvrska, dolguva, pobaruva, svaluta, kurs, doleur, pobeur,"
         " edin, dokbroj1, kod_doks, arhivskibroj, user_id) values ";
-    data::Sql sql(insertHead);
+    static const QByteArray rowSlots = "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    constexpr int ColumnCount = 31;
+    // A batch's text and values are gathered whole and made into one
+    // statement, its placeholders read once.
+    QByteArray text;
+    QVariantList values;
     int inBatch = 0;
     int n = 0;
     // The balances of each batch are summed here and added in one statement
@@ -260,7 +265,8 @@ LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<
     BalanceDeltas balances;
     const data::TriggersOff off(m_conn, BalanceTriggersOff);
     const auto writeBatch = [&] {
-        m_conn.exec(sql);
+        m_conn.exec(data::Sql(text, std::move(values)));
+        values = QVariantList();
         balances.write(m_conn);
         inBatch = 0;
     };
@@ -288,20 +294,24 @@ LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<
         if (l.arhivskibroj != 0 && kodDoks.isEmpty())
             kodDoks = archiveKind(l.konto, dolguva, pobaruva);
         const QString svaluta = currency && !l.svaluta.isEmpty() ? l.svaluta : QStringLiteral("EUR");
-        if (inBatch == 0)
-            sql = data::Sql(insertHead);
-        else
-            sql += data::Sql(",");
-        sql += data::Sql("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {s.knig, s.client, s.godina, head.podgrupa_kn, head.nalog, kcg, head.kcgpn, red,
-             l.konto.left(10), head.kn_kgr + u'#' + l.konto, l.firma, head.kn_fgr + u'#' + QString::number(l.firma),
-             data, l.dval, data.addDays(l.dval), mes, QDate(data.year(), mes, 1),
-             l.opis.left(60), l.zabeleska.left(60), vvrska.left(20),
-             QVariant::fromValue(dolguva), QVariant::fromValue(pobaruva), svaluta.left(5),
-             QVariant::fromValue(currency ? l.kurs : core::Currency()),
-             QVariant::fromValue(currency ? doleur : core::Currency()),
-             QVariant::fromValue(currency ? pobeur : core::Currency()),
-             l.edin.left(5), l.dokbroj1, kodDoks.left(10), l.arhivskibroj, s.userId});
+        if (inBatch == 0) {
+            const qsizetype rows = std::min<qsizetype>(InsertBatch, qsizetype(lines.size()) - (n - 1));
+            text = insertHead;
+            text.reserve(insertHead.size() + rows * (rowSlots.size() + 1));
+            values.reserve(rows * ColumnCount);
+        } else {
+            text += ',';
+        }
+        text += rowSlots;
+        values << s.knig << s.client << s.godina << head.podgrupa_kn << head.nalog << kcg << head.kcgpn << red
+               << l.konto.left(10) << head.kn_kgr + u'#' + l.konto << l.firma
+               << head.kn_fgr + u'#' + QString::number(l.firma) << data << l.dval << data.addDays(l.dval) << mes
+               << QDate(data.year(), mes, 1) << l.opis.left(60) << l.zabeleska.left(60) << vvrska.left(20)
+               << QVariant::fromValue(dolguva) << QVariant::fromValue(pobaruva) << svaluta.left(5)
+               << QVariant::fromValue(currency ? l.kurs : core::Currency())
+               << QVariant::fromValue(currency ? doleur : core::Currency())
+               << QVariant::fromValue(currency ? pobeur : core::Currency()) << l.edin.left(5) << l.dokbroj1
+               << kodDoks.left(10) << l.arhivskibroj << s.userId;
         balances.add(kcg, l.konto.left(10), svaluta.left(5), data, mes, head.nalog,
                      {dolguva, pobaruva, currency ? doleur : core::Currency(), currency ? pobeur : core::Currency()});
         if (++inBatch == InsertBatch)

@@ -4,6 +4,7 @@
 #include "data/sql.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kovra::ledger {
 
@@ -443,7 +444,7 @@ Preview schemeLines(const RunInput& in, const RunOptions& o)
                 if (credit != Currency())
                     p.pobeur = iznosdev;
             }
-            out.push_back(p);
+            out.push_back(std::move(p));
         }
         if (split) {
             const bool onDebit = !row.dolguva.isEmpty() && row.pobaruva.isEmpty();
@@ -454,7 +455,7 @@ Preview schemeLines(const RunInput& in, const RunOptions& o)
                 else
                     p.firma3 = rl.firma;
                 (onDebit ? p.dolguva : p.pobaruva) = Currency::fromUnits(item.iznos1.roundToUnits());
-                out.push_back(p);
+                out.push_back(std::move(p));
             }
         }
     }
@@ -494,7 +495,7 @@ Preview importCostLines(const RunInput& in, const RunOptions& o)
             supplier.pobeur = c.iznoseur;
         }
         supplier.red = 100;
-        out.push_back(supplier);
+        out.push_back(std::move(supplier));
 
         struct Vat { Currency amount; const char* marker; const char* fallback; int red; bool bySupplier; };
         const Vat vats[] = {
@@ -513,7 +514,7 @@ Preview importCostLines(const RunInput& in, const RunOptions& o)
             p.red = v.red;
             if (v.bySupplier)
                 p.firma3 = c.firma;
-            out.push_back(p);
+            out.push_back(std::move(p));
         }
         if (c.taksa != 0) {
             PreviewLine p = costLine(t);
@@ -521,7 +522,7 @@ Preview importCostLines(const RunInput& in, const RunOptions& o)
             p.dolguva = Currency::fromUnits(c.taksa);
             p.red = 102;
             p.firma3 = c.firma;
-            out.push_back(p);
+            out.push_back(std::move(p));
         }
     }
     return out;
@@ -559,8 +560,8 @@ PreviewTotals runScheme(Preview& preview, const RunInput& in, const RunOptions& 
     Preview costs = importCostLines(in, o);
     if (!append)
         preview.clear();
-    preview.insert(preview.end(), lines.begin(), lines.end());
-    preview.insert(preview.end(), costs.begin(), costs.end());
+    preview.insert(preview.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    preview.insert(preview.end(), std::make_move_iterator(costs.begin()), std::make_move_iterator(costs.end()));
     if (o.correct)
         correctDifference(preview);
     return previewTotals(preview);
