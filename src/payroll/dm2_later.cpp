@@ -205,34 +205,15 @@ void Dm2LaterPayroll::syncWorkingTimeTypes()
     Session s = m_shell.scope();
     s.rights = m_shell.activation.current().rights;
     if (s.knig != 0 && data::mayWrite(s, PayrollRight, data::WriteScope::Any)) {
-        data::reopen(Qpln_tiprabcas0, {{"knig", ledger::SchemeStore::templateTenant()}});
-        auto pair = [](const Dataset& ds) { return F(ds, "stip")->asString() + u'#' + F(ds, "tiprcas")->asString(); };
-        data::runTransaction(m_conn, [&](data::Connection&) {
-            data::reopen(Qpln_tiprabcas1, {{"knig", s.knig}});
-            QSet<QString> template_, own;
-            data::eachRow(Qpln_tiprabcas0, [&](Dataset& t) { template_.insert(pair(t)); });
-            // Types the template no longer has go.
-            Qpln_tiprabcas1.first();
-            while (!Qpln_tiprabcas1.eof()) {
-                if (template_.contains(pair(Qpln_tiprabcas1))) {
-                    own.insert(pair(Qpln_tiprabcas1));
-                    Qpln_tiprabcas1.next();
-                } else {
-                    Qpln_tiprabcas1.remove();
-                }
-            }
-            // Types the tenant lacks come with the template's values.
-            data::eachRow(Qpln_tiprabcas0, [&](Dataset& t) {
-                if (own.contains(pair(t)))
-                    return;
-                Qpln_tiprabcas1.append();
-                F(Qpln_tiprabcas1, "knig")->setAsInteger(s.knig);
-                for (const char* name : {"tiprcas", "stip", "opis", "vocas", "procent", "vostaz"})
-                    F(Qpln_tiprabcas1, name)->setValue(F(t, name)->value());
-                F(Qpln_tiprabcas1, "cf1")->setAsInteger(0);
-                Qpln_tiprabcas1.post();
+        try {
+            data::runTransaction(m_conn, [&](data::Connection& c) {
+                data::guardWrite(c, laterRule(data::WriteScope::Any));
+                followTemplate(s.knig);
             });
-        });
+        } catch (const data::Refused&) {
+            // The acting session may not write (view-only, no right): the
+            // types stay as they are.
+        }
         Qpln_tiprabcas1.close();
         Qpln_tiprabcas0.close();
     }
@@ -241,6 +222,37 @@ void Dm2LaterPayroll::syncWorkingTimeTypes()
     m_payroll.flagimport = false;
     for (Query* q : {&Qpln_rabcas, &Qpln_nadom, &Qpln_drug})
         data::reopen(*q, {{"knig", s.knig}});
+}
+
+// Inside the writing transaction: the tenant's types against the template's.
+void Dm2LaterPayroll::followTemplate(int knig)
+{
+    data::reopen(Qpln_tiprabcas0, {{"knig", ledger::SchemeStore::templateTenant()}});
+    data::reopen(Qpln_tiprabcas1, {{"knig", knig}});
+    auto pair = [](const Dataset& ds) { return F(ds, "stip")->asString() + u'#' + F(ds, "tiprcas")->asString(); };
+    QSet<QString> inTemplate, own;
+    data::eachRow(Qpln_tiprabcas0, [&](Dataset& t) { inTemplate.insert(pair(t)); });
+    // Types the template no longer has go.
+    Qpln_tiprabcas1.first();
+    while (!Qpln_tiprabcas1.eof()) {
+        if (inTemplate.contains(pair(Qpln_tiprabcas1))) {
+            own.insert(pair(Qpln_tiprabcas1));
+            Qpln_tiprabcas1.next();
+        } else {
+            Qpln_tiprabcas1.remove();
+        }
+    }
+    // Types the tenant lacks come with the template's values.
+    data::eachRow(Qpln_tiprabcas0, [&](Dataset& t) {
+        if (own.contains(pair(t)))
+            return;
+        Qpln_tiprabcas1.append();
+        F(Qpln_tiprabcas1, "knig")->setAsInteger(knig);
+        for (const char* name : {"tiprcas", "stip", "opis", "vocas", "procent", "vostaz"})
+            F(Qpln_tiprabcas1, name)->setValue(F(t, name)->value());
+        F(Qpln_tiprabcas1, "cf1")->setAsInteger(0);
+        Qpln_tiprabcas1.post();
+    });
 }
 
 // ---------------------------------------------------------------- headers
@@ -727,9 +739,7 @@ void Dm2LaterPayroll::setUpPeriods(Query& q, PeriodKind kind)
                 Dataset& ds = *f.dataset();
                 putChanged(ds, "casovi",
                            spanHours(F(ds, "den1")->asInteger(), F(ds, "den2")->asInteger(), f.asString(),
-                                     F(ds, "vrska2")->asString().isEmpty() ? QString()
-                                                                          : m_shell.scope().kn_cli() + u'#'
-                                                                                + F(ds, "sifra")->asString()));
+                                     periodEmployee(ds)));
             };
         if (kind == PeriodKind::Effective || kind == PeriodKind::Compensation)
             q.addDataField(QStringLiteral("tiprcas"), FieldType::String, 5)->onChange = [this, kind](Field& f) {
@@ -788,8 +798,14 @@ void Dm2LaterPayroll::periodSpan(Dataset& ds)
     const int den1 = F(ds, "den1")->asInteger();
     const int den2 = F(ds, "den2")->asInteger();
     setInt(ds, "denovi", denovi_d12(den1, den2, F(ds, "sifdviz")->asString()));
-    const QString csifra = m_shell.scope().kn_cli() + u'#' + F(ds, "sifra")->asString();
-    putChanged(ds, "casovi", spanHours(den1, den2, F(ds, "vidstaz")->asString(), csifra));
+    putChanged(ds, "casovi", spanHours(den1, den2, F(ds, "vidstaz")->asString(), periodEmployee(ds)));
+}
+
+// The key of the period's employee (in the allowances view not always the
+// current employee row's).
+QString Dm2LaterPayroll::periodEmployee(const Dataset& ds) const
+{
+    return m_shell.scope().kn_cli() + u'#' + F(ds, "sifra")->asString();
 }
 
 // brutopres follows the gross (Effective, Allowance) or takes the type's

@@ -134,6 +134,7 @@ private:
     void setUpPeriods(data::Query& q, PeriodKind kind);
     void codeList(data::Query& q, const char* name, const char* table, const char* code, int opis2);
     void typeList(data::Query& q, const char* name, const char* stip);
+    void followTemplate(int knig);
     data::WriteRule laterRule(data::WriteScope scope) const;
     bool mayChange() const;
     bool rowsGuard(data::Dataset& ds);
@@ -150,6 +151,7 @@ private:
     void grossTaken(data::Dataset& ds, PeriodKind kind);
     void dayRule(data::Dataset& ds, PeriodKind kind, bool firstDay);
     void periodSpan(data::Dataset& ds);
+    QString periodEmployee(const data::Dataset& ds) const;
     void periodBeforePost(data::Dataset& ds, PeriodKind kind);
     void rowBeforePost(data::Dataset& ds);
     void deletePeriodsOf(data::Connection& c, const char* key, const QString& value);

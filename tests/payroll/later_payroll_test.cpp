@@ -384,6 +384,17 @@ TEST_F(LaterPayroll, CompensationAndContributions)
     EXPECT_EQ(P(nad, "tiprcas")->asString(), QStringLiteral("125"));
     EXPECT_EQ(P(nad, "sifdviz")->asString(), QStringLiteral("7"));
     EXPECT_EQ(P(nad, "den1")->asInteger(), 1);
+    // A shortened-time kind scales the part-time employee's hours (20 of 40).
+    EXPECT_EQ(P(nad, "casovi")->asCurrency(), C("168"));
+    P(nad, "vidstaz")->setAsString(QStringLiteral("0047"));
+    EXPECT_EQ(P(nad, "casovi")->asCurrency(), C("84"));
+    EXPECT_EQ(P(nad, "bruto")->asCurrency(), C("2100"));
+    // A movement code takes the whole month again.
+    P(nad, "den1")->setAsInteger(10);
+    EXPECT_EQ(P(nad, "denovi")->asInteger(), 21);
+    P(nad, "sifdviz")->setAsString(QStringLiteral("1"));
+    EXPECT_EQ(P(nad, "den1")->asInteger(), 1);
+    EXPECT_EQ(P(nad, "denovi")->asInteger(), 30);
     P(nad, "casovi")->setAsCurrency(C("80"));
     // The tenant's own 60 % of type 125: the basis 2,000, taken 1,200.
     EXPECT_EQ(P(nad, "bruto")->asCurrency(), C("2000"));
