@@ -26,6 +26,7 @@
 #include "ledger/reports/trialbalance.h"
 #include "money/dm2_money.h"
 #include "money/dm3_money.h"
+#include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
 #include "retail/dm1_retail.h"
 #include "retail/dm6_retail.h"
@@ -81,6 +82,7 @@ public:
     payroll::Dm2Payroll payroll;
     books::Dm2Archive archive;
     money::Dm2Money money;   // payment lists; reads DM1's current partner
+    payroll::Dm2LaterPayroll later;   // the later payroll; reads payroll's years, employees and flags
 };
 
 // DM3: the cash book, currencies and the own rate list; the customs tariffs.

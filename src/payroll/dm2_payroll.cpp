@@ -161,9 +161,13 @@ void Dm2Payroll::setUpYears()
 
 std::optional<MonthParams> Dm2Payroll::month() const
 {
-    if (!hasRows(Qpl_mpar))
+    return monthParamsOf(Qpl_mpar);
+}
+
+std::optional<MonthParams> Dm2Payroll::monthParamsOf(const Dataset& d)
+{
+    if (!hasRows(d))
         return std::nullopt;
-    const Dataset& d = Qpl_mpar;
     MonthParams m;
     m.godina = F(d, "godina")->asInteger();
     m.mes = F(d, "mes")->asString();

@@ -284,6 +284,9 @@ public:
     ClientOptions clientOptions();
     Employee employee(const QString& csifra);
     Header header() const;
+    // The current row of a pl_mpar dataset (this one's or the later
+    // payroll's), none without a row.
+    static std::optional<MonthParams> monthParamsOf(const data::Dataset& mpar);
 
 private:
     void setUpYears();

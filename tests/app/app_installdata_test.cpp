@@ -28,7 +28,10 @@ namespace {
 
 // The tables the installation fills.
 const QStringList kTables{"ak0", "ak2", "ak3", "ddvtarifi", "konta", "konta_eng", "kvif_vid",
-                          "lang", "pl_mpar", "sema0", "vid_doks"};
+                          "lang", "pl_mpar", "sema0", "vid_doks",
+                          // the later payroll's code lists and template types
+                          "pln_obvrska", "pln_obvrznik", "pln_vidstaz", "pln_dvizenje", "pln_oslob", "pln_szdrav",
+                          "pln_benstaz", "pln_tiprabcas"};
 
 QString text(data::Connection& c, const char* sql, const QVariantList& values = {})
 {

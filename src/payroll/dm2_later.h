@@ -1,0 +1,167 @@
+#pragma once
+// The later payroll's part of the second data module: the tax office's code
+// lists, the tenant's working-time types (kept in step with the template
+// tenant's), the month headers of the client and year (platan1), their
+// employee rows (platan2) and each employee's periods of the month (platan3:
+// effective work, compensation of pay, pay by another payer, beneficial
+// seniority), the month's parameters and the day, hour and gross rules of
+// the periods. Like the first generation, a window never computes: it sets
+// a row's inputs and posts it.
+
+#include "data/datamodule.h"
+#include "data/guard.h"
+#include "data/query.h"
+#include "payroll/dm2_payroll.h"
+#include "payroll/periodgross.h"
+
+#include <functional>
+#include <optional>
+
+namespace kovra::payroll {
+
+class Dm2LaterPayroll {
+public:
+    Dm2LaterPayroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm2Payroll& payroll);
+    Dm2LaterPayroll(const Dm2LaterPayroll&) = delete;
+    Dm2LaterPayroll& operator=(const Dm2LaterPayroll&) = delete;
+
+    // ---- the code lists, read only, each whole by its code; opis2 = code
+    // + " | " + opis where the forms list them
+    data::Query Qpln_obvrska;    // obligations of a payroll
+    data::Query Qpln_obvrznik;   // kinds of payer
+    data::Query Qpln_vidstaz;    // kinds of service
+    data::Query Qpln_dvizenje;   // movement codes
+    data::Query Qpln_oslob;      // exemption codes
+    data::Query Qpln_szdrav;     // health-insurance codes
+    data::Query Qpln_benstaz;    // beneficial-seniority codes
+    // The session tenant's working-time types: effective work (a new row
+    // only while the bulk-import flag is set), compensation and another
+    // payer (also never on the backup server). Code and description are the
+    // template's; the operator changes procent (and cf1).
+    data::Query Qpln_rabcas;
+    data::Query Qpln_nadom;
+    data::Query Qpln_drug;
+    data::Query Qpln_tiprabcas0;   // the template tenant's types, read only
+    data::Query Qpln_tiprabcas1;   // the session tenant's types of every kind
+    // Brings the tenant's types in step with the template tenant's (setting
+    // ledger.template_tenant, 1001): a type the tenant lacks is added with the
+    // template's values, a type the template no longer has is deleted, and
+    // the types on both sides keep the tenant's values. Then the month's
+    // parameters are read again, the bulk-import flag is cleared and the
+    // three type lists are reopened. Run when the later payroll window opens;
+    // a session that may not write (backup server, view-only, no payroll
+    // right) only reopens the lists.
+    void syncWorkingTimeTypes();
+
+    // ---- the month headers of the payroll year (detail of Qpl_god by kcg)
+    data::Query Qplatan1;
+    data::DataSource DQplatan1{&Qplatan1};
+    // The month's parameters (pl_mpar by the header's godmes), read only,
+    // with the calculated fields of payroll::monthFigures.
+    data::Query Qpln_mpar;
+    data::DataSource DQpln_mpar{&Qpln_mpar};
+    // The effective-work types with the header's key (vrska) and, looked up
+    // from Qpln_rc3, how many effective-work periods of each the month has
+    // (kolku): the allowances view's list.
+    data::Query Qpln_rc2;
+    data::DataSource DQpln_rc2{&Qpln_rc2};
+    data::Query Qpln_rc3;
+    // The employees of the month (detail of Qplatan1 by vrska).
+    data::Query Qplatan2;
+    data::DataSource DQplatan2{&Qplatan2};
+    // The current employee's periods of the four kinds (details of Qplatan2
+    // by vrska2), and the allowances view: the effective-work periods of one
+    // type for every employee of the month (detail of Qpln_rc2).
+    data::Query Qplatan3ef;
+    data::Query Qplatan3nad;
+    data::Query Qplatan3drorg;
+    data::Query Qplatan3benst;
+    data::Query Qplatan3ef2;
+    data::DataSource DQplatan3ef{&Qplatan3ef};
+    data::DataSource DQplatan3nad{&Qplatan3nad};
+    data::DataSource DQplatan3drorg{&Qplatan3drorg};
+    data::DataSource DQplatan3benst{&Qplatan3benst};
+    data::DataSource DQplatan3ef2{&Qplatan3ef2};
+
+    // Deletes the current header with its employee rows and their periods,
+    // or the current employee row with its periods, in one transaction that
+    // passes the payroll write rule and reads the header's zakl2 with a lock
+    // first. The month's deduction kinds stay. False when it was refused (the
+    // backup server, a locked header: silently; a view-only session or a
+    // locked year: data::Refused).
+    bool deleteMonth();
+    bool deleteEmployee();
+
+    // ---- hours and days of a span of the month
+    // Working hours (8 per Monday to Friday) from day d1 through d2 of the
+    // later payroll's month (Qpln_mpar); a part-time employee of the current
+    // employee row (pola, casned > 0) gets round(hours x casned / 40) when
+    // the kind of service occurs within "0047#0057".
+    Currency casovi_d12(int d1, int d2, const QString& vidstaz);
+    // The same for the first generation's month (Qpl_mpar) and pay row
+    // (Qplata2), scaled unless the seniority code is "0050".
+    Currency casovi_d012(int d1, int d2, const QString& code);
+    // Days by the change code, on the first generation's month.
+    int denovi_d012(int d1, int d2, const QString& code);
+
+    // ---- the gross of the current period of each grid from the points
+    // (the grid's dataset in edit or insert). A month without hours leaves
+    // the gross as it is and names the month in laterStatus.
+    void Qplatan3ef_vobruto();
+    void Qplatan3ef2_vobruto();
+    void Qplatan3nad_vobruto();
+    void Qplatan3drorg_vobruto();
+    // The four contributions of an amount at the month's rates.
+    PeriodContributions presmetpridonesi(Currency amount);
+
+    // The month's parameters (Qpln_mpar), none without a row.
+    std::optional<MonthParams> month() const;
+
+    // ---- hooks of the later payroll window (none until it exists)
+    std::function<void()> gantogram;                            // redraws the employee's time chart
+    std::function<void(int year, int month)> postavi_mesec;    // sets the window's month calendar
+    std::function<void(const QString&)> laterStatus;            // the window's status bar
+    // The automatic credits spread over an employee row whose neto changed
+    // (before netoefekt follows).
+    std::function<void(data::Dataset& row)> auto_kreditn;
+
+private:
+    void setUpCodeLists();
+    void setUpTypes();
+    void setUpHeaders();
+    void setUpParams();
+    void setUpRows();
+    void setUpPeriods(data::Query& q, PeriodKind kind);
+    void codeList(data::Query& q, const char* name, const char* table, const char* code, int opis2);
+    void typeList(data::Query& q, const char* name, const char* stip);
+    void followTemplate(int knig);
+    data::WriteRule laterRule(data::WriteScope scope) const;
+    bool mayChange() const;
+    bool rowsGuard(data::Dataset& ds);
+    bool headerLocked(data::Connection& c, const QString& vrska);
+    void lockedPost(data::Query& q);
+    void rememberMonth(const QString& vrska);
+    void locateEmployee(int sifra);
+    Employee employeeOf(const QString& csifra);
+    Currency spanHours(int d1, int d2, const QString& vidstaz, const QString& csifra);
+    int monthDays() const;
+    data::Query& typesOf(PeriodKind kind);
+    Currency procentOf(PeriodKind kind, const QString& tiprcas);
+    void periodGrossRule(data::Dataset& ds, PeriodKind kind);
+    void grossTaken(data::Dataset& ds, PeriodKind kind);
+    void dayRule(data::Dataset& ds, PeriodKind kind, bool firstDay);
+    void periodSpan(data::Dataset& ds);
+    QString periodEmployee(const data::Dataset& ds) const;
+    void periodBeforePost(data::Dataset& ds, PeriodKind kind);
+    void rowBeforePost(data::Dataset& ds);
+    void deletePeriodsOf(data::Connection& c, const char* key, const QString& value);
+
+    data::Connection& m_conn;
+    shell::Dm1Shell& m_shell;
+    shell::Dm1Clients& m_clients;
+    Dm2Payroll& m_payroll;
+    bool m_dayRule = false;   // a day rule is setting den1/den2 itself
+    bool m_deleting = false;  // deleteMonth/deleteEmployee runs the removal
+};
+
+} // namespace kovra::payroll

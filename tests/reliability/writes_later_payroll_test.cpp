@@ -1,0 +1,140 @@
+// The later payroll's write entry points in the write guard's table: its
+// month headers, employee rows and periods and the deletes of months (the
+// payroll right f03, work of the year), and the tenant's working-time types
+// brought in step with the template (f03, beyond any year).
+#include "data/sql.h"
+#include "payroll/dm2_later.h"
+#include "payroll/dm2_payroll.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "support/scenario.h"
+#include "support/testdb.h"
+#include "write_entries.h"
+
+#include <gtest/gtest.h>
+
+using namespace kovra;
+
+namespace {
+
+// Tenant 7, client 1, year 2024 with May's parameters and employee 1.
+struct LaterDesk {
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    payroll::Dm2Payroll dm{test::db(), shell, clients};
+    payroll::Dm2LaterPayroll later{test::db(), shell, clients, dm};
+
+    LaterDesk()
+    {
+        if (test::db().scalar("select count(*) from knig where knig=7", {}).toInt() == 0)
+            addRows();
+        shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("7"));
+    }
+
+    static void addRows()
+    {
+        test::Scenario(test::db())
+            .tenant(7)
+            .client(1, QStringLiteral("Клиент"))
+            .year(2024)
+            .user(QStringLiteral("ana"), QStringLiteral("Ана"))
+            .workstation(QStringLiteral("ws1"), {{"user_id", "ana"}, {"kcg", "7#1#2024"}});
+        auto& c = test::db();
+        c.exec("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, o_pnz, zdrv, o_zdrv, nevrb, o_nevrb,"
+               " zzdrv, o_zzdrv, pdan, granica1, pdd1, dosl) values"
+               " (2024,'05','2024-05',31,176,60000,18.8,50,7.5,50,1.2,50,0.5,50,10,90000,10,0)",
+               {});
+        c.exec("insert into pl_rab (knig, client, kn_cli, sifra, csifra, ime, prezime, bod) values"
+               " (7,1,'7#1',1,'7#1#1','Име','Презиме',40)",
+               {});
+    }
+
+    // A month of May with employee 1 and one period of each paid kind.
+    static void addMonth()
+    {
+        auto& c = test::db();
+        c.exec("insert into platan1 (knig, client, godina, mes, godmes, kcg, vrska, kn_cli, cenabod) values"
+               " (7,1,2024,'05','2024-05','7#1#2024','7#1#2024#05','7#1',100)",
+               {});
+        c.exec("insert into platan2 (knig, client, godina, vrska, sifra, csifra, vrska2) values"
+               " (7,1,2024,'7#1#2024#05',1,'7#1#1','7#1#2024#05#1')",
+               {});
+        c.exec("insert into platan3 (knig, client, godina, vrska, vrska2, sifra, stip, tiprcas) values"
+               " (7,1,2024,'7#1#2024#05','7#1#2024#05#1',1,'1','001'), (7,1,2024,'7#1#2024#05','7#1#2024#05#1',1,'2','125')",
+               {});
+    }
+
+    void activate(const data::Session& s)
+    {
+        (void)shell.activation.reopenDatasets(s);
+        dm.Qpl_rab.open();
+        dm.Qpl_god.open();
+        dm.Qpl_god.locate(QStringLiteral("godina"), 2024);
+        later.Qplatan1.open();
+        later.Qplatan1.locate(QStringLiteral("mes"), QStringLiteral("05"));
+        for (data::Query* q : {&later.Qpln_mpar, &later.Qplatan2, &later.Qplatan3ef})
+            if (!q->isActive())
+                q->open();
+    }
+};
+
+std::shared_ptr<LaterDesk> desk(test::WriteCase& c)
+{
+    auto d = std::make_shared<LaterDesk>();
+    c.kept.push_back(d);
+    return d;
+}
+
+} // namespace
+
+TEST(WriteGuardTable, LaterPayroll)
+{
+    test::checkWriteEntries({
+        {"later payroll month (Qplatan1 post)", "f03", true, false, {"platan1"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->later.Qplatan1.append();
+                 d->later.Qplatan1.fieldByName(QStringLiteral("mes"))->setAsString(QStringLiteral("06"));
+                 d->later.Qplatan1.post();
+             };
+         }},
+        {"later employee row and period (Qplatan2, Qplatan3ef posts)", "f03", true, false, {"platan2", "platan3"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("insert into platan1 (knig, client, godina, mes, godmes, kcg, vrska, kn_cli, cenabod) values"
+                             " (7,1,2024,'05','2024-05','7#1#2024','7#1#2024#05','7#1',100)",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::Query& rows = d->later.Qplatan2;
+                 rows.append();
+                 rows.fieldByName(QStringLiteral("sifra"))->setAsInteger(1);
+                 rows.post();
+                 d->later.Qplatan3ef.append();
+                 d->later.Qplatan3ef.post();
+             };
+         }},
+        {"deleting a later month (deleteMonth)", "f03", true, false, {"platan1", "platan2", "platan3"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             LaterDesk::addMonth();
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->later.deleteMonth();
+             };
+         }},
+        {"working-time types (syncWorkingTimeTypes)", "f03", false, false, {"pln_tiprabcas"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("insert into pln_tiprabcas (knig, stip, tiprcas, opis, procent) values"
+                             " (1001,'1','001','Редовна работа',100), (7,'2','199','Стар тип',50)",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->later.syncWorkingTimeTypes();
+             };
+         }},
+    });
+}
