@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/fields.h"
+#include "data/guard.h"
 #include "payroll/dm2_payroll.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -216,9 +217,15 @@ void Tf_pldop::FormShow()
     if (!defs.isActive())
         defs.open();
     if (defs.isEmpty()) {
+        // The tenant's definitions; an operator who may not write them works
+        // with the defaults.
         defs.append();
-        if (!defs.lastOperationAborted())
-            defs.post();
+        try {
+            if (!defs.lastOperationAborted())
+                defs.post();
+        } catch (const data::Refused&) {
+            defs.cancel();
+        }
     }
     for (data::Query* q : {&m_dm2.Qpl_mpar, &m_dm2.Qplata5, &m_dm2.Qplata2})
         if (!q->isActive() && hasRows(m_dm2.Qplata1))

@@ -116,6 +116,7 @@ TEST_F(PieceRate, EntriesTakeTheirKindAndTheirTotalsGoIntoTheRow)
     EXPECT_EQ(value(entries(), "iznos"), C("8800"));
     EXPECT_EQ(value(entries(), "efikasnost"), C("110"));
     entry(2, 5, "40");
+    EXPECT_EQ(entries().fieldByName(QStringLiteral("vid"))->asInteger(), 2);   // the list stays on it
     Dataset& p5 = dm.Qplata5;
     EXPECT_EQ(value(p5, "mcas"), C("120"));
     EXPECT_EQ(value(p5, "miznos"), C("8800"));
