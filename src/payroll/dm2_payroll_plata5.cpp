@@ -105,6 +105,10 @@ void Dm2Payroll::setUpPlata5Rules()
     Qplata4.setWriteRule([this] {
         return data::WriteRule(m_shell.activation.current(), PayrollRight, data::WriteScope::Any);
     });
+    // The captions of regular work, overtime, unpaid leave and sick leave
+    // are fixed for the operator.
+    for (int i : {0, 1, 2, 9})
+        Qplata4.addDataField(QString::fromLatin1(col("opis", i)), FieldType::String, 25)->setReadOnly(true);
     for (const char* name : {"proc30", "proc310", "proc311"})
         Qplata4.addCalculatedField(QLatin1String(name), FieldType::Integer);
     Qplata4.onCalcFields = [](Dataset& ds) {

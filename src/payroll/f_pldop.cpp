@@ -1,6 +1,7 @@
 #include "payroll/f_pldop.h"
 
 #include "core/errors.h"
+#include "core/formats.h"
 #include "data/fields.h"
 #include "data/guard.h"
 #include "payroll/dm2_payroll.h"
@@ -25,6 +26,10 @@ using data::hasRows;
 namespace {
 
 const QColor OutputBackground(255, 230, 151);   // 9955071
+// Column widths of the grid; each hour column's definition editors stand
+// above its pair of cells.
+constexpr int CodeWidth = 36, NameWidth = 74, SurnameWidth = 86, PercentWidth = 32, HoursWidth = 32,
+              AmountWidth = 58, IndicatorWidth = 20;
 const QColor Maroon(128, 0, 0);
 
 QString name(const char* stem, int i)
@@ -33,10 +38,9 @@ QString name(const char* stem, int i)
 }
 
 // The columns with a percent editor, an alternative percent editor and an
-// hours box; the captions of 0, 1, 2 and 9 are fixed.
+// hours box (the captions of 0, 1, 2 and 9 are read only, Qplata4).
 bool hasPercent(int i) { return i == 1 || (i >= 3 && i <= 8) || i == 10 || i == 11; }
 bool hasFlag(int i) { return (i >= 2 && i <= 8) || i == 10 || i == 11; }
-bool captionFixed(int i) { return i == 0 || i == 1 || i == 2 || i == 9; }
 
 } // namespace
 
@@ -87,16 +91,17 @@ Tf_pldop::Tf_pldop(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
     // The column definitions, one column of editors per hour column.
     m_definitions = create<QWidget>("PanelDefinitions");
     auto* defs = new QGridLayout(m_definitions);
-    defs->setContentsMargins(0, 0, 0, 0);
-    defs->setHorizontalSpacing(2);
+    defs->setContentsMargins(IndicatorWidth + CodeWidth + NameWidth + SurnameWidth + PercentWidth, 0, 0, 0);
+    defs->setHorizontalSpacing(0);
     defs->setVerticalSpacing(1);
+    defs->setAlignment(Qt::AlignLeft);
     for (int i = 0; i < 12; ++i) {
         ui::DBEdit* opis = create<ui::DBEdit>(name("EditOpis", i).toLatin1().constData());
         opis->setDataSource(&m_dm2.DQplata4);
         opis->setDataField(name("opis", i));
-        opis->setReadOnly(captionFixed(i));
         opis->setPostOnExit(true);
-        opis->setMinimumWidth(60);
+        opis->setFixedWidth(HoursWidth + AmountWidth);
+
         EditOpis[size_t(i)] = opis;
         defs->addWidget(opis, 0, i);
         if (hasPercent(i)) {
@@ -107,6 +112,7 @@ Tf_pldop::Tf_pldop(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
                 e->setDataField(field);
                 e->setPostOnExit(true);
                 e->setAlignment(Qt::AlignRight);
+                e->setFixedWidth(HoursWidth + AmountWidth);
                 e->setToolTip(alt ? QStringLiteral("Процент за единици со \"*\"") : QStringLiteral("Процент"));
                 (alt ? EditProc3 : EditProc)[size_t(i)] = e;
                 defs->addWidget(e, 1 + alt, i);
@@ -124,18 +130,19 @@ Tf_pldop::Tf_pldop(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
 
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&m_dm2.DQplata5);
-    DBGrid1->addColumn(QStringLiteral("sifra"), QStringLiteral("Код"), 40);
-    DBGrid1->addColumn(QStringLiteral("ime"), QStringLiteral("Име"), 80).setReadOnly(true);
-    DBGrid1->addColumn(QStringLiteral("prezime"), QStringLiteral("Презиме"), 90).setReadOnly(true);
-    DBGrid1->addColumn(QStringLiteral("procent"), QStringLiteral("%"), 36);
+    const QString hoursMask = QStringLiteral("0"), amountMask = QStringLiteral("#,##0");
+    DBGrid1->addColumn(QStringLiteral("sifra"), QStringLiteral("Код"), CodeWidth);
+    DBGrid1->addColumn(QStringLiteral("ime"), QStringLiteral("Име"), NameWidth).setReadOnly(true);
+    DBGrid1->addColumn(QStringLiteral("prezime"), QStringLiteral("Презиме"), SurnameWidth).setReadOnly(true);
+    DBGrid1->addColumn(QStringLiteral("procent"), QStringLiteral("%"), PercentWidth).setFormat(hoursMask);
     for (int i = 0; i < 12; ++i) {
-        DBGrid1->addColumn(name("cas", i), QStringLiteral("час"), 38);
-        DBGrid1->addColumn(name("izn", i), QStringLiteral("Износ"), 58);
+        DBGrid1->addColumn(name("cas", i), QStringLiteral("час"), HoursWidth).setFormat(hoursMask);
+        DBGrid1->addColumn(name("izn", i), QStringLiteral("Износ"), AmountWidth).setFormat(amountMask);
     }
     DBGrid1->addColumn(QStringLiteral("brpri"), QStringLiteral("3.30"), 30);
-    DBGrid1->addColumn(QStringLiteral("vkupcas"), QStringLiteral("Вк.ч."), 44).setReadOnly(true);
-    DBGrid1->addColumn(QStringLiteral("ostcas"), QStringLiteral("ост."), 40).setReadOnly(true);
-    DBGrid1->addColumn(QStringLiteral("vkupiznos"), QStringLiteral("Вк.износ"), 70).setReadOnly(true);
+    DBGrid1->addColumn(QStringLiteral("vkupcas"), QStringLiteral("Вк.ч."), 44).setReadOnly(true).setFormat(hoursMask);
+    DBGrid1->addColumn(QStringLiteral("ostcas"), QStringLiteral("ост."), 40).setReadOnly(true).setFormat(hoursMask);
+    DBGrid1->addColumn(QStringLiteral("vkupiznos"), QStringLiteral("Вк.износ"), 70).setReadOnly(true).setFormat(amountMask);
     DBGrid1->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
         const ui::CellStyle c = cellStyle(row, col);
         if (c.background.isValid())
@@ -234,6 +241,9 @@ void Tf_pldop::FormShow()
     LabelImport->setVisible(QFileInfo::exists(Dm2Payroll::hoursWorkbook()));
     showHeader();
     translate();
+    // Captions longer than their column show their beginning.
+    for (ui::DBEdit* e : EditOpis)
+        e->setCursorPosition(0);
 }
 
 void Tf_pldop::FormClose()
@@ -260,7 +270,8 @@ void Tf_pldop::showHeader()
 {
     LabelClient->setText(m_shell.scope().clientName);
     const data::Dataset& m = m_dm2.Qpl_mpar;
-    LabelMinimalna->setText(hasRows(m) ? F(m, "minimalna")->asCurrency().toString(0) : QStringLiteral("0"));
+    LabelMinimalna->setText(core::formatFloat(QStringLiteral("#,##0"), hasRows(m) ? F(m, "minimalna")->asCurrency()
+                                                                                  : Currency()));
 }
 
 void Tf_pldop::showStatus(const QString& text)

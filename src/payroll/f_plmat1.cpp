@@ -59,19 +59,19 @@ Tf_plmat1::Tf_plmat1(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
     DBGrid1->addColumns({{"vid", "Вид", 40},
                          {"ime_vid", "Опис", 160, true},
                          {"em", "ем", 40, true},
-                         {"den", "дена", 45},
-                         {"cas", "часа", 45},
-                         {"kol", "количина", 75},
-                         {"cena", "Цена", 65},
-                         {"iznos", "Износ", 75},
+                         {"den", "дена", 45, false, "0"},
+                         {"cas", "часа", 45, false, "0"},
+                         {"kol", "количина", 75, false, "#,##0.00"},
+                         {"cena", "Цена", 65, false, "#,##0"},
+                         {"iznos", "Износ", 75, false, "#,##0"},
                          {"efikasnost", "ефикасност", 80, true, "#,##0.00%"}});
     DBGrid1->onExit = [this] { DBGrid1Exit(); };
 
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&m_dm2.DQpl_mat3);
     DBGrid2->setReadOnly(true);
-    DBGrid2->addColumns({{"vid", "Вид", 40}, {"ime_vid", "Опис", 170}, {"em", "ем", 40}});
-    DBGrid2->setMaximumWidth(290);
+    DBGrid2->addColumns({{"vid", "Вид", 36}, {"ime_vid", "Опис", 160}, {"em", "ем", 40}});
+    DBGrid2->setFixedWidth(290);
     DBGrid2->onDblClick = [this] { DBGrid2DblClick(); };
 
     DBGrid3 = create<ui::DBGrid>("DBGrid3");

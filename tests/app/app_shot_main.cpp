@@ -1332,10 +1332,12 @@ void seedAdditionalCalculation()
                              {3, 3, 24, "0", 0, "0", ""}};
     for (const Entry& e : entries)
         c.exec(data::Sql("insert into pl_mat1 (knig, client, godina, mes, sifra, csifra, vrska, vrska2, vid, kn_cli_vid,"
-                         " den, cas, kol, iznos, efikasnost, em, pobod) values (?,?,?,'03',9,?,?,?,?,?,?,?,?,?,?,?,?)",
+                         " den, cas, kol, cena, iznos, efikasnost, em, pobod) values"
+                         " (?,?,?,'03',9,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                          {s.knig, s.client, year, s.kn_cli() + QStringLiteral("#9"), vrska, vrska + QStringLiteral("#9#1"),
                           e.vid, s.kn_cli_pl() + u'#' + QString::number(e.vid), e.den, e.cas, QLatin1String(e.kol),
-                          e.iznos, QLatin1String(e.ef), QString::fromUtf8(e.em), e.vid == 3 ? 1 : 0}));
+                          kinds[e.vid - 1].cena, e.iznos, QLatin1String(e.ef), QString::fromUtf8(e.em),
+                          e.vid == 3 ? 1 : 0}));
     c.exec(data::Sql("update plata5 set mcas=168, miznos=34425, mefikasnost=117.64, m3=158.5, cas0=168, izn0=34425"
                      " where vrska2=?",
                      {vrska + QStringLiteral("#9#1")}));

@@ -101,6 +101,8 @@ TEST_F(AdditionalWindowTest, DefinitionsRestAndCommands)
 {
     ASSERT_EQ(dm.Qplata4.recordCount(), 1);   // the tenant's definitions, made on opening
     EXPECT_EQ(count(QStringLiteral("select proc1 from plata4")), 135);
+    EXPECT_TRUE(window->EditOpis[0]->isReadOnly());
+    EXPECT_FALSE(window->EditOpis[3]->isReadOnly());
     EXPECT_FALSE(window->definitionsShown());
     window->Button1->click();
     EXPECT_TRUE(window->definitionsShown());
