@@ -683,3 +683,109 @@ CREATE TABLE IF NOT EXISTS pln_tiprabcas (
   PRIMARY KEY (idpln_tiprabcas),
   UNIQUE KEY pln_tiprabcas_type (knig, stip, tiprcas)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The tenant's columns of the additional calculation (one row per tenant):
+-- caption, percent and whether the hours count, for columns 0 to 12, and the
+-- alternative percentages of units marked "*" (proc31..proc39, proc40, proc41).
+CREATE TABLE IF NOT EXISTS plata4 (
+  idplata4 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  opis0 VARCHAR(25) NOT NULL DEFAULT 'Редовна работа',
+  opis1 VARCHAR(25) NOT NULL DEFAULT 'Прекувремена работа',
+  opis2 VARCHAR(25) NOT NULL DEFAULT 'Неплатено отсуство',
+  opis3 VARCHAR(25) NOT NULL DEFAULT 'Во државен празник',
+  opis4 VARCHAR(25) NOT NULL DEFAULT 'Ноќна работа',
+  opis5 VARCHAR(25) NOT NULL DEFAULT 'Во викенд',
+  opis6 VARCHAR(25) NOT NULL DEFAULT 'Во смени',
+  opis7 VARCHAR(25) NOT NULL DEFAULT 'Годишен одмор',
+  opis8 VARCHAR(25) NOT NULL DEFAULT '',
+  opis9 VARCHAR(25) NOT NULL DEFAULT 'Боледување',
+  opis10 VARCHAR(25) NOT NULL DEFAULT 'Во недела',
+  opis11 VARCHAR(25) NOT NULL DEFAULT 'Во недела 2',
+  opis12 VARCHAR(25) NOT NULL DEFAULT '',
+  proc0 INT NOT NULL DEFAULT 100,
+  proc1 INT NOT NULL DEFAULT 135,
+  proc2 INT NOT NULL DEFAULT 0,
+  proc3 INT NOT NULL DEFAULT 150,
+  proc4 INT NOT NULL DEFAULT 35,
+  proc5 INT NOT NULL DEFAULT 35,
+  proc6 INT NOT NULL DEFAULT 5,
+  proc7 INT NOT NULL DEFAULT 100,
+  proc8 INT NOT NULL DEFAULT 100,
+  proc9 INT NOT NULL DEFAULT 100,
+  proc10 INT NOT NULL DEFAULT 100,
+  proc11 INT NOT NULL DEFAULT 50,
+  proc12 INT NOT NULL DEFAULT 100,
+  cas0 SMALLINT NOT NULL DEFAULT 1,
+  cas1 SMALLINT NOT NULL DEFAULT 1,
+  cas2 SMALLINT NOT NULL DEFAULT 0,
+  cas3 SMALLINT NOT NULL DEFAULT 0,
+  cas4 SMALLINT NOT NULL DEFAULT 0,
+  cas5 SMALLINT NOT NULL DEFAULT 0,
+  cas6 SMALLINT NOT NULL DEFAULT 0,
+  cas7 SMALLINT NOT NULL DEFAULT 1,
+  cas8 SMALLINT NOT NULL DEFAULT 1,
+  cas9 SMALLINT NOT NULL DEFAULT 1,
+  cas10 SMALLINT NOT NULL DEFAULT 0,
+  cas11 SMALLINT NOT NULL DEFAULT 0,
+  cas12 SMALLINT NOT NULL DEFAULT 1,
+  proc31 INT NOT NULL DEFAULT 0,
+  proc32 INT NOT NULL DEFAULT 0,
+  proc33 INT NOT NULL DEFAULT 0,
+  proc34 INT NOT NULL DEFAULT 0,
+  proc35 INT NOT NULL DEFAULT 0,
+  proc36 INT NOT NULL DEFAULT 0,
+  proc37 INT NOT NULL DEFAULT 0,
+  proc38 INT NOT NULL DEFAULT 0,
+  proc39 INT NOT NULL DEFAULT 0,
+  proc40 INT NOT NULL DEFAULT 0,
+  proc41 INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idplata4),
+  KEY plata4_tenant (knig)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Kinds of work paid by output, shared by the clients of a payroll group
+-- (kn_cli_pl): priced per unit against a daily norm, or paid by points.
+CREATE TABLE IF NOT EXISTS pl_mat3 (
+  idpl_mat3 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  kn_cli_pl VARCHAR(16) NOT NULL DEFAULT '',
+  vid INT NOT NULL DEFAULT 0,
+  kn_cli_vid VARCHAR(22) NOT NULL DEFAULT '',
+  ime_vid VARCHAR(25) NOT NULL DEFAULT '',
+  em VARCHAR(5) NOT NULL DEFAULT '',
+  dnev_norma DECIMAL(18,4) NOT NULL DEFAULT 0,
+  cena DECIMAL(18,4) NOT NULL DEFAULT 0,
+  pobod SMALLINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idpl_mat3),
+  KEY pl_mat3_group (kn_cli_pl, vid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- An employee's output entries of a payroll month, under the employee's
+-- additional-calculation row (vrska2).
+CREATE TABLE IF NOT EXISTS pl_mat1 (
+  idpl_mat1 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  mes VARCHAR(2) NOT NULL DEFAULT '',
+  kroz VARCHAR(5) NOT NULL DEFAULT '',
+  sifra INT NOT NULL DEFAULT 0,
+  csifra VARCHAR(32) NOT NULL DEFAULT '',
+  vrska VARCHAR(30) NOT NULL DEFAULT '',
+  vrska2 VARCHAR(45) NOT NULL DEFAULT '',
+  vid INT NOT NULL DEFAULT 0,
+  kn_cli_vid VARCHAR(22) NOT NULL DEFAULT '',
+  den INT NOT NULL DEFAULT 0,
+  cas INT NOT NULL DEFAULT 0,
+  kol DECIMAL(18,4) NOT NULL DEFAULT 0,
+  cena DECIMAL(18,4) NOT NULL DEFAULT 0,
+  dnev_norma DECIMAL(18,4) NOT NULL DEFAULT 0,
+  iznos DECIMAL(18,4) NOT NULL DEFAULT 0,
+  efikasnost DECIMAL(9,2) NOT NULL DEFAULT 0,
+  em VARCHAR(5) NOT NULL DEFAULT '',
+  pobod SMALLINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idpl_mat1),
+  KEY pl_mat1_row (vrska2, vid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

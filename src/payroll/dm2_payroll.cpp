@@ -111,6 +111,8 @@ Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm
     setUpAllowances();
     setUpDeductions();
     setUpCollective();
+    setUpPlata5Rules();
+    setUpPieceRate();
     // A client's activation starts with every mode flag cleared.
     shell.activation.onActivation(&Qplata1, [this](const Session&, bool) { clearModeFlags(); });
 }
@@ -638,13 +640,7 @@ void Dm2Payroll::setUpRows()
     Qplata5.setCachedUpdates(true);
     Qplata5.setMasterSource(&DQplata1);
     monthRows(Qplata5);
-    // Sent on every 26th post.
-    Qplata5.afterPost = [this](Dataset&) {
-        if (++m_plata5Posts >= 26) {
-            m_plata5Posts = 0;
-            applyMonth(Qplata5);
-        }
-    };
+    // Sent on every 26th post (setUpPlata5Rules, with the rows' other rules).
     Qplata5.onNewRecord = [this](Dataset& ds) {
         const Session s = m_shell.scope();
         F(ds, "knig")->setAsInteger(s.knig);
@@ -663,7 +659,6 @@ void Dm2Payroll::setUpRows()
     Qplata5.afterOpen = [this](Dataset&) { m_plata5Keys.reset(); };
     Qplata5.beforeInsert = guard;
     Qplata5.beforeEdit = guard;
-    Qplata5.beforeDelete = guard;
 }
 
 void Dm2Payroll::csifraChange(Field& f)

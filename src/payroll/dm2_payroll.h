@@ -13,6 +13,7 @@
 #include "data/memtable.h"
 #include "payroll/grossnet.h"
 #include "payroll/mpin_txt.h"
+#include "payroll/plata5calc.h"
 
 #include <QSet>
 
@@ -288,6 +289,76 @@ public:
     // payroll's), none without a row.
     static std::optional<MonthParams> monthParamsOf(const data::Dataset& mpar);
 
+    // ---- additional calculation (dm2_payroll_plata5.cpp)
+    // The tenant's column definitions (plata4, one row, written at once);
+    // calculated proc30 = proc0, proc310 = proc40, proc311 = proc41.
+    data::Query Qplata4;
+    data::DataSource DQplata4{&Qplata4};
+    // The definitions the rules read: the tenant's row, else the defaults
+    // of a new row.
+    ColumnDefs columnDefs() const;
+    // The additional-calculation window's status bar.
+    std::function<void(const QString&)> plata5Status;
+    // The amount of one column ("0".."11") of the current plata5 row, which
+    // is being edited: for a point or daily-rate employee not paid by output.
+    void Qplata5iznosodcas(const QString& column);
+    // Refreshes the hourly rate iznos1 of the current plata5 row.
+    void Qplata5PremIznos1();
+    // The unrounded hourly value of the current column for employee csifra.
+    Exact piznos1(const QString& csifra);
+    // Creates and links the pay row of every plata5 row of a client paying
+    // by points or daily rate, and keeps sifra, brpri and vrska2 alike.
+    // progress is told each row done.
+    void SrediPlata52(const std::function<void(int done, int of)>& progress = {});
+    // Sends the month's cached plata5 rows (as every 26th post does).
+    void applyPlata5();
+    // Refused (PayrollError naming the month) when the month has no
+    // parameter row or no working hours.
+    MonthParams requireMonth() const;
+
+    // Commands of the additional-calculation window (dm2_payroll_additional.cpp).
+    // "ост.": cas0 of the current row = the month's hours less the hours of
+    // every column 2..11 that counts; saved.
+    void regularFromRest();
+    // "Освежи ја целата пресметка": every row's hourly rate, and the amounts
+    // of columns 0..9 of those not paid by output, saved row by row.
+    void refreshAll(const std::function<void(int done, int of)>& progress = {});
+    // The search for the gross that gives the current row's employee the
+    // minimum regular amount T = round(cas0 x mincas): bisection of the pay
+    // row's plata_vkup between T and mpp, stopping at the last probe.
+    enum class MinimumSearch { NotRun, Reached, NotReached };
+    MinimumSearch minimumSearch();
+    // "Plata casovi.xlsx" under the setting folders.import (default
+    // "import" in the working folder).
+    static QString hoursWorkbook();
+    // Imports the hours workbook: read whole and checked first (an unknown
+    // code, a code that is not a whole number or an hours cell that is not a
+    // number is refused naming its row and column, PayrollError; an
+    // unreadable file core::FileError), then every row is written and sent
+    // with the month's rows, and SrediPlata52 runs. The rows imported.
+    int importHours(const QString& path, const std::function<void(int done, int of)>& progress = {});
+
+    // ---- output-based pay (dm2_piecerate.cpp)
+    // Kinds of work of the session's payroll group (kn_cli_pl), written at
+    // once; the entries of the current plata5 row (detail by vrska2),
+    // written at once.
+    data::Query Qpl_mat3;
+    data::DataSource DQpl_mat3{&Qpl_mat3};
+    data::Query Qpl_mat1;
+    data::DataSource DQpl_mat1{&Qpl_mat1};
+    // The four totals of the current plata5 row's entries written into it
+    // (under plata5stop).
+    void pieceRateTotals();
+    // The amount of the current point-paid entry from its hours.
+    void pointEntryAmount();
+    // A new entry of kind vid for the current plata5 row, saved at once,
+    // unless the row has an entry of that kind. False when none was added.
+    bool addEntry(int vid);
+    // Closing the entries: the current entry saved, and for an employee paid
+    // by output the row's regular hours and amount become the entries'
+    // totals (cas0 = mcas, izn0 = miznos). Nothing in a locked month.
+    void closeEntries();
+
 private:
     void setUpYears();
     void setUpHeaders();
@@ -353,6 +424,19 @@ private:
     std::optional<int> m_paymentFilter;
     std::optional<QSet<QString>> m_plata5Keys;
     quint64 m_plata5Version = 0;
+    // Additional calculation and output-based pay.
+    void setUpPlata5Rules();
+    void setUpPieceRate();
+    void plata5BeforePost(data::Dataset& ds);
+    void plata5AfterPost(data::Dataset& ds);
+    void plata5Delete(data::Dataset& ds);
+    void plata5Csifra(data::Field& f);
+    void spreadPayRow(data::Dataset& ds, const Employee& e);
+    bool plata5PaidByPoints(const Employee& e);
+    void pieceRateGuard(data::Dataset& ds);
+    void entryEfficiency(data::Dataset& ds);
+    QString m_column;   // the column whose amount is being worked out
+    bool m_holdPlata5 = false;   // an import in progress: no apply every 26th post
 };
 
 } // namespace kovra::payroll

@@ -3,6 +3,9 @@
 #include "data/fields.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_pl_super.h"
+#include "payroll/f_pldop.h"
+#include "payroll/f_plmat1.h"
+#include "payroll/f_plmat3.h"
 #include "payroll/f_rab.h"
 #include "payroll/f_reminder.h"
 #include "shell/clients.h"
@@ -29,6 +32,22 @@ void PayrollModule::declareForms(shell::FormList& forms)
     forms.add(41, [this](ui::FormOwner& owner) { owner.create(f_reminder, "f_reminder", m_shell, m_dm2()); });
     // The collective payments of a group client.
     forms.add(41, [this](ui::FormOwner& owner) { owner.create(f_pl_super, "f_pl_super", m_shell, m_dm2()); });
+    // The additional calculation and the output-based pay: the entries open
+    // from the additional calculation, the kinds from the entries and the
+    // main menu.
+    forms.add(41, [this](ui::FormOwner& owner) {
+        owner.create(f_plmat3, "f_plmat3", m_dm2());
+        owner.create(f_plmat1, "f_plmat1", m_shell, m_dm2());
+        owner.create(f_pldop, "f_pldop", m_shell, m_dm2());
+        f_plmat1->showKinds = [] {
+            f_plmat3->showNormal();
+            f_plmat3->raise();
+        };
+        f_pldop->openEntries = [] {
+            f_plmat1->showNormal();
+            f_plmat1->raise();
+        };
+    });
 }
 
 void PayrollModule::install(shell::TGlaven0& main)
@@ -39,6 +58,10 @@ void PayrollModule::install(shell::TGlaven0& main)
         f_rab->Mrab.emptyTable();
         f_rab->showNormal();
         f_rab->raise();
+    });
+    main.addMenuItem(main.Tabeli1, "N19", QStringLiteral("Видови на учинок за плата"), [] {
+        f_plmat3->showNormal();
+        f_plmat3->raise();
     });
     // "Плати МПИН": a group client pays through the collective payments.
     main.addModule({QStringLiteral("B_plati"), [this] { openPayroll(); }, true});

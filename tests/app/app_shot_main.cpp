@@ -30,6 +30,8 @@
 #include "money/f_plakjanje.h"
 #include "money/f_tris.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/f_pldop.h"
+#include "payroll/f_plmat1.h"
 #include "payroll/f_rab.h"
 #include "payroll/f_pl_super.h"
 #include "payroll/f_reminder.h"
@@ -1244,6 +1246,132 @@ void showCollectivePayments()
     payroll::f_pl_super->resize(980, 520);
 }
 
+// The dozen employees in a March payroll of 168 hours: each one's
+// additional-calculation row with overtime, night and weekend hours and
+// annual or sick leave, the pay row's net spread over the columns; two
+// paid by output (their regular pay from three kinds of work), one below
+// the minimum pay.
+void seedAdditionalCalculation()
+{
+    showEmployees();
+    payroll::f_rab->hide();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const int year = s.godina;
+    const QString godmes = QStringLiteral("%1-03").arg(year);
+    const QString vrska = QStringLiteral("%1#%2#03").arg(s.kn_cli()).arg(year);
+    c.exec(data::Sql("delete from pl_mpar where godmes=?", {godmes}));
+    c.exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, zdrv, nevrb, zzdrv, pdan,"
+                     " granica1, pdd1, dosl, minplata) values (?,'03',?,31,168,60000,18.8,7.5,1.2,0.5,10,100000,18,"
+                     "10000,22000)",
+                     {year, godmes}));
+    c.exec(data::Sql("insert into plata1 (knig, client, godina, mes, godmes, kcg, vrska, kn_cli, obvrska, aktiven,"
+                     " koeficient, datapresm) values (?,?,?,'03',?,?,?,?,'101',1,1,?)",
+                     {s.knig, s.client, year, godmes, s.kcgOf(year), vrska, s.kn_cli(), QDate(year, 3, 31)}));
+    c.exec(data::Sql("update pl_rab set ucinok=1 where kn_cli=? and sifra in (3, 9)", {s.kn_cli()}));
+    struct Hours {
+        int net, overtime, night, weekend, leave, sick;
+    };
+    const Hours hours[] = {{38500, 8, 0, 8, 0, 0},  {29800, 0, 16, 0, 16, 0}, {31000, 0, 0, 0, 0, 0},
+                           {24600, 4, 8, 0, 0, 24}, {35200, 12, 0, 16, 0, 0}, {27900, 0, 0, 0, 24, 0},
+                           {33400, 6, 24, 8, 0, 0}, {18500, 0, 0, 0, 0, 0},  {29000, 0, 0, 0, 0, 0},
+                           {26100, 0, 0, 0, 8, 16}, {30700, 10, 0, 0, 0, 0}, {28800, 0, 8, 8, 0, 0}};
+    const payroll::ColumnDefs defs = payroll::ColumnDefs::defaults();
+    int sifra = 0;
+    for (const Hours& h : hours) {
+        ++sifra;
+        payroll::Hours12 cas{}, izn{};
+        cas[4] = core::Currency::fromUnits(h.night);
+        cas[5] = core::Currency::fromUnits(h.weekend);
+        cas[7] = core::Currency::fromUnits(h.leave);
+        payroll::PayRowHours row;
+        row.plata_ef = core::Currency::fromUnits(h.net);
+        row.cas_r = core::Currency::fromUnits(168 - h.sick);
+        row.cas_pr = core::Currency::fromUnits(h.overtime);
+        row.nad_cas = core::Currency::fromUnits(h.sick);
+        const payroll::SpreadResult r = payroll::spreadNet(defs, QStringLiteral("0"), row, cas, izn);
+        QStringList names{QStringLiteral("knig"), QStringLiteral("client"), QStringLiteral("godina"),
+                          QStringLiteral("mes"), QStringLiteral("vrska"), QStringLiteral("sifra"),
+                          QStringLiteral("csifra"), QStringLiteral("vrska2"), QStringLiteral("vkneto"),
+                          QStringLiteral("vkc")};
+        QVariantList values{s.knig, s.client, year, QStringLiteral("03"), vrska, sifra,
+                            s.kn_cli() + u'#' + QString::number(sifra), vrska + QStringLiteral("#%1#1").arg(sifra),
+                            QVariant::fromValue(r.vkneto), QVariant::fromValue(r.vkc)};
+        for (int i = 0; i < 12; ++i) {
+            names << QStringLiteral("cas%1").arg(i) << QStringLiteral("izn%1").arg(i);
+            values << QVariant::fromValue(r.cas[size_t(i)]) << QVariant::fromValue(r.izn[size_t(i)]);
+        }
+        QStringList marks;
+        for (int i = 0; i < names.size(); ++i)
+            marks << QStringLiteral("?");
+        c.exec(data::Sql(QStringLiteral("insert into plata5 (%1) values (%2)").arg(names.join(u','), marks.join(u',')),
+                         values));
+    }
+    // Employee 9's output: kinds of the payroll group, three entries.
+    struct Kind {
+        int vid;
+        const char* name;
+        const char* em;
+        int norma, cena, pobod;
+    };
+    const Kind kinds[] = {{1, "Сечење трупци", "м3", 12, 180, 0}, {2, "Утовар", "t", 20, 45, 0},
+                          {3, "Сортирање", "", 0, 0, 1}};
+    for (const Kind& k : kinds)
+        c.exec(data::Sql("insert into pl_mat3 (knig, client, kn_cli_pl, vid, kn_cli_vid, ime_vid, em, dnev_norma, cena,"
+                         " pobod) values (?,?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, s.kn_cli_pl(), k.vid, s.kn_cli_pl() + u'#' + QString::number(k.vid),
+                          QString::fromUtf8(k.name), QString::fromUtf8(k.em), k.norma, k.cena, k.pobod}));
+    struct Entry {
+        int vid, den, cas;
+        const char* kol;
+        int iznos;
+        const char* ef;
+        const char* em;
+    };
+    const Entry entries[] = {{1, 12, 96, "158.5", 28530, "110.07", "м3"}, {2, 6, 48, "131", 5895, "109.17", "t"},
+                             {3, 3, 24, "0", 0, "0", ""}};
+    for (const Entry& e : entries)
+        c.exec(data::Sql("insert into pl_mat1 (knig, client, godina, mes, sifra, csifra, vrska, vrska2, vid, kn_cli_vid,"
+                         " den, cas, kol, cena, iznos, efikasnost, em, pobod) values"
+                         " (?,?,?,'03',9,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, year, s.kn_cli() + QStringLiteral("#9"), vrska, vrska + QStringLiteral("#9#1"),
+                          e.vid, s.kn_cli_pl() + u'#' + QString::number(e.vid), e.den, e.cas, QLatin1String(e.kol),
+                          kinds[e.vid - 1].cena, e.iznos, QLatin1String(e.ef), QString::fromUtf8(e.em),
+                          e.vid == 3 ? 1 : 0}));
+    c.exec(data::Sql("update plata5 set mcas=168, miznos=34425, mefikasnost=117.64, m3=158.5, cas0=168, izn0=34425"
+                     " where vrska2=?",
+                     {vrska + QStringLiteral("#9#1")}));
+    c.exec(data::Sql("update plata5 set izn0=izn0-6000 where vrska2=?", {vrska + QStringLiteral("#8#1")}));
+    payroll::Dm2Payroll& dm = app::DM2->payroll;
+    for (data::Query* q : {&dm.Qpl_god, &dm.Qplata1})
+        if (!q->isActive())
+            q->open();
+    dm.Qpl_god.refresh();
+    dm.Qpl_god.locate(QStringLiteral("godina"), year);
+    dm.Qplata1.refresh();
+    dm.Qplata1.locate(QStringLiteral("vrska"), vrska);
+    for (data::Query* q : {&dm.Qpl_mpar, &dm.Qplata2, &dm.Qplata5})
+        if (!q->isActive())
+            q->open();
+}
+
+void showAdditionalCalculation()
+{
+    seedAdditionalCalculation();
+    payroll::f_pldop->showNormal();
+    payroll::f_pldop->resize(1340, 600);
+    payroll::f_pldop->Button1->click();   // with the column percentages
+}
+
+void showPieceRateEntries()
+{
+    seedAdditionalCalculation();
+    payroll::Dm2Payroll& dm = app::DM2->payroll;
+    dm.Qplata5.locate(QStringLiteral("sifra"), 9);
+    payroll::f_plmat1->showNormal();
+    payroll::f_plmat1->resize(980, 440);
+}
+
 const std::map<QString, std::function<void()>>& openers()
 {
     static const std::map<QString, std::function<void()>> all{
@@ -1323,6 +1451,8 @@ const std::map<QString, std::function<void()>>& openers()
                  showReceipt();
          }},
         {QStringLiteral("f_pl_super"), [] { showCollectivePayments(); }},
+        {QStringLiteral("f_pldop"), [] { showAdditionalCalculation(); }},
+        {QStringLiteral("f_plmat1"), [] { showPieceRateEntries(); }},
     };
     return all;
 }

@@ -157,7 +157,8 @@ TEST_F(EmployeeWindowTest, FilterColumnsAndDateSwitches)
 // Employees added with "нов" while the payroll window waits for them land in
 // its month when the window closes: a pay row each, or an
 // additional-calculation row for a point-paid employee of a client that
-// pays by points; none in a month locked before or after they were added.
+// pays by points (whose rules then append its pay row); none in a month
+// locked before or after they were added.
 TEST_F(EmployeeWindowTest, NewEmployeesArePlacedInTheOpenMonthOnClosing)
 {
     struct Case {
@@ -169,7 +170,7 @@ TEST_F(EmployeeWindowTest, NewEmployeesArePlacedInTheOpenMonthOnClosing)
         int plata5Only;    // additional-calculation rows without a pay row
     } cases[] = {
         {"open month", false, false, false, 2, 0},
-        {"point client", true, false, false, 1, 1},
+        {"point client", true, false, false, 2, 0},
         {"locked before", false, true, false, 0, 0},
         {"locked after", false, false, true, 0, 0},
     };

@@ -2,6 +2,7 @@
 // header, pay rows, additional-calculation rows and deductions (the payroll
 // right f03, work of the year), the employee master (f03, f07 or tex_kart)
 // and the HR rows (f07 or f03), beyond any year.
+#include "data/fields.h"
 #include "data/sql.h"
 #include "payroll/dm2_payroll.h"
 #include "shell/clients.h"
@@ -224,6 +225,44 @@ TEST(WriteGuardTable, Payroll)
                  d->activate(c.session);
                  d->dm.Qreminder.open();
                  d->dm.appendReminder(1);
+             };
+         }},
+        {"additional-calculation columns (Qplata4 post)", "f03", false, false, {"plata4"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::reopen(d->dm.Qplata4, {{"knig", 7}});
+                 d->dm.Qplata4.append();
+                 d->dm.Qplata4.post();
+             };
+         }},
+        {"kinds of output-based pay (Qpl_mat3 post)", "f03", false, false, {"pl_mat3"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::reopen(d->dm.Qpl_mat3, {{"kn_cli_pl", QStringLiteral("7#")}});
+                 d->dm.Qpl_mat3.append();
+                 set(d->dm.Qpl_mat3, "vid", 1);
+                 d->dm.Qpl_mat3.post();
+             };
+         }},
+        {"output entries and their totals (Qpl_mat1 post, applyPlata5)", "f03", true, false, {"pl_mat1", "plata5"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::Query& rows = d->dm.Qplata5;
+                 rows.append();
+                 set(rows, "sifra", 1);
+                 rows.post();
+                 d->dm.Qpl_mat1.open();
+                 d->dm.Qpl_mat1.append();
+                 set(d->dm.Qpl_mat1, "vid", 1);
+                 set(d->dm.Qpl_mat1, "den", 2);
+                 d->dm.Qpl_mat1.post();
+                 d->dm.applyPlata5();
              };
          }},
     });
