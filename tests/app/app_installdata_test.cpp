@@ -28,7 +28,8 @@ namespace {
 
 // The tables the installation fills.
 const QStringList kTables{"ak0", "ak2", "ak3", "ddvtarifi", "konta", "konta_eng", "kvif_vid",
-                          "lang", "pl_mpar", "sema0", "vid_doks"};
+                          "lang", "pl_mpar", "sema0", "vid_doks",
+                          "knig_calc0", "knig_calc1"};
 
 QString text(data::Connection& c, const char* sql, const QVariantList& values = {})
 {
