@@ -217,6 +217,7 @@ void CompensationChain::addInvoice(int red, const LinkInvoice& invoice)
     F(Mkompf2, "data")->setAsDate(invoice.data);
     F(Mkompf2, "iznos")->setAsCurrency(whole(invoice.iznos));
     Mkompf2.post();
+    Mkompf2_total(red);
 }
 
 void CompensationChain::start(const QString& client, const QString& clientPlace,
@@ -450,7 +451,7 @@ report::PreparedReport CompensationChain::statement(CompensationModel m)
                           v(QStringLiteral("vkup"))});
         for (const Invoice& i : invoicesOf(all[size_t(k - 1)].red))
             if (i.iznos2 > Currency())
-                bills->appendRow({k, i.faktura, i.data, QVariant::fromValue(i.iznos2)});
+                bills->appendRow({k, i.faktura, i.data, i.iznos2.toDouble()});
     }
     auto nas = std::make_shared<report::ScratchRow>();
     nas->set(QStringLiteral("pd"), F(QMcmp_nas, "pd")->value());
