@@ -5,6 +5,7 @@ namespace kovra::app {
 TDM1* DM1 = nullptr;
 TDM2* DM2 = nullptr;
 TDM3* DM3 = nullptr;
+TDM4* DM4 = nullptr;
 TDM6* DM6 = nullptr;
 TDM7* DM7 = nullptr;
 
@@ -35,9 +36,11 @@ TDM2::TDM2(shell::Dm1Shell& shell, shell::Dm1Clients& clients)
 
 TDM3::TDM3(shell::Dm1Shell& shell) : money(data::Connection::main(), shell), tariffs(data::Connection::main(), shell) {}
 
+TDM4::TDM4() : money(data::Connection::main()) {}
+
 TDM6::TDM6(shell::Dm1Shell& shell)
     : cards(data::Connection::main(), shell), retail(data::Connection::main(), shell, cards),
-      books(data::Connection::main(), shell)
+      books(data::Connection::main(), shell), money(data::Connection::main(), shell)
 {
 }
 

@@ -26,6 +26,8 @@
 #include "ledger/reports/trialbalance.h"
 #include "money/dm2_money.h"
 #include "money/dm3_money.h"
+#include "money/dm4_rates.h"
+#include "money/dm6_money.h"
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
 #include "retail/dm1_retail.h"
@@ -95,6 +97,15 @@ public:
     goods::Dm3Tariffs tariffs;
 };
 
+// DM4: the exchange-rate chart's rates (transport joins it later).
+class TDM4 : public data::DataModule {
+    Q_OBJECT
+public:
+    TDM4();
+
+    money::Dm4Rates money;
+};
+
 // DM6: retail, the books and the loyalty cards. Its parts read DM1's session record.
 class TDM6 : public data::DataModule {
     Q_OBJECT
@@ -104,6 +115,7 @@ public:
     goods::Dm6Cards cards;   // before retail, which reads the card lookups
     retail::Dm6Retail retail;
     books::Dm6Books books;
+    money::Dm6Money money;   // the accounting-fee calculator
 };
 
 // DM7: the activity log, as the session record stands.
@@ -119,6 +131,7 @@ public:
 extern TDM1* DM1;
 extern TDM2* DM2;
 extern TDM3* DM3;
+extern TDM4* DM4;
 extern TDM6* DM6;
 extern TDM7* DM7;
 

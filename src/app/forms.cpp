@@ -24,6 +24,7 @@ void createForms(ui::FormOwner& owner, const ModuleList& modules)
     forms.add(60, DM3, "DM3", DM1->shell);
     forms.add(62, DM6, "DM6", DM1->shell);
     forms.add(85, DM7, "DM7", DM1->shell);
+    forms.add(88, DM4, "DM4");
     forms.createAll(owner);
     for (const auto& m : joined)
         m->install(*shell::Glaven0);

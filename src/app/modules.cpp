@@ -11,6 +11,7 @@
 #include "goods/registers/registers_module.h"
 #include "ledger/module.h"
 #include "money/module.h"
+#include "money/periphery_module.h"
 #include "payroll/module.h"
 #include "retail/module.h"
 #include "sales/f_vi_offers.h"
@@ -66,6 +67,11 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<shell::NotesModule>(dm.shell, []() -> shell::Dm7Notes& { return DM7->notes; }),
         std::make_shared<sales::OffersModule>(dm.offers, dm.sales, dm.goods, dm.items, dm.shell, dm.ledger,
                                               &dm.goodsreports),
+        // DM4 and DM6 are made at their places among the windows, before the
+        // rate chart and the fee calculator.
+        std::make_shared<money::MoneyPeripheryModule>(dm.shell, dm.clients, dm.ledger, dm.openitems,
+                                                      []() -> money::Dm4Rates& { return DM4->money; },
+                                                      []() -> money::Dm6Money& { return DM6->money; }),
     };
 }
 

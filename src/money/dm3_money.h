@@ -98,6 +98,25 @@ public:
     // The current entry as the book's rules take it.
     Entry currentEntry() const;
 
+    // ---- notes edit guard (money/notesguard.cpp)
+    // One lock per notes group 7, 8 and 9 (true = locked); off at start. The
+    // statutory form sets them on activation and clears them while its notes
+    // refresh writes the computed rows.
+    bool t7 = false;
+    bool t8 = false;
+    bool t9 = false;
+    // Whether computed rows of group `grp` are locked: t7, t8, t9 for
+    // groups 7 to 9, always for any other group.
+    bool dali_t(int grp) const;
+    void setNotesLocks(bool on);
+    // The edit and insert rules of a notes dataset (rows with the template's
+    // `vid` and group `grp`): a computed row (vid not "V") of a locked group
+    // is not changed, and no row is inserted while group 7 is locked; both
+    // refused without a message.
+    void guardNotes(data::Dataset& notes);
+    void notesBeforeEdit(data::Dataset& notes) const;
+    void notesBeforeInsert(data::Dataset& notes) const;
+
 private:
     // The book a row of Qbl_mesec or Qbl_dnevnik is written by: the hub's
     // session and the row's currency.

@@ -45,4 +45,10 @@ inline data::Right paymentPlanRight()
     return data::Right("f01");
 }
 
+// The accounting-fee calculator's price list and fee rows: administrators.
+inline data::Right feeCalculatorRight()
+{
+    return data::Right("f00");
+}
+
 } // namespace kovra::money

@@ -9,6 +9,8 @@
 #include "money/cashbook.h"
 #include "money/cashposting.h"
 #include "money/dm3_money.h"
+#include "money/dm6_money.h"
+#include "money/feecalc.h"
 #include "money/statement_review.h"
 #include "money/statements.h"
 #include "money/takeover.h"
@@ -93,6 +95,31 @@ std::shared_ptr<Desk> desk(WriteCase& c)
 QVariant amount(double value)
 {
     return QVariant::fromValue(core::Currency::fromDouble(value));
+}
+
+// The fee calculator's data module on the workstation of `desk`, its lists
+// open on the case's session as the write runs.
+struct FeeDesk {
+    shell::Dm1Shell shell;
+    money::Dm6Money dm{test::db(), shell};
+};
+
+std::shared_ptr<FeeDesk> feeDesk(WriteCase& c)
+{
+    (void)desk(c);
+    auto d = std::make_shared<FeeDesk>();
+    d->shell.openQcomp(QStringLiteral("WGUARD"), QString::number(c.session.knig));
+    c.kept.push_back(d);
+    return d;
+}
+
+// A fee kind "mes" charged 12 times a year, on the case's tenant and client.
+void feeRow(const WriteCase& c, const char* kol, const char* koef)
+{
+    test::db().exec(QStringLiteral("insert into knig_calc0 (vid, opis, red) values ('mes', 'Месечно', 1)"));
+    test::db().exec("insert into knig_calc1 (knig, vid, cena, vogodina) values (?, 'mes', 100, 12)", {c.session.knig});
+    test::db().exec("insert into knig_calc2 (knig, client, vid, kol, dali, koef) values (?, ?, 'mes', ?, 1, ?)",
+                    {c.session.knig, c.session.client, QString::fromLatin1(kol), QString::fromLatin1(koef)});
 }
 
 // Typed into `q` as the grids type it: a change the dataset's guard refuses
@@ -459,6 +486,41 @@ TEST(WriteGuardTable, Money)
              return [&c] {
                  money::ClientTakeover(test::db(), c.session)
                      .addObligation(5, 3001, core::Currency::fromUnits(850), 1);
+             };
+         }},
+        // ---- the accounting-fee calculator
+        {"FeeCalculator::ensureRows", "f00", false, false, {QStringLiteral("knig_calc1"), QStringLiteral("knig_calc2")},
+         [](WriteCase& c) -> Write {
+             test::db().exec(QStringLiteral("insert into knig_calc0 (vid, opis, red) values ('mat', 'Материјално', 1)"));
+             auto d = feeDesk(c);
+             return [&c, d] { money::FeeCalculator(d->dm, c.session).ensureRows(); };
+         }},
+        {"FeeCalculator::recalculate", "f00", false, false, {QStringLiteral("knig_calc2")},
+         [](WriteCase& c) -> Write {
+             feeRow(c, "0", "1");
+             auto d = feeDesk(c);
+             return [&c, d] { money::FeeCalculator(d->dm, c.session).recalculate(QDate(2024, 1, 1), QDate(2024, 12, 31)); };
+         }},
+        {"FeeCalculator::zeroQuantities", "f00", false, false, {QStringLiteral("knig_calc2")},
+         [](WriteCase& c) -> Write {
+             feeRow(c, "5", "1");
+             auto d = feeDesk(c);
+             return [&c, d] { money::FeeCalculator(d->dm, c.session).zeroQuantities(); };
+         }},
+        {"FeeCalculator::resetCoefficients", "f00", false, false, {QStringLiteral("knig_calc2")},
+         [](WriteCase& c) -> Write {
+             feeRow(c, "5", "2");
+             auto d = feeDesk(c);
+             return [&c, d] { money::FeeCalculator(d->dm, c.session).resetCoefficients(); };
+         }},
+        {"Dm6Money::Qknig_calc2 post", "f00", false, false, {QStringLiteral("knig_calc2")},
+         [](WriteCase& c) -> Write {
+             feeRow(c, "5", "1");
+             auto d = feeDesk(c);
+             return [&c, d] {
+                 (void)d->shell.activation.reopenDatasets(c.session);
+                 d->dm.openCalculator();
+                 typeRow(d->dm.Qknig_calc2, false, {{"kol", amount(7)}});
              };
          }},
     });

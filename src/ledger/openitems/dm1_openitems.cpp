@@ -1,5 +1,6 @@
 #include "ledger/openitems/dm1_openitems.h"
 #include "data/fields.h"
+#include <tuple>
 
 namespace kovra::ledger {
 
@@ -73,6 +74,7 @@ Dm1OpenItems::Dm1OpenItems(data::Connection& conn) : m_conn(conn)
     memory.addTable(QStringLiteral("Misp4"), &Misp4);
     for (data::MemQuery* q : {&QMFtemp1, &QMQftsum1})
         q->setDatabase(&memory);
+    setUpCandidateLists();
 }
 
 Dm1OpenItems::~Dm1OpenItems() = default;
@@ -259,6 +261,38 @@ void Dm1OpenItems::Misp4BeforePost(Dataset& ds)
     const int y = datafak.year();
     const char* bucket = y <= Y - 4 ? "dosp1" : y <= Y - 3 ? "dosp2" : y <= Y - 2 ? "dosp3" : y > Y - 1 ? "dosp5" : "dosp4";
     F(ds, bucket)->setAsCurrency(iznos);
+}
+
+} // namespace kovra::ledger
+
+namespace kovra::ledger {
+
+// ---- compensation candidates
+
+void Dm1OpenItems::setUpCandidateLists()
+{
+    for (auto [q, name, side] : {std::tuple{&QMQftsum120, "QMQftsum120", "saldo120"},
+                                 std::tuple{&QMQftsum220, "QMQftsum220", "saldo220"}}) {
+        q->setObjectName(QLatin1String(name));
+        q->setDatabase(&memory);
+        q->setSql(QStringList{
+            QStringLiteral("select firma,fir_ime,zbirno,fir_mesto,sum(saldo120) as saldo120,sum(saldo220) as saldo220 "
+                           "from Mfintemp"),
+            QStringLiteral("group by firma,fir_ime,zbirno,fir_mesto"),
+            QStringLiteral("having sum(%1)>=200").arg(QLatin1String(side)),
+            QString()});
+        setCandidateOrder(*q, CandidateOrder::ByAmount);
+    }
+}
+
+void Dm1OpenItems::setCandidateOrder(data::MemQuery& list, CandidateOrder order)
+{
+    const bool receivables = &list == &QMQftsum120;
+    QStringList sql = list.sql();
+    sql.last() = order == CandidateOrder::ByName ? QStringLiteral("order by zbirno")
+                 : receivables                 ? QStringLiteral("order by saldo120 desc")
+                                               : QStringLiteral("order by saldo220 desc");
+    list.setSql(sql);
 }
 
 } // namespace kovra::ledger

@@ -66,11 +66,23 @@ public:
 
     data::Connection& connection() const { return m_conn; }
 
+    // ---- compensation candidates: MFtemp summed per partner, partners with
+    // at least 200 denars on the side (receivables saldo120, payables saldo220)
+    data::MemQuery QMQftsum120;
+    data::DataSource DQMQftsum120{&QMQftsum120};
+    data::MemQuery QMQftsum220;
+    data::DataSource DQMQftsum220{&QMQftsum220};
+    // The candidate list's ordering line: by amount, largest first, or by
+    // the partner's search name. Closes the list.
+    enum class CandidateOrder { ByAmount, ByName };
+    void setCandidateOrder(data::MemQuery& list, CandidateOrder order);
+
 private:
     void setUpStatements();
     void setUpMFtemp();
     void setUpMisp3();
     void setUpMisp4();
+    void setUpCandidateLists();
 
     data::Connection& m_conn;
 };
