@@ -24,7 +24,8 @@ TEST_F(FormingTest, CashInvoiceTakesTheOrdersPricedColumnsAndLinksTheOrder)
     EXPECT_EQ(storedLines(issue, QLatin1String(kPriced)),
               storedLines(orderKey(QStringLiteral("prof"), 4), QLatin1String(kPriced)));
     EXPECT_EQ(storedLines(issue, QStringLiteral("cena02, iznos02")).first(), u"A1 106.2000 318.6000");
-    EXPECT_EQ(db().scalar(data::Sql("select sum(iznos02) from dok2 where dokbroj1=?", {issue})).toString(), u"554.6000");
+    EXPECT_EQ(Currency::fromString(db().scalar(data::Sql("select sum(iznos02) from dok2 where dokbroj1=?", {issue})).toString()),
+              Currency::fromString(QStringLiteral("554.6")));
     EXPECT_EQ(orderField(QStringLiteral("prof"), 4, "ECD"), u"is2k#1");
     EXPECT_EQ(orderField(QStringLiteral("prof"), 4, "rezerv"), u"0");
     EXPECT_EQ(orderField(QStringLiteral("prof"), 4, "nfakt"), issueField(QStringLiteral("is2k"), 1, "nfakt"));
@@ -150,6 +151,7 @@ TEST_F(FormingTest, ConfirmedTransferTakesOnlyConfirmedUntakenLines)
 TEST_F(FormingTest, RefusingWarehouseCutsTheQuantityToStockWithoutAMessage)
 {
     db().exec(data::Sql("update mag set kontrola2=1 where mag=?", {M1}));
+    seed("prd", 1, {}, {{{"itemno", "A1"}, {"kol0", "6"}, {"kol_vl", "6"}}});
     stock("A1", "6");
     order(QStringLiteral("prof"), 1, {{"A1", "10", "100", "0", "118", "1180"}});
     openOrder(QStringLiteral("prof"), 1);
@@ -184,6 +186,7 @@ TEST_F(FormingTest, AFailureAfterTheLinesLeavesNeitherDocumentNorLink)
 TEST_F(FormingTest, UndeliveredShopOrdersOfTheOperatorsWarehouse)
 {
     db().exec(QStringLiteral("update users set grm2='M1' where user_id='u1'"));
+    openKind(QStringLiteral("isk"));   // the session of operator u1
     order(QStringLiteral("pormp"), 1, {});
     order(QStringLiteral("pormp"), 2, {}, QStringLiteral("fl4=1"));
     order(QStringLiteral("pormp"), 3, {}, QStringLiteral("mag2='P1'"));

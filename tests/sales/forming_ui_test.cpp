@@ -10,6 +10,8 @@
 #include "sales/f_vi_outgoing.h"
 #include "sales/f_vi_outgoing_tender.h"
 
+#include <QApplication>
+
 namespace kovra::sales::testing {
 namespace {
 
@@ -24,6 +26,8 @@ protected:
         vi->attachItems(items);
         outgoing = new OutgoingTab(*vi, sales, goods, items, shell, clients, ledger);
         pages = new OutgoingStockPages(*outgoing, sales, goods, shell);
+        // The tab hands the window's automatic issue to the line rules.
+        sales.autoizlez = nullptr;
         tab = new OffersTab(*vi, offers, sales, goods, items, shell, ledger);
         tab->attachOutgoing(*outgoing);
     }
@@ -51,6 +55,14 @@ TEST_F(FormingUiTest, TheRadioChoiceFormsACashInvoiceOnce)
     EXPECT_EQ(vi->PG1->currentIndex(), goods::Tf_vi::PageOutgoing);
     EXPECT_TRUE(outgoing->CheckBox4->isChecked());
     EXPECT_FALSE(vi->autoizlez);
+    EXPECT_EQ(sales.autoizlez, &vi->autoizlez);
+    // A picture of the formed invoice on the outgoing page (KOVRA_SHOT_DIR keeps it for a look).
+    if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR")) {
+        vi->resize(1366, 768);
+        vi->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(vi->grab().save(qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/f_vi_formed.png")));
+    }
 
     openOrder(QStringLiteral("prof"), 1);
     tab->Button104Click();
@@ -60,6 +72,7 @@ TEST_F(FormingUiTest, TheRadioChoiceFormsACashInvoiceOnce)
 
 TEST_F(FormingUiTest, AServiceJobInAnInvoiceIsNotTakenIntoRetail)
 {
+    db().exec(QStringLiteral("update comp set prod_mp='M1' where comp_id='ws1'"));
     order(QStringLiteral("srvs"), 1, {}, QStringLiteral("ECD='isk#4'"));
     openOrder(QStringLiteral("srvs"), 1);
     tab->Button273Click();

@@ -46,6 +46,7 @@ TEST_F(MinimumStockTest, ListsItemsWithoutStockOrBelowTheirMinimum)
     // Only the items priced in the warehouse's price group 3.
     db().exec(data::Sql("update mag set f_imacena=1, cgrupa=3 where mag=?", {M1}));
     db().exec(QStringLiteral("update parts set cena3=0 where itemno='A1'"));
+    db().exec(QStringLiteral("update parts set cena3=30 where itemno='S1'"));
     minimum.postavi_minimalna(minimum.warehouse(M1));
     EXPECT_EQ(listed(), QStringList{QStringLiteral("S1")});
     // Without f_imacena the group's price does not count.

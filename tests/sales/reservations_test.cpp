@@ -39,10 +39,13 @@ protected:
                              session().citemno(QStringLiteral("A1")), QLatin1String(kol0)}));
         goods.Qizlez2.refresh();
     }
+    // The reservation's quantity in four decimals.
     QString held(int broj)
     {
-        return db().scalar(data::Sql("select kol0 from dok2 where dokbroj1=?", {orderKey(QStringLiteral("rez"), broj)}))
-            .toString();
+        return Currency::fromString(
+                   db().scalar(data::Sql("select kol0 from dok2 where dokbroj1=?", {orderKey(QStringLiteral("rez"), broj)}))
+                       .toString())
+            .toString(4);
     }
 
     Reservations reservations{test::db(), shell, goods, sales, offers};
@@ -61,9 +64,10 @@ TEST_F(ReservationsTest, ReleaseTakesTheOlderReservationFirstAndSkipsExpiredOnes
     EXPECT_EQ(held(2), u"0.0000");
     EXPECT_EQ(held(3), u"2.0000");
     // The released line's amounts follow its quantity.
-    EXPECT_EQ(db().scalar(data::Sql("select iznos02 from dok2 where dokbroj1=?", {orderKey(QStringLiteral("rez"), 3)}))
-                  .toString(),
-              u"236.0000");
+    EXPECT_EQ(Currency::fromString(
+                  db().scalar(data::Sql("select iznos02 from dok2 where dokbroj1=?", {orderKey(QStringLiteral("rez"), 3)}))
+                      .toString()),
+              Currency::fromUnits(236));
 }
 
 TEST_F(ReservationsTest, ReleaseFromOtherReservationsStopsWithTheIssuedQuantity)
