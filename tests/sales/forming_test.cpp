@@ -185,8 +185,8 @@ TEST_F(FormingTest, AFailureAfterTheLinesLeavesNeitherDocumentNorLink)
 
 TEST_F(FormingTest, UndeliveredShopOrdersOfTheOperatorsWarehouse)
 {
-    db().exec(QStringLiteral("update users set grm2='M1' where user_id='u1'"));
     openKind(QStringLiteral("isk"));   // the session of operator u1
+    db().exec(QStringLiteral("update users set grm2='M1' where user_id='u1'"));
     order(QStringLiteral("pormp"), 1, {});
     order(QStringLiteral("pormp"), 2, {}, QStringLiteral("fl4=1"));
     order(QStringLiteral("pormp"), 3, {}, QStringLiteral("mag2='P1'"));
