@@ -196,8 +196,9 @@ void Dm1Sales::setUpLines()
     // datafak); a criterion given "-1-" matches nothing.
     Qrez_list.setObjectName(QStringLiteral("Qrez_list"));
     Qrez_list.setSql(QStringList{"select a.itemno, a.kol0, b.dokbroj1, b.dok, b.broj, b.data, b.valuta2, b.firma,"
-                                 " b.orderno, b.datafak, a.iddok2 from dok2 a",
+                                 " b.orderno, b.datafak, a.iddok2, p.opis_item from dok2 a",
                                  "join dok1 b on (b.dokbroj1=a.dokbroj1)", "join dok k on (k.dok=b.dok)",
+                                 "left outer join parts p on (p.citemno=a.citemno)",
                                  "where (b.kcg=:kcg) and (b.mag=:mag) and ((b.rezerv=1) or (k.rez=1))"
                                  " and (b.valuta2>=:data) and (a.kol0>0)"
                                  " and ((b.firma=:firma) or (b.orderno=:orderno) or (b.datafak=:datafak))",

@@ -14,6 +14,7 @@
 #include "ledger/masters/lookups.h"
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
+#include "sales/f_vi_outgoing.h"
 #include "sales/offerprint.h"
 #include "sales/offers_deferred.h"
 #include "sales/webshop.h"
@@ -87,6 +88,8 @@ OffersTab::OffersTab(goods::Tf_vi& vi, Dm1Offers& offers, Dm1Sales& sales, goods
     buildMenus();
     buildSide();
     layOut();
+    buildForming();
+    buildService();
 
     m_goods.pickRoutes.partner[kPickCode] = [this] {
         data::putPosted(m_offers.Qprof1, "firma", m_ledger.currentFirma());
@@ -515,6 +518,8 @@ void OffersModule::install(shell::TGlaven0&)
         m_tab = new OffersTab(*goods::f_vi, m_offers, m_sales, m_goods, m_items, m_shell, m_ledger);
         if (m_reports)
             m_tab->attachWebShop(*m_reports);
+        if (auto* outgoing = goods::f_vi->findChild<OutgoingTab*>(QStringLiteral("OutgoingTab")))
+            m_tab->attachOutgoing(*outgoing);
     }
 }
 

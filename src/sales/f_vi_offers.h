@@ -12,6 +12,10 @@
 #include "books/docstore.h"
 #include "goods/f_vi.h"
 #include "sales/f_vi_offers_data.h"
+#include "sales/forming.h"
+#include "sales/minimum.h"
+#include "sales/offerprint.h"
+#include "sales/reservations.h"
 #include "shell/subsystem.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -23,6 +27,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -48,6 +53,7 @@ class Dm1Offers;
 class Dm1Sales;
 class OffersDeferred;
 class LineTextPanel;
+class OutgoingTab;
 class WebOrdersPanel;
 class WebShop;
 class WebTasksPage;
@@ -202,6 +208,121 @@ public:
     void N31Click();            // "Сите документи за фирмата"
     void N23Click();            // "Селектирај ги сите редови"
     void N25Click();            // "Бриши ги селектираните редови !!!"
+
+    // ---- Forming documents from the order (sales/f_vi_offers_forming.cpp)
+    // Sub-tab "Влез-Излез" (appended to PageControl6).
+    int kSubForming = -1;
+    std::unique_ptr<OrderForming> forming;
+    ui::DBEdit* DBEdit_ecd = nullptr;      // "Поврзан документ" (ECD)
+    ui::DBEdit* DBEdit_nfakt = nullptr;    // "Фактура" (nfakt)
+    QRadioButton *RadioButton47 = nullptr, *RadioButton48 = nullptr, *RadioButton49 = nullptr,
+                 *RadioButton50 = nullptr, *RadioButton51 = nullptr, *RadioButton52 = nullptr,
+                 *RadioButton53 = nullptr;
+    QPushButton* Button104 = nullptr;      // "Формирај материјален документ"
+    QPushButton* Button149 = nullptr;      // the supplier receipt
+    QPushButton* Button150 = nullptr;      // the issue in the set kind
+    QPushButton* Button219 = nullptr;      // the transfer of the confirmed quantities
+    QPushButton* Button221 = nullptr;      // "Листа на неиспорачани нарачки"
+    QPushButton* Button292 = nullptr;      // "web orders"
+    ui::DBGrid* DBGrid126 = nullptr;       // the undelivered shop orders
+    // Forms by the radio choice.
+    void Button104Click();
+    void Button149Click();
+    void Button150Click();
+    void Button219Click();
+    // The undelivered list shown or hidden; a row's order made current.
+    void Button221Click();
+    void DBGrid126CellClick();
+    void Button292Click();
+    // The formed document's result: its message, or the tab it was formed
+    // on brought forward with "Ok".
+    void formed(const OrderForming::Formed& f, int page);
+
+private:
+    void buildForming();
+
+public:
+    // ---- end of Forming documents from the order
+
+    // ---- Reservations on the outgoing tab (sales/f_vi_offers_reservations.cpp)
+    // The outgoing sub-tabs "Резерв." and "Порачки" work with the offers
+    // and orders: this tab builds them on the outgoing tab once both exist.
+    void attachOutgoing(OutgoingTab& outgoing);
+    std::unique_ptr<Reservations> reservations;
+    QLabel* Label303 = nullptr;       // "Резервации": the lists refreshed
+    ui::DBGrid* DBGrid107 = nullptr;  // "Резервирано за овој купувач или налог"
+    QLabel* Label304 = nullptr;       // "Ослободи од Резервација !!!" (own)
+    QLabel* Label305 = nullptr;       // "Превземи селекција"
+    QLabel* Label537 = nullptr;       // "Превз. сите"
+    ui::DBGrid* DBGrid108 = nullptr;  // "Други резервации"
+    QLabel* Label341 = nullptr;       // "Ослободи од Резервација !!!" (others)
+    QPushButton* Button90 = nullptr;  // "Рефреш"
+    QPushButton* Button91 = nullptr;  // "Пренеси артикли"
+    QPushButton* Button92 = nullptr;  // "Поништи резервација"
+    ui::DBGrid* DBGrid67 = nullptr;   // the undelivered reservations (Qpon2)
+    ui::DBGrid* DBGrid68 = nullptr;   // their lines (Qpon3)
+    void releaseReservations(bool own);
+    void takeReservedRows(bool all);
+    // A reservation of either list shown on this tab.
+    void showReservationOf(const data::Dataset& list);
+    void Button90Click();
+    void Button91Click();
+    void Button92Click();
+    void DBGrid67CellClick();
+    void DBGrid67TitleClick();
+    void DBGrid68CellClick();
+    void DBGrid68DblClick();
+
+private:
+    OutgoingTab* m_outgoing = nullptr;
+
+public:
+    // ---- end of Reservations on the outgoing tab
+
+    // ---- Minimum stock, purchases and service jobs (sales/f_vi_offers_service.cpp)
+    // Sub-tabs "Минимални", "Набавки" and "Сервис" (appended to PageControl6).
+    int kSubMinimum = -1, kSubPurchases = -1, kSubService = -1;
+    std::unique_ptr<MinimumStock> minimum;
+    QPushButton* Button134 = nullptr;   // "Рефреш": the order's warehouse
+    QPushButton* Button136 = nullptr;   // "Печати"
+    QPushButton* Button137 = nullptr;   // "Сите"
+    ui::DBGrid* DBGrid77 = nullptr;
+    void Button134Click();
+    void Button136Click();
+    void Button137Click();
+    void DBGrid77CellClick();
+    void DBGrid77DblClick();
+    QPushButton* Button145 = nullptr;   // "Освежи"
+    QPushButton* Button146 = nullptr;   // "Пренеси селекција"
+    ui::DBGrid* DBGrid80 = nullptr;     // "Претходни набавки од фирма"
+    void Button145Click();
+    void Button146Click();
+    void DBGrid80CellClick();
+    void DBGrid80DblClick();
+    // "Сервис": the job's reception data, its prints and its closing.
+    QPushButton* Button270 = nullptr;   // "Потврда за Прием"
+    QPushButton* Button276 = nullptr;   // "Прием и спец."
+    QCheckBox* CheckBoxStorage = nullptr;   // the storage-fee notice (ticked)
+    QPushButton* Button271 = nullptr;   // "Завршена услуга"
+    QPushButton* Button272 = nullptr;   // "Во фактура"
+    QPushButton* Button273 = nullptr;   // "Во малопродажба"
+    QLabel* Label501 = nullptr;         // "Завршен": a double click clears the date
+    QLineEdit* Edit80 = nullptr;        // the search of the workstation shop's jobs
+    void Button270Click();
+    void Button276Click();
+    // An open job finished now (dfak, fl4, fl5), then the job printed.
+    void Button271Click();
+    void Button272Click();
+    void Button273Click();
+    void Label501DblClick();
+    void Edit80Exit();
+
+private:
+    void buildService();
+    void showReception(OfferPrinter::Reception kind);
+
+public:
+    // ---- end of Minimum stock, purchases and service jobs
 
 private:
     template <class W, class... Args>

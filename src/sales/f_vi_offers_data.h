@@ -81,6 +81,15 @@ public:
     // the kind already carries is not taken again.
     WebTakeOver takeOverWebOrder(const WebOrder& order, const std::vector<WebOrderItem>& items);
 
+    // ---- Service jobs (sales/f_vi_offers_data_service.cpp)
+    // "Завршена услуга": an open job (fl4 0) finished now: dfak, fl4 and
+    // fl5 1, the header written; a finished one keeps its date. Whether
+    // the job was finished now.
+    bool finishServiceJob();
+    // "Завршен" double-clicked: the finished date cleared and written.
+    bool clearServiceFinished();
+    // ---- end of Service jobs
+
 private:
     int partnerFor(const WebOrder& order, bool& created);
 

@@ -96,6 +96,18 @@ public:
     // old file). `refusal` gets the refusal's message, if any.
     std::optional<OfferMail> mail(QString* refusal = nullptr);
 
+    // ---- Service job reception (sales/offerprint_reception.cpp)
+    // The reception confirmation of the current service job on screen:
+    // "Потврда за Прием" (frxRrn_servis3), or "Прием и спец."
+    // (frxRrn_servis2) with the storage-fee notice when `storageNotice`.
+    // The print record: the logo mark, the guarantee text of a job under
+    // guarantee and the shop (code - description).
+    enum class Reception { Confirmation, WithSpecification };
+    static QString guaranteeText();
+    static QString storageNoticeText();
+    report::PreparedReport reception(Reception kind, bool storageNotice);
+    // ---- end of Service job reception
+
 private:
     // The letterhead client's row (clients3) for this printer's choices.
     std::shared_ptr<report::MemorySource> letterhead();

@@ -804,6 +804,64 @@ void showOffers()
     tab->CheckBox106->setChecked(true);
 }
 
+// A pro-forma invoice of four lines formed into an invoice: the
+// outgoing page on the formed invoice.
+void showFormedInvoice()
+{
+    showReceipt();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    goods::Tf_vi& vi = *goods::f_vi;
+    goods::Dm1Goods& g = app::DM1->goods;
+    sales::Dm1Offers& o = app::DM1->offers;
+    vi.PG1->setTabVisible(goods::Tf_vi::PageOrders, true);
+    vi.PG1->setCurrentIndex(goods::Tf_vi::PageOrders);
+    if (!g.Qmag_iz.isActive())
+        g.Qmag_iz.open();
+    g.Qmag_iz.locate(QStringLiteral("mag"), QStringLiteral("M1"));
+    o.Qdok_prof.close();
+    o.Qdok_prof.open();
+    o.Qdok_prof.locate(QStringLiteral("dok"), QStringLiteral("prof"));
+    if (!o.Qprof.isActive())
+        o.Qprof.open();
+    if (!o.Qprof1.isActive())
+        o.Qprof1.open();
+    auto* tab = vi.findChild<sales::OffersTab*>(QStringLiteral("OffersTab"));
+    tab->CheckBox21->setChecked(true);
+    tab->Button88Click();
+    const qint64 broj = o.Qprof.fieldByName(QStringLiteral("broj"))->asLargeInt();
+    const QString key = goods::dokbroj1(s.kcg(), QStringLiteral("M1"), QStringLiteral("prof"), broj);
+    c.exec(data::Sql("update dok1 set firma=7, cfirma=?, data=?, grabat=0 where dokbroj1=?",
+                     {s.cfirma(7), QDate(s.godina, 4, 2), key}));
+    struct Line {
+        const char* itemno;
+        int kol;
+        const char* cena01;
+        const char* rabatp2;
+    };
+    const Line lines[] = {{"2001", 12, "185.50", "0"}, {"2002", 10, "96.00", "5"}, {"2005", 4, "238.90", "0"},
+                          {"2010", 3, "512.30", "10"}};
+    auto v = [](core::Currency x) { return QVariant::fromValue(x); };
+    for (const Line& l : lines) {
+        const core::Currency kol = core::Currency::fromUnits(l.kol);
+        const core::Currency cena01 = core::Currency::fromString(QLatin1String(l.cena01));
+        const core::Currency rabat = core::Currency::fromString(QLatin1String(l.rabatp2));
+        const core::Currency hundred = core::Currency::fromUnits(100);
+        const core::Currency cena02 =
+            (cena01 * core::Currency::fromString(QStringLiteral("1.18")) * (hundred - rabat) / hundred).roundTo(4);
+        c.exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0, cena0,"
+                         " cena01, iznos01, ddvp, rabatp2, cena02, iznos02) values (?,?,?,?,'M1','prof',?,?,?,?,?,?,18,?,?,?)",
+                         {key, s.knig, s.client, s.godina, QLatin1String(l.itemno), s.kn_pgr() + u'#' + QLatin1String(l.itemno),
+                          v(kol), v(cena01), v(cena01), v(kol * cena01), v(rabat), v(cena02), v(kol * cena02)}));
+    }
+    o.reopenOffer(broj);
+    o.Qprof2_total();
+    o.Qprofapdate();
+    tab->PageControl6->setCurrentIndex(tab->kSubForming);
+    tab->RadioButton47->setChecked(true);
+    tab->Button104Click();
+}
+
 // The next bill current at once, as the new-bill timer would make it (the
 // picture is taken on a timer of its own that must not run before).
 void nextBillNow(retail::RetailTab* tab)
@@ -1447,6 +1505,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_OFFERS: page "Порачки-понуди " on a supplier's order with its delivery plan.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_OFFERS"))
                  showOffers();
+             // KOVRA_SHOT_FORMED: a pro-forma invoice formed into an invoice, page "Излез".
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_FORMED"))
+                 showFormedInvoice();
              else
                  showReceipt();
          }},
