@@ -11,6 +11,7 @@
 #include "goods/registers/registers_module.h"
 #include "ledger/module.h"
 #include "money/module.h"
+#include "money/obligations_module.h"
 #include "payroll/module.h"
 #include "retail/module.h"
 #include "sales/f_vi_offers.h"
@@ -66,6 +67,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<shell::NotesModule>(dm.shell, []() -> shell::Dm7Notes& { return DM7->notes; }),
         std::make_shared<sales::OffersModule>(dm.offers, dm.sales, dm.goods, dm.items, dm.shell, dm.ledger,
                                               &dm.goodsreports),
+        // The recurring obligations, after the outgoing tab they open from.
+        std::make_shared<money::ObligationsModule>(dm.shell, dm.sales, dm.goods, dm.findok),
     };
 }
 

@@ -9,6 +9,7 @@
 #include "money/cashbook.h"
 #include "money/cashposting.h"
 #include "money/dm3_money.h"
+#include "money/obligationruns.h"
 #include "money/statement_review.h"
 #include "money/statements.h"
 #include "money/takeover.h"
@@ -460,6 +461,19 @@ TEST(WriteGuardTable, Money)
                  money::ClientTakeover(test::db(), c.session)
                      .addObligation(5, 3001, core::Currency::fromUnits(850), 1);
              };
+         }},
+        {"Obligations::add", "f02", false, false, {QStringLiteral("obvrski")},
+         [](WriteCase& c) -> Write {
+             return [&c] {
+                 money::Obligations(test::db(), c.session).add(5, {{QStringLiteral("iznos1"), 100}});
+             };
+         }},
+        {"Obligations::save", "f02", false, false, {QStringLiteral("obvrski")},
+         [](WriteCase& c) -> Write {
+             test::db().exec("insert into obvrski (knig, client, firma, mesec) values (?,?,5,1)",
+                             {c.session.knig, c.session.grupaf});
+             const qint64 id = test::db().lastInsertId();
+             return [&c, id] { money::Obligations(test::db(), c.session).save(id, {{QStringLiteral("mesec"), 2}}); };
          }},
     });
 }
