@@ -28,16 +28,20 @@ ContractPrint::ContractPrint(data::Connection& conn, data::Session session) : m_
 report::PreparedReport ContractPrint::layOut(const ContractInput& in)
 {
     auto rec = std::make_shared<report::ScratchRow>();
-    data::ResultSet p = m_conn.query(Sql("select fir_ime, fir_adresa, fir_mesto, fir_post, odgovoren from firmi where cfirma=?",
-                                         {m_session.cfirma(in.firma)}));
-    const char* partner[] = {"fir_ime", "fir_adresa", "fir_mesto", "fir_post", "odgovoren"};
-    const bool found = p.next();
-    for (int i = 0; i < 5; ++i)
-        rec->set(QLatin1String(partner[i]), found ? p.value(i).toString() : QString());
+    const char* partner[] = {"fir_ime", "fir_adresa", "fir_mesto", "fir_post", "odgovoren", "cl_ime", "cl_mesto"};
+    for (const char* f : partner)
+        rec->set(QLatin1String(f), QString());
+    {
+        data::ResultSet p = m_conn.query(Sql(
+            "select fir_ime, fir_adresa, fir_mesto, fir_post, odgovoren from firmi where cfirma=?", {m_session.cfirma(in.firma)}));
+        while (p.next())
+            for (int i = 0; i < 5; ++i)
+                rec->set(QLatin1String(partner[i]), p.value(i).toString());
+    }
     data::ResultSet c = m_conn.query(Sql("select cl_ime, cl_mesto, logo3 from clients where (knig=?) and (client=?)",
                                          {m_session.knig, m_session.client}));
     QString logo3;
-    if (c.next()) {
+    while (c.next()) {
         rec->set(QStringLiteral("cl_ime"), c.value(0).toString());
         rec->set(QStringLiteral("cl_mesto"), c.value(1).toString());
         logo3 = c.value(2).toString().trimmed();

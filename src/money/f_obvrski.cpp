@@ -406,6 +406,7 @@ void Tf_obvrski::Edit12Exit()
     } else {
         const std::optional<int> kind = wholeNumber(Edit12);
         if (!kind) {
+            runButtons();
             ui::dialogs().message(QStringLiteral("Видот мора да биде цел број."));
             return;
         }
@@ -683,7 +684,7 @@ void Tf_obvrski::Label4Click()
                       "from firmi where cfirma=?",
                       {s.cfirma(o.firma)}));
         sheet.setValue(row, 1, o.firma);
-        if (p.next())
+        while (p.next())
             for (int i = 0; i < 9; ++i)
                 sheet.setValue(row, 2 + i, p.value(i).toString());
         sheet.setValue(row, 11, o.opis);

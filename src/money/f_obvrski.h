@@ -147,9 +147,11 @@ public:
     RunResult lastRun;
     ContractPrint::Filed lastContract;
 
+    // Each activation: the service mode's controls shown or hidden.
+    void FormActivate() override;
+
 protected:
     QString helpLocation() const override { return QStringLiteral("Avtomatski obvrski:"); }
-    void FormActivate() override;
     void FormClose() override;
 
 private:

@@ -138,17 +138,19 @@ std::vector<KindTotals> Obligations::totals() const
 ObligationMailFacts Obligations::mailFacts(int firma) const
 {
     ObligationMailFacts f;
-    data::ResultSet p = m_conn.query(Sql("select email, contact from firmi where cfirma=?", {m_session.cfirma(firma)}));
-    if (p.next()) {
-        f.email = p.value(0).toString().trimmed();
-        f.contact = p.value(1).toString();
+    {
+        data::ResultSet p = m_conn.query(Sql("select email, contact from firmi where cfirma=?", {m_session.cfirma(firma)}));
+        while (p.next()) {
+            f.email = p.value(0).toString().trimmed();
+            f.contact = p.value(1).toString();
+        }
     }
     f.operatorName = m_conn.scalar(Sql("select user_ime from users where (knig=?) and (user_id=?)",
                                        {m_session.knig, m_session.userId}))
                          .toString();
     data::ResultSet c = m_conn.query(
         Sql("select cl_ime, cl_adresa, cl_mesto from clients where (knig=?) and (client=?)", {m_session.knig, m_session.client}));
-    if (c.next()) {
+    while (c.next()) {
         f.clientName = c.value(0).toString();
         f.clientAddress = c.value(1).toString();
         f.clientPlace = c.value(2).toString();
@@ -203,9 +205,11 @@ namespace {
 // workstation may have billed it meanwhile): read under its row lock.
 void checkUnchanged(data::Connection& c, const Obligation& o)
 {
-    data::ResultSet rs =
-        c.query(Sql("select mesec, godina from obvrski where idobvrski=? for update", {o.id}));
-    if (!rs.next() || rs.value(0).toInt() != o.mesec || rs.value(1).toInt() != o.godina)
+    bool same = false;
+    data::ResultSet rs = c.query(Sql("select mesec, godina from obvrski where idobvrski=? for update", {o.id}));
+    while (rs.next())
+        same = rs.value(0).toInt() == o.mesec && rs.value(1).toInt() == o.godina;
+    if (!same)
         throw core::KovraError(QStringLiteral("Обврската на фирма %1 е променета од друг корисник.").arg(o.firma));
 }
 

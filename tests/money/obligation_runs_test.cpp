@@ -147,7 +147,7 @@ TEST_F(ObligationRunTest, OneInvoicePerPartnerWithALinePerObligationDue)
     EXPECT_EQ(r.partners, 2);
     EXPECT_EQ(r.lines, 3);
 
-    data::ResultSet h = db().query("select firma, data, imaopis, nfakt, dolguva_f, dokbroj1 from dok1 where dok='isk' order by broj");
+    data::ResultSet h = db().query(QStringLiteral("select firma, data, imaopis, nfakt, dolguva_f, dokbroj1 from dok1 where dok='isk' order by broj"));
     ASSERT_TRUE(h.next());
     EXPECT_EQ(h.value(0).toInt(), 56);
     EXPECT_EQ(h.date(1), D);
@@ -181,10 +181,11 @@ TEST_F(ObligationRunTest, OneInvoicePerPartnerWithALinePerObligationDue)
     ASSERT_TRUE(l57.next());
     EXPECT_EQ(l57.value(0).toString(), QStringLiteral("за 2 месеци 3-25, 4-25"));
     EXPECT_EQ(l57.amount(1), Currency::fromUnits(2));
+    EXPECT_FALSE(l57.next());
 
     // The billed obligations keep the month before, the date and the invoice.
-    data::ResultSet o = db().query(
-        "select firma, itemno, mesec, godina, mesec2, godina2, posl_data, faktura from obvrski order by idobvrski");
+    data::ResultSet o = db().query(QStringLiteral(
+        "select firma, itemno, mesec, godina, mesec2, godina2, posl_data, faktura from obvrski order by idobvrski"));
     ASSERT_TRUE(o.next());
     EXPECT_EQ(o.value(2).toInt(), 4);
     EXPECT_EQ(o.value(4).toInt(), 1);
@@ -303,7 +304,7 @@ TEST_F(ObligationRunTest, CashRunWritesAnEntryPerMonthAndUndoChangesNothing)
     const RunResult r = runs.cashRun(list(1), req);
     EXPECT_FALSE(r.stopped) << r.error.toStdString();
     EXPECT_EQ(r.documents, 3);
-    data::ResultSet e = db().query("select data, opis, dolguva_f, firma, dok from dok1 where mag='mf' order by data");
+    data::ResultSet e = db().query(QStringLiteral("select data, opis, dolguva_f, firma, dok from dok1 where mag='mf' order by data"));
     for (int m : {2, 3, 4}) {
         ASSERT_TRUE(e.next());
         EXPECT_EQ(e.date(0), QDate(2025, m, 1));

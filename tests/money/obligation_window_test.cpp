@@ -5,6 +5,7 @@
 
 #include "core/settings.h"
 #include "ledger/journal/findok.h"
+#include "ledger/reports/reps.h"
 #include "money/f_obvrski.h"
 #include "office/mail.h"
 #include "report/prepared.h"
@@ -38,6 +39,9 @@ protected:
         db().exec(QStringLiteral("update firmi set email='tret@primer.mk', contact='Вера' where firma=58"));
         db().exec(QStringLiteral("update users set user_ime='Оператор Еден' where user_id='u1'"));
         findok.setUpFindok(db());
+        // The report form whose print record the invoice print fills.
+        reps = std::make_unique<ledger::Tf_reps>();
+        ledger::f_reps = reps.get();
         win = std::make_unique<Tf_obvrski>(shell, sales, goods, findok);
         win->outgoing = [this] { return tab; };
         win->serviceMode = [] { return true; };
@@ -45,6 +49,8 @@ protected:
     void TearDown() override
     {
         win.reset();
+        ledger::f_reps = nullptr;
+        reps.reset();
         for (const QString& k : m_env)
             qunsetenv(core::Settings::environmentName(k).toLatin1());
         OutgoingTabTest::TearDown();
@@ -69,6 +75,7 @@ protected:
     }
 
     ledger::Dm1Findok findok;
+    std::unique_ptr<ledger::Tf_reps> reps;
     std::unique_ptr<Tf_obvrski> win;
     QStringList m_env;
 };
