@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         return 2;
     data::Connection& c = *conn;
     test::Scenario scenario(c);
-    scenario.tenant(1).client(1, QStringLiteral("Клиент")).year(2025).active(1, 2025).goodsKinds();
+    scenario.tenant(1).client(1, QStringLiteral("Клиент")).year(2025).active(1, 2025);
     scenario.workstation(QStringLiteral("ws1"), {{QStringLiteral("grupap"), 1},
                                                  {QStringLiteral("grupaf"), 1},
                                                  {QStringLiteral("kcg"), QStringLiteral("1#1#2025")},
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     ledger::Dm1Findok findok;
     findok.setUpFindok(c);
     shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-    shell.activation.reopenDatasets(shell.session());
+    (void)shell.activation.reopenDatasets(shell.session());
     shell.activation.runActivationSteps(false);
     goods.Qmag_iz.open();
     goods.Qmag_iz.locate(QStringLiteral("mag"), QStringLiteral("M1"));
