@@ -227,3 +227,25 @@ CREATE TABLE IF NOT EXISTS knig_calc2 (
   PRIMARY KEY (idknig_calc2),
   UNIQUE KEY knig_calc2_kind (knig, client, vid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The rest of the recurring obligations: the note, the billed item and its
+-- prices without and with VAT, the period in months, the month billed before
+-- the last invoice run (mesec2, godina2), that run's date and invoice, the
+-- line's opening text, the reverse-charge mark and the subscription texts.
+ALTER TABLE obvrski
+  ADD COLUMN IF NOT EXISTS opis VARCHAR(250) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS itemno VARCHAR(15) NOT NULL DEFAULT '1',
+  ADD COLUMN IF NOT EXISTS iznos1 DECIMAL(18,4) NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS period INT NOT NULL DEFAULT 1,
+  ADD COLUMN IF NOT EXISTS mesec2 INT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS godina2 INT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS posl_data DATE NULL,
+  ADD COLUMN IF NOT EXISTS faktura INT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS opis2 VARCHAR(250) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS c32 SMALLINT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS kol INT NOT NULL DEFAULT 1,
+  ADD COLUMN IF NOT EXISTS licenca1 VARCHAR(100) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS licenca2 VARCHAR(100) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS licenca3 VARCHAR(100) NOT NULL DEFAULT '',
+  ADD COLUMN IF NOT EXISTS comps INT NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS note VARCHAR(100) NOT NULL DEFAULT '';

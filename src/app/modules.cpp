@@ -12,6 +12,7 @@
 #include "ledger/module.h"
 #include "money/module.h"
 #include "money/periphery_module.h"
+#include "money/obligations_module.h"
 #include "payroll/module.h"
 #include "retail/module.h"
 #include "sales/f_vi_offers.h"
@@ -72,6 +73,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<money::MoneyPeripheryModule>(dm.shell, dm.clients, dm.ledger, dm.openitems,
                                                       []() -> money::Dm4Rates& { return DM4->money; },
                                                       []() -> money::Dm6Money& { return DM6->money; }),
+        // The recurring obligations, after the outgoing tab they open from.
+        std::make_shared<money::ObligationsModule>(dm.shell, dm.sales, dm.goods, dm.findok),
     };
 }
 

@@ -4,6 +4,7 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "ledger/masters/firmi.h"
+#include "money/obligationruns.h"
 
 namespace kovra::money {
 
@@ -75,14 +76,12 @@ TakeoverResult ClientTakeover::addPartner(const std::optional<ClientRow>& client
 
 qint64 ClientTakeover::addObligation(int firma, int knig2, core::Currency price, int month)
 {
-    return data::runTransaction(m_conn, [&](data::Connection& c) {
-        data::guardWrite(c, obligationWriteRule(m_session));
-        c.exec("insert into obvrski (knig, client, firma, cfirma, knig2, iznos2, godina, mesec, gotovinski) "
-               "values (?,?,?,?,?,?,?,?,0)",
-               {m_session.knig, m_session.client, firma, m_session.cfirma(firma), knig2, QVariant::fromValue(price),
-                m_session.godina, month});
-        return qint64(c.lastInsertId());
-    });
+    return Obligations(m_conn, m_session)
+        .add(firma, {{QStringLiteral("knig2"), knig2},
+                     {QStringLiteral("iznos2"), QVariant::fromValue(price)},
+                     {QStringLiteral("godina"), m_session.godina},
+                     {QStringLiteral("mesec"), month},
+                     {QStringLiteral("gotovinski"), 0}});
 }
 
 } // namespace kovra::money

@@ -323,7 +323,7 @@ std::vector<OverviewRow> VendorOverview::refresh(int year, bool withNines, const
     {
         data::ResultSet rs = m_main.query(
             "select firma, max(knig2) from obvrski where (knig=?) and (client=?) and (gotovinski=0) group by firma",
-            {m_session.knig, m_session.client});
+            {m_session.knig, m_session.grupaf});
         while (rs.next())
             billed[rs.value(0).toInt()] = rs.value(1).toInt();
     }

@@ -345,6 +345,44 @@ public:
     int deleteIssueLines(QList<int> rows);
     // ---- end of Copies of documents
 
+    // ---- Invoices billed from other registers (sales/dm1_sales_billing.cpp)
+    // One line of a billed invoice: the item, its text (at most 120
+    // characters are kept), the quantity and the price typed into the column
+    // with VAT (cena02) or without it (cena01), so the line rules take it as
+    // the entered price.
+    struct BilledLine {
+        QString itemno;
+        QString opis;
+        core::Currency kol0;
+        core::Currency price;
+        bool withVat = false;
+    };
+    struct BilledInvoice {
+        qint64 broj = 0;        // the number wanted ("Нов" moves on past a taken one)
+        QDate data;
+        int firma = 0;
+        QString ovl;            // the signatory
+        bool reverseCharge = false;   // fl2: the reverse-charge VAT mark
+        std::vector<BilledLine> lines;
+    };
+    struct Billed {
+        qint64 broj = 0;        // 0: nothing was written
+        qint64 nfakt = 0;
+        QString faktura;
+        QString dokbroj1;
+        qint64 iddok1 = 0;
+    };
+    // A new issue of the outgoing warehouse and kind, made the way the tab
+    // makes one (openIssue with "Може нов" ticked, the header's rules, the
+    // next invoice number of its series under the numbering lock, each line
+    // through the line rules), and `alongside` (what the billing register
+    // writes of it), all in one transaction: a refusal or a database error
+    // leaves none of it and the chain as stored. A refusal gives an empty
+    // Billed (the reason is in guardStatus); a database error is rethrown.
+    Billed billInvoice(const BilledInvoice& invoice,
+                       const std::function<void(data::Connection&, const Billed&)>& alongside);
+    // ---- end of Invoices billed from other registers
+
 private:
     // The program writes past a posted document's mark: doz2, or a bulk
     // writer's flagprengg.

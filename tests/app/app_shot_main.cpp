@@ -27,7 +27,9 @@
 #include "ledger/window/finansii.h"
 #include "money/f_blagajna.h"
 #include "money/f_izvodi.h"
+#include "money/f_obvrski.h"
 #include "money/f_plakjanje.h"
+#include "money/obligationruns.h"
 #include "money/f_tris.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_pldop.h"
@@ -1256,6 +1258,32 @@ void showPaymentPlan()
     money::f_plakjanje->postavi_zafirma(5);
 }
 
+// "Автоматски обврски": monthly obligations of four partners, some billed
+// to March, one every three months, one cash, with the totals per kind.
+void showObligations()
+{
+    const data::Session s = app::DM1->shell.scope();
+    money::Obligations reg(test::db(), app::DM1->shell.writingSession());
+    const struct {
+        int firma;
+        const char* itemno;
+        int iznos1, iznos2, period, mesec, kind;
+        const char* opis2;
+    } rows[] = {{5, "1", 0, 1180, 1, 3, 0, "Одржување"}, {5, "2", 500, 0, 3, 1, 0, ""}, {6, "1", 1000, 0, 1, 2, 0, ""},
+                {7, "1", 0, 850, 1, 3, 0, ""},           {8, "1", 700, 0, 1, 3, 1, ""}};
+    for (const auto& r : rows)
+        reg.add(r.firma, {{QStringLiteral("itemno"), QLatin1String(r.itemno)},
+                          {QStringLiteral("iznos1"), r.iznos1},
+                          {QStringLiteral("iznos2"), r.iznos2},
+                          {QStringLiteral("period"), r.period},
+                          {QStringLiteral("mesec"), r.mesec},
+                          {QStringLiteral("godina"), s.godina},
+                          {QStringLiteral("gotovinski"), r.kind},
+                          {QStringLiteral("opis2"), QString::fromUtf8(r.opis2)}});
+    money::f_obvrski->otvori(QDate(s.godina, 4, 30));
+    money::f_obvrski->Button8Click();
+}
+
 // A group client paying three subsidiaries in March: two on payment 1
 // (one ready), one without a number yet.
 void showCollectivePayments()
@@ -1466,6 +1494,7 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_izvodi"), [] { postStatements(); }},
         {QStringLiteral("f_tris"), [] { showTreasury(); }},
         {QStringLiteral("f_plakjanje"), [] { showPaymentPlan(); }},
+        {QStringLiteral("f_obvrski"), [] { showObligations(); }},
         {QStringLiteral("f_mag"), [] {
              trigger("Magacini1");
              goods::f_mag->Button1->click();   // M1 and P1

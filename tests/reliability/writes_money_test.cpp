@@ -11,6 +11,7 @@
 #include "money/dm3_money.h"
 #include "money/dm6_money.h"
 #include "money/feecalc.h"
+#include "money/obligationruns.h"
 #include "money/statement_review.h"
 #include "money/statements.h"
 #include "money/takeover.h"
@@ -522,6 +523,19 @@ TEST(WriteGuardTable, Money)
                  d->dm.openCalculator();
                  typeRow(d->dm.Qknig_calc2, false, {{"kol", amount(7)}});
              };
+         }},
+        {"Obligations::add", "f02", false, false, {QStringLiteral("obvrski")},
+         [](WriteCase& c) -> Write {
+             return [&c] {
+                 money::Obligations(test::db(), c.session).add(5, {{QStringLiteral("iznos1"), 100}});
+             };
+         }},
+        {"Obligations::save", "f02", false, false, {QStringLiteral("obvrski")},
+         [](WriteCase& c) -> Write {
+             test::db().exec("insert into obvrski (knig, client, firma, mesec) values (?,?,5,1)",
+                             {c.session.knig, c.session.grupaf});
+             const qint64 id = test::db().lastInsertId();
+             return [&c, id] { money::Obligations(test::db(), c.session).save(id, {{QStringLiteral("mesec"), 2}}); };
          }},
     });
 }
