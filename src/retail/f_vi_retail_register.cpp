@@ -71,7 +71,7 @@ void RetailTab::buildRegister()
         e->setAlignment(Qt::AlignRight);
         return e;
     };
-    auto button = [this](const char* name, const char* caption, void (RetailTab::*handler)()) {
+    auto button = [this](const char* name, const char* caption, auto handler) {
         auto* b = create<QPushButton>(name, QString::fromUtf8(caption));
         ui::onClick(b, [this, handler] { (this->*handler)(); });
         return b;
@@ -161,7 +161,7 @@ void RetailTab::installOutgoing(sales::OutgoingTab& out)
     out.PageControl1->addTab(page, QStringLiteral("Фискален"));
     out.subTabs.push_back(page);
 
-    auto button = [this, page](const char* name, const char* caption, void (RetailTab::*handler)()) {
+    auto button = [this, page](const char* name, const char* caption, auto handler) {
         auto* b = create<QPushButton>(name, QString::fromUtf8(caption));
         b->setParent(page);
         ui::onClick(b, [this, handler] { (this->*handler)(); });
