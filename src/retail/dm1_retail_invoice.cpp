@@ -16,6 +16,8 @@
 #include "sales/dm1_sales.h"
 #include "shell/dm1shell.h"
 
+#include <QScopeGuard>
+
 namespace kovra::retail {
 
 using core::Currency;
@@ -84,6 +86,17 @@ BillInvoice Dm1Retail::billToInvoice()
     }
     m_goods.izlezSwitches.mozeNov = true;
     const goods::NumberOffer offer = m_sales.offerIssueNumber();
+    // The program writes the new document itself: past the entry guards of
+    // the header (doz2) and the lines ("Може промени"); the write guard in
+    // the transaction still checks the right and the year.
+    const bool mayChange = m_goods.izlezSwitches.mozePromeni;
+    const bool raised = m_sales.doz2;
+    m_goods.izlezSwitches.mozePromeni = true;
+    m_sales.doz2 = true;
+    const auto lower = qScopeGuard([&] {
+        m_goods.izlezSwitches.mozePromeni = mayChange;
+        m_sales.doz2 = raised;
+    });
 
     data::Query& h = m_goods.Qizlez1;
     data::Query& lines = m_goods.Qizlez2;

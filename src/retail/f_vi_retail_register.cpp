@@ -56,6 +56,13 @@ std::optional<QDate> shortReportDate(const QString& typed)
     return d;
 }
 
+devices::ReportRequest requestOf(devices::RegisterReport what)
+{
+    devices::ReportRequest r;
+    r.what = what;
+    return r;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ the page "Прегледи"
@@ -401,9 +408,9 @@ FiscalDone RetailTab::registerReport(const devices::ReportRequest& request)
     return outcome.regularSent ? FiscalDone::Sent : FiscalDone::NothingSent;
 }
 
-FiscalDone RetailTab::Button48Click() { return registerReport({devices::RegisterReport::Daily}); }
+FiscalDone RetailTab::Button48Click() { return registerReport(requestOf(devices::RegisterReport::Daily)); }
 
-FiscalDone RetailTab::Button49Click() { return registerReport({devices::RegisterReport::Control}); }
+FiscalDone RetailTab::Button49Click() { return registerReport(requestOf(devices::RegisterReport::Control)); }
 
 FiscalDone RetailTab::Button50Click()
 {
@@ -412,7 +419,7 @@ FiscalDone RetailTab::Button50Click()
         ui::dialogs().message(kNotWholeNumber);
         return FiscalDone::Refused;
     }
-    devices::ReportRequest r{devices::RegisterReport::ServiceMoney};
+    devices::ReportRequest r = requestOf(devices::RegisterReport::ServiceMoney);
     r.amount = *n;
     return registerReport(r);
 }
@@ -428,7 +435,7 @@ FiscalDone RetailTab::Button110Click()
         ui::dialogs().message(kBadShortDates);
         return FiscalDone::Refused;
     }
-    devices::ReportRequest r{devices::RegisterReport::ShortReport};
+    devices::ReportRequest r = requestOf(devices::RegisterReport::ShortReport);
     r.from = *from;
     r.to = *to;
     return registerReport(r);
@@ -436,7 +443,7 @@ FiscalDone RetailTab::Button110Click()
 
 FiscalDone RetailTab::Button217Click()
 {
-    devices::ReportRequest r{devices::RegisterReport::Clock};
+    devices::ReportRequest r = requestOf(devices::RegisterReport::Clock);
     r.now = m_shell.clock();
     return registerReport(r);
 }

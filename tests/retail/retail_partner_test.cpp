@@ -3,6 +3,7 @@
 // closes the bill, the search box, and the bill turned into an outgoing
 // invoice (and left as it was when that fails or is refused).
 
+#include "data/fields.h"
 #include "ledger/reports/reps.h"
 #include "retail/posmetkopotvrda.h"
 #include "retail_bill_fixture.h"
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace kovra::retail::testing {
 namespace {
@@ -183,7 +185,7 @@ TEST_F(PartnerTest, DialogClosesOnlyByItsButtons)
     dialog.show();
     EXPECT_EQ(dialog.fisiline, Tf_posmetkopotvrda::kNone);
     EXPECT_FALSE(dialog.close()) << "the close box is refused";
-    dialog.reject();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible()) << "Escape is refused";
     const std::pair<QPushButton*, int> buttons[] = {{dialog.Button1, Tf_posmetkopotvrda::kNoFiscal},
                                                     {dialog.Button2, Tf_posmetkopotvrda::kFiscal},
@@ -240,19 +242,24 @@ TEST_F(PartnerTest, BillBecomesAnInvoice)
     tab->Button277Click();
     EXPECT_TRUE(dialogs().messages().isEmpty()) << qPrintable(dialogs().messages().join(u'\n'));
     ASSERT_EQ(invoices(), 1);
-    auto doc = db().query(QStringLiteral("select dokbroj1, firma, mag, dolguva_f, nfakt, faktura from dok1 where dok='isk'"));
-    ASSERT_TRUE(doc.next());
-    const QString key = doc.value(0).toString();
-    EXPECT_EQ(doc.value(1).toInt(), 15);
-    EXPECT_EQ(doc.value(2).toString(), P1);
-    EXPECT_EQ(plain(doc.value(3).value<core::Currency>()), QStringLiteral("2006"));
-    EXPECT_GT(doc.value(4).toLongLong(), 0);
-    EXPECT_FALSE(doc.value(5).toString().isEmpty());
-    auto rows = db().query(data::Sql("select kol0, cena02, iznos02 from dok2 where dokbroj1=? order by iddok2", {key}));
+    QString key;
+    {
+        auto doc = db().query(QStringLiteral("select dokbroj1, firma, mag, dolguva_f, nfakt, faktura from dok1 where dok='isk'"));
+        ASSERT_TRUE(doc.next());
+        key = doc.value(0).toString();
+        EXPECT_EQ(doc.value(1).toInt(), 15);
+        EXPECT_EQ(doc.value(2).toString(), P1);
+        EXPECT_EQ(plain(doc.value(3).value<core::Currency>()), QStringLiteral("2006"));
+        EXPECT_GT(doc.value(4).toLongLong(), 0);
+        EXPECT_FALSE(doc.value(5).toString().isEmpty());
+    }
     QStringList got;
-    while (rows.next())
-        got << plain(rows.value(0).value<core::Currency>()) + u'x' + plain(rows.value(1).value<core::Currency>()) + u'='
-                   + plain(rows.value(2).value<core::Currency>());
+    {
+        auto rows = db().query(data::Sql("select kol0, cena02, iznos02 from dok2 where dokbroj1=? order by iddok2", {key}));
+        while (rows.next())
+            got << plain(rows.value(0).value<core::Currency>()) + u'x' + plain(rows.value(1).value<core::Currency>())
+                       + u'=' + plain(rows.value(2).value<core::Currency>());
+    }
     EXPECT_EQ(got, (QStringList{QStringLiteral("10x118=1180"), QStringLiteral("5x118=590"), QStringLiteral("2x118=236")}));
     EXPECT_EQ(billLines(), 0);
     EXPECT_EQ(stored("vkupno2"), QStringLiteral("0"));
