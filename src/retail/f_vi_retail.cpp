@@ -245,6 +245,8 @@ void RetailTab::nov_fisk()
     PageControl5->setTabVisible(kSubCharges, false);
     Image16->setVisible(m_retail.sellingUnderOtherDate());
     DBCheckBox11->setLocked(true);
+    // Every new bill starts without the partner panel.
+    Panel1->setVisible(false);
 }
 
 void RetailTab::LabelRetailClick()

@@ -206,6 +206,7 @@ TEST_F(PartnerTest, ConfirmationThenTheChoiceClosesTheBill)
 {
     openDay();
     threeLines();
+    tab->Label143Click();
     int choice = Tf_posmetkopotvrda::kLeaveOpen;
     tab->closeChoice = [&] { return choice; };
     tab->Button46Click();
@@ -215,6 +216,7 @@ TEST_F(PartnerTest, ConfirmationThenTheChoiceClosesTheBill)
     tab->Button46Click();
     awaitNextBill();
     EXPECT_EQ(header("pblok")->asInteger(), 2);
+    EXPECT_TRUE(tab->Panel1->isHidden()) << "a new bill hides the partner panel";
 }
 
 TEST_F(PartnerTest, SearchBoxTakesShortCodesNotNumbers)
