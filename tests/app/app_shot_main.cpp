@@ -947,10 +947,10 @@ void showPartnerPanel()
     retail::Dm1Retail& r = app::DM1->retail;
     r.Qpblok_total();
     r.setBillPartner(6);
-    r.Qdok3.edit();
-    r.Qdok3.fieldByName(QStringLiteral("odlozeno"))->setAsInteger(1);
-    r.Qdok3.fieldByName(QStringLiteral("opis1"))->setAsString(QStringLiteral("за магацин Битола"));
-    r.Qdok3.post();
+    // Not paid at the till: it is owed until invoiced.
+    c.exec(data::Sql("update dok3 set odlozeno=1, platil=0, opis1='за магацин Битола' where dokbroj2=?",
+                     {r.Qdok3.fieldByName(QStringLiteral("dokbroj2"))->asString()}));
+    r.Qdok3.refresh();
     tab->postavi_dok3fin();
     tab->Panel1->move(380, 60);
     const QString pdf = qEnvironmentVariable("KOVRA_SHOT_PDF");
