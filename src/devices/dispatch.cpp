@@ -39,10 +39,17 @@ int waitSeconds()
     return ok && s > 0 ? s : FiscalDispatch::kDefaultWaitSeconds;
 }
 
-// The program of a kind, checked before its file is written.
-QStringList programOf(const QString& kind)
+// The program of a kind, checked before its file is written; `reports`:
+// the one that takes the command files of the reports, when the kind has
+// one of its own (fiscal.report_program.<kind>).
+QStringList programOf(const QString& kind, bool reports = false)
 {
-    const QString key = QStringLiteral("fiscal.program.") + kind;
+    QString key = QStringLiteral("fiscal.program.") + kind;
+    if (reports) {
+        const QString own = QStringLiteral("fiscal.report_program.") + kind;
+        if (!core::Settings::instance().value(own).trimmed().isEmpty())
+            key = own;
+    }
     const QString line = core::Settings::instance().value(key).trimmed();
     if (line.isEmpty())
         throw FiscalError(QStringLiteral("не е поставена програмата на касата (поставка %1)").arg(key));
@@ -342,7 +349,7 @@ FiscalOutcome FiscalDispatch::sendAsFiles(const FiscalJob& job)
     const bool hasVoid = !job.storno.empty();
     // Both files and the program are made ready first: a missing setting
     // stops the bill before its regular receipt goes out.
-    const FileTarget* target = fileTarget(job.kind);
+    const FileTarget* target = fileTarget(job.writers.isEmpty() ? job.kind : job.writers);
     QStringList command;
     QByteArray regularBytes, voidBytes;
     Unsettled record;
@@ -398,7 +405,7 @@ FiscalDispatch::Handed FiscalDispatch::handOver(const FiscalJob& job, const QStr
                                                 const QByteArray& content, bool isVoid, bool waitForProgram,
                                                 FiscalOutcome& outcome)
 {
-    const FileTarget* t = fileTarget(job.kind);
+    const FileTarget* t = fileTarget(job.writers.isEmpty() ? job.kind : job.writers);
     const QString what = isVoid ? QStringLiteral("сторно сметката") : QStringLiteral("редовната сметка");
     auto fail = [&](const QString& reason, Handed handed) {
         outcome.problems << QStringLiteral("%1: %2 не е испратена (%3).").arg(kindName(job.kind), what, reason);
@@ -457,6 +464,60 @@ FiscalDispatch::Handed FiscalDispatch::handOver(const FiscalJob& job, const QStr
                                 .arg(e.text());
     }
     return Handed::Started;
+}
+
+FiscalOutcome FiscalDispatch::sendReport(const QString& kind, int port, const ReportRequest& request)
+{
+    FiscalOutcome outcome;
+    if (!isKnownKind(kind)) {
+        outcome.refusedUpFront = true;
+        outcome.problems << QStringLiteral("%1: непознат вид на фискална каса.").arg(kindName(kind));
+        return outcome;
+    }
+    if (drivenByLibrary(kind)) {
+        const QString command = libraryReportCommand(request);
+        if (command.isEmpty())
+            return outcome;
+        const Answer a = m_library.command(port, command);
+        if (a.accepted())
+            outcome.regularSent = true;
+        else
+            outcome.problems << QStringLiteral("%1: наредбата не е извршена (%2).").arg(kindName(kind), a.text());
+        return outcome;
+    }
+    const CommandFile cmd = reportCommandFile(kind, request, nextCommandSequence());
+    if (cmd.name.isEmpty())
+        return outcome;
+    QStringList command;
+    const QString path = folder() + u'/' + cmd.name;
+    try {
+        command = programOf(kind, true);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(cmd.bytes) != cmd.bytes.size() || !file.commit())
+            throw core::FileError(QStringLiteral("датотеката не може да се запише (%1)").arg(file.errorString()), path);
+    } catch (const core::KovraError& e) {
+        outcome.refusedUpFront = true;
+        outcome.problems << QStringLiteral("%1: ништо не е испратено (%2).").arg(kindName(kind), e.text());
+        return outcome;
+    }
+    // The program is handed what it takes with a receipt; the short report
+    // of the SY kinds goes to the report program on its own.
+    QStringList args = command.mid(1);
+    const FileTarget* t = fileTarget(kind);
+    const bool bare = request.what == RegisterReport::ShortReport && kind.startsWith(u"SY");
+    if (t && !bare) {
+        if (t->args == Args::PortAndFile)
+            args << QString::number(port);
+        if (t->args != Args::None)
+            args << path;
+    }
+    try {
+        office::Desktop::instance().startProgram(command.first(), args);
+        outcome.regularSent = true;
+    } catch (const core::KovraError& e) {
+        outcome.problems << QStringLiteral("%1: програмата на касата не е стартувана (%2).").arg(kindName(kind), e.text());
+    }
+    return outcome;
 }
 
 } // namespace kovra::devices

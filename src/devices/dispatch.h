@@ -16,6 +16,8 @@
 // Settings:
 //   fiscal.folder            the hand-over folder (default: "fiscal" under the working folder)
 //   fiscal.program.<kind>    the kind's program: absolute path and arguments
+//   fiscal.report_program.<kind>  the program of the kind's report command
+//                            files, when not the receipts' one
 //   fiscal.handover_wait     seconds to wait for the program of a regular
 //                            receipt before the void one overwrites its file (30)
 
@@ -39,6 +41,10 @@ struct FiscalJob {
     core::Currency card;
     FiskStavki storno;
     ReceiptContext context;
+    // The receipt files of another kind written for this one (its own
+    // program still takes them); empty: the kind's own. The cash invoice of
+    // a DS register writes the D12 files.
+    QString writers;
 };
 
 struct FiscalOutcome {
@@ -72,6 +78,14 @@ public:
     std::function<void(const QString&)> status;
 
     FiscalOutcome send(const FiscalJob& job);
+
+    // A report or service operation on the register of `kind` at `port`:
+    // kinds S and S5 through the library's command, the others as the
+    // kind's command file in the hand-over folder (written whole) followed
+    // by its program (fiscal.report_program.<kind>, else
+    // fiscal.program.<kind>). regularSent tells it went; a kind without
+    // the command sends nothing and reports nothing.
+    FiscalOutcome sendReport(const QString& kind, int port, const ReportRequest& request);
 
     // Why a bill with that many regular and void lines cannot go out to a
     // register of that kind at all (unknown kind, more lines than one

@@ -14,6 +14,8 @@
 #include "devices/fisk_stavki.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 namespace kovra::devices {
@@ -59,6 +61,48 @@ QByteArray Severec_Storno(const FiskStavki& a, const ReceiptContext& c);
 // smetka.txt (regular) and storno.txt (void) of VI.
 QByteArray Viking_redovna(Currency cash, Currency card, const FiskStavki& a, const ReceiptContext& c);
 QByteArray Viking_Storno(const FiskStavki& a, const ReceiptContext& c);
+
+// ---- The register's reports and service operations (devices/report_files.cpp)
+enum class RegisterReport {
+    Daily,          // daily report with zeroing
+    Control,        // control report, no zeroing
+    ServiceMoney,   // cash put in (amount > 0) or taken out (0 or below)
+    ShortReport,    // the fiscal memory between two dates
+    Clock,          // the register's clock set
+};
+
+struct ReportRequest {
+    RegisterReport what = RegisterReport::Daily;
+    qint64 amount = 0;   // service money, whole denars
+    QDate from, to;      // short report
+    QDateTime now;       // clock
+};
+
+// The command of the fiscal library (kinds S and S5): "E", "E2", "F" and
+// the amount, "=" with the date and time; empty when the kind has none for
+// the request (the short report).
+QString libraryReportCommand(const ReportRequest& r);
+
+// A command file of the register programs: its name in the hand-over
+// folder and its bytes (Windows-1251, lines ended by CR LF). An empty name:
+// the kind has no such command (S6 and S7 no short report, VS no clock,
+// VI nothing). `seq` is the sequence number (45..74) the D12, DS and SY55
+// commands begin with.
+struct CommandFile {
+    QString name;
+    QByteArray bytes;
+};
+CommandFile reportCommandFile(const QString& kind, const ReportRequest& r, int seq);
+
+// The date and time of the clock command: day, month and two-digit year
+// joined by "-", a blank, the time ("05-03-25 14:07:09").
+QString clockText(const QDateTime& now);
+
+// The next sequence number of a command, 45..74, from one generator;
+// seedCommandSequence makes its numbers repeatable (tests).
+int nextCommandSequence();
+void seedCommandSequence(quint32 seed);
+// ---- end of The register's reports
 
 // An item text made safe for a line: control characters dropped, every
 // character of `separators` made a blank.

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QTcpSocket>
 
 namespace kovra::devices {
@@ -129,6 +130,14 @@ std::unique_ptr<Transport> transportFor(const QString& address)
 QString portSettingKey(int port)
 {
     return QStringLiteral("fiscal.port.%1").arg(port);
+}
+
+QStringList serialPortNames()
+{
+    QStringList names;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        names << port.portName();
+    return names;
 }
 
 } // namespace kovra::devices

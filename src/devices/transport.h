@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -31,5 +32,9 @@ std::optional<std::pair<QString, quint16>> tcpAddress(const QString& address);
 
 // The setting that names the device of a port number.
 QString portSettingKey(int port);
+
+// The names of the workstation's serial ports ("COM1", "ttyUSB0"), as the
+// system lists them, in the system's order.
+QStringList serialPortNames();
 
 } // namespace kovra::devices

@@ -35,6 +35,12 @@ namespace kovra::sales { class Dm1Sales; }
 
 namespace kovra::retail {
 
+// What "Во фактура" made of the bill: the outgoing document, or why not.
+struct BillInvoice {
+    qint64 iddok1 = 0;   // the new document; 0 when none was made
+    QString refusal;     // the message when the bill cannot become an invoice
+};
+
 class Dm1Retail {
 public:
     // ---- Shared (retail/dm1_retail.cpp)
@@ -406,6 +412,29 @@ private:
 
 public:
     // ---- end of Guards and direct charges
+
+    // ---- Bill into invoice (retail/dm1_retail_invoice.cpp)
+public:
+    // Why the current bill cannot become an outgoing invoice (no partner,
+    // no lines with an item, already sent to the fiscal register); empty
+    // when it can.
+    QString billToInvoiceRefusal();
+    // The current bill as an outgoing document of kind "isk" of the shop:
+    // a new document ("Нов"; the operator's own empty last one is reused)
+    // for the bill's partner, one line per bill line (item, quantity, the
+    // price with VAT as typed into "Цена со ддв"), its invoice number, and
+    // the bill's lines deleted and totals zeroed, in one transaction. A
+    // refusal of the outgoing rules rolls all of it back: the bill keeps its
+    // lines and no document stays.
+    BillInvoice billToInvoice();
+    static inline const QString kInvoiceKind = QStringLiteral("isk");
+    static inline const QString kBillWithoutPartner =
+        QStringLiteral("Сметката нема купувач: изберете фирма пред да ја носите во фактура.");
+    static inline const QString kNoBillLines = QStringLiteral("Сметката нема ставки за фактура.");
+    static inline const QString kBillFiscalised = QStringLiteral(
+        "Сметката е веќе издадена на фискален апарат: фактура за неа би била втор фискален запис.");
+    static inline const QString kNoInvoiceKind = QStringLiteral("Во продавницата %1 нема испратница (isk).");
+    // ---- end of Bill into invoice
 };
 
 } // namespace kovra::retail

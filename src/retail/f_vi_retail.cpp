@@ -21,7 +21,7 @@ namespace kovra::retail {
 namespace {
 
 // PageControl5's pages in index order.
-const char* const kSubPageCaptions[] = {"Малопродажба", "Директно задолжување"};
+const char* const kSubPageCaptions[] = {"Малопродажба", "Директно задолжување", "Прегледи"};
 
 } // namespace
 
@@ -64,6 +64,8 @@ RetailTab::RetailTab(goods::Tf_vi& vi, Dm1Retail& retail, Dm6Retail& dm6, goods:
     buildPos();
     buildCard();
     buildTicket();
+    buildPartner();
+    buildRegister();
 }
 
 RetailTab::~RetailTab()
@@ -243,6 +245,8 @@ void RetailTab::nov_fisk()
     PageControl5->setTabVisible(kSubCharges, false);
     Image16->setVisible(m_retail.sellingUnderOtherDate());
     DBCheckBox11->setLocked(true);
+    // Every new bill starts without the partner panel.
+    Panel1->setVisible(false);
 }
 
 void RetailTab::LabelRetailClick()

@@ -10,7 +10,10 @@
 // sub-page has a vertical layout; the point-of-sale page starts with the
 // strip posButtons (a horizontal layout) and its areas add below it.
 
+#include "devices/dispatch.h"
 #include "devices/fiscal_library.h"
+#include "report/prepared.h"
+#include "report/report.h"
 #include "goods/f_vi.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -18,6 +21,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QObject>
 #include <QPushButton>
 #include <QTabWidget>
@@ -38,14 +42,23 @@ class Dm1Goods;
 class Dm1Items;
 } // namespace kovra::goods
 
-namespace kovra::sales { class Dm1Sales; }
+namespace kovra::sales {
+class Dm1Sales;
+class OutgoingTab;
+} // namespace kovra::sales
 
-namespace kovra::report { struct PreparedReport; }
 
 namespace kovra::retail {
 
 class Dm1Retail;
 class Dm6Retail;
+
+// What a fiscal operation of the tab came to.
+enum class FiscalDone {
+    Refused,       // refused before anything went out (with or without a message)
+    NothingSent,   // nothing to send, or the register did not take it
+    Sent,
+};
 
 class RetailTab : public QObject {
     Q_OBJECT
@@ -57,6 +70,7 @@ public:
     // Sub-pages of PageControl5.
     static constexpr int kSubPos = 0;       // "Малопродажба": the point of sale
     static constexpr int kSubCharges = 1;   // "Директно задолжување"
+    static constexpr int kSubReviews = 2;   // "Прегледи"
 
     // The shared containers, top to bottom.
     QWidget* dayBar;
@@ -482,6 +496,156 @@ private:
 
 public:
     // ---- end of Fiscal receipt
+
+    // ---- Bill confirmation and deferred bills (retail/f_vi_retail_partner.cpp)
+public:
+    // The partner panel of the point-of-sale page, in front of it, hidden
+    // until "Сметкопотврда" or postavi_dok3fin shows it; a press drags it.
+    QLabel* Label143 = nullptr;            // "Сметкопотврда" (posButtons)
+    QFrame* Panel1 = nullptr;
+    ui::DBEdit* DBEdit31 = nullptr;        // the bill's firma
+    ui::DBText* DBText65 = nullptr;        // fir_ime
+    ui::DBEdit* DBEdit32 = nullptr;        // opis1
+    ui::DBEdit* DBEdit33 = nullptr;        // opis2
+    ui::DBText* DBText89 = nullptr;        // "Обврска": saldo of Qdok3fin2
+    QLineEdit* Edit10 = nullptr;           // partner search: short code, number, name
+    ui::DBCheckBox* DBCheckBox14 = nullptr;   // "Ќе се фактурира" (odlozeno)
+    QPushButton* Button46 = nullptr;       // "Сметка"
+    QPushButton* Button129 = nullptr;      // "Сметка x2"
+    QPushButton* Button65 = nullptr;       // "Преглед"
+    QPushButton* Button67 = nullptr;       // "Картица"
+    QPushButton* Button277 = nullptr;      // "Во фактура"
+    static constexpr int kPartnerPanelHeight = 115;
+    static constexpr int kPartnerPanelWidth = 760;
+
+    void Label143Click();
+    void Panel1MouseDown(QMouseEvent* e);
+    // Qdok3fin2 reopened on the bill's partner at the workstation's shop
+    // and the panel shown.
+    void postavi_dok3fin();
+    // Left: a short code sets the bill's partner; other text searches
+    // (a partner's number only makes it current, hits are listed for a
+    // pick into the bill, none: "Не постои избор"); then postavi_dok3fin.
+    void Edit10Exit();
+    bool Edit10KeyPress(QKeyEvent* e);
+    void DBCheckBox14Click();
+    // "Сметка": frxRsmetka shown, then the choice how the bill is closed.
+    void Button46Click();
+    // "Сметка x2": frxRsmet2 (the lines grouped, two copies), then the choice.
+    void Button129Click();
+    // "Преглед": the balances of all partners of the shop.
+    void Button65Click();
+    // "Картица": the bill partner's deferred bills with a running balance.
+    void Button67Click();
+    // "Во фактура": refused with a message for a bill without partner,
+    // without lines or already fiscalised; else the bill becomes an
+    // outgoing invoice (Dm1Retail::billToInvoice), the next bill is made
+    // current and invoiceShown runs.
+    void Button277Click();
+    // The prints, laid out.
+    report::PreparedReport layOutSmetka();
+    report::PreparedReport layOutSmet2();
+    report::PreparedReport layOutBalances();
+    report::PreparedReport layOutPartnerCard();
+    // How the bill is closed after a confirmation (Tf_posmetkopotvrda's
+    // fisiline); tests put another.
+    std::function<int()> closeChoice;
+    // The outgoing tab brought forward on the new invoice (the module sets it).
+    std::function<void()> invoiceShown;
+
+    static inline const QString kTitleConfirmation = QStringLiteral("СМЕТКОПОТВРДА");
+    static inline const QString kTitleDispatch = QStringLiteral("ИСПРАТНИЦА");
+    static inline const QString kToBeInvoiced = QStringLiteral("Сметката ќе се ФАКТУРИРА !");
+    static inline const QString kNotPaidToBeInvoiced = QStringLiteral("Сметката не е платена, ќе се ФАКТУРИРА !");
+    static inline const QString kPaidInCash = QStringLiteral("Сметката е платена во ГОТОВО!");
+
+private:
+    void buildPartner();
+    void showPartnerPanel();
+    void closeAsChosen();
+    report::Report retailLayout(const QString& name);
+    void showReport(report::PreparedReport pages, const QString& name);
+    QPoint m_partnerGrab;
+
+public:
+    // ---- end of Bill confirmation and deferred bills
+
+    // ---- Cash invoice, balancing amounts and the register's reports (retail/f_vi_retail_register.cpp)
+public:
+    // The page "Прегледи": the balancing amounts (0 %, 5 %, 18 %, 10 %).
+    QLineEdit* Edit51 = nullptr;
+    QLineEdit* Edit52 = nullptr;
+    QLineEdit* Edit53 = nullptr;
+    QLineEdit* Edit87 = nullptr;
+    QPushButton* Button209 = nullptr;      // "Пушти низ фискален износ за порамнување"
+    // The register's reports of the page.
+    QCheckBox* CheckBox79 = nullptr;       // "Може нулирање на каса"
+    QPushButton* Button51 = nullptr;       // daily report, enabled while CheckBox79 is ticked
+    QPushButton* Button52 = nullptr;       // control report
+    QLineEdit* Edit13 = nullptr;           // service money, copied into Edit11
+    QPushButton* Button53 = nullptr;
+    QLineEdit* Edit59 = nullptr;           // short report dates (ddMMyy), copied into Edit27, Edit28
+    QLineEdit* Edit60 = nullptr;
+    QPushButton* Button216 = nullptr;      // short report
+    QPushButton* Button217 = nullptr;      // "Подеси време"
+    QPushButton* Button250 = nullptr;      // "Тест COM"
+    ui::DBText* DBText159 = nullptr;       // comp.vidfisk
+    ui::DBText* DBText160 = nullptr;       // comp.port
+    QListWidget* ListBox2 = nullptr;       // the serial ports
+    // The sub-tab "Фискален" of the outgoing tab (installOutgoing).
+    ui::DBEdit* DBEdit68 = nullptr;        // the card part tros6
+    ui::DBText* DBTextPlatgot = nullptr;   // "Во готово"
+    QPushButton* Image20 = nullptr;        // the whole amount on the card
+    QPushButton* Button47 = nullptr;       // "На фискален"
+    QPushButton* Button48 = nullptr;       // daily report with zeroing
+    QPushButton* Button49 = nullptr;       // control report
+    QLineEdit* Edit11 = nullptr;           // service money amount
+    QPushButton* Button50 = nullptr;       // "Службени пари"
+    QLineEdit* Edit27 = nullptr;           // short report from, to (ddMMyy)
+    QLineEdit* Edit28 = nullptr;
+    QPushButton* Button110 = nullptr;      // "Скратен фин. ddMMyy"
+
+    // The sub-tab "Фискален" added to the outgoing tab's PageControl1.
+    void installOutgoing(sales::OutgoingTab& out);
+    // Button47 and the header's "Фискална" shown only for the kinds isk,
+    // povK, DP, is2k, fnod, avf on a workstation with a device kind.
+    void fiscalVisibility();
+    void Image20Click();
+    void DBEdit68Exit();
+    // "На фискален": the outgoing document's lines as receipts (the kind's
+    // sign decides regular or void), card tros6 and cash the rest; marked
+    // fisk = 1 only when the register took it.
+    FiscalDone Button47Click();
+    // The four balancing amounts as single lines; the boxes set to "0".
+    FiscalDone Button209Click();
+    FiscalDone Button48Click();    // daily report with zeroing
+    FiscalDone Button49Click();    // control report
+    FiscalDone Button50Click();    // service money (Edit11)
+    FiscalDone Button110Click();   // short report (Edit27, Edit28)
+    FiscalDone Button217Click();   // the register's clock
+    void Button250Click();         // COM test
+    FiscalDone Button51Click();    // daily report, then CheckBox79 cleared
+    void CheckBox79Click();
+    FiscalDone Button52Click();
+    FiscalDone Button53Click();
+    // The workstation's serial ports; tests put another.
+    std::function<QStringList()> serialPorts;
+
+    static inline const QString kNothingToRegister =
+        QStringLiteral("Документот нема ставки за фискалниот апарат: ништо не е испратено.");
+    static inline const QString kNotWholeNumber =
+        QStringLiteral("Износот мора да биде цел број: ништо не е испратено.");
+    static inline const QString kBadShortDates = QStringLiteral(
+        "Датумите на скратениот извештај се пишуваат како ddMMyy (на пр. 010325): ништо не е испратено.");
+
+private:
+    void buildRegister();
+    devices::FiscalDispatch dispatch();
+    FiscalDone registerReport(const devices::ReportRequest& request);
+    sales::OutgoingTab* m_outgoing = nullptr;
+
+public:
+    // ---- end of Cash invoice, balancing amounts and the register's reports
 
 protected:
     goods::Tf_vi& m_vi;

@@ -343,8 +343,11 @@ void RetailTab::buildPos()
     };
     m_goods.pickRoutes.item[kPickShowOnly] = [this] { m_vi.prikzaliha_pb(); };
     m_goods.pickRoutes.partner[kPickIntoBill] = [this] {
-        if (hasRows(m_ledger.Qfirmi))
-            m_retail.setBillPartner(m_ledger.currentFirma());
+        if (!hasRows(m_ledger.Qfirmi))
+            return;
+        m_retail.setBillPartner(m_ledger.currentFirma());
+        postavi_dok3fin();
+        DBEdit32->setFocus();
     };
     r.newLineWanted = [this] { Timer2->start(); };
     // Read-only columns shaded, editable ones white.
@@ -885,6 +888,7 @@ void RetailTab::Edit12Exit()
         return;
     if (baraj_firkod(typed) == 1) {
         m_retail.setBillPartner(m_ledger.currentFirma());
+        postavi_dok3fin();
         return;
     }
     const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();

@@ -2,6 +2,8 @@
 
 #include "devices/kinds.h"
 
+#include <QRegularExpression>
+
 namespace kovra::retail::fiscal {
 
 namespace {
@@ -90,6 +92,84 @@ int port(int compPort, const QString& operatorPort)
 bool stop_fiskalna(qint64 amount)
 {
     return amount > 61500;
+}
+
+Receipts buildCashInvoice(const QString& kind, const std::vector<DocumentLine>& lines, int pob, bool outsideVat)
+{
+    Receipts r;
+    const bool familyD = devices::family(kind) == u'D';
+    for (const DocumentLine& l : lines) {
+        const Currency signedAmount = l.iznos02 * Currency::fromUnits(pob);
+        if (signedAmount == Currency())
+            continue;
+        const QString text = devices::ansi((l.opis_item + u' ' + l.opis).trimmed().left(22));
+        const qint32 tax = devices::taxCode(kind, l.ddvt, l.mk, familyD ? false : outsideVat);
+        const QString second = devices::secondText(kind, l.mk);
+        const Currency price = abs(l.cena02).roundTo(2);
+        if (signedAmount > Currency()) {
+            ++r.regularLines;
+            r.regular.append(text, second, tax, abs(l.kol0), price, Currency());
+        } else {
+            ++r.voidLines;
+            r.storno.append(text, second, tax, abs(l.kol0), price, Currency());
+        }
+    }
+    return r;
+}
+
+qint32 balancingTaxCode(const QString& kind, int rate, bool outsideVat)
+{
+    auto pick = [rate](qint32 r0, qint32 r5, qint32 r18, qint32 r10) {
+        switch (rate) {
+        case 5:
+            return r5;
+        case 18:
+            return r18;
+        case 10:
+            return r10;
+        default:
+            return r0;
+        }
+    };
+    if (kind == u"SY55")
+        return pick(outsideVat ? 4 : 3, 2, 1, 3);
+    if (kind == u"VD" || kind == u"VS")
+        return pick(86, 66, 65, 67);
+    if (devices::family(kind) == u'D')
+        return pick(67, 66, 65, 67);
+    return pick(195, 193, 192, 194);
+}
+
+Receipts buildBalancing(const QString& kind, const Balancing& amounts, bool outsideVat)
+{
+    Receipts r;
+    const QString second = kind == u"VD" || kind == u"VS" || kind == u"SY55" ? QStringLiteral("0") : QString();
+    const std::pair<int, qint64> rates[] = {
+        {0, amounts.rate0}, {5, amounts.rate5}, {18, amounts.rate18}, {10, amounts.rate10}};
+    for (const auto& [rate, amount] : rates) {
+        if (amount <= 0)
+            continue;
+        ++r.regularLines;
+        r.regular.append(QStringLiteral("ПРОМЕТ %1%").arg(rate), second, balancingTaxCode(kind, rate, outsideVat),
+                         Currency::fromUnits(1), Currency::fromUnits(amount), Currency());
+    }
+    for (const auto& [rate, amount] : rates) {
+        if (amount >= 0)
+            continue;
+        ++r.voidLines;
+        r.storno.append(QStringLiteral("СТОРНО %1%").arg(rate), second, balancingTaxCode(kind, rate, outsideVat),
+                        Currency::fromUnits(1), Currency::fromUnits(-amount), Currency());
+    }
+    return r;
+}
+
+std::optional<qint64> wholeNumber(const QString& text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,12}$"));
+    const QString t = text.trimmed();
+    if (!whole.match(t).hasMatch())
+        return std::nullopt;
+    return t.toLongLong();
 }
 
 } // namespace kovra::retail::fiscal

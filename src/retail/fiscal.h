@@ -62,4 +62,39 @@ int port(int compPort, const QString& operatorPort);
 // Cash above 61500 must be paid through the bank.
 bool stop_fiskalna(qint64 amount);
 
+// ---- The cash invoice of an outgoing document
+// One line of the document as the receipt needs it.
+struct DocumentLine {
+    Currency iznos02;           // line amount
+    QString opis_item;          // the item's name
+    QString opis;               // the line's description
+    int ddvt = 0;
+    std::optional<int> mk;
+    Currency kol0;
+    Currency cena02;            // unit price with VAT
+};
+// The two lists of a document whose kind has the sign `pob`: a line whose
+// iznos02 x pob is above 0 goes to the regular receipt, below 0 to the void
+// one, 0 nowhere. The text is the first 22 characters of the item's name,
+// a blank and the description, trimmed; quantity |kol0|, price |cena02| to
+// the cent, no discount. For family D a client outside VAT keeps the
+// tariff letters.
+Receipts buildCashInvoice(const QString& kind, const std::vector<DocumentLine>& lines, int pob, bool outsideVat);
+
+// ---- Balancing amounts
+// The four amounts (0 %, 5 %, 18 %, 10 %) as single lines: positive ones
+// on the regular receipt as "ПРОМЕТ <rate>", negative ones on the void
+// receipt as "СТОРНО <rate>" with the amount turned positive.
+struct Balancing {
+    qint64 rate0 = 0, rate5 = 0, rate18 = 0, rate10 = 0;
+    qint64 sum() const { return rate0 + rate5 + rate18 + rate10; }
+};
+Receipts buildBalancing(const QString& kind, const Balancing& amounts, bool outsideVat);
+// The tax code of a balancing line of `rate` (0, 5, 18, 10) for the kind.
+qint32 balancingTaxCode(const QString& kind, int rate, bool outsideVat);
+
+// A box's text as a whole number (blanks around allowed); none when it is
+// not one.
+std::optional<qint64> wholeNumber(const QString& text);
+
 } // namespace kovra::retail::fiscal

@@ -2,8 +2,14 @@
 
 #include "goods/f_vi.h"
 #include "retail/f_vi_retail.h"
+#include "sales/f_vi_outgoing.h"
 
 namespace kovra::retail {
+
+namespace {
+// The outgoing lines grid's column "Цена со ддв" (cena02).
+constexpr int kOutgoingPriceWithVat = 21;
+} // namespace
 
 RetailModule::RetailModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
                            goods::Dm1Goods& goods, goods::Dm1Items& items, sales::Dm1Sales& sales,
@@ -18,9 +24,25 @@ void RetailModule::declareForms(shell::FormList&) {}
 
 void RetailModule::install(shell::TGlaven0&)
 {
-    if (goods::f_vi && !m_tab)
-        m_tab = new RetailTab(*goods::f_vi, m_retail, m_dm6(), m_goods, m_items, m_shell, m_clients, m_ledger,
-                              m_sales);
+    if (!goods::f_vi || m_tab)
+        return;
+    goods::Tf_vi& vi = *goods::f_vi;
+    m_tab = new RetailTab(vi, m_retail, m_dm6(), m_goods, m_items, m_shell, m_clients, m_ledger, m_sales);
+    // The sales module built the outgoing tab before: the sub-tab "Фискален"
+    // goes onto it, and "Во фактура" brings it forward on the new invoice.
+    auto* out = vi.findChild<sales::OutgoingTab*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!out)
+        return;
+    m_tab->installOutgoing(*out);
+    QPointer<sales::OutgoingTab> outgoing(out);
+    m_tab->invoiceShown = [&vi, outgoing] {
+        if (!outgoing)
+            return;
+        vi.PG1->setCurrentWidget(vi.TabSheet3);
+        outgoing->CheckBox4->setChecked(true);
+        outgoing->DBGrid10->setSelectedColumn(kOutgoingPriceWithVat);
+        outgoing->DBGrid10->setFocus();
+    };
 }
 
 RetailTab* RetailModule::retailTab() const { return m_tab.data(); }

@@ -382,6 +382,11 @@ public:
     Billed billInvoice(const BilledInvoice& invoice,
                        const std::function<void(data::Connection&, const Billed&)>& alongside);
     // ---- end of Invoices billed from other registers
+    // ---- Retail bills into invoices (retail/dm1_retail_invoice.cpp)
+    // The current issue's pending changes dropped and its rows read again
+    // as stored, after a caller's transaction that wrote them was rolled back.
+    void restoreIssueAfterRollback() { restoreIssue(); }
+    // ---- end of Retail bills into invoices
 
 private:
     // The program writes past a posted document's mark: doz2, or a bulk

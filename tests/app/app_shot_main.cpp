@@ -24,6 +24,7 @@
 #include "goods/items/f_parts.h"
 #include "goods/f_vi.h"
 #include "ledger/posting/scheme.h"
+#include "ledger/reports/reps.h"
 #include "ledger/window/finansii.h"
 #include "money/f_blagajna.h"
 #include "money/f_izvodi.h"
@@ -37,6 +38,7 @@
 #include "payroll/f_rab.h"
 #include "payroll/f_pl_super.h"
 #include "payroll/f_reminder.h"
+#include "report/exports.h"
 #include "retail/f_vi_retail.h"
 #include "sales/f_vi_outgoing.h"
 #include "sales/f_vi_offers.h"
@@ -993,6 +995,31 @@ void showPointOfSale()
     app::DM1->goods.set_itemno(r.Qpblok.fieldByName(QStringLiteral("itemno"))->asString());
 }
 
+// The point of sale with a bill of a partner to be invoiced later and the
+// partner panel open; with KOVRA_SHOT_PDF set, the bill confirmation
+// frxRsmetka is also written there as PDF.
+void showPartnerPanel()
+{
+    retail::RetailTab* tab = openSalesDay();
+    data::Connection& c = test::db();
+    c.exec(QStringLiteral("update clients set cl_smetka1='300-0000012345-67', cl_dep1='Комерцијална банка',"
+                          " cl_edb='4030999123456', cl_mb='6543210', cl_adresa='ул. Партизанска 5',"
+                          " cl_tel1='02 3100 200', cl_post='1000'"));
+    ringUp({{"2005", 2, "282.00"}, {"2007", 1, "342.00"}, {"2011", 6, "15.00"}, {"2001", 1, "220.00"}});
+    retail::Dm1Retail& r = app::DM1->retail;
+    r.Qpblok_total();
+    r.setBillPartner(6);
+    // Not paid at the till: it is owed until invoiced.
+    c.exec(data::Sql("update dok3 set odlozeno=1, platil=0, opis1='за магацин Битола' where dokbroj2=?",
+                     {r.Qdok3.fieldByName(QStringLiteral("dokbroj2"))->asString()}));
+    r.Qdok3.refresh();
+    tab->postavi_dok3fin();
+    tab->Panel1->move(380, 60);
+    const QString pdf = qEnvironmentVariable("KOVRA_SHOT_PDF");
+    if (!pdf.isEmpty() && ledger::f_reps)
+        report::exportPdf(tab->layOutSmetka(), pdf);
+}
+
 // The receipt and a second one of another supplier in voucher 10-0005, the
 // warehouse's receipts posted by a two-row scheme, and the posting page
 // with the voucher's preview built.
@@ -1537,6 +1564,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_FORMED: a pro-forma invoice formed into an invoice, page "Излез".
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_FORMED"))
                  showFormedInvoice();
+             // KOVRA_SHOT_PARTNER: the point of sale with the partner panel open.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_PARTNER"))
+                 showPartnerPanel();
              else
                  showReceipt();
          }},

@@ -64,9 +64,10 @@ protected:
 
 TEST_F(RetailDay, TabFillsTheRetailPageWithDayBarAndSubPages)
 {
-    ASSERT_EQ(tab->subPages.size(), 2u);
+    ASSERT_EQ(tab->subPages.size(), 3u);
     EXPECT_EQ(tab->PageControl5->tabText(RetailTab::kSubPos), QStringLiteral("Малопродажба"));
     EXPECT_EQ(tab->PageControl5->tabText(RetailTab::kSubCharges), QStringLiteral("Директно задолжување"));
+    EXPECT_EQ(tab->PageControl5->tabText(RetailTab::kSubReviews), QStringLiteral("Прегледи"));
     EXPECT_TRUE(vi->t_malop->isAncestorOf(tab->dayBar));
     EXPECT_TRUE(vi->t_malop->isAncestorOf(tab->PageControl5));
     // The window's day and shift boxes live in the day bar.
