@@ -48,8 +48,8 @@ Dm1Books::Dm1Books(data::Connection& conn, ledger::Dm1OpenItems& openitems) : m_
     Qpopis2.setObjectName(QStringLiteral("Qpopis2"));
     Qpopis2.setConnection(&conn);
     Qpopis2.setReadOnly(true);
-    Qpopis2.setSql(QStringList{"select b.mag,sum(a.dolguva_m1) as saldo, count(a.itemno) as kolku from dok2 A",
-                               "join dok1 B on (b.dokbroj1=a.dokbroj1)",
+    Qpopis2.setSql(QStringList{"select b.mag,sum(a.dolguva_m1) as saldo, count(a.itemno) as kolku from dok2 a",
+                               "join dok1 b on (b.dokbroj1=a.dokbroj1)",
                                "where (b.kcg=:kcg) and (b.dok='popis') and (b.data=:data)", "group by b.mag",
                                "order by mag"});
 
@@ -63,13 +63,13 @@ Dm1Books::Dm1Books(data::Connection& conn, ledger::Dm1OpenItems& openitems) : m_
     Qfinpreg.setConnection(&conn);
     Qfinpreg.setReadOnly(true);
     Qfinpreg.setSql(QStringList{
-        "select a.firma,max(b.fir_ime) as fir_ime,sum(a.dolguva_f) as dolguva_f,sum(a.pobaruva_f) as pobaruva_f from dok1 A",
-        "left join firmi B on (b.cfirma=a.cfirma)", "join dok C on (c.dok=a.dok)",
+        "select a.firma,max(b.fir_ime) as fir_ime,sum(a.dolguva_f) as dolguva_f,sum(a.pobaruva_f) as pobaruva_f from dok1 a",
+        "left join firmi b on (b.cfirma=a.cfirma)", "join dok c on (c.dok=a.dok)",
         "where (a.kcg=:kcg) and (a.firma>0) and ((a.dolguva_f<>0) or (a.pobaruva_f<>0)) and (c.vid in (8,9))"
         " and (c.blwh=:blwh)",
         "group by a.firma", "union all",
-        "select a.firma,max(b.fir_ime),sum(a.vkupno2),sum(a.platil) from dok3 A",
-        "left join firmi B on (b.cfirma=a.cfirma)",
+        "select a.firma,max(b.fir_ime),sum(a.vkupno2),sum(a.platil) from dok3 a",
+        "left join firmi b on (b.cfirma=a.cfirma)",
         "where (a.kcg=:kcg) and (a.vkupno2<>0) and (a.firma>0) and (a.odlozeno=1) and (0=:blwh)", "group by a.firma",
         "order by firma"});
 
@@ -78,8 +78,8 @@ Dm1Books::Dm1Books(data::Connection& conn, ledger::Dm1OpenItems& openitems) : m_
     Qbl_kum2.setReadOnly(true);
     Qbl_kum2.setSql(QStringList{
         "select a.dev,a.firma,max(coalesce(b.fir_ime,'')) as fir_ime,max(coalesce(b.zbirno,'')) as zbirno,a.vid_tros,"
-        "sum(a.vlez-a.izlez) as saldo from bl_dnevnik A",
-        "left join firmi B on (b.cfirma=a.cfirma)",
+        "sum(a.vlez-a.izlez) as saldo from bl_dnevnik a",
+        "left join firmi b on (b.cfirma=a.cfirma)",
         "where (a.knig=:knig) and (a.client=:client) and (a.godina=:godina)", "group by a.dev,a.firma,a.vid_tros",
         "order by dev,zbirno,firma,vid_tros"});
 

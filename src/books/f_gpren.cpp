@@ -646,7 +646,7 @@ void Tf_gpren::Label7Click()
 
 void Tf_gpren::Label8Click()
 {
-    if (DBGrid2->isVisible()) {
+    if (!DBGrid2->isHidden()) {
         DBGrid2->hide();
         return;
     }

@@ -25,9 +25,7 @@ Currency abs(Currency v) { return v < Currency() ? -v : v; }
 
 // What a line needs of its item, read once per warehouse.
 struct ItemData {
-    int ddvt = 0;
     Currency ddvp;
-    int sbkol = 0;
 };
 
 } // namespace
@@ -177,11 +175,11 @@ WarehouseResult OpeningStock::write(const QString& mag, const QDate& date, const
     // colour rows the stocktake takes over.
     QHash<QString, ItemData> items;
     {
-        auto q = conn.query(Sql("select p.itemno, p.ddvt, coalesce(t.ddvp,0), p.sbkol from parts p"
+        auto q = conn.query(Sql("select p.itemno, coalesce(t.ddvp,0) from parts p"
                                 " left join ddvtarifi t on (t.ddvt=p.ddvt) where p.citemno like ?",
                                 {s.kn_pgr() + QStringLiteral("#%")}));
         while (q.next())
-            items.insert(q.text(0), {q.value(1).toInt(), Currency::fromString(q.text(2)), q.value(3).toInt()});
+            items.insert(q.text(0), {Currency::fromString(q.text(1))});
     }
     const bool vatFree = clientFlag("neddv") == 1;
     const bool shop = w.vid == u"P";
@@ -288,7 +286,6 @@ WarehouseResult OpeningStock::write(const QString& mag, const QDate& date, const
                 p.iznos01 = l.saldo;
             }
             goods::Columns row = goods::savedColumns(s, d, w.vid, l.itemno, p, ddvp);
-            row.emplace_back("ddvt", vatFree ? 0 : item.ddvt);
             row.emplace_back("lot", l.lot);
             row.emplace_back("ec", l.ec);
             rowsToAdd.push_back(std::move(row));

@@ -3,6 +3,7 @@
 // pages of the year-end transfer form.
 
 #include "books/carryover.h"
+#include "books/yeartransfer.h"
 #include "books_yearend_fixture.h"
 
 namespace kovra::test {
@@ -115,8 +116,8 @@ TEST_F(CarryOverTest, CashBalancesPerCurrencyAndPartner)
     EXPECT_EQ(lines, (QStringList{"DEN|0||10000.00|0.00|Пренесено салдо|01-01-2025|1",
                                   "DEN|5|TR1|-7250.50|0.00|Пренесено салдо|01-01-2025|1",
                                   "EUR|7||-20.00|0.00|Пренесено салдо|01-01-2025|1"}));
-    EXPECT_EQ(scalar("select sum(vlez-izlez) from bl_dnevnik where godina=2025 and dev='DEN'").toString(),
-              QStringLiteral("2749.5000"));
+    EXPECT_EQ(scalar("select round(sum(vlez-izlez)*100) from bl_dnevnik where godina=2025 and dev='DEN'").toLongLong(),
+              274950);
     EXPECT_EQ(scalar("select count(*) from bl_mesec where godina=2025 and dev='EUR'").toInt(), 12);
     EXPECT_EQ(dm1shell->Qcomp.fieldByName(QStringLiteral("dev"))->asString(), QStringLiteral("DEN"));
 
@@ -169,8 +170,10 @@ protected:
 TEST_F(BankruptcyTest, LedgerBalancesUpToTheTransitionDate)
 {
     form->Button6->click();
-    EXPECT_EQ(opening(), (QStringList{"1000|0|DEN|0.00|500.00|Прен. салдо 2024|30-06-2025",
-                                      "1200|5|DEN|380.00|0.00|Прен. салдо 2024|30-06-2025",
+    // The stored currency follows the journal's rule (EUR on accounts kept
+    // without currency); the rows are the source's per currency.
+    EXPECT_EQ(opening(), (QStringList{"1000|0|EUR|0.00|500.00|Прен. салдо 2024|30-06-2025",
+                                      "1200|5|EUR|380.00|0.00|Прен. салдо 2024|30-06-2025",
                                       "1200|7|EUR|80.00|0.00|Прен. салдо 2024|30-06-2025"}));
     EXPECT_EQ(scalar("select date_format(data_kn,'%d-%m-%Y') from gkniga2 where kcgpn='1#1#2025#00#00-0001'").toString(),
               QStringLiteral("30-06-2025"));
@@ -187,7 +190,7 @@ TEST_F(BankruptcyTest, LedgerBalancesUpToTheTransitionDate)
     form->CheckBox7->setChecked(false);
     form->Button6->click();
     EXPECT_EQ(opening().size(), 4);
-    EXPECT_TRUE(opening().contains(QStringLiteral("4000|0|DEN|40.00|0.00|Прен. салдо 2024|30-06-2025")));
+    EXPECT_TRUE(opening().contains(QStringLiteral("4000|0|EUR|40.00|0.00|Прен. салдо 2024|30-06-2025")));
 }
 
 TEST_F(BankruptcyTest, RefusedSources)

@@ -126,6 +126,10 @@ TEST_F(OpeningStockTest, StocktakeFollowsLastYearAndTheCache)
                   .toInt(),
               2);
     EXPECT_FALSE(form->BitBtn6->isEnabled());
+    if (const QByteArray shot = qgetenv("KOVRA_BOOKS_STOCK_SHOT"); !shot.isEmpty()) {
+        form->PageControl1->setCurrentWidget(form->TabSheet2);
+        form->grab().save(QString::fromLocal8Bit(shot));
+    }
 
     // The test now finds the stocktakes; a transfer that bypassed it
     // reports them and adds nothing.
@@ -170,10 +174,10 @@ TEST_F(OpeningStockTest, DryRunAndStockDetail)
 
     form->Mmag.first();
     form->Label8->clicked();
-    EXPECT_TRUE(form->DBGrid2->isVisible());
+    EXPECT_FALSE(form->DBGrid2->isHidden());
     EXPECT_EQ(books->Qzaliha2.rowCount(), 1);
     form->Label8->clicked();
-    EXPECT_FALSE(form->DBGrid2->isVisible());
+    EXPECT_TRUE(form->DBGrid2->isHidden());
 
     form->CheckBox3->click();
     EXPECT_EQ(form->Mmag.rowCount(), 2);

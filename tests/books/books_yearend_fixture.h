@@ -27,6 +27,9 @@ protected:
         scenario.voucherSubgroup(0, "00", QStringLiteral("Почетна состојба")).goodsKinds().vatTariff(1, "18");
         db().exec(QStringLiteral("update users set f00=1, f02=1, f05=1 where user_id='op1'"));
         dm1shell->Qusers.refresh();
+        // The client's item group, as the client's activation leaves it.
+        db().exec(QStringLiteral("update comp set grupap=1 where comp_id='ws1'"));
+        dm1shell->Qcomp.refresh();
         dm1shell->Qusers.locate(QStringLiteral("user_id"), QStringLiteral("op1"));
         activate();
         clientsPart->Qgkniga3.refresh();
@@ -143,6 +146,7 @@ protected:
         form->BitBtn4->click();
         ASSERT_TRUE(form->BitBtn6->isEnabled()) << memo(form->Memo2).join(u'/').toStdString();
         form->BitBtn6->click();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(u'/').toStdString();
     }
 
     std::unique_ptr<goods::Dm1Goods> goodsPart;
