@@ -10,6 +10,88 @@ Dm1Books::Dm1Books(data::Connection& conn, ledger::Dm1OpenItems& openitems) : m_
     Qknanfir.setConnection(&conn);
     Qknanfir.setReadOnly(true);
     groupByUnits(false);
+
+    // One warehouse's movements of a client-year: its receipts and issues,
+    // and issues moving into it as their second warehouse.
+    const QString moves = QStringLiteral(
+        "select a.itemno, a.lot, a.ec, b.data, a.kol_vl-a.kol_iz as kol, a.dolguva_m1-a.pobaruva_m1 as saldo, a.citemno"
+        " from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1) join dok c on (c.dok=b.dok)"
+        " where (b.kcg=:kcg) and (b.mag=:mag) and (c.vid in (1,2)) %1"
+        " union all"
+        " select a.itemno, a.lot, a.ec, b.data, a.kol_vl2-a.kol_iz2, a.dolguva_m2-a.pobaruva_m2, a.citemno"
+        " from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1) join dok c on (c.dok=b.dok)"
+        " where (b.kcg=:kcg) and (b.mag2=:mag) and (c.vid=2) %1");
+    const QString perItem = QStringLiteral(
+        "select max(coalesce(p.grp,'')) as grp, max(coalesce(p.zbirno,'')) as zbirno, y.itemno, y.lot, y.ec,"
+        " max(coalesce(p.usluga,0)) as usluga, max(y.data) as data, sum(y.kol) as kol, sum(y.saldo) as saldo"
+        " from (%1) y left join parts p on (p.citemno=y.citemno)");
+    Qzaliha2.setObjectName(QStringLiteral("Qzaliha2"));
+    Qzaliha2.setConnection(&conn);
+    Qzaliha2.setReadOnly(true);
+    setStockOrder(false);
+
+    Qzaliha2_mag.setObjectName(QStringLiteral("Qzaliha2_mag"));
+    Qzaliha2_mag.setConnection(&conn);
+    Qzaliha2_mag.setReadOnly(true);
+    Qzaliha2_mag.setSql(QStringList{
+        QStringLiteral("select y.mag, sum(y.saldo) as saldo from ("),
+        QStringLiteral("select b.mag, a.citemno, a.dolguva_m1-a.pobaruva_m1 as saldo"
+                       " from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1) join dok c on (c.dok=b.dok)"
+                       " where (b.kcg=:kcg) and (c.vid in (1,2))"
+                       " union all"
+                       " select b.mag2, a.citemno, a.dolguva_m2-a.pobaruva_m2"
+                       " from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1) join dok c on (c.dok=b.dok)"
+                       " where (b.kcg=:kcg) and (b.mag2>'') and (c.vid=2)"),
+        QStringLiteral(") y left join parts p on (p.citemno=y.citemno) where (coalesce(p.usluga,0)=0)"),
+        QStringLiteral("group by y.mag"), QStringLiteral("order by mag")});
+
+    Qpopis2.setObjectName(QStringLiteral("Qpopis2"));
+    Qpopis2.setConnection(&conn);
+    Qpopis2.setReadOnly(true);
+    Qpopis2.setSql(QStringList{"select b.mag,sum(a.dolguva_m1) as saldo, count(a.itemno) as kolku from dok2 a",
+                               "join dok1 b on (b.dokbroj1=a.dokbroj1)",
+                               "where (b.kcg=:kcg) and (b.dok='popis') and (b.data=:data)", "group by b.mag",
+                               "order by mag"});
+
+    Qzaliha2a.setObjectName(QStringLiteral("Qzaliha2a"));
+    Qzaliha2a.setConnection(&conn);
+    Qzaliha2a.setReadOnly(true);
+    Qzaliha2a.setSql(QStringList{perItem.arg(moves.arg(QStringLiteral("and (b.data<=:data)"))),
+                                 QStringLiteral("group by y.itemno, y.lot, y.ec"),
+                                 QStringLiteral("order by itemno,lot, data")});
+    Qfinpreg.setObjectName(QStringLiteral("Qfinpreg"));
+    Qfinpreg.setConnection(&conn);
+    Qfinpreg.setReadOnly(true);
+    Qfinpreg.setSql(QStringList{
+        "select a.firma,max(b.fir_ime) as fir_ime,sum(a.dolguva_f) as dolguva_f,sum(a.pobaruva_f) as pobaruva_f from dok1 a",
+        "left join firmi b on (b.cfirma=a.cfirma)", "join dok c on (c.dok=a.dok)",
+        "where (a.kcg=:kcg) and (a.firma>0) and ((a.dolguva_f<>0) or (a.pobaruva_f<>0)) and (c.vid in (8,9))"
+        " and (c.blwh=:blwh)",
+        "group by a.firma", "union all",
+        "select a.firma,max(b.fir_ime),sum(a.vkupno2),sum(a.platil) from dok3 a",
+        "left join firmi b on (b.cfirma=a.cfirma)",
+        "where (a.kcg=:kcg) and (a.vkupno2<>0) and (a.firma>0) and (a.odlozeno=1) and (0=:blwh)", "group by a.firma",
+        "order by firma"});
+
+    Qbl_kum2.setObjectName(QStringLiteral("Qbl_kum2"));
+    Qbl_kum2.setConnection(&conn);
+    Qbl_kum2.setReadOnly(true);
+    Qbl_kum2.setSql(QStringList{
+        "select a.dev,a.firma,max(coalesce(b.fir_ime,'')) as fir_ime,max(coalesce(b.zbirno,'')) as zbirno,a.vid_tros,"
+        "sum(a.vlez-a.izlez) as saldo from bl_dnevnik a",
+        "left join firmi b on (b.cfirma=a.cfirma)",
+        "where (a.knig=:knig) and (a.client=:client) and (a.godina=:godina)", "group by a.dev,a.firma,a.vid_tros",
+        "order by dev,zbirno,firma,vid_tros"});
+
+    m_stockItems = perItem.arg(moves.arg(QString()))
+        + QStringLiteral(" where (coalesce(p.usluga,0)=0) group by y.itemno, y.lot, y.ec");
+}
+
+void Dm1Books::setStockOrder(bool rediabc)
+{
+    Qzaliha2.close();
+    Qzaliha2.setSql(QStringList{m_stockItems, rediabc ? QStringLiteral("order by grp,zbirno,itemno,lot,data")
+                                                      : QStringLiteral("order by grp,itemno,lot,data")});
 }
 
 Dm1Books::Dm1Books(data::Connection& conn, ledger::Dm1OpenItems& openitems, shell::Dm1Shell& shell)

@@ -6,6 +6,7 @@
 // kind (kvif_setcol), with the session record's kind-change handler.
 
 #include "data/connection.h"
+#include "data/datamodule.h"
 #include "data/query.h"
 
 #include <QString>
@@ -39,6 +40,36 @@ public:
     void groupByUnits(bool on);
     bool groupedByUnits() const { return m_byUnits; }
 
+    // ---- the opening stock
+
+    // A client-year's stock of one warehouse per item, lot and expiry code
+    // (parameters kcg, mag): receipts and issues of the warehouse, and what
+    // issues moved into it as their second warehouse; services left out.
+    // grp, zbirno, itemno, lot, ec, usluga, data (last movement), kol, saldo.
+    data::Query Qzaliha2;
+    data::DataSource DQzaliha2{&Qzaliha2};
+    // The order of Qzaliha2's rows: by item group and collective name too
+    // (the client's rediabc), or by item group alone.
+    void setStockOrder(bool rediabc);
+    // The same stock valued per warehouse (parameter kcg): mag, saldo.
+    data::Query Qzaliha2_mag;
+    // The stocktakes of one date per warehouse (kcg, data): mag, saldo, kolku.
+    data::Query Qpopis2;
+    // A client-year's stock of one warehouse up to a date (kcg, mag, data),
+    // services included, in item, lot and date order.
+    data::Query Qzaliha2a;
+
+    // ---- claims, obligations and cash carried
+
+    // Per partner of one family of financial kinds (parameters kcg, blwh):
+    // firma, fir_ime, dolguva_f, pobaruva_f of the goods financial
+    // documents; for family 0 also the deferred retail bills (vkupno2 as
+    // the claim, platil as paid). In partner order.
+    data::Query Qfinpreg;
+    // A client-year's cash book per currency, partner and cost kind
+    // (knig, client, godina): dev, firma, fir_ime, zbirno, vid_tros, saldo.
+    data::Query Qbl_kum2;
+
     // ---- the VAT invoice book's layout
 
     // "Класичен" (cols) or "Проширен" (cols2); the book window sets it.
@@ -65,6 +96,7 @@ private:
     ledger::Dm1OpenItems& m_openitems;
     shell::Dm1Shell* m_shell = nullptr;
     bool m_byUnits = false;
+    QString m_stockItems;   // Qzaliha2 without its order line
 };
 
 } // namespace kovra::books

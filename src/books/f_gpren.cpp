@@ -1,6 +1,8 @@
 #include "books/f_gpren.h"
 
+#include "books/carryover.h"
 #include "books/dm1_books.h"
+#include "books/openingstock.h"
 #include "books/yeartransfer.h"
 #include "core/formats.h"
 #include "goods/dm1_goods.h"
@@ -8,11 +10,15 @@
 #include "ledger/window/finansii.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "ledger/journal/findok.h"
+#include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
 #include <QCoreApplication>
+#include <QStyle>
 
 namespace kovra::books {
 
@@ -46,7 +52,20 @@ private:
     QPushButton* m_b;
 };
 
+// The goods import flag for the length of a run, lowered however it ends.
+class ImportFlag {
+public:
+    explicit ImportFlag(goods::Dm1Goods& g) : m_g(g) { m_g.flagimport = true; }
+    ~ImportFlag() { m_g.flagimport = false; }
+    ImportFlag(const ImportFlag&) = delete;
+    ImportFlag& operator=(const ImportFlag&) = delete;
+
+private:
+    goods::Dm1Goods& m_g;
+};
+
 const QString kNeedApproval = QStringLiteral("Треба да се одобрат промени");
+const QString kAmount = QStringLiteral("#,##0.00");
 
 } // namespace
 
@@ -109,6 +128,9 @@ Tf_gpren::Tf_gpren(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
     Mmag.setObjectName(QStringLiteral("Mmag"));
     Mmag.addFieldDef(QStringLiteral("mag"), FieldType::String, 8);
     Mmag.addFieldDef(QStringLiteral("mag_opis"), FieldType::String, 30);
+    Mmag.addFieldDef(QStringLiteral("lanski"), FieldType::Currency);
+    Mmag.addFieldDef(QStringLiteral("tekoven"), FieldType::Currency);
+    Mmag.addFieldDef(QStringLiteral("test"), FieldType::Currency);
     Mmag.addFieldDef(QStringLiteral("dali"), FieldType::Integer);
     Mmag.createTable();
 
@@ -131,10 +153,8 @@ Tf_gpren::Tf_gpren(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::D
     left.add(CheckBox2).add(CheckBox6).add(CheckBox7).add(CheckBox8).spacing(12);
     left.add(Label3).add(DBCheckBox5).add(DBCheckBox1).stretch();
     fin.add(Memo1, 1);
-    ui::Box::page(PageControl1, TabSheet2, QStringLiteral("Материјално"));
-    ui::Box::page(PageControl1, TabSheet3, QStringLiteral("Останати финансии"));
-    ui::Box::page(PageControl1, TabSheet4, QStringLiteral("Благајна"));
-    ui::Box::page(PageControl1, TabSheet5, QStringLiteral("Стечаен пренос")).add(ME1, 0, Qt::AlignLeft).stretch();
+    buildStockPage();
+    buildOtherPages();
     resize(820, 520);
 }
 
@@ -158,6 +178,8 @@ void Tf_gpren::prepare()
     Label2->setText(s.clientName + QStringLiteral("   ") + QString::number(s.godina));
     PageControl1->setTabVisible(0, s.rights.has(QStringLiteral("f01")));
     Memo1->clear();
+    Memo2->clear();
+    Memo3->clear();
     Mmag.emptyTable();
     data::Query& mag = m_goods.Qmag;
     if (mag.isActive()) {
@@ -169,6 +191,8 @@ void Tf_gpren::prepare()
             Mmag.fieldByName(QStringLiteral("mag"))->setAsString(code);
             Mmag.fieldByName(QStringLiteral("mag_opis"))->setAsString(mag.fieldByName(QStringLiteral("mag_opis"))->asString());
             Mmag.fieldByName(QStringLiteral("dali"))->setAsInteger(0);
+            for (const char* f : {"lanski", "tekoven", "test"})
+                Mmag.fieldByName(QLatin1String(f))->setAsCurrency(core::Currency());
             Mmag.post();
         }
     }
@@ -298,6 +322,506 @@ void Tf_gpren::Button2Click()
 {
     if (ledger::f_finansii)
         ledger::f_finansii->showFromMainWindow();
+}
+
+// ---- the pages of the stock, the claims, the cash and the bankruptcy
+
+void Tf_gpren::buildStockPage()
+{
+    BitBtn4 = create<QPushButton>("BitBtn4", QStringLiteral("Тест"));
+    BitBtn6 = create<QPushButton>("BitBtn6", QStringLiteral("Изврши го преносот"));
+    BitBtn5 = create<QPushButton>("BitBtn5", QStringLiteral("Избриши ги пописите"));
+    BitBtn7 = create<QPushButton>("BitBtn7", QStringLiteral("Освежи"));
+    BitBtn6->setEnabled(false);
+    BitBtn5->setEnabled(false);
+    RadioButton1 = create<QRadioButton>("RadioButton1", QStringLiteral("кол>0"));
+    RadioButton2 = create<QRadioButton>("RadioButton2", QStringLiteral("кол<>0"));
+    RadioButton1->setChecked(true);
+    CheckBox4 = create<QCheckBox>("CheckBox4", QStringLiteral("Малопрод. цени"));
+    CheckBox4->setChecked(true);
+    CheckBox3 = create<QCheckBox>("CheckBox3");
+    CheckBox3->setToolTip(QStringLiteral("Означи ги сите магацини"));
+    Label7 = ui::asCommand(create<ui::ClickLabel>("Label7", QStringLiteral("Тест")),
+                           QStringLiteral("Износ што би се пренел, без запишување"),
+                           [this] { Label7Click(); });
+    Label8 = ui::asCommand(create<ui::ClickLabel>("Label8", QStringLiteral("?")),
+                           QStringLiteral("Ланска состојба на магацинот по артикли"), [this] { Label8Click(); });
+
+    DBGrid1 = create<ui::DBGrid>("DBGrid1");
+    DBGrid1->setDataSource(&DMmag);
+    DBGrid1->addColumn(QStringLiteral("mag"), QStringLiteral("Магацин"), 70);
+    DBGrid1->addColumn(QStringLiteral("mag_opis"), QStringLiteral("Опис"), 190);
+    for (auto [field, title] : {std::pair{"lanski", "Ланска состојба"}, std::pair{"tekoven", "Пренесена"},
+                                std::pair{"test", "Тест износ"}})
+        DBGrid1->addColumn(QLatin1String(field), QString::fromUtf8(title), 115)
+            .setFormat(kAmount)
+            .setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    DBGrid1->addColumn(QStringLiteral("dali"), QStringLiteral(">"), 30);
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setCopyOnShiftClick(true);
+    DBGrid1->setImageList({style()->standardIcon(QStyle::SP_DialogCancelButton),
+                           style()->standardIcon(QStyle::SP_DialogApplyButton)});
+    DBGrid1->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
+        if (col == DBGrid1->columnOf(QStringLiteral("dali")))
+            s.image = DBGrid1->valueAt(row, QStringLiteral("dali")).toInt() == 1 ? 1 : 0;
+    };
+    DBGrid1->onCellClick = [this](int col) { DBGrid1CellClick(col); };
+
+    DBGrid2 = create<ui::DBGrid>("DBGrid2");
+    DBGrid2->setDataSource(&m_books.DQzaliha2);
+    DBGrid2->addColumn(QStringLiteral("itemno"), QStringLiteral("Артикал"), 90);
+    DBGrid2->addColumn(QStringLiteral("kol"), QStringLiteral("Количина"), 90).setFormat(QStringLiteral("#,##0.0000"));
+    DBGrid2->addColumn(QStringLiteral("saldo"), QStringLiteral("Салдо"), 110).setFormat(kAmount);
+    DBGrid2->addColumn(QStringLiteral("data"), QStringLiteral("Датум"), 80);
+    DBGrid2->addColumn(QStringLiteral("usluga"), QStringLiteral("Услуга"), 45);
+    DBGrid2->addColumn(QStringLiteral("lot"), QStringLiteral("Лот"), 70);
+    DBGrid2->addColumn(QStringLiteral("ec"), QStringLiteral("ЕК"), 55);
+    DBGrid2->setReadOnly(true);
+    DBGrid2->setCopyOnShiftClick(true);
+    DBGrid2->setMinimumHeight(120);
+    DBGrid2->onTitleClick = [this](int) { DBGrid2->hide(); };
+    DBGrid2->hide();
+    Memo2 = create<QPlainTextEdit>("Memo2");
+    Memo2->setReadOnly(true);
+
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtn4Click(); }); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtn6Click(); }); });
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtn5Click(); }); });
+    connect(BitBtn7, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtn7Click(); }); });
+    connect(CheckBox3, &QCheckBox::clicked, this, [this] { ui::guard([this] { CheckBox3Click(); }); });
+
+    ui::Box page = ui::Box::page(PageControl1, TabSheet2, QStringLiteral("Материјално"), Qt::Horizontal);
+    ui::Box left = page.column();
+    left.add(BitBtn4).add(BitBtn6).add(BitBtn5).add(BitBtn7).spacing(12);
+    left.add(RadioButton1).add(RadioButton2).add(CheckBox4).spacing(12);
+    left.row().add(Label7).spacing(16).add(Label8).stretch();
+    left.stretch();
+    ui::Box right = page.column(1);
+    right.row().add(CheckBox3).stretch();
+    right.add(DBGrid1, 2);
+    right.add(DBGrid2, 2);
+    right.add(Memo2, 1);
+}
+
+void Tf_gpren::buildOtherPages()
+{
+    Button3 = create<QPushButton>("Button3", QStringLiteral("Тест"));
+    Button4 = create<QPushButton>("Button4", QStringLiteral("Изврши пренос"));
+    Button5 = create<QPushButton>("Button5", QStringLiteral("Избриши"));
+    Button4->setEnabled(false);
+    Button5->setEnabled(false);
+    Memo3 = create<QPlainTextEdit>("Memo3");
+    Memo3->setReadOnly(true);
+    BitBtn8 = create<QPushButton>("BitBtn8", QStringLiteral("Тест"));
+    BitBtn9 = create<QPushButton>("BitBtn9", QStringLiteral("Изврши го преносот"));
+    BitBtn9->setEnabled(false);
+    Label9 = create<QLabel>("Label9", QStringLiteral("Пренос на финансии и материјално во случај на стечајна постапка"));
+    Edit1 = create<QLineEdit>("Edit1", QStringLiteral("0"));
+    Edit1->setMaximumWidth(90);
+    ME1->setMaximumWidth(110);
+    Button6 = create<QPushButton>("Button6", QStringLiteral("Пренеси финансии во налог 00-0001"));
+    Button7 = create<QPushButton>("Button7", QStringLiteral("Пренеси ги означените магацини"));
+
+    connect(Button3, &QPushButton::clicked, this, [this] { ui::guard([this] { Button3Click(); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { ui::guard([this] { Button4Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, [this] { ui::guard([this] { Button5Click(); }); });
+    connect(BitBtn8, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtn8Click(); }); });
+    connect(BitBtn9, &QPushButton::clicked, this, [this] { ui::guard([this] { BitBtn9Click(); }); });
+    connect(Button6, &QPushButton::clicked, this, [this] { ui::guard([this] { Button6Click(); }); });
+    connect(Button7, &QPushButton::clicked, this, [this] { ui::guard([this] { Button7Click(); }); });
+
+    ui::Box claims = ui::Box::page(PageControl1, TabSheet3, QStringLiteral("Останати финансии"), Qt::Horizontal);
+    claims.column().add(Button3).add(Button4).add(Button5).stretch();
+    claims.add(Memo3, 1);
+    ui::Box cash = ui::Box::page(PageControl1, TabSheet4, QStringLiteral("Благајна"));
+    cash.row().add(BitBtn8).add(BitBtn9).stretch();
+    cash.stretch();
+    ui::Box ban = ui::Box::page(PageControl1, TabSheet5, QStringLiteral("Стечаен пренос"));
+    ban.add(Label9);
+    ban.row().labelled(QStringLiteral("Од клиент број"), Edit1).spacing(24).labelled(QStringLiteral("Преодна дата"), ME1).stretch();
+    ban.row().add(Button6).add(Button7).stretch();
+    ban.stretch();
+}
+
+OpeningStock Tf_gpren::openingStock() const
+{
+    OpeningStock st(m_books, m_shell.session());
+    st.status = [this](const QString& text) { const_cast<Tf_gpren*>(this)->showStatus(text); };
+    st.serials = [this](const QString& kcg, const QString& itemno, const QString& mag, const QDate& d1,
+                        const QDate& d2) {
+        m_goods.serialBalances(kcg, itemno, mag, d1, d2);
+        std::vector<std::pair<QString, core::Currency>> out;
+        data::MemTable& t = m_goods.Mvi_sb;
+        const int cS = t.fieldByName(QStringLiteral("sbroj"))->index(), cK = t.fieldByName(QStringLiteral("kol"))->index();
+        for (int r = 0; r < t.rowCount(); ++r)
+            out.emplace_back(t.valueAt(r, cS).toString(), t.currencyAt(r, cK));
+        return out;
+    };
+    return st;
+}
+
+CarryOver Tf_gpren::carryOver() const
+{
+    CarryOver co(m_books, m_shell.session());
+    co.status = [this](const QString& text) { const_cast<Tf_gpren*>(this)->showStatus(text); };
+    return co;
+}
+
+StockOptions Tf_gpren::stockOptions() const
+{
+    StockOptions o;
+    o.nonZero = RadioButton2->isChecked();
+    o.retailPrices = CheckBox4->isChecked();
+    return o;
+}
+
+void Tf_gpren::showStatus(const QString& text)
+{
+    StatusBar1->setText(text);
+    QCoreApplication::processEvents();
+}
+
+bool Tf_gpren::pastYearRefused()
+{
+    if (m_shell.session().godina != m_shell.clock().date().year() && !CheckBox5->isChecked()) {
+        ui::dialogs().message(QStringLiteral("Се обидувате да пренесете податоци во Мината година без одобрување !!!"));
+        return true;
+    }
+    return false;
+}
+
+QStringList Tf_gpren::markedWarehouses()
+{
+    QStringList out;
+    const int cMag = Mmag.fieldByName(QStringLiteral("mag"))->index(),
+              cDali = Mmag.fieldByName(QStringLiteral("dali"))->index();
+    for (int r = 0; r < Mmag.rowCount(); ++r)
+        if (Mmag.valueAt(r, cDali).toInt() == 1)
+            out << Mmag.valueAt(r, cMag).toString();
+    return out;
+}
+
+void Tf_gpren::report(const WarehouseResult& r)
+{
+    const QString message = outcomeMessage(r);
+    if (!message.isEmpty())
+        Memo2->appendPlainText(message);
+    for (const goods::StockPlace& p : r.places)
+        m_goods.dodaj_nesred(p.mag, p.itemno, 1);
+}
+
+void Tf_gpren::finishStock()
+{
+    showStatus(QStringLiteral("Средување на залихи..."));
+    m_goods.sredi_nesred();
+    showStatus(QStringLiteral("Готово"));
+    BitBtn7Click();
+}
+
+void Tf_gpren::BitBtn4Click()
+{
+    if (pastYearRefused())
+        return;
+    Memo2->clear();
+    if (!CheckBox1->isChecked())
+        return;
+    data::Query& q = m_books.Qpopis2;
+    q.close();
+    q.setParam(QStringLiteral("kcg"), m_shell.session().kcg());
+    q.setParam(QStringLiteral("data"), QDate(m_shell.session().godina, 1, 1));
+    q.open();
+    bool exists = false;
+    for (const QString& mag : markedWarehouses())
+        if (q.locate(QStringLiteral("mag"), mag)) {
+            Memo2->appendPlainText(QStringLiteral("Постои попис за ") + mag);
+            exists = true;
+        }
+    q.close();
+    if (exists) {
+        BitBtn5->setEnabled(true);
+        return;
+    }
+    BitBtn6->setEnabled(true);
+    Memo2->appendPlainText(QStringLiteral("Може да се спроведе преносот."));
+}
+
+void Tf_gpren::BitBtn6Click()
+{
+    const DisableOnExit disable(BitBtn6);
+    if (!CheckBox1->isChecked()) {
+        Memo2->appendPlainText(kNeedApproval);
+        return;
+    }
+    OpeningStock st = openingStock();
+    const StockOptions o = stockOptions();
+    {
+        const ImportFlag flag(m_goods);
+        try {
+            for (const QString& mag : markedWarehouses())
+                report(st.carry(mag, o));
+        } catch (...) {
+            // What was written stays whole: its stock follows.
+            finishStock();
+            throw;
+        }
+    }
+    finishStock();
+}
+
+void Tf_gpren::BitBtn5Click()
+{
+    const DisableOnExit disable(BitBtn5);
+    if (!CheckBox1->isChecked()) {
+        Memo2->appendPlainText(kNeedApproval);
+        return;
+    }
+    if (!m_shell.wholeDocument()) {
+        Memo2->appendPlainText(QStringLiteral("Потребна е дозвола за бришење на цел документ"));
+        return;
+    }
+    OpeningStock st = openingStock();
+    try {
+        for (const QString& mag : markedWarehouses()) {
+            bool found = false;
+            for (const goods::StockPlace& p : st.remove(mag, found))
+                m_goods.dodaj_nesred(p.mag, p.itemno, 1);
+        }
+    } catch (...) {
+        finishStock();
+        throw;
+    }
+    finishStock();
+}
+
+void Tf_gpren::BitBtn7Click()
+{
+    const data::Session s = m_shell.session();
+    data::Query& popis = m_books.Qpopis2;
+    popis.close();
+    popis.setParam(QStringLiteral("kcg"), s.kcg());
+    popis.setParam(QStringLiteral("data"), QDate(s.godina, 1, 1));
+    popis.open();
+    data::Query& last = m_books.Qzaliha2_mag;
+    last.close();
+    last.setParam(QStringLiteral("kcg"), s.kcgOf(s.godina - 1));
+    last.open();
+    auto valueOf = [](data::Query& q, const QString& mag) {
+        return q.locate(QStringLiteral("mag"), mag) ? q.fieldByName(QStringLiteral("saldo"))->asCurrency().roundTo(4)
+                                                    : core::Currency();
+    };
+    for (Mmag.first(); !Mmag.eof(); Mmag.next()) {
+        const QString mag = Mmag.fieldByName(QStringLiteral("mag"))->asString();
+        Mmag.edit();
+        Mmag.fieldByName(QStringLiteral("lanski"))->setAsCurrency(valueOf(last, mag));
+        Mmag.fieldByName(QStringLiteral("tekoven"))->setAsCurrency(valueOf(popis, mag));
+        Mmag.post();
+    }
+    Mmag.first();
+    popis.close();
+    last.close();
+}
+
+void Tf_gpren::Label7Click()
+{
+    OpeningStock st = openingStock();
+    const StockOptions o = stockOptions();
+    const QStringList marked = markedWarehouses();
+    {
+        const ImportFlag flag(m_goods);
+        for (Mmag.first(); !Mmag.eof(); Mmag.next()) {
+            const QString mag = Mmag.fieldByName(QStringLiteral("mag"))->asString();
+            bool hasStock = false;
+            const core::Currency value = marked.contains(mag) ? st.testValue(mag, o, &hasStock) : core::Currency();
+            Mmag.edit();
+            Mmag.fieldByName(QStringLiteral("test"))->setAsCurrency(value);
+            Mmag.post();
+            if (hasStock)
+                Memo2->appendPlainText(mag + QStringLiteral(" пописот не е спроведен !"));
+        }
+        Mmag.first();
+    }
+    BitBtn6->setEnabled(false);
+    finishStock();
+}
+
+void Tf_gpren::Label8Click()
+{
+    if (!DBGrid2->isHidden()) {
+        DBGrid2->hide();
+        return;
+    }
+    const data::Session s = m_shell.session();
+    m_books.setStockOrder(m_clients.clientFlag(QStringLiteral("rediabc")) == 1);
+    data::Query& q = m_books.Qzaliha2;
+    q.setParam(QStringLiteral("kcg"), s.kcgOf(s.godina - 1));
+    q.setParam(QStringLiteral("mag"), Mmag.isEmpty() ? QString() : Mmag.fieldByName(QStringLiteral("mag"))->asString());
+    q.open();
+    DBGrid2->show();
+    DBGrid2->raise();
+}
+
+void Tf_gpren::CheckBox3Click()
+{
+    const int mark = CheckBox3->isChecked() ? 1 : 0;
+    for (Mmag.first(); !Mmag.eof(); Mmag.next()) {
+        Mmag.edit();
+        Mmag.fieldByName(QStringLiteral("dali"))->setAsInteger(mark);
+        Mmag.post();
+    }
+    Mmag.first();
+}
+
+void Tf_gpren::DBGrid1CellClick(int col)
+{
+    if (col != DBGrid1->columnOf(QStringLiteral("dali")) || Mmag.isEmpty())
+        return;
+    Mmag.edit();
+    data::Field* dali = Mmag.fieldByName(QStringLiteral("dali"));
+    dali->setAsInteger(dali->asInteger() == 1 ? 0 : 1);
+    Mmag.post();
+    DBGrid1->setSelectedColumn(0);
+}
+
+void Tf_gpren::Button3Click()
+{
+    if (pastYearRefused() || !CheckBox1->isChecked())
+        return;
+    Memo3->clear();
+    if (carryOver().claimsCarried()) {
+        Button5->setEnabled(true);
+        Memo3->appendPlainText(QStringLiteral("Постои налог пренос на финансии, треба да се избришат"));
+        return;
+    }
+    Button4->setEnabled(true);
+    Memo3->appendPlainText(QStringLiteral("Преносот може да се изврши"));
+}
+
+void Tf_gpren::Button4Click()
+{
+    const DisableOnExit disable(Button4);
+    if (!CheckBox1->isChecked() || !findok)
+        return;
+    try {
+        carryOver().carryClaims(*findok);
+    } catch (const TransferError& e) {
+        Memo3->appendPlainText(e.text());
+        return;
+    }
+    Memo3->appendPlainText(QStringLiteral("Преносот е извршен"));
+}
+
+void Tf_gpren::Button5Click()
+{
+    const DisableOnExit disable(Button5);
+    if (!CheckBox1->isChecked() || !findok)
+        return;
+    carryOver().removeClaims(*findok);
+    Memo3->appendPlainText(QStringLiteral("Преносот е избришан"));
+}
+
+void Tf_gpren::BitBtn8Click()
+{
+    if (pastYearRefused())
+        return;
+    if (carryOver().cashCarried()) {
+        ui::dialogs().message(QStringLiteral("Салдото на благајната е веќе пренесено"));
+        return;
+    }
+    BitBtn9->setEnabled(true);
+}
+
+void Tf_gpren::BitBtn9Click()
+{
+    const DisableOnExit disable(BitBtn9);
+    if (!CheckBox1->isChecked())
+        return;
+    try {
+        carryOver().carryCash();
+    } catch (const TransferError& e) {
+        m_shell.setSessionValue("dev", QStringLiteral("DEN"));
+        ui::dialogs().message(e.text());
+        return;
+    }
+    m_shell.setSessionValue("dev", QStringLiteral("DEN"));
+}
+
+void Tf_gpren::Button6Click()
+{
+    const QDate T = core::parseDate(ME1->text());
+    if (ledger::f_finansii)
+        ledger::f_finansii->Edit1->setText(YearTransfer::Opening);
+    if (!CheckBox1->isChecked()) {
+        add(kNeedApproval);
+        return;
+    }
+    Memo1->clear();
+    const data::Session s = m_shell.session();
+    const QString refusal = YearTransfer::sourceRefusal(m_books.connection(), s, Edit1->text(), T);
+    if (!refusal.isEmpty()) {
+        add(refusal);
+        return;
+    }
+    selectOpeningSubgroup();
+    YearTransfer t = transfer();
+    t.fromClient(Edit1->text().trimmed().toInt(), T);
+    if (t.test(false).openingExists) {
+        add(QStringLiteral("Постои налог 00-0001, потребно е да се избрише "));
+        return;
+    }
+    TransferOptions o;
+    o.onlyBalances = true;
+    o.without4and7 = CheckBox7->isChecked();
+    TransferResult r;
+    {
+        const BulkPosting bulk(m_journal);
+        try {
+            r = t.transfer(o);
+        } catch (const TransferError& e) {
+            add(e.text());
+            StatusBar1->clear();
+            return;
+        }
+    }
+    StatusBar1->clear();
+    add(QStringLiteral("Првиот налог е формиран"));
+    m_journal.locateVoucher(YearTransfer::Opening);
+    if (r.difference != 0)
+        add(QStringLiteral("Финансиската разлика на пренесена состојба ") + QString::number(r.difference));
+    if (r.class4)
+        add(QStringLiteral("Постојат отворени конта на 4 класа"));
+    if (r.class7)
+        add(QStringLiteral("Постојат отворени конта на 7 класа"));
+    add(QStringLiteral("Преносот е успешен !!!"));
+}
+
+void Tf_gpren::Button7Click()
+{
+    const QDate T = core::parseDate(ME1->text());
+    if (!CheckBox1->isChecked()) {
+        Memo2->appendPlainText(kNeedApproval);
+        return;
+    }
+    const data::Session s = m_shell.session();
+    const QString refusal = YearTransfer::sourceRefusal(m_books.connection(), s, Edit1->text(), T);
+    if (!refusal.isEmpty()) {
+        Memo2->appendPlainText(refusal);
+        return;
+    }
+    const QString source = QString::number(s.knig) + u'#' + QString::number(Edit1->text().trimmed().toInt()) + u'#'
+                           + QString::number(s.godina);
+    OpeningStock st = openingStock();
+    const StockOptions o = stockOptions();
+    {
+        const ImportFlag flag(m_goods);
+        try {
+            for (const QString& mag : markedWarehouses())
+                report(st.carryFrom(source, T, mag, o));
+        } catch (...) {
+            finishStock();
+            throw;
+        }
+    }
+    finishStock();
 }
 
 } // namespace kovra::books

@@ -45,6 +45,7 @@ void BooksModule::N25Click()
 {
     if (!m_shell.session().rights.isAdministrator())
         return;
+    f_gpren->findok = m_incomeBook.findok;
     f_gpren->prepare();
     f_gpren->showNormal();
     f_gpren->raise();

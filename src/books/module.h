@@ -14,6 +14,7 @@ class Dm1Clients;
 namespace kovra::ledger {
 class Dm1Journal;
 class Dm1Ledger;
+class Dm1Findok;
 }
 namespace kovra::goods {
 class Dm1Goods;
@@ -35,6 +36,8 @@ struct IncomeBookParts {
     std::function<Dm6Books&()> dm6;
     // The goods documents' invoice overviews the VAT book is filled from.
     goods::Dm1GoodsInvoices* invoices = nullptr;
+    // The financial documents the year-end transfer carries claims into.
+    ledger::Dm1Findok* findok = nullptr;
 };
 
 class BooksModule : public shell::Module {

@@ -52,6 +52,34 @@ struct YearTransfer::PlannedLine {
 
 YearTransfer::YearTransfer(Dm1Books& dm, const data::Session& session) : m_dm(dm), m_session(session) {}
 
+void YearTransfer::fromClient(int sourceClient, const QDate& date)
+{
+    m_from = Source{QString::number(m_session.knig) + u'#' + QString::number(sourceClient) + u'#'
+                        + QString::number(year()),
+                    date};
+}
+
+QString YearTransfer::sourceRefusal(data::Connection& conn, const data::Session& session, const QString& sourceText,
+                                    const QDate& date)
+{
+    bool numeric = false;
+    const int client = sourceText.trimmed().toInt(&numeric);
+    if (!numeric || client <= 0
+        || !conn.scalar(data::Sql("select client from clients where (knig=?) and (client=?)", {session.knig, client}))
+                .isValid())
+        return QStringLiteral("Не постои клиент ") + sourceText.trimmed();
+    if (client == session.client)
+        return QStringLiteral("Изворниот клиент е тековниот клиент");
+    if (!conn.scalar(data::Sql("select client from aktivni where (knig=?) and (client=?) and (godina=?)",
+                               {session.knig, client, session.godina}))
+             .isValid())
+        return QStringLiteral("Клиентот ") + QString::number(client) + QStringLiteral(" не е активен во ")
+               + QString::number(session.godina);
+    if (!date.isValid())
+        return QStringLiteral("Погрешна преодна дата");
+    return {};
+}
+
 data::Session YearTransfer::openingSession() const
 {
     data::Session s = m_session;

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kovra::books {
@@ -69,10 +70,21 @@ public:
     YearTransfer(Dm1Books& dm, const data::Session& session);
 
     int year() const { return m_session.godina; }
-    QDate lineDate() const { return QDate(year(), 1, 1); }
-    QDate cutOff() const { return QDate(year() - 1, 12, 31); }
-    // The client-year carried: tenant#client#(Y - 1).
-    QString sourceKcg() const { return m_session.kcgOf(year() - 1); }
+    QDate lineDate() const { return m_from ? m_from->date : QDate(year(), 1, 1); }
+    QDate cutOff() const { return m_from ? m_from->date : QDate(year() - 1, 12, 31); }
+    // The client-year carried: tenant#client#(Y - 1), or the bankruptcy
+    // source's year.
+    QString sourceKcg() const { return m_from ? m_from->kcg : m_session.kcgOf(year() - 1); }
+
+    // The bankruptcy transfer: the balances of client `sourceClient` of the
+    // session year up to `date` become the session client's "00-0001",
+    // header and lines dated `date` (balance lines only, no units).
+    void fromClient(int sourceClient, const QDate& date);
+    // Why `sourceText` and `date` cannot be a bankruptcy source: a number
+    // naming another client of the tenant active in the session year, and a
+    // real date; empty when they can.
+    static QString sourceRefusal(data::Connection& conn, const data::Session& session, const QString& sourceText,
+                                 const QDate& date);
     QString openingKey() const;
 
     // The balances as Qknanfir groups them now.
@@ -107,8 +119,14 @@ private:
     data::WriteRule writeRule() const;
     void guard(data::Connection& c, const data::WriteRule& rule) const;
 
+    struct Source {
+        QString kcg;
+        QDate date;
+    };
+
     Dm1Books& m_dm;
     data::Session m_session;
+    std::optional<Source> m_from;
 };
 
 } // namespace kovra::books

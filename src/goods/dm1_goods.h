@@ -635,6 +635,9 @@ public:
     // balance over d1..d2 into Mvi_sb; nothing for a client without serial
     // numbers. The item becomes current.
     void serialBalances(const QString& itemno, const QString& mag, const QDate& d1, const QDate& d2);
+    // The same for the client-year `kcg` (the year-end transfer reads the
+    // year before, or another client's year).
+    void serialBalances(const QString& kcg, const QString& itemno, const QString& mag, const QDate& d1, const QDate& d2);
     // The stock of the current item in the workstation's shop, a negative
     // or missing stock as 0.
     core::Currency shopStock();

@@ -122,6 +122,19 @@ qint64 Documents::addLine(const Columns& row)
     });
 }
 
+std::vector<qint64> Documents::addLines(const std::vector<Columns>& rows)
+{
+    return guarded([&](Connection& c) {
+        std::vector<qint64> ids;
+        ids.reserve(rows.size());
+        for (const Columns& row : rows) {
+            c.exec(insertRow("dok2", row));
+            ids.push_back(qint64(c.lastInsertId()));
+        }
+        return ids;
+    });
+}
+
 void Documents::updateLines(const std::vector<std::pair<qint64, Columns>>& lines)
 {
     guarded([&](Connection& c) {

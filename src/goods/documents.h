@@ -91,6 +91,9 @@ public:
     // ---- lines
     // A line (its dokbroj1 among the columns); the new line's iddok2.
     qint64 addLine(const Columns& row);
+    // Lines of one or more documents in one unit, the guard passed once;
+    // their iddok2 in the order given.
+    std::vector<qint64> addLines(const std::vector<Columns>& rows);
     // One line with its serial numbers and colour/size rows; the stock place
     // it moved (none when there was no such line).
     std::vector<StockPlace> removeLine(qint64 iddok2);

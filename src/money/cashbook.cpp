@@ -333,7 +333,7 @@ int CashBook::saveEntry(Entry& e, bool autocalc)
     if (e.data.isValid() && e.data.year() != m_session.godina)
         e.data = ledger::dateInYear(e.data, m_session.godina);
     e.konto = core::mb_en2(e.konto);
-    if (isDenarBook()) {
+    if (isDenarBook() && !e.carried) {
         e.vlez = Currency::fromUnits(e.vlez.roundToUnits());
         e.izlez = Currency::fromUnits(e.izlez.roundToUnits());
     } else {

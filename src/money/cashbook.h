@@ -97,6 +97,9 @@ struct Entry {
     QString konto;
     QString edin;
     QString user_id;
+    // A balance carried from another year keeps its decimals in a denar
+    // book (the year's whole-denar rounding is for what is typed).
+    bool carried = false;
 };
 
 // A cost kind's accounts.

@@ -266,6 +266,15 @@ Columns savedColumns(data::Connection& c, const data::Session& s, const StoredDo
         if (q.next())
             saved.ddvpp = cur(q.value(0));
     }
+    return savedColumns(s, d, magVid, itemno, price, saved.ddvpp);
+}
+
+Columns savedColumns(const data::Session& s, const StoredDocument& d, const QString& magVid, const QString& itemno,
+                     const PriceLine& price, Currency ddvpp)
+{
+    SavedLine saved;
+    takeEntered(saved, price);
+    saved.ddvpp = ddvpp;
     saveLine(saved, saveContext(d, magVid));
     Columns row = columnsOf(saved);
     row.insert(row.begin(), {{"knig", s.knig}, {"client", s.client}, {"godina", s.godina}, {"mag", d.mag},

@@ -113,6 +113,11 @@ struct NewLine {
 Columns savedColumns(data::Connection& c, const data::Session& s, const StoredDocument& d, const QString& magVid,
                      const QString& itemno, const PriceLine& price);
 
+// The same for a caller that read the item's VAT tariff percent `ddvpp`
+// already.
+Columns savedColumns(const data::Session& s, const StoredDocument& d, const QString& magVid, const QString& itemno,
+                     const PriceLine& price, core::Currency ddvpp);
+
 // A new document of kind `dok` in warehouse `mag` (numbered last + 1 in its
 // series, dated `data` or today moved into the year when invalid) with its
 // lines, in one unit; the new document's key. Nothing is created for a kind

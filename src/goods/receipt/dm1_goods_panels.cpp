@@ -146,6 +146,12 @@ bool Dm1Goods::itemAlternatives(const QString& mag)
 
 void Dm1Goods::serialBalances(const QString& itemno, const QString& mag, const QDate& d1, const QDate& d2)
 {
+    serialBalances(m_shell.scope().kcg(), itemno, mag, d1, d2);
+}
+
+void Dm1Goods::serialBalances(const QString& kcg, const QString& itemno, const QString& mag, const QDate& d1,
+                              const QDate& d2)
+{
     if (m_clients.clientFlag(QStringLiteral("ima_sb")) != 1)
         return;
     if (text(Qparts, "itemno") != itemno)
@@ -154,7 +160,7 @@ void Dm1Goods::serialBalances(const QString& itemno, const QString& mag, const Q
     Mvi_sb.disableControls();
     const auto enable = qScopeGuard([this] { Mvi_sb.enableControls(); });
     Mvi_sb.emptyTable();
-    reopen(Qvi_sb, {{"kcg", m_shell.scope().kcg()}, {"mag", mag}, {"itemno", itemno}, {"d1", d1}, {"d2", d2}});
+    reopen(Qvi_sb, {{"kcg", kcg}, {"mag", mag}, {"itemno", itemno}, {"d1", d1}, {"d2", d2}});
 
     struct Balance {
         QString sbroj;
