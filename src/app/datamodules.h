@@ -35,6 +35,7 @@
 #include "shell/dm1shell.h"
 #include "shell/dm7shell.h"
 #include "shell/notes.h"
+#include "statutory/dm3_statutory.h"
 
 namespace kovra::app {
 
@@ -91,6 +92,7 @@ public:
 
     money::Dm3Money money;
     goods::Dm3Tariffs tariffs;
+    statutory::Dm3Statutory statutory;   // the annual accounts
 };
 
 // DM6: retail, the books and the loyalty cards. Its parts read DM1's session record.

@@ -17,6 +17,7 @@
 #include "sales/module.h"
 #include "shell/module.h"
 #include "shell/notes_module.h"
+#include "statutory/module.h"
 
 namespace kovra::app {
 
@@ -66,6 +67,9 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<shell::NotesModule>(dm.shell, []() -> shell::Dm7Notes& { return DM7->notes; }),
         std::make_shared<sales::OffersModule>(dm.offers, dm.sales, dm.goods, dm.items, dm.shell, dm.ledger,
                                               &dm.goodsreports),
+        // DM3 is made at its place among the windows, before the annual-accounts window.
+        std::make_shared<statutory::StatutoryModule>(dm.shell, dm.clients,
+                                                     []() -> statutory::Dm3Statutory& { return DM3->statutory; }),
     };
 }
 
