@@ -90,7 +90,7 @@ void LedgerBalances::loadYear(YearLists& lists, const QString& kcg, const QDate&
     sql += data::Sql(" group by left(konto, 3)");
     TurnoverList gr1a;
     TurnoverList gr1;
-    data::ResultSet rs = m_conn.query(sql);
+    data::ResultSet rs = m_conn->query(sql);
     while (rs.next()) {
         const QString sint = rs.text(0);
         const Turnover all{rs.amount(1), rs.amount(2)};
@@ -124,16 +124,26 @@ void LedgerBalances::load(const Period& period)
     m_loaded = true;
 }
 
+void LedgerBalances::setLists(const Period& period, YearLists current, YearLists previous)
+{
+    m_period = period;
+    m_current = std::move(current);
+    m_previous = std::move(previous);
+    m_loaded = true;
+}
+
 Turnover LedgerBalances::directSum(const QString& kcg, const QString& prefix, Vouchers which, const QString& nalog,
                                    const QDate& upTo) const
 {
+    if (directSource)
+        return directSource(kcg, prefix, which, nalog, upTo);
     data::Sql sql(which == Vouchers::AllBut
                       ? QStringLiteral("select sum(dolguva), sum(pobaruva) from gkniga where kcg=? and konto like ? and nalog<>?")
                       : QStringLiteral("select sum(dolguva), sum(pobaruva) from gkniga where kcg=? and konto like ? and nalog=?"),
                   {kcg, prefixPattern(prefix), nalog});
     if (upTo.isValid())
         sql += data::Sql(" and data<=?", {upTo});
-    data::ResultSet rs = m_conn.query(sql);
+    data::ResultSet rs = m_conn->query(sql);
     Turnover t;
     if (rs.next()) {
         t.dolguva = rs.amount(0);

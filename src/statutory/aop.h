@@ -78,10 +78,13 @@ struct Period {
 // The eight grouped lists and the direct sums over the journal (gkniga).
 class LedgerBalances {
 public:
-    explicit LedgerBalances(data::Connection& conn) : m_conn(conn) {}
+    // `conn` may be null where the lists and direct sums come from elsewhere.
+    explicit LedgerBalances(data::Connection* conn) : m_conn(conn) {}
 
     // Reads the lists of both years: one grouped statement a year.
     void load(const Period& period);
+    // Lists read elsewhere (the fuzz target's fixed balances).
+    void setLists(const Period& period, YearLists current, YearLists previous);
     bool loaded() const { return m_loaded; }
     const Period& period() const { return m_period; }
     const YearLists& current() const { return m_current; }
@@ -92,11 +95,15 @@ public:
     // condition, dated up to `upTo` when it is valid.
     Turnover directSum(const QString& kcg, const QString& prefix, Vouchers which, const QString& nalog,
                        const QDate& upTo) const;
+    // Answers the direct sums instead of the journal when set.
+    std::function<Turnover(const QString& kcg, const QString& prefix, Vouchers which, const QString& nalog,
+                           const QDate& upTo)>
+        directSource;
 
 private:
     void loadYear(YearLists& lists, const QString& kcg, const QDate& d1, const QDate& d2);
 
-    data::Connection& m_conn;
+    data::Connection* m_conn;
     Period m_period;
     YearLists m_current;
     YearLists m_previous;

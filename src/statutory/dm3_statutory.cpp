@@ -11,7 +11,7 @@ using data::F;
 using data::FieldType;
 
 Dm3Statutory::Dm3Statutory(data::Connection& conn, shell::Dm1Shell& shell)
-    : balances(conn), m_conn(conn), m_shell(shell)
+    : balances(&conn), m_conn(conn), m_shell(shell)
 {
     Qxml00.setObjectName(QStringLiteral("Qxml00"));
     Qxml00.setSql(QStringList{QStringLiteral("select a.*, concat(a.aop, a.isp) as aopisp from xml00 a"),

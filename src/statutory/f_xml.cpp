@@ -67,12 +67,12 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&dm.DMzlist);
     DBGrid2->setReadOnly(true);
-    DBGrid2->addColumns({{"sint", "Синт", 45},
-                         {"dolguva", "долгува", 80, true, "#,##0"},
-                         {"pobaruva", "побарува", 80, true, "#,##0"},
-                         {"saldo", "салдо (пред)", 80, true, "#,##0"},
-                         {"dolguva0", "долгува", 80, true, "#,##0"},
-                         {"pobaruva0", "побарува", 80, true, "#,##0"},
+    DBGrid2->addColumns({{"sint", "Синт", 38},
+                         {"dolguva", "долгува", 66, true, "#,##0"},
+                         {"pobaruva", "побарува", 66, true, "#,##0"},
+                         {"saldo", "салдо (пред)", 74, true, "#,##0"},
+                         {"dolguva0", "долгува", 66, true, "#,##0"},
+                         {"pobaruva0", "побарува", 66, true, "#,##0"},
                          {"saldo0", "салдо (после)", 80, true, "#,##0"}});
     DBGrid2->onDrawCell = [this](int row, int, ui::CellStyle& s) {
         if (DBGrid2->valueAt(row, QStringLiteral("sint")).toString().size() == 2)
@@ -127,7 +127,7 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&dm.DQxml01);
     DBGrid1->addColumns({{"vid", "Вид", 35, true},
-                         {"opis", "Позиција", 330, true},
+                         {"opis", "Позиција", 300, true},
                          {"caop", "АОП", 40, true},
                          {"isp", "исп", 30, true},
                          {"tekovna2", "Тековна", 90, true, "#,##0"},
@@ -168,7 +168,7 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
     DBGrid3 = create<ui::DBGrid>("DBGrid3");
     DBGrid3->setDataSource(&dm.DQxml02);
     DBGrid3->addColumns({{"vid", "Вид", 35, true},
-                         {"opis", "Позиција", 330, true},
+                         {"opis", "Позиција", 300, true},
                          {"caop", "АОП", 40, true},
                          {"isp", "исп", 30, true},
                          {"tekovna0", "Прва пресм", 90, true, "#,##0"},
@@ -190,15 +190,15 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
     ui::Box form = ui::Box::vertical(this);
     ui::Flow head = form.flow();
     head.add(Label1).spacing(12).labelled(QStringLiteral("Вид на друштво"), DBEdit1).add(DBLookupComboBox5).spacing(12).add(CheckBox6);
-    fitText(DBEdit1, QStringLiteral("5500"));
+    ui::fitText(DBEdit1, QStringLiteral("5500"));
     form.add(Label2);
     ui::Box body = form.row(1);
     ui::Box left = body.column();
     left.add(Label3);
     left.add(DBGrid2, 1);
     left.add(Button1);
-    DBGrid2->setMinimumWidth(300);
-    DBGrid2->setMaximumWidth(560);
+    DBGrid2->setMinimumWidth(360);
+    DBGrid2->setMaximumWidth(500);
     body.add(PageControl1, 1);
 
     auto* page0 = new QWidget;
@@ -216,8 +216,8 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
         prihod->setBuddy(DBEditPrihod[i]);
         f0.add(i == 0 ? QStringLiteral("Претежна дејност") : QStringLiteral("Дејност "),
                {DBEditDejnost[i], DBLookupDejnost[i], prihod, DBEditPrihod[i]});
-        fitText(DBEditDejnost[i], QStringLiteral("99999"));
-        fitText(DBEditPrihod[i], QStringLiteral("999.999.999"));
+        ui::fitText(DBEditDejnost[i], QStringLiteral("99999"));
+        ui::fitText(DBEditPrihod[i], QStringLiteral("999.999.999"));
     }
     f0.add(QStringLiteral("Налог за      затв. на 4, 7"), DBEditZnalog);
     p0.buttons({Button11, Button12});
@@ -329,13 +329,13 @@ void Tf_xml::DBGrid3Exit()
 void Tf_xml::Edit2Change()
 {
     if (m_dm.Qxml01.isActive())
-        m_dm.Qxml01.locate(QStringLiteral("caop"), Edit2->text(), {.partialKey = true});
+        m_dm.Qxml01.locate(QStringLiteral("caop"), Edit2->text(), data::LocateOption::PartialKey);
 }
 
 void Tf_xml::Edit12Change()
 {
     if (m_dm.Qxml02.isActive())
-        m_dm.Qxml02.locate(QStringLiteral("caop"), Edit12->text(), {.partialKey = true});
+        m_dm.Qxml02.locate(QStringLiteral("caop"), Edit12->text(), data::LocateOption::PartialKey);
 }
 
 void Tf_xml::postavi_filter(const QString& sto)
