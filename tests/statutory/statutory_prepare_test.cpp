@@ -182,3 +182,18 @@ TEST_F(DecisionTest, LossAndProfitCaptionsAndAmounts)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PrepareTest, WithoutTheFinanceRightNothingIsWritten)
+{
+    set450();
+    db().exec(QStringLiteral("update users set f01=0 where user_id='op1'"));
+    (void)shell.activation.reopenDatasets(shell.session());
+    EXPECT_THROW(accounts.prvRefresh(450), data::Refused);
+    EXPECT_EQ(count("select count(*) from xml01"), 0);
+    EXPECT_EQ(count("select count(*) from xml02"), 0);
+    EXPECT_EQ(count("select count(*) from xml03"), 0);
+}
+
+} // namespace
