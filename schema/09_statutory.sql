@@ -57,3 +57,114 @@ CREATE TABLE epdd2 (
   KEY epdd2_return (knig, client, godina, broj),
   KEY epdd2_payee (knig, client, godina, firma)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The annual accounts. xml00: the registry's position definitions per form
+-- set and year (installation data, read only); xml01: the tenant's formulas,
+-- one per form set, year and position, shared by all its clients; xml02: the
+-- values of a client-year, one per position; xml03: the filing header of a
+-- client-year. Positions are `aop` plus `isp` (empty, or "isp" for the
+-- value-adjustment row). Amounts of the returns are whole denars.
+CREATE TABLE IF NOT EXISTS xml00 (
+  idxml00 INT NOT NULL AUTO_INCREMENT,
+  obrazec INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  vid VARCHAR(3) NOT NULL DEFAULT '',
+  aop INT NOT NULL DEFAULT 0,
+  red1 INT NOT NULL DEFAULT 0,
+  red2 VARCHAR(5) NOT NULL DEFAULT '',
+  nivo INT NOT NULL DEFAULT 1,
+  opis VARCHAR(150) NOT NULL DEFAULT '',
+  formula VARCHAR(150) NOT NULL DEFAULT '',
+  caop VARCHAR(3) NOT NULL DEFAULT '',
+  nnula SMALLINT NOT NULL DEFAULT 0,
+  formula3 VARCHAR(150) NOT NULL DEFAULT '',
+  isp VARCHAR(3) NOT NULL DEFAULT '',
+  PRIMARY KEY (idxml00),
+  UNIQUE KEY xml00_position (obrazec, godina, aop, isp)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS xml01 (
+  idxml01 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  obrazec INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  aop INT NOT NULL DEFAULT 0,
+  isp VARCHAR(3) NOT NULL DEFAULT '',
+  formula2 VARCHAR(150) NOT NULL DEFAULT '',
+  nnula SMALLINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idxml01),
+  UNIQUE KEY xml01_position (knig, obrazec, godina, aop, isp)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS xml02 (
+  idxml02 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  kcg VARCHAR(18) NOT NULL DEFAULT '',
+  aop INT NOT NULL DEFAULT 0,
+  isp VARCHAR(3) NOT NULL DEFAULT '',
+  tekovna2 INT NOT NULL DEFAULT 0,
+  minata2 INT NOT NULL DEFAULT 0,
+  tekovna3 INT NOT NULL DEFAULT 0,
+  minata3 INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idxml02),
+  UNIQUE KEY xml02_position (kcg, aop, isp)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS xml03 (
+  idxml03 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  kcg VARCHAR(18) NOT NULL DEFAULT '',
+  dejnost0 INT NOT NULL DEFAULT 0,
+  dejnost1 INT NOT NULL DEFAULT 0,
+  dejnost2 INT NOT NULL DEFAULT 0,
+  dejnost3 INT NOT NULL DEFAULT 0,
+  prihod0 INT NOT NULL DEFAULT 0,
+  prihod1 INT NOT NULL DEFAULT 0,
+  prihod2 INT NOT NULL DEFAULT 0,
+  prihod3 INT NOT NULL DEFAULT 0,
+  meseci VARCHAR(5) NOT NULL DEFAULT '12',
+  period VARCHAR(5) NOT NULL DEFAULT '1',
+  leid VARCHAR(10) NOT NULL DEFAULT '',
+  dokument VARCHAR(5) NOT NULL DEFAULT '110',
+  aatip VARCHAR(5) NOT NULL DEFAULT '122',
+  data DATE NULL,
+  znalog VARCHAR(12) NOT NULL DEFAULT '90-0001',
+  PRIMARY KEY (idxml03),
+  UNIQUE KEY xml03_client_year (kcg)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The registry's activity list, the kinds of company and the verification
+-- rules of a form set and year: installation data, read only.
+CREATE TABLE IF NOT EXISTS xml_dejnosti (
+  idxml_dejnosti INT NOT NULL AUTO_INCREMENT,
+  kod INT NOT NULL DEFAULT 0,
+  opis VARCHAR(200) NOT NULL DEFAULT '',
+  PRIMARY KEY (idxml_dejnosti),
+  UNIQUE KEY xml_dejnosti_code (kod)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS xml_drustva (
+  idxml_drustva INT NOT NULL AUTO_INCREMENT,
+  obrazec INT NOT NULL DEFAULT 0,
+  opis VARCHAR(100) NOT NULL DEFAULT '',
+  PRIMARY KEY (idxml_drustva),
+  UNIQUE KEY xml_drustva_set (obrazec)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS xml_test (
+  idxml_test INT NOT NULL AUTO_INCREMENT,
+  godina INT NOT NULL DEFAULT 0,
+  obrazec INT NOT NULL DEFAULT 0,
+  pravilo INT NOT NULL DEFAULT 0,
+  opis VARCHAR(150) NOT NULL DEFAULT '',
+  uslov1 VARCHAR(100) NOT NULL DEFAULT '',
+  uslov2 VARCHAR(100) NOT NULL DEFAULT '',
+  uslov3 VARCHAR(100) NOT NULL DEFAULT '',
+  togas VARCHAR(100) NOT NULL DEFAULT '',
+  PRIMARY KEY (idxml_test),
+  UNIQUE KEY xml_test_rule (obrazec, godina, pravilo)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

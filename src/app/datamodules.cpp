@@ -34,7 +34,11 @@ TDM2::TDM2(shell::Dm1Shell& shell, shell::Dm1Clients& clients)
 {
 }
 
-TDM3::TDM3(shell::Dm1Shell& shell) : money(data::Connection::main(), shell), tariffs(data::Connection::main(), shell) {}
+TDM3::TDM3(shell::Dm1Shell& shell)
+    : money(data::Connection::main(), shell), tariffs(data::Connection::main(), shell),
+      statutory(data::Connection::main(), shell)
+{
+}
 
 TDM4::TDM4() : money(data::Connection::main()) {}
 

@@ -38,6 +38,7 @@
 #include "shell/dm1shell.h"
 #include "shell/dm7shell.h"
 #include "shell/notes.h"
+#include "statutory/dm3_statutory.h"
 
 namespace kovra::app {
 
@@ -95,6 +96,7 @@ public:
 
     money::Dm3Money money;
     goods::Dm3Tariffs tariffs;
+    statutory::Dm3Statutory statutory;   // the annual accounts
 };
 
 // DM4: the exchange-rate chart's rates (transport joins it later).

@@ -19,6 +19,7 @@
 #include "sales/module.h"
 #include "shell/module.h"
 #include "shell/notes_module.h"
+#include "statutory/module.h"
 
 namespace kovra::app {
 
@@ -75,6 +76,9 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                       []() -> money::Dm6Money& { return DM6->money; }),
         // The recurring obligations, after the outgoing tab they open from.
         std::make_shared<money::ObligationsModule>(dm.shell, dm.sales, dm.goods, dm.findok),
+        // DM3 is made at its place among the windows, before the annual-accounts window.
+        std::make_shared<statutory::StatutoryModule>(dm.shell, dm.clients,
+                                                     []() -> statutory::Dm3Statutory& { return DM3->statutory; }),
     };
 }
 

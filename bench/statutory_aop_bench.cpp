@@ -1,0 +1,99 @@
+// The first calculation of the annual accounts over a large journal: the
+// year's grouped balances read once (two grouped statements: this year's
+// 3-character groups with and without the closing voucher, and last
+// year's), then about 300 positions of a 450 set evaluated from them:
+// base positions of 3- and 2-character operands with letters, a few
+// 4-character and D/P/x operands summed directly, and totals over them.
+//
+//   statutory_aop_bench [linesPerYear] [reportedLines]
+// (defaults 300,000 and 3,000,000: the reported client-year holds the
+// 3,000,000 lines).
+
+#include "bench_ledger_journal.h"
+#include "bench_server.h"
+#include "statutory/aop.h"
+
+#include <QHash>
+
+#include <cstdio>
+
+using namespace kovra;
+
+int main(int argc, char** argv)
+{
+    const int perYear = argc > 1 ? std::atoi(argv[1]) : 300000;
+    const int reported = argc > 2 ? std::atoi(argv[2]) : 3000000;
+    data::ConnectionParams p;
+    if (!bench::serverParams(p))
+        return 2;
+    bench::ledgerBenchDatabase(p, QStringLiteral("kovra_statutory_bench"), perYear, reported);
+    data::Connection c(p);
+    c.open();
+    const data::Session s = bench::ledgerBenchSession();
+
+    // 240 base positions over the journal's accounts (class, two digits, 0)
+    // and 60 totals of four base positions each.
+    struct Row {
+        int aop;
+        int nivo;
+        QString formula;
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 240; ++i) {
+        const QString a = QStringLiteral("%1%2").arg(i % 10).arg((i * 7) % 40, 2, 10, QLatin1Char('0'));
+        const QString b = QStringLiteral("%1%2").arg((i + 3) % 10).arg((i * 11) % 40, 2, 10, QLatin1Char('0'));
+        QString f;
+        switch (i % 8) {
+        case 0: f = a + QStringLiteral("+") + b; break;
+        case 1: f = a + QStringLiteral("d-") + b + QStringLiteral("p"); break;
+        case 2: f = a.left(2) + QStringLiteral("X-") + a.left(2) + QStringLiteral("Y"); break;
+        case 3: f = QStringLiteral("[#") + a + QStringLiteral("]+") + b; break;
+        case 4: f = a + QStringLiteral("0+") + b + QStringLiteral("Y"); break;     // one direct sum
+        case 5: f = a + QStringLiteral("D"); break;                                  // one direct sum
+        case 6: f = QStringLiteral("[") + a + QStringLiteral("x]+0.5*") + b; break;  // one direct sum
+        default: f = a + QStringLiteral("+") + b.left(2); break;
+        }
+        rows.push_back({1000 + i, 1, f});
+    }
+    for (int i = 0; i < 60; ++i)
+        rows.push_back({2000 + i, 2,
+                        QStringLiteral("%1+%2-%3+%4").arg(1000 + 4 * i).arg(1001 + 4 * i).arg(1002 + 4 * i).arg(1003 + 4 * i)});
+
+    statutory::Period period{s.kcg(), s.kcgOf(s.godina - 1), QDate(s.godina, 1, 1), QDate(s.godina, 12, 31),
+                             QStringLiteral("10-0100")};
+    std::vector<double> loads, evals, totals;
+    qint64 check = 0;
+    for (int run = 0; run < 5; ++run) {
+        statutory::LedgerBalances balances(&c);
+        QElapsedTimer t;
+        t.start();
+        balances.load(period);
+        loads.push_back(double(t.nsecsElapsed()) / 1e6);
+        QHash<int, qint64> first;
+        statutory::PositionValues v;
+        v.firstCalculation = [&first](int aop, const QString&) -> std::optional<qint64> {
+            auto it = first.constFind(aop);
+            return it == first.cend() ? std::nullopt : std::optional<qint64>(*it);
+        };
+        const statutory::AopEngine engine(balances, v);
+        t.restart();
+        check = 0;
+        for (int nivo = 1; nivo <= 6; ++nivo)
+            for (const Row& r : rows)
+                if (r.nivo == nivo) {
+                    const qint64 value = engine.parsiraj(nivo, r.formula, {}).value;
+                    first.insert(r.aop, value);
+                    check += value;
+                }
+        evals.push_back(double(t.nsecsElapsed()) / 1e6);
+        totals.push_back(loads.back() + evals.back());
+    }
+    std::printf("lines of the client-year: %lld, of the year before: %lld\n",
+                c.scalar(data::Sql("select count(*) from gkniga where kcg=?", {s.kcg()})).toLongLong(),
+                c.scalar(data::Sql("select count(*) from gkniga where kcg=?", {s.kcgOf(s.godina - 1)})).toLongLong());
+    std::printf("grouped balances of both years: median %.0f ms\n", bench::median(loads));
+    std::printf("%zu positions evaluated (90 direct sums): median %.0f ms (check %lld)\n", rows.size(),
+                bench::median(evals), check);
+    std::printf("first calculation: median %.0f ms; load %s\n", bench::median(totals), qPrintable(bench::loadAverage()));
+    return 0;
+}

@@ -1,0 +1,300 @@
+#include "statutory/aop.h"
+
+#include "data/connection.h"
+#include "data/sql.h"
+#include "ledger/posting/formula.h"
+
+#include <limits>
+
+namespace kovra::statutory {
+
+namespace {
+
+const QString OpeningVoucher = QStringLiteral("00-0001");
+// No voucher carries this number: every voucher counts.
+const QString NoVoucher = QStringLiteral("###");
+
+// The prefix of a LIKE pattern: the account code's own characters match
+// themselves.
+QString prefixPattern(const QString& prefix)
+{
+    QString p = prefix;
+    p.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    return p + u'%';
+}
+
+// A number operand: "." and "," both mark the decimals, four decimals kept.
+QString numberText(const QString& sto)
+{
+    QString t = sto.trimmed();
+    t.replace(u',', u'.');
+    bool ok = false;
+    const core::Currency c = core::Currency::fromString(t, &ok);
+    if (!ok)
+        throw AopError(QStringLiteral("'%1' не е важечки број").arg(sto));
+    return ledger::amountText(c);
+}
+
+bool isNumber(const QString& sto) { return sto.contains(u'.') || sto.contains(u','); }
+
+const QString Operators = QStringLiteral("+-*/()");
+
+// Scans a formula: operands between operators, a part in square brackets as
+// one operand when `brackets`; characters in neither class are skipped.
+void scan(const QString& formula, const QString& operandChars, bool brackets,
+          const std::function<void(const QString&)>& operand, const std::function<void(QChar)>& op)
+{
+    QString sto;
+    bool inBracket = false;
+    for (const QChar c : formula) {
+        if (brackets && !inBracket && c == u'[') {
+            inBracket = true;
+            continue;
+        }
+        if (inBracket) {
+            if (c == u']') {
+                operand(sto);
+                sto.clear();
+                inBracket = false;
+            } else {
+                sto += c;
+            }
+            continue;
+        }
+        if (Operators.contains(c)) {
+            operand(sto);
+            sto.clear();
+            op(c);
+        } else if (operandChars.contains(c)) {
+            sto += c;
+        }
+    }
+    operand(sto);
+}
+
+const QString AccountChars = QStringLiteral("1234567890dp_DP_XY_xy.");
+const QString FinalChars = QStringLiteral("1234567890.");
+const QString AnyFormulaChars = QStringLiteral("1234567890dp_DP_XY#.");
+
+} // namespace
+
+void LedgerBalances::loadYear(YearLists& lists, const QString& kcg, const QDate& d1, const QDate& d2)
+{
+    lists = YearLists{};
+    data::Sql sql(QStringLiteral("select left(konto, 3) as sint, sum(dolguva), sum(pobaruva),"
+                                 " sum(if(nalog<>:znalog, dolguva, 0)), sum(if(nalog<>:znalog, pobaruva, 0))"
+                                 " from gkniga where kcg=:kcg and konto<>''"));
+    sql.bind("znalog", m_period.znalog).bind("kcg", kcg);
+    if (d1.isValid())
+        sql += data::Sql(QStringLiteral(" and data between :d1 and :d2")).bind("d1", d1).bind("d2", d2);
+    sql += data::Sql(" group by left(konto, 3)");
+    TurnoverList gr1a;
+    TurnoverList gr1;
+    data::ResultSet rs = m_conn->query(sql);
+    while (rs.next()) {
+        const QString sint = rs.text(0);
+        const Turnover all{rs.amount(1), rs.amount(2)};
+        const Turnover open{rs.amount(3), rs.amount(4)};
+        if (all.dolguva != core::Currency() || all.pobaruva != core::Currency())
+            lists.sin1a.insert(sint, all);
+        if (open.dolguva != core::Currency() || open.pobaruva != core::Currency())
+            lists.sin1.insert(sint, open);
+        Turnover& g = gr1a[sint.left(2)];
+        g.dolguva += all.dolguva;
+        g.pobaruva += all.pobaruva;
+        Turnover& h = gr1[sint.left(2)];
+        h.dolguva += open.dolguva;
+        h.pobaruva += open.pobaruva;
+    }
+    for (auto it = gr1a.cbegin(); it != gr1a.cend(); ++it)
+        if (it->dolguva != core::Currency() || it->pobaruva != core::Currency())
+            lists.gr1a.insert(it.key(), *it);
+    for (auto it = gr1.cbegin(); it != gr1.cend(); ++it)
+        if (it->dolguva != core::Currency() || it->pobaruva != core::Currency())
+            lists.gr1.insert(it.key(), *it);
+}
+
+void LedgerBalances::load(const Period& period)
+{
+    m_loaded = false;
+    m_period = period;
+    loadYear(m_current, period.kcg, period.d1, period.d2);
+    // The previous year's lists have no date condition.
+    loadYear(m_previous, period.kcgPret, QDate(), QDate());
+    m_loaded = true;
+}
+
+void LedgerBalances::setLists(const Period& period, YearLists current, YearLists previous)
+{
+    m_period = period;
+    m_current = std::move(current);
+    m_previous = std::move(previous);
+    m_loaded = true;
+}
+
+Turnover LedgerBalances::directSum(const QString& kcg, const QString& prefix, Vouchers which, const QString& nalog,
+                                   const QDate& upTo) const
+{
+    if (directSource)
+        return directSource(kcg, prefix, which, nalog, upTo);
+    data::Sql sql(which == Vouchers::AllBut
+                      ? QStringLiteral("select sum(dolguva), sum(pobaruva) from gkniga where kcg=? and konto like ? and nalog<>?")
+                      : QStringLiteral("select sum(dolguva), sum(pobaruva) from gkniga where kcg=? and konto like ? and nalog=?"),
+                  {kcg, prefixPattern(prefix), nalog});
+    if (upTo.isValid())
+        sql += data::Sql(" and data<=?", {upTo});
+    data::ResultSet rs = m_conn->query(sql);
+    Turnover t;
+    if (rs.next()) {
+        t.dolguva = rs.amount(0);
+        t.pobaruva = rs.amount(1);
+    }
+    return t;
+}
+
+QString AopEngine::vratisin1(const QString& sto) const
+{
+    if (isNumber(sto))
+        return numberText(sto);
+    if (sto.isEmpty() || sto == u'#')
+        return {};
+    if (!m_balances.loaded())
+        throw AopError(QStringLiteral("Салдата од финансии не се прочитани: прво пресметка"));
+    const bool lani = sto.startsWith(u'#');
+    const QString rest = lani ? sto.mid(1).left(200) : sto;
+    QChar letter;
+    QString prefix = rest;
+    if (!rest.isEmpty() && QStringLiteral("dpDPXYxy").contains(rest.back())) {
+        letter = rest.back();
+        prefix.chop(1);
+    }
+    const Period& per = m_balances.period();
+    const YearLists& lists = lani ? m_balances.previous() : m_balances.current();
+    const QString kcg = lani ? per.kcgPret : per.kcg;
+    const QDate upTo = lani ? QDate() : per.d2;
+    auto pick = [&letter](const Turnover& t, QChar debit, QChar credit) {
+        if (letter == debit)
+            return t.dolguva;
+        if (letter == credit)
+            return t.pobaruva;
+        return t.saldo();
+    };
+    auto fromList = [&](const TurnoverList& sin, const TurnoverList& gr) -> const Turnover* {
+        const TurnoverList& list = prefix.size() == 3 ? sin : gr;
+        auto it = list.constFind(prefix);
+        return it == list.cend() ? nullptr : &*it;
+    };
+
+    core::Currency amount;
+    if (letter.isNull() || letter == u'd' || letter == u'p') {
+        if (prefix.size() == 2 || prefix.size() == 3) {
+            if (const Turnover* t = fromList(lists.sin1a, lists.gr1a))
+                amount = pick(*t, u'd', u'p');
+        } else if (prefix.size() > 3) {
+            amount = pick(m_balances.directSum(kcg, prefix, LedgerBalances::Vouchers::AllBut, NoVoucher, upTo), u'd', u'p');
+        }
+    } else if (letter == u'D' || letter == u'P') {
+        amount = pick(m_balances.directSum(kcg, prefix, LedgerBalances::Vouchers::AllBut, OpeningVoucher, upTo), u'D', u'P');
+    } else if (letter == u'x' || letter == u'y') {
+        // The opening voucher of either year, dated up to the year-end date.
+        amount = pick(m_balances.directSum(kcg, prefix, LedgerBalances::Vouchers::Only, OpeningVoucher, per.d2), u'x', u'y');
+    } else {   // X, Y
+        if (prefix.size() == 2 || prefix.size() == 3) {
+            if (const Turnover* t = fromList(lists.sin1, lists.gr1))
+                amount = pick(*t, u'X', u'Y');
+        } else if (prefix.size() > 3) {
+            amount = pick(m_balances.directSum(kcg, prefix, LedgerBalances::Vouchers::AllBut, per.znalog, upTo), u'X', u'Y');
+        }
+    }
+    return ledger::amountText(amount);
+}
+
+QString AopEngine::readPosition(const QString& sto, const QString& isp,
+                                const std::function<std::optional<qint64>(int, const QString&)>& source) const
+{
+    if (sto.isEmpty())
+        return {};
+    if (isNumber(sto))
+        return numberText(sto);
+    bool ok = false;
+    const int aop = sto.toInt(&ok);
+    if (!ok)
+        throw AopError(QStringLiteral("'%1' не е важечки АОП").arg(sto));
+    const std::optional<qint64> v = source ? source(aop, isp) : std::nullopt;
+    return QString::number(v.value_or(0));
+}
+
+QString AopEngine::vratiAop1(const QString& sto, const QString& isp) const
+{
+    return readPosition(sto, isp, m_positions.firstCalculation);
+}
+
+QString AopEngine::vratiAop21(const QString& sto, const QString& isp) const
+{
+    return readPosition(sto, isp, m_positions.finalCurrent);
+}
+
+QString AopEngine::vratiAop20(const QString& sto, const QString& isp) const
+{
+    return readPosition(sto, isp, m_positions.finalPrevious);
+}
+
+qint64 AopEngine::evaluateWhole(const QString& text)
+{
+    core::Currency value;
+    try {
+        value = ledger::evaluate(text);
+    } catch (const core::KovraError& e) {
+        throw AopError(e.text());
+    }
+    const qint64 whole = value.roundToUnits();
+    if (whole > std::numeric_limits<qint32>::max() || whole < std::numeric_limits<qint32>::min())
+        throw AopError(QStringLiteral("Резултатот %1 е преголем за износ").arg(whole));
+    return whole;
+}
+
+AopResult AopEngine::parsiraj(int nivo, const QString& formula, const QString& isp) const
+{
+    AopResult r;
+    if (nivo == 1)
+        scan(formula, AccountChars, true, [&](const QString& sto) { r.presmetka += vratisin1(sto); },
+             [&](QChar c) { r.presmetka += c; });
+    else
+        scan(formula, AccountChars, false, [&](const QString& sto) { r.presmetka += vratiAop1(sto, isp); },
+             [&](QChar c) { r.presmetka += c; });
+    r.value = evaluateWhole(r.presmetka);
+    return r;
+}
+
+FinalResult AopEngine::parsiraj2(const QString& formula, const QString& isp, bool nnula) const
+{
+    QString tekovna;
+    QString minata;
+    scan(formula, FinalChars, false,
+         [&](const QString& sto) {
+             tekovna += vratiAop21(sto, isp);
+             minata += vratiAop20(sto, isp);
+         },
+         [&](QChar c) {
+             tekovna += c;
+             minata += c;
+         });
+    FinalResult f{evaluateWhole(tekovna), evaluateWhole(minata)};
+    if (nnula) {
+        if (f.tekovna3 < 1)
+            f.tekovna3 = 0;
+        if (f.minata3 < 1)
+            f.minata3 = 0;
+    }
+    return f;
+}
+
+qint64 AopEngine::parsiraj3(const QString& linija) const
+{
+    QString text;
+    scan(linija, AnyFormulaChars, true, [&](const QString& sto) { text += vratisin1(sto); },
+         [&](QChar c) { text += c; });
+    return evaluateWhole(text);
+}
+
+} // namespace kovra::statutory

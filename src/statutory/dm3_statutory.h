@@ -1,0 +1,82 @@
+#pragma once
+// Statutory reporting's part of the third data module: the annual-accounts
+// positions of the session's client and year. Definitions of the registry
+// (Qxml00, read only), the tenant's formulas (Qxml01; last year's Qxml01L),
+// the client-year's values (Qxml02, cached; its saved finals Qxml02a and
+// last year's Qxml02b), the filing header (Qxml03), the activity list and the
+// kinds of company; the first-calculation table Mxml0 and the trial balance
+// Mzlist in memory; the year's grouped ledger balances.
+//
+// Every write passes the write guard with the finance right for the year.
+
+#include "data/datamodule.h"
+#include "data/guard.h"
+#include "data/session.h"
+#include "data/memtable.h"
+#include "data/query.h"
+#include "statutory/aop.h"
+
+#include <QDate>
+
+#include <functional>
+
+namespace kovra::shell {
+class Dm1Shell;
+}
+
+namespace kovra::statutory {
+
+// The light green of totals and 2-character groups.
+inline constexpr int TotalRed = 240, TotalGreen = 255, TotalBlue = 217;
+
+class Dm3Statutory {
+public:
+    Dm3Statutory(data::Connection& conn, shell::Dm1Shell& shell);
+    Dm3Statutory(const Dm3Statutory&) = delete;
+    Dm3Statutory& operator=(const Dm3Statutory&) = delete;
+
+    data::Query Qxml00;          // definitions of :obrazec, :godina
+    data::DataSource DQxml00{&Qxml00};
+    data::Query Qxml01;          // formulas of :knig, :obrazec, :godina with their definitions
+    data::DataSource DQxml01{&Qxml01};
+    data::Query Qxml01L;         // last year's formulas (:lani)
+    data::Query Qxml02;          // values of :kcg (cached updates)
+    data::DataSource DQxml02{&Qxml02};
+    data::Query Qxml02a;         // saved finals of :kcg
+    data::Query Qxml02b;         // last year's finals (:kcg2)
+    data::Query Qxml03;          // the filing header of :kcg
+    data::DataSource DQxml03{&Qxml03};
+    data::Query Qxml_dejnosti;   // activities, by kod
+    data::DataSource DQxml_dejnosti{&Qxml_dejnosti};
+    data::Query Qxml_drustva;    // kinds of company, by obrazec
+    data::DataSource DQxml_drustva{&Qxml_drustva};
+
+    data::MemTable Mxml0;        // first calculation, by aopisp
+    data::MemTable Mzlist;       // trial balance, by sint
+    data::DataSource DMzlist{&Mzlist};
+
+    // The eight grouped lists of the last first calculation.
+    LedgerBalances balances;
+
+    // The year-end date of the calculation: 31 December of the session year
+    // unless the year-end tab of the overviews window gives another.
+    std::function<QDate()> yearEnd;
+    QDate d2() const;
+
+    // The session as the session record stands.
+    data::Session session() const;
+    data::WriteRule writeRule() const;
+
+    // The evaluators over Mxml0, Qxml02a and the grouped lists; positions
+    // found in `pending` (the run under way) come before Mxml0.
+    AopEngine engine(const QHash<QString, AopResult>* pending = nullptr) const;
+
+    // The key of a position: its number followed by its sub-position.
+    static QString aopisp(int aop, const QString& isp) { return QString::number(aop) + isp; }
+
+private:
+    data::Connection& m_conn;
+    shell::Dm1Shell& m_shell;
+};
+
+} // namespace kovra::statutory

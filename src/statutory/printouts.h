@@ -1,0 +1,24 @@
+#pragma once
+// The two printouts of the annual-accounts header: the decision on the
+// year's result (frxRodluka, from one row of the report form's print record
+// Mtemp) and the management statement (frxRIzjava). Layouts under
+// reports/statutory/.
+
+#include "report/prepared.h"
+#include "statutory/annual.h"
+
+namespace kovra::statutory {
+
+class Dm3Statutory;
+
+// The decision filled and laid out: Mtemp gets izn1..izn5 (income,
+// expenses, result, tax, after tax), the captions opis1, opis3, opis4 and
+// the filing date in celarhivski.
+report::PreparedReport prepareOdluka(const Decision& d, const QString& filingDate, const QString& client, int godina);
+report::PreparedReport prepareIzjava(const QString& client, int godina);
+
+// Prints through the report form's preview.
+void printOdluka(const Decision& d, Dm3Statutory& dm);
+void printIzjava(Dm3Statutory& dm);
+
+} // namespace kovra::statutory
