@@ -21,8 +21,26 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <map>
 
 using namespace kovra;
+
+namespace {
+
+// The server's statement counters (this server runs only the benchmark):
+// what a run sends is told apart from what it costs.
+std::map<QString, qint64> serverCounters(data::Connection& c)
+{
+    std::map<QString, qint64> out;
+    data::ResultSet rs = c.query(QStringLiteral(
+        "show global status where variable_name in ('Questions','Com_select','Com_insert','Com_update','Com_delete',"
+        "'Com_commit','Com_savepoint','Bytes_sent')"));
+    while (rs.next())
+        out[rs.value(0).toString()] = rs.value(1).toLongLong();
+    return out;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -85,16 +103,22 @@ int main(int argc, char** argv)
     r.year = 2025;
     r.ovl = QStringLiteral("0");
     const QString load = bench::loadAverage();
+    const std::map<QString, qint64> before = serverCounters(c);
     const double cpu0 = bench::cpuMs();
     QElapsedTimer t;
     t.start();
     const money::RunResult res = runs.invoiceRun(list, r);
     const qint64 ms = t.elapsed();
     const double cpu = bench::cpuMs() - cpu0;
+    const std::map<QString, qint64> after = serverCounters(c);
     const qint64 docs = c.scalar(QStringLiteral("select count(*) from dok1 where dok='isk'")).toLongLong();
     const qint64 lines = c.scalar(QStringLiteral("select count(*) from dok2 where dok='isk'")).toLongLong();
     std::printf("invoice run: %d partners, %lld invoices, %lld lines in %lld ms (%.0f ms CPU here; load %s)\n",
                 res.partners, docs, lines, ms, cpu, qPrintable(load));
+    std::printf("per partner:");
+    for (const auto& [name, n] : after)
+        std::printf(" %s %.1f", qPrintable(name), double(n - before.at(name)) / std::max(res.partners, 1));
+    std::printf("\n");
     if (res.stopped)
         std::printf("stopped: %s\n", qPrintable(res.error));
     return docs == partners && lines == 2 * partners ? 0 : 1;

@@ -325,6 +325,12 @@ RunResult ObligationRuns::invoiceRun(const std::vector<Obligation>& list, const 
         res.lines += int(due.size());
         next = billed.broj + 1;
     }
+    // The kinds and their document counts read again once, as making a new
+    // issue by hand reads them after each.
+    if (res.documents > 0)
+        for (data::Query* q : {&m_goods.QNdok, &m_goods.Qdok_iz})
+            if (q->isActive())
+                q->refresh();
     tell(QString());
     return res;
 }

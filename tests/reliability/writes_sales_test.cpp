@@ -311,6 +311,17 @@ TEST(WriteGuardTable, Sales)
                    d.issue(2, QStringLiteral("firma=15, cfirma='1#15'"));
                },
                [](IssueDesk& d, WriteCase&) { sales::carryInvoiceBack(db(), d.sales.issueWriteRule(), d.key(1), true); }),
+        onDesk("sales: an invoice billed from another register (billInvoice)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2")}, {},
+               [](IssueDesk& d, WriteCase&) {
+                   sales::Dm1Sales::BilledInvoice inv;
+                   inv.broj = 2;
+                   inv.data = QDate(2024, 6, 10);
+                   inv.firma = 15;
+                   inv.lines.push_back({QStringLiteral("A1"), QStringLiteral("за месец 6-24"),
+                                        core::Currency::fromUnits(1), core::Currency::fromUnits(100), false});
+                   d.sales.billInvoice(inv, {});
+               }),
     });
 }
 
