@@ -302,7 +302,7 @@ void OffersTab::Button270Click()
 
 void OffersTab::Button276Click()
 {
-    ui::guard([this] { showReception(OfferPrinter::Reception::WithSpecification); });
+    ui::guard([this] { showReception(OfferPrinter::Reception::WithItemList); });
 }
 
 void OffersTab::Button271Click()

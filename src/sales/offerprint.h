@@ -102,7 +102,7 @@ public:
     // (frxRrn_servis2) with the storage-fee notice when `storageNotice`.
     // The print record: the logo mark, the guarantee text of a job under
     // guarantee and the shop (code - description).
-    enum class Reception { Confirmation, WithSpecification };
+    enum class Reception { Confirmation, WithItemList };
     static QString guaranteeText();
     static QString storageNoticeText();
     report::PreparedReport reception(Reception kind, bool storageNotice);

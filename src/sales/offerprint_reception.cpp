@@ -44,7 +44,7 @@ report::PreparedReport OfferPrinter::reception(Reception kind, bool storageNotic
         if (rs.next())
             set("opis12", rs.text(0).trimmed() + QStringLiteral(" - ") + rs.text(1).trimmed());
     }
-    if (kind == Reception::WithSpecification && storageNotice)
+    if (kind == Reception::WithItemList && storageNotice)
         set("bigopis1", storageNoticeText());
     m_mtemp.post();
 

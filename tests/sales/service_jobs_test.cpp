@@ -51,18 +51,18 @@ TEST_F(ServiceJobsTest, ReceptionPrintsCarryTheGuaranteeAndTheStorageNotice)
     order(QStringLiteral("srvs"), 1, {}, QStringLiteral("fl1=1, vozac='Петко Петков', datafak='ЛАПТОП'"), P1);
     openOrder(QStringLiteral("srvs"), 1);
     const QString confirmation = allText(reception(OfferPrinter::Reception::Confirmation, true));
-    const QString specification = allText(reception(OfferPrinter::Reception::WithSpecification, true));
-    for (const QString& t : {confirmation, specification}) {
+    const QString itemised = allText(reception(OfferPrinter::Reception::WithItemList, true));
+    for (const QString& t : {confirmation, itemised}) {
         EXPECT_TRUE(t.contains(u"Уредот е во ГАРАНТЕН ПЕРИОД")) << t.toStdString();
         EXPECT_TRUE(t.contains(u"Петко Петков"));
         EXPECT_TRUE(t.contains(u"P1 - Сервис Центар"));
     }
     EXPECT_FALSE(confirmation.contains(u"150 ден."));
-    EXPECT_TRUE(specification.contains(u"150 ден. од ден!"));
-    EXPECT_FALSE(allText(reception(OfferPrinter::Reception::WithSpecification, false)).contains(u"150 ден."));
+    EXPECT_TRUE(itemised.contains(u"150 ден. од ден!"));
+    EXPECT_FALSE(allText(reception(OfferPrinter::Reception::WithItemList, false)).contains(u"150 ден."));
     // The print as a PDF (KOVRA_SHOT_DIR keeps it for a look).
     if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR"))
-        EXPECT_TRUE(report::exportPdf(reception(OfferPrinter::Reception::WithSpecification, true),
+        EXPECT_TRUE(report::exportPdf(reception(OfferPrinter::Reception::WithItemList, true),
                                       qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/frxRrn_servis2.pdf")));
 
     db().exec(data::Sql("update dok1 set fl1=0 where dokbroj1=?", {orderKey(QStringLiteral("srvs"), 1, P1)}));
