@@ -18,6 +18,7 @@
 #include "goods/registers/dm1_registers.h"
 #include "goods/registers/dm3_tariffs.h"
 #include "goods/cards/dm6_cards.h"
+#include "hr_assets/dm3_assets.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/openitems/dm1_openitems.h"
@@ -88,7 +89,8 @@ public:
     payroll::Dm2LaterPayroll later;   // the later payroll; reads payroll's years, employees and flags
 };
 
-// DM3: the cash book, currencies and the own rate list; the customs tariffs.
+// DM3: the cash book, currencies and the own rate list; the customs tariffs;
+// the annual accounts; the fixed-asset register.
 class TDM3 : public data::DataModule {
     Q_OBJECT
 public:
@@ -97,6 +99,7 @@ public:
     money::Dm3Money money;
     goods::Dm3Tariffs tariffs;
     statutory::Dm3Statutory statutory;   // the annual accounts
+    hr_assets::Dm3Assets assets;         // the fixed-asset register
 };
 
 // DM4: the exchange-rate chart's rates (transport joins it later).

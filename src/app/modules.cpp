@@ -9,6 +9,7 @@
 #include "goods/module.h"
 #include "goods/registers/registers.h"
 #include "goods/registers/registers_module.h"
+#include "hr_assets/module.h"
 #include "ledger/module.h"
 #include "money/module.h"
 #include "money/periphery_module.h"
@@ -79,6 +80,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         // DM3 is made at its place among the windows, before the annual-accounts window.
         std::make_shared<statutory::StatutoryModule>(dm.shell, dm.clients,
                                                      []() -> statutory::Dm3Statutory& { return DM3->statutory; }),
+        // DM3 is made at its place among the windows, before the first activation.
+        std::make_shared<hr_assets::HrAssetsModule>(dm.shell, []() -> hr_assets::Dm3Assets& { return DM3->assets; }),
     };
 }
 

@@ -1,0 +1,107 @@
+-- HR, safety at work and fixed assets: the fixed-asset register. Groups are
+-- the tenant's; assets, their movements and the places that hold them are the
+-- client's; the movement kinds and the monthly revaluation coefficients are
+-- common reference rows (schema/reference). Amounts are whole denars kept in
+-- the money columns, rates and coefficients percentages with four decimals,
+-- quantities whole pieces. The derived columns of an asset (nabavna,
+-- ispravka, knvrednost, kol_otp, kol_ott, nazaliha) are its movements' totals
+-- and are written only by the register's totals rule.
+
+CREATE TABLE IF NOT EXISTS osn_grupi (
+  idosn_grupi INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  grupa VARCHAR(5) NOT NULL DEFAULT '',
+  grupa_opis VARCHAR(80) NOT NULL DEFAULT '',
+  stapka DECIMAL(9,4) NOT NULL DEFAULT 0,
+  konto VARCHAR(10) NOT NULL DEFAULT '',
+  konto_d VARCHAR(10) NOT NULL DEFAULT '',
+  kontonab VARCHAR(10) NOT NULL DEFAULT '',
+  PRIMARY KEY (idosn_grupi),
+  UNIQUE KEY osn_grupi_code (knig, grupa)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS osn_maticna (
+  idosn_maticna INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  kod VARCHAR(15) NOT NULL DEFAULT '',
+  nkod INT NOT NULL DEFAULT 0,
+  grupa VARCHAR(5) NOT NULL DEFAULT '',
+  aktivno SMALLINT NOT NULL DEFAULT 1,
+  inv_broj VARCHAR(15) NOT NULL DEFAULT '',
+  os_opis VARCHAR(45) NOT NULL DEFAULT '',
+  opis1 VARCHAR(45) NOT NULL DEFAULT '',
+  opis2 VARCHAR(45) NOT NULL DEFAULT '',
+  opis3 VARCHAR(45) NOT NULL DEFAULT '',
+  opis4 VARCHAR(45) NOT NULL DEFAULT '',
+  zbirno VARCHAR(100) NOT NULL DEFAULT '',
+  nabaven VARCHAR(45) NOT NULL DEFAULT '',
+  data_nab DATE NULL,
+  kolicina INT NOT NULL DEFAULT 1,
+  kol_otp INT NOT NULL DEFAULT 0,
+  kol_ott INT NOT NULL DEFAULT 0,
+  nazaliha INT NOT NULL DEFAULT 0,
+  nabavna DECIMAL(18,4) NOT NULL DEFAULT 0,
+  ispravka DECIMAL(18,4) NOT NULL DEFAULT 0,
+  knvrednost DECIMAL(18,4) NOT NULL DEFAULT 0,
+  stapka DECIMAL(9,4) NOT NULL DEFAULT 0,
+  rezidualna DECIMAL(18,4) NOT NULL DEFAULT 0,
+  zabeleska VARCHAR(250) NOT NULL DEFAULT '',
+  PRIMARY KEY (idosn_maticna),
+  UNIQUE KEY osn_maticna_code (knig, client, kod),
+  KEY osn_maticna_group (knig, client, grupa, aktivno)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS osn_promet (
+  idosn_promet INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  kod VARCHAR(15) NOT NULL DEFAULT '',
+  data DATE NULL,
+  dok VARCHAR(5) NOT NULL DEFAULT 'NAB',
+  mesto1 VARCHAR(5) NOT NULL DEFAULT '',
+  kol1 INT NOT NULL DEFAULT 0,
+  mesto2 VARCHAR(5) NOT NULL DEFAULT '',
+  kol2 INT NOT NULL DEFAULT 0,
+  nabavna DECIMAL(18,4) NOT NULL DEFAULT 0,
+  ispravka DECIMAL(18,4) NOT NULL DEFAULT 0,
+  osnovica DECIMAL(18,4) NOT NULL DEFAULT 0,
+  procent DECIMAL(9,4) NOT NULL DEFAULT 0,
+  nalog VARCHAR(10) NOT NULL DEFAULT '',
+  broj VARCHAR(12) NOT NULL DEFAULT '',
+  opis VARCHAR(45) NOT NULL DEFAULT '',
+  PRIMARY KEY (idosn_promet),
+  KEY osn_promet_asset (knig, client, kod, data),
+  KEY osn_promet_kind (knig, client, dok, data)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS osn_mesto (
+  idosn_mesto INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  mesto VARCHAR(5) NOT NULL DEFAULT '',
+  ime_mesto VARCHAR(20) NOT NULL DEFAULT '',
+  PRIMARY KEY (idosn_mesto),
+  UNIQUE KEY osn_mesto_code (knig, client, mesto)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Movement kinds (read only): mat 1 marks the kinds that move quantities.
+CREATE TABLE IF NOT EXISTS osn_dok (
+  idosn_dok INT NOT NULL AUTO_INCREMENT,
+  dok VARCHAR(5) NOT NULL DEFAULT '',
+  opis_dok VARCHAR(30) NOT NULL DEFAULT '',
+  red INT NOT NULL DEFAULT 0,
+  mat SMALLINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idosn_dok),
+  UNIQUE KEY osn_dok_code (dok)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Monthly revaluation coefficients, percent, common to every tenant (read only).
+CREATE TABLE IF NOT EXISTS osn_reval (
+  idosn_reval INT NOT NULL AUTO_INCREMENT,
+  godina INT NOT NULL DEFAULT 0,
+  mesec INT NOT NULL DEFAULT 0,
+  procent DECIMAL(9,4) NOT NULL DEFAULT 0,
+  PRIMARY KEY (idosn_reval),
+  UNIQUE KEY osn_reval_month (godina, mesec)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

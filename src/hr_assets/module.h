@@ -1,0 +1,30 @@
+#pragma once
+// HR and fixed assets as a module: the fixed-asset lists of DM3 open with
+// the session and follow it (the register's window joins with its own issue).
+
+#include "shell/subsystem.h"
+
+#include <functional>
+
+namespace kovra::shell {
+class Dm1Shell;
+}
+
+namespace kovra::hr_assets {
+
+class Dm3Assets;
+
+class HrAssetsModule : public shell::Module {
+public:
+    // DM3 is made at its place in the creation order, after the module:
+    // `dm3` reaches its fixed-asset part once it exists.
+    HrAssetsModule(shell::Dm1Shell& shell, std::function<Dm3Assets&()> dm3);
+    void declareForms(shell::FormList& forms) override;
+    void install(shell::TGlaven0& main) override;
+
+private:
+    shell::Dm1Shell& m_shell;
+    std::function<Dm3Assets&()> m_dm3;
+};
+
+} // namespace kovra::hr_assets

@@ -1,0 +1,159 @@
+// The fixed-asset register's write entry points in the write guard's table:
+// every write of the register service (hr_assets::FixedAssets), with the
+// fixed-asset right f04, and the depreciation's transfer into the ledger
+// with the finance right.
+//
+// Every entry works on tenant 7, client 1, year 2024 (the table's session):
+// group 01 at 10 %, asset A of 10 pieces bought in 2023 for 100,000 with a
+// write-off of 4 on 30 June 2024 and a depreciation row of 31 December 2024
+// under voucher 10-0005; asset B without a rate; asset C with a write-off
+// that carries a cost and an acquisition without place or quantity.
+
+#include "write_entries.h"
+
+#include "data/sql.h"
+#include "hr_assets/fixedassets.h"
+#include "support/scenario.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+namespace kovra::test {
+namespace {
+
+using data::Sql;
+using hr_assets::FixedAssets;
+
+const QString Voucher = QStringLiteral("7#1#2024#10#10-0005");
+const QDate YearEnd(2024, 12, 31);
+
+void exec(const char* sql, const QVariantList& values = {}) { db().exec(Sql(sql, values)); }
+
+qint64 writeOffId()
+{
+    return db().scalar("SELECT idosn_promet FROM osn_promet WHERE kod='A' AND dok='OTP'").toLongLong();
+}
+
+// The register as the header says; the voucher's header for the entries
+// that name it.
+std::function<void()> onRegister(WriteCase& c, std::function<void(FixedAssets&)> work, bool voucher = false)
+{
+    Scenario(db())
+        .tenant(7)
+        .client(1, QStringLiteral("Основни ДОО"), {{"grupaf", 1}})
+        .voucherSubgroup(1, "10", QStringLiteral("Амортизација"))
+        .chart(QStringLiteral("1"), {{QStringLiteral("1090"), QStringLiteral("Исправка")},
+                                     {QStringLiteral("4100"), QStringLiteral("Амортизација")}});
+    exec("INSERT INTO osn_dok (dok, opis_dok, red, mat) VALUES ('NAB','Набавка',1,1), ('AMO','Амортизација',2,0),"
+         " ('REV','Ревалоризација',3,0), ('OTP','Отпис',4,1), ('OTT','Оттуѓување',5,1), ('ABT','Амортизација на отпис',6,0)");
+    exec("INSERT INTO osn_reval (godina, mesec, procent) VALUES (2024, 1, 1), (2024, 2, 1)");
+    exec("INSERT INTO osn_grupi (knig, grupa, grupa_opis, stapka, konto, konto_d) VALUES"
+         " (7,'01','Опрема',10,'1090','4100'), (1001,'03','Компјутери',25,'','')");
+    exec("INSERT INTO osn_maticna (knig, client, kod, grupa, aktivno, kolicina, stapka, nabavna, knvrednost) VALUES"
+         " (7,1,'A','01',1,10,15,100000,100000), (7,1,'B','01',1,1,0,0,0), (7,1,'C','01',1,3,10,5100,5100)");
+    exec("INSERT INTO osn_promet (knig, client, kod, data, dok, mesto1, kol1, mesto2, kol2, nabavna, ispravka, nalog)"
+         " VALUES (7,1,'A','2023-01-10','NAB','000',10,'',0,100000,0,''),"
+         " (7,1,'A','2024-06-30','OTP','',0,'000',4,0,0,'10-0009'),"
+         " (7,1,'A','2024-12-31','AMO','',0,'',0,0,9000,'10-0005'),"
+         " (7,1,'A','2024-02-28','REV','',0,'',0,2000,0,''),"
+         " (7,1,'C','2024-01-05','OTP','',0,'',2,5000,0,''),"
+         " (7,1,'C','2024-02-01','NAB','',0,'',0,100,0,'')");
+    exec("UPDATE osn_maticna SET nabavna=102000, ispravka=9000, knvrednost=93000, kol_otp=4, nazaliha=6 WHERE kod='A'");
+    if (voucher) {
+        exec("INSERT INTO gkniga2 (knig, client, godina, kcgpn, nalog, nnalog, podgrupa_kn, data_kn, zk)"
+             " VALUES (7,1,2024,?,'10-0005','0005','10','2024-12-31',0)",
+             {Voucher});
+        c.voucher = Voucher;
+    }
+    c.session.grupaf = 1;
+    c.session.grupak = QStringLiteral("1");
+    return [&c, work] {
+        FixedAssets fa(db(), c.session);
+        work(fa);
+    };
+}
+
+const QStringList Register{"osn_maticna", "osn_promet"};
+
+TEST(WritesHrAssets, EveryWriteOfTheRegisterPassesTheGuard)
+{
+    checkWriteEntries({
+        {"FixedAssets::saveAsset", "f04", true, false, Register,
+         [](WriteCase& c) {
+             return onRegister(c, [](FixedAssets& fa) {
+                 hr_assets::Asset a = *fa.asset(QStringLiteral("B"));
+                 a.os_opis = QStringLiteral("Печатач");
+                 fa.saveAsset(a);
+             });
+         }},
+        {"FixedAssets::saveMovement", "f04", true, false, Register,
+         [](WriteCase& c) {
+             return onRegister(c, [](FixedAssets& fa) {
+                 hr_assets::Movement m = fa.newMovement(QStringLiteral("B"));
+                 m.data = QDate(2024, 3, 1);
+                 m.nabavna = core::Currency::fromUnits(700);
+                 m.kol1 = 1;
+                 fa.saveMovement(m);
+             });
+         }},
+        {"FixedAssets::deleteMovement", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.deleteMovement(writeOffId()); }); }},
+        {"FixedAssets::deleteAsset", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.deleteAsset(QStringLiteral("A"), true); }); }},
+        {"FixedAssets::copyPredefinedGroups", "f04", false, false, {"osn_grupi"},
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.copyPredefinedGroups(); }); }},
+        {"FixedAssets::applyGroupRate", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.applyGroupRate(QStringLiteral("01")); }); }},
+        {"FixedAssets::fillMissingRates", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.fillMissingRates(); }); }},
+        {"FixedAssets::resaveMovements", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.resaveMovements(); }); }},
+        {"FixedAssets::writeOffsToAcquisitions", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.writeOffsToAcquisitions(); }); }},
+        {"FixedAssets::acquisitionPlaces", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.acquisitionPlaces(); }); }},
+        {"FixedAssets::depreciate", "f04", true, true, Register,
+         [](WriteCase& c) {
+             return onRegister(
+                 c,
+                 [](FixedAssets& fa) {
+                     fa.depreciate(QStringLiteral("A"), YearEnd, QStringLiteral("10-0005"), FixedAssets::Method::Daily);
+                 },
+                 true);
+         }},
+        {"FixedAssets::depreciateAll", "f04", true, true, Register,
+         [](WriteCase& c) {
+             return onRegister(
+                 c, [](FixedAssets& fa) { fa.depreciateAll(QDate(2024, 11, 30), QStringLiteral("10-0005")); }, true);
+         }},
+        {"FixedAssets::removeDepreciation", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.removeDepreciation(YearEnd); }); }},
+        {"FixedAssets::writeOffDaily", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.writeOffDaily(writeOffId(), {}); }); }},
+        {"FixedAssets::writeOffDepreciation", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.writeOffDepreciation(writeOffId(), {}); }); }},
+        {"FixedAssets::writeOffMonthly", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.writeOffMonthly(writeOffId()); }); }},
+        {"FixedAssets::revalue", "f04", true, false, Register,
+         [](WriteCase& c) {
+             return onRegister(c, [](FixedAssets& fa) { fa.revalue(QStringLiteral("A"), QDate(2024, 3, 31), {}); });
+         }},
+        {"FixedAssets::revalueAll", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.revalueAll(QDate(2024, 3, 31), {}); }); }},
+        {"FixedAssets::removeRevaluation", "f04", true, false, Register,
+         [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.removeRevaluation(QDate(2024, 2, 28)); }); }},
+        {"FixedAssets::transfer", "f01", true, true, {"gkniga", "gkniga2"},
+         [](WriteCase& c) {
+             return onRegister(
+                 c,
+                 [](FixedAssets& fa) {
+                     fa.transfer(fa.postingPreview(YearEnd, QStringLiteral("10-0005")), QStringLiteral("10-0005"),
+                                 YearEnd);
+                 },
+                 true);
+         }},
+    });
+}
+
+} // namespace
+} // namespace kovra::test
