@@ -23,9 +23,9 @@ int main(int argc, char** argv)
     if (!conn)
         return 2;
     data::Connection& c = *conn;
-    c.exec("INSERT INTO clients (knig, client, cl_ime) VALUES (1, 1, 'Клиент')");
-    c.exec("INSERT INTO aktivni (knig, client, godina, zk) VALUES (1, 1, 2025, 0)");
-    c.exec("INSERT INTO osn_grupi (knig, grupa, grupa_opis, stapka) VALUES (1,'01','Опрема',10), (1,'02','Возила',20)");
+    c.exec("INSERT INTO clients (knig, client, cl_ime) VALUES (1, 1, 'Клиент')", {});
+    c.exec("INSERT INTO aktivni (knig, client, godina, zk) VALUES (1, 1, 2025, 0)", {});
+    c.exec("INSERT INTO osn_grupi (knig, grupa, grupa_opis, stapka) VALUES (1,'01','Опрема',10), (1,'02','Возила',20)", {});
     {
         bench::BatchInsert rows(c, "INSERT INTO osn_maticna (knig, client, kod, nkod, grupa, kolicina, stapka, nabavna,"
                                    " ispravka, knvrednost) VALUES ");

@@ -106,7 +106,7 @@ Dm3Assets::Dm3Assets(data::Connection& conn, shell::Dm1Shell& shell) : m_shell(s
                                                   {s.knig, s.client}))
                                 .toInt()
                             == 1;
-        q.setSqlLine(2, byName ? ByName : ByCode);
+        q.replaceOrderBy(byName ? ByName : ByCode);
     });
     m_shell.activation.followDataset(&Qosn_reval,
                                      [](Query& q, const Session& s) { q.setParam(QStringLiteral("godina"), s.godina); });

@@ -403,7 +403,8 @@ int FixedAssets::applyGroupRate(const QString& grupa)
     return data::runTransaction(m_conn, [&](data::Connection& c) {
         guard(c);
         return int(c.exec(Sql("UPDATE osn_maticna m JOIN osn_grupi g ON g.knig=m.knig AND g.grupa=m.grupa"
-                              " SET m.stapka=g.stapka WHERE m.knig=? AND m.client=? AND m.grupa=? AND m.aktivno=1",
+                              " SET m.stapka=g.stapka"
+                              " WHERE m.knig=? AND m.client=? AND m.grupa=? AND m.aktivno=1 AND m.stapka<>g.stapka",
                               {m_session.knig, m_session.client, grupa})));
     });
 }

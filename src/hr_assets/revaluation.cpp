@@ -11,6 +11,8 @@
 #include "hr_assets/fixedassets.h"
 #include "ledger/session.h"
 
+#include <algorithm>
+
 namespace kovra::hr_assets {
 
 using core::Currency;

@@ -11,6 +11,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace kovra::hr_assets {
 
 using core::Currency;
@@ -24,13 +26,13 @@ bool isWriteOff(const Movement& m) { return m.dok == u"OTP" || m.dok == u"OTT"; 
 QHash<QString, int> quantityKinds(data::Connection& c)
 {
     QHash<QString, int> mat;
-    auto rs = c.query("SELECT dok, mat FROM osn_dok");
+    auto rs = c.query("SELECT dok, mat FROM osn_dok", {});
     while (rs.next())
         mat.insert(rs.text(0), rs.value(1).toInt());
     return mat;
 }
 
-const Movement* find(const std::vector<Movement>& moves, qint64 id)
+const Movement* movementOf(const std::vector<Movement>& moves, qint64 id)
 {
     for (const Movement& m : moves)
         if (m.id == id)
@@ -52,7 +54,7 @@ void FixedAssets::writeOffDaily(qint64 movementId, const QString& nalog)
         if (!a)
             return;
         std::vector<Movement> moves = readMovements(c, a->kod);
-        const Movement* found = find(moves, movementId);
+        const Movement* found = movementOf(moves, movementId);
         if (!found || !isWriteOff(*found) || found->kol2 <= 0)
             return;
         Movement wo = *found;
@@ -175,7 +177,7 @@ void FixedAssets::writeOffDepreciation(qint64 movementId, const QString& nalog)
         if (!a || a->kolicina <= 0)
             return;
         const std::vector<Movement> moves = readMovements(c, a->kod);
-        const Movement* wo = find(moves, movementId);
+        const Movement* wo = movementOf(moves, movementId);
         if (!wo || !isWriteOff(*wo))
             return;
         const qint64 Q = wo->kol2;
@@ -210,7 +212,7 @@ void FixedAssets::writeOffMonthly(qint64 movementId)
         if (!a)
             return;
         const std::vector<Movement> moves = readMovements(c, a->kod);
-        const Movement* found = find(moves, movementId);
+        const Movement* found = movementOf(moves, movementId);
         if (!found || !isWriteOff(*found) || found->kol2 <= 0)
             return;
         Movement wo = *found;

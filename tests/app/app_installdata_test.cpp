@@ -33,7 +33,9 @@ const QStringList kTables{"ak0", "ak2", "ak3", "ddvtarifi", "konta", "konta_eng"
                           "pln_obvrska", "pln_obvrznik", "pln_vidstaz", "pln_dvizenje", "pln_oslob", "pln_szdrav",
                           "pln_benstaz", "pln_tiprabcas",
                           // the fee calculator's kinds and template prices
-                          "knig_calc0", "knig_calc1"};
+                          "knig_calc0", "knig_calc1",
+                          // the fixed-asset movement kinds and the template tenant's asset groups
+                          "osn_dok", "osn_grupi"};
 
 QString text(data::Connection& c, const char* sql, const QVariantList& values = {})
 {
@@ -83,6 +85,11 @@ TEST_F(InstallDataTest, LoadsOnceAndNeverOverWhatATenantChanged)
     }
     for (const QString& t : kTables)
         EXPECT_TRUE(loaded.contains(t)) << t.toStdString();
+    // The six movement kinds the fixed-asset runs compute with, those that
+    // move quantities marked; the template tenant's groups with their rates.
+    EXPECT_EQ(text(conn(), "select group_concat(dok order by red) from osn_dok"), QStringLiteral("NAB,AMO,REV,OTP,OTT,ABT"));
+    EXPECT_EQ(text(conn(), "select group_concat(dok order by red) from osn_dok where mat=1"), QStringLiteral("NAB,OTP,OTT"));
+    EXPECT_EQ(number(conn(), "select count(*) from osn_grupi where knig=1001 and (stapka<=0 or grupa_opis='')"), 0);
     // Letters that differ by case alone are two rows.
     EXPECT_EQ(text(conn(), "select group_concat(znak order by binary znak) from sema0 where vid=5 and upper(znak)='D'"),
               QStringLiteral("D,d"));

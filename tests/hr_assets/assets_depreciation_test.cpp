@@ -59,8 +59,8 @@ TEST_F(DepreciationTest, ChargesAndBasesByDaysAndByMonths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db().exec("DELETE FROM osn_promet");
-        db().exec("DELETE FROM osn_maticna");
+        db().exec("DELETE FROM osn_promet", {});
+        db().exec("DELETE FROM osn_maticna", {});
         asset(QStringLiteral("A1"), "10", 1, c.residual);
         move(QStringLiteral("A1"), c.bought, QStringLiteral("NAB"), c.cost, 0, 1);
         if (c.before)
@@ -83,13 +83,13 @@ TEST_F(DepreciationTest, ChargesAndBasesByDaysAndByMonths)
 TEST_F(DepreciationTest, TheResidualValueStopsDepreciationInTheNextYearToo)
 {
     for (const auto method : {FixedAssets::Method::Daily, FixedAssets::Method::Monthly}) {
-        db().exec("DELETE FROM osn_promet");
-        db().exec("DELETE FROM osn_maticna");
+        db().exec("DELETE FROM osn_promet", {});
+        db().exec("DELETE FROM osn_maticna", {});
         asset(QStringLiteral("R"), "10", 1, 20000);
-        move(QStringLiteral("R"), QDate(2023, 1, 1), QStringLiteral("NAB"), 120000, 0, 1);
-        move(QStringLiteral("R"), QDate(2024, 12, 31), QStringLiteral("AMO"), 0, 95000);
-        service(2025).depreciate(QStringLiteral("R"), QDate(2025, 12, 31), {}, method);
-        EXPECT_EQ(service(2026).depreciate(QStringLiteral("R"), QDate(2026, 12, 31), {}, method), 0);
+        move(QStringLiteral("R"), QDate(2022, 1, 1), QStringLiteral("NAB"), 120000, 0, 1);
+        move(QStringLiteral("R"), QDate(2023, 12, 31), QStringLiteral("AMO"), 0, 95000);
+        EXPECT_EQ(service(2024).depreciate(QStringLiteral("R"), QDate(2024, 12, 31), {}, method), 1);
+        EXPECT_EQ(service(2025).depreciate(QStringLiteral("R"), QDate(2025, 12, 31), {}, method), 0);
         EXPECT_EQ(card(QStringLiteral("R")).ispravka, core::Currency::fromUnits(100000));
         EXPECT_EQ(card(QStringLiteral("R")).knvrednost, core::Currency::fromUnits(20000));
     }
@@ -109,7 +109,7 @@ TEST_F(DepreciationTest, TheBulkRunSkipsWhatTheRulesLeaveOutAndUsesTheClientsMet
     move(QStringLiteral("ZERO"), QDate(2024, 6, 1), QStringLiteral("NAB"), 120000, 120000, 1);
     asset(QStringLiteral("OFF"));
     move(QStringLiteral("OFF"), QDate(2024, 6, 1), QStringLiteral("NAB"), 120000, 0, 1);
-    db().exec("UPDATE osn_maticna SET aktivno=0 WHERE kod='OFF'");
+    db().exec("UPDATE osn_maticna SET aktivno=0 WHERE kod='OFF'", {});
 
     QStringList shown;
     FixedAssets fa = service();
@@ -120,22 +120,22 @@ TEST_F(DepreciationTest, TheBulkRunSkipsWhatTheRulesLeaveOutAndUsesTheClientsMet
     EXPECT_EQ(rows(QStringLiteral("A"), QStringLiteral("AMO")), QStringList{"12000/120000 365 Денови"});
     for (const char* kod : {"NORATE", "GONE", "ZERO", "OFF"})
         EXPECT_TRUE(rows(QLatin1String(kod), QStringLiteral("AMO")).isEmpty()) << kod;
-    EXPECT_EQ(db().scalar("SELECT opis FROM log_file WHERE aktivnost='Sproveduvanje na Amortizacija'").toString(),
+    EXPECT_EQ(db().scalar("SELECT opis FROM log_file WHERE aktivnost='Sproveduvanje na Amortizacija'", {}).toString(),
               QStringLiteral("31-12-2025"));
 
     // The client's monthly option.
-    db().exec("UPDATE clients SET ammd=1");
+    db().exec("UPDATE clients SET ammd=1", {});
     fa.depreciateAll(QDate(2025, 3, 31), QStringLiteral("10-0005"));
     EXPECT_EQ(rows(QStringLiteral("A"), QStringLiteral("AMO")).first(), QStringLiteral("3000/120000 3 мес."));
 
     // The removal takes the rows of its date of the active assets.
-    db().exec("UPDATE osn_maticna SET aktivno=1 WHERE kod='OFF'");
+    db().exec("UPDATE osn_maticna SET aktivno=1 WHERE kod='OFF'", {});
     fa.depreciate(QStringLiteral("OFF"), d, {}, FixedAssets::Method::Daily);
-    db().exec("UPDATE osn_maticna SET aktivno=0 WHERE kod='OFF'");
+    db().exec("UPDATE osn_maticna SET aktivno=0 WHERE kod='OFF'", {});
     EXPECT_EQ(fa.removeDepreciation(d), 1);
     EXPECT_EQ(rows(QStringLiteral("A"), QStringLiteral("AMO")), QStringList{"3000/120000 3 мес."});
     EXPECT_EQ(rows(QStringLiteral("OFF"), QStringLiteral("AMO")).size(), 1);
-    EXPECT_EQ(db().scalar("SELECT opis FROM log_file WHERE aktivnost='Brisenje na Amortizacija'").toString(),
+    EXPECT_EQ(db().scalar("SELECT opis FROM log_file WHERE aktivnost='Brisenje na Amortizacija'", {}).toString(),
               QStringLiteral("31-12-2025"));
 }
 

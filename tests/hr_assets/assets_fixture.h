@@ -37,7 +37,7 @@ protected:
                                          {QStringLiteral("4101"), QStringLiteral("Амортизација 2")}});
         db().exec("INSERT INTO osn_dok (dok, opis_dok, red, mat) VALUES ('NAB','Набавка',1,1), ('AMO','Амортизација',2,0),"
                   " ('REV','Ревалоризација',3,0), ('OTP','Отпис',4,1), ('OTT','Оттуѓување',5,1),"
-                  " ('ABT','Амортизација на отпис',6,0)");
+                  " ('ABT','Амортизација на отпис',6,0)", {});
     }
 
     void TearDown() override { expectTotalsMatchMovements(); }
@@ -123,7 +123,7 @@ protected:
                                       " WHERE m.knvrednost <> m.nabavna - m.ispravka"
                                       " OR m.nabavna <> COALESCE(t.n,0) OR m.ispravka <> COALESCE(t.i,0)"
                                       " OR m.kol_otp <> COALESCE(t.otp,0) OR m.kol_ott <> COALESCE(t.ott,0)"
-                                      " OR m.nazaliha <> COALESCE(t.zal,0)")
+                                      " OR m.nazaliha <> COALESCE(t.zal,0)", {})
                               .toInt();
         EXPECT_EQ(wrong, 0) << "assets whose totals differ from their movements";
     }

@@ -30,7 +30,7 @@ protected:
         move(QStringLiteral("B"), D, QStringLiteral("AMO"), 0, 2000, 0, 0, QStringLiteral("10-0005"));
         move(QStringLiteral("C"), D, QStringLiteral("AMO"), 0, 3000, 0, 0, QStringLiteral("10-0005"));
         move(QStringLiteral("C"), D, QStringLiteral("AMO"), 0, 500, 0, 0, QStringLiteral("10-0006"));
-        db().exec("UPDATE osn_maticna SET aktivno=0 WHERE kod='B'");
+        db().exec("UPDATE osn_maticna SET aktivno=0 WHERE kod='B'", {});
     }
 
     static QStringList voucher(const QString& nalog)
@@ -47,7 +47,7 @@ protected:
                        .arg(rs.text(3), rs.text(4));
         return out;
     }
-    static int journalLines() { return db().scalar("SELECT COUNT(*) FROM gkniga").toInt(); }
+    static int journalLines() { return db().scalar("SELECT COUNT(*) FROM gkniga", {}).toInt(); }
 };
 
 TEST_F(AssetPostingTest, OneCreditAndOneDebitLinePerGroupCreditsFirst)
@@ -91,7 +91,7 @@ TEST_F(AssetPostingTest, TheTransferCreatesTheVoucherAndASecondTransferReplacesI
     const ledger::PostingResult r = fa.transfer(p, QStringLiteral("10-0007"), D);
     EXPECT_TRUE(r.created);
     EXPECT_EQ(r.message(), QStringLiteral("Пренесени се 4 ставки"));
-    EXPECT_EQ(db().scalar("SELECT data_kn FROM gkniga2 WHERE nalog='10-0007'").toDate(), D);
+    EXPECT_EQ(db().scalar("SELECT data_kn FROM gkniga2 WHERE nalog='10-0007'", {}).toDate(), D);
     const QStringList expected{"4100 1 0  ", "1090 0 12000 Амортизација-Опрема амортизација",
                                "1091 0 3000 Амортизација-Возила амортизација",
                                "4100 12000 0 Амортизација -Опрема амортизација",
@@ -135,7 +135,7 @@ TEST_F(AssetPostingTest, RefusedTransfersWriteNothing)
             EXPECT_EQ(e.text(), c.message);
         }
         EXPECT_EQ(journalLines(), 0);
-        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM gkniga2").toInt(), 1);
+        EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM gkniga2", {}).toInt(), 1);
     }
 }
 

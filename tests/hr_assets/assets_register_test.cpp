@@ -123,7 +123,7 @@ TEST_F(RegisterTest, DeletingAnAssetNeedsTheWholeDocumentPermissionAndTakesItsMo
     EXPECT_TRUE(service().asset(QStringLiteral("A")).has_value());
     service().deleteAsset(QStringLiteral("A"), true);
     EXPECT_FALSE(service().asset(QStringLiteral("A")).has_value());
-    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM osn_promet").toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM osn_promet", {}).toInt(), 0);
 }
 
 TEST_F(RegisterTest, ThePredefinedGroupsAreCopiedOnceAndTheTenantsOwnStay)
@@ -133,7 +133,7 @@ TEST_F(RegisterTest, ThePredefinedGroupsAreCopiedOnceAndTheTenantsOwnStay)
     group(QStringLiteral("03"), QStringLiteral("Компјутери"), "25", QStringLiteral("0192"), QStringLiteral("4311"), 1001);
     EXPECT_EQ(service().copyPredefinedGroups(), 1);
     EXPECT_EQ(service().copyPredefinedGroups(), 0);
-    auto rs = db().query("SELECT grupa, grupa_opis, stapka, konto FROM osn_grupi WHERE knig=1 ORDER BY grupa");
+    auto rs = db().query("SELECT grupa, grupa_opis, stapka, konto FROM osn_grupi WHERE knig=1 ORDER BY grupa", {});
     QStringList groups;
     while (rs.next())
         groups << QStringLiteral("%1 %2 %3 %4").arg(rs.text(0), rs.text(1), rs.amount(2).toString(1), rs.text(3));
@@ -146,7 +146,7 @@ TEST_F(RegisterTest, RatesFromTheGroupAndTheRepairTools)
     asset(QStringLiteral("B"), "15");
     asset(QStringLiteral("C"), "0", 1, 0, QStringLiteral("02"));
     asset(QStringLiteral("D"), "0");
-    db().exec("UPDATE osn_maticna SET aktivno=0 WHERE kod='D'");
+    db().exec("UPDATE osn_maticna SET aktivno=0 WHERE kod='D'", {});
     QStringList shown;
     EXPECT_EQ(service().fillMissingRates([&](const QString& s) { shown << s; }), 2);
     EXPECT_EQ(shown, (QStringList{"01 A", "01 B", "02 C"}));
@@ -161,7 +161,7 @@ TEST_F(RegisterTest, RatesFromTheGroupAndTheRepairTools)
     // without a place or quantity get the default ones.
     asset(QStringLiteral("E"), "10", 3);
     move(QStringLiteral("E"), QDate(2025, 1, 5), QStringLiteral("OTP"), 5000, 0, 0, 2);
-    db().exec("INSERT INTO osn_promet (knig, client, kod, data, dok, nabavna) VALUES (1,1,'E','2025-02-01','NAB',100)");
+    db().exec("INSERT INTO osn_promet (knig, client, kod, data, dok, nabavna) VALUES (1,1,'E','2025-02-01','NAB',100)", {});
     EXPECT_EQ(service().writeOffsToAcquisitions(), 1);
     EXPECT_EQ(service().acquisitionPlaces(), 1);
     QStringList moves;
@@ -178,9 +178,9 @@ TEST_F(RegisterTest, EveryWriteNeedsTheFixedAssetRightAndAnOpenYear)
     hr_assets::FixedAssets noRight(db(), session(Godina, {"f01"}));
     EXPECT_THROW(noRight.depreciate(QStringLiteral("A"), QDate(2025, 12, 31), {}, FixedAssets::Method::Daily),
                  data::Refused);
-    db().exec("UPDATE aktivni SET zk=1 WHERE godina=2025");
+    db().exec("UPDATE aktivni SET zk=1 WHERE godina=2025", {});
     EXPECT_THROW(move(QStringLiteral("A"), QDate(2025, 1, 5), QStringLiteral("NAB"), 1000, 0, 1), data::Refused);
-    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM osn_promet").toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM osn_promet", {}).toInt(), 0);
 }
 
 } // namespace

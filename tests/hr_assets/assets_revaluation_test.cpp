@@ -16,7 +16,7 @@ protected:
         group(QStringLiteral("01"), QStringLiteral("Опрема"), "10");
         for (int m = 1; m <= 6; ++m)
             db().exec(data::Sql("INSERT INTO osn_reval (godina, mesec, procent) VALUES (2025, ?, 1)", {m}));
-        db().exec("INSERT INTO osn_reval (godina, mesec, procent) VALUES (2024, 12, 50)");
+        db().exec("INSERT INTO osn_reval (godina, mesec, procent) VALUES (2024, 12, 50)", {});
         asset(QStringLiteral("R"));
         move(QStringLiteral("R"), QDate(2023, 5, 1), QStringLiteral("NAB"), 100000, 0, 1);
         move(QStringLiteral("R"), QDate(2024, 12, 31), QStringLiteral("AMO"), 0, 30000);
@@ -61,7 +61,7 @@ TEST_F(RevaluationTest, NoBalanceAndNoMovementGivesNoRowAndTheRemovalTakesTheDat
     EXPECT_EQ(fa.removeRevaluation(QDate(2025, 6, 30)), 1);
     EXPECT_EQ(rows(QStringLiteral("R"), QStringLiteral("REV")), QStringList{"5000/1500/0 12 мес"});
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM log_file WHERE aktivnost IN"
-                          " ('Sproveduvanje na revalorizacija','Brisenje na Revalorizacija')")
+                          " ('Sproveduvanje na revalorizacija','Brisenje na Revalorizacija')", {})
                   .toInt(),
               2);
 }

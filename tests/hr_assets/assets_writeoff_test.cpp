@@ -79,7 +79,7 @@ TEST_F(WriteOffTest, TheScaledDailyRunGivesItsLastRowTheDepartingPart)
 {
     const qint64 otp = move(QStringLiteral("W"), QDate(2025, 6, 30), QStringLiteral("OTP"), 0, 0, 0, 4,
                             QStringLiteral("10-0009"));
-    db().exec("UPDATE clients SET ammd=1");   // the daily method whatever the client's
+    db().exec("UPDATE clients SET ammd=1", {});   // the daily method whatever the client's
     service().writeOffDepreciation(otp, QStringLiteral("10-0005"));
     // 4,959 and 49,589 for the whole asset, 4/10 of them.
     const auto moves = service().movements(QStringLiteral("W"));
@@ -121,7 +121,7 @@ TEST_F(WriteOffTest, TheMonthlyRecalculationOfAFullyDepreciatedAssetTakesEqualCo
 
 TEST_F(WriteOffTest, WithoutQuantitiesOnRecordTheMonthlyRecalculationChangesNothing)
 {
-    db().exec("UPDATE osn_promet SET kol1=0");
+    db().exec("UPDATE osn_promet SET kol1=0", {});
     const qint64 otp = move(QStringLiteral("W"), QDate(2025, 5, 20), QStringLiteral("OTP"), -123, -45, 0, 4);
     try {
         service().writeOffMonthly(otp);

@@ -31,7 +31,7 @@ void exec(const char* sql, const QVariantList& values = {}) { db().exec(Sql(sql,
 
 qint64 writeOffId()
 {
-    return db().scalar("SELECT idosn_promet FROM osn_promet WHERE kod='A' AND dok='OTP'").toLongLong();
+    return db().scalar("SELECT idosn_promet FROM osn_promet WHERE kod='A' AND dok='OTP'", {}).toLongLong();
 }
 
 // The register as the header says; the voucher's header for the entries
