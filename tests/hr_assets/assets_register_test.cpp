@@ -77,9 +77,9 @@ TEST_F(RegisterTest, MovementsKeepTheAssetsTotalsAndPlaces)
     EXPECT_EQ(fresh.dok, QStringLiteral("NAB"));
     EXPECT_EQ(fresh.kod, QStringLiteral("A"));
 
-    const qint64 nab = move(QStringLiteral("A"), QDate(2025, 1, 5), QStringLiteral("NAB"), 100000, 0, 10);
+    move(QStringLiteral("A"), QDate(2025, 1, 5), QStringLiteral("NAB"), 100000, 0, 10);
     move(QStringLiteral("A"), QDate(2025, 3, 1), QStringLiteral("OTP"), -30000, -3000, 0, 3);
-    const qint64 ott = move(QStringLiteral("A"), QDate(2025, 4, 1), QStringLiteral("OTT"), -10000, 0, 0, 1);
+    move(QStringLiteral("A"), QDate(2025, 4, 1), QStringLiteral("OTT"), -10000, 0, 0, 1);
     hr_assets::Asset a = card(QStringLiteral("A"));
     EXPECT_EQ(a.nabavna, Currency::fromUnits(60000));
     EXPECT_EQ(a.ispravka, Currency::fromUnits(-3000));
@@ -98,9 +98,10 @@ TEST_F(RegisterTest, MovementsKeepTheAssetsTotalsAndPlaces)
     m.mesto1 = QStringLiteral("M2");
     const qint64 placed = service().saveMovement(m);
     EXPECT_EQ(card(QStringLiteral("A")).nazaliha, 7);
-    for (const hr_assets::Movement& x : service().movements(QStringLiteral("A")))
+    for (const hr_assets::Movement& x : service().movements(QStringLiteral("A"))) {
         if (x.id == placed)
             EXPECT_EQ(x.mesto1, QStringLiteral("M2"));
+    }
 
     // Deleting every movement leaves the totals at 0.
     for (const hr_assets::Movement& x : service().movements(QStringLiteral("A")))
@@ -110,8 +111,6 @@ TEST_F(RegisterTest, MovementsKeepTheAssetsTotalsAndPlaces)
     EXPECT_EQ(a.knvrednost, Currency());
     EXPECT_EQ(a.nazaliha, 0);
     EXPECT_EQ(a.kol_otp, 0);
-    (void)nab;
-    (void)ott;
 }
 
 TEST_F(RegisterTest, DeletingAnAssetNeedsTheWholeDocumentPermissionAndTakesItsMovements)
