@@ -34,6 +34,42 @@ QDate periodStart(const std::vector<Movement>& moves, const QDate& d)
     return s;
 }
 
+// What the period starts from: base B (cost), accumulated depreciation A
+// and book value V of the movements up to the period start S, with the
+// reductions of cost of the period and its depreciation; P is the cost that
+// left in the period. A movement of the period with a negative cost and a
+// positive depreciation counts under both rules.
+struct Opening {
+    qint64 B = 0, A = 0, V = 0, P = 0;
+};
+
+Opening opening(const std::vector<Movement>& moves, const QDate& s, const QDate& d)
+{
+    Opening o;
+    for (const Movement& m : moves) {
+        const qint64 nab = units(m.nabavna), isp = units(m.ispravka);
+        if (m.data <= s) {
+            o.B += nab;
+            o.A += isp;
+            o.V += nab - isp;
+            continue;
+        }
+        if (m.data >= d)
+            continue;
+        if (nab < 0) {
+            o.B += nab;
+            o.A += isp;
+            o.V += nab - isp;
+            o.P -= nab;
+        }
+        if (isp > 0) {
+            o.A += isp;
+            o.V += nab - isp;
+        }
+    }
+    return o;
+}
+
 Movement row(const Asset& a, const QDate& d, const QString& nalog, qint64 charge, qint64 osnovica, const QString& broj)
 {
     Movement m;
@@ -56,30 +92,11 @@ std::vector<Movement> daily(const Asset& a, const std::vector<Movement>& moves, 
     const qint64 residual = units(a.rezidualna);
     const qint64 N = QDate::isLeapYear(d.year()) ? 366 : 365;
     const QDate s = periodStart(moves, d);
-    qint64 B = 0, A = 0, V = 0;
-    for (const Movement& m : moves) {
-        const qint64 nab = units(m.nabavna), isp = units(m.ispravka);
-        if (m.data <= s) {
-            B += nab;
-            A += isp;
-            V += nab - isp;
-            continue;
-        }
-        if (m.data >= d)
-            continue;
-        if (nab < 0) {
-            B += nab;
-            A += isp;
-            V += nab - isp;
-        }
-        if (isp > 0) {
-            A += isp;
-            V += nab - isp;
-        }
-    }
+    const Opening o = opening(moves, s, d);
+    const qint64 B = o.B, A = o.A, V = o.V;
     const qint64 base = std::max<qint64>(B - residual, 0);
     std::vector<Movement> rows;
-    qint64 opening = 0;
+    qint64 first = 0;
     if (A < base) {
         const qint64 n = s.daysTo(d);
         // The residual value is never depreciated: a charge stops at the
@@ -89,12 +106,12 @@ std::vector<Movement> daily(const Asset& a, const std::vector<Movement>& moves, 
         if (charge > 0) {
             rows.push_back(row(a, d, nalog, charge, roundRatio(Wide(base) * n, N),
                                QString::number(n) + QStringLiteral(" Денови")));
-            opening = charge;
+            first = charge;
         }
     }
     // Acquisitions of the period, each from its own date; the residual value
     // is taken from them in order until it is used up.
-    qint64 V2 = -opening;
+    qint64 V2 = -first;
     for (const Movement& m : moves)
         V2 += units(m.nabavna) - units(m.ispravka);
     qint64 left = residual;
@@ -123,24 +140,9 @@ std::vector<Movement> monthly(const Asset& a, const std::vector<Movement>& moves
     const qint64 residual = units(a.rezidualna);
     const QDate s = periodStart(moves, d);
     const qint64 months = (12 * d.year() + d.month()) - (12 * s.year() + s.month());
-    qint64 B = 0, A = 0, P = 0;
-    for (const Movement& m : moves) {
-        const qint64 nab = units(m.nabavna), isp = units(m.ispravka);
-        if (m.data <= s) {
-            B += nab;
-            A += isp;
-            continue;
-        }
-        if (m.data >= d)
-            continue;
-        if (nab < 0) {
-            B += nab;
-            A += isp;
-            P -= nab;
-        }
-        if (isp > 0)
-            A += isp;
-    }
+    const Opening o = opening(moves, s, d);
+    const qint64 B = o.B, A = o.A;
+    qint64 P = o.P;
     const qint64 base = std::max<qint64>(B - residual, 0);
     std::vector<Movement> rows;
     if (A < base) {

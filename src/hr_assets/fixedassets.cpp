@@ -142,26 +142,35 @@ void FixedAssets::guard(data::Connection& c, const QString& nalog) const
     data::guardWrite(c, rule);
 }
 
-std::optional<Asset> FixedAssets::asset(const QString& kod)
+std::optional<Asset> FixedAssets::readAsset(data::Connection& c, const QString& kod, bool forUpdate)
 {
-    auto rs = m_conn.query(Sql(QByteArray("SELECT ") + AssetColumns
-                                   + " FROM osn_maticna WHERE knig=? AND client=? AND kod=?",
-                               {m_session.knig, m_session.client, kod}));
+    auto rs = c.query(Sql(QByteArray("SELECT ") + AssetColumns + " FROM osn_maticna WHERE knig=? AND client=? AND kod=?"
+                              + (forUpdate ? " FOR UPDATE" : ""),
+                          {m_session.knig, m_session.client, kod}));
     std::optional<Asset> a;
     while (rs.next())
         a = assetFrom(rs);
     return a;
 }
 
+std::optional<Asset> FixedAssets::asset(const QString& kod)
+{
+    return readAsset(m_conn, kod, false);
+}
+
 std::optional<Asset> FixedAssets::lockAsset(data::Connection& c, const QString& kod)
 {
-    auto rs = c.query(Sql(QByteArray("SELECT ") + AssetColumns
-                              + " FROM osn_maticna WHERE knig=? AND client=? AND kod=? FOR UPDATE",
-                          {m_session.knig, m_session.client, kod}));
-    std::optional<Asset> a;
-    while (rs.next())
-        a = assetFrom(rs);
-    return a;
+    return readAsset(c, kod, true);
+}
+
+std::optional<Asset> FixedAssets::lockAssetOfMovement(data::Connection& c, qint64 movementId, const QString& nalog)
+{
+    const QVariant kod = c.scalar(Sql("SELECT kod FROM osn_promet WHERE idosn_promet=? AND knig=? AND client=?",
+                                      {movementId, m_session.knig, m_session.client}));
+    if (!kod.isValid())
+        return std::nullopt;
+    guard(c, nalog);
+    return lockAsset(c, kod.toString());
 }
 
 std::vector<Movement> FixedAssets::readMovements(data::Connection& c, const QString& kod)

@@ -207,8 +207,12 @@ private:
     std::vector<Listed> activeAssets();
     // Movements of the asset in order (data, dok), read inside the unit.
     std::vector<Movement> readMovements(data::Connection& c, const QString& kod);
+    std::optional<Asset> readAsset(data::Connection& c, const QString& kod, bool forUpdate);
     // Takes the asset row for the unit; nullopt when it is gone.
     std::optional<Asset> lockAsset(data::Connection& c, const QString& kod);
+    // The write guard (with voucher `nalog`), then the asset of movement
+    // `movementId` taken for the unit; nullopt when either is gone.
+    std::optional<Asset> lockAssetOfMovement(data::Connection& c, qint64 movementId, const QString& nalog);
     void guard(data::Connection& c, const QString& nalog = {}) const;
     qint64 insertMovement(data::Connection& c, const Movement& m);
     void updateMovement(data::Connection& c, const Movement& m);

@@ -45,12 +45,7 @@ const Movement* movementOf(const std::vector<Movement>& moves, qint64 id)
 void FixedAssets::writeOffDaily(qint64 movementId, const QString& nalog)
 {
     data::runTransaction(m_conn, [&](data::Connection& c) {
-        const QVariant kod = c.scalar(Sql("SELECT kod FROM osn_promet WHERE idosn_promet=? AND knig=? AND client=?",
-                                          {movementId, m_session.knig, m_session.client}));
-        if (!kod.isValid())
-            return;
-        guard(c, nalog);
-        const auto a = lockAsset(c, kod.toString());
+        const auto a = lockAssetOfMovement(c, movementId, nalog);
         if (!a)
             return;
         std::vector<Movement> moves = readMovements(c, a->kod);
@@ -168,12 +163,7 @@ void FixedAssets::writeOffDaily(qint64 movementId, const QString& nalog)
 void FixedAssets::writeOffDepreciation(qint64 movementId, const QString& nalog)
 {
     data::runTransaction(m_conn, [&](data::Connection& c) {
-        const QVariant kod = c.scalar(Sql("SELECT kod FROM osn_promet WHERE idosn_promet=? AND knig=? AND client=?",
-                                          {movementId, m_session.knig, m_session.client}));
-        if (!kod.isValid())
-            return;
-        guard(c, nalog);
-        const auto a = lockAsset(c, kod.toString());
+        const auto a = lockAssetOfMovement(c, movementId, nalog);
         if (!a || a->kolicina <= 0)
             return;
         const std::vector<Movement> moves = readMovements(c, a->kod);
@@ -203,12 +193,7 @@ void FixedAssets::writeOffDepreciation(qint64 movementId, const QString& nalog)
 void FixedAssets::writeOffMonthly(qint64 movementId)
 {
     data::runTransaction(m_conn, [&](data::Connection& c) {
-        const QVariant kod = c.scalar(Sql("SELECT kod FROM osn_promet WHERE idosn_promet=? AND knig=? AND client=?",
-                                          {movementId, m_session.knig, m_session.client}));
-        if (!kod.isValid())
-            return;
-        guard(c);
-        const auto a = lockAsset(c, kod.toString());
+        const auto a = lockAssetOfMovement(c, movementId, {});
         if (!a)
             return;
         const std::vector<Movement> moves = readMovements(c, a->kod);

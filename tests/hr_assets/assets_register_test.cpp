@@ -98,10 +98,8 @@ TEST_F(RegisterTest, MovementsKeepTheAssetsTotalsAndPlaces)
     m.mesto1 = QStringLiteral("M2");
     const qint64 placed = service().saveMovement(m);
     EXPECT_EQ(card(QStringLiteral("A")).nazaliha, 7);
-    for (const hr_assets::Movement& x : service().movements(QStringLiteral("A"))) {
-        if (x.id == placed)
-            EXPECT_EQ(x.mesto1, QStringLiteral("M2"));
-    }
+    for (const hr_assets::Movement& x : service().movements(QStringLiteral("A")))
+        EXPECT_TRUE(x.id != placed || x.mesto1 == u"M2");
 
     // Deleting every movement leaves the totals at 0.
     for (const hr_assets::Movement& x : service().movements(QStringLiteral("A")))
