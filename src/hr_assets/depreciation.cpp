@@ -201,15 +201,18 @@ int FixedAssets::depreciate(const QString& kod, const QDate& d, const QString& n
     return data::runTransaction(m_conn, [&](data::Connection& c) {
         guard(c, nalog);
         const auto a = lockAsset(c, kod);
-        if (!a)
-            return 0;
-        deleteKindOfDate(c, kod, QStringLiteral("AMO"), d);
-        const std::vector<Movement> rows = depreciationRows(*a, readMovements(c, kod), d, nalog, method);
-        for (const Movement& m : rows)
-            insertMovement(c, m);
-        recomputeTotals(c, kod);
-        return int(rows.size());
+        return a ? rewriteDepreciation(c, *a, d, nalog, method) : 0;
     });
+}
+
+int FixedAssets::rewriteDepreciation(data::Connection& c, const Asset& a, const QDate& d, const QString& nalog,
+                                     Method method)
+{
+    deleteKindOfDate(c, a.kod, QStringLiteral("AMO"), d);
+    const std::vector<Movement> rows = depreciationRows(a, readMovements(c, a.kod), d, nalog, method);
+    insertMovements(c, rows);
+    recomputeTotals(c, a.kod);
+    return int(rows.size());
 }
 
 BulkResult FixedAssets::depreciateAll(const QDate& d, const QString& nalog, const Progress& progress)
@@ -233,12 +236,7 @@ BulkResult FixedAssets::depreciateAll(const QDate& d, const QString& nalog, cons
             if (!a || a->stapka <= Currency() || (a->kolicina != 0 && a->kolicina - a->kol_otp - a->kol_ott < 1)
                 || a->knvrednost < Currency::fromUnits(1))
                 return -1;
-            deleteKindOfDate(c, l.kod, QStringLiteral("AMO"), d);
-            const std::vector<Movement> out = depreciationRows(*a, readMovements(c, l.kod), d, nalog, method);
-            for (const Movement& m : out)
-                insertMovement(c, m);
-            recomputeTotals(c, l.kod);
-            return int(out.size());
+            return rewriteDepreciation(c, *a, d, nalog, method);
         });
         if (rows < 0) {
             ++result.skipped;

@@ -275,13 +275,26 @@ Movement FixedAssets::newMovement(const QString& kod)
     return m;
 }
 
+void FixedAssets::insertMovements(data::Connection& c, const std::vector<Movement>& rows)
+{
+    if (rows.empty())
+        return;
+    Sql sql("INSERT INTO osn_promet (knig, client, kod, data, dok, mesto1, kol1, mesto2, kol2, nabavna, ispravka,"
+            " osnovica, procent, nalog, broj, opis) VALUES ");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Movement& m = rows[i];
+        sql += Sql(i == 0 ? "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                   {m_session.knig, m_session.client, m.kod, m.data.isValid() ? QVariant(m.data) : QVariant(),
+                    left(m.dok, 5), left(m.mesto1, 5), m.kol1, left(m.mesto2, 5), m.kol2, amount(m.nabavna),
+                    amount(m.ispravka), amount(m.osnovica), amount(m.procent.roundTo(4)), left(m.nalog, 10),
+                    left(m.broj, 12), left(m.opis, 45)});
+    }
+    c.exec(sql);
+}
+
 qint64 FixedAssets::insertMovement(data::Connection& c, const Movement& m)
 {
-    c.exec(Sql("INSERT INTO osn_promet (knig, client, kod, data, dok, mesto1, kol1, mesto2, kol2, nabavna, ispravka,"
-               " osnovica, procent, nalog, broj, opis) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-               {m_session.knig, m_session.client, m.kod, m.data.isValid() ? QVariant(m.data) : QVariant(), left(m.dok, 5),
-                left(m.mesto1, 5), m.kol1, left(m.mesto2, 5), m.kol2, amount(m.nabavna), amount(m.ispravka),
-                amount(m.osnovica), amount(m.procent.roundTo(4)), left(m.nalog, 10), left(m.broj, 12), left(m.opis, 45)}));
+    insertMovements(c, {m});
     return qint64(c.lastInsertId());
 }
 

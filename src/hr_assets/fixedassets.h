@@ -215,6 +215,10 @@ private:
     std::optional<Asset> lockAssetOfMovement(data::Connection& c, qint64 movementId, const QString& nalog);
     void guard(data::Connection& c, const QString& nalog = {}) const;
     qint64 insertMovement(data::Connection& c, const Movement& m);
+    // Several rows in one statement.
+    void insertMovements(data::Connection& c, const std::vector<Movement>& rows);
+    // The AMO rows of date `d` of the locked asset replaced; rows written.
+    int rewriteDepreciation(data::Connection& c, const Asset& a, const QDate& d, const QString& nalog, Method method);
     void updateMovement(data::Connection& c, const Movement& m);
     int deleteKindOfDate(data::Connection& c, const QString& kod, const QString& dok, const QDate& d);
     int removeKindOfDate(const QString& dok, const QDate& d, const char* activity, const Progress& progress);

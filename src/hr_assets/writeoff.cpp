@@ -184,8 +184,7 @@ void FixedAssets::writeOffDepreciation(qint64 movementId, const QString& nalog)
             last.kol2 = int(Q);
             last.nalog = woNalog;
         }
-        for (const Movement& m : rows)
-            insertMovement(c, m);
+        insertMovements(c, rows);
         recomputeTotals(c, a->kod);
     });
 }
