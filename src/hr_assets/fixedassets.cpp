@@ -378,6 +378,44 @@ void FixedAssets::deleteAsset(const QString& kod, bool wholeDocument)
     });
 }
 
+void FixedAssets::saveGroup(Group g)
+{
+    g.grupa = normalisedCode(g.grupa);
+    if (g.grupa.isEmpty())
+        throw AssetError(QStringLiteral("Нема код на групата"));
+    data::RetryRule retry;
+    retry.raceKeys << QStringLiteral("osn_grupi_code");
+    data::runTransaction(
+        m_conn,
+        [&](data::Connection& c) {
+            data::guardWrite(c, data::WriteRule(m_session, data::Right("f04"), data::WriteScope::Any));
+            c.exec(Sql("INSERT INTO osn_grupi (knig, grupa, grupa_opis, stapka, konto, konto_d, kontonab)"
+                       " VALUES (?,?,?,?,?,?,?) ON DUPLICATE KEY UPDATE grupa_opis=VALUES(grupa_opis),"
+                       " stapka=VALUES(stapka), konto=VALUES(konto), konto_d=VALUES(konto_d), kontonab=VALUES(kontonab)",
+                       {m_session.knig, left(g.grupa, 5), left(g.grupa_opis, 80), amount(g.stapka.roundTo(4)),
+                        left(g.konto.trimmed(), 10), left(g.konto_d.trimmed(), 10), left(g.kontonab.trimmed(), 10)}));
+        },
+        retry);
+}
+
+void FixedAssets::savePlace(const QString& mesto, const QString& ime_mesto)
+{
+    const QString code = normalisedCode(mesto);
+    if (code.isEmpty())
+        throw AssetError(QStringLiteral("Нема код на местото"));
+    data::RetryRule retry;
+    retry.raceKeys << QStringLiteral("osn_mesto_code");
+    data::runTransaction(
+        m_conn,
+        [&](data::Connection& c) {
+            guard(c);
+            c.exec(Sql("INSERT INTO osn_mesto (knig, client, mesto, ime_mesto) VALUES (?,?,?,?)"
+                       " ON DUPLICATE KEY UPDATE ime_mesto=VALUES(ime_mesto)",
+                       {m_session.knig, m_session.client, left(code, 5), left(ime_mesto, 20)}));
+        },
+        retry);
+}
+
 int FixedAssets::copyPredefinedGroups()
 {
     const int source = ledger::SchemeStore::templateTenant();

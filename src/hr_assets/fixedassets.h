@@ -83,6 +83,15 @@ struct Movement {
     QString opis;
 };
 
+struct Group {
+    QString grupa;
+    QString grupa_opis;
+    core::Currency stapka;
+    QString konto;      // credited with the depreciation
+    QString konto_d;    // debited with the depreciation
+    QString kontonab;   // cost account
+};
+
 // What a bulk run did, for the status bar and the tests.
 struct BulkResult {
     int assets = 0;     // assets run
@@ -140,6 +149,10 @@ public:
     void recomputeTotals(data::Connection& c, const QString& kod);
 
     // ---- groups and places
+    // A group of the session's tenant, new or changed (by its code).
+    void saveGroup(Group g);
+    // A place of the session's client, new or renamed (by its code).
+    void savePlace(const QString& mesto, const QString& ime_mesto);
     // Copies the template tenant's groups the tenant lacks (code, name, rate).
     int copyPredefinedGroups();
     // "Смени стапки за сите средства од групата": the group's rate to every

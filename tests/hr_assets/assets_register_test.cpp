@@ -137,6 +137,28 @@ TEST_F(RegisterTest, ThePredefinedGroupsAreCopiedOnceAndTheTenantsOwnStay)
     EXPECT_EQ(groups, (QStringList{"01 Опрема 10.0 ", "02 Возила 20.0 ", "03 Компјутери 25.0 "}));
 }
 
+TEST_F(RegisterTest, GroupsAreTheTenantsAndPlacesTheClients)
+{
+    hr_assets::Group g;
+    g.grupa = QStringLiteral(" в1 ");
+    g.grupa_opis = QStringLiteral("Возен парк");
+    g.stapka = FixedAssets::rate(QStringLiteral("12,5"));
+    g.konto = QStringLiteral("1091");
+    g.konto_d = QStringLiteral("4101");
+    service().saveGroup(g);
+    g.grupa_opis = QStringLiteral("Возила и машини");
+    service().saveGroup(g);
+    EXPECT_EQ(db().scalar("SELECT CONCAT(knig,' ',grupa,' ',grupa_opis,' ',stapka,' ',konto_d) FROM osn_grupi"
+                          " WHERE grupa='V1'", {})
+                  .toString(),
+              QStringLiteral("1 V1 Возила и машини 12.5000 4101"));
+    service().savePlace(QStringLiteral("m2"), QStringLiteral("Магацин"));
+    service().savePlace(QStringLiteral("M2"), QStringLiteral("Магацин 2"));
+    EXPECT_EQ(db().scalar("SELECT CONCAT(knig,' ',client,' ',mesto,' ',ime_mesto) FROM osn_mesto", {}).toString(),
+              QStringLiteral("1 1 M2 Магацин 2"));
+    EXPECT_EQ(refusal([] { service().savePlace(QStringLiteral(" "), {}); }), QStringLiteral("Нема код на местото"));
+}
+
 TEST_F(RegisterTest, RatesFromTheGroupAndTheRepairTools)
 {
     asset(QStringLiteral("A"), "0");

@@ -100,6 +100,19 @@ TEST(WritesHrAssets, EveryWriteOfTheRegisterPassesTheGuard)
          [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.deleteMovement(writeOffId()); }); }},
         {"FixedAssets::deleteAsset", "f04", true, false, Register,
          [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.deleteAsset(QStringLiteral("A"), true); }); }},
+        {"FixedAssets::saveGroup", "f04", false, false, {"osn_grupi"},
+         [](WriteCase& c) {
+             return onRegister(c, [](FixedAssets& fa) {
+                 hr_assets::Group g;
+                 g.grupa = QStringLiteral("09");
+                 g.grupa_opis = QStringLiteral("Останато");
+                 fa.saveGroup(g);
+             });
+         }},
+        {"FixedAssets::savePlace", "f04", true, false, {"osn_mesto"},
+         [](WriteCase& c) {
+             return onRegister(c, [](FixedAssets& fa) { fa.savePlace(QStringLiteral("M1"), QStringLiteral("Канцеларија")); });
+         }},
         {"FixedAssets::copyPredefinedGroups", "f04", false, false, {"osn_grupi"},
          [](WriteCase& c) { return onRegister(c, [](FixedAssets& fa) { fa.copyPredefinedGroups(); }); }},
         {"FixedAssets::applyGroupRate", "f04", true, false, Register,
