@@ -71,6 +71,8 @@ TEST_F(AssetListsTest, GroupsAssetsAndMovementsFollowTheSession)
     // The client's option orders the list by the search key.
     db().exec("UPDATE clients SET rediabc=1", {});
     (void)shell.activation.reopenDatasets(shell.session());
+    if (!dm.Qosn_lista.isActive())
+        dm.Qosn_lista.open();
     EXPECT_EQ(column(dm.Qosn_lista, "kod"), (QStringList{"B2", "A1"}));
 
     dm.Qosn_dok.open();
