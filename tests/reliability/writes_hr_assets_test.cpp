@@ -60,8 +60,8 @@ std::function<void()> onRegister(WriteCase& c, std::function<void(FixedAssets&)>
          " (7,1,'C','2024-02-01','NAB','',0,'',0,100,0,'')");
     exec("UPDATE osn_maticna SET nabavna=102000, ispravka=9000, knvrednost=93000, kol_otp=4, nazaliha=6 WHERE kod='A'");
     if (voucher) {
-        exec("INSERT INTO gkniga2 (knig, client, godina, kcgpn, nalog, nnalog, podgrupa_kn, data_kn, zk)"
-             " VALUES (7,1,2024,?,'10-0005','0005','10','2024-12-31',0)",
+        exec("INSERT INTO gkniga2 (knig, client, godina, kcgpn, nalog, nnalog, podgrupa_kn, data_kn, kn_kgr, kn_fgr, zk)"
+             " VALUES (7,1,2024,?,'10-0005','0005','10','2024-12-31','7#1','7#1',0)",
              {Voucher});
         c.voucher = Voucher;
     }
