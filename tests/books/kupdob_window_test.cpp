@@ -219,7 +219,11 @@ TEST_F(KupdobWindowTest, OpenItemsOverAllPartnersWithTheirWorkbooks)
         const QString dir = qEnvironmentVariable("KOVRA_SHOT_DIR");
         books::openItems(*openitems, session, form->choices());
         books::OverviewPrint print{QStringLiteral("состојба до 30-06-25"), QStringLiteral("Денарски дел")};
-        report::exportPdf(books::overviewReport(QStringLiteral("frxRotvoreni"), openitems->QMFtemp1, *reps, {}, print,
+        ledger::ReportTitle title;
+        title.klient = QStringLiteral("Клиент ДООЕЛ");
+        title.godina = 2025;
+        title.knigovoditel = QStringLiteral("Оператор");
+        report::exportPdf(books::overviewReport(QStringLiteral("frxRotvoreni"), openitems->QMFtemp1, *reps, title, print,
                                                 db(), session),
                           dir + QStringLiteral("/frxRotvoreni.pdf"));
         form->PageControl1->setCurrentIndex(0);
