@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -87,77 +86,13 @@ ledger::OpenItemsSettings engineSettings(const PageChoices& c, bool komp, bool p
 
 // ---- partner balances
 
-int foldBalances(ledger::Dm1OpenItems& dm, const data::Session& session, const ledger::OpenItemsSettings& s,
-                 const BalanceFold& fold, const std::function<void(const QString&)>& status)
-{
-    if (status)
-        status(QStringLiteral("Салда по фирми ..."));
-    ledger::OpenItems engine(dm, session);
-    engine.predkalk2(s);
-
-    data::Query& q = dm.Qkum15;
-    data::MemTable& t = dm.MFtemp;
-    t.disableControls();
-    const auto done = qScopeGuard([&] {
-        t.enableControls();
-        q.close();
-    });
-    const int cValuta = F(q, "svaluta")->index(), cFirma = F(q, "firma")->index(), cKonto = F(q, "konto")->index(),
-              cSaldo = F(q, s.currencyPart ? "saldo2" : "saldo")->index();
-    const int rows = q.rowCount();
-    int written = 0;
-    int row = 0;
-    while (row < rows) {
-        const QString valuta = q.valueAt(row, cValuta).toString();
-        const int firma = q.valueAt(row, cFirma).toInt();
-        const int start = row;
-        Currency s120, s220;
-        for (; row < rows && q.valueAt(row, cFirma).toInt() == firma && q.valueAt(row, cValuta).toString() == valuta;
-             ++row) {
-            const QString konto = q.valueAt(row, cKonto).toString();
-            const Currency saldo = q.currencyAt(row, cSaldo);
-            if (konto.startsWith(u'1'))
-                s120 += saldo;
-            else if (konto.startsWith(u'2'))
-                s220 -= saldo;
-        }
-        if (!fold.keepZero && s120 == Currency() && s220 == Currency())
-            continue;
-        if (status && written % 200 == 0)
-            status(QStringLiteral("Фирма %1").arg(firma));
-        auto text = [&](const char* f) {
-            const QString v = q.valueAt(start, F(q, f)->index()).toString();
-            return fold.latinNames ? core::mb_en2(v) : v;
-        };
-        t.append();
-        F(t, "firma")->setAsInteger(firma);
-        for (const char* f : {"fir_ime", "fir_mesto", "fir_adresa", "vid", "reon"})
-            F(t, f)->setAsString(text(f));
-        F(t, "zbirno")->setAsString(q.valueAt(start, F(q, "zbirno")->index()).toString());
-        F(t, "smetka1")->setValue(q.valueAt(start, F(q, "fir_smetka1")->index()));
-        F(t, "smetka2")->setValue(q.valueAt(start, F(q, "fir_dep1")->index()));
-        F(t, "smetka3")->setValue(q.valueAt(start, F(q, "fir_smetka2")->index()));
-        F(t, "smetka4")->setValue(q.valueAt(start, F(q, "fir_dep2")->index()));
-        F(t, "saldo120")->setAsCurrency(s120);
-        F(t, "saldo220")->setAsCurrency(s220);
-        F(t, "svaluta")->setAsString(s.currencyPart ? valuta : fold.denarCurrency);
-        if (fold.data2.isValid())
-            F(t, "data2")->setAsDate(fold.data2);
-        t.post();
-        ++written;
-    }
-    if (status)
-        status(QString());
-    return written;
-}
-
 int cumulativeReview(ledger::Dm1OpenItems& dm, const data::Session& session, const PageChoices& c,
                      const std::function<void(const QString&)>& status)
 {
     const ledger::OpenItemsSettings s = engineSettings(c, false, false, false);
     dm.QMFtemp1.close();
     dm.QMQftsum1.close();
-    const int n = foldBalances(dm, session, s, BalanceFold{}, status);
+    const int n = ledger::foldBalances(dm, session, s, ledger::BalanceFold{}, status);
     dm.QMQftsum1.open();
     return n;
 }
@@ -167,12 +102,12 @@ int reconciliationRows(ledger::Dm1OpenItems& dm, const data::Session& session, c
 {
     const ledger::OpenItemsSettings s = engineSettings(c, false, true, false);
     dm.QMFtemp1.close();
-    BalanceFold fold;
+    ledger::BalanceFold fold;
     fold.keepZero = !onlyWithBalance;
     fold.latinNames = c.currencyPart;
     fold.denarCurrency = QStringLiteral("ден");
     fold.data2 = s.stateDate;
-    const int n = foldBalances(dm, session, s, fold, status);
+    const int n = ledger::foldBalances(dm, session, s, fold, status);
     dm.QMFtemp1.open();
     return n;
 }

@@ -11,6 +11,7 @@
 #include "core/currency.h"
 #include "core/errors.h"
 #include "data/session.h"
+#include "ledger/openitems/balancefold.h"
 #include "ledger/openitems/openitems.h"
 #include "report/prepared.h"
 
@@ -69,26 +70,9 @@ struct PageChoices {
 // window's public switches as the overview sets them.
 ledger::OpenItemsSettings engineSettings(const PageChoices& c, bool komp, bool pofirmi, bool poDospevanje);
 
-// How the partner balances are folded into MFtemp rows.
-struct BalanceFold {
-    bool keepZero = false;      // a partner whose two totals are 0 gets a row too
-    bool latinNames = false;    // names, towns, addresses, kinds, regions in Latin letters
-    QString denarCurrency;      // svaluta of a row in the denar part
-    QDate data2;                // the rows' data2 (the letters' date)
-};
-
-// Runs the partner balances (predkalk2) and folds each run of one currency
-// and partner into a row of MFtemp: saldo120 = the balances of accounts of
-// class 1, saldo220 = the negated balances of class 2 (a supplier's credit
-// balance is positive), other classes ignored; the denar part reads the
-// denar balances, the currency part the currency balances and keeps each
-// currency in its own row. Returns the rows written. `status` hears the
-// progress.
-int foldBalances(ledger::Dm1OpenItems& dm, const data::Session& session, const ledger::OpenItemsSettings& s,
-                 const BalanceFold& fold, const std::function<void(const QString&)>& status = {});
-
-// "Кумулативен преглед": the balances per partner and currency, partners
-// with both totals 0 left out; QMQftsum1 reopened over them.
+// "Кумулативен преглед": the balances per partner and currency folded
+// (ledger::foldBalances), partners with both totals 0 left out; QMQftsum1
+// reopened over them.
 int cumulativeReview(ledger::Dm1OpenItems& dm, const data::Session& session, const PageChoices& c,
                      const std::function<void(const QString&)>& status = {});
 // "Усогласување на салда": one row per partner and currency for the letters
