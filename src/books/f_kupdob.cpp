@@ -218,19 +218,6 @@ void Tf_kupdob::buildRatePage()
     DBGrid2->setReadOnly(true);
     DBEdit1 = create<ui::DBEdit>("DBEdit1");
     DBEdit1->setReadOnly(true);
-    if (m_parts.rates) {
-        money::Dm4Rates& r = m_parts.rates();
-        DBGrid1->setDataSource(&r.DQknbm0);
-        DBGrid1->addColumns({{QStringLiteral("valuta"), QStringLiteral("Вал"), 50},
-                             {QStringLiteral("oznaka"), QStringLiteral("Озн."), 50},
-                             {QStringLiteral("drzava"), QStringLiteral("Држава"), 150},
-                             {QStringLiteral("nazivmak"), QStringLiteral("Назив"), 150}});
-        DBGrid2->setDataSource(&r.DQknbm1);
-        DBGrid2->addColumns({{QStringLiteral("datum"), QStringLiteral("Датум"), 90},
-                             {QStringLiteral("sreden"), QStringLiteral("Среден НРБМ"), 100, false, QStringLiteral("0.0000")}});
-        DBEdit1->setDataSource(&r.DQknbm1);
-        DBEdit1->setDataField(QStringLiteral("sreden"));
-    }
     DBGrid1->onDrawCell = [](int, int col, ui::CellStyle& style) {
         if (col == 1)
             style.setBold(true);
@@ -280,24 +267,6 @@ void Tf_kupdob::buildTestPages()
         page.add(new QLabel(QStringLiteral("4.Книжени ставки во налог за дата"), TabSheet7));
         page.add(DBGrid13, 1);
         DBGrid13->setReadOnly(true);
-        if (m_parts.balanceTest) {
-            BalanceTest& t = m_parts.balanceTest();
-            DBGrid10->setDataSource(&t.DQknslag_mes);
-            DBGrid10->addColumns({{QStringLiteral("mesec"), QStringLiteral("Месец"), 60},
-                                  {QStringLiteral("saldo"), QStringLiteral("Салдо"), 110, false, QStringLiteral("#,##0.00")}});
-            DBGrid11->setDataSource(&t.DQknslag_data);
-            DBGrid11->addColumns({{QStringLiteral("data"), QStringLiteral("Дата"), 90},
-                                  {QStringLiteral("saldo"), QStringLiteral("Салдо"), 110, false, QStringLiteral("#,##0.00")}});
-            DBGrid12->setDataSource(&t.DQknslag_nalog);
-            DBGrid12->addColumns({{QStringLiteral("nalog"), QStringLiteral("Налог"), 90},
-                                  {QStringLiteral("saldo"), QStringLiteral("Салдо"), 110, false, QStringLiteral("#,##0.00")}});
-            DBGrid13->setDataSource(&t.DQknslag_kniz);
-            DBGrid13->addColumns({{QStringLiteral("konto"), QStringLiteral("Конто"), 70},
-                                  {QStringLiteral("fir_ime"), QStringLiteral("Фирма"), 180},
-                                  {QStringLiteral("opis"), QStringLiteral("Опис"), 220},
-                                  {QStringLiteral("dolguva"), QStringLiteral("Долгува"), 100, false, QStringLiteral("#,##0.00")},
-                                  {QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 100, false, QStringLiteral("#,##0.00")}});
-        }
         DBGrid13->onDblClick = [this] { ui::guard([this] { DBGrid13DblClick(); }); };
         connect(Button17, &QPushButton::clicked, this, [this] { ui::guard([this] { Button17Click(); }); });
     }
@@ -328,8 +297,49 @@ void Tf_kupdob::buildTestPages()
 
 // ---------------------------------------------------------------- shell
 
+// The lists of data modules made after this window (DM4, DM6), bound the
+// first time the window is activated.
+void Tf_kupdob::attachLists()
+{
+    if (m_listsAttached)
+        return;
+    m_listsAttached = true;
+    if (m_parts.rates) {
+        money::Dm4Rates& r = m_parts.rates();
+        DBGrid1->setDataSource(&r.DQknbm0);
+        DBGrid1->addColumns({{QStringLiteral("valuta"), QStringLiteral("Вал"), 50},
+                             {QStringLiteral("oznaka"), QStringLiteral("Озн."), 50},
+                             {QStringLiteral("drzava"), QStringLiteral("Држава"), 150},
+                             {QStringLiteral("nazivmak"), QStringLiteral("Назив"), 150}});
+        DBGrid2->setDataSource(&r.DQknbm1);
+        DBGrid2->addColumns({{QStringLiteral("datum"), QStringLiteral("Датум"), 90},
+                             {QStringLiteral("sreden"), QStringLiteral("Среден НРБМ"), 100, false, QStringLiteral("0.0000")}});
+        DBEdit1->setDataSource(&r.DQknbm1);
+        DBEdit1->setDataField(QStringLiteral("sreden"));
+    }
+    if (m_parts.balanceTest) {
+        BalanceTest& t = m_parts.balanceTest();
+        DBGrid10->setDataSource(&t.DQknslag_mes);
+        DBGrid10->addColumns({{QStringLiteral("mesec"), QStringLiteral("Месец"), 60},
+                              {QStringLiteral("saldo"), QStringLiteral("Салдо"), 110, false, QStringLiteral("#,##0.00")}});
+        DBGrid11->setDataSource(&t.DQknslag_data);
+        DBGrid11->addColumns({{QStringLiteral("data"), QStringLiteral("Дата"), 90},
+                              {QStringLiteral("saldo"), QStringLiteral("Салдо"), 110, false, QStringLiteral("#,##0.00")}});
+        DBGrid12->setDataSource(&t.DQknslag_nalog);
+        DBGrid12->addColumns({{QStringLiteral("nalog"), QStringLiteral("Налог"), 90},
+                              {QStringLiteral("saldo"), QStringLiteral("Салдо"), 110, false, QStringLiteral("#,##0.00")}});
+        DBGrid13->setDataSource(&t.DQknslag_kniz);
+        DBGrid13->addColumns({{QStringLiteral("konto"), QStringLiteral("Конто"), 70},
+                              {QStringLiteral("fir_ime"), QStringLiteral("Фирма"), 180},
+                              {QStringLiteral("opis"), QStringLiteral("Опис"), 220},
+                              {QStringLiteral("dolguva"), QStringLiteral("Долгува"), 100, false, QStringLiteral("#,##0.00")},
+                              {QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 100, false, QStringLiteral("#,##0.00")}});
+    }
+}
+
 void Tf_kupdob::FormActivate()
 {
+    attachLists();
     if (m_parts.rates)
         osvezi_kl();
     const data::Session s = m_shell.scope();
@@ -579,11 +589,15 @@ void Tf_kupdob::osvezi_kl()
     m_parts.rates().osvezi_kl(DateTimePicker1->date());
 }
 
-void Tf_kupdob::TabSheet4Enter() { osvezi_kl(); }
+void Tf_kupdob::TabSheet4Enter()
+{
+    if (m_listsAttached && m_parts.rates)
+        osvezi_kl();
+}
 
 void Tf_kupdob::DateTimePicker1Change()
 {
-    if (m_parts.rates)
+    if (m_listsAttached && m_parts.rates)
         osvezi_kl();
 }
 

@@ -162,6 +162,7 @@ private:
     void showReport(report::PreparedReport pages, const QString& name);
     QString prevedi(const QString& text) const;
     void storeRateChoice();
+    void attachLists();
     void loadRateChoice();
 
     shell::Dm1Shell& m_shell;
@@ -169,6 +170,7 @@ private:
     Dm1Books& m_books;
     OverviewParts m_parts;
     std::function<void()> m_taxForms;
+    bool m_listsAttached = false;
 };
 
 extern Tf_kupdob* f_kupdob;
