@@ -107,6 +107,16 @@ CREATE TABLE kngrupakon (
   UNIQUE KEY kngrupakon_year (knig, godina)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- The central bank's currencies: the code its rate list uses (oznaka), its
+-- number, country and name.
+CREATE TABLE knbm0 (
+  oznaka VARCHAR(5) NOT NULL,
+  valuta VARCHAR(5) NOT NULL DEFAULT '',
+  drzava VARCHAR(40) NOT NULL DEFAULT '',
+  nazivmak VARCHAR(40) NOT NULL DEFAULT '',
+  PRIMARY KEY (oznaka)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- National bank middle rates, one per currency code and day.
 CREATE TABLE knbm1 (
   oznaka VARCHAR(5) NOT NULL,

@@ -5,7 +5,12 @@
 
 dekl.xlsx: the declaration workbook of a receipt. Row 1 holds the column
 titles; the program writes one row per line from row 2: description,
-barcode, quantity, price, supplier, client, product group. The output is
+barcode, quantity, price, supplier, client, product group.
+
+zaostanati.xlsx: the arrears workbook of the open-items overview. Row 1 holds
+its heading, row 3 the column titles; the program writes from row 4, a
+partner every second row: running number, partner, name block, documents,
+maturity dates, amounts, sum. The output is
 byte-for-byte the same on every run (fixed timestamps), so a change of this
 script shows in review as a change of the workbook.
 """
@@ -15,6 +20,16 @@ import zipfile
 from xml.sax.saxutils import escape
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+ARREARS_COLUMNS = [
+    ("Рб", 6),
+    ("Шифра", 9),
+    ("Фирма", 40),
+    ("Документи", 18),
+    ("Валута", 12),
+    ("Износи", 14),
+    ("Вкупно", 14),
+]
 
 DEKL_COLUMNS = [
     ("Опис", 45),
@@ -72,35 +87,39 @@ def column_letter(n):
     return chr(ord("A") + n - 1)
 
 
-def sheet(columns):
-    whole = ' style="2"'   # the price column: whole numbers
+def sheet(columns, whole_column=4, title_row=1, heading=None):
+    whole = ' style="2"'   # whole numbers
     cols = "".join(
-        f'<col min="{i}" max="{i}" width="{w}" customWidth="1"{whole if i == 4 else ""}/>'
+        f'<col min="{i}" max="{i}" width="{w}" customWidth="1"{whole if i == whole_column else ""}/>'
         for i, (_, w) in enumerate(columns, 1)
     )
     titles = "".join(
-        f'<c r="{column_letter(i)}1" t="inlineStr" s="1"><is><t>{escape(t)}</t></is></c>'
+        f'<c r="{column_letter(i)}{title_row}" t="inlineStr" s="1"><is><t>{escape(t)}</t></is></c>'
         for i, (t, _) in enumerate(columns, 1)
     )
+    rows = ""
+    if heading:
+        rows += f'<row r="1"><c r="A1" t="inlineStr" s="1"><is><t>{escape(heading)}</t></is></c></row>'
+    rows += f'<row r="{title_row}">{titles}</row>'
     last = column_letter(len(columns))
     return (
         '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
         '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
-        f'<dimension ref="A1:{last}1"/>'
+        f'<dimension ref="A1:{last}{title_row}"/>'
         f"<cols>{cols}</cols>"
-        f'<sheetData><row r="1">{titles}</row></sheetData>'
+        f"<sheetData>{rows}</sheetData>"
         "</worksheet>\n"
     )
 
 
-def write(path, sheet_name, columns):
+def write(path, sheet_name, columns, **layout):
     parts = [
         ("[Content_Types].xml", CONTENT_TYPES),
         ("_rels/.rels", ROOT_RELS),
         ("xl/workbook.xml", WORKBOOK.format(name=escape(sheet_name))),
         ("xl/_rels/workbook.xml.rels", WORKBOOK_RELS),
         ("xl/styles.xml", STYLES),
-        ("xl/worksheets/sheet1.xml", sheet(columns)),
+        ("xl/worksheets/sheet1.xml", sheet(columns, **layout)),
     ]
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, text in parts:
@@ -111,3 +130,5 @@ def write(path, sheet_name, columns):
 
 if __name__ == "__main__":
     write(os.path.join(HERE, "dekl.xlsx"), "Декларации", DEKL_COLUMNS)
+    write(os.path.join(HERE, "zaostanati.xlsx"), "Заостанати", ARREARS_COLUMNS, whole_column=7, title_row=3,
+          heading="Заостанати побарувања")

@@ -60,7 +60,11 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<books::BooksModule>(
             dm.shell, dm.clients, dm.journal, dm.goods, dm.books,
             books::IncomeBookParts{&dm.ledger, &dm.goodsregisters, []() -> books::Dm6Books& { return DM6->books; },
-                                  &dm.goodsinvoices, &dm.findok}),
+                                  &dm.goodsinvoices, &dm.findok,
+                                  books::OverviewParts{&dm.ledger, &dm.reports,
+                                                       []() -> money::Dm4Rates& { return DM4->money; },
+                                                       []() -> money::Dm2Money& { return DM2->money; },
+                                                       {}}}),
         std::make_shared<books::ArchiveModule>(dm.shell, dm.clients, dm.ledger, dm.journal, dm.goods,
                                                []() -> books::Dm2Archive& { return DM2->archive; },
                                                []() -> payroll::Dm2Payroll& { return DM2->payroll; }),

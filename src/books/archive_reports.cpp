@@ -1,28 +1,11 @@
 #include "books/archive_reports.h"
 
+#include "books/clientrow.h"
 #include "books/dm2_archive.h"
 #include "report/dataset_source.h"
 #include "report/datasource.h"
 
 namespace kovra::books {
-
-namespace {
-
-std::shared_ptr<report::ScratchRow> clientRow(data::Connection& conn, const data::Session& s)
-{
-    auto row = std::make_shared<report::ScratchRow>(
-        QStringList{QStringLiteral("cl_ime"), QStringLiteral("cl_mesto"), QStringLiteral("cl_edb"), QStringLiteral("cl_mb")});
-    data::ResultSet rs = conn.query(
-        data::Sql("select cl_ime, cl_mesto, cl_edb, cl_mb from clients where (knig=?) and (client=?)", {s.knig, s.client}));
-    if (rs.next())
-        for (int i = 0; i < 4; ++i)
-            row->set(rs.columns()[size_t(i)].name, rs.text(i));
-    while (rs.next()) {
-    }
-    return row;
-}
-
-} // namespace
 
 void bindRegisterBook(report::Report& rep, Dm2Archive& dm, const data::Session& session)
 {
@@ -32,7 +15,7 @@ void bindRegisterBook(report::Report& rep, Dm2Archive& dm, const data::Session& 
         head->set(QStringLiteral("opis2"), dm.QNarh.fieldByName(QStringLiteral("kod_doks"))->asString());
     }
     rep.bind(QStringLiteral("Mtemp"), head);
-    rep.bind(QStringLiteral("Mklient"), clientRow(dm.connection(), session));
+    rep.bind(QStringLiteral("Mklient"), clientRow(dm.connection(), session, {QStringLiteral("cl_ime"), QStringLiteral("cl_mesto"), QStringLiteral("cl_edb"), QStringLiteral("cl_mb")}));
     report::bindDataset(rep, QStringLiteral("Qarh_lista"), dm.Qarh_lista);
     rep.setVariable(QStringLiteral("godina"), dm.god5);
 }
@@ -45,7 +28,7 @@ void bindArchiveStamp(report::Report& rep, Dm2Archive& dm, const data::Session& 
         entry->set(QStringLiteral("data"), dm.Qarh_lista.fieldByName(QStringLiteral("data"))->asDate());
     }
     rep.bind(QStringLiteral("Mznak"), entry);
-    rep.bind(QStringLiteral("Mklient"), clientRow(dm.connection(), session));
+    rep.bind(QStringLiteral("Mklient"), clientRow(dm.connection(), session, {QStringLiteral("cl_ime"), QStringLiteral("cl_mesto"), QStringLiteral("cl_edb"), QStringLiteral("cl_mb")}));
 }
 
 } // namespace kovra::books

@@ -11,6 +11,15 @@ Dm1Books::Dm1Books(data::Connection& conn, ledger::Dm1OpenItems& openitems) : m_
     Qknanfir.setReadOnly(true);
     groupByUnits(false);
 
+    Qgktest5.setObjectName(QStringLiteral("Qgktest5"));
+    Qgktest5.setConnection(&conn);
+    Qgktest5.setReadOnly(true);
+    Qkonta_paralel.setObjectName(QStringLiteral("Qkonta_paralel"));
+    Qkonta_paralel.setConnection(&conn);
+    Qkonta_paralel.setReadOnly(true);
+    Qkonta_paralel.setSql(QStringLiteral("select idkonta_paralel, knig, client, konto1, konto2 from konta_paralel"
+                                         " where (knig=:knig) and (client=:client) order by konto1"));
+
     // One warehouse's movements of a client-year: its receipts and issues,
     // and issues moving into it as their second warehouse.
     const QString moves = QStringLiteral(
@@ -102,6 +111,31 @@ Dm1Books::Dm1Books(data::Connection& conn, ledger::Dm1OpenItems& openitems, shel
     if (!kind)
         kind = shell.Qcomp.addDataField(QStringLiteral("vid_knig"), data::FieldType::String, 5);
     kind->onChange = [this](data::Field&) { Qcompvid_knigChange(); };
+}
+
+void Dm1Books::openGeneralTest(int knig, std::optional<int> godina)
+{
+    Qgktest5.close();
+    Qgktest5.setSql(QStringList{
+        QStringLiteral("select g.godina, g.client, max(coalesce(c.cl_ime,'')) as cl_ime, g.nalog,"
+                       " sum(g.dolguva) as dolguva, sum(g.pobaruva) as pobaruva, sum(g.dolguva-g.pobaruva) as saldo"
+                       " from gkniga g left join clients c on (c.knig=g.knig) and (c.client=g.client)"
+                       " where (g.knig=:knig)"),
+        godina ? QStringLiteral("and (g.godina=:godina)") : QString(),
+        QStringLiteral("group by g.godina, g.client, g.kcgpn, g.nalog having sum(g.dolguva-g.pobaruva)<>0"),
+        QStringLiteral("order by g.godina, g.client, g.nalog")});
+    Qgktest5.setParam(QStringLiteral("knig"), knig);
+    if (godina)
+        Qgktest5.setParam(QStringLiteral("godina"), *godina);
+    Qgktest5.open();
+}
+
+void Dm1Books::openParallelAccounts(int knig, int client)
+{
+    Qkonta_paralel.close();
+    Qkonta_paralel.setParam(QStringLiteral("knig"), knig);
+    Qkonta_paralel.setParam(QStringLiteral("client"), client);
+    Qkonta_paralel.open();
 }
 
 QString Dm1Books::kvifFlags() const

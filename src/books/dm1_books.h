@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kovra::ledger {
 class Dm1OpenItems;
@@ -69,6 +70,21 @@ public:
     // A client-year's cash book per currency, partner and cost kind
     // (knig, client, godina): dev, firma, fir_ime, zbirno, vid_tros, saldo.
     data::Query Qbl_kum2;
+
+    // ---- balance checks and the parallel accounts
+
+    // The tenant's vouchers whose lines do not balance (parameter knig):
+    // godina, client, cl_ime, nalog, dolguva, pobaruva, saldo = debit -
+    // credit, by year, client and voucher.
+    data::Query Qgktest5;
+    data::DataSource DQgktest5{&Qgktest5};
+    // Opens Qgktest5 for one year, or for every year without `godina`.
+    void openGeneralTest(int knig, std::optional<int> godina);
+    // The client's parallel accounts (knig, client): konto1, konto2 by
+    // konto1; the journal imports map accounts through them.
+    data::Query Qkonta_paralel;
+    data::DataSource DQkonta_paralel{&Qkonta_paralel};
+    void openParallelAccounts(int knig, int client);
 
     // ---- the VAT invoice book's layout
 

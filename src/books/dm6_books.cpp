@@ -72,7 +72,7 @@ void calcProfit(Dataset& ds)
 } // namespace
 
 Dm6Books::Dm6Books(data::Connection& conn, shell::Dm1Shell& shell)
-    : kvif(conn, shell, Qes_trosvid), m_conn(conn), m_shell(shell)
+    : kvif(conn, shell, Qes_trosvid), knslag(conn), m_conn(conn), m_shell(shell)
 {
     for (Query* q : {&Qes_trosvid, &Qes_mesec, static_cast<Query*>(&Qes_mesedint), static_cast<Query*>(&Qes_prih2),
                      static_cast<Query*>(&Qes_trosok), &Qes_pprihod, &Qes_ptrosok, &Qes_analiza1, &Qes_analiza2,

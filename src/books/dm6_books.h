@@ -4,6 +4,7 @@
 // rows and lines go through the book's rules (IncomeBook, esbook.h), which
 // the datasets' events call, and the datasets keep what it wrote.
 
+#include "books/balancetest.h"
 #include "books/esbook.h"
 #include "books/goodsincome.h"
 #include "books/kvif_data.h"
@@ -55,6 +56,9 @@ public:
 
     // The VAT invoice book (uses the cost kinds above).
     Dm6Kvif kvif;
+
+    // The balance test of the client-year (Qknslag_mes .. Qknslag_kniz).
+    BalanceTest knslag;
 
     // Month names of the session language (the main window's).
     QStringList monthNames;

@@ -4,8 +4,11 @@
 #include "books/dm6_books.h"
 #include "books/f_esap.h"
 #include "books/f_gpren.h"
+#include "books/f_kupdob.h"
 #include "books/f_kvif.h"
 #include "shell/dm1shell.h"
+#include "goods/declarations/declarations.h"
+#include "ledger/window/finansii.h"
 #include "shell/glaven0.h"
 
 namespace kovra::books {
@@ -30,10 +33,27 @@ void BooksModule::declareForms(shell::FormList& forms)
             if (m_incomeBook.invoices)
                 f_kvif->setGoodsSource(kvifGoodsSource(*m_incomeBook.invoices));
         });
+    forms.add(19, [this](ui::FormOwner& owner) {
+        OverviewParts parts = m_incomeBook.overviews;
+        if (m_incomeBook.dm6 && !parts.balanceTest)
+            parts.balanceTest = [this]() -> BalanceTest& { return m_incomeBook.dm6().knslag; };
+        owner.create(f_kupdob, "f_kupdob", m_shell, m_clients, m_books, parts);
+        f_kupdob->templatesDir = [] { return goods::templatesDir(); };
+        f_kupdob->exportChosen = [] { return ledger::f_finansii && ledger::f_finansii->RadioButton2->isChecked(); };
+        f_kupdob->showVoucherLine = [](const QString& nalog, const QString& podgrupa, int idgkniga) {
+            if (!ledger::f_finansii)
+                return;
+            ledger::f_finansii->postavi_vo_nalog(nalog, podgrupa, idgkniga);
+            ledger::f_finansii->showNormal();
+            ledger::f_finansii->raise();
+        };
+    });
 }
 
 void BooksModule::install(shell::TGlaven0& main)
 {
+    main.addMenuItem(main.Dokumenti1, "Dopolnitelnipregledi1", QStringLiteral("Дополнителни прегледи"),
+                     [this] { showOverviews(); });
     main.addMenuItem(main.Postavenosti1, "N25", QStringLiteral("Годишен пренос !!!"), [this] { N25Click(); });
     if (m_incomeBook.dm6)
         main.addModule({QStringLiteral("b_esap"), [this, &main] { b_esapClick(main); }, true});
@@ -59,6 +79,13 @@ void BooksModule::b_esapClick(shell::TGlaven0& main)
     f_esap->prepare(m_shell.clock().date());
     f_esap->showNormal();
     f_esap->raise();
+}
+
+void BooksModule::showOverviews()
+{
+    f_kupdob->ME2->setText(m_shell.clock().date().toString(QStringLiteral("dd-MM-yy")));
+    f_kupdob->showNormal();
+    f_kupdob->raise();
 }
 
 void BooksModule::b_kvifClick()

@@ -1,8 +1,10 @@
 #pragma once
 // The books as a module: the year-end transfer form from the main menu's
 // "Годишен пренос !!!"; the income and expense book from the main window's
-// "Приходи - расходи" and the VAT invoice book from "Книга влезни излезни ф-ри".
+// "Приходи - расходи" and the VAT invoice book from "Книга влезни излезни ф-ри";
+// the additional-overviews window from "Документи → Дополнителни прегледи".
 
+#include "books/overview_parts.h"
 #include "shell/subsystem.h"
 
 #include <functional>
@@ -38,6 +40,8 @@ struct IncomeBookParts {
     goods::Dm1GoodsInvoices* invoices = nullptr;
     // The financial documents the year-end transfer carries claims into.
     ledger::Dm1Findok* findok = nullptr;
+    // The additional-overviews window's parts (the balance test is DM6's).
+    OverviewParts overviews;
 };
 
 class BooksModule : public shell::Module {
@@ -55,6 +59,9 @@ public:
     void b_esapClick(shell::TGlaven0& main);
     // "Книга влезни излезни ф-ри": the VAT invoice book of the session's kind.
     void b_kvifClick();
+    // "Дополнителни прегледи": the overviews window with the state date of
+    // today, its pictures and lists left as they were.
+    void showOverviews();
 
 private:
     shell::Dm1Shell& m_shell;

@@ -10,6 +10,19 @@ using data::FieldType;
 
 Dm4Rates::Dm4Rates(data::Connection& conn) : m_conn(conn)
 {
+    Qknbm0.setObjectName(QStringLiteral("Qknbm0"));
+    Qknbm0.setConnection(&conn);
+    Qknbm0.setReadOnly(true);
+    Qknbm0.setSql(QStringLiteral("select oznaka, valuta, drzava, nazivmak from knbm0 order by oznaka"));
+    Qknbm1.setObjectName(QStringLiteral("Qknbm1"));
+    Qknbm1.setConnection(&conn);
+    Qknbm1.setReadOnly(true);
+    Qknbm1.setSql(QStringList{QStringLiteral("select oznaka, datum, sreden from knbm1"),
+                              QStringLiteral("where (oznaka=:oznaka) and (datum>=:d1)"),
+                              QStringLiteral("order by datum limit 30")});
+    Qknbm1.setParam(QStringLiteral("d1"), QDate(2000, 1, 1));
+    Qknbm1.setMasterSource(&DQknbm0);
+
     Qknbm3.setObjectName(QStringLiteral("Qknbm3"));
     Qknbm3.setConnection(&conn);
     Qknbm3.setReadOnly(true);
@@ -24,6 +37,16 @@ Dm4Rates::Dm4Rates(data::Connection& conn) : m_conn(conn)
     Mknbm.createTable();
     Mknbm.addIndex(QStringLiteral("datum"), QStringLiteral("datum"));
     Mknbm.setIndexName(QStringLiteral("datum"));
+}
+
+void Dm4Rates::osvezi_kl(const QDate& day)
+{
+    if (!Qknbm0.isActive())
+        Qknbm0.open();
+    Qknbm1.close();
+    Qknbm1.setParam(QStringLiteral("d1"), day.addDays(-15));
+    Qknbm1.open();
+    Qknbm1.locate(QStringLiteral("datum"), day);
 }
 
 const QStringList& Dm4Rates::currencies()

@@ -1,7 +1,8 @@
 #pragma once
-// Money's part of the fourth data module: the national bank's middle rates
-// of the euro, the US dollar and the pound sterling laid out by day for the
-// exchange-rate chart (Tf_kursna_gr).
+// Money's part of the fourth data module: the national bank's currencies
+// and each one's middle rates by day (the overviews window's rate page), and
+// the middle rates of the euro, the US dollar and the pound sterling laid
+// out by day for the exchange-rate chart (Tf_kursna_gr).
 
 #include "core/currency.h"
 #include "data/connection.h"
@@ -19,6 +20,18 @@ public:
     explicit Dm4Rates(data::Connection& conn);
     Dm4Rates(const Dm4Rates&) = delete;
     Dm4Rates& operator=(const Dm4Rates&) = delete;
+
+    // The central bank's currencies (knbm0), by code.
+    data::Query Qknbm0;
+    data::DataSource DQknbm0{&Qknbm0};
+    // The rates of Qknbm0's current currency (:oznaka follows it) from :d1
+    // on: datum, sreden, at most 30 rows by date.
+    data::Query Qknbm1;
+    data::DataSource DQknbm1{&Qknbm1};
+    // The rate list read from 15 days before `day`, standing on the row of
+    // `day` (where the read left it when that day has no rate). Opens the
+    // currencies when they are closed.
+    void osvezi_kl(const QDate& day);
 
     // One currency's middle rates (knbm1) from :d1 to :d2 by date, at most 365.
     data::Query Qknbm3;

@@ -58,9 +58,6 @@ void MoneyModule::install(shell::TGlaven0& main)
         f_devizi->raise();
     });
     main.addModule({QStringLiteral("b_tris"), [] { f_tris->otvori(); }, true});
-    // Until the overviews window has its command, the payment plan opens here.
-    main.addMenuItem(main.Dokumenti1, "Planzaplakjanje1", QStringLiteral("План за плаќање"),
-                     [] { f_plakjanje->otvori(); });
     // The account with the vendor: the vendor's own tenant sees its overview
     // of the customers, every other tenant its account; live server only.
     f_info->connectionParams = [&main] { return vendorParams(main.izbran_server()); };

@@ -25,10 +25,10 @@ struct BalanceSettings {
     QDate stateDate;               // lines up to this date
 };
 
-// Empties MFtemp, reads the partner balances per account and currency of the
-// session's client-year (the open-items engine's predkalk2), folds each run
-// of one currency and partner into a row (partners whose balances are both 0
-// are left out; the row's currency stays empty), then reopens QMQftsum1.
+// Empties MFtemp, folds the partner balances of the session's client-year
+// (ledger::foldBalances over the denar part: partners whose balances are
+// both 0 are left out, the row's currency stays empty), then reopens
+// QMQftsum1.
 // `status` is told the progress. Returns the rows written.
 int foldPartnerBalances(ledger::Dm1OpenItems& dm, const data::Session& session, const BalanceSettings& s,
                         const std::function<void(const QString&)>& status = {});

@@ -37,13 +37,6 @@ void MoneyPeripheryModule::declareForms(shell::FormList& forms)
 
 void MoneyPeripheryModule::install(shell::TGlaven0& main)
 {
-    // Until the overviews window has its commands, they open here.
-    main.addMenuItem(main.Dokumenti1, "Multikompenzacija1", QStringLiteral("Мулти компензација"),
-                     [] { f_multikomp->otvori(); });
-    main.addMenuItem(main.Dokumenti1, "Kursnagrafik1", QStringLiteral("Курсна листа - график"), [] {
-        f_kursna_gr->showNormal();
-        f_kursna_gr->raise();
-    });
     main.addMenuItem(main.Tabeli1, "N31", QStringLiteral("Сметководствен калкулатор"), [] { f_knig_calc->N31Click(); });
 }
 

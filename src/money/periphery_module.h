@@ -1,7 +1,7 @@
 #pragma once
 // Money's periphery as a module: multilateral compensation, the exchange-rate
-// chart and the accounting-fee calculator. Until the overviews window has
-// its commands, the compensation and the chart open from the main menu.
+// chart and the accounting-fee calculator. The compensation and the chart
+// open from the additional-overviews window.
 
 #include "shell/subsystem.h"
 

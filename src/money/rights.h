@@ -45,6 +45,13 @@ inline data::Right paymentPlanRight()
     return data::Right("f01");
 }
 
+// The tax-office forms' preparation of the client's payer accounts: whoever
+// may open the forms (administrator, finance or payroll).
+inline data::Right taxFormsRight()
+{
+    return data::Right("f01").orAll({"f00"}).orAll({"r01"});
+}
+
 // The accounting-fee calculator's price list and fee rows: administrators.
 inline data::Right feeCalculatorRight()
 {

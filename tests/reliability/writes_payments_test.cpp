@@ -139,5 +139,15 @@ TEST(WriteGuardTable, PaymentLists)
                  d->money.ensurePayerAccounts();
              };
          }},
+        {"Tf_kupdob::Button16Click, the tax-office forms' payer accounts", "f01", false, false,
+         {QStringLiteral("tris_podsm")},
+         [](test::WriteCase& c) -> Write {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->money.useRight(money::taxFormsRight());
+                 d->money.ensurePayerAccounts();
+             };
+         }},
     });
 }

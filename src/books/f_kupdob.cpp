@@ -1,0 +1,672 @@
+#include "books/f_kupdob.h"
+
+#include "books/balancetest.h"
+#include "books/dm1_books.h"
+#include "data/fields.h"
+#include "ledger/dm1_ledger.h"
+#include "ledger/masters/lookups.h"
+#include "ledger/openitems/dm1_openitems.h"
+#include "ledger/reports/reps.h"
+#include "ledger/reports/trialbalance.h"
+#include "money/dm2_money.h"
+#include "money/dm4_rates.h"
+#include "money/f_kursna_gr.h"
+#include "money/f_multikomp.h"
+#include "money/f_plakjanje.h"
+#include "money/rights.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "shell/glaven0.h"
+#include "shell/preview.h"
+#include "shell/translation.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+#include "ui/dialogs.h"
+#include "ui/layout.h"
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QDateEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace kovra::books {
+
+using data::F;
+
+Tf_kupdob* f_kupdob = nullptr;
+bool Tf_kupdob::po_dospevanje = false;
+
+namespace {
+const QString DateMask = QStringLiteral("99-99-99;_");
+}
+
+Tf_kupdob::Tf_kupdob(shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Books& books, OverviewParts parts,
+                     QWidget* parent)
+    : ui::Form(parent), m_shell(shell), m_clients(clients), m_books(books), m_parts(std::move(parts))
+{
+    setCaption(QStringLiteral("Дополнителни прегледи"));
+    ui::Box form = ui::Box::vertical(this);
+    PageControl1 = create<QTabWidget>("PageControl1");
+    form.add(PageControl1, 1);
+    StatusBar1 = create<QStatusBar>("StatusBar1");
+    form.add(StatusBar1);
+    TabSheet1 = create<QWidget>("TabSheet1");
+    TabSheet2 = create<QWidget>("TabSheet2");
+    TabSheet3 = create<QWidget>("TabSheet3");
+    TabSheet4 = create<QWidget>("TabSheet4");
+    TabSheet5 = create<QWidget>("TabSheet5");
+    TabSheet6 = create<QWidget>("TabSheet6");
+    TabSheet7 = create<QWidget>("TabSheet7");
+    TabSheet8 = create<QWidget>("TabSheet8");
+    buildPartnerPage();
+    PageControl1->addTab(TabSheet2, QStringLiteral("Завршна сметка"));
+    {
+        ui::Box page = ui::Box::page(PageControl1, TabSheet3, QStringLiteral("  Образци"));
+        Button16 = create<QPushButton>("Button16", QStringLiteral(" УЈП Образци  ----------------- ДДВ-04  Е-ПДД  КИПО  МДБ"));
+        page.row().add(Button16).stretch();
+        page.stretch();
+        Button16->hide();
+        connect(Button16, &QPushButton::clicked, this, [this] { ui::guard([this] { Button16Click(); }); });
+    }
+    buildRatePage();
+    PageControl1->addTab(TabSheet5, QStringLiteral("Import"));
+    PageControl1->addTab(TabSheet6, QStringLiteral("ДДВ Евиденци"));
+    buildTestPages();
+    PageControl1->setCurrentIndex(0);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 3)
+            ui::guard([this] { TabSheet4Enter(); });
+    });
+
+    exportChosen = [] { return false; };
+}
+
+Tf_kupdob::~Tf_kupdob()
+{
+    if (f_kupdob == this)
+        f_kupdob = nullptr;
+}
+
+void Tf_kupdob::buildPartnerPage()
+{
+    ui::Box page = ui::Box::page(PageControl1, TabSheet1, QStringLiteral("120-220"));
+    ME2 = create<QLineEdit>("ME2");
+    ME2->setInputMask(DateMask);
+    ME2->setText(QDate::currentDate().toString(QStringLiteral("dd-MM-yy")));
+    ME3 = create<QLineEdit>("ME3");
+    ME3->setInputMask(DateMask);
+    page.row().labelled(QStringLiteral("Состојба до"), ME2).labelled(QStringLiteral("Фактури  до"), ME3).stretch();
+
+    auto* Panel1 = create<QGroupBox>("Panel1");
+    rbden = create<QRadioButton>("rbden", QStringLiteral("Денарски дел"));
+    rbdev = create<QRadioButton>("rbdev", QStringLiteral("Девизен дел"));
+    auto* Panel2 = create<QGroupBox>("Panel2");
+    rbsite = create<QRadioButton>("rbsite", QStringLiteral("Сите фирми"));
+    rbedna = create<QRadioButton>("rbedna", QStringLiteral("Една фирма"));
+    auto* Panel3 = create<QGroupBox>("Panel3");
+    cbkup = create<QCheckBox>("cbkup", QStringLiteral("Купувачи"));
+    cbdob = create<QCheckBox>("cbdob", QStringLiteral("Добавувачи"));
+    cbkup->setChecked(true);
+    cbdob->setChecked(true);
+    ui::Box panels = page.row();
+    panels.panel(Panel1).add(rbden).add(rbdev);
+    panels.panel(Panel2).add(rbsite).add(rbedna);
+    panels.panel(Panel3).add(cbkup).add(cbdob);
+    panels.stretch();
+    // Checked once in their panels: each panel is its own choice.
+    rbden->setChecked(true);
+    rbedna->setChecked(true);
+
+    CheckBox3 = create<QCheckBox>("CheckBox3", QStringLiteral("Физички лица"));
+    CheckBox6 = create<QCheckBox>("CheckBox6", QStringLiteral("12#,22#"));
+    CheckBox6->setChecked(true);
+    CheckBox12 = create<QCheckBox>("CheckBox12", QStringLiteral("Само што имаат салда"));
+    cbpecat = create<QCheckBox>("cbpecat", QStringLiteral("Печат и потпис"));
+    page.row().add(CheckBox3).add(CheckBox6).add(CheckBox12).add(cbpecat).stretch();
+
+    Edit1 = create<QLineEdit>("Edit1", QStringLiteral("3"));
+    Edit2 = create<QLineEdit>("Edit2", QStringLiteral("200"));
+    page.row().labelled(QStringLiteral("Постари од"), Edit1).labelled(QStringLiteral("Поголеми од"), Edit2).stretch();
+
+    DBCheckBox5 = create<ui::DBCheckBox>("DBCheckBox5", QStringLiteral("Привремено Хронолошки"));
+    DBCheckBox1 = create<ui::DBCheckBox>("DBCheckBox1", QStringLiteral("Распредели Преплата (-)"));
+    for (auto [box, field] : {std::pair{DBCheckBox5, "hrono"}, std::pair{DBCheckBox1, "fl19"}}) {
+        box->setDataSource(&m_clients.DQclients);
+        box->setDataField(QLatin1String(field));
+        // The new value goes into the client row at once.
+        connect(box, &QCheckBox::clicked, this, [this, box] {
+            ui::guard([this, box] {
+                if (m_clients.Qclients.state() == data::DatasetState::Edit ||
+                    m_clients.Qclients.state() == data::DatasetState::Insert)
+                    m_clients.Qclients.post();
+                box->nextInFocusChain()->setFocus();
+            });
+        });
+    }
+    page.row().add(DBCheckBox5).add(DBCheckBox1).stretch();
+
+    LE1 = create<QLineEdit>("LE1");
+    DBText13 = create<ui::DBText>("DBText13");
+    DBText4 = create<ui::DBText>("DBText4");
+    if (m_parts.ledger) {
+        DBText13->setDataSource(&m_parts.ledger->DQfirmi);
+        DBText13->setDataField(QStringLiteral("firma"));
+        DBText4->setDataSource(&m_parts.ledger->DQfirmi);
+        DBText4->setDataField(QStringLiteral("fir_ime"));
+    }
+    page.row().labelled(QStringLiteral("Фирма"), LE1).add(DBText13).add(DBText4, 1);
+    connect(LE1, &QLineEdit::editingFinished, this, [this] { ui::guard([this] { LE1Exit(); }); });
+    DBGrid15 = create<ui::DBGrid>("DBGrid15");
+    DBGrid15->setReadOnly(true);
+    if (m_parts.ledger) {
+        DBGrid15->setDataSource(&m_parts.ledger->DQnajfir);
+        DBGrid15->addColumns({{QStringLiteral("firma"), QStringLiteral("Фирма"), 60},
+                              {QStringLiteral("fir_ime"), QStringLiteral("Име на фирмата"), 220},
+                              {QStringLiteral("fir_mesto"), QStringLiteral("Место"), 100},
+                              {QStringLiteral("fir_edb"), QStringLiteral("Даночен број"), 100},
+                              {QStringLiteral("fir_adresa"), QStringLiteral("Адреса"), 150}});
+    }
+    DBGrid15->setMinimumHeight(200);
+    DBGrid15->hide();
+    DBGrid15->onCellClick = [this](int) { DBGrid15CellClick(); };
+    DBGrid15->onTitleClick = [this](int) { DBGrid15TitleClick(); };
+    page.add(DBGrid15);
+
+    Button1 = create<QPushButton>("Button1", QStringLiteral("Кумулативен преглед"));
+    Button2 = create<QPushButton>("Button2", QStringLiteral("Отворени ставки"));
+    Button4 = create<QPushButton>("Button4", QStringLiteral("Усогласување на салда"));
+    page.row().add(Button1).add(Button2).add(Button4).stretch();
+    Button12 = create<QPushButton>("Button12", QStringLiteral("План за плаќање"));
+    Button19 = create<QPushButton>("Button19", QStringLiteral("Мулти компензација"));
+    page.row().add(Button12).add(Button19).stretch();
+    page.stretch();
+    using Handler = void (Tf_kupdob::*)();
+    const std::pair<QPushButton*, Handler> handlers[] = {{Button1, &Tf_kupdob::Button1Click},
+                                                         {Button2, &Tf_kupdob::Button2Click},
+                                                         {Button4, &Tf_kupdob::Button4Click},
+                                                         {Button12, &Tf_kupdob::Button12Click},
+                                                         {Button19, &Tf_kupdob::Button19Click}};
+    for (auto [button, handler] : handlers)
+        connect(button, &QPushButton::clicked, this, [this, handler] { ui::guard([this, handler] { (this->*handler)(); }); });
+}
+
+void Tf_kupdob::buildRatePage()
+{
+    ui::Box page = ui::Box::page(PageControl1, TabSheet4, QStringLiteral("Курсна листа"));
+    Label8 = create<QLabel>("Label8", QStringLiteral("Курсна листа на Народна банка "));
+    DateTimePicker1 = create<QDateEdit>("DateTimePicker1");
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
+    DateTimePicker1->setDate(QDate::currentDate());
+    Image1 = create<QToolButton>("Image1");
+    Image1->setText(QStringLiteral("График"));
+    page.row().add(Label8).add(DateTimePicker1).add(Image1).stretch();
+    DBGrid1 = create<ui::DBGrid>("DBGrid1");
+    DBGrid1->setReadOnly(true);
+    DBGrid2 = create<ui::DBGrid>("DBGrid2");
+    DBGrid2->setReadOnly(true);
+    DBEdit1 = create<ui::DBEdit>("DBEdit1");
+    DBEdit1->setReadOnly(true);
+    DBGrid1->onDrawCell = [](int, int col, ui::CellStyle& style) {
+        if (col == 1)
+            style.setBold(true);
+    };
+    ui::Box grids = page.row(1);
+    grids.add(DBGrid1, 3);
+    ui::Box right = grids.column(2);
+    right.add(DBGrid2, 1);
+    right.add(DBEdit1);
+    DBRadioGroup1 = create<QGroupBox>("DBRadioGroup1");
+    DBRadioGroup1->setTitle(QStringLiteral("Користи курсна листа"));
+    const char* captions[] = {"Народна банка на Македонија", "Сопствена курсна листа", "Не користи курсна листа"};
+    ui::Box group = page.panel(DBRadioGroup1);
+    for (int i = 0; i < 3; ++i) {
+        klista[i] = new QRadioButton(QString::fromUtf8(captions[i]), DBRadioGroup1);
+        klista[i]->setObjectName(QStringLiteral("DBRadioGroup1_%1").arg(i));
+        group.add(klista[i]);
+    }
+    // The choice is stored as soon as the group loses the focus or the
+    // mouse leaves it.
+    DBRadioGroup1->installEventFilter(this);
+    for (QRadioButton* b : klista)
+        b->installEventFilter(this);
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] { ui::guard([this] { DateTimePicker1Change(); }); });
+    connect(Image1, &QToolButton::clicked, this, [this] { ui::guard([this] { Image1Click(); }); });
+}
+
+void Tf_kupdob::buildTestPages()
+{
+    {
+        ui::Box page = ui::Box::page(PageControl1, TabSheet7, QStringLiteral("Тест"));
+        Button17 = create<QPushButton>("Button17", QStringLiteral("Тест"));
+        page.row().add(new QLabel(QStringLiteral("Тест на сложеност по месеци, дати и налози"), TabSheet7)).add(Button17).stretch();
+        DBGrid10 = create<ui::DBGrid>("DBGrid10");
+        DBGrid11 = create<ui::DBGrid>("DBGrid11");
+        DBGrid12 = create<ui::DBGrid>("DBGrid12");
+        DBGrid13 = create<ui::DBGrid>("DBGrid13");
+        ui::Box top = page.row(1);
+        const char* labels[] = {"1.Кумулатив по месеци", "2.Кумулатив по дати за месец", "3.Налози за книжена дата"};
+        ui::DBGrid* grids[] = {DBGrid10, DBGrid11, DBGrid12};
+        for (int i = 0; i < 3; ++i) {
+            ui::Box c = top.column(1);
+            c.add(new QLabel(QString::fromUtf8(labels[i]), TabSheet7));
+            c.add(grids[i], 1);
+            grids[i]->setReadOnly(true);
+        }
+        page.add(new QLabel(QStringLiteral("4.Книжени ставки во налог за дата"), TabSheet7));
+        page.add(DBGrid13, 1);
+        DBGrid13->setReadOnly(true);
+        DBGrid13->onDblClick = [this] { ui::guard([this] { DBGrid13DblClick(); }); };
+        connect(Button17, &QPushButton::clicked, this, [this] { ui::guard([this] { Button17Click(); }); });
+    }
+    {
+        ui::Box page = ui::Box::page(PageControl1, TabSheet8, QStringLiteral("Генерален тест"));
+        Button20 = create<QPushButton>("Button20", QStringLiteral("Тест"));
+        CheckBox5 = create<QCheckBox>("CheckBox5", QStringLiteral("Тековна година"));
+        CheckBox5->setChecked(true);
+        page.row()
+            .add(new QLabel(QStringLiteral("Тест дали сите налози за сите клиенти од сите години се сложени"), TabSheet8))
+            .add(CheckBox5)
+            .add(Button20)
+            .stretch();
+        DBGrid14 = create<ui::DBGrid>("DBGrid14");
+        DBGrid14->setReadOnly(true);
+        DBGrid14->setDataSource(&m_books.DQgktest5);
+        DBGrid14->addColumns({{QStringLiteral("client"), QStringLiteral("#"), 40},
+                              {QStringLiteral("cl_ime"), QStringLiteral("Клиент"), 200},
+                              {QStringLiteral("godina"), QStringLiteral("Година"), 60},
+                              {QStringLiteral("nalog"), QStringLiteral("Налог"), 90},
+                              {QStringLiteral("dolguva"), QStringLiteral("Долгува"), 110, false, QStringLiteral("#,##0.00")},
+                              {QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 110, false, QStringLiteral("#,##0.00")},
+                              {QStringLiteral("saldo"), QStringLiteral("Разлика"), 110, false, QStringLiteral("#,##0.00")}});
+        page.add(DBGrid14, 1);
+        connect(Button20, &QPushButton::clicked, this, [this] { ui::guard([this] { Button20Click(); }); });
+    }
+}
+
+// ---------------------------------------------------------------- shell
+
+// The lists of data modules made after this window (DM4, DM6), bound the
+// first time the window is activated.
+void Tf_kupdob::attachLists()
+{
+    if (m_listsAttached)
+        return;
+    m_listsAttached = true;
+    if (m_parts.rates) {
+        money::Dm4Rates& r = m_parts.rates();
+        DBGrid1->setDataSource(&r.DQknbm0);
+        DBGrid1->addColumns({{QStringLiteral("valuta"), QStringLiteral("Вал"), 50},
+                             {QStringLiteral("oznaka"), QStringLiteral("Озн."), 50},
+                             {QStringLiteral("drzava"), QStringLiteral("Држава"), 150},
+                             {QStringLiteral("nazivmak"), QStringLiteral("Назив"), 150}});
+        DBGrid2->setDataSource(&r.DQknbm1);
+        DBGrid2->addColumns({{QStringLiteral("datum"), QStringLiteral("Датум"), 90},
+                             {QStringLiteral("sreden"), QStringLiteral("Среден НРБМ"), 100, false, QStringLiteral("0.0000")}});
+        DBEdit1->setDataSource(&r.DQknbm1);
+        DBEdit1->setDataField(QStringLiteral("sreden"));
+    }
+    if (m_parts.balanceTest) {
+        BalanceTest& t = m_parts.balanceTest();
+        DBGrid10->setDataSource(&t.DQknslag_mes);
+        DBGrid10->addColumns({{QStringLiteral("mesec"), QStringLiteral("Месец"), 60},
+                              {QStringLiteral("saldo"), QStringLiteral("Салдо"), 110, false, QStringLiteral("#,##0.00")}});
+        DBGrid11->setDataSource(&t.DQknslag_data);
+        DBGrid11->addColumns({{QStringLiteral("data"), QStringLiteral("Дата"), 90},
+                              {QStringLiteral("saldo"), QStringLiteral("Салдо"), 110, false, QStringLiteral("#,##0.00")}});
+        DBGrid12->setDataSource(&t.DQknslag_nalog);
+        DBGrid12->addColumns({{QStringLiteral("nalog"), QStringLiteral("Налог"), 90},
+                              {QStringLiteral("saldo"), QStringLiteral("Салдо"), 110, false, QStringLiteral("#,##0.00")}});
+        DBGrid13->setDataSource(&t.DQknslag_kniz);
+        DBGrid13->addColumns({{QStringLiteral("konto"), QStringLiteral("Конто"), 70},
+                              {QStringLiteral("fir_ime"), QStringLiteral("Фирма"), 180},
+                              {QStringLiteral("opis"), QStringLiteral("Опис"), 220},
+                              {QStringLiteral("dolguva"), QStringLiteral("Долгува"), 100, false, QStringLiteral("#,##0.00")},
+                              {QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 100, false, QStringLiteral("#,##0.00")}});
+    }
+}
+
+void Tf_kupdob::FormActivate()
+{
+    attachLists();
+    if (m_parts.rates)
+        osvezi_kl();
+    const data::Session s = m_shell.scope();
+    m_books.openParallelAccounts(s.knig, s.client);
+    translate();
+    loadRateChoice();
+    const bool finance = m_shell.session().rights.has(QStringLiteral("f01"));
+    for (int i = 1; i < PageControl1->count(); ++i)
+        PageControl1->setTabVisible(i, finance);
+    if (!finance)
+        PageControl1->setCurrentIndex(0);
+}
+
+void Tf_kupdob::FormClose()
+{
+    m_books.Qkonta_paralel.close();
+    m_books.openitems().QMFtemp1.close();
+}
+
+void Tf_kupdob::status(const QString& text)
+{
+    StatusBar1->showMessage(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString Tf_kupdob::prevedi(const QString& text) const
+{
+    return shell::Glaven0 && shell::Glaven0->translation ? shell::Glaven0->translation->Prevedi(text) : text;
+}
+
+PageChoices Tf_kupdob::choices() const
+{
+    PageChoices c;
+    c.currencyPart = rbdev->isChecked();
+    c.onePartner = rbedna->isChecked();
+    if (m_parts.ledger && m_parts.ledger->Qfirmi.isActive() && !m_parts.ledger->Qfirmi.isEmpty())
+        c.currentPartner = F(m_parts.ledger->Qfirmi, "firma")->asInteger();
+    c.customers = cbkup->isChecked();
+    c.suppliers = cbdob->isChecked();
+    c.naturalPersons = CheckBox3->isChecked();
+    c.stateDate = ME2->text();
+    c.invoicesUpTo = ME3->text();
+    c.only12And22 = CheckBox6->isChecked();
+    return c;
+}
+
+void Tf_kupdob::runOverview(const std::function<void()>& overview)
+{
+    try {
+        overview();
+    } catch (const OverviewInputError& e) {
+        status(QString());
+        ui::Dialogs::instance().message(e.text());
+    }
+}
+
+ledger::ReportTitle Tf_kupdob::reportTitle(int kluc)
+{
+    const data::Session s = m_shell.session();
+    ledger::ReportTitle t;
+    t.klient = s.clientName;
+    t.godina = s.godina;
+    if (m_parts.reports) {
+        m_parts.reports->locateStandard(s, kluc);
+        t.oznaka1 = m_parts.reports->standardText("oznaka1");
+        t.oznaka2 = m_parts.reports->standardText("oznaka2");
+        t.knigovoditel = m_parts.reports->bookkeeper(s);
+    }
+    t.dataprint = m_clients.clientText(QStringLiteral("dataprint")) == u"1";
+    return t;
+}
+
+void Tf_kupdob::showReport(report::PreparedReport pages, const QString& name)
+{
+    if (ledger::f_reps)
+        ledger::f_reps->showPreview(std::move(pages), name);
+}
+
+// ---------------------------------------------------------------- "120-220"
+
+void Tf_kupdob::Button1Click()
+{
+    runOverview([this] {
+        ledger::Dm1OpenItems& dm = m_books.openitems();
+        komp = false;
+        pofirmi = false;
+        const PageChoices c = choices();
+        const data::Session s = m_shell.session();
+        cumulativeReview(dm, s, c, [this](const QString& t) { status(t); });
+        OverviewPrint print;
+        print.opis1 = QStringLiteral("состојба до ") + c.stateDate;
+        print.opis2 = c.currencyPart ? QStringLiteral("Девизен дел") : QStringLiteral("Денарски дел");
+        showReport(overviewReport(QStringLiteral("frxRQMQftsum1"), dm.QMQftsum1, *ledger::f_reps, reportTitle(41), print,
+                                  m_books.connection(), s),
+                   QStringLiteral("frxRQMQftsum1"));
+        if (exportChosen()) {
+            status(QStringLiteral("Експорт во ексцел фајл"));
+            status(cumulativeWorkbook(dm.QMQftsum1));
+        }
+        dm.QMFtemp1.close();
+    });
+}
+
+void Tf_kupdob::Button2Click()
+{
+    runOverview([this] {
+        ledger::Dm1OpenItems& dm = m_books.openitems();
+        komp = false;
+        po_dospevanje = false;
+        const PageChoices c = choices();
+        // The arrears thresholds are read before anything runs.
+        const bool exporting = exportChosen();
+        int months = 0, threshold = 0;
+        if (exporting) {
+            months = readWholeNumber(Edit1->text(), QStringLiteral("Постари од"));
+            threshold = readWholeNumber(Edit2->text(), QStringLiteral("Поголеми од"));
+        }
+        const data::Session s = m_shell.session();
+        openItems(dm, s, c, [this](const QString& t) { status(t); });
+        OverviewPrint print;
+        print.opis1 = prevedi(QStringLiteral("состојба до ")) + c.stateDate;
+        print.opis2 = prevedi(c.currencyPart ? QStringLiteral("Девизен дел") : QStringLiteral("Денарски дел"));
+        showReport(overviewReport(QStringLiteral("frxRotvoreni"), dm.QMFtemp1, *ledger::f_reps, reportTitle(42), print,
+                                  m_books.connection(), s),
+                   QStringLiteral("frxRotvoreni"));
+        if (exporting) {
+            status(QStringLiteral("Експорт во ексцел фајл"));
+            status(openItemsWorkbook(dm.QMFtemp1));
+            ledger::Dm1Ledger* ledger = m_parts.ledger;
+            auto contact = [this, ledger](int firma) -> QStringList {
+                if (!ledger)
+                    return {};
+                ledger->openQfirmi(m_shell.scope().cfirma(firma));
+                QStringList lines;
+                for (const char* f : {"contact", "fir_tel1", "email"})
+                    if (const data::Field* field = ledger->Qfirmi.findField(QLatin1String(f)))
+                        lines << field->asString();
+                return lines;
+            };
+            if (templatesDir)
+                arrearsWorkbook(dm.QMFtemp1, QDir(templatesDir()).filePath(QStringLiteral("zaostanati.xlsx")), months,
+                                threshold, contact);
+        }
+        dm.QMFtemp1.close();
+    });
+}
+
+void Tf_kupdob::Button4Click()
+{
+    runOverview([this] {
+        ledger::Dm1OpenItems& dm = m_books.openitems();
+        komp = false;
+        pofirmi = true;
+        const PageChoices c = choices();
+        const data::Session s = m_shell.session();
+        reconciliationRows(dm, s, c, CheckBox12->isChecked(), [this](const QString& t) { status(t); });
+        OverviewPrint print;
+        print.opis1 = c.currencyPart ? QStringLiteral("1210") : QStringLiteral("1200");
+        print.opis2 = c.currencyPart ? QStringLiteral("2210") : QStringLiteral("2200");
+        print.translate = false;
+        print.logo = !clientPicture(m_books.connection(), s, "logo").isEmpty();
+        print.stamp = cbpecat->isChecked() && !clientPicture(m_books.connection(), s, "logo3").isEmpty();
+        const QString layout = c.currencyPart ? QStringLiteral("frxRusoglas2") : QStringLiteral("frxRusoglas");
+        showReport(overviewReport(layout, dm.QMFtemp1, *ledger::f_reps, reportTitle(0), print, m_books.connection(), s),
+                   layout);
+        dm.QMFtemp1.close();
+    });
+}
+
+void Tf_kupdob::Button12Click()
+{
+    if (money::f_plakjanje)
+        money::f_plakjanje->otvori();
+}
+
+void Tf_kupdob::Button19Click()
+{
+    if (money::f_multikomp)
+        money::f_multikomp->otvori();
+}
+
+void Tf_kupdob::LE1Exit()
+{
+    const QString text = LE1->text().trimmed();
+    if (text.isEmpty() || !m_parts.ledger)
+        return;
+    ledger::Dm1Ledger& dm = *m_parts.ledger;
+    const int activ = ledger::yearListValue(&m_shell, QStringLiteral("activ")).toInt();
+    const ledger::PartnerHit hit =
+        ledger::partnerHit(ledger::Lookups(m_books.connection(), m_shell.scope(), dm).barajFirma(text, activ), dm);
+    switch (hit.kind) {
+    case ledger::PartnerHit::Taken:
+        if (!dm.Qfirmi.isActive() || dm.Qfirmi.isEmpty() || F(dm.Qfirmi, "firma")->asInteger() != hit.firma)
+            dm.openQfirmi(m_shell.scope().cfirma(hit.firma));
+        return;
+    case ledger::PartnerHit::Choice:
+        DBGrid15->show();
+        DBGrid15->raise();
+        DBGrid15->setFocus();
+        return;
+    case ledger::PartnerHit::None:
+        ui::Dialogs::instance().message(QStringLiteral("Не постои избор"));
+        return;
+    case ledger::PartnerHit::Blank:
+        return;
+    }
+}
+
+void Tf_kupdob::DBGrid15CellClick()
+{
+    ledger::Dm1Ledger& dm = *m_parts.ledger;
+    if (dm.Qnajfir.isActive() && !dm.Qnajfir.isEmpty())
+        dm.openQfirmi(m_shell.scope().cfirma(F(dm.Qnajfir, "firma")->asInteger()));
+    DBGrid15->hide();
+}
+
+void Tf_kupdob::DBGrid15TitleClick() { DBGrid15->hide(); }
+
+qint64 Tf_kupdob::pobaruva_za_del_od_konto(int yearsBack, int month)
+{
+    return books::pobaruva_za_del_od_konto(m_books.connection(), m_shell.scope(), kon, yearsBack, month);
+}
+
+// ---------------------------------------------------------------- "  Образци"
+
+void Tf_kupdob::setTaxFormsOpener(std::function<void()> opener)
+{
+    m_taxForms = std::move(opener);
+    Button16->setVisible(bool(m_taxForms));
+}
+
+void Tf_kupdob::Button16Click()
+{
+    if (m_parts.payments) {
+        money::Dm2Money& dm2 = m_parts.payments();
+        dm2.useRight(money::taxFormsRight());
+        dm2.ensurePayerAccounts();
+    }
+    if (m_taxForms)
+        m_taxForms();
+}
+
+// ---------------------------------------------------------------- "Курсна листа"
+
+void Tf_kupdob::osvezi_kl()
+{
+    m_parts.rates().osvezi_kl(DateTimePicker1->date());
+}
+
+void Tf_kupdob::TabSheet4Enter()
+{
+    if (m_listsAttached && m_parts.rates)
+        osvezi_kl();
+}
+
+void Tf_kupdob::DateTimePicker1Change()
+{
+    if (m_listsAttached && m_parts.rates)
+        osvezi_kl();
+}
+
+void Tf_kupdob::Image1Click()
+{
+    if (money::f_kursna_gr) {
+        money::f_kursna_gr->showNormal();
+        money::f_kursna_gr->raise();
+    }
+}
+
+void Tf_kupdob::loadRateChoice()
+{
+    const int k = m_clients.clientText(QStringLiteral("k_lista")).toInt();
+    klista[std::clamp(k, 0, 2)]->setChecked(true);
+}
+
+bool Tf_kupdob::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool left = (watched == DBRadioGroup1 && event->type() == QEvent::Leave) ||
+                      (event->type() == QEvent::FocusOut && watched != DBRadioGroup1 &&
+                       !DBRadioGroup1->isAncestorOf(QApplication::focusWidget()));
+    if (left)
+        ui::guard([this] { DBRadioGroup1Exit(); });
+    return ui::Form::eventFilter(watched, event);
+}
+
+void Tf_kupdob::DBRadioGroup1Exit() { storeRateChoice(); }
+
+void Tf_kupdob::storeRateChoice()
+{
+    data::Query& c = m_clients.Qclients;
+    if (!c.isActive() || c.isEmpty())
+        return;
+    int chosen = 0;
+    for (int i = 0; i < 3; ++i)
+        if (klista[i]->isChecked())
+            chosen = i;
+    if (F(c, "k_lista")->asInteger() == chosen)
+        return;
+    c.edit();
+    if (c.lastOperationAborted())
+        return;
+    F(c, "k_lista")->setAsInteger(chosen);
+    c.post();
+}
+
+// ---------------------------------------------------------------- tests
+
+void Tf_kupdob::Button17Click()
+{
+    BalanceTest& t = m_parts.balanceTest();
+    if (t.open(m_shell.scope().kcg()))
+        ui::Dialogs::instance().message(QStringLiteral("Сите месеци се сложени !"));
+}
+
+void Tf_kupdob::DBGrid13DblClick()
+{
+    BalanceTest& t = m_parts.balanceTest();
+    if (!t.Qknslag_kniz.isActive() || t.Qknslag_kniz.isEmpty() || !showVoucherLine)
+        return;
+    showVoucherLine(F(t.Qknslag_nalog, "nalog")->asString(), F(t.Qknslag_nalog, "podgrupa_kn")->asString(),
+                    F(t.Qknslag_kniz, "idgkniga")->asInteger());
+}
+
+void Tf_kupdob::Button20Click()
+{
+    const data::Session s = m_shell.scope();
+    m_books.openGeneralTest(s.knig, CheckBox5->isChecked() ? std::optional<int>(s.godina) : std::nullopt);
+}
+
+} // namespace kovra::books

@@ -1,0 +1,178 @@
+#pragma once
+// The additional-overviews window (Tf_kupdob, f_kupdob, "Дополнителни
+// прегледи"): the receivables and payables page "120-220" with its cumulative
+// review, open items and reconciliation letters, the central bank's rate
+// list, the balance test of the client-year and the general test of every
+// voucher of the tenant, and the preparation of the tax-office forms. The
+// other pages are hosts that their own areas fill. The overviews themselves
+// are books/partneroverviews.h; this window reads its controls into them.
+
+#include "books/overview_parts.h"
+#include "books/partneroverviews.h"
+#include "ui/form.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <functional>
+
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+
+namespace kovra::ui {
+class DBCheckBox;
+class DBEdit;
+class DBGrid;
+class DBText;
+}
+namespace kovra::shell {
+class Dm1Shell;
+class Dm1Clients;
+}
+
+namespace kovra::books {
+
+class Dm1Books;
+
+class Tf_kupdob : public ui::Form {
+    Q_OBJECT
+public:
+    Tf_kupdob(shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Books& books, OverviewParts parts,
+              QWidget* parent = nullptr);
+    ~Tf_kupdob() override;
+
+    QString helpLocation() const override { return QStringLiteral("Dunel:"); }
+
+    QTabWidget* PageControl1;
+    QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6, *TabSheet7, *TabSheet8;
+    QStatusBar* StatusBar1;
+
+    // ---- "120-220"
+    QLineEdit* ME2;             // "Состојба до"
+    QLineEdit* ME3;             // "Фактури  до"
+    QRadioButton* rbden;        // "Денарски дел"
+    QRadioButton* rbdev;        // "Девизен дел"
+    QRadioButton* rbsite;       // "Сите фирми"
+    QRadioButton* rbedna;       // "Една фирма"
+    QCheckBox* cbkup;           // "Купувачи"
+    QCheckBox* cbdob;           // "Добавувачи"
+    QCheckBox* CheckBox3;       // "Физички лица"
+    QCheckBox* CheckBox6;       // "12#,22#"
+    QLineEdit* Edit1;           // "Постари од" (months)
+    QLineEdit* Edit2;           // "Поголеми од" (amount)
+    QCheckBox* CheckBox12;      // "Само што имаат салда"
+    QCheckBox* cbpecat;         // "Печат и потпис"
+    ui::DBCheckBox* DBCheckBox5;   // "Привремено Хронолошки" (clients.hrono)
+    ui::DBCheckBox* DBCheckBox1;   // "Распредели Преплата (-)" (clients.fl19)
+    QLineEdit* LE1;             // "Фирма": partner search
+    ui::DBGrid* DBGrid15;       // the partners found
+    ui::DBText* DBText13;       // current partner's number
+    ui::DBText* DBText4;        // and name
+    QPushButton* Button1;       // "Кумулативен преглед"
+    QPushButton* Button2;       // "Отворени ставки"
+    QPushButton* Button4;       // "Усогласување на салда"
+    QPushButton* Button12;      // "План за плаќање"
+    QPushButton* Button19;      // "Мулти компензација"
+
+    // ---- "  Образци"
+    QPushButton* Button16;      // " УЈП Образци ..."
+
+    // ---- "Курсна листа"
+    QLabel* Label8;
+    ui::DBGrid* DBGrid1;        // the central bank's currencies
+    ui::DBGrid* DBGrid2;        // the current currency's rates
+    ui::DBEdit* DBEdit1;        // the selected rate
+    QDateEdit* DateTimePicker1;
+    QToolButton* Image1;        // the rate chart
+    QGroupBox* DBRadioGroup1;   // "Користи курсна листа" (clients.k_lista)
+    QRadioButton* klista[3];
+
+    // ---- "Тест" and "Генерален тест"
+    QPushButton* Button17;      // "Тест"
+    ui::DBGrid *DBGrid10, *DBGrid11, *DBGrid12, *DBGrid13;
+    QPushButton* Button20;      // "Тест"
+    QCheckBox* CheckBox5;       // "Тековна година"
+    ui::DBGrid* DBGrid14;
+
+    // ---- public fields the open-items engine's callers set
+    bool komp = false;
+    bool pofirmi = false;
+    QStringList kon = QStringList(20, QString());
+    static bool po_dospevanje;
+
+    // The page's choices as the overviews take them.
+    PageChoices choices() const;
+
+    // ---- handlers
+    void Button1Click();
+    void Button2Click();
+    void Button4Click();
+    void Button12Click();
+    void Button19Click();
+    // The tax-office forms' preparation; the one routine the main window,
+    // the material-records window and the travel bills call.
+    void Button16Click();
+    void Button17Click();
+    void Button20Click();
+    void DBGrid13DblClick();
+    void LE1Exit();
+    void DBGrid15CellClick();
+    void DBGrid15TitleClick();
+    void DBRadioGroup1Exit();
+    void Image1Click();
+    void TabSheet4Enter();
+    void DateTimePicker1Change();
+
+    // The rate list on the picker's date (from 15 days before it).
+    void osvezi_kl();
+    qint64 pobaruva_za_del_od_konto(int yearsBack, int month);
+    static QString Izdvoj_fra(const QString& text) { return books::Izdvoj_fra(text); }
+
+    // Shows the tax-office forms once their area has built them; until
+    // then the button stays hidden.
+    void setTaxFormsOpener(std::function<void()> opener);
+    // Whether the ledger window's output choice is "Export to Excel".
+    std::function<bool()> exportChosen;
+    // Moves the ledger window to a voucher line (voucher, subgroup, line key).
+    std::function<void(const QString&, const QString&, int)> showVoucherLine;
+    // The arrears template folder.
+    std::function<QString()> templatesDir;
+
+protected:
+    void FormActivate() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void FormClose() override;
+
+private:
+    void buildPartnerPage();
+    void buildRatePage();
+    void buildTestPages();
+    void status(const QString& text);
+    // Runs an overview: a box's bad input is shown and nothing happens.
+    void runOverview(const std::function<void()>& overview);
+    ledger::ReportTitle reportTitle(int kluc);
+    void showReport(report::PreparedReport pages, const QString& name);
+    QString prevedi(const QString& text) const;
+    void storeRateChoice();
+    void attachLists();
+    void loadRateChoice();
+
+    shell::Dm1Shell& m_shell;
+    shell::Dm1Clients& m_clients;
+    Dm1Books& m_books;
+    OverviewParts m_parts;
+    std::function<void()> m_taxForms;
+    bool m_listsAttached = false;
+};
+
+extern Tf_kupdob* f_kupdob;
+
+} // namespace kovra::books
