@@ -7,7 +7,8 @@
 //
 //   statutory_aop_bench [linesPerYear] [reportedLines]
 // (defaults 300,000 and 3,000,000: the reported client-year holds the
-// 3,000,000 lines).
+// 3,000,000 lines, its year before 300,000; the journal's other clients,
+// which the calculation never reads, are left out).
 
 #include "bench_ledger_journal.h"
 #include "bench_server.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
     data::ConnectionParams p;
     if (!bench::serverParams(p))
         return 2;
-    bench::ledgerBenchDatabase(p, QStringLiteral("kovra_statutory_bench"), perYear, reported);
+    bench::ledgerBenchDatabase(p, QStringLiteral("kovra_statutory_bench"), perYear, reported, true);
     data::Connection c(p);
     c.open();
     const data::Session s = bench::ledgerBenchSession();

@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace kovra::books {
 
 using data::FieldType;
@@ -334,6 +336,15 @@ void Tf_gpren::buildStockPage()
     BitBtn7 = create<QPushButton>("BitBtn7", QStringLiteral("Освежи"));
     BitBtn6->setEnabled(false);
     BitBtn5->setEnabled(false);
+    // The commands' column is as wide as its longest caption with the
+    // button's margins on both sides: the grid beside it, which would take
+    // every pixel, never narrows it into the captions.
+    int commandWidth = 0;
+    for (QPushButton* b : {BitBtn4, BitBtn6, BitBtn5, BitBtn7})
+        commandWidth = std::max(commandWidth, b->fontMetrics().horizontalAdvance(b->text())
+                                                  + 4 * b->style()->pixelMetric(QStyle::PM_ButtonMargin));
+    for (QPushButton* b : {BitBtn4, BitBtn6, BitBtn5, BitBtn7})
+        b->setMinimumWidth(commandWidth);
     RadioButton1 = create<QRadioButton>("RadioButton1", QStringLiteral("кол>0"));
     RadioButton2 = create<QRadioButton>("RadioButton2", QStringLiteral("кол<>0"));
     RadioButton1->setChecked(true);

@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "data/dataset_p.h"
 #include "data/guard.h"
+#include "data/insertbatch.h"
 #include "data/newrow.h"
 #include "data/placeholders_p.h"
 #include "data/writestamps.h"
@@ -144,8 +145,7 @@ struct Query::Private {
     int autoInc = -1;
     // Server settings that decide whether batched auto-increment ids are consecutive.
     Connection* settingsOf = nullptr;
-    qint64 autoIncStep = 1;
-    bool batchIds = true;
+    AutoIncrement autoIncrement;
 };
 
 namespace {
@@ -651,12 +651,7 @@ void Query::loadServerSettings()
     Connection& c = connection();
     if (p->settingsOf == &c)
         return;
-    ResultSet rs = c.query(QStringLiteral("SELECT @@auto_increment_increment, @@innodb_autoinc_lock_mode"));
-    if (rs.next()) {
-        p->autoIncStep = std::max<qint64>(1, rs.value(0).toLongLong());
-        // Mode 2 may interleave the ids of concurrent multi-row inserts.
-        p->batchIds = rs.value(1).toInt() != 2;
-    }
+    p->autoIncrement = autoIncrement(c);
     p->settingsOf = &c;
 }
 
@@ -687,13 +682,13 @@ std::vector<Query::InsertBatch> Query::planInserts(const std::vector<int>& store
             firstCol = false;
         }
         head += ") VALUES ";
-        const size_t maxRows = gen && !p->batchIds ? 1 : size_t(-1);
+        const size_t maxRows = gen && !p->autoIncrement.consecutive ? 1 : size_t(-1);
         size_t i = 0;
         while (i < rows.size()) {
             InsertBatch b;
             b.sql = head;
             b.generated = gen;
-            while (i < rows.size() && b.sql.size() < (1 << 20) && b.rows.size() < maxRows) {
+            while (i < rows.size() && b.sql.size() < kInsertBatchBytes && b.rows.size() < maxRows) {
                 const char* r = st.rows[size_t(rows[i])].data;
                 if (!b.rows.empty())
                     b.sql += ',';
@@ -730,9 +725,9 @@ std::vector<std::pair<int, qint64>> Query::runInserts(const std::vector<InsertBa
     for (const InsertBatch& b : batches) {
         c.exec(b.sql);
         if (b.generated) {
-            const qint64 firstId = qint64(c.lastInsertId());
+            const std::vector<qint64> got = insertedIds(c, b.rows.size(), p->autoIncrement);
             for (size_t k = 0; k < b.rows.size(); ++k)
-                ids.emplace_back(b.rows[k], firstId + qint64(k) * p->autoIncStep);
+                ids.emplace_back(b.rows[k], got[k]);
         }
     }
     return ids;
@@ -917,9 +912,9 @@ bool Query::applyInsertsIf(const Sql& condition)
             throw;
         }
         if (b.generated) {
-            const qint64 firstId = qint64(c.lastInsertId());
+            const std::vector<qint64> got = insertedIds(c, b.rows.size(), p->autoIncrement);
             for (size_t k = 0; k < b.rows.size(); ++k)
-                setCell(b.rows[k], p->autoInc, qlonglong(firstId + qint64(k) * p->autoIncStep));
+                setCell(b.rows[k], p->autoInc, qlonglong(got[k]));
         }
         clearUpdateLog();
         applied = true;

@@ -1,6 +1,7 @@
 #include "goods/documents.h"
 
 #include "data/connection.h"
+#include "data/insertbatch.h"
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -127,9 +128,20 @@ std::vector<qint64> Documents::addLines(const std::vector<Columns>& rows)
     return guarded([&](Connection& c) {
         std::vector<qint64> ids;
         ids.reserve(rows.size());
-        for (const Columns& row : rows) {
-            c.exec(insertRow("dok2", row));
-            ids.push_back(qint64(c.lastInsertId()));
+        // Consecutive lines naming the same columns go in multi-row
+        // statements; each line keeps its own values and defaults.
+        size_t i = 0;
+        while (i < rows.size()) {
+            const QStringList columns = split(rows[i]).first;
+            std::vector<QVariantList> values;
+            for (; i < rows.size(); ++i) {
+                auto [names, row] = split(rows[i]);
+                if (names != columns)
+                    break;
+                values.push_back(std::move(row));
+            }
+            const std::vector<qint64> got = data::insertRows(c, QStringLiteral("dok2"), columns, values);
+            ids.insert(ids.end(), got.begin(), got.end());
         }
         return ids;
     });

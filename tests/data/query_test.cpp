@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "data/datamodule.h"
 #include "data/guard.h"
+#include "data/insertbatch.h"
 #include "data/newrow.h"
 #include "data/session.h"
 #include "data/memtable.h"
@@ -194,6 +195,47 @@ TEST_F(QueryTest, CachedUpdatesApplyEveryNthPostInOneBatch)
     q.close();   // closing applies what is pending
     EXPECT_EQ(other->scalar("select count(*) from q_lines where nalog='20-0001'").toInt(), 8);
     EXPECT_EQ(other->scalar("select opis from q_lines where nalog='20-0001' and red=1").toString(), "changed");
+}
+
+// Many rows written outside a dataset: more than one multi-row statement,
+// every key where the server put it (here with an auto-increment step of 2),
+// an unset value taking the column's default.
+TEST_F(QueryTest, ManyRowsGoInMultiRowInsertsWithTheirKeys)
+{
+    auto& c = test::db();
+    const QString wide(50, u'ж');
+    std::vector<QVariantList> rows;
+    for (int i = 1; i <= 10000; ++i)
+        rows.push_back({QStringLiteral("30-0001"), i, wide, i % 2 ? QVariant() : QVariant(i)});
+    c.exec(QStringLiteral("SET SESSION auto_increment_increment=2"));
+    std::vector<qint64> ids;
+    try {
+        ids = insertRows(c, QStringLiteral("q_lines"),
+                         {QStringLiteral("nalog"), QStringLiteral("red"), QStringLiteral("opis"), QStringLiteral("dolguva")},
+                         rows);
+    } catch (...) {
+        c.exec(QStringLiteral("SET SESSION auto_increment_increment=1"));
+        throw;
+    }
+    c.exec(QStringLiteral("SET SESSION auto_increment_increment=1"));
+    ASSERT_EQ(ids.size(), rows.size());
+    auto other = test::newConnection();
+    ResultSet rs = other->query(QStringLiteral("select idl, red, dolguva from q_lines where nalog='30-0001' order by red"));
+    size_t k = 0;
+    int defaults = 0;
+    while (rs.next()) {
+        ASSERT_LT(k, ids.size());
+        EXPECT_EQ(rs.value(0).toLongLong(), ids[k]) << "row " << k;
+        EXPECT_EQ(rs.value(1).toInt(), int(k) + 1);
+        defaults += rs.value(2).toDouble() == 0 ? 1 : 0;
+        ++k;
+    }
+    EXPECT_EQ(k, rows.size());
+    EXPECT_EQ(defaults, 5000);
+    EXPECT_EQ(ids[1] - ids[0], 2);
+    EXPECT_THROW(insertRows(c, QStringLiteral("q_lines"), {QStringLiteral("nalog"), QStringLiteral("red")},
+                            {{QStringLiteral("x")}}),
+                 std::logic_error);
 }
 
 // A new row written at once inside a unit: kept when posted, nothing left

@@ -195,6 +195,24 @@ TEST_F(ReliabilityTest, EightWorkstationsTakeCashReceiptNumbersAndNoneRepeats)
               QStringLiteral("8000.0000 8000.0000"));
 }
 
+// "Прв рефреш" of one client-year on every workstation at once, three times
+// each: the formula and value rows are made once, and every workstation's
+// first calculation is what one alone would have: 201 = 1,300 (group 120),
+// 223 = 500 (the credit of 74), 250 their sum.
+TEST_F(ReliabilityTest, EightWorkstationsPrepareTheAnnualAccountsOfOneClientYearAtOnce)
+{
+    const Outcome out = run("annual-accounts", 3);
+    EXPECT_EQ(out.errors, QStringList{});
+    EXPECT_EQ(out.values, QStringList(kWorkers * 3, QStringLiteral("201=1300 223=500 250=1800")));
+    EXPECT_EQ(stored("select count(*) from xml01 where knig=?"), QStringLiteral("4"));
+    EXPECT_EQ(stored("select count(distinct aop, isp) from xml01 where knig=?"), QStringLiteral("4"));
+    EXPECT_EQ(stored("select count(*) from xml02 where knig=?"), QStringLiteral("4"));
+    EXPECT_EQ(stored("select count(distinct aop, isp) from xml02 where knig=?"), QStringLiteral("4"));
+    EXPECT_EQ(stored("select count(*) from xml03 where knig=?"), QStringLiteral("1"));
+    EXPECT_EQ(stored("select group_concat(formula2 order by aop, isp separator '|') from xml01 where knig=?"),
+              QStringLiteral("120|74Y||201+223"));
+}
+
 // Receipts and issues of one warehouse and its two items, saved as the
 // incoming page and the outgoing tab save them, four workstations each.
 TEST_F(ReliabilityTest, EightWorkstationsSaveReceiptsAndInvoicedIssuesAndEverySaveHolds)

@@ -13,6 +13,8 @@
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/operators.h"
+#include "statutory/annual.h"
+#include "statutory/dm3_statutory.h"
 #include "support/scenario.h"
 
 #include <QCoreApplication>
@@ -376,6 +378,93 @@ void addGoodsMasters(data::Connection& conn)
         .item(QString::fromLatin1(kGoodsItems[1]), QStringLiteral("Шеќер"));
 }
 
+// The annual-accounts window's data as one workstation has it: its own
+// operator with the finance right and its session record on the worker's
+// connection, as desk() makes them.
+struct AnnualDesk {
+    explicit AnnualDesk(data::Connection& conn) : statutory(conn, shell), accounts(conn, statutory) {}
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    statutory::Dm3Statutory statutory;
+    statutory::AnnualAccounts accounts;
+};
+
+AnnualDesk& annualDesk(data::Connection& conn, const data::Session& session)
+{
+    static AnnualDesk* d = nullptr;   // kept to the end of the process, as desk()'s
+    if (d)
+        return *d;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString user = QString::number(QCoreApplication::applicationPid(), 36);
+    const QString comp = QStringLiteral("ws") + pid;
+    data::Session administrator;
+    administrator.knig = session.knig;
+    administrator.rights.set(QStringLiteral("f00"), true);
+    shell::Operators operators(conn, session.knig);
+    operators.addOperator(administrator, user, QStringLiteral("Оператор ") + pid);
+    operators.setRight(administrator, user, QStringLiteral("f01"), true);
+    conn.exec(data::Sql("insert into comp (comp_id, knig, client, godina, grupaf, grupak, kcg, user_id) values"
+                        " (?,?,?,?,?,'1',?,?)",
+                        {comp, session.knig, session.client, session.godina, session.client, session.kcg(), user}));
+    d = new AnnualDesk(conn);
+    d->shell.openQcomp(comp, QString::number(session.knig));
+    (void)d->shell.activation.reopenDatasets(d->shell.session());
+    return *d;
+}
+
+// "Прв рефреш" of the client's 450 set: the first calculation's values of
+// the two base positions and their total, "201=… 223=… 250=…".
+QString prepareAnnualAccounts(data::Connection& conn, const data::Session& session)
+{
+    AnnualDesk& d = annualDesk(conn, session);
+    d.accounts.prvRefresh(450);
+    QStringList values;
+    for (int aop : {201, 223, 250})
+        values << QStringLiteral("%1=%2").arg(aop).arg(
+            d.statutory.Mxml0
+                .lookup(QStringLiteral("aopisp"), statutory::Dm3Statutory::aopisp(aop, QString()),
+                        QStringLiteral("tekovna"))
+                .toLongLong());
+    return values.join(u' ');
+}
+
+// The client on form set 450 with a small journal and a small 450 set:
+// 201 from account group 120, 223 from 74 (a second variant of it with no
+// formula), 250 their total, and a position without a registry code.
+void addAnnualAccounts(data::Connection& conn)
+{
+    conn.exec(data::Sql("update clients set obrazec='450' where knig=? and client=?", {kKnig, kClient}));
+    const QString kcg = QStringLiteral("%1#%2#%3").arg(kKnig).arg(kClient).arg(kYear);
+    const struct {
+        const char* nalog;
+        QDate data;
+        const char* konto;
+        int dolguva, pobaruva;
+    } lines[] = {{"00-0001", QDate(kYear, 1, 1), "1200", 1000, 0},
+                 {"10-0001", QDate(kYear, 3, 15), "1200", 500, 0},
+                 {"10-0001", QDate(kYear, 3, 15), "7400", 0, 500},
+                 {"10-0002", QDate(kYear, 4, 20), "1000", 200, 0},
+                 {"10-0002", QDate(kYear, 4, 20), "1200", 0, 200}};
+    for (const auto& l : lines)
+        conn.exec(data::Sql("insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, konto, data, dolguva, pobaruva)"
+                            " values (?,?,?,?,?,?,?,?,?,?)",
+                            {kKnig, kClient, kYear, kcg, kcg + u'#' + QLatin1String(l.nalog), QLatin1String(l.nalog),
+                             QLatin1String(l.konto), l.data, l.dolguva, l.pobaruva}));
+    const struct {
+        int aop;
+        const char* caop;
+        int nivo;
+        const char* formula;
+        const char* isp;
+    } positions[] = {{201, "201", 1, "120,12", ""}, {223, "223", 1, "74Y", ""}, {223, "223", 1, "", "isp"},
+                     {250, "250", 2, "201+223", ""}, {299, "", 1, "1", ""}};
+    for (const auto& p : positions)
+        conn.exec(data::Sql("insert into xml00 (obrazec, godina, vid, aop, nivo, opis, formula, caop, nnula, isp)"
+                            " values (450, ?, '37', ?, ?, 'Позиција', ?, ?, 0, ?)",
+                            {kYear, p.aop, p.nivo, QLatin1String(p.formula), QLatin1String(p.caop),
+                             QLatin1String(p.isp)}));
+}
+
 } // namespace
 
 const std::vector<ScenarioDef>& scenarios()
@@ -391,6 +480,7 @@ const std::vector<ScenarioDef>& scenarios()
         {"cash-receipts", cashReceipt, addCashSheets},
         {"receipts", receipt, addGoodsMasters},
         {"issues", issue, addGoodsMasters},
+        {"annual-accounts", prepareAnnualAccounts, addAnnualAccounts},
     };
     return all;
 }

@@ -1,7 +1,9 @@
 // The books' write entry points in the write guard's table: the income and
 // expense book (its rules and DM6's datasets and methods), the VAT invoice
 // book, the archive register (its services and DM2's datasets), the
-// year-end transfer and the document store with the archive marks.
+// year-end transfer with what it carries besides the ledger (the opening
+// stock, the claims and obligations, the cash balances) and the bankruptcy
+// transfer, and the document store with the archive marks.
 //
 // Every entry works on tenant 7, client 1, year 2024 (the table's session),
 // operator "ana" whose row holds every right the entries name, so the
@@ -14,15 +16,18 @@
 #include "write_entries.h"
 
 #include "books/archive.h"
+#include "books/carryover.h"
 #include "books/dm1_books.h"
 #include "books/dm2_archive.h"
 #include "books/dm6_books.h"
 #include "books/docstore.h"
 #include "books/esbook.h"
 #include "books/f_arh.h"
+#include "books/openingstock.h"
 #include "books/yeartransfer.h"
 #include "data/schema.h"
 #include "data/sql.h"
+#include "ledger/journal/findok.h"
 #include "ledger/openitems/dm1_openitems.h"
 #include "office/workbook.h"
 #include "payroll/dm2_payroll.h"
@@ -279,6 +284,90 @@ std::function<void()> onTransfer(WriteCase& c, std::optional<int> header,
     return [&c, &d, work] {
         books::YearTransfer t(d.books, c.session);
         work(t);
+    };
+}
+
+// ---- what the year-end transfer carries besides the ledger
+
+// The goods kinds, warehouse M1 of client 1 taking stocktakes, item A, and
+// client 2 of the tenant, active in 2024, the bankruptcy transfer's source.
+void goodsWorld(WriteCase& c)
+{
+    world();
+    c.session.grupak = QStringLiteral("000");
+    c.session.grupap = 1;
+    if (db().scalar(Sql("select count(*) from dok where dok='popis'")).toInt() == 0)
+        Scenario(db()).goodsKinds();
+    exec(QStringLiteral("insert ignore into ddvtarifi (ddvt, ddvp) values (1, 18)"));
+    exec(QStringLiteral("insert into mag (knig, client, mag, cmag, vid, f_brzo, activ) values (7,1,'M1','7#1#M1','M',1,1)"));
+    exec(QStringLiteral("insert into mag_dok (knig, client, mag, dok, magdok) values (7,1,'M1','popis','M1#popis')"));
+    exec(QStringLiteral("insert into parts (knig, grupap, itemno, citemno, opis_item, ddvt) values"
+                        " (7,1,'A','7#1#A','Материјал',1)"));
+    exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupaf, grupap) values (7,2,'Стечаен ДОО',0,1)"));
+    exec(QStringLiteral("insert into aktivni (knig, godina, client, zk) values (7,2024,2,0)"));
+}
+
+// A receipt of 5 pieces of A for 50.00 into M1 of client-year `kcg`.
+void stockReceipt(const QString& kcg, const QDate& data)
+{
+    const QString key = kcg + QStringLiteral("#M1#prd#1");
+    const int client = kcg.section(u'#', 1, 1).toInt(), godina = kcg.section(u'#', 2, 2).toInt();
+    exec(QStringLiteral("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data) values"
+                        " (7,?,?,?,'M1','prd',1,?,?)"),
+         {client, godina, kcg, key, data});
+    exec(QStringLiteral("insert into dok2 (knig, client, godina, mag, dok, dokbroj1, itemno, citemno, kol0, kol_vl,"
+                        " dolguva_m1) values (7,?,?,'M1','prd',?,'A','7#1#A',5,5,50)"),
+         {client, godina, key});
+}
+
+struct CarryDesk : TransferDesk {
+    ledger::Dm1Findok findok;
+    CarryDesk() { findok.setUpFindok(db()); }
+    // The financial documents written on the session as it is now.
+    ledger::Dm1Findok& findokOf(const data::Session& s)
+    {
+        findok.scope = ledger::PostingScope::fromSession(s);
+        return findok;
+    }
+};
+
+// The opening stock of M1 from last year's receipt; `written` carries it
+// first (on the arranging session, which holds the right).
+std::function<void()> onOpeningStock(WriteCase& c, bool written, std::function<void(books::OpeningStock&)> work)
+{
+    goodsWorld(c);
+    stockReceipt(QStringLiteral("7#1#2023"), QDate(2023, 3, 1));
+    TransferDesk& d = keep<TransferDesk>(c);
+    if (written) {
+        EXPECT_EQ(books::OpeningStock(d.books, c.session).carry(QStringLiteral("M1"), {}).outcome,
+                  books::StockOutcome::Written);
+    }
+    return [&c, &d, work] {
+        books::OpeningStock st(d.books, c.session);
+        work(st);
+    };
+}
+
+// Partner 5's claim of 500.00 from last year's financial documents and a
+// cash balance of 1,000.00 in the denar book; `carried` writes the claims
+// into 1 January first.
+std::function<void()> onCarryOver(WriteCase& c, bool carried,
+                                  std::function<void(books::CarryOver&, CarryDesk&, const data::Session&)> work)
+{
+    goodsWorld(c);
+    exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) values"
+                        " (7,0,'7#0',5,'7#0#5','Алфа ДОО')"));
+    exec(QStringLiteral("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, firma, cfirma,"
+                        " dolguva_f) values (7,1,2023,'7#1#2023','FF','fin',0,'','2023-05-05',5,'7#0#5',500)"));
+    exec(QStringLiteral("insert into bl_dnevnik (knig, client, godina, dev, mes, den, data, opis, vlez, izlez, firma,"
+                        " cfirma, vid_tros) values (7,1,2023,'DEN',3,0,'2023-03-03','уплата',1000,0,0,'##','')"));
+    CarryDesk& d = keep<CarryDesk>(c);
+    if (carried) {
+        EXPECT_EQ(books::CarryOver(d.books, c.session).carryClaims(d.findokOf(c.session)), 1);
+    }
+    return [&c, &d, work] {
+        books::CarryOver co(d.books, c.session);
+        work(co, d, c.session);
     };
 }
 
@@ -682,6 +771,61 @@ TEST(WriteGuardTable, Books)
              std::function<void()> write = onTransfer(c, 1, [](books::YearTransfer& t) { t.unlock(); });
              c.voucher.clear();   // the voucher's lock is what it clears
              return write;
+         }},
+
+        // ---- the opening stock, the carried balances, the bankruptcy transfer
+        {"OpeningStock::carry", "f02", true, false, {"dok1", "dok2"},
+         [](WriteCase& c) {
+             return onOpeningStock(c, false, [](books::OpeningStock& st) { st.carry(QStringLiteral("M1"), {}); });
+         }},
+        {"OpeningStock::remove", "f02", true, false, {"dok1", "dok2"},
+         [](WriteCase& c) {
+             return onOpeningStock(c, true, [](books::OpeningStock& st) {
+                 bool found = false;
+                 st.remove(QStringLiteral("M1"), found);
+             });
+         }},
+        {"OpeningStock::carryFrom, a bankrupt client's stock", "f02", true, false, {"dok1", "dok2"},
+         [](WriteCase& c) {
+             std::function<void()> write = onOpeningStock(c, false, [](books::OpeningStock& st) {
+                 st.carryFrom(QStringLiteral("7#2#2024"), QDate(2024, 6, 30), QStringLiteral("M1"), {});
+             });
+             stockReceipt(QStringLiteral("7#2#2024"), QDate(2024, 3, 1));
+             return write;
+         }},
+        {"CarryOver::carryClaims", "f01", true, false, {"dok1"},
+         [](WriteCase& c) {
+             return onCarryOver(c, false, [](books::CarryOver& co, CarryDesk& d, const data::Session& s) {
+                 co.carryClaims(d.findokOf(s));
+             });
+         }},
+        {"CarryOver::removeClaims", "f01", true, false, {"dok1"},
+         [](WriteCase& c) {
+             return onCarryOver(c, true, [](books::CarryOver& co, CarryDesk& d, const data::Session& s) {
+                 co.removeClaims(d.findokOf(s));
+             });
+         }},
+        {"CarryOver::carryCash", "f05", true, false, {"bl_dnevnik", "bl_mesec"},
+         [](WriteCase& c) {
+             return onCarryOver(c, false, [](books::CarryOver& co, CarryDesk&, const data::Session&) { co.carryCash(); });
+         }},
+        {"YearTransfer::transfer, a bankrupt client's ledger", "f01", true, false, {"gkniga2", "gkniga"},
+         [](WriteCase& c) -> std::function<void()> {
+             goodsWorld(c);
+             exec(QStringLiteral("delete from gkniga"));
+             for (const auto& [konto, d, p] : {std::tuple{"1000", 300, 0}, std::tuple{"2200", 0, 300}})
+                 exec(QStringLiteral("insert into gkniga (knig, client, godina, kcg, podgrupa_kn, nalog, kcgpn, konto,"
+                                     " ckonto, data, opis, dolguva, pobaruva) values (7,2,2024,'7#2#2024','10',"
+                                     "'10-0001','7#2#2024#10#10-0001',?,concat('7#000#',?),'2024-03-01','Промет',?,?)"),
+                      {QString::fromLatin1(konto), QString::fromLatin1(konto), d, p});
+             TransferDesk& d = keep<TransferDesk>(c);
+             return [&c, &d] {
+                 books::YearTransfer t(d.books, c.session);
+                 t.fromClient(2, QDate(2024, 6, 30));
+                 books::TransferOptions o;
+                 o.onlyBalances = true;
+                 t.transfer(o);
+             };
          }},
 
         // ---- the document store and the records' marks

@@ -68,7 +68,8 @@ struct Till {
     ~Till()
     {
         for (data::Query* q : {&retail.Qpblok, &retail.Qdok3, &retail.Qdok3b, &retail.Qdnpr, &retail.QPdata,
-                               &retail.Qmpdok1, &goods.QList_iz, &goods.Qdok_iz, &goods.Qmag_iz}) {
+                               &retail.Qmpdok1, &goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz,
+                               &goods.Qmag_iz}) {
             try {
                 q->cancel();
                 q->close();
@@ -165,6 +166,19 @@ TEST(WriteGuardTable, Retail)
                [](Till& t) {
                    db().exec("update dok3 set grabat=10", {});
                    t.retail.Qdok3.refresh();
+               }),
+        atTill("retail: the bill made an outgoing invoice (billToInvoice)", {"dok1", "dok2", "dok3"}, true,
+               [](Till& t) { t.retail.billToInvoice(); },
+               [](Till& t) {
+                   // Partner 15 on the bill, the shop's invoices ("isk") on the outgoing tab.
+                   db().exec("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) values"
+                             " (7,1,'7#1',15,'7#1#15','Купувач')",
+                             {});
+                   db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (7,1,?,'isk',?)",
+                                       {P1, goods::magdok(P1, QStringLiteral("isk"))}));
+                   db().exec(data::Sql("update comp set mag_iz=?, dok_iz='isk' where comp_id='ws1'", {P1}));
+                   t.shell.Qcomp.refresh();
+                   t.retail.setBillPartner(15);
                }),
         atTill("retail: a daily turnover report (Qdnpr)", dok1, false, [](Till& t) {
             t.retail.Qdnpr.setParam(QStringLiteral("kcg"), t.shell.scope().kcg());
