@@ -33,7 +33,9 @@ const QStringList kTables{"ak0", "ak2", "ak3", "ddvtarifi", "konta", "konta_eng"
                           "pln_obvrska", "pln_obvrznik", "pln_vidstaz", "pln_dvizenje", "pln_oslob", "pln_szdrav",
                           "pln_benstaz", "pln_tiprabcas",
                           // the fee calculator's kinds and template prices
-                          "knig_calc0", "knig_calc1"};
+                          "knig_calc0", "knig_calc1",
+                          // the treasury's payees of payroll obligations
+                          "tris_pridonesi"};
 
 QString text(data::Connection& c, const char* sql, const QVariantList& values = {})
 {
