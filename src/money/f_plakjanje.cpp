@@ -345,12 +345,8 @@ void Tf_plakjanje::accountLabelClick(int i)
 
 void Tf_plakjanje::DBGrid5CellClick()
 {
-    const Dataset& q = m_openitems.QMFtemp1;
-    Currency sum;
-    const int col = F(q, "saldo220")->index();
-    for (int row : DBGrid5->selectedRows())
-        sum += q.currencyAt(row, col);
-    Label7->setText(core::formatFloat(QStringLiteral("#,##0.00"), sum));
+    Label7->setText(core::formatFloat(QStringLiteral("#,##0.00"),
+                                      selectedInvoices(m_openitems.QMFtemp1, DBGrid5->selectedRows()).sum));
 }
 
 bool Tf_plakjanje::appendLine()
@@ -400,15 +396,9 @@ void Tf_plakjanje::Label7Click()
     } else if (!appendPartnerLine(firma)) {
         return;
     }
-    Currency sum;
-    QString cel = QStringLiteral("Po f-ri ");
-    const int cSaldo = F(q, "saldo220")->index(), cFaktura = F(q, "faktura220")->index();
-    for (int row : rows) {
-        sum += q.currencyAt(row, cSaldo);
-        cel += u' ' + q.valueAt(row, cFaktura).toString();
-    }
-    F(l, "iznos")->setAsCurrency(whole(sum));
-    F(l, "cel")->setAsString(cel);
+    const SelectedInvoices selected = selectedInvoices(q, rows);
+    F(l, "iznos")->setAsCurrency(whole(selected.sum));
+    F(l, "cel")->setAsString(QStringLiteral("Po f-ri ") + selected.numbers);
     F(l, "cel2")->setAsString(QStringLiteral("0"));
     F(l, "obrazec")->setAsString(QStringLiteral("01"));
     F(l, "konto")->setAsString(purposeCode());

@@ -175,12 +175,8 @@ void Tf_tris::DBGrid8CellClick()
 
 void Tf_tris::DBGrid9CellClick()
 {
-    const Dataset& q = m_openitems.QMFtemp1;
-    Currency sum;
-    const int col = F(q, "saldo220")->index();
-    for (int row : DBGrid9->selectedRows())
-        sum += q.currencyAt(row, col);
-    Label20->setText(core::formatFloat(QStringLiteral("#,##0.00"), sum));
+    Label20->setText(core::formatFloat(QStringLiteral("#,##0.00"),
+                                       selectedInvoices(m_openitems.QMFtemp1, DBGrid9->selectedRows()).sum));
 }
 
 bool Tf_tris::invoiceOrder()
@@ -210,16 +206,10 @@ void Tf_tris::Label20Click()
     const QList<int> rows = DBGrid9->selectedRows();
     if (rows.isEmpty() || !invoiceOrder())
         return;
-    Currency sum;
-    QString cel = QStringLiteral("Po f-ri ");
-    const int cSaldo = F(q, "saldo220")->index(), cFaktura = F(q, "faktura220")->index();
-    for (int row : rows) {
-        sum += q.currencyAt(row, cSaldo);
-        cel += u' ' + q.valueAt(row, cFaktura).toString();
-    }
+    const SelectedInvoices selected = selectedInvoices(q, rows);
     Dataset& o = m_dm.Qtris_trans2;
-    F(o, "iznos")->setAsCurrency(Currency::fromUnits(sum.roundToUnits()));
-    F(o, "cel")->setAsString(cel);
+    F(o, "iznos")->setAsCurrency(Currency::fromUnits(selected.sum.roundToUnits()));
+    F(o, "cel")->setAsString(QStringLiteral("Po f-ri ") + selected.numbers);
     F(o, "cel2")->setAsString(QStringLiteral("0"));
     o.post();
 }
@@ -246,9 +236,14 @@ void Tf_tris::Button11Click()
 namespace {
 
 PayrollTransfers transfers(Dm2Money& dm, shell::Dm1Clients& clients, const data::Session& s,
-                           const std::function<void()>& showPayroll, const std::function<QDate()>& today)
+                           const std::function<void()>& showPayroll, const std::function<QDate()>& today,
+                           QLabel* statusBar)
 {
     PayrollTransfers t(dm, clients, s);
+    t.status = [statusBar](const QString& text) {
+        statusBar->setText(text);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     t.message = [](const QString& text) { ui::dialogs().message(text); };
     t.confirm = [](const QString& text) { return ui::dialogs().confirm(text); };
     t.showPayroll = showPayroll;
@@ -264,7 +259,7 @@ void Tf_tris::Button6Click()
     boxes.netAndContributions = CheckBox4->isChecked();
     boxes.interest = CheckBox5->isChecked();
     boxes.deductions = CheckBox6->isChecked();
-    transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today).fromPayroll(boxes);
+    transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today, StatusBar1).fromPayroll(boxes);
 }
 
 void Tf_tris::Button7Click()
@@ -273,7 +268,7 @@ void Tf_tris::Button7Click()
         DBGrid4->hide();
         return;
     }
-    if (!transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today).ensurePayees())
+    if (!transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today, StatusBar1).ensurePayees())
         return;
     DBGrid4->show();
     DBGrid4->raise();
@@ -281,12 +276,12 @@ void Tf_tris::Button7Click()
 
 void Tf_tris::Button20Click()
 {
-    transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today).fromEpdd();
+    transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today, StatusBar1).fromEpdd();
 }
 
 void Tf_tris::Label22Click()
 {
-    transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today).folio();
+    transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today, StatusBar1).folio();
 }
 
 } // namespace kovra::money

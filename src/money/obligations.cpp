@@ -110,4 +110,15 @@ QString openPayableInvoices(ledger::Dm1OpenItems& dm, ledger::Dm1Ledger& ledger,
     return {};
 }
 
+SelectedInvoices selectedInvoices(const data::Dataset& invoices, const QList<int>& rows)
+{
+    SelectedInvoices out;
+    const int cSaldo = F(invoices, "saldo220")->index(), cFaktura = F(invoices, "faktura220")->index();
+    for (int row : rows) {
+        out.sum += invoices.currencyAt(row, cSaldo);
+        out.numbers += u' ' + invoices.valueAt(row, cFaktura).toString();
+    }
+    return out;
+}
+
 } // namespace kovra::money

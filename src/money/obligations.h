@@ -5,6 +5,7 @@
 // read per partner through QMQftsum1. The payment plan shows the suppliers'
 // obligations from it; the compensation lists read both sides.
 
+#include "core/currency.h"
 #include "data/session.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 
 namespace kovra::data {
 class Connection;
+class Dataset;
 }
 namespace kovra::ledger {
 class Dm1OpenItems;
@@ -48,5 +50,14 @@ int refreshPayables(ledger::Dm1OpenItems& dm, const data::Session& session, bool
 // in).
 QString openPayableInvoices(ledger::Dm1OpenItems& dm, ledger::Dm1Ledger& ledger, data::Connection& conn,
                             const data::Session& session, int firma, bool naturalPersons);
+
+// The invoices selected in the payment plan's invoice grid (rows of
+// QMFtemp1): their obligations summed and their numbers, each after a blank,
+// in the order of selection.
+struct SelectedInvoices {
+    core::Currency sum;
+    QString numbers;
+};
+SelectedInvoices selectedInvoices(const data::Dataset& invoices, const QList<int>& rows);
 
 } // namespace kovra::money

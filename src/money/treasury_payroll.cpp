@@ -8,6 +8,7 @@
 #include "shell/clients.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 #include <array>
 #include <optional>
@@ -204,6 +205,30 @@ Stop refusedOrder()
     return {QStringLiteral("Листата не прима нови налози. Преносот не е направен, ниеден налог не е додаден.")};
 }
 
+// An order to the budget (button "70") for the payee of `code`: the
+// payee's expense account, name, revenue sub-account and account, the
+// folio as purpose.
+void budgetOrder(Dm2Money& dm, Payees& payees, int code, const QString& programa, const QString& folio, qint64 iznos,
+                 const QDate& valuta2)
+{
+    const std::optional<ledger::Partner> f = payees.payee(code);
+    if (!f)
+        throw missingPayee(code);
+    if (!dm.addFormOrder(Dm2Money::OrderForm::F70))
+        throw refusedOrder();
+    Dataset& o = dm.Qtris_trans2;
+    set(o, "konto", pv(*f, "raskonto"));
+    set(o, "programa", programa);
+    set(o, "pr_naziv", core::en_mb(pv(*f, "fir_ime")));
+    set(o, "cel", folio);
+    setAmount(o, iznos);
+    set(o, "pr_podsm", pv(*f, "fir_smetka1"));
+    set(o, "pr_konto", pv(*f, "prkonto"));
+    set(o, "pr_prog", QStringLiteral("00"));
+    F(o, "valuta2")->setAsDate(valuta2);
+    o.post();
+}
+
 } // namespace
 
 void PayrollTransfers::fromPayroll(const PayrollTransferBoxes& boxes)
@@ -247,23 +272,8 @@ void PayrollTransfers::contributions(const Payroll& p)
 {
     data::Connection& c = m_dm.connection();
     Payees payees(c, m_session);
-    Dataset& o = m_dm.Qtris_trans2;
     const auto order = [&](int code, const QString& programa, qint64 iznos) {
-        const std::optional<ledger::Partner> f = payees.payee(code);
-        if (!f)
-            throw missingPayee(code);
-        if (!m_dm.addFormOrder(Dm2Money::OrderForm::F70))
-            throw refusedOrder();
-        set(o, "konto", pv(*f, "raskonto"));
-        set(o, "programa", programa);
-        set(o, "pr_naziv", core::en_mb(pv(*f, "fir_ime")));
-        set(o, "cel", p.folio);
-        setAmount(o, iznos);
-        set(o, "pr_podsm", pv(*f, "fir_smetka1"));
-        set(o, "pr_konto", pv(*f, "prkonto"));
-        set(o, "pr_prog", QStringLiteral("00"));
-        F(o, "valuta2")->setAsDate(p.valuta2);
-        o.post();
+        budgetOrder(m_dm, payees, code, programa, p.folio, iznos, p.valuta2);
     };
     const QString employees = QStringLiteral(
         " from plata2 a join pl_rab b on (b.kn_cli=?) and (b.sifra=a.sifra)"
@@ -346,7 +356,14 @@ void PayrollTransfers::netPay(const Payroll& p)
     QList<Pay> pays;
     while (rs.next())
         pays.append({rs.text(0), units(rs, 1), rs.text(2), rs.text(3), rs.text(4), rs.text(5), rs.text(6), rs.text(7)});
-    for (const Pay& e : pays) {
+    const auto done = qScopeGuard([this] {
+        if (status)
+            status(QString());
+    });
+    for (qsizetype n = 0; n < pays.size(); ++n) {
+        const Pay& e = pays[n];
+        if (status && n % 100 == 0)
+            status(QStringLiteral("Нето плата: %1 од %2").arg(n).arg(pays.size()));
         const QString name = e.ime + u' ' + e.prezime;
         const auto order = [&](const QString& konto, const QString& cel, qint64 iznos, const QString& cel2) {
             if (!m_dm.addFormOrder(Dm2Money::OrderForm::F62))
@@ -397,24 +414,8 @@ void PayrollTransfers::interest(const Payroll& p)
         " order by b.programa limit 1",
         {m_session.kn_cli(), p.vrska, p.ben1, p.ben2}));
     const QString programa = rs.next() ? rs.text(0) : QString();
-    Dataset& o = m_dm.Qtris_trans2;
-    for (int code = 21; code <= 24; ++code) {
-        const std::optional<ledger::Partner> f = payees.payee(code);
-        if (!f)
-            throw missingPayee(code);
-        if (!m_dm.addFormOrder(Dm2Money::OrderForm::F70))
-            throw refusedOrder();
-        set(o, "konto", pv(*f, "raskonto"));
-        set(o, "programa", programa);
-        set(o, "pr_naziv", core::en_mb(pv(*f, "fir_ime")));
-        set(o, "cel", p.folio);
-        setAmount(o, 0);
-        set(o, "pr_podsm", pv(*f, "fir_smetka1"));
-        set(o, "pr_konto", pv(*f, "prkonto"));
-        set(o, "pr_prog", QStringLiteral("00"));
-        F(o, "valuta2")->setAsDate(p.listValuta);
-        o.post();
-    }
+    for (int code = 21; code <= 24; ++code)
+        budgetOrder(m_dm, payees, code, programa, p.folio, 0, p.listValuta);
 }
 
 void PayrollTransfers::deductions(const Payroll& p)

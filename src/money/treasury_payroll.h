@@ -44,6 +44,8 @@ public:
     std::function<void(const QString&)> message;
     std::function<bool(const QString&)> confirm;
     std::function<void()> showPayroll;
+    // Progress of the net pay orders, every 100 employees; empty at the end.
+    std::function<void(const QString&)> status;
     // The workstation's clock: new orders are paid on the 15th of its month.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 

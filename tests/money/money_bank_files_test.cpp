@@ -260,9 +260,11 @@ TEST(BankFiles, TheBanksTemplateIsFilledFromRowThree)
     const QStringList row3{QStringLiteral("80"), run.payer, QStringLiteral("12-2024"), QStringLiteral("Po f-ra 15"),
                            QStringLiteral("200"), QStringLiteral("1234"), QStringLiteral("210000000000123"),
                            QStringLiteral("Пекара Жито"), QStringLiteral("12-2024"), QStringLiteral("30"),
-                           QStringLiteral("4000000000009"), QStringLiteral("05.03.2024"), QStringLiteral("1")};
+                           QStringLiteral("4000000000009"), QString(), QStringLiteral("1")};
     for (int c = 1; c <= 13; ++c)
-        EXPECT_EQ(r.text(3, c), row3[c - 1]) << c;
+        if (c != 12)
+            EXPECT_EQ(r.text(3, c), row3[c - 1]) << c;
+    EXPECT_EQ(r.date(3, 12), QDate(2024, 3, 5));
     EXPECT_EQ(r.text(4, 6), QStringLiteral("50"));
 
     const QString missing = dir.filePath(QStringLiteral("none.xlsx"));
