@@ -130,14 +130,14 @@ void Tf_tris::Button22Click()
 
 void Tf_tris::Button19Click()
 {
-    ListTools tools(m_dm, m_shell.scope());
+    ListTools tools(m_dm, m_shell.activation.current());
     tools.message = [](const QString& t) { ui::dialogs().message(t); };
     tools.copyFrom(Edit2->text(), Edit3->text());
 }
 
 void Tf_tris::Button23Click()
 {
-    ListTools tools(m_dm, m_shell.scope());
+    ListTools tools(m_dm, m_shell.activation.current());
     tools.message = [](const QString& t) { ui::dialogs().message(t); };
     tools.split(Edit4->text(), Edit5->text(), CheckBox3->isChecked(), [this] { Button4Click(); });
 }
@@ -259,7 +259,7 @@ void Tf_tris::Button6Click()
     boxes.netAndContributions = CheckBox4->isChecked();
     boxes.interest = CheckBox5->isChecked();
     boxes.deductions = CheckBox6->isChecked();
-    transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today, StatusBar1).fromPayroll(boxes);
+    transfers(m_dm, m_clients, m_shell.activation.current(), showPayroll, today, StatusBar1).fromPayroll(boxes);
 }
 
 void Tf_tris::Button7Click()
@@ -268,7 +268,7 @@ void Tf_tris::Button7Click()
         DBGrid4->hide();
         return;
     }
-    if (!transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today, StatusBar1).ensurePayees())
+    if (!transfers(m_dm, m_clients, m_shell.activation.current(), showPayroll, today, StatusBar1).ensurePayees())
         return;
     DBGrid4->show();
     DBGrid4->raise();
@@ -276,12 +276,12 @@ void Tf_tris::Button7Click()
 
 void Tf_tris::Button20Click()
 {
-    transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today, StatusBar1).fromEpdd();
+    transfers(m_dm, m_clients, m_shell.activation.current(), showPayroll, today, StatusBar1).fromEpdd();
 }
 
 void Tf_tris::Label22Click()
 {
-    transfers(m_dm, m_clients, m_shell.scope(), showPayroll, today, StatusBar1).folio();
+    transfers(m_dm, m_clients, m_shell.activation.current(), showPayroll, today, StatusBar1).folio();
 }
 
 } // namespace kovra::money

@@ -123,12 +123,14 @@ bool PayrollTransfers::payroll(Payroll& p, bool needMonth)
     }
     p.vrska = QString::number(m_session.knig) + u'#' + QString::number(m_session.client) + u'#' + p.godmes.left(4)
               + u'#' + p.godmes.mid(5);
-    data::ResultSet rs = m_dm.connection().query(data::Sql("select folio1 from plata1 where vrska=?", {p.vrska}));
-    if (!rs.next()) {
-        say(QStringLiteral("Не постои плата од тој месец !"));
-        return false;
+    {
+        data::ResultSet rs = m_dm.connection().query(data::Sql("select folio1 from plata1 where vrska=?", {p.vrska}));
+        if (!rs.next()) {
+            say(QStringLiteral("Не постои плата од тој месец !"));
+            return false;
+        }
+        p.folio = rs.text(0).trimmed();
     }
-    p.folio = rs.text(0).trimmed();
     p.benstaz = hasRows(m_dm.Qtris_podsm) ? str(m_dm.Qtris_podsm, "benstaz").trimmed() : QStringLiteral("0");
     p.together = m_clients.clientFlag(QStringLiteral("benzaedno")) == 1;
     p.ben1 = p.together ? QStringLiteral("0") : p.benstaz;
@@ -168,9 +170,10 @@ public:
     std::optional<ledger::Partner> payee(int code)
     {
         if (!m_cache.contains(code)) {
-            data::ResultSet rs =
-                m_conn.query(data::Sql("select firma from tris_prid where kn_cli=? and broj=?", {m_kn_cli, code}));
-            const int firma = rs.next() ? rs.value(0).toInt() : 0;
+            const int firma =
+                m_conn.scalar(data::Sql("select firma from tris_prid where kn_cli=? and broj=? order by idtris_prid limit 1",
+                                        {m_kn_cli, code}))
+                    .toInt();
             m_cache.insert(code, firma > 0 ? m_register.partner(firma) : std::nullopt);
         }
         return m_cache.value(code);
@@ -337,11 +340,12 @@ void PayrollTransfers::netPay(const Payroll& p)
             extras.insert(rs.text(0), e);
         }
         data::ResultSet l = c.query(data::Sql(
-            "select opis1, opis2, opis3, opis4, opis5, opis6 from plata4 where knig=? order by idplata4 limit 1",
+            "select opis1, opis2, opis3, opis4, opis5, opis6 from plata4 where knig=? order by idplata4",
             {m_session.knig}));
-        if (l.next())
-            for (int i = 0; i < 6; ++i)
-                labels[i] = l.text(i);
+        for (bool first = true; l.next(); first = false)
+            if (first)
+                for (int i = 0; i < 6; ++i)
+                    labels[i] = l.text(i);
     }
     data::ResultSet rs = c.query(data::Sql(
         "select a.vrska2, a.zaisplata, b.ime, b.prezime, b.mbroj, b.transakciona, b.konto, b.programa"
@@ -408,12 +412,12 @@ void PayrollTransfers::interest(const Payroll& p)
 {
     data::Connection& c = m_dm.connection();
     Payees payees(c, m_session);
-    data::ResultSet rs = c.query(data::Sql(
-        "select b.programa from plata2 a join pl_rab b on (b.kn_cli=?) and (b.sifra=a.sifra)"
-        " where (a.vrska=?) and (a.plata_vkup>0) and (b.benstaz between ? and ?) group by b.programa"
-        " order by b.programa limit 1",
-        {m_session.kn_cli(), p.vrska, p.ben1, p.ben2}));
-    const QString programa = rs.next() ? rs.text(0) : QString();
+    const QString programa =
+        c.scalar(data::Sql("select b.programa from plata2 a join pl_rab b on (b.kn_cli=?) and (b.sifra=a.sifra)"
+                           " where (a.vrska=?) and (a.plata_vkup>0) and (b.benstaz between ? and ?)"
+                           " group by b.programa order by b.programa limit 1",
+                           {m_session.kn_cli(), p.vrska, p.ben1, p.ben2}))
+            .toString();
     for (int code = 21; code <= 24; ++code)
         budgetOrder(m_dm, payees, code, programa, p.folio, 0, p.listValuta);
 }
@@ -638,8 +642,9 @@ bool PayrollTransfers::ensurePayees()
         }
         const ledger::PartnerResult made = reg.novaFirma(values);
         if (!made.ok || made.firma <= 0) {
-            if (!made.message.isEmpty())
-                say(made.message);
+            say(made.message.isEmpty()
+                    ? QStringLiteral("Фирма за шифрата %1 не е внесена: потребна е дозвола за промена на фирми.").arg(code)
+                    : made.message);
             return false;
         }
         if (!data::startEdit(rows))

@@ -2,6 +2,7 @@
 
 #include "core/currency.h"
 #include "core/text.h"
+#include "data/connection.h"
 #include "data/fields.h"
 #include "data/sql.h"
 #include "money/dm2_money.h"
@@ -78,14 +79,14 @@ int ListTools::copyFrom(const QString& clientText, const QString& brojText)
     if (!hasRows(m_dm.Qtris_trans1))
         return 0;
     data::Connection& c = m_dm.connection();
-    data::ResultSet list = c.query(data::Sql(
-        "select vrska from tris_trans1 where knig=? and client=? and godina=? and broj=?",
-        {m_session.knig, client, m_session.godina, broj}));
-    if (!list.next()) {
+    const QString vrska = c.scalar(data::Sql("select vrska from tris_trans1 where knig=? and client=? and godina=?"
+                                             " and broj=? order by idtris_trans1 limit 1",
+                                             {m_session.knig, client, m_session.godina, broj}))
+                              .toString();
+    if (vrska.isEmpty()) {
         say(QStringLiteral("Плаќање %1 на клиентот %2 не постои. Ништо не е дополнето.").arg(broj).arg(client));
         return 0;
     }
-    const QString vrska = list.text(0);
     data::ResultSet rs = c.query(data::Sql(
         "select * from tris_trans2 where vrska=? and knig=? and iznos>0 order by idtris_trans2", {vrska, m_session.knig}));
     QList<QVariantMap> orders;

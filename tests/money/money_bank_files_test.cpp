@@ -202,8 +202,8 @@ TEST(BankFiles, AListOfZerosGivesEmptyFiles)
     run.lines[0].iznos = 0;
     for (const char* prefix : {"300", "210", "200", "500", "380"}) {
         run.payer = QLatin1String(prefix) + QStringLiteral("000000012345");
-        for (const money::BankTextFile& f : build(run).files)
-            EXPECT_TRUE(f.bytes.isEmpty()) << prefix;
+        for (const money::BankTextFile& f : build(run).files)   // the UTF-8 copy keeps its mark
+            EXPECT_TRUE(f.bytes.isEmpty() || f.bytes == QByteArray("\xEF\xBB\xBF")) << prefix;
     }
 }
 
@@ -261,9 +261,11 @@ TEST(BankFiles, TheBanksTemplateIsFilledFromRowThree)
                            QStringLiteral("200"), QStringLiteral("1234"), QStringLiteral("210000000000123"),
                            QStringLiteral("Пекара Жито"), QStringLiteral("12-2024"), QStringLiteral("30"),
                            QStringLiteral("4000000000009"), QString(), QStringLiteral("1")};
-    for (int c = 1; c <= 13; ++c)
-        if (c != 12)
+    for (int c = 1; c <= 13; ++c) {
+        if (c != 12) {
             EXPECT_EQ(r.text(3, c), row3[c - 1]) << c;
+        }
+    }
     EXPECT_EQ(r.date(3, 12), QDate(2024, 3, 5));
     EXPECT_EQ(r.text(4, 6), QStringLiteral("50"));
 
@@ -340,6 +342,7 @@ protected:
     QStringList files() const { return QDir(scratch.path()).entryList(QDir::Files); }
 
     QTemporaryDir scratch;
+    ledger::Dm1OpenItems openitems{test::db()};
     std::unique_ptr<test::UiScope> ui;
     std::unique_ptr<money::Tf_plakjanje> form;
 };

@@ -57,6 +57,7 @@ protected:
     QString line(const char* f) { return order(f)->asString(); }
 
     int m_lines = 0;   // each line falls due a day later: the invoices keep their order
+    ledger::Dm1OpenItems openitems{test::db()};
     std::unique_ptr<test::UiScope> ui;
     std::unique_ptr<money::Tf_plakjanje> form;
 };

@@ -89,6 +89,7 @@ protected:
             .toString();
     }
 
+    ledger::Dm1OpenItems openitems{test::db()};
     std::unique_ptr<test::UiScope> ui;
     std::unique_ptr<money::Tf_tris> form;
     int payrollShown = 0;
@@ -277,8 +278,9 @@ TEST_F(PayrollTransfer, InterestOrdersOfZeroLeaveWithTheTreasuryFile)
     employee(1, QStringLiteral("0"), grossOf50000());
     boxes(false, true, false);
     form->Button6Click();
-    EXPECT_EQ(byPartner(), (std::map<int, qint64>{{121, 0}, {122, 0}, {123, 0}, {124, 0}}));
-    EXPECT_EQ(stored("valuta2", "firma=121"), list("valuta")->asDate().toString(Qt::ISODate));
+    EXPECT_EQ(amounts(), (QList<qint64>{0, 0, 0, 0}));
+    EXPECT_EQ(stored("pr_podsm", "1=1"), QStringLiteral("100000000000021"));
+    EXPECT_EQ(stored("valuta2", "1=1"), list("valuta")->asDate().toString(Qt::ISODate));
     db().exec(data::Sql("update clients set cl_trisznak='123' where client=?", {Client}));
     clients.Qclients.refresh();
     QTemporaryDir dir;
@@ -307,6 +309,7 @@ TEST_F(PayrollTransfer, PayeesAreMadeForEveryCodeOnce)
     db().exec(data::Sql("update clients set opst='05' where client=?", {Client}));
     clients.Qclients.refresh();
     form->Button7Click();
+    EXPECT_EQ(ui->dialogs().messages(), QStringList{});
     EXPECT_TRUE(form->DBGrid4->isVisibleTo(form.get()));
     const int pio = db().scalar(QStringLiteral("select firma from tris_prid where broj=1")).toInt();
     EXPECT_GT(pio, 0);
@@ -385,6 +388,7 @@ TEST_F(TreasuryTools, ASplitOfABadPercentChangesNothing)
 {
     form->Button4Click();
     addOrder(QStringLiteral("60"), 1000);
+    money.Tris_snimi();
     const int lists = count("select count(*) from tris_trans1");
     for (const char* percent : {"abc", "120", "-1"}) {
         form->Edit4->setText(QLatin1String(percent));

@@ -54,6 +54,7 @@ protected:
     QString payerSmetka() { return money.Qtris_podsm.fieldByName(QStringLiteral("smetka"))->asString(); }
 
     QTemporaryDir dir;
+    ledger::Dm1OpenItems openitems{test::db()};
     std::unique_ptr<test::UiScope> ui;
     std::unique_ptr<money::Tf_tris> form;
 };

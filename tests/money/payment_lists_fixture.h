@@ -87,7 +87,6 @@ protected:
     ledger::Dm1Ledger ledger{shell};
     payroll::Dm2Payroll payroll{test::db(), shell, clients};
     money::Dm2Money money{test::db(), shell, clients, ledger, payroll};
-    ledger::Dm1OpenItems openitems{test::db()};
     QStringList status;
 };
 
