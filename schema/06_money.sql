@@ -249,3 +249,20 @@ ALTER TABLE obvrski
   ADD COLUMN IF NOT EXISTS licenca3 VARCHAR(100) NOT NULL DEFAULT '',
   ADD COLUMN IF NOT EXISTS comps INT NOT NULL DEFAULT 0,
   ADD COLUMN IF NOT EXISTS note VARCHAR(100) NOT NULL DEFAULT '';
+
+-- The treasury's payees of payroll contributions, common to every tenant and
+-- read only: per obligation code (1..5 the contributions, 21..24 the interest
+-- on them, 100 the personal income tax) its name, the two parts of the
+-- budget's revenue account around the client's municipality code, and the
+-- expense and revenue accounts a new payee partner takes.
+CREATE TABLE IF NOT EXISTS tris_pridonesi (
+  idtris_pridonesi INT NOT NULL AUTO_INCREMENT,
+  broj INT NOT NULL DEFAULT 0,
+  opis VARCHAR(45) NOT NULL DEFAULT '',
+  smet1 VARCHAR(10) NOT NULL DEFAULT '',
+  smet2 VARCHAR(10) NOT NULL DEFAULT '',
+  rashodno VARCHAR(10) NOT NULL DEFAULT '',
+  prihodno VARCHAR(10) NOT NULL DEFAULT '',
+  PRIMARY KEY (idtris_pridonesi),
+  UNIQUE KEY tris_pridonesi_broj (broj)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "core/errors.h"
+#include "core/settings.h"
 #include "data/build_paths.h"
 
 #include <QDir>
@@ -17,6 +18,14 @@ QString SchemaRunner::defaultDir()
     if (!env.isEmpty())
         return env;
     return QStringLiteral(KOVRA_SCHEMA_DIR);
+}
+
+QString templatesDir()
+{
+    const QString configured = core::Settings::instance().value(QStringLiteral("folders.templates")).trimmed();
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(SchemaRunner::defaultDir()).filePath(QStringLiteral("templates"));
 }
 
 QStringList SchemaRunner::splitStatements(const QString& script)

@@ -33,6 +33,11 @@ private:
     QString m_dir;
 };
 
+// The folder of the workbooks the program fills, of every area: the setting
+// folders.templates, else the templates this installation ships
+// (`templates` beside the schema).
+QString templatesDir();
+
 // Creates the database `database` on the server `admin` names when it is
 // not there and applies the schema files of `folder` (below the schema
 // directory) in it, as for a store kept apart from the main database.

@@ -1,5 +1,6 @@
 #include "money/dm2_money.h"
 
+#include "core/paths.h"
 #include "core/text.h"
 #include "data/fields.h"
 #include "data/sql.h"
@@ -56,7 +57,7 @@ Dm2Money::Dm2Money(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
                    ledger::Dm1Ledger& ledger, payroll::Dm2Payroll& payroll)
     : m_conn(conn), m_shell(shell), m_clients(clients), m_ledger(ledger), m_payroll(payroll)
 {
-    for (Query* q : {&Qtris_podsm, &Qtris_trans1, &Qtris_trans2, &Qtris_prd, &Qtris_rk, &Qtris_pk, &Qnajfirrab})
+    for (Query* q : {&Qtris_podsm, &Qtris_trans1, &Qtris_trans2, &Qtris_prd, &Qtris_rk, &Qtris_pk, &Qtris_spec, &Qnajfirrab})
         q->setConnection(&conn);
     setUpPayers();
     setUpLists();
@@ -172,6 +173,84 @@ void Dm2Money::vidismetka()
     Qtris_podsm.edit();
     setText(Qtris_podsm, "smetka", treasuryAccount());
     Qtris_podsm.post();
+}
+
+bool Dm2Money::addOrder(const QString& obrazec, bool payerRule)
+{
+    if (payerRule)
+        vidismetka();
+    Dataset& o = Qtris_trans2;
+    if (!o.isActive())
+        return false;
+    o.append();
+    if (o.lastOperationAborted())
+        return false;
+    setText(o, "obrazec", obrazec);
+    setText(o, "nacin", QStringLiteral("2"));
+    return true;
+}
+
+bool Dm2Money::addFormOrder(OrderForm form)
+{
+    const bool inFzm = fzm();
+    switch (form) {
+    case OrderForm::F60:
+        return addOrder(QStringLiteral("60"));
+    case OrderForm::F62:
+        if (!addOrder(inFzm ? QStringLiteral("92") : QStringLiteral("62")))
+            return false;
+        if (inFzm)
+            setText(Qtris_trans2, "pr_naziv", TreasuryFzmName);
+        return true;
+    case OrderForm::F70:
+        if (!addOrder(inFzm ? QStringLiteral("76") : QStringLiteral("70")))
+            return false;
+        setText(Qtris_trans2, "pr_naziv", inFzm ? TreasuryFzmName : TreasuryBudgetName);
+        setText(Qtris_trans2, "pr_smet", TreasuryBudgetAccount);
+        setText(Qtris_trans2, "edb", m_clients.clientText(QStringLiteral("cl_edb")));
+        return true;
+    }
+    return false;
+}
+
+Dm2Money::OrderBatch::OrderBatch(Dm2Money& dm) : m_dm(dm)
+{
+    m_dm.Tris_snimi();
+    m_dm.m_batch = true;
+}
+
+Dm2Money::OrderBatch::~OrderBatch()
+{
+    if (!m_open)
+        return;
+    m_dm.m_batch = false;
+    // Runs while an error unwinds too: nothing may escape.
+    try {
+        if (data::editing(m_dm.Qtris_trans2))
+            m_dm.Qtris_trans2.cancel();
+        m_dm.Qtris_trans2.cancelUpdates();
+        m_dm.Qtris_trans2total();
+        m_dm.applyLists();
+    } catch (...) {
+        m_dm.Qtris_trans1.cancelUpdates();
+    }
+}
+
+void Dm2Money::OrderBatch::commit()
+{
+    Dataset& o = m_dm.Qtris_trans2;
+    if (data::editing(o))
+        o.post();
+    m_dm.Qtris_trans2total();
+    data::runTransaction(m_dm.m_conn, [&](data::Connection&) {
+        m_dm.Qtris_trans2.applyUpdates();
+        m_dm.Qtris_trans1.applyUpdates();
+    });
+    m_dm.Qtris_trans2.commitUpdates();
+    m_dm.Qtris_trans1.commitUpdates();
+    m_dm.m_batch = false;
+    m_dm.m_posts = 0;
+    m_open = false;
 }
 
 // ---------------------------------------------------------------- lists
@@ -372,6 +451,85 @@ TreasuryFile Dm2Money::writeTreasuryFile(const QString& path, const QString& sig
     return file;
 }
 
+void Dm2Money::openSpecification()
+{
+    Query& q = Qtris_spec;
+    if (q.sql().isEmpty()) {
+        q.setObjectName(QStringLiteral("Qtris_spec"));
+        q.setSql(QStringList{
+            QStringLiteral("select 0 as dio, obrazec, cel2 as cel, konto, programa, banka, count(*) as nn,"
+                           " sum(iznos) as iznos, min(idtris_trans2) as prv from tris_trans2"),
+            QStringLiteral("where (vrska=:vrska) and (iznos>0) and (obrazec in ('62','92'))"),
+            QStringLiteral("group by obrazec, cel2, konto, programa, banka"),
+            QStringLiteral("union all"),
+            QStringLiteral("select 1, obrazec, cel, konto, programa, banka, 1, iznos, idtris_trans2 from tris_trans2"),
+            QStringLiteral("where (vrska=:vrska2) and (iznos>0) and (obrazec not in ('62','92'))"),
+            QStringLiteral("order by dio, prv")});
+        q.setReadOnly(true);
+    }
+    q.close();
+    const QString vrska = hasRows(Qtris_trans1) ? str(Qtris_trans1, "vrska") : QString();
+    q.setParam(QStringLiteral("vrska"), vrska);
+    q.setParam(QStringLiteral("vrska2"), vrska);
+    q.open();
+}
+
+BankRun Dm2Money::bankRun(const QString& edb)
+{
+    BankRun run;
+    run.payer = hasRows(Qtris_podsm) ? str(Qtris_podsm, "podsmetka").trimmed() : QString();
+    run.data = hasRows(Qtris_trans1) ? F(Qtris_trans1, "data")->asDate() : QDate();
+    run.edb = bankTaxNumber(edb);
+    data::eachRow(Qtris_trans2, [&](Dataset& ds) {
+        BankLine l;
+        l.pr_naziv = str(ds, "pr_naziv");
+        l.pr_smet = str(ds, "pr_smet");
+        l.cel = str(ds, "cel");
+        l.cel2 = str(ds, "cel2");
+        l.konto = str(ds, "konto");
+        l.obrazec = str(ds, "obrazec");
+        l.nacin = str(ds, "nacin");
+        l.iznos = F(ds, "iznos")->asCurrency().roundToUnits();
+        run.lines.append(l);
+    });
+    return run;
+}
+
+QStringList Dm2Money::writeBankFiles(const QString& edb, const QString& templatePath)
+{
+    if (data::editing(Qtris_trans2))
+        Qtris_trans2.post();
+    Tris_snimi();
+    const BankRun run = bankRun(edb);
+    const BankFiles files = buildBankFiles(run);
+    QStringList paths;
+    if (files.uniWorkbook) {
+        const QString target = core::paths::tempFile(QStringLiteral("UNI plakjanje.xlsx"));
+        fillUniWorkbook(run, templatePath, target);
+        paths << target;
+    }
+    if (!files.nacinToThree.isEmpty()) {
+        QList<Dataset::Bookmark> rows;
+        data::eachRow(Qtris_trans2, [&](Dataset& ds) { rows.append(ds.bookmark()); });
+        for (int i : files.nacinToThree) {
+            Qtris_trans2.gotoBookmark(rows.at(i));
+            if (!data::startEdit(Qtris_trans2))
+                continue;
+            setText(Qtris_trans2, "nacin", QStringLiteral("3"));
+            Qtris_trans2.post();
+        }
+        Tris_snimi();
+    }
+    for (const BankTextFile& f : files.files) {
+        const QString path = core::paths::tempFile(f.name);
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(f.bytes) != f.bytes.size() || !out.commit())
+            throw core::FileError(QStringLiteral("Фајлот не може да се запише: %1").arg(out.errorString()), path);
+        paths << path;
+    }
+    return paths;
+}
+
 void Dm2Money::newList(const QDate& today, const NewList& what)
 {
     Tris_snimi();
@@ -438,7 +596,8 @@ void Dm2Money::setUpOrders()
 {
     Query& q = Qtris_trans2;
     q.setObjectName(QStringLiteral("Qtris_trans2"));
-    q.setSql(QStringList{QStringLiteral("select * from tris_trans2"), QStringLiteral("where vrska=:vrska")});
+    q.setSql(QStringList{QStringLiteral("select * from tris_trans2"), QStringLiteral("where vrska=:vrska"),
+                         QStringLiteral("order by idtris_trans2")});
     q.setUpdatingTable(QStringLiteral("tris_trans2"));
     q.setKeyFields(QStringLiteral("idtris_trans2"));
     q.setCachedUpdates(true);
@@ -483,6 +642,8 @@ void Dm2Money::setUpOrders()
 
 void Dm2Money::ordersAfterPost()
 {
+    if (m_batch)
+        return;
     ++m_posts;
     if (m_posts > 25 || m_clients.clientFlag(QStringLiteral("fl12")) == 1) {
         m_posts = 0;

@@ -10,6 +10,7 @@
 // window that edits these rows gets them.
 
 #include "core/currency.h"
+#include "money/bankfiles.h"
 #include "money/treasury_format.h"
 #include "data/datamodule.h"
 #include "data/guard.h"
@@ -36,6 +37,9 @@ namespace kovra::money {
 // The treasury's accounts the rules fill in.
 inline const QString TreasuryBudgetAccount = QStringLiteral("100000000063095");
 inline const QString TreasuryFzmAccount = QStringLiteral("100000000066005");
+// The recipient names the order presets write.
+inline const QString TreasuryFzmName = QStringLiteral("Budzet na FZOM - Trezorska smetka");
+inline const QString TreasuryBudgetName = QStringLiteral("Budzet na RM - Trezorska smetka");
 
 // The next working day after a list's date: Friday + 3, Saturday + 2, else + 1.
 QDate valueDate(const QDate& data);
@@ -70,6 +74,8 @@ public:
     data::DataSource DQtris_rk{&Qtris_rk};
     data::Query Qtris_pk;       // revenue accounts (class 7, six characters)
     data::DataSource DQtris_pk{&Qtris_pk};
+    data::Query Qtris_spec;     // the short specification of a list (openSpecification)
+    data::DataSource DQtris_spec{&Qtris_spec};
     data::Query Qnajfirrab;     // payee search: partners with an account, active employees
     data::DataSource DQnajfirrab{&Qnajfirrab};
 
@@ -99,6 +105,34 @@ public:
     // current payer account is filled and posted.
     void vidismetka();
 
+    // An order of `obrazec` appended to the current list with way of payment
+    // "2" (the payer account rule first when `payerRule`); left in insert
+    // for the caller to fill and post. False when the rules refused it.
+    bool addOrder(const QString& obrazec, bool payerRule = true);
+    // The order-form buttons other tools press as well, with their presets:
+    // "60"; "62" ("92" for an FZM client); "70" ("76" for an FZM client) to
+    // the budget's treasury account with the client's tax number.
+    enum class OrderForm { F60, F62, F70 };
+    bool addFormOrder(OrderForm form);
+
+    // The orders one tool or transfer adds are saved together. While a batch
+    // is open no post saves the orders on its own and the list's totals
+    // wait; commit() works out the totals and writes the list and its orders
+    // in one transaction. A batch ended without commit() (a refusal, an
+    // error) takes every change made in it back out of the list.
+    class OrderBatch {
+    public:
+        explicit OrderBatch(Dm2Money& dm);
+        ~OrderBatch();
+        OrderBatch(const OrderBatch&) = delete;
+        OrderBatch& operator=(const OrderBatch&) = delete;
+        void commit();
+
+    private:
+        Dm2Money& m_dm;
+        bool m_open = true;
+    };
+
     // A new list numbered after the last one (1 for the first of the year),
     // dated `today`, with `cikl`, and saved at once. The payment plan's
     // lists have cycle 1; the treasury's count the lists of the day.
@@ -125,7 +159,25 @@ public:
     // saved, then the list's orders under 1 removed and the rest saved.
     TreasuryFile writeTreasuryFile(const QString& path, const QString& sign, const QString& system);
 
+    // The current list as the bank files read it: the payer account of the
+    // current sub-account row, the list's date, the lines in order of entry;
+    // `cl_edb` the client's tax number as stored.
+    BankRun bankRun(const QString& cl_edb);
+    // "Креирај ПП30 налог за банка": the files of the payer's bank built whole
+    // first (a refusal, BankFileError, writes and stores nothing); then the
+    // bank's template filled, the ways of payment the bank changes stored
+    // and saved, and the text files saved into the temp folder. Returns the
+    // paths written.
+    QStringList writeBankFiles(const QString& cl_edb, const QString& templatePath);
+
     data::Connection& connection() const { return m_conn; }
+
+    // The short specification of the current list: orders of the
+    // collective pay forms 62 and 92 above 0 grouped by form, group text,
+    // account, program and bank with their count `nn` and sum, then every
+    // other order above 0 on a row of its own (count 1, its purpose as the
+    // text), each part in the order of entry.
+    void openSpecification();
 
     // Payee search over the words of `key` (already a search key): every
     // word in zbirno, partners of the group with an account and active
@@ -161,6 +213,7 @@ private:
     payroll::Dm2Payroll& m_payroll;
     data::Right m_right{"f09"};
     int m_posts = 0;
+    bool m_batch = false;
     QString m_deletedList;
     bool m_inTotals = false;
 };

@@ -3,20 +3,23 @@
 #include "core/formats.h"
 #include "core/text.h"
 #include "data/fields.h"
+#include "data/schema.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/masters/lookups.h"
 #include "ledger/openitems/dm1_openitems.h"
-#include "ledger/openitems/openitems.h"
+#include "money/bankfiles.h"
 #include "money/dm2_money.h"
 #include "money/obligations.h"
 #include "money/rights.h"
 #include "payroll/dm2_payroll.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "office/desktop.h"
+#include "office/workbook.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace kovra::money {
 
@@ -197,10 +200,15 @@ Tf_plakjanje::Tf_plakjanje(shell::Dm1Shell& shell, shell::Dm1Clients& clients, l
     Edit1 = create<QLineEdit>("Edit1", QStringLiteral("0"));
     Button5 = create<QPushButton>("Button5", QStringLiteral("Превземи Регрес"));
     Button5->hide();
+    Button2 = create<QPushButton>("Button2", QStringLiteral("Креирај ПП30 налог за банка"));
+    Button2->setToolTip(QStringLiteral("Налози за банките со сметки што почнуваат со ") +
+                        bankPrefixes().join(QStringLiteral(", ")));
+    Label9 = ui::asCommand(create<ui::ClickLabel>("Label9", QStringLiteral("Excel fajl")), {}, [this] { Label9Click(); });
     StatusBar1 = create<QLabel>("StatusBar1");
 
     connect(Button1, &QPushButton::clicked, this, [this] { ui::guard([this] { Button1Click(); }); });
     connect(Button3, &QPushButton::clicked, this, [this] { ui::guard([this] { Button3Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { ui::guard([this] { Button2Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { ui::guard([this] { Button4Click(); }); });
     connect(Button5, &QPushButton::clicked, this, [this] {
         ui::guard([this] {
@@ -228,6 +236,8 @@ Tf_plakjanje::Tf_plakjanje(shell::Dm1Shell& shell, shell::Dm1Clients& clients, l
     listFields.add(Button3);
     listFields.add(Label5);
     listFields.add(Label6);
+    listFields.add(Button2);
+    listFields.add(Label9);
     ui::Box employees = top.column();
     employees.add(Button4);
     employees.add(CheckBox1);
@@ -278,11 +288,6 @@ void Tf_plakjanje::FormClose()
     Tris_snimi();
 }
 
-QDate Tf_plakjanje::stateDate() const
-{
-    return QDate(m_shell.scope().godina, 12, 31);
-}
-
 QString Tf_plakjanje::purposeCode() const
 {
     return naturalPersons ? QStringLiteral("930") : QStringLiteral("200");
@@ -292,36 +297,20 @@ QString Tf_plakjanje::purposeCode() const
 
 void Tf_plakjanje::Button1Click()
 {
-    m_openitems.QMFtemp1.close();
-    BalanceSettings s;
-    s.side = PartnerSide::Suppliers;
-    s.naturalPersons = naturalPersons;
-    s.stateDate = stateDate();
-    foldPartnerBalances(m_openitems, m_shell.scope(), s, [this](const QString& t) {
+    refreshPayables(m_openitems, m_shell.scope(), naturalPersons, [this](const QString& t) {
         StatusBar1->setText(t);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    m_openitems.QMFtemp1.close();
 }
 
 void Tf_plakjanje::postavi_zafirma(int firma)
 {
-    ledger::Lookups(m_dm.connection(), m_shell.scope(), m_ledger).postavi_firma(firma);
-    m_openitems.QMFtemp1.close();
-    ledger::OpenItemsSettings s;
-    s.partner = firma;
-    s.customers = false;
-    s.suppliers = true;
-    s.naturalPersons = naturalPersons;
-    s.stateDate = stateDate();
-    s.invoicesUpTo = stateDate();
-    try {
-        ledger::OpenItems(m_openitems, m_shell.scope()).kup120220(s);
-    } catch (const ledger::OpenItemsError& e) {
-        ui::dialogs().message(e.text());
+    const QString refused =
+        openPayableInvoices(m_openitems, m_ledger, m_dm.connection(), m_shell.scope(), firma, naturalPersons);
+    if (!refused.isEmpty()) {
+        ui::dialogs().message(refused);
         return;
     }
-    m_openitems.QMFtemp1.open();
     Label7->setText(QStringLiteral("-"));
     showPartnerAccounts();
 }
@@ -356,12 +345,8 @@ void Tf_plakjanje::accountLabelClick(int i)
 
 void Tf_plakjanje::DBGrid5CellClick()
 {
-    const Dataset& q = m_openitems.QMFtemp1;
-    Currency sum;
-    const int col = F(q, "saldo220")->index();
-    for (int row : DBGrid5->selectedRows())
-        sum += q.currencyAt(row, col);
-    Label7->setText(core::formatFloat(QStringLiteral("#,##0.00"), sum));
+    Label7->setText(core::formatFloat(QStringLiteral("#,##0.00"),
+                                      selectedInvoices(m_openitems.QMFtemp1, DBGrid5->selectedRows()).sum));
 }
 
 bool Tf_plakjanje::appendLine()
@@ -411,15 +396,9 @@ void Tf_plakjanje::Label7Click()
     } else if (!appendPartnerLine(firma)) {
         return;
     }
-    Currency sum;
-    QString cel = QStringLiteral("Po f-ri ");
-    const int cSaldo = F(q, "saldo220")->index(), cFaktura = F(q, "faktura220")->index();
-    for (int row : rows) {
-        sum += q.currencyAt(row, cSaldo);
-        cel += u' ' + q.valueAt(row, cFaktura).toString();
-    }
-    F(l, "iznos")->setAsCurrency(whole(sum));
-    F(l, "cel")->setAsString(cel);
+    const SelectedInvoices selected = selectedInvoices(q, rows);
+    F(l, "iznos")->setAsCurrency(whole(selected.sum));
+    F(l, "cel")->setAsString(QStringLiteral("Po f-ri ") + selected.numbers);
     F(l, "cel2")->setAsString(QStringLiteral("0"));
     F(l, "obrazec")->setAsString(QStringLiteral("01"));
     F(l, "konto")->setAsString(purposeCode());
@@ -521,6 +500,35 @@ void Tf_plakjanje::Label6Click()
 {
     Tris_snimi();
     m_dm.openLists();
+}
+
+// ---------------------------------------------------------------- bank files
+
+void Tf_plakjanje::Button2Click()
+{
+    if (!hasRows(m_dm.Qtris_trans1))
+        return;
+    QStringList paths;
+    try {
+        paths = m_dm.writeBankFiles(m_clients.clientText(QStringLiteral("cl_edb")),
+                                    QDir(data::templatesDir()).filePath(QStringLiteral("UNI plakjanje.xlsx")));
+    } catch (const BankFileError& e) {
+        ui::dialogs().message(e.text());
+        return;
+    }
+    for (const QString& path : paths)
+        office::Desktop::instance().showInFolder(path);
+}
+
+void Tf_plakjanje::Label9Click()
+{
+    if (!hasRows(m_dm.Qtris_trans1))
+        return;
+    if (data::editing(m_dm.Qtris_trans2))
+        m_dm.Qtris_trans2.post();
+    Tris_snimi();
+    neutralWorkbook(m_dm.bankRun(m_clients.clientText(QStringLiteral("cl_edb"))))
+        .saveToTemp(QStringLiteral("Plakjanje.xlsx"));
 }
 
 // ---------------------------------------------------------------- employees

@@ -74,6 +74,8 @@ public:
     QCheckBox* CheckBox1;       // "Од пресметаната плата"
     QLineEdit* Edit1;           // the advance's amount
     QPushButton* Button5;       // "Превземи Регрес"
+    QPushButton* Button2;       // "Креирај ПП30 налог за банка"
+    ui::ClickLabel* Label9;     // "Excel fajl"
     QLabel* StatusBar1;
 
     // The overviews form's "План за плаќање": the client's bank accounts as
@@ -97,6 +99,11 @@ public:
     void Button3Click();
     void Label5Click();
     void Label6Click();
+    // "Креирај ПП30 налог за банка": the payer's bank's payment-order file of
+    // the current list, shown in its folder.
+    void Button2Click();
+    // "Excel fajl": the bank-neutral workbook of the current list, opened.
+    void Label9Click();
     // "Аванс од Плата".
     void Button4Click();
     // "Превземи Регрес": a line per allowance above 0.
@@ -121,7 +128,6 @@ private:
     void employeeLine(const QString& name, int sifra, core::Currency amount, const QString& cel, const QString& cel2);
     void showPartnerAccounts();
     void moveObligationsTo(int firma);
-    QDate stateDate() const;
     QString purposeCode() const;
 
     shell::Dm1Shell& m_shell;

@@ -35,15 +35,14 @@ QString str(const Dataset& ds, const char* field)
     return F(ds, field)->asString();
 }
 
-const QString FzmName = QStringLiteral("Budzet na FZOM - Trezorska smetka");
-const QString BudgetName = QStringLiteral("Budzet na RM - Trezorska smetka");
+const QString& FzmName = TreasuryFzmName;
 
 
 } // namespace
 
-Tf_tris::Tf_tris(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger, Dm2Money& dm,
-                 QWidget* parent)
-    : ui::Form(parent), m_shell(shell), m_clients(clients), m_ledger(ledger), m_dm(dm)
+Tf_tris::Tf_tris(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
+                 ledger::Dm1OpenItems& openitems, Dm2Money& dm, QWidget* parent)
+    : ui::Form(parent), m_shell(shell), m_clients(clients), m_ledger(ledger), m_openitems(openitems), m_dm(dm)
 {
     setObjectName(QStringLiteral("f_tris"));
     setCaption(QStringLiteral("Трезор"));
@@ -262,6 +261,7 @@ Tf_tris::Tf_tris(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1
     bottom.labelled(QStringLiteral("Фирма"), DBEdit5);
     bottom.labelled(QStringLiteral("Расх.конто"), DBLookupComboBox2, 1);
     bottom.labelled(QStringLiteral("Прих.конто"), DBLookupComboBox3, 1);
+    createListTools(form);
     form.add(StatusBar1);
     resize(1300, 720);
 }
@@ -354,17 +354,7 @@ void Tf_tris::DBGrid5CellClick()
 
 bool Tf_tris::addOrder(const QString& obrazec, bool payerRule)
 {
-    if (payerRule)
-        m_dm.vidismetka();
-    Dataset& o = m_dm.Qtris_trans2;
-    if (!o.isActive())
-        return false;
-    o.append();
-    if (o.lastOperationAborted())
-        return false;
-    F(o, "obrazec")->setAsString(obrazec);
-    F(o, "nacin")->setAsString(QStringLiteral("2"));
-    return true;
+    return m_dm.addOrder(obrazec, payerRule);
 }
 
 void Tf_tris::fillOrder(std::initializer_list<std::pair<const char*, QString>> values)
@@ -381,29 +371,20 @@ void Tf_tris::postOrder()
 
 void Tf_tris::Button1Click()
 {
-    if (addOrder(QStringLiteral("60")))
+    if (m_dm.addFormOrder(Dm2Money::OrderForm::F60))
         postOrder();
 }
 
 void Tf_tris::Button2Click()
 {
-    const bool fzm = m_dm.fzm();
-    if (!addOrder(fzm ? QStringLiteral("92") : QStringLiteral("62")))
-        return;
-    if (fzm)
-        fillOrder({{"pr_naziv", FzmName}});
-    postOrder();
+    if (m_dm.addFormOrder(Dm2Money::OrderForm::F62))
+        postOrder();
 }
 
 void Tf_tris::Button3Click()
 {
-    const bool fzm = m_dm.fzm();
-    if (!addOrder(fzm ? QStringLiteral("76") : QStringLiteral("70")))
-        return;
-    fillOrder({{"pr_naziv", fzm ? FzmName : BudgetName},
-               {"pr_smet", TreasuryBudgetAccount},
-               {"edb", m_clients.clientText(QStringLiteral("cl_edb"))}});
-    postOrder();
+    if (m_dm.addFormOrder(Dm2Money::OrderForm::F70))
+        postOrder();
 }
 
 void Tf_tris::Button12Click()

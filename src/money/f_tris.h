@@ -11,6 +11,7 @@
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
+#include "report/prepared.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -23,6 +24,10 @@ class Dm1Clients;
 } // namespace kovra::shell
 namespace kovra::ledger {
 class Dm1Ledger;
+class Dm1OpenItems;
+}
+namespace kovra::ui {
+class Box;
 }
 
 namespace kovra::money {
@@ -32,8 +37,8 @@ class Dm2Money;
 class Tf_tris : public ui::Form {
     Q_OBJECT
 public:
-    Tf_tris(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger, Dm2Money& dm,
-            QWidget* parent = nullptr);
+    Tf_tris(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
+            ledger::Dm1OpenItems& openitems, Dm2Money& dm, QWidget* parent = nullptr);
 
     // sub-accounts
     ui::DBGrid* DBGrid1;      // "Подсметка", "бен."
@@ -80,6 +85,32 @@ public:
     QCheckBox* CheckBox2;     // "TXT"
     QLineEdit* Edit1;         // the folder
     QPushButton* Button10;    // "Folder"
+    // list tools
+    QPushButton* Button21;    // "Дополнителни активности"
+    QWidget* Panel1;          // their panel
+    QPushButton* Button22;    // "X"
+    QLineEdit* Edit2;         // "Клиент"
+    QLineEdit* Edit3;         // "Плаќање #"
+    QPushButton* Button19;    // "Дополни листа"
+    QLineEdit* Edit4;         // "Остануват %"
+    QLineEdit* Edit5;         // "Втора подсметка"
+    QCheckBox* CheckBox3;     // "Во нов циклус"
+    QPushButton* Button23;    // "Изврши поделба"
+    QPushButton* Button24;    // "План за плаќање"
+    ui::DBGrid* DBGrid8;      // suppliers' obligations
+    ui::DBGrid* DBGrid9;      // their open invoices
+    ui::ClickLabel* Label20;  // sum of the selected invoices
+    QPushButton* Button9;     // "Спецификација скратена"
+    QPushButton* Button11;    // "Спецификација  проширена"
+    // payroll
+    QPushButton* Button6;     // "Пренос од плата"
+    QCheckBox* CheckBox4;     // "Нето и придонеси"
+    QCheckBox* CheckBox5;     // "Камати"
+    QCheckBox* CheckBox6;     // "Одбитоци"
+    QPushButton* Button7;     // "одб.->фирми"
+    ui::DBGrid* DBGrid4;      // payees of payroll obligations
+    QPushButton* Button20;    // "Пренос од Е-ПДД"
+    ui::ClickLabel* Label22;  // "folio"
     QLabel* StatusBar1;
 
     // The main window's "Трезорско плаќање": the lists of the session's
@@ -110,6 +141,28 @@ public:
     // "Креирај фајл", "Folder".
     void Button8Click();
     void Button10Click();
+    // The list tools: panel, copy, split, payment plan, specifications.
+    void Button21Click();
+    void Button22Click();
+    void Button19Click();
+    void Button23Click();
+    void Button24Click();
+    void DBGrid8CellClick();
+    void DBGrid9CellClick();
+    void DBGrid9DblClick();
+    void Label20Click();
+    void Button9Click();
+    void Button11Click();
+    // The short or extended specification of the current list.
+    report::PreparedReport specification(bool extended);
+    // Payroll: "Пренос од плата", "одб.->фирми", "Пренос од Е-ПДД", "folio".
+    void Button6Click();
+    void Button7Click();
+    void Button20Click();
+    void Label22Click();
+    // The payroll window, shown when the payroll has no folio number.
+    std::function<void()> showPayroll;
+
     // The folder the file goes to and the file of the current list.
     QString folder() const;
     QString filePath() const;
@@ -129,10 +182,15 @@ private:
     void showSystemButtons();
     void recipientByNumber();
     void everyOrder(const std::function<void(data::Dataset&)>& change);
+    void createListTools(ui::Box& form);
+    // The partner of the invoice grid's current row on a new order of form
+    // "60"; false when none was added.
+    bool invoiceOrder();
 
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
     ledger::Dm1Ledger& m_ledger;
+    ledger::Dm1OpenItems& m_openitems;
     Dm2Money& m_dm;
 };
 

@@ -31,7 +31,7 @@ void MoneyModule::declareForms(shell::FormList& forms)
     });
     forms.add(64, [](ui::FormOwner& owner) { owner.create(f_izvsodrzina, "f_izvsodrzina"); });
     forms.add(65, [this](ui::FormOwner& owner) {
-        owner.create(f_tris, "f_tris", m_shell, *m_lists.clients, m_ledger, m_lists.dm2());
+        owner.create(f_tris, "f_tris", m_shell, *m_lists.clients, m_ledger, *m_lists.openitems, m_lists.dm2());
     });
     forms.add(66, [this](ui::FormOwner& owner) {
         owner.create(f_plakjanje, "f_plakjanje", m_shell, *m_lists.clients, m_ledger, *m_lists.openitems,

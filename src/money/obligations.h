@@ -5,14 +5,20 @@
 // read per partner through QMQftsum1. The payment plan shows the suppliers'
 // obligations from it; the compensation lists read both sides.
 
+#include "core/currency.h"
 #include "data/session.h"
 
 #include <QDate>
 
 #include <functional>
 
+namespace kovra::data {
+class Connection;
+class Dataset;
+}
 namespace kovra::ledger {
 class Dm1OpenItems;
+class Dm1Ledger;
 }
 
 namespace kovra::money {
@@ -32,5 +38,26 @@ struct BalanceSettings {
 // `status` is told the progress. Returns the rows written.
 int foldPartnerBalances(ledger::Dm1OpenItems& dm, const data::Session& session, const BalanceSettings& s,
                         const std::function<void(const QString&)>& status = {});
+
+// The payment plan's suppliers: their obligations folded per partner up to
+// the end of the session's year (natural persons only, or firms only).
+int refreshPayables(ledger::Dm1OpenItems& dm, const data::Session& session, bool naturalPersons,
+                    const std::function<void(const QString&)>& status = {});
+
+// A supplier picked in the payment plan: made the current partner of DM1 and
+// its unpaid invoices up to the end of the year put into QMFtemp1. The
+// engine's refusal comes back as its message (empty when the invoices are
+// in).
+QString openPayableInvoices(ledger::Dm1OpenItems& dm, ledger::Dm1Ledger& ledger, data::Connection& conn,
+                            const data::Session& session, int firma, bool naturalPersons);
+
+// The invoices selected in the payment plan's invoice grid (rows of
+// QMFtemp1): their obligations summed and their numbers, each after a blank,
+// in the order of selection.
+struct SelectedInvoices {
+    core::Currency sum;
+    QString numbers;
+};
+SelectedInvoices selectedInvoices(const data::Dataset& invoices, const QList<int>& rows);
 
 } // namespace kovra::money

@@ -21,19 +21,15 @@ QString zerosBefore(const QString& digits, int width)
     return QString(zeros, u'0') + digits;
 }
 
-struct Value {
-    const char* field;
-    int width;
-    QString text;
-};
+} // namespace
 
-// One record through the writer: every value checked against its field
-// first, so that a refusal names the order (0: the header) and the field.
-QByteArray record(int order, const QList<Value>& values)
+// Every value is checked against its field before the writer sees it, so
+// that a refusal names the order (0: the header) and the field.
+QByteArray fixedRecord(int order, const QList<FixedValue>& values)
 {
     office::FixedWidthFormat format;
     QStringList texts;
-    for (const Value& v : values) {
+    for (const FixedValue& v : values) {
         if (v.text.size() > v.width)
             throw TreasuryFileError(
                 order == 0 ? QStringLiteral("Заглавие, поле %1: \"%2\" е подолго од %3 знаци. Фајлот не е креиран.")
@@ -55,8 +51,6 @@ QByteArray record(int order, const QList<Value>& values)
     }
     return writer.bytes();
 }
-
-} // namespace
 
 QString alfanum(const QString& text, int width)
 {
@@ -132,7 +126,7 @@ TreasuryFile buildTreasuryFile(const TreasuryList& list, const QList<TreasuryOrd
             continue;
         }
         const int seq = out.count + 1;
-        QList<Value> values{
+        QList<FixedValue> values{
             {"vid", 1, QStringLiteral("2")},
             {"redenbroj", 6, num_c(6, seq)},
             {"smetka", 15, num_m(smetka, 15)},
@@ -155,14 +149,14 @@ TreasuryFile buildTreasuryFile(const TreasuryList& list, const QList<TreasuryOrd
         const QString valuta2 = cdata(o.valuta2);
         if (!fzm && !valuta2.isEmpty())
             values.append({"valuta2", 8, valuta2});
-        const QByteArray rec = record(seq, values);
+        const QByteArray rec = fixedRecord(seq, values);
         out.recordLengths.append(int(rec.size()) - 2);
         body += rec;
         out.count = seq;
         out.total += o.iznos;
     }
     const int fixed = 1 + int(sign.size()) + int(system.size()) + 8 + 1 + 6 + 19;
-    const QList<Value> header{
+    const QList<FixedValue> header{
         {"vid", 1, QStringLiteral("1")},
         {"cl_trisznak", int(sign.size()), sign},
         {"sistem", int(system.size()), system},
@@ -172,7 +166,7 @@ TreasuryFile buildTreasuryFile(const TreasuryList& list, const QList<TreasuryOrd
         {"vkupno", 19, num_n(19, out.total)},
         {"filler", std::max(0, RecordLength - fixed), QString(std::max(0, RecordLength - fixed), u' ')},
     };
-    const QByteArray head = record(0, header);
+    const QByteArray head = fixedRecord(0, header);
     out.recordLengths.prepend(int(head.size()) - 2);
     out.bytes = head + body;
     return out;

@@ -45,11 +45,23 @@ QString treasuryFileName(const QDate& data, int cikl, const QString& sign, bool 
 // "tris_txt" in the working folder.
 QString defaultTreasuryFolder();
 
-// A file the writer refused: the order (0: the header) and the field.
-class TreasuryFileError : public core::KovraError {
+// A payment file the writer refused: the order (0: the header) and the
+// field, or what else kept the file from being written.
+class PaymentFileError : public core::KovraError {
 public:
     using core::KovraError::KovraError;
 };
+using TreasuryFileError = PaymentFileError;
+
+// One value of a fixed-width record with the name and width of its field.
+struct FixedValue {
+    const char* field;
+    int width;
+    QString text;
+};
+// The record in CP1251 with CR LF. A value wider than its field refuses it
+// (PaymentFileError naming the order, 0 the header, and the field).
+QByteArray fixedRecord(int order, const QList<FixedValue>& values);
 
 // What the file is made of.
 struct TreasuryList {

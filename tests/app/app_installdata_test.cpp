@@ -35,7 +35,9 @@ const QStringList kTables{"ak0", "ak2", "ak3", "ddvtarifi", "konta", "konta_eng"
                           // the fee calculator's kinds and template prices
                           "knig_calc0", "knig_calc1",
                           // the fixed-asset movement kinds and the template tenant's asset groups
-                          "osn_dok", "osn_grupi"};
+                          "osn_dok", "osn_grupi",
+                          // the treasury's payees of payroll obligations
+                          "tris_pridonesi"};
 
 QString text(data::Connection& c, const char* sql, const QVariantList& values = {})
 {

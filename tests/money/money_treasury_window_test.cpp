@@ -27,7 +27,7 @@ protected:
                      {{"fir_smetka1", "300000000000005"}, {"fir_smetka2", "300000000000055"}, {"fir_edb", "4030000000005"}});
         ui = std::make_unique<test::UiScope>();
         ui->dialogs().recordMessages();
-        form = std::make_unique<money::Tf_tris>(shell, clients, ledger, money);
+        form = std::make_unique<money::Tf_tris>(shell, clients, ledger, openitems, money);
         form->today = [] { return QDate(2014, 3, 5); };
         form->Edit1->setText(dir.path());
         ensurePayer(QStringLiteral("789012345678901"));
@@ -54,6 +54,7 @@ protected:
     QString payerSmetka() { return money.Qtris_podsm.fieldByName(QStringLiteral("smetka"))->asString(); }
 
     QTemporaryDir dir;
+    ledger::Dm1OpenItems openitems{test::db()};
     std::unique_ptr<test::UiScope> ui;
     std::unique_ptr<money::Tf_tris> form;
 };

@@ -7,12 +7,14 @@
 #include "ledger/dm1_ledger.h"
 #include "money/dm2_money.h"
 #include "money/rights.h"
+#include "money/treasury_tools.h"
 #include "payroll/dm2_payroll.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -129,6 +131,33 @@ TEST(WriteGuardTable, PaymentLists)
                  d->activate(c.session);
                  d->money.writeTreasuryFile(d->dir.filePath(QStringLiteral("N150324.1")), QStringLiteral("1"),
                                             QStringLiteral("TRZ"));
+             };
+         }},
+        {"Dm2Money::writeBankFiles, the bank's way of payment stored", "f01", true, false, Lists,
+         [](test::WriteCase& c) -> Write {
+             listWithOrders({});
+             test::db().exec(QStringLiteral("insert into tris_trans2 (knig, client, godina, vrska, broj, obrazec, iznos,"
+                                            " pr_smet, nacin) values (7, 1, 2024, '7#1#2024#1', 1, '01', 10,"
+                                            " '200000000000777', '2')"));
+             test::db().exec(QStringLiteral("insert into tris_podsm (knig, client, kn_cli, podsmetka) values"
+                                            " (7, 1, '7#1', '200000000011111')"));
+             auto d = desk(c, true);
+             return [d, &c] {
+                 qputenv("KOVRA_TEMPDIR", d->dir.path().toUtf8());
+                 const auto restore = qScopeGuard([] { qunsetenv("KOVRA_TEMPDIR"); });
+                 d->activate(c.session);
+                 d->money.writeBankFiles(QString(), QString());
+             };
+         }},
+        {"ListTools::split, one batch of orders", "f09", true, false, Lists,
+         [](test::WriteCase& c) -> Write {
+             listWithOrders({10, 20});
+             test::db().exec(QStringLiteral("insert into tris_podsm (knig, client, kn_cli, podsmetka) values"
+                                            " (7, 1, '7#1', '1'), (7, 1, '7#1', '2')"));
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 money::ListTools(d->money, c.session).split(QStringLiteral("50"), QStringLiteral("2"), false, {});
              };
          }},
         {"Dm2Money::ensurePayerAccounts", "f09", false, false, {QStringLiteral("tris_podsm")},

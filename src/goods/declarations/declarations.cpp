@@ -1,7 +1,6 @@
 #include "goods/declarations/declarations.h"
 
 #include "core/errors.h"
-#include "core/settings.h"
 #include "data/fields.h"
 #include "data/schema.h"
 #include "office/workbook_template.h"
@@ -164,14 +163,6 @@ report::PreparedReport printLabels(LabelFormat format, const data::Dataset& rows
     rep.setVariable(QStringLiteral("soceni"), prices ? 1 : 0);
     finish(rep, p);
     return rep.prepare();
-}
-
-QString templatesDir()
-{
-    const QString configured = core::Settings::instance().value(QStringLiteral("folders.templates")).trimmed();
-    if (!configured.isEmpty())
-        return configured;
-    return QDir(data::SchemaRunner::defaultDir()).filePath(QStringLiteral("templates"));
 }
 
 void writeDeclarationWorkbook(const QString& templatePath, const QString& target,

@@ -85,10 +85,6 @@ report::PreparedReport printDeclarations(bool shoes, const data::Dataset& rows, 
 report::PreparedReport printLabels(LabelFormat format, const data::Dataset& rows, bool prices,
                                    const DeclarationPrint& p);
 
-// The templates folder: the setting folders.templates, else the templates
-// this installation ships (`templates` beside the schema).
-QString templatesDir();
-
 // "dekl.xlsx": the template's first sheet from row 2, a row a line: the
 // description and the barcode as text, the quantity, the item's price as a
 // whole number, the supplier, the client and the product group; saved

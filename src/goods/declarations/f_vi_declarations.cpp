@@ -10,6 +10,7 @@
 #include "core/formats.h"
 #include "core/paths.h"
 #include "data/fields.h"
+#include "data/schema.h"
 #include "goods/declarations/declarations.h"
 #include "goods/dm1_goods.h"
 #include "ledger/dm1_ledger.h"
@@ -157,7 +158,7 @@ void Tf_vi::Label533Click()
     m_goods.Qvlez2.refresh();
     const QString target = core::paths::tempFile(QStringLiteral("dekl.xlsx"));
     try {
-        writeDeclarationWorkbook(QDir(templatesDir()).filePath(QStringLiteral("dekl.xlsx")), target,
+        writeDeclarationWorkbook(QDir(data::templatesDir()).filePath(QStringLiteral("dekl.xlsx")), target,
                                  m_goods.declarationLines(), text(header, "fir_ime"),
                                  m_clients.clientText(QStringLiteral("cl_ime")));
     } catch (const core::FileError& e) {
