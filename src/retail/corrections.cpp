@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "data/editcontext.h"
 #include "data/fields.h"
+#include "data/memtable.h"
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "goods/dm1_goods.h"
@@ -141,6 +142,27 @@ Currency RetailCorrections::sourceStock(const QString& source, const QString& it
         stock += q.currencyAt(r, cVl) - q.currencyAt(r, cIz);
     q.close();
     return stock;
+}
+
+void RetailCorrections::emptyWorkTable()
+{
+    data::MemTable& w = m_goods.Mvlezizlez;
+    w.disableControls();
+    w.emptyTable();
+    w.enableControls();
+}
+
+void RetailCorrections::addWorkRow(const QString& itemno, Currency ksaldo, Currency cena, Currency saldo,
+                                   const QString& opis_item)
+{
+    data::MemTable& w = m_goods.Mvlezizlez;
+    w.append();
+    F(w, "itemno")->setAsString(itemno);
+    F(w, "ksaldo")->setAsCurrency(ksaldo);
+    F(w, "cena")->setAsCurrency(cena);
+    F(w, "saldo")->setAsCurrency(saldo);
+    F(w, "opis_item")->setAsString(opis_item);
+    w.post();
 }
 
 // ---------------------------------------------------------------- price corrections
@@ -319,7 +341,7 @@ CorrectionOutcome RetailCorrections::financialBalancing(const CorrectionChoice& 
     CorrectionOutcome out;
     const data::Session& s = m_shell.activation.current();
     const int group = priceGroup(c.cgrupa);
-    std::vector<goods::NewLine> lines;
+    emptyWorkTable();
     if (group > 0) {
         const Currency tolerance = Currency::fromUnits(5);
         for (const Movement& m : movements(c.shop, QDate(s.godina, 1, 1), c.d2)) {
@@ -328,17 +350,13 @@ CorrectionOutcome RetailCorrections::financialBalancing(const CorrectionChoice& 
             const Currency price = m.cena[group];
             const Currency expected = price * m.quantity();
             const Currency difference = expected - m.value();
-            if (absolute(difference) <= tolerance)
-                continue;
-            goods::NewLine l;
-            l.itemno = m.itemno;
-            l.price.cena3 = price;
-            l.price.iznos3 = difference;
-            l.opis = balancingText(m.quantity(), price, expected, m.value(), difference);
-            lines.push_back(l);
+            if (absolute(difference) > tolerance)
+                addWorkRow(m.itemno, Currency(), price, difference,
+                           balancingText(m.quantity(), price, expected, m.value(), difference));
         }
     }
-    if (lines.empty()) {
+    data::MemTable& w = m_goods.Mvlezizlez;
+    if (w.isEmpty()) {
         out.message = kNothing;
         return out;
     }
@@ -349,6 +367,15 @@ CorrectionOutcome RetailCorrections::financialBalancing(const CorrectionChoice& 
     if (!goods::allowedKind(m_conn, s, c.shop, kFinanceKind).allowed) {
         out.message = kNoFinanceKind + c.shop;
         return out;
+    }
+    std::vector<goods::NewLine> lines;
+    for (w.first(); !w.eof(); w.next()) {
+        goods::NewLine l;
+        l.itemno = data::text(w, "itemno");
+        l.price.cena3 = data::amount(w, "cena");
+        l.price.iznos3 = data::amount(w, "saldo");
+        l.opis = data::text(w, "opis_item");
+        lines.push_back(l);
     }
     m_goods.vlezSwitches = {true, true};
     const goods::CreatedDocument made =
@@ -369,7 +396,7 @@ CorrectionOutcome RetailCorrections::fillNegativeStock(const CorrectionChoice& c
     const QString source = sourceWarehouse(c.source);
     if (!goods::warehouseInfo(m_conn, s, source).found)
         return {kNoWarehouse + source, {}};
-    std::vector<IssueRow> rows;
+    emptyWorkTable();
     for (const Movement& m : movements(c.shop, QDate(s.godina, 1, 1), c.d2)) {
         if (progress)
             progress(c.shop + u' ' + m.itemno);
@@ -387,13 +414,12 @@ CorrectionOutcome RetailCorrections::fillNegativeStock(const CorrectionChoice& c
             quantity = -take;
             value = price * quantity;
         }
-        if (quantity >= Currency())
-            continue;
-        rows.push_back({m.itemno, -quantity, -value});
+        if (quantity < Currency())
+            addWorkRow(m.itemno, -quantity, price, -value);
     }
-    if (rows.empty())
+    if (m_goods.Mvlezizlez.isEmpty())
         return {kNothing, {}};
-    return formIssue(c, source, rows, true);
+    return formIssue(c, source, true);
 }
 
 CorrectionOutcome RetailCorrections::fillSold(const CorrectionChoice& c)
@@ -403,7 +429,7 @@ CorrectionOutcome RetailCorrections::fillSold(const CorrectionChoice& c)
     if (!goods::warehouseInfo(m_conn, s, source).found)
         return {kNoWarehouse + source, {}};
     const Currency floor = Currency::fromString(QStringLiteral("0.001"));
-    std::vector<IssueRow> rows;
+    emptyWorkTable();
     for (const Movement& m : movements(c.shop, c.d1, c.d2)) {
         if (progress)
             progress(c.shop + u' ' + m.itemno);
@@ -421,17 +447,15 @@ CorrectionOutcome RetailCorrections::fillSold(const CorrectionChoice& c)
         if (cached < floor)
             cached = floor;
         quantity = std::min(cached, quantity);
-        if (quantity <= Currency())
-            continue;
-        rows.push_back({m.itemno, quantity, Currency()});
+        if (quantity > Currency())
+            addWorkRow(m.itemno, quantity, Currency(), Currency());
     }
-    if (rows.empty())
+    if (m_goods.Mvlezizlez.isEmpty())
         return {kNothing, {}};
-    return formIssue(c, source, rows, false);
+    return formIssue(c, source, false);
 }
 
-CorrectionOutcome RetailCorrections::formIssue(const CorrectionChoice& c, const QString& source,
-                                               const std::vector<IssueRow>& rows, bool byAmount)
+CorrectionOutcome RetailCorrections::formIssue(const CorrectionChoice& c, const QString& source, bool byAmount)
 {
     CorrectionOutcome out;
     const data::Session s = m_shell.scope();
@@ -475,28 +499,31 @@ CorrectionOutcome RetailCorrections::formIssue(const CorrectionChoice& c, const 
             if (h.lastOperationAborted())
                 throw IssueAborted{};
             m_sales.Qizapdate();
-            for (const IssueRow& row : rows) {
+            data::MemTable& w = m_goods.Mvlezizlez;
+            for (w.first(); !w.eof(); w.next()) {
+                const QString itemno = data::text(w, "itemno");
+                const Currency kol0 = data::amount(w, "ksaldo");
                 if (progress)
-                    progress(source + u' ' + row.itemno);
+                    progress(source + u' ' + itemno);
                 lines.append();
                 if (lines.lastOperationAborted())
                     throw IssueAborted{};
                 {
                     data::FieldSelection none(lines, {});
-                    F(lines, "itemno")->setAsString(row.itemno);
+                    F(lines, "itemno")->setAsString(itemno);
                 }
                 if (byAmount) {
                     // As typed into the amount with VAT: the prices follow
                     // from it; the shop books the line at that price.
                     data::FieldSelection amountColumn(lines, QStringLiteral("iznos02"));
-                    F(lines, "kol0")->setAsCurrency(row.kol0);
-                    F(lines, "iznos02")->setAsCurrency(row.iznos02);
+                    F(lines, "kol0")->setAsCurrency(kol0);
+                    F(lines, "iznos02")->setAsCurrency(data::amount(w, "saldo"));
                     const Currency cena02 = F(lines, "cena02")->asCurrency();
                     F(lines, "staracena")->setAsCurrency(cena02);
                     F(lines, "cena_m2")->setAsCurrency(cena02);
                 } else {
                     data::FieldSelection quantityColumn(lines, QStringLiteral("kol0"));
-                    F(lines, "kol0")->setAsCurrency(row.kol0);
+                    F(lines, "kol0")->setAsCurrency(kol0);
                 }
                 lines.post();
                 if (lines.lastOperationAborted())

@@ -101,24 +101,24 @@ public:
 
 private:
     struct Movement;
-    struct IssueRow {
-        QString itemno;
-        core::Currency kol0;
-        core::Currency iznos02;
-    };
     // Per item of the shop over d1..d2, the sums of Qvlezizlez.
     std::vector<Movement> movements(const QString& shop, const QDate& d1, const QDate& d2);
     // The stock of an item in the source warehouse from 1 January to d2 (Qmkart).
     core::Currency sourceStock(const QString& source, const QString& itemno, const QDate& d2);
+    // The goods part's working table Mvlezizlez: emptied at the start of a
+    // run, a row per item found (itemno, ksaldo, cena, saldo, opis_item).
+    void emptyWorkTable();
+    void addWorkRow(const QString& itemno, core::Currency ksaldo, core::Currency cena, core::Currency saldo,
+                    const QString& opis_item = {});
     // One price correction of a date and reference; false when a refused
     // removal of the earlier one ends the run (`out` has the reason).
     bool priceCorrection(const CorrectionChoice& c, const QDate& from, const QDate& to, const QDate& dated,
                          const QString& reference, bool toCents, CorrectionOutcome& out);
-    // The dispatch note: on the outgoing chain of the source warehouse,
-    // mag2 the shop, the lines as typed (by amount when `byAmount`, else
-    // by quantity), then its receipt-sheet number.
-    CorrectionOutcome formIssue(const CorrectionChoice& c, const QString& source, const std::vector<IssueRow>& rows,
-                                bool byAmount);
+    // The dispatch note of the working table's rows: on the outgoing chain
+    // of the source warehouse, mag2 the shop, each line as typed (kol0 =
+    // ksaldo and iznos02 = saldo when `byAmount`, else kol0 alone), then
+    // its receipt-sheet number.
+    CorrectionOutcome formIssue(const CorrectionChoice& c, const QString& source, bool byAmount);
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

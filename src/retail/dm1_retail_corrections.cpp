@@ -43,6 +43,11 @@ void Dm1Retail::initCorrections()
         "where (h.kcg=:kcg) and (h.mag=:mag) and (h.dok='isk') and (h.data between :d1 and :d2)"
         " and (l.rabatp2>0) and (l.kol_iz<>0)",
         "order by h.broj, l.iddok2"});
+    // Once the page shows the list, it follows the client and operator.
+    m_shell.activation.onActivation([this](const data::Session&, bool) {
+        if (Qprodav.isActive())
+            openShops();
+    });
 }
 
 void Dm1Retail::openShops()
