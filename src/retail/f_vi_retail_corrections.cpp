@@ -6,6 +6,7 @@
 
 #include "core/formats.h"
 #include "data/fields.h"
+#include "goods/dm1_goods.h"
 #include "retail/corrections.h"
 #include "retail/dm1_retail.h"
 #include "shell/dm1shell.h"

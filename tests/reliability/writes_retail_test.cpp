@@ -132,6 +132,9 @@ struct Corrections {
             db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (?,?,?,?,?)",
                                 {s.knig, s.client, QLatin1String(mag), QLatin1String(dok),
                                  goods::magdok(QLatin1String(mag), QLatin1String(dok))}));
+        db().exec("insert ignore into dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2) values"
+                  " ('isMP', 'Испратница МП', 2, 40, 1, 0, 1, 1, 0)",
+                  {});
         auto document = [&](const char* dok, const char* columns, const QVariantList& values) {
             const QString key = goods::dokbroj1(s.kcg(), P1, QLatin1String(dok), 1);
             db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data)"

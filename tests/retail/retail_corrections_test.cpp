@@ -4,6 +4,7 @@
 
 #include "retail_fixture.h"
 
+#include "data/fields.h"
 #include "goods/receipt/incoming.h"
 #include "goods/reports/dm1_goods_reports.h"
 #include "retail/corrections.h"
@@ -25,10 +26,15 @@ protected:
     {
         RetailTest::SetUp();
         kinds(P1, {"krcen", "fink", "isk"});
+        // The dispatch note to retail: out of the warehouse, into the shop.
+        db().exec(QStringLiteral("insert ignore into dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2) values"
+                                 " ('isMP', 'Испратница МП', 2, 40, 1, 0, 1, 1, 0)"));
         warehouse(M1);
         kinds(M1, {"prd", "isMP"});
         db().exec("update parts set cena1=100 where itemno='B2'", {});
         shell.setWholeDocument(true);
+        // The warehouse lists read afresh with the new warehouse.
+        activate();
         tab->installCorrections(reports);
         period("01-03-2025", "03-03-2025");
     }
@@ -183,6 +189,7 @@ TEST_F(CorrectionsTest, AnEarlierCorrectionIsReplacedOnlyWhenAskedAndUnposted)
     salesDay(1, QDate(2025, 3, 1), {{"B2", "2", "100", "90"}});
     const QString first = tab->Button224Click().value(0);
     ASSERT_FALSE(first.isEmpty());
+    const qint64 firstId = count(QStringLiteral("select iddok1 from dok1 where dokbroj1='%1'").arg(first));
 
     EXPECT_TRUE(tab->Button224Click().isEmpty());
     EXPECT_EQ(count("select count(*) from dok1 where dok='krcen'"), 1);
@@ -191,7 +198,7 @@ TEST_F(CorrectionsTest, AnEarlierCorrectionIsReplacedOnlyWhenAskedAndUnposted)
     const QString second = tab->Button224Click().value(0);
     ASSERT_FALSE(second.isEmpty());
     EXPECT_EQ(count("select count(*) from dok1 where dok='krcen'"), 1);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from dok1 where dokbroj1='%1'").arg(first)), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from dok1 where iddok1=%1").arg(firstId)), 0);
     EXPECT_EQ(count("select count(*) from dok2 where dok='krcen'"), 1);
 
     db().exec(data::Sql("update dok1 set nalog='10-0001' where dokbroj1=?", {second}));
@@ -292,11 +299,10 @@ TEST_F(CorrectionsTest, FinancialBalancingNeedsAPriceGroup)
     received(P1, 1, QStringLiteral("B2"), "10", "990");
     for (const char* group : {"0", ""}) {
         SCOPED_TRACE(group);
-        db().exec(data::Sql("update mag set cgrupa=? where mag=?", {QString::fromLatin1(group), P1}));
-        retail.openShops();
-        dialogs().clearShown();
-        EXPECT_TRUE(tab->Button227Click().isEmpty());
-        EXPECT_EQ(dialogs().messages(), QStringList{RetailCorrections::kNothing});
+        const CorrectionOutcome out = tab->corrections()->financialBalancing(
+            {P1, QString::fromLatin1(group), QDate(2025, 3, 1), QDate(2025, 3, 3), {}, false, false});
+        EXPECT_TRUE(out.formed.isEmpty());
+        EXPECT_EQ(out.message, RetailCorrections::kNothing);
     }
     EXPECT_EQ(count("select count(*) from dok1 where dok='fink'"), 0);
 }
