@@ -3,9 +3,11 @@
 -- orders, 8 and 9 financial documents), display order, and the movement
 -- flags a line's quantity follows (mat: moves stock; dol/pob: into or out of
 -- the document's warehouse; dol2/pob2: the second warehouse of a transfer;
--- rez: reserves). kod_doks is the archive type (those of the receivable and
--- payable accounts: 0504-001 supplier invoices, 0504-002 in foreign
--- currency, 0504-003 invoices to buyers); empty means no archive number.
+-- rez: reserves). A price correction (krcen) and a service invoice (fink)
+-- move no quantity (mat 0) but book their value into the warehouse (dol 1).
+-- kod_doks is the archive type (those of the receivable and payable
+-- accounts: 0504-001 supplier invoices, 0504-002 in foreign currency,
+-- 0504-003 invoices to buyers); empty means no archive number.
 INSERT INTO dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2, rez, kod_doks) VALUES
   ('prd',   'Приемница',                    1,  1, 1, 1, 0, 0, 0, 0, '0504-001'),
   ('povd',  'Поврат од купувач',            1,  2, 1, 1, 0, 0, 0, 0, '0504-001'),
@@ -15,11 +17,11 @@ INSERT INTO dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2, rez, kod_do
   ('popis', 'Попис',                        1,  6, 1, 1, 0, 0, 0, 0, ''),
   ('visok', 'Вишок',                        1,  7, 1, 1, 0, 0, 0, 0, ''),
   ('kusok', 'Кусок',                        1,  8, 1, 0, 1, 0, 0, 0, ''),
-  ('krcen', 'Нивелација на цени',           1,  9, 0, 0, 0, 0, 0, 0, ''),
+  ('krcen', 'Нивелација на цени',           1,  9, 0, 1, 0, 0, 0, 0, ''),
   ('kckon', 'Корекција на цени',            1, 10, 0, 0, 0, 0, 0, 0, ''),
   ('prp',   'Приемница од производство',    1, 11, 1, 1, 0, 0, 0, 0, ''),
   ('pri',   'Прием на готови производи',    1, 12, 1, 1, 0, 0, 0, 0, ''),
-  ('fink',  'Влезна фактура за услуги',     1, 13, 0, 0, 0, 0, 0, 0, '0504-001'),
+  ('fink',  'Влезна фактура за услуги',     1, 13, 0, 1, 0, 0, 0, 0, '0504-001'),
   ('fnzd',  'Финансиско задолжување',       1, 14, 0, 0, 0, 0, 0, 0, '0504-001'),
   ('isk',   'Испратница',                   2,  1, 1, 0, 1, 0, 0, 0, '0504-003'),
   ('fnzdi', 'Излезна фактура за услуги',    2,  2, 0, 0, 0, 0, 0, 0, '0504-003'),

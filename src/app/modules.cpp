@@ -40,7 +40,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                              &dm.goodsreports),
         // DM6 is made at its place among the windows, before the tab is installed.
         std::make_shared<retail::RetailModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.sales,
-                                               dm.retail, []() -> retail::Dm6Retail& { return DM6->retail; }),
+                                               dm.retail, []() -> retail::Dm6Retail& { return DM6->retail; },
+                                               dm.goodsreports),
         // DM2 is made at its place among the windows, before the employee window.
         std::make_shared<payroll::PayrollModule>(dm.shell, []() -> payroll::Dm2Payroll& { return DM2->payroll; },
                                                  [] {

@@ -18,6 +18,7 @@ Dm1Retail::Dm1Retail(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1C
     initBill();
     initCharges();
     initPos();
+    initCorrections();
 }
 
 const data::Right& Dm1Retail::retailRight()

@@ -435,6 +435,29 @@ public:
         "Сметката е веќе издадена на фискален апарат: фактура за неа би била втор фискален запис.");
     static inline const QString kNoInvoiceKind = QStringLiteral("Во продавницата %1 нема испратница (isk).");
     // ---- end of Bill into invoice
+
+    // ---- Corrections (retail/dm1_retail_corrections.cpp)
+public:
+    // The client's shops (warehouses of kind "P") the operator's warehouse
+    // group may see, by `red`: mag, mag_opis, cgrupa (knig, client, ifmag,
+    // grm2). openShops opens it for the session.
+    data::Query Qprodav;
+    data::DataSource DQprodav{&Qprodav};
+    void openShops();
+    // A shop's sales at a price other than the booked one (kcg, mag, d1,
+    // d2): per item, booked price `staracena` and sold price `cena3`, the
+    // quantity `kol` and the kind `dok`: the lines of its sales days (DP)
+    // more than 0.1 from the booked price, and of its dispatch notes and
+    // returns (isk, povK) with their price cena2; by item.
+    data::Query Qdpkor;
+    // A shop's discounted dispatch-note lines (kcg, mag, d1, d2): the note's
+    // broj, data, faktura and the line's itemno, kol0, iznos01, ddvp,
+    // iznos2, rabatp2; by the note's number.
+    data::Query Qdpkor3;
+
+private:
+    void initCorrections();
+    // ---- end of Corrections
 };
 
 } // namespace kovra::retail

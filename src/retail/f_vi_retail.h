@@ -15,6 +15,7 @@
 #include "report/prepared.h"
 #include "report/report.h"
 #include "goods/f_vi.h"
+#include "retail/corrections.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 
@@ -39,6 +40,7 @@ namespace kovra::ledger { class Dm1Ledger; }
 
 namespace kovra::goods {
 class Dm1Goods;
+class Dm1GoodsReports;
 class Dm1Items;
 } // namespace kovra::goods
 
@@ -646,6 +648,45 @@ private:
 
 public:
     // ---- end of Cash invoice, balancing amounts and the register's reports
+
+    // ---- Retail corrections (retail/f_vi_retail_corrections.cpp)
+public:
+    // The shop list, the source box, the two choices and the six buttons
+    // laid onto the page "Прегледи"; the operations read the stock
+    // movements of `reports`.
+    void installCorrections(goods::Dm1GoodsReports& reports);
+    ui::DBGrid* DBGrid32 = nullptr;        // the shops (Dm1Retail::Qprodav)
+    QLineEdit* Edit31 = nullptr;           // the source warehouse, "М1" at first
+    QCheckBox* CheckBox19 = nullptr;       // "замени ги старите корекции"
+    QCheckBox* CheckBox41 = nullptr;       // "Земи количина иако нема на залиха"
+    QPushButton* Button56 = nullptr;       // price corrections per day
+    QPushButton* Button224 = nullptr;      // one price correction for the period
+    QPushButton* Button258 = nullptr;      // levelling of discounted dispatch notes
+    QPushButton* Button227 = nullptr;      // financial balancing up to D2
+    QPushButton* Button119 = nullptr;      // negative stock filled from the source
+    QPushButton* Button279 = nullptr;      // the shop filled with what it sold
+    // The handlers: nothing for an operator "без финансии" (r12), except
+    // the financial balancing; an unreadable period, no shop chosen or a
+    // message of the operation is shown; the documents formed.
+    QStringList Button56Click();
+    QStringList Button224Click();
+    QStringList Button258Click();
+    QStringList Button227Click();
+    QStringList Button119Click();
+    QStringList Button279Click();
+    RetailCorrections* corrections() const { return m_corrections.get(); }
+
+    static inline const QString kBadPeriod =
+        QStringLiteral("Периодот Од - До не е исправен датум: внесете ги датумите како dd-MM-yyyy.");
+    static inline const QString kNoShop = QStringLiteral("Изберете продавница во листата на продавници.");
+
+private:
+    enum class Finance { Silenced, Always };
+    QStringList runCorrection(Finance finance, const std::function<CorrectionOutcome(const CorrectionChoice&)>& run);
+    std::unique_ptr<RetailCorrections> m_corrections;
+
+public:
+    // ---- end of Retail corrections
 
 protected:
     goods::Tf_vi& m_vi;

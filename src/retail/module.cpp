@@ -13,9 +13,9 @@ constexpr int kOutgoingPriceWithVat = 21;
 
 RetailModule::RetailModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
                            goods::Dm1Goods& goods, goods::Dm1Items& items, sales::Dm1Sales& sales,
-                           Dm1Retail& retail, std::function<Dm6Retail&()> dm6)
+                           Dm1Retail& retail, std::function<Dm6Retail&()> dm6, goods::Dm1GoodsReports& reports)
     : m_shell(shell), m_clients(clients), m_ledger(ledger), m_goods(goods), m_items(items), m_sales(sales),
-      m_retail(retail), m_dm6(std::move(dm6))
+      m_retail(retail), m_dm6(std::move(dm6)), m_reports(reports)
 {
 }
 
@@ -28,6 +28,7 @@ void RetailModule::install(shell::TGlaven0&)
         return;
     goods::Tf_vi& vi = *goods::f_vi;
     m_tab = new RetailTab(vi, m_retail, m_dm6(), m_goods, m_items, m_shell, m_clients, m_ledger, m_sales);
+    m_tab->installCorrections(m_reports);
     // The sales module built the outgoing tab before: the sub-tab "Фискален"
     // goes onto it, and "Во фактура" brings it forward on the new invoice.
     auto* out = vi.findChild<sales::OutgoingTab*>(QString(), Qt::FindDirectChildrenOnly);

@@ -17,6 +17,7 @@ namespace kovra::ledger { class Dm1Ledger; }
 
 namespace kovra::goods {
 class Dm1Goods;
+class Dm1GoodsReports;
 class Dm1Items;
 } // namespace kovra::goods
 
@@ -31,10 +32,10 @@ class RetailTab;
 class RetailModule : public shell::Module {
 public:
     // DM6 is made after the modules: `dm6` gives its retail part when the
-    // tab is built.
+    // tab is built. The corrections read the stock movements of `reports`.
     RetailModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Ledger& ledger,
                  goods::Dm1Goods& goods, goods::Dm1Items& items, sales::Dm1Sales& sales, Dm1Retail& retail,
-                 std::function<Dm6Retail&()> dm6);
+                 std::function<Dm6Retail&()> dm6, goods::Dm1GoodsReports& reports);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
     // The tab on the material-records window; none before install or after
@@ -50,6 +51,7 @@ private:
     sales::Dm1Sales& m_sales;
     Dm1Retail& m_retail;
     std::function<Dm6Retail&()> m_dm6;
+    goods::Dm1GoodsReports& m_reports;
     QPointer<RetailTab> m_tab;
 };
 

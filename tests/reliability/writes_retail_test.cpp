@@ -9,7 +9,10 @@
 
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "goods/reports/dm1_goods_reports.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/openitems/dm1_openitems.h"
+#include "retail/corrections.h"
 #include "retail/dm1_retail.h"
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"
@@ -115,6 +118,76 @@ WriteEntry atTill(const char* name, QStringList tables, bool bill, std::function
 
 data::Field* F(data::Dataset& ds, const char* name) { return ds.fieldByName(QLatin1String(name)); }
 
+// The corrections of shop P1 (kinds krcen, fink and isk besides DP) with
+// source warehouse M1 (kind isMP): on 10 June the shop sold 2 pieces of A1
+// booked at 130 for 100 and never received them, and it sent a dispatch
+// note of A1 with a 10 % discount.
+struct Corrections {
+    explicit Corrections(WriteCase& c) : till(c, false)
+    {
+        const data::Session& s = c.session;
+        db().exec(data::Sql("insert into mag (knig, client, mag, cmag, vid, f_brzo) values (?,?,'M1',?,'M',1)",
+                            {s.knig, s.client, goods::cmag(s.knig, s.client, QStringLiteral("M1"))}));
+        for (const auto& [mag, dok] : {std::pair{"P1", "krcen"}, std::pair{"P1", "fink"}, std::pair{"P1", "isk"},
+                                       std::pair{"M1", "isMP"}})
+            db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (?,?,?,?,?)",
+                                {s.knig, s.client, QLatin1String(mag), QLatin1String(dok),
+                                 goods::magdok(QLatin1String(mag), QLatin1String(dok))}));
+        db().exec("insert ignore into dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2) values"
+                  " ('isMP', 'Испратница МП', 2, 40, 1, 0, 1, 1, 0)",
+                  {});
+        auto document = [&](const char* dok, const char* columns, const QVariantList& values) {
+            const QString key = goods::dokbroj1(s.kcg(), P1, QLatin1String(dok), 1);
+            db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data)"
+                                " values (?,?,?,?,?,?,1,?,'2024-06-10')",
+                                {s.knig, s.client, s.godina, s.kcg(), P1, QLatin1String(dok), key}));
+            QVariantList row{key, s.knig, s.client, s.godina, P1, QLatin1String(dok), QStringLiteral("A1"),
+                             s.citemno(QStringLiteral("A1"))};
+            row << values;
+            db().exec(data::Sql(QStringLiteral("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno,"
+                                               " citemno, %1) values (?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                                    .arg(QLatin1String(columns)),
+                                row));
+        };
+        document("DP", "kol0, kol_iz, staracena, cena3, pobaruva_m1", {"2", "2", "130", "100", "260"});
+        document("isk", "kol0, kol_iz, iznos01, ddvp, iznos2", {"1", "1", "100", "18", "106.2"});
+        db().exec("update dok2 set rabatp2=10 where dok='isk'", {});
+        choice = {P1, QStringLiteral("1"), QDate(2024, 6, 1), QDate(2024, 6, 30), QStringLiteral("М1"), false, true};
+    }
+    // An unposted correction of the whole month, to be replaced.
+    void earlierCorrection()
+    {
+        const data::Session& s = till.shell.activation.current();
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, faktura)"
+                            " values (?,?,?,?,?,'krcen',1,?,?,?)",
+                            {s.knig, s.client, s.godina, s.kcg(), P1,
+                             goods::dokbroj1(s.kcg(), P1, QStringLiteral("krcen"), 1), choice.d2,
+                             retail::periodReference(choice.d1, choice.d2)}));
+    }
+
+    Till till;
+    ledger::Dm1OpenItems openitems{db()};
+    goods::Dm1GoodsReports reports{db(), till.shell, openitems};
+    retail::RetailCorrections run{db(), till.shell, till.goods, reports, till.sales, till.retail};
+    retail::CorrectionChoice choice;
+};
+
+// The entry of a correction formed for shop P1.
+WriteEntry correcting(const char* name, std::function<void(Corrections&)> step, bool earlier = false)
+{
+    return {name, "f02", true, false, {QStringLiteral("dok1"), QStringLiteral("dok2")},
+            [step = std::move(step), earlier](WriteCase& c) -> std::function<void()> {
+                auto t = std::make_shared<Corrections>(c);
+                c.kept.push_back(t);
+                if (earlier)
+                    t->earlierCorrection();
+                return [t, &c, step] {
+                    t->till.announce(c.session);
+                    step(*t);
+                };
+            }};
+}
+
 TEST(WriteGuardTable, Retail)
 {
     const QStringList dok1{QStringLiteral("dok1")};
@@ -204,6 +277,25 @@ TEST(WriteGuardTable, Retail)
                                        " values (7,1,2024,'7#1#2024','2',?,'2024-06-10',300,1)",
                                        {P1}));
                }),
+    });
+    checkWriteEntries({
+        correcting("retail: price corrections per day (priceCorrections)",
+                   [](Corrections& t) { t.run.priceCorrections(t.choice, true); }),
+        correcting("retail: a price correction replacing an unposted one (priceCorrections)",
+                   [](Corrections& t) {
+                       t.choice.replace = true;
+                       t.till.shell.setWholeDocument(true);
+                       t.run.priceCorrections(t.choice, false);
+                   },
+                   true),
+        correcting("retail: discounted dispatch notes levelled (levelDispatchNotes)",
+                   [](Corrections& t) { t.run.levelDispatchNotes(t.choice); }),
+        correcting("retail: the financial balancing (financialBalancing)",
+                   [](Corrections& t) { t.run.financialBalancing(t.choice); }),
+        correcting("retail: negative stock filled from a warehouse (fillNegativeStock)",
+                   [](Corrections& t) { t.run.fillNegativeStock(t.choice); }),
+        correcting("retail: the shop filled with what it sold (fillSold)",
+                   [](Corrections& t) { t.run.fillSold(t.choice); }),
     });
 }
 

@@ -318,10 +318,11 @@ GeneratedDifference generateDifference(data::Connection& conn, const data::Sessi
     }
     const CreatedDocument created = createDocument(
         conn, s, mag, kind, now, data, lines,
-        [&](data::Connection& c, Documents& docs, const std::vector<qint64>& ids) {
+        [&](data::Connection& c, Documents& docs, const CreatedDocument& made) {
             if (!o.serials)
                 return;
-            const QString key = c.scalar(Sql("select dokbroj1 from dok2 where iddok2=?", {ids.front()})).toString();
+            const QString& key = made.dokbroj1;
+            const std::vector<qint64>& ids = made.lines;
             for (size_t i = 0; i < cmp.rows.size(); ++i)
                 for (const CountSerial& sn : cmp.serials) {
                     if (sn.itemno != cmp.rows[i].itemno || sn.sbroj.isEmpty() || sn.sbroj == kBookMark

@@ -285,7 +285,7 @@ Columns savedColumns(const data::Session& s, const StoredDocument& d, const QStr
 
 CreatedDocument createDocument(data::Connection& conn, const data::Session& s, const QString& mag, const QString& dok,
                                const QDateTime& now, const QDate& data, const std::vector<NewLine>& lines,
-                               const std::function<void(data::Connection&, Documents&, const std::vector<qint64>&)>& after)
+                               const std::function<void(data::Connection&, Documents&, const CreatedDocument&)>& after)
 {
     CreatedDocument out;
     const WarehouseInfo w = warehouseInfo(conn, s, mag);
@@ -323,10 +323,12 @@ CreatedDocument createDocument(data::Connection& conn, const data::Session& s, c
             Columns row = savedColumns(c, s, d, w.vid, l.itemno, l.price);
             if (!l.lot.isEmpty())
                 row.emplace_back("lot", l.lot);
+            if (!l.opis.isEmpty())
+                row.emplace_back("opis", l.opis);
             out.lines.push_back(docs.addLine(row));
         }
         if (after)
-            after(c, docs, out.lines);
+            after(c, docs, out);
         writeIncomingTotals(c, docs, d);
     });
     return out;

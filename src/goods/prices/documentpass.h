@@ -108,6 +108,7 @@ struct NewLine {
     QString itemno;
     PriceLine price;
     QString lot;
+    QString opis;   // the line's own text
 };
 // The columns a saved line writes, from the save rule over `price`.
 Columns savedColumns(data::Connection& c, const data::Session& s, const StoredDocument& d, const QString& magVid,
@@ -127,9 +128,11 @@ struct CreatedDocument {
     qint64 broj = 0;
     std::vector<qint64> lines;   // iddok2 of each line, in order
 };
+// `after` runs in the same unit once the lines are written (the header's
+// own fields, rows hanging on the lines), before the header's totals.
 CreatedDocument createDocument(data::Connection& conn, const data::Session& s, const QString& mag, const QString& dok,
                                const QDateTime& now, const QDate& data, const std::vector<NewLine>& lines,
-                               const std::function<void(data::Connection&, Documents&, const std::vector<qint64>&)>&
+                               const std::function<void(data::Connection&, Documents&, const CreatedDocument&)>&
                                    after = {});
 
 } // namespace kovra::goods

@@ -117,7 +117,8 @@ public:
     // ---- stock movements (goods/reports/dm1_goods_stockmoves.cpp)
     // Per item, what a period's receipts and issues of a warehouse moved in
     // and out of it, with what issues carrying goods into it as their second
-    // warehouse moved (kcg, mag, d1, d2; kn_pgr the items'): kol_vl and kol_iz, with the item's
+    // warehouse moved (kcg, mag, d1, d2; kn_pgr the items'): kol_vl and kol_iz
+    // with the values they booked (dolguva, pobaruva), with the item's
     // opis_item, em, cena0..cena5, barkod, vozilo, grp and zbirno; one row
     // per item, in group and code order (setVlezizlezOrder).
     data::Query Qvlezizlez;

@@ -19,17 +19,21 @@ void Dm1GoodsReports::setUpStockMoves()
     Qvlezizlez.setObjectName(QStringLiteral("Qvlezizlez"));
     Qvlezizlez.setSql(QStringList{
         QStringLiteral("select x.itemno as itemno, x.kol_vl as kol_vl, x.kol_iz as kol_iz,"
+                       " x.dolguva as dolguva, x.pobaruva as pobaruva,"
                        " coalesce(p.opis_item,'') as opis_item, coalesce(p.em,'') as em,"
                        " coalesce(p.cena0,0) as cena0, coalesce(p.cena1,0) as cena1, coalesce(p.cena2,0) as cena2,"
                        " coalesce(p.cena3,0) as cena3, coalesce(p.cena4,0) as cena4, coalesce(p.cena5,0) as cena5,"
                        " coalesce(p.barkod,'') as barkod, coalesce(p.vozilo,'') as vozilo,"
                        " coalesce(p.grp,'') as grp, coalesce(p.zbirno,'') as zbirno"),
         QStringLiteral("from (select y.itemno, cast(sum(y.vl) as decimal(18,4)) as kol_vl,"
-                       " cast(sum(y.iz) as decimal(18,4)) as kol_iz from ("),
-        QStringLiteral("select l.itemno, l.kol_vl as vl, l.kol_iz as iz") + lines
+                       " cast(sum(y.iz) as decimal(18,4)) as kol_iz,"
+                       " cast(sum(y.dg) as decimal(18,4)) as dolguva, cast(sum(y.pb) as decimal(18,4)) as pobaruva"
+                       " from ("),
+        QStringLiteral("select l.itemno, l.kol_vl as vl, l.kol_iz as iz, l.dolguva_m1 as dg, l.pobaruva_m1 as pb")
+            + lines
             + QStringLiteral("(h.mag=:mag) and (k.vid in (1,2))"),
         QStringLiteral("union all"),
-        QStringLiteral("select l.itemno, l.kol_vl2, l.kol_iz2") + lines
+        QStringLiteral("select l.itemno, l.kol_vl2, l.kol_iz2, l.dolguva_m2, l.pobaruva_m2") + lines
             + QStringLiteral("(h.mag2=:mag) and (k.vid=2)"),
         QStringLiteral(") y group by y.itemno) x"),
         QStringLiteral("left outer join parts p on (p.citemno=concat(:kn_pgr,'#',x.itemno))"),
