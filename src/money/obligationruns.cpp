@@ -270,6 +270,9 @@ RunResult ObligationRuns::invoiceRun(const std::vector<Obligation>& list, const 
             next = std::max(next, docs.valueAt(row, b).toLongLong() + 1);
     }
     const data::Session session = m_shell.activation.current();
+    // The client's options, the partners' rows and the kinds the issue rules
+    // read are read once for the whole run.
+    const sales::Dm1Sales::BillingRun billing(m_sales);
     for (const auto& partner : partnersOf(list, r)) {
         std::vector<const Obligation*> due;
         std::vector<int> months;

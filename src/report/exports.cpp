@@ -295,8 +295,20 @@ void printTo(QPrinter& printer, const PreparedReport& report)
     painter.end();
 }
 
+namespace {
+const ScopedPrintSink::Sink* g_printSink = nullptr;
+}
+
+ScopedPrintSink::ScopedPrintSink(Sink sink) : m_sink(std::move(sink)) { g_printSink = &m_sink; }
+
+ScopedPrintSink::~ScopedPrintSink() { g_printSink = nullptr; }
+
 bool printReport(const PreparedReport& report, bool showDialog, QWidget* parent)
 {
+    if (g_printSink) {
+        (*g_printSink)(report);
+        return true;
+    }
     QPrinter printer(QPrinter::HighResolution);
     if (showDialog) {
         QPrintDialog dialog(&printer, parent);

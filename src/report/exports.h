@@ -43,4 +43,20 @@ void printTo(QPrinter& printer, const PreparedReport& report);
 // Returns false when the dialog was cancelled.
 bool printReport(const PreparedReport& report, bool showDialog, QWidget* parent = nullptr);
 
+// While one is held, printReport hands each report to `sink` in place of a
+// printer (no dialog is shown): a run without a printer, such as a headless
+// check of a print command, sees every report that would be printed.
+class ScopedPrintSink
+{
+public:
+    using Sink = std::function<void(const PreparedReport&)>;
+    explicit ScopedPrintSink(Sink sink);
+    ~ScopedPrintSink();
+    ScopedPrintSink(const ScopedPrintSink&) = delete;
+    ScopedPrintSink& operator=(const ScopedPrintSink&) = delete;
+
+private:
+    Sink m_sink;
+};
+
 } // namespace kovra::report

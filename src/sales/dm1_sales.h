@@ -19,6 +19,7 @@
 #include "sales/issuenumbers.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kovra::shell {
@@ -381,6 +382,22 @@ public:
     // Billed (the reason is in guardStatus); a database error is rethrown.
     Billed billInvoice(const BilledInvoice& invoice,
                        const std::function<void(data::Connection&, const Billed&)>& alongside);
+    // A series of billed invoices: while one is held, what the header, line
+    // and number rules read of the client's options, the operator's rights,
+    // the partners, the warehouse, the kinds and the exchange rates is read
+    // once for the series and dropped when it ends. Year and voucher locks
+    // and posted marks are never kept: the write guard reads them in each
+    // writing transaction.
+    class BillingRun {
+    public:
+        explicit BillingRun(Dm1Sales& sales);
+        ~BillingRun();
+        BillingRun(const BillingRun&) = delete;
+        BillingRun& operator=(const BillingRun&) = delete;
+
+    private:
+        Dm1Sales& m_sales;
+    };
     // ---- end of Invoices billed from other registers
     // ---- Retail bills into invoices (retail/dm1_retail_invoice.cpp)
     // The current issue's pending changes dropped and its rows read again
@@ -405,6 +422,13 @@ private:
         int denval = 0;         // default days to payment
     };
     ClientOptions clientOptions();
+    // The partner's row as the header's rules read it (within a billing run,
+    // once a partner).
+    struct PartnerRow {
+        QString name, group;
+        int plice = 0, dval = 0;
+    };
+    PartnerRow partnerRow(const QString& cfirma);
     QString warehouseSign(const QString& mag);
     QString kindDescription(const QString& dok);
     void setUpHeader();
@@ -499,6 +523,10 @@ private:
 
     // ---- Outgoing tab lists and searches (sales/dm1_sales_tab.cpp)
     void setUpTab();
+    // A new header numbered `wanted` (or the next free one when `proposed`)
+    // appended and written under the numbering's lock, the chain reopened on
+    // it; its number, 0 when none was created.
+    qint64 appendIssue(qint64 wanted, bool proposed);
     // ---- end of Outgoing tab lists and searches
 
     // ---- Outgoing lines grid (sales/dm1_sales_grid.cpp)
@@ -527,6 +555,10 @@ private:
     // The issue back as stored: pending rows dropped, header and lines read again.
     void restoreIssue();
     // ---- end of Copies of documents
+
+    // What a held BillingRun keeps (sales/billingrun.h); empty outside one.
+    struct RunReads;
+    std::shared_ptr<RunReads> m_run;
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -7,12 +7,9 @@
 
 #include "data/editcontext.h"
 #include "data/fields.h"
-#include "data/guard.h"
 #include "data/transaction.h"
-#include "data/newrow.h"
 #include "goods/dm1_goods.h"
-#include "goods/numbering.h"
-#include "shell/dm1shell.h"
+#include "sales/billingrun.h"
 
 namespace kovra::sales {
 
@@ -34,6 +31,10 @@ constexpr int kLineText = 120;
 
 } // namespace
 
+Dm1Sales::BillingRun::BillingRun(Dm1Sales& sales) : m_sales(sales) { m_sales.m_run = std::make_shared<RunReads>(); }
+
+Dm1Sales::BillingRun::~BillingRun() { m_sales.m_run.reset(); }
+
 Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
                                        const std::function<void(data::Connection&, const Billed&)>& alongside)
 {
@@ -52,43 +53,6 @@ Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
         restoreIssue();
         reopenIssue(was);
     };
-    // A new issue as openIssue makes one with "Може нов" ticked, inside the
-    // billing transaction. The chain stays on the document in view until
-    // then (its pending writes were applied above): only the created one is
-    // read into the list, and the kinds' counts are left to the caller to
-    // read again once after its series of invoices.
-    auto createIssue = [&](qint64 wanted) -> qint64 {
-        if (wanted <= 0 || !m_goods.izlezSwitches.mozeNov)
-            return 0;
-        for (Query* q : {&m_goods.Qmag_iz, &m_goods.Qdok_iz})
-            if (!q->isActive())
-                q->open();
-        const QString ovl = text(h, "ovl");
-        const QString dok = text(m_goods.Qdok_iz, "dok");
-        const QString mag = text(m_goods.Qmag_iz, "mag");
-        const QString kcg = m_shell.session().kcg();
-        qint64 created = 0;
-        data::runTransaction(m_conn, [&](data::Connection& c) {
-            // The client-year rows first, then the numbering's lock row.
-            data::guardWrite(c, issueWriteRule());
-            const goods::NumberClaim claim = goods::claimNumber(c, kcg, mag, dok, wanted, true);
-            if (claim.taken)
-                return;
-            const bool written = data::appendApplied(h, [&] {
-                F(h, "broj")->setAsLargeInt(claim.broj);
-                if (dok == u"OdKns")
-                    F(h, "datafak")->setAsString(QStringLiteral("По одјава од ") + text(m_goods.Qmag_iz, "mag_opis") +
-                                                 QStringLiteral(" број "));
-                F(h, "ovl")->setAsString(ovl);
-            });
-            if (written)
-                created = claim.broj;
-        },
-        {.raceKeys = {goods::kHeaderKey}});
-        if (created != 0)
-            reopenIssue(created);
-        return created;
-    };
     Billed out;
     int attempt = 0;
     try {
@@ -97,7 +61,10 @@ Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
             if (attempt++ > 0)
                 backToStored();
             out = {};
-            if (createIssue(invoice.broj) == 0 || !hasRows(h) || !startEdit(h))
+            // A new issue as "Нов" makes one with "Може нов" ticked, inside
+            // the billing transaction; the kinds' counts are left to the
+            // caller to read again once after its series of invoices.
+            if (!m_goods.izlezSwitches.mozeNov || appendIssue(invoice.broj, true) == 0 || !hasRows(h) || !startEdit(h))
                 throw BillingAborted();
             F(h, "data")->setAsDate(invoice.data);
             F(h, "firma")->setAsInteger(invoice.firma);

@@ -12,6 +12,7 @@
 #include "goods/documents.h"
 #include "goods/receipt/incoming.h"
 #include "ledger/session.h"
+#include "sales/billingrun.h"
 #include "sales/issueheader.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -130,19 +131,10 @@ void Dm1Sales::setUpHeaderFields(Query& h)
     rule("cfirma", FieldType::String, 24, [this](Field& f) {
         Dataset& ds = *f.dataset();
         m_goods.postavi_firma(F(ds, "firma")->asInteger());
-        QString name, group;
-        int plice = 0;
-        {
-            auto rs = m_conn.query(Sql("select fir_ime, plice, cgrupa from firmi where cfirma=?", {f.asString()}));
-            if (rs.next()) {
-                name = rs.value(0).toString();
-                plice = rs.value(1).toInt();
-                group = rs.value(2).toString();
-            }
-        }
-        F(ds, "fir_ime")->setAsString(name);
-        F(ds, "plice2")->setAsInteger(plice);
-        F(ds, "cg2")->setAsString(group);
+        const PartnerRow p = partnerRow(f.asString());
+        F(ds, "fir_ime")->setAsString(p.name);
+        F(ds, "plice2")->setAsInteger(p.plice);
+        F(ds, "cg2")->setAsString(p.group);
     });
     rule("firdel", FieldType::String, 5, [this](Field& f) {
         if (normalised(f))
@@ -221,6 +213,8 @@ void Dm1Sales::setUpHeaderCalcFields(Query& h)
 
 Dm1Sales::ClientOptions Dm1Sales::clientOptions()
 {
+    if (m_run && m_run->client)
+        return *m_run->client;
     const data::Session s = m_shell.scope();
     ClientOptions o;
     auto rs = m_conn.query(
@@ -231,18 +225,54 @@ Dm1Sales::ClientOptions Dm1Sales::clientOptions()
         o.fl5 = rs.value(2).toInt() == 1;
         o.denval = rs.value(3).toInt();
     }
+    if (m_run)
+        m_run->client = o;
     return o;
+}
+
+namespace {
+
+// `read` once per key while `kept` is there (a billing run), else each time.
+template <typename Value, typename Read>
+Value keptRead(QHash<QString, Value>* kept, const QString& key, Read read)
+{
+    if (!kept)
+        return read();
+    const auto it = kept->constFind(key);
+    if (it != kept->constEnd())
+        return *it;
+    return *kept->insert(key, read());
+}
+
+} // namespace
+
+Dm1Sales::PartnerRow Dm1Sales::partnerRow(const QString& cfirma)
+{
+    return keptRead(m_run ? &m_run->partners : nullptr, cfirma, [&] {
+        PartnerRow p;
+        auto rs = m_conn.query(Sql("select fir_ime, plice, cgrupa, dval from firmi where cfirma=?", {cfirma}));
+        if (rs.next()) {
+            p.name = rs.value(0).toString();
+            p.plice = rs.value(1).toInt();
+            p.group = rs.value(2).toString();
+            p.dval = rs.value(3).toInt();
+        }
+        return p;
+    });
 }
 
 QString Dm1Sales::warehouseSign(const QString& mag)
 {
-    const data::Session s = m_shell.scope();
-    return m_conn.scalar(Sql("select znak from mag where cmag=?", {goods::cmag(s.knig, s.client, mag)})).toString();
+    return keptRead(m_run ? &m_run->warehouseSigns : nullptr, mag, [&] {
+        const data::Session s = m_shell.scope();
+        return m_conn.scalar(Sql("select znak from mag where cmag=?", {goods::cmag(s.knig, s.client, mag)})).toString();
+    });
 }
 
 QString Dm1Sales::kindDescription(const QString& dok)
 {
-    return m_conn.scalar(Sql("select dok_opis from dok where dok=?", {dok})).toString();
+    return keptRead(m_run ? &m_run->kindDescriptions : nullptr, dok,
+                    [&] { return m_conn.scalar(Sql("select dok_opis from dok where dok=?", {dok})).toString(); });
 }
 
 void Dm1Sales::headerNewRecord(Dataset& ds)
@@ -306,7 +336,7 @@ void Dm1Sales::partnerChanged(Field& f)
     }
     const QString cfirma = m_shell.scope().cfirma(now);
     F(ds, "cfirma")->setAsString(cfirma);
-    const int dval = m_conn.scalar(Sql("select dval from firmi where cfirma=?", {cfirma})).toInt();
+    const int dval = partnerRow(cfirma).dval;
     if (dval > 0)
         F(ds, "dval")->setAsInteger(dval);
     if (creditLimitCheck)
@@ -347,7 +377,9 @@ void Dm1Sales::headerBeforePost(Dataset& ds)
 
 goods::HeaderGuardState Dm1Sales::guardState()
 {
-    const data::Session s = m_shell.session();
+    if (m_run && !m_run->session)
+        m_run->session = m_shell.session();
+    const data::Session s = m_run ? *m_run->session : m_shell.session();
     const Query& h = m_goods.Qizlez1;
     goods::HeaderGuardState g;
     g.liveServer = s.liveServer;
@@ -405,11 +437,15 @@ void Dm1Sales::listScrolled(Dataset& list)
     numberShown(hasRows(list) ? F(list, "broj")->asLargeInt() : 0);
     const Query& h = m_goods.Qizlez1;
     descriptionShown(hasRows(h) && F(h, "imaopis")->asInteger() == 1);
-    m_goods.postavi_firma(firma);
+    // A billing run passes its documents by without anyone looking: its
+    // partner becomes current as the invoice gets it (the header's partner
+    // rule), not each document the list passes on the way.
+    if (!m_run)
+        m_goods.postavi_firma(firma);
     m_goods.prenlot.clear();
     if (reservationsRefresh)
         reservationsRefresh();
-    if (creditLimitCheck)
+    if (creditLimitCheck && !m_run)
         creditLimitCheck(firma);
 }
 

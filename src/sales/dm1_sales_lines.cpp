@@ -253,6 +253,8 @@ void Dm1Sales::lineGuard(Dataset& ds)
 
 bool Dm1Sales::ownDocumentsOnly(const data::Session& s)
 {
+    if (m_run)
+        return clientOptions().fl5;
     static const QStringList sources{QStringLiteral("clients")};
     const std::optional<KeptOwnership>& k = m_ownership;
     if (!k || k->knig != s.knig || k->client != s.client || !data::writes::unchangedSince(k->stamp, sources)) {

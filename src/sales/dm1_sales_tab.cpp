@@ -137,12 +137,26 @@ bool Dm1Sales::openIssue(const QString& number, bool proposed)
     const bool found = reopenIssue(wanted);
     if (!m_goods.izlezSwitches.mozeNov || (found && !proposed))
         return false;
+    if (appendIssue(wanted, proposed) == 0)
+        return false;
+    for (Query* q : {&m_goods.QNdok, &m_goods.Qdok_iz}) {
+        if (q->isActive())
+            q->refresh();
+    }
+    return true;
+}
+
+qint64 Dm1Sales::appendIssue(qint64 wanted, bool proposed)
+{
+    for (Query* q : {&m_goods.Qmag_iz, &m_goods.Qdok_iz})
+        if (!q->isActive())
+            q->open();
     Query& h = m_goods.Qizlez1;
     // The authorised person carries over from the document in view.
     const QString ovl = text(h, "ovl");
     const QString dok = text(m_goods.Qdok_iz, "dok");
     const QString mag = text(m_goods.Qmag_iz, "mag");
-    const QString kcg = m_shell.session().kcg();
+    const QString kcg = m_shell.scope().kcg();
     qint64 created = 0;
     data::runTransaction(m_conn, [&](data::Connection& c) {
         // The client-year rows first, then the numbering's lock row.
@@ -163,14 +177,9 @@ bool Dm1Sales::openIssue(const QString& number, bool proposed)
             created = claim.broj;
     },
     {.raceKeys = {goods::kHeaderKey}});
-    if (created == 0)
-        return false;
-    reopenIssue(created);
-    for (Query* q : {&m_goods.QNdok, &m_goods.Qdok_iz}) {
-        if (q->isActive())
-            q->refresh();
-    }
-    return true;
+    if (created != 0)
+        reopenIssue(created);
+    return created;
 }
 
 // ---------------------------------------------------------------- searches

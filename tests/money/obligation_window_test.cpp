@@ -1,18 +1,29 @@
 // The window "Автоматски обврски" headless beside the material-records
 // window's outgoing tab: the kind filter, the invoice run from its boxes, the
-// run's invoices e-mailed (a recording mailer), the reminder, and the yearly
-// contract's archive number, PDF, register entry and mail window.
+// run's invoices printed (a print sink), saved as PDF and e-mailed (a
+// recording mailer), the list as a workbook, the obligation commands of the
+// list, the reminder, and the yearly contract's archive number, PDF,
+// register entry and mail window.
 
 #include "core/settings.h"
 #include "ledger/journal/findok.h"
 #include "ledger/reports/reps.h"
 #include "money/f_obvrski.h"
+#include "core/paths.h"
+#include "office/desktop.h"
+#include "office/filenames.h"
 #include "office/mail.h"
+#include "office/sheet_reader.h"
+#include "report/exports.h"
 #include "report/prepared.h"
+#include "sales/invoicemail.h"
 #include "sales/outgoing_fixture.h"
 #include "shell/f_mail.h"
+#include "support/recording_desktop.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace kovra::money {
@@ -65,6 +76,11 @@ protected:
         Obligations(db(), shell.activation.current())
             .add(firma, {{"godina", 2025}, {"mesec", mesec}, {"iznos2", QString::fromLatin1(iznos2)},
                          {"gotovinski", kind}});
+    }
+    // The invoice text of the run's invoice to `firma`.
+    QString invoiceOf(int firma)
+    {
+        return db().scalar(data::Sql("select faktura from dok1 where dok='isk' and firma=?", {firma})).toString().trimmed();
     }
     void billApril()
     {
@@ -153,6 +169,180 @@ TEST_F(ObligationWindowTest, RunInvoicesAreMailedToPartnersWithAnAddress)
     win->Edit4->setText(QStringLiteral("1000"));
     EXPECT_EQ(win->mailInvoices(), 0);
     EXPECT_TRUE(mailer.sent.empty());
+}
+
+QString allText(const report::PreparedReport& r)
+{
+    QStringList out;
+    for (int p = 0; p < r.pageCount(); ++p)
+        out << r.pageText(p).join(u' ');
+    return out.join(u'\n');
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+}
+
+TEST_F(ObligationWindowTest, RunInvoicesOfTheDatePrintedAndSavedAsPdfWithinTheRange)
+{
+    add(56, 3, "1180");
+    add(57, 2, "590");
+    billApril();
+    ASSERT_EQ(win->lastRun.partners, 2) << win->lastRun.error.toStdString();
+    const QString first = invoiceOf(56), second = invoiceOf(57);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_NE(first, second);
+
+    std::vector<report::PreparedReport> printed;
+    auto print = [&] {
+        printed.clear();
+        report::ScopedPrintSink sink([&](const report::PreparedReport& r) { printed.push_back(r); });
+        win->Button3Click();
+    };
+    print();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].pageCount(), 1);
+    EXPECT_EQ(printed[1].pageCount(), 1);
+    EXPECT_TRUE(allText(printed[0]).contains(first)) << allText(printed[0]).toStdString();
+    EXPECT_TRUE(allText(printed[0]).contains(QStringLiteral("за месец 4-25")));
+    EXPECT_TRUE(allText(printed[1]).contains(second));
+    EXPECT_TRUE(allText(printed[1]).contains(QStringLiteral("за 2 месеци 3-25, 4-25")));
+
+    // The range takes invoice numbers, both ends inclusive.
+    const QString nfakt2 =
+        db().scalar(QStringLiteral("select nfakt from dok1 where dok='isk' and firma=57")).toString();
+    win->Edit4->setText(nfakt2);
+    win->Edit5->setText(nfakt2);
+    print();
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_TRUE(allText(printed[0]).contains(second));
+
+    // Another billing date: none of the run's invoices.
+    win->me1->setText(QStringLiteral("29/04/25"));
+    win->me1Exit();
+    win->Edit4->setText(QStringLiteral("0"));
+    win->Edit5->setText(QStringLiteral("99999"));
+    print();
+    EXPECT_TRUE(printed.empty());
+
+    // "PDF": "Faktura <invoice>.pdf" in the temp folder for each invoice of the date.
+    win->me1->setText(QStringLiteral("30/04/25"));
+    win->me1Exit();
+    QStringList pdfs;
+    for (const QString& f : {first, second}) {
+        pdfs << office::pathUnder(core::paths::tempDir(), sales::invoicePdfName(f));
+        QFile::remove(pdfs.back());
+    }
+    win->Label11Click();
+    ASSERT_TRUE(QFileInfo::exists(pdfs[0])) << pdfs[0].toStdString();
+    ASSERT_TRUE(QFileInfo::exists(pdfs[1])) << pdfs[1].toStdString();
+    const QString text = pdfText(pdfs[1]);
+    EXPECT_TRUE(text.contains(second)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("за 2 месеци 3-25, 4-25")));
+    for (const QString& p : pdfs)
+        QFile::remove(p);
+}
+
+TEST_F(ObligationWindowTest, ListAsWorkbookKeepsTheKindFilter)
+{
+    db().exec(QStringLiteral("update firmi set fir_mesto='Битола', fir_edb='4030990123456' where firma=57"));
+    Obligations(db(), shell.activation.current())
+        .add(56, {{"godina", 2025}, {"mesec", 3}, {"iznos1", "1000"}, {"opis", "Одржување"}, {"period", 1}});
+    Obligations(db(), shell.activation.current())
+        .add(57, {{"godina", 2025}, {"mesec", 3}, {"iznos1", "250.5"}, {"opis", "Хостинг"}, {"gotovinski", 1},
+                  {"period", 3}});
+    win->otvori(QDate(2025, 4, 30));
+    test::RecordingDesktop desktop;
+    office::ScopedDesktop scoped(desktop);
+    win->Edit12->setText(QStringLiteral("1"));
+    win->Edit12Exit();
+    win->Label4Click();
+    ASSERT_EQ(desktop.opened.size(), 1);
+    const QString path = desktop.opened.front().toLocalFile();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("Korisnici.xlsx"));
+    office::SheetReader sheet = office::SheetReader::fromXlsx(path);
+    ASSERT_EQ(sheet.rowCount(), 3);
+    const QStringList want{"57", "Друг купувач", "Битола", QString(), QString(), "4030990123456", "bez-adresa",
+                           "Боро", QString(), QString(), "Хостинг", "250.50", "1", "3"};
+    for (int col = 1; col <= want.size(); ++col)
+        EXPECT_EQ(sheet.text(3, col), want[col - 1]) << "column " << col;
+
+    // Without the filter every obligation, in the list's order.
+    win->Edit12->clear();
+    win->Edit12Exit();
+    win->Label4Click();
+    sheet = office::SheetReader::fromXlsx(desktop.opened.back().toLocalFile());
+    ASSERT_EQ(sheet.rowCount(), 4);
+    EXPECT_EQ(sheet.text(3, 1), QStringLiteral("56"));
+    EXPECT_EQ(sheet.text(3, 12), QStringLiteral("1000.00"));
+    EXPECT_EQ(sheet.text(4, 1), QStringLiteral("57"));
+}
+
+TEST_F(ObligationWindowTest, SecondObligationAndTwoComputersOnTheCurrentOne)
+{
+    Obligations(db(), shell.activation.current())
+        .add(56, {{"godina", 2025}, {"mesec", 3}, {"iznos2", "1180"}, {"itemno", "1"}, {"opis2", "Одржување"},
+                  {"knig2", 7}, {"gotovinski", 2}, {"period", 3}});
+    win->otvori(QDate(2025, 4, 30));
+    ASSERT_TRUE(win->current());
+    const qint64 first = win->current()->id;
+
+    // "x2": the partner's second obligation of the same book, item and text, otherwise empty.
+    win->Button6Click();
+    ASSERT_EQ(win->obligations().size(), 2u);
+    const Obligation* added = win->current();
+    ASSERT_TRUE(added);
+    const qint64 second = added->id;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(added->firma, 56);
+    EXPECT_EQ(added->knig2, 7);
+    EXPECT_EQ(added->itemno, QStringLiteral("1"));
+    EXPECT_EQ(added->opis2, QStringLiteral("Одржување"));
+    EXPECT_EQ(added->gotovinski, 2);
+    EXPECT_EQ(added->iznos2, core::Currency());
+    EXPECT_FALSE(added->hasBilledMonth());
+
+    // "2 x": only the current obligation's text changes, the list stays on it.
+    win->Button7Click();
+    ASSERT_TRUE(win->current());
+    EXPECT_EQ(win->current()->id, second);
+    EXPECT_EQ(db().scalar(data::Sql("select opis2 from obvrski where idobvrski=?", {win->current()->id})).toString(),
+              QStringLiteral("на 2 компјутера"));
+    EXPECT_EQ(db().scalar(data::Sql("select opis2 from obvrski where idobvrski=?", {first})).toString(),
+              QStringLiteral("Одржување"));
+}
+
+TEST_F(ObligationWindowTest, NewFirmClearsBothFiltersAndShowsTheTakeOver)
+{
+    add(56, 3, "100", 0);
+    add(57, 3, "100", 1);
+    int shown = 0;
+    win->newFirm = [&] { ++shown; };
+    win->otvori(QDate(2025, 4, 30));
+    win->Edit11->setText(QStringLiteral("Друг"));
+    win->Edit11Change();
+    win->Edit12->setText(QStringLiteral("1"));
+    win->Edit12Exit();
+    ASSERT_EQ(win->Mobvrski.recordCount(), 1);
+    ASSERT_TRUE(win->Button1->isEnabled());
+
+    win->Button5Click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(win->Edit11->text().isEmpty());
+    EXPECT_TRUE(win->Edit12->text().isEmpty());
+    EXPECT_FALSE(win->Button1->isEnabled());
+    EXPECT_EQ(win->Mobvrski.recordCount(), 2);
+
+    // Outside service mode the command is not offered.
+    win->serviceMode = [] { return false; };
+    win->FormActivate();
+    EXPECT_FALSE(win->Button5->isVisibleTo(win.get()));
+    EXPECT_FALSE(win->Button7->isVisibleTo(win.get()));
 }
 
 TEST_F(ObligationWindowTest, ReminderOnlyForTheKindAndPartnerRange)

@@ -1,0 +1,25 @@
+#pragma once
+// What the issue rules keep while a series of billed invoices runs
+// (Dm1Sales::BillingRun): reads that stay the same from one invoice of the
+// series to the next, each made once. Nothing a write decides on is kept
+// here: the write guard reads the locks and posted marks in each writing
+// transaction.
+
+#include "sales/dm1_sales.h"
+
+#include "data/session.h"
+
+#include <QHash>
+#include <QString>
+
+namespace kovra::sales {
+
+struct Dm1Sales::RunReads {
+    std::optional<data::Session> session;       // with the operator's rights as read at the first header
+    std::optional<ClientOptions> client;
+    QHash<QString, QString> warehouseSigns;     // znak, by warehouse
+    QHash<QString, QString> kindDescriptions;   // dok_opis, by kind
+    QHash<QString, PartnerRow> partners;        // by cfirma
+};
+
+} // namespace kovra::sales
