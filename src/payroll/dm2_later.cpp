@@ -75,6 +75,7 @@ Dm2LaterPayroll::Dm2LaterPayroll(data::Connection& conn, shell::Dm1Shell& shell,
     setUpPeriods(Qplatan3drorg, PeriodKind::OtherPayer);
     setUpPeriods(Qplatan3benst, PeriodKind::Beneficial);
     setUpPeriods(Qplatan3ef2, PeriodKind::Allowance);
+    setUpDeductions();
 }
 
 // ---------------------------------------------------------------- rules and guards
@@ -493,8 +494,7 @@ void Dm2LaterPayroll::setUpRows()
     };
     auto netoefekt = [](Dataset& ds) { putChanged(ds, "netoefekt", amount(ds, "neto") - amount(ds, "odbitok")); };
     Qplatan2.addDataField(QStringLiteral("neto"), FieldType::Currency)->onChange = [this, netoefekt](Field& f) {
-        if (auto_kreditn)
-            auto_kreditn(*f.dataset());
+        auto_kreditn();
         netoefekt(*f.dataset());
     };
     Qplatan2.addDataField(QStringLiteral("odbitok"), FieldType::Currency)->onChange = [netoefekt](Field& f) {
