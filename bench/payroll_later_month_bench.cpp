@@ -40,7 +40,7 @@ void seed(data::Connection& c, int employees)
                           "(2025, '03', '2025-03', 31, 168, 60000, 18.8, 50, 7.5, 50, 1.2, 50, 0.5, 50, 10, 100000, "
                           "18, 10000)"));
     c.exec(QStringLiteral("insert into pln_tiprabcas (knig, stip, tiprcas, opis, vocas, procent, vostaz) values"
-                          " (1,'1','001','Редовна работа',1,100,1), (1,'1','037','Минат труд',1,100,0),"
+                          " (1,'1','001','Редовна работа',1,100,1), (1,'1','037','Минат труд',0,100,0),"
                           " (1,'2','125','Боледување',1,70,1)"));
     c.exec(QStringLiteral("insert into pl_rab (knig, client, kn_cli, sifra, csifra, ime, prezime, mbroj, datapoc,"
                           " godini) select 1, 1, '1#1', seq, concat('1#1#', seq), concat('Име', seq), 'Презиме',"

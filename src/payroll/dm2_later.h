@@ -212,9 +212,9 @@ private:
     void followTemplate(int knig);
     data::WriteRule laterRule(data::WriteScope scope) const;
     bool mayChange() const;
-    bool rowsGuard(data::Dataset& ds);
-    bool headerLocked(data::Connection& c, const QString& vrska);
-    void lockedPost(data::Query& q);
+    bool rowsGuard(data::Dataset& ds, const char* lock = "zakl2");
+    bool headerLocked(data::Connection& c, const QString& vrska, const char* lock = "zakl2");
+    void lockedPost(data::Query& q, const char* lock = "zakl2", std::function<void(data::Connection&)> after = {});
     void rememberMonth(const QString& vrska);
     void locateEmployee(int sifra);
     Employee employeeOf(const QString& csifra);
@@ -232,9 +232,7 @@ private:
     void deletePeriodsOf(data::Connection& c, const char* key, const QString& value);
     // Deductions.
     void setUpDeductions();
-    bool deductionGuard(data::Dataset& ds);
-    bool deductionsLocked(data::Connection& c, const QString& vrska);
-    void deductionPost(data::Query& q);
+    void rewriteKindRows(data::Connection& c);
     // Calculation.
     struct Totals;
     Totals readTotals(const QString& vrska);
@@ -242,8 +240,8 @@ private:
     void allowancePeriod(const Totals& t);
     void employeeRow(const Totals& t);
     QStringList m_differences;
-    bool m_rewriteKcbf = false;
-    QString m_kindWas;            // the key of the kind being edited, as stored   // the kind's creditor key changed: its rows follow in the post
+    bool m_rewriteKcbf = false;   // the kind's creditor key changed: its rows follow in the post
+    QString m_kindWas;            // the key of the kind being edited, as stored
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -14,7 +14,6 @@
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 
-#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -31,43 +30,14 @@ using data::Query;
 using data::Session;
 using detail::setText;
 
-bool Dm2LaterPayroll::deductionGuard(Dataset& ds)
+// A kind whose key or creditor changed takes its rows of the month along,
+// in the kind's own transaction.
+void Dm2LaterPayroll::rewriteKindRows(data::Connection& c)
 {
-    if (!mayChange() || (hasRows(Qplatan1) && F(Qplatan1, "zakl")->asInteger() == 1)) {
-        ds.abortSilently();
-        return false;
-    }
-    return true;
-}
-
-// The deductions' lock of a month as the writing transaction reads it.
-bool Dm2LaterPayroll::deductionsLocked(data::Connection& c, const QString& vrska)
-{
-    return c.scalar(data::Sql("select max(zakl) from platan1 where vrska=? lock in share mode", {vrska})).toInt() == 1;
-}
-
-// A kind or row is written in a transaction that passes the payroll rule and
-// reads its month's lock first; a kind whose key or creditor changed takes
-// its rows along in the same transaction.
-void Dm2LaterPayroll::deductionPost(Query& q)
-{
-    q.postUnit = [this, &q](const std::function<void()>& post) {
-        const QString was = m_kindWas;
-        const auto done = qScopeGuard([this] { m_rewriteKcbf = false; });
-        data::runTransaction(m_conn, [&](data::Connection& c) {
-            data::guardWrite(c, laterRule(data::WriteScope::Year));
-            if (deductionsLocked(c, F(q, "vrska")->asString()))
-                throw PayrollError(QStringLiteral("Платата е заклучена"));
-            post();
-            if (&q != &Qpl_odbitokn1 || was.isEmpty())
-                return;
-            const QString vrska2 = F(q, "vrska2")->asString();
-            if (was != vrska2 || m_rewriteKcbf)
-                c.exec(data::Sql("update pl_odbitok2 set vrska2=?, kcbf=? where vrska2=?",
-                                 {vrska2, F(q, "kcbf")->asString(), was}));
-        });
-    };
-    q.setWriteRule([this] { return laterRule(data::WriteScope::Year); });
+    const QString vrska2 = F(Qpl_odbitokn1, "vrska2")->asString();
+    if (!m_kindWas.isEmpty() && (m_kindWas != vrska2 || m_rewriteKcbf))
+        c.exec(data::Sql("update pl_odbitok2 set vrska2=?, kcbf=? where vrska2=?",
+                         {vrska2, F(Qpl_odbitokn1, "kcbf")->asString(), m_kindWas}));
 }
 
 void Dm2LaterPayroll::setUpDeductions()
@@ -85,7 +55,7 @@ void Dm2LaterPayroll::setUpDeductions()
     Qpl_odbitokn1.setUpdatingTable(QStringLiteral("pl_odbitok1"));
     Qpl_odbitokn1.setKeyFields(QStringLiteral("idpl_odbitok1"));
     Qpl_odbitokn1.setMasterSource(&DQplatan1);
-    deductionPost(Qpl_odbitokn1);
+    lockedPost(Qpl_odbitokn1, "zakl", [this](data::Connection& c) { rewriteKindRows(c); });
     Qpl_odbitokn1.onNewRecord = [this](Dataset& ds) {
         const Session s = m_shell.scope();
         F(ds, "knig")->setAsInteger(s.knig);
@@ -115,13 +85,16 @@ void Dm2LaterPayroll::setUpDeductions()
         if (f.dataset()->state() == data::DatasetState::Edit)
             m_rewriteKcbf = true;
     };
+    // The key the kind is stored under, for its rows to follow.
     Qpl_odbitokn1.beforeInsert = [this](Dataset& ds) {
-        if (deductionGuard(ds))
-            m_kindWas.clear();
+        m_kindWas.clear();
+        m_rewriteKcbf = false;
+        rowsGuard(ds, "zakl");
     };
     Qpl_odbitokn1.beforeEdit = [this](Dataset& ds) {
-        if (deductionGuard(ds))
-            m_kindWas = F(ds, "vrska2")->asString();
+        m_kindWas = F(ds, "vrska2")->asString();
+        m_rewriteKcbf = false;
+        rowsGuard(ds, "zakl");
     };
     // Kinds go with their rows through deleteKind().
     Qpl_odbitokn1.beforeDelete = [this](Dataset& ds) {
@@ -143,7 +116,7 @@ void Dm2LaterPayroll::setUpDeductions()
     Qpl_odbitokn2.setUpdatingTable(QStringLiteral("pl_odbitok2"));
     Qpl_odbitokn2.setKeyFields(QStringLiteral("idpl_odbitok2"));
     Qpl_odbitokn2.setMasterSource(&DQpl_odbitokn1);
-    deductionPost(Qpl_odbitokn2);
+    lockedPost(Qpl_odbitokn2, "zakl");
     Qpl_odbitokn2.onNewRecord = [this](Dataset& ds) {
         const Session s = m_shell.scope();
         F(ds, "knig")->setAsInteger(s.knig);
@@ -171,7 +144,7 @@ void Dm2LaterPayroll::setUpDeductions()
         for (const char* name : {"ime", "prezime"})
             setText(ds, name, found ? F(r, name)->asString() : QString());
     };
-    auto guard = [this](Dataset& ds) { deductionGuard(ds); };
+    auto guard = [this](Dataset& ds) { rowsGuard(ds, "zakl"); };
     Qpl_odbitokn2.beforeInsert = guard;
     Qpl_odbitokn2.beforeEdit = guard;
     Qpl_odbitokn2.beforeDelete = guard;
@@ -262,7 +235,7 @@ bool Dm2LaterPayroll::deleteKind()
         QScopedValueRollback deleting(m_deleting, true);
         data::runTransaction(m_conn, [&](data::Connection& c) {
             data::guardWrite(c, laterRule(data::WriteScope::Year));
-            done = !deductionsLocked(c, vrska);
+            done = !headerLocked(c, vrska, "zakl");
             if (!done)
                 return;
             c.exec(data::Sql("delete from pl_odbitok2 where vrska2=?", {vrska2}));
@@ -317,7 +290,7 @@ bool Dm2LaterPayroll::finishSeries(bool finished)
         const QString vrska = F(Qpl_odbitokn1, "vrska")->asString();
         done = data::runTransaction(m_conn, [&](data::Connection& c) {
             data::guardWrite(c, laterRule(data::WriteScope::Year));
-            if (deductionsLocked(c, vrska))
+            if (headerLocked(c, vrska, "zakl"))
                 return false;
             c.exec(data::Sql("update pl_odbitok2 set zav=? where (csifra=?) and (partija=?) and (kcbf=?)", key));
             return true;
@@ -343,7 +316,7 @@ void Dm2LaterPayroll::auto_kreditn()
     try {
         written = data::runTransaction(m_conn, [&](data::Connection& c) {
             data::guardWrite(c, laterRule(data::WriteScope::Year));
-            if (deductionsLocked(c, vrska))
+            if (headerLocked(c, vrska, "zakl"))
                 return false;
             const QList<Instalment> due = spreadCredits(e.kr, creditKinds(c, vrska), neto, neto, CreditRow::Later);
             writeInstalments(c, due, F(row, "sifra")->asInteger(), F(row, "csifra")->asString(), std::nullopt);

@@ -135,13 +135,10 @@ protected:
     void SetUp() override
     {
         LaterPayroll::SetUp();
-        // The seniority allowance type, not itself in the seniority base.
-        db().exec(data::Sql("insert into pln_tiprabcas (knig, stip, tiprcas, opis, vocas, procent, vostaz) values"
-                            " (?,'1','037','Минат труд',1,100,0)",
-                            {Knig}));
-        db().exec(data::Sql("insert into pln_tiprabcas (knig, stip, tiprcas, opis, vocas, procent, vostaz) values"
-                            " (?,'1','010','Неплатено',0,0,0)",
-                            {Knig}));
+        // The template's seniority allowance type, not itself in the
+        // seniority base nor working time.
+        db().exec(QStringLiteral("insert into pln_tiprabcas (knig, stip, tiprcas, opis, vocas, procent, vostaz) values"
+                                 " (1001,'1','037','Минат труд',0,100,0)"));
         later.syncWorkingTimeTypes();
         laterMonth(QStringLiteral("05"));
     }
