@@ -45,6 +45,20 @@ PeriodTotals operator+(const PeriodTotals& a, const PeriodTotals& b)
     return t;
 }
 
+// Posts a row the calculation changed; a refused post (a lock taken
+// meanwhile, a session that may not write) leaves the row as it was stored,
+// so the walk over the rows ends cleanly.
+void postOrCancel(Dataset& ds)
+{
+    try {
+        ds.post();
+    } catch (...) {
+        if (data::editing(ds))
+            ds.cancel();
+        throw;
+    }
+}
+
 } // namespace
 
 // The grouped totals of the month's periods per employee and kind (1, 2, 3),
@@ -137,7 +151,7 @@ void Dm2LaterPayroll::seniority()
         return;
     F(row, "godstaz")->setAsInteger(years);
     F(row, "messtaz")->setAsInteger(rest);
-    row.post();
+    postOrCancel(row);
 }
 
 // Step 2: the seniority allowance period "037" of the row's employee.
@@ -169,7 +183,7 @@ void Dm2LaterPayroll::allowancePeriod(const Totals& t)
         F(ef, "tiprcas")->setAsString(AllowanceType);
     }
     F(ef, "bruto")->setAsCurrency(amountDue);
-    ef.post();
+    postOrCancel(ef);
 }
 
 // Step 3: the row's totals from its periods, then gross to net and the
@@ -197,7 +211,7 @@ void Dm2LaterPayroll::employeeRow(const Totals& t)
     kojacena = p.kojacena.toDouble();
     putChanged(row, "kojbod", p.kojbod);
     putChanged(row, "kojacena", p.kojacena);
-    row.post();
+    postOrCancel(row);
 }
 
 void Dm2LaterPayroll::Bruto_do_Neto()
