@@ -43,7 +43,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                dm.retail, []() -> retail::Dm6Retail& { return DM6->retail; },
                                                dm.goodsreports),
         // DM2 is made at its place among the windows, before the employee window.
-        std::make_shared<payroll::PayrollModule>(dm.shell, []() -> payroll::Dm2Payroll& { return DM2->payroll; },
+        std::make_shared<payroll::PayrollModule>(dm.shell, dm.ledger, []() -> payroll::Dm2Payroll& { return DM2->payroll; },
+                                                 []() -> payroll::Dm2LaterPayroll& { return DM2->later; },
                                                  [] {
                                                      goods::f_edin->show();
                                                      goods::f_edin->raise();

@@ -6,6 +6,8 @@
 
 #include "payroll/dm2_payroll.h"
 
+#include "payroll/credits.h"
+
 #include "data/fields.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -13,6 +15,8 @@
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
+
+#include <algorithm>
 
 namespace kovra::payroll {
 
@@ -547,6 +551,42 @@ bool Dm2Payroll::deleteDeductionKind()
     const int before = Qpl_odbitok1.recordCount();
     Qpl_odbitok1.remove();
     return Qpl_odbitok1.recordCount() < before;
+}
+
+// ---------------------------------------------------------------- credits spread over pay
+
+void Dm2Payroll::auto_kredit()
+{
+    Dataset& row = Qplata2;
+    const QString csifra = F(row, "csifra")->asString();
+    const Employee e = employee(csifra);
+    if (!e.found || std::all_of(e.kr.cbegin(), e.kr.cend(), [](int k) { return k < 1; })
+        || !m_shell.scope().liveServer)
+        return;
+    const QString vrska = F(row, "vrska")->asString();
+    const QString brpri = F(row, "brpri")->asString();
+    const Currency net = amount(row, "plataef1");
+    bool written = false;
+    try {
+        // The deductions entered meanwhile are sent before their sum is read.
+        const Currency room = net - rowDeductions();
+        written = data::runTransaction(m_conn, [&](data::Connection& c) {
+            lockForWrite(c, vrska);
+            const QList<Instalment> due = spreadCredits(e.kr, creditKinds(c, vrska), net, room,
+                                                        brpri == u"1" ? CreditRow::First : CreditRow::Other);
+            writeInstalments(c, due, F(row, "sifra")->asInteger(), csifra, brpri);
+            return !due.isEmpty();
+        });
+    } catch (const data::Refused&) {
+        return;   // the row itself is refused the same way
+    } catch (const PayrollError&) {
+        return;   // a month locked meanwhile keeps its deductions
+    }
+    if (!written)
+        return;
+    for (Query* q : {&Qpl_odbitok1, &Qpl_odbitok2})
+        if (q->isActive() && q->state() == DatasetState::Browse)
+            q->refresh();
 }
 
 } // namespace kovra::payroll

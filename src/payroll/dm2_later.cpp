@@ -75,6 +75,7 @@ Dm2LaterPayroll::Dm2LaterPayroll(data::Connection& conn, shell::Dm1Shell& shell,
     setUpPeriods(Qplatan3drorg, PeriodKind::OtherPayer);
     setUpPeriods(Qplatan3benst, PeriodKind::Beneficial);
     setUpPeriods(Qplatan3ef2, PeriodKind::Allowance);
+    setUpDeductions();
 }
 
 // ---------------------------------------------------------------- rules and guards
@@ -91,12 +92,13 @@ bool Dm2LaterPayroll::mayChange() const
     return m_shell.scope().liveServer;
 }
 
-// Employee rows and periods: refused silently on the backup server and once
-// the header is locked (zakl2); the write rule refuses a view-only session
-// and a locked year as the rows are written.
-bool Dm2LaterPayroll::rowsGuard(Dataset& ds)
+// Employee rows and periods (lock "zakl2") and deductions (lock "zakl"):
+// refused silently on the backup server and once the header holds the lock;
+// the write rule refuses a view-only session and a locked year as the rows
+// are written.
+bool Dm2LaterPayroll::rowsGuard(Dataset& ds, const char* lock)
 {
-    if (!mayChange() || (hasRows(Qplatan1) && F(Qplatan1, "zakl2")->asInteger() == 1)) {
+    if (!mayChange() || (hasRows(Qplatan1) && F(Qplatan1, lock)->asInteger() == 1)) {
         ds.abortSilently();
         return false;
     }
@@ -105,21 +107,28 @@ bool Dm2LaterPayroll::rowsGuard(Dataset& ds)
 
 // The header's lock as the writing transaction reads it (share-locked, so
 // that locking the header waits for this write and the write for the lock).
-bool Dm2LaterPayroll::headerLocked(data::Connection& c, const QString& vrska)
+// `lock` is one of the header's two lock columns, never outside text.
+bool Dm2LaterPayroll::headerLocked(data::Connection& c, const QString& vrska, const char* lock)
 {
-    return c.scalar(data::Sql("select max(zakl2) from platan1 where vrska=? lock in share mode", {vrska})).toInt() == 1;
+    return c.scalar(data::Sql(QByteArray("select max(") + lock + ") from platan1 where vrska=? lock in share mode",
+                              {vrska}))
+               .toInt()
+           == 1;
 }
 
-// A row or period is posted in a transaction that reads its header's lock
-// first: a header locked on another workstation meanwhile refuses it.
-void Dm2LaterPayroll::lockedPost(Query& q)
+// A row is posted in a transaction that reads its header's lock first: a
+// header locked on another workstation meanwhile refuses it. `after` runs
+// in the same transaction once the row is written.
+void Dm2LaterPayroll::lockedPost(Query& q, const char* lock, std::function<void(data::Connection&)> after)
 {
-    q.postUnit = [this, &q](const std::function<void()>& post) {
+    q.postUnit = [this, &q, lock, after](const std::function<void()>& post) {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             data::guardWrite(c, laterRule(data::WriteScope::Year));
-            if (headerLocked(c, F(q, "vrska")->asString()))
+            if (headerLocked(c, F(q, "vrska")->asString(), lock))
                 throw PayrollError(QStringLiteral("Платата е заклучена"));
             post();
+            if (after)
+                after(c);
         });
     };
     q.setWriteRule([this] { return laterRule(data::WriteScope::Year); });
@@ -493,8 +502,7 @@ void Dm2LaterPayroll::setUpRows()
     };
     auto netoefekt = [](Dataset& ds) { putChanged(ds, "netoefekt", amount(ds, "neto") - amount(ds, "odbitok")); };
     Qplatan2.addDataField(QStringLiteral("neto"), FieldType::Currency)->onChange = [this, netoefekt](Field& f) {
-        if (auto_kreditn)
-            auto_kreditn(*f.dataset());
+        auto_kreditn();
         netoefekt(*f.dataset());
     };
     Qplatan2.addDataField(QStringLiteral("odbitok"), FieldType::Currency)->onChange = [netoefekt](Field& f) {

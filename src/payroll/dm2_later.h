@@ -121,9 +121,84 @@ public:
     std::function<void()> gantogram;                            // redraws the employee's time chart
     std::function<void(int year, int month)> postavi_mesec;    // sets the window's month calendar
     std::function<void(const QString&)> laterStatus;            // the window's status bar
-    // The automatic credits spread over an employee row whose neto changed
-    // (before netoefekt follows).
-    std::function<void(data::Dataset& row)> auto_kreditn;
+    // Differences between the exemption written into a row and the one read
+    // back, collected over a calculation pass and told once after it.
+    std::function<void(const QString&)> laterMessage;
+    // Progress of a calculation over the whole month.
+    std::function<void(int done, int of)> laterProgress;
+
+    // ---- the calculation of the month (dm2_later_calc.cpp)
+    // sr = 0: every employee row of the current header, from the first; any
+    // other value: the current employee row only. Three passes: seniority,
+    // the seniority allowance period "037", the employee totals with the
+    // gross-to-net rule and the points used. A month without working hours
+    // is refused (PayrollError naming the month) before anything changes.
+    void NormalnaPlata2(int sr);
+    // Gross to net of the current employee row, which is in edit.
+    void Bruto_do_Neto();
+    // The points and point value of the employee Qpl_rab stands on.
+    void kojbodicena();
+    double kojbod = 0, kojacena = 0;
+    // The hourly gross from points of the employee Qpl_rab stands on.
+    int Bruto_Presmetano();
+
+    // ---- the tax office's XML calculation of the current header
+    // (dm2_later_xml.cpp): the payer, the month and the payroll's totals,
+    // every employee row with its qualifying periods (MpinXml), saved under
+    // MpinXml::folder; the path goes to the clipboard and the status bar and
+    // the file is shown in its folder. Changes no table. The path; MpinError
+    // for a text the file cannot carry, core::FileError when it cannot be
+    // saved (the earlier file stays).
+    QString Kreiraj_XML();
+    // The document of the current header, as Kreiraj_XML writes it.
+    QByteArray mpinXml();
+
+    // ---- deductions and credits of the month (dm2_later_deductions.cpp)
+    // The month's deduction kinds (detail of Qplatan1 by vrska, by broj)
+    // with the creditor's name and accounts read with the row, and the
+    // rows of the current kind (detail by vrska2) with the employee's
+    // names; both written at once. Refused silently on the backup server
+    // and once the header's zakl is 1; a view-only session or a locked year
+    // is refused by the write rule.
+    data::Query Qpl_odbitokn1;
+    data::DataSource DQpl_odbitokn1{&Qpl_odbitokn1};
+    data::Query Qpl_odbitokn2;
+    data::DataSource DQpl_odbitokn2{&Qpl_odbitokn2};
+    // The current employee row's deductions of the month (list and sum).
+    data::Query Qpl_odbn1;
+    data::Query Qpl_odbn2;
+    // The unpaid credit series of the current deduction row's employee at
+    // its creditor, over every month (rata looked up from Qpl_odbn4).
+    data::Query Qpl_odbn3;
+    data::DataSource DQpl_odbn3{&Qpl_odbn3};
+    data::Query Qpl_odbn4;
+    // The number box of the deductions window follows the current kind.
+    std::function<void(int broj)> deductionNumber;
+    // The kind's total vkiznos = the sum of its rows, posted.
+    void Qpl_odbitokn2_total();
+    // "+1": a new kind numbered after the last (1 for the first), posted;
+    // its number, or 0 when it was refused.
+    int appendKind();
+    // "?": the sum of the month's kinds' totals; the current kind stays.
+    Currency kindsTotal();
+    // Deletes the current kind with its rows in one transaction. Needs the
+    // whole-document permission (else the message, nothing goes).
+    bool deleteKind();
+    // The current kind's creditor: partner `firma`, posted.
+    void setCreditor(int firma);
+    // The current kind's row of employee `sifra`, located or appended and
+    // posted. False when it was refused.
+    bool employeeDeduction(int sifra);
+    // Reopens the unpaid series of the current deduction row (a credit kind
+    // only; otherwise they are emptied).
+    void openSeries();
+    // "Стопирај кредит на рати" (finished true) and "Реактивирај кредит на
+    // рати": every row of the current row's series at its creditor, in
+    // every month, marked finished or open. The rows and the series are
+    // read again in every case; false when nothing was marked.
+    bool finishSeries(bool finished);
+    // The automatic instalments of the current employee row from its neto.
+    void auto_kreditn();
 
 private:
     void setUpCodeLists();
@@ -137,9 +212,9 @@ private:
     void followTemplate(int knig);
     data::WriteRule laterRule(data::WriteScope scope) const;
     bool mayChange() const;
-    bool rowsGuard(data::Dataset& ds);
-    bool headerLocked(data::Connection& c, const QString& vrska);
-    void lockedPost(data::Query& q);
+    bool rowsGuard(data::Dataset& ds, const char* lock = "zakl2");
+    bool headerLocked(data::Connection& c, const QString& vrska, const char* lock = "zakl2");
+    void lockedPost(data::Query& q, const char* lock = "zakl2", std::function<void(data::Connection&)> after = {});
     void rememberMonth(const QString& vrska);
     void locateEmployee(int sifra);
     Employee employeeOf(const QString& csifra);
@@ -155,6 +230,18 @@ private:
     void periodBeforePost(data::Dataset& ds, PeriodKind kind);
     void rowBeforePost(data::Dataset& ds);
     void deletePeriodsOf(data::Connection& c, const char* key, const QString& value);
+    // Deductions.
+    void setUpDeductions();
+    void rewriteKindRows(data::Connection& c);
+    // Calculation.
+    struct Totals;
+    Totals readTotals(const QString& vrska);
+    void seniority();
+    void allowancePeriod(const Totals& t);
+    void employeeRow(const Totals& t);
+    QStringList m_differences;
+    bool m_rewriteKcbf = false;   // the kind's creditor key changed: its rows follow in the post
+    QString m_kindWas;            // the key of the kind being edited, as stored
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

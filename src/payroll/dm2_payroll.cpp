@@ -253,6 +253,9 @@ Employee Dm2Payroll::employee(const QString& csifra)
     e.z2 = F(r, "z2")->asInteger() == 1;
     e.casned = amount(r, "casned");
     e.bod = amount(r, "bod");
+    e.bodb = amount(r, "bodb");
+    for (int i = 0; i < 6; ++i)
+        e.kr[i] = F(r, QByteArray("kr").append(char('1' + i)).constData())->asInteger();
     e.dnevnica = amount(r, "dnevnica");
     e.zacasovi = amount(r, "zacasovi");
     e.dog_neto = amount(r, "dog_neto");
@@ -611,6 +614,7 @@ void Dm2Payroll::setUpRows()
     keyRules(Qplata2);
     Qplata2.addDataField(QStringLiteral("csifra"), FieldType::String, 20)->onChange = [this](Field& f) { csifraChange(f); };
     Qplata2.addDataField(QStringLiteral("predlog"), FieldType::Currency)->onChange = [this](Field& f) { predlogChange(f); };
+    Qplata2.addDataField(QStringLiteral("plataef1"), FieldType::Currency)->onChange = [this](Field&) { auto_kredit(); };
     Qplata2.addDataField(QStringLiteral("pocet"), FieldType::String, 3)->onChange = [this](Field&) { daysChange(true); };
     Qplata2.addDataField(QStringLiteral("prest"), FieldType::String, 3)->onChange = [this](Field&) { daysChange(false); };
     Qplata2.addDataField(QStringLiteral("cas_drug"), FieldType::Currency)->onChange = [this](Field&) { osnDrug(); };

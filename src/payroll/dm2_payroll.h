@@ -237,6 +237,11 @@ public:
     // live server and an unlocked month. False when nothing was deleted.
     bool deleteAllowanceKind();
     bool deleteDeductionKind();
+    // The automatic instalments of the current pay row's employee (kr1..kr6)
+    // from the row's new net plataef1, less the deductions the row has
+    // already; run whenever plataef1 changes. A locked month or a session
+    // that may not write takes none.
+    void auto_kredit();
 
     // ---- collective payments of a group client (dm2_collective.cpp)
     // The payroll months of the tenant and year (detail of Qpl_god).

@@ -2,10 +2,12 @@
 
 #include "data/fields.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/dm2_later.h"
 #include "payroll/f_pl_super.h"
 #include "payroll/f_pldop.h"
 #include "payroll/f_plmat1.h"
 #include "payroll/f_plmat3.h"
+#include "payroll/f_plodbitocin.h"
 #include "payroll/f_rab.h"
 #include "payroll/f_reminder.h"
 #include "shell/clients.h"
@@ -13,9 +15,10 @@
 
 namespace kovra::payroll {
 
-PayrollModule::PayrollModule(shell::Dm1Shell& shell, std::function<Dm2Payroll&()> dm2,
-                             std::function<void()> showUnits, std::function<void(const QString&)> materialStatus)
-    : m_shell(shell), m_dm2(std::move(dm2)), m_showUnits(std::move(showUnits)),
+PayrollModule::PayrollModule(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, std::function<Dm2Payroll&()> dm2,
+                             std::function<Dm2LaterPayroll&()> later, std::function<void()> showUnits,
+                             std::function<void(const QString&)> materialStatus)
+    : m_shell(shell), m_ledger(ledger), m_dm2(std::move(dm2)), m_later(std::move(later)), m_showUnits(std::move(showUnits)),
       m_materialStatus(std::move(materialStatus))
 {
 }
@@ -32,6 +35,10 @@ void PayrollModule::declareForms(shell::FormList& forms)
     forms.add(41, [this](ui::FormOwner& owner) { owner.create(f_reminder, "f_reminder", m_shell, m_dm2()); });
     // The collective payments of a group client.
     forms.add(41, [this](ui::FormOwner& owner) { owner.create(f_pl_super, "f_pl_super", m_shell, m_dm2()); });
+    // The later payroll's deductions and credits, opened by its window.
+    forms.add(41, [this](ui::FormOwner& owner) {
+        owner.create(f_plodbitocin, "f_plodbitocin", m_shell, m_ledger, m_dm2(), m_later());
+    });
     // The additional calculation and the output-based pay: the entries open
     // from the additional calculation, the kinds from the entries and the
     // main menu.

@@ -10,18 +10,24 @@
 namespace kovra::shell {
 class Dm1Shell;
 }
+namespace kovra::ledger {
+class Dm1Ledger;
+}
 
 namespace kovra::payroll {
 
 class Dm2Payroll;
+class Dm2LaterPayroll;
 
 class PayrollModule : public shell::Module {
 public:
     // DM2 is made at its place in the creation order, after the module:
-    // `dm2` reaches its payroll part once it exists. `showUnits` shows the
-    // business-unit window; `materialStatus` shows a refusal's text on the
-    // material-records window's status bar.
-    PayrollModule(shell::Dm1Shell& shell, std::function<Dm2Payroll&()> dm2, std::function<void()> showUnits,
+    // `dm2` and `later` reach its payroll parts once it exists. `showUnits`
+    // shows the business-unit window; `materialStatus` shows a refusal's
+    // text on the material-records window's status bar. The deductions
+    // window searches creditors in `ledger`.
+    PayrollModule(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, std::function<Dm2Payroll&()> dm2,
+                  std::function<Dm2LaterPayroll&()> later, std::function<void()> showUnits,
                   std::function<void(const QString&)> materialStatus);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
@@ -32,7 +38,9 @@ public:
 
 private:
     shell::Dm1Shell& m_shell;
+    ledger::Dm1Ledger& m_ledger;
     std::function<Dm2Payroll&()> m_dm2;
+    std::function<Dm2LaterPayroll&()> m_later;
     std::function<void()> m_showUnits;
     std::function<void(const QString&)> m_materialStatus;
 };

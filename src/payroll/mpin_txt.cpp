@@ -144,15 +144,19 @@ QByteArray MpinTextWriter::bytes() const
     return out;
 }
 
-void MpinTextWriter::save(const QString& path) const
+void saveReturnFile(const QString& path, const QByteArray& data)
 {
-    const QByteArray data = bytes();
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
         throw core::FileError(QStringLiteral("Папката не може да се креира"), dir);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw core::FileError(QStringLiteral("Датотеката не може да се запише: %1").arg(file.errorString()), path);
+}
+
+void MpinTextWriter::save(const QString& path) const
+{
+    saveReturnFile(path, bytes());
 }
 
 } // namespace kovra::payroll

@@ -46,6 +46,10 @@ struct MpinRow {
     QString sif_staz, sif_oslpd, sif_drug, pocet, prest, sif_prom, brpri;
 };
 
+// Saves a return file whole through a temporary file (folders made as
+// needed), so a failure leaves the earlier file; core::FileError.
+void saveReturnFile(const QString& path, const QByteArray& data);
+
 class MpinTextWriter {
 public:
     // Amounts and hours: decimal digits, empty when not above 0.

@@ -50,8 +50,9 @@ struct Employee {
     QDate datapoc;
     int godini = 0, meseci = 0;
     bool sopstvenik = false, invalid = false, pola = false, z2 = false;
-    Currency casned, bod, dnevnica, zacasovi, ecenabod, dog_neto, dog_bruto;
+    Currency casned, bod, bodb, dnevnica, zacasovi, ecenabod, dog_neto, dog_bruto;
     QString ime, prezime, edin;
+    std::array<int, 6> kr{};   // kr1..kr6: deduction kinds taken automatically (0: none)
 };
 
 // The payroll header (plata1).

@@ -37,6 +37,8 @@
 #include "payroll/f_plmat1.h"
 #include "payroll/f_rab.h"
 #include "payroll/f_pl_super.h"
+#include "payroll/f_plodbitocin.h"
+#include "payroll/dm2_later.h"
 #include "payroll/f_reminder.h"
 #include "report/exports.h"
 #include "retail/f_vi_retail.h"
@@ -1311,6 +1313,81 @@ void showObligations()
     money::f_obvrski->Button8Click();
 }
 
+// The later payroll's March with the dozen employees: a bank's credit in
+// instalments taken from seven of them (one series finished), a union fee
+// and a shop's instalments, the credit current with the first employee's
+// unpaid series below.
+void showLaterDeductions()
+{
+    showEmployees();
+    payroll::f_rab->hide();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const int year = s.godina;
+    const QString kcg = QStringLiteral("%1#%2#%3").arg(s.knig).arg(s.client).arg(year);
+    const QString vrska = kcg + QStringLiteral("#03");
+    c.exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, zdrv, nevrb, zzdrv, pdan,"
+                     " granica1, pdd1, dosl) values (?,'03',?,31,168,60000,18.8,7.5,1.2,0.5,10,100000,18,10000)",
+                     {year, QStringLiteral("%1-03").arg(year)}));
+    c.exec(data::Sql("insert into platan1 (knig, client, godina, mes, godmes, kcg, vrska, kn_cli, obvrska, cenabod)"
+                     " values (?,?,?,'03',?,?,?,?,'101',1)",
+                     {s.knig, s.client, year, QStringLiteral("%1-03").arg(year), kcg, vrska, s.kn_cli()}));
+    struct Kind {
+        int broj, firma, narati, sind;
+        const char* opis;
+        const char* fiks;
+    };
+    const Kind kinds[] = {{1, 5, 1, 0, "Кредит Алфа банка", "0"},
+                          {2, 6, 0, 1, "Синдикална членарина", "350"},
+                          {3, 7, 1, 0, "Рати Гама Трејд", "0"}};
+    for (const Kind& k : kinds)
+        c.exec(data::Sql("insert into pl_odbitok1 (knig, client, godina, mes, vrska, broj, vrska2, opis, firma, cfirma,"
+                         " kcbf, fiks, narati, sind) values (?,?,?,'03',?,?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, year, vrska, k.broj, vrska + QStringLiteral("#%1").arg(k.broj),
+                          QString::fromUtf8(k.opis), k.firma, s.cfirma(k.firma),
+                          QStringLiteral("%1#%2#%3#%4").arg(s.knig).arg(s.client).arg(k.broj).arg(k.firma),
+                          QLatin1String(k.fiks), k.narati, k.sind}));
+    struct Row {
+        int broj, sifra;
+        const char* partija;
+        int obvrska, rata, iznos, zav;
+    };
+    const Row rows[] = {{1, 1, "KR-2023-0417", 180000, 6000, 6000, 0}, {1, 2, "KR-2024-0112", 96000, 4000, 4000, 0},
+                        {1, 3, "KR-2022-0981", 60000, 5000, 5000, 1}, {1, 5, "KR-2024-0350", 240000, 8000, 8000, 0},
+                        {1, 7, "KR-2023-1204", 72000, 3000, 3000, 0}, {1, 9, "KR-2024-0777", 120000, 5000, 5000, 0},
+                        {1, 12, "KR-2025-0045", 48000, 2000, 2000, 0}, {2, 1, "", 0, 0, 350, 0},
+                        {2, 4, "", 0, 0, 350, 0}, {3, 6, "ГТ-118", 36000, 3000, 3000, 0}};
+    for (const Row& r : rows) {
+        const Kind& k = kinds[r.broj - 1];
+        c.exec(data::Sql("insert into pl_odbitok2 (knig, client, godina, mes, vrska, vrska2, sifra, csifra, kcbf,"
+                         " partija, obvrska, rata, iznos, zav) values (?,?,?,'03',?,?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, year, vrska, vrska + QStringLiteral("#%1").arg(r.broj), r.sifra,
+                          s.kn_cli() + QStringLiteral("#%1").arg(r.sifra),
+                          QStringLiteral("%1#%2#%3#%4").arg(s.knig).arg(s.client).arg(k.broj).arg(k.firma),
+                          QString::fromUtf8(r.partija), r.obvrska, r.rata, r.iznos, r.zav}));
+        // The instalments of the two months before.
+        if (r.obvrska > 0)
+            c.exec(data::Sql("insert into pl_odbitok2 (vrska2, sifra, csifra, kcbf, partija, iznos) values (?,?,?,?,?,?)",
+                             {kcg + QStringLiteral("#02#%1").arg(r.broj), r.sifra,
+                              s.kn_cli() + QStringLiteral("#%1").arg(r.sifra),
+                              QStringLiteral("%1#%2#%3#%4").arg(s.knig).arg(s.client).arg(k.broj).arg(k.firma),
+                              QString::fromUtf8(r.partija), 2 * r.rata}));
+    }
+    c.exec(QStringLiteral("update pl_odbitok1 k set vkiznos=(select sum(iznos) from pl_odbitok2 r where r.vrska2=k.vrska2)"));
+    payroll::Dm2Payroll& dm = app::DM2->payroll;
+    payroll::Dm2LaterPayroll& later = app::DM2->later;
+    for (data::Query* q : {&dm.Qpl_god, &later.Qplatan1})
+        if (!q->isActive())
+            q->open();
+    dm.Qpl_god.refresh();
+    dm.Qpl_god.locate(QStringLiteral("godina"), year);
+    later.Qplatan1.locate(QStringLiteral("vrska"), vrska);
+    payroll::f_plodbitocin->showNormal();
+    later.Qpl_odbitokn1.first();
+    later.openSeries();
+    payroll::f_plodbitocin->resize(980, 640);
+}
+
 // A group client paying three subsidiaries in March: two on payment 1
 // (one ready), one without a number yet.
 void showCollectivePayments()
@@ -1535,6 +1612,7 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_kvif"), [] { showVatBook(); }},
         {QStringLiteral("f_rab"), [] { showEmployees(); }},
         {QStringLiteral("f_reminder"), [] { showReminders(); }},
+        {QStringLiteral("f_plodbitocin"), [] { showLaterDeductions(); }},
         {QStringLiteral("f_notes"), [] { showNotes(); }},
         {QStringLiteral("f_vi"), [] {
              trigger("Magacini1");

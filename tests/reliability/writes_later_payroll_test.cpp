@@ -1,7 +1,9 @@
 // The later payroll's write entry points in the write guard's table: its
-// month headers, employee rows and periods and the deletes of months (the
-// payroll right f03, work of the year), and the tenant's working-time types
-// brought in step with the template (f03, beyond any year).
+// month headers, employee rows and periods, the deletes of months, the
+// month's calculation, its deduction kinds and rows, credit series and
+// automatic instalments (the payroll right f03, work of the year), and the
+// tenant's working-time types brought in step with the template (f03,
+// beyond any year).
 #include "data/sql.h"
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
@@ -64,6 +66,19 @@ struct LaterDesk {
                {});
     }
 
+    // A deduction kind of the month (a credit in instalments at creditor 5,
+    // fixed 1,000) with employee 1's row of series "P1".
+    static void addDeductions()
+    {
+        test::db().exec("insert into pl_odbitok1 (knig, client, godina, mes, vrska, broj, vrska2, firma, kcbf, fiks,"
+                        " narati) values (7,1,2024,'05','7#1#2024#05',1,'7#1#2024#05#1',5,'7#1#1#5',1000,1)",
+                        {});
+        test::db().exec("insert into pl_odbitok2 (knig, client, godina, mes, vrska, vrska2, sifra, csifra, kcbf, partija,"
+                        " obvrska, iznos) values (7,1,2024,'05','7#1#2024#05','7#1#2024#05#1',1,'7#1#1','7#1#1#5','P1',"
+                        " 10000, 500)",
+                        {});
+    }
+
     void activate(const data::Session& s)
     {
         (void)shell.activation.reopenDatasets(s);
@@ -123,6 +138,71 @@ TEST(WriteGuardTable, LaterPayroll)
              return [d, &c] {
                  d->activate(c.session);
                  d->later.deleteMonth();
+             };
+         }},
+        {"later month calculation (NormalnaPlata2)", "f03", true, false, {"platan2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             LaterDesk::addMonth();
+             test::db().exec("update platan3 set bruto=1000, brutopres=1000, casovi=8, denovi=1", {});
+             test::db().exec("insert into pln_tiprabcas (knig, stip, tiprcas, opis, vocas, procent) values"
+                             " (7,'1','001','Редовна работа',1,100), (7,'2','125','Боледување',1,70)",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->later.NormalnaPlata2(0);
+             };
+         }},
+        {"later deduction kinds and rows (Qpl_odbitokn1, Qpl_odbitokn2 posts)", "f03", true, false,
+         {"pl_odbitok1", "pl_odbitok2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             LaterDesk::addMonth();
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->later.Qpl_odbitokn1.open();
+                 d->later.Qpl_odbitokn2.open();
+                 d->later.appendKind();
+                 d->later.employeeDeduction(1);
+             };
+         }},
+        {"deleting a later deduction kind (deleteKind)", "f03", true, false, {"pl_odbitok1", "pl_odbitok2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             LaterDesk::addMonth();
+             LaterDesk::addDeductions();
+             d->shell.setWholeDocument(true);
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->later.Qpl_odbitokn1.open();
+                 d->later.Qpl_odbitokn2.open();
+                 d->later.deleteKind();
+             };
+         }},
+        {"stopping a credit series (finishSeries)", "f03", true, false, {"pl_odbitok2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             LaterDesk::addMonth();
+             LaterDesk::addDeductions();
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->later.Qpl_odbitokn1.open();
+                 d->later.Qpl_odbitokn2.open();
+                 d->later.finishSeries(true);
+             };
+         }},
+        {"automatic instalments of the net (auto_kreditn)", "f03", true, false, {"pl_odbitok1", "pl_odbitok2", "platan2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             LaterDesk::addMonth();
+             LaterDesk::addDeductions();
+             test::db().exec("update pl_rab set kr1=1 where csifra='7#1#1'", {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::Query& rows = d->later.Qplatan2;
+                 rows.edit();
+                 rows.fieldByName(QStringLiteral("neto"))->setAsCurrency(core::Currency::fromUnits(20000));
+                 rows.post();
              };
          }},
         {"working-time types (syncWorkingTimeTypes)", "f03", false, false, {"pln_tiprabcas"},

@@ -124,6 +124,23 @@ TEST(WriteGuardTable, Payroll)
                  d->dm.applyMonthDetails();
              };
          }},
+        {"automatic instalments of a pay row (auto_kredit)", "f03", true, false, {"pl_odbitok1", "pl_odbitok2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("insert into pl_odbitok1 (knig, client, godina, mes, vrska, broj, vrska2, fiks) values"
+                             " (7,1,2024,'05','7#1#2024#05',1,'7#1#2024#05#1',1000)",
+                             {});
+             test::db().exec("update pl_rab set kr1=1 where csifra='7#1#1'", {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::Query& rows = d->dm.Qplata2;
+                 rows.append();
+                 set(rows, "sifra", 1);
+                 rows.fieldByName(QStringLiteral("plata_vkup"))->setAsCurrency(core::Currency::fromUnits(20000));
+                 rows.post();
+                 d->dm.applyMonthDetails();
+             };
+         }},
         {"allowances of the month (Qpl_dodatok1, Qpl_dodatok2 posts)", "f03", true, false,
          {"pl_dodatok1", "pl_dodatok2"},
          [](test::WriteCase& c) -> std::function<void()> {

@@ -1,0 +1,57 @@
+#pragma once
+// Credits spread over pay: an employee names up to six deduction kinds of
+// the month (pl_rab.kr1..kr6) whose instalments are taken automatically
+// whenever the net of a pay row changes: a fixed amount plus a percentage of
+// the net, each cut to what is left of the net, so the pay-out never goes
+// below zero. Both payroll generations use it; the deduction rows are
+// pl_odbitok2 under the kinds of pl_odbitok1.
+
+#include "core/currency.h"
+#include "data/connection.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace kovra::payroll {
+
+using core::Currency;
+
+// A deduction kind of the month as the spreading reads it.
+struct CreditKind {
+    int broj = 0;
+    QString vrska2;
+    Currency fiks, proc_neto;
+};
+
+// Which row the instalments are for: the first generation's first row of
+// an employee ("1") takes kinds with a fixed part or a percentage, its other
+// rows only those with a percentage; the later generation takes a kind with
+// a fixed part of at least 1 or a percentage.
+enum class CreditRow { First, Other, Later };
+
+struct Instalment {
+    CreditKind kind;
+    Currency iznos;
+};
+
+// The instalments of the slots in order: slots below 1 and numbers that are
+// no kind of the month are skipped, kinds that do not qualify write nothing;
+// each instalment is fiks + round(net x proc_neto / 100) cut to the room
+// left (0 below 1), and the room shrinks by it. A room below 1 counts as 0.
+QList<Instalment> spreadCredits(const std::array<int, 6>& kr, const QList<CreditKind>& kinds, Currency net,
+                                Currency room, CreditRow row);
+
+// The month's deduction kinds (pl_odbitok1 by the month's vrska).
+QList<CreditKind> creditKinds(data::Connection& c, const QString& vrska);
+
+// The employee's deduction row under each instalment's kind (by sifra, and
+// brpri when given) gets the instalment; a missing row is added with the
+// kind's keys and the employee's names; then each kind's total vkiznos
+// follows its rows. Runs inside the caller's writing transaction.
+void writeInstalments(data::Connection& c, const QList<Instalment>& instalments, int sifra, const QString& csifra,
+                      const std::optional<QString>& brpri);
+
+} // namespace kovra::payroll
