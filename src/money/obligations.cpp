@@ -1,5 +1,6 @@
 #include "money/obligations.h"
 
+#include "data/fields.h"
 #include "ledger/openitems/balancefold.h"
 #include "ledger/openitems/dm1_openitems.h"
 #include "ledger/masters/lookups.h"
