@@ -118,7 +118,7 @@ OfferBill offerIntoBill(Dm1Retail& retail, sales::Dm1Offers& offers, goods::Dm1G
     // Where the bill and the offer stood: they go back there as stored when
     // the unit fails.
     auto putBack = [&] {
-        for (Query* q : {&retail.Qpblok, &offers.Qprof2, &offers.Qprof1}) {
+        for (Query* q : {&retail.Qpblok, &retail.Qdok3, &offers.Qprof2, &offers.Qprof1}) {
             if (!q->isActive())
                 continue;
             if (editing(*q))

@@ -1,6 +1,6 @@
 #pragma once
-// A double click on any widget (a label, a box) running an action: the
-// widget gets an event filter owned by it.
+// A double click on any widget (a label, a box) running an action, as
+// onHover (ui/layout.h) runs one when the pointer enters it.
 
 #include <QWidget>
 

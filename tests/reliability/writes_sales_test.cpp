@@ -142,6 +142,8 @@ struct IssueDesk {
                             {QLatin1String(dok), QLatin1String(dok), vid, vid <= 2 ? 1 : 0}));
         db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (?,?,?,?,?)",
                             {knig, client, M1, QLatin1String(dok), goods::magdok(M1, QLatin1String(dok))}));
+        goods.Qdok_iz.refresh();
+        goods.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("isk"));
     }
     // The current order formed as `form` does it.
     sales::OrderForming::Formed form(const std::function<sales::OrderForming::Formed(sales::OrderForming&)>& how)
