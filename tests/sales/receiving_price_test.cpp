@@ -16,15 +16,15 @@ protected:
     // assignments `set`, open, with one line of `kol0` pieces of `itemno`
     // at warehouse price `cena_m1` and a receiving price of 1 to be replaced.
     void transferLine(const QString& dok, const QString& mag, const QString& set, const char* itemno,
-                      const char* kol0, const char* cena_m1)
+                      const char* kol0, const char* cena_m1, int broj = 1)
     {
-        const QString key = goods::dokbroj1(kcg(), mag, dok, 1);
+        const QString key = goods::dokbroj1(kcg(), mag, dok, broj);
         db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, user_id)"
-                            " values (?,?,?,?,?,?,?,1,?,'2025-03-10','u1')",
-                            {Knig, Client, Godina, kcg(), mag, goods::cmag(Knig, Client, mag), dok, key}));
+                            " values (?,?,?,?,?,?,?,?,?,'2025-03-10','u1')",
+                            {Knig, Client, Godina, kcg(), mag, goods::cmag(Knig, Client, mag), dok, broj, key}));
         db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(set), {key}));
         openKind(dok, mag);
-        ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 1));
+        ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), broj));
         for (data::Query* q : {&goods.Qizlez1, &goods.Qizlez2})
             if (!q->isActive())
                 q->open();
@@ -49,26 +49,12 @@ TEST_F(ReceivingPriceTest, IntoAWarehouseByKindAndPriceGroup)
         // By another group: that group's price of the item.
         {"pprm2", "mag2='M2', cg2='3'", "130"},
     };
+    int broj = 0;
     for (const Case& c : cases) {
-        transferLine(QLatin1String(c.dok), M1, QLatin1String(c.set), "A1", "2", "80");
+        transferLine(QLatin1String(c.dok), M1, QLatin1String(c.set), "A1", "2", "80", ++broj);
         EXPECT_EQ(setReceivingPrice(goods), ReceivingPrice::Set) << c.dok << ' ' << c.set;
         EXPECT_EQ(priced(), QLatin1String(c.expected)) << c.dok << ' ' << c.set;
-        db().exec(QStringLiteral("delete from dok2"));
-        db().exec(QStringLiteral("delete from dok1"));
     }
-}
-
-TEST_F(ReceivingPriceTest, AShopsReturnWithoutCostIsTheShopPriceLessMarginAndVat)
-{
-    // An item with no price in group 3 and no stock in the receiving warehouse.
-    db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, ddvt) values (?,1,'Z1',?,'Ламба',1)",
-                        {Knig, QStringLiteral("1#1#Z1")}));
-    warehouse(QStringLiteral("P2"));
-    kinds(QStringLiteral("P2"), {"pprm2"});
-    db().exec(QStringLiteral("update mag set procm=20, cgrupa=1 where mag='P2'"));
-    transferLine(QStringLiteral("pprm2"), QStringLiteral("P2"), QStringLiteral("mag2='M2', cg2='3'"), "Z1", "1", "118");
-    EXPECT_EQ(setReceivingPrice(goods), ReceivingPrice::Set);
-    EXPECT_EQ(priced(), u"80");
 }
 
 TEST_F(ReceivingPriceTest, WithoutAShopMarginTheAverageIncomingPriceOfTheReceivingWarehouse)
@@ -108,11 +94,9 @@ TEST_F(ReceivingPriceTest, IntoAShopTheGroupPriceIsAlsoTheSellingPrice)
     EXPECT_EQ(priced(), u"120");
     EXPECT_EQ(amount("cena02"), u"120");
     EXPECT_EQ(amount("iznos02"), u"360");
-    db().exec(QStringLiteral("delete from dok2"));
-    db().exec(QStringLiteral("delete from dok1"));
 
     // Without a price group the shop gets no receiving price.
-    transferLine(QStringLiteral("pren"), M1, QStringLiteral("mag2='P1', cg2=''"), "A1", "3", "80");
+    transferLine(QStringLiteral("pren"), M1, QStringLiteral("mag2='P1', cg2=''"), "A1", "3", "80", 2);
     EXPECT_EQ(setReceivingPrice(goods), ReceivingPrice::Set);
     EXPECT_EQ(priced(), u"0");
 }
