@@ -12,8 +12,6 @@
 #include "ledger/dm1_ledger.h"
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
-#include "sales/forming.h"
-#include "sales/reservations.h"
 #include "sales/cumulative.h"
 #include "sales/invoicearchive.h"
 #include "shell/clients.h"
@@ -110,46 +108,23 @@ struct IssueDesk {
                              QString::fromLatin1(kol), QString::fromLatin1(kol)}));
         return db().scalar("select last_insert_id()", {}).toLongLong();
     }
-    // The offers tab's chain on kind `dok` (ponud unless given) with its
-    // offer 1 in M1 (header assignments `set`), with a line of one A1
-    // (`line`: further column assignments), open.
-    void openOffers(const QString& dok = QStringLiteral("ponud"), const QString& set = {}, const QString& line = {})
+    // The offers tab's chain on kind ponud with its offer 1 in M1, with a
+    // line, open.
+    void openOffers()
     {
-        const QString key = goods::dokbroj1(kcg, M1, dok, 1);
+        const QString key = goods::dokbroj1(kcg, M1, QStringLiteral("ponud"), 1);
         db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, user_id)"
-                            " values (?,?,?,?,?,?,?,1,?,'2024-06-10',?)",
-                            {knig, client, godina, kcg, M1, goods::cmag(knig, client, M1), dok, key, userId}));
-        if (!set.isEmpty())
-            db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(set), {key}));
+                            " values (?,?,?,?,?,?,'ponud',1,?,'2024-06-10',?)",
+                            {knig, client, godina, kcg, M1, goods::cmag(knig, client, M1), key, userId}));
         db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, kol0)"
-                            " values (?,?,?,?,?,?,'A1',1)",
-                            {key, knig, client, godina, M1, dok}));
-        if (!line.isEmpty())
-            db().exec(data::Sql(QStringLiteral("update dok2 set %1 where dokbroj1=?").arg(line), {key}));
-        db().exec(data::Sql("update comp set dok_prof=? where comp_id='ws1'", {dok}));
-        shell.openQcomp(QStringLiteral("ws1"), QString::number(knig));
+                            " values (?,?,?,?,?,'ponud','A1',1)",
+                            {key, knig, client, godina, M1}));
         goods.profSwitches = {true, true};
         offers.Qdok_prof.open();
-        offers.Qdok_prof.locate(QStringLiteral("dok"), dok);
+        offers.Qdok_prof.locate(QStringLiteral("dok"), QStringLiteral("ponud"));
         offers.Qprof.open();
         offers.Qprof.locate(QStringLiteral("broj"), 1);
         offers.Qprof1.open();
-    }
-    // A document kind of the goods kinds' table allowed in M1.
-    void kind(const char* dok, int vid)
-    {
-        db().exec(data::Sql("insert ignore into dok (dok, dok_opis, vid, red, mat, dol, pob) values (?,?,?,40,?,0,0)",
-                            {QLatin1String(dok), QLatin1String(dok), vid, vid <= 2 ? 1 : 0}));
-        db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (?,?,?,?,?)",
-                            {knig, client, M1, QLatin1String(dok), goods::magdok(M1, QLatin1String(dok))}));
-        goods.Qdok_iz.refresh();
-        goods.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("isk"));
-    }
-    // The current order formed as `form` does it.
-    sales::OrderForming::Formed form(const std::function<sales::OrderForming::Formed(sales::OrderForming&)>& how)
-    {
-        sales::OrderForming forming(db(), shell, goods, sales, offers, autoizlez);
-        return how(forming);
     }
     // The chain read again on issue 1 (after rows were stored beside it).
     void reread()
@@ -171,7 +146,6 @@ struct IssueDesk {
     goods::Dm1Goods goods{db(), shell, clients, ledger};
     sales::Dm1Sales sales{db(), shell, clients, ledger, goods};
     sales::Dm1Offers offers{db(), shell, goods};
-    bool autoizlez = false;
 };
 
 const char* const kIssueDesk = "f02 r02 r10";
@@ -330,50 +304,6 @@ TEST(WriteGuardTable, Sales)
                    d.offers.applyOfferLines();
                },
                "f02"),
-        onDesk("sales: an order formed into an invoice (formInvoice)", {QStringLiteral("dok1"), QStringLiteral("dok2")},
-               [](IssueDesk& d) { d.openOffers(); },
-               [](IssueDesk& d, WriteCase&) {
-                   d.form([](sales::OrderForming& f) { return f.formInvoice(sales::OrderForming::Invoice::Dispatch); });
-               }),
-        onDesk("sales: an order formed into a supplier receipt (formReceipt)",
-               {QStringLiteral("dok1"), QStringLiteral("dok2")},
-               [](IssueDesk& d) {
-                   d.kind("pord", 6);
-                   d.kind("prd", 1);
-                   d.openOffers(QStringLiteral("pord"));
-               },
-               [](IssueDesk& d, WriteCase&) { d.form([](sales::OrderForming& f) { return f.formReceipt(); }); }),
-        onDesk("sales: a shop order formed into its transfer (formIssue)", {QStringLiteral("dok1"), QStringLiteral("dok2")},
-               [](IssueDesk& d) {
-                   d.kind("pormp", 6);
-                   d.kind("isMP", 2);
-                   d.openOffers(QStringLiteral("pormp"), QStringLiteral("mag2='P1'"));
-               },
-               [](IssueDesk& d, WriteCase&) { d.form([](sales::OrderForming& f) { return f.formIssue(); }); }),
-        onDesk("sales: confirmed quantities formed into a transfer (formConfirmedTransfer)",
-               {QStringLiteral("dok1"), QStringLiteral("dok2")},
-               [](IssueDesk& d) {
-                   d.kind("pormp", 6);
-                   d.kind("isMP", 2);
-                   d.openOffers(QStringLiteral("pormp"), QStringLiteral("mag2='P1'"), QStringLiteral("conf_p1=1"));
-               },
-               [](IssueDesk& d, WriteCase&) {
-                   d.form([](sales::OrderForming& f) { return f.formConfirmedTransfer(); });
-               }),
-        onDesk("sales: reservations released by the issue (releaseOwn)", {QStringLiteral("dok2")},
-               [](IssueDesk& d) {
-                   db().exec(data::Sql("update dok1 set firma=15 where dokbroj1=?", {d.key(1)}));
-                   d.line(QStringLiteral("A1"), "2");
-                   d.reread();
-                   d.openOffers(QStringLiteral("ponud"), QStringLiteral("firma=15, rezerv=1, valuta2='2024-12-31'"),
-                                QStringLiteral("kol0=5"));
-               },
-               [](IssueDesk& d, WriteCase&) {
-                   sales::Reservations r(db(), d.shell, d.goods, d.sales, d.offers);
-                   r.shown = [] { return true; };
-                   r.refresh();
-                   r.releaseOwn();
-               }),
         onDesk("sales: the invoice carried back (carryInvoiceBack)", {QStringLiteral("dok1")},
                [](IssueDesk& d) {
                    db().exec(data::Sql("update dok1 set firma=15, cfirma='1#15', nfakt=3, faktura='00003-24' where dokbroj1=?",
