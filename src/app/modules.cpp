@@ -38,6 +38,9 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                       []() -> goods::Dm3Tariffs& { return DM3->tariffs; }),
         std::make_shared<sales::SalesModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.sales,
                                              &dm.goodsreports),
+        // The offers tab before the retail tab, which connects its sale at the till.
+        std::make_shared<sales::OffersModule>(dm.offers, dm.sales, dm.goods, dm.items, dm.shell, dm.ledger,
+                                              &dm.goodsreports),
         // DM6 is made at its place among the windows, before the tab is installed.
         std::make_shared<retail::RetailModule>(dm.shell, dm.clients, dm.ledger, dm.goods, dm.items, dm.sales,
                                                dm.retail, []() -> retail::Dm6Retail& { return DM6->retail; },
@@ -74,8 +77,6 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<goods::CardsModule>(dm.shell, dm.clients, []() -> goods::Dm6Cards& { return DM6->cards; }),
         // DM7 is made at its place among the windows, before the notes window.
         std::make_shared<shell::NotesModule>(dm.shell, []() -> shell::Dm7Notes& { return DM7->notes; }),
-        std::make_shared<sales::OffersModule>(dm.offers, dm.sales, dm.goods, dm.items, dm.shell, dm.ledger,
-                                              &dm.goodsreports),
         // DM4 and DM6 are made at their places among the windows, before the
         // rate chart and the fee calculator.
         std::make_shared<money::MoneyPeripheryModule>(dm.shell, dm.clients, dm.ledger, dm.openitems,

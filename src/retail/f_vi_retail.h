@@ -45,7 +45,9 @@ class Dm1Items;
 } // namespace kovra::goods
 
 namespace kovra::sales {
+class Dm1Offers;
 class Dm1Sales;
+class OffersTab;
 class OutgoingTab;
 } // namespace kovra::sales
 
@@ -609,6 +611,13 @@ public:
 
     // The sub-tab "Фискален" added to the outgoing tab's PageControl1.
     void installOutgoing(sales::OutgoingTab& out);
+    // The offers tab's sale at the till connected to sellOffer.
+    void installOffers(sales::OffersTab& offers);
+    // The current offer's lines into the current bill (retail/offerbill.h):
+    // the tab brought forward, the day activated first when none is open
+    // and the bill waiting to become current made current at once; a
+    // refusal is told, a sale ends with "Ok" and the lines grid focused.
+    void sellOffer(sales::Dm1Offers& offers);
     // Button47 and the header's "Фискална" shown only for the kinds isk,
     // povK, DP, is2k, fnod, avf on a workstation with a device kind.
     void fiscalVisibility();

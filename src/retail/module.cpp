@@ -2,6 +2,7 @@
 
 #include "goods/f_vi.h"
 #include "retail/f_vi_retail.h"
+#include "sales/f_vi_offers.h"
 #include "sales/f_vi_outgoing.h"
 
 namespace kovra::retail {
@@ -29,6 +30,9 @@ void RetailModule::install(shell::TGlaven0&)
     goods::Tf_vi& vi = *goods::f_vi;
     m_tab = new RetailTab(vi, m_retail, m_dm6(), m_goods, m_items, m_shell, m_clients, m_ledger, m_sales);
     m_tab->installCorrections(m_reports);
+    // The offers module built its tab before: its sale at the till is this tab's.
+    if (auto* offers = vi.findChild<sales::OffersTab*>(QStringLiteral("OffersTab"), Qt::FindDirectChildrenOnly))
+        m_tab->installOffers(*offers);
     // The sales module built the outgoing tab before: the sub-tab "Фискален"
     // goes onto it, and "Во фактура" brings it forward on the new invoice.
     auto* out = vi.findChild<sales::OutgoingTab*>(QString(), Qt::FindDirectChildrenOnly);

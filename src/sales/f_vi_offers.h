@@ -224,6 +224,7 @@ public:
     QPushButton* Button219 = nullptr;      // the transfer of the confirmed quantities
     QPushButton* Button221 = nullptr;      // "Листа на неиспорачани нарачки"
     QPushButton* Button292 = nullptr;      // "web orders"
+    QPushButton* Button192 = nullptr;      // "Понуда во Малопродажба"
     ui::DBGrid* DBGrid126 = nullptr;       // the undelivered shop orders
     // Forms by the radio choice.
     void Button104Click();
@@ -234,12 +235,18 @@ public:
     void Button221Click();
     void DBGrid126CellClick();
     void Button292Click();
+    // The offer sold at the till ("Малопродажба", "Понуда во Малопродажба"):
+    // the retail tab's, which connects it; until then the choice and the
+    // button stay disabled.
+    void connectRetail(std::function<void(Dm1Offers&)> sell);
+    void Button192Click();
     // The formed document's result: its message, or the tab it was formed
     // on brought forward with "Ok".
     void formed(const OrderForming::Formed& f, int page);
 
 private:
     void buildForming();
+    std::function<void(Dm1Offers&)> m_sellAtTill;
 
 public:
     // ---- end of Forming documents from the order

@@ -1,7 +1,8 @@
 // The offers tab's sub-tab "Влез-Излез": the current order formed into an
 // invoice, a supplier receipt, an issue in the outgoing kind or a transfer
-// of its confirmed quantities (sales/forming.h), the undelivered shop orders
-// and the web orders' request.
+// of its confirmed quantities (sales/forming.h), sold at the till (the
+// retail tab's operation), the undelivered shop orders and the web orders'
+// request.
 
 #include "sales/f_vi_offers.h"
 
@@ -54,8 +55,7 @@ void OffersTab::buildForming()
         "RadioButton52", QStringLiteral("Испратница - Преносница од Резервација Порачка во Поставен излезен документ"));
     RadioButton53 = create<QRadioButton>("RadioButton53", QStringLiteral("Преносница од потврдени количини"));
     RadioButton47->setChecked(true);
-    // The retail bill is formed by the retail sales, which are not part of
-    // this tab.
+    // The till's bill is the retail tab's: it connects the sale.
     RadioButton50->setEnabled(false);
 
     auto button = [this](const char* name, const char* caption, void (OffersTab::*click)()) {
@@ -71,6 +71,8 @@ void OffersTab::buildForming()
     Button219 = button("Button219", "Формирај преносница од потврдени количини", &OffersTab::Button219Click);
     Button221 = button("Button221", "Листа на неиспорачани нарачки", &OffersTab::Button221Click);
     Button292 = button("Button292", "web orders", &OffersTab::Button292Click);
+    Button192 = button("Button192", "Понуда во Малопродажба", &OffersTab::Button192Click);
+    Button192->setEnabled(false);
     for (QPushButton* b : {Button149, Button150})
         b->setMaximumWidth(420);
 
@@ -94,7 +96,7 @@ void OffersTab::buildForming()
         .add(RadioButton49)
         .add(RadioButton50);
     b.flow().add(RadioButton51).add(RadioButton52).add(RadioButton53);
-    b.flow().add(Button104).add(Button219).add(Button221).add(Button292);
+    b.flow().add(Button104).add(Button219).add(Button221).add(Button292).add(Button192);
     b.flow().add(Button149).add(Button150);
 }
 
@@ -118,7 +120,7 @@ void OffersTab::Button104Click()
 {
     ui::guard([this] {
         if (RadioButton50->isChecked())
-            return;
+            return Button192Click();
         if (RadioButton51->isChecked())
             return formed(forming->formReceipt(), goods::Tf_vi::PageIncoming);
         if (RadioButton52->isChecked())
@@ -173,6 +175,21 @@ void OffersTab::DBGrid126CellClick()
         m_offers.Qprof.refresh();
         m_offers.reopenOffer(broj);
         DBGrid126->hide();
+    });
+}
+
+void OffersTab::connectRetail(std::function<void(Dm1Offers&)> sell)
+{
+    m_sellAtTill = std::move(sell);
+    RadioButton50->setEnabled(bool(m_sellAtTill));
+    Button192->setEnabled(bool(m_sellAtTill));
+}
+
+void OffersTab::Button192Click()
+{
+    ui::guard([this] {
+        if (m_sellAtTill && data::hasRows(m_offers.Qprof1))
+            m_sellAtTill(m_offers);
     });
 }
 

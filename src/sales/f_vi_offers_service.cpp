@@ -15,6 +15,7 @@
 #include "shell/glaven0.h"
 #include "shell/preview.h"
 #include "ui/dialogs.h"
+#include "ui/doubleclick.h"
 #include "ui/form.h"
 #include "ui/layout.h"
 
@@ -29,26 +30,6 @@ using data::text;
 namespace {
 
 constexpr int kStockColumn = 20;   // the order lines grid's "Залиха"
-
-// `action` on a double click of the watched widget.
-class DoubleClicked : public QObject {
-public:
-    DoubleClicked(QWidget* w, std::function<void()> action) : QObject(w), m_action(std::move(action))
-    {
-        w->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick)
-            m_action();
-        return false;
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 // A search box emptied by a click into it.
 class ClearedOnClick : public QObject {
@@ -160,7 +141,7 @@ void OffersTab::buildService()
         Button273 = button("Button273", "Во малопродажба", &OffersTab::Button273Click);
         Label501 = create<QLabel>("Label501", QStringLiteral("Завршен"));
         Label501->setToolTip(QStringLiteral("Двоен клик го брише датумот"));
-        new DoubleClicked(Label501, [this] { ui::guard([this] { Label501DblClick(); }); });
+        ui::onDoubleClick(Label501, [this] { ui::guard([this] { Label501DblClick(); }); });
         Edit80 = create<QLineEdit>("Edit80");
         Edit80->setFixedWidth(120);
         Edit80->setPlaceholderText(QStringLiteral("барај"));
@@ -325,10 +306,12 @@ void OffersTab::Button273Click()
     ui::guard([this] {
         if (!hasRows(m_offers.Qprof1))
             return;
-        // The job into the retail bill is the retail sales' (not reachable
-        // from this tab yet); a job formed already is refused.
-        if (!text(m_offers.Qprof1, "ECD").trimmed().isEmpty())
+        // A job already formed into a document (or sold) is not sold again.
+        if (!text(m_offers.Qprof1, "ECD").trimmed().isEmpty()) {
             ui::dialogs().message(QStringLiteral("Веке има формиран документ од овој"));
+            return;
+        }
+        Button192Click();
     });
 }
 

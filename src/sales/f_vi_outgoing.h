@@ -188,6 +188,7 @@ public:
     QTimer* Timer14 = nullptr;            // 300 ms, one shot: the grid back to the search column
     QTimer* Timer1 = nullptr;             // 1 s, one shot: the lines redone after the header's VAT or discount
     QLabel* Label225 = nullptr;           // the item's price of the document's price group
+    QLabel* Label50 = nullptr;            // "Маг. вл. цена": the receiving warehouse's price
     QPushButton* Button281 = nullptr;     // "text": the line text panel shown or hidden
     QFrame* Panel18 = nullptr;            // "Дополнителен текст кон артиклот"
     QPlainTextEdit* DBMemo12 = nullptr;   // the line's descrplus
@@ -227,6 +228,11 @@ public:
     void Button281Click();
     void DBMemo12Exit();
     void Label526Click();
+    // "Маг. вл. цена" (sales/receiving_price.h): the current line at the
+    // receiving warehouse's price, lines and header written; a double click
+    // every line, with the whole-document permission only.
+    void Label50Click();
+    void Label50DblClick();
     // The current line saved again (recomputing the header's totals) and the
     // lines and header written, unless the document is closed for changes.
     void izlez_total();

@@ -15,10 +15,12 @@
 #include "goods/receipt/sizegrid.h"
 #include "ledger/masters/lookups.h"
 #include "sales/dm1_sales.h"
+#include "sales/receiving_price.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/commandlabel.h"
 #include "ui/dialogs.h"
+#include "ui/doubleclick.h"
 #include "ui/layout.h"
 
 #include <QKeyEvent>
@@ -209,8 +211,14 @@ void OutgoingTab::buildLinesGrid()
     PageControl1->setTabVisible(kSubColourSize, true);
     colourSizeShown = [this] { showColourSizeCaptions(); };
 
+    Label50 = ui::asCommand(new ui::ClickLabel(QStringLiteral("Маг. вл. цена"), linesArea),
+                            QStringLiteral("Рекалкулирај влезна цена во вториот магацин"),
+                            [this] { ui::guard([this] { Label50Click(); }); });
+    Label50->setObjectName(QStringLiteral("Label50"));
+    ui::onDoubleClick(Label50, [this] { ui::guard([this] { Label50DblClick(); }); });
+
     ui::Box area = ui::Box::vertical(linesArea);
-    area.row().add(Button281).stretch().labelled(QStringLiteral("Цена од групата"), Label225);
+    area.row().add(Button281).add(Label50).stretch().labelled(QStringLiteral("Цена од групата"), Label225);
     area.add(DBGrid10, 1);
 }
 
@@ -557,6 +565,35 @@ void OutgoingTab::DBMemo12Exit()
     if (hasRows(q) && F(q, "descrplus")->asString() != DBMemo12->toPlainText())
         putPosted(m_goods.Qizlez2, "descrplus", DBMemo12->toPlainText());
     Qizapdate();
+}
+
+void OutgoingTab::Label50Click()
+{
+    if (!hasRows(m_goods.Qizlez2))
+        return;
+    if (setReceivingPrice(m_goods) != ReceivingPrice::Set)
+        return;
+    m_sales.applyIssueLines();
+    m_sales.Qizapdate();
+}
+
+void OutgoingTab::Label50DblClick()
+{
+    if (!m_shell.wholeDocument()) {
+        m_vi.StatusBar1->showMessage(QStringLiteral("Потребна е дозвола за корекција на цел документ"));
+        return;
+    }
+    data::Query& lines = m_goods.Qizlez2;
+    if (!hasRows(lines))
+        return;
+    const int at = lines.currentRow();
+    for (lines.first(); !lines.eof(); lines.next())
+        if (setReceivingPrice(m_goods) == ReceivingPrice::Refused)
+            break;
+    m_sales.applyIssueLines();
+    m_sales.Qizapdate();
+    if (hasRows(lines))
+        lines.setCurrentRow(std::min(at, lines.rowCount() - 1));
 }
 
 void OutgoingTab::Label526Click()

@@ -14,6 +14,7 @@
 #include "goods/receipt/incoming.h"
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
+#include "sales/receiving_price.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 
@@ -471,6 +472,14 @@ OrderForming::Formed OrderForming::formIssue()
             for (const OrderLine& l : o->lines)
                 appendIssueLine(l, Typed::AmountOnly);
         });
+        if (!transfer.isEmpty()) {
+            // A shop order's transfer: each line at the receiving
+            // warehouse's price.
+            Query& lines = m_goods.Qizlez2;
+            for (lines.first(); !lines.eof(); lines.next())
+                if (setReceivingPrice(m_goods) == ReceivingPrice::Refused)
+                    throw FormRefused{};
+        }
         m_sales.applyIssueLines();
         m_sales.Qizapdate();
         f.dok = text(m_goods.Qizlez1, "dok");

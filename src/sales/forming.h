@@ -65,7 +65,8 @@ public:
     Formed formReceipt();
     // An issue in the kind set on the outgoing tab, or for a shop order
     // pormp the transfer kind of its two warehouses, with the receiving
-    // warehouse mag2.
+    // warehouse mag2 and each line at the receiving warehouse's price
+    // (sales/receiving_price.h).
     Formed formIssue();
     // The order's confirmed lines not yet taken (kol0 > 0, conf_p1 1,
     // rec_p1 0) into a transfer between its two warehouses; the lines marked

@@ -1,5 +1,7 @@
 #include "ui/layout.h"
 
+#include "ui/doubleclick.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QEvent>
@@ -417,9 +419,11 @@ void applyReadingOrder(QWidget* root)
 
 namespace {
 
-class HoverWatch : public QObject {
+// `action` whenever the watched widget gets an event of `type`.
+class EventWatch : public QObject {
 public:
-    HoverWatch(QWidget* watched, std::function<void()> action) : QObject(watched), m_action(std::move(action))
+    EventWatch(QWidget* watched, QEvent::Type type, std::function<void()> action)
+        : QObject(watched), m_type(type), m_action(std::move(action))
     {
         watched->installEventFilter(this);
     }
@@ -427,17 +431,26 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Enter)
+        if (e->type() == m_type)
             m_action();
         return false;
     }
 
 private:
+    QEvent::Type m_type;
     std::function<void()> m_action;
 };
 
 } // namespace
 
-void onHover(QWidget* watched, std::function<void()> action) { new HoverWatch(watched, std::move(action)); }
+void onHover(QWidget* watched, std::function<void()> action)
+{
+    new EventWatch(watched, QEvent::Enter, std::move(action));
+}
+
+void onDoubleClick(QWidget* widget, std::function<void()> action)
+{
+    new EventWatch(widget, QEvent::MouseButtonDblClick, std::move(action));
+}
 
 } // namespace kovra::ui

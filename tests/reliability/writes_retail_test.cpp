@@ -14,6 +14,8 @@
 #include "ledger/openitems/dm1_openitems.h"
 #include "retail/corrections.h"
 #include "retail/dm1_retail.h"
+#include "retail/offerbill.h"
+#include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -70,9 +72,9 @@ struct Till {
     }
     ~Till()
     {
-        for (data::Query* q : {&retail.Qpblok, &retail.Qdok3, &retail.Qdok3b, &retail.Qdnpr, &retail.QPdata,
-                               &retail.Qmpdok1, &goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz,
-                               &goods.Qmag_iz}) {
+        for (data::Query* q : {&offers.Qprof2, &offers.Qprof1, &offers.Qprof, &offers.Qdok_prof, &retail.Qpblok,
+                               &retail.Qdok3, &retail.Qdok3b, &retail.Qdnpr, &retail.QPdata, &retail.Qmpdok1,
+                               &goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz, &goods.Qmag_iz}) {
             try {
                 q->cancel();
                 q->close();
@@ -80,6 +82,27 @@ struct Till {
                 // a denied run's row stays behind unwritten
             }
         }
+    }
+    // Offer 1 of kind ponud in P1 with one A1 at 100, open as the offers
+    // tab opens it.
+    void openOffer()
+    {
+        const data::Session s = shell.scope();
+        const QString key = goods::dokbroj1(s.kcg(), P1, QStringLiteral("ponud"), 1);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, user_id)"
+                            " values (?,?,?,?,?,?,'ponud',1,?,'2024-06-10',?)",
+                            {s.knig, s.client, s.godina, s.kcg(), P1, goods::cmag(s.knig, s.client, P1), key, s.userId}));
+        db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, kol0, cena02)"
+                            " values (?,?,?,?,?,'ponud','A1',1,100)",
+                            {key, s.knig, s.client, s.godina, P1}));
+        db().exec("update comp set dok_prof='ponud' where comp_id='ws1'", {});
+        shell.openQcomp(QStringLiteral("ws1"), QString::number(s.knig));
+        goods.profSwitches = {true, true};
+        offers.Qdok_prof.open();
+        offers.Qdok_prof.locate(QStringLiteral("dok"), QStringLiteral("ponud"));
+        offers.Qprof.open();
+        offers.Qprof.locate(QStringLiteral("broj"), 1);
+        offers.Qprof1.open();
     }
     static retail::Dm1Retail::DayChoice day() { return {QStringLiteral("10-06-24"), QStringLiteral("1"), false}; }
     void announce(const data::Session& s)
@@ -94,6 +117,7 @@ struct Till {
     goods::Dm1Goods goods{db(), shell, clients, ledger};
     sales::Dm1Sales sales{db(), shell, clients, ledger, goods};
     retail::Dm1Retail retail{db(), shell, clients, ledger, goods, sales};
+    sales::Dm1Offers offers{db(), shell, goods};
 };
 
 const char* const kTill = "f02 r10";
@@ -253,6 +277,9 @@ TEST(WriteGuardTable, Retail)
                    t.shell.Qcomp.refresh();
                    t.retail.setBillPartner(15);
                }),
+        atTill("retail: an offer sold into the bill (offerIntoBill)", {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               true, [](Till& t) { retail::offerIntoBill(t.retail, t.offers, t.goods); },
+               [](Till& t) { t.openOffer(); }),
         atTill("retail: a daily turnover report (Qdnpr)", dok1, false, [](Till& t) {
             t.retail.Qdnpr.setParam(QStringLiteral("kcg"), t.shell.scope().kcg());
             t.retail.Qdnpr.setParam(QStringLiteral("mag"), P1);

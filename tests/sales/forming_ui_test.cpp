@@ -79,6 +79,34 @@ TEST_F(FormingUiTest, AServiceJobInAnInvoiceIsNotTakenIntoRetail)
     EXPECT_TRUE(messages().contains(QStringLiteral("Веке има формиран документ од овој")));
 }
 
+TEST_F(FormingUiTest, ReceivingPriceOfTheLineAndOfEveryLineWithTheWholeDocumentPermission)
+{
+    openIssue(QStringLiteral("pren"), QStringLiteral("mag2='M2'"));
+    for (const char* itemno : {"A1", "B2"}) {
+        newLine({{"itemno", itemno}, {"kol0", "1"}, {"cena_m1", "80"}, {"cena_m2", "1"}});
+        goods.Qizlez2.post();
+    }
+    sales.applyIssueLines();
+    const QString issue = goods::dokbroj1(kcg(), M1, QStringLiteral("pren"), 1);
+    // Receiving prices gone astray, as the chain reads them.
+    db().exec(data::Sql("update dok2 set cena_m2=1 where dokbroj1=?", {issue}));
+    goods.Qizlez2.refresh();
+    auto receiving = [&] { return storedLines(issue, QStringLiteral("cena_m2")).join(u'|'); };
+    ASSERT_EQ(receiving(), u"A1 1.0000|B2 1.0000");
+
+    outgoing->Label50DblClick();
+    EXPECT_EQ(vi->StatusBar1->currentMessage(), u"Потребна е дозвола за корекција на цел документ");
+    EXPECT_EQ(receiving(), u"A1 1.0000|B2 1.0000");
+
+    goods.Qizlez2.first();
+    outgoing->Label50Click();
+    EXPECT_EQ(receiving(), u"A1 80.0000|B2 1.0000");
+
+    shell.setWholeDocument(true);
+    outgoing->Label50DblClick();
+    EXPECT_EQ(receiving(), u"A1 80.0000|B2 80.0000");
+}
+
 TEST_F(FormingUiTest, AFullyDeliveredTenderRowIsGreen)
 {
     seed("tend", 1, QStringLiteral("orderno='T-7', firma=15"),

@@ -1,0 +1,176 @@
+// The offer's lines typed into the till's current bill by the program: each
+// line filled (the bill's empty line first) or appended, its item, quantity
+// and price set in that order so that the line's rules run as at the till,
+// then saved; the offer's link written last, all in one unit of the
+// transaction runner.
+
+#include "retail/offerbill.h"
+
+#include "core/formats.h"
+#include "data/editcontext.h"
+#include "data/fields.h"
+#include "data/transaction.h"
+#include "goods/dm1_goods.h"
+#include "retail/dm1_retail.h"
+#include "sales/dm1_offers.h"
+
+#include <vector>
+
+namespace kovra::retail {
+
+using core::Currency;
+using data::F;
+using data::Query;
+using data::editing;
+using data::hasRows;
+using data::startEdit;
+using data::text;
+
+namespace {
+
+// A rule of the bill or the offer refused a step: the unit is rolled back.
+struct SaleRefused {};
+
+struct OfferLine {
+    QString itemno;
+    Currency kol0;
+    Currency cena02;
+};
+
+// The offer with its pending changes written, and its lines with an item.
+std::vector<OfferLine> offerLines(sales::Dm1Offers& offers)
+{
+    if (editing(offers.Qprof2))
+        offers.Qprof2.post();
+    offers.applyOfferLines();
+    offers.Qprofapdate();
+    Query& lines = offers.Qprof2;
+    if (!lines.isActive())
+        lines.open();
+    std::vector<OfferLine> out;
+    const int itemno = F(lines, "itemno")->index(), kol0 = F(lines, "kol0")->index(),
+              cena02 = F(lines, "cena02")->index();
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        const QString item = lines.valueAt(r, itemno).toString().trimmed();
+        if (!item.isEmpty())
+            out.push_back({item, lines.currencyAt(r, kol0), lines.currencyAt(r, cena02)});
+    }
+    return out;
+}
+
+// The bill's current line, or a new one when it already holds an item, in
+// edit; throws when the till refuses it.
+void lineToFill(Query& bill)
+{
+    if (hasRows(bill) && F(bill, "itemno")->asString().trimmed().isEmpty()) {
+        if (!startEdit(bill))
+            throw SaleRefused{};
+        return;
+    }
+    bill.append();
+    if (bill.lastOperationAborted())
+        throw SaleRefused{};
+}
+
+void post(Query& q)
+{
+    q.post();
+    if (q.lastOperationAborted() || editing(q))
+        throw SaleRefused{};
+}
+
+} // namespace
+
+QString retailLink(const QDate& day) { return QStringLiteral("DP#") + core::dateText(day); }
+
+OfferBill offerIntoBill(Dm1Retail& retail, sales::Dm1Offers& offers, goods::Dm1Goods& goods)
+{
+    OfferBill out;
+    if (!hasRows(offers.Qprof1))
+        return out;
+    const std::vector<OfferLine> sold = offerLines(offers);
+    if (sold.empty()) {
+        out.refusal = kOfferWithoutItems;
+        return out;
+    }
+    if (!hasRows(retail.QPdata) || !hasRows(retail.Qdok3) || F(retail.Qdok3, "pblok")->asInteger() == 0) {
+        out.refusal = kNoBillOpen;
+        return out;
+    }
+    if (!retail.mayWrite())
+        return out;
+    if (editing(retail.Qpblok) && !retail.saveLine())
+        return out;
+    if (editing(retail.Qdok3) && !retail.saveBill())
+        return out;
+    if (!retail.Qpblok.isActive())
+        retail.Qpblok.open();
+
+    const int pblok = F(retail.Qdok3, "pblok")->asInteger();
+    const QDate day = F(retail.QPdata, "data")->asDate();
+    const qint64 offer = F(offers.Qprof1, "broj")->asLargeInt();
+    // The link is written past the offers tab's "Може промени", as the
+    // forming operations write theirs; the write guard still checks the
+    // right and the year in the transaction.
+    const bool mayChange = goods.profSwitches.mozePromeni;
+    goods.profSwitches.mozePromeni = true;
+
+    // Where the bill and the offer stood: they go back there as stored when
+    // the unit fails.
+    auto putBack = [&] {
+        for (Query* q : {&retail.Qpblok, &retail.Qdok3, &offers.Qprof2, &offers.Qprof1}) {
+            if (!q->isActive())
+                continue;
+            if (editing(*q))
+                q->cancel();
+            q->cancelUpdates();
+        }
+        retail.Qdok3.refresh();
+        retail.Qdok3.locate(QStringLiteral("pblok"), pblok);
+        if (retail.Qpblok.isActive())
+            retail.Qpblok.refresh();
+        offers.reopenOffer(offer);
+    };
+    int attempt = 0;
+    try {
+        data::runTransaction(retail.Qdok3.connection(), [&](data::Connection&) {
+                                 if (attempt++ > 0)
+                                     putBack();
+                                 out.lines = 0;
+                                 Query& bill = retail.Qpblok;
+                                 for (const OfferLine& l : sold) {
+                                     lineToFill(bill);
+                                     F(bill, "itemno")->setAsString(l.itemno);
+                                     F(bill, "kol0")->setAsCurrency(l.kol0);
+                                     F(bill, "cena3")->setAsCurrency(l.cena02);
+                                     post(bill);
+                                     ++out.lines;
+                                 }
+                                 Query& h = offers.Qprof1;
+                                 if (!startEdit(h))
+                                     throw SaleRefused{};
+                                 F(h, "nfakt")->setAsInteger(pblok);
+                                 F(h, "ECD")->setAsString(retailLink(day));
+                                 post(h);
+                                 offers.Qprofapdate();
+                                 if (offers.Qprof1.updatesPending())
+                                     throw SaleRefused{};
+                             });
+    } catch (const SaleRefused&) {
+        goods.profSwitches.mozePromeni = mayChange;
+        putBack();
+        out.lines = 0;
+        return out;
+    } catch (...) {
+        goods.profSwitches.mozePromeni = mayChange;
+        putBack();
+        throw;
+    }
+    goods.profSwitches.mozePromeni = mayChange;
+    out.pblok = pblok;
+    goods.sredi_nesred();
+    offers.reopenOffer(offer);
+    return out;
+}
+
+} // namespace kovra::retail

@@ -1,0 +1,13 @@
+#pragma once
+// A double click on any widget (a label, a box) running an action, as
+// onHover (ui/layout.h) runs one when the pointer enters it.
+
+#include <QWidget>
+
+#include <functional>
+
+namespace kovra::ui {
+
+void onDoubleClick(QWidget* widget, std::function<void()> action);
+
+} // namespace kovra::ui
