@@ -7,7 +7,7 @@
 #include "books/f_kupdob.h"
 #include "books/f_kvif.h"
 #include "shell/dm1shell.h"
-#include "goods/declarations/declarations.h"
+#include "data/schema.h"
 #include "ledger/window/finansii.h"
 #include "shell/glaven0.h"
 
@@ -38,7 +38,7 @@ void BooksModule::declareForms(shell::FormList& forms)
         if (m_incomeBook.dm6 && !parts.balanceTest)
             parts.balanceTest = [this]() -> BalanceTest& { return m_incomeBook.dm6().knslag; };
         owner.create(f_kupdob, "f_kupdob", m_shell, m_clients, m_books, parts);
-        f_kupdob->templatesDir = [] { return goods::templatesDir(); };
+        f_kupdob->templatesDir = [] { return data::templatesDir(); };
         f_kupdob->exportChosen = [] { return ledger::f_finansii && ledger::f_finansii->RadioButton2->isChecked(); };
         f_kupdob->showVoucherLine = [](const QString& nalog, const QString& podgrupa, int idgkniga) {
             if (!ledger::f_finansii)
