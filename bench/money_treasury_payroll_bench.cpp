@@ -35,7 +35,7 @@ void seed(data::Connection& c, int employees)
                           "('benchws', 1, 1, 2025, 'bench', '1#1#2025', 1)"));
     c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime, fir_smetka1, raskonto, "
                           "prkonto) select 1, 1, '1#1', seq, concat('1#1#', seq), concat('Фонд ', seq), "
-                          "concat('1000000000', lpad(seq, 5, '0')), '401110', '721110' from seq_1_to_5"));
+                          "concat('1000000000', lpad(seq, 5, '0')), '401', '721110' from seq_1_to_5"));
     c.exec(QStringLiteral("insert into tris_prid (kn_cli, broj, opis, firma) select '1#1', seq, concat('Код ', seq), "
                           "seq from seq_1_to_5"));
     c.exec(QStringLiteral("insert into plata1 (knig, client, godina, kcg, kn_cli, mes, godmes, kroz, vrska, folio1, "
@@ -44,7 +44,7 @@ void seed(data::Connection& c, int employees)
     c.exec(QStringLiteral("insert into pl_rab (knig, client, kn_cli, sifra, csifra, ime, prezime, mbroj, transakciona, "
                           "konto, programa, opstina, benstaz) select 1, 1, '1#1', seq, concat('1#1#', seq), "
                           "concat('Име', seq), 'Презиме', concat('01019904', lpad(seq, 5, '0')), "
-                          "concat('2100000000', lpad(seq, 5, '0')), '401130', concat('1', seq mod 3), "
+                          "concat('2100000000', lpad(seq, 5, '0')), '401', concat('1', seq mod 3), "
                           "lpad(1 + seq mod 5, 2, '0'), '0' from seq_1_to_%1")
                .arg(employees));
     c.exec(QStringLiteral("insert into plata2 (knig, client, godina, vrska, godmes, sifra, csifra, vrska2, plata_vkup, "
