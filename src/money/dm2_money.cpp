@@ -451,7 +451,7 @@ TreasuryFile Dm2Money::writeTreasuryFile(const QString& path, const QString& sig
     return file;
 }
 
-void Dm2Money::openSpecification()
+void Dm2Money::openOrderSheet()
 {
     Query& q = Qtris_spec;
     if (q.sql().isEmpty()) {

@@ -74,7 +74,7 @@ public:
     data::DataSource DQtris_rk{&Qtris_rk};
     data::Query Qtris_pk;       // revenue accounts (class 7, six characters)
     data::DataSource DQtris_pk{&Qtris_pk};
-    data::Query Qtris_spec;     // the short specification of a list (openSpecification)
+    data::Query Qtris_spec;     // the short order sheet of a list (openOrderSheet)
     data::DataSource DQtris_spec{&Qtris_spec};
     data::Query Qnajfirrab;     // payee search: partners with an account, active employees
     data::DataSource DQnajfirrab{&Qnajfirrab};
@@ -172,12 +172,12 @@ public:
 
     data::Connection& connection() const { return m_conn; }
 
-    // The short specification of the current list: orders of the
+    // The short order sheet of the current list: orders of the
     // collective pay forms 62 and 92 above 0 grouped by form, group text,
     // account, program and bank with their count `nn` and sum, then every
     // other order above 0 on a row of its own (count 1, its purpose as the
     // text), each part in the order of entry.
-    void openSpecification();
+    void openOrderSheet();
 
     // Payee search over the words of `key` (already a search key): every
     // word in zbirno, partners of the group with an account and active

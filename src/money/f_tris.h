@@ -141,7 +141,7 @@ public:
     // "Креирај фајл", "Folder".
     void Button8Click();
     void Button10Click();
-    // The list tools: panel, copy, split, payment plan, specifications.
+    // The list tools: panel, copy, split, payment plan, order sheets.
     void Button21Click();
     void Button22Click();
     void Button19Click();
@@ -153,8 +153,8 @@ public:
     void Label20Click();
     void Button9Click();
     void Button11Click();
-    // The short or extended specification of the current list.
-    report::PreparedReport specification(bool extended);
+    // The short or extended order sheet of the current list.
+    report::PreparedReport orderSheet(bool extended);
     // Payroll: "Пренос од плата", "одб.->фирми", "Пренос од Е-ПДД", "folio".
     void Button6Click();
     void Button7Click();

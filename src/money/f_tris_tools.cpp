@@ -1,6 +1,6 @@
 // The treasury window's tools over whole lists: the panel with the copy and
 // the split, the payment plan of the suppliers' open invoices, the two
-// specifications, and the orders made from the payroll.
+// order sheets, and the orders made from the payroll.
 
 #include "money/f_tris.h"
 
@@ -214,21 +214,21 @@ void Tf_tris::Label20Click()
     o.post();
 }
 
-// ---------------------------------------------------------------- specifications
+// ---------------------------------------------------------------- order sheets
 
-report::PreparedReport Tf_tris::specification(bool extended)
+report::PreparedReport Tf_tris::orderSheet(bool extended)
 {
-    return treasurySpecification(m_dm, extended, m_clients.clientText(QStringLiteral("cl_edb")), m_shell.scope().userId);
+    return treasuryOrderSheet(m_dm, extended, m_clients.clientText(QStringLiteral("cl_edb")), m_shell.scope().userId);
 }
 
 void Tf_tris::Button9Click()
 {
-    shell::openPreview(specification(false), QStringLiteral("frxRTris_spec"));
+    shell::openPreview(orderSheet(false), QStringLiteral("frxRTris_spec"));
 }
 
 void Tf_tris::Button11Click()
 {
-    shell::openPreview(specification(true), QStringLiteral("frxRTris_spec2"));
+    shell::openPreview(orderSheet(true), QStringLiteral("frxRTris_spec2"));
 }
 
 // ---------------------------------------------------------------- payroll

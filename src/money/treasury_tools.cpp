@@ -189,14 +189,14 @@ bool ListTools::split(const QString& percentText, const QString& secondRowText, 
     return true;
 }
 
-report::PreparedReport treasurySpecification(Dm2Money& dm, bool extended, const QString& edb, const QString& izgotvil)
+report::PreparedReport treasuryOrderSheet(Dm2Money& dm, bool extended, const QString& edb, const QString& izgotvil)
 {
     if (data::editing(dm.Qtris_trans2))
         dm.Qtris_trans2.post();
     dm.Tris_snimi();
     if (!extended) {
         dm.vidismetka();
-        dm.openSpecification();
+        dm.openOrderSheet();
     }
     const QString name = extended ? QStringLiteral("frxRTris_spec2") : QStringLiteral("frxRTris_spec");
     report::Report rep =

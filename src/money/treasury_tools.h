@@ -43,13 +43,13 @@ private:
     data::Session m_session;
 };
 
-// "Спецификација скратена" (frxRTris_spec over the short specification) or
+// "Спецификација скратена" (frxRTris_spec over the short order sheet) or
 // "Спецификација  проширена" (frxRTris_spec2 over every order) of the
 // current list, headed by the payer's treasury account and sub-account, the
 // budget user, the client's tax number `edb` and, unless the list says
 // "Без дата и валута", its date, value date and cycle; signed by the operator
 // `izgotvil` and the list's signatory.
-report::PreparedReport treasurySpecification(Dm2Money& dm, bool extended, const QString& edb, const QString& izgotvil);
+report::PreparedReport treasuryOrderSheet(Dm2Money& dm, bool extended, const QString& edb, const QString& izgotvil);
 
 // The part of `iznos` that stays with `percent` (percent in ten-thousandths
 // of a percent unit: 33.3333 % is 333333), the fraction cut toward zero.

@@ -1,7 +1,7 @@
 // The treasury window's list tools and payroll transfers headless: orders
 // from the month's payroll (contributions, tax, net pay with allowances,
 // deductions, union dues, interest), the copy and split of lists, the short
-// specification and its prints.
+// order sheet and its prints.
 
 #include "payment_lists_fixture.h"
 
@@ -441,7 +441,7 @@ TEST_F(TreasuryTools, CopyTakesThePositiveOrdersWithTheirSubAccounts)
     EXPECT_EQ(amounts().size(), 2);
 }
 
-TEST_F(TreasuryTools, TheShortSpecificationGroupsCollectivePayOrders)
+TEST_F(TreasuryTools, TheShortOrderSheetGroupsCollectivePayOrders)
 {
     form->Button4Click();
     const auto line = [&](const char* obrazec, qint64 iznos, const char* cel2, const char* cel) {
@@ -459,7 +459,7 @@ TEST_F(TreasuryTools, TheShortSpecificationGroupsCollectivePayOrders)
     line("62", 0, "Zbiren nalog za plata", "c");
     line("62", 50, "Zbiren nalog za kredit", "d");
     QTemporaryDir dir;
-    const report::PreparedReport shortSpec = form->specification(false);
+    const report::PreparedReport shortSpec = form->orderSheet(false);
     QStringList rows;
     for (data::Query& q = money.Qtris_spec; !q.eof(); q.next())
         rows << QStringLiteral("%1|%2|%3|%4")
@@ -467,7 +467,7 @@ TEST_F(TreasuryTools, TheShortSpecificationGroupsCollectivePayOrders)
                     .arg(q.fieldByName(QStringLiteral("nn"))->asInteger())
                     .arg(q.fieldByName(QStringLiteral("iznos"))->asCurrency().roundToUnits());
     EXPECT_EQ(rows, (QStringList{"62|Zbiren nalog za plata|2|300", "62|Zbiren nalog za kredit|1|50", "60|Po f-ra 1|1|40"}));
-    for (const auto& [name, pages] : {std::pair{"short.pdf", shortSpec}, {"extended.pdf", form->specification(true)}}) {
+    for (const auto& [name, pages] : {std::pair{"short.pdf", shortSpec}, {"extended.pdf", form->orderSheet(true)}}) {
         const QString path = dir.filePath(QLatin1String(name));
         ASSERT_TRUE(report::exportPdf(pages, path)) << name;
         QFile f(path);
