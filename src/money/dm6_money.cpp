@@ -16,7 +16,7 @@ using data::Query;
 
 Dm6Money::Dm6Money(data::Connection& conn, shell::Dm1Shell& shell) : m_conn(conn), m_shell(shell)
 {
-    for (Query* q : {&Qknig_calc0, &Qknig_calc10, &Qknig_calc1, &Qknig_calc2, &Qdok12, &Qdok11, &Qgk, &Qpl, &Qfin_op})
+    for (Query* q : {&Qknig_calc0, &Qknig_calc10, &Qknig_calc1, &Qknig_calc2, &Qdok12, &Qdok11, &Qgk, &Qpl, &Qos, &Qfin_op})
         q->setConnection(&conn);
     setUpLists();
     setUpCounts();
@@ -125,7 +125,7 @@ Currency Dm6Money::Qknig_calc2Total()
 
 void Dm6Money::setUpCounts()
 {
-    for (Query* q : {&Qdok12, &Qdok11, &Qgk, &Qpl, &Qfin_op})
+    for (Query* q : {&Qdok12, &Qdok11, &Qgk, &Qpl, &Qos, &Qfin_op})
         q->setReadOnly(true);
     Qdok12.setObjectName(QStringLiteral("Qdok12"));
     Qdok12.setSql(QStringLiteral(
@@ -152,6 +152,10 @@ void Dm6Money::setUpCounts()
         "count(p2.idplata2) as pl2, coalesce(sum(p2.sif_prom>'0'),0) as pl3 "
         "from plata1 p1 join plata2 p2 on p2.vrska=p1.vrska "
         "where p1.kn_cli=:kn_cli and p1.datapresm>=:d1 and p1.datapresm<=:d2"));
+    Qos.setObjectName(QStringLiteral("Qos"));
+    Qos.setSql(QStringLiteral(
+        "select coalesce(sum(dok='AMO'),0) as os1, coalesce(sum(dok<>'AMO'),0) as os2 from osn_promet "
+        "where knig=:knig and client=:client and data>=:d1 and data<=:d2"));
     Qfin_op.setObjectName(QStringLiteral("Qfin_op"));
     Qfin_op.setSql(QStringLiteral(
         "select w.user_id, coalesce(u.user_ime,'') as user_ime, sum(w.broj) as broj from ("

@@ -34,6 +34,7 @@ public:
     data::Query Qdok11;   // documents per kind
     data::Query Qgk;      // ledger lines: the counts Qgk_1 .. Qgk_5 as columns gk1 .. gk5
     data::Query Qpl;      // payrolls of :kn_cli calculated in the period (pl1), their rows (pl2), changes (pl3)
+    data::Query Qos;      // fixed-asset movements of :knig/:client: depreciation (os1) and every other kind (os2)
     data::Query Qfin_op;  // work per operator: ledger lines and goods lines, by user_id
 
     // Sum over the client's fee rows of dali × iznos, as a whole number

@@ -143,8 +143,18 @@ FeeCounts FeeCalculator::count(const QDate& d1, const QDate& d2)
     c.plvrb = countOf(pl, "pl2");
     c.ppo = countOf(pl, "pl3");
     pl.close();
-    // Fixed-asset movements (osnnab, osnamo) stay 0 until the fixed-asset
-    // records keep their movements.
+
+    say(QStringLiteral("Основни средства ..."));
+    data::Query& os = m_dm.Qos;
+    os.close();
+    os.setParam(QStringLiteral("knig"), m_session.knig);
+    os.setParam(QStringLiteral("client"), m_session.client);
+    os.setParam(QStringLiteral("d1"), d1);
+    os.setParam(QStringLiteral("d2"), d2);
+    os.open();
+    c.osnamo = countOf(os, "os1");
+    c.osnnab = countOf(os, "os2");
+    os.close();
     say(QString());
     return c;
 }

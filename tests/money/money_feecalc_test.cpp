@@ -269,6 +269,20 @@ TEST_F(FeeCalculator, PayrollsOfThePeriodCountWithTheirRowsAndChanges)
     EXPECT_EQ(c.ppo, 1);
 }
 
+TEST_F(FeeCalculator, FixedAssetMovementsOfTheClientCountAsDepreciationOrOther)
+{
+    struct Move { int client; const char* dok; QDate data; };
+    for (const Move& m : {Move{Client, "AMO", QDate(2024, 6, 30)}, Move{Client, "AMO", QDate(2024, 12, 31)},
+                          Move{Client, "NAB", QDate(2024, 3, 1)}, Move{Client, "OTP", QDate(2024, 9, 1)},
+                          Move{Client, "NAB", QDate(2023, 12, 31)},   // before the period
+                          Move{8, "AMO", QDate(2024, 6, 30)}})        // another client
+        db().exec(data::Sql("insert into osn_promet (knig, client, kod, data, dok) values (?,?,'A1',?,?)",
+                            {Knig, m.client, m.data, QLatin1String(m.dok)}));
+    const money::FeeCounts c = counts();
+    EXPECT_EQ(c.of(QStringLiteral("osnamo")), 2);
+    EXPECT_EQ(c.of(QStringLiteral("osnnab")), 2);
+}
+
 TEST_F(FeeCalculator, TheWorkOverviewListsOperatorsByFirstAppearanceAndSkipsOpeningOnlyClients)
 {
     line("10-0001", "1000", 10, 0, 0, "", "", Client, "zz");
