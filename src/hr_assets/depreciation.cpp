@@ -200,19 +200,26 @@ int FixedAssets::depreciate(const QString& kod, const QDate& d, const QString& n
         throw AssetError(QStringLiteral("Невалиден датум !"));
     return data::runTransaction(m_conn, [&](data::Connection& c) {
         guard(c, nalog);
-        const auto a = lockAsset(c, kod);
-        return a ? rewriteDepreciation(c, *a, d, nalog, method) : 0;
+        const auto l = lockAssetWithMovements(c, kod);
+        return l ? rewriteDepreciation(c, *l, d, nalog, method) : 0;
     });
 }
 
-int FixedAssets::rewriteDepreciation(data::Connection& c, const Asset& a, const QDate& d, const QString& nalog,
+int FixedAssets::rewriteDepreciation(data::Connection& c, const LockedAsset& l, const QDate& d, const QString& nalog,
                                      Method method)
 {
-    deleteKindOfDate(c, a.kod, QStringLiteral("AMO"), d);
-    const std::vector<Movement> rows = depreciationRows(a, readMovements(c, a.kod), d, nalog, method);
-    insertMovements(c, rows);
-    recomputeTotals(c, a.kod);
-    return int(rows.size());
+    // The depreciation of the date itself is what is being replaced: the
+    // charge is worked out as if it were not there.
+    std::vector<Movement> others;
+    others.reserve(l.moves.size());
+    for (const Movement& m : l.moves)
+        if (!(m.data == d && m.dok.compare(u"AMO", Qt::CaseInsensitive) == 0))
+            others.push_back(m);
+    std::vector<Movement> rows = depreciationRows(l.asset, others, d, nalog, method);
+    const int written = int(rows.size());
+    replaceKindOfDate(c, l.moves, QStringLiteral("AMO"), d, std::move(rows));
+    recomputeTotals(c, l.asset.kod);
+    return written;
 }
 
 BulkResult FixedAssets::depreciateAll(const QDate& d, const QString& nalog, const Progress& progress)
@@ -232,11 +239,14 @@ BulkResult FixedAssets::depreciateAll(const QDate& d, const QString& nalog, cons
         // locked, and a failure leaves its earlier rows and totals.
         const int rows = data::runTransaction(m_conn, [&](data::Connection& c) {
             guard(c, nalog);
-            const auto a = lockAsset(c, l.kod);
-            if (!a || a->stapka <= Currency() || (a->kolicina != 0 && a->kolicina - a->kol_otp - a->kol_ott < 1)
-                || a->knvrednost < Currency::fromUnits(1))
+            const auto locked = lockAssetWithMovements(c, l.kod);
+            if (!locked)
                 return -1;
-            return rewriteDepreciation(c, *a, d, nalog, method);
+            const Asset& a = locked->asset;
+            if (a.stapka <= Currency() || (a.kolicina != 0 && a.kolicina - a.kol_otp - a.kol_ott < 1)
+                || a.knvrednost < Currency::fromUnits(1))
+                return -1;
+            return rewriteDepreciation(c, *locked, d, nalog, method);
         });
         if (rows < 0) {
             ++result.skipped;

@@ -18,26 +18,29 @@ namespace {
 const char* const MovementColumns =
     "idosn_promet, kod, data, dok, mesto1, kol1, mesto2, kol2, nabavna, ispravka, osnovica, procent, nalog, broj, opis";
 
-Movement movementFrom(const data::ResultSet& rs)
+// The movement whose columns start at column `at`.
+Movement movementFrom(const data::ResultSet& rs, int at = 0)
 {
     Movement m;
-    m.id = rs.value(0).toLongLong();
-    m.kod = rs.text(1);
-    m.data = rs.date(2);
-    m.dok = rs.text(3);
-    m.mesto1 = rs.text(4);
-    m.kol1 = rs.value(5).toInt();
-    m.mesto2 = rs.text(6);
-    m.kol2 = rs.value(7).toInt();
-    m.nabavna = rs.amount(8);
-    m.ispravka = rs.amount(9);
-    m.osnovica = rs.amount(10);
-    m.procent = rs.amount(11);
-    m.nalog = rs.text(12);
-    m.broj = rs.text(13);
-    m.opis = rs.text(14);
+    m.id = rs.value(at).toLongLong();
+    m.kod = rs.text(at + 1);
+    m.data = rs.date(at + 2);
+    m.dok = rs.text(at + 3);
+    m.mesto1 = rs.text(at + 4);
+    m.kol1 = rs.value(at + 5).toInt();
+    m.mesto2 = rs.text(at + 6);
+    m.kol2 = rs.value(at + 7).toInt();
+    m.nabavna = rs.amount(at + 8);
+    m.ispravka = rs.amount(at + 9);
+    m.osnovica = rs.amount(at + 10);
+    m.procent = rs.amount(at + 11);
+    m.nalog = rs.text(at + 12);
+    m.broj = rs.text(at + 13);
+    m.opis = rs.text(at + 14);
     return m;
 }
+
+const int MovementColumnCount = 15;
 
 const char* const AssetColumns =
     "idosn_maticna, kod, nkod, grupa, aktivno, inv_broj, os_opis, opis1, opis2, opis3, opis4, zbirno, nabaven,"
@@ -71,6 +74,20 @@ Asset assetFrom(const data::ResultSet& rs)
     a.rezidualna = rs.amount(22);
     a.zabeleska = rs.text(23);
     return a;
+}
+
+const int AssetColumnCount = 24;
+
+// A column list with every column taken from table alias `t`.
+QByteArray columnsOf(const char* columns, const char* t)
+{
+    QByteArray out;
+    for (const QByteArray& c : QByteArray(columns).split(',')) {
+        if (!out.isEmpty())
+            out += ", ";
+        out += t + QByteArray(".") + c.trimmed();
+    }
+    return out;
 }
 
 QVariant amount(Currency c) { return QVariant::fromValue(c); }
@@ -171,6 +188,26 @@ std::optional<Asset> FixedAssets::lockAssetOfMovement(data::Connection& c, qint6
         return std::nullopt;
     guard(c, nalog);
     return lockAsset(c, kod.toString());
+}
+
+std::optional<FixedAssets::LockedAsset> FixedAssets::lockAssetWithMovements(data::Connection& c, const QString& kod)
+{
+    // One read takes the asset row and its movements (the movements' rows
+    // locked with it).
+    auto rs = c.query(Sql("SELECT " + columnsOf(AssetColumns, "m") + ", " + columnsOf(MovementColumns, "p")
+                              + " FROM osn_maticna m LEFT JOIN osn_promet p"
+                                " ON p.knig=m.knig AND p.client=m.client AND p.kod=m.kod"
+                                " WHERE m.knig=? AND m.client=? AND m.kod=?"
+                                " ORDER BY p.data, p.dok, p.idosn_promet FOR UPDATE",
+                          {m_session.knig, m_session.client, kod}));
+    std::optional<LockedAsset> out;
+    while (rs.next()) {
+        if (!out)
+            out = LockedAsset{assetFrom(rs), {}};
+        if (!rs.value(AssetColumnCount).isNull())
+            out->moves.push_back(movementFrom(rs, AssetColumnCount));
+    }
+    return out;
 }
 
 std::vector<Movement> FixedAssets::readMovements(data::Connection& c, const QString& kod)
@@ -275,21 +312,52 @@ Movement FixedAssets::newMovement(const QString& kod)
     return m;
 }
 
-void FixedAssets::insertMovements(data::Connection& c, const std::vector<Movement>& rows)
+void FixedAssets::insertMovements(data::Connection& c, const std::vector<Movement>& rows, bool keepIds)
 {
     if (rows.empty())
         return;
-    Sql sql("INSERT INTO osn_promet (knig, client, kod, data, dok, mesto1, kol1, mesto2, kol2, nabavna, ispravka,"
-            " osnovica, procent, nalog, broj, opis) VALUES ");
+    Sql sql(keepIds ? "INSERT INTO osn_promet (idosn_promet, " : "INSERT INTO osn_promet (");
+    sql += Sql("knig, client, kod, data, dok, mesto1, kol1, mesto2, kol2, nabavna, ispravka,"
+               " osnovica, procent, nalog, broj, opis) VALUES ");
     for (size_t i = 0; i < rows.size(); ++i) {
         const Movement& m = rows[i];
-        sql += Sql(i == 0 ? "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        sql += Sql(i == 0 ? "(" : ",(");
+        if (keepIds)
+            sql += Sql("?,", {m.id != 0 ? QVariant(m.id) : QVariant()});
+        sql += Sql("?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                    {m_session.knig, m_session.client, m.kod, m.data.isValid() ? QVariant(m.data) : QVariant(),
                     left(m.dok, 5), left(m.mesto1, 5), m.kol1, left(m.mesto2, 5), m.kol2, amount(m.nabavna),
                     amount(m.ispravka), amount(m.osnovica), amount(m.procent.roundTo(4)), left(m.nalog, 10),
                     left(m.broj, 12), left(m.opis, 45)});
     }
+    if (keepIds)
+        sql += Sql(" ON DUPLICATE KEY UPDATE data=VALUES(data), dok=VALUES(dok), mesto1=VALUES(mesto1),"
+                   " kol1=VALUES(kol1), mesto2=VALUES(mesto2), kol2=VALUES(kol2), nabavna=VALUES(nabavna),"
+                   " ispravka=VALUES(ispravka), osnovica=VALUES(osnovica), procent=VALUES(procent),"
+                   " nalog=VALUES(nalog), broj=VALUES(broj), opis=VALUES(opis)");
     c.exec(sql);
+}
+
+void FixedAssets::replaceKindOfDate(data::Connection& c, const std::vector<Movement>& moves, const QString& dok,
+                                    const QDate& d, std::vector<Movement> rows)
+{
+    // The rows of that kind and date take over the ids of the old ones in
+    // order, so a rerun rewrites them in place; old rows left over go.
+    std::vector<qint64> old;
+    for (const Movement& m : moves)
+        if (m.data == d && m.dok.compare(dok, Qt::CaseInsensitive) == 0)
+            old.push_back(m.id);
+    const size_t kept = std::min(old.size(), rows.size());
+    for (size_t i = 0; i < kept; ++i)
+        rows[i].id = old[i];
+    insertMovements(c, rows, true);
+    if (old.size() > kept) {
+        Sql del("DELETE FROM osn_promet WHERE idosn_promet IN (");
+        for (size_t i = kept; i < old.size(); ++i)
+            del += Sql(i == kept ? "?" : ",?", {old[i]});
+        del += Sql(")");
+        c.exec(del);
+    }
 }
 
 qint64 FixedAssets::insertMovement(data::Connection& c, const Movement& m)

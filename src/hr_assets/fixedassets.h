@@ -218,6 +218,13 @@ private:
     };
     // The active assets, group by group, in the group list's order.
     std::vector<Listed> activeAssets();
+    struct LockedAsset {
+        Asset asset;
+        std::vector<Movement> moves;   // in order (data, dok)
+    };
+    // Takes the asset row for the unit and reads its movements in the same
+    // statement; nullopt when the asset is gone.
+    std::optional<LockedAsset> lockAssetWithMovements(data::Connection& c, const QString& kod);
     // Movements of the asset in order (data, dok), read inside the unit.
     std::vector<Movement> readMovements(data::Connection& c, const QString& kod);
     std::optional<Asset> readAsset(data::Connection& c, const QString& kod, bool forUpdate);
@@ -228,10 +235,16 @@ private:
     std::optional<Asset> lockAssetOfMovement(data::Connection& c, qint64 movementId, const QString& nalog);
     void guard(data::Connection& c, const QString& nalog = {}) const;
     qint64 insertMovement(data::Connection& c, const Movement& m);
-    // Several rows in one statement.
-    void insertMovements(data::Connection& c, const std::vector<Movement>& rows);
+    // Several rows in one statement; with `keepIds` a row whose id is set
+    // rewrites that row.
+    void insertMovements(data::Connection& c, const std::vector<Movement>& rows, bool keepIds = false);
+    // The rows of kind `dok` and date `d` among the asset's `moves` replaced
+    // by `rows`.
+    void replaceKindOfDate(data::Connection& c, const std::vector<Movement>& moves, const QString& dok,
+                           const QDate& d, std::vector<Movement> rows);
     // The AMO rows of date `d` of the locked asset replaced; rows written.
-    int rewriteDepreciation(data::Connection& c, const Asset& a, const QDate& d, const QString& nalog, Method method);
+    int rewriteDepreciation(data::Connection& c, const LockedAsset& l, const QDate& d, const QString& nalog,
+                            Method method);
     void updateMovement(data::Connection& c, const Movement& m);
     int deleteKindOfDate(data::Connection& c, const QString& kod, const QString& dok, const QDate& d);
     int removeKindOfDate(const QString& dok, const QDate& d, const char* activity, const Progress& progress);

@@ -95,6 +95,34 @@ TEST_F(DepreciationTest, TheResidualValueStopsDepreciationInTheNextYearToo)
     }
 }
 
+TEST_F(DepreciationTest, ARerunOfADateKeepsOnlyTheRowsItWritesAgain)
+{
+    const QDate d(2025, 12, 31);
+    asset(QStringLiteral("A1"));
+    move(QStringLiteral("A1"), QDate(2024, 6, 1), QStringLiteral("NAB"), 120000, 0, 1);
+    move(QStringLiteral("A1"), QDate(2025, 7, 1), QStringLiteral("NAB"), 36500, 0, 1);
+    FixedAssets fa = service();
+    auto amoOfDate = [&] {
+        QStringList out;
+        for (const hr_assets::Movement& m : fa.movements(QStringLiteral("A1")))
+            if (m.dok == u"AMO" && m.data == d)
+                out << QString::number(m.ispravka.roundToUnits());
+        return out;
+    };
+    EXPECT_EQ(fa.depreciate(QStringLiteral("A1"), d, {}, FixedAssets::Method::Daily), 2);
+    EXPECT_EQ(amoOfDate(), (QStringList{"12000", "1830"}));
+    // The acquisition of the year gone: one row of the two stays.
+    db().exec("DELETE FROM osn_promet WHERE kod='A1' AND data='2025-07-01'", {});
+    EXPECT_EQ(fa.depreciate(QStringLiteral("A1"), d, {}, FixedAssets::Method::Daily), 1);
+    EXPECT_EQ(amoOfDate(), QStringList{"12000"});
+    expectTotalsMatchMovements();
+    // Nothing left to depreciate: the date's row goes too.
+    db().exec("UPDATE osn_promet SET ispravka=nabavna WHERE kod='A1' AND dok='NAB'", {});
+    EXPECT_EQ(fa.depreciate(QStringLiteral("A1"), d, {}, FixedAssets::Method::Daily), 0);
+    EXPECT_TRUE(amoOfDate().isEmpty());
+    expectTotalsMatchMovements();
+}
+
 TEST_F(DepreciationTest, TheBulkRunSkipsWhatTheRulesLeaveOutAndUsesTheClientsMethod)
 {
     const QDate d(2025, 12, 31);
