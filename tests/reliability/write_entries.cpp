@@ -113,4 +113,25 @@ void checkWriteEntries(const std::vector<WriteEntry>& entries)
     }
 }
 
+namespace {
+
+class Unread : public ui::Dialogs {
+protected:
+    void showMessage(ui::DialogKind, const QString&) override {}
+    ui::Answer ask(ui::DialogKind, const QString&, ui::Answers, ui::Answer answer) override { return answer; }
+    std::optional<QString> askText(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString chooseFile(bool, const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    std::optional<QColor> chooseColor(const QColor&, const QString&) override { return std::nullopt; }
+};
+
+} // namespace
+
+QuietDialogs::QuietDialogs() : before(ui::Dialogs::install(std::make_unique<Unread>())) {}
+
+QuietDialogs::~QuietDialogs()
+{
+    ui::Dialogs::install(std::move(before));
+}
+
 } // namespace kovra::test

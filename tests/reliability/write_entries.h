@@ -12,6 +12,7 @@
 //   - the voucher the write changes locked by another connection.
 
 #include "data/session.h"
+#include "ui/dialogs.h"
 
 #include <QStringList>
 
@@ -50,5 +51,13 @@ struct WriteEntry {
 
 // Runs every entry as the header says, each run on freshly emptied tables.
 void checkWriteEntries(const std::vector<WriteEntry>& entries);
+
+// While it lives, messages go unread and questions take their default: a
+// refused write's message, or a notice a write shows, waits for nobody.
+struct QuietDialogs {
+    QuietDialogs();
+    ~QuietDialogs();
+    std::unique_ptr<ui::Dialogs> before;
+};
 
 } // namespace kovra::test

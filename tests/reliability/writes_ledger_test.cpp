@@ -89,26 +89,11 @@ QString postedVoucher(WriteCase& c)
     return QStringLiteral("7#1#2024#10#10-0001");
 }
 
-// The journal's refusals are shown as messages: here nobody reads them.
-class Unread : public ui::Dialogs {
-protected:
-    void showMessage(ui::DialogKind, const QString&) override {}
-    ui::Answer ask(ui::DialogKind, const QString&, ui::Answers, ui::Answer answer) override { return answer; }
-    std::optional<QString> askText(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QString chooseFile(bool, const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    std::optional<QColor> chooseColor(const QColor&, const QString&) override { return std::nullopt; }
-};
-
 // The journal window's datasets on workstation "wsl", activated with the
 // table's session as arranged; `activate` gives the write the session as
 // the table then holds it.
 struct Journal {
-    struct Quiet {
-        Quiet() : before(ui::Dialogs::install(std::make_unique<Unread>())) {}
-        ~Quiet() { ui::Dialogs::install(std::move(before)); }
-        std::unique_ptr<ui::Dialogs> before;
-    } quiet;
+    QuietDialogs quiet;   // the journal's refusals are shown as messages: here nobody reads them
     shell::Dm1Shell shell;
     shell::Dm1Clients clients{shell};
     ledger::Dm1Ledger ledger{&db()};

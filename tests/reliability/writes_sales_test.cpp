@@ -7,12 +7,15 @@
 
 #include "write_entries.h"
 
+#include "core/errors.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
 #include "ledger/dm1_ledger.h"
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
 #include "sales/cumulative.h"
+#include "sales/forming.h"
+#include "sales/reservations.h"
 #include "sales/invoicearchive.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -57,6 +60,14 @@ struct IssueDesk {
         shell.openQcomp(QStringLiteral("ws1"), QString::number(s.knig));
         announce(s);
         goods.izlezSwitches = {true, true};
+        openIssueChain();
+        sales.notestsb = true;   // no stock warnings for serial numbers
+    }
+    // The outgoing chain on M1, kind isk and issue 1.
+    void openIssueChain()
+    {
+        for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz, &goods.Qmag_iz})
+            q->close();
         goods.Qmag_iz.open();
         goods.Qmag_iz.locate(QStringLiteral("mag"), M1);
         goods.Qdok_iz.open();
@@ -65,7 +76,6 @@ struct IssueDesk {
         goods.QList_iz.locate(QStringLiteral("broj"), 1);
         goods.Qizlez1.open();
         goods.Qizlez2.open();
-        sales.notestsb = true;   // no stock warnings for serial numbers
     }
     ~IssueDesk()
     {
@@ -108,23 +118,50 @@ struct IssueDesk {
                              QString::fromLatin1(kol), QString::fromLatin1(kol)}));
         return db().scalar("select last_insert_id()", {}).toLongLong();
     }
-    // The offers tab's chain on kind ponud with its offer 1 in M1, with a
-    // line, open.
-    void openOffers()
+    // The offers tab's chain on kind `dok` (ponud unless given) with its
+    // offer 1 in M1 for buyer 15 (header assignments `set`), with a line of
+    // one A1 at 100 (`line`: further column assignments), open.
+    void openOffers(const QString& dok = QStringLiteral("ponud"), const QString& set = {}, const QString& line = {})
     {
-        const QString key = goods::dokbroj1(kcg, M1, QStringLiteral("ponud"), 1);
-        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, user_id)"
-                            " values (?,?,?,?,?,?,'ponud',1,?,'2024-06-10',?)",
-                            {knig, client, godina, kcg, M1, goods::cmag(knig, client, M1), key, userId}));
-        db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, kol0)"
-                            " values (?,?,?,?,?,'ponud','A1',1)",
-                            {key, knig, client, godina, M1}));
+        const QString key = goods::dokbroj1(kcg, M1, dok, 1);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, valuta2,"
+                            " firma, user_id) values (?,?,?,?,?,?,?,1,?,'2024-06-01','2024-12-31',15,?)",
+                            {knig, client, godina, kcg, M1, goods::cmag(knig, client, M1), dok, key, userId}));
+        if (!set.isEmpty())
+            db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(set), {key}));
+        db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0, cena01,"
+                            " iznos01, cena02, iznos02, ddvp) values (?,?,?,?,?,?,'A1',?,1,100,100,118,118,18)",
+                            {key, knig, client, godina, M1, dok, QStringLiteral("%1#%2#A1").arg(knig).arg(client)}));
+        if (!line.isEmpty())
+            db().exec(data::Sql(QStringLiteral("update dok2 set %1 where dokbroj1=?").arg(line), {key}));
+        db().exec(data::Sql("update comp set dok_prof=? where comp_id='ws1'", {dok}));
+        shell.openQcomp(QStringLiteral("ws1"), QString::number(knig));
         goods.profSwitches = {true, true};
         offers.Qdok_prof.open();
-        offers.Qdok_prof.locate(QStringLiteral("dok"), QStringLiteral("ponud"));
+        offers.Qdok_prof.locate(QStringLiteral("dok"), dok);
         offers.Qprof.open();
         offers.Qprof.locate(QStringLiteral("broj"), 1);
         offers.Qprof1.open();
+        offers.Qprof2.open();
+    }
+    // Document kind `dok` in the kinds' table (order kinds and transfers are
+    // not among the installed ones) and allowed in warehouse `mag`.
+    void kind(const char* dok, int vid, const QString& mag = M1)
+    {
+        db().exec(data::Sql("insert ignore into dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2, rez)"
+                            " values (?,?,?,40,?,0,?,?,0,0)",
+                            {QLatin1String(dok), QLatin1String(dok), vid, vid <= 2 ? 1 : 0, vid == 2 ? 1 : 0,
+                             vid == 2 ? 1 : 0}));
+        db().exec(data::Sql("insert ignore into mag_dok (knig, client, mag, dok, magdok) values (?,?,?,?,?)",
+                            {knig, client, mag, QLatin1String(dok), goods::magdok(mag, QLatin1String(dok))}));
+    }
+    // The current order formed as `how` does it; a refusal fails the write.
+    void form(const std::function<sales::OrderForming::Formed(sales::OrderForming&)>& how)
+    {
+        sales::OrderForming forming(db(), shell, goods, sales, offers, autoizlez);
+        const sales::OrderForming::Formed f = how(forming);
+        if (!f.refusal.isEmpty())
+            throw core::KovraError(f.refusal);
     }
     // The chain read again on issue 1 (after rows were stored beside it).
     void reread()
@@ -140,12 +177,14 @@ struct IssueDesk {
     int knig = 7, client = 1, godina = 2024;
     QString kcg = QStringLiteral("7#1#2024");
     QString userId = QStringLiteral("ana");
+    QuietDialogs quiet;   // forming into the operator's empty issue says so
     shell::Dm1Shell shell;
     shell::Dm1Clients clients{shell};
     ledger::Dm1Ledger ledger{shell};
     goods::Dm1Goods goods{db(), shell, clients, ledger};
     sales::Dm1Sales sales{db(), shell, clients, ledger, goods};
     sales::Dm1Offers offers{db(), shell, goods};
+    bool autoizlez = false;
 };
 
 const char* const kIssueDesk = "f02 r02 r10";
@@ -304,6 +343,55 @@ TEST(WriteGuardTable, Sales)
                    d.offers.applyOfferLines();
                },
                "f02"),
+        onDesk("sales: an order formed into an invoice (formInvoice)", {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.kind("prof", 6);
+                   d.openOffers(QStringLiteral("prof"));
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   d.form([](sales::OrderForming& f) { return f.formInvoice(sales::OrderForming::Invoice::Dispatch); });
+               }),
+        onDesk("sales: an order formed into an issue (formIssue)", {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.kind("prof", 6);
+                   d.openOffers(QStringLiteral("prof"));
+               },
+               [](IssueDesk& d, WriteCase&) { d.form([](sales::OrderForming& f) { return f.formIssue(); }); }),
+        onDesk("sales: a supplier order formed into a receipt (formReceipt)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.kind("pord", 6);
+                   d.kind("prd", 1);
+                   d.openOffers(QStringLiteral("pord"));
+               },
+               [](IssueDesk& d, WriteCase&) { d.form([](sales::OrderForming& f) { return f.formReceipt(); }); }),
+        onDesk("sales: confirmed quantities transferred (formConfirmedTransfer)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.kind("pormp", 6);
+                   d.kind("preMM", 2);
+                   db().exec(data::Sql("insert into mag (knig, client, mag, cmag, vid, f_brzo) values (?,?,'M2',?,'M',1)",
+                                       {d.knig, d.client, goods::cmag(d.knig, d.client, QStringLiteral("M2"))}));
+                   d.openOffers(QStringLiteral("pormp"), QStringLiteral("mag2='M2'"), QStringLiteral("conf_p1=1"));
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   d.form([](sales::OrderForming& f) { return f.formConfirmedTransfer(); });
+               }),
+        onDesk("sales: the issue's reservations released (releaseOwn)", {QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.kind("rez", 6);
+                   db().exec("update dok set rez=1 where dok='rez'", {});
+                   d.openOffers(QStringLiteral("rez"), {}, QStringLiteral("kol0=5"));
+                   db().exec(data::Sql("update dok1 set firma=15 where dokbroj1=?", {d.key(1)}));
+                   d.line(QStringLiteral("A1"), "2");
+                   d.openIssueChain();
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   sales::Reservations reservations(db(), d.shell, d.goods, d.sales, d.offers);
+                   reservations.refresh();
+                   if (reservations.releaseOwn() == core::Currency())
+                       throw core::KovraError(QStringLiteral("nothing released"));
+               }),
         onDesk("sales: the invoice carried back (carryInvoiceBack)", {QStringLiteral("dok1")},
                [](IssueDesk& d) {
                    db().exec(data::Sql("update dok1 set firma=15, cfirma='1#15', nfakt=3, faktura='00003-24' where dokbroj1=?",

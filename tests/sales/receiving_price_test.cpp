@@ -87,6 +87,21 @@ TEST_F(ReceivingPriceTest, WithoutAShopMarginTheAverageIncomingPriceOfTheReceivi
     EXPECT_EQ(priced(), u"50");
 }
 
+TEST_F(ReceivingPriceTest, AShopsReturnWithoutAPurchasePriceIsTheShopPriceLessMarginAndVat)
+{
+    // The shop sells Z1 at its group 1 price, 118 with 18 % VAT, at a 20 %
+    // margin: 80 at cost.
+    db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, ddvt, cena1)"
+                        " values (?,1,'Z1',?,'Ламба',1,118)",
+                        {Knig, QStringLiteral("1#1#Z1")}));
+    kinds(P1, {"pprm2"});
+    db().exec(data::Sql("update mag set procm=20, cgrupa='1' where cmag=?", {goods::cmag(Knig, Client, P1)}));
+    transferLine(QStringLiteral("pprm2"), P1, QStringLiteral("mag2='M2', cg2='3'"), "Z1", "1", "118");
+    ASSERT_EQ(amount("cena_m1"), u"118");
+    EXPECT_EQ(setReceivingPrice(goods), ReceivingPrice::Set);
+    EXPECT_EQ(priced(), u"80");
+}
+
 TEST_F(ReceivingPriceTest, IntoAShopTheGroupPriceIsAlsoTheSellingPrice)
 {
     transferLine(QStringLiteral("pren"), M1, QStringLiteral("mag2='P1', cg2='2'"), "A1", "3", "80");
