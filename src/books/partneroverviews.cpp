@@ -155,6 +155,9 @@ report::PreparedReport overviewReport(const QString& layout, data::Dataset& rows
     F(reps.Mtemp, "opis2")->setAsString(print.opis2);
     F(reps.Mtemp, "ima")->setAsInteger(print.logo ? 1 : 0);
     F(reps.Mtemp, "ima2")->setAsInteger(print.stamp ? 1 : 0);
+    F(reps.Mtemp, "rabat3")->setAsInteger(print.notice ? 1 : 0);
+    for (int i = 0; i < std::min<int>(int(print.columnTitles.size()), 5); ++i)
+        F(reps.Mtemp, QStringLiteral("opis%1").arg(11 + i).toLatin1().constData())->setAsString(print.columnTitles.at(i));
     report::Report rep =
         report::Report::fromFile(report::Layout::filePath(QStringLiteral("books/") + layout + QStringLiteral(".xml")));
     reps.prepare(rep, layout, title);

@@ -99,6 +99,8 @@ struct OverviewPrint {
     bool translate = true; // the layout's texts in the session language
     bool logo = false;     // ima: the client's logo picture is printed
     bool stamp = false;    // ima2: the stamp-and-signature picture is printed
+    bool notice = false;   // rabat3: the dunning letter printed as a notice
+    QStringList columnTitles;   // titles made as the report runs (opis11..opis15)
 };
 
 // The layout reports/books/<layout>.xml filled from `rows` (bound under
