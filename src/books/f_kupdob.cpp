@@ -201,11 +201,12 @@ void Tf_kupdob::buildPartnerPage()
     buildLetterControls(page);
     page.stretch();
     using Handler = void (Tf_kupdob::*)();
-    const std::pair<QPushButton*, Handler> handlers[] = {{Button1, &Tf_kupdob::Button1Click},
-                                                         {Button2, &Tf_kupdob::Button2Click},
-                                                         {Button4, &Tf_kupdob::Button4Click},
-                                                         {Button12, &Tf_kupdob::Button12Click},
-                                                         {Button19, &Tf_kupdob::Button19Click}};
+    const std::pair<QPushButton*, Handler> handlers[] = {
+        {Button1, &Tf_kupdob::Button1Click},   {Button2, &Tf_kupdob::Button2Click},
+        {Button4, &Tf_kupdob::Button4Click},   {Button12, &Tf_kupdob::Button12Click},
+        {Button19, &Tf_kupdob::Button19Click}, {Button6, &Tf_kupdob::Button6Click},
+        {Button7, &Tf_kupdob::Button7Click},   {Button23, &Tf_kupdob::Button23Click},
+        {Button11, &Tf_kupdob::Button11Click}, {Button15, &Tf_kupdob::Button15Click}};
     for (auto [button, handler] : handlers)
         connect(button, &QPushButton::clicked, this, [this, handler] { ui::guard([this, handler] { (this->*handler)(); }); });
 }
@@ -243,14 +244,6 @@ void Tf_kupdob::buildLetterControls(ui::Box& page)
             [this] { ui::guard([this] { runOverview([this] { ios(QStringLiteral("P")); }); }); });
     connect(Button18, &QPushButton::clicked, this,
             [this] { ui::guard([this] { runOverview([this] { opomena(QStringLiteral("P")); }); }); });
-    using Handler = void (Tf_kupdob::*)();
-    const std::pair<QPushButton*, Handler> handlers[] = {{Button6, &Tf_kupdob::Button6Click},
-                                                         {Button7, &Tf_kupdob::Button7Click},
-                                                         {Button23, &Tf_kupdob::Button23Click},
-                                                         {Button11, &Tf_kupdob::Button11Click},
-                                                         {Button15, &Tf_kupdob::Button15Click}};
-    for (auto [button, handler] : handlers)
-        connect(button, &QPushButton::clicked, this, [this, handler] { ui::guard([this, handler] { (this->*handler)(); }); });
 }
 
 void Tf_kupdob::buildRatePage()

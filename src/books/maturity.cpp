@@ -3,7 +3,6 @@
 #include "core/settings.h"
 #include "data/fields.h"
 #include "ledger/openitems/dm1_openitems.h"
-#include "ledger/openitems/openitems.h"
 #include "ledger/reports/ledgerworkbook.h"
 
 namespace kovra::books {
@@ -62,13 +61,7 @@ void standardWidths(ledger::LedgerWorkbook& wb, int lastColumn)
 void maturityRows(ledger::Dm1OpenItems& dm, const data::Session& session, const PageChoices& c,
                   const std::function<void(const QString&)>& status)
 {
-    const ledger::OpenItemsSettings s = engineSettings(c, false, false, true);
-    dm.QMFtemp1.close();
-    ledger::OpenItems engine(dm, session);
-    engine.status = status;
-    engine.kup120220(s);
-    if (status)
-        status(QString());
+    runEngine(dm, session, engineSettings(c, false, false, true), status);
 }
 
 Currency fixedEurRate()
@@ -106,44 +99,40 @@ QString dueItemsWorkbook(data::Dataset& misp3)
     return wb.save(QStringLiteral("Kovra_Dospevanje_otvoreni_fakturi"));
 }
 
-QString dueCumulativeWorkbook(data::Dataset& qmisp3)
+// One line per side and partner: partner, amount, side and `bands`.
+static QString partnerBandsWorkbook(data::Dataset& qmisp3, const QStringList& bandTitles,
+                             std::initializer_list<const char*> bands, const QString& name)
 {
     ledger::LedgerWorkbook wb;
     standardWidths(wb, 12);
-    QStringList heads = texts({"Фирма", "Име на фирмата", "Место", "Износ", "д/о"});
-    for (const char* t : DueTitles)
-        heads << QString::fromUtf8(t);
-    titles(wb, heads);
+    titles(wb, texts({"Фирма", "Име на фирмата", "Место", "Износ", "д/о"}) + bandTitles);
     int row = 3;
     for (qmisp3.first(); !qmisp3.eof(); qmisp3.next(), ++row) {
         partnerColumns(wb, row, qmisp3);
         wb.amount(row, 4, F(qmisp3, "iznosfak")->asCurrency());
         wb.number(row, 5, F(qmisp3, "koef")->asInteger());
         int col = 6;
-        for (const char* b : DueBands)
+        for (const char* b : bands)
             band(wb, row, col++, qmisp3, b);
     }
     qmisp3.first();
-    return wb.save(QStringLiteral("Kovra_Dospevanje_kumulativno"));
+    return wb.save(name);
+}
+
+QString dueCumulativeWorkbook(data::Dataset& qmisp3)
+{
+    QStringList heads;
+    for (const char* t : DueTitles)
+        heads << QString::fromUtf8(t);
+    return partnerBandsWorkbook(qmisp3, heads, {"dosp1", "dosp2", "dosp3", "dosp4", "dosp5", "dosp6", "dosp7"},
+                                QStringLiteral("Kovra_Dospevanje_kumulativno"));
 }
 
 QString overdueCumulativeWorkbook(data::Dataset& qmisp3)
 {
-    ledger::LedgerWorkbook wb;
-    standardWidths(wb, 12);
-    titles(wb, texts({"Фирма", "Име на фирмата", "Место", "Износ", "д/о", "Недоспеани", "0 - 30д", "30 - 60д.",
-                      "60 - 90д.", "90 - 365д.", "> 365д."}));
-    int row = 3;
-    for (qmisp3.first(); !qmisp3.eof(); qmisp3.next(), ++row) {
-        partnerColumns(wb, row, qmisp3);
-        wb.amount(row, 4, F(qmisp3, "iznosfak")->asCurrency());
-        wb.number(row, 5, F(qmisp3, "koef")->asInteger());
-        int col = 6;
-        for (const char* b : {"ndosp0", "ndosp1", "ndosp2", "ndosp3", "ndosp6", "ndosp7"})
-            band(wb, row, col++, qmisp3, b);
-    }
-    qmisp3.first();
-    return wb.save(QStringLiteral("Kovra_Dospeani_kumulativno"));
+    return partnerBandsWorkbook(qmisp3, texts({"Недоспеани", "0 - 30д", "30 - 60д.", "60 - 90д.", "90 - 365д.", "> 365д."}),
+                                {"ndosp0", "ndosp1", "ndosp2", "ndosp3", "ndosp6", "ndosp7"},
+                                QStringLiteral("Kovra_Dospeani_kumulativno"));
 }
 
 QString secondFormatWorkbook(data::Dataset& qmisp3, bool currencyPart, Currency eurRate)

@@ -112,16 +112,21 @@ int reconciliationRows(ledger::Dm1OpenItems& dm, const data::Session& session, c
     return n;
 }
 
-void openItems(ledger::Dm1OpenItems& dm, const data::Session& session, const PageChoices& c,
+void runEngine(ledger::Dm1OpenItems& dm, const data::Session& session, const ledger::OpenItemsSettings& s,
                const std::function<void(const QString&)>& status)
 {
-    const ledger::OpenItemsSettings s = engineSettings(c, false, false, false);
     dm.QMFtemp1.close();
     ledger::OpenItems engine(dm, session);
     engine.status = status;
     engine.kup120220(s);
     if (status)
         status(QString());
+}
+
+void openItems(ledger::Dm1OpenItems& dm, const data::Session& session, const PageChoices& c,
+               const std::function<void(const QString&)>& status)
+{
+    runEngine(dm, session, engineSettings(c, false, false, false), status);
     dm.QMFtemp1.open();
 }
 

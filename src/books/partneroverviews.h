@@ -80,6 +80,10 @@ int cumulativeReview(ledger::Dm1OpenItems& dm, const data::Session& session, con
 // with both totals 0 only without `onlyWithBalance`; QMFtemp1 reopened.
 int reconciliationRows(ledger::Dm1OpenItems& dm, const data::Session& session, const PageChoices& c,
                        bool onlyWithBalance, const std::function<void(const QString&)>& status = {});
+// One run of the engine (kup120220) with its progress; QMFtemp1 closed.
+void runEngine(ledger::Dm1OpenItems& dm, const data::Session& session, const ledger::OpenItemsSettings& s,
+               const std::function<void(const QString&)>& status);
+
 // "Отворени ставки": the engine's open items of the page's choices;
 // QMFtemp1 reopened over them.
 void openItems(ledger::Dm1OpenItems& dm, const data::Session& session, const PageChoices& c,

@@ -17,14 +17,6 @@ namespace {
 
 using books::PageChoices;
 
-QStringList texts(const report::PreparedReport& r)
-{
-    QStringList all;
-    for (int p = 0; p < r.pageCount(); ++p)
-        all << r.pageText(p);
-    return all;
-}
-
 class PartnerLettersTest : public OverviewsTest {
 protected:
     // An invoice of the 2025 ledger dated 2 January, falling due on `due`.
