@@ -215,6 +215,8 @@ void Tf_kupdob::buildLetterControls(ui::Box& page)
 {
     Edit5 = create<QLineEdit>("Edit5", QStringLiteral("0"));
     Edit6 = create<QLineEdit>("Edit6", QStringLiteral("0"));
+    for (QLineEdit* e : {Edit5, Edit6})
+        e->setMaximumWidth(90);
     CheckBox15 = create<QCheckBox>("CheckBox15", QStringLiteral("Известување"));
     CheckBox16 = create<QCheckBox>("CheckBox16", QStringLiteral("Кумулативно"));
     Button5 = create<QPushButton>("Button5", QStringLiteral("ИОС 1 фирма"));

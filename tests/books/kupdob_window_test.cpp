@@ -318,6 +318,11 @@ TEST_F(KupdobWindowTest, StatementOfOpenItemsPrintedAndMailed)
     EXPECT_TRUE(dialogs().shown().isEmpty());
     EXPECT_FALSE(form2.isHidden());
     EXPECT_EQ(form2.Edit1->text(), QStringLiteral("kupuvac@primer.mk"));
+    if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR")) {
+        const QString shot = qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/frxRIOS.pdf");
+        QFile::remove(shot);
+        EXPECT_TRUE(QFile::copy(pdf, shot));
+    }
     RecordingMailer mailer;
     office::ScopedMailer scoped(mailer);
     form2.Image1->click();
@@ -365,6 +370,11 @@ TEST_F(KupdobWindowTest, DunningLettersOfOnePartnerAndInBulk)
     EXPECT_EQ(mf.Edit2->text(), QStringLiteral("Opomena do 31-03-25"));
     EXPECT_EQ(QFileInfo(mf.Edit3->text()).fileName(), QStringLiteral("opomena 5.pdf"));
     EXPECT_TRUE(QFileInfo(mf.Edit3->text()).size() > 0);
+    if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR")) {
+        const QString shot = qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/frxRopomena.pdf");
+        QFile::remove(shot);
+        EXPECT_TRUE(QFile::copy(mf.Edit3->text(), shot));
+    }
     EXPECT_TRUE(mailer.sent.empty());
     mf.hide();
 
