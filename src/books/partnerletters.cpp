@@ -106,22 +106,10 @@ int dunningRows(ledger::Dm1OpenItems& dm, const data::Session& session, const Pa
 QList<int> bulkDunningPartners(data::Dataset& items, int from, int to, int days, qint64 threshold)
 {
     QList<int> partners;
-    items.first();
-    while (!items.eof()) {
-        const int firma = F(items, "firma")->asInteger();
-        qint64 sum = 0;
-        int oldest = 0;
-        for (; !items.eof() && F(items, "firma")->asInteger() == firma; items.next()) {
-            const Currency saldo = F(items, "saldo120")->asCurrency();
-            if (saldo == Currency())
-                continue;
-            sum += saldo.roundToUnits();
-            oldest = std::max(oldest, F(items, "den1")->asInteger());
-        }
-        if (firma >= from && firma <= to && oldest > days && sum > threshold && !partners.contains(firma))
-            partners << firma;
-    }
-    items.first();
+    forEachPartnerArrears(items, [&](const PartnerArrears& p) {
+        if (p.firma >= from && p.firma <= to && p.oldest > days && p.sum > threshold && !partners.contains(p.firma))
+            partners << p.firma;
+    });
     return partners;
 }
 

@@ -123,6 +123,20 @@ QString clientPicture(data::Connection& conn, const data::Session& session, cons
 QString cumulativeWorkbook(data::Dataset& sums);
 QString openItemsWorkbook(data::Dataset& items);
 
+// One partner's open receivables of QMFtemp1 (rows with an amount): their
+// documents, maturity dates and amounts as texts, their sum in whole units
+// and the largest day count since maturity (den1, to today).
+struct PartnerArrears {
+    int firma = 0;
+    QString name;
+    QString town;
+    QStringList documents, dues, amounts;
+    qint64 sum = 0;
+    int oldest = 0;
+};
+// Each partner of `items` (consecutive rows of one partner) in turn.
+void forEachPartnerArrears(data::Dataset& items, const std::function<void(const PartnerArrears&)>& each);
+
 // One arrears line's contact details (contact, telephone, e-mail).
 using ContactLines = std::function<QStringList(int firma)>;
 // The arrears workbook from the template `templatePath`: per partner of
