@@ -185,10 +185,10 @@ QDate firstBookingDate(Dm1Books& books, const data::Session& session, const QStr
 int timeBarredRows(ledger::Dm1OpenItems& dm, Dm1Books& books, const data::Session& session, const PageChoices& c,
                    const std::function<void(const QString&)>& status)
 {
-    dm.Misp4.emptyTable();
     const QDate yearStart(session.godina, 1, 1);
     openItems(dm, session, c, status);
     dm.QMFtemp1.close();
+    dm.Misp4.emptyTable();
 
     data::MemTable& t = dm.MFtemp;
     // Only the items carried in from earlier years stay.

@@ -236,12 +236,15 @@ TEST_F(KupdobWindowTest, AStateDateThatIsNoDateShowsTheMessageAndNothingElse)
     gline(5, "1200", QDate(2025, 3, 1), 100, 0, "Ф-1");
     form->rbsite->setChecked(true);
     form->ME2->setText(QStringLiteral("31-13-25"));
-    for (QPushButton* b : {form->Button1, form->Button2, form->Button4}) {
+    makeCurrent(5);
+    for (QPushButton* b : {form->Button1, form->Button2, form->Button4, form->Button5, form->Button18, form->Button6,
+                           form->Button7, form->Button23, form->Button11, form->Button15}) {
         dialogs().clearShown();
         b->click();
         EXPECT_EQ(messages(), QStringList{"\"Состојба до\": \"31-13-25\" не е исправен датум"});
         EXPECT_EQ(reps->lastPreview(), nullptr);
     }
+    EXPECT_TRUE(openedFiles().isEmpty());
 }
 
 TEST_F(KupdobWindowTest, OpenItemsOverAllPartnersWithTheirWorkbooks)
