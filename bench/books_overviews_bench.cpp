@@ -1,15 +1,19 @@
 // The open-items overview of the additional-overviews window against a
 // MariaDB server: a client-year of 200,000 journal lines with 4,000 partners
 // on paired accounts; "Отворени ставки" over every partner from the engine's
-// run to the prepared pages of the list (frxRotvoreni), as the window shows
-// it in its preview.
+// run to the prepared pages of the list (frxRotvoreni), and "Доспевање
+// кумулативно" from the ageing run through the sums per partner to the
+// prepared pages of frxRdosp2, as the window shows them in its preview.
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock books_overviews_bench [lines] [partners]
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] books_overviews_bench ...
 #include "bench_server.h"
+#include "books/maturity.h"
 #include "books/partneroverviews.h"
 #include "data/connection.h"
 #include "ledger/openitems/dm1_openitems.h"
+#include "goods/reports/dm1_goods_reports.h"
 #include "ledger/reports/reps.h"
+#include "shell/dm1shell.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -88,6 +92,22 @@ int main(int argc, char** argv)
         std::printf("run %d: open items of every partner to the prepared list: %.0f ms (engine and list %.0f ms; "
                     "%d rows, %d pages)\n",
                     run, ms(total), engineMs, dm.QMFtemp1.recordCount(), pages.pageCount());
+    }
+
+    shell::Dm1Shell shell;
+    goods::Dm1GoodsReports goodsReports(c, shell, dm);
+    data::MemQuery& sums = goodsReports.Qmisp3;
+    for (int run = 1; run <= 3; ++run) {
+        QElapsedTimer total;
+        total.start();
+        books::maturityRows(dm, s, choices);
+        sums.close();
+        sums.open();
+        const double engineMs = ms(total);
+        const report::PreparedReport pages = books::overviewReport(QStringLiteral("frxRdosp2"), sums, reps, {}, print, c, s);
+        std::printf("run %d: maturity per partner to the prepared list: %.0f ms (ageing and sums %.0f ms; "
+                    "%d ageing rows, %d partner lines, %d pages)\n",
+                    run, ms(total), engineMs, dm.Misp3.recordCount(), sums.recordCount(), pages.pageCount());
     }
     return 0;
 }

@@ -30,7 +30,10 @@ QStringList letterheadFields()
             QStringLiteral("cl_smetka2"), QStringLiteral("cl_smetka3"), QStringLiteral("cl_dep1"),
             QStringLiteral("cl_dep2"),    QStringLiteral("cl_dep3"),    QStringLiteral("email"),
             QStringLiteral("web"),        QStringLiteral("ime2"),       QStringLiteral("mesto2"),
-            QStringLiteral("adresa2"),    QStringLiteral("logo"),       QStringLiteral("logo3")};
+            QStringLiteral("adresa2"),    QStringLiteral("logo"),       QStringLiteral("logo3"),
+            QStringLiteral("upravitel"),  QStringLiteral("bank21"),     QStringLiteral("swift"),
+            QStringLiteral("iban"),       QStringLiteral("bank31"),     QStringLiteral("swift2"),
+            QStringLiteral("iban2")};
 }
 
 } // namespace kovra::books

@@ -20,7 +20,8 @@ std::shared_ptr<report::ScratchRow> clientRow(data::Connection& conn, const data
 
 // What a letter's letterhead prints: name and town, address, tax and
 // registration numbers, telephones, bank accounts with their banks, e-mail,
-// web, the foreign-language name, town and address, the picture paths.
+// web, the foreign-language name, town and address, the picture paths, the
+// manager, and the foreign banks with their codes and account numbers.
 QStringList letterheadFields();
 
 } // namespace kovra::books

@@ -1,4 +1,5 @@
 #include "books/dm1_books.h"
+#include "ledger/openitems/dm1_openitems.h"
 
 #include "shell/dm1shell.h"
 
@@ -14,6 +15,29 @@ Dm1Books::Dm1Books(data::Connection& conn, ledger::Dm1OpenItems& openitems) : m_
     Qgktest5.setObjectName(QStringLiteral("Qgktest5"));
     Qgktest5.setConnection(&conn);
     Qgktest5.setReadOnly(true);
+    QMMisp4.setObjectName(QStringLiteral("QMMisp4"));
+    QMMisp4.setDatabase(&openitems.memory);
+    QMMisp4.setSql(QStringList{
+        QStringLiteral("select firma, imefirma, sum(iznosfak*koef) as iznosfak, sum(dosp1*koef) as dosp1,"
+                       " sum(dosp2*koef) as dosp2, sum(dosp3*koef) as dosp3, sum(dosp4*koef) as dosp4,"
+                       " sum(dosp5*koef) as dosp5 from Misp4"),
+        QStringLiteral("group by firma, imefirma"), QStringLiteral("order by imefirma")});
+    const QString firstBooking = QStringLiteral(
+        "select data, vvrska from gkniga where (kcg=:kcg) and (konto=:konto) and (firma=:firma) and %1"
+        " and (((substring(konto,1,2)='12') and (dolguva<>0)) or ((substring(konto,1,2)='22') and (pobaruva<>0)))"
+        " order by data, idgkniga");
+    Qgk_firstara.setObjectName(QStringLiteral("Qgk_firstara"));
+    Qgk_firstara.setSql(firstBooking.arg(QStringLiteral("(vvrska=:vvrska)")));
+    Qfir_stkor.setObjectName(QStringLiteral("Qfir_stkor"));
+    Qfir_stkor.setSql(firstBooking.arg(QStringLiteral("(substring(vvrska,1,10)=:vvrska10)")));
+    for (data::Query* q : {&Qgk_firstara, &Qfir_stkor}) {
+        q->setConnection(&conn);
+        q->setReadOnly(true);
+    }
+    Mitpoz12.setObjectName(QStringLiteral("Mitpoz12"));
+    Mitpoz12.addFieldDef(QStringLiteral("itemno"), data::FieldType::String, 25);
+    Mitpoz12.createTable();
+
     Qkonta_paralel.setObjectName(QStringLiteral("Qkonta_paralel"));
     Qkonta_paralel.setConnection(&conn);
     Qkonta_paralel.setReadOnly(true);

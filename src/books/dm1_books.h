@@ -7,6 +7,7 @@
 
 #include "data/connection.h"
 #include "data/datamodule.h"
+#include "data/memtable.h"
 #include "data/query.h"
 
 #include <QString>
@@ -85,6 +86,19 @@ public:
     data::Query Qkonta_paralel;
     data::DataSource DQkonta_paralel{&Qkonta_paralel};
     void openParallelAccounts(int knig, int client);
+
+    // ---- the time-barred items and the bulk dunning
+    // Misp4 summed per partner (firma, imefirma): iznosfak and dosp1..dosp5,
+    // each times koef (payables negative), by name.
+    data::MemQuery QMMisp4;
+    data::DataSource DQMMisp4{&QMMisp4};
+    // A carried item's bookings in an earlier year (kcg, konto, firma,
+    // vvrska): a debit on a 12.. account or a credit on a 22.. account, by
+    // date. Qfir_stkor matches the link's first 10 characters (vvrska10).
+    data::Query Qgk_firstara;
+    data::Query Qfir_stkor;
+    // The partner numbers a bulk dunning run mails (itemno).
+    data::MemTable Mitpoz12;
 
     // ---- the VAT invoice book's layout
 

@@ -2,7 +2,11 @@
 
 #include "books/balancetest.h"
 #include "books/dm1_books.h"
+#include "books/maturity.h"
+#include "core/formats.h"
+#include "core/paths.h"
 #include "data/fields.h"
+#include "goods/reports/dm1_goods_reports.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/lookups.h"
 #include "ledger/openitems/dm1_openitems.h"
@@ -14,11 +18,15 @@
 #include "money/f_multikomp.h"
 #include "money/f_plakjanje.h"
 #include "money/rights.h"
+#include "office/filenames.h"
+#include "report/exports.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "shell/f_mail.h"
 #include "shell/glaven0.h"
 #include "shell/preview.h"
 #include "shell/translation.h"
+#include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/dialogs.h"
@@ -190,15 +198,54 @@ void Tf_kupdob::buildPartnerPage()
     Button12 = create<QPushButton>("Button12", QStringLiteral("План за плаќање"));
     Button19 = create<QPushButton>("Button19", QStringLiteral("Мулти компензација"));
     page.row().add(Button12).add(Button19).stretch();
+    buildLetterControls(page);
     page.stretch();
     using Handler = void (Tf_kupdob::*)();
-    const std::pair<QPushButton*, Handler> handlers[] = {{Button1, &Tf_kupdob::Button1Click},
-                                                         {Button2, &Tf_kupdob::Button2Click},
-                                                         {Button4, &Tf_kupdob::Button4Click},
-                                                         {Button12, &Tf_kupdob::Button12Click},
-                                                         {Button19, &Tf_kupdob::Button19Click}};
+    const std::pair<QPushButton*, Handler> handlers[] = {
+        {Button1, &Tf_kupdob::Button1Click},   {Button2, &Tf_kupdob::Button2Click},
+        {Button4, &Tf_kupdob::Button4Click},   {Button12, &Tf_kupdob::Button12Click},
+        {Button19, &Tf_kupdob::Button19Click}, {Button6, &Tf_kupdob::Button6Click},
+        {Button7, &Tf_kupdob::Button7Click},   {Button23, &Tf_kupdob::Button23Click},
+        {Button11, &Tf_kupdob::Button11Click}, {Button15, &Tf_kupdob::Button15Click}};
     for (auto [button, handler] : handlers)
         connect(button, &QPushButton::clicked, this, [this, handler] { ui::guard([this, handler] { (this->*handler)(); }); });
+}
+
+void Tf_kupdob::buildLetterControls(ui::Box& page)
+{
+    Edit5 = create<QLineEdit>("Edit5", QStringLiteral("0"));
+    Edit6 = create<QLineEdit>("Edit6", QStringLiteral("0"));
+    for (QLineEdit* e : {Edit5, Edit6})
+        e->setMaximumWidth(90);
+    CheckBox15 = create<QCheckBox>("CheckBox15", QStringLiteral("Известување"));
+    CheckBox16 = create<QCheckBox>("CheckBox16", QStringLiteral("Кумулативно"));
+    Button5 = create<QPushButton>("Button5", QStringLiteral("ИОС 1 фирма"));
+    Label263 = ui::asCommand(create<ui::ClickLabel>("Label263", QStringLiteral("ИОС@Мail")), {},
+                             [this] { runOverview([this] { ios(QStringLiteral("M")); }); });
+    page.row().add(Button5).add(Label263).stretch();
+    Button18 = create<QPushButton>("Button18", QStringLiteral("Опомена за заостанат долг до Дата состојба"));
+    Label30 = ui::asCommand(create<ui::ClickLabel>("Label30", QStringLiteral("Опомена@Мail")),
+                            QStringLiteral("Се праќаат опомени за 1 фирма или за сите од 4 критериуми  десно. Треба "
+                                           "фирмата да има меил и outlook от да е подесен."),
+                            [this] { Label30Click(); });
+    page.row()
+        .add(Button18)
+        .add(CheckBox15)
+        .add(Label30)
+        .labelled(QStringLiteral("Од фирма"), Edit5)
+        .labelled(QStringLiteral("До фирма"), Edit6)
+        .stretch();
+    Button6 = create<QPushButton>("Button6", QStringLiteral("Доспевање на отворени ф."));
+    Button7 = create<QPushButton>("Button7", QStringLiteral("Доспевање кумулативно"));
+    Button23 = create<QPushButton>("Button23", QStringLiteral("Доспеани кумулутивно"));
+    Button11 = create<QPushButton>("Button11", QStringLiteral("2 формат"));
+    page.row().add(Button6).add(Button7).add(Button23).add(Button11).stretch();
+    Button15 = create<QPushButton>("Button15", QStringLiteral("Застарени"));
+    page.row().add(Button15).add(CheckBox16).stretch();
+    connect(Button5, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { runOverview([this] { ios(QStringLiteral("P")); }); }); });
+    connect(Button18, &QPushButton::clicked, this,
+            [this] { ui::guard([this] { runOverview([this] { opomena(QStringLiteral("P")); }); }); });
 }
 
 void Tf_kupdob::buildRatePage()
@@ -519,6 +566,342 @@ void Tf_kupdob::Button19Click()
 {
     if (money::f_multikomp)
         money::f_multikomp->otvori();
+}
+
+// ---------------------------------------------------------------- letters
+
+QString Tf_kupdob::currentPartnerText(const char* field) const
+{
+    if (!m_parts.ledger || !m_parts.ledger->Qfirmi.isActive() || m_parts.ledger->Qfirmi.isEmpty())
+        return {};
+    const data::Field* f = m_parts.ledger->Qfirmi.findField(QLatin1String(field));
+    return f ? f->asString().trimmed() : QString();
+}
+
+PartnerAddress Tf_kupdob::currentAddress() const
+{
+    PartnerAddress a;
+    a.firma = choices().currentPartner;
+    a.name = currentPartnerText("fir_ime");
+    a.town = currentPartnerText("fir_mesto");
+    a.address = currentPartnerText("fir_adresa");
+    return a;
+}
+
+std::vector<PartnerAccount> Tf_kupdob::partnerAccounts(int firma, const QDate& stateDate)
+{
+    std::vector<PartnerAccount> out;
+    if (!m_parts.reports || firma <= 0)
+        return out;
+    const data::Session s = m_shell.session();
+    const LedgerPeriod period = ledgerPeriod ? ledgerPeriod() : LedgerPeriod{};
+    ledger::ReportContext ctx;
+    ctx.i_godina = s.godina;
+    ctx.i_kcg = s.kcg();
+    ctx.i_oddata = core::parseDate(period.from);
+    if (!ctx.i_oddata.isValid())
+        ctx.i_oddata = QDate(s.godina, 1, 1);
+    ctx.i_dodata = stateDate;
+    ledger::ReportFilter filter;
+    filter.mes1 = ledger::monthBoxValue(period.mes1);
+    filter.mes2 = ledger::monthBoxValue(period.mes2);
+    m_parts.reports->openPartnerTotals(s, ctx, filter, firma);
+    data::Query& q = m_parts.reports->Qknkumf;
+    for (q.first(); !q.eof(); q.next()) {
+        const QString konto = F(q, "konto")->asString();
+        if (std::none_of(out.begin(), out.end(), [&](const PartnerAccount& a) { return a.konto == konto; }))
+            out.push_back({konto, F(q, "konto_ime")->asString()});
+    }
+    q.close();
+    return out;
+}
+
+QString Tf_kupdob::letterPdf(const report::PreparedReport& pages, const QString& name)
+{
+    const QString dir = core::paths::tempDir();
+    QDir().mkpath(dir);
+    const QString path = office::pathUnder(dir, name);
+    report::exportPdf(pages, path);
+    return path;
+}
+
+MailSigner Tf_kupdob::signer(bool foreign) const
+{
+    MailSigner w;
+    w.contact = currentPartnerText("contact");
+    if (m_shell.Qcomp.isActive() && !m_shell.Qcomp.isEmpty())
+        if (const data::Field* f = m_shell.Qcomp.findField(QStringLiteral("user_ime")))
+            w.operatorName = f->asString().trimmed();
+    w.clientName = m_clients.clientText(foreign ? QStringLiteral("ime2") : QStringLiteral("cl_ime"));
+    w.clientAddress = m_clients.clientText(foreign ? QStringLiteral("adresa2") : QStringLiteral("cl_adresa"));
+    w.clientTown = m_clients.clientText(foreign ? QStringLiteral("mesto2") : QStringLiteral("cl_mesto"));
+    return w;
+}
+
+void Tf_kupdob::fillMail(const QString& to, const LetterMail& mail, const QString& attachment)
+{
+    if (!shell::f_mail)
+        new shell::Tf_mail();
+    shell::Tf_mail& form = *shell::f_mail;
+    // One plain address line: a line break typed into the partner's address
+    // would otherwise reach the message's header.
+    form.Edit1->setText(to.simplified());
+    form.Edit4->clear();
+    form.Edit5->clear();
+    form.Edit2->setText(mail.subject);
+    form.Edit3->setText(QDir::toNativeSeparators(attachment));
+    form.Memo1->setPlainText(mail.lines.join(u'\n'));
+}
+
+OverviewPrint Tf_kupdob::letterPrint(bool translate) const
+{
+    const data::Session s = m_shell.session();
+    OverviewPrint print;
+    print.translate = translate;
+    print.logo = !clientPicture(m_books.connection(), s, "logo").isEmpty();
+    print.stamp = cbpecat->isChecked() && !clientPicture(m_books.connection(), s, "logo3").isEmpty();
+    return print;
+}
+
+bool Tf_kupdob::ios(const QString& pm)
+{
+    ledger::Dm1OpenItems& dm = m_books.openitems();
+    const PageChoices c = choices();
+    const QDate stateDate = requireDateBox(c.stateDate, QStringLiteral("Состојба до"));
+    const data::Session s = m_shell.session();
+    const PartnerAddress partner = currentAddress();
+    if (!statementRows(dm, s, c, partnerAccounts(partner.firma, stateDate), partner)) {
+        ui::Dialogs::instance().message(QStringLiteral("Нема книжења со таа фирма"));
+        return false;
+    }
+    dm.QMFtemp1.open();
+    const QString layout = c.currencyPart ? QStringLiteral("frxRIOS2") : QStringLiteral("frxRIOS");
+    auto letter = [&](bool translate) {
+        return overviewReport(layout, dm.QMFtemp1, *ledger::f_reps, reportTitle(82), letterPrint(translate),
+                              m_books.connection(), s);
+    };
+    if (pm == u"P") {
+        showReport(letter(!c.currencyPart), layout);
+    } else if (pm == u"M") {
+        const QString pdf = letterPdf(letter(false), QStringLiteral("IOS.pdf"));
+        fillMail(currentPartnerText("email"), statementMail(ME2->text(), c.currencyPart, signer(c.currencyPart)), pdf);
+        shell::f_mail->showNormal();
+        shell::f_mail->raise();
+    }
+    dm.QMFtemp1.close();
+    return true;
+}
+
+void Tf_kupdob::customersInDenars()
+{
+    komp = false;
+    po_dospevanje = false;
+    cbkup->setChecked(true);
+    cbdob->setChecked(false);
+    rbden->setChecked(true);
+}
+
+Tf_kupdob::Dunning Tf_kupdob::opomena(const QString& pm)
+{
+    // Boxes that hold no number read 0.
+    const int months = ledger::monthBoxValue(Edit1->text());
+    const int threshold = ledger::monthBoxValue(Edit2->text());
+    ledger::Dm1OpenItems& dm = m_books.openitems();
+    customersInDenars();
+    const PageChoices c = choices();
+    const data::Session s = m_shell.session();
+    if (dunningRows(dm, s, c, months, threshold, [this](const QString& t) { status(t); }) == 0) {
+        if (pm == u"M")
+            ui::Dialogs::instance().message(QStringLiteral("За оваа фирма нема опомена."));
+        dm.QMFtemp1.close();
+        return Dunning::NoLetter;
+    }
+    OverviewPrint print = letterPrint(false);
+    print.opis1 = ME2->text();
+    print.notice = CheckBox15->isChecked();
+    const QString layout = QStringLiteral("frxRopomena");
+    const report::PreparedReport pages =
+        overviewReport(layout, dm.QMFtemp1, *ledger::f_reps, reportTitle(0), print, m_books.connection(), s);
+    dm.QMFtemp1.close();
+    if (pm == u"P" || !c.onePartner) {
+        showReport(pages, layout);
+        return Dunning::Shown;
+    }
+    if (pm != u"M" && pm != u"S")
+        return Dunning::NoLetter;
+    const QString pdf = letterPdf(pages, QStringLiteral("opomena %1.pdf").arg(c.currentPartner));
+    fillMail(currentPartnerText("email"), dunningMail(ME2->text(), signer(false)), pdf);
+    if (pm == u"M") {
+        shell::f_mail->showNormal();
+        shell::f_mail->raise();
+        return Dunning::Shown;
+    }
+    const shell::MailOutcome sent = shell::f_mail->SendOutlookMail();
+    return sent.error.isEmpty() && !sent.sent.isEmpty() ? Dunning::Sent : Dunning::Failed;
+}
+
+Tf_kupdob::BulkDunning Tf_kupdob::Label30Click()
+{
+    BulkDunning run;
+    runOverview([this, &run] {
+        ledger::Dm1OpenItems& dm = m_books.openitems();
+        m_books.Mitpoz12.emptyTable();
+        // Boxes that hold no number read 0: the current partner's letter.
+        const int from = ledger::monthBoxValue(Edit5->text());
+        const int to = ledger::monthBoxValue(Edit6->text());
+        if (to < from || to <= 0) {
+            opomena(QStringLiteral("M"));
+            return;
+        }
+        const int months = readWholeNumber(Edit1->text(), QStringLiteral("Постари од"));
+        const int threshold = readWholeNumber(Edit2->text(), QStringLiteral("Поголеми од"));
+        requireDateBox(ME2->text(), QStringLiteral("Состојба до"));
+        customersInDenars();
+        rbsite->setChecked(true);
+        const data::Session s = m_shell.session();
+        openItems(dm, s, choices(), [this](const QString& t) { status(t); });
+        run.partners = bulkDunningPartners(dm.QMFtemp1, from, to, months * 30, threshold);
+        dm.QMFtemp1.close();
+        for (int firma : run.partners) {
+            m_books.Mitpoz12.append();
+            F(m_books.Mitpoz12, "itemno")->setAsString(QString::number(firma));
+            m_books.Mitpoz12.post();
+        }
+        rbedna->setChecked(true);
+
+        ledger::Dm1Ledger& ledger = *m_parts.ledger;
+        auto makeCurrent = [&](int firma) { ledger.openQfirmi(m_shell.scope().cfirma(firma)); };
+        QList<int> addressed;
+        for (int firma : run.partners) {
+            makeCurrent(firma);
+            if (!currentPartnerText("email").isEmpty())
+                addressed << firma;
+        }
+        run.withoutAddress = int(run.partners.size() - addressed.size());
+        if (!addressed.isEmpty() &&
+            !ui::Dialogs::instance().confirm(
+                QStringLiteral("Ќе се испратат %1 опомени по е-пошта. Да продолжам?").arg(addressed.size())))
+            return;
+        for (int i = 0; i < addressed.size(); ++i) {
+            status(QStringLiteral("Опомена %1 од %2: %3").arg(i + 1).arg(addressed.size()).arg(addressed.at(i)));
+            makeCurrent(addressed.at(i));
+            switch (opomena(QStringLiteral("S"))) {
+            case Dunning::Sent: ++run.sent; break;
+            case Dunning::Failed: ++run.failed; break;
+            case Dunning::NoLetter:
+            case Dunning::Shown: ++run.withoutLetter; break;
+            }
+        }
+        status(QString());
+        ui::Dialogs::instance().message(QStringLiteral("Испратени опомени: %1\nПрескокнати (без е-пошта): %2\n"
+                                                       "Без опомена до датата на состојба: %3\nНеиспратени: %4")
+                                            .arg(run.sent)
+                                            .arg(run.withoutAddress)
+                                            .arg(run.withoutLetter)
+                                            .arg(run.failed));
+    });
+    return run;
+}
+
+// ---------------------------------------------------------------- maturity
+
+OverviewPrint Tf_kupdob::maturityStart(const PageChoices& c)
+{
+    po_dospevanje = true;
+    maturityRows(m_books.openitems(), m_shell.session(), c, [this](const QString& t) { status(t); });
+    OverviewPrint print;
+    print.opis1 = QStringLiteral("состојба до ") + c.stateDate;
+    print.opis2 = c.currencyPart ? QStringLiteral("Девизен дел") : QStringLiteral("Денарски дел");
+    return print;
+}
+
+void Tf_kupdob::Button6Click()
+{
+    runOverview([this] {
+        ledger::Dm1OpenItems& dm = m_books.openitems();
+        const OverviewPrint print = maturityStart(choices());
+        showReport(overviewReport(QStringLiteral("frxRdosp"), dm.Misp3, *ledger::f_reps, reportTitle(72), print,
+                                  m_books.connection(), m_shell.session()),
+                   QStringLiteral("frxRdosp"));
+        if (exportChosen())
+            status(dueItemsWorkbook(dm.Misp3));
+        dm.QMFtemp1.close();
+    });
+}
+
+void Tf_kupdob::Button7Click()
+{
+    runOverview([this] {
+        const OverviewPrint print = maturityStart(choices());
+        data::MemQuery& sums = m_parts.goodsReports->Qmisp3;
+        sums.close();
+        sums.open();
+        showReport(overviewReport(QStringLiteral("frxRdosp2"), sums, *ledger::f_reps, reportTitle(72), print,
+                                  m_books.connection(), m_shell.session()),
+                   QStringLiteral("frxRdosp2"));
+        if (exportChosen())
+            status(dueCumulativeWorkbook(sums));
+        m_books.openitems().QMFtemp1.close();
+    });
+}
+
+void Tf_kupdob::Button23Click()
+{
+    runOverview([this] {
+        const OverviewPrint print = maturityStart(choices());
+        data::MemQuery& sums = m_parts.goodsReports->Qmisp3;
+        sums.close();
+        sums.open();
+        showReport(overviewReport(QStringLiteral("frxRdosp2a"), sums, *ledger::f_reps, reportTitle(72), print,
+                                  m_books.connection(), m_shell.session()),
+                   QStringLiteral("frxRdosp2a"));
+        if (exportChosen())
+            status(overdueCumulativeWorkbook(sums));
+        m_books.openitems().QMFtemp1.close();
+    });
+}
+
+void Tf_kupdob::Button11Click()
+{
+    runOverview([this] {
+        const core::Currency rate = fixedEurRate();
+        const PageChoices c = choices();
+        maturityStart(c);
+        data::MemQuery& sums = m_parts.goodsReports->Qmisp3;
+        sums.close();
+        sums.open();
+        status(secondFormatWorkbook(sums, c.currencyPart, rate));
+        m_books.openitems().QMFtemp1.close();
+    });
+}
+
+void Tf_kupdob::Button15Click()
+{
+    runOverview([this] {
+        ledger::Dm1OpenItems& dm = m_books.openitems();
+        komp = false;
+        po_dospevanje = false;
+        const PageChoices c = choices();
+        const data::Session s = m_shell.session();
+        timeBarredRows(dm, m_books, s, c, [this](const QString& t) { status(t); });
+        OverviewPrint print;
+        print.opis1 = QStringLiteral("состојба до ") + c.stateDate;
+        print.opis2 = c.currencyPart ? QStringLiteral("Девизен дел") : QStringLiteral("Денарски дел");
+        print.columnTitles = timeBarredTitles(dm.today().year());
+        if (CheckBox16->isChecked()) {
+            print.translate = false;
+            m_books.QMMisp4.close();
+            m_books.QMMisp4.open();
+            showReport(overviewReport(QStringLiteral("frxRdosp4M"), m_books.QMMisp4, *ledger::f_reps, reportTitle(72),
+                                      print, m_books.connection(), s),
+                       QStringLiteral("frxRdosp4M"));
+            m_books.QMMisp4.close();
+            return;
+        }
+        showReport(overviewReport(QStringLiteral("frxRdosp4"), dm.Misp4, *ledger::f_reps, reportTitle(72), print,
+                                  m_books.connection(), s),
+                   QStringLiteral("frxRdosp4"));
+    });
 }
 
 void Tf_kupdob::LE1Exit()

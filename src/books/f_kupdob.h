@@ -1,13 +1,17 @@
 #pragma once
 // The additional-overviews window (Tf_kupdob, f_kupdob, "Дополнителни
 // прегледи"): the receivables and payables page "120-220" with its cumulative
-// review, open items and reconciliation letters, the central bank's rate
+// review, open items, reconciliation letters, statements of open items,
+// dunning letters (one partner or mailed in bulk), maturity analyses, the
+// payment plan and the time-barred items, the central bank's rate
 // list, the balance test of the client-year and the general test of every
 // voucher of the tenant, and the preparation of the tax-office forms. The
 // other pages are hosts that their own areas fill. The overviews themselves
-// are books/partneroverviews.h; this window reads its controls into them.
+// are books/partneroverviews.h, partnerletters.h and maturity.h; this window
+// reads its controls into them.
 
 #include "books/overview_parts.h"
+#include "books/partnerletters.h"
 #include "books/partneroverviews.h"
 #include "ui/form.h"
 
@@ -15,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QDateEdit;
@@ -28,6 +33,8 @@ class QTabWidget;
 class QToolButton;
 
 namespace kovra::ui {
+class Box;
+class ClickLabel;
 class DBCheckBox;
 class DBEdit;
 class DBGrid;
@@ -81,6 +88,19 @@ public:
     QPushButton* Button4;       // "Усогласување на салда"
     QPushButton* Button12;      // "План за плаќање"
     QPushButton* Button19;      // "Мулти компензација"
+    QLineEdit* Edit5;           // "Од фирма": the bulk dunning's partner range
+    QLineEdit* Edit6;           // "До фирма"
+    QCheckBox* CheckBox15;      // "Известување": the dunning letter as a notice
+    QCheckBox* CheckBox16;      // "Кумулативно": time-barred items per partner
+    QPushButton* Button5;       // "ИОС 1 фирма"
+    ui::ClickLabel* Label263;   // "ИОС@Мail"
+    QPushButton* Button18;      // "Опомена за заостанат долг до Дата состојба"
+    ui::ClickLabel* Label30;    // "Опомена@Мail": the bulk dunning
+    QPushButton* Button6;       // "Доспевање на отворени ф."
+    QPushButton* Button7;       // "Доспевање кумулативно"
+    QPushButton* Button23;      // "Доспеани кумулутивно"
+    QPushButton* Button11;      // "2 формат"
+    QPushButton* Button15;      // "Застарени"
 
     // ---- "  Образци"
     QPushButton* Button16;      // " УЈП Образци ..."
@@ -111,12 +131,38 @@ public:
     // The page's choices as the overviews take them.
     PageChoices choices() const;
 
+    // What a dunning letter of one partner came to.
+    enum class Dunning { NoLetter, Shown, Sent, Failed };
+    // What a bulk dunning run did.
+    struct BulkDunning {
+        QList<int> partners;   // the qualifying partners (Mitpoz12)
+        int sent = 0;
+        int withoutAddress = 0;
+        int withoutLetter = 0;
+        int failed = 0;
+    };
+
+    // The statement of open items of the current partner: "P" shows it,
+    // "M" writes "IOS.pdf" and shows the mail form filled; false when the
+    // partner has no journal line (the message shown, no file).
+    bool ios(const QString& pm);
+    // The dunning letter: "P" (or all partners) shows it; with one partner
+    // "M" writes the PDF and shows the mail form, "S" sends it at once.
+    Dunning opomena(const QString& pm);
+    // "Опомена@Мail".
+    BulkDunning Label30Click();
+
     // ---- handlers
     void Button1Click();
     void Button2Click();
     void Button4Click();
     void Button12Click();
     void Button19Click();
+    void Button6Click();
+    void Button7Click();
+    void Button23Click();
+    void Button11Click();
+    void Button15Click();
     // The tax-office forms' preparation; the one routine the main window,
     // the material-records window and the travel bills call.
     void Button16Click();
@@ -145,6 +191,14 @@ public:
     std::function<void(const QString&, const QString&, int)> showVoucherLine;
     // The arrears template folder.
     std::function<QString()> templatesDir;
+    // The ledger window's period as typed (its start, the VAT months): the
+    // statement's account headings read the partner's sums over it.
+    struct LedgerPeriod {
+        QString from;
+        QString mes1 = QStringLiteral("1");
+        QString mes2 = QStringLiteral("12");
+    };
+    std::function<LedgerPeriod()> ledgerPeriod;
 
 protected:
     void FormActivate() override;
@@ -156,6 +210,20 @@ private:
     void buildRatePage();
     void buildTestPages();
     void status(const QString& text);
+    void buildLetterControls(ui::Box& page);
+    // The engine's page settings the dunning sets (customers, denar part).
+    void customersInDenars();
+    books::PartnerAddress currentAddress() const;
+    QString currentPartnerText(const char* field) const;
+    std::vector<PartnerAccount> partnerAccounts(int firma, const QDate& stateDate);
+    // A letter's PDF in the temp folder (an older one replaced); its path.
+    QString letterPdf(const report::PreparedReport& pages, const QString& name);
+    // The mail form filled with a letter.
+    void fillMail(const QString& to, const LetterMail& mail, const QString& attachment);
+    MailSigner signer(bool foreign) const;
+    OverviewPrint letterPrint(bool translate) const;
+    // The maturity overviews' common start: Misp3 of the page's choices.
+    OverviewPrint maturityStart(const PageChoices& c);
     // Runs an overview: a box's bad input is shown and nothing happens.
     void runOverview(const std::function<void()>& overview);
     ledger::ReportTitle reportTitle(int kluc);

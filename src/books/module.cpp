@@ -40,6 +40,13 @@ void BooksModule::declareForms(shell::FormList& forms)
         owner.create(f_kupdob, "f_kupdob", m_shell, m_clients, m_books, parts);
         f_kupdob->templatesDir = [] { return data::templatesDir(); };
         f_kupdob->exportChosen = [] { return ledger::f_finansii && ledger::f_finansii->RadioButton2->isChecked(); };
+        f_kupdob->ledgerPeriod = [] {
+            Tf_kupdob::LedgerPeriod p;
+            if (ledger::f_finansii)
+                p = {ledger::f_finansii->ME1->text(), ledger::f_finansii->Edit4->text(),
+                     ledger::f_finansii->Edit5->text()};
+            return p;
+        };
         f_kupdob->showVoucherLine = [](const QString& nalog, const QString& podgrupa, int idgkniga) {
             if (!ledger::f_finansii)
                 return;

@@ -5,6 +5,9 @@
 
 #include <functional>
 
+namespace kovra::goods {
+class Dm1GoodsReports;
+}
 namespace kovra::ledger {
 class Dm1Ledger;
 class Dm1Reports;
@@ -24,6 +27,7 @@ struct OverviewParts {
     std::function<money::Dm4Rates&()> rates;      // DM4's rate lists
     std::function<money::Dm2Money&()> payments;   // DM2's payer accounts
     std::function<BalanceTest&()> balanceTest;    // DM6's balance test
+    goods::Dm1GoodsReports* goodsReports = nullptr;   // the ageing sums (Qmisp3)
 };
 
 } // namespace kovra::books

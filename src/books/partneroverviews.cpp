@@ -112,16 +112,21 @@ int reconciliationRows(ledger::Dm1OpenItems& dm, const data::Session& session, c
     return n;
 }
 
-void openItems(ledger::Dm1OpenItems& dm, const data::Session& session, const PageChoices& c,
+void runEngine(ledger::Dm1OpenItems& dm, const data::Session& session, const ledger::OpenItemsSettings& s,
                const std::function<void(const QString&)>& status)
 {
-    const ledger::OpenItemsSettings s = engineSettings(c, false, false, false);
     dm.QMFtemp1.close();
     ledger::OpenItems engine(dm, session);
     engine.status = status;
     engine.kup120220(s);
     if (status)
         status(QString());
+}
+
+void openItems(ledger::Dm1OpenItems& dm, const data::Session& session, const PageChoices& c,
+               const std::function<void(const QString&)>& status)
+{
+    runEngine(dm, session, engineSettings(c, false, false, false), status);
     dm.QMFtemp1.open();
 }
 
@@ -155,6 +160,9 @@ report::PreparedReport overviewReport(const QString& layout, data::Dataset& rows
     F(reps.Mtemp, "opis2")->setAsString(print.opis2);
     F(reps.Mtemp, "ima")->setAsInteger(print.logo ? 1 : 0);
     F(reps.Mtemp, "ima2")->setAsInteger(print.stamp ? 1 : 0);
+    F(reps.Mtemp, "rabat3")->setAsInteger(print.notice ? 1 : 0);
+    for (int i = 0; i < std::min<int>(int(print.columnTitles.size()), 5); ++i)
+        F(reps.Mtemp, QStringLiteral("opis%1").arg(11 + i).toLatin1().constData())->setAsString(print.columnTitles.at(i));
     report::Report rep =
         report::Report::fromFile(report::Layout::filePath(QStringLiteral("books/") + layout + QStringLiteral(".xml")));
     reps.prepare(rep, layout, title);
@@ -221,6 +229,29 @@ QString openItemsWorkbook(data::Dataset& items)
     return wb.save(QStringLiteral("Kovra_Otvoreni_stavki"));
 }
 
+void forEachPartnerArrears(data::Dataset& items, const std::function<void(const PartnerArrears&)>& each)
+{
+    items.first();
+    while (!items.eof()) {
+        PartnerArrears p;
+        p.firma = F(items, "firma")->asInteger();
+        p.name = F(items, "fir_ime")->asString();
+        p.town = F(items, "fir_mesto")->asString();
+        for (; !items.eof() && F(items, "firma")->asInteger() == p.firma; items.next()) {
+            const Currency saldo = F(items, "saldo120")->asCurrency();
+            if (saldo == Currency())
+                continue;
+            p.documents << F(items, "faktura120")->asString();
+            p.dues << F(items, "cdata1")->asString();
+            p.amounts << saldo.toString(2);
+            p.sum += saldo.roundToUnits();
+            p.oldest = std::max(p.oldest, F(items, "den1")->asInteger());
+        }
+        each(p);
+    }
+    items.first();
+}
+
 std::optional<QString> arrearsWorkbook(data::Dataset& items, const QString& templatePath, int months,
                                        qint64 threshold, const ContactLines& contact)
 {
@@ -231,41 +262,25 @@ std::optional<QString> arrearsWorkbook(data::Dataset& items, const QString& temp
     const QString lineBreak = QStringLiteral("\n\r");
     int row = 4;
     int number = 1;
-    items.first();
-    while (!items.eof()) {
-        const int firma = F(items, "firma")->asInteger();
-        const QString name = F(items, "fir_ime")->asString(), town = F(items, "fir_mesto")->asString();
-        QStringList documents, dues, amounts;
-        qint64 sum = 0;
-        int oldest = 0;
-        for (; !items.eof() && F(items, "firma")->asInteger() == firma; items.next()) {
-            const Currency saldo = F(items, "saldo120")->asCurrency();
-            if (saldo == Currency())
-                continue;
-            documents << F(items, "faktura120")->asString();
-            dues << F(items, "cdata1")->asString();
-            amounts << saldo.toString(2);
-            sum += saldo.roundToUnits();
-            oldest = std::max(oldest, F(items, "den1")->asInteger());
-        }
-        const bool listed = documents.size() > 2 || (oldest > months * 30 && sum > threshold);
+    forEachPartnerArrears(items, [&](const PartnerArrears& p) {
+        const bool listed = p.documents.size() > 2 || (p.oldest > months * 30 && p.sum > threshold);
         if (!listed)
-            continue;
-        QStringList nameBlock{name, town};
+            return;
+        QStringList nameBlock{p.name, p.town};
         if (contact)
-            for (const QString& line : contact(firma))
+            for (const QString& line : contact(p.firma))
                 if (!line.trimmed().isEmpty())
                     nameBlock << line;
         wb.setValue(sheet, row, 1, number);
-        wb.setValue(sheet, row, 2, firma);
+        wb.setValue(sheet, row, 2, p.firma);
         wb.setValue(sheet, row, 3, nameBlock.join(lineBreak));
-        wb.setValue(sheet, row, 4, QStringLiteral("'") + documents.join(lineBreak));
-        wb.setValue(sheet, row, 5, QStringLiteral("'") + dues.join(lineBreak));
-        wb.setValue(sheet, row, 6, QStringLiteral("'") + amounts.join(lineBreak));
-        wb.setValue(sheet, row, 7, sum);
+        wb.setValue(sheet, row, 4, QStringLiteral("'") + p.documents.join(lineBreak));
+        wb.setValue(sheet, row, 5, QStringLiteral("'") + p.dues.join(lineBreak));
+        wb.setValue(sheet, row, 6, QStringLiteral("'") + p.amounts.join(lineBreak));
+        wb.setValue(sheet, row, 7, p.sum);
         row += 2;
         ++number;
-    }
+    });
     items.first();
     const QString target = QDir(core::paths::tempDir()).filePath(QStringLiteral("zaostanati.xlsx"));
     QDir().mkpath(core::paths::tempDir());

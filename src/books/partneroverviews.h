@@ -80,6 +80,10 @@ int cumulativeReview(ledger::Dm1OpenItems& dm, const data::Session& session, con
 // with both totals 0 only without `onlyWithBalance`; QMFtemp1 reopened.
 int reconciliationRows(ledger::Dm1OpenItems& dm, const data::Session& session, const PageChoices& c,
                        bool onlyWithBalance, const std::function<void(const QString&)>& status = {});
+// One run of the engine (kup120220) with its progress; QMFtemp1 closed.
+void runEngine(ledger::Dm1OpenItems& dm, const data::Session& session, const ledger::OpenItemsSettings& s,
+               const std::function<void(const QString&)>& status);
+
 // "Отворени ставки": the engine's open items of the page's choices;
 // QMFtemp1 reopened over them.
 void openItems(ledger::Dm1OpenItems& dm, const data::Session& session, const PageChoices& c,
@@ -99,6 +103,8 @@ struct OverviewPrint {
     bool translate = true; // the layout's texts in the session language
     bool logo = false;     // ima: the client's logo picture is printed
     bool stamp = false;    // ima2: the stamp-and-signature picture is printed
+    bool notice = false;   // rabat3: the dunning letter printed as a notice
+    QStringList columnTitles;   // titles made as the report runs (opis11..opis15)
 };
 
 // The layout reports/books/<layout>.xml filled from `rows` (bound under
@@ -116,6 +122,20 @@ QString clientPicture(data::Connection& conn, const data::Session& session, cons
 
 QString cumulativeWorkbook(data::Dataset& sums);
 QString openItemsWorkbook(data::Dataset& items);
+
+// One partner's open receivables of QMFtemp1 (rows with an amount): their
+// documents, maturity dates and amounts as texts, their sum in whole units
+// and the largest day count since maturity (den1, to today).
+struct PartnerArrears {
+    int firma = 0;
+    QString name;
+    QString town;
+    QStringList documents, dues, amounts;
+    qint64 sum = 0;
+    int oldest = 0;
+};
+// Each partner of `items` (consecutive rows of one partner) in turn.
+void forEachPartnerArrears(data::Dataset& items, const std::function<void(const PartnerArrears&)>& each);
 
 // One arrears line's contact details (contact, telephone, e-mail).
 using ContactLines = std::function<QStringList(int firma)>;

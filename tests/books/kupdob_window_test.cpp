@@ -2,12 +2,20 @@
 // right, the balance test of the client-year and the general test of the
 // tenant's vouchers, the tax-office forms' preparation of the payer
 // accounts, the rate list and the client's choice of list, and a date box
-// that holds no date.
+// that holds no date; the statement of open items and the dunning letters
+// with their mail (one partner and the bulk run), the maturity analyses and
+// the time-barred items.
 
 #include "overviews_fixture.h"
 
 #include "books/balancetest.h"
 #include "books/f_kupdob.h"
+#include "core/paths.h"
+#include "goods/reports/dm1_goods_reports.h"
+#include "office/mail.h"
+#include "office/sheet_reader.h"
+#include "shell/f_mail.h"
+#include "ui/commandlabel.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/reports/trialbalance.h"
 #include "money/dm2_money.h"
@@ -42,9 +50,13 @@ protected:
         payroll = std::make_unique<payroll::Dm2Payroll>(db(), *dm1shell, *clientsPart);
         payments = std::make_unique<money::Dm2Money>(db(), *dm1shell, *clientsPart, *dm1ledger, *payroll);
         balance = std::make_unique<books::BalanceTest>(db());
-        books::OverviewParts parts{dm1ledger.get(), reports.get(), [this]() -> money::Dm4Rates& { return *rates; },
+        goodsReports = std::make_unique<goods::Dm1GoodsReports>(db(), *dm1shell, *openitems);
+        books::OverviewParts parts{dm1ledger.get(),
+                                   reports.get(),
+                                   [this]() -> money::Dm4Rates& { return *rates; },
                                    [this]() -> money::Dm2Money& { return *payments; },
-                                   [this]() -> books::BalanceTest& { return *balance; }};
+                                   [this]() -> books::BalanceTest& { return *balance; },
+                                   goodsReports.get()};
         form = std::make_unique<books::Tf_kupdob>(*dm1shell, *clientsPart, *books, parts);
         form->exportChosen = [this] { return exporting; };
         form->templatesDir = [this] { return templates.path(); };
@@ -52,7 +64,9 @@ protected:
     }
     void TearDown() override
     {
+        mail.reset();
         form.reset();
+        goodsReports.reset();
         ledger::f_reps = nullptr;
         balance.reset();
         payments.reset();
@@ -83,7 +97,40 @@ protected:
     std::unique_ptr<payroll::Dm2Payroll> payroll;
     std::unique_ptr<money::Dm2Money> payments;
     std::unique_ptr<books::BalanceTest> balance;
+    std::unique_ptr<goods::Dm1GoodsReports> goodsReports;
     std::unique_ptr<books::Tf_kupdob> form;
+    std::unique_ptr<shell::Tf_mail> mail;
+
+    // An invoice of the 2025 ledger dated 2 January, falling due on `due`.
+    void invoice(int firma, const QString& konto, const QDate& due, double amount, const QString& text)
+    {
+        gline(firma, konto, QDate(2025, 1, 2), amount, 0, text);
+        db().exec(data::Sql("update gkniga set valuta=? where opis=?", {due, text}));
+    }
+    void makeCurrent(int firma) { dm1ledger->openQfirmi(dm1shell->scope().cfirma(firma)); }
+    void setEmail(int firma, const QString& email)
+    {
+        db().exec(data::Sql("update firmi set email=?, contact='Марија' where firma=?", {email, firma}));
+    }
+    shell::Tf_mail& mailForm()
+    {
+        if (!mail)
+            mail = std::make_unique<shell::Tf_mail>();
+        return *mail;
+    }
+    QStringList openedFiles() const
+    {
+        QStringList files;
+        for (const QUrl& u : uiScope->desktop().opened)
+            files << QFileInfo(u.toLocalFile()).fileName();
+        return files;
+    }
+};
+
+class RecordingMailer : public office::Mailer {
+public:
+    void send(const office::MailMessage& m) override { sent.push_back(m); }
+    std::vector<office::MailMessage> sent;
 };
 
 TEST_F(KupdobWindowTest, PagesByTheFinanceRight)
@@ -189,12 +236,15 @@ TEST_F(KupdobWindowTest, AStateDateThatIsNoDateShowsTheMessageAndNothingElse)
     gline(5, "1200", QDate(2025, 3, 1), 100, 0, "Ф-1");
     form->rbsite->setChecked(true);
     form->ME2->setText(QStringLiteral("31-13-25"));
-    for (QPushButton* b : {form->Button1, form->Button2, form->Button4}) {
+    makeCurrent(5);
+    for (QPushButton* b : {form->Button1, form->Button2, form->Button4, form->Button5, form->Button18, form->Button6,
+                           form->Button7, form->Button23, form->Button11, form->Button15}) {
         dialogs().clearShown();
         b->click();
         EXPECT_EQ(messages(), QStringList{"\"Состојба до\": \"31-13-25\" не е исправен датум"});
         EXPECT_EQ(reps->lastPreview(), nullptr);
     }
+    EXPECT_TRUE(openedFiles().isEmpty());
 }
 
 TEST_F(KupdobWindowTest, OpenItemsOverAllPartnersWithTheirWorkbooks)
@@ -206,12 +256,7 @@ TEST_F(KupdobWindowTest, OpenItemsOverAllPartnersWithTheirWorkbooks)
     exporting = true;
     form->Button2->click();
     ASSERT_NE(reps->lastPreview(), nullptr);
-    const QStringList opened = [&] {
-        QStringList files;
-        for (const QUrl& u : uiScope->desktop().opened)
-            files << QFileInfo(u.toLocalFile()).fileName();
-        return files;
-    }();
+    const QStringList opened = openedFiles();
     EXPECT_TRUE(opened.contains(QStringLiteral("Kovra_Otvoreni_stavki.xlsx")));
     EXPECT_FALSE(opened.contains(QStringLiteral("zaostanati.xlsx")));   // no template here
 
@@ -231,6 +276,178 @@ TEST_F(KupdobWindowTest, OpenItemsOverAllPartnersWithTheirWorkbooks)
         QApplication::processEvents();
         EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/f_kupdob.png")));
     }
+}
+
+TEST_F(KupdobWindowTest, StatementOfOpenItemsPrintedAndMailed)
+{
+    shell::Tf_mail& form2 = mailForm();
+    const QString pdf = core::paths::tempFile(QStringLiteral("IOS.pdf"));
+    QFile::remove(pdf);
+    form->ME2->setText(QStringLiteral("31-03-25"));
+    makeCurrent(9);
+    form->Button5->click();
+    EXPECT_EQ(messages(), QStringList{"Нема книжења со таа фирма"});
+    EXPECT_EQ(reps->lastPreview(), nullptr);
+    EXPECT_FALSE(form->ios(QStringLiteral("M")));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(form2.isHidden());
+
+    gline(5, "1200", QDate(2025, 2, 1), 1000, 0, "Ф-1");
+    // A card line on a 16 account, closed: no open item there.
+    gline(5, "1600", QDate(2025, 2, 3), 50, 0, "Аванс");
+    gline(5, "1600", QDate(2025, 2, 9), 0, 50, "Затворање");
+    db().exec(QStringLiteral("update gkniga set mes=month(data)"));   // the lines' months, as posting sets them
+    makeCurrent(5);
+    auto accounts = [&] {
+        QStringList out;
+        for (openitems->MFtemp.first(); !openitems->MFtemp.eof(); openitems->MFtemp.next())
+            out << data::F(openitems->MFtemp, "konto120")->asString() + u'|' +
+                       data::F(openitems->MFtemp, "saldo120")->asCurrency().toString(2);
+        return out;
+    };
+    form->Button5->click();
+    ASSERT_NE(reps->lastPreview(), nullptr);
+    EXPECT_EQ(accounts(), QStringList{"1200|1000.00"});
+    form->CheckBox6->setChecked(false);
+    form->Button5->click();
+    EXPECT_EQ(accounts(), (QStringList{"1200|1000.00", "1600|0.00"}));
+
+    // Mailed: the PDF without a dialog, the form filled and shown.
+    setEmail(5, QStringLiteral("kupuvac@primer.mk"));
+    makeCurrent(5);
+    dialogs().clearShown();
+    ASSERT_TRUE(form->ios(QStringLiteral("M")));
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    EXPECT_TRUE(dialogs().shown().isEmpty());
+    EXPECT_FALSE(form2.isHidden());
+    EXPECT_EQ(form2.Edit1->text(), QStringLiteral("kupuvac@primer.mk"));
+    if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR")) {
+        const QString shot = qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/frxRIOS.pdf");
+        QFile::remove(shot);
+        EXPECT_TRUE(QFile::copy(pdf, shot));
+    }
+    RecordingMailer mailer;
+    office::ScopedMailer scoped(mailer);
+    form2.Image1->click();
+    ASSERT_EQ(mailer.sent.size(), 1u);
+    const office::MailMessage& m = mailer.sent.front();
+    EXPECT_EQ(m.to, QStringList{"kupuvac@primer.mk"});
+    EXPECT_EQ(m.subject, QStringLiteral("IOS do 31-03-25"));
+    const QStringList lines = m.body.split(u'\n');
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{"Здраво Марија,", "",
+                                             "Во прилог е извод на отворени ставки што ги имаме со вашата фирма до 31-03-25"}));
+    EXPECT_EQ(lines.value(4), QStringLiteral("Благодариме,"));
+    EXPECT_EQ(lines.value(6), QStringLiteral("Клиент ДООЕЛ"));
+    ASSERT_EQ(m.attachments.size(), 1);
+    EXPECT_EQ(QFileInfo(m.attachments.front()).fileName(), QStringLiteral("IOS.pdf"));
+}
+
+TEST_F(KupdobWindowTest, DunningLettersOfOnePartnerAndInBulk)
+{
+    shell::Tf_mail& mf = mailForm();
+    RecordingMailer mailer;
+    office::ScopedMailer scoped(mailer);
+    openitems->today = [] { return QDate(2025, 3, 31); };
+    form->ME2->setText(QStringLiteral("31-03-25"));
+    invoice(5, "1200", QDate(2025, 3, 31).addDays(-95), 250, "Ф-1");
+    invoice(7, "1200", QDate(2025, 3, 31).addDays(-100), 300, "Ф-2");
+    invoice(8, "1200", QDate(2025, 3, 31).addDays(-120), 150, "Ф-3");   // in bulk, but no letter
+    invoice(8, "1200", QDate(2025, 3, 31).addDays(-100), 100, "Ф-4");
+    setEmail(5, QStringLiteral("alfa@primer.mk"));
+    setEmail(8, QStringLiteral("gama@primer.mk"));
+
+    // One partner with nothing overdue.
+    makeCurrent(9);
+    EXPECT_EQ(form->opomena(QStringLiteral("M")), books::Tf_kupdob::Dunning::NoLetter);
+    EXPECT_EQ(messages(), QStringList{"За оваа фирма нема опомена."});
+    EXPECT_TRUE(mf.isHidden());
+
+    // The range reads 0 from text that is no number: the current partner's
+    // mail form, nothing sent.
+    makeCurrent(5);
+    form->Edit5->setText(QStringLiteral("1"));
+    form->Edit6->setText(QStringLiteral("1a"));
+    form->Label30Click();
+    EXPECT_FALSE(mf.isHidden());
+    EXPECT_EQ(mf.Edit1->text(), QStringLiteral("alfa@primer.mk"));
+    EXPECT_EQ(mf.Edit2->text(), QStringLiteral("Opomena do 31-03-25"));
+    EXPECT_EQ(QFileInfo(mf.Edit3->text()).fileName(), QStringLiteral("opomena 5.pdf"));
+    EXPECT_TRUE(QFileInfo(mf.Edit3->text()).size() > 0);
+    if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR")) {
+        const QString shot = qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/frxRopomena.pdf");
+        QFile::remove(shot);
+        EXPECT_TRUE(QFile::copy(mf.Edit3->text(), shot));
+    }
+    EXPECT_TRUE(mailer.sent.empty());
+    mf.hide();
+
+    // Months that are no whole number stop the bulk run before anything.
+    form->Edit6->setText(QStringLiteral("100"));
+    form->Edit1->setText(QStringLiteral("3м"));
+    dialogs().clearShown();
+    form->Label30Click();
+    EXPECT_EQ(messages(), QStringList{"\"Постари од\": \"3м\" не е цел број"});
+    form->Edit1->setText(QStringLiteral("3"));
+
+    // Declined: nothing goes out.
+    dialogs().expectQuestion(ui::Answer::No, QStringLiteral("2 опомени"));
+    books::Tf_kupdob::BulkDunning run = form->Label30Click();
+    EXPECT_EQ(run.partners, (QList<int>{5, 7, 8}));
+    EXPECT_EQ(books->Mitpoz12.recordCount(), 3);
+    EXPECT_TRUE(mailer.sent.empty());
+
+    // Accepted: 5 gets its letter, 7 has no address, 8 no letter.
+    dialogs().clearShown();
+    dialogs().expectQuestion(ui::Answer::Yes, QStringLiteral("2 опомени"));
+    run = form->Label30Click();
+    EXPECT_EQ(run.sent, 1);
+    EXPECT_EQ(run.withoutAddress, 1);
+    EXPECT_EQ(run.withoutLetter, 1);
+    EXPECT_EQ(run.failed, 0);
+    ASSERT_EQ(mailer.sent.size(), 1u);
+    EXPECT_EQ(mailer.sent.front().to, QStringList{"alfa@primer.mk"});
+    EXPECT_EQ(mailer.sent.front().subject, QStringLiteral("Opomena do 31-03-25"));
+    EXPECT_EQ(QFileInfo(mailer.sent.front().attachments.value(0)).fileName(), QStringLiteral("opomena 5.pdf"));
+    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("Испратени опомени: 1\nПрескокнати (без е-пошта): 1")));
+    // The page is left on customers, the denar part and one partner.
+    EXPECT_TRUE(form->rbedna->isChecked() && form->rbden->isChecked());
+    EXPECT_TRUE(form->cbkup->isChecked() && !form->cbdob->isChecked());
+}
+
+TEST_F(KupdobWindowTest, MaturityAnalysesAndTimeBarredItems)
+{
+    invoice(5, "1200", QDate(2025, 7, 15), 1000, "Ф-1");
+    gline(7, "1200", QDate(2025, 1, 1), 400, 0, "Ф-77");
+    form->rbsite->setChecked(true);
+    form->ME2->setText(QStringLiteral("30-06-25"));
+    exporting = true;
+    for (QPushButton* b : {form->Button6, form->Button7, form->Button23}) {
+        ledger::f_reps->Mtemp.emptyTable();
+        b->click();
+        ASSERT_NE(reps->lastPreview(), nullptr);
+        EXPECT_EQ(data::F(reps->Mtemp, "opis1")->asString(), QStringLiteral("состојба до 30-06-25"));
+    }
+    // The second layout is always a workbook.
+    exporting = false;
+    form->Button11->click();
+    const QStringList opened = openedFiles();
+    for (const char* f : {"Kovra_Dospevanje_otvoreni_fakturi.xlsx", "Kovra_Dospevanje_kumulativno.xlsx",
+                          "Kovra_Dospeani_kumulativno.xlsx", "Kovra_Dospevanje_kumulativno2.xlsx"})
+        EXPECT_TRUE(opened.contains(QLatin1String(f))) << f;
+    const office::SheetReader due = office::SheetReader::fromXlsx(core::paths::tempFile(
+        QStringLiteral("Kovra_Dospevanje_otvoreni_fakturi.xlsx")));
+    EXPECT_EQ(due.text(2, 1), QStringLiteral("Фирма"));
+    EXPECT_EQ(due.text(3, 4), QStringLiteral("Ф-1"));
+    EXPECT_EQ(due.text(3, 8), QStringLiteral("194"));   // days from the document to its maturity
+
+    // Time-barred, per partner: titles from today's year.
+    openitems->today = [] { return QDate(2026, 2, 1); };
+    form->CheckBox16->setChecked(true);
+    form->Button15->click();
+    ASSERT_NE(reps->lastPreview(), nullptr);
+    EXPECT_EQ(data::F(reps->Mtemp, "opis14")->asString(), QStringLiteral("Лани (2025)"));
+    EXPECT_EQ(openitems->Misp4.recordCount(), 1);
+    EXPECT_FALSE(books->QMMisp4.isActive());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ledger/ledger_journal_fixture.h"
 #include "ledger/openitems/dm1_openitems.h"
 #include "ledger/reports/reps.h"
+#include "report/prepared.h"
 
 namespace kovra::test {
 
@@ -61,6 +62,15 @@ protected:
         c.onePartner = false;
         c.stateDate = stateDate;
         return c;
+    }
+
+    // Every text of every page of a prepared report, in reading order.
+    static QStringList texts(const report::PreparedReport& r)
+    {
+        QStringList all;
+        for (int p = 0; p < r.pageCount(); ++p)
+            all << r.pageText(p);
+        return all;
     }
 
     // Rows of a dataset as "f1|f2|..." (amounts with two decimals).

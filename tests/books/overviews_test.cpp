@@ -18,15 +18,6 @@ namespace {
 
 using books::PageChoices;
 
-// Every text of every page of a prepared report, in reading order.
-QStringList texts(const report::PreparedReport& r)
-{
-    QStringList all;
-    for (int p = 0; p < r.pageCount(); ++p)
-        all << r.pageText(p);
-    return all;
-}
-
 TEST_F(OverviewsTest, CumulativeReviewFoldsEachPartnerAndCurrency)
 {
     const QDate d(2025, 3, 1);
