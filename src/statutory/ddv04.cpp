@@ -170,10 +170,12 @@ int Ddv04Returns::newReturn(const data::Session& s, const QDate& today)
             c, QStringLiteral("obrazcik0:%1:%2").arg(QLatin1String(Ddv04Form), s.kcg()),
             data::Sql("select max(no) from obrazcik0 where knig=? and client=? and godina=? and obrazec=?", keys)));
         std::optional<DdvPeriod> first;
-        data::ResultSet rs = c.query(data::Sql(
-            "select data1, data2 from obrazcik0 where knig=? and client=? and godina=? and obrazec=? and no=1", keys));
-        if (rs.next())
-            first = DdvPeriod{rs.date(0), rs.date(1)};
+        {
+            data::ResultSet rs = c.query(data::Sql(
+                "select data1, data2 from obrazcik0 where knig=? and client=? and godina=? and obrazec=? and no=1", keys));
+            if (rs.next())
+                first = DdvPeriod{rs.date(0), rs.date(1)};
+        }
         const DdvPeriod p = ddvPeriod(no, s.godina, first, today);
         c.exec(data::Sql("insert into obrazcik0 (knig, client, godina, obrazec, no, data1, data2) values (?, ?, ?, ?, ?, ?, ?)",
                          {s.knig, s.client, s.godina, QLatin1String(Ddv04Form), no, p.data1, p.data2}));
@@ -198,15 +200,17 @@ void Ddv04Returns::completeFormulaRows(int knig)
 
 Ddv04Returns::ReturnRow Ddv04Returns::readReturn(int id)
 {
+    ReturnRow r;
     data::ResultSet rs = m_conn.query(
         data::Sql("select knig, client, godina, data1, data2 from obrazcik0 where idobrazcik0=?", {id}));
     if (!rs.next())
         throw DdvError(QStringLiteral("Пријавата не постои"));
-    ReturnRow r;
     r.knig = rs.value(0).toInt();
     r.kcg = QStringLiteral("%1#%2#%3").arg(r.knig).arg(rs.value(1).toInt()).arg(rs.value(2).toInt());
     r.data1 = rs.date(3);
     r.data2 = rs.date(4);
+    while (rs.next()) {
+    }
     return r;
 }
 
@@ -231,10 +235,12 @@ bool Ddv04Returns::recalculateAll(int id, bool byVoucherDate)
 {
     const ReturnRow r = readReturn(id);
     QHash<QString, QString> formulas;
-    data::ResultSet rs = m_conn.query(
-        data::Sql("select kod, formula from obrazcik1 where knig=? and obrazec=?", {r.knig, QLatin1String(Ddv04Form)}));
-    while (rs.next())
-        formulas.insert(rs.text(0), rs.text(1));
+    {
+        data::ResultSet rs = m_conn.query(
+            data::Sql("select kod, formula from obrazcik1 where knig=? and obrazec=?", {r.knig, QLatin1String(Ddv04Form)}));
+        while (rs.next())
+            formulas.insert(rs.text(0), rs.text(1));
+    }
     const PeriodTurnover t = turnover(r, byVoucherDate);
 
     // Every position first: a formula that stops leaves the return as it was.

@@ -132,7 +132,7 @@ Dm5Statutory::Dm5Statutory(data::Connection& conn, shell::Dm1Shell& shell, data:
         });
 }
 
-data::Session Dm5Statutory::session() const { return m_shell.scope(); }
+data::Session Dm5Statutory::session() const { return m_shell.activation.current(); }
 
 data::WriteRule Dm5Statutory::writeRule() const
 {

@@ -128,8 +128,11 @@ public:
 
     QString helpLocation() const override { return QStringLiteral("Fin.obrazci:"); }
 
-protected:
+    // Every activation: the VAT return's tables read again, the formula
+    // rows completed, the captions and the interest kinds set.
     void FormActivate() override;
+
+protected:
     void FormClose() override;
 
 private:
