@@ -368,6 +368,12 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     resize(1300, 760);
 }
 
+Tf_obrazci::~Tf_obrazci()
+{
+    m_dm5.status = nullptr;
+    m_dm5.returnChanged = nullptr;
+}
+
 void Tf_obrazci::status(const QString& text)
 {
     StatusBar1->showMessage(text);

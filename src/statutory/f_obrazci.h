@@ -37,6 +37,8 @@ class Tf_obrazci : public ui::Form {
 public:
     Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, shell::Dm1Shell& shell,
                shell::Dm1Clients& clients, QWidget* parent = nullptr);
+    // The data module outlives the window: its calls into the window end here.
+    ~Tf_obrazci() override;
 
     ui::DBText* DBText49;          // the session's year
     ui::DBText* DBText48;          // the client's name
