@@ -42,6 +42,14 @@ Dm5Statutory::Dm5Statutory(data::Connection& conn, shell::Dm1Shell& shell, data:
     Qddv04A.setUpdatingTable(QStringLiteral("obrazcik0"));
     Qddv04A.setKeyFields(QStringLiteral("idobrazcik0"));
     Qddv04A.setWriteRule([this] { return writeRule(); });
+    // Whole denars with thousands separators; the period "dd-MM-yy".
+    QStringList amounts{"pred_sostojba", "pred_ddv", "ipdo", "ipdop", "ipdopd"};
+    for (const QString& kod : ddvCodes())
+        amounts << ddvField(kod);
+    for (const QString& f : amounts)
+        Qddv04A.addDataField(f, FieldType::Integer)->setDisplayFormat(QStringLiteral("#,##0"));
+    for (const char* f : {"data1", "data2", "pred_sostojba2"})
+        Qddv04A.addDataField(QLatin1String(f), FieldType::Date)->setDisplayFormat(QStringLiteral("dd-MM-yy"));
     Qddv04A.onNewRecord = [this](Dataset& ds) {
         const data::Session s = session();
         F(ds, "knig")->setAsInteger(s.knig);

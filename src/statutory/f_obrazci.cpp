@@ -1,5 +1,7 @@
 #include "statutory/f_obrazci.h"
 
+#include "statutory/f_xml.h"
+
 #include "core/settings.h"
 #include "data/fields.h"
 #include "office/desktop.h"
@@ -119,20 +121,20 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     DBGrid1->setDataSource(&dm5.DQddv04A);
     DBGrid1->setReadOnly(true);
     DBGrid1->addColumns({{"no", "#", 28},
-                         {"data1", "од", 66},
-                         {"data2", "до", 66},
-                         {"pole20", "230", 72, true, "#,##0"},
-                         {"pole29", "130", 72, true, "#,##0"},
-                         {"pole31", "230-130", 76, true, "#,##0"},
+                         {"data1", "од", 70, true, "dd-MM-yy"},
+                         {"data2", "до", 70, true, "dd-MM-yy"},
+                         {"pole20", "230", 70, true, "#,##0"},
+                         {"pole29", "130", 70, true, "#,##0"},
+                         {"pole31", "230-130", 72, true, "#,##0"},
                          {"zapovrat", "пвр", 30},
                          {"nalog", "Налог", 70}});
     DBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Button1 = create<QPushButton>("Button1", QStringLiteral("Нова пријава"));
     CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral("Дата налог"));
     CheckBox2->setToolTip(QStringLiteral("Внимавајте, избор меѓу дата од Налог и дата од од Документ !"));
-    Image6 = command("Image6", QStringLiteral("⟳ Рекалкулирај"), QStringLiteral("Рекалкулирај ги сите кодови"),
+    Image6 = command("Image6", QStringLiteral("Рекалкулирај"), QStringLiteral("Рекалкулирај ги сите кодови"),
                      [this] { Image6Click(); });
-    Image10 = command("Image10", QStringLiteral("📎 Документи"), QStringLiteral("Поврзани документи со оваа пријава"),
+    Image10 = command("Image10", QStringLiteral("Документи"), QStringLiteral("Поврзани документи со оваа пријава"),
                       [this] { Image10Click(); });
     Image1 = command("Image1", QStringLiteral("УЈП ДДВ-04"), QStringLiteral("Образецот ДДВ-04 на страницата на УЈП"),
                      [this] { Image1Click(); });
@@ -196,10 +198,12 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
                 grid->addWidget(number(QLatin1String(p.left)), row, 1);
                 grid->addWidget(box(QStringLiteral("pole") + QLatin1String(p.left)), row, 2);
             }
-            const QString right = QLatin1String(p.right);
-            QWidget* label = right == u"20" ? Label68 : right == u"29" ? Label96 : right == u"30" ? Label97 : number(right);
-            grid->addWidget(label, row, 3);
-            grid->addWidget(box(QStringLiteral("pole") + right), row, 4);
+            if (p.right) {
+                const QString right = QLatin1String(p.right);
+                QWidget* label = right == u"20" ? Label68 : right == u"29" ? Label96 : right == u"30" ? Label97 : number(right);
+                grid->addWidget(label, row, 3);
+                grid->addWidget(box(QStringLiteral("pole") + right), row, 4);
+            }
             ++row;
         }
     };
@@ -379,17 +383,18 @@ void Tf_obrazci::status(const QString& text)
     StatusBar1->showMessage(text);
 }
 
-QString Tf_obrazci::inputVatAccount() const
+// An account of the tenant's row, or `fallback` while the row has none
+// (empty or "0").
+QString Tf_obrazci::tenantAccount(const char* field, const QString& fallback) const
 {
-    const QString k = m_shell.Qknig.isActive() && !m_shell.Qknig.isEmpty() ? data::text(m_shell.Qknig, "konto1") : QString();
-    return k > QStringLiteral("0") ? k : QStringLiteral("1306");
+    const data::Query& knig = m_shell.Qknig;
+    const QString k = knig.isActive() && !knig.isEmpty() ? data::text(knig, field) : QString();
+    return k > QStringLiteral("0") ? k : fallback;
 }
 
-QString Tf_obrazci::salesAccount() const
-{
-    const QString k = m_shell.Qknig.isActive() && !m_shell.Qknig.isEmpty() ? data::text(m_shell.Qknig, "konto2") : QString();
-    return k > QStringLiteral("0") ? k : QStringLiteral("7408");
-}
+QString Tf_obrazci::inputVatAccount() const { return tenantAccount("konto1", QStringLiteral("1306")); }
+
+QString Tf_obrazci::salesAccount() const { return tenantAccount("konto2", QStringLiteral("7408")); }
 
 void Tf_obrazci::FormActivate()
 {
@@ -593,13 +598,8 @@ data::Rights Tf_obrazci::operatorRights() { return m_shell.session().rights; }
 
 void showF_obrazci()
 {
-    if (!f_obrazci)
+    if (!f_obrazci || !financeWindowAllowed(f_obrazci->operatorRights()))
         return;
-    const data::Rights rights = f_obrazci->operatorRights();
-    if (!rights.has(QStringLiteral("f00")) && !rights.has(QStringLiteral("f01")) && !rights.has(QStringLiteral("r01"))) {
-        ui::dialogs().message(QStringLiteral("Немате овластување"));
-        return;
-    }
     f_obrazci->showNormal();
     f_obrazci->raise();
     f_obrazci->activateWindow();

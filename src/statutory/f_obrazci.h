@@ -139,6 +139,7 @@ protected:
 
 private:
     void status(const QString& text);
+    QString tenantAccount(const char* field, const QString& fallback) const;
     void selectFormula(const QString& kod);
     void copyReference(const char* field);
     int currentReturnId() const;

@@ -263,6 +263,16 @@ TEST_F(ObrazciWindowTest, NewReturnIsComputedCheckedAndSavedWithItsSums)
     EXPECT_EQ(data::number(dm5.Qddv04A, "pole31"), 12300);
     EXPECT_FALSE(form->marked(QStringLiteral("pole02")));
 
+    // A typed amount is saved on leaving its box, the sums with it; entering
+    // the box selected its formula row.
+    test::focus(form->boxes.value(QStringLiteral("pole22")));
+    form->boxes.value(QStringLiteral("pole22"))->selectAll();
+    test::typeInto(form->boxes.value(QStringLiteral("pole22")), QStringLiteral("6000"));
+    EXPECT_EQ(data::text(dm5.Qddv04B, "kod"), QStringLiteral("22"));
+    test::leave(form->boxes.value(QStringLiteral("pole22")));
+    EXPECT_EQ(count("select pole31 from obrazcik0 where no=2"), 12000);
+    EXPECT_EQ(form->boxes.value(QStringLiteral("pole29"))->text(), QStringLiteral("6.000"));
+
     // A typed VAT too far from 18 % colours both boxes; position 20 follows.
     data::startEdit(dm5.Qddv04A);
     data::F(dm5.Qddv04A, "pole02")->setAsInteger(18011);
@@ -291,6 +301,19 @@ TEST_F(ObrazciWindowTest, NewReturnIsComputedCheckedAndSavedWithItsSums)
         QApplication::processEvents();
         EXPECT_TRUE(form->grab().save(qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/f_obrazci.png")));
     }
+}
+
+TEST_F(ObrazciWindowTest, OpensOnlyForAFinanceRight)
+{
+    statutory::f_obrazci = form.get();
+    db().exec(QStringLiteral("update users set f01=0 where user_id='op1'"));
+    ui->dialogs().expectMessage(QStringLiteral("Немате овластување"));
+    statutory::showF_obrazci();
+    EXPECT_FALSE(form->isVisible());
+    db().exec(QStringLiteral("update users set r01=1 where user_id='op1'"));
+    statutory::showF_obrazci();
+    EXPECT_TRUE(form->isVisible());
+    statutory::f_obrazci = nullptr;
 }
 
 TEST_F(ObrazciWindowTest, ThreeQuickChangesGiveOneRecalculation)
