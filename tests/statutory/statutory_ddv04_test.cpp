@@ -282,9 +282,22 @@ TEST_F(ObrazciWindowTest, NewReturnIsComputedCheckedAndSavedWithItsSums)
     EXPECT_TRUE(form->marked(QStringLiteral("pole02")));
     EXPECT_EQ(count("select pole20 from obrazcik0 where no=2"), 18011);
 
-    // One position again from its number; "Ф1" on the formula grid.
+    // One position again from its number; "Ф1" on an extra posting row
+    // names no position and changes nothing.
     emit form->numbers.value(QStringLiteral("02"))->clicked();
     EXPECT_EQ(count("select pole02 from obrazcik0 where no=2"), 18000);
+    db().exec(QStringLiteral("insert into obrazcik1 (knig, obrazec, kod, formula) values (1, 'DDV-04', 'x1', '2p')"));
+    dm5.Qddv04B.refresh();
+    ASSERT_TRUE(dm5.Qddv04B.locate(QStringLiteral("kod"), QStringLiteral("x1")));
+    ui->dialogs().expectMessage(QStringLiteral("Кодот x1 нема позиција во пријавата"));
+    emit form->Label8->clicked();
+    EXPECT_EQ(db().scalar(QStringLiteral("select formula from obrazcik1 where kod='x1'")).toString(), QStringLiteral("2p"));
+
+    // The return's documents are linked under the client-year, the form and the number.
+    QString linked;
+    form->showDocuments = [&linked](const QString& vrska, const QString& opis2) { linked = vrska + u'|' + opis2; };
+    emit form->Image10->clicked();
+    EXPECT_EQ(linked, QStringLiteral("1#1#2025#DDV-04#2|01-02-2025 - 28-02-2025"));
     db().exec(QStringLiteral("update obrazcik0 set nalog='50-0001' where no=2"));
     dm5.Qddv04A.refresh();
     db().exec(QStringLiteral("update obrazcik0 set pole02=1 where no=2"));
