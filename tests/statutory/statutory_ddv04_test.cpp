@@ -234,7 +234,10 @@ protected:
 
 TEST_F(ObrazciWindowTest, ActivationCompletesTheFormulaRowsAndSetsTheCaptions)
 {
+    bool treasury = false;
+    form->treasuryVisible = [&treasury] { return treasury; };
     activate();
+    EXPECT_TRUE(form->LabelTrezor->isHidden());
     EXPECT_EQ(count("select count(*) from obrazcik1 where knig=1"), 3);
     EXPECT_EQ(dm7.Mkam_vid.recordCount(), 6);
     EXPECT_EQ(form->Label161->text(), QStringLiteral("Од финансии 2200+1306"));
@@ -250,6 +253,18 @@ TEST_F(ObrazciWindowTest, ActivationCompletesTheFormulaRowsAndSetsTheCaptions)
     }
     EXPECT_EQ(db().scalar(QStringLiteral("select formula from obrazcik1 where kod='02'")).toString(), QStringLiteral("2300p+2301p"));
     EXPECT_EQ(count("select count(*) from obrazcik1 where kod='06'"), 1);
+    treasury = true;
+    activate();
+    EXPECT_FALSE(form->LabelTrezor->isHidden());
+
+    // Shift+F1 asks the help desk with the window's place.
+    QString place;
+    const auto previous = ui::Form::helpRequest;
+    ui::Form::helpRequest = [&place](ui::Form& f) { place = f.helpLocation(); };
+    test::focus(form->DBGrid2);
+    test::pressKey(form->DBGrid2, Qt::Key_F1, Qt::ShiftModifier);
+    ui::Form::helpRequest = previous;
+    EXPECT_EQ(place, QStringLiteral("Fin.obrazci:"));
 }
 
 TEST_F(ObrazciWindowTest, NewReturnIsComputedCheckedAndSavedWithItsSums)
