@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -129,6 +130,12 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
                          {"zapovrat", "пвр", 30},
                          {"nalog", "Налог", 70}});
     DBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGrid1->onKeyDown = [this](QKeyEvent* e) {
+        if (e->key() != Qt::Key_Delete || e->modifiers() != Qt::ControlModifier)
+            return false;
+        DBGrid1Delete();
+        return true;
+    };
     Button1 = create<QPushButton>("Button1", QStringLiteral("Нова пријава"));
     CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral("Дата налог"));
     CheckBox2->setToolTip(QStringLiteral("Внимавајте, избор меѓу дата од Налог и дата од од Документ !"));
@@ -465,6 +472,14 @@ void Tf_obrazci::Button1Click()
     const int no = m_dm5.returns().newReturn(m_dm5.session(), today());
     m_dm5.Qddv04A.refresh();
     m_dm5.Qddv04A.locate(QStringLiteral("no"), no);
+}
+
+void Tf_obrazci::DBGrid1Delete()
+{
+    data::Query& a = m_dm5.Qddv04A;
+    if (!a.isActive() || a.isEmpty() || !ui::dialogs().confirm(QStringLiteral("Да се избрише записот?")))
+        return;
+    a.remove();   // a return with a voucher number stays (dali_ddv04)
 }
 
 void Tf_obrazci::Image6Click()

@@ -92,6 +92,9 @@ public:
     QLabel* LabelTrezor;           // "Трезор"
 
     void Button1Click();
+    // Ctrl+Delete in the returns grid: the current return deleted once the
+    // operator confirms.
+    void DBGrid1Delete();
     void Image6Click();
     void Image10Click();
     void Image1Click();

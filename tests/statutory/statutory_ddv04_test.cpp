@@ -319,7 +319,9 @@ TEST_F(ObrazciWindowTest, NewReturnIsComputedCheckedAndSavedWithItsSums)
     form->Image6Click();
     EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("Постои книговодствен налог"));
     EXPECT_EQ(count("select pole02 from obrazcik0 where no=2"), 1);
-    dm5.Qddv04A.remove();
+    ui->dialogs().expectQuestion(ui::Answer::Yes, QStringLiteral("Да се избрише записот?"));
+    test::focus(form->DBGrid1);
+    test::pressKey(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(count("select count(*) from obrazcik0 where no=2"), 1);
 
     if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR")) {
@@ -329,6 +331,13 @@ TEST_F(ObrazciWindowTest, NewReturnIsComputedCheckedAndSavedWithItsSums)
         QApplication::processEvents();
         EXPECT_TRUE(form->grab().save(qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/f_obrazci.png")));
     }
+
+    // Without a voucher the confirmed delete goes through.
+    db().exec(QStringLiteral("update obrazcik0 set nalog='' where no=2"));
+    dm5.Qddv04A.refresh();
+    ui->dialogs().expectQuestion(ui::Answer::Yes, QStringLiteral("Да се избрише записот?"));
+    form->DBGrid1Delete();
+    EXPECT_EQ(count("select count(*) from obrazcik0"), 1);
 }
 
 TEST_F(ObrazciWindowTest, OpensOnlyForAFinanceRight)
