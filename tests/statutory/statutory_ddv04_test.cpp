@@ -340,6 +340,27 @@ TEST_F(ObrazciWindowTest, NewReturnIsComputedCheckedAndSavedWithItsSums)
     EXPECT_EQ(count("select count(*) from obrazcik0"), 1);
 }
 
+TEST_F(ObrazciWindowTest, ListTotalsGoIntoTheReturnAndAPostedReturnKeepsItsPredRows)
+{
+    returnRow(1, QDate(2025, 1, 1), QDate(2025, 1, 31));
+    activate();
+    for (const auto& [fak, ddv] : {std::pair{1000, 180}, {500, 90}}) {
+        dm5.Qddv04t1.append();
+        data::F(dm5.Qddv04t1, "iznosfak")->setAsInteger(fak);
+        data::F(dm5.Qddv04t1, "iznosddv")->setAsInteger(ddv);
+        dm5.Qddv04t1.post();
+    }
+    EXPECT_EQ(count("select pred_sostojba from obrazcik0 where no=1"), 1500);
+    EXPECT_EQ(count("select pred_ddv from obrazcik0 where no=1"), 270);
+    EXPECT_EQ(count("select count(*) from obrtabeli where vid='PRED' and no=1"), 2);
+
+    db().exec(QStringLiteral("update obrazcik0 set nalog='50-0001' where no=1"));
+    dm5.Qddv04A.refresh();
+    dm5.Qddv04t1.remove();
+    EXPECT_EQ(count("select count(*) from obrtabeli"), 2);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("Постои книговодствен налог"));
+}
+
 TEST_F(ObrazciWindowTest, OpensOnlyForAFinanceRight)
 {
     statutory::f_obrazci = form.get();
