@@ -66,10 +66,8 @@ QString ddvOperand(const QString& sto, const PeriodTurnover& turnover)
         return ledger::amountText(letter == u'D' ? t.dolguva : t.pobaruva);
     }
     if (letter == u'd' || letter == u'p') {
-        const QString prefix = sto.chopped(1);
-        if (prefix.isEmpty())
-            return ledger::amountText(core::Currency());
-        const Turnover t = turnover.prefixSum(prefix);
+        // A letter alone is the empty prefix: every account.
+        const Turnover t = turnover.prefixSum(sto.chopped(1));
         return ledger::amountText(letter == u'd' ? t.dolguva : t.pobaruva);
     }
     return ledger::amountText(turnover.prefixSum(sto).saldo());
