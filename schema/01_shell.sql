@@ -7,6 +7,10 @@ CREATE TABLE knig (
   pwd VARCHAR(255) NOT NULL DEFAULT '',
   descr VARCHAR(60) NOT NULL DEFAULT '',
   f_gkniga SMALLINT NOT NULL DEFAULT 1,
+  -- The input-VAT and sales accounts of the VAT return's article-32 ledger
+  -- lists; empty or "0" takes 1306 and 7408.
+  konto1 VARCHAR(10) NOT NULL DEFAULT '',
+  konto2 VARCHAR(10) NOT NULL DEFAULT '',
   PRIMARY KEY (knig)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

@@ -168,3 +168,100 @@ CREATE TABLE IF NOT EXISTS xml_test (
   PRIMARY KEY (idxml_test),
   UNIQUE KEY xml_test_rule (obrazec, godina, pravilo)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The tax office's forms: the central definitions of each form (obrazci0)
+-- and their positions with two reference formulas (obrazci1), read only and
+-- shipped as installation data; the tenant's own formula rows (obrazcik1),
+-- copied from the central rows and then edited by the office; one row per
+-- return of a client-year (obrazcik0, whole denars); the invoice lists a
+-- return carries (obrtabeli: PRED, IPDO, IPDOP).
+CREATE TABLE IF NOT EXISTS obrazci0 (
+  idobrazci0 INT NOT NULL AUTO_INCREMENT,
+  obrazec VARCHAR(10) NOT NULL DEFAULT '',
+  obrazec_opis VARCHAR(45) NOT NULL DEFAULT '',
+  PRIMARY KEY (idobrazci0),
+  UNIQUE KEY obrazci0_form (obrazec)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS obrazci1 (
+  idobrazci1 INT NOT NULL AUTO_INCREMENT,
+  obrazec VARCHAR(10) NOT NULL DEFAULT '',
+  kod VARCHAR(5) NOT NULL DEFAULT '',
+  formula VARCHAR(80) NOT NULL DEFAULT '',
+  formula3 VARCHAR(80) NOT NULL DEFAULT '',
+  opis VARCHAR(120) NOT NULL DEFAULT '',
+  vid VARCHAR(5) NOT NULL DEFAULT '',
+  xclr INT NOT NULL DEFAULT 0,
+  preopis VARCHAR(8) NOT NULL DEFAULT '',
+  PRIMARY KEY (idobrazci1),
+  UNIQUE KEY obrazci1_position (obrazec, kod)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS obrazcik1 (
+  idobrazcik1 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  obrazec VARCHAR(10) NOT NULL DEFAULT '',
+  kod VARCHAR(5) NOT NULL DEFAULT '',
+  formula VARCHAR(80) NOT NULL DEFAULT '',
+  konto_dolguva VARCHAR(10) NOT NULL DEFAULT '',
+  konto_pobaruva VARCHAR(10) NOT NULL DEFAULT '',
+  PRIMARY KEY (idobrazcik1),
+  UNIQUE KEY obrazcik1_position (knig, obrazec, kod)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS obrazcik0 (
+  idobrazcik0 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  obrazec VARCHAR(10) NOT NULL DEFAULT '',
+  no INT NOT NULL DEFAULT 0,
+  data1 DATE NULL,
+  data2 DATE NULL,
+  pole01 INT NOT NULL DEFAULT 0, pole02 INT NOT NULL DEFAULT 0, pole03 INT NOT NULL DEFAULT 0,
+  pole04 INT NOT NULL DEFAULT 0, pole05 INT NOT NULL DEFAULT 0, pole06 INT NOT NULL DEFAULT 0,
+  pole07 INT NOT NULL DEFAULT 0, pole08 INT NOT NULL DEFAULT 0, pole09 INT NOT NULL DEFAULT 0,
+  pole10 INT NOT NULL DEFAULT 0, pole11 INT NOT NULL DEFAULT 0, pole12 INT NOT NULL DEFAULT 0,
+  pole13 INT NOT NULL DEFAULT 0, pole14 INT NOT NULL DEFAULT 0, pole15 INT NOT NULL DEFAULT 0,
+  pole16 INT NOT NULL DEFAULT 0, pole17 INT NOT NULL DEFAULT 0, pole18 INT NOT NULL DEFAULT 0,
+  pole19 INT NOT NULL DEFAULT 0, pole20 INT NOT NULL DEFAULT 0, pole21 INT NOT NULL DEFAULT 0,
+  pole22 INT NOT NULL DEFAULT 0, pole23 INT NOT NULL DEFAULT 0, pole24 INT NOT NULL DEFAULT 0,
+  pole25 INT NOT NULL DEFAULT 0, pole26 INT NOT NULL DEFAULT 0, pole27 INT NOT NULL DEFAULT 0,
+  pole28 INT NOT NULL DEFAULT 0, pole29 INT NOT NULL DEFAULT 0, pole30 INT NOT NULL DEFAULT 0,
+  pole31 INT NOT NULL DEFAULT 0, pole32 INT NOT NULL DEFAULT 0,
+  polep1 INT NOT NULL DEFAULT 0, polep2 INT NOT NULL DEFAULT 0, polep3 INT NOT NULL DEFAULT 0,
+  polep4 INT NOT NULL DEFAULT 0, polep5 INT NOT NULL DEFAULT 0, polep6 INT NOT NULL DEFAULT 0,
+  polep7 INT NOT NULL DEFAULT 0,
+  drugo VARCHAR(45) NOT NULL DEFAULT '',
+  zapovrat SMALLINT NOT NULL DEFAULT 0,
+  otstapuvanje SMALLINT NOT NULL DEFAULT 0,
+  pred_sostojba2 DATE NULL,
+  pred_sostojba INT NOT NULL DEFAULT 0,
+  pred_ddv INT NOT NULL DEFAULT 0,
+  ipdo INT NOT NULL DEFAULT 0,
+  ipdop INT NOT NULL DEFAULT 0,
+  ipdopd INT NOT NULL DEFAULT 0,
+  nalog VARCHAR(12) NOT NULL DEFAULT '',
+  PRIMARY KEY (idobrazcik0),
+  UNIQUE KEY obrazcik0_number (knig, client, godina, obrazec, no)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS obrtabeli (
+  idobrtabeli INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  obrazec VARCHAR(10) NOT NULL DEFAULT '',
+  vid VARCHAR(5) NOT NULL DEFAULT '',
+  no INT NOT NULL DEFAULT 0,
+  baraj VARCHAR(12) NOT NULL DEFAULT '',
+  firma INT NOT NULL DEFAULT 0,
+  edb VARCHAR(18) NOT NULL DEFAULT '',
+  naziv VARCHAR(80) NOT NULL DEFAULT '',
+  iznosfak INT NOT NULL DEFAULT 0,
+  iznosddv INT NOT NULL DEFAULT 0,
+  datafakt DATE NULL,
+  faktura VARCHAR(30) NOT NULL DEFAULT '',
+  PRIMARY KEY (idobrtabeli),
+  KEY obrtabeli_return (knig, client, godina, obrazec, no, vid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

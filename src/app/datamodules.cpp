@@ -6,6 +6,7 @@ TDM1* DM1 = nullptr;
 TDM2* DM2 = nullptr;
 TDM3* DM3 = nullptr;
 TDM4* DM4 = nullptr;
+TDM5* DM5 = nullptr;
 TDM6* DM6 = nullptr;
 TDM7* DM7 = nullptr;
 
@@ -41,6 +42,8 @@ TDM3::TDM3(shell::Dm1Shell& shell)
 }
 
 TDM4::TDM4() : money(data::Connection::main()) {}
+
+TDM5::TDM5(shell::Dm1Shell& shell, data::Query& parts) : statutory(data::Connection::main(), shell, parts) {}
 
 TDM6::TDM6(shell::Dm1Shell& shell)
     : cards(data::Connection::main(), shell), retail(data::Connection::main(), shell, cards),

@@ -40,6 +40,8 @@
 #include "shell/dm7shell.h"
 #include "shell/notes.h"
 #include "statutory/dm3_statutory.h"
+#include "statutory/dm5_statutory.h"
+#include "statutory/dm7_statutory.h"
 
 namespace kovra::app {
 
@@ -111,6 +113,16 @@ public:
     money::Dm4Rates money;
 };
 
+// DM5: the VAT return. Its part reads DM1's session record and moves DM1's
+// item query.
+class TDM5 : public data::DataModule {
+    Q_OBJECT
+public:
+    TDM5(shell::Dm1Shell& shell, data::Query& parts);
+
+    statutory::Dm5Statutory statutory;
+};
+
 // DM6: retail, the books and the loyalty cards. Its parts read DM1's session record.
 class TDM6 : public data::DataModule {
     Q_OBJECT
@@ -123,7 +135,8 @@ public:
     money::Dm6Money money;   // the accounting-fee calculator
 };
 
-// DM7: the activity log, as the session record stands.
+// DM7: the activity log, as the session record stands; the interest-list
+// kinds of the tax-office forms.
 class TDM7 : public data::DataModule {
     Q_OBJECT
 public:
@@ -131,12 +144,14 @@ public:
 
     shell::Dm7Shell shell;
     shell::Dm7Notes notes;   // the office's periodic activities per client
+    statutory::Dm7Statutory statutory;   // the interest-list kinds
 };
 
 extern TDM1* DM1;
 extern TDM2* DM2;
 extern TDM3* DM3;
 extern TDM4* DM4;
+extern TDM5* DM5;
 extern TDM6* DM6;
 extern TDM7* DM7;
 

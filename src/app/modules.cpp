@@ -85,8 +85,12 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         // The recurring obligations, after the outgoing tab they open from.
         std::make_shared<money::ObligationsModule>(dm.shell, dm.sales, dm.goods, dm.findok),
         // DM3 is made at its place among the windows, before the annual-accounts window.
+        // DM5 and DM7 are made at their places among the windows, the tax-office
+        // forms window between them.
         std::make_shared<statutory::StatutoryModule>(dm.shell, dm.clients,
-                                                     []() -> statutory::Dm3Statutory& { return DM3->statutory; }),
+                                                     []() -> statutory::Dm3Statutory& { return DM3->statutory; },
+                                                     []() -> statutory::Dm5Statutory& { return DM5->statutory; },
+                                                     []() -> statutory::Dm7Statutory& { return DM7->statutory; }),
         // DM3 is made at its place among the windows, before the first activation.
         std::make_shared<hr_assets::HrAssetsModule>(dm.shell, []() -> hr_assets::Dm3Assets& { return DM3->assets; }),
     };

@@ -23,7 +23,8 @@ QString prefixPattern(const QString& prefix)
     return p + u'%';
 }
 
-// A number operand: "." and "," both mark the decimals, four decimals kept.
+} // namespace
+
 QString numberText(const QString& sto)
 {
     QString t = sto.trimmed();
@@ -35,15 +36,20 @@ QString numberText(const QString& sto)
     return ledger::amountText(c);
 }
 
+namespace {
+
 bool isNumber(const QString& sto) { return sto.contains(u'.') || sto.contains(u','); }
 
-const QString Operators = QStringLiteral("+-*/()");
+const QString AccountChars = QStringLiteral("1234567890dp_DP_XY_xy.");
+const QString FinalChars = QStringLiteral("1234567890.");
+const QString AnyFormulaChars = QStringLiteral("1234567890dp_DP_XY#.");
 
-// Scans a formula: operands between operators, a part in square brackets as
-// one operand when `brackets`; characters in neither class are skipped.
-void scan(const QString& formula, const QString& operandChars, bool brackets,
-          const std::function<void(const QString&)>& operand, const std::function<void(QChar)>& op)
+} // namespace
+
+void scanFormula(const QString& formula, const QString& operandChars, bool brackets,
+                 const std::function<void(const QString&)>& operand, const std::function<void(QChar)>& op)
 {
+    static const QString Operators = QStringLiteral("+-*/()");
     QString sto;
     bool inBracket = false;
     for (const QChar c : formula) {
@@ -71,12 +77,6 @@ void scan(const QString& formula, const QString& operandChars, bool brackets,
     }
     operand(sto);
 }
-
-const QString AccountChars = QStringLiteral("1234567890dp_DP_XY_xy.");
-const QString FinalChars = QStringLiteral("1234567890.");
-const QString AnyFormulaChars = QStringLiteral("1234567890dp_DP_XY#.");
-
-} // namespace
 
 void LedgerBalances::loadYear(YearLists& lists, const QString& kcg, const QDate& d1, const QDate& d2)
 {
@@ -257,10 +257,10 @@ AopResult AopEngine::parsiraj(int nivo, const QString& formula, const QString& i
 {
     AopResult r;
     if (nivo == 1)
-        scan(formula, AccountChars, true, [&](const QString& sto) { r.presmetka += vratisin1(sto); },
+        scanFormula(formula, AccountChars, true, [&](const QString& sto) { r.presmetka += vratisin1(sto); },
              [&](QChar c) { r.presmetka += c; });
     else
-        scan(formula, AccountChars, false, [&](const QString& sto) { r.presmetka += vratiAop1(sto, isp); },
+        scanFormula(formula, AccountChars, false, [&](const QString& sto) { r.presmetka += vratiAop1(sto, isp); },
              [&](QChar c) { r.presmetka += c; });
     r.value = evaluateWhole(r.presmetka);
     return r;
@@ -270,7 +270,7 @@ FinalResult AopEngine::parsiraj2(const QString& formula, const QString& isp, boo
 {
     QString tekovna;
     QString minata;
-    scan(formula, FinalChars, false,
+    scanFormula(formula, FinalChars, false,
          [&](const QString& sto) {
              tekovna += vratiAop21(sto, isp);
              minata += vratiAop20(sto, isp);
@@ -292,7 +292,7 @@ FinalResult AopEngine::parsiraj2(const QString& formula, const QString& isp, boo
 qint64 AopEngine::parsiraj3(const QString& linija) const
 {
     QString text;
-    scan(linija, AnyFormulaChars, true, [&](const QString& sto) { text += vratisin1(sto); },
+    scanFormula(linija, AnyFormulaChars, true, [&](const QString& sto) { text += vratisin1(sto); },
          [&](QChar c) { text += c; });
     return evaluateWhole(text);
 }

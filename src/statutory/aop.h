@@ -47,6 +47,16 @@ public:
     using core::KovraError::KovraError;
 };
 
+// Scans a formula: operands between the operators "+-*/()", a part in
+// square brackets as one operand when `brackets`; characters that are
+// neither operators nor `operandChars` are skipped.
+void scanFormula(const QString& formula, const QString& operandChars, bool brackets,
+                 const std::function<void(const QString&)>& operand, const std::function<void(QChar)>& op);
+
+// A number operand as the arithmetic text: "." and "," both mark the
+// decimals, four decimals kept; AopError when it is no number.
+QString numberText(const QString& sto);
+
 // Debit and credit of an account group.
 struct Turnover {
     core::Currency dolguva;

@@ -397,15 +397,18 @@ void Tf_xml::FormClose()
     }
 }
 
+bool financeWindowAllowed(const data::Rights& rights)
+{
+    if (rights.has(QStringLiteral("f00")) || rights.has(QStringLiteral("f01")) || rights.has(QStringLiteral("r01")))
+        return true;
+    ui::dialogs().message(QStringLiteral("Немате овластување"));
+    return false;
+}
+
 void showF_xml()
 {
-    if (!f_xml)
+    if (!f_xml || !financeWindowAllowed(f_xml->operatorRights()))
         return;
-    const data::Rights rights = f_xml->operatorRights();
-    if (!rights.has(QStringLiteral("f00")) && !rights.has(QStringLiteral("f01")) && !rights.has(QStringLiteral("r01"))) {
-        ui::dialogs().message(QStringLiteral("Немате овластување"));
-        return;
-    }
     f_xml->reopenCompanyKinds();
     f_xml->showNormal();
     f_xml->raise();

@@ -109,6 +109,10 @@ private:
 
 extern Tf_xml* f_xml;
 
+// The statutory windows open for an operator with a finance right (f00,
+// f01 or r01); another is told "Немате овластување".
+bool financeWindowAllowed(const data::Rights& rights);
+
 // Shows the annual-accounts window in its normal state, the kinds of
 // company read afresh; the overviews window's "XML" calls it. An operator
 // without a finance right (f00, f01 or r01) is told so and nothing opens.

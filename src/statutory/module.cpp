@@ -1,20 +1,50 @@
 #include "statutory/module.h"
 
+#include "books/archive_module.h"
+#include "books/f_kupdob.h"
+#include "shell/glaven0.h"
 #include "statutory/dm3_statutory.h"
+#include "statutory/dm5_statutory.h"
+#include "statutory/f_obrazci.h"
 #include "statutory/f_xml.h"
 
 namespace kovra::statutory {
 
-StatutoryModule::StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, std::function<Dm3Statutory&()> dm3)
-    : m_shell(shell), m_clients(clients), m_dm3(std::move(dm3))
+StatutoryModule::StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, std::function<Dm3Statutory&()> dm3,
+                                 std::function<Dm5Statutory&()> dm5, std::function<Dm7Statutory&()> dm7)
+    : m_shell(shell), m_clients(clients), m_dm3(std::move(dm3)), m_dm5(std::move(dm5)), m_dm7(std::move(dm7))
 {
 }
 
 void StatutoryModule::declareForms(shell::FormList& forms)
 {
     forms.add(70, [this](ui::FormOwner& owner) { owner.create(f_xml, "f_xml", m_dm3(), m_shell, m_clients); });
+    forms.add(79, [this](ui::FormOwner& owner) {
+        owner.create(f_obrazci, "f_obrazci", m_dm5(), m_dm7, m_shell, m_clients);
+    });
 }
 
-void StatutoryModule::install(shell::TGlaven0&) {}
+void StatutoryModule::install(shell::TGlaven0& main)
+{
+    f_obrazci->treasuryVisible = [&main] {
+        const QPushButton* b = main.moduleButton(QStringLiteral("b_tris"));
+        return b && b->isVisible();
+    };
+    // The return's documents: the store's link fields of the main window,
+    // then the store.
+    f_obrazci->showDocuments = [&main](const QString& vrska, const QString& opis2) {
+        books::DocLink link;
+        link.poteklo = QStringLiteral("FOB1");
+        link.poteklo2 = QStringLiteral("FOB");
+        link.vrska = vrska;
+        link.firma = 0;
+        link.opis1 = QStringLiteral("DDV Prijava:");
+        link.opis2 = opis2;
+        books::setLink(main, link);
+        books::showDocumentStore(main);
+    };
+    if (books::f_kupdob)
+        books::f_kupdob->setTaxFormsOpener([] { showF_obrazci(); });
+}
 
 } // namespace kovra::statutory

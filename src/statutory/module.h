@@ -1,7 +1,10 @@
 #pragma once
 // Statutory reporting as a module: the annual-accounts window f_xml, made
-// after DM3, whose statutory part it works on. The window opens through
-// showF_xml (statutory/f_xml.h), the overviews window's "XML".
+// after DM3, whose statutory part it works on, and the tax-office forms
+// window f_obrazci, made after DM5 (the VAT return) and before DM7 (the
+// interest kinds, reached once it exists). The annual accounts open through
+// showF_xml (statutory/f_xml.h), the overviews window's "XML"; the tax-office
+// forms through the overviews window's "УЈП Образци".
 
 #include "shell/subsystem.h"
 
@@ -15,12 +18,15 @@ class Dm1Clients;
 namespace kovra::statutory {
 
 class Dm3Statutory;
+class Dm5Statutory;
+class Dm7Statutory;
 
 class StatutoryModule : public shell::Module {
 public:
-    // DM3 is made at its place in the creation order, after the module:
-    // `dm3` reaches its statutory part once it exists.
-    StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, std::function<Dm3Statutory&()> dm3);
+    // The data modules are made at their places in the creation order, after
+    // the module: the getters reach their statutory parts once they exist.
+    StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, std::function<Dm3Statutory&()> dm3,
+                    std::function<Dm5Statutory&()> dm5, std::function<Dm7Statutory&()> dm7);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
@@ -28,6 +34,8 @@ private:
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
     std::function<Dm3Statutory&()> m_dm3;
+    std::function<Dm5Statutory&()> m_dm5;
+    std::function<Dm7Statutory&()> m_dm7;
 };
 
 } // namespace kovra::statutory

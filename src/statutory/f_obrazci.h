@@ -1,0 +1,163 @@
+#pragma once
+// "УЈП образци" (Tf_obrazci, f_obrazci): the returns a bookkeeping office
+// files with the tax office for the session's client and year, one tab
+// each: "ДДВ-04" (the VAT return), "Е-ПДД", "КИПО", "МДБ", "Останати",
+// "Power Bi", "Камати". The window is made once at start-up; every
+// activation reads the VAT return's tables again, completes the tenant's
+// formula rows from the central ones and rebuilds the interest kinds.
+
+#include "statutory/dm5_statutory.h"
+#include "statutory/dm7_statutory.h"
+#include "ui/commandlabel.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+#include "ui/form.h"
+
+#include <QCheckBox>
+#include <QHash>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
+
+namespace kovra::shell {
+class Dm1Shell;
+class Dm1Clients;
+}
+
+namespace kovra::statutory {
+
+class Tf_obrazci : public ui::Form {
+    Q_OBJECT
+public:
+    Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, shell::Dm1Shell& shell,
+               shell::Dm1Clients& clients, QWidget* parent = nullptr);
+    // The data module outlives the window: its calls into the window end here.
+    ~Tf_obrazci() override;
+
+    ui::DBText* DBText49;          // the session's year
+    ui::DBText* DBText48;          // the client's name
+    QTabWidget* PageControl1;
+    QStatusBar* StatusBar1;
+    QTimer* Timer1;                // 200 ms, one shot: the monthly advances recalculated
+    bool vogrid8 = false;          // line entry of the income-tax tab
+
+    // "ДДВ-04"
+    ui::DBGrid* DBGrid1;           // the returns
+    QPushButton* Button1;          // "Нова пријава"
+    QCheckBox* CheckBox2;          // "Дата налог"
+    ui::ClickLabel* Image6;        // recalculate every position
+    ui::ClickLabel* Image10;       // the return's documents in the store
+    ui::ClickLabel* Image1;        // the tax office's page of the form
+    ui::DBGrid* DBGrid2;           // the tenant's formula rows
+    ui::ClickLabel* Label8;        // "Ф1"
+    ui::ClickLabel* Label9;        // "Ф2"
+    ui::ClickLabel* Label3;        // "ДДВ": the check again
+    ui::DBText* DBTextFormula2;
+    ui::DBText* DBTextFormula3;
+    ui::DBText* DBTextOpis;
+    QScrollArea* ScrollBox1;       // the positions
+    QHash<QString, ui::DBEdit*> boxes;           // by field: pole01 .. polep7, drugo, ...
+    QHash<QString, ui::ClickLabel*> numbers;     // by code: "01" .. "28"
+    ui::ClickLabel* Label68;       // "20=2+4+6+13+15+17+19"
+    ui::ClickLabel* Label96;       // "29=22+24+26+28"
+    ui::ClickLabel* Label97;       // "30=p1+p2+..+p7"
+    ui::ClickLabel* Label77;       // "1. Излезни факт."
+    ui::ClickLabel* Label80;       // "2. Влезни факт."
+    ui::ClickLabel* Label91;       // "3. Креирај XML"
+    QLabel* Label161;              // "Од финансии 2200+" and the input-VAT account
+    QLabel* Label162;
+    QLabel* Label163;
+    QLabel* Label164;              // "Од финансии 1200+" and the sales account
+    ui::DBCheckBox* DBCheckBox1;   // zapovrat
+    ui::DBCheckBox* DBCheckBox2;   // otstapuvanje
+    ui::DBEdit* DBEdit38;          // pred_sostojba2
+    ui::DBEdit* DBEdit61;          // nalog
+    ui::DBEdit* DBEdit44;          // kontakt
+    ui::DBEdit* DBEdit45;          // embg1
+    ui::DBEdit* DBEdit46;          // upravitel
+    ui::DBEdit* DBEdit47;          // embg2
+    ui::ClickLabel* Label36;       // "ЕМБГ"
+    ui::DBGrid* DBGrid3;           // list PRED
+    ui::DBGrid* DBGrid4;           // list IPDO
+    ui::DBGrid* DBGrid15;          // list IPDOP
+    QPlainTextEdit* Memo1;         // the XML return just built
+
+    // "Е-ПДД"
+    QLabel* LabelTrezor;           // "Трезор"
+
+    void Button1Click();
+    // Ctrl+Delete in the returns grid: the current return deleted once the
+    // operator confirms.
+    void DBGrid1Delete();
+    void Image6Click();
+    void Image10Click();
+    void Image1Click();
+    void Label8Click();
+    void Label9Click();
+    void Parsiraj(const QString& kod);
+    void test_ddv04();
+    void ddv04A_snimi();
+    void PageControl1Change(int index);
+    // Starts the timer unless it runs already: a burst of changes gives one
+    // recalculation, 200 ms after the first.
+    void startTimer1();
+    void Timer1Timer();
+
+    // The input-VAT and sales accounts of the ledger lists (1306, 7408 when
+    // the tenant has none).
+    QString inputVatAccount() const;
+    QString salesAccount() const;
+    // The colour of a position box as the check left it.
+    bool marked(const QString& field) const;
+
+    // Set by the areas that own them: the main window's treasury button, the
+    // document store (after the link fields are set), the interest-list
+    // tab's opening, the monthly advances' recalculation, the web-shop stock
+    // file.
+    std::function<bool()> treasuryVisible;
+    std::function<void(const QString& vrska, const QString& opis2)> showDocuments;
+    std::function<void()> openInterestLists;
+    std::function<void()> recalculateAdvances;
+    std::function<void()> webShopStockFile;
+    // Today's date (tests set another).
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+
+    // The operator's rights, read afresh.
+    data::Rights operatorRights();
+
+    QString helpLocation() const override { return QStringLiteral("Fin.obrazci:"); }
+
+    // Every activation: the VAT return's tables read again, the formula
+    // rows completed, the captions and the interest kinds set.
+    void FormActivate() override;
+
+protected:
+    void FormClose() override;
+
+private:
+    void status(const QString& text);
+    QString tenantAccount(const char* field, const QString& fallback) const;
+    void selectFormula(const QString& kod);
+    void copyReference(const char* field);
+    int currentReturnId() const;
+
+    Dm5Statutory& m_dm5;
+    std::function<Dm7Statutory&()> m_dm7;
+    shell::Dm1Shell& m_shell;
+    shell::Dm1Clients& m_clients;
+    QHash<QString, bool> m_marked;
+};
+
+extern Tf_obrazci* f_obrazci;
+
+// Shows the tax-office forms window for an operator with a finance right
+// (f00, f01 or r01; read afresh), else says "Немате овластување".
+void showF_obrazci();
+
+} // namespace kovra::statutory
