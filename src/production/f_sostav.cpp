@@ -60,8 +60,8 @@ Tf_sostav::Tf_sostav(Dm1Production& dm, goods::Dm1Items& items, QWidget* parent)
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&dm.DQsostav1);
     DBGrid1->addColumns({{"itemno1", "Шифра", 90},
-                         {"opis_item", "Име на готовиот производ", 220, true},
-                         {"kol1", "За количина", 80},
+                         {"opis_item", "Име на готовиот производ", 200, true},
+                         {"kol1", "За количина", 75},
                          {"em", "", 40, true},
                          {"verz", "Верз", 45},
                          {"cena", "Цена", 90}});
@@ -142,7 +142,7 @@ Tf_sostav::Tf_sostav(Dm1Production& dm, goods::Dm1Items& items, QWidget* parent)
     form.row().add(Edit3).add(Edit4).add(Button1).stretch().add(Button2);
     form.row().add(Button3).add(Button4).stretch().add(Button5).add(Button6);
     form.add(StatusBar1);
-    resize(1280, 700);
+    resize(1300, 700);
 }
 
 void Tf_sostav::FormShow()

@@ -118,6 +118,7 @@ TEST_F(ProductionWindowsTest, BillWindowPicksSearchesCopiesAndFlattens)
 
     ASSERT_TRUE(dm1.Qsostav1.locate(QStringLiteral("itemno1"), QStringLiteral("P")));
     form.DBGrid4->hide();
+    test::processEvents();
     if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty())
         EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/f_sostav.png")));
     form.close();
