@@ -312,21 +312,40 @@ Currency Boms::unitPrice(qint64 headId, const QDate& day)
     const std::optional<BomHead> h = head(headId);
     if (!h)
         throw BomRefused(QStringLiteral("Нема таква составница"));
-    if (h->kol1 == Currency())
-        throw BomRefused(zeroBatchMessage(h->itemno1));
+    return priceBill(*h, day, nullptr);
+}
+
+Currency Boms::priceBill(const BomHead& h, const QDate& day, QHash<QString, Currency>* prices)
+{
+    if (h.kol1 == Currency())
+        throw BomRefused(zeroBatchMessage(h.itemno1));
     Currency sum;
-    for (const BomLine& l : lines(headId))
-        sum += l.kol2 * warehousePrice(l.mag, l.itemno2, day, true);
-    const Currency cena = sum / h->kol1;
+    for (const BomLine& l : lines(h.id)) {
+        const QString key = l.mag + u'#' + l.itemno2;
+        std::optional<Currency> p;
+        if (prices)
+            if (const auto it = prices->constFind(key); it != prices->constEnd())
+                p = *it;
+        if (!p) {
+            p = warehousePrice(l.mag, l.itemno2, day, true);
+            if (prices)
+                prices->insert(key, *p);
+        }
+        sum += l.kol2 * *p;
+    }
+    const Currency cena = sum / h.kol1;
     data::runTransaction(m_conn, [&](Connection& c) {
         guard(c);
-        c.exec("update sostav1 set cena=? where (idsostav1=?)", {amount(cena), headId});
+        c.exec("update sostav1 set cena=? where (idsostav1=?) and (kn_pgr=?)", {amount(cena), h.id, m_session.kn_pgr()});
     });
     return cena;
 }
 
 void Boms::unitPriceAll(const BomProgress& progress, QStringList* skipped, const QDate& day)
 {
+    // One run prices each component in each warehouse once: nothing it
+    // writes changes a warehouse price.
+    QHash<QString, Currency> prices;
     const QList<BomHead> all = heads();
     int done = 0;
     for (const BomHead& h : all) {
@@ -338,7 +357,7 @@ void Boms::unitPriceAll(const BomProgress& progress, QStringList* skipped, const
                 skipped->append(h.itemno1);
             continue;
         }
-        unitPrice(h.id, day);
+        priceBill(h, day, &prices);
     }
     if (progress)
         progress({}, done, int(all.size()));

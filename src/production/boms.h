@@ -14,6 +14,7 @@
 #include "data/session.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -131,6 +132,9 @@ private:
     QList<Grouped> grouped(data::Connection& c, const QString& citemno1, const QString& verz, bool lock);
     void insertLine(data::Connection& c, const QString& citemno1, const QString& verz, const Grouped& g);
     Currency warehousePrice(const QString& mag, const QString& itemno, const QDate& day, bool fallBack);
+    // Prices the bill and writes its unit price; `prices` keeps the
+    // warehouse prices met (by warehouse and component) for the next bills.
+    Currency priceBill(const BomHead& h, const QDate& day, QHash<QString, Currency>* prices);
     BomHead readHead(data::ResultSet& rs);
     QString itemCode(data::Connection& c, const QString& typed);
 
