@@ -12,6 +12,10 @@
 
 #include "data/sql.h"
 #include "production/boms.h"
+#include "production/codetables.h"
+#include "production/dm1_production.h"
+#include "production/dm3_production.h"
+#include "shell/dm1shell.h"
 #include "production/workorders.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
@@ -32,7 +36,12 @@ qint64 id(const char* sql) { return db().scalar(sql, {}).toLongLong(); }
 
 void arrange(WriteCase& c)
 {
-    Scenario(db()).tenant(7).client(1, QStringLiteral("Погон ДОО"), {{"grupap", 1}, {"fl6", 1}}).active(1, 2024);
+    Scenario(db())
+        .tenant(7)
+        .client(1, QStringLiteral("Погон ДОО"), {{"grupap", 1}, {"fl6", 1}})
+        .year(2024)
+        .active(1, 2024)
+        .workstation(QStringLiteral("ws7"), {{"grupap", 1}, {"grupaf", 1}, {"kcg", QStringLiteral("7#1#2024")}});
     exec("INSERT INTO parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, cena0) VALUES"
          " (7,1,'7#1','GP','7#1#GP','Орман','бр.',0), (7,1,'7#1','P','7#1#P','Страна','бр.',0),"
          " (7,1,'7#1','A','7#1#A','Лепак','кг',100)");
@@ -73,6 +82,44 @@ std::function<void()> onBoms(WriteCase& c, std::function<void(Boms&)> work)
     return [&c, switches, work] {
         Boms boms(db(), c.session, *switches);
         work(boms);
+    };
+}
+
+// The production parts of DM1 and DM3 on the workstation, following the
+// session the write runs in.
+struct Desk {
+    Desk()
+    {
+        shell.openQcomp(QStringLiteral("ws7"), QStringLiteral("7"));
+        dm1.switches.mozePromeni = true;
+    }
+    void use(const data::Session& s) { (void)shell.activation.reopenDatasets(s); }
+
+    shell::Dm1Shell shell;
+    production::Dm1Production dm1{db(), shell};
+    production::Dm3Production dm3{db(), shell};
+};
+
+// A row appended with `values` and posted, when its guard lets it in.
+void add(data::Query& q, std::initializer_list<std::pair<const char*, QVariant>> values)
+{
+    q.append();
+    if (q.lastOperationAborted())
+        return;
+    for (const auto& [field, value] : values)
+        q.fieldByName(QLatin1String(field))->setValue(value);
+    q.post();
+}
+
+// A write through one of the datasets, on the desk opened for the session.
+std::function<void()> onDesk(WriteCase& c, std::function<void(Desk&)> work)
+{
+    arrange(c);
+    auto d = std::make_shared<Desk>();
+    c.kept.push_back(d);
+    return [&c, d, work] {
+        d->use(c.session);
+        work(*d);
     };
 }
 
@@ -168,6 +215,70 @@ TEST(WritesProduction, EveryWriteOfWorkOrdersAndBillsPassesTheGuard)
          }},
         {"Boms::unitPriceAll", "f02", false, false, BillTables,
          [](WriteCase& c) { return onBoms(c, [](Boms& b) { b.unitPriceAll(); }); }},
+        {"Dm1Production bill heads (Qsostav1)", "f02", false, false, BillTables,
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 d.dm1.openBills();
+                 add(d.dm1.Qsostav1, {{"itemno1", QStringLiteral("A")}});
+             });
+         }},
+        {"Dm1Production bill lines (Qsostav2)", "f02", false, false, BillTables,
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 d.dm1.openBills();
+                 d.dm1.Qsostav1.locate(QStringLiteral("itemno1"), QStringLiteral("GP"));
+                 add(d.dm1.Qsostav2, {{"itemno2", QStringLiteral("A")}, {"kol2", 2}});
+             });
+         }},
+        {"Dm1Production kinds (Qrn_vidovi)", "f02", false, false, {"rn_vidovi"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm1.Qrn_vidovi, d.shell);
+                 add(d.dm1.Qrn_vidovi, {{"rn_vid", QStringLiteral("RN")}});
+             });
+         }},
+        {"Dm1Production work units (Qrn_edinici)", "f02", false, false, {"rn_edinici"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm1.Qrn_edinici, d.shell);
+                 add(d.dm1.Qrn_edinici, {{"rnedin", QStringLiteral("P1")}});
+             });
+         }},
+        {"Dm3Production labour codes (Qrn_kodraka)", "f02", false, false, {"rn_kodraka"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm3.Qrn_kodraka, d.shell);
+                 add(d.dm3.Qrn_kodraka, {{"kod", QStringLiteral("MS")}});
+             });
+         }},
+        {"Dm3Production model types (Qrn_modeltip)", "f02", false, false, {"rn_modeltip"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm3.Qrn_modeltip, d.shell);
+                 add(d.dm3.Qrn_modeltip, {{"tip", QStringLiteral("T")}});
+             });
+         }},
+        {"Dm3Production seasons (Qsezoni)", "f02", false, false, {"sezoni"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm3.Qsezoni, d.shell);
+                 add(d.dm3.Qsezoni, {{"sezona", QStringLiteral("L25")}});
+             });
+         }},
+        {"Dm3Production operations (Qrn_operacii)", "f02", false, false, {"rn_operacii"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm3.Qrn_operacii, d.shell);
+                 add(d.dm3.Qrn_operacii, {{"operacija", 10}});
+             });
+         }},
+        {"Dm3Production kinds of carriage (Qtr_vidprev)", "f02", false, false, {"tr_vidprev"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm3.Qtr_vidprev, d.shell);
+                 add(d.dm3.Qtr_vidprev, {{"vidprev", QStringLiteral("J")}});
+             });
+         }},
     });
 }
 
