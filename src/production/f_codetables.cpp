@@ -1,5 +1,6 @@
 #include "production/f_codetables.h"
 
+#include "goods/registers/registers.h"
 #include "production/codetables.h"
 #include "production/dm1_production.h"
 #include "production/dm3_production.h"
@@ -13,24 +14,8 @@ Tf_rnvidovi* f_rnvidovi = nullptr;
 Tf_oper* f_oper = nullptr;
 Tf_rnedin* f_rnedin = nullptr;
 
-namespace {
-
-QLabel* heading(ui::Form* form, const char* name, const QString& text)
-{
-    auto* l = form->create<QLabel>(name, text);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
-void postOpenRow(data::Query& q)
-{
-    if (q.isActive())
-        q.checkBrowseMode();
-}
-
-} // namespace
+using goods::heading;
+using goods::postOpenRow;
 
 Tf_rnvidovi::Tf_rnvidovi(Dm1Production& dm1, Dm3Production& dm3, QWidget* parent)
     : ui::Form(parent), m_dm1(dm1), m_dm3(dm3)

@@ -2,6 +2,7 @@
 
 #include "books/dm6_books.h"
 #include "books/f_kvif.h"
+#include "goods/registers/registers.h"
 #include "production/codetables.h"
 #include "production/dm1_production.h"
 #include "production/dm3_production.h"
@@ -16,15 +17,6 @@ namespace kovra::production {
 namespace {
 
 const QString NoProduction = QStringLiteral("Nemate proizvodna evidencija");
-
-void showWindow(ui::Form* w)
-{
-    if (!w)
-        return;
-    w->showNormal();
-    w->raise();
-    w->activateWindow();
-}
 
 } // namespace
 
@@ -64,7 +56,7 @@ void ProductionModule::install(shell::TGlaven0& main)
             ui::dialogs().message(NoProduction);
             return;
         }
-        showWindow(f_sostav);
+        goods::showRegister(f_sostav);
     });
     main.addMenuItem(main.Tabeli1, "N21", QStringLiteral("Видови на работни налози"), [this] {
         Dm3Production& dm3 = m_dm3();
@@ -74,7 +66,7 @@ void ProductionModule::install(shell::TGlaven0& main)
             ui::dialogs().message(NoProduction);
             return;
         }
-        showWindow(f_rnvidovi);
+        goods::showRegister(f_rnvidovi);
     });
     auto units = [this] {
         data::Query& kinds = m_dm6().Qes_trosvid;
@@ -82,7 +74,7 @@ void ProductionModule::install(shell::TGlaven0& main)
             kinds.refresh();
         else
             kinds.open();
-        showWindow(f_rnedin);
+        goods::showRegister(f_rnedin);
     };
     main.addMenuItem(main.Tabeli1, "N26", QStringLiteral("Дел. един. за работни налози"), units);
     if (books::f_kvif) {
