@@ -7,6 +7,8 @@
 #include "production/codetables.h"
 #include "shell/dm1shell.h"
 
+#include <QTimer>
+
 namespace kovra::production {
 
 using data::Dataset;
@@ -86,12 +88,31 @@ Dm1Production::Dm1Production(data::Connection& conn, shell::Dm1Shell& shell) : m
     // the grid's own delete only reads the list again.
     Qsostav1.beforeDelete = [this](Dataset& ds) {
         if (mayChangeBills()) {
-            const qint64 id = ds.fieldByName(QStringLiteral("idsostav1"))->asLargeInt();
-            boms().removeHead(id);
-            Qsostav1.refresh();
+            try {
+                boms().removeHead(ds.fieldByName(QStringLiteral("idsostav1"))->asLargeInt());
+            } catch (const core::KovraError& e) {
+                if (refusal && !e.text().isEmpty())
+                    refusal(e.text());
+            }
+            // The list is read again once the grid's delete has returned.
+            QTimer::singleShot(0, &Qsostav1, [this] { Qsostav1.refresh(); });
         }
         ds.abortSilently();
     };
+    // A head or line is saved only for an item of the group.
+    auto knownItem = [this](const char* codeField) {
+        return [this, codeField](Dataset& ds) {
+            const QString code = ds.fieldByName(QLatin1String(codeField))->asString();
+            if (m_conn.scalar("select count(*) from parts where (citemno=?)", {m_shell.scope().citemno(code)}).toInt()
+                > 0)
+                return;
+            if (refusal)
+                refusal(QStringLiteral("Таков артикал не постои ") + code);
+            ds.abortSilently();
+        };
+    };
+    Qsostav1.beforePost = knownItem("itemno1");
+    Qsostav2.beforePost = knownItem("itemno2");
     m_shell.activation.followDataset(&Qsostav1, [](Query& q, const data::Session& s) {
         q.setParam(QStringLiteral("kn_pgr"), s.kn_pgr());
     });

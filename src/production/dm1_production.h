@@ -9,8 +9,9 @@
 // from the session and a line its head's key; typed codes are stored as
 // their search keys with the item's key beside them; insert, edit and
 // delete are refused silently unless the session is on the live server and
-// the window's "Може промени" is ticked (`mozePromeni`); every write passes
-// the write guard with the materials right. Whole-bill work (deleting a
+// the window's "Може промени" is ticked (`mozePromeni`); a product or
+// component that names no item is refused ("Таков артикал не постои " and
+// the code); every write passes the write guard with the materials right. Whole-bill work (deleting a
 // head with its lines, copying, flattening, prices) is the bill service's
 // (production/boms.h).
 
@@ -43,6 +44,9 @@ public:
 
     // The bill window's switches, read by the bill rules as they run.
     BomSwitches switches;
+    // Where a refused row's reason goes (the window shows it); the row is
+    // not written.
+    std::function<void(const QString&)> refusal;
     // The bill service on the session as it stands.
     Boms boms();
 

@@ -56,6 +56,7 @@ Tf_sostav::Tf_sostav(Dm1Production& dm, goods::Dm1Items& items, QWidget* parent)
     CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("Може промени"));
     CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral("Влегува во ГП"));
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_dm.switches.mozePromeni = on; });
+    m_dm.refusal = [](const QString& text) { ui::dialogs().message(text); };
 
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&dm.DQsostav1);
@@ -309,8 +310,8 @@ void Tf_sostav::Button2Click()
             &skipped);
         StatusBar1->clearMessage();
     });
-    for (const QString& item : skipped)
-        StatusBar1->showMessage(Boms::zeroBatchMessage(item));
+    if (!skipped.isEmpty())
+        StatusBar1->showMessage(Boms::zeroBatchMessage(skipped.join(u", ")));
 }
 
 void Tf_sostav::Button3Click()

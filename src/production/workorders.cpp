@@ -111,6 +111,13 @@ QString WorkOrders::create(const NewOrder& order)
                 opis = rs.text(0);
                 cena = rs.amount(1);
             }
+            const QString verz = code(order.verz);
+            if (!verz.isEmpty()
+                && c.scalar("select count(*) from sostav1 where (citemno1=?) and (verz=?)",
+                            {m_session.citemno(itemno), verz})
+                        .toInt()
+                    == 0)
+                throw OrderRefused(QStringLiteral("Нема составница за верзија ") + verz);
             const qint64 n = data::claimNumber(
                 c, QStringLiteral("rn_nalog:%1#%2").arg(m_session.kcg(), vid),
                 Sql("select max(norderno) from rn_nalog where (knig=?) and (client=?) and (godina=?) and (rn_vid=?)",
@@ -123,7 +130,7 @@ QString WorkOrders::create(const NewOrder& order)
                        " ponudeno, zbirno)"
                        " values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?,?,?)",
                        {m_session.knig, m_session.client, m_session.godina, vid, n, orderno, corderno, orderno, itemno,
-                        itemno.isEmpty() ? QString() : m_session.citemno(itemno), code(order.verz),
+                        itemno.isEmpty() ? QString() : m_session.citemno(itemno), verz,
                         amount(order.plankol), order.firma, order.firma ? m_session.cfirma(order.firma) : QString(),
                         order.plan_broj, m_session.userId, now, amount(cena),
                         agreedValue(cena, order.plankol), core::mb_en2(orderno + u'#' + opis)}));

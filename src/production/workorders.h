@@ -103,7 +103,9 @@ public:
     // kind (a unique key on tenant, client, year, kind and number; the
     // number is claimed and written in one unit), its code, key and goods
     // reference, today's start, active, the session's operator. Needs "Може
-    // нов" on the work-order or textile window. Returns the order's key.
+    // нов" on the work-order or textile window. A product that names no
+    // item, or a version without a bill of that product, is refused.
+    // Returns the order's key.
     QString create(const NewOrder& order);
 
     // The change guard on the order as it now stands (no lock; for windows).

@@ -83,6 +83,14 @@ TEST_F(ProductionWindowsTest, BillWindowPicksSearchesCopiesAndFlattens)
     EXPECT_TRUE(form.DBGrid4->isVisible());
     EXPECT_EQ(test::gridRows(form.DBGrid4), QStringList{QStringLiteral("GP||Орман|1,00|ком|M1")});
 
+    // A typed component that names no item is refused and not written.
+    ui->dialogs().expectMessage(QStringLiteral("Таков артикал не постои NEMA"));
+    dm1.Qsostav2.append();
+    dm1.Qsostav2.fieldByName(QStringLiteral("itemno2"))->setAsString(QStringLiteral("nema"));
+    dm1.Qsostav2.post();
+    dm1.Qsostav2.cancel();
+    EXPECT_EQ(stored("select count(*) from sostav2"), QStringLiteral("2"));
+
     // Copy refused into the bill that has lines.
     form.Edit3->setText(QStringLiteral("GP"));
     ui->dialogs().expectMessage(QStringLiteral("Составницата не е празна !"));
@@ -117,12 +125,20 @@ TEST_F(ProductionWindowsTest, BillWindowPicksSearchesCopiesAndFlattens)
     EXPECT_EQ(stored("select kol2 from sostav2 where citemno1='1#1#GP' and itemno2='S13'"), QStringLiteral("6.5"));
 
     ASSERT_TRUE(dm1.Qsostav1.locate(QStringLiteral("itemno1"), QStringLiteral("P")));
-    form.DBGrid4->hide();
-    test::processEvents();
-    if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty())
+    if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty()) {
+        form.DBGrid4->hide();
+        test::processEvents();
         EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/f_sostav.png")));
+    }
+
+    // The grid's delete of a head takes its lines with it.
+    dm1.Qsostav1.remove();
+    test::processEvents();
+    EXPECT_EQ(test::gridRows(form.DBGrid1), QStringList{QStringLiteral("GP|Орман|1|ком||0,00")});
+    EXPECT_EQ(stored("select count(*) from sostav2 where citemno1='1#1#P'"), QStringLiteral("0"));
     form.close();
 }
+
 
 TEST_F(ProductionWindowsTest, CodeTablesKeepCodesAndKinds)
 {

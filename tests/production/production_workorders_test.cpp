@@ -57,9 +57,17 @@ TEST_F(WorkOrdersTest, NewOrderTakesTheNextNumberOfItsKindAndItsKeys)
                    {key}),
               QStringLiteral("7|7-25S|7-25S|S|1#1#GP1|op1|1|2500.0000|250000|10"));
 
+    production::NewOrder versioned;
+    versioned.rn_vid = QStringLiteral("S");
+    versioned.itemno = QStringLiteral("GP1");
+    versioned.verz = QStringLiteral("v2");
+    EXPECT_THROW(orders().create(versioned), OrderRefused);   // no bill of GP1 in version V2
+    db().exec("insert into sostav1 (kn_pgr, itemno1, citemno1, verz) values ('1#1','GP1','1#1#GP1','V2')", {});
+    EXPECT_EQ(orders().create(versioned), QStringLiteral("1#1#2025#8-25S"));
+
     m_switches.mozeNov = false;
     EXPECT_THROW(order(), OrderRefused);
-    EXPECT_EQ(text("select count(*) from rn_nalog"), QStringLiteral("4"));
+    EXPECT_EQ(text("select count(*) from rn_nalog"), QStringLiteral("5"));
 }
 
 // Two workstations number orders of one kind and year at once: the second
