@@ -296,13 +296,12 @@ void Tf_sostav::Button1Click()
     run([this] { m_dm.boms().copyInto(currentHeadId(), Edit3->text(), Edit4->text()); }, true);
 }
 
-void Tf_sostav::Button2Click()
+void Tf_sostav::runOverBills(const std::function<void(const BomProgress&, QStringList*)>& work)
 {
     QStringList skipped;
     ui::Progress progress(this, QStringLiteral("Составница"), QStringLiteral("%1 од %2"));
-    m_dm.switches.wholeDocument = m_dm.shell().wholeDocument();
     run([&] {
-        m_dm.boms().flattenAll(
+        work(
             [&](const QString& item, int done, int total) {
                 StatusBar1->showMessage(item);
                 progress.step(done, total);
@@ -312,6 +311,12 @@ void Tf_sostav::Button2Click()
     });
     if (!skipped.isEmpty())
         StatusBar1->showMessage(Boms::zeroBatchMessage(skipped.join(u", ")));
+}
+
+void Tf_sostav::Button2Click()
+{
+    m_dm.switches.wholeDocument = m_dm.shell().wholeDocument();
+    runOverBills([this](const BomProgress& p, QStringList* skipped) { m_dm.boms().flattenAll(p, skipped); });
 }
 
 void Tf_sostav::Button3Click()
@@ -323,19 +328,7 @@ void Tf_sostav::Button3Click()
 
 void Tf_sostav::Button4Click()
 {
-    QStringList skipped;
-    ui::Progress progress(this, QStringLiteral("Составница"), QStringLiteral("%1 од %2"));
-    run([&] {
-        m_dm.boms().unitPriceAll(
-            [&](const QString& item, int done, int total) {
-                StatusBar1->showMessage(item);
-                progress.step(done, total);
-            },
-            &skipped);
-        StatusBar1->clearMessage();
-    });
-    if (!skipped.isEmpty())
-        StatusBar1->showMessage(Boms::zeroBatchMessage(skipped.join(u", ")));
+    runOverBills([this](const BomProgress& p, QStringList* skipped) { m_dm.boms().unitPriceAll(p, skipped); });
 }
 
 void Tf_sostav::Button5Click()

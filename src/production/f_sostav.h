@@ -5,6 +5,7 @@
 // where-used list, copying a bill, flattening every bill by one level, the
 // unit price of one or all bills, and the two workbooks.
 
+#include "production/boms.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
@@ -76,6 +77,9 @@ private:
     // Runs a bill operation: its refusal text in the status bar (or as a
     // message where `asMessage`), the lists read again afterwards.
     void run(const std::function<void()>& work, bool asMessage = false);
+    // A run over every bill with its progress in the status bar; the
+    // products left out are named there afterwards.
+    void runOverBills(const std::function<void(const BomProgress&, QStringList*)>& work);
     QString currentHeadCode() const;
     qint64 currentHeadId() const;
 
