@@ -2,7 +2,10 @@
 -- the goods area's barcode scanner reads them (a roll by its barcode: item,
 -- serial number, quantity and class) and the sales area's reel workbook
 -- reads them (a roll by its serial number: its two coded identifications);
--- the paper-mill module adds the rest.
+-- the paper-mill module adds the rest. The textile module's operation
+-- catalogue, order head (its number of sizes) and design rows (pieces per
+-- size), as far as production's code tables and material rules read them;
+-- the textile module adds the rest.
 
 CREATE TABLE IF NOT EXISTS proizv_pm (
   idproizv_pm INT NOT NULL AUTO_INCREMENT,
@@ -18,4 +21,80 @@ CREATE TABLE IF NOT EXISTS proizv_pm (
   PRIMARY KEY (idproizv_pm),
   KEY proizv_pm_barcode (knig, client, barcode),
   KEY proizv_pm_serialno (knig, client, serialno)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS rn_operacii (
+  idrn_operacii INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  operacija INT NOT NULL DEFAULT 0,
+  coper VARCHAR(30) NOT NULL DEFAULT '',
+  opis VARCHAR(60) NOT NULL DEFAULT '',
+  vrememin DECIMAL(18,4) NOT NULL DEFAULT 0,
+  norma INT NOT NULL DEFAULT 0,
+  cena INT NOT NULL DEFAULT 0,
+  rezija SMALLINT NOT NULL DEFAULT 0,
+  zbirno VARCHAR(80) NOT NULL DEFAULT '',
+  PRIMARY KEY (idrn_operacii),
+  KEY rn_operacii_client (knig, client, operacija),
+  KEY rn_operacii_code (coper)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tex_nalog (
+  idtex_nalog INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  rn_vid VARCHAR(5) NOT NULL DEFAULT '',
+  orderno VARCHAR(20) NOT NULL DEFAULT '',
+  corderno VARCHAR(45) NOT NULL DEFAULT '',
+  nsize INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idtex_nalog),
+  KEY tex_nalog_order (corderno)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS tex_dezeni (
+  idtex_dezeni INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  rn_vid VARCHAR(5) NOT NULL DEFAULT '',
+  orderno VARCHAR(20) NOT NULL DEFAULT '',
+  corderno VARCHAR(45) NOT NULL DEFAULT '',
+  ndez INT NOT NULL DEFAULT 0,
+  kol0 INT NOT NULL DEFAULT 0,
+  kol1 INT NOT NULL DEFAULT 0,
+  kol2 INT NOT NULL DEFAULT 0,
+  kol3 INT NOT NULL DEFAULT 0,
+  kol4 INT NOT NULL DEFAULT 0,
+  kol5 INT NOT NULL DEFAULT 0,
+  kol6 INT NOT NULL DEFAULT 0,
+  kol7 INT NOT NULL DEFAULT 0,
+  kol8 INT NOT NULL DEFAULT 0,
+  kol9 INT NOT NULL DEFAULT 0,
+  kol10 INT NOT NULL DEFAULT 0,
+  kol11 INT NOT NULL DEFAULT 0,
+  kol12 INT NOT NULL DEFAULT 0,
+  kol13 INT NOT NULL DEFAULT 0,
+  kol14 INT NOT NULL DEFAULT 0,
+  kol15 INT NOT NULL DEFAULT 0,
+  kol16 INT NOT NULL DEFAULT 0,
+  kol17 INT NOT NULL DEFAULT 0,
+  kol18 INT NOT NULL DEFAULT 0,
+  kol19 INT NOT NULL DEFAULT 0,
+  kol20 INT NOT NULL DEFAULT 0,
+  kol21 INT NOT NULL DEFAULT 0,
+  kol22 INT NOT NULL DEFAULT 0,
+  kol23 INT NOT NULL DEFAULT 0,
+  kol24 INT NOT NULL DEFAULT 0,
+  kol25 INT NOT NULL DEFAULT 0,
+  kol26 INT NOT NULL DEFAULT 0,
+  kol27 INT NOT NULL DEFAULT 0,
+  kol28 INT NOT NULL DEFAULT 0,
+  kol29 INT NOT NULL DEFAULT 0,
+  kol30 INT NOT NULL DEFAULT 0,
+  kol31 INT NOT NULL DEFAULT 0,
+  kol32 INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idtex_dezeni),
+  KEY tex_dezeni_order (corderno, ndez)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -31,6 +31,8 @@
 #include "money/dm6_money.h"
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
+#include "production/dm1_production.h"
+#include "production/dm3_production.h"
 #include "retail/dm1_retail.h"
 #include "retail/dm6_retail.h"
 #include "sales/dm1_offers.h"
@@ -76,6 +78,7 @@ public:
     goods::Dm1GoodsInvoices goodsinvoices{data::Connection::main(), shell};
     goods::Dm1GoodsReports goodsreports{data::Connection::main(), shell, openitems};
     goods::Dm1GoodsFinance goodsfinance{data::Connection::main(), shell, findok, openitems, goods, goodsreports};
+    production::Dm1Production production{data::Connection::main(), shell};   // bills of materials, kinds, units
 };
 
 // DM2: payroll and the payment lists. Its parts read DM1's session record and
@@ -92,7 +95,7 @@ public:
 };
 
 // DM3: the cash book, currencies and the own rate list; the customs tariffs;
-// the annual accounts; the fixed-asset register.
+// the annual accounts; the fixed-asset register; production's work orders and code tables.
 class TDM3 : public data::DataModule {
     Q_OBJECT
 public:
@@ -102,6 +105,7 @@ public:
     goods::Dm3Tariffs tariffs;
     statutory::Dm3Statutory statutory;   // the annual accounts
     hr_assets::Dm3Assets assets;         // the fixed-asset register
+    production::Dm3Production production;   // work orders and production's code tables
 };
 
 // DM4: the exchange-rate chart's rates (transport joins it later).

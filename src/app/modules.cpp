@@ -10,6 +10,7 @@
 #include "goods/registers/registers.h"
 #include "goods/registers/registers_module.h"
 #include "hr_assets/module.h"
+#include "production/module.h"
 #include "ledger/module.h"
 #include "money/module.h"
 #include "money/periphery_module.h"
@@ -93,6 +94,10 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                      []() -> statutory::Dm7Statutory& { return DM7->statutory; }),
         // DM3 is made at its place among the windows, before the first activation.
         std::make_shared<hr_assets::HrAssetsModule>(dm.shell, []() -> hr_assets::Dm3Assets& { return DM3->assets; }),
+        // DM3 and DM6 are made at their places among the windows, before the production windows.
+        std::make_shared<production::ProductionModule>(
+            dm.shell, dm.clients, dm.items, dm.production, []() -> production::Dm3Production& { return DM3->production; },
+            []() -> books::Dm6Books& { return DM6->books; }),
     };
 }
 

@@ -177,7 +177,7 @@ Tf_kvif::Tf_kvif(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, Dm1Books& dm
     RadioButton1->setChecked(true);
     Label17 = link(this, "Label17", QStringLiteral("€"));
     Label4 = link(this, "Label4", QStringLiteral("Трошоци"));
-    // The production form of units and cost kinds is not part of this program yet.
+    // Shown by production, whose form of units and cost kinds it opens.
     Label4->hide();
     Label31 = link(this, "Label31", QStringLiteral("Минати години"));
     Label27 = link(this, "Label27", QStringLiteral("→"));

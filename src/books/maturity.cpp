@@ -1,6 +1,6 @@
 #include "books/maturity.h"
 
-#include "core/settings.h"
+#include "core/eurorate.h"
 #include "data/fields.h"
 #include "ledger/openitems/dm1_openitems.h"
 #include "ledger/reports/ledgerworkbook.h"
@@ -66,12 +66,11 @@ void maturityRows(ledger::Dm1OpenItems& dm, const data::Session& session, const 
 
 Currency fixedEurRate()
 {
-    const QString text = core::Settings::instance().value(QStringLiteral("money.fixed_eur_rate"), QStringLiteral("61.5"));
-    bool ok = false;
-    const Currency rate = Currency::fromString(text, &ok);
-    if (!ok || !(rate > Currency()))
-        throw OverviewInputError(QStringLiteral("\"money.fixed_eur_rate\": \"%1\" не е курс").arg(text.trimmed()));
-    return rate;
+    QString text;
+    const std::optional<Currency> rate = core::fixedEurRate(&text);
+    if (!rate)
+        throw OverviewInputError(QStringLiteral("\"money.fixed_eur_rate\": \"%1\" не е курс").arg(text));
+    return *rate;
 }
 
 QString dueItemsWorkbook(data::Dataset& misp3)

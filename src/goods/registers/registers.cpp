@@ -21,8 +21,6 @@ Tf_colors* f_colors = nullptr;
 Tf_cartarifi* f_cartarifi = nullptr;
 Tf_izvozna* f_izvozna = nullptr;
 
-namespace {
-
 QLabel* heading(ui::Form* form, const char* name, const QString& text)
 {
     auto* l = form->create<QLabel>(name, text);
@@ -33,6 +31,8 @@ QLabel* heading(ui::Form* form, const char* name, const QString& text)
     return l;
 }
 
+namespace {
+
 // Showing a window opens its register when nothing did yet (the menu items
 // read it afresh themselves).
 void openIfClosed(Dm1GoodsRegisters& registers, data::Query& q)
@@ -41,14 +41,13 @@ void openIfClosed(Dm1GoodsRegisters& registers, data::Query& q)
         registers.openRegister(q);
 }
 
-// A grid's open row is posted when its window closes.
+} // namespace
+
 void postOpenRow(data::Query& q)
 {
     if (q.isActive())
         q.checkBrowseMode();
 }
-
-} // namespace
 
 void showRegister(ui::Form* window)
 {

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+namespace kovra::data { class Query; }
 namespace kovra::shell { class Dm1Clients; }
 
 namespace kovra::goods {
@@ -146,5 +147,9 @@ extern Tf_izvozna* f_izvozna;
 void showF_brendovi();
 // Shows a register window created at start-up.
 void showRegister(ui::Form* window);
+// A register window's heading: bold, two points above the window's font.
+QLabel* heading(ui::Form* form, const char* name, const QString& text);
+// A grid's open row is posted when its window closes.
+void postOpenRow(data::Query& q);
 
 } // namespace kovra::goods

@@ -1,0 +1,86 @@
+#include "production/module.h"
+
+#include "books/dm6_books.h"
+#include "books/f_kvif.h"
+#include "goods/registers/registers.h"
+#include "production/codetables.h"
+#include "production/dm1_production.h"
+#include "production/dm3_production.h"
+#include "production/f_codetables.h"
+#include "production/f_sostav.h"
+#include "shell/dm1shell.h"
+#include "shell/glaven0.h"
+#include "ui/dialogs.h"
+
+namespace kovra::production {
+
+namespace {
+
+const QString NoProduction = QStringLiteral("Nemate proizvodna evidencija");
+
+} // namespace
+
+ProductionModule::ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Items& items,
+                                   Dm1Production& dm1, std::function<Dm3Production&()> dm3,
+                                   std::function<books::Dm6Books&()> dm6)
+    : m_shell(shell), m_clients(clients), m_items(items), m_dm1(dm1), m_dm3(std::move(dm3)), m_dm6(std::move(dm6))
+{
+}
+
+void ProductionModule::declareForms(shell::FormList& forms)
+{
+    forms.add(77, f_sostav, "f_sostav", m_dm1, m_items);
+    // After DM3 (place 60) and DM6 (62), whose datasets they show.
+    forms.add(78, [this](ui::FormOwner& owner) { owner.create(f_rnvidovi, "f_rnvidovi", m_dm1, m_dm3()); });
+    forms.add(79, [this](ui::FormOwner& owner) { owner.create(f_oper, "f_oper", m_dm3()); });
+    forms.add(81, [this](ui::FormOwner& owner) {
+        owner.create(f_rnedin, "f_rnedin", m_dm1, m_dm3(), m_dm6().DQes_trosvid);
+    });
+}
+
+bool ProductionModule::hasProductionRecords()
+{
+    const data::Session s = m_shell.scope();
+    if (!s.rights.has(QStringLiteral("f02")))
+        return false;
+    return data::Connection::main()
+               .scalar("select f_proiz from clients where (knig=?) and (client=?)", {s.knig, s.client})
+               .toInt()
+        == 1;
+}
+
+void ProductionModule::install(shell::TGlaven0& main)
+{
+    main.addMenuItem(main.Tabeli1, "N14", QStringLiteral("Составници - Нормативи"), [this] {
+        if (!hasProductionRecords()) {
+            ui::dialogs().message(NoProduction);
+            return;
+        }
+        goods::showRegister(f_sostav);
+    });
+    main.addMenuItem(main.Tabeli1, "N21", QStringLiteral("Видови на работни налози"), [this] {
+        Dm3Production& dm3 = m_dm3();
+        openCodeTable(dm3.Qsezoni, m_shell);
+        openCodeTable(dm3.Qrn_vid, m_shell);
+        if (!hasProductionRecords()) {
+            ui::dialogs().message(NoProduction);
+            return;
+        }
+        goods::showRegister(f_rnvidovi);
+    });
+    auto units = [this] {
+        data::Query& kinds = m_dm6().Qes_trosvid;
+        if (kinds.isActive())
+            kinds.refresh();
+        else
+            kinds.open();
+        goods::showRegister(f_rnedin);
+    };
+    main.addMenuItem(main.Tabeli1, "N26", QStringLiteral("Дел. един. за работни налози"), units);
+    if (books::f_kvif) {
+        books::f_kvif->Label4->show();
+        QObject::connect(books::f_kvif->Label4, &QPushButton::clicked, books::f_kvif, units);
+    }
+}
+
+} // namespace kovra::production

@@ -1,0 +1,48 @@
+#pragma once
+// Production as a module: the bill-of-materials window and the code-table
+// windows with their menu items, and the VAT invoice book's "Трошоци",
+// which opens the work-units window.
+
+#include "shell/subsystem.h"
+
+#include <functional>
+
+namespace kovra::shell {
+class Dm1Shell;
+class Dm1Clients;
+}
+namespace kovra::goods {
+class Dm1Items;
+}
+namespace kovra::books {
+class Dm6Books;
+}
+
+namespace kovra::production {
+
+class Dm1Production;
+class Dm3Production;
+
+class ProductionModule : public shell::Module {
+public:
+    // DM3 and DM6 are made at their places in the creation order, after
+    // the module: `dm3` and `dm6` reach their parts once they exist.
+    ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Items& items, Dm1Production& dm1,
+                     std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6);
+    void declareForms(shell::FormList& forms) override;
+    void install(shell::TGlaven0& main) override;
+
+    // Whether the operator and client keep production records: the
+    // materials right and the client's production option.
+    bool hasProductionRecords();
+
+private:
+    shell::Dm1Shell& m_shell;
+    shell::Dm1Clients& m_clients;
+    goods::Dm1Items& m_items;
+    Dm1Production& m_dm1;
+    std::function<Dm3Production&()> m_dm3;
+    std::function<books::Dm6Books&()> m_dm6;
+};
+
+} // namespace kovra::production

@@ -1,0 +1,286 @@
+// Production's write entry points in the write guard's table: every write
+// of the work-order service with the production right f06 in the business
+// year, and every write of the bill-of-materials service with the materials
+// right f02.
+//
+// Every entry works on tenant 7, client 1, year 2024 (the table's session,
+// item group 1): items GP, P and A; order 1-24RN of GP for 10 pieces with a
+// material line of A and a labour line of code RR; the bill of GP for one
+// piece with the line P 4 and the bill of P for two pieces with A 3.
+
+#include "write_entries.h"
+
+#include "data/sql.h"
+#include "production/boms.h"
+#include "production/codetables.h"
+#include "production/dm1_production.h"
+#include "production/dm3_production.h"
+#include "shell/dm1shell.h"
+#include "production/workorders.h"
+#include "support/scenario.h"
+#include "support/testdb.h"
+
+#include <gtest/gtest.h>
+
+namespace kovra::test {
+namespace {
+
+using production::Boms;
+using production::WorkOrders;
+
+const QString Order = QStringLiteral("7#1#2024#1-24RN");
+
+void exec(const char* sql, const QVariantList& values = {}) { db().exec(data::Sql(sql, values)); }
+
+qint64 id(const char* sql) { return db().scalar(sql, {}).toLongLong(); }
+
+void arrange(WriteCase& c)
+{
+    Scenario(db())
+        .tenant(7)
+        .client(1, QStringLiteral("Погон ДОО"), {{"grupap", 1}, {"fl6", 1}})
+        .year(2024)
+        .active(1, 2024)
+        .workstation(QStringLiteral("ws7"), {{"grupap", 1}, {"grupaf", 1}, {"kcg", QStringLiteral("7#1#2024")}});
+    exec("INSERT INTO parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, cena0) VALUES"
+         " (7,1,'7#1','GP','7#1#GP','Орман','бр.',0), (7,1,'7#1','P','7#1#P','Страна','бр.',0),"
+         " (7,1,'7#1','A','7#1#A','Лепак','кг',100)");
+    exec("INSERT INTO rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, orderno2, itemno, citemno,"
+         " plankol, user_id) VALUES (7,1,2024,'RN',1,'1-24RN',?,'1-24RN','GP','7#1#GP',10,'ana')",
+         {Order});
+    exec("INSERT INTO rn_sostav (knig, client, godina, orderno, corderno, red, itemno2, citemno2, mag, kol1, kol)"
+         " VALUES (7,1,2024,'1-24RN',?,10,'A','7#1#A','M1',1,10)",
+         {Order});
+    exec("INSERT INTO rn_kodraka (knig, client, kn_cli, kod, kck, cena) VALUES (7,1,'7#1','RR','7#1#RR',300)");
+    exec("INSERT INTO rn_raka (knig, client, corderno, kod, kck, casvkup, cena) VALUES (7,1,?,'RR','7#1#RR',1,300)",
+         {Order});
+    exec("INSERT INTO sostav1 (kn_pgr, knig, grupap, itemno1, citemno1, kol1) VALUES"
+         " ('7#1',7,1,'GP','7#1#GP',1), ('7#1',7,1,'P','7#1#P',2)");
+    exec("INSERT INTO sostav2 (citemno1, itemno2, citemno2, kol2, mag) VALUES"
+         " ('7#1#GP','P','7#1#P',4,'M1'), ('7#1#P','A','7#1#A',3,'M1')");
+    c.session.grupap = 1;
+}
+
+std::function<void()> onOrders(WriteCase& c, std::function<void(WorkOrders&)> work)
+{
+    arrange(c);
+    auto switches = std::make_shared<production::ChangeSwitches>();
+    switches->mozeNov = switches->mozePromeni = switches->wholeDocument = true;
+    c.kept.push_back(switches);
+    return [&c, switches, work] {
+        WorkOrders orders(db(), c.session, *switches);
+        work(orders);
+    };
+}
+
+std::function<void()> onBoms(WriteCase& c, std::function<void(Boms&)> work)
+{
+    arrange(c);
+    auto switches = std::make_shared<production::BomSwitches>();
+    switches->mozePromeni = switches->wholeDocument = true;
+    c.kept.push_back(switches);
+    return [&c, switches, work] {
+        Boms boms(db(), c.session, *switches);
+        work(boms);
+    };
+}
+
+// The production parts of DM1 and DM3 on the workstation, following the
+// session the write runs in.
+struct Desk {
+    Desk()
+    {
+        shell.openQcomp(QStringLiteral("ws7"), QStringLiteral("7"));
+        dm1.switches.mozePromeni = true;
+    }
+    void use(const data::Session& s) { (void)shell.activation.reopenDatasets(s); }
+
+    shell::Dm1Shell shell;
+    production::Dm1Production dm1{db(), shell};
+    production::Dm3Production dm3{db(), shell};
+};
+
+// A row appended with `values` and posted, when its guard lets it in.
+void add(data::Query& q, std::initializer_list<std::pair<const char*, QVariant>> values)
+{
+    q.append();
+    if (q.lastOperationAborted())
+        return;
+    for (const auto& [field, value] : values)
+        q.fieldByName(QLatin1String(field))->setValue(value);
+    q.post();
+}
+
+// A write through one of the datasets, on the desk opened for the session.
+std::function<void()> onDesk(WriteCase& c, std::function<void(Desk&)> work)
+{
+    arrange(c);
+    auto d = std::make_shared<Desk>();
+    c.kept.push_back(d);
+    return [&c, d, work] {
+        d->use(c.session);
+        work(*d);
+    };
+}
+
+qint64 gpHead() { return id("SELECT idsostav1 FROM sostav1 WHERE itemno1='GP'"); }
+
+const QStringList OrderTables{"rn_nalog", "rn_sostav", "rn_raka"};
+const QStringList BillTables{"sostav1", "sostav2"};
+
+TEST(WritesProduction, EveryWriteOfWorkOrdersAndBillsPassesTheGuard)
+{
+    checkWriteEntries({
+        {"WorkOrders::create", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onOrders(c, [](WorkOrders& o) {
+                 production::NewOrder n;
+                 n.rn_vid = QStringLiteral("RN");
+                 o.create(n);
+             });
+         }},
+        {"WorkOrders::setPriceAndQuantity", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onOrders(c, [](WorkOrders& o) {
+                 o.setPriceAndQuantity(Order, core::Currency::fromUnits(50), core::Currency::fromUnits(12));
+             });
+         }},
+        {"WorkOrders::setCostsAndMarkup", "f06", true, false, OrderTables,
+         [](WriteCase& c) { return onOrders(c, [](WorkOrders& o) { o.setCostsAndMarkup(Order, 500, 20); }); }},
+        {"WorkOrders::setMarkup", "f06", true, false, OrderTables,
+         [](WriteCase& c) { return onOrders(c, [](WorkOrders& o) { o.setMarkup(Order, 700); }); }},
+        {"WorkOrders::saveMaterial", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onOrders(c, [](WorkOrders& o) {
+                 production::MaterialLine l;
+                 l.itemno2 = QStringLiteral("A");
+                 l.mag = QStringLiteral("M1");
+                 o.saveMaterial(Order, l);
+             });
+         }},
+        {"WorkOrders::removeMaterial", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onOrders(c, [](WorkOrders& o) { o.removeMaterial(Order, id("SELECT idrn_sostav FROM rn_sostav")); });
+         }},
+        {"WorkOrders::saveLabour", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onOrders(c, [](WorkOrders& o) {
+                 production::LabourLine l;
+                 l.kod = QStringLiteral("RR");
+                 l.casvkup = core::Currency::fromUnits(2);
+                 o.saveLabour(Order, l);
+             });
+         }},
+        {"WorkOrders::removeLabour", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onOrders(c, [](WorkOrders& o) { o.removeLabour(Order, id("SELECT idrn_raka FROM rn_raka")); });
+         }},
+        {"WorkOrders::remove", "f06", true, false, OrderTables,
+         [](WriteCase& c) { return onOrders(c, [](WorkOrders& o) { o.remove(Order); }); }},
+        {"Boms::addHead", "f02", false, false, BillTables,
+         [](WriteCase& c) { return onBoms(c, [](Boms& b) { b.addHead(QStringLiteral("A")); }); }},
+        {"Boms::updateHead", "f02", false, false, BillTables,
+         [](WriteCase& c) {
+             return onBoms(c, [](Boms& b) {
+                 production::BomHead h = *b.head(gpHead());
+                 h.kol1 = core::Currency::fromUnits(5);
+                 b.updateHead(h);
+             });
+         }},
+        {"Boms::removeHead", "f02", false, false, BillTables,
+         [](WriteCase& c) { return onBoms(c, [](Boms& b) { b.removeHead(gpHead()); }); }},
+        {"Boms::saveLine", "f02", false, false, BillTables,
+         [](WriteCase& c) {
+             return onBoms(c, [](Boms& b) {
+                 production::BomLine l;
+                 l.itemno2 = QStringLiteral("A");
+                 b.saveLine(gpHead(), l);
+             });
+         }},
+        {"Boms::removeLine", "f02", false, false, BillTables,
+         [](WriteCase& c) {
+             return onBoms(c, [](Boms& b) { b.removeLine(id("SELECT idsostav2 FROM sostav2 WHERE itemno2='P'")); });
+         }},
+        {"Boms::copyInto", "f02", false, false, BillTables,
+         [](WriteCase& c) {
+             return onBoms(c, [](Boms& b) {
+                 b.copyInto(b.addHead(QStringLiteral("A")), QStringLiteral("GP"), {});
+             });
+         }},
+        {"Boms::flattenAll", "f02", false, false, BillTables,
+         [](WriteCase& c) { return onBoms(c, [](Boms& b) { b.flattenAll(); }); }},
+        {"Boms::unitPrice", "f02", false, false, BillTables,
+         [](WriteCase& c) {
+             return onBoms(c, [](Boms& b) { b.unitPrice(id("SELECT idsostav1 FROM sostav1 WHERE itemno1='P'")); });
+         }},
+        {"Boms::unitPriceAll", "f02", false, false, BillTables,
+         [](WriteCase& c) { return onBoms(c, [](Boms& b) { b.unitPriceAll(); }); }},
+        {"Dm1Production bill heads (Qsostav1)", "f02", false, false, BillTables,
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 d.dm1.openBills();
+                 add(d.dm1.Qsostav1, {{"itemno1", QStringLiteral("A")}});
+             });
+         }},
+        {"Dm1Production bill lines (Qsostav2)", "f02", false, false, BillTables,
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 d.dm1.openBills();
+                 d.dm1.Qsostav1.locate(QStringLiteral("itemno1"), QStringLiteral("GP"));
+                 add(d.dm1.Qsostav2, {{"itemno2", QStringLiteral("A")}, {"kol2", 2}});
+             });
+         }},
+        {"Dm1Production kinds (Qrn_vidovi)", "f02", false, false, {"rn_vidovi"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm1.Qrn_vidovi, d.shell);
+                 add(d.dm1.Qrn_vidovi, {{"rn_vid", QStringLiteral("RN")}});
+             });
+         }},
+        {"Dm1Production work units (Qrn_edinici)", "f02", false, false, {"rn_edinici"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm1.Qrn_edinici, d.shell);
+                 add(d.dm1.Qrn_edinici, {{"rnedin", QStringLiteral("P1")}});
+             });
+         }},
+        {"Dm3Production labour codes (Qrn_kodraka)", "f02", false, false, {"rn_kodraka"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm3.Qrn_kodraka, d.shell);
+                 add(d.dm3.Qrn_kodraka, {{"kod", QStringLiteral("MS")}});
+             });
+         }},
+        {"Dm3Production model types (Qrn_modeltip)", "f02", false, false, {"rn_modeltip"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm3.Qrn_modeltip, d.shell);
+                 add(d.dm3.Qrn_modeltip, {{"tip", QStringLiteral("T")}});
+             });
+         }},
+        {"Dm3Production seasons (Qsezoni)", "f02", false, false, {"sezoni"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm3.Qsezoni, d.shell);
+                 add(d.dm3.Qsezoni, {{"sezona", QStringLiteral("L25")}});
+             });
+         }},
+        {"Dm3Production operations (Qrn_operacii)", "f02", false, false, {"rn_operacii"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm3.Qrn_operacii, d.shell);
+                 add(d.dm3.Qrn_operacii, {{"operacija", 10}});
+             });
+         }},
+        {"Dm3Production kinds of carriage (Qtr_vidprev)", "f02", false, false, {"tr_vidprev"},
+         [](WriteCase& c) {
+             return onDesk(c, [](Desk& d) {
+                 production::openCodeTable(d.dm3.Qtr_vidprev, d.shell);
+                 add(d.dm3.Qtr_vidprev, {{"vidprev", QStringLiteral("J")}});
+             });
+         }},
+    });
+}
+
+} // namespace
+} // namespace kovra::test
