@@ -499,8 +499,9 @@ public:
     data::DataSource DQkrcena3{&Qkrcena3};
     // The book of daily financial reports of a shop (kcg, mag, d1, d2,
     // kasa: the till, 0 every till): turnover and VAT per date and tariff
-    // from fiscal bills, fiscalised issues, daily turnover reports, paper
-    // pads and sales days without bills; calculated pr0..pr3, ddv0..ddv3,
+    // from fiscal bills, fiscalised issues and sales days without bills
+    // (their lines summed per date and tariff), and per daily turnover
+    // report and paper pad; calculated pr0..pr3, ddv0..ddv3,
     // ddv0_mk..ddv3_mk by tariff, imemes and izn_ddvmk2.
     data::Query Qdfi;
     data::DataSource DQdfi{&Qdfi};

@@ -172,12 +172,16 @@ void Dm1Retail::initReviews()
     // smena. The till (:kasa, 0 for every till) limits the fiscal bills and
     // the daily turnover reports; fiscalised issues and days without bills
     // count for every till.
+    // Document lines come summed per date and tariff: the book shows a
+    // day's turnover by rate, as the register's daily report gives it.
     auto dfi = [](const QString& ddvt, const QString& promet, const QString& ddv, const QString& mk, const QString& ddvmk,
                   const QString& smena, const QString& from, const QString& where) {
-        return "select a.data, " + ddvt + " as ddvt, cast(" + promet + " as decimal(18,4)) as promet, cast(" + ddv
-               + " as decimal(18,4)) as izn_ddv, cast(" + mk + " as decimal(18,4)) as prometmk, cast(" + ddvmk
-               + " as decimal(18,4)) as izn_ddvmk, month(a.data) as mes, " + smena + " as smena " + from + " where "
-               + kPeriod + " and (a.mag=:mag) and " + where;
+        const bool lines = smena == u"0";
+        auto sum = [lines](const QString& e) { return lines ? "sum(" + e + ')' : e; };
+        return "select a.data, " + ddvt + " as ddvt, cast(" + sum(promet) + " as decimal(18,4)) as promet, cast("
+               + sum(ddv) + " as decimal(18,4)) as izn_ddv, cast(" + sum(mk) + " as decimal(18,4)) as prometmk, cast("
+               + sum(ddvmk) + " as decimal(18,4)) as izn_ddvmk, month(a.data) as mes, " + smena + " as smena " + from
+               + " where " + kPeriod + " and (a.mag=:mag) and " + where + (lines ? " group by a.data, " + ddvt : QString());
     };
     const QString mk = QStringLiteral("coalesce(p.mk,0)");
     const QString itemTariff = QStringLiteral("coalesce(p.ddvt,0)");
