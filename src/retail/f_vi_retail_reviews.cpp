@@ -11,6 +11,7 @@
 #include "core/formats.h"
 #include "core/text.h"
 #include "data/fields.h"
+#include "data/transaction.h"
 #include "goods/dm1_goods.h"
 #include "goods/reports/dm1_goods_reports.h"
 #include "ledger/reports/reps.h"
@@ -24,6 +25,7 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QScopeGuard>
 
 namespace kovra::retail {
 
@@ -352,16 +354,35 @@ void RetailTab::DBGrid122CellClick()
 void RetailTab::Label346Click()
 {
     data::Query& q = m_retail.Qdnpr;
-    if (!q.isActive())
+    if (!hasRows(q) || !m_retail.mayWrite())
         return;
+    // Every row in one transaction: a refusal or an error leaves every
+    // report as it was stored, and the list is read again.
+    struct Refused {};
     q.disableControls();
-    for (q.first(); !q.eof(); q.next()) {
-        q.edit();
-        if (!editing(q))
-            break;
-        q.post();
+    bool saved = false;
+    auto done = qScopeGuard([&q, &saved] {
+        if (!saved) {
+            if (editing(q))
+                q.cancel();
+            q.refresh();
+        }
+        q.enableControls();
+    });
+    try {
+        data::runTransaction(m_goods.connection(), [&q](data::Connection&) {
+            for (q.first(); !q.eof(); q.next()) {
+                q.edit();
+                if (!editing(q))
+                    throw Refused{};
+                q.post();
+                if (q.lastOperationAborted())
+                    throw Refused{};
+            }
+        });
+        saved = true;
+    } catch (const Refused&) {
     }
-    q.enableControls();
 }
 
 void RetailTab::Image36Click()

@@ -425,6 +425,32 @@ TEST_F(ReviewsTest, PageRefusesBadPeriodsAndSilencesOperatorsWithoutFinances)
     EXPECT_EQ(core::parseDate(vi->me12->text()), QDate(2025, 3, 15));
 }
 
+TEST_F(ReviewsTest, StarSavesEveryTurnoverReportAgainInOneUnit)
+{
+    for (int broj : {1, 2})
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, kasa2, smena,"
+                            " vkup1, osn1, ddv1) values (?,?,?,?,?,'dnpr',?,?,?,1,1,1000,847,153)",
+                            {Knig, Client, Godina, kcg(), P1, broj, QStringLiteral("r%1").arg(broj),
+                             QDate(2025, 3, broj)}));
+    retail.Qprodav.first();
+    tab->DBGrid122CellClick();
+    auto copies = [this] {
+        return db().scalar("select group_concat(concat(cbroj,'/',round(vkup01),'/',round(ddv01)) order by broj) from dok1"
+                           " where dok='dnpr'", {}).toString();
+    };
+    // A year locked meanwhile: nothing is written.
+    db().exec("update aktivni set zk=1", {});
+    clients.Qaktivni.close();
+    clients.Qaktivni.open();
+    tab->Label346Click();
+    EXPECT_EQ(copies(), QStringLiteral("/0/0,/0/0"));
+    db().exec("update aktivni set zk=0", {});
+    clients.Qaktivni.close();
+    clients.Qaktivni.open();
+    tab->Label346Click();
+    EXPECT_EQ(copies(), QStringLiteral("1/1000/153,2/1000/153"));
+}
+
 TEST_F(ReviewsTest, ReportNumbersAreEnteredDayByDayAndRowsNeitherAddedNorDeleted)
 {
     salesDay(1, QDate(2025, 3, 3));

@@ -156,7 +156,7 @@ void Dm1GoodsReports::setUpRetailBooks()
                        " sum(d.osn0) as osn0, sum(d.osn1+d.ddv1) as osn1, sum(d.osn2+d.ddv2) as osn2,"
                        " sum(d.osn5+d.ddv5) as osn5"),
         QStringLiteral("from dok1 a join dok3 d on (d.dokbroj1=a.dokbroj1)"),
-        QStringLiteral("where ") + ShopPeriod + QStringLiteral(" and (a.mag=:mag) and (a.dok='DP')"),
+        QStringLiteral("where ") + ShopPeriod + QStringLiteral(" and (a.mag=:mag) and (a.dok='DP') and (d.vkupno2<>0)"),
         QStringLiteral("group by d.kasa2, d.fisk, d.nablok, a.data"),
         QStringLiteral("order by d.kasa2, d.fisk, d.nablok, a.data")});
     Qdp_test.addCalculatedField(QStringLiteral("odfiskalna"), FieldType::String, 20);
