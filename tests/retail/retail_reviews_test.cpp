@@ -195,6 +195,20 @@ TEST_F(ReviewsTest, TurnoverWorkbookLeavesOutItemsOnlyReceived)
     EXPECT_EQ(sheet.number(5, 5), 118.0);
     EXPECT_EQ(sheet.number(5, 6), 236.0);
     QFile::remove(tab->lastWorkbook);
+
+    // The day's lines of D2 only, both dates in B2.
+    const QString bills = salesDay(2, QDate(2025, 3, 31));
+    sold(bills, bill(bills, 7, {.vkupno2 = "45"}), QStringLiteral("A1"), "45");
+    ASSERT_TRUE(tab->Button105Click());
+    ASSERT_TRUE(tab->lastWorkbook.endsWith(QStringLiteral("/Kovra_Dnevna_prodazba.xlsx")));
+    office::SheetReader lines = office::SheetReader::fromXlsx(tab->lastWorkbook);
+    EXPECT_EQ(lines.text(1, 2), QStringLiteral("Дневна продажба за продавница P1 Продавница"));
+    EXPECT_EQ(lines.text(2, 2), choice.d1Text + QStringLiteral("  ") + choice.d2Text);
+    EXPECT_EQ(lines.rowCount(), 5);
+    EXPECT_EQ(lines.text(5, 1), QStringLiteral("7"));
+    EXPECT_EQ(lines.text(5, 6), QStringLiteral("A1"));
+    EXPECT_EQ(lines.number(5, 13), 45.0);
+    QFile::remove(tab->lastWorkbook);
 }
 
 TEST_F(ReviewsTest, AnalysisPutsShopsSideBySideRoundingHalvesToEven)
