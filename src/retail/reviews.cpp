@@ -250,6 +250,7 @@ QString RetailReviews::analysis(const ReviewChoice& c, bool allGroups)
     codes.emptyTable();
     codes.append();
     header(c.d1Text + QStringLiteral("  ") + c.d2Text);
+    F(ledger::f_reps->Mtemp, "opis1")->setAsString(c.d1Text + QStringLiteral("  ") + c.d2Text);
     ledger::f_reps->Mtemp.post();
 
     const data::Session s = m_shell.scope();
