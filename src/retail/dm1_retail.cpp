@@ -19,6 +19,7 @@ Dm1Retail::Dm1Retail(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1C
     initCharges();
     initPos();
     initCorrections();
+    initReviews();
 }
 
 const data::Right& Dm1Retail::retailRight()

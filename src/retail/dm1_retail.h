@@ -8,6 +8,7 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/guard.h"
+#include "data/memtable.h"
 #include "data/query.h"
 
 #include <QString>
@@ -458,6 +459,65 @@ public:
 private:
     void initCorrections();
     // ---- end of Corrections
+
+    // ---- Reviews and trade books (retail/dm1_retail_reviews.cpp)
+public:
+    // Bills count by `dalifisk`: 0 every bill, 1 only bills sent to the
+    // fiscal register (fisk) or typed in from a paper pad (nablok).
+    //
+    // The bill lines (iznos3 <> 0) of a shop's sales days of one date
+    // (kcg, mag, data, dalifisk) with their bill, seller, partner and card,
+    // by till, shift and bill; calculated platgot (cash part, not below 0),
+    // fiskal ("Фискална", "На блок"), codlozeno and rabatp (the line's
+    // discount, else the bill's).
+    data::Query Qprdata2;
+    data::DataSource DQprdata2{&Qprdata2};
+    // The bills with a total of a shop's sales days of one date (kcg, mag,
+    // data, dalifisk), by shift, till and bill; calculated platgot, storno
+    // (a negative total), fiskal, nafisk and bezfisk (the total on or off
+    // the register).
+    data::Query Qprdata3;
+    data::DataSource DQprdata3{&Qprdata3};
+    // Per seller: the number of bills with a total, their sum and discounts
+    // (kcg, mag, d1, d2, dalifisk).
+    data::Query Qprdata4;
+    data::DataSource DQprdata4{&Qprdata4};
+    // A shop's movements per date (kcg, mag, d1, d2, dalifisk): vlez1
+    // receipts, vlez2 price corrections, vlez3 goods sent into it, izlez1
+    // bill lines, izlez2 its other issues; calculated saldo.
+    data::Query Qprdata;
+    data::DataSource DQprdata{&Qprdata};
+    // A shop's turnover by kind and item (kcg, mag, d1, d2): quantities in
+    // and out and the values booked, own lines and issues into the shop.
+    data::Query Qprprom;
+    data::DataSource DQprprom{&Qprprom};
+    // The lines of a shop's price corrections (kcg, mag, d1, d2) and the
+    // corrections' VAT and value sums.
+    data::Query Qkrcena2;
+    data::DataSource DQkrcena2{&Qkrcena2};
+    data::Query Qkrcena3;
+    data::DataSource DQkrcena3{&Qkrcena3};
+    // The book of daily financial reports of a shop (kcg, mag, d1, d2,
+    // kasa: the till, 0 every till): turnover and VAT per date and tariff
+    // from fiscal bills, fiscalised issues and sales days without bills
+    // (their lines summed per date and tariff), and per daily turnover
+    // report and paper pad; calculated pr0..pr3, ddv0..ddv3,
+    // ddv0_mk..ddv3_mk by tariff, imemes and izn_ddvmk2.
+    data::Query Qdfi;
+    data::DataSource DQdfi{&Qdfi};
+    // The shop's sales days (kcg, mag) by date and till: only the daily
+    // financial report number cbroj is entered; new rows and deletions are
+    // refused without a word.
+    data::Query Qpdfi;
+    data::DataSource DQpdfi{&Qpdfi};
+    // The analysis of all shops: the shops' codes in column order
+    // (isize1..isize16), one row.
+    data::MemTable Mcs3;
+    static constexpr int kAnalysisShops = 16;
+
+private:
+    void initReviews();
+    // ---- end of Reviews and trade books
 };
 
 } // namespace kovra::retail

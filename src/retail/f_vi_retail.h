@@ -16,6 +16,7 @@
 #include "report/report.h"
 #include "goods/f_vi.h"
 #include "retail/corrections.h"
+#include "retail/reviews.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kovra::shell {
@@ -696,6 +698,82 @@ private:
 
 public:
     // ---- end of Retail corrections
+
+    // ---- Reviews and trade books (retail/f_vi_retail_reviews.cpp)
+public:
+    // The reviews' and books' controls laid onto the page "Прегледи" and
+    // the page "Дневен промет" added after it; `reports` holds the books'
+    // datasets and the product groups.
+    void installReviews(goods::Dm1GoodsReports& reports);
+    QPushButton* Label124 = nullptr;       // "Од": 1 January .. today
+    QPushButton* Label125 = nullptr;       // "До": today .. today
+    QCheckBox* CBf8 = nullptr;             // "F7+F8": every bill counts
+    QCheckBox* CheckBox95 = nullptr;       // "во Excel"
+    QCheckBox* CheckBox18 = nullptr;       // the analysis takes every product group
+    QLineEdit* Edit68 = nullptr;           // the till of KDFI, 0 every till
+    ui::DBEdit* DBEdit78 = nullptr;        // "Д.Ф.И.": the current sales day's report number
+    QPushButton* Button105 = nullptr;      // "Дневна реализација"
+    QPushButton* Button116 = nullptr;      // "Дневни сметки"
+    QPushButton* Button59 = nullptr;       // "Преглед по дати"
+    QPushButton* Button60 = nullptr;       // "Промет за период"
+    QPushButton* Button247 = nullptr;      // "Продажба - вид и ддв"
+    QPushButton* Button103 = nullptr;      // "Печати документи Корекции за период"
+    QPushButton* Button208 = nullptr;      // "Анализа P1, P2..."
+    QPushButton* Button57 = nullptr;       // "Евиденција во трговија ЕТ"
+    QPushButton* Button58 = nullptr;       // "Картица по документи"
+    QPushButton* Button54 = nullptr;       // "Евиденција за трговски услуги ЕТУ"
+    QPushButton* Button87 = nullptr;       // "Книга на дневен финансиски извештај КДФИ-01"
+    // The page "Дневен промет".
+    QWidget* TabSheet61 = nullptr;
+    ui::DBGrid* DBGrid122 = nullptr;       // the shops (Qprodav)
+    ui::DBGrid* DBGrid123 = nullptr;       // the shop's daily turnover reports (Qdnpr)
+    ui::DBGrid* DBGrid152 = nullptr;       // the shop's sales days (Qpdfi): only "ДФИ" is entered
+    QPushButton* Label346 = nullptr;       // "*": every report saved again
+    QPushButton* Image36 = nullptr;        // "Поврзани документи со дневен промет"
+    void Label124Click();
+    void Label125Click();
+    // The reviews and books: nothing for an operator "без финансии" (r12);
+    // a period that is not a date, or "До" before "Од", gives a message.
+    // Whether the review was shown (or its workbook written).
+    bool Button105Click();
+    bool Button116Click();
+    bool Button59Click();
+    bool Button60Click();
+    bool Button247Click();
+    bool Button103Click();
+    // The analysis: administrators only, whatever "без финансии" says.
+    bool Button208Click();
+    bool Button57Click();
+    bool Button58Click();
+    bool Button54Click();
+    bool Button87Click();
+    // The shop chosen on "Дневен промет": its reports and sales days, both
+    // on their last row.
+    void DBGrid122CellClick();
+    // Every daily turnover report saved again, so its derived columns are
+    // worked out anew.
+    void Label346Click();
+    // The document store on the current daily turnover report.
+    void Image36Click();
+    // "Д.Ф.И." left: the number saved into the sales day.
+    void DBEdit78Exit();
+    RetailReviews* reviews() const { return m_reviews.get(); }
+    // The path of the last workbook written ("во Excel").
+    QString lastWorkbook;
+
+    static inline const QString kPeriodOrder =
+        QStringLiteral("Датумот „До“ е пред датумот „Од“: внесете исправен период.");
+
+private:
+    std::optional<ReviewChoice> reviewChoice(bool silenced);
+    bool showReview(bool silenced, const std::function<bool(const ReviewChoice&)>& open,
+                    const std::function<report::PreparedReport()>& print, const QString& name);
+    bool writeWorkbook(const office::Workbook& wb, const QString& fileName);
+    void buildDailyTurnover();
+    std::unique_ptr<RetailReviews> m_reviews;
+
+public:
+    // ---- end of Reviews and trade books
 
 protected:
     goods::Tf_vi& m_vi;

@@ -30,6 +30,7 @@ void RetailModule::install(shell::TGlaven0&)
     goods::Tf_vi& vi = *goods::f_vi;
     m_tab = new RetailTab(vi, m_retail, m_dm6(), m_goods, m_items, m_shell, m_clients, m_ledger, m_sales);
     m_tab->installCorrections(m_reports);
+    m_tab->installReviews(m_reports);
     // The offers module built its tab before: its sale at the till is this tab's.
     if (auto* offers = vi.findChild<sales::OffersTab*>(QStringLiteral("OffersTab"), Qt::FindDirectChildrenOnly))
         m_tab->installOffers(*offers);

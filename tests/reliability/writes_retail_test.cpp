@@ -288,6 +288,15 @@ TEST(WriteGuardTable, Retail)
             F(t.retail.Qdnpr, "vkup1")->setAsString(QStringLiteral("118"));
             t.retail.Qdnpr.post();
         }),
+        atTill("retail: a sales day's daily financial report number (Qpdfi)", dok1, true, [](Till& t) {
+            t.retail.Qpdfi.setParam(QStringLiteral("kcg"), t.shell.scope().kcg());
+            t.retail.Qpdfi.setParam(QStringLiteral("mag"), P1);
+            t.retail.Qpdfi.open();
+            t.retail.Qpdfi.first();
+            t.retail.Qpdfi.edit();
+            F(t.retail.Qpdfi, "cbroj")->setAsString(QStringLiteral("0042"));
+            t.retail.Qpdfi.post();
+        }),
         atTill("retail: a direct charge (Qdok3b)", dok3, false, [](Till& t) {
             t.retail.Qdok3b.open();
             t.retail.Qdok3b.append();

@@ -92,6 +92,18 @@ report::PreparedReport ReceiptPrints::print(const QString& name, bool stamp)
         count.setParam(QStringLiteral("dok"), text(h, "dok"));
         count.setParam(QStringLiteral("data"), h.fieldByName(QStringLiteral("data"))->asDate());
         count.setReadOnly(true);
+        // The value of each line again in the column of its VAT tariff
+        // (0 .. 3), the others 0.
+        count.addCalculatedField(QStringLiteral("cena"), data::FieldType::Currency);
+        for (int t = 0; t <= 3; ++t)
+            count.addCalculatedField(QStringLiteral("izt%1").arg(t), data::FieldType::Currency);
+        count.onCalcFields = [](data::Dataset& ds) {
+            ds.fieldByName(QStringLiteral("cena"))->setAsCurrency(ds.fieldByName(QStringLiteral("cena_m1"))->asCurrency());
+            const int tariff = int(ds.fieldByName(QStringLiteral("ddvt"))->asInteger());
+            for (int t = 0; t <= 3; ++t)
+                ds.fieldByName(QStringLiteral("izt%1").arg(t))
+                    ->setAsCurrency(t == tariff ? ds.fieldByName(QStringLiteral("iznos"))->asCurrency() : core::Currency());
+        };
         count.open();
         report::bindDataset(rep, QStringLiteral("popis"), count);
     }

@@ -156,7 +156,7 @@ void Dm1GoodsReports::setUpRetailBooks()
                        " sum(d.osn0) as osn0, sum(d.osn1+d.ddv1) as osn1, sum(d.osn2+d.ddv2) as osn2,"
                        " sum(d.osn5+d.ddv5) as osn5"),
         QStringLiteral("from dok1 a join dok3 d on (d.dokbroj1=a.dokbroj1)"),
-        QStringLiteral("where ") + ShopPeriod + QStringLiteral(" and (a.mag=:mag) and (a.dok='DP')"),
+        QStringLiteral("where ") + ShopPeriod + QStringLiteral(" and (a.mag=:mag) and (a.dok='DP') and (d.vkupno2<>0)"),
         QStringLiteral("group by d.kasa2, d.fisk, d.nablok, a.data"),
         QStringLiteral("order by d.kasa2, d.fisk, d.nablok, a.data")});
     Qdp_test.addCalculatedField(QStringLiteral("odfiskalna"), FieldType::String, 20);
@@ -243,30 +243,33 @@ void Dm1GoodsReports::setUpRetailBooks()
         const QString dok = F(ds, "dok")->asString();
         F(ds, "dok_opis2")->setAsString(etmDescription(dok, F(ds, "opis")->asString(), F(ds, "broj")->asString(),
                                                        F(ds, "cbroj")->asString(), F(ds, "kasa2")->asInteger()));
-        F(ds, "nab2")->setAsCurrency(dok == u"prePP" ? F(ds, "nab")->asCurrency() : core::Currency());
+        F(ds, "nab2")->setAsCurrency(dok == u"prePP" ? core::Currency() : F(ds, "nab")->asCurrency());
     };
 
-    // Service lines of fiscal bills and of other issues, and the service
-    // day reports (shift 5).
-    const QString cols = QStringLiteral("select a.data, a.dok, b.dok_opis, %1 as broj, %2 as opis_item, %3 as opis3,"
-                                        " %4 as kol0, %5 as iznos2 ");
+    // Service lines of the counting bills and of other issues, and the
+    // service day reports (shift 5).
+    const QString cols = QStringLiteral("select a.data, a.dok, b.dok_opis, a.faktura, a.cbroj, %1 as broj,"
+                                        " %2 as opis_item, %3 as opis3, %4 as promet, %5 as izn_ddv,"
+                                        " a.dokbroj1, %6 as dokbroj2 ");
     Qetu.setObjectName(QStringLiteral("Qetu"));
     Qetu.setSql(QStringList{
         cols.arg(QStringLiteral("d.pblok"), QStringLiteral("p.opis_item"), QStringLiteral("c.opis3"),
-                 QStringLiteral("c.kol0"), QStringLiteral("c.iznos2"))
+                 QStringLiteral("c.iznos3"), QStringLiteral("c.izn_ddv3"), QStringLiteral("c.dokbroj2"))
             + WithLines + QStringLiteral(" join dok3 d on (d.dokbroj1=a.dokbroj1) and (d.dokbroj2=c.dokbroj2) where ")
-            + ShopPeriod + QStringLiteral(" and (a.mag=:mag) and (a.dok='DP') and (d.fisk=1) and (p.usluga=1)"),
+            + ShopPeriod
+            + QStringLiteral(" and (a.mag=:mag) and (a.dok='DP') and (d.fisk+d.nablok>=:dalifisk) and (p.usluga=1)"
+                             " and (c.iznos3<>0)"),
         QStringLiteral("union all"),
-        cols.arg(QStringLiteral("a.broj"), QStringLiteral("p.opis_item"), QStringLiteral("c.opis3"),
-                 QStringLiteral("c.kol0"), QStringLiteral("c.iznos2"))
+        cols.arg(QStringLiteral("a.broj"), QStringLiteral("p.opis_item"), QStringLiteral("c.opis"),
+                 QStringLiteral("c.iznos2"), QStringLiteral("c.izn_ddv"), QStringLiteral("c.dokbroj2"))
             + WithLines + QStringLiteral(" where ") + ShopPeriod
-            + QStringLiteral(" and (a.mag=:mag) and (b.vid=2) and (a.dok<>'DP') and (p.usluga=1)"),
+            + QStringLiteral(" and (a.mag=:mag) and (b.vid=2) and (a.dok<>'DP') and (p.usluga=1) and (c.iznos2<>0)"),
         QStringLiteral("union all"),
         cols.arg(QStringLiteral("a.broj"), QStringLiteral("'Сервис, Монтажа, '"), QStringLiteral("'Поправка...'"),
-                 QStringLiteral("cast(1 as decimal(18,4))"), QStringLiteral("a.pobaruva_m1"))
+                 QStringLiteral("a.pobaruva_m1"), QStringLiteral("a.ddv01+a.ddv02"), QStringLiteral("''"))
             + QStringLiteral("from dok1 a join dok b on (b.dok=a.dok) where ") + ShopPeriod
-            + QStringLiteral(" and (a.mag=:mag) and (a.dok='dnpr') and (a.smena=5)"),
-        QStringLiteral("order by data, dok, broj")});
+            + QStringLiteral(" and (a.mag=:mag) and (a.dok='dnpr') and (a.smena=5) and (a.pobaruva_m1<>0)"),
+        QStringLiteral("order by data, broj")});
     Qetu.addCalculatedField(QStringLiteral("imedok2"), FieldType::String, 60);
     Qetu.addCalculatedField(QStringLiteral("opis2"), FieldType::String, 320);
     Qetu.addCalculatedField(QStringLiteral("broj2"), FieldType::Integer);

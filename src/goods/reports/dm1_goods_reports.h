@@ -58,7 +58,8 @@ public:
     // The retail trade record book of a shop (kcg, mag, d1, d2, dalifisk).
     data::Query Qetm;
     data::DataSource DQetm{&Qetm};
-    // The record book of trade services of a shop (kcg, mag, d1, d2).
+    // The record book of trade services of a shop (kcg, mag, d1, d2,
+    // dalifisk): promet and izn_ddv of each service line or report.
     data::Query Qetu;
     data::DataSource DQetu{&Qetu};
     // Every line of one partner's issues of one kind carrying one invoice
@@ -125,6 +126,16 @@ public:
     // Group, summary name and code order instead of group and code; the
     // query closes when it changes.
     void setVlezizlezOrder(bool bySummaryName);
+
+    // The product groups of the session's item group with the selection
+    // flag `dane` (grp, grupa_opis, dane), ticked on the stock reviews; an
+    // analysis takes only the marked groups when any is marked.
+    data::MemTable Qmgrupi;
+    data::DataSource DQmgrupi{&Qmgrupi};
+    // Qmgrupi emptied and filled with the groups, none marked.
+    void fillProductGroups();
+    // The marked groups; empty when none is marked.
+    QStringList markedGroups();
 
 private:
     void setUpRetailBooks();

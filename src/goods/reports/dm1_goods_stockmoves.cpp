@@ -1,5 +1,8 @@
 #include "goods/reports/dm1_goods_reports.h"
 
+#include "data/fields.h"
+#include "shell/dm1shell.h"
+
 namespace kovra::goods {
 
 namespace {
@@ -11,6 +14,12 @@ const QString BySummaryName = QStringLiteral("order by grp, zbirno, itemno");
 
 void Dm1GoodsReports::setUpStockMoves()
 {
+    Qmgrupi.setObjectName(QStringLiteral("Qmgrupi"));
+    Qmgrupi.addFieldDef(QStringLiteral("grp"), data::FieldType::String, 5);
+    Qmgrupi.addFieldDef(QStringLiteral("grupa_opis"), data::FieldType::String, 45);
+    Qmgrupi.addFieldDef(QStringLiteral("dane"), data::FieldType::Integer);
+    Qmgrupi.createTable();
+
     // Both halves of the stock rule (goods/stock.h), summed per item before
     // the item master is joined: a year's lines are many, its items few.
     const QString lines = QStringLiteral(
@@ -38,6 +47,33 @@ void Dm1GoodsReports::setUpStockMoves()
         QStringLiteral(") y group by y.itemno) x"),
         QStringLiteral("left outer join parts p on (p.citemno=concat(:kn_pgr,'#',x.itemno))"),
         ByGroup});
+}
+
+void Dm1GoodsReports::fillProductGroups()
+{
+    const data::Session s = m_shell.scope();
+    Qmgrupi.emptyTable();
+    auto rs = Qvlezizlez.connection().query(
+        data::Sql("select grp, grupa_opis from grupaproizv where (knig=?) and (grupap=?) order by grp", {s.knig, s.grupap}));
+    while (rs.next()) {
+        Qmgrupi.append();
+        data::F(Qmgrupi, "grp")->setAsString(rs.text(0));
+        data::F(Qmgrupi, "grupa_opis")->setAsString(rs.text(1));
+        data::F(Qmgrupi, "dane")->setAsInteger(0);
+        Qmgrupi.post();
+    }
+    Qmgrupi.first();
+}
+
+QStringList Dm1GoodsReports::markedGroups()
+{
+    QStringList out;
+    if (!Qmgrupi.isActive())
+        return out;
+    for (Qmgrupi.first(); !Qmgrupi.eof(); Qmgrupi.next())
+        if (data::F(Qmgrupi, "dane")->asInteger() == 1)
+            out << data::F(Qmgrupi, "grp")->asString();
+    return out;
 }
 
 void Dm1GoodsReports::setVlezizlezOrder(bool bySummaryName)

@@ -93,7 +93,8 @@ TEST_F(PrintTest, TheStockCountSumsPerItemWithinItsGroup)
     // Two count sheets of the same day: A1 counted on both; the items of
     // group 001 come first, A3 before A1 when the search text orders them.
     db().exec(QStringLiteral("update parts set zbirno='b' where itemno='A1'"));
-    db().exec(QStringLiteral("update parts set zbirno='a' where itemno='A3'"));
+    db().exec(QStringLiteral("update parts set zbirno='a', ddvt=1 where itemno='A3'"));
+    db().exec(QStringLiteral("update parts set ddvt=2 where itemno='A2'"));
     const Columns a1{{"kol0", "2"}, {"kol_vl", "2"}, {"cena_m1", "10"}, {"dolguva_m1", "20"}};
     receipt(QStringLiteral("M1"), QStringLiteral("popis"),
             {{"A1", a1}, {"A2", {{"kol0", "1"}, {"kol_vl", "1"}, {"cena_m1", "7"}, {"dolguva_m1", "7"}}}});
@@ -117,6 +118,8 @@ TEST_F(PrintTest, TheStockCountSumsPerItemWithinItsGroup)
         }
         EXPECT_TRUE(all.contains(QStringLiteral("40,00"))) << "A1 summed over both sheets";
         EXPECT_TRUE(all.contains(QStringLiteral("Вкупно група 001:"))) << order;
+        // The value again by VAT tariff: A1 and A3 at 18 %, A2 at 5 %.
+        EXPECT_TRUE(all.contains(QStringLiteral("Вкупно:\n52,00\n0,00\n45,00\n7,00\n0,00"))) << all.toStdString();
     }
 }
 
