@@ -88,7 +88,7 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<statutory::StatutoryModule>(dm.shell, dm.clients,
                                                      []() -> statutory::Dm3Statutory& { return DM3->statutory; }),
         // DM3 is made at its place among the windows, before the first activation.
-        std::make_shared<hr_assets::HrAssetsModule>(dm.shell, []() -> hr_assets::Dm3Assets& { return DM3->assets; }),
+        std::make_shared<hr_assets::HrAssetsModule>(dm.shell, dm.schemes, []() -> hr_assets::Dm3Assets& { return DM3->assets; }),
     };
 }
 
