@@ -9,6 +9,7 @@
 #include "office/workbook_template.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 
 namespace kovra::hr_assets {
@@ -234,20 +235,20 @@ std::vector<ListRow> AssetReports::inventory(const QDate& d2, const ActivityFilt
 std::vector<ListRow> AssetReports::bookState(const QDate& d2, const BookStateOptions& o)
 {
     const QDate y1(d2.year(), 1, 1);
-    // The place is where the last piece came in (a place and a quantity).
     const QByteArray sql =
         QByteArray("SELECT m.kod, m.inv_broj, m.os_opis, m.opis3, m.grupa, COALESCE(g.grupa_opis,''),"
-                   " COALESCE(g.konto,''), m.stapka, SUM(p.kol1 - p.kol2),"
-                   " SUM(p.nabavna), SUM(CASE WHEN p.data < ? THEN p.ispravka ELSE 0 END),"
-                   " SUM(CASE WHEN p.data >= ? THEN p.ispravka ELSE 0 END),"
-                   " COALESCE((SELECT q.mesto1 FROM osn_promet q WHERE q.knig=m.knig AND q.client=m.client"
-                   "   AND q.kod=m.kod AND q.data<=? AND q.kol1>0 AND q.mesto1<>''"
-                   "   ORDER BY q.data DESC, q.idosn_promet DESC LIMIT 1), '')")
-        + AssetJoin + " WHERE p.knig=? AND p.client=? AND p.data<=? AND m.aktivno IN (?,?)"
-                      " GROUP BY m.idosn_maticna"
+                   " COALESCE(g.konto,''), m.stapka, t.kol, t.nabavna, t.ispravka0, t.ispravka1"
+                   " FROM (SELECT kod, SUM(kol1 - kol2) AS kol, SUM(nabavna) AS nabavna,"
+                   "   SUM(CASE WHEN data < ? THEN ispravka ELSE 0 END) AS ispravka0,"
+                   "   SUM(CASE WHEN data >= ? THEN ispravka ELSE 0 END) AS ispravka1"
+                   "   FROM osn_promet WHERE knig=? AND client=? AND data<=? GROUP BY kod) t"
+                   " JOIN osn_maticna m ON m.knig=? AND m.client=? AND m.kod=t.kod"
+                   " LEFT JOIN osn_grupi g ON g.knig=m.knig AND g.grupa=m.grupa"
+                   " WHERE m.aktivno IN (?,?)")
         + order(byName());
-    data::ResultSet rs = m_conn.query(Sql(sql, {y1, y1, d2, m_session.knig, m_session.client, d2, o.activity.ak1(),
-                                                o.activity.ak2()}));
+    const int k = m_session.knig, c = m_session.client;
+    data::ResultSet rs =
+        m_conn.query(Sql(sql, {y1, y1, k, c, d2, k, c, o.activity.ak1(), o.activity.ak2()}));
     std::vector<ListRow> assets;
     while (rs.next()) {
         ListRow r;
@@ -264,9 +265,17 @@ std::vector<ListRow> AssetReports::bookState(const QDate& d2, const BookStateOpt
         r.ispravka1 = rs.amount(11);
         r.ispravka01 = r.ispravka0 + r.ispravka1;
         r.knvrednost = r.nabavna0 - r.ispravka01;
-        r.mesto1 = rs.text(12);
         assets.push_back(std::move(r));
     }
+    // The place is where the last piece came in (a place and a quantity).
+    QHash<QString, QString> places;
+    data::ResultSet pl = m_conn.query(Sql("SELECT kod, mesto1 FROM osn_promet WHERE knig=? AND client=? AND data<=?"
+                                          " AND kol1>0 AND mesto1<>'' ORDER BY kod, data, idosn_promet",
+                                          {k, c, d2}));
+    while (pl.next())
+        places.insert(pl.text(0), pl.text(1));
+    for (ListRow& r : assets)
+        r.mesto1 = places.value(r.kod);
     std::vector<ListRow> out;
     if (!o.byGroups) {
         for (ListRow& r : assets)

@@ -5,6 +5,7 @@
 #include "data/connection.h"
 #include "data/fields.h"
 #include "data/schema.h"
+#include "data/sql.h"
 #include "hr_assets/dm3_assets.h"
 #include "ledger/posting/dm1_schemes.h"
 #include "ledger/reports/reps.h"
@@ -213,6 +214,9 @@ Tf_osnovni::Tf_osnovni(shell::Dm1Shell& shell, Dm3Assets& dm, ledger::Dm1Schemes
     CheckSoKol = create<QCheckBox>("CheckSoKol", QStringLiteral("Со количини"));
     CheckAmort = create<QCheckBox>("CheckAmort", QStringLiteral("Пресметка на амортизација"));
     CheckAmort->setToolTip(QStringLiteral("Потребни се администраторски права и дозвола за цел документ"));
+    // The client's options are set in the client register; here they show.
+    CheckPoIme = create<QCheckBox>("CheckPoIme", QStringLiteral("Подреди по име"));
+    CheckPoIme->setEnabled(false);
     ButtonSiteKartici = create<QPushButton>("ButtonSiteKartici", QStringLiteral("Сите картици"));
     ButtonKnizenja = create<QPushButton>("ButtonKnizenja", QStringLiteral("Поединечни книжења (d1-d2)"));
     ButtonPopis = create<QPushButton>("ButtonPopis", QStringLiteral("Пописна листа по места (d2)"));
@@ -222,6 +226,8 @@ Tf_osnovni::Tf_osnovni(shell::Dm1Shell& shell, Dm3Assets& dm, ledger::Dm1Schemes
     // ---- "Амортизација"
     EditZaData = create<QLineEdit>("EditZaData");
     EditNalog = create<QLineEdit>("EditNalog");
+    CheckMesecna = create<QCheckBox>("CheckMesecna", QStringLiteral("Месечна амортизација"));
+    CheckMesecna->setEnabled(false);
     EditOpisKnizenje = create<QLineEdit>("EditOpisKnizenje", QStringLiteral("Амортизација"));
     EditNalogPreview = create<QLineEdit>("EditNalogPreview");
     ButtonAmoSite = create<QPushButton>("ButtonAmoSite", QStringLiteral("Спроведи амортизација"));
@@ -328,13 +334,13 @@ Tf_osnovni::Tf_osnovni(shell::Dm1Shell& shell, Dm3Assets& dm, ledger::Dm1Schemes
         .labelled(QStringLiteral("Вид на книжење"), ComboDok).stretch();
     pregledi.row().add(CheckAktivni).add(CheckNeaktivni).add(CheckPoGrupi).add(CheckKolVoObzir).add(CheckExcel)
         .add(CheckDescription).stretch();
-    pregledi.row().add(CheckKolPoz).add(CheckKolNula).add(CheckSoKol).add(CheckAmort).stretch();
+    pregledi.row().add(CheckKolPoz).add(CheckKolNula).add(CheckSoKol).add(CheckAmort).add(CheckPoIme).stretch();
     for (QPushButton* b : {ButtonSiteKartici, ButtonKnizenja, ButtonPopis, ButtonKnigovodstvena, ButtonUrnek})
         pregledi.row().add(b).stretch();
     pregledi.stretch();
 
     ui::Box amort = ui::Box::page(PageControl1, TabAmort, QStringLiteral("Амортизација"));
-    amort.row().labelled(QStringLiteral("За дата"), EditZaData).labelled(QStringLiteral("Налог"), EditNalog).stretch();
+    amort.row().labelled(QStringLiteral("За дата"), EditZaData).labelled(QStringLiteral("Налог"), EditNalog).add(CheckMesecna).stretch();
     amort.row().add(ButtonAmoSite).add(ButtonAmoBrisi).add(ButtonRevSite).add(ButtonRevBrisi).stretch();
     amort.row().labelled(QStringLiteral("Опис"), EditOpisKnizenje).add(ButtonKontiraj)
         .labelled(QStringLiteral("Налог"), EditNalogPreview).add(ButtonSprovedi).stretch();
@@ -484,6 +490,16 @@ void Tf_osnovni::FormActivate()
         }
     ComboDok->setCurrentIndex(std::max(0, ComboDok->findData(QStringLiteral("AMO"))));
     CheckKolicini->setChecked(data::number(m_shell.Qcomp, "f_osnkol") == 1);
+    const data::Session s = m_shell.scope();
+    const auto option = [&s](const char* column) {
+        return data::Connection::main()
+                   .scalar(data::Sql(QByteArray("SELECT ") + column + " FROM clients WHERE knig=? AND client=?",
+                                     {s.knig, s.client}))
+                   .toInt()
+               == 1;
+    };
+    CheckPoIme->setChecked(option("rediabc"));
+    CheckMesecna->setChecked(option("ammd"));
     m_dm.Qosn_lista.close();
     m_dm.Qosn_lista.open();
 }

@@ -119,6 +119,7 @@ public:
     QCheckBox* CheckKolNula;        // "Количина=0"
     QCheckBox* CheckSoKol;          // "Со количини"
     QCheckBox* CheckAmort;          // "Пресметка на амортизација"
+    QCheckBox* CheckPoIme;          // "Подреди по име": the client's rediabc, shown
     QPushButton* ButtonSiteKartici;
     QPushButton* ButtonKnizenja;
     QPushButton* ButtonPopis;
@@ -128,6 +129,7 @@ public:
     // ---- "Амортизација"
     QLineEdit* EditZaData;          // "За дата"
     QLineEdit* EditNalog;           // "Налог"
+    QCheckBox* CheckMesecna;        // "Месечна амортизација": the client's ammd, shown
     QLineEdit* EditOpisKnizenje;    // description of the posting
     QLineEdit* EditNalogPreview;    // the preview's voucher box
     QPushButton* ButtonAmoSite;     // "Спроведи амортизација"
