@@ -28,27 +28,6 @@ const char* const MovementColumns =
     "p.idosn_promet, p.kod, p.data, p.dok, p.mesto1, p.kol1, p.mesto2, p.kol2, p.nabavna, p.ispravka, p.osnovica,"
     " p.procent, p.nalog, p.broj, p.opis";
 
-Movement movementAt(const data::ResultSet& rs, int i)
-{
-    Movement m;
-    m.id = rs.value(i).toLongLong();
-    m.kod = rs.text(i + 1);
-    m.data = rs.date(i + 2);
-    m.dok = rs.text(i + 3);
-    m.mesto1 = rs.text(i + 4);
-    m.kol1 = rs.value(i + 5).toInt();
-    m.mesto2 = rs.text(i + 6);
-    m.kol2 = rs.value(i + 7).toInt();
-    m.nabavna = rs.amount(i + 8);
-    m.ispravka = rs.amount(i + 9);
-    m.osnovica = rs.amount(i + 10);
-    m.procent = rs.amount(i + 11);
-    m.nalog = rs.text(i + 12);
-    m.broj = rs.text(i + 13);
-    m.opis = rs.text(i + 14);
-    return m;
-}
-
 QByteArray order(bool byName)
 {
     return byName ? QByteArrayLiteral(" ORDER BY m.grupa, m.zbirno, m.kod") : QByteArrayLiteral(" ORDER BY m.grupa, m.kod");
@@ -117,7 +96,7 @@ std::vector<CardLine> AssetReports::card(const QString& kod1, const QString& kod
     std::vector<CardLine> out;
     while (rs.next()) {
         CardLine l;
-        l.move = movementAt(rs, 0);
+        l.move = movementFrom(rs);
         int i = 15;
         Asset& a = l.asset;
         a.kod = l.move.kod;
@@ -167,7 +146,7 @@ std::vector<PostingLine> AssetReports::postings(const QString& dok, const QDate&
     std::vector<PostingLine> out;
     while (rs.next()) {
         PostingLine l;
-        l.move = movementAt(rs, 0);
+        l.move = movementFrom(rs);
         l.os_opis = description ? rs.text(16) : rs.text(15);
         l.grupa = rs.text(17);
         l.nabaven = rs.text(18);
@@ -338,7 +317,7 @@ std::shared_ptr<report::MemorySource> AssetReports::cardTable(const std::vector<
         const Asset& a = l.asset;
         const Movement& m = l.move;
         t->appendRow({a.grupa, l.group.grupa_opis, a.kod, a.os_opis, a.opis1, a.opis2, a.opis3, l.group.konto,
-                      l.group.konto_d, a.inv_broj, dateOrNull(a.data_nab), a.nabaven, number(a.stapka), a.kolicina,
+                      l.group.konto_d, a.inv_broj, a.data_nab.isValid() ? a.data_nab.toString(QStringLiteral("dd.MM.yyyy")) : QString(), a.nabaven, number(a.stapka), a.kolicina,
                       a.kol_ott, a.kol_otp, a.zabeleska, number(a.rezidualna), number(a.nabavna), number(a.ispravka),
                       number(a.knvrednost), dateOrNull(m.data), l.opis_dok, m.nalog, m.broj, m.opis, number(m.procent),
                       number(m.nabavna), number(m.ispravka), m.mesto1, m.kol1, m.mesto2, m.kol2, number(l.cumNabavna),

@@ -166,6 +166,8 @@ Tf_osnovni::Tf_osnovni(shell::Dm1Shell& shell, Dm3Assets& dm, ledger::Dm1Schemes
     MvOpis = create<QLineEdit>("MvOpis");
     for (QLineEdit* small : {MvMesto1, MvKol1, MvMesto2, MvKol2})
         small->setMaximumWidth(55);
+    MvData->setMinimumWidth(90);
+    MvOpis->setMinimumWidth(120);
     ButtonMvNov = create<QPushButton>("ButtonMvNov", QStringLiteral("Нов промет"));
     ButtonMvSave = create<QPushButton>("ButtonMvSave", QStringLiteral("Зачувај промет"));
     ButtonMvDelete = create<QPushButton>("ButtonMvDelete", QStringLiteral("Бриши промет"));
@@ -191,7 +193,7 @@ Tf_osnovni::Tf_osnovni(shell::Dm1Shell& shell, Dm3Assets& dm, ledger::Dm1Schemes
     ButtonOtpMesecno =
         create<QPushButton>("ButtonOtpMesecno", QStringLiteral("Рекалкулирај Амортизација+Отпис/Оттуѓување"));
     ButtonKartica = create<QPushButton>("ButtonKartica", QStringLiteral("Картица"));
-    ButtonArh = create<QPushButton>("ButtonArh", QStringLiteral("📎"));
+    ButtonArh = create<QPushButton>("ButtonArh", QStringLiteral("Документи"));
     ButtonArh->setToolTip(QStringLiteral("Поврзани документи со основното средство"));
     ButtonUjp = create<QPushButton>("ButtonUjp", QStringLiteral("Номенкалтура УЈП"));
 
@@ -292,6 +294,8 @@ Tf_osnovni::Tf_osnovni(shell::Dm1Shell& shell, Dm3Assets& dm, ledger::Dm1Schemes
     ui::Box promet = ui::Box::page(PageControl1, TabPromet, QStringLiteral("Промет"), Qt::Horizontal);
     ui::Box lists = promet.column(2);
     lists.add(DBGrid1, 1).add(DBGrid2, 2);
+    DBGrid1->setMinimumWidth(350);
+    DBGrid2->setMinimumWidth(350);
     ui::Box card = promet.column(5);
     ui::Box codes = card.row();
     codes.labelled(QStringLiteral("Код"), Edit1).add(ButtonNov).add(CheckMozeNov).add(EditBaraj, 1).add(ButtonKartica);

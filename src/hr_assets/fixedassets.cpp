@@ -18,26 +18,6 @@ namespace {
 const char* const MovementColumns =
     "idosn_promet, kod, data, dok, mesto1, kol1, mesto2, kol2, nabavna, ispravka, osnovica, procent, nalog, broj, opis";
 
-Movement movementFrom(const data::ResultSet& rs)
-{
-    Movement m;
-    m.id = rs.value(0).toLongLong();
-    m.kod = rs.text(1);
-    m.data = rs.date(2);
-    m.dok = rs.text(3);
-    m.mesto1 = rs.text(4);
-    m.kol1 = rs.value(5).toInt();
-    m.mesto2 = rs.text(6);
-    m.kol2 = rs.value(7).toInt();
-    m.nabavna = rs.amount(8);
-    m.ispravka = rs.amount(9);
-    m.osnovica = rs.amount(10);
-    m.procent = rs.amount(11);
-    m.nalog = rs.text(12);
-    m.broj = rs.text(13);
-    m.opis = rs.text(14);
-    return m;
-}
 
 const char* const AssetColumns =
     "idosn_maticna, kod, nkod, grupa, aktivno, inv_broj, os_opis, opis1, opis2, opis3, opis4, zbirno, nabaven,"
@@ -89,6 +69,27 @@ void placeDefaults(Movement& m)
 const QString NoCode = QStringLiteral("Нема код на основното средство");
 
 } // namespace
+
+Movement movementFrom(const data::ResultSet& rs, int first)
+{
+    Movement m;
+    m.id = rs.value(first).toLongLong();
+    m.kod = rs.text(first + 1);
+    m.data = rs.date(first + 2);
+    m.dok = rs.text(first + 3);
+    m.mesto1 = rs.text(first + 4);
+    m.kol1 = rs.value(first + 5).toInt();
+    m.mesto2 = rs.text(first + 6);
+    m.kol2 = rs.value(first + 7).toInt();
+    m.nabavna = rs.amount(first + 8);
+    m.ispravka = rs.amount(first + 9);
+    m.osnovica = rs.amount(first + 10);
+    m.procent = rs.amount(first + 11);
+    m.nalog = rs.text(first + 12);
+    m.broj = rs.text(first + 13);
+    m.opis = rs.text(first + 14);
+    return m;
+}
 
 FixedAssets::FixedAssets(data::Connection& conn, data::Session session) : m_conn(conn), m_session(std::move(session)) {}
 
