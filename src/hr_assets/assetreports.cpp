@@ -80,7 +80,7 @@ std::vector<SearchHit> AssetReports::search(const QString& text)
 }
 
 std::vector<CardLine> AssetReports::card(const QString& kod1, const QString& kod2, const ActivityFilter& activity,
-                                         bool description)
+                                         bool description, const Progress& progress)
 {
     const QByteArray sql = QByteArray("SELECT ") + MovementColumns
                            + ", m.grupa, m.os_opis, m.opis1, m.opis2, m.opis3, m.inv_broj, m.data_nab, m.nabaven,"
@@ -126,6 +126,8 @@ std::vector<CardLine> AssetReports::card(const QString& kod1, const QString& kod
         l.group.konto_d = rs.text(i++);
         l.opis_dok = rs.text(i++);
         const bool sameAsset = !out.empty() && out.back().asset.kod == a.kod;
+        if (!sameAsset && progress)
+            progress(a.grupa + u' ' + a.kod);
         l.cumNabavna = (sameAsset ? out.back().cumNabavna : Currency()) + l.move.nabavna;
         l.cumIspravka = (sameAsset ? out.back().cumIspravka : Currency()) + l.move.ispravka;
         out.push_back(std::move(l));

@@ -131,8 +131,9 @@ public:
     std::vector<SearchHit> search(const QString& text);
     // The movements of the assets with codes from kod1 to kod2, with their
     // running totals; "Сите картици" passes "" and "zzzz".
+    // `progress` hears "group code asset code" of each asset as it is read.
     std::vector<CardLine> card(const QString& kod1, const QString& kod2, const ActivityFilter& activity,
-                               bool description = false);
+                               bool description = false, const Progress& progress = {});
     std::vector<PostingLine> postings(const QString& dok, const QDate& d1, const QDate& d2,
                                       const ActivityFilter& activity, bool description = false);
     std::vector<GroupPosting> postingsByGroup(const QString& dok, const QDate& d1, const QDate& d2,

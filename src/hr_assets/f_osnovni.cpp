@@ -873,7 +873,8 @@ void Tf_osnovni::ButtonSiteKarticiClick()
     progress(QStringLiteral("Картици на основни средства ..."));
     showLayout(QStringLiteral("frxRQosn_kartica"), QStringLiteral("Qosn_kartica"),
                AssetReports::cardTable(reports().card(QString(), QStringLiteral("zzzz"), activity(),
-                                                      CheckDescription->isChecked())));
+                                                      CheckDescription->isChecked(),
+                                                      [this](const QString& t) { progress(t); })));
     StatusBar1->clearMessage();
 }
 

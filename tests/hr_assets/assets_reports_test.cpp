@@ -113,7 +113,11 @@ TEST_F(AssetReportsTest, CardRunsTotalsAssetByAssetAndEndsOnTheAssetsTotals)
 
     // Every card: each asset starts its own running total; the inactive
     // asset only while "Неактивни" is ticked.
-    const auto all = reports().card(QString(), QStringLiteral("zzzz"), {});
+    QStringList heard;
+    const auto all = reports().card(QString(), QStringLiteral("zzzz"), {}, false,
+                                    [&heard](const QString& t) { heard << t; });
+    EXPECT_EQ(heard.size(), 10);
+    EXPECT_EQ(heard.front(), QStringLiteral("01 1"));
     QSet<QString> codes;
     for (const auto& l : all)
         codes.insert(l.asset.kod);
