@@ -86,7 +86,7 @@ Tf_osnovni::Tf_osnovni(shell::Dm1Shell& shell, Dm3Assets& dm, ledger::Dm1Schemes
     DBGrid1->setDataSource(&dm.DQosn_grupi);
     DBGrid1->setReadOnly(true);
     DBGrid1->addColumn(QStringLiteral("grupa"), QStringLiteral("Код"), 45);
-    DBGrid1->addColumn(QStringLiteral("grupa_opis"), QStringLiteral("Групи на основни средства"), 190);
+    DBGrid1->addColumn(QStringLiteral("grupa_opis"), QStringLiteral("Групи на основни средства"), 170);
     DBGrid1->addColumn(QStringLiteral("kolku"), QStringLiteral("#"), 35);
     DBGrid1->addColumn(QStringLiteral("stapka"), QStringLiteral("%"), 45).setFormat(QStringLiteral("0.00"));
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
@@ -294,8 +294,6 @@ Tf_osnovni::Tf_osnovni(shell::Dm1Shell& shell, Dm3Assets& dm, ledger::Dm1Schemes
     ui::Box promet = ui::Box::page(PageControl1, TabPromet, QStringLiteral("Промет"), Qt::Horizontal);
     ui::Box lists = promet.column(2);
     lists.add(DBGrid1, 1).add(DBGrid2, 2);
-    DBGrid1->setMinimumWidth(350);
-    DBGrid2->setMinimumWidth(350);
     ui::Box card = promet.column(5);
     ui::Box codes = card.row();
     codes.labelled(QStringLiteral("Код"), Edit1).add(ButtonNov).add(CheckMozeNov).add(EditBaraj, 1).add(ButtonKartica);
