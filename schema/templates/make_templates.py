@@ -10,7 +10,13 @@ barcode, quantity, price, supplier, client, product group.
 zaostanati.xlsx: the arrears workbook of the open-items overview. Row 1 holds
 its heading, row 3 the column titles; the program writes from row 4, a
 partner every second row: running number, partner, name block, documents,
-maturity dates, amounts, sum. The output is
+maturity dates, amounts, sum.
+
+Urnek_OS.xlsx: the fixed-asset register's return sheet. Row 1 holds the
+column titles; the program writes one active asset a row from row 2, columns
+1 to 23 and 25 (column 6 and 24 stay for the person filling the return).
+
+The output is
 byte-for-byte the same on every run (fixed timestamps), so a change of this
 script shows in review as a change of the workbook.
 """
@@ -29,6 +35,34 @@ ARREARS_COLUMNS = [
     ("Валута", 12),
     ("Износи", 14),
     ("Вкупно", 14),
+]
+
+URNEK_OS_COLUMNS = [
+    ("Инвентарен број", 14),
+    ("Назив", 35),
+    ("Група", 30),
+    ("Стапка", 8),
+    ("Датум на набавка", 12),
+    ("Количина", 9),
+    ("Набавна претходно", 14),
+    ("Отпис претходно", 14),
+    ("Набавна во годината", 14),
+    ("Отпис во годината", 14),
+    ("Отпис вкупно", 14),
+    ("Отпишано %", 10),
+    ("Ревалоризација набавна претходно", 14),
+    ("Ревалоризација исправка претходно", 14),
+    ("Ревалоризација набавна во годината", 14),
+    ("Ревалоризација исправка во годината", 14),
+    ("Ревалоризација набавна вкупно", 14),
+    ("Ревалоризација исправка вкупно", 14),
+    ("Коефициент", 10),
+    ("Сегашна вредност", 14),
+    ("Датум на отуѓување", 12),
+    ("Конто набавна", 10),
+    ("Конто исправка", 10),
+    ("Забелешка", 14),
+    ("Отуѓено", 8),
 ]
 
 DEKL_COLUMNS = [
@@ -132,3 +166,4 @@ if __name__ == "__main__":
     write(os.path.join(HERE, "dekl.xlsx"), "Декларации", DEKL_COLUMNS)
     write(os.path.join(HERE, "zaostanati.xlsx"), "Заостанати", ARREARS_COLUMNS, whole_column=7, title_row=3,
           heading="Заостанати побарувања")
+    write(os.path.join(HERE, "Urnek_OS.xlsx"), "Основни средства", URNEK_OS_COLUMNS, whole_column=7)

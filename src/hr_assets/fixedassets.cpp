@@ -18,27 +18,6 @@ namespace {
 const char* const MovementColumns =
     "idosn_promet, kod, data, dok, mesto1, kol1, mesto2, kol2, nabavna, ispravka, osnovica, procent, nalog, broj, opis";
 
-// The movement whose columns start at column `at`.
-Movement movementFrom(const data::ResultSet& rs, int at = 0)
-{
-    Movement m;
-    m.id = rs.value(at).toLongLong();
-    m.kod = rs.text(at + 1);
-    m.data = rs.date(at + 2);
-    m.dok = rs.text(at + 3);
-    m.mesto1 = rs.text(at + 4);
-    m.kol1 = rs.value(at + 5).toInt();
-    m.mesto2 = rs.text(at + 6);
-    m.kol2 = rs.value(at + 7).toInt();
-    m.nabavna = rs.amount(at + 8);
-    m.ispravka = rs.amount(at + 9);
-    m.osnovica = rs.amount(at + 10);
-    m.procent = rs.amount(at + 11);
-    m.nalog = rs.text(at + 12);
-    m.broj = rs.text(at + 13);
-    m.opis = rs.text(at + 14);
-    return m;
-}
 
 const int MovementColumnCount = 15;
 
@@ -106,6 +85,27 @@ void placeDefaults(Movement& m)
 const QString NoCode = QStringLiteral("Нема код на основното средство");
 
 } // namespace
+
+Movement movementFrom(const data::ResultSet& rs, int first)
+{
+    Movement m;
+    m.id = rs.value(first).toLongLong();
+    m.kod = rs.text(first + 1);
+    m.data = rs.date(first + 2);
+    m.dok = rs.text(first + 3);
+    m.mesto1 = rs.text(first + 4);
+    m.kol1 = rs.value(first + 5).toInt();
+    m.mesto2 = rs.text(first + 6);
+    m.kol2 = rs.value(first + 7).toInt();
+    m.nabavna = rs.amount(first + 8);
+    m.ispravka = rs.amount(first + 9);
+    m.osnovica = rs.amount(first + 10);
+    m.procent = rs.amount(first + 11);
+    m.nalog = rs.text(first + 12);
+    m.broj = rs.text(first + 13);
+    m.opis = rs.text(first + 14);
+    return m;
+}
 
 FixedAssets::FixedAssets(data::Connection& conn, data::Session session) : m_conn(conn), m_session(std::move(session)) {}
 

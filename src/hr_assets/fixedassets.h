@@ -31,6 +31,7 @@
 
 namespace kovra::data {
 class Connection;
+class ResultSet;
 }
 
 namespace kovra::hr_assets {
@@ -82,6 +83,11 @@ struct Movement {
     QString broj;
     QString opis;
 };
+
+// A movement read from its columns in the order idosn_promet, kod, data,
+// dok, mesto1, kol1, mesto2, kol2, nabavna, ispravka, osnovica, procent,
+// nalog, broj, opis, the first of them at column `first`.
+Movement movementFrom(const data::ResultSet& rs, int first = 0);
 
 struct Group {
     QString grupa;

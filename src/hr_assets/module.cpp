@@ -1,21 +1,27 @@
 #include "hr_assets/module.h"
 
+#include "books/archive_module.h"
 #include "hr_assets/dm3_assets.h"
+#include "hr_assets/f_osnovni.h"
 #include "shell/dm1shell.h"
+#include "shell/glaven0.h"
 
 namespace kovra::hr_assets {
 
-HrAssetsModule::HrAssetsModule(shell::Dm1Shell& shell, std::function<Dm3Assets&()> dm3)
-    : m_shell(shell), m_dm3(std::move(dm3))
+HrAssetsModule::HrAssetsModule(shell::Dm1Shell& shell, ledger::Dm1Schemes& schemes, std::function<Dm3Assets&()> dm3)
+    : m_shell(shell), m_schemes(schemes), m_dm3(std::move(dm3))
 {
 }
 
-void HrAssetsModule::declareForms(shell::FormList&) {}
+void HrAssetsModule::declareForms(shell::FormList& forms)
+{
+    forms.add(71, [this](ui::FormOwner& owner) { owner.create(f_osnovni, "f_osnovni", m_shell, m_dm3(), m_schemes); });
+}
 
 // The groups, places, kinds and coefficients stay open for the whole
 // session: opened at the first activation, reopened by the session hub at
 // every change of client or year.
-void HrAssetsModule::install(shell::TGlaven0&)
+void HrAssetsModule::install(shell::TGlaven0& main)
 {
     m_shell.activation.onActivation([this](const data::Session&, bool) {
         Dm3Assets& dm = m_dm3();
@@ -23,6 +29,18 @@ void HrAssetsModule::install(shell::TGlaven0&)
             if (!q->isActive())
                 q->open();
     });
+    main.addModule({QStringLiteral("B_osnovni"), [] { f_osnovni->otvori(); }, true});
+    // The asset's documents in the store: key and group tenant#client#code.
+    f_osnovni->showDocuments = [this, &main](const QString& kod, const QString& name) {
+        const data::Session s = m_shell.scope();
+        books::DocLink link;
+        link.poteklo = QStringLiteral("OSN1");
+        link.poteklo2 = QStringLiteral("OSN");
+        link.vrska = link.grupa = QString::number(s.knig) + u'#' + QString::number(s.client) + u'#' + kod;
+        link.opis1 = QStringLiteral("Osnovni sredstva: ") + kod + u' ' + name;
+        books::setLink(main, link);
+        books::showDocumentStore(main);
+    };
 }
 
 } // namespace kovra::hr_assets

@@ -1,6 +1,7 @@
 #pragma once
 // HR and fixed assets as a module: the fixed-asset lists of DM3 open with
-// the session and follow it (the register's window joins with its own issue).
+// the session and follow it; the main window's "Основни средства" opens the
+// register's window.
 
 #include "shell/subsystem.h"
 
@@ -8,6 +9,9 @@
 
 namespace kovra::shell {
 class Dm1Shell;
+}
+namespace kovra::ledger {
+class Dm1Schemes;
 }
 
 namespace kovra::hr_assets {
@@ -18,12 +22,13 @@ class HrAssetsModule : public shell::Module {
 public:
     // DM3 is made at its place in the creation order, after the module:
     // `dm3` reaches its fixed-asset part once it exists.
-    HrAssetsModule(shell::Dm1Shell& shell, std::function<Dm3Assets&()> dm3);
+    HrAssetsModule(shell::Dm1Shell& shell, ledger::Dm1Schemes& schemes, std::function<Dm3Assets&()> dm3);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
 private:
     shell::Dm1Shell& m_shell;
+    ledger::Dm1Schemes& m_schemes;
     std::function<Dm3Assets&()> m_dm3;
 };
 
