@@ -200,6 +200,8 @@ public:
     // The automatic instalments of the current employee row from its neto.
     void auto_kreditn();
 
+    data::Connection& connection() { return m_conn; }
+
     // ---- the window's commands over the month (dm2_later_commands.cpp)
     // "Освежи еден ред": the current row's deductions settled again; after
     // changes of the employee master its periods' gross from the points;
