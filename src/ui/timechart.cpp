@@ -61,7 +61,8 @@ void TimeChart::paint(QPainter& p, const QRect& area) const
         return;
     const int days = int(m_first.daysTo(m_last)) + 1;
     const QFontMetrics fm = p.fontMetrics();
-    const int axisHeight = fm.height() * 2 + 6;
+    // Room for the dates turned upright under the axis.
+    const int axisHeight = fm.horizontalAdvance(m_first.toString(m_format)) + 12;
     const QRect plot = area.adjusted(8, 8, -8, -axisHeight);
     const double step = double(plot.width()) / days;
     const auto xOf = [&](const QDate& d) { return plot.left() + int(m_first.daysTo(d) * step); };
