@@ -789,3 +789,13 @@ CREATE TABLE IF NOT EXISTS pl_mat1 (
   PRIMARY KEY (idpl_mat1),
   KEY pl_mat1_row (vrska2, vid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The public holidays (non-working days), the same for every tenant: the
+-- later payroll window shows those of its month beside the calendar.
+CREATE TABLE IF NOT EXISTS praznici (
+  idpraznici INT NOT NULL AUTO_INCREMENT,
+  data DATE NOT NULL,
+  opis VARCHAR(60) NOT NULL DEFAULT '',
+  PRIMARY KEY (idpraznici),
+  UNIQUE KEY praznici_day (data)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -76,6 +76,7 @@ Dm2LaterPayroll::Dm2LaterPayroll(data::Connection& conn, shell::Dm1Shell& shell,
     setUpPeriods(Qplatan3benst, PeriodKind::Beneficial);
     setUpPeriods(Qplatan3ef2, PeriodKind::Allowance);
     setUpDeductions();
+    setUpCommands();
 }
 
 // ---------------------------------------------------------------- rules and guards

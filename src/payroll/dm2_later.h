@@ -200,6 +200,77 @@ public:
     // The automatic instalments of the current employee row from its neto.
     void auto_kreditn();
 
+    data::Connection& connection() { return m_conn; }
+
+    // ---- the window's commands over the month (dm2_later_commands.cpp)
+    // "Освежи еден ред": the current row's deductions settled again; after
+    // changes of the employee master its periods' gross from the points;
+    // then the row calculated. The master's change count goes back to 0.
+    void refreshRow();
+    // "Освежи ја целата пресметка": after master changes the periods'
+    // gross of every employee from the points; every row calculated; unless
+    // the deductions are locked (zakl), the automatic instalments taken
+    // afresh from the nets and every row's deductions settled again.
+    void refreshMonth();
+    // A click on "Цена на бод": every employee's effective-work and
+    // compensation periods from the points at the header's value, then
+    // every row calculated.
+    void pointValueRefresh();
+    // Removes the month's automatic instalments: the rows of every kind
+    // with a fixed part or a percentage of the net (imaautok 1 when there
+    // were such kinds). Nothing while the deductions are locked.
+    void ponisti_kreditin();
+    int imaautok = 0;
+
+    // Agreed pay. "превземи": every row takes dog_neto and dog_bruto from
+    // the employee master. "калкулирај": every row whose agreed net (or
+    // gross, which wins) is at least 1 and differs from its own gets the
+    // gross of its "099" effective-work period searched (laterrules.h
+    // agreedGross) until the row reaches it. "поништи": the "099" periods
+    // removed and the agreed amounts 0. Progress through laterProgress.
+    void takeAgreed();
+    void calculateAgreed();
+    void cancelAgreed();
+
+    // The employee search of the month: the employees of the session's
+    // client that have a row in this month and whose combined text
+    // (zbirno#mbroj#transakciona) holds every word of `text` in Latin
+    // capitals, into payroll.Qbaraj. Nothing for an empty text or a blank.
+    void barajime2(const QString& text);
+    // The box "Барај": 1 to 5 digits in the text go to that employee's row
+    // of the month when it has one; otherwise the search (of the month's
+    // employees, or of the client's active ones).
+    enum class SearchResult { Moved, Listed, NothingFound, Blank };
+    SearchResult searchBox(const QString& text, bool thisMonthOnly);
+    // A picked employee into the employee rows: the row of that code, or a
+    // new row (the current row takes the code when it has none yet).
+    void pickEmployee(int sifra);
+
+    // "+1": a new period of the current employee, posted: effective work
+    // starts the day after the last period made when that one has an end;
+    // another payer starts on the 1st; a part-time employee's kind of
+    // service is "0047" ("0057" under obligation 123 or 223); effective
+    // work and compensation of a client of kind 111 or 112 take exemption
+    // "001" for an owner and "050" for anyone else. False when refused.
+    bool appendPeriod(PeriodKind kind);
+
+    // The time chart of the current employee: the periods whose type counts
+    // as working time, by first and last day, with their bar labels.
+    struct ChartPeriod {
+        int den1 = 0, den2 = 0, denovi = 0;
+        QString label;
+    };
+    std::vector<ChartPeriod> chartPeriods();
+    // The chart's lines of those periods; unless the month is locked (zakl2)
+    // the row's ok2 becomes 1 when they take more than one line, else 0,
+    // posted only when it changes.
+    std::vector<int> chartOverlap(const std::vector<ChartPeriod>& periods);
+
+    // The public holidays between two dates (day, description), shared by
+    // every tenant.
+    data::Query Qpraznici;
+    void openHolidays(const QDate& from, const QDate& to);
+
 private:
     void setUpCodeLists();
     void setUpTypes();
@@ -232,6 +303,8 @@ private:
     void deletePeriodsOf(data::Connection& c, const char* key, const QString& value);
     // Deductions.
     void setUpDeductions();
+    void setUpCommands();
+    void periodsFromPoints();
     void rewriteKindRows(data::Connection& c);
     // Calculation.
     struct Totals;

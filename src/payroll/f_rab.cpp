@@ -215,11 +215,14 @@ void Tf_rab::FormClose()
     if (rab.state() == data::DatasetState::Edit || rab.state() == data::DatasetState::Insert)
         m_dm2.saveEmployee();
     rab.setFiltered(false);
-    if (mestoplata == 1) {
+    if (mestoplata == 1 || mestoplata == 2) {
         QList<int> codes;
         for (int r = 0; r < Mrab.rowCount(); ++r)
             codes << Mrab.valueAt(r, 0).toInt();
-        m_dm2.placeInMonth(codes);
+        if (mestoplata == 1)
+            m_dm2.placeInMonth(codes);
+        else if (placeInLater)
+            placeInLater(codes);
     }
 }
 

@@ -31,6 +31,8 @@ public:
     // Which payroll window opened this one: 1 the first-generation payroll
     // window, 2 the later payroll window, 0 none. Read on closing.
     int mestoplata = 0;
+    // mestoplata 2: the later payroll takes the chosen employees on closing.
+    std::function<void(const QList<int>& codes)> placeInLater;
     // The employees created during this visit of the window (sifra).
     data::MemTable Mrab;
     // Shows the business-unit window ("дел.един."); set by the program.

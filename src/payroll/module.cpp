@@ -4,6 +4,7 @@
 #include "payroll/dm2_payroll.h"
 #include "payroll/dm2_later.h"
 #include "payroll/f_pl_super.h"
+#include "payroll/f_platin2.h"
 #include "payroll/f_pldop.h"
 #include "payroll/f_plmat1.h"
 #include "payroll/f_plmat3.h"
@@ -39,6 +40,10 @@ void PayrollModule::declareForms(shell::FormList& forms)
     forms.add(41, [this](ui::FormOwner& owner) {
         owner.create(f_plodbitocin, "f_plodbitocin", m_shell, m_ledger, m_dm2(), m_later());
     });
+    // The later payroll's window, opened by "Плати Е-ПДД".
+    forms.add(41, [this](ui::FormOwner& owner) {
+        owner.create(f_platin2, "f_platin2", m_later().connection(), m_shell, m_dm2(), m_later());
+    });
     // The additional calculation and the output-based pay: the entries open
     // from the additional calculation, the kinds from the entries and the
     // main menu.
@@ -72,6 +77,8 @@ void PayrollModule::install(shell::TGlaven0& main)
     });
     // "Плати МПИН": a group client pays through the collective payments.
     main.addModule({QStringLiteral("B_plati"), [this] { openPayroll(); }, true});
+    // "Плати Е-ПДД": the later payroll on the client's last month.
+    main.addModule({QStringLiteral("B_platin"), [] { f_platin2->open(); }, true});
 }
 
 void PayrollModule::openPayroll()

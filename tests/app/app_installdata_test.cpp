@@ -31,7 +31,7 @@ const QStringList kTables{"ak0", "ak2", "ak3", "ddvtarifi", "konta", "konta_eng"
                           "lang", "pl_mpar", "sema0", "vid_doks",
                           // the later payroll's code lists and template types
                           "pln_obvrska", "pln_obvrznik", "pln_vidstaz", "pln_dvizenje", "pln_oslob", "pln_szdrav",
-                          "pln_benstaz", "pln_tiprabcas",
+                          "pln_benstaz", "pln_tiprabcas", "praznici",
                           // the fee calculator's kinds and template prices
                           "knig_calc0", "knig_calc1",
                           // the fixed-asset movement kinds and the template tenant's asset groups

@@ -37,6 +37,7 @@
 #include "payroll/f_plmat1.h"
 #include "payroll/f_rab.h"
 #include "payroll/f_pl_super.h"
+#include "payroll/f_platin2.h"
 #include "payroll/f_plodbitocin.h"
 #include "payroll/dm2_later.h"
 #include "payroll/f_reminder.h"
@@ -1388,6 +1389,56 @@ void showLaterDeductions()
     payroll::f_plodbitocin->resize(980, 640);
 }
 
+// The later payroll window on the same March: six employees with their
+// periods, the month calculated, the time chart of an employee whose sick
+// leave overlaps the work.
+void showLaterPayroll()
+{
+    showLaterDeductions();
+    payroll::f_plodbitocin->hide();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const QString vrska = QStringLiteral("%1#%2#%3#03").arg(s.knig).arg(s.client).arg(s.godina);
+    c.exec(data::Sql("update platan1 set cenabod=1, nalog='10-0031', dataispl=? where vrska=?",
+                     {QDate(s.godina, 4, 10), vrska}));
+    struct Period {
+        int sifra;
+        const char *stip, *tiprcas, *sifdviz;
+        int den1, den2, bruto;
+    };
+    const Period periods[] = {{1, "1", "001", "1", 1, 31, 52000}, {2, "1", "001", "1", 1, 31, 41000},
+                              {3, "1", "001", "1", 1, 20, 30000}, {3, "2", "125", "7", 18, 31, 9000},
+                              {4, "1", "001", "1", 1, 31, 38000}, {5, "1", "001", "1", 1, 15, 27000},
+                              {5, "1", "002", "1", 10, 12, 4000}, {6, "1", "001", "1", 1, 31, 45000}};
+    for (int sifra = 1; sifra <= 6; ++sifra)
+        c.exec(data::Sql("insert into platan2 (knig, client, godina, mes, vrska, sifra, csifra, vrska2) values"
+                         " (?,?,?,'03',?,?,?,?)",
+                         {s.knig, s.client, s.godina, vrska, sifra, s.kn_cli() + QStringLiteral("#%1").arg(sifra),
+                          vrska + QStringLiteral("#%1").arg(sifra)}));
+    for (const Period& p : periods)
+        c.exec(data::Sql("insert into platan3 (knig, client, godina, mes, vrska, vrska2, sifra, stip, tiprcas, sifdviz,"
+                         " vidstaz, den1, den2, denovi, casovi, bruto, brutopres) values"
+                         " (?,?,?,'03',?,?,?,?,?,?,'0050',?,?,?,?,?,?)",
+                         {s.knig, s.client, s.godina, vrska, vrska + QStringLiteral("#%1").arg(p.sifra), p.sifra,
+                          QLatin1String(p.stip), QLatin1String(p.tiprcas), QLatin1String(p.sifdviz), p.den1, p.den2,
+                          p.den2 - p.den1 + 1, 8 * (p.den2 - p.den1 + 1) * 5 / 7, p.bruto, p.bruto}));
+    // The template tenant's types the window brings the tenant in step with.
+    c.exec(QStringLiteral("insert ignore into pln_tiprabcas (knig, stip, tiprcas, opis, vocas, procent, vostaz) values"
+                          " (1001,'1','001','Редовна работа',1,100,1), (1001,'1','002','Ноќна работа',1,135,1),"
+                          " (1001,'2','125','Боледување до 30 дена',1,70,1)"));
+    c.exec(data::Sql("update clients set plata_vrska=? where knig=? and client=?", {vrska, s.knig, s.client}));
+    app::DM1->clients.Qclients.refresh();
+    payroll::f_platin2->open();
+    payroll::Dm2LaterPayroll& later = app::DM2->later;
+    later.NormalnaPlata2(0);
+    later.Qplatan2.locate(QStringLiteral("sifra"), 3);
+    for (int i = 0; i < payroll::f_platin2->PageControl2->count(); ++i)
+        if (payroll::f_platin2->PageControl2->tabText(i) == QStringLiteral("Граф"))
+            payroll::f_platin2->PageControl2->setCurrentIndex(i);
+    payroll::f_platin2->gantogram();
+    payroll::f_platin2->resize(1250, 820);
+}
+
 // A group client paying three subsidiaries in March: two on payment 1
 // (one ready), one without a number yet.
 void showCollectivePayments()
@@ -1613,6 +1664,7 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_rab"), [] { showEmployees(); }},
         {QStringLiteral("f_reminder"), [] { showReminders(); }},
         {QStringLiteral("f_plodbitocin"), [] { showLaterDeductions(); }},
+        {QStringLiteral("f_platin2"), [] { showLaterPayroll(); }},
         {QStringLiteral("f_notes"), [] { showNotes(); }},
         {QStringLiteral("f_vi"), [] {
              trigger("Magacini1");

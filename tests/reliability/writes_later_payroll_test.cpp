@@ -1,12 +1,14 @@
 // The later payroll's write entry points in the write guard's table: its
 // month headers, employee rows and periods, the deletes of months, the
 // month's calculation, its deduction kinds and rows, credit series and
-// automatic instalments (the payroll right f03, work of the year), and the
-// tenant's working-time types brought in step with the template (f03,
-// beyond any year).
+// automatic instalments and their removal, agreed pay cancelled (the payroll
+// right f03, work of the year), the tenant's working-time types brought in
+// step with the template (f03, beyond any year), the month posted into its
+// voucher (f01) and the default payroll schemes (the schemes' rights).
 #include "data/sql.h"
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/payroll_posting.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "support/scenario.h"
@@ -204,6 +206,57 @@ TEST(WriteGuardTable, LaterPayroll)
                  rows.fieldByName(QStringLiteral("neto"))->setAsCurrency(core::Currency::fromUnits(20000));
                  rows.post();
              };
+         }},
+        {"removing the automatic instalments (ponisti_kreditin)", "f03", true, false, {"pl_odbitok1", "pl_odbitok2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             LaterDesk::addMonth();
+             LaterDesk::addDeductions();
+             test::db().exec("update pl_odbitok1 set vkiznos=500", {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->later.ponisti_kreditin();
+             };
+         }},
+        {"cancelling agreed pay (cancelAgreed)", "f03", true, false, {"platan2", "platan3"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             LaterDesk::addMonth();
+             test::db().exec("update platan3 set tiprcas='099' where stip='1'", {});
+             test::db().exec("update platan2 set dog_neto=15000", {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->later.cancelAgreed();
+             };
+         }},
+        {"posting the month (LaterPayrollPosting::transfer)", "f01", true, true, {"gkniga", "gkniga2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             c.session.grupak = QStringLiteral("1");
+             test::Scenario(test::db(), c.session)
+                 .voucherSubgroup(1, QStringLiteral("10"), QStringLiteral("Плати"))
+                 .chart(QStringLiteral("1"), {{QStringLiteral("4200"), QStringLiteral("-")},
+                                              {QStringLiteral("2400"), QStringLiteral("-")}});
+             LaterDesk::addMonth();
+             auto& db = test::db();
+             db.exec("update platan1 set nalog='10-0001', dataispl='2024-05-31', obvrska='101'", {});
+             db.exec("update platan2 set brutopres=1000, neto=1000, netoefekt=1000", {});
+             db.exec("insert into ak2 (knig, vidkn, red, konto, mag2) values (7,'DOOEL',1,'4200','BT'),"
+                     " (7,'DOOEL',2,'2400','NT')",
+                     {});
+             data::Session poster = c.session;
+             poster.rights.set(QStringLiteral("f01"), true);
+             payroll::LaterPayrollPosting first(db, poster);
+             first.transfer(first.preview(QStringLiteral("7#1#2024#05"), {}).lines());
+             c.voucher = QStringLiteral("7#1#2024#10#10-0001");
+             return [&c] {
+                 payroll::LaterPayrollPosting p(test::db(), c.session);
+                 p.transfer(p.preview(QStringLiteral("7#1#2024#05"), {}).lines());
+             };
+         }},
+        {"default payroll schemes (LaterPayrollPosting::addDefaultSchemes)", "f10 f00 f01", false, false, {"ak2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             test::db().exec("insert into ak2 (knig, vidkn, red, konto, mag2) values (1001,'DOOEL',1,'4200','BT')", {});
+             return [&c] { payroll::LaterPayrollPosting(test::db(), c.session).addDefaultSchemes(); };
          }},
         {"working-time types (syncWorkingTimeTypes)", "f03", false, false, {"pln_tiprabcas"},
          [](test::WriteCase& c) -> std::function<void()> {

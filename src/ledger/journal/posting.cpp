@@ -221,12 +221,13 @@ PostingResult PostingService::postIntoVoucher(const QString& nalogText, const Pr
     if (!number)
         throw PostingError(PostingError::Reason::BadVoucherNumber,
                            QStringLiteral("Невалиден формат на налог, пример: 10-0005"));
-    // Only a balanced preview reaches the journal: the run's correction has
-    // already absorbed the small differences it may absorb.
-    const auto checkPostable = [](const Preview& p) {
+    // Only a balanced preview reaches the journal (the run's correction has
+    // already absorbed the small differences it may absorb), or one whose
+    // difference the operator confirmed for a caller that allows it.
+    const auto checkPostable = [&options](const Preview& p) {
         if (p.empty())
             throw PostingError(PostingError::Reason::NothingToPost, QStringLiteral("Нема ништо за книжење !"));
-        if (const qint64 d = wholeDifference(p); d != 0)
+        if (const qint64 d = wholeDifference(p); d != 0 && d != options.acceptedDifference)
             throw PostingError(PostingError::Reason::NotBalanced,
                                QStringLiteral("Има разлика должи - побарува ") + QString::number(d));
     };

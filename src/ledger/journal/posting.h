@@ -146,6 +146,10 @@ public:
         // Further document keys whose earlier lines in the voucher are
         // replaced, for a source that now gives no line of its own.
         QStringList sourceKeys;
+        // A difference of debit less credit (whole units) the operator has
+        // seen and confirmed: a preview off by exactly that much is written
+        // as it stands; any other difference is still refused.
+        std::optional<qint64> acceptedDifference;
     };
 
     PostingService(data::Connection& conn, PostingScope scope);

@@ -1,0 +1,158 @@
+#pragma once
+// The later payroll window (Tf_platin2, f_platin2, "Пресметка на плата"):
+// the year and its months with their locks, the employees of the month with
+// their periods of effective work, compensation of pay and pay by another
+// body, the refreshes, agreed pay, the employee search, the XML calculation
+// for the tax office; below, the month's parameters with the calendar and
+// holidays, the time chart of the employee's periods, the tax office's
+// error report followed into the file, and the posting into the
+// declaration voucher.
+
+#include "payroll/mpin_errors.h"
+#include "payroll/payroll_posting.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+#include "ui/form.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include <optional>
+
+namespace kovra::shell {
+class Dm1Shell;
+class Dm1Clients;
+}
+namespace kovra::ui {
+class TimeChart;
+class ClickLabel;
+}
+
+namespace kovra::payroll {
+
+class Dm2Payroll;
+class Dm2LaterPayroll;
+
+class Tf_platin2 : public ui::Form {
+    Q_OBJECT
+public:
+    Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& later,
+               QWidget* parent = nullptr);
+
+    enum MonthColumn { ColMes, ColKroz, ColObvrska, ColZk };
+    enum RowColumn { ColSifra, ColIme, ColPrezime, ColDen, ColCas, ColBol, ColDrug, ColBruto, ColNeto, ColOdbit, ColIsplata, ColDogBruto, ColDogNeto };
+
+    // Above: the month.
+    QLabel* Label1;                 // client code and name
+    ui::DBEdit* DBEdit1;            // "Обврска"
+    ui::DBEdit* DBEdit2;            // "Цена на бод"
+    ui::ClickLabel* LabelBod;       // "Цена на бод": the point-value refresh
+    ui::DBCheckBox* DBCheckBox1;    // "Заклучен"
+    ui::DBGrid* DBGrid6;            // "Година"
+    ui::DBGrid* DBGrid7;            // the months with "зк"
+    // The employees.
+    ui::DBGrid* DBGrid1;
+    QPushButton* Button2;           // "Освежи еден ред"
+    QPushButton* Button3;           // "Освежи ја целата пресметка"
+    QPushButton* Button4;           // "Креирање на XML фајл"
+    QPushButton* Button5;           // "Нова пресметка"
+    QPushButton* Button6;           // "Бриши пресметка !!!"
+    QPushButton* Button7;           // "Одбитоци"
+    QLineEdit* Edit1;               // "Барај"
+    QCheckBox* CheckBox1;           // the search within this month
+    ui::DBGrid* DBGrid5;            // the search's hits
+    QCheckBox* CheckBox2;           // "Договoрена плата"
+    ui::ClickLabel* LinkTake;       // "превземи"
+    ui::ClickLabel* LinkCalc;       // "калкулирај"
+    ui::ClickLabel* LinkCancel;     // "поништи"
+    ui::ClickLabel* LinkPortal;     // " е-ПДД "
+    // The employee's periods.
+    QTabWidget* PageControl1;
+    ui::DBGrid* DBGrid2;            // effective work
+    ui::DBGrid* DBGrid3;            // compensation
+    ui::DBGrid* DBGrid4;            // another payer
+    QPushButton* Button1;           // "+1" effective work
+    QPushButton* Button8;           // "+1" compensation
+    QPushButton* Button9;           // "+1" another payer
+    // Below.
+    QTabWidget* PageControl2;
+    QCalendarWidget* MonthCalendar1;
+    QLabel* LabelOdPocetok;         // "Работни часови од почетокот"
+    QLabel* LabelDoKraj;            // "Работни часови до крајот"
+    ui::DBGrid* DBGrid8;            // the month's holidays
+    ui::TimeChart* Chart1;          // "Граф"
+    QPlainTextEdit* MemoPaste;      // the pasted report
+    QPlainTextEdit* RichText;       // the return file
+    QTextEdit* RichDetail;          // "Работник и податоци"
+    QPlainTextEdit* WebView;        // the same file, read only, for "web"
+    QLineEdit* EditLine;            // "линија"
+    QLineEdit* EditFind;            // "барај текст"
+    ui::ClickLabel* LinkNext;       // "следно"
+    QRadioButton* RadioWeb;
+    QRadioButton* RadioText;
+    QTableWidget* Mgreski;          // "Локации на пријавени грешки"
+    QCheckBox* CheckUnits;          // "По дел. единици "
+    QCheckBox* CheckDeductions;     // "Одбитоци"
+    QCheckBox* CheckPerEmployee;    // "Нето по вработен" (the client's option, shown)
+    QPushButton* ButtonPost;        // "Контирај"
+    QLabel* LabelBalance;           // debit less credit
+    QPushButton* ButtonTransfer;    // "Во финансии"
+    ui::ClickLabel* LinkSchemes;    // "Шеми"
+    QTableWidget* GridPreview;      // the preview lines
+    QStatusBar* StatusBar1;
+
+    // The window as the main window opens it: the types in step with the
+    // template, the client's last payroll month, the change count at 0.
+    void open();
+    void gantogram();
+    void postavi_mesec(int year, int month);
+    void calendarChanged();
+    void monthClick(int column);
+    void searchExit();
+    void searchPick();
+    void newMonth();
+    void deleteMonth();
+    void createXml();
+    void agreedPay(bool on);
+    // "Грешки".
+    void loadReturnFile();
+    void parsePasted();
+    void goToLine(int n);
+    void findText(bool next);
+    void errorClick(int row);
+    void applyView();
+    // "Контирање".
+    void kontiraj();
+    void voFinansii();
+    void schemes();
+    const std::optional<PayrollPreview>& preview() const { return m_preview; }
+
+protected:
+    void FormShow() override;
+
+private:
+    void status(const QString& text);
+    void run(const std::function<void()>& command);
+    data::Session session() const;
+    QString returnFilePath() const;
+
+    data::Connection& m_conn;
+    shell::Dm1Shell& m_shell;
+    Dm2Payroll& m_dm2;
+    Dm2LaterPayroll& m_later;
+    QStringList m_file;   // the return file's lines
+    std::optional<PayrollPreview> m_preview;
+};
+
+extern Tf_platin2* f_platin2;
+
+} // namespace kovra::payroll

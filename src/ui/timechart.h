@@ -1,0 +1,54 @@
+#pragma once
+// A time chart of the form kit: bars on horizontal lanes over a date axis,
+// one step a day. The caller decides the lane of every bar (its own overlap
+// rule) and the range of the axis. render() draws it into an image without
+// a screen (tests, screenshots).
+
+#include <QColor>
+#include <QDate>
+#include <QImage>
+#include <QList>
+#include <QWidget>
+
+namespace kovra::ui {
+
+class TimeChart : public QWidget {
+    Q_OBJECT
+public:
+    struct Bar {
+        QDate from;
+        QDate to;       // the last day, drawn whole
+        int lane = 0;   // 0 the top lane
+        QString label;
+    };
+
+    explicit TimeChart(QWidget* parent = nullptr);
+
+    // The axis from its first to its last day, dates shown in `format`.
+    void setRange(const QDate& first, const QDate& last, const QString& format = QStringLiteral("dd-MM"));
+    void setBars(const QList<Bar>& bars);
+    void clear();
+    const QList<Bar>& bars() const { return m_bars; }
+    int laneCount() const;
+    QDate first() const { return m_first; }
+    QDate last() const { return m_last; }
+
+    void setBarHeight(int pixels) { m_barHeight = pixels; update(); }
+    void setBarColour(const QColor& colour) { m_colour = colour; update(); }
+
+    // The chart drawn at `size`, off screen.
+    QImage render(const QSize& size) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paint(QPainter& p, const QRect& area) const;
+    QList<Bar> m_bars;
+    QDate m_first, m_last;
+    QString m_format = QStringLiteral("dd-MM");
+    int m_barHeight = 12;
+    QColor m_colour = QColor(0x4f, 0xa8, 0xff);
+};
+
+} // namespace kovra::ui
