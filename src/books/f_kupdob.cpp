@@ -2,6 +2,7 @@
 
 #include "books/balancetest.h"
 #include "books/dm1_books.h"
+#include "books/journal_import.h"
 #include "books/maturity.h"
 #include "core/formats.h"
 #include "core/paths.h"
@@ -42,6 +43,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -88,13 +90,15 @@ Tf_kupdob::Tf_kupdob(shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Book
         connect(Button16, &QPushButton::clicked, this, [this] { ui::guard([this] { Button16Click(); }); });
     }
     buildRatePage();
-    PageControl1->addTab(TabSheet5, QStringLiteral("Import"));
+    buildImportPage();
     PageControl1->addTab(TabSheet6, QStringLiteral("ДДВ Евиденци"));
     buildTestPages();
     PageControl1->setCurrentIndex(0);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 3)
             ui::guard([this] { TabSheet4Enter(); });
+        if (index == 4)
+            ui::guard([this] { TabSheet5Enter(); });
     });
 
     exportChosen = [] { return false; };
@@ -290,6 +294,55 @@ void Tf_kupdob::buildRatePage()
         b->installEventFilter(this);
     connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] { ui::guard([this] { DateTimePicker1Change(); }); });
     connect(Image1, &QToolButton::clicked, this, [this] { ui::guard([this] { Image1Click(); }); });
+}
+
+void Tf_kupdob::buildImportPage()
+{
+    ui::Box page = ui::Box::page(PageControl1, TabSheet5, QStringLiteral("Import"));
+    page.row().add(new QLabel(QStringLiteral("Импорт во финансии"), TabSheet5)).stretch();
+    Memo1 = create<QPlainTextEdit>("Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setMaximumHeight(60);
+    page.add(Memo1);
+    Button10 = create<QPushButton>("Button10", QStringLiteral("Импорт Nalozi.txt"));
+    page.row().add(Button10).stretch();
+    DBGrid16 = create<ui::DBGrid>("DBGrid16");
+    DBGrid16->setReadOnly(true);
+    DBGrid16->setDataSource(&m_books.DQkonta_paralel);
+    DBGrid16->addColumns({{QStringLiteral("konto1"), QStringLiteral("Од конто"), 90},
+                          {QStringLiteral("konto2"), QStringLiteral("Во конто"), 90}});
+    page.add(DBGrid16, 1);
+    connect(Button10, &QPushButton::clicked, this, [this] { ui::guard([this] { Button10Click(); }); });
+}
+
+void Tf_kupdob::TabSheet5Enter()
+{
+    Memo1->setPlainText(transferFilePath(importFolder()));
+}
+
+void Tf_kupdob::Button10Click()
+{
+    const QString path = transferFilePath(importFolder());
+    if (path.isEmpty()) {
+        ui::dialogs().message(QStringLiteral("Не постои датотеката Nalozi.txt во ") + importFolder());
+        return;
+    }
+    TransferImport import(m_books.connection(), m_shell.session());
+    import.progress = [this](const QString& nalog, int fileLine) {
+        status(QStringLiteral("Nalozi.txt, ред %1: налог %2").arg(fileLine).arg(nalog));
+    };
+    TransferImportResult r;
+    try {
+        r = import.run(path);
+    } catch (const core::KovraError& e) {
+        status(QString());
+        ui::dialogs().message(e.text());
+        return;
+    }
+    if (!r.fileRemoved)
+        ui::dialogs().message(QStringLiteral("Налозите се увезени, но датотеката не може да се избрише: ") + path);
+    PageControl1->setCurrentIndex(0);
+    close();
 }
 
 void Tf_kupdob::buildTestPages()

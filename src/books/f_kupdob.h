@@ -26,6 +26,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
@@ -115,6 +116,11 @@ public:
     QGroupBox* DBRadioGroup1;   // "Користи курсна листа" (clients.k_lista)
     QRadioButton* klista[3];
 
+    // ---- "Import" ("Импорт во финансии")
+    QPlainTextEdit* Memo1;      // the transfer file's path when it exists
+    ui::DBGrid* DBGrid16;       // the account mapping (Qkonta_paralel)
+    QPushButton* Button10;      // "Импорт Nalozi.txt"
+
     // ---- "Тест" and "Генерален тест"
     QPushButton* Button17;      // "Тест"
     ui::DBGrid *DBGrid10, *DBGrid11, *DBGrid12, *DBGrid13;
@@ -175,6 +181,10 @@ public:
     void DBRadioGroup1Exit();
     void Image1Click();
     void TabSheet4Enter();
+    void TabSheet5Enter();
+    // The transfer file of the import folder into the client-year's
+    // vouchers; after a good import the window closes.
+    void Button10Click();
     void DateTimePicker1Change();
 
     // The rate list on the picker's date (from 15 days before it).
@@ -208,6 +218,7 @@ protected:
 private:
     void buildPartnerPage();
     void buildRatePage();
+    void buildImportPage();
     void buildTestPages();
     void status(const QString& text);
     void buildLetterControls(ui::Box& page);

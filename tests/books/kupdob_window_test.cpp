@@ -10,7 +10,9 @@
 
 #include "books/balancetest.h"
 #include "books/f_kupdob.h"
+#include "core/codepage.h"
 #include "core/paths.h"
+#include "core/settings.h"
 #include "goods/reports/dm1_goods_reports.h"
 #include "office/mail.h"
 #include "office/sheet_reader.h"
@@ -28,8 +30,11 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -151,6 +156,51 @@ TEST_F(KupdobWindowTest, PagesByTheFinanceRight)
     EXPECT_TRUE(form->DBGrid15->isHidden());
     // Until the tax-office forms exist their button stays hidden.
     EXPECT_TRUE(form->Button16->isHidden());
+}
+
+TEST_F(KupdobWindowTest, TransferFileIntoVouchersThenTheWindowCloses)
+{
+    QTemporaryDir folder;
+    core::Settings::instance().setValue(QStringLiteral("folders.import"), folder.path());
+    const auto restore = qScopeGuard([] { core::Settings::instance().setValue(QStringLiteral("folders.import"), QString()); });
+    const QString path = folder.filePath(QStringLiteral("NALOZI.txt"));
+    auto put = [&](const QString& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(core::toCodepage(text, core::Codepage::Cp1251));
+    };
+    form->PageControl1->setCurrentIndex(4);
+    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+    form->Button10->click();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Не постои датотеката Nalozi.txt во ") + folder.path()});
+    dialogs().clearShown();
+
+    // A bad line: its message, nothing written, the window stays.
+    put(QStringLiteral("nalog:s:10-7\nkonto:s:1200\nknig:i:1\n"));
+    form->PageControl1->setCurrentIndex(0);
+    form->PageControl1->setCurrentIndex(4);
+    EXPECT_EQ(form->Memo1->toPlainText(), path);
+    form->Button10->click();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("NALOZI.txt, ред 3: непознато поле „knig“")});
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(form->isHidden());
+
+    put(QStringLiteral("nalog:s:10-7\ndata_kn:d:15.03.2025\nkonto:s:1200\nfirma:i:5\nopis:s:Фактура 12\n"
+                       "dolguva:f:118,40\nkonto:s:7400\npobaruva:f:118,40\n"));
+    dialogs().clearShown();
+    form->Button10->click();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(form->isHidden());
+    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    auto rs = db().query(data::Sql("select h.data_kn, h.dolguva, h.pobaruva, count(l.idgkniga) from gkniga2 h"
+                                   " join gkniga l on l.kcgpn=h.kcgpn where h.kcgpn='1#1#2025#10#10-0007'"
+                                   " group by h.kcgpn"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toDate(), QDate(2025, 3, 15));
+    EXPECT_EQ(rs.amount(1).toString(2), QStringLiteral("118.40"));
+    EXPECT_EQ(rs.amount(2).toString(2), QStringLiteral("118.40"));
+    EXPECT_EQ(rs.value(3).toInt(), 2);
 }
 
 TEST_F(KupdobWindowTest, BalanceTestOfTheYearAndGeneralTestOfEveryYear)

@@ -23,6 +23,7 @@
 #include "books/docstore.h"
 #include "books/esbook.h"
 #include "books/f_arh.h"
+#include "books/journal_import.h"
 #include "books/openingstock.h"
 #include "books/yeartransfer.h"
 #include "data/schema.h"
@@ -771,6 +772,26 @@ TEST(WriteGuardTable, Books)
              std::function<void()> write = onTransfer(c, 1, [](books::YearTransfer& t) { t.unlock(); });
              c.voucher.clear();   // the voucher's lock is what it clears
              return write;
+         }},
+
+        // ---- the journal transfer file into the year's vouchers
+        {"TransferImport::run", "f01", true, true, {"gkniga2", "gkniga"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             c.session.grupak = QStringLiteral("000");
+             c.voucher = Kcg + QStringLiteral("#10#10-0001");
+             exec(QStringLiteral("insert into gkniga2 (knig, client, godina, kcg, kcgp, kcgpn, podgrupa_kn, nnalog, nalog,"
+                                 " data_kn, kn_kgr, kn_fgr) values (7,1,2024,?,?,?,'10','0001','10-0001','2024-03-01',"
+                                 "'7#000','7#0')"),
+                  {Kcg, Kcg + QStringLiteral("#10"), c.voucher});
+             auto dir = std::make_shared<QTemporaryDir>();
+             c.kept.push_back(dir);
+             const QString path = dir->filePath(QStringLiteral("Nalozi.txt"));
+             QFile f(path);
+             f.open(QIODevice::WriteOnly);
+             f.write("nalog:s:10-1\nkonto:s:1000\ndolguva:f:5\nkonto:s:2200\npobaruva:f:5\n");
+             f.close();
+             return [&c, path] { books::TransferImport(db(), c.session).run(path); };
          }},
 
         // ---- the opening stock, the carried balances, the bankruptcy transfer

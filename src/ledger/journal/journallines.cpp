@@ -251,9 +251,9 @@ LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<
     static const QByteArray insertHead =
         "insert into gkniga (knig, client, godina, podgrupa_kn, nalog, kcg, kcgpn, red, konto, ckonto, firma, cfirma,"
         " data, dval, valuta, mes, data2, opis, zabeleska, vvrska, dolguva, pobaruva, svaluta, kurs, doleur, pobeur,"
-        " edin, dokbroj1, kod_doks, arhivskibroj, user_id) values ";
-    static const QByteArray rowSlots = "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-    constexpr int ColumnCount = 31;
+        " edin, cozp, dokbroj1, kod_doks, arhivskibroj, user_id) values ";
+    static const QByteArray rowSlots = "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    constexpr int ColumnCount = 32;
     // A batch's text and values are gathered whole and made into one
     // statement, its placeholders read once.
     QByteArray text;
@@ -272,8 +272,8 @@ LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<
     };
     for (const PreviewLine& l : lines) {
         ++n;
-        const core::Currency dolguva = l.dolguva.roundTo(0);
-        const core::Currency pobaruva = l.pobaruva.roundTo(0);
+        const core::Currency dolguva = l.exactAmounts ? l.dolguva : l.dolguva.roundTo(0);
+        const core::Currency pobaruva = l.exactAmounts ? l.pobaruva : l.pobaruva.roundTo(0);
         const core::Currency doleur = l.doleur;
         const core::Currency pobeur = l.pobeur;
         requireAccount(l.konto, dolguva + pobaruva);
@@ -310,7 +310,7 @@ LineTotals JournalLines::appendLines(const VoucherHead& head, const std::vector<
                << QVariant::fromValue(dolguva) << QVariant::fromValue(pobaruva) << svaluta.left(5)
                << QVariant::fromValue(currency ? l.kurs : core::Currency())
                << QVariant::fromValue(currency ? doleur : core::Currency())
-               << QVariant::fromValue(currency ? pobeur : core::Currency()) << l.edin.left(5) << l.dokbroj1
+               << QVariant::fromValue(currency ? pobeur : core::Currency()) << l.edin.left(5) << l.cozp.left(5) << l.dokbroj1
                << kodDoks.left(10) << l.arhivskibroj << s.userId;
         balances.add(kcg, l.konto.left(10), svaluta.left(5), data, mes, head.nalog,
                      {dolguva, pobaruva, currency ? doleur : core::Currency(), currency ? pobeur : core::Currency()});

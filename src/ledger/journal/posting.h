@@ -51,6 +51,10 @@ struct PreviewLine {
     int firma3 = 0;
     int firma4 = 0;
     QString faktura3;
+    QString cozp;
+    // Amounts kept to the cent as they stand (lines brought whole from
+    // another installation), instead of whole denars.
+    bool exactAmounts = false;
 
     bool hasCurrency() const { return doleur != core::Currency() || pobeur != core::Currency(); }
 };
