@@ -45,6 +45,10 @@ class Dm1Shell;
 class Dm1Clients;
 }
 
+namespace kovra::ledger {
+class Dm1Journal;
+}
+
 namespace kovra::books {
 
 class Dm1Books;
@@ -88,6 +92,8 @@ public:
     QPushButton* Button4;       // "Усогласување на салда"
     QPushButton* Button12;      // "План за плаќање"
     QPushButton* Button19;      // "Мулти компензација"
+    QPushButton* Button3;       // "Предлог за компензација"
+    QPushButton* Button24;      // "Контирај комензации во тековен налог"
     QLineEdit* Edit5;           // "Од фирма": the bulk dunning's partner range
     QLineEdit* Edit6;           // "До фирма"
     QCheckBox* CheckBox15;      // "Известување": the dunning letter as a notice
@@ -101,6 +107,14 @@ public:
     QPushButton* Button23;      // "Доспеани кумулутивно"
     QPushButton* Button11;      // "2 формат"
     QPushButton* Button15;      // "Застарени"
+
+    // ---- "Завршна сметка"
+    QLineEdit* ME1;             // the postings-up-to date of the closing voucher and the statements
+    ui::ClickLabel* Label2;     // "За книжења до дата": today into ME1
+    QCheckBox* CheckBox2;       // "За цела година "
+    QCheckBox* CheckBox1;       // "Затворање на 663"
+    QCheckBox* CheckBox13;      // "од 663 минусирај  664 "
+    QPushButton* Button9;       // "Креирај налог за затварање на 4 и 7"
 
     // ---- "  Образци"
     QPushButton* Button16;      // " УЈП Образци ..."
@@ -158,6 +172,13 @@ public:
     void Button4Click();
     void Button12Click();
     void Button19Click();
+    // The compensation proposal; its posting into the ledger window's voucher.
+    void Button3Click();
+    void Button24Click();
+    // The closing voucher of classes 4 and 7 into the ledger window's voucher.
+    void Button9Click();
+    void Label2Click();
+    void CheckBox2Click();
     void Button6Click();
     void Button7Click();
     void Button23Click();
@@ -185,6 +206,10 @@ public:
     // Shows the tax-office forms once their area has built them; until
     // then the button stays hidden.
     void setTaxFormsOpener(std::function<void()> opener);
+    // Shows the ledger window (with the session year as its period when
+    // `yearPeriod`) and gives its journal, whose open voucher takes the
+    // lines the page writes; none without a ledger window.
+    std::function<ledger::Dm1Journal*(bool yearPeriod)> ledgerVoucher;
     // Whether the ledger window's output choice is "Export to Excel".
     std::function<bool()> exportChosen;
     // Moves the ledger window to a voucher line (voucher, subgroup, line key).
@@ -209,6 +234,7 @@ private:
     void buildPartnerPage();
     void buildRatePage();
     void buildTestPages();
+    void buildClosingPage();
     void status(const QString& text);
     void buildLetterControls(ui::Box& page);
     // The engine's page settings the dunning sets (customers, denar part).
