@@ -1,5 +1,6 @@
 #include "books/compensation.h"
 
+#include "books/dm1_books.h"
 #include "data/fields.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/journal/lineops.h"
@@ -124,6 +125,17 @@ CompensationPosting postCompensations(ledger::Dm1Journal& journal, ledger::Dm1Op
             journal.view->statusText(text);
     });
     return CompensationPosting::Posted;
+}
+
+int postedCompensations(Dm1Books& books, const data::Session& session, const QDate& from, const QDate& to)
+{
+    data::Query& q = books.Qfin_komp;
+    q.close();
+    q.setParam(QStringLiteral("kcg"), session.kcg());
+    q.setParam(QStringLiteral("d1"), from);
+    q.setParam(QStringLiteral("d2"), to);
+    q.open();
+    return q.recordCount();
 }
 
 } // namespace kovra::books

@@ -22,6 +22,8 @@ class Dm1OpenItems;
 
 namespace kovra::books {
 
+class Dm1Books;
+
 // "Предлог за компензација": the engine over the page's choices with the
 // compensation output and the 12../22.. accounts folded into one group per
 // side; QMFtemp1 reopened over the rows. The number of rows.
@@ -45,5 +47,9 @@ QString compensationMessage(CompensationPosting result);
 // since have not replaced them); anything else posts nothing.
 CompensationPosting postCompensations(ledger::Dm1Journal& journal, ledger::Dm1OpenItems& dm, const QDate& date,
                                       bool proposalRows);
+
+// "Листа на книжени компензации": Qfin_komp of `books` opened over the
+// session's client-year from `from` to `to`; the number of lines.
+int postedCompensations(Dm1Books& books, const data::Session& session, const QDate& from, const QDate& to);
 
 } // namespace kovra::books

@@ -203,7 +203,9 @@ void Tf_kupdob::buildPartnerPage()
     Button3 = create<QPushButton>("Button3", QStringLiteral("Предлог за компензација"));
     Button24 = create<QPushButton>("Button24", QStringLiteral("Контирај комензации во тековен налог"));
     Button24->setToolTip(QStringLiteral("Потребна е дозвола за цел документ и изработени компензации"));
-    page.row().add(Button12).add(Button3).add(Button24).add(Button19).stretch();
+    Label4 = ui::asCommand(create<ui::ClickLabel>("Label4", QStringLiteral("Листа на книжени компензации")), {},
+                           [this] { runOverview([this] { Label4Click(); }); });
+    page.row().add(Button12).add(Button3).add(Button24).add(Label4).add(Button19).stretch();
     buildLetterControls(page);
     page.stretch();
     using Handler = void (Tf_kupdob::*)();
@@ -642,6 +644,21 @@ void Tf_kupdob::Button24Click()
     if (!journal)
         return;
     status(compensationMessage(postCompensations(*journal, m_books.openitems(), *date, komp)));
+}
+
+void Tf_kupdob::Label4Click()
+{
+    const data::Session s = m_shell.session();
+    const LedgerPeriod period = ledgerPeriod ? ledgerPeriod() : LedgerPeriod{};
+    const QDate from = readDateBox(period.from, QStringLiteral("Од")).value_or(QDate(s.godina, 1, 1));
+    const QDate to = readDateBox(period.to, QStringLiteral("До")).value_or(QDate(s.godina, 12, 31));
+    const int n = postedCompensations(m_books, s, from, to);
+    status(QString::number(n));
+    OverviewPrint print;
+    print.opis1 = from.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" - ") + to.toString(QStringLiteral("dd-MM-yyyy"));
+    showReport(overviewReport(QStringLiteral("frxQfin_komp"), m_books.Qfin_komp, *ledger::f_reps, reportTitle(0), print,
+                              m_books.connection(), s),
+               QStringLiteral("frxQfin_komp"));
 }
 
 void Tf_kupdob::Label2Click()

@@ -94,6 +94,7 @@ public:
     QPushButton* Button19;      // "Мулти компензација"
     QPushButton* Button3;       // "Предлог за компензација"
     QPushButton* Button24;      // "Контирај комензации во тековен налог"
+    ui::ClickLabel* Label4;     // "Листа на книжени компензации"
     QLineEdit* Edit5;           // "Од фирма": the bulk dunning's partner range
     QLineEdit* Edit6;           // "До фирма"
     QCheckBox* CheckBox15;      // "Известување": the dunning letter as a notice
@@ -175,6 +176,8 @@ public:
     // The compensation proposal; its posting into the ledger window's voucher.
     void Button3Click();
     void Button24Click();
+    // "Листа на книжени компензации" over the ledger window's period.
+    void Label4Click();
     // The closing voucher of classes 4 and 7 into the ledger window's voucher.
     void Button9Click();
     void Label2Click();
@@ -222,6 +225,7 @@ public:
         QString from;
         QString mes1 = QStringLiteral("1");
         QString mes2 = QStringLiteral("12");
+        QString to;
     };
     std::function<LedgerPeriod()> ledgerPeriod;
 

@@ -44,7 +44,7 @@ void BooksModule::declareForms(shell::FormList& forms)
             Tf_kupdob::LedgerPeriod p;
             if (ledger::f_finansii)
                 p = {ledger::f_finansii->ME1->text(), ledger::f_finansii->Edit4->text(),
-                     ledger::f_finansii->Edit5->text()};
+                     ledger::f_finansii->Edit5->text(), ledger::f_finansii->ME2->text()};
             return p;
         };
         f_kupdob->ledgerVoucher = [](bool yearPeriod) -> ledger::Dm1Journal* {

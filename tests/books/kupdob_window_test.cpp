@@ -486,6 +486,11 @@ TEST_F(KupdobWindowTest, CompensationStatementAndItsPostingIntoTheLedgerVoucher)
                                     "from gkniga where opis='Компензација' and data='2025-03-31'"))
                   .toString(),
               QStringLiteral("1200:0:300,1200:0:50,2200:350:0"));
+    form->Label4Click();
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("3"));
+    const QString list = reps->lastPreview()->report().pageText(0).join(u'\n');
+    EXPECT_TRUE(list.contains(QStringLiteral("Листа на книжени компензации")));
+    EXPECT_TRUE(list.contains(QStringLiteral("350,00")));
 
     if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR"))
         report::exportPdf(statement, qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/frxRkompenz.pdf"));

@@ -133,6 +133,13 @@ TEST_F(YearClosingTest, PostingBooksEachCompensatedSideIntoTheOpenVoucher)
     }
     EXPECT_EQ(headerTotals(), "350/350");
 
+    // The list of posted compensations finds them in its period only.
+    EXPECT_EQ(books::postedCompensations(*books, session, QDate(2025, 1, 1), QDate(2025, 12, 31)), 3);
+    EXPECT_EQ(rows(books->Qfin_komp, {"konto", "firma", "fir_ime", "dolguva", "pobaruva"}),
+              (QStringList{"1200|7|Бета ДООЕЛ|0.00|300.00", "1200|7|Бета ДООЕЛ|0.00|50.00",
+                           "2200|7|Бета ДООЕЛ|350.00|0.00"}));
+    EXPECT_EQ(books::postedCompensations(*books, session, QDate(2025, 4, 1), QDate(2025, 12, 31)), 0);
+
     // What stays open: 200 − 50 receivable, no payable.
     books::openItems(*openitems, session, allPartners());
     EXPECT_EQ(rows(openitems->QMFtemp1, {"firma", "saldo120", "saldo220"}), (QStringList{"7|150.00|0.00"}));
