@@ -2,6 +2,7 @@
 
 #include "books/closingvoucher.h"
 #include "books/compensation.h"
+#include "books/finalaccounts.h"
 
 #include "books/balancetest.h"
 #include "books/dm1_books.h"
@@ -275,6 +276,9 @@ void Tf_kupdob::buildClosingPage()
     Button9 = create<QPushButton>("Button9", QStringLiteral("Креирај налог за затварање на 4 и 7"));
     Button9->setToolTip(QStringLiteral("Претходно отворете празен налог"));
     page.row().add(Button9).stretch();
+    Label5 = ui::asCommand(create<ui::ClickLabel>("Label5", QStringLiteral("Сите финансиски книжења во Excel")), {},
+                           [this] { Label5Click(); });
+    page.row().add(Label5).stretch();
     page.stretch();
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { ui::guard([this] { CheckBox2Click(); }); });
     connect(Button9, &QPushButton::clicked, this, [this] { ui::guard([this] { Button9Click(); }); });
@@ -659,6 +663,26 @@ void Tf_kupdob::Label4Click()
     showReport(overviewReport(QStringLiteral("frxQfin_komp"), m_books.Qfin_komp, *ledger::f_reps, reportTitle(0), print,
                               m_books.connection(), s),
                QStringLiteral("frxQfin_komp"));
+}
+
+QString Tf_kupdob::Label5Click()
+{
+    if (!m_parts.reports)
+        return {};
+    status(QStringLiteral("Експорт во ексцел фајл"));
+    const data::Session s = m_shell.session();
+    data::Query& lines = m_parts.reports->Qfinsite;
+    lines.close();
+    lines.setParam(QStringLiteral("knig"), s.knig);
+    lines.setParam(QStringLiteral("kcg"), s.kcg());
+    lines.open();
+    const office::Workbook book =
+        ledgerLinesWorkbook(lines, [this](const QString& t) { return prevedi(t); },
+                            [this](int done, int total) { status(QStringLiteral("%1 / %2").arg(done).arg(total)); });
+    lines.close();
+    const QString path = book.saveToTemp(ledgerLinesFileName(s.godina, s.client, s.clientName));
+    status(path);
+    return path;
 }
 
 void Tf_kupdob::Label2Click()

@@ -116,6 +116,7 @@ public:
     QCheckBox* CheckBox1;       // "Затворање на 663"
     QCheckBox* CheckBox13;      // "од 663 минусирај  664 "
     QPushButton* Button9;       // "Креирај налог за затварање на 4 и 7"
+    ui::ClickLabel* Label5;     // "Сите финансиски книжења во Excel"
 
     // ---- "  Образци"
     QPushButton* Button16;      // " УЈП Образци ..."
@@ -181,6 +182,8 @@ public:
     // The closing voucher of classes 4 and 7 into the ledger window's voucher.
     void Button9Click();
     void Label2Click();
+    // The workbook of every line of the client-year, opened; its path.
+    QString Label5Click();
     void CheckBox2Click();
     void Button6Click();
     void Button7Click();
