@@ -34,6 +34,16 @@ Dm1Books::Dm1Books(data::Connection& conn, ledger::Dm1OpenItems& openitems) : m_
         q->setConnection(&conn);
         q->setReadOnly(true);
     }
+    Qfin_komp.setObjectName(QStringLiteral("Qfin_komp"));
+    Qfin_komp.setConnection(&conn);
+    Qfin_komp.setReadOnly(true);
+    Qfin_komp.setSql(QStringList{
+        QStringLiteral("select a.idgkniga, a.konto, a.nalog, a.data, a.firma, b.fir_ime, a.opis, a.dolguva, a.pobaruva,"
+                       " c.konto_ime from gkniga a left join firmi b on (b.cfirma=a.cfirma)"
+                       " left join konta c on (c.ckonto=a.ckonto)"),
+        QStringLiteral("where (a.kcg=:kcg) and (a.data>=:d1) and (a.data<=:d2)"
+                       " and (upper(substring(a.opis,1,7)) in ('KOMPENZ','КОМПЕНЗ'))"),
+        QStringLiteral("order by a.konto, a.data, a.idgkniga")});
     Mitpoz12.setObjectName(QStringLiteral("Mitpoz12"));
     Mitpoz12.addFieldDef(QStringLiteral("itemno"), data::FieldType::String, 25);
     Mitpoz12.createTable();

@@ -97,6 +97,12 @@ public:
     // date. Qfir_stkor matches the link's first 10 characters (vvrska10).
     data::Query Qgk_firstara;
     data::Query Qfir_stkor;
+    // The compensations posted in a period (kcg, d1, d2): the client-year's
+    // lines whose description begins, upper-cased, with "KOMPENZ" or
+    // "КОМПЕНЗ", with account and partner names, by account, date and line.
+    data::Query Qfin_komp;
+    data::DataSource DQfin_komp{&Qfin_komp};
+
     // The partner numbers a bulk dunning run mails (itemno).
     data::MemTable Mitpoz12;
 

@@ -1,5 +1,9 @@
 #include "books/f_kupdob.h"
 
+#include "books/closingvoucher.h"
+#include "books/compensation.h"
+#include "books/finalaccounts.h"
+
 #include "books/balancetest.h"
 #include "books/dm1_books.h"
 #include "books/journal_import.h"
@@ -80,7 +84,7 @@ Tf_kupdob::Tf_kupdob(shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Book
     TabSheet7 = create<QWidget>("TabSheet7");
     TabSheet8 = create<QWidget>("TabSheet8");
     buildPartnerPage();
-    PageControl1->addTab(TabSheet2, QStringLiteral("Завршна сметка"));
+    buildClosingPage();
     {
         ui::Box page = ui::Box::page(PageControl1, TabSheet3, QStringLiteral("  Образци"));
         Button16 = create<QPushButton>("Button16", QStringLiteral(" УЈП Образци  ----------------- ДДВ-04  Е-ПДД  КИПО  МДБ"));
@@ -201,7 +205,12 @@ void Tf_kupdob::buildPartnerPage()
     page.row().add(Button1).add(Button2).add(Button4).stretch();
     Button12 = create<QPushButton>("Button12", QStringLiteral("План за плаќање"));
     Button19 = create<QPushButton>("Button19", QStringLiteral("Мулти компензација"));
-    page.row().add(Button12).add(Button19).stretch();
+    Button3 = create<QPushButton>("Button3", QStringLiteral("Предлог за компензација"));
+    Button24 = create<QPushButton>("Button24", QStringLiteral("Контирај комензации во тековен налог"));
+    Button24->setToolTip(QStringLiteral("Потребна е дозвола за цел документ и изработени компензации"));
+    Label4 = ui::asCommand(create<ui::ClickLabel>("Label4", QStringLiteral("Листа на книжени компензации")), {},
+                           [this] { runOverview([this] { Label4Click(); }); });
+    page.row().add(Button12).add(Button3).add(Button24).add(Label4).add(Button19).stretch();
     buildLetterControls(page);
     page.stretch();
     using Handler = void (Tf_kupdob::*)();
@@ -209,6 +218,7 @@ void Tf_kupdob::buildPartnerPage()
         {Button1, &Tf_kupdob::Button1Click},   {Button2, &Tf_kupdob::Button2Click},
         {Button4, &Tf_kupdob::Button4Click},   {Button12, &Tf_kupdob::Button12Click},
         {Button19, &Tf_kupdob::Button19Click}, {Button6, &Tf_kupdob::Button6Click},
+        {Button3, &Tf_kupdob::Button3Click},   {Button24, &Tf_kupdob::Button24Click},
         {Button7, &Tf_kupdob::Button7Click},   {Button23, &Tf_kupdob::Button23Click},
         {Button11, &Tf_kupdob::Button11Click}, {Button15, &Tf_kupdob::Button15Click}};
     for (auto [button, handler] : handlers)
@@ -250,6 +260,32 @@ void Tf_kupdob::buildLetterControls(ui::Box& page)
             [this] { ui::guard([this] { runOverview([this] { ios(QStringLiteral("P")); }); }); });
     connect(Button18, &QPushButton::clicked, this,
             [this] { ui::guard([this] { runOverview([this] { opomena(QStringLiteral("P")); }); }); });
+}
+
+void Tf_kupdob::buildClosingPage()
+{
+    ui::Box page = ui::Box::page(PageControl1, TabSheet2, QStringLiteral("Завршна сметка"));
+    ME1 = create<QLineEdit>("ME1");
+    ME1->setInputMask(DateMask);
+    Label2 = ui::asCommand(create<ui::ClickLabel>("Label2", QStringLiteral("За книжења до дата")), {},
+                           [this] { Label2Click(); });
+    CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral("За цела година "));
+    CheckBox2->setChecked(true);
+    page.row().add(Label2).add(ME1).add(CheckBox2).stretch();
+    CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("Затворање на 663"));
+    CheckBox1->setToolTip(QStringLiteral("Прво генерира 6694 долгува = 669 побарува * 663 побарува / 663 долгува"));
+    CheckBox13 = create<QCheckBox>("CheckBox13", QStringLiteral("од 663 минусирај  664 "));
+    CheckBox13->setToolTip(QStringLiteral("ги минусира ддв од 663"));
+    page.row().add(CheckBox1).add(CheckBox13).stretch();
+    Button9 = create<QPushButton>("Button9", QStringLiteral("Креирај налог за затварање на 4 и 7"));
+    Button9->setToolTip(QStringLiteral("Претходно отворете празен налог"));
+    page.row().add(Button9).stretch();
+    Label5 = ui::asCommand(create<ui::ClickLabel>("Label5", QStringLiteral("Сите финансиски книжења во Excel")), {},
+                           [this] { Label5Click(); });
+    page.row().add(Label5).stretch();
+    page.stretch();
+    connect(CheckBox2, &QCheckBox::clicked, this, [this] { ui::guard([this] { CheckBox2Click(); }); });
+    connect(Button9, &QPushButton::clicked, this, [this] { ui::guard([this] { Button9Click(); }); });
 }
 
 void Tf_kupdob::buildRatePage()
@@ -619,6 +655,122 @@ void Tf_kupdob::Button19Click()
 {
     if (money::f_multikomp)
         money::f_multikomp->otvori();
+}
+
+void Tf_kupdob::Button3Click()
+{
+    runOverview([this] {
+        ledger::Dm1OpenItems& dm = m_books.openitems();
+        dm.QMFtemp1.close();
+        komp = true;
+        po_dospevanje = false;
+        const PageChoices c = choices();
+        const data::Session s = m_shell.session();
+        compensationProposal(dm, s, c, [this](const QString& t) { status(t); });
+        OverviewPrint print;
+        print.opis1 = m_clients.clientText(QStringLiteral("cl_mesto"));
+        print.opis2 = m_shell.clock().date().toString(QStringLiteral("dd-MM-yy"));
+        print.stamp = cbpecat->isChecked() && !clientPicture(m_books.connection(), s, "logo3").isEmpty();
+        print.translate = !c.currencyPart;
+        const QString layout = c.currencyPart ? QStringLiteral("frxRkompenz_dev") : QStringLiteral("frxRkompenz");
+        showReport(overviewReport(layout, dm.QMFtemp1, *ledger::f_reps, reportTitle(45), print, m_books.connection(), s),
+                   layout);
+        dm.QMFtemp1.close();
+    });
+}
+
+void Tf_kupdob::Button24Click()
+{
+    const std::optional<QDate> date = [this]() -> std::optional<QDate> {
+        try {
+            return requireDateBox(ME2->text(), QStringLiteral("Состојба до"));
+        } catch (const OverviewInputError& e) {
+            ui::Dialogs::instance().message(e.text());
+            return std::nullopt;
+        }
+    }();
+    if (!date)
+        return;
+    // The ledger window is shown only when there is something to post.
+    if (!m_shell.wholeDocument() || !komp) {
+        status(compensationMessage(!m_shell.wholeDocument() ? CompensationPosting::NoPermission
+                                                            : CompensationPosting::NoProposal));
+        return;
+    }
+    ledger::Dm1Journal* journal = ledgerVoucher ? ledgerVoucher(false) : nullptr;
+    if (!journal)
+        return;
+    status(compensationMessage(postCompensations(*journal, m_books.openitems(), *date, komp)));
+}
+
+void Tf_kupdob::Label4Click()
+{
+    const data::Session s = m_shell.session();
+    const LedgerPeriod period = ledgerPeriod ? ledgerPeriod() : LedgerPeriod{};
+    const QDate from = readDateBox(period.from, QStringLiteral("Од")).value_or(QDate(s.godina, 1, 1));
+    const QDate to = readDateBox(period.to, QStringLiteral("До")).value_or(QDate(s.godina, 12, 31));
+    const int n = postedCompensations(m_books, s, from, to);
+    status(QString::number(n));
+    OverviewPrint print;
+    print.opis1 = from.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(" - ") + to.toString(QStringLiteral("dd-MM-yyyy"));
+    showReport(overviewReport(QStringLiteral("frxQfin_komp"), m_books.Qfin_komp, *ledger::f_reps, reportTitle(0), print,
+                              m_books.connection(), s),
+               QStringLiteral("frxQfin_komp"));
+}
+
+QString Tf_kupdob::Label5Click()
+{
+    if (!m_parts.reports)
+        return {};
+    status(QStringLiteral("Експорт во ексцел фајл"));
+    const data::Session s = m_shell.session();
+    data::Query& lines = m_parts.reports->Qfinsite;
+    lines.close();
+    lines.setParam(QStringLiteral("knig"), s.knig);
+    lines.setParam(QStringLiteral("kcg"), s.kcg());
+    lines.open();
+    const office::Workbook book =
+        ledgerLinesWorkbook(lines, [this](const QString& t) { return prevedi(t); },
+                            [this](int done, int total) { status(QStringLiteral("%1 / %2").arg(done).arg(total)); });
+    lines.close();
+    const QString path = book.saveToTemp(ledgerLinesFileName(s.godina, s.client, s.clientName));
+    status(path);
+    return path;
+}
+
+void Tf_kupdob::Label2Click()
+{
+    ME1->setText(m_shell.clock().date().toString(QStringLiteral("dd-MM-yy")));
+}
+
+void Tf_kupdob::CheckBox2Click()
+{
+    const bool wholeYear = CheckBox2->isChecked();
+    ME1->setEnabled(!wholeYear);
+    Label2->setEnabled(!wholeYear);
+    if (wholeYear)
+        ME1->setText(QDate(m_shell.session().godina, 12, 31).toString(QStringLiteral("dd-MM-yy")));
+}
+
+void Tf_kupdob::Button9Click()
+{
+    ClosingOptions o;
+    try {
+        o.until = requireDateBox(ME1->text(), QStringLiteral("За книжења до дата"));
+    } catch (const OverviewInputError& e) {
+        ui::Dialogs::instance().message(e.text());
+        return;
+    }
+    o.close663 = CheckBox1->isChecked();
+    o.minus664 = CheckBox13->isChecked();
+    ledger::Dm1Journal* journal = ledgerVoucher ? ledgerVoucher(true) : nullptr;
+    if (!journal)
+        return;
+    const ClosingResult r = writeClosingVoucher(*journal, o);
+    if (r == ClosingResult::NotEmpty)
+        ui::Dialogs::instance().message(closingMessage(r));
+    else
+        status(closingMessage(r));
 }
 
 // ---------------------------------------------------------------- letters

@@ -46,6 +46,10 @@ class Dm1Shell;
 class Dm1Clients;
 }
 
+namespace kovra::ledger {
+class Dm1Journal;
+}
+
 namespace kovra::books {
 
 class Dm1Books;
@@ -89,6 +93,9 @@ public:
     QPushButton* Button4;       // "Усогласување на салда"
     QPushButton* Button12;      // "План за плаќање"
     QPushButton* Button19;      // "Мулти компензација"
+    QPushButton* Button3;       // "Предлог за компензација"
+    QPushButton* Button24;      // "Контирај комензации во тековен налог"
+    ui::ClickLabel* Label4;     // "Листа на книжени компензации"
     QLineEdit* Edit5;           // "Од фирма": the bulk dunning's partner range
     QLineEdit* Edit6;           // "До фирма"
     QCheckBox* CheckBox15;      // "Известување": the dunning letter as a notice
@@ -102,6 +109,15 @@ public:
     QPushButton* Button23;      // "Доспеани кумулутивно"
     QPushButton* Button11;      // "2 формат"
     QPushButton* Button15;      // "Застарени"
+
+    // ---- "Завршна сметка"
+    QLineEdit* ME1;             // the postings-up-to date of the closing voucher and the statements
+    ui::ClickLabel* Label2;     // "За книжења до дата": today into ME1
+    QCheckBox* CheckBox2;       // "За цела година "
+    QCheckBox* CheckBox1;       // "Затворање на 663"
+    QCheckBox* CheckBox13;      // "од 663 минусирај  664 "
+    QPushButton* Button9;       // "Креирај налог за затварање на 4 и 7"
+    ui::ClickLabel* Label5;     // "Сите финансиски книжења во Excel"
 
     // ---- "  Образци"
     QPushButton* Button16;      // " УЈП Образци ..."
@@ -164,6 +180,17 @@ public:
     void Button4Click();
     void Button12Click();
     void Button19Click();
+    // The compensation proposal; its posting into the ledger window's voucher.
+    void Button3Click();
+    void Button24Click();
+    // "Листа на книжени компензации" over the ledger window's period.
+    void Label4Click();
+    // The closing voucher of classes 4 and 7 into the ledger window's voucher.
+    void Button9Click();
+    void Label2Click();
+    // The workbook of every line of the client-year, opened; its path.
+    QString Label5Click();
+    void CheckBox2Click();
     void Button6Click();
     void Button7Click();
     void Button23Click();
@@ -195,6 +222,10 @@ public:
     // Shows the tax-office forms once their area has built them; until
     // then the button stays hidden.
     void setTaxFormsOpener(std::function<void()> opener);
+    // Shows the ledger window (with the session year as its period when
+    // `yearPeriod`) and gives its journal, whose open voucher takes the
+    // lines the page writes; none without a ledger window.
+    std::function<ledger::Dm1Journal*(bool yearPeriod)> ledgerVoucher;
     // Whether the ledger window's output choice is "Export to Excel".
     std::function<bool()> exportChosen;
     // Moves the ledger window to a voucher line (voucher, subgroup, line key).
@@ -207,6 +238,7 @@ public:
         QString from;
         QString mes1 = QStringLiteral("1");
         QString mes2 = QStringLiteral("12");
+        QString to;
     };
     std::function<LedgerPeriod()> ledgerPeriod;
 
@@ -220,6 +252,7 @@ private:
     void buildRatePage();
     void buildImportPage();
     void buildTestPages();
+    void buildClosingPage();
     void status(const QString& text);
     void buildLetterControls(ui::Box& page);
     // The engine's page settings the dunning sets (customers, denar part).

@@ -44,8 +44,17 @@ void BooksModule::declareForms(shell::FormList& forms)
             Tf_kupdob::LedgerPeriod p;
             if (ledger::f_finansii)
                 p = {ledger::f_finansii->ME1->text(), ledger::f_finansii->Edit4->text(),
-                     ledger::f_finansii->Edit5->text()};
+                     ledger::f_finansii->Edit5->text(), ledger::f_finansii->ME2->text()};
             return p;
+        };
+        f_kupdob->ledgerVoucher = [](bool yearPeriod) -> ledger::Dm1Journal* {
+            if (!ledger::f_finansii)
+                return nullptr;
+            ledger::f_finansii->showNormal();
+            ledger::f_finansii->raise();
+            if (yearPeriod)
+                ledger::f_finansii->Label5Click();
+            return &ledger::f_finansii->dm();
         };
         f_kupdob->showVoucherLine = [](const QString& nalog, const QString& podgrupa, int idgkniga) {
             if (!ledger::f_finansii)
@@ -91,6 +100,8 @@ void BooksModule::b_esapClick(shell::TGlaven0& main)
 void BooksModule::showOverviews()
 {
     f_kupdob->ME2->setText(m_shell.clock().date().toString(QStringLiteral("dd-MM-yy")));
+    if (f_kupdob->CheckBox2->isChecked())
+        f_kupdob->CheckBox2Click();
     f_kupdob->showNormal();
     f_kupdob->raise();
 }

@@ -500,5 +500,117 @@ TEST_F(KupdobWindowTest, MaturityAnalysesAndTimeBarredItems)
     EXPECT_FALSE(books->QMMisp4.isActive());
 }
 
+TEST_F(KupdobWindowTest, CompensationStatementAndItsPostingIntoTheLedgerVoucher)
+{
+    gline(7, "1200", QDate(2025, 1, 10), 300, 0, "Ф-1");
+    gline(7, "1200", QDate(2025, 2, 10), 200, 0, "Ф-2");
+    gline(7, "2200", QDate(2025, 1, 20), 0, 350, "Ф-3");
+    const QString kcgpn = newVoucher(QStringLiteral("0002"));
+    ASSERT_FALSE(kcgpn.isEmpty());
+    int shown = 0;
+    form->ledgerVoucher = [this, &shown](bool) {
+        ++shown;
+        return dm.get();
+    };
+    allowWholeDocument();
+    form->rbsite->setChecked(true);
+    form->ME2->setText(QStringLiteral("31-03-25"));
+
+    // Open items first: no compensation rows to post.
+    form->Button2->click();
+    form->Button24->click();
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("Изработете ги компензациите"));
+
+    form->Button3->click();
+    ASSERT_NE(reps->lastPreview(), nullptr);
+    const report::PreparedReport& statement = reps->lastPreview()->report();
+    ASSERT_EQ(statement.pageCount(), 1);
+    const QString page = statement.pageText(0).join(u'\n');
+    for (const char* text : {"ИЗЈАВА ЗА КОМПЕНЗАЦИЈА", "Наши побарувања 1200 7", "Ваши побарувања 2200 7", "Ф-1",
+                             "10-01-25", "300,00", "дел", "Во износ 350,00 ден.", "СОГЛАСНОСТ ЗА КОМПЕНЗАЦИЈА"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(text))) << text;
+
+    form->Button24->click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(concat(konto,':',cast(dolguva as signed),':',cast(pobaruva as signed)) order by idgkniga) "
+                                    "from gkniga where opis='Компензација' and data='2025-03-31'"))
+                  .toString(),
+              QStringLiteral("1200:0:300,1200:0:50,2200:350:0"));
+    form->Label4Click();
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("3"));
+    const QString list = reps->lastPreview()->report().pageText(0).join(u'\n');
+    EXPECT_TRUE(list.contains(QStringLiteral("Листа на книжени компензации")));
+    EXPECT_TRUE(list.contains(QStringLiteral("350,00")));
+
+    if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR"))
+        report::exportPdf(statement, qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/frxRkompenz.pdf"));
+}
+
+TEST_F(KupdobWindowTest, ClosingPageReadsItsDateBoxAndWritesIntoTheLedgerVoucher)
+{
+    scenario.chart("000", {{"4900", QStringLiteral("Распоред на расходите")},
+                           {"7900", QStringLiteral("Распоред на приходите")}});
+    gline(0, "4000", QDate(2025, 5, 1), 600, 0);
+    gline(0, "7400", QDate(2025, 5, 1), 0, 600);
+    ASSERT_FALSE(newVoucher(QStringLiteral("0002")).isEmpty());
+    bool yearPeriod = false;
+    form->ledgerVoucher = [this, &yearPeriod](bool year) {
+        yearPeriod = year;
+        return dm.get();
+    };
+
+    // "За цела година " gives 31 December and locks the box; unchecked, today.
+    form->CheckBox2->click();
+    EXPECT_TRUE(form->ME1->isEnabled());
+    form->CheckBox2->click();
+    EXPECT_FALSE(form->ME1->isEnabled());
+    EXPECT_EQ(form->ME1->text(), QStringLiteral("31-12-25"));
+    form->Label2Click();
+    EXPECT_EQ(form->ME1->text(), dm1shell->clock().date().toString(QStringLiteral("dd-MM-yy")));
+
+    form->ME1->setText(QStringLiteral("31-13-25"));
+    form->Button9->click();
+    EXPECT_EQ(messages(), QStringList{"\"За книжења до дата\": \"31-13-25\" не е исправен датум"});
+    EXPECT_EQ(dm->Qgkniga.recordCount(), 0);
+
+    form->ME1->setText(QStringLiteral("31-12-25"));
+    form->Button9->click();
+    EXPECT_TRUE(yearPeriod);
+    EXPECT_EQ(dm->Qgkniga.recordCount(), 5);   // 4000, 4900, 7900, 7400, 7900
+
+    // The voucher is no longer empty.
+    dialogs().clearShown();
+    form->Button9->click();
+    EXPECT_EQ(messages(), QStringList{"Потребно е претходно да отворите празен налог."});
+    EXPECT_EQ(dm->Qgkniga.recordCount(), 5);
+}
+
+TEST_F(KupdobWindowTest, EveryLedgerLineOfTheYearIntoAWorkbook)
+{
+    ASSERT_FALSE(newVoucher(QStringLiteral("0002")).isEmpty());
+    line("1200", 1234.5, 0, QStringLiteral("Ф-7 d'Arc"), 7);
+    line("2200", 0, 1234.5, QStringLiteral("Плаќање"));
+    dm->applyLines();
+    gline(5, "1200", QDate(2025, 2, 1), 10, 0, "без налог");   // no voucher header: not listed
+    const QString path = form->Label5Click();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("2025 1 Клиент ДООЕЛ Kovra_Finansii.xlsx"));
+    EXPECT_TRUE(openedFiles().contains(QFileInfo(path).fileName()));
+    const office::SheetReader sheet = office::SheetReader::fromXlsx(path);
+    EXPECT_EQ(sheet.text(2, 1), QStringLiteral("Налог"));
+    EXPECT_EQ(sheet.text(2, 17), QStringLiteral("Дел.единица"));
+    EXPECT_EQ(sheet.text(3, 2), QStringLiteral("1200"));
+    EXPECT_EQ(sheet.text(3, 3), QStringLiteral("Купувачи во земјата"));
+    EXPECT_EQ(sheet.value(3, 4).toInt(), 7);
+    EXPECT_EQ(sheet.text(3, 5), QStringLiteral("Бета ДООЕЛ"));
+    EXPECT_EQ(sheet.value(3, 6).toDate(), QDate(2025, 3, 14));
+    EXPECT_EQ(sheet.text(3, 8), QStringLiteral("Ф-7 d'Arc"));
+    // The voucher number stays text.
+    EXPECT_EQ(sheet.value(3, 1).typeId(), QMetaType::QString);
+    EXPECT_EQ(sheet.text(3, 1), dm->Qgkniga2.fieldByName("nalog")->asString());
+    EXPECT_DOUBLE_EQ(sheet.value(3, 10).toDouble(), 1234.5);
+    EXPECT_DOUBLE_EQ(sheet.value(4, 11).toDouble(), 1234.5);
+    EXPECT_TRUE(sheet.text(5, 2).isEmpty());
+}
+
 } // namespace
 } // namespace kovra::test

@@ -4,7 +4,10 @@
 
 #include "write_entries.h"
 
+#include "books/closingvoucher.h"
+#include "books/compensation.h"
 #include "ledger/journal/dm1_journal.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/posting/dm1_schemes.h"
 #include "ledger/posting/epddreturns.h"
@@ -144,6 +147,23 @@ std::shared_ptr<Journal> journal(WriteCase& c)
     return j;
 }
 
+// The journal with an empty voucher 10-0002 opened beside 10-0001: the
+// voucher the books' lines go into.
+std::shared_ptr<Journal> emptyVoucher(WriteCase& c)
+{
+    auto j = journal(c);
+    j->journal->openOrCreateVoucher(QStringLiteral("0002"), false);
+    c.voucher = j->journal->Qgkniga2.fieldByName(QStringLiteral("kcgpn"))->asString();
+    return j;
+}
+
+// The write goes into the empty voucher whatever the activation left current.
+void intoEmptyVoucher(Journal& j, const WriteCase& c)
+{
+    j.activate(c.session);
+    j.journal->locateVoucher(c.voucher.section(u'#', 4));
+}
+
 // The session's chart key, and an account of it made once.
 int account(const char* konto)
 {
@@ -227,6 +247,40 @@ TEST(WriteGuardTable, Ledger)
              return [&c, j] {
                  j->activate(c.session);
                  j->journal->applyLines();
+             };
+         }},
+        // ---- the books' lines into the open voucher
+        {"books::writeClosingVoucher", "f01", true, true, {"gkniga", "gkniga2"},
+         [](WriteCase& c) -> Write {
+             auto j = emptyVoucher(c);
+             for (const char* konto : {"4000", "4900", "7900"})
+                 account(konto);
+             db().exec(QStringLiteral("insert into gkniga (knig,client,godina,kcg,kcgpn,nalog,konto,ckonto,data,opis,"
+                                      "dolguva,pobaruva) values (7,1,2024,'7#1#2024','7#1#2024#10#10-0001','10-0001',"
+                                      "'4000','7#1#4000','2024-02-01','Трошок',50,0)"));
+             return [&c, j] {
+                 intoEmptyVoucher(*j, c);
+                 books::writeClosingVoucher(*j->journal, books::ClosingOptions{QDate(2024, 12, 31)});
+             };
+         }},
+        {"books::postCompensations", "f01", true, true, {"gkniga", "gkniga2"},
+         [](WriteCase& c) -> Write {
+             auto j = emptyVoucher(c);
+             accountPair();
+             for (const auto& [konto, d, p] : {std::tuple{"1200", 100, 0}, std::tuple{"2200", 0, 80}})
+                 db().exec(data::Sql("insert into gkniga (knig,client,godina,kcg,kcgpn,nalog,konto,ckonto,firma,cfirma,"
+                                     "data,opis,dolguva,pobaruva) values (7,1,2024,'7#1#2024','7#1#2024#10#10-0001',"
+                                     "'10-0001',?,?,5,'7#1#5','2024-02-01','F-1',?,?)",
+                                     {QString::fromLatin1(konto), QStringLiteral("7#1#") + QString::fromLatin1(konto), d, p}));
+             auto items = std::make_shared<ledger::Dm1OpenItems>(db());
+             c.kept.push_back(items);
+             books::PageChoices all;
+             all.onePartner = false;
+             all.stateDate = QStringLiteral("31-12-24");
+             books::compensationProposal(*items, c.session, all);
+             return [&c, j, items] {
+                 intoEmptyVoucher(*j, c);
+                 books::postCompensations(*j->journal, *items, QDate(2024, 3, 31), true);
              };
          }},
         {"Qgkniga closed with lines pending", "f01", true, true, {"gkniga", "gkniga2"},

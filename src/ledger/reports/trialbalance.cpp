@@ -315,6 +315,19 @@ Dm1Reports::Dm1Reports(data::Connection& conn) : m_conn(conn)
                        " sum(dolguva-pobaruva) as saldo  from gkniga a"),
         QStringLiteral("where (a.kcgpn=:kcgpn)"), QStringLiteral("group by sint) x"), QStringLiteral("order by sint")});
 
+    Qfinsite.setObjectName(QStringLiteral("Qfinsite"));
+    Qfinsite.setConnection(&conn);
+    Qfinsite.setReadOnly(true);
+    Qfinsite.setSql(QStringList{
+        QStringLiteral("select a.idgkniga, a.nalog, a.podgrupa_kn, a.konto, k.konto_ime, a.firma, f.fir_ime, a.data,"
+                       " a.valuta, a.dval, a.opis, a.zabeleska, a.dolguva, a.pobaruva, a.kurs, a.svaluta, a.doleur,"
+                       " a.pobeur, h.data_kn, a.edin, a.user_id, a.tmst,"
+                       " (select g.opis_podgr from gkniga3 g where (g.knig=:knig) and (g.podgrupa_kn=a.podgrupa_kn)"
+                       " limit 1) as opis_podgr"
+                       " from gkniga a join gkniga2 h on (h.kcgpn=a.kcgpn)"
+                       " left join konta k on (k.ckonto=a.ckonto) left join firmi f on (f.cfirma=a.cfirma)"),
+        QStringLiteral("where (a.kcg=:kcg)"), QStringLiteral("order by a.kcgpn, a.red, a.idgkniga")});
+
     setUpCumulatives(conn);
     setUpProgrammeReports(conn);
 

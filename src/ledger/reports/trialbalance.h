@@ -111,6 +111,10 @@ public:
     data::Query Qkonta3;     // chart names of an account range
     data::Query Qstandardi;  // the client's document standards
     data::Query Qnalogsint;  // a voucher's sums per synthetic account
+    // Every line of a client-year that belongs to a voucher header (knig,
+    // kcg), with account and partner names, the voucher date and the
+    // subgroup's description, by voucher, order number and line.
+    data::Query Qfinsite;
     // The cumulatives (cumulative.cpp).
     data::Query Qpoopisi;    // a voucher summed by description
     data::DataSource DQpoopisi{&Qpoopisi};
