@@ -1,7 +1,7 @@
 // The first calculation of the annual accounts over a large journal: the
-// year's grouped balances read once (two grouped statements: this year's
-// 3-character groups with and without the closing voucher, and last
-// year's), then about 300 positions of a 450 set evaluated from them:
+// year's grouped balances read once (this year's 3-character groups from
+// the journal's monthly balances less the closing voucher's own lines, and
+// last year's from its balances), then about 300 positions of a 450 set evaluated from them:
 // base positions of 3- and 2-character operands with letters, a few
 // 4-character and D/P/x operands summed directly, and totals over them.
 //
@@ -31,6 +31,9 @@ int main(int argc, char** argv)
     data::Connection c(p);
     c.open();
     const data::Session s = bench::ledgerBenchSession();
+    // The closing voucher's header: its lines are read through it.
+    c.exec(data::Sql("insert ignore into gkniga2 (knig, client, godina, kcg, kcgpn, nalog) values (?, ?, ?, ?, ?, ?)",
+                     {s.knig, s.client, s.godina, s.kcg(), s.kcg() + QStringLiteral("#10#10-0100"), QStringLiteral("10-0100")}));
 
     // 240 base positions over the journal's accounts (class, two digits, 0)
     // and 60 totals of four base positions each.
@@ -88,6 +91,24 @@ int main(int argc, char** argv)
                 }
         evals.push_back(double(t.nsecsElapsed()) / 1e6);
         totals.push_back(loads.back() + evals.back());
+    }
+    // The lists against the lines themselves, grouped directly (not timed).
+    {
+        statutory::LedgerBalances balances(&c);
+        balances.load(period);
+        data::ResultSet rs = c.query(data::Sql(
+            "select left(konto, 3), sum(dolguva), sum(pobaruva), sum(if(nalog<>?, dolguva, 0)), sum(if(nalog<>?, pobaruva, 0))"
+            " from gkniga where kcg=? and konto<>'' and data between ? and ? group by left(konto, 3)",
+            {period.znalog, period.znalog, period.kcg, period.d1, period.d2}));
+        int differ = 0;
+        while (rs.next()) {
+            const statutory::Turnover all = balances.current().sin1a.value(rs.text(0));
+            const statutory::Turnover open = balances.current().sin1.value(rs.text(0));
+            if (all.dolguva != rs.amount(1) || all.pobaruva != rs.amount(2) || open.dolguva != rs.amount(3)
+                || open.pobaruva != rs.amount(4))
+                ++differ;
+        }
+        std::printf("3-character groups differing from the lines: %d\n", differ);
     }
     std::printf("lines of the client-year: %lld, of the year before: %lld\n",
                 c.scalar(data::Sql("select count(*) from gkniga where kcg=?", {s.kcg()})).toLongLong(),

@@ -78,39 +78,87 @@ void scanFormula(const QString& formula, const QString& operandChars, bool brack
     operand(sto);
 }
 
+namespace {
+
+bool wholeMonths(const QDate& d1, const QDate& d2)
+{
+    return d1.day() == 1 && d2.day() == d2.daysInMonth() && d1 <= d2;
+}
+
+int yearMonth(const QDate& d) { return d.year() * 100 + d.month(); }
+
+} // namespace
+
 void LedgerBalances::loadYear(YearLists& lists, const QString& kcg, const QDate& d1, const QDate& d2)
 {
     lists = YearLists{};
-    data::Sql sql(QStringLiteral("select left(konto, 3) as sint, sum(dolguva), sum(pobaruva),"
-                                 " sum(if(nalog<>:znalog, dolguva, 0)), sum(if(nalog<>:znalog, pobaruva, 0))"
-                                 " from gkniga where kcg=:kcg and konto<>''"));
-    sql.bind("znalog", m_period.znalog).bind("kcg", kcg);
-    if (d1.isValid())
-        sql += data::Sql(QStringLiteral(" and data between :d1 and :d2")).bind("d1", d1).bind("d2", d2);
-    sql += data::Sql(" group by left(konto, 3)");
+    // Per synthetic account: every voucher, and the closing voucher alone.
+    QMap<QString, Turnover> all;
+    QMap<QString, Turnover> closing;
+    auto readInto = [this](QMap<QString, Turnover>& into, const data::Sql& sql) {
+        data::ResultSet rs = m_conn->query(sql);
+        while (rs.next()) {
+            Turnover& t = into[rs.text(0)];
+            t.dolguva += rs.amount(1);
+            t.pobaruva += rs.amount(2);
+        }
+    };
+    const bool ranged = d1.isValid();
+    if (!ranged || wholeMonths(d1, d2)) {
+        // A period of whole months: the journal's balances per account and
+        // month hold the sums, and only the closing voucher's own lines are
+        // read, through its header.
+        data::Sql sums(QStringLiteral("select left(konto, 3), sum(dolguva), sum(pobaruva) from gkniga_saldo"
+                                      " where kcg=? and konto<>''"),
+                       {kcg});
+        data::Sql own(QStringLiteral("select left(g.konto, 3), sum(g.dolguva), sum(g.pobaruva)"
+                                     " from gkniga2 h join gkniga g on g.kcgpn=h.kcgpn"
+                                     " where h.kcg=? and h.nalog=? and g.kcg=? and g.konto<>''"),
+                      {kcg, m_period.znalog, kcg});
+        if (ranged) {
+            sums += data::Sql(" and ym between ? and ?", {yearMonth(d1), yearMonth(d2)});
+            own += data::Sql(" and g.data between ? and ?", {d1, d2});
+        }
+        sums += data::Sql(" group by left(konto, 3)");
+        own += data::Sql(" group by left(g.konto, 3)");
+        readInto(all, sums);
+        readInto(closing, own);
+    } else {
+        data::Sql sql(QStringLiteral("select left(konto, 3), sum(dolguva), sum(pobaruva) from gkniga"
+                                     " where kcg=? and konto<>'' and data between ? and ? group by left(konto, 3)"),
+                      {kcg, d1, d2});
+        readInto(all, sql);
+        data::Sql own(QStringLiteral("select left(konto, 3), sum(dolguva), sum(pobaruva) from gkniga"
+                                     " where kcg=? and konto<>'' and nalog=? and data between ? and ?"
+                                     " group by left(konto, 3)"),
+                      {kcg, m_period.znalog, d1, d2});
+        readInto(closing, own);
+    }
+
+    auto nonZero = [](const Turnover& t) { return t.dolguva != core::Currency() || t.pobaruva != core::Currency(); };
     TurnoverList gr1a;
     TurnoverList gr1;
-    data::ResultSet rs = m_conn->query(sql);
-    while (rs.next()) {
-        const QString sint = rs.text(0);
-        const Turnover all{rs.amount(1), rs.amount(2)};
-        const Turnover open{rs.amount(3), rs.amount(4)};
-        if (all.dolguva != core::Currency() || all.pobaruva != core::Currency())
-            lists.sin1a.insert(sint, all);
-        if (open.dolguva != core::Currency() || open.pobaruva != core::Currency())
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        const QString& sint = it.key();
+        const Turnover& a = *it;
+        const Turnover c = closing.value(sint);
+        const Turnover open{a.dolguva - c.dolguva, a.pobaruva - c.pobaruva};
+        if (nonZero(a))
+            lists.sin1a.insert(sint, a);
+        if (nonZero(open))
             lists.sin1.insert(sint, open);
         Turnover& g = gr1a[sint.left(2)];
-        g.dolguva += all.dolguva;
-        g.pobaruva += all.pobaruva;
+        g.dolguva += a.dolguva;
+        g.pobaruva += a.pobaruva;
         Turnover& h = gr1[sint.left(2)];
         h.dolguva += open.dolguva;
         h.pobaruva += open.pobaruva;
     }
     for (auto it = gr1a.cbegin(); it != gr1a.cend(); ++it)
-        if (it->dolguva != core::Currency() || it->pobaruva != core::Currency())
+        if (nonZero(*it))
             lists.gr1a.insert(it.key(), *it);
     for (auto it = gr1.cbegin(); it != gr1.cend(); ++it)
-        if (it->dolguva != core::Currency() || it->pobaruva != core::Currency())
+        if (nonZero(*it))
             lists.gr1.insert(it.key(), *it);
 }
 

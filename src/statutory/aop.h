@@ -91,7 +91,8 @@ public:
     // `conn` may be null where the lists and direct sums come from elsewhere.
     explicit LedgerBalances(data::Connection* conn) : m_conn(conn) {}
 
-    // Reads the lists of both years: one grouped statement a year.
+    // Reads the lists of both years: from the journal's monthly balances
+    // when the period is whole months, else from the lines.
     void load(const Period& period);
     // Lists read elsewhere (the fuzz target's fixed balances).
     void setLists(const Period& period, YearLists current, YearLists previous);

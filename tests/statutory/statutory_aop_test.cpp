@@ -58,6 +58,33 @@ TEST_F(AopTest, AccountFormulasReadTheYearsBalances)
     EXPECT_EQ(e.parsiraj(1, QStringLiteral("120-74Y"), {}).presmetka, QStringLiteral("1300.4-500.4"));
 }
 
+// A year end on a month's last day reads the journal's monthly balances and
+// the closing voucher's own lines; any other day reads the lines up to it.
+// Both give what the lines give.
+TEST_F(AopTest, TheYearEndDateBoundsTheBalancesWhicheverWayTheyAreRead)
+{
+    struct Case {
+        QDate yearEnd;
+        qint64 v120, v74, v74Y;
+    } cases[] = {
+        {QDate(2025, 12, 31), 1300, 0, 500},
+        {QDate(2025, 12, 30), 1300, -500, 500},   // before the closing voucher
+        {QDate(2025, 4, 30), 1300, -500, 500},
+        {QDate(2025, 4, 19), 1500, -500, 500},    // before the payment of 20 April
+        {QDate(2025, 2, 28), 1000, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yearEnd.toString(Qt::ISODate).toStdString());
+        dm.yearEnd = [d = c.yearEnd] { return d; };
+        accounts.prvRefresh(450);
+        const statutory::AopEngine e = dm.engine();
+        EXPECT_EQ(e.parsiraj(1, QStringLiteral("120"), {}).value, c.v120);
+        EXPECT_EQ(e.parsiraj(1, QStringLiteral("74"), {}).value, c.v74);
+        EXPECT_EQ(e.parsiraj(1, QStringLiteral("74Y"), {}).value, c.v74Y);
+        EXPECT_EQ(e.parsiraj(1, QStringLiteral("[#120]"), {}).value, 800);
+    }
+}
+
 TEST_F(AopTest, TotalsReadTheFirstCalculationAndFinalsTheSavedValues)
 {
     // 201 = 120 (1,300), 223 = 74Y (500) from the preparation.

@@ -35,14 +35,13 @@ protected:
         voucherLine("30-0001", QDate(2025, 2, 12), QDate(2025, 2, 12), "13001", "700", "0");
     }
 
-    // A journal line with its voucher header (the voucher's own date).
+    // A journal line with its voucher's own date on the header.
     static void voucherLine(const QString& nalog, QDate data, QDate dataKn, const QString& konto, const char* d,
                             const char* p)
     {
         line(Godina, nalog, data, konto, d, p);
         const QString kcgpn = QStringLiteral("%1#%2#%3#%4").arg(Knig).arg(Client).arg(Godina).arg(nalog);
-        db().exec(data::Sql("insert ignore into gkniga2 (kcg, kcgpn, nalog, data_kn) values (?, ?, ?, ?)",
-                            {QStringLiteral("1#1#2025"), kcgpn, nalog, dataKn}));
+        db().exec(data::Sql("update gkniga2 set data_kn=? where kcgpn=?", {dataKn, kcgpn}));
     }
 
     static int returnRow(int no, QDate d1, QDate d2, const QString& nalog = {})

@@ -48,6 +48,8 @@ protected:
     static void line(int godina, const QString& nalog, QDate data, const QString& konto, const char* d, const char* p)
     {
         const QString kcg = QStringLiteral("%1#%2#%3").arg(Knig).arg(Client).arg(godina);
+        db().exec(data::Sql("insert ignore into gkniga2 (knig, client, godina, kcg, kcgpn, nalog) values (?, ?, ?, ?, ?, ?)",
+                            {Knig, Client, godina, kcg, kcg + u'#' + nalog, nalog}));
         db().exec(data::Sql("insert into gkniga (knig, client, godina, kcg, kcgpn, nalog, konto, data, dolguva, pobaruva)"
                             " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                             {Knig, Client, godina, kcg, kcg + u'#' + nalog, nalog, konto, data,
