@@ -1,6 +1,7 @@
 #include "core/paths.h"
 
 #include "core/errors.h"
+#include "core/settings.h"
 #include "core/workstation.h"
 
 #include <QDir>
@@ -47,6 +48,12 @@ void setWorkDir(const QString& path)
 {
     QMutexLocker lock(&mutex);
     workDirOverride = path;
+}
+
+QString settingFolder(const QString& key, const QString& defaultName)
+{
+    const QString named = Settings::instance().value(key).trimmed();
+    return named.isEmpty() ? QDir(workDir()).filePath(defaultName) : named;
 }
 
 QString tempDir()

@@ -9,6 +9,10 @@ namespace kovra::core::paths {
 QString workDir();
 void setWorkDir(const QString& path);
 
+// The folder the setting `key` names, else `defaultName` under workDir().
+// Not created here: the writer creates what it writes into.
+QString settingFolder(const QString& key, const QString& defaultName);
+
 // Private scratch folder: $KOVRA_TEMPDIR, else <system temp>/kovra-<user>.
 // Created with mode 0700; an existing one that is not a real directory owned
 // by this user, or that group or others may use, throws FileError.

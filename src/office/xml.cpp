@@ -10,13 +10,17 @@
 
 namespace kovra::office {
 
-XmlDocument::XmlDocument(XmlEncoding encoding, bool standalone) : m_encoding(encoding)
+XmlDocument::XmlDocument(XmlEncoding encoding, bool standalone, XmlDeclaration declaration) : m_encoding(encoding)
 {
-    QString declaration = QStringLiteral("version=\"1.0\" encoding=\"%1\"")
-                              .arg(encoding == XmlEncoding::Utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8"));
+    if (declaration == XmlDeclaration::None)
+        return;
+    QString text = QStringLiteral("version=\"1.0\"");
+    if (declaration == XmlDeclaration::WithEncoding)
+        text += QStringLiteral(" encoding=\"%1\"")
+                    .arg(encoding == XmlEncoding::Utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8"));
     if (standalone)
-        declaration += QStringLiteral(" standalone=\"yes\"");
-    m_dom.appendChild(m_dom.createProcessingInstruction(QStringLiteral("xml"), declaration));
+        text += QStringLiteral(" standalone=\"yes\"");
+    m_dom.appendChild(m_dom.createProcessingInstruction(QStringLiteral("xml"), text));
 }
 
 QDomElement XmlDocument::createRoot(const QString& name, const QString& namespaceUri)

@@ -8,12 +8,17 @@ namespace kovra::office {
 
 enum class XmlEncoding { Utf8, Utf16 };
 
-// An XML document to build and write in the encoding a format demands. The
-// declaration always names the encoding the bytes are in.
+// What the document's first line says: the version and the encoding the
+// bytes are in, the version alone, or no declaration at all (the formats
+// that receive them say which).
+enum class XmlDeclaration { WithEncoding, WithoutEncoding, None };
+
+// An XML document to build and write in the encoding a format demands.
 class XmlDocument
 {
 public:
-    explicit XmlDocument(XmlEncoding encoding = XmlEncoding::Utf8, bool standalone = false);
+    explicit XmlDocument(XmlEncoding encoding = XmlEncoding::Utf8, bool standalone = false,
+                         XmlDeclaration declaration = XmlDeclaration::WithEncoding);
 
     // The root element; with a namespace it becomes the default one
     // (or the prefix's, for "p:name").

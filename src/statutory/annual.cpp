@@ -6,6 +6,10 @@
 #include "data/sql.h"
 #include "data/transaction.h"
 #include "statutory/dm3_statutory.h"
+#include "statutory/registryxml.h"
+#include "statutory/xmlreturns.h"
+
+#include <QDir>
 
 #include <QHash>
 #include <QSet>
@@ -185,6 +189,7 @@ Preparation AnnualAccounts::prvRefresh(int obrazec, const std::function<void(con
     }
     M.enableControls();
     m_dm.Qxml00.first();
+    m_dm.firstKcg = kcg;
 
     firstCalculation(status);
     return result;
@@ -305,6 +310,219 @@ void AnnualAccounts::parsiraj2(int nivo, const std::function<void(const QString&
     F(Q, "minata3")->setAsLargeInt(r.minata3);
     Q.post();
     Q.applyUpdates();
+}
+
+void AnnualAccounts::ensureFirstCalculation(const std::function<void(const QString&)>& status)
+{
+    if (m_dm.firstKcg != m_dm.session().kcg() || !m_dm.Qxml02.isActive())
+        prvRefresh(formSet(), status);
+}
+
+void AnnualAccounts::finalCalculation(bool withFirst, const std::function<void(const QString&)>& status)
+{
+    ensureFirstCalculation(status);
+    say(status, QStringLiteral("Фаза 1"));
+    data::Query& Q = m_dm.Qxml02;
+    for (Q.first(); !Q.eof(); Q.next()) {
+        if (F(Q, "nivo")->asInteger() != 1)
+            continue;
+        const bool nnula = F(Q, "nnula")->asInteger() == 1;
+        auto final = [&](const char* direct, const char* first) {
+            qint64 v = F(Q, direct)->asLargeInt();
+            if (v == 0 && withFirst)
+                v = F(Q, first)->asLargeInt();
+            return nnula && v < 0 ? 0 : v;
+        };
+        const qint64 tekovna3 = final("tekovna2", "tekovna0");
+        const qint64 minata3 = final("minata2", "minata0");
+        if (!data::startEdit(Q))
+            throw AnnualError(QStringLiteral("АОП %1 не може да се менува").arg(F(Q, "caop")->asString()));
+        F(Q, "tekovna3")->setAsLargeInt(tekovna3);
+        F(Q, "minata3")->setAsLargeInt(minata3);
+        Q.post();
+    }
+    Q.applyUpdates();
+    Q.first();
+    cumulatives(status);
+}
+
+void AnnualAccounts::cumulatives(const std::function<void(const QString&)>& status)
+{
+    say(status, QStringLiteral("Фаза 2"));
+    data::Query& Q = m_dm.Qxml02;
+    if (!Q.isActive())
+        return;
+    Q.applyUpdates();
+    for (int nivo = 2; nivo <= 6; ++nivo) {
+        for (Q.first(); !Q.eof(); Q.next())
+            if (F(Q, "nivo")->asInteger() == nivo)
+                parsiraj2(nivo, status);
+    }
+    Q.first();
+    say(status, QString());
+}
+
+bool AnnualAccounts::bexpr(const QString& uslov, bool absolute) const
+{
+    const AopEngine engine = m_dm.engine();
+    QString left;
+    QString right;
+    QString relation;
+    QString run;
+    auto endRun = [&](QString& side) {
+        if (run.isEmpty())
+            return;
+        // Three digits name a position; any other run is a number as written.
+        side += run.size() == 3 ? engine.vratiAop21(run, QString()) : run;
+        run.clear();
+    };
+    for (const QChar c : uslov) {
+        if (c.isDigit()) {
+            run += c;
+        } else if (c == u'<' || c == u'>' || c == u'=') {
+            endRun(left);
+            relation += c;
+        } else {
+            QString& side = relation.isEmpty() ? left : right;
+            endRun(side);
+            side += c;
+        }
+    }
+    endRun(right);
+    const QString op = relation.trimmed();
+    static const QStringList Operators = {QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="),
+                                          QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
+    if (!Operators.contains(op))
+        throw AnnualError(QStringLiteral("\"%1\": нема споредба (=, <, <=, >, >=, <>)").arg(uslov));
+    if (left.trimmed().isEmpty() || right.trimmed().isEmpty())
+        throw AnnualError(QStringLiteral("\"%1\": недостасува страна од споредбата").arg(uslov));
+    qint64 l = 0;
+    qint64 r = 0;
+    try {
+        l = AopEngine::evaluateWhole(left);
+        r = AopEngine::evaluateWhole(right);
+    } catch (const core::KovraError& e) {
+        throw AnnualError(QStringLiteral("\"%1\": %2").arg(uslov, e.text()));
+    }
+    if (absolute) {
+        l = std::abs(l);
+        r = std::abs(r);
+    }
+    if (op == u"=")
+        return l == r;
+    if (op == u"<")
+        return l < r;
+    if (op == u"<=")
+        return l <= r;
+    if (op == u">")
+        return l > r;
+    if (op == u">=")
+        return l >= r;
+    return l != r;
+}
+
+AnnualAccounts::Verification AnnualAccounts::verify(bool onlyErrors, bool absolute)
+{
+    const QString Ok = QStringLiteral("Ok      ");
+    const QString No = QStringLiteral("    No  ");
+    const data::Session s = m_dm.session();
+    if (m_dm.Qxml02.isActive())
+        m_dm.Qxml02.applyUpdates();
+    data::reopen(m_dm.Qxml02a, {{"kcg", s.kcg()}});
+    const int obrazec = formSet();
+    Verification v;
+
+    struct Rule {
+        QString pravilo, opis, u1, u2, u3, t;
+    };
+    std::vector<Rule> rules;
+    {
+        auto bare = [](QString text) { return text.remove(u' '); };
+        data::ResultSet rs = m_conn.query(Sql("select pravilo, opis, uslov1, uslov2, uslov3, togas from xml_test"
+                                              " where godina=? and obrazec=? order by pravilo",
+                                              {s.godina, obrazec}));
+        while (rs.next())
+            rules.push_back({rs.text(0), rs.text(1), bare(rs.text(2)), bare(rs.text(3)), bare(rs.text(4)),
+                             bare(rs.text(5))});
+    }
+    for (const Rule& r : rules) {
+        bool passed = true;
+        QString error;
+        try {
+            auto holds = [&](const QString& u) { return bexpr(u, absolute); };
+            const bool u2 = !r.u2.isEmpty(), u3 = !r.u3.isEmpty(), t = !r.t.isEmpty();
+            if (r.u1.isEmpty())
+                passed = true;
+            else if (!u2 && !u3 && !t)
+                passed = holds(r.u1);
+            else if (t && !u2 && !u3)
+                passed = !(holds(r.u1) && !holds(r.t));
+            else if (t && u2 && !u3)
+                passed = !(holds(r.u1) && holds(r.u2) && !holds(r.t));
+            else if (t && u2 && u3)
+                passed = !(holds(r.u1) && holds(r.u2) && holds(r.u3) && !holds(r.t));
+        } catch (const core::KovraError& e) {
+            // A rule that does not read is shown as failed, with the reason.
+            passed = false;
+            error = QStringLiteral(" (правилото не може да се провери: %1)").arg(e.text());
+        }
+        v.allPassed = v.allPassed && passed;
+        if (!onlyErrors || !passed)
+            v.lines << (passed ? Ok : No) + r.pravilo + QStringLiteral("  ") + r.opis + error;
+        if (!passed)
+            v.failed << r.pravilo;
+    }
+
+    // The activities' revenue against the revenue positions of the set.
+    QString positions, rule, caption;
+    if (obrazec == 450) {
+        positions = QStringLiteral("201+223+244");
+        rule = QStringLiteral("2901");
+        caption = QStringLiteral("Вкупни приходи од СПД образец=201+223+244");
+    } else if (obrazec == 540) {
+        positions = QStringLiteral("250");
+        rule = QStringLiteral("5901");
+        caption = QStringLiteral("Вкупни приходи од СПД образец=250");
+    } else if (obrazec == 550) {
+        positions = QStringLiteral("001");
+        rule = QStringLiteral("6901");
+        caption = QStringLiteral("Вкупни приходи од СПД образец=01");
+    }
+    if (!positions.isEmpty()) {
+        const AopEngine engine = m_dm.engine();
+        QString text;
+        for (const QString& p : positions.split(u'+'))
+            text += (text.isEmpty() ? QString() : QStringLiteral("+")) + engine.vratiAop21(p, QString());
+        const qint64 finals = AopEngine::evaluateWhole(text);
+        const qint64 revenue = m_conn.scalar(Sql("select prihod0 + prihod1 + prihod2 + prihod3 from xml03 where kcg=?",
+                                                 {s.kcg()}))
+                                   .toLongLong();
+        const bool equal = finals == revenue;
+        v.allPassed = v.allPassed && equal;
+        v.lines << (equal ? Ok : No) + rule + QStringLiteral("  ") + caption;
+    }
+
+    if (v.allPassed)
+        v.lines << QString() << QStringLiteral(" Ви честитаме, сите тестови се во ред, може да креирате XML фајл");
+    else
+        v.failed << QString() << QStringLiteral(" Има тестови кои НЕ поминуваат !");
+    return v;
+}
+
+QString AnnualAccounts::writeRegistryXml(QString* text)
+{
+    if (m_dm.Qxml02.isActive())
+        m_dm.Qxml02.applyUpdates();
+    const RegistryInput in = readRegistryInput(m_conn, m_dm.session());
+    const std::optional<office::XmlDocument> doc = registryDocument(in);
+    if (!doc)
+        return {};
+    if (text)
+        *text = QString::fromUtf8(doc->toBytes());
+    const QString folder = clientFolder(returnRoot(ReturnFolder::AnnualAccounts), in.godina, in.client, in.cl_ime);
+    const QString path = QDir(folder).filePath(registryFileName(in.obrazec));
+    doc->save(path);
+    return path;
 }
 
 Decision AnnualAccounts::decision(int obrazec) const

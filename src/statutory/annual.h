@@ -10,6 +10,7 @@
 #include "statutory/aop.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -70,6 +71,36 @@ public:
     // The final values of the current Qxml02 row when its level is `nivo`,
     // saved at once. A formula that stops leaves the row as it was.
     void parsiraj2(int nivo, const std::function<void(const QString&)>& status = {});
+
+    // Runs "Прв рефреш" when Mxml0 does not hold the session's client-year.
+    void ensureFirstCalculation(const std::function<void(const QString&)>& status = {});
+
+    // The final calculation: every base position takes its direct amount,
+    // or the first calculation when that is 0 and `withFirst` (with `nnula`
+    // no value below 0), saved; then the totals (cumulatives()).
+    void finalCalculation(bool withFirst, const std::function<void(const QString&)>& status = {});
+    // The totals' finals level by level from 2 to 6, each saved as computed.
+    void cumulatives(const std::function<void(const QString&)>& status = {});
+
+    // One condition of a verification rule over the saved finals: a run of
+    // three digits is a position, any other run a number.
+    // AnnualError when it does not read.
+    bool bexpr(const QString& uslov, bool absolute) const;
+
+    struct Verification {
+        QStringList lines;    // one per rule shown, the revenue check, the closing message
+        QStringList failed;   // the failed rules' numbers, the closing message
+        bool allPassed = true;
+    };
+    // The registry's rules of the year and form set, then the activities'
+    // revenue against the revenue positions.
+    Verification verify(bool onlyErrors, bool absolute);
+
+    // Writes the registry's XML file of the client's form set from the
+    // saved finals into the client's folder, replacing an earlier one;
+    // the document's text comes back in `text`. No file and an empty path
+    // for a set the registry does not know.
+    QString writeRegistryXml(QString* text = nullptr);
 
     // The decision's figures from the finals of the value rows (form sets
     // 450 and 550; zeros and no captions for the others).

@@ -111,6 +111,12 @@ Dm3Statutory::Dm3Statutory(data::Connection& conn, shell::Dm1Shell& shell)
     // A switch of client or year applies pending values under the session
     // they were typed in and reads the new client-year's rows.
     shell.activation.followDataset(&Qxml02, [](data::Query& q, const data::Session& s) { q.setParam(QStringLiteral("kcg"), s.kcg()); });
+    shell.activation.onActivation([this](const data::Session& s, bool) {
+        if (firstKcg != s.kcg()) {
+            Mxml0.emptyTable();
+            firstKcg.clear();
+        }
+    });
     shell.activation.followDataset(&Qxml03, [](data::Query& q, const data::Session& s) { q.setParam(QStringLiteral("kcg"), s.kcg()); });
 
     Qxml_dejnosti.setObjectName(QStringLiteral("Qxml_dejnosti"));

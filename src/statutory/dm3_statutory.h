@@ -57,6 +57,9 @@ public:
 
     // The eight grouped lists of the last first calculation.
     LedgerBalances balances;
+    // The client-year whose positions Mxml0 holds ("Прв рефреш" sets it; a
+    // switch to another client or year empties Mxml0 and clears it).
+    QString firstKcg;
 
     // The year-end date of the calculation: 31 December of the session year
     // unless the year-end tab of the overviews window gives another.

@@ -46,6 +46,40 @@ TEST(Xml, Utf16WithBomReadBack)
     }
 }
 
+TEST(Xml, TheThreeDeclarationsByteForByte)
+{
+    struct Case {
+        XmlDeclaration declaration;
+        QByteArray expected;
+    } cases[] = {
+        {XmlDeclaration::WithEncoding, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a><b>1</b></a>"},
+        {XmlDeclaration::WithoutEncoding, "<?xml version=\"1.0\"?>\n<a><b>1</b></a>"},
+        {XmlDeclaration::None, "<a><b>1</b></a>"},
+    };
+    for (const Case& c : cases) {
+        XmlDocument doc(XmlEncoding::Utf8, false, c.declaration);
+        appendElement(doc.createRoot(QStringLiteral("a")), QStringLiteral("b"), QStringLiteral("1"));
+        EXPECT_EQ(doc.toBytes(-1), c.expected);
+    }
+}
+
+// Children made in the root's default namespace are in it when read back,
+// and none carries an empty declaration.
+TEST(Xml, ChildrenInTheRootsDefaultNamespace)
+{
+    const QString ns = QStringLiteral("urn:example:accounts");
+    XmlDocument doc;
+    QDomElement root = doc.createRoot(QStringLiteral("Root"), ns);
+    QDomElement child = appendElementNS(root, ns, QStringLiteral("Child"));
+    child.setAttribute(QStringLiteral("ID"), QStringLiteral("7"));
+    appendElementNS(child, ns, QStringLiteral("Leaf"), QStringLiteral("x"));
+    const QString text = QString::fromUtf8(doc.toBytes(-1));
+    EXPECT_FALSE(text.contains(QStringLiteral("xmlns=\"\""))) << qPrintable(text);
+    const QDomDocument back = readXml(doc.toBytes(), QStringLiteral("test"), true);
+    EXPECT_EQ(back.documentElement().firstChildElement().namespaceURI(), ns);
+    EXPECT_EQ(back.documentElement().firstChildElement().firstChildElement().namespaceURI(), ns);
+}
+
 TEST(Xml, Utf8HasNoBom)
 {
     XmlDocument doc;
