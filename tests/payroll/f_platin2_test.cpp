@@ -204,8 +204,9 @@ TEST_F(LaterWindowTest, CumulativeReviewAndListByUnit)
     db().exec(QStringLiteral("update pl_rab set edin=if(sifra in (3,4),'02','01')"));
     const report::PreparedReport list = window->listReport();
     QList<int> order;
+    const int listCode = later.Qlistan1.fieldByName(QStringLiteral("sifra"))->index();
     for (int row = 0; row < later.Qlistan1.rowCount(); ++row)
-        order << later.Qlistan1.valueAt(row, QStringLiteral("sifra")).toInt();
+        order << later.Qlistan1.valueAt(row, listCode).toInt();
     EXPECT_EQ(order, (QList<int>{5, 6, 3, 4}));
     const QString listed = list.pageText(0).join(u'\n');
     EXPECT_LT(listed.indexOf(QStringLiteral("Продавница")), listed.indexOf(QStringLiteral("Магацин")));
@@ -235,8 +236,9 @@ TEST_F(LaterWindowTest, DeletingChosenEmployeeRows)
     }
     const auto left = [&] {
         QStringList codes;
+        const int code = R("sifra")->index();
         for (int row = 0; row < later.Qplatan2.rowCount(); ++row)
-            codes << later.Qplatan2.valueAt(row, QStringLiteral("sifra")).toString();
+            codes << later.Qplatan2.valueAt(row, code).toString();
         return codes.join(u',');
     };
     // Without the permission a selection of several rows is not possible:
@@ -330,9 +332,9 @@ TEST_F(LaterWindowTest, NetPerEmployeeIsTheClientsOption)
     EXPECT_TRUE(window->CheckPerEmployee->isChecked());
     // A view-only session changes nothing and the box shows what is stored.
     shell.samodagleda = true;
+    (void)shell.activation.reopenDatasets(shell.session());
     ui.dialogs().expectMessage();
     test::click(window->CheckPerEmployee);
-    shell.samodagleda = false;
     EXPECT_EQ(count(QStringLiteral("select rab_fir from clients where client=7")), 1);
     EXPECT_TRUE(window->CheckPerEmployee->isChecked());
 }
