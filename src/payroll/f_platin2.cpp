@@ -505,6 +505,20 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     connect(CheckBox3, &QCheckBox::toggled, this, [this] { Filter_ded(); });
     connect(CheckPerEmployee, &QCheckBox::clicked, this, [this](bool on) { netPerEmployee(on); });
     ui::onExit(Edit2, [this] { allowanceSearchExit(); });
+    DBGrid2->onTitleClick = [this](int col) {
+        if (DBGrid2->column(col).field == u"tiprcas")
+            showAllowanceOf(true);
+    };
+    DBGrid2->onCellClick = [this](int) {
+        if (PageControl2->tabText(PageControl2->currentIndex()) == QStringLiteral("Додатоци"))
+            showAllowanceOf(false);
+    };
+    // A changed percentage or flag of an effective-work type shows in the
+    // employee's periods.
+    DBGrid11->onColExit = [this] {
+        if (m_later.Qplatan3ef.isActive())
+            m_later.Qplatan3ef.refresh();
+    };
     DBGrid10->onExit = [this] {
         run([this] {
             if (data::editing(m_later.Qplatan3ef2))
@@ -693,6 +707,24 @@ void Tf_platin2::allowanceSearchExit()
     DBGrid5->setMaximumHeight(std::min(301, m_dm2.Qbaraj.rowCount() * 18 + 23));
     DBGrid5->show();
     DBGrid5->raise();
+}
+
+void Tf_platin2::showAllowanceOf(bool openPage)
+{
+    data::Query& ef = m_later.Qplatan3ef;
+    if (!hasRows(ef))
+        return;
+    const QString tiprcas = F(ef, "tiprcas")->asString();
+    const int id = F(ef, "idplatan3")->asInteger();
+    if (openPage)
+        for (int i = 0; i < PageControl2->count(); ++i)
+            if (PageControl2->tabText(i) == QStringLiteral("Додатоци"))
+                PageControl2->setCurrentIndex(i);
+    if (!m_later.Qpln_rc2.isActive())
+        return;
+    m_later.Qpln_rc2.locate(QStringLiteral("tiprcas"), tiprcas);
+    m_later.Qplatan3ef2.locate(QStringLiteral("idplatan3"), id);
+    DBGrid10->setFocus();
 }
 
 void Tf_platin2::typeClick(PeriodKind kind, ui::DBGrid* grid, int col)

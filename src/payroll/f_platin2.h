@@ -159,6 +159,10 @@ public:
     // The employee rows of the unit chosen on "Прегледи" while the filter
     // box is checked, else all.
     void Filter_ded();
+    // "Додатоци" on the current effective-work period: its type chosen and
+    // the period current in the per-type list (a click on the caption
+    // "вид час" opens the page first).
+    void showAllowanceOf(bool openPage);
     // "Додатоци": the search box left and a picked employee there.
     void allowanceSearchExit();
     // "Грешки".

@@ -321,6 +321,17 @@ TEST_F(LaterWindowTest, TypeTablesAndAllowancesView)
     }
     EXPECT_EQ(count(QStringLiteral("select count(*) from platan3 where tiprcas='005' and sifra=5 and stip='1'")), 1);
     EXPECT_EQ(later.Qplatan3ef2.fieldByName(QStringLiteral("prezime"))->asString(), QStringLiteral("Презиме"));
+
+    // The caption "вид час" of an employee's effective work opens the view
+    // on that period's type and on the period itself.
+    page("Параметри");
+    at(3);
+    test::click(window->Button1);
+    const int period = P(later.Qplatan3ef, "idplatan3")->asInteger();
+    window->DBGrid2->onTitleClick(window->DBGrid2->columnOf(QStringLiteral("tiprcas")));
+    EXPECT_EQ(window->PageControl2->tabText(window->PageControl2->currentIndex()), QStringLiteral("Додатоци"));
+    EXPECT_EQ(later.Qpln_rc2.fieldByName(QStringLiteral("tiprcas"))->asString(), QStringLiteral("001"));
+    EXPECT_EQ(P(later.Qplatan3ef2, "idplatan3")->asInteger(), period);
 }
 
 TEST_F(LaterWindowTest, NetPerEmployeeIsTheClientsOption)
