@@ -77,6 +77,7 @@ Dm2LaterPayroll::Dm2LaterPayroll(data::Connection& conn, shell::Dm1Shell& shell,
     setUpPeriods(Qplatan3ef2, PeriodKind::Allowance);
     setUpDeductions();
     setUpCommands();
+    setUpViews();
 }
 
 // ---------------------------------------------------------------- rules and guards

@@ -266,6 +266,36 @@ public:
     // posted only when it changes.
     std::vector<int> chartOverlap(const std::vector<ChartPeriod>& periods);
 
+    // ---- reviews, type tables, row deletes and the client's net option
+    // (dm2_later_views.cpp)
+    // "Кумулативен преглед" of the current header: the totals of every
+    // employee row (Qkumulativn1), the days, hours and gross per kind and
+    // type of working time with the tenant's descriptions (Qkumulativn2,
+    // vid names the kind) and the deductions per creditor (Qkumulativn3).
+    data::Query Qkumulativn1;
+    data::Query Qkumulativn2;
+    data::Query Qkumulativn3;
+    void openCumulative();
+    // "Список": the employee rows of the header by business unit and code,
+    // with the unit's name.
+    data::Query Qlistan1;
+    void openList();
+    // A picked employee into the allowances view (Qplatan3ef2): that
+    // employee's period of the chosen type, or a new one, posted.
+    void pickAllowance(int sifra);
+    // A click in the type tables: the flag "vocas" or "vostaz" of the
+    // current type of that kind flipped (1 becomes 0, anything else 1) and
+    // posted under the payroll right; another payer has no "vostaz".
+    void flipTypeFlag(PeriodKind kind, const QString& flag);
+    // "Бриши селектирани редови !!!": the employee rows of these codes
+    // (the current row alone without the whole-document permission), each
+    // removed by deleteEmployee with the employee master on its employee.
+    // Nothing while the deductions are locked (zakl). The number deleted.
+    int deleteEmployees(QList<int> sifras);
+    // "Нето по вработен": the client's option rab_fir written into the
+    // client register's row under the payroll right.
+    void setNetPerEmployee(bool on);
+
     // The public holidays between two dates (day, description), shared by
     // every tenant.
     data::Query Qpraznici;
@@ -304,6 +334,7 @@ private:
     // Deductions.
     void setUpDeductions();
     void setUpCommands();
+    void setUpViews();
     void periodsFromPoints();
     void rewriteKindRows(data::Connection& c);
     // Calculation.

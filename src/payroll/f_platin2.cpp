@@ -10,8 +10,13 @@
 #include "payroll/f_rab.h"
 #include "payroll/laterrules.h"
 #include "payroll/mpin_xml.h"
+#include "report/dataset_source.h"
+#include "report/layout.h"
+#include "report/report.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "shell/glaven0.h"
+#include "shell/preview.h"
 #include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
@@ -20,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTextBlock>
 #include <QUrl>
 
@@ -81,6 +87,45 @@ const ui::ColumnSpec FoundColumns[] = {
 const ui::ColumnSpec HolidayColumns[] = {
     {"data", "Ден", 80, true, "dd-MM-yyyy"},
     {"opis", "Празник", 220, true},
+};
+
+// The tenant's working-time types: code and description as the template
+// has them, the percentage, the flags "counts as working time" and "counts
+// as service" (clicked, not typed) and, for effective work, F1.
+const ui::ColumnSpec TypeColumns[] = {
+    {"tiprcas", "Tip", 40, true},
+    {"opis", "Опис", 230, true},
+    {"procent", "%", 45},
+    ui::ColumnSpec{"vocas", "час", 35, true}.setYesNo(),
+    ui::ColumnSpec{"vostaz", "стж", 35, true}.setYesNo(),
+    {"cf1", "F1", 35},
+};
+
+const ui::ColumnSpec AllowanceTypeColumns[] = {
+    {"tiprcas", "Tip", 40, true},
+    {"opis", "Опис", 200, true},
+    {"kolku", "Бр.", 35, true},
+};
+
+const ui::ColumnSpec AllowanceColumns[] = {
+    {"sifra", "Шифра", 50},
+    {"ime", "Име", 90, true},
+    {"prezime", "Презиме", 110, true},
+    {"den1", "Од", 35},
+    {"den2", "До", 35},
+    {"denovi", "ден", 35, true},
+    {"casovi", "час", 45, false, "#,##0"},
+    {"bruto", "Бруто", 75, false, "#,##0"},
+};
+
+// The employee's result on the page "Преглед".
+const std::pair<const char*, const char*> OverviewFields[] = {
+    {"st_den", "Денови стаж"},       {"casvkup", "Часови вкупно"},    {"brutopres", "Бруто пресметка"},
+    {"pio", "Прид. пензиско"},       {"fzo", "Прид. здравство"},      {"vrab", "Прид. невработ."},
+    {"pvrd", "Прид. допл. здр."},    {"oslob", "Даночно ослоб."},     {"pdn", "Персонален данок"},
+    {"neto", "Нето плата"},          {"odbitok", "Одбитоци"},          {"netoefekt", "За исплата"},
+    {"bens", "Бен. стаж"},           {"godstaz", "Години"},            {"messtaz", "Месеци"},
+    {"stazproc", "%"},               {"kojbod", "Основица бодови"},    {"kojacena", "Цена набодот"},
 };
 
 const QColor Yellow(Qt::yellow);
@@ -171,6 +216,31 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
             s.background = Red;
     };
 
+    // The employee grid's menu; the whole-document permission lets the grid
+    // select several rows, in every window that shows it.
+    PopupRows = new QMenu(this);
+    ActionWhole = PopupRows->addAction(QStringLiteral("Специјална дозвола"),
+                                       [this] { m_shell.setWholeDocument(!m_shell.wholeDocument()); });
+    ActionWhole->setCheckable(true);
+    ActionWhole->setChecked(m_shell.wholeDocument());
+    ActionSelectAll = PopupRows->addAction(QStringLiteral("Селектирај ги сите редови"), [this] { selectAllRows(); });
+    ActionDeleteRows = PopupRows->addAction(QStringLiteral("Бриши селектирани редови !!!"), [this] { deleteSelectedRows(); });
+    PopupRows->addSeparator();
+    PopupRows->addAction(QStringLiteral("Copy пресметка за Excel"), [this] { DBGrid1->copyToClipboard(); });
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        ActionDeleteRows->setEnabled(hasRows(m_later.Qplatan1) && F(m_later.Qplatan1, "zakl")->asInteger() == 0);
+        PopupRows->popup(DBGrid1->mapToGlobal(at));
+    });
+    DBGrid1->setMultiSelect(m_shell.wholeDocument());
+    QPointer<Tf_platin2> self(this);
+    m_shell.wholeDocumentChanged.subscribe([self](bool on) {
+        if (!self)
+            return;
+        self->ActionWhole->setChecked(on);
+        self->DBGrid1->setMultiSelect(on);
+    });
+
     auto button = [&](const char* name, const QString& text, const QString& hint) {
         QPushButton* b = create<QPushButton>(name, text);
         b->setToolTip(hint);
@@ -182,6 +252,8 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     Button5 = button("Button5", QStringLiteral("Нова пресметка"), QStringLiteral("Нова плата или бришење"));
     Button6 = button("Button6", QStringLiteral("Бриши пресметка !!!"), QStringLiteral("Бришење на целата пресметка"));
     Button7 = button("Button7", QStringLiteral("Одбитоци"), QStringLiteral("Кредити и одбитоци на нето"));
+    ButtonKum = button("ButtonKum", QStringLiteral("Кумулативен"), QStringLiteral("Кумулативен преглед"));
+    ButtonList = button("ButtonList", QStringLiteral("Список"), QStringLiteral("Список по деловни единици"));
     LinkPortal = ui::asCommand(create<ui::ClickLabel>("LinkPortal", QStringLiteral(" е-ПДД ")), {}, [this] {
         office::Desktop::instance().openUrl(QUrl(portalAddress()));
         LinkPortal->hide();
@@ -243,6 +315,48 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     DBGrid8 = create<ui::DBGrid>("DBGrid8");
     DBGrid8->setDataSource(new data::DataSource(&m_later.Qpraznici, this));
     DBGrid8->addColumns(HolidayColumns);
+    DBGrid9 = create<ui::DBGrid>("DBGrid9");
+    DBGrid9->setDataSource(&m_later.DQpln_rc2);
+    DBGrid9->addColumns(AllowanceTypeColumns);
+    DBGrid9->setReadOnly(true);
+    DBGrid10 = create<ui::DBGrid>("DBGrid10");
+    DBGrid10->setDataSource(&m_later.DQplatan3ef2);
+    DBGrid10->addColumns(AllowanceColumns);
+    Edit2 = create<QLineEdit>("Edit2");
+    Edit2->setPlaceholderText(QStringLiteral("Барај"));
+    Edit2->setMaximumWidth(160);
+    auto typeGrid = [&](const char* name, data::Query& types, PeriodKind kind) {
+        ui::DBGrid* g = create<ui::DBGrid>(name);
+        g->setDataSource(new data::DataSource(&types, this));
+        g->addColumns(TypeColumns);
+        if (kind == PeriodKind::OtherPayer)
+            g->column(g->columnOf(QStringLiteral("vostaz"))).setVisible(false);
+        if (kind != PeriodKind::Effective)
+            g->column(g->columnOf(QStringLiteral("cf1"))).setVisible(false);
+        g->columnsChanged();
+        g->onCellClick = [this, g, kind](int col) { typeClick(kind, g, col); };
+        return g;
+    };
+    DBGrid11 = typeGrid("DBGrid11", m_later.Qpln_rabcas, PeriodKind::Effective);
+    DBGrid12 = typeGrid("DBGrid12", m_later.Qpln_nadom, PeriodKind::Compensation);
+    DBGrid13 = typeGrid("DBGrid13", m_later.Qpln_drug, PeriodKind::OtherPayer);
+    DBGrid14 = create<ui::DBGrid>("DBGrid14");
+    DBGrid14->setDataSource(new data::DataSource(&m_dm2.Qpl_edin, this));
+    static const ui::ColumnSpec UnitColumns[] = {{"edin", "Ед.", 45, true}, {"opis_edin", "Деловна единица", 220, true}};
+    DBGrid14->addColumns(UnitColumns);
+    DBGrid14->setReadOnly(true);
+    DBGrid14->onCellClick = [this](int) {
+        if (CheckBox3->isChecked())
+            Filter_ded();
+        else
+            CheckBox3->setChecked(true);
+    };
+    CheckBox3 = create<QCheckBox>("CheckBox3", QStringLiteral("Филтер за деловна единица"));
+    DBEdit3 = create<ui::DBEdit>("DBEdit3");
+    DBEdit3->setDataSource(header);
+    DBEdit3->setDataField(QStringLiteral("folio1"));
+    DBEdit3->setPostOnExit(true);
+    DBEdit3->setMaximumWidth(80);
     Chart1 = create<ui::TimeChart>("Chart1");
     Chart1->setBarHeight(12);
     Chart1->setBarColour(QColor(15968607 & 0xff, (15968607 >> 8) & 0xff, (15968607 >> 16) & 0xff));
@@ -274,7 +388,6 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     CheckDeductions = create<QCheckBox>("CheckDeductions", QStringLiteral("Одбитоци"));
     CheckDeductions->setChecked(true);
     CheckPerEmployee = create<QCheckBox>("CheckPerEmployee", QStringLiteral("Нето по вработен"));
-    CheckPerEmployee->setEnabled(false);
     ButtonPost = button("ButtonPost", QStringLiteral("Контирај"), QStringLiteral("Книжења за декларацијата"));
     LabelBalance = create<QLabel>("LabelBalance", QStringLiteral("0"));
     ButtonTransfer = button("ButtonTransfer", QStringLiteral("Во финансии"), QStringLiteral("Пренос во налогот"));
@@ -301,6 +414,8 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
         .add(Button5)
         .add(Button6)
         .add(Button7)
+        .add(ButtonKum)
+        .add(ButtonList)
         .stretch();
     ui::Box middle = form.row(3);
     ui::Box lists = middle.column();
@@ -313,6 +428,21 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     ui::Box::page(PageControl1, new QWidget, QStringLiteral("Ефективна работа")).add(Button1, 0, Qt::AlignLeft).add(DBGrid2, 1);
     ui::Box::page(PageControl1, new QWidget, QStringLiteral("Надоместок на плата")).add(Button8, 0, Qt::AlignLeft).add(DBGrid3, 1);
     ui::Box::page(PageControl1, new QWidget, QStringLiteral("Плаќање од друг орган")).add(Button9, 0, Qt::AlignLeft).add(DBGrid4, 1);
+    ui::Box::page(PageControl1, new QWidget, QStringLiteral("Бенефициран стаж")).stretch();
+    PageOverview = new QWidget;
+    ui::Box overview = ui::Box::page(PageControl1, PageOverview, QStringLiteral("Преглед"), Qt::Horizontal);
+    ui::Fields overviewLeft = overview.fields();
+    ui::Fields overviewRight = overview.fields();
+    overview.stretch();
+    int shown = 0;
+    for (const auto& [field, caption] : OverviewFields) {
+        auto* value = create<ui::DBText>((QByteArray("DBText_") + field).constData());
+        value->setDataSource(&m_later.DQplatan2);
+        value->setDataField(QLatin1String(field));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setMinimumWidth(90);
+        (shown++ < 9 ? overviewLeft : overviewRight).add(QString::fromUtf8(caption), value);
+    }
     form.add(PageControl2, 2);
     ui::Box params = ui::Box::page(PageControl2, new QWidget, QStringLiteral("Параметри"), Qt::Horizontal);
     params.add(MonthCalendar1);
@@ -321,6 +451,15 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
         .labelled(QStringLiteral("Работни часови до крајот"), LabelDoKraj)
         .stretch();
     params.add(DBGrid8, 1);
+    ui::Box allowances = ui::Box::page(PageControl2, new QWidget, QStringLiteral("Додатоци"), Qt::Horizontal);
+    allowances.add(DBGrid9, 1);
+    ui::Box allowanceRows = allowances.column(2);
+    allowanceRows.add(Edit2, 0, Qt::AlignLeft).add(DBGrid10, 1);
+    ui::Box reviews = ui::Box::page(PageControl2, new QWidget, QStringLiteral("Прегледи"), Qt::Horizontal);
+    reviews.add(DBGrid14, 1);
+    reviews.column(1).add(CheckBox3).labelled(QStringLiteral("Фолио број"), DBEdit3).stretch();
+    ui::Box tables = ui::Box::page(PageControl2, new QWidget, QStringLiteral("Табели"), Qt::Horizontal);
+    tables.add(DBGrid11, 1).add(DBGrid12, 1).add(DBGrid13, 1);
     ui::Box::page(PageControl2, new QWidget, QStringLiteral("Граф")).add(Chart1, 1);
     ui::Box errors = ui::Box::page(PageControl2, new QWidget, QStringLiteral("Грешки"), Qt::Horizontal);
     ui::Box left = errors.column(1);
@@ -348,7 +487,10 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     ui::onClick(Button8, [this] { run([this] { m_later.appendPeriod(PeriodKind::Compensation); }); });
     ui::onClick(Button9, [this] { run([this] { m_later.appendPeriod(PeriodKind::OtherPayer); }); });
     ui::onClick(Button2, [this] { run([this] { m_later.refreshRow(); }); });
-    ui::onClick(Button3, [this] { run([this] { m_later.refreshMonth(); }); });
+    ui::onClick(Button3, [this] {
+        CheckBox3->setChecked(false);
+        run([this] { m_later.refreshMonth(); });
+    });
     ui::onClick(Button4, [this] { createXml(); });
     ui::onClick(Button5, [this] { newMonth(); });
     ui::onClick(Button6, [this] { deleteMonth(); });
@@ -358,6 +500,33 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
             f_plodbitocin->raise();
         }
     });
+    ui::onClick(ButtonKum, [this] { run([this] { shell::openPreview(cumulativeReport(), QStringLiteral("frxRQkumulativn1")); }); });
+    ui::onClick(ButtonList, [this] { run([this] { shell::openPreview(listReport(), QStringLiteral("frxRpl_listan1")); }); });
+    connect(CheckBox3, &QCheckBox::toggled, this, [this] { Filter_ded(); });
+    connect(CheckPerEmployee, &QCheckBox::clicked, this, [this](bool on) { netPerEmployee(on); });
+    ui::onExit(Edit2, [this] { allowanceSearchExit(); });
+    DBGrid2->onTitleClick = [this](int col) {
+        if (DBGrid2->column(col).field == u"tiprcas")
+            showAllowanceOf(true);
+    };
+    DBGrid2->onCellClick = [this](int) {
+        if (PageControl2->tabText(PageControl2->currentIndex()) == QStringLiteral("Додатоци"))
+            showAllowanceOf(false);
+    };
+    // A changed percentage or flag of an effective-work type shows in the
+    // employee's periods.
+    DBGrid11->onColExit = [this] {
+        if (m_later.Qplatan3ef.isActive())
+            m_later.Qplatan3ef.refresh();
+    };
+    DBGrid10->onExit = [this] {
+        run([this] {
+            if (data::editing(m_later.Qplatan3ef2))
+                m_later.Qplatan3ef2.post();
+        });
+        if (m_later.Qplatan3ef.isActive())
+            m_later.Qplatan3ef.refresh();
+    };
     ui::onClick(ButtonPost, [this] { kontiraj(); });
     ui::onClick(ButtonTransfer, [this] { voFinansii(); });
     ui::onExit(Edit1, [this] { searchExit(); });
@@ -370,6 +539,15 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     connect(PageControl2, &QTabWidget::currentChanged, this, [this](int page) {
         if (PageControl2->tabText(page) == QStringLiteral("Грешки"))
             loadReturnFile();
+        if (PageControl2->tabText(page) == QStringLiteral("Додатоци"))
+            run([this] {
+                for (data::Query* q : {&m_later.Qpln_rc3, &m_later.Qpln_rc2, &m_later.Qplatan3ef2}) {
+                    if (q->isActive())
+                        q->refresh();
+                    else
+                        q->open();
+                }
+            });
         gantogram();
     });
     connect(Mgreski, &QTableWidget::cellClicked, this, [this](int row, int) { errorClick(row); });
@@ -407,7 +585,7 @@ void Tf_platin2::open()
 {
     run([this] { m_later.syncWorkingTimeTypes(); });
     shell::Dm1Clients& clients = m_dm2.clients();
-    for (data::Query* q : {&m_dm2.Qpl_rab, &m_dm2.Qpl_god})
+    for (data::Query* q : {&m_dm2.Qpl_rab, &m_dm2.Qpl_edin, &m_dm2.Qpl_god})
         if (!q->isActive())
             q->open();
     if (!m_later.Qplatan1.isActive())
@@ -484,6 +662,7 @@ void Tf_platin2::monthClick(int column)
 
 void Tf_platin2::searchExit()
 {
+    m_mmesto = 3;
     const QString text = Edit1->text();
     Edit1->clear();
     const auto r = m_later.searchBox(text, CheckBox1->isChecked());
@@ -502,8 +681,114 @@ void Tf_platin2::searchPick()
     if (!hasRows(m_dm2.Qbaraj))
         return;
     const int sifra = F(m_dm2.Qbaraj, "sifra")->asInteger();
+    if (m_mmesto == 5) {
+        run([&] { m_later.pickAllowance(sifra); });
+        DBGrid10->setFocus();
+        return;
+    }
     run([&] { m_later.pickEmployee(sifra); });
     DBGrid1->setFocus();
+}
+
+// The search box of "Додатоци" lists the month's employees; a pick goes
+// into the per-type list.
+void Tf_platin2::allowanceSearchExit()
+{
+    const QString text = Edit2->text();
+    Edit2->clear();
+    if (text.trimmed().isEmpty())
+        return;
+    m_mmesto = 5;
+    m_later.barajime2(text);
+    if (!hasRows(m_dm2.Qbaraj)) {
+        ui::dialogs().message(QStringLiteral("Нема избор ! "));
+        return;
+    }
+    DBGrid5->setMaximumHeight(std::min(301, m_dm2.Qbaraj.rowCount() * 18 + 23));
+    DBGrid5->show();
+    DBGrid5->raise();
+}
+
+void Tf_platin2::showAllowanceOf(bool openPage)
+{
+    data::Query& ef = m_later.Qplatan3ef;
+    if (!hasRows(ef))
+        return;
+    const QString tiprcas = F(ef, "tiprcas")->asString();
+    const int id = F(ef, "idplatan3")->asInteger();
+    if (openPage)
+        for (int i = 0; i < PageControl2->count(); ++i)
+            if (PageControl2->tabText(i) == QStringLiteral("Додатоци"))
+                PageControl2->setCurrentIndex(i);
+    if (!m_later.Qpln_rc2.isActive())
+        return;
+    m_later.Qpln_rc2.locate(QStringLiteral("tiprcas"), tiprcas);
+    m_later.Qplatan3ef2.locate(QStringLiteral("idplatan3"), id);
+    DBGrid10->setFocus();
+}
+
+void Tf_platin2::typeClick(PeriodKind kind, ui::DBGrid* grid, int col)
+{
+    const QString field = grid->column(col).field;
+    if (field != u"vocas" && field != u"vostaz")
+        return;
+    run([&] { m_later.flipTypeFlag(kind, field); });
+    grid->setSelectedColumn(kind == PeriodKind::Effective ? grid->columnOf(QStringLiteral("cf1")) : 0);
+}
+
+void Tf_platin2::selectAllRows()
+{
+    if (!m_shell.wholeDocument())
+        m_shell.setWholeDocument(true);
+    data::Query& rows = m_later.Qplatan2;
+    const int current = rows.currentRow();
+    DBGrid1->selectAllRows();
+    if (current >= 0 && rows.currentRow() != current)
+        rows.setCurrentRow(current);
+}
+
+void Tf_platin2::deleteSelectedRows()
+{
+    data::Query& rows = m_later.Qplatan2;
+    if (!hasRows(rows) || !hasRows(m_later.Qplatan1) || F(m_later.Qplatan1, "zakl")->asInteger() != 0)
+        return;
+    QList<int> codes;
+    for (int row : DBGrid1->selectedRows())
+        codes.append(DBGrid1->valueAt(row, QStringLiteral("sifra")).toInt());
+    run([&] {
+        const int deleted = m_later.deleteEmployees(codes);
+        status(QStringLiteral("Избришани редови: %1").arg(deleted));
+    });
+}
+
+void Tf_platin2::netPerEmployee(bool on)
+{
+    run([&] { m_later.setNetPerEmployee(on); });
+    CheckPerEmployee->setChecked(m_dm2.clients().clientFlag(QStringLiteral("rab_fir")) == 1);
+}
+
+report::PreparedReport Tf_platin2::cumulativeReport()
+{
+    m_later.openCumulative();
+    report::Report rep = report::Report::fromFile(report::Layout::filePath(QStringLiteral("payroll/frxRQkumulativn1.xml")));
+    rep.setTranslator(shell::layoutTranslator(QStringLiteral("frxRQkumulativn1")));
+    report::bindDataset(rep, QStringLiteral("Qkumulativn1"), m_later.Qkumulativn1);
+    report::bindDataset(rep, QStringLiteral("Qkumulativn2"), m_later.Qkumulativn2);
+    report::bindDataset(rep, QStringLiteral("Qkumulativn3"), m_later.Qkumulativn3);
+    rep.setVariable(QStringLiteral("klient"), Label1->text());
+    rep.setVariable(QStringLiteral("godmes"), hasRows(m_later.Qplatan1) ? F(m_later.Qplatan1, "godmes")->asString() : QString());
+    return rep.prepare();
+}
+
+report::PreparedReport Tf_platin2::listReport()
+{
+    m_later.openList();
+    report::Report rep = report::Report::fromFile(report::Layout::filePath(QStringLiteral("payroll/frxRpl_listan1.xml")));
+    rep.setTranslator(shell::layoutTranslator(QStringLiteral("frxRpl_listan1")));
+    report::bindDataset(rep, QStringLiteral("Qlistan1"), m_later.Qlistan1);
+    rep.setVariable(QStringLiteral("klient"), Label1->text());
+    rep.setVariable(QStringLiteral("godmes"), hasRows(m_later.Qplatan1) ? F(m_later.Qplatan1, "godmes")->asString() : QString());
+    return rep.prepare();
 }
 
 void Tf_platin2::newMonth()
@@ -554,8 +839,21 @@ void Tf_platin2::deleteMonth()
     run([this] { m_later.deleteMonth(); });
 }
 
+void Tf_platin2::Filter_ded()
+{
+    data::Query& rows = m_later.Qplatan2;
+    if (!CheckBox3->isChecked() || !hasRows(m_dm2.Qpl_edin)) {
+        rows.setFiltered(false);
+        return;
+    }
+    const QString unit = F(m_dm2.Qpl_edin, "edin")->asString();
+    rows.setFilter([unit](const data::Dataset& ds) { return F(ds, "edin2")->asString() == unit; });
+    rows.setFiltered(true);
+}
+
 void Tf_platin2::createXml()
 {
+    CheckBox3->setChecked(false);
     run([this] {
         if (F(m_later.Qplatan1, "zakl2")->asInteger() != 1)
             m_later.NormalnaPlata2(0);

@@ -10,6 +10,8 @@
 
 #include "payroll/mpin_errors.h"
 #include "payroll/payroll_posting.h"
+#include "payroll/periodgross.h"
+#include "report/prepared.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,6 +70,12 @@ public:
     QPushButton* Button5;           // "Нова пресметка"
     QPushButton* Button6;           // "Бриши пресметка !!!"
     QPushButton* Button7;           // "Одбитоци"
+    QPushButton* ButtonKum;         // "Кумулативен преглед"
+    QPushButton* ButtonList;        // "Список"
+    QMenu* PopupRows;               // the employee grid's menu
+    QAction* ActionWhole;           // "Специјална дозвола"
+    QAction* ActionSelectAll;       // "Селектирај ги сите редови"
+    QAction* ActionDeleteRows;      // "Бриши селектирани редови !!!"
     QLineEdit* Edit1;               // "Барај"
     QCheckBox* CheckBox1;           // the search within this month
     ui::DBGrid* DBGrid5;            // the search's hits
@@ -83,12 +92,26 @@ public:
     QPushButton* Button1;           // "+1" effective work
     QPushButton* Button8;           // "+1" compensation
     QPushButton* Button9;           // "+1" another payer
+    QWidget* PageOverview;          // "Преглед": the employee's result
     // Below.
     QTabWidget* PageControl2;
     QCalendarWidget* MonthCalendar1;
     QLabel* LabelOdPocetok;         // "Работни часови од почетокот"
     QLabel* LabelDoKraj;            // "Работни часови до крајот"
     ui::DBGrid* DBGrid8;            // the month's holidays
+    // "Додатоци": the effective-work types with their counts and the
+    // periods of the chosen type of every employee, with its own search.
+    ui::DBGrid* DBGrid9;
+    ui::DBGrid* DBGrid10;
+    QLineEdit* Edit2;
+    // "Прегледи": the business units with the unit filter and the folio.
+    ui::DBGrid* DBGrid14;
+    QCheckBox* CheckBox3;           // "Филтер за деловна единица"
+    ui::DBEdit* DBEdit3;            // "Фолио број"
+    // "Табели": the types of effective work, compensation and another payer.
+    ui::DBGrid* DBGrid11;
+    ui::DBGrid* DBGrid12;
+    ui::DBGrid* DBGrid13;
     ui::TimeChart* Chart1;          // "Граф"
     QPlainTextEdit* MemoPaste;      // the pasted report
     QPlainTextEdit* RichText;       // the return file
@@ -123,6 +146,25 @@ public:
     void deleteMonth();
     void createXml();
     void agreedPay(bool on);
+    // "Кумулативен преглед" and "Список", prepared (the buttons preview them).
+    report::PreparedReport cumulativeReport();
+    report::PreparedReport listReport();
+    // The employee grid's menu.
+    void selectAllRows();
+    void deleteSelectedRows();
+    // "Нето по вработен" changed by the operator.
+    void netPerEmployee(bool on);
+    // A click in a type table's column.
+    void typeClick(PeriodKind kind, ui::DBGrid* grid, int col);
+    // The employee rows of the unit chosen on "Прегледи" while the filter
+    // box is checked, else all.
+    void Filter_ded();
+    // "Додатоци" on the current effective-work period: its type chosen and
+    // the period current in the per-type list (a click on the caption
+    // "вид час" opens the page first).
+    void showAllowanceOf(bool openPage);
+    // "Додатоци": the search box left and a picked employee there.
+    void allowanceSearchExit();
     // "Грешки".
     void loadReturnFile();
     void parsePasted();
@@ -150,6 +192,7 @@ private:
     Dm2Payroll& m_dm2;
     Dm2LaterPayroll& m_later;
     QStringList m_file;   // the return file's lines
+    int m_mmesto = 3;     // where a picked employee goes: 3 the employee rows, 5 the per-type list
     std::optional<PayrollPreview> m_preview;
 };
 

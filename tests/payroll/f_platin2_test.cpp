@@ -1,9 +1,12 @@
 // The later payroll window, headless, on a month of four employees: the
 // road a new user takes (a period added, the month refreshed, the XML file
 // written, its error report followed, the month posted into its voucher),
-// the calendar's hours, the time chart and the grid's colours.
+// the calendar's hours, the time chart and the grid's colours, the month's
+// cumulative review and list by unit, the allowances view, the type tables,
+// the deletion of chosen employee rows and the client's net option.
 
 #include "core/settings.h"
+#include "data/sql.h"
 #include "data/fields.h"
 #include "payroll/f_platin2.h"
 #include "shell/operators.h"
@@ -157,6 +160,194 @@ TEST_F(LaterWindowTest, ChartCalendarAndColours)
     EXPECT_TRUE(window->DBGrid1->column(Tf_platin2::ColDogNeto).visible);
     EXPECT_FALSE(window->DBGrid1->column(Tf_platin2::ColIsplata).visible);
     EXPECT_TRUE(window->LinkCalc->isVisibleTo(window.get()));
+}
+
+TEST_F(LaterWindowTest, CumulativeReviewAndListByUnit)
+{
+    for (int sifra : {3, 4, 5, 6}) {
+        at(sifra);
+        test::click(window->Button1);
+    }
+    at(5);
+    test::click(window->Button8);
+    test::click(window->Button3);
+    const QString vrska = later.Qplatan1.fieldByName(QStringLiteral("vrska"))->asString();
+    // Employee 4 owes creditor 17 1,000 and employee 6 owes it 500.
+    db().exec(data::Sql("insert into pl_odbitok1 (vrska, vrska2, broj, firma) values (?, ?, 1, 17)",
+                        {vrska, vrska + QStringLiteral("#1")}));
+    for (const auto& [sifra, iznos] : {std::pair{4, 1000}, std::pair{6, 500}})
+        db().exec(data::Sql("insert into pl_odbitok2 (vrska, vrska2, sifra, csifra, iznos) values (?,?,?,?,?)",
+                            {vrska, vrska + QStringLiteral("#1"), sifra, QStringLiteral("1#7#%1").arg(sifra), iznos}));
+
+    const report::PreparedReport review = window->cumulativeReport();
+    data::Query& totals = later.Qkumulativn1;
+    EXPECT_EQ(totals.fieldByName(QStringLiteral("kolku"))->asInteger(), 4);
+    EXPECT_EQ(totals.fieldByName(QStringLiteral("bruto"))->asCurrency(),
+              Currency::fromUnits(count(QStringLiteral("select round(sum(bruto)) from platan2"))));
+    data::Query& types = later.Qkumulativn2;
+    ASSERT_TRUE(types.locate(QStringLiteral("tiprcas"), QStringLiteral("001")));
+    EXPECT_EQ(types.fieldByName(QStringLiteral("kolku"))->asInteger(), 4);
+    EXPECT_EQ(types.fieldByName(QStringLiteral("opis"))->asString(), QStringLiteral("Тип 001"));
+    ASSERT_TRUE(types.locate(QStringLiteral("tiprcas"), QStringLiteral("125")));
+    EXPECT_EQ(types.fieldByName(QStringLiteral("kolku"))->asInteger(), 1);
+    EXPECT_EQ(types.fieldByName(QStringLiteral("vid"))->asString(), QStringLiteral("Надоместок на плата"));
+    ASSERT_EQ(later.Qkumulativn3.rowCount(), 1);
+    EXPECT_EQ(later.Qkumulativn3.fieldByName(QStringLiteral("iznos"))->asCurrency(), C("1500"));
+    ASSERT_GE(review.pageCount(), 1);
+    const QString text = review.pageText(0).join(u'\n');
+    for (const char* part : {"Ефективна работа", "Тип 001", "Надоместок на плата", "Одбитоци по доверител", "1.500"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+
+    // The list goes by business unit, then code; the grid keeps its order.
+    db().exec(QStringLiteral("insert into edinici (knig, client, kn_cli, edin, opis_edin) values"
+                             " (1,7,'1#7','01','Продавница'), (1,7,'1#7','02','Магацин')"));
+    db().exec(QStringLiteral("update pl_rab set edin=if(sifra in (3,4),'02','01')"));
+    const report::PreparedReport list = window->listReport();
+    QList<int> order;
+    const int listCode = later.Qlistan1.fieldByName(QStringLiteral("sifra"))->index();
+    for (int row = 0; row < later.Qlistan1.rowCount(); ++row)
+        order << later.Qlistan1.valueAt(row, listCode).toInt();
+    EXPECT_EQ(order, (QList<int>{5, 6, 3, 4}));
+    const QString listed = list.pageText(0).join(u'\n');
+    EXPECT_LT(listed.indexOf(QStringLiteral("Продавница")), listed.indexOf(QStringLiteral("Магацин")));
+    later.Qplatan2.first();
+    EXPECT_EQ(R("sifra")->asInteger(), 3);
+
+    // A unit clicked on "Прегледи" filters the rows; the whole refresh
+    // switches the filter off first.
+    page("Прегледи");
+    dm.Qpl_edin.refresh();
+    later.Qplatan2.refresh();
+    ASSERT_TRUE(dm.Qpl_edin.locate(QStringLiteral("edin"), QStringLiteral("02")));
+    test::clickCell(window->DBGrid14, dm.Qpl_edin.currentRow(), 1);
+    EXPECT_TRUE(window->CheckBox3->isChecked());
+    EXPECT_EQ(test::gridRows(window->DBGrid1).size(), 2);
+    EXPECT_EQ(later.Qplatan2.rowCount(), 2);
+    test::click(window->Button3);
+    EXPECT_FALSE(window->CheckBox3->isChecked());
+    EXPECT_EQ(later.Qplatan2.rowCount(), 4);
+}
+
+TEST_F(LaterWindowTest, DeletingChosenEmployeeRows)
+{
+    for (int sifra : {3, 4, 5, 6}) {
+        at(sifra);
+        test::click(window->Button1);
+    }
+    const auto left = [&] {
+        QStringList codes;
+        const int code = R("sifra")->index();
+        for (int row = 0; row < later.Qplatan2.rowCount(); ++row)
+            codes << later.Qplatan2.valueAt(row, code).toString();
+        return codes.join(u',');
+    };
+    // Without the permission a selection of several rows is not possible:
+    // the current row alone goes, with its periods.
+    at(4);
+    test::clickCell(window->DBGrid1, 2, 0, Qt::ControlModifier);
+    at(4);
+    window->deleteSelectedRows();
+    EXPECT_EQ(left(), QStringLiteral("3,5,6"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from platan3 where sifra=4")), 0);
+
+    // Locked deductions keep every row.
+    db().exec(QStringLiteral("update platan1 set zakl=1"));
+    later.Qplatan1.refresh();
+    window->deleteSelectedRows();
+    EXPECT_EQ(left(), QStringLiteral("3,5,6"));
+    db().exec(QStringLiteral("update platan1 set zakl=0"));
+    later.Qplatan1.refresh();
+
+    // "Селектирај ги сите редови" switches the permission on and keeps the
+    // current row; the chosen rows then go together.
+    at(5);
+    window->selectAllRows();
+    EXPECT_TRUE(shell.wholeDocument());
+    EXPECT_TRUE(window->ActionWhole->isChecked());
+    EXPECT_EQ(R("sifra")->asInteger(), 5);
+    EXPECT_EQ(window->DBGrid1->selectedRows().size(), 3);
+    window->deleteSelectedRows();
+    EXPECT_EQ(left(), QString());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from platan2")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from platan3")), 0);
+    shell.setWholeDocument(false);
+    EXPECT_FALSE(window->DBGrid1->multiSelect());
+}
+
+TEST_F(LaterWindowTest, TypeTablesAndAllowancesView)
+{
+    page("Табели");
+    const auto flag = [&](const char* stip, const char* tiprcas, const char* column) {
+        return count(QStringLiteral("select %1 from pln_tiprabcas where knig=1 and stip='%2' and tiprcas='%3'")
+                         .arg(QLatin1String(column), QLatin1String(stip), QLatin1String(tiprcas)));
+    };
+    struct Case {
+        ui::DBGrid* grid;
+        data::Query* types;
+        const char* stip;
+        const char* tiprcas;
+        const char* column;
+        qint64 after;
+    };
+    const Case cases[] = {
+        {window->DBGrid11, &later.Qpln_rabcas, "1", "005", "vocas", 0},
+        {window->DBGrid11, &later.Qpln_rabcas, "1", "005", "vocas", 1},
+        {window->DBGrid11, &later.Qpln_rabcas, "1", "010", "vostaz", 0},
+        {window->DBGrid12, &later.Qpln_nadom, "2", "125", "vostaz", 0},
+        {window->DBGrid13, &later.Qpln_drug, "3", "140", "vocas", 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.types->locate(QStringLiteral("tiprcas"), QLatin1String(c.tiprcas))) << c.tiprcas;
+        test::clickCell(c.grid, c.types->currentRow(), c.grid->columnOf(QLatin1String(c.column)));
+        EXPECT_EQ(flag(c.stip, c.tiprcas, c.column), c.after) << c.stip << c.tiprcas << c.column;
+    }
+    EXPECT_EQ(window->DBGrid11->selectedColumn(), window->DBGrid11->columnOf(QStringLiteral("cf1")));
+    EXPECT_EQ(window->DBGrid13->selectedColumn(), 0);
+    // Another payer counts no service.
+    EXPECT_FALSE(window->DBGrid13->column(window->DBGrid13->columnOf(QStringLiteral("vostaz"))).visible);
+    later.flipTypeFlag(PeriodKind::OtherPayer, QStringLiteral("vostaz"));
+    EXPECT_EQ(flag("3", "140", "vostaz"), 1);
+
+    // "Додатоци": the employees found by the page's own search get a period
+    // of the chosen type; a second pick finds the one made.
+    page("Додатоци");
+    ASSERT_TRUE(later.Qpln_rc2.locate(QStringLiteral("tiprcas"), QStringLiteral("005")));
+    for (int round = 0; round < 2; ++round) {
+        window->Edit2->setText(QStringLiteral("0101990455005"));
+        test::focus(window->Edit2);
+        test::leave(window->Edit2);
+        ASSERT_TRUE(window->DBGrid5->isVisible());
+        window->searchPick();
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from platan3 where tiprcas='005' and sifra=5 and stip='1'")), 1);
+    EXPECT_EQ(later.Qplatan3ef2.fieldByName(QStringLiteral("prezime"))->asString(), QStringLiteral("Презиме"));
+
+    // The caption "вид час" of an employee's effective work opens the view
+    // on that period's type and on the period itself.
+    page("Параметри");
+    at(3);
+    test::click(window->Button1);
+    const int period = P(later.Qplatan3ef, "idplatan3")->asInteger();
+    window->DBGrid2->onTitleClick(window->DBGrid2->columnOf(QStringLiteral("tiprcas")));
+    EXPECT_EQ(window->PageControl2->tabText(window->PageControl2->currentIndex()), QStringLiteral("Додатоци"));
+    EXPECT_EQ(later.Qpln_rc2.fieldByName(QStringLiteral("tiprcas"))->asString(), QStringLiteral("001"));
+    EXPECT_EQ(P(later.Qplatan3ef2, "idplatan3")->asInteger(), period);
+}
+
+TEST_F(LaterWindowTest, NetPerEmployeeIsTheClientsOption)
+{
+    page("Контирање");
+    ASSERT_FALSE(window->CheckPerEmployee->isChecked());
+    test::click(window->CheckPerEmployee);
+    EXPECT_EQ(count(QStringLiteral("select rab_fir from clients where client=7")), 1);
+    EXPECT_TRUE(window->CheckPerEmployee->isChecked());
+    // A view-only session changes nothing and the box shows what is stored.
+    shell.samodagleda = true;
+    (void)shell.activation.reopenDatasets(shell.session());
+    ui.dialogs().expectMessage();
+    test::click(window->CheckPerEmployee);
+    EXPECT_EQ(count(QStringLiteral("select rab_fir from clients where client=7")), 1);
+    EXPECT_TRUE(window->CheckPerEmployee->isChecked());
 }
 
 } // namespace

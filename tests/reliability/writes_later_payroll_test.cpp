@@ -1,10 +1,13 @@
 // The later payroll's write entry points in the write guard's table: its
-// month headers, employee rows and periods, the deletes of months, the
-// month's calculation, its deduction kinds and rows, credit series and
-// automatic instalments and their removal, agreed pay cancelled (the payroll
-// right f03, work of the year), the tenant's working-time types brought in
-// step with the template (f03, beyond any year), the month posted into its
-// voucher (f01) and the default payroll schemes (the schemes' rights).
+// month headers, employee rows and periods, the deletes of months and of
+// chosen employee rows, the month's calculation, its deduction kinds and
+// rows, credit series and automatic instalments and their removal, agreed
+// pay cancelled (the payroll right f03, work of the year), the tenant's
+// working-time types brought in step with the template and their flags, the
+// client's net-per-employee option (f03, beyond any year), the month posted
+// into its voucher (f01) and the default payroll schemes (the schemes'
+// rights).
+#include "data/fields.h"
 #include "data/sql.h"
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
@@ -257,6 +260,37 @@ TEST(WriteGuardTable, LaterPayroll)
          [](test::WriteCase& c) -> std::function<void()> {
              test::db().exec("insert into ak2 (knig, vidkn, red, konto, mag2) values (1001,'DOOEL',1,'4200','BT')", {});
              return [&c] { payroll::LaterPayrollPosting(test::db(), c.session).addDefaultSchemes(); };
+         }},
+        {"working-time type flag (flipTypeFlag)", "f03", false, false, {"pln_tiprabcas"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("insert into pln_tiprabcas (knig, stip, tiprcas, opis, vocas, procent) values"
+                             " (7,'1','001','Редовна работа',1,100)",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 data::reopen(d->later.Qpln_rabcas, {{"knig", 7}});
+                 d->later.flipTypeFlag(payroll::PeriodKind::Effective, QStringLiteral("vocas"));
+             };
+         }},
+        {"one net line per employee (setNetPerEmployee)", "f03", false, false, {"clients"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             return [d, &c] {
+                 d->activate(c.session);
+                 if (!d->clients.Qclients.isActive())
+                     d->clients.Qclients.open();
+                 d->later.setNetPerEmployee(true);
+             };
+         }},
+        {"deleting chosen later employee rows (deleteEmployees)", "f03", true, false, {"platan2", "platan3"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             LaterDesk::addMonth();
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->later.deleteEmployees({1});
+             };
          }},
         {"working-time types (syncWorkingTimeTypes)", "f03", false, false, {"pln_tiprabcas"},
          [](test::WriteCase& c) -> std::function<void()> {
