@@ -224,7 +224,9 @@ QStringList shopWorkbooks(const QString& folder)
 
 int specialImportTenant()
 {
-    return core::Settings::instance().intValue(QStringLiteral("books.special_import_tenant"), 1193);
+    bool ok = false;
+    const int knig = core::Settings::instance().value(QStringLiteral("books.special_import_tenant")).trimmed().toInt(&ok);
+    return ok ? knig : 1193;
 }
 
 WorkbookImport::WorkbookImport(data::Connection& conn, const data::Session& session)
@@ -358,13 +360,19 @@ WorkbookResult WorkbookImport::sales(const QString& path, const QString& kcgpn)
         rules.lockYear();
         guardVoucher(c, s, kcgpn);
         {
-            auto h = c.query(data::Sql("select dolguva, pobaruva, (select count(*) from gkniga where kcgpn=?)"
-                                       " from gkniga2 where kcgpn=?",
-                                       {kcgpn, kcgpn}));
-            if (!h.next() || h.value(2).toInt() > 1 || h.amount(0).roundToUnits() != 0 || h.amount(1).roundToUnits() != 0)
-                throw ImportRefused(QStringLiteral("Потребно е претходно да отворите празен налог."));
+            // Empty: at most one line, and neither the header nor the lines
+            // with an amount in whole denars.
+            auto h = c.query(data::Sql("select h.dolguva, h.pobaruva, count(l.idgkniga), coalesce(sum(l.dolguva),0),"
+                                       " coalesce(sum(l.pobaruva),0) from gkniga2 h left join gkniga l on l.kcgpn=h.kcgpn"
+                                       " where h.kcgpn=? group by h.kcgpn",
+                                       {kcgpn}));
+            bool empty = h.next() && h.value(2).toInt() <= 1;
+            for (int i : {0, 1, 3, 4})
+                empty = empty && h.amount(i).roundToUnits() == 0;
             while (h.next()) {
             }
+            if (!empty)
+                throw ImportRefused(QStringLiteral("Потребно е претходно да отворите празен налог."));
         }
         recordOnce(c, seen);
         const ledger::VoucherHead head = voucherHead(c, kcgpn);

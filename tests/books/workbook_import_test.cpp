@@ -96,6 +96,14 @@ protected:
         }
         return out;
     }
+    // Opens voucher `nnalog` of the session's subgroup in the ledger's
+    // datasets; its key.
+    QString openVoucher(const QString& nnalog)
+    {
+        if (newVoucher(nnalog).isEmpty())
+            return {};
+        return data::F(dm->Qgkniga2, "kcgpn")->asString();
+    }
     int count(const QString& sql) { return db().scalar(sql).toInt(); }
 
     QTemporaryDir folder;
@@ -103,7 +111,7 @@ protected:
 
 TEST_F(WorkbookImportTest, UtilityInvoicesIntoTheOpenVoucher)
 {
-    const QString kcgpn = newVoucher(QStringLiteral("0002"));
+    const QString kcgpn = openVoucher(QStringLiteral("0002"));
     ASSERT_FALSE(kcgpn.isEmpty());
     office::Workbook book;
     office::Sheet& sheet = book.addSheet(QStringLiteral("Сметки"));
@@ -151,7 +159,7 @@ TEST_F(WorkbookImportTest, UtilityInvoicesIntoTheOpenVoucher)
 
 TEST_F(WorkbookImportTest, UtilityCellsThatDoNotReadImportNothing)
 {
-    const QString kcgpn = newVoucher(QStringLiteral("0002"));
+    const QString kcgpn = openVoucher(QStringLiteral("0002"));
     struct Case {
         const char* what;
         UtilityBlock bad;
@@ -231,7 +239,7 @@ protected:
 
 TEST_F(SalesImportTest, InvoicesVatAndRevenueWithTheirBuyers)
 {
-    const QString kcgpn = newVoucher(QStringLiteral("0003"));
+    const QString kcgpn = openVoucher(QStringLiteral("0003"));
     const QString file = salesBook({{QDate(2025, 3, 10), "4030999", "Alfa", "A1", 1000, 180, 1180, "F-1"},
                                     {QDate(2025, 3, 20), "4030999", "Alfa", "X9", 500, 25, 525, "F-2"}});
     EXPECT_EQ(books::salesWorkbookPath(folder.path()), file);
@@ -259,7 +267,7 @@ TEST_F(SalesImportTest, RowsOfOneInvoiceAndTheVoucherItNeeds)
                                     {QDate(2025, 4, 3), "5000001", "Kupuvac", "A1", 10, 2, 12, "F-7"}});
 
     // A voucher with lines already: nothing imported, no buyer added.
-    const QString used = newVoucher(QStringLiteral("0004"));
+    const QString used = openVoucher(QStringLiteral("0004"));
     line(QStringLiteral("1000"), 5, 0);
     dm->applyLines();
     try {
@@ -270,7 +278,7 @@ TEST_F(SalesImportTest, RowsOfOneInvoiceAndTheVoucherItNeeds)
     }
     EXPECT_EQ(lines(used).size(), 1);
 
-    const QString kcgpn = newVoucher(QStringLiteral("0005"));
+    const QString kcgpn = openVoucher(QStringLiteral("0005"));
     EXPECT_EQ(importer().sales(file, kcgpn).partnersAdded, 0);
     const QStringList got = lines(kcgpn);
     ASSERT_EQ(got.size(), 6);
@@ -285,7 +293,7 @@ TEST_F(SalesImportTest, RowsOfOneInvoiceAndTheVoucherItNeeds)
     const QString other = salesBook({{QDate(2025, 4, 1), "5000001", "Kupuvac", "A1", 1, 0, 1, "F-9"}},
                                     QStringLiteral("DATUM"));
     try {
-        importer().sales(other, newVoucher(QStringLiteral("0006")));
+        importer().sales(other, openVoucher(QStringLiteral("0006")));
         ADD_FAILURE();
     } catch (const core::FileError& e) {
         EXPECT_EQ(e.text(), other + QStringLiteral(" Fajlot ima problem ili prodavnicata ne e otvorena"));
