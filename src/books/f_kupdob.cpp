@@ -426,6 +426,11 @@ void Tf_kupdob::importIntoOpenVoucher(const std::function<void(const data::Sessi
     status(QStringLiteral("Увезено во налог ") + nalog);
 }
 
+void Tf_kupdob::importProgress(const QString& file, int row)
+{
+    status(QStringLiteral("%1, ред %2").arg(file).arg(row));
+}
+
 void Tf_kupdob::Label31Click()
 {
     const QString path = utilityWorkbookPath(importFolder());
@@ -442,7 +447,7 @@ void Tf_kupdob::Label31Click()
     }
     importIntoOpenVoucher([&](const data::Session& session, const QString& kcgpn) {
         WorkbookImport import(m_books.connection(), session);
-        import.progress = [this](const QString& file, int row) { status(QStringLiteral("%1, ред %2").arg(file).arg(row)); };
+        import.progress = [this](const QString& file, int row) { importProgress(file, row); };
         import.utility(path, kcgpn, firstRow, sheet);
     });
 }
@@ -456,7 +461,7 @@ void Tf_kupdob::Label34Click()
     }
     importIntoOpenVoucher([&](const data::Session& session, const QString& kcgpn) {
         WorkbookImport import(m_books.connection(), session);
-        import.progress = [this](const QString& file, int row) { status(QStringLiteral("%1, ред %2").arg(file).arg(row)); };
+        import.progress = [this](const QString& file, int row) { importProgress(file, row); };
         import.sales(path, kcgpn);
     });
 }
@@ -467,7 +472,7 @@ void Tf_kupdob::Label35Click()
     if (session.knig != specialImportTenant())
         return;
     WorkbookImport import(m_books.connection(), session);
-    import.progress = [this](const QString& file, int row) { status(QStringLiteral("%1, ред %2").arg(file).arg(row)); };
+    import.progress = [this](const QString& file, int row) { importProgress(file, row); };
     QStringList report;
     WorkbookResult last;
     for (const QString& path : shopWorkbooks(importFolder())) {

@@ -275,6 +275,7 @@ private:
     // A workbook import into the voucher open in the ledger window: its
     // typed lines stored first, the bulk-posting flag raised while `run`
     // writes, the voucher read again after it.
+    void importProgress(const QString& file, int row);
     void importIntoOpenVoucher(const std::function<void(const data::Session&, const QString& kcgpn)>& run);
     void buildTestPages();
     void buildClosingPage();
