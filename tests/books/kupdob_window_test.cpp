@@ -652,6 +652,58 @@ TEST_F(KupdobWindowTest, SalesWorkbookIntoTheLedgerVoucherThenShownThere)
     EXPECT_EQ(data::F(dm->Qgkniga2, "dolguva")->asCurrency().toString(2), QStringLiteral("1180.00"));
 }
 
+TEST_F(KupdobWindowTest, UtilityWorkbookFromTheTypedRowIntoTheLedgerVoucher)
+{
+    QTemporaryDir folder;
+    core::Settings::instance().setValue(QStringLiteral("folders.import"), folder.path());
+    const auto restore = qScopeGuard([] { core::Settings::instance().setValue(QStringLiteral("folders.import"), QString()); });
+    scenario.chart("000", {{"2301", QStringLiteral("ДДВ КЈП")}, {"74034", QStringLiteral("Вода")}});
+    office::Workbook book;
+    for (auto [r, text] : {std::pair{1, "Вода јануари"}, std::pair{45, "Вода февруари"}}) {
+        office::Sheet& s = book.sheet(1);
+        s.setValue(r, 2, QStringLiteral("КЈП ТРИВЕЛКА"));
+        s.setValue(r, 9, QStringLiteral("СМЕТКА"));
+        s.setValue(r + 4, 7, QString::fromUtf8(text));
+        s.setValue(r + 4, 9, QStringLiteral("10.0%1.2025").arg(r == 1 ? 1 : 2));
+        s.setValue(r + 20, 9, 100);
+        s.setValue(r + 29, 9, 118);
+    }
+    book.saveAs(folder.filePath(QStringLiteral("фактури кјп тривелка.XLSX")));
+    ledger::Dm1Journal* ledgerWindow = nullptr;
+    form->ledgerVoucher = [&](bool) { return ledgerWindow; };
+    form->PageControl1->setCurrentIndex(4);
+
+    struct Case {
+        const char* row;
+        bool ledgerOpen;
+        QString message;
+    };
+    const Case refused[] = {{"x", true, QStringLiteral("Редот и листот се броеви од 1 нагоре.")},
+                            {"0", true, QStringLiteral("Редот и листот се броеви од 1 нагоре.")},
+                            {"1", false, QStringLiteral("Отворете го прозорецот за финансово книговодство и налогот.")}};
+    ASSERT_FALSE(newVoucher(QStringLiteral("0002")).isEmpty());
+    for (const Case& c : refused) {
+        dialogs().clearShown();
+        form->Edit3->setText(QString::fromLatin1(c.row));
+        ledgerWindow = c.ledgerOpen ? dm.get() : nullptr;
+        QTest::mouseClick(form->Label31, Qt::LeftButton);
+        EXPECT_EQ(messages(), QStringList{c.message}) << c.row;
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from gkniga")).toInt(), 0) << c.row;
+    }
+
+    // From row 2 the first block is not seen.
+    dialogs().clearShown();
+    form->Edit3->setText(QStringLiteral("2"));
+    ledgerWindow = dm.get();
+    QTest::mouseClick(form->Label31, Qt::LeftButton);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(dm->flagprengg);
+    EXPECT_EQ(rows(dm->Qgkniga, {"konto", "opis", "dolguva", "pobaruva"}),
+              (QStringList{"1200|Вода февруари|118.00|0.00", "2301|Вода февруари|0.00|18.00",
+                           "74034|Вода февруари|0.00|100.00"}));
+    EXPECT_EQ(data::F(dm->Qgkniga2, "pobaruva")->asCurrency().toString(2), QStringLiteral("118.00"));
+}
+
 TEST_F(KupdobWindowTest, ShopWorkbooksOnlyForTheirTenantAndTheStatementCommand)
 {
     QTemporaryDir folder;
