@@ -7,12 +7,14 @@
 #include "books/balancetest.h"
 #include "books/dm1_books.h"
 #include "books/journal_import.h"
+#include "books/workbook_import.h"
 #include "books/maturity.h"
 #include "core/formats.h"
 #include "core/paths.h"
 #include "data/fields.h"
 #include "goods/reports/dm1_goods_reports.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/journal/dm1_journal.h"
 #include "ledger/masters/lookups.h"
 #include "ledger/openitems/dm1_openitems.h"
 #include "ledger/reports/reps.h"
@@ -42,6 +44,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
@@ -52,6 +55,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace kovra::books {
@@ -341,7 +345,19 @@ void Tf_kupdob::buildImportPage()
     Memo1->setMaximumHeight(60);
     page.add(Memo1);
     Button10 = create<QPushButton>("Button10", QStringLiteral("Импорт Nalozi.txt"));
-    page.row().add(Button10).stretch();
+    Button21 = create<QPushButton>("Button21", QStringLiteral("Импорт на извод"));
+    page.row().add(Button10).add(Button21).stretch();
+    Edit3 = create<QLineEdit>("Edit3", QStringLiteral("1"));
+    Edit4 = create<QLineEdit>("Edit4", QStringLiteral("1"));
+    for (QLineEdit* e : {Edit3, Edit4})
+        e->setMaximumWidth(60);
+    Label31 = ui::asCommand(create<ui::ClickLabel>("Label31", QStringLiteral("Import Фактури КЈП Тривелка.xlsx")), {},
+                            [this] { Label31Click(); });
+    page.row().add(Label31).labelled(QStringLiteral("Од ред"), Edit3).labelled(QStringLiteral("Лист"), Edit4).stretch();
+    Label34 = ui::asCommand(create<ui::ClickLabel>("Label34", QStringLiteral("Veldora")), {}, [this] { Label34Click(); });
+    Label35 = ui::asCommand(create<ui::ClickLabel>("Label35", QStringLiteral("Специјален импорт 1")), {},
+                            [this] { Label35Click(); });
+    page.row().add(Label34).add(Label35).stretch();
     DBGrid16 = create<ui::DBGrid>("DBGrid16");
     DBGrid16->setReadOnly(true);
     DBGrid16->setDataSource(&m_books.DQkonta_paralel);
@@ -349,6 +365,7 @@ void Tf_kupdob::buildImportPage()
                           {QStringLiteral("konto2"), QStringLiteral("Во конто"), 90}});
     page.add(DBGrid16, 1);
     connect(Button10, &QPushButton::clicked, this, [this] { ui::guard([this] { Button10Click(); }); });
+    connect(Button21, &QPushButton::clicked, this, [this] { ui::guard([this] { Button21Click(); }); });
 }
 
 void Tf_kupdob::TabSheet5Enter()
@@ -379,6 +396,107 @@ void Tf_kupdob::Button10Click()
         ui::dialogs().message(QStringLiteral("Налозите се увезени, но датотеката не може да се избрише: ") + path);
     PageControl1->setCurrentIndex(0);
     close();
+}
+
+void Tf_kupdob::importIntoOpenVoucher(const std::function<void(const data::Session&, const QString&)>& run)
+{
+    ledger::Dm1Journal* journal = ledgerVoucher ? ledgerVoucher(false) : nullptr;
+    if (!journal) {
+        ui::dialogs().message(QStringLiteral("Отворете го прозорецот за финансово книговодство и налогот."));
+        return;
+    }
+    if (!journal->Qgkniga2.isActive() || journal->Qgkniga2.isEmpty()) {
+        ui::dialogs().message(QStringLiteral("Нема отворен налог."));
+        return;
+    }
+    // Lines typed and not yet stored go in first: the import counts them.
+    journal->applyLines();
+    journal->flagprengg = true;
+    const auto lower = qScopeGuard([journal] { journal->flagprengg = false; });
+    const QString nalog = F(journal->Qgkniga2, "nalog")->asString();
+    try {
+        run(journal->writeSession(), F(journal->Qgkniga2, "kcgpn")->asString());
+    } catch (const core::KovraError& e) {
+        status(QString());
+        ui::dialogs().message(e.text());
+        return;
+    }
+    journal->locateVoucher(nalog);
+    journal->repairHeaderTotals([this](const QString& text) { status(text); });
+    status(QStringLiteral("Увезено во налог ") + nalog);
+}
+
+void Tf_kupdob::importProgress(const QString& file, int row)
+{
+    status(QStringLiteral("%1, ред %2").arg(file).arg(row));
+}
+
+void Tf_kupdob::Label31Click()
+{
+    const QString path = utilityWorkbookPath(importFolder());
+    bool rowOk = false, sheetOk = false;
+    const int firstRow = Edit3->text().trimmed().toInt(&rowOk);
+    const int sheet = Edit4->text().trimmed().toInt(&sheetOk);
+    if (path.isEmpty()) {
+        ui::dialogs().message(QStringLiteral("Не постои датотеката Фактури КЈП Тривелка.xlsx во ") + importFolder());
+        return;
+    }
+    if (!rowOk || !sheetOk || firstRow < 1 || sheet < 1) {
+        ui::dialogs().message(QStringLiteral("Редот и листот се броеви од 1 нагоре."));
+        return;
+    }
+    importIntoOpenVoucher([&](const data::Session& session, const QString& kcgpn) {
+        WorkbookImport import(m_books.connection(), session);
+        import.progress = [this](const QString& file, int row) { importProgress(file, row); };
+        import.utility(path, kcgpn, firstRow, sheet);
+    });
+}
+
+void Tf_kupdob::Label34Click()
+{
+    const QString path = salesWorkbookPath(importFolder());
+    if (path.isEmpty()) {
+        ui::dialogs().message(QStringLiteral("Не постои датотеката veldora.xlsx во ") + importFolder());
+        return;
+    }
+    importIntoOpenVoucher([&](const data::Session& session, const QString& kcgpn) {
+        WorkbookImport import(m_books.connection(), session);
+        import.progress = [this](const QString& file, int row) { importProgress(file, row); };
+        import.sales(path, kcgpn);
+    });
+}
+
+void Tf_kupdob::Label35Click()
+{
+    const data::Session session = m_shell.session();
+    if (session.knig != specialImportTenant())
+        return;
+    WorkbookImport import(m_books.connection(), session);
+    import.progress = [this](const QString& file, int row) { importProgress(file, row); };
+    QStringList report;
+    WorkbookResult last;
+    for (const QString& path : shopWorkbooks(importFolder())) {
+        try {
+            last = import.shop(path);
+            report << QStringLiteral("%1: налог %2").arg(QFileInfo(path).fileName(), last.nalog);
+        } catch (const core::KovraError& e) {
+            report << e.text();
+        }
+    }
+    status(QString());
+    if (report.isEmpty()) {
+        ui::dialogs().message(QStringLiteral("Нема датотеки .xlsx во ") + importFolder());
+        return;
+    }
+    ui::dialogs().message(report.join(u'\n'));
+    if (!last.nalog.isEmpty() && showVoucherLine)
+        showVoucherLine(last.nalog, last.nalog.section(u'-', 0, 0), 0);
+}
+
+void Tf_kupdob::Button21Click()
+{
+    if (openStatement)
+        openStatement();
 }
 
 void Tf_kupdob::buildTestPages()

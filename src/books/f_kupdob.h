@@ -49,6 +49,9 @@ class Dm1Clients;
 namespace kovra::ledger {
 class Dm1Journal;
 }
+namespace kovra::data {
+struct Session;
+}
 
 namespace kovra::books {
 
@@ -136,6 +139,12 @@ public:
     QPlainTextEdit* Memo1;      // the transfer file's path when it exists
     ui::DBGrid* DBGrid16;       // the account mapping (Qkonta_paralel)
     QPushButton* Button10;      // "Импорт Nalozi.txt"
+    QLineEdit* Edit3;           // first row of the utility's invoice workbook
+    QLineEdit* Edit4;           // its sheet number
+    ui::ClickLabel* Label31;    // "Import Фактури КЈП Тривелка.xlsx"
+    ui::ClickLabel* Label34;    // "Veldora"
+    ui::ClickLabel* Label35;    // "Специјален импорт 1"
+    QPushButton* Button21;      // "Импорт на извод"
 
     // ---- "Тест" and "Генерален тест"
     QPushButton* Button17;      // "Тест"
@@ -212,6 +221,16 @@ public:
     // The transfer file of the import folder into the client-year's
     // vouchers; after a good import the window closes.
     void Button10Click();
+    // The utility's invoice workbook into the voucher open in the ledger
+    // window.
+    void Label31Click();
+    // The sales workbook into the (empty) voucher open in the ledger window.
+    void Label34Click();
+    // Every shop workbook of the import folder into its own new voucher;
+    // only for the tenant of books.special_import_tenant.
+    void Label35Click();
+    // The bank-statement window prepared for a statement and shown.
+    void Button21Click();
     void DateTimePicker1Change();
 
     // The rate list on the picker's date (from 15 days before it).
@@ -226,6 +245,8 @@ public:
     // `yearPeriod`) and gives its journal, whose open voucher takes the
     // lines the page writes; none without a ledger window.
     std::function<ledger::Dm1Journal*(bool yearPeriod)> ledgerVoucher;
+    // Prepares and shows the bank-statement window ("Импорт на извод").
+    std::function<void()> openStatement;
     // Whether the ledger window's output choice is "Export to Excel".
     std::function<bool()> exportChosen;
     // Moves the ledger window to a voucher line (voucher, subgroup, line key).
@@ -251,6 +272,11 @@ private:
     void buildPartnerPage();
     void buildRatePage();
     void buildImportPage();
+    // A workbook import into the voucher open in the ledger window: its
+    // typed lines stored first, the bulk-posting flag raised while `run`
+    // writes, the voucher read again after it.
+    void importProgress(const QString& file, int row);
+    void importIntoOpenVoucher(const std::function<void(const data::Session&, const QString& kcgpn)>& run);
     void buildTestPages();
     void buildClosingPage();
     void status(const QString& text);

@@ -24,16 +24,6 @@ namespace {
 
 const QString TransferName = QStringLiteral("Nalozi.txt");
 
-// The import's record kind: a file is imported once into each business year.
-QString transferKind(int godina) { return QStringLiteral("books.nalozi:") + QString::number(godina); }
-
-// The lock row of the tenant's subgroup `podgrupa`, held while it is looked
-// for and added, so two workstations do not add it twice.
-QString subgroupLock(int knig, const QString& podgrupa)
-{
-    return QStringLiteral("gkniga3:") + QString::number(knig) + u'#' + podgrupa;
-}
-
 data::Session voucherSession(const data::Session& s, const TransferVoucher& v)
 {
     data::Session out = s;
@@ -59,6 +49,68 @@ QString transferFilePath(const QString& folder)
     return {};
 }
 
+data::ImportedFile yearImport(const data::Session& s, const QString& import, const QByteArray& bytes,
+                              const QString& name)
+{
+    return {s.knig, s.client, import + u':' + QString::number(s.godina),
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()), name};
+}
+
+QString alreadyImported(const QString& name)
+{
+    return QStringLiteral("%1: датотеката е веќе увезена во оваа година").arg(name);
+}
+
+QString subgroupLock(int knig, const QString& podgrupa)
+{
+    return QStringLiteral("gkniga3:") + QString::number(knig) + u'#' + podgrupa;
+}
+
+void addSubgroup(data::Connection& c, int knig, int grupa, const QString& podgrupa)
+{
+    if (!c.scalar(data::Sql("select idgkniga3 from gkniga3 where knig=? and grupa_kn=? and podgrupa_kn=? limit 1",
+                            {knig, grupa, podgrupa}))
+             .isValid())
+        c.exec(data::Sql("insert into gkniga3 (knig, grupa_kn, podgrupa_kn) values (?,?,?)", {knig, grupa, podgrupa}));
+}
+
+void guardVoucher(data::Connection& c, const data::Session& session, const QString& kcgpn)
+{
+    try {
+        data::guardWrite(c, ledger::JournalLines::writeRule(session, kcgpn, true));
+    } catch (const data::Refused& e) {
+        throw ledger::JournalLines::refusedBy(e);
+    }
+}
+
+ledger::VoucherHead voucherHead(data::Connection& c, const QString& kcgpn)
+{
+    auto h = c.query(data::Sql("select nalog, podgrupa_kn, data_kn, kn_kgr, kn_fgr from gkniga2 where kcgpn=?", {kcgpn}));
+    if (!h.next())
+        throw core::KovraError(QStringLiteral("Налогот не постои: ") + kcgpn);
+    ledger::VoucherHead head{h.text(0), h.text(1), kcgpn, h.text(3), h.text(4), h.value(2).toDate()};
+    while (h.next()) {
+    }
+    return head;
+}
+
+void appendToVoucher(data::Connection& c, ledger::JournalLines& rules, const ledger::VoucherHead& head,
+                     const std::vector<ledger::PreviewLine>& lines)
+{
+    QSet<QString> accounts;
+    for (const ledger::PreviewLine& l : lines)
+        if (!l.konto.isEmpty())
+            accounts.insert(head.kn_kgr + u'#' + l.konto);
+    rules.lockAccounts(accounts);
+    rules.appendLines(head, lines);
+    // A voucher whose lines carry currency amounts is a currency voucher.
+    const bool currency =
+        c.scalar(data::Sql("select count(*) from gkniga where kcgpn=? and (doleur<>0 or pobeur<>0)", {head.kcgpn}))
+            .toInt()
+        > 0;
+    rules.updateHeaderTotals(head.kcgpn, currency);
+}
+
 TransferImport::TransferImport(data::Connection& conn, const data::Session& session)
     : m_conn(conn), m_session(session)
 {
@@ -75,10 +127,8 @@ TransferImportResult TransferImport::run(const QString& path)
     const TransferFile file = readTransfer(bytes, name);
 
     const data::Session& s = m_session;
-    const data::ImportedFile seen{s.knig, s.client, transferKind(s.godina),
-                                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
-                                  name};
-    const QString already = QStringLiteral("%1: датотеката е веќе увезена во оваа година").arg(name);
+    const data::ImportedFile seen = yearImport(s, QStringLiteral("books.nalozi"), bytes, name);
+    const QString already = alreadyImported(name);
     if (data::wasImported(m_conn, seen))
         throw core::FileError(already);
 
@@ -98,16 +148,8 @@ TransferImportResult TransferImport::run(const QString& path)
             const data::Session vs = voucherSession(s, v);
             ledger::JournalLines rules(c, vs);
             const QString kcgpn = vs.kcgp() + u'#' + v.nalog();
-            try {
-                data::guardWrite(c, ledger::JournalLines::writeRule(vs, kcgpn, true));
-            } catch (const data::Refused& e) {
-                throw ledger::JournalLines::refusedBy(e);
-            }
-            if (!c.scalar(data::Sql("select idgkniga3 from gkniga3 where knig=? and grupa_kn=? and podgrupa_kn=? limit 1",
-                                    {s.knig, v.grupa, v.podgrupa}))
-                     .isValid())
-                c.exec(data::Sql("insert into gkniga3 (knig, grupa_kn, podgrupa_kn) values (?,?,?)",
-                                 {s.knig, v.grupa, v.podgrupa}));
+            guardVoucher(c, vs, kcgpn);
+            addSubgroup(c, s.knig, v.grupa, v.podgrupa);
             if (!c.scalar(data::Sql("select idgkniga2 from gkniga2 where kcgpn=?", {kcgpn})).isValid()) {
                 rules.insertHeader(v.nnalog, v.dataKn.value_or(QDate::currentDate()));
                 r.created << v.nalog();
@@ -120,26 +162,7 @@ TransferImportResult TransferImport::run(const QString& path)
             if (v.lines.empty())
                 continue;
 
-            ledger::VoucherHead head;
-            {
-                auto h = c.query(data::Sql("select data_kn, kn_kgr, kn_fgr from gkniga2 where kcgpn=?", {kcgpn}));
-                h.next();
-                head = {v.nalog(), v.podgrupa, kcgpn, h.text(1), h.text(2), h.value(0).toDate()};
-                while (h.next()) {
-                }
-            }
-            QSet<QString> accounts;
-            for (const ledger::PreviewLine& l : v.lines)
-                if (!l.konto.isEmpty())
-                    accounts.insert(head.kn_kgr + u'#' + l.konto);
-            rules.lockAccounts(accounts);
-            rules.appendLines(head, v.lines);
-            // A voucher whose lines carry currency amounts is a currency voucher.
-            const bool currency =
-                c.scalar(data::Sql("select count(*) from gkniga where kcgpn=? and (doleur<>0 or pobeur<>0)", {kcgpn}))
-                    .toInt()
-                > 0;
-            rules.updateHeaderTotals(kcgpn, currency);
+            appendToVoucher(c, rules, voucherHead(c, kcgpn), v.lines);
             ++r.vouchers;
             r.lines += int(v.lines.size());
             if (progress)

@@ -3,7 +3,10 @@
 // of another installation brought into the client-year's vouchers.
 
 #include "data/connection.h"
+#include "data/importedfiles.h"
 #include "data/session.h"
+#include "ledger/journal/journallines.h"
+#include "ledger/journal/posting.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +21,33 @@ QString importFolder();
 // The transfer file "Nalozi.txt" of `folder`, its name matched without
 // regard to case; empty when there is none.
 QString transferFilePath(const QString& folder);
+
+// The record of an outside file imported by `import` into the session's
+// client-year: the same content is refused there a second time, whatever
+// its name.
+data::ImportedFile yearImport(const data::Session& s, const QString& import, const QByteArray& bytes,
+                              const QString& name);
+// The refusal of a file imported already.
+QString alreadyImported(const QString& name);
+
+// The lock row of the tenant's voucher subgroup `podgrupa`: held while it is
+// looked for and added, so two workstations do not add it twice.
+QString subgroupLock(int knig, const QString& podgrupa);
+// Inside the writing transaction, that lock row held: the subgroup added to
+// the tenant's subgroups of group `grupa` when missing.
+void addSubgroup(data::Connection& c, int knig, int grupa, const QString& podgrupa);
+
+// Inside the writing transaction: the write guard with the journal's rule,
+// voucher `kcgpn` of `session` taken for a header change (JournalRefused).
+void guardVoucher(data::Connection& c, const data::Session& session, const QString& kcgpn);
+// Inside the writing transaction: voucher `kcgpn` as its header row holds it.
+ledger::VoucherHead voucherHead(data::Connection& c, const QString& kcgpn);
+// Inside the writing transaction, the voucher guarded: `lines` appended
+// after the voucher's lines through the line rules, their accounts locked
+// first, and the header totals brought up to its lines (a voucher whose
+// lines carry currency amounts marked a currency voucher).
+void appendToVoucher(data::Connection& c, ledger::JournalLines& rules, const ledger::VoucherHead& head,
+                     const std::vector<ledger::PreviewLine>& lines);
 
 struct TransferImportResult {
     int vouchers = 0;          // vouchers that received lines

@@ -9,6 +9,7 @@
 #include "shell/dm1shell.h"
 #include "data/schema.h"
 #include "ledger/window/finansii.h"
+#include "money/f_izvodi.h"
 #include "shell/glaven0.h"
 
 namespace kovra::books {
@@ -55,6 +56,10 @@ void BooksModule::declareForms(shell::FormList& forms)
             if (yearPeriod)
                 ledger::f_finansii->Label5Click();
             return &ledger::f_finansii->dm();
+        };
+        f_kupdob->openStatement = [] {
+            if (money::f_izvodi)
+                money::f_izvodi->otvori();
         };
         f_kupdob->showVoucherLine = [](const QString& nalog, const QString& podgrupa, int idgkniga) {
             if (!ledger::f_finansii)

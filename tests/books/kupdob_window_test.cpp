@@ -16,6 +16,7 @@
 #include "goods/reports/dm1_goods_reports.h"
 #include "office/mail.h"
 #include "office/sheet_reader.h"
+#include "office/workbook.h"
 #include "shell/f_mail.h"
 #include "ui/commandlabel.h"
 #include "ledger/dm1_ledger.h"
@@ -40,6 +41,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace kovra::test {
 namespace {
@@ -610,6 +612,145 @@ TEST_F(KupdobWindowTest, EveryLedgerLineOfTheYearIntoAWorkbook)
     EXPECT_DOUBLE_EQ(sheet.value(3, 10).toDouble(), 1234.5);
     EXPECT_DOUBLE_EQ(sheet.value(4, 11).toDouble(), 1234.5);
     EXPECT_TRUE(sheet.text(5, 2).isEmpty());
+}
+
+TEST_F(KupdobWindowTest, SalesWorkbookIntoTheLedgerVoucherThenShownThere)
+{
+    QTemporaryDir folder;
+    core::Settings::instance().setValue(QStringLiteral("folders.import"), folder.path());
+    const auto restore = qScopeGuard([] { core::Settings::instance().setValue(QStringLiteral("folders.import"), QString()); });
+    scenario.chart("000", {{"2300", QStringLiteral("ДДВ излезни")}, {"7000", QStringLiteral("Приходи")}});
+    office::Workbook book;
+    book.sheet(1).setValue(1, 3, QStringLiteral("DATUM_VALUTA"));
+    const QVariant row[] = {QVariant(), QDate(2025, 3, 10), QVariant(), QStringLiteral("4030999"), QVariant(),
+                            QStringLiteral("Alfa"), QStringLiteral("X9"), QVariant(), QVariant(), 1000, 180, 1180,
+                            QVariant(), QStringLiteral("F-1")};
+    for (int c = 0; c < 14; ++c)
+        book.sheet(1).setValue(2, c + 1, row[c]);
+    book.saveAs(folder.filePath(QStringLiteral("veldora.xlsx")));
+    form->ledgerVoucher = [this](bool) { return dm.get(); };
+    form->PageControl1->setCurrentIndex(4);
+
+    // A voucher with a typed line not yet stored is not empty.
+    ASSERT_FALSE(newVoucher(QStringLiteral("0002")).isEmpty());
+    line(QStringLiteral("1000"), 5, 0);
+    QTest::mouseClick(form->Label34, Qt::LeftButton);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Потребно е претходно да отворите празен налог.")});
+    EXPECT_FALSE(dm->flagprengg);
+    EXPECT_EQ(dm->Qgkniga.recordCount(), 1);
+
+    dialogs().clearShown();
+    ASSERT_FALSE(newVoucher(QStringLiteral("0003")).isEmpty());
+    QTest::mouseClick(form->Label34, Qt::LeftButton);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(dm->flagprengg);
+    // The ledger window shows the lines and the header as stored.
+    EXPECT_EQ(rows(dm->Qgkniga, {"konto", "dolguva", "pobaruva"}),
+              (QStringList{"1200|1180.00|0.00", "2300|0.00|180.00", "7000|0.00|1000.00"}));
+    EXPECT_EQ(data::F(dm->Qgkniga2, "nalog")->asString(), QStringLiteral("10-0003"));
+    EXPECT_EQ(data::F(dm->Qgkniga2, "data_kn")->asDate(), QDate(2025, 3, 31));
+    EXPECT_EQ(data::F(dm->Qgkniga2, "dolguva")->asCurrency().toString(2), QStringLiteral("1180.00"));
+}
+
+TEST_F(KupdobWindowTest, UtilityWorkbookFromTheTypedRowIntoTheLedgerVoucher)
+{
+    QTemporaryDir folder;
+    core::Settings::instance().setValue(QStringLiteral("folders.import"), folder.path());
+    const auto restore = qScopeGuard([] { core::Settings::instance().setValue(QStringLiteral("folders.import"), QString()); });
+    scenario.chart("000", {{"2301", QStringLiteral("ДДВ КЈП")}, {"74034", QStringLiteral("Вода")}});
+    office::Workbook book;
+    for (auto [r, text] : {std::pair{1, "Вода јануари"}, std::pair{45, "Вода февруари"}}) {
+        office::Sheet& s = book.sheet(1);
+        s.setValue(r, 2, QStringLiteral("КЈП ТРИВЕЛКА"));
+        s.setValue(r, 9, QStringLiteral("СМЕТКА"));
+        s.setValue(r + 4, 7, QString::fromUtf8(text));
+        s.setValue(r + 4, 9, QStringLiteral("10.0%1.2025").arg(r == 1 ? 1 : 2));
+        s.setValue(r + 20, 9, 100);
+        s.setValue(r + 29, 9, 118);
+    }
+    book.saveAs(folder.filePath(QStringLiteral("фактури кјп тривелка.XLSX")));
+    ledger::Dm1Journal* ledgerWindow = nullptr;
+    form->ledgerVoucher = [&](bool) { return ledgerWindow; };
+    form->PageControl1->setCurrentIndex(4);
+
+    struct Case {
+        const char* row;
+        bool ledgerOpen;
+        QString message;
+    };
+    const Case refused[] = {{"x", true, QStringLiteral("Редот и листот се броеви од 1 нагоре.")},
+                            {"0", true, QStringLiteral("Редот и листот се броеви од 1 нагоре.")},
+                            {"1", false, QStringLiteral("Отворете го прозорецот за финансово книговодство и налогот.")}};
+    ASSERT_FALSE(newVoucher(QStringLiteral("0002")).isEmpty());
+    for (const Case& c : refused) {
+        dialogs().clearShown();
+        form->Edit3->setText(QString::fromLatin1(c.row));
+        ledgerWindow = c.ledgerOpen ? dm.get() : nullptr;
+        QTest::mouseClick(form->Label31, Qt::LeftButton);
+        EXPECT_EQ(messages(), QStringList{c.message}) << c.row;
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from gkniga")).toInt(), 0) << c.row;
+    }
+
+    // From row 2 the first block is not seen.
+    dialogs().clearShown();
+    form->Edit3->setText(QStringLiteral("2"));
+    ledgerWindow = dm.get();
+    QTest::mouseClick(form->Label31, Qt::LeftButton);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(dm->flagprengg);
+    EXPECT_EQ(rows(dm->Qgkniga, {"konto", "opis", "dolguva", "pobaruva"}),
+              (QStringList{"1200|Вода февруари|118.00|0.00", "2301|Вода февруари|0.00|18.00",
+                           "74034|Вода февруари|0.00|100.00"}));
+    EXPECT_EQ(data::F(dm->Qgkniga2, "pobaruva")->asCurrency().toString(2), QStringLiteral("118.00"));
+}
+
+TEST_F(KupdobWindowTest, ShopWorkbooksOnlyForTheirTenantAndTheStatementCommand)
+{
+    QTemporaryDir folder;
+    core::Settings::instance().setValue(QStringLiteral("folders.import"), folder.path());
+    const auto restore = qScopeGuard([] {
+        core::Settings::instance().setValue(QStringLiteral("folders.import"), QString());
+        core::Settings::instance().setValue(QStringLiteral("books.special_import_tenant"), QString());
+    });
+    db().exec(QStringLiteral("insert into konta_paralel (knig, client, konto1, konto2) values (1,1,'P1','15')"));
+    auto shop = [&](const QString& name) {
+        office::Workbook book;
+        office::Sheet& s = book.sheet(1);
+        s.setValue(5, 8, QStringLiteral("Pobarva"));
+        s.setValue(6, 2, QStringLiteral("1200"));
+        s.setValue(6, 6, QDate(2025, 5, 1));
+        s.setValue(6, 7, 100);
+        s.setValue(7, 2, QStringLiteral("7400"));
+        s.setValue(7, 6, QDate(2025, 5, 2));
+        s.setValue(7, 8, 100);
+        book.saveAs(folder.filePath(name));
+    };
+    shop(QStringLiteral("P1-23 maj.xlsx"));
+    shop(QStringLiteral("P9-1 maj.xlsx"));
+    QStringList shown;
+    form->showVoucherLine = [&](const QString& nalog, const QString& podgrupa, int) { shown << podgrupa + u'/' + nalog; };
+    form->PageControl1->setCurrentIndex(4);
+
+    // Tenant 1 is not the tenant of the special import: nothing happens.
+    QTest::mouseClick(form->Label35, Qt::LeftButton);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from gkniga2 where nalog='15-0023'")).toInt(), 0);
+
+    core::Settings::instance().setValue(QStringLiteral("books.special_import_tenant"), QStringLiteral("1"));
+    QTest::mouseClick(form->Label35, Qt::LeftButton);
+    ASSERT_EQ(messages().size(), 1);
+    const QString report = messages().first();
+    EXPECT_TRUE(report.contains(QStringLiteral("P1-23 maj.xlsx: налог 15-0023"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("продавницата P9"))) << report.toStdString();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("15/15-0023")});
+    EXPECT_EQ(scalar(QStringLiteral("select concat(data_kn, ' ', cast(dolguva as signed)) from gkniga2 where nalog='15-0023'"))
+                  .toString(),
+              QStringLiteral("2025-05-02 100"));
+
+    int statements = 0;
+    form->openStatement = [&] { ++statements; };
+    form->Button21->click();
+    EXPECT_EQ(statements, 1);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "books/esbook.h"
 #include "books/f_arh.h"
 #include "books/journal_import.h"
+#include "books/workbook_import.h"
 #include "books/openingstock.h"
 #include "books/yeartransfer.h"
 #include "data/schema.h"
@@ -56,6 +57,28 @@ const QString Opening = QStringLiteral("7#1#2024#00#00-0001");
 void exec(const QString& sql, const QVariantList& values = {}) { db().exec(Sql(sql, values)); }
 int lastId() { return int(db().lastInsertId()); }
 
+void world();
+
+// An empty voucher 10-0001 of the client-year for an import to write into.
+void importVoucher(WriteCase& c)
+{
+    world();
+    c.session.grupak = QStringLiteral("000");
+    c.voucher = Kcg + QStringLiteral("#10#10-0001");
+    exec(QStringLiteral("insert into gkniga2 (knig, client, godina, kcg, kcgp, kcgpn, podgrupa_kn, nnalog, nalog,"
+                        " data_kn, kn_kgr, kn_fgr) values (7,1,2024,?,?,?,'10','0001','10-0001','2024-03-01',"
+                        "'7#000','7#0')"),
+         {Kcg, Kcg + QStringLiteral("#10"), c.voucher});
+}
+
+// The path of file `name` in a folder the entry keeps.
+QString keptFile(WriteCase& c, const QString& name)
+{
+    auto dir = std::make_shared<QTemporaryDir>();
+    c.kept.push_back(dir);
+    return dir->filePath(name);
+}
+
 // The tenant, its client and years, the operator, the workstation and the
 // kinds of the income book: made once per entry (the table empties the
 // tables before each entry, then arranges it once per denial).
@@ -69,7 +92,13 @@ void world()
         .year(2023, false)
         .year(2024)
         .chartGroup("000")
-        .chart("000", {{"1000", QStringLiteral("Жиро сметка")}, {"2200", QStringLiteral("Добавувачи")}})
+        .chart("000", {{"1000", QStringLiteral("Жиро сметка")},
+                       {"1200", QStringLiteral("Купувачи")},
+                       {"2200", QStringLiteral("Добавувачи")},
+                       {"2300", QStringLiteral("ДДВ излезни")},
+                       {"2301", QStringLiteral("ДДВ излезни КЈП")},
+                       {"7000", QStringLiteral("Приходи")},
+                       {"74034", QStringLiteral("Вода")}})
         .voucherSubgroup(0, "00", QStringLiteral("Почетна состојба"))
         .user(QStringLiteral("ana"), QStringLiteral("Ана"), {"f00", "f01", "f08", "f13"})
         .workstation(QStringLiteral("wsb"), {{"user_id", "ana"}, {"lng", 0}, {"grupak", "000"}, {"kcg", Kcg},
@@ -777,21 +806,67 @@ TEST(WriteGuardTable, Books)
         // ---- the journal transfer file into the year's vouchers
         {"TransferImport::run", "f01", true, true, {"gkniga2", "gkniga"},
          [](WriteCase& c) -> std::function<void()> {
-             world();
-             c.session.grupak = QStringLiteral("000");
-             c.voucher = Kcg + QStringLiteral("#10#10-0001");
-             exec(QStringLiteral("insert into gkniga2 (knig, client, godina, kcg, kcgp, kcgpn, podgrupa_kn, nnalog, nalog,"
-                                 " data_kn, kn_kgr, kn_fgr) values (7,1,2024,?,?,?,'10','0001','10-0001','2024-03-01',"
-                                 "'7#000','7#0')"),
-                  {Kcg, Kcg + QStringLiteral("#10"), c.voucher});
-             auto dir = std::make_shared<QTemporaryDir>();
-             c.kept.push_back(dir);
-             const QString path = dir->filePath(QStringLiteral("Nalozi.txt"));
+             importVoucher(c);
+             const QString path = keptFile(c, QStringLiteral("Nalozi.txt"));
              QFile f(path);
              f.open(QIODevice::WriteOnly);
              f.write("nalog:s:10-1\nkonto:s:1000\ndolguva:f:5\nkonto:s:2200\npobaruva:f:5\n");
              f.close();
              return [&c, path] { books::TransferImport(db(), c.session).run(path); };
+         }},
+
+        // ---- the workbook imports into vouchers
+        {"WorkbookImport::utility", "f01", true, true, {"gkniga2", "gkniga"},
+         [](WriteCase& c) -> std::function<void()> {
+             importVoucher(c);
+             office::Workbook book;
+             office::Sheet& s = book.sheet(1);
+             s.setValue(1, 2, QStringLiteral("КЈП ТРИВЕЛКА"));
+             s.setValue(1, 9, QStringLiteral("СМЕТКА"));
+             s.setValue(5, 7, QStringLiteral("Вода"));
+             s.setValue(5, 9, QStringLiteral("15.03.2024"));
+             s.setValue(21, 9, 100);
+             s.setValue(30, 9, 118);
+             const QString path = keptFile(c, QStringLiteral("Фактури КЈП Тривелка.xlsx"));
+             book.saveAs(path);
+             return [&c, path] { books::WorkbookImport(db(), c.session).utility(path, c.voucher, 1, 1); };
+         }},
+        {"WorkbookImport::sales", "f01", true, true, {"gkniga2", "gkniga", "firmi"},
+         [](WriteCase& c) -> std::function<void()> {
+             importVoucher(c);
+             office::Workbook book;
+             office::Sheet& s = book.sheet(1);
+             s.setValue(1, 3, QStringLiteral("DATUM_VALUTA"));
+             s.setValue(2, 2, QDate(2024, 3, 10));
+             s.setValue(2, 4, QStringLiteral("4030999"));
+             s.setValue(2, 6, QStringLiteral("Alfa"));
+             s.setValue(2, 10, 100);
+             s.setValue(2, 11, 18);
+             s.setValue(2, 12, 118);
+             s.setValue(2, 14, QStringLiteral("F-1"));
+             const QString path = keptFile(c, QStringLiteral("veldora.xlsx"));
+             book.saveAs(path);
+             return [&c, path] { books::WorkbookImport(db(), c.session).sales(path, c.voucher); };
+         }},
+        {"WorkbookImport::shop", "f01", true, false, {"gkniga2", "gkniga", "firmi"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             c.session.grupak = QStringLiteral("000");
+             exec(QStringLiteral("insert into konta_paralel (knig, client, konto1, konto2) values (7,1,'P1','10')"));
+             office::Workbook book;
+             office::Sheet& s = book.sheet(1);
+             s.setValue(5, 8, QStringLiteral("Pobarva"));
+             s.setValue(6, 2, QStringLiteral("1000"));
+             s.setValue(6, 3, 44);
+             s.setValue(6, 4, QStringLiteral("Нова фирма"));
+             s.setValue(6, 6, QDate(2024, 5, 1));
+             s.setValue(6, 7, 5);
+             s.setValue(7, 2, QStringLiteral("2200"));
+             s.setValue(7, 6, QDate(2024, 5, 1));
+             s.setValue(7, 8, 5);
+             const QString path = keptFile(c, QStringLiteral("P1-7 maj.xlsx"));
+             book.saveAs(path);
+             return [&c, path] { books::WorkbookImport(db(), c.session).shop(path); };
          }},
 
         // ---- the opening stock, the carried balances, the bankruptcy transfer
