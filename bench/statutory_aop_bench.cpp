@@ -12,8 +12,12 @@
 
 #include "bench_ledger_journal.h"
 #include "bench_server.h"
+#include "shell/dm1shell.h"
+#include "statutory/annual.h"
 #include "statutory/aop.h"
+#include "statutory/dm3_statutory.h"
 
+#include <QApplication>
 #include <QHash>
 
 #include <cstdio>
@@ -22,6 +26,8 @@ using namespace kovra;
 
 int main(int argc, char** argv)
 {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
     const int perYear = argc > 1 ? std::atoi(argv[1]) : 300000;
     const int reported = argc > 2 ? std::atoi(argv[2]) : 3000000;
     data::ConnectionParams p;
@@ -57,11 +63,11 @@ int main(int argc, char** argv)
         case 6: f = QStringLiteral("[") + a + QStringLiteral("x]+0.5*") + b; break;  // one direct sum
         default: f = a + QStringLiteral("+") + b.left(2); break;
         }
-        rows.push_back({1000 + i, 1, f});
+        rows.push_back({100 + i, 1, f});
     }
     for (int i = 0; i < 60; ++i)
-        rows.push_back({2000 + i, 2,
-                        QStringLiteral("%1+%2-%3+%4").arg(1000 + 4 * i).arg(1001 + 4 * i).arg(1002 + 4 * i).arg(1003 + 4 * i)});
+        rows.push_back({400 + i, 2,
+                        QStringLiteral("%1+%2-%3+%4").arg(100 + 4 * i).arg(101 + 4 * i).arg(102 + 4 * i).arg(103 + 4 * i)});
 
     statutory::Period period{s.kcg(), s.kcgOf(s.godina - 1), QDate(s.godina, 1, 1), QDate(s.godina, 12, 31),
                              QStringLiteral("10-0100")};
@@ -110,6 +116,52 @@ int main(int argc, char** argv)
         }
         std::printf("3-character groups differing from the lines: %d\n", differ);
     }
+    // The window's commands over the same journal: "Прв рефреш" (the rows
+    // of the 300 positions, the first calculation), the final calculation
+    // and the verification against 100 rules.
+    data::Connection::setMain(&c);
+    c.exec(QStringLiteral("delete from xml00 where obrazec=450 and godina=2025"));
+    c.exec(QStringLiteral("delete from xml_test where obrazec=450 and godina=2025"));
+    for (const Row& r : rows)
+        c.exec(data::Sql("insert into xml00 (obrazec, godina, vid, aop, nivo, opis, formula, caop) values (450, 2025, '36', ?, ?, ?, ?, ?)",
+                         {r.aop, r.nivo, QStringLiteral("Позиција %1").arg(r.aop), r.formula, QString::number(r.aop)}));
+    for (int i = 0; i < 100; ++i)
+        c.exec(data::Sql("insert into xml_test (godina, obrazec, pravilo, opis, uslov1, togas) values (2025, 450, ?, ?, ?, ?)",
+                         {i + 1, QStringLiteral("Правило %1").arg(i + 1),
+                          QStringLiteral("%1+%2>=%3").arg(100 + i).arg(101 + i).arg(102 + i),
+                          i % 2 ? QStringLiteral("%1<>0").arg(400 + i % 60) : QString()}));
+    for (const char* table : {"clients", "aktivni", "users", "comp"})
+        c.exec(QStringLiteral("delete from %1 where knig=1").arg(QLatin1String(table)));
+    c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupaf, obrazec) values (1, 3, 'Клиент', 1, '450')"));
+    c.exec(QStringLiteral("insert into aktivni (knig, godina, client) values (1, 2025, 3)"));
+    c.exec(QStringLiteral("insert into users (knig, user_id, user_ime, f01) values (1, 'op1', 'Оператор', 1)"));
+    c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, user_id, grupaf, grupak, kcg, kn_kgr, kn_fgr, kn_cli)"
+                          " values ('bench', 1, 3, 2025, 'op1', 1, '000', '1#3#2025', '1#000', '1#1', '1#3')"));
+    shell::Dm1Shell shellPart;
+    shellPart.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
+    (void)shellPart.activation.reopenDatasets(shellPart.session());
+    statutory::Dm3Statutory dm(c, shellPart);
+    statutory::AnnualAccounts accounts(c, dm);
+    std::vector<double> firsts, finals, verifies, windows;
+    int failed = 0;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        accounts.prvRefresh(450);
+        firsts.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        accounts.finalCalculation(true);
+        finals.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        failed = int(accounts.verify(true, false).lines.size());
+        verifies.push_back(double(t.nsecsElapsed()) / 1e6);
+        windows.push_back(firsts.back() + finals.back() + verifies.back());
+    }
+    std::printf("\"Прв рефреш\" with the first calculation: median %.0f ms\n", bench::median(firsts));
+    std::printf("final calculation: median %.0f ms\n", bench::median(finals));
+    std::printf("verification of 100 rules: median %.0f ms (%d lines)\n", bench::median(verifies), failed);
+    std::printf("first, final and verification: median %.0f ms\n", bench::median(windows));
+
     std::printf("lines of the client-year: %lld, of the year before: %lld\n",
                 c.scalar(data::Sql("select count(*) from gkniga where kcg=?", {s.kcg()})).toLongLong(),
                 c.scalar(data::Sql("select count(*) from gkniga where kcg=?", {s.kcgOf(s.godina - 1)})).toLongLong());

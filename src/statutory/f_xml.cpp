@@ -4,13 +4,17 @@
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "statutory/dm3_statutory.h"
+#include "core/settings.h"
+#include "office/desktop.h"
 #include "statutory/printouts.h"
+#include "statutory/xmlreturns.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QUrl>
 
 namespace kovra::statutory {
 
@@ -122,6 +126,20 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
     DBEditZnalog = dbEdit("DBEditZnalog", "znalog", 12);
     Button11 = create<QPushButton>("Button11", QStringLiteral("Одлука"));
     Button12 = create<QPushButton>("Button12", QStringLiteral("Изјава"));
+    Image1 = create<QPushButton>("Image1", QStringLiteral("XML"));
+    Image1->setToolTip(QStringLiteral("Креирање на XML фајл"));
+    Image2 = create<QPushButton>("Image2", QStringLiteral("Тест"));
+    Image2->setToolTip(QStringLiteral("Тест на XML структурата кај Централниот регистар"));
+    Label15 = ui::asCommand(create<ui::ClickLabel>("Label15", QStringLiteral("Тип сметка    (122 доо, 22 ТП, 1 буџет, 21 непроф.)")),
+                            {}, [this] { Image2Click(); });
+    Memo1 = create<QPlainTextEdit>("Memo1");
+    Memo2 = create<QPlainTextEdit>("Memo2");
+    for (QPlainTextEdit* m : {Memo1, Memo2}) {
+        m->setReadOnly(true);
+        m->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m->setFixedHeight(140);
+        m->hide();
+    }
 
     // "Прва пресметка"
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
@@ -163,6 +181,7 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
     DBTextFormulaLani = dbText("DBTextFormulaLani", &dm.DQxml01, "formula_lani");
     DBTextPresmetka = dbText("DBTextPresmetka", &dm.DQxml01, "presmetka");
     Edit2 = create<QLineEdit>("Edit2");
+    Button2 = create<QPushButton>("Button2", QStringLiteral("Рекалкулирај"));
 
     // "Финална пресметка"
     DBGrid3 = create<ui::DBGrid>("DBGrid3");
@@ -185,6 +204,14 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
     DBTextCaop = dbText("DBTextCaop", &dm.DQxml02, "caop");
     DBTextFormula = dbText("DBTextFormula", &dm.DQxml02, "formula");
     Edit12 = create<QLineEdit>("Edit12");
+    CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("Со прва пресметка"));
+    CheckBox1->setChecked(true);
+    CheckBox4 = create<QCheckBox>("CheckBox4", QStringLiteral("Прикажи само грешки"));
+    CheckBox4->setChecked(true);
+    CheckBox5 = create<QCheckBox>("CheckBox5", QStringLiteral("Тест по апсолутна вредност (-)"));
+    Button3 = create<QPushButton>("Button3", QStringLiteral("Рекалкулирај"));
+    Button4 = create<QPushButton>("Button4", QStringLiteral("АОП Кумулативи"));
+    Button5 = create<QPushButton>("Button5", QStringLiteral("Математичка и логичка верификација"));
 
     // Layout: the header, the trial balance beside the tabs, the status bar.
     ui::Box form = ui::Box::vertical(this);
@@ -209,7 +236,7 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
     f0.add(QStringLiteral("Период (1/0 [2])"), DBEditPeriod);
     f0.add(QStringLiteral("Матичен број"), DBEditMb);
     f0.add(QStringLiteral("Документ (110)"), DBEditDokument);
-    f0.add(QStringLiteral("Тип сметка    (122 доо, 22 ТП, 1 буџет, 21 непроф.)"), DBEditAatip);
+    f0.add(Label15, DBEditAatip);
     f0.add(QStringLiteral("Дата поднесување"), DBEditData);
     for (int i = 0; i < 4; ++i) {
         auto* prihod = new QLabel(QStringLiteral("Приход"));
@@ -220,12 +247,12 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
         ui::fitText(DBEditPrihod[i], QStringLiteral("999.999.999"));
     }
     f0.add(QStringLiteral("Налог за      затв. на 4, 7"), DBEditZnalog);
-    p0.buttons({Button11, Button12});
+    p0.buttons({Button11, Button12, Image1, Image2});
     p0.stretch();
 
     auto* page1 = new QWidget;
     ui::Box p1 = ui::Box::page(PageControl1, page1, QStringLiteral("Прва пресметка"));
-    p1.row().labelled(QStringLiteral("Барај АОП"), Edit2).stretch();
+    p1.row().labelled(QStringLiteral("Барај АОП"), Edit2).stretch().add(Button2);
     p1.add(DBGrid1, 1);
     ui::Fields f1 = p1.fields();
     f1.add(QStringLiteral("Појдовна формула"), DBTextFormula0);
@@ -235,15 +262,27 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
 
     auto* page2 = new QWidget;
     ui::Box p2 = ui::Box::page(PageControl1, page2, QStringLiteral("Финална пресметка"));
-    p2.row().labelled(QStringLiteral("Барај АОП"), Edit12).stretch();
+    p2.row().labelled(QStringLiteral("Барај АОП"), Edit12).stretch().add(CheckBox1).add(Button3).add(Button4);
+    p2.row().add(Button5).add(CheckBox4).add(CheckBox5).stretch();
     p2.add(DBGrid3, 1);
     p2.fields().add(QStringLiteral("Формула за"), {DBTextCaop, DBTextFormula});
+    // The XML as built and the verification's two lists, below the tabs
+    // while there is something to read in them.
+    ui::Box lists = form.row();
+    lists.add(Memo1, 2);
+    lists.add(Memo2, 1);
     form.add(StatusBar1);
     PageControl1->setEnabled(false);
 
     ui::onClick(Button1, [this] { Button1Click(); });
     ui::onClick(Button11, [this] { Button11Click(); });
     ui::onClick(Button12, [this] { Button12Click(); });
+    ui::onClick(Button2, [this] { Button2Click(); });
+    ui::onClick(Button3, [this] { Button3Click(); });
+    ui::onClick(Button4, [this] { Button4Click(); });
+    ui::onClick(Button5, [this] { Button5Click(); });
+    ui::onClick(Image1, [this] { Image1Click(); });
+    ui::onClick(Image2, [this] { Image2Click(); });
     connect(Edit2, &QLineEdit::textChanged, this, [this] { ui::guard([this] { Edit2Change(); }); });
     connect(Edit12, &QLineEdit::textChanged, this, [this] { ui::guard([this] { Edit12Change(); }); });
     resize(1300, 700);
@@ -273,6 +312,83 @@ void Tf_xml::Button1Click()
         status(QString());
         ui::dialogs().error(e.text());
     }
+}
+
+void Tf_xml::calculate(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const AnnualError& e) {
+        status(QString());
+        ui::dialogs().error(e.text());
+    }
+}
+
+void Tf_xml::Button2Click()
+{
+    const QString caop = data::text(m_dm.Qxml01, "caop");
+    calculate([this] {
+        if (m_dm.firstKcg == m_dm.session().kcg())
+            m_accounts.firstCalculation([this](const QString& t) { status(t); });
+        else
+            m_accounts.ensureFirstCalculation([this](const QString& t) { status(t); });
+    });
+    m_dm.Qxml02.refresh();
+    for (data::Query* q : {&m_dm.Qxml01, &m_dm.Qxml02})
+        for (q->first(); !q->eof(); q->next())
+            if (data::text(*q, "caop").startsWith(caop))
+                break;
+}
+
+void Tf_xml::Button3Click()
+{
+    calculate([this] { m_accounts.finalCalculation(CheckBox1->isChecked(), [this](const QString& t) { status(t); }); });
+}
+
+void Tf_xml::Button4Click()
+{
+    calculate([this] { m_accounts.cumulatives([this](const QString& t) { status(t); }); });
+}
+
+void Tf_xml::Button5Click()
+{
+    if (Memo2->isVisibleTo(this)) {
+        Memo1->hide();
+        Memo2->hide();
+        return;
+    }
+    const AnnualAccounts::Verification v = m_accounts.verify(CheckBox4->isChecked(), CheckBox5->isChecked());
+    Memo1->setPlainText(v.lines.join(u'\n'));
+    Memo2->setPlainText(v.failed.join(u'\n'));
+    Memo1->show();
+    Memo2->show();
+}
+
+void Tf_xml::Image1Click()
+{
+    if (m_dm.Qxml01.isActive())
+        m_dm.Qxml01.refresh();
+    if (m_dm.Qxml02.isActive()) {
+        m_dm.Qxml02.applyUpdates();
+        m_dm.Qxml02.refresh();
+    }
+    QString text;
+    const QString path = m_accounts.writeRegistryXml(&text);
+    if (path.isEmpty())
+        return;
+    Memo1->setPlainText(text);
+    Memo1->show();
+    afterSave(path, {.clipboard = m_accounts.formSet() == 510});
+}
+
+void Tf_xml::Image2Click()
+{
+    const QString url = core::Settings::instance().value(QStringLiteral("statutory.registry_test_url")).trimmed();
+    if (url.isEmpty()) {
+        status(QStringLiteral("Адресата за тест на XML не е поставена (statutory.registry_test_url)"));
+        return;
+    }
+    office::Desktop::instance().openUrl(QUrl(url));
 }
 
 void Tf_xml::dejnostExit(QWidget*)

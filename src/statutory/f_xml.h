@@ -9,6 +9,7 @@
 
 #include "data/session.h"
 #include "statutory/annual.h"
+#include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -58,6 +60,11 @@ public:
     ui::DBEdit* DBEditZnalog;
     QPushButton* Button11;                // "Одлука"
     QPushButton* Button12;                // "Изјава"
+    QPushButton* Image1;                  // the registry's XML file
+    QPushButton* Image2;                  // the registry's test page
+    ui::ClickLabel* Label15;              // the account types; opens the test page too
+    QPlainTextEdit* Memo1;                // the XML as built; the verification's lines
+    QPlainTextEdit* Memo2;                // the failed rules
 
     // "Прва пресметка"
     ui::DBGrid* DBGrid1;
@@ -66,14 +73,28 @@ public:
     ui::DBText* DBTextFormulaLani;
     ui::DBText* DBTextPresmetka;
     QLineEdit* Edit2;
+    QPushButton* Button2;                 // "Рекалкулирај": the first calculation
 
     // "Финална пресметка"
     ui::DBGrid* DBGrid3;
     ui::DBText* DBTextCaop;
     ui::DBText* DBTextFormula;
     QLineEdit* Edit12;
+    QCheckBox* CheckBox1;                 // "Со прва пресметка"
+    QCheckBox* CheckBox4;                 // "Прикажи само грешки"
+    QCheckBox* CheckBox5;                 // "Тест по апсолутна вредност (-)"
+    QPushButton* Button3;                 // "Рекалкулирај": the final calculation
+    QPushButton* Button4;                 // "АОП Кумулативи"
+    QPushButton* Button5;                 // "Математичка и логичка верификација"
 
     void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    // Shows fresh results, or hides them when they are shown.
+    void Button5Click();
+    void Image1Click();
+    void Image2Click();
     void Button11Click();
     void Button12Click();
     void DBGrid1CellClick(int col);
@@ -100,6 +121,8 @@ protected:
 private:
     void status(const QString& text);
     void dejnostExit(QWidget* box);
+    // Runs a calculation command; a formula that stops is shown.
+    void calculate(const std::function<void()>& run);
 
     Dm3Statutory& m_dm;
     shell::Dm1Shell& m_shell;

@@ -7,7 +7,11 @@
 #include "statutory/f_xml.h"
 #include "support/ui_harness.h"
 
+#include "core/settings.h"
+
 #include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace kovra;
 using test::db;
@@ -83,6 +87,34 @@ TEST_F(XmlWindowTest, FirstRefreshOpensTheTabsAndTheGridsFollowTheirRules)
         QApplication::processEvents();
         EXPECT_TRUE(form->grab().save(qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/f_xml.png")));
     }
+}
+
+
+TEST_F(XmlWindowTest, FinalVerificationAndTheRegistryFileFromTheWindow)
+{
+    QTemporaryDir root;
+    core::Settings::instance().setValue(QStringLiteral("folders.statutory"), root.path());
+    test::click(form->Button1);
+    test::click(form->Button3);
+    EXPECT_EQ(count("select tekovna3 from xml02 where aop=250 and isp=''"), 1800);
+
+    // The verification shows both lists; pressed again it hides them.
+    test::click(form->Button5);
+    EXPECT_TRUE(form->Memo2->isVisible());
+    EXPECT_TRUE(form->Memo1->toPlainText().startsWith(QStringLiteral("    No  2901")));
+    EXPECT_TRUE(form->Memo2->toPlainText().contains(QStringLiteral("Има тестови кои НЕ поминуваат !")));
+    test::click(form->Button5);
+    EXPECT_FALSE(form->Memo1->isVisible());
+    EXPECT_FALSE(form->Memo2->isVisible());
+
+    test::click(form->Image1);
+    EXPECT_TRUE(form->Memo1->isVisible());
+    EXPECT_TRUE(form->Memo1->toPlainText().contains(QStringLiteral("<Operation ID=\"450\"")));
+    const QStringList shown = ui->desktop().shown;
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("/450.xml")));
+    EXPECT_TRUE(QFileInfo::exists(shown[0]));
+    core::Settings::instance().setValue(QStringLiteral("folders.statutory"), QString());
 }
 
 } // namespace
