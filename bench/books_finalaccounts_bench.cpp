@@ -2,9 +2,9 @@
 // (200,000 by default) on 400 accounts and 5,000 partners, in vouchers of 100
 // lines: the workbook of every line of the year (Qfinsite read, the 17
 // columns written, the .xlsx saved) and the closing voucher of classes 4
-// and 7 into an empty voucher (the sums read, about 180 lines added and
-// stored in one unit, the header totals kept). Times, best of three; each
-// closing run first deletes the voucher of the run before.
+// and 7 into an empty voucher (the sums read, the lines added and stored in
+// one unit, the header totals kept). Times, best of three; each closing run
+// first empties the voucher of the run before.
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock books_finalaccounts_bench [lines]
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] books_finalaccounts_bench ...
 // KOVRA_BENCH_KEEP=1 reuses the database of an earlier run.
@@ -145,18 +145,30 @@ int main(int argc, char** argv)
     ledger::Dm1Journal dm(c, shellPart, clientsPart, ledgerPart);
     dm.openJournal();
 
-    // The closing voucher, each run into a new empty voucher after the
-    // voucher of the run before is deleted.
+    // The closing voucher, each run into the same voucher emptied again
+    // (its lines deleted straight in the database, not timed).
+    dm.openOrCreateVoucher(QStringLiteral("0001"), false);
+    const QString kcgpn = dm.Qgkniga2.fieldByName(QStringLiteral("kcgpn"))->asString();
     int added = 0;
     bool written = true;
-    const double closing = best(3, [&] {
-        if (dm.Qgkniga2.recordCount() > 0)
-            dm.deleteVoucher();
-        dm.openOrCreateVoucher(QStringLiteral("0001"), false);
-        written = books::writeClosingVoucher(dm, books::ClosingOptions{QDate(2025, 12, 31), true, true}).result
-            == books::ClosingResult::Written && written;
+    double closing = 0;
+    for (int run = 1; run <= 3; ++run) {
+        c.exec(data::Sql("delete from gkniga where kcgpn=?", {kcgpn}));
+        c.exec(data::Sql("update gkniga2 set dolguva=0, pobaruva=0 where kcgpn=?", {kcgpn}));
+        dm.Qgkniga2.refresh();
+        dm.Qgkniga.refresh();
+        QElapsedTimer t;
+        t.start();
+        const books::ClosingOutcome r =
+            books::writeClosingVoucher(dm, books::ClosingOptions{QDate(2025, 12, 31), true, true});
+        const double took = ms(t);
+        closing = run == 1 ? took : std::min(closing, took);
+        if (r.result != books::ClosingResult::Written) {
+            std::printf("not written: %s\n", qPrintable(r.message));
+            written = false;
+        }
         added = dm.Qgkniga.rowCount();
-    });
+    }
     std::printf("closing voucher of classes 4 and 7: %.0f ms (%d lines%s)\n", closing, added,
                 written ? "" : ", NOT WRITTEN");
     return written ? 0 : 1;
