@@ -526,7 +526,7 @@ TEST_F(KupdobWindowTest, CompensationStatementAndItsPostingIntoTheLedgerVoucher)
 
     form->Button3->click();
     ASSERT_NE(reps->lastPreview(), nullptr);
-    const report::PreparedReport& statement = reps->lastPreview()->report();
+    const report::PreparedReport statement = reps->lastPreview()->report();   // kept past the next preview
     ASSERT_EQ(statement.pageCount(), 1);
     const QString page = statement.pageText(0).join(u'\n');
     for (const char* text : {"ИЗЈАВА ЗА КОМПЕНЗАЦИЈА", "Наши побарувања 1200 7", "Ваши побарувања 2200 7", "Ф-1",
