@@ -8,6 +8,7 @@
 // Usage: KOVRA_BENCH_SOCKET=/path/mysqld.sock books_finalaccounts_bench [lines]
 //    or: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] books_finalaccounts_bench ...
 // KOVRA_BENCH_KEEP=1 reuses the database of an earlier run.
+#include "bench_journal_session.h"
 #include "bench_server.h"
 #include "books/closingvoucher.h"
 #include "books/finalaccounts.h"
@@ -15,12 +16,8 @@
 #include "data/connection.h"
 #include "data/schema.h"
 #include "data/triggerswitch.h"
-#include "ledger/dm1_ledger.h"
 #include "ledger/journal/balances.h"
-#include "ledger/journal/dm1_journal.h"
 #include "ledger/reports/trialbalance.h"
-#include "shell/clients.h"
-#include "shell/dm1shell.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,26 +33,13 @@ namespace {
 
 void fill(data::Connection& c, int lines)
 {
-    c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1)"));
-    c.exec(QStringLiteral("insert into kngrupakon (knig, godina, grupak) values (1, 2025, '000')"));
-    c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, user_id, lng, grupa_kn, podgrupa_kn, grupaf,"
-                          " grupak, kcg, kcgp, kn_kgr, kn_fgr, kn_cli) values ('bench', 1, 1, 2025, 'op1', 0, 9, '99',"
-                          " 1, '000', '1#1#2025', '1#1#2025#99', '1#000', '1#1', '1#1')"));
-    c.exec(QStringLiteral("insert into gkniga3 (knig, grupa_kn, podgrupa_kn, opis_podgr) values (1, 9, '99', 'Затворање'),"
-                          " (1, 1, '10', 'Влезни фактури')"));
-    c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupaf) values (1, 1, 'Клиент', 1)"));
-    c.exec(QStringLiteral("insert into aktivni (knig, godina, client) values (1, 2025, 1)"));
-    c.exec(QStringLiteral("insert into users (knig, user_id, user_ime, f01) values (1, 'op1', 'Оператор', 1)"));
-    // 400 accounts (class, two digits, 0) and the closing's own accounts.
-    c.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime)"
-                          " select 1, '000', '1#000', k, concat('1#000#', k), concat('Конто ', k) from"
-                          " (select concat(seq div 40, lpad(seq mod 40, 2, '0'), '0') as k from seq_0_to_399) x"));
+    bench::seedJournalWorkstation(c, 9, QStringLiteral("99"), QStringLiteral("Затворање"));
+    c.exec(QStringLiteral("insert into gkniga3 (knig, grupa_kn, podgrupa_kn, opis_podgr) values (1, 1, '10', 'Влезни фактури')"));
+    // 400 accounts and 5,000 partners, and the closing's own accounts.
+    bench::seedChartAndPartners(c);
     c.exec(QStringLiteral("insert ignore into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime)"
                           " select 1, '000', '1#000', k, concat('1#000#', k), concat('Конто ', k) from (select '4900' as k"
                           " union select '7900' union select '9510' union select '9610') x"));
-    c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime, fir_mesto)"
-                          " select 1, 1, '1#1', seq, concat('1#1#', seq), concat('Фирма ', seq), 'Скопје'"
-                          " from seq_0_to_4999"));
     const int chunk = 250000;
     {
         const data::TriggersOff off(c, ledger::BalanceTriggersOff);
@@ -127,23 +111,8 @@ int main(int argc, char** argv)
                 double(QFile(path).size()) / 1e6);
     QFile::remove(path);
 
-    shell::Dm1Shell shellPart;
-    shell::Dm1Clients clientsPart(shellPart);
-    shellPart.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
-    shellPart.Qgod.open();
-    shellPart.reopenOperators(true, QString());
-    shellPart.Qusers.locate(QStringLiteral("user_id"), QStringLiteral("op1"));
-    clientsPart.setClientGroups(QString());
-    clientsPart.setNamePattern(QString());
-    clientsPart.Qclients.setParam(QStringLiteral("knig"), 1);
-    clientsPart.Qclients.open();
-    clientsPart.Qaktivni.setParam(QStringLiteral("knig"), 1);
-    clientsPart.Qaktivni.setParam(QStringLiteral("godina"), 2025);
-    clientsPart.Qaktivni.open();
-    (void)shellPart.activation.reopenDatasets(shellPart.session());
-    ledger::Dm1Ledger ledgerPart(&c);
-    ledger::Dm1Journal dm(c, shellPart, clientsPart, ledgerPart);
-    dm.openJournal();
+    bench::JournalSession session(c);
+    ledger::Dm1Journal& dm = *session.journal;
 
     // The closing voucher, each run into the same voucher emptied again
     // (its lines deleted straight in the database, not timed).
