@@ -14,7 +14,6 @@
 #include "books/finalaccounts.h"
 #include "core/paths.h"
 #include "data/connection.h"
-#include "data/schema.h"
 #include "data/triggerswitch.h"
 #include "ledger/journal/balances.h"
 #include "ledger/reports/trialbalance.h"
@@ -77,16 +76,12 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
-    data::ConnectionParams p;
-    if (!bench::serverParams(p))
-        return 2;
     const bool keep = qEnvironmentVariable("KOVRA_BENCH_KEEP") == QStringLiteral("1");
-    bench::freshDatabase(p, QStringLiteral("kovra_finalaccounts_bench"), keep);
-    data::Connection c(p);
-    c.open();
-    data::Connection::setMain(&c);
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_finalaccounts_bench"), keep);
+    if (!conn)
+        return 2;
+    data::Connection& c = *conn;
     if (!keep) {
-        data::SchemaRunner(c).apply();
         QElapsedTimer t;
         t.start();
         fill(c, lines);

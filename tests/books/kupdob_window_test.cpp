@@ -717,27 +717,24 @@ TEST_F(KupdobWindowTest, AuditTemplateFilledWithEveryLineOfTheYear)
     EXPECT_TRUE(openedFiles().contains(QFileInfo(path).fileName()));
     const office::SheetReader sheet = office::SheetReader::fromXlsx(path);
     EXPECT_EQ(sheet.text(1, 1), QStringLiteral("Налог"));   // the template's titles stay
-    const QString nalog = dm->Qgkniga2.fieldByName("nalog")->asString();
-    EXPECT_EQ(sheet.text(2, 1), nalog);
-    EXPECT_EQ(sheet.value(2, 1).typeId(), QMetaType::QString);
-    EXPECT_EQ(sheet.text(2, 2), QStringLiteral("10"));
-    EXPECT_EQ(sheet.text(2, 3), QStringLiteral("Влезни фактури"));
-    EXPECT_EQ(sheet.text(2, 5), QStringLiteral("1200"));
-    EXPECT_EQ(sheet.text(2, 6), QStringLiteral("Купувачи во земјата"));
-    EXPECT_EQ(sheet.value(2, 7).toInt(), 7);
-    EXPECT_EQ(sheet.text(2, 8), QStringLiteral("Бета ДООЕЛ"));
-    EXPECT_TRUE(sheet.text(2, 9).isEmpty());
+    // Row 2, the first line: its texts, then its dates and numbers.
+    const std::pair<int, QString> texts[] = {
+        {1, dm->Qgkniga2.fieldByName("nalog")->asString()}, {2, "10"}, {3, QStringLiteral("Влезни фактури")},
+        {5, "1200"}, {6, QStringLiteral("Купувачи во земјата")}, {8, QStringLiteral("Бета ДООЕЛ")}, {9, ""},
+        {12, QStringLiteral("Ф-7 d'Arc")}, {16, "EUR"}, {19, "op1"}, {20, "2025-03-14 10:15:00"}};
+    for (const auto& [col, text] : texts) {
+        EXPECT_EQ(sheet.text(2, col), text) << "column " << col;
+        EXPECT_TRUE(text.isEmpty() || sheet.value(2, col).typeId() == QMetaType::QString) << "column " << col;
+    }
+    EXPECT_EQ(sheet.value(2, 4).toDate(), QDate(2025, 3, 14));
     EXPECT_EQ(sheet.value(2, 11).toDate(), QDate(2025, 3, 14));
-    EXPECT_EQ(sheet.text(2, 12), QStringLiteral("Ф-7 d'Arc"));
+    EXPECT_EQ(sheet.value(2, 15).toDate(), QDate(2025, 4, 13));
+    EXPECT_EQ(sheet.value(2, 7).toInt(), 7);
     EXPECT_DOUBLE_EQ(sheet.value(2, 13).toDouble(), 1234.5);
     EXPECT_DOUBLE_EQ(sheet.value(3, 14).toDouble(), 1234.5);
-    EXPECT_EQ(sheet.value(2, 15).toDate(), QDate(2025, 4, 13));
-    EXPECT_EQ(sheet.text(2, 16), QStringLiteral("EUR"));
     // The currency amounts are not carried over.
     EXPECT_DOUBLE_EQ(sheet.value(2, 17).toDouble(), 0);
     EXPECT_DOUBLE_EQ(sheet.value(2, 18).toDouble(), 0);
-    EXPECT_EQ(sheet.text(2, 19), QStringLiteral("op1"));
-    EXPECT_EQ(sheet.text(2, 20), QStringLiteral("2025-03-14 10:15:00"));
     EXPECT_TRUE(sheet.text(4, 1).isEmpty());
 }
 
