@@ -614,33 +614,6 @@ TEST_F(KupdobWindowTest, ClosingPageReadsItsDateBoxAndWritesIntoTheLedgerVoucher
     }
 }
 
-TEST_F(KupdobWindowTest, EveryLedgerLineOfTheYearIntoAWorkbook)
-{
-    ASSERT_FALSE(newVoucher(QStringLiteral("0002")).isEmpty());
-    line("1200", 1234.5, 0, QStringLiteral("Ф-7 d'Arc"), 7);
-    line("2200", 0, 1234.5, QStringLiteral("Плаќање"));
-    dm->applyLines();
-    gline(5, "1200", QDate(2025, 2, 1), 10, 0, "без налог");   // no voucher header: not listed
-    const QString path = form->Label5Click();
-    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("2025 1 Клиент ДООЕЛ Kovra_Finansii.xlsx"));
-    EXPECT_TRUE(openedFiles().contains(QFileInfo(path).fileName()));
-    const office::SheetReader sheet = office::SheetReader::fromXlsx(path);
-    EXPECT_EQ(sheet.text(2, 1), QStringLiteral("Налог"));
-    EXPECT_EQ(sheet.text(2, 17), QStringLiteral("Дел.единица"));
-    EXPECT_EQ(sheet.text(3, 2), QStringLiteral("1200"));
-    EXPECT_EQ(sheet.text(3, 3), QStringLiteral("Купувачи во земјата"));
-    EXPECT_EQ(sheet.value(3, 4).toInt(), 7);
-    EXPECT_EQ(sheet.text(3, 5), QStringLiteral("Бета ДООЕЛ"));
-    EXPECT_EQ(sheet.value(3, 6).toDate(), QDate(2025, 3, 14));
-    EXPECT_EQ(sheet.text(3, 8), QStringLiteral("Ф-7 d'Arc"));
-    // The voucher number stays text.
-    EXPECT_EQ(sheet.value(3, 1).typeId(), QMetaType::QString);
-    EXPECT_EQ(sheet.text(3, 1), dm->Qgkniga2.fieldByName("nalog")->asString());
-    EXPECT_DOUBLE_EQ(sheet.value(3, 10).toDouble(), 1234.5);
-    EXPECT_DOUBLE_EQ(sheet.value(4, 11).toDouble(), 1234.5);
-    EXPECT_TRUE(sheet.text(5, 2).isEmpty());
-}
-
 // Points a folder setting at `dir` while the returned guard lives.
 auto folderSetting(const QString& key, const QString& dir)
 {
@@ -782,6 +755,33 @@ TEST_F(KupdobWindowTest, EveryVoucherOfTheYearToPdfOrToThePrinter)
             layouts << texts(r).contains(QStringLiteral("Курс"));
         EXPECT_EQ(layouts, c.currencyLayouts);
     }
+}
+
+TEST_F(KupdobWindowTest, EveryLedgerLineOfTheYearIntoAWorkbook)
+{
+    ASSERT_FALSE(newVoucher(QStringLiteral("0002")).isEmpty());
+    line("1200", 1234.5, 0, QStringLiteral("Ф-7 d'Arc"), 7);
+    line("2200", 0, 1234.5, QStringLiteral("Плаќање"));
+    dm->applyLines();
+    gline(5, "1200", QDate(2025, 2, 1), 10, 0, "без налог");   // no voucher header: not listed
+    const QString path = form->Label5Click();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("2025 1 Клиент ДООЕЛ Kovra_Finansii.xlsx"));
+    EXPECT_TRUE(openedFiles().contains(QFileInfo(path).fileName()));
+    const office::SheetReader sheet = office::SheetReader::fromXlsx(path);
+    EXPECT_EQ(sheet.text(2, 1), QStringLiteral("Налог"));
+    EXPECT_EQ(sheet.text(2, 17), QStringLiteral("Дел.единица"));
+    EXPECT_EQ(sheet.text(3, 2), QStringLiteral("1200"));
+    EXPECT_EQ(sheet.text(3, 3), QStringLiteral("Купувачи во земјата"));
+    EXPECT_EQ(sheet.value(3, 4).toInt(), 7);
+    EXPECT_EQ(sheet.text(3, 5), QStringLiteral("Бета ДООЕЛ"));
+    EXPECT_EQ(sheet.value(3, 6).toDate(), QDate(2025, 3, 14));
+    EXPECT_EQ(sheet.text(3, 8), QStringLiteral("Ф-7 d'Arc"));
+    // The voucher number stays text.
+    EXPECT_EQ(sheet.value(3, 1).typeId(), QMetaType::QString);
+    EXPECT_EQ(sheet.text(3, 1), dm->Qgkniga2.fieldByName("nalog")->asString());
+    EXPECT_DOUBLE_EQ(sheet.value(3, 10).toDouble(), 1234.5);
+    EXPECT_DOUBLE_EQ(sheet.value(4, 11).toDouble(), 1234.5);
+    EXPECT_TRUE(sheet.text(5, 2).isEmpty());
 }
 
 } // namespace
