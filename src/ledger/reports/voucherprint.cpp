@@ -12,6 +12,8 @@
 #include "report/preview.h"
 #include "shell/dm1shell.h"
 
+#include <QScopeGuard>
+
 namespace kovra::ledger {
 
 namespace {
@@ -92,6 +94,17 @@ void forEveryVoucher(Dm1Journal& dm, const std::function<void(const QString& nal
     data::MemTable& groups = dm.Mkngr;
     data::Query& subgroups = dm.Qgkniga3;
     data::Query& headers = dm.Qgkniga2;
+    // The first group and its first subgroup become current at the end, also
+    // when `each` fails on the way.
+    const auto first = qScopeGuard([&] {
+        groups.first();
+        if (groups.isEmpty())
+            return;
+        shell.setSessionValue("grupa_kn", groups.fieldByName("grupa")->asInteger());
+        shell.setSessionValue("podgrupa_kn", subgroups.isActive() && !subgroups.isEmpty()
+                                                 ? text(subgroups, "podgrupa_kn")
+                                                 : QString());
+    });
     // The session follows each group and subgroup, so the lists are read first.
     QList<int> groupList;
     for (groups.first(); !groups.eof(); groups.next())
@@ -107,13 +120,6 @@ void forEveryVoucher(Dm1Journal& dm, const std::function<void(const QString& nal
             for (headers.first(); !headers.eof(); headers.next())
                 each(text(headers, "nalog"));
         }
-    }
-    groups.first();
-    if (!groups.isEmpty()) {
-        shell.setSessionValue("grupa_kn", groups.fieldByName("grupa")->asInteger());
-        shell.setSessionValue("podgrupa_kn", subgroups.isActive() && !subgroups.isEmpty()
-                                                 ? text(subgroups, "podgrupa_kn")
-                                                 : QString());
     }
 }
 
