@@ -13,6 +13,7 @@
 // statements of 250,000 lines, and the client-year's balances are then summed once from
 // them (ledger::rebuildBalances, as `kovra-admin balances-rebuild`): through
 // the triggers a 3,000,000-line year takes longer than a run should.
+#include "bench_journal_session.h"
 #include "bench_server.h"
 #include "data/connection.h"
 #include "data/schema.h"
@@ -39,24 +40,11 @@ namespace {
 
 void fill(data::Connection& c, int lines)
 {
-    c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1)"));
-    c.exec(QStringLiteral("insert into kngrupakon (knig, godina, grupak) values (1, 2025, '000')"));
-    c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, user_id, lng, grupa_kn, podgrupa_kn, grupaf,"
-                          " grupak, kcg, kcgp, kn_kgr, kn_fgr, kn_cli) values ('bench', 1, 1, 2025, 'op1', 0, 9, '99',"
-                          " 1, '000', '1#1#2025', '1#1#2025#99', '1#000', '1#1', '1#1')"));
-    c.exec(QStringLiteral("insert into gkniga3 (knig, grupa_kn, podgrupa_kn, opis_podgr) values (1, 9, '99', 'КР')"));
-    c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupaf) values (1, 1, 'Клиент', 1)"));
-    c.exec(QStringLiteral("insert into aktivni (knig, godina, client) values (1, 2025, 1)"));
-    c.exec(QStringLiteral("insert into users (knig, user_id, user_ime, f01) values (1, 'op1', 'Оператор', 1)"));
-    c.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime)"
-                          " select 1, '000', '1#000', k, concat('1#000#', k), concat('Конто ', k) from"
-                          " (select concat(seq div 40, lpad(seq mod 40, 2, '0'), '0') as k from seq_0_to_399) x"));
+    bench::seedJournalWorkstation(c, 9, QStringLiteral("99"), QStringLiteral("КР"));
+    bench::seedChartAndPartners(c);
     c.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime) values"
                           " (1,'000','1#000','4710','1#000#4710','Негативни курсни разлики'),"
                           " (1,'000','1#000','7710','1#000#7710','Позитивни курсни разлики')"));
-    c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime, fir_mesto)"
-                          " select 1, 1, '1#1', seq, concat('1#1#', seq), concat('Фирма ', seq), 'Скопје'"
-                          " from seq_0_to_4999"));
     c.exec(QStringLiteral("insert into konta120220 (knig, k120, k220, den, dev) values (1, '1200', '2200', 1, 1)"));
     c.exec(QStringLiteral("insert into javprog (knig, jgr, opisprog) select 1, concat('P', seq), concat('Програма ', seq)"
                           " from seq_0_to_19"));
@@ -115,23 +103,8 @@ int main(int argc, char** argv)
         std::printf("filled %d lines in %.1f s\n", lines, ms(t) / 1000);
     }
 
-    shell::Dm1Shell shellPart;
-    shell::Dm1Clients clientsPart(shellPart);
-    shellPart.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
-    shellPart.Qgod.open();
-    shellPart.reopenOperators(true, QString());
-    shellPart.Qusers.locate(QStringLiteral("user_id"), QStringLiteral("op1"));
-    clientsPart.setClientGroups(QString());
-    clientsPart.setNamePattern(QString());
-    clientsPart.Qclients.setParam(QStringLiteral("knig"), 1);
-    clientsPart.Qclients.open();
-    clientsPart.Qaktivni.setParam(QStringLiteral("knig"), 1);
-    clientsPart.Qaktivni.setParam(QStringLiteral("godina"), 2025);
-    clientsPart.Qaktivni.open();
-    (void)shellPart.activation.reopenDatasets(shellPart.session());
-    ledger::Dm1Ledger ledgerPart(&c);
-    ledger::Dm1Journal dm(c, shellPart, clientsPart, ledgerPart);
-    dm.openJournal();
+    bench::JournalSession session(c);
+    ledger::Dm1Journal& dm = *session.journal;
     dm.openOrCreateVoucher(QStringLiteral("0001"), false);
     ledger::Dm1Reports reports(c);
     ledger::Dm1Analytic analytic(c, reports);

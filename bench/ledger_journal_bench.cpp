@@ -6,6 +6,7 @@
 // KOVRA_BENCH_COMPRESS=0 turns the compressed protocol off, to tell its cost.
 // KOVRA_BENCH_REPORT_INDEXES=0 drops the journal's covering indexes of the
 // reports and open items, to tell what keeping them costs each line.
+#include "bench_journal_session.h"
 #include "bench_server.h"
 #include "data/connection.h"
 #include "data/memtable.h"
@@ -63,38 +64,16 @@ int main(int argc, char** argv)
     if (qgetenv("KOVRA_BENCH_REPORT_INDEXES") == "0")
         c.exec(QStringLiteral("alter table gkniga drop index gkniga_report, drop index gkniga_analytic,"
                               " drop index gkniga_items"));
-    c.exec(QStringLiteral("insert into godini (godina, activ) values (2025, 1)"));
-    c.exec(QStringLiteral("insert into kngrupakon (knig, godina, grupak) values (1, 2025, '000')"));
-    c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, user_id, lng, grupa_kn, podgrupa_kn, grupaf,"
-                          " grupak, kcg, kcgp, kn_kgr, kn_fgr, kn_cli) values ('bench', 1, 1, 2025, 'op1', 0, 1, '10',"
-                          " 1, '000', '1#1#2025', '1#1#2025#10', '1#000', '1#1', '1#1')"));
-    c.exec(QStringLiteral("insert into gkniga3 (knig, grupa_kn, podgrupa_kn, opis_podgr) values (1, 1, '10', 'Банка')"));
+    bench::seedJournalWorkstation(c, 1, QStringLiteral("10"), QStringLiteral("Банка"));
     c.exec(QStringLiteral("insert into konta (knig, grupak, kn_kgr, konto, ckonto, konto_ime, konto_vid) values"
                           " (1,'000','1#000','1000','1#000#1000','Жиро сметка','A'),"
                           " (1,'000','1#000','7400','1#000#7400','Приходи од продажба','A')"));
     c.exec(QStringLiteral("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) values"
                           " (1,1,'1#1',0,'1#1#0',''), (1,1,'1#1',5,'1#1#5','Алфа ДОО')"));
 
-    c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupaf) values (1, 1, 'Клиент', 1)"));
-    c.exec(QStringLiteral("insert into aktivni (knig, godina, client) values (1, 2025, 1)"));
-    c.exec(QStringLiteral("insert into users (knig, user_id, user_ime, f01) values (1, 'op1', 'Оператор', 1)"));
 
-    shell::Dm1Shell shellPart;
-    shell::Dm1Clients clientsPart(shellPart);
-    shellPart.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
-    shellPart.Qgod.open();
-    shellPart.reopenOperators(true, QString());
-    shellPart.Qusers.locate(QStringLiteral("user_id"), QStringLiteral("op1"));
-    clientsPart.setClientGroups(QString());
-    clientsPart.setNamePattern(QString());
-    clientsPart.Qclients.setParam(QStringLiteral("knig"), 1);
-    clientsPart.Qclients.open();
-    clientsPart.Qaktivni.setParam(QStringLiteral("knig"), 1);
-    clientsPart.Qaktivni.setParam(QStringLiteral("godina"), 2025);
-    clientsPart.Qaktivni.open();
-    ledger::Dm1Ledger ledgerPart(&c);
-    ledger::Dm1Journal dm(c, shellPart, clientsPart, ledgerPart);
-    dm.openJournal();
+    bench::JournalSession session(c);
+    ledger::Dm1Journal& dm = *session.journal;
 
     // 1. Lines through the rules, in vouchers of 100 lines as they are typed.
     QElapsedTimer t;

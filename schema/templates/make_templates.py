@@ -16,6 +16,11 @@ Urnek_OS.xlsx: the fixed-asset register's return sheet. Row 1 holds the
 column titles; the program writes one active asset a row from row 2, columns
 1 to 23 and 25 (column 6 and 24 stay for the person filling the return).
 
+FinansovaBaza_Urnek.xlsx: the audit office's workbook of every journal line
+of a client-year. Row 1 holds the column titles; the program writes one
+line a row from row 2, 20 columns (the currency amounts, columns 17 and 18,
+always 0). The date columns carry a date format.
+
 The output is
 byte-for-byte the same on every run (fixed timestamps), so a change of this
 script shows in review as a change of the workbook.
@@ -64,6 +69,32 @@ URNEK_OS_COLUMNS = [
     ("Забелешка", 14),
     ("Отуѓено", 8),
 ]
+
+AUDIT_COLUMNS = [
+    ("Налог", 12),
+    ("Подгрупа", 9),
+    ("Опис на подгрупа", 25),
+    ("Датум на налог", 12),
+    ("Конто", 10),
+    ("Назив на конто", 35),
+    ("Шифра на фирма", 9),
+    ("Назив на фирма", 35),
+    ("Документ", 12),
+    ("Забелешка", 20),
+    ("Датум", 12),
+    ("Опис", 35),
+    ("Должи", 14),
+    ("Побарува", 14),
+    ("Валута", 12),
+    ("Девиза", 7),
+    ("Должи девизно", 14),
+    ("Побарува девизно", 14),
+    ("Корисник", 9),
+    ("Време на внес", 19),
+]
+
+# The audit workbook's date columns (1-based).
+AUDIT_DATE_COLUMNS = (4, 11, 15)
 
 DEKL_COLUMNS = [
     ("Опис", 45),
@@ -117,14 +148,28 @@ STYLES = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 """
 
 
+# The same, with style 3 for dates (day.month.year).
+DATE_STYLES = STYLES.replace(
+    '<cellXfs count="3">', '<cellXfs count="4">'
+).replace(
+    '</cellXfs>', '<xf numFmtId="14" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>'
+)
+
+
 def column_letter(n):
     return chr(ord("A") + n - 1)
 
 
-def sheet(columns, whole_column=4, title_row=1, heading=None):
-    whole = ' style="2"'   # whole numbers
+def sheet(columns, whole_column=4, title_row=1, heading=None, date_columns=()):
+    def style(i):
+        if i == whole_column:
+            return ' style="2"'   # whole numbers
+        if i in date_columns:
+            return ' style="3"'   # dates
+        return ""
+
     cols = "".join(
-        f'<col min="{i}" max="{i}" width="{w}" customWidth="1"{whole if i == whole_column else ""}/>'
+        f'<col min="{i}" max="{i}" width="{w}" customWidth="1"{style(i)}/>'
         for i, (_, w) in enumerate(columns, 1)
     )
     titles = "".join(
@@ -146,13 +191,13 @@ def sheet(columns, whole_column=4, title_row=1, heading=None):
     )
 
 
-def write(path, sheet_name, columns, **layout):
+def write(path, sheet_name, columns, styles=STYLES, **layout):
     parts = [
         ("[Content_Types].xml", CONTENT_TYPES),
         ("_rels/.rels", ROOT_RELS),
         ("xl/workbook.xml", WORKBOOK.format(name=escape(sheet_name))),
         ("xl/_rels/workbook.xml.rels", WORKBOOK_RELS),
-        ("xl/styles.xml", STYLES),
+        ("xl/styles.xml", styles),
         ("xl/worksheets/sheet1.xml", sheet(columns, **layout)),
     ]
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
@@ -167,3 +212,5 @@ if __name__ == "__main__":
     write(os.path.join(HERE, "zaostanati.xlsx"), "Заостанати", ARREARS_COLUMNS, whole_column=7, title_row=3,
           heading="Заостанати побарувања")
     write(os.path.join(HERE, "Urnek_OS.xlsx"), "Основни средства", URNEK_OS_COLUMNS, whole_column=7)
+    write(os.path.join(HERE, "FinansovaBaza_Urnek.xlsx"), "Финансова база", AUDIT_COLUMNS, styles=DATE_STYLES,
+          whole_column=0, date_columns=AUDIT_DATE_COLUMNS)

@@ -7,6 +7,8 @@
 #include "ledger/journal/exchangediff.h"
 #include "ledger/journal/lineops.h"
 
+#include <QSet>
+
 #include <map>
 
 namespace kovra::books {
@@ -20,6 +22,7 @@ QString closingMessage(ClosingResult result)
     case ClosingResult::Written: return {};
     case ClosingResult::NotEmpty: return QStringLiteral("Потребно е претходно да отворите празен налог.");
     case ClosingResult::Refused: return QStringLiteral("Налогот не може да се менува");
+    case ClosingResult::MissingAccounts: return QStringLiteral("Налогот за затварање не е креиран");
     }
     return {};
 }
@@ -163,23 +166,49 @@ ledger::LineChanges closingLines(data::Connection& conn, const QString& kcg, con
     return changes;
 }
 
+// Every account the lines name, in the chart of the session's client; the
+// journal's own check names the missing ones (JournalRefused, UnknownAccount).
+void requireAccounts(const ledger::Dm1Journal& journal, const ledger::LineChanges& changes)
+{
+    const data::Session s = journal.ledgerSession();
+    QSet<QString> keys;
+    for (const ledger::NewLine& n : changes.added)
+        keys.insert(s.ckonto(n.values.first().second.toString()));
+    journal.lineRules().checkAccounts(keys);
+}
+
 } // namespace
 
-ClosingResult writeClosingVoucher(ledger::Dm1Journal& journal, const ClosingOptions& options)
+ClosingOutcome writeClosingVoucher(ledger::Dm1Journal& journal, const ClosingOptions& options)
 {
     data::Query& lines = journal.Qgkniga;
     data::Query& header = journal.Qgkniga2;
     const bool headerTotals = !header.isEmpty() && (F(header, "dolguva")->asCurrency().roundToUnits() != 0
                                                     || F(header, "pobaruva")->asCurrency().roundToUnits() != 0);
     if (lines.recordCount() > 1 || headerTotals)
-        return ClosingResult::NotEmpty;
+        return {ClosingResult::NotEmpty, closingMessage(ClosingResult::NotEmpty)};
     const Currency rate = taxRate();
     const QDate from(journal.godina(), 1, 1);
     const QString kcg = journal.ledgerSession().kcg();
     ledger::LineOperations ops(journal);
-    const bool done = ops.rewrite(
-        [&] { return closingLines(journal.connection(), kcg, from, options, rate); }, false);
-    return done ? ClosingResult::Written : ClosingResult::Refused;
+    bool done = false;
+    try {
+        done = ops.rewrite(
+            [&] {
+                ledger::LineChanges changes = closingLines(journal.connection(), kcg, from, options, rate);
+                requireAccounts(journal, changes);
+                return changes;
+            },
+            false);
+    } catch (const ledger::JournalRefused& e) {
+        if (e.reason() != ledger::JournalRefused::Reason::UnknownAccount)
+            throw;
+        return {ClosingResult::MissingAccounts, closingMessage(ClosingResult::MissingAccounts) + QStringLiteral(": ")
+                                                    + e.text()};
+    }
+    if (!done)
+        return {ClosingResult::Refused, closingMessage(ClosingResult::Refused)};
+    return {};
 }
 
 } // namespace kovra::books

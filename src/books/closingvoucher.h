@@ -27,13 +27,21 @@ struct ClosingOptions {
 };
 
 enum class ClosingResult {
-    Written,    // the lines are stored
-    NotEmpty,   // "Потребно е претходно да отворите празен налог."
-    Refused,    // the voucher may not be changed; nothing written
+    Written,           // the lines are stored
+    NotEmpty,          // "Потребно е претходно да отворите празен налог."
+    Refused,           // the voucher may not be changed; nothing written
+    MissingAccounts,   // an account the closing writes is not in the chart; nothing written
 };
 
 // The message of a refusal (empty when written).
 QString closingMessage(ClosingResult result);
+
+struct ClosingOutcome {
+    ClosingResult result = ClosingResult::Written;
+    // What the operator is told: closingMessage, or for MissingAccounts the
+    // accounts the chart lacks.
+    QString message;
+};
 
 // The profit-tax rate in percent: the setting books.profit_tax_rate, 10
 // unless set; a setting that is no amount is a core::KovraError.
@@ -41,6 +49,9 @@ QString profitTaxSetting();
 
 // Writes the closing lines into the journal's open voucher. The voucher
 // must be empty: at most one line and header totals of 0 in whole units.
-ClosingResult writeClosingVoucher(ledger::Dm1Journal& journal, const ClosingOptions& options);
+// Every account of the lines (4900, 7900, the result accounts, ...) must be
+// in the client's chart: otherwise nothing is written, since a line on a
+// missing account would be dropped and leave the closing half done.
+ClosingOutcome writeClosingVoucher(ledger::Dm1Journal& journal, const ClosingOptions& options);
 
 } // namespace kovra::books

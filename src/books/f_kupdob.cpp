@@ -9,9 +9,11 @@
 #include "books/journal_import.h"
 #include "books/workbook_import.h"
 #include "books/maturity.h"
+#include "core/errors.h"
 #include "core/formats.h"
 #include "core/paths.h"
 #include "data/fields.h"
+#include "data/schema.h"
 #include "goods/reports/dm1_goods_reports.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/journal/dm1_journal.h"
@@ -19,12 +21,14 @@
 #include "ledger/openitems/dm1_openitems.h"
 #include "ledger/reports/reps.h"
 #include "ledger/reports/trialbalance.h"
+#include "ledger/reports/voucherprint.h"
 #include "money/dm2_money.h"
 #include "money/dm4_rates.h"
 #include "money/f_kursna_gr.h"
 #include "money/f_multikomp.h"
 #include "money/f_plakjanje.h"
 #include "money/rights.h"
+#include "office/desktop.h"
 #include "office/filenames.h"
 #include "report/exports.h"
 #include "shell/clients.h"
@@ -53,6 +57,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QScopeGuard>
@@ -287,9 +292,35 @@ void Tf_kupdob::buildClosingPage()
     Label5 = ui::asCommand(create<ui::ClickLabel>("Label5", QStringLiteral("Сите финансиски книжења во Excel")), {},
                            [this] { Label5Click(); });
     page.row().add(Label5).stretch();
+    Button25 = create<QPushButton>("Button25",
+                                   QStringLiteral("Експорт во Excel на сите финансиски книжења за сите клиенти"));
+    page.row().add(Button25).stretch();
+    Label33 = ui::asCommand(create<ui::ClickLabel>("Label33", QStringLiteral("ДЗР: FinansovaBaza_Urnek.xslx")), {},
+                            [this] { Label33Click(); });
+    page.row().add(Label33).stretch();
+    auto* Panel4 = create<QGroupBox>("Panel4");
+    Label20 = ui::asCommand(create<ui::ClickLabel>("Label20", QStringLiteral("Печати ги сите налози")), {},
+                            [this] { Label20Click(); });
+    RadioButton1 = create<QRadioButton>("RadioButton1", QStringLiteral("PDF c:\\Kovra\\Nalozi"));
+    RadioButton2 = create<QRadioButton>("RadioButton2", QStringLiteral("На принтер"));
+    RadioButton1->setChecked(true);
+    ui::Box printRow = page.row();
+    printRow.add(Label20);
+    printRow.panel(Panel4, Qt::Horizontal).add(RadioButton1).add(RadioButton2);
+    printRow.stretch();
+    Button8 = create<QPushButton>("Button8", QStringLiteral("XML"));
+    Button8->hide();
+    page.row().add(Button8).stretch();
     page.stretch();
     connect(CheckBox2, &QCheckBox::clicked, this, [this] { ui::guard([this] { CheckBox2Click(); }); });
     connect(Button9, &QPushButton::clicked, this, [this] { ui::guard([this] { Button9Click(); }); });
+    connect(Button25, &QPushButton::clicked, this, [this] { ui::guard([this] { Button25Click(); }); });
+    connect(Button8, &QPushButton::clicked, this, [this] {
+        ui::guard([this] {
+            if (m_statements)
+                m_statements();
+        });
+    });
 }
 
 void Tf_kupdob::buildRatePage()
@@ -652,12 +683,18 @@ void Tf_kupdob::runOverview(const std::function<void()>& overview)
 
 ledger::ReportTitle Tf_kupdob::reportTitle(int kluc)
 {
+    if (m_parts.reports)
+        m_parts.reports->locateStandard(m_shell.session(), kluc);
+    return locatedTitle();
+}
+
+ledger::ReportTitle Tf_kupdob::locatedTitle()
+{
     const data::Session s = m_shell.session();
     ledger::ReportTitle t;
     t.klient = s.clientName;
     t.godina = s.godina;
     if (m_parts.reports) {
-        m_parts.reports->locateStandard(s, kluc);
         t.oznaka1 = m_parts.reports->standardText("oznaka1");
         t.oznaka2 = m_parts.reports->standardText("oznaka2");
         t.knigovoditel = m_parts.reports->bookkeeper(s);
@@ -842,11 +879,7 @@ QString Tf_kupdob::Label5Click()
         return {};
     status(QStringLiteral("Експорт во ексцел фајл"));
     const data::Session s = m_shell.session();
-    data::Query& lines = m_parts.reports->Qfinsite;
-    lines.close();
-    lines.setParam(QStringLiteral("knig"), s.knig);
-    lines.setParam(QStringLiteral("kcg"), s.kcg());
-    lines.open();
+    data::Query& lines = ledgerLines(s.kcg());
     const office::Workbook book =
         ledgerLinesWorkbook(lines, [this](const QString& t) { return prevedi(t); },
                             [this](int done, int total) { status(QStringLiteral("%1 / %2").arg(done).arg(total)); });
@@ -854,6 +887,106 @@ QString Tf_kupdob::Label5Click()
     const QString path = book.saveToTemp(ledgerLinesFileName(s.godina, s.client, s.clientName));
     status(path);
     return path;
+}
+
+data::Query& Tf_kupdob::ledgerLines(const QString& kcg)
+{
+    data::Query& lines = m_parts.reports->Qfinsite;
+    lines.close();
+    lines.setParam(QStringLiteral("knig"), m_shell.session().knig);
+    lines.setParam(QStringLiteral("kcg"), kcg);
+    lines.open();
+    return lines;
+}
+
+QString Tf_kupdob::Button25Click()
+{
+    if (!m_parts.reports)
+        return {};
+    const data::Session s = m_shell.session();
+    const QString folder = backupFolder(s.godina, m_shell.clock().date());
+    if (!QDir().mkpath(folder))
+        throw core::FileError(QStringLiteral("Не може да се креира папката ") + folder);
+    data::Query& clients = m_clients.Qaktivni;
+    data::Query& lines = m_parts.reports->Qfinsite;
+    const int current = s.client;
+    clients.disableControls();
+    const auto restore = qScopeGuard([&clients, current] {
+        if (clients.isActive())
+            clients.locate(QStringLiteral("client"), current);
+        clients.enableControls();
+    });
+    if (clients.isActive()) {
+        for (clients.first(); !clients.eof(); clients.next()) {
+            const int client = F(clients, "client")->asInteger();
+            const QString name = F(clients, "cl_ime")->asString();
+            status(QString::number(client) + u' ' + name);
+            ledgerLines(QStringLiteral("%1#%2#%3").arg(s.knig).arg(client).arg(s.godina));
+            const office::Workbook book = ledgerLinesWorkbook(
+                lines, [this](const QString& t) { return prevedi(t); },
+                [this, client, name](int done, int total) {
+                    status(QStringLiteral("%1 %2: %3 / %4").arg(client).arg(name).arg(done).arg(total));
+                });
+            lines.close();
+            book.saveAs(office::pathUnder(folder, ledgerLinesFileName(s.godina, client, name, true)));
+        }
+    }
+    status(QStringLiteral("Завршено."));
+    office::Desktop::instance().openFolder(folder);
+    return folder;
+}
+
+QString Tf_kupdob::Label33Click()
+{
+    if (!m_parts.reports)
+        return {};
+    status(QStringLiteral("Експорт во ексцел фајл"));
+    const data::Session s = m_shell.session();
+    const QString dir = templatesDir ? templatesDir() : data::templatesDir();
+    data::Query& lines = ledgerLines(s.kcg());
+    const std::optional<QString> path =
+        auditWorkbook(lines, dir, s.godina, s.client, s.clientName,
+                      [this](int done, int total) { status(QStringLiteral("%1 / %2").arg(done).arg(total)); });
+    lines.close();
+    if (!path) {
+        status({});
+        ui::Dialogs::instance().message(QStringLiteral("Не постои датотеката %1 во %2")
+                                            .arg(QString::fromLatin1(AuditTemplate), QDir::toNativeSeparators(dir)));
+        return {};
+    }
+    office::Desktop::instance().openFile(*path);
+    status(*path);
+    return *path;
+}
+
+QString Tf_kupdob::Label20Click()
+{
+    ledger::Dm1Journal* journal = ledgerVoucher ? ledgerVoucher(false) : nullptr;
+    if (!journal || !m_parts.reports || !ledger::f_reps)
+        return {};
+    const data::Session s = m_shell.session();
+    const QString folder = voucherFolder(s.godina, s.client, s.clientName);
+    if (!QDir().mkpath(folder))
+        throw core::FileError(QStringLiteral("Не може да се креира папката ") + folder);
+    const bool toPrinter = RadioButton2->isChecked();
+    ledger::forEveryVoucher(*journal, [&](const QString& nalog) {
+        status(nalog);
+        ledger::VoucherPrint print =
+            ledger::prepareVoucherPrint(*journal, *m_parts.reports, *ledger::f_reps, [this] { return locatedTitle(); });
+        if (toPrinter)
+            report::printReport(print.pages, false, this);
+        else
+            report::exportPdf(print.pages, office::pathUnder(folder, QStringLiteral("Nalog ") + nalog + QStringLiteral(".pdf")));
+    });
+    status(QStringLiteral("Завршено."));
+    office::Desktop::instance().openFolder(folder);
+    return folder;
+}
+
+void Tf_kupdob::setStatementsOpener(std::function<void()> opener)
+{
+    m_statements = std::move(opener);
+    Button8->setVisible(bool(m_statements));
 }
 
 void Tf_kupdob::Label2Click()
@@ -884,11 +1017,11 @@ void Tf_kupdob::Button9Click()
     ledger::Dm1Journal* journal = ledgerVoucher ? ledgerVoucher(true) : nullptr;
     if (!journal)
         return;
-    const ClosingResult r = writeClosingVoucher(*journal, o);
-    if (r == ClosingResult::NotEmpty)
-        ui::Dialogs::instance().message(closingMessage(r));
+    const ClosingOutcome r = writeClosingVoucher(*journal, o);
+    if (r.result == ClosingResult::NotEmpty || r.result == ClosingResult::MissingAccounts)
+        ui::Dialogs::instance().message(r.message);
     else
-        status(closingMessage(r));
+        status(r.message);
 }
 
 // ---------------------------------------------------------------- letters

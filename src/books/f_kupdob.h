@@ -121,6 +121,12 @@ public:
     QCheckBox* CheckBox13;      // "од 663 минусирај  664 "
     QPushButton* Button9;       // "Креирај налог за затварање на 4 и 7"
     ui::ClickLabel* Label5;     // "Сите финансиски книжења во Excel"
+    QPushButton* Button25;      // "Експорт во Excel на сите финансиски книжења за сите клиенти"
+    ui::ClickLabel* Label33;    // "ДЗР: FinansovaBaza_Urnek.xslx"
+    ui::ClickLabel* Label20;    // "Печати ги сите налози"
+    QRadioButton* RadioButton1; // PDF: every voucher into the vouchers folder
+    QRadioButton* RadioButton2; // "На принтер"
+    QPushButton* Button8;       // "XML": the annual accounts, once their area is there
 
     // ---- "  Образци"
     QPushButton* Button16;      // " УЈП Образци ..."
@@ -199,6 +205,19 @@ public:
     void Label2Click();
     // The workbook of every line of the client-year, opened; its path.
     QString Label5Click();
+    // The same workbook of every active client into the dated backup folder
+    // (folders.backup_fin), which then opens; the folder.
+    QString Button25Click();
+    // The audit office's template filled with every line of the
+    // client-year, opened; its path (empty when the template is missing).
+    QString Label33Click();
+    // Every voucher of the client-year as "Nalog <number>.pdf" into the
+    // client's vouchers folder (folders.vouchers), or to the printer; the
+    // folder, which then opens.
+    QString Label20Click();
+    // Shows the annual accounts once their area has built them; until then
+    // "XML" stays hidden.
+    void setStatementsOpener(std::function<void()> opener);
     void CheckBox2Click();
     void Button6Click();
     void Button7Click();
@@ -297,6 +316,10 @@ private:
     // Runs an overview: a box's bad input is shown and nothing happens.
     void runOverview(const std::function<void()>& overview);
     ledger::ReportTitle reportTitle(int kluc);
+    // Every line of client-year `kcg` with its names (Qfinsite), opened.
+    data::Query& ledgerLines(const QString& kcg);
+    // The title with the standards row located before.
+    ledger::ReportTitle locatedTitle();
     void showReport(report::PreparedReport pages, const QString& name);
     QString prevedi(const QString& text) const;
     void storeRateChoice();
@@ -308,6 +331,7 @@ private:
     Dm1Books& m_books;
     OverviewParts m_parts;
     std::function<void()> m_taxForms;
+    std::function<void()> m_statements;
     bool m_listsAttached = false;
 };
 

@@ -43,8 +43,10 @@ void StatutoryModule::install(shell::TGlaven0& main)
         books::setLink(main, link);
         books::showDocumentStore(main);
     };
-    if (books::f_kupdob)
+    if (books::f_kupdob) {
         books::f_kupdob->setTaxFormsOpener([] { showF_obrazci(); });
+        books::f_kupdob->setStatementsOpener([] { showF_xml(); });
+    }
 }
 
 } // namespace kovra::statutory

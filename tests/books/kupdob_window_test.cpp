@@ -13,6 +13,7 @@
 #include "core/codepage.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "data/schema.h"
 #include "goods/reports/dm1_goods_reports.h"
 #include "office/mail.h"
 #include "office/sheet_reader.h"
@@ -21,6 +22,7 @@
 #include "ui/commandlabel.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/reports/trialbalance.h"
+#include "ledger/window/finansii.h"
 #include "money/dm2_money.h"
 #include "money/dm4_rates.h"
 #include "payroll/dm2_payroll.h"
@@ -29,6 +31,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDateEdit>
 #include <QEvent>
 #include <QFile>
@@ -525,7 +528,7 @@ TEST_F(KupdobWindowTest, CompensationStatementAndItsPostingIntoTheLedgerVoucher)
 
     form->Button3->click();
     ASSERT_NE(reps->lastPreview(), nullptr);
-    const report::PreparedReport& statement = reps->lastPreview()->report();
+    const report::PreparedReport statement = reps->lastPreview()->report();   // kept past the next preview
     ASSERT_EQ(statement.pageCount(), 1);
     const QString page = statement.pageText(0).join(u'\n');
     for (const char* text : {"ИЗЈАВА ЗА КОМПЕНЗАЦИЈА", "Наши побарувања 1200 7", "Ваши побарувања 2200 7", "Ф-1",
@@ -550,8 +553,6 @@ TEST_F(KupdobWindowTest, CompensationStatementAndItsPostingIntoTheLedgerVoucher)
 
 TEST_F(KupdobWindowTest, ClosingPageReadsItsDateBoxAndWritesIntoTheLedgerVoucher)
 {
-    scenario.chart("000", {{"4900", QStringLiteral("Распоред на расходите")},
-                           {"7900", QStringLiteral("Распоред на приходите")}});
     gline(0, "4000", QDate(2025, 5, 1), 600, 0);
     gline(0, "7400", QDate(2025, 5, 1), 0, 600);
     ASSERT_FALSE(newVoucher(QStringLiteral("0002")).isEmpty());
@@ -560,6 +561,15 @@ TEST_F(KupdobWindowTest, ClosingPageReadsItsDateBoxAndWritesIntoTheLedgerVoucher
         yearPeriod = year;
         return dm.get();
     };
+
+    // The chart has neither 4900 nor 7900: the window names them, nothing is written.
+    form->ME1->setText(QStringLiteral("31-12-25"));
+    form->Button9->click();
+    EXPECT_EQ(messages(), QStringList{"Налогот за затварање не е креиран: Непостоечко конто 4900, 7900"});
+    EXPECT_EQ(dm->Qgkniga.recordCount(), 0);
+    dialogs().clearShown();
+    scenario.chart("000", {{"4900", QStringLiteral("Распоред на расходите")},
+                           {"7900", QStringLiteral("Распоред на приходите")}});
 
     // "За цела година " gives 31 December and locks the box; unchecked, today.
     form->CheckBox2->click();
@@ -585,6 +595,168 @@ TEST_F(KupdobWindowTest, ClosingPageReadsItsDateBoxAndWritesIntoTheLedgerVoucher
     form->Button9->click();
     EXPECT_EQ(messages(), QStringList{"Потребно е претходно да отворите празен налог."});
     EXPECT_EQ(dm->Qgkniga.recordCount(), 5);
+
+    // A picture of the ledger window holding a closing voucher with a profit
+    // (KOVRA_SHOT_DIR keeps it for a look).
+    if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR")) {
+        scenario.chart("000", {{"2330", QStringLiteral("Обврски за данок на добивка")},
+                               {"8000", QStringLiteral("Добивка пред оданочување")},
+                               {"8200", QStringLiteral("Нераспоредена добивка")},
+                               {"9510", QStringLiteral("Нераспоредена добивка")}});
+        gline(0, "4010", QDate(2025, 7, 1), 1850, 0);
+        gline(0, "7400", QDate(2025, 9, 1), 0, 24780);
+        ASSERT_FALSE(newVoucher(QStringLiteral("0003")).isEmpty());
+        ledger::Tf_finansii win(*dm);
+        win.attachReports(*reports, *reps);
+        form->Button9->click();
+        win.resize(1366, 768);
+        win.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(win.grab().save(qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/f_finansii_closing.png")));
+    }
+}
+
+// Points a folder setting at `dir` while the returned guard lives.
+auto folderSetting(const QString& key, const QString& dir)
+{
+    core::Settings::instance().setValue(key, dir);
+    return qScopeGuard([key] { core::Settings::instance().setValue(key, QString()); });
+}
+
+TEST_F(KupdobWindowTest, EveryActiveClientsLedgerLinesIntoTheDatedBackupFolder)
+{
+    QTemporaryDir backup;
+    const auto restore = folderSetting(QStringLiteral("folders.backup_fin"), backup.path());
+    const QDate today = dm1shell->clock().date();
+    const QString folder = backup.path() + QStringLiteral("/2025/%1-%2").arg(today.month()).arg(today.day());
+
+    // No active client: the folder is made and opened all the same.
+    db().exec(QStringLiteral("update aktivni set godina=2030 where client=1 and godina=2025"));
+    clientsPart->Qaktivni.refresh();
+    EXPECT_EQ(form->Button25Click(), folder);
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    ASSERT_FALSE(uiScope->desktop().opened.isEmpty());
+    EXPECT_EQ(uiScope->desktop().opened.last().toLocalFile(), folder);
+
+    db().exec(QStringLiteral("update aktivni set godina=2025 where client=1 and godina=2030"));
+    scenario.client(2, QStringLiteral("Шишко/Жито АД Скопје")).active(2, 2025);
+    clientsPart->Qaktivni.refresh();
+    clientsPart->Qaktivni.locate(QStringLiteral("client"), 1);
+    ASSERT_FALSE(newVoucher(QStringLiteral("0002")).isEmpty());
+    line("1200", 1234.5, 0, QStringLiteral("Ф-7 d'Arc"), 7);
+    line("2200", 0, 1234.5, QStringLiteral("0015"));
+    dm->applyLines();
+
+    EXPECT_EQ(form->Button25Click(), folder);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("Завршено."));
+    // The list stays on the client that was current.
+    EXPECT_EQ(clientsPart->Qaktivni.fieldByName("client")->asInteger(), 1);
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files, (QStringList{"2025 1 Klient DOOEL Kovra_Finansii.xlsx",
+                                  "2025 2 Sisko_Zito AD S Kovra_Finansii.xlsx"}));
+    const office::SheetReader first = office::SheetReader::fromXlsx(folder + u'/' + files[0]);
+    EXPECT_EQ(first.text(2, 10), QStringLiteral("Долгува"));
+    EXPECT_EQ(first.text(3, 8), QStringLiteral("Ф-7 d'Arc"));
+    // Texts stay texts, also where they read as numbers.
+    EXPECT_EQ(first.text(4, 8), QStringLiteral("0015"));
+    EXPECT_EQ(first.value(4, 8).typeId(), QMetaType::QString);
+    EXPECT_EQ(first.text(3, 2), QStringLiteral("1200"));
+    EXPECT_EQ(first.value(3, 2).typeId(), QMetaType::QString);
+    EXPECT_DOUBLE_EQ(first.value(3, 10).toDouble(), 1234.5);
+    EXPECT_DOUBLE_EQ(first.value(4, 11).toDouble(), 1234.5);
+    // The other client has no lines: its headings alone.
+    const office::SheetReader second = office::SheetReader::fromXlsx(folder + u'/' + files[1]);
+    EXPECT_EQ(second.text(2, 1), QStringLiteral("Налог"));
+    EXPECT_TRUE(second.text(3, 1).isEmpty());
+}
+
+TEST_F(KupdobWindowTest, AuditTemplateFilledWithEveryLineOfTheYear)
+{
+    ASSERT_FALSE(newVoucher(QStringLiteral("0002")).isEmpty());
+    line("1200", 1234.5, 0, QStringLiteral("Ф-7 d'Arc"), 7);
+    line("2200", 0, 1234.5, QStringLiteral("Плаќање"));
+    dm->applyLines();
+    db().exec(QStringLiteral("update gkniga set valuta='2025-04-13', doleur=20, pobeur=20, svaluta='EUR',"
+                             " tmst='2025-03-14 10:15:00' where konto='1200'"));
+
+    // The templates folder has no such workbook: the message names file and folder.
+    EXPECT_TRUE(form->Label33Click().isEmpty());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Не постои датотеката FinansovaBaza_Urnek.xlsx во ")
+                                      + QDir::toNativeSeparators(templates.path())});
+
+    // The shipped template.
+    form->templatesDir = [] { return QDir(data::SchemaRunner::defaultDir()).filePath(QStringLiteral("templates")); };
+    const QString path = form->Label33Click();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("2025 1 Клиент ДООЕЛ FinansovaBaza_Urnek.xlsx"));
+    EXPECT_TRUE(openedFiles().contains(QFileInfo(path).fileName()));
+    const office::SheetReader sheet = office::SheetReader::fromXlsx(path);
+    EXPECT_EQ(sheet.text(1, 1), QStringLiteral("Налог"));   // the template's titles stay
+    // Row 2, the first line: its texts, then its dates and numbers.
+    const std::pair<int, QString> texts[] = {
+        {1, dm->Qgkniga2.fieldByName("nalog")->asString()}, {2, "10"}, {3, QStringLiteral("Влезни фактури")},
+        {5, "1200"}, {6, QStringLiteral("Купувачи во земјата")}, {8, QStringLiteral("Бета ДООЕЛ")}, {9, ""},
+        {12, QStringLiteral("Ф-7 d'Arc")}, {16, "EUR"}, {19, "op1"}, {20, "2025-03-14 10:15:00"}};
+    for (const auto& [col, text] : texts) {
+        EXPECT_EQ(sheet.text(2, col), text) << "column " << col;
+        EXPECT_TRUE(text.isEmpty() || sheet.value(2, col).typeId() == QMetaType::QString) << "column " << col;
+    }
+    EXPECT_EQ(sheet.value(2, 4).toDate(), QDate(2025, 3, 14));
+    EXPECT_EQ(sheet.value(2, 11).toDate(), QDate(2025, 3, 14));
+    EXPECT_EQ(sheet.value(2, 15).toDate(), QDate(2025, 4, 13));
+    EXPECT_EQ(sheet.value(2, 7).toInt(), 7);
+    EXPECT_DOUBLE_EQ(sheet.value(2, 13).toDouble(), 1234.5);
+    EXPECT_DOUBLE_EQ(sheet.value(3, 14).toDouble(), 1234.5);
+    // The currency amounts are not carried over.
+    EXPECT_DOUBLE_EQ(sheet.value(2, 17).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(sheet.value(2, 18).toDouble(), 0);
+    EXPECT_TRUE(sheet.text(4, 1).isEmpty());
+}
+
+TEST_F(KupdobWindowTest, EveryVoucherOfTheYearToPdfOrToThePrinter)
+{
+    QTemporaryDir vouchers;
+    const auto restore = folderSetting(QStringLiteral("folders.vouchers"), vouchers.path());
+    form->ledgerVoucher = [this](bool) { return dm.get(); };
+    // A denar voucher in subgroup 10, a currency one in subgroup 20 (group 2).
+    ASSERT_FALSE(newVoucher(QStringLiteral("0001")).isEmpty());
+    line("1200", 100, 0);
+    line("2200", 0, 100);
+    dm->applyLines();
+    dm1shell->setSessionValue("grupa_kn", 2);
+    dm1shell->setSessionValue("podgrupa_kn", QStringLiteral("20"));
+    ASSERT_FALSE(newVoucher(QStringLiteral("0001")).isEmpty());
+    line("1000", 615, 0);
+    line("1200", 0, 615);
+    dm->applyLines();
+    db().exec(QStringLiteral("update gkniga2 set f_devizi=1 where nalog='20-0001'"));
+
+    const QString folder = vouchers.path() + QStringLiteral("/2025/1 - KLIENT DOOEL");
+    EXPECT_EQ(form->Label20Click(), folder);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{"Nalog 10-0001.pdf", "Nalog 20-0001.pdf"}));
+    EXPECT_EQ(uiScope->desktop().opened.last().toLocalFile(), folder);
+    // The session is left on the first voucher group.
+    EXPECT_EQ(dm1shell->session().grupa_kn, 0);
+
+    // To the printer: the currency layout only for the currency voucher of
+    // a client that is not denars-only.
+    struct Case {
+        int denonly;
+        QList<bool> currencyLayouts;
+    };
+    for (const Case& c : {Case{0, {false, true}}, Case{1, {false, false}}}) {
+        SCOPED_TRACE(c.denonly);
+        setOne(clients, "denonly", c.denonly);
+        form->RadioButton2->setChecked(true);
+        std::vector<report::PreparedReport> printed;
+        report::ScopedPrintSink sink([&](const report::PreparedReport& r) { printed.push_back(r); });
+        form->Label20Click();
+        QList<bool> layouts;
+        for (const report::PreparedReport& r : printed)
+            layouts << texts(r).contains(QStringLiteral("Курс"));
+        EXPECT_EQ(layouts, c.currencyLayouts);
+    }
 }
 
 TEST_F(KupdobWindowTest, EveryLedgerLineOfTheYearIntoAWorkbook)

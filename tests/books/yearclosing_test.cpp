@@ -72,7 +72,7 @@ protected:
     }
     ClosingResult close(const ClosingOptions& o = {QDate(2025, 12, 31)})
     {
-        return books::writeClosingVoucher(*dm, o);
+        return books::writeClosingVoucher(*dm, o).result;
     }
 
     QString kcgpn;
@@ -282,6 +282,25 @@ TEST_F(YearClosingTest, TheRatioOf663ClosesPartOf669First)
     kcgpn = dm->Qgkniga2.fieldByName("kcgpn")->asString();
     ASSERT_EQ(close(o), ClosingResult::Written);
     EXPECT_EQ(amounts(), (QStringList{"4900|0|0", "7900|0|0", "7900|0|0"}));
+}
+
+TEST_F(YearClosingTest, AClosingAccountMissingFromTheChartStopsTheWholeClosing)
+{
+    gline(0, "4000", QDate(2025, 5, 1), 600, 0);
+    gline(0, "7400", QDate(2025, 6, 1), 0, 1000);
+    db().exec(QStringLiteral("delete from konta where konto in ('4900','8000')"));
+    const books::ClosingOutcome r = books::writeClosingVoucher(*dm, ClosingOptions{QDate(2025, 12, 31)});
+    EXPECT_EQ(r.result, ClosingResult::MissingAccounts);
+    EXPECT_EQ(r.message, QStringLiteral("Налогот за затварање не е креиран: Непостоечко конто 4900, 8000"));
+    EXPECT_TRUE(voucher().isEmpty());
+    EXPECT_EQ(dm->Qgkniga.recordCount(), 0);
+    EXPECT_EQ(headerTotals(), "0/0");
+
+    // With the accounts back the same voucher takes the closing.
+    scenario.chart("000", {{"4900", QStringLiteral("Распоред на расходите")},
+                           {"8000", QStringLiteral("Добивка пред оданочување")}});
+    ASSERT_EQ(close(), ClosingResult::Written);
+    EXPECT_EQ(headerTotals(), "3360/3360");
 }
 
 TEST_F(YearClosingTest, NothingIsWrittenInALockedYear)

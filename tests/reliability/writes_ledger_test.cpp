@@ -253,7 +253,8 @@ TEST(WriteGuardTable, Ledger)
         {"books::writeClosingVoucher", "f01", true, true, {"gkniga", "gkniga2"},
          [](WriteCase& c) -> Write {
              auto j = emptyVoucher(c);
-             for (const char* konto : {"4000", "4900", "7900"})
+             // Every account the closing writes, the loss accounts too.
+             for (const char* konto : {"4000", "4900", "7900", "8010", "8210", "9610"})
                  account(konto);
              db().exec(QStringLiteral("insert into gkniga (knig,client,godina,kcg,kcgpn,nalog,konto,ckonto,data,opis,"
                                       "dolguva,pobaruva) values (7,1,2024,'7#1#2024','7#1#2024#10#10-0001','10-0001',"

@@ -162,7 +162,8 @@ void JournalLines::readAccounts(const QSet<QString>& chartKeys, bool lock)
     if (missing.isEmpty())
         return;
     missing.sort();
-    throw JournalRefused(JournalRefused::Reason::UnknownAccount, QStringLiteral("Непостоечко конто ") + missing.first());
+    throw JournalRefused(JournalRefused::Reason::UnknownAccount,
+                         QStringLiteral("Непостоечко конто ") + missing.join(QStringLiteral(", ")));
 }
 
 void JournalLines::lockForWrite(const QString& kcgpn, const QSet<QString>& chartKeys)

@@ -10,6 +10,9 @@
 #include "ledger/reports/trialbalance.h"
 #include "report/dataset_source.h"
 #include "report/preview.h"
+#include "shell/dm1shell.h"
+
+#include <QScopeGuard>
 
 namespace kovra::ledger {
 
@@ -54,6 +57,70 @@ report::MemorySource voucherPrintRows(Dm1Journal& dm)
         q.gotoBookmark(at);
     q.enableControls();
     return rows;
+}
+
+VoucherPrint prepareVoucherPrint(Dm1Journal& dm, Dm1Reports& reports, Tf_reps& reps,
+                                 const std::function<ReportTitle()>& title)
+{
+    const data::Query& h = dm.Qgkniga2;
+    const data::Session s = dm.ledgerSession();
+    data::Query& sint = reports.Qnalogsint;
+    sint.close();
+    sint.setParam(QStringLiteral("kcgpn"), text(h, "kcgpn"));
+    sint.setParam(QStringLiteral("kn_kgr"), s.kn_kgr());
+    sint.open();
+
+    const bool denonly = dm.clientOption("denonly") == 1;
+    const bool currencyLayout = !denonly && (h.fieldByName("f_devizi")->asInteger() == 1 ||
+                                             amount(h, "doleur") != core::Currency() ||
+                                             amount(h, "pobeur") != core::Currency());
+    VoucherPrint out;
+    out.name = currencyLayout ? QStringLiteral("frxRQgkniga2") : QStringLiteral("frxRQgkniga");
+    reports.locateStandard(s, currencyLayout ? 11 : 10);
+    report::Report rep(Tf_reps::loadLayout(out.name));
+    auto lines = std::make_shared<report::MemorySource>(voucherPrintRows(dm));
+    rep.bind(QStringLiteral("lines"), lines);
+    report::bindDataset(rep, QStringLiteral("Qgkniga2"), h);
+    report::bindDataset(rep, QStringLiteral("Qnalogsint"), sint);
+    reps.newHeaderRow();
+    reps.prepare(rep, out.name, title());
+    out.pages = rep.prepare();
+    return out;
+}
+
+void forEveryVoucher(Dm1Journal& dm, const std::function<void(const QString& nalog)>& each)
+{
+    shell::Dm1Shell& shell = dm.shellPart();
+    data::MemTable& groups = dm.Mkngr;
+    data::Query& subgroups = dm.Qgkniga3;
+    data::Query& headers = dm.Qgkniga2;
+    // The first group and its first subgroup become current at the end, also
+    // when `each` fails on the way.
+    const auto first = qScopeGuard([&] {
+        groups.first();
+        if (groups.isEmpty())
+            return;
+        shell.setSessionValue("grupa_kn", groups.fieldByName("grupa")->asInteger());
+        shell.setSessionValue("podgrupa_kn", subgroups.isActive() && !subgroups.isEmpty()
+                                                 ? text(subgroups, "podgrupa_kn")
+                                                 : QString());
+    });
+    // The session follows each group and subgroup, so the lists are read first.
+    QList<int> groupList;
+    for (groups.first(); !groups.eof(); groups.next())
+        groupList << groups.fieldByName("grupa")->asInteger();
+    for (const int grupa : groupList) {
+        shell.setSessionValue("grupa_kn", grupa);
+        QStringList subgroupList;
+        if (subgroups.isActive())
+            for (subgroups.first(); !subgroups.eof(); subgroups.next())
+                subgroupList << text(subgroups, "podgrupa_kn");
+        for (const QString& podgrupa : subgroupList) {
+            shell.setSessionValue("podgrupa_kn", podgrupa);
+            for (headers.first(); !headers.eof(); headers.next())
+                each(text(headers, "nalog"));
+        }
+    }
 }
 
 bool lockPrintedVoucher(Dm1Journal& dm, const QString& kcgpn)
@@ -166,26 +233,9 @@ void Tf_finansii::Button2Click()
     }
     const data::Session s = d.ledgerSession();
     const QString kcgpn = text(h, "kcgpn");
-    data::Query& sint = m_reports->Qnalogsint;
-    sint.close();
-    sint.setParam(QStringLiteral("kcgpn"), kcgpn);
-    sint.setParam(QStringLiteral("kn_kgr"), s.kn_kgr());
-    sint.open();
-
     const bool denonly = d.clientOption("denonly") == 1;
-    const bool currencyLayout = !denonly && (h.fieldByName("f_devizi")->asInteger() == 1 ||
-                                             amount(h, "doleur") != core::Currency() ||
-                                             amount(h, "pobeur") != core::Currency());
-    const QString name = currencyLayout ? QStringLiteral("frxRQgkniga2") : QStringLiteral("frxRQgkniga");
-    m_reports->locateStandard(s, currencyLayout ? 11 : 10);
-    report::Report rep(Tf_reps::loadLayout(name));
-    auto lines = std::make_shared<report::MemorySource>(voucherPrintRows(d));
-    rep.bind(QStringLiteral("lines"), lines);
-    report::bindDataset(rep, QStringLiteral("Qgkniga2"), h);
-    report::bindDataset(rep, QStringLiteral("Qnalogsint"), sint);
-    m_reps->newHeaderRow();
-    m_reps->prepare(rep, name, reportTitle(s));
-    m_reps->showPreview(rep.prepare(), name, [this, kcgpn] {
+    VoucherPrint print = prepareVoucherPrint(d, *m_reports, *m_reps, [this, &s] { return reportTitle(s); });
+    m_reps->showPreview(std::move(print.pages), print.name, [this, kcgpn] {
         if (lockPrintedVoucher(*m_dm, kcgpn))
             postavi_zakluceno();
     }, this);
