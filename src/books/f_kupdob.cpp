@@ -280,6 +280,11 @@ void Tf_kupdob::buildClosingPage()
                            [this] { Label2Click(); });
     CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral("За цела година "));
     CheckBox2->setChecked(true);
+    // 31 December of the year, whenever a client or year is activated.
+    auto yearEnd = [this](int godina) { ME1->setText(QDate(godina, 12, 31).toString(QStringLiteral("dd-MM-yy"))); };
+    if (m_shell.session().godina > 0)
+        yearEnd(m_shell.session().godina);
+    m_shell.activation.onActivation(this, [yearEnd](const data::Session& s, bool) { yearEnd(s.godina); });
     page.row().add(Label2).add(ME1).add(CheckBox2).stretch();
     CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("Затворање на 663"));
     CheckBox1->setToolTip(QStringLiteral("Прво генерира 6694 долгува = 669 побарува * 663 побарува / 663 долгува"));

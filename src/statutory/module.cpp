@@ -2,6 +2,8 @@
 
 #include "books/archive_module.h"
 #include "books/f_kupdob.h"
+#include "books/partneroverviews.h"
+#include "statutory/annual.h"
 #include "shell/glaven0.h"
 #include "statutory/dm3_statutory.h"
 #include "statutory/dm5_statutory.h"
@@ -46,6 +48,16 @@ void StatutoryModule::install(shell::TGlaven0& main)
     if (books::f_kupdob) {
         books::f_kupdob->setTaxFormsOpener([] { showF_obrazci(); });
         books::f_kupdob->setStatementsOpener([] { showF_xml(); });
+        // The annual accounts' year end is the overviews window's
+        // "За книжења до дата"; a box that does not read stops the
+        // calculation before it reads anything.
+        m_dm3().yearEnd = [] {
+            try {
+                return books::requireDateBox(books::f_kupdob->ME1->text(), QStringLiteral("За книжења до дата"));
+            } catch (const books::OverviewInputError& e) {
+                throw AnnualError(e.text());
+            }
+        };
     }
 }
 
