@@ -107,6 +107,19 @@ TEST_F(XmlWindowTest, FinalVerificationAndTheRegistryFileFromTheWindow)
     EXPECT_FALSE(form->Memo1->isVisible());
     EXPECT_FALSE(form->Memo2->isVisible());
 
+    if (qEnvironmentVariableIsSet("KOVRA_SHOT_DIR")) {
+        db().exec(QStringLiteral("insert into xml_test (godina, obrazec, pravilo, opis, uslov1, togas) values"
+                                 " (2025, 450, 1001, 'АОП 250 е збир од 201 и 223', '250=201+223', ''),"
+                                 " (2025, 450, 1002, 'Ако има приходи, има и резултат', '201>0', '250>0')"));
+        form->CheckBox4->setChecked(false);
+        form->PageControl1->setCurrentIndex(2);
+        test::click(form->Button5);
+        form->resize(1366, 740);
+        QApplication::processEvents();
+        EXPECT_TRUE(form->grab().save(qEnvironmentVariable("KOVRA_SHOT_DIR") + QStringLiteral("/f_xml_verification.png")));
+        test::click(form->Button5);
+    }
+
     test::click(form->Image1);
     EXPECT_TRUE(form->Memo1->isVisible());
     EXPECT_TRUE(form->Memo1->toPlainText().contains(QStringLiteral("<Operation ID=\"450\"")));
