@@ -1,7 +1,6 @@
 #include "books/finalaccounts.h"
 
 #include "core/paths.h"
-#include "core/settings.h"
 #include "core/text.h"
 #include "data/fields.h"
 #include "data/query.h"
@@ -118,26 +117,17 @@ QString ledgerLinesFileName(int year, int client, const QString& clientName, boo
     return QStringLiteral("%1 %2 %3 Kovra_Finansii.xlsx").arg(year).arg(client).arg(name);
 }
 
-namespace {
-
-// A folder setting, or `fallback` in the working folder.
-QString folderSetting(const char* key, const char* fallback)
-{
-    const QString base = core::Settings::instance().value(QString::fromLatin1(key)).trimmed();
-    return base.isEmpty() ? QDir(core::paths::workDir()).filePath(QString::fromLatin1(fallback)) : base;
-}
-
-} // namespace
-
 QString backupFolder(int year, const QDate& today)
 {
-    return office::pathUnder(office::pathUnder(folderSetting("folders.backup_fin", "backup_fin"), QString::number(year)),
+    const QString root = core::paths::settingFolder(QStringLiteral("folders.backup_fin"), QStringLiteral("backup_fin"));
+    return office::pathUnder(office::pathUnder(root, QString::number(year)),
                              QStringLiteral("%1-%2").arg(today.month()).arg(today.day()));
 }
 
 QString voucherFolder(int year, int client, const QString& clientName)
 {
-    return office::pathUnder(office::pathUnder(folderSetting("folders.vouchers", "Nalozi"), QString::number(year)),
+    const QString root = core::paths::settingFolder(QStringLiteral("folders.vouchers"), QStringLiteral("Nalozi"));
+    return office::pathUnder(office::pathUnder(root, QString::number(year)),
                              QString::number(client) + QStringLiteral(" - ") + core::mb_en2(clientName).left(20).trimmed());
 }
 

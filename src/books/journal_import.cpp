@@ -3,7 +3,6 @@
 #include "books/journal_transfer.h"
 #include "core/errors.h"
 #include "core/paths.h"
-#include "core/settings.h"
 #include "data/guard.h"
 #include "data/importedfiles.h"
 #include "data/numbers.h"
@@ -36,8 +35,7 @@ data::Session voucherSession(const data::Session& s, const TransferVoucher& v)
 
 QString importFolder()
 {
-    const QString base = core::Settings::instance().value(QStringLiteral("folders.import")).trimmed();
-    return base.isEmpty() ? QDir(core::paths::workDir()).filePath(QStringLiteral("import")) : base;
+    return core::paths::importDir();
 }
 
 QString transferFilePath(const QString& folder)

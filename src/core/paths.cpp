@@ -56,6 +56,8 @@ QString settingFolder(const QString& key, const QString& defaultName)
     return named.isEmpty() ? QDir(workDir()).filePath(defaultName) : named;
 }
 
+QString importDir() { return settingFolder(QStringLiteral("folders.import"), QStringLiteral("import")); }
+
 QString tempDir()
 {
     QString user = workstation::userName();

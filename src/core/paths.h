@@ -12,6 +12,9 @@ void setWorkDir(const QString& path);
 // The folder the setting `key` names, else `defaultName` under workDir().
 // Not created here: the writer creates what it writes into.
 QString settingFolder(const QString& key, const QString& defaultName);
+// Where the files to import are put: the setting folders.import, else
+// "import" under workDir().
+QString importDir();
 
 // Private scratch folder: $KOVRA_TEMPDIR, else <system temp>/kovra-<user>.
 // Created with mode 0700; an existing one that is not a real directory owned

@@ -2,7 +2,6 @@
 
 #include "core/codepage.h"
 #include "core/paths.h"
-#include "core/settings.h"
 #include "core/text.h"
 #include "data/fields.h"
 #include "money/statement_fields_p.h"
@@ -52,10 +51,7 @@ StatementImport::StatementImport(StatementTables& tables) : m_t(tables) {}
 
 QString StatementImport::defaultFolder()
 {
-    QString base = core::Settings::instance().value(QStringLiteral("folders.import")).trimmed();
-    if (base.isEmpty())
-        base = QDir(core::paths::workDir()).filePath(QStringLiteral("import"));
-    return QDir(base).filePath(QStringLiteral("izvodi"));
+    return QDir(core::paths::importDir()).filePath(QStringLiteral("izvodi"));
 }
 
 StatementImport::FileLines StatementImport::readLines(const QString& path) const

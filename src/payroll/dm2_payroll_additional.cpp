@@ -6,7 +6,6 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
-#include "core/settings.h"
 #include "data/fields.h"
 #include "office/sheet_reader.h"
 #include "shell/clients.h"
@@ -135,10 +134,7 @@ Dm2Payroll::MinimumSearch Dm2Payroll::minimumSearch()
 
 QString Dm2Payroll::hoursWorkbook()
 {
-    QString base = core::Settings::instance().value(QStringLiteral("folders.import")).trimmed();
-    if (base.isEmpty())
-        base = QDir(core::paths::workDir()).filePath(QStringLiteral("import"));
-    return QDir(base).filePath(QStringLiteral("Plata casovi.xlsx"));
+    return QDir(core::paths::importDir()).filePath(QStringLiteral("Plata casovi.xlsx"));
 }
 
 int Dm2Payroll::importHours(const QString& path, const std::function<void(int done, int of)>& progress)

@@ -1,7 +1,6 @@
 #include "goods/cards/dm6_cards.h"
 
 #include "core/paths.h"
-#include "core/settings.h"
 #include "core/text.h"
 #include "data/fields.h"
 #include "data/guard.h"
@@ -318,10 +317,7 @@ bool Dm6Cards::baraj_kupuvac(const QString& typed)
 
 QString Dm6Cards::importFile()
 {
-    QString base = core::Settings::instance().value(QStringLiteral("folders.import")).trimmed();
-    if (base.isEmpty())
-        base = QDir(core::paths::workDir()).filePath(QStringLiteral("import"));
-    return QDir(base).filePath(QStringLiteral("Loyalti Card List.xlsx"));
+    return QDir(core::paths::importDir()).filePath(QStringLiteral("Loyalti Card List.xlsx"));
 }
 
 CardImport Dm6Cards::importCards(const QString& path)

@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/formats.h"
 #include "core/paths.h"
-#include "core/settings.h"
 #include "core/text.h"
 #include "goods/document.h"
 #include "office/sheet_reader.h"
@@ -108,8 +107,7 @@ Plt1Workbook readPlt1(const QString& path)
 
 QString plt1Folder()
 {
-    const QString base = core::Settings::instance().value(QStringLiteral("folders.import")).trimmed();
-    return base.isEmpty() ? QDir(core::paths::workDir()).filePath(QStringLiteral("import")) : base;
+    return core::paths::importDir();
 }
 
 QStringList plt1Files(const QString& folder)
