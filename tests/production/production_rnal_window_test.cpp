@@ -1,0 +1,201 @@
+// The work-order window driven as an operator would: the pages an operator
+// sees, the kinds list, the two switches, numbering from "Нов" and the
+// number box, a plan of orders with their lines and coverage, and the
+// coverage print.
+
+#include "goods/goods_fixture.h"
+#include "goods/items/dm1_items.h"
+#include "production/coverageprint.h"
+#include "production/dm3_production.h"
+#include "production/f_rnal.h"
+#include "report/exports.h"
+#include "support/ui_harness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace kovra::production {
+namespace {
+
+class RnalWindowTest : public goods::testing::GoodsTest {
+protected:
+    void SetUp() override
+    {
+        GoodsTest::SetUp();
+        ui = std::make_unique<test::UiScope>();
+        goodsOperator(QStringLiteral("op"), {QStringLiteral("f06")});
+        db().exec("update clients set f_proiz=1, rnal=1", {});
+        db().exec("insert into rn_vidovi (knig, client, rn_vid, opis_vid) values (1,1,'S','Столарија'),"
+                  " (1,1,'T','Тапацир'), (1,1,'M','Метал'), (1,1,'Z','Застакл.')",
+                  {});
+        int n = 0;
+        for (const char* name : {"Маса трпезариска", "Плоча иверица 18мм", "Лепак за дрво", "Шраф 4x30", "Рабна лента",
+                                 "Лак безбоен"}) {
+            const QString code = QStringLiteral("A%1").arg(n);
+            db().exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, cena0, activ)"
+                                " values (1,1,'1#1',?,?,?,?,?,1)",
+                                {code, QStringLiteral("1#1#") + code, QString::fromUtf8(name),
+                                 n == 0 || n == 3 ? QStringLiteral("бр.") : QStringLiteral("кг"), 20 + 15 * n}));
+            ++n;
+        }
+    }
+    void TearDown() override
+    {
+        for (data::Query* q : {&dm3.Qrn_vid, &dm3.Qrn_lista, &dm3.Qrn_nalog, &dm3.Qrn_sostav, &dm3.Qrn_raka,
+                               &dm3.Qrn_kodraka, &items.Qnajpart})
+            q->close();
+        ui.reset();
+        GoodsTest::TearDown();
+    }
+
+    QString stored(const char* sql) { return db().scalar(sql, {}).toString(); }
+
+    goods::Dm1Items items{test::db(), shell, clients, ledger, goods};
+    Dm3Production dm3{test::db(), shell};
+    std::unique_ptr<test::UiScope> ui;
+};
+
+QStringList visiblePages(QTabWidget* tabs)
+{
+    QStringList out;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i))
+            out << tabs->tabText(i);
+    return out;
+}
+
+TEST_F(RnalWindowTest, PagesKindsSwitchesAndNumbers)
+{
+    goodsOperator(QStringLiteral("srv"), {QStringLiteral("r06")});
+    {
+        Tf_rnal form(dm3, items, ledger);
+        form.otvori();
+        EXPECT_EQ(visiblePages(form.PageControl1), QStringList{QStringLiteral("Сервис")});
+        form.close();
+    }
+    goodsOperator(QStringLiteral("op2"), {QStringLiteral("f06")});
+    Tf_rnal form(dm3, items, ledger);
+    form.otvori();
+    test::showActive(&form);
+    EXPECT_EQ(visiblePages(form.PageControl1).join(u','),
+              QStringLiteral("План,Работни налози,Графика,Пресметка,Сервис,Мебел"));
+
+    // The kinds list opens to 18 a kind + 23 and closes to 41.
+    EXPECT_EQ(form.DBGrid56->height(), 41);
+    form.kindsTitleClick();
+    EXPECT_EQ(form.DBGrid56->height(), 95);
+    form.kindsTitleClick();
+    EXPECT_EQ(form.DBGrid56->height(), 41);
+
+    // "Може нов" ticks "Може промени"; unticking that unticks both.
+    EXPECT_FALSE(form.ButtonNov->isEnabled());
+    form.CheckBox4->setChecked(true);
+    EXPECT_TRUE(form.CheckBox2->isChecked());
+    EXPECT_TRUE(form.ButtonNov->isEnabled() && form.ButtonNovPlan->isEnabled());
+    form.CheckBox2->setChecked(false);
+    EXPECT_FALSE(form.CheckBox4->isChecked());
+    EXPECT_FALSE(form.ButtonNovNalogPlan->isEnabled());
+
+    // A letter in the number box creates nothing; "Нов" proposes 1 and makes it.
+    form.chooseKind(QStringLiteral("S"));
+    form.CheckBox4->setChecked(true);
+    form.PageControl1->setCurrentWidget(form.TabNalozi);
+    test::typeInto(form.Edit17, QStringLiteral("A"));
+    test::leave(form.Edit17);
+    EXPECT_EQ(stored("select count(*) from rn_nalog"), QStringLiteral("0"));
+    test::click(form.ButtonNov);
+    EXPECT_EQ(form.Edit17->text(), QStringLiteral("1"));
+    EXPECT_EQ(stored("select group_concat(orderno) from rn_nalog"), QStringLiteral("1-25S"));
+    EXPECT_EQ(form.currentOrder(), QStringLiteral("1#1#2025#1-25S"));
+
+    // A typed date that is no date is refused and the order keeps its own.
+    ui->dialogs().expectMessage(QStringLiteral("Невалиден датум !"));
+    form.EditKraj->setText(QStringLiteral("31.02.2025x"));
+    form.generalExit("data_kraj", form.EditKraj);
+    EXPECT_EQ(stored("select data_kraj is null from rn_nalog"), QStringLiteral("1"));
+    form.close();
+}
+
+TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
+{
+    db().exec("insert into sostav1 (kn_pgr, itemno1, citemno1, kol1) values ('1#1','A0','1#1#A0',1)", {});
+    db().exec("insert into sostav2 (citemno1, itemno2, citemno2, kol2, rezerva, cel, mag) values"
+              " ('1#1#A0','A1','1#1#A1',0.8,5,0,'M1'), ('1#1#A0','A2','1#1#A2',0.15,0,0,'M1'),"
+              " ('1#1#A0','A3','1#1#A3',16,0,1,'M1'), ('1#1#A0','A4','1#1#A4',3.2,10,0,'M1'),"
+              " ('1#1#A0','A5','1#1#A5',0.25,0,0,'M1')",
+              {});
+    db().exec("insert into zaliha (knig, client, godina, mag, itemno, kolicina, kcgmi) values"
+              " (1,1,2025,'M1','A1',18,'1#1#2025#M1#A1'), (1,1,2025,'M1','A2',2,'1#1#2025#M1#A2'),"
+              " (1,1,2025,'M1','A3',900,'1#1#2025#M1#A3'), (1,1,2025,'M1','A4',35,'1#1#2025#M1#A4')",
+              {});
+    db().exec("insert into rn_kodraka (knig, client, kn_cli, kod, kck, r_opis, cena) values"
+              " (1,1,'1#1','KR','1#1#KR','Кроење',350), (1,1,'1#1','MN','1#1#MN','Монтажа',420)",
+              {});
+    Tf_rnal form(dm3, items, ledger);
+    form.otvori();
+    test::showActive(&form);
+    form.chooseKind(QStringLiteral("S"));
+    form.CheckBox4->setChecked(true);
+
+    test::click(form.ButtonNovPlan);
+    EXPECT_EQ(form.EditPlan->text(), QStringLiteral("1"));
+    for (int i = 0; i < 4; ++i)
+        test::click(form.ButtonNovNalogPlan);
+    EXPECT_EQ(form.Qrn_plan.recordCount(), 5);
+    EXPECT_EQ(stored("select group_concat(norderno order by norderno) from rn_nalog where plan_broj=1"),
+              QStringLiteral("1,2,3,4,5"));
+
+    const data::Session writer = shell.activation.current();
+    const char* planned[] = {"10", "25", "8", "40", "15"};
+    int row = 0;
+    for (form.Qrn_plan.first(); !form.Qrn_plan.eof(); form.Qrn_plan.next(), ++row) {
+        const QString key = form.Qrn_plan.fieldByName(QStringLiteral("corderno"))->asString();
+        OrderDesk(db(), writer, dm3.switches).setProduct(key, QStringLiteral("A0"));
+        dm3.workOrders().setPriceAndQuantity(key, core::Currency::fromUnits(4800),
+                                             core::Currency::fromString(QString::fromLatin1(planned[row])));
+    }
+    // The "Акт" cell of the first row: 1 → 0.
+    form.chooseKind(QStringLiteral("S"));
+    form.Qrn_plan.first();
+    form.planGridClick(14);
+    EXPECT_EQ(stored("select aktiven from rn_nalog where norderno=1"), QStringLiteral("0"));
+
+    // Lines and coverage of every order of the plan.
+    test::click(form.ButtonPovleci);
+    test::click(form.ButtonOsveziPlan);
+    EXPECT_EQ(stored("select count(*) from rn_sostav"), QStringLiteral("25"));
+    form.Qrn_plan.first();
+    form.showOrder(form.Qrn_plan.fieldByName(QStringLiteral("corderno"))->asString());
+    test::click(form.ButtonSite);
+    EXPECT_EQ(stored("select count(*) from rn_raka where corderno='1#1#2025#1-25S'"), QStringLiteral("2"));
+    EXPECT_EQ(test::gridRows(form.DBGrid2).size(), 5);
+    EXPECT_EQ(stored("select concat_ws('|', kol, zaliha, status) from rn_sostav where corderno='1#1#2025#1-25S'"
+                     " and itemno2='A1'"),
+              QStringLiteral("8.4000|18.0000|3"));
+
+    if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty()) {
+        form.PageControl1->setCurrentWidget(form.TabPlan);
+        test::processEvents();
+        EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/f_rnal_plan.png")));
+        form.PageControl1->setCurrentWidget(form.TabNalozi);
+        form.PageControl2->setCurrentWidget(form.TabMaterijali);
+        test::processEvents();
+        EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/f_rnal.png")));
+    }
+
+    // The coverage print of the order as a PDF.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("obezbedenost.pdf"));
+    report::Report rep = coverageReport(db(), writer, QStringLiteral("1#1#2025#4-25S"), false);
+    ASSERT_TRUE(report::exportPdf(rep, pdf));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+    if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty())
+        QFile::copy(pdf, QString::fromLocal8Bit(shot) + QStringLiteral("/frxRrn_nalogmat.pdf"));
+    form.close();
+}
+
+} // namespace
+} // namespace kovra::production
