@@ -280,8 +280,9 @@ TEST(WritesProduction, EveryWriteOfWorkOrdersAndBillsPassesTheGuard)
          }},
         {"OrderDesk::addSubOrder", "f06", true, false, OrderTables,
          [](WriteCase& c) {
+             auto write = onService<OrderDesk>(c, [](OrderDesk& d) { d.addSubOrder(Order); });
              exec("UPDATE rn_nalog SET glavennalog='G1', podnalog=1");
-             return onService<OrderDesk>(c, [](OrderDesk& d) { d.addSubOrder(Order); });
+             return write;
          }},
         {"OrderDesk::linkFiles", "f06", true, false, {"dok_link"},
          [](WriteCase& c) {
