@@ -364,12 +364,38 @@ void OrderMaterials::refreshIn(Connection& c, const QString& corderno, const Lin
 
 namespace {
 
-struct CoverLine {
+
+// Reservations and purchase orders change the order themselves: the
+// window's "Може промени" is lifted for the operation alone (the rights are
+// still the guard's) and put back as it was when it ends, however it ends.
+class MayChange {
+public:
+    explicit MayChange(ChangeSwitches& switches) : m_switches(switches), m_was(switches.mozePromeni)
+    {
+        switches.mozePromeni = true;
+    }
+    ~MayChange() { m_switches.mozePromeni = m_was; }
+    MayChange(const MayChange&) = delete;
+    MayChange& operator=(const MayChange&) = delete;
+
+private:
+    ChangeSwitches& m_switches;
+    bool m_was;
+};
+
+data::WriteRule offersRule(const data::Session& s)
+{
+    return data::WriteRule(s, goods::documentRight(goods::GuardedTab::Offers), data::WriteScope::Year);
+}
+
+} // namespace
+
+struct OrderMaterials::CoverLine {
     QString itemno2, mag, opis;
     Currency kol, trebuvano, zaliha, rezerv, poracano;
 };
 
-QList<CoverLine> coverLines(Connection& c, const QString& corderno)
+QList<OrderMaterials::CoverLine> OrderMaterials::coverLines(Connection& c, const QString& corderno)
 {
     QList<CoverLine> out;
     auto rs = c.query(Sql("select itemno2, mag, opis_item, kol, trebuvano, zaliha, rezerv, poracano from rn_sostav"
@@ -381,94 +407,66 @@ QList<CoverLine> coverLines(Connection& c, const QString& corderno)
     return out;
 }
 
-data::WriteRule offersRule(const data::Session& s)
-{
-    return data::WriteRule(s, goods::documentRight(goods::GuardedTab::Offers), data::WriteScope::Year);
-}
+struct OrderMaterials::DocumentLine {
+    int firma = 0;     // purchase orders: the supplier
+    QString model1;    // the supplier's code of the item
+    Currency kol0;
+};
 
-} // namespace
-
-int OrderMaterials::reserve(const QString& corderno, const CurrencyMark& mark)
+int OrderMaterials::writeDocuments(const QString& corderno, const QString& dok, const CurrencyMark& mark,
+                                   const LinePlan& plan)
 {
-    // The operation itself may change the order: the window's switch is
-    // lifted for it alone; the rights are still the guard's.
-    const ChangeSwitches own = m_switches;
-    m_switches.mozePromeni = true;
-    struct Restore {
-        ChangeSwitches& to;
-        ChangeSwitches from;
-        ~Restore() { to = from; }
-    } restore{m_switches, own};
+    const MayChange lifted(m_switches);
     return data::runTransaction(m_conn, [&](Connection& c) {
         refreshIn(c, corderno, {});
         const Order o = readOrder(c, corderno);
         goods::Documents docs(c, offersRule(m_session));
         int written = 0;
         for (const CoverLine& l : coverLines(c, corderno)) {
-            const Currency q = reservable(l.kol, l.trebuvano, l.zaliha);
-            if (l.itemno2.isEmpty() || l.rezerv != Currency() || q <= Currency())
+            if (l.itemno2.isEmpty())
                 continue;
-            const QString dokbroj1 = documentFor(c, docs, m_session, {QStringLiteral("rez"), o.code, l.mag, 0}, mark);
-            if (documentHasItem(c, dokbroj1, l.itemno2))
+            const std::optional<DocumentLine> line = plan(c, l);
+            if (!line)
                 continue;
-            docs.addLine({{"knig", m_session.knig}, {"client", m_session.client}, {"godina", m_session.godina},
-                          {"mag", l.mag}, {"dok", QStringLiteral("rez")}, {"dokbroj1", dokbroj1},
-                          {"itemno", l.itemno2}, {"citemno", m_session.citemno(l.itemno2)}, {"opis", l.opis},
-                          {"kol0", q.toString(4)}});
-            ++written;
-        }
-        refreshIn(c, corderno, {});
-        return written;
-    });
-}
-
-int OrderMaterials::orderFromSuppliers(const QString& corderno, const CurrencyMark& mark)
-{
-    const ChangeSwitches own = m_switches;
-    m_switches.mozePromeni = true;
-    struct Restore {
-        ChangeSwitches& to;
-        ChangeSwitches from;
-        ~Restore() { to = from; }
-    } restore{m_switches, own};
-    return data::runTransaction(m_conn, [&](Connection& c) {
-        refreshIn(c, corderno, {});
-        const Order o = readOrder(c, corderno);
-        goods::Documents docs(c, offersRule(m_session));
-        int written = 0;
-        for (const CoverLine& l : coverLines(c, corderno)) {
-            const Currency shortage = std::max(Currency(), l.kol - l.trebuvano - l.rezerv);
-            if (l.itemno2.isEmpty() || l.poracano != Currency() || shortage <= Currency())
-                continue;
-            int firma = 0;
-            QString fcode;
-            Currency pe;
-            {
-                auto rs = c.query(Sql("select firma, fcode, pe from supply where (citemno=?) order by red, idsupply"
-                                      " limit 1",
-                                      {m_session.citemno(l.itemno2)}));
-                if (rs.next()) {
-                    firma = rs.value(0).toInt();
-                    fcode = rs.text(1);
-                    pe = rs.amount(2);
-                }
-            }
-            if (firma <= 0)
-                continue;
-            const QString dokbroj1 =
-                documentFor(c, docs, m_session, {QStringLiteral("pord"), o.code, l.mag, firma}, mark);
+            const QString dokbroj1 = documentFor(c, docs, m_session, {dok, o.code, l.mag, line->firma}, mark);
             if (documentHasItem(c, dokbroj1, l.itemno2))
                 continue;
             const QString docMag = c.scalar(Sql("select mag from dok1 where (dokbroj1=?)", {dokbroj1})).toString();
             docs.addLine({{"knig", m_session.knig}, {"client", m_session.client}, {"godina", m_session.godina},
-                          {"mag", docMag}, {"dok", QStringLiteral("pord")}, {"dokbroj1", dokbroj1},
-                          {"itemno", l.itemno2}, {"citemno", m_session.citemno(l.itemno2)}, {"opis", l.opis},
-                          {"model1", fcode}, {"kol0", packedQuantity(shortage, pe).toString(4)}});
+                          {"mag", docMag}, {"dok", dok}, {"dokbroj1", dokbroj1}, {"itemno", l.itemno2},
+                          {"citemno", m_session.citemno(l.itemno2)}, {"opis", l.opis}, {"model1", line->model1},
+                          {"kol0", line->kol0.toString(4)}});
             ++written;
         }
         refreshIn(c, corderno, {});
         return written;
     });
+}
+
+int OrderMaterials::reserve(const QString& corderno, const CurrencyMark& mark)
+{
+    return writeDocuments(corderno, QStringLiteral("rez"), mark,
+                          [](Connection&, const CoverLine& l) -> std::optional<DocumentLine> {
+                              const Currency q = reservable(l.kol, l.trebuvano, l.zaliha);
+                              if (l.rezerv != Currency() || q <= Currency())
+                                  return std::nullopt;
+                              return DocumentLine{0, {}, q};
+                          });
+}
+
+int OrderMaterials::orderFromSuppliers(const QString& corderno, const CurrencyMark& mark)
+{
+    return writeDocuments(
+        corderno, QStringLiteral("pord"), mark, [this](Connection& c, const CoverLine& l) -> std::optional<DocumentLine> {
+            const Currency shortage = std::max(Currency(), l.kol - l.trebuvano - l.rezerv);
+            if (l.poracano != Currency() || shortage <= Currency())
+                return std::nullopt;
+            auto rs = c.query(Sql("select firma, fcode, pe from supply where (citemno=?) order by red, idsupply limit 1",
+                                  {m_session.citemno(l.itemno2)}));
+            if (!rs.next() || rs.value(0).toInt() <= 0)
+                return std::nullopt;
+            return DocumentLine{rs.value(0).toInt(), rs.text(1), packedQuantity(shortage, rs.amount(2))};
+        });
 }
 
 } // namespace kovra::production

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace kovra::production {
 
@@ -89,6 +90,17 @@ public:
 
 private:
     struct Order;
+    // A material line as reservations and purchase orders read it, and the
+    // document line it asks for (none: the line is skipped).
+    struct CoverLine;
+    struct DocumentLine;
+    using LinePlan = std::function<std::optional<DocumentLine>(data::Connection&, const CoverLine&)>;
+    // After a refresh, the lines `plan` asks for into the order's documents
+    // of kind `dok` (one per warehouse, or per supplier where the plan names
+    // one), made when missing; a material a document holds already is
+    // skipped; then a refresh again. How many document lines were written.
+    int writeDocuments(const QString& corderno, const QString& dok, const CurrencyMark& mark, const LinePlan& plan);
+    QList<CoverLine> coverLines(data::Connection& c, const QString& corderno);
     Order readOrder(data::Connection& c, const QString& corderno);
     void refreshIn(data::Connection& c, const QString& corderno, const LineProgress& progress);
     WorkOrders orders(data::Connection& c);
