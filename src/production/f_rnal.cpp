@@ -140,6 +140,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
             StatusBar1->showMessage(QStringLiteral("%1 / %2").arg(++done).arg(orders.size()));
             run([&] { each(o); }, o);
         }
+        StatusBar1->clearMessage();
     };
     ui::onClick(ButtonPovleci, [this, overPlan] {
         overPlan([this](const QString& o) {
@@ -174,11 +175,16 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
                          ui::GridColumn{"spremen", "Спр", 35}.setYesNo(),
                          ui::GridColumn{"pusten", "ВоП", 35}.setYesNo(),
                          ui::GridColumn{"aktiven", "Акт", 35}.setYesNo(),
-                         {"status", "", 20},
+                         {"status", " ", 20},
                          {"firma", "Фирма", 60},
                          {"fir_ime", "Име на фирмата (купувач)", 200}});
-    DBGrid5->onDrawCell = [this](int, int col, ui::CellStyle& st) {
-        if (col == 10 && coverageShort(data::amount(Qrn_plan, "zagotovi"), data::amount(Qrn_plan, "plankol")))
+    DBGrid5->onDrawCell = [this](int row, int col, ui::CellStyle& st) {
+        auto at = [&](const char* name) {
+            const QVariant v = DBGrid5->valueAt(row, QLatin1String(name));
+            return v.metaType() == QMetaType::fromType<core::Currency>() ? v.value<core::Currency>()
+                                                                         : core::Currency::fromString(v.toString());
+        };
+        if (col == 10 && coverageShort(at("zagotovi"), at("plankol")))
             st.foreground = Qt::red;
     };
     DBGrid5->onCellClick = [this](int col) { planGridClick(col); };
@@ -346,12 +352,12 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
                          {"trebuvano", "Требувано", 70, false, QStringLiteral("#,##0.##")},
                          {"zaliha", "Залиха", 70, false, QStringLiteral("#,##0.##")},
                          {"zagotovi", "За готови", 60, false, QStringLiteral("#,##0")},
-                         {"status", "", 25},
+                         {"status", " ", 25},
                          {"note", "Забелешка", 120}});
-    DBGrid2->onDrawCell = [this](int, int col, ui::CellStyle& st) {
+    DBGrid2->onDrawCell = [this](int row, int col, ui::CellStyle& st) {
         if (col != 17)
             return;
-        const int status = int(data::number(m_dm3.Qrn_sostav, "status"));
+        const int status = DBGrid2->valueAt(row, QStringLiteral("status")).toInt();
         st.background = status == 3 ? QColor(0xc8, 0xe6, 0xc9) : status == 2 ? QColor(0xff, 0xf3, 0xb0)
                       : status == 1 ? QColor(0xff, 0xcd, 0xd2) : QColor();
     };
@@ -366,7 +372,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     DBGrid4 = create<ui::DBGrid>("DBGrid4");
     DBGrid4->setDataSource(&dm3.DQrn_kodraka);
     DBGrid4->setReadOnly(true);
-    DBGrid4->addColumns({{"kod", "Листа на ресурси", 60}, {"r_opis", "", 160}});
+    DBGrid4->addColumns({{"kod", "Листа на ресурси", 60}, {"r_opis", " ", 160}});
     DBGrid4->onCellClick = [this](int) { m_dm3.Qrn_raka.locate(QStringLiteral("kod"), field(m_dm3.Qrn_kodraka, "kod")); };
     DBGrid4->onDblClick = [this] {
         const QString kod = field(m_dm3.Qrn_kodraka, "kod");
@@ -462,8 +468,9 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     general.row().add(ButtonLink).add(ButtonFolder).add(ButtonOpen).stretch();
     body.add(DBGrid10, 1);
     ui::Box mat = ui::Box::page(PageControl2, TabMaterijali, QStringLiteral("Материјали и работна рака"));
-    mat.row().add(ButtonBom).add(ButtonTreb).add(EditBaraj, 1).add(RadioVrednost).add(RadioObezbedenost)
-        .add(ButtonOsvezi).add(ButtonRez).add(ButtonPor).add(ButtonPecati).add(CheckNedostatoci);
+    mat.row().add(ButtonBom).add(ButtonTreb).stretch().add(RadioVrednost).add(RadioObezbedenost).add(ButtonOsvezi)
+        .add(ButtonRez).add(ButtonPor).add(ButtonPecati).add(CheckNedostatoci);
+    mat.row().labelled(QStringLiteral("Барај"), EditBaraj, 1).stretch(2);
     mat.add(new QLabel(QStringLiteral("Потребни материјали за работниот налог")));
     mat.add(DBGrid2, 3);
     mat.add(DBGrid8, 2);

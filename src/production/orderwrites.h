@@ -18,8 +18,8 @@ data::WriteRule productionRule(const data::Session& s);
 // it; a refusal throws OrderRefused with the guard's text.
 void guardOrder(data::Connection& c, const data::Session& s, const ChangeSwitches& sw, const QString& corderno);
 
-// The order's material value, products covered (the least of its lines)
-// and the markup that follows them.
+// The order's material value, products covered (the least of its lines),
+// whether it has material lines (ima_norm) and the markup that follows.
 void materialTotals(data::Connection& c, const QString& corderno);
 
 // Inserts a new order of the session's client and year. `norderno` 0 takes

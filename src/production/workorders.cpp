@@ -247,8 +247,8 @@ void materialTotals(Connection& c, const QString& corderno)
             least = least ? std::min(*least, covers) : covers;
         }
     }
-    c.exec("update rn_nalog set vr_materijal=?, zagotovi=? where (corderno=?)",
-           {sum.roundToUnits(), least.value_or(0), corderno});
+    c.exec("update rn_nalog set vr_materijal=?, zagotovi=?, ima_norm=? where (corderno=?)",
+           {sum.roundToUnits(), least.value_or(0), least ? 1 : 0, corderno});
     markupFollows(c, corderno);
 }
 

@@ -127,7 +127,8 @@ TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
               {});
     db().exec("insert into zaliha (knig, client, godina, mag, itemno, kolicina, kcgmi) values"
               " (1,1,2025,'M1','A1',18,'1#1#2025#M1#A1'), (1,1,2025,'M1','A2',2,'1#1#2025#M1#A2'),"
-              " (1,1,2025,'M1','A3',900,'1#1#2025#M1#A3'), (1,1,2025,'M1','A4',35,'1#1#2025#M1#A4')",
+              " (1,1,2025,'M1','A3',900,'1#1#2025#M1#A3'), (1,1,2025,'M1','A4',35,'1#1#2025#M1#A4'),"
+              " (1,1,2025,'M1','A5',3,'1#1#2025#M1#A5')",
               {});
     db().exec("insert into rn_kodraka (knig, client, kn_cli, kod, kck, r_opis, cena) values"
               " (1,1,'1#1','KR','1#1#KR','Кроење',350), (1,1,'1#1','MN','1#1#MN','Монтажа',420)",
@@ -148,10 +149,14 @@ TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
 
     const data::Session writer = shell.activation.current();
     const char* planned[] = {"10", "25", "8", "40", "15"};
+    db().exec(data::Sql("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime, fir_mesto) values"
+                        " (1,1,'1#1',101,?,'Хотел Езеро ДОО','Охрид'), (1,1,'1#1',102,?,'Мебел Центар','Битола')",
+                        {writer.cfirma(101), writer.cfirma(102)}));
     int row = 0;
     for (form.Qrn_plan.first(); !form.Qrn_plan.eof(); form.Qrn_plan.next(), ++row) {
         const QString key = form.Qrn_plan.fieldByName(QStringLiteral("corderno"))->asString();
         OrderDesk(db(), writer, dm3.switches).setProduct(key, QStringLiteral("A0"));
+        OrderDesk(db(), writer, dm3.switches).setPartner(key, 101 + row % 2);
         dm3.workOrders().setPriceAndQuantity(key, core::Currency::fromUnits(4800),
                                              core::Currency::fromString(QString::fromLatin1(planned[row])));
     }
@@ -165,6 +170,10 @@ TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
     test::click(form.ButtonPovleci);
     test::click(form.ButtonOsveziPlan);
     EXPECT_EQ(stored("select count(*) from rn_sostav"), QStringLiteral("25"));
+    // A4 covers 9 of the first order's 10: shown in red in the plan grid.
+    EXPECT_EQ(stored("select group_concat(concat_ws(':', norderno, cast(zagotovi as signed), ima_norm)"
+                     " order by norderno) from rn_nalog"),
+              QStringLiteral("1:9:1,2:9:1,3:8:1,4:9:1,5:9:1"));
     form.Qrn_plan.first();
     form.showOrder(form.Qrn_plan.fieldByName(QStringLiteral("corderno"))->asString());
     test::click(form.ButtonSite);
