@@ -8,7 +8,7 @@
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/lookups.h"
 #include "office/desktop.h"
-#include "production/coverageprint.h"
+#include "production/orderprints.h"
 #include "production/dm3_production.h"
 #include "production/rules.h"
 #include "shell/dm1shell.h"
@@ -55,7 +55,12 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     setObjectName(QStringLiteral("f_rnal"));
     setCaption(QStringLiteral("Работен налог"));
     data::Connection& conn = data::Connection::main();
-    readOnly({&Qrn_plan0, &Qrn_plan, &Qrn_link, &Qpodnalozi}, conn);
+    readOnly({&Qrn_plan0, &Qrn_plan, &Qrn_link, &Qpodnalozi, &Qnajrnal2}, conn);
+    Qnajrnal2.setSql(QStringList{
+        "select n.*, f.fir_ime from rn_nalog n left join firmi f on (f.cfirma=n.cfirma)",
+        "where (n.knig=:knig) and (n.client=:client) and (n.godina between :godina1 and :godina2)",
+        "and (n.rn_vid=:rn_vid) and (concat_ws('#', n.orderno, n.itemno, n.glavennalog, n.orderno2, n.objekt,",
+        "n.porackakup, n.opismodel, coalesce(f.zbirno, '')) like :pattern) order by n.data_start, n.orderno"});
     Qrn_plan0.setSql(QStringList{"select plan_broj, count(*) kolku from rn_nalog",
                                  "where (knig=:knig) and (client=:client) and (godina=:godina) and (rn_vid=:rn_vid)",
                                  "and (plan_broj>0) and (norderno>0) group by plan_broj order by plan_broj"});
@@ -307,6 +312,48 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     };
     ButtonPlus1 = create<QPushButton>("ButtonPlus1", QStringLiteral("+1"));
     ui::onClick(ButtonPlus1, [this] { plus1Click(); });
+    ButtonPecatiNalog = create<QPushButton>("ButtonPecatiNalog", QStringLiteral("Печати налог"));
+    ui::onClick(ButtonPecatiNalog, [this] {
+        if (m_corderno.isEmpty())
+            return;
+        report::Report rep = orderReport(data::Connection::main(), session(), m_corderno);
+        showReport(session(), rep, QStringLiteral("frxRrn_nalog"));
+    });
+    ButtonZbiren = create<QPushButton>("ButtonZbiren", QStringLiteral("Збирен налог"));
+    ui::onClick(ButtonZbiren, [this] {
+        if (m_corderno.isEmpty())
+            return;
+        report::Report rep = mainOrderReport(data::Connection::main(), session(), m_corderno);
+        showReport(session(), rep, QStringLiteral("frxRrn_nalgg"));
+    });
+    Edit7 = create<QLineEdit>("Edit7");
+    Edit7->setPlaceholderText(QStringLiteral("Барај налог"));
+    ui::onExit(Edit7, [this] { edit7Exit(); });
+    connect(Edit7, &QLineEdit::returnPressed, this, [this] { edit7Exit(); });
+    DBGrid9 = create<ui::DBGrid>("DBGrid9");
+    DBGrid9->setDataSource(&DQnajrnal2);
+    DBGrid9->setReadOnly(true);
+    DBGrid9->addColumns({{"orderno", "Работен налог", 80},
+                         {"orderno2", "Во материјално", 90},
+                         {"glavennalog", "Главен налог", 90},
+                         {"podnalog", "#", 30},
+                         ui::GridColumn{"aktiven", "Акт", 35}.setYesNo(),
+                         {"objekt", "Објект", 140},
+                         {"porackakup", "Порачка", 80},
+                         {"fir_ime", "Купувач", 180}});
+    DBGrid9->hide();
+    DBGrid9->onTitleClick = [this](int) { DBGrid9->hide(); };
+    DBGrid9->onCellClick = [this](int) {
+        DBGrid9->hide();
+        showOrder(field(Qnajrnal2, "corderno"));
+    };
+
+    ME1 = create<QLineEdit>("ME1");
+    ME2 = create<QLineEdit>("ME2");
+    ButtonOd = create<QPushButton>("ButtonOd", QStringLiteral("Од"));
+    ButtonPregled = create<QPushButton>("ButtonPregled", QStringLiteral("Преглед на сите налози"));
+    ui::onClick(ButtonOd, [this] { odClick(); });
+    ui::onClick(ButtonPregled, [this] { pregledClick(); });
 
     // ---- materials and labour
     ButtonBom = create<QPushButton>("ButtonBom", QStringLiteral("Земи од составници"));
@@ -445,8 +492,10 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
 
     ui::Box nalog = ui::Box::page(PageControl2, TabNalog, QStringLiteral("Работен налог"));
     nalog.row().labelled(QStringLiteral("Налог број"), Edit17).add(ButtonNov).add(ButtonLista).add(TextOrderno)
-        .stretch().labelled(QStringLiteral("налог од мат."), EditOrderno2);
+        .add(Edit7).stretch().labelled(QStringLiteral("налог од мат."), EditOrderno2).add(ButtonPecatiNalog)
+        .add(ButtonZbiren);
     nalog.add(DBGrid1);
+    nalog.add(DBGrid9);
     ui::Box body = nalog.row(1);
     ui::Box general = body.column(3);
     general.add(new QLabel(QStringLiteral("Општи податоци за работен налог")));
@@ -480,7 +529,9 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     ui::Box codes = labour.column(1);
     codes.add(DBGrid4, 1);
     codes.add(ButtonSite);
-    ui::Box::page(PageControl2, TabPregledi, QStringLiteral("Прегледи"));
+    ui::Box pregledi = ui::Box::page(PageControl2, TabPregledi, QStringLiteral("Прегледи"));
+    pregledi.row().add(ButtonOd).add(ME1).add(ME2).add(ButtonPregled).stretch();
+    pregledi.stretch();
     plan.add(DBGrid7);
     resize(1400, 860);
     columnSets();
@@ -512,6 +563,48 @@ void Tf_rnal::otvori()
     showNormal();
     show();
     raise();
+    odClick();
+}
+
+void Tf_rnal::odClick()
+{
+    const int year = session().godina;
+    ME1->setText(core::shortDateText(QDate(year, 1, 1)));
+    ME2->setText(core::shortDateText(QDate(year, 12, 31)));
+}
+
+void Tf_rnal::pregledClick()
+{
+    const QDate from = core::parseDate(ME1->text());
+    const QDate to = core::parseDate(ME2->text());
+    if (!from.isValid() || !to.isValid()) {
+        ui::dialogs().message(BadDate);
+        return;
+    }
+    report::Report rep = orderListReport(data::Connection::main(), session(), m_kind, from, to);
+    showReport(session(), rep, QStringLiteral("frxRQrn_lista2"));
+}
+
+void Tf_rnal::edit7Exit()
+{
+    const QString text = core::mb_en2(Edit7->text()).trimmed();
+    Edit7->clear();
+    if (text.isEmpty())
+        return;
+    const data::Session s = session();
+    data::reopen(Qnajrnal2, {{"knig", s.knig},
+                             {"client", s.client},
+                             {"godina1", s.godina},
+                             {"godina2", s.godina},
+                             {"rn_vid", m_kind},
+                             {"pattern", u'%' + text + u'%'}});
+    if (Qnajrnal2.isEmpty()) {
+        StatusBar1->showMessage(QStringLiteral("Не постои избор"));
+        return;
+    }
+    DBGrid9->setFixedHeight(575);
+    DBGrid9->show();
+    DBGrid9->raise();
 }
 
 void Tf_rnal::FormShow()
@@ -535,7 +628,7 @@ void Tf_rnal::FormClose()
 {
     CheckBox2->setChecked(false);
     m_dm3.switches.textileMozePromeni = false;
-    for (data::Query* q : {&Qrn_plan0, &Qrn_plan, &Qrn_link, &Qpodnalozi})
+    for (data::Query* q : {&Qrn_plan0, &Qrn_plan, &Qrn_link, &Qpodnalozi, &Qnajrnal2})
         q->close();
 }
 
@@ -960,7 +1053,11 @@ void Tf_rnal::porClick()
 void Tf_rnal::pecatiClick()
 {
     if (!m_corderno.isEmpty())
-        printCoverage(session(), m_corderno, CheckNedostatoci->isChecked());
+        {
+        report::Report rep = coverageReport(data::Connection::main(), session(), m_corderno,
+                                            CheckNedostatoci->isChecked());
+        showReport(session(), rep, QStringLiteral("frxRrn_nalogmat"));
+    }
 }
 
 void Tf_rnal::siteClick()

@@ -106,6 +106,16 @@ public:
     QPushButton* ButtonOpen;    // "Отвори фајл "
     ui::DBGrid* DBGrid10;       // sub-orders
     QPushButton* ButtonPlus1;   // "+1"
+    QPushButton* ButtonPecatiNalog;   // "Печати налог"
+    QPushButton* ButtonZbiren;  // "Збирен налог"
+    QLineEdit* Edit7;           // "Барај налог"
+    ui::DBGrid* DBGrid9;        // orders found
+
+    // "Прегледи"
+    QLineEdit* ME1;
+    QLineEdit* ME2;
+    QPushButton* ButtonOd;      // "Од"
+    QPushButton* ButtonPregled; // "Преглед на сите налози"
 
     // "Материјали и работна рака"
     QPushButton* ButtonBom;     // "Земи од составници"
@@ -135,6 +145,8 @@ public:
     data::DataSource DQrn_link{&Qrn_link};
     data::Query Qpodnalozi;     // sub-orders of the current main order
     data::DataSource DQpodnalozi{&Qpodnalozi};
+    data::Query Qnajrnal2;      // orders found by "Барај налог"
+    data::DataSource DQnajrnal2{&Qnajrnal2};
 
     // The current order (its corderno; empty without one).
     QString currentOrder() const { return m_corderno; }
@@ -172,6 +184,9 @@ public:
     void itemPicked();
     void partnerPicked();
     void columnSets();
+    void edit7Exit();
+    void odClick();
+    void pregledClick();
 
 protected:
     void FormShow() override;

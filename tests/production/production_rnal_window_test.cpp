@@ -5,7 +5,8 @@
 
 #include "goods/goods_fixture.h"
 #include "goods/items/dm1_items.h"
-#include "production/coverageprint.h"
+#include "production/orderdesk.h"
+#include "production/orderprints.h"
 #include "production/dm3_production.h"
 #include "production/f_rnal.h"
 #include "report/exports.h"
@@ -201,8 +202,41 @@ TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
-    if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty())
+    if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty()) {
+        QFile::remove(QString::fromLocal8Bit(shot) + QStringLiteral("/frxRrn_nalogmat.pdf"));
         QFile::copy(pdf, QString::fromLocal8Bit(shot) + QStringLiteral("/frxRrn_nalogmat.pdf"));
+    }
+
+    // The order print, the period list and the main order's summary, as the
+    // operator reads them.
+    const QString first = QStringLiteral("1#1#2025#1-25S");
+    OrderDesk(db(), writer, dm3.switches).saveGeneral(first, {{"glavennalog", QStringLiteral("G-7")}, {"podnalog", 1},
+                                                             {"objekt", QStringLiteral("Ресторан на кеј")}});
+    OrderDesk(db(), writer, dm3.switches).addSubOrder(first);
+    struct Print {
+        const char* name;
+        report::Report rep;
+        QStringList texts;
+    };
+    Print prints[] = {
+        {"order", orderReport(db(), writer, first),
+         {"Работен налог бр. 1-25S", "Столарија", "A0  Маса трпезариска", "Хотел Езеро ДОО", "Ресторан на кеј",
+          "Договорена вредност", "48.000 ден"}},
+        {"period list", orderListReport(db(), writer, QStringLiteral("S"), QDate(2026, 1, 1), QDate(2026, 12, 31)),
+         {"Листа на работни налози : Столарија", "4-25S", "Мебел Центар", "ТОТАЛ:"}},
+        {"main order", mainOrderReport(db(), writer, first),
+         {"Главен налог бр. G-7", "6-25S", "Плоча иверица 18мм", "Кроење"}},
+        {"order without a main order", mainOrderReport(db(), writer, QStringLiteral("1#1#2025#3-25S")),
+         {"Главен налог бр. ", "Вредност на материјал"}},
+    };
+    for (Print& p : prints) {
+        const report::PreparedReport pages = p.rep.prepare();
+        QString all;
+        for (const report::PreparedPage& page : pages.pages)
+            all += page.text;
+        for (const QString& t : p.texts)
+            EXPECT_TRUE(all.contains(t)) << p.name << ": " << t.toStdString();
+    }
     form.close();
 }
 
