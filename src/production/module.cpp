@@ -7,6 +7,7 @@
 #include "production/dm1_production.h"
 #include "production/dm3_production.h"
 #include "production/f_codetables.h"
+#include "production/f_lon.h"
 #include "production/f_rnal.h"
 #include "production/f_sostav.h"
 #include "shell/dm1shell.h"
@@ -36,6 +37,7 @@ void ProductionModule::declareForms(shell::FormList& forms)
     forms.add(78, [this](ui::FormOwner& owner) { owner.create(f_rnvidovi, "f_rnvidovi", m_dm1, m_dm3()); });
     forms.add(79, [this](ui::FormOwner& owner) { owner.create(f_oper, "f_oper", m_dm3()); });
     forms.add(82, [this](ui::FormOwner& owner) { owner.create(f_rnal, "f_rnal", m_dm3(), m_items, m_ledger); });
+    forms.add(82, [this](ui::FormOwner& owner) { owner.create(f_lon, "f_lon", m_dm3()); });
     forms.add(81, [this](ui::FormOwner& owner) {
         owner.create(f_rnedin, "f_rnedin", m_dm1, m_dm3(), m_dm6().DQes_trosvid);
     });
@@ -55,6 +57,7 @@ bool ProductionModule::hasProductionRecords()
 void ProductionModule::install(shell::TGlaven0& main)
 {
     main.addModule({QStringLiteral("B_proizv"), [] { f_rnal->otvori(); }, true});
+    main.addModule({QStringLiteral("b_lon"), [] { f_lon->otvori(); }, true});
     main.addMenuItem(main.Tabeli1, "N14", QStringLiteral("Составници - Нормативи"), [this] {
         if (!hasProductionRecords()) {
             ui::dialogs().message(NoProduction);

@@ -8,6 +8,7 @@
 #include "production/orderdesk.h"
 #include "production/orderprints.h"
 #include "production/dm3_production.h"
+#include "production/f_lon.h"
 #include "production/f_rnal.h"
 #include "report/exports.h"
 #include "support/ui_harness.h"
@@ -237,6 +238,31 @@ TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
         for (const QString& t : p.texts)
             EXPECT_TRUE(all.contains(t)) << p.name << ": " << t.toStdString();
     }
+    form.close();
+}
+
+// The lohn window lists the kind's orders of every year by start; the list's
+// current order stands in the number box.
+TEST_F(RnalWindowTest, LohnWindowListsTheKindOverAllYears)
+{
+    db().exec("insert into rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, data_start) values"
+              " (1,1,2025,'S',3,'3-25S','1#1#2025#3-25S','2025-03-01'), (1,1,2024,'S',9,'9-24S','1#1#2024#9-24S',"
+              "'2024-11-05'), (1,1,2025,'T',1,'1-25T','1#1#2025#1-25T','2025-01-10'), (2,1,2025,'S',4,'4-25S',"
+              "'2#1#2025#4-25S','2025-02-01')",
+              {});
+    Tf_lon form(dm3);
+    form.otvori();
+    form.chooseKind(QStringLiteral("S"));
+    QStringList codes;
+    for (const QString& row : test::gridRows(form.DBGrid1))
+        codes << row.section(u'|', 0, 0);
+    EXPECT_EQ(codes.join(u','), QStringLiteral("9-24S,3-25S"));
+    EXPECT_EQ(form.Qlon_lista.fieldByName(QStringLiteral("orderno"))->asString(), QStringLiteral("9-24S"));
+    EXPECT_EQ(form.cobo1->text(), QStringLiteral("9"));
+    form.Qlon_lista.next();
+    EXPECT_EQ(form.cobo1->text(), QStringLiteral("3"));
+    form.kindsTitleClick();
+    EXPECT_EQ(form.DBGrid56->height(), 95);
     form.close();
 }
 
