@@ -137,9 +137,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     ui::onClick(ButtonNovPlan, [this] { novPlanClick(); });
     ui::onClick(ButtonNovNalogPlan, [this] { novNalogPlanClick(); });
     auto overPlan = [this](const std::function<void(const QString&)>& each) {
-        QStringList orders;
-        for (Qrn_plan.first(); !Qrn_plan.eof(); Qrn_plan.next())
-            orders << field(Qrn_plan, "corderno");
+        const QStringList orders = planOrders();
         int done = 0;
         for (const QString& o : orders) {
             StatusBar1->showMessage(QStringLiteral("%1 / %2").arg(++done).arg(orders.size()));
@@ -155,6 +153,12 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
         });
     });
     ui::onClick(ButtonOsveziPlan, [this, overPlan] { overPlan([this](const QString& o) { materials().refresh(o); }); });
+    ButtonPecatiPlan1 = create<QPushButton>("ButtonPecatiPlan1", QStringLiteral("Обезбеденост 1 Налог"));
+    ButtonPecatiPlanN = create<QPushButton>("ButtonPecatiPlanN", QStringLiteral("Обезбеденост N налози"));
+    CheckPlanRefresh = create<QCheckBox>("CheckPlanRefresh", QStringLiteral("рефреш"));
+    CheckPlanNedostatoci = create<QCheckBox>("CheckPlanNedostatoci", QStringLiteral("Недостатоци"));
+    ui::onClick(ButtonPecatiPlan1, [this] { planPrint1Click(); });
+    ui::onClick(ButtonPecatiPlanN, [this] { planPrintNClick(); });
     Edit1 = create<QLineEdit>("Edit1");
     Edit1->setPlaceholderText(QStringLiteral("артикал"));
     Edit2 = create<QLineEdit>("Edit2");
@@ -319,6 +323,8 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
         report::Report rep = orderReport(data::Connection::main(), session(), m_corderno);
         showReport(session(), rep, QStringLiteral("frxRrn_nalog"));
     });
+    ButtonRecalc = create<QPushButton>("ButtonRecalc", QStringLiteral("recalc"));
+    ui::onClick(ButtonRecalc, [this] { recalcClick(); });
     ButtonZbiren = create<QPushButton>("ButtonZbiren", QStringLiteral("Збирен налог"));
     ui::onClick(ButtonZbiren, [this] {
         if (m_corderno.isEmpty())
@@ -374,6 +380,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     ButtonPor = create<QPushButton>("ButtonPor", QStringLiteral("Направи порачки"));
     ButtonPecati = create<QPushButton>("ButtonPecati", QStringLiteral("Обезбеденост 1"));
     CheckNedostatoci = create<QCheckBox>("CheckNedostatoci", QStringLiteral("Недостатоци"));
+    CheckRefresh = create<QCheckBox>("CheckRefresh", QStringLiteral("рефреш"));
     ui::onClick(ButtonOsvezi, [this] { osveziClick(); });
     ui::onClick(ButtonRez, [this] { rezClick(); });
     ui::onClick(ButtonPor, [this] { porClick(); });
@@ -401,6 +408,10 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
                          {"zagotovi", "За готови", 60, false, QStringLiteral("#,##0")},
                          {"status", " ", 25},
                          {"note", "Забелешка", 120}});
+    DBGrid2->onCellClick = [this](int col) {
+        if (col == 6)
+            celClick();
+    };
     DBGrid2->onDrawCell = [this](int row, int col, ui::CellStyle& st) {
         if (col != 17)
             return;
@@ -480,6 +491,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
         .stretch()
         .add(ButtonPovleci)
         .add(ButtonOsveziPlan);
+    plan.row().stretch().add(ButtonPecatiPlan1).add(ButtonPecatiPlanN).add(CheckPlanRefresh).add(CheckPlanNedostatoci);
     ui::Box planGrids = plan.row(1);
     planGrids.add(DBGrid6);
     planGrids.add(DBGrid5, 1);
@@ -510,7 +522,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
         .add(QStringLiteral("Забелешка за производството"), EditOpis1)
         .add(QStringLiteral("Забелешка за испораката"), EditOpis2)
         .add(QStringLiteral("Вкупно"), {TextValues, ButtonValuta})
-        .add(QStringLiteral("Главен налог"), {EditGlavni, EditPodnalog, ButtonPlus1});
+        .add(QStringLiteral("Главен налог"), {EditGlavni, EditPodnalog, ButtonPlus1, ButtonRecalc});
     general.row().add(CheckAktiven).add(CheckSpremen).add(CheckPusten).stretch();
     general.add(new QLabel(QStringLiteral("Линкови до фајлови поврзани со работнот налог")));
     general.add(DBGrid12, 1);
@@ -518,7 +530,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     body.add(DBGrid10, 1);
     ui::Box mat = ui::Box::page(PageControl2, TabMaterijali, QStringLiteral("Материјали и работна рака"));
     mat.row().add(ButtonBom).add(ButtonTreb).stretch().add(RadioVrednost).add(RadioObezbedenost).add(ButtonOsvezi)
-        .add(ButtonRez).add(ButtonPor).add(ButtonPecati).add(CheckNedostatoci);
+        .add(ButtonRez).add(ButtonPor).add(ButtonPecati).add(CheckRefresh).add(CheckNedostatoci);
     mat.row().labelled(QStringLiteral("Барај"), EditBaraj, 1).stretch(2);
     mat.add(new QLabel(QStringLiteral("Потребни материјали за работниот налог")));
     mat.add(DBGrid2, 3);
@@ -564,6 +576,84 @@ void Tf_rnal::otvori()
     show();
     raise();
     odClick();
+}
+
+void Tf_rnal::mayChange(const std::function<void()>& work)
+{
+    const bool was = m_dm3.switches.mozePromeni;
+    m_dm3.switches.mozePromeni = true;
+    run(work);
+    m_dm3.switches.mozePromeni = was;
+}
+
+QStringList Tf_rnal::planOrders()
+{
+    QStringList orders;
+    for (Qrn_plan.first(); !Qrn_plan.eof(); Qrn_plan.next())
+        orders << field(Qrn_plan, "corderno");
+    return orders;
+}
+
+void Tf_rnal::recalcClick()
+{
+    QStringList orders;
+    for (Qpodnalozi.first(); !Qpodnalozi.eof(); Qpodnalozi.next())
+        orders << field(Qpodnalozi, "corderno");
+    const QString at = m_corderno;
+    for (const QString& o : orders)
+        mayChange([&] { materials().fromRequisitions(o); });
+    showOrder(at);
+}
+
+void Tf_rnal::celClick()
+{
+    const data::Query& l = m_dm3.Qrn_sostav;
+    if (m_corderno.isEmpty() || !l.isActive() || l.isEmpty())
+        return;
+    MaterialLine line;
+    line.id = data::number(l, "idrn_sostav");
+    line.itemno2 = field(l, "itemno2");
+    line.mag = field(l, "mag");
+    line.kol1 = data::amount(l, "kol1");
+    line.rezerva = data::amount(l, "rezerva");
+    line.cel = field(l, "cel") != u"1";
+    line.fiks = field(l, "fiks") == u"1";
+    line.vleguva = int(data::number(l, "vleguva"));
+    line.vodezeni = field(l, "vodezeni");
+    line.kol = data::amount(l, "kol");
+    line.kol2 = data::amount(l, "kol2");
+    line.cena = data::amount(l, "cena");
+    line.trebuvano = data::amount(l, "trebuvano");
+    run([&] { m_dm3.workOrders().saveMaterial(m_corderno, line); });
+    m_dm3.Qrn_sostav.locate(QStringLiteral("idrn_sostav"), line.id);
+    DBGrid2->setSelectedColumn(7);
+}
+
+void Tf_rnal::planPrint1Click()
+{
+    const QString corderno = field(Qrn_plan, "corderno");
+    if (corderno.isEmpty())
+        return;
+    showOrder(corderno);
+    for (const bool refresh : {CheckPlanRefresh->isChecked(), CheckRefresh->isChecked()})
+        if (refresh)
+            mayChange([&] { materials().refresh(corderno); });
+    report::Report rep =
+        coverageReport(data::Connection::main(), session(), corderno, CheckPlanNedostatoci->isChecked());
+    showReport(session(), rep, QStringLiteral("frxRrn_nalogmat"));
+}
+
+void Tf_rnal::planPrintNClick()
+{
+    const int plan = sessionPlan();
+    if (plan <= 0)
+        return;
+    if (CheckPlanRefresh->isChecked())
+        for (const QString& o : planOrders())
+            mayChange([&] { materials().refresh(o); });
+    report::Report rep =
+        planCoverageReport(data::Connection::main(), session(), m_kind, plan, CheckPlanNedostatoci->isChecked());
+    showReport(session(), rep, QStringLiteral("frxRrn_mat2"));
 }
 
 void Tf_rnal::odClick()
@@ -1052,12 +1142,13 @@ void Tf_rnal::porClick()
 
 void Tf_rnal::pecatiClick()
 {
-    if (!m_corderno.isEmpty())
-        {
-        report::Report rep = coverageReport(data::Connection::main(), session(), m_corderno,
-                                            CheckNedostatoci->isChecked());
-        showReport(session(), rep, QStringLiteral("frxRrn_nalogmat"));
-    }
+    if (m_corderno.isEmpty())
+        return;
+    if (CheckRefresh->isChecked())
+        mayChange([this] { materials().refresh(m_corderno); });
+    report::Report rep =
+        coverageReport(data::Connection::main(), session(), m_corderno, CheckNedostatoci->isChecked());
+    showReport(session(), rep, QStringLiteral("frxRrn_nalogmat"));
 }
 
 void Tf_rnal::siteClick()

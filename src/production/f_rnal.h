@@ -70,6 +70,10 @@ public:
     QPushButton* ButtonNovNalogPlan;
     QPushButton* ButtonPovleci; // "Повлечи составници"
     QPushButton* ButtonOsveziPlan;
+    QPushButton* ButtonPecatiPlan1;   // "Обезбеденост 1 Налог"
+    QPushButton* ButtonPecatiPlanN;   // "Обезбеденост N налози"
+    QCheckBox* CheckPlanRefresh;      // "рефреш"
+    QCheckBox* CheckPlanNedostatoci;  // "Недостатоци"
     QLineEdit* Edit1;           // product of the plan row
     QLineEdit* Edit2;           // customer of the plan row
     ui::DBGrid* DBGrid5;        // orders of the plan
@@ -108,6 +112,7 @@ public:
     QPushButton* ButtonPlus1;   // "+1"
     QPushButton* ButtonPecatiNalog;   // "Печати налог"
     QPushButton* ButtonZbiren;  // "Збирен налог"
+    QPushButton* ButtonRecalc;  // "recalc"
     QLineEdit* Edit7;           // "Барај налог"
     ui::DBGrid* DBGrid9;        // orders found
 
@@ -128,6 +133,7 @@ public:
     QPushButton* ButtonPor;     // "Направи порачки"
     QPushButton* ButtonPecati;  // "Обезбеденост 1"
     QCheckBox* CheckNedostatoci;
+    QCheckBox* CheckRefresh;    // "рефреш": refresh before printing
     ui::DBGrid* DBGrid2;        // material lines
     ui::DBGrid* DBGrid3;        // labour lines
     ui::DBGrid* DBGrid4;        // labour codes
@@ -185,6 +191,10 @@ public:
     void partnerPicked();
     void columnSets();
     void edit7Exit();
+    void recalcClick();
+    void celClick();
+    void planPrint1Click();
+    void planPrintNClick();
     void odClick();
     void pregledClick();
 
@@ -211,6 +221,10 @@ private:
     void searchPartner(const QString& text, int target);
     void takePartner(int firma, int target);
     void takeItem(const QString& itemno, int target);
+    // Runs `work` with the window's "Може промени" lifted for it alone.
+    void mayChange(const std::function<void()>& work);
+    // The orders of the current plan, in the grid's order.
+    QStringList planOrders();
     // The linked file that is current in the grid, when it exists.
     QString currentLink() const;
 

@@ -7,6 +7,8 @@
 #include "report/datasource.h"
 #include "report/layout.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <optional>
 
@@ -92,6 +94,59 @@ std::shared_ptr<report::MemorySource> valueRows(const OrderValues& v)
 }
 
 } // namespace
+
+report::Report planCoverageReport(data::Connection& conn, const data::Session& s, const QString& rn_vid,
+                                  int plan_broj, bool missingOnly)
+{
+    report::Report rep = layout(QStringLiteral("frxRrn_mat2"));
+    auto rows = std::make_shared<report::MemorySource>(
+        QStringList{"itemno2", "opis_item", "em", "vkupno", "zaliha", "orderno", "proizvod", "plankol", "kol1", "kol",
+                    "trebuvano", "zagotovi", "nedostasuva"});
+    struct Need {
+        QString itemno2, opis, em, orderno, proizvod;
+        Currency plankol, kol1, rezerva, kol, trebuvano, zaliha;
+    };
+    QList<Need> needs;
+    {
+        auto rs = conn.query(Sql("select l.itemno2, l.opis_item, l.em, n.orderno, concat_ws(' ', n.itemno, p.opis_item),"
+                                 " n.plankol, l.kol1, l.rezerva, l.kol, l.trebuvano, l.zaliha"
+                                 " from rn_sostav l join rn_nalog n on (n.corderno=l.corderno)"
+                                 " left join parts p on (p.citemno=n.citemno)"
+                                 " where (n.knig=?) and (n.client=?) and (n.godina=?) and (n.rn_vid=?)"
+                                 " and (n.plan_broj=?) and (l.kol>0) order by l.itemno2, n.norderno",
+                                 {s.knig, s.client, s.godina, rn_vid, plan_broj}));
+        while (rs.next())
+            needs.append({rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(4), rs.amount(5), rs.amount(6),
+                          rs.amount(7), rs.amount(8), rs.amount(9), rs.amount(10)});
+    }
+    QHash<QString, Currency> totals;
+    for (const Need& n : needs)
+        totals[n.itemno2] += n.kol;
+    QHash<QString, std::optional<Currency>> stock;
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
+        auto rs = conn.query(Sql("select sum(kolicina) from zaliha where (knig=?) and (client=?) and (godina=?)"
+                                 " and (itemno=?)",
+                                 {s.knig, s.client, s.godina, it.key()}));
+        if (rs.next() && !rs.value(0).isNull())
+            stock.insert(it.key(), rs.amount(0));
+        else
+            stock.insert(it.key(), std::nullopt);
+    }
+    for (const Need& n : needs) {
+        const std::optional<Currency> held = stock.value(n.itemno2);
+        if (missingOnly && held && !(totals.value(n.itemno2) > *held))
+            continue;
+        rows->appendRow({n.itemno2, n.opis, n.em, number(totals.value(n.itemno2)), number(held.value_or(Currency())),
+                         n.orderno, n.proizvod, number(n.plankol), number(n.kol1), number(n.kol), number(n.trebuvano),
+                         productsCovered(n.kol1, n.rezerva, n.zaliha, n.trebuvano, n.plankol),
+                         number(missing(n.kol, n.trebuvano, n.zaliha))});
+    }
+    rep.bind(QStringLiteral("Qrn_mat2"), rows);
+    rep.setVariable(QStringLiteral("klient"), s.clientName);
+    rep.setVariable(QStringLiteral("godina"), s.godina);
+    rep.setVariable(QStringLiteral("plan"), plan_broj);
+    return rep;
+}
 
 report::Report orderReport(data::Connection& conn, const data::Session& s, const QString& corderno)
 {

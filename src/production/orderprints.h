@@ -21,6 +21,15 @@ namespace kovra::production {
 report::Report coverageReport(data::Connection& conn, const data::Session& session, const QString& corderno,
                               bool missingOnly);
 
+// "Обезбеденост N налози" (frxRrn_mat2): every material of the plan's
+// orders of the kind (lines with a quantity) with its total and its stock
+// in the client-year, and under it the orders that need it (order,
+// product, planned quantity, norm, quantity, issued, products covered,
+// missing). With `missingOnly` only materials without stock or whose total
+// is above it.
+report::Report planCoverageReport(data::Connection& conn, const data::Session& session, const QString& rn_vid,
+                                  int plan_broj, bool missingOnly);
+
 // "Печати налог" (frxRrn_nalog): the order's kind and code, client and
 // year, product, customer, place, dates, notes and the value block.
 report::Report orderReport(data::Connection& conn, const data::Session& session, const QString& corderno);

@@ -181,6 +181,12 @@ TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
     test::click(form.ButtonSite);
     EXPECT_EQ(stored("select count(*) from rn_raka where corderno='1#1#2025#1-25S'"), QStringLiteral("2"));
     EXPECT_EQ(test::gridRows(form.DBGrid2).size(), 5);
+    // "цел" on a line of 8.4: whole units, 9.
+    ASSERT_TRUE(dm3.Qrn_sostav.locate(QStringLiteral("itemno2"), QStringLiteral("A1")));
+    form.celClick();
+    EXPECT_EQ(stored("select concat_ws('|', cel, kol) from rn_sostav where corderno='1#1#2025#1-25S' and itemno2='A1'"),
+              QStringLiteral("1|9.0000"));
+    form.celClick();
     EXPECT_EQ(stored("select concat_ws('|', kol, zaliha, status) from rn_sostav where corderno='1#1#2025#1-25S'"
                      " and itemno2='A1'"),
               QStringLiteral("8.4000|18.0000|3"));
@@ -229,6 +235,8 @@ TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
          {"Главен налог бр. G-7", "6-25S", "Плоча иверица 18мм", "Кроење"}},
         {"order without a main order", mainOrderReport(db(), writer, QStringLiteral("1#1#2025#3-25S")),
          {"Главен налог бр. ", "Вредност на материјал"}},
+        {"plan coverage", planCoverageReport(db(), writer, QStringLiteral("S"), 1, true),
+         {"План број 1", "A4 - Рабна лента", "Залиха 35", "2-25S", "A5 - Лак безбоен"}},
     };
     for (Print& p : prints) {
         const report::PreparedReport pages = p.rep.prepare();
