@@ -529,9 +529,15 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     general.row().add(ButtonLink).add(ButtonFolder).add(ButtonOpen).stretch();
     body.add(DBGrid10, 1);
     ui::Box mat = ui::Box::page(PageControl2, TabMaterijali, QStringLiteral("Материјали и работна рака"));
-    mat.row().add(ButtonBom).add(ButtonTreb).stretch().add(RadioVrednost).add(RadioObezbedenost).add(ButtonOsvezi)
-        .add(ButtonRez).add(ButtonPor).add(ButtonPecati).add(CheckRefresh).add(CheckNedostatoci);
-    mat.row().labelled(QStringLiteral("Барај"), EditBaraj, 1).stretch(2);
+    mat.row().add(ButtonBom).add(ButtonTreb).stretch().add(ButtonOsvezi).add(ButtonRez).add(ButtonPor);
+    mat.row()
+        .labelled(QStringLiteral("Барај"), EditBaraj, 1)
+        .stretch()
+        .add(RadioVrednost)
+        .add(RadioObezbedenost)
+        .add(ButtonPecati)
+        .add(CheckRefresh)
+        .add(CheckNedostatoci);
     mat.add(new QLabel(QStringLiteral("Потребни материјали за работниот налог")));
     mat.add(DBGrid2, 3);
     mat.add(DBGrid8, 2);

@@ -199,6 +199,9 @@ TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
         form.PageControl2->setCurrentWidget(form.TabMaterijali);
         test::processEvents();
         EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/f_rnal.png")));
+        form.PageControl2->setCurrentWidget(form.TabNalog);
+        test::processEvents();
+        EXPECT_TRUE(form.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/f_rnal_nalog.png")));
     }
 
     // The coverage print of the order as a PDF.
