@@ -385,6 +385,8 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     ui::onClick(ButtonRez, [this] { rezClick(); });
     ui::onClick(ButtonPor, [this] { porClick(); });
     ui::onClick(ButtonPecati, [this] { pecatiClick(); });
+    ButtonGrupa = create<QPushButton>("ButtonGrupa", QStringLiteral("Обезбеденост група"));
+    ui::onClick(ButtonGrupa, [this] { grupaClick(); });
 
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&dm3.DQrn_sostav);
@@ -536,6 +538,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
         .add(RadioVrednost)
         .add(RadioObezbedenost)
         .add(ButtonPecati)
+        .add(ButtonGrupa)
         .add(CheckRefresh)
         .add(CheckNedostatoci);
     mat.add(new QLabel(QStringLiteral("Потребни материјали за работниот налог")));
@@ -633,6 +636,23 @@ void Tf_rnal::celClick()
     run([&] { m_dm3.workOrders().saveMaterial(m_corderno, line); });
     m_dm3.Qrn_sostav.locate(QStringLiteral("idrn_sostav"), line.id);
     DBGrid2->setSelectedColumn(7);
+}
+
+void Tf_rnal::grupaClick()
+{
+    if (m_corderno.isEmpty() || orderValue("glavennalog").isEmpty())
+        return;
+    if (CheckRefresh->isChecked()) {
+        QStringList orders;
+        for (Qpodnalozi.first(); !Qpodnalozi.eof(); Qpodnalozi.next())
+            orders << field(Qpodnalozi, "corderno");
+        const QString at = m_corderno;
+        for (const QString& o : orders)
+            mayChange([&] { materials().refresh(o); });
+        showOrder(at);
+    }
+    report::Report rep = mainCoverageReport(data::Connection::main(), session(), m_corderno);
+    showReport(session(), rep, QStringLiteral("frxRrn_sostavg"));
 }
 
 void Tf_rnal::planPrint1Click()

@@ -132,6 +132,7 @@ public:
     QPushButton* ButtonRez;     // "Направи резервација"
     QPushButton* ButtonPor;     // "Направи порачки"
     QPushButton* ButtonPecati;  // "Обезбеденост 1"
+    QPushButton* ButtonGrupa;   // "Обезбеденост група"
     QCheckBox* CheckNedostatoci;
     QCheckBox* CheckRefresh;    // "рефреш": refresh before printing
     ui::DBGrid* DBGrid2;        // material lines
@@ -193,6 +194,7 @@ public:
     void edit7Exit();
     void recalcClick();
     void celClick();
+    void grupaClick();
     void planPrint1Click();
     void planPrintNClick();
     void odClick();

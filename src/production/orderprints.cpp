@@ -212,21 +212,69 @@ report::Report orderListReport(data::Connection& conn, const data::Session& s, c
     return rep;
 }
 
+namespace {
+
+// The main order's orders, as the condition `scope` on rn_nalog n with its
+// values `bound`, and the order's main order.
+struct MainOrder {
+    QString scope;
+    QVariantList bound;
+    QString glavni;
+};
+
+MainOrder mainOrderOf(data::Connection& conn, const data::Session& s, const QString& corderno)
+{
+    QString vid, glavni;
+    auto rs = conn.query(Sql("select rn_vid, glavennalog from rn_nalog where (corderno=?)", {corderno}));
+    if (rs.next()) {
+        vid = rs.text(0);
+        glavni = rs.text(1);
+    }
+    return {QStringLiteral("(n.knig=?) and (n.client=?) and (n.godina=?) and (n.rn_vid=?)"
+                           " and (n.glavennalog=?) and (n.glavennalog<>'')"),
+            {s.knig, s.client, s.godina, vid, glavni}, glavni};
+}
+
+// The material lines of the main order's orders summed per material.
+std::shared_ptr<report::MemorySource> mainOrderMaterials(data::Connection& conn, const QString& scope,
+                                                         const QVariantList& bound)
+{
+    auto materials = std::make_shared<report::MemorySource>(
+        QStringList{"iso", "itemno2", "opis_item", "kol", "cena", "iznos", "poracano", "trebuvano"});
+    auto rs = conn.query(Sql("select min(l.iso), l.itemno2, min(l.opis_item), sum(l.kol), sum(l.iznos),"
+                             " sum(l.poracano), sum(l.trebuvano) from rn_sostav l"
+                             " join rn_nalog n on (n.corderno=l.corderno) where "
+                                 + scope.toUtf8() + " group by l.itemno2 order by l.itemno2",
+                             bound));
+    while (rs.next()) {
+        const Currency kol = rs.amount(3), iznos = rs.amount(4);
+        materials->appendRow({rs.text(0), rs.text(1), rs.text(2), number(kol),
+                              number(kol == Currency() ? Currency() : iznos / kol), number(iznos),
+                              number(rs.amount(5)), number(rs.amount(6))});
+    }
+    return materials;
+}
+
+} // namespace
+
+report::Report mainCoverageReport(data::Connection& conn, const data::Session& s, const QString& corderno)
+{
+    report::Report rep = layout(QStringLiteral("frxRrn_sostavg"));
+    const MainOrder m = mainOrderOf(conn, s, corderno);
+    rep.bind(QStringLiteral("Qrn_sostavg"), mainOrderMaterials(conn, m.scope, m.bound));
+    rep.setVariable(QStringLiteral("klient"), s.clientName);
+    rep.setVariable(QStringLiteral("godina"), s.godina);
+    rep.setVariable(QStringLiteral("glavni"), m.glavni);
+    return rep;
+}
+
 report::Report mainOrderReport(data::Connection& conn, const data::Session& s, const QString& corderno)
 {
     report::Report rep = layout(QStringLiteral("frxRrn_nalgg"));
-    QString vid, glavni;
-    {
-        auto rs = conn.query(Sql("select rn_vid, glavennalog from rn_nalog where (corderno=?)", {corderno}));
-        if (rs.next()) {
-            vid = rs.text(0);
-            glavni = rs.text(1);
-        }
-    }
-    // The main order's orders; none for an order without a main order.
-    const QString scope = QStringLiteral("(n.knig=?) and (n.client=?) and (n.godina=?) and (n.rn_vid=?)"
-                                         " and (n.glavennalog=?) and (n.glavennalog<>'')");
-    const QVariantList bound{s.knig, s.client, s.godina, vid, glavni};
+    const MainOrder m = mainOrderOf(conn, s, corderno);
+    const QString& scope = m.scope;
+    const QVariantList& bound = m.bound;
+    const QString& glavni = m.glavni;
     OrderValues v;
     {
         auto rs = conn.query(Sql("select coalesce(sum(n.vr_materijal),0), coalesce(sum(n.vr_raka),0),"
@@ -246,21 +294,7 @@ report::Report mainOrderReport(data::Connection& conn, const data::Session& s, c
         while (rs.next())
             orders->appendRow({rs.text(0), rs.value(1).toInt(), rs.text(2), number(rs.amount(3))});
     }
-    auto materials = std::make_shared<report::MemorySource>(
-        QStringList{"iso", "itemno2", "opis_item", "kol", "cena", "iznos", "poracano", "trebuvano"});
-    {
-        auto rs = conn.query(Sql("select min(l.iso), l.itemno2, min(l.opis_item), sum(l.kol), sum(l.iznos),"
-                                 " sum(l.poracano), sum(l.trebuvano) from rn_sostav l"
-                                 " join rn_nalog n on (n.corderno=l.corderno) where "
-                                     + scope.toUtf8() + " group by l.itemno2 order by l.itemno2",
-                                 bound));
-        while (rs.next()) {
-            const Currency kol = rs.amount(3), iznos = rs.amount(4);
-            materials->appendRow({rs.text(0), rs.text(1), rs.text(2), number(kol),
-                                  number(kol == Currency() ? Currency() : iznos / kol), number(iznos),
-                                  number(rs.amount(5)), number(rs.amount(6))});
-        }
-    }
+    auto materials = mainOrderMaterials(conn, scope, bound);
     auto labour = std::make_shared<report::MemorySource>(QStringList{"kod", "r_opis", "casovi", "cena", "iznos"});
     {
         auto rs = conn.query(Sql("select r.kod, min(k.r_opis), sum(n.plankol * r.casvkup), max(r.cena), sum(r.iznos)"

@@ -30,6 +30,11 @@ report::Report coverageReport(data::Connection& conn, const data::Session& sessi
 report::Report planCoverageReport(data::Connection& conn, const data::Session& session, const QString& rn_vid,
                                   int plan_broj, bool missingOnly);
 
+// "Обезбеденост група" (frxRrn_sostavg): the material lines of the orders
+// of the kind with the order's main order, summed per material (quantity,
+// ordered, issued, amount). Empty for an order without a main order.
+report::Report mainCoverageReport(data::Connection& conn, const data::Session& session, const QString& corderno);
+
 // "Печати налог" (frxRrn_nalog): the order's kind and code, client and
 // year, product, customer, place, dates, notes and the value block.
 report::Report orderReport(data::Connection& conn, const data::Session& session, const QString& corderno);

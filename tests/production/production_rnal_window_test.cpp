@@ -238,6 +238,8 @@ TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
          {"Главен налог бр. G-7", "6-25S", "Плоча иверица 18мм", "Кроење"}},
         {"order without a main order", mainOrderReport(db(), writer, QStringLiteral("1#1#2025#3-25S")),
          {"Главен налог бр. ", "Вредност на материјал"}},
+        {"main order coverage", mainCoverageReport(db(), writer, first),
+         {"ОБЕЗБЕДЕНОСТ СО МАТЕРИЈАЛИ ЗА ГЛАВЕН НАЛОГ", "G-7", "Шраф 4x30", "160"}},
         {"plan coverage", planCoverageReport(db(), writer, QStringLiteral("S"), 1, true),
          {"План број 1", "A4 - Рабна лента", "Залиха 35", "2-25S", "A5 - Лак безбоен"}},
     };
