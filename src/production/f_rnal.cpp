@@ -4,6 +4,7 @@
 #include "core/formats.h"
 #include "core/text.h"
 #include "data/fields.h"
+#include "data/sql.h"
 #include "goods/items/dm1_items.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/lookups.h"
@@ -240,6 +241,11 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
         DBGrid1->raise();
     });
 
+    ComboProduct = create<QComboBox>("ComboProduct");
+    ComboProduct->setEditable(true);
+    ComboProduct->setMinimumWidth(120);
+    ui::onEnter(ComboProduct, [this] { productsEnter(); });
+    ui::onExit(ComboProduct, [this] { productsExit(); });
     Edit18 = create<QLineEdit>("Edit18");
     Edit18->setPlaceholderText(QStringLiteral("За производство на"));
     ui::onExit(Edit18, [this] { edit18Exit(); });
@@ -514,7 +520,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     ui::Box general = body.column(3);
     general.add(new QLabel(QStringLiteral("Општи податоци за работен налог")));
     general.fields()
-        .add(QStringLiteral("За производство на"), {Edit18, TextProduct})
+        .add(QStringLiteral("За производство на"), {ComboProduct, Edit18, TextProduct})
         .add(QStringLiteral("Верзија"), EditVerz)
         .add(QStringLiteral("Планирана количина"), EditPlankol)
         .add(QStringLiteral("Купувач"), {Edit19, TextPartner})
@@ -636,6 +642,30 @@ void Tf_rnal::celClick()
     run([&] { m_dm3.workOrders().saveMaterial(m_corderno, line); });
     m_dm3.Qrn_sostav.locate(QStringLiteral("idrn_sostav"), line.id);
     DBGrid2->setSelectedColumn(7);
+}
+
+void Tf_rnal::productsEnter()
+{
+    const data::Session s = session();
+    QStringList codes;
+    auto rs = data::Connection::main().query(
+        data::Sql("select distinct itemno from rn_nalog where (knig=?) and (client=?) and (godina=?) and (rn_vid=?)"
+                  " and (itemno<>'') order by itemno",
+                  {s.knig, s.client, s.godina, m_kind}));
+    while (rs.next())
+        codes << rs.text(0);
+    const QString current = orderValue("itemno");
+    ComboProduct->clear();
+    ComboProduct->addItems(codes);
+    ComboProduct->setCurrentText(current);
+}
+
+void Tf_rnal::productsExit()
+{
+    const QString code = core::mb_en2(ComboProduct->currentText()).trimmed();
+    if (m_corderno.isEmpty() || !CheckBox2->isChecked() || code.isEmpty() || code == orderValue("itemno"))
+        return;
+    run([&] { desk().setProduct(m_corderno, code); });
 }
 
 void Tf_rnal::grupaClick()
@@ -837,6 +867,7 @@ void Tf_rnal::showOrder(const QString& corderno)
     CheckSpremen->setChecked(orderValue("spremen") == u"1");
     CheckPusten->setChecked(orderValue("pusten") == u"1");
     ButtonValuta->setText(orderValue("vald").isEmpty() ? QStringLiteral("ден/eur") : orderValue("vald"));
+    ComboProduct->setCurrentText(orderValue("itemno"));
 }
 
 void Tf_rnal::run(const std::function<void()>& work, const QString& then)

@@ -16,6 +16,7 @@
 #include "ui/form.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +84,7 @@ public:
     QPushButton* ButtonNov;
     QPushButton* ButtonLista;   // shows the order list
     ui::DBGrid* DBGrid1;        // order list
+    QComboBox* ComboProduct;    // the order's product among the kind's products
     QLineEdit* Edit18;          // product search
     QLineEdit* Edit19;          // customer search
     ui::DBText* TextOrderno;
@@ -195,6 +197,10 @@ public:
     void recalcClick();
     void celClick();
     void grupaClick();
+    // The product combo box: refilled with the kind's products on entering,
+    // the chosen one saved on leaving.
+    void productsEnter();
+    void productsExit();
     void planPrint1Click();
     void planPrintNClick();
     void odClick();

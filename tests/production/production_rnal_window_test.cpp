@@ -52,6 +52,12 @@ protected:
     }
 
     QString stored(const char* sql) { return db().scalar(sql, {}).toString(); }
+    OrderDesk desk()
+    {
+        m_writer = shell.activation.current();
+        return OrderDesk(db(), m_writer, dm3.switches);
+    }
+    data::Session m_writer;
 
     goods::Dm1Items items{test::db(), shell, clients, ledger, goods};
     Dm3Production dm3{test::db(), shell};
@@ -111,11 +117,22 @@ TEST_F(RnalWindowTest, PagesKindsSwitchesAndNumbers)
     EXPECT_EQ(stored("select group_concat(orderno) from rn_nalog"), QStringLiteral("1-25S"));
     EXPECT_EQ(form.currentOrder(), QStringLiteral("1#1#2025#1-25S"));
 
+    // The product box offers the kind's products; leaving it saves the one chosen.
+    form.CheckBox2->setChecked(true);
+    desk().setProduct(form.currentOrder(), QStringLiteral("A0"));
+    test::click(form.ButtonNov);
+    test::focus(form.ComboProduct);
+    EXPECT_EQ(form.ComboProduct->count(), 1);
+    EXPECT_EQ(form.ComboProduct->itemText(0), QStringLiteral("A0"));
+    form.ComboProduct->setCurrentText(QStringLiteral("a2"));
+    test::leave(form.ComboProduct);
+    EXPECT_EQ(stored("select group_concat(itemno order by norderno) from rn_nalog"), QStringLiteral("A0,A2"));
+
     // A typed date that is no date is refused and the order keeps its own.
     ui->dialogs().expectMessage(QStringLiteral("Невалиден датум !"));
     form.EditKraj->setText(QStringLiteral("31.02.2025x"));
     form.generalExit("data_kraj", form.EditKraj);
-    EXPECT_EQ(stored("select data_kraj is null from rn_nalog"), QStringLiteral("1"));
+    EXPECT_EQ(stored("select group_concat(data_kraj is null) from rn_nalog"), QStringLiteral("1,1"));
     form.close();
 }
 
