@@ -419,7 +419,16 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     DBGrid2->onCellClick = [this](int col) {
         if (col == 6)
             celClick();
+        lineToBoxes();
     };
+    EditNorma = create<QLineEdit>("EditNorma");
+    EditRezerva = create<QLineEdit>("EditRezerva");
+    EditMag = create<QLineEdit>("EditMag");
+    for (QLineEdit* e : {EditNorma, EditRezerva, EditMag}) {
+        e->setMaximumWidth(90);
+        ui::onExit(e, [this] { lineExit(); });
+        connect(e, &QLineEdit::returnPressed, this, [this] { lineExit(); });
+    }
     DBGrid2->onDrawCell = [this](int row, int col, ui::CellStyle& st) {
         if (col != 17)
             return;
@@ -549,6 +558,11 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
         .add(CheckNedostatoci);
     mat.add(new QLabel(QStringLiteral("Потребни материјали за работниот налог")));
     mat.add(DBGrid2, 3);
+    mat.row()
+        .labelled(QStringLiteral("Норматив/1"), EditNorma)
+        .labelled(QStringLiteral("+%"), EditRezerva)
+        .labelled(QStringLiteral("маг."), EditMag)
+        .stretch();
     mat.add(DBGrid8, 2);
     mat.add(new QLabel(QStringLiteral("Потребни ресурси, работна рака, машински часови")));
     ui::Box labour = mat.row(1);
@@ -620,18 +634,16 @@ void Tf_rnal::recalcClick()
     showOrder(at);
 }
 
-void Tf_rnal::celClick()
+MaterialLine Tf_rnal::currentLine() const
 {
     const data::Query& l = m_dm3.Qrn_sostav;
-    if (m_corderno.isEmpty() || !l.isActive() || l.isEmpty())
-        return;
     MaterialLine line;
     line.id = data::number(l, "idrn_sostav");
     line.itemno2 = field(l, "itemno2");
     line.mag = field(l, "mag");
     line.kol1 = data::amount(l, "kol1");
     line.rezerva = data::amount(l, "rezerva");
-    line.cel = field(l, "cel") != u"1";
+    line.cel = field(l, "cel") == u"1";
     line.fiks = field(l, "fiks") == u"1";
     line.vleguva = int(data::number(l, "vleguva"));
     line.vodezeni = field(l, "vodezeni");
@@ -639,9 +651,52 @@ void Tf_rnal::celClick()
     line.kol2 = data::amount(l, "kol2");
     line.cena = data::amount(l, "cena");
     line.trebuvano = data::amount(l, "trebuvano");
+    return line;
+}
+
+void Tf_rnal::celClick()
+{
+    const data::Query& l = m_dm3.Qrn_sostav;
+    if (m_corderno.isEmpty() || !l.isActive() || l.isEmpty())
+        return;
+    MaterialLine line = currentLine();
+    line.cel = field(l, "cel") != u"1";
     run([&] { m_dm3.workOrders().saveMaterial(m_corderno, line); });
     m_dm3.Qrn_sostav.locate(QStringLiteral("idrn_sostav"), line.id);
     DBGrid2->setSelectedColumn(7);
+}
+
+void Tf_rnal::lineToBoxes()
+{
+    const data::Query& l = m_dm3.Qrn_sostav;
+    const bool has = l.isActive() && !l.isEmpty();
+    EditNorma->setText(has ? data::amount(l, "kol1").toString(4) : QString());
+    EditRezerva->setText(has ? data::amount(l, "rezerva").toString(2) : QString());
+    EditMag->setText(has ? field(l, "mag") : QString());
+}
+
+void Tf_rnal::lineExit()
+{
+    const data::Query& l = m_dm3.Qrn_sostav;
+    if (m_corderno.isEmpty() || !l.isActive() || l.isEmpty() || !CheckBox2->isChecked())
+        return;
+    MaterialLine line = currentLine();
+    bool okNorma = false, okRezerva = false;
+    const Currency kol1 = Currency::fromString(EditNorma->text(), &okNorma);
+    const Currency rezerva = Currency::fromString(EditRezerva->text(), &okRezerva);
+    if (!okNorma || !okRezerva) {
+        lineToBoxes();
+        return;
+    }
+    const QString mag = core::mb_en2(EditMag->text()).trimmed();
+    if (kol1 == line.kol1 && rezerva == line.rezerva && mag == line.mag)
+        return;
+    line.kol1 = kol1;
+    line.rezerva = rezerva;
+    line.mag = mag;
+    run([&] { m_dm3.workOrders().saveMaterial(m_corderno, line); });
+    m_dm3.Qrn_sostav.locate(QStringLiteral("idrn_sostav"), line.id);
+    lineToBoxes();
 }
 
 void Tf_rnal::productsEnter()
@@ -868,6 +923,7 @@ void Tf_rnal::showOrder(const QString& corderno)
     CheckPusten->setChecked(orderValue("pusten") == u"1");
     ButtonValuta->setText(orderValue("vald").isEmpty() ? QStringLiteral("ден/eur") : orderValue("vald"));
     ComboProduct->setCurrentText(orderValue("itemno"));
+    lineToBoxes();
 }
 
 void Tf_rnal::run(const std::function<void()>& work, const QString& then)

@@ -138,6 +138,9 @@ public:
     QCheckBox* CheckNedostatoci;
     QCheckBox* CheckRefresh;    // "рефреш": refresh before printing
     ui::DBGrid* DBGrid2;        // material lines
+    QLineEdit* EditNorma;       // the current line's "Норматив/1"
+    QLineEdit* EditRezerva;     // its "+%"
+    QLineEdit* EditMag;         // its "маг."
     ui::DBGrid* DBGrid3;        // labour lines
     ui::DBGrid* DBGrid4;        // labour codes
     QPushButton* ButtonSite;    // "Активирај ги сите"
@@ -196,6 +199,10 @@ public:
     void edit7Exit();
     void recalcClick();
     void celClick();
+    // The current material line into the line boxes, and a box left with
+    // a changed value saved into the line.
+    void lineToBoxes();
+    void lineExit();
     void grupaClick();
     // The product combo box: refilled with the kind's products on entering,
     // the chosen one saved on leaving.
@@ -229,6 +236,8 @@ private:
     void searchPartner(const QString& text, int target);
     void takePartner(int firma, int target);
     void takeItem(const QString& itemno, int target);
+    // The current material line as the service writes it.
+    MaterialLine currentLine() const;
     // Runs `work` with the window's "Може промени" lifted for it alone.
     void mayChange(const std::function<void()>& work);
     // The orders of the current plan, in the grid's order.

@@ -207,6 +207,14 @@ TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
     EXPECT_EQ(stored("select concat_ws('|', kol, zaliha, status) from rn_sostav where corderno='1#1#2025#1-25S'"
                      " and itemno2='A1'"),
               QStringLiteral("8.4000|18.0000|3"));
+    // A line's norm typed under the grid: the quantity follows.
+    ASSERT_TRUE(dm3.Qrn_sostav.locate(QStringLiteral("itemno2"), QStringLiteral("A2")));
+    form.lineToBoxes();
+    EXPECT_EQ(form.EditNorma->text(), QStringLiteral("0.1500"));
+    form.EditNorma->setText(QStringLiteral("0,2"));
+    form.lineExit();
+    EXPECT_EQ(stored("select concat_ws('|', kol1, kol) from rn_sostav where corderno='1#1#2025#1-25S' and itemno2='A2'"),
+              QStringLiteral("0.2000|2.0000"));
 
     if (const QByteArray shot = qgetenv("KOVRA_SHOT_DIR"); !shot.isEmpty()) {
         form.PageControl1->setCurrentWidget(form.TabPlan);
