@@ -2,7 +2,7 @@
 
 #include "data/fields.h"
 #include "production/dm3_production.h"
-#include "production/rules.h"
+#include "production/kindslist.h"
 #include "shell/dm1shell.h"
 #include "ui/layout.h"
 
@@ -30,15 +30,7 @@ Tf_lon::Tf_lon(Dm3Production& dm3, QWidget* parent) : ui::Form(parent), m_dm3(dm
     Qlon_lista.afterScroll = [this](data::Dataset&) { cobo1->setText(field(Qlon_lista, "norderno")); };
 
     DBGrid56 = create<ui::DBGrid>("DBGrid56");
-    DBGrid56->setDataSource(&dm3.DQrn_vid);
-    DBGrid56->setReadOnly(true);
-    DBGrid56->addColumns({{"rn_vid", "Вид", 50}, {"opis_vid", "Група на работни налози", 260}});
-    DBGrid56->setFixedHeight(41);
-    DBGrid56->onTitleClick = [this](int) { kindsTitleClick(); };
-    DBGrid56->onCellClick = [this](int) {
-        chooseKind(field(m_dm3.Qrn_vid, "rn_vid"));
-        DBGrid56->setFixedHeight(41);
-    };
+    setUpKindsList(DBGrid56, dm3, [this](const QString& rn_vid) { chooseKind(rn_vid); });
     PageControl1 = create<QTabWidget>("PageControl1");
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&DQlon_lista);
@@ -101,11 +93,6 @@ void Tf_lon::chooseKind(const QString& rn_vid)
     cobo1->setText(field(Qlon_lista, "norderno"));
 }
 
-void Tf_lon::kindsTitleClick()
-{
-    DBGrid56->setFixedHeight(
-        kindsListHeight(DBGrid56->height(), m_dm3.Qrn_vid.isActive() ? m_dm3.Qrn_vid.recordCount() : 0));
-    DBGrid56->raise();
-}
+void Tf_lon::kindsTitleClick() { kindsListTitleClick(DBGrid56, m_dm3); }
 
 } // namespace kovra::production

@@ -11,6 +11,7 @@
 #include "office/desktop.h"
 #include "production/orderprints.h"
 #include "production/dm3_production.h"
+#include "production/kindslist.h"
 #include "production/rules.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -75,15 +76,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
                                   "and (glavennalog<>'') order by podnalog"});
 
     DBGrid56 = create<ui::DBGrid>("DBGrid56");
-    DBGrid56->setDataSource(&dm3.DQrn_vid);
-    DBGrid56->setReadOnly(true);
-    DBGrid56->addColumns({{"rn_vid", "Вид", 50}, {"opis_vid", "Група на работни налози", 260}});
-    DBGrid56->setFixedHeight(41);
-    DBGrid56->onTitleClick = [this](int) { kindsTitleClick(); };
-    DBGrid56->onCellClick = [this](int) {
-        chooseKind(field(m_dm3.Qrn_vid, "rn_vid"));
-        DBGrid56->setFixedHeight(41);
-    };
+    setUpKindsList(DBGrid56, dm3, [this](const QString& rn_vid) { chooseKind(rn_vid); });
     CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral("Може промени"));
     CheckBox4 = create<QCheckBox>("CheckBox4", QStringLiteral("Може нов"));
     StatusBar1 = create<QStatusBar>("StatusBar1");
@@ -860,11 +853,7 @@ void Tf_rnal::chooseKind(const QString& rn_vid)
     showOrder(field(m_dm3.Qrn_lista, "corderno"));
 }
 
-void Tf_rnal::kindsTitleClick()
-{
-    DBGrid56->setFixedHeight(kindsListHeight(DBGrid56->height(), m_dm3.Qrn_vid.isActive() ? m_dm3.Qrn_vid.recordCount() : 0));
-    DBGrid56->raise();
-}
+void Tf_rnal::kindsTitleClick() { kindsListTitleClick(DBGrid56, m_dm3); }
 
 void Tf_rnal::reloadPlans()
 {
