@@ -318,11 +318,13 @@ void OrderMaterials::refreshIn(Connection& c, const QString& corderno, const Lin
         Currency kol1, rezerva, kol, cena, stock;
         bool cel;
     };
+    // The order's row, locked by the guard, keeps its other writers waiting:
+    // a plain read of the lines and the stock cache is enough.
     QList<Line> lines;
     {
         auto rs = c.query(Sql("select s.idrn_sostav, s.itemno2, s.mag, s.kol1, s.rezerva, s.kol, s.cena, s.cel,"
                               " (select coalesce(sum(z.kolicina),0) from zaliha z where z.kcgmi=s.kcgmi)"
-                              " from rn_sostav s where (s.corderno=?) order by s.red, s.idrn_sostav for update",
+                              " from rn_sostav s where (s.corderno=?) order by s.red, s.idrn_sostav",
                               {corderno}));
         while (rs.next())
             lines.append({rs.value(0).toLongLong(), rs.text(1), rs.text(2), rs.amount(3), rs.amount(4), rs.amount(5),
