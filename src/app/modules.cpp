@@ -96,7 +96,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<hr_assets::HrAssetsModule>(dm.shell, dm.schemes, []() -> hr_assets::Dm3Assets& { return DM3->assets; }),
         // DM3 and DM6 are made at their places among the windows, before the production windows.
         std::make_shared<production::ProductionModule>(
-            dm.shell, dm.clients, dm.items, dm.production, []() -> production::Dm3Production& { return DM3->production; },
+            dm.shell, dm.clients, dm.items, dm.ledger, dm.production,
+            []() -> production::Dm3Production& { return DM3->production; },
             []() -> books::Dm6Books& { return DM6->books; }),
     };
 }

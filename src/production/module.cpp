@@ -7,6 +7,8 @@
 #include "production/dm1_production.h"
 #include "production/dm3_production.h"
 #include "production/f_codetables.h"
+#include "production/f_lon.h"
+#include "production/f_rnal.h"
 #include "production/f_sostav.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
@@ -21,9 +23,10 @@ const QString NoProduction = QStringLiteral("Nemate proizvodna evidencija");
 } // namespace
 
 ProductionModule::ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Items& items,
-                                   Dm1Production& dm1, std::function<Dm3Production&()> dm3,
+                                   ledger::Dm1Ledger& ledger, Dm1Production& dm1, std::function<Dm3Production&()> dm3,
                                    std::function<books::Dm6Books&()> dm6)
-    : m_shell(shell), m_clients(clients), m_items(items), m_dm1(dm1), m_dm3(std::move(dm3)), m_dm6(std::move(dm6))
+    : m_shell(shell), m_clients(clients), m_items(items), m_ledger(ledger), m_dm1(dm1), m_dm3(std::move(dm3)),
+      m_dm6(std::move(dm6))
 {
 }
 
@@ -33,6 +36,8 @@ void ProductionModule::declareForms(shell::FormList& forms)
     // After DM3 (place 60) and DM6 (62), whose datasets they show.
     forms.add(78, [this](ui::FormOwner& owner) { owner.create(f_rnvidovi, "f_rnvidovi", m_dm1, m_dm3()); });
     forms.add(79, [this](ui::FormOwner& owner) { owner.create(f_oper, "f_oper", m_dm3()); });
+    forms.add(82, [this](ui::FormOwner& owner) { owner.create(f_rnal, "f_rnal", m_dm3(), m_items, m_ledger); });
+    forms.add(82, [this](ui::FormOwner& owner) { owner.create(f_lon, "f_lon", m_dm3()); });
     forms.add(81, [this](ui::FormOwner& owner) {
         owner.create(f_rnedin, "f_rnedin", m_dm1, m_dm3(), m_dm6().DQes_trosvid);
     });
@@ -51,6 +56,8 @@ bool ProductionModule::hasProductionRecords()
 
 void ProductionModule::install(shell::TGlaven0& main)
 {
+    main.addModule({QStringLiteral("B_proizv"), [] { f_rnal->otvori(); }, true});
+    main.addModule({QStringLiteral("b_lon"), [] { f_lon->otvori(); }, true});
     main.addMenuItem(main.Tabeli1, "N14", QStringLiteral("Составници - Нормативи"), [this] {
         if (!hasProductionRecords()) {
             ui::dialogs().message(NoProduction);

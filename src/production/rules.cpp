@@ -113,4 +113,47 @@ Currency fixedEurRate()
 
 Currency inEuro(Currency denars) { return denars / fixedEurRate(); }
 
+Currency coverageQuantity(Currency plankol, Currency kol1, Currency rezerva, bool cel)
+{
+    const Currency q = plankol * kol1 * reserveFactor(rezerva);
+    return cel ? wholeUnits(q) : q;
+}
+
+Currency reservable(Currency kol, Currency trebuvano, Currency zaliha)
+{
+    const Currency need = std::max(Currency(), kol - trebuvano);
+    return std::max(Currency(), std::min(zaliha, need));
+}
+
+Currency packedQuantity(Currency shortage, Currency pe)
+{
+    if (pe <= Currency())
+        return shortage;
+    const Currency rounded = Currency::fromUnits(shortage.roundToUnits());
+    const Currency packages = truncated(rounded / pe);
+    if (rounded - packages * pe == Currency())
+        return shortage;
+    return pe * (packages + One);
+}
+
+bool coverageShort(Currency zagotovi, Currency plankol) { return zagotovi.roundToUnits() < plankol.roundToUnits(); }
+
+QString nextCurrencyMark(const QString& vald)
+{
+    if (vald.isEmpty() || vald == u"eur")
+        return QStringLiteral("ден");
+    if (vald == u"ден")
+        return QStringLiteral("eur");
+    return vald;
+}
+
+int toggledFlag(int value) { return value == 1 ? 0 : 1; }
+
+int kindsListHeight(int current, int kinds)
+{
+    if (current != 41)
+        return 41;
+    return std::max(93, 18 * kinds + 23);
+}
+
 } // namespace kovra::production

@@ -74,6 +74,29 @@ qint64 productsCovered(Currency kol1, Currency rezerva, Currency zaliha, Currenc
 // What is still missing of a line: kol − issued − stock, at least 0.
 Currency missing(Currency kol, Currency trebuvano, Currency zaliha);
 
+// The quantity of a material a refresh of coverage asks for: planned ×
+// norm × (1 + reserve/100) to four decimals, whole units where `cel`.
+Currency coverageQuantity(Currency plankol, Currency kol1, Currency rezerva, bool cel);
+// What a reservation takes of a line: the need (kol − issued, at least 0)
+// as far as the stock reaches, at least 0.
+Currency reservable(Currency kol, Currency trebuvano, Currency zaliha);
+// What a purchase order asks of a supplier for a shortage, in packages of
+// `pe`: when the shortage rounded to whole units leaves a remainder over
+// whole packages, the next whole number of packages; otherwise (or without
+// a package size) the shortage itself. 10.3 by 5 → 10.3, 10.6 by 5 → 15.
+Currency packedQuantity(Currency shortage, Currency pe);
+// A plan row whose products covered fall short of the planned quantity
+// (both rounded to whole units) is shown in red.
+bool coverageShort(Currency zagotovi, Currency plankol);
+// The order's currency mark after "ден/eur": "" → "ден" → "eur" → "ден";
+// any other mark stays.
+QString nextCurrencyMark(const QString& vald);
+// A state flag after a click in the plan grid: 1 → 0, anything else → 1.
+int toggledFlag(int value);
+// The kinds list's height after a click on its title: collapsed (41) it
+// opens to 18 a kind plus 23, at least 93; open it collapses to 41.
+int kindsListHeight(int current, int kinds);
+
 // The fixed rate of the euro in denars (setting money.fixed_eur_rate,
 // 61.5 unless set) and a denar amount in euro at that rate.
 Currency fixedEurRate();

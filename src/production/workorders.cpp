@@ -5,6 +5,7 @@
 #include "data/numbers.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "production/orderwrites.h"
 #include "production/rules.h"
 
 #include <QDateTime>
@@ -26,12 +27,44 @@ QVariant amount(Currency c) { return QVariant::fromValue(c); }
 
 QString code(const QString& typed) { return core::mb_en2(typed).trimmed(); }
 
+} // namespace
+
+namespace detail {
+
 data::WriteRule productionRule(const data::Session& s)
 {
     return data::WriteRule(s, data::Right("f06").orAll({"r06"}), data::WriteScope::Year);
 }
 
+namespace {
+
+OrderState lockedOrder(Connection& c, const QString& corderno)
+{
+    auto rs = c.query("select user_id, spremen, pusten from rn_nalog where (corderno=?) for update", {corderno});
+    if (!rs.next())
+        throw OrderRefused(QStringLiteral("Нема таков работен налог: ") + corderno);
+    return {rs.text(0), rs.value(1).toInt() == 1, rs.value(2).toInt() == 1};
+}
+
+bool fl5Of(Connection& c, const data::Session& s)
+{
+    return c.scalar("select fl5 from clients where (knig=?) and (client=?)", {s.knig, s.client}).toInt() == 1;
+}
+
 } // namespace
+
+void guardOrder(Connection& c, const data::Session& s, const ChangeSwitches& sw, const QString& corderno)
+{
+    data::guardWrite(c, productionRule(s));
+    const OrderState order = lockedOrder(c, corderno);
+    const GuardAnswer a = daliNal(s, sw, fl5Of(c, s), order);
+    if (a.refuse)
+        throw OrderRefused(a.message);
+}
+
+} // namespace detail
+
+using detail::productionRule;
 
 OrderRefused::OrderRefused(const QString& message) : core::KovraError(message) {}
 
@@ -55,27 +88,13 @@ WorkOrders::WorkOrders(Connection& conn, const data::Session& session, const Cha
 {
 }
 
-bool WorkOrders::clientFl5(Connection& c)
-{
-    return c.scalar("select fl5 from clients where (knig=?) and (client=?)", {m_session.knig, m_session.client}).toInt()
-        == 1;
-}
+bool WorkOrders::clientFl5(Connection& c) { return detail::fl5Of(c, m_session); }
 
-OrderState WorkOrders::lockOrder(Connection& c, const QString& corderno)
-{
-    auto rs = c.query("select user_id, spremen, pusten from rn_nalog where (corderno=?) for update", {corderno});
-    if (!rs.next())
-        throw OrderRefused(QStringLiteral("Нема таков работен налог: ") + corderno);
-    return {rs.text(0), rs.value(1).toInt() == 1, rs.value(2).toInt() == 1};
-}
+OrderState WorkOrders::lockOrder(Connection& c, const QString& corderno) { return detail::lockedOrder(c, corderno); }
 
 void WorkOrders::guard(Connection& c, const QString& corderno)
 {
-    data::guardWrite(c, productionRule(m_session));
-    const OrderState order = lockOrder(c, corderno);
-    const GuardAnswer a = daliNal(m_session, m_switches, clientFl5(c), order);
-    if (a.refuse)
-        throw OrderRefused(a.message);
+    detail::guardOrder(c, m_session, m_switches, corderno);
 }
 
 GuardAnswer WorkOrders::mayChange(const QString& corderno)
@@ -90,52 +109,70 @@ GuardAnswer WorkOrders::mayChange(const QString& corderno)
     return daliNal(m_session, m_switches, clientFl5(m_conn), order);
 }
 
+namespace detail {
+
+QString insertOrder(Connection& c, const data::Session& s, const NewOrder& order, qint64 norderno)
+{
+    const QString vid = code(order.rn_vid);
+    const QString itemno = code(order.itemno);
+    data::guardWrite(c, productionRule(s));
+    if (!s.rights.has(QStringLiteral("f06")) && !s.rights.has(QStringLiteral("r06")))
+        throw OrderRefused(NoRight);
+    QString opis;
+    Currency cena;
+    if (!itemno.isEmpty()) {
+        auto rs = c.query("select opis_item, cena1 from parts where (citemno=?)", {s.citemno(itemno)});
+        if (!rs.next())
+            throw OrderRefused(QStringLiteral("Таков артикал не постои ") + itemno);
+        opis = rs.text(0);
+        cena = rs.amount(1);
+    }
+    const QString verz = code(order.verz);
+    if (!verz.isEmpty()
+        && c.scalar("select count(*) from sostav1 where (citemno1=?) and (verz=?)",
+                    {s.citemno(itemno), verz})
+                .toInt()
+            == 0)
+        throw OrderRefused(QStringLiteral("Нема составница за верзија ") + verz);
+    const QString series = QStringLiteral("rn_nalog:%1#%2").arg(s.kcg(), vid);
+    qint64 n = norderno;
+    if (n == 0) {
+        n = data::claimNumber(
+            c, series,
+            Sql("select max(norderno) from rn_nalog where (knig=?) and (client=?) and (godina=?) and (rn_vid=?)",
+                {s.knig, s.client, s.godina, vid}));
+    } else {
+        data::lockRow(c, series);
+        if (c.scalar("select count(*) from rn_nalog where (knig=?) and (client=?) and (godina=?) and (rn_vid=?)"
+                     " and (norderno=?)",
+                     {s.knig, s.client, s.godina, vid, n})
+                .toInt()
+            > 0)
+            throw OrderRefused(QStringLiteral("Налогот веќе постои: ") + QString::number(n));
+    }
+    const QString orderno = orderCode(int(n), s.godina, vid);
+    const QString corderno = s.kcg() + u'#' + orderno;
+    const QDateTime now = QDateTime::currentDateTime();
+    c.exec(Sql("insert into rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, orderno2,"
+               " itemno, citemno, verz, plankol, firma, cfirma, plan_broj, user_id, data_start, aktiven, cena,"
+               " ponudeno, zbirno)"
+               " values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?,?,?)",
+               {s.knig, s.client, s.godina, vid, n, orderno, corderno, orderno, itemno,
+                itemno.isEmpty() ? QString() : s.citemno(itemno), verz,
+                amount(order.plankol), order.firma, order.firma ? s.cfirma(order.firma) : QString(),
+                order.plan_broj, s.userId, now, amount(cena),
+                agreedValue(cena, order.plankol), core::mb_en2(orderno + u'#' + opis)}));
+    return corderno;
+}
+
+} // namespace detail
+
 QString WorkOrders::create(const NewOrder& order)
 {
     if (!m_switches.mozeNov && !m_switches.textileMozeNov)
         throw OrderRefused({});
-    const QString vid = code(order.rn_vid);
-    const QString itemno = code(order.itemno);
     return data::runTransaction(
-        m_conn,
-        [&](Connection& c) {
-            data::guardWrite(c, productionRule(m_session));
-            if (!m_session.rights.has(QStringLiteral("f06")) && !m_session.rights.has(QStringLiteral("r06")))
-                throw OrderRefused(NoRight);
-            QString opis;
-            Currency cena;
-            if (!itemno.isEmpty()) {
-                auto rs = c.query("select opis_item, cena1 from parts where (citemno=?)", {m_session.citemno(itemno)});
-                if (!rs.next())
-                    throw OrderRefused(QStringLiteral("Таков артикал не постои ") + itemno);
-                opis = rs.text(0);
-                cena = rs.amount(1);
-            }
-            const QString verz = code(order.verz);
-            if (!verz.isEmpty()
-                && c.scalar("select count(*) from sostav1 where (citemno1=?) and (verz=?)",
-                            {m_session.citemno(itemno), verz})
-                        .toInt()
-                    == 0)
-                throw OrderRefused(QStringLiteral("Нема составница за верзија ") + verz);
-            const qint64 n = data::claimNumber(
-                c, QStringLiteral("rn_nalog:%1#%2").arg(m_session.kcg(), vid),
-                Sql("select max(norderno) from rn_nalog where (knig=?) and (client=?) and (godina=?) and (rn_vid=?)",
-                    {m_session.knig, m_session.client, m_session.godina, vid}));
-            const QString orderno = orderCode(int(n), m_session.godina, vid);
-            const QString corderno = m_session.kcg() + u'#' + orderno;
-            const QDateTime now = QDateTime::currentDateTime();
-            c.exec(Sql("insert into rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, orderno2,"
-                       " itemno, citemno, verz, plankol, firma, cfirma, plan_broj, user_id, data_start, aktiven, cena,"
-                       " ponudeno, zbirno)"
-                       " values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,1,?,?,?)",
-                       {m_session.knig, m_session.client, m_session.godina, vid, n, orderno, corderno, orderno, itemno,
-                        itemno.isEmpty() ? QString() : m_session.citemno(itemno), verz,
-                        amount(order.plankol), order.firma, order.firma ? m_session.cfirma(order.firma) : QString(),
-                        order.plan_broj, m_session.userId, now, amount(cena),
-                        agreedValue(cena, order.plankol), core::mb_en2(orderno + u'#' + opis)}));
-            return corderno;
-        },
+        m_conn, [&](Connection& c) { return detail::insertOrder(c, m_session, order); },
         data::RetryRule{12, {QStringLiteral("rn_nalog_number")}});
 }
 
@@ -175,7 +212,9 @@ void WorkOrders::setMarkup(const QString& corderno, qint64 vr_plus)
     });
 }
 
-void WorkOrders::markupFollows(Connection& c, const QString& corderno)
+namespace detail {
+
+void markupFollows(Connection& c, const QString& corderno)
 {
     qint64 vr_plus = 0;
     {
@@ -189,7 +228,7 @@ void WorkOrders::markupFollows(Connection& c, const QString& corderno)
     c.exec("update rn_nalog set vr_plus=? where (corderno=?)", {vr_plus, corderno});
 }
 
-void WorkOrders::materialTotals(Connection& c, const QString& corderno)
+void materialTotals(Connection& c, const QString& corderno)
 {
     Currency plankol;
     {
@@ -208,10 +247,16 @@ void WorkOrders::materialTotals(Connection& c, const QString& corderno)
             least = least ? std::min(*least, covers) : covers;
         }
     }
-    c.exec("update rn_nalog set vr_materijal=?, zagotovi=? where (corderno=?)",
-           {sum.roundToUnits(), least.value_or(0), corderno});
+    c.exec("update rn_nalog set vr_materijal=?, zagotovi=?, ima_norm=? where (corderno=?)",
+           {sum.roundToUnits(), least.value_or(0), least ? 1 : 0, corderno});
     markupFollows(c, corderno);
 }
+
+} // namespace detail
+
+void WorkOrders::markupFollows(Connection& c, const QString& corderno) { detail::markupFollows(c, corderno); }
+
+void WorkOrders::materialTotals(Connection& c, const QString& corderno) { detail::materialTotals(c, corderno); }
 
 void WorkOrders::labourTotals(Connection& c, const QString& corderno)
 {

@@ -1,6 +1,7 @@
 // Production's write entry points in the write guard's table: every write
-// of the work-order service with the production right f06 in the business
-// year, and every write of the bill-of-materials service with the materials
+// of the work-order services with the production right f06 in the business
+// year (reservations and purchase orders also with the materials right f02
+// of the documents they write), and every write of the bill-of-materials service with the materials
 // right f02.
 //
 // Every entry works on tenant 7, client 1, year 2024 (the table's session,
@@ -16,6 +17,8 @@
 #include "production/dm1_production.h"
 #include "production/dm3_production.h"
 #include "shell/dm1shell.h"
+#include "production/orderdesk.h"
+#include "production/ordermaterials.h"
 #include "production/workorders.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
@@ -71,6 +74,39 @@ std::function<void()> onOrders(WriteCase& c, std::function<void(WorkOrders&)> wo
         WorkOrders orders(db(), c.session, *switches);
         work(orders);
     };
+}
+
+// A service of the work-order desk made inside the write, on the table's
+// session and with both switches of the window on.
+template <class Service>
+std::function<void()> onService(WriteCase& c, std::function<void(Service&)> work)
+{
+    arrange(c);
+    auto switches = std::make_shared<production::ChangeSwitches>();
+    switches->mozeNov = switches->mozePromeni = true;
+    c.kept.push_back(switches);
+    return [&c, switches, work] {
+        Service service(db(), c.session, *switches);
+        work(service);
+    };
+}
+
+using production::OrderDesk;
+using production::OrderMaterials;
+
+const production::CurrencyMark Denars{QStringLiteral("MKD"), QStringLiteral("ден")};
+
+// What was issued to, and is in stock for, the order's material A in M1,
+// and A's supplier.
+void covered()
+{
+    exec("INSERT INTO dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, orderno) VALUES"
+         " (7,1,2024,'7#1#2024','M1','trbp',1,'7#1#2024#M1#trbp#1','1-24RN')");
+    exec("INSERT INTO dok2 (knig, client, godina, mag, dok, dokbroj1, itemno, itemno2, kol0, pobaruva_m1) VALUES"
+         " (7,1,2024,'M1','trbp','7#1#2024#M1#trbp#1','A','GP',2,200)");
+    exec("INSERT INTO zaliha (knig, client, godina, mag, itemno, kolicina, kcgmi) VALUES"
+         " (7,1,2024,'M1','A',5,'7#1#2024#M1#A')");
+    exec("INSERT INTO supply (knig, itemno, citemno, firma, fcode, pe) VALUES (7,'A','7#1#A',5,'A-5',0)");
 }
 
 std::function<void()> onBoms(WriteCase& c, std::function<void(Boms&)> work)
@@ -177,6 +213,81 @@ TEST(WritesProduction, EveryWriteOfWorkOrdersAndBillsPassesTheGuard)
          }},
         {"WorkOrders::remove", "f06", true, false, OrderTables,
          [](WriteCase& c) { return onOrders(c, [](WorkOrders& o) { o.remove(Order); }); }},
+        {"OrderMaterials::fromBom", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onService<OrderMaterials>(c, [](OrderMaterials& m) { m.fromBom(Order); });
+         }},
+        {"OrderMaterials::fromRequisitions", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             covered();
+             return onService<OrderMaterials>(c, [](OrderMaterials& m) { m.fromRequisitions(Order); });
+         }},
+        {"OrderMaterials::addItem", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onService<OrderMaterials>(c, [](OrderMaterials& m) { m.addItem(Order, QStringLiteral("P")); });
+         }},
+        {"OrderMaterials::addLabour", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             exec("INSERT INTO rn_kodraka (knig, client, kn_cli, kod, kck, cena) VALUES (7,1,'7#1','MS','7#1#MS',80)");
+             return onService<OrderMaterials>(c, [](OrderMaterials& m) { m.addLabour(Order, {QStringLiteral("MS")}); });
+         }},
+        {"OrderMaterials::refresh", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             covered();
+             return onService<OrderMaterials>(c, [](OrderMaterials& m) { m.refresh(Order); });
+         }},
+        {"OrderMaterials::reserve", "f06 f02", true, false, {"rn_sostav", "dok1", "dok2"},
+         [](WriteCase& c) {
+             covered();
+             return onService<OrderMaterials>(c, [](OrderMaterials& m) { m.reserve(Order, Denars); });
+         }},
+        {"OrderMaterials::orderFromSuppliers", "f06 f02", true, false, {"rn_sostav", "dok1", "dok2"},
+         [](WriteCase& c) {
+             covered();
+             return onService<OrderMaterials>(c, [](OrderMaterials& m) { m.orderFromSuppliers(Order, Denars); });
+         }},
+        {"OrderDesk::numberBox", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onService<OrderDesk>(
+                 c, [](OrderDesk& d) { d.numberBox(QStringLiteral("RN"), QStringLiteral("5"), 1, 0); });
+         }},
+        {"OrderDesk::newOrderInPlan", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onService<OrderDesk>(c, [](OrderDesk& d) { d.newOrderInPlan(QStringLiteral("RN"), 2); });
+         }},
+        {"OrderDesk::newPlan", "f06", true, false, OrderTables,
+         [](WriteCase& c) { return onService<OrderDesk>(c, [](OrderDesk& d) { d.newPlan(QStringLiteral("RN")); }); }},
+        {"OrderDesk::toggle", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onService<OrderDesk>(c, [](OrderDesk& d) { d.toggle(Order, QStringLiteral("aktiven")); });
+         }},
+        {"OrderDesk::setPlanProduct", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onService<OrderDesk>(c, [](OrderDesk& d) { d.setPlanProduct(Order, QStringLiteral("P")); });
+         }},
+        {"OrderDesk::setProduct", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onService<OrderDesk>(c, [](OrderDesk& d) { d.setProduct(Order, QStringLiteral("P")); });
+         }},
+        {"OrderDesk::setPartner", "f06", true, false, OrderTables,
+         [](WriteCase& c) { return onService<OrderDesk>(c, [](OrderDesk& d) { d.setPartner(Order, 14); }); }},
+        {"OrderDesk::cycleCurrency", "f06", true, false, OrderTables,
+         [](WriteCase& c) { return onService<OrderDesk>(c, [](OrderDesk& d) { d.cycleCurrency(Order); }); }},
+        {"OrderDesk::saveGeneral", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             return onService<OrderDesk>(
+                 c, [](OrderDesk& d) { d.saveGeneral(Order, {{"objekt", QStringLiteral("Хотел")}}); });
+         }},
+        {"OrderDesk::addSubOrder", "f06", true, false, OrderTables,
+         [](WriteCase& c) {
+             auto write = onService<OrderDesk>(c, [](OrderDesk& d) { d.addSubOrder(Order); });
+             exec("UPDATE rn_nalog SET glavennalog='G1', podnalog=1");
+             return write;
+         }},
+        {"OrderDesk::linkFiles", "f06", true, false, {"dok_link"},
+         [](WriteCase& c) {
+             return onService<OrderDesk>(c, [](OrderDesk& d) { d.linkFiles(Order, {QStringLiteral("/d/nacrt.pdf")}); });
+         }},
         {"Boms::addHead", "f02", false, false, BillTables,
          [](WriteCase& c) { return onBoms(c, [](Boms& b) { b.addHead(QStringLiteral("A")); }); }},
         {"Boms::updateHead", "f02", false, false, BillTables,

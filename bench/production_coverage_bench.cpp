@@ -1,0 +1,121 @@
+// "Освежи состојба за обезбеденост" of a work order of 500 material lines
+// over a client-year of 2,000,000 document lines (receipts, issues and
+// transfers over 2,000 items and four warehouses, plus the requisitions,
+// reservations and purchase orders of 200 work orders), with the stock of
+// every (warehouse, item) pair in the cache. The first refresh prices the
+// lines that have no price at the warehouse price; later ones keep them.
+//
+//   KOVRA_BENCH_PORT=<loopback port> production_coverage_bench [lines] [runs]
+
+#include "bench_server.h"
+#include "production/ordermaterials.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+using namespace kovra;
+
+namespace {
+
+constexpr int Items = 2000;
+constexpr int Warehouses = 4;
+constexpr int OrderLines = 500;
+const QString Kcg = QStringLiteral("1#1#2025");
+
+QString item(int i) { return QStringLiteral("IT%1").arg(i % Items, 5, 10, QLatin1Char('0')); }
+QString mag(int i) { return QStringLiteral("M%1").arg(i % Warehouses + 1); }
+
+void seed(data::Connection& c, int total)
+{
+    const char* kinds[] = {"prd", "isk", "pren", "trbp", "rez", "pord"};
+    bench::BatchInsert heads(c, "INSERT INTO dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, orderno,"
+                                " rezerv) VALUES ");
+    bench::BatchInsert lines(c, "INSERT INTO dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, itemno2, kol0,"
+                                " pobaruva_m1) VALUES ");
+    int done = 0;
+    for (int doc = 0; done < total; ++doc) {
+        // One document in ten belongs to a work order.
+        const bool order = doc % 10 == 9;
+        const QString dok = QLatin1String(order ? kinds[3 + doc / 10 % 3] : kinds[doc % 3]);
+        const QString m = mag(doc);
+        const QString key = Kcg + u'#' + m + u'#' + dok + u'#' + QString::number(doc);
+        const QString code = order ? QStringLiteral("%1-25S").arg(doc / 10 % 200 + 1) : QString();
+        heads.add(data::Sql("(1,1,2025,?,?,?,?,?,?,?,?)", {Kcg, m, dok, doc, key, QDate(2025, 1, 1).addDays(doc % 360),
+                                                         code, dok == u"rez" ? 1 : 0}));
+        for (int l = 0; l < 20 && done < total; ++l, ++done)
+            lines.add(data::Sql("(?,1,1,2025,?,?,?,'GP',?,?)",
+                                {key, m, dok, item(doc * 20 + l * 7), 1 + done % 7, 12 * (1 + done % 7)}));
+    }
+    heads.finish();
+    lines.finish();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int total = argc > 1 ? std::atoi(argv[1]) : 2000000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    auto conn = bench::schemaDatabase(QStringLiteral("kovra_production_coverage_bench"));
+    if (!conn)
+        return 2;
+    data::Connection& c = *conn;
+    c.exec("INSERT INTO clients (knig, client, cl_ime, fl6) VALUES (1, 1, 'Клиент', 1)", {});
+    c.exec("INSERT INTO aktivni (knig, client, godina, zk) VALUES (1, 1, 2025, 0)", {});
+    QElapsedTimer t;
+    t.start();
+    {
+        bench::BatchInsert parts(c, "INSERT INTO parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, cena0)"
+                                    " VALUES ");
+        parts.add(data::Sql("(1,1,'1#1','GP','1#1#GP','Производ','бр.',0)"));
+        for (int i = 0; i < Items; ++i)
+            parts.add(data::Sql("(1,1,'1#1',?,?,?,'кг',?)",
+                                {item(i), QStringLiteral("1#1#") + item(i), QStringLiteral("Сировина %1").arg(i), 5 + i % 90}));
+        parts.finish();
+        bench::BatchInsert stock(c, "INSERT INTO zaliha (knig, client, godina, mag, itemno, kolicina, kcg, kcgmi) VALUES ");
+        for (int w = 0; w < Warehouses; ++w)
+            for (int i = 0; i < Items; ++i)
+                stock.add(data::Sql("(1,1,2025,?,?,?,?,?)",
+                                    {mag(w), item(i), (i * 13 + w) % 400, Kcg, Kcg + u'#' + mag(w) + u'#' + item(i)}));
+        stock.finish();
+        seed(c, total);
+        c.exec("INSERT INTO rn_nalog (knig, client, godina, rn_vid, norderno, orderno, corderno, orderno2, itemno,"
+               " citemno, plankol, user_id) VALUES (1,1,2025,'S',1,'1-25S','1#1#2025#1-25S','1-25S','GP','1#1#GP',"
+               "40,'bench')",
+               {});
+        bench::BatchInsert ml(c, "INSERT INTO rn_sostav (knig, client, godina, orderno, corderno, red, itemno2, citemno2,"
+                                 " mag, kcgmi, kol1, rezerva, cel, cena) VALUES ");
+        for (int i = 0; i < OrderLines; ++i)
+            ml.add(data::Sql("(1,1,2025,'1-25S','1#1#2025#1-25S',?,?,?,?,?,?,5,?,0)",
+                             {10 * (i + 1), item(i * 3), QStringLiteral("1#1#") + item(i * 3), mag(i),
+                              Kcg + u'#' + mag(i) + u'#' + item(i * 3), QStringLiteral("0.%1").arg(i % 9 + 1), i % 2}));
+        ml.finish();
+    }
+    std::printf("seeded %d document lines and %d order lines in %.1f s\n", total, OrderLines, double(t.elapsed()) / 1000);
+
+    data::Session s;
+    s.knig = 1;
+    s.client = 1;
+    s.godina = 2025;
+    s.grupap = 1;
+    s.userId = QStringLiteral("bench");
+    s.rights.set(QStringLiteral("f06"), true);
+    s.rights.set(QStringLiteral("f02"), true);
+    production::ChangeSwitches sw;
+    sw.mozePromeni = true;
+    production::OrderMaterials materials(c, s, sw);
+    std::vector<double> times;
+    for (int r = 0; r < runs + 1; ++r) {
+        int shown = 0;
+        t.restart();
+        materials.refresh(QStringLiteral("1#1#2025#1-25S"), [&](int, int) { ++shown; });
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        std::printf("refresh %d%s: %.0f ms, %d progress steps\n", r + 1, r == 0 ? " (prices the lines)" : "", ms, shown);
+        if (r > 0)
+            times.push_back(ms);
+    }
+    std::printf("median refresh of %d lines over %d document lines: %.0f ms (load %s)\n", OrderLines, total,
+                bench::median(times), qPrintable(bench::loadAverage()));
+    return 0;
+}
