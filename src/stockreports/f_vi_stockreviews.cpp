@@ -205,8 +205,9 @@ void StockReviewsPage::buildReviews()
     DBGrid60 = make<ui::DBGrid>(page, "DBGrid60");
     DBGrid60->setReadOnly(true);
     DBGrid60->setDataSource(&m_reports.DQmgrupi);
-    DBGrid60->addColumns({{"grp", "Група", 45}, {"grupa_opis", "Име на групата", 150},
-                          {"kolku2", "#", 35, false, "#,##0"}, {QString(), "В-И", 32}});
+    DBGrid60->addColumns({{"grp", "Група", 45}, {"grupa_opis", "Име на групата", 140},
+                          {"kolku2", "#", 35, false, "#,##0"}, {QString(), "В-И", 34}});
+    DBGrid60->setMinimumWidth(300);
     DBGrid60->setImageList({checkPicture(false), checkPicture(true)});
     DBGrid60->onDrawCell = [this](int row, int col, ui::CellStyle& style) {
         if (col == 3)
@@ -262,8 +263,7 @@ void StockReviewsPage::buildReviews()
     right->addWidget(new QLabel(QStringLiteral("Групи на артикли во магацинот"), page));
     right->addWidget(DBGrid60, 1);
     grid->addLayout(right, 0, 2);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(1, 1);
 }
 
 void StockReviewsPage::buildAdmin()
