@@ -95,6 +95,7 @@ double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 2000000;
     const int items = argc > 2 ? std::atoi(argv[2]) : 50000;
     const auto conn = bench::schemaDatabase(QStringLiteral("kovra_stockreports_bench"));
@@ -122,7 +123,8 @@ int main(int argc, char** argv)
     shell.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
     shell.activation.reopenDatasets(shell.scope());
     shell.activation.runActivationSteps(false);
-    const data::Session s = goods.writer();
+    data::Session s = shell.scope();
+    s.rights.set(QStringLiteral("f02"), true);
 
     // The full rebuild of every warehouse, then again with nothing changed.
     for (int run = 1; run <= 2; ++run) {
