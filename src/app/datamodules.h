@@ -44,6 +44,7 @@
 #include "statutory/dm3_statutory.h"
 #include "statutory/dm5_statutory.h"
 #include "statutory/dm7_statutory.h"
+#include "stockreports/dm1_stockreports.h"
 
 namespace kovra::app {
 
@@ -79,6 +80,7 @@ public:
     goods::Dm1GoodsReports goodsreports{data::Connection::main(), shell, openitems};
     goods::Dm1GoodsFinance goodsfinance{data::Connection::main(), shell, findok, openitems, goods, goodsreports};
     production::Dm1Production production{data::Connection::main(), shell};   // bills of materials, kinds, units
+    stockreports::Dm1StockReports stockreports{data::Connection::main(), shell, goods, goodsreports};   // stock reviews
 };
 
 // DM2: payroll and the payment lists. Its parts read DM1's session record and

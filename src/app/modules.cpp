@@ -22,6 +22,7 @@
 #include "shell/module.h"
 #include "shell/notes_module.h"
 #include "statutory/module.h"
+#include "stockreports/module.h"
 
 namespace kovra::app {
 
@@ -85,6 +86,9 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                       []() -> money::Dm6Money& { return DM6->money; }),
         // The recurring obligations, after the outgoing tab they open from.
         std::make_shared<money::ObligationsModule>(dm.shell, dm.sales, dm.goods, dm.findok),
+        // The stock reviews read the sales (minimum stock) and books (the
+        // client's letterhead) parts.
+        std::make_shared<stockreports::StockReportsModule>(dm.shell, dm.goods, dm.goodsreports, dm.stockreports),
         // DM3 is made at its place among the windows, before the annual-accounts window.
         // DM5 and DM7 are made at their places among the windows, the tax-office
         // forms window between them.

@@ -328,6 +328,156 @@ void StockCache::rebuildPairs(Connection& c, const std::vector<Pair>& pairs, siz
             rebuildColourSizes(c, pairs[i]);
 }
 
+WarehouseRebuildError::WarehouseRebuildError(const QString& mag, const QString& reason)
+    : core::KovraError(QStringLiteral("Залихата на магацин %1 не е средена: %2").arg(mag, reason)), m_mag(mag)
+{
+}
+
+void StockCache::rebuildWarehouse(const data::Session& writer, const QString& mag, const QDate& today)
+{
+    const QString kcg = writer.kcg();
+    const QString kcgm = kcg + u'#' + mag;
+    const bool reservations =
+        m_conn.scalar(Sql("select rezerv from clients where (knig=?) and (client=?)", {writer.knig, writer.client}))
+            .toInt()
+        == 1;
+    const data::WriteRule rule(writer, documentRight(GuardedTab::Outgoing), data::WriteScope::Any);
+    const QString kn_pgr = QString::number(writer.knig) + u'#' + QString::number(writer.grupap);
+    auto rebuild = [&](Connection& c) {
+        data::guardWrite(c, rule);
+        struct Cached {
+            QVariant id;
+            Currency kolicina, iznos, rezerv;
+            QDate data;
+        };
+        QHash<QString, Cached> cached;
+        {
+            auto rs = c.query(Sql("select idzaliha, itemno, kolicina, iznos, rezerv, data from zaliha where kcgm=? for update",
+                                  {kcgm}));
+            while (rs.next())
+                cached.insert(rs.text(1).toUpper(), {rs.value(0), rs.amount(2), rs.amount(3), rs.amount(4),
+                                                     rs.isNull(5) ? QDate() : rs.value(5).toDate()});
+        }
+        // Both halves of the stock rule over the warehouse, services left out.
+        const QString parts = QStringLiteral(
+            "select l.itemno as itemno, l.kol_vl-l.kol_iz as q, l.dolguva_m1-l.pobaruva_m1 as v, h.data as d"
+            " from %1 where (h.kcg=:kcg) and (h.mag=:mag) and (k.vid in (1,2)) and (l.itemno<>'')"
+            " union all "
+            "select l.itemno, l.kol_vl2-l.kol_iz2, l.dolguva_m2-l.pobaruva_m2, h.data"
+            " from %1 where (h.kcg=:kcg) and (h.mag2=:mag) and (k.vid=2) and (l.itemno<>'')")
+                                  .arg(kLinesOfDocuments);
+        struct Figure {
+            QString itemno;
+            StockFigure f;
+        };
+        std::vector<Figure> figures;
+        {
+            auto rs = c.query(Sql(QStringLiteral("select x.itemno, cast(coalesce(sum(x.q),0) as decimal(18,4)),"
+                                                 " cast(coalesce(sum(x.v),0) as decimal(18,4)), max(x.d) from (")
+                                  + parts
+                                  + QStringLiteral(") x left outer join parts p on (p.citemno=concat(:kn_pgr,'#',x.itemno))"
+                                                   " where coalesce(p.usluga,0)=0 group by x.itemno"))
+                                  .bind("kcg", kcg)
+                                  .bind("mag", mag)
+                                  .bind("kn_pgr", kn_pgr));
+            while (rs.next())
+                figures.push_back({rs.text(0), {rs.amount(1), rs.amount(2), rs.isNull(3) ? zeroDate() : rs.value(3).toDate()}});
+        }
+        QHash<QString, Currency> reserved;
+        if (reservations) {
+            auto rs = c.query(Sql(QStringLiteral("select l.itemno, cast(coalesce(sum(l.kol0),0) as decimal(18,4)) from ")
+                                  + kLinesOfDocuments
+                                  + QStringLiteral(" where (h.kcg=:kcg) and (h.mag=:mag) and ((h.rezerv=1) or (k.rez=1))"
+                                                   " and (h.valuta2>=:today) group by l.itemno"))
+                                  .bind("kcg", kcg)
+                                  .bind("mag", mag)
+                                  .bind("today", today));
+            while (rs.next())
+                reserved.insert(rs.text(0).toUpper(), rs.amount(1));
+        }
+        auto update = [&c](const Cached& row, Currency kolicina, Currency iznos, Currency rezerv, const QDate& data) {
+            if (row.kolicina == kolicina && row.iznos == iznos && row.rezerv == rezerv && row.data == data)
+                return;
+            c.exec(Sql("update zaliha set kolicina=?, iznos=?, rezerv=?, data=? where idzaliha=?",
+                       {QVariant::fromValue(kolicina), QVariant::fromValue(iznos), QVariant::fromValue(rezerv),
+                        data.isValid() ? QVariant(data) : QVariant(QMetaType(QMetaType::QDate)), row.id}));
+        };
+        constexpr int InsertBatch = 500;
+        QByteArray insert;
+        QVariantList values;
+        int pending = 0;
+        auto flush = [&] {
+            if (insert.isEmpty())
+                return;
+            c.exec(Sql("insert into zaliha (knig, client, godina, mag, itemno, kolicina, iznos, rezerv, porac, data, kcg, kcgm,"
+                       " kcgi, kcgmi, citemno, cmag) values " + insert,
+                       values));
+            insert.clear();
+            values.clear();
+            pending = 0;
+        };
+        QSet<QString> moved;
+        for (const Figure& fig : figures) {
+            const QString key = fig.itemno.toUpper();
+            moved.insert(key);
+            const Currency rezerv = reserved.value(key);
+            const auto row = cached.constFind(key);
+            if (fig.f.kolicina == Currency() && fig.f.iznos == Currency()) {
+                // Nothing on stock: no new row; an existing one reads 0, 0
+                // and keeps its date.
+                if (row != cached.constEnd())
+                    update(*row, Currency(), Currency(), rezerv, row->data);
+                continue;
+            }
+            if (row != cached.constEnd()) {
+                update(*row, fig.f.kolicina, fig.f.iznos, rezerv, fig.f.data);
+                continue;
+            }
+            insert += insert.isEmpty() ? "(?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?,?,0,?,?,?,?,?,?,?)";
+            values << writer.knig << writer.client << writer.godina << mag << fig.itemno
+                   << QVariant::fromValue(fig.f.kolicina) << QVariant::fromValue(fig.f.iznos) << QVariant::fromValue(rezerv)
+                   << fig.f.data << kcg << kcgm << kcg + u'#' + fig.itemno << kcgm + u'#' + fig.itemno
+                   << kn_pgr + u'#' + fig.itemno
+                   << QString::number(writer.knig) + u'#' + QString::number(writer.client) + u'#' + mag;
+            if (++pending == InsertBatch)
+                flush();
+        }
+        flush();
+        // Rows of items that no longer move here (or are services).
+        for (auto it = cached.constBegin(); it != cached.constEnd(); ++it)
+            if (!moved.contains(it.key()))
+                update(*it, Currency(), Currency(), reserved.value(it.key()), it->data);
+    };
+    try {
+        data::runTransaction(m_conn, rebuild, {.raceKeys = {QStringLiteral("zaliha_key")}});
+    } catch (const data::Refused&) {
+        throw;
+    } catch (const data::DbError& e) {
+        throw WarehouseRebuildError(mag, e.text());
+    } catch (const core::KovraError& e) {
+        throw WarehouseRebuildError(mag, e.text());
+    }
+}
+
+void StockCache::deleteWarehouse(const data::Session& writer, const QString& mag)
+{
+    const data::WriteRule rule(writer, documentRight(GuardedTab::Outgoing), data::WriteScope::Any);
+    data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, rule);
+        c.exec(Sql("delete from zaliha where kcgm=?", {writer.kcg() + u'#' + mag}));
+    });
+}
+
+void StockCache::deleteWarehouseColourSizes(const data::Session& writer, const QString& mag)
+{
+    const data::WriteRule rule(writer, documentRight(GuardedTab::Outgoing), data::WriteScope::Any);
+    data::runTransaction(m_conn, [&](Connection& c) {
+        data::guardWrite(c, rule);
+        c.exec(Sql("delete from zaliha_cs where (knig=?) and (client=?) and (godina=?) and (mag=?)",
+                   {writer.knig, writer.client, writer.godina, mag}));
+    });
+}
+
 void StockCache::rebuildColourSizes(Connection& c, const Pair& p)
 {
     const int n = std::min(Sizes, c.scalar(Sql("select count(*) from sizes2 where vidsize=?", {p.vidsize})).toInt());

@@ -6,6 +6,7 @@
 // cache.
 
 #include "core/currency.h"
+#include "core/errors.h"
 #include "core/signal.h"
 #include "data/connection.h"
 #include "data/memtable.h"
@@ -51,6 +52,16 @@ StockFigure stockOf(data::Connection& conn, const QString& kcg, const QString& m
 QHash<QString, core::Currency> reservedOfPairs(data::Connection& conn, const QString& kcg, const QList<StockPair>& pairs,
                                                const QDate& today);
 
+// A warehouse whose cache could not be rebuilt, named in the message.
+class WarehouseRebuildError : public core::KovraError {
+public:
+    WarehouseRebuildError(const QString& mag, const QString& reason);
+    QString mag() const { return m_mag; }
+
+private:
+    QString m_mag;
+};
+
 // The queue and the rebuild. Each queued pair keeps the client-year it was
 // queued under and is rebuilt for that one, whatever the session is by then.
 class StockCache {
@@ -77,6 +88,20 @@ public:
     // empty one.
     void sredi_nesred(const data::Session& writer, const QDate& today,
                       const std::function<void(const QString&)>& status = {});
+
+    // Rebuilds the cache of warehouse `mag` of `writer`'s client-year whole,
+    // in one transaction under the same write guard as sredi_nesred: the
+    // stock and reservation rules above over the whole warehouse (services
+    // left out), a row inserted only for an item whose quantity or value is
+    // not 0 (with every key), a row written only when it changed; a row
+    // whose item has no stock any more reads 0, 0, keeps its date and its
+    // reservation. A failure leaves the warehouse as it was and throws
+    // WarehouseRebuildError naming it.
+    void rebuildWarehouse(const data::Session& writer, const QString& mag, const QDate& today);
+    // Every cache row of warehouse `mag` of `writer`'s client-year deleted
+    // (zaliha), or every colour/size row (zaliha_cs); same guard.
+    void deleteWarehouse(const data::Session& writer, const QString& mag);
+    void deleteWarehouseColourSizes(const data::Session& writer, const QString& mag);
 
     // Announced after the pairs are rebuilt, while the queue still holds
     // them (what the web shop is sent).

@@ -45,6 +45,7 @@
 #include "retail/f_vi_retail.h"
 #include "sales/f_vi_outgoing.h"
 #include "sales/f_vi_offers.h"
+#include "stockreports/f_vi_stockreviews.h"
 #include "sales/dm1_offers.h"
 #include "shell/f_conn2.h"
 #include "shell/f_login.h"
@@ -689,6 +690,41 @@ void showReceipt()
     vi.lociraj_dokument(key);
     app::DM1->goods.QVlez2_total();
     vi.Qvlapdate();
+}
+
+// The review page on warehouse M1 after the full stock rebuild: its stock
+// list in three groups, one of them marked, and the warehouses that hold
+// the current item.
+void showStockReviews()
+{
+    showReceipt();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const struct {
+        const char* grp;
+        const char* name;
+        const char* from;
+        const char* to;
+    } groups[] = {{"100", "Врзни елементи", "2001", "2004"},
+                  {"200", "Машински делови", "2005", "2007"},
+                  {"300", "Водовод и заптивки", "2008", "2012"}};
+    for (const auto& g : groups) {
+        const QString cgrp = s.kn_pgr() + u'#' + QLatin1String(g.grp);
+        c.exec(data::Sql("insert into grupaproizv (knig, grupap, grp, grupa_opis, cgrp) values (?,?,?,?,?)",
+                         {s.knig, s.grupap, QLatin1String(g.grp), QString::fromUtf8(g.name), cgrp}));
+        c.exec(data::Sql("update parts set grp=?, cgrp=? where (kn_pgr=?) and (itemno between ? and ?)",
+                         {QLatin1String(g.grp), cgrp, s.kn_pgr(), QLatin1String(g.from), QLatin1String(g.to)}));
+    }
+    app::DM1->goods.stock.rebuildWarehouse(app::DM1->goods.writer(), QStringLiteral("M1"), QDate(s.godina, 3, 31));
+    goods::Tf_vi& vi = *goods::f_vi;
+    vi.PG1->setCurrentIndex(goods::Tf_vi::PageReviews);
+    app::DM1->goods.Qmag.locate(QStringLiteral("mag"), QStringLiteral("M1"));
+    app::DM1->goods.postaviPart(QStringLiteral("2006"));
+    stockreports::StockReviewsPage* page = stockreports::StockReviewsPage::of(vi);
+    page->postavi_lager();
+    app::DM1->goodsreports.Qmgrupi.setRecNo(2);
+    page->DBGrid60CellClick(3);
+    page->CategoryPanel2->setChecked(true);
 }
 
 // The outgoing tab on an invoice of a dozen lines to a buyer, made through
@@ -1697,6 +1733,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_PARTNER: the point of sale with the partner panel open.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_PARTNER"))
                  showPartnerPanel();
+             // KOVRA_SHOT_REVIEWS: page "Прегледи" on M1's stock list and its groups.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_REVIEWS"))
+                 showStockReviews();
              else
                  showReceipt();
          }},

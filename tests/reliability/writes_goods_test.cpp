@@ -280,6 +280,33 @@ TEST(WriteGuardTable, Goods)
                  cache->sredi_nesred(c.session, QDate(2024, 6, 30));
              };
          }},
+        {"goods::StockCache::rebuildWarehouse", "f02", false, false, {"zaliha"},
+         [](WriteCase& c) {
+             seed();
+             document(QStringLiteral("prd"));
+             auto cache = std::make_shared<goods::StockCache>(db());
+             c.kept.push_back(cache);
+             return [&c, cache] { cache->rebuildWarehouse(c.session, M1, QDate(2024, 6, 30)); };
+         }},
+        {"goods::StockCache::deleteWarehouse", "f02", false, false, {"zaliha"},
+         [](WriteCase& c) {
+             seed();
+             db().exec(Sql("insert into zaliha (knig, client, godina, mag, itemno, kolicina, kcgm, kcgmi)"
+                           " values (7, 1, 2024, ?, 'A1', 1, ?, ?)",
+                           {M1, QStringLiteral("7#1#2024#") + M1, QStringLiteral("7#1#2024#") + M1 + QStringLiteral("#A1")}));
+             auto cache = std::make_shared<goods::StockCache>(db());
+             c.kept.push_back(cache);
+             return [&c, cache] { cache->deleteWarehouse(c.session, M1); };
+         }},
+        {"goods::StockCache::deleteWarehouseColourSizes", "f02", false, false, {"zaliha_cs"},
+         [](WriteCase& c) {
+             seed();
+             db().exec(Sql("insert into zaliha_cs (knig, client, godina, mag, itemno, icolor, k1) values (7, 1, 2024, ?, 'A1', 'CRV', 1)",
+                           {M1}));
+             auto cache = std::make_shared<goods::StockCache>(db());
+             c.kept.push_back(cache);
+             return [&c, cache] { cache->deleteWarehouseColourSizes(c.session, M1); };
+         }},
 
         {"goods::costImport", "f02", true, false, {"dok2"},
          [](WriteCase& c) {

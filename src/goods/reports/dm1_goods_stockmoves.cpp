@@ -18,6 +18,10 @@ void Dm1GoodsReports::setUpStockMoves()
     Qmgrupi.addFieldDef(QStringLiteral("grp"), data::FieldType::String, 5);
     Qmgrupi.addFieldDef(QStringLiteral("grupa_opis"), data::FieldType::String, 45);
     Qmgrupi.addFieldDef(QStringLiteral("dane"), data::FieldType::Integer);
+    // How many items of the group a warehouse holds, when the stock reviews
+    // fill the table for one warehouse.
+    Qmgrupi.addFieldDef(QStringLiteral("kolku2"), data::FieldType::Float);
+    Qmgrupi.addFieldDef(QStringLiteral("kolku"), data::FieldType::String, 30);
     Qmgrupi.createTable();
 
     // Both halves of the stock rule (goods/stock.h), summed per item before
@@ -33,7 +37,9 @@ void Dm1GoodsReports::setUpStockMoves()
                        " coalesce(p.cena0,0) as cena0, coalesce(p.cena1,0) as cena1, coalesce(p.cena2,0) as cena2,"
                        " coalesce(p.cena3,0) as cena3, coalesce(p.cena4,0) as cena4, coalesce(p.cena5,0) as cena5,"
                        " coalesce(p.barkod,'') as barkod, coalesce(p.vozilo,'') as vozilo,"
-                       " coalesce(p.grp,'') as grp, coalesce(p.zbirno,'') as zbirno"),
+                       " coalesce(p.grp,'') as grp, coalesce(p.zbirno,'') as zbirno,"
+                       " coalesce(p.ddvt,0) as ddvt, coalesce(p.usluga,0) as usluga, coalesce(p.tezina,0) as tezina,"
+                       " coalesce(p.brend,'') as brend, coalesce(p.vidsize,'') as vidsize, coalesce(p.imasb,0) as imasb"),
         QStringLiteral("from (select y.itemno, cast(sum(y.vl) as decimal(18,4)) as kol_vl,"
                        " cast(sum(y.iz) as decimal(18,4)) as kol_iz,"
                        " cast(sum(y.dg) as decimal(18,4)) as dolguva, cast(sum(y.pb) as decimal(18,4)) as pobaruva"

@@ -1,0 +1,170 @@
+// The stock reviews on a large client-year: 50,000 items and 2,000,000 document
+// lines in 20 warehouses (receipts, issues and transfers). Measures the
+// warehouse's stock list with its groups (postavi_lager), the stock-list
+// engine with every filter, the full rebuild of every warehouse (then again,
+// when it must write nothing) and the warehouses of one item (Qkajgoima).
+// Usage: KOVRA_BENCH_PORT=3306 stockreports_bench [lines] [items]
+//    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock stockreports_bench ...
+#include "bench_server.h"
+#include "data/fields.h"
+#include "data/transaction.h"
+#include "data/writestamps.h"
+#include "goods/dm1_goods.h"
+#include "goods/reports/dm1_goods_reports.h"
+#include "goods/stock.h"
+#include "ledger/dm1_ledger.h"
+#include "ledger/openitems/dm1_openitems.h"
+#include "shell/clients.h"
+#include "shell/dm1shell.h"
+#include "stockreports/dm1_stockreports.h"
+#include "stockreports/engine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+using namespace kovra;
+
+namespace {
+
+constexpr int Warehouses = 20;
+
+QString item(int i) { return QStringLiteral("IT%1").arg(i, 6, 10, QLatin1Char('0')); }
+QString mag(int i) { return QStringLiteral("M%1").arg(i + 1, 2, 10, QLatin1Char('0')); }
+
+void seed(data::Connection& c, int lines, int items)
+{
+    const QString kcg = QStringLiteral("1#1#2025");
+    c.exec(QStringLiteral("insert into knig (knig) values (1)"));
+    c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupap, grupaf, rezerv) values (1,1,'Клиент',1,1,1)"));
+    c.exec(QStringLiteral("insert into users (knig, user_id, f02) values (1,'u1',1)"));
+    c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, grupap, grupaf, kcg, user_id)"
+                          " values ('bench',1,1,2025,1,1,'1#1#2025','u1')"));
+    for (int m = 0; m < Warehouses; ++m)
+        c.exec(data::Sql("insert into mag (knig, client, mag, cmag, vid, mag_opis, red) values (1,1,?,?,'M',?,?)",
+                         {mag(m), QStringLiteral("1#1#") + mag(m), QStringLiteral("Магацин %1").arg(m + 1), m}));
+    for (int g = 0; g < 40; ++g)
+        c.exec(data::Sql("insert into grupaproizv (knig, grupap, grp, grupa_opis, cgrp) values (1,1,?,?,?)",
+                         {QStringLiteral("G%1").arg(g, 2, 10, QLatin1Char('0')), QStringLiteral("Група %1").arg(g),
+                          QStringLiteral("1#1#G%1").arg(g, 2, 10, QLatin1Char('0'))}));
+    for (int from = 0; from < items; from += 1000) {
+        data::Sql parts("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, grp, cgrp, ddvt, usluga,"
+                        " cena1) values ");
+        for (int i = from; i < std::min(items, from + 1000); ++i) {
+            const QString grp = QStringLiteral("G%1").arg(i % 40, 2, 10, QLatin1Char('0'));
+            parts += data::Sql(QByteArray(i == from ? "" : ",") + "(1,1,'1#1',?,?,?,'ком',?,?,?,?,99)",
+                               {item(i), QStringLiteral("1#1#") + item(i), QStringLiteral("Производ %1").arg(i), grp,
+                                QStringLiteral("1#1#") + grp, i % 5, i % 97 == 0 ? 1 : 0});
+        }
+        c.exec(parts);
+    }
+    const char* kinds[] = {"prd", "prd", "isk", "pren"};
+    int doc = 0;
+    for (int done = 0; done < lines; ++doc) {
+        const QString dok = QLatin1String(kinds[doc % 4]);
+        const QString m = mag(doc % Warehouses);
+        const QString key = kcg + u'#' + m + u'#' + dok + u'#' + QString::number(doc);
+        c.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, mag2) values"
+                         " (1,1,2025,?,?,?,?,?,?,?)",
+                         {kcg, m, dok, doc, key, QDate(2025, 1, 1).addDays(doc % 360),
+                          dok == u"pren" ? mag((doc + 7) % Warehouses) : QString()}));
+        data::Sql values("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, kol0, cena_m1, cena_m2,"
+                         " kol_vl, kol_iz, kol_vl2, kol_iz2, dolguva_m1, pobaruva_m1, dolguva_m2) values ");
+        for (int l = 0; l < 200 && done < lines; ++l, ++done) {
+            const bool in = dok == u"prd";
+            const bool transfer = dok == u"pren";
+            const core::Currency kol = core::Currency::fromUnits(1 + done % 7);
+            const core::Currency price = core::Currency::fromString(QStringLiteral("12.5"));
+            const QVariant z = QVariant::fromValue(core::Currency());
+            const QVariant k = QVariant::fromValue(kol);
+            const QVariant v = QVariant::fromValue(kol * price);
+            values = values + data::Sql(l == 0 ? "(?,1,1,2025,?,?,?,?,?,?,?,?,?,?,?,?,?)" : ",(?,1,1,2025,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                                        {key, m, dok, item((doc * 131 + l * 7919) % items), k,
+                                         QVariant::fromValue(price), QVariant::fromValue(price), in ? k : z, in ? z : k,
+                                         transfer ? k : z, z, in ? v : z, in ? z : v, transfer ? v : z});
+        }
+        c.exec(values);
+    }
+}
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 2000000;
+    const int items = argc > 2 ? std::atoi(argv[2]) : 50000;
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_stockreports_bench"));
+    if (!conn)
+        return 2;
+    data::Connection& c = *conn;
+    QElapsedTimer t;
+    t.start();
+    {
+        data::Transaction seeding(c);
+        seed(c, lines, items);
+        seeding.commit();
+    }
+    c.exec(QStringLiteral("analyze table dok1, dok2, parts, mag"));
+    std::printf("seeded %d lines, %d items, %d warehouses in %.1f s (load %s)\n", lines, items, Warehouses,
+                double(t.elapsed()) / 1000, qPrintable(bench::loadAverage()));
+
+    shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    ledger::Dm1Ledger ledger{shell};
+    goods::Dm1Goods goods{c, shell, clients, ledger};
+    ledger::Dm1OpenItems openitems{c};
+    goods::Dm1GoodsReports reports{c, shell, openitems};
+    stockreports::Dm1StockReports dm{c, shell, goods, reports};
+    shell.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
+    shell.activation.reopenDatasets(shell.scope());
+    shell.activation.runActivationSteps(false);
+    data::Session s = shell.scope();
+    s.rights.set(QStringLiteral("f02"), true);
+
+    // The full rebuild of every warehouse, then again with nothing changed.
+    for (int run = 1; run <= 2; ++run) {
+        const quint64 stamp = data::writes::current();
+        int warehouses = 0;
+        t.restart();
+        dm.rebuildAllWarehouses(s, QDate(2025, 6, 30), [&warehouses](const QString&) { ++warehouses; });
+        const double ms = msSince(t);
+        std::printf("full rebuild %d: %d warehouses in %.0f ms, %s\n", run, warehouses, ms,
+                    data::writes::unchangedSince(stamp, {QStringLiteral("zaliha")}) ? "nothing written" : "cache written");
+    }
+    std::printf("cache rows: %lld\n", c.scalar(QStringLiteral("select count(*) from zaliha")).toLongLong());
+
+    std::vector<double> lager, engine, kajgoima;
+    for (int run = 0; run < 5; ++run) {
+        t.restart();
+        dm.postavi_lager(mag(run), item(run * 11));
+        lager.push_back(msSince(t));
+
+        stockreports::StockListFilter f;
+        f.mag = mag(run);
+        f.d1 = QDate(2025, 1, 1);
+        f.d2 = QDate(2025, 12, 31);
+        f.groups = {QStringLiteral("G01"), QStringLiteral("G02"), QStringLiteral("G17")};
+        f.services = false;
+        f.zero = false;
+        f.vat5 = false;
+        f.bySummaryName = run % 2 == 1;
+        t.restart();
+        const int rows = stockreports::fillStockList(reports, goods.Mvlezizlez, s, f);
+        engine.push_back(msSince(t));
+        if (run == 0)
+            std::printf("engine: %d rows listed\n", rows);
+
+        t.restart();
+        data::reopen(goods.Qkajgoima, {{"kcgi", s.kcg() + u'#' + item(run * 13)}});
+        kajgoima.push_back(msSince(t));
+    }
+    std::printf("postavi_lager: median %.1f ms (%d items in stock)\n", bench::median(lager), dm.Qnazaliha.recordCount());
+    std::printf("engine with every filter: median %.1f ms\n", bench::median(engine));
+    std::printf("postavi_kajgoima: median %.2f ms\n", bench::median(kajgoima));
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The stock reviews as a module: their pages on the material-records
+// window's "Прегледи" and "Admin", built once every window exists.
+
+#include "shell/subsystem.h"
+
+#include <QPointer>
+
+namespace kovra::shell { class Dm1Shell; }
+namespace kovra::goods {
+class Dm1Goods;
+class Dm1GoodsReports;
+} // namespace kovra::goods
+
+namespace kovra::stockreports {
+
+class Dm1StockReports;
+class StockReviewsPage;
+
+class StockReportsModule : public shell::Module {
+public:
+    StockReportsModule(shell::Dm1Shell& shell, goods::Dm1Goods& goods, goods::Dm1GoodsReports& reports,
+                       Dm1StockReports& dm);
+    void declareForms(shell::FormList& forms) override;
+    void install(shell::TGlaven0& main) override;
+    // The pages on the material-records window; none before install.
+    StockReviewsPage* page() const;
+
+private:
+    shell::Dm1Shell& m_shell;
+    goods::Dm1Goods& m_goods;
+    goods::Dm1GoodsReports& m_reports;
+    Dm1StockReports& m_dm;
+    QPointer<StockReviewsPage> m_page;
+};
+
+} // namespace kovra::stockreports

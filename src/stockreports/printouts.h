@@ -1,0 +1,30 @@
+#pragma once
+// The printed stock reviews: the price list and the financial in/out
+// listing of a warehouse, on their layouts in reports/stockreports, with the
+// report form's header row (Mtemp) and the client's row.
+
+#include "data/session.h"
+#include "report/prepared.h"
+
+#include <QString>
+
+namespace kovra::data {
+class Connection;
+class Dataset;
+} // namespace kovra::data
+namespace kovra::ledger { class Tf_reps; }
+
+namespace kovra::stockreports {
+
+// The price list of `rows` (the stock-list table filled by the price list);
+// the header row's ima is 1 when the client's logo names a file there is.
+report::PreparedReport priceListReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
+                                       data::Dataset& rows);
+
+// The financial listing `rows` of warehouse `magacin` (code and name) for
+// the period text `opis1`.
+report::PreparedReport financialListingReport(data::Connection& conn, const data::Session& session,
+                                              ledger::Tf_reps& reps, data::Dataset& rows, const QString& opis1,
+                                              const QString& magacin);
+
+} // namespace kovra::stockreports
