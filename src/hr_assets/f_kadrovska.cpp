@@ -184,15 +184,20 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
     auto* tab1 = new QWidget;
     PageEmployee = create<QTabWidget>("PageEmployee");
     for (const MasterTab& t : masterTabs()) {
+        // Three label-box pairs a row keep the documents in sight.
         auto* page = new QWidget;
-        auto* form = new QFormLayout(page);
+        auto* grid = new QGridLayout(page);
+        int i = 0;
         for (const auto& [field, caption] : t.fields) {
             auto* edit = new ui::DBEdit(page);
             edit->setObjectName(QStringLiteral("DBEdit_") + QLatin1String(field));
             edit->setDataSource(&payroll.DQpl_rab);
             edit->setDataField(QLatin1String(field));
-            form->addRow(QString::fromUtf8(caption), edit);
+            grid->addWidget(new QLabel(QString::fromUtf8(caption), page), i / 3, (i % 3) * 2);
+            grid->addWidget(edit, i / 3, (i % 3) * 2 + 1);
+            ++i;
         }
+        grid->setRowStretch(i / 3 + 1, 1);
         PageEmployee->addTab(page, QString::fromUtf8(t.caption));
     }
     // Switching the sub-tabs saves what was typed.
@@ -206,13 +211,14 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
     DBGridKinds = create<ui::DBGrid>("DBGridKinds");
     DBGridKinds->setDataSource(&hr.DQkadrovska1);
     DBGridKinds->setReadOnly(true);
-    DBGridKinds->addColumn(QStringLiteral("opis_doks"), QStringLiteral("Вид на документи"), 220);
+    DBGridKinds->addColumn(QStringLiteral("opis_doks"), QStringLiteral("Вид на документи"), 200);
     DBGridKinds->addColumn(QStringLiteral("kolku"), QStringLiteral("#"), 35);
+    DBGridKinds->setFixedWidth(280);
     DBGridDocs = create<ui::DBGrid>("DBGridDocs");
     DBGridDocs->setDataSource(&hr.DQkadrovska3);
     DBGridDocs->setReadOnly(true);
-    DBGridDocs->addColumn(QStringLiteral("arhivskibroj"), QStringLiteral("Архив.група"), 70);
-    DBGridDocs->addColumn(QStringLiteral("red"), QStringLiteral("бр."), 35);
+    DBGridDocs->addColumn(QStringLiteral("kod_doks"), QStringLiteral("Архив.група"), 75);
+    DBGridDocs->addColumn(QStringLiteral("arhivskibroj"), QStringLiteral("бр."), 40);
     DBGridDocs->addColumn(QStringLiteral("opis"), QStringLiteral("Опис"), 200);
     DBGridDocs->addColumn(QStringLiteral("data"), QStringLiteral("Дата"), 80);
     DBGridDocs->addColumn(QStringLiteral("imedok"), QStringLiteral("Име на фајлот"), 260);
@@ -269,8 +275,8 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
     }
     {
         auto* v = new QVBoxLayout(tab1);
-        v->addWidget(PageEmployee, 1);
-        v->addWidget(PageDocuments, 1);
+        v->addWidget(PageEmployee, 2);
+        v->addWidget(PageDocuments, 3);
     }
     PageControl1->addTab(tab1, QStringLiteral("1 вработен"));
 
@@ -644,7 +650,7 @@ void Tf_kadrovska::kindFilter()
     m_hr.Mkadro.setFiltered(true);
 }
 
-data::Session Tf_kadrovska::session() const { return m_shell.scope(); }
+data::Session Tf_kadrovska::session() const { return m_shell.session(); }
 
 QString Tf_kadrovska::helpLocation() const { return QStringLiteral("Kadrovska:"); }
 
