@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <climits>
 
@@ -105,35 +106,50 @@ QString documentFileName(const QString& kind, const QString& word, const QString
     return name + ending;
 }
 
-LinkResult linkFile(data::Connection& conn, const data::Session& session, const LinkRequest& request)
+namespace {
+
+// What every link of one run shares: the client's root and the kind's word.
+struct LinkContext {
+    QString root;
+    QString word;
+};
+
+// The context of a run, or a refusal in `r`.
+std::optional<LinkContext> prepareLink(data::Connection& conn, const data::Session& session, const QString& kind,
+                                       LinkResult& r)
 {
-    LinkResult r;
-    const data::WriteRule rule = hrArchiveRule(session);
     if (const auto refusal = data::writeRefusal(session, data::Right("f07"), data::WriteScope::Any)) {
         r.status = LinkStatus::NoRight;
         r.message = data::Refused::messageFor(*refusal);
-        return r;
+        return std::nullopt;
     }
+    LinkContext ctx;
+    try {
+        ctx.root = books::ensureArchiveRoot(conn, session);
+    } catch (const data::Refused& e) {
+        r.status = LinkStatus::NoRight;
+        r.message = e.text();
+        return std::nullopt;
+    }
+    ctx.word = fileWord(conn, session.knig, kind);
+    return ctx;
+}
+
+LinkResult linkPrepared(data::Connection& conn, const data::Session& session, const LinkContext& ctx,
+                        const LinkRequest& request)
+{
+    LinkResult r;
     const QString source = QDir(request.scanFolder).filePath(request.source);
     if (request.source.trimmed().isEmpty() || !QFileInfo(source).isFile() || !request.data.isValid()) {
         r.message = kFailed;
         return r;
     }
     const QString ending = books::scanEnding(QFileInfo(request.source).fileName(), &r.incompleteName);
-
-    QString folder;
-    try {
-        folder = employeeFolder(books::ensureArchiveRoot(conn, session), session.godina, request.kind, request.sifra);
-    } catch (const data::Refused& e) {
-        r.status = LinkStatus::NoRight;
-        r.message = e.text();
-        return r;
-    }
+    const QString folder = employeeFolder(ctx.root, session.godina, request.kind, request.sifra);
     if (!QDir().mkpath(folder)) {
         r.message = kFailed + u' ' + folder;
         return r;
     }
-    const QString word = fileWord(conn, session.knig, request.kind);
     int red = conn.scalar(data::Sql("select coalesce(max(red),0) from arhiva where (knig=?) and (client=?) and (sifra=?)"
                                     " and (kod_doks=?)",
                                     {session.knig, session.client, request.sifra, request.kind}))
@@ -141,7 +157,7 @@ LinkResult linkFile(data::Connection& conn, const data::Session& session, const 
     do {
         ++red;
         r.target = office::pathUnder(folder,
-                                     documentFileName(request.kind, word, request.nameText, request.data, red, ending));
+                                     documentFileName(request.kind, ctx.word, request.nameText, request.data, red, ending));
     } while (QFileInfo::exists(r.target));
     r.target = QDir::toNativeSeparators(r.target);
     if (r.target.size() > kPathWidth) {
@@ -158,7 +174,7 @@ LinkResult linkFile(data::Connection& conn, const data::Session& session, const 
 
     try {
         r.id = data::runTransaction(conn, [&](data::Connection& c) {
-            data::guardWrite(c, rule);
+            data::guardWrite(c, hrArchiveRule(session));
             const int number = ledger::nextArchiveNumber(c, session.knig, session.client, session.godina, request.kind);
             c.exec(data::Sql(
                 "insert into arhiva (knig,client,godina,sifra,csifra,kod_doks,red,arhivskibroj,opis,data,datapriem,"
@@ -184,10 +200,32 @@ LinkResult linkFile(data::Connection& conn, const data::Session& session, const 
     return r;
 }
 
+} // namespace
+
+LinkResult linkFile(data::Connection& conn, const data::Session& session, const LinkRequest& request)
+{
+    LinkResult r;
+    const std::optional<LinkContext> ctx = prepareLink(conn, session, request.kind, r);
+    return ctx ? linkPrepared(conn, session, *ctx, request) : r;
+}
+
 FolderRun linkScanFolder(data::Connection& conn, const data::Session& session, const LinkRequest& common,
                          const std::function<void(int, int, const QString&)>& progress)
 {
     FolderRun run;
+    LinkResult refusal;
+    const std::optional<LinkContext> ctx = prepareLink(conn, session, common.kind, refusal);
+    if (!ctx) {
+        run.refused = true;
+        run.failed << refusal.message;
+        return run;
+    }
+    QSet<int> known;
+    {
+        data::ResultSet rs = conn.query(data::Sql("select sifra from pl_rab where (kn_cli=?)", {session.kn_cli()}));
+        while (rs.next())
+            known.insert(rs.value(0).toInt());
+    }
     const QStringList files = scanFiles(common.scanFolder);
     for (int i = 0; i < files.size(); ++i) {
         const QString& name = files.at(i);
@@ -199,18 +237,14 @@ FolderRun linkScanFolder(data::Connection& conn, const data::Session& session, c
             run.skipped << name + (tooLong ? QStringLiteral(": бројот е предолг за шифра") : QStringLiteral(": нема шифра"));
             continue;
         }
-        const bool known = conn.scalar(data::Sql("select count(*) from pl_rab where (kn_cli=?) and (sifra=?)",
-                                                 {session.kn_cli(), *code}))
-                               .toInt()
-            > 0;
-        if (!known) {
+        if (!known.contains(*code)) {
             run.skipped << name + QStringLiteral(": нема вработен ") + QString::number(*code);
             continue;
         }
         LinkRequest one = common;
         one.source = name;
         one.sifra = *code;
-        const LinkResult r = linkFile(conn, session, one);
+        const LinkResult r = linkPrepared(conn, session, *ctx, one);
         if (r.status == LinkStatus::NoRight) {
             run.refused = true;
             run.failed << name + QStringLiteral(": ") + r.message;
