@@ -498,6 +498,31 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
     ButtonDeleteParts = create<QPushButton>("ButtonDeleteParts", QStringLiteral("Бриши Г.О."));
     ButtonClearList = create<QPushButton>("ButtonClearList", QStringLiteral("Избриши листа"));
     ButtonRecompute = create<QPushButton>("ButtonRecompute", QStringLiteral("*"));
+    ButtonCriteria = create<QPushButton>("ButtonCriteria", QStringLiteral("Критериуми"));
+    ButtonCriteriaReset = create<QPushButton>("ButtonCriteriaReset", QStringLiteral("*"));
+    for (int i = 0; i < 6; ++i) {
+        EditKrit[size_t(i)] = create<QLineEdit>(QStringLiteral("EditKrit%1").arg(i + 1).toLatin1().constData());
+        EditDn[size_t(i)] = create<QLineEdit>(QStringLiteral("EditDn%1").arg(i + 1).toLatin1().constData());
+        for (QLineEdit* box : {EditKrit[size_t(i)], EditDn[size_t(i)]}) {
+            box->setMaximumWidth(40);
+            box->setReadOnly(true);
+            ui::onExit(box, [this] { ui::guard([this] { saveCriteria(); }); });
+        }
+    }
+    ui::onClick(ButtonCriteria, [this] {
+        const bool editable = EditKrit[0]->isReadOnly();
+        for (int i = 0; i < 6; ++i)
+            for (QLineEdit* box : {EditKrit[size_t(i)], EditDn[size_t(i)]}) {
+                box->setReadOnly(!editable);
+                box->setStyleSheet(editable ? QString() : QStringLiteral("background: #e0e0e0"));
+            }
+    });
+    ui::onClick(ButtonCriteriaReset, [this] {
+        ui::guard([this] {
+            saveLeaveCriteria(m_hr.connection(), session(), LeaveCriteria{});
+            showCriteria(LeaveCriteria{});
+        });
+    });
     DBGridLeave = create<ui::DBGrid>("DBGridLeave");
     DBGridLeave->setDataSource(&hr.DQpl_odmor1);
     DBGridLeave->setReadOnly(true);
@@ -585,8 +610,18 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
             buttons->addWidget(b);
         buttons->addStretch();
         g->addLayout(buttons, 2, 0, 1, 2);
-        g->addWidget(DBGridLeave, 3, 0);
-        g->addWidget(DBGridParts, 3, 1);
+        auto* criteria = new QHBoxLayout;
+        criteria->addWidget(ButtonCriteria);
+        for (int i = 0; i < 6; ++i) {
+            criteria->addWidget(new QLabel(QStringLiteral(">=Г%1").arg(i + 1)));
+            criteria->addWidget(EditKrit[size_t(i)]);
+            criteria->addWidget(EditDn[size_t(i)]);
+        }
+        criteria->addWidget(ButtonCriteriaReset);
+        criteria->addStretch();
+        g->addLayout(criteria, 3, 0, 1, 2);
+        g->addWidget(DBGridLeave, 4, 0);
+        g->addWidget(DBGridParts, 4, 1);
         g->setColumnStretch(0, 3);
         g->setColumnStretch(1, 2);
     }
@@ -707,7 +742,7 @@ void Tf_kadrovska::otvori()
     if (!m_payroll.Qrab_kadro.isActive())
         m_payroll.Qrab_kadro.open();
     reopenDocuments();
-    leaveCriteria(m_hr.connection(), session());
+    showCriteria(leaveCriteria(m_hr.connection(), session()));
     m_hr.reopenLeave();
     ButtonPeriod->click();
     EditDatum->setText(dateText(QDate::currentDate()));
@@ -1036,6 +1071,33 @@ void Tf_kadrovska::refreshLeaveList()
                           .refreshList(selection(), *calc, [this](int sifra) { setStatus(QString::number(sifra)); });
     m_hr.reopenLeave();
     setStatus(QStringLiteral("Додадени во листата: %1").arg(added));
+}
+
+void Tf_kadrovska::showCriteria(const LeaveCriteria& k)
+{
+    for (int i = 0; i < 6; ++i) {
+        EditKrit[size_t(i)]->setText(QString::number(k.krit[size_t(i)]));
+        EditDn[size_t(i)]->setText(QString::number(k.dn[size_t(i)]));
+    }
+}
+
+void Tf_kadrovska::saveCriteria()
+{
+    if (EditKrit[0]->isReadOnly())
+        return;
+    LeaveCriteria k;
+    for (int i = 0; i < 6; ++i) {
+        bool okK = false, okD = false;
+        const int krit = EditKrit[size_t(i)]->text().trimmed().toInt(&okK);
+        const int dn = EditDn[size_t(i)]->text().trimmed().toInt(&okD);
+        if (!okK || !okD || krit < 0 || dn < 0) {
+            ui::dialogs().message(QStringLiteral("Критериумите се цели броеви"));
+            return;
+        }
+        k.krit[size_t(i)] = krit;
+        k.dn[size_t(i)] = dn;
+    }
+    saveLeaveCriteria(m_hr.connection(), session(), k);
 }
 
 void Tf_kadrovska::startChanged()

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -121,6 +122,10 @@ public:
     QPushButton* ButtonDeleteParts;  // "Бриши Г.О."
     QPushButton* ButtonClearList;    // "Избриши листа"
     QPushButton* ButtonRecompute;    // "*"
+    QPushButton* ButtonCriteria;     // "Критериуми": the boxes editable or not
+    QPushButton* ButtonCriteriaReset;   // "*" beside them: 1, 5, 10, 15, 20, 25 years and 1 to 6 days
+    std::array<QLineEdit*, 6> EditKrit; // years of service
+    std::array<QLineEdit*, 6> EditDn;   // extra days
     ui::DBGrid* DBGridLeave;         // the year's list
     ui::DBGrid* DBGridParts;         // the parts of its row
 
@@ -150,6 +155,8 @@ public:
     void deleteParts();
     void startChanged();
     void copyTemplates();
+    void showCriteria(const LeaveCriteria& k);
+    void saveCriteria();
     void exportList(const QString& path);
     // A column filter of the employee list: `field` from the fixed list.
     void setColumnFilter(const QString& field, const QString& value);

@@ -82,6 +82,25 @@ TEST_F(HrWindowTest, OpeningMakesTheCriteriaAndTheSearchFindsByCodeNumberAndAcco
     EXPECT_EQ(current(), 12);
 }
 
+TEST_F(HrWindowTest, CriteriaBoxesSaveOnlyWhileEditableAndResetToTheDefaults)
+{
+    auto krit4 = [] { return db().scalar("select krit4 * 100 + dn4 from pl_obrazec0 where client=1", {}).toInt(); };
+    form->EditKrit[3]->setText(QStringLiteral("14"));
+    form->saveCriteria();
+    EXPECT_EQ(krit4(), 1504);
+    test::click(form->ButtonCriteria);
+    form->EditKrit[3]->setText(QStringLiteral("14"));
+    form->EditDn[3]->setText(QStringLiteral("7"));
+    form->saveCriteria();
+    EXPECT_EQ(krit4(), 1407);
+    form->EditDn[3]->setText(QStringLiteral("x"));
+    form->saveCriteria();
+    EXPECT_EQ(krit4(), 1407);
+    test::click(form->ButtonCriteriaReset);
+    EXPECT_EQ(krit4(), 1504);
+    EXPECT_EQ(form->EditDn[3]->text(), QStringLiteral("4"));
+}
+
 TEST_F(HrWindowTest, SearchListHeightIsCappedAndPickingAddsOneListRow)
 {
     for (int i = 100; i < 130; ++i)
