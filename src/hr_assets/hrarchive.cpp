@@ -140,7 +140,8 @@ LinkResult linkPrepared(data::Connection& conn, const data::Session& session, co
 {
     LinkResult r;
     const QString source = QDir(request.scanFolder).filePath(request.source);
-    if (request.source.trimmed().isEmpty() || !QFileInfo(source).isFile() || !request.data.isValid()) {
+    if (request.source.trimmed().isEmpty() || !QFileInfo(source).isFile() || !request.data.isValid()
+        || request.sifra <= 0 || request.kind.trimmed().isEmpty()) {
         r.message = kFailed;
         return r;
     }

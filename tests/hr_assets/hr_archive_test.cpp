@@ -154,12 +154,20 @@ TEST_F(HrArchiveTest, WithoutTheRightNothingIsCopiedOrWritten)
     EXPECT_EQ(db().scalar("select count(*) from arhiva", {}).toInt(), 0);
 }
 
-TEST_F(HrArchiveTest, MissingSourceFailsWithoutARow)
+TEST_F(HrArchiveTest, IncompleteLinksFailWithoutARow)
 {
     employee(12);
-    const auto r = hr_assets::linkFile(db(), session(), request(QStringLiteral("nema.pdf")));
-    EXPECT_EQ(r.status, LinkStatus::CopyFailed);
-    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Неуспешно доделување !")));
+    scan(QStringLiteral("a.pdf"));
+    // No such file, no employee, no kind: nothing is copied or written.
+    for (const auto& [source, sifra, kind] : {std::tuple{"nema.pdf", 12, "0402-005"}, {"a.pdf", 0, "0402-005"},
+                                              {"a.pdf", 12, ""}}) {
+        auto req = request(QLatin1String(source), sifra);
+        req.kind = QLatin1String(kind);
+        const auto r = hr_assets::linkFile(db(), session(), req);
+        EXPECT_EQ(r.status, LinkStatus::CopyFailed) << source;
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Неуспешно доделување !"))) << source;
+    }
+    EXPECT_TRUE(QFileInfo::exists(QDir(scanFolder()).filePath(QStringLiteral("a.pdf"))));
     EXPECT_EQ(db().scalar("select count(*) from arhiva", {}).toInt(), 0);
 }
 
