@@ -6,6 +6,8 @@
 
 #include "hr_fixture.h"
 
+#include "office/sheet_reader.h"
+
 #include "data/fields.h"
 #include "hr_assets/dm2_hr.h"
 #include "hr_assets/f_kadrovska.h"
@@ -80,6 +82,29 @@ TEST_F(HrWindowTest, OpeningMakesTheCriteriaAndTheSearchFindsByCodeNumberAndAcco
     search(QStringLiteral("999"));
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Нема избор по шифра, матичен број или трансакциона! ")});
     EXPECT_EQ(current(), 12);
+}
+
+TEST_F(HrWindowTest, ColumnFiltersNarrowTheEmployeeListAndItsWorkbook)
+{
+    employee(20, {{"edin", "002"}, {"mbroj", "0000000000020"}});
+    employee(21, {{"edin", "002"}, {"aktiven", 0}});
+    test::click(form->CheckFilter);
+    form->setColumnFilter(QStringLiteral("edin"), QStringLiteral("002"));
+    // A name outside the fixed list of columns is no filter at all.
+    form->setColumnFilter(QStringLiteral("edin) or (1=1"), QStringLiteral("x"));
+    const QString path = files.path() + QStringLiteral("/vraboteni.xlsx");
+    form->exportList(path);
+    office::SheetReader book = office::SheetReader::open(path);
+    EXPECT_EQ(book.text(1, 1), QStringLiteral("sifra"));
+    EXPECT_EQ(book.text(1, 45), QStringLiteral("email"));
+    EXPECT_EQ(book.rowCount(), 2);
+    EXPECT_EQ(book.text(2, 1), QStringLiteral("20"));
+    // Text stays text: the personal number keeps its leading zeros.
+    EXPECT_EQ(book.value(2, 2), QVariant(QStringLiteral("0000000000020")));
+
+    form->setColumnFilter(QStringLiteral("edin"), QString());
+    form->exportList(path);
+    EXPECT_EQ(office::SheetReader::open(path).rowCount(), 4);   // the title and the three active employees
 }
 
 TEST_F(HrWindowTest, CriteriaBoxesSaveOnlyWhileEditableAndResetToTheDefaults)
