@@ -8,6 +8,7 @@
 #include "office/desktop.h"
 #include "office/workbook.h"
 #include "payroll/dm2_payroll.h"
+#include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 
@@ -493,6 +494,8 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
     EditEnd = create<QLineEdit>("EditEnd");
     EditBack = create<QLineEdit>("EditBack");
     CheckRemainder = create<QCheckBox>("CheckRemainder", QStringLiteral("Спроведи остаток"));
+    CheckSaboti = create<QCheckBox>("CheckSaboti", QStringLiteral("Работни саботи"));
+    ui::onClick(CheckSaboti, [this] { ui::guard([this] { saturdaysChanged(); }); });
     ButtonRefreshList = create<QPushButton>("ButtonRefreshList", QStringLiteral("Освежи годишна листа"));
     ButtonCarryOut = create<QPushButton>("ButtonCarryOut", QStringLiteral("Спроведи годишни одмори"));
     ButtonDeleteParts = create<QPushButton>("ButtonDeleteParts", QStringLiteral("Бриши Г.О."));
@@ -603,6 +606,7 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
             dates->addWidget(box);
         }
         dates->addWidget(CheckRemainder);
+        dates->addWidget(CheckSaboti);
         dates->addStretch();
         g->addLayout(dates, 1, 0, 1, 2);
         auto* buttons = new QHBoxLayout;
@@ -743,6 +747,7 @@ void Tf_kadrovska::otvori()
         m_payroll.Qrab_kadro.open();
     reopenDocuments();
     showCriteria(leaveCriteria(m_hr.connection(), session()));
+    CheckSaboti->setChecked(AnnualLeave(m_hr.connection(), session()).workingSaturdays());
     m_hr.reopenLeave();
     ButtonPeriod->click();
     EditDatum->setText(dateText(QDate::currentDate()));
@@ -1110,6 +1115,20 @@ void Tf_kadrovska::startChanged()
     const LeaveDates d = AnnualLeave(m_hr.connection(), session()).leaveDates(std::max(days, 1), *start);
     EditEnd->setText(dateText(d.end));
     EditBack->setText(dateText(d.back));
+}
+
+// The client's working Saturdays are saved with the client, then the end and
+// back-to-work dates follow.
+void Tf_kadrovska::saturdaysChanged()
+{
+    data::Query& cl = m_payroll.clients().Qclients;
+    if (!cl.isActive())
+        cl.open();
+    if (!cl.locate(QStringLiteral("client"), session().client) || !data::startEdit(cl))
+        return;
+    F(cl, "saboti")->setAsInteger(CheckSaboti->isChecked() ? 1 : 0);
+    cl.post();
+    startChanged();
 }
 
 void Tf_kadrovska::carryOut()

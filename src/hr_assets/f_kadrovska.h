@@ -117,6 +117,7 @@ public:
     QLineEdit* EditEnd;              // "Завршува"
     QLineEdit* EditBack;             // "На работа"
     QCheckBox* CheckRemainder;       // "Спроведи остаток"
+    QCheckBox* CheckSaboti;          // "Работни саботи" (clients.saboti)
     QPushButton* ButtonRefreshList;  // "Освежи годишна листа"
     QPushButton* ButtonCarryOut;     // "Спроведи годишни одмори"
     QPushButton* ButtonDeleteParts;  // "Бриши Г.О."
@@ -154,6 +155,7 @@ public:
     void carryOut();
     void deleteParts();
     void startChanged();
+    void saturdaysChanged();
     void copyTemplates();
     void showCriteria(const LeaveCriteria& k);
     void saveCriteria();

@@ -107,6 +107,18 @@ TEST_F(HrWindowTest, ColumnFiltersNarrowTheEmployeeListAndItsWorkbook)
     EXPECT_EQ(office::SheetReader::open(path).rowCount(), 4);   // the title and the three active employees
 }
 
+TEST_F(HrWindowTest, LeaveDatesFollowTheStartDaysAndWorkingSaturdays)
+{
+    form->EditStart->setText(QStringLiteral("01-03-2024"));
+    form->EditDays->setText(QStringLiteral("10"));
+    form->startChanged();
+    EXPECT_EQ(form->EditPresmetka->text(), QStringLiteral("29-02-2024"));
+    EXPECT_EQ(form->EditEnd->text() + u' ' + form->EditBack->text(), QStringLiteral("14-03-2024 15-03-2024"));
+    test::click(form->CheckSaboti);
+    EXPECT_EQ(db().scalar("select saboti from clients where (knig=1) and (client=1)", {}).toInt(), 1);
+    EXPECT_EQ(form->EditEnd->text() + u' ' + form->EditBack->text(), QStringLiteral("12-03-2024 13-03-2024"));
+}
+
 TEST_F(HrWindowTest, CriteriaBoxesSaveOnlyWhileEditableAndResetToTheDefaults)
 {
     auto krit4 = [] { return db().scalar("select krit4 * 100 + dn4 from pl_obrazec0 where client=1", {}).toInt(); };
