@@ -18,6 +18,7 @@
 #include "goods/registers/dm1_registers.h"
 #include "goods/registers/dm3_tariffs.h"
 #include "goods/cards/dm6_cards.h"
+#include "hr_assets/dm2_hr.h"
 #include "hr_assets/dm3_assets.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
@@ -94,6 +95,7 @@ public:
     books::Dm2Archive archive;
     money::Dm2Money money;   // payment lists; reads DM1's current partner
     payroll::Dm2LaterPayroll later;   // the later payroll; reads payroll's years, employees and flags
+    hr_assets::Dm2Hr hr;              // the HR records; follows payroll's employees
 };
 
 // DM3: the cash book, currencies and the own rate list; the customs tariffs;

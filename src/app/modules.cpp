@@ -97,7 +97,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                      []() -> statutory::Dm5Statutory& { return DM5->statutory; },
                                                      []() -> statutory::Dm7Statutory& { return DM7->statutory; }),
         // DM3 is made at its place among the windows, before the first activation.
-        std::make_shared<hr_assets::HrAssetsModule>(dm.shell, dm.schemes, []() -> hr_assets::Dm3Assets& { return DM3->assets; }),
+        std::make_shared<hr_assets::HrAssetsModule>(dm.shell, dm.schemes, []() -> hr_assets::Dm3Assets& { return DM3->assets; },
+                                                   []() -> hr_assets::Dm2Hr& { return DM2->hr; }),
         // DM3 and DM6 are made at their places among the windows, before the production windows.
         std::make_shared<production::ProductionModule>(
             dm.shell, dm.clients, dm.items, dm.ledger, dm.production,

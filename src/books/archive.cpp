@@ -340,7 +340,7 @@ int templateTenant()
     return ok && v > 0 ? v : 1001;
 }
 
-int copyTemplateKinds(data::Connection& conn, const data::Session& session)
+int copyTemplateKinds(data::Connection& conn, const data::Session& session, TemplateKinds which)
 {
     const int source = templateTenant();
     if (source == session.knig)
@@ -366,9 +366,13 @@ int copyTemplateKinds(data::Connection& conn, const data::Session& session)
         // looked for under its lock row.
         data::lockRow(c, QStringLiteral("vid_doks:") + QString::number(session.knig));
         for (const Kind& k : kinds) {
+            if (which.hrOnly && k.rab != 1)
+                continue;
             const QVariant id = c.scalar(data::Sql(
                 "select idvid_doks from vid_doks where (knig=?) and (kod_doks=?) order by idvid_doks limit 1 for update",
                 {session.knig, k.kod}));
+            if (id.isValid() && which.missingOnly)
+                continue;
             if (id.isValid())
                 c.exec(data::Sql("update vid_doks set opis_doks=if(opis_doks='',?,opis_doks), "
                                  "opis2=if(opis2='',?,opis2), ime_doks=if(ime_doks='',?,ime_doks), rab=?, rok=? "

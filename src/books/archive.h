@@ -127,8 +127,14 @@ QString migrationRefusal();
 // Copies the template tenant's kinds (ledger.template_tenant, default 1001)
 // into the session's tenant: a kind found by code is completed (description,
 // details and name only where empty; retention and HR flag always), a
-// missing one appended. Returns the kinds written.
-int copyTemplateKinds(data::Connection& conn, const data::Session& session);
+// missing one appended. Returns the kinds written. The HR window takes only
+// the personnel kinds (rab = 1) and only codes the tenant lacks, leaving the
+// tenant's own kinds as they are.
+struct TemplateKinds {
+    bool hrOnly = false;
+    bool missingOnly = false;
+};
+int copyTemplateKinds(data::Connection& conn, const data::Session& session, TemplateKinds which = {});
 int templateTenant();
 
 // The register's filter (postavi_filter): dates always; a number box that

@@ -1,21 +1,28 @@
 #include "hr_assets/module.h"
 
 #include "books/archive_module.h"
+#include "hr_assets/dm2_hr.h"
 #include "hr_assets/dm3_assets.h"
+#include "hr_assets/f_kadrovska.h"
 #include "hr_assets/f_osnovni.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
 
 namespace kovra::hr_assets {
 
-HrAssetsModule::HrAssetsModule(shell::Dm1Shell& shell, ledger::Dm1Schemes& schemes, std::function<Dm3Assets&()> dm3)
-    : m_shell(shell), m_schemes(schemes), m_dm3(std::move(dm3))
+HrAssetsModule::HrAssetsModule(shell::Dm1Shell& shell, ledger::Dm1Schemes& schemes, std::function<Dm3Assets&()> dm3,
+                               std::function<Dm2Hr&()> dm2)
+    : m_shell(shell), m_schemes(schemes), m_dm3(std::move(dm3)), m_dm2(std::move(dm2))
 {
 }
 
 void HrAssetsModule::declareForms(shell::FormList& forms)
 {
     forms.add(71, [this](ui::FormOwner& owner) { owner.create(f_osnovni, "f_osnovni", m_shell, m_dm3(), m_schemes); });
+    forms.add(72, [this](ui::FormOwner& owner) {
+        Dm2Hr& hr = m_dm2();
+        owner.create(f_kadrovska, "f_kadrovska", m_shell, hr.payroll(), hr);
+    });
 }
 
 // The groups, places, kinds and coefficients stay open for the whole
@@ -30,6 +37,8 @@ void HrAssetsModule::install(shell::TGlaven0& main)
                 q->open();
     });
     main.addModule({QStringLiteral("B_osnovni"), [] { f_osnovni->otvori(); }, true});
+    main.addModule({QStringLiteral("b_kadro"), [] { f_kadrovska->otvori(); }, true});
+    f_kadrovska->wholeDocument = [&main] { return main.wholeDocument(); };
     // The asset's documents in the store: key and group tenant#client#code.
     f_osnovni->showDocuments = [this, &main](const QString& kod, const QString& name) {
         const data::Session s = m_shell.scope();

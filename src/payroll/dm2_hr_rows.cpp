@@ -8,6 +8,7 @@
 #include "data/transaction.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/fields_p.h"
+#include "payroll/hr_rows.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::payroll {
@@ -26,17 +27,14 @@ namespace {
 // The kind of an annex of the employment contract.
 const QString kAnnexKind = QStringLiteral("0402-017");
 
-// HR documents, annexes, sick-leave notes and document kinds change with
-// the HR right (f07) or the payroll right (f03: the payroll window keeps the
-// notes of its rows).
-const data::Right kHrRight = data::Right("f07").orAll({"f03"});
-
 } // namespace
 
-// HR rows belong to the employee, not to a business year.
+// HR documents, annexes, sick-leave notes and document kinds change with
+// the HR right (f07) or the payroll right (f03: the payroll window keeps the
+// notes of its rows); they belong to the employee, not to a business year.
 data::WriteRule Dm2Payroll::hrRule() const
 {
-    return data::WriteRule(m_shell.activation.current(), kHrRight, data::WriteScope::Any);
+    return hrRowRule(m_shell.activation.current());
 }
 
 void Dm2Payroll::setUpHrRows()
@@ -95,12 +93,8 @@ void Dm2Payroll::setUpHrRows()
         const int client = F(ds, "client")->asInteger();
         const int sifra = F(ds, "sifra")->asInteger();
         const int godina = F(ds, "godina")->asInteger();
-        const qint64 n = data::claimNumber(
-            m_conn, QStringLiteral("pl_obrazec2:%1#%2#%3#%4:").arg(knig).arg(client).arg(sifra).arg(godina) + kAnnexKind,
-            data::Sql("select max(nobr) from pl_obrazec2 where (knig=?) and (client=?) and (sifra=?) and (kod_doks=?)"
-                      " and (godina=?)",
-                      {knig, client, sifra, kAnnexKind, godina}));
-        F(ds, "nobr")->setAsInteger(int(n));
+        const int n = nextHrNumber(m_conn, knig, client, sifra, godina, kAnnexKind);
+        F(ds, "nobr")->setAsInteger(n);
     };
     Qpl_vrabanex2.postUnit = [this](const std::function<void()>& post) {
         if (Qpl_vrabanex2.state() == DatasetState::Insert)

@@ -8,13 +8,24 @@
 // write-off of 4 on 30 June 2024 and a depreciation row of 31 December 2024
 // under voucher 10-0005; asset B without a rate; asset C with a write-off
 // that carries a cost and an acquisition without place or quantity.
+//
+// The personnel archive (hr_assets/hrarchive.h) writes with the HR right
+// f07; the annual-leave list and its parts (hr_assets/annualleave.h) with
+// the HR rows' right, f07 or f03. Employee 12 is paid in the client's
+// current payroll and its scanned file lies in a temporary scan folder.
 
 #include "write_entries.h"
 
 #include "data/sql.h"
+#include "hr_assets/annualleave.h"
 #include "hr_assets/fixedassets.h"
+#include "hr_assets/hrarchive.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +85,59 @@ std::function<void()> onRegister(WriteCase& c, std::function<void(FixedAssets&)>
 }
 
 const QStringList Register{"osn_maticna", "osn_promet"};
+
+// The HR records of employee 12, with a scan folder and an archive root.
+std::function<void()> onHr(WriteCase& c, std::function<void(const QString& scanFolder)> work, bool listed = true)
+{
+    Scenario(db()).tenant(7).client(1, QStringLiteral("Кадри ДОО"));
+    auto dir = std::make_shared<QTemporaryDir>();
+    c.kept.push_back(dir);
+    QDir(dir->path()).mkpath(QStringLiteral("scan"));
+    const QString scan = dir->path() + QStringLiteral("/scan");
+    QFile f(scan + QStringLiteral("/00012.pdf"));
+    (void)f.open(QIODevice::WriteOnly);
+    f.write("scan");
+    f.close();
+    exec("UPDATE clients SET folderkadro=?, plata_vrska='P1' WHERE knig=7 AND client=1", {dir->path() + QStringLiteral("/arh")});
+    exec("INSERT INTO vid_doks (knig, kod_doks, opis_doks, ime_doks, rok, rab) VALUES (7,'0402-005','Уверение','Uverenie',2,1),"
+         " (1001,'0402-001','Договор','Dogovor',10,1)");
+    exec("INSERT INTO pl_rab (knig, client, kn_cli, sifra, csifra, ime, prezime, aktiven) VALUES"
+         " (7,1,'7#1',12,'7#1#12','Ана','Петрова',1)");
+    exec("INSERT INTO plata2 (vrska, sifra) VALUES ('P1', 12)");
+    if (listed)
+        exec("INSERT INTO pl_obrazec1 (knig, client, godina, sifra, den0, vkup_odmor) VALUES (7,1,2024,12,20,20)");
+    exec("INSERT INTO pl_obrazec2 (knig, client, godina, sifra, kod_doks, nobr, data1, denovi) VALUES"
+         " (7,1,2024,12,'0402-011',1,'2024-07-01',3)");
+    exec("INSERT INTO arhiva (knig, client, godina, sifra, kod_doks, arhivskibroj) VALUES (7,1,2024,12,'0402-005',1)");
+    return [&c, work, scan] { work(scan); };
+}
+
+hr_assets::LinkRequest scanRequest(const QString& scan)
+{
+    hr_assets::LinkRequest r;
+    r.scanFolder = scan;
+    r.source = QStringLiteral("00012.pdf");
+    r.sifra = 12;
+    r.kind = QStringLiteral("0402-005");
+    r.data = QDate(2024, 3, 5);
+    return r;
+}
+
+// A link the right refuses says so without throwing; the table sees the
+// refusal by what was (not) written.
+void link(const WriteCase& c, const QString& scan)
+{
+    (void)hr_assets::linkFile(db(), c.session, scanRequest(scan));
+}
+
+hr_assets::Selection allEmployees()
+{
+    hr_assets::Selection s;
+    s.mode = hr_assets::Selection::Mode::All;
+    return s;
+}
+
+const QStringList Leave{"pl_obrazec1", "pl_obrazec2"};
 
 TEST(WritesHrAssets, EveryWriteOfTheRegisterPassesTheGuard)
 {
@@ -164,6 +228,73 @@ TEST(WritesHrAssets, EveryWriteOfTheRegisterPassesTheGuard)
                                  YearEnd);
                  },
                  true);
+         }},
+    });
+}
+
+TEST(WritesHrAssets, EveryWriteOfThePersonnelRecordsPassesTheGuard)
+{
+    checkWriteEntries({
+        {"hr_assets::linkFile", "f07", false, false, {"arhiva"},
+         [](WriteCase& c) { return onHr(c, [&c](const QString& scan) { link(c, scan); }); }},
+        {"hr_assets::linkScanFolder", "f07", false, false, {"arhiva"},
+         [](WriteCase& c) {
+             return onHr(c, [&c](const QString& scan) {
+                 (void)hr_assets::linkScanFolder(db(), c.session, scanRequest(scan));
+             });
+         }},
+        {"hr_assets::addWithoutFile", "f07", false, false, {"arhiva"},
+         [](WriteCase& c) {
+             return onHr(c, [&c](const QString&) {
+                 hr_assets::addWithoutFile(db(), c.session, 12, QStringLiteral("0402-005"), QString(), QDate(2024, 1, 2));
+             });
+         }},
+        {"hr_assets::repointDocument", "f07", false, false, {"arhiva"},
+         [](WriteCase& c) {
+             return onHr(c, [&c](const QString&) {
+                 const int id = db().scalar("SELECT idarhiva FROM arhiva", {}).toInt();
+                 hr_assets::repointDocument(db(), c.session, id, QStringLiteral("/drugo/dogovor.pdf"));
+             });
+         }},
+        {"hr_assets::copyHrKinds", "f08", false, false, {"vid_doks"},
+         [](WriteCase& c) { return onHr(c, [&c](const QString&) { hr_assets::copyHrKinds(db(), c.session); }); }},
+        {"hr_assets::saveLeaveCriteria", "f07 f03", false, false, {"pl_obrazec0"},
+         [](WriteCase& c) {
+             return onHr(c, [&c](const QString&) { hr_assets::saveLeaveCriteria(db(), c.session, {}); });
+         }},
+        {"AnnualLeave::refreshList", "f07 f03", false, false, Leave,
+         [](WriteCase& c) {
+             return onHr(
+                 c,
+                 [&c](const QString&) {
+                     hr_assets::AnnualLeave(db(), c.session).refreshList(allEmployees(), QDate(2024, 6, 15));
+                 },
+                 false);
+         }},
+        {"AnnualLeave::addToList", "f07 f03", false, false, Leave,
+         [](WriteCase& c) {
+             return onHr(
+                 c, [&c](const QString&) { hr_assets::AnnualLeave(db(), c.session).addToList(12, QDate(2024, 6, 15)); },
+                 false);
+         }},
+        {"AnnualLeave::clearList", "f07 f03", false, false, Leave,
+         [](WriteCase& c) { return onHr(c, [&c](const QString&) { hr_assets::AnnualLeave(db(), c.session).clearList(); }); }},
+        {"AnnualLeave::carryOut", "f07 f03", false, false, Leave,
+         [](WriteCase& c) {
+             return onHr(c, [&c](const QString&) {
+                 hr_assets::AnnualLeave(db(), c.session).carryOut(allEmployees(), QDate(2024, 3, 1), 5, false);
+             });
+         }},
+        {"AnnualLeave::deleteParts", "f07 f03", false, false, Leave,
+         [](WriteCase& c) {
+             return onHr(c, [&c](const QString&) {
+                 hr_assets::AnnualLeave(db(), c.session).deleteParts(allEmployees(), QDate(2024, 7, 1));
+             });
+         }},
+        {"AnnualLeave::recomputeUsed", "f07 f03", false, false, Leave,
+         [](WriteCase& c) {
+             // The list row counts none of the part's three days yet.
+             return onHr(c, [&c](const QString&) { hr_assets::AnnualLeave(db(), c.session).recomputeUsed(); });
          }},
     });
 }
