@@ -283,6 +283,20 @@ void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QV
     setCellValue(cell, value, base1904);
 }
 
+bool WorkbookTemplate::hasFormula(const QString& sheet, int row, int col)
+{
+    const QDomElement data = child(sheetXml(sheet).documentElement(), QStringLiteral("sheetData"));
+    for (QDomElement r = data.firstChildElement(); !r.isNull(); r = r.nextSiblingElement()) {
+        if (rowNumber(r) != row)
+            continue;
+        for (QDomElement c = r.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            if (localName(c) == QLatin1String("c") && columnOf(c) == col)
+                return !child(c, QStringLiteral("f")).isNull();
+        return false;
+    }
+    return false;
+}
+
 void WorkbookTemplate::insertRows(const QString& sheet, int beforeRow, int count)
 {
     if (beforeRow < 1 || count < 0)

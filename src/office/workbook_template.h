@@ -21,6 +21,9 @@ public:
     // Same values as Sheet::setValue; a date takes the cell's own format, so
     // the template should give date cells a date format.
     void setValue(const QString& sheet, int row, int col, const QVariant& value);
+    // Whether the template's cell holds a formula (which a fill leaves to
+    // compute from the cells it writes).
+    bool hasFormula(const QString& sheet, int row, int col);
     // Moves rows from beforeRow down by count. The new rows take the style
     // of the row above them. Cell references in the sheet's formulas and
     // merged ranges follow the move; references from other sheets do not.
