@@ -1374,12 +1374,17 @@ QString Tf_kupdob::runWorkbook(const std::function<WorkbookRun(StatementWorkbook
         ui::Dialogs::instance().message(e.message);
         return {};
     }
-    status(result.saved);
-    if (!result.message.isEmpty())
-        ui::Dialogs::instance().message(result.message);
-    if (!result.saved.isEmpty())
-        office::Desktop::instance().openFile(result.saved);
-    return result.saved;
+    return showRun(result);
+}
+
+QString Tf_kupdob::showRun(const WorkbookRun& run)
+{
+    status(run.saved);
+    if (!run.message.isEmpty())
+        ui::Dialogs::instance().message(run.message);
+    if (!run.saved.isEmpty())
+        office::Desktop::instance().openFile(run.saved);
+    return run.saved;
 }
 
 QString Tf_kupdob::Label7Click()
@@ -1575,13 +1580,7 @@ QString Tf_kupdob::Button13Click()
     const VatClient client{m_clients.clientText(QStringLiteral("cl_edb")), m_clients.clientText(QStringLiteral("cl_ime")),
                            m_clients.clientText(QStringLiteral("cl_adresa")),
                            m_clients.clientText(QStringLiteral("cl_mesto"))};
-    const WorkbookRun run = vat.fill(m_shell.scope(), d1, d2, sources, client, templatesDir ? templatesDir() : QString());
-    status(run.saved);
-    if (!run.message.isEmpty())
-        ui::Dialogs::instance().message(run.message);
-    if (!run.saved.isEmpty())
-        office::Desktop::instance().openFile(run.saved);
-    return run.saved;
+    return showRun(vat.fill(m_shell.scope(), d1, d2, sources, client, templatesDir ? templatesDir() : QString()));
 }
 
 void Tf_kupdob::DBGrid3CellClick(int col)

@@ -347,6 +347,8 @@ private:
     // A workbook run: the period read from the ledger window, a bad date's
     // message shown, the run's message shown, the saved path in the status bar.
     QString runWorkbook(const std::function<WorkbookRun(StatementWorkbooks&, const StatementPeriod&)>& run);
+    // A run's end: the saved path in the status bar, its message shown, the copy opened.
+    QString showRun(const WorkbookRun& run);
     void buildClosingPage();
     void status(const QString& text);
     void buildLetterControls(ui::Box& page);

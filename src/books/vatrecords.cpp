@@ -301,16 +301,12 @@ qint64 VatRecords::openLines(data::MemTable& accounts, const data::Session& sess
     if (accounts.isEmpty())
         return 0;
     data::Query& q = &accounts == &M2300 ? Qkn_izf2 : Qkn_vlf2;
-    q.close();
-    q.setParam(QStringLiteral("kcg"), session.kcg());
     q.setParam(QStringLiteral("konto"), F(accounts, "konto")->asString());
-    q.setParam(QStringLiteral("d1"), d1);
-    q.setParam(QStringLiteral("d2"), d2);
-    q.open();
+    openPeriod(q, session, d1, d2);
     return F(accounts, "iznos")->asInteger() - F(accounts, "iznos2")->asInteger();
 }
 
-void VatRecords::openHandLines(data::Query& q, const data::Session& session, const QDate& d1, const QDate& d2)
+void VatRecords::openPeriod(data::Query& q, const data::Session& session, const QDate& d1, const QDate& d2)
 {
     q.close();
     q.setParam(QStringLiteral("kcg"), session.kcg());
@@ -346,7 +342,7 @@ WorkbookRun VatRecords::fill(const data::Session& session, const QDate& d1, cons
             goodsRows(m_conn, sheet, goodsInvoices(QStringLiteral("'prd','povd','Usl1'"), {}), session, d1, d2, totals);
         report(sheet);
         if (sources.ledgerIn) {
-            openHandLines(Qkn_vlf, session, d1, d2);
+            openPeriod(Qkn_vlf, session, d1, d2);
             ledgerRows(Qkn_vlf, sheet, M1300, QStringLiteral("220"), true, totals);
         }
         report(sheet);
@@ -362,7 +358,7 @@ WorkbookRun VatRecords::fill(const data::Session& session, const QDate& d1, cons
                       session, d1, d2, totals);
         report(sheet);
         if (sources.ledgerOut) {
-            openHandLines(Qkn_izf, session, d1, d2);
+            openPeriod(Qkn_izf, session, d1, d2);
             ledgerRows(Qkn_izf, sheet, M2300, QStringLiteral("120"), false, totals);
         }
         report(sheet);

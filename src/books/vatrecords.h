@@ -75,7 +75,8 @@ public:
     std::function<void(const QString&)> progress;
 
 private:
-    void openHandLines(data::Query& q, const data::Session& session, const QDate& d1, const QDate& d2);
+    // Opens a query on the session's client-year and the period.
+    void openPeriod(data::Query& q, const data::Session& session, const QDate& d1, const QDate& d2);
 
     data::Connection& m_conn;
 };
