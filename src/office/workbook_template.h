@@ -3,6 +3,7 @@
 
 #include <QDomDocument>
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 
@@ -34,12 +35,17 @@ public:
 
 private:
     QDomDocument& sheetXml(const QString& sheet);
+    // The row elements of a sheet by number, read once (many cells are set
+    // on large sheets).
+    QMap<int, QDomElement>& rowIndex(const QString& sheet);
 
     QString m_path;
     ZipArchive m_zip;
     QHash<QString, QString> m_parts;        // sheet name (lower case) -> part path
     QStringList m_names;
     QHash<QString, QDomDocument> m_loaded;  // part path -> edited XML
+    QHash<QString, QMap<int, QDomElement>> m_rows;   // part path -> its rows
+    bool m_base1904 = false;
 };
 
 } // namespace kovra::office
