@@ -142,19 +142,24 @@ void ledgerRows(data::Query& q, VatSheet& sheet, data::MemTable& accounts, const
                 bool partnerOnCredit, Totals& totals)
 {
     const QHash<QString, Mark> rates = marks(accounts);
+    data::Field* const fNalog = F(q, "nalog");
+    data::Field* const fData = F(q, "data");
+    data::Field* const fOpis = F(q, "opis");
+    data::Field* const fKonto = F(q, "konto");
+    data::Field* const fDol = F(q, "dolguva");
+    data::Field* const fPob = F(q, "pobaruva");
     q.first();
     while (!q.eof()) {
-        const QString nalog = F(q, "nalog")->asString();
-        const QDate date = F(q, "data")->asDate();
-        const QString opis = F(q, "opis")->asString();
+        const QString nalog = fNalog->asString();
+        const QDate date = fData->asDate();
+        const QString opis = fOpis->asString();
         qint64 partnerSum = 0;
         Currency v18, v5;
         QString edb, name, address, place;
-        while (!q.eof() && F(q, "nalog")->asString() == nalog && F(q, "data")->asDate() == date &&
-               F(q, "opis")->asString() == opis) {
-            const QString konto = F(q, "konto")->asString();
-            const Currency dol = F(q, "dolguva")->asCurrency();
-            const Currency pob = F(q, "pobaruva")->asCurrency();
+        while (!q.eof() && fNalog->asString() == nalog && fData->asDate() == date && fOpis->asString() == opis) {
+            const QString konto = fKonto->asString();
+            const Currency dol = fDol->asCurrency();
+            const Currency pob = fPob->asCurrency();
             if (konto.startsWith(partnerPrefix)) {
                 partnerSum += (partnerOnCredit ? pob : dol).roundToUnits();
                 edb = F(q, "fir_edb")->asString();

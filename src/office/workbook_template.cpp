@@ -241,14 +241,20 @@ void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QV
 
     QDomElement cell;
     QDomElement after;
-    for (QDomElement c = rowElement.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-        if (columnOf(c) == col) {
-            cell = c;
-            break;
-        }
-        if (columnOf(c) > col) {
-            after = c;
-            break;
+    // Cells are mostly written left to right: past the row's last cell
+    // there is nothing to look for.
+    const QDomElement last = rowElement.lastChildElement();
+    if (!last.isNull() && columnOf(last) >= col) {
+        for (QDomElement c = rowElement.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+            const int at = columnOf(c);
+            if (at == col) {
+                cell = c;
+                break;
+            }
+            if (at > col) {
+                after = c;
+                break;
+            }
         }
     }
     if (cell.isNull()) {
@@ -258,7 +264,8 @@ void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QV
         if (rowElement.attribute(QStringLiteral("customFormat")) == QLatin1String("1") && rowElement.hasAttribute(QStringLiteral("s"))) {
             cell.setAttribute(QStringLiteral("s"), rowElement.attribute(QStringLiteral("s")));
         } else {
-            for (const QDomElement& c : descendants(child(root, QStringLiteral("cols")), QStringLiteral("col"))) {
+            const QDomElement cols = child(root, QStringLiteral("cols"));
+            for (QDomElement c = cols.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
                 if (c.attribute(QStringLiteral("min")).toInt() <= col && col <= c.attribute(QStringLiteral("max")).toInt()
                     && c.hasAttribute(QStringLiteral("style")))
                     cell.setAttribute(QStringLiteral("s"), c.attribute(QStringLiteral("style")));
