@@ -71,7 +71,7 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                   books::OverviewParts{&dm.ledger, &dm.reports,
                                                        []() -> money::Dm4Rates& { return DM4->money; },
                                                        []() -> money::Dm2Money& { return DM2->money; },
-                                                       {}, &dm.goodsreports}}),
+                                                       {}, &dm.goodsreports, &dm.analytic}}),
         std::make_shared<books::ArchiveModule>(dm.shell, dm.clients, dm.ledger, dm.journal, dm.goods,
                                                []() -> books::Dm2Archive& { return DM2->archive; },
                                                []() -> payroll::Dm2Payroll& { return DM2->payroll; }),

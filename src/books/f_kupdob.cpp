@@ -37,6 +37,7 @@
 #include "shell/glaven0.h"
 #include "shell/preview.h"
 #include "shell/translation.h"
+#include "shell/yesno.h"
 #include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -44,6 +45,8 @@
 #include "ui/layout.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QListWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -98,16 +101,18 @@ Tf_kupdob::Tf_kupdob(shell::Dm1Shell& shell, shell::Dm1Clients& clients, Dm1Book
         ui::Box page = ui::Box::page(PageControl1, TabSheet3, QStringLiteral("  Образци"));
         Button16 = create<QPushButton>("Button16", QStringLiteral(" УЈП Образци  ----------------- ДДВ-04  Е-ПДД  КИПО  МДБ"));
         page.row().add(Button16).stretch();
-        page.stretch();
         Button16->hide();
         connect(Button16, &QPushButton::clicked, this, [this] { ui::guard([this] { Button16Click(); }); });
+        buildTemplatesPage(page);
     }
     buildRatePage();
     buildImportPage();
-    PageControl1->addTab(TabSheet6, QStringLiteral("ДДВ Евиденци"));
+    buildVatPage();
     buildTestPages();
     PageControl1->setCurrentIndex(0);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 2)
+            ui::guard([this] { TabSheet3Enter(); });
         if (index == 3)
             ui::guard([this] { TabSheet4Enter(); });
         if (index == 4)
@@ -1424,6 +1429,332 @@ void Tf_kupdob::Button16Click()
     }
     if (m_taxForms)
         m_taxForms();
+}
+
+void Tf_kupdob::buildTemplatesPage(ui::Box& page)
+{
+    auto label = [this](ui::ClickLabel*& l, const char* name, const QString& text, QString (Tf_kupdob::*click)()) {
+        l = ui::asCommand(create<ui::ClickLabel>(name, text), {}, [this, click] { (this->*click)(); });
+    };
+    label(Label7, "Label7", QStringLiteral("FINANSISKI IZVESTAI 1.xls"), &Tf_kupdob::Label7Click);
+    label(Label10, "Label10", QStringLiteral("FINANSISKI IZVESTAI 2.xls"), &Tf_kupdob::Label10Click);
+    label(Label19, "Label19", QStringLiteral("FINANSISKI IZVESTAI 3.xls"), &Tf_kupdob::Label19Click);
+    label(Label21, "Label21", QStringLiteral("Excel model.xlsx d1-d2"), &Tf_kupdob::Label21Click);
+    label(Label32, "Label32", QStringLiteral("Finansiska podrska 2021"), &Tf_kupdob::Label32Click);
+    page.row().add(Label7).add(Label10).add(Label19).add(Label21).add(Label32).stretch();
+    CheckBox4 = create<QCheckBox>("CheckBox4", QStringLiteral("Finansiski izvestaj ###.xlsx"));
+    CheckBox14 = create<QCheckBox>("CheckBox14", QStringLiteral("Controlling ###.xlsx"));
+    Button22 = create<QPushButton>("Button22", QStringLiteral("Пополни извештај"));
+    page.row().add(CheckBox4).add(CheckBox14).add(Button22).stretch();
+    FLB1 = create<QListWidget>("FLB1");
+    page.add(FLB1, 1);
+    connect(CheckBox4, &QCheckBox::clicked, this, [this] { ui::guard([this] { CheckBox4Click(); }); });
+    connect(CheckBox14, &QCheckBox::clicked, this, [this] { ui::guard([this] { CheckBox14Click(); }); });
+    connect(Button22, &QPushButton::clicked, this, [this] { ui::guard([this] { Button22Click(); }); });
+}
+
+void Tf_kupdob::readTemplateList(const QString& mask)
+{
+    FLB1->clear();
+    const QDir dir(templatesDir ? templatesDir() : QString());
+    FLB1->addItems(dir.entryList({mask}, QDir::Files, QDir::Name));
+}
+
+void Tf_kupdob::CheckBox4Click()
+{
+    if (!CheckBox4->isChecked())
+        return;
+    CheckBox14->setChecked(false);
+    readTemplateList(QStringLiteral("Finansiski izvestaj*.xlsx"));
+}
+
+void Tf_kupdob::CheckBox14Click()
+{
+    if (!CheckBox14->isChecked())
+        return;
+    CheckBox4->setChecked(false);
+    readTemplateList(QStringLiteral("Controlling*.xlsx"));
+}
+
+void Tf_kupdob::TabSheet3Enter()
+{
+    if (CheckBox4->isChecked())
+        readTemplateList(QStringLiteral("Finansiski izvestaj*.xlsx"));
+    else if (CheckBox14->isChecked())
+        readTemplateList(QStringLiteral("Controlling*.xlsx"));
+}
+
+QString Tf_kupdob::runWorkbook(const std::function<WorkbookRun(StatementWorkbooks&, const StatementPeriod&)>& run)
+{
+    if (!m_parts.reports || !m_parts.analytic || !ledger::f_reps)
+        throw core::KovraError(QStringLiteral("Прегледите на финансии не се подготвени"));
+    StatementWorkbooks wb(m_books.connection(), *m_parts.reports, *m_parts.analytic, ledger::f_reps->Mpregled2);
+    wb.folder = templatesDir ? templatesDir() : QString();
+    wb.progress = [this](const QString& text) { status(text); };
+    StatementPeriod period;
+    if (ledgerPeriod) {
+        const LedgerPeriod p = ledgerPeriod();
+        period.from = p.from;
+        period.to = p.to;
+        period.mes1 = p.mes1;
+        period.mes2 = p.mes2;
+        period.odkonto = p.odkonto;
+        period.dokonto = p.dokonto;
+        if (m_clients.clientText(QStringLiteral("po_edinici")).toInt() == 1)
+            period.edin = p.edin.trimmed();
+    }
+    WorkbookRun result;
+    try {
+        result = run(wb, period);
+    } catch (const ledger::ReportInputError& e) {
+        status(QString());
+        ui::Dialogs::instance().message(e.message);
+        return {};
+    }
+    return showRun(result);
+}
+
+QString Tf_kupdob::showRun(const WorkbookRun& run)
+{
+    status(run.saved);
+    if (!run.message.isEmpty())
+        ui::Dialogs::instance().message(run.message);
+    if (!run.saved.isEmpty())
+        office::Desktop::instance().openFile(run.saved);
+    return run.saved;
+}
+
+QString Tf_kupdob::Label7Click()
+{
+    return runWorkbook([this](StatementWorkbooks& wb, const StatementPeriod& p) {
+        return wb.periodStatements(1, m_shell.scope(), p);
+    });
+}
+
+QString Tf_kupdob::Label10Click()
+{
+    return runWorkbook([this](StatementWorkbooks& wb, const StatementPeriod& p) {
+        return wb.periodStatements(2, m_shell.scope(), p);
+    });
+}
+
+QString Tf_kupdob::Label19Click()
+{
+    return runWorkbook([this](StatementWorkbooks& wb, const StatementPeriod&) { return wb.yearStatements(m_shell.scope()); });
+}
+
+QString Tf_kupdob::Label21Click()
+{
+    return runWorkbook([this](StatementWorkbooks& wb, const StatementPeriod& p) { return wb.model(m_shell.scope(), p); });
+}
+
+QString Tf_kupdob::Button22Click()
+{
+    const ReportFamily family = CheckBox4->isChecked()    ? ReportFamily::Statements
+                                : CheckBox14->isChecked() ? ReportFamily::Controlling
+                                                          : ReportFamily::None;
+    const QString file = FLB1->currentItem() ? FLB1->currentItem()->text() : QString();
+    return runWorkbook([&](StatementWorkbooks& wb, const StatementPeriod& p) {
+        return wb.report(file, family, CheckBox2->isChecked(), m_shell.scope(), p,
+                         m_clients.clientText(QStringLiteral("cl_ime")), m_clients.clientText(QStringLiteral("cl_mesto")));
+    });
+}
+
+QString Tf_kupdob::Label32Click()
+{
+    return runWorkbook([this](StatementWorkbooks& wb, const StatementPeriod&) {
+        return wb.support(m_shell.scope(), m_clients.clientText(QStringLiteral("cl_ime")), kon);
+    });
+}
+
+// ---------------------------------------------------------------- "ДДВ Евиденци"
+
+void Tf_kupdob::buildVatPage()
+{
+    ui::Box page = ui::Box::page(PageControl1, TabSheet6, QStringLiteral("ДДВ Евиденци"));
+    page.add(new QLabel(QStringLiteral("Пополнување на фајлот ДДВ Евиденции.xmlx"), TabSheet6));
+    MaskEdit1 = create<QLineEdit>("MaskEdit1");
+    MaskEdit1->setInputMask(DateMask);
+    MaskEdit2 = create<QLineEdit>("MaskEdit2");
+    MaskEdit2->setInputMask(DateMask);
+    Button14 = create<QPushButton>("Button14", QStringLiteral("Тест"));
+    Button13 = create<QPushButton>("Button13", QStringLiteral("Пополни образец"));
+    Button13->setEnabled(false);
+    page.row()
+        .labelled(QStringLiteral("Од дата"), MaskEdit1)
+        .labelled(QStringLiteral("До дата"), MaskEdit2)
+        .add(Button14)
+        .add(Button13)
+        .stretch();
+    const QString hint = QStringLiteral("Ги зема од финансии пресметаните даноци без автоматски книжените документи");
+    CheckBox7 = create<QCheckBox>("CheckBox7", QStringLiteral("Материјално прием од добавувачи"));
+    CheckBox8 = create<QCheckBox>("CheckBox8", QStringLiteral("Од финансии 2200+1300+1301"));
+    CheckBox10 = create<QCheckBox>("CheckBox10", QStringLiteral("Материјално излез купувачи (без платено во готово)"));
+    CheckBox11 = create<QCheckBox>("CheckBox11", QStringLiteral("Од финансии 1200+2300+2301"));
+    CheckBox9 = create<QCheckBox>("CheckBox9", QStringLiteral("Извоз 121"));
+    for (QCheckBox* box : {CheckBox7, CheckBox8, CheckBox10, CheckBox11})
+        box->setChecked(true);
+    CheckBox8->setToolTip(hint);
+    CheckBox11->setToolTip(hint);
+    page.row().add(CheckBox7).add(CheckBox8).add(CheckBox9).stretch();
+    page.row().add(CheckBox10).add(CheckBox11).stretch();
+
+    VatRecords& vat = vatRecords();
+    const QList<QIcon> icons = shell::yesNoIcons(this);
+    auto accountGrid = [&](const char* name, data::DataSource* source, const QString& amountTitle) {
+        ui::DBGrid* g = create<ui::DBGrid>(name);
+        g->setDataSource(source);
+        g->addColumns({{QStringLiteral("konto"), QStringLiteral("Конто"), 60},
+                       {QStringLiteral("d1"), QStringLiteral("18%"), 40},
+                       {QStringLiteral("d2"), QStringLiteral("5%"), 40},
+                       {QStringLiteral("iznos"), amountTitle, 90},
+                       {QStringLiteral("iznos2"), QStringLiteral("Во образец"), 90}});
+        g->setImageList(icons);
+        g->onDrawCell = [g](int row, int col, ui::CellStyle& style) {
+            if (col == 1 || col == 2)
+                style.image = g->valueAt(row, col == 1 ? QStringLiteral("d1") : QStringLiteral("d2")).toInt() == 1 ? 1 : 0;
+        };
+        return g;
+    };
+    DBGrid3 = accountGrid("DBGrid3", &vat.DM1300, QStringLiteral("Долгува фин"));
+    DBGrid4 = accountGrid("DBGrid4", &vat.DM2300, QStringLiteral("Побарува фин"));
+    DBGrid9 = accountGrid("DBGrid9", &vat.DM2310, QStringLiteral("Долгува фин"));
+    Label16 = new QLabel(TabSheet6);
+    Label14 = ui::asCommand(create<ui::ClickLabel>("Label14", QStringLiteral("Влезни")), {}, [this] { Label14Click(); });
+    Label15 = ui::asCommand(create<ui::ClickLabel>("Label15", QStringLiteral("Излезни")), {}, [this] { Label15Click(); });
+    page.row(1).add(DBGrid3, 1).add(DBGrid4, 1).add(DBGrid9, 1);
+    page.row().add(new QLabel(QStringLiteral("Двоен клик на некое конто ги прикажува сите книжења од финансии за тоа конто"),
+                              TabSheet6))
+        .add(Label16)
+        .add(Label14)
+        .add(Label15)
+        .stretch();
+
+    auto lineGrid = [&](const char* name, data::DataSource* source, const QString& amountTitle) {
+        ui::DBGrid* g = create<ui::DBGrid>(name);
+        g->setDataSource(source);
+        g->addColumns({{QStringLiteral("data"), QStringLiteral("Дата"), 80},
+                       {QStringLiteral("nalog"), QStringLiteral("Налог"), 70},
+                       {QStringLiteral("opis"), QStringLiteral("Опис"), 220},
+                       {QStringLiteral("iznos"), amountTitle, 90}});
+        // Lines of goods documents show green.
+        g->onDrawCell = [g](int row, int col, ui::CellStyle& style) {
+            if (col == 2 && !g->valueAt(row, QStringLiteral("dokbroj1")).toString().isEmpty())
+                style.background = Qt::green;
+        };
+        g->setFixedHeight(347);
+        g->hide();
+        return g;
+    };
+    DBGrid5 = lineGrid("DBGrid5", &vat.DQkn_vlf2, QStringLiteral("Долгува"));
+    DBGrid6 = lineGrid("DBGrid6", &vat.DQkn_izf2, QStringLiteral("Побарува"));
+    auto handGrid = [&](const char* name, data::DataSource* source) {
+        ui::DBGrid* g = create<ui::DBGrid>(name);
+        g->setDataSource(source);
+        g->addColumns({{QStringLiteral("nalog"), QStringLiteral("Налог"), 70},
+                       {QStringLiteral("data"), QStringLiteral("Дата"), 80},
+                       {QStringLiteral("konto"), QStringLiteral("Конто"), 60},
+                       {QStringLiteral("firma"), QStringLiteral("Фирма"), 50},
+                       {QStringLiteral("fir_ime"), QStringLiteral("Фирма име"), 160},
+                       {QStringLiteral("opis"), QStringLiteral("Опис"), 200},
+                       {QStringLiteral("dolguva"), QStringLiteral("Долгува"), 90},
+                       {QStringLiteral("pobaruva"), QStringLiteral("Побарува"), 90}});
+        g->setFixedHeight(362);
+        g->hide();
+        return g;
+    };
+    DBGrid7 = handGrid("DBGrid7", &vat.DQkn_vlf);
+    DBGrid8 = handGrid("DBGrid8", &vat.DQkn_izf);
+    page.add(DBGrid5).add(DBGrid6).add(DBGrid7).add(DBGrid8);
+    // A title click hides the one-account lists and the incoming lines.
+    for (ui::DBGrid* g : {DBGrid5, DBGrid6, DBGrid7, DBGrid8})
+        g->onTitleClick = [this](int) {
+            DBGrid5->hide();
+            DBGrid6->hide();
+            DBGrid7->hide();
+        };
+
+    DBGrid3->onCellClick = [this](int col) { ui::guard([this, col] { DBGrid3CellClick(col); }); };
+    DBGrid4->onCellClick = [this](int col) { ui::guard([this, col] { DBGrid4CellClick(col); }); };
+    DBGrid3->onDblClick = [this] { ui::guard([this] { DBGrid3DblClick(); }); };
+    DBGrid4->onDblClick = [this] { ui::guard([this] { DBGrid4DblClick(); }); };
+    DBGrid9->onDblClick = [this] { ui::guard([this] { DBGrid9DblClick(); }); };
+    connect(Button14, &QPushButton::clicked, this, [this] { ui::guard([this] { runOverview([this] { Button14Click(); }); }); });
+    connect(Button13, &QPushButton::clicked, this, [this] { ui::guard([this] { runOverview([this] { Button13Click(); }); }); });
+}
+
+VatRecords& Tf_kupdob::vatRecords()
+{
+    if (!m_vat)
+        m_vat = std::make_unique<VatRecords>(m_books.connection());
+    return *m_vat;
+}
+
+std::pair<QDate, QDate> Tf_kupdob::vatPeriod() const
+{
+    return {requireDateBox(MaskEdit1->text(), QStringLiteral("Од дата")),
+            requireDateBox(MaskEdit2->text(), QStringLiteral("До дата"))};
+}
+
+void Tf_kupdob::Button14Click()
+{
+    const auto [d1, d2] = vatPeriod();
+    vatRecords().test(m_shell.scope(), d1, d2, CheckBox9->isChecked());
+    Button13->setEnabled(true);
+}
+
+QString Tf_kupdob::Button13Click()
+{
+    const auto [d1, d2] = vatPeriod();
+    VatRecords& vat = vatRecords();
+    vat.progress = [this](const QString& text) { status(text); };
+    VatSources sources;
+    sources.goodsIn = CheckBox7->isChecked();
+    sources.ledgerIn = CheckBox8->isChecked();
+    sources.goodsOut = CheckBox10->isChecked();
+    sources.ledgerOut = CheckBox11->isChecked();
+    sources.exports = CheckBox9->isChecked();
+    const VatClient client{m_clients.clientText(QStringLiteral("cl_edb")), m_clients.clientText(QStringLiteral("cl_ime")),
+                           m_clients.clientText(QStringLiteral("cl_adresa")),
+                           m_clients.clientText(QStringLiteral("cl_mesto"))};
+    return showRun(vat.fill(m_shell.scope(), d1, d2, sources, client, templatesDir ? templatesDir() : QString()));
+}
+
+void Tf_kupdob::DBGrid3CellClick(int col)
+{
+    if (col == 1 || col == 2)
+        VatRecords::flipMark(vatRecords().M1300, col == 1 ? "d1" : "d2");
+}
+
+void Tf_kupdob::DBGrid4CellClick(int col)
+{
+    if (col == 1 || col == 2)
+        VatRecords::flipMark(vatRecords().M2300, col == 1 ? "d1" : "d2");
+}
+
+void Tf_kupdob::showVatLines(ui::DBGrid* grid, data::MemTable& accounts)
+{
+    const auto [d1, d2] = vatPeriod();
+    const qint64 difference = vatRecords().openLines(accounts, m_shell.scope(), d1, d2);
+    Label16->setText(QString::number(difference));
+    grid->show();
+    grid->raise();
+}
+
+void Tf_kupdob::DBGrid3DblClick() { runOverview([this] { showVatLines(DBGrid5, vatRecords().M1300); }); }
+void Tf_kupdob::DBGrid4DblClick() { runOverview([this] { showVatLines(DBGrid6, vatRecords().M2300); }); }
+void Tf_kupdob::DBGrid9DblClick() { runOverview([this] { showVatLines(DBGrid5, vatRecords().M2310); }); }
+
+void Tf_kupdob::Label14Click()
+{
+    DBGrid7->show();
+    DBGrid7->raise();
+}
+
+void Tf_kupdob::Label15Click()
+{
+    DBGrid8->show();
+    DBGrid8->raise();
 }
 
 // ---------------------------------------------------------------- "Курсна листа"

@@ -13,12 +13,15 @@
 #include "books/overview_parts.h"
 #include "books/partnerletters.h"
 #include "books/partneroverviews.h"
+#include "books/statementworkbooks.h"
+#include "books/vatrecords.h"
 #include "ui/form.h"
 
 #include <QDate>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -26,6 +29,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -130,6 +134,36 @@ public:
 
     // ---- "  Образци"
     QPushButton* Button16;      // " УЈП Образци ..."
+    ui::ClickLabel* Label7;     // "FINANSISKI IZVESTAI 1.xls"
+    ui::ClickLabel* Label10;    // "FINANSISKI IZVESTAI 2.xls"
+    ui::ClickLabel* Label19;    // "FINANSISKI IZVESTAI 3.xls"
+    ui::ClickLabel* Label21;    // "Excel model.xlsx d1-d2"
+    QCheckBox* CheckBox4;       // "Finansiski izvestaj ###.xlsx"
+    QCheckBox* CheckBox14;      // "Controlling ###.xlsx"
+    QListWidget* FLB1;          // the template files of the chosen family
+    QPushButton* Button22;      // "Пополни извештај"
+    ui::ClickLabel* Label32;    // "Finansiska podrska 2021"
+
+    // ---- "ДДВ Евиденци"
+    QLineEdit* MaskEdit1;       // "Од дата"
+    QLineEdit* MaskEdit2;       // "До дата"
+    QPushButton* Button14;      // "Тест"
+    QPushButton* Button13;      // "Пополни образец", enabled by "Тест"
+    QCheckBox* CheckBox7;       // "Материјално прием од добавувачи"
+    QCheckBox* CheckBox8;       // "Од финансии 2200+1300+1301"
+    QCheckBox* CheckBox10;      // "Материјално излез купувачи (без платено во готово)"
+    QCheckBox* CheckBox11;      // "Од финансии 1200+2300+2301"
+    QCheckBox* CheckBox9;       // "Извоз 121"
+    ui::DBGrid* DBGrid3;        // the received-VAT accounts (M1300)
+    ui::DBGrid* DBGrid4;        // the issued-VAT accounts (M2300)
+    ui::DBGrid* DBGrid9;        // the export accounts (M2310)
+    ui::DBGrid* DBGrid5;        // one account's debit lines (Qkn_vlf2)
+    ui::DBGrid* DBGrid6;        // one account's credit lines (Qkn_izf2)
+    ui::DBGrid* DBGrid7;        // the incoming hand lines of the fill (Qkn_vlf)
+    ui::DBGrid* DBGrid8;        // the outgoing ones (Qkn_izf)
+    QLabel* Label16;            // the ledger's VAT not found in the workbook
+    ui::ClickLabel* Label14;    // "Влезни"
+    ui::ClickLabel* Label15;    // "Излезни"
 
     // ---- "Курсна листа"
     QLabel* Label8;
@@ -227,6 +261,30 @@ public:
     // The tax-office forms' preparation; the one routine the main window,
     // the material-records window and the travel bills call.
     void Button16Click();
+    // The financial-statement workbooks; each returns the saved copy (empty
+    // when nothing was saved) and shows its path in the status bar.
+    QString Label7Click();
+    QString Label10Click();
+    QString Label19Click();
+    QString Label21Click();
+    QString Button22Click();
+    QString Label32Click();
+    // The family boxes: checking one unchecks the other and reads the
+    // templates folder into FLB1 with the family's mask.
+    void CheckBox4Click();
+    void CheckBox14Click();
+    void TabSheet3Enter();
+    // The VAT records page.
+    void Button14Click();
+    QString Button13Click();
+    void DBGrid3CellClick(int col);
+    void DBGrid4CellClick(int col);
+    void DBGrid3DblClick();
+    void DBGrid4DblClick();
+    void DBGrid9DblClick();
+    void Label14Click();
+    void Label15Click();
+    VatRecords& vatRecords();
     void Button17Click();
     void Button20Click();
     void DBGrid13DblClick();
@@ -279,6 +337,9 @@ public:
         QString mes1 = QStringLiteral("1");
         QString mes2 = QStringLiteral("12");
         QString to;
+        QString odkonto = QStringLiteral("0");
+        QString dokonto = QStringLiteral("99999999");
+        QString edin;   // the unit box
     };
     std::function<LedgerPeriod()> ledgerPeriod;
 
@@ -297,6 +358,16 @@ private:
     void importProgress(const QString& file, int row);
     void importIntoOpenVoucher(const std::function<void(const data::Session&, const QString& kcgpn)>& run);
     void buildTestPages();
+    void buildTemplatesPage(ui::Box& page);
+    void buildVatPage();
+    std::pair<QDate, QDate> vatPeriod() const;
+    void showVatLines(ui::DBGrid* grid, data::MemTable& accounts);
+    void readTemplateList(const QString& mask);
+    // A workbook run: the period read from the ledger window, a bad date's
+    // message shown, the run's message shown, the saved path in the status bar.
+    QString runWorkbook(const std::function<WorkbookRun(StatementWorkbooks&, const StatementPeriod&)>& run);
+    // A run's end: the saved path in the status bar, its message shown, the copy opened.
+    QString showRun(const WorkbookRun& run);
     void buildClosingPage();
     void status(const QString& text);
     void buildLetterControls(ui::Box& page);
@@ -333,6 +404,7 @@ private:
     std::function<void()> m_taxForms;
     std::function<void()> m_statements;
     bool m_listsAttached = false;
+    std::unique_ptr<VatRecords> m_vat;
 };
 
 extern Tf_kupdob* f_kupdob;

@@ -44,8 +44,10 @@ void BooksModule::declareForms(shell::FormList& forms)
         f_kupdob->ledgerPeriod = [] {
             Tf_kupdob::LedgerPeriod p;
             if (ledger::f_finansii)
-                p = {ledger::f_finansii->ME1->text(), ledger::f_finansii->Edit4->text(),
-                     ledger::f_finansii->Edit5->text(), ledger::f_finansii->ME2->text()};
+                p = {ledger::f_finansii->ME1->text(),     ledger::f_finansii->Edit4->text(),
+                     ledger::f_finansii->Edit5->text(),   ledger::f_finansii->ME2->text(),
+                     ledger::f_finansii->odkonto->text(), ledger::f_finansii->dokonto->text(),
+                     ledger::f_finansii->Edit7->text()};
             return p;
         };
         f_kupdob->ledgerVoucher = [](bool yearPeriod) -> ledger::Dm1Journal* {

@@ -9,6 +9,7 @@ namespace kovra::goods {
 class Dm1GoodsReports;
 }
 namespace kovra::ledger {
+class Dm1Analytic;
 class Dm1Ledger;
 class Dm1Reports;
 }
@@ -28,6 +29,7 @@ struct OverviewParts {
     std::function<money::Dm2Money&()> payments;   // DM2's payer accounts
     std::function<BalanceTest&()> balanceTest;    // DM6's balance test
     goods::Dm1GoodsReports* goodsReports = nullptr;   // the ageing sums (Qmisp3)
+    ledger::Dm1Analytic* analytic = nullptr;      // the sums per account and partner of the workbooks
 };
 
 } // namespace kovra::books

@@ -193,6 +193,9 @@ WorkbookTemplate WorkbookTemplate::open(const QString& path)
         t.m_names << part.name;
         t.m_parts.insert(part.name.toLower(), part.path);
     }
+    const QByteArray book = t.m_zip.entry(xlsx::workbookPath(t.m_zip));
+    static const QRegularExpression flag(QStringLiteral("date1904=\"(1|true)\""));
+    t.m_base1904 = flag.match(QString::fromUtf8(book)).hasMatch();
     return t;
 }
 
@@ -223,37 +226,35 @@ void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QV
         throw core::FileError(QStringLiteral("%1: sheet \"%2\" has no cell data").arg(m_path, sheet));
     const QString prefix = prefixOf(data);
 
-    QDomElement rowElement;
-    QDomElement next;
-    for (QDomElement r = data.firstChildElement(); !r.isNull(); r = r.nextSiblingElement()) {
-        if (rowNumber(r) == row) {
-            rowElement = r;
-            break;
-        }
-        if (rowNumber(r) > row) {
-            next = r;
-            break;
-        }
-    }
+    QMap<int, QDomElement>& rows = rowIndex(sheet);
+    QDomElement rowElement = rows.value(row);
     if (rowElement.isNull()) {
+        const auto next = rows.upperBound(row);
         rowElement = doc.createElement(prefix + QStringLiteral("row"));
         rowElement.setAttribute(QStringLiteral("r"), row);
-        if (next.isNull())
+        if (next == rows.end())
             data.appendChild(rowElement);
         else
-            data.insertBefore(rowElement, next);
+            data.insertBefore(rowElement, next.value());
+        rows.insert(row, rowElement);
     }
 
     QDomElement cell;
     QDomElement after;
-    for (QDomElement c = rowElement.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-        if (columnOf(c) == col) {
-            cell = c;
-            break;
-        }
-        if (columnOf(c) > col) {
-            after = c;
-            break;
+    // Cells are mostly written left to right: past the row's last cell
+    // there is nothing to look for.
+    const QDomElement last = rowElement.lastChildElement();
+    if (!last.isNull() && columnOf(last) >= col) {
+        for (QDomElement c = rowElement.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
+            const int at = columnOf(c);
+            if (at == col) {
+                cell = c;
+                break;
+            }
+            if (at > col) {
+                after = c;
+                break;
+            }
         }
     }
     if (cell.isNull()) {
@@ -263,7 +264,8 @@ void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QV
         if (rowElement.attribute(QStringLiteral("customFormat")) == QLatin1String("1") && rowElement.hasAttribute(QStringLiteral("s"))) {
             cell.setAttribute(QStringLiteral("s"), rowElement.attribute(QStringLiteral("s")));
         } else {
-            for (const QDomElement& c : descendants(child(root, QStringLiteral("cols")), QStringLiteral("col"))) {
+            const QDomElement cols = child(root, QStringLiteral("cols"));
+            for (QDomElement c = cols.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
                 if (c.attribute(QStringLiteral("min")).toInt() <= col && col <= c.attribute(QStringLiteral("max")).toInt()
                     && c.hasAttribute(QStringLiteral("style")))
                     cell.setAttribute(QStringLiteral("s"), c.attribute(QStringLiteral("style")));
@@ -274,13 +276,30 @@ void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QV
         else
             rowElement.insertBefore(cell, after);
     }
-    bool base1904 = false;
-    {
-        const QByteArray book = m_zip.entry(xlsx::workbookPath(m_zip));
-        static const QRegularExpression flag(QStringLiteral("date1904=\"(1|true)\""));
-        base1904 = flag.match(QString::fromUtf8(book)).hasMatch();
+    setCellValue(cell, value, m_base1904);
+}
+
+QMap<int, QDomElement>& WorkbookTemplate::rowIndex(const QString& sheet)
+{
+    QDomDocument& doc = sheetXml(sheet);
+    const QString part = m_parts.value(sheet.toLower());
+    auto it = m_rows.find(part);
+    if (it == m_rows.end()) {
+        it = m_rows.insert(part, {});
+        const QDomElement data = child(doc.documentElement(), QStringLiteral("sheetData"));
+        for (QDomElement r = data.firstChildElement(); !r.isNull(); r = r.nextSiblingElement())
+            it->insert(rowNumber(r), r);
     }
-    setCellValue(cell, value, base1904);
+    return it.value();
+}
+
+bool WorkbookTemplate::hasFormula(const QString& sheet, int row, int col)
+{
+    const QDomElement r = rowIndex(sheet).value(row);
+    for (QDomElement c = r.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        if (localName(c) == QLatin1String("c") && columnOf(c) == col)
+            return !child(c, QStringLiteral("f")).isNull();
+    return false;
 }
 
 void WorkbookTemplate::insertRows(const QString& sheet, int beforeRow, int count)
@@ -290,6 +309,7 @@ void WorkbookTemplate::insertRows(const QString& sheet, int beforeRow, int count
     if (count == 0)
         return;
     QDomDocument& doc = sheetXml(sheet);
+    m_rows.remove(m_parts.value(sheet.toLower()));   // the rows are numbered anew
     const QDomElement root = doc.documentElement();
     QDomElement data = child(root, QStringLiteral("sheetData"));
     if (data.isNull())

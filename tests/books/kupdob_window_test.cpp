@@ -21,6 +21,7 @@
 #include "shell/f_mail.h"
 #include "ui/commandlabel.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/reports/analytic.h"
 #include "ledger/reports/trialbalance.h"
 #include "ledger/window/finansii.h"
 #include "money/dm2_money.h"
@@ -36,7 +37,9 @@
 #include <QEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -61,12 +64,14 @@ protected:
         payments = std::make_unique<money::Dm2Money>(db(), *dm1shell, *clientsPart, *dm1ledger, *payroll);
         balance = std::make_unique<books::BalanceTest>(db());
         goodsReports = std::make_unique<goods::Dm1GoodsReports>(db(), *dm1shell, *openitems);
+        analytic = std::make_unique<ledger::Dm1Analytic>(db(), *reports);
         books::OverviewParts parts{dm1ledger.get(),
                                    reports.get(),
                                    [this]() -> money::Dm4Rates& { return *rates; },
                                    [this]() -> money::Dm2Money& { return *payments; },
                                    [this]() -> books::BalanceTest& { return *balance; },
-                                   goodsReports.get()};
+                                   goodsReports.get(),
+                                   analytic.get()};
         form = std::make_unique<books::Tf_kupdob>(*dm1shell, *clientsPart, *books, parts);
         form->exportChosen = [this] { return exporting; };
         form->templatesDir = [this] { return templates.path(); };
@@ -77,6 +82,7 @@ protected:
         mail.reset();
         form.reset();
         goodsReports.reset();
+        analytic.reset();
         ledger::f_reps = nullptr;
         balance.reset();
         payments.reset();
@@ -108,6 +114,7 @@ protected:
     std::unique_ptr<money::Dm2Money> payments;
     std::unique_ptr<books::BalanceTest> balance;
     std::unique_ptr<goods::Dm1GoodsReports> goodsReports;
+    std::unique_ptr<ledger::Dm1Analytic> analytic;
     std::unique_ptr<books::Tf_kupdob> form;
     std::unique_ptr<shell::Tf_mail> mail;
 
@@ -923,6 +930,95 @@ TEST_F(KupdobWindowTest, ShopWorkbooksOnlyForTheirTenantAndTheStatementCommand)
     form->openStatement = [&] { ++statements; };
     form->Button21->click();
     EXPECT_EQ(statements, 1);
+}
+
+TEST_F(KupdobWindowTest, TemplatesPageFamiliesAndTheReportCopy)
+{
+    for (const char* name : {"Finansiski izvestaj B.xlsx", "Finansiski izvestaj A.xlsx", "Controlling 1.xlsx"}) {
+        office::Workbook wb;
+        wb.sheet(1).setValue(3, 1, QStringLiteral("4000"));
+        wb.saveAs(QDir(templates.path()).filePath(QString::fromUtf8(name)));
+    }
+    auto items = [this] {
+        QStringList out;
+        for (int i = 0; i < form->FLB1->count(); ++i)
+            out << form->FLB1->item(i)->text();
+        return out;
+    };
+    form->CheckBox4->click();
+    EXPECT_EQ(items(), (QStringList{"Finansiski izvestaj A.xlsx", "Finansiski izvestaj B.xlsx"}));
+    form->CheckBox14->click();
+    EXPECT_FALSE(form->CheckBox4->isChecked());
+    EXPECT_EQ(items(), QStringList{"Controlling 1.xlsx"});
+
+    // A date box of the ledger window that holds no date: its message, no workbook.
+    books::Tf_kupdob::LedgerPeriod period;
+    period.from = QStringLiteral("01-01-2025");
+    period.to = QStringLiteral("31-13-2025");
+    form->ledgerPeriod = [&period] { return period; };
+    dialogs().clearShown();
+    form->Label7->clicked();
+    EXPECT_EQ(messages(), QStringList{"Периодот \"до\" не е датум: 31-13-2025"});
+
+    period.to = QStringLiteral("31-12-2025");
+    form->FLB1->setCurrentRow(0);
+    form->Button22->click();
+    EXPECT_EQ(openedFiles(), QStringList{"Controlling 1.xlsx"});
+    EXPECT_TRUE(form->StatusBar1->currentMessage().endsWith(QStringLiteral("Controlling 1.xlsx")));
+
+    // A missing template: the message naming file and folder, nothing opened.
+    dialogs().clearShown();
+    form->Label21->clicked();
+    EXPECT_EQ(messages(), QStringList{"Pobarajte objasnuvanje"});
+    form->Label32->clicked();
+    EXPECT_EQ(messages().value(1),
+              QStringLiteral("Симнете го фајлот Finansiska podrska од страната на Kovra и сместете го во ") +
+                  QDir(templates.path()).filePath(QStringLiteral("Finansiska podrska 2021.xlsx")));
+    EXPECT_EQ(openedFiles(), QStringList{"Controlling 1.xlsx"});
+}
+
+TEST_F(KupdobWindowTest, VatPageTestEnablesTheFillAndTheRateCellsFlip)
+{
+    gline(8, QStringLiteral("2200"), QDate(2025, 2, 10), 0, 1180, QStringLiteral("Ф 1"));
+    gline(8, QStringLiteral("1300"), QDate(2025, 2, 10), 180, 0, QStringLiteral("Ф 1"));
+    gline(8, QStringLiteral("1210"), QDate(2025, 2, 10), 300, 0, QStringLiteral("Ф 2"));
+    EXPECT_FALSE(form->Button13->isEnabled());
+    form->MaskEdit1->setText(QStringLiteral("01-01-25"));
+    form->MaskEdit2->setText(QStringLiteral("31-13-25"));
+    dialogs().clearShown();
+    form->Button14->click();
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_FALSE(form->Button13->isEnabled());
+
+    form->MaskEdit2->setText(QStringLiteral("31-03-25"));
+    form->CheckBox9->setChecked(true);
+    form->Button14->click();
+    EXPECT_TRUE(form->Button13->isEnabled());
+    books::VatRecords& vat = form->vatRecords();
+    vat.M1300.first();
+    form->DBGrid3->onCellClick(1);
+    EXPECT_EQ(data::F(vat.M1300, "d1")->asInteger(), 0);
+    form->DBGrid3->onCellClick(2);
+    EXPECT_EQ(data::F(vat.M1300, "d2")->asInteger(), 1);
+    form->DBGrid3->onCellClick(0);
+    EXPECT_EQ(data::F(vat.M1300, "d1")->asInteger(), 0);
+    // The export accounts' grid changes no mark.
+    EXPECT_FALSE(form->DBGrid9->onCellClick);
+
+    form->DBGrid3->onDblClick();
+    EXPECT_FALSE(form->DBGrid5->isHidden());
+    EXPECT_EQ(form->Label16->text(), QStringLiteral("180"));
+    form->DBGrid5->onTitleClick(0);
+    EXPECT_TRUE(form->DBGrid5->isHidden());
+    form->DBGrid9->onDblClick();
+    EXPECT_EQ(data::F(vat.Qkn_vlf2, "iznos")->asCurrency(), core::Currency::fromUnits(300));
+
+    // No template: the message, nothing saved or opened.
+    dialogs().clearShown();
+    form->Button13->click();
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Симнете го фајлот ДДВ евиденции.xlsx и сместете го во ") +
+                                      QDir(templates.path()).filePath(QStringLiteral("ДДВ евиденции.xlsx"))});
+    EXPECT_TRUE(openedFiles().isEmpty());
 }
 
 } // namespace
