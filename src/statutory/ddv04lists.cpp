@@ -40,6 +40,8 @@ qint64 ddvReceivedNet(qint64 net, qint64 vat)
     return q < 0 ? -whole : whole;
 }
 
+bool ddvIpdopRowMarked(qint64 iznosfak, qint64 iznosddv) { return std::llabs(iznosfak * 18 - iznosddv * 100) > 1000; }
+
 namespace {
 
 struct Partner {
@@ -212,7 +214,8 @@ int Ddv04Lists::append(int id, const QString& vid, const std::vector<DdvListRow>
             if (present.contains(invoiceKey(r.edb, r.faktura, r.datafakt)))
                 continue;
             QVariantList values = scope;
-            values << r.edb.left(18) << r.naziv.left(80) << r.faktura.left(30) << r.datafakt << r.iznosfak << r.iznosddv;
+            values << r.edb.left(18) << r.naziv.left(80) << r.faktura.left(30)
+                   << (r.datafakt.isValid() ? QVariant(r.datafakt) : QVariant()) << r.iznosfak << r.iznosddv;
             c.exec(data::Sql("insert into obrtabeli (knig, client, godina, obrazec, no, vid, edb, naziv, faktura, datafakt,"
                              " iznosfak, iznosddv) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                              values));

@@ -63,6 +63,9 @@ QString ddvLedgerTaxNumber(const QString& fir_edb);
 // else 0.
 qint64 ddvReceivedNet(qint64 net, qint64 vat);
 
+// A row of IPDOP drawn light red: |net x 0.18 - VAT| above 10 denars.
+bool ddvIpdopRowMarked(qint64 iznosfak, qint64 iznosddv);
+
 // Supplies received (IPDOP): per group the debits on the input-VAT account
 // are the VAT and the credits on 220... the net; the partner is the 220
 // line's (or the VAT line's with a partner), the invoice number the 220

@@ -487,7 +487,6 @@ TEST_F(DdvPostingTest, PostingReplacesTheReturnsLinesOnlyAndALockedVoucherIsRefu
     EXPECT_EQ(voucher("10-0005"), before);
 
     db().exec(QStringLiteral("update gkniga2 set zk=1 where nalog='10-0005'"));
-    setPole31(40000);
     try {
         posting.post(id, posting.build(id), service);
         ADD_FAILURE() << "a locked voucher took the entry";
