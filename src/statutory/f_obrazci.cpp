@@ -296,6 +296,8 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     Label164 = command("Label164", {}, {}, [this] { Label164Click(); });
     Label162 = command("Label162", {}, accountHint, [this] { editAccount(Edit4, "konto1"); });
     Label163 = command("Label163", {}, accountHint, [this] { editAccount(Edit5, "konto2"); });
+    Label153 = command("Label153", QStringLiteral("Од материјално, испратници по чл. 32"), {}, [this] { goodsFill(true); });
+    Label159 = command("Label159", QStringLiteral("Од материјално, приемници по чл. 32"), {}, [this] { goodsFill(false); });
     Label44 = command("Label44", QStringLiteral("Бриши листа !"), {}, [this] { deleteList(m_dm5.Qddv04t1); });
     Label152 = command("Label152", QStringLiteral("Бриши листа !"), {}, [this] { deleteList(m_dm5.Qddv04t2); });
     Label158 = command("Label158", QStringLiteral("Бриши листа !"), {}, [this] { deleteList(m_dm5.Qddv04t3); });
@@ -309,18 +311,19 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     const struct {
         const char* title;
         ui::DBGrid* grid;
+        QWidget* goods;
         QWidget* fill;
         QWidget* account;
         QWidget* edit;
         QWidget* erase;
-    } listRows[] = {{"PRED", DBGrid3, nullptr, nullptr, nullptr, Label44},
-                    {"ДДВ-ИПДО", DBGrid4, Label164, Label163, Edit5, Label152},
-                    {"ДДВ-ИПДО/П", DBGrid15, Label161, Label162, Edit4, Label158}};
+    } listRows[] = {{"PRED", DBGrid3, nullptr, nullptr, nullptr, nullptr, Label44},
+                    {"ДДВ-ИПДО", DBGrid4, Label153, Label164, Label163, Edit5, Label152},
+                    {"ДДВ-ИПДО/П", DBGrid15, Label159, Label161, Label162, Edit4, Label158}};
     for (const auto& l : listRows) {
         ui::DBGrid* g = l.grid;
         auto* line = new QHBoxLayout;
         line->addWidget(new QLabel(QString::fromUtf8(l.title)));
-        for (QWidget* w : {l.fill, l.account, l.edit, l.erase})
+        for (QWidget* w : {l.goods, l.fill, l.account, l.edit, l.erase})
             if (w)
                 line->addWidget(w);
         line->addStretch();
@@ -581,6 +584,18 @@ void Tf_obrazci::Label164Click()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     lists().fillMadeFromLedger(currentReturnId(), salesAccount());
     status(QString());
+    listsChanged();
+}
+
+void Tf_obrazci::goodsFill(bool issued)
+{
+    const data::Query& a = m_dm5.Qddv04A;
+    if (currentReturnId() == 0 || !goodsInvoices)
+        return;
+    const QDate d1 = data::F(a, "data1")->asDate();
+    const QDate d2 = data::F(a, "data2")->asDate();
+    const auto rows = goodsInvoices(issued, m_dm5.session().kcg(), d1, d2);
+    lists().append(currentReturnId(), QLatin1String(issued ? ListIpdo : ListIpdop), rows);
     listsChanged();
 }
 

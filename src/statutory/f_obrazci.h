@@ -77,6 +77,8 @@ public:
     ui::ClickLabel* Label162;      // the input-VAT account and "_?": changes it in Edit4
     ui::ClickLabel* Label163;      // the sales account and "_?": changes it in Edit5
     ui::ClickLabel* Label164;      // "Од финансии 1200+" and the sales account: fills IPDO
+    ui::ClickLabel* Label153;      // "Од материјално, испратници по чл. 32": fills IPDO
+    ui::ClickLabel* Label159;      // "Од материјално, приемници по чл. 32": fills IPDOP
     ui::ClickLabel* Label44;       // "Бриши листа !" PRED
     ui::ClickLabel* Label152;      // "Бриши листа !" IPDO
     ui::ClickLabel* Label158;      // "Бриши листа !" IPDOP
@@ -108,6 +110,8 @@ public:
     // The ledger fills of IPDOP and IPDO: invoices not yet listed are added.
     void Label161Click();
     void Label164Click();
+    // The goods fills: issue invoices into IPDO, receipts into IPDOP.
+    void goodsFill(bool issued);
     // Deleting every row of a list (a posted return keeps its PRED rows).
     void deleteList(data::Query& list);
     // The tenant's list accounts: the box shown with the current account;
@@ -154,6 +158,10 @@ public:
     std::function<void()> openInterestLists;
     std::function<void()> recalculateAdvances;
     std::function<void()> webShopStockFile;
+    // The goods documents' rows of a list (the module: the goods reports'
+    // Qizlpo32 for issued, Qvlpo32 for received).
+    std::function<std::vector<DdvListRow>(bool issued, const QString& kcg, const QDate& d1, const QDate& d2)>
+        goodsInvoices;
     // The entry shown in the posting preview (the module: DM1.Mknizi).
     std::function<void(const ledger::Preview&)> showEntry;
     // The ledger window after a posting.

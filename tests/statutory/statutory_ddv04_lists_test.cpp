@@ -9,9 +9,12 @@
 
 #include "core/settings.h"
 #include "data/guard.h"
+#include "goods/reports/dm1_goods_reports.h"
 #include "ledger/journal/posting.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "shell/tenant.h"
 #include "statutory/ddv04.h"
+#include "statutory/ddv04goods.h"
 #include "statutory/ddv04lists.h"
 #include "statutory/ddv04post.h"
 #include "statutory/ddv04xml.h"
@@ -494,4 +497,42 @@ TEST_F(DdvPostingTest, PostingReplacesTheReturnsLinesOnlyAndALockedVoucherIsRefu
         EXPECT_EQ(e.reason(), ledger::PostingError::Reason::VoucherLocked) << e.text().toStdString();
     }
     EXPECT_EQ(voucher("10-0005"), before);
+}
+
+TEST_F(DdvListsTest, GoodsFillsTakeTheFlaggedDocumentsOnce)
+{
+    const int id = returnRow(1, QDate(2025, 1, 1), QDate(2025, 3, 31));
+    const auto doc = [](const char* dok, int broj, const char* cfirma, const char* faktura, QDate data, const char* d,
+                        const char* p, const char* prenddv, int fl2, int fl3) {
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, data, dfak, cfirma, faktura,"
+                            " dolguva_f, pobaruva_f, prenddv, fl2, fl3) values (1, 1, 2025, '1#1#2025', '01', ?, ?, ?, ?, ?, ?,"
+                            " ?, ?, ?, ?, ?)",
+                            {QLatin1String(dok), broj, data, data, QLatin1String(cfirma), QString::fromUtf8(faktura),
+                             QLatin1String(d), QLatin1String(p), QLatin1String(prenddv), fl2, fl3}));
+    };
+    // Receipts: two flagged, one not, one outside the period.
+    doc("prd", 1, "P5", "В-1", QDate(2025, 1, 8), "0", "100000", "18000", 1, 0);
+    doc("uvoz", 2, "P6", "В-2", QDate(2025, 2, 8), "0", "40000.40", "7200", 1, 0);
+    doc("prd", 3, "P6", "В-3", QDate(2025, 2, 9), "0", "9000", "0", 0, 0);
+    doc("prd", 4, "P6", "В-4", QDate(2025, 4, 9), "0", "9000", "0", 1, 0);
+    // Issue invoices: one flagged by fl3, one without an amount, one not flagged.
+    doc("isk", 5, "P5", "И-1", QDate(2025, 3, 1), "70000", "0", "0", 0, 1);
+    doc("isk", 6, "P5", "И-2", QDate(2025, 3, 2), "0", "0", "0", 1, 0);
+    doc("isk", 7, "P6", "И-3", QDate(2025, 3, 3), "5000", "0", "0", 0, 0);
+
+    shell::Dm1Shell goodsShell;
+    ledger::Dm1OpenItems openitems(db());
+    goods::Dm1GoodsReports reports(db(), goodsShell, openitems);
+    const QString kcg = QStringLiteral("1#1#2025");
+    const QDate d1(2025, 1, 1), d2(2025, 3, 31);
+    const auto received = statutory::ddvReceivedGoodsRows(reports, kcg, d1, d2);
+    EXPECT_EQ(rowsText(received), (QStringList{"4030123456789|Бор Скопје Ул. 1|В-1|2025-01-08|100000|18000",
+                                               "4030999|Даб Скопје Ул. 1|В-2|2025-02-08|40000|7200"}));
+    EXPECT_EQ(rowsText(statutory::ddvIssuedGoodsRows(reports, kcg, d1, d2)),
+              QStringList{"4030123456789|Бор Скопје Ул. 1|И-1|2025-03-01|70000|0"});
+
+    EXPECT_EQ(lists.append(id, QStringLiteral("IPDOP"), received), 2);
+    EXPECT_EQ(lists.append(id, QStringLiteral("IPDOP"), received), 0);
+    EXPECT_EQ(field(id, "ipdop"), 140000);
+    EXPECT_EQ(field(id, "ipdopd"), 25200);
 }
