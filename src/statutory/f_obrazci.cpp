@@ -2,6 +2,7 @@
 
 #include "statutory/f_xml.h"
 
+#include "statutory/ddv04book.h"
 #include "statutory/ddv04lists.h"
 #include "statutory/ddv04xml.h"
 #include "shell/tenant.h"
@@ -15,6 +16,8 @@
 #include "ui/layout.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -361,6 +364,7 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     grid->addWidget(new QLabel(QStringLiteral("Налог")), row, 3);
     grid->addWidget(DBEdit61, row++, 4);
     Image2 = command("Image2", QStringLiteral("XML"), QStringLiteral("Креирање на XML фајл"), [this] { Kreiraj_DDV_04(); });
+    Label134 = command("Label134", QStringLiteral("Export 2 Excel"), {}, [this] { Label134Click(); });
     Button10 = create<QPushButton>("Button10", QStringLiteral("Контирај"));
     Button12 = create<QPushButton>("Button12", QStringLiteral("Спроведи"));
     Button12->setEnabled(false);
@@ -368,7 +372,7 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
     Label132 = create<QLabel>("Label132");
     auto* postingLine = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{Image2, Button10, Button12, Label132})
+    for (QWidget* w : std::initializer_list<QWidget*>{Image2, Label134, Button10, Button12, Label132})
         postingLine->addWidget(w);
     postingLine->addStretch();
     grid->addLayout(postingLine, row++, 0, 1, 5);
@@ -670,6 +674,29 @@ void Tf_obrazci::Kreiraj_DDV_04()
         Memo1->setPlainText(QString::fromUtf8(doc.toBytes()));
         afterSave(writeDdvXml(doc, client, r), AfterSave{});
     } catch (const core::KovraError& e) {
+        ui::dialogs().warning(e.text());
+    }
+}
+
+void Tf_obrazci::Label134Click()
+{
+    const data::Query& a = m_dm5.Qddv04A;
+    const data::Query& c = m_clients.Qclients;
+    if (!a.isActive() || !c.isActive() || c.isEmpty())
+        return;
+    status(QStringLiteral("Експорт во ексцел фајл"));
+    std::vector<DdvXmlReturn> returns;
+    const int idColumn = a.fieldByName(QStringLiteral("idobrazcik0"))->index();
+    for (int row = 0; row < a.rowCount(); ++row)
+        returns.push_back(readDdvXmlReturn(a.connection(), a.valueAt(row, idColumn).toInt()));
+    std::sort(returns.begin(), returns.end(), [](const DdvXmlReturn& x, const DdvXmlReturn& y) { return x.no < y.no; });
+    const data::Session s = m_dm5.session();
+    const QString name = data::text(c, "cl_ime");
+    try {
+        const office::Workbook book = ddvWorkbook(name, s.godina, returns, monthNames ? monthNames() : QStringList());
+        status(book.saveToTemp(ddvWorkbookName(s.godina, s.client, name)));
+    } catch (const core::KovraError& e) {
+        status(QString());
         ui::dialogs().warning(e.text());
     }
 }

@@ -98,6 +98,7 @@ public:
     ui::DBGrid* DBGrid15;          // list IPDOP
     QPlainTextEdit* Memo1;         // the XML return just built
     ui::ClickLabel* Image2;        // "Креирање на XML фајл"
+    ui::ClickLabel* Label134;      // "Export 2 Excel": the year's returns in a workbook
     QPushButton* Button10;         // "Контирај"
     QPushButton* Button12;         // "Спроведи"
     QLabel* Label132;              // the entry's difference, "0" when balanced
@@ -120,6 +121,8 @@ public:
     void accountBoxExit(QLineEdit* edit);
     // The XML file of the current return, its text in Memo1.
     void Kreiraj_DDV_04();
+    // The year's returns side by side, saved in the temp folder and opened.
+    void Label134Click();
     // "Контирај": the closing entry built and shown; "Спроведи" enabled only
     // for a balanced entry with a voucher number.
     void Button10Click();
@@ -164,6 +167,8 @@ public:
         goodsInvoices;
     // The entry shown in the posting preview (the module: DM1.Mknizi).
     std::function<void(const ledger::Preview&)> showEntry;
+    // The main window's month names (the workbook's period names).
+    std::function<QStringList()> monthNames;
     // The ledger window after a posting.
     std::function<void()> showLedger;
     // Today's date (tests set another).

@@ -39,6 +39,7 @@ void StatutoryModule::install(shell::TGlaven0& main)
     f_obrazci->goodsInvoices = [this](bool issued, const QString& kcg, const QDate& d1, const QDate& d2) {
         return issued ? ddvIssuedGoodsRows(m_goodsReports, kcg, d1, d2) : ddvReceivedGoodsRows(m_goodsReports, kcg, d1, d2);
     };
+    f_obrazci->monthNames = [&main] { return main.mmesec; };
     f_obrazci->showLedger = [] {
         if (ledger::f_finansii) {
             ledger::f_finansii->showNormal();

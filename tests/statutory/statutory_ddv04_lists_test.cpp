@@ -14,6 +14,7 @@
 #include "ledger/openitems/dm1_openitems.h"
 #include "shell/tenant.h"
 #include "statutory/ddv04.h"
+#include "statutory/ddv04book.h"
 #include "statutory/ddv04goods.h"
 #include "statutory/ddv04lists.h"
 #include "statutory/ddv04post.h"
@@ -535,4 +536,49 @@ TEST_F(DdvListsTest, GoodsFillsTakeTheFlaggedDocumentsOnce)
     EXPECT_EQ(lists.append(id, QStringLiteral("IPDOP"), received), 0);
     EXPECT_EQ(field(id, "ipdop"), 140000);
     EXPECT_EQ(field(id, "ipdopd"), 25200);
+}
+
+TEST(Ddv04Book, PeriodsAndTheTotalsRow)
+{
+    const QStringList months{"Јануари", "Февруари", "Март", "Април", "Мај", "Јуни",
+                             "Јули", "Август", "Септември", "Октомври", "Ноември", "Декември"};
+    const struct {
+        QDate d1, d2;
+        const char* name;
+    } periods[] = {
+        {QDate(2025, 3, 1), QDate(2025, 3, 31), "Март"},
+        {QDate(2025, 1, 1), QDate(2025, 3, 31), "I - квартал"},
+        {QDate(2025, 4, 1), QDate(2025, 6, 30), "II - квартал"},
+        {QDate(2025, 10, 1), QDate(2025, 12, 31), "IV - квартал"},
+    };
+    for (const auto& p : periods)
+        EXPECT_EQ(statutory::ddvPeriodName(p.d1, p.d2, months), QString::fromUtf8(p.name)) << p.name;
+
+    // Without returns the totals row is row 4 and sums the empty range 4..3.
+    office::Workbook empty = statutory::ddvWorkbook(QStringLiteral("Бор"), 2025, {}, months);
+    EXPECT_EQ(empty.sheet().value(4, 1).toString(), QStringLiteral("Вкупно:"));
+    EXPECT_EQ(empty.sheet().value(4, 2).toString(), QStringLiteral("=sum(B4:B3)"));
+    EXPECT_EQ(empty.sheet().value(4, 33).toString(), QStringLiteral("=sum(AG4:AG3)"));
+    EXPECT_EQ(empty.sheet().value(3, 33).toString(), QStringLiteral("Поле (32)"));
+
+    statutory::DdvXmlReturn q1, q2;
+    q1.no = 1;
+    q1.data1 = QDate(2025, 1, 1);
+    q1.data2 = QDate(2025, 3, 31);
+    q1.fields[QStringLiteral("pole01")] = 1000;
+    q2 = q1;
+    q2.no = 2;
+    q2.data1 = QDate(2025, 4, 1);
+    q2.data2 = QDate(2025, 6, 30);
+    q2.fields[QStringLiteral("pole31")] = -250;
+    office::Workbook book = statutory::ddvWorkbook(QStringLiteral("Бор"), 2025, {q1, q2}, months);
+    office::Sheet& sheet = book.sheet();
+    EXPECT_EQ(sheet.value(1, 1).toString(), QStringLiteral("Бор"));
+    EXPECT_EQ(sheet.value(3, 1).toInt(), 2025);
+    EXPECT_EQ(sheet.value(5, 1).toString(), QStringLiteral("II - квартал"));
+    EXPECT_EQ(sheet.value(4, 2).toLongLong(), 1000);
+    EXPECT_EQ(sheet.value(5, 32).toLongLong(), -250);
+    EXPECT_EQ(sheet.value(6, 2).toString(), QStringLiteral("=sum(B4:B5)"));
+    EXPECT_EQ(statutory::ddvWorkbookName(2025, 4, QStringLiteral("Трговско друштво Бор Битола")),
+              QStringLiteral("DDV-04 2025 4 - TRGOVSKO DRUSTVO BOR.xlsx"));
 }
