@@ -54,6 +54,17 @@ struct Partner {
     }
 };
 
+// A list row of a ledger invoice, its amounts still 0.
+DdvListRow ledgerRow(const Partner& p, const QString& faktura, const QDate& data)
+{
+    DdvListRow r;
+    r.edb = ddvLedgerTaxNumber(p.edb);
+    r.naziv = p.name + u' ' + p.address;
+    r.faktura = faktura;
+    r.datafakt = data;
+    return r;
+}
+
 bool sameInvoice(const DdvLedgerLine& a, const DdvLedgerLine& b)
 {
     return a.nalog == b.nalog && a.data == b.data && a.opis == b.opis;
@@ -86,11 +97,7 @@ std::vector<DdvListRow> ddvReceivedRows(const std::vector<DdvLedgerLine>& lines,
         }
         if (vat == 0)
             continue;
-        DdvListRow r;
-        r.edb = ddvLedgerTaxNumber(p.edb);
-        r.naziv = p.name + u' ' + p.address;
-        r.faktura = faktura;
-        r.datafakt = first.data;
+        DdvListRow r = ledgerRow(p, faktura, first.data);
         r.iznosddv = vat;
         r.iznosfak = ddvReceivedNet(net, vat);
         rows.push_back(r);
@@ -122,11 +129,7 @@ std::vector<DdvListRow> ddvMadeRows(const std::vector<DdvLedgerLine>& lines, con
         }
         if (amount == 0)
             continue;
-        DdvListRow r;
-        r.edb = ddvLedgerTaxNumber(p.edb);
-        r.naziv = p.name + u' ' + p.address;
-        r.faktura = faktura;
-        r.datafakt = first.data;
+        DdvListRow r = ledgerRow(p, faktura, first.data);
         r.iznosfak = amount;
         rows.push_back(r);
     }

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 using namespace kovra;
 using statutory::DdvLedgerLine;
@@ -58,6 +59,30 @@ QStringList rowsText(const std::vector<DdvListRow>& rows)
         out << QStringList{r.edb, r.naziv, r.faktura, r.datafakt.toString(Qt::ISODate), QString::number(r.iznosfak),
                            QString::number(r.iznosddv)}
                    .join(u'|');
+    return out;
+}
+
+// Elements, texts and attributes in document order, the attributes of an
+// element sorted (their order carries no meaning and varies between runs).
+QStringList canonicalXml(const QString& xml)
+{
+    QStringList out;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            QStringList attributes;
+            for (const QXmlStreamAttribute& a : r.attributes())
+                attributes << a.name().toString() + u'=' + a.value().toString();
+            attributes.sort();
+            out << u'<' + r.name().toString() + u' ' + attributes.join(u' ');
+        } else if (r.isCharacters() && !r.isWhitespace()) {
+            out << r.text().toString();
+        } else if (r.isEndElement()) {
+            out << QStringLiteral("</") + r.name().toString();
+        }
+    }
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
     return out;
 }
 
@@ -331,7 +356,8 @@ TEST(Ddv04Xml, QuarterlyReturnWithItsLists)
     const QString xml = QString::fromUtf8(statutory::ddvDocument(client, r).toBytes());
     QFile golden(qEnvironmentVariable("KOVRA_SOURCE_DIR") + QStringLiteral("/tests/statutory/fixtures/ddv04_quarter.xml"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
-    EXPECT_EQ(xml, QString::fromUtf8(golden.readAll()));
+    EXPECT_EQ(canonicalXml(xml), canonicalXml(QString::fromUtf8(golden.readAll())));
+    EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))) << xml.left(60).toStdString();
 }
 
 TEST_F(DdvListsTest, XmlFileLandsInTheClientFolderOnlyWithAPeriod)
