@@ -92,7 +92,7 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         // DM3 is made at its place among the windows, before the annual-accounts window.
         // DM5 and DM7 are made at their places among the windows, the tax-office
         // forms window between them.
-        std::make_shared<statutory::StatutoryModule>(dm.shell, dm.clients,
+        std::make_shared<statutory::StatutoryModule>(dm.shell, dm.clients, dm.schemes, dm.goodsreports,
                                                      []() -> statutory::Dm3Statutory& { return DM3->statutory; },
                                                      []() -> statutory::Dm5Statutory& { return DM5->statutory; },
                                                      []() -> statutory::Dm7Statutory& { return DM7->statutory; }),

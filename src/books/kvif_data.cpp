@@ -49,8 +49,10 @@ const QStringList BookSelect{
 QString ledgerSelect(const QString& accounts, const QString& extra, const QString& order)
 {
     return QStringLiteral("select a.data, a.konto, a.firma, a.vvrska, a.nalog, a.zabeleska,"
-                          " a.dolguva, a.pobaruva, a.doleur, a.pobeur, a.svaluta"
-                          " from gkniga a where (a.kcg=:kcg) and (a.data between :d1 and :d2)"
+                          " a.dolguva, a.pobaruva, a.doleur, a.pobeur, a.svaluta,"
+                          " a.opis, f.fir_edb, f.fir_ime, f.fir_adresa, f.fir_mesto"
+                          " from gkniga a left outer join firmi f on (f.cfirma=a.cfirma)"
+                          " where (a.kcg=:kcg) and (a.data between :d1 and :d2)"
                           " and ((a.dokbroj1 is null) or (a.dokbroj1=''))")
            + extra + QStringLiteral(" and (") + accounts + QStringLiteral(") ") + order;
 }
@@ -66,6 +68,12 @@ const QString OutgoingLedger =
                                 " or ((a.konto like '121%') and (a.doleur<>0))"
                                 " or (((a.konto like '230%') or (a.konto like '74%')) and (a.pobaruva<>0))"),
                  QString(), QStringLiteral("order by a.nalog, a.opis, a.konto"));
+
+} // namespace
+
+const QString& kvifLedgerSql(bool incoming) { return incoming ? IncomingLedger : OutgoingLedger; }
+
+namespace {
 
 // Text of a cell as written, whole numbers without decimals.
 QString cellText(const office::SheetReader& r, int row, int col) { return r.text(row, col).trimmed(); }

@@ -45,6 +45,15 @@ struct KvifGoodsSource {
 // The goods part's overviews as the fill's source.
 KvifGoodsSource kvifGoodsSource(goods::Dm1GoodsInvoices& invoices);
 
+// The ledger's invoice lines posted by hand (no source document) of `:kcg`
+// dated `:d1`..`:d2`. Incoming: a description, 220 credits, 221 currency
+// credits, 130 debits, by voucher, row, description. Outgoing: 120 debits,
+// 121 currency debits, 230 and 74 credits, by voucher, description,
+// account. Columns: data, konto, firma, vvrska, nalog, zabeleska, dolguva,
+// pobaruva, doleur, pobeur, svaluta, opis and the partner's fir_edb,
+// fir_ime, fir_adresa, fir_mesto.
+const QString& kvifLedgerSql(bool incoming);
+
 class Dm6Kvif {
 public:
     Dm6Kvif(data::Connection& conn, shell::Dm1Shell& shell, data::Query& Qes_trosvid);

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "data/connection.h"
 #include "data/guard.h"
+#include "data/sql.h"
 #include "data/transaction.h"
 #include "shell/inifile.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 
 #include <sodium.h>
+
+#include <algorithm>
 
 namespace kovra::shell {
 
@@ -71,6 +74,20 @@ void bootstrapFirstTenant(data::Connection& conn, int knig, const QString& descr
         QFile::remove(path);
         throw;
     }
+}
+
+void setTenantAccounts(data::Connection& conn, const data::WriteRule& rule, int knig, const QString& konto1,
+                       const QString& konto2)
+{
+    for (const QString& konto : {konto1, konto2}) {
+        const bool digits = std::all_of(konto.cbegin(), konto.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!digits || konto.size() > 10)
+            throw core::KovraError(QStringLiteral("Контото „%1“ не е шифра од цифри").arg(konto));
+    }
+    data::runTransaction(conn, [&](data::Connection& c) {
+        data::guardWrite(c, rule);
+        c.exec(data::Sql("update knig set konto1=?, konto2=? where knig=?", {konto1, konto2, knig}));
+    });
 }
 
 } // namespace kovra::shell

@@ -54,6 +54,21 @@ Turnover PeriodTurnover::prefixSum(const QString& prefix) const
     return t;
 }
 
+QStringList PeriodTurnover::accountsWithPrefix(const QString& prefix) const
+{
+    QStringList accounts;
+    for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
+        if (it.key().startsWith(prefix))
+            accounts << it.key();
+    accounts.sort();
+    return accounts;
+}
+
+void ddvOperands(const QString& formula, const std::function<void(const QString&)>& operand)
+{
+    scanFormula(formula, OperandChars, true, operand, [](QChar) {});
+}
+
 QString ddvOperand(const QString& sto, const PeriodTurnover& turnover)
 {
     if (sto.contains(u'.') || sto.contains(u','))

@@ -55,11 +55,15 @@ public:
     Turnover prefixSum(const QString& prefix) const;
     // The one account `konto`.
     Turnover account(const QString& konto) const { return m_accounts.value(konto); }
+    // The accounts beginning with `prefix` that moved, in account order.
+    QStringList accountsWithPrefix(const QString& prefix) const;
 
 private:
     QHash<QString, Turnover> m_accounts;
 };
 
+// Every operand of a formula in order (operators and brackets skipped).
+void ddvOperands(const QString& formula, const std::function<void(const QString&)>& operand);
 // The amount text of one operand.
 QString ddvOperand(const QString& sto, const PeriodTurnover& turnover);
 // A formula's value in whole denars; `text` receives the arithmetic text.

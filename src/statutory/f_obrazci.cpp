@@ -2,6 +2,11 @@
 
 #include "statutory/f_xml.h"
 
+#include "statutory/ddv04book.h"
+#include "statutory/ddv04lists.h"
+#include "statutory/ddv04xml.h"
+#include "shell/tenant.h"
+
 #include "core/settings.h"
 #include "data/fields.h"
 #include "office/desktop.h"
@@ -11,6 +16,8 @@
 #include "ui/layout.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -130,6 +137,10 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
                          {"zapovrat", "пвр", 30},
                          {"nalog", "Налог", 70}});
     DBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGrid1->onCellClick = [this](int) {
+        DBGrid22->hide();
+        Button12->setEnabled(false);
+    };
     DBGrid1->onKeyDown = [this](QKeyEvent* e) {
         if (e->key() != Qt::Key_Delete || e->modifiers() != Qt::ControlModifier)
             return false;
@@ -274,19 +285,50 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
                           {"datafakt", "Дата", 70},
                           {"iznosfak", "Изн. факт.", 80, false, "#,##0"},
                           {"iznosddv", "Прес. ДДВ", 80, false, "#,##0"}});
-    Label161 = create<QLabel>("Label161");
-    Label162 = create<QLabel>("Label162");
-    Label163 = create<QLabel>("Label163");
-    Label164 = create<QLabel>("Label164");
-    for (auto [title, g, labels] : {std::tuple{"PRED", DBGrid3, std::pair<QLabel*, QLabel*>{nullptr, nullptr}},
-                                    {"ДДВ-ИПДО", DBGrid4, {Label164, Label163}},
-                                    {"ДДВ-ИПДО/П", DBGrid15, {Label161, Label162}}}) {
+    // Rows of IPDOP whose VAT is not 18 % of the amount within 10 denars.
+    DBGrid15->onDrawCell = [this](int row, int col, ui::CellStyle& style) {
+        const data::Field* f = DBGrid15->columnField(col);
+        if (!f || (f->name() != u"iznosfak" && f->name() != u"iznosddv"))
+            return;
+        if (ddvIpdopRowMarked(DBGrid15->valueAt(row, QStringLiteral("iznosfak")).toLongLong(),
+                              DBGrid15->valueAt(row, QStringLiteral("iznosddv")).toLongLong()))
+            style.background = QColor(255, 130, 130);
+    };
+    const QString accountHint = QStringLiteral("Промена на конто за ч.32");
+    Label161 = command("Label161", {}, {}, [this] { Label161Click(); });
+    Label164 = command("Label164", {}, {}, [this] { Label164Click(); });
+    Label162 = command("Label162", {}, accountHint, [this] { editAccount(Edit4, "konto1"); });
+    Label163 = command("Label163", {}, accountHint, [this] { editAccount(Edit5, "konto2"); });
+    Label153 = command("Label153", QStringLiteral("Од материјално, испратници по чл. 32"), {}, [this] { goodsFill(true); });
+    Label159 = command("Label159", QStringLiteral("Од материјално, приемници по чл. 32"), {}, [this] { goodsFill(false); });
+    Label44 = command("Label44", QStringLiteral("Бриши листа !"), {}, [this] { deleteList(m_dm5.Qddv04t1); });
+    Label152 = command("Label152", QStringLiteral("Бриши листа !"), {}, [this] { deleteList(m_dm5.Qddv04t2); });
+    Label158 = command("Label158", QStringLiteral("Бриши листа !"), {}, [this] { deleteList(m_dm5.Qddv04t3); });
+    Edit4 = create<QLineEdit>("Edit4");
+    Edit5 = create<QLineEdit>("Edit5");
+    for (QLineEdit* edit : {Edit4, Edit5}) {
+        edit->hide();
+        edit->setMaximumWidth(90);
+        ui::onExit(edit, [this, edit] { accountBoxExit(edit); });
+    }
+    const struct {
+        const char* title;
+        ui::DBGrid* grid;
+        QWidget* goods;
+        QWidget* fill;
+        QWidget* account;
+        QWidget* edit;
+        QWidget* erase;
+    } listRows[] = {{"PRED", DBGrid3, nullptr, nullptr, nullptr, nullptr, Label44},
+                    {"ДДВ-ИПДО", DBGrid4, Label153, Label164, Label163, Edit5, Label152},
+                    {"ДДВ-ИПДО/П", DBGrid15, Label159, Label161, Label162, Edit4, Label158}};
+    for (const auto& l : listRows) {
+        ui::DBGrid* g = l.grid;
         auto* line = new QHBoxLayout;
-        line->addWidget(new QLabel(QString::fromUtf8(title)));
-        if (labels.first) {
-            line->addWidget(labels.first);
-            line->addWidget(labels.second);
-        }
+        line->addWidget(new QLabel(QString::fromUtf8(l.title)));
+        for (QWidget* w : {l.goods, l.fill, l.account, l.edit, l.erase})
+            if (w)
+                line->addWidget(w);
         line->addStretch();
         grid->addLayout(line, row++, 0, 1, 5);
         g->setMinimumHeight(110);
@@ -321,6 +363,30 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     DBEdit61->onExit = [this] { ddv04A_snimi(); };
     grid->addWidget(new QLabel(QStringLiteral("Налог")), row, 3);
     grid->addWidget(DBEdit61, row++, 4);
+    Image2 = command("Image2", QStringLiteral("XML"), QStringLiteral("Креирање на XML фајл"), [this] { Kreiraj_DDV_04(); });
+    Label134 = command("Label134", QStringLiteral("Export 2 Excel"), {}, [this] { Label134Click(); });
+    Button10 = create<QPushButton>("Button10", QStringLiteral("Контирај"));
+    Button12 = create<QPushButton>("Button12", QStringLiteral("Спроведи"));
+    Button12->setEnabled(false);
+    connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
+    connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
+    Label132 = create<QLabel>("Label132");
+    auto* postingLine = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{Image2, Label134, Button10, Button12, Label132})
+        postingLine->addWidget(w);
+    postingLine->addStretch();
+    grid->addLayout(postingLine, row++, 0, 1, 5);
+    DBGrid22 = create<ui::DBGrid>("DBGrid22");
+    DBGrid22->addColumns({{"nalog", "Налог", 70},
+                          {"data", "Дата", 70},
+                          {"konto", "Конто", 60},
+                          {"opis", "Опис", 160},
+                          {"dolguva", "Долгува", 90, false, "#,##0"},
+                          {"pobaruva", "Побарува", 90, false, "#,##0"}});
+    DBGrid22->setFixedHeight(213);
+    DBGrid22->hide();
+    DBGrid22->onTitleClick = [this](int) { DBGrid22->hide(); };
+    grid->addWidget(DBGrid22, row++, 0, 1, 5);
     Memo1 = create<QPlainTextEdit>("Memo1");
     Memo1->setMinimumHeight(90);
     grid->addWidget(Memo1, row++, 0, 1, 5);
@@ -479,7 +545,202 @@ void Tf_obrazci::DBGrid1Delete()
     data::Query& a = m_dm5.Qddv04A;
     if (!a.isActive() || a.isEmpty() || !ui::dialogs().confirm(QStringLiteral("Да се избрише записот?")))
         return;
-    a.remove();   // a return with a voucher number stays (dali_ddv04)
+    // A return with a voucher number stays; the others go with their lists.
+    if (m_dm5.dali_ddv04() || !lists().deleteReturn(currentReturnId())) {
+        status(QStringLiteral("Постои книговодствен налог"));
+        return;
+    }
+    a.refresh();
+    m_dm5.reopenLists();
+}
+
+Ddv04Lists Tf_obrazci::lists() const
+{
+    return Ddv04Lists(m_dm5.Qddv04A.connection(), [this] { return m_dm5.writeRule(); });
+}
+
+void Tf_obrazci::listsChanged()
+{
+    const int id = currentReturnId();
+    m_dm5.Qddv04A.refresh();
+    m_dm5.Qddv04A.locate(QStringLiteral("idobrazcik0"), id);
+    for (data::Query* list : {&m_dm5.Qddv04t1, &m_dm5.Qddv04t2, &m_dm5.Qddv04t3})
+        if (list->isActive())
+            list->refresh();
+}
+
+void Tf_obrazci::Label161Click()
+{
+    if (currentReturnId() == 0)
+        return;
+    status(QStringLiteral("Од финансии 2200+") + inputVatAccount() + QStringLiteral(" ..."));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    lists().fillReceivedFromLedger(currentReturnId(), inputVatAccount());
+    status(QString());
+    listsChanged();
+}
+
+void Tf_obrazci::Label164Click()
+{
+    if (currentReturnId() == 0)
+        return;
+    status(QStringLiteral("Од финансии 1200+") + salesAccount() + QStringLiteral(" ..."));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    lists().fillMadeFromLedger(currentReturnId(), salesAccount());
+    status(QString());
+    listsChanged();
+}
+
+void Tf_obrazci::goodsFill(bool issued)
+{
+    const data::Query& a = m_dm5.Qddv04A;
+    if (currentReturnId() == 0 || !goodsInvoices)
+        return;
+    const QDate d1 = data::F(a, "data1")->asDate();
+    const QDate d2 = data::F(a, "data2")->asDate();
+    const auto rows = goodsInvoices(issued, m_dm5.session().kcg(), d1, d2);
+    lists().append(currentReturnId(), QLatin1String(issued ? ListIpdo : ListIpdop), rows);
+    listsChanged();
+}
+
+void Tf_obrazci::deleteList(data::Query& list)
+{
+    if (!list.isActive())
+        return;
+    list.first();
+    // A posted return's PRED row refuses its delete (with the status text):
+    // the list then stays as it is.
+    while (!list.isEmpty()) {
+        const int before = list.recordCount();
+        list.remove();
+        if (list.recordCount() == before)
+            break;
+    }
+}
+
+void Tf_obrazci::editAccount(QLineEdit* edit, const char* field)
+{
+    const data::Query& knig = m_shell.Qknig;
+    edit->setText(knig.isActive() && !knig.isEmpty() ? data::text(knig, field) : QString());
+    edit->show();
+    edit->setFocus();
+}
+
+void Tf_obrazci::accountBoxExit(QLineEdit* edit)
+{
+    if (edit->isHidden())
+        return;
+    // The other account as the tenant row in memory holds it; the captions
+    // and fills keep the old account until the program starts again.
+    const data::Query& knig = m_shell.Qknig;
+    const auto held = [&knig](const char* field) {
+        return knig.isActive() && !knig.isEmpty() ? data::text(knig, field) : QString();
+    };
+    const QString typed = edit->text().trimmed();
+    const QString konto1 = edit == Edit4 ? typed : held("konto1");
+    const QString konto2 = edit == Edit5 ? typed : held("konto2");
+    try {
+        shell::setTenantAccounts(m_dm5.Qddv04A.connection(),
+                                 data::WriteRule(m_dm5.session(), data::Right("f01"), data::WriteScope::Any),
+                                 m_dm5.session().knig, konto1, konto2);
+    } catch (const core::KovraError& e) {
+        ui::dialogs().warning(e.text());
+        return;
+    }
+    edit->hide();
+    status(QStringLiteral("Restartirajte go programot !"));
+}
+
+void Tf_obrazci::Kreiraj_DDV_04()
+{
+    if (currentReturnId() == 0)
+        return;
+    const data::Query& c = m_clients.Qclients;
+    if (!c.isActive() || c.isEmpty())
+        return;
+    DdvXmlClient client;
+    client.client = data::number(c, "client");
+    client.cl_edb = data::text(c, "cl_edb");
+    client.cl_ime = data::text(c, "cl_ime");
+    client.cl_adresa = data::text(c, "cl_adresa");
+    client.cl_mesto = data::text(c, "cl_mesto");
+    client.cl_tel1 = data::text(c, "cl_tel1");
+    client.email = data::text(c, "email");
+    client.signatories = {data::text(c, "kontakt"), data::text(c, "embg1"), data::text(c, "upravitel"),
+                          data::text(c, "embg2")};
+    try {
+        const DdvXmlReturn r = readDdvXmlReturn(m_dm5.Qddv04A.connection(), currentReturnId());
+        const office::XmlDocument doc = ddvDocument(client, r);
+        Memo1->setPlainText(QString::fromUtf8(doc.toBytes()));
+        afterSave(writeDdvXml(doc, client, r), AfterSave{});
+    } catch (const core::KovraError& e) {
+        ui::dialogs().warning(e.text());
+    }
+}
+
+void Tf_obrazci::Label134Click()
+{
+    const data::Query& a = m_dm5.Qddv04A;
+    const data::Query& c = m_clients.Qclients;
+    if (!a.isActive() || !c.isActive() || c.isEmpty())
+        return;
+    status(QStringLiteral("Експорт во ексцел фајл"));
+    std::vector<DdvXmlReturn> returns;
+    const int idColumn = a.fieldByName(QStringLiteral("idobrazcik0"))->index();
+    for (int row = 0; row < a.rowCount(); ++row)
+        returns.push_back(readDdvXmlReturn(a.connection(), a.valueAt(row, idColumn).toInt()));
+    std::sort(returns.begin(), returns.end(), [](const DdvXmlReturn& x, const DdvXmlReturn& y) { return x.no < y.no; });
+    const data::Session s = m_dm5.session();
+    const QString name = data::text(c, "cl_ime");
+    try {
+        const office::Workbook book = ddvWorkbook(name, s.godina, returns, monthNames ? monthNames() : QStringList());
+        status(book.saveToTemp(ddvWorkbookName(s.godina, s.client, name)));
+    } catch (const core::KovraError& e) {
+        status(QString());
+        ui::dialogs().warning(e.text());
+    }
+}
+
+void Tf_obrazci::Button10Click()
+{
+    Button12->setEnabled(false);
+    m_entry = DdvEntry{};
+    m_entryReturn = currentReturnId();
+    if (m_entryReturn == 0)
+        return;
+    Ddv04Posting posting(m_dm5.Qddv04A.connection(), [this] { return m_dm5.writeRule(); },
+                         [this] { return m_dm5.formulaWriteRule(); });
+    try {
+        m_entry = posting.build(m_entryReturn, CheckBox2->isChecked());
+    } catch (const core::KovraError& e) {
+        ui::dialogs().warning(e.text());
+        return;
+    }
+    if (showEntry)
+        showEntry(m_entry.preview);
+    DBGrid22->show();
+    DBGrid22->raise();
+    Label132->setText(QString::number(m_entry.difference));
+    Button12->setEnabled(m_entry.mayPost);
+}
+
+void Tf_obrazci::Button12Click()
+{
+    if (!m_entry.mayPost || m_entryReturn == 0)
+        return;
+    Ddv04Posting posting(m_dm5.Qddv04A.connection(), [this] { return m_dm5.writeRule(); },
+                         [this] { return m_dm5.formulaWriteRule(); });
+    ledger::PostingService service(m_dm5.Qddv04A.connection(), ledger::PostingScope::fromSession(m_dm5.session()));
+    try {
+        posting.post(m_entryReturn, m_entry, service);
+    } catch (const core::KovraError& e) {
+        ui::dialogs().warning(e.text());
+        return;
+    }
+    Button12->setEnabled(false);
+    listsChanged();
+    if (showLedger)
+        showLedger();
 }
 
 void Tf_obrazci::Image6Click()

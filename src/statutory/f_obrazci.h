@@ -7,6 +7,8 @@
 // formula rows from the central ones and rebuilds the interest kinds.
 
 #include "statutory/dm5_statutory.h"
+#include "statutory/ddv04lists.h"
+#include "statutory/ddv04post.h"
 #include "statutory/dm7_statutory.h"
 #include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
@@ -16,6 +18,7 @@
 #include <QCheckBox>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -70,10 +73,17 @@ public:
     ui::ClickLabel* Label77;       // "1. Излезни факт."
     ui::ClickLabel* Label80;       // "2. Влезни факт."
     ui::ClickLabel* Label91;       // "3. Креирај XML"
-    QLabel* Label161;              // "Од финансии 2200+" and the input-VAT account
-    QLabel* Label162;
-    QLabel* Label163;
-    QLabel* Label164;              // "Од финансии 1200+" and the sales account
+    ui::ClickLabel* Label161;      // "Од финансии 2200+" and the input-VAT account: fills IPDOP
+    ui::ClickLabel* Label162;      // the input-VAT account and "_?": changes it in Edit4
+    ui::ClickLabel* Label163;      // the sales account and "_?": changes it in Edit5
+    ui::ClickLabel* Label164;      // "Од финансии 1200+" and the sales account: fills IPDO
+    ui::ClickLabel* Label153;      // "Од материјално, испратници по чл. 32": fills IPDO
+    ui::ClickLabel* Label159;      // "Од материјално, приемници по чл. 32": fills IPDOP
+    ui::ClickLabel* Label44;       // "Бриши листа !" PRED
+    ui::ClickLabel* Label152;      // "Бриши листа !" IPDO
+    ui::ClickLabel* Label158;      // "Бриши листа !" IPDOP
+    QLineEdit* Edit4;              // the input-VAT account typed
+    QLineEdit* Edit5;              // the sales account typed
     ui::DBCheckBox* DBCheckBox1;   // zapovrat
     ui::DBCheckBox* DBCheckBox2;   // otstapuvanje
     ui::DBEdit* DBEdit38;          // pred_sostojba2
@@ -87,11 +97,37 @@ public:
     ui::DBGrid* DBGrid4;           // list IPDO
     ui::DBGrid* DBGrid15;          // list IPDOP
     QPlainTextEdit* Memo1;         // the XML return just built
+    ui::ClickLabel* Image2;        // "Креирање на XML фајл"
+    ui::ClickLabel* Label134;      // "Export 2 Excel": the year's returns in a workbook
+    QPushButton* Button10;         // "Контирај"
+    QPushButton* Button12;         // "Спроведи"
+    QLabel* Label132;              // the entry's difference, "0" when balanced
+    ui::DBGrid* DBGrid22;          // the entry (the posting preview; its source set by the module)
 
     // "Е-ПДД"
     QLabel* LabelTrezor;           // "Трезор"
 
     void Button1Click();
+    // The ledger fills of IPDOP and IPDO: invoices not yet listed are added.
+    void Label161Click();
+    void Label164Click();
+    // The goods fills: issue invoices into IPDO, receipts into IPDOP.
+    void goodsFill(bool issued);
+    // Deleting every row of a list (a posted return keeps its PRED rows).
+    void deleteList(data::Query& list);
+    // The tenant's list accounts: the box shown with the current account;
+    // leaving it writes the account ("Restartirajte go programot !").
+    void editAccount(QLineEdit* edit, const char* field);
+    void accountBoxExit(QLineEdit* edit);
+    // The XML file of the current return, its text in Memo1.
+    void Kreiraj_DDV_04();
+    // The year's returns side by side, saved in the temp folder and opened.
+    void Label134Click();
+    // "Контирај": the closing entry built and shown; "Спроведи" enabled only
+    // for a balanced entry with a voucher number.
+    void Button10Click();
+    // "Спроведи": the entry written into the voucher of the return.
+    void Button12Click();
     // Ctrl+Delete in the returns grid: the current return deleted once the
     // operator confirms.
     void DBGrid1Delete();
@@ -125,6 +161,16 @@ public:
     std::function<void()> openInterestLists;
     std::function<void()> recalculateAdvances;
     std::function<void()> webShopStockFile;
+    // The goods documents' rows of a list (the module: the goods reports'
+    // Qizlpo32 for issued, Qvlpo32 for received).
+    std::function<std::vector<DdvListRow>(bool issued, const QString& kcg, const QDate& d1, const QDate& d2)>
+        goodsInvoices;
+    // The entry shown in the posting preview (the module: DM1.Mknizi).
+    std::function<void(const ledger::Preview&)> showEntry;
+    // The main window's month names (the workbook's period names).
+    std::function<QStringList()> monthNames;
+    // The ledger window after a posting.
+    std::function<void()> showLedger;
     // Today's date (tests set another).
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 
@@ -146,12 +192,17 @@ private:
     void selectFormula(const QString& kod);
     void copyReference(const char* field);
     int currentReturnId() const;
+    Ddv04Lists lists() const;
+    // The return and its lists read again after a write of their own.
+    void listsChanged();
 
     Dm5Statutory& m_dm5;
     std::function<Dm7Statutory&()> m_dm7;
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
     QHash<QString, bool> m_marked;
+    DdvEntry m_entry;
+    int m_entryReturn = 0;
 };
 
 extern Tf_obrazci* f_obrazci;

@@ -4,6 +4,9 @@
 #include "books/f_kupdob.h"
 #include "books/partneroverviews.h"
 #include "statutory/annual.h"
+#include "statutory/ddv04goods.h"
+#include "ledger/posting/dm1_schemes.h"
+#include "ledger/window/finansii.h"
 #include "shell/glaven0.h"
 #include "statutory/dm3_statutory.h"
 #include "statutory/dm5_statutory.h"
@@ -12,9 +15,11 @@
 
 namespace kovra::statutory {
 
-StatutoryModule::StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, std::function<Dm3Statutory&()> dm3,
-                                 std::function<Dm5Statutory&()> dm5, std::function<Dm7Statutory&()> dm7)
-    : m_shell(shell), m_clients(clients), m_dm3(std::move(dm3)), m_dm5(std::move(dm5)), m_dm7(std::move(dm7))
+StatutoryModule::StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Schemes& schemes,
+                                 goods::Dm1GoodsReports& goodsReports, std::function<Dm3Statutory&()> dm3, std::function<Dm5Statutory&()> dm5,
+                                 std::function<Dm7Statutory&()> dm7)
+    : m_shell(shell), m_clients(clients), m_schemes(schemes), m_goodsReports(goodsReports), m_dm3(std::move(dm3)), m_dm5(std::move(dm5)),
+      m_dm7(std::move(dm7))
 {
 }
 
@@ -28,6 +33,19 @@ void StatutoryModule::declareForms(shell::FormList& forms)
 
 void StatutoryModule::install(shell::TGlaven0& main)
 {
+    // The closing entry of a return is shown in the posting preview.
+    f_obrazci->DBGrid22->setDataSource(&m_schemes.DMknizi);
+    f_obrazci->showEntry = [this](const ledger::Preview& p) { m_schemes.showPreview(p); };
+    f_obrazci->goodsInvoices = [this](bool issued, const QString& kcg, const QDate& d1, const QDate& d2) {
+        return issued ? ddvIssuedGoodsRows(m_goodsReports, kcg, d1, d2) : ddvReceivedGoodsRows(m_goodsReports, kcg, d1, d2);
+    };
+    f_obrazci->monthNames = [&main] { return main.mmesec; };
+    f_obrazci->showLedger = [] {
+        if (ledger::f_finansii) {
+            ledger::f_finansii->showNormal();
+            ledger::f_finansii->show();
+        }
+    };
     f_obrazci->treasuryVisible = [&main] {
         const QPushButton* b = main.moduleButton(QStringLiteral("b_tris"));
         return b && b->isVisible();

@@ -14,6 +14,12 @@ namespace kovra::shell {
 class Dm1Shell;
 class Dm1Clients;
 }
+namespace kovra::ledger {
+class Dm1Schemes;
+}
+namespace kovra::goods {
+class Dm1GoodsReports;
+}
 
 namespace kovra::statutory {
 
@@ -25,14 +31,18 @@ class StatutoryModule : public shell::Module {
 public:
     // The data modules are made at their places in the creation order, after
     // the module: the getters reach their statutory parts once they exist.
-    StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, std::function<Dm3Statutory&()> dm3,
-                    std::function<Dm5Statutory&()> dm5, std::function<Dm7Statutory&()> dm7);
+    StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Schemes& schemes,
+                    goods::Dm1GoodsReports& goodsReports,
+                    std::function<Dm3Statutory&()> dm3, std::function<Dm5Statutory&()> dm5,
+                    std::function<Dm7Statutory&()> dm7);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
 private:
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
+    ledger::Dm1Schemes& m_schemes;
+    goods::Dm1GoodsReports& m_goodsReports;
     std::function<Dm3Statutory&()> m_dm3;
     std::function<Dm5Statutory&()> m_dm5;
     std::function<Dm7Statutory&()> m_dm7;

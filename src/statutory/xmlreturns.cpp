@@ -62,7 +62,7 @@ QString fillingDate(const QDateTime& now)
     return text.replace(u'-', u'/').replace(u'.', u'/');
 }
 
-void appendSignatories(QDomElement root, const Signatories& s, const QDateTime& now)
+void appendSignatories(QDomElement root, const Signatories& s, const QDateTime& now, const SignatoryBlock& block)
 {
     const QString date = fillingDate(now);
     const std::pair<const char*, QString> elements[] = {
@@ -76,11 +76,15 @@ void appendSignatories(QDomElement root, const Signatories& s, const QDateTime& 
         {"odgovoren_edb", s.embg2},
         {"odgovoren_svojstvo", QStringLiteral("управител")},
         {"datumpriem", date},
-        {"pecat", QStringLiteral("!---elektronski potpisana---")},
+        {"pecat", block.pecat},
         {"zabeleska", QStringLiteral("!--nema--")},
     };
-    for (const auto& [name, text] : elements)
-        office::appendElement(root, QLatin1String(name), text);
+    for (const auto& [name, text] : elements) {
+        const QLatin1String element(name);
+        if (!block.dates && (element == QLatin1String("datumpopolnuvanje") || element == QLatin1String("datumpriem")))
+            continue;
+        office::appendElement(root, element, text);
+    }
 }
 
 office::XmlDocument newReturn(office::XmlDeclaration declaration)

@@ -51,7 +51,14 @@ struct Signatories {
     QString upravitel;   // the manager
     QString embg2;
 };
-void appendSignatories(QDomElement root, const Signatories& s, const QDateTime& now);
+// The block's dates (filling and receipt) and the seal's text; the VAT
+// return writes neither date and an empty seal.
+struct SignatoryBlock {
+    bool dates = true;
+    QString pecat = QStringLiteral("!---elektronski potpisana---");
+};
+void appendSignatories(QDomElement root, const Signatories& s, const QDateTime& now,
+                       const SignatoryBlock& block = SignatoryBlock{});
 
 // A new return document: UTF-8, version 1.0 with the declaration chosen.
 office::XmlDocument newReturn(office::XmlDeclaration declaration = office::XmlDeclaration::WithEncoding);

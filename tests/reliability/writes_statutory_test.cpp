@@ -1,7 +1,10 @@
 // The VAT return's write entry points in the write guard's table, all with
 // the finance right f01: a new return, the recalculation of every position,
 // the tenant's formula rows completed from the central ones (data that
-// outlives years), and DM5's returns, formula rows and invoice lists.
+// outlives years), DM5's returns, formula rows and invoice lists, the
+// lists' fills and the deletion of a return with its lists, the closing
+// entry's account defaults on the formula rows, and the tenant's list
+// accounts.
 //
 // Every entry works on tenant 7, client 1, year 2024 (the table's session):
 // return 1 of January with the formula 2300p for position 02, and a
@@ -12,7 +15,10 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "shell/dm1shell.h"
+#include "shell/tenant.h"
 #include "statutory/ddv04.h"
+#include "statutory/ddv04lists.h"
+#include "statutory/ddv04post.h"
 #include "statutory/dm5_statutory.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
@@ -88,6 +94,44 @@ TEST(WriteGuardTable, Statutory)
          [](WriteCase& c) { return onReturns(c, [](auto& r) { r.recalculateAll(firstReturn(), false); }); }},
         {"Ddv04Returns::completeFormulaRows", "f01", false, false, {"obrazcik1"},
          [](WriteCase& c) { return onReturns(c, [](auto& r) { r.completeFormulaRows(7); }); }},
+        {"Ddv04Lists::append", "f01", true, false, {"obrtabeli", "obrazcik0"},
+         [](WriteCase& c) {
+             world();
+             return [&c] {
+                 statutory::DdvListRow row;
+                 row.edb = QStringLiteral("4030");
+                 row.iznosfak = 100000;
+                 row.iznosddv = 18000;
+                 statutory::Ddv04Lists(db(), [&c] { return data::WriteRule(c.session, data::Right("f01"), data::WriteScope::Year); })
+                     .append(firstReturn(), QStringLiteral("IPDOP"), {row});
+             };
+         }},
+        {"Ddv04Lists::deleteReturn", "f01", true, false, {"obrtabeli", "obrazcik0"},
+         [](WriteCase& c) {
+             world();
+             exec("insert into obrtabeli (knig, client, godina, obrazec, vid, no, iznosfak) values (7, 1, 2024, 'DDV-04', 'PRED', 1, 10)");
+             return [&c] {
+                 statutory::Ddv04Lists(db(), [&c] { return data::WriteRule(c.session, data::Right("f01"), data::WriteScope::Year); })
+                     .deleteReturn(firstReturn());
+             };
+         }},
+        {"Ddv04Posting::build (the balance's accounts)", "f01", false, false, {"obrazcik1"},
+         [](WriteCase& c) {
+             world();
+             exec("insert into obrazcik1 (knig, obrazec, kod, formula) values (7, 'DDV-04', '31', '')");
+             return [&c] {
+                 const auto rule = [&c] { return data::WriteRule(c.session, data::Right("f01"), data::WriteScope::Any); };
+                 statutory::Ddv04Posting(db(), rule, rule).build(firstReturn());
+             };
+         }},
+        {"shell::setTenantAccounts", "f01", false, false, {"knig"},
+         [](WriteCase& c) {
+             world();
+             return [&c] {
+                 shell::setTenantAccounts(db(), data::WriteRule(c.session, data::Right("f01"), data::WriteScope::Any), 7,
+                                          QStringLiteral("1307"), QStringLiteral("7409"));
+             };
+         }},
         {"Dm5Statutory::Qddv04A", "f01", true, false, {"obrazcik0"},
          [](WriteCase& c) {
              return onDm5(c, [](statutory::Dm5Statutory& dm) {

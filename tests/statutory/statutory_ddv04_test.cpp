@@ -387,3 +387,75 @@ TEST_F(ObrazciWindowTest, ThreeQuickChangesGiveOneRecalculation)
 }
 
 } // namespace
+
+TEST_F(ObrazciWindowTest, IpdopTotalsAndTheRowsDrawnRed)
+{
+    returnRow(1, QDate(2025, 1, 1), QDate(2025, 3, 31));
+    activate();
+    for (const auto& [fak, ddv] : {std::pair{100000, 18000}, {50000, 9000}, {100000, 18011}}) {
+        dm5.Qddv04t3.append();
+        data::F(dm5.Qddv04t3, "iznosfak")->setAsInteger(fak);
+        data::F(dm5.Qddv04t3, "iznosddv")->setAsInteger(ddv);
+        dm5.Qddv04t3.post();
+    }
+    EXPECT_EQ(count("select ipdop from obrazcik0 where no=1"), 250000);
+    EXPECT_EQ(count("select ipdopd from obrazcik0 where no=1"), 45011);
+    const int ddvColumn = 5;
+    for (const auto& [row, red] : {std::pair{0, false}, {1, false}, {2, true}}) {
+        ui::CellStyle style;
+        form->DBGrid15->onDrawCell(row, ddvColumn, style);
+        EXPECT_EQ(style.background.isValid(), red) << row;
+    }
+}
+
+TEST_F(ObrazciWindowTest, ListAccountIsTypedAsDigitsAndWaitsForARestart)
+{
+    activate();
+    emit form->Label162->clicked();
+    ASSERT_TRUE(form->Edit4->isVisibleTo(form.get()));
+    EXPECT_EQ(form->Edit4->text(), QString());
+    form->Edit4->setText(QStringLiteral("12a"));
+    ui->dialogs().expectMessage(QStringLiteral("12a"));
+    form->accountBoxExit(form->Edit4);
+    EXPECT_EQ(db().scalar(QStringLiteral("select konto1 from knig where knig=1")).toString(), QString());
+    form->Edit4->setText(QStringLiteral("1307"));
+    form->accountBoxExit(form->Edit4);
+    EXPECT_TRUE(form->Edit4->isHidden());
+    EXPECT_EQ(db().scalar(QStringLiteral("select concat(konto1, '/', konto2) from knig where knig=1")).toString(),
+              QStringLiteral("1307/"));
+    EXPECT_EQ(form->StatusBar1->currentMessage(), QStringLiteral("Restartirajte go programot !"));
+    // The caption keeps the account the program started with.
+    EXPECT_EQ(form->Label161->text(), QStringLiteral("Од финансии 2200+1306"));
+}
+
+TEST_F(ObrazciWindowTest, ClosingEntryIsBuiltShownAndPostedIntoTheReturnsVoucher)
+{
+    QList<test::ChartAccount> accounts;
+    for (const char* konto : {"1300", "13001", "2300", "2309", "1309"})
+        accounts.append({QString::fromLatin1(konto), QStringLiteral("-")});
+    test::Scenario(db(), shell.activation.current()).voucherSubgroup(1, "10", "Налози").chart(QStringLiteral("1"), accounts);
+    db().exec(QStringLiteral("insert into obrazcik1 (knig, obrazec, kod) values (1, 'DDV-04', '31')"));
+    returnRow(1, QDate(2025, 1, 1), QDate(2025, 3, 31));
+    activate();
+    form->Image6Click();
+    ledger::Preview shown;
+    form->showEntry = [&shown](const ledger::Preview& p) { shown = p; };
+
+    // Without a voucher number the entry is shown but not posted.
+    form->Button10->click();
+    EXPECT_EQ(form->Label132->text(), QStringLiteral("0"));
+    EXPECT_FALSE(form->Button12->isEnabled());
+    EXPECT_EQ(shown.size(), 4u);
+
+    db().exec(QStringLiteral("update obrazcik0 set nalog='10-0005' where no=1"));
+    dm5.Qddv04A.refresh();
+    form->Button10->click();
+    ASSERT_TRUE(form->Button12->isEnabled());
+    form->Button12->click();
+    EXPECT_FALSE(form->Button12->isEnabled());
+    QStringList lines;
+    auto rs = db().query(QStringLiteral("select konto, dolguva, pobaruva from gkniga where dokbroj1='1#1#2025#DDV-04 1' order by konto"));
+    while (rs.next())
+        lines << QStringList{rs.text(0), rs.amount(1).toString(0), rs.amount(2).toString(0)}.join(u' ');
+    EXPECT_EQ(lines, (QStringList{"1300 0 5000", "13001 0 700", "2300 18900 0", "2309 0 13200"}));
+}

@@ -115,7 +115,7 @@ Dm1GoodsReports::Dm1GoodsReports(data::Connection& conn, shell::Dm1Shell& shell,
     : m_shell(shell)
 {
     for (Query* q : {&Qdp_test, &Qetm, &Qetu, &Qfak2a, &Qfak2b, &Qfak2c, &Qfak2d, &Qnfakt5, &Qmat_i2, &Qmat_i2a, &Qmat_i3, &Qmkart,
-                     &Qotkup_otkb, &Qotkup_items, &Qizlpo32}) {
+                     &Qotkup_otkb, &Qotkup_items, &Qizlpo32, &Qvlpo32}) {
         q->setConnection(&conn);
         q->setReadOnly(q != &Qnfakt5);
     }
@@ -389,7 +389,8 @@ void Dm1GoodsReports::setUpInvoices()
                        " min(a.dfak) as dfak, min(a.nalog) as nalog, min(b.dok_opis) as dok_opis,"
                        " max(a.fl2) as fl2, max(a.fl3) as fl3, max(a.fl6) as fl6, min(a.poclen) as poclen,"
                        " sum(a.dolguva_f) as dolguva_f, sum(a.osn0) as osn0, sum(a.osn1) as osn1, sum(a.osn2) as osn2,"
-                       " sum(a.osn5) as osn5, sum(a.ddv1) as ddv1, sum(a.ddv2) as ddv2, sum(a.ddv5) as ddv5"),
+                       " sum(a.osn5) as osn5, sum(a.ddv1) as ddv1, sum(a.ddv2) as ddv2, sum(a.ddv5) as ddv5,"
+                       " min(f.fir_adresa) as fir_adresa"),
         QStringLiteral("from dok1 a left outer join dok b on (b.dok=a.dok) left outer join firmi f on (f.cfirma=a.cfirma)"),
         QStringLiteral("where (a.kcg=:kcg) and (a.dok in ('isk','povK','OdKns','izvoz','fnod','avf','islon','rshd'))"),
         QStringLiteral("and (a.dfak between :d1 and :d2) and (a.nalog between :nalog1 and :nalog2)"),
@@ -397,6 +398,17 @@ void Dm1GoodsReports::setUpInvoices()
         QStringLiteral("and ((a.fl2=:fl2) or (a.fl3=:fl3) or (a.fl6=:fl6))"),
         QStringLiteral("group by a.dok, a.firma, a.faktura"),
         QStringLiteral("order by red, a.dok, a.faktura")});
+    Qvlpo32.setObjectName(QStringLiteral("Qvlpo32"));
+    Qvlpo32.setSql(QStringList{
+        QStringLiteral("select a.dok, a.firma, a.faktura, min(b.red) as red, min(f.fir_edb) as fir_edb,"
+                       " min(f.fir_ime) as fir_ime, min(f.fir_mesto) as fir_mesto, min(f.fir_adresa) as fir_adresa,"
+                       " min(a.data) as data, sum(a.pobaruva_f) as pobaruva_f, sum(a.prenddv) as prenddv"),
+        QStringLiteral("from dok1 a left outer join dok b on (b.dok=a.dok) left outer join firmi f on (f.cfirma=a.cfirma)"),
+        QStringLiteral("where (a.kcg=:kcg) and (a.dok in ('prd','povd','uvoz','Usl1')) and (a.data between :d1 and :d2)"
+                       " and (a.fl2=1)"),
+        QStringLiteral("group by a.dok, a.firma, a.faktura"),
+        QStringLiteral("having sum(a.pobaruva_f)<>0"),
+        QStringLiteral("order by red, a.dok, data")});
     Qizlpo32.addCalculatedField(QStringLiteral("clen"), FieldType::String, 45);
     Qizlpo32.onCalcFields = [](Dataset& ds) {
         F(ds, "clen")->setAsString(exemptionArticle(F(ds, "fl2")->asInteger(), F(ds, "fl3")->asInteger(),

@@ -4,7 +4,8 @@
 // cumulative invoices (Qfak2a, Qfak2b, Qfak2c, Qfak2d, Qnfakt5), sales for the workbook
 // exports (Qmat_i2, Qmat_i2a, Qmat_i3), the ageing summary (Qmisp3), the
 // stock card (Qmkart), the farm buy-off per item (Qotkup_items with
-// Qotkup_otkb) and the exempt issue invoices (Qizlpo32). Callers set the
+// Qotkup_otkb), the exempt issue invoices (Qizlpo32) and the receipts under
+// the moved tax (Qvlpo32). Callers set the
 // parameters and open them; the calculated fields are worked out here.
 
 #include "data/memtable.h"
@@ -114,6 +115,10 @@ public:
     // mag1, mag2, b1, b2, fl2, fl3, fl6).
     data::Query Qizlpo32;
     data::DataSource DQizlpo32{&Qizlpo32};
+    // Receipt invoices with the tax moved to the recipient (kcg, d1, d2):
+    // kinds prd, povd, uvoz, Usl1 flagged fl2 = 1, one row per kind, partner
+    // and invoice whose credit is not 0, in the kinds' order.
+    data::Query Qvlpo32;
 
     // ---- stock movements (goods/reports/dm1_goods_stockmoves.cpp)
     // Per item, what a period's receipts and issues of a warehouse moved in
