@@ -119,6 +119,7 @@ OutgoingTab::OutgoingTab(goods::Tf_vi& vi, Dm1Sales& sales, goods::Dm1Goods& goo
     buildCopies();
     buildAccompanying();
     buildCumulative();
+    buildPrices();
 }
 
 // ---------------------------------------------------------------- building

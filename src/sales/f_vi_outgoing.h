@@ -233,6 +233,22 @@ public:
     // every line, with the whole-document permission only.
     void Label50Click();
     void Label50DblClick();
+
+    // ---- Price tools and the credit limit (sales/f_vi_outgoing_prices.cpp)
+    QLabel* Label49 = nullptr;     // "Маг.изл. цена": the current line at its warehouse price
+    QLabel* Label497 = nullptr;    // "Маржа поврат": receiving prices by the margin in Edit85
+    QLineEdit* Edit85 = nullptr;   // the margin return's percent
+    QLabel* Label191 = nullptr;    // "**": the lines' amounts from their net prices
+    QLabel* Label105 = nullptr;    // "*": a daily retail report's missing retail prices
+    // The current line at its warehouse price, posted (price levelling and
+    // other areas call it for a line they made current).
+    void Label49Click();
+    void Label497Click();
+    void Label191Click();
+    void Label105Click();
+    // The credit-limit warning of a sale on credit: the status bar and the
+    // blinking sign while the partner's overdue debt reaches its limit.
+    void dali_e_vo_limit(int firma);
     // The current line saved again (recomputing the header's totals) and the
     // lines and header written, unless the document is closed for changes.
     void izlez_total();
@@ -606,6 +622,7 @@ public:
 
 private:
     void buildCumulative();
+    void buildPrices();
     bool allUnits() const;
     goods::Dm1GoodsReports* goodsReports = nullptr;
 
