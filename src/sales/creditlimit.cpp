@@ -20,11 +20,16 @@ std::optional<CreditPosition> creditPosition(data::Connection& conn, const data:
 {
     if (firma <= 0)
         return std::nullopt;
-    auto rs = conn.query(data::Sql("select finlimit from firmi where cfirma=?", {s.cfirma(firma)}));
-    if (!rs.next() || rs.value(0).toInt() <= 0)
+    int limit = 0;
+    {
+        auto rs = conn.query(data::Sql("select finlimit from firmi where cfirma=?", {s.cfirma(firma)}));
+        if (rs.next())
+            limit = rs.value(0).toInt();
+    }
+    if (limit <= 0)
         return std::nullopt;
     CreditPosition p;
-    p.limit = Currency::fromUnits(rs.value(0).toInt());
+    p.limit = Currency::fromUnits(limit);
 
     ledger::Dm1OpenItems dm(conn);
     dm.today = [today] { return today; };

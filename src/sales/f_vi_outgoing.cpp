@@ -120,6 +120,7 @@ OutgoingTab::OutgoingTab(goods::Tf_vi& vi, Dm1Sales& sales, goods::Dm1Goods& goo
     buildAccompanying();
     buildCumulative();
     buildPrices();
+    buildSideLists();
 }
 
 // ---------------------------------------------------------------- building

@@ -5,6 +5,7 @@
 
 #include "sales/f_vi_outgoing.h"
 
+#include "core/formats.h"
 #include "data/editcontext.h"
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
@@ -12,9 +13,12 @@
 #include "sales/creditlimit.h"
 #include "sales/dm1_sales.h"
 #include "sales/outgoing_price.h"
+#include "sales/shop_recalc.h"
+#include "shell/dm1shell.h"
 #include "ui/layout.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QStatusBar>
 
 namespace kovra::sales {
@@ -34,9 +38,10 @@ void OutgoingTab::buildPrices()
     Label191 = commandLabel("Label191", "**", "Износи на ставките од нето цената", &OutgoingTab::Label191Click);
     Label105 = commandLabel("Label105", "*", "Средува тековен документ Малопродажба, ако нема цени.",
                             &OutgoingTab::Label105Click);
+    Label221 = commandLabel("Label221", "%", "Рекалк за група документи", &OutgoingTab::Label221Click);
     if (auto* area = qobject_cast<QBoxLayout*>(linesArea->layout())) {
         auto* row = new QHBoxLayout;
-        ui::Box(row).add(Label49).add(Label497).add(Edit85).add(Label191).add(Label105).stretch();
+        ui::Box(row).add(Label49).add(Label497).add(Edit85).add(Label191).add(Label105).add(Label221).stretch();
         area->insertLayout(1, row);
     }
     m_sales.creditLimitCheck = [this](int firma) { dali_e_vo_limit(firma); };
@@ -46,7 +51,7 @@ void OutgoingTab::Label49Click()
 {
     if (!hasRows(m_goods.Qizlez2))
         return;
-    if (setWarehousePrice(m_goods) != LinePriced::Set)
+    if (setWarehousePrice(m_sales, m_goods) != LinePriced::Set)
         return;
     m_sales.applyIssueLines();
 }
@@ -146,13 +151,55 @@ void OutgoingTab::Label105Click()
     DBGrid10Exit();
 }
 
+void OutgoingTab::Label221Click()
+{
+    const QString mag = text(m_goods.Qmag_iz, "mag");
+    const QString dok = text(m_goods.Qdok_iz, "dok");
+    if (!shopRecalcApplies(text(m_goods.Qmag_iz, "vid"), dok))
+        return;
+    Qizapdate();
+    const ShopRecalcOutcome out =
+        recalculateShopDocuments(m_goods.connection(), m_goods.writer(), mag, dok, [this](const QString& dokbroj1) {
+            m_vi.StatusBar1->showMessage(dokbroj1);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    m_goods.QList_iz.refresh();
+    if (m_goods.Qizlez1.isActive())
+        m_goods.Qizlez1.refresh();
+    if (m_goods.Qizlez2.isActive())
+        m_goods.Qizlez2.refresh();
+    m_vi.StatusBar1->showMessage(QStringLiteral("Пресметани документи: %1, одбиени: %2")
+                                     .arg(out.recalculated)
+                                     .arg(out.refused));
+}
+
+void OutgoingTab::Label225Click()
+{
+    data::Query& lines = m_goods.Qizlez2;
+    if (!hasRows(lines) || Label225->text().isEmpty())
+        return;
+    bool ok = false;
+    const Currency price = core::parseAmount(Label225->text(), &ok);
+    if (!ok || !data::startEdit(lines))
+        return;
+    {
+        data::FieldSelection none(lines, {});
+        F(lines, "cena0")->setAsCurrency(price);
+    }
+    data::FieldSelection typed(lines, QStringLiteral("cena02"));
+    F(lines, "cena02")->setAsCurrency(price);
+    lines.post();
+    if (data::editing(lines))
+        lines.cancel();
+}
+
 void OutgoingTab::dali_e_vo_limit(int firma)
 {
-    const bool checked = creditChecked(text(m_goods.Qizlez1, "dok")) && firma > 0
+    const bool checked = creditChecked(text(m_goods.Qdok_iz, "dok")) && firma > 0
         && m_vi.PG1->currentWidget() == m_vi.TabSheet3;
     std::optional<CreditPosition> p;
     if (checked)
-        p = creditPosition(m_goods.connection(), m_goods.writer(), firma, QDate::currentDate());
+        p = creditPosition(m_goods.connection(), m_goods.writer(), firma, m_shell.clock().date());
     if (p && p->over()) {
         m_vi.Image31->show();
         m_vi.Timer10->start();

@@ -8,7 +8,10 @@
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "sales/dm1_sales.h"
 #include "sales/issue_reprice.h"
+
+#include <QScopedValueRollback>
 
 namespace kovra::sales {
 
@@ -33,7 +36,7 @@ bool posted(Query& l)
 
 } // namespace
 
-LinePriced setWarehousePrice(goods::Dm1Goods& goods)
+LinePriced setWarehousePrice(Dm1Sales& sales, goods::Dm1Goods& goods)
 {
     Query& h = goods.Qizlez1;
     Query& l = goods.Qizlez2;
@@ -76,6 +79,7 @@ LinePriced setWarehousePrice(goods::Dm1Goods& goods)
         return LinePriced::Refused;
     if (price)
         F(l, "cena_m1")->setAsCurrency(*price);
+    const QScopedValueRollback keep(sales.keepWarehousePrice, true);
     return posted(l) ? LinePriced::Set : LinePriced::Refused;
 }
 

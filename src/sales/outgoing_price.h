@@ -14,13 +14,16 @@ namespace kovra::goods { class Dm1Goods; }
 
 namespace kovra::sales {
 
+class Dm1Sales;
+
 // The current line of the open issue (Qizlez2 under Qizlez1) at its
 // warehouse's outgoing price, posted through the line's rules: a service at
 // 0 (not posted when it already is); in an "M" warehouse priced at cost the
 // item's cena0; else a kept lot's receipt price (unchanged when no receipt
-// names the lot) or the warehouse's price of its price basis.
+// names the lot) or the warehouse's price of its price basis. The price is
+// kept as set, 0 included (the line's save does not fill it from the cost).
 enum class LinePriced { Set, Unchanged, UnknownItem, Refused };
-LinePriced setWarehousePrice(goods::Dm1Goods& goods);
+LinePriced setWarehousePrice(Dm1Sales& sales, goods::Dm1Goods& goods);
 
 // A margin typed as a percent; 0 when it does not read as a number.
 core::Currency typedMargin(const QString& text);
