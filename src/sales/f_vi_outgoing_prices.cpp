@@ -28,6 +28,20 @@ using data::F;
 using data::hasRows;
 using data::text;
 
+namespace {
+
+// The line posted; a refused post is cancelled and stops the walk.
+bool postLine(data::Query& lines)
+{
+    lines.post();
+    if (!data::editing(lines))
+        return true;
+    lines.cancel();
+    return false;
+}
+
+} // namespace
+
 void OutgoingTab::buildPrices()
 {
     Label49 = commandLabel("Label49", "Маг.изл. цена", "Рекалкулирај излезна цена", &OutgoingTab::Label49Click);
@@ -68,11 +82,8 @@ void OutgoingTab::Label497Click()
             break;
         data::FieldSelection none(lines, {});
         F(lines, "cena_m2")->setAsCurrency(marginReturnPrice(F(lines, "cena01")->asCurrency(), margin));
-        lines.post();
-        if (data::editing(lines)) {
-            lines.cancel();
+        if (!postLine(lines))
             break;
-        }
     }
     m_sales.applyIssueLines();
     m_sales.Qizapdate();
@@ -106,11 +117,8 @@ void OutgoingTab::Label191Click()
         F(lines, "iznos02")->setAsCurrency(out.iznos02);
         F(lines, "pobaruva_m1")->setAsCurrency(out.pobaruva_m1);
         F(lines, "dolguva_m2")->setAsCurrency(out.dolguva_m2);
-        lines.post();
-        if (data::editing(lines)) {
-            lines.cancel();
+        if (!postLine(lines))
             break;
-        }
     }
     DBGrid10Exit();
 }
@@ -142,11 +150,8 @@ void OutgoingTab::Label105Click()
         F(lines, "izn_ddv3")->setAsCurrency(out->izn_ddv3);
         F(lines, "iznos02")->setAsCurrency(out->iznos3);
         F(lines, "cena02")->setAsCurrency(out->cena3);
-        lines.post();
-        if (data::editing(lines)) {
-            lines.cancel();
+        if (!postLine(lines))
             break;
-        }
     }
     DBGrid10Exit();
 }
@@ -188,9 +193,7 @@ void OutgoingTab::Label225Click()
     }
     data::FieldSelection typed(lines, QStringLiteral("cena02"));
     F(lines, "cena02")->setAsCurrency(price);
-    lines.post();
-    if (data::editing(lines))
-        lines.cancel();
+    postLine(lines);
 }
 
 void OutgoingTab::dali_e_vo_limit(int firma)

@@ -293,5 +293,54 @@ TEST_F(CreditLimitTest, TheTabWarnsOnSalesOnCreditOnly)
     EXPECT_TRUE(vi->Image31->isHidden());
 }
 
+class LineAmountsTabTest : public OutgoingTabTest {
+protected:
+    // Issue 1 of kind `dok` in M1 with one line of `set`, opened on the tab.
+    void issueWith(const QString& dok, const QString& set)
+    {
+        goods.izlezSwitches = {true, true};   // the tab's switches that allow changes
+        const QString key = goods::dokbroj1(kcg(), M1, dok, 1);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, user_id)"
+                            " values (?,?,?,?,?,?,?,1,?,'2025-03-10','u1')",
+                            {Knig, Client, Godina, kcg(), M1, goods::cmag(Knig, Client, M1), dok, key}));
+        db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno) values (?,?,?,?,?,?,'')",
+                            {key, Knig, Client, Godina, M1, dok}));
+        db().exec(data::Sql(QStringLiteral("update dok2 set %1 where dokbroj1=?").arg(set), {key}));
+        openKind(dok);
+        ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 1));
+        for (data::Query* q : {&goods.Qizlez1, &goods.Qizlez2})
+            if (!q->isActive())
+                q->open();
+        ASSERT_TRUE(data::hasRows(goods.Qizlez2));
+        this->key = key;
+    }
+    QString stored(const char* columns)
+    {
+        auto q = db().query(data::Sql(QStringLiteral("select %1 from dok2 where dokbroj1=?").arg(QLatin1String(columns)),
+                                      {key}));
+        QStringList out;
+        if (q.next())
+            for (int i = 0; i < q.columnCount(); ++i)
+                out << q.amount(i).toString(2);
+        return out.join(u' ');
+    }
+    QString key;
+};
+
+TEST_F(LineAmountsTabTest, NetPriceRebuildsTheStoredLine)
+{
+    issueWith(QStringLiteral("isk"), QStringLiteral("kol0=3, cena01=100, ddvp=18, rabatp2=10, cena_m1=40"));
+    tab->Label191Click();
+    EXPECT_EQ(stored("iznos01, cena02, iznos02, pobaruva_m1"), u"300.00 106.20 318.60 120.00");
+}
+
+TEST_F(LineAmountsTabTest, RetailPricesOnlyOnADailyReport)
+{
+    kinds(M1, {"DP"});
+    issueWith(QStringLiteral("DP"), QStringLiteral("kol0=2, cena0=59, ddvp=18"));
+    tab->Label105Click();
+    EXPECT_EQ(stored("cena3, iznos3, izn_ddv3, cena02"), u"59.00 118.00 18.00 59.00");
+}
+
 } // namespace
 } // namespace kovra::sales::testing
