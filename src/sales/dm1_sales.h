@@ -87,6 +87,9 @@ public:
     QString prenfa;            // fa and model2 of the last saved line, for the next line of a trbp
     QString prenmodel2;
     bool poslednaCenaIz = false;   // "Последна цена" shown and ticked: a new item takes the buyer's last price
+    // A price tool wrote the line's warehouse price: saving the line keeps
+    // it even at 0 instead of filling it from the cost.
+    bool keepWarehousePrice = false;
     bool* autoizlez = nullptr;     // the material-records window's automatic issue (no dialogs, cut to stock)
     // Writes the pending lines, and deletes the colour rows of deleted
     // ones, in one transaction under the header's lock; a document posted
@@ -158,6 +161,10 @@ public:
     // Leaving the outgoing lines grid and the check of the header's amount
     // against its lines.
     data::Query Qtestiz2a;   // the header's dolguva_f and its lines' sum of iznos2, by dokbroj1
+    // The session warehouse's (mag_iz) documents of the kind (dok_iz) whose
+    // header amount (iznos1: dolguva_f) is more than 100 off the sum of its
+    // lines' iznos2, by number; razlika the two in whole denars apart.
+    data::Query Qtestiz2;
     // The current line saved again (its save recomputes the header's totals
     // from every line), then the lines and the header written; nothing while
     // the document is closed for changes (DaliMatIzlez). A new line nothing

@@ -38,6 +38,21 @@ void Dm1Sales::setUpGrid()
                                  " (select coalesce(sum(b.iznos2),0) from dok2 b where b.dokbroj1=a.dokbroj1) as iznos2",
                                  "from dok1 a where a.dokbroj1=:dokbroj1"});
     Qtestiz2a.setReadOnly(true);
+
+    Qtestiz2.setObjectName(QStringLiteral("Qtestiz2"));
+    Qtestiz2.setConnection(&m_conn);
+    Qtestiz2.setSql(QStringList{
+        "select a.broj, a.dokbroj1, a.data, a.faktura, a.dolguva_f as iznos1, sum(b.iznos2) as iznos2, c.fir_ime",
+        "from dok1 a join dok2 b on (b.dokbroj1=a.dokbroj1) left outer join firmi c on (c.cfirma=a.cfirma)",
+        "where (a.kcg=:kcg) and (a.mag=:mag_iz) and (a.dok=:dok_iz) and (a.dokbroj1>'')",
+        "group by a.broj, a.dokbroj1, a.data, a.faktura, a.dolguva_f, c.fir_ime",
+        "having abs(a.dolguva_f-sum(b.iznos2))>100", "order by a.broj"});
+    Qtestiz2.setReadOnly(true);
+    Qtestiz2.addCalculatedField(QStringLiteral("razlika"), data::FieldType::Integer);
+    Qtestiz2.onCalcFields = [](data::Dataset& ds) {
+        F(ds, "razlika")->setAsLargeInt(F(ds, "iznos1")->asCurrency().roundToUnits()
+                                        - F(ds, "iznos2")->asCurrency().roundToUnits());
+    };
 }
 
 void Dm1Sales::izlez_total()

@@ -640,7 +640,7 @@ void Dm1Sales::linesBeforePost(Dataset& ds)
     if (l.usluga) {
         l.cena_m1 = Currency();
     } else {
-        if (l.cena_m1 == Currency()) {
+        if (l.cena_m1 == Currency() && !keepWarehousePrice) {
             if (data::number(wh, "f_lot") == 1 && !lot.isEmpty()) {
                 l.cena_m1 = lotPrice(itemno, lot);
             } else if (m_clients.clientFlag(QStringLiteral("nocalc")) != 1) {

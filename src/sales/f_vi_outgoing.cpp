@@ -119,6 +119,8 @@ OutgoingTab::OutgoingTab(goods::Tf_vi& vi, Dm1Sales& sales, goods::Dm1Goods& goo
     buildCopies();
     buildAccompanying();
     buildCumulative();
+    buildPrices();
+    buildSideLists();
 }
 
 // ---------------------------------------------------------------- building

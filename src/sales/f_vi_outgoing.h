@@ -10,6 +10,7 @@
 // posting link, prints), linesArea (the lines grid) and the sub-tabs of
 // PageControl1 at fixed indices.
 
+#include "data/query.h"
 #include "goods/f_vi.h"
 #include "goods/kindviews.h"
 #include "ui/dbcontrols.h"
@@ -233,6 +234,46 @@ public:
     // every line, with the whole-document permission only.
     void Label50Click();
     void Label50DblClick();
+
+    // ---- Price tools and the credit limit (sales/f_vi_outgoing_prices.cpp)
+    QLabel* Label49 = nullptr;     // "Маг.изл. цена": the current line at its warehouse price
+    QLabel* Label497 = nullptr;    // "Маржа поврат": receiving prices by the margin in Edit85
+    QLineEdit* Edit85 = nullptr;   // the margin return's percent
+    QLabel* Label191 = nullptr;    // "**": the lines' amounts from their net prices
+    QLabel* Label105 = nullptr;    // "*": a daily retail report's missing retail prices
+    QLabel* Label221 = nullptr;    // "%": a shop's unposted documents recalculated
+    // The current line at its warehouse price, posted (price levelling and
+    // other areas call it for a line they made current).
+    void Label49Click();
+    void Label497Click();
+    void Label191Click();
+    void Label105Click();
+    void Label221Click();
+    // The line's selling price set to the item's price of the document's
+    // price group that Label225 shows.
+    void Label225Click();
+    // The credit-limit warning of a sale on credit: the status bar and the
+    // blinking sign while the partner's overdue debt reaches its limit.
+    void dali_e_vo_limit(int firma);
+
+    // ---- Side lists (sales/f_vi_outgoing_side.cpp)
+    QPushButton* Button225 = nullptr;   // ">": the last visible sub-tab
+    QPushButton* Button226 = nullptr;   // "<": the first sub-tab
+    QLabel* Label48 = nullptr;          // "Забел/рег": other documents with the same note
+    ui::DBGrid* DBGrid142 = nullptr;    // over Qzabel2
+    ui::DBGrid* DBGrid144 = nullptr;    // over Dm1Sales::Qtestiz2, filled by the bulk checks
+    // Other documents of the session's warehouse and kind with the current
+    // document's note (datafak).
+    data::Query Qzabel2;
+    data::DataSource DQzabel2;
+    data::DataSource DQtestiz2;
+    void Button225Click();
+    void Button226Click();
+    void Label48Click();
+    // A row clicked: its document made current in the list; either way the
+    // grid hides.
+    void DBGrid142CellClick();
+    void DBGrid144CellClick();
     // The current line saved again (recomputing the header's totals) and the
     // lines and header written, unless the document is closed for changes.
     void izlez_total();
@@ -606,6 +647,8 @@ public:
 
 private:
     void buildCumulative();
+    void buildPrices();
+    void buildSideLists();
     bool allUnits() const;
     goods::Dm1GoodsReports* goodsReports = nullptr;
 

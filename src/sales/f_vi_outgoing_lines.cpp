@@ -148,7 +148,9 @@ void OutgoingTab::buildLinesGrid()
             timer->start();
     });
 
-    Label225 = create<QLabel>("Label225");
+    auto* groupPrice = create<ui::ClickLabel>("Label225");
+    connect(groupPrice, &ui::ClickLabel::clicked, this, [this] { ui::guard([this] { Label225Click(); }); });
+    Label225 = groupPrice;
     Label225->setToolTip(QStringLiteral("Цена на артиклот од ценовната група на документот"));
     Label225->setMinimumWidth(90);
     Label225->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

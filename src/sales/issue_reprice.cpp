@@ -74,24 +74,8 @@ Currency priceOf(data::Connection& conn, const data::Session& s, const IssueLine
         return Currency();
     if (r.mag.startsWith(u'M') || r.cgrupa == u"0") {
         if (r.f_lot == 1 && !r.lot.isEmpty()) {
-            // The lot's receipt price (the earliest receipt of the lot).
-            std::optional<Currency> lotPrice;
-            {
-                auto q = conn.query(Sql(
-                    "select x.cena from ("
-                    " select a.cena_m1 as cena, b.data, a.iddok2 from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1)"
-                    " join dok k on (k.dok=b.dok) where (b.kcg=?) and (b.mag=?) and (k.vid=1) and (a.itemno=?)"
-                    " and (a.lot=?) and (a.cena_m1>0)"
-                    " union all"
-                    " select a.cena_m2, b.data, a.iddok2 from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1)"
-                    " join dok k on (k.dok=b.dok) where (b.kcg=?) and (b.mag2=?) and (k.vid=2) and (a.itemno=?)"
-                    " and (a.lot=?) and (a.cena_m2>0)) x order by x.data, x.iddok2 limit 1",
-                    {s.kcg(), r.mag, r.itemno, r.lot, s.kcg(), r.mag, r.itemno, r.lot}));
-                if (q.next())
-                    lotPrice = cur(q.value(0));
-            }
-            if (lotPrice)
-                return *lotPrice;
+            if (const std::optional<Currency> lot = lotWarehousePrice(conn, s, r.mag, r.itemno, r.lot))
+                return *lot;
         }
         goods::PricePoint p;
         p.cgrupa = priceGroup(r.cgrupa) ? r.cgrupa.toInt() : -1;
@@ -108,6 +92,24 @@ Currency priceOf(data::Connection& conn, const data::Session& s, const IssueLine
 }
 
 } // namespace
+
+std::optional<Currency> lotWarehousePrice(data::Connection& conn, const data::Session& s, const QString& mag,
+                                          const QString& itemno, const QString& lot)
+{
+    auto q = conn.query(Sql(
+        "select x.cena from ("
+        " select a.cena_m1 as cena, b.data, a.iddok2 from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1)"
+        " join dok k on (k.dok=b.dok) where (b.kcg=?) and (b.mag=?) and (k.vid=1) and (a.itemno=?)"
+        " and (a.lot=?) and (a.cena_m1>0)"
+        " union all"
+        " select a.cena_m2, b.data, a.iddok2 from dok2 a join dok1 b on (b.dokbroj1=a.dokbroj1)"
+        " join dok k on (k.dok=b.dok) where (b.kcg=?) and (b.mag2=?) and (k.vid=2) and (a.itemno=?)"
+        " and (a.lot=?) and (a.cena_m2>0)) x order by x.data, x.iddok2 limit 1",
+        {s.kcg(), mag, itemno, lot, s.kcg(), mag, itemno, lot}));
+    if (q.next())
+        return cur(q.value(0));
+    return std::nullopt;
+}
 
 Currency issueWarehousePrice(data::Connection& conn, const data::Session& s, qint64 iddok2)
 {

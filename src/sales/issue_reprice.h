@@ -10,7 +10,10 @@
 
 #include "core/currency.h"
 
+#include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace kovra::data {
 class Connection;
@@ -18,6 +21,11 @@ struct Session;
 } // namespace kovra::data
 
 namespace kovra::sales {
+
+// The warehouse price of a lot in `mag`: its earliest receipt's cena_m1 or
+// transfer's cena_m2 into the warehouse; none when nothing names the lot.
+std::optional<core::Currency> lotWarehousePrice(data::Connection& conn, const data::Session& s, const QString& mag,
+                                                const QString& itemno, const QString& lot);
 
 // The line's new warehouse price (without writing it).
 core::Currency issueWarehousePrice(data::Connection& conn, const data::Session& s, qint64 iddok2);

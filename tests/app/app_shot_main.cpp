@@ -779,6 +779,24 @@ void showIssue()
     tab->Qizapdate();
 }
 
+// The outgoing invoice of showIssue to a buyer whose overdue debt passed
+// its credit limit: the warning in the status bar, the sign shown.
+void showCreditWarning()
+{
+    showIssue();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    c.exec(data::Sql("update firmi set finlimit=50000 where cfirma=?", {s.cfirma(5)}));
+    c.exec(data::Sql("insert into gkniga (knig, client, godina, kcg, nalog, konto, firma, cfirma, data, valuta, opis,"
+                     " dolguva, pobaruva, svaluta) values (?,?,?,?,'10-0003','1200',5,?,?,?,'Ф-00041',64250,0,'MKD'),"
+                     " (?,?,?,?,'10-0004','1200',5,?,?,?,'Ф-00057',18900,0,'MKD')",
+                     {s.knig, s.client, s.godina, s.kcg(), s.cfirma(5), QDate(s.godina, 1, 12), QDate(s.godina, 2, 11),
+                      s.knig, s.client, s.godina, s.kcg(), s.cfirma(5), QDate(s.godina, 3, 2),
+                      QDate(s.godina, 12, 31)}));
+    auto* tab = goods::f_vi->findChild<sales::OutgoingTab*>(QStringLiteral("OutgoingTab"));
+    tab->dali_e_vo_limit(5);
+}
+
 // The offers tab on a supplier's order with its delivery plan: two of three
 // deliveries confirmed, one line still short of its planned quantity.
 void showOffers()
@@ -1718,6 +1736,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_OUTGOING: page "Излез" on an invoice of a dozen lines.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_OUTGOING"))
                  showIssue();
+             // KOVRA_SHOT_CREDIT: page "Излез" warning of a buyer over its credit limit.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_CREDIT"))
+                 showCreditWarning();
              // KOVRA_SHOT_RETAIL: page "Малопродажба" on today's sales day with two bills.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_RETAIL"))
                  showRetail();

@@ -16,6 +16,7 @@
 #include "sales/cumulative.h"
 #include "sales/forming.h"
 #include "sales/reservations.h"
+#include "sales/shop_recalc.h"
 #include "sales/invoicearchive.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -307,6 +308,15 @@ TEST(WriteGuardTable, Sales)
                    d.reread();
                },
                [](IssueDesk& d, WriteCase&) { d.sales.repairIssueSerials({}); }),
+        onDesk("sales: a shop's documents recalculated (recalculateShopDocuments)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   const qint64 id = d.line(QStringLiteral("A1"));
+                   db().exec(data::Sql("update dok2 set kol0=2, kol_iz=2, iznos02=236, ddvp=18 where iddok2=?", {id}));
+                   // A card payment the header's tros3 takes over.
+                   db().exec(data::Sql("update dok1 set tros6=5 where dokbroj1=?", {d.key(1)}));
+               },
+               [](IssueDesk&, WriteCase& c) { sales::recalculateShopDocuments(db(), c.session, M1, QStringLiteral("isk")); }),
         onDesk("sales: the archive number (giveArchiveNumber)", {QStringLiteral("dok1")},
                [](IssueDesk& d) {
                    db().exec("update dok set kod_doks='IF' where dok='isk'", {});
