@@ -128,7 +128,12 @@ QString voucherFolder(int year, int client, const QString& clientName)
 {
     const QString root = core::paths::settingFolder(QStringLiteral("folders.vouchers"), QStringLiteral("Nalozi"));
     return office::pathUnder(office::pathUnder(root, QString::number(year)),
-                             QString::number(client) + QStringLiteral(" - ") + core::mb_en2(clientName).left(20).trimmed());
+                             clientFolderName(client, clientName));
+}
+
+QString clientFolderName(int client, const QString& clientName)
+{
+    return QString::number(client) + QStringLiteral(" - ") + core::mb_en2(clientName).left(20).trimmed();
 }
 
 std::optional<QString> auditWorkbook(data::Query& lines, const QString& templatesDir, int year, int client,

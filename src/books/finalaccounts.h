@@ -42,6 +42,9 @@ QString backupFolder(int year, const QDate& today);
 // and the client as number + " - " + the first 20 characters of its name's
 // search key. Not created here.
 QString voucherFolder(int year, int client, const QString& clientName);
+// A client's folder name under a year: number + " - " + the first 20
+// characters of its name's search key, trimmed.
+QString clientFolderName(int client, const QString& clientName);
 
 // The audit office's template workbook, its name in the templates folder.
 inline const char* const AuditTemplate = "FinansovaBaza_Urnek.xlsx";

@@ -1,5 +1,6 @@
 #include "statutory/xmlreturns.h"
 
+#include "books/finalaccounts.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -27,12 +28,10 @@ QString returnRoot(ReturnFolder folder)
     return {};
 }
 
-QString clientNamePart(const QString& clientName) { return core::mb_en2(clientName).left(20).trimmed(); }
-
 QString clientFolder(const QString& root, int godina, int client, const QString& clientName)
 {
     const QString year = QDir(root).filePath(QString::number(godina));
-    const QString folder = office::pathUnder(year, QStringLiteral("%1 - %2").arg(client).arg(clientNamePart(clientName)));
+    const QString folder = office::pathUnder(year, books::clientFolderName(client, clientName));
     if (!QDir().mkpath(folder))
         throw core::FileError(QStringLiteral("Папката не може да се создаде"), folder);
     return folder;

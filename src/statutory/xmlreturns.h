@@ -25,10 +25,7 @@ enum class ReturnFolder {
 };
 QString returnRoot(ReturnFolder folder);
 
-// The client's name as a folder name's part: transliterated to Latin
-// capitals, its first 20 characters, trimmed.
-QString clientNamePart(const QString& clientName);
-// root/year/"client - name part", created with its parents; the name part
+// root/year/"client - name part" (books::clientFolderName), created with its parents; the name part
 // is made a plain file name and the folder checked to stay under the root.
 QString clientFolder(const QString& root, int godina, int client, const QString& clientName);
 
