@@ -49,9 +49,9 @@ void orderFigures(Query& q)
 
 Dm3Production::Dm3Production(data::Connection& conn, shell::Dm1Shell& shell) : m_conn(conn), m_shell(shell)
 {
-    for (Query* q : {&Qrn_vid, &Qrn_lista, &Qrn_nalog, &Qrn_sostav, &Qrn_raka}) {
+    for (Query* q : std::initializer_list<Query*>{&Qrn_vid, &Qrn_lista, &Qrn_nalog, &Qrn_sostav, &Qrn_raka}) {
         q->setConnection(&conn);
-        q->setReadOnly(true);
+        q->setReadOnly(q != &Qrn_sostav);
     }
     Qrn_vid.setObjectName(QStringLiteral("Qrn_vid"));
     Qrn_vid.setSql(QStringLiteral("select * from rn_vidovi where (knig=:knig) and (client=:client) order by presmetka, rn_vid"));
@@ -123,7 +123,7 @@ WorkOrders Dm3Production::workOrders()
 
 void Dm3Production::openOrder(const QString& corderno)
 {
-    for (Query* q : {&Qrn_nalog, &Qrn_sostav, &Qrn_raka})
+    for (Query* q : std::initializer_list<Query*>{&Qrn_nalog, &Qrn_sostav, &Qrn_raka})
         data::reopen(*q, {{"corderno", corderno}});
 }
 

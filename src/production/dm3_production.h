@@ -12,6 +12,7 @@
 
 #include "data/datamodule.h"
 #include "data/query.h"
+#include "data/servicewrittenquery.h"
 #include "production/workorders.h"
 
 namespace kovra::shell {
@@ -32,7 +33,9 @@ public:
     data::DataSource DQrn_lista{&Qrn_lista};
     data::Query Qrn_nalog;      // the order :corderno with its product and customer
     data::DataSource DQrn_nalog{&Qrn_nalog};
-    data::Query Qrn_sostav;     // its material lines by red
+    // Its material lines by red; held in memory only (the grid's "Барај"
+    // text), every change is written by the work-order services.
+    data::ServiceWrittenQuery Qrn_sostav;
     data::DataSource DQrn_sostav{&Qrn_sostav};
     data::Query Qrn_raka;       // its labour lines
     data::DataSource DQrn_raka{&Qrn_raka};

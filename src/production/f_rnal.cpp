@@ -7,6 +7,7 @@
 #include "data/sql.h"
 #include "goods/items/dm1_items.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/masters/f_firmi.h"
 #include "ledger/masters/lookups.h"
 #include "office/desktop.h"
 #include "production/orderprints.h"
@@ -21,6 +22,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QUrl>
 
 namespace kovra::production {
@@ -35,6 +37,17 @@ const QString BadDate = QStringLiteral("Невалиден датум !");
 // Pick targets of the item list and the partner list.
 enum ItemTarget { ItemOfOrder = 1, ItemOfLine = 2, ItemOfPlanRow = 3 };
 enum PartnerTarget { PartnerOfOrder = 1, PartnerOfPlanRow = 2 };
+
+// Several controls on one line after a label of their own.
+QWidget* fieldRow(std::initializer_list<QWidget*> controls)
+{
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : controls)
+        line->addWidget(w);
+    return row;
+}
 
 QString field(const data::Dataset& ds, const char* name)
 {
@@ -242,6 +255,12 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     Edit18 = create<QLineEdit>("Edit18");
     Edit18->setPlaceholderText(QStringLiteral("За производство на"));
     ui::onExit(Edit18, [this] { edit18Exit(); });
+    LabelProduct = ui::asCommand(create<ui::ClickLabel>("LabelProduct", QStringLiteral("За производство на")),
+                                 QStringLiteral("Отвори го производот во матичните податоци"),
+                                 [this] { productLabelClick(); });
+    LabelPartner = ui::asCommand(create<ui::ClickLabel>("LabelPartner", QStringLiteral("Купувач")),
+                                 QStringLiteral("Отвори го купувачот во регистарот на партнери"),
+                                 [this] { partnerLabelClick(); });
     Edit19 = create<QLineEdit>("Edit19");
     Edit19->setPlaceholderText(QStringLiteral("Купувач"));
     ui::onExit(Edit19, [this] { edit19Exit(); });
@@ -389,8 +408,8 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
 
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&dm3.DQrn_sostav);
-    DBGrid2->setReadOnly(true);
-    DBGrid2->addColumns({{"itemno2", "Артикал", 80},
+    DBGrid2->addColumns({{"baraj", "Барај", 60},
+                         {"itemno2", "Артикал", 80},
                          {"iso", "Тип на материјал", 70},
                          {"opis_item", "Име на материјалот", 200},
                          {"opis", "Дополнителен опис", 110},
@@ -409,11 +428,17 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
                          {"zagotovi", "За готови", 60, false, QStringLiteral("#,##0")},
                          {"status", " ", 25},
                          {"note", "Забелешка", 120}});
+    // Only "Барај" takes typing; every other change of a line goes through
+    // the boxes below and the order's service.
+    for (int col = 0; col < DBGrid2->columnCountDefined(); ++col)
+        DBGrid2->column(col).setReadOnly(DBGrid2->column(col).field != u"baraj");
+    DBGrid2->columnsChanged();
     DBGrid2->onCellClick = [this](int col) {
-        if (col == 6)
+        if (col == DBGrid2->columnOf(QStringLiteral("cel")))
             celClick();
         lineToBoxes();
     };
+    DBGrid2->onColExit = [this] { materialColExit(); };
     EditNorma = create<QLineEdit>("EditNorma");
     EditRezerva = create<QLineEdit>("EditRezerva");
     EditMag = create<QLineEdit>("EditMag");
@@ -423,7 +448,7 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
         connect(e, &QLineEdit::returnPressed, this, [this] { lineExit(); });
     }
     DBGrid2->onDrawCell = [this](int row, int col, ui::CellStyle& st) {
-        if (col != 17)
+        if (col != DBGrid2->columnOf(QStringLiteral("status")))
             return;
         const int status = DBGrid2->valueAt(row, QStringLiteral("status")).toInt();
         st.background = status == 3 ? QColor(0xc8, 0xe6, 0xc9) : status == 2 ? QColor(0xff, 0xf3, 0xb0)
@@ -522,10 +547,10 @@ Tf_rnal::Tf_rnal(Dm3Production& dm3, goods::Dm1Items& items, ledger::Dm1Ledger& 
     ui::Box general = body.column(3);
     general.add(new QLabel(QStringLiteral("Општи податоци за работен налог")));
     general.fields()
-        .add(QStringLiteral("За производство на"), {ComboProduct, Edit18, TextProduct})
+        .add(LabelProduct, fieldRow({ComboProduct, Edit18, TextProduct}))
         .add(QStringLiteral("Верзија"), EditVerz)
         .add(QStringLiteral("Планирана количина"), EditPlankol)
-        .add(QStringLiteral("Купувач"), {Edit19, TextPartner})
+        .add(LabelPartner, fieldRow({Edit19, TextPartner}))
         .add(QStringLiteral("Објект"), EditObjekt)
         .add(QStringLiteral("Почетна дата"), {EditStart, new QLabel(QStringLiteral("Крајна дата")), EditKraj,
                                              new QLabel(QStringLiteral("Испорака")), EditIsp})
@@ -656,7 +681,7 @@ void Tf_rnal::celClick()
     line.cel = field(l, "cel") != u"1";
     run([&] { m_dm3.workOrders().saveMaterial(m_corderno, line); });
     m_dm3.Qrn_sostav.locate(QStringLiteral("idrn_sostav"), line.id);
-    DBGrid2->setSelectedColumn(7);
+    DBGrid2->setSelectedColumn(DBGrid2->columnOf(QStringLiteral("kol")));
 }
 
 void Tf_rnal::lineToBoxes()
@@ -1032,7 +1057,8 @@ void Tf_rnal::takeItem(const QString& itemno, int target)
     if (target == ItemOfOrder) {
         run([&] { desk().setProduct(m_corderno, itemno); });
     } else if (target == ItemOfLine) {
-        run([&] { materials().addItem(m_corderno, itemno); });
+        const qint64 into = std::exchange(m_lineTarget, 0);
+        run([&] { materials().addItem(m_corderno, itemno, into); });
         DBGrid2->setFocus();
     } else if (target == ItemOfPlanRow) {
         const QString row = field(Qrn_plan, "corderno");
@@ -1096,6 +1122,26 @@ void Tf_rnal::edit18Exit()
     Edit18->clear();
     if (!text.isEmpty())
         searchItem(text, ItemOfOrder, [this](const QString& code) { takeItem(code, ItemOfOrder); });
+}
+
+void Tf_rnal::productLabelClick()
+{
+    Edit18->show();
+    Edit18->setFocus();
+    const QString itemno = orderValue("itemno");
+    if (!itemno.isEmpty())
+        m_items.openItem(itemno);
+    if (openItemsWindow)
+        openItemsWindow();
+}
+
+void Tf_rnal::partnerLabelClick()
+{
+    const int firma = orderValue("firma").toInt();
+    if (firma > 0)
+        ledger::Lookups(data::Connection::main(), session(), m_ledger).postavi_firma(firma);
+    if (ledger::f_firmi)
+        ledger::showF_firmi()->showNormal();
 }
 
 void Tf_rnal::edit19Exit()
@@ -1204,10 +1250,31 @@ void Tf_rnal::trebClick()
         run([this] { materials().fromRequisitions(m_corderno); });
 }
 
+void Tf_rnal::materialColExit()
+{
+    data::Query& l = m_dm3.Qrn_sostav;
+    if (!l.isActive() || l.isEmpty())
+        return;
+    const QString typed = field(l, "baraj").trimmed();
+    if (typed.isEmpty())
+        return;
+    // The typed text only lives in the grid: it is cleared whichever column
+    // is left, and the line's item changes through the order's service.
+    if (l.state() == data::DatasetState::Browse)
+        l.edit();
+    l.fieldByName(QStringLiteral("baraj"))->setAsString(QString());
+    l.post();
+    if (DBGrid2->selectedColumn() != DBGrid2->columnOf(QStringLiteral("baraj")) || m_corderno.isEmpty())
+        return;
+    m_lineTarget = l.fieldByName(QStringLiteral("idrn_sostav"))->asLargeInt();
+    searchItem(typed, ItemOfLine, [this](const QString& code) { takeItem(code, ItemOfLine); });
+}
+
 void Tf_rnal::barajExit()
 {
     const QString text = EditBaraj->text().trimmed();
     EditBaraj->clear();
+    m_lineTarget = 0;
     if (!text.isEmpty() && !m_corderno.isEmpty())
         searchItem(text, ItemOfLine, [this](const QString& code) { takeItem(code, ItemOfLine); });
 }
@@ -1266,10 +1333,10 @@ void Tf_rnal::siteClick()
 void Tf_rnal::columnSets()
 {
     const bool value = RadioVrednost->isChecked();
-    for (int col : {8, 9})
-        DBGrid2->column(col).setVisible(value);
-    for (int col : {10, 11, 12, 13})
-        DBGrid2->column(col).setVisible(!value);
+    for (const char* f : {"mag", "em"})
+        DBGrid2->column(DBGrid2->columnOf(QLatin1String(f))).setVisible(value);
+    for (const char* f : {"cena", "iznos", "rezerv", "poracano"})
+        DBGrid2->column(DBGrid2->columnOf(QLatin1String(f))).setVisible(!value);
 }
 
 } // namespace kovra::production

@@ -11,6 +11,7 @@
 #include "data/query.h"
 #include "production/orderdesk.h"
 #include "production/ordermaterials.h"
+#include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
@@ -85,6 +86,8 @@ public:
     QPushButton* ButtonLista;   // shows the order list
     ui::DBGrid* DBGrid1;        // order list
     QComboBox* ComboProduct;    // the order's product among the kind's products
+    ui::ClickLabel* LabelProduct;   // "За производство на": the product in the items window
+    ui::ClickLabel* LabelPartner;   // "Купувач": the partner in the partner register
     QLineEdit* Edit18;          // product search
     QLineEdit* Edit19;          // customer search
     ui::DBText* TextOrderno;
@@ -178,6 +181,10 @@ public:
     void edit2Exit();
     void edit18Exit();
     void edit19Exit();
+    void productLabelClick();
+    void partnerLabelClick();
+    // Opens the items window on the current item (the main window's).
+    std::function<void()> openItemsWindow;
     void generalExit(const char* column, QLineEdit* edit);
     void valutaClick();
     void linkFiles(const QStringList& paths);
@@ -188,6 +195,9 @@ public:
     void bomClick();
     void trebClick();
     void barajExit();
+    // Leaving a column of the materials grid: text typed into "Барај"
+    // searches the item for that line.
+    void materialColExit();
     void osveziClick();
     void rezClick();
     void porClick();
@@ -252,6 +262,7 @@ private:
     QString m_kind;
     QString m_corderno;
     int m_itemTarget = 0;
+    qint64 m_lineTarget = 0;   // the material line a grid search fills (0: a new line)
     int m_partnerTarget = 0;
 };
 

@@ -57,6 +57,8 @@ bool ProductionModule::hasProductionRecords()
 void ProductionModule::install(shell::TGlaven0& main)
 {
     main.addModule({QStringLiteral("B_proizv"), [] { f_rnal->otvori(); }, true});
+    if (f_rnal)
+        f_rnal->openItemsWindow = [&main] { main.Otvori_Fparts(); };
     main.addModule({QStringLiteral("b_lon"), [] { f_lon->otvori(); }, true});
     main.addMenuItem(main.Tabeli1, "N14", QStringLiteral("Составници - Нормативи"), [this] {
         if (!hasProductionRecords()) {

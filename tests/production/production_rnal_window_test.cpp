@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        for (data::Query* q : {&dm3.Qrn_vid, &dm3.Qrn_lista, &dm3.Qrn_nalog, &dm3.Qrn_sostav, &dm3.Qrn_raka,
+        for (data::Query* q : std::initializer_list<data::Query*>{&dm3.Qrn_vid, &dm3.Qrn_lista, &dm3.Qrn_nalog, &dm3.Qrn_sostav, &dm3.Qrn_raka,
                                &dm3.Qrn_kodraka, &items.Qnajpart})
             q->close();
         ui.reset();
@@ -276,6 +276,63 @@ TEST_F(RnalWindowTest, PlanOfFiveOrdersWithLinesAndCoverage)
         for (const QString& t : p.texts)
             EXPECT_TRUE(all.contains(t)) << p.name << ": " << t.toStdString();
     }
+    form.close();
+}
+
+// Typing into the materials grid's "Барај" column searches the item for that
+// line; the two labels of the order page open the product and the buyer.
+TEST_F(RnalWindowTest, GridSearchFillsTheLineAndTheLabelsOpenProductAndBuyer)
+{
+    Tf_rnal form(dm3, items, ledger);
+    int itemsWindowShown = 0;
+    form.openItemsWindow = [&] { ++itemsWindowShown; };
+    form.otvori();
+    test::showActive(&form);
+    form.chooseKind(QStringLiteral("S"));
+    form.CheckBox4->setChecked(true);
+    form.PageControl1->setCurrentWidget(form.TabNalozi);
+    test::click(form.ButtonNov);
+    const QString order = form.currentOrder();
+    const data::Session writer = shell.activation.current();
+    db().exec(data::Sql("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) values"
+                        " (1,1,'1#1',101,?,'Хотел Езеро ДОО')",
+                        {writer.cfirma(101)}));
+    desk().setProduct(order, QStringLiteral("A0"));
+    desk().setPartner(order, 101);
+    OrderMaterials(db(), m_writer, dm3.switches).addItem(order, QStringLiteral("A1"));
+    OrderMaterials(db(), m_writer, dm3.switches).addItem(order, QStringLiteral("A2"));
+    form.showOrder(order);
+    form.PageControl2->setCurrentWidget(form.TabMaterijali);
+
+    ui::DBGrid* grid = form.DBGrid2;
+    const int baraj = grid->columnOf(QStringLiteral("baraj"));
+    ASSERT_EQ(baraj, 0);
+    auto typeIntoLine = [&](const char* itemno, const QString& text) {
+        ASSERT_TRUE(dm3.Qrn_sostav.locate(QStringLiteral("itemno2"), QString::fromLatin1(itemno)));
+        grid->setCurrentIndex(grid->model()->index(dm3.Qrn_sostav.currentRow(), baraj));
+        test::typeInto(grid, text);
+        test::pressKey(nullptr, Qt::Key_Tab);
+    };
+    const char* lines = "select group_concat(concat_ws(':', itemno2, baraj) order by red, idrn_sostav) from rn_sostav";
+    // An exact code typed on the A2 line makes it A3; the text is not kept.
+    typeIntoLine("A2", QStringLiteral("A3"));
+    EXPECT_EQ(stored(lines), QStringLiteral("A1:,A3:"));
+    EXPECT_TRUE(dm3.Qrn_sostav.fieldByName(QStringLiteral("baraj"))->asString().isEmpty());
+    // An item the order already has, and a text that finds nothing, change no line.
+    typeIntoLine("A3", QStringLiteral("A1"));
+    typeIntoLine("A3", QStringLiteral("ZZZ"));
+    EXPECT_EQ(form.StatusBar1->currentMessage(), QStringLiteral("Нема избор"));
+    EXPECT_EQ(stored(lines), QStringLiteral("A1:,A3:"));
+
+    // "За производство на": the product box gets the focus and the item is
+    // current for the items window; "Купувач": the buyer is the ledger's partner.
+    form.PageControl2->setCurrentWidget(form.TabNalog);
+    form.productLabelClick();
+    EXPECT_EQ(itemsWindowShown, 1);
+    EXPECT_EQ(goods.Qparts.fieldByName(QStringLiteral("itemno"))->asString(), QStringLiteral("A0"));
+    EXPECT_TRUE(form.Edit18->hasFocus());
+    form.partnerLabelClick();
+    EXPECT_EQ(ledger.currentFirma(), 101);
     form.close();
 }
 
