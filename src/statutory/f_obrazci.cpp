@@ -5,6 +5,7 @@
 #include "statutory/ddv04book.h"
 #include "statutory/ddv04lists.h"
 #include "statutory/ddv04xml.h"
+#include "statutory/printouts.h"
 #include "shell/tenant.h"
 
 #include "core/settings.h"
@@ -365,6 +366,10 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     grid->addWidget(DBEdit61, row++, 4);
     Image2 = command("Image2", QStringLiteral("XML"), QStringLiteral("Креирање на XML фајл"), [this] { Kreiraj_DDV_04(); });
     Label134 = command("Label134", QStringLiteral("Export 2 Excel"), {}, [this] { Label134Click(); });
+    Button16 = create<QPushButton>("Button16", QStringLiteral("Печати ДП"));
+    connect(Button16, &QPushButton::clicked, this, [this] {
+        ui::guard([this] { printDdv04(m_dm5.Qddv04A, m_clients.Qclients); });
+    });
     Button10 = create<QPushButton>("Button10", QStringLiteral("Контирај"));
     Button12 = create<QPushButton>("Button12", QStringLiteral("Спроведи"));
     Button12->setEnabled(false);
@@ -372,7 +377,7 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
     Label132 = create<QLabel>("Label132");
     auto* postingLine = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{Image2, Label134, Button10, Button12, Label132})
+    for (QWidget* w : std::initializer_list<QWidget*>{Image2, Label134, Button16, Button10, Button12, Label132})
         postingLine->addWidget(w);
     postingLine->addStretch();
     grid->addLayout(postingLine, row++, 0, 1, 5);

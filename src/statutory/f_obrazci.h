@@ -99,6 +99,7 @@ public:
     QPlainTextEdit* Memo1;         // the XML return just built
     ui::ClickLabel* Image2;        // "Креирање на XML фајл"
     ui::ClickLabel* Label134;      // "Export 2 Excel": the year's returns in a workbook
+    QPushButton* Button16;         // "Печати ДП": the return on its form
     QPushButton* Button10;         // "Контирај"
     QPushButton* Button12;         // "Спроведи"
     QLabel* Label132;              // the entry's difference, "0" when balanced

@@ -2,6 +2,7 @@
 
 #include "data/fields.h"
 #include "ledger/reports/reps.h"
+#include "report/datasource.h"
 #include "report/report.h"
 #include "statutory/dm3_statutory.h"
 
@@ -53,6 +54,32 @@ report::PreparedReport prepareIzjava(const QString& client, int godina)
     report::Report rep = load(QStringLiteral("frxRIzjava"));
     reps.prepare(rep, QStringLiteral("frxRIzjava"), title(client, godina));
     return rep.prepare();
+}
+
+report::PreparedReport prepareDdv04(const data::Dataset& ret, const data::Dataset& client)
+{
+    // One row each: what the form prints of the return and of the client.
+    auto row = [](const data::Dataset& ds, const QStringList& fields) {
+        auto out = std::make_shared<report::ScratchRow>();
+        for (const QString& f : fields)
+            out->set(f, data::hasRows(ds) ? ds.fieldByName(f)->value() : QVariant());
+        return out;
+    };
+    QStringList positions{QStringLiteral("no"), QStringLiteral("data1"), QStringLiteral("data2"),
+                          QStringLiteral("zapovrat"), QStringLiteral("otstapuvanje")};
+    for (int i = 1; i <= 32; ++i)
+        positions << QStringLiteral("pole%1").arg(i, 2, 10, QLatin1Char('0'));
+    report::Report rep = load(QStringLiteral("frxRDDV04"));
+    rep.bind(QStringLiteral("Qddv04A"), row(ret, positions));
+    rep.bind(QStringLiteral("Qclients"),
+             row(client, {QStringLiteral("cl_ime"), QStringLiteral("cl_edb"), QStringLiteral("email"),
+                          QStringLiteral("cl_tel1"), QStringLiteral("cl_adresa"), QStringLiteral("cl_mesto")}));
+    return rep.prepare();
+}
+
+void printDdv04(const data::Dataset& ret, const data::Dataset& client)
+{
+    ledger::f_reps->showPreview(prepareDdv04(ret, client), QStringLiteral("frxRDDV04"));
 }
 
 void printOdluka(const Decision& d, Dm3Statutory& dm)

@@ -1,9 +1,10 @@
 #pragma once
-// The two printouts of the annual-accounts header: the decision on the
-// year's result (frxRodluka, from one row of the report form's print record
-// Mtemp) and the management statement (frxRIzjava). Layouts under
-// reports/statutory/.
+// The printouts of the returns: the decision on the year's result
+// (frxRodluka, from one row of the report form's print record Mtemp) and
+// the management statement (frxRIzjava) of the annual-accounts header, and
+// the VAT return on its form (frxRDDV04). Layouts under reports/statutory/.
 
+#include "data/dataset.h"
 #include "report/prepared.h"
 #include "statutory/annual.h"
 
@@ -17,8 +18,13 @@ class Dm3Statutory;
 report::PreparedReport prepareOdluka(const Decision& d, const QString& filingDate, const QString& client, int godina);
 report::PreparedReport prepareIzjava(const QString& client, int godina);
 
+// The VAT return on its form: the current row of `ret` (the returns,
+// Qddv04A) and of `client` (the client register).
+report::PreparedReport prepareDdv04(const data::Dataset& ret, const data::Dataset& client);
+
 // Prints through the report form's preview.
 void printOdluka(const Decision& d, Dm3Statutory& dm);
 void printIzjava(Dm3Statutory& dm);
+void printDdv04(const data::Dataset& ret, const data::Dataset& client);
 
 } // namespace kovra::statutory

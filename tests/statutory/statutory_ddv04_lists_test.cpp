@@ -19,6 +19,7 @@
 #include "statutory/ddv04lists.h"
 #include "statutory/ddv04post.h"
 #include "statutory/ddv04xml.h"
+#include "statutory/printouts.h"
 
 #include <QDir>
 #include <QFile>
@@ -607,4 +608,53 @@ TEST(Ddv04Book, PeriodsAndTheTotalsRow)
     EXPECT_EQ(sheet.value(6, 2).toString(), QStringLiteral("=sum(B4:B5)"));
     EXPECT_EQ(statutory::ddvWorkbookName(2025, 4, QStringLiteral("Трговско друштво Бор Битола")),
               QStringLiteral("DDV-04 2025 4 - TRGOVSKO DRUSTVO BOR.xlsx"));
+}
+
+namespace {
+
+// A one-row table with the given fields, as the window's datasets hold them.
+void oneRow(data::MemTable& t, const QList<std::pair<QString, QVariant>>& values)
+{
+    for (const auto& [name, v] : values)
+        t.addFieldDef(name, v.typeId() == QMetaType::QString ? data::FieldType::String
+                          : v.typeId() == QMetaType::QDate  ? data::FieldType::Date
+                                                            : data::FieldType::LargeInt,
+                      v.typeId() == QMetaType::QString ? 80 : 0);
+    t.createTable();
+    t.append();
+    for (const auto& [name, v] : values)
+        t.fieldByName(name)->setValue(v);
+    t.post();
+}
+
+} // namespace
+
+TEST(Ddv04Print, PositionsWithSeparatorsZerosBlankAndTheTwoMarks)
+{
+    QList<std::pair<QString, QVariant>> ret{{"no", 3}, {"data1", QDate(2025, 7, 1)}, {"data2", QDate(2025, 9, 30)},
+                                            {"zapovrat", 1}, {"otstapuvanje", 0}};
+    for (int i = 1; i <= 32; ++i)
+        ret.append({QStringLiteral("pole%1").arg(i, 2, 10, QLatin1Char('0')), 0});
+    ret[5].second = 1250000;   // pole01
+    ret[6].second = 225000;    // pole02
+    ret[24].second = -4321;    // pole20
+    data::MemTable returns;
+    oneRow(returns, ret);
+    data::MemTable client;
+    oneRow(client, {{"cl_ime", QStringLiteral("Бор ДООЕЛ")}, {"cl_edb", QStringLiteral("4030999123456")},
+                    {"email", QStringLiteral("bor@example.mk")}, {"cl_tel1", QStringLiteral("02 3111 222")},
+                    {"cl_adresa", QStringLiteral("Партизанска 1")}, {"cl_mesto", QStringLiteral("Скопје")}});
+
+    const report::PreparedReport pages = statutory::prepareDdv04(returns, client);
+    ASSERT_EQ(pages.pageCount(), 1);
+    const QStringList texts = pages.pageText(0);
+    const QString all = texts.join(u'\n');
+    for (const char* expected : {"Назив: Бор ДООЕЛ", "ЕДБ: 4030999123456", "Партизанска 1, Скопје",
+                                 "Пријава бр. 3 за даночниот период од 01.07.2025 до 30.09.2025", "1.250.000",
+                                 "225.000", "-4.321", "Барам поврат на данокот"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(all);
+    // Zeros are left blank: no amount box prints "0".
+    EXPECT_FALSE(texts.contains(QStringLiteral("0")));
+    // The refund is marked, the assignment is not.
+    EXPECT_EQ(texts.count(QStringLiteral("X")), 1);
 }
