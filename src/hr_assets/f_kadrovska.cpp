@@ -5,6 +5,8 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "hr_assets/dm2_hr.h"
+#include "hr_assets/leavelist.h"
+#include "ledger/reports/reps.h"
 #include "office/desktop.h"
 #include "office/workbook.h"
 #include "payroll/dm2_payroll.h"
@@ -13,6 +15,7 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -246,6 +249,17 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
         drawExpired(m_hr.Qkadrovska4, row, style, QDate::currentDate());
     };
     DBGridChrono->onDblClick = [this] { ui::guard([this] { openDocument(m_hr.Qkadrovska4, false); }); };
+    for (auto [grid, list] : {std::pair{DBGridDocs, &m_hr.Qkadrovska3}, std::pair{DBGridChrono, &m_hr.Qkadrovska4}})
+        grid->onKeyDown = [this, list](QKeyEvent* e) {
+            if (e->key() != Qt::Key_Delete || e->modifiers() != Qt::ControlModifier)
+                return false;
+            ui::guard([this, list] { deleteDocumentRow(*list); });
+            return true;
+        };
+    ButtonNov = create<QPushButton>("ButtonNov", QStringLiteral("нов"));
+    ButtonNov->setToolTip(QStringLiteral("Нов вработен"));
+    ui::onClick(ButtonNov, [this] { ui::guard([this] { newEmployee(); }); });
+    PageEmployee->setCornerWidget(ButtonNov);
     ButtonOpenDoc = create<QPushButton>("ButtonOpenDoc", QStringLiteral("Отвори документ"));
     ButtonFolder = create<QPushButton>("ButtonFolder", QStringLiteral("folder"));
     ButtonRepoint = create<QPushButton>("ButtonRepoint", QStringLiteral("Пребарувај !!!"));
@@ -501,6 +515,14 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
     ButtonDeleteParts = create<QPushButton>("ButtonDeleteParts", QStringLiteral("Бриши Г.О."));
     ButtonClearList = create<QPushButton>("ButtonClearList", QStringLiteral("Избриши листа"));
     ButtonRecompute = create<QPushButton>("ButtonRecompute", QStringLiteral("*"));
+    ButtonPrintList = create<QPushButton>("ButtonPrintList", QStringLiteral("Печати листа"));
+    ui::onClick(ButtonPrintList, [this] {
+        ui::guard([this] {
+            ledger::f_reps->showPreview(
+                prepareLeaveList(m_hr.connection(), session(), leaveCriteria(m_hr.connection(), session())),
+                QStringLiteral("frxRQpl_odmor1"));
+        });
+    });
     ButtonCriteria = create<QPushButton>("ButtonCriteria", QStringLiteral("Критериуми"));
     ButtonCriteriaReset = create<QPushButton>("ButtonCriteriaReset", QStringLiteral("*"));
     for (int i = 0; i < 6; ++i) {
@@ -610,7 +632,8 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
         dates->addStretch();
         g->addLayout(dates, 1, 0, 1, 2);
         auto* buttons = new QHBoxLayout;
-        for (QPushButton* b : {ButtonRefreshList, ButtonCarryOut, ButtonDeleteParts, ButtonClearList, ButtonRecompute})
+        for (QPushButton* b :
+             {ButtonRefreshList, ButtonCarryOut, ButtonDeleteParts, ButtonClearList, ButtonRecompute, ButtonPrintList})
             buttons->addWidget(b);
         buttons->addStretch();
         g->addLayout(buttons, 2, 0, 1, 2);
@@ -901,6 +924,42 @@ void Tf_kadrovska::openDocument(data::Dataset& ds, bool folder)
         office::Desktop::instance().showInFolder(path);
     else
         office::Desktop::instance().openFile(path);
+}
+
+void Tf_kadrovska::deleteDocumentRow(data::Dataset& list)
+{
+    if (!data::hasRows(list) || !ui::dialogs().confirm(QStringLiteral("Да се избрише записот?")))
+        return;
+    deleteDocument(m_hr.connection(), session(), F(list, "idarhiva")->asInteger());
+    reopenDocuments();
+}
+
+void Tf_kadrovska::newEmployee()
+{
+    m_payroll.rabMozePromeni = true;
+    m_payroll.Qpl_rab.append();
+    if (m_payroll.Qpl_rab.lastOperationAborted())
+        return;
+    PageControl1->setCurrentIndex(0);
+    PageEmployee->setCurrentIndex(0);
+    if (auto* mbroj = findChild<ui::DBEdit*>(QStringLiteral("DBEdit_mbroj")))
+        mbroj->setFocus();
+}
+
+void Tf_kadrovska::FormClose()
+{
+    for (data::Query* q : {&m_hr.Qkadrovska1, &m_hr.Qkadrovska3, &m_hr.Qkadrovska4, &m_hr.Qpl_odmor1,
+                           &m_hr.Qpl_odmor2, &m_payroll.Qpl_vrabanex2})
+        q->close();
+    // An operator who may change employees leaves no change unsaved.
+    const data::Session s = session();
+    const data::Query& r = m_payroll.Qpl_rab;
+    if ((s.rights.has(QStringLiteral("f07")) || s.rights.has(QStringLiteral("f03"))
+         || s.rights.has(QStringLiteral("tex_kart")))
+        && data::editing(r)) {
+        m_payroll.rabMozePromeni = true;
+        m_payroll.saveEmployee();
+    }
 }
 
 void Tf_kadrovska::repoint()

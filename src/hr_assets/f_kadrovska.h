@@ -68,6 +68,7 @@ public:
     QPushButton* ButtonOpenDoc;      // "Отвори документ"
     QPushButton* ButtonFolder;       // "folder"
     QPushButton* ButtonRepoint;      // "Пребарувај !!!"
+    QPushButton* ButtonNov;          // "нов": a new employee, the personal number first
 
     // ---- "Сите вработени"
     QLineEdit* EditOd;
@@ -123,6 +124,7 @@ public:
     QPushButton* ButtonDeleteParts;  // "Бриши Г.О."
     QPushButton* ButtonClearList;    // "Избриши листа"
     QPushButton* ButtonRecompute;    // "*"
+    QPushButton* ButtonPrintList;    // "Печати листа"
     QPushButton* ButtonCriteria;     // "Критериуми": the boxes editable or not
     QPushButton* ButtonCriteriaReset;   // "*" beside them: 1, 5, 10, 15, 20, 25 years and 1 to 6 days
     std::array<QLineEdit*, 6> EditKrit; // years of service
@@ -149,6 +151,9 @@ public:
     void addEmpty();
     void clearFolder();
     void repoint();
+    // Ctrl+Delete in a document list: the row goes once confirmed.
+    void deleteDocumentRow(data::Dataset& list);
+    void newEmployee();
     void refreshOverview();
     void matrixCellClick(int col);
     void refreshLeaveList();
@@ -169,6 +174,7 @@ public:
 
 protected:
     void FormActivate() override;
+    void FormClose() override;
     QString helpLocation() const override;
 
 private:

@@ -288,6 +288,15 @@ void repointDocument(data::Connection& conn, const data::Session& session, int i
     });
 }
 
+void deleteDocument(data::Connection& conn, const data::Session& session, int id)
+{
+    data::runTransaction(conn, [&](data::Connection& c) {
+        data::guardWrite(c, hrArchiveRule(session));
+        c.exec(data::Sql("delete from arhiva where (idarhiva=?) and (knig=?) and (client=?)",
+                         {id, session.knig, session.client}));
+    });
+}
+
 QStringList scanFiles(const QString& scanFolder)
 {
     if (scanFolder.trimmed().isEmpty())

@@ -95,6 +95,10 @@ int addWithoutFile(data::Connection& conn, const data::Session& session, int sif
 // "Пребарувај !!!": the row points to another file; nothing is copied.
 void repointDocument(data::Connection& conn, const data::Session& session, int id, const QString& path);
 
+// Ctrl+Delete in a document list: the register row goes; the archived
+// copy stays in the archive tree.
+void deleteDocument(data::Connection& conn, const data::Session& session, int id);
+
 // "Очисти фолдер": deletes the files of the scan folder (never its
 // sub-folders). Returns the names that could not be deleted.
 QStringList clearScanFolder(const QString& scanFolder);

@@ -3,6 +3,7 @@
 // parts written for a group.
 
 #include "hr_assets/annualleave.h"
+#include "hr_assets/leavelist.h"
 #include "hr_fixture.h"
 
 #include "data/guard.h"
@@ -181,6 +182,32 @@ TEST_F(AnnualLeaveTest, PartsFollowWorkingDaysAndWhatIsLeft)
     db().exec("update pl_obrazec1 set isk_odmor = 0", {});
     leave.recomputeUsed();
     EXPECT_EQ(list(), (QStringList{QStringLiteral("1:20/24/14"), QStringLiteral("2:2/4/0")}));
+}
+
+TEST_F(AnnualLeaveTest, PrintedListHasTheCriteriaTitlesAndEachEmployeesParts)
+{
+    hr_assets::AnnualLeave leave(db(), session());
+    leave.refreshList(all(), QDate(2024, 6, 15));
+    leave.carryOut(all(), QDate(2024, 3, 1), 5, false);
+    Selection one;
+    one.current = 1;
+    leave.carryOut(one, QDate(2024, 7, 1), 3, false);
+    db().exec("update clients set cl_mesto='Битола' where (knig=1) and (client=1)", {});
+
+    const auto rows = hr_assets::leaveListRows(db(), session());
+    ASSERT_EQ(rows->rowCount(), 2);
+    const int delovi = rows->fieldIndex(QStringLiteral("delovi"));
+    EXPECT_EQ(rows->value(0, delovi).toString(), QStringLiteral("01.03.2024 (5), 01.07.2024 (3)"));
+    EXPECT_EQ(rows->value(1, delovi).toString(), QStringLiteral("01.03.2024 (5)"));
+    EXPECT_EQ(rows->value(0, rows->fieldIndex(QStringLiteral("ost"))).toInt(), 16);
+
+    hr_assets::LeaveCriteria k;
+    k.krit = {2, 6, 12, 15, 20, 25};
+    const QStringList page = hr_assets::prepareLeaveList(db(), session(), k).pageText(0);
+    for (const char* text : {"Преглед на предвидени и искористени одмори", "1-2", "<=6", "<=12", ">12", "Презиме2",
+                             "01.03.2024 (5), 01.07.2024 (3)"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(text))) << text << "\n" << qPrintable(page.join(u'|'));
+    EXPECT_TRUE(page.join(u'|').contains(QStringLiteral(", Битола")));
 }
 
 TEST_F(AnnualLeaveTest, WithoutTheRightTheListAndPartsStay)

@@ -17,6 +17,7 @@
 #include "support/ui_harness.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 using namespace kovra;
 using hr_assets::Tf_kadrovska;
@@ -205,6 +206,56 @@ TEST_F(HrWindowTest, LinkingFromTheImportTabListsTheDocumentAndColoursTheExpired
         QApplication::processEvents();
         EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/f_kadrovska.png")));
     }
+}
+
+// Ctrl+Delete in a document list removes the row once confirmed; "нов"
+// starts an employee at the personal number; closing saves what was typed.
+TEST_F(HrWindowTest, DocumentRowsGoOnCtrlDeleteNewEmployeeAndClosingSaves)
+{
+    search(QStringLiteral("12"));
+    pay.Qvid_doks.locate(QStringLiteral("kod_doks"), QStringLiteral("0402-005"));
+    form->EditOpis->setText(QStringLiteral("Без фајл"));
+    form->EditDatum->setText(QStringLiteral("01/02/2024"));
+    form->addEmpty();
+    form->addEmpty();
+    const char* rows = "select count(*) from arhiva where sifra=12";
+    ASSERT_EQ(db().scalar(rows, {}).toInt(), 2);
+    ASSERT_TRUE(data::hasRows(hr.Qkadrovska4));
+    auto ctrlDelete = [](ui::DBGrid* grid) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
+        return grid->onKeyDown(&e);
+    };
+    // Answered "No": nothing goes; "Yes": the current row of that list goes.
+    ui->dialogs().expectQuestion(ui::Answer::No, QStringLiteral("Да се избрише записот?"));
+    EXPECT_TRUE(ctrlDelete(form->DBGridChrono));
+    EXPECT_EQ(db().scalar(rows, {}).toInt(), 2);
+    ui->dialogs().expectQuestion(ui::Answer::Yes);
+    EXPECT_TRUE(ctrlDelete(form->DBGridChrono));
+    EXPECT_EQ(db().scalar(rows, {}).toInt(), 1);
+    EXPECT_EQ(hr.Qkadrovska4.recordCount(), 1);
+    // Without the HR right the row stays and the refusal is shown.
+    db().exec("update users set f07=0 where user_id='op1'", {});
+    shell.activation.runActivationSteps(false);
+    ui->dialogs().expectQuestion(ui::Answer::Yes);
+    ui->dialogs().expectMessage();
+    ASSERT_TRUE(data::hasRows(hr.Qkadrovska3));
+    EXPECT_TRUE(ctrlDelete(form->DBGridDocs));
+    EXPECT_EQ(db().scalar(rows, {}).toInt(), 1);
+    db().exec("update users set f07=1 where user_id='op1'", {});
+    shell.activation.runActivationSteps(false);
+
+    // "нов": a new employee row, the personal number's box focused.
+    test::click(form->ButtonNov);
+    EXPECT_EQ(pay.Qpl_rab.state(), data::DatasetState::Insert);
+    EXPECT_EQ(QApplication::focusWidget(), form->findChild<ui::DBEdit*>(QStringLiteral("DBEdit_mbroj")));
+    pay.Qpl_rab.cancel();
+
+    // A name typed and the window closed: the change is stored.
+    search(QStringLiteral("12"));
+    ASSERT_TRUE(data::startEdit(pay.Qpl_rab));
+    data::F(pay.Qpl_rab, "ime")->setAsString(QStringLiteral("Нада"));
+    form->close();
+    EXPECT_EQ(db().scalar("select ime from pl_rab where sifra=12", {}).toString(), QStringLiteral("Нада"));
 }
 
 TEST_F(HrWindowTest, ABoxWithoutADateRunsNothing)

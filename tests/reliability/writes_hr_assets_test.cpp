@@ -256,6 +256,13 @@ TEST(WritesHrAssets, EveryWriteOfThePersonnelRecordsPassesTheGuard)
                  hr_assets::repointDocument(db(), c.session, id, QStringLiteral("/drugo/dogovor.pdf"));
              });
          }},
+        {"hr_assets::deleteDocument", "f07", false, false, {"arhiva"},
+         [](WriteCase& c) {
+             return onHr(c, [&c](const QString&) {
+                 const int id = db().scalar("SELECT idarhiva FROM arhiva", {}).toInt();
+                 hr_assets::deleteDocument(db(), c.session, id);
+             });
+         }},
         {"hr_assets::copyHrKinds", "f08", false, false, {"vid_doks"},
          [](WriteCase& c) { return onHr(c, [&c](const QString&) { hr_assets::copyHrKinds(db(), c.session); }); }},
         {"hr_assets::saveLeaveCriteria", "f07 f03", false, false, {"pl_obrazec0"},
