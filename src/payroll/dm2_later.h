@@ -172,6 +172,22 @@ public:
     data::Query Qpl_odbn3;
     data::DataSource DQpl_odbn3{&Qpl_odbn3};
     data::Query Qpl_odbn4;
+    data::DataSource DQpl_odbn1{&Qpl_odbn1};
+    data::DataSource DQpl_odbn2{&Qpl_odbn2};
+    // The page "Одбитоци" of the payroll window: every deduction row of the
+    // current employee row's employee in the active payrolls of its year and
+    // the year before; the employee's unfinished loans by creditor and loan
+    // (obligation, withheld, instalment, remainder); and the client's loans
+    // of active employees in active payrolls that are not paid off.
+    data::Query Qpl_odbitslob;
+    data::DataSource DQpl_odbitslob{&Qpl_odbitslob};
+    data::Query Qpl_odbit_rati;
+    data::DataSource DQpl_odbit_rati{&Qpl_odbit_rati};
+    data::Query Qpl_ost;
+    data::DataSource DQpl_ost{&Qpl_ost};
+    // Opens the three on the session's client (the first two follow the
+    // employee row).
+    void openDeductionViews();
     // The number box of the deductions window follows the current kind.
     std::function<void(int broj)> deductionNumber;
     // The kind's total vkiznos = the sum of its rows, posted.

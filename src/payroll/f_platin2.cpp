@@ -340,6 +340,35 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     DBGrid11 = typeGrid("DBGrid11", m_later.Qpln_rabcas, PeriodKind::Effective);
     DBGrid12 = typeGrid("DBGrid12", m_later.Qpln_nadom, PeriodKind::Compensation);
     DBGrid13 = typeGrid("DBGrid13", m_later.Qpln_drug, PeriodKind::OtherPayer);
+    auto readOnlyGrid = [this](const char* name, data::DataSource* source, std::initializer_list<ui::ColumnSpec> columns) {
+        ui::DBGrid* g = create<ui::DBGrid>(name);
+        g->setDataSource(source);
+        g->setReadOnly(true);
+        g->addColumns(columns);
+        return g;
+    };
+    const QString money = QStringLiteral("#,##0.00");
+    DBGridOdbn1 = readOnlyGrid("DBGridOdbn1", &m_later.DQpl_odbn1,
+                               {{"broj", "Бр.", 35}, {"opis", "Одбиток", 150}, {"partija", "Партија", 90},
+                                {"iznos", "Износ", 80, false, money}, {"fir_ime", "Доверител", 160}});
+    DBGridOdbn1->onDblClick = [this] { run([this] { openDeduction(); }); };
+    DBTextOdbn2 = create<ui::DBText>("DBTextOdbn2");
+    DBTextOdbn2->setDataSource(&m_later.DQpl_odbn2);
+    DBTextOdbn2->setDataField(QStringLiteral("vkiznos"));
+    DBGridOdbitslob = readOnlyGrid("DBGridOdbitslob", &m_later.DQpl_odbitslob,
+                                   {{"godina", "Год.", 40}, {"mes", "Мес.", 35}, {"kroz", "Кр.", 30}, {"broj", "Бр.", 30},
+                                    {"opis", "Одбиток", 120}, {"partija", "Партија", 80},
+                                    {"obvrska", "Обврска", 80, false, money}, {"iznos", "Износ", 80, false, money},
+                                    {"fir_ime", "Доверител", 140}});
+    DBGridOdbitRati = readOnlyGrid("DBGridOdbitRati", &m_later.DQpl_odbit_rati,
+                                   {{"fir_ime", "Доверител", 140}, {"partija", "Партија", 80},
+                                    {"obvrska", "Обврска", 80, false, money}, {"iznos", "Одбиено", 80, false, money},
+                                    {"rata", "Рата", 70, false, money}, {"ostatok", "Останато", 80, false, money}});
+    DBGridOst = readOnlyGrid("DBGridOst", &m_later.DQpl_ost,
+                             {{"fir_ime", "Доверител", 140}, {"sifra", "Шифра", 45}, {"ime", "Име", 80},
+                              {"prezime", "Презиме", 100}, {"partija", "Партија", 80},
+                              {"obvrska", "Обврска", 80, false, money}, {"iznos", "Одбиено", 80, false, money},
+                              {"ostatok", "Останато", 80, false, money}});
     DBGrid14 = create<ui::DBGrid>("DBGrid14");
     DBGrid14->setDataSource(new data::DataSource(&m_dm2.Qpl_edin, this));
     static const ui::ColumnSpec UnitColumns[] = {{"edin", "Ед.", 45, true}, {"opis_edin", "Деловна единица", 220, true}};
@@ -455,6 +484,16 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     allowances.add(DBGrid9, 1);
     ui::Box allowanceRows = allowances.column(2);
     allowanceRows.add(Edit2, 0, Qt::AlignLeft).add(DBGrid10, 1);
+    ui::Box deductions = ui::Box::page(PageControl2, new QWidget, QStringLiteral("Одбитоци"), Qt::Horizontal);
+    ui::Box month = deductions.column(2);
+    month.add(create<QLabel>("LabelOdbn1", QStringLiteral("Одбитоци во месецот"))).add(DBGridOdbn1, 1);
+    month.row().labelled(QStringLiteral("Вкупно"), DBTextOdbn2).stretch();
+    deductions.column(3)
+        .add(create<QLabel>("LabelOdbitslob", QStringLiteral("Одбитоци на работник")))
+        .add(DBGridOdbitslob, 1)
+        .add(create<QLabel>("LabelOdbitRati", QStringLiteral("Одбитоци на рати")))
+        .add(DBGridOdbitRati, 1);
+    deductions.column(3).add(create<QLabel>("LabelOst", QStringLiteral("Неодбиени кредити"))).add(DBGridOst, 1);
     ui::Box reviews = ui::Box::page(PageControl2, new QWidget, QStringLiteral("Прегледи"), Qt::Horizontal);
     reviews.add(DBGrid14, 1);
     reviews.column(1).add(CheckBox3).labelled(QStringLiteral("Фолио број"), DBEdit3).stretch();
@@ -539,6 +578,8 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     connect(PageControl2, &QTabWidget::currentChanged, this, [this](int page) {
         if (PageControl2->tabText(page) == QStringLiteral("Грешки"))
             loadReturnFile();
+        if (PageControl2->tabText(page) == QStringLiteral("Одбитоци"))
+            run([this] { m_later.openDeductionViews(); });
         if (PageControl2->tabText(page) == QStringLiteral("Додатоци"))
             run([this] {
                 for (data::Query* q : {&m_later.Qpln_rc3, &m_later.Qpln_rc2, &m_later.Qplatan3ef2}) {
@@ -789,6 +830,13 @@ report::PreparedReport Tf_platin2::listReport()
     rep.setVariable(QStringLiteral("klient"), Label1->text());
     rep.setVariable(QStringLiteral("godmes"), hasRows(m_later.Qplatan1) ? F(m_later.Qplatan1, "godmes")->asString() : QString());
     return rep.prepare();
+}
+
+void Tf_platin2::openDeduction()
+{
+    if (!f_plodbitocin || !hasRows(m_later.Qpl_odbn1) || !hasRows(m_later.Qplatan2))
+        return;
+    f_plodbitocin->showOn(F(m_later.Qpl_odbn1, "broj")->asInteger(), F(m_later.Qplatan2, "csifra")->asString());
 }
 
 void Tf_platin2::newMonth()

@@ -104,6 +104,15 @@ public:
     ui::DBGrid* DBGrid9;
     ui::DBGrid* DBGrid10;
     QLineEdit* Edit2;
+    // "Одбитоци": the employee's deductions of the month with their total
+    // (a double click opens the deductions window on one), the deduction
+    // rows of this year and the last, the employee's loans, and the client's
+    // loans not paid off.
+    ui::DBGrid* DBGridOdbn1;
+    ui::DBText* DBTextOdbn2;
+    ui::DBGrid* DBGridOdbitslob;
+    ui::DBGrid* DBGridOdbitRati;
+    ui::DBGrid* DBGridOst;
     // "Прегледи": the business units with the unit filter and the folio.
     ui::DBGrid* DBGrid14;
     QCheckBox* CheckBox3;           // "Филтер за деловна единица"
@@ -143,6 +152,9 @@ public:
     void searchExit();
     void searchPick();
     void newMonth();
+    // A double click on the employee's deduction of the month: the
+    // deductions window on that deduction and employee.
+    void openDeduction();
     void deleteMonth();
     void createXml();
     void agreedPay(bool on);

@@ -227,6 +227,16 @@ void Tf_plodbitocin::FormShow()
     translate();
 }
 
+void Tf_plodbitocin::showOn(int broj, const QString& csifra)
+{
+    showNormal();
+    raise();
+    if (m_later.Qpl_odbitokn1.locate(QStringLiteral("broj"), broj)) {
+        Edit1->setText(QString::number(broj));
+        m_later.Qpl_odbitokn2.locate(QStringLiteral("csifra"), csifra);
+    }
+}
+
 void Tf_plodbitocin::Button1Click()
 {
     if (m_later.appendKind() > 0)

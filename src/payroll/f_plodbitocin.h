@@ -63,6 +63,9 @@ public:
     QPushButton* Button4;        // "Реактивирај кредит на рати"
     QStatusBar* StatusBar1;
 
+    // Shown on the month's deduction `broj` and its row of the employee
+    // `csifra`.
+    void showOn(int broj, const QString& csifra);
     void Button1Click();
     void Button2Click();
     void Edit2Exit();

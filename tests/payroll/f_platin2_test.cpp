@@ -8,7 +8,9 @@
 #include "core/settings.h"
 #include "data/sql.h"
 #include "data/fields.h"
+#include "ledger/dm1_ledger.h"
 #include "payroll/f_platin2.h"
+#include "payroll/f_plodbitocin.h"
 #include "shell/operators.h"
 #include "later_fixture.h"
 #include "support/scenario.h"
@@ -135,6 +137,64 @@ TEST_F(LaterWindowTest, TheRoadOfAMonth)
     test::click(window->ButtonTransfer);
     EXPECT_EQ(count(QStringLiteral("select count(*) from gkniga where nalog='10-0001' and dokbroj1='1#7#2012#06#P'")),
               window->GridPreview->rowCount());
+}
+
+// "Одбитоци": the employee's deductions of the month with their total, the
+// rows of this year and the last, the loan's remainder, the client's loans
+// not paid off, and a double click that opens the deductions window on one.
+TEST_F(LaterWindowTest, DeductionsPageAndItsDoubleClick)
+{
+    at(3);
+    const QString vrska = later.Qplatan1.fieldByName(QStringLiteral("vrska"))->asString();
+    const QString csifra = later.Qplatan2.fieldByName(QStringLiteral("csifra"))->asString();
+    const QString old = QStringLiteral("old");
+    db().exec(data::Sql("insert into platan1 (knig, client, godina, mes, kroz, vrska, aktiven) values"
+                        " (?,?,?,'12','',?,1), (?,?,?,'11','',?,0)",
+                        {Knig, Client, Godina - 1, old, Knig, Client, Godina - 1, QStringLiteral("off")}));
+    db().exec(data::Sql("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) values (?,1,?,5,?,'Банка')",
+                        {Knig, shell.session().kn_fgr(), shell.session().cfirma(5)}));
+    for (const QString& v : {vrska, old, QStringLiteral("off")})
+        db().exec(data::Sql("insert into pl_odbitok1 (knig, client, vrska, broj, vrska2, opis, narati, kcbf, cfirma)"
+                            " values (?,?,?,1,?,'Кредит',1,'K5',?)",
+                            {Knig, Client, v, v + QStringLiteral("#1"), shell.session().cfirma(5)}));
+    const struct {
+        QString vrska;
+        int godina;
+        const char* mes;
+        int obvrska;
+    } rows[] = {{vrska, Godina, "06", 0}, {old, Godina - 1, "12", 12000}, {QStringLiteral("off"), Godina - 1, "11", 0}};
+    for (const auto& r : rows)
+        db().exec(data::Sql("insert into pl_odbitok2 (knig, client, godina, mes, vrska, vrska2, sifra, csifra, kcbf,"
+                            " partija, obvrska, rata, iznos) values (?,?,?,?,?,?,3,?,'K5','P-1',?,1000,1000)",
+                            {Knig, Client, r.godina, QLatin1String(r.mes), r.vrska, r.vrska + QStringLiteral("#1"),
+                             csifra, r.obvrska}));
+    for (data::Query* q : {&later.Qpl_odbn1, &later.Qpl_odbn2}) {
+        q->close();
+        q->open();
+    }
+
+    page("Одбитоци");
+    EXPECT_EQ(test::gridRows(window->DBGridOdbn1).size(), 1);
+    EXPECT_EQ(window->DBTextOdbn2->text(), QStringLiteral("1.000,00"));
+    // The inactive payroll's row is not listed; both active ones are.
+    EXPECT_EQ(test::gridRows(window->DBGridOdbitslob).size(), 2);
+    // One loan: 12,000 owed, 3 × 1,000 withheld over every month.
+    ASSERT_EQ(test::gridRows(window->DBGridOdbitRati).size(), 1);
+    EXPECT_EQ(later.Qpl_odbit_rati.fieldByName(QStringLiteral("ostatok"))->asString(), QStringLiteral("9000"));
+    ASSERT_EQ(test::gridRows(window->DBGridOst).size(), 1);
+    EXPECT_EQ(later.Qpl_ost.fieldByName(QStringLiteral("ostatok"))->asString(), QStringLiteral("10000"));
+
+    ledger::Dm1Ledger ledger{shell};
+    Tf_plodbitocin deductions(shell, ledger, dm, later);
+    f_plodbitocin = &deductions;
+    window->DBGridOdbn1->onDblClick();
+    f_plodbitocin = nullptr;
+    EXPECT_TRUE(deductions.isVisible());
+    EXPECT_EQ(deductions.Edit1->text(), QStringLiteral("1"));
+    EXPECT_EQ(later.Qpl_odbitokn2.fieldByName(QStringLiteral("csifra"))->asString(), csifra);
+    for (data::Query* q : {&later.Qpl_odbitslob, &later.Qpl_odbit_rati, &later.Qpl_ost, &later.Qpl_odbitokn1,
+                           &later.Qpl_odbitokn2, &later.Qpl_odbn2})
+        q->close();
 }
 
 TEST_F(LaterWindowTest, ChartCalendarAndColours)
