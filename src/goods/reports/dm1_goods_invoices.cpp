@@ -99,8 +99,12 @@ Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shel
         from.insert(3, QStringLiteral("left outer join fir_del d on (d.cfirma=a.cfirma) and (d.firdel=a.firdel)"
                                       " and (a.firdel<>'')"));
         sql += from;
-        sql << QStringLiteral("group by a.dok, a.firma, a.faktura") << kOutgoingOrder;
-        Qizlezni_f.setSql(sql);
+        sql << QStringLiteral("group by a.dok, a.firma, a.faktura");
+        m_izlezniAll = sql;
+        m_izlezniAll << kOutgoingOrder;
+        m_izlezniFiscal = sql;
+        m_izlezniFiscal << QStringLiteral("having (max(a.fisk)=1)") << kOutgoingOrder;
+        Qizlezni_f.setSql(m_izlezniAll);
     }
     Qizlezni_f.addCalculatedField(QStringLiteral("magacin"), FieldType::String, 200);
     Qizlezni_f.addCalculatedField(QStringLiteral("ff"), FieldType::String, 4);
@@ -134,9 +138,14 @@ void Dm1GoodsInvoices::openIncoming(const InvoiceRange& r)
     bind(Qvlezni_f, r);
 }
 
-void Dm1GoodsInvoices::openOutgoing(const InvoiceRange& r)
+void Dm1GoodsInvoices::openOutgoing(const InvoiceRange& r, bool fiscalOnly)
 {
     bind(Qizlezni_fm, r);
+    const QStringList& sql = fiscalOnly ? m_izlezniFiscal : m_izlezniAll;
+    if (Qizlezni_f.sql() != sql) {
+        Qizlezni_f.close();
+        Qizlezni_f.setSql(sql);
+    }
     bind(Qizlezni_f, r);
 }
 

@@ -66,7 +66,9 @@ public:
     // Opens the companion and then the overview on the session's client-year
     // and the range.
     void openIncoming(const InvoiceRange& r);
-    void openOutgoing(const InvoiceRange& r);
+    // `fiscalOnly`: only the invoices marked fiscal (fisk = 1), the second
+    // fixed text of Qizlezni_f.
+    void openOutgoing(const InvoiceRange& r, bool fiscalOnly = false);
     // The groups of document kind `dok` of the outgoing or the incoming
     // overview on the session's client-year and the range, in the
     // overview's order, read in two statements: the groups, then the lines
@@ -80,6 +82,7 @@ private:
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
+    QStringList m_izlezniAll, m_izlezniFiscal;
     DetailRuns m_vlezniMags{Qvlezni_fm, {QStringLiteral("dok"), QStringLiteral("firma"), QStringLiteral("faktura")},
                             QStringLiteral("mag")};
     DetailRuns m_izlezniMags{Qizlezni_fm, {QStringLiteral("dok"), QStringLiteral("firma"), QStringLiteral("faktura")},
