@@ -2,6 +2,7 @@
 // the partner filter, the average purchase price and the shares.
 
 #include "books/dm6_books.h"
+#include "core/paths.h"
 #include "data/fields.h"
 #include "goods/goods_fixture.h"
 #include "goods/reports/dm1_goods_reports.h"
@@ -9,6 +10,14 @@
 #include "stockreports/dm1_stockreports.h"
 #include "stockreports/dm3_stockreports.h"
 #include "stockreports/toplist.h"
+#include "core/settings.h"
+#include "goods/f_vi.h"
+#include "goods/finance/dm1_matfin.h"
+#include "goods/reports/dm1_goods_invoices.h"
+#include "stockreports/f_vi_analysis.h"
+#include "support/ui_harness.h"
+
+#include <QTemporaryDir>
 
 namespace kovra::stockreports::testing {
 namespace {
@@ -292,6 +301,104 @@ TEST_F(TopListTest, EveryStockedItemIsListedLargestFirst)
     }
     view.first();
     EXPECT_EQ(F(view, "saldo")->asCurrency(), Currency::fromUnits(500));
+}
+
+// The page "Анализа" on the material-records window driven headless.
+class AnalysisWindowTest : public TopListTest {
+protected:
+    void SetUp() override
+    {
+        TopListTest::SetUp();
+        shell.clock = [] { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); };
+        uiScope = std::make_unique<test::UiScope>();
+        uiScope->dialogs().recordMessages();
+        w = std::make_unique<goods::Tf_vi>(shell, clients, ledger, goods, matfin);
+        page = new AnalysisPage(*w, dm, goods, reports, shell,
+                                {&invoices, &ledger, [this]() -> Dm3StockReports& { return dm3; },
+                                 [this]() -> books::Dm6Books& { return books; }});
+        warehouse(QStringLiteral("M"));
+        part("A", "G1");
+        part("B", "G1");
+        const QString prd = doc(QStringLiteral("M"), QStringLiteral("prd"), 1, QDate(2025, 2, 1));
+        in(prd, "A", "10", "1000");
+        in(prd, "B", "2", "300");
+        out(doc(QStringLiteral("M"), QStringLiteral("isk"), 1, QDate(2025, 2, 5)), "A", "4", "400");
+        goods.Qmag.close();
+        goods.Qmag.open();
+        EXPECT_TRUE(goods.Qmag.locate(QStringLiteral("mag"), QStringLiteral("M")));
+    }
+    void TearDown() override
+    {
+        dm.analyses.MQvlezizlez1.close();
+        for (data::Query* q : {&invoices.Qizlezni_f, &invoices.Qizlezni_fm})
+            q->close();
+        w.reset();
+        uiScope.reset();
+        TopListTest::TearDown();
+    }
+
+    goods::Dm1GoodsInvoices invoices{test::db(), shell};
+    ledger::Dm1OpenItems openitems2{test::db()};
+    goods::Dm1MatFin matfin{test::db(), shell, openitems2};
+    std::unique_ptr<test::UiScope> uiScope;
+    std::unique_ptr<goods::Tf_vi> w;
+    AnalysisPage* page = nullptr;
+};
+
+TEST_F(AnalysisWindowTest, VoucherAndPeriodBoxes)
+{
+    EXPECT_EQ(page->MaskEdit1->text(), QStringLiteral("01-01-2025"));
+    EXPECT_EQ(page->MaskEdit2->text(), QStringLiteral("31-12-2025"));
+    EXPECT_EQ(page->Edit78->text(), QStringLiteral("0"));
+    EXPECT_EQ(page->Edit79->text(), QStringLiteral("99999999"));
+    // Typed Cyrillic or lower case becomes the Latin code at once, and the
+    // last voucher follows the first.
+    for (const auto& [typed, latin] : {std::pair{"аб-0005", "AB-0005"}, std::pair{" 10-0005", "10-0005"}}) {
+        page->Edit24->setText(QString::fromUtf8(typed));
+        EXPECT_EQ(page->Edit24->text(), QString::fromUtf8(latin));
+        EXPECT_EQ(page->Edit25->text(), QString::fromUtf8(latin));
+    }
+    page->Label190Click();
+    EXPECT_EQ(page->Edit24->text(), QString());
+    EXPECT_EQ(page->Edit25->text(), QStringLiteral("99-99999"));
+}
+
+TEST_F(AnalysisWindowTest, ABurstOfChoicesRefreshesOnceAndShowsTheTotal)
+{
+    page->RadioButton10->click();
+    page->RadioButton9->click();
+    page->DBGrid91->onCellClick(0);
+    EXPECT_TRUE(page->Timer7->isActive());
+    EXPECT_EQ(page->refreshes(), 0);
+    page->Timer7Timer();
+    EXPECT_FALSE(page->Timer7->isActive());
+    EXPECT_EQ(page->refreshes(), 1);
+    EXPECT_EQ(page->Label268->text(), QStringLiteral("900"));
+    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("Ok"));
+    // The grid shows the largest value first; a click makes its item current.
+    EXPECT_EQ(page->DBGrid92->valueAt(0, QStringLiteral("itemno")).toString(), QStringLiteral("A"));
+    page->DBGrid92CellClick();
+    EXPECT_EQ(F(goods.Qparts, "itemno")->asString(), QStringLiteral("A"));
+
+    // A period that is no date runs nothing.
+    page->CheckBox36->setChecked(true);
+    page->MaskEdit1->setText(QStringLiteral("31-02-2025"));
+    page->Button162Click();
+    EXPECT_EQ(uiScope->dialogs().messages().last(), QStringLiteral("Невалиден датум !"));
+    EXPECT_EQ(page->Label268->text(), QStringLiteral("900"));
+}
+
+TEST_F(AnalysisWindowTest, MissingTransferTemplateIsNamedAndNothingWritten)
+{
+    QTemporaryDir empty;
+    core::Settings::instance().setValue(QStringLiteral("folders.templates"), empty.path());
+    QFile::remove(core::paths::tempFile(QStringLiteral("Transfer Fakturi.xlsx")));
+    page->CheckBox113->setChecked(true);
+    page->Button127Click();
+    core::Settings::instance().setValue(QStringLiteral("folders.templates"), QString());
+    EXPECT_EQ(uiScope->dialogs().messages().last(),
+              QStringLiteral("Потребен е фајлот ") + QDir(empty.path()).filePath(QStringLiteral("Transfer Fakturi.xlsx")));
+    EXPECT_FALSE(QFile::exists(core::paths::tempFile(QStringLiteral("Transfer Fakturi.xlsx"))));
 }
 
 TEST(TopListKinds, TurnoverKindsFillSevenPlaces)
