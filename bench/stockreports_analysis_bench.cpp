@@ -62,13 +62,15 @@ int main(int argc, char** argv)
     const int lines = argc > 1 ? std::atoi(argv[1]) : 2000000;
     const int items = argc > 2 ? std::atoi(argv[2]) : 50000;
     const int invoices = argc > 3 ? std::atoi(argv[3]) : 100000;
-    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_stockreports_analysis_bench"));
+    // KOVRA_BENCH_REUSE=1 keeps a database seeded by an earlier run.
+    const bool reuse = qEnvironmentVariableIsSet("KOVRA_BENCH_REUSE");
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_stockreports_analysis_bench"), reuse);
     if (!conn)
         return 2;
     data::Connection& c = *conn;
     QElapsedTimer t;
     t.start();
-    {
+    if (c.scalar(QStringLiteral("select count(*) from dok1")).toLongLong() == 0) {
         data::Transaction seeding(c);
         bench::seedStockClient(c, lines, items);
         seedInvoices(c, invoices);
@@ -103,8 +105,11 @@ int main(int argc, char** argv)
         stockreports::TopMeasure::StockValue, stockreports::TopMeasure::SalesValue,
         stockreports::TopMeasure::PriceDifference, stockreports::TopMeasure::PurchaseValue,
         stockreports::TopMeasure::ShopStockAtCost, stockreports::TopMeasure::StockAtSelling};
-    const stockreports::TopWarehouse wh{bench::mag(0), QStringLiteral("M"), QStringLiteral("1"), {}};
+    // The seeded warehouses hold one kind each: M01 receipts, M03 issues.
     for (int m = 0; m < 6; ++m) {
+        const bool sales = measures[m] == stockreports::TopMeasure::SalesValue
+            || measures[m] == stockreports::TopMeasure::PriceDifference;
+        const stockreports::TopWarehouse wh{bench::mag(sales ? 2 : 0), QStringLiteral("M"), QStringLiteral("1"), {}};
         for (bool byGroups : {false, true}) {
             std::vector<double> runs;
             int rows = 0;
@@ -130,14 +135,15 @@ int main(int argc, char** argv)
     const stockreports::AnalysisBoxes boxes{QStringLiteral("01-01-2025"), QStringLiteral("31-12-2025"), QString(),
                                             QStringLiteral("99-99999"), QString(), QStringLiteral("0"),
                                             QStringLiteral("99999999")};
-    std::vector<double> list;
+    std::vector<double> list, opened;
     for (int run = 0; run < 3; ++run) {
         t.restart();
         invoices_.openOutgoing(*stockreports::analysisRange(boxes));
+        opened.push_back(msSince(t));
         stockreports::outgoingInvoicesWorkbook(invoices_.Qizlezni_f, boxes, [](const QString& x) { return x; }, false);
         list.push_back(msSince(t));
     }
-    std::printf("outgoing list of %d invoices with its workbook: median %.0f ms\n", invoices_.Qizlezni_f.recordCount(),
-                bench::median(list));
+    std::printf("outgoing list of %d invoices with its workbook: median %.0f ms (the list opened: %.0f ms)\n",
+                invoices_.Qizlezni_f.recordCount(), bench::median(list), bench::median(opened));
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The large client-year of the stock reviews' benchmarks: 50,000 items in
 // 40 groups and 2,000,000 document lines in 20 warehouses (receipts, issues
-// and transfers, 200 lines a document), on tenant 1, client 1, year 2025.
+// and transfers, 200 lines a document; every line with its invoice value
+// iznos1), on tenant 1, client 1, year 2025.
 
 #include "core/currency.h"
 #include "data/connection.h"
@@ -56,7 +57,7 @@ inline void seedStockClient(data::Connection& c, int lines, int items)
                          {kcg, m, dok, doc, key, QDate(2025, 1, 1).addDays(doc % 360),
                           dok == u"pren" ? mag((doc + 7) % Warehouses) : QString()}));
         data::Sql values("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, kol0, cena_m1, cena_m2,"
-                         " kol_vl, kol_iz, kol_vl2, kol_iz2, dolguva_m1, pobaruva_m1, dolguva_m2) values ");
+                         " kol_vl, kol_iz, kol_vl2, kol_iz2, dolguva_m1, pobaruva_m1, dolguva_m2, iznos1) values ");
         for (int l = 0; l < 200 && done < lines; ++l, ++done) {
             const bool in = dok == u"prd";
             const bool transfer = dok == u"pren";
@@ -65,10 +66,10 @@ inline void seedStockClient(data::Connection& c, int lines, int items)
             const QVariant z = QVariant::fromValue(core::Currency());
             const QVariant k = QVariant::fromValue(kol);
             const QVariant v = QVariant::fromValue(kol * price);
-            values = values + data::Sql(l == 0 ? "(?,1,1,2025,?,?,?,?,?,?,?,?,?,?,?,?,?)" : ",(?,1,1,2025,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            values = values + data::Sql(l == 0 ? "(?,1,1,2025,?,?,?,?,?,?,?,?,?,?,?,?,?,?)" : ",(?,1,1,2025,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                                         {key, m, dok, item((doc * 131 + l * 7919) % items), k,
                                          QVariant::fromValue(price), QVariant::fromValue(price), in ? k : z, in ? z : k,
-                                         transfer ? k : z, z, in ? v : z, in ? z : v, transfer ? v : z});
+                                         transfer ? k : z, z, in ? v : z, in ? z : v, transfer ? v : z, v});
         }
         c.exec(values);
     }

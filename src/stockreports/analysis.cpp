@@ -91,11 +91,15 @@ QString writeList(data::Dataset& ds, const QString& title, const AnalysisBoxes& 
     sheet.setValue(2, 1, QStringLiteral("'") + boxes.maskEdit1 + u' ' + boxes.maskEdit2);
     for (int c = 0; c < int(columns.size()); ++c)
         sheet.cell(4, c + 1).setValue(tr(QString::fromUtf8(columns[size_t(c)].heading))).setBold();
+    // The fields found once: the rows are many.
+    std::vector<data::Field*> fields;
+    for (const Column& col : columns)
+        fields.push_back(F(ds, col.field));
     int row = 5;
     for (ds.first(); !ds.eof(); ds.next(), ++row) {
         for (int c = 0; c < int(columns.size()); ++c) {
             const Column& col = columns[size_t(c)];
-            data::Field* f = F(ds, col.field);
+            data::Field* f = fields[size_t(c)];
             switch (col.kind) {
             case Kind::Date:
                 sheet.setValue(row, c + 1, f->isNull() ? QVariant() : QVariant(f->asDate()));

@@ -76,18 +76,7 @@ Dm1Analyses::Dm1Analyses(data::Connection& conn, shell::Dm1Shell& shell, data::M
     MQvlezizlez1.setSql(QStringLiteral("select * from Mvlezizlez order by saldo desc"));
 }
 
-void Dm1Analyses::openImports(const goods::InvoiceRange& r)
-{
-    data::reopen(Quvoz_an, {{"kcg", m_shell.scope().kcg()},
-                            {"d1", r.d1},
-                            {"d2", r.d2},
-                            {"nalog1", r.nalog1},
-                            {"nalog2", r.nalog2},
-                            {"mag1", r.mag1},
-                            {"mag2", r.mag2},
-                            {"b1", r.b1},
-                            {"b2", r.b2}});
-}
+void Dm1Analyses::openImports(const goods::InvoiceRange& r) { goods::reopenOnRange(Quvoz_an, m_shell.scope().kcg(), r); }
 
 void Dm1Analyses::openRealisation(const goods::InvoiceRange& r)
 {

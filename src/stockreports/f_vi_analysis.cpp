@@ -16,6 +16,7 @@
 #include "shell/translation.h"
 #include "stockreports/dm1_stockreports.h"
 #include "stockreports/dm3_stockreports.h"
+#include "stockreports/pagewidgets.h"
 #include "stockreports/printouts.h"
 #include "ui/commandlabel.h"
 #include "ui/dialogs.h"
@@ -39,14 +40,6 @@ namespace {
 const char* const kPageName = "AnalysisPage";
 constexpr int kSupplierPick = 89;
 constexpr int kBuyerPick = 90;
-
-template <class W, class... Args>
-W* make(QWidget* parent, const char* name, Args&&... args)
-{
-    W* w = new W(std::forward<Args>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 } // namespace
 
@@ -302,17 +295,7 @@ void AnalysisPage::buildTop(QWidget* page)
     grid->setColumnStretch(1, 1);
 }
 
-void AnalysisPage::status(const QString& t)
-{
-    m_vi.StatusBar1->showMessage(t);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-QString AnalysisPage::translate(const QString& t) const
-{
-    shell::Translation* tr = shell::Glaven0 ? shell::Glaven0->translation : nullptr;
-    return tr ? tr->Prevedi(t) : t;
-}
+void AnalysisPage::status(const QString& t) { showStatusNow(m_vi.StatusBar1, t); }
 
 AnalysisBoxes AnalysisPage::boxes() const
 {
@@ -379,7 +362,7 @@ void AnalysisPage::Button126Click()
     preview("frxRQvlezni_f", QStringLiteral("vlezni"), inv.Qvlezni_f, listHeader(b, *r, QStringLiteral(" ")));
     if (CheckBox80->isChecked()) {
         status(QStringLiteral("Експорт во ексцел фајл"));
-        status(incomingInvoicesWorkbook(inv.Qvlezni_f, b, [this](const QString& t) { return translate(t); }));
+        status(incomingInvoicesWorkbook(inv.Qvlezni_f, b, translated));
     }
 }
 
@@ -396,7 +379,7 @@ void AnalysisPage::Button127Click()
     preview("frxRQizlezni_f", QStringLiteral("izlezni"), inv.Qizlezni_f, listHeader(b, *r, QStringLiteral(" ")));
     if (CheckBox80->isChecked()) {
         status(QStringLiteral("Експорт во ексцел фајл"));
-        status(outgoingInvoicesWorkbook(inv.Qizlezni_f, b, [this](const QString& t) { return translate(t); }));
+        status(outgoingInvoicesWorkbook(inv.Qizlezni_f, b, translated));
     }
     if (CheckBox113->isChecked()) {
         const QString templatePath = transferTemplatePath();
@@ -420,7 +403,7 @@ void AnalysisPage::Button151Click()
     preview("frxRQuvoz_an", QStringLiteral("uvoz"), q, listHeader(b, *r, QStringLiteral("  ")));
     if (CheckBox80->isChecked()) {
         status(QStringLiteral("Експорт во ексцел фајл"));
-        status(importsWorkbook(q, b, [this](const QString& t) { return translate(t); }));
+        status(importsWorkbook(q, b, translated));
     }
 }
 
@@ -581,7 +564,7 @@ void AnalysisPage::Label379Click()
     if (!view.isActive())
         view.open();
     status(topListWorkbook(view, chosen->text(), MaskEdit1->text(), MaskEdit2->text(),
-                           [this](const QString& t) { return translate(t); }, prices));
+                           translated, prices));
 }
 
 bool AnalysisPage::eventFilter(QObject* watched, QEvent* event)

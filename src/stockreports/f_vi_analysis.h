@@ -142,7 +142,6 @@ private:
     void buildLists(QWidget* page);
     void buildTop(QWidget* page);
     void status(const QString& text);
-    QString translate(const QString& text) const;
     void preview(const char* layout, const QString& alias, data::Dataset& rows, const QString& opis1);
     void searchPartner(QLineEdit* box, int mode);
 

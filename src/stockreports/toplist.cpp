@@ -113,31 +113,39 @@ TopList::TopList(goods::Dm1GoodsReports& reports, Dm1Analyses& analyses, Dm3Stoc
 
 void TopList::preparePurchases(const data::Session& session, const QString& mag, const QDate& d2)
 {
-    m_local.clear();
-    m_all.clear();
-    data::Query& local = m_purchases(mag, d2);
-    for (local.first(); !local.eof(); local.next()) {
-        Sums& s = m_local[F(local, "itemno")->asString()];
-        s.kolicina += cur(local, "kolicina");
-        s.iznos += cur(local, "iznos");
-    }
-    data::Query& all = m_analyses.Q_nabp2;
-    data::reopen(all, {{"kcg", session.kcg()}, {"d2", d2}});
-    for (all.first(); !all.eof(); all.next())
-        m_all.insert(F(all, "itemno")->asString(), {cur(all, "kolicina"), cur(all, "iznos")});
+    m_purchaseScope = {session.kcg(), mag, d2};
+    m_local.reset();
+    m_all.reset();
 }
 
 Currency TopList::Vrati_pc(const QString& itemno)
 {
-    Currency price;
-    const auto local = m_local.constFind(itemno);
-    if (local != m_local.cend() && local->kolicina > Currency())
-        price = local->iznos / local->kolicina;
-    if (price <= Currency()) {
-        const auto all = m_all.constFind(itemno);
-        if (all != m_all.cend() && all->kolicina > Currency())
-            price = all->iznos / all->kolicina;
+    // Each source is read whole the first time a price needs it.
+    if (!m_local) {
+        m_local.emplace();
+        data::Query& local = m_purchases(m_purchaseScope.mag, m_purchaseScope.d2);
+        for (local.first(); !local.eof(); local.next()) {
+            Sums& s = (*m_local)[F(local, "itemno")->asString()];
+            s.kolicina += cur(local, "kolicina");
+            s.iznos += cur(local, "iznos");
+        }
     }
+    Currency price;
+    const auto local = m_local->constFind(itemno);
+    if (local != m_local->cend() && local->kolicina > Currency())
+        price = local->iznos / local->kolicina;
+    if (price > Currency())
+        return price;
+    if (!m_all) {
+        m_all.emplace();
+        data::Query& all = m_analyses.Q_nabp2;
+        data::reopen(all, {{"kcg", m_purchaseScope.kcg}, {"d2", m_purchaseScope.d2}});
+        for (all.first(); !all.eof(); all.next())
+            m_all->insert(F(all, "itemno")->asString(), {cur(all, "kolicina"), cur(all, "iznos")});
+    }
+    const auto all = m_all->constFind(itemno);
+    if (all != m_all->cend() && all->kolicina > Currency())
+        price = all->iznos / all->kolicina;
     return price;
 }
 

@@ -89,7 +89,8 @@ public:
     // for this run: the warehouse's purchases and transfers in, else the
     // purchases of every warehouse; 0 when none. Four decimals.
     core::Currency Vrati_pc(const QString& itemno);
-    // The purchase data read for `mag` up to `d2` (read once into maps).
+    // The purchase data of `mag` up to `d2` for the prices that follow, each
+    // source read once into a map when a price first needs it.
     void preparePurchases(const data::Session& session, const QString& mag, const QDate& d2);
 
 private:
@@ -107,7 +108,11 @@ private:
     Dm3StockReports& m_dm3;
     std::function<data::Query&(const QString&, const QDate&)> m_purchases;
     std::optional<QSet<QString>> m_supplierItems, m_buyerItems;
-    QHash<QString, Sums> m_local, m_all;
+    struct PurchaseScope {
+        QString kcg, mag;
+        QDate d2;
+    } m_purchaseScope;
+    std::optional<QHash<QString, Sums>> m_local, m_all;
     QHash<int, core::Currency> m_vatRates;
 };
 

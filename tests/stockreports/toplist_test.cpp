@@ -90,6 +90,17 @@ protected:
         c.buyer = buyer;
         return top.run(session(), wh, c, goods.Mvlezizlez);
     }
+    // Warehouse M: A in 10 for 1,000.00 and out 4 for 400.00, B in 2 for 300.00.
+    void aAndB()
+    {
+        warehouse(QStringLiteral("M"));
+        part("A", "G1");
+        part("B", "G1");
+        const QString prd = doc(QStringLiteral("M"), QStringLiteral("prd"), 1, QDate(2025, 2, 1));
+        in(prd, "A", "10", "1000");
+        in(prd, "B", "2", "300");
+        out(doc(QStringLiteral("M"), QStringLiteral("isk"), 1, QDate(2025, 2, 5)), "A", "4", "400");
+    }
     // "itemno q p v %" per row, in the table's order; % empty when not written.
     QStringList rows()
     {
@@ -116,13 +127,7 @@ protected:
 
 TEST_F(TopListTest, StockValueOfAWarehouseWithSharesAndTotal)
 {
-    warehouse(QStringLiteral("M"));
-    part("A", "G1");
-    part("B", "G1");
-    const QString prd = doc(QStringLiteral("M"), QStringLiteral("prd"), 1, QDate(2025, 2, 1));
-    in(prd, "A", "10", "1000");
-    in(prd, "B", "2", "300");
-    out(doc(QStringLiteral("M"), QStringLiteral("isk"), 1, QDate(2025, 2, 5)), "A", "4", "400");
+    aAndB();
 
     const Currency total = run({QStringLiteral("M"), QStringLiteral("M"), QStringLiteral("0"), {}}, TopMeasure::StockValue);
     EXPECT_EQ(total, Currency::fromUnits(900));
@@ -316,13 +321,7 @@ protected:
         page = new AnalysisPage(*w, dm, goods, reports, shell,
                                 {&invoices, &ledger, [this]() -> Dm3StockReports& { return dm3; },
                                  [this]() -> books::Dm6Books& { return books; }});
-        warehouse(QStringLiteral("M"));
-        part("A", "G1");
-        part("B", "G1");
-        const QString prd = doc(QStringLiteral("M"), QStringLiteral("prd"), 1, QDate(2025, 2, 1));
-        in(prd, "A", "10", "1000");
-        in(prd, "B", "2", "300");
-        out(doc(QStringLiteral("M"), QStringLiteral("isk"), 1, QDate(2025, 2, 5)), "A", "4", "400");
+        aAndB();
         goods.Qmag.close();
         goods.Qmag.open();
         EXPECT_TRUE(goods.Qmag.locate(QStringLiteral("mag"), QStringLiteral("M")));

@@ -119,18 +119,20 @@ Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shel
     };
 }
 
-void Dm1GoodsInvoices::bind(Query& q, const InvoiceRange& r) const
+void reopenOnRange(Query& q, const QString& kcg, const InvoiceRange& r)
 {
-    data::reopen(q, {{"kcg", m_shell.scope().kcg()},
-                       {"d1", r.d1},
-                       {"d2", r.d2},
-                       {"nalog1", r.nalog1},
-                       {"nalog2", r.nalog2},
-                       {"mag1", r.mag1},
-                       {"mag2", r.mag2},
-                       {"b1", r.b1},
-                       {"b2", r.b2}});
+    data::reopen(q, {{"kcg", kcg},
+                     {"d1", r.d1},
+                     {"d2", r.d2},
+                     {"nalog1", r.nalog1},
+                     {"nalog2", r.nalog2},
+                     {"mag1", r.mag1},
+                     {"mag2", r.mag2},
+                     {"b1", r.b1},
+                     {"b2", r.b2}});
 }
+
+void Dm1GoodsInvoices::bind(Query& q, const InvoiceRange& r) const { reopenOnRange(q, m_shell.scope().kcg(), r); }
 
 void Dm1GoodsInvoices::openIncoming(const InvoiceRange& r)
 {

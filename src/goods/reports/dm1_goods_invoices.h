@@ -33,6 +33,10 @@ struct InvoiceRange {
     int b2 = 99999999;
 };
 
+// Reopens a list of document headers on a client-year and the whole range
+// (parameters kcg, d1, d2, nalog1, nalog2, mag1, mag2, b1, b2).
+void reopenOnRange(data::Query& q, const QString& kcg, const InvoiceRange& r);
+
 // One group of an overview as a fill reads it: the sums and dates of its
 // documents in the range, its warehouses (each followed by two blanks), and
 // the lines of every document of the client-year with its kind, partner and
