@@ -400,6 +400,34 @@ TEST_F(AnalysisWindowTest, MissingTransferTemplateIsNamedAndNothingWritten)
     EXPECT_FALSE(QFile::exists(core::paths::tempFile(QStringLiteral("Transfer Fakturi.xlsx"))));
 }
 
+TEST_F(AnalysisWindowTest, PartnerSearchPicksIntoTheFilterBoxes)
+{
+    scenario.partner(21, QStringLiteral("Трговија Алфа")).partner(22, QStringLiteral("Трговија Бета"));
+    // A partner number typed into the search only clears it.
+    page->Edit91->setText(QStringLiteral("21"));
+    page->Edit91Exit();
+    EXPECT_EQ(page->Edit91->text(), QString());
+    EXPECT_EQ(page->Edit89->text(), QString());
+    EXPECT_TRUE(w->DBGrid7->isHidden());
+
+    // Words give the pick list in the supplier's or the buyer's mode.
+    page->Edit92->setText(QStringLiteral("трговија"));
+    page->Edit92Exit();
+    ASSERT_FALSE(w->DBGrid7->isHidden());
+    EXPECT_EQ(goods.kadebaraj, 90);
+    w->DBGrid7CellClick();
+    EXPECT_TRUE(w->DBGrid7->isHidden());
+    const QString picked = page->Edit90->text();
+    EXPECT_TRUE(picked == u"21" || picked == u"22") << picked.toStdString();
+    EXPECT_EQ(page->Edit89->text(), QString());
+
+    page->Edit91->setText(QStringLiteral("непостоечка"));
+    page->Edit91Exit();
+    EXPECT_EQ(uiScope->dialogs().messages().last(), QStringLiteral("Не постои избор"));
+    page->Label521Click();
+    EXPECT_EQ(page->Edit90->text(), QString());
+}
+
 TEST(TopListKinds, TurnoverKindsFillSevenPlaces)
 {
     EXPECT_EQ(turnoverKinds(TopMeasure::SalesValue, false),
