@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/fields.h"
+#include "data/schema.h"
 #include "office/desktop.h"
 #include "office/workbook.h"
 #include "office/workbook_template.h"
@@ -190,8 +191,7 @@ QString importsWorkbook(data::Dataset& Quvoz_an, const AnalysisBoxes& boxes, con
 
 QString transferTemplatePath()
 {
-    return QDir(core::paths::settingFolder(QStringLiteral("folders.templates"), QStringLiteral("xls")))
-        .filePath(QStringLiteral("Transfer Fakturi.xlsx"));
+    return QDir(data::templatesDir()).filePath(QStringLiteral("Transfer Fakturi.xlsx"));
 }
 
 std::optional<QString> transferWorkbook(data::Dataset& Qizlezni_f, const QString& templatePath, bool open)

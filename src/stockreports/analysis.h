@@ -58,8 +58,7 @@ QString outgoingInvoicesWorkbook(data::Dataset& Qizlezni_f, const AnalysisBoxes&
 QString importsWorkbook(data::Dataset& Quvoz_an, const AnalysisBoxes& boxes, const Translate& tr, bool open = true);
 
 // The transfer template of the outgoing invoices: "Transfer Fakturi.xlsx" in
-// the templates folder (setting folders.templates, default "xls" in the
-// working folder).
+// the templates folder (setting folders.templates).
 QString transferTemplatePath();
 // Fills the template's first sheet from row 2 with the outgoing invoices and
 // saves "Transfer Fakturi.xlsx" in the temp folder; none, and nothing
