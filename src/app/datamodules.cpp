@@ -38,7 +38,7 @@ TDM2::TDM2(shell::Dm1Shell& shell, shell::Dm1Clients& clients)
 TDM3::TDM3(shell::Dm1Shell& shell)
     : money(data::Connection::main(), shell), tariffs(data::Connection::main(), shell),
       statutory(data::Connection::main(), shell), assets(data::Connection::main(), shell),
-      production(data::Connection::main(), shell)
+      production(data::Connection::main(), shell), stockreports(data::Connection::main(), shell)
 {
 }
 

@@ -46,6 +46,7 @@
 #include "statutory/dm5_statutory.h"
 #include "statutory/dm7_statutory.h"
 #include "stockreports/dm1_stockreports.h"
+#include "stockreports/dm3_stockreports.h"
 
 namespace kovra::app {
 
@@ -110,6 +111,7 @@ public:
     statutory::Dm3Statutory statutory;   // the annual accounts
     hr_assets::Dm3Assets assets;         // the fixed-asset register
     production::Dm3Production production;   // work orders and production's code tables
+    stockreports::Dm3StockReports stockreports;   // the top list's partner items
 };
 
 // DM4: the exchange-rate chart's rates (transport joins it later).

@@ -9,6 +9,7 @@
 #include "data/memtable.h"
 #include "data/query.h"
 #include "data/session.h"
+#include "stockreports/dm1_analyses.h"
 
 #include <QDate>
 #include <QStringList>
@@ -93,6 +94,11 @@ private:
     shell::Dm1Shell& m_shell;
     goods::Dm1Goods& m_goods;
     goods::Dm1GoodsReports& m_reports;
+
+public:
+    // The analysis tab's datasets (import, realisation, turnover,
+    // purchases in every warehouse, the top list's view).
+    Dm1Analyses analyses;
 };
 
 } // namespace kovra::stockreports

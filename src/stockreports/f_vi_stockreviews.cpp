@@ -15,6 +15,7 @@
 #include "shell/translation.h"
 #include "stockreports/dm1_stockreports.h"
 #include "stockreports/engine.h"
+#include "stockreports/pagewidgets.h"
 #include "stockreports/printouts.h"
 #include "ui/commandlabel.h"
 #include "ui/dialogs.h"
@@ -53,14 +54,6 @@ QIcon checkPicture(bool ticked)
         p.drawPolyline(QPolygonF{QPointF(4, 8.5), QPointF(7, 11.5), QPointF(12.5, 4.5)});
     }
     return QIcon(pix);
-}
-
-template <class W, class... Args>
-W* make(QWidget* parent, const char* name, Args&&... args)
-{
-    W* w = new W(std::forward<Args>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
 }
 
 } // namespace
@@ -291,11 +284,7 @@ void StockReviewsPage::buildAdmin()
 
 QString StockReviewsPage::currentMag() const { return text(m_goods.Qmag, "mag").trimmed(); }
 QString StockReviewsPage::currentItem() const { return text(m_goods.Qparts, "itemno"); }
-void StockReviewsPage::status(const QString& t)
-{
-    m_vi.StatusBar1->showMessage(t);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+void StockReviewsPage::status(const QString& t) { showStatusNow(m_vi.StatusBar1, t); }
 
 bool StockReviewsPage::mayRunBulk()
 {
@@ -432,9 +421,7 @@ void StockReviewsPage::Label366Click()
     const QString magacin = f->mag + u' ' + text(m_goods.Qmag, "mag_opis");
     if (CheckBox34->isChecked()) {
         m_vi.StatusBar1->showMessage(QStringLiteral("Експорт во ексцел фајл"));
-        shell::Translation* tr = shell::Glaven0 ? shell::Glaven0->translation : nullptr;
-        const QString path = m_dm.financialListingWorkbook(
-            magacin, f->me1 + u' ' + f->me2, [tr](const QString& t) { return tr ? tr->Prevedi(t) : t; });
+        const QString path = m_dm.financialListingWorkbook(magacin, f->me1 + u' ' + f->me2, translated);
         m_vi.StatusBar1->showMessage(path);
         return;
     }

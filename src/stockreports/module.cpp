@@ -6,8 +6,8 @@
 namespace kovra::stockreports {
 
 StockReportsModule::StockReportsModule(shell::Dm1Shell& shell, goods::Dm1Goods& goods, goods::Dm1GoodsReports& reports,
-                                       Dm1StockReports& dm)
-    : m_shell(shell), m_goods(goods), m_reports(reports), m_dm(dm)
+                                       Dm1StockReports& dm, AnalysisParts analysis)
+    : m_shell(shell), m_goods(goods), m_reports(reports), m_dm(dm), m_analysisParts(std::move(analysis))
 {
 }
 
@@ -18,6 +18,8 @@ void StockReportsModule::install(shell::TGlaven0&)
 {
     if (goods::f_vi && !m_page)
         m_page = new StockReviewsPage(*goods::f_vi, m_dm, m_goods, m_reports, m_shell);
+    if (goods::f_vi && !m_analysis && m_analysisParts.invoices && m_analysisParts.ledger)
+        m_analysis = new AnalysisPage(*goods::f_vi, m_dm, m_goods, m_reports, m_shell, m_analysisParts);
 }
 
 StockReviewsPage* StockReportsModule::page() const { return m_page.data(); }

@@ -3,6 +3,7 @@
 // window's "Прегледи" and "Admin", built once every window exists.
 
 #include "shell/subsystem.h"
+#include "stockreports/f_vi_analysis.h"
 
 #include <QPointer>
 
@@ -20,7 +21,7 @@ class StockReviewsPage;
 class StockReportsModule : public shell::Module {
 public:
     StockReportsModule(shell::Dm1Shell& shell, goods::Dm1Goods& goods, goods::Dm1GoodsReports& reports,
-                       Dm1StockReports& dm);
+                       Dm1StockReports& dm, AnalysisParts analysis = {});
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
     // The pages on the material-records window; none before install.
@@ -32,6 +33,9 @@ private:
     goods::Dm1GoodsReports& m_reports;
     Dm1StockReports& m_dm;
     QPointer<StockReviewsPage> m_page;
+    // The analysis page, when the parts it reads are given.
+    AnalysisParts m_analysisParts;
+    QPointer<AnalysisPage> m_analysis;
 };
 
 } // namespace kovra::stockreports

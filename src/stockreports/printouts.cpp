@@ -52,4 +52,16 @@ report::PreparedReport financialListingReport(data::Connection& conn, const data
     return rep.prepare();
 }
 
+report::PreparedReport analysisListReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
+                                          const char* name, const QString& alias, data::Dataset& rows,
+                                          const QString& opis1)
+{
+    reps.newHeaderRow();
+    data::F(reps.Mtemp, "opis1")->setAsString(opis1);
+    reps.Mtemp.post();
+    report::Report rep = layout(name, conn, session, reps);
+    report::bindDataset(rep, alias, rows);
+    return rep.prepare();
+}
+
 } // namespace kovra::stockreports

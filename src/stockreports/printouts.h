@@ -27,4 +27,10 @@ report::PreparedReport financialListingReport(data::Connection& conn, const data
                                               ledger::Tf_reps& reps, data::Dataset& rows, const QString& opis1,
                                               const QString& magacin);
 
+// A list of the analysis tab: the layout `name` over `rows` (bound as
+// `alias`) with the header line `opis1`.
+report::PreparedReport analysisListReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
+                                          const char* name, const QString& alias, data::Dataset& rows,
+                                          const QString& opis1);
+
 } // namespace kovra::stockreports

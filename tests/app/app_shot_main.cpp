@@ -45,6 +45,7 @@
 #include "retail/f_vi_retail.h"
 #include "sales/f_vi_outgoing.h"
 #include "sales/f_vi_offers.h"
+#include "stockreports/f_vi_analysis.h"
 #include "stockreports/f_vi_stockreviews.h"
 #include "sales/dm1_offers.h"
 #include "shell/f_conn2.h"
@@ -725,6 +726,18 @@ void showStockReviews()
     app::DM1->goodsreports.Qmgrupi.setRecNo(2);
     page->DBGrid60CellClick(3);
     page->CategoryPanel2->setChecked(true);
+}
+
+// Page "Анализа", "Топ 100": M1's stock value by groups.
+void showTopList()
+{
+    showStockReviews();
+    goods::Tf_vi& vi = *goods::f_vi;
+    vi.PG1->setCurrentWidget(vi.TabSheet34);
+    stockreports::AnalysisPage* page = stockreports::AnalysisPage::of(vi);
+    page->PageControl->setCurrentIndex(1);
+    page->RadioButton13->setChecked(true);
+    page->Button162Click();
 }
 
 // The outgoing tab on an invoice of a dozen lines to a buyer, made through
@@ -1757,6 +1770,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_REVIEWS: page "Прегледи" on M1's stock list and its groups.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_REVIEWS"))
                  showStockReviews();
+             // KOVRA_SHOT_TOPLIST: page "Анализа", "Топ 100" by groups.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_TOPLIST"))
+                 showTopList();
              else
                  showReceipt();
          }},

@@ -99,8 +99,12 @@ Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shel
         from.insert(3, QStringLiteral("left outer join fir_del d on (d.cfirma=a.cfirma) and (d.firdel=a.firdel)"
                                       " and (a.firdel<>'')"));
         sql += from;
-        sql << QStringLiteral("group by a.dok, a.firma, a.faktura") << kOutgoingOrder;
-        Qizlezni_f.setSql(sql);
+        sql << QStringLiteral("group by a.dok, a.firma, a.faktura");
+        m_izlezniAll = sql;
+        m_izlezniAll << kOutgoingOrder;
+        m_izlezniFiscal = sql;
+        m_izlezniFiscal << QStringLiteral("having (max(a.fisk)=1)") << kOutgoingOrder;
+        Qizlezni_f.setSql(m_izlezniAll);
     }
     Qizlezni_f.addCalculatedField(QStringLiteral("magacin"), FieldType::String, 200);
     Qizlezni_f.addCalculatedField(QStringLiteral("ff"), FieldType::String, 4);
@@ -115,18 +119,20 @@ Dm1GoodsInvoices::Dm1GoodsInvoices(data::Connection& conn, shell::Dm1Shell& shel
     };
 }
 
-void Dm1GoodsInvoices::bind(Query& q, const InvoiceRange& r) const
+void reopenOnRange(Query& q, const QString& kcg, const InvoiceRange& r)
 {
-    data::reopen(q, {{"kcg", m_shell.scope().kcg()},
-                       {"d1", r.d1},
-                       {"d2", r.d2},
-                       {"nalog1", r.nalog1},
-                       {"nalog2", r.nalog2},
-                       {"mag1", r.mag1},
-                       {"mag2", r.mag2},
-                       {"b1", r.b1},
-                       {"b2", r.b2}});
+    data::reopen(q, {{"kcg", kcg},
+                     {"d1", r.d1},
+                     {"d2", r.d2},
+                     {"nalog1", r.nalog1},
+                     {"nalog2", r.nalog2},
+                     {"mag1", r.mag1},
+                     {"mag2", r.mag2},
+                     {"b1", r.b1},
+                     {"b2", r.b2}});
 }
+
+void Dm1GoodsInvoices::bind(Query& q, const InvoiceRange& r) const { reopenOnRange(q, m_shell.scope().kcg(), r); }
 
 void Dm1GoodsInvoices::openIncoming(const InvoiceRange& r)
 {
@@ -134,9 +140,14 @@ void Dm1GoodsInvoices::openIncoming(const InvoiceRange& r)
     bind(Qvlezni_f, r);
 }
 
-void Dm1GoodsInvoices::openOutgoing(const InvoiceRange& r)
+void Dm1GoodsInvoices::openOutgoing(const InvoiceRange& r, bool fiscalOnly)
 {
     bind(Qizlezni_fm, r);
+    const QStringList& sql = fiscalOnly ? m_izlezniFiscal : m_izlezniAll;
+    if (Qizlezni_f.sql() != sql) {
+        Qizlezni_f.close();
+        Qizlezni_f.setSql(sql);
+    }
     bind(Qizlezni_f, r);
 }
 

@@ -33,6 +33,10 @@ struct InvoiceRange {
     int b2 = 99999999;
 };
 
+// Reopens a list of document headers on a client-year and the whole range
+// (parameters kcg, d1, d2, nalog1, nalog2, mag1, mag2, b1, b2).
+void reopenOnRange(data::Query& q, const QString& kcg, const InvoiceRange& r);
+
 // One group of an overview as a fill reads it: the sums and dates of its
 // documents in the range, its warehouses (each followed by two blanks), and
 // the lines of every document of the client-year with its kind, partner and
@@ -66,7 +70,9 @@ public:
     // Opens the companion and then the overview on the session's client-year
     // and the range.
     void openIncoming(const InvoiceRange& r);
-    void openOutgoing(const InvoiceRange& r);
+    // `fiscalOnly`: only the invoices marked fiscal (fisk = 1), the second
+    // fixed text of Qizlezni_f.
+    void openOutgoing(const InvoiceRange& r, bool fiscalOnly = false);
     // The groups of document kind `dok` of the outgoing or the incoming
     // overview on the session's client-year and the range, in the
     // overview's order, read in two statements: the groups, then the lines
@@ -80,6 +86,7 @@ private:
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
+    QStringList m_izlezniAll, m_izlezniFiscal;
     DetailRuns m_vlezniMags{Qvlezni_fm, {QStringLiteral("dok"), QStringLiteral("firma"), QStringLiteral("faktura")},
                             QStringLiteral("mag")};
     DetailRuns m_izlezniMags{Qizlezni_fm, {QStringLiteral("dok"), QStringLiteral("firma"), QStringLiteral("faktura")},
