@@ -96,6 +96,9 @@ protected:
             .client(Client, QStringLiteral("Прв клиент"), {{"grupaf", 1}})
             .voucherSubgroup(1, "10", QStringLiteral("Е-ПДД"))
             .active(Client, Godina)
+            .chart(QStringLiteral("1"), {{QStringLiteral("2205"), QStringLiteral("Обврски спрема лица")},
+                                         {QStringLiteral("2351"), QStringLiteral("Данок на личен доход")},
+                                         {QStringLiteral("4190"), QStringLiteral("Надоместоци")}})
             .user(QStringLiteral("op1"), QStringLiteral("Книговодител"), {"f01"})
             .workstation(QStringLiteral("EPDDWS"), {{"knig", Knig}, {"client", Client}, {"godina", Godina}, {"grupaf", 1},
                                                     {"grupak", "1"}, {"user_id", "op1"}});
