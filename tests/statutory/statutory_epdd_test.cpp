@@ -17,6 +17,7 @@
 #include "ledger/posting/epddrules.h"
 #include "shell/dm1shell.h"
 #include "statutory/dm6_statutory.h"
+#include "statutory/epddpage.h"
 #include "statutory/epddprints.h"
 #include "statutory/epddtab.h"
 #include "ledger/reports/reps.h"
@@ -498,6 +499,52 @@ TEST_F(EpddTest, PostingWindowAccruesTheCalculationIntoItsVoucherOnce)
         EXPECT_EQ(journal(), (QStringList{"2205 7 0/9000", "2205 8 0/4500", "2351 7 0/1000", "2351 8 0/500", "4190 0 10000/0",
                                           "4190 0 5000/0"}));
     }
+}
+
+TEST_F(EpddTest, TheTabEntersALineFindsItsPayeeAndHandsItToThePosting)
+{
+    employee(3, QStringLiteral("Ана"), QStringLiteral("Трајкова"), "ANA TRAJKOVA");
+    statutory::EpddPage page(db(), dm, shell);
+    std::optional<ledger::EpddList> handed;
+    int handedKind = 0;
+    page.openPosting = [&](const ledger::EpddList& list, int kod) {
+        handed = list;
+        handedKind = kod;
+    };
+    showActive(&page);
+    page.windowActivated();
+    EXPECT_TRUE(dm.lineEntry);
+    click(page.Button2);
+    EXPECT_EQ(dm.currentNumber(), 1);
+
+    // The payee typed into the search column.
+    ui::DBGrid* grid = page.DBGrid8;
+    dm.Qepdd2.append();
+    F(dm.Qepdd2, "baraj")->setValueFromControl(QStringLiteral("трајкова"));
+    grid->setSelectedColumn(grid->columnOf(QStringLiteral("baraj")));
+    grid->onColExit();
+    EXPECT_EQ(F(dm.Qepdd2, "srab")->asInteger(), 3);
+    EXPECT_EQ(F(dm.Qepdd2, "ime")->asString(), QStringLiteral("Ана"));
+    // The sub-code and the net typed in their columns.
+    grid->setSelectedColumn(grid->columnOf(QStringLiteral("podprih_kodc")));
+    F(dm.Qepdd2, "podprih_kodc")->setValueFromControl(QStringLiteral("A10"));
+    grid->setSelectedColumn(grid->columnOf(QStringLiteral("neto")));
+    F(dm.Qepdd2, "neto")->setValueFromControl(9000);
+    dm.Qepdd2.post();
+    EXPECT_EQ(amount("bruto"), 10000);
+    EXPECT_EQ(header("bruto"), 10000);
+
+    // Leaving the grid: the only payee names the calculation.
+    grid->onExit();
+    EXPECT_FALSE(dm.lineEntry);
+    EXPECT_EQ(data::text(dm.Qepdd1, "zabeleska"), QStringLiteral("Ана Трајкова"));
+
+    click(page.Button6);
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->broj, 1);
+    EXPECT_EQ(handedKind, 101);
+    ASSERT_EQ(handed->lines.size(), 1u);
+    EXPECT_EQ(handed->lines[0].amounts.value(QStringLiteral("zaisplata")).roundToUnits(), 9000);
 }
 
 TEST_F(EpddTest, PrintsCarryTheCalculationAndItsPayee)
