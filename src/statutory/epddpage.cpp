@@ -1,5 +1,6 @@
 #include "statutory/epddpage.h"
 
+#include "data/editcontext.h"
 #include "data/fields.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
@@ -178,6 +179,10 @@ EpddPage::EpddPage(data::Connection& conn, Dm6Statutory& dm, shell::Dm1Shell& sh
                          {"nacin", "1/2", 30},
                          {"bezdan", "Не подлежи", 75, false, "#,##0"},
                          {"opis", "Опис", 160}});
+    // The conversions answer to the column the operator is in.
+    DBGrid8->onColEnter = [this] {
+        data::setSelectedField(m_dm.Qepdd2, DBGrid8->column(DBGrid8->selectedColumn()).field);
+    };
     DBGrid8->onEnter = [this] { m_dm.lineEntry = true; };
     DBGrid8->onExit = [this] { ui::guard([this] { m_tab.leaveGrid(); }); };
     DBGrid8->onColExit = [this] {

@@ -517,18 +517,21 @@ TEST_F(EpddTest, TheTabEntersALineFindsItsPayeeAndHandsItToThePosting)
     click(page.Button2);
     EXPECT_EQ(dm.currentNumber(), 1);
 
-    // The payee typed into the search column.
+    // The operator moves through the line's columns, typing.
     ui::DBGrid* grid = page.DBGrid8;
+    focus(grid);
+    EXPECT_TRUE(dm.lineEntry);
     dm.Qepdd2.append();
+    const auto moveTo = [&](const char* field) {
+        grid->setCurrentIndex(grid->model()->index(dm.Qepdd2.currentRow(), grid->columnOf(QLatin1String(field))));
+    };
     F(dm.Qepdd2, "baraj")->setValueFromControl(QStringLiteral("трајкова"));
-    grid->setSelectedColumn(grid->columnOf(QStringLiteral("baraj")));
-    grid->onColExit();
+    moveTo("firma");   // leaving the search column finds the payee
     EXPECT_EQ(F(dm.Qepdd2, "srab")->asInteger(), 3);
     EXPECT_EQ(F(dm.Qepdd2, "ime")->asString(), QStringLiteral("Ана"));
-    // The sub-code and the net typed in their columns.
-    grid->setSelectedColumn(grid->columnOf(QStringLiteral("podprih_kodc")));
+    moveTo("podprih_kodc");
     F(dm.Qepdd2, "podprih_kodc")->setValueFromControl(QStringLiteral("A10"));
-    grid->setSelectedColumn(grid->columnOf(QStringLiteral("neto")));
+    moveTo("neto");
     F(dm.Qepdd2, "neto")->setValueFromControl(9000);
     dm.Qepdd2.post();
     EXPECT_EQ(amount("bruto"), 10000);
