@@ -259,7 +259,7 @@ void Dm6Statutory::setUpLines(data::Connection& conn)
         const QVariant id = currentId();
         data::runTransaction(m_conn, [&](data::Connection& c) {
             post();
-            if (!Qepdd2.lastOperationAborted())
+            if (!batchRunning && !Qepdd2.lastOperationAborted())
                 ledger::writeEpddTotals(c, id);
         });
         if (!batchRunning && !data::editing(Qepdd1))
@@ -401,7 +401,9 @@ void Dm6Statutory::employeeChanged(Field& f)
 
 void Dm6Statutory::refuseWhenPosted(Dataset& ds) const
 {
-    if (posted()) {
+    // A batch asked once before its first line; the guard reads the mark
+    // again with every write.
+    if (!batchRunning && posted()) {
         ui::dialogs().message(PostedText);
         ds.abortSilently();
     }

@@ -64,8 +64,9 @@ public:
     QString kod3;
     QString kod4;
 
-    // While set (a batch fill), a line's post leaves the header as it was
-    // read; the batch reads it again once at its end.
+    // While set (a batch fill in one transaction), a line's post leaves the
+    // totals and the header as they were; the batch writes and reads them
+    // once at its end, in its transaction.
     bool batchRunning = false;
 
     // The sub-kind of a sub-code by the rate table (Qvidprihodi when open,

@@ -5,6 +5,7 @@
 #include "data/editcontext.h"
 #include "data/fields.h"
 #include "data/sql.h"
+#include "ledger/posting/epddrules.h"
 #include "ledger/journal/posting.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -125,7 +126,10 @@ bool EpddTab::batch(const std::function<void()>& work)
     m_dm.batchRunning = true;
     try {
         data::Transaction tx(m_conn);
+        const QVariant id = m_dm.currentId();
         work();
+        data::guardWrite(m_conn, m_dm.lineWriteRule());
+        ledger::writeEpddTotals(m_conn, id);
         tx.commit();
         done = true;
     } catch (const core::KovraError& e) {
