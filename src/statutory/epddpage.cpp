@@ -324,7 +324,11 @@ EpddPrintInput EpddPage::printInput() const
 
 void EpddPage::print(EpddPrint which)
 {
+    if (which == EpddPrint::Yearly && m_tab.progress)
+        m_tab.progress(QStringLiteral("Годишен преглед ..."));
     showEpddPrint(which, m_dm, printInput());
+    if (which == EpddPrint::Yearly && m_tab.progress)
+        m_tab.progress(QString());
 }
 
 void EpddPage::Label103Click()
