@@ -1,20 +1,34 @@
 -- Statutory reporting: the income sub-kinds of the advance personal-income-
 -- tax returns with their rates (podprihodi, read only), the returns of a
--- client-year (epdd1) and their payee lines (epdd2). They hold the columns
--- the farm buy-off reads and writes; the tax-forms window adds the rest.
--- Amounts are whole denars kept in the money columns.
+-- client-year (epdd1) and their payee lines (epdd2), and the income kinds
+-- (prihodi, read only). A return with a voucher number (nalog) keeps its
+-- lines as they are. Amounts are whole denars kept in the money columns.
 
 CREATE TABLE podprihodi (
   idpodprihodi INT NOT NULL AUTO_INCREMENT,
+  prihod_kod INT NOT NULL DEFAULT 0,
   prihod_kodc VARCHAR(10) NOT NULL DEFAULT '',
   podprih_kod INT NOT NULL DEFAULT 0,
   podprih_kodc VARCHAR(12) NOT NULL DEFAULT '',
+  podpr_opis VARCHAR(200) NOT NULL DEFAULT '',
   procent INT NOT NULL DEFAULT 0,
   procent1 DECIMAL(9,4) NOT NULL DEFAULT 0,
   granica1 INT NOT NULL DEFAULT 0,
   poslob DECIMAL(9,4) NOT NULL DEFAULT 0,
+  osl SMALLINT NOT NULL DEFAULT 0,
+  vazi SMALLINT NOT NULL DEFAULT 1,
   PRIMARY KEY (idpodprihodi),
   KEY podprihodi_code (podprih_kodc)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The income kinds the sub-kinds belong to (read only).
+CREATE TABLE prihodi (
+  idprihodi INT NOT NULL AUTO_INCREMENT,
+  prihod_kod INT NOT NULL DEFAULT 0,
+  prihod_opis VARCHAR(120) NOT NULL DEFAULT '',
+  prihod_kodc VARCHAR(10) NOT NULL DEFAULT '',
+  PRIMARY KEY (idprihodi),
+  KEY prihodi_code (prihod_kodc)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE epdd1 (
@@ -24,7 +38,11 @@ CREATE TABLE epdd1 (
   godina INT NOT NULL DEFAULT 0,
   broj INT NOT NULL DEFAULT 0,
   data DATE NULL,
+  smetka VARCHAR(25) NOT NULL DEFAULT '',
   zabeleska VARCHAR(45) NOT NULL DEFAULT '',
+  meil VARCHAR(45) NOT NULL DEFAULT '',
+  folio VARCHAR(30) NOT NULL DEFAULT '',
+  povikuva VARCHAR(20) NOT NULL DEFAULT '',
   nalog VARCHAR(12) NOT NULL DEFAULT '',
   dataod DATE NULL,
   datado DATE NULL,
@@ -41,7 +59,20 @@ CREATE TABLE epdd2 (
   client INT NOT NULL DEFAULT 0,
   godina INT NOT NULL DEFAULT 0,
   broj INT NOT NULL DEFAULT 0,
+  baraj VARCHAR(20) NOT NULL DEFAULT '',
   firma INT NOT NULL DEFAULT 0,
+  srab INT NOT NULL DEFAULT 0,
+  embg VARCHAR(25) NOT NULL DEFAULT '',
+  ime VARCHAR(25) NOT NULL DEFAULT '',
+  prezime VARCHAR(25) NOT NULL DEFAULT '',
+  opstina INT NOT NULL DEFAULT 0,
+  tip_prihod INT NOT NULL DEFAULT 0,
+  prihod_kod INT NOT NULL DEFAULT 0,
+  tipplat INT NOT NULL DEFAULT 0,
+  procent INT NOT NULL DEFAULT 0,
+  plice INT NOT NULL DEFAULT 0,
+  osl SMALLINT NOT NULL DEFAULT 0,
+  dataplat DATE NULL,
   prihod_kodc VARCHAR(10) NOT NULL DEFAULT '',
   podprih_kod INT NOT NULL DEFAULT 0,
   podprih_kodc VARCHAR(12) NOT NULL DEFAULT '',
@@ -51,8 +82,11 @@ CREATE TABLE epdd2 (
   bruto DECIMAL(18,4) NOT NULL DEFAULT 0,
   bezdan DECIMAL(18,4) NOT NULL DEFAULT 0,
   pdd DECIMAL(18,4) NOT NULL DEFAULT 0,
+  odbitoci DECIMAL(18,4) NOT NULL DEFAULT 0,
   isddv SMALLINT NOT NULL DEFAULT 0,
   ddv DECIMAL(18,4) NOT NULL DEFAULT 0,
+  transakciona VARCHAR(25) NOT NULL DEFAULT '',
+  nacin SMALLINT NOT NULL DEFAULT 1,
   PRIMARY KEY (idepdd2),
   KEY epdd2_return (knig, client, godina, broj),
   KEY epdd2_payee (knig, client, godina, firma)

@@ -48,7 +48,8 @@ TDM5::TDM5(shell::Dm1Shell& shell, data::Query& parts) : statutory(data::Connect
 
 TDM6::TDM6(shell::Dm1Shell& shell)
     : cards(data::Connection::main(), shell), retail(data::Connection::main(), shell, cards),
-      books(data::Connection::main(), shell), money(data::Connection::main(), shell)
+      books(data::Connection::main(), shell), money(data::Connection::main(), shell),
+      statutory(data::Connection::main(), shell)
 {
 }
 

@@ -44,6 +44,7 @@
 #include "shell/notes.h"
 #include "statutory/dm3_statutory.h"
 #include "statutory/dm5_statutory.h"
+#include "statutory/dm6_statutory.h"
 #include "statutory/dm7_statutory.h"
 #include "stockreports/dm1_stockreports.h"
 #include "stockreports/dm3_stockreports.h"
@@ -133,7 +134,8 @@ public:
     statutory::Dm5Statutory statutory;
 };
 
-// DM6: retail, the books and the loyalty cards. Its parts read DM1's session record.
+// DM6: retail, the books, the loyalty cards and the advance income-tax
+// calculations. Its parts read DM1's session record.
 class TDM6 : public data::DataModule {
     Q_OBJECT
 public:
@@ -143,6 +145,7 @@ public:
     retail::Dm6Retail retail;
     books::Dm6Books books;
     money::Dm6Money money;   // the accounting-fee calculator
+    statutory::Dm6Statutory statutory;   // the advance income-tax calculations
 };
 
 // DM7: the activity log, as the session record stands; the interest-list

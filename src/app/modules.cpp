@@ -99,7 +99,12 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<statutory::StatutoryModule>(dm.shell, dm.clients, dm.schemes, dm.goodsreports,
                                                      []() -> statutory::Dm3Statutory& { return DM3->statutory; },
                                                      []() -> statutory::Dm5Statutory& { return DM5->statutory; },
-                                                     []() -> statutory::Dm7Statutory& { return DM7->statutory; }),
+                                                     []() -> statutory::Dm7Statutory& { return DM7->statutory; },
+                                                     statutory::EpddSources{
+                                                         []() -> statutory::Dm6Statutory& { return DM6->statutory; },
+                                                         []() -> data::Query& { return DM2->payroll.Qplata1; },
+                                                         []() -> data::Query& { return DM2->payroll.Qplata12; },
+                                                         []() -> data::DataSource& { return DM2->money.DQtris_podsm; }}),
         // DM3 is made at its place among the windows, before the first activation.
         std::make_shared<hr_assets::HrAssetsModule>(dm.shell, dm.schemes, []() -> hr_assets::Dm3Assets& { return DM3->assets; },
                                                    []() -> hr_assets::Dm2Hr& { return DM2->hr; }),

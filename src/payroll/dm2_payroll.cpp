@@ -432,13 +432,15 @@ void Dm2Payroll::placeInMonth(const QList<int>& codes)
 
 // The employees a payroll pays, for payment orders (a pay advance, the
 // statutory and payroll reports): the rows with a gross above 0 summed per
-// employee.
+// employee, with the part-time mark and weekly hours and the employee's
+// first row kind (brpri).
 void Dm2Payroll::setUpPaidEmployees()
 {
     Qplata12.setObjectName(QStringLiteral("Qplata12"));
     Qplata12.setSql(QStringList{
         QStringLiteral("select a.sifra, sum(a.zaisplata) as zaisplata, "
-                       "max(concat(b.ime,' ',b.prezime)) as imeprez from plata2 a"),
+                       "max(concat(b.ime,' ',b.prezime)) as imeprez, max(b.pola) as pola, max(b.casned) as casned,"
+                       " min(a.brpri) as brpri from plata2 a"),
         QStringLiteral("left outer join pl_rab b on (b.csifra=a.csifra)"),
         QStringLiteral("where (a.vrska=:vrska) and (a.plata_vkup>0)"), QStringLiteral("group by a.sifra"),
         QStringLiteral("order by a.sifra")});

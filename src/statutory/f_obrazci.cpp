@@ -503,11 +503,15 @@ void Tf_obrazci::FormActivate()
     Label163->setText(salesAccount() + QStringLiteral("_?"));
     m_dm7().fillInterestKinds();
     test_ddv04();
+    if (epddActivate)
+        epddActivate();
 }
 
 void Tf_obrazci::FormClose()
 {
     vogrid8 = false;
+    if (epddClose)
+        epddClose();
     for (data::Query* q : {&m_dm5.Qddv04B, &m_dm5.Qddv04A, &m_dm5.Qobrazci1, &m_dm5.Qobrazci0, &m_dm5.Qddv04t1,
                            &m_dm5.Qddv04t2, &m_dm5.Qddv04t3})
         q->close();

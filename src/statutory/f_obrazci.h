@@ -174,6 +174,9 @@ public:
     std::function<void()> showLedger;
     // Today's date (tests set another).
     std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // The e-PDD tab's activation and closing with the window (the module).
+    std::function<void()> epddActivate;
+    std::function<void()> epddClose;
 
     // The operator's rights, read afresh.
     data::Rights operatorRights();

@@ -1,5 +1,7 @@
 #include "statutory/module.h"
 
+#include "shell/clients.h"
+
 #include "books/archive_module.h"
 #include "books/f_kupdob.h"
 #include "books/partneroverviews.h"
@@ -12,14 +14,22 @@
 #include "statutory/dm5_statutory.h"
 #include "statutory/f_obrazci.h"
 #include "statutory/f_xml.h"
+#include "statutory/dm6_statutory.h"
+#include "statutory/epddpage.h"
+#include "statutory/f_epdd_kn.h"
+#include "data/fields.h"
+#include "ui/layout.h"
+
+#include <QApplication>
+#include <QLayout>
 
 namespace kovra::statutory {
 
 StatutoryModule::StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Schemes& schemes,
                                  goods::Dm1GoodsReports& goodsReports, std::function<Dm3Statutory&()> dm3, std::function<Dm5Statutory&()> dm5,
-                                 std::function<Dm7Statutory&()> dm7)
+                                 std::function<Dm7Statutory&()> dm7, EpddSources epdd)
     : m_shell(shell), m_clients(clients), m_schemes(schemes), m_goodsReports(goodsReports), m_dm3(std::move(dm3)), m_dm5(std::move(dm5)),
-      m_dm7(std::move(dm7))
+      m_dm7(std::move(dm7)), m_epdd(std::move(epdd))
 {
 }
 
@@ -29,10 +39,75 @@ void StatutoryModule::declareForms(shell::FormList& forms)
     forms.add(79, [this](ui::FormOwner& owner) {
         owner.create(f_obrazci, "f_obrazci", m_dm5(), m_dm7, m_shell, m_clients);
     });
+    if (m_epdd.dm6)
+        forms.add(79, [this](ui::FormOwner& owner) {
+            owner.create(f_epdd_kn, "f_epdd_kn", data::Connection::main(), m_schemes);
+        });
+}
+
+// The e-PDD tab on the tax-forms window's page, bound to the other areas.
+void StatutoryModule::installEpdd(shell::TGlaven0& main)
+{
+    if (!m_epdd.dm6 || !f_obrazci)
+        return;
+    QWidget* sheet = f_obrazci->findChild<QWidget*>(QStringLiteral("TabSheet2"));
+    if (!sheet)
+        return;
+    auto* page = new EpddPage(data::Connection::main(), m_epdd.dm6(), m_shell, sheet);
+    if (auto* box = qobject_cast<QBoxLayout*>(sheet->layout()))
+        box->insertWidget(0, page, 1);
+    // The treasury's own command is the tab's.
+    f_obrazci->LabelTrezor->hide();
+    f_obrazci->epddActivate = [page] { page->windowActivated(); };
+    f_obrazci->epddClose = [page] { page->windowClosed(); };
+    m_epdd.dm6().defaultAccount = [this] {
+        data::DataSource& accounts = m_epdd.accounts();
+        return accounts.dataset() ? data::text(*accounts.dataset(), "podsmetka") : QString();
+    };
+    page->bindAccounts = [this](ui::DBGrid* grid6, ui::DBGrid* grid7) {
+        grid6->setDataSource(&m_epdd.accounts());
+        grid7->setDataSource(&m_epdd.accounts());
+    };
+    page->payroll = [this]() -> std::pair<data::Query*, QString> {
+        data::Query& months = m_epdd.payrollMonths();
+        if (!months.isActive())
+            return {nullptr, QString()};
+        return {&m_epdd.payrollLines(), data::text(months, "vrska")};
+    };
+    page->openPosting = [](const ledger::EpddList& list, int podprih_kod) {
+        f_epdd_kn->setList(list, podprih_kod);
+        f_epdd_kn->showNormal();
+        f_epdd_kn->show();
+    };
+    page->showDocuments = [&main](const QString& kcgpn, int broj) {
+        books::DocLink link;
+        link.poteklo = QStringLiteral("EPDD");
+        link.poteklo2 = QStringLiteral("EPDD");
+        link.vrska = kcgpn;
+        link.grupa = kcgpn;
+        link.firma = 0;
+        link.opis1 = QStringLiteral("EPDD: %1").arg(broj);
+        books::setLink(main, link);
+        books::showDocumentStore(main);
+    };
+    page->treasuryVisible = [&main] {
+        const QPushButton* b = main.moduleButton(QStringLiteral("b_tris"));
+        return b && b->isVisible();
+    };
+    page->openTreasury = [&main] {
+        if (QPushButton* b = main.moduleButton(QStringLiteral("b_tris")))
+            b->click();
+    };
+    page->manager = [this] { return data::text(m_clients.Qclients, "upravitel"); };
+    page->tab().progress = [](const QString& text) {
+        f_obrazci->StatusBar1->showMessage(text);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
 }
 
 void StatutoryModule::install(shell::TGlaven0& main)
 {
+    installEpdd(main);
     // The closing entry of a return is shown in the posting preview.
     f_obrazci->DBGrid22->setDataSource(&m_schemes.DMknizi);
     f_obrazci->showEntry = [this](const ledger::Preview& p) { m_schemes.showPreview(p); };

@@ -4,7 +4,10 @@
 // window f_obrazci, made after DM5 (the VAT return) and before DM7 (the
 // interest kinds, reached once it exists). The annual accounts open through
 // showF_xml (statutory/f_xml.h), the overviews window's "XML"; the tax-office
-// forms through the overviews window's "УЈП Образци".
+// forms through the overviews window's "УЈП Образци". The e-PDD tab of
+// that window and the e-PDD posting window f_epdd_kn (made after it) work
+// on DM6's statutory part, the payroll chosen in the payroll window and the
+// client's payment accounts, reached through EpddSources.
 
 #include "shell/subsystem.h"
 
@@ -21,11 +24,28 @@ namespace kovra::goods {
 class Dm1GoodsReports;
 }
 
+namespace kovra::data {
+class Query;
+class DataSource;
+}
+
 namespace kovra::statutory {
 
 class Dm3Statutory;
 class Dm5Statutory;
+class Dm6Statutory;
 class Dm7Statutory;
+
+// What the e-PDD tab reads from other data modules, reached once they exist.
+struct EpddSources {
+    std::function<Dm6Statutory&()> dm6;
+    // The payroll months (DM2.Qplata1, its current row the chosen payroll)
+    // and the paid employees of a payroll (DM2.Qplata12).
+    std::function<data::Query&()> payrollMonths;
+    std::function<data::Query&()> payrollLines;
+    // The client's payment accounts (DM2.Qtris_podsm).
+    std::function<data::DataSource&()> accounts;
+};
 
 class StatutoryModule : public shell::Module {
 public:
@@ -34,11 +54,13 @@ public:
     StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Schemes& schemes,
                     goods::Dm1GoodsReports& goodsReports,
                     std::function<Dm3Statutory&()> dm3, std::function<Dm5Statutory&()> dm5,
-                    std::function<Dm7Statutory&()> dm7);
+                    std::function<Dm7Statutory&()> dm7, EpddSources epdd = {});
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
 private:
+    void installEpdd(shell::TGlaven0& main);
+
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
     ledger::Dm1Schemes& m_schemes;
@@ -46,6 +68,7 @@ private:
     std::function<Dm3Statutory&()> m_dm3;
     std::function<Dm5Statutory&()> m_dm5;
     std::function<Dm7Statutory&()> m_dm7;
+    EpddSources m_epdd;
 };
 
 } // namespace kovra::statutory

@@ -1,4 +1,5 @@
 #include "ledger/posting/epddreturns.h"
+#include "ledger/posting/epddrules.h"
 
 #include "core/errors.h"
 #include "data/numbers.h"
@@ -111,6 +112,28 @@ qint64 epdd_n2b(const std::optional<IncomeKind>& kind, qint64 net, qint64 exempt
     return roundedQuotient(n * One8, One8 - r.k8);
 }
 
+qint64 epddVat(qint64 gross, int isddv)
+{
+    return roundedQuotient(Wide(gross) * isddv, 100);
+}
+
+int claimEpddNumber(data::Connection& c, const data::Session& s)
+{
+    const QString series = QStringLiteral("epdd1:%1#%2#%3").arg(s.knig).arg(s.client).arg(s.godina);
+    return int(data::claimNumber(
+        c, series, Sql("select max(broj) from epdd1 where knig=? and client=? and godina=?", {s.knig, s.client, s.godina})));
+}
+
+void writeEpddTotals(data::Connection& c, const QVariant& idepdd1)
+{
+    c.exec(Sql("update epdd1 h set neto=(select coalesce(sum(l.neto),0) from epdd2 l where l.knig=h.knig and"
+               " l.client=h.client and l.godina=h.godina and l.broj=h.broj), bruto=(select coalesce(sum(l.bruto),0)"
+               " from epdd2 l where l.knig=h.knig and l.client=h.client and l.godina=h.godina and l.broj=h.broj),"
+               " pdd=(select coalesce(sum(l.pdd),0) from epdd2 l where l.knig=h.knig and l.client=h.client and"
+               " l.godina=h.godina and l.broj=h.broj) where h.idepdd1=?",
+               {idepdd1}));
+}
+
 EpddReturns::EpddReturns(data::Connection& conn, data::Session session)
     : m_conn(conn), m_session(std::move(session))
 {
@@ -126,12 +149,10 @@ int EpddReturns::create(const QString& zabeleska, const QDate& today)
     const data::Session& s = m_session;
     return data::runTransaction(m_conn, [&](data::Connection& c) {
         data::guardWrite(c, writeRule(s));
-        const QString series = QStringLiteral("epdd1:%1#%2#%3").arg(s.knig).arg(s.client).arg(s.godina);
-        const qint64 broj = data::claimNumber(
-            c, series, Sql("select max(broj) from epdd1 where knig=? and client=? and godina=?", {s.knig, s.client, s.godina}));
+        const int broj = claimEpddNumber(c, s);
         c.exec(Sql("insert into epdd1 (knig, client, godina, broj, data, dataod, datado, zabeleska) values (?,?,?,?,?,?,?,?)",
                    {s.knig, s.client, s.godina, broj, today, today, today, zabeleska.left(45)}));
-        return int(broj);
+        return broj;
     });
 }
 
@@ -161,7 +182,7 @@ void EpddReturns::addLine(int broj, const EpddLineInput& line)
         bruto = epdd_n2b(kind, neto + avans, bezdan);
     }
     const qint64 pdd = bruto - neto - avans;
-    const qint64 ddv = roundedQuotient(Wide(bruto) * isddv, 100);
+    const qint64 ddv = epddVat(bruto, isddv);
     data::runTransaction(m_conn, [&](data::Connection& c) {
         const QVariant id = c.scalar(Sql("select idepdd1 from epdd1 where knig=? and client=? and godina=? and broj=?",
                                          {s.knig, s.client, s.godina, broj}));
@@ -176,12 +197,7 @@ void EpddReturns::addLine(int broj, const EpddLineInput& line)
                     QVariant::fromValue(Currency::fromUnits(bruto)), QVariant::fromValue(Currency::fromUnits(bezdan)),
                     QVariant::fromValue(Currency::fromUnits(pdd)), isddv, QVariant::fromValue(Currency::fromUnits(ddv))}));
         // The return's totals follow its lines.
-        c.exec(Sql("update epdd1 h set neto=(select coalesce(sum(l.neto),0) from epdd2 l where l.knig=h.knig and"
-                   " l.client=h.client and l.godina=h.godina and l.broj=h.broj), bruto=(select coalesce(sum(l.bruto),0)"
-                   " from epdd2 l where l.knig=h.knig and l.client=h.client and l.godina=h.godina and l.broj=h.broj),"
-                   " pdd=(select coalesce(sum(l.pdd),0) from epdd2 l where l.knig=h.knig and l.client=h.client and"
-                   " l.godina=h.godina and l.broj=h.broj) where h.idepdd1=?",
-                   {id}));
+        writeEpddTotals(c, id);
     });
 }
 
