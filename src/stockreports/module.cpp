@@ -1,6 +1,8 @@
 #include "stockreports/module.h"
 
 #include "goods/f_vi.h"
+#include "sales/f_vi_outgoing.h"
+#include "stockreports/f_vi_stockcard.h"
 #include "stockreports/f_vi_stockreviews.h"
 
 namespace kovra::stockreports {
@@ -18,6 +20,15 @@ void StockReportsModule::install(shell::TGlaven0&)
 {
     if (goods::f_vi && !m_page)
         m_page = new StockReviewsPage(*goods::f_vi, m_dm, m_goods, m_reports, m_shell);
+    if (m_page && !m_card) {
+        m_card = new StockCardPage(*goods::f_vi, *m_page, m_goods, m_reports, m_shell);
+        // The outgoing lines refresh the floating card while it is shown.
+        if (auto* outgoing = goods::f_vi->findChild<sales::OutgoingTab*>())
+            outgoing->stockCardRefresh = [card = m_card](const QString& mag, const QString& itemno) {
+                if (card && card->DBGrid24->isVisible())
+                    card->postavi_kartica2(mag, itemno);
+            };
+    }
 }
 
 StockReviewsPage* StockReportsModule::page() const { return m_page.data(); }

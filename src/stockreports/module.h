@@ -16,6 +16,7 @@ namespace kovra::stockreports {
 
 class Dm1StockReports;
 class StockReviewsPage;
+class StockCardPage;
 
 class StockReportsModule : public shell::Module {
 public:
@@ -32,6 +33,7 @@ private:
     goods::Dm1GoodsReports& m_reports;
     Dm1StockReports& m_dm;
     QPointer<StockReviewsPage> m_page;
+    QPointer<StockCardPage> m_card;
 };
 
 } // namespace kovra::stockreports
