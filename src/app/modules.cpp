@@ -88,7 +88,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<money::ObligationsModule>(dm.shell, dm.sales, dm.goods, dm.findok),
         // The stock reviews read the sales (minimum stock) and books (the
         // client's letterhead) parts.
-        std::make_shared<stockreports::StockReportsModule>(dm.shell, dm.goods, dm.goodsreports, dm.stockreports),
+        std::make_shared<stockreports::StockReportsModule>(dm.shell, dm.goods, dm.goodsreports, dm.stockreports,
+                                                           dm.items),
         // DM3 is made at its place among the windows, before the annual-accounts window.
         // DM5 and DM7 are made at their places among the windows, the tax-office
         // forms window between them.

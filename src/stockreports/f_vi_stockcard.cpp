@@ -5,6 +5,7 @@
 #include "data/sql.h"
 #include "goods/dm1_goods.h"
 #include "goods/f_vi.h"
+#include "goods/items/dm1_items.h"
 #include "goods/reports/dm1_goods_reports.h"
 #include "ledger/reports/reps.h"
 #include "shell/dm1shell.h"
@@ -22,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -38,6 +40,8 @@ using data::text;
 namespace {
 
 const char* const kPageName = "StockCardPage";
+// The pick lists' target of the review tab's item search.
+constexpr int kPickReviewItem = 4;
 
 template <class W, class... Args>
 W* make(QWidget* parent, const char* name, Args&&... args)
@@ -83,9 +87,9 @@ void setColumnShown(ui::DBGrid* grid, const char* field, bool shown)
 } // namespace
 
 StockCardPage::StockCardPage(goods::Tf_vi& vi, StockReviewsPage& reviews, goods::Dm1Goods& goods,
-                             goods::Dm1GoodsReports& reports, shell::Dm1Shell& shell)
+                             goods::Dm1GoodsReports& reports, shell::Dm1Shell& shell, goods::Dm1Items* items)
     : QObject(&vi), card(goods.connection(), reports), m_vi(vi), m_reviews(reviews), m_goods(goods),
-      m_reports(reports), m_shell(shell)
+      m_reports(reports), m_shell(shell), m_items(items)
 {
     setObjectName(QString::fromLatin1(kPageName));
     build();
@@ -111,6 +115,22 @@ void StockCardPage::build()
         ui::onClick(b, [this, h] { (this->*h)(); });
         return b;
     };
+
+    Edit3 = make<QLineEdit>(page, "Edit3");
+    Edit3->setPlaceholderText(QStringLiteral("Барај "));
+    Edit3->setMaximumWidth(160);
+    ui::onExit(Edit3, [this] { ui::guard([this] { Edit3Exit(); }); });
+    // Enter goes on to the next control, Shift+Enter back; the key is used up.
+    ui::onKeyDown(Edit3, [this](QKeyEvent* e) {
+        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+            return false;
+        if (e->modifiers() & Qt::ShiftModifier)
+            Edit3->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
+        else
+            Edit3->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+        return true;
+    });
+    m_goods.pickRoutes.item[kPickReviewItem] = [this] { ui::guard([this] { itemFound(); }); };
 
     DBGrid13 = make<ui::DBGrid>(page, "DBGrid13");
     DBGrid13->setReadOnly(true);
@@ -185,6 +205,8 @@ void StockCardPage::build()
     box->setObjectName(QStringLiteral("GroupKartica"));
     auto* v = new QVBoxLayout(box);
     auto* commands = new QHBoxLayout;
+    commands->addWidget(new QLabel(QStringLiteral("Барај "), box));
+    commands->addWidget(Edit3);
     for (QWidget* w : std::initializer_list<QWidget*>{Label66, Label319, Label320, Label321, Label302, Button14,
                                                       CheckBox70})
         commands->addWidget(w);
@@ -272,6 +294,56 @@ void StockCardPage::postavi_kartica2(const QString& mag, const QString& itemno)
 }
 
 bool StockCardPage::currentCard() { return postavi_kartica(currentMag(), currentItem(), sessionYear()); }
+
+void StockCardPage::Edit3Exit()
+{
+    const QString typed = Edit3->text();
+    if (!m_items || typed.trimmed().isEmpty() || !hasRows(m_goods.Qmag))
+        return;
+    const int cgrupa = data::number(m_goods.Qmag, "cgrupa");
+    const QString digit = data::number(m_goods.Qmag, "f_imacena") == 1 && cgrupa >= 1 ? QString::number(cgrupa) : QString();
+    const int activ = m_shell.Qgod.isActive() && !m_shell.Qgod.isEmpty() ? data::number(m_shell.Qgod, "activ") : 0;
+    switch (m_items->barajPart(currentMag(), typed, activ, digit)) {
+    case goods::NothingFound:
+        ui::dialogs().message(QStringLiteral("Нема избор"));
+        break;
+    case goods::ExactCode:
+    case goods::ItemBarcode:
+    case goods::SerialNumber:
+    case goods::OneItem:
+    case goods::ColourSizeBarcode:
+        itemFound();
+        break;
+    case goods::SeveralByOem:
+        m_goods.kadebaraj = kPickReviewItem;
+        m_vi.showAlternatives(&m_items->DQoemdrugi);
+        m_vi.DBGrid44->setGeometry(m_vi.DBGrid44->x(), 3, m_vi.DBGrid44->width(), 314);
+        break;
+    default:
+        if (!m_vi.showWordHits(kPickReviewItem))
+            ui::dialogs().message(QStringLiteral("Нема избор"));
+        break;
+    }
+}
+
+void StockCardPage::itemFound()
+{
+    if (!hasRows(m_goods.Qparts) || !hasRows(m_goods.Qmag))
+        return;
+    const QString mag = currentMag();
+    const QString itemno = currentItem();
+    if (!m_reviews.DBGrid12->dataset() || !m_reviews.DBGrid12->dataset()->locate(QStringLiteral("itemno"), itemno))
+        m_reviews.postavi_lager();
+    if (!postavi_kartica(mag, itemno, sessionYear()))
+        return;
+    m_reviews.CategoryPanel2->setChecked(true);
+    m_reviews.Button108Click();
+    const QDate d1 = core::parseDate(m_reviews.ME1->text().trimmed());
+    const QDate d2 = core::parseDate(m_reviews.ME2->text().trimmed());
+    m_vi.Osvezi_vi_sb(itemno, mag, d1, d2);
+    if (data::number(m_goods.Qmag, "f_lot") == 1)
+        m_goods.postavi_lot1(mag, itemno, d2);
+}
 
 void StockCardPage::Label66Click()
 {

@@ -19,6 +19,7 @@ namespace kovra::shell { class Dm1Shell; }
 namespace kovra::goods {
 class Dm1Goods;
 class Dm1GoodsReports;
+class Dm1Items;
 class Tf_vi;
 } // namespace kovra::goods
 
@@ -31,7 +32,7 @@ class StockCardPage : public QObject {
     Q_OBJECT
 public:
     StockCardPage(goods::Tf_vi& vi, StockReviewsPage& reviews, goods::Dm1Goods& goods,
-                  goods::Dm1GoodsReports& reports, shell::Dm1Shell& shell);
+                  goods::Dm1GoodsReports& reports, shell::Dm1Shell& shell, goods::Dm1Items* items = nullptr);
     ~StockCardPage() override;
 
     // The card of a window, when it has one.
@@ -40,6 +41,7 @@ public:
     StockCard card;
 
     // ---- "Прегледи"
+    QLineEdit* Edit3;         // "Барај ": the card's item
     ui::DBGrid* DBGrid13;     // the card
     QWidget* Panel_sb2;       // "Сериски броеви 2"
     ui::DBGrid* DBGrid56;     // the serial numbers of the card row
@@ -64,6 +66,10 @@ public:
     // the status bar.
     void postavi_kartica2(const QString& mag, const QString& itemno);
 
+    // The item search: one item found gets its card, the warehouses that
+    // hold it, its serial numbers and lots; several go to a pick list whose
+    // choice does the same.
+    void Edit3Exit();
     void Label66Click();
     void Label319Click();
     void Label320Click();
@@ -84,6 +90,8 @@ private:
     // The card of the current item and warehouse for the session year.
     bool currentCard();
     void showSerialColumns(const QString& itemno);
+    // The found or picked item (current in Qparts) on the review tab.
+    void itemFound();
     void printList(StockListKind kind);
     std::function<QString(const QString&)> translator() const;
 
@@ -92,6 +100,7 @@ private:
     goods::Dm1Goods& m_goods;
     goods::Dm1GoodsReports& m_reports;
     shell::Dm1Shell& m_shell;
+    goods::Dm1Items* m_items;
 };
 
 } // namespace kovra::stockreports

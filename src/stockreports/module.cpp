@@ -8,8 +8,8 @@
 namespace kovra::stockreports {
 
 StockReportsModule::StockReportsModule(shell::Dm1Shell& shell, goods::Dm1Goods& goods, goods::Dm1GoodsReports& reports,
-                                       Dm1StockReports& dm)
-    : m_shell(shell), m_goods(goods), m_reports(reports), m_dm(dm)
+                                       Dm1StockReports& dm, goods::Dm1Items& items)
+    : m_shell(shell), m_goods(goods), m_reports(reports), m_dm(dm), m_items(items)
 {
 }
 
@@ -21,7 +21,7 @@ void StockReportsModule::install(shell::TGlaven0&)
     if (goods::f_vi && !m_page)
         m_page = new StockReviewsPage(*goods::f_vi, m_dm, m_goods, m_reports, m_shell);
     if (m_page && !m_card) {
-        m_card = new StockCardPage(*goods::f_vi, *m_page, m_goods, m_reports, m_shell);
+        m_card = new StockCardPage(*goods::f_vi, *m_page, m_goods, m_reports, m_shell, &m_items);
         // The outgoing lines refresh the floating card while it is shown.
         if (auto* outgoing = goods::f_vi->findChild<sales::OutgoingTab*>())
             outgoing->stockCardRefresh = [card = m_card](const QString& mag, const QString& itemno) {

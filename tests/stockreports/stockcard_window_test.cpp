@@ -4,6 +4,7 @@
 #include "data/fields.h"
 #include "goods/f_vi.h"
 #include "goods/finance/dm1_matfin.h"
+#include "goods/items/dm1_items.h"
 #include "ledger/reports/reps.h"
 #include "office/sheet_reader.h"
 #include "stockreports/f_vi_stockcard.h"
@@ -30,7 +31,8 @@ protected:
         ledger::f_reps = reps.get();
         w = std::make_unique<goods::Tf_vi>(shell, clients, ledger, goods, matfin);
         reviews = new StockReviewsPage(*w, dm, goods, reports, shell);
-        page = new StockCardPage(*w, *reviews, goods, reports, shell);
+        w->attachItems(items);
+        page = new StockCardPage(*w, *reviews, goods, reports, shell, &items);
         reviews->ME1->setText(QStringLiteral("01-01-2025"));
         reviews->ME2->setText(QStringLiteral("31-12-2025"));
         if (!goods.Qmag.isActive())
@@ -81,6 +83,7 @@ protected:
 
     ledger::Dm1OpenItems openitems2{test::db()};
     goods::Dm1MatFin matfin{test::db(), shell, openitems2};
+    goods::Dm1Items items{test::db(), shell, clients, ledger, goods};
     std::unique_ptr<test::UiScope> uiScope;
     std::unique_ptr<ledger::Tf_reps> reps;
     std::unique_ptr<goods::Tf_vi> w;
@@ -261,6 +264,24 @@ TEST_F(StockCardWindowTest, DoubleClickOpensTheRowsDocumentAndWarehouseColumnsFo
     // The transfer lives in the sending warehouse's outgoing list.
     EXPECT_EQ(wanted, 1);
     EXPECT_EQ(F(goods.Qmag_iz, "mag")->asString(), QStringLiteral("A"));
+}
+
+TEST_F(StockCardWindowTest, ItemSearchOpensTheCardOrLeavesItAsItWas)
+{
+    choose("A", "X1");
+    page->Edit3->setText(QStringLiteral("Z1"));
+    page->Edit3Exit();
+    EXPECT_EQ(page->card.itemno(), QStringLiteral("Z1"));
+    EXPECT_EQ(page->card.mag(), QStringLiteral("A"));
+    EXPECT_EQ(cardRows().size(), 2);
+    EXPECT_TRUE(reviews->CategoryPanel2->isChecked());
+
+    // An unknown code: the search's own answer, the card as it was.
+    page->Edit3->setText(QStringLiteral("NEMA-TAKOV"));
+    page->Edit3Exit();
+    EXPECT_EQ(uiScope->dialogs().messages().value(0), QStringLiteral("Нема избор"));
+    EXPECT_EQ(page->card.itemno(), QStringLiteral("Z1"));
+    EXPECT_EQ(cardRows().size(), 2);
 }
 
 } // namespace
