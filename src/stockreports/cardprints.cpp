@@ -109,6 +109,34 @@ report::PreparedReport stockCardReport(data::Connection& conn, const data::Sessi
     return rep.prepare();
 }
 
+report::PreparedReport colourSizeCardReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
+                                            StockCard& card, const CardPrintHeader& header, data::Dataset& titles)
+{
+    reps.newHeaderRow();
+    data::F(reps.Mtemp, "opis1")->setAsString(header.opis1);
+    reps.Mtemp.post();
+    report::Report rep = layout(QStringLiteral("frxRQmkart_cs2"), conn, session, reps, kCardStandards);
+    bindCardHeader(rep, header);
+    report::bindDataset(rep, QStringLiteral("card"), card.card());
+    report::bindDataset(rep, QStringLiteral("sizes"), titles);
+    report::bindDataset(rep, QStringLiteral("zal"), card.Qzaliha_cs3);
+    // The colour rows of every line on the card, printed under their row.
+    data::Query colours;
+    colours.setConnection(&conn);
+    colours.setReadOnly(true);
+    colours.setSql(QStringList{
+        QStringLiteral("select s.* from sizeskol s join dok2 c on (c.iddok2=s.iddok2) join dok1 a on (a.dokbroj1=c.dokbroj1)"),
+        QStringLiteral("where (a.kcg=:kcg) and ((a.mag=:mag) or (a.mag2=:mag)) and (c.itemno=:itemno)"
+                       " and (a.data between :d1 and :d2)"),
+        QStringLiteral("order by s.iddok2, s.icolor")});
+    data::Query& q = card.card();
+    for (const char* name : {"kcg", "mag", "itemno", "d1", "d2"})
+        colours.setParam(QLatin1String(name), q.findParam(QLatin1String(name))->value());
+    colours.open();
+    report::bindDataset(rep, QStringLiteral("cs"), colours);
+    return rep.prepare();
+}
+
 report::PreparedReport metgReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
                                   StockCard& card, const CardPrintHeader& header)
 {

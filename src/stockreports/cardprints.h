@@ -32,6 +32,10 @@ struct CardPrintHeader {
 // frxRQmkart: the card with its running balances and "Вкупно:".
 report::PreparedReport stockCardReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
                                        StockCard& card, const CardPrintHeader& header);
+// frxRQmkart_cs2: the card with each line's colour and size quantities
+// under the size names of `titles` and the item's colour stock after it.
+report::PreparedReport colourSizeCardReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
+                                            StockCard& card, const CardPrintHeader& header, data::Dataset& titles);
 // frxRMETG: the trader's record of the item in the wholesale trade.
 report::PreparedReport metgReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
                                   StockCard& card, const CardPrintHeader& header);

@@ -161,6 +161,8 @@ void StockCardPage::build()
     Label321 = label("Label321", "[ ]", "Печати ја картицата", &StockCardPage::Label321Click);
     Label302 = label("Label302", "МЕТГ", "Материјална евиденција во трговијата на големо", &StockCardPage::Label302Click);
     Button14 = button("Button14", "Картица", &StockCardPage::Button14Click);
+    Button197 = button("Button197", "k2", &StockCardPage::Button197Click);
+    Button197->setToolTip(QStringLiteral("Картица по бои и величини"));
     CheckBox70 = make<QCheckBox>(page, "CheckBox70", QStringLiteral("сб"));
     CheckBox70->setToolTip(QStringLiteral("Сериски броеви на картицата"));
     Button13 = button("Button13", "Влез - Излез", &StockCardPage::Button13Click);
@@ -208,7 +210,7 @@ void StockCardPage::build()
     commands->addWidget(new QLabel(QStringLiteral("Барај "), box));
     commands->addWidget(Edit3);
     for (QWidget* w : std::initializer_list<QWidget*>{Label66, Label319, Label320, Label321, Label302, Button14,
-                                                      CheckBox70})
+                                                      CheckBox70, Button197})
         commands->addWidget(w);
     commands->addSpacing(24);
     commands->addWidget(Button13);
@@ -418,6 +420,18 @@ void StockCardPage::Label302Click()
     ledger::f_reps->showPreview(metgReport(m_goods.connection(), m_shell.scope(), *ledger::f_reps, card,
                                            printHeader(m_goods, QString())),
                                 QStringLiteral("frxRMETG"));
+}
+
+void StockCardPage::Button197Click()
+{
+    if (!currentCard() || !ledger::f_reps)
+        return;
+    card.colourSizes(m_shell.scope(), m_goods.Mvlezizlez);
+    ledger::f_reps->showPreview(
+        colourSizeCardReport(m_goods.connection(), m_shell.scope(), *ledger::f_reps, card,
+                             printHeader(m_goods, m_reviews.ME1->text() + QStringLiteral("  ") + m_reviews.ME2->text()),
+                             m_goods.Mvlezizlez),
+        QStringLiteral("frxRQmkart_cs2"));
 }
 
 void StockCardPage::DBGrid13DblClick() { m_goods.najdi_dokument(m_reports.Qmkart); }

@@ -52,6 +52,7 @@ public:
     QLabel* Label302;         // "МЕТГ"
     QPushButton* Button14;    // "Картица"
     QCheckBox* CheckBox70;    // "сб"
+    QPushButton* Button197;   // "k2": the card by colours and sizes
     QPushButton* Button13;    // "Влез - Излез"
     QPushButton* Button259;   // "поч - вл - изл"
     // ---- on the window, over the document tabs
@@ -76,6 +77,7 @@ public:
     void Label321Click();
     void Button14Click();
     void Label302Click();
+    void Button197Click();
     void DBGrid13DblClick();
     void DBGrid11CellClick();
     void DBGrid61DblClick();

@@ -3,6 +3,7 @@
 #include "core/formats.h"
 #include "data/connection.h"
 #include "data/fields.h"
+#include "data/memtable.h"
 #include "data/sql.h"
 #include "goods/reports/dm1_goods_reports.h"
 #include "office/workbook.h"
@@ -119,6 +120,25 @@ int StockCard::serialKind(const data::Session& session, const QString& itemno)
 {
     return m_conn.scalar(data::Sql("select sbkol from parts where (citemno=?)", {session.kn_pgr() + u'#' + itemno}))
         .toInt();
+}
+
+void StockCard::colourSizes(const data::Session& session, data::MemTable& titles)
+{
+    titles.disableControls();
+    titles.emptyTable();
+    titles.append();
+    auto rs = m_conn.query(data::Sql("select s.red, s.isize from sizes2 s join parts p on (p.vidsize=s.vidsize)"
+                                     " where (p.citemno=?) and (s.vidsize<>'') and (s.red between 1 and 16) order by s.red",
+                                     {session.kn_pgr() + u'#' + itemno()}));
+    while (rs.next())
+        F(titles, QStringLiteral("isize%1").arg(rs.value(0).toInt()).toLatin1().constData())->setAsString(rs.text(1));
+    titles.post();
+    titles.enableControls();
+    Qmkart_cs2.close();
+    if (card().isActive())
+        Qmkart_cs2.open();
+    data::reopen(Qzaliha_cs3, {{"knig", session.knig}, {"client", session.client}, {"godina", year()}, {"mag", mag()},
+                               {"itemno", itemno()}});
 }
 
 void StockCard::writeWorkbook(office::Sheet& sheet, const QString& warehouseName, const QString& itemName,

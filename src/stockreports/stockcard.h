@@ -17,7 +17,10 @@
 
 #include <functional>
 
-namespace kovra::data { class Dataset; }
+namespace kovra::data {
+class Dataset;
+class MemTable;
+} // namespace kovra::data
 namespace kovra::goods { class Dm1GoodsReports; }
 namespace kovra::office { class Sheet; }
 
@@ -74,6 +77,12 @@ public:
     bool refreshSerials(const data::Session& session, const QString& itemno);
     // Per item: 0 in/out marks (garancija, sbv, sbi), 1 quantities with a class.
     int serialKind(const data::Session& session, const QString& itemno);
+
+    // The card by colours and sizes: the size names of the item's size
+    // group (parts.vidsize) into one row of `titles` (isize1..isize16 by the
+    // group's red; none when the group is unknown), and the item's colour
+    // stock in the card's warehouse reopened (Qzaliha_cs3).
+    void colourSizes(const data::Session& session, data::MemTable& titles);
 
     // The card rows as the workbook "Kovra_MatKartica.xlsx" holds them:
     // header rows 1 to 4, titles in row 6, the rows from row 7 with their

@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        for (data::Query* q : {&page->card.QMkart_sb, &reports.Qmkart})
+        for (data::Query* q : {&page->card.QMkart_sb, &page->card.Qmkart_cs2, &page->card.Qzaliha_cs3, &reports.Qmkart})
             q->close();
         w.reset();
         ledger::f_reps = nullptr;
@@ -264,6 +264,31 @@ TEST_F(StockCardWindowTest, DoubleClickOpensTheRowsDocumentAndWarehouseColumnsFo
     // The transfer lives in the sending warehouse's outgoing list.
     EXPECT_EQ(wanted, 1);
     EXPECT_EQ(F(goods.Qmag_iz, "mag")->asString(), QStringLiteral("A"));
+}
+
+TEST_F(StockCardWindowTest, CardByColoursAndSizes)
+{
+    db().exec(QStringLiteral("insert into sizes2 (vidsize, isize, red) values ('OB', 'S', 1), ('OB', 'M', 2), ('OB', 'XL', 4)"));
+    item("C1", "G1", 1, 0, "1", "0");
+    db().exec(QStringLiteral("update parts set vidsize='OB' where itemno='C1'"));
+    document(QStringLiteral("A"), QStringLiteral("prd"), 21, QDate(2025, 7, 1),
+             {{QStringLiteral("C1"), "9", "5", QStringLiteral("CRV"), {2, 3, 0, 4}}});
+    db().exec(QStringLiteral("insert into zaliha_cs (knig, client, godina, mag, itemno, icolor, k1, k2, k4)"
+                             " values (1, 1, 2025, 'A', 'C1', 'CRV', 2, 3, 4), (1, 1, 2025, 'A', 'C1', '', 9, 0, 0)"));
+    choose("A", "C1");
+    page->Button197Click();
+    data::MemTable& titles = goods.Mvlezizlez;
+    ASSERT_EQ(titles.recordCount(), 1);
+    EXPECT_EQ(F(titles, "isize1")->asString(), QStringLiteral("S"));
+    EXPECT_EQ(F(titles, "isize2")->asString(), QStringLiteral("M"));
+    EXPECT_EQ(F(titles, "isize3")->asString(), QString());
+    EXPECT_EQ(F(titles, "isize4")->asString(), QStringLiteral("XL"));
+    EXPECT_EQ(page->card.Qzaliha_cs3.recordCount(), 1);   // the row without a colour left out
+    const QString text = previewText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Картица по бои и величини")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Залиха по бои")));
+    EXPECT_EQ(text.count(QStringLiteral("CRV")), 2);   // the line's colour row and the colour stock
+    EXPECT_TRUE(text.contains(QStringLiteral("XL")));
 }
 
 TEST_F(StockCardWindowTest, ItemSearchOpensTheCardOrLeavesItAsItWas)
