@@ -55,7 +55,7 @@ W* make(QWidget* parent, const char* name, Args&&... args)
 // voucher after "од во".
 QList<ui::ColumnSpec> cardColumns(bool floating)
 {
-    QList<ui::ColumnSpec> cols{{"data", "Дата", 72},
+    QList<ui::ColumnSpec> cols{{"data", "Дата", 84},
                                {"dok_opis", "Документ", 110},
                                {"cbroj", "Број", 70},
                                {"fir_ime", "Фирма", 150},
