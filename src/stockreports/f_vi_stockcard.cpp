@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -93,6 +94,14 @@ StockCardPage::StockCardPage(goods::Tf_vi& vi, StockReviewsPage& reviews, goods:
 {
     setObjectName(QString::fromLatin1(kPageName));
     build();
+    m_vi.installEventFilter(this);
+}
+
+bool StockCardPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_vi && event->type() == QEvent::Show)
+        ui::guard([this] { Label66Click(); });
+    return QObject::eventFilter(watched, event);
 }
 
 StockCardPage::~StockCardPage() = default;
@@ -352,6 +361,15 @@ void StockCardPage::Label66Click()
     const int godina = sessionYear();
     m_reviews.ME1->setText(core::dateText(QDate(godina, 1, 1)));
     m_reviews.ME2->setText(core::dateText(QDate(godina, 12, 31)));
+    // The period boxes of the pages "Материјали" (me8, me9) and "Анализа"
+    // (MaskEdit1, MaskEdit2) take the same dates where the window has them.
+    const std::pair<const char*, const char*> others[] = {{"me8", "me9"}, {"MaskEdit1", "MaskEdit2"}};
+    for (const auto& [from, to] : others) {
+        if (auto* box = m_vi.findChild<QLineEdit*>(QLatin1String(from)))
+            box->setText(m_reviews.ME1->text());
+        if (auto* box = m_vi.findChild<QLineEdit*>(QLatin1String(to)))
+            box->setText(m_reviews.ME2->text());
+    }
     if (hasRows(m_goods.Qmag) && hasRows(m_goods.Qparts))
         currentCard();
 }

@@ -84,6 +84,10 @@ public:
     void Button13Click();
     void Button259Click();
 
+protected:
+    // The window shown (opened from the main form): "Од".
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     QString currentMag() const;

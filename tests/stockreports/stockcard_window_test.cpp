@@ -164,11 +164,19 @@ TEST_F(StockCardWindowTest, YearNavigationShowsWholeYearsAndReturnsToThePeriod)
     EXPECT_EQ(page->card.d2(), QDate(2025, 12, 31));
     EXPECT_EQ(cardRows().size(), 1);
 
-    // "Од": the whole business year in the boxes and the current item's card.
+    // "Од": the whole business year in the boxes (the materials page's too)
+    // and the current item's card.
     choose("A", "X1");
+    auto* me8 = w->findChild<QLineEdit*>(QStringLiteral("me8"));
+    if (!me8) {   // the materials page is the finance module's
+        me8 = new QLineEdit(w->TabSheet1);
+        me8->setObjectName(QStringLiteral("me8"));
+    }
+    me8->setText(QStringLiteral("05-05-2025"));
     page->Label66Click();
     EXPECT_EQ(reviews->ME1->text(), QStringLiteral("01-01-2025"));
     EXPECT_EQ(reviews->ME2->text(), QStringLiteral("31-12-2025"));
+    EXPECT_EQ(me8->text(), QStringLiteral("01-01-2025"));
     EXPECT_EQ(cardRows().size(), 3);
 }
 
