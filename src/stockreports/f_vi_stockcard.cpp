@@ -197,6 +197,7 @@ void StockCardPage::build()
     // equalisations' date box.
     ui::onExit(m_reviews.ME1, [this] { m_vi.ME1Exit(); });
     ui::onExit(m_reviews.ME2, [this] { m_vi.ME2Exit(); });
+    connect(m_reviews.ME2, &QLineEdit::textChanged, this, [this] { ME2Change(); });
     m_vi.stockCardRebuild = [this](const QString& mag, const QString& itemno) {
         postavi_kartica(mag, itemno, sessionYear());
     };
@@ -372,6 +373,12 @@ void StockCardPage::Label66Click()
     }
     if (hasRows(m_goods.Qmag) && hasRows(m_goods.Qparts))
         currentCard();
+}
+
+void StockCardPage::ME2Change()
+{
+    if (auto* box = m_vi.findChild<QLineEdit*>(QStringLiteral("MaskEdit9")))
+        box->setText(m_reviews.ME2->text());
 }
 
 void StockCardPage::Label319Click()

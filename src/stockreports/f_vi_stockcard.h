@@ -72,6 +72,9 @@ public:
     // choice does the same.
     void Edit3Exit();
     void Label66Click();
+    // "До" changed: the same text in the equalisations' date box (MaskEdit9)
+    // where the window has it.
+    void ME2Change();
     void Label319Click();
     void Label320Click();
     void Label321Click();

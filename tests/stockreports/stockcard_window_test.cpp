@@ -173,7 +173,12 @@ TEST_F(StockCardWindowTest, YearNavigationShowsWholeYearsAndReturnsToThePeriod)
         me8->setObjectName(QStringLiteral("me8"));
     }
     me8->setText(QStringLiteral("05-05-2025"));
+    auto* maskEdit9 = new QLineEdit(w->Admin);   // the equalisations' date box
+    maskEdit9->setObjectName(QStringLiteral("MaskEdit9"));
+    reviews->ME2->setText(QStringLiteral("30-11-2025"));
+    EXPECT_EQ(maskEdit9->text(), QStringLiteral("30-11-2025"));
     page->Label66Click();
+    EXPECT_EQ(maskEdit9->text(), QStringLiteral("31-12-2025"));
     EXPECT_EQ(reviews->ME1->text(), QStringLiteral("01-01-2025"));
     EXPECT_EQ(reviews->ME2->text(), QStringLiteral("31-12-2025"));
     EXPECT_EQ(me8->text(), QStringLiteral("01-01-2025"));
