@@ -2,7 +2,9 @@
 // lines in 20 warehouses (receipts, issues and transfers). Measures the
 // warehouse's stock list with its groups (postavi_lager), the stock-list
 // engine with every filter, the full rebuild of every warehouse (then again,
-// when it must write nothing) and the warehouses of one item (Qkajgoima).
+// when it must write nothing) and the warehouses of one item (Qkajgoima);
+// then the stock card of an item with 20,000 movements, the opening/in/out
+// list of the first warehouse and its workbook.
 // Usage: KOVRA_BENCH_PORT=3306 stockreports_bench [lines] [items]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock stockreports_bench ...
 #include "bench_server.h"
@@ -19,6 +21,8 @@
 #include "shell/dm1shell.h"
 #include "stockreports/dm1_stockreports.h"
 #include "stockreports/engine.h"
+#include "stockreports/stockcard.h"
+#include "stockreports/stocklists.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -110,5 +114,57 @@ int main(int argc, char** argv)
     std::printf("postavi_lager: median %.1f ms (%d items in stock)\n", bench::median(lager), dm.Qnazaliha.recordCount());
     std::printf("engine with every filter: median %.1f ms\n", bench::median(engine));
     std::printf("postavi_kajgoima: median %.2f ms\n", bench::median(kajgoima));
+
+    // The stock card of one item moved 20,000 times in the first warehouse.
+    {
+        data::Transaction seeding(c);
+        const QString hot = item(items - 1);
+        for (int d = 0; d < 100; ++d) {
+            const QString dok = d % 2 == 0 ? QStringLiteral("prd") : QStringLiteral("isk");
+            const QString key = QStringLiteral("1#1#2025#") + mag(0) + QStringLiteral("#hot") + QString::number(d);
+            c.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data) values"
+                             " (1,1,2025,'1#1#2025',?,?,?,?,?)",
+                             {mag(0), dok, 900000 + d, key, QDate(2025, 1, 1).addDays(d * 3)}));
+            data::Sql values("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, kol0, cena_m1, kol_vl,"
+                             " kol_iz, dolguva_m1, pobaruva_m1) values ");
+            const QVariant one = QVariant::fromValue(core::Currency::fromUnits(1));
+            const QVariant price = QVariant::fromValue(core::Currency::fromString(QStringLiteral("12.5")));
+            const QVariant z = QVariant::fromValue(core::Currency());
+            for (int l = 0; l < 200; ++l)
+                values = values + data::Sql(l == 0 ? "(?,1,1,2025,?,?,?,?,?,?,?,?,?)" : ",(?,1,1,2025,?,?,?,?,?,?,?,?,?)",
+                                            {key, mag(0), dok, hot, one, price, d % 2 == 0 ? one : z,
+                                             d % 2 == 0 ? z : one, d % 2 == 0 ? price : z, d % 2 == 0 ? z : price});
+            c.exec(values);
+        }
+        seeding.commit();
+    }
+    stockreports::StockCard card(c, reports);
+    std::vector<double> cards;
+    for (int run = 0; run < 5; ++run) {
+        t.restart();
+        card.open(s, mag(0), item(items - 1), 2025, QDate(2025, 1, 1), QDate(2025, 12, 31));
+        const stockreports::CardTotals totals = stockreports::cardTotals(card.card());
+        cards.push_back(msSince(t));
+        if (run == 0)
+            std::printf("card: %d rows, balance %s\n", card.card().recordCount(), qPrintable(totals.kolicina().toString(0)));
+    }
+    std::printf("stock card of 20,000 movements with its sums: median %.1f ms\n", bench::median(cards));
+    card.card().close();
+
+    // The opening/in/out list of the first warehouse for April to June, then its workbook.
+    stockreports::StockListFilter f;
+    f.mag = mag(0);
+    f.d1 = QDate(2025, 4, 1);
+    f.d2 = QDate(2025, 6, 30);
+    f.me1 = QStringLiteral("01-04-2025");
+    f.me2 = QStringLiteral("30-06-2025");
+    int announced = 0;
+    t.restart();
+    const int rows = stockreports::fillOpeningList(reports, goods.Mvlezizlez, s, f, [&announced](const QString&) { ++announced; });
+    std::printf("opening/in/out list: %d rows in %.0f ms (%d progress texts)\n", rows, msSince(t), announced);
+    t.restart();
+    const QString path = stockreports::stockListWorkbook(goods.Mvlezizlez, stockreports::StockListKind::Opening, f,
+                                                         mag(0), [](const QString& x) { return x; }, false);
+    std::printf("its workbook in %.0f ms (%s)\n", msSince(t), qPrintable(path));
     return 0;
 }

@@ -89,7 +89,7 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         // The stock reviews read the sales (minimum stock) and books (the
         // client's letterhead) parts.
         std::make_shared<stockreports::StockReportsModule>(
-            dm.shell, dm.goods, dm.goodsreports, dm.stockreports,
+            dm.shell, dm.goods, dm.goodsreports, dm.stockreports, dm.items,
             stockreports::AnalysisParts{&dm.goodsinvoices, &dm.ledger,
                                         []() -> stockreports::Dm3StockReports& { return DM3->stockreports; },
                                         []() -> books::Dm6Books& { return DM6->books; }}),

@@ -1,13 +1,16 @@
 #include "stockreports/module.h"
 
 #include "goods/f_vi.h"
+#include "sales/f_vi_outgoing.h"
+#include "stockreports/f_vi_stockcard.h"
 #include "stockreports/f_vi_stockreviews.h"
 
 namespace kovra::stockreports {
 
 StockReportsModule::StockReportsModule(shell::Dm1Shell& shell, goods::Dm1Goods& goods, goods::Dm1GoodsReports& reports,
-                                       Dm1StockReports& dm, AnalysisParts analysis)
-    : m_shell(shell), m_goods(goods), m_reports(reports), m_dm(dm), m_analysisParts(std::move(analysis))
+                                       Dm1StockReports& dm, goods::Dm1Items& items, AnalysisParts analysis)
+    : m_shell(shell), m_goods(goods), m_reports(reports), m_dm(dm), m_items(items),
+      m_analysisParts(std::move(analysis))
 {
 }
 
@@ -20,6 +23,15 @@ void StockReportsModule::install(shell::TGlaven0&)
         m_page = new StockReviewsPage(*goods::f_vi, m_dm, m_goods, m_reports, m_shell);
     if (goods::f_vi && !m_analysis && m_analysisParts.invoices && m_analysisParts.ledger)
         m_analysis = new AnalysisPage(*goods::f_vi, m_dm, m_goods, m_reports, m_shell, m_analysisParts);
+    if (m_page && !m_card) {
+        m_card = new StockCardPage(*goods::f_vi, *m_page, m_goods, m_reports, m_shell, &m_items);
+        // The outgoing lines refresh the floating card while it is shown.
+        if (auto* outgoing = goods::f_vi->findChild<sales::OutgoingTab*>())
+            outgoing->stockCardRefresh = [card = m_card](const QString& mag, const QString& itemno) {
+                if (card && card->DBGrid24->isVisible())
+                    card->postavi_kartica2(mag, itemno);
+            };
+    }
 }
 
 StockReviewsPage* StockReportsModule::page() const { return m_page.data(); }

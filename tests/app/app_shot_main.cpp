@@ -46,6 +46,7 @@
 #include "sales/f_vi_outgoing.h"
 #include "sales/f_vi_offers.h"
 #include "stockreports/f_vi_analysis.h"
+#include "stockreports/f_vi_stockcard.h"
 #include "stockreports/f_vi_stockreviews.h"
 #include "sales/dm1_offers.h"
 #include "shell/f_conn2.h"
@@ -738,6 +739,43 @@ void showTopList()
     page->PageControl->setCurrentIndex(1);
     page->RadioButton13->setChecked(true);
     page->Button162Click();
+}
+
+// The review page with the stock card of an item that was received, sold
+// and partly carried to a second warehouse.
+void showStockCard()
+{
+    showStockReviews();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const QString citemno = s.kn_pgr() + QStringLiteral("#2006");
+    const struct {
+        const char* dok;
+        int broj, day;
+        const char* mag2;
+        int firma, kol;
+    } docs[] = {{"isk", 41, 20, "", 7, 3}, {"pren", 5, 25, "M2", 0, 4}, {"isk", 47, 28, "", 7, 1}};
+    for (const auto& d : docs) {
+        const QString key = goods::dokbroj1(s.kcg(), QStringLiteral("M1"), QLatin1String(d.dok), d.broj);
+        c.exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, cbroj, data, mag2, firma,"
+                         " cfirma, nalog) values (?,?,?,?,'M1',?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, s.godina, s.kcg(), QLatin1String(d.dok), d.broj, key,
+                          goods::cbroj(d.broj, goods::cg2(s.godina), QString()), QDate(s.godina, 3, d.day),
+                          QLatin1String(d.mag2), d.firma, d.firma ? s.cfirma(d.firma) : QString(),
+                          QStringLiteral("3%1").arg(d.day)}));
+        const core::Currency kol = core::Currency::fromUnits(d.kol);
+        const core::Currency cena = core::Currency::fromString(QStringLiteral("415"));
+        const bool transfer = d.mag2[0] != 0;
+        auto v = [](core::Currency x) { return QVariant::fromValue(x); };
+        c.exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0, cena_m1,"
+                         " pobaruva_m1, kol_iz, cena_m2, kol_vl2, dolguva_m2, ddvp, cena2)"
+                         " values (?,?,?,?,'M1',?,'2006',?,?,?,?,?,?,?,?,18,?)",
+                         {key, s.knig, s.client, s.godina, QLatin1String(d.dok), citemno, v(kol), v(cena), v(kol * cena),
+                          v(kol), v(cena), v(transfer ? kol : core::Currency()),
+                          v(transfer ? kol * cena : core::Currency()),
+                          v(core::Currency::fromString(QStringLiteral("690")))}));
+    }
+    stockreports::StockCardPage::of(*goods::f_vi)->postavi_kartica(QStringLiteral("M1"), QStringLiteral("2006"), s.godina);
 }
 
 // The outgoing tab on an invoice of a dozen lines to a buyer, made through
@@ -1767,6 +1805,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_PARTNER: the point of sale with the partner panel open.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_PARTNER"))
                  showPartnerPanel();
+             // KOVRA_SHOT_CARD: page "Прегледи" with the stock card of an item carried to M2.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_CARD"))
+                 showStockCard();
              // KOVRA_SHOT_REVIEWS: page "Прегледи" on M1's stock list and its groups.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_REVIEWS"))
                  showStockReviews();

@@ -464,10 +464,15 @@ void Dm1GoodsReports::setUpSales()
 
 void Dm1GoodsReports::setUpStockCard()
 {
+    // Both selections give the card's columns (vlez, izlez, cena, dolguva,
+    // pobaruva) and, under the names the running sums read, kol_vl, kol_iz,
+    // dolguva_m1, pobaruva_m1; mag2 is the other warehouse of a transfer.
     const QString cols = QStringLiteral(
-        "select a.data, %1 as vid, c.iddok2, a.iddok1, a.dok, a.broj, a.cbroj, a.faktura, a.nalog, a.rnedin, c.lot,"
-        " c.kol_sb, %2 as kol_vl, %3 as kol_iz, %4 as cena, %5 as dolguva_m1, %6 as pobaruva_m1, c.izn_ddv, c.iznos2,"
-        " f.fir_ime as fir_ime1, d.firdel_opis as fir_ime2, a.mag, a.mag2, b.dok_opis");
+        "select a.data, b.vid, c.iddok2, a.iddok1, a.dok, a.broj, a.cbroj, a.faktura, a.nalog, a.rnedin, c.lot,"
+        " c.kol_sb, %1 as kol_vl, %2 as kol_iz, %3 as cena, %4 as dolguva_m1, %5 as pobaruva_m1, %1 as vlez,"
+        " %2 as izlez, %4 as dolguva, %5 as pobaruva, c.izn_ddv, c.iznos2, c.ddvp, c.cena2, c.poz1, c.poz2,"
+        " c.itemno, f.fir_ime as fir_ime1, d.firdel_opis as fir_ime2, a.mag, %6 as mag2, a.orderno, a.firma,"
+        " a.firdel, b.dok_opis");
     const QString from = QStringLiteral(
         " from dok1 a join dok b on (b.dok=a.dok) join dok2 c on (c.dokbroj1=a.dokbroj1)"
         " left outer join firmi f on (f.cfirma=a.cfirma)"
@@ -475,13 +480,14 @@ void Dm1GoodsReports::setUpStockCard()
         " where (a.kcg=:kcg) and (c.itemno=:itemno) and (a.data between :d1 and :d2) and ");
     Qmkart.setObjectName(QStringLiteral("Qmkart"));
     Qmkart.setSql(QStringList{
-        cols.arg(QStringLiteral("b.vid"), QStringLiteral("c.kol_vl"), QStringLiteral("c.kol_iz"),
-                 QStringLiteral("c.cena_m1"), QStringLiteral("c.dolguva_m1"), QStringLiteral("c.pobaruva_m1"))
-            + from + QStringLiteral("(a.mag=:mag)"),
+        cols.arg(QStringLiteral("c.kol_vl"), QStringLiteral("c.kol_iz"), QStringLiteral("c.cena_m1"),
+                 QStringLiteral("c.dolguva_m1"), QStringLiteral("c.pobaruva_m1"), QStringLiteral("a.mag2"))
+            + from + QStringLiteral("(a.mag=:mag) and (b.vid in (1,2))"),
         QStringLiteral("union all"),
-        cols.arg(QStringLiteral("1"), QStringLiteral("c.kol_vl2"), Z, QStringLiteral("c.cena_m2"),
-                 QStringLiteral("c.dolguva_m2"), Z)
+        cols.arg(QStringLiteral("c.kol_vl2"), QStringLiteral("c.kol_iz2"), QStringLiteral("c.cena_m2"),
+                 QStringLiteral("c.dolguva_m2"), QStringLiteral("c.pobaruva_m2"), QStringLiteral("a.mag"))
             + from + QStringLiteral("(a.mag2=:mag) and (a.mag<>:mag) and (b.vid=2)"),
+        // Receipts before issues on one day, each in line order.
         QStringLiteral("order by data, vid, iddok2")});
     Qmkart.addCalculatedField(QStringLiteral("faktura2"), FieldType::String, 25);
     Qmkart.addCalculatedField(QStringLiteral("fir_ime"), FieldType::String, 170);

@@ -1,0 +1,115 @@
+#pragma once
+// The stock card on the material-records window: on the page "Прегледи",
+// under the warehouses and the stock list, the card of the current item in
+// the current warehouse with its serial numbers, the year navigation and the
+// card's prints and workbook, and the period lists of the warehouse ("Влез -
+// Излез", "поч - вл - изл"); on the window itself the floating card the
+// document tabs open over their lines.
+
+#include "stockreports/stockcard.h"
+#include "ui/dbgrid.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QPushButton>
+
+namespace kovra::shell { class Dm1Shell; }
+namespace kovra::goods {
+class Dm1Goods;
+class Dm1GoodsReports;
+class Dm1Items;
+class Tf_vi;
+} // namespace kovra::goods
+
+namespace kovra::stockreports {
+
+class StockReviewsPage;
+enum class StockListKind;
+
+class StockCardPage : public QObject {
+    Q_OBJECT
+public:
+    StockCardPage(goods::Tf_vi& vi, StockReviewsPage& reviews, goods::Dm1Goods& goods,
+                  goods::Dm1GoodsReports& reports, shell::Dm1Shell& shell, goods::Dm1Items* items = nullptr);
+    ~StockCardPage() override;
+
+    // The card of a window, when it has one.
+    static StockCardPage* of(goods::Tf_vi& vi);
+
+    StockCard card;
+
+    // ---- "Прегледи"
+    QLineEdit* Edit3;         // "Барај ": the card's item
+    ui::DBGrid* DBGrid13;     // the card
+    QWidget* Panel_sb2;       // "Сериски броеви 2"
+    ui::DBGrid* DBGrid56;     // the serial numbers of the card row
+    QLabel* Label66;          // "Од": the whole business year
+    QLabel* Label319;         // "<<"
+    QLabel* Label320;         // ">>"
+    QLabel* Label321;         // "[ ]"
+    QLabel* Label302;         // "МЕТГ"
+    QPushButton* Button14;    // "Картица"
+    QCheckBox* CheckBox70;    // "сб"
+    QPushButton* Button197;   // "k2": the card by colours and sizes
+    QPushButton* Button13;    // "Влез - Излез"
+    QPushButton* Button259;   // "поч - вл - изл"
+    // ---- on the window, over the document tabs
+    ui::DBGrid* DBGrid24;     // the floating card
+    ui::DBGrid* DBGrid109;    // its serial numbers
+
+    // The card of `itemno` in `mag` for business year `year`: the period
+    // boxes' dates for the session year, else the whole year. False (after
+    // "Невалиден датум !", the card closed) when a period box holds no date.
+    bool postavi_kartica(const QString& mag, const QString& itemno, int year);
+    // The card of the whole session year over the current tab, its sums in
+    // the status bar.
+    void postavi_kartica2(const QString& mag, const QString& itemno);
+
+    // The item search: one item found gets its card, the warehouses that
+    // hold it, its serial numbers and lots; several go to a pick list whose
+    // choice does the same.
+    void Edit3Exit();
+    void Label66Click();
+    // "До" changed: the same text in the equalisations' date box (MaskEdit9)
+    // where the window has it.
+    void ME2Change();
+    void Label319Click();
+    void Label320Click();
+    void Label321Click();
+    void Button14Click();
+    void Label302Click();
+    void Button197Click();
+    void DBGrid13DblClick();
+    void DBGrid11CellClick();
+    void DBGrid61DblClick();
+    void Button13Click();
+    void Button259Click();
+
+protected:
+    // The window shown (opened from the main form): "Од".
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    QString currentMag() const;
+    QString currentItem() const;
+    int sessionYear() const;
+    // The card of the current item and warehouse for the session year.
+    bool currentCard();
+    void showSerialColumns(const QString& itemno);
+    // The found or picked item (current in Qparts) on the review tab.
+    void itemFound();
+    void printList(StockListKind kind);
+    std::function<QString(const QString&)> translator() const;
+
+    goods::Tf_vi& m_vi;
+    StockReviewsPage& m_reviews;
+    goods::Dm1Goods& m_goods;
+    goods::Dm1GoodsReports& m_reports;
+    shell::Dm1Shell& m_shell;
+    goods::Dm1Items* m_items;
+};
+
+} // namespace kovra::stockreports
