@@ -371,8 +371,10 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
     connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
     Label132 = create<QLabel>("Label132");
+    Label113 = command("Label113", QStringLiteral("ПП50"), QStringLiteral("Печати образец ПП50"), [this] { pp50(1); });
+    Label114 = command("Label114", QStringLiteral("@"), QStringLiteral("ПП50 на меил"), [this] { pp50(2); });
     auto* postingLine = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{Image2, Label134, Button10, Button12, Label132})
+    for (QWidget* w : std::initializer_list<QWidget*>{Image2, Label134, Button10, Button12, Label132, Label113, Label114})
         postingLine->addWidget(w);
     postingLine->addStretch();
     grid->addLayout(postingLine, row++, 0, 1, 5);
@@ -439,6 +441,7 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     }
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) { ui::guard([this, i] { PageControl1Change(i); }); });
     ui::onClick(Button1, [this] { Button1Click(); });
+    buildMdbTab();
 
     dm5.status = [this](const QString& t) { status(t); };
     dm5.returnChanged = [this] { test_ddv04(); };
