@@ -13,6 +13,8 @@
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
+#include <QPointer>
+
 namespace kovra::statutory {
 
 using data::F;
@@ -92,8 +94,13 @@ void Tf_obrazci::buildMdbTab()
     ui::Box months = body.column(1);
     months.row().add(Button9).add(Image7).add(Image8).stretch().add(Label127).spacing(8).add(Label128);
     months.add(DBGrid13, 1);
-    months.row().add(new QLabel(QStringLiteral("Вкупно:"))).add(DBTextSumPresmetano).spacing(16).add(DBTextSumPlateno)
-        .spacing(16).add(DBTextSumNeiskoristeno).stretch();
+    for (ui::DBText* t : {DBTextSumPresmetano, DBTextSumPlateno, DBTextSumNeiskoristeno}) {
+        t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("-999.999.999")));
+    }
+    months.row().add(new QLabel(QStringLiteral("<b>Вкупно:</b>"))).labelled(QStringLiteral("Пресметано"), DBTextSumPresmetano)
+        .spacing(16).labelled(QStringLiteral("Платено"), DBTextSumPlateno).spacing(16)
+        .labelled(QStringLiteral("Неискористено"), DBTextSumNeiskoristeno).stretch();
     ui::Box posting = months.row();
     posting.add(Label135).add(DBEdit62).spacing(12).labelled(QStringLiteral("Конто долгува"), DBEdit63)
         .labelled(QStringLiteral("Конто побарува"), DBEdit64).stretch().add(Button13).add(Button14).add(Button17);
@@ -117,7 +124,11 @@ void Tf_obrazci::openMdb()
     Dm7Statutory* dm = mdb();
     if (!dm)
         return;
-    dm->recalculationWanted = [this] { startTimer1(); };
+    // The data module outlives the window.
+    dm->recalculationWanted = [w = QPointer<Tf_obrazci>(this)] {
+        if (w)
+            w->startTimer1();
+    };
     dm->monthNames = monthNames;
     if (!recalculateAdvances)
         recalculateAdvances = [this] {

@@ -82,6 +82,8 @@ ProfitTaxBalance::ProfitTaxBalance(Dm3Statutory& dm) : m_dm(dm)
     m_dm.dbAmountChanged = [this](const QString& kod, qint64 amount) { amountChanged(kod, amount); };
 }
 
+ProfitTaxBalance::~ProfitTaxBalance() { m_dm.dbAmountChanged = nullptr; }
+
 void ProfitTaxBalance::refresh()
 {
     m_values.clear();

@@ -70,6 +70,10 @@ DbVpTotals dbVpTotals(const QString& operating, const QString& financial, const 
 class ProfitTaxBalance {
 public:
     explicit ProfitTaxBalance(Dm3Statutory& dm);
+    // The data module outlives the window: its amount rule ends here.
+    ~ProfitTaxBalance();
+    ProfitTaxBalance(const ProfitTaxBalance&) = delete;
+    ProfitTaxBalance& operator=(const ProfitTaxBalance&) = delete;
 
     const DbValues& values() const { return m_values; }
     // The amount rule: an amount changed under `kod`.

@@ -104,7 +104,7 @@ TEST(WriteGuardTable, ProfitTax)
              return onDesk(c, [](Desk& d) {
                  d.dm3.openDb();
                  d.dm3.Qdb1.edit();
-                 data::F(d.dm3.Qdb1, "formula")->setAsString(QStringLiteral("5"));
+                 data::F(d.dm3.Qdb1, "formula")->setAsString(QStringLiteral("2.5"));
                  d.dm3.Qdb1.post();
              });
          }},

@@ -10,6 +10,8 @@
 #include "statutory/dm7_statutory.h"
 #include "statutory/f_obrazci.h"
 #include "statutory/mdb.h"
+#include "statutory/mdbprint.h"
+#include "ledger/reports/reps.h"
 #include "support/ui_harness.h"
 
 #include <QDir>
@@ -256,12 +258,15 @@ protected:
         };
         test::showActive(form.get());
         form->PageControl1->setCurrentIndex(3);
+        ledger::f_reps = &reps;
     }
     void TearDown() override
     {
+        ledger::f_reps = nullptr;
         form.reset();
         ui.reset();
     }
+    ledger::Tf_reps reps;
     data::Query parts;
     statutory::Dm5Statutory dm5{db(), shell, parts};
     statutory::Dm7Statutory dm7{db(), shell};
@@ -334,6 +339,12 @@ TEST_F(MdbWindowTest, EveryMonthOfThePercentagesActivated)
     EXPECT_EQ(dm7.Qmdb2r.recordCount(), 3);
     dm7.Qmdb2r.last();
     EXPECT_EQ(data::text(dm7.Qmdb2r, "cmesec"), QStringLiteral("Март"));
+    // The form of March: the month, its advance and the months up to it.
+    ASSERT_TRUE(dm7.Qmdb2.locate(QStringLiteral("mesec"), 3));
+    const QString page = statutory::prepareMdbForm(dm7, QStringLiteral("Прв клиент")).pageText(0).join(u'\n');
+    EXPECT_TRUE(page.contains(QStringLiteral("3м/2025"))) << qPrintable(page);
+    EXPECT_TRUE(page.contains(QStringLiteral("Февруари")));
+    EXPECT_FALSE(page.contains(QStringLiteral("Април")));
     if (const QString shot = qEnvironmentVariable("KOVRA_SCREENSHOT_DIR"); !shot.isEmpty())
         form->grab().save(QDir(shot).filePath(QStringLiteral("f_obrazci_mdb.png")));
 }
