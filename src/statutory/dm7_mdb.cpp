@@ -112,6 +112,23 @@ void Dm7Statutory::setupAdvances()
         F(ds, "cmesec")->setAsString(m >= 1 && m <= 12 && m <= names.size() ? names.at(m - 1) : QString());
     };
 
+    // A switch of client or year reads the new one's rows.
+    const auto clientYear = [](int back) {
+        return [back](data::Query& q, const data::Session& s) {
+            q.setParam(QStringLiteral("knig"), s.knig);
+            q.setParam(QStringLiteral("client"), s.client);
+            q.setParam(QStringLiteral("godina"), s.godina - back);
+        };
+    };
+    m_shell.activation.followDataset(&Qmdb1, clientYear(0));
+    m_shell.activation.followDataset(&Qmdb12, clientYear(1));
+    m_shell.activation.followDataset(&Qmdb2, clientYear(0));
+    m_shell.activation.followDataset(&Qmdbpr, [](data::Query& q, const data::Session& s) {
+        q.setParam(QStringLiteral("knig"), s.knig);
+        q.setParam(QStringLiteral("godina"), s.godina);
+    });
+    m_shell.activation.followDataset(&Qmdb_konta, [](data::Query& q, const data::Session& s) { q.setParam(QStringLiteral("knig"), s.knig); });
+
     Qmdb_konta.setObjectName(QStringLiteral("Qmdb_konta"));
     Qmdb_konta.setSql(QStringLiteral("select * from obrazcik1 where (knig=:knig) and (obrazec='MDB')"));
     Qmdb_konta.setUpdatingTable(QStringLiteral("obrazcik1"));

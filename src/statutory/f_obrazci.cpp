@@ -509,6 +509,7 @@ void Tf_obrazci::FormClose()
     for (data::Query* q : {&m_dm5.Qddv04B, &m_dm5.Qddv04A, &m_dm5.Qobrazci1, &m_dm5.Qobrazci0, &m_dm5.Qddv04t1,
                            &m_dm5.Qddv04t2, &m_dm5.Qddv04t3})
         q->close();
+    closeMdb();
 }
 
 void Tf_obrazci::PageControl1Change(int index)

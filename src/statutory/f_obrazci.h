@@ -250,8 +250,10 @@ private:
     DdvEntry m_entry;
     int m_entryReturn = 0;
     ledger::Preview m_mdbEntry;
+    bool m_mdbOpened = false;
     void buildMdbTab();
     void openMdb();
+    void closeMdb();
     Dm7Statutory* mdb();
 };
 

@@ -169,6 +169,17 @@ void Tf_obrazci::openMdb()
     DBGrid12->setDataSource(&dm->DQmdbpr);
     DBGrid13->setDataSource(&dm->DQmdb2);
     dm->openMdb();
+    m_mdbOpened = true;
+}
+
+void Tf_obrazci::closeMdb()
+{
+    if (!m_mdbOpened)
+        return;
+    m_mdbOpened = false;
+    if (Dm7Statutory* dm = mdb())
+        for (data::Query* q : {&dm->Qmdb2, &dm->Qmdb1, &dm->Qmdb12, &dm->Qmdbpr, &dm->Qmdb_konta})
+            q->close();
 }
 
 void Tf_obrazci::Button9Click()

@@ -136,6 +136,8 @@ void Tf_xml::buildProfitTaxTabs()
     ui::onDoubleClick(DBText10, [this] { DBText10DblClick(); });
     for (QLineEdit* e : {Edit5, Edit6, Edit7})
         connect(e, &QLineEdit::textChanged, this, [this] { db_vp_zbir(); });
+    // Another client or year: the value table holds its amounts.
+    m_shell.activation.onActivation(this, [this](const data::Session&, bool) { m_profitTax.reloadValues(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this, pageDb](int) {
         if (PageControl1->currentWidget() == pageDb)
             ui::guard([this] { Button7Click(); });

@@ -101,11 +101,17 @@ void ProfitTaxBalance::refresh()
     }
     m_dm.Qdb2.refresh();
     m_dm.Qdb1.refresh();
+    reloadValues();
+    m_dm.Qdb2.first();
+    m_dm.Qdb1.first();
+}
+
+void ProfitTaxBalance::reloadValues()
+{
+    m_values.clear();
     data::eachRow(m_dm.Qdb2, [this](data::Dataset& ds) {
         m_values.set(F(ds, "kod")->asString(), wholeDenars(F(ds, "iznos1")->asCurrency()));
     });
-    m_dm.Qdb2.first();
-    m_dm.Qdb1.first();
 }
 
 QString ProfitTaxBalance::currentKod() const { return data::text(m_dm.Qdb1, "kod"); }

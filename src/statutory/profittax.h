@@ -83,6 +83,8 @@ public:
     // and an amount row appended for every definition that lacks one, the
     // table filled from the amounts.
     void refresh();
+    // The value table filled anew from the amounts as they are read.
+    void reloadValues();
     // "Рекалкулирај по формули": every "V" line's amount from its formula
     // (AopError stops at that line), then the sum lines.
     void recalculateFormulas(const std::function<void(const QString&)>& status = {});

@@ -60,6 +60,13 @@ void Dm3Statutory::setupProfitTax()
         F(ds, "godina")->setAsInteger(s.godina);
         F(ds, "obrazec")->setAsString(QLatin1String(DbForm));
     };
+    // A switch of client or year reads the new one's rows.
+    m_shell.activation.followDataset(&Qdb1, [](data::Query& q, const data::Session& s) { q.setParam(QStringLiteral("knig"), s.knig); });
+    m_shell.activation.followDataset(&Qdb2, [](data::Query& q, const data::Session& s) {
+        q.setParam(QStringLiteral("knig"), s.knig);
+        q.setParam(QStringLiteral("client"), s.client);
+        q.setParam(QStringLiteral("godina"), s.godina);
+    });
     // The window's value table follows every amount.
     Qdb2.addDataField(QStringLiteral("iznos1"), FieldType::Currency)->onChange = [this](data::Field& f) {
         if (dbAmountChanged)
