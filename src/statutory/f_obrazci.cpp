@@ -1,4 +1,5 @@
 #include "statutory/f_obrazci.h"
+#include "statutory/profittaxxml.h"
 
 #include "statutory/f_xml.h"
 
@@ -662,16 +663,7 @@ void Tf_obrazci::Kreiraj_DDV_04()
     const data::Query& c = m_clients.Qclients;
     if (!c.isActive() || c.isEmpty())
         return;
-    DdvXmlClient client;
-    client.client = data::number(c, "client");
-    client.cl_edb = data::text(c, "cl_edb");
-    client.cl_ime = data::text(c, "cl_ime");
-    client.cl_adresa = data::text(c, "cl_adresa");
-    client.cl_mesto = data::text(c, "cl_mesto");
-    client.cl_tel1 = data::text(c, "cl_tel1");
-    client.email = data::text(c, "email");
-    client.signatories = {data::text(c, "kontakt"), data::text(c, "embg1"), data::text(c, "upravitel"),
-                          data::text(c, "embg2")};
+    const DdvXmlClient client = xmlClient(c);
     try {
         const DdvXmlReturn r = readDdvXmlReturn(m_dm5.Qddv04A.connection(), currentReturnId());
         const office::XmlDocument doc = ddvDocument(client, r);

@@ -284,26 +284,13 @@ void Tf_obrazci::Button17Click()
         printMdbForm();
 }
 
-namespace {
-
-Pp50Payer payer(const data::Query& c)
-{
-    Pp50Payer p;
-    for (const auto& [field, target] : {std::pair{"cl_ime", &p.cl_ime}, {"cl_mesto", &p.cl_mesto}, {"cl_edb", &p.cl_edb},
-                                        {"opst", &p.opst}, {"email", &p.email}, {"upravitel", &p.upravitel}})
-        *target = data::text(c, field);
-    return p;
-}
-
-} // namespace
-
 void Tf_obrazci::pp50(int mode)
 {
     const data::Query& a = m_dm5.Qddv04A;
     if (!data::hasRows(a) || !data::hasRows(m_clients.Qclients))
         return;
     try {
-        const Pp50Payer p = payer(m_clients.Qclients);
+        const Pp50Payer p = pp50Payer(m_clients.Qclients);
         const Pp50Order o = pp50Vat(p, data::number(a, "no"), F(a, "data1")->asDate(), F(a, "data2")->asDate(),
                                     F(a, "pole31")->asLargeInt());
         mode == 1 ? printPp50(o) : (void)mailPp50(o, p, data::text(m_shell.Qcomp, "user_ime"));
@@ -318,7 +305,7 @@ void Tf_obrazci::pp50_mdb(int mode)
     if (!dm || !data::hasRows(dm->Qmdb2) || !data::hasRows(m_clients.Qclients))
         return;
     try {
-        const Pp50Payer p = payer(m_clients.Qclients);
+        const Pp50Payer p = pp50Payer(m_clients.Qclients);
         const Pp50Order o = pp50Advance(p, dm->session().godina, data::number(dm->Qmdb2, "mesec"),
                                         data::amount(dm->Qmdb2, "plateno").roundToUnits());
         mode == 1 ? printPp50(o) : (void)mailPp50(o, p, data::text(m_shell.Qcomp, "user_ime"));

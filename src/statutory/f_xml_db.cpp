@@ -224,13 +224,7 @@ bool Tf_xml::profitTaxFiling(ProfitTaxFiling& f)
         ui::dialogs().message(QStringLiteral("Периодот во финансиското (од - до) не е датум: XML фајлот не е креиран"));
         return false;
     }
-    f.client.client = data::number(c, "client");
-    for (const auto& [field, target] : {std::pair{"cl_edb", &f.client.cl_edb}, {"cl_ime", &f.client.cl_ime},
-                                        {"cl_adresa", &f.client.cl_adresa}, {"cl_mesto", &f.client.cl_mesto},
-                                        {"cl_tel1", &f.client.cl_tel1}, {"email", &f.client.email}})
-        *target = data::text(c, field);
-    f.client.signatories = {data::text(c, "kontakt"), data::text(c, "embg1"), data::text(c, "upravitel"),
-                            data::text(c, "embg2")};
+    f.client = xmlClient(c);
     f.godina = m_dm.session().godina;
     f.datumOd = *od;
     f.datumDo = *to;
@@ -281,10 +275,7 @@ void Tf_xml::pp50(int mode, bool dbvp)
     const data::Query& c = m_clients.Qclients;
     if (!data::hasRows(c))
         return;
-    Pp50Payer p;
-    for (const auto& [field, target] : {std::pair{"cl_ime", &p.cl_ime}, {"cl_mesto", &p.cl_mesto}, {"cl_edb", &p.cl_edb},
-                                        {"opst", &p.opst}, {"email", &p.email}, {"upravitel", &p.upravitel}})
-        *target = data::text(c, field);
+    const Pp50Payer p = pp50Payer(c);
     const int godina = m_dm.session().godina;
     // Line 59 from the formula rows' looked-up amount or from the amounts:
     // both read the same row.

@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "data/fields.h"
+#include "data/query.h"
 #include "ledger/reports/reps.h"
 #include "report/exports.h"
 #include "shell/f_mail.h"
@@ -39,6 +40,15 @@ Pp50Order profitTax(const Pp50Payer& p, int godina)
 }
 
 } // namespace
+
+Pp50Payer pp50Payer(const data::Query& c)
+{
+    Pp50Payer p;
+    for (const auto& [field, target] : {std::pair{"cl_ime", &p.cl_ime}, {"cl_mesto", &p.cl_mesto}, {"cl_edb", &p.cl_edb},
+                                        {"opst", &p.opst}, {"email", &p.email}, {"upravitel", &p.upravitel}})
+        *target = data::text(c, field);
+    return p;
+}
 
 QString pp50Period(const QDate& from, const QDate& to)
 {

@@ -10,12 +10,19 @@
 #include <QDate>
 #include <QString>
 
+namespace kovra::data {
+class Query;
+}
+
 namespace kovra::statutory {
 
 // Who pays: the client's fields the order and its mail name.
 struct Pp50Payer {
     QString cl_ime, cl_mesto, cl_edb, opst, email, upravitel;
 };
+
+// The payer's fields from the client register's current row.
+Pp50Payer pp50Payer(const data::Query& clients);
 
 // One payment order: the printed fields, the PDF's name and the mail's
 // body line.

@@ -1,6 +1,8 @@
 #include "statutory/profittaxxml.h"
 
 #include "core/text.h"
+#include "data/fields.h"
+#include "data/query.h"
 
 #include <QDate>
 #include <QDir>
@@ -14,6 +16,21 @@ std::optional<QString> returnPeriodDate(const QString& box)
         return std::nullopt;
     // The two-digit year of the box is of this century.
     return QDate(2000 + d.year() % 100, d.month(), d.day()).toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+DdvXmlClient xmlClient(const data::Query& c)
+{
+    DdvXmlClient client;
+    client.client = data::number(c, "client");
+    client.cl_edb = data::text(c, "cl_edb");
+    client.cl_ime = data::text(c, "cl_ime");
+    client.cl_adresa = data::text(c, "cl_adresa");
+    client.cl_mesto = data::text(c, "cl_mesto");
+    client.cl_tel1 = data::text(c, "cl_tel1");
+    client.email = data::text(c, "email");
+    client.signatories = {data::text(c, "kontakt"), data::text(c, "embg1"), data::text(c, "upravitel"),
+                          data::text(c, "embg2")};
+    return client;
 }
 
 QString profitTaxDeadline(int godina) { return QStringLiteral("28/02/%1").arg(godina + 1); }

@@ -13,6 +13,10 @@
 
 #include <optional>
 
+namespace kovra::data {
+class Query;
+}
+
 namespace kovra::statutory {
 
 // A period box of the ledger window ("01-01-24", day-month-two-digit
@@ -23,6 +27,9 @@ std::optional<QString> returnPeriodDate(const QString& box);
 // The filing deadline of the year's returns: 28 February of the next year,
 // "28/02/yyyy".
 QString profitTaxDeadline(int godina);
+
+// The client's data a return names, from the client register's current row.
+DdvXmlClient xmlClient(const data::Query& clients);
 
 // What both returns name.
 struct ProfitTaxFiling {
