@@ -349,4 +349,24 @@ TEST_F(MdbWindowTest, EveryMonthOfThePercentagesActivated)
         form->grab().save(QDir(shot).filePath(QStringLiteral("f_obrazci_mdb.png")));
 }
 
+TEST_F(MdbWindowTest, PaymentOrdersOfARefundAndOfAMonthOutsideTheYearAreRefused)
+{
+    db().exec(data::Sql("insert into obrazcik0 (knig, client, godina, obrazec, no, data1, data2, pole31)"
+                        " values (?, ?, ?, 'DDV-04', 1, '2025-03-01', '2025-03-31', -500)",
+                        {Knig, Client, Godina}));
+    dm5.Qddv04A.close();
+    dm5.Qddv04A.open();
+    ui->dialogs().expectMessage(QStringLiteral("Пријавата е за поврат: нема уплатница"));
+    form->pp50(2);
+    EXPECT_EQ(reps.Mtemp.recordCount(), 0);
+
+    month(13);
+    dm7.Qmdb2.refresh();
+    dm7.Qmdb2.last();
+    ui->dialogs().expectMessage(QStringLiteral("13"));
+    form->pp50_mdb(1);
+    EXPECT_EQ(ui->dialogs().pending(), 0);
+    EXPECT_EQ(reps.Mtemp.recordCount(), 0);
+}
+
 } // namespace
