@@ -96,7 +96,14 @@ void ProfitTaxBalance::refresh()
                 continue;
             q->append();
             F(*q, "kod")->setAsString(kod);
-            q->post();
+            try {
+                q->post();
+            } catch (const data::DbError& e) {
+                // Another workstation made the row meanwhile: it is read below.
+                if (!e.isDuplicateKey())
+                    throw;
+                q->cancel();
+            }
         }
     }
     m_dm.Qdb2.refresh();

@@ -173,6 +173,18 @@ TEST_F(ProfitTaxTest, RefreshMakesEveryLineAndTheSumsChainUpTheCodes)
     // A second refresh adds nothing.
     form->Button7Click();
     EXPECT_EQ(count("select count(*) from obrazcik2"), 70);
+    // A row another workstation makes while this one refreshes is taken.
+    db().exec(QStringLiteral("delete from obrazcik2 where kod in ('04', '05')"));
+    const auto other = test::newConnection();
+    dm.Qdb2.beforePost = [&other](data::Dataset& ds) {
+        if (data::F(ds, "kod")->asString() == u"05")
+            other->exec(data::Sql("insert into obrazcik2 (knig, client, godina, obrazec, kod, iznos1) values (1, 1, 2025, 'DB', '05', 55)", {}));
+    };
+    form->Button7Click();
+    dm.Qdb2.beforePost = nullptr;
+    EXPECT_EQ(count("select count(*) from obrazcik2"), 70);
+    EXPECT_EQ(form->profitTax().line(5), 55);
+    type("05", 0);
 
     // Without finals line 01 reads 0, whatever value row is current.
     final(201, 7);
