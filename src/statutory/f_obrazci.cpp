@@ -1,11 +1,11 @@
 #include "statutory/f_obrazci.h"
-#include "statutory/profittaxxml.h"
 
 #include "statutory/f_xml.h"
 
 #include "statutory/ddv04book.h"
 #include "statutory/ddv04lists.h"
 #include "statutory/ddv04xml.h"
+#include "statutory/profittaxxml.h"
 #include "shell/tenant.h"
 
 #include "core/settings.h"
