@@ -12,6 +12,7 @@
 
 #include "bench_ledger_journal.h"
 #include "bench_server.h"
+#include "bench_statutory_desk.h"
 #include "shell/dm1shell.h"
 #include "statutory/annual.h"
 #include "statutory/aop.h"
@@ -130,13 +131,7 @@ int main(int argc, char** argv)
                          {i + 1, QStringLiteral("Правило %1").arg(i + 1),
                           QStringLiteral("%1+%2>=%3").arg(100 + i).arg(101 + i).arg(102 + i),
                           i % 2 ? QStringLiteral("%1<>0").arg(400 + i % 60) : QString()}));
-    for (const char* table : {"clients", "aktivni", "users", "comp"})
-        c.exec(QStringLiteral("delete from %1 where knig=1").arg(QLatin1String(table)));
-    c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, grupaf, obrazec) values (1, 3, 'Клиент', 1, '450')"));
-    c.exec(QStringLiteral("insert into aktivni (knig, godina, client) values (1, 2025, 3)"));
-    c.exec(QStringLiteral("insert into users (knig, user_id, user_ime, f01) values (1, 'op1', 'Оператор', 1)"));
-    c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, user_id, grupaf, grupak, kcg, kn_kgr, kn_fgr, kn_cli)"
-                          " values ('bench', 1, 3, 2025, 'op1', 1, '000', '1#3#2025', '1#000', '1#1', '1#3')"));
+    bench::statutoryBenchDesk(c);
     shell::Dm1Shell shellPart;
     shellPart.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
     (void)shellPart.activation.reopenDatasets(shellPart.session());

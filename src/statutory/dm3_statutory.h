@@ -77,7 +77,24 @@ public:
     // The key of a position: its number followed by its sub-position.
     static QString aopisp(int aop, const QString& isp) { return QString::number(aop) + isp; }
 
+    // The profit-tax balance DB: definitions (QDB0, read only), the
+    // tenant's formulas (Qdb1, with the amount looked up by code) and the
+    // client-year's amounts (Qdb2); set up in profittax_dm.cpp.
+    data::Query QDB0;
+    data::Query Qdb1;
+    data::DataSource DQdb1{&Qdb1};
+    data::Query Qdb2;
+    data::DataSource DQdb2{&Qdb2};
+    // The amount rule's receiver: the window's value table.
+    std::function<void(const QString& kod, qint64 amount)> dbAmountChanged;
+    // Formula rows are the tenant's, kept across years.
+    data::WriteRule tenantWriteRule() const;
+    // Opens the three on the session's tenant, client and year.
+    void openDb();
+
 private:
+    void setupProfitTax();
+
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
 };

@@ -4,12 +4,13 @@
 
 namespace kovra::statutory {
 
-Dm7Statutory::Dm7Statutory()
+Dm7Statutory::Dm7Statutory(data::Connection& conn, shell::Dm1Shell& shell) : m_conn(conn), m_shell(shell)
 {
     Mkam_vid.setObjectName(QStringLiteral("Mkam_vid"));
     Mkam_vid.addFieldDef(QStringLiteral("vid"), data::FieldType::Integer);
     Mkam_vid.addFieldDef(QStringLiteral("vid_opis"), data::FieldType::String, 40);
     Mkam_vid.createTable();
+    setupAdvances();
 }
 
 void Dm7Statutory::fillInterestKinds()

@@ -6,6 +6,7 @@
 #include "statutory/ddv04lists.h"
 #include "statutory/ddv04xml.h"
 #include "statutory/printouts.h"
+#include "statutory/profittaxxml.h"
 #include "shell/tenant.h"
 
 #include "core/settings.h"
@@ -376,8 +377,11 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
     connect(Button12, &QPushButton::clicked, this, [this] { Button12Click(); });
     Label132 = create<QLabel>("Label132");
+    Label113 = command("Label113", QStringLiteral("ПП50"), QStringLiteral("Печати образец ПП50"), [this] { pp50(1); });
+    Label114 = command("Label114", QStringLiteral("@"), QStringLiteral("ПП50 на меил"), [this] { pp50(2); });
     auto* postingLine = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{Image2, Label134, Button16, Button10, Button12, Label132})
+    for (QWidget* w : std::initializer_list<QWidget*>{Image2, Label134, Button16, Button10, Button12, Label132, Label113,
+                                                      Label114})
         postingLine->addWidget(w);
     postingLine->addStretch();
     grid->addLayout(postingLine, row++, 0, 1, 5);
@@ -444,6 +448,7 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     }
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) { ui::guard([this, i] { PageControl1Change(i); }); });
     ui::onClick(Button1, [this] { Button1Click(); });
+    buildMdbTab();
 
     dm5.status = [this](const QString& t) { status(t); };
     dm5.returnChanged = [this] { test_ddv04(); };
@@ -515,6 +520,7 @@ void Tf_obrazci::FormClose()
     for (data::Query* q : {&m_dm5.Qddv04B, &m_dm5.Qddv04A, &m_dm5.Qobrazci1, &m_dm5.Qobrazci0, &m_dm5.Qddv04t1,
                            &m_dm5.Qddv04t2, &m_dm5.Qddv04t3})
         q->close();
+    closeMdb();
 }
 
 void Tf_obrazci::PageControl1Change(int index)
@@ -667,16 +673,7 @@ void Tf_obrazci::Kreiraj_DDV_04()
     const data::Query& c = m_clients.Qclients;
     if (!c.isActive() || c.isEmpty())
         return;
-    DdvXmlClient client;
-    client.client = data::number(c, "client");
-    client.cl_edb = data::text(c, "cl_edb");
-    client.cl_ime = data::text(c, "cl_ime");
-    client.cl_adresa = data::text(c, "cl_adresa");
-    client.cl_mesto = data::text(c, "cl_mesto");
-    client.cl_tel1 = data::text(c, "cl_tel1");
-    client.email = data::text(c, "email");
-    client.signatories = {data::text(c, "kontakt"), data::text(c, "embg1"), data::text(c, "upravitel"),
-                          data::text(c, "embg2")};
+    const DdvXmlClient client = xmlClient(c);
     try {
         const DdvXmlReturn r = readDdvXmlReturn(m_dm5.Qddv04A.connection(), currentReturnId());
         const office::XmlDocument doc = ddvDocument(client, r);

@@ -181,6 +181,52 @@ public:
     // The operator's rights, read afresh.
     data::Rights operatorRights();
 
+    // "ДДВ-04": the return's payment order PP50 (print, by e-mail).
+    ui::ClickLabel* Label113;      // "ПП50"
+    ui::ClickLabel* Label114;      // "@"
+    void pp50(int mode);
+
+    // "МДБ": the monthly profit-tax advances (f_obrazci_mdb.cpp).
+    ui::DBEdit* DBEdit54;          // godisnaobvrska
+    ui::DBEdit* DBEdit55;          // zameseci
+    ui::DBEdit* DBEdit56;          // mesobvrska
+    ui::DBEdit* DBEdit57;          // pretakontacija
+    ui::DBEdit* DBEdit58;          // the previous year's mesobvrska
+    ui::DBText* DBTextSumPresmetano;
+    ui::DBText* DBTextSumPlateno;
+    ui::DBText* DBTextSumNeiskoristeno;
+    ui::DBGrid* DBGrid12;          // the percentages
+    ui::DBGrid* DBGrid13;          // the months
+    ui::DBEdit* DBEdit62;          // the month's voucher
+    ui::DBEdit* DBEdit63;          // debit account
+    ui::DBEdit* DBEdit64;          // credit account
+    ui::DBGrid* DBGrid14;          // the posting buffer (its source set by the module)
+    QPushButton* Button9;          // "+1"
+    QPushButton* Button13;         // "Контирај"
+    QPushButton* Button14;         // "Спроведи"
+    QPushButton* Button17;         // "МДБ Образец"
+    ui::ClickLabel* Label125;      // "Месечна ревалоризација"
+    ui::ClickLabel* Label135;      // "Налог"
+    ui::ClickLabel* Label127;      // "ПП50"
+    ui::ClickLabel* Label128;      // "@"
+    ui::ClickLabel* Image7;        // "Активирај ги сите месеци"
+    ui::ClickLabel* Image8;        // "Освежи ја целата пресметка"
+
+    void Button9Click();
+    void Button13Click();
+    void Button14Click();
+    void Button17Click();
+    void Label125Click();
+    void Label135Click();
+    void Image7Click();
+    void Image8Click();
+    void DBGrid12DblClick();
+    void pp50_mdb(int mode);
+    // The entry "Контирај" built last.
+    const ledger::Preview& mdbEntry() const { return m_mdbEntry; }
+    // The monthly form's print (the module: the report preview of frxRMDB).
+    std::function<void()> printMdbForm;
+
     QString helpLocation() const override { return QStringLiteral("Fin.obrazci:"); }
 
     // Every activation: the VAT return's tables read again, the formula
@@ -207,6 +253,12 @@ private:
     QHash<QString, bool> m_marked;
     DdvEntry m_entry;
     int m_entryReturn = 0;
+    ledger::Preview m_mdbEntry;
+    bool m_mdbOpened = false;
+    void buildMdbTab();
+    void openMdb();
+    void closeMdb();
+    Dm7Statutory* mdb();
 };
 
 extern Tf_obrazci* f_obrazci;

@@ -47,7 +47,8 @@ QList<QIcon> checkImages()
 } // namespace
 
 Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clients, QWidget* parent)
-    : ui::Form(parent), m_dm(dm), m_shell(shell), m_clients(clients), m_accounts(data::Connection::main(), dm)
+    : ui::Form(parent), m_dm(dm), m_shell(shell), m_clients(clients), m_accounts(data::Connection::main(), dm),
+      m_profitTax(dm)
 {
     setObjectName(QStringLiteral("f_xml"));
     setCaption(QStringLiteral("XML фајлови"));
@@ -273,6 +274,7 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
     lists.add(Memo2, 1);
     form.add(StatusBar1);
     PageControl1->setEnabled(false);
+    buildProfitTaxTabs();
 
     ui::onClick(Button1, [this] { Button1Click(); });
     ui::onClick(Button11, [this] { Button11Click(); });

@@ -9,6 +9,8 @@
 
 #include "data/session.h"
 #include "statutory/annual.h"
+#include "statutory/profittax.h"
+#include "statutory/profittaxxml.h"
 #include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -115,6 +118,52 @@ public:
     // The service behind the window's commands.
     AnnualAccounts& accounts() { return m_accounts; }
 
+    // "ДБ": the tax balance (f_xml_db.cpp).
+    ui::DBGrid* DBGrid6;                  // formulas (Qdb1)
+    ui::DBGrid* DBGrid7;                  // amounts typed directly (Qdb2)
+    QRadioButton* RadioButton1;           // "Формули"
+    QRadioButton* RadioButton2;           // "Директен внес"
+    QPushButton* Button7;                 // "Рефреш ДБ"
+    QPushButton* Button8;                 // "Рекалкулирај по формули"
+    QPushButton* Button9;                 // "Рекалк збирни полиња"
+    ui::DBText* DBText10;                 // the recommended formula
+    QLabel* LabelPrevzemi;                // "Превземи  препорачани"
+    ui::ClickLabel* Image5;               // DB.xml
+    ui::ClickLabel* Label127;             // "ПП50"
+    ui::ClickLabel* Label128;             // "@"
+    // "ДБ-ВП"
+    QLineEdit* Edit4;                     // 1. total revenue (read only)
+    QLineEdit* Edit5;                     // 1.1 operating revenue, АОП 201
+    QLineEdit* Edit6;                     // 1.2 financial revenue, АОП 223
+    QLineEdit* Edit7;                     // 1.3 share in associates' profit, АОП 244
+    QLineEdit* Edit8;                     // 2. rate (read only, "1")
+    QLineEdit* Edit9;                     // 3. annual tax (read only)
+    QLineEdit* Edit10;                    // 4. advances paid
+    QLineEdit* Edit11;                    // the year the tax on total revenue was chosen for
+    QPushButton* Button10;                // "АОП рефреш"
+    ui::ClickLabel* Image7;               // DB_VP.xml
+    ui::ClickLabel* Label97;              // "ПП50"
+    ui::ClickLabel* Label98;              // "@"
+
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void DBText10DblClick();
+    void db_vp_zbir();
+    qint64 rekalk_zbir(const QString& aop) const;
+    void Kreiraj_DB();
+    void Kreiraj_DBVP();
+    // The payment order PP50: mode 1 print, 2 by e-mail; DB or DB-VP.
+    void pp50(int mode, bool dbvp);
+    ProfitTaxBalance& profitTax() { return m_profitTax; }
+    // The ledger window's period boxes (ME1, ME2); the module sets it.
+    std::function<std::pair<QString, QString>()> ledgerPeriod;
+    // The time the returns are filled (tests set another).
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
 protected:
     void FormClose() override;
 
@@ -128,6 +177,9 @@ private:
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
     AnnualAccounts m_accounts;
+    ProfitTaxBalance m_profitTax;
+    void buildProfitTaxTabs();
+    bool profitTaxFiling(ProfitTaxFiling& f);
 };
 
 extern Tf_xml* f_xml;

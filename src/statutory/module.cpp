@@ -12,6 +12,8 @@
 #include "shell/glaven0.h"
 #include "statutory/dm3_statutory.h"
 #include "statutory/dm5_statutory.h"
+#include "statutory/dm7_statutory.h"
+#include "statutory/mdbprint.h"
 #include "statutory/f_obrazci.h"
 #include "statutory/f_xml.h"
 #include "statutory/dm6_statutory.h"
@@ -115,6 +117,15 @@ void StatutoryModule::install(shell::TGlaven0& main)
         return issued ? ddvIssuedGoodsRows(m_goodsReports, kcg, d1, d2) : ddvReceivedGoodsRows(m_goodsReports, kcg, d1, d2);
     };
     f_obrazci->monthNames = [&main] { return main.mmesec; };
+    // The monthly advance's entry in the same posting preview; its form.
+    f_obrazci->DBGrid14->setDataSource(&m_schemes.DMknizi);
+    f_obrazci->printMdbForm = [this] { printMdbForm(m_dm7()); };
+    // The profit-tax returns' period: the ledger window's period boxes.
+    f_xml->ledgerPeriod = []() -> std::pair<QString, QString> {
+        if (!ledger::f_finansii)
+            return {};
+        return {ledger::f_finansii->ME1->text(), ledger::f_finansii->ME2->text()};
+    };
     f_obrazci->showLedger = [] {
         if (ledger::f_finansii) {
             ledger::f_finansii->showNormal();

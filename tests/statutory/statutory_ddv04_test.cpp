@@ -226,7 +226,7 @@ protected:
 
     data::Query parts;
     statutory::Dm5Statutory dm5{db(), shell, parts};
-    statutory::Dm7Statutory dm7;
+    statutory::Dm7Statutory dm7{db(), shell};
     std::unique_ptr<test::UiScope> ui;
     std::unique_ptr<statutory::Tf_obrazci> form;
 };
