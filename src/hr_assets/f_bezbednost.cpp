@@ -766,7 +766,7 @@ void Tf_bezbednost::lineSearchExit(SafetyKind kind)
         m_safety.setLineSubject(kind, r.sifra);
     else
         l.lines.cancel();   // the cell is emptied, the line stays as it was
-    if (r.hits == 0 && r.sifra == 0)
+    if (r.hits == 0)
         ui::dialogs().message(QStringLiteral("Нема избор"));
     else if (r.hits > 1)
         showOver(p.hits, 60, 20, 371, 560);
