@@ -215,6 +215,7 @@ void Tf_bezbednost::buildPage(SafetyPage& p, SafetyKind kind)
     connect(p.plusOne, &QPushButton::clicked, this, [this, kind] { plusOne(kind); });
     p.search = create<QLineEdit>(name("Search").constData());
     p.search->setPlaceholderText(QStringLiteral("Барај"));
+    p.search->setMinimumWidth(130);
     connect(p.search, &QLineEdit::editingFinished, this, [this, kind] { searchExit(kind); });
     p.takeOver = ui::asCommand(create<ui::ClickLabel>(name("TakeOver").constData(), QString::fromUtf8(t.takeOver)));
     connect(p.takeOver, &ui::ClickLabel::clicked, this, [this, kind] { takeOver(kind); });
