@@ -576,13 +576,18 @@ void Tf_bezbednost::DBGrid19DblClick()
     const int sifra = data::number(due, "sifra");
     if (firma != m_ledger.currentFirma())
         makeCurrent(firma);
+    m_safety.lists(kind).subjects.locate(QStringLiteral("sifra"), sifra);
+    jumpTo(kind, akt1, akt2);
+    DBGrid19->hide();
+}
+
+void Tf_bezbednost::jumpTo(SafetyKind kind, int akt1, int akt2)
+{
     SafetyLists& l = m_safety.lists(kind);
     PageControl1->setCurrentIndex(int(kind) - 1);
-    l.subjects.locate(QStringLiteral("sifra"), sifra);
     l.records.locate(QStringLiteral("idbezb_akt1"), akt1);
     l.lines.locate(QStringLiteral("idbezb_akt2"), akt2);
     page(kind).lines->setFocus();
-    DBGrid19->hide();
 }
 
 void Tf_bezbednost::DBGrid18DblClick()
@@ -590,14 +595,7 @@ void Tf_bezbednost::DBGrid18DblClick()
     const data::Query& h = m_safety.Qbezb_istorija;
     if (!hasRows(h))
         return;
-    const SafetyKind kind = SafetyKind(data::number(h, "vid"));
-    const int akt1 = data::number(h, "idbezb_akt1");
-    const int akt2 = data::number(h, "idbezb_akt2");
-    SafetyLists& l = m_safety.lists(kind);
-    PageControl1->setCurrentIndex(int(kind) - 1);
-    l.records.locate(QStringLiteral("idbezb_akt1"), akt1);
-    l.lines.locate(QStringLiteral("idbezb_akt2"), akt2);
-    page(kind).lines->setFocus();
+    jumpTo(SafetyKind(data::number(h, "vid")), data::number(h, "idbezb_akt1"), data::number(h, "idbezb_akt2"));
     DBGrid18->hide();
 }
 

@@ -151,6 +151,8 @@ private:
     void buildPage(SafetyPage& p, SafetyKind kind);
     void showPartner();
     void makeCurrent(int firma);
+    // The page of the kind on the record and line (a jump from a grid).
+    void jumpTo(SafetyKind kind, int akt1, int akt2);
     void showOver(QWidget* w, int top, int left, int height, int width);
     int firmOfList() const;
     // The client's archive folder, where the file dialogs start.

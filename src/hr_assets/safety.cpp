@@ -262,18 +262,24 @@ int Dm7Safety::maxNumber(const char* sql, const QVariantList& values)
     return m_conn.scalar(sql, values).toInt();
 }
 
-void Dm7Safety::setUpSubjects(SafetyLists& l, SafetyKind kind)
+// A partner's rows of one kind of `table`, in `order`, each change guarded.
+void Dm7Safety::setUpOwnerTable(Query& q, const QString& table, SafetyKind kind, const QString& order)
 {
-    Query& q = l.subjects;
-    q.setSql(QStringList{QStringLiteral("select * from bezb_vm"),
+    q.setSql(QStringList{QStringLiteral("select * from ") + table,
                          QStringLiteral("where (knig=:knig) and (client=:client) and (firma=:firma) and (vid=%1)")
                              .arg(vidOf(kind)),
-                         QStringLiteral("order by sifra")});
-    q.setUpdatingTable(QStringLiteral("bezb_vm"));
-    q.setKeyFields(QStringLiteral("idbezb_vm"));
+                         QStringLiteral("order by ") + order});
+    q.setUpdatingTable(table);
+    q.setKeyFields(QStringLiteral("id") + table);
     q.beforeInsert = [this](Dataset& ds) { guardChange(ds); };
     q.beforeEdit = [this](Dataset& ds) { guardChange(ds); };
     q.beforeDelete = [this](Dataset& ds) { guardChange(ds); };
+}
+
+void Dm7Safety::setUpSubjects(SafetyLists& l, SafetyKind kind)
+{
+    Query& q = l.subjects;
+    setUpOwnerTable(q, QStringLiteral("bezb_vm"), kind, QStringLiteral("sifra"));
     q.onNewRecord = [this, kind](Dataset& ds) {
         const Session s = m_shell.activation.current();
         F(ds, "vid")->setAsInteger(vidOf(kind));
@@ -326,15 +332,7 @@ void Dm7Safety::setUpSubjects(SafetyLists& l, SafetyKind kind)
 void Dm7Safety::setUpPlan(SafetyLists& l, SafetyKind kind)
 {
     Query& q = l.plan;
-    q.setSql(QStringList{QStringLiteral("select * from bezb_plan"),
-                         QStringLiteral("where (knig=:knig) and (client=:client) and (firma=:firma) and (vid=%1)")
-                             .arg(vidOf(kind)),
-                         QStringLiteral("order by kod")});
-    q.setUpdatingTable(QStringLiteral("bezb_plan"));
-    q.setKeyFields(QStringLiteral("idbezb_plan"));
-    q.beforeInsert = [this](Dataset& ds) { guardChange(ds); };
-    q.beforeEdit = [this](Dataset& ds) { guardChange(ds); };
-    q.beforeDelete = [this](Dataset& ds) { guardChange(ds); };
+    setUpOwnerTable(q, QStringLiteral("bezb_plan"), kind, QStringLiteral("kod"));
     q.onNewRecord = [this, kind](Dataset& ds) {
         const Session s = m_shell.activation.current();
         F(ds, "vid")->setAsInteger(vidOf(kind));

@@ -177,6 +177,7 @@ public:
     bool mayChange() const;
 
 private:
+    void setUpOwnerTable(data::Query& q, const QString& table, SafetyKind kind, const QString& order);
     void setUpSubjects(SafetyLists& l, SafetyKind kind);
     void setUpPlan(SafetyLists& l, SafetyKind kind);
     void setUpRecords(SafetyLists& l, SafetyKind kind);

@@ -37,9 +37,16 @@ void openRows(data::Query& q, data::Connection& conn, const QString& sql,
     data::reopen(q, params);
 }
 
-report::Report layout(const QString& name)
+// The layout of this folder, titled and with the header row of `reps`.
+report::Report layout(ledger::Tf_reps& reps, const QString& name, const data::Session& session)
 {
-    return report::Report::fromFile(report::Layout::filePath(QStringLiteral("hr_assets/") + name + QStringLiteral(".xml")));
+    report::Report rep =
+        report::Report::fromFile(report::Layout::filePath(QStringLiteral("hr_assets/") + name + QStringLiteral(".xml")));
+    ledger::ReportTitle title;
+    title.klient = session.clientName;
+    title.godina = session.godina;
+    reps.prepare(rep, name, title);
+    return rep;
 }
 
 // The activity of a due row: kind and code.
@@ -141,11 +148,7 @@ report::PreparedReport SafetyNotice::prepare(ledger::Tf_reps& reps, bool stamp) 
     F(reps.Mtemp, "ima2")->setAsInteger(stamp && pictureFile(data::text(client, "logo3")) ? 1 : 0);
     reps.Mtemp.post();
 
-    report::Report rep = layout(QStringLiteral("frxRQbezb_idni"));
-    ledger::ReportTitle title;
-    title.klient = m_session.clientName;
-    title.godina = m_session.godina;
-    reps.prepare(rep, QStringLiteral("frxRQbezb_idni"), title);
+    report::Report rep = layout(reps, QStringLiteral("frxRQbezb_idni"), m_session);
     report::bindDataset(rep, QStringLiteral("clients"), client);
     report::bindDataset(rep, QStringLiteral("firmi"), firm);
     report::bindDataset(rep, QStringLiteral("Qbezb_idni"), m_safety.Qbezb_idni);
@@ -214,11 +217,7 @@ report::PreparedReport historyReport(data::Connection& conn, Dm7Safety& safety, 
     data::Query firm;
     openRows(firm, conn, QStringLiteral("select * from firmi where (cfirma=:cfirma)"),
              {{"cfirma", session.cfirma(data::number(subjects, "firma"))}});
-    report::Report rep = layout(QStringLiteral("frxRQbezb_istorija"));
-    ledger::ReportTitle title;
-    title.klient = session.clientName;
-    title.godina = session.godina;
-    reps.prepare(rep, QStringLiteral("frxRQbezb_istorija"), title);
+    report::Report rep = layout(reps, QStringLiteral("frxRQbezb_istorija"), session);
     report::bindDataset(rep, QStringLiteral("firmi"), firm);
     report::bindDataset(rep, QStringLiteral("Qbezb_istorija"), safety.Qbezb_istorija);
     return rep.prepare();
