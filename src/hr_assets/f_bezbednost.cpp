@@ -532,6 +532,10 @@ void Tf_bezbednost::Button4Click()
     }
     ledger::Tf_reps& reps = *ledger::f_reps;
     if (RadioMail->isChecked()) {
+        const QString existing = notice.filePath(core::paths::tempDir(), QStringLiteral(".pdf"));
+        if (QFileInfo::exists(existing)
+            && !ui::dialogs().confirm(QStringLiteral("Фајлот веќе постои. Да се замени?\n") + existing))
+            return;
         m_lastPdf = notice.savePdf(reps, CheckStamp->isChecked(), core::paths::tempDir());
         const NoticeMail mail = notice.mail(m_lastPdf);
         if (showMail)

@@ -87,6 +87,11 @@ QString SafetyNotice::nameText() const
     return noticeNameText(m_firIme, m_firMesto);
 }
 
+QString SafetyNotice::filePath(const QString& folder, const QString& ending) const
+{
+    return office::pathUnder(folder, noticeFileName(nameText(), m_today, ending));
+}
+
 office::Workbook SafetyNotice::workbook() const
 {
     office::Workbook wb;
@@ -130,7 +135,7 @@ office::Workbook SafetyNotice::workbook() const
 QString SafetyNotice::saveWorkbook(const QString& folder) const
 {
     QDir().mkpath(folder);
-    const QString path = office::pathUnder(folder, noticeFileName(nameText(), m_today, QStringLiteral(".xlsx")));
+    const QString path = filePath(folder, QStringLiteral(".xlsx"));
     workbook().saveAs(path);
     return path;
 }
@@ -157,7 +162,7 @@ report::PreparedReport SafetyNotice::prepare(ledger::Tf_reps& reps, bool stamp) 
 
 QString SafetyNotice::savePdf(ledger::Tf_reps& reps, bool stamp, const QString& folder) const
 {
-    const QString path = office::pathUnder(folder, noticeFileName(nameText(), m_today, QStringLiteral(".pdf")));
+    const QString path = filePath(folder, QStringLiteral(".pdf"));
     report::exportPdf(prepare(reps, stamp), path);
     return path;
 }

@@ -48,6 +48,8 @@ public:
     bool hasFirm() const { return m_firma > 0; }
     QString firmName() const { return m_firIme; }
     QString nameText() const;
+    // The notice's file with that ending in `folder`, its name made safe.
+    QString filePath(const QString& folder, const QString& ending) const;
 
     // The workbook: the firm's name in A1, the column heads in row 4, per
     // activity an empty row, its heading and its subjects numbered from 1.

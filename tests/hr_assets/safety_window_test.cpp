@@ -234,6 +234,14 @@ TEST_F(SafetyWindowTest, NoticeAsWorkbookPdfAndMail)
     EXPECT_EQ(subject, QStringLiteral("Izvestuvanje ABC SKOPJE 05-03-2025.pdf"));
     EXPECT_TRUE(body.startsWith(QStringLiteral("Здраво Марија,"))) << qPrintable(body);
     EXPECT_TRUE(body.contains(QStringLiteral("Поздрав, Оператор Еден"))) << qPrintable(body);
+    // Asked before the PDF of the same day is replaced; "No" leaves it.
+    to.clear();
+    ui->dialogs().expectQuestion(ui::Answer::No, QStringLiteral("Да се замени"));
+    form->Button4Click();
+    EXPECT_TRUE(to.isEmpty());
+    ui->dialogs().expectQuestion(ui::Answer::Yes, QStringLiteral("Да се замени"));
+    form->Button4Click();
+    EXPECT_EQ(to, QStringLiteral("abc@example.mk"));
 
     SmtpSink sink(1);
     office::SmtpConfig config;
