@@ -164,23 +164,27 @@ Dm7Safety::Dm7Safety(data::Connection& conn, shell::Dm1Shell& shell, ledger::Dm1
     Qbaraj_bezbnaziv.setObjectName(QStringLiteral("Qbaraj_bezbnaziv"));
 
     Qbezb_idni.setObjectName(QStringLiteral("Qbezb_idni"));
+    // The lines are grouped with their records alone; the plan, subject and
+    // partner, the same for a whole group, join the groups that are due.
     Qbezb_idni.setSql(QStringList{
-        QStringLiteral("select a.firma, max(e.fir_ime) as fir_ime, a.vid, a.kod, max(b.opis) as opis, c.sifra,"),
-        QStringLiteral(" max(d.naziv) as naziv, max(e.zbirno) as zbirno, max(a.data) as data, max(c.sledno) as sledno,"),
+        QStringLiteral("select g.firma, e.fir_ime, g.vid, g.kod, b.opis, g.sifra, d.naziv, e.zbirno, g.data, g.sledno,"
+                       " g.idbezb_akt1, g.idbezb_akt2"),
+        QStringLiteral("from (select a.firma, a.vid, a.kod, c.sifra, max(a.kcvk) as kcvk, max(c.kcvs) as kcvs,"
+                       " max(a.cfirma) as cfirma, max(a.data) as data, max(c.sledno) as sledno,"),
         QStringLiteral(" cast(substring_index(group_concat(a.idbezb_akt1 order by c.sledno desc, c.idbezb_akt2 desc),"
                        " ',', 1) as signed) as idbezb_akt1,"),
         QStringLiteral(" cast(substring_index(group_concat(c.idbezb_akt2 order by c.sledno desc, c.idbezb_akt2 desc),"
                        " ',', 1) as signed) as idbezb_akt2"),
-        QStringLiteral("from bezb_akt1 a"),
-        QStringLiteral("join bezb_plan b on (b.kcvk=a.kcvk)"),
-        QStringLiteral("join bezb_akt2 c on (c.kcfvb=a.kcfvb)"),
-        QStringLiteral("join bezb_vm d on (d.kcvs=c.kcvs)"),
-        QStringLiteral("join firmi e on (e.cfirma=a.cfirma)"),
-        QStringLiteral("where (a.knig=:knig) and (a.client=:client) and (a.firma>=:f1) and (a.firma<=:f2)"),
-        QStringLiteral(" and (c.zasledno=1) and (d.aktiven=1)"),
-        QStringLiteral("group by a.firma, a.vid, a.kod, c.sifra"),
-        QStringLiteral("having max(c.sledno)<=:krajna"),
-        QStringLiteral("order by zbirno, a.firma, a.vid, a.kod, sledno, c.sifra")});
+        QStringLiteral(" from bezb_akt1 a join bezb_akt2 c on (c.kcfvb=a.kcfvb)"),
+        QStringLiteral(" where (a.knig=:knig) and (a.client=:client) and (a.firma>=:f1) and (a.firma<=:f2)"
+                       " and (c.zasledno=1)"),
+        QStringLiteral(" group by a.firma, a.vid, a.kod, c.sifra"),
+        QStringLiteral(" having max(c.sledno)<=:krajna) g"),
+        QStringLiteral("join bezb_plan b on (b.kcvk=g.kcvk)"),
+        QStringLiteral("join bezb_vm d on (d.kcvs=g.kcvs)"),
+        QStringLiteral("join firmi e on (e.cfirma=g.cfirma)"),
+        QStringLiteral("where (d.aktiven=1)"),
+        QStringLiteral("order by e.zbirno, g.firma, g.vid, g.kod, g.sledno, g.sifra")});
     Qbezb_idni.addCalculatedField(QStringLiteral("denovi"), FieldType::Integer);
     Qbezb_idni.onCalcFields = [this](Dataset& ds) {
         const QDate sledno = F(ds, "sledno")->asDate();
