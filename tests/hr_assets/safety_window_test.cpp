@@ -154,6 +154,21 @@ TEST_F(SafetyWindowTest, SearchCellOfLines)
     EXPECT_EQ(db().scalar("select sifra from bezb_akt2 order by idbezb_akt2 limit 1", {}).toInt(), 3);
 }
 
+TEST_F(SafetyWindowTest, MarkColumnsSwitchAndPost)
+{
+    subject(rab(), QStringLiteral("Ана"));
+    form->otvori();
+    ui::DBGrid* grid = form->page(SafetyKind::Employees).subjects;
+    for (const auto& [field, stored] : {std::pair{"zg_rizik", 1}, {"aktiven", 0}}) {
+        SCOPED_TRACE(field);
+        form->subjectClick(SafetyKind::Employees, grid->columnOf(QLatin1String(field)));
+        EXPECT_EQ(db().scalar(QStringLiteral("select %1 from bezb_vm").arg(QLatin1String(field))).toInt(), stored);
+        EXPECT_EQ(grid->selectedColumn(), grid->columnOf(QStringLiteral("rmesto")));
+    }
+    form->subjectClick(SafetyKind::Employees, grid->columnOf(QStringLiteral("aktiven")));
+    EXPECT_EQ(db().scalar("select aktiven from bezb_vm", {}).toInt(), 1);
+}
+
 TEST_F(SafetyWindowTest, ADoubleClickInTheDueGridSwitchesPartnerAndPage)
 {
     partner(2);
