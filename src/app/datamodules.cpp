@@ -55,7 +55,8 @@ TDM6::TDM6(shell::Dm1Shell& shell)
 
 TDM7::TDM7(shell::Dm1Shell& session)
     : shell(data::Connection::main(), [&session] { return session.scope(); }, [&session] { return session.clock(); }),
-      notes(data::Connection::main(), session), statutory(data::Connection::main(), session)
+      notes(data::Connection::main(), session), statutory(data::Connection::main(), session),
+      safety(data::Connection::main(), session, DM1->ledger)
 {
 }
 

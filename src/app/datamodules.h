@@ -20,6 +20,7 @@
 #include "goods/cards/dm6_cards.h"
 #include "hr_assets/dm2_hr.h"
 #include "hr_assets/dm3_assets.h"
+#include "hr_assets/safety.h"
 #include "ledger/journal/dm1_journal.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/openitems/dm1_openitems.h"
@@ -149,7 +150,8 @@ public:
 };
 
 // DM7: the activity log, as the session record stands; the interest-list
-// kinds of the tax-office forms.
+// kinds of the tax-office forms; the safety-at-work register, which follows
+// DM1's current partner.
 class TDM7 : public data::DataModule {
     Q_OBJECT
 public:
@@ -158,6 +160,7 @@ public:
     shell::Dm7Shell shell;
     shell::Dm7Notes notes;   // the office's periodic activities per client
     statutory::Dm7Statutory statutory;   // the interest-list kinds
+    hr_assets::Dm7Safety safety;         // safety at work of the partner firms
 };
 
 extern TDM1* DM1;

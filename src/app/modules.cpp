@@ -105,9 +105,11 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                          []() -> data::Query& { return DM2->payroll.Qplata1; },
                                                          []() -> data::Query& { return DM2->payroll.Qplata12; },
                                                          []() -> data::DataSource& { return DM2->money.DQtris_podsm; }}),
-        // DM3 is made at its place among the windows, before the first activation.
+        // DM3 is made at its place among the windows, before the first
+        // activation; DM7 at its place, before the safety window.
         std::make_shared<hr_assets::HrAssetsModule>(dm.shell, dm.schemes, []() -> hr_assets::Dm3Assets& { return DM3->assets; },
-                                                   []() -> hr_assets::Dm2Hr& { return DM2->hr; }),
+                                                   []() -> hr_assets::Dm2Hr& { return DM2->hr; }, dm.ledger,
+                                                   []() -> hr_assets::Dm7Safety& { return DM7->safety; }),
         // DM3 and DM6 are made at their places among the windows, before the production windows.
         std::make_shared<production::ProductionModule>(
             dm.shell, dm.clients, dm.items, dm.ledger, dm.production,

@@ -13,6 +13,10 @@
 // f07; the annual-leave list and its parts (hr_assets/annualleave.h) with
 // the HR rows' right, f07 or f03. Employee 12 is paid in the client's
 // current payroll and its scanned file lies in a temporary scan folder.
+//
+// The safety-at-work register (hr_assets/safety.h, DM7's part) writes its
+// subjects, plans, records and lines with the safety right f_bezb, on
+// partner 1 of the client.
 
 #include "write_entries.h"
 
@@ -20,6 +24,9 @@
 #include "hr_assets/annualleave.h"
 #include "hr_assets/fixedassets.h"
 #include "hr_assets/hrarchive.h"
+#include "hr_assets/safety.h"
+#include "ledger/dm1_ledger.h"
+#include "shell/dm1shell.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
 
@@ -228,6 +235,78 @@ TEST(WritesHrAssets, EveryWriteOfTheRegisterPassesTheGuard)
                                  YearEnd);
                  },
                  true);
+         }},
+    });
+}
+
+// The register on partner 1 with subject 1, plan PZP and record 1 with a
+// line; the session activated as the write runs.
+struct SafetyDesk {
+    shell::Dm1Shell shell;
+    ledger::Dm1Ledger ledger{shell};
+    hr_assets::Dm7Safety safety{db(), shell, ledger};
+
+    explicit SafetyDesk(WriteCase& c)
+    {
+        Scenario(db()).tenant(7).client(1, QStringLiteral("Безбедност ДОО")).year(2024).partner(1, QStringLiteral("Партнер"));
+        exec("INSERT INTO bezb_vm (knig, client, firma, vid, sifra, kcvs, naziv, aktiven) VALUES"
+             " (7,1,1,1,1,'7#1#1#1#1','Ана',1), (7,1,1,1,2,'7#1#1#1#2','Бобан',1)");
+        exec("INSERT INTO bezb_plan (knig, client, firma, vid, kod, opis, period1, period2, kcvk) VALUES"
+             " (7,1,1,1,'PZP','Преглед',2,1,'7#1#1#1#PZP')");
+        exec("INSERT INTO bezb_akt1 (knig, client, firma, vid, godina, broj, oznaka, kod, kcvk, data, cfirma, kcfvb)"
+             " VALUES (7,1,1,1,2024,1,'1/24','PZP','7#1#1#1#PZP','2024-03-01','7#1#1','7#1#1#1#2024#1')");
+        exec("INSERT INTO bezb_akt2 (kcfvb, knig, client, firma, vid, sifra, kcvs) VALUES"
+             " ('7#1#1#1#2024#1',7,1,1,1,1,'7#1#1#1#1')");
+        c.session.grupaf = 1;
+    }
+    void open(const data::Session& s)
+    {
+        (void)shell.activation.reopenDatasets(s);
+        ledger.openQfirmi(s.cfirma(1));
+        safety.openLists();
+        safety.rab.nov = true;
+    }
+};
+
+std::function<void()> onSafety(WriteCase& c, std::function<void(hr_assets::Dm7Safety&)> work)
+{
+    auto d = std::make_shared<SafetyDesk>(c);
+    c.kept.push_back(d);
+    return [d, &c, work] {
+        d->open(c.session);
+        work(d->safety);
+    };
+}
+
+const QStringList Safety{"bezb_vm", "bezb_plan", "bezb_akt1", "bezb_akt2"};
+
+TEST(WritesHrAssets, EveryWriteOfTheSafetyRegisterPassesTheGuard)
+{
+    using hr_assets::SafetyKind;
+    checkWriteEntries({
+        {"Dm7Safety subjects, plans, records, lines (posts)", "f_bezb", false, false, Safety,
+         [](WriteCase& c) {
+             return onSafety(c, [](hr_assets::Dm7Safety& s) {
+                 s.newSubject(SafetyKind::Employees);
+                 s.addPresets(SafetyKind::Employees);
+                 s.newRecord(SafetyKind::Employees);
+                 s.takeOverActive(SafetyKind::Employees);
+             });
+         }},
+        {"Dm7Safety next dates and assessment (line edits)", "f_bezb", false, false, {"bezb_akt2"},
+         [](WriteCase& c) {
+             return onSafety(c, [](hr_assets::Dm7Safety& s) {
+                 s.applyNextDates(SafetyKind::Employees);
+                 s.toggleAssessment(SafetyKind::Employees);
+             });
+         }},
+        {"Dm7Safety record delete with its lines", "f_bezb", false, false, {"bezb_akt1", "bezb_akt2"},
+         [](WriteCase& c) { return onSafety(c, [](hr_assets::Dm7Safety& s) { s.rab.records.remove(); }); }},
+        {"Dm7Safety payroll import", "f_bezb", false, false, {"bezb_vm"},
+         [](WriteCase& c) {
+             exec("INSERT INTO pl_rab (knig, client, kn_cli, sifra, csifra, ime, prezime, mbroj, aktiven) VALUES"
+                  " (7,1,'7#1',12,'7#1#12','Ана','Петрова','0101985450001',1)");
+             return onSafety(c, [](hr_assets::Dm7Safety& s) { s.importEmployees(); });
          }},
     });
 }
