@@ -4,6 +4,7 @@
 // search of the month, and a new month made from an earlier one or a month
 // deleted.
 
+#include "core/paths.h"
 #include "core/text.h"
 #include "data/fields.h"
 #include "data/sql.h"
@@ -12,6 +13,11 @@
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 
+#include "office/sheet_reader.h"
+#include "office/workbook_template.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 
 namespace kovra::payroll {
@@ -274,24 +280,29 @@ void Dm2Payroll::refreshAll(const std::function<void(const QString&)>& status)
 
 // ---------------------------------------------------------------- search
 
-void Dm2Payroll::barajime2(const QString& text)
+void Dm2Payroll::searchMonthRows(const QString& rowsTable, const QString& vrska, const QString& text)
 {
-    if (text.isEmpty() || text <= QLatin1String(" ") || !hasRows(Qplata1))
-        return;
     const QStringList words = core::mb_en2(text).toUpper().split(u' ', Qt::SkipEmptyParts);
     QStringList lines{QStringLiteral("select a.sifra, a.ime, a.prezime, a.mbroj, a.zbirno, a.transakciona, a.edin"),
-                      QStringLiteral("from pl_rab a join plata2 b on (b.vrska=:vrska) and (b.csifra=a.csifra)"),
+                      QStringLiteral("from pl_rab a join %1 b on (b.vrska=:vrska) and (b.csifra=a.csifra)").arg(rowsTable),
                       QStringLiteral("where (a.kn_cli=:kn_cli)")};
     for (int i = 0; i < words.size(); ++i)
         lines << QStringLiteral("and (concat(a.zbirno,'#',a.mbroj,'#',a.transakciona) like :w%1)").arg(i);
     lines << QStringLiteral("order by a.zbirno");
     Qbaraj.close();
     Qbaraj.setSql(lines);
-    Qbaraj.setParam(QStringLiteral("vrska"), F(Qplata1, "vrska")->asString());
+    Qbaraj.setParam(QStringLiteral("vrska"), vrska);
     Qbaraj.setParam(QStringLiteral("kn_cli"), m_shell.scope().kn_cli());
     for (int i = 0; i < words.size(); ++i)
         Qbaraj.setParam(QStringLiteral("w%1").arg(i), data::containsPattern(words.at(i)));
     Qbaraj.open();
+}
+
+void Dm2Payroll::barajime2(const QString& text)
+{
+    if (text.isEmpty() || text <= QLatin1String(" ") || !hasRows(Qplata1))
+        return;
+    searchMonthRows(QStringLiteral("plata2"), F(Qplata1, "vrska")->asString(), text);
 }
 
 Dm2Payroll::CodeBox Dm2Payroll::payrollSearch(const QString& text, bool thisMonth)
@@ -315,21 +326,26 @@ Dm2Payroll::CodeBox Dm2Payroll::payrollSearch(const QString& text, bool thisMont
 
 void Dm2Payroll::pickEmployee(int sifra)
 {
-    if (!Qplata2.isActive())
+    pickRow(Qplata2, sifra);
+}
+
+void Dm2Payroll::pickRow(Query& rows, int sifra)
+{
+    if (!rows.isActive())
         return;
-    if (hasRows(Qplata2) && F(Qplata2, "sifra")->asInteger() == 0) {
-        data::putPosted(Qplata2, "sifra", sifra);
+    if (hasRows(rows) && F(rows, "sifra")->asInteger() == 0) {
+        data::putPosted(rows, "sifra", sifra);
         return;
     }
-    if (hasRows(Qplata2) && Qplata2.locate(QStringLiteral("sifra"), sifra))
+    if (hasRows(rows) && rows.locate(QStringLiteral("sifra"), sifra))
         return;
-    Qplata2.append();
-    if (Qplata2.lastOperationAborted())
+    rows.append();
+    if (rows.lastOperationAborted())
         return;
-    F(Qplata2, "sifra")->setAsInteger(sifra);
-    Qplata2.post();
-    if (Qplata2.lastOperationAborted())
-        Qplata2.cancel();
+    F(rows, "sifra")->setAsInteger(sifra);
+    rows.post();
+    if (rows.lastOperationAborted())
+        rows.cancel();
 }
 
 // ---------------------------------------------------------------- months
@@ -658,6 +674,92 @@ Dm2Payroll::DeleteResult Dm2Payroll::deleteMonth(int godina, const QString& mes,
         Qplata1.last();
     }
     return DeleteResult::Deleted;
+}
+
+// ---------------------------------------------------------------- transfer workbook
+
+QString Dm2Payroll::transferWorkbook()
+{
+    const QDir dir(QDir(core::paths::importDir()).filePath(QStringLiteral("Plata")));
+    const QString xlsx = dir.filePath(QStringLiteral("prenos.xlsx"));
+    return QFileInfo::exists(xlsx) ? xlsx : dir.filePath(QStringLiteral("prenos.xls"));
+}
+
+Dm2Payroll::Transfer Dm2Payroll::importTransfer(const QString& path)
+{
+    if (!hasRows(Qplata1) || !Qplata2.isActive())
+        return {};
+    if (!Qplata2.isEmpty())
+        throw PayrollError(QStringLiteral("Потребна е празна пресметка"));
+    struct Line {
+        int row = 0;
+        int sifra = 0;
+        Currency net, cas_r, cas_pr, cas_drug, osn_drug;
+        QString sif_drug;
+    };
+    office::SheetReader r = office::SheetReader::open(path);
+    if (r.sheetNames().contains(QStringLiteral("Sheet1")))
+        r.selectSheet(QStringLiteral("Sheet1"));
+    const auto number = [&](int row, int column) {
+        const QString t = r.text(row, column).trimmed().replace(u',', u'.');
+        if (t.isEmpty())
+            return Currency();
+        bool ok = false;
+        const Currency v = Currency::fromString(t, &ok);
+        if (!ok)
+            throw PayrollError(QStringLiteral("Ред %1, колона %2: \"%3\" не е број").arg(row).arg(column).arg(t));
+        return v;
+    };
+    // The whole sheet first: nothing is written from a file with a bad cell.
+    std::vector<Line> lines;
+    for (int row = 3; row <= 300; ++row) {
+        const QString mbroj = r.text(row, 3).trimmed();
+        if (mbroj.isEmpty())
+            continue;
+        Line l;
+        l.row = row;
+        l.net = number(row, 4);
+        l.cas_r = number(row, 5);
+        l.cas_pr = number(row, 6);
+        l.sif_drug = r.text(row, 8).trimmed();
+        if (!l.sif_drug.isEmpty()) {
+            l.cas_drug = number(row, 7);
+            l.osn_drug = number(row, 9);
+        }
+        l.sifra = Qpl_rab.lookup(QStringLiteral("mbroj"), mbroj, QStringLiteral("sifra")).toInt();
+        if (l.sifra > 0)
+            lines.push_back(l);
+    }
+    Transfer done;
+    for (const Line& l : lines) {
+        if (payrollStatus)
+            payrollStatus(QString::number(l.sifra));
+        Qplata2.append();
+        if (Qplata2.lastOperationAborted())
+            return done;
+        F(Qplata2, "sifra")->setAsInteger(l.sifra);
+        F(Qplata2, "cas_r")->setAsCurrency(l.cas_r);
+        F(Qplata2, "cas_pr")->setAsCurrency(l.cas_pr);
+        if (!l.sif_drug.isEmpty()) {
+            F(Qplata2, "sif_drug")->setAsString(l.sif_drug);
+            F(Qplata2, "cas_drug")->setAsCurrency(l.cas_drug);
+            F(Qplata2, "osn_drug")->setAsCurrency(l.osn_drug);
+        }
+        F(Qplata2, "predlog")->setAsCurrency(l.net);
+        Qplata2.post();
+        ++done.rows;
+    }
+    applyPayRows();
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) && !lines.empty()) {
+        office::WorkbookTemplate book = office::WorkbookTemplate::open(path);
+        const QString sheet = book.sheetNames().contains(QStringLiteral("Sheet1")) ? QStringLiteral("Sheet1")
+                                                                                  : book.sheetNames().value(0);
+        for (const Line& l : lines)
+            book.setValue(sheet, l.row, 12, 1);
+        book.saveAs(path);
+        done.marksWritten = true;
+    }
+    return done;
 }
 
 } // namespace kovra::payroll

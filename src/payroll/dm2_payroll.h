@@ -319,6 +319,12 @@ public:
     // A hit of the search picked: an empty row (code 0) takes the code,
     // else the employee's row is made current or appended, posted.
     void pickEmployee(int sifra);
+    // The same on the rows of any month (the later payroll's too).
+    static void pickRow(data::Query& rows, int sifra);
+    // Qbaraj rebuilt as the employees with a row in `rowsTable` under the
+    // month `vrska` whose text holds every word (each bound as a like
+    // parameter), ordered by zbirno.
+    void searchMonthRows(const QString& rowsTable, const QString& vrska, const QString& text);
 
     // A new month from an earlier one ("Манипулации").
     struct NewMonth {
@@ -348,6 +354,22 @@ public:
     // (the whole-document permission needed), then logs it and makes the
     // last month current.
     DeleteResult deleteMonth(int godina, const QString& mes, const QString& kroz);
+
+    // "prenos.xls": an empty month filled from the transfer workbook
+    // (Plata/prenos.xlsx, else Plata/prenos.xls, under folders.import),
+    // sheet "Sheet1", rows 3 to 300: column 3 the identity number (rows with
+    // none or an unknown one are skipped), 4 the net (turned into the
+    // gross), 5 and 6 the hours, 7 to 9 the other income. Read whole and
+    // checked first: a cell that is not a number refuses the file naming
+    // its row and column (PayrollError) and nothing is written; a month
+    // with rows is refused ("Потребна е празна пресметка"). Column 12 of
+    // every row taken gets 1, written back for an .xlsx only.
+    struct Transfer {
+        int rows = 0;
+        bool marksWritten = false;
+    };
+    static QString transferWorkbook();
+    Transfer importTransfer(const QString& path);
 
     // The current rows as the calculation reads them.
     PayContext context();

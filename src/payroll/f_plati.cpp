@@ -71,7 +71,7 @@ const ui::ColumnSpec FoundColumns[] = {
     {"mbroj", "Матичен број", 110, true},
 };
 
-const ui::ColumnSpec HolidayColumns[] = {{"den", "ден", 35, true}, {"opis", "Празник", 200, true}};
+const ui::ColumnSpec HolidayColumns[] = {{"data", "ден", 35, true, "dd"}, {"opis", "Празник", 200, true}};
 
 // The client's settings: column of clients and caption.
 const std::pair<const char*, const char*> SettingBoxes[] = {
@@ -93,8 +93,6 @@ const std::pair<const char*, const char*> ParamFields[] = {
     {"pnz", "PNZ"},      {"zdrv", "ZDRV"},     {"nevrb", "NEVRB"},          {"zzdrv", "ZZDRV"},
     {"pdan", "PDAN"},    {"dosl", "DOSL"},     {"x_bruto", "Бруто"},        {"x_neto", "Нето"},
 };
-
-const QColor Orange(0xff, 0x80, 0x00);   // 33023 as the grids' colour value
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
+#include <QFileInfo>
+
 namespace kovra::payroll {
 
 Tf_plnova* f_plnova = nullptr;
@@ -41,6 +43,8 @@ Tf_plnova::Tf_plnova(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
     BitBtn1 = create<QPushButton>("BitBtn1", QStringLiteral("Бриши цела пресметка за месец"));
     Label7 = ui::asCommand(create<ui::ClickLabel>("Label7", QStringLiteral("/123")),
                            QStringLiteral("Корекција за избрани вработени во истиот месец"), [this] { Label7Click(); });
+    Label8 = ui::asCommand(create<ui::ClickLabel>("Label8", QStringLiteral("prenos.xls")),
+                           QStringLiteral("Празна пресметка од табелата prenos.xls"), [this] { Label8Click(); });
     StatusBar1 = create<QStatusBar>("StatusBar1");
 
     ui::Box form = ui::Box::vertical(this);
@@ -49,6 +53,7 @@ Tf_plnova::Tf_plnova(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
         .labelled(QStringLiteral("месец"), Edit2)
         .labelled(QStringLiteral("+"), Edit3)
         .add(Label7)
+        .add(Label8)
         .stretch();
     form.row()
         .labelled(QStringLiteral("Во година"), Edit4)
@@ -96,6 +101,25 @@ void Tf_plnova::Label7Click()
     Edit6->setText(QStringLiteral("1"));
     Edit7->setText(QStringLiteral("103"));
     CheckEden103->setChecked(true);
+}
+
+void Tf_plnova::Label8Click()
+{
+    Dm2Payroll::Transfer done;
+    const QString path = Dm2Payroll::transferWorkbook();
+    try {
+        done = m_dm2.importTransfer(path);
+    } catch (const core::KovraError& e) {
+        ui::dialogs().warning(e.text());
+        return;
+    }
+    if (done.rows > 0 && !done.marksWritten) {
+        StatusBar1->showMessage(QStringLiteral("%1 реда; ознаките во %2 не се запишани (само .xlsx се запишува)")
+                                    .arg(done.rows)
+                                    .arg(QFileInfo(path).fileName()));
+        return;
+    }
+    close();
 }
 
 void Tf_plnova::BitBtn2Click()

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <functional>
+
 namespace kovra::shell {
 class Dm1Shell;
 }
@@ -45,6 +47,7 @@ public:
     QPushButton* BitBtn2;      // "Формирај нов месец со подататоците  од претходниот"
     QPushButton* BitBtn1;      // "Бриши цела пресметка за месец"
     ui::ClickLabel* Label7;    // "/123"
+    ui::ClickLabel* Label8;    // "prenos.xls"
     QStatusBar* StatusBar1;
 
     // The dialog from the open payroll: the source is it, the target the
@@ -59,6 +62,8 @@ public:
     void BitBtn2Click();
     void BitBtn1Click();
     void Label7Click();
+    // The open empty month filled from the transfer workbook.
+    void Label8Click();
 
 protected:
     void FormClose() override;

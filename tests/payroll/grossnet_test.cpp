@@ -106,7 +106,8 @@ TEST(GrossNet, ContractAndPublicWorks)
 {
     const GrossNet contract(monthOf2026(QStringLiteral("201")));
     EXPECT_EQ(contract.brutovoneto_08(C("13569")), C("10000"));   // 13,569 - 2,551 - 1,018
-    EXPECT_EQ(contract.brutovoneto_08(C("1")), Currency());
+    // 18.8 rounds to 19, 7.5 to the even 8.
+    EXPECT_EQ(contract.brutovoneto_08(C("100")), C("73"));
     const GrossNet works(monthOf2026(QStringLiteral("242")));
     // Pension 4 % of 10,000 topped up to 4 % of half the half-month's pay (600); tax on the rest.
     EXPECT_EQ(works.brutovoneto_NL(C("10000"), C("88"), {}, {}, {}, {}), C("8460"));

@@ -6,8 +6,11 @@
 #include "payroll_fixture.h"
 
 #include "data/fields.h"
+#include "office/sheet_reader.h"
+#include "office/workbook.h"
 
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace kovra::payroll::testing {
 namespace {
@@ -341,6 +344,58 @@ TEST_F(MonthCommandsTest, PlataFiveInStepAndCreditsUndone)
                                    " a.vrska2=b.vrska2 where a.vrska='%1'")
                         .arg(May)),
               QStringLiteral("2"));
+}
+
+TEST_F(MonthCommandsTest, TransferWorkbookFillsAnEmptyMonth)
+{
+    QTemporaryDir dir;
+    const auto workbook = [&](const QString& amount) {
+        office::Workbook wb;
+        office::Sheet& sheet = wb.sheet();
+        sheet.setValue(1, 1, QStringLiteral("Пренос"));
+        // Identity number, net, hours, paid leave; an empty number and an
+        // unknown employee are passed over.
+        const QVariantList rows[] = {
+            {QStringLiteral("010199045501"), 33279, 176, 0},
+            {QString(), 1000, 176, 0},
+            {QStringLiteral("999"), 1000, 176, 0},
+            {QStringLiteral("010199045503"), amount, 88, 0},
+        };
+        int r = 3;
+        for (const QVariantList& row : rows) {
+            for (int c = 0; c < row.size(); ++c)
+                sheet.setValue(r, c + 3, row.at(c));
+            ++r;
+        }
+        const QString path = dir.filePath(QStringLiteral("prenos.xlsx"));
+        wb.saveAs(path);
+        return path;
+    };
+    month(QStringLiteral("06"), QStringLiteral("101"));
+    // A cell that does not read refuses the file: nothing is created.
+    try {
+        dm.importTransfer(workbook(QStringLiteral("1O00")));
+        ADD_FAILURE() << "a bad amount was taken";
+    } catch (const PayrollError& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Ред 6, колона 4"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from plata2 where vrska='%1'").arg(June)), 0);
+
+    const QString path = workbook(QStringLiteral("5659"));
+    const Dm2Payroll::Transfer done = dm.importTransfer(path);
+    EXPECT_EQ(done.rows, 2);
+    EXPECT_TRUE(done.marksWritten);
+    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(sifra,':',cas_r+0,':',plata_vkup+0) order by sifra)"
+                                   " from plata2 where vrska='%1'")
+                        .arg(June)),
+              QStringLiteral("1:176:50000,3:88:10000"));
+    office::SheetReader marks = office::SheetReader::open(path);
+    QStringList marked;
+    for (int row = 3; row <= 6; ++row)
+        marked << marks.text(row, 12);
+    EXPECT_EQ(marked.join(u','), QStringLiteral("1,,,1"));
+    // Only into an empty month.
+    EXPECT_THROW(dm.importTransfer(path), PayrollError);
 }
 
 } // namespace
