@@ -201,7 +201,7 @@ void Dm2Payroll::refreshRow()
     applyPayRows();
 }
 
-void Dm2Payroll::refreshAll(const std::function<void(const QString&)>& status)
+void Dm2Payroll::refreshPayroll(const std::function<void(const QString&)>& status)
 {
     if (!hasRows(Qplata1))
         return;
@@ -499,13 +499,13 @@ Dm2Payroll::NewMonthResult Dm2Payroll::createMonth(const NewMonth& m, const std:
             return rowsOf(c, data::Sql(QStringLiteral("select a.broj, b.* from %1 b join %2 a on a.vrska2=b.vrska2"
                                                       " where a.vrska=? and b.brpri='1' and b.sifra>0 %3"
                                                       " order by a.broj, b.sifra")
-                                           .arg(QLatin1String(table) + u'2', QLatin1String(table) + u'1',
+                                           .arg(QString::fromLatin1(table) + u'2', QString::fromLatin1(table) + u'1',
                                                 QLatin1String(extra)),
                                        {source}));
         };
         const auto kindsOf = [&](const char* table) {
             return rowsOf(c, data::Sql(QStringLiteral("select * from %1 where vrska=? order by broj")
-                                           .arg(QLatin1String(table) + u'1'),
+                                           .arg(QString::fromLatin1(table) + u'1'),
                                        {source}));
         };
         if (m.allowances && !m.chosenOnly) {
@@ -637,7 +637,7 @@ Dm2Payroll::NewMonthResult Dm2Payroll::createMonth(const NewMonth& m, const std:
             q->refresh();
     SrediPlata25();
     SrediPlata52();
-    refreshAll(status);
+    refreshPayroll(status);
     return NewMonthResult::Created;
 }
 

@@ -307,7 +307,7 @@ public:
     // first, then each pay row with its allowance total on its first line
     // and its gross from plata5), then the deductions-only pass. A locked
     // month only sends its pay rows. `status` is told "pass code" per row.
-    void refreshAll(const std::function<void(const QString&)>& status = {});
+    void refreshPayroll(const std::function<void(const QString&)>& status = {});
     // The employees of the current month whose name, identity number and
     // bank account hold every word of the text (bound, matched as typed);
     // an employee with two rows is listed twice.

@@ -623,7 +623,7 @@ void Tf_plati::Image6Click()
         return;
     }
     run([this] {
-        m_dm2.refreshAll([this](const QString& t) {
+        m_dm2.refreshPayroll([this](const QString& t) {
             status(t);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
@@ -655,14 +655,14 @@ QList<int> Tf_plati::chosenEmployees()
 
 void Tf_plati::yearTitleClick()
 {
-    const bool open = DBGrid1->height() <= 41;
+    const bool open = DBGrid1->maximumHeight() <= 41;
     DBGrid1->setFixedHeight(listHeight(m_dm2.Qpl_god.rowCount(), open, 93));
     DBGrid1->raise();
 }
 
 void Tf_plati::monthTitleClick()
 {
-    const bool open = DBGrid2->height() <= 41;
+    const bool open = DBGrid2->maximumHeight() <= 41;
     DBGrid2->setFixedHeight(listHeight(m_dm2.Qplata1.rowCount(), open, 93));
     DBGrid2->raise();
 }

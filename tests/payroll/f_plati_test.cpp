@@ -109,8 +109,10 @@ TEST_F(PlatiWindowTest, ColumnRule)
     setClient("pl_voneto", 0);
     window->vidlivost();
     ASSERT_FALSE(shown("plata_bod"));
-    test::click(window->DBCheckBox5);
+    setClient("pl_voneto", 1);
+    window->DBCheckBox7->onClick();
     EXPECT_TRUE(window->Timer1->isActive());
+    EXPECT_FALSE(shown("plata_bod"));
     EXPECT_TRUE(test::waitUntil([&] { return shown("plata_bod"); }, 1000));
 }
 
@@ -140,9 +142,9 @@ TEST_F(PlatiWindowTest, UnitFilterAndLists)
     EXPECT_EQ(Tf_plati::listHeight(10, false, 93), 41);
     // The year list: 2012 and 2026.
     window->yearTitleClick();
-    EXPECT_EQ(window->DBGrid1->height(), 59);
+    EXPECT_EQ(window->DBGrid1->maximumHeight(), 59);
     window->yearClick();
-    EXPECT_EQ(window->DBGrid1->height(), 41);
+    EXPECT_EQ(window->DBGrid1->maximumHeight(), 41);
 }
 
 TEST_F(PlatiWindowTest, CalendarHoursAndReminders)
@@ -166,9 +168,10 @@ TEST_F(PlatiWindowTest, CalendarHoursAndReminders)
     // A row with a start and an end day puts the calendar on the end day,
     // and a click on the label takes its hours.
     ASSERT_TRUE(dm.Qplata2.locate(QStringLiteral("sifra"), 1));
-    db().exec(QStringLiteral("update plata2 set pocet='5', prest='19' where sifra=1"));
-    dm.Qplata2.refresh();
-    dm.Qplata2.locate(QStringLiteral("sifra"), 1);
+    dm.Qplata2.edit();
+    dm.Qplata2.fieldByName(QStringLiteral("pocet"))->setAsString(QStringLiteral("5"));
+    dm.Qplata2.fieldByName(QStringLiteral("prest"))->setAsString(QStringLiteral("19"));
+    dm.Qplata2.post();
     window->DBGrid3CellClick(0);
     EXPECT_EQ(window->Calendar1->selectedDate(), QDate(2026, 6, 19));
     EXPECT_EQ(window->Label55->text(), QStringLiteral("120"));

@@ -123,32 +123,33 @@ TEST_F(MonthCommandsTest, NewMonthCarriesRowsAllowancesAndDeductions)
 {
     ASSERT_EQ(dm.createMonth(fromMay()), Dm2Payroll::NewMonthResult::Created);
     EXPECT_EQ(mayLock(), 1);
-    EXPECT_EQ(value(QStringLiteral("select concat(cenabod+0,'/',koeficient+0,'/',bezodbit) from plata1 where vrska='%1'")
+    EXPECT_EQ(value(QStringLiteral("select concat(cenabod*1e0,'/',koeficient*1e0,'/',bezodbit) from plata1 where vrska='%1'")
                         .arg(June)),
               QStringLiteral("12/1.5/0"));
     // 2 left on the 15th: not in a regular payroll. "3333" is not carried.
-    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(sifra,':',sif_staz,':',plata_vkup+0,':',fp) order by sifra)"
+    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(sifra,':',sif_staz,':',plata_vkup*1e0,':',fp) order by sifra)"
                                    " from plata2 where vrska='%1'")
                         .arg(June)),
               QStringLiteral("1:0050:50000:1,3:0001:14059:1"));
     // The row's results come from the refresh that follows.
-    EXPECT_EQ(value(QStringLiteral("select plataef1+0 from plata2 where vrska='%1' and sifra=1").arg(June)),
+    EXPECT_EQ(value(QStringLiteral("select plataef1*1e0 from plata2 where vrska='%1' and sifra=1").arg(June)),
               QStringLiteral("33279"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from plata5 where vrska='%1' and cas0=176 and idplata2>0").arg(June)), 2);
     // The allowance of 1 only; the union fee and the instalment, which takes
     // the smaller of the 600 still owed and the rate of 1,000.
-    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(a.broj,':',a.vkupno+0,':',b.sifra,':',b.iznos+0))"
+    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(a.broj,':',a.vkupno*1e0,':',b.sifra,':',b.iznos*1e0))"
                                    " from pl_dodatok1 a join pl_dodatok2 b on b.vrska2=a.vrska2 where a.vrska='%1'")
                         .arg(June)),
               QStringLiteral("1:1000:1:1000"));
-    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(a.broj,':',a.vkiznos+0,':',b.sifra,':',b.partija,':',"
-                                   "b.iznos+0) order by a.broj) from pl_odbitok1 a join pl_odbitok2 b on"
+    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(a.broj,':',a.vkiznos*1e0,':',b.sifra,':',b.partija,':',"
+                                   "b.iznos*1e0) order by a.broj) from pl_odbitok1 a join pl_odbitok2 b on"
                                    " b.vrska2=a.vrska2 where a.vrska='%1'")
                         .arg(June)),
               QStringLiteral("1:500:1:P1:500,2:600:3:P1:600"));
     // The new month is the open one, its withholdings settled.
     EXPECT_EQ(data::text(dm.Qplata1, "vrska"), June);
-    EXPECT_EQ(count(QStringLiteral("select zadrski from plata2 where vrska='%1' and sifra=1").arg(June)), 500);
+    EXPECT_EQ(value(QStringLiteral("select zadrski*1e0 from plata2 where vrska='%1' and sifra=1").arg(June)),
+              QStringLiteral("500"));
 }
 
 TEST_F(MonthCommandsTest, NewMonthChoices)
@@ -191,7 +192,7 @@ TEST_F(MonthCommandsTest, NewMonthChoices)
     m.chosenOnly = true;
     m.chosen = {3};
     ASSERT_EQ(dm.createMonth(m), Dm2Payroll::NewMonthResult::Created);
-    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(a.broj,':',a.opis,':',b.sifra,':',b.iznos+0)) from"
+    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(a.broj,':',a.opis,':',b.sifra,':',b.iznos*1e0)) from"
                                    " pl_odbitok1 a join pl_odbitok2 b on b.vrska2=a.vrska2 where a.vrska='%1'")
                         .arg(June + u'1')),
               QStringLiteral("3:Исплатено нето:3:5659"));
@@ -231,7 +232,7 @@ TEST_F(MonthCommandsTest, NewMonthRefusals)
 TEST_F(MonthCommandsTest, DeleteNeedsThePermission)
 {
     ASSERT_EQ(dm.createMonth(fromMay()), Dm2Payroll::NewMonthResult::Created);
-    db().exec(data::Sql("insert into pl_mat1 (knig, client, vrska, vrska2) values (1, 7, ?, ?)", {June, June + "#1#1"}));
+    db().exec(data::Sql("insert into pl_mat1 (knig, client, vrska, vrska2) values (1, 7, ?, ?)", {June, June + QStringLiteral("#1#1")}));
     const auto rowsOfJune = [&] {
         qint64 n = 0;
         for (const char* t : {"pl_mat1", "pl_odbitok2", "pl_odbitok1", "pl_dodatok2", "pl_dodatok1", "plata1", "plata2",
@@ -299,14 +300,15 @@ TEST_F(MonthCommandsTest, RefreshOfTheWholeMonth)
         dm.Qplata2.refresh();
         dm.Qplata5.refresh();
         QStringList passes;
-        dm.refreshAll([&](const QString& t) { passes << t.left(1); });
+        dm.refreshPayroll([&](const QString& t) { passes << t.left(1); });
         passes.removeDuplicates();
         EXPECT_EQ(passes.join(u','), locked ? QString() : QStringLiteral("1,2,3"));
         EXPECT_EQ(count(QStringLiteral("select count(*) from plata2 where vrska='%1' and plata_ef>0").arg(May)),
                   locked ? 0 : 3);
     }
     // The deductions-only pass settled the union fee.
-    EXPECT_EQ(count(QStringLiteral("select zadrski from plata2 where vrska='%1' and sifra=1").arg(May)), 500);
+    EXPECT_EQ(value(QStringLiteral("select zadrski*1e0 from plata2 where vrska='%1' and sifra=1").arg(May)),
+              QStringLiteral("500"));
     EXPECT_FALSE(dm.samozadrski);
 }
 
@@ -323,8 +325,8 @@ TEST_F(MonthCommandsTest, PointsModePutsAllowancesOnTheFirstLine)
                         " plata_plus) values (1, 7, 2012, ?, '2012-05', 1, '1#7#1', '2', ?, 700)",
                         {May, May + QStringLiteral("#1#2")}));
     dm.Qplata2.refresh();
-    dm.refreshAll();
-    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(brpri,':',plata_plus+0) order by brpri) from plata2"
+    dm.refreshPayroll();
+    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(brpri,':',plata_plus*1e0) order by brpri) from plata2"
                                    " where vrska='%1' and sifra=1")
                         .arg(May)),
               QStringLiteral("1:1000,2:0"));
@@ -385,7 +387,7 @@ TEST_F(MonthCommandsTest, TransferWorkbookFillsAnEmptyMonth)
     const Dm2Payroll::Transfer done = dm.importTransfer(path);
     EXPECT_EQ(done.rows, 2);
     EXPECT_TRUE(done.marksWritten);
-    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(sifra,':',cas_r+0,':',plata_vkup+0) order by sifra)"
+    EXPECT_EQ(value(QStringLiteral("select group_concat(concat(sifra,':',cas_r*1e0,':',plata_vkup*1e0) order by sifra)"
                                    " from plata2 where vrska='%1'")
                         .arg(June)),
               QStringLiteral("1:176:50000,3:88:10000"));
