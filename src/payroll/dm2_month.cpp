@@ -17,6 +17,7 @@
 #include "office/workbook_template.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
@@ -756,7 +757,12 @@ Dm2Payroll::Transfer Dm2Payroll::importTransfer(const QString& path)
                                                                                   : book.sheetNames().value(0);
         for (const Line& l : lines)
             book.setValue(sheet, l.row, 12, 1);
-        book.saveAs(path);
+        // Written beside the workbook, then put in its place.
+        const QFileInfo file(path);
+        const QString marked = file.dir().filePath(u'~' + file.fileName());
+        book.saveAs(marked);
+        if (!QFile::remove(path) || !QFile::rename(marked, path))
+            throw core::FileError(QStringLiteral("Ознаките не се запишани"), path);
         done.marksWritten = true;
     }
     return done;

@@ -31,8 +31,8 @@ protected:
         employee(3, {{"edin", QStringLiteral("01")}});
         db().exec(QStringLiteral("update pl_rab set bod=0, edin=if(sifra=2,'02','01')"));
         dm.Qpl_rab.refresh();
-        db().exec(QStringLiteral("insert into edinici (knig, client, edin, opis_edin) values"
-                                 " (1, 7, '01', 'Центар'), (1, 7, '02', 'Продавница')"));
+        db().exec(QStringLiteral("insert into edinici (knig, client, kn_cli, edin, opis_edin) values"
+                                 " (1, 7, '1#7', '01', 'Центар'), (1, 7, '1#7', '02', 'Продавница')"));
         dm.Qpl_edin.refresh();
         dm.Qpl_god.refresh();
         dm.Qpl_god.locate(QStringLiteral("godina"), 2026);

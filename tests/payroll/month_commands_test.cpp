@@ -170,6 +170,7 @@ TEST_F(MonthCommandsTest, NewMonthChoices)
         // No such source: the header, no rows, nothing locked.
         {"missing source", {}, false, true, QStringLiteral("11"), ""},
     };
+    shell.setWholeDocument(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Dm2Payroll::NewMonth m = fromMay(c.kroz);
@@ -183,8 +184,7 @@ TEST_F(MonthCommandsTest, NewMonthChoices)
                   QLatin1String(c.rows));
         EXPECT_EQ(mayLock(), c.sourceMes == u"05" ? 1 : 0);
         db().exec(QStringLiteral("update plata1 set zakl=0"));
-        for (const char* t : {"pl_odbitok2", "pl_odbitok1", "pl_dodatok2", "pl_dodatok1", "plata1", "plata2", "plata5"})
-            db().exec(QStringLiteral("delete from %1 where vrska like '%2%'").arg(QLatin1String(t), June));
+        ASSERT_EQ(dm.deleteMonth(Godina, QStringLiteral("06"), c.kroz), Dm2Payroll::DeleteResult::Deleted);
     }
     // The correction of chosen employees: their rows and their net paid as a deduction.
     Dm2Payroll::NewMonth m = fromMay(QStringLiteral("1"));
@@ -265,7 +265,9 @@ TEST_F(MonthCommandsTest, SearchOfTheMonth)
     const Case cases[] = {
         {"3abc", Dm2Payroll::CodeBox::Moved, "3"},
         {"199045501", Dm2Payroll::CodeBox::Listed, "1"},
-        {"prezime ime3", Dm2Payroll::CodeBox::Listed, "3"},
+        // Digits anywhere make a code: "ime3" is employee 3.
+        {"prezime ime3", Dm2Payroll::CodeBox::Moved, "3"},
+        {"procent x", Dm2Payroll::CodeBox::Listed, "2"},
         {"%", Dm2Payroll::CodeBox::Listed, "2"},
         {"0%_", Dm2Payroll::CodeBox::Listed, "2"},
         {"_", Dm2Payroll::CodeBox::Listed, "2"},
