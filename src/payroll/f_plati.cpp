@@ -14,6 +14,7 @@
 #include "ui/layout.h"
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QStyle>
 
 namespace kovra::payroll {
@@ -176,6 +177,12 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
     DBGrid2->setImageList(checks);
     DBGrid2->onTitleClick = [this](int) { monthTitleClick(); };
     DBGrid2->onCellClick = [this](int col) { monthClick(col); };
+    // The collapsible lists: a title of 23 pixels and rows of 18.
+    for (ui::DBGrid* g : {DBGrid1, DBGrid2}) {
+        g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        g->verticalHeader()->setDefaultSectionSize(18);
+        g->horizontalHeader()->setFixedHeight(23);
+    }
     DBGrid2->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
         const QString field = DBGrid2->column(col).field;
         if (field == u"zakl" || field == u"aktiven" || field == u"bezodbit")
@@ -434,6 +441,7 @@ void Tf_plati::open()
     vidlivost();
     showNormal();
     raise();
+    showMonthOnCalendar();
 }
 
 void Tf_plati::FormActivate()
