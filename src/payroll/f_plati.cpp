@@ -209,6 +209,12 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
             s.background = Qt::yellow;
         }
     };
+    // The sick-leave columns open the row in detail.
+    DBGrid3->onDblClick = [this] {
+        const QString field = DBGrid3->column(DBGrid3->selectedColumn()).field;
+        if (field == u"nad_proc" || field == u"sif_drug")
+            PageControl1->setCurrentIndex(1);
+    };
     DBGrid3->onExit = [this] {
         run([this] {
             if (data::editing(m_dm2.Qplata2))
@@ -384,7 +390,21 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
     ui::Box boxes = settings.column();
     for (ui::DBCheckBox* b : Settings)
         boxes.add(b);
-    boxes.add(DBCheckBox2).stretch();
+    boxes.add(DBCheckBox2);
+    auto clientEdit = [&](const char* name, data::DataSource* source, const char* field, const QString& hint) {
+        auto* e = create<ui::DBEdit>(name);
+        e->setDataSource(source);
+        e->setDataField(QLatin1String(field));
+        e->setPostOnExit(true);
+        e->setMaximumWidth(70);
+        e->setToolTip(hint);
+        return e;
+    };
+    boxes.labelled(QStringLiteral("Вид обврзник"), clientEdit("DBEditVid", client, "vid", QStringLiteral("110, 112")))
+        .labelled(QStringLiteral("Група за мин. плата"), clientEdit("DBEditPlMin", client, "pl_min", {}))
+        .labelled(QStringLiteral("Фолио број"), clientEdit("DBEditFolio1", header, "folio1", {}))
+        .labelled(QStringLiteral("Фолио број"), clientEdit("DBEditFolio2", header, "folio2", {}))
+        .stretch();
     ui::Box units = settings.column(1);
     units.row().add(CheckBox18).add(CheckBox3).stretch();
     units.add(DBGrid7, 1);

@@ -177,6 +177,11 @@ TEST_F(PlatiWindowTest, CalendarHoursAndReminders)
     EXPECT_EQ(window->Label55->text(), QStringLiteral("120"));
     window->hoursLabelClick(window->Label55);
     EXPECT_EQ(data::amount(dm.Qplata2, "cas_r"), C("120"));
+    // A double click in the sick-leave percent shows the row in detail.
+    window->DBGrid3->setSelectedColumn(window->DBGrid3->columnOf(QStringLiteral("nad_proc")));
+    window->DBGrid3->onDblClick();
+    EXPECT_EQ(window->PageControl1->tabText(window->PageControl1->currentIndex()),
+              QStringLiteral("Поединечна пресметка"));
 
     // A reminder due within 15 days shows the alert picture.
     const QDate today = shell.clock().date();
