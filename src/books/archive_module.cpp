@@ -13,6 +13,7 @@
 #include "ledger/masters/f_firmi.h"
 #include "ledger/window/finansii.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/f_plati.h"
 #include "payroll/f_rab.h"
 #include "shell/channels.h"
 #include "shell/dm1shell.h"
@@ -339,6 +340,17 @@ void ArchiveModule::installStoreButtons(shell::TGlaven0& main)
             showDocumentStore(main);
         });
     }
+    if (payroll::f_plati) {
+        payroll::f_plati->Image33->setText(QStringLiteral("Док."));
+        payroll::f_plati->Image33->show();
+        new LabelClick(payroll::f_plati->Image33, [this, &main] {
+            const DocLink l = payrollLink();
+            if (!l.isSet())
+                return;
+            setLink(main, l);
+            showDocumentStore(main);
+        });
+    }
     // The client activity notes: the current execution and the client.
     if (shell::f_notes) {
         const std::pair<QLabel*, std::function<DocLink()>> notesButtons[] = {
@@ -514,6 +526,18 @@ DocLink goodsDocument(const Dataset& ds, const char* code, const char* family)
 DocLink ArchiveModule::incomingLink() const { return goodsDocument(m_goods.Qvlez1, "MAT1", "MT1"); }
 
 DocLink ArchiveModule::outgoingLink() const { return goodsDocument(m_goods.Qizlez1, "MAT2", "MT2"); }
+
+DocLink ArchiveModule::payrollLink() const
+{
+    DocLink l;
+    const Dataset& ds = m_payroll().Qplata1;
+    if (!hasRow(&ds))
+        return l;
+    l.poteklo = l.poteklo2 = QStringLiteral("PLT");
+    l.vrska = l.grupa = text(ds, "vrska");
+    l.opis1 = QStringLiteral("Plata: ") + text(ds, "godmes") + u' ' + text(ds, "obvrska");
+    return l;
+}
 
 DocLink ArchiveModule::employeeLink() const
 {

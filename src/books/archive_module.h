@@ -102,6 +102,8 @@ public:
     DocLink incomingLink() const;
     DocLink outgoingLink() const;
     DocLink employeeLink() const;
+    // The open first-generation payroll month.
+    DocLink payrollLink() const;
     // The client activity notes: the current execution (ACT) and the
     // session's client (CLI1).
     DocLink notesActivityLink() const;

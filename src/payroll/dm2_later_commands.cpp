@@ -233,22 +233,7 @@ void Dm2LaterPayroll::barajime2(const QString& text)
 {
     if (text.isEmpty() || text == QLatin1String(" ") || !hasRows(Qplatan1))
         return;
-    const QStringList words = core::mb_en2(text).toUpper().split(u' ', Qt::KeepEmptyParts);
-    QStringList lines{QStringLiteral("select r.sifra, r.ime, r.prezime, r.mbroj, r.zbirno, r.transakciona, r.edin"),
-                      QStringLiteral("from pl_rab r"),
-                      QStringLiteral("where (r.kn_cli=:kn_cli)"),
-                      QStringLiteral("and exists (select 1 from platan2 p where p.vrska=:vrska and p.csifra=r.csifra)")};
-    for (int i = 0; i < words.size(); ++i)
-        lines << QStringLiteral("and (concat(r.zbirno,'#',r.mbroj,'#',r.transakciona) like :w%1)").arg(i);
-    lines << QStringLiteral("order by r.zbirno");
-    Query& q = m_payroll.Qbaraj;
-    q.close();
-    q.setSql(lines);
-    q.setParam(QStringLiteral("kn_cli"), m_shell.scope().kn_cli());
-    q.setParam(QStringLiteral("vrska"), F(Qplatan1, "vrska")->asString());
-    for (int i = 0; i < words.size(); ++i)
-        q.setParam(QStringLiteral("w%1").arg(i), data::containsPattern(words.at(i)));
-    q.open();
+    m_payroll.searchMonthRows(QStringLiteral("platan2"), F(Qplatan1, "vrska")->asString(), text);
 }
 
 Dm2LaterPayroll::SearchResult Dm2LaterPayroll::searchBox(const QString& text, bool thisMonthOnly)
@@ -272,21 +257,7 @@ Dm2LaterPayroll::SearchResult Dm2LaterPayroll::searchBox(const QString& text, bo
 
 void Dm2LaterPayroll::pickEmployee(int sifra)
 {
-    if (!Qplatan2.isActive())
-        return;
-    if (hasRows(Qplatan2) && F(Qplatan2, "sifra")->asInteger() == 0) {
-        data::putPosted(Qplatan2, "sifra", sifra);
-        return;
-    }
-    if (hasRows(Qplatan2) && Qplatan2.locate(QStringLiteral("sifra"), sifra))
-        return;
-    Qplatan2.append();
-    if (Qplatan2.lastOperationAborted())
-        return;
-    F(Qplatan2, "sifra")->setAsInteger(sifra);
-    Qplatan2.post();
-    if (Qplatan2.lastOperationAborted())
-        Qplatan2.cancel();
+    Dm2Payroll::pickRow(Qplatan2, sifra);
 }
 
 bool Dm2LaterPayroll::appendPeriod(PeriodKind kind)

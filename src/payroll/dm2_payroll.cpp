@@ -298,7 +298,8 @@ PayContext Dm2Payroll::context()
 
 GrossNet Dm2Payroll::grossNet()
 {
-    return GrossNet(context());
+    const bool row = hasRows(Qplata2) || Qplata2.state() == data::DatasetState::Insert;
+    return GrossNet(context(), row ? F(Qplata2, "sif_oslpd")->asString() : QString());
 }
 
 // ---------------------------------------------------------------- guards

@@ -284,6 +284,93 @@ public:
     // Its file, under MpinTextWriter::folder.
     QString collectiveReturnPath(const QString& godmes, const QString& obligation);
 
+    // ---- the payroll window's commands over the month (dm2_month.cpp)
+    // "snimi": the month's cached pay rows, additional-calculation rows and
+    // deductions sent to the server (every report and export first).
+    void snimi_plata();
+    // Keeps the additional-calculation rows in step with the pay rows: each
+    // stored pay row gets its plata5 row (the one linked by idplata2, else
+    // the one of the same vrska2, else a new one) with the same sifra, brpri
+    // and vrska2 and, when empty, its unit. Nothing for a locked month, a
+    // client paying by points or daily rate, or filtered rows.
+    void SrediPlata25();
+    // Undoes the automatic instalments: every deduction row of the month's
+    // automatic kinds (fiks + proc_neto > 0) deleted, in one transaction.
+    void ponisti_krediti();
+    // "Освежи еден ред": the current pay row and its plata5 row posted again
+    // (a point employee of a client paying by points: the point entries'
+    // amounts, the plata5 amounts, the allowances and the gross first),
+    // then its deductions settled.
+    void refreshRow();
+    // "Освежи ја целата пресметка": the instalments undone, every row posted
+    // in two passes (points mode, decided on the current employee: plata5
+    // first, then each pay row with its allowance total on its first line
+    // and its gross from plata5), then the deductions-only pass. A locked
+    // month only sends its pay rows. `status` is told "pass code" per row.
+    void refreshPayroll(const std::function<void(const QString&)>& status = {});
+    // The employees of the current month whose name, identity number and
+    // bank account hold every word of the text (bound, matched as typed);
+    // an employee with two rows is listed twice.
+    void barajime2(const QString& text);
+    // The search box of the payroll window: 1 to 8 digits of a code in the
+    // month move the rows; else the month's (thisMonth) or all active
+    // employees are listed.
+    CodeBox payrollSearch(const QString& text, bool thisMonth);
+    // A hit of the search picked: an empty row (code 0) takes the code,
+    // else the employee's row is made current or appended, posted.
+    void pickEmployee(int sifra);
+    // The same on the rows of any month (the later payroll's too).
+    static void pickRow(data::Query& rows, int sifra);
+    // Qbaraj rebuilt as the employees with a row in `rowsTable` under the
+    // month `vrska` whose text holds every word (each bound as a like
+    // parameter), ordered by zbirno.
+    void searchMonthRows(const QString& rowsTable, const QString& vrska, const QString& text);
+
+    // A new month from an earlier one ("Манипулации").
+    struct NewMonth {
+        int sourceYear = 0;
+        QString sourceMes, sourceKroz;
+        int year = 0;
+        QString mes, kroz, obvrska;
+        bool empty = false;         // "Празна": the header only
+        bool calculation = true;    // "Пресметка": header and rows
+        bool deductions = true;     // "Задршки"
+        bool allowances = true;     // "Додаток"
+        bool netAsDeduction = false;// "103: Нето во одбиток"
+        bool extraHours = false;    // "Дополнителни часови"
+        bool chosenOnly = false;    // "1 враб.103" with an obligation ending in "3"
+        QList<int> chosen;          // the employees of chosenOnly
+    };
+    enum class NewMonthResult { Created, NoYear, Exists };
+    // Checks first (the target year has parameters, the month is not there),
+    // then in one transaction locks the source, writes the header, the rows
+    // (gross from the source's net), their plata5 rows, the allowances and
+    // deductions; then the month becomes current, plata5 is put in step and
+    // the whole payroll refreshed. A month without parameters is refused
+    // (PayrollError) before anything is written.
+    NewMonthResult createMonth(const NewMonth& m, const std::function<void(const QString&)>& status = {});
+    enum class DeleteResult { NotFound, NoPermission, Locked, Deleted };
+    // Deletes a month with every row of its eight tables in one transaction
+    // (the whole-document permission needed), then logs it and makes the
+    // last month current.
+    DeleteResult deleteMonth(int godina, const QString& mes, const QString& kroz);
+
+    // "prenos.xls": an empty month filled from the transfer workbook
+    // (Plata/prenos.xlsx, else Plata/prenos.xls, under folders.import),
+    // sheet "Sheet1", rows 3 to 300: column 3 the identity number (rows with
+    // none or an unknown one are skipped), 4 the net (turned into the
+    // gross), 5 and 6 the hours, 7 to 9 the other income. Read whole and
+    // checked first: a cell that is not a number refuses the file naming
+    // its row and column (PayrollError) and nothing is written; a month
+    // with rows is refused ("Потребна е празна пресметка"). Column 12 of
+    // every row taken gets 1, written back for an .xlsx only.
+    struct Transfer {
+        int rows = 0;
+        bool marksWritten = false;
+    };
+    static QString transferWorkbook();
+    Transfer importTransfer(const QString& path);
+
     // The current rows as the calculation reads them.
     PayContext context();
     std::optional<MonthParams> month() const;

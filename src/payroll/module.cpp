@@ -5,7 +5,9 @@
 #include "payroll/dm2_later.h"
 #include "payroll/f_pl_super.h"
 #include "payroll/f_platin2.h"
+#include "payroll/f_plati.h"
 #include "payroll/f_pldop.h"
+#include "payroll/f_plnova.h"
 #include "payroll/f_plmat1.h"
 #include "payroll/f_plmat3.h"
 #include "payroll/f_plodbitocin.h"
@@ -39,6 +41,14 @@ void PayrollModule::declareForms(shell::FormList& forms)
     // The later payroll's deductions and credits, opened by its window.
     forms.add(41, [this](ui::FormOwner& owner) {
         owner.create(f_plodbitocin, "f_plodbitocin", m_shell, m_ledger, m_dm2(), m_later());
+    });
+    // The first-generation payroll window and its month dialog, opened by
+    // "Плати МПИН" for a client that is not a group.
+    forms.add(41, [this](ui::FormOwner& owner) {
+        owner.create(f_plati, "f_plati", m_shell, m_dm2(), m_later());
+        owner.create(f_plnova, "f_plnova", m_shell, m_dm2());
+        f_plnova->chosenEmployees = [] { return f_plati->chosenEmployees(); };
+        f_plnova->monthShown = [] { f_plati->showMonthOnCalendar(); };
     });
     // The later payroll's window, opened by "Плати Е-ПДД".
     forms.add(41, [this](ui::FormOwner& owner) {
@@ -85,8 +95,11 @@ void PayrollModule::openPayroll()
 {
     Dm2Payroll& dm = m_dm2();
     shell::Dm1Clients& clients = dm.clients();
-    if (clients.clientFlag(QStringLiteral("superclient")) != 1)
+    if (clients.clientFlag(QStringLiteral("superclient")) != 1) {
+        if (f_plati)
+            f_plati->open();
         return;
+    }
     dm.flagimport = false;
     dm.mozebrisi = true;
     for (data::Query* q : {&dm.Qpl_god, &dm.Qplata1})

@@ -33,7 +33,7 @@ public:
     void install(shell::TGlaven0& main) override;
     // The main window's "Плати МПИН": for a group client the collective
     // payments on the month of the payroll it visited last, unfiltered,
-    // obligation "101".
+    // obligation "101"; for any other the payroll window.
     void openPayroll();
 
 private:

@@ -16,6 +16,7 @@
 #include "core/codepage.h"
 #include "core/formats.h"
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "goods/document.h"
 #include "goods/items/f_barcode.h"
@@ -37,6 +38,7 @@
 #include "payroll/f_plmat1.h"
 #include "payroll/f_rab.h"
 #include "payroll/f_pl_super.h"
+#include "payroll/f_plati.h"
 #include "payroll/f_platin2.h"
 #include "payroll/f_plodbitocin.h"
 #include "payroll/dm2_later.h"
@@ -1544,6 +1546,65 @@ void showLaterPayroll()
     payroll::f_platin2->resize(1250, 820);
 }
 
+// The first-generation payroll of March for the dozen employees: the month's
+// parameters, a row each (one part-time, one with a proposed net, one on
+// sick leave), calculated; the calendar on the 10th.
+void showPayroll()
+{
+    showEmployees();
+    payroll::f_rab->hide();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const int year = s.godina;
+    c.exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, o_pnz, zdrv, o_zdrv, nevrb,"
+                     " o_nevrb, zzdrv, o_zzdrv, pdan, granica1, pdd1, dosl) values"
+                     " (?,'03',?,31,176,60000,18.8,50,7.5,50,1.2,50,0.5,50,10,0,10,8788)",
+                     {year, QStringLiteral("%1-03").arg(year)}));
+    c.exec(data::Sql("update clients set pl_dopkol=1, pl_prneto=1, vid='110' where knig=? and client=?",
+                     {s.knig, s.client}));
+    app::DM1->clients.Qclients.refresh();
+    payroll::Dm2Payroll& dm = app::DM2->payroll;
+    for (data::Query* q : {&dm.Qpl_rab, &dm.Qpl_edin, &dm.Qpl_god, &dm.Qplata1})
+        if (!q->isActive())
+            q->open();
+    dm.Qpl_god.refresh();
+    dm.Qpl_god.locate(QStringLiteral("godina"), year);
+    dm.Qplata1.append();
+    dm.Qplata1.fieldByName(QStringLiteral("mes"))->setAsString(QStringLiteral("03"));
+    dm.Qplata1.fieldByName(QStringLiteral("obvrska"))->setAsString(QStringLiteral("101"));
+    dm.Qplata1.post();
+    for (data::Query* q : {&dm.Qpl_mpar, &dm.Qplata2, &dm.Qplata5, &dm.Qpl_odbitok1, &dm.Qpl_odbitok2})
+        if (!q->isActive())
+            q->open();
+    const int gross[] = {68000, 52000, 47000, 30000, 61000, 0, 45500, 36000, 74000, 0, 39000, 55000};
+    for (int sifra = 1; sifra <= 12; ++sifra) {
+        if (sifra == 10)
+            continue;   // not active
+        dm.Qplata2.append();
+        dm.Qplata2.fieldByName(QStringLiteral("sifra"))->setAsInteger(sifra);
+        if (sifra == 6)
+            dm.Qplata2.fieldByName(QStringLiteral("predlog"))->setAsCurrency(core::Currency::fromUnits(33279));
+        else
+            dm.Qplata2.fieldByName(QStringLiteral("plata_vkup"))->setAsCurrency(core::Currency::fromUnits(gross[sifra - 1]));
+        if (sifra == 3) {
+            dm.Qplata2.fieldByName(QStringLiteral("cas_r"))->setAsCurrency(core::Currency::fromUnits(136));
+            dm.Qplata2.fieldByName(QStringLiteral("nad_cas"))->setAsCurrency(core::Currency::fromUnits(40));
+            dm.Qplata2.fieldByName(QStringLiteral("nad_proc"))->setAsCurrency(core::Currency::fromUnits(70));
+        }
+        dm.Qplata2.post();
+    }
+    dm.applyMonthDetails();
+    c.exec(data::Sql("insert ignore into praznici (data, opis) values (?, 'Велики Петок')", {QDate(year, 3, 20)}));
+    c.exec(data::Sql("update clients set plata_vrska=?, plata_godina=? where knig=? and client=?",
+                     {data::text(dm.Qplata1, "vrska"), year, s.knig, s.client}));
+    app::DM1->clients.Qclients.refresh();
+    payroll::f_plati->open();
+    payroll::f_plati->Calendar1->setSelectedDate(QDate(year, 3, 10));
+    dm.Qplata2.locate(QStringLiteral("sifra"), 4);
+    payroll::f_plati->Calendar1Change();
+    payroll::f_plati->resize(1300, 820);
+}
+
 // A group client paying three subsidiaries in March: two on payment 1
 // (one ready), one without a number yet.
 void showCollectivePayments()
@@ -1770,6 +1831,7 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_reminder"), [] { showReminders(); }},
         {QStringLiteral("f_plodbitocin"), [] { showLaterDeductions(); }},
         {QStringLiteral("f_platin2"), [] { showLaterPayroll(); }},
+        {QStringLiteral("f_plati"), [] { showPayroll(); }},
         {QStringLiteral("f_notes"), [] { showNotes(); }},
         {QStringLiteral("f_vi"), [] {
              trigger("Magacini1");

@@ -265,6 +265,50 @@ TEST(WriteGuardTable, Payroll)
                  d->dm.Qpl_mat3.post();
              };
          }},
+        {"new month from an earlier one (createMonth)", "f03", true, false, {"plata1", "plata2", "plata5"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, o_pnz, zdrv, o_zdrv,"
+                             " nevrb, o_nevrb, zzdrv, o_zzdrv, pdan, granica1, pdd1, dosl) values (2024,'06','2024-06',"
+                             "30,176,30000,18,50,7.3,50,1.2,50,0.5,50,10,100000,10,7000)",
+                             {});
+             test::db().exec("insert into plata2 (knig, client, godina, vrska, godmes, sifra, csifra, brpri, vrska2,"
+                             " plataef1) values (7,1,2024,'7#1#2024#05','2024-05',1,'7#1#1','1','7#1#2024#05#1#1',"
+                             "15000)",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 payroll::Dm2Payroll::NewMonth m;
+                 m.sourceYear = m.year = 2024;
+                 m.sourceMes = QStringLiteral("05");
+                 m.mes = QStringLiteral("06");
+                 m.obvrska = QStringLiteral("101");
+                 d->dm.createMonth(m);
+             };
+         }},
+        {"month deleted (deleteMonth)", "f03", true, false, {"plata1"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             d->shell.setWholeDocument(true);
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->dm.deleteMonth(2024, QStringLiteral("05"), {});
+             };
+         }},
+        {"automatic instalments undone (ponisti_krediti)", "f03", true, false, {"pl_odbitok2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("insert into pl_odbitok1 (knig, client, godina, mes, vrska, broj, vrska2, fiks) values"
+                             " (7,1,2024,'05','7#1#2024#05',1,'7#1#2024#05#1',1000)",
+                             {});
+             test::db().exec("insert into pl_odbitok2 (knig, client, godina, mes, vrska, vrska2, sifra, csifra, iznos)"
+                             " values (7,1,2024,'05','7#1#2024#05','7#1#2024#05#1',1,'7#1#1',1000)",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 d->dm.ponisti_krediti();
+             };
+         }},
         {"output entries and their totals (Qpl_mat1 post, applyPlata5)", "f03", true, false, {"pl_mat1", "plata5"},
          [](test::WriteCase& c) -> std::function<void()> {
              auto d = desk(c);

@@ -1,0 +1,127 @@
+#pragma once
+// The first-generation payroll window (Tf_plati, f_plati, "Плата"): a
+// client's years and payroll months with their locks, the month's pay rows
+// in the employee grid with the search that finds or adds employees, the
+// month's parameters with the calendar that turns a day into working hours,
+// the holidays and the reminder signal, the per-client settings with the
+// column rule, the business-unit filter, and the refreshes and the month
+// dialog.
+
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+#include "ui/form.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace kovra::shell {
+class Dm1Shell;
+}
+namespace kovra::ui {
+class ClickLabel;
+}
+
+namespace kovra::payroll {
+
+class Dm2Payroll;
+class Dm2LaterPayroll;
+
+class Tf_plati : public ui::Form {
+    Q_OBJECT
+public:
+    Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& later, QWidget* parent = nullptr);
+
+    // Height of a collapsible list: closed 41, open rows x 18 + 23 up to `cap`.
+    static int listHeight(int rows, bool open, int cap);
+
+    QTabWidget* PageControl1;
+    // Header of the month.
+    ui::DBEdit* DBEditObvrska;      // "Обврска"
+    QLabel* LabelVid;               // "Обврзник": the client's kind
+    ui::DBEdit* DBEditDatapresm;    // "Дата пресм."
+    ui::DBEdit* DBEditCenabod;      // "Цена на бод"
+    ui::DBEdit* DBEditKoeficient;   // "Коефициент"
+    ui::DBEdit* DBEditVidPl;
+    ui::DBCheckBox* DBCheckBox1;    // "Заклучен"
+    ui::DBCheckBox* DBCheckBox2;    // "Активна плата"
+    ui::DBCheckBox* DBCheckBox3;    // "Без одбитоци"
+    ui::DBCheckBox* DBCheckBoxZ[4]; // "Пуштена во УЈП", "Вратена од УЈП", "Печатени листиња", "Предадена на клиент"
+    QLabel* LabelCenabod;
+    QLabel* LabelKoeficient;
+    // Years and months.
+    ui::DBGrid* DBGrid1;
+    ui::DBGrid* DBGrid2;
+    // The employee rows and the search.
+    ui::DBGrid* DBGrid3;
+    QLineEdit* Edit1;               // "Барај"
+    QCheckBox* CheckBox5;           // "во тековен месец"
+    ui::DBGrid* DBGrid4;            // the search's hits
+    ui::ClickLabel* Image4;         // "Вработени - матична евиденција "
+    ui::ClickLabel* Image5;         // "Освежи еден ред"
+    ui::ClickLabel* Image6;         // "Освежи ја целата пресметка"
+    ui::ClickLabel* Image9;         // "Нова плата или бришење"
+    ui::ClickLabel* Image18;        // "Отвори потсетник"
+    ui::ClickLabel* Image19;        // "Имате актуелно потсетување !"
+    QLabel* Image33;                // the payroll's documents (shown by the document store)
+    // "Параметри": the month's parameters, calendar and holidays.
+    QCalendarWidget* Calendar1;
+    ui::ClickLabel* Label55;        // working hours from the start
+    ui::ClickLabel* Label56;        // working hours to the end
+    ui::DBGrid* DBGrid9;            // the month's holidays
+    // "Поставености": the client's settings, the units and the filter.
+    ui::DBCheckBox* DBCheckBox4;    // "Предлог Нето"
+    ui::DBCheckBox* DBCheckBox5;    // "Бод+Стаж+Додаток во Нето"
+    ui::DBCheckBox* DBCheckBox6;    // "Бод+Стаж+Додаток во Бруто"
+    ui::DBCheckBox* DBCheckBox7;    // "Дополнителни колони"
+    QList<ui::DBCheckBox*> Settings;// every settings box
+    ui::DBGrid* DBGrid7;            // the business units
+    QCheckBox* CheckBox18;          // "За деловна единица"
+    QCheckBox* CheckBox3;           // the units option (shown by the client's adaptation)
+    QTimer* Timer1;                 // re-applies the column rule
+    QStatusBar* StatusBar1;
+
+    // The window as "Плати МПИН" opens it for a client that is not a group.
+    void open();
+    void vidlivost();
+    void Filter_ded();
+    void postavi_mesec(int year, int month);
+    void Calendar1Change();
+    void imareminder();
+    void DBGrid3CellClick(int col);
+    void Edit1Exit();
+    void DBGrid4CellClick();
+    void hoursLabelClick(ui::ClickLabel* label);
+    void Image4Click();
+    void Image5Click();
+    void Image6Click();
+    void Image9Click();
+    void yearTitleClick();
+    void monthTitleClick();
+    void yearClick();
+    void monthClick(int col);
+    // The codes of the selected employee rows, or of the current one.
+    QList<int> chosenEmployees();
+    // The calendar shown on the open month (after the month dialog).
+    void showMonthOnCalendar();
+
+protected:
+    void FormActivate() override;
+    void FormClose() override;
+
+private:
+    void run(const std::function<void()>& command);
+    void status(const QString& text);
+
+    shell::Dm1Shell& m_shell;
+    Dm2Payroll& m_dm2;
+    Dm2LaterPayroll& m_later;
+};
+
+extern Tf_plati* f_plati;
+
+} // namespace kovra::payroll

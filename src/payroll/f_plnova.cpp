@@ -1,0 +1,187 @@
+#include "payroll/f_plnova.h"
+
+#include "core/errors.h"
+#include "payroll/dm2_payroll.h"
+#include "shell/dm1shell.h"
+#include "ui/commandlabel.h"
+#include "ui/dialogs.h"
+#include "ui/layout.h"
+
+#include <QFileInfo>
+
+namespace kovra::payroll {
+
+Tf_plnova* f_plnova = nullptr;
+
+Tf_plnova::Tf_plnova(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
+    : ui::Form(parent), m_shell(shell), m_dm2(dm2)
+{
+    setObjectName(QStringLiteral("f_plnova"));
+    setCaption(QStringLiteral("Манипулации"));
+    auto edit = [&](const char* name, int width) {
+        auto* e = create<QLineEdit>(name);
+        e->setMaximumWidth(width);
+        return e;
+    };
+    Edit1 = edit("Edit1", 60);
+    Edit2 = edit("Edit2", 40);
+    Edit3 = edit("Edit3", 40);
+    Edit4 = edit("Edit4", 60);
+    Edit5 = edit("Edit5", 40);
+    Edit6 = edit("Edit6", 40);
+    Edit7 = edit("Edit7", 50);
+    CheckPrazna = create<QCheckBox>("CheckPrazna", QStringLiteral("Празна"));
+    CheckPresmetka = create<QCheckBox>("CheckPresmetka", QStringLiteral("Пресметка"));
+    CheckZadrski = create<QCheckBox>("CheckZadrski", QStringLiteral("Задршки"));
+    CheckDodatok = create<QCheckBox>("CheckDodatok", QStringLiteral("Додаток"));
+    CheckNeto103 = create<QCheckBox>("CheckNeto103", QStringLiteral("103: Нето во одбиток"));
+    CheckCasovi = create<QCheckBox>("CheckCasovi", QStringLiteral("Дополнителни часови"));
+    CheckEden103 = create<QCheckBox>("CheckEden103", QStringLiteral("1 враб.103"));
+    for (QCheckBox* b : {CheckPresmetka, CheckZadrski, CheckDodatok})
+        b->setChecked(true);
+    BitBtn2 = create<QPushButton>("BitBtn2", QStringLiteral("Формирај нов месец со подататоците  од претходниот"));
+    BitBtn1 = create<QPushButton>("BitBtn1", QStringLiteral("Бриши цела пресметка за месец"));
+    Label7 = ui::asCommand(create<ui::ClickLabel>("Label7", QStringLiteral("/123")),
+                           QStringLiteral("Корекција за избрани вработени во истиот месец"), [this] { Label7Click(); });
+    Label8 = ui::asCommand(create<ui::ClickLabel>("Label8", QStringLiteral("prenos.xls")),
+                           QStringLiteral("Празна пресметка од табелата prenos.xls"), [this] { Label8Click(); });
+    StatusBar1 = create<QStatusBar>("StatusBar1");
+
+    ui::Box form = ui::Box::vertical(this);
+    form.row()
+        .labelled(QStringLiteral("Од година"), Edit1)
+        .labelled(QStringLiteral("месец"), Edit2)
+        .labelled(QStringLiteral("+"), Edit3)
+        .add(Label7)
+        .add(Label8)
+        .stretch();
+    form.row()
+        .labelled(QStringLiteral("Во година"), Edit4)
+        .labelled(QStringLiteral("месец"), Edit5)
+        .labelled(QStringLiteral("+"), Edit6)
+        .labelled(QStringLiteral("Обврска"), Edit7)
+        .stretch();
+    form.row().add(CheckPrazna).add(CheckPresmetka).add(CheckZadrski).add(CheckDodatok).stretch();
+    form.row().add(CheckNeto103).add(CheckCasovi).add(CheckEden103).stretch();
+    form.add(BitBtn2).add(BitBtn1).stretch().add(StatusBar1);
+
+    ui::onClick(BitBtn2, [this] { BitBtn2Click(); });
+    ui::onClick(BitBtn1, [this] { BitBtn1Click(); });
+    // A correction of obligation 103 takes the extra hours along.
+    connect(Edit7, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (t == u"103")
+            CheckCasovi->setChecked(true);
+    });
+}
+
+void Tf_plnova::openFrom(int year, const QString& mes, const QString& kroz, const QString& obvrska)
+{
+    Edit1->setText(QString::number(year));
+    Edit2->setText(mes);
+    Edit3->setText(kroz);
+    Edit7->setText(obvrska);
+    CheckCasovi->setChecked(false);
+    if (mes < QLatin1String("12")) {
+        Edit4->setText(QString::number(year));
+        Edit5->setText(QStringLiteral("%1").arg(mes.toInt() + 1, 2, 10, QLatin1Char('0')));
+    } else {
+        Edit4->setText(QString::number(year + 1));
+        Edit5->setText(QStringLiteral("01"));
+    }
+    Edit6->setText(kroz);
+    StatusBar1->clearMessage();
+    showNormal();
+    raise();
+}
+
+void Tf_plnova::Label7Click()
+{
+    Edit4->setText(Edit1->text());
+    Edit5->setText(Edit2->text());
+    Edit6->setText(QStringLiteral("1"));
+    Edit7->setText(QStringLiteral("103"));
+    CheckEden103->setChecked(true);
+}
+
+void Tf_plnova::Label8Click()
+{
+    Dm2Payroll::Transfer done;
+    const QString path = Dm2Payroll::transferWorkbook();
+    try {
+        done = m_dm2.importTransfer(path);
+    } catch (const core::KovraError& e) {
+        ui::dialogs().warning(e.text());
+        return;
+    }
+    if (done.rows > 0 && !done.marksWritten) {
+        StatusBar1->showMessage(QStringLiteral("%1 реда; ознаките во %2 не се запишани (само .xlsx се запишува)")
+                                    .arg(done.rows)
+                                    .arg(QFileInfo(path).fileName()));
+        return;
+    }
+    close();
+}
+
+void Tf_plnova::BitBtn2Click()
+{
+    Dm2Payroll::NewMonth m;
+    m.sourceYear = Edit1->text().toInt();
+    m.sourceMes = Edit2->text();
+    m.sourceKroz = Edit3->text();
+    m.year = Edit4->text().toInt();
+    m.mes = Edit5->text();
+    m.kroz = Edit6->text();
+    m.obvrska = Edit7->text();
+    m.empty = CheckPrazna->isChecked();
+    m.calculation = CheckPresmetka->isChecked();
+    m.deductions = CheckZadrski->isChecked();
+    m.allowances = CheckDodatok->isChecked();
+    m.netAsDeduction = CheckNeto103->isChecked();
+    m.extraHours = CheckCasovi->isChecked();
+    m.chosenOnly = CheckEden103->isChecked() && m.obvrska.size() >= 3 && m.obvrska.at(2) == u'3';
+    if (m.chosenOnly && chosenEmployees)
+        m.chosen = chosenEmployees();
+    try {
+        const auto result = m_dm2.createMonth(m, [this](const QString& t) { StatusBar1->showMessage(t); });
+        if (result == Dm2Payroll::NewMonthResult::NoYear)
+            ui::dialogs().message(QStringLiteral("Не постои дефинирана година."));
+        else if (result == Dm2Payroll::NewMonthResult::Exists)
+            ui::dialogs().message(QStringLiteral("Пресметка за овој месец веке постои !"));
+    } catch (const core::KovraError& e) {
+        ui::dialogs().warning(e.text());
+        return;
+    }
+    close();
+}
+
+void Tf_plnova::BitBtn1Click()
+{
+    Dm2Payroll::DeleteResult result = Dm2Payroll::DeleteResult::NotFound;
+    try {
+        result = m_dm2.deleteMonth(Edit1->text().toInt(), Edit2->text(), Edit3->text());
+    } catch (const core::KovraError& e) {
+        ui::dialogs().warning(e.text());
+        return;
+    }
+    switch (result) {
+    case Dm2Payroll::DeleteResult::NoPermission:
+        StatusBar1->showMessage(QStringLiteral("Потребна е дозвола за бришење на цел документ"));
+        return;
+    case Dm2Payroll::DeleteResult::Locked:
+        ui::dialogs().message(QStringLiteral("Месецот е заклучен."));
+        return;
+    case Dm2Payroll::DeleteResult::NotFound:
+        return;
+    case Dm2Payroll::DeleteResult::Deleted:
+        close();
+        return;
+    }
+}
+
+void Tf_plnova::FormClose()
+{
+    if (monthShown)
+        monthShown();
+}
+
+} // namespace kovra::payroll

@@ -1,0 +1,220 @@
+// The first-generation payroll window, headless: the column rule by the
+// client's settings and the obligation, the business-unit filter, the
+// collapsible lists, the calendar's hours, the reminder signal, the refresh
+// refused per unit, and the month dialog's proposal.
+
+#include "data/fields.h"
+#include "data/sql.h"
+#include "later_fixture.h"
+#include "payroll/f_plati.h"
+#include "payroll/f_plnova.h"
+#include "support/scenario.h"
+#include "support/ui_harness.h"
+#include "ui/commandlabel.h"
+
+namespace kovra::payroll::testing {
+namespace {
+
+class PlatiWindowTest : public LaterPayroll {
+protected:
+    void SetUp() override
+    {
+        LaterPayroll::SetUp();
+        // June 2026 starts on a Monday and has 22 working days.
+        MonthParams m = workedMonth();
+        m.godina = 2026;
+        m.mes = QStringLiteral("06");
+        m.denovi = 30;
+        params(m);
+        test::Scenario(db()).year(2026).active(Client, 2026);
+        // 1 and 3 in the centre, 2 (part-time, 20 hours a week) in the shop.
+        employee(3, {{"edin", QStringLiteral("01")}});
+        db().exec(QStringLiteral("update pl_rab set bod=0, edin=if(sifra=2,'02','01')"));
+        dm.Qpl_rab.refresh();
+        db().exec(QStringLiteral("insert into edinici (knig, client, kn_cli, edin, opis_edin) values"
+                                 " (1, 7, '1#7', '01', 'Центар'), (1, 7, '1#7', '02', 'Продавница')"));
+        dm.Qpl_edin.refresh();
+        dm.Qpl_god.refresh();
+        dm.Qpl_god.locate(QStringLiteral("godina"), 2026);
+        dm.Qplata1.refresh();
+        month(QStringLiteral("06"), QStringLiteral("101"));
+        for (int sifra : {1, 2, 3})
+            row(sifra, "30000");
+        window = std::make_unique<Tf_plati>(shell, dm, later);
+        nova = std::make_unique<Tf_plnova>(shell, dm);
+        window->open();
+    }
+    void TearDown() override
+    {
+        nova.reset();
+        window.reset();
+        for (data::Query* q : {&later.Qpraznici, &dm.Qimareminder})
+            q->close();
+        LaterPayroll::TearDown();
+    }
+    bool shown(const char* field) const
+    {
+        return window->DBGrid3->column(window->DBGrid3->columnOf(QLatin1String(field))).visible;
+    }
+    void setClient(const char* column, int value)
+    {
+        db().exec(QStringLiteral("update clients set %1=%2 where client=7").arg(QLatin1String(column)).arg(value));
+        clients.Qclients.refresh();
+        clients.Qclients.locate(QStringLiteral("client"), Client);
+    }
+
+    test::UiScope ui;
+    std::unique_ptr<Tf_plati> window;
+    std::unique_ptr<Tf_plnova> nova;
+};
+
+TEST_F(PlatiWindowTest, ColumnRule)
+{
+    struct Case {
+        const char* name;
+        int points, extra, proposal;
+        const char* obvrska;
+        bool pointCols, predlog, sickCols, zadrski, otherIncome;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 0, "101", false, false, false, false, true},
+        {"points", 1, 0, 0, "101", true, false, false, false, true},
+        {"extra columns", 0, 1, 1, "101", false, true, true, true, true},
+        // A service contract shows the proposal and the withholdings anyway
+        // and hides the other income.
+        {"contract", 1, 1, 0, "201", false, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setClient("pl_voneto", c.points);
+        setClient("pl_dopkol", c.extra);
+        setClient("pl_prneto", c.proposal);
+        db().exec(QStringLiteral("update plata1 set obvrska='%1'").arg(QLatin1String(c.obvrska)));
+        dm.Qplata1.refresh();
+        window->vidlivost();
+        for (const char* f : {"plata_bod", "plata_staz", "plata_plus"})
+            EXPECT_EQ(shown(f), c.pointCols) << f;
+        EXPECT_EQ(window->DBEditCenabod->isVisibleTo(window.get()), c.pointCols);
+        EXPECT_EQ(shown("predlog"), c.predlog);
+        for (const char* f : {"cas_pr", "cas_ne", "nad_cas", "nad_proc", "nad_iznos"})
+            EXPECT_EQ(shown(f), c.sickCols) << f;
+        EXPECT_EQ(shown("zadrski"), c.zadrski);
+        EXPECT_EQ(shown("fp"), c.zadrski);
+        for (const char* f : {"sif_oslpd", "sif_drug", "cas_drug", "osn_drug"})
+            EXPECT_EQ(shown(f), c.otherIncome) << f;
+    }
+    // Ticking a setting applies the rule through the timer.
+    db().exec(QStringLiteral("update plata1 set obvrska='101'"));
+    dm.Qplata1.refresh();
+    setClient("pl_voneto", 0);
+    window->vidlivost();
+    ASSERT_FALSE(shown("plata_bod"));
+    setClient("pl_voneto", 1);
+    window->DBCheckBox7->onClick();
+    EXPECT_TRUE(window->Timer1->isActive());
+    EXPECT_FALSE(shown("plata_bod"));
+    EXPECT_TRUE(test::waitUntil([&] { return shown("plata_bod"); }, 1000));
+}
+
+TEST_F(PlatiWindowTest, UnitFilterAndLists)
+{
+    const auto codes = [](data::Query& q) {
+        QStringList c;
+        data::eachRow(q, [&](data::Dataset& ds) { c << data::F(ds, "sifra")->asString(); });
+        return c.join(u',');
+    };
+    ASSERT_TRUE(dm.Qpl_edin.locate(QStringLiteral("edin"), QStringLiteral("02")));
+    window->CheckBox18->setChecked(true);
+    EXPECT_EQ(codes(dm.Qplata2), QStringLiteral("2"));
+    EXPECT_EQ(codes(dm.Qplata5), QStringLiteral("2"));
+    dm.Qpl_edin.locate(QStringLiteral("edin"), QStringLiteral("01"));
+    window->DBGrid7->onCellClick(0);
+    EXPECT_EQ(codes(dm.Qplata2), QStringLiteral("1,3"));
+    EXPECT_EQ(codes(dm.Qplata5), QStringLiteral("1,3"));
+    // The whole refresh does not run for one unit.
+    ui.dialogs().expectMessage(QStringLiteral("Рефрешот не работи"));
+    window->Image6Click();
+    window->CheckBox18->setChecked(false);
+    EXPECT_EQ(codes(dm.Qplata2), QStringLiteral("1,2,3"));
+
+    for (const auto& [rows, height] : {std::pair{10, 93}, std::pair{2, 59}, std::pair{0, 23}})
+        EXPECT_EQ(Tf_plati::listHeight(rows, true, 93), height) << rows;
+    EXPECT_EQ(Tf_plati::listHeight(10, false, 93), 41);
+    // The year list: 2012 and 2026.
+    window->yearTitleClick();
+    EXPECT_EQ(window->DBGrid1->maximumHeight(), 59);
+    window->yearClick();
+    EXPECT_EQ(window->DBGrid1->maximumHeight(), 41);
+}
+
+TEST_F(PlatiWindowTest, CalendarHoursAndReminders)
+{
+    EXPECT_TRUE(dm.calendarVisible());
+    struct Case {
+        int sifra;
+        int day;
+        const char* fromStart;
+        const char* toEnd;
+    };
+    // Day 10 is a Wednesday; the part-time employee works 20 of 40 hours.
+    for (const Case& c : {Case{1, 10, "64", "120"}, Case{2, 10, "32", "60"}, Case{1, 1, "8", "176"}}) {
+        SCOPED_TRACE(c.sifra);
+        ASSERT_TRUE(dm.Qplata2.locate(QStringLiteral("sifra"), c.sifra));
+        window->Calendar1->setSelectedDate(QDate(2026, 6, c.day));
+        window->Calendar1Change();
+        EXPECT_EQ(window->Label55->text(), QLatin1String(c.fromStart));
+        EXPECT_EQ(window->Label56->text(), QLatin1String(c.toEnd));
+    }
+    // A row with a start and an end day puts the calendar on the end day,
+    // and a click on the label takes its hours.
+    ASSERT_TRUE(dm.Qplata2.locate(QStringLiteral("sifra"), 1));
+    dm.Qplata2.edit();
+    dm.Qplata2.fieldByName(QStringLiteral("pocet"))->setAsString(QStringLiteral("5"));
+    dm.Qplata2.fieldByName(QStringLiteral("prest"))->setAsString(QStringLiteral("19"));
+    dm.Qplata2.post();
+    window->DBGrid3CellClick(0);
+    EXPECT_EQ(window->Calendar1->selectedDate(), QDate(2026, 6, 19));
+    EXPECT_EQ(window->Label55->text(), QStringLiteral("120"));
+    window->hoursLabelClick(window->Label55);
+    EXPECT_EQ(data::amount(dm.Qplata2, "cas_r"), C("120"));
+    // A double click in the sick-leave percent shows the row in detail.
+    window->DBGrid3->setSelectedColumn(window->DBGrid3->columnOf(QStringLiteral("nad_proc")));
+    window->DBGrid3->onDblClick();
+    EXPECT_EQ(window->PageControl1->tabText(window->PageControl1->currentIndex()),
+              QStringLiteral("Поединечна пресметка"));
+
+    // A reminder due within 15 days shows the alert picture.
+    const QDate today = shell.clock().date();
+    for (const auto& [days, alert] : {std::pair{20, false}, std::pair{10, true}}) {
+        db().exec(QStringLiteral("delete from reminder"));
+        db().exec(data::Sql("insert into reminder (knig, client, sifra, data_kraj, godmes) values (1, 7, 1, ?, '')",
+                            {today.addDays(days)}));
+        window->imareminder();
+        EXPECT_EQ(window->Image19->isVisibleTo(window.get()), alert) << days;
+        EXPECT_NE(window->Image18->isVisibleTo(window.get()), alert) << days;
+    }
+}
+
+TEST_F(PlatiWindowTest, MonthDialogProposal)
+{
+    struct Case {
+        const char* mes;
+        int year;
+        const char* targetMes;
+    };
+    for (const Case& c : {Case{"12", 2013, "01"}, Case{"", 2012, "01"}, Case{"06", 2012, "07"}}) {
+        nova->openFrom(2012, QLatin1String(c.mes), QStringLiteral("A"), QStringLiteral("101"));
+        EXPECT_EQ(nova->Edit4->text().toInt(), c.year) << c.mes;
+        EXPECT_EQ(nova->Edit5->text(), QLatin1String(c.targetMes)) << c.mes;
+        EXPECT_EQ(nova->Edit6->text(), QStringLiteral("A"));
+    }
+    nova->Edit7->setText(QStringLiteral("103"));
+    EXPECT_TRUE(nova->CheckCasovi->isChecked());
+    nova->Label7Click();
+    EXPECT_EQ(nova->Edit5->text(), QStringLiteral("06"));
+    EXPECT_EQ(nova->Edit6->text(), QStringLiteral("1"));
+    EXPECT_TRUE(nova->CheckEden103->isChecked());
+}
+
+} // namespace
+} // namespace kovra::payroll::testing
