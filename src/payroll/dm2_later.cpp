@@ -518,6 +518,20 @@ void Dm2LaterPayroll::setUpRows()
             ds.abortSilently();
     };
     Qplatan2.beforePost = [this](Dataset& ds) { rowBeforePost(ds); };
+    // A month chosen or made reopens the rows; the periods and deductions
+    // under them follow instead of staying closed with the rows they left.
+    Qplatan2.beforeClose = [this](Dataset&) {
+        m_openWithRows.clear();
+        for (Query* q : {&Qplatan3ef, &Qplatan3nad, &Qplatan3drorg, &Qplatan3benst, &Qpl_odbn1, &Qpl_odbn2,
+                         &Qpl_odbitslob, &Qpl_odbit_rati})
+            if (q->isActive())
+                m_openWithRows << q;
+    };
+    Qplatan2.afterOpen = [this](Dataset&) {
+        for (Query* q : std::exchange(m_openWithRows, {}))
+            if (!q->isActive())
+                q->open();
+    };
     Qplatan2.afterScroll = [this](Dataset& ds) {
         if (!ds.isEmpty() && hasRows(m_payroll.Qpl_rab))
             m_payroll.Qpl_rab.locate(QStringLiteral("csifra"), F(ds, "csifra")->asString());

@@ -369,6 +369,9 @@ private:
     Dm2Payroll& m_payroll;
     bool m_dayRule = false;   // a day rule is setting den1/den2 itself
     bool m_deleting = false;  // deleteMonth/deleteEmployee runs the removal
+    // The lists under the employee row that were open when another month
+    // reopened the rows: opened again with them.
+    QList<data::Query*> m_openWithRows;
 };
 
 } // namespace kovra::payroll

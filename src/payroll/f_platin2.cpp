@@ -417,6 +417,17 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     CheckDeductions = create<QCheckBox>("CheckDeductions", QStringLiteral("Одбитоци"));
     CheckDeductions->setChecked(true);
     CheckPerEmployee = create<QCheckBox>("CheckPerEmployee", QStringLiteral("Нето по вработен"));
+    // The month's declaration voucher and the date of its lines, on the header.
+    DBEditNalog = create<ui::DBEdit>("DBEditNalog");
+    DBEditNalog->setDataSource(header);
+    DBEditNalog->setDataField(QStringLiteral("nalog"));
+    DBEditNalog->setPostOnExit(true);
+    DBEditNalog->setMaximumWidth(90);
+    DBEditDataispl = create<ui::DBEdit>("DBEditDataispl");
+    DBEditDataispl->setDataSource(header);
+    DBEditDataispl->setDataField(QStringLiteral("dataispl"));
+    DBEditDataispl->setPostOnExit(true);
+    DBEditDataispl->setMaximumWidth(90);
     ButtonPost = button("ButtonPost", QStringLiteral("Контирај"), QStringLiteral("Книжења за декларацијата"));
     LabelBalance = create<QLabel>("LabelBalance", QStringLiteral("0"));
     ButtonTransfer = button("ButtonTransfer", QStringLiteral("Во финансии"), QStringLiteral("Пренос во налогот"));
@@ -510,6 +521,8 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     errors.add(WebView, 1);
     ui::Box posting = ui::Box::page(PageControl2, new QWidget, QStringLiteral("Контирање"));
     posting.row()
+        .labelled(QStringLiteral("Кн. налог за Декларација"), DBEditNalog)
+        .labelled(QStringLiteral("Дата"), DBEditDataispl)
         .add(CheckUnits)
         .add(CheckDeductions)
         .add(CheckPerEmployee)

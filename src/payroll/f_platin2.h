@@ -117,6 +117,9 @@ public:
     ui::DBGrid* DBGrid14;
     QCheckBox* CheckBox3;           // "Филтер за деловна единица"
     ui::DBEdit* DBEdit3;            // "Фолио број"
+    // "Контирање": the header's voucher and the date of its lines.
+    ui::DBEdit* DBEditNalog;        // "Кн. налог за Декларација"
+    ui::DBEdit* DBEditDataispl;     // "Дата"
     // "Табели": the types of effective work, compensation and another payer.
     ui::DBGrid* DBGrid11;
     ui::DBGrid* DBGrid12;
