@@ -56,14 +56,16 @@ Dm1Sales::Booked Dm1Sales::bookingUnit(const QString& dok, const std::function<v
     }
     // Outside sales carry no stock dialogs, and an item the program does not
     // know is the operator's to add later.
-    const bool wasTest = m_goods.netestiraj, wasImport = m_goods.flagimport, wasNew = m_goods.izlezSwitches.mozeNov;
+    const bool wasTest = m_goods.netestiraj, wasImport = m_goods.flagimport;
+    const goods::Dm1Goods::TabSwitches wasSwitches = m_goods.izlezSwitches;
     m_goods.netestiraj = true;
     m_goods.flagimport = true;
-    m_goods.izlezSwitches.mozeNov = true;
+    // "Може нов" ticked (which ticks "Може промени") for the booking.
+    m_goods.izlezSwitches = {true, true};
     const auto lower = qScopeGuard([&] {
         m_goods.netestiraj = wasTest;
         m_goods.flagimport = wasImport;
-        m_goods.izlezSwitches.mozeNov = wasNew;
+        m_goods.izlezSwitches = wasSwitches;
     });
     const qint64 was = hasRows(list) ? F(list, "broj")->asLargeInt() : 0;
     auto backToStored = [&] {

@@ -120,11 +120,12 @@ int Dm1Sales::takeOverSource(const QString& source, bool intoNew)
                 throw BookingAborted();
             if (src->data.year() == s.godina)
                 F(h, "data")->setAsDate(src->data);
-            F(h, "dfak")->setAsDate(src->dfak);
             F(h, "firma")->setAsInteger(src->firma);
             F(h, "dval")->setAsInteger(src->dval);
             F(h, "svaluta")->setAsString(src->svaluta);
             F(h, "kurs")->setAsCurrency(src->kurs);
+            // Last, so that no rule of the partner or the days moves it.
+            F(h, "dfak")->setAsDate(src->dfak);
             h.post();
             if (h.lastOperationAborted())
                 throw BookingAborted();
@@ -162,12 +163,12 @@ Dm1Sales::LinkedTake Dm1Sales::takeFromLinkedClient(bool withHeader, const QStri
             if (!startEdit(h))
                 throw BookingAborted();
             F(h, "data")->setAsDate(src->data);
-            F(h, "dfak")->setAsDate(src->dfak);
             F(h, "firma")->setAsInteger(src->firma);
             F(h, "nfakt")->setAsLargeInt(src->nfakt);
             F(h, "dval")->setAsInteger(src->dval);
             F(h, "svaluta")->setAsString(src->svaluta);
             F(h, "kurs")->setAsCurrency(src->kurs);
+            F(h, "dfak")->setAsDate(src->dfak);
             h.post();
             if (h.lastOperationAborted())
                 throw BookingAborted();
@@ -253,7 +254,12 @@ Dm1Sales::ShopOrder Dm1Sales::takeShopOrder()
             throw BookingAborted();
         // An automatic issue: the quantity rule cuts to stock without dialogs.
         autoizlez = &automatic;
-        const auto lower = qScopeGuard([&] { autoizlez = wasAuto; });
+        const bool wasTest = m_goods.netestiraj;
+        m_goods.netestiraj = false;
+        const auto lower = qScopeGuard([&] {
+            autoizlez = wasAuto;
+            m_goods.netestiraj = wasTest;
+        });
         for (const CarriedLine& l : carried) {
             lines.append();
             if (lines.lastOperationAborted())
@@ -382,12 +388,14 @@ Dm1Sales::Shrinkage Dm1Sales::shrinkage(QDate from, QDate to, const QString& typ
         // What came in by purchase or import, and by transfer into the shop,
         // each way its own row.
         const QString way = QStringLiteral(
-            "select l.itemno, sum(l.kol0), p.kalo from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
+            "select l.itemno, sum(l.kol0), p.kalo, %2 as way from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
             " join parts p on (p.citemno=concat(?,'#',l.itemno))"
             " where (h.kcg=?) and (h.data between ? and ?) and (p.kalo>0) and %1 group by l.itemno, p.kalo");
         auto rs = m_conn.query(
-            Sql(way.arg(QStringLiteral("(h.mag=?) and (h.dok in ('prd','prp','uvoz'))")) + QStringLiteral(" union all ")
-                    + way.arg(QStringLiteral("(h.mag2=?) and (h.dok='isMP')")) + QStringLiteral(" order by 1"),
+            Sql(way.arg(QStringLiteral("(h.mag=?) and (h.dok in ('prd','prp','uvoz'))"), QStringLiteral("1"))
+                    + QStringLiteral(" union all ")
+                    + way.arg(QStringLiteral("(h.mag2=?) and (h.dok='isMP')"), QStringLiteral("2"))
+                    + QStringLiteral(" order by 1, 4"),
                 {s.kn_pgr(), s.kcg(), from, to, mag, s.kn_pgr(), s.kcg(), from, to, mag}));
         while (rs.next())
             rows.push_back({rs.text(0), rs.amount(1), rs.amount(2)});

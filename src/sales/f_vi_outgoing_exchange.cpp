@@ -240,8 +240,11 @@ void OutgoingExchange::Button237Click()
     }
     if (r != Dm1Sales::LinkedTake::Done)
         return;
-    // A number this client gave another partner is taken back.
+    // A number this client gave another partner is taken back, past the
+    // voucher the copy may carry.
+    m_sales.doz2 = true;
     const Dm1Sales::InvoiceCheck check = m_sales.checkInvoiceNumber();
+    m_sales.doz2 = false;
     if (check.taken)
         ui::dialogs().message(check.message);
     m_tab.iz_ap_total();

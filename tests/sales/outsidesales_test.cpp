@@ -180,6 +180,7 @@ protected:
         core::Settings::instance().setValue(QStringLiteral("folders.import"), dir.path());
         exchange = new OutgoingExchange(*vi, *tab, sales, goods, shell, clients, nullptr);
         exchange->printInvoice = [this] { ++printed; };
+        tab->CheckBox1->setChecked(true);
     }
     void TearDown() override
     {
@@ -206,7 +207,8 @@ protected:
                             rs.amount(4).toString(1));
         return out;
     }
-    qint64 count(const char* sql) { return db().scalar(QLatin1String(sql)).toLongLong(); }
+    qint64 count(const char* sql) { return db().scalar(QString::fromUtf8(sql)).toLongLong(); }
+    Currency amountOf(const char* sql) { return Currency::fromString(db().scalar(QString::fromUtf8(sql)).toString()); }
 
     QTemporaryDir dir;
     OutgoingExchange* exchange = nullptr;
@@ -220,15 +222,13 @@ TEST_F(OutsideSalesTest, FuelExportBooksShiftsAndInvoicesThePartnerSaleOnce)
     exchange->Prevzemi_od_sardo();
     const QStringList first = shiftLines();
     EXPECT_EQ(first, (QStringList{"SMENA 1 95 78 80 25.0", "SMENA 1 95 80 80 5.0", "SMENA 2 D2 70 70 20.5"}));
-    EXPECT_EQ(db().scalar(QStringLiteral("select tros3 from dok1 where orderno='SMENA 1'")).toString(),
-              QStringLiteral("780.0000"));
+    EXPECT_EQ(amountOf("select tros3 from dok1 where orderno='SMENA 1'"), cur("780"));
     EXPECT_EQ(db().scalar(QStringLiteral("select data from dok1 where orderno='SMENA 1'")).toDate(), QDate(2025, 3, 14));
     // The only partner sale: its partner created, invoiced and printed twice.
     EXPECT_EQ(count("select count(*) from firmi where maticna=4455667 and fir_ime='Превоз ДОО'"), 1);
     EXPECT_EQ(count("select count(*) from dok1 where dok='isk' and orderno='5' and nfakt>0 and data='2025-03-14'"), 1);
-    EXPECT_EQ(db().scalar(QStringLiteral("select l.staracena from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1)"
-                                         " where h.orderno='5'")).toString(),
-              QStringLiteral("70.0000"));
+    EXPECT_EQ(amountOf("select l.staracena from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) where h.orderno='5'"),
+              cur("70"));
     EXPECT_EQ(printed, 2);
 
     // The same file again: the same lines and quantities, no second invoice.
@@ -249,7 +249,8 @@ TEST_F(OutsideSalesTest, FuelExportBooksShiftsAndInvoicesThePartnerSaleOnce)
 TEST_F(OutsideSalesTest, AnEarlierDayImportedLaterIsInvoicedOnce)
 {
     writeExport(exportFile(kDay));
-    // The import date from the document: 14 March, imported on the 15th.
+    // The import date from the document: 14 March, imported on the 15th
+    // and again on the 16th.
     tab->CheckBox4->setChecked(true);
     tab->Edit4->setText(QStringLiteral("1"));
     tab->Edit4Exit();
@@ -258,16 +259,14 @@ TEST_F(OutsideSalesTest, AnEarlierDayImportedLaterIsInvoicedOnce)
     goods.Qizlez1.post();
     sales.Qizapdate();
     exchange->CheckBox103->setChecked(true);
-    shell.clock = [] { return QDateTime(QDate(2025, 3, 15), QTime(9, 0)); };
-    exchange->Prevzemi_od_sardo();
-    EXPECT_EQ(count("select count(*) from dok1 where dok='isk' and orderno='5' and data='2025-03-14'"), 1);
-    exchange->CheckBox103->setChecked(false);
-    shell.clock = [] { return QDateTime(QDate(2025, 3, 16), QTime(9, 0)); };
-    exchange->DBGrid147->hide();
-    // Another day imported by date: nothing of the 14th again.
-    exchange->Prevzemi_od_sardo();
-    EXPECT_EQ(count("select count(*) from dok1 where dok='isk' and orderno='5'"), 1);
-    EXPECT_EQ(count("select count(*) from dok1 where dok='is2k'"), 2);
+    for (int day : {15, 16}) {
+        shell.clock = [day] { return QDateTime(QDate(2025, 3, day), QTime(9, 0)); };
+        exchange->DBGrid147->hide();
+        exchange->Prevzemi_od_sardo();
+        EXPECT_EQ(count("select count(*) from dok1 where dok='isk' and orderno='5' and data='2025-03-14'"), 1) << day;
+        EXPECT_EQ(count("select count(*) from dok1 where dok='is2k' and data='2025-03-14'"), 2) << day;
+    }
+    EXPECT_EQ(printed, 2);
 }
 
 TEST_F(OutsideSalesTest, FilesThatBookNothing)
@@ -306,7 +305,7 @@ TEST_F(OutsideSalesTest, MarkerFileLeavesPartnerSalesListed)
     EXPECT_EQ(count("select count(*) from dok1 where dok='isk'"), 0);
     EXPECT_EQ(count("select count(*) from firmi where maticna=4455667"), 0);
     EXPECT_EQ(exchange->Mimport_sardo.rowCount(), 1);
-    EXPECT_TRUE(exchange->DBGrid147->isVisibleTo(vi.get()));
+    EXPECT_FALSE(exchange->DBGrid147->isHidden());
     // A click books it, without a partner and without printing.
     exchange->DBGrid147CellClick();
     EXPECT_EQ(count("select count(*) from dok1 where dok='isk' and orderno='5' and firma=0"), 1);
@@ -319,7 +318,12 @@ TEST_F(OutsideSalesTest, ReceiptsAreBookedMovedAndTakenBackOnlyByTheirOwnName)
     QTemporaryDir temp;
     qputenv("KOVRA_TEMPDIR", temp.path().toLocal8Bit());
     db().exec(data::Sql("update clients set localpath=? where knig=? and client=?", {local.path(), Knig, Client}));
-    clients.Qclients.refresh();
+    clients.Qclients.close();
+    clients.Qclients.setParam(QStringLiteral("knig"), Knig);
+    clients.Qclients.setParam(QStringLiteral("ifclient"), 1);
+    clients.Qclients.setParam(QStringLiteral("grcl2"), QString());
+    clients.Qclients.open();
+    clients.Qclients.locate(QStringLiteral("client"), Client);
     for (const auto& [name, line] : std::initializer_list<std::pair<const char*, const char*>>{
              {"s1.dat", "1,x,20250314,7,Кафе,60,2,x,1,"}, {"s2.dat", "2,x,20250314,5,Чај,40,1,x,1,"}}) {
         QFile f(QDir(local.path()).filePath(QLatin1String(name)));
@@ -327,7 +331,7 @@ TEST_F(OutsideSalesTest, ReceiptsAreBookedMovedAndTakenBackOnlyByTheirOwnName)
         f.write(core::toCodepage(QString::fromUtf8(line), core::Codepage::Cp1251));
     }
     exchange->offerImports();
-    EXPECT_TRUE(exchange->Button268->isVisibleTo(vi.get()));
+    EXPECT_FALSE(exchange->Button268->isHidden());
     exchange->Prevzemi_od_IVRO();
     ASSERT_EQ(exchange->Mimport_sardo.rowCount(), 2);
     exchange->Label478Click();

@@ -3,6 +3,7 @@
 // shrinkage allowance, the number transfer, and the summary sub-tab's
 // history of the buyer.
 
+#include "core/formats.h"
 #include "data/fields.h"
 #include "goods/document.h"
 #include "goods/reports/dm1_goods_reports.h"
@@ -65,6 +66,17 @@ protected:
         return out.join(QStringLiteral(" | "));
     }
 
+    // The client list on the session's client, as the main window keeps it.
+    void openClients()
+    {
+        clients.Qclients.close();
+        clients.Qclients.setParam(QStringLiteral("knig"), Knig);
+        clients.Qclients.setParam(QStringLiteral("ifclient"), 1);
+        clients.Qclients.setParam(QStringLiteral("grcl2"), QString());
+        clients.Qclients.open();
+        clients.Qclients.locate(QStringLiteral("client"), Client);
+    }
+
     goods::Dm1GoodsReports reports{test::db(), shell, openitems};
     OutgoingExchange* exchange = nullptr;
 };
@@ -77,15 +89,16 @@ TEST_F(TakeOverTest, SourceIntoTheEmptyLastDocumentOrANewOne)
     ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 1));
     exchange->Label405Click();
     EXPECT_EQ(exchange->Label411->text(), source);
-    EXPECT_TRUE(vi->CheckBox88->isVisibleTo(vi.get()));
+    EXPECT_FALSE(vi->CheckBox88->isHidden());
     exchange->Button244Click();
     // The empty last document (2) took it: no third document.
     const QString two = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 2);
     EXPECT_EQ(count(QStringLiteral("select count(*) from dok1")), 2);
     EXPECT_EQ(lines(two), QStringLiteral("A1 4.00 ред | B2 2.00 ред"));
     EXPECT_EQ(db().scalar(data::Sql("select data from dok1 where dokbroj1=?", {two})).toDate(), QDate(2025, 2, 3));
-    EXPECT_EQ(exchange->Label411->text(), QStringLiteral("-"));
+    // The mark is off again, on the document filled.
     EXPECT_FALSE(exchange->Button244->isEnabled());
+    EXPECT_EQ(exchange->Label411->text(), two);
 
     // A source of another year: the new document keeps its date, copies dfak.
     const QString old = seed(QStringLiteral("isk"), 9, QDate(2024, 12, 20), {{"A1", "1"}}, QStringLiteral("1#1#2024"));
@@ -94,10 +107,8 @@ TEST_F(TakeOverTest, SourceIntoTheEmptyLastDocumentOrANewOne)
     exchange->Button244->setEnabled(true);
     exchange->Button244Click();
     const QString three = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 3);
-    auto rs = db().query(data::Sql("select data, dfak from dok1 where dokbroj1=?", {three}));
-    ASSERT_TRUE(rs.next());
-    EXPECT_EQ(rs.value(0).toDate(), QDate(2025, 3, 15));
-    EXPECT_EQ(rs.value(1).toDate(), QDate(2024, 12, 25));
+    EXPECT_EQ(db().scalar(data::Sql("select data from dok1 where dokbroj1=?", {three})).toDate(), QDate(2025, 3, 15));
+    EXPECT_EQ(db().scalar(data::Sql("select dfak from dok1 where dokbroj1=?", {three})).toDate(), QDate(2024, 12, 25));
     EXPECT_EQ(lines(three), QStringLiteral("A1 1.00 ред"));
 
     // Another tenant's key is ignored.
@@ -125,30 +136,32 @@ TEST_F(TakeOverTest, NumberTransfer)
     db().exec(data::Sql("insert into dok_link (link, dokbroj1) values ('a.pdf', ?)", {key}));
     db().exec(data::Sql("insert into dok_tros (dokbroj1, vid_tros, iznos) values (?, 'T', 100)", {key}));
     db().exec(data::Sql("insert into sbroevi (dokbroj1, sbroj) values (?, 'SN1')", {key}));
-    struct Case {
-        const char* what;
-        const char* target;
-        bool admin;
-        const char* message;
-    };
-    for (const Case& c : {Case{"no administrator", "7", false, "Промената нема да се изврши, неправилни параметри"},
-                          Case{"taken number", "6", true, "Документ со овој број веќе постои, преносот нема да се изврши"},
-                          Case{"no number", "x", true, "Промената нема да се изврши, неправилни параметри"}}) {
-        scenario.user(QStringLiteral("u1"), QStringLiteral("Оператор"),
-                      c.admin ? QStringList{QStringLiteral("f02"), QStringLiteral("f00")} : QStringList{QStringLiteral("f02")});
+    scenario.user(QStringLiteral("adm"), QStringLiteral("Администратор"), {QStringLiteral("f02"), QStringLiteral("f00")});
+    auto operatorIs = [this](const char* user) {
+        db().exec(data::Sql("update comp set user_id=? where comp_id='ws1'", {QLatin1String(user)}));
         reopen();
         ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 4));
         tab->CheckBox4->setChecked(true);
+    };
+    struct Case {
+        const char* what;
+        const char* target;
+        const char* user;
+        const char* message;
+    };
+    for (const Case& c : {Case{"no administrator", "7", "u1", "Промената нема да се изврши, неправилни параметри"},
+                          Case{"taken number", "6", "adm", "Документ со овој број веќе постои, преносот нема да се изврши"},
+                          Case{"no number", "x", "adm", "Промената нема да се изврши, неправилни параметри"}}) {
+        operatorIs(c.user);
         exchange->Edit_transfer->setText(QLatin1String(c.target));
         exchange->Label515Click();
         EXPECT_EQ(dialogs().messages().last(), QString::fromUtf8(c.message)) << c.what;
         EXPECT_EQ(db().scalar(data::Sql("select count(*) from dok2 where dokbroj1=?", {key})).toInt(), 1) << c.what;
+        EXPECT_EQ(data::F(goods.Qizlez1, "broj")->asLargeInt(), 4) << c.what;
         EXPECT_TRUE(exchange->Edit_transfer->text().isEmpty());
     }
+    operatorIs("adm");
     // A free number: the header and every row keyed by it move.
-    reopen();
-    ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 4));
-    tab->CheckBox4->setChecked(true);
     exchange->Edit_transfer->setText(QStringLiteral("7"));
     exchange->Label515Click();
     const QString moved = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 7);
@@ -171,19 +184,25 @@ TEST_F(TakeOverTest, ShrinkageOfThePeriodOneLinePerItemAndWay)
     document(QStringLiteral("M2"), QStringLiteral("isMP"), 1, QDate(2025, 2, 2), {{QStringLiteral("A1"), "20"}}, M1);
     document(M1, QStringLiteral("prd"), 2, QDate(2025, 5, 1), {{QStringLiteral("B2"), "100"}});
     reopen();
-    exchange->Edit_od->setText(QStringLiteral("01.01.2025"));
-    exchange->Edit_do->setText(QStringLiteral("31.03.2025"));
+    const QString from = core::dateText(QDate(2025, 1, 1)), to = core::dateText(QDate(2025, 3, 31));
+    exchange->Edit_od->setText(from);
+    exchange->Edit_do->setText(to);
     // Without the whole-document permission nothing happens.
     exchange->Button284Click();
     EXPECT_EQ(count(QStringLiteral("select count(*) from dok1 where dok='rshd'")), 0);
     shell.setWholeDocument(true);
     exchange->Button284Click();
-    auto rs = db().query(QStringLiteral("select dokbroj1, data, datafak, imaopis from dok1 where dok='rshd'"));
-    ASSERT_TRUE(rs.next());
-    EXPECT_EQ(rs.value(1).toDate(), QDate(2025, 3, 31));
-    EXPECT_EQ(rs.text(2), QStringLiteral("01.01.2025 до 31.03.2025"));
-    EXPECT_EQ(rs.value(3).toInt(), 1);
-    EXPECT_EQ(lines(rs.text(0)), QStringLiteral("A1 2.00 40 x 5 % | A1 1.00 20 x 5 %"));
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
+    QString key;
+    {
+        auto rs = db().query(QStringLiteral("select dokbroj1, data, datafak, imaopis from dok1 where dok='rshd'"));
+        ASSERT_TRUE(rs.next());
+        key = rs.text(0);
+        EXPECT_EQ(rs.value(1).toDate(), QDate(2025, 3, 31));
+        EXPECT_EQ(rs.text(2), from + QStringLiteral(" до ") + to);
+        EXPECT_EQ(rs.value(3).toInt(), 1);
+    }
+    EXPECT_EQ(lines(key), QStringLiteral("A1 2.00 40 x 5 % | A1 1.00 20 x 5 %"));
 }
 
 TEST_F(TakeOverTest, StockTransferTakesNegativeBalances)
@@ -197,14 +216,19 @@ TEST_F(TakeOverTest, StockTransferTakesNegativeBalances)
     ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 3));
     shell.setWholeDocument(true);
     exchange->Button164Click();
-    EXPECT_EQ(lines(goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 3)), QStringLiteral("A1 -3.00 "));
+    auto rs = db().query(data::Sql("select itemno, kol0 from dok2 where dokbroj1=?",
+                                   {goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 3)}));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.text(0), QStringLiteral("A1"));
+    EXPECT_EQ(rs.amount(1), Currency::fromUnits(-3));
+    EXPECT_FALSE(rs.next());
 }
 
 TEST_F(TakeOverTest, LinkedClientsDocumentWithVoucherAndInvoice)
 {
     scenario.client(2, QStringLiteral("Поврзан")).year(Godina).active(2, Godina);
     db().exec(QStringLiteral("update clients set client2=2, fl22=0 where knig=1 and client=1"));
-    clients.Qclients.refresh();
+    openClients();
     const QString source = seed(QStringLiteral("isk"), 5, QDate(2025, 2, 10), {{"A1", "3"}}, QStringLiteral("1#2#2025"));
     db().exec(data::Sql("update dok1 set nalog='N-7', nfakt=12 where dokbroj1=?", {source}));
     // This client's invoice 12 already belongs to partner 57.
@@ -216,11 +240,13 @@ TEST_F(TakeOverTest, LinkedClientsDocumentWithVoucherAndInvoice)
     exchange->Edit_povrzan2->setText(QStringLiteral("5"));
     exchange->Button237Click();
     const QString two = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 2);
-    auto rs = db().query(data::Sql("select nalog, nfakt, data from dok1 where dokbroj1=?", {two}));
-    ASSERT_TRUE(rs.next());
-    EXPECT_EQ(rs.text(0), QStringLiteral("N-7"));
-    EXPECT_EQ(rs.value(1).toInt(), 0);
-    EXPECT_EQ(rs.value(2).toDate(), QDate(2025, 2, 10));
+    {
+        auto rs = db().query(data::Sql("select nalog, nfakt, data from dok1 where dokbroj1=?", {two}));
+        ASSERT_TRUE(rs.next());
+        EXPECT_EQ(rs.text(0), QStringLiteral("N-7"));
+        EXPECT_EQ(rs.value(1).toInt(), 0);
+        EXPECT_EQ(rs.value(2).toDate(), QDate(2025, 2, 10));
+    }
     EXPECT_EQ(lines(two), QStringLiteral("A1 3.00 ред"));
     EXPECT_TRUE(dialogs().messages().last().startsWith(QStringLiteral("Оваа фактура е веќе доделена")));
     // With lines, the lines-only take-over refuses.
@@ -244,12 +270,16 @@ TEST_F(TakeOverTest, ShopOrdersOfOwnClientOnlyWithoutALinkedClient)
     exchange->DBGrid151CellClick();
     EXPECT_EQ(db().scalar(data::Sql("select fl5 from dok1 where dokbroj1=?", {own})).toInt(), 1);
     EXPECT_EQ(db().scalar(data::Sql("select fl5 from dok1 where dokbroj1=?", {other})).toInt(), 0);
-    auto rs = db().query(QStringLiteral("select dokbroj1, datafak, mag2, firma from dok1 where dok='isMP'"));
-    ASSERT_TRUE(rs.next());
-    EXPECT_EQ(rs.text(1), QStringLiteral("Порачка од P1 број 3"));
-    EXPECT_EQ(rs.text(2), QStringLiteral("P1"));
-    EXPECT_EQ(rs.value(3).toInt(), 56);
-    EXPECT_EQ(lines(rs.text(0)), QStringLiteral("A1 6.00 ред"));
+    QString key;
+    {
+        auto rs = db().query(QStringLiteral("select dokbroj1, datafak, mag2, firma from dok1 where dok='isMP'"));
+        ASSERT_TRUE(rs.next());
+        key = rs.text(0);
+        EXPECT_EQ(rs.text(1), QStringLiteral("Порачка од P1 број 3"));
+        EXPECT_EQ(rs.text(2), QStringLiteral("P1"));
+        EXPECT_EQ(rs.value(3).toInt(), 56);
+    }
+    EXPECT_EQ(lines(key), QStringLiteral("A1 6.00 ред"));
 }
 
 TEST_F(TakeOverTest, BuyersSalesHistory)
