@@ -92,8 +92,9 @@ int main(int argc, char** argv)
     goods::Dm1Goods goods{*conn, shell, clients, ledger};
     sales::Dm1Sales sales{*conn, shell, clients, ledger, goods};
     shell.openQcomp(QStringLiteral("ws1"), QStringLiteral("1"));
-    shell.activation.reopenDatasets(shell.scope());
+    shell.activation.reopenDatasets(shell.session());
     shell.activation.runActivationSteps(false);
+    clients.Qaktivni.open();
     goods.Qmag_iz.open();
     goods.Qmag_iz.locate(QStringLiteral("mag"), QStringLiteral("M1"));
     for (data::Query* q : {&goods.Qdok_iz, &goods.QList_iz, &goods.Qizlez1, &goods.Qizlez2})
