@@ -9,7 +9,10 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "data/transaction.h"
+#include "data/guard.h"
 #include "goods/dm1_goods.h"
+#include "goods/document.h"
+#include "goods/items/items.h"
 #include "ledger/masters/firmi.h"
 #include "shell/dm1shell.h"
 
@@ -190,6 +193,18 @@ Dm1Sales::Booked Dm1Sales::bookShift(const ShiftSales& shift, QDate data)
                                 F(ds, "datafak")->setAsString(label);
                                 F(ds, "orderno")->setAsString(label);
                             });
+        // The items' list price of the warehouse's price group follows the
+        // price the station sold at.
+        const int group =
+            c.scalar(Sql("select cgrupa from mag where cmag=?", {goods::cmag(s.knig, s.client, text(m_goods.Qmag_iz, "mag"))}))
+                .toInt();
+        if (group >= 0 && group <= 5) {
+            data::guardWrite(c, goods::itemRule(m_shell.session()));
+            const QString column = QStringLiteral("cena%1").arg(group);
+            for (const ShiftLine& l : shift.lines)
+                c.exec(Sql(QStringLiteral("update parts set %1=? where (citemno=?) and (%1<>?)").arg(column),
+                           {QVariant::fromValue(l.prava_cena), s.citemno(l.itemno), QVariant::fromValue(l.prava_cena)}));
+        }
         // Lines the export no longer holds keep quantity 0: a second read
         // of the same day replaces the quantities instead of adding to them.
         const int stored = lines.rowCount();

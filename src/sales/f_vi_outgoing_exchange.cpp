@@ -705,18 +705,19 @@ void OutgoingExchange::Prevzemi_ivro_smetki(const QString& fileName)
 
 void OutgoingExchange::Prevzemi_ivro_fakt(const QString& fileName)
 {
-    if (!isReceiptFileName(fileName) && QFileInfo(fileName).fileName() != fileName)
+    // A plain name of the folder's files only.
+    if (fileName.isEmpty() || QFileInfo(fileName).fileName() != fileName || fileName == u".." || fileName == u".")
         return;
     m_ivroMode = true;
     clearSales();
-    const QString path = QDir(receiptInvoiceFolder()).filePath(QFileInfo(fileName).fileName());
+    const QString path = QDir(receiptInvoiceFolder()).filePath(fileName);
     if (const std::optional<OutsideSale> s = readReceipt(readAll(path), fileName, false))
         addSale(*s);
     if (Mimport_sardo.rowCount() != 1)
         return;
     Mimport_sardo.first();
     nova_faktura1();
-    moveReplacing(path, QDir(receiptInvoiceBackFolder()).filePath(QFileInfo(fileName).fileName()));
+    moveReplacing(path, QDir(receiptInvoiceBackFolder()).filePath(fileName));
 }
 
 void OutgoingExchange::nova_faktura2()

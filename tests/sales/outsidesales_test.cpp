@@ -223,6 +223,8 @@ TEST_F(OutsideSalesTest, FuelExportBooksShiftsAndInvoicesThePartnerSaleOnce)
     const QStringList first = shiftLines();
     EXPECT_EQ(first, (QStringList{"SMENA 1 95 78 80 25.0", "SMENA 1 95 80 80 5.0", "SMENA 2 D2 70 70 20.5"}));
     EXPECT_EQ(amountOf("select tros3 from dok1 where orderno='SMENA 1'"), cur("780"));
+    // The items' price of the warehouse's group follows the list price.
+    EXPECT_EQ(amountOf("select cena0 from parts where itemno='D2'"), cur("70"));
     EXPECT_EQ(db().scalar(QStringLiteral("select data from dok1 where orderno='SMENA 1'")).toDate(), QDate(2025, 3, 14));
     // The only partner sale: its partner created, invoiced and printed twice.
     EXPECT_EQ(count("select count(*) from firmi where maticna=4455667 and fir_ime='Превоз ДОО'"), 1);
@@ -362,6 +364,28 @@ TEST_F(OutsideSalesTest, ReceiptsAreBookedMovedAndTakenBackOnlyByTheirOwnName)
     EXPECT_TRUE(QFile::exists(QDir(local.path()).filePath(QStringLiteral("s1.dat"))));
     EXPECT_EQ(exchange->Mimport_sardo.rowCount(), 1);
     qunsetenv("KOVRA_TEMPDIR");
+}
+
+TEST_F(OutsideSalesTest, ARegisterInvoiceFileIsInvoicedAndMovedBack)
+{
+    QTemporaryDir invoices;
+    core::Settings::instance().setValue(QStringLiteral("sales.receipt_invoices"), invoices.path());
+    core::Settings::instance().setValue(QStringLiteral("sales.receipt_invoices_back"), invoices.filePath(QStringLiteral("back")));
+    {
+        QFile f(invoices.filePath(QStringLiteral("f31.dat")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("31,x,20250312,95,x,80,3,x,1,\r\n");
+    }
+    exchange->Prevzemi_ivro_fakt(QStringLiteral("f31.dat"));
+    // The fourth field is the item itself; dated the file's date.
+    EXPECT_EQ(count("select count(*) from dok1 h join dok2 l on (l.dokbroj1=h.dokbroj1) where h.dok='isk'"
+                    " and h.orderno='31' and h.data='2025-03-12' and h.nfakt>0 and l.itemno='95' and l.kol0=3"),
+              1);
+    EXPECT_FALSE(QFile::exists(invoices.filePath(QStringLiteral("f31.dat"))));
+    EXPECT_TRUE(QFile::exists(invoices.filePath(QStringLiteral("back/f31.dat"))));
+    EXPECT_EQ(printed, 0);
+    for (const char* key : {"sales.receipt_invoices", "sales.receipt_invoices_back"})
+        core::Settings::instance().setValue(QLatin1String(key), QString());
 }
 
 } // namespace
