@@ -383,6 +383,8 @@ void Tf_vi::PG1Change()
 
 void Tf_vi::FormClose()
 {
+    if (closing)
+        closing();
     // A backup server's copy is never written.
     if (!m_shell.liveServer())
         return;

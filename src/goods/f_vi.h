@@ -193,6 +193,15 @@ public:
     void CheckBox88Click();
     void Label523Click();
     void Label378Click();
+    // The outgoing tab's marked source document, for "од излезен документ"
+    // (the sales module fills them; empty, no outgoing source is offered):
+    // its key taken, the mark reset to "-"; and the outgoing mark's panel
+    // refreshed once lines were taken from it.
+    std::function<QString()> takeOutgoingSource;
+    std::function<void()> outgoingSourceUsed;
+    // Run as the window closes, before its documents are saved (the sales
+    // module's last import of outside sales); empty, nothing.
+    std::function<void()> closing;
     // One workbook of "Импорт ПЛТ 1".
     void zemi_Belvika_xls(const QString& path);
     // "Линкови": files linked to the incoming document (goods/links/f_vi_links.cpp)

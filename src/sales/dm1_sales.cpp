@@ -17,6 +17,7 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpTab();
     setUpInvoiceTab();
     setUpCopies();
+    setUpTakeOver();
 }
 
 const data::Right& Dm1Sales::issueRight()

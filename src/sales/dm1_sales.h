@@ -17,6 +17,7 @@
 #include "goods/receipt/incoming.h"
 #include "sales/invoicemail.h"
 #include "sales/issuenumbers.h"
+#include "sales/outsidesales.h"
 
 #include <functional>
 #include <memory>
@@ -412,6 +413,97 @@ public:
     void restoreIssueAfterRollback() { restoreIssue(); }
     // ---- end of Retail bills into invoices
 
+    // ---- Outside point-of-sale sales (sales/dm1_sales_outside.cpp)
+    // Each booking is one transaction through the header and line rules
+    // (the issue desk's write rule, the header's lock), with the stock
+    // checks and the missing-item message off (netestiraj, flagimport);
+    // quantities go in as typed into the quantity column, prices into the
+    // price column. A refusal or a database error leaves nothing of it and
+    // the chain as stored; a refusal gives an empty Booked.
+    struct Booked {
+        qint64 broj = 0;      // 0: nothing was written
+        qint64 iddok1 = 0;
+        QString dokbroj1;
+    };
+    // The cash sales of one shift into the cash dispatch note (is2k of the
+    // outgoing warehouse) dated `data` whose orderno is "SMENA " + shift,
+    // created when missing (datafak the same text): every line it holds
+    // first set to quantity 0, then each summed sale's line (same item,
+    // cena02 = price charged, staracena = list price) takes its quantity or
+    // is appended; tros3 the shift's card payments. So the same export
+    // read again replaces the quantities.
+    Booked bookShift(const ShiftSales& shift, QDate data);
+    // The sale numbers already invoiced: orderno of the isk documents of the
+    // outgoing warehouse dated `data`.
+    QList<qint64> invoicedSales(QDate data);
+    // The partner of the session's group with registry number `maticna`;
+    // with `create`, a new one (the next number, `maticna`, the name) when
+    // none has it. 0 when there is none.
+    int partnerByRegistry(qint64 maticna, const QString& name, bool create);
+    // One sale as an invoice: a new isk of the outgoing warehouse dated
+    // `data` for partner `firma`, orderno the sale number, datafak `datafak`,
+    // the next invoice number and one line (item, quantity, price charged
+    // with VAT, the list price in staracena).
+    Booked bookSaleInvoice(const OutsideSale& sale, int firma, QDate data, const QString& datafak);
+    // A cash-register receipt as a line (item, quantity, price, opis the
+    // receipt's file name) of the is2k dated the receipt's date, created
+    // when missing.
+    Booked bookReceiptLine(const OutsideSale& sale);
+    // The current is2k line of a receipt deleted (and the lines written);
+    // whether it was.
+    bool removeReceiptLine();
+    // ---- end of Outside point-of-sale sales
+
+    // ---- Taking documents over (sales/dm1_sales_takeover.cpp)
+    // The number a take-over opens: 1 for an empty list; the last number
+    // when the last document has no lines, or one line without an item
+    // entered by this operator; else the last + 1.
+    qint64 takeOverNumber();
+    // "Превземи податоци од појдовниот": the lines of `source` (a key of the
+    // session's tenant, else nothing) pasted into the current document, or
+    // with `intoNew` into the document takeOverNumber opens (created with
+    // "Може нов"), which first takes the source's date (only of the session
+    // year), dfak, partner, days, currency and rate. One transaction; the
+    // lines taken (-1 when nothing was done).
+    int takeOverSource(const QString& source, bool intoNew);
+    // "Прев.од поврз.клиент" (lines only) and "Превземи од поврзан клиент"
+    // (`withHeader`: date, dfak, partner, invoice, days, currency, rate and
+    // the voucher too): the linked client's (clients.client2) document of the
+    // warehouse typed (its search key), the current kind and number `broj`.
+    enum class LinkedTake { Done, HasLines, NoSource, Refused };
+    LinkedTake takeFromLinkedClient(bool withHeader, const QString& typedMag, const QString& broj);
+    // Open orders of the shops (kind pormp, into the outgoing warehouse, fl4
+    // 1 and fl5 0): the client-year's (mesto 1) and the linked client's same
+    // year (mesto 2; none when clients.client2 is 0).
+    data::Query Qprofnar2;
+    data::DataSource DQprofnar2{&Qprofnar2};
+    bool openShopOrders();
+    // The current Qprofnar2 order into a new document: isMP for an own
+    // order (with the order's second warehouse and the next invoice number),
+    // isk for the linked client's; datafak "Порачка од " + mag2 + " број " +
+    // number, the partner, its lines copied as an automatic issue
+    // (autoizlez); the order marked taken (fl5 1). One transaction.
+    enum class ShopOrder { Done, NoTransferKind, NoDispatchKind, Refused };
+    ShopOrder takeShopOrder();
+    // Every item of the outgoing warehouse with a balance (negative too, no
+    // services) from 1 January to the document's date as a line: quantity the
+    // balance and, with `level`, cena02 the average value. `moves` is the
+    // goods reports' stock movements per item (Qvlezizlez), opened here.
+    // Refused with two lines or more (a single line is deleted). The lines
+    // taken, -1 when refused.
+    int transferStock(bool level, data::Query& moves);
+    // The shrinkage allowance (parts.kalo %) of what the outgoing warehouse
+    // received in the period (prd, prp, uvoz; isMP transfers into it) as a
+    // new rshd document dated `to`: one line per item and way, quantity
+    // received x kalo / 100, opis "received x kalo %". `typedFrom`/`typedTo`
+    // as the boxes show them for datafak.
+    enum class Shrinkage { Done, NoKind, Nothing, Refused };
+    Shrinkage shrinkage(QDate from, QDate to, const QString& typedFrom, const QString& typedTo);
+    // "Трансфер во број": the current document to number `target`.
+    enum class Renumber { Done, BadParameters, Exists };
+    Renumber renumberIssue(const QString& typedTarget);
+    // ---- end of Taking documents over
+
 private:
     // The program writes past a posted document's mark: doz2, or a bulk
     // writer's flagprengg.
@@ -562,6 +654,39 @@ private:
     // The issue back as stored: pending rows dropped, header and lines read again.
     void restoreIssue();
     // ---- end of Copies of documents
+
+    // ---- Outside point-of-sale sales (sales/dm1_sales_outside.cpp)
+    // A rule refused a booking (its reason went to the status bar): the
+    // transaction is rolled back.
+    struct BookingAborted {};
+    // One booking of kind `dok` (made current in the outgoing warehouse's
+    // list): `fill` makes its document current (openBookingDocument) and
+    // writes it, in one transaction.
+    Booked bookingUnit(const QString& dok, const std::function<void(data::Connection&)>& fill);
+    // Inside the unit: the document `find` names (iddok1, dokbroj1) made
+    // current under its lock, else a new one numbered after the last, its
+    // header filled by `newHeader` and written.
+    void openBookingDocument(data::Connection& c, const data::Sql& find,
+                             const std::function<void(data::Dataset&)>& newHeader);
+    // A new line: item, quantity as typed, price with VAT as typed,
+    // staracena (and opis when given) as they stand.
+    void appendBookedLine(const QString& itemno, core::Currency kol0, core::Currency cena02, core::Currency staracena,
+                          const QString& opis);
+    void setBookedQuantity(core::Currency kol0);
+    // ---- end of Outside point-of-sale sales
+
+    // ---- Taking documents over (sales/dm1_sales_takeover.cpp)
+    void setUpTakeOver();
+    // The source header's columns a take-over copies.
+    struct SourceHeader {
+        QDate data, dfak;
+        int firma = 0, dval = 0;
+        qint64 nfakt = 0;
+        QString svaluta, nalog;
+        core::Currency kurs;
+    };
+    std::optional<SourceHeader> sourceHeader(const QString& dokbroj1);
+    // ---- end of Taking documents over
 
     // What a held BillingRun keeps (sales/billingrun.h); empty outside one.
     struct RunReads;

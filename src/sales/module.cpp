@@ -3,6 +3,7 @@
 #include "goods/f_vi.h"
 #include "goods/prices/f_vi_prices.h"
 #include "sales/f_vi_outgoing.h"
+#include "sales/f_vi_outgoing_exchange.h"
 #include "sales/f_vi_outgoing_tender.h"
 #include "sales/issue_reprice.h"
 
@@ -25,6 +26,7 @@ void SalesModule::install(shell::TGlaven0&)
         m_tab = new OutgoingTab(*goods::f_vi, m_sales, m_goods, m_items, m_shell, m_clients, m_ledger);
         m_tab->setGoodsReports(m_goodsReports);
         new OutgoingStockPages(*m_tab, m_sales, m_goods, m_shell);
+        new OutgoingExchange(*goods::f_vi, *m_tab, m_sales, m_goods, m_shell, m_clients, m_goodsReports);
     }
     // The price correction's follow-up reprices issue lines by the sales rule.
     if (goods::f_vi)

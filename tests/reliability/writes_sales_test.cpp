@@ -420,6 +420,30 @@ TEST(WriteGuardTable, Sales)
                                         core::Currency::fromUnits(1), core::Currency::fromUnits(100), false});
                    d.sales.billInvoice(inv, {});
                }),
+        onDesk("sales: a sale of an outside point of sale invoiced (bookSaleInvoice)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2")}, {},
+               [](IssueDesk& d, WriteCase&) {
+                   sales::OutsideSale sale;
+                   sale.id = 9;
+                   sale.itemno = QStringLiteral("A1");
+                   sale.kol = core::Currency::fromUnits(1);
+                   sale.cena = core::Currency::fromUnits(118);
+                   sale.prava_cena = sale.cena;
+                   d.sales.bookSaleInvoice(sale, 15, QDate(2024, 6, 10), QStringLiteral("Дизел; "));
+               }),
+        onDesk("sales: a source document's lines taken over (takeOverSource)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.line(QStringLiteral("A1"));
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) { d.sales.takeOverSource(d.key(1), false); }),
+        onDesk("sales: an issue moved to another number (renumberIssue)", {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.line(QStringLiteral("A1"));
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) { d.sales.renumberIssue(QStringLiteral("5")); }, "f02 f00"),
     });
 }
 

@@ -134,8 +134,15 @@ void Tf_vi::CheckBox88Click()
 void Tf_vi::Button243Click()
 {
     if (CheckBox88->isChecked()) {
-        // The outgoing tab marks no source yet.
-        ui::dialogs().message(QStringLiteral("Формирање од излезен документ сè уште не е можно"));
+        // The outgoing tab's marked document's lines into the open receipt.
+        if (!takeOutgoingSource)
+            return;
+        const QString source = takeOutgoingSource();
+        if (!ownDocumentKey(source, m_shell.session()))
+            return;
+        m_goods.pasteIncoming(source, true);
+        if (outgoingSourceUsed)
+            outgoingSourceUsed();
         return;
     }
     const QString source = Label412->text();
