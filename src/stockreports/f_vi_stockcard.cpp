@@ -1,5 +1,6 @@
 #include "stockreports/f_vi_stockcard.h"
 
+#include "books/archive_module.h"
 #include "core/formats.h"
 #include "data/fields.h"
 #include "data/sql.h"
@@ -164,6 +165,31 @@ void StockCardPage::build()
                           {"koliz", "Излез", 40}});
     (new QVBoxLayout(Panel_sb2))->addWidget(DBGrid56);
 
+    PanelPoz = make<QGroupBox>(page, "PanelPoz", QStringLiteral("Просторна позиција"));
+    DBGrid62 = make<ui::DBGrid>(PanelPoz, "DBGrid62");
+    DBGrid62->setReadOnly(true);
+    DBGrid62->setDataSource(&card.DMitpoz12);
+    DBGrid62->addColumns({{"poz1", "Позиција", 70}, {"poz2", "Поз.2", 60}, {"kol", "Количина", 70, false, "#,##0.00"}});
+    DBGrid62->setCopyOnShiftClick(true);
+    (new QVBoxLayout(PanelPoz))->addWidget(DBGrid62);
+    PanelPoz->setVisible(false);
+    // The lots: shown and opened only for a warehouse that keeps lots.
+    PanelLot = make<QGroupBox>(page, "PanelLot", QStringLiteral("ЛОТ - УЦД"));
+    PanelLot->setCheckable(true);
+    PanelLot->setChecked(false);
+    DBGrid75 = make<ui::DBGrid>(PanelLot, "DBGrid75");
+    DBGrid75->setReadOnly(true);
+    DBGrid75->setDataSource(new data::DataSource(&m_goods.lots.Mlot_vi, this));
+    DBGrid75->addColumns({{"lot", "Лот / ECD", 80},
+                          {"ec", "ec", 50},
+                          {"kol", "Количина", 70, false, "#,##0.00"},
+                          {"cena", "Маг.цена", 70, false, "#,##0.0000"}});
+    DBGrid75->setCopyOnShiftClick(true);
+    (new QVBoxLayout(PanelLot))->addWidget(DBGrid75);
+    connect(PanelLot, &QGroupBox::toggled, DBGrid75, &QWidget::setVisible);
+    DBGrid75->setVisible(false);
+    PanelLot->setVisible(false);
+
     Label66 = label("Label66", "Од", "Цела година", &StockCardPage::Label66Click);
     Label319 = label("Label319", "<<", "Картица за претходна година", &StockCardPage::Label319Click);
     Label320 = label("Label320", ">>", "Картица за следна година", &StockCardPage::Label320Click);
@@ -185,6 +211,7 @@ void StockCardPage::build()
     DBGrid24->addColumns(std::span<const ui::ColumnSpec>(floating.constData(), size_t(floating.size())));
     DBGrid24->setVisible(false);
     DBGrid24->onExit = [this] { DBGrid24->setVisible(false); };
+    DBGrid24->onTitleClick = [this](int) { ui::guard([this] { DBGrid24TitleClick(); }); };
     DBGrid24->onDblClick = [this] { ui::guard([this] { m_goods.najdi_dokument(m_reports.Qmkart); }); };
     DBGrid109 = make<ui::DBGrid>(&m_vi, "DBGrid109");
     DBGrid109->setReadOnly(true);
@@ -209,9 +236,34 @@ void StockCardPage::build()
             stockList(col);
         ui::guard([this] { DBGrid11CellClick(); });
     };
+    // An item of the stock list: its storage positions in the warehouse
+    // after its card.
+    auto itemClick = m_reviews.DBGrid12->onCellClick;
+    m_reviews.DBGrid12->onCellClick = [this, itemClick](int col) {
+        if (itemClick)
+            itemClick(col);
+        ui::guard([this] {
+            if (hasRows(m_goods.Qmag) && hasRows(m_goods.Qparts))
+                it_poz12(currentItem(), currentMag(), data::number(m_goods.Qmag, "poz") == 1);
+        });
+    };
     m_reviews.DBGrid61->onDblClick = [this] { ui::guard([this] { DBGrid61DblClick(); }); };
     m_reviews.DBGrid11->setCopyOnShiftClick(true);
     m_reviews.DBGrid61->setCopyOnShiftClick(true);
+
+    // The incoming tab's "Картица"; a line clicked while the floating card
+    // is shown brings the card of the line's item.
+    Button25 = addCardButton(m_vi.Label_artikli, "Button25", [this] { return incomingLine(); });
+    auto lineClick = m_vi.DBGrid6->onCellClick;
+    m_vi.DBGrid6->onCellClick = [this, lineClick](int col) {
+        if (lineClick)
+            lineClick(col);
+        if (!DBGrid24->isHidden())
+            ui::guard([this] {
+                if (const std::optional<CardLine> line = incomingLine())
+                    showFloatingCard(*line);
+            });
+    };
 
     auto* box = new QGroupBox(QStringLiteral("Картица за артикал"), page);
     box->setObjectName(QStringLiteral("GroupKartica"));
@@ -229,7 +281,11 @@ void StockCardPage::build()
     v->addLayout(commands);
     auto* rows = new QHBoxLayout;
     rows->addWidget(DBGrid13, 4);
-    rows->addWidget(Panel_sb2, 1);
+    auto* side = new QVBoxLayout;
+    side->addWidget(Panel_sb2, 1);
+    side->addWidget(PanelPoz, 1);
+    side->addWidget(PanelLot, 1);
+    rows->addLayout(side, 1);
     v->addLayout(rows, 1);
     if (auto* grid = qobject_cast<QGridLayout*>(page->layout())) {
         grid->addWidget(box, 1, 0, 1, grid->columnCount());
@@ -302,6 +358,67 @@ void StockCardPage::postavi_kartica2(const QString& mag, const QString& itemno)
         DBGrid109->raise();
     } else {
         DBGrid109->setVisible(false);
+    }
+}
+
+QPushButton* StockCardPage::addCardButton(QWidget* anchor, const char* name,
+                                          std::function<std::optional<CardLine>()> line)
+{
+    auto* b = make<QPushButton>(anchor ? anchor->parentWidget() : nullptr, name, QStringLiteral("Картица"));
+    b->setToolTip(QStringLiteral("Картица за артикалот од тековната ставка"));
+    if (!books::placeBeside(anchor, b)) {
+        delete b;
+        return nullptr;
+    }
+    ui::onClick(b, [this, line = std::move(line)] { toggleFloatingCard(line()); });
+    return b;
+}
+
+void StockCardPage::toggleFloatingCard(const std::optional<CardLine>& line)
+{
+    if (!DBGrid24->isHidden())
+        hideFloatingCard();
+    else if (line)
+        showFloatingCard(*line);
+}
+
+void StockCardPage::showFloatingCard(const CardLine& line)
+{
+    postavi_kartica2(line.mag, line.itemno);
+    if (line.iddok2 != 0)
+        m_reports.Qmkart.locate(QStringLiteral("iddok2"), line.iddok2);
+}
+
+void StockCardPage::hideFloatingCard()
+{
+    DBGrid24->setVisible(false);
+    DBGrid109->setVisible(false);
+    m_vi.StatusBar1->clearMessage();
+}
+
+std::optional<StockCardPage::CardLine> StockCardPage::incomingLine() const
+{
+    const data::Query& lines = m_goods.Qvlez2;
+    if (!hasRows(lines) || !hasRows(m_goods.Qvlez1) || F(lines, "itemno")->asString().trimmed().isEmpty())
+        return std::nullopt;
+    return CardLine{text(m_goods.Qvlez1, "mag"), F(lines, "itemno")->asString(), F(lines, "iddok2")->asLargeInt()};
+}
+
+void StockCardPage::Button25Click() { toggleFloatingCard(incomingLine()); }
+
+void StockCardPage::DBGrid24TitleClick()
+{
+    if (const std::optional<CardLine> line = incomingLine())
+        showFloatingCard(*line);
+}
+
+void StockCardPage::it_poz12(const QString& itemno, const QString& mag, bool show)
+{
+    DBGrid62->setVisible(show);
+    if (show) {
+        card.fillPositions(m_shell.scope(), mag, itemno);
+    } else {
+        card.Mitpoz12.emptyTable();
     }
 }
 
@@ -470,6 +587,10 @@ void StockCardPage::DBGrid11CellClick()
     setColumnShown(DBGrid13, "lot", lots);
     setColumnShown(DBGrid13, "poz1", positions);
     setColumnShown(DBGrid13, "poz2", positions);
+    PanelPoz->setVisible(positions);
+    DBGrid62->setVisible(positions);
+    PanelLot->setVisible(lots);
+    PanelLot->setChecked(lots);
 }
 
 void StockCardPage::DBGrid61DblClick()
@@ -482,9 +603,12 @@ void StockCardPage::DBGrid61DblClick()
     if (!m_goods.Qmag.locate(QStringLiteral("mag"), mag))
         return;
     m_reviews.postavi_lager();
+    if (data::Dataset* list = m_reviews.DBGrid12->dataset())
+        list->locate(QStringLiteral("itemno"), itemno);
     DBGrid11CellClick();
     m_vi.set_itemno(itemno);
-    postavi_kartica(mag, itemno, sessionYear());
+    if (postavi_kartica(mag, itemno, sessionYear()))
+        it_poz12(itemno, mag, data::number(m_goods.Qmag, "poz") == 1);
 }
 
 void StockCardPage::printList(StockListKind kind)

@@ -10,10 +10,14 @@
 #include "ui/dbgrid.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
+
+#include <functional>
+#include <optional>
 
 namespace kovra::shell { class Dm1Shell; }
 namespace kovra::goods {
@@ -55,9 +59,40 @@ public:
     QPushButton* Button197;   // "k2": the card by colours and sizes
     QPushButton* Button13;    // "Влез - Излез"
     QPushButton* Button259;   // "поч - вл - изл"
+    // The current item's storage positions and lots in the chosen warehouse,
+    // shown only for a warehouse that keeps them (mag.poz, mag.f_lot).
+    QGroupBox* PanelPoz;      // "Просторна позиција"
+    ui::DBGrid* DBGrid62;     // stock per position pair (Mitpoz12)
+    QGroupBox* PanelLot;      // "ЛОТ - УЦД"
+    ui::DBGrid* DBGrid75;     // the item's lots (Mlot_vi)
     // ---- on the window, over the document tabs
     ui::DBGrid* DBGrid24;     // the floating card
     ui::DBGrid* DBGrid109;    // its serial numbers
+    QPushButton* Button25;    // incoming "Картица": the floating card of the line
+
+    // A document line the floating card is opened for: its warehouse, item
+    // and line key (the card row it moves to).
+    struct CardLine {
+        QString mag;
+        QString itemno;
+        qint64 iddok2 = 0;
+    };
+    // A document tab's "Картица" placed beside `anchor`: shows the floating
+    // card of the tab's current line, or hides it when it is shown.
+    QPushButton* addCardButton(QWidget* anchor, const char* name, std::function<std::optional<CardLine>()> line);
+    // The floating card of `line` (whole session year) moved to its row.
+    void showFloatingCard(const CardLine& line);
+    // Hides the floating card and its serial numbers, the status bar emptied.
+    void hideFloatingCard();
+    // The incoming tab's current line, when the document has one.
+    std::optional<CardLine> incomingLine() const;
+    void Button25Click();
+    // A column title of the floating card: the card reopened from the
+    // incoming tab's current line.
+    void DBGrid24TitleClick();
+
+    // The storage positions of `itemno` in `mag` shown (`show`) or hidden.
+    void it_poz12(const QString& itemno, const QString& mag, bool show);
 
     // The card of `itemno` in `mag` for business year `year`: the period
     // boxes' dates for the session year, else the whole year. False (after
@@ -93,6 +128,9 @@ protected:
 
 private:
     void build();
+    void toggleFloatingCard(const std::optional<CardLine>& line);
+    // The warehouse's storage-position and lot panels (current Qmag row).
+    void showWarehousePanels();
     QString currentMag() const;
     QString currentItem() const;
     int sessionYear() const;

@@ -1,5 +1,7 @@
 #include "stockreports/module.h"
 
+#include "data/fields.h"
+#include "goods/dm1_goods.h"
 #include "goods/f_vi.h"
 #include "sales/f_vi_outgoing.h"
 #include "stockreports/f_vi_stockcard.h"
@@ -25,12 +27,22 @@ void StockReportsModule::install(shell::TGlaven0&)
         m_analysis = new AnalysisPage(*goods::f_vi, m_dm, m_goods, m_reports, m_shell, m_analysisParts);
     if (m_page && !m_card) {
         m_card = new StockCardPage(*goods::f_vi, *m_page, m_goods, m_reports, m_shell, &m_items);
-        // The outgoing lines refresh the floating card while it is shown.
-        if (auto* outgoing = goods::f_vi->findChild<sales::OutgoingTab*>())
+        // The outgoing tab's "Картица" beside its item box; its lines refresh
+        // the floating card while it is shown.
+        if (auto* outgoing = goods::f_vi->findChild<sales::OutgoingTab*>()) {
+            m_card->addCardButton(outgoing->Edit45, "Button24", [goods = &m_goods]() {
+                std::optional<StockCardPage::CardLine> line;
+                if (data::hasRows(goods->Qizlez2) && data::hasRows(goods->Qmag_iz))
+                    line = StockCardPage::CardLine{data::text(goods->Qmag_iz, "mag"),
+                                                   data::F(goods->Qizlez2, "itemno")->asString(),
+                                                   data::F(goods->Qizlez2, "iddok2")->asLargeInt()};
+                return line;
+            });
             outgoing->stockCardRefresh = [card = m_card](const QString& mag, const QString& itemno) {
-                if (card && card->DBGrid24->isVisible())
+                if (card && !card->DBGrid24->isHidden())
                     card->postavi_kartica2(mag, itemno);
             };
+        }
     }
 }
 

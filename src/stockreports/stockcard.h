@@ -9,6 +9,7 @@
 // another business year of the same client (its own kcg).
 
 #include "core/currency.h"
+#include "data/memtable.h"
 #include "data/query.h"
 #include "data/session.h"
 
@@ -83,6 +84,14 @@ public:
     // group's red; none when the group is unknown), and the item's colour
     // stock in the card's warehouse reopened (Qzaliha_cs3).
     void colourSizes(const data::Session& session, data::MemTable& titles);
+
+    // The item's stock per storage position of the warehouse (Mitpoz12:
+    // poz1, poz2, kol) in the session's business year: the lines of receipts
+    // and issues that name a position, with the transfers received into it;
+    // a pair whose balance lies within 0.001 of zero is left out.
+    data::MemTable Mitpoz12;
+    data::DataSource DMitpoz12{&Mitpoz12};
+    void fillPositions(const data::Session& session, const QString& mag, const QString& itemno);
 
     // The card rows as the workbook "Kovra_MatKartica.xlsx" holds them:
     // header rows 1 to 4, titles in row 6, the rows from row 7 with their

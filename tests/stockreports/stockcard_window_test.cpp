@@ -322,5 +322,112 @@ TEST_F(StockCardWindowTest, ItemSearchOpensTheCardOrLeavesItAsItWas)
     EXPECT_EQ(cardRows().size(), 2);
 }
 
+TEST_F(StockCardWindowTest, IncomingCardButtonTogglesTheFloatingCardOnTheLine)
+{
+    ASSERT_NE(page->Button25, nullptr);
+    EXPECT_EQ(page->Button25->parentWidget(), w->Label_artikli->parentWidget());
+    auto line = [this](const char* dok, const char* itemno) {
+        auto rs = db().query(data::Sql("select c.iddok2 from dok1 a join dok2 c on (c.dokbroj1=a.dokbroj1)"
+                                       " where (a.mag='A') and (a.dok=?) and (c.itemno=?)",
+                                       {QLatin1String(dok), QLatin1String(itemno)}));
+        EXPECT_TRUE(rs.next());
+        return rs.value(0).toLongLong();
+    };
+    const qint64 iddok2 = line("prd", "X1");
+    kinds(QStringLiteral("A"), {"prd"});
+    activate();
+    w->lociraj_dokument(goods::dokbroj1(kcg(), QStringLiteral("A"), QStringLiteral("prd"), 1));
+    ASSERT_TRUE(goods.Qvlez2.locate(QStringLiteral("iddok2"), iddok2));
+    ASSERT_EQ(F(goods.Qvlez2, "iddok2")->asLargeInt(), iddok2);
+
+    // Shown: the whole year's card of the line's item, on the line's row.
+    page->Button25->click();
+    EXPECT_FALSE(page->DBGrid24->isHidden());
+    EXPECT_TRUE(w->StatusBar1->currentMessage().startsWith(QStringLiteral("Вкупно за картица:    A    X1")));
+    EXPECT_EQ(F(reports.Qmkart, "iddok2")->asLargeInt(), iddok2);
+    EXPECT_EQ(cardRows().size(), 3);
+
+    // Another line clicked while it is shown: that line's item.
+    ASSERT_TRUE(goods.Qvlez2.locate(QStringLiteral("itemno"), QStringLiteral("T4")));
+    w->DBGrid6->onCellClick(1);
+    EXPECT_EQ(F(reports.Qmkart, "iddok2")->asLargeInt(), line("prd", "T4"));
+    EXPECT_EQ(cardRows(), QStringList{"02-01 prd 1.0000 0.0000  5.0000 0.0000"});
+
+    // Hidden again: the status bar emptied, the serial numbers hidden; a
+    // line click then leaves it hidden.
+    page->Button25->click();
+    EXPECT_TRUE(page->DBGrid24->isHidden());
+    EXPECT_TRUE(page->DBGrid109->isHidden());
+    EXPECT_TRUE(w->StatusBar1->currentMessage().isEmpty());
+    w->DBGrid6->onCellClick(1);
+    EXPECT_TRUE(page->DBGrid24->isHidden());
+
+    // A column title of the floating card reopens it from the incoming line,
+    // whatever card the review tab opened meanwhile.
+    ASSERT_TRUE(goods.Qvlez2.locate(QStringLiteral("itemno"), QStringLiteral("X1")));
+    page->postavi_kartica2(QStringLiteral("B"), QStringLiteral("X1"));
+    page->DBGrid24->onTitleClick(0);
+    EXPECT_FALSE(page->DBGrid24->isHidden());
+    EXPECT_EQ(page->card.mag(), QStringLiteral("A"));
+    EXPECT_EQ(F(reports.Qmkart, "iddok2")->asLargeInt(), iddok2);
+}
+
+TEST_F(StockCardWindowTest, WarehousePanelsAndStoragePositionsFollowTheWarehouse)
+{
+    // X1 on position R1/P1 (received 10, issued 3), carried out of A from
+    // R2 into B's R2; Z1 in and out of one position (balance 0: left out).
+    db().exec(QStringLiteral("update dok2 set poz1='R1', poz2='P1' where itemno in ('X1', 'Z1')"));
+    db().exec(QStringLiteral("update dok2 c join dok1 a on (a.dokbroj1=c.dokbroj1) set c.poz1='R2', c.poz2=''"
+                             " where a.dok='pren'"));
+    db().exec(QStringLiteral("update mag set poz=(mag='A' or mag='B'), f_lot=(mag='B')"));
+    goods.Qmag.close();
+    goods.Qmag.open();
+    auto positions = [this] {
+        QStringList rows;
+        data::MemTable& t = page->card.Mitpoz12;
+        for (t.first(); !t.eof(); t.next())
+            rows << F(t, "poz1")->asString() + u'/' + F(t, "poz2")->asString() + u' '
+                        + F(t, "kol")->asCurrency().toString(3);
+        return rows;
+    };
+    struct Case {
+        const char* mag;
+        const char* itemno;
+        bool positions, lots;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"A", "X1", true, false, {"R1/P1 7.000", "R2/ -2.000"}},
+        {"A", "Z1", true, false, {}},
+        {"B", "X1", true, true, {"R2/ 2.000"}},
+        {"P1", "X1", false, false, {}},
+    };
+    for (const Case& k : cases) {
+        choose(k.mag, k.itemno);
+        page->DBGrid11CellClick();
+        EXPECT_EQ(!page->PanelPoz->isHidden(), k.positions) << k.mag;
+        EXPECT_EQ(!page->PanelLot->isHidden(), k.lots) << k.mag;
+        EXPECT_EQ(page->PanelLot->isChecked(), k.lots) << k.mag;
+        page->it_poz12(QLatin1String(k.itemno), QLatin1String(k.mag), k.positions);
+        EXPECT_EQ(!page->DBGrid62->isHidden(), k.positions) << k.mag;
+        EXPECT_EQ(positions(), k.rows) << k.mag << k.itemno;
+    }
+
+    // A double click on a warehouse that holds the item: that warehouse's
+    // stock list on the item, its card and its positions.
+    rebuild(QStringLiteral("A"));
+    rebuild(QStringLiteral("B"));
+    choose("A", "X1");
+    reviews->postavi_lager();
+    reviews->CategoryPanel2->setChecked(true);
+    ASSERT_TRUE(goods.Qkajgoima.locate(QStringLiteral("mag"), QStringLiteral("B")));
+    page->DBGrid61DblClick();
+    EXPECT_EQ(F(goods.Qmag, "mag")->asString(), QStringLiteral("B"));
+    EXPECT_EQ(reviews->DBGrid12->dataset()->fieldByName(QStringLiteral("itemno"))->asString(), QStringLiteral("X1"));
+    EXPECT_EQ(cardRows(), QStringList{"02-20 pren 2.0000 0.0000 A 24.6912 0.0000"});
+    EXPECT_EQ(positions(), QStringList{"R2/ 2.000"});
+    EXPECT_FALSE(page->PanelLot->isHidden());
+}
+
 } // namespace
 } // namespace kovra::stockreports::testing
