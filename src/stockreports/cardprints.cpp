@@ -171,4 +171,19 @@ report::PreparedReport stockListReport(data::Connection& conn, const data::Sessi
     return rep.prepare();
 }
 
+report::PreparedReport positionListReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
+                                          data::Dataset& rows, PositionOrder order, const QString& opis1,
+                                          const QString& magacin)
+{
+    reps.newHeaderRow();
+    data::F(reps.Mtemp, "opis1")->setAsString(opis1);
+    reps.Mtemp.post();
+    report::Report rep = layout(order == PositionOrder::ByItem ? QStringLiteral("frxRVlezizlezp")
+                                                               : QStringLiteral("frxRVlezizlezq"),
+                                conn, session, reps, kListStandards);
+    rep.setVariable(QStringLiteral("magacin"), magacin);
+    report::bindDataset(rep, QStringLiteral("rows"), rows);
+    return rep.prepare();
+}
+
 } // namespace kovra::stockreports

@@ -47,4 +47,10 @@ report::PreparedReport stockListReport(data::Connection& conn, const data::Sessi
                                        data::Dataset& rows, StockListKind kind, const StockListFilter& f,
                                        const QString& magacin);
 
+// The stock by storage position in `rows` (fillPositionList): frxRVlezizlezp
+// by group and item, frxRVlezizlezq by position; `opis1` the period.
+report::PreparedReport positionListReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
+                                          data::Dataset& rows, PositionOrder order, const QString& opis1,
+                                          const QString& magacin);
+
 } // namespace kovra::stockreports

@@ -171,7 +171,19 @@ void StockCardPage::build()
     DBGrid62->setDataSource(&card.DMitpoz12);
     DBGrid62->addColumns({{"poz1", "Позиција", 70}, {"poz2", "Поз.2", 60}, {"kol", "Количина", 70, false, "#,##0.00"}});
     DBGrid62->setCopyOnShiftClick(true);
-    (new QVBoxLayout(PanelPoz))->addWidget(DBGrid62);
+    Button78 = make<QPushButton>(PanelPoz, "Button78", QStringLiteral("Поз1"));
+    ui::onClick(Button78, [this] { Button78Click(); });
+    Button79 = make<QPushButton>(PanelPoz, "Button79", QStringLiteral("Поз 2"));
+    ui::onClick(Button79, [this] { Button79Click(); });
+    {
+        auto* in = new QVBoxLayout(PanelPoz);
+        in->addWidget(DBGrid62, 1);
+        auto* lists = new QHBoxLayout;
+        lists->addWidget(Button78);
+        lists->addWidget(Button79);
+        lists->addStretch(1);
+        in->addLayout(lists);
+    }
     PanelPoz->setVisible(false);
     // The lots: shown and opened only for a warehouse that keeps lots.
     PanelLot = make<QGroupBox>(page, "PanelLot", QStringLiteral("ЛОТ - УЦД"));
@@ -638,6 +650,31 @@ void StockCardPage::printList(StockListKind kind)
         stockListReport(m_goods.connection(), s, *ledger::f_reps, m_goods.Mvlezizlez, kind, *f, magacin),
         stockListLayout(kind, f->inventory));
 }
+
+void StockCardPage::printPositions(PositionOrder order)
+{
+    if (!hasRows(m_goods.Qmag))
+        return;
+    const QDate d1 = core::parseDate(m_reviews.ME1->text().trimmed());
+    const QDate d2 = core::parseDate(m_reviews.ME2->text().trimmed());
+    if (!d1.isValid() || !d2.isValid()) {
+        ui::dialogs().message(QStringLiteral("Невалиден датум !"));
+        return;
+    }
+    const data::Session s = m_shell.scope();
+    const QString mag = currentMag();
+    fillPositionList(m_goods.connection(), m_goods.Mvlezizlez, s, mag, d1, d2, order);
+    if (!ledger::f_reps)
+        return;
+    ledger::f_reps->showPreview(
+        positionListReport(m_goods.connection(), s, *ledger::f_reps, m_goods.Mvlezizlez, order,
+                           m_reviews.ME1->text() + QStringLiteral("  ") + m_reviews.ME2->text(),
+                           mag + u' ' + text(m_goods.Qmag, "mag_opis")),
+        order == PositionOrder::ByItem ? QStringLiteral("frxRVlezizlezp") : QStringLiteral("frxRVlezizlezq"));
+}
+
+void StockCardPage::Button78Click() { printPositions(PositionOrder::ByItem); }
+void StockCardPage::Button79Click() { printPositions(PositionOrder::ByPosition); }
 
 void StockCardPage::Button13Click() { printList(StockListKind::InOut); }
 void StockCardPage::Button259Click() { printList(StockListKind::Opening); }

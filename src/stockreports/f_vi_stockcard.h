@@ -31,6 +31,7 @@ namespace kovra::stockreports {
 
 class StockReviewsPage;
 enum class StockListKind;
+enum class PositionOrder;
 
 class StockCardPage : public QObject {
     Q_OBJECT
@@ -63,6 +64,8 @@ public:
     // shown only for a warehouse that keeps them (mag.poz, mag.f_lot).
     QGroupBox* PanelPoz;      // "Просторна позиција"
     ui::DBGrid* DBGrid62;     // stock per position pair (Mitpoz12)
+    QPushButton* Button78;    // "Поз1": the warehouse's stock by position, by item
+    QPushButton* Button79;    // "Поз 2": the same by position
     QGroupBox* PanelLot;      // "ЛОТ - УЦД"
     ui::DBGrid* DBGrid75;     // the item's lots (Mlot_vi)
     // ---- on the window, over the document tabs
@@ -119,6 +122,8 @@ public:
     void DBGrid13DblClick();
     void DBGrid11CellClick();
     void DBGrid61DblClick();
+    void Button78Click();
+    void Button79Click();
     void Button13Click();
     void Button259Click();
 
@@ -140,6 +145,7 @@ private:
     // The found or picked item (current in Qparts) on the review tab.
     void itemFound();
     void printList(StockListKind kind);
+    void printPositions(PositionOrder order);
     std::function<QString(const QString&)> translator() const;
 
     goods::Tf_vi& m_vi;

@@ -1,12 +1,15 @@
 #include "stockreports/stocklists.h"
 
+#include "data/connection.h"
 #include "data/fields.h"
+#include "data/sql.h"
 #include "data/memtable.h"
 #include "office/workbook.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kovra::stockreports {
@@ -247,6 +250,81 @@ QString stockListWorkbook(data::MemTable& Mvlezizlez, StockListKind kind, const 
     writeStockListSheet(book.sheet(1), Mvlezizlez, kind, f, magacin, translate);
     return book.saveToTemp(QStringLiteral("Kovra_VlezIzlez.xlsx"),
                            openIt ? office::Workbook::Open::Yes : office::Workbook::Open::No);
+}
+
+int fillPositionList(data::Connection& conn, data::MemTable& Mvlezizlez, const data::Session& session, const QString& mag,
+                     const QDate& d1, const QDate& d2, PositionOrder order)
+{
+    QHash<QString, QString> groupNames;
+    {
+        auto rs = conn.query(
+            data::Sql("select grp, grupa_opis from grupaproizv where (knig=?) and (grupap=?)", {session.knig, session.grupap}));
+        while (rs.next())
+            groupNames.insert(rs.text(0), rs.text(1));
+    }
+    const QString kcg = session.kcg();
+    const QString part = QStringLiteral(
+        "select e.grp, c.itemno, c.poz1, c.poz2, sum(%1) as kvlez, sum(%2) as kizlez, max(e.opis_item) as opis_item,"
+        " max(e.em) as em"
+        " from dok1 a join dok b on (b.dok=a.dok) join dok2 c on (c.dokbroj1=a.dokbroj1)"
+        " left outer join parts e on (e.citemno=c.citemno)"
+        " where (a.kcg=?) and %3 and (a.data between ? and ?)"
+        " group by e.grp, c.itemno, c.poz1, c.poz2");
+    const QString sql = part.arg(QStringLiteral("c.kol_vl"), QStringLiteral("c.kol_iz"),
+                                 QStringLiteral("(a.mag=?) and (b.vid in (1,2))"))
+                        + QStringLiteral(" union all ")
+                        + part.arg(QStringLiteral("c.kol_vl2"), QStringLiteral("c.kol_iz2"),
+                                   QStringLiteral("(a.mag2=?) and (a.mag<>?) and (b.vid=2)"))
+                        + (order == PositionOrder::ByItem ? QStringLiteral(" order by grp, itemno, poz1, poz2")
+                                                          : QStringLiteral(" order by poz1, poz2, grp, itemno"));
+    auto rs = conn.query(data::Sql(sql, {kcg, mag, d1, d2, kcg, mag, mag, d1, d2}));
+
+    Mvlezizlez.disableControls();
+    Mvlezizlez.emptyTable();
+    const Currency tolerance = Currency::fromString(QStringLiteral("0.001"));
+    struct Run {
+        QString grp, itemno, poz1, poz2, opis_item, em;
+        Currency kvlez, kizlez;
+    };
+    std::optional<Run> run;
+    int rows = 0;
+    auto flush = [&] {
+        if (!run)
+            return;
+        const Currency ksaldo = run->kvlez - run->kizlez;
+        if (ksaldo > tolerance || ksaldo < Currency() - tolerance) {
+            Mvlezizlez.append();
+            F(Mvlezizlez, "grp")->setAsString(run->grp);
+            F(Mvlezizlez, "grupa_opis")->setAsString(groupNames.value(run->grp));
+            F(Mvlezizlez, "itemno")->setAsString(run->itemno);
+            F(Mvlezizlez, "em")->setAsString(run->em);
+            F(Mvlezizlez, "opis_item")->setAsString(run->opis_item);
+            F(Mvlezizlez, "poz1")->setAsString(run->poz1);
+            F(Mvlezizlez, "poz2")->setAsString(run->poz2);
+            F(Mvlezizlez, "kvlez")->setAsCurrency(run->kvlez);
+            F(Mvlezizlez, "kizlez")->setAsCurrency(run->kizlez);
+            F(Mvlezizlez, "ksaldo")->setAsCurrency(ksaldo);
+            for (const char* zero : {"cena", "dolguva", "pobaruva", "saldo"})
+                F(Mvlezizlez, zero)->setAsCurrency(Currency());
+            Mvlezizlez.post();
+            ++rows;
+        }
+        run.reset();
+    };
+    // The two parts of one item on one pair come next to each other.
+    while (rs.next()) {
+        if (run && run->itemno == rs.text(1) && run->poz1 == rs.text(2) && run->poz2 == rs.text(3)) {
+            run->kvlez += rs.amount(4);
+            run->kizlez += rs.amount(5);
+            continue;
+        }
+        flush();
+        run = Run{rs.text(0), rs.text(1), rs.text(2), rs.text(3), rs.text(6), rs.text(7), rs.amount(4), rs.amount(5)};
+    }
+    flush();
+    Mvlezizlez.first();
+    Mvlezizlez.enableControls();
+    return rows;
 }
 
 } // namespace kovra::stockreports

@@ -13,7 +13,10 @@
 
 #include <functional>
 
-namespace kovra::data { class MemTable; }
+namespace kovra::data {
+class Connection;
+class MemTable;
+} // namespace kovra::data
 namespace kovra::office { class Sheet; }
 
 namespace kovra::stockreports {
@@ -57,5 +60,14 @@ void writeStockListSheet(office::Sheet& sheet, data::MemTable& Mvlezizlez, Stock
 QString stockListWorkbook(data::MemTable& Mvlezizlez, StockListKind kind, const StockListFilter& f,
                           const QString& magacin, const std::function<QString(const QString&)>& translate,
                           bool openIt = true);
+
+// The stock of warehouse `mag` per storage position in d1..d2 into
+// `Mvlezizlez`: per item and position pair (poz1, poz2 of the document lines,
+// the transfers received included) the quantities in and out and their
+// balance; a pair whose balance lies within 0.001 of zero is left out, the
+// value fields stay 0. Ordered by group and item, or by position first.
+enum class PositionOrder { ByItem, ByPosition };
+int fillPositionList(data::Connection& conn, data::MemTable& Mvlezizlez, const data::Session& session, const QString& mag,
+                     const QDate& d1, const QDate& d2, PositionOrder order);
 
 } // namespace kovra::stockreports

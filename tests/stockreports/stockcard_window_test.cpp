@@ -377,6 +377,7 @@ TEST_F(StockCardWindowTest, WarehousePanelsAndStoragePositionsFollowTheWarehouse
     // X1 on position R1/P1 (received 10, issued 3), carried out of A from
     // R2 into B's R2; Z1 in and out of one position (balance 0: left out).
     db().exec(QStringLiteral("update dok2 set poz1='R1', poz2='P1' where itemno in ('X1', 'Z1')"));
+    db().exec(QStringLiteral("update dok2 set citemno=concat('1#1#', itemno)"));   // as the lines' writer keeps it
     db().exec(QStringLiteral("update dok2 c join dok1 a on (a.dokbroj1=c.dokbroj1) set c.poz1='R2', c.poz2=''"
                              " where a.dok='pren'"));
     db().exec(QStringLiteral("update mag set poz=(mag='A' or mag='B'), f_lot=(mag='B')"));
@@ -411,6 +412,33 @@ TEST_F(StockCardWindowTest, WarehousePanelsAndStoragePositionsFollowTheWarehouse
         page->it_poz12(QLatin1String(k.itemno), QLatin1String(k.mag), k.positions);
         EXPECT_EQ(!page->DBGrid62->isHidden(), k.positions) << k.mag;
         EXPECT_EQ(positions(), k.rows) << k.mag << k.itemno;
+    }
+
+    // The warehouse's stock by position (every pair, the empty one too; Z1's
+    // balanced pair left out), by item or by position.
+    struct ListCase {
+        void (StockCardPage::*command)();
+        const char* title;
+        QStringList rows;
+    };
+    const ListCase lists[] = {
+        {&StockCardPage::Button78Click, "Залиха во магацин",
+         {"G1 T4 / 1.000", "G1 X1 R1/P1 7.000", "G1 X1 R2/ -2.000", "G2 S1 / 1.000", "G3 N1 / -1.000"}},
+        {&StockCardPage::Button79Click, "Залиха во магацин по позиции",
+         {"G1 T4 / 1.000", "G2 S1 / 1.000", "G3 N1 / -1.000", "G1 X1 R1/P1 7.000", "G1 X1 R2/ -2.000"}},
+    };
+    choose("A", "X1");
+    for (const ListCase& k : lists) {
+        (page->*k.command)();
+        QStringList rows;
+        data::MemTable& t = goods.Mvlezizlez;
+        for (t.first(); !t.eof(); t.next())
+            rows << F(t, "grp")->asString() + u' ' + F(t, "itemno")->asString() + u' ' + F(t, "poz1")->asString() + u'/'
+                        + F(t, "poz2")->asString() + u' ' + F(t, "ksaldo")->asCurrency().toString(3);
+        EXPECT_EQ(rows, k.rows) << k.title;
+        const QString text = previewText();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(k.title))) << k.title;
+        EXPECT_TRUE(text.contains(QStringLiteral("R1"))) << k.title;
     }
 
     // A double click on a warehouse that holds the item: that warehouse's
