@@ -408,13 +408,23 @@ void StockCardPage::hideFloatingCard()
     m_vi.StatusBar1->clearMessage();
 }
 
-std::optional<StockCardPage::CardLine> StockCardPage::incomingLine() const
+namespace {
+
+// The current line of `lines` in the warehouse of `warehouse`'s row.
+std::optional<StockCardPage::CardLine> lineOf(const data::Query& warehouse, const data::Query& lines)
 {
-    const data::Query& lines = m_goods.Qvlez2;
-    if (!hasRows(lines) || !hasRows(m_goods.Qvlez1) || F(lines, "itemno")->asString().trimmed().isEmpty())
+    if (!hasRows(lines) || !hasRows(warehouse) || F(lines, "itemno")->asString().trimmed().isEmpty())
         return std::nullopt;
-    return CardLine{text(m_goods.Qvlez1, "mag"), F(lines, "itemno")->asString(), F(lines, "iddok2")->asLargeInt()};
+    return StockCardPage::CardLine{text(warehouse, "mag"), F(lines, "itemno")->asString(),
+                                   F(lines, "iddok2")->asLargeInt()};
 }
+
+} // namespace
+
+// The incoming card is of the document's own warehouse, the outgoing one of
+// the warehouse list's.
+std::optional<StockCardPage::CardLine> StockCardPage::incomingLine() const { return lineOf(m_goods.Qvlez1, m_goods.Qvlez2); }
+std::optional<StockCardPage::CardLine> StockCardPage::outgoingLine() const { return lineOf(m_goods.Qmag_iz, m_goods.Qizlez2); }
 
 void StockCardPage::Button25Click() { toggleFloatingCard(incomingLine()); }
 

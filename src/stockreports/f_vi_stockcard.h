@@ -87,8 +87,10 @@ public:
     void showFloatingCard(const CardLine& line);
     // Hides the floating card and its serial numbers, the status bar emptied.
     void hideFloatingCard();
-    // The incoming tab's current line, when the document has one.
+    // The incoming and outgoing tabs' current lines, when their documents
+    // have one.
     std::optional<CardLine> incomingLine() const;
+    std::optional<CardLine> outgoingLine() const;
     void Button25Click();
     // A column title of the floating card: the card reopened from the
     // incoming tab's current line.

@@ -1,7 +1,5 @@
 #include "stockreports/module.h"
 
-#include "data/fields.h"
-#include "goods/dm1_goods.h"
 #include "goods/f_vi.h"
 #include "sales/f_vi_outgoing.h"
 #include "stockreports/f_vi_stockcard.h"
@@ -30,13 +28,8 @@ void StockReportsModule::install(shell::TGlaven0&)
         // The outgoing tab's "Картица" beside its item box; its lines refresh
         // the floating card while it is shown.
         if (auto* outgoing = goods::f_vi->findChild<sales::OutgoingTab*>()) {
-            m_card->addCardButton(outgoing->Edit45, "Button24", [goods = &m_goods]() {
-                std::optional<StockCardPage::CardLine> line;
-                if (data::hasRows(goods->Qizlez2) && data::hasRows(goods->Qmag_iz))
-                    line = StockCardPage::CardLine{data::text(goods->Qmag_iz, "mag"),
-                                                   data::F(goods->Qizlez2, "itemno")->asString(),
-                                                   data::F(goods->Qizlez2, "iddok2")->asLargeInt()};
-                return line;
+            m_card->addCardButton(outgoing->Edit45, "Button24", [card = m_card] {
+                return card ? card->outgoingLine() : std::nullopt;
             });
             outgoing->stockCardRefresh = [card = m_card](const QString& mag, const QString& itemno) {
                 if (card && !card->DBGrid24->isHidden())

@@ -13,6 +13,8 @@
 #include "support/recording_desktop.h"
 #include "support/ui_harness.h"
 
+#include <QHBoxLayout>
+
 namespace kovra::stockreports::testing {
 namespace {
 
@@ -370,6 +372,24 @@ TEST_F(StockCardWindowTest, IncomingCardButtonTogglesTheFloatingCardOnTheLine)
     EXPECT_FALSE(page->DBGrid24->isHidden());
     EXPECT_EQ(page->card.mag(), QStringLiteral("A"));
     EXPECT_EQ(F(reports.Qmkart, "iddok2")->asLargeInt(), iddok2);
+
+    // The outgoing tab's button beside its item box: the issue line's card.
+    page->hideFloatingCard();
+    QWidget strip;
+    auto* row = new QHBoxLayout(&strip);
+    auto* itemBox = new QLineEdit(&strip);
+    row->addWidget(itemBox);
+    QPushButton* outgoing = page->addCardButton(itemBox, "Button24", [this] { return page->outgoingLine(); });
+    ASSERT_NE(outgoing, nullptr);
+    EXPECT_EQ(row->indexOf(outgoing), 1);
+    kinds(QStringLiteral("A"), {"isk"});
+    activate();
+    w->lociraj_dokument(goods::dokbroj1(kcg(), QStringLiteral("A"), QStringLiteral("isk"), 1));
+    ASSERT_TRUE(goods.Qizlez2.locate(QStringLiteral("itemno"), QStringLiteral("X1")));
+    outgoing->click();
+    EXPECT_FALSE(page->DBGrid24->isHidden());
+    EXPECT_EQ(F(reports.Qmkart, "iddok2")->asLargeInt(), line("isk", "X1"));
+    EXPECT_EQ(F(reports.Qmkart, "dok")->asString(), QStringLiteral("isk"));
 }
 
 TEST_F(StockCardWindowTest, WarehousePanelsAndStoragePositionsFollowTheWarehouse)
