@@ -195,12 +195,7 @@ protected:
         ASSERT_TRUE(local.isValid() && temp.isValid());
         qputenv("KOVRA_TEMPDIR", temp.path().toLocal8Bit());
         db().exec(data::Sql("update clients set localpath=? where knig=? and client=?", {local.path(), Knig, Client}));
-        clients.Qclients.close();
-        clients.Qclients.setParam(QStringLiteral("knig"), Knig);
-        clients.Qclients.setParam(QStringLiteral("ifclient"), 1);
-        clients.Qclients.setParam(QStringLiteral("grcl2"), QString());
-        clients.Qclients.open();
-        clients.Qclients.locate(QStringLiteral("client"), Client);
+        openClients();
         for (const auto& [name, line] : std::initializer_list<std::pair<const char*, const char*>>{
                  {"s1.dat", "1,x,20250314,7,Кафе,60,2,x,1,"}, {"s2.dat", "2,x,20250314,5,Чај,40,1,x,1,"}}) {
             QFile f(QDir(local.path()).filePath(QLatin1String(name)));

@@ -67,17 +67,6 @@ protected:
         return out.join(QStringLiteral(" | "));
     }
 
-    // The client list on the session's client, as the main window keeps it.
-    void openClients()
-    {
-        clients.Qclients.close();
-        clients.Qclients.setParam(QStringLiteral("knig"), Knig);
-        clients.Qclients.setParam(QStringLiteral("ifclient"), 1);
-        clients.Qclients.setParam(QStringLiteral("grcl2"), QString());
-        clients.Qclients.open();
-        clients.Qclients.locate(QStringLiteral("client"), Client);
-    }
-
     goods::Dm1GoodsReports reports{test::db(), shell, openitems};
     OutgoingExchange* exchange = nullptr;
 };
