@@ -12,6 +12,7 @@
 #include "ledger/window/finansii.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
+#include "ui/commandlabel.h"
 
 namespace kovra::goods {
 
@@ -47,6 +48,10 @@ void GoodsModule::openWindow(shell::TGlaven0& main)
     w.ordersvotek = false;
     m_goods.dp_orig = 0;
     w.ME7->setText(core::dateText(m_shell.clock().date()));
+    // "Период" as if clicked: the period boxes on the session's year, here
+    // and on the tabs that follow this one's period.
+    if (auto* period = qobject_cast<ui::ClickLabel*>(w.Label398))
+        emit period->clicked();
     if (main.prava.has(QStringLiteral("r10")) && w.PG1->isTabVisible(Tf_vi::PageRetail))
         w.PG1->setCurrentIndex(Tf_vi::PageRetail);
     w.showNormal();

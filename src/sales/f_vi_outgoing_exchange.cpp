@@ -176,6 +176,9 @@ void OutgoingExchange::buildTakeOver()
         return key == kNoSource ? QString() : key;
     };
     vi.outgoingSourceUsed = [this] { Label405Click(); };
+    // The incoming tab's "Период" puts this tab's period on the year too.
+    if (auto* period = qobject_cast<ui::ClickLabel*>(vi.Label398))
+        connect(period, &ui::ClickLabel::clicked, this, [this] { Label410Click(); });
 }
 
 void OutgoingExchange::Label405Click()

@@ -4,11 +4,13 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
+#include "core/formats.h"
 #include "goods/f_vi.h"
 #include "shell/glaven0.h"
 #include "support/program_run.h"
 #include "support/testdb.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -79,6 +81,32 @@ TEST_F(ModuleTest, PayrollRefusalsReachTheMaterialRecordsStatusBar)
     ASSERT_TRUE(app::DM2->payroll.materialStatus);
     app::DM2->payroll.materialStatus(QStringLiteral("Годината е заклучена !"));
     EXPECT_EQ(goods::f_vi->StatusBar1->currentMessage(), QStringLiteral("Годината е заклучена !"));
+}
+
+// Opening the material-records window puts the period boxes of the
+// incoming and of the outgoing tab on the session's year.
+TEST_F(ModuleTest, OpeningTheMaterialRecordsSetsBothPeriodsToTheYear)
+{
+    test::wipeTables();
+    const app::BootstrapResult first =
+        app::bootstrapInstallation(test::db(), run().workDir(), QDate::currentDate().year());
+    run().createForms([](app::TDM1& dm) { return app::programModules(dm); });
+    ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
+    auto* outgoingFrom = goods::f_vi->findChild<QLineEdit*>(QStringLiteral("Edit_od"));
+    auto* outgoingTo = goods::f_vi->findChild<QLineEdit*>(QStringLiteral("Edit_do"));
+    ASSERT_TRUE(outgoingFrom && outgoingTo);
+    for (QLineEdit* e : {goods::f_vi->MaskEdit5, goods::f_vi->MaskEdit6, outgoingFrom, outgoingTo})
+        e->clear();
+    QPushButton* button = shell::Glaven0->moduleButton(QStringLiteral("B_materijalno"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    const int year = app::DM1->shell.session().godina;
+    ASSERT_GT(year, 0);
+    const QString from = core::dateText(QDate(year, 1, 1)), to = core::dateText(QDate(year, 12, 31));
+    EXPECT_EQ(goods::f_vi->MaskEdit5->text(), from);
+    EXPECT_EQ(goods::f_vi->MaskEdit6->text(), to);
+    EXPECT_EQ(outgoingFrom->text(), from);
+    EXPECT_EQ(outgoingTo->text(), to);
 }
 
 } // namespace

@@ -46,6 +46,7 @@
 #include "report/exports.h"
 #include "retail/f_vi_retail.h"
 #include "sales/f_vi_outgoing.h"
+#include "sales/f_vi_outgoing_exchange.h"
 #include "sales/f_vi_offers.h"
 #include "stockreports/f_vi_analysis.h"
 #include "stockreports/f_vi_stockcard.h"
@@ -848,6 +849,27 @@ void showCreditWarning()
                       QDate(s.godina, 12, 31)}));
     auto* tab = goods::f_vi->findChild<sales::OutgoingTab*>(QStringLiteral("OutgoingTab"));
     tab->dali_e_vo_limit(5);
+}
+
+// The invoice of showIssue with the outgoing tab's sub-tab `page`.
+sales::OutgoingExchange& showIssueOn(int page)
+{
+    showIssue();
+    auto* tab = goods::f_vi->findChild<sales::OutgoingTab*>(QStringLiteral("OutgoingTab"));
+    tab->PageControl1->setCurrentIndex(page);
+    return *tab->findChild<sales::OutgoingExchange*>(QStringLiteral("OutgoingExchange"));
+}
+
+// Sub-tab "Превземи" with the invoice marked as the source document.
+void showTakeOver()
+{
+    showIssueOn(goods::outgoingpage::TakeOver).Label405Click();
+}
+
+// Sub-tab "Збирни вред." with the buyer's sales of the year listed.
+void showSummary()
+{
+    showIssueOn(goods::outgoingpage::Summary).showBuyerSales(false);
 }
 
 // The offers tab on a supplier's order with its delivery plan: two of three
@@ -1852,6 +1874,12 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_CREDIT: page "Излез" warning of a buyer over its credit limit.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_CREDIT"))
                  showCreditWarning();
+             // KOVRA_SHOT_TAKEOVER: page "Излез", sub-tab "Превземи" with the invoice marked.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_TAKEOVER"))
+                 showTakeOver();
+             // KOVRA_SHOT_SUMMARY: page "Излез", sub-tab "Збирни вред." with the buyer's sales.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_SUMMARY"))
+                 showSummary();
              // KOVRA_SHOT_RETAIL: page "Малопродажба" on today's sales day with two bills.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_RETAIL"))
                  showRetail();

@@ -431,6 +431,21 @@ TEST(WriteGuardTable, Sales)
                    sale.prava_cena = sale.cena;
                    d.sales.bookSaleInvoice(sale, 15, QDate(2024, 6, 10), QStringLiteral("Дизел; "));
                }),
+        // The cash note kind is no installed one: without it in M1 the
+        // booking finds no document kind and writes nothing.
+        onDesk("sales: a fuel station's shift booked at its list prices (bookShift)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2"), QStringLiteral("parts")},
+               [](IssueDesk& d) { d.kind("is2k", 2); },
+               [](IssueDesk& d, WriteCase&) {
+                   sales::ShiftSales shift;
+                   shift.smena = 1;
+                   shift.lines.push_back({QStringLiteral("A1"), core::Currency::fromUnits(90),
+                                          core::Currency::fromUnits(88), core::Currency::fromUnits(5)});
+                   shift.card = 440;
+                   const sales::Dm1Sales::Booked b = d.sales.bookShift(shift, QDate(2024, 6, 10));
+                   if (b.broj == 0)
+                       throw core::KovraError(QStringLiteral("the shift was not booked"));
+               }),
         onDesk("sales: a source document's lines taken over (takeOverSource)",
                {QStringLiteral("dok1"), QStringLiteral("dok2")},
                [](IssueDesk& d) {

@@ -216,12 +216,7 @@ TEST_F(CopiesTest, ReceiptColourRowsFollowForAClientKeepingColours)
 {
     kinds(M1, {"prd"});
     db().exec(QStringLiteral("update clients set colorsize=1"));
-    clients.Qclients.close();
-    clients.Qclients.setParam(QStringLiteral("knig"), Knig);
-    clients.Qclients.setParam(QStringLiteral("ifclient"), 1);
-    clients.Qclients.setParam(QStringLiteral("grcl2"), QString());
-    clients.Qclients.open();
-    clients.Qclients.locate(QStringLiteral("client"), Client);
+    openClients();
     const QString receipt = seed(M1, QStringLiteral("prd"), 1, 57, {{"A1", "5", "80", "", "100", "70"}});
     db().exec(data::Sql("insert into sizeskol (iddok2, dokbroj1, citemno, vi, icolor, k1, k2) select iddok2, dokbroj1,"
                         " citemno, 1, c.icolor, c.k1, c.k2 from dok2"

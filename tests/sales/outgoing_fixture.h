@@ -44,6 +44,17 @@ protected:
         SalesTest::TearDown();
     }
     test::ScriptedDialogs& dialogs() { return uiScope->dialogs(); }
+    // The client list on the session's client, as the main window keeps it
+    // (read again after a test changed the client's row).
+    void openClients()
+    {
+        clients.Qclients.close();
+        clients.Qclients.setParam(QStringLiteral("knig"), Knig);
+        clients.Qclients.setParam(QStringLiteral("ifclient"), 1);
+        clients.Qclients.setParam(QStringLiteral("grcl2"), QString());
+        clients.Qclients.open();
+        clients.Qclients.locate(QStringLiteral("client"), Client);
+    }
 
     ledger::Dm1OpenItems openitems{test::db()};
     goods::Dm1MatFin matfin{test::db(), shell, openitems};

@@ -184,8 +184,24 @@ protected:
     }
     void TearDown() override
     {
+        qunsetenv("KOVRA_TEMPDIR");
         core::Settings::instance().setValue(QStringLiteral("folders.import"), QString());
         OutgoingTabTest::TearDown();
+    }
+    // Two receipts of 14 March in the client's local folder (payment 7 and
+    // 5), booked ones kept in `temp`.
+    void writeReceipts()
+    {
+        ASSERT_TRUE(local.isValid() && temp.isValid());
+        qputenv("KOVRA_TEMPDIR", temp.path().toLocal8Bit());
+        db().exec(data::Sql("update clients set localpath=? where knig=? and client=?", {local.path(), Knig, Client}));
+        openClients();
+        for (const auto& [name, line] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"s1.dat", "1,x,20250314,7,Кафе,60,2,x,1,"}, {"s2.dat", "2,x,20250314,5,Чај,40,1,x,1,"}}) {
+            QFile f(QDir(local.path()).filePath(QLatin1String(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(core::toCodepage(QString::fromUtf8(line), core::Codepage::Cp1251));
+        }
     }
     void writeExport(const QByteArray& bytes)
     {
@@ -211,6 +227,8 @@ protected:
     Currency amountOf(const char* sql) { return Currency::fromString(db().scalar(QString::fromUtf8(sql)).toString()); }
 
     QTemporaryDir dir;
+    QTemporaryDir local;   // the cash register's folder
+    QTemporaryDir temp;    // the temp folder booked receipts move to
     OutgoingExchange* exchange = nullptr;
     int printed = 0;
 };
@@ -316,22 +334,7 @@ TEST_F(OutsideSalesTest, MarkerFileLeavesPartnerSalesListed)
 
 TEST_F(OutsideSalesTest, ReceiptsAreBookedMovedAndTakenBackOnlyByTheirOwnName)
 {
-    QTemporaryDir local;
-    QTemporaryDir temp;
-    qputenv("KOVRA_TEMPDIR", temp.path().toLocal8Bit());
-    db().exec(data::Sql("update clients set localpath=? where knig=? and client=?", {local.path(), Knig, Client}));
-    clients.Qclients.close();
-    clients.Qclients.setParam(QStringLiteral("knig"), Knig);
-    clients.Qclients.setParam(QStringLiteral("ifclient"), 1);
-    clients.Qclients.setParam(QStringLiteral("grcl2"), QString());
-    clients.Qclients.open();
-    clients.Qclients.locate(QStringLiteral("client"), Client);
-    for (const auto& [name, line] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"s1.dat", "1,x,20250314,7,Кафе,60,2,x,1,"}, {"s2.dat", "2,x,20250314,5,Чај,40,1,x,1,"}}) {
-        QFile f(QDir(local.path()).filePath(QLatin1String(name)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(core::toCodepage(QString::fromUtf8(line), core::Codepage::Cp1251));
-    }
+    ASSERT_NO_FATAL_FAILURE(writeReceipts());
     exchange->offerImports();
     EXPECT_FALSE(exchange->Button268->isHidden());
     exchange->Prevzemi_od_IVRO();
@@ -363,7 +366,36 @@ TEST_F(OutsideSalesTest, ReceiptsAreBookedMovedAndTakenBackOnlyByTheirOwnName)
     EXPECT_EQ(count("select count(*) from dok2"), 1);
     EXPECT_TRUE(QFile::exists(QDir(local.path()).filePath(QStringLiteral("s1.dat"))));
     EXPECT_EQ(exchange->Mimport_sardo.rowCount(), 1);
-    qunsetenv("KOVRA_TEMPDIR");
+}
+
+TEST_F(OutsideSalesTest, AReceiptClickedWithInvoiceTickedIsInvoicedOnItsDay)
+{
+    ASSERT_NO_FATAL_FAILURE(writeReceipts());
+    exchange->Prevzemi_od_IVRO();
+    ASSERT_EQ(exchange->Mimport_sardo.rowCount(), 2);
+    exchange->RadioButton40->setChecked(true);
+    ASSERT_TRUE(exchange->Mimport_sardo.locate(QStringLiteral("fir_ime"), QStringLiteral("s2.dat")));
+    exchange->DBGrid147CellClick();
+    // An invoice without a partner, numbered, dated the receipt's day, its
+    // text the receipt's name; no cash note line.
+    EXPECT_EQ(count("select count(*) from dok1 h join dok2 l on (l.dokbroj1=h.dokbroj1) where h.dok='isk' and h.firma=0"
+                    " and h.orderno='2' and h.data='2025-03-14' and h.datafak='s2.dat' and h.nfakt>0"
+                    " and l.itemno='-' and l.kol0=1"),
+              1);
+    EXPECT_EQ(count("select count(*) from dok1 where dok='is2k'"), 0);
+    EXPECT_FALSE(QFile::exists(QDir(local.path()).filePath(QStringLiteral("s2.dat"))));
+    EXPECT_TRUE(QFile::exists(QDir(temp.path()).filePath(QStringLiteral("s2.dat"))));
+    // The list is read again with the other receipt, and the next click
+    // books a receipt line again.
+    EXPECT_TRUE(exchange->RadioButton39->isChecked());
+    ASSERT_EQ(exchange->Mimport_sardo.rowCount(), 1);
+    EXPECT_EQ(exchange->Mimport_sardo.fieldByName(QStringLiteral("fir_ime"))->asString(), QStringLiteral("s1.dat"));
+    exchange->DBGrid147CellClick();
+    EXPECT_EQ(count("select count(*) from dok1 where dok='isk'"), 1);
+    EXPECT_EQ(count("select count(*) from dok2 l join dok1 h on (h.dokbroj1=l.dokbroj1) where h.dok='is2k'"
+                    " and l.opis='s1.dat'"),
+              1);
+    EXPECT_EQ(printed, 0);
 }
 
 TEST_F(OutsideSalesTest, ARegisterInvoiceFileIsInvoicedAndMovedBack)

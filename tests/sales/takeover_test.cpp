@@ -9,6 +9,7 @@
 #include "goods/reports/dm1_goods_reports.h"
 #include "outgoing_fixture.h"
 #include "sales/f_vi_outgoing_exchange.h"
+#include "ui/commandlabel.h"
 
 #include <QStatusBar>
 
@@ -66,17 +67,6 @@ protected:
         return out.join(QStringLiteral(" | "));
     }
 
-    // The client list on the session's client, as the main window keeps it.
-    void openClients()
-    {
-        clients.Qclients.close();
-        clients.Qclients.setParam(QStringLiteral("knig"), Knig);
-        clients.Qclients.setParam(QStringLiteral("ifclient"), 1);
-        clients.Qclients.setParam(QStringLiteral("grcl2"), QString());
-        clients.Qclients.open();
-        clients.Qclients.locate(QStringLiteral("client"), Client);
-    }
-
     goods::Dm1GoodsReports reports{test::db(), shell, openitems};
     OutgoingExchange* exchange = nullptr;
 };
@@ -127,6 +117,20 @@ TEST_F(TakeOverTest, TheIncomingTabTakesTheMarkedIssue)
     ASSERT_TRUE(vi->takeOutgoingSource);
     EXPECT_EQ(vi->takeOutgoingSource(), source);
     EXPECT_EQ(exchange->Label411->text(), QStringLiteral("-"));
+}
+
+TEST_F(TakeOverTest, TheIncomingPeriodPutsBothTabsOnTheYear)
+{
+    for (QLineEdit* e : {exchange->Edit_od, exchange->Edit_do, vi->MaskEdit5, vi->MaskEdit6})
+        e->setText(QStringLiteral("01.05.2024"));
+    auto* period = qobject_cast<ui::ClickLabel*>(vi->Label398);
+    ASSERT_NE(period, nullptr);
+    emit period->clicked();
+    const QString first = core::dateText(QDate(2025, 1, 1)), last = core::dateText(QDate(2025, 12, 31));
+    EXPECT_EQ(vi->MaskEdit5->text(), first);
+    EXPECT_EQ(vi->MaskEdit6->text(), last);
+    EXPECT_EQ(exchange->Edit_od->text(), first);
+    EXPECT_EQ(exchange->Edit_do->text(), last);
 }
 
 TEST_F(TakeOverTest, NumberTransfer)
