@@ -4,6 +4,7 @@
 // dispatch note. Each booking is one transaction through the issue rules.
 
 #include "sales/dm1_sales.h"
+#include "ui/dialogs.h"
 
 #include "data/editcontext.h"
 #include "data/fields.h"
@@ -54,8 +55,12 @@ Dm1Sales::Booked Dm1Sales::bookingUnit(const QString& dok, const std::function<v
     // The kind made current in the outgoing warehouse's list.
     if (text(m_goods.Qdok_iz, "dok") != dok) {
         m_goods.postavi_dokument(2, text(m_goods.Qmag_iz, "mag"), dok, 0, 0);
-        if (text(m_goods.Qdok_iz, "dok") != dok)
+        if (text(m_goods.Qdok_iz, "dok") != dok) {
+            // Nothing can be booked: said once, not passed over in silence.
+            ui::dialogs().message(QStringLiteral("Магацинот %1 нема вид на документ %2: продажбата не е книжена")
+                                      .arg(text(m_goods.Qmag_iz, "mag"), dok));
             return {};
+        }
     }
     // Outside sales carry no stock dialogs, and an item the program does not
     // know is the operator's to add later.

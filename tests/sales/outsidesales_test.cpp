@@ -314,6 +314,21 @@ TEST_F(OutsideSalesTest, FilesThatBookNothing)
     }
 }
 
+// A warehouse without the cash note's kind books no shift and says so.
+TEST_F(OutsideSalesTest, AWarehouseWithoutTheCashNoteKindSaysSo)
+{
+    shell.clock = [] { return QDateTime(QDate(2025, 3, 14), QTime(23, 0)); };
+    db().exec("delete from mag_dok where dok='is2k'", {});
+    if (goods.Qdok_iz.isActive())
+        goods.Qdok_iz.refresh();
+    writeExport(exportFile(kDay));
+    exchange->Prevzemi_od_sardo();
+    EXPECT_EQ(count("select count(*) from dok1 where dok='is2k'"), 0);
+    ASSERT_FALSE(dialogs().messages().isEmpty());
+    EXPECT_TRUE(dialogs().messages().first().contains(QStringLiteral("нема вид на документ is2k")))
+        << qPrintable(dialogs().messages().join(u'|'));
+}
+
 TEST_F(OutsideSalesTest, MarkerFileLeavesPartnerSalesListed)
 {
     shell.clock = [] { return QDateTime(QDate(2025, 3, 14), QTime(23, 0)); };
