@@ -97,6 +97,7 @@ private:
     EpddPrintInput printInput() const;
 
     Dm6Statutory& m_dm;
+    shell::Dm1Shell& m_shell;
     EpddTab m_tab;
 };
 

@@ -550,6 +550,46 @@ TEST_F(EpddTest, TheTabEntersALineFindsItsPayeeAndHandsItToThePosting)
     EXPECT_EQ(handed->lines[0].amounts.value(QStringLiteral("zaisplata")).roundToUnits(), 9000);
 }
 
+TEST_F(EpddTest, TheLineGridOffersTheSubKindsOfTheLinesKindAndNamesTheMunicipality)
+{
+    db().exec(QStringLiteral("replace into opstini (opstina_kod, ime_opstina) values (5, 'Битола'), (7, 'Охрид')"));
+    db().exec(QStringLiteral("insert into podprihodi (prihod_kodc, podprih_kod, podprih_kodc, podpr_opis, procent, vazi)"
+                             " values ('A', 106, 'A-OLD', 'Укинат', 10, 0)"));
+    statutory::EpddPage page(db(), dm, shell);
+    showActive(&page);
+    page.windowActivated();
+    tab.newCalculation();
+    ui::DBGrid* grid = page.DBGrid8;
+    const auto offered = [&](const char* column) { return grid->column(grid->columnOf(QLatin1String(column))).pickList; };
+    EXPECT_TRUE(offered("opstina").contains(QStringLiteral("5")));
+    EXPECT_TRUE(offered("opstina").contains(QStringLiteral("7")));
+
+    line({{"prihod_kodc", "T1"}, {"podprih_kodc", "S1.7."}, {"opstina", 7}, {"neto", 1000}});
+    line({{"prihod_kodc", "A"}, {"podprih_kodc", "A10"}, {"opstina", 5}, {"neto", 2000}});
+    struct Case {
+        bool first;
+        QStringList subKinds;
+        QString municipality;
+    };
+    const Case cases[] = {
+        {true, {"S1.7."}, "Охрид"},
+        {false, {"A10", "P50", "P25", "L18", "O100"}, "Битола"},   // the kind's codes in force only
+    };
+    for (const Case& c : cases) {
+        c.first ? dm.Qepdd2.first() : dm.Qepdd2.last();
+        EXPECT_EQ(offered("podprih_kodc"), c.subKinds);
+        EXPECT_EQ(F(dm.Qepdd2, "ime_opstina")->asString(), c.municipality);
+    }
+    // A kind changed on the line offers that kind's sub-kinds at once; an
+    // unknown one none.
+    dm.Qepdd2.edit();
+    F(dm.Qepdd2, "prihod_kodc")->setAsString(QStringLiteral("T1"));
+    EXPECT_EQ(offered("podprih_kodc"), QStringList{QStringLiteral("S1.7.")});
+    F(dm.Qepdd2, "prihod_kodc")->setAsString(QStringLiteral("ZZ"));
+    EXPECT_TRUE(offered("podprih_kodc").isEmpty());
+    dm.Qepdd2.cancel();
+}
+
 TEST_F(EpddTest, PrintsCarryTheCalculationAndItsPayee)
 {
     ledger::Tf_reps reps;
