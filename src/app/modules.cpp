@@ -14,6 +14,7 @@
 #include "ledger/module.h"
 #include "money/module.h"
 #include "money/periphery_module.h"
+#include "money/treasury_payroll.h"
 #include "money/obligations_module.h"
 #include "payroll/module.h"
 #include "retail/module.h"
@@ -21,6 +22,8 @@
 #include "sales/module.h"
 #include "shell/module.h"
 #include "shell/notes_module.h"
+#include "statutory/dm6_statutory.h"
+#include "statutory/f_obrazci.h"
 #include "statutory/module.h"
 #include "stockreports/module.h"
 
@@ -62,7 +65,19 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<money::MoneyModule>(
             dm.shell, dm.ledger, dm.schemes, []() -> money::Dm3Money& { return DM3->money; },
             money::PaymentListParts{&dm.clients, &dm.openitems, []() -> money::Dm2Money& { return DM2->money; },
-                                    []() -> payroll::Dm2Payroll& { return DM2->payroll; }}),
+                                    []() -> payroll::Dm2Payroll& { return DM2->payroll; },
+                                    []() -> money::EpddReturnView {
+                                        statutory::Dm6Statutory& e = DM6->statutory;
+                                        if (!e.Qepdd1.isActive())
+                                            return {};
+                                        e.openTaxByMunicipality();
+                                        return {&e.Qepdd1, &e.Qepdd2, &e.Qepdd_opst};
+                                    },
+                                    [] {
+                                        statutory::f_obrazci->showNormal();
+                                        statutory::f_obrazci->show();
+                                        statutory::f_obrazci->raise();
+                                    }}),
         // DM6 is made at its place among the windows, before the income and expense book.
         std::make_shared<books::BooksModule>(
             dm.shell, dm.clients, dm.journal, dm.goods, dm.books,
