@@ -329,6 +329,7 @@ EpddPrintInput EpddPage::printInput() const
     in.invoiceMark = Edit1->text();
     in.decisionDate = me1->text();
     in.upravitel = manager ? manager() : QString();
+    in.holidayAllowances = holidayAllowances ? holidayAllowances() : nullptr;
     return in;
 }
 

@@ -15,6 +15,8 @@
 #include "ledger/posting/dm1_schemes.h"
 #include "ledger/posting/epddreturns.h"
 #include "ledger/posting/epddrules.h"
+#include "payroll/dm2_payroll.h"
+#include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "statutory/dm6_statutory.h"
 #include "statutory/epddpage.h"
@@ -179,6 +181,8 @@ protected:
     }
 
     shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    payroll::Dm2Payroll payroll{db(), shell, clients};
     statutory::Dm6Statutory dm{db(), shell};
     statutory::EpddTab tab{db(), dm, shell};
 };
@@ -602,7 +606,15 @@ TEST_F(EpddTest, PrintsCarryTheCalculationAndItsPayee)
     line({{"firma", 7}, {"podprih_kodc", "A10"}, {"bruto", 10000}}, true);
     line({{"ime", "Ана"}, {"prezime", "Трајкова"}, {"embg", "0101990450001"}, {"podprih_kodc", "A10"}, {"bruto", 5000}}, true);
     dm.Qepdd2.first();
+    // The annual return's holiday allowances: only kind "02" with a net.
+    employee(4, QStringLiteral("Вера"), QStringLiteral("Регрес"), "VERA");
+    db().exec(QStringLiteral("insert into pdd_gi (knig, client, godina, kcg, gioz, vid, srab, embg, imeprez, neto) values"
+                             " (1, 1, 2025, '1#1#2025', 1, '02', 4, '0404990450004', 'Вера Регрес', 12000),"
+                             " (1, 1, 2025, '1#1#2025', 1, '01', 4, '0404990450004', 'Плата Вера', 30000),"
+                             " (1, 1, 2025, '1#1#2025', 1, '02', 5, '0505990450005', 'Без Исплата', 0),"
+                             " (1, 1, 2024, '1#1#2024', 1, '02', 4, '0404990450004', 'Лани Вера', 11000)"));
     statutory::EpddPrintInput in;
+    in.holidayAllowances = &payroll.Qregres2;
     in.invoiceMark = QStringLiteral("07");
     in.decisionDate = QStringLiteral("01/07/2025");
     in.upravitel = QStringLiteral("Управител Петков");
@@ -619,7 +631,7 @@ TEST_F(EpddTest, PrintsCarryTheCalculationAndItsPayee)
         {statutory::EpddPrint::Invoice, {"Благој Петров", "Широк Сокак 1 Битола", "4030990123456", "Хонорари јуни", "07", "A10 | Хонорар"}},
         {statutory::EpddPrint::Certificates, {"30-06-2025", "Благој", "Трајкова", "0101990450001"}},
         {statutory::EpddPrint::Overview, {"Хонорари јуни", "Ана Трајкова"}},
-        {statutory::EpddPrint::Decision, {"01/07/2025", "Ана Трајкова"}},
+        {statutory::EpddPrint::Decision, {"01/07/2025", "Ана Трајкова", "Вера Регрес", "0404990450004"}},
         {statutory::EpddPrint::Yearly, {"0101990450001", "Хонорар"}},
     };
     for (const Case& c : cases) {
@@ -628,6 +640,9 @@ TEST_F(EpddTest, PrintsCarryTheCalculationAndItsPayee)
         for (const QString& s : c.shown)
             EXPECT_TRUE(page.contains(s)) << page.toStdString();
     }
+    const QString decision = text(statutory::EpddPrint::Decision);
+    for (const char* other : {"Плата Вера", "Без Исплата", "Лани Вера"})
+        EXPECT_FALSE(decision.contains(QString::fromUtf8(other))) << other;
     // A payee without a partner: the second form names the client's manager.
     dm.Qepdd2.last();
     EXPECT_TRUE(text(statutory::EpddPrint::Invoice2).contains(QStringLiteral("Управител Петков")));
