@@ -14,6 +14,7 @@
 #include "ledger/module.h"
 #include "money/module.h"
 #include "money/periphery_module.h"
+#include "money/treasury_payroll.h"
 #include "money/obligations_module.h"
 #include "payroll/module.h"
 #include "retail/module.h"
@@ -21,6 +22,8 @@
 #include "sales/module.h"
 #include "shell/module.h"
 #include "shell/notes_module.h"
+#include "statutory/dm6_statutory.h"
+#include "statutory/f_obrazci.h"
 #include "statutory/module.h"
 #include "stockreports/module.h"
 
@@ -62,7 +65,19 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
         std::make_shared<money::MoneyModule>(
             dm.shell, dm.ledger, dm.schemes, []() -> money::Dm3Money& { return DM3->money; },
             money::PaymentListParts{&dm.clients, &dm.openitems, []() -> money::Dm2Money& { return DM2->money; },
-                                    []() -> payroll::Dm2Payroll& { return DM2->payroll; }}),
+                                    []() -> payroll::Dm2Payroll& { return DM2->payroll; },
+                                    []() -> money::EpddReturnView {
+                                        statutory::Dm6Statutory& e = DM6->statutory;
+                                        if (!e.Qepdd1.isActive())
+                                            return {};
+                                        e.openTaxByMunicipality();
+                                        return {&e.Qepdd1, &e.Qepdd2, &e.Qepdd_opst};
+                                    },
+                                    [] {
+                                        statutory::f_obrazci->showNormal();
+                                        statutory::f_obrazci->show();
+                                        statutory::f_obrazci->raise();
+                                    }}),
         // DM6 is made at its place among the windows, before the income and expense book.
         std::make_shared<books::BooksModule>(
             dm.shell, dm.clients, dm.journal, dm.goods, dm.books,
@@ -104,7 +119,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                          []() -> statutory::Dm6Statutory& { return DM6->statutory; },
                                                          []() -> data::Query& { return DM2->payroll.Qplata1; },
                                                          []() -> data::Query& { return DM2->payroll.Qplata12; },
-                                                         []() -> data::DataSource& { return DM2->money.DQtris_podsm; }}),
+                                                         []() -> data::DataSource& { return DM2->money.DQtris_podsm; },
+                                                         []() -> data::Query& { return DM2->payroll.Qregres2; }}),
         // DM3 is made at its place among the windows, before the first
         // activation; DM7 at its place, before the safety window.
         std::make_shared<hr_assets::HrAssetsModule>(dm.shell, dm.schemes, []() -> hr_assets::Dm3Assets& { return DM3->assets; },

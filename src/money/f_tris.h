@@ -7,6 +7,7 @@
 // part (dm2_money.h); the file's formats treasury_format.h.
 
 #include "data/memtable.h"
+#include "money/treasury_payroll.h"
 #include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -162,6 +163,10 @@ public:
     void Label22Click();
     // The payroll window, shown when the payroll has no folio number.
     std::function<void()> showPayroll;
+    // The current e-PDD return, and the tax-forms window shown when it has
+    // no folio number.
+    std::function<EpddReturnView()> epddReturn;
+    std::function<void()> showTaxForms;
 
     // The folder the file goes to and the file of the current list.
     QString folder() const;

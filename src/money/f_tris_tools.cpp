@@ -276,7 +276,10 @@ void Tf_tris::Button7Click()
 
 void Tf_tris::Button20Click()
 {
-    transfers(m_dm, m_clients, m_shell.activation.current(), showPayroll, today, StatusBar1).fromEpdd();
+    PayrollTransfers t = transfers(m_dm, m_clients, m_shell.activation.current(), showPayroll, today, StatusBar1);
+    t.epddReturn = epddReturn;
+    t.showTaxForms = showTaxForms;
+    t.fromEpdd();
 }
 
 void Tf_tris::Label22Click()

@@ -58,6 +58,8 @@ void MoneyModule::install(shell::TGlaven0& main)
         f_devizi->raise();
     });
     main.addModule({QStringLiteral("b_tris"), [] { f_tris->otvori(); }, true});
+    f_tris->epddReturn = m_lists.epdd;
+    f_tris->showTaxForms = m_lists.showTaxForms;
     // The account with the vendor: the vendor's own tenant sees its overview
     // of the customers, every other tenant its account; live server only.
     f_info->connectionParams = [&main] { return vendorParams(main.izbran_server()); };

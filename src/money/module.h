@@ -4,6 +4,7 @@
 // statements from "Импорт на извод", the treasury's payment lists from
 // "Трезорско плаќање" and the payment plan from "План за плаќање".
 
+#include "money/treasury_payroll.h"
 #include "shell/subsystem.h"
 
 #include <functional>
@@ -33,6 +34,10 @@ struct PaymentListParts {
     ledger::Dm1OpenItems* openitems = nullptr;
     std::function<Dm2Money&()> dm2;
     std::function<payroll::Dm2Payroll&()> payroll;
+    // The treasury's "Пренос од Е-ПДД": the current e-PDD return of the
+    // tax-forms window, and that window shown.
+    std::function<EpddReturnView()> epdd;
+    std::function<void()> showTaxForms;
 };
 
 class MoneyModule : public shell::Module {

@@ -657,7 +657,91 @@ bool PayrollTransfers::ensurePayees()
 
 void PayrollTransfers::fromEpdd()
 {
-    say(QStringLiteral("Не постои активиран Е-ПДД !"));
+    const EpddReturnView r = epddReturn ? epddReturn() : EpddReturnView{};
+    if (!r.header || !r.header->isActive() || !r.lines || !r.taxByMunicipality) {
+        say(QStringLiteral("Не постои активиран Е-ПДД !"));
+        return;
+    }
+    const Dataset& h = *r.header;
+    const QString folio = hasRows(h) ? str(h, "folio").trimmed() : QString();
+    if (folio.isEmpty()) {
+        say(QStringLiteral("Нема фолио број"));
+        if (showTaxForms)
+            showTaxForms();
+        return;
+    }
+    const QDate now = today();
+    const QDate valuta2(now.year(), now.month(), 15);
+    const QString povbroj = core::en_mb(str(h, "povikuva"));
+    const QString cel2 = QStringLiteral("Zbiren nalog za ") + core::en_mb(str(h, "zabeleska"));
+    const QString programa = m_clients.clientText(QStringLiteral("prg_tris"));
+    data::Connection& c = m_dm.connection();
+    Payees payees(c, m_session);
+    Dataset& o = m_dm.Qtris_trans2;
+    Dm2Money::OrderBatch batch(m_dm);
+    try {
+        // The payees: net and VAT to each one's account, booked on the
+        // partner's expense account when the line names a partner.
+        QString konto;
+        const Dataset& l = *r.lines;
+        for (int row = 0; row < l.rowCount(); ++row) {
+            const auto value = [&](const char* field) { return l.valueAt(row, F(l, field)->index()); };
+            const qint64 neto = l.currencyAt(row, F(l, "neto")->index()).roundToUnits();
+            if (neto <= 0)
+                continue;
+            if (!m_dm.addFormOrder(Dm2Money::OrderForm::F60))
+                throw refusedOrder();
+            set(o, "nacin", QStringLiteral("2"));
+            set(o, "konto", QString());
+            set(o, "programa", programa);
+            if (const std::optional<ledger::Partner> f = payees.partner(value("firma").toInt())) {
+                if (!pv(*f, "raskonto").isEmpty())
+                    set(o, "konto", pv(*f, "raskonto"));
+                if (!pv(*f, "programa").isEmpty())
+                    set(o, "programa", pv(*f, "programa"));
+                if (!pv(*f, "prkonto").isEmpty())
+                    set(o, "pr_konto", pv(*f, "prkonto"));
+            }
+            const QString name = value("ime").toString() + u' ' + value("prezime").toString();
+            set(o, "cel", folio + u' ' + core::en_mb(name));
+            setAmount(o, neto + l.currencyAt(row, F(l, "ddv")->index()).roundToUnits());
+            set(o, "povbroj", povbroj);
+            set(o, "pr_naziv", name);
+            set(o, "pr_smet", value("transakciona").toString());
+            set(o, "edb", value("embg").toString());
+            set(o, "cel2", cel2);
+            F(o, "valuta2")->setAsDate(valuta2);
+            konto = str(o, "konto");
+            o.post();
+        }
+        // The tax to each municipality's budget account.
+        const Dataset& t = *r.taxByMunicipality;
+        for (int row = 0; row < t.rowCount(); ++row) {
+            const qint64 pdd = t.currencyAt(row, F(t, "pdd")->index()).roundToUnits();
+            if (pdd <= 0)
+                continue;
+            const QString code = t.valueAt(row, F(t, "opstina")->index()).toString();
+            const QString ime =
+                c.scalar(data::Sql("select ime_opstina from opstini where opstina_kod=?", {code.toInt()})).toString();
+            if (!m_dm.addFormOrder(Dm2Money::OrderForm::F70))
+                throw refusedOrder();
+            set(o, "konto", konto);
+            set(o, "programa", programa);
+            set(o, "pr_naziv", QStringLiteral("Opstina ") + code + u' ' + ime);
+            set(o, "cel", folio);
+            setAmount(o, pdd);
+            set(o, "povbroj", povbroj);
+            set(o, "pr_podsm", QStringLiteral("840") + code + QStringLiteral("01403"));
+            set(o, "pr_konto", QStringLiteral("711115"));
+            set(o, "pr_prog", QStringLiteral("00"));
+            F(o, "valuta2")->setAsDate(valuta2);
+            o.post();
+        }
+    } catch (const Stop& stop) {
+        say(stop.text);
+        return;
+    }
+    batch.commit();
 }
 
 } // namespace kovra::money

@@ -8,6 +8,7 @@
 // Every transfer saves its orders together: a transfer stopped on the way
 // leaves none of its orders in the list.
 
+#include "data/dataset.h"
 #include "data/session.h"
 
 #include <QDate>
@@ -22,6 +23,15 @@ class Dm1Clients;
 namespace kovra::money {
 
 class Dm2Money;
+
+// The current e-PDD return as the tax-forms window holds it: its header
+// (folio, povikuva, zabeleska), its payee lines and its tax per municipality
+// (opstina, pdd), read fresh. No header when the returns are not open.
+struct EpddReturnView {
+    const data::Dataset* header = nullptr;
+    const data::Dataset* lines = nullptr;
+    const data::Dataset* taxByMunicipality = nullptr;
+};
 
 // The boxes of "Пренос од плата".
 struct PayrollTransferBoxes {
@@ -59,9 +69,14 @@ public:
     // each with a partner (a new one filled from the contribution reference
     // when the row has none). False (with the message) without a pay month.
     bool ensurePayees();
-    // "Пренос од Е-ПДД": the e-PDD returns are not kept in this program's
-    // payroll part, so the transfer says there is no activated return.
+    // "Пренос од Е-ПДД": an order per payee of the current e-PDD return with
+    // a net amount (net and VAT to the payee's account), then one budget
+    // order per municipality with its tax, paid on the 15th of this month.
     void fromEpdd();
+    // The e-PDD return the transfer reads, and the tax-forms window shown
+    // when the return has no folio number.
+    std::function<EpddReturnView()> epddReturn;
+    std::function<void()> showTaxForms;
 
 private:
     struct Payroll;

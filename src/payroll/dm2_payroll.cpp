@@ -93,7 +93,7 @@ Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm
 {
     for (Query* q : {&Qpl_god, &Qplata1, &Qpl_mpar, &Qplata2, &Qplata5, &Qpl_rab, &Qpl_odbitok1, &Qpl_odbitok2,
                      &Qpl_odb2, &Qpl_edin, &Qpl_novrab, &Qbaraj, &Qrab_kadro,
-                     &Qpl_vrabanex2, &Qreminder2, &Qvid_doks, &Qvid_doks2, &Qplata12})
+                     &Qpl_vrabanex2, &Qreminder2, &Qvid_doks, &Qvid_doks2, &Qplata12, &Qregres2})
         q->setConnection(&conn);
     setUpYears();
     setUpHeaders();
@@ -446,6 +446,17 @@ void Dm2Payroll::setUpPaidEmployees()
         QStringLiteral("where (a.vrska=:vrska) and (a.plata_vkup>0)"), QStringLiteral("group by a.sifra"),
         QStringLiteral("order by a.sifra")});
     Qplata12.setReadOnly(true);
+
+    // The holiday allowances paid in the year, as the annual return lists
+    // them (kind "02"), with the employee's unit.
+    Qregres2.setObjectName(QStringLiteral("Qregres2"));
+    Qregres2.setSql(QStringList{
+        QStringLiteral("select a.*, b.edin, b.ime, b.prezime, b.mbroj from pdd_gi a"),
+        QStringLiteral("left outer join pl_rab b on (b.knig=a.knig) and (b.client=a.client) and (b.sifra=a.srab)"),
+        QStringLiteral("where (a.kcg=:kcg) and (a.gioz=1) and (a.vid='02') and (a.neto>0)"),
+        QStringLiteral("order by b.edin, a.srab")});
+    Qregres2.setReadOnly(true);
+    Qregres2.addDataField(QStringLiteral("neto"), data::FieldType::Currency);
 }
 
 // ---------------------------------------------------------------- headers

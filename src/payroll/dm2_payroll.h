@@ -64,6 +64,7 @@ public:
     data::Query Qvid_doks;      // the tenant's HR document kinds
     data::Query Qvid_doks2;     // all the tenant's document kinds
     data::Query Qplata12;       // one row per paid employee of a payroll (param vrska): zaisplata, imeprez
+    data::Query Qregres2;       // holiday allowances of the annual return (param kcg) with the employee, by edin, sifra
 
     // ---- mode flags, false at start and cleared when a client is activated
     bool flagimport = false;    // rows written in bulk: regular rows stored as they stand

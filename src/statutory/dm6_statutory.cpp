@@ -212,6 +212,7 @@ void Dm6Statutory::setUpLines(data::Connection& conn)
         Qepdd2.addDataField(QLatin1String(f), FieldType::Currency)->setDisplayFormat(QStringLiteral("#,##0"));
     for (const char* f : {"firma", "srab", "isddv", "opstina", "nacin", "podprih_kod"})
         Qepdd2.addDataField(QLatin1String(f), FieldType::Integer);
+    Qepdd2.addDataField(QStringLiteral("prihod_kodc"), FieldType::String, 10);
     Qepdd2.addDataField(QStringLiteral("podprih_kodc"), FieldType::String, 12);
     Qepdd2.addDataField(QStringLiteral("transakciona"), FieldType::String, 25);
     for (const char* f : {"zaisplata", "bruto2", "ddv18", "ddv5"})
@@ -221,6 +222,8 @@ void Dm6Statutory::setUpLines(data::Connection& conn)
     Qepdd2.addLookupField(QStringLiteral("podpr_opis"), FieldType::String, 200, QStringLiteral("podprih_kodc"),
                           &Qvidprihodi, QStringLiteral("podprih_kodc"), QStringLiteral("podpr_opis"));
     Qepdd2.addCalculatedField(QStringLiteral("podrp_opis2"), FieldType::String, 200);
+    Qepdd2.addLookupField(QStringLiteral("ime_opstina"), FieldType::String, 45, QStringLiteral("opstina"), &m_shell.Qopstini,
+                          QStringLiteral("opstina_kod"), QStringLiteral("ime_opstina"));
     Qepdd2.onCalcFields = [this](Dataset& ds) {
         const Currency neto = F(ds, "neto")->asCurrency();
         const Currency bruto = F(ds, "bruto")->asCurrency();
@@ -288,6 +291,9 @@ void Dm6Statutory::setUpLines(data::Connection& conn)
         if (kind)
             F(ds, "podprih_kod")->setAsInteger(kind->podprih_kod);
     };
+    // The sub-kinds offered on a line are those of its income kind.
+    F(Qepdd2, "prihod_kodc")->onChange = [this](Field&) { followKind(); };
+    Qepdd2.afterScroll = [this](Dataset&) { followKind(); };
     F(Qepdd2, "firma")->onChange = [this](Field& f) { partnerChanged(f); };
     F(Qepdd2, "srab")->onChange = [this](Field& f) { employeeChanged(f); };
     // An account is kept as its digits.
@@ -326,6 +332,22 @@ std::optional<ledger::IncomeKind> Dm6Statutory::incomeKind(const QString& podpri
         return k;
     }
     return std::nullopt;
+}
+
+void Dm6Statutory::followKind()
+{
+    if (!Qprihodi.isActive())
+        return;
+    const QString kind = data::hasRows(Qepdd2) || data::editing(Qepdd2) ? F(Qepdd2, "prihod_kodc")->asString() : QString();
+    const auto following = [&] {
+        return Qpodprihodi.isActive() && Qpodprihodi.paramByName(QStringLiteral("prihod_kodc")).asString() == kind;
+    };
+    if (following())
+        return;
+    Qprihodi.locate(QStringLiteral("prihod_kodc"), kind);
+    // A kind not in the list offers no sub-kinds.
+    if (!following())
+        data::reopen(Qpodprihodi, {{"prihod_kodc", kind}});
 }
 
 bool Dm6Statutory::typed(const Field& f) const
@@ -435,6 +457,14 @@ void Dm6Statutory::reopenLines()
         Qepdd2.open();
 }
 
+void Dm6Statutory::openTaxByMunicipality()
+{
+    Qepdd_opst.close();
+    bindScope(Qepdd_opst, session());
+    Qepdd_opst.setParam(QStringLiteral("broj"), currentNumber());
+    Qepdd_opst.open();
+}
+
 void Dm6Statutory::deleteLines()
 {
     if (!data::hasRows(Qepdd1))
@@ -462,6 +492,7 @@ void Dm6Statutory::setUpViews(data::Connection& conn)
                                                  " and (broj=:broj) and (pdd>0)"),
                                   QStringLiteral("group by opstina order by opstina")});
     Qepdd_opst.setReadOnly(true);
+    Qepdd_opst.addDataField(QStringLiteral("pdd"), FieldType::Currency);
 
     Qnajfirrab.setConnection(&conn);
     Qnajfirrab.setObjectName(QStringLiteral("Qnajfirrab"));

@@ -43,7 +43,7 @@ public:
 
     data::Query Qprihodi;        // income kinds, by prihod_kod; prihod_opis2 calculated
     data::DataSource DQprihodi{&Qprihodi};
-    data::Query Qpodprihodi;     // sub-kinds in force of the current kind; podpr_opis2 calculated
+    data::Query Qpodprihodi;     // sub-kinds in force of the current line's kind; podpr_opis2 calculated
     data::DataSource DQpodprihodi{&Qpodprihodi};
     data::Query Qvidprihodi;     // every sub-kind, by podprih_kod
     data::Query Qepdd1;          // the client-year's calculations, by broj
@@ -95,6 +95,11 @@ public:
     void Qepdd2_total();
     // The lines of the current calculation read again.
     void reopenLines();
+    // Qepdd_opst read again for the current calculation.
+    void openTaxByMunicipality();
+    // Qprihodi on the current line's income kind, so that Qpodprihodi holds
+    // its sub-kinds in force.
+    void followKind();
     // Deletes every line of the current calculation by one statement and
     // sets the totals, in one transaction; the lines are read again.
     void deleteLines();

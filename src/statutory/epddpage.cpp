@@ -2,6 +2,7 @@
 
 #include "data/editcontext.h"
 #include "data/fields.h"
+#include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
 #include "ui/layout.h"
@@ -17,10 +18,19 @@ namespace {
 
 constexpr int SearchColumn = 0;
 
+QStringList codes(const data::Dataset& list, const char* field)
+{
+    QStringList values;
+    if (list.isActive())
+        for (int r = 0; r < list.rowCount(); ++r)
+            values << list.displayTextAt(r, F(list, field)->index());
+    return values;
+}
+
 } // namespace
 
 EpddPage::EpddPage(data::Connection& conn, Dm6Statutory& dm, shell::Dm1Shell& shell, QWidget* parent)
-    : QWidget(parent), m_dm(dm), m_tab(conn, dm, shell)
+    : QWidget(parent), m_dm(dm), m_shell(shell), m_tab(conn, dm, shell)
 {
     setObjectName(QStringLiteral("EpddPage"));
     auto edit = [this, &dm](const char* name, const char* field) {
@@ -183,6 +193,9 @@ EpddPage::EpddPage(data::Connection& conn, Dm6Statutory& dm, shell::Dm1Shell& sh
     DBGrid8->onColEnter = [this] {
         data::setSelectedField(m_dm.Qepdd2, DBGrid8->column(DBGrid8->selectedColumn()).field);
     };
+    m_dm.Qpodprihodi.afterOpen = [this](data::Dataset& list) {
+        DBGrid8->column(DBGrid8->columnOf(QStringLiteral("podprih_kodc"))).setPickList(codes(list, "podprih_kodc"));
+    };
     DBGrid8->onEnter = [this] { m_dm.lineEntry = true; };
     DBGrid8->onExit = [this] { ui::guard([this] { m_tab.leaveGrid(); }); };
     DBGrid8->onColExit = [this] {
@@ -266,17 +279,14 @@ void EpddPage::windowActivated()
     }
     m_dm.reopenLines();
     m_dm.lineEntry = true;
-    // The code columns offer the codes in force.
-    QStringList kinds;
-    for (int row = 0; row < m_dm.Qprihodi.rowCount(); ++row)
-        kinds << m_dm.Qprihodi.valueAt(row, m_dm.Qprihodi.fieldByName(QStringLiteral("prihod_kodc"))->index()).toString();
-    QStringList subKinds;
-    const data::Query& all = m_dm.Qvidprihodi;
-    for (int row = 0; row < all.rowCount(); ++row)
-        if (all.valueAt(row, all.fieldByName(QStringLiteral("vazi"))->index()).toInt() == 1)
-            subKinds << all.valueAt(row, all.fieldByName(QStringLiteral("podprih_kodc"))->index()).toString();
-    DBGrid8->column(DBGrid8->columnOf(QStringLiteral("prihod_kodc"))).setPickList(kinds);
-    DBGrid8->column(DBGrid8->columnOf(QStringLiteral("podprih_kodc"))).setPickList(subKinds);
+    if (!m_shell.Qopstini.isActive())
+        m_shell.Qopstini.open();
+    // The code columns: the municipalities, the income kinds, and the
+    // sub-kinds in force of the line's kind (following the line).
+    DBGrid8->column(DBGrid8->columnOf(QStringLiteral("opstina"))).setPickList(codes(m_shell.Qopstini, "opstina_kod"));
+    DBGrid8->column(DBGrid8->columnOf(QStringLiteral("prihod_kodc"))).setPickList(codes(m_dm.Qprihodi, "prihod_kodc"));
+    m_dm.Qpodprihodi.close();
+    m_dm.followKind();
     DBGrid8->columnsChanged();
     if (bindAccounts)
         bindAccounts(DBGrid6, DBGrid7);
@@ -319,6 +329,7 @@ EpddPrintInput EpddPage::printInput() const
     in.invoiceMark = Edit1->text();
     in.decisionDate = me1->text();
     in.upravitel = manager ? manager() : QString();
+    in.holidayAllowances = holidayAllowances ? holidayAllowances() : nullptr;
     return in;
 }
 

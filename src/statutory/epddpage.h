@@ -78,6 +78,7 @@ public:
     std::function<void()> openTreasury;
     std::function<void()> xmlFile;
     std::function<QString()> manager;   // the client's manager
+    std::function<data::Query*()> holidayAllowances;   // for the decision
 
     // The window's activation and closing.
     void windowActivated();
@@ -97,6 +98,7 @@ private:
     EpddPrintInput printInput() const;
 
     Dm6Statutory& m_dm;
+    shell::Dm1Shell& m_shell;
     EpddTab m_tab;
 };
 

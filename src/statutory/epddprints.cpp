@@ -98,6 +98,8 @@ report::PreparedReport prepareEpddPrint(EpddPrint print, Dm6Statutory& dm, const
         break;
     case EpddPrint::Decision:
         F(m, "opis1")->setAsString(input.decisionDate);
+        if (input.holidayAllowances)
+            data::reopen(*input.holidayAllowances, {{"kcg", dm.session().kcg()}});
         break;
     case EpddPrint::Yearly:
         data::reopen(dm.Qepddgod, {{"knig", dm.session().knig}, {"client", dm.session().client}, {"godina", dm.session().godina}});
@@ -110,6 +112,8 @@ report::PreparedReport prepareEpddPrint(EpddPrint print, Dm6Statutory& dm, const
     report::bindDataset(rep, QStringLiteral("Qepdd2"), dm.Qepdd2);
     if (print == EpddPrint::Yearly)
         report::bindDataset(rep, QStringLiteral("Qepddgod"), dm.Qepddgod);
+    if (print == EpddPrint::Decision && input.holidayAllowances)
+        report::bindDataset(rep, QStringLiteral("Qregres2"), *input.holidayAllowances);
     ledger::ReportTitle title;
     title.klient = dm.session().clientName;
     title.godina = dm.session().godina;

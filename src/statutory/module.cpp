@@ -101,6 +101,9 @@ void StatutoryModule::installEpdd(shell::TGlaven0& main)
             b->click();
     };
     page->manager = [this] { return data::text(m_clients.Qclients, "upravitel"); };
+    page->holidayAllowances = [this]() -> data::Query* {
+        return m_epdd.holidayAllowances ? &m_epdd.holidayAllowances() : nullptr;
+    };
     page->tab().progress = [](const QString& text) {
         f_obrazci->StatusBar1->showMessage(text);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

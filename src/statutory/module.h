@@ -45,6 +45,8 @@ struct EpddSources {
     std::function<data::Query&()> payrollLines;
     // The client's payment accounts (DM2.Qtris_podsm).
     std::function<data::DataSource&()> accounts;
+    // The holiday allowances of the annual return (DM2.Qregres2).
+    std::function<data::Query&()> holidayAllowances;
 };
 
 class StatutoryModule : public shell::Module {

@@ -6,6 +6,8 @@
 #include "payment_lists_fixture.h"
 
 #include "core/text.h"
+#include "data/fields.h"
+#include "data/memtable.h"
 #include "data/sql.h"
 #include "money/f_tris.h"
 #include "ledger/masters/firmi.h"
@@ -339,6 +341,111 @@ TEST_F(TreasuryTools, TheEpddTransferNeedsAnActivatedReturn)
 {
     form->Button20Click();
     EXPECT_EQ(ui->dialogs().messages(), QStringList{QStringLiteral("Не постои активиран Е-ПДД !")});
+}
+
+// The current e-PDD return as the tax-forms window hands it over: its
+// header, its payees and its tax per municipality.
+class EpddTransfer : public TreasuryTools {
+protected:
+    void SetUp() override
+    {
+        TreasuryTools::SetUp();
+        header.addFieldDef(QStringLiteral("folio"), data::FieldType::String, 20);
+        header.addFieldDef(QStringLiteral("povikuva"), data::FieldType::String, 30);
+        header.addFieldDef(QStringLiteral("zabeleska"), data::FieldType::String, 100);
+        header.createTable();
+        lines.addFieldDef(QStringLiteral("firma"), data::FieldType::Integer);
+        for (const char* f : {"ime", "prezime", "transakciona", "embg"})
+            lines.addFieldDef(QLatin1String(f), data::FieldType::String, 25);
+        for (const char* f : {"neto", "ddv"})
+            lines.addFieldDef(QLatin1String(f), data::FieldType::Currency);
+        lines.createTable();
+        tax.addFieldDef(QStringLiteral("opstina"), data::FieldType::Integer);
+        tax.addFieldDef(QStringLiteral("pdd"), data::FieldType::Currency);
+        tax.createTable();
+        header.append();
+        data::F(header, "folio")->setAsString(QStringLiteral("F-9"));
+        data::F(header, "povikuva")->setAsString(QStringLiteral("Регрес 24"));
+        data::F(header, "zabeleska")->setAsString(QStringLiteral("Регрес"));
+        header.post();
+        db().exec(QStringLiteral("replace into opstini (opstina_kod, ime_opstina) values (5, 'Битола'), (7, 'Охрид')"));
+        test::Scenario(db(), shell.session()).partner(50, QStringLiteral("Благој Петров"), {{"raskonto", "401500"}, {"prkonto", "721500"}});
+        line(50, QStringLiteral("Благој"), QStringLiteral("Петров"), 9000, 0);
+        line(0, QStringLiteral("Ана"), QStringLiteral("Трајкова"), 4500, 500);
+        line(0, QStringLiteral("Нула"), QStringLiteral("Нето"), 0, 0);
+        for (const auto& [opstina, pdd] : {std::pair{5, 1000}, {7, 500}}) {
+            tax.append();
+            data::F(tax, "opstina")->setAsInteger(opstina);
+            data::F(tax, "pdd")->setAsCurrency(Currency::fromUnits(pdd));
+            tax.post();
+        }
+        form->epddReturn = [this] { return money::EpddReturnView{&header, &lines, &tax}; };
+        form->showTaxForms = [this] { ++taxFormsShown; };
+        form->Button4Click();   // a new list
+    }
+    void line(int firma, const QString& ime, const QString& prezime, qint64 neto, qint64 ddv)
+    {
+        lines.append();
+        data::F(lines, "firma")->setAsInteger(firma);
+        data::F(lines, "ime")->setAsString(ime);
+        data::F(lines, "prezime")->setAsString(prezime);
+        data::F(lines, "transakciona")->setAsString(QStringLiteral("210000000000%1").arg(neto));
+        data::F(lines, "embg")->setAsString(QStringLiteral("0101990450%1").arg(neto));
+        data::F(lines, "neto")->setAsCurrency(Currency::fromUnits(neto));
+        data::F(lines, "ddv")->setAsCurrency(Currency::fromUnits(ddv));
+        lines.post();
+    }
+    data::MemTable header, lines, tax;
+    int taxFormsShown = 0;
+};
+
+TEST_F(EpddTransfer, PayeesAndTheTaxPerMunicipalityBecomeOrders)
+{
+    form->Button20Click();
+    EXPECT_EQ(ui->dialogs().messages(), QStringList{});
+    // Net and VAT per payee with a net amount, then each municipality's tax.
+    EXPECT_EQ(amounts(), (QList<qint64>{9000, 5000, 1000, 500}));
+    struct Case {
+        const char* where;
+        const char* column;
+        QString value;
+    };
+    const Case cases[] = {
+        {"iznos=9000", "obrazec", "60"},
+        {"iznos=9000", "nacin", "2"},
+        {"iznos=9000", "konto", "401500"},   // the partner's expense account
+        {"iznos=9000", "pr_konto", "721500"},
+        {"iznos=9000", "cel", QStringLiteral("F-9 ") + core::en_mb(QStringLiteral("Благој Петров"))},
+        {"iznos=9000", "povbroj", core::en_mb(QStringLiteral("Регрес 24"))},
+        {"iznos=9000", "cel2", QStringLiteral("Zbiren nalog za ") + core::en_mb(QStringLiteral("Регрес"))},
+        {"iznos=5000", "konto", ""},
+        {"iznos=5000", "pr_naziv", "Ана Трајкова"},
+        {"iznos=5000", "pr_smet", "2100000000004500"},
+        {"iznos=5000", "edb", "01019904504500"},
+        {"iznos=5000", "valuta2", "2024-03-15"},
+        {"iznos=1000", "obrazec", "70"},
+        {"iznos=1000", "pr_naziv", "Opstina 5 Битола"},
+        {"iznos=1000", "pr_podsm", "840501403"},
+        {"iznos=1000", "pr_konto", "711115"},
+        {"iznos=1000", "cel", "F-9"},
+        {"iznos=500", "pr_podsm", "840701403"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + " " + c.column);
+        EXPECT_EQ(stored(c.column, c.where), c.value);
+    }
+    EXPECT_EQ(list("vkupno")->asCurrency(), Currency::fromUnits(15500));
+}
+
+TEST_F(EpddTransfer, AReturnWithoutFolioShowsTheTaxFormsAndAddsNothing)
+{
+    header.edit();
+    data::F(header, "folio")->setAsString(QString());
+    header.post();
+    form->Button20Click();
+    EXPECT_EQ(ui->dialogs().messages(), QStringList{QStringLiteral("Нема фолио број")});
+    EXPECT_EQ(taxFormsShown, 1);
+    EXPECT_TRUE(amounts().isEmpty());
 }
 
 // ---------------------------------------------------------------- copy and split

@@ -15,6 +15,8 @@
 #include "ledger/posting/dm1_schemes.h"
 #include "ledger/posting/epddreturns.h"
 #include "ledger/posting/epddrules.h"
+#include "payroll/dm2_payroll.h"
+#include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "statutory/dm6_statutory.h"
 #include "statutory/epddpage.h"
@@ -179,6 +181,8 @@ protected:
     }
 
     shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
+    payroll::Dm2Payroll payroll{db(), shell, clients};
     statutory::Dm6Statutory dm{db(), shell};
     statutory::EpddTab tab{db(), dm, shell};
 };
@@ -550,6 +554,46 @@ TEST_F(EpddTest, TheTabEntersALineFindsItsPayeeAndHandsItToThePosting)
     EXPECT_EQ(handed->lines[0].amounts.value(QStringLiteral("zaisplata")).roundToUnits(), 9000);
 }
 
+TEST_F(EpddTest, TheLineGridOffersTheSubKindsOfTheLinesKindAndNamesTheMunicipality)
+{
+    db().exec(QStringLiteral("replace into opstini (opstina_kod, ime_opstina) values (5, 'Битола'), (7, 'Охрид')"));
+    db().exec(QStringLiteral("insert into podprihodi (prihod_kodc, podprih_kod, podprih_kodc, podpr_opis, procent, vazi)"
+                             " values ('A', 106, 'A-OLD', 'Укинат', 10, 0)"));
+    statutory::EpddPage page(db(), dm, shell);
+    showActive(&page);
+    page.windowActivated();
+    tab.newCalculation();
+    ui::DBGrid* grid = page.DBGrid8;
+    const auto offered = [&](const char* column) { return grid->column(grid->columnOf(QLatin1String(column))).pickList; };
+    EXPECT_TRUE(offered("opstina").contains(QStringLiteral("5")));
+    EXPECT_TRUE(offered("opstina").contains(QStringLiteral("7")));
+
+    line({{"prihod_kodc", "T1"}, {"podprih_kodc", "S1.7."}, {"opstina", 7}, {"neto", 1000}});
+    line({{"prihod_kodc", "A"}, {"podprih_kodc", "A10"}, {"opstina", 5}, {"neto", 2000}});
+    struct Case {
+        bool first;
+        QStringList subKinds;
+        QString municipality;
+    };
+    const Case cases[] = {
+        {true, {"S1.7."}, "Охрид"},
+        {false, {"A10", "P50", "P25", "L18", "O100"}, "Битола"},   // the kind's codes in force only
+    };
+    for (const Case& c : cases) {
+        c.first ? dm.Qepdd2.first() : dm.Qepdd2.last();
+        EXPECT_EQ(offered("podprih_kodc"), c.subKinds);
+        EXPECT_EQ(F(dm.Qepdd2, "ime_opstina")->asString(), c.municipality);
+    }
+    // A kind changed on the line offers that kind's sub-kinds at once; an
+    // unknown one none.
+    dm.Qepdd2.edit();
+    F(dm.Qepdd2, "prihod_kodc")->setAsString(QStringLiteral("T1"));
+    EXPECT_EQ(offered("podprih_kodc"), QStringList{QStringLiteral("S1.7.")});
+    F(dm.Qepdd2, "prihod_kodc")->setAsString(QStringLiteral("ZZ"));
+    EXPECT_TRUE(offered("podprih_kodc").isEmpty());
+    dm.Qepdd2.cancel();
+}
+
 TEST_F(EpddTest, PrintsCarryTheCalculationAndItsPayee)
 {
     ledger::Tf_reps reps;
@@ -562,7 +606,15 @@ TEST_F(EpddTest, PrintsCarryTheCalculationAndItsPayee)
     line({{"firma", 7}, {"podprih_kodc", "A10"}, {"bruto", 10000}}, true);
     line({{"ime", "Ана"}, {"prezime", "Трајкова"}, {"embg", "0101990450001"}, {"podprih_kodc", "A10"}, {"bruto", 5000}}, true);
     dm.Qepdd2.first();
+    // The annual return's holiday allowances: only kind "02" with a net.
+    employee(4, QStringLiteral("Вера"), QStringLiteral("Регрес"), "VERA");
+    db().exec(QStringLiteral("insert into pdd_gi (knig, client, godina, kcg, gioz, vid, srab, embg, imeprez, neto) values"
+                             " (1, 1, 2025, '1#1#2025', 1, '02', 4, '0404990450004', 'Вера Регрес', 12000),"
+                             " (1, 1, 2025, '1#1#2025', 1, '01', 4, '0404990450004', 'Плата Вера', 30000),"
+                             " (1, 1, 2025, '1#1#2025', 1, '02', 5, '0505990450005', 'Без Исплата', 0),"
+                             " (1, 1, 2024, '1#1#2024', 1, '02', 4, '0404990450004', 'Лани Вера', 11000)"));
     statutory::EpddPrintInput in;
+    in.holidayAllowances = &payroll.Qregres2;
     in.invoiceMark = QStringLiteral("07");
     in.decisionDate = QStringLiteral("01/07/2025");
     in.upravitel = QStringLiteral("Управител Петков");
@@ -579,7 +631,7 @@ TEST_F(EpddTest, PrintsCarryTheCalculationAndItsPayee)
         {statutory::EpddPrint::Invoice, {"Благој Петров", "Широк Сокак 1 Битола", "4030990123456", "Хонорари јуни", "07", "A10 | Хонорар"}},
         {statutory::EpddPrint::Certificates, {"30-06-2025", "Благој", "Трајкова", "0101990450001"}},
         {statutory::EpddPrint::Overview, {"Хонорари јуни", "Ана Трајкова"}},
-        {statutory::EpddPrint::Decision, {"01/07/2025", "Ана Трајкова"}},
+        {statutory::EpddPrint::Decision, {"01/07/2025", "Ана Трајкова", "Вера Регрес", "0404990450004"}},
         {statutory::EpddPrint::Yearly, {"0101990450001", "Хонорар"}},
     };
     for (const Case& c : cases) {
@@ -588,6 +640,9 @@ TEST_F(EpddTest, PrintsCarryTheCalculationAndItsPayee)
         for (const QString& s : c.shown)
             EXPECT_TRUE(page.contains(s)) << page.toStdString();
     }
+    const QString decision = text(statutory::EpddPrint::Decision);
+    for (const char* other : {"Плата Вера", "Без Исплата", "Лани Вера"})
+        EXPECT_FALSE(decision.contains(QString::fromUtf8(other))) << other;
     // A payee without a partner: the second form names the client's manager.
     dm.Qepdd2.last();
     EXPECT_TRUE(text(statutory::EpddPrint::Invoice2).contains(QStringLiteral("Управител Петков")));
