@@ -285,7 +285,7 @@ Dm1Sales::ShopOrder Dm1Sales::takeShopOrder()
         }
         applyIssueLines();
         // The order is taken.
-        c.exec(Sql("update dok1 set fl5=1 where dokbroj1=?", {order}));
+        goods::Documents(c, issueWriteRule()).updateHeader(order, {{"fl5", 1}});
     });
     if (done.broj == 0)
         return ShopOrder::Refused;
