@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextStream>
 
 namespace kovra::office {
 
@@ -108,78 +109,54 @@ QString shiftRefs(const QString& text, int before, int count)
     return out;
 }
 
-void setCellValue(QDomElement cell, const QVariant& value, bool base1904)
+// Text as XML character data or an attribute value: the markup characters
+// escaped, and the control characters XML cannot carry left out (a tab,
+// line feed and carriage return stay).
+void appendEscaped(QByteArray& out, const QString& text)
 {
-    QDomDocument doc = cell.ownerDocument();
-    const QString prefix = prefixOf(cell);
-    while (!cell.firstChild().isNull())
-        cell.removeChild(cell.firstChild());
-    cell.removeAttribute(QStringLiteral("t"));
-    if (!value.isValid() || value.isNull())
-        return;
-
-    auto addV = [&](const QString& text) {
-        QDomElement v = doc.createElement(prefix + QStringLiteral("v"));
-        v.appendChild(doc.createTextNode(text));
-        cell.appendChild(v);
-    };
-    switch (value.typeId()) {
-    case QMetaType::QString: {
-        QString text = value.toString();
-        if (text.startsWith(QLatin1Char('\'')))
-            text.remove(0, 1);
-        cell.setAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
-        QDomElement is = doc.createElement(prefix + QStringLiteral("is"));
-        QDomElement t = doc.createElement(prefix + QStringLiteral("t"));
-        t.setAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-        t.appendChild(doc.createTextNode(text));
-        is.appendChild(t);
-        cell.appendChild(is);
-        break;
-    }
-    case QMetaType::Bool:
-        cell.setAttribute(QStringLiteral("t"), QStringLiteral("b"));
-        addV(value.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-        break;
-    case QMetaType::QDate:
-        addV(QString::number(xlsx::toSerial(value.toDate().startOfDay(), base1904), 'g', 17));
-        break;
-    case QMetaType::QDateTime:
-        addV(QString::number(xlsx::toSerial(value.toDateTime(), base1904), 'g', 17));
-        break;
-    default: {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (!ok)
-            throw core::KovraError(QStringLiteral("A cell cannot hold a value of type %1").arg(QString::fromLatin1(value.typeName())));
-        addV(QString::number(number, 'g', 17));
-        break;
-    }
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\r': out += "&#13;"; break;
+        default:
+            if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t' || ch == '\n')
+                out += ch;
+        }
     }
 }
 
-void updateDimension(QDomDocument& doc)
+void appendRef(QByteArray& out, int row, int col)
 {
-    const QDomElement root = doc.documentElement();
-    QDomElement dimension = child(root, QStringLiteral("dimension"));
-    if (dimension.isNull())
-        return;
-    int minRow = 0, minCol = 0, maxRow = 0, maxCol = 0;
-    for (const QDomElement& c : descendants(child(root, QStringLiteral("sheetData")), QStringLiteral("c"))) {
-        int row = 0;
-        int col = 0;
-        if (!xlsx::parseCellRef(c.attribute(QStringLiteral("r")), row, col))
-            continue;
-        minRow = minRow ? std::min(minRow, row) : row;
-        minCol = minCol ? std::min(minCol, col) : col;
-        maxRow = std::max(maxRow, row);
-        maxCol = std::max(maxCol, col);
-    }
-    if (maxRow == 0)
-        return;
-    const QString from = xlsx::cellRef(minRow, minCol);
-    const QString to = xlsx::cellRef(maxRow, maxCol);
-    dimension.setAttribute(QStringLiteral("ref"), from == to ? from : from + QLatin1Char(':') + to);
+    char letters[4];
+    int n = 0;
+    for (int c = col; c > 0; c = (c - 1) / 26)
+        letters[n++] = char('A' + (c - 1) % 26);
+    while (n > 0)
+        out += letters[--n];
+    out += QByteArray::number(row);
+}
+
+void appendAttribute(QByteArray& out, const QString& name, const QString& value)
+{
+    out += ' ';
+    out += name.toUtf8();
+    out += "=\"";
+    appendEscaped(out, value);
+    out += '"';
+}
+
+// The element as the template had it, children and all.
+void appendNode(QByteArray& out, const QDomNode& node)
+{
+    QString text;
+    QTextStream stream(&text);
+    node.save(stream, -1);
+    stream.flush();
+    out += text.toUtf8();
 }
 
 } // namespace
@@ -204,102 +181,99 @@ QStringList WorkbookTemplate::sheetNames() const
     return m_names;
 }
 
-QDomDocument& WorkbookTemplate::sheetXml(const QString& sheet)
+WorkbookTemplate::Part& WorkbookTemplate::part(const QString& sheet)
 {
-    const QString part = m_parts.value(sheet.toLower());
-    if (part.isEmpty())
+    const QString path = m_parts.value(sheet.toLower());
+    if (path.isEmpty())
         throw core::KovraError(QStringLiteral("%1 has no sheet \"%2\"").arg(m_path, sheet));
-    auto it = m_loaded.find(part);
-    if (it == m_loaded.end())
-        it = m_loaded.insert(part, readXml(m_zip.entry(part), m_path + QLatin1Char(':') + part));
-    return it.value();
+    auto it = m_loaded.find(path);
+    if (it != m_loaded.end())
+        return it.value();
+
+    Part p;
+    p.doc = readXml(m_zip.entry(path), m_path + QLatin1Char(':') + path);
+    const QDomElement root = p.doc.documentElement();
+    for (QDomElement c = child(root, QStringLiteral("cols")).firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        if (c.hasAttribute(QStringLiteral("style")))
+            p.columnStyles.append({c.attribute(QStringLiteral("min")).toInt(), c.attribute(QStringLiteral("max")).toInt(),
+                                   c.attribute(QStringLiteral("style"))});
+    QDomElement data = child(root, QStringLiteral("sheetData"));
+    p.hasData = !data.isNull();
+    if (p.hasData) {
+        p.prefix = prefixOf(data);
+        for (QDomElement r = data.firstChildElement(); !r.isNull(); r = r.nextSiblingElement()) {
+            if (localName(r) != QLatin1String("row"))
+                continue;
+            Row& row = p.rows[rowNumber(r)];
+            const QDomNamedNodeMap attrs = r.attributes();
+            for (int a = 0; a < attrs.size(); ++a)
+                if (attrs.item(a).nodeName() != QLatin1String("r"))
+                    row.attributes.append({attrs.item(a).nodeName(), attrs.item(a).nodeValue()});
+            for (QDomElement c = r.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+                if (localName(c) == QLatin1String("c"))
+                    row.cells[columnOf(c)].node = c;
+        }
+        while (!data.firstChild().isNull())
+            data.removeChild(data.firstChild());
+    }
+    return m_loaded.insert(path, std::move(p)).value();
 }
 
 void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QVariant& value)
 {
     if (row < 1 || row > 1048576 || col < 1 || col > 16384)
         throw core::KovraError(QStringLiteral("Cell (%1, %2) is outside a worksheet").arg(row).arg(col));
-    QDomDocument& doc = sheetXml(sheet);
-    const QDomElement root = doc.documentElement();
-    QDomElement data = child(root, QStringLiteral("sheetData"));
-    if (data.isNull())
+    Part& p = part(sheet);
+    if (!p.hasData)
         throw core::FileError(QStringLiteral("%1: sheet \"%2\" has no cell data").arg(m_path, sheet));
-    const QString prefix = prefixOf(data);
-
-    QMap<int, QDomElement>& rows = rowIndex(sheet);
-    QDomElement rowElement = rows.value(row);
-    if (rowElement.isNull()) {
-        const auto next = rows.upperBound(row);
-        rowElement = doc.createElement(prefix + QStringLiteral("row"));
-        rowElement.setAttribute(QStringLiteral("r"), row);
-        if (next == rows.end())
-            data.appendChild(rowElement);
-        else
-            data.insertBefore(rowElement, next.value());
-        rows.insert(row, rowElement);
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        break;
+    default: {
+        bool ok = false;
+        value.toDouble(&ok);
+        if (!value.isNull() && !ok)
+            throw core::KovraError(QStringLiteral("A cell cannot hold a value of type %1").arg(QString::fromLatin1(value.typeName())));
+    }
     }
 
-    QDomElement cell;
-    QDomElement after;
-    // Cells are mostly written left to right: past the row's last cell
-    // there is nothing to look for.
-    const QDomElement last = rowElement.lastChildElement();
-    if (!last.isNull() && columnOf(last) >= col) {
-        for (QDomElement c = rowElement.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-            const int at = columnOf(c);
-            if (at == col) {
-                cell = c;
-                break;
-            }
-            if (at > col) {
-                after = c;
-                break;
-            }
-        }
-    }
-    if (cell.isNull()) {
-        cell = doc.createElement(prefix + QStringLiteral("c"));
-        cell.setAttribute(QStringLiteral("r"), xlsx::cellRef(row, col));
+    Row& r = p.rows[row];
+    auto [at, made] = r.cells.try_emplace(col);
+    Cell& cell = at->second;
+    if (made) {
         // A new cell looks like its row, or else its column.
-        if (rowElement.attribute(QStringLiteral("customFormat")) == QLatin1String("1") && rowElement.hasAttribute(QStringLiteral("s"))) {
-            cell.setAttribute(QStringLiteral("s"), rowElement.attribute(QStringLiteral("s")));
+        auto attribute = [&r](const char* name) -> const QString* {
+            for (const auto& [n, v] : r.attributes)
+                if (n == QLatin1String(name))
+                    return &v;
+            return nullptr;
+        };
+        const QString* custom = attribute("customFormat");
+        const QString* rowStyle = attribute("s");
+        if (custom && *custom == QLatin1String("1") && rowStyle) {
+            cell.style = *rowStyle;
         } else {
-            const QDomElement cols = child(root, QStringLiteral("cols"));
-            for (QDomElement c = cols.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-                if (c.attribute(QStringLiteral("min")).toInt() <= col && col <= c.attribute(QStringLiteral("max")).toInt()
-                    && c.hasAttribute(QStringLiteral("style")))
-                    cell.setAttribute(QStringLiteral("s"), c.attribute(QStringLiteral("style")));
-            }
+            for (const Part::ColumnStyle& c : std::as_const(p.columnStyles))
+                if (c.min <= col && col <= c.max)
+                    cell.style = c.style;
         }
-        if (after.isNull())
-            rowElement.appendChild(cell);
-        else
-            rowElement.insertBefore(cell, after);
     }
-    setCellValue(cell, value, m_base1904);
-}
-
-QMap<int, QDomElement>& WorkbookTemplate::rowIndex(const QString& sheet)
-{
-    QDomDocument& doc = sheetXml(sheet);
-    const QString part = m_parts.value(sheet.toLower());
-    auto it = m_rows.find(part);
-    if (it == m_rows.end()) {
-        it = m_rows.insert(part, {});
-        const QDomElement data = child(doc.documentElement(), QStringLiteral("sheetData"));
-        for (QDomElement r = data.firstChildElement(); !r.isNull(); r = r.nextSiblingElement())
-            it->insert(rowNumber(r), r);
-    }
-    return it.value();
+    cell.written = true;
+    cell.value = value.isNull() ? QVariant() : value;
 }
 
 bool WorkbookTemplate::hasFormula(const QString& sheet, int row, int col)
 {
-    const QDomElement r = rowIndex(sheet).value(row);
-    for (QDomElement c = r.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-        if (localName(c) == QLatin1String("c") && columnOf(c) == col)
-            return !child(c, QStringLiteral("f")).isNull();
-    return false;
+    const Part& p = part(sheet);
+    const auto r = p.rows.find(row);
+    if (r == p.rows.end())
+        return false;
+    const auto c = r->second.cells.find(col);
+    return c != r->second.cells.end() && !c->second.written && !child(c->second.node, QStringLiteral("f")).isNull();
 }
 
 void WorkbookTemplate::insertRows(const QString& sheet, int beforeRow, int count)
@@ -308,43 +282,36 @@ void WorkbookTemplate::insertRows(const QString& sheet, int beforeRow, int count
         throw core::KovraError(QStringLiteral("Cannot insert %1 rows before row %2").arg(count).arg(beforeRow));
     if (count == 0)
         return;
-    QDomDocument& doc = sheetXml(sheet);
-    m_rows.remove(m_parts.value(sheet.toLower()));   // the rows are numbered anew
-    const QDomElement root = doc.documentElement();
-    QDomElement data = child(root, QStringLiteral("sheetData"));
-    if (data.isNull())
+    Part& p = part(sheet);
+    if (!p.hasData)
         return;
-
-    QDomElement above;
-    QDomElement firstMoved;
-    int lastRow = 0;
-    for (QDomElement r = data.firstChildElement(); !r.isNull(); r = r.nextSiblingElement()) {
-        const int n = rowNumber(r);
-        if (n == beforeRow - 1)
-            above = r;
-        if (n < beforeRow)
-            continue;
-        if (firstMoved.isNull())
-            firstMoved = r;
-        r.setAttribute(QStringLiteral("r"), n + count);
-        lastRow = n + count;
-        for (QDomElement c = r.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
-            if (localName(c) == QLatin1String("c"))
-                c.setAttribute(QStringLiteral("r"), xlsx::cellRef(n + count, columnOf(c)));
-    }
-    if (lastRow > 1048576)
+    if (!p.rows.empty() && p.rows.rbegin()->first >= beforeRow && p.rows.rbegin()->first + count > 1048576)
         throw core::KovraError(QStringLiteral("%1: sheet \"%2\" would pass the last row").arg(m_path, sheet));
 
-    for (QDomElement f : descendants(data, QStringLiteral("f"))) {
-        if (f.hasAttribute(QStringLiteral("ref")))
-            f.setAttribute(QStringLiteral("ref"), shiftRefs(f.attribute(QStringLiteral("ref")), beforeRow, count));
-        const QString text = f.text();
-        if (!text.isEmpty()) {
-            while (!f.firstChild().isNull())
-                f.removeChild(f.firstChild());
-            f.appendChild(doc.createTextNode(shiftRefs(text, beforeRow, count)));
+    // The rows from beforeRow on move down, the last first.
+    std::map<int, Row> moved;
+    for (auto it = p.rows.lower_bound(beforeRow); it != p.rows.end();)
+        moved.emplace_hint(moved.end(), it->first + count, std::move(it->second)), it = p.rows.erase(it);
+    p.rows.merge(moved);
+
+    QDomDocument& doc = p.doc;
+    for (auto& [n, row] : p.rows) {
+        for (auto& [col, cell] : row.cells) {
+            if (cell.written || cell.node.isNull())
+                continue;
+            for (QDomElement f : descendants(cell.node, QStringLiteral("f"))) {
+                if (f.hasAttribute(QStringLiteral("ref")))
+                    f.setAttribute(QStringLiteral("ref"), shiftRefs(f.attribute(QStringLiteral("ref")), beforeRow, count));
+                const QString text = f.text();
+                if (!text.isEmpty()) {
+                    while (!f.firstChild().isNull())
+                        f.removeChild(f.firstChild());
+                    f.appendChild(doc.createTextNode(shiftRefs(text, beforeRow, count)));
+                }
+            }
         }
     }
+    const QDomElement root = doc.documentElement();
     for (QDomElement m : descendants(root, QStringLiteral("mergeCell")))
         m.setAttribute(QStringLiteral("ref"), shiftRefs(m.attribute(QStringLiteral("ref")), beforeRow, count));
     for (const QString& name : {QStringLiteral("conditionalFormatting"), QStringLiteral("dataValidation")})
@@ -354,38 +321,131 @@ void WorkbookTemplate::insertRows(const QString& sheet, int beforeRow, int count
         h.setAttribute(QStringLiteral("ref"), shiftRefs(h.attribute(QStringLiteral("ref")), beforeRow, count));
 
     // New rows styled like the row above them, without its values.
-    if (above.isNull())
+    const auto above = p.rows.find(beforeRow - 1);
+    if (above == p.rows.end())
         return;
-    for (int i = 0; i < count; ++i) {
-        const int n = beforeRow + i;
-        QDomElement row = doc.createElement(above.tagName());
-        const QDomNamedNodeMap attrs = above.attributes();
-        for (int a = 0; a < attrs.size(); ++a)
-            row.setAttribute(attrs.item(a).nodeName(), attrs.item(a).nodeValue());
-        row.setAttribute(QStringLiteral("r"), n);
-        for (QDomElement c = above.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
-            if (localName(c) != QLatin1String("c") || !c.hasAttribute(QStringLiteral("s")))
-                continue;
-            QDomElement cell = doc.createElement(c.tagName());
-            cell.setAttribute(QStringLiteral("r"), xlsx::cellRef(n, columnOf(c)));
-            cell.setAttribute(QStringLiteral("s"), c.attribute(QStringLiteral("s")));
-            row.appendChild(cell);
-        }
-        if (firstMoved.isNull())
-            data.appendChild(row);
-        else
-            data.insertBefore(row, firstMoved);
+    Row styled;
+    styled.attributes = above->second.attributes;
+    for (const auto& [col, cell] : above->second.cells) {
+        const bool ownStyle = cell.node.isNull() ? !cell.style.isEmpty() : cell.node.hasAttribute(QStringLiteral("s"));
+        if (!ownStyle)
+            continue;
+        Cell& c = styled.cells[col];
+        c.style = cell.node.isNull() ? cell.style : cell.node.attribute(QStringLiteral("s"));
+        c.written = true;
     }
+    for (int i = 0; i < count; ++i)
+        p.rows[beforeRow + i] = styled;
+}
+
+QByteArray WorkbookTemplate::serialised(Part& p) const
+{
+    const QDomElement root = p.doc.documentElement();
+    int minRow = 0, minCol = 0, maxRow = 0, maxCol = 0;
+    for (const auto& [n, row] : p.rows) {
+        if (row.cells.empty())
+            continue;
+        minRow = minRow ? std::min(minRow, n) : n;
+        maxRow = std::max(maxRow, n);
+        minCol = minCol ? std::min(minCol, row.cells.begin()->first) : row.cells.begin()->first;
+        maxCol = std::max(maxCol, row.cells.rbegin()->first);
+    }
+    QDomElement dimension = child(root, QStringLiteral("dimension"));
+    if (!dimension.isNull() && maxRow > 0) {
+        const QString from = xlsx::cellRef(minRow, minCol);
+        const QString to = xlsx::cellRef(maxRow, maxCol);
+        dimension.setAttribute(QStringLiteral("ref"), from == to ? from : from + QLatin1Char(':') + to);
+    }
+    QByteArray xml = p.doc.toByteArray(-1);
+    if (!p.hasData)
+        return xml;
+
+    const QByteArray pre = p.prefix.toUtf8();
+    QByteArray data;
+    data.reserve(qsizetype(p.rows.size()) * 64);
+    data += '<' + pre + "sheetData>";
+    for (auto& [n, row] : p.rows) {
+        data += '<' + pre + "row r=\"" + QByteArray::number(n) + '"';
+        for (const auto& [name, value] : row.attributes)
+            appendAttribute(data, name, value);
+        if (row.cells.empty()) {
+            data += "/>";
+            continue;
+        }
+        data += '>';
+        for (auto& [col, cell] : row.cells) {
+            QByteArray ref;
+            appendRef(ref, n, col);
+            if (!cell.written) {
+                cell.node.setAttribute(QStringLiteral("r"), QString::fromLatin1(ref));
+                appendNode(data, cell.node);
+                continue;
+            }
+            data += '<' + pre + "c r=\"" + ref + '"';
+            if (cell.node.isNull()) {
+                if (!cell.style.isEmpty())
+                    appendAttribute(data, QStringLiteral("s"), cell.style);
+            } else {
+                // Written over the template's cell: its style and other
+                // attributes stay, its type follows the value.
+                const QDomNamedNodeMap attrs = cell.node.attributes();
+                for (int a = 0; a < attrs.size(); ++a) {
+                    const QString name = attrs.item(a).nodeName();
+                    if (name != QLatin1String("r") && name != QLatin1String("t"))
+                        appendAttribute(data, name, attrs.item(a).nodeValue());
+                }
+            }
+            const QVariant& v = cell.value;
+            auto number = [&](const QByteArray& text, const char* type) {
+                if (type)
+                    data += QByteArray(" t=\"") + type + '"';
+                data += "><" + pre + "v>" + text + "</" + pre + "v></" + pre + "c>";
+            };
+            switch (v.typeId()) {
+            case QMetaType::UnknownType:
+                data += "/>";
+                break;
+            case QMetaType::QString: {
+                QString text = v.toString();
+                if (text.startsWith(QLatin1Char('\'')))
+                    text.remove(0, 1);
+                data += " t=\"inlineStr\"><" + pre + "is><" + pre + "t xml:space=\"preserve\">";
+                appendEscaped(data, text);
+                data += "</" + pre + "t></" + pre + "is></" + pre + "c>";
+                break;
+            }
+            case QMetaType::Bool:
+                number(v.toBool() ? "1" : "0", "b");
+                break;
+            case QMetaType::QDate:
+                number(QByteArray::number(xlsx::toSerial(v.toDate().startOfDay(), m_base1904), 'g', 17), nullptr);
+                break;
+            case QMetaType::QDateTime:
+                number(QByteArray::number(xlsx::toSerial(v.toDateTime(), m_base1904), 'g', 17), nullptr);
+                break;
+            default:
+                number(QByteArray::number(v.toDouble(), 'g', 17), nullptr);
+            }
+        }
+        data += "</" + pre + "row>";
+    }
+    data += "</" + pre + "sheetData>";
+
+    // The document was saved with its sheetData empty: the rows go in there.
+    const QByteArray empty = '<' + pre + "sheetData/>";
+    const qsizetype at = xml.indexOf(empty);
+    if (at < 0)
+        throw core::FileError(QStringLiteral("%1: the sheet's cell data cannot be written back").arg(m_path));
+    xml.replace(at, empty.size(), data);
+    return xml;
 }
 
 void WorkbookTemplate::saveAs(const QString& path)
 {
     if (QFileInfo(path).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath())
         throw core::FileError(QStringLiteral("A template is saved under a new name, not over %1").arg(m_path));
-    for (auto it = m_loaded.begin(); it != m_loaded.end(); ++it) {
-        updateDimension(it.value());
-        m_zip.setEntry(it.key(), it.value().toByteArray(-1));
-    }
+    for (auto it = m_loaded.begin(); it != m_loaded.end(); ++it)
+        m_zip.setEntry(it.key(), serialised(it.value()));
 
     // The calculation chain lists formula cells by position; once cells moved
     // or changed it is stale, and the workbook recalculates on opening instead.

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <map>
+#include <utility>
+
 namespace kovra::office {
 
 // Fills an existing .xlsx: cells set on named sheets, rows inserted, saved
@@ -34,17 +37,39 @@ public:
     void saveAs(const QString& path);
 
 private:
-    QDomDocument& sheetXml(const QString& sheet);
-    // The row elements of a sheet by number, read once (many cells are set
-    // on large sheets).
-    QMap<int, QDomElement>& rowIndex(const QString& sheet);
+    // A cell of sheet data: one of the template's as it stands (its formula,
+    // value and attributes kept whole), or one written here.
+    struct Cell {
+        QDomElement node;     // the template's cell, if it had one here
+        QString style;        // "s" of a cell made here (empty: none)
+        QVariant value;       // what was written (invalid: nothing)
+        bool written = false;
+    };
+    struct Row {
+        QList<std::pair<QString, QString>> attributes;   // all but "r"
+        std::map<int, Cell> cells;                        // by column
+    };
+    // A sheet part being filled. Its rows live outside the XML document:
+    // a fill may write hundreds of thousands of cells, each an element and
+    // a text node as a document, where here it is a value in a map; the
+    // document keeps everything else and gets the rows back when saved.
+    struct Part {
+        QDomDocument doc;                 // the sheet with its rows taken out
+        bool hasData = false;             // it has a sheetData element
+        QString prefix;                   // of the sheet's tags ("x:" or none)
+        std::map<int, Row> rows;
+        struct ColumnStyle { int min; int max; QString style; };
+        QList<ColumnStyle> columnStyles;  // of the template's <cols>
+    };
+
+    Part& part(const QString& sheet);
+    QByteArray serialised(Part& p) const;
 
     QString m_path;
     ZipArchive m_zip;
     QHash<QString, QString> m_parts;        // sheet name (lower case) -> part path
     QStringList m_names;
-    QHash<QString, QDomDocument> m_loaded;  // part path -> edited XML
-    QHash<QString, QMap<int, QDomElement>> m_rows;   // part path -> its rows
+    QHash<QString, Part> m_loaded;          // part path -> its state
     bool m_base1904 = false;
 };
 

@@ -154,6 +154,8 @@ TEST(WorkbookTemplate, FilledKeepsItsOtherCellsAndStyles)
     t.setValue(QStringLiteral("Sheet1"), 4, 2, 5);
     t.setValue(QStringLiteral("sheet1"), 7, 4, QDate(2025, 1, 31));
     t.setValue(QStringLiteral("Sheet1"), 9, 9, QStringLiteral("new cell"));
+    // Markup characters are text; a control character XML cannot carry is left out.
+    t.setValue(QStringLiteral("Sheet1"), 9, 2, QStringLiteral("A & B <c> \"q\"\x01\tend"));
     EXPECT_THROW(t.setValue(QStringLiteral("Missing"), 1, 1, 1), kovra::core::KovraError);
     const QString out = dir.filePath(QStringLiteral("filled.xlsx"));
     t.saveAs(out);
@@ -171,6 +173,7 @@ TEST(WorkbookTemplate, FilledKeepsItsOtherCellsAndStyles)
     EXPECT_EQ(r.text(6, 1), QStringLiteral("Вкупно"));        // the total row moved down by two
     EXPECT_EQ(r.value(7, 4), QVariant(QDate(2025, 1, 31))); // the template's date format, moved with its row
     EXPECT_EQ(r.text(9, 9), QStringLiteral("new cell"));
+    EXPECT_EQ(r.text(9, 2), QStringLiteral("A & B <c> \"q\"\tend"));
     r.selectSheet(QStringLiteral("Notes"));
     EXPECT_EQ(r.text(1, 1), QStringLiteral("keep me"));
 
