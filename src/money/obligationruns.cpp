@@ -272,7 +272,7 @@ RunResult ObligationRuns::invoiceRun(const std::vector<Obligation>& list, const 
     const data::Session session = m_shell.activation.current();
     // The client's options, the partners' rows and the kinds the issue rules
     // read are read once for the whole run.
-    const sales::Dm1Sales::BillingRun billing(m_sales);
+    sales::Dm1Sales::BillingRun billing(m_sales);
     for (const auto& partner : partnersOf(list, r)) {
         std::vector<const Obligation*> due;
         std::vector<int> months;
@@ -328,8 +328,10 @@ RunResult ObligationRuns::invoiceRun(const std::vector<Obligation>& list, const 
         res.lines += int(due.size());
         next = billed.broj + 1;
     }
-    // The kinds and their document counts read again once, as making a new
-    // issue by hand reads them after each.
+    // The last invoice made current, the list, the kinds and their document
+    // counts read again once, as making a new issue by hand reads them after
+    // each.
+    billing.showLast();
     if (res.documents > 0)
         for (data::Query* q : {&m_goods.QNdok, &m_goods.Qdok_iz})
             if (q->isActive())

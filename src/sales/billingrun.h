@@ -20,6 +20,7 @@ struct Dm1Sales::RunReads {
     QHash<QString, QString> warehouseSigns;     // znak, by warehouse
     QHash<QString, QString> kindDescriptions;   // dok_opis, by kind
     QHash<QString, PartnerRow> partners;        // by cfirma
+    qint64 lastIssue = 0;                       // the series' last new issue (broj)
 };
 
 } // namespace kovra::sales

@@ -402,6 +402,10 @@ public:
         ~BillingRun();
         BillingRun(const BillingRun&) = delete;
         BillingRun& operator=(const BillingRun&) = delete;
+        // The series' issues are made current one by one without reading
+        // the kind's list again after each; once the series ends its last
+        // issue is opened as "Нов" leaves one, the list read again.
+        void showLast();
 
     private:
         Dm1Sales& m_sales;

@@ -35,6 +35,13 @@ Dm1Sales::BillingRun::BillingRun(Dm1Sales& sales) : m_sales(sales) { m_sales.m_r
 
 Dm1Sales::BillingRun::~BillingRun() { m_sales.m_run.reset(); }
 
+void Dm1Sales::BillingRun::showLast()
+{
+    const qint64 last = m_sales.m_run->lastIssue;
+    if (last != 0)
+        m_sales.reopenIssue(last);
+}
+
 Dm1Sales::Billed Dm1Sales::billInvoice(const BilledInvoice& invoice,
                                        const std::function<void(data::Connection&, const Billed&)>& alongside)
 {

@@ -4,6 +4,7 @@
 // header's pick lists.
 
 #include "sales/dm1_sales.h"
+#include "sales/billingrun.h"
 
 #include "core/text.h"
 #include "data/fields.h"
@@ -177,8 +178,17 @@ qint64 Dm1Sales::appendIssue(qint64 wanted, bool proposed)
             created = claim.broj;
     },
     {.raceKeys = {goods::kHeaderKey}});
-    if (created != 0)
-        reopenIssue(created);
+    if (created != 0) {
+        if (m_run) {
+            // A billing series reads the kind's list once when it ends
+            // (BillingRun::showLast): the header stays on the new document
+            // as written, and is read again under its own key.
+            h.setParam(QStringLiteral("dokbroj1"), text(h, "dokbroj1"));
+            m_run->lastIssue = created;
+        } else {
+            reopenIssue(created);
+        }
+    }
     return created;
 }
 

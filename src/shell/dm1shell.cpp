@@ -519,6 +519,9 @@ QDateTime Dm1Shell::serverTime()
 
 core::Currency Dm1Shell::vratikurs(const QString& currency, const QDate& date)
 {
+    // No currency named: no list has a rate for it.
+    if (currency.trimmed().isEmpty())
+        return {};
     Dataset* clients = m_clients;
     const int k_lista = (clients && clients->isActive() && !clients->isEmpty())
         ? clients->fieldByName(QStringLiteral("k_lista"))->asInteger()
