@@ -161,6 +161,10 @@ TEST_F(ObligationRunTest, OneInvoicePerPartnerWithALinePerObligationDue)
     EXPECT_EQ(h.value(3).toLongLong(), nfakt56 + 1);
     const QString key57 = h.value(5).toString();
     EXPECT_FALSE(h.next());
+    // The run's last invoice is the outgoing tab's current document, and the
+    // kind's list shows both.
+    EXPECT_EQ(header("dokbroj1")->asString(), key57);
+    EXPECT_TRUE(goods.QList_iz.locate(QStringLiteral("dokbroj1"), key56));
 
     data::ResultSet l56 = db().query(data::Sql("select opis, kol0, cena02, iznos01, iznos02 from dok2 where dokbroj1=?", {key56}));
     ASSERT_TRUE(l56.next());
