@@ -12,6 +12,8 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+
 namespace kovra::office {
 
 namespace {
@@ -168,7 +170,39 @@ quint64 Sheet::key(int row, int col)
 Sheet::Data& Sheet::at(int row, int col)
 {
     checkCell(row, col);
-    return m_cells[key(row, col)];
+    const quint64 k = key(row, col);
+    if (!m_cells.empty() && m_cells.back().key == k)
+        return m_cells.back();
+    const bool inOrder = m_sorted == m_cells.size() && (m_cells.empty() || m_cells.back().key < k);
+    if (!inOrder) {
+        if (Data* d = const_cast<Data*>(find(k)))
+            return *d;
+        m_index.insert(k, m_cells.size());
+    }
+    m_cells.push_back(Data{k, {}, false, -1});
+    if (inOrder)
+        ++m_sorted;
+    return m_cells.back();
+}
+
+const Sheet::Data* Sheet::find(int row, int col) const
+{
+    return find(key(row, col));
+}
+
+const Sheet::Data* Sheet::find(quint64 k) const
+{
+    const auto end = m_cells.cbegin() + qsizetype(m_sorted);
+    const auto it = std::lower_bound(m_cells.cbegin(), end, k, [](const Data& d, quint64 v) { return d.key < v; });
+    if (it != end && it->key == k)
+        return &*it;
+    const auto hashed = m_index.constFind(k);
+    return hashed == m_index.cend() ? nullptr : &m_cells[hashed.value()];
+}
+
+CellStyle Sheet::ownStyle(const Data* data) const
+{
+    return data && data->style >= 0 ? m_styles[size_t(data->style)] : CellStyle();
 }
 
 void Sheet::setValue(int row, int col, const QVariant& value)
@@ -195,12 +229,18 @@ void Sheet::setFormula(int row, int col, const QString& formula)
 QVariant Sheet::value(int row, int col) const
 {
     checkCell(row, col);
-    return m_cells.value(key(row, col)).value;
+    const Data* data = find(row, col);
+    return data ? data->value : QVariant();
 }
 
 CellStyle& Sheet::style(int row, int col)
 {
-    return at(row, col).style;
+    Data& data = at(row, col);
+    if (data.style < 0) {
+        data.style = int(m_styles.size());
+        m_styles.emplace_back();
+    }
+    return m_styles[size_t(data.style)];
 }
 
 CellStyle& Sheet::rowStyle(int row)
@@ -279,8 +319,17 @@ void Workbook::saveAs(const QString& path) const
     const QString tempPath = temp.fileName();
     temp.close();
 
-    std::unique_ptr<lxw_workbook, void (*)(lxw_workbook*)> owner(workbook_new(QFile::encodeName(tempPath).constData()),
-                                                                 lxw_workbook_free);
+    // Without merged ranges and row styles every sheet is written row after
+    // row as its cells are sorted, and the writer keeps one row in memory
+    // rather than every cell of the book (its merged ranges and row formats
+    // need the whole sheet at hand).
+    const bool streamed = std::all_of(m_sheets.cbegin(), m_sheets.cend(), [](const auto& s) {
+        return s->m_merges.isEmpty() && s->m_rowStyles.isEmpty();
+    });
+    lxw_workbook_options options{};
+    options.constant_memory = streamed ? LXW_TRUE : LXW_FALSE;
+    std::unique_ptr<lxw_workbook, void (*)(lxw_workbook*)> owner(
+        workbook_new_opt(QFile::encodeName(tempPath).constData(), &options), lxw_workbook_free);
     lxw_workbook* book = owner.get();
     if (!book)
         throw core::FileError(QStringLiteral("%1 cannot be written").arg(path));
@@ -300,18 +349,26 @@ void Workbook::saveAs(const QString& path) const
         // Merged ranges first: writing a range fills all its cells, and the
         // top left cell's own value and style then go over it.
         for (const Sheet::Range& m : sheet.m_merges) {
-            const CellStyle style = sheet.m_cells.value(Sheet::key(m.firstRow, m.firstCol))
-                                        .style.over(sheet.m_rowStyles.value(m.firstRow).over(sheet.m_columnStyles.value(m.firstCol)));
+            const CellStyle style = sheet.ownStyle(sheet.find(m.firstRow, m.firstCol))
+                                        .over(sheet.m_rowStyles.value(m.firstRow).over(sheet.m_columnStyles.value(m.firstCol)));
             check(worksheet_merge_range(ws, lxw_row_t(m.firstRow - 1), lxw_col_t(m.firstCol - 1), lxw_row_t(m.lastRow - 1),
                                         lxw_col_t(m.lastCol - 1), "", formats.get(style)),
                   path);
         }
 
-        for (auto it = sheet.m_cells.cbegin(); it != sheet.m_cells.cend(); ++it) {
-            const int row = int(it.key() >> 32);
-            const int col = int(it.key() & 0xffffffffu);
-            const Sheet::Data& data = it.value();
-            CellStyle style = data.style.over(sheet.m_rowStyles.value(row).over(sheet.m_columnStyles.value(col)));
+        std::vector<const Sheet::Data*> cells;
+        cells.reserve(sheet.m_cells.size());
+        for (const Sheet::Data& d : sheet.m_cells)
+            cells.push_back(&d);
+        if (sheet.m_sorted != sheet.m_cells.size())
+            std::sort(cells.begin(), cells.end(), [](const Sheet::Data* a, const Sheet::Data* b) { return a->key < b->key; });
+        const bool plain = sheet.m_rowStyles.isEmpty() && sheet.m_columnStyles.isEmpty();
+        for (const Sheet::Data* cell : cells) {
+            const int row = int(cell->key >> 32);
+            const int col = int(cell->key & 0xffffffffu);
+            const Sheet::Data& data = *cell;
+            CellStyle style = plain ? sheet.ownStyle(&data)
+                                    : sheet.ownStyle(&data).over(sheet.m_rowStyles.value(row).over(sheet.m_columnStyles.value(col)));
             const lxw_row_t r = lxw_row_t(row - 1);
             const lxw_col_t c = lxw_col_t(col - 1);
             const QVariant& v = data.value;

@@ -1,9 +1,11 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
 
+#include <deque>
 #include <optional>
 
 namespace kovra::office {
@@ -74,11 +76,16 @@ public:
 
 private:
     friend class Workbook;
+    // A cell as written: big exports write millions, so a cell is a value
+    // in one list and its own style (few cells have one) an index into the
+    // style list. Cells written in order (row by row, left to right) are
+    // found by a binary search; only those written out of order are hashed.
     struct Data
     {
+        quint64 key = 0;
         QVariant value;
         bool formula = false;
-        CellStyle style;
+        int style = -1;
     };
     struct Range
     {
@@ -86,9 +93,15 @@ private:
     };
     static quint64 key(int row, int col);
     Data& at(int row, int col);
+    const Data* find(int row, int col) const;
+    const Data* find(quint64 key) const;
+    CellStyle ownStyle(const Data* data) const;
 
     QString m_name;
-    QMap<quint64, Data> m_cells;
+    std::deque<Data> m_cells;                // in the order first written
+    size_t m_sorted = 0;                     // m_cells[0, m_sorted) ascend by key
+    QHash<quint64, size_t> m_index;          // key -> m_cells, past m_sorted
+    std::deque<CellStyle> m_styles;          // stays where it is as it grows
     QMap<int, CellStyle> m_rowStyles;
     QMap<int, CellStyle> m_columnStyles;
     QMap<int, double> m_widths;

@@ -106,6 +106,37 @@ TEST(Workbook, WrittenAndReadBack)
     EXPECT_NEAR(attribute(xml, QStringLiteral("col"), QStringLiteral("min=\"1\""), QStringLiteral("width")).toDouble(), 8.0, 1.0);
 }
 
+TEST(Workbook, CellsWrittenOutOfOrderOrAgainKeepTheirLastValue)
+{
+    QTemporaryDir dir;
+    Workbook wb;
+    Sheet& s = wb.sheet();
+    for (int row = 3; row <= 5; ++row)
+        for (int col = 1; col <= 3; ++col)
+            s.cell(row, col) = row * 10 + col;
+    s.cell(1, 2) = QStringLiteral("title");     // above the rows written
+    s.cell(4, 2) = QStringLiteral("again");     // among them
+    s.cell(1, 2) = QStringLiteral("Наслов");
+    s.cell(6, 1) = 61;                          // below again
+    s.cell(3, 3).setNumberFormat(QStringLiteral("0.00"));
+    EXPECT_EQ(s.value(4, 2), QVariant(QStringLiteral("again")));
+    EXPECT_EQ(s.value(1, 2), QVariant(QStringLiteral("Наслов")));
+    EXPECT_EQ(s.value(3, 3), QVariant(33));
+    EXPECT_FALSE(s.value(2, 2).isValid());
+    const QString path = dir.filePath(QStringLiteral("order.xlsx"));
+    wb.saveAs(path);
+
+    SheetReader r = SheetReader::open(path);
+    EXPECT_EQ(r.value(1, 2), QVariant(QStringLiteral("Наслов")));
+    EXPECT_EQ(r.value(4, 2), QVariant(QStringLiteral("again")));
+    EXPECT_EQ(r.text(3, 1), QStringLiteral("31"));
+    EXPECT_EQ(r.text(3, 3), QStringLiteral("33"));
+    EXPECT_EQ(r.text(5, 3), QStringLiteral("53"));
+    EXPECT_EQ(r.text(6, 1), QStringLiteral("61"));
+    EXPECT_TRUE(r.isEmpty(2, 2));
+    EXPECT_EQ(r.rowCount(), 6);
+}
+
 TEST(Workbook, SavedToTempAndOpenedUnlessToldNot)
 {
     RecordingDesktop desktop;
