@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPlainTextEdit>
 
 using namespace kovra;
@@ -174,7 +175,7 @@ protected:
                      const char* p, const char* vvrska = "", int godina = Godina)
     {
         db().exec(data::Sql("insert into gkniga (knig, client, godina, kcg, nalog, konto, firma, cfirma, data, valuta, opis,"
-                            " vvrska, dolguva, pobaruva, svaluta) values (1, 1, ?, ?, ?, ?, 5, '1#5', ?, ?, ?, ?, ?, ?, 'MKD')",
+                            " vvrska, dolguva, pobaruva, svaluta) values (1, 1, ?, ?, ?, ?, 5, '1#1#5', ?, ?, ?, ?, ?, ?, 'MKD')",
                             {godina, QStringLiteral("1#1#%1").arg(godina), nalog, konto, data, valuta, QString::fromUtf8(opis),
                              vvrska, QVariant::fromValue(cur(d)), QVariant::fromValue(cur(p))}));
     }
@@ -210,7 +211,7 @@ TEST_F(InterestTest, ListsAreNumberedAndKeepTheirPartnerCurrencyAndTotals)
     lists.setPartner(s, 1, 5);
     const auto l = lists.list(s, 1);
     ASSERT_TRUE(l);
-    EXPECT_EQ(l->cfirma, QStringLiteral("1#5"));
+    EXPECT_EQ(l->cfirma, QStringLiteral("1#1#5"));
     EXPECT_EQ(l->vid, 1);
     EXPECT_EQ(l->valuta, statutory::DenarCurrency);
     EXPECT_EQ(db().scalar("select concat(fir_ime, '|', fir_mesto) from kamati1 where broj=1").toString(),
@@ -247,15 +248,17 @@ TEST_F(InterestTest, CardFillOpenItemsFillAndCopyFromAnotherList)
     card("1200", "20-0001", {2024, 5, 20}, {2024, 5, 20}, "Плаќање", "0", "1500");
     const int broj = lists.newList(s, {2024, 6, 30});
     lists.setPartner(s, broj, 5);
-    const std::vector<statutory::CardLine> lines = lists.cardLines(s, QStringLiteral("1#5"), QStringLiteral("1200"), Godina);
+    const std::vector<statutory::CardLine> lines = lists.cardLines(s, QStringLiteral("1#1#5"), QStringLiteral("1200"), Godina);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lists.addItems(s, broj, statutory::cardItems(lines, QStringLiteral("1200"), {2024, 6, 30}), true), 2);
     EXPECT_EQ(total("zbirosn", broj), cur("2500"));
     EXPECT_EQ(total("zbirkam", broj), cur("10"));
 
-    // The open receivables: the open invoice only; the paid one (a zero
-    // balance) and an advance without a due date are left out.
+    // The open receivables, matched by link: the open invoice only; the
+    // paid one (a zero balance) and an advance without a due date are left
+    // out.
     db().exec(QStringLiteral("delete from gkniga"));
+    db().exec(QStringLiteral("update clients set f_otvoreni=1 where knig=1 and client=1"));
     card("1200", "10-0001", {2024, 3, 1}, {2024, 3, 31}, "Ф 1", "1000", "0", "F1");
     card("1200", "10-0002", {2024, 4, 1}, {2024, 4, 30}, "Ф 2", "400", "0", "F2");
     card("1200", "20-0001", {2024, 5, 2}, {2024, 5, 2}, "Плаќање Ф 2", "0", "400", "F2");
@@ -424,7 +427,7 @@ TEST_F(InterestPageTest, OpeningMakesTheFirstListAndCommandsFillRecalculateAndRe
 TEST_F(InterestPageTest, ListPrintedAndMailedAsPdf)
 {
     const QString dir = core::paths::tempDir();
-    QFile logo(QDir(dir).filePath(QStringLiteral("kam_logo.png")));
+    QFile logo(QDir(dir).filePath(QStringLiteral("kl.png")));
     ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
     QImage(40, 20, QImage::Format_RGB32).save(&logo, "PNG");
     logo.close();
