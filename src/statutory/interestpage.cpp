@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "data/connection.h"
 #include "data/fields.h"
+#include "data/sql.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/lookups.h"
 #include "ledger/reports/reps.h"
@@ -546,7 +547,8 @@ QString InterestPage::Button27Click()
     }
     const std::optional<InterestList> l = m_dm.currentHeader();
     const QString path = core::paths::tempFile(interestPdfName(l->broj, s.godina));
-    const QString user = data::text(m_shell.Qcomp, "user_ime");
+    const QString user =
+        m_conn.scalar(data::Sql("select user_ime from users where knig=? and user_id=?", {s.knig, s.userId})).toString();
     return mailInterestList(pages, interestMail(m_conn, s, l->cfirma, l->data3, user, path));
 }
 
