@@ -112,11 +112,8 @@ int interestDays(const QDate& data2, const QDate& data3)
 std::vector<InterestRate> readRates(data::Connection& c, int knig, int vid)
 {
     std::vector<InterestRate> rates;
-    data::ResultSet rs = c.query(Sql("select data, stapka from kam_stapki where knig=? and vid=? and data is not null"
-                                     " order by data, idkam_stapki",
-                                     {knig, vid}));
-    while (rs.next())
-        rates.push_back({rs.date(0), penaltyRate(vid, rs.amount(1))});
+    for (const ReferenceRate& r : InterestLists::referenceRates(c, knig, vid))
+        rates.push_back({r.data, penaltyRate(vid, r.stapka)});
     return rates;
 }
 
@@ -322,19 +319,11 @@ int InterestLists::addItems(const data::Session& s, int broj, const std::vector<
     });
 }
 
-void InterestLists::deleteItems(const data::Session& s, int broj)
-{
-    const data::WriteRule rule = m_rule();
-    data::runTransaction(m_conn, [&](data::Connection& c) {
-        data::guardWrite(c, rule);
-        if (!lockList(c, s, broj))
-            return;
-        c.exec(Sql("delete from kamati2 where kcg=? and broj=?", {s.kcg(), broj}));
-        writeTotals(c, s.kcg(), broj);
-    });
-}
+void InterestLists::deleteItems(const data::Session& s, int broj) { dropItems(s, broj, false); }
 
-void InterestLists::deleteList(const data::Session& s, int broj)
+void InterestLists::deleteList(const data::Session& s, int broj) { dropItems(s, broj, true); }
+
+void InterestLists::dropItems(const data::Session& s, int broj, bool withList)
 {
     const data::WriteRule rule = m_rule();
     data::runTransaction(m_conn, [&](data::Connection& c) {
@@ -342,7 +331,10 @@ void InterestLists::deleteList(const data::Session& s, int broj)
         if (!lockList(c, s, broj))
             return;
         c.exec(Sql("delete from kamati2 where kcg=? and broj=?", {s.kcg(), broj}));
-        c.exec(Sql("delete from kamati1 where kcg=? and broj=?", {s.kcg(), broj}));
+        if (withList)
+            c.exec(Sql("delete from kamati1 where kcg=? and broj=?", {s.kcg(), broj}));
+        else
+            writeTotals(c, s.kcg(), broj);
     });
 }
 

@@ -191,6 +191,7 @@ public:
 private:
     std::optional<InterestList> lockList(data::Connection& c, const data::Session& s, int broj);
     void recompute(data::Connection& c, const InterestList& l, std::optional<QDate> upTo, int* count);
+    void dropItems(const data::Session& s, int broj, bool withList);
 
     data::Connection& m_conn;
     std::function<data::WriteRule()> m_rule;
