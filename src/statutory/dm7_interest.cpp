@@ -48,10 +48,16 @@ void Dm7Statutory::setupInterest()
     };
     Qkamati1.addDataField(QStringLiteral("cfirma"), FieldType::String, 22)->onChange = [this](data::Field& f) {
         Dataset& ds = *f.dataset();
-        data::ResultSet rs = m_conn.query(Sql("select fir_ime, fir_mesto from firmi where cfirma=?", {f.asString()}));
-        const bool found = rs.next();
-        F(ds, "fir_ime")->setAsString(found ? rs.text(0) : QString());
-        F(ds, "fir_mesto")->setAsString(found ? rs.text(1) : QString());
+        QString ime, mesto;
+        {
+            data::ResultSet rs = m_conn.query(Sql("select fir_ime, fir_mesto from firmi where cfirma=?", {f.asString()}));
+            if (rs.next()) {
+                ime = rs.text(0);
+                mesto = rs.text(1);
+            }
+        }
+        F(ds, "fir_ime")->setAsString(ime);
+        F(ds, "fir_mesto")->setAsString(mesto);
     };
     // A list's items go with it, in the delete's transaction.
     Qkamati1.beforeDelete = [this](Dataset& ds) {

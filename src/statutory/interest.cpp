@@ -216,10 +216,12 @@ void InterestLists::setPartner(const data::Session& s, int broj, int firma)
         data::guardWrite(c, rule);
         const QString cfirma = s.kn_fgr() + u'#' + QString::number(firma);
         QString ime, mesto;
-        data::ResultSet rs = c.query(Sql("select fir_ime, fir_mesto from firmi where cfirma=?", {cfirma}));
-        if (rs.next()) {
-            ime = rs.text(0);
-            mesto = rs.text(1);
+        {
+            data::ResultSet rs = c.query(Sql("select fir_ime, fir_mesto from firmi where cfirma=?", {cfirma}));
+            if (rs.next()) {
+                ime = rs.text(0);
+                mesto = rs.text(1);
+            }
         }
         c.exec(Sql("update kamati1 set firma=?, cfirma=?, fir_ime=?, fir_mesto=? where kcg=? and broj=?",
                    {firma, cfirma, ime, mesto, s.kcg(), broj}));

@@ -57,11 +57,13 @@ report::PreparedReport prepareInterestList(data::Connection& conn, const data::S
     // The list's partner as printed: number, name, town and address.
     auto partner = std::make_shared<report::ScratchRow>(
         QStringList{QStringLiteral("firma"), QStringLiteral("fir_ime"), QStringLiteral("fir_mesto"), QStringLiteral("fir_adresa")});
-    data::ResultSet rs = conn.query(data::Sql("select firma, fir_ime, fir_mesto, fir_adresa from firmi where cfirma=?",
-                                              {data::text(lists, "cfirma")}));
-    if (rs.next())
-        for (int i = 0; i < 4; ++i)
-            partner->set(partner->fieldNames().at(i), rs.text(i));
+    {
+        data::ResultSet rs = conn.query(data::Sql("select firma, fir_ime, fir_mesto, fir_adresa from firmi where cfirma=?",
+                                                  {data::text(lists, "cfirma")}));
+        if (rs.next())
+            for (int i = 0; i < 4; ++i)
+                partner->set(partner->fieldNames().at(i), rs.text(i));
+    }
 
     report::Report rep = report::Report::fromFile(report::Layout::filePath(QStringLiteral("statutory/frxRKam_lista.xml")));
     reps.prepare(rep, QStringLiteral("frxRKam_lista"), ledger::ReportTitle{});
@@ -81,10 +83,12 @@ InterestMail interestMail(data::Connection& conn, const data::Session& s, const 
 {
     InterestMail m;
     QString contact;
-    data::ResultSet p = conn.query(data::Sql("select email, contact from firmi where cfirma=?", {cfirma}));
-    if (p.next()) {
-        m.to = p.text(0).trimmed();
-        contact = p.text(1).trimmed();
+    {
+        data::ResultSet p = conn.query(data::Sql("select email, contact from firmi where cfirma=?", {cfirma}));
+        if (p.next()) {
+            m.to = p.text(0).trimmed();
+            contact = p.text(1).trimmed();
+        }
     }
     QString ime, adresa, mesto;
     data::ResultSet c = conn.query(data::Sql("select cl_ime, cl_adresa, cl_mesto from clients where knig=? and client=?",

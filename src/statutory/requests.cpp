@@ -33,10 +33,12 @@ report::Report load(const QString& name, data::Connection& conn, const data::Ses
     auto client = books::clientRow(conn, s, ClientFields);
     // The municipality's name beside its code.
     auto place = std::make_shared<report::ScratchRow>(QStringList{QStringLiteral("ime_opstina")});
-    data::ResultSet rs = conn.query(data::Sql("select ime_opstina from opstini where opstina_kod=?",
-                                              {client->get(QStringLiteral("opst")).toString().trimmed().toInt()}));
-    if (rs.next())
-        place->set(QStringLiteral("ime_opstina"), rs.text(0));
+    {
+        data::ResultSet rs = conn.query(data::Sql("select ime_opstina from opstini where opstina_kod=?",
+                                                  {client->get(QStringLiteral("opst")).toString().trimmed().toInt()}));
+        if (rs.next())
+            place->set(QStringLiteral("ime_opstina"), rs.text(0));
+    }
     rep.bind(QStringLiteral("clients"), client);
     rep.bind(QStringLiteral("opstini"), place);
     return rep;

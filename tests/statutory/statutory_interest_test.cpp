@@ -176,7 +176,8 @@ protected:
     {
         db().exec(data::Sql("insert into gkniga (knig, client, godina, kcg, nalog, konto, firma, cfirma, data, valuta, opis,"
                             " vvrska, dolguva, pobaruva, svaluta) values (1, 1, ?, ?, ?, ?, 5, '1#1#5', ?, ?, ?, ?, ?, ?, 'MKD')",
-                            {godina, QStringLiteral("1#1#%1").arg(godina), nalog, konto, data, valuta, QString::fromUtf8(opis),
+                            {godina, QStringLiteral("1#1#%1").arg(godina), nalog, konto, data,
+                             valuta.isValid() ? QVariant(valuta) : QVariant(), QString::fromUtf8(opis),
                              vvrska, QVariant::fromValue(cur(d)), QVariant::fromValue(cur(p))}));
     }
     static InterestItem item(QDate data2, QDate data3, const char* osnovica, const char* faktura = "Ф-1")
