@@ -2,7 +2,9 @@
 // table of 100 rows spanning ten years (every item recomputed in its yearly
 // slices and written, the totals written, one transaction), and the card
 // fill of a partner with 20,000 ledger lines over five years (the lines
-// read, the periods of a positive balance found, the items written).
+// read, the periods of a positive balance found, the items written: the
+// invoices are booked after their due date, so that every period between
+// two lines is overdue and becomes an item, the heaviest case).
 //
 //   statutory_interest_bench [items] [cardLines]   (defaults 2,000 and 20,000)
 
@@ -60,7 +62,7 @@ int main(int argc, char** argv)
         const QDate d = QDate(2021, 1, 2).addDays(i * 1826 / lineCount);
         const bool invoice = i % 3 != 2;
         lines.add(data::Sql("(1, 3, ?, ?, '10-0001', '1200', 5, '1#1#5', ?, ?, ?, ?, ?)",
-                            {d.year(), QStringLiteral("1#3#%1").arg(d.year()), d, d.addDays(30), QStringLiteral("Ставка %1").arg(i),
+                            {d.year(), QStringLiteral("1#3#%1").arg(d.year()), d, d.addDays(-3), QStringLiteral("Ставка %1").arg(i),
                              QVariant::fromValue(core::Currency::fromUnits(invoice ? 1000 : 0)),
                              QVariant::fromValue(core::Currency::fromUnits(invoice ? 0 : 1900))}));
     }
@@ -68,18 +70,20 @@ int main(int argc, char** argv)
     data::Session card = s;
     card.godina = 2025;
     int added = 0;
-    std::vector<double> fills;
+    std::vector<double> fills, reads;
     for (int run = 0; run < 5; ++run) {
         const int list = lists.newList(s, QDate(2025, 12, 31));
         lists.setPartner(s, list, 5);
         QElapsedTimer t;
         t.start();
         const auto read = lists.cardLines(card, QStringLiteral("1#1#5"), QStringLiteral("1200"), 2021);
+        reads.push_back(double(t.nsecsElapsed()) / 1e6);
         added = lists.addItems(s, list, statutory::cardItems(read, QStringLiteral("1200"), QDate(2025, 12, 31)), true);
         fills.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::printf("load %s\n", qPrintable(bench::loadAverage()));
     std::printf("recalculate %d items over 100 rates: %.1f ms (best of 5)\n", itemCount, recalc);
-    std::printf("card fill of %d lines, %d items: %.1f ms (median of 5)\n", lineCount, added, bench::median(fills));
+    std::printf("card fill of %d lines, %d items: %.1f ms (lines read %.1f ms; median of 5)\n", lineCount, added,
+                bench::median(fills), bench::median(reads));
     return 0;
 }

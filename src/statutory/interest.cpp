@@ -63,10 +63,9 @@ Currency interestSlice(QDate a, const QDate& b, const std::vector<InterestRate>&
     if (rates.empty())
         return Currency();
     // The rate in force at a, or the first one when every rate is later.
-    std::size_t i = 0;
-    for (std::size_t k = 0; k < rates.size(); ++k)
-        if (rates[k].data <= a)
-            i = k;
+    const auto after = std::upper_bound(rates.begin(), rates.end(), a,
+                                        [](const QDate& d, const InterestRate& r) { return d < r.data; });
+    std::size_t i = after == rates.begin() ? 0 : std::size_t(after - rates.begin()) - 1;
     const QDate last = b.addDays(-1);
     Currency sum;
     for (; i < rates.size() && rates[i].data <= last; ++i) {
@@ -306,16 +305,27 @@ int InterestLists::addItems(const data::Session& s, int broj, const std::vector<
         if (!l)
             return n;
         const std::vector<InterestRate> rates = readRates(c, l->knig, l->vid);
+        // Written in batches of rows: a card fill may add thousands.
+        const char* const head = "insert into kamati2 (kcg, broj, faktura, plakjanje, data1, data2, data3, osnovica, kamata) values ";
+        Sql batch(head);
+        int inBatch = 0;
+        const auto date = [](const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); };
         for (const InterestItem& item : items) {
             if (onlyOverdue && !overdue(item))
                 continue;
-            c.exec(Sql("insert into kamati2 (kcg, broj, faktura, plakjanje, data1, data2, data3, osnovica, kamata)"
-                       " values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       {s.kcg(), broj, item.faktura.left(15), item.plakjanje.left(15), item.data1, item.data2, item.data3,
-                        money(item.osnovica.roundTo(4)),
-                        money(interest(*l, rates, item.data2, item.data3, item.osnovica.roundTo(4)))}));
+            const Currency base = item.osnovica.roundTo(4);
+            batch += Sql(inBatch == 0 ? "(?, ?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         {s.kcg(), broj, item.faktura.left(15), item.plakjanje.left(15), date(item.data1), date(item.data2),
+                          date(item.data3), money(base), money(interest(*l, rates, item.data2, item.data3, base))});
             ++n;
+            if (++inBatch == 1000) {
+                c.exec(batch);
+                batch = Sql(head);
+                inBatch = 0;
+            }
         }
+        if (inBatch > 0)
+            c.exec(batch);
         writeTotals(c, s.kcg(), broj);
         return n;
     });
