@@ -116,6 +116,8 @@ InterestPage::InterestPage(data::Connection& conn, Dm7Statutory& dm, shell::Dm1S
     Edit25 = box("Edit25", QStringLiteral("1"));
     Edit26 = box("Edit26", QStringLiteral("1200"));
     Edit27 = box("Edit27", QStringLiteral("0"));
+    for (QLineEdit* e : {Edit24, Edit25, Edit26, Edit27})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
     CheckBox3 = check("CheckBox3", QStringLiteral("Наслов - Лого"), true);
     CheckBox7 = check("CheckBox7", QStringLiteral("Печат и потпис"), true);
     CheckBox10 = check("CheckBox10", QStringLiteral("Mail and Send"), false);

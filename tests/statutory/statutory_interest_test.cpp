@@ -430,7 +430,9 @@ TEST_F(InterestPageTest, ListPrintedAndMailedAsPdf)
     const QString dir = core::paths::tempDir();
     QFile logo(QDir(dir).filePath(QStringLiteral("kl.png")));
     ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
-    QImage(40, 20, QImage::Format_RGB32).save(&logo, "PNG");
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(QColor(0x1f, 0x4e, 0x79));
+    picture.save(&logo, "PNG");
     logo.close();
     db().exec(data::Sql("update clients set logo=?, logo3=? where knig=1 and client=1",
                         {logo.fileName(), QDir(dir).filePath(QStringLiteral("missing-stamp.png"))}));
@@ -470,7 +472,7 @@ TEST_F(InterestPageTest, ListPrintedAndMailedAsPdf)
     EXPECT_EQ(body[2], QStringLiteral("Во прилог е пресметана каматна листа на отворени ставки што ги имаме со вашата фирма до 30.06.2024"));
     EXPECT_EQ(body[4], QStringLiteral("Поздрав, Книговодител"));
     EXPECT_EQ(body[5], QStringLiteral("Прв клиент"));
-    if (const QString shot = qEnvironmentVariable("KOVRA_SCREENSHOTS"); !shot.isEmpty()) {
+    if (const QString shot = qEnvironmentVariable("KOVRA_SCREENSHOT_DIR"); !shot.isEmpty()) {
         QFile::copy(pdf, QDir(shot).filePath(QStringLiteral("kamatna_lista.pdf")));
         page->grab().save(QDir(shot).filePath(QStringLiteral("f_obrazci_kamati.png")));
     }
