@@ -364,9 +364,23 @@ protected:
 TEST_F(InterestPageTest, OpeningMakesTheFirstListAndCommandsFillRecalculateAndRefuse)
 {
     // No central database set: the local rates stay, the status bar says so.
+    db().exec(QStringLiteral("delete from kam_stapki"));
     page->open();
     EXPECT_EQ(dm7.currentList(), 1);
     EXPECT_EQ(F(dm7.Qkamati1, "data3")->asDate(), QDate(2024, 6, 30));
+    EXPECT_TRUE(statusText.contains(QStringLiteral("statutory.rates"))) << statusText.toStdString();
+    // An unreachable central database is told; the local table stays empty.
+    core::Settings& settings = core::Settings::instance();
+    settings.setValue(QStringLiteral("statutory.rates.socket"), QDir::temp().filePath(QStringLiteral("no-rates.sock")));
+    settings.setValue(QStringLiteral("statutory.rates.user"), QStringLiteral("rates"));
+    settings.setValue(QStringLiteral("statutory.rates.password"), QStringLiteral("x"));
+    ui->dialogs().expectMessage(QStringLiteral("Exception raised with message"));
+    page->Label205Click();
+    for (const char* key : {"statutory.rates.socket", "statutory.rates.user", "statutory.rates.password"})
+        settings.setValue(QLatin1String(key), QString());
+    EXPECT_EQ(dm7.Qkam_stapki.recordCount(), 0);
+    rate(1, {2024, 1, 1}, "6");
+    dm7.followList();
     EXPECT_EQ(dm7.Qkam_stapki.recordCount(), 1);
     page->pickPartner(5);
     EXPECT_EQ(data::text(dm7.Qkamati1, "fir_ime"), QStringLiteral("Купувач ДОО"));
