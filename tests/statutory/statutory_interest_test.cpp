@@ -439,6 +439,26 @@ TEST_F(InterestPageTest, OpeningMakesTheFirstListAndCommandsFillRecalculateAndRe
     EXPECT_EQ(ui->dialogs().pending(), 0);
 }
 
+TEST_F(InterestPageTest, PartnerFoundBySearchOrNot)
+{
+    page->open();
+    ui->dialogs().expectMessage(QStringLiteral("Не постои избор"));
+    page->Edit23->setText(QStringLiteral("Непостоечка"));
+    page->searchPartner();
+    EXPECT_FALSE(page->DBGrid18->isVisible());
+    EXPECT_EQ(data::number(dm7.Qkamati1, "firma"), 0);
+
+    page->Edit23->setText(QStringLiteral("Купувач"));
+    page->searchPartner();
+    EXPECT_TRUE(page->Edit23->text().isEmpty());
+    ASSERT_TRUE(page->DBGrid18->isVisible());
+    test::clickCell(page->DBGrid18, 0, 1);
+    EXPECT_FALSE(page->DBGrid18->isVisible());
+    EXPECT_EQ(data::number(dm7.Qkamati1, "firma"), 5);
+    EXPECT_EQ(data::text(dm7.Qkamati1, "fir_mesto"), QStringLiteral("Битола"));
+    EXPECT_EQ(ui->dialogs().pending(), 0);
+}
+
 TEST_F(InterestPageTest, ListPrintedAndMailedAsPdf)
 {
     const QString dir = core::paths::tempDir();
