@@ -306,8 +306,6 @@ void InterestPage::open()
         Label205Click(true);
 }
 
-void InterestPage::close() { m_dm.closeInterest(); }
-
 void InterestPage::Button26Click()
 {
     if (m_dm.Qkamati1.isActive())

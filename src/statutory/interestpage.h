@@ -85,8 +85,6 @@ public:
     // The tab shown: lists opened when they are not, a first list made, the
     // prescribed rates fetched for an empty kind-1 table, the last list current.
     void open();
-    // The window closed.
-    void close();
 
     void Button26Click();
     void currencyClick(const QString& valuta);
