@@ -11,6 +11,7 @@ Dm7Statutory::Dm7Statutory(data::Connection& conn, shell::Dm1Shell& shell) : m_c
     Mkam_vid.addFieldDef(QStringLiteral("vid_opis"), data::FieldType::String, 40);
     Mkam_vid.createTable();
     setupAdvances();
+    setupInterest();
 }
 
 void Dm7Statutory::fillInterestKinds()

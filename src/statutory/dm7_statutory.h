@@ -9,6 +9,7 @@
 #include "data/guard.h"
 #include "data/memtable.h"
 #include "data/query.h"
+#include "statutory/interest.h"
 #include "statutory/mdb.h"
 
 #include <functional>
@@ -31,6 +32,26 @@ public:
     // Empties Mkam_vid and gives it the six kinds: the penalty interest of
     // legal persons (+10 %) and of natural persons (+8 %), and kinds 3 to 6.
     void fillInterestKinds();
+
+    // Default-interest lists (interest.h); set up in dm7_interest.cpp. The
+    // lists of the session's client-year by number; the current list's
+    // items and its kind's rate table follow it.
+    data::Query Qkamati1;      // kamati1
+    data::DataSource DQkamati1{&Qkamati1};
+    data::Query Qkamati2;      // kamati2 of the current list; denovi
+    data::DataSource DQkamati2{&Qkamati2};
+    data::Query Qkam_stapki;   // kam_stapki of the list's tenant and kind; stapka2, dneven2
+    data::DataSource DQkam_stapki{&Qkam_stapki};
+    // The datasets of the lists opened anew, the items and rates following
+    // the current list.
+    void openInterest();
+    void closeInterest();
+    // The items and rate table read again for the current list.
+    void followList();
+    // The current list's number (0 without one) and header.
+    int currentList() const;
+    std::optional<InterestList> currentHeader();
+    InterestLists interestLists();
 
     // Monthly advances (mdb.h); set up in dm7_mdb.cpp.
     data::Query Qmdbpr;        // the tenant's percentages of the year, by mesec; procent2
@@ -68,6 +89,7 @@ public:
 
 private:
     void setupAdvances();
+    void setupInterest();
     MdbYear year() const;
 
     data::Connection& m_conn;

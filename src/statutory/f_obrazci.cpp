@@ -521,6 +521,7 @@ void Tf_obrazci::FormClose()
                            &m_dm5.Qddv04t2, &m_dm5.Qddv04t3})
         q->close();
     closeMdb();
+    m_dm7().closeInterest();
 }
 
 void Tf_obrazci::PageControl1Change(int index)

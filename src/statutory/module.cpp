@@ -19,6 +19,8 @@
 #include "statutory/dm6_statutory.h"
 #include "statutory/epddpage.h"
 #include "statutory/f_epdd_kn.h"
+#include "statutory/interestpage.h"
+#include "statutory/requestspage.h"
 #include "data/fields.h"
 #include "ui/layout.h"
 
@@ -29,9 +31,9 @@ namespace kovra::statutory {
 
 StatutoryModule::StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Schemes& schemes,
                                  goods::Dm1GoodsReports& goodsReports, std::function<Dm3Statutory&()> dm3, std::function<Dm5Statutory&()> dm5,
-                                 std::function<Dm7Statutory&()> dm7, EpddSources epdd)
+                                 std::function<Dm7Statutory&()> dm7, EpddSources epdd, InterestSources interest)
     : m_shell(shell), m_clients(clients), m_schemes(schemes), m_goodsReports(goodsReports), m_dm3(std::move(dm3)), m_dm5(std::move(dm5)),
-      m_dm7(std::move(dm7)), m_epdd(std::move(epdd))
+      m_dm7(std::move(dm7)), m_epdd(std::move(epdd)), m_interest(interest)
 {
 }
 
@@ -110,9 +112,40 @@ void StatutoryModule::installEpdd(shell::TGlaven0& main)
     };
 }
 
+// The interest-list tab on its page of the tax-forms window.
+void StatutoryModule::installInterest()
+{
+    QWidget* sheet = f_obrazci->findChild<QWidget*>(QStringLiteral("TabSheet6"));
+    if (!sheet)
+        return;
+    auto* page = new InterestPage(data::Connection::main(), m_dm7(), m_shell, sheet);
+    if (auto* box = qobject_cast<QBoxLayout*>(sheet->layout()))
+        box->insertWidget(0, page, 1);
+    page->ledger = [this] { return m_interest.ledger; };
+    page->openItems = [this] { return m_interest.openItems; };
+    page->status = [](const QString& text) {
+        f_obrazci->StatusBar1->showMessage(text);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    f_obrazci->openInterestLists = [page] { page->open(); };
+}
+
+// The other requests' tab on its page.
+void StatutoryModule::installRequests()
+{
+    QWidget* sheet = f_obrazci->findChild<QWidget*>(QStringLiteral("TabSheet4"));
+    if (!sheet)
+        return;
+    auto* page = new RequestsPage(data::Connection::main(), m_shell, sheet);
+    if (auto* box = qobject_cast<QBoxLayout*>(sheet->layout()))
+        box->insertWidget(0, page, 1);
+}
+
 void StatutoryModule::install(shell::TGlaven0& main)
 {
     installEpdd(main);
+    installInterest();
+    installRequests();
     // The closing entry of a return is shown in the posting preview.
     f_obrazci->DBGrid22->setDataSource(&m_schemes.DMknizi);
     f_obrazci->showEntry = [this](const ledger::Preview& p) { m_schemes.showPreview(p); };

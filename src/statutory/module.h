@@ -19,6 +19,8 @@ class Dm1Clients;
 }
 namespace kovra::ledger {
 class Dm1Schemes;
+class Dm1Ledger;
+class Dm1OpenItems;
 }
 namespace kovra::goods {
 class Dm1GoodsReports;
@@ -49,6 +51,13 @@ struct EpddSources {
     std::function<data::Query&()> holidayAllowances;
 };
 
+// What the interest-list tab reads from DM1: the partner search and the
+// open-items engine's tables.
+struct InterestSources {
+    ledger::Dm1Ledger* ledger = nullptr;
+    ledger::Dm1OpenItems* openItems = nullptr;
+};
+
 class StatutoryModule : public shell::Module {
 public:
     // The data modules are made at their places in the creation order, after
@@ -56,12 +65,14 @@ public:
     StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Schemes& schemes,
                     goods::Dm1GoodsReports& goodsReports,
                     std::function<Dm3Statutory&()> dm3, std::function<Dm5Statutory&()> dm5,
-                    std::function<Dm7Statutory&()> dm7, EpddSources epdd = {});
+                    std::function<Dm7Statutory&()> dm7, EpddSources epdd = {}, InterestSources interest = {});
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
 private:
     void installEpdd(shell::TGlaven0& main);
+    void installInterest();
+    void installRequests();
 
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
@@ -71,6 +82,7 @@ private:
     std::function<Dm5Statutory&()> m_dm5;
     std::function<Dm7Statutory&()> m_dm7;
     EpddSources m_epdd;
+    InterestSources m_interest;
 };
 
 } // namespace kovra::statutory

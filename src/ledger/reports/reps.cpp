@@ -29,6 +29,9 @@ Tf_reps::Tf_reps(QWidget* parent) : ui::Form(parent)
     // that large firms get right totals.
     for (int i = 1; i <= 8; ++i)
         Mtemp.addFieldDef(QStringLiteral("izn%1").arg(i), FieldType::LargeInt);
+    // The tax-office requests' second column of amounts.
+    for (int i = 11; i <= 19; ++i)
+        Mtemp.addFieldDef(QStringLiteral("izn%1").arg(i), FieldType::LargeInt);
     // The invoice layouts' texts and flags.
     for (const auto& [name, size] : {std::pair{"opis3", 30}, {"opis4", 80}, {"opis5", 200}, {"opis6", 30}, {"opis7", 30},
                                      {"opis11", 80}, {"opis12", 80}, {"opis13", 80}, {"opis14", 80}, {"opis15", 80},
