@@ -2,6 +2,7 @@
 
 #include "goods/f_vi.h"
 #include "sales/f_vi_outgoing.h"
+#include "stockreports/f_vi_finelists.h"
 #include "stockreports/f_vi_stockcard.h"
 #include "stockreports/f_vi_stockreviews.h"
 
@@ -37,6 +38,8 @@ void StockReportsModule::install(shell::TGlaven0&)
             };
         }
     }
+    if (m_card && !m_fine)
+        m_fine = new FineListsPage(*goods::f_vi, *m_page, *m_card, m_dm, m_goods, m_shell, &m_items);
 }
 
 StockReviewsPage* StockReportsModule::page() const { return m_page.data(); }
