@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     goods::Dm1GoodsReports reports{c, shell, openitems};
     stockreports::Dm1StockReports dm{c, shell, goods, reports};
     shell.openQcomp(QStringLiteral("bench"), QStringLiteral("1"));
-    shell.activation.reopenDatasets(shell.scope());
+    static_cast<void>(shell.activation.reopenDatasets(shell.scope()));
     shell.activation.runActivationSteps(false);
     const data::Session s = shell.scope();
 

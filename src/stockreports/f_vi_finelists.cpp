@@ -156,20 +156,29 @@ QString FineListsPage::magacin() const
     return text(m_goods.Qmag, "mag").trimmed() + u' ' + text(m_goods.Qmag, "mag_opis");
 }
 
+std::optional<StockListFilter> FineListsPage::listFilter()
+{
+    if (!hasRows(m_goods.Qmag))
+        return std::nullopt;
+    return m_reviews.filter();
+}
+
+QString FineListsPage::periodText(const StockListFilter& f) { return f.me1 + QStringLiteral("  ") + f.me2; }
+
 bool FineListsPage::reviewTabShown() const { return m_vi.PG1->currentWidget() == m_vi.TabSheet4; }
 
 void FineListsPage::Button179Click()
 {
-    if (!hasRows(m_goods.Qmag))
-        return;
-    std::optional<StockListFilter> f = m_reviews.filter();
+    std::optional<StockListFilter> f = listFilter();
     if (!f)
         return;
     const ColourMode mode = RadioButton19->isChecked()   ? ColourMode::In
                             : RadioButton20->isChecked() ? ColourMode::Out
                                                          : ColourMode::Balance;
     const data::Session s = m_shell.scope();
+    status(QStringLiteral("Бои и величини ..."));
     m_dm.colours.fillList(m_goods.Mvlezizlez, m_goods.Mcs2, s, *f, mode, CheckBox56->isChecked());
+    m_vi.StatusBar1->clearMessage();
     const StockListHeader h = stockListHeader(*f, true);
     if (!reviewTabShown() || !ledger::f_reps)
         return;
@@ -180,31 +189,29 @@ void FineListsPage::Button179Click()
 
 void FineListsPage::Button194Click()
 {
-    if (!hasRows(m_goods.Qmag))
-        return;
-    std::optional<StockListFilter> f = m_reviews.filter();
+    std::optional<StockListFilter> f = listFilter();
     if (!f)
         return;
     const data::Session s = m_shell.scope();
+    status(QStringLiteral("Анализа на бои и величини ..."));
     m_dm.colours.fillAnalysis(m_goods.Mvlezizlez, m_goods.Mcs2, s, *f);
+    m_vi.StatusBar1->clearMessage();
     if (!reviewTabShown() || !ledger::f_reps)
         return;
     ledger::f_reps->showPreview(colourSizeReport(m_goods.connection(), s, *ledger::f_reps, m_goods.Mvlezizlez,
                                                  m_goods.Mcs2, true,
-                                                 {f->me1 + QStringLiteral("  ") + f->me2, {}, 0, magacin()}),
+                                                 {periodText(*f), {}, 0, magacin()}),
                                 QStringLiteral("frxRQvl_iz_cs2"));
 }
 
 void FineListsPage::Button86Click()
 {
-    if (!hasRows(m_goods.Qmag))
-        return;
     SerialFilter sf;
     sf.klasa = serialClass(Edit77->text());
     sf.one = CheckBox5->isChecked();
     sf.negative = CheckBox14->isChecked();
     sf.twoAndMore = CheckBox15->isChecked();
-    std::optional<StockListFilter> f = m_reviews.filter();
+    std::optional<StockListFilter> f = listFilter();
     if (!f)
         return;
     f->allGroups = false;
@@ -227,7 +234,7 @@ void FineListsPage::Button86Click()
         shown.restart();
         status(itemno);
     });
-    const QString period = f->me1 + QStringLiteral("  ") + f->me2;
+    const QString period = periodText(*f);
     if (m_reviews.CheckBox34->isChecked()) {
         status(QStringLiteral("Експорт во ексцел фајл"));
         m_vi.StatusBar1->showMessage(
@@ -256,13 +263,13 @@ void FineListsPage::Edit17Exit()
 
 void FineListsPage::Button120Click()
 {
-    if (!hasRows(m_goods.Qmag))
-        return;
-    std::optional<StockListFilter> f = m_reviews.filter();
+    std::optional<StockListFilter> f = listFilter();
     if (!f)
         return;
     const data::Session s = m_shell.scope();
+    status(QStringLiteral("Залиха по лотови ..."));
     m_dm.fine.fillLotList(m_goods.Mvlezizlez, s, *f, CheckBox22->isChecked());
+    m_vi.StatusBar1->clearMessage();
     // The period and the ticked VAT classes only.
     StockListFilter heading = *f;
     heading.inventory = false;
@@ -275,9 +282,7 @@ void FineListsPage::Button120Click()
 
 void FineListsPage::Label232Click()
 {
-    if (!hasRows(m_goods.Qmag))
-        return;
-    std::optional<StockListFilter> f = m_reviews.filter();
+    std::optional<StockListFilter> f = listFilter();
     if (!f)
         return;
     const data::Session s = m_shell.scope();
@@ -285,7 +290,7 @@ void FineListsPage::Label232Click()
     if (!ledger::f_reps)
         return;
     ledger::f_reps->showPreview(lotListReport(m_goods.connection(), s, *ledger::f_reps, m_goods.Mvlezizlez, true,
-                                              {f->me1 + QStringLiteral("  ") + f->me2, {}, 0, magacin()}),
+                                              {periodText(*f), {}, 0, magacin()}),
                                 QStringLiteral("frxRlot2"));
 }
 

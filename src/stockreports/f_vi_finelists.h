@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <optional>
+
 namespace kovra::shell { class Dm1Shell; }
 namespace kovra::goods {
 class Dm1Goods;
@@ -28,6 +30,7 @@ namespace kovra::stockreports {
 class Dm1StockReports;
 class StockCardPage;
 class StockReviewsPage;
+struct StockListFilter;
 
 class FineListsPage : public QObject {
     Q_OBJECT
@@ -74,6 +77,10 @@ public:
 private:
     void build();
     void status(const QString& text);
+    // The review tab's choices for a list of the current warehouse; none
+    // without a warehouse or (after "Невалиден датум !") a date.
+    std::optional<StockListFilter> listFilter();
+    static QString periodText(const StockListFilter& f);
     QString magacin() const;
     bool reviewTabShown() const;
 

@@ -5,6 +5,7 @@
 #include "stockreports/f_vi_finelists.h"
 #include "stockreports/f_vi_stockcard.h"
 #include "stockreports/f_vi_stockreviews.h"
+#include "ui/form.h"
 
 namespace kovra::stockreports {
 
@@ -38,8 +39,12 @@ void StockReportsModule::install(shell::TGlaven0&)
             };
         }
     }
-    if (m_card && !m_fine)
+    if (m_card && !m_fine) {
         m_fine = new FineListsPage(*goods::f_vi, *m_page, *m_card, m_dm, m_goods, m_shell, &m_items);
+        // A title click on the serial stock refreshes it as the outgoing tab does.
+        if (auto* outgoing = goods::f_vi->findChild<sales::OutgoingTab*>())
+            m_fine->DBGrid63->onTitleClick = [outgoing](int) { ui::guard([outgoing] { outgoing->DBGrid58TitleClick(); }); };
+    }
 }
 
 StockReviewsPage* StockReportsModule::page() const { return m_page.data(); }

@@ -253,15 +253,23 @@ TEST_F(ColourSizeTest, MatrixPrintsOnTheReviewTabOnly)
     EXPECT_TRUE(text.contains(QStringLiteral("Црна")));
     EXPECT_TRUE(text.contains(QStringLiteral("Меѓузбир:")));
     EXPECT_EQ(F(reps->Mtemp, "opis2")->asString(), QStringLiteral("Влез"));
-    // Another tab in front: the tables fill, nothing is shown.
     page->Button194Click();
     EXPECT_TRUE(previewText().contains(QStringLiteral("Анализа на влез, излез и состојба")));
-    reps->lastPreview()->close();
+    // Another tab in front: the tables fill, nothing new is shown.
     w->PG1->setCurrentWidget(w->TabSheet2);
-    const auto* before = reps->lastPreview();
     page->Button179Click();
-    EXPECT_EQ(reps->lastPreview(), before);
+    EXPECT_TRUE(previewText().contains(QStringLiteral("Анализа на влез, излез и состојба")));
     EXPECT_GT(goods.Mcs2.recordCount(), 0);
+
+    // A period box without a date: the message, nothing refilled.
+    uiScope->dialogs().clearShown();
+    reviews->ME1->setText(QStringLiteral("31-02-2025"));
+    goods.Mcs2.emptyTable();
+    page->Button194Click();
+    page->Button120Click();
+    EXPECT_EQ(uiScope->dialogs().messages(),
+              (QStringList{QStringLiteral("Невалиден датум !"), QStringLiteral("Невалиден датум !")}));
+    EXPECT_EQ(goods.Mcs2.recordCount(), 0);
 }
 
 // ---------------------------------------------------------------- serials
