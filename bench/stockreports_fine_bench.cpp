@@ -29,8 +29,8 @@ namespace {
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// A receipt of warehouse M01 with `lines` lines of items from..; `fill`
-// adds each line's serial, lot or colour rows.
+// Receipt `doc` of warehouse M01: `lines` lines of 40 pieces of the items
+// from `from` on, each with one of seven lots named after `lot`.
 void receipt(data::Connection& c, int doc, int from, int lines, const char* lot)
 {
     const QString key = QStringLiteral("1#1#2025#M01#fine#") + QString::number(doc);
@@ -68,9 +68,10 @@ int main(int argc, char** argv)
         data::Transaction seeding(c);
         bench::seedStockClient(c, lines, items);
         c.exec(QStringLiteral("update clients set ima_sb=1"));
-        // 5,000 receipts of 40 lines (items 0..4,999 in turn), each line
-        // with a lot; 200,000 serial numbers, one per line; 40 colours of
-        // 16 sizes per line.
+        // 5,000 receipts of 40 lines (items 0..4,999 in turn, each item on
+        // 40 lines), each line with a lot; 200,000 serial numbers, one per
+        // line; a colour of 16 sizes per line, an item's 40 lines in 40
+        // colours.
         for (int doc = 0; doc < 5000; ++doc)
             receipt(c, doc, (doc * 40) % 5000, 40, "LOT");
         c.exec(QStringLiteral("insert into sbroevi (dokbroj1, iddok2, sbroj, sbv, klasa, kolvl)"
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
                               " from dok2 l where l.dokbroj1 like '1#1#2025#M01#fine#%'"));
         c.exec(QStringLiteral("insert into sizeskol (dokbroj1, iddok2, vi, icolor, k1, k2, k3, k4, k5, k6, k7, k8, k9, k10,"
                               " k11, k12, k13, k14, k15, k16)"
-                              " select l.dokbroj1, l.iddok2, 1, lpad(l.iddok2 mod 40, 2, '0'), 1, 2, 3, 4, 5, 6, 7, 8,"
+                              " select l.dokbroj1, l.iddok2, 1, lpad((l.iddok2 div 5000) mod 40, 2, '0'), 1, 2, 3, 4, 5, 6, 7, 8,"
                               " 1, 2, 3, 4, 5, 6, 7, 8 from dok2 l where l.dokbroj1 like '1#1#2025#M01#fine#%'"));
         c.exec(QStringLiteral("insert into sizes1 (vidsize, descr) values ('K16', 'Величини')"));
         for (int r = 1; r <= 16; ++r)
@@ -111,28 +112,23 @@ int main(int argc, char** argv)
     f.d2 = QDate(2025, 12, 31);
     f.me1 = QStringLiteral("01-01-2025");
     f.me2 = QStringLiteral("31-12-2025");
-    std::vector<double> serials, lots, matrix, analysis;
-    int serialRows = 0, lotRows = 0, matrixRows = 0, colourRows = 0, announced = 0;
-    for (int run = 0; run < 3; ++run) {
+    // Each measure printed as it comes: the colour lists fill many rows.
+    for (int run = 1; run <= 3; ++run) {
+        int announced = 0;
         t.restart();
-        serialRows = dm.fine.fillSerialList(goods.Mvlezizlez, s, f, {}, [&announced](const QString&) { ++announced; });
-        serials.push_back(msSince(t));
+        const int serialRows =
+            dm.fine.fillSerialList(goods.Mvlezizlez, s, f, {}, [&announced](const QString&) { ++announced; });
+        std::printf("run %d: serial list %d rows (%d items announced) %.0f ms", run, serialRows, announced, msSince(t));
         t.restart();
-        lotRows = dm.fine.fillLotList(goods.Mvlezizlez, s, f, false);
-        lots.push_back(msSince(t));
+        const int lotRows = dm.fine.fillLotList(goods.Mvlezizlez, s, f, false);
+        std::printf("; lot list %d rows %.0f ms", lotRows, msSince(t));
         t.restart();
-        matrixRows = dm.colours.fillList(goods.Mvlezizlez, goods.Mcs2, s, f, stockreports::ColourMode::Balance, true);
-        matrix.push_back(msSince(t));
+        const int listed = dm.colours.fillList(goods.Mvlezizlez, goods.Mcs2, s, f, stockreports::ColourMode::Balance, true);
+        std::printf("; colour/size matrix %d items, %d colour rows %.0f ms", listed, goods.Mcs2.recordCount(), msSince(t));
         t.restart();
         dm.colours.fillAnalysis(goods.Mvlezizlez, goods.Mcs2, s, f);
-        analysis.push_back(msSince(t));
-        colourRows = goods.Mcs2.recordCount();
+        std::printf("; analysis %d colour rows %.0f ms (load %s)\n", goods.Mcs2.recordCount(), msSince(t),
+                    qPrintable(bench::loadAverage()));
     }
-    std::printf("serial list: %d rows (%d items announced), median %.0f ms\n", serialRows, announced / 3,
-                bench::median(serials));
-    std::printf("lot list: %d rows, median %.0f ms\n", lotRows, bench::median(lots));
-    std::printf("colour/size matrix: %d items, median %.0f ms\n", matrixRows, bench::median(matrix));
-    std::printf("colour/size analysis: %d colour rows, median %.0f ms (load %s)\n", colourRows, bench::median(analysis),
-                qPrintable(bench::loadAverage()));
     return 0;
 }

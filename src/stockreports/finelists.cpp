@@ -140,9 +140,10 @@ int FineLists::fillSerialList(data::MemTable& Mvlezizlez, const data::Session& s
             continue;
         if (progress)
             progress(itemno);
+        const QList<goods::SerialBalance> numbers = serials.value(itemno);
         QList<const goods::SerialBalance*> passing;
         qint64 zbr = 0;
-        for (const goods::SerialBalance& b : serials.value(itemno))
+        for (const goods::SerialBalance& b : numbers)
             if (serialPasses(sf, b.klasa, b.kol)) {
                 passing.append(&b);
                 zbr += b.kv - b.ki;

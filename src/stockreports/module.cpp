@@ -41,9 +41,12 @@ void StockReportsModule::install(shell::TGlaven0&)
     }
     if (m_card && !m_fine) {
         m_fine = new FineListsPage(*goods::f_vi, *m_page, *m_card, m_dm, m_goods, m_shell, &m_items);
-        // A title click on the serial stock refreshes it as the outgoing tab does.
-        if (auto* outgoing = goods::f_vi->findChild<sales::OutgoingTab*>())
+        // The serial stock's title click and the lot grid's double click do
+        // what the outgoing tab's own grids do: refresh, take the lot.
+        if (auto* outgoing = goods::f_vi->findChild<sales::OutgoingTab*>()) {
             m_fine->DBGrid63->onTitleClick = [outgoing](int) { ui::guard([outgoing] { outgoing->DBGrid58TitleClick(); }); };
+            m_card->DBGrid75->onDblClick = [outgoing] { ui::guard([outgoing] { outgoing->DBGrid57DblClick(); }); };
+        }
     }
 }
 
