@@ -149,6 +149,12 @@ report::PreparedReport metgReport(data::Connection& conn, const data::Session& s
     return rep.prepare();
 }
 
+report::Report periodListLayout(const QString& name, data::Connection& conn, const data::Session& session,
+                                ledger::Tf_reps& reps)
+{
+    return layout(name, conn, session, reps, kListStandards);
+}
+
 QString stockListLayout(StockListKind kind, bool inventory)
 {
     if (inventory)

@@ -6,6 +6,7 @@
 
 #include "data/session.h"
 #include "report/prepared.h"
+#include "report/report.h"
 #include "stockreports/stocklists.h"
 
 #include <QString>
@@ -39,6 +40,12 @@ report::PreparedReport colourSizeCardReport(data::Connection& conn, const data::
 // frxRMETG: the trader's record of the item in the wholesale trade.
 report::PreparedReport metgReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
                                   StockCard& card, const CardPrintHeader& header);
+
+// The layout `name` of reports/stockreports with the header row as it
+// stands, the client, the year, the bookkeeper, the quantities' mask
+// (kolmask) and the standards texts of the period lists (key 71).
+report::Report periodListLayout(const QString& name, data::Connection& conn, const data::Session& session,
+                                ledger::Tf_reps& reps);
 
 // frxRVlezizlez0 (in/out), frxRVlezizlez (opening/in/out) or, with the
 // filter's "Попис", frxRPopis from the rows of `Mvlezizlez`.

@@ -9,7 +9,9 @@
 #include "data/memtable.h"
 #include "data/query.h"
 #include "data/session.h"
+#include "stockreports/coloursizes.h"
 #include "stockreports/dm1_analyses.h"
+#include "stockreports/finelists.h"
 
 #include <QDate>
 #include <QStringList>
@@ -99,6 +101,9 @@ public:
     // The analysis tab's datasets (import, realisation, turnover,
     // purchases in every warehouse, the top list's view).
     Dm1Analyses analyses;
+    // The colour/size lists; the lists by serial number and by lot.
+    ColourSizeLists colours;
+    FineLists fine;
 };
 
 } // namespace kovra::stockreports

@@ -2,8 +2,10 @@
 
 #include "goods/f_vi.h"
 #include "sales/f_vi_outgoing.h"
+#include "stockreports/f_vi_finelists.h"
 #include "stockreports/f_vi_stockcard.h"
 #include "stockreports/f_vi_stockreviews.h"
+#include "ui/form.h"
 
 namespace kovra::stockreports {
 
@@ -35,6 +37,15 @@ void StockReportsModule::install(shell::TGlaven0&)
                 if (card && !card->DBGrid24->isHidden())
                     card->postavi_kartica2(mag, itemno);
             };
+        }
+    }
+    if (m_card && !m_fine) {
+        m_fine = new FineListsPage(*goods::f_vi, *m_page, *m_card, m_dm, m_goods, m_shell, &m_items);
+        // The serial stock's title click and the lot grid's double click do
+        // what the outgoing tab's own grids do: refresh, take the lot.
+        if (auto* outgoing = goods::f_vi->findChild<sales::OutgoingTab*>()) {
+            m_fine->DBGrid63->onTitleClick = [outgoing](int) { ui::guard([outgoing] { outgoing->DBGrid58TitleClick(); }); };
+            m_card->DBGrid75->onDblClick = [outgoing] { ui::guard([outgoing] { outgoing->DBGrid57DblClick(); }); };
         }
     }
 }

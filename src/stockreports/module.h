@@ -19,6 +19,7 @@ namespace kovra::stockreports {
 class Dm1StockReports;
 class StockReviewsPage;
 class StockCardPage;
+class FineListsPage;
 
 class StockReportsModule : public shell::Module {
 public:
@@ -40,6 +41,7 @@ private:
     AnalysisParts m_analysisParts;
     QPointer<AnalysisPage> m_analysis;
     QPointer<StockCardPage> m_card;
+    QPointer<FineListsPage> m_fine;
 };
 
 } // namespace kovra::stockreports

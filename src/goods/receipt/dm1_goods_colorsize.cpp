@@ -36,11 +36,13 @@ const char* const kColourName =
     " as opis_color";
 
 // Whole days from `from` to `now`, rounded; over a year (or no date) 0.
+// Calendar arithmetic: the table recalculates it on every field it fills.
 int daysSince(const QDate& from, const QDateTime& now)
 {
     if (!from.isValid())
         return 0;
-    const int days = qRound(double(from.startOfDay().secsTo(now)) / 86400.0);
+    const double seconds = double(from.daysTo(now.date())) * 86400.0 + now.time().msecsSinceStartOfDay() / 1000.0;
+    const int days = qRound(seconds / 86400.0);
     return days > 365 ? 0 : days;
 }
 
@@ -203,9 +205,12 @@ void Dm1Goods::setUpColourSizes()
         }
     };
     Mcs2.onCalcFields = [this](Dataset& ds) {
-        const QDateTime now = m_shell.clock();
-        F(ds, "den1")->setAsInteger(daysSince(F(ds, "data1")->asDate(), now));
-        F(ds, "den2")->setAsInteger(daysSince(F(ds, "data2")->asDate(), now));
+        const QDate data1 = F(ds, "data1")->asDate();
+        const QDate data2 = F(ds, "data2")->asDate();
+        // The clock only for a row with a date: the lists fill many without.
+        const QDateTime now = data1.isValid() || data2.isValid() ? m_shell.clock() : QDateTime();
+        F(ds, "den1")->setAsInteger(daysSince(data1, now));
+        F(ds, "den2")->setAsInteger(daysSince(data2, now));
     };
     Mcs2.createTable();
 

@@ -7,6 +7,7 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "goods/prices/pricecorrection.h"
+#include "goods/serialstock.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 
@@ -89,19 +90,8 @@ void Dm1Goods::setUpPanels()
 
     // Serial-number movements of an item: the warehouse's receipts and
     // issues, and the issues moving into it counted as receipts.
-    const char* const serialFrom = "from sbroevi s join dok2 l on (l.iddok2=s.iddok2)"
-                                   " join dok1 h on (h.dokbroj1=s.dokbroj1) join dok k on (k.dok=h.dok)"
-                                   " where (k.mat=1) and (h.kcg=:kcg) and (l.itemno=:itemno) and (s.sbroj>'')"
-                                   " and (h.data between :d1 and :d2)";
     Qvi_sb.setObjectName(QStringLiteral("Qvi_sb"));
-    Qvi_sb.setSql(QStringList{
-        "select s.sbroj, s.klasa, sum(s.sbv-s.sbi) as kol, sum(s.sbv) as kv, sum(s.sbi) as ki,"
-        " sum(s.kolvl-s.koliz) as kolvi, sum(s.kolvl) as kolv, sum(s.koliz) as koli",
-        serialFrom, "and (h.mag=:mag) and (k.vid in (1,2))", "group by s.sbroj, s.klasa",
-        "having (sum(s.sbv-s.sbi)<>0) or (sum(s.kolvl-s.koliz)<>0)", "union all",
-        "select s.sbroj, s.klasa, sum(s.sbi) as kol, sum(s.sbi) as kv, 0 as ki,"
-        " sum(s.koliz) as kolvi, sum(s.koliz) as kolv, 0 as koli",
-        serialFrom, "and (h.mag2=:mag) and (k.vid=2)", "group by s.sbroj, s.klasa", "order by 1"});
+    Qvi_sb.setSql(serialMovementsSql(true));
 
     Mvi_sb.setObjectName(QStringLiteral("Mvi_sb"));
     Mvi_sb.addFieldDef(QStringLiteral("sbroj"), FieldType::String, 40);
@@ -162,14 +152,8 @@ void Dm1Goods::serialBalances(const QString& kcg, const QString& itemno, const Q
     Mvi_sb.emptyTable();
     reopen(Qvi_sb, {{"kcg", kcg}, {"mag", mag}, {"itemno", itemno}, {"d1", d1}, {"d2", d2}});
 
-    struct Balance {
-        QString sbroj;
-        Currency kol;
-        qint64 kv = 0, ki = 0;
-        int klasa = 0;
-    };
-    auto flush = [&](const Balance& b) {
-        if (b.sbroj.isEmpty() || b.kol == Currency())
+    auto flush = [&](const SerialBalance& b) {
+        if (!serialBalanceShown(b))
             return;
         Mvi_sb.append();
         F(Mvi_sb, "sbroj")->setAsString(b.sbroj);
@@ -180,19 +164,18 @@ void Dm1Goods::serialBalances(const QString& kcg, const QString& itemno, const Q
         F(Mvi_sb, "klasa")->setAsLargeInt(b.klasa);
         Mvi_sb.post();
     };
-    Balance b;
+    SerialBalance b;
     for (Qvi_sb.first(); !Qvi_sb.eof(); Qvi_sb.next()) {
         const QString sbroj = F(Qvi_sb, "sbroj")->asString();
         if (sbroj != b.sbroj) {
             flush(b);
-            b = Balance{sbroj, {}, 0, 0, 0};
+            b = SerialBalance{sbroj, {}, 0, 0, 0};
         }
-        auto value = [&](const char* counted, const char* byQty) { return F(Qvi_sb, byQuantity ? byQty : counted)->asCurrency(); };
-        b.kol += value("kol", "kolvi");
-        b.kv += value("kv", "kolv").roundToUnits();
-        b.ki += value("ki", "koli").roundToUnits();
-        if (F(Qvi_sb, "kolv")->asCurrency() > Currency())
-            b.klasa = std::max(b.klasa, F(Qvi_sb, "klasa")->asInteger());
+        addSerialMovement(b,
+                          {F(Qvi_sb, "kol")->asCurrency(), F(Qvi_sb, "kv")->asCurrency(), F(Qvi_sb, "ki")->asCurrency(),
+                           F(Qvi_sb, "kolvi")->asCurrency(), F(Qvi_sb, "kolv")->asCurrency(),
+                           F(Qvi_sb, "koli")->asCurrency(), F(Qvi_sb, "klasa")->asInteger()},
+                          byQuantity);
     }
     flush(b);
     Qvi_sb.close();
