@@ -177,4 +177,10 @@ void Dm2Payroll::saveAnnex()
     Qpl_vrabanex2.post();
 }
 
+Dm2Payroll::SickLeave Dm2Payroll::sickLeaveOf(const QString& csifra) const
+{
+    return {Qreminder3.lookup(QStringLiteral("csifra"), csifra, QStringLiteral("bolfirproc")).toString(),
+            Qreminder4.lookup(QStringLiteral("csifra"), csifra, QStringLiteral("fondsifra")).toString()};
+}
+
 } // namespace kovra::payroll

@@ -592,10 +592,6 @@ void Dm2Payroll::setUpRows()
     Qplata2.addCalculatedField(QStringLiteral("stazproc"), FieldType::Currency);
     Qplata2.addCalculatedField(QStringLiteral("data_m1"), FieldType::Date);
     Qplata2.addCalculatedField(QStringLiteral("data_m2"), FieldType::Date);
-    Qplata2.addLookupField(QStringLiteral("bolfirproc"), FieldType::String, 5, QStringLiteral("csifra"), &Qreminder3,
-                           QStringLiteral("csifra"), QStringLiteral("bolfirproc"));
-    Qplata2.addLookupField(QStringLiteral("fondsifra"), FieldType::String, 5, QStringLiteral("csifra"), &Qreminder4,
-                           QStringLiteral("csifra"), QStringLiteral("fondsifra"));
     Qplata2.onCalcFields = [this](Dataset& ds) {
         F(ds, "stazproc")->setAsCurrency(Exact::ratio(F(ds, "godstaz")->asInteger(), 2).toCurrency());
         if (hasRows(Qplata1)) {

@@ -64,9 +64,15 @@ public:
     // The month's open sick-leave notes of every employee (detail of
     // Qplata1), one row per csifra: Qreminder3 those with the firm's sick-pay
     // percentage (bolfirproc), Qreminder4 those with a fund code
-    // (fondsifra). The pay rows look both up by csifra.
+    // (fondsifra). A pay row's values are looked up by its csifra when the
+    // grid draws it (sickLeaveOf), not as lookup fields of Qplata2, which
+    // slowed the whole refresh more than tenfold.
     data::Query Qreminder3;
     data::Query Qreminder4;
+    struct SickLeave {
+        QString bolfirproc, fondsifra;
+    };
+    SickLeave sickLeaveOf(const QString& csifra) const;
     data::Query Qvid_doks;      // the tenant's HR document kinds
     data::Query Qvid_doks2;     // all the tenant's document kinds
     data::Query Qplata12;       // one row per paid employee of a payroll (param vrska): zaisplata, imeprez

@@ -212,9 +212,11 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
                  && amount("plata_vkup") > Currency()) {
             s.foreground = Qt::blue;
             s.background = Qt::yellow;
-        } else if ((field == u"nad_proc" && !DBGrid3->valueAt(row, QStringLiteral("bolfirproc")).toString().isEmpty())
-                   || (field == u"sif_drug" && !DBGrid3->valueAt(row, QStringLiteral("fondsifra")).toString().isEmpty()))
-            s.background = Orange;
+        } else if (field == u"nad_proc" || field == u"sif_drug") {
+            const Dm2Payroll::SickLeave sick = m_dm2.sickLeaveOf(DBGrid3->valueAt(row, QStringLiteral("csifra")).toString());
+            if (!(field == u"nad_proc" ? sick.bolfirproc : sick.fondsifra).isEmpty())
+                s.background = Orange;
+        }
     };
     // The sick-leave columns open the row in detail.
     DBGrid3->onDblClick = [this] {
