@@ -103,6 +103,19 @@ void Dm2Payroll::setUpHrRows()
             post();
     };
 
+    const auto openNotes = [this](Query& q, const char* name, const char* column) {
+        const QString c = QLatin1String(column);
+        q.setObjectName(QLatin1String(name));
+        q.setSql(QStringList{
+            QStringLiteral("select csifra, max(%1) as %1 from reminder").arg(c),
+            QStringLiteral("where (knig=:knig) and (client=:client) and (zavrsen=0) and (%1<>'')").arg(c),
+            QStringLiteral("and (data_poc<=:data_m2) and (data_kraj>=:data_m1)"), QStringLiteral("group by csifra")});
+        q.setReadOnly(true);
+        q.setMasterSource(&DQplata1);
+    };
+    openNotes(Qreminder3, "Qreminder3", "bolfirproc");
+    openNotes(Qreminder4, "Qreminder4", "fondsifra");
+
     Qreminder2.setObjectName(QStringLiteral("Qreminder2"));
     Qreminder2.setSql(QStringList{
         QStringLiteral("select * from reminder"),
@@ -162,6 +175,12 @@ void Dm2Payroll::openAnnexes(int sifra, int godina)
 void Dm2Payroll::saveAnnex()
 {
     Qpl_vrabanex2.post();
+}
+
+Dm2Payroll::SickLeave Dm2Payroll::sickLeaveOf(const QString& csifra) const
+{
+    return {Qreminder3.lookup(QStringLiteral("csifra"), csifra, QStringLiteral("bolfirproc")).toString(),
+            Qreminder4.lookup(QStringLiteral("csifra"), csifra, QStringLiteral("fondsifra")).toString()};
 }
 
 } // namespace kovra::payroll

@@ -93,7 +93,7 @@ Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm
 {
     for (Query* q : {&Qpl_god, &Qplata1, &Qpl_mpar, &Qplata2, &Qplata5, &Qpl_rab, &Qpl_odbitok1, &Qpl_odbitok2,
                      &Qpl_odb2, &Qpl_edin, &Qpl_novrab, &Qbaraj, &Qrab_kadro,
-                     &Qpl_vrabanex2, &Qreminder2, &Qvid_doks, &Qvid_doks2, &Qplata12, &Qregres2})
+                     &Qpl_vrabanex2, &Qreminder2, &Qreminder3, &Qreminder4, &Qvid_doks, &Qvid_doks2, &Qplata12, &Qregres2})
         q->setConnection(&conn);
     setUpYears();
     setUpHeaders();
@@ -113,6 +113,7 @@ Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm
     setUpCollective();
     setUpPlata5Rules();
     setUpPieceRate();
+    setUpClientMonths();
     // A client's activation starts with every mode flag cleared.
     shell.activation.onActivation(&Qplata1, [this](const Session&, bool) { clearModeFlags(); });
 }
@@ -558,6 +559,8 @@ void Dm2Payroll::setUpHeaders()
     Qplata1.afterScroll = [this](Dataset& ds) {
         if (!ds.isEmpty())
             remember("plata_vrska", F(ds, "vrska")->value());
+        if (payrollScrolled)
+            payrollScrolled();
     };
 }
 

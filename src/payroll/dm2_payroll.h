@@ -61,6 +61,18 @@ public:
     data::Query Qrab_kadro;     // HR documents of the current employee (detail of Qpl_rab)
     data::Query Qpl_vrabanex2;  // annexes of one employee in one year (openAnnexes)
     data::Query Qreminder2;     // open sick-leave notes of the current pay row's employee
+    // The month's open sick-leave notes of every employee (detail of
+    // Qplata1), one row per csifra: Qreminder3 those with the firm's sick-pay
+    // percentage (bolfirproc), Qreminder4 those with a fund code
+    // (fondsifra). A pay row's values are looked up by its csifra when the
+    // grid draws it (sickLeaveOf), not as lookup fields of Qplata2, which
+    // slowed the whole refresh more than tenfold.
+    data::Query Qreminder3;
+    data::Query Qreminder4;
+    struct SickLeave {
+        QString bolfirproc, fondsifra;
+    };
+    SickLeave sickLeaveOf(const QString& csifra) const;
     data::Query Qvid_doks;      // the tenant's HR document kinds
     data::Query Qvid_doks2;     // all the tenant's document kinds
     data::Query Qplata12;       // one row per paid employee of a payroll (param vrska): zaisplata, imeprez
@@ -83,6 +95,7 @@ public:
     std::function<bool()> calendarVisible = [] { return false; };   // the payroll window's calendar
     std::function<void(const QString&)> materialStatus;             // the material-records window's status bar
     std::function<void(const QString&)> payrollStatus;              // the payroll window's status bar
+    std::function<void()> payrollScrolled;                          // another payroll month became current
 
     // ---- the employee master (Qpl_rab)
     // "Може промени" of the employee window: employees may change.
@@ -285,6 +298,22 @@ public:
     // Its file, under MpinTextWriter::folder.
     QString collectiveReturnPath(const QString& godmes, const QString& obligation);
 
+    // ---- the tenant's clients by payroll month (dm2_client_months.cpp)
+    // The payroll months of the tenant's active clients in the session year
+    // and the year before: one row per client, year and month with the
+    // name and the status marks z1..z4 (1 when any payroll of the month has
+    // it).
+    data::Query Qpl_climes;
+    // One row per client: l1..l12 (previous year) and t1..t12 (session
+    // year) hold the month number where the client has a payroll, lz/tz 1
+    // where that month meets the chosen status.
+    data::MemTable Mcli_mes;
+    data::DataSource DMcli_mes{&Mcli_mes};
+    enum class MonthStatus { Calculated, Released, Returned, Payslips, HandedOver };
+    // Mcli_mes rebuilt for `status` ("освежи"); months other than "01" to
+    // "12" are left out; the grid's current client stays current.
+    void fillClientMonths(MonthStatus status);
+
     // ---- the payroll window's commands over the month (dm2_month.cpp)
     // "snimi": the month's cached pay rows, additional-calculation rows and
     // deductions sent to the server (every report and export first).
@@ -461,6 +490,7 @@ private:
     void setUpHrRows();
     void setUpPaidEmployees();
     void setUpReminders();
+    void setUpClientMonths();
     data::WriteRule reminderRule() const;
     void employeeGuard(data::Dataset& ds, bool deleting);
     void dispatch(data::Dataset& ds);

@@ -9,6 +9,7 @@
 #include "payroll/f_reminder.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "shell/f_clients.h"
 #include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
@@ -71,6 +72,10 @@ const ui::ColumnSpec FoundColumns[] = {
     {"prezime", "Презиме", 120, true},
     {"mbroj", "Матичен број", 110, true},
 };
+
+// Sick leave paid by the firm or by a fund, and this year's months.
+const QColor Orange(255, 128, 0);
+const QColor SkyBlue(166, 202, 240);
 
 const ui::ColumnSpec HolidayColumns[] = {{"data", "ден", 35, true, "dd"}, {"opis", "Празник", 200, true}};
 
@@ -207,6 +212,10 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
                  && amount("plata_vkup") > Currency()) {
             s.foreground = Qt::blue;
             s.background = Qt::yellow;
+        } else if (field == u"nad_proc" || field == u"sif_drug") {
+            const Dm2Payroll::SickLeave sick = m_dm2.sickLeaveOf(DBGrid3->valueAt(row, QStringLiteral("csifra")).toString());
+            if (!(field == u"nad_proc" ? sick.bolfirproc : sick.fondsifra).isEmpty())
+                s.background = Orange;
         }
     };
     // The sick-leave columns open the row in detail.
@@ -325,6 +334,59 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
     connect(Timer1, &QTimer::timeout, this, [this] { vidlivost(); });
     StatusBar1 = create<QStatusBar>("StatusBar1");
 
+    const auto postingSetting = [&](const char* name, const char* field, const QString& caption) {
+        auto* b = create<ui::DBCheckBox>(name, caption);
+        b->setDataSource(client);
+        b->setDataField(QLatin1String(field));
+        b->onClick = [this] {
+            run([this] {
+                if (data::editing(m_dm2.clients().Qclients))
+                    m_dm2.clients().Qclients.post();
+            });
+        };
+        ui::onEnter(b, [this] { postingSettingEnter(); });
+        return b;
+    };
+    DBCheckBoxRabFir = postingSetting("DBCheckBoxRabFir", "rab_fir", QStringLiteral("Нето поединечно по вработен"));
+    DBCheckBoxFl15 = postingSetting("DBCheckBoxFl15", "fl15", QStringLiteral("Контирај задршка по вработен"));
+
+    Button18 = create<QPushButton>("Button18", QStringLiteral("освежи"));
+    connect(Button18, &QPushButton::clicked, this, [this] { Button18Click(); });
+    const char* statuses[] = {"Пресметана", "Пуштена УЈП", "Вратена УЈП", "Листиња", "Предадена"};
+    for (int i = 0; i < 5; ++i) {
+        RadioStatus[i] = create<QRadioButton>(QByteArray("RadioStatus").append(char('1' + i)).constData(),
+                                              QString::fromUtf8(statuses[i]));
+        connect(RadioStatus[i], &QRadioButton::clicked, this, [this] { Button18Click(); });
+    }
+    RadioStatus[0]->setChecked(true);
+    DBGrid10 = create<ui::DBGrid>("DBGrid10");
+    DBGrid10->setDataSource(&m_dm2.DMcli_mes);
+    {
+        std::vector<ui::ColumnSpec> cols{{"client", "#", 35, true}, {"ime_cli", "Клиент", 170, true}};
+        const char* months[] = {"јан", "фев", "мар", "апр", "мај", "јун", "јул", "авг", "сеп", "окт", "ное", "дек"};
+        for (const char* prefix : {"l", "t"})
+            for (int m = 0; m < 12; ++m) {
+                QString caption = QString::fromUtf8(months[m]);
+                if (*prefix == 't')
+                    caption[0] = caption[0].toUpper();
+                cols.push_back({QLatin1String(prefix) + QString::number(m + 1), caption, 30, true});
+            }
+        DBGrid10->addColumns(cols);
+    }
+    DBGrid10->setReadOnly(true);
+    DBGrid10->onDrawCell = [this](int row, int col, ui::CellStyle& s) {
+        const QString field = DBGrid10->column(col).field;
+        if (field.size() < 2 || (field[0] != u'l' && field[0] != u't') || !field[1].isDigit())
+            return;
+        if (DBGrid10->valueAt(row, field).toString().isEmpty())
+            return;
+        s.background = field[0] == u'l' ? SkyBlue : Orange;
+        if (DBGrid10->valueAt(row, field.left(1) + u'z' + field.mid(1)).toInt() == 1) {
+            s.setBold(true);
+            s.foreground = palette().color(QPalette::WindowText);
+        }
+    };
+
     // Layout.
     ui::Box form = ui::Box::vertical(this);
     form.row()
@@ -412,14 +474,28 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
     for (ui::DBCheckBox* b : DBCheckBoxZ)
         flagsBox.add(b);
     flagsBox.stretch();
-    for (const char* caption : {"Контирање", "Шеми", "Прегледи", "По клиенти", "Import"})
-        ui::Box::page(PageControl1, new QWidget, QString::fromUtf8(caption)).stretch();
+    ui::Box::page(PageControl1, new QWidget, QStringLiteral("Контирање")).stretch();
+    ui::Box schemes = ui::Box::page(PageControl1, new QWidget, QStringLiteral("Шеми"));
+    schemes.add(DBCheckBoxRabFir).add(DBCheckBoxFl15).stretch();
+    ui::Box::page(PageControl1, new QWidget, QStringLiteral("Прегледи")).stretch();
+    ui::Box byClient = ui::Box::page(PageControl1, new QWidget, QStringLiteral("По клиенти"));
+    ui::Box statusRow = byClient.row();
+    statusRow.add(Button18);
+    for (QRadioButton* r : RadioStatus)
+        statusRow.add(r);
+    statusRow.stretch();
+    byClient.add(DBGrid10, 1);
+    ui::Box::page(PageControl1, new QWidget, QStringLiteral("Import")).stretch();
     form.add(StatusBar1);
 
     ui::onExit(Edit1, [this] { Edit1Exit(); });
     connect(Calendar1, &QCalendarWidget::selectionChanged, this, [this] { Calendar1Change(); });
     m_dm2.calendarVisible = [this] { return isVisible() && Calendar1->isVisible(); };
     m_dm2.payrollStatus = [this](const QString& t) { status(t); };
+    m_dm2.payrollScrolled = [this] {
+        if (isVisible())
+            showMonthOnCalendar();
+    };
     resize(1250, 820);
 }
 
@@ -450,7 +526,8 @@ void Tf_plati::open()
         const QString vrska = clients.clientText(QStringLiteral("plata_vrska"));
         if (vrska.isEmpty() || !m_dm2.Qplata1.locate(QStringLiteral("vrska"), vrska))
             m_dm2.Qplata1.last();
-        for (data::Query* q : {&m_dm2.Qpl_mpar, &m_dm2.Qplata2, &m_dm2.Qplata5, &m_dm2.Qpl_odbitok1, &m_dm2.Qpl_odbitok2})
+        for (data::Query* q : {&m_dm2.Qreminder3, &m_dm2.Qreminder4, &m_dm2.Qpl_mpar, &m_dm2.Qplata2, &m_dm2.Qplata5,
+                               &m_dm2.Qpl_odbitok1, &m_dm2.Qpl_odbitok2})
             if (!q->isActive())
                 q->open();
     });
@@ -467,6 +544,7 @@ void Tf_plati::open()
 void Tf_plati::FormActivate()
 {
     showMonthOnCalendar();
+    translate();
 }
 
 void Tf_plati::FormClose()
@@ -717,6 +795,26 @@ void Tf_plati::monthClick(int col)
     vidlivost();
     if (const auto m = m_dm2.month())
         postavi_mesec(m->godina, m->mes.toInt());
+}
+
+void Tf_plati::Button18Click()
+{
+    using Status = Dm2Payroll::MonthStatus;
+    const Status statuses[] = {Status::Calculated, Status::Released, Status::Returned, Status::Payslips,
+                               Status::HandedOver};
+    Status chosen = Status::Calculated;
+    for (int i = 0; i < 5; ++i)
+        if (RadioStatus[i]->isChecked())
+            chosen = statuses[i];
+    run([&] { m_dm2.fillClientMonths(chosen); });
+    DBGrid10->viewport()->update();
+}
+
+void Tf_plati::postingSettingEnter()
+{
+    m_dm2.clients().mozePromeni = true;
+    if (shell::f_clients)
+        shell::f_clients->CheckBox1->setChecked(true);
 }
 
 } // namespace kovra::payroll

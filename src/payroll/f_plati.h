@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -83,6 +85,15 @@ public:
     QCheckBox* CheckBox18;          // "За деловна единица"
     QCheckBox* CheckBox3;           // the units option (shown by the client's adaptation)
     QTimer* Timer1;                 // re-applies the column rule
+    // "Шеми": the client's posting settings; entering either ticks "Може
+    // промени" of the client register.
+    ui::DBCheckBox* DBCheckBoxRabFir; // "Нето поединечно по вработен"
+    ui::DBCheckBox* DBCheckBoxFl15;   // "Контирај задршка по вработен"
+    // "По клиенти": the tenant's clients by payroll month.
+    ui::DBGrid* DBGrid10;
+    QPushButton* Button18;          // "освежи"
+    // "Пресметана", "Пуштена УЈП", "Вратена УЈП", "Листиња", "Предадена"
+    QRadioButton* RadioStatus[5];
     QStatusBar* StatusBar1;
 
     // The window as "Плати МПИН" opens it for a client that is not a group.
@@ -104,6 +115,8 @@ public:
     void monthTitleClick();
     void yearClick();
     void monthClick(int col);
+    void Button18Click();
+    void postingSettingEnter();
     // The codes of the selected employee rows, or of the current one.
     QList<int> chosenEmployees();
     // The calendar shown on the open month (after the month dialog).

@@ -178,6 +178,11 @@ void Tf_plnova::BitBtn1Click()
     }
 }
 
+void Tf_plnova::FormActivate()
+{
+    translate();
+}
+
 void Tf_plnova::FormClose()
 {
     if (monthShown)

@@ -66,6 +66,7 @@ public:
     void Label8Click();
 
 protected:
+    void FormActivate() override;
     void FormClose() override;
 
 private:

@@ -1,7 +1,8 @@
 // The first-generation payroll window, headless: the column rule by the
 // client's settings and the obligation, the business-unit filter, the
 // collapsible lists, the calendar's hours, the reminder signal, the refresh
-// refused per unit, and the month dialog's proposal.
+// refused per unit, the sick-leave colours, the clients by month, the
+// posting settings, and the month dialog's proposal.
 
 #include "data/fields.h"
 #include "data/sql.h"
@@ -193,6 +194,131 @@ TEST_F(PlatiWindowTest, CalendarHoursAndReminders)
         EXPECT_EQ(window->Image19->isVisibleTo(window.get()), alert) << days;
         EXPECT_NE(window->Image18->isVisibleTo(window.get()), alert) << days;
     }
+}
+
+TEST_F(PlatiWindowTest, SickLeaveColoursAndMonthScroll)
+{
+    // Open notes of June: employee 1 paid by the firm, 3 by the fund; 2's
+    // note is done and 3's other note ended in May.
+    db().exec(QStringLiteral(
+        "insert into reminder (knig, client, sifra, csifra, data_poc, data_kraj, zavrsen, bolfirproc, fondsifra) values"
+        " (1, 7, 1, '1#7#1', '2026-06-03', '2026-06-12', 0, '70', ''),"
+        " (1, 7, 2, '1#7#2', '2026-06-03', '2026-06-12', 1, '70', '128'),"
+        " (1, 7, 3, '1#7#3', '2026-05-03', '2026-05-30', 0, '90', ''),"
+        " (1, 7, 3, '1#7#3', '2026-06-20', '2026-07-10', 0, '', '128')"));
+    dm.Qreminder3.refresh();
+    dm.Qreminder4.refresh();
+    const auto background = [&](int row, const char* field) {
+        ui::CellStyle st;
+        window->DBGrid3->onDrawCell(row, window->DBGrid3->columnOf(QLatin1String(field)), st);
+        return st.background;
+    };
+    const QColor orange(255, 128, 0);
+    // Rows by code: 1, 2, 3.
+    EXPECT_EQ(background(0, "nad_proc"), orange);
+    EXPECT_FALSE(background(0, "sif_drug").isValid());
+    EXPECT_FALSE(background(1, "nad_proc").isValid());
+    EXPECT_FALSE(background(1, "sif_drug").isValid());
+    EXPECT_FALSE(background(2, "nad_proc").isValid());
+    EXPECT_EQ(background(2, "sif_drug"), orange);
+
+    // Another payroll month made current puts the calendar on it.
+    MonthParams july = workedMonth();
+    july.godina = 2026;
+    july.mes = QStringLiteral("07");
+    july.denovi = 31;
+    params(july);
+    month(QStringLiteral("07"), QStringLiteral("101"));
+    ASSERT_TRUE(dm.Qplata1.locate(QStringLiteral("mes"), QStringLiteral("06")));
+    EXPECT_EQ(window->Calendar1->selectedDate(), QDate(2026, 6, 1));
+    ASSERT_TRUE(dm.Qplata1.locate(QStringLiteral("mes"), QStringLiteral("07")));
+    EXPECT_EQ(window->Calendar1->selectedDate(), QDate(2026, 7, 1));
+    // July has no notes of employee 1.
+    EXPECT_TRUE(dm.Qplata2.isEmpty());
+    EXPECT_FALSE(dm.Qreminder3.locate(QStringLiteral("csifra"), QStringLiteral("1#7#1")));
+}
+
+TEST_F(PlatiWindowTest, ClientsByMonth)
+{
+    // The session year is 2012: client 7 has March of both years, May
+    // twice (the correction released) and an extra month "13"; client 8
+    // January with its payslips; client 9 is not active.
+    db().exec(QStringLiteral("insert into clients (knig, client, cl_ime, activ) values"
+                             " (1, 8, 'Втор клиент', 1), (1, 9, 'Неактивен', 0)"));
+    db().exec(QStringLiteral(
+        "insert into plata1 (knig, client, godina, mes, kroz, z1, z2, z3, z4, vrska) values"
+        " (1, 7, 2011, '03', '', 0, 0, 0, 0, 'v1'), (1, 7, 2012, '03', '', 1, 0, 0, 0, 'v2'),"
+        " (1, 7, 2012, '05', '', 0, 0, 0, 0, 'v3'), (1, 7, 2012, '05', 'A', 1, 0, 0, 0, 'v4'),"
+        " (1, 7, 2012, '13', '', 1, 0, 0, 0, 'v5'), (1, 8, 2012, '01', '', 0, 0, 1, 0, 'v6'),"
+        " (1, 9, 2012, '02', '', 1, 1, 1, 1, 'v7'), (1, 7, 2010, '04', '', 1, 1, 1, 1, 'v8')"));
+    data::MemTable& m = dm.Mcli_mes;
+    const auto text = [&](const char* f) { return data::F(m, f)->asString(); };
+    const auto mark = [&](const char* f) { return data::F(m, f)->asInteger(); };
+
+    window->Button18->click();
+    ASSERT_EQ(m.rowCount(), 2);
+    ASSERT_TRUE(m.locate(QStringLiteral("client"), 7));
+    EXPECT_EQ(text("ime_cli"), QStringLiteral("Клиент"));
+    EXPECT_EQ(text("l3"), QStringLiteral("3"));
+    EXPECT_EQ(text("t3"), QStringLiteral("3"));
+    EXPECT_EQ(text("t5"), QStringLiteral("5"));
+    EXPECT_EQ(text("l4"), QString());
+    EXPECT_EQ(text("t12"), QString());
+    for (const char* f : {"lz3", "tz3", "tz5"})
+        EXPECT_EQ(mark(f), 1) << f;
+    EXPECT_EQ(mark("tz4"), 0);
+
+    struct Case {
+        int radio;
+        int lz3, tz3, tz5, client8tz1;
+    };
+    for (const Case& c : {Case{1, 0, 1, 1, 0}, Case{2, 0, 0, 0, 0}, Case{3, 0, 0, 0, 1}, Case{4, 0, 0, 0, 0}}) {
+        SCOPED_TRACE(c.radio);
+        // The client of the current row stays current.
+        ASSERT_TRUE(m.locate(QStringLiteral("client"), 7));
+        window->RadioStatus[c.radio]->click();
+        EXPECT_EQ(data::F(m, "client")->asInteger(), 7);
+        EXPECT_EQ(mark("lz3"), c.lz3);
+        EXPECT_EQ(mark("tz3"), c.tz3);
+        EXPECT_EQ(mark("tz5"), c.tz5);
+        ASSERT_TRUE(m.locate(QStringLiteral("client"), 8));
+        EXPECT_EQ(mark("tz1"), c.client8tz1);
+    }
+
+    // Released: March of last year sky blue, of this year orange and bold.
+    window->RadioStatus[1]->click();
+    ASSERT_TRUE(m.locate(QStringLiteral("client"), 7));
+    const int row = m.currentRow();
+    const auto style = [&](const char* field) {
+        ui::CellStyle st;
+        window->DBGrid10->onDrawCell(row, window->DBGrid10->columnOf(QLatin1String(field)), st);
+        return st;
+    };
+    EXPECT_EQ(style("l3").background, QColor(166, 202, 240));
+    EXPECT_FALSE(style("l3").font.bold());
+    EXPECT_EQ(style("t3").background, QColor(255, 128, 0));
+    EXPECT_TRUE(style("t3").font.bold());
+    EXPECT_FALSE(style("t4").background.isValid());
+    EXPECT_EQ(window->DBGrid10->column(window->DBGrid10->columnOf(QStringLiteral("t3"))).title, QStringLiteral("Мар"));
+    EXPECT_EQ(window->DBGrid10->column(window->DBGrid10->columnOf(QStringLiteral("l3"))).title, QStringLiteral("мар"));
+}
+
+TEST_F(PlatiWindowTest, PostingSettingsUnlockTheRegister)
+{
+    // While the client register is in charge its box "Може промени" guards
+    // the client's row; entering a posting setting ticks it.
+    clients.registerInCharge = true;
+    clients.mozePromeni = false;
+    EXPECT_FALSE(data::put(clients.Qclients, "rab_fir", 1));
+    window->postingSettingEnter();
+    EXPECT_TRUE(clients.mozePromeni);
+    ASSERT_TRUE(data::put(clients.Qclients, "rab_fir", 1));
+    clients.Qclients.cancel();
+    clients.registerInCharge = false;
+    // A click writes the setting at once.
+    ASSERT_TRUE(data::put(clients.Qclients, "fl15", 1));
+    window->DBCheckBoxFl15->onClick();
+    EXPECT_EQ(db().scalar(QStringLiteral("select fl15 from clients where client=7")).toInt(), 1);
 }
 
 TEST_F(PlatiWindowTest, MonthDialogProposal)
