@@ -359,7 +359,7 @@ void SalesAnalysisPage::Button158Click()
 
 void SalesAnalysisPage::Label469Click()
 {
-    if (!lists.Mizlezni_fir.isActive())
+    if (m_filter.kinds.isEmpty())   // no "Рефреш" yet
         return;
     status(QStringLiteral("Експорт во ексцел фајл"));
     const AnalysisBoxes b = m_analysis.boxes();
@@ -449,7 +449,7 @@ void SalesAnalysisPage::Button156Click()
 
 void SalesAnalysisPage::Label471Click()
 {
-    if (!lists.Mvlezni_fir.isActive())
+    if (m_filter.kinds.isEmpty())   // no "Рефреш" yet
         return;
     status(QStringLiteral("Експорт во ексцел фајл"));
     const AnalysisBoxes b = m_analysis.boxes();
