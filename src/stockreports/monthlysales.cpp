@@ -1,5 +1,6 @@
 #include "stockreports/monthlysales.h"
 
+#include "core/errors.h"
 #include "core/text.h"
 #include "data/connection.h"
 #include "data/sql.h"
@@ -7,6 +8,7 @@
 #include "office/workbook_template.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -201,7 +203,14 @@ MonthlyResult fillMonthlyWorkbook(MonthlySales& sales, const MonthlyJob& job)
             book.setValue(summary, band + g, cell.key(), cell.value());
     }
     QDir().mkpath(QFileInfo(output).absolutePath());
-    book.saveAs(output);
+    // The workbook read is the output itself from the second month on: the
+    // fill is written beside it and then takes its place.
+    const QString written = output + QStringLiteral(".part");
+    QFile::remove(written);
+    book.saveAs(written);
+    QFile::remove(output);
+    if (!QFile::rename(written, output))
+        throw core::FileError(QStringLiteral("%1 cannot be replaced").arg(output));
     return {output, {}};
 }
 
