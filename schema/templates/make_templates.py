@@ -21,6 +21,16 @@ of a client-year. Row 1 holds the column titles; the program writes one
 line a row from row 2, 20 columns (the currency amounts, columns 17 and 18,
 always 0). The date columns carry a date format.
 
+Analiza na prodazba.xlsx: the monthly sales workbook of a shop or warehouse.
+Sheets 1 to 12 are the months, sheet 13 the year. A month sheet has the
+month in J2 and the warehouse in O2 (written by the program) and five
+blocks, one per week and one for the whole month, whose title rows are 5,
+20, 35, 50 and 65; the program writes the twelve rows under each: items
+(B code, C group, D quantity), brands (E name, G quantity and the euros
+below), sizes (H size, J group, the quantity below) and groups (K name, M
+quantity and the euros below). The year sheet has a band of 15 rows per
+month from row 5, its title row first, the month's whole-month rows under it.
+
 The output is
 byte-for-byte the same on every run (fixed timestamps), so a change of this
 script shows in review as a change of the workbook.
@@ -207,7 +217,68 @@ def write(path, sheet_name, columns, styles=STYLES, **layout):
             z.writestr(info, text.encode("utf-8"))
 
 
+MONTHS = ["Јануари", "Февруари", "Март", "Април", "Мај", "Јуни", "Јули", "Август", "Септември", "Октомври",
+          "Ноември", "Декември"]
+BLOCK_TITLES = [(2, "Артикал"), (3, "Група"), (4, "Количина"), (5, "Бренд"), (7, "Кол. / ЕУР"), (8, "Величина"),
+                (10, "Група / Кол."), (11, "Група"), (13, "Кол. / ЕУР")]
+PERIODS = ["1 - 7", "8 - 14", "15 - 22", "23 - крај", "Цел месец"]
+MONTHLY_WIDTHS = [(1, 12), (2, 12), (3, 22), (4, 10), (5, 18), (6, 3), (7, 12), (8, 10), (9, 3), (10, 18),
+                  (11, 18), (12, 3), (13, 12)]
+
+
+def cell(col, row, text, style=1):
+    return f'<c r="{column_letter(col)}{row}" t="inlineStr" s="{style}"><is><t>{escape(text)}</t></is></c>'
+
+
+def monthly_sheet(title_rows, heading):
+    cols = "".join(f'<col min="{c}" max="{c}" width="{w}" customWidth="1"/>' for c, w in MONTHLY_WIDTHS)
+    rows = f'<row r="1">{cell(1, 1, heading)}</row>'
+    for row, label in title_rows:
+        rows += f'<row r="{row}">{cell(1, row, label)}' + "".join(cell(c, row, t) for c, t in BLOCK_TITLES) + "</row>"
+    return (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+        f"<cols>{cols}</cols><sheetData>{rows}</sheetData></worksheet>\n"
+    )
+
+
+def write_monthly(path):
+    names = MONTHS + ["Година"]
+    heading = "Анализа на месечни продажби по артикли, брендови и величини"
+    sheets = [monthly_sheet(list(zip((5, 20, 35, 50, 65), PERIODS)), heading) for _ in MONTHS]
+    sheets.append(monthly_sheet([((m * 15) + 5, name) for m, name in enumerate(MONTHS)], heading))
+    overrides = "".join(
+        f'<Override PartName="/xl/worksheets/sheet{i}.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+        for i in range(1, len(sheets) + 1))
+    content_types = CONTENT_TYPES.replace(
+        '<Override PartName="/xl/worksheets/sheet1.xml" '
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>', overrides)
+    workbook = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+        'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>'
+        + "".join(f'<sheet name="{escape(n)}" sheetId="{i}" r:id="rId{i}"/>' for i, n in enumerate(names, 1))
+        + "</sheets></workbook>\n")
+    rels = (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        + "".join(f'<Relationship Id="rId{i}" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                  f'relationships/worksheet" Target="worksheets/sheet{i}.xml"/>' for i in range(1, len(sheets) + 1))
+        + f'<Relationship Id="rId{len(sheets) + 1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+        'relationships/styles" Target="styles.xml"/></Relationships>\n')
+    parts = [("[Content_Types].xml", content_types), ("_rels/.rels", ROOT_RELS), ("xl/workbook.xml", workbook),
+             ("xl/_rels/workbook.xml.rels", rels), ("xl/styles.xml", STYLES)]
+    parts += [(f"xl/worksheets/sheet{i}.xml", text) for i, text in enumerate(sheets, 1)]
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts:
+            info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, text.encode("utf-8"))
+
+
 if __name__ == "__main__":
+    write_monthly(os.path.join(HERE, "Analiza na prodazba.xlsx"))
     write(os.path.join(HERE, "dekl.xlsx"), "Декларации", DEKL_COLUMNS)
     write(os.path.join(HERE, "zaostanati.xlsx"), "Заостанати", ARREARS_COLUMNS, whole_column=7, title_row=3,
           heading="Заостанати побарувања")

@@ -16,6 +16,7 @@
 #include "shell/translation.h"
 #include "stockreports/dm1_stockreports.h"
 #include "stockreports/dm3_stockreports.h"
+#include "stockreports/f_vi_salesanalysis.h"
 #include "stockreports/pagewidgets.h"
 #include "stockreports/printouts.h"
 #include "ui/commandlabel.h"
@@ -74,6 +75,7 @@ AnalysisPage::AnalysisPage(goods::Tf_vi& vi, Dm1StockReports& dm, goods::Dm1Good
     top->setToolTip(QStringLiteral("Преглед по интересни критеруми"));
     PageControl->addTab(top, QStringLiteral("Топ 100"));
     buildTop(top);
+    new SalesAnalysisPage(*this, m_vi, m_goods, m_shell);
     Label185Click();
     Label190Click();
     Label479Click();

@@ -64,4 +64,16 @@ report::PreparedReport analysisListReport(data::Connection& conn, const data::Se
     return rep.prepare();
 }
 
+report::PreparedReport partnerItemsReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
+                                          const char* name, data::Dataset& rows, const QStringList& opis)
+{
+    reps.newHeaderRow();
+    for (int i = 0; i < opis.size() && i < 4; ++i)
+        reps.Mtemp.fieldByName(QStringLiteral("opis%1").arg(i + 1))->setAsString(opis.at(i));
+    reps.Mtemp.post();
+    report::Report rep = layout(name, conn, session, reps);
+    report::bindDataset(rep, QStringLiteral("items"), rows);
+    return rep.prepare();
+}
+
 } // namespace kovra::stockreports

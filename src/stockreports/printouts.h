@@ -7,6 +7,7 @@
 #include "report/prepared.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kovra::data {
 class Connection;
@@ -32,5 +33,11 @@ report::PreparedReport financialListingReport(data::Connection& conn, const data
 report::PreparedReport analysisListReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
                                           const char* name, const QString& alias, data::Dataset& rows,
                                           const QString& opis1);
+
+// The item list of a buyer or supplier: the layout `name` over `rows`
+// (bound as "items") with the header row's opis1..opis4 (partner, place,
+// period, the side-list choice).
+report::PreparedReport partnerItemsReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
+                                          const char* name, data::Dataset& rows, const QStringList& opis);
 
 } // namespace kovra::stockreports

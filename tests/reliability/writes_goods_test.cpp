@@ -609,6 +609,14 @@ TEST(WriteGuardTable, Goods)
              item(code);
              return [&c, code] { goods::ItemRegister(db(), c.session).remove({true, false}, QStringLiteral("7#1#") + code); };
          }},
+        {"goods::ItemRegister::assignGroup", "f02", false, false, {"grupaproizv", "parts"},
+         [](WriteCase& c) {
+             seed();
+             return [&c] {
+                 goods::ItemRegister(db(), c.session)
+                     .assignGroup({true, true}, fresh("G"), QStringLiteral("Добавувач"), {QStringLiteral("A1")});
+             };
+         }},
         {"goods::ItemRegister::raiseSearchRate", "", false, false, {"parts"},
          [](WriteCase& c) {
              seed();

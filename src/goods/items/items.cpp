@@ -164,6 +164,28 @@ void ItemRegister::remove(const ItemSwitches& sw, const QString& citemno)
     }, {.gapLocks = true});
 }
 
+void ItemRegister::assignGroup(const ItemSwitches& sw, const QString& grp, const QString& name,
+                               const QStringList& itemnos)
+{
+    if (auto r = editRefusal(sw))
+        throw ItemRefused(*r);
+    QVariantList keys;
+    for (const QString& itemno : itemnos)
+        keys << citemno(itemno);
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        data::guardWrite(c, itemRule(m_session));
+        const bool known = c.query(Sql("select idgrupaproizv from grupaproizv where cgrp=? for update", {cgrp(grp)})).next();
+        if (!known)
+            c.exec(Sql("insert into grupaproizv (knig, grupap, grp, grupa_opis, cgrp) values (?,?,?,?,?)",
+                       {m_session.knig, m_session.grupap, grp, name.left(45), cgrp(grp)}));
+        if (!keys.isEmpty())
+            c.exec(Sql("update parts set grp=:grp, cgrp=:cgrp where citemno in (:keys)")
+                       .bind("grp", grp)
+                       .bind("cgrp", cgrp(grp))
+                       .bindList("keys", keys));
+    }, {.gapLocks = true});
+}
+
 void ItemRegister::raiseSearchRate(const QString& citemno)
 {
     data::runTransaction(m_conn, [&](data::Connection& c) {

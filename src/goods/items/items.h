@@ -12,6 +12,7 @@
 #include "data/session.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -103,6 +104,12 @@ public:
     // while any document line of the tenant has the item.
     void remove(const ItemSwitches& sw, const QString& citemno);
     bool hasMovement(const QString& citemno) const;
+
+    // Puts the items `itemnos` (codes as stored) into the product group
+    // `grp`, first adding the group named `name` when the tenant's product
+    // groups lack it (an existing group keeps its name); one transaction.
+    // Refused (ItemRefused) without the switch and right.
+    void assignGroup(const ItemSwitches& sw, const QString& grp, const QString& name, const QStringList& itemnos);
 
     // A picked item counts one more pick: bookkeeping of the register's
     // use, which needs no right.
