@@ -201,6 +201,19 @@ public:
     ui::ClickLabel* Image8;               // the documents of the annual accounts
     // "ДБ"
     ui::ClickLabel* Label75;
+    // The workbooks (f_xml_workbooks.cpp): the form set's, the notes', the
+    // tax balance's from their templates, the formula list; the notes'
+    // texts read back from the notes workbook.
+    ui::ClickLabel* Image3;
+    ui::ClickLabel* Image4;
+    ui::ClickLabel* Image6;
+    ui::ClickLabel* Label28;              // "export во Excel"
+    ui::ClickLabel* Label72;              // "Превземи основни од Excel"
+    void Image3Click();
+    void Image4Click();
+    void Image6Click();
+    void Label28Click();
+    void Label72Click();
 
     void b0_update();
     void Button6Click();
@@ -255,6 +268,10 @@ private:
     AnnualNotes m_notes;
     AnnualCommands m_commands;
     void buildNotesTabs();
+    void buildWorkbookCommands();
+    // Runs a workbook command; a missing template or a cell that does not
+    // read is shown as a message.
+    void workbook(const std::function<void()>& run);
 };
 
 extern Tf_xml* f_xml;

@@ -199,6 +199,7 @@ void Tf_xml::buildNotesTabs()
     ui::onDoubleClick(Label33, [this] { Label33DblClick(); });
     ui::onDoubleClick(Label96, [this] { Label96DblClick(); });
     ui::onClick(Button6, [this] { Button6Click(); });
+    buildWorkbookCommands();
 }
 
 bool Tf_xml::gateW()
