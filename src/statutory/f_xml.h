@@ -18,6 +18,7 @@
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
+#include "ui/layout.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -269,6 +270,8 @@ private:
     AnnualCommands m_commands;
     void buildNotesTabs();
     void buildWorkbookCommands();
+    // The layout of the tab with that caption, for a row of commands.
+    ui::Box tabPage(const QString& caption) const;
     // Runs a workbook command; a missing template or a cell that does not
     // read is shown as a message.
     void workbook(const std::function<void()>& run);

@@ -29,15 +29,15 @@ const QString GroupText = QStringLiteral("Потребна е дозвола з�
 const QColor HeadingA(192, 220, 192);
 const QColor HeadingB(227, 210, 238);
 
-ui::Box pageBox(QTabWidget* tabs, const QString& caption)
-{
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == caption)
-            return ui::Box(static_cast<QBoxLayout*>(tabs->widget(i)->layout()));
-    return ui::Box(static_cast<QBoxLayout*>(tabs->widget(0)->layout()));
-}
-
 } // namespace
+
+ui::Box Tf_xml::tabPage(const QString& caption) const
+{
+    for (int i = 0; i < PageControl1->count(); ++i)
+        if (PageControl1->tabText(i) == caption)
+            return ui::Box(static_cast<QBoxLayout*>(PageControl1->widget(i)->layout()));
+    return ui::Box(static_cast<QBoxLayout*>(PageControl1->widget(0)->layout()));
+}
 
 void Tf_xml::buildNotesTabs()
 {
@@ -157,7 +157,7 @@ void Tf_xml::buildNotesTabs()
     const char* forms[] = {"Label24", "Label25", "Label26"};
     const QString formCaptions[] = {QStringLiteral("36 - Биланс на состојба"), QStringLiteral("37 - Биланс на успех "),
                                     QStringLiteral("38 - Државна евиденција")};
-    ui::Box first = pageBox(PageControl1, QStringLiteral("Прва пресметка")).row();
+    ui::Box first = tabPage(QStringLiteral("Прва пресметка")).row();
     for (int i = 0; i < 3; ++i) {
         Label24[i] = command(forms[i], formCaptions[i]);
         first.add(Label24[i]).spacing(8);
@@ -172,17 +172,17 @@ void Tf_xml::buildNotesTabs()
     Edit1->hide();
     Label9 = command("Label9", QStringLiteral("257 просек вработени 258 месеци пресм. 12 722 вработени месец"),
                      QStringLiteral("Полињата ги пополнува со пресметани вредностри"));
-    pageBox(PageControl1, QStringLiteral("Финална пресметка")).row().add(Label9).stretch().add(Label32).add(Edit1).spacing(8).add(Label31);
+    tabPage(QStringLiteral("Финална пресметка")).row().add(Label9).stretch().add(Label32).add(Edit1).spacing(8).add(Label31);
 
     Label16 = command("Label16", QStringLiteral("Дата поднесување"));
     Label17 = command("Label17", QStringLiteral("Претежна дејност"), QStringLiteral("Ја превзема НКД од Клиенти"));
     Label34 = command("Label34", QStringLiteral("Приход1=201+223+244"));
     Image8 = command("Image8", QStringLiteral("Документи"), QStringLiteral("Поврзани документи со целиот налог"));
-    pageBox(PageControl1, QStringLiteral("Основни параметри")).row().add(Label16).spacing(8).add(Label17).spacing(8)
+    tabPage(QStringLiteral("Основни параметри")).row().add(Label16).spacing(8).add(Label17).spacing(8)
         .add(Label34).stretch().add(Image8);
 
     Label75 = command("Label75", QStringLiteral("Превземи  препорачани"));
-    pageBox(PageControl1, QStringLiteral("ДБ")).row().stretch().add(Label75);
+    tabPage(QStringLiteral("ДБ")).row().stretch().add(Label75);
 
     const std::pair<ui::ClickLabel*, void (Tf_xml::*)()> clicks[] = {
         {Label54, &Tf_xml::Label54Click}, {Label4, &Tf_xml::Label4Click},   {Label33, &Tf_xml::Label33Click},

@@ -48,14 +48,6 @@ WorkbookClient clientOf(const data::Session& s)
     return c;
 }
 
-ui::Box pageOf(QTabWidget* tabs, const QString& caption)
-{
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == caption)
-            return ui::Box(static_cast<QBoxLayout*>(tabs->widget(i)->layout()));
-    return ui::Box(static_cast<QBoxLayout*>(tabs->widget(0)->layout()));
-}
-
 } // namespace
 
 void Tf_xml::buildWorkbookCommands()
@@ -71,10 +63,10 @@ void Tf_xml::buildWorkbookCommands()
     Image6 = command("Image6", QStringLiteral("Excel"), hint, &Tf_xml::Image6Click);
     Label28 = command("Label28", QStringLiteral("export во Excel"), {}, &Tf_xml::Label28Click);
     Label72 = command("Label72", QStringLiteral("Превземи основни од Excel"), {}, &Tf_xml::Label72Click);
-    pageOf(PageControl1, QStringLiteral("Основни параметри")).row().stretch().add(Image3);
-    pageOf(PageControl1, QStringLiteral("Белешки 1-6")).row().stretch().add(Label72).spacing(8).add(Image4);
-    pageOf(PageControl1, QStringLiteral("ДБ")).row().stretch().add(Image6);
-    pageOf(PageControl1, QStringLiteral("Прва пресметка")).row().stretch().add(Label28);
+    tabPage(QStringLiteral("Основни параметри")).row().stretch().add(Image3);
+    tabPage(QStringLiteral("Белешки 1-6")).row().stretch().add(Label72).spacing(8).add(Image4);
+    tabPage(QStringLiteral("ДБ")).row().stretch().add(Image6);
+    tabPage(QStringLiteral("Прва пресметка")).row().stretch().add(Label28);
 }
 
 void Tf_xml::workbook(const std::function<void()>& run)
