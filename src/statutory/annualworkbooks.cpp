@@ -183,7 +183,8 @@ bool annualAccountsWorkbook(int obrazec, const AnnualWorkbookInput& in, const QS
                                           {"E9", in.periodFrom + QStringLiteral(" до ") + in.periodTo}, {"E12", c.knigovoditel},
                                           {"B65", c.knigovoditel}, {"E65", QStringLiteral("Сметководител")}})
                 f.set(sheet, cell, v);
-            f.set(sheet, "E11", in.data);
+            if (in.data.isValid())
+                f.set(sheet, "E11", in.data);
         }
         for (const WorkbookValue& v : in.values)
             if (v.vid == u"16" && v.tekovna3 != 0 && row550(v.aop) > 0)
@@ -289,7 +290,8 @@ void dbWorkbook(const WorkbookClient& client, int godina, const QDate& data, con
     f.set(1, "B2", client.ime);
     f.set(1, "G4", godina);
     f.set(1, "D79", client.mesto);
-    f.set(1, "D80", data);
+    if (data.isValid())
+        f.set(1, "D80", data);
     f.set(1, "B83", client.kontakt);
     f.set(1, "G83", client.upravitel);
     for (const DbWorkbookRow& r : rows)

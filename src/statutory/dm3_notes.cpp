@@ -29,7 +29,7 @@ QStringList noteRowsSql(const char* groups)
     QStringList sql{QStringLiteral("select a.*, b.opis, b.nkol, b.vid, b.xclr,"),
                     QStringLiteral(" b.formula01, b.formula02, b.formula03, b.formula04, b.formula05,")};
     for (int k = 1; k <= NoteColumns; ++k)
-        sql << QStringLiteral(" coalesce(c.iznos%1, 0) as iznos%1%2").arg(k).arg(k < NoteColumns ? u"," : u"");
+        sql << QStringLiteral(" coalesce(c.iznos%1, 0) as iznos%1").arg(k) + QLatin1String(k < NoteColumns ? "," : "");
     sql << QStringLiteral("from beleski1 a")
         << QStringLiteral("left join beleski00 b on (b.grp=a.grp) and (b.red=a.red)")
         << QStringLiteral("left join beleski2 c on (c.kcg=:kcg) and (c.grp=a.grp) and (c.red=a.red)")

@@ -9,6 +9,7 @@
 #include "statutory/annualworkbooks.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -137,7 +138,10 @@ TEST_F(WorkbooksTest, MissingTemplatesAndTextsReadBack)
         EXPECT_EQ(e.text(), QStringLiteral("Симнете го фајлот 450.xlsx од страната на kovra и сместете го во ")
                                 + QDir::toNativeSeparators(path("450.xlsx")));
     }
-    book(1).saveAs(path("540.xls"));
+    QFile old(path("540.xls"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("xls");
+    old.close();
     EXPECT_THROW(statutory::templatePath(dir.path(), QStringLiteral("540.xlsx")), statutory::WorkbookError);
 
     office::Workbook b = book(1);
