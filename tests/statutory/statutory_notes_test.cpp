@@ -167,6 +167,7 @@ TEST_F(NotesTest, TwoClientsAmountsAreKeptApart)
     EXPECT_EQ(shown(12, 2, 1), 50000);
 
     test::Scenario(db()).client(2, QStringLiteral("Втор клиент"), {{"grupaf", 1}, {"obrazec", "450"}}).active(2, Godina);
+    db().exec(QStringLiteral("update clients set obrazec='450', knig=1 where client=2"));
     db().exec(QStringLiteral("update comp set client=2 where comp_id='XMLWS'"));
     shell.openQcomp(QStringLiteral("XMLWS"), QString::number(Knig));
     (void)shell.activation.reopenDatasets(shell.session());
