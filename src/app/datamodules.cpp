@@ -40,6 +40,7 @@ TDM3::TDM3(shell::Dm1Shell& shell)
       statutory(data::Connection::main(), shell), assets(data::Connection::main(), shell),
       production(data::Connection::main(), shell), stockreports(data::Connection::main(), shell)
 {
+    statutory.attachNotesLocks(money);
 }
 
 TDM4::TDM4() : money(data::Connection::main()) {}

@@ -160,6 +160,7 @@ Dm3Statutory::Dm3Statutory(data::Connection& conn, shell::Dm1Shell& shell)
         F(ds, "saldo0")->setAsLargeInt(F(ds, "dolguva0")->asLargeInt() - F(ds, "pobaruva0")->asLargeInt());
     };
     setupProfitTax();
+    setupNotes();
 }
 
 data::Session Dm3Statutory::session() const { return m_shell.scope(); }

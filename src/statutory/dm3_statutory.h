@@ -23,6 +23,9 @@
 namespace kovra::shell {
 class Dm1Shell;
 }
+namespace kovra::money {
+class Dm3Money;
+}
 
 namespace kovra::statutory {
 
@@ -92,8 +95,37 @@ public:
     // Opens the three on the session's tenant, client and year.
     void openDb();
 
+    // The notes to the annual accounts (dm3_notes.cpp): the client's text
+    // notes (Qbeleski0; another client's Qbeleski01), the definitions of
+    // notes 7 to 20 (Qbeleski00, read only) and the tenant's note rows with
+    // the client-year's amounts: notes 7-9 (Qbeleski7) and 10-20
+    // (Qbeleski10), each with the caption opis2.
+    data::Query Qbeleski0;
+    data::DataSource DQbeleski0{&Qbeleski0};
+    data::Query Qbeleski01;
+    data::Query Qbeleski00;
+    data::Query Qbeleski7;
+    data::DataSource DQbeleski7{&Qbeleski7};
+    data::Query Qbeleski10;
+    data::DataSource DQbeleski10{&Qbeleski10};
+    // The locks of notes 7, 8 and 9 live in the money part of DM3; their
+    // edit and insert rules are attached to Qbeleski7 and Qbeleski10 here.
+    void attachNotesLocks(money::Dm3Money& locks);
+    money::Dm3Money* notesLocks() const { return m_notesLocks; }
+    // Notes 10-20: iznos1 and iznos2 of the row being edited from formula1.
+    void b10recalc();
+    // Opens the note datasets on the session's tenant, client and year.
+    void openNotes();
+    // The client's text notes belong to no year.
+    data::WriteRule clientWriteRule() const;
+
 private:
     void setupProfitTax();
+    void setupNotes();
+    // Writes the amounts of the current row of a notes dataset for the
+    // session's client-year, in the transaction of the row's post.
+    void saveNoteAmounts(data::Connection& c, data::Dataset& ds);
+    money::Dm3Money* m_notesLocks = nullptr;
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

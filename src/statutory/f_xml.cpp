@@ -48,7 +48,8 @@ QList<QIcon> checkImages()
 
 Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clients, QWidget* parent)
     : ui::Form(parent), m_dm(dm), m_shell(shell), m_clients(clients), m_accounts(data::Connection::main(), dm),
-      m_profitTax(dm)
+      m_profitTax(dm), m_notes(data::Connection::main(), dm, m_accounts),
+      m_commands(data::Connection::main(), dm, m_accounts)
 {
     setObjectName(QStringLiteral("f_xml"));
     setCaption(QStringLiteral("XML фајлови"));
@@ -275,6 +276,7 @@ Tf_xml::Tf_xml(Dm3Statutory& dm, shell::Dm1Shell& shell, shell::Dm1Clients& clie
     form.add(StatusBar1);
     PageControl1->setEnabled(false);
     buildProfitTaxTabs();
+    buildNotesTabs();
 
     ui::onClick(Button1, [this] { Button1Click(); });
     ui::onClick(Button11, [this] { Button11Click(); });

@@ -8,13 +8,17 @@
 // рефреш" of the window.
 
 #include "data/session.h"
+#include "books/docstore.h"
 #include "statutory/annual.h"
+#include "statutory/annualcommands.h"
+#include "statutory/notes.h"
 #include "statutory/profittax.h"
 #include "statutory/profittaxxml.h"
 #include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
+#include "ui/layout.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -164,6 +168,88 @@ public:
     // The time the returns are filled (tests set another).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
+    // The notes and the small commands (f_xml_notes.cpp).
+    // "Белешки 1-6"
+    ui::DBEdit* DBEditNotes[16];          // forma .. rizik6, saved on leaving (b0_update)
+    QPushButton* Button6;                 // "Рефреш белешки"
+    QLineEdit* Edit3;                     // the other client's number
+    ui::ClickLabel* Label54;              // "Превземи од клиент"
+    // "Белешки 7-9", "Белешки 10-20"
+    ui::DBGrid* DBGrid4;
+    ui::DBText* DBEdit25[5];              // formula01 .. formula05 (DBEdit25..DBEdit29)
+    ui::ClickLabel* Label73;              // "Превземи  препорачани"
+    ui::DBGrid* DBGrid5;
+    ui::DBText* DBEdit30;                 // formula01
+    ui::ClickLabel* Label74;
+    // "Прва пресметка"
+    ui::ClickLabel* Label4;               // "Појдовна формула"
+    ui::ClickLabel* Label33;              // "Препорачана формула"
+    ui::ClickLabel* Label96;              // "Ланска формула"
+    ui::ClickLabel* Label29;
+    ui::ClickLabel* Label30;
+    ui::ClickLabel* Label27;
+    QCheckBox* CheckBox7;
+    ui::ClickLabel* Label24[3];           // Label24, Label25, Label26: forms 36, 37, 38
+    // "Финална пресметка"
+    ui::ClickLabel* Label31;
+    ui::ClickLabel* Label32;              // the previous-year values file
+    QLineEdit* Edit1;                     // its starting position (hidden, 900)
+    ui::ClickLabel* Label9;               // the employee figures
+    // "Основни параметри"
+    ui::ClickLabel* Label16;
+    ui::ClickLabel* Label17;
+    ui::ClickLabel* Label34;
+    ui::ClickLabel* Image8;               // the documents of the annual accounts
+    // "ДБ"
+    ui::ClickLabel* Label75;
+    // The workbooks (f_xml_workbooks.cpp): the form set's, the notes', the
+    // tax balance's from their templates, the formula list; the notes'
+    // texts read back from the notes workbook.
+    ui::ClickLabel* Image3;
+    ui::ClickLabel* Image4;
+    ui::ClickLabel* Image6;
+    ui::ClickLabel* Label28;              // "export во Excel"
+    ui::ClickLabel* Label72;              // "Превземи основни од Excel"
+    void Image3Click();
+    void Image4Click();
+    void Image6Click();
+    void Label28Click();
+    void Label72Click();
+
+    void b0_update();
+    void Button6Click();
+    void DBEdit25DblClick(int k);
+    void Label54Click();
+    void Label4Click();
+    void Label4DblClick();
+    void Label33Click();
+    void Label33DblClick();
+    void Label96DblClick();
+    void Label29Click();
+    void Label30Click();
+    void Label27Click();
+    void Label31Click();
+    void Label32Click();
+    void Label73Click();
+    void Label74Click();
+    void Label75Click();
+    void Label24Click(int form);
+    void Label16Click();
+    void Label17Click();
+    void Label34Click();
+    void Label9Click();
+    void Image8Click();
+    // Sets the locks of notes 7-9 (the window is activated).
+    void FormActivate() override;
+    // Gate W (the whole-document permission) and gate G (CheckBox6); a
+    // refusal is written to the status bar.
+    bool gateW();
+    bool gateG();
+    AnnualNotes& notes() { return m_notes; }
+    AnnualCommands& commands() { return m_commands; }
+    // Shows the document store on a link; the module sets it.
+    std::function<void(const books::DocLink&)> showDocuments;
+
 protected:
     void FormClose() override;
 
@@ -180,6 +266,15 @@ private:
     ProfitTaxBalance m_profitTax;
     void buildProfitTaxTabs();
     bool profitTaxFiling(ProfitTaxFiling& f);
+    AnnualNotes m_notes;
+    AnnualCommands m_commands;
+    void buildNotesTabs();
+    void buildWorkbookCommands();
+    // The layout of the tab with that caption, for a row of commands.
+    ui::Box tabPage(const QString& caption) const;
+    // Runs a workbook command; a missing template or a cell that does not
+    // read is shown as a message.
+    void workbook(const std::function<void()>& run);
 };
 
 extern Tf_xml* f_xml;

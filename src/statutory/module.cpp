@@ -185,6 +185,11 @@ void StatutoryModule::install(shell::TGlaven0& main)
         books::setLink(main, link);
         books::showDocumentStore(main);
     };
+    // The annual accounts' documents, in the same store.
+    f_xml->showDocuments = [&main](const books::DocLink& link) {
+        books::setLink(main, link);
+        books::showDocumentStore(main);
+    };
     if (books::f_kupdob) {
         books::f_kupdob->setTaxFormsOpener([] { showF_obrazci(); });
         books::f_kupdob->setStatementsOpener([] { showF_xml(); });

@@ -1,0 +1,72 @@
+-- The notes to the annual accounts for an installation made before them, as
+-- in 09_statutory.sql.
+CREATE TABLE IF NOT EXISTS beleski00 (
+  idbeleski00 INT NOT NULL AUTO_INCREMENT,
+  grp INT NOT NULL DEFAULT 0,
+  red INT NOT NULL DEFAULT 0,
+  nkol INT NOT NULL DEFAULT 0,
+  opis VARCHAR(120) NOT NULL DEFAULT '',
+  xclr INT NOT NULL DEFAULT 0,
+  vid VARCHAR(5) NOT NULL DEFAULT '',
+  formula01 VARCHAR(180) NOT NULL DEFAULT '',
+  formula02 VARCHAR(180) NOT NULL DEFAULT '',
+  formula03 VARCHAR(180) NOT NULL DEFAULT '',
+  formula04 VARCHAR(180) NOT NULL DEFAULT '',
+  formula05 VARCHAR(180) NOT NULL DEFAULT '',
+  PRIMARY KEY (idbeleski00),
+  UNIQUE KEY beleski00_row (grp, red)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS beleski0 (
+  idbeleski0 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  client INT NOT NULL DEFAULT 0,
+  godina INT NOT NULL DEFAULT 0,
+  kcg VARCHAR(18) NOT NULL DEFAULT '',
+  forma VARCHAR(15) NOT NULL DEFAULT '',
+  regvloska VARCHAR(45) NOT NULL DEFAULT '',
+  promeni TEXT NULL,
+  povrzani TEXT NULL,
+  osnovno INT NOT NULL DEFAULT 0,
+  sredno INT NOT NULL DEFAULT 0,
+  visoko INT NOT NULL DEFAULT 0,
+  struktura TEXT NULL,
+  drugipodatoci TEXT NULL,
+  izjava2 TEXT NULL,
+  info2 TEXT NULL,
+  valuta VARCHAR(45) NOT NULL DEFAULT '',
+  opis3 TEXT NULL,
+  procenki4 TEXT NULL,
+  promena5 TEXT NULL,
+  rizik6 TEXT NULL,
+  PRIMARY KEY (idbeleski0),
+  UNIQUE KEY beleski0_client (knig, client)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS beleski1 (
+  idbeleski1 INT NOT NULL AUTO_INCREMENT,
+  knig INT NOT NULL DEFAULT 0,
+  grp INT NOT NULL DEFAULT 0,
+  red INT NOT NULL DEFAULT 0,
+  formula1 VARCHAR(180) NOT NULL DEFAULT '',
+  formula2 VARCHAR(180) NOT NULL DEFAULT '',
+  formula3 VARCHAR(180) NOT NULL DEFAULT '',
+  formula4 VARCHAR(180) NOT NULL DEFAULT '',
+  formula5 VARCHAR(180) NOT NULL DEFAULT '',
+  PRIMARY KEY (idbeleski1),
+  UNIQUE KEY beleski1_row (knig, grp, red)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE IF NOT EXISTS beleski2 (
+  idbeleski2 INT NOT NULL AUTO_INCREMENT,
+  kcg VARCHAR(18) NOT NULL DEFAULT '',
+  grp INT NOT NULL DEFAULT 0,
+  red INT NOT NULL DEFAULT 0,
+  iznos1 INT NOT NULL DEFAULT 0,
+  iznos2 INT NOT NULL DEFAULT 0,
+  iznos3 INT NOT NULL DEFAULT 0,
+  iznos4 INT NOT NULL DEFAULT 0,
+  iznos5 INT NOT NULL DEFAULT 0,
+  PRIMARY KEY (idbeleski2),
+  UNIQUE KEY beleski2_row (kcg, grp, red)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
