@@ -817,6 +817,10 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
         v->addStretch();
     }
     forms->addTab(otherPage, QStringLiteral("Останати образци"));
+    connect(forms, &QTabWidget::currentChanged, this, [this, forms, employmentPage](int) {
+        if (forms->currentWidget() == employmentPage)
+            ui::guard([this] { reopenAnnexes(); });
+    });
     (new QVBoxLayout(tab5))->addWidget(forms);
     PageControl1->addTab(tab5, QStringLiteral("Образци"));
 
@@ -970,7 +974,8 @@ void Tf_kadrovska::afterEmployeeMove()
         m_hr.Mkadro.locate(QStringLiteral("sifra"), sifra);
     if (m_hr.Qpl_odmor1.isActive() && sifra > 0)
         m_hr.Qpl_odmor1.locate(QStringLiteral("sifra"), sifra);
-    reopenAnnexes();
+    if (DBGridAnnexes->isVisible())
+        reopenAnnexes();
 }
 
 void Tf_kadrovska::locateEmployee(int sifra)

@@ -373,8 +373,9 @@ Tf_kadrovska2::Tf_kadrovska2(shell::Dm1Shell& shell, payroll::Dm2Payroll& payrol
     // The employee master's announcements: the photo and the pay history
     // follow the current employee while this window is the active one.
     QPointer<Tf_kadrovska2> self(this);
-    payroll.employeeShown.subscribe([self] {
-        if (self) {
+    // A bulk pass over the employees (controls disabled) is not followed.
+    payroll.employeeShown.subscribe([self, &payroll] {
+        if (self && !payroll.Qpl_rab.controlsDisabled()) {
             self->Prikazi_slika();
             self->Promeni_MPIN();
             self->afterEmployeeMove();

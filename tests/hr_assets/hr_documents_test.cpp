@@ -195,7 +195,8 @@ TEST_F(HrDocumentsTest, FilesThePdfWithItsRegisterRow)
     EXPECT_EQ(first.filed, 1);
     EXPECT_EQ(first.message, "Uspesno arhiviranje");
     const QString pdf = archiveRoot() + "/2024/0402-011/00001/Godisen odmor 3 0007.pdf";
-    ASSERT_EQ(first.files, QStringList{pdf});
+    ASSERT_EQ(first.files.size(), 1);
+    EXPECT_EQ(QFileInfo(first.files[0]).canonicalFilePath(), QFileInfo(pdf).canonicalFilePath());
     EXPECT_TRUE(pdfText(pdf).contains("Третиот од одморот во траење од 14"));
     {
         data::ResultSet rs = db().query("select opis, data, sifra, csifra, folderdok, arhivskibroj from arhiva", {});
