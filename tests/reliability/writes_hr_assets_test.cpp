@@ -14,9 +14,10 @@
 // the HR rows' right, f07 or f03. Employee 12 is paid in the client's
 // current payroll and its scanned file lies in a temporary scan folder.
 //
-// The leave decisions' archive numbers (hr_assets/hrdecisions.h) change
-// the parts with the HR rows' right; their filing writes the register with
-// the archive right f08 in the business year.
+// The leave decisions' archive numbers (hr_assets/hrdecisions.h) and the
+// contract annexes (hr_assets/hrforms.h) change the HR rows with their
+// right; the decisions' filing writes the register with the archive right
+// f08 in the business year.
 //
 // The safety-at-work register (hr_assets/safety.h, DM7's part) writes its
 // subjects, plans, records and lines with the safety right f_bezb, on
@@ -28,6 +29,7 @@
 #include "hr_assets/annualleave.h"
 #include "hr_assets/fixedassets.h"
 #include "hr_assets/hrdecisions.h"
+#include "hr_assets/hrforms.h"
 #include "hr_assets/hrarchive.h"
 #include "hr_assets/safety.h"
 #include "ledger/dm1_ledger.h"
@@ -393,6 +395,17 @@ TEST(WritesHrAssets, EveryWriteOfThePersonnelRecordsPassesTheGuard)
              return onHr(c, [&c](const QString&) {
                  hr_assets::numberDocuments(db(), c.session, hr_assets::HrDocument::Leave, allEmployees(),
                                             QDate(2024, 7, 1), QStringLiteral("5"), true);
+             });
+         }},
+        {"hr_assets::addAnnex", "f07 f03", false, false, {"pl_obrazec2"},
+         [](WriteCase& c) {
+             return onHr(c, [&c](const QString&) {
+                 hr_assets::AnnexInput a;
+                 a.sifra = 12;
+                 a.months = 3;
+                 a.from = QDate(2024, 8, 1);
+                 a.to = QDate(2024, 10, 31);
+                 hr_assets::addAnnex(db(), c.session, a);
              });
          }},
         {"hr_assets::fileDocuments", "f08", true, false, {"arhiva"},
