@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <vector>
+
 namespace kovra::hr_assets {
 
 namespace {
@@ -317,25 +319,32 @@ QString fileOne(FilingContext& ctx, const DecisionRow& r, int number)
         data::runTransaction(ctx.conn, [&](data::Connection& c) {
             data::guardWrite(c, books::archiveEntryRule(ctx.session, ctx.session.godina));
             data::lockRow(c, ledger::archiveSeries(c, ctx.session.knig, ctx.session.client, ctx.session.godina, ctx.kind));
-            int id = 0;
+            struct Entry {
+                int id, sifra;
+                QDate data;
+                QString opis;
+            };
+            std::vector<Entry> entries;
             {
                 data::ResultSet rs = c.query(data::Sql(
                     "select idarhiva, sifra, data, opis from arhiva where (knig=?) and (client=?) and (godina=?)"
                     " and (kod_doks=?) and (arhivskibroj=?) order by idarhiva for update",
                     {ctx.session.knig, ctx.session.client, ctx.session.godina, ctx.kind, number}));
-                while (rs.next()) {
-                    if (rs.value(1).toInt() != r.sifra || rs.value(2).toDate() != ctx.date) {
-                        const QString owner = rs.value(1).toInt() > 0
-                            ? QStringLiteral("вработен %1").arg(rs.value(1).toInt())
-                            : rs.value(3).toString().trimmed();
-                        throw NumberTaken(QStringLiteral("Архивскиот број %1/%2 е веќе заведен за %3")
-                                              .arg(ctx.kind)
-                                              .arg(number)
-                                              .arg(owner));
-                    }
-                    if (id == 0)
-                        id = rs.value(0).toInt();
+                while (rs.next())
+                    entries.push_back({rs.value(0).toInt(), rs.value(1).toInt(), rs.value(2).toDate(),
+                                       rs.value(3).toString().trimmed()});
+            }
+            int id = 0;
+            for (const Entry& e : entries) {
+                if (e.sifra != r.sifra || e.data != ctx.date) {
+                    const QString owner = e.sifra > 0 ? QStringLiteral("вработен %1").arg(e.sifra) : e.opis;
+                    throw NumberTaken(QStringLiteral("Архивскиот број %1/%2 е веќе заведен за %3")
+                                          .arg(ctx.kind)
+                                          .arg(number)
+                                          .arg(owner));
                 }
+                if (id == 0)
+                    id = e.id;
             }
             // The file first, so that a failure of the row takes it back.
             if (!swapped) {
