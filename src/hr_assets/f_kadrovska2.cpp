@@ -10,6 +10,7 @@
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
 
+#include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -203,6 +204,9 @@ Tf_kadrovska2::Tf_kadrovska2(shell::Dm1Shell& shell, payroll::Dm2Payroll& payrol
     RadioMpin = create<QRadioButton>("RadioMpin", QStringLiteral("МПИН"));
     RadioEpdd = create<QRadioButton>("RadioEpdd", QStringLiteral("ЕПДД"));
     RadioMpin->setChecked(true);
+    auto* model = new QButtonGroup(this);
+    model->addButton(RadioMpin);
+    model->addButton(RadioEpdd);
     EditMonth = create<QLineEdit>("EditMonth");
     EditMonth->setReadOnly(true);
     EditVrska = create<QLineEdit>("EditVrska");
@@ -244,17 +248,10 @@ Tf_kadrovska2::Tf_kadrovska2(shell::Dm1Shell& shell, payroll::Dm2Payroll& payrol
     {
         auto* v = new QVBoxLayout(m_mpinTab);
         auto* h = new QHBoxLayout;
-        h->addWidget(RadioMpin);
-        h->addWidget(RadioEpdd);
-        h->addWidget(new QLabel(QStringLiteral("Месец")));
-        h->addWidget(EditMonth);
-        h->addWidget(ButtonMonths);
-        h->addWidget(EditVrska);
         h->addWidget(new QLabel(QStringLiteral("Месеци")));
         h->addWidget(EditMonths);
         h->addStretch();
         v->addLayout(h);
-        v->addWidget(DBGridMonths);
         v->addWidget(DBGridHistory, 1);
     }
     PageControl1->addTab(m_mpinTab, QStringLiteral("Промени - МПИН"));
@@ -298,6 +295,9 @@ Tf_kadrovska2::Tf_kadrovska2(shell::Dm1Shell& shell, payroll::Dm2Payroll& payrol
     RadioPreview = create<QRadioButton>("RadioPreview", QStringLiteral("Print preview"));
     RadioInteractive = create<QRadioButton>("RadioInteractive", QStringLiteral("Интерактивно"));
     RadioPreview->setChecked(true);
+    auto* output = new QButtonGroup(this);
+    output->addButton(RadioPreview);
+    output->addButton(RadioInteractive);
     Qkadro2.setObjectName(QStringLiteral("Qkadro2"));
     Qkadro2.setReadOnly(true);
     DBGridList = create<ui::DBGrid>("DBGridList");
@@ -323,6 +323,15 @@ Tf_kadrovska2::Tf_kadrovska2(shell::Dm1Shell& shell, payroll::Dm2Payroll& payrol
         ui::onClick(b, [this, list = list] { ui::guard([this, list] { monthlyList(list); }); });
         lists->addWidget(b);
     }
+    // The payroll model and month the history and the lists read.
+    auto* month = new QHBoxLayout;
+    month->addWidget(RadioMpin);
+    month->addWidget(RadioEpdd);
+    month->addWidget(new QLabel(QStringLiteral("Месец")));
+    month->addWidget(EditMonth);
+    month->addWidget(ButtonMonths);
+    month->addWidget(EditVrska);
+    month->addStretch();
     lists->addWidget(RadioPreview);
     lists->addWidget(RadioInteractive);
     lists->addStretch();
@@ -350,6 +359,8 @@ Tf_kadrovska2::Tf_kadrovska2(shell::Dm1Shell& shell, payroll::Dm2Payroll& payrol
     side->addStretch();
     body->addLayout(side);
     root->addLayout(body, 1);
+    root->addLayout(month);
+    root->addWidget(DBGridMonths);
     root->addLayout(lists);
     root->addWidget(StatusBar1);
 
@@ -450,7 +461,7 @@ void Tf_kadrovska2::FormClose()
 void Tf_kadrovska2::chooseModel()
 {
     const bool mpin = RadioMpin->isChecked();
-    PageControl1->setTabVisible(PageControl1->indexOf(m_mpinTab), true);
+    PageControl1->setTabVisible(PageControl1->indexOf(m_mpinTab), mpin);
     PageControl1->setTabVisible(PageControl1->indexOf(m_epddTab), !mpin);
     const data::Session s = session();
     Qmeseci.close();
