@@ -639,7 +639,7 @@ void Tf_kadrovska2::baraj(const QString& text)
             digits += c;
     DBGridBaraj->hide();
     if (digits.isEmpty()) {
-        m_payroll.barajime(t, 1);
+        m_payroll.barajime(text.trimmed(), 1);
         const int hits = m_payroll.Qbaraj.isActive() ? m_payroll.Qbaraj.recordCount() : 0;
         if (hits == 0) {
             ui::dialogs().message(QStringLiteral("Нема избор ! "));

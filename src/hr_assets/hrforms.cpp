@@ -129,7 +129,7 @@ report::PreparedReport prepareForm(data::Connection& conn, ledger::Tf_reps& reps
         const ContractTerms t = contractTerms(conn, session, codes.first());
         data::F(reps.Mtemp, "opis3")->setAsString(t.workTime);
         data::F(reps.Mtemp, "izn1")->setAsLargeInt(t.hours);
-        data::F(reps.Mtemp, "opis8")->setAsString(t.term);
+        data::F(reps.Mtemp, "opis6")->setAsString(t.term);
         data::F(reps.Mtemp, "opis4")->setAsString(t.termEnd);
         data::F(reps.Mtemp, "bigopis1")->setAsString(input.workingHours);
     }

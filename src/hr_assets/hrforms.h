@@ -35,7 +35,7 @@ QString twoShiftHours();
 struct ContractTerms {
     QString workTime;   // opis3
     int hours = 40;     // izn1
-    QString term;       // opis8
+    QString term;       // opis6
     QString termEnd;    // opis4
 };
 ContractTerms contractTerms(data::Connection& conn, const data::Session& session, int sifra);

@@ -171,7 +171,7 @@ TEST_F(HrDocumentsTest, AnnexLayoutsByMonths)
     const QDate august(2024, 8, 1);
     row(1, hr_assets::kAnnexKind, 1, august, 3, "0402-017/5");
     const QString extension = printed(HrDocument::Annex, august);
-    EXPECT_TRUE(extension.contains("А Н Е К С бр. 1")) << qPrintable(extension);
+    EXPECT_TRUE(extension.contains("бр. 1 на Договорот за вработување")) << qPrintable(extension);
     EXPECT_TRUE(extension.contains("број 12/2020 од 03.02.2020 за 3 месеци"));
     EXPECT_TRUE(extension.contains("со лична карта број A123456 издадена од МВР Битола"));
     EXPECT_TRUE(extension.contains("Арх. број 0402-017/5-24"));
@@ -303,7 +303,7 @@ TEST_F(HrDocumentsTest, ContractTermsAndForms)
         hr_assets::prepareForm(db(), *reps, session(), hr_assets::HrForm::Covid, {1, 4}, in), files.path());
     EXPECT_TRUE(covid.contains("во траење од 16 календарски дена, од 16.03.2020 до 31.03.2020")) << qPrintable(covid);
     EXPECT_TRUE(covid.contains("во висина од 70% од платата"));
-    EXPECT_EQ(covid.count("Р Е Ш Е Н И Е"), 1);
+    EXPECT_EQ(covid.count("за отсуство од работа поради прекин"), 1);
 
     const QString consent = formPdf(
         hr_assets::prepareForm(db(), *reps, session(), hr_assets::HrForm::Consent, {1}, in), files.path());

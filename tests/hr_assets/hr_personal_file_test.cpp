@@ -134,12 +134,12 @@ TEST_F(HrPersonalFileTest, PayHistoryOfNMonths)
 
 TEST_F(HrPersonalFileTest, NoteDueInThirtyDaysAndSearch)
 {
-    form->EditBaraj->setText(QStringLiteral("стојанова"));
-    form->baraj(form->EditBaraj->text());
+    form->baraj(QStringLiteral("1502005450002"));
     EXPECT_EQ(current(), 22);
     EXPECT_FALSE(form->DBGridBaraj->isVisible());
-    form->baraj(QStringLiteral("Нема Таков"));
-    EXPECT_TRUE(ui->dialogs().messages().contains("Нема избор ! "));
+    form->baraj(QStringLiteral("99999999"));
+    EXPECT_TRUE(ui->dialogs().messages().contains("Нема избор по шифра, матичен број или трансакциска ! "));
+    EXPECT_EQ(current(), 22);
 
     form->newNote();
     data::ResultSet rs = db().query("select opis, data_poc, data_kraj, csifra from reminder", {});
