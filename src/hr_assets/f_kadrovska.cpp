@@ -523,6 +523,22 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
                 QStringLiteral("frxRQpl_odmor1"));
         });
     });
+    EditLeaveNumber = create<QLineEdit>("EditLeaveNumber");
+    EditLeaveNumber->setMaximumWidth(70);
+    ButtonLeaveNext = create<QPushButton>("ButtonLeaveNext", QStringLiteral("?"));
+    ButtonPrintDecisions = create<QPushButton>("ButtonPrintDecisions", QStringLiteral("Печати решенија"));
+    ButtonNumberLeave = create<QPushButton>("ButtonNumberLeave", QStringLiteral("Спроведи архивски број почнувајки од"));
+    ButtonFileLeave = create<QPushButton>("ButtonFileLeave", QStringLiteral("Спроведи во архива 0402-011"));
+    ui::onClick(ButtonLeaveNext, [this] {
+        ui::guard([this] {
+            EditLeaveNumber->setText(
+                QString::number(proposeArchiveNumber(m_hr.connection(), session(), HrDocument::Leave)));
+        });
+    });
+    ui::onClick(ButtonPrintDecisions, [this] { ui::guard([this] { printDecisions(); }); });
+    ui::onClick(ButtonNumberLeave,
+                [this] { ui::guard([this] { numberDocuments(HrDocument::Leave, EditLeaveNumber, EditStart); }); });
+    ui::onClick(ButtonFileLeave, [this] { ui::guard([this] { fileDocuments(HrDocument::Leave, EditStart); }); });
     ButtonCriteria = create<QPushButton>("ButtonCriteria", QStringLiteral("Критериуми"));
     ButtonCriteriaReset = create<QPushButton>("ButtonCriteriaReset", QStringLiteral("*"));
     for (int i = 0; i < 6; ++i) {
@@ -637,6 +653,14 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
             buttons->addWidget(b);
         buttons->addStretch();
         g->addLayout(buttons, 2, 0, 1, 2);
+        auto* decisions = new QHBoxLayout;
+        decisions->addWidget(ButtonPrintDecisions);
+        decisions->addWidget(ButtonNumberLeave);
+        decisions->addWidget(EditLeaveNumber);
+        decisions->addWidget(ButtonLeaveNext);
+        decisions->addWidget(ButtonFileLeave);
+        decisions->addStretch();
+        g->addLayout(decisions, 3, 0, 1, 2);
         auto* criteria = new QHBoxLayout;
         criteria->addWidget(ButtonCriteria);
         for (int i = 0; i < 6; ++i) {
@@ -646,13 +670,157 @@ Tf_kadrovska::Tf_kadrovska(shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll,
         }
         criteria->addWidget(ButtonCriteriaReset);
         criteria->addStretch();
-        g->addLayout(criteria, 3, 0, 1, 2);
-        g->addWidget(DBGridLeave, 4, 0);
-        g->addWidget(DBGridParts, 4, 1);
+        g->addLayout(criteria, 4, 0, 1, 2);
+        g->addWidget(DBGridLeave, 5, 0);
+        g->addWidget(DBGridParts, 5, 1);
         g->setColumnStretch(0, 3);
         g->setColumnStretch(1, 2);
     }
     forms->addTab(leavePage, QStringLiteral("Годишен одмор"));
+
+    // ---- "Образци" / "Вработување"
+    auto* employmentPage = new QWidget;
+    EditAnnexDate = create<QLineEdit>("EditAnnexDate");
+    EditAnnexMonths = create<QLineEdit>("EditAnnexMonths");
+    EditAnnexMonths->setText(QStringLiteral("3"));
+    EditAnnexFrom = create<QLineEdit>("EditAnnexFrom");
+    EditAnnexTo = create<QLineEdit>("EditAnnexTo");
+    EditNetPay = create<QLineEdit>("EditNetPay");
+    EditNetPay->setText(QStringLiteral("0"));
+    MemoHours = create<QPlainTextEdit>("MemoHours");
+    MemoHours->setPlainText(kWorkingHours);
+    MemoHours->setMaximumHeight(90);
+    EditAnnexNumber = create<QLineEdit>("EditAnnexNumber");
+    EditAnnexNumber->setMaximumWidth(70);
+    ButtonContract = create<QPushButton>("ButtonContract", QStringLiteral("Договор за вработување"));
+    ButtonAddAnnex = create<QPushButton>("ButtonAddAnnex", QStringLiteral("Додај анекс"));
+    ButtonPayAnnex = create<QPushButton>("ButtonPayAnnex", QStringLiteral("+ Анекс"));
+    ButtonNetPay = create<QPushButton>("ButtonNetPay", QStringLiteral("Нето плата"));
+    ButtonShifts = create<QPushButton>("ButtonShifts", QStringLiteral("Работно време"));
+    ButtonPrintAnnexes = create<QPushButton>("ButtonPrintAnnexes", QStringLiteral("Печати Анекс договор"));
+    ButtonAnnexNext = create<QPushButton>("ButtonAnnexNext", QStringLiteral("?"));
+    ButtonNumberAnnexes =
+        create<QPushButton>("ButtonNumberAnnexes", QStringLiteral("Спроведи архивски број почнувајки од"));
+    ButtonFileAnnexes = create<QPushButton>("ButtonFileAnnexes", QStringLiteral("Спроведи во архива 0402-017"));
+    DBGridAnnexes = create<ui::DBGrid>("DBGridAnnexes");
+    DBGridAnnexes->setDataSource(new data::DataSource(&payroll.Qpl_vrabanex2, DBGridAnnexes));
+    DBGridAnnexes->setReadOnly(true);
+    DBGridAnnexes->addColumns({{"nobr", "#", 30}, {"denovi", "Месеци", 55}, {"data1", "Од", 85}, {"data2", "До", 85},
+                               {"netoplata", "Нето плата", 90, false, "#,##0"}, {"zabeleska", "Архивски број", 110}});
+    DBGridAnnexes->onCellClick = [this](int) {
+        const data::Dataset& a = m_payroll.Qpl_vrabanex2;
+        if (data::hasRows(a))
+            EditAnnexDate->setText(dateText(F(a, "data1")->asDate()));
+    };
+    // Leaving the from box or the annex date: the document is dated the day before.
+    auto dayBefore = [this](const QDate& d) { EditPresmetka->setText(dateText(d.addDays(-1))); };
+    ui::onExit(EditAnnexFrom, [this, dayBefore] {
+        const QDate d = core::parseDate(EditAnnexFrom->text().trimmed().replace(u'.', u'-'));
+        if (d.isValid()) {
+            EditAnnexDate->setText(dateText(d));
+            dayBefore(d);
+        }
+    });
+    ui::onExit(EditAnnexDate, [this, dayBefore] {
+        const QDate d = core::parseDate(EditAnnexDate->text().trimmed().replace(u'.', u'-'));
+        if (d.isValid())
+            dayBefore(d);
+    });
+    ui::onClick(ButtonContract, [this] { ui::guard([this] { printForm(HrForm::Contract); }); });
+    ui::onClick(ButtonAddAnnex, [this] { ui::guard([this] { addAnnex(false); }); });
+    ui::onClick(ButtonPayAnnex, [this] { ui::guard([this] { addAnnex(true); }); });
+    ui::onClick(ButtonNetPay, [this] { ui::guard([this] { fillNetPay(); }); });
+    ui::onClick(ButtonShifts, [this] { MemoHours->setPlainText(twoShiftHours()); });
+    ui::onClick(ButtonPrintAnnexes, [this] { ui::guard([this] { printAnnexes(); }); });
+    ui::onClick(ButtonAnnexNext, [this] {
+        ui::guard([this] {
+            EditAnnexNumber->setText(
+                QString::number(proposeArchiveNumber(m_hr.connection(), session(), HrDocument::Annex)));
+        });
+    });
+    ui::onClick(ButtonNumberAnnexes, [this] {
+        ui::guard([this] { numberDocuments(HrDocument::Annex, EditAnnexNumber, EditAnnexDate); });
+    });
+    ui::onClick(ButtonFileAnnexes, [this] { ui::guard([this] { fileDocuments(HrDocument::Annex, EditAnnexDate); }); });
+    {
+        auto* g = new QGridLayout(employmentPage);
+        auto* master = new QHBoxLayout;
+        for (const auto& [field, caption] : {std::pair{"podogovor", "Договор број"}, {"datumvofirma", "Дата на вработување"}}) {
+            auto* edit = new ui::DBEdit(employmentPage);
+            edit->setObjectName(QStringLiteral("DBEditForm_") + QLatin1String(field));
+            edit->setDataSource(&payroll.DQpl_rab);
+            edit->setDataField(QLatin1String(field));
+            master->addWidget(new QLabel(QString::fromUtf8(caption)));
+            master->addWidget(edit);
+        }
+        master->addWidget(ButtonContract);
+        master->addStretch();
+        g->addLayout(master, 0, 0, 1, 2);
+        auto* annex = new QHBoxLayout;
+        for (const auto& [caption, box] : {std::pair{"Месеци", EditAnnexMonths}, {"Од", EditAnnexFrom}, {"До", EditAnnexTo}}) {
+            annex->addWidget(new QLabel(QString::fromUtf8(caption)));
+            annex->addWidget(box);
+        }
+        annex->addWidget(ButtonAddAnnex);
+        annex->addWidget(new QLabel(QStringLiteral("Нето плата")));
+        annex->addWidget(EditNetPay);
+        annex->addWidget(ButtonNetPay);
+        annex->addWidget(ButtonPayAnnex);
+        annex->addStretch();
+        g->addLayout(annex, 1, 0, 1, 2);
+        auto* hours = new QHBoxLayout;
+        hours->addWidget(MemoHours, 1);
+        hours->addWidget(ButtonShifts);
+        g->addLayout(hours, 2, 0, 1, 2);
+        auto* print = new QHBoxLayout;
+        print->addWidget(new QLabel(QStringLiteral("од")));
+        print->addWidget(EditAnnexDate);
+        print->addWidget(ButtonPrintAnnexes);
+        print->addWidget(ButtonNumberAnnexes);
+        print->addWidget(EditAnnexNumber);
+        print->addWidget(ButtonAnnexNext);
+        print->addWidget(ButtonFileAnnexes);
+        print->addStretch();
+        g->addLayout(print, 3, 0, 1, 2);
+        g->addWidget(DBGridAnnexes, 4, 0, 1, 2);
+    }
+    forms->addTab(employmentPage, QStringLiteral("Вработување"));
+
+    // ---- "Образци" / "Останати образци"
+    auto* otherPage = new QWidget;
+    EditCovidFrom = create<QLineEdit>("EditCovidFrom");
+    EditCovidTo = create<QLineEdit>("EditCovidTo");
+    EditPercent = create<QLineEdit>("EditPercent");
+    EditPercent->setText(QStringLiteral("70"));
+    ButtonMobbing = create<QPushButton>("ButtonMobbing", QStringLiteral("Мобинг"));
+    ButtonCovid = create<QPushButton>("ButtonCovid", QStringLiteral("Kovid 19"));
+    ButtonConsent =
+        create<QPushButton>("ButtonConsent", QStringLiteral("Изјава за согласност за обработка на податоци"));
+    ui::onClick(ButtonMobbing, [this] { ui::guard([this] { printForm(HrForm::Mobbing); }); });
+    ui::onClick(ButtonCovid, [this] { ui::guard([this] { printForm(HrForm::Covid); }); });
+    ui::onClick(ButtonConsent, [this] { ui::guard([this] { printForm(HrForm::Consent); }); });
+    {
+        auto* v = new QVBoxLayout(otherPage);
+        auto* covid = new QHBoxLayout;
+        for (const auto& [caption, box] : {std::pair{"Почеток", EditCovidFrom}, {"Завршува", EditCovidTo}, {"%", EditPercent}}) {
+            covid->addWidget(new QLabel(QString::fromUtf8(caption)));
+            covid->addWidget(box);
+        }
+        covid->addWidget(ButtonCovid);
+        covid->addStretch();
+        v->addLayout(covid);
+        auto* others = new QHBoxLayout;
+        others->addWidget(ButtonMobbing);
+        others->addWidget(ButtonConsent);
+        others->addStretch();
+        v->addLayout(others);
+        v->addStretch();
+    }
+    forms->addTab(otherPage, QStringLiteral("Останати образци"));
+    connect(forms, &QTabWidget::currentChanged, this, [this, forms, employmentPage](int) {
+        if (forms->currentWidget() == employmentPage)
+            ui::guard([this] { reopenAnnexes(); });
+    });
     (new QVBoxLayout(tab5))->addWidget(forms);
     PageControl1->addTab(tab5, QStringLiteral("Образци"));
 
@@ -806,6 +974,8 @@ void Tf_kadrovska::afterEmployeeMove()
         m_hr.Mkadro.locate(QStringLiteral("sifra"), sifra);
     if (m_hr.Qpl_odmor1.isActive() && sifra > 0)
         m_hr.Qpl_odmor1.locate(QStringLiteral("sifra"), sifra);
+    if (DBGridAnnexes->isVisible())
+        reopenAnnexes();
 }
 
 void Tf_kadrovska::locateEmployee(int sifra)
@@ -1221,6 +1391,170 @@ void Tf_kadrovska::deleteParts()
     m_hr.reopenLeave();
     if (m_payroll.Qrab_kadro.isActive())
         m_payroll.Qrab_kadro.refresh();
+}
+
+void Tf_kadrovska::printDecisions()
+{
+    const auto start = dateOf(EditStart);
+    if (!start)
+        return;
+    const QList<int> codes = selectedEmployees(m_hr.connection(), session(), selection());
+    const QList<DecisionRow> rows =
+        decisionRows(m_hr.connection(), session(), HrDocument::Leave, codes, *start, CheckRemainder->isChecked(), false);
+    if (rows.isEmpty()) {
+        setStatus(QStringLiteral("Нема одмори што почнуваат на ") + EditStart->text());
+        return;
+    }
+    ledger::f_reps->showPreview(prepareDocuments(m_hr.connection(), *ledger::f_reps, session(), HrDocument::Leave, rows,
+                                                 EditPresmetka->text().trimmed()),
+                                layoutName(HrDocument::Leave, rows));
+}
+
+void Tf_kadrovska::numberDocuments(HrDocument doc, QLineEdit* numberBox, QLineEdit* dateBox)
+{
+    const auto date = dateOf(dateBox);
+    if (!date)
+        return;
+    const NumberingResult r = hr_assets::numberDocuments(m_hr.connection(), session(), doc, selection(), *date,
+                                                         numberBox->text(), wholeDocument());
+    if (!r.message.isEmpty()) {
+        if (r.message == kNoWholeDocument)
+            setStatus(r.message);
+        else
+            ui::dialogs().message(r.message);
+        return;
+    }
+    m_hr.reopenLeave();
+    if (m_payroll.Qrab_kadro.isActive())
+        m_payroll.Qrab_kadro.refresh();
+    setStatus(QStringLiteral("Нумерирани документи: %1").arg(r.changed));
+}
+
+void Tf_kadrovska::fileDocuments(HrDocument doc, QLineEdit* dateBox)
+{
+    if (!wholeDocument()) {
+        setStatus(kNoWholeDocument);
+        return;
+    }
+    const auto date = dateOf(dateBox);
+    if (!date)
+        return;
+    const FilingResult r = hr_assets::fileDocuments(
+        m_hr.connection(), *ledger::f_reps, session(), doc, selection(), *date, CheckRemainder->isChecked(),
+        EditPresmetka->text().trimmed(), true,
+        [this](int done, int total) { setStatus(QStringLiteral("Архивирање %1 од %2").arg(done).arg(total)); });
+    if (r.message == kNoArchiveRight || !r.refused.isEmpty())
+        ui::dialogs().message((QStringList{r.message} + r.refused).join(u'\n').trimmed());
+    setStatus(r.message.isEmpty() ? QStringLiteral("Архивирани документи: %1").arg(r.filed) : r.message);
+    reopenDocuments();
+}
+
+void Tf_kadrovska::reopenAnnexes()
+{
+    const int sifra = currentEmployee();
+    if (sifra > 0)
+        m_payroll.openAnnexes(sifra, session().godina);
+}
+
+void Tf_kadrovska::addAnnex(bool pay)
+{
+    AnnexInput a;
+    a.sifra = currentEmployee();
+    if (a.sifra < 1)
+        return;
+    if (pay) {
+        const auto date = dateOf(EditAnnexDate);
+        if (!date)
+            return;
+        a.from = *date;
+        bool ok = false;
+        a.netoplata = EditNetPay->text().trimmed().toInt(&ok);
+        if (!ok) {
+            ui::dialogs().message(QStringLiteral("Нето платата мора да биде цел број"));
+            return;
+        }
+    } else {
+        const auto from = dateOf(EditAnnexFrom);
+        if (!from)
+            return;
+        const auto to = dateOf(EditAnnexTo);
+        if (!to)
+            return;
+        bool ok = false;
+        a.months = EditAnnexMonths->text().trimmed().toInt(&ok);
+        if (!ok) {
+            ui::dialogs().message(QStringLiteral("Месеците мора да бидат цел број"));
+            return;
+        }
+        a.from = *from;
+        a.to = *to;
+        a.rabvreme = MemoHours->toPlainText();
+    }
+    switch (hr_assets::addAnnex(m_hr.connection(), session(), a)) {
+    case AnnexAdded::Added:
+        break;
+    case AnnexAdded::SameDate:
+        setStatus(QStringLiteral("Веќе постои анекс од ") + dateText(a.from));
+        return;
+    case AnnexAdded::NotListed:
+        setStatus(QStringLiteral("Вработениот не е на годишната листа"));
+        return;
+    }
+    reopenAnnexes();
+    if (m_payroll.Qrab_kadro.isActive())
+        m_payroll.Qrab_kadro.refresh();
+}
+
+void Tf_kadrovska::fillNetPay()
+{
+    const data::Dataset& r = m_payroll.Qpl_rab;
+    if (!data::hasRows(r))
+        return;
+    const core::Currency bod = F(r, "bod")->asCurrency();
+    if (bod >= core::Currency::fromUnits(1)) {
+        EditNetPay->setText(QString::number(bod.roundToUnits()));
+    } else if (m_payroll.Qpl_mpar.isActive() && data::hasRows(m_payroll.Qpl_mpar)) {
+        EditNetPay->setText(QString::number(F(m_payroll.Qpl_mpar, "minimalna")->asCurrency().roundToUnits()));
+    }
+}
+
+void Tf_kadrovska::printAnnexes()
+{
+    const auto date = dateOf(EditAnnexDate);
+    if (!date)
+        return;
+    const QList<int> codes = selectedEmployees(m_hr.connection(), session(), selection());
+    const QList<DecisionRow> rows = decisionRows(m_hr.connection(), session(), HrDocument::Annex, codes, *date, false, false);
+    if (rows.isEmpty()) {
+        setStatus(QStringLiteral("Нема анекси од ") + EditAnnexDate->text());
+        return;
+    }
+    ledger::f_reps->showPreview(prepareDocuments(m_hr.connection(), *ledger::f_reps, session(), HrDocument::Annex, rows,
+                                                 EditPresmetka->text().trimmed()),
+                                layoutName(HrDocument::Annex, rows));
+}
+
+void Tf_kadrovska::printForm(HrForm form)
+{
+    FormInput in;
+    in.calculation = EditPresmetka->text().trimmed();
+    in.workingHours = MemoHours->toPlainText();
+    in.percent = EditPercent->text();
+    if (form == HrForm::Covid) {
+        const auto from = dateOf(EditCovidFrom);
+        if (!from)
+            return;
+        const auto to = dateOf(EditCovidTo);
+        if (!to)
+            return;
+        in.covidFrom = *from;
+        in.covidTo = *to;
+    }
+    const QList<int> codes = selectedEmployees(m_hr.connection(), session(), selection());
+    if (codes.isEmpty())
+        return;
+    ledger::f_reps->showPreview(prepareForm(m_hr.connection(), *ledger::f_reps, session(), form, codes, in),
+                                formLayout(form));
 }
 
 } // namespace kovra::hr_assets

@@ -13,6 +13,8 @@
 #include "hr_assets/annualleave.h"
 #include "data/query.h"
 #include "hr_assets/hrarchive.h"
+#include "hr_assets/hrdecisions.h"
+#include "hr_assets/hrforms.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -129,6 +132,37 @@ public:
     QPushButton* ButtonCriteriaReset;   // "*" beside them: 1, 5, 10, 15, 20, 25 years and 1 to 6 days
     std::array<QLineEdit*, 6> EditKrit; // years of service
     std::array<QLineEdit*, 6> EditDn;   // extra days
+    QLineEdit* EditLeaveNumber;      // the first archive number of the decisions
+    QPushButton* ButtonLeaveNext;    // "?": the next free number of kind 0402-011
+    QPushButton* ButtonPrintDecisions;   // "Печати решенија"
+    QPushButton* ButtonNumberLeave;  // "Спроведи архивски број почнувајки од"
+    QPushButton* ButtonFileLeave;    // "Спроведи во архива 0402-011"
+    // ---- "Образци" / "Вработување": the contract and its annexes
+    QLineEdit* EditAnnexDate;        // "од": the annex date of printing, numbering and filing
+    QLineEdit* EditAnnexMonths;      // a new annex's months, "3"
+    QLineEdit* EditAnnexFrom;
+    QLineEdit* EditAnnexTo;
+    QLineEdit* EditNetPay;           // "Нето плата", "0"
+    QPlainTextEdit* MemoHours;       // the working hours
+    QLineEdit* EditAnnexNumber;      // the first archive number of the annexes
+    ui::DBGrid* DBGridAnnexes;       // payroll's Qpl_vrabanex2
+    QPushButton* ButtonContract;     // "Договор за вработување"
+    QPushButton* ButtonAddAnnex;     // "Додај анекс"
+    QPushButton* ButtonPayAnnex;     // "+ Анекс"
+    QPushButton* ButtonNetPay;       // "Нето плата"
+    QPushButton* ButtonShifts;       // "Работно време"
+    QPushButton* ButtonPrintAnnexes; // "Печати Анекс договор"
+    QPushButton* ButtonAnnexNext;    // "?"
+    QPushButton* ButtonNumberAnnexes;   // "Спроведи архивски број почнувајки од"
+    QPushButton* ButtonFileAnnexes;  // "Спроведи во архива 0402-017"
+    // ---- "Образци" / "Останати образци"
+    QLineEdit* EditCovidFrom;        // "Почеток"
+    QLineEdit* EditCovidTo;          // "Завршува"
+    QLineEdit* EditPercent;          // "70"
+    QPushButton* ButtonMobbing;      // "Мобинг"
+    QPushButton* ButtonCovid;        // "Kovid 19"
+    QPushButton* ButtonConsent;      // "Изјава за согласност за обработка на податоци"
+
     ui::DBGrid* DBGridLeave;         // the year's list
     ui::DBGrid* DBGridParts;         // the parts of its row
 
@@ -158,6 +192,17 @@ public:
     void matrixCellClick(int col);
     void refreshLeaveList();
     void carryOut();
+    // The leave decisions of the parts starting on "Почнува".
+    void printDecisions();
+    void numberDocuments(HrDocument doc, QLineEdit* numberBox, QLineEdit* dateBox);
+    // "Додај анекс" (an extension) or "+ Анекс" (a pay annex) for the current
+    // employee on the year's list.
+    void addAnnex(bool pay);
+    void printAnnexes();
+    void printForm(HrForm form);
+    void fillNetPay();
+    void reopenAnnexes();
+    void fileDocuments(HrDocument doc, QLineEdit* dateBox);
     void deleteParts();
     void startChanged();
     void saturdaysChanged();

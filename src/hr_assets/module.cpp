@@ -5,7 +5,10 @@
 #include "hr_assets/dm3_assets.h"
 #include "hr_assets/f_bezbednost.h"
 #include "hr_assets/f_kadrovska.h"
+#include "hr_assets/f_kadrovska2.h"
 #include "hr_assets/f_osnovni.h"
+#include "data/fields.h"
+#include "payroll/dm2_payroll.h"
 #include "shell/dm1shell.h"
 #include "shell/f_mail.h"
 #include "shell/glaven0.h"
@@ -27,6 +30,10 @@ void HrAssetsModule::declareForms(shell::FormList& forms)
         Dm2Hr& hr = m_dm2();
         owner.create(f_kadrovska, "f_kadrovska", m_shell, hr.payroll(), hr);
     });
+    forms.add(72, [this](ui::FormOwner& owner) {
+        Dm2Hr& hr = m_dm2();
+        owner.create(f_kadrovska2, "f_kadrovska2", m_shell, hr.payroll(), hr.connection());
+    });
     // After DM7 (85), whose safety part the window works on.
     forms.add(91, [this](ui::FormOwner& owner) { owner.create(f_bezbednost, "f_bezbednost", m_shell, m_ledger, m_dm7()); });
 }
@@ -44,6 +51,7 @@ void HrAssetsModule::install(shell::TGlaven0& main)
     });
     main.addModule({QStringLiteral("B_osnovni"), [] { f_osnovni->otvori(); }, true});
     main.addModule({QStringLiteral("b_kadro"), [] { f_kadrovska->otvori(); }, true});
+    main.addModule({QStringLiteral("b_kadro2"), [] { f_kadrovska2->otvori(); }, true});
     main.addModule({QStringLiteral("b_bezbednost"), [] { f_bezbednost->otvori(); }, true});
     f_kadrovska->wholeDocument = [&main] { return main.wholeDocument(); };
     // The notice's mail: the shell's mail form, shown for the operator to
@@ -61,6 +69,20 @@ void HrAssetsModule::install(shell::TGlaven0& main)
         form.Memo1->setPlainText(body);
         form.showNormal();
         form.raise();
+    };
+    // The employee's documents in the store: key the employee's csifra; the
+    // window header's picture keeps the group the store had.
+    f_kadrovska2->showDocuments = [this, &main](const QString& poteklo, const QString& prefix, bool grupa) {
+        const data::Dataset& r = m_dm2().payroll().Qpl_rab;
+        books::DocLink link;
+        link.poteklo = poteklo;
+        link.poteklo2 = QStringLiteral("RAB");
+        link.vrska = data::F(r, "csifra")->asString();
+        link.grupa = grupa ? link.vrska : main.linkgrupa;
+        link.firma = data::F(r, "sifra")->asInteger();
+        link.opis1 = prefix + data::F(r, "ime")->asString() + u' ' + data::F(r, "prezime")->asString();
+        books::setLink(main, link);
+        books::showDocumentStore(main);
     };
     // The asset's documents in the store: key and group tenant#client#code.
     f_osnovni->showDocuments = [this, &main](const QString& kod, const QString& name) {

@@ -118,6 +118,10 @@ void Dm2Payroll::setUpEmployees()
         Dataset& ds = *f.dataset();
         setText(ds, "csifra", F(ds, "kn_cli")->asString() + u'#' + f.asString());
     };
+    Qpl_rab.afterScroll = [this](Dataset&) { employeeShown(); };
+    Qpl_rab.addDataField(QStringLiteral("slikicka"), FieldType::String, 45)->onChange = [this](Field&) {
+        photoChanged();
+    };
     auto partnerDue = [this](Field&) { m_partnerDue = true; };
     Qpl_rab.addDataField(QStringLiteral("csifra"), FieldType::String, 20)->onChange = partnerDue;
     Qpl_rab.addDataField(QStringLiteral("ime"), FieldType::String, 20)->onChange = partnerDue;

@@ -7,6 +7,7 @@
 // inputs and posts it, and the before-post dispatcher recalculates it by the
 // month's obligation and the mode flags.
 
+#include "core/signal.h"
 #include "data/datamodule.h"
 #include "data/guard.h"
 #include "data/query.h"
@@ -109,6 +110,12 @@ public:
     // taken at the save, so it is final only then); the employee window keeps
     // the employees created while it is open.
     std::function<void(int sifra)> employeeAdded;
+    // Announced after the employee master moved to another employee
+    // (employeeShown) and when the current employee's photo name changed
+    // (photoChanged): windows that follow the current employee listen, so
+    // the payroll part calls none of them.
+    core::Signal<> employeeShown;
+    core::Signal<> photoChanged;
     // Saves the current employee. A new employee's post, wherever it comes
     // from, runs in the transaction runner and takes its code there: the
     // client's highest code + 1, read with a lock, so two workstations never

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <functional>
+
 using namespace kovra;
 using hr_assets::Tf_kadrovska;
 using test::db;
@@ -284,6 +286,32 @@ TEST_F(HrWindowTest, ABoxWithoutADateRunsNothing)
     EXPECT_EQ(db().scalar("select count(*) from arhiva", {}).toInt(), 0);
     EXPECT_EQ(db().scalar("select count(*) from pl_obrazec1", {}).toInt(), 0);
     EXPECT_EQ(form->ListScan->count(), 1);
+}
+
+TEST_F(HrWindowTest, DocumentsOfTheFormsTabWantADateAndThePermission)
+{
+    search(QStringLiteral("12"));
+    QStringList shown;
+    form->EditStart->setText(QStringLiteral("31-02-2024"));
+    form->EditAnnexDate->setText(QStringLiteral("ден"));
+    form->EditCovidFrom->setText(QString());
+    for (const auto& print : std::vector<std::function<void()>>{
+             [&] { form->printDecisions(); }, [&] { form->printAnnexes(); }, [&] { form->addAnnex(true); },
+             [&] { form->printForm(hr_assets::HrForm::Covid); }}) {
+        ui->dialogs().clearShown();
+        print();
+        shown << messages();
+    }
+    EXPECT_EQ(shown, QStringList(4, QStringLiteral("Невалиден датум !")));
+    EXPECT_EQ(db().scalar("select count(*) from pl_obrazec2 where kod_doks='0402-017'", {}).toInt(), 0);
+
+    form->wholeDocument = [] { return false; };
+    form->EditStart->setText(QStringLiteral("01-07-2024"));
+    form->ButtonNumberLeave->click();
+    EXPECT_EQ(form->StatusBar1->currentMessage(), hr_assets::kNoWholeDocument);
+    form->StatusBar1->clearMessage();
+    form->ButtonFileLeave->click();
+    EXPECT_EQ(form->StatusBar1->currentMessage(), hr_assets::kNoWholeDocument);
 }
 
 } // namespace

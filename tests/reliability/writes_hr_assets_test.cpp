@@ -14,6 +14,11 @@
 // the HR rows' right, f07 or f03. Employee 12 is paid in the client's
 // current payroll and its scanned file lies in a temporary scan folder.
 //
+// The leave decisions' archive numbers (hr_assets/hrdecisions.h) and the
+// contract annexes (hr_assets/hrforms.h) change the HR rows with their
+// right; the decisions' filing writes the register with the archive right
+// f08 in the business year.
+//
 // The safety-at-work register (hr_assets/safety.h, DM7's part) writes its
 // subjects, plans, records and lines with the safety right f_bezb, on
 // partner 1 of the client.
@@ -23,9 +28,12 @@
 #include "data/sql.h"
 #include "hr_assets/annualleave.h"
 #include "hr_assets/fixedassets.h"
+#include "hr_assets/hrdecisions.h"
+#include "hr_assets/hrforms.h"
 #include "hr_assets/hrarchive.h"
 #include "hr_assets/safety.h"
 #include "ledger/dm1_ledger.h"
+#include "ledger/reports/reps.h"
 #include "shell/dm1shell.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
@@ -381,6 +389,34 @@ TEST(WritesHrAssets, EveryWriteOfThePersonnelRecordsPassesTheGuard)
          [](WriteCase& c) {
              // The list row counts none of the part's three days yet.
              return onHr(c, [&c](const QString&) { hr_assets::AnnualLeave(db(), c.session).recomputeUsed(); });
+         }},
+        {"hr_assets::numberDocuments", "f07 f03", false, false, {"pl_obrazec2"},
+         [](WriteCase& c) {
+             return onHr(c, [&c](const QString&) {
+                 hr_assets::numberDocuments(db(), c.session, hr_assets::HrDocument::Leave, allEmployees(),
+                                            QDate(2024, 7, 1), QStringLiteral("5"), true);
+             });
+         }},
+        {"hr_assets::addAnnex", "f07 f03", false, false, {"pl_obrazec2"},
+         [](WriteCase& c) {
+             return onHr(c, [&c](const QString&) {
+                 hr_assets::AnnexInput a;
+                 a.sifra = 12;
+                 a.months = 3;
+                 a.from = QDate(2024, 8, 1);
+                 a.to = QDate(2024, 10, 31);
+                 hr_assets::addAnnex(db(), c.session, a);
+             });
+         }},
+        {"hr_assets::fileDocuments", "f08", true, false, {"arhiva"},
+         [](WriteCase& c) {
+             auto work = onHr(c, [&c](const QString&) {
+                 ledger::Tf_reps reps;
+                 hr_assets::fileDocuments(db(), reps, c.session, hr_assets::HrDocument::Leave, allEmployees(),
+                                          QDate(2024, 7, 1), false, QStringLiteral("28.06.2024"), true);
+             });
+             exec("UPDATE pl_obrazec2 SET zabeleska='0402-011/5' WHERE sifra=12");
+             return work;
          }},
     });
 }
