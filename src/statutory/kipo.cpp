@@ -153,7 +153,7 @@ std::vector<KipoRow> kipoRows(const std::vector<KipoGroup>& groups, const KipoOp
 
     // The opening: groups whose difference is not 0.
     for (const KipoGroup& g : groups) {
-        if (!inMovements(g) || !hasAmount(g.openD, g.openP) || g.openD == g.openP)
+        if (!inMovements(g) || g.openD == g.openP)
             continue;
         KipoRow& r = rowOf(g);
         r.dol1 += isClaim(g) ? g.openD - g.openP : g.openP - g.openD;

@@ -20,6 +20,9 @@
 #include "office/sheet_reader.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "statutory/dm5_statutory.h"
+#include "statutory/dm7_statutory.h"
+#include "statutory/f_obrazci.h"
 #include "statutory/kipo.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
@@ -264,6 +267,47 @@ TEST_F(KipoTest, TheEndBalanceIsSetBeforeEveryPost)
     data::F(a, "namaluva")->setAsCurrency(Currency::fromUnits(400));
     a.post();
     EXPECT_EQ(data::F(a, "sostojba")->asCurrency(), Currency::fromUnits(600));
+}
+
+TEST_F(KipoTest, TheTabComputesShowsAndWritesItsFile)
+{
+    QTemporaryDir root;
+    core::Settings::instance().setValue(QStringLiteral("folders.kipo"), root.path());
+    shell::Dm1Clients clients{shell};
+    clients.Qclients.open();
+    data::Query parts;
+    statutory::Dm5Statutory dm5{db(), shell, parts};
+    statutory::Dm7Statutory dm7{db(), shell};
+    ledger::f_reps = &reps;
+    statutory::Tf_obrazci form(dm5, [&dm7]() -> statutory::Dm7Statutory& { return dm7; }, shell, clients);
+    EXPECT_EQ(form.Edit3->text(), QStringLiteral("1"));
+    EXPECT_TRUE(form.CheckBox6->isChecked());
+
+    form.Edit3->setText(QStringLiteral("5"));
+    dialogs().expectMessage(QStringLiteral("Тромесечието е 1-4"));
+    form.Button11->click();
+    EXPECT_EQ(dialogs().pending(), 0);
+    EXPECT_TRUE(gridRows(form.DBGrid10).isEmpty());
+
+    form.Edit3->setText(QStringLiteral("2"));
+    form.CheckBox5->setChecked(true);
+    form.Button11->click();
+    EXPECT_TRUE(form.StatusBar1->currentMessage().endsWith(QStringLiteral("/KIPO 2 kvartal.xlsx")));
+    const QStringList claims = gridRows(form.DBGrid10);
+    ASSERT_EQ(claims.size(), 7);
+    EXPECT_TRUE(claims[2].startsWith(QStringLiteral("2|EUR|978|Германија|276|1.000,00|500,00|300,00|1.200,00|0,00")) ||
+                claims[2].startsWith(QStringLiteral("2|EUR|978|Германија|276|1,000.00|500.00|300.00|1,200.00|0.00")))
+        << claims[2].toStdString();
+    EXPECT_EQ(gridRows(form.DBGrid11).size(), 2);
+
+    emit form.Image5->clicked();
+    const QString path = root.path() + QStringLiteral("/KIPO 2025/1 - BETA/KIPO Obrazec 2.xml");
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(form.Memo1->toPlainText().contains(QStringLiteral("<PO>B3</PO>")));
+    EXPECT_EQ(effects().clipboard, path);
+    EXPECT_EQ(form.StatusBar1->currentMessage(), path + QStringLiteral(" може да го ископирате во ИЗБЕРИ"));
+    ledger::f_reps = nullptr;
+    core::Settings::instance().setValue(QStringLiteral("folders.kipo"), QString());
 }
 
 } // namespace
