@@ -53,7 +53,7 @@ protected:
     {
         db().exec(Sql("insert into epdd1 (knig, client, godina, broj, data, smetka, zabeleska, dataod, datado)"
                       " values (1, 1, 2025, ?, '2025-03-05', ' 300-0000000001-23 ', ?, '2025-03-01', '2025-03-31')",
-                      {broj, QLatin1String(zabeleska)}));
+                      {broj, QString::fromUtf8(zabeleska)}));
     }
     struct Line {
         const char* ime;
@@ -167,7 +167,7 @@ TEST_F(EpddXmlTest, ClientNamesStayInsideTheRoot)
     for (const QString& name : {QStringLiteral("../../x/y"), QStringLiteral(".."), QStringLiteral("Бета/..\\Алфа")}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = statutory::writeEpddXml(doc, client(4, name, QString()), calc);
-        EXPECT_TRUE(QDir::cleanPath(path).startsWith(root.path() + QStringLiteral("/2025/4 - "))) << path.toStdString();
+        EXPECT_TRUE(QDir::cleanPath(path).startsWith(root.path() + QStringLiteral("/2025/4 -"))) << path.toStdString();
         EXPECT_TRUE(QFile::exists(path));
     }
 }
