@@ -124,6 +124,7 @@ protected:
     }
 
     shell::Dm1Shell shell;
+    shell::Dm1Clients clients{shell};
     ledger::Tf_reps reps;
     statutory::KipoTab tab{db(), [this] { return shell.session(); }, [this]() -> ledger::Tf_reps& { return reps; }};
 };
@@ -174,7 +175,9 @@ TEST_F(KipoTest, QuarterOutsideOneToFourIsRefusedAndWritesNothing)
 {
     QTemporaryDir root;
     core::Settings::instance().setValue(QStringLiteral("folders.kipo"), root.path());
-    const statutory::DdvXmlClient client{.client = 1, .cl_ime = QStringLiteral("Бета")};
+    statutory::DdvXmlClient client;
+    client.client = 1;
+    client.cl_ime = QStringLiteral("Бета");
     tab.compute(QStringLiteral("2"), KipoOptions{}, false);
     for (const char* q : {"5", "0", "x", ""}) {
         SCOPED_TRACE(q);
@@ -227,10 +230,15 @@ TEST_F(KipoTest, ByPartnerShapesTheWorkbookOnlyAndTheXmlHoldsTheGroupedFigures)
     EXPECT_EQ(sheet.value(3, 11).typeId(), QMetaType::QString);
     EXPECT_EQ(sheet.value(3, 14).typeId(), QMetaType::Double);
 
-    const statutory::KipoTab::XmlWritten xml = tab.writeXml(QStringLiteral("2"), statutory::DdvXmlClient{
-        .client = 12, .cl_edb = {}, .cl_ime = QStringLiteral("Бета"), .cl_adresa = QStringLiteral("Улица 1"), .email = QStringLiteral("beta.mk"),
-        .cl_mb = QStringLiteral(" 7654321 "), .tel3 = QStringLiteral("02/3111-222"),
-        .signatories = {.kontakt = QStringLiteral("Ана Ристова")}});
+    statutory::DdvXmlClient beta;
+    beta.client = 12;
+    beta.cl_ime = QStringLiteral("Бета");
+    beta.cl_adresa = QStringLiteral("Улица 1");
+    beta.email = QStringLiteral("beta.mk");
+    beta.cl_mb = QStringLiteral(" 7654321 ");
+    beta.tel3 = QStringLiteral("02/3111-222");
+    beta.signatories.kontakt = QStringLiteral("Ана Ристова");
+    const statutory::KipoTab::XmlWritten xml = tab.writeXml(QStringLiteral("2"), beta);
     EXPECT_EQ(xml.path, root.path() + QStringLiteral("/KIPO 2025/12 - BETA/KIPO Obrazec 2.xml"));
     QFile file(xml.path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -273,7 +281,6 @@ TEST_F(KipoTest, TheTabComputesShowsAndWritesItsFile)
 {
     QTemporaryDir root;
     core::Settings::instance().setValue(QStringLiteral("folders.kipo"), root.path());
-    shell::Dm1Clients clients{shell};
     clients.Qclients.open();
     data::Query parts;
     statutory::Dm5Statutory dm5{db(), shell, parts};
