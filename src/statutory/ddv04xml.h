@@ -22,6 +22,7 @@ namespace kovra::statutory {
 struct DdvXmlClient {
     int client = 0;
     QString cl_edb, cl_ime, cl_adresa, cl_mesto, cl_tel1, email;
+    QString cl_mb, tel3;
     Signatories signatories;
 };
 

@@ -347,12 +347,28 @@ bool EpddTab::deleteAll()
 void EpddTab::leaveGrid()
 {
     m_dm.lineEntry = false;
+    noteFromPayee();
+}
+
+void EpddTab::noteFromPayee()
+{
     data::Query& h = m_dm.Qepdd1;
     const data::Query& lines = m_dm.Qepdd2;
     if (!data::hasRows(h) || !data::text(h, "zabeleska").isEmpty() || !lines.isActive() || lines.recordCount() != 1)
         return;
     const QString payee = F(lines, "ime")->asString() + u' ' + F(lines, "prezime")->asString();
     data::putPosted(h, "zabeleska", payee.left(45));
+}
+
+EpddTab::XmlWritten EpddTab::writeXml(const DdvXmlClient& client)
+{
+    if (!data::hasRows(m_dm.Qepdd1))
+        throw EpddXmlError(QStringLiteral("Нема избрана пресметка"));
+    noteFromPayee();
+    const data::Session s = m_dm.session();
+    const EpddXmlCalculation calc = readEpddXml(m_conn, s.knig, s.client, s.godina, m_dm.currentNumber());
+    const office::XmlDocument doc = epddDocument(client, calc);
+    return {QString::fromUtf8(doc.toBytes()), writeEpddXml(doc, client, calc)};
 }
 
 std::optional<QString> EpddTab::voucherLink()

@@ -13,6 +13,7 @@
 
 #include "ledger/posting/epdd.h"
 #include "statutory/dm6_statutory.h"
+#include "statutory/epddxml.h"
 
 #include <QList>
 
@@ -76,6 +77,19 @@ public:
     // without a note whose only line names a payee takes the payee's name
     // as its note.
     void leaveGrid();
+    // A calculation without a note whose only line names a payee takes the
+    // payee's name as its note (saved).
+    void noteFromPayee();
+
+    // "Креирање на XML фајл": the note from the only payee, then the
+    // current calculation's file in the client's e-PDD folder. The
+    // document's text and the file's path; a calculation without lines
+    // writes nothing (EpddXmlError saying so).
+    struct XmlWritten {
+        QString text;
+        QString path;
+    };
+    XmlWritten writeXml(const DdvXmlClient& client);
 
     // The document-store link of the calculation's voucher (`kcgpn` of
     // `nalog`); none, after "Пресметката нема книговодствен налог", when it

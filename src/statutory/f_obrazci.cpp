@@ -449,6 +449,7 @@ Tf_obrazci::Tf_obrazci(Dm5Statutory& dm5, std::function<Dm7Statutory&()> dm7, sh
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) { ui::guard([this, i] { PageControl1Change(i); }); });
     ui::onClick(Button1, [this] { Button1Click(); });
     buildMdbTab();
+    buildKipoTab();
 
     dm5.status = [this](const QString& t) { status(t); };
     dm5.returnChanged = [this] { test_ddv04(); };

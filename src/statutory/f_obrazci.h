@@ -10,6 +10,7 @@
 #include "statutory/ddv04lists.h"
 #include "statutory/ddv04post.h"
 #include "statutory/dm7_statutory.h"
+#include "statutory/kipo.h"
 #include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace kovra::shell {
 class Dm1Shell;
@@ -186,6 +188,19 @@ public:
     ui::ClickLabel* Label114;      // "@"
     void pp50(int mode);
 
+    // "КИПО": claims and liabilities abroad (f_obrazci_kipo.cpp).
+    QLineEdit* Edit3;              // "Квартал"
+    QCheckBox* CheckBox4;          // "По конта"
+    QCheckBox* CheckBox5;          // "По фирми"
+    QCheckBox* CheckBox6;          // only the groups 121, 221, 111, 123, 223, 211
+    QPushButton* Button11;         // "КИПО"
+    ui::ClickLabel* Image5;        // the XML file
+    ui::DBGrid* DBGrid10;          // claims (MkipoA)
+    ui::DBGrid* DBGrid11;          // liabilities (MKipoB)
+    void Button11Click();
+    void Image5Click();
+    KipoTab& kipo() { return *m_kipo; }
+
     // "МДБ": the monthly profit-tax advances (f_obrazci_mdb.cpp).
     ui::DBEdit* DBEdit54;          // godisnaobvrska
     ui::DBEdit* DBEdit55;          // zameseci
@@ -256,6 +271,9 @@ private:
     ledger::Preview m_mdbEntry;
     bool m_mdbOpened = false;
     void buildMdbTab();
+    void buildKipoTab();
+    std::unique_ptr<KipoTab> m_kipo;
+    data::DataSource m_kipoA, m_kipoB;
     void openMdb();
     void closeMdb();
     Dm7Statutory* mdb();

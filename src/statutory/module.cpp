@@ -18,6 +18,7 @@
 #include "statutory/f_xml.h"
 #include "statutory/dm6_statutory.h"
 #include "statutory/epddpage.h"
+#include "statutory/profittaxxml.h"
 #include "statutory/f_epdd_kn.h"
 #include "statutory/interestpage.h"
 #include "statutory/requestspage.h"
@@ -105,6 +106,14 @@ void StatutoryModule::installEpdd(shell::TGlaven0& main)
     page->manager = [this] { return data::text(m_clients.Qclients, "upravitel"); };
     page->holidayAllowances = [this]() -> data::Query* {
         return m_epdd.holidayAllowances ? &m_epdd.holidayAllowances() : nullptr;
+    };
+    page->xmlFile = [this, page] {
+        const data::Query& c = m_clients.Qclients;
+        if (!c.isActive() || c.isEmpty())
+            return;
+        const EpddTab::XmlWritten written = page->tab().writeXml(xmlClient(c));
+        f_obrazci->Memo1->setPlainText(written.text);
+        afterSave(written.path, {.clipboard = true, .statusBar = f_obrazci->StatusBar1, .statusSuffix = CopyHint});
     };
     page->tab().progress = [](const QString& text) {
         f_obrazci->StatusBar1->showMessage(text);

@@ -28,6 +28,8 @@ DdvXmlClient xmlClient(const data::Query& c)
     client.cl_mesto = data::text(c, "cl_mesto");
     client.cl_tel1 = data::text(c, "cl_tel1");
     client.email = data::text(c, "email");
+    client.cl_mb = data::text(c, "cl_mb");
+    client.tel3 = data::text(c, "tel3");
     client.signatories = {data::text(c, "kontakt"), data::text(c, "embg1"), data::text(c, "upravitel"),
                           data::text(c, "embg2")};
     return client;

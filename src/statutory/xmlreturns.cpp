@@ -3,6 +3,7 @@
 #include "books/finalaccounts.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "office/desktop.h"
 #include "office/filenames.h"
@@ -28,9 +29,9 @@ QString returnRoot(ReturnFolder folder)
     return {};
 }
 
-QString clientFolder(const QString& root, int godina, int client, const QString& clientName)
+QString clientFolder(const QString& root, int godina, int client, const QString& clientName, const QString& yearPrefix)
 {
-    const QString year = QDir(root).filePath(QString::number(godina));
+    const QString year = office::pathUnder(root, yearPrefix + QString::number(godina));
     const QString folder = office::pathUnder(year, books::clientFolderName(client, clientName));
     if (!QDir().mkpath(folder))
         throw core::FileError(QStringLiteral("Папката не може да се создаде"), folder);
@@ -52,6 +53,14 @@ QString tekst2(const QString& fullName)
 }
 
 QString taxNumber(const QString& cl_edb) { return core::mb_en2(cl_edb).remove(QStringLiteral("MK")); }
+
+QString returnEmail(const QString& email)
+{
+    const QString e = email.trimmed();
+    if (e.contains(u'@'))
+        return e;
+    return core::Settings::instance().value(QStringLiteral("taxforms.placeholder_email"), QStringLiteral("nema@nema.mk")).trimmed();
+}
 
 QString fillingDate(const QDateTime& now)
 {
@@ -96,7 +105,7 @@ void afterSave(const QString& path, const AfterSave& steps)
     if (steps.clipboard)
         ui::effects().setClipboardText(path);
     if (steps.statusBar)
-        steps.statusBar->showMessage(path);
+        steps.statusBar->showMessage(path + steps.statusSuffix);
     office::Desktop::instance().showInFolder(path);
 }
 

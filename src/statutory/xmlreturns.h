@@ -26,8 +26,10 @@ enum class ReturnFolder {
 QString returnRoot(ReturnFolder folder);
 
 // root/year/"client - name part" (books::clientFolderName), created with its parents; the name part
-// is made a plain file name and the folder checked to stay under the root.
-QString clientFolder(const QString& root, int godina, int client, const QString& clientName);
+// is made a plain file name and the folder checked to stay under the root. `yearPrefix` goes
+// before the year in the year's folder name ("KIPO 2025").
+QString clientFolder(const QString& root, int godina, int client, const QString& clientName,
+                     const QString& yearPrefix = {});
 
 // A full name's first name (before the last blank) and surname (after
 // it); a one-word name is both.
@@ -36,6 +38,10 @@ QString tekst2(const QString& fullName);
 
 // The client's tax number transliterated, the letters MK removed.
 QString taxNumber(const QString& cl_edb);
+
+// The client's e-mail as a return names it: trimmed when it holds an "@",
+// otherwise the address of the setting `taxforms.placeholder_email`.
+QString returnEmail(const QString& email);
 
 // The date of filling: "dd/MM/yyyy", with a blank and the time when it is
 // not midnight.
@@ -65,7 +71,10 @@ office::XmlDocument newReturn(office::XmlDeclaration declaration = office::XmlDe
 struct AfterSave {
     bool clipboard = false;
     QStatusBar* statusBar = nullptr;
+    QString statusSuffix;   // after the path in the status bar
 };
 void afterSave(const QString& path, const AfterSave& steps);
+// The status bar's text after the path of a file the operator uploads.
+inline const QString CopyHint = QStringLiteral(" може да го ископирате во ИЗБЕРИ");
 
 } // namespace kovra::statutory

@@ -57,8 +57,16 @@ Tf_reps::Tf_reps(QWidget* parent) : ui::Form(parent)
         Mpregled2.addFieldDef(QLatin1String(c), FieldType::Currency);
     Mpregled2.addFieldDef(QStringLiteral("sint"), FieldType::String, 3);
     Mpregled2.addFieldDef(QStringLiteral("gr"), FieldType::String, 1);
+    for (const auto& [name, size] : {std::pair{"svaluta", 5}, {"oznaka", 5}, {"drz_sif", 5}, {"drzava", 20}})
+        Mpregled2.addFieldDef(QLatin1String(name), FieldType::String, size);
+    Mpregled2.addFieldDef(QStringLiteral("kipo"), FieldType::Integer);
     Mpregled2.onNewRecord = [this](data::Dataset& ds) { Mpregled2NewRecord(ds); };
     Mpregled2.createTable();
+    memory.addTable(QStringLiteral("Mpregled2"), &Mpregled2);
+    Qmpregled2.setObjectName(QStringLiteral("Qmpregled2"));
+    Qmpregled2.setDatabase(&memory);
+    Qmpregled2.setSql(QStringLiteral("select oznaka, drz_sif, svaluta, drzava, konto, sint, gr, dol1, dol2, pob2, sal3, salg,"
+                                     " firma, kipo, fir_ime from Mpregled2 order by gr, kipo, oznaka, drz_sif, konto, firma"));
 }
 
 Tf_reps::~Tf_reps()

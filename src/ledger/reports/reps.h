@@ -36,8 +36,12 @@ public:
     ~Tf_reps() override;
 
     data::MemTable Mtemp;        // opis1.., izn1..izn8, bigopis1..4, color1..8, the invoice layouts' texts and flags
-    data::MemTable Mpregled2;    // one row per account (and partner)
+    data::MemTable Mpregled2;    // one row per account (and partner); currency, country and kind for the
+                                 // claims and liabilities abroad
     data::DataSource DMpregled2{&Mpregled2};
+    data::MemDatabase memory;    // the tables the MemQuery below reads
+    // Mpregled2 read only, ordered by gr, kipo, oznaka, drz_sif, konto, firma.
+    data::MemQuery Qmpregled2;
 
     // A new row starts with every amount at 0.
     void Mpregled2NewRecord(data::Dataset& ds);
