@@ -331,6 +331,26 @@ private:
 public:
     // ---- end of Minimum stock, purchases and service jobs
 
+    // ---- File links (sales/f_vi_offers_links.cpp)
+public:
+    // Sub-tab "Линкови" (appended to PageControl6): the files linked to the
+    // current document (Dm1Offers::Qprof_link; goods/links/links.h).
+    int kSubLinks = -1;
+    ui::DBGrid* DBGrid148 = nullptr;
+    QCheckBox* CheckBox94 = nullptr;     // "Нов линк"
+    QPushButton* Button265 = nullptr;    // "Поврзи фајл"
+    QPushButton* Button266 = nullptr;    // "Фолдер"
+    QPushButton* Button267 = nullptr;    // "Отвори фајл "
+    void Button265Click();
+    void Button266Click();
+    void Button267Click();
+
+private:
+    void buildLinks();
+
+public:
+    // ---- end of File links
+
 private:
     template <class W, class... Args>
     W* create(const char* name, Args&&... args)

@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -654,6 +655,63 @@ private:
 
 public:
     // ---- end of Advance and cumulative invoices
+
+    // ---- Storage positions (sales/f_vi_outgoing_positions.cpp)
+public:
+    // "Позиција": the current line's item per position pair of the issuing
+    // warehouse (Dm1Sales::Mitpoz12).
+    ui::DBGrid* DBGrid53 = nullptr;
+    QPushButton* Button76 = nullptr;   // "Рефреш"
+    QCheckBox* CheckBox12 = nullptr;   // "Нормализирај количини"
+    QLabel* Label362 = nullptr;        // "Постави позиција за сите"
+    QPushButton* Button77 = nullptr;   // "Печати налог за излез"
+    void Button76Click();
+    // The list's pair into the current line (split with CheckBox12).
+    void DBGrid53DblClick();
+    void Label362Click();
+    // The issue's lines by their positions (sales/f_vi_outgoing_numbers.cpp).
+    void Button77Click();
+
+private:
+    void buildPositions();
+
+public:
+    // ---- end of Storage positions
+
+    // ---- Declarations and file links (sales/f_vi_outgoing_labels.cpp)
+public:
+    static constexpr int kSubLinks = goods::outgoingpage::Links;
+    static constexpr int kSubDeclarations = goods::outgoingpage::Declarations;
+    // "Декларации": a label or declaration a piece of the issue's lines
+    // (sales/issuelabels.h).
+    QCheckBox* CheckBox76 = nullptr;        // "Со цени"
+    QCheckBox* CheckBox115 = nullptr;       // "Увозник"
+    QRadioButton* RadioButton35 = nullptr;  // "Обувки"
+    QRadioButton* RadioButton36 = nullptr;  // "Текстил"
+    QLineEdit* Edit75 = nullptr;            // "Бренд"
+    QLineEdit* Edit76 = nullptr;            // "Извозник": a partner number
+    QPushButton* Button206 = nullptr;       // "5x13"
+    QPushButton* Button257 = nullptr;       // "Печати"
+    void Button206Click();
+    void Button257Click();
+    // "Линкови": the files linked to the issue (goods/links/links.h).
+    ui::DBGrid* DBGrid50 = nullptr;
+    QCheckBox* CheckBox11 = nullptr;        // "Нов линк"
+    QPushButton* Button71 = nullptr;        // "Поврзи фајл"
+    QPushButton* Button72 = nullptr;        // "Фолдер"
+    QPushButton* Button73 = nullptr;        // "Отвори фајл "
+    void Button71Click();
+    void Button72Click();
+    void Button73Click();
+
+private:
+    void buildLabels();
+    void buildLinks();
+    // The issue's lines written and read again for the label tables.
+    bool labelLinesReady();
+
+public:
+    // ---- end of Declarations and file links
 
 protected:
     goods::Tf_vi& m_vi;
