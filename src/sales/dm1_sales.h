@@ -297,6 +297,10 @@ public:
     // pair of the issuing warehouse gets that pair; in a warehouse without
     // positions nothing changes. The number of lines given a pair.
     int setPositionsForAll();
+    // The current line's colour/size total fa as its quantity, as typed
+    // into the quantity column: a whole number, 0 when fa is none; the
+    // line saved and written. Whether it was.
+    bool quantityFromColourTotal();
     // ---- end of Storage positions of issue lines
 
     // ---- Invoice sub-tab (sales/dm1_sales_invoicetab.cpp)

@@ -1,6 +1,7 @@
 // Storage positions of issue lines: the item's stock per position pair in
 // the issuing warehouse, a pair taken into a line (splitting it when the
-// pair holds less) and the pair given to every line whose item lies at one.
+// pair holds less) and the pair given to every line whose item lies at one;
+// and the line's colour/size total taken as its quantity.
 
 #include "sales/dm1_sales.h"
 
@@ -117,6 +118,24 @@ int Dm1Sales::setPositionsForAll()
     }
     applyIssueLines();
     return given;
+}
+
+bool Dm1Sales::quantityFromColourTotal()
+{
+    Query& lines = m_goods.Qizlez2;
+    if (!hasRows(lines) || !startEdit(lines))
+        return false;
+    bool number = false;
+    const int fa = text(lines, "fa").trimmed().toInt(&number);
+    {
+        FieldSelection quantityColumn(lines, QStringLiteral("kol0"));
+        F(lines, "kol0")->setAsCurrency(Currency::fromUnits(number ? fa : 0));
+    }
+    lines.post();
+    if (lines.lastOperationAborted())
+        return false;
+    applyIssueLines();
+    return true;
 }
 
 } // namespace kovra::sales

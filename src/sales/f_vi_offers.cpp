@@ -90,6 +90,7 @@ OffersTab::OffersTab(goods::Tf_vi& vi, Dm1Offers& offers, Dm1Sales& sales, goods
     layOut();
     buildForming();
     buildService();
+    buildColours();
     buildLinks();
 
     m_goods.pickRoutes.partner[kPickCode] = [this] {

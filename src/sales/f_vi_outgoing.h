@@ -13,6 +13,7 @@
 #include "data/query.h"
 #include "goods/f_vi.h"
 #include "goods/kindviews.h"
+#include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 
@@ -187,6 +188,7 @@ public:
     // the current column selecting its field in Qizlez2's edit context.
     ui::DBGrid* DBGrid10 = nullptr;
     ui::DBGrid* DBGrid102 = nullptr;      // "Бои и велич.": the line's colour rows (Qizlez_cs)
+    ui::ClickLabel* DBText130 = nullptr;  // the line's colour/size total fa
     QTimer* Timer14 = nullptr;            // 300 ms, one shot: the grid back to the search column
     QTimer* Timer1 = nullptr;             // 1 s, one shot: the lines redone after the header's VAT or discount
     QLabel* Label225 = nullptr;           // the item's price of the document's price group
@@ -235,6 +237,16 @@ public:
     // every line, with the whole-document permission only.
     void Label50Click();
     void Label50DblClick();
+    // "Бои и велич.", for a client selling by colour and size while the
+    // sub-tab is in front: the grid hidden for an item without a size
+    // group, else shown with the group's sizes as its column titles.
+    void Postavi_ColorSize_izlez();
+    // The line's colour/size total made its quantity (Dm1Sales::
+    // quantityFromColourTotal), the lines grid on the quantity column.
+    void DBText130Click();
+    // Leaving the colour grid writes its row and, while the issue may be
+    // changed, takes the total as the quantity.
+    void DBGrid102Exit();
 
     // ---- Price tools and the credit limit (sales/f_vi_outgoing_prices.cpp)
     QLabel* Label49 = nullptr;     // "Маг.изл. цена": the current line at its warehouse price
@@ -299,8 +311,6 @@ private:
     // The current line posted and given its key, and its colour rows open
     // on it; whether it has one.
     bool lineReadyForColours();
-    // "Бои и велич." titled by the line's item's size group.
-    void showColourSizeCaptions();
     void showLineText();
 
 public:

@@ -1,6 +1,7 @@
 // Labels and declarations of an issue's pieces, and the files linked to an
 // issue on the outgoing tab, on the real server.
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "outgoing_fixture.h"
 #include "sales/issuelabels.h"
@@ -96,9 +97,11 @@ TEST_F(OutgoingLinksTest, ALinkReplacedOrAddedReachesTheDesktopWhole)
                         {Knig, Client, Godina, kcg(), M1, goods::cmag(Knig, Client, M1), key}));
     openKind(QStringLiteral("isk"));
     ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 1));
+    // The kind views keep the sub-tab hidden; shown, it follows the header.
+    tab->PageControl1->setTabVisible(OutgoingTab::kSubLinks, true);
     tab->PageControl1->setCurrentIndex(OutgoingTab::kSubLinks);
     ASSERT_TRUE(goods.Qizlez_link.isActive());
-    auto links = [&key] {
+    auto links = [this, &key] {
         QStringList out;
         auto rs = db().query(data::Sql("select link from dok_link where dokbroj1=? order by iddok_link", {key}));
         while (rs.next())

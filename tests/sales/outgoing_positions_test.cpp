@@ -4,6 +4,7 @@
 // to every line whose item lies at one; a warehouse without positions
 // changes nothing.
 
+#include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/stock.h"
 #include "sales/issuelines.h"
@@ -82,6 +83,7 @@ TEST_F(IssuePositionsTest, StockPerPairLeavesOutCancelledPairsAndCountsTransfers
     // Without positions in the warehouse "Рефреш" leaves the list as it is.
     positionsKept(false);
     openIssue(QStringLiteral("isk"), {}, 2);
+    issueLine("A1", "1");
     sales.it_poz12(QString(), M1, false);
     sales.refreshPositions();
     EXPECT_TRUE(listed().isEmpty());
