@@ -289,9 +289,9 @@ public:
     // the list filled for the current line's item.
     void refreshPositions();
     // The list's current pair into the current line. With `normalise` and
-    // a line quantity above the pair's, the line keeps the pair's quantity
-    // and a line of the same item and prices takes the rest without a
-    // position. Whether a line was written.
+    // a line quantity above the pair's (a pair that holds stock), the line
+    // keeps the pair's quantity and a line of the same item and prices
+    // takes the rest without a position. Whether a line was written.
     bool takePosition(bool normalise);
     // "Постави позиција за сите": every line whose item lies at exactly one
     // pair of the issuing warehouse gets that pair; in a warehouse without

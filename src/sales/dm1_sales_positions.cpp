@@ -51,7 +51,9 @@ bool Dm1Sales::takePosition(bool normalise)
     const QString poz2 = text(Mitpoz12, "poz2");
     const Currency there = data::amount(Mitpoz12, "kol");
     const Currency kol0 = data::amount(lines, "kol0");
-    const bool split = normalise && kol0 > there;
+    // A pair short of stock (at or below zero) splits nothing: its line
+    // would turn into a return.
+    const bool split = normalise && there > Currency() && kol0 > there;
     const QVariant itemno = F(lines, "itemno")->value();
     const Currency cena01 = data::amount(lines, "cena01");
     const Currency cena02 = data::amount(lines, "cena02");

@@ -104,8 +104,9 @@ TEST_F(OutgoingColoursTest, TheGridShowsTheItemsSizesAndHidesWithoutASizeGroup)
     for (int k = 1; k <= 16; ++k) {
         const ui::GridColumn& c = tab->DBGrid102->column(k + 1);
         EXPECT_EQ(c.visible, k <= 9) << k;
-        if (k <= 9)
+        if (k <= 9) {
             EXPECT_EQ(c.title, QString::number(35 + k));
+        }
     }
     EXPECT_EQ(tab->DBText130->text(), QStringLiteral("12"));
 

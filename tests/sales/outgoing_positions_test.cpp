@@ -113,6 +113,14 @@ TEST_F(IssuePositionsTest, TakingAPairSplitsTheLineOnlyWhenNormalising)
     sales.refreshPositions();
     ASSERT_TRUE(sales.takePosition(false));
     EXPECT_EQ(written(2), QStringList{QStringLiteral("B2 R4/ 6")});
+
+    // A pair gone short (1 in, 6 out) splits no line, even normalising.
+    openIssue(QStringLiteral("isk"), {}, 3);
+    issueLine("B2", "2");
+    sales.refreshPositions();
+    ASSERT_EQ(listed(), QStringList{QStringLiteral("R4/ -5")});
+    ASSERT_TRUE(sales.takePosition(true));
+    EXPECT_EQ(written(3), QStringList{QStringLiteral("B2 R4/ 2")});
 }
 
 TEST_F(IssuePositionsTest, EveryLineAtOnePairGetsItUnlessTheWarehouseKeepsNone)
