@@ -109,6 +109,8 @@ TEST_F(OutgoingLinksTest, ALinkReplacedOrAddedReachesTheDesktopWhole)
         return out;
     };
 
+    // "Може промени": the issue is open for changes.
+    tab->CheckBox1->setChecked(true);
     ASSERT_TRUE(tab->CheckBox11->isChecked());
     dialogs().expectOpenFile(first);
     test::click(tab->Button71);
