@@ -1,6 +1,7 @@
 #include "goods/stock.h"
 
 #include "core/text.h"
+#include "data/fields.h"
 #include "data/guard.h"
 #include "data/sql.h"
 #include "data/transaction.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace kovra::goods {
@@ -541,6 +543,72 @@ void StockCache::rebuildColourSizes(Connection& c, const Pair& p)
     for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
         if (!colours.contains(it.key()))
             c.exec(Sql("delete from zaliha_cs where idzaliha_cs=?", {it->first}));
+}
+
+} // namespace kovra::goods
+
+namespace kovra::goods {
+
+std::vector<PositionStock> positionStock(data::Connection& conn, const QString& kcg, const QString& mag,
+                                         const QString& itemno)
+{
+    // Own receipts and issues, then the transfers that brought the item in;
+    // the two parts of one pair meet again in the walk below.
+    auto rs = conn.query(Sql(
+        "select c.poz1, c.poz2, sum(c.kol_vl-c.kol_iz) as kol"
+        " from dok1 a join dok b on (b.dok=a.dok) join dok2 c on (c.dokbroj1=a.dokbroj1)"
+        " where (a.kcg=?) and (a.mag=?) and (c.itemno=?) and (b.vid in (1,2)) and ((c.poz1>'') or (c.poz2>''))"
+        " group by c.poz1, c.poz2"
+        " union all"
+        " select c.poz1, c.poz2, sum(c.kol_vl2) as kol"
+        " from dok1 a join dok b on (b.dok=a.dok) join dok2 c on (c.dokbroj1=a.dokbroj1)"
+        " where (a.kcg=?) and (a.mag2=?) and (a.mag<>?) and (c.itemno=?) and (b.vid=2)"
+        " and ((c.poz1>'') or (c.poz2>''))"
+        " group by c.poz1, c.poz2"
+        " order by poz1, poz2",
+        {kcg, mag, itemno, kcg, mag, mag, itemno}));
+    const Currency tolerance = Currency::fromString(QStringLiteral("0.001"));
+    std::vector<PositionStock> out;
+    std::optional<PositionStock> pending;
+    auto flush = [&] {
+        if (pending && (pending->kol > tolerance || pending->kol < Currency() - tolerance))
+            out.push_back(*pending);
+    };
+    while (rs.next()) {
+        if (pending && rs.text(0) == pending->poz1 && rs.text(1) == pending->poz2) {
+            pending->kol += rs.amount(2);
+            continue;
+        }
+        flush();
+        pending = PositionStock{rs.text(0), rs.text(1), rs.amount(2)};
+    }
+    flush();
+    return out;
+}
+
+void definePositionTable(data::MemTable& table)
+{
+    table.setObjectName(QStringLiteral("Mitpoz12"));
+    table.addFieldDef(QStringLiteral("itemno"), FieldType::String, 20);
+    table.addFieldDef(QStringLiteral("poz1"), FieldType::String, 15);
+    table.addFieldDef(QStringLiteral("poz2"), FieldType::String, 15);
+    table.addFieldDef(QStringLiteral("kol"), FieldType::Currency);
+    table.createTable();
+}
+
+void fillPositionTable(data::MemTable& table, const std::vector<PositionStock>& positions)
+{
+    table.disableControls();
+    table.emptyTable();
+    for (const PositionStock& p : positions) {
+        table.append();
+        table.fieldByName(QStringLiteral("poz1"))->setAsString(p.poz1);
+        table.fieldByName(QStringLiteral("poz2"))->setAsString(p.poz2);
+        table.fieldByName(QStringLiteral("kol"))->setAsCurrency(p.kol);
+        table.post();
+    }
+    table.first();
+    table.enableControls();
 }
 
 } // namespace kovra::goods

@@ -52,6 +52,22 @@ StockFigure stockOf(data::Connection& conn, const QString& kcg, const QString& m
 QHash<QString, core::Currency> reservedOfPairs(data::Connection& conn, const QString& kcg, const QList<StockPair>& pairs,
                                                const QDate& today);
 
+// The item's stock per storage position pair (poz1, poz2) of the warehouse
+// in the client-year: the lines of receipts and issues that name a
+// position, with the transfers received into it at their positions; a pair
+// whose balance lies within 0.001 of zero is left out. By poz1, poz2.
+struct PositionStock {
+    QString poz1;
+    QString poz2;
+    core::Currency kol;
+};
+std::vector<PositionStock> positionStock(data::Connection& conn, const QString& kcg, const QString& mag,
+                                         const QString& itemno);
+// A position table (itemno, poz1, poz2, kol: DM1's Mitpoz12) defined, and
+// refilled with the item's positions as above.
+void definePositionTable(data::MemTable& table);
+void fillPositionTable(data::MemTable& table, const std::vector<PositionStock>& positions);
+
 // A warehouse whose cache could not be rebuilt, named in the message.
 class WarehouseRebuildError : public core::KovraError {
 public:

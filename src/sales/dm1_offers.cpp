@@ -3,6 +3,7 @@
 #include "data/fields.h"
 #include "goods/dm1_goods.h"
 #include "goods/guards.h"
+#include "goods/links/links.h"
 #include "shell/dm1shell.h"
 
 #include <QEventLoop>
@@ -34,6 +35,7 @@ Dm1Offers::Dm1Offers(data::Connection& conn, shell::Dm1Shell& shell, goods::Dm1G
     setUpDatasets();
     setUpHeader();
     setUpLines();
+    setUpLinks();
     m_goods.profList = &Qprof;
     m_goods.profHeader = &Qprof1;
 }
@@ -42,6 +44,24 @@ Dm1Offers::~Dm1Offers()
 {
     m_goods.profList = nullptr;
     m_goods.profHeader = nullptr;
+}
+
+void Dm1Offers::setUpLinks()
+{
+    Qprof_link.setObjectName(QStringLiteral("Qprof_link"));
+    goods::DocumentRows owner;
+    owner.conn = &m_conn;
+    owner.document = [this] { return data::text(Qprof1, "dokbroj1"); };
+    owner.mayNotChange = [this] { return m_goods.DaliMatProf(); };
+    owner.rule = [this](const QString& dokbroj1) {
+        return m_goods.documentWriteRule(goods::GuardedTab::Offers, dokbroj1);
+    };
+    owner.refused = [this](const QString& reason) {
+        m_goods.forgetGuardReads();
+        if (m_goods.guardStatus)
+            m_goods.guardStatus(reason);
+    };
+    goods::setUpDocumentRows(Qprof_link, "dok_link", DQprof1, std::move(owner));
 }
 
 void Dm1Offers::setUpDatasets()

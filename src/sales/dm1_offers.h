@@ -48,6 +48,10 @@ public:
     data::Query Qprof1;      // the header of the list's document, with cached updates
     data::DataSource DQprof1{&Qprof1};
     data::Query Qprof_nov;   // the kind's highest number in the client-year
+    // The files linked to the header's document (dok_link; goods/links/links.h),
+    // written at once under the tab's guard (DaliMatProf) and write rule.
+    data::Query Qprof_link;
+    data::DataSource DQprof_link{&Qprof_link};
 
     // The rule every write of an offer or order passes: the goods right
     // f02, work of the business year, under the session the rows were
@@ -190,6 +194,7 @@ private:
     KeptInvoiceKind m_invoiceKind;
 
     void setUpDatasets();
+    void setUpLinks();
     // The list's fourth line: empty, or a service job's shop.
     void followKind();
     void setUpHeader();

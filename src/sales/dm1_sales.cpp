@@ -1,6 +1,7 @@
 #include "sales/dm1_sales.h"
 
 #include "goods/dm1_goods.h"
+#include "goods/stock.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::sales {
@@ -18,6 +19,7 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpInvoiceTab();
     setUpCopies();
     setUpTakeOver();
+    goods::definePositionTable(Mitpoz12);
 }
 
 const data::Right& Dm1Sales::issueRight()

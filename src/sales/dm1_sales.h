@@ -276,6 +276,33 @@ public:
     void refreshLineLots();
     // ---- end of Serial numbers of issue lines
 
+    // ---- Storage positions of issue lines (sales/dm1_sales_positions.cpp)
+    // The stock per position pair of an item in a warehouse (itemno, poz1,
+    // poz2, kol; goods::positionStock), shown on the sub-tab "Позиција".
+    data::MemTable Mitpoz12;
+    data::DataSource DMitpoz12{&Mitpoz12};
+    // Whether the issuing warehouse keeps positions (mag.poz 1).
+    bool issuePositionsKept() const;
+    // The list emptied and, when `show`, filled for `itemno` in `mag`.
+    void it_poz12(const QString& itemno, const QString& mag, bool show);
+    // "Рефреш": in a warehouse that keeps positions, the lines written and
+    // the list filled for the current line's item.
+    void refreshPositions();
+    // The list's current pair into the current line. With `normalise` and
+    // a line quantity above the pair's (a pair that holds stock), the line
+    // keeps the pair's quantity and a line of the same item and prices
+    // takes the rest without a position. Whether a line was written.
+    bool takePosition(bool normalise);
+    // "Постави позиција за сите": every line whose item lies at exactly one
+    // pair of the issuing warehouse gets that pair; in a warehouse without
+    // positions nothing changes. The number of lines given a pair.
+    int setPositionsForAll();
+    // The current line's colour/size total fa as its quantity, as typed
+    // into the quantity column: a whole number, 0 when fa is none; the
+    // line saved and written. Whether it was.
+    bool quantityFromColourTotal();
+    // ---- end of Storage positions of issue lines
+
     // ---- Invoice sub-tab (sales/dm1_sales_invoicetab.cpp)
     // Invoice search ("Барај фактура"): the isk and OdKns documents of the
     // session's client-year with invoice number `nfakt`, by warehouse

@@ -90,6 +90,8 @@ OffersTab::OffersTab(goods::Tf_vi& vi, Dm1Offers& offers, Dm1Sales& sales, goods
     layOut();
     buildForming();
     buildService();
+    buildColours();
+    buildLinks();
 
     m_goods.pickRoutes.partner[kPickCode] = [this] {
         data::putPosted(m_offers.Qprof1, "firma", m_ledger.currentFirma());

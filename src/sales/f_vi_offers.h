@@ -17,6 +17,7 @@
 #include "sales/offerprint.h"
 #include "sales/reservations.h"
 #include "shell/subsystem.h"
+#include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 
@@ -330,6 +331,54 @@ private:
 
 public:
     // ---- end of Minimum stock, purchases and service jobs
+
+    // ---- Colours and sizes (sales/f_vi_offers_colours.cpp)
+public:
+    // Sub-tab "Бои и велич." (appended to PageControl6): the current order
+    // line's colour rows (Dm1Offers::Qprof_cs) under the sizes of its item's
+    // size group, its total fa and the note to the delivering warehouse.
+    int kSubColours = -1;
+    ui::DBGrid* DBGrid125 = nullptr;
+    ui::ClickLabel* DBText155 = nullptr;   // the line's fa
+    QPushButton* Button220 = nullptr;      // "Прати порака"
+    // For a client selling by colour and size while the sub-tab is in
+    // front: the grid hidden for an item without a size group, else shown
+    // with the group's sizes as its column titles.
+    void Postavi_ColorSize_prof();
+    // A total that is there made the line's quantity (a whole number, 0
+    // when it is none).
+    void DBText155Click();
+    // Leaving the grid does the same while the order may be changed, or
+    // when it is closed and the operator is a salesperson (r10).
+    void DBGrid125Exit();
+    // The note to the operators of the order's warehouse with r10.
+    void Button220Click();
+
+private:
+    void buildColours();
+
+public:
+    // ---- end of Colours and sizes
+
+    // ---- File links (sales/f_vi_offers_links.cpp)
+public:
+    // Sub-tab "Линкови" (appended to PageControl6): the files linked to the
+    // current document (Dm1Offers::Qprof_link; goods/links/links.h).
+    int kSubLinks = -1;
+    ui::DBGrid* DBGrid148 = nullptr;
+    QCheckBox* CheckBox94 = nullptr;     // "Нов линк"
+    QPushButton* Button265 = nullptr;    // "Поврзи фајл"
+    QPushButton* Button266 = nullptr;    // "Фолдер"
+    QPushButton* Button267 = nullptr;    // "Отвори фајл "
+    void Button265Click();
+    void Button266Click();
+    void Button267Click();
+
+private:
+    void buildLinks();
+
+public:
+    // ---- end of File links
 
 private:
     template <class W, class... Args>

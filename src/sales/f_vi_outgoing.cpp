@@ -121,6 +121,9 @@ OutgoingTab::OutgoingTab(goods::Tf_vi& vi, Dm1Sales& sales, goods::Dm1Goods& goo
     buildCumulative();
     buildPrices();
     buildSideLists();
+    buildPositions();
+    buildLabels();
+    buildLinks();
 }
 
 // ---------------------------------------------------------------- building

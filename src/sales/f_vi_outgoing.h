@@ -13,6 +13,7 @@
 #include "data/query.h"
 #include "goods/f_vi.h"
 #include "goods/kindviews.h"
+#include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 
@@ -23,6 +24,7 @@
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -186,6 +188,7 @@ public:
     // the current column selecting its field in Qizlez2's edit context.
     ui::DBGrid* DBGrid10 = nullptr;
     ui::DBGrid* DBGrid102 = nullptr;      // "Бои и велич.": the line's colour rows (Qizlez_cs)
+    ui::ClickLabel* DBText130 = nullptr;  // the line's colour/size total fa
     QTimer* Timer14 = nullptr;            // 300 ms, one shot: the grid back to the search column
     QTimer* Timer1 = nullptr;             // 1 s, one shot: the lines redone after the header's VAT or discount
     QLabel* Label225 = nullptr;           // the item's price of the document's price group
@@ -234,6 +237,16 @@ public:
     // every line, with the whole-document permission only.
     void Label50Click();
     void Label50DblClick();
+    // "Бои и велич.", for a client selling by colour and size while the
+    // sub-tab is in front: the grid hidden for an item without a size
+    // group, else shown with the group's sizes as its column titles.
+    void Postavi_ColorSize_izlez();
+    // The line's colour/size total made its quantity (Dm1Sales::
+    // quantityFromColourTotal), the lines grid on the quantity column.
+    void DBText130Click();
+    // Leaving the colour grid writes its row and, while the issue may be
+    // changed, takes the total as the quantity.
+    void DBGrid102Exit();
 
     // ---- Price tools and the credit limit (sales/f_vi_outgoing_prices.cpp)
     QLabel* Label49 = nullptr;     // "Маг.изл. цена": the current line at its warehouse price
@@ -298,8 +311,6 @@ private:
     // The current line posted and given its key, and its colour rows open
     // on it; whether it has one.
     bool lineReadyForColours();
-    // "Бои и велич." titled by the line's item's size group.
-    void showColourSizeCaptions();
     void showLineText();
 
 public:
@@ -654,6 +665,63 @@ private:
 
 public:
     // ---- end of Advance and cumulative invoices
+
+    // ---- Storage positions (sales/f_vi_outgoing_positions.cpp)
+public:
+    // "Позиција": the current line's item per position pair of the issuing
+    // warehouse (Dm1Sales::Mitpoz12).
+    ui::DBGrid* DBGrid53 = nullptr;
+    QPushButton* Button76 = nullptr;   // "Рефреш"
+    QCheckBox* CheckBox12 = nullptr;   // "Нормализирај количини"
+    QLabel* Label362 = nullptr;        // "Постави позиција за сите"
+    QPushButton* Button77 = nullptr;   // "Печати налог за излез"
+    void Button76Click();
+    // The list's pair into the current line (split with CheckBox12).
+    void DBGrid53DblClick();
+    void Label362Click();
+    // The issue's lines by their positions (sales/f_vi_outgoing_numbers.cpp).
+    void Button77Click();
+
+private:
+    void buildPositions();
+
+public:
+    // ---- end of Storage positions
+
+    // ---- Declarations and file links (sales/f_vi_outgoing_labels.cpp)
+public:
+    static constexpr int kSubLinks = goods::outgoingpage::Links;
+    static constexpr int kSubDeclarations = goods::outgoingpage::Declarations;
+    // "Декларации": a label or declaration a piece of the issue's lines
+    // (sales/issuelabels.h).
+    QCheckBox* CheckBox76 = nullptr;        // "Со цени"
+    QCheckBox* CheckBox115 = nullptr;       // "Увозник"
+    QRadioButton* RadioButton35 = nullptr;  // "Обувки"
+    QRadioButton* RadioButton36 = nullptr;  // "Текстил"
+    QLineEdit* Edit75 = nullptr;            // "Бренд"
+    QLineEdit* Edit76 = nullptr;            // "Извозник": a partner number
+    QPushButton* Button206 = nullptr;       // "5x13"
+    QPushButton* Button257 = nullptr;       // "Печати"
+    void Button206Click();
+    void Button257Click();
+    // "Линкови": the files linked to the issue (goods/links/links.h).
+    ui::DBGrid* DBGrid50 = nullptr;
+    QCheckBox* CheckBox11 = nullptr;        // "Нов линк"
+    QPushButton* Button71 = nullptr;        // "Поврзи фајл"
+    QPushButton* Button72 = nullptr;        // "Фолдер"
+    QPushButton* Button73 = nullptr;        // "Отвори фајл "
+    void Button71Click();
+    void Button72Click();
+    void Button73Click();
+
+private:
+    void buildLabels();
+    void buildLinks();
+    // The issue's lines written and read again for the label tables.
+    bool labelLinesReady();
+
+public:
+    // ---- end of Declarations and file links
 
 protected:
     goods::Tf_vi& m_vi;

@@ -202,16 +202,24 @@ void OutgoingTab::buildLinesGrid()
     goods::addSizeColumns(DBGrid102);
     DBGrid102->columnsChanged();
     DBGrid102->onEnter = [this] { lineReadyForColours(); };
-    DBGrid102->onExit = [this] {
-        data::Query& rows = m_goods.Qizlez_cs;
-        if (m_goods.DaliMatIzlez() || !hasRows(rows))
-            return;
-        if (startEdit(rows))
-            rows.post();
-    };
-    ui::Box::vertical(colours).add(DBGrid102, 1);
+    DBGrid102->onExit = [this] { DBGrid102Exit(); };
+    DBText130 = ui::asCommand(create<ui::ClickLabel>("DBText130"), QString(), [this] { DBText130Click(); });
+    DBText130->setMinimumWidth(50);
+    DBText130->setFrameShape(QFrame::StyledPanel);
+    ui::Box colourBox = ui::Box::vertical(colours);
+    colourBox.row().labelled(QStringLiteral("Вкупно"), DBText130).stretch();
+    colourBox.add(DBGrid102, 1);
     PageControl1->setTabVisible(kSubColourSize, true);
-    colourSizeShown = [this] { showColourSizeCaptions(); };
+    colourSizeShown = [this] { Postavi_ColorSize_izlez(); };
+    // The total follows the line; the grid follows the line's item.
+    auto showTotal = [this] { DBText130->setText(text(m_goods.Qizlez2, "fa")); };
+    auto adapt = [this] { ui::guard([this] { Postavi_ColorSize_izlez(); }); };
+    for (auto signal : {&data::DataSource::currentChanged, &data::DataSource::rowChanged})
+        connect(&m_goods.DQizlez2, signal, this, showTotal);
+    for (auto signal : {&data::DataSource::opened, &data::DataSource::closed})
+        connect(&m_goods.DQizlez2, signal, this, showTotal);
+    connect(&m_goods.DQizlez2, &data::DataSource::currentChanged, this, adapt);
+    connect(&m_goods.DQizlez2, &data::DataSource::opened, this, adapt);
 
     Label50 = ui::asCommand(new ui::ClickLabel(QStringLiteral("Маг. вл. цена"), linesArea),
                             QStringLiteral("Рекалкулирај влезна цена во вториот магацин"),
@@ -614,17 +622,42 @@ void OutgoingTab::showLineText()
 
 // ---------------------------------------------------------------- colours and sizes
 
-void OutgoingTab::showColourSizeCaptions()
+void OutgoingTab::Postavi_ColorSize_izlez()
 {
-    if (m_clients.clientFlag(QStringLiteral("colorsize")) != 1)
+    if (m_clients.clientFlag(QStringLiteral("colorsize")) != 1 || PageControl1->currentIndex() != kSubColourSize)
         return;
     if (!m_goods.Qizlez_cs.isActive() && m_goods.Qizlez2.isActive())
         m_goods.Qizlez_cs.open();
     if (hasRows(m_goods.Qizlez2))
         m_vi.postaviPart(text(m_goods.Qizlez2, "itemno"));
     const QString vidsize = text(m_goods.Qparts, "vidsize");
-    if (const std::optional<goods::SizeColumns> sizes = m_goods.sizeColumns(vidsize))
+    if (vidsize.isEmpty()) {
+        DBGrid102->hide();
+        return;
+    }
+    if (const std::optional<goods::SizeColumns> sizes = m_goods.sizeColumns(vidsize)) {
+        DBGrid102->show();
         goods::showSizes(DBGrid102, *sizes);
+    }
+}
+
+void OutgoingTab::DBText130Click()
+{
+    if (!hasRows(m_goods.Qizlez2))
+        return;
+    DBGrid10->setSelectedColumn(kQuantityColumn);
+    m_sales.quantityFromColourTotal();
+    DBGrid10->setFocus();
+}
+
+void OutgoingTab::DBGrid102Exit()
+{
+    data::Query& rows = m_goods.Qizlez_cs;
+    if (m_goods.DaliMatIzlez() || !hasRows(rows))
+        return;
+    if (startEdit(rows))
+        rows.post();
+    DBText130Click();
 }
 
 } // namespace kovra::sales

@@ -241,4 +241,14 @@ void OutgoingTab::Button198Click()
     shell::openPreview(prints.colourSizes(), QStringLiteral("frxRQIzlez2_cs"));
 }
 
+void OutgoingTab::Button77Click()
+{
+    if (!hasRows(m_goods.Qizlez1))
+        return;
+    brisi_prazen_izlez();
+    m_vi.postavi_firma(text(m_goods.Qizlez1, "firma").toInt());
+    IssuePrints prints(m_goods, m_clients.clientText(QStringLiteral("cl_ime")), sessionLanguage());
+    shell::openPreview(prints.pickingOrder(), QStringLiteral("frxRQizlez2p"));
+}
+
 } // namespace kovra::sales

@@ -107,4 +107,21 @@ report::PreparedReport IssuePrints::colourSizes()
     });
 }
 
+report::PreparedReport IssuePrints::pickingOrder()
+{
+    data::Query lines;
+    lines.setConnection(&m_goods.connection());
+    lines.setSql(QStringList{
+        "select c.iddok2, c.itemno, c.opis, c.kol0, c.poz1, c.poz2, c.lot, p.opis_item, p.em, p.ddvt, p.dm3,",
+        " p.tezina, c.kol0*p.tezina as vk_tezina, p.descr_item, p.usluga",
+        "from dok2 c left outer join parts p on (p.citemno=c.citemno)",
+        "where (c.dokbroj1=:dokbroj1)",
+        "order by c.poz1, c.poz2, c.iddok2"});
+    lines.setParam(QStringLiteral("dokbroj1"), text(m_goods.Qizlez1, "dokbroj1"));
+    lines.setReadOnly(true);
+    lines.open();
+    return prepare(QStringLiteral("frxRQizlez2p"),
+                   [&](Report& rep) { report::bindDataset(rep, QStringLiteral("izlez2poz"), lines); });
+}
+
 } // namespace kovra::sales

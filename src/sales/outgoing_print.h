@@ -1,7 +1,8 @@
 #pragma once
 // The printed forms of the current issue (layouts in reports/sales/): the
 // document ("Печати документ"), the receipt sheet of a delivery into a shop
-// ("ПЛТ") and the dispatch note by colours and sizes ("и2").
+// ("ПЛТ"), the dispatch note by colours and sizes ("и2") and the picking
+// order by storage positions.
 
 #include "goods/receipt/incoming_print.h"
 #include "report/prepared.h"
@@ -44,6 +45,12 @@ public:
     // "и2": the lines, each under the sizes of its item's size group
     // (Mcs3), with their colour rows.
     report::PreparedReport colourSizes();
+
+    // "Печати налог за излез" (frxRQizlez2p): the issue's lines as
+    // "izlez2poz" with their items' name, unit, VAT tariff, measure, weight,
+    // description and service flag, in the order of their storage positions
+    // (poz1, poz2), for picking the goods off the shelves.
+    report::PreparedReport pickingOrder();
 
 private:
     // A warehouse's name, in the issue's client.

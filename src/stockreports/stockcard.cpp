@@ -6,6 +6,7 @@
 #include "data/memtable.h"
 #include "data/sql.h"
 #include "goods/reports/dm1_goods_reports.h"
+#include "goods/stock.h"
 #include "office/workbook.h"
 
 namespace kovra::stockreports {
@@ -58,12 +59,7 @@ StockCard::StockCard(data::Connection& conn, goods::Dm1GoodsReports& reports) : 
         q->setConnection(&conn);
         q->setReadOnly(true);
     }
-    Mitpoz12.setObjectName(QStringLiteral("Mitpoz12"));
-    Mitpoz12.addFieldDef(QStringLiteral("itemno"), data::FieldType::String, 20);
-    Mitpoz12.addFieldDef(QStringLiteral("poz1"), data::FieldType::String, 15);
-    Mitpoz12.addFieldDef(QStringLiteral("poz2"), data::FieldType::String, 15);
-    Mitpoz12.addFieldDef(QStringLiteral("kol"), data::FieldType::Currency);
-    Mitpoz12.createTable();
+    goods::definePositionTable(Mitpoz12);
     QMkart_sb.setObjectName(QStringLiteral("QMkart_sb"));
     QMkart_sb.setSql(QStringList{QStringLiteral("select * from sbroevi"), QStringLiteral("where (iddok2=:iddok2)"),
                                  QStringLiteral("order by sbroj")});
@@ -149,51 +145,7 @@ void StockCard::colourSizes(const data::Session& session, data::MemTable& titles
 
 void StockCard::fillPositions(const data::Session& session, const QString& mag, const QString& itemno)
 {
-    Mitpoz12.disableControls();
-    Mitpoz12.emptyTable();
-    const QString kcg = session.kcg();
-    // Own receipts and issues, then the transfers that brought the item in;
-    // the two parts of one pair meet again in the walk below.
-    auto rs = m_conn.query(data::Sql(
-        "select c.poz1, c.poz2, sum(c.kol_vl-c.kol_iz) as kol"
-        " from dok1 a join dok b on (b.dok=a.dok) join dok2 c on (c.dokbroj1=a.dokbroj1)"
-        " where (a.kcg=?) and (a.mag=?) and (c.itemno=?) and (b.vid in (1,2)) and ((c.poz1>'') or (c.poz2>''))"
-        " group by c.poz1, c.poz2"
-        " union all"
-        " select c.poz1, c.poz2, sum(c.kol_vl2) as kol"
-        " from dok1 a join dok b on (b.dok=a.dok) join dok2 c on (c.dokbroj1=a.dokbroj1)"
-        " where (a.kcg=?) and (a.mag2=?) and (a.mag<>?) and (c.itemno=?) and (b.vid=2)"
-        " and ((c.poz1>'') or (c.poz2>''))"
-        " group by c.poz1, c.poz2"
-        " order by poz1, poz2",
-        {kcg, mag, itemno, kcg, mag, mag, itemno}));
-    const Currency tolerance = Currency::fromString(QStringLiteral("0.001"));
-    QString poz1, poz2;
-    Currency kol;
-    bool pending = false;
-    auto flush = [&] {
-        if (pending && (kol > tolerance || kol < Currency() - tolerance)) {
-            Mitpoz12.append();
-            F(Mitpoz12, "poz1")->setAsString(poz1);
-            F(Mitpoz12, "poz2")->setAsString(poz2);
-            F(Mitpoz12, "kol")->setAsCurrency(kol);
-            Mitpoz12.post();
-        }
-    };
-    while (rs.next()) {
-        if (pending && rs.text(0) == poz1 && rs.text(1) == poz2) {
-            kol += rs.amount(2);
-            continue;
-        }
-        flush();
-        poz1 = rs.text(0);
-        poz2 = rs.text(1);
-        kol = rs.amount(2);
-        pending = true;
-    }
-    flush();
-    Mitpoz12.first();
-    Mitpoz12.enableControls();
+    goods::fillPositionTable(Mitpoz12, goods::positionStock(m_conn, session.kcg(), mag, itemno));
 }
 
 void StockCard::writeWorkbook(office::Sheet& sheet, const QString& warehouseName, const QString& itemName,

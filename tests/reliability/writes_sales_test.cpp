@@ -308,6 +308,18 @@ TEST(WriteGuardTable, Sales)
                    d.reread();
                },
                [](IssueDesk& d, WriteCase&) { d.sales.repairIssueSerials({}); }),
+        onDesk("sales: every line given its one storage position (setPositionsForAll)", {QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.line(QStringLiteral("A1"));
+                   const qint64 returned = d.line(QStringLiteral("A1"), "-3");
+                   db().exec(data::Sql("update dok2 set poz1='R1' where iddok2=?", {returned}));
+                   db().exec(data::Sql("update mag set poz=1 where mag=?", {M1}));
+                   d.openIssueChain();
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   if (d.sales.setPositionsForAll() != 1)
+                       throw core::KovraError(QStringLiteral("no line took the position"));
+               }),
         onDesk("sales: a shop's documents recalculated (recalculateShopDocuments)",
                {QStringLiteral("dok1"), QStringLiteral("dok2")},
                [](IssueDesk& d) {
@@ -323,6 +335,16 @@ TEST(WriteGuardTable, Sales)
                    db().exec(data::Sql("update dok1 set firma=15, nfakt=3 where dokbroj1=?", {d.key(1)}));
                },
                [](IssueDesk& d, WriteCase& c) { sales::giveArchiveNumber(db(), c.session, d.key(1), true); }, "f08"),
+        onDesk("sales: the offer's file links (Qprof_link)", {QStringLiteral("dok_link")},
+               [](IssueDesk& d) {
+                   d.openOffers();
+                   d.offers.Qprof_link.open();
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   d.offers.Qprof_link.append();
+                   F(d.offers.Qprof_link, "link")->setAsString(QStringLiteral("/dok/ponuda.pdf"));
+                   d.offers.Qprof_link.post();
+               }, "f02"),
         onDesk("sales: the offer header saved (Qprofapdate)", {QStringLiteral("dok1")},
                [](IssueDesk& d) { d.openOffers(); },
                [](IssueDesk& d, WriteCase&) {

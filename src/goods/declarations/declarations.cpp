@@ -37,7 +37,7 @@ qint64 roundedQuotient(__int128 a, __int128 b)
 
 report::Report load(const QString& layout)
 {
-    return report::Report::fromFile(report::Layout::filePath(QStringLiteral("goods/") + layout + QStringLiteral(".xml")));
+    return report::Report::fromFile(report::Layout::filePath(layout + QStringLiteral(".xml")));
 }
 
 void finish(report::Report& rep, const DeclarationPrint& p)
@@ -145,7 +145,7 @@ void fillLabels(data::MemTable& table, const std::vector<DeclarationLine>& lines
 report::PreparedReport printDeclarations(bool shoes, const data::Dataset& rows, const data::Dataset& partner,
                                          const DeclarationPrint& p)
 {
-    report::Report rep = load(shoes ? QStringLiteral("frxRdekl_obuvki") : QStringLiteral("frxRdekl_tex"));
+    report::Report rep = load(shoes ? QStringLiteral("goods/frxRdekl_obuvki") : QStringLiteral("goods/frxRdekl_tex"));
     report::bindDataset(rep, QStringLiteral("deklaracii"), rows);
     report::bindDataset(rep, QStringLiteral("firmi"), partner);
     auto mtemp = std::make_shared<report::ScratchRow>(QStringList{QStringLiteral("opis1")});
@@ -158,7 +158,13 @@ report::PreparedReport printDeclarations(bool shoes, const data::Dataset& rows, 
 report::PreparedReport printLabels(LabelFormat format, const data::Dataset& rows, bool prices,
                                    const DeclarationPrint& p)
 {
-    report::Report rep = load(labelLayout(format));
+    return printLabelSheet(QStringLiteral("goods/") + labelLayout(format), rows, prices, p);
+}
+
+report::PreparedReport printLabelSheet(const QString& layout, const data::Dataset& rows, bool prices,
+                                       const DeclarationPrint& p)
+{
+    report::Report rep = load(layout);
     report::bindDataset(rep, QStringLiteral("deklaracii"), rows);
     rep.setVariable(QStringLiteral("soceni"), prices ? 1 : 0);
     finish(rep, p);

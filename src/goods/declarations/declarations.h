@@ -84,6 +84,10 @@ report::PreparedReport printDeclarations(bool shoes, const data::Dataset& rows, 
 // carry prices.
 report::PreparedReport printLabels(LabelFormat format, const data::Dataset& rows, bool prices,
                                    const DeclarationPrint& p);
+// The same over any label layout: `layout` names it under the report
+// folders with its subsystem ("goods/frxRQdekl_5x13").
+report::PreparedReport printLabelSheet(const QString& layout, const data::Dataset& rows, bool prices,
+                                       const DeclarationPrint& p);
 
 // "dekl.xlsx": the template's first sheet from row 2, a row a line: the
 // description and the barcode as text, the quantity, the item's price as a
