@@ -407,6 +407,8 @@ CREATE TABLE IF NOT EXISTS kam_stapki (
   stapka DECIMAL(18,4) NOT NULL DEFAULT 0,
   PRIMARY KEY (idkam_stapki),
   KEY kam_stapki_kind (knig, vid, data)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
 -- The notes to the annual accounts. beleski00: the rows of notes 7 to 20
 -- (installation data, read only): `vid` "A" a table heading, "B" a
 -- sub-heading, "V" a row with amounts; "[T]" and "[P]" in `opis` stand for
