@@ -157,12 +157,13 @@ void Tf_xml::buildNotesTabs()
     const char* forms[] = {"Label24", "Label25", "Label26"};
     const QString formCaptions[] = {QStringLiteral("36 - Биланс на состојба"), QStringLiteral("37 - Биланс на успех "),
                                     QStringLiteral("38 - Државна евиденција")};
-    ui::Box first = tabPage(QStringLiteral("Прва пресметка")).row();
+    // Many commands: they wrap onto a second line on a narrow screen.
+    ui::Flow first = tabPage(QStringLiteral("Прва пресметка")).flow();
     for (int i = 0; i < 3; ++i) {
         Label24[i] = command(forms[i], formCaptions[i]);
         first.add(Label24[i]).spacing(8);
     }
-    first.stretch().add(Label4).spacing(8).add(Label33).spacing(8).add(Label96).spacing(8).add(Label29).spacing(8)
+    first.spacing(16).add(Label4).spacing(8).add(Label33).spacing(8).add(Label96).spacing(8).add(Label29).spacing(8)
         .add(Label30).spacing(8).add(Label27).add(CheckBox7);
 
     Label31 = command("Label31", QStringLiteral("*"));

@@ -317,8 +317,9 @@ TEST(WriteGuardTable, Sales)
                    d.openIssueChain();
                },
                [](IssueDesk& d, WriteCase&) {
-                   if (d.sales.setPositionsForAll() != 1)
-                       throw core::KovraError(QStringLiteral("no line took the position"));
+                   // Both lines of the item (the issue and the return) take its one position.
+                   if (d.sales.setPositionsForAll() != 2)
+                       throw core::KovraError(QStringLiteral("the lines did not take the position"));
                }),
         onDesk("sales: a shop's documents recalculated (recalculateShopDocuments)",
                {QStringLiteral("dok1"), QStringLiteral("dok2")},
