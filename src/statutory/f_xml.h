@@ -170,7 +170,7 @@ public:
 
     // The notes and the small commands (f_xml_notes.cpp).
     // "Белешки 1-6"
-    ui::DBEdit* DBEditNotes[16];          // forma .. rizik6, saved on leaving (b0_update)
+    QWidget* NoteBoxes[16];               // forma .. rizik6 (edits and memos), saved on leaving (b0_update)
     QPushButton* Button6;                 // "Рефреш белешки"
     QLineEdit* Edit3;                     // the other client's number
     ui::ClickLabel* Label54;              // "Превземи од клиент"

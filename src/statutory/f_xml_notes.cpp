@@ -11,6 +11,7 @@
 #include "money/dm3_money.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "ui/dbmemo.h"
 #include "ui/dialogs.h"
 #include "ui/doubleclick.h"
 #include "ui/layout.h"
@@ -87,14 +88,27 @@ void Tf_xml::buildNotesTabs()
     auto* inner = new QWidget;
     scroll->setWidget(inner);
     ui::Fields texts = ui::Box::vertical(inner).fields();
+    // The free-text sections are memos of several lines; the form, the
+    // register number, the employee counts and the currency are one line.
     for (int i = 0; i < 16; ++i) {
-        DBEditNotes[i] = create<ui::DBEdit>(QStringLiteral("DBEditNote%1").arg(i).toLatin1().constData());
-        DBEditNotes[i]->setDataSource(&m_dm.DQbeleski0);
-        DBEditNotes[i]->setDataField(AnnualNotes::textFields()[i]);
-        DBEditNotes[i]->onExit = [this] { b0_update(); };
-        texts.add(captions[i], DBEditNotes[i]);
+        const QString field = AnnualNotes::textFields()[i];
+        if (AnnualNotes::memoFields().contains(field)) {
+            auto* memo = create<ui::DBMemo>(QStringLiteral("DBMemoNote%1").arg(i).toLatin1().constData());
+            memo->setDataSource(&m_dm.DQbeleski0);
+            memo->setDataField(field);
+            memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 4 + 12);
+            memo->onExit = [this] { b0_update(); };
+            NoteBoxes[i] = memo;
+        } else {
+            auto* edit = create<ui::DBEdit>(QStringLiteral("DBEditNote%1").arg(i).toLatin1().constData());
+            edit->setDataSource(&m_dm.DQbeleski0);
+            edit->setDataField(field);
+            edit->onExit = [this] { b0_update(); };
+            NoteBoxes[i] = edit;
+        }
+        texts.add(captions[i], NoteBoxes[i]);
     }
-    DBEditNotes[1]->hide();
+    NoteBoxes[1]->hide();
     Button6 = create<QPushButton>("Button6", QStringLiteral("Рефреш белешки"));
     Edit3 = create<QLineEdit>("Edit3");
     Edit3->setText(QStringLiteral("0"));

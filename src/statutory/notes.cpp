@@ -87,6 +87,15 @@ const QStringList& AnnualNotes::textFields()
     return fields;
 }
 
+const QStringList& AnnualNotes::memoFields()
+{
+    static const QStringList fields{
+        QStringLiteral("promeni"), QStringLiteral("povrzani"), QStringLiteral("struktura"), QStringLiteral("drugipodatoci"),
+        QStringLiteral("izjava2"), QStringLiteral("info2"),    QStringLiteral("opis3"),     QStringLiteral("procenki4"),
+        QStringLiteral("promena5"), QStringLiteral("rizik6")};
+    return fields;
+}
+
 void AnnualNotes::refresh(const std::function<void(const QString&)>& status)
 {
     m_accounts.ensureFirstCalculation(status);

@@ -66,6 +66,8 @@ public:
 
     // The text fields, in their order, from `forma` to `rizik6`.
     static const QStringList& textFields();
+    // The fields of textFields() that hold free text of several lines.
+    static const QStringList& memoFields();
 
 private:
     void ensureTextRow();

@@ -9,6 +9,7 @@
 #include "support/ui_harness.h"
 
 #include "money/dm3_money.h"
+#include "ui/dbmemo.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +168,22 @@ TEST_F(CommandsTest, NotesLocksAreSetWhenTheWindowIsActivated)
     dm.attachNotesLocks(locks);
     form->FormActivate();
     EXPECT_TRUE(locks.t7 && locks.t8 && locks.t9);
+}
+
+TEST_F(CommandsTest, TextNotesKeepTheirLinesWhenLeft)
+{
+    db().exec(QStringLiteral("insert into beleski0 (knig, client, forma) values (1, 1, 'ДООЕЛ')"));
+    data::reopen(dm.Qbeleski0, {{"knig", 1}, {"client", 1}});
+    // Sections of free text are memos; the firm's form is one line.
+    EXPECT_EQ(form->findChild<ui::DBMemo*>(QStringLiteral("DBMemoNote0")), nullptr);
+    auto* risks = form->findChild<ui::DBMemo*>(QStringLiteral("DBMemoNote15"));
+    ASSERT_NE(risks, nullptr);
+    test::focus(risks);
+    risks->setPlainText(QStringLiteral("Ризик на цени.\nРизик на наплата."));
+    test::leave(risks);
+    EXPECT_EQ(db().scalar(QStringLiteral("select rizik6 from beleski0 where knig=1 and client=1")).toString(),
+              QStringLiteral("Ризик на цени.\nРизик на наплата."));
+    EXPECT_EQ(risks->toPlainText(), QStringLiteral("Ризик на цени.\nРизик на наплата."));
 }
 
 } // namespace
