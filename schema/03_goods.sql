@@ -203,7 +203,9 @@ CREATE TABLE dok1 (
   dokbroj1_once VARCHAR(45) AS (NULLIF(dokbroj1, '')) PERSISTENT INVISIBLE,
   PRIMARY KEY (iddok1),
   UNIQUE KEY dok1_key_once (dokbroj1_once),
-  KEY dok1_key (dokbroj1),
+  -- The header columns the stock and warehouse-price rules read of a line's
+  -- header ride on the key, so those joins never read the header row.
+  KEY dok1_key (dokbroj1, kcg, dok, data, mag, mag2),
   KEY dok1_list (kcg, mag, dok, broj),
   KEY dok1_voucher (kcg, nalog),
   KEY dok1_fin (kcg, dok, data),
