@@ -78,16 +78,21 @@ MaintenancePage::MaintenancePage(goods::Tf_vi& vi, StockCardPage& card, Dm1Stock
                                                           m_vi.autoizlez);
     buildEqualisations(m_vi.Admin);
     buildCards(m_vi.Admin);
-    if (AnalysisPage* analysis = AnalysisPage::of(m_vi)) {
-        auto* tenders = make<QWidget>(analysis->PageControl, "TabSheetTender");
-        analysis->PageControl->addTab(tenders, QStringLiteral("Тендери"));
-        buildTenders(tenders);
-        auto* serials = make<QWidget>(analysis->PageControl, "TabSheetSb");
-        analysis->PageControl->addTab(serials, QStringLiteral("Сериски броеви"));
-        auto* missing = make<QWidget>(analysis->PageControl, "TabSheetNepostoecki");
-        analysis->PageControl->addTab(missing, QStringLiteral("Непостоечки "));
-        buildChecks(serials, missing);
-    }
+    // The inner pages of "Анализа"; without the analysis page's own inner
+    // pages they get a tab row of their own there.
+    QTabWidget* inner = nullptr;
+    if (AnalysisPage* analysis = AnalysisPage::of(m_vi))
+        inner = analysis->PageControl;
+    else
+        columnOf(m_vi.TabSheet34)->addWidget(inner = make<QTabWidget>(m_vi.TabSheet34, "PageControl9"), 1);
+    auto* tenders = make<QWidget>(inner, "TabSheetTender");
+    inner->addTab(tenders, QStringLiteral("Тендери"));
+    buildTenders(tenders);
+    auto* serials = make<QWidget>(inner, "TabSheetSb");
+    inner->addTab(serials, QStringLiteral("Сериски броеви"));
+    auto* missing = make<QWidget>(inner, "TabSheetNepostoecki");
+    inner->addTab(missing, QStringLiteral("Непостоечки "));
+    buildChecks(serials, missing);
 }
 
 MaintenancePage::~MaintenancePage() = default;
