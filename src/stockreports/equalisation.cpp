@@ -222,6 +222,9 @@ Equalisations::Outcome Equalisations::clearValuesWithoutQuantity(const QString& 
 
 Equalisations::Outcome Equalisations::run(const std::function<Outcome()>& unit, bool outgoing)
 {
+    // Where the lists stood: they go back there when the unit fails.
+    const qint64 issueWas = hasRows(m_goods.QList_iz) ? F(m_goods.QList_iz, "broj")->asLargeInt() : 0;
+    const qint64 receiptWas = hasRows(m_goods.QList_vl) ? F(m_goods.QList_vl, "broj")->asLargeInt() : 0;
     auto putBack = [&] {
         for (Query* q : {&m_goods.Qizlez2, &m_goods.Qizlez1, &m_goods.Qvlez2, &m_goods.Qvlez1}) {
             if (!q->isActive())
@@ -233,9 +236,9 @@ Equalisations::Outcome Equalisations::run(const std::function<Outcome()>& unit, 
         // What the guards read in the rolled-back unit is read again.
         m_goods.forgetGuardReads();
         if (outgoing)
-            m_sales.reopenIssue(0);
-        else if (m_goods.QList_vl.isActive())
-            m_goods.QList_vl.refresh();
+            m_sales.reopenIssue(issueWas);
+        else if (m_goods.QList_vl.isActive() && receiptWas > 0)
+            m_goods.openIncoming(QString::number(receiptWas), false);
     };
     Outcome out;
     int attempt = 0;
@@ -271,7 +274,7 @@ Equalisations::Outcome Equalisations::writeIssue(const QString& mag, const QStri
         return told(kindMissing);
     m_goods.izlezSwitches = {true, true};
     // The lists wrote their choice into the session record; the chain follows it.
-    m_sales.reopenIssue(0);
+    m_sales.reopenIssue(hasRows(m_goods.QList_iz) ? F(m_goods.QList_iz, "broj")->asLargeInt() : 0);
     const bool quantities = dok == u"preMM";
     Outcome made = run(
         [&]() -> Outcome {
@@ -320,10 +323,10 @@ Equalisations::Outcome Equalisations::writeIssue(const QString& mag, const QStri
             return {QString(), dok, F(h, "broj")->asLargeInt()};
         },
         true);
-    if (made.made()) {
-        // As leaving the lines grid: totals written, the touched stock rebuilt.
-        m_sales.leaveIssueLines();
-    }
+    // As leaving the lines grid: totals written, the touched stock rebuilt;
+    // its total check's warning is the operator's.
+    if (made.made())
+        made.message = m_sales.leaveIssueLines();
     return made;
 }
 
@@ -378,7 +381,7 @@ Equalisations::Outcome Equalisations::writeReceipt(const QString& mag, const QDa
         },
         false);
     if (made.made())
-        m_goods.leaveIncomingLines();
+        made.message = m_goods.leaveIncomingLines();
     return made;
 }
 

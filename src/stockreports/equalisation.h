@@ -76,8 +76,9 @@ public:
     Equalisations(const Equalisations&) = delete;
     Equalisations& operator=(const Equalisations&) = delete;
 
-    // What a command did: a message for the operator (empty when a document
-    // was made), the kind and number of the document it made.
+    // What a command did: the kind and number of the document it made, and
+    // a message for the operator (why nothing was made, or the made
+    // document's total check's warning).
     struct Outcome {
         QString message;
         QString dok;

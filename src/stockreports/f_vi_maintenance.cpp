@@ -207,8 +207,8 @@ void MaintenancePage::buildTenders(QWidget* page)
                            {"pobaruva_m1", "Испорачано", 100, false, "#,##0.00"}});
     DBGrid133->setFixedHeight(245);
     DBGrid133->onDrawCell = [this](int row, int, ui::CellStyle& style) {
-        const Currency d = Currency::fromDouble(DBGrid133->valueAt(row, QStringLiteral("dolguva_m1")).toDouble()) -
-                           Currency::fromDouble(DBGrid133->valueAt(row, QStringLiteral("pobaruva_m1")).toDouble());
+        data::MemTable& t = m_dm.tenders.Mpro2;
+        const Currency d = t.currencyAt(row, F(t, "dolguva_m1")->index()) - t.currencyAt(row, F(t, "pobaruva_m1")->index());
         if ((d < Currency() ? -d : d) < Currency::fromUnits(10))
             style.background = kGreen;
     };
@@ -238,7 +238,8 @@ void MaintenancePage::buildTenders(QWidget* page)
                            {"pobaruva", "Вр. испор.", 90, false, "#,##0.00"},
                            {"saldo", "За испрака", 90, false, "#,##0.00"}});
     DBGrid135->onDrawCell = [this](int row, int col, ui::CellStyle& style) {
-        if (col == 5 && Currency::fromDouble(DBGrid135->valueAt(row, QStringLiteral("ksaldo")).toDouble()).roundToUnits() == 0)
+        data::MemTable& t = m_goods.Mvlezizlez;
+        if (col == 5 && t.currencyAt(row, F(t, "ksaldo")->index()).roundToUnits() == 0)
             style.background = kGreen;
     };
 
@@ -370,7 +371,6 @@ void MaintenancePage::Button152Click()
     const QString target = warehouseBox(vomag5);
     for (const QString& mag : {target, source})
         if (!knownWarehouse(mag)) {
-            m_vi.autoizlez = false;
             shown(QStringLiteral("Нема магацин ") + mag);
             return;
         }
