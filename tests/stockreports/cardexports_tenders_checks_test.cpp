@@ -214,7 +214,8 @@ protected:
 TEST_F(TenderOverviewTest, ListFiltersByPatternYearAndActivity)
 {
     EXPECT_EQ(dm.tenders.refresh(session(), QString(), false, false), 2);
-    EXPECT_EQ(listed(), (QStringList{QStringLiteral("ZZ-9"), QStringLiteral("TN-AB-7")}));
+    // In date order.
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("TN-AB-7"), QStringLiteral("ZZ-9")}));
     data::MemTable& t = dm.tenders.Mpro2;
     ASSERT_TRUE(t.locate(QStringLiteral("orderno"), QStringLiteral("TN-AB-7")));
     EXPECT_EQ(F(t, "dolguva_m1")->asCurrency(), c("1000"));
@@ -303,8 +304,6 @@ TEST_F(ChecksTest, DeletedItemsAndPartnersAreListed)
         db().exec(data::Sql("insert into gkniga (knig, client, godina, nalog, firma, cfirma, data, opis, dolguva)"
                             " values (1, ?, 2025, '10-00001', ?, ?, '2025-05-05', 'Фактура', 100)",
                             {client, firma, session().cfirma(firma)}));
-    clients.Qclients.close();
-    clients.Qclients.open();
     dm.checks.openMissingPartners(session(), clients.Qclients);
     data::Query& f = dm.checks.QtestFirmi;
     ASSERT_EQ(f.recordCount(), 1);
