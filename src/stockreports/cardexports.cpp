@@ -11,6 +11,7 @@
 #include "office/filenames.h"
 #include "office/workbook.h"
 #include "stockreports/engine.h"
+#include "stockreports/stockcard.h"
 
 #include <QDir>
 
@@ -63,32 +64,12 @@ int writeItemCardRows(office::Sheet& sheet, int row, data::Dataset& q, const QSt
 {
     Currency kolicina, saldo;
     for (q.first(); !q.eof(); q.next()) {
-        auto str = [&q](const char* name) { return F(q, name)->asString(); };
-        auto cur = [&q](const char* name) { return F(q, name)->asCurrency(); };
-        kolicina += cur("vlez") - cur("izlez");
-        saldo += cur("dolguva") - cur("pobaruva");
+        kolicina += F(q, "vlez")->asCurrency() - F(q, "izlez")->asCurrency();
+        saldo += F(q, "dolguva")->asCurrency() - F(q, "pobaruva")->asCurrency();
         sheet.setValue(row, 1, mag);
         sheet.setValue(row, 2, itemno);
         sheet.setValue(row, 3, opis_item);
-        sheet.setValue(row, 4, F(q, "data")->asDate());
-        sheet.setValue(row, 5, str("dok_opis"));
-        sheet.setValue(row, 6, str("cbroj"));
-        sheet.setValue(row, 7, str("nalog"));
-        sheet.setValue(row, 8, str("mag2"));
-        sheet.setValue(row, 9, F(q, "firma")->asInteger());
-        sheet.setValue(row, 10, str("fir_ime"));
-        sheet.setValue(row, 11, str("orderno"));
-        sheet.setValue(row, 12, cur("vlez").toDouble());
-        sheet.setValue(row, 13, cur("izlez").toDouble());
-        sheet.setValue(row, 14, kolicina.toDouble());
-        sheet.setValue(row, 15, cur("cena").toDouble());
-        sheet.setValue(row, 16, cur("dolguva").toDouble());
-        sheet.setValue(row, 17, cur("pobaruva").toDouble());
-        sheet.setValue(row, 18, saldo.toDouble());
-        sheet.setValue(row, 19, str("lot"));
-        sheet.setValue(row, 20, cur("cena2").toDouble());
-        sheet.setValue(row, 21, str("firdel"));
-        sheet.setValue(row, 22, str("fir_ime2"));
+        writeCardRow(sheet, row, 4, q, kolicina, saldo, false);
         ++row;
     }
     return row;

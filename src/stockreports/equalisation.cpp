@@ -9,7 +9,7 @@
 #include "data/fields.h"
 #include "data/memtable.h"
 #include "data/sql.h"
-#include "data/transaction.h"
+#include "data/restoring.h"
 #include "goods/dm1_goods.h"
 #include "goods/receipt/incoming.h"
 #include "goods/reports/dm1_goods_reports.h"
@@ -240,23 +240,11 @@ Equalisations::Outcome Equalisations::run(const std::function<Outcome()>& unit, 
         else if (m_goods.QList_vl.isActive() && receiptWas > 0)
             m_goods.openIncoming(QString::number(receiptWas), false);
     };
-    Outcome out;
-    int attempt = 0;
     try {
-        data::runTransaction(m_conn, [&](data::Connection&) {
-            // A conflict runs the unit again from the documents as stored.
-            if (attempt++ > 0)
-                putBack();
-            out = unit();
-        });
+        return data::runRestoring(m_conn, putBack, [&](data::Connection&) { return unit(); });
     } catch (const Refused& r) {
-        putBack();
         return told(r.message);
-    } catch (...) {
-        putBack();
-        throw;
     }
-    return out;
 }
 
 Equalisations::Outcome Equalisations::writeIssue(const QString& mag, const QString& dok, const QString& mag2,

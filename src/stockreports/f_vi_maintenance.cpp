@@ -378,40 +378,42 @@ void MaintenancePage::Button152Click()
     shown(m_equalisations->fillNegatives(source, target, CheckBox65->isChecked()).message);
 }
 
-void MaintenancePage::Button246Click()
+std::optional<std::pair<QString, QDate>> MaintenancePage::correctionTarget()
 {
     if (!mayRun() || !m_equalisations)
-        return;
+        return std::nullopt;
     const QString target = warehouseBox(vomag5);
     const QDate upTo = core::parseDate(MaskEdit9->text().trimmed());
     if (!upTo.isValid()) {
         shown(QStringLiteral("Невалиден датум !"));
-        return;
+        return std::nullopt;
     }
     if (!knownWarehouse(target)) {
         shown(QStringLiteral("Нема магацин ") + target);
-        return;
+        return std::nullopt;
     }
+    return std::pair{target, upTo};
+}
+
+void MaintenancePage::Button246Click()
+{
+    const auto t = correctionTarget();
+    if (!t)
+        return;
     m_vi.PG1->setCurrentIndex(goods::Tf_vi::PageIncoming);
-    shown(m_equalisations->correctToIncomingPrices(target, upTo, Equalisations::Side::Incoming).message);
+    shown(m_equalisations->correctToIncomingPrices(t->first, t->second, Equalisations::Side::Incoming).message);
 }
 
 void MaintenancePage::Button253Click()
 {
-    if (!mayRun() || !m_equalisations)
-        return;
-    const QString target = warehouseBox(vomag5);
-    const QDate upTo = core::parseDate(MaskEdit9->text().trimmed());
-    if (!upTo.isValid()) {
-        shown(QStringLiteral("Невалиден датум !"));
+    if (!m_shell.wholeDocument()) {
+        mayRun();
         return;
     }
-    if (!knownWarehouse(target)) {
-        shown(QStringLiteral("Нема магацин ") + target);
-        return;
+    if (const auto t = correctionTarget()) {
+        m_vi.PG1->setCurrentIndex(goods::Tf_vi::PageOutgoing);
+        shown(m_equalisations->correctToIncomingPrices(t->first, t->second, Equalisations::Side::Outgoing).message);
     }
-    m_vi.PG1->setCurrentIndex(goods::Tf_vi::PageOutgoing);
-    shown(m_equalisations->correctToIncomingPrices(target, upTo, Equalisations::Side::Outgoing).message);
     // The outgoing header's totals, whether a document was made or not.
     if (auto* outgoing = m_vi.findChild<sales::OutgoingTab*>())
         outgoing->iz_ap_total();
@@ -419,20 +421,11 @@ void MaintenancePage::Button253Click()
 
 void MaintenancePage::Button45Click()
 {
-    if (!mayRun() || !m_equalisations)
+    const auto t = correctionTarget();
+    if (!t)
         return;
-    const QString target = warehouseBox(vomag5);
-    const QDate upTo = core::parseDate(MaskEdit9->text().trimmed());
-    if (!upTo.isValid()) {
-        shown(QStringLiteral("Невалиден датум !"));
-        return;
-    }
-    if (!knownWarehouse(target)) {
-        shown(QStringLiteral("Нема магацин ") + target);
-        return;
-    }
     m_vi.PG1->setCurrentIndex(goods::Tf_vi::PageIncoming);
-    shown(m_equalisations->clearValuesWithoutQuantity(target, upTo).message);
+    shown(m_equalisations->clearValuesWithoutQuantity(t->first, t->second).message);
 }
 
 // ---------------------------------------------------------------- card exports

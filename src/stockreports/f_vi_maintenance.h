@@ -13,7 +13,11 @@
 #include <QObject>
 #include <QPushButton>
 
+#include <QDate>
+
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace kovra::shell {
 class Dm1Clients;
@@ -104,6 +108,9 @@ private:
     void buildTenders(QWidget* page);
     void buildChecks(QWidget* serials, QWidget* missing);
     bool mayRun();
+    // The corrections' warehouse and date, after the permission and the
+    // boxes were checked (the refusal shown); none when refused.
+    std::optional<std::pair<QString, QDate>> correctionTarget();
     QString warehouseBox(QLineEdit* box);
     bool knownWarehouse(const QString& mag);
     void shown(const QString& message);
