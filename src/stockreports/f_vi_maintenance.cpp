@@ -73,9 +73,13 @@ MaintenancePage::MaintenancePage(goods::Tf_vi& vi, StockCardPage& card, Dm1Stock
       m_parts(parts)
 {
     setObjectName(QString::fromLatin1(kPageName));
-    if (m_parts.sales)
+    if (m_parts.sales) {
+        // The issue lines read the window's automatic-issue flag.
+        if (!m_parts.sales->autoizlez)
+            m_parts.sales->autoizlez = &m_vi.autoizlez;
         m_equalisations = std::make_unique<Equalisations>(goods.connection(), shell, goods, reports, *m_parts.sales,
                                                           m_vi.autoizlez);
+    }
     buildEqualisations(m_vi.Admin);
     buildCards(m_vi.Admin);
     // The inner pages of "Анализа"; without the analysis page's own inner
