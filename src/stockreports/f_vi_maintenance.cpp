@@ -13,6 +13,7 @@
 #include "office/filenames.h"
 #include "office/workbook.h"
 #include "report/exports.h"
+#include "sales/dm1_sales.h"
 #include "sales/f_vi_outgoing.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
