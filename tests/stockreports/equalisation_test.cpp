@@ -123,6 +123,9 @@ TEST_F(EqualisationTest, TransferCoversTheNegativesFromTheSourceStockOnce)
     ASSERT_TRUE(made.made()) << made.message.toStdString();
     EXPECT_EQ(made.dok, u"preMM");
     EXPECT_FALSE(autoizlez);
+    // The document stays open on the outgoing tab.
+    EXPECT_EQ(data::text(goods.Qizlez1, "dok"), u"preMM");
+    EXPECT_EQ(data::number(goods.Qizlez1, "broj"), made.broj);
     EXPECT_EQ(linesOf(QStringLiteral("preMM"), QStringLiteral("kol0")),
               (QStringList{QStringLiteral("A1 3.0000"), QStringLiteral("B2 2.0000")}));
     const QString key = goods::dokbroj1(kcg(), M1, QStringLiteral("preMM"), made.broj);
@@ -169,6 +172,7 @@ TEST_F(EqualisationTest, CorrectionsBookTheDifferenceToTheAverageIncomingPrice)
     const Equalisations::Outcome in = eq.correctToIncomingPrices(M1, QDate(2025, 6, 30), Equalisations::Side::Incoming);
     ASSERT_TRUE(in.made()) << in.message.toStdString();
     EXPECT_EQ(in.dok, u"fink");
+    EXPECT_EQ(data::text(goods.Qvlez1, "dok"), u"fink");
     EXPECT_EQ(linesOf(QStringLiteral("fink"), QStringLiteral("kol0, iznos01, iznos1")),
               (QStringList{QStringLiteral("A1 0.0000 -50.0000 -50.0000"), QStringLiteral("B2 0.0000 -12.5000 -12.5000")}));
     EXPECT_EQ(Currency::fromString(db().scalar(QStringLiteral("select sum(iznos1) from dok2 where dok='fink'")).toString()),
