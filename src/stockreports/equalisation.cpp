@@ -59,6 +59,17 @@ void posted(data::Dataset& ds)
         throw Refused{};
 }
 
+// A value line without quantity: the amount entered (iznos01, and iznos02
+// from which the line's rules work out iznos1 and the warehouse value)
+// carries no VAT, so the warehouse is booked the amount itself.
+void valueLine(data::Dataset& rows, Currency amount)
+{
+    F(rows, "ddvp")->setAsCurrency(Currency());
+    F(rows, "iznos01")->setAsCurrency(amount);
+    F(rows, "iznos02")->setAsCurrency(amount);
+    F(rows, "iznos1")->setAsCurrency(amount);
+}
+
 } // namespace
 
 Currency transferQuantity(Currency quantity, std::optional<Currency> available)
@@ -300,8 +311,7 @@ Equalisations::Outcome Equalisations::writeIssue(const QString& mag, const QStri
                     F(rows, "kol0")->setAsCurrency(l.kol);
                 } else {
                     FieldSelection none(rows, {});
-                    F(rows, "iznos01")->setAsCurrency(l.amount);
-                    F(rows, "iznos1")->setAsCurrency(l.amount);
+                    valueLine(rows, l.amount);
                     F(rows, "pobaruva_m1")->setAsCurrency(l.amount);
                 }
                 posted(rows);
@@ -358,8 +368,7 @@ Equalisations::Outcome Equalisations::writeReceipt(const QString& mag, const QDa
                 if (rows.lastOperationAborted())
                     throw Refused{};
                 F(rows, "itemno")->setAsString(l.itemno);
-                F(rows, "iznos01")->setAsCurrency(l.amount);
-                F(rows, "iznos1")->setAsCurrency(l.amount);
+                valueLine(rows, l.amount);
                 posted(rows);
             }
             if (rows.updatesPending())

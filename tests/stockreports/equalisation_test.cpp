@@ -42,12 +42,12 @@ TEST(EqualisationRules, LinesAsTheCommandsPickThem)
         // I 100, O 40, D 1,000.00, C 350.00: 10 x 60 - 650.
         {{"A", false, c("100"), c("40"), c("1000"), c("350")}, "-50", std::nullopt},
         // Never received, 12.50 on the books.
-        {{"B", false, c("0"), c("0"), c("12.5"), c("0")}, "-12.5", std::nullopt},
+        {{"B", false, c("0"), c("0"), c("12.5"), c("0")}, "-12.5", "-12.5"},
         // |k| 0.99: no line.
         {{"C", false, c("10"), c("0"), c("100"), c("0.99")}, std::nullopt, std::nullopt},
-        // q 0.005 and v 3: cleared with -3; q 0.02: left alone.
-        {{"D", false, c("0.005"), c("0"), c("3"), c("0")}, "-3", "-3"},
-        {{"E", false, c("0.02"), c("0"), c("3"), c("0")}, "-3", std::nullopt},
+        // q 0.005 and v 3 (at its average price): cleared with -3; q 0.02: left alone.
+        {{"D", false, c("0.005"), c("0"), c("3"), c("0")}, std::nullopt, "-3"},
+        {{"E", false, c("0.02"), c("0"), c("3"), c("0")}, std::nullopt, std::nullopt},
         // Within a unit of value: nothing to clear.
         {{"F", false, c("0"), c("0"), c("0.5"), c("0")}, std::nullopt, std::nullopt},
     };
@@ -76,7 +76,7 @@ protected:
         shell.clock = [] { return QDateTime(QDate(2025, 6, 30), QTime(10, 0)); };
         db().exec(QStringLiteral(
             "insert into dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2) values"
-            " ('fini', 'Финансиска корекција излез', 2, 40, 0, 0, 0, 0, 0)"));
+            " ('fini', 'Финансиска корекција излез', 2, 40, 0, 0, 1, 0, 0)"));
         kinds(M1, {"fink", "fini"});
         kinds(M2, {"isk"});
         openKind(QStringLiteral("isk"));
@@ -97,6 +97,15 @@ protected:
         return Currency::fromString(db().scalar(data::Sql("select kolicina from zaliha where kcgmi=?",
                                                           {kcg() + u'#' + mag + u'#' + QLatin1String(itemno)}))
                                         .toString());
+    }
+    // A1: in 100 at 10.00, out 40 valued 350.00: k = -50.00. B2: 12.50 on
+    // the books without anything received: k = -12.50.
+    void averagePriceCase()
+    {
+        document(M1, QStringLiteral("prd"), 1, QDate(2025, 2, 1), {{"A1", "100", "10"}});
+        document(M1, QStringLiteral("isk"), 1, QDate(2025, 3, 1), {{"A1", "40", "8.75"}});
+        storedLine(goods::dokbroj1(kcg(), M1, QStringLiteral("prd"), 1), QStringLiteral("B2"),
+                   {{QStringLiteral("dolguva_m1"), QStringLiteral("12.5")}});
     }
     Currency balance(const QString& mag, const char* itemno)
     {
@@ -162,27 +171,28 @@ TEST_F(EqualisationTest, PastBusinessYearTransferIsDatedAtItsEnd)
 
 TEST_F(EqualisationTest, CorrectionsBookTheDifferenceToTheAverageIncomingPrice)
 {
-    // A1: in 100 at 10.00, out 40 valued 350.00: k = -50.00. B2: 12.50 on
-    // the books without anything received: k = -12.50.
-    document(M1, QStringLiteral("prd"), 1, QDate(2025, 2, 1), {{"A1", "100", "10"}});
-    document(M1, QStringLiteral("isk"), 1, QDate(2025, 3, 1), {{"A1", "40", "8.75"}});
-    storedLine(goods::dokbroj1(kcg(), M1, QStringLiteral("prd"), 1), QStringLiteral("B2"),
-               {{QStringLiteral("dolguva_m1"), QStringLiteral("12.5")}});
-
+    averagePriceCase();
     const Equalisations::Outcome in = eq.correctToIncomingPrices(M1, QDate(2025, 6, 30), Equalisations::Side::Incoming);
     ASSERT_TRUE(in.made()) << in.message.toStdString();
     EXPECT_EQ(in.dok, u"fink");
     EXPECT_EQ(data::text(goods.Qvlez1, "dok"), u"fink");
-    EXPECT_EQ(linesOf(QStringLiteral("fink"), QStringLiteral("kol0, iznos01, iznos1")),
-              (QStringList{QStringLiteral("A1 0.0000 -50.0000 -50.0000"), QStringLiteral("B2 0.0000 -12.5000 -12.5000")}));
+    EXPECT_EQ(linesOf(QStringLiteral("fink"), QStringLiteral("kol0, iznos01, iznos1, dolguva_m1")),
+              (QStringList{QStringLiteral("A1 0.0000 -50.0000 -50.0000 -50.0000"),
+                           QStringLiteral("B2 0.0000 -12.5000 -12.5000 -12.5000")}));
     EXPECT_EQ(Currency::fromString(db().scalar(QStringLiteral("select sum(iznos1) from dok2 where dok='fink'")).toString()),
               c("-62.5"));
     EXPECT_EQ(db().scalar(QStringLiteral("select data from dok1 where dok='fink'")).toDate(), QDate(2025, 6, 30));
+}
 
+TEST_F(EqualisationTest, OutgoingCorrectionBooksTheSameDifferenceOnTheCreditSide)
+{
+    averagePriceCase();
     const Equalisations::Outcome out = eq.correctToIncomingPrices(M1, QDate(2025, 6, 30), Equalisations::Side::Outgoing);
     ASSERT_TRUE(out.made()) << out.message.toStdString();
-    EXPECT_EQ(linesOf(QStringLiteral("fini"), QStringLiteral("iznos01, iznos1, pobaruva_m1")),
-              (QStringList{QStringLiteral("A1 50.0000 50.0000 50.0000"), QStringLiteral("B2 12.5000 12.5000 12.5000")}));
+    EXPECT_EQ(data::text(goods.Qizlez1, "dok"), u"fini");
+    EXPECT_EQ(linesOf(QStringLiteral("fini"), QStringLiteral("kol0, iznos01, iznos1, pobaruva_m1")),
+              (QStringList{QStringLiteral("A1 0.0000 50.0000 50.0000 50.0000"),
+                           QStringLiteral("B2 0.0000 12.5000 12.5000 12.5000")}));
 }
 
 TEST_F(EqualisationTest, ValuesWithoutQuantityAreCleared)
