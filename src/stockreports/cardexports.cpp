@@ -107,7 +107,7 @@ DetailedCard::DetailedCard(data::Connection& conn)
         "select a.mag, c.itemno, b.dok_opis, a.broj, a.data, coalesce(p.usluga,0) as usluga, c.iddok2, ");
     const QString from = QStringLiteral(
         " from dok1 a join dok b on (b.dok=a.dok) join dok2 c on (c.dokbroj1=a.dokbroj1)"
-        " left outer join parts p on (p.citemno=c.citemno)"
+        " left outer join parts p on (p.citemno=concat(:kn_pgr,'#',c.itemno))"
         " where (a.kcg=:kcg) and (c.itemno=:itemno) and ");
     Qzaliha2a.setSql(QStringList{
         cols + QStringLiteral("c.kol_vl, c.kol_iz") + from + QStringLiteral("(a.mag=:mag) and (b.vid in (1,2))"),
@@ -119,7 +119,7 @@ DetailedCard::DetailedCard(data::Connection& conn)
 
 void DetailedCard::open(const data::Session& session, const QString& mag, const QString& itemno)
 {
-    data::reopen(Qzaliha2a, {{"kcg", session.kcg()}, {"mag", mag}, {"itemno", itemno}});
+    data::reopen(Qzaliha2a, {{"kcg", session.kcg()}, {"mag", mag}, {"itemno", itemno}, {"kn_pgr", session.kn_pgr()}});
 }
 
 DetailedCard::Totals DetailedCard::totals()

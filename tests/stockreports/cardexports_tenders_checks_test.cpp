@@ -2,6 +2,7 @@
 // and folder, the detailed card), the tender overview and the consistency
 // checks of serial numbers, items and partners.
 
+#include "core/formats.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/fields.h"
@@ -104,7 +105,10 @@ TEST_F(CardExportsTest, DetailedCardShowsTheWholeYearWithItsTotals)
     const DetailedCard::Totals t = dm.detailed.totals();
     EXPECT_EQ(t.vlez, c("10"));
     EXPECT_EQ(t.izlez, c("4"));
-    EXPECT_TRUE(detailedCardStatus(t).endsWith(u"Влез: 10.00    Излез: 4.00     Состојба: 6.00"))
+    // Grouped as the workstation groups.
+    auto n = [](const char* v) { return core::formatFloat(QStringLiteral("#,##0.00"), c(v)); };
+    EXPECT_TRUE(detailedCardStatus(t).endsWith(QStringLiteral("Влез: ") + n("10") + QStringLiteral("    Излез: ") + n("4") +
+                                               QStringLiteral("     Состојба: ") + n("6")))
         << detailedCardStatus(t).toStdString();
     // Transfers received and services are on it, whatever the period.
     dm.detailed.open(session(), QStringLiteral("B"), QStringLiteral("X1"));
@@ -290,6 +294,8 @@ TEST_F(ChecksTest, SerialNumbersThatDoNotMatchTheQuantityAreListed)
 
 TEST_F(ChecksTest, DeletedItemsAndPartnersAreListed)
 {
+    // Lines name their item by its key, as the documents write them.
+    db().exec(QStringLiteral("update dok2 set citemno=concat('1#1#', itemno)"));
     db().exec(QStringLiteral("delete from parts where itemno='Z1'"));
     dm.checks.openMissingItems(session());
     data::Query& q = dm.checks.QtestParts;
@@ -298,8 +304,8 @@ TEST_F(ChecksTest, DeletedItemsAndPartnersAreListed)
         EXPECT_EQ(F(q, "itemno")->asString(), u"Z1");
 
     // Another client of the tenant: its ledger line's partner was deleted.
-    scenario.client(2, QStringLiteral("Друг клиент"));
     scenario.partner(5, QStringLiteral("Постои"));
+    scenario.client(2, QStringLiteral("Друг клиент"));
     for (const auto& [client, firma] : {std::pair{1, 5}, {2, 7}})
         db().exec(data::Sql("insert into gkniga (knig, client, godina, nalog, firma, cfirma, data, opis, dolguva)"
                             " values (1, ?, 2025, '10-00001', ?, ?, '2025-05-05', 'Фактура', 100)",

@@ -4,6 +4,7 @@
 // serial-number check's warehouse.
 
 #include "books/dm6_books.h"
+#include "core/formats.h"
 #include "core/paths.h"
 #include "data/fields.h"
 #include "goods/reports/dm1_goods_invoices.h"
@@ -147,7 +148,9 @@ TEST_F(MaintenanceWindowTest, CardsOfTheWarehouseToAWorkbookAndToPdfFiles)
     reviews->ME1->setText(QStringLiteral("01-12-2025"));
     goods.postaviPart(QStringLiteral("X1"));
     page->Button166Click();
-    EXPECT_TRUE(w->StatusBar1->currentMessage().endsWith(u"Влез: 10.00    Излез: 5.00     Состојба: 5.00"))
+    auto n = [](const char* v) { return core::formatFloat(QStringLiteral("#,##0.00"), c(v)); };
+    EXPECT_TRUE(w->StatusBar1->currentMessage().endsWith(QStringLiteral("Влез: ") + n("10") + QStringLiteral("    Излез: ") +
+                                                         n("5") + QStringLiteral("     Состојба: ") + n("5")))
         << w->StatusBar1->currentMessage().toStdString();
 }
 
@@ -180,7 +183,7 @@ TEST_F(MaintenanceWindowTest, TenderListColoursAndPrint)
     EXPECT_TRUE(text.contains(u"Материјално финансиска состојба со тендер"));
     EXPECT_TRUE(text.contains(u"T-100"));
     EXPECT_TRUE(text.contains(u"Болница"));
-    EXPECT_TRUE(text.contains(u"99,995.00")) << text.toStdString();
+    EXPECT_TRUE(text.contains(core::formatFloat(QStringLiteral("#,##0.00"), c("99995")))) << text.toStdString();
 }
 
 TEST_F(MaintenanceWindowTest, SerialCheckTakesTheAnalysisWarehouseOrTheCurrentOne)
@@ -193,6 +196,8 @@ TEST_F(MaintenanceWindowTest, SerialCheckTakesTheAnalysisWarehouseOrTheCurrentOn
     item("SB", "G1", 1, 0, "10", "0");
     db().exec(QStringLiteral("update parts set imasb=1 where itemno='SB'"));
     document(QStringLiteral("B"), QStringLiteral("prd"), 7, QDate(2025, 6, 1), {{"SB", "2", "10"}});
+    db().exec(QStringLiteral("update dok2 set citemno='1#1#SB' where itemno='SB'"));
+    kinds(QStringLiteral("B"), {"prd"});
     ASSERT_TRUE(goods.Qmag.locate(QStringLiteral("mag"), QStringLiteral("A")));
     // "б" is B in the search-key form; a code naming no warehouse: the current one.
     analysis->Edit35->setText(QStringLiteral("б"));
@@ -206,8 +211,8 @@ TEST_F(MaintenanceWindowTest, SerialCheckTakesTheAnalysisWarehouseOrTheCurrentOn
     analysis->Edit35->setText(QStringLiteral("B"));
     checks->Button222Click();
     checks->DBGrid127DblClick();
-    EXPECT_EQ(data::text(goods.Qvlez1, "dok"), u"prd");
-    EXPECT_EQ(data::number(goods.Qvlez1, "broj"), 7);
+    EXPECT_EQ(w->PG1->currentIndex(), goods::Tf_vi::PageIncoming);
+    EXPECT_EQ(w->PageControl2->tabText(w->PageControl2->currentIndex()), u"Сериски бр.");
 }
 
 } // namespace
