@@ -24,17 +24,8 @@ std::vector<StockListItem> cardItems(goods::Dm1GoodsReports& reports, goods::Dm1
                                      const data::Session& session, const QString& mag, const QDate& d1,
                                      const QDate& d2, bool bySummaryName)
 {
-    StockListFilter f;
-    f.mag = mag;
-    f.d1 = d1;
-    f.d2 = d2;
-    f.allGroups = true;
-    f.applyServices = false;
-    f.applySign = false;
-    f.applyVat = false;
-    f.bySummaryName = bySummaryName;
     std::vector<StockListItem> items;
-    fillStockList(reports, goods.Mvlezizlez, session, f, [&items](const StockListItem& it, data::MemTable&) {
+    fillStockList(reports, goods.Mvlezizlez, session, everyItemFilter(mag, d1, d2, bySummaryName), [&items](const StockListItem& it, data::MemTable&) {
         items.push_back(it);
         return false;
     });

@@ -112,22 +112,15 @@ Equalisations::Equalisations(data::Connection& conn, shell::Dm1Shell& shell, goo
 std::vector<ItemMovements> Equalisations::movements(const QString& mag, const QDate& d1, const QDate& d2)
 {
     const data::Session s = m_shell.scope();
-    StockListFilter f;
-    f.mag = mag;
-    f.d1 = d1;
-    f.d2 = d2;
-    f.allGroups = true;
-    f.applyServices = false;
-    f.applySign = false;
-    f.applyVat = false;
-    f.bySummaryName =
+    const bool bySummaryName =
         m_conn.scalar(data::Sql("select rediabc from clients where (knig=?) and (client=?)", {s.knig, s.client})).toInt() ==
         1;
     std::vector<ItemMovements> out;
-    fillStockList(m_reports, m_goods.Mvlezizlez, s, f, [&out](const StockListItem& it, data::MemTable&) {
-        out.push_back({it.itemno, it.usluga, it.kvlez, it.kizlez, it.dolguva, it.pobaruva});
-        return false;
-    });
+    fillStockList(m_reports, m_goods.Mvlezizlez, s, everyItemFilter(mag, d1, d2, bySummaryName),
+                  [&out](const StockListItem& it, data::MemTable&) {
+                      out.push_back({it.itemno, it.usluga, it.kvlez, it.kizlez, it.dolguva, it.pobaruva});
+                      return false;
+                  });
     m_reports.Qvlezizlez.close();
     return out;
 }
