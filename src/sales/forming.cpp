@@ -8,7 +8,7 @@
 #include "data/editcontext.h"
 #include "data/fields.h"
 #include "data/sql.h"
-#include "data/transaction.h"
+#include "data/restoring.h"
 #include "goods/dm1_goods.h"
 #include "goods/receipt/colorsize.h"
 #include "goods/receipt/incoming.h"
@@ -320,20 +320,10 @@ OrderForming::Formed OrderForming::run(const std::function<Formed()>& unit)
         m_offers.reopenOffer(order);
     };
     Formed out;
-    int attempt = 0;
     try {
-        data::runTransaction(m_conn, [&](data::Connection&) {
-            // A conflict runs the unit again from the documents as stored.
-            if (attempt++ > 0)
-                putBack();
-            out = unit();
-        });
+        out = data::runRestoring(m_conn, putBack, [&](data::Connection&) { return unit(); });
     } catch (const FormRefused& r) {
-        putBack();
         return Formed{r.message, {}, 0};
-    } catch (...) {
-        putBack();
-        throw;
     }
     m_goods.sredi_nesred();
     m_offers.reopenOffer(order);

@@ -9,9 +9,12 @@
 #include "data/memtable.h"
 #include "data/query.h"
 #include "data/session.h"
+#include "stockreports/cardexports.h"
+#include "stockreports/checks.h"
 #include "stockreports/coloursizes.h"
 #include "stockreports/dm1_analyses.h"
 #include "stockreports/finelists.h"
+#include "stockreports/tenders.h"
 
 #include <QDate>
 #include <QStringList>
@@ -104,6 +107,12 @@ public:
     // The colour/size lists; the lists by serial number and by lot.
     ColourSizeLists colours;
     FineLists fine;
+    // The tender overview (Qdok_tender1, Qpriisp_tender, Mpro2), the
+    // consistency checks (Qfalicni_sb, Qfal_sb2, QtestParts, QtestFirmi) and
+    // the detailed card (Qzaliha2a).
+    TenderOverview tenders;
+    ConsistencyChecks checks;
+    DetailedCard detailed;
 };
 
 } // namespace kovra::stockreports

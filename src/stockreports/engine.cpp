@@ -13,6 +13,20 @@ namespace kovra::stockreports {
 using core::Currency;
 using data::F;
 
+StockListFilter everyItemFilter(const QString& mag, const QDate& d1, const QDate& d2, bool bySummaryName)
+{
+    StockListFilter f;
+    f.mag = mag;
+    f.d1 = d1;
+    f.d2 = d2;
+    f.allGroups = true;
+    f.applyServices = false;
+    f.applySign = false;
+    f.applyVat = false;
+    f.bySummaryName = bySummaryName;
+    return f;
+}
+
 bool groupPasses(const StockListFilter& f, const QString& grp)
 {
     return f.allGroups || f.groups.isEmpty() || f.groups.contains(grp);

@@ -55,6 +55,11 @@ struct StockListItem {
     core::Currency saldo() const { return dolguva - pobaruva; }
 };
 
+// Every item that moved in warehouse `mag` in d1..d2, whatever its group,
+// kind, sign or VAT class: the filter of the commands that run over a whole
+// warehouse.
+StockListFilter everyItemFilter(const QString& mag, const QDate& d1, const QDate& d2, bool bySummaryName);
+
 bool groupPasses(const StockListFilter& f, const QString& grp);
 // VAT class: 0 "0%", 1 "18%", 2 "5%", 3 "10%"; any other class never passes.
 bool vatClassPasses(const StockListFilter& f, int ddvt);

@@ -10,9 +10,10 @@
 namespace kovra::stockreports {
 
 StockReportsModule::StockReportsModule(shell::Dm1Shell& shell, goods::Dm1Goods& goods, goods::Dm1GoodsReports& reports,
-                                       Dm1StockReports& dm, goods::Dm1Items& items, AnalysisParts analysis)
+                                       Dm1StockReports& dm, goods::Dm1Items& items, AnalysisParts analysis,
+                                       MaintenanceParts maintenance)
     : m_shell(shell), m_goods(goods), m_reports(reports), m_dm(dm), m_items(items),
-      m_analysisParts(std::move(analysis))
+      m_analysisParts(std::move(analysis)), m_maintenanceParts(maintenance)
 {
 }
 
@@ -48,6 +49,8 @@ void StockReportsModule::install(shell::TGlaven0&)
             m_card->DBGrid75->onDblClick = [outgoing] { ui::guard([outgoing] { outgoing->DBGrid57DblClick(); }); };
         }
     }
+    if (m_card && !m_maintenance)
+        m_maintenance = new MaintenancePage(*goods::f_vi, *m_card, m_dm, m_goods, m_reports, m_shell, m_maintenanceParts);
 }
 
 StockReviewsPage* StockReportsModule::page() const { return m_page.data(); }

@@ -4,6 +4,7 @@
 
 #include "shell/subsystem.h"
 #include "stockreports/f_vi_analysis.h"
+#include "stockreports/f_vi_maintenance.h"
 
 #include <QPointer>
 
@@ -24,7 +25,8 @@ class FineListsPage;
 class StockReportsModule : public shell::Module {
 public:
     StockReportsModule(shell::Dm1Shell& shell, goods::Dm1Goods& goods, goods::Dm1GoodsReports& reports,
-                       Dm1StockReports& dm, goods::Dm1Items& items, AnalysisParts analysis = {});
+                       Dm1StockReports& dm, goods::Dm1Items& items, AnalysisParts analysis = {},
+                       MaintenanceParts maintenance = {});
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
     // The pages on the material-records window; none before install.
@@ -42,6 +44,8 @@ private:
     QPointer<AnalysisPage> m_analysis;
     QPointer<StockCardPage> m_card;
     QPointer<FineListsPage> m_fine;
+    MaintenanceParts m_maintenanceParts;
+    QPointer<MaintenancePage> m_maintenance;
 };
 
 } // namespace kovra::stockreports

@@ -6,6 +6,8 @@
 #include "ledger/reports/reps.h"
 #include "report/dataset_source.h"
 #include "report/layout.h"
+#include "stockreports/cardprints.h"
+#include "core/formats.h"
 
 namespace kovra::stockreports {
 
@@ -73,6 +75,26 @@ report::PreparedReport partnerItemsReport(data::Connection& conn, const data::Se
     reps.Mtemp.post();
     report::Report rep = layout(name, conn, session, reps);
     report::bindDataset(rep, QStringLiteral("items"), rows);
+    return rep.prepare();
+}
+
+report::PreparedReport tenderReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
+                                    const data::Dataset& tender, data::Dataset& rows, data::Dataset& docs)
+{
+    reps.newHeaderRow();
+    reps.Mtemp.post();
+    report::Report rep = periodListLayout(QStringLiteral("frxRTender"), conn, session, reps);
+    auto str = [&tender](const char* n) { return data::text(tender, n); };
+    auto money = [&tender](const char* n) { return core::formatFloat(QStringLiteral("#,##0.00"), data::amount(tender, n)); };
+    const QDate date = data::hasRows(tender) ? data::F(tender, "data")->asDate() : QDate();
+    rep.setVariable(QStringLiteral("t_orderno"), str("orderno"));
+    rep.setVariable(QStringLiteral("t_data"), date.isValid() ? core::dateText(date) : QString());
+    rep.setVariable(QStringLiteral("t_firma"), str("fir_ime"));
+    rep.setVariable(QStringLiteral("t_zabeleska"), str("zabeleska"));
+    rep.setVariable(QStringLiteral("t_vrednost"), money("dolguva_m1"));
+    rep.setVariable(QStringLiteral("t_isporacano"), money("pobaruva_m1"));
+    report::bindDataset(rep, QStringLiteral("rows"), rows);
+    report::bindDataset(rep, QStringLiteral("docs"), docs);
     return rep.prepare();
 }
 

@@ -40,4 +40,9 @@ report::PreparedReport analysisListReport(data::Connection& conn, const data::Se
 report::PreparedReport partnerItemsReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
                                           const char* name, data::Dataset& rows, const QStringList& opis);
 
+// The state of one tender (frxRTender): `tender` the list's current row,
+// `rows` its balance per item, `docs` the documents that delivered against it.
+report::PreparedReport tenderReport(data::Connection& conn, const data::Session& session, ledger::Tf_reps& reps,
+                                    const data::Dataset& tender, data::Dataset& rows, data::Dataset& docs);
+
 } // namespace kovra::stockreports

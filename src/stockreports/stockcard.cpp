@@ -148,6 +148,25 @@ void StockCard::fillPositions(const data::Session& session, const QString& mag, 
     goods::fillPositionTable(Mitpoz12, goods::positionStock(m_conn, session.kcg(), mag, itemno));
 }
 
+int writeCardRow(office::Sheet& sheet, int row, int col, const data::Dataset& q, Currency kolicina, Currency saldo,
+                 bool vatRate)
+{
+    auto str = [&q](const char* name) { return F(q, name)->asString(); };
+    auto cur = [&q](const char* name) { return F(q, name)->asCurrency(); };
+    const QVariant values[] = {F(q, "data")->asDate(), str("dok_opis"), str("cbroj"), str("nalog"), str("mag2"),
+                               F(q, "firma")->asInteger(), str("fir_ime"), str("orderno"), cur("vlez").toDouble(),
+                               cur("izlez").toDouble(), kolicina.toDouble(), cur("cena").toDouble(),
+                               cur("dolguva").toDouble(), cur("pobaruva").toDouble(), saldo.toDouble(), str("lot"),
+                               cur("cena2").toDouble()};
+    for (const QVariant& v : values)
+        sheet.setValue(row, col++, v);
+    if (vatRate)
+        sheet.setValue(row, col++, core::formatFloat(QStringLiteral("0.##"), cur("ddvp")));
+    sheet.setValue(row, col++, str("firdel"));
+    sheet.setValue(row, col++, str("fir_ime2"));
+    return col;
+}
+
 void StockCard::writeWorkbook(office::Sheet& sheet, const QString& warehouseName, const QString& itemName,
                               const std::function<QString(const QString&)>& translate)
 {
@@ -180,30 +199,9 @@ void StockCard::writeWorkbook(office::Sheet& sheet, const QString& warehouseName
     const int keep = q.recNo();
     for (q.first(); !q.eof(); q.next()) {
         ++row;
-        auto str = [&q](const char* name) { return F(q, name)->asString(); };
-        auto cur = [&q](const char* name) { return F(q, name)->asCurrency(); };
-        kolicina += cur("vlez") - cur("izlez");
-        saldo += cur("dolguva") - cur("pobaruva");
-        sheet.setValue(row, 1, F(q, "data")->asDate());
-        sheet.setValue(row, 2, str("dok_opis"));
-        sheet.setValue(row, 3, str("cbroj"));
-        sheet.setValue(row, 4, str("nalog"));
-        sheet.setValue(row, 5, str("mag2"));
-        sheet.setValue(row, 6, F(q, "firma")->asInteger());
-        sheet.setValue(row, 7, str("fir_ime"));
-        sheet.setValue(row, 8, str("orderno"));
-        sheet.setValue(row, 9, cur("vlez").toDouble());
-        sheet.setValue(row, 10, cur("izlez").toDouble());
-        sheet.setValue(row, 11, kolicina.toDouble());
-        sheet.setValue(row, 12, cur("cena").toDouble());
-        sheet.setValue(row, 13, cur("dolguva").toDouble());
-        sheet.setValue(row, 14, cur("pobaruva").toDouble());
-        sheet.setValue(row, 15, saldo.toDouble());
-        sheet.setValue(row, 16, str("lot"));
-        sheet.setValue(row, 17, cur("cena2").toDouble());
-        sheet.setValue(row, 18, core::formatFloat(QStringLiteral("0.##"), cur("ddvp")));
-        sheet.setValue(row, 19, str("firdel"));
-        sheet.setValue(row, 20, str("fir_ime2"));
+        kolicina += F(q, "vlez")->asCurrency() - F(q, "izlez")->asCurrency();
+        saldo += F(q, "dolguva")->asCurrency() - F(q, "pobaruva")->asCurrency();
+        writeCardRow(sheet, row, 1, q, kolicina, saldo, true);
     }
     if (keep > 0)
         q.setRecNo(keep);

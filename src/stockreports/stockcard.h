@@ -47,6 +47,14 @@ struct CardPeriod {
 };
 CardPeriod cardPeriod(int year, int sessionYear, const QDate& me1, const QDate& me2);
 
+// One card row (the card query's current row) from column `col` on: date,
+// kind, number, voucher, other warehouse, partner number and name, work
+// order, in, out, the running quantity, price, debit, credit, the running
+// value, lot, price with VAT, (with `vatRate`) the VAT rate, the business
+// unit and its name. The column after the last.
+int writeCardRow(office::Sheet& sheet, int row, int col, const data::Dataset& card, core::Currency kolicina,
+                 core::Currency saldo, bool vatRate);
+
 class StockCard {
 public:
     StockCard(data::Connection& conn, goods::Dm1GoodsReports& reports);

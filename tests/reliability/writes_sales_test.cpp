@@ -10,6 +10,8 @@
 #include "core/errors.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
+#include "goods/reports/dm1_goods_reports.h"
+#include "ledger/openitems/dm1_openitems.h"
 #include "ledger/dm1_ledger.h"
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
@@ -20,6 +22,7 @@
 #include "sales/invoicearchive.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "stockreports/equalisation.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
 
@@ -409,6 +412,31 @@ TEST(WriteGuardTable, Sales)
                },
                [](IssueDesk& d, WriteCase&) {
                    d.form([](sales::OrderForming& f) { return f.formConfirmedTransfer(); });
+               }),
+        onDesk("stockreports: a warehouse's outgoing value correction (Equalisations, fini)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.kind("fini", 2);
+                   // M1 took 2 A1 valued 100.00 and issued 1: 50.00 is left over its average.
+                   d.kind("prd", 1);
+                   const QString receipt = goods::dokbroj1(d.kcg, M1, QStringLiteral("prd"), 1);
+                   db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data,"
+                                       " user_id) values (?,?,?,?,?,?,'prd',1,?,'2024-06-01',?)",
+                                       {d.knig, d.client, d.godina, d.kcg, M1, goods::cmag(d.knig, d.client, M1), receipt,
+                                        d.userId}));
+                   db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0,"
+                                       " kol_vl, dolguva_m1) values (?,?,?,?,?,'prd','A1',?,2,2,100)",
+                                       {receipt, d.knig, d.client, d.godina, M1, QStringLiteral("7#1#A1")}));
+                   d.line(QStringLiteral("A1"));
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   ledger::Dm1OpenItems openitems{db()};
+                   goods::Dm1GoodsReports reports{db(), d.shell, openitems};
+                   stockreports::Equalisations eq(db(), d.shell, d.goods, reports, d.sales, d.autoizlez);
+                   const stockreports::Equalisations::Outcome made =
+                       eq.correctToIncomingPrices(M1, QDate(2024, 12, 31), stockreports::Equalisations::Side::Outgoing);
+                   if (!made.made())
+                       throw core::KovraError(made.message);
                }),
         onDesk("sales: the issue's reservations released (releaseOwn)", {QStringLiteral("dok2")},
                [](IssueDesk& d) {
