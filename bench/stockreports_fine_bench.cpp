@@ -4,6 +4,7 @@
 // serial numbers, the list by item and lot of that warehouse, and the
 // colour/size matrix and analysis of 5,000 items in 40 colours.
 // Usage: KOVRA_BENCH_PORT=3306 stockreports_fine_bench [lines] [items]
+// KOVRA_BENCH_REUSE=1 keeps a database seeded by an earlier run.
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock stockreports_fine_bench ...
 #include "bench_server.h"
 #include "stockreports_seed.h"
@@ -58,13 +59,14 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 400000;
     const int items = argc > 2 ? std::atoi(argv[2]) : 50000;
-    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_stockreports_fine_bench"));
+    const bool reuse = qEnvironmentVariableIsSet("KOVRA_BENCH_REUSE");
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_stockreports_fine_bench"), reuse);
     if (!conn)
         return 2;
     data::Connection& c = *conn;
     QElapsedTimer t;
     t.start();
-    {
+    if (c.scalar(QStringLiteral("select count(*) from dok1")).toLongLong() == 0) {
         data::Transaction seeding(c);
         bench::seedStockClient(c, lines, items);
         c.exec(QStringLiteral("update clients set ima_sb=1"));
@@ -89,8 +91,8 @@ int main(int argc, char** argv)
             c.exec(data::Sql("insert into colors (knig, client, icolor, opis_color) values (1, 1, ?, ?)",
                              {QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0')), QStringLiteral("Боја %1").arg(k)}));
         seeding.commit();
+        c.exec(QStringLiteral("analyze table dok1, dok2, parts, sbroevi, sizeskol"));
     }
-    c.exec(QStringLiteral("analyze table dok1, dok2, parts, sbroevi, sizeskol"));
     std::printf("seeded %d + 200,000 lines, %d items in %.1f s (load %s)\n", lines, items, double(t.elapsed()) / 1000,
                 qPrintable(bench::loadAverage()));
 

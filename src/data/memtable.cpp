@@ -1,6 +1,8 @@
 #include "data/memtable.h"
 
 #include "data/dataset_p.h"
+#include "data/memrows.h"
+#include "data/rowstore.h"
 
 #include <sqlite3.h>
 
@@ -233,11 +235,27 @@ void MemTable::copyFrom(Dataset& source)
         std::vector<QVariant> values(defs.size());
         auto& st = store();
         st.rows.reserve(size_t(n));
+        // Rows built for this table come encoded already: their bytes are
+        // copied as they are.
+        const auto* built = qobject_cast<const MemRows*>(&source);
+        std::vector<RowStore::Cell> cells(defs.size());
         for (int r = 0; r < n; ++r) {
-            for (size_t c = 0; c < defs.size(); ++c)
-                values[c] = source.valueAt(r, int(c));
             RowEntry e;
-            e.data = encodeValues(values);
+            if (built) {
+                const RowStore& from = built->encodedRows();
+                const char* row = from.rows[size_t(r)].data;
+                for (size_t c = 0; c < defs.size(); ++c) {
+                    cells[c].null = from.isNull(row, int(c));
+                    const std::string_view b = cells[c].null ? std::string_view() : from.bytes(row, int(c));
+                    cells[c].p = b.data();
+                    cells[c].len = quint32(b.size());
+                }
+                e.data = st.encode(cells.data());
+            } else {
+                for (size_t c = 0; c < defs.size(); ++c)
+                    values[c] = source.valueAt(r, int(c));
+                e.data = encodeValues(values);
+            }
             e.id = st.newId();
             st.rows.push_back(e);
         }

@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/fields.h"
+#include "data/memrows.h"
 #include "data/memtable.h"
 #include "data/sql.h"
 #include "goods/reports/dm1_goods_reports.h"
@@ -106,31 +107,58 @@ private:
     std::vector<ColourRow> m_rows;
 };
 
+// The colour rows into Mcs2 in one step. Mcs2 sums each row's n, k and s
+// into kvlez, kizlez and ksaldo as a row is posted; rows handed over whole
+// get those sums here.
 void writeColours(data::MemTable& Mcs2, const ColourRows& rows, const QHash<QString, QString>& names)
 {
-    for (const ColourRow& r : rows.rows()) {
-        Mcs2.append();
-        F(Mcs2, "itemno")->setAsString(r.itemno);
-        F(Mcs2, "icolor")->setAsString(r.icolor);
-        F(Mcs2, "opiscolor")->setAsString(names.value(r.icolor));
-        for (int i = 0; i < kSizes; ++i) {
-            const QString n = QString::number(i + 1);
-            Mcs2.fieldByName(QStringLiteral("k") + n)->setAsLargeInt(r.k[i]);
-            Mcs2.fieldByName(QStringLiteral("n") + n)->setAsLargeInt(r.n[i]);
-            Mcs2.fieldByName(QStringLiteral("s") + n)->setAsLargeInt(r.s[i]);
-        }
-        if (r.data1.isValid())
-            F(Mcs2, "data1")->setAsDate(r.data1);
-        if (r.data2.isValid())
-            F(Mcs2, "data2")->setAsDate(r.data2);
-        Mcs2.post();
+    data::MemRows out(Mcs2);
+    const int itemno = out.column(QLatin1StringView("itemno")), icolor = out.column(QLatin1StringView("icolor")),
+              opiscolor = out.column(QLatin1StringView("opiscolor")), data1 = out.column(QLatin1StringView("data1")),
+              data2 = out.column(QLatin1StringView("data2")), kvlez = out.column(QLatin1StringView("kvlez")),
+              kizlez = out.column(QLatin1StringView("kizlez")), ksaldo = out.column(QLatin1StringView("ksaldo"));
+    std::array<int, kSizes> k{}, n{}, sz{};
+    for (int i = 0; i < kSizes; ++i) {
+        const QByteArray at = QByteArray::number(i + 1);
+        k[i] = out.column(QLatin1StringView(QByteArray("k") + at));
+        n[i] = out.column(QLatin1StringView(QByteArray("n") + at));
+        sz[i] = out.column(QLatin1StringView(QByteArray("s") + at));
     }
+    auto total = [](const Sizes& v) {
+        int sum = 0;
+        for (qint64 q : v)
+            sum += int(q);
+        return sum;
+    };
+    for (const ColourRow& r : rows.rows()) {
+        out.set(itemno, r.itemno);
+        out.set(icolor, r.icolor);
+        out.set(opiscolor, names.value(r.icolor));
+        for (int i = 0; i < kSizes; ++i) {
+            out.set(k[i], r.k[i]);
+            out.set(n[i], r.n[i]);
+            out.set(sz[i], r.s[i]);
+        }
+        out.set(kvlez, total(r.n));
+        out.set(kizlez, total(r.k));
+        out.set(ksaldo, total(r.s));
+        if (r.data1.isValid())
+            out.set(data1, r.data1);
+        if (r.data2.isValid())
+            out.set(data2, r.data2);
+        out.appendRow();
+    }
+    out.moveInto(Mcs2);
 }
 
-void writeSizeNames(data::MemTable& Mvlezizlez, const std::array<QString, kSizes>* names)
+// The columns isize1..isize16: an item's size names (all empty for an item
+// without a size group).
+std::array<data::Field*, kSizes> sizeNameFields(const data::Dataset& ds)
 {
+    std::array<data::Field*, kSizes> fields{};
     for (int i = 0; i < kSizes; ++i)
-        Mvlezizlez.fieldByName(QStringLiteral("isize%1").arg(i + 1))->setAsString(names ? (*names)[i] : QString());
+        fields[i] = ds.fieldByName(QStringLiteral("isize%1").arg(i + 1));
+    return fields;
 }
 
 } // namespace
@@ -258,15 +286,18 @@ int ColourSizeLists::fillList(data::MemTable& Mvlezizlez, data::MemTable& Mcs2, 
     items.applySign = false;
     Mvlezizlez.disableControls();
     const auto enableItems = qScopeGuard([&Mvlezizlez] { Mvlezizlez.enableControls(); });
-    const int rows = fillStockList(m_reports, Mvlezizlez, s, items, [&](const StockListItem& it, data::MemTable& row) {
+    data::Field* const ksaldo = F(Mvlezizlez, "ksaldo");
+    const std::array<data::Field*, kSizes> sizeFields = sizeNameFields(Mvlezizlez);
+    const int rows = fillStockList(m_reports, Mvlezizlez, s, items, [&](const StockListItem& it, data::MemTable&) {
         const Currency q = mode == ColourMode::In ? it.kvlez : mode == ColourMode::Out ? it.kizlez : it.ksaldo();
         if (onlyMoving && q == Currency())
             return false;
         if (!signPasses(f, q))
             return false;
-        F(row, "ksaldo")->setAsCurrency(q);
+        ksaldo->setAsCurrency(q);
         auto found = sizes.constFind(it.vidsize);
-        writeSizeNames(row, found == sizes.constEnd() ? nullptr : &*found);
+        for (int i = 0; i < kSizes; ++i)
+            sizeFields[i]->setAsString(found == sizes.constEnd() ? QString() : (*found)[i]);
         return true;
     });
 
@@ -276,7 +307,6 @@ int ColourSizeLists::fillList(data::MemTable& Mvlezizlez, data::MemTable& Mcs2, 
                    colours.row(itemno, icolor).k = sums;
                });
     writeColours(Mcs2, colours, colourNames(m_conn, s));
-    Mcs2.first();
     Mvlezizlez.first();
     return rows;
 }
@@ -315,10 +345,7 @@ int ColourSizeLists::fillAnalysis(data::MemTable& Mvlezizlez, data::MemTable& Mc
     auto walk = [&](const QDate& d1, const std::function<void(const StockListItem&)>& take) {
         StockListFilter range = groupsOnly;
         range.d1 = d1;
-        fillStockList(m_reports, Mvlezizlez, s, range, [&take](const StockListItem& it, data::MemTable&) {
-            take(it);
-            return false;
-        });
+        walkStockList(m_reports, s, range, take);
     };
     auto itemRow = [&](const StockListItem& it) -> ItemRow& {
         auto found = byItem.constFind(it.itemno);
@@ -330,8 +357,6 @@ int ColourSizeLists::fillAnalysis(data::MemTable& Mvlezizlez, data::MemTable& Mc
         }
         return items[*found];
     };
-    Mvlezizlez.disableControls();
-    const auto enableItems = qScopeGuard([&Mvlezizlez] { Mvlezizlez.enableControls(); });
     walk(yearStart, [&](const StockListItem& it) {
         ItemRow& r = itemRow(it);
         r.kvlez = it.kvlez;
@@ -360,30 +385,38 @@ int ColourSizeLists::fillAnalysis(data::MemTable& Mvlezizlez, data::MemTable& Mc
                    colours.row(itemno, icolor).k = sums;
                });
 
-    Mvlezizlez.emptyTable();
+    Mvlezizlez.disableControls();
+    const auto enableItems = qScopeGuard([&Mvlezizlez] { Mvlezizlez.enableControls(); });
+    data::MemRows out(Mvlezizlez);
+    const int grp = out.column(QLatin1StringView("grp")), grupa = out.column(QLatin1StringView("grupa_opis")),
+              itemno = out.column(QLatin1StringView("itemno")), em = out.column(QLatin1StringView("em")),
+              opis = out.column(QLatin1StringView("opis_item")), kvlez = out.column(QLatin1StringView("kvlez")),
+              kizlez = out.column(QLatin1StringView("kizlez")), ksaldo = out.column(QLatin1StringView("ksaldo")),
+              data = out.column(QLatin1StringView("data"));
+    std::array<int, kSizes> isize{};
+    for (int i = 0; i < kSizes; ++i)
+        isize[i] = out.column(QLatin1StringView(QByteArray("isize") + QByteArray::number(i + 1)));
     for (const ItemRow& r : items) {
-        Mvlezizlez.append();
-        F(Mvlezizlez, "grp")->setAsString(r.item.grp);
-        F(Mvlezizlez, "grupa_opis")->setAsString(r.item.grupa_opis);
-        F(Mvlezizlez, "itemno")->setAsString(r.item.itemno);
-        F(Mvlezizlez, "em")->setAsString(r.item.em);
-        F(Mvlezizlez, "opis_item")->setAsString(r.item.opis_item);
-        F(Mvlezizlez, "kvlez")->setAsCurrency(r.kvlez);
-        F(Mvlezizlez, "kizlez")->setAsCurrency(r.kizlez);
-        F(Mvlezizlez, "ksaldo")->setAsCurrency(r.ksaldo);
+        out.set(grp, r.item.grp);
+        out.set(grupa, r.item.grupa_opis);
+        out.set(itemno, r.item.itemno);
+        out.set(em, r.item.em);
+        out.set(opis, r.item.opis_item);
+        out.setAmount(kvlez, r.kvlez);
+        out.setAmount(kizlez, r.kizlez);
+        out.setAmount(ksaldo, r.ksaldo);
         if (r.data.isValid())
-            F(Mvlezizlez, "data")->setAsDate(r.data);
+            out.set(data, r.data);
         auto found = sizes.constFind(r.item.vidsize);
-        writeSizeNames(Mvlezizlez, found == sizes.constEnd() ? nullptr : &*found);
-        Mvlezizlez.post();
+        for (int i = 0; i < kSizes; ++i)
+            out.set(isize[i], found == sizes.constEnd() ? QString() : (*found)[i]);
+        out.appendRow();
     }
-    Mvlezizlez.first();
+    out.moveInto(Mvlezizlez);
 
     Mcs2.disableControls();
     const auto enable = qScopeGuard([&Mcs2] { Mcs2.enableControls(); });
-    Mcs2.emptyTable();
     writeColours(Mcs2, colours, colourNames(m_conn, s));
-    Mcs2.first();
     return int(items.size());
 }
 

@@ -93,8 +93,8 @@ StockListHeader stockListHeader(const StockListFilter& f, bool full)
     return h;
 }
 
-int fillStockList(goods::Dm1GoodsReports& reports, data::MemTable& Mvlezizlez, const data::Session& session,
-                  const StockListFilter& f, const std::function<bool(const StockListItem&, data::MemTable&)>& accept)
+void walkStockList(goods::Dm1GoodsReports& reports, const data::Session& session, const StockListFilter& f,
+                   const std::function<void(const StockListItem&)>& take)
 {
     // The group names, read once: a list walks many items of few groups.
     QHash<QString, QString> groupNames;
@@ -105,7 +105,6 @@ int fillStockList(goods::Dm1GoodsReports& reports, data::MemTable& Mvlezizlez, c
             groupNames.insert(rs.text(0), rs.text(1));
     }
 
-    Mvlezizlez.emptyTable();
     data::Query& q = reports.Qvlezizlez;
     reports.setVlezizlezOrder(f.bySummaryName);
     q.close();
@@ -117,29 +116,41 @@ int fillStockList(goods::Dm1GoodsReports& reports, data::MemTable& Mvlezizlez, c
     q.open();
 
     const bool selling = sellingPriceWarehouse(f.mag);
-    const QString sellingColumn = priceColumn(f.cgrupa);
-    int rows = 0;
+    const data::Field* const itemno = F(q, "itemno");
+    const data::Field* const grp = F(q, "grp");
+    const data::Field* const opis = F(q, "opis_item");
+    const data::Field* const em = F(q, "em");
+    const data::Field* const brend = F(q, "brend");
+    const data::Field* const vidsize = F(q, "vidsize");
+    const data::Field* const ddvt = F(q, "ddvt");
+    const data::Field* const usluga = F(q, "usluga");
+    const data::Field* const tezina = F(q, "tezina");
+    const data::Field* const price = selling ? q.fieldByName(priceColumn(f.cgrupa)) : nullptr;
+    const data::Field* const kol_vl = F(q, "kol_vl");
+    const data::Field* const kol_iz = F(q, "kol_iz");
+    const data::Field* const dolguva = F(q, "dolguva");
+    const data::Field* const pobaruva = F(q, "pobaruva");
     q.first();
     while (!q.eof()) {
         StockListItem it;
-        it.itemno = F(q, "itemno")->asString();
-        it.grp = F(q, "grp")->asString();
+        it.itemno = itemno->asString();
+        it.grp = grp->asString();
         it.grupa_opis = groupNames.value(it.grp);
-        it.opis_item = F(q, "opis_item")->asString();
-        it.em = F(q, "em")->asString();
-        it.brend = F(q, "brend")->asString();
-        it.vidsize = F(q, "vidsize")->asString();
-        it.ddvt = F(q, "ddvt")->asInteger();
-        it.usluga = F(q, "usluga")->asInteger() == 1;
-        it.tezina = F(q, "tezina")->asCurrency();
+        it.opis_item = opis->asString();
+        it.em = em->asString();
+        it.brend = brend->asString();
+        it.vidsize = vidsize->asString();
+        it.ddvt = ddvt->asInteger();
+        it.usluga = usluga->asInteger() == 1;
+        it.tezina = tezina->asCurrency();
         if (selling)
-            it.cena = F(q, sellingColumn.toLatin1().constData())->asCurrency();
+            it.cena = price->asCurrency();
         // The item's own movements and its transfers in come as adjacent rows.
-        while (!q.eof() && F(q, "itemno")->asString() == it.itemno) {
-            it.kvlez += F(q, "kol_vl")->asCurrency();
-            it.kizlez += F(q, "kol_iz")->asCurrency();
-            it.dolguva += F(q, "dolguva")->asCurrency();
-            it.pobaruva += F(q, "pobaruva")->asCurrency();
+        while (!q.eof() && itemno->asString() == it.itemno) {
+            it.kvlez += kol_vl->asCurrency();
+            it.kizlez += kol_iz->asCurrency();
+            it.dolguva += dolguva->asCurrency();
+            it.pobaruva += pobaruva->asCurrency();
             q.next();
         }
         if (!selling)
@@ -153,32 +164,54 @@ int fillStockList(goods::Dm1GoodsReports& reports, data::MemTable& Mvlezizlez, c
             continue;
         if (f.applyVat && !vatClassPasses(f, it.ddvt))
             continue;
+        take(it);
+    }
+}
 
+int fillStockList(goods::Dm1GoodsReports& reports, data::MemTable& Mvlezizlez, const data::Session& session,
+                  const StockListFilter& f, const std::function<bool(const StockListItem&, data::MemTable&)>& accept)
+{
+    Mvlezizlez.emptyTable();
+    data::Field* const grp = F(Mvlezizlez, "grp");
+    data::Field* const grupa_opis = F(Mvlezizlez, "grupa_opis");
+    data::Field* const itemno = F(Mvlezizlez, "itemno");
+    data::Field* const opis_item = F(Mvlezizlez, "opis_item");
+    data::Field* const em = F(Mvlezizlez, "em");
+    data::Field* const brend = F(Mvlezizlez, "brend");
+    data::Field* const ddvt = F(Mvlezizlez, "ddvt");
+    data::Field* const tezina = F(Mvlezizlez, "tezina");
+    data::Field* const kvlez = F(Mvlezizlez, "kvlez");
+    data::Field* const kizlez = F(Mvlezizlez, "kizlez");
+    data::Field* const ksaldo = F(Mvlezizlez, "ksaldo");
+    data::Field* const dolguva = F(Mvlezizlez, "dolguva");
+    data::Field* const pobaruva = F(Mvlezizlez, "pobaruva");
+    data::Field* const saldo = F(Mvlezizlez, "saldo");
+    data::Field* const cena = F(Mvlezizlez, "cena");
+    int rows = 0;
+    walkStockList(reports, session, f, [&](const StockListItem& it) {
         Mvlezizlez.append();
-        auto str = [&Mvlezizlez](const char* name, const QString& v) { F(Mvlezizlez, name)->setAsString(v); };
-        auto cur = [&Mvlezizlez](const char* name, Currency v) { F(Mvlezizlez, name)->setAsCurrency(v); };
-        str("grp", it.grp);
-        str("grupa_opis", it.grupa_opis);
-        str("itemno", it.itemno);
-        str("opis_item", it.opis_item);
-        str("em", it.em);
-        str("brend", it.brend);
-        F(Mvlezizlez, "ddvt")->setAsInteger(it.ddvt);
-        cur("tezina", it.tezina);
-        cur("kvlez", it.kvlez);
-        cur("kizlez", it.kizlez);
-        cur("ksaldo", it.ksaldo());
-        cur("dolguva", it.dolguva);
-        cur("pobaruva", it.pobaruva);
-        cur("saldo", it.saldo());
-        cur("cena", it.cena);
+        grp->setAsString(it.grp);
+        grupa_opis->setAsString(it.grupa_opis);
+        itemno->setAsString(it.itemno);
+        opis_item->setAsString(it.opis_item);
+        em->setAsString(it.em);
+        brend->setAsString(it.brend);
+        ddvt->setAsInteger(it.ddvt);
+        tezina->setAsCurrency(it.tezina);
+        kvlez->setAsCurrency(it.kvlez);
+        kizlez->setAsCurrency(it.kizlez);
+        ksaldo->setAsCurrency(it.ksaldo());
+        dolguva->setAsCurrency(it.dolguva);
+        pobaruva->setAsCurrency(it.pobaruva);
+        saldo->setAsCurrency(it.saldo());
+        cena->setAsCurrency(it.cena);
         if (accept && !accept(it, Mvlezizlez)) {
             Mvlezizlez.cancel();
-            continue;
+            return;
         }
         Mvlezizlez.post();
         ++rows;
-    }
+    });
     Mvlezizlez.first();
     return rows;
 }

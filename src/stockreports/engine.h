@@ -82,6 +82,11 @@ struct StockListHeader {
 };
 StockListHeader stockListHeader(const StockListFilter& f, bool full);
 
+// The engine's walk: opens the movement sums for the filter's warehouse and
+// period (the ordering slot set by bySummaryName) and gives `take` each item
+// that passes the filters, in the list's order, with its sums and price.
+void walkStockList(goods::Dm1GoodsReports& reports, const data::Session& session, const StockListFilter& f,
+                   const std::function<void(const StockListItem&)>& take);
 // The engine. Empties `Mvlezizlez`, opens the movement sums for the filter's
 // warehouse and period (the ordering slot set by bySummaryName) and writes a
 // row for each item that passes: grp, grupa_opis, itemno, opis_item, em,

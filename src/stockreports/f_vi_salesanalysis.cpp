@@ -569,7 +569,7 @@ void SalesAnalysisPage::buildValue(QWidget* page)
                      {"saldo", "Салдо", 100, false, "#,##0"}});
     DBChart1 = make<ui::ChartView>(page, "DBChart1");
     m_valueSeries = DBChart1->addLineSeries(QStringLiteral("Салдо"));
-    DBChart1->setDateLabels(QStringLiteral("dd-MM"), 90);
+    DBChart1->setDateLabels(QStringLiteral("dd-MM"), 0);
 
     auto* grid = new QGridLayout(page);
     auto* left = new QVBoxLayout;

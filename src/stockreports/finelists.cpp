@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/fields.h"
+#include "data/memrows.h"
 #include "data/memtable.h"
 #include "data/sql.h"
 #include "goods/reports/dm1_goods_reports.h"
@@ -125,57 +126,74 @@ int FineLists::fillSerialList(data::MemTable& Mvlezizlez, const data::Session& s
 
     Mvlezizlez.disableControls();
     const auto enable = qScopeGuard([&Mvlezizlez] { Mvlezizlez.enableControls(); });
-    Mvlezizlez.emptyTable();
+    data::MemRows out(Mvlezizlez);
+    const int grpCol = out.column(QLatin1StringView("grp")), grupaCol = out.column(QLatin1StringView("grupa_opis")),
+              sbrojCol = out.column(QLatin1StringView("sbroj")), sbkCol = out.column(QLatin1StringView("sbk")),
+              sbvCol = out.column(QLatin1StringView("sbv")), sbiCol = out.column(QLatin1StringView("sbi")),
+              klasaCol = out.column(QLatin1StringView("klasa")), itemnoCol = out.column(QLatin1StringView("itemno")),
+              emCol = out.column(QLatin1StringView("em")), opisCol = out.column(QLatin1StringView("opis_item")),
+              ksaldoCol = out.column(QLatin1StringView("ksaldo")), saldoCol = out.column(QLatin1StringView("saldo")),
+              cenaCol = out.column(QLatin1StringView("cena")), zbrCol = out.column(QLatin1StringView("zbr"));
     // The movement sums as the last list ordered them.
     data::Query& q = m_reports.Qvlezizlez;
     setPeriod(q, s, f);
     q.open();
+    const data::Field* const itemnoField = F(q, "itemno");
+    const data::Field* const grpField = F(q, "grp");
+    const data::Field* const kvlezField = F(q, "kol_vl");
+    const data::Field* const kizlezField = F(q, "kol_iz");
+    const data::Field* const dolguvaField = F(q, "dolguva");
+    const data::Field* const pobaruvaField = F(q, "pobaruva");
+    const data::Field* const emField = F(q, "em");
+    const data::Field* const opisField = F(q, "opis_item");
     int rows = 0;
     for (q.first(); !q.eof(); q.next()) {
-        const QString itemno = F(q, "itemno")->asString();
-        const QString grp = F(q, "grp")->asString();
-        const Currency kvlez = F(q, "kol_vl")->asCurrency();
-        const Currency kizlez = F(q, "kol_iz")->asCurrency();
+        const QString itemno = itemnoField->asString();
+        const QString grp = grpField->asString();
+        const Currency kvlez = kvlezField->asCurrency();
+        const Currency kizlez = kizlezField->asCurrency();
         if (!groupPasses(f, grp) || kvlez == kizlez)
             continue;
         if (progress)
             progress(itemno);
-        const QList<goods::SerialBalance> numbers = serials.value(itemno);
+        const auto numbers = serials.constFind(itemno);
+        if (numbers == serials.constEnd())
+            continue;
         QList<const goods::SerialBalance*> passing;
         qint64 zbr = 0;
-        for (const goods::SerialBalance& b : numbers)
+        for (const goods::SerialBalance& b : *numbers)
             if (serialPasses(sf, b.klasa, b.kol)) {
                 passing.append(&b);
                 zbr += b.kv - b.ki;
             }
         const Currency ksaldo = kvlez - kizlez;
-        const Currency saldo = F(q, "dolguva")->asCurrency() - F(q, "pobaruva")->asCurrency();
+        const Currency saldo = dolguvaField->asCurrency() - pobaruvaField->asCurrency();
+        const QString grupaOpis = names.value(grp);
         bool first = true;
         for (const goods::SerialBalance* b : passing) {
-            Mvlezizlez.append();
-            F(Mvlezizlez, "grp")->setAsString(grp);
-            F(Mvlezizlez, "grupa_opis")->setAsString(names.value(grp));
-            F(Mvlezizlez, "sbroj")->setAsString(b->sbroj);
-            F(Mvlezizlez, "sbk")->setAsLargeInt(b->kol.roundToUnits());
-            F(Mvlezizlez, "sbv")->setAsLargeInt(b->kv);
-            F(Mvlezizlez, "sbi")->setAsLargeInt(b->ki);
-            F(Mvlezizlez, "klasa")->setAsInteger(b->klasa);
+            out.set(grpCol, grp);
+            out.set(grupaCol, grupaOpis);
+            out.set(sbrojCol, b->sbroj);
+            out.set(sbkCol, b->kol.roundToUnits());
+            out.set(sbvCol, b->kv);
+            out.set(sbiCol, b->ki);
+            out.set(klasaCol, b->klasa);
             if (first) {
                 first = false;
-                F(Mvlezizlez, "itemno")->setAsString(itemno);
-                F(Mvlezizlez, "em")->setAsString(F(q, "em")->asString());
-                F(Mvlezizlez, "opis_item")->setAsString(F(q, "opis_item")->asString());
-                F(Mvlezizlez, "ksaldo")->setAsCurrency(ksaldo);
-                F(Mvlezizlez, "saldo")->setAsCurrency(saldo);
-                F(Mvlezizlez, "cena")->setAsCurrency(averageCost(saldo, ksaldo));
-                F(Mvlezizlez, "zbr")->setAsLargeInt(zbr);
+                out.set(itemnoCol, itemno);
+                out.set(emCol, emField->asString());
+                out.set(opisCol, opisField->asString());
+                out.setAmount(ksaldoCol, ksaldo);
+                out.setAmount(saldoCol, saldo);
+                out.setAmount(cenaCol, averageCost(saldo, ksaldo));
+                out.set(zbrCol, zbr);
             }
-            Mvlezizlez.post();
+            out.appendRow();
             ++rows;
         }
     }
     q.close();
-    Mvlezizlez.first();
+    out.moveInto(Mvlezizlez);
     return rows;
 }
 
@@ -185,25 +203,44 @@ int FineLists::fillLots(data::Query& q, data::MemTable& Mvlezizlez, const data::
     const QHash<QString, QString> names = groups ? groupNames(m_conn, s) : QHash<QString, QString>();
     Mvlezizlez.disableControls();
     const auto enable = qScopeGuard([&Mvlezizlez] { Mvlezizlez.enableControls(); });
-    Mvlezizlez.emptyTable();
+    data::MemRows out(Mvlezizlez);
+    const int grpCol = out.column(QLatin1StringView("grp")), grupaCol = out.column(QLatin1StringView("grupa_opis")),
+              itemnoCol = out.column(QLatin1StringView("itemno")), lotCol = out.column(QLatin1StringView("lot")),
+              ecCol = out.column(QLatin1StringView("ec")), emCol = out.column(QLatin1StringView("em")),
+              opisCol = out.column(QLatin1StringView("opis_item")), kvlezCol = out.column(QLatin1StringView("kvlez")),
+              kizlezCol = out.column(QLatin1StringView("kizlez")), ksaldoCol = out.column(QLatin1StringView("ksaldo")),
+              dolguvaCol = out.column(QLatin1StringView("dolguva")),
+              pobaruvaCol = out.column(QLatin1StringView("pobaruva")), saldoCol = out.column(QLatin1StringView("saldo")),
+              cenaCol = out.column(QLatin1StringView("cena"));
     q.open();
+    const data::Field* const itemnoField = F(q, "itemno");
+    const data::Field* const lotField = F(q, "lot");
+    const data::Field* const ecField = F(q, "ec");
+    const data::Field* const grpField = F(q, "grp");
+    const data::Field* const emField = F(q, "em");
+    const data::Field* const opisField = F(q, "opis_item");
+    const data::Field* const ddvtField = F(q, "ddvt");
+    const data::Field* const kvlezField = F(q, "kvlez");
+    const data::Field* const kizlezField = F(q, "kizlez");
+    const data::Field* const dolguvaField = F(q, "dolguva");
+    const data::Field* const pobaruvaField = F(q, "pobaruva");
     int rows = 0;
     q.first();
     while (!q.eof()) {
-        const QString itemno = F(q, "itemno")->asString();
-        const QString lot = F(q, "lot")->asString();
-        const QString ec = F(q, "ec")->asString();
-        const QString grp = F(q, "grp")->asString();
-        const QString em = F(q, "em")->asString();
-        const QString opis = F(q, "opis_item")->asString();
-        const int ddvt = F(q, "ddvt")->asInteger();
+        const QString itemno = itemnoField->asString();
+        const QString lot = lotField->asString();
+        const QString ec = ecField->asString();
+        const QString grp = grpField->asString();
+        const QString em = emField->asString();
+        const QString opis = opisField->asString();
+        const int ddvt = ddvtField->asInteger();
         Currency kvlez, kizlez, dolguva, pobaruva;
         // The own lines and the transfers in of one item and lot come together.
-        while (!q.eof() && F(q, "itemno")->asString() == itemno && F(q, "lot")->asString() == lot) {
-            kvlez += F(q, "kvlez")->asCurrency();
-            kizlez += F(q, "kizlez")->asCurrency();
-            dolguva += F(q, "dolguva")->asCurrency();
-            pobaruva += F(q, "pobaruva")->asCurrency();
+        while (!q.eof() && itemnoField->asString() == itemno && lotField->asString() == lot) {
+            kvlez += kvlezField->asCurrency();
+            kizlez += kizlezField->asCurrency();
+            dolguva += dolguvaField->asCurrency();
+            pobaruva += pobaruvaField->asCurrency();
             q.next();
         }
         if (groups && !groupPasses(*groups, grp))
@@ -214,28 +251,27 @@ int FineLists::fillLots(data::Query& q, data::MemTable& Mvlezizlez, const data::
             continue;
         const Currency ksaldo = kvlez - kizlez;
         const Currency saldo = dolguva - pobaruva;
-        Mvlezizlez.append();
         if (groups) {
-            F(Mvlezizlez, "grp")->setAsString(grp);
-            F(Mvlezizlez, "grupa_opis")->setAsString(names.value(grp));
+            out.set(grpCol, grp);
+            out.set(grupaCol, names.value(grp));
         }
-        F(Mvlezizlez, "itemno")->setAsString(itemno);
-        F(Mvlezizlez, "lot")->setAsString(lot);
-        F(Mvlezizlez, "ec")->setAsString(ec);
-        F(Mvlezizlez, "em")->setAsString(em);
-        F(Mvlezizlez, "opis_item")->setAsString(opis);
-        F(Mvlezizlez, "kvlez")->setAsCurrency(kvlez);
-        F(Mvlezizlez, "kizlez")->setAsCurrency(kizlez);
-        F(Mvlezizlez, "ksaldo")->setAsCurrency(ksaldo);
-        F(Mvlezizlez, "dolguva")->setAsCurrency(dolguva);
-        F(Mvlezizlez, "pobaruva")->setAsCurrency(pobaruva);
-        F(Mvlezizlez, "saldo")->setAsCurrency(saldo);
-        F(Mvlezizlez, "cena")->setAsCurrency(averageCost(saldo, ksaldo));
-        Mvlezizlez.post();
+        out.set(itemnoCol, itemno);
+        out.set(lotCol, lot);
+        out.set(ecCol, ec);
+        out.set(emCol, em);
+        out.set(opisCol, opis);
+        out.setAmount(kvlezCol, kvlez);
+        out.setAmount(kizlezCol, kizlez);
+        out.setAmount(ksaldoCol, ksaldo);
+        out.setAmount(dolguvaCol, dolguva);
+        out.setAmount(pobaruvaCol, pobaruva);
+        out.setAmount(saldoCol, saldo);
+        out.setAmount(cenaCol, averageCost(saldo, ksaldo));
+        out.appendRow();
         ++rows;
     }
     q.close();
-    Mvlezizlez.first();
+    out.moveInto(Mvlezizlez);
     return rows;
 }
 

@@ -33,6 +33,12 @@ struct SizeTally {
     qint64 kol = 0;
 };
 
+// What a period of the month sold.
+struct PeriodSales {
+    QList<RankedSales> items, brands, groups;
+    QList<SizeTally> sizes;
+};
+
 // The sales of a warehouse's selling kinds in a period.
 class MonthlySales {
 public:
@@ -46,10 +52,14 @@ public:
     // first; a scheme not in the size schemes adds nothing, a position
     // without a size name counts under its number.
     QList<SizeTally> sizes(const QString& mag, const QDate& d1, const QDate& d2);
+    // The four weeks and the whole month of monthPeriods, in their order,
+    // from two statements over the month's lines.
+    QList<PeriodSales> month(const QString& mag, int year, int month);
 
 private:
-    QList<RankedSales> ranked(const char* select, const char* join, const char* groupBy, const QString& mag,
-                              const QDate& d1, const QDate& d2, int limit);
+    struct Parts;
+    Parts read(const QString& mag, const QDate& d1, const QDate& d2, const QDate& e1, const QDate& e2,
+               const QDate& e3, bool items, bool sizes);
     data::Connection& m_conn;
     data::Session m_session;
 };
