@@ -72,13 +72,7 @@ int main(int argc, char** argv)
         keys = seed(*conn, documents, lines);
         seeding.commit();
     }
-    data::Session s;
-    s.knig = 1;
-    s.client = 1;
-    s.godina = 2025;
-    s.grupap = 1;
-    s.userId = QStringLiteral("bench");
-    s.rights.set(QStringLiteral("f00"), true);
+    const data::Session s = bench::benchSession({"f00"});
     QElapsedTimer t;
     t.start();
     const sales::RepairOutcome out = sales::repriceDocuments(*conn, s, keys, sales::RepairScope::AllLines);
