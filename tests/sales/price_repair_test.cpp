@@ -213,5 +213,27 @@ TEST_F(PriceRepairTabTest, PriceGroupFromTheReceivingWarehouseAndIntoTheLines)
     EXPECT_EQ(vi->StatusBar1->currentMessage(), u"3");
 }
 
+TEST_F(PriceRepairTabTest, TheBuyersTendersIntoTheOrderNumber)
+{
+    seededDocument(M1, "tend", 1, QStringLiteral("firma=15, orderno='T-7'"));
+    seededDocument(M1, "tend", 2, QStringLiteral("firma=15, orderno='T-8', fl6=1"));   // closed
+    openIssue(QStringLiteral("isk"));
+    // No partner: an empty list.
+    outgoing->Label44Click();
+    EXPECT_FALSE(outgoing->DBGrid137->isHidden());
+    EXPECT_EQ(goods.Qdok_t2.rowCount(), 0);
+    outgoing->Label44Click();
+    EXPECT_TRUE(outgoing->DBGrid137->isHidden());
+
+    db().exec(data::Sql("update dok1 set firma=15 where dokbroj1=?", {data::text(goods.Qizlez1, "dokbroj1")}));
+    goods.Qizlez1.refresh();
+    outgoing->Label44Click();
+    ASSERT_EQ(goods.Qdok_t2.rowCount(), 1);
+    outgoing->DBGrid137CellClick();
+    EXPECT_TRUE(outgoing->DBGrid137->isHidden());
+    EXPECT_EQ(issueField(QStringLiteral("isk"), 1, "orderno"), u"T-7");
+    EXPECT_EQ(outgoing->PageControl1->currentIndex(), OutgoingTab::kSubTender);
+}
+
 } // namespace
 } // namespace kovra::sales::testing
