@@ -116,10 +116,9 @@ void OutgoingTab::priceGroupIntoLines()
     const QString group = text(m_goods.Qizlez1, "cg2").trimmed();
     if (!hasRows(lines))
         return;
-    DBGrid10->setSelectedColumn(21);
     const int at = lines.currentRow();
     for (lines.first(); !lines.eof(); lines.next()) {
-        m_goods.postaviItemno(text(lines, "itemno"), 0);
+        m_goods.postaviPart(text(lines, "itemno"));
         if (!data::startEdit(lines))
             break;
         if (digitGroup(group) && text(m_goods.Qparts, "itemno") == text(lines, "itemno")) {

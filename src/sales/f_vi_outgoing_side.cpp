@@ -231,7 +231,7 @@ void OutgoingTab::Label345Click()
 void OutgoingTab::Label54Click()
 {
     if (hasRows(m_goods.Qizlez2))
-        m_goods.postaviItemno(text(m_goods.Qizlez2, "itemno"), 0);
+        m_goods.postaviPart(text(m_goods.Qizlez2, "itemno"));
     if (shell::Glaven0)
         shell::Glaven0->Otvori_Fparts();
 }
