@@ -448,13 +448,12 @@ public:
     // Qvlez2 with the whole-document permission, else the current line
     // alone; each through the line delete rules. How many went.
     int deleteIncomingLines(QList<int> rows);
-    // The tenders of partner `firma` (its documents of kind `tend` with an
-    // order number, not closed, this year and last) in Qdok_t2 (the
-    // incoming and the outgoing tab list the header's partner); and the
-    // current one written into the incoming header's order number.
+    // The tenders of the header's partner (its documents of kind `tend`
+    // with an order number, not closed, this year and last) in Qdok_t2; and
+    // the current one written into the header's order number.
     data::Query Qdok_t2;
     data::DataSource DQdok_t2{&Qdok_t2};
-    void openTenders(int firma);
+    void openTenders();
     void tenderPicked();
 
     // ---- Import costing (goods/import/dm1_goods_import.cpp)

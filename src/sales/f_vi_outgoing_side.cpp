@@ -197,7 +197,11 @@ void OutgoingTab::Label44Click()
         DBGrid137->hide();
         return;
     }
-    m_goods.openTenders(hasRows(m_goods.Qizlez1) ? data::number(m_goods.Qizlez1, "firma") : 0);
+    // The goods part's tender list (Qdok_t2) for this header's partner.
+    const data::Session s = m_shell.scope();
+    data::reopen(m_goods.Qdok_t2, {{"kcg", s.kcg()},
+                                   {"kcg2", s.kcgOf(s.godina - 1)},
+                                   {"firma", hasRows(m_goods.Qizlez1) ? data::number(m_goods.Qizlez1, "firma") : 0}});
     const QPoint at = Label44->mapTo(m_vi.TabSheet3, QPoint(0, Label44->height()));
     DBGrid137->setGeometry(at.x(), at.y(), 200, 143);
     DBGrid137->show();

@@ -136,13 +136,13 @@ int Dm1Goods::deleteIncomingLines(QList<int> rows)
     return deleted;
 }
 
-void Dm1Goods::openTenders(int firma)
+void Dm1Goods::openTenders()
 {
     const data::Session s = m_shell.scope();
     Qdok_t2.close();
     Qdok_t2.setParam(QStringLiteral("kcg"), s.kcg());
     Qdok_t2.setParam(QStringLiteral("kcg2"), s.kcgOf(s.godina - 1));
-    Qdok_t2.setParam(QStringLiteral("firma"), firma);
+    Qdok_t2.setParam(QStringLiteral("firma"), text(Qvlez1, "firma").toInt());
     Qdok_t2.open();
 }
 

@@ -667,7 +667,7 @@ void Tf_vi::Label13Click()
         DBGrid138->hide();
         return;
     }
-    m_goods.openTenders(text(m_goods.Qvlez1, "firma").toInt());
+    m_goods.openTenders();
     const QPoint below = DBEdit8->mapTo(TabSheet2, QPoint(0, DBEdit8->height()));
     DBGrid138->setGeometry(below.x(), below.y(), 200, 152);
     DBGrid138->show();
