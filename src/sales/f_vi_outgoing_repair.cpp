@@ -168,7 +168,7 @@ void OutgoingTab::Label47Click()
     data::Query& list = m_goods.QList_iz;
     for (int r = std::max(0, list.currentRow()); r < list.rowCount(); ++r)
         keys << list.valueAt(r, F(list, "dokbroj1")->index()).toString();
-    ui::Progress progress(&m_vi, Label47->text(), QStringLiteral("Документ %1"));
+    ui::Progress progress(&m_vi, Label47->text(), QStringLiteral("Документ %1 од %2"));
     int done = 0;
     const RepairOutcome out = repostReceivingMovement(m_goods.connection(), m_goods.writer(), keys, [&](qint64 broj) {
         progress.step(done++, int(keys.size()));
@@ -194,7 +194,14 @@ void OutgoingTab::DBGrid72CellClick()
     if (Qizl_cen0.isEmpty())
         return;
     Qizapdate();
-    if (m_goods.QList_iz.locate(QStringLiteral("broj"), F(Qizl_cen0, "broj")->asLargeInt()))
+    // The list may have been read before the document was written.
+    const qint64 broj = F(Qizl_cen0, "broj")->asLargeInt();
+    bool found = m_goods.QList_iz.locate(QStringLiteral("broj"), broj);
+    if (!found && m_goods.QList_iz.isActive()) {
+        m_goods.QList_iz.refresh();
+        found = m_goods.QList_iz.locate(QStringLiteral("broj"), broj);
+    }
+    if (found)
         m_vi.postavi_firma(F(Qizl_cen0, "firma")->asInteger());
 }
 
@@ -228,7 +235,7 @@ void OutgoingTab::repairListed(bool lastValid)
             return rows;
         };
     }
-    ui::Progress progress(&m_vi, (lastValid ? Button148 : Button40)->text(), QStringLiteral("Документ %1"));
+    ui::Progress progress(&m_vi, (lastValid ? Button148 : Button40)->text(), QStringLiteral("Документ %1 од %2"));
     int done = 0;
     const RepairOutcome out =
         repriceDocuments(m_goods.connection(), s, keys, RepairScope::UnpricedLines, card, [&](qint64 broj) {
@@ -255,7 +262,7 @@ void OutgoingTab::Button175Click()
         return;
     for (int r = list.currentRow(); r < list.rowCount(); ++r)
         keys << list.valueAt(r, F(list, "dokbroj1")->index()).toString();
-    ui::Progress progress(&m_vi, Button175->text(), QStringLiteral("Документ %1"));
+    ui::Progress progress(&m_vi, Button175->text(), QStringLiteral("Документ %1 од %2"));
     int done = 0;
     const RepairOutcome out = repriceDocuments(m_goods.connection(), m_goods.writer(), keys, RepairScope::AllLines,
                                                {}, [&](qint64 broj) {
