@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         keys = seed(*conn, documents, lines);
         seeding.commit();
     }
-    const data::Session s = bench::benchSession({"f00"});
+    const data::Session s = bench::benchSession({"f02"});
     QElapsedTimer t;
     t.start();
     const sales::RepairOutcome out = sales::repriceDocuments(*conn, s, keys, sales::RepairScope::AllLines);
