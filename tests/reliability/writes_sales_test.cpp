@@ -333,10 +333,14 @@ TEST(WriteGuardTable, Sales)
                [](IssueDesk&, WriteCase& c) { sales::recalculateShopDocuments(db(), c.session, M1, QStringLiteral("isk")); }),
         onDesk("sales: warehouse prices of issues repaired (repriceDocuments)", {QStringLiteral("dok2")},
                [](IssueDesk& d) {
-                   db().exec(data::Sql("update mag set cgrupa='1' where cmag=?",
-                                       {goods::cmag(d.shell.session().knig, d.shell.session().client, M1)}));
+                   // The document's own warehouse prices at the item's group price 1.
+                   db().exec(data::Sql("update mag m join dok1 h on (m.knig=h.knig) and (m.client=h.client) and (m.mag=h.mag)"
+                                       " set m.cgrupa='1' where h.dokbroj1=?",
+                                       {d.key(1)}));
                    db().exec(data::Sql("update dok2 set kol0=2, kol_iz=2, cena_m1=0 where iddok2=?",
                                        {d.line(QStringLiteral("A1"))}));
+                   db().exec(data::Sql("update parts set cena1=50 where citemno=?",
+                                       {d.shell.session().citemno(QStringLiteral("A1"))}));
                },
                [](IssueDesk& d, WriteCase& c) {
                    sales::repriceDocuments(db(), c.session, {d.key(1)}, sales::RepairScope::UnpricedLines);
@@ -345,6 +349,9 @@ TEST(WriteGuardTable, Sales)
                {QStringLiteral("dok2")},
                [](IssueDesk& d) {
                    const qint64 id = d.line(QStringLiteral("A1"));
+                   db().exec("insert ignore into dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2) values"
+                             " ('isMP', 'Испратница МП', 2, 40, 1, 0, 1, 1, 0)",
+                             {});
                    db().exec(data::Sql("update dok1 set dok='isMP', mag2=? where dokbroj1=?", {P1, d.key(1)}));
                    db().exec(data::Sql("update dok2 set kol0=3, kol_iz=3, kol_vl2=0, cena_m2=20 where iddok2=?", {id}));
                },
