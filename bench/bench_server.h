@@ -4,6 +4,7 @@
 // KOVRA_BENCH_COMPRESS=0 turns the compressed protocol off, to tell its cost.
 #include "data/connection.h"
 #include "data/schema.h"
+#include "data/session.h"
 #include "data/sql.h"
 
 #include <QElapsedTimer>
@@ -98,6 +99,21 @@ inline void freshDatabase(data::ConnectionParams& p, const QString& name, bool r
 
 // The main connection on the database `name` (fresh unless `reuse`) with
 // the whole schema applied; null, with a message, when no server is set.
+// The session the benches write under: tenant 1, client 1, year 2025, item
+// group 1, operator "bench" with `rights`.
+inline data::Session benchSession(std::initializer_list<const char*> rights)
+{
+    data::Session s;
+    s.knig = 1;
+    s.client = 1;
+    s.godina = 2025;
+    s.grupap = 1;
+    s.userId = QStringLiteral("bench");
+    for (const char* r : rights)
+        s.rights.set(QString::fromLatin1(r), true);
+    return s;
+}
+
 inline std::unique_ptr<data::Connection> schemaDatabase(const QString& name, bool reuse = false)
 {
     data::ConnectionParams p;

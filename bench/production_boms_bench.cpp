@@ -75,13 +75,7 @@ int main(int argc, char** argv)
         heads.finish();
         lines.finish();
     }
-    data::Session s;
-    s.knig = 1;
-    s.client = 1;
-    s.godina = 2025;
-    s.grupap = 1;
-    s.userId = QStringLiteral("bench");
-    s.rights.set(QStringLiteral("f02"), true);
+    const data::Session s = bench::benchSession({"f02"});
     production::BomSwitches sw{true, true};
     production::Boms boms(c, s, sw);
 

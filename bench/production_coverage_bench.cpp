@@ -94,14 +94,7 @@ int main(int argc, char** argv)
     }
     std::printf("seeded %d document lines and %d order lines in %.1f s\n", total, OrderLines, double(t.elapsed()) / 1000);
 
-    data::Session s;
-    s.knig = 1;
-    s.client = 1;
-    s.godina = 2025;
-    s.grupap = 1;
-    s.userId = QStringLiteral("bench");
-    s.rights.set(QStringLiteral("f06"), true);
-    s.rights.set(QStringLiteral("f02"), true);
+    const data::Session s = bench::benchSession({"f06", "f02"});
     production::ChangeSwitches sw;
     sw.mozePromeni = true;
     production::OrderMaterials materials(c, s, sw);

@@ -13,6 +13,7 @@
 #include "sales/dm1_sales.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"
+#include "ui/doubleclick.h"
 #include "ui/layout.h"
 
 #include <QApplication>
@@ -124,6 +125,7 @@ OutgoingTab::OutgoingTab(goods::Tf_vi& vi, Dm1Sales& sales, goods::Dm1Goods& goo
     buildPositions();
     buildLabels();
     buildLinks();
+    buildRepair();
 }
 
 // ---------------------------------------------------------------- building
@@ -363,6 +365,26 @@ void OutgoingTab::layOutHeader()
         new LabelFollows(box, l);
         return l;
     };
+    auto follows = [](QLabel* l, QWidget* box) {
+        new LabelFollows(box, l);
+        return l;
+    };
+    buildHeaderLookups();
+    // The price group beside the receiving warehouse: a click takes the
+    // warehouse's, a double click on the second prices the lines by it.
+    DBText157 = create<ui::DBText>("DBText157");
+    DBText158 = create<ui::DBText>("DBText158");
+    for (ui::DBText* t : {DBText157, DBText158}) {
+        t->setDataSource(&m_goods.DQizlez1);
+        t->setDataField(QStringLiteral("cg2"));
+        t->setMinimumWidth(20);
+        t->setFrameShape(QFrame::StyledPanel);
+    }
+    DBText157->setToolTip(QStringLiteral("Ја исвежува ценовната група"));
+    DBText158->setToolTip(QStringLiteral("Двоен клик за промена на цените од ценовна група"));
+    ui::onPress(DBText157, [this] { ui::guard([this] { DBText157Click(); }); });
+    ui::onDoubleClick(DBText158, [this] { ui::guard([this] { DBText158DblClick(); }); });
+    Label47 = commandLabel("Label47", "Во магацин", "Пренеси задолжување", &OutgoingTab::Label47Click);
     ui::Box area = ui::Box::vertical(headerArea);
     area.layout()->setContentsMargins(0, 0, 0, 0);
     area.layout()->setSpacing(3);
@@ -380,10 +402,11 @@ void OutgoingTab::layOutHeader()
         .add(BitBtn2)
         .add(Edit15);
     rows.flow()
-        .labelled(label(QStringLiteral("Купувач"), DBEdit10), DBEdit10)
+        .labelled(follows(Label39, DBEdit10), DBEdit10)
         .add(DBText10)
+        .add(Image8)
         .add(Edit6)
-        .labelled(label(QStringLiteral("Д.ед."), DBEdit75), DBEdit75)
+        .labelled(follows(Label345, DBEdit75), DBEdit75)
         .add(DBLookupComboBox5)
         .labelled(label(QStringLiteral("Валута"), DBEdit13), DBEdit13)
         .labelled(label(QStringLiteral("Дата фак."), DBEdit12), DBEdit12);
@@ -391,11 +414,13 @@ void OutgoingTab::layOutHeader()
         .labelled(label(QStringLiteral("Фактура бр."), DBEdit11), DBEdit11)
         .add(DBEdit48)
         .labelled(label(QStringLiteral("Авансна бр."), DBEdit46), DBEdit46)
-        .labelled(label(QStringLiteral("Во магацин"), DBEdit17), DBEdit17)
+        .labelled(follows(Label47, DBEdit17), DBEdit17)
         .add(DBLookupComboBox1)
+        .add(DBText157)
+        .add(DBText158)
         .labelled(label(QStringLiteral("Налог"), DBEdit15), DBEdit15)
         .labelled(label(QStringLiteral("ПЛТ"), DBEdit16), DBEdit16)
-        .labelled(label(QStringLiteral("Раб. налог"), DBEdit14), DBEdit14)
+        .labelled(follows(Label44, DBEdit14), DBEdit14)
         .labelled(label(QStringLiteral("Рабат %"), DBEdit21), DBEdit21);
     area.flow()
         .labelled(label(QStringLiteral("Дати на фактури"), DBEdit18), DBEdit18)
@@ -414,7 +439,10 @@ void OutgoingTab::layOutHeader()
         .add(DBCheckBox2)
         .spacing(12)
         .labelled(label(QStringLiteral("Цена м1"), DBEdit19), DBEdit19)
-        .labelled(label(QStringLiteral("Артикал"), Edit45), Edit45);
+        .labelled(label(QStringLiteral("Артикал"), Edit45), Edit45)
+        .add(Label54)
+        .add(Image25)
+        .add(Button260);
 
     // "Превземи": the list's number.
     ui::Box takeOver = ui::Box::vertical(subTabs[kSubTakeOver]);

@@ -10,6 +10,7 @@
 // posting link, prints), linesArea (the lines grid) and the sub-tabs of
 // PageControl1 at fixed indices.
 
+#include "data/memtable.h"
 #include "data/query.h"
 #include "goods/f_vi.h"
 #include "goods/kindviews.h"
@@ -665,6 +666,86 @@ private:
 
 public:
     // ---- end of Advance and cumulative invoices
+
+    // ---- Price repair, re-posting and the price group (sales/f_vi_outgoing_repair.cpp)
+public:
+    // The header's price group (cg2): a click on DBText157 takes the
+    // receiving warehouse's group, a double click on DBText158 prices every
+    // line by the group (cena02 typed, the price chain derives the rest).
+    ui::DBText* DBText157 = nullptr;
+    ui::DBText* DBText158 = nullptr;
+    // "Во магацин": every line of the document posted again; with the
+    // whole-document permission the list's documents from this one on get
+    // their movement into the receiving warehouse where it is missing.
+    QLabel* Label47 = nullptr;
+    void DBText157Click();
+    void DBText158DblClick();
+    void Label47Click();
+    // "Документи": the documents with lines at no warehouse price (Qizl_cen0)
+    // and the repairs (sales/price_repair.h).
+    data::MemTable Qizl_cen0;
+    data::DataSource DQizl_cen0;
+    QPushButton* Button99 = nullptr;    // "Документи без магацинска цена"
+    ui::DBGrid* DBGrid72 = nullptr;     // over Qizl_cen0
+    QPushButton* Button40 = nullptr;    // the missing prices of the listed unposted documents
+    QPushButton* Button148 = nullptr;   // "Стави последна валидна цена !"
+    QPushButton* Button175 = nullptr;   // "Рекалку- лирај ги излезните цени"
+    QLabel* Label308 = nullptr;         // "*": the current document
+    QLabel* Label481 = nullptr;         // "**": every line's shop incoming price (double click)
+    QPushButton* Button143 = nullptr;   // "Формирај Нивелација"
+    void Button99Click();
+    void DBGrid72CellClick();
+    void Button40Click();
+    void Button148Click();
+    void Button175Click();
+    void Label308Click();
+    void Label481DblClick();
+    void Button143Click();
+
+private:
+    void buildRepair();
+    // The listed documents (Qizl_cen0) repaired, with the card's fallback.
+    void repairListed(bool lastValid);
+    // Every line at the receiving warehouse's price; false when a line was refused.
+    bool receivingPricesOfAllLines();
+    // The lines priced by the header's price group as DBText158 does.
+    void priceGroupIntoLines();
+    // After a walk by statement: the lists and the open document read again,
+    // the status bar's count.
+    void afterWalk(const QString& done, int skipped);
+
+public:
+    // ---- end of Price repair, re-posting and the price group
+
+    // ---- Header lookups (sales/f_vi_outgoing_side.cpp)
+public:
+    QLabel* Label39 = nullptr;     // "Купувач": the partner form on the header's partner
+    QLabel* Label44 = nullptr;     // "Р.нал/Тенд.": the partner's tenders
+    QLabel* Label345 = nullptr;    // "д.е.": the delivery points' list
+    QLabel* Label54 = nullptr;     // "Артикли": the item form on the line's item
+    QLabel* Image8 = nullptr;      // the item's sales information panel
+    QLabel* Image25 = nullptr;     // the colour/size stock popup
+    QPushButton* Button260 = nullptr;   // "OEM други"
+    ui::DBGrid* DBGrid137 = nullptr;    // the partner's tenders (Qdok_t2)
+    void Label39Click();
+    // The partner name: a click shows the price group, a double click takes
+    // the partner's name and price group into the header again.
+    void DBText10Click();
+    void DBText10DblClick();
+    void Label44Click();
+    void DBGrid137CellClick();
+    void Label345Click();
+    void Label54Click();
+    void Image8Click();
+    void Image25Click();
+    void Button260Click();
+
+private:
+    // The header's command labels and lookups, before the header is laid out.
+    void buildHeaderLookups();
+
+public:
+    // ---- end of Header lookups
 
     // ---- Storage positions (sales/f_vi_outgoing_positions.cpp)
 public:

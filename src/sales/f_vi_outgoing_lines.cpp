@@ -593,17 +593,7 @@ void OutgoingTab::Label50DblClick()
         m_vi.StatusBar1->showMessage(QStringLiteral("Потребна е дозвола за корекција на цел документ"));
         return;
     }
-    data::Query& lines = m_goods.Qizlez2;
-    if (!hasRows(lines))
-        return;
-    const int at = lines.currentRow();
-    for (lines.first(); !lines.eof(); lines.next())
-        if (setReceivingPrice(m_goods) == ReceivingPrice::Refused)
-            break;
-    m_sales.applyIssueLines();
-    m_sales.Qizapdate();
-    if (hasRows(lines))
-        lines.setCurrentRow(std::min(at, lines.rowCount() - 1));
+    receivingPricesOfAllLines();
 }
 
 void OutgoingTab::Label526Click()

@@ -7,6 +7,7 @@
 #include "goods/documents.h"
 #include "goods/guards.h"
 #include "goods/reports/valuation.h"
+#include "sales/price_repair.h"
 
 #include <optional>
 
@@ -123,14 +124,7 @@ bool repriceIssueLine(data::Connection& conn, const data::Session& s, qint64 idd
     if (!r.found)
         return false;
     const Currency price = priceOf(conn, s, r);
-    goods::Columns values{{"cena_m1", price.toString(4)}};
-    if (r.dok != u"fini")
-        values.emplace_back("pobaruva_m1", (r.kol0 * price).toString(4));
-    if ((r.mag2.startsWith(u'M') || r.mag2.startsWith(u'K') || r.mag2.startsWith(u'O')) && r.dok != u"pprm2") {
-        values.emplace_back("cena_m2", price.toString(4));
-        values.emplace_back("dolguva_m2", (r.kol_vl2 * price).toString(4));
-        values.emplace_back("pobaruva_m2", (r.kol_iz2 * price).toString(4));
-    }
+    const goods::Columns values = warehousePriceColumns({r.dok, r.mag2, r.kol0, r.kol_vl2, r.kol_iz2}, price);
     try {
         goods::Documents(conn, goods::documentRule(s, goods::GuardedTab::Outgoing, r.dokbroj1, false))
             .updateLines({{iddok2, values}});

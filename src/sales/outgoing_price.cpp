@@ -9,7 +9,7 @@
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
 #include "sales/dm1_sales.h"
-#include "sales/issue_reprice.h"
+#include "sales/price_repair.h"
 
 #include <QScopedValueRollback>
 
@@ -60,21 +60,20 @@ LinePriced setWarehousePrice(Dm1Sales& sales, goods::Dm1Goods& goods)
             f_lot = rs.value(1).toInt();
         }
     }
-    std::optional<Currency> price;
-    if (service) {
-        price = Currency();
-    } else if (mag.startsWith(u'M') && basis == u"0") {
-        price = data::amount(goods.Qparts, "cena0");
-    } else {
-        const QString lot = text(l, "lot").trimmed();
-        if (f_lot == 1 && !lot.isEmpty()) {
-            price = lotWarehousePrice(goods.connection(), s, mag, itemno, lot);
-        } else {
-            const int group = basis.size() == 1 && basis[0] >= u'0' && basis[0] <= u'5' ? basis.toInt() : -1;
-            price = goods.nab_cena(group, mag, itemno, text(h, "dokbroj1"), F(h, "data")->asDate(),
-                                   F(h, "iddok1")->asLargeInt(), F(l, "iddok2")->asLargeInt());
-        }
-    }
+    WarehousePriceInput in;
+    in.mag = mag;
+    in.basis = basis;
+    in.f_lot = f_lot;
+    in.usluga = service;
+    in.cena0 = data::amount(goods.Qparts, "cena0");
+    in.dok = text(h, "dok");
+    in.itemno = itemno;
+    in.lot = text(l, "lot").trimmed();
+    in.dokbroj1 = text(h, "dokbroj1");
+    in.data = F(h, "data")->asDate();
+    in.iddok1 = F(h, "iddok1")->asLargeInt();
+    in.iddok2 = F(l, "iddok2")->asLargeInt();
+    const std::optional<Currency> price = warehouseOutgoingPrice(goods.connection(), s, in);
     if (!data::startEdit(l))
         return LinePriced::Refused;
     if (price)

@@ -453,4 +453,9 @@ void onDoubleClick(QWidget* widget, std::function<void()> action)
     new EventWatch(widget, QEvent::MouseButtonDblClick, std::move(action));
 }
 
+void onPress(QWidget* widget, std::function<void()> action)
+{
+    new EventWatch(widget, QEvent::MouseButtonPress, std::move(action));
+}
+
 } // namespace kovra::ui

@@ -18,6 +18,7 @@
 #include "sales/cumulative.h"
 #include "sales/forming.h"
 #include "sales/reservations.h"
+#include "sales/price_repair.h"
 #include "sales/shop_recalc.h"
 #include "sales/invoicearchive.h"
 #include "shell/clients.h"
@@ -333,6 +334,46 @@ TEST(WriteGuardTable, Sales)
                    db().exec(data::Sql("update dok1 set tros6=5 where dokbroj1=?", {d.key(1)}));
                },
                [](IssueDesk&, WriteCase& c) { sales::recalculateShopDocuments(db(), c.session, M1, QStringLiteral("isk")); }),
+        onDesk("sales: warehouse prices of issues repaired (repriceDocuments)", {QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   // The document's own warehouse prices at the item's group price 1.
+                   db().exec(data::Sql("update mag m join dok1 h on (m.knig=h.knig) and (m.client=h.client) and (m.mag=h.mag)"
+                                       " set m.cgrupa='1' where h.dokbroj1=?",
+                                       {d.key(1)}));
+                   db().exec(data::Sql("update dok2 set kol0=2, kol_iz=2, cena_m1=0 where iddok2=?",
+                                       {d.line(QStringLiteral("A1"))}));
+                   db().exec(data::Sql("update parts set cena1=50 where citemno=?",
+                                       {d.shell.session().citemno(QStringLiteral("A1"))}));
+               },
+               [](IssueDesk& d, WriteCase& c) {
+                   sales::repriceDocuments(db(), c.session, {d.key(1)}, sales::RepairScope::UnpricedLines);
+               }),
+        onDesk("sales: the movement into the receiving warehouse posted again (repostReceivingMovement)",
+               {QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   const qint64 id = d.line(QStringLiteral("A1"));
+                   db().exec("insert ignore into dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2) values"
+                             " ('isMP', 'Испратница МП', 2, 40, 1, 0, 1, 1, 0)",
+                             {});
+                   db().exec(data::Sql("update dok1 set dok='isMP', mag2=? where dokbroj1=?", {P1, d.key(1)}));
+                   db().exec(data::Sql("update dok2 set kol0=3, kol_iz=3, kol_vl2=0, cena_m2=20 where iddok2=?", {id}));
+               },
+               [](IssueDesk& d, WriteCase& c) { sales::repostReceivingMovement(db(), c.session, {d.key(1)}); }),
+        onDesk("sales: the levelling receipt of a transfer into a shop (levelShopPrices)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   const data::Session& s = d.shell.session();
+                   db().exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (?,?,?,'krcen',?)",
+                                       {s.knig, s.client, P1, goods::magdok(P1, QStringLiteral("krcen"))}));
+                   db().exec(data::Sql("update dok1 set mag2=?, cg2='1' where dokbroj1=?", {P1, d.key(1)}));
+                   db().exec(data::Sql("update dok2 set kol0=2, cena_m2=120 where iddok2=?", {d.line(QStringLiteral("A1"))}));
+               },
+               [](IssueDesk& d, WriteCase& c) {
+                   const sales::LevellingOutcome out =
+                       sales::levelShopPrices(db(), c.session, d.shell.clock(), d.key(1));
+                   if (!out.message.isEmpty())
+                       throw core::KovraError(out.message);
+               }),
         onDesk("sales: the archive number (giveArchiveNumber)", {QStringLiteral("dok1")},
                [](IssueDesk& d) {
                    db().exec("update dok set kod_doks='IF' where dok='isk'", {});

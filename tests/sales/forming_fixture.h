@@ -54,6 +54,37 @@ protected:
         IssueLinesTest::TearDown();
     }
 
+    // A document of kind `dok` in `mag` numbered `broj`, dated 10 March,
+    // written straight into dok1 with `set` on its header.
+    QString seededDocument(const QString& mag, const char* dok, int broj, const QString& set = {})
+    {
+        const QString key = goods::dokbroj1(kcg(), mag, QLatin1String(dok), broj);
+        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, user_id)"
+                            " values (?,?,?,?,?,?,?,?,?,'2025-03-10','u1')",
+                            {Knig, Client, Godina, kcg(), mag, goods::cmag(Knig, Client, mag), QLatin1String(dok), broj,
+                             key}));
+        if (!set.isEmpty())
+            db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(set), {key}));
+        return key;
+    }
+    // A line of `itemno` in document `key` with `set` on it; its iddok2.
+    qint64 seededLine(const QString& key, const char* itemno, const QString& set)
+    {
+        db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno)"
+                            " select dokbroj1, knig, client, godina, mag, dok, ?, ? from dok1 where dokbroj1=?",
+                            {QLatin1String(itemno), QStringLiteral("1#1#") + QLatin1String(itemno), key}));
+        const qint64 iddok2 = db().scalar(QStringLiteral("select max(iddok2) from dok2")).toLongLong();
+        db().exec(data::Sql(QStringLiteral("update dok2 set %1 where iddok2=?").arg(set), {iddok2}));
+        return iddok2;
+    }
+    QString storedField(const QString& table, const QString& key, const char* column, const char* itemno = nullptr)
+    {
+        const QString where = itemno ? QStringLiteral(" and itemno='%1'").arg(QLatin1String(itemno)) : QString();
+        auto q = db().query(data::Sql(QStringLiteral("select %1 from %2 where dokbroj1=?%3")
+                                          .arg(QLatin1String(column), table, where),
+                                      {key}));
+        return q.next() ? q.amount(0).toString(2) : QStringLiteral("none");
+    }
     QString orderKey(const QString& dok, int broj, const QString& mag = M1) { return goods::dokbroj1(kcg(), mag, dok, broj); }
     // Order `broj` of kind `dok` in warehouse `mag` dated 01-03-2025 for
     // buyer 15, with the header assignments `set` and its lines.

@@ -151,34 +151,7 @@ TEST_F(WarehousePriceTest, AKeptLotTakesItsReceiptPriceOrKeepsItsOwn)
 
 class ShopRecalcTest : public FormingTest {
 protected:
-    // A document of kind `dok` in P1 numbered `broj` with `set` on its header.
-    QString document(const char* dok, int broj, const QString& set = {})
-    {
-        const QString key = goods::dokbroj1(kcg(), P1, QLatin1String(dok), broj);
-        db().exec(data::Sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, user_id)"
-                            " values (?,?,?,?,?,?,?,?,?,'2025-03-10','u1')",
-                            {Knig, Client, Godina, kcg(), P1, goods::cmag(Knig, Client, P1), QLatin1String(dok), broj,
-                             key}));
-        if (!set.isEmpty())
-            db().exec(data::Sql(QStringLiteral("update dok1 set %1 where dokbroj1=?").arg(set), {key}));
-        return key;
-    }
-    void lineOf(const QString& key, const char* itemno, const QString& set)
-    {
-        db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno)"
-                            " select dokbroj1, knig, client, godina, mag, dok, ?, ? from dok1 where dokbroj1=?",
-                            {QLatin1String(itemno), QStringLiteral("1#1#") + QLatin1String(itemno), key}));
-        db().exec(data::Sql(QStringLiteral("update dok2 set %1 where dokbroj1=? and itemno=?").arg(set),
-                            {key, QLatin1String(itemno)}));
-    }
-    QString field(const QString& table, const QString& key, const char* column, const char* itemno = nullptr)
-    {
-        const QString where = itemno ? QStringLiteral(" and itemno='%1'").arg(QLatin1String(itemno)) : QString();
-        auto q = db().query(data::Sql(QStringLiteral("select %1 from %2 where dokbroj1=?%3")
-                                          .arg(QLatin1String(column), table, where),
-                                      {key}));
-        return q.next() ? q.amount(0).toString(2) : QStringLiteral("none");
-    }
+    QString document(const char* dok, int broj, const QString& set = {}) { return seededDocument(P1, dok, broj, set); }
 };
 
 TEST_F(ShopRecalcTest, PurchaseValuePerRateAndNetPrices)
@@ -189,18 +162,18 @@ TEST_F(ShopRecalcTest, PurchaseValuePerRateAndNetPrices)
                         {Knig, QStringLiteral("1#1#T7")}));
     // Receipts into the shop: A1 10 for 800 (80 each), B2 1 for 50, T7 1 for 30.
     const QString in = document("prd", 1);
-    lineOf(in, "A1", QStringLiteral("kol0=10, kol_vl=10, iznos1=800"));
-    lineOf(in, "B2", QStringLiteral("kol0=1, kol_vl=1, iznos1=50"));
-    lineOf(in, "T7", QStringLiteral("kol0=1, kol_vl=1, iznos1=30"));
+    seededLine(in, "A1", QStringLiteral("kol0=10, kol_vl=10, iznos1=800"));
+    seededLine(in, "B2", QStringLiteral("kol0=1, kol_vl=1, iznos1=50"));
+    seededLine(in, "T7", QStringLiteral("kol0=1, kol_vl=1, iznos1=30"));
     EXPECT_EQ(shopPurchasePrice(db(), session(), P1, QStringLiteral("A1"), QDate(2025, 3, 10)), C("80"));
     EXPECT_EQ(shopPurchasePrice(db(), session(), P1, QStringLiteral("A1"), QDate(2025, 3, 9)), Currency());
 
     const QString sale = document("isk", 1);
-    lineOf(sale, "A1", QStringLiteral("kol0=2, kol_iz=2, iznos02=236, ddvp=18"));
-    lineOf(sale, "B2", QStringLiteral("kol0=1, kol_iz=1, iznos02=110, ddvp=10"));
-    lineOf(sale, "T7", QStringLiteral("kol0=1, kol_iz=1, iznos02=107, ddvp=7"));
+    seededLine(sale, "A1", QStringLiteral("kol0=2, kol_iz=2, iznos02=236, ddvp=18"));
+    seededLine(sale, "B2", QStringLiteral("kol0=1, kol_iz=1, iznos02=110, ddvp=10"));
+    seededLine(sale, "T7", QStringLiteral("kol0=1, kol_iz=1, iznos02=107, ddvp=7"));
     const QString posted = document("isk", 2, QStringLiteral("nalog='10-0001', osn1=5"));
-    lineOf(posted, "A1", QStringLiteral("kol0=2, kol_iz=2, iznos02=236, ddvp=18, cena01=1"));
+    seededLine(posted, "A1", QStringLiteral("kol0=2, kol_iz=2, iznos02=236, ddvp=18, cena01=1"));
 
     openKind(QStringLiteral("isk"), P1);
     EXPECT_FALSE(shopRecalcApplies(QStringLiteral("M"), QStringLiteral("isk")));
@@ -208,20 +181,20 @@ TEST_F(ShopRecalcTest, PurchaseValuePerRateAndNetPrices)
     const ShopRecalcOutcome out = recalculateShopDocuments(db(), goods.writer(), P1, QStringLiteral("isk"));
     EXPECT_EQ(out.recalculated, 1);
 
-    EXPECT_EQ(field("dok2", sale, "iznos01", "A1"), u"200.00");
-    EXPECT_EQ(field("dok2", sale, "cena02", "A1"), u"118.00");
-    EXPECT_EQ(field("dok2", sale, "cena01", "A1"), u"100.00");
-    EXPECT_EQ(field("dok2", sale, "iznos01", "B2"), u"100.00");
-    EXPECT_EQ(field("dok1", sale, "osn1"), u"160.00");
-    EXPECT_EQ(field("dok1", sale, "tros4"), u"160.00");
-    EXPECT_EQ(field("dok1", sale, "osn5"), u"50.00");
+    EXPECT_EQ(storedField("dok2", sale, "iznos01", "A1"), u"200.00");
+    EXPECT_EQ(storedField("dok2", sale, "cena02", "A1"), u"118.00");
+    EXPECT_EQ(storedField("dok2", sale, "cena01", "A1"), u"100.00");
+    EXPECT_EQ(storedField("dok2", sale, "iznos01", "B2"), u"100.00");
+    EXPECT_EQ(storedField("dok1", sale, "osn1"), u"160.00");
+    EXPECT_EQ(storedField("dok1", sale, "tros4"), u"160.00");
+    EXPECT_EQ(storedField("dok1", sale, "osn5"), u"50.00");
     // The 7 % line's purchase value of 30 lands in no base.
-    EXPECT_EQ(field("dok1", sale, "osn0"), u"0.00");
-    EXPECT_EQ(field("dok1", sale, "osn2"), u"0.00");
-    EXPECT_EQ(field("dok1", sale, "tros7"), u"0.00");
+    EXPECT_EQ(storedField("dok1", sale, "osn0"), u"0.00");
+    EXPECT_EQ(storedField("dok1", sale, "osn2"), u"0.00");
+    EXPECT_EQ(storedField("dok1", sale, "tros7"), u"0.00");
     // A document posted to a voucher is left as it was.
-    EXPECT_EQ(field("dok1", posted, "osn1"), u"5.00");
-    EXPECT_EQ(field("dok2", posted, "cena01", "A1"), u"1.00");
+    EXPECT_EQ(storedField("dok1", posted, "osn1"), u"5.00");
+    EXPECT_EQ(storedField("dok2", posted, "cena01", "A1"), u"1.00");
 }
 
 class CreditLimitTest : public OutgoingTabTest {

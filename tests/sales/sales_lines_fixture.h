@@ -115,13 +115,13 @@ public:   // the case tables' set-up steps call these
         q.open();
         q.locate(QStringLiteral("client"), Client);
     }
-    // The cache row of an item in M1.
-    void stock(const char* itemno, const char* kolicina, const char* rezerv = "0")
+    // The cache row of an item in M1 (or `mag`).
+    void stock(const char* itemno, const char* kolicina, const char* rezerv = "0", const QString& mag = M1)
     {
         db().exec(data::Sql("insert into zaliha (knig, client, godina, kcg, mag, itemno, kcgmi, kolicina, rezerv)"
                             " values (?,?,?,?,?,?,?,?,?)",
-                            {Knig, Client, Godina, kcg(), M1, QLatin1String(itemno),
-                             kcg() + u'#' + M1 + u'#' + QLatin1String(itemno), QLatin1String(kolicina),
+                            {Knig, Client, Godina, kcg(), mag, QLatin1String(itemno),
+                             kcg() + u'#' + mag + u'#' + QLatin1String(itemno), QLatin1String(kolicina),
                              QLatin1String(rezerv)}));
     }
 

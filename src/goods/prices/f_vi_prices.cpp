@@ -105,15 +105,7 @@ PriceCorrectionPanel::PriceCorrectionPanel(Tf_vi& window, shell::Dm1Shell& shell
     Label318->setVisible(false);
 
     Mizl_cen0.setObjectName(QStringLiteral("Mizl_cen0"));
-    Mizl_cen0.addFieldDef(QStringLiteral("broj"), data::FieldType::LargeInt);
-    Mizl_cen0.addFieldDef(QStringLiteral("data"), data::FieldType::Date);
-    Mizl_cen0.addFieldDef(QStringLiteral("nalog"), data::FieldType::String, 15);
-    Mizl_cen0.addFieldDef(QStringLiteral("faktura"), data::FieldType::String, 15);
-    Mizl_cen0.addFieldDef(QStringLiteral("fir_ime"), data::FieldType::String, 15);
-    Mizl_cen0.addFieldDef(QStringLiteral("mag2"), data::FieldType::String, 8);
-    Mizl_cen0.addFieldDef(QStringLiteral("mag_opis"), data::FieldType::String, 40);
-    Mizl_cen0.addFieldDef(QStringLiteral("firma"), data::FieldType::Integer);
-    Mizl_cen0.createTable();
+    defineUnpricedTable(Mizl_cen0);
     DBGrid131 = m_w.create<ui::DBGrid>("DBGrid131");
     DBGrid131->setDataSource(&m_source);
     DBGrid131->setReadOnly(true);
@@ -326,21 +318,8 @@ void PriceCorrectionPanel::Label415Click()
         DBGrid131->setVisible(false);
         return;
     }
-    Mizl_cen0.emptyTable();
-    for (const UnpricedDocument& d : unpricedDocuments(m_goods.connection(), m_goods.writer(),
-                                                       text(m_goods.QMag_vl, "mag"), text(m_goods.Qdok_vl, "dok"))) {
-        Mizl_cen0.append();
-        F(Mizl_cen0, "broj")->setAsLargeInt(d.broj);
-        F(Mizl_cen0, "data")->setAsDate(d.data);
-        F(Mizl_cen0, "nalog")->setAsString(d.nalog);
-        F(Mizl_cen0, "faktura")->setAsString(d.faktura);
-        F(Mizl_cen0, "fir_ime")->setAsString(d.fir_ime);
-        F(Mizl_cen0, "mag2")->setAsString(d.mag2);
-        F(Mizl_cen0, "mag_opis")->setAsString(d.mag_opis);
-        F(Mizl_cen0, "firma")->setAsInteger(d.firma);
-        Mizl_cen0.post();
-    }
-    Mizl_cen0.first();
+    fillUnpricedTable(Mizl_cen0, unpricedDocuments(m_goods.connection(), m_goods.writer(), text(m_goods.QMag_vl, "mag"),
+                                                   text(m_goods.Qdok_vl, "dok")));
     DBGrid131->setVisible(true);
     DBGrid131->raise();
 }

@@ -568,4 +568,35 @@ int applyQuickPrices(data::Connection& conn, const data::Session& s, const QStri
     return written;
 }
 
+void defineUnpricedTable(data::MemTable& t)
+{
+    t.addFieldDef(QStringLiteral("broj"), data::FieldType::LargeInt);
+    t.addFieldDef(QStringLiteral("data"), data::FieldType::Date);
+    t.addFieldDef(QStringLiteral("nalog"), data::FieldType::String, 15);
+    t.addFieldDef(QStringLiteral("faktura"), data::FieldType::String, 15);
+    t.addFieldDef(QStringLiteral("fir_ime"), data::FieldType::String, 15);
+    t.addFieldDef(QStringLiteral("mag2"), data::FieldType::String, 8);
+    t.addFieldDef(QStringLiteral("mag_opis"), data::FieldType::String, 40);
+    t.addFieldDef(QStringLiteral("firma"), data::FieldType::Integer);
+    t.createTable();
+}
+
+void fillUnpricedTable(data::MemTable& t, const std::vector<UnpricedDocument>& rows)
+{
+    t.emptyTable();
+    for (const UnpricedDocument& d : rows) {
+        t.append();
+        t.fieldByName(QStringLiteral("broj"))->setAsLargeInt(d.broj);
+        t.fieldByName(QStringLiteral("data"))->setAsDate(d.data);
+        t.fieldByName(QStringLiteral("nalog"))->setAsString(d.nalog);
+        t.fieldByName(QStringLiteral("faktura"))->setAsString(d.faktura);
+        t.fieldByName(QStringLiteral("fir_ime"))->setAsString(d.fir_ime);
+        t.fieldByName(QStringLiteral("mag2"))->setAsString(d.mag2);
+        t.fieldByName(QStringLiteral("mag_opis"))->setAsString(d.mag_opis);
+        t.fieldByName(QStringLiteral("firma"))->setAsInteger(d.firma);
+        t.post();
+    }
+    t.first();
+}
+
 } // namespace kovra::goods

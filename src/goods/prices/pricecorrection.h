@@ -12,6 +12,8 @@
 #include "goods/items/items.h"
 #include "goods/prices/documentpass.h"
 
+#include "data/memtable.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -190,5 +192,9 @@ struct UnpricedDocument {
 };
 std::vector<UnpricedDocument> unpricedDocuments(data::Connection& conn, const data::Session& s, const QString& mag,
                                                 const QString& dok);
+// The list's table (Qizl_cen0's columns) for the grids of both tabs:
+// defined once, then filled again with each list, its first row current.
+void defineUnpricedTable(data::MemTable& t);
+void fillUnpricedTable(data::MemTable& t, const std::vector<UnpricedDocument>& rows);
 
 } // namespace kovra::goods
