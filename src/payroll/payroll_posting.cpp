@@ -4,6 +4,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <array>
+
 namespace kovra::payroll {
 
 using core::Currency;
@@ -22,6 +25,14 @@ bool isObligation(const QString& obvrska, std::initializer_list<const char*> cod
             return true;
     return false;
 }
+
+// One employee row's net and pay-out with the employee's partner.
+struct EmployeeNet {
+    QString edin;
+    bool owners = false;
+    int firma = 0;
+    Currency neto, netoefekt;
+};
 
 QString kindsList()
 {
@@ -71,6 +82,25 @@ QString schemeSuffix(const QString& grkplus, const QString& obvrska)
 PayrollPreview::PayrollPreview(PayrollScheme scheme, QString suffix, QString nalog, QDate data)
     : m_scheme(std::move(scheme)), m_suffix(std::move(suffix)), m_nalog(std::move(nalog)), m_data(data)
 {
+}
+
+void PayrollPreview::setVoucher(const QString& nalog, QDate data)
+{
+    m_nalog = nalog;
+    m_data = data;
+}
+
+void PayrollPreview::setScheme(PayrollScheme scheme, QString suffix)
+{
+    m_scheme = std::move(scheme);
+    m_suffix = std::move(suffix);
+}
+
+void PayrollPreview::moveLastTo(size_t index)
+{
+    if (m_lines.empty() || index >= m_lines.size())
+        return;
+    std::rotate(m_lines.begin() + qsizetype(index), m_lines.end() - 1, m_lines.end());
 }
 
 QString PayrollPreview::cased(const QString& code) const
@@ -123,6 +153,230 @@ bool PayrollPreview::knizipl(const QString& code, int firma, const QString& opis
     return true;
 }
 
+// ---------------------------------------------------------------- the payroll window's payroll
+
+struct PayrollPosting::Header {
+    QString nalog, nalogizvod, izvod, mes, kroz, obvrska;
+    int godina = 0;
+    QDate dataispl, dataizvod;
+    QString grkplus, vid;
+    bool poEdinici = false, rabFir = false, fl15 = false;
+};
+
+namespace {
+
+// A group's sums: by owner flag its gross and pension include the
+// beneficial-seniority amounts; by business unit they do not.
+struct GroupSums {
+    QString edin;
+    bool owners = false;
+    Currency plata_vkup, plataef1, zaisplata, persdan, pio12, zdrav12, dzdrav12, nevrab12;
+};
+
+std::vector<GroupSums> payrollGroups(data::Connection& conn, const QString& vrska, bool perUnit)
+{
+    const char* sql = perUnit
+                          ? "select coalesce(r.edin,''), coalesce(r.sopstvenik,0)=1, sum(a.plata_vkup), sum(a.plataef1),"
+                            " sum(a.zaisplata), sum(a.persdan), sum(a.pio1+a.pio2), sum(a.zdrav1+a.zdrav2),"
+                            " sum(a.dzdrav1+a.dzdrav2), sum(a.nevrab1+a.nevrab2) from plata2 a"
+                            " left join pl_rab r on r.csifra=a.csifra where a.vrska=? and a.sifra>0"
+                            " group by 1, 2 order by 1, 2"
+                          : "select '', coalesce(r.sopstvenik,0)=1, sum(a.plata_vkup+a.benstaz+a.benstaz2),"
+                            " sum(a.plataef1), sum(a.zaisplata), sum(a.persdan), sum(a.pio1+a.pio2+a.benstaz+a.benstaz2),"
+                            " sum(a.zdrav1+a.zdrav2), sum(a.dzdrav1+a.dzdrav2), sum(a.nevrab1+a.nevrab2) from plata2 a"
+                            " left join pl_rab r on r.csifra=a.csifra where a.vrska=? and a.sifra>0"
+                            " group by 1, 2 order by 1, 2";
+    auto rs = conn.query(data::Sql(sql, {vrska}));
+    std::vector<GroupSums> out;
+    while (rs.next()) {
+        GroupSums g;
+        g.edin = rs.text(0);
+        g.owners = rs.value(1).toInt() == 1;
+        Currency* f[] = {&g.plata_vkup, &g.plataef1, &g.zaisplata, &g.persdan,
+                         &g.pio12,      &g.zdrav12,  &g.dzdrav12,  &g.nevrab12};
+        for (int i = 0; i < 8; ++i)
+            *f[i] = rs.amount(2 + i);
+        out.push_back(g);
+    }
+    return out;
+}
+
+std::vector<EmployeeNet> payrollEmployees(data::Connection& conn, const QString& vrska)
+{
+    auto rs = conn.query(data::Sql("select coalesce(r.edin,''), coalesce(r.sopstvenik,0)=1, coalesce(r.firma,0),"
+                                   " a.plataef1, a.zaisplata from plata2 a left join pl_rab r on r.csifra=a.csifra"
+                                   " where a.vrska=? and a.sifra>0 order by r.edin, a.sifra, a.brpri",
+                                   {vrska}));
+    std::vector<EmployeeNet> out;
+    while (rs.next())
+        out.push_back({rs.text(0), rs.value(1).toInt() == 1, rs.value(2).toInt(), rs.amount(3), rs.amount(4)});
+    return out;
+}
+
+const QStringList kCredits{QStringLiteral("PD"), QStringLiteral("PI"), QStringLiteral("ZD"), QStringLiteral("DZ"),
+                           QStringLiteral("VR")};
+
+std::array<Currency, 5> contributions(const GroupSums& g)
+{
+    return {g.persdan, g.pio12, g.zdrav12, g.dzdrav12, g.nevrab12};
+}
+
+} // namespace
+
+PayrollPosting::PayrollPosting(data::Connection& conn, data::Session session) : m_conn(conn), m_session(std::move(session))
+{
+}
+
+std::optional<PayrollPosting::Header> PayrollPosting::header(const QString& vrska)
+{
+    std::optional<Header> h;
+    auto rs = m_conn.query(data::Sql("select nalog, nalogizvod, izvod, mes, kroz, obvrska, godina, dataispl, dataizvod"
+                                     " from plata1 where vrska=? and knig=? and client=?",
+                                     {vrska, m_session.knig, m_session.client}));
+    while (rs.next()) {
+        h.emplace();
+        h->nalog = rs.text(0).trimmed();
+        h->nalogizvod = rs.text(1).trimmed();
+        h->izvod = rs.text(2);
+        h->mes = rs.text(3);
+        h->kroz = rs.text(4);
+        h->obvrska = rs.text(5).trimmed();
+        h->godina = rs.value(6).toInt();
+        h->dataispl = rs.date(7);
+        h->dataizvod = rs.date(8);
+    }
+    if (!h)
+        return h;
+    auto c = m_conn.query(data::Sql("select grkplus, vid, po_edinici, rab_fir, fl15 from clients where knig=? and client=?",
+                                    {m_session.knig, m_session.client}));
+    while (c.next()) {
+        h->grkplus = c.text(0);
+        h->vid = c.text(1).trimmed();
+        h->poEdinici = c.value(2).toInt() == 1;
+        h->rabFir = c.value(3).toInt() == 1;
+        h->fl15 = c.value(4).toInt() == 1;
+    }
+    return h;
+}
+
+PayrollPreview PayrollPosting::preview(const QString& vrska)
+{
+    const std::optional<Header> h = header(vrska);
+    return PayrollPreview(PayrollScheme::load(m_conn, m_session.knig),
+                          h ? schemeSuffix(h->grkplus, h->obvrska) : QString(), {}, {});
+}
+
+bool PayrollPosting::declaration(PayrollPreview& p, const QString& vrska, const PayrollPostingChoices& choices)
+{
+    p.clear();
+    const std::optional<Header> h = header(vrska);
+    if (!h)
+        return false;
+    p.setScheme(PayrollScheme::load(m_conn, m_session.knig), schemeSuffix(h->grkplus, h->obvrska));
+    p.setVoucher(h->nalog, h->dataispl);
+    const QString opis = QStringLiteral("Декларација ") + h->mes + u'-' + QString::number(h->godina) + h->kroz + u' '
+                         + h->obvrska + u' ' + h->vid;
+    const QString mark = QStringLiteral("P");
+    const bool perUnit = h->poEdinici && choices.perUnit;
+    const auto net = [&](Currency plataef1, Currency zaisplata) {
+        return choices.deductionsInDeclaration ? zaisplata : plataef1;
+    };
+    const std::vector<EmployeeNet> employees = h->rabFir ? payrollEmployees(m_conn, vrska) : std::vector<EmployeeNet>{};
+    for (const GroupSums& g : payrollGroups(m_conn, vrska, perUnit)) {
+        p.owners = g.owners;
+        const QString edin = perUnit ? g.edin : QString();
+        // An owners' "nt" row without an account: their net stays out, and
+        // the gross is taken less it.
+        Currency gross = g.plata_vkup;
+        if (g.owners && p.emptyAccount(QStringLiteral("NT")) && gross > Currency())
+            gross -= g.plataef1;
+        p.knizipl(QStringLiteral("BT"), 0, opis, gross, {}, vrska, {}, edin, mark);
+        if (h->rabFir) {
+            for (const EmployeeNet& e : employees)
+                if (e.owners == g.owners && (!perUnit || e.edin == g.edin))
+                    p.knizipl(QStringLiteral("NT"), e.firma, opis, {}, net(e.neto, e.netoefekt), vrska, {}, edin, mark);
+        } else {
+            p.knizipl(QStringLiteral("NT"), 0, opis, {}, net(g.plataef1, g.zaisplata), vrska, {}, edin, mark);
+        }
+        const auto amounts = contributions(g);
+        for (int i = 0; i < kCredits.size(); ++i)
+            p.knizipl(kCredits[i], 0, opis, {}, amounts[size_t(i)], vrska, {}, edin, mark);
+    }
+    p.owners = false;
+    if (choices.deductionsInDeclaration) {
+        auto rs = m_conn.query(data::Sql("select k.firma, sum(d.iznos) from pl_odbitok2 d"
+                                         " join pl_odbitok1 k on k.vrska2=d.vrska2"
+                                         " where d.vrska=? and d.iznos>0 group by k.firma order by k.firma",
+                                         {vrska}));
+        while (rs.next())
+            p.knizipl(QStringLiteral("2200"), rs.value(0).toInt(), opis, {}, rs.amount(1), vrska,
+                      QStringLiteral("задршка"), {}, mark);
+    }
+    return true;
+}
+
+bool PayrollPosting::statement(PayrollPreview& p, const QString& vrska, const PayrollPostingChoices& choices)
+{
+    const std::optional<Header> h = header(vrska);
+    if (!h)
+        return false;
+    p.setScheme(PayrollScheme::load(m_conn, m_session.knig), schemeSuffix(h->grkplus, h->obvrska));
+    p.setVoucher(h->nalogizvod, h->dataizvod);
+    const QString opis = h->izvod;
+    const QString mark = QStringLiteral("I");
+    const size_t first = p.lines().size();
+    const bool perUnit = h->poEdinici && choices.perUnit;
+    const std::vector<EmployeeNet> employees = h->rabFir ? payrollEmployees(m_conn, vrska) : std::vector<EmployeeNet>{};
+    const QString payOut = QStringLiteral("за исплата");
+    for (const GroupSums& g : payrollGroups(m_conn, vrska, perUnit)) {
+        p.owners = g.owners;
+        const QString edin = perUnit ? g.edin : QString();
+        if (h->rabFir) {
+            for (const EmployeeNet& e : employees)
+                if (e.owners == g.owners && (!perUnit || e.edin == g.edin))
+                    p.knizipl(QStringLiteral("NT"), e.firma, opis, e.netoefekt, {}, vrska, payOut, edin, mark);
+        } else {
+            p.knizipl(QStringLiteral("NT"), 0, opis, g.zaisplata, {}, vrska, payOut, edin, mark);
+        }
+        const auto amounts = contributions(g);
+        for (int i = 0; i < kCredits.size(); ++i)
+            p.knizipl(kCredits[i], 0, opis, amounts[size_t(i)], {}, vrska, {}, edin, mark);
+    }
+    p.owners = false;
+    if (choices.deductionsInStatement) {
+        if (h->rabFir && h->fl15) {
+            auto rs = m_conn.query(data::Sql("select coalesce(r.firma,0), k.opis, k.fir_ime, d.iznos from pl_odbitok2 d"
+                                             " join pl_odbitok1 k on k.vrska2=d.vrska2"
+                                             " left join pl_rab r on r.csifra=d.csifra"
+                                             " where d.vrska=? and d.iznos>0 order by d.sifra, k.broj",
+                                             {vrska}));
+            while (rs.next())
+                p.knizipl(QStringLiteral("NT"), rs.value(0).toInt(), opis, rs.amount(3), {}, vrska,
+                          rs.text(1) + u' ' + rs.text(2), {}, mark);
+        } else {
+            auto rs = m_conn.query(data::Sql("select k.firma, sum(d.iznos) from pl_odbitok2 d"
+                                             " join pl_odbitok1 k on k.vrska2=d.vrska2"
+                                             " where d.vrska=? and d.iznos>0 group by k.broj, k.firma order by k.broj",
+                                             {vrska}));
+            while (rs.next())
+                p.knizipl(QStringLiteral("NT"), rs.value(0).toInt(), opis, rs.amount(1), {}, vrska,
+                          QStringLiteral("задршка"), {}, mark);
+        }
+    }
+    // The bank pays what the statement's lines owe.
+    Currency paid;
+    for (size_t i = first; i < p.lines().size(); ++i)
+        paid += p.lines()[i].dolguva;
+    p.knizipl(QStringLiteral("1000"), 0, opis, {}, paid, vrska, {}, {}, mark);
+    p.moveLastTo(first);
+    return true;
+}
+
+ledger::PostingResult PayrollPosting::transfer(const ledger::Preview& lines)
+{
+    return LaterPayrollPosting(m_conn, m_session).transfer(lines);
+}
+
 // ---------------------------------------------------------------- the later payroll's month
 
 namespace {
@@ -158,13 +412,6 @@ std::vector<Sums> groupSums(data::Connection& conn, const QString& vrska, bool p
     }
     return out;
 }
-
-struct EmployeeNet {
-    QString edin;
-    bool owners = false;
-    int firma = 0;
-    Currency neto, netoefekt;
-};
 
 std::vector<EmployeeNet> employeeNets(data::Connection& conn, const QString& vrska)
 {

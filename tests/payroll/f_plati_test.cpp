@@ -4,6 +4,7 @@
 // refused per unit, the sick-leave colours, the clients by month, the
 // posting settings, and the month dialog's proposal.
 
+#include "core/settings.h"
 #include "data/fields.h"
 #include "data/sql.h"
 #include "later_fixture.h"
@@ -12,6 +13,10 @@
 #include "support/scenario.h"
 #include "support/ui_harness.h"
 #include "ui/commandlabel.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace kovra::payroll::testing {
 namespace {
@@ -319,6 +324,43 @@ TEST_F(PlatiWindowTest, PostingSettingsUnlockTheRegister)
     ASSERT_TRUE(data::put(clients.Qclients, "fl15", 1));
     window->DBCheckBoxFl15->onClick();
     EXPECT_EQ(db().scalar(QStringLiteral("select fl15 from clients where client=7")).toInt(), 1);
+}
+
+TEST_F(PlatiWindowTest, TheReturnHoldsEveryRowWhateverTheUnitFilter)
+{
+    QTemporaryDir folder;
+    core::Settings::instance().setValue(QStringLiteral("folders.mpin_returns"), folder.path());
+    const auto restore = qScopeGuard([] { core::Settings::instance().setValue(QStringLiteral("folders.mpin_returns"), QString()); });
+    db().exec(QStringLiteral("update clients set cl_edb='4030999100011' where client=7"));
+    clients.Qclients.refresh();
+    clients.Qclients.locate(QStringLiteral("client"), Client);
+    dm.Qpl_edin.locate(QStringLiteral("edin"), QStringLiteral("02"));
+    window->CheckBox18->setChecked(true);
+    ui.dialogs().expectMessage(QStringLiteral("MPI3_4030999100011_2026_06_101_"));
+    const QString path = window->plata_txt();
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_FALSE(window->CheckBox18->isChecked());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 3 + 3 + 1);   // three heads, three pay lines, the end
+    EXPECT_TRUE(lines[3].startsWith("1;") && lines[4].startsWith("2;") && lines[5].startsWith("3;"));
+    EXPECT_EQ(ui.effects().clipboard, path);
+    EXPECT_TRUE(window->StatusBar1->currentMessage().endsWith(QStringLiteral("во File Name.")));
+    EXPECT_EQ(db().scalar(QStringLiteral("select z1 from plata1 where godmes='2026-06'")).toInt(), 1);
+}
+
+TEST_F(PlatiWindowTest, TheMenusHooksAreDisabledUntilSet)
+{
+    emit window->MenuMpin->aboutToShow();
+    EXPECT_FALSE(window->N_pddgi->isEnabled());
+    EXPECT_FALSE(window->N_dogdelo->isEnabled());
+    int opened = 0;
+    window->onAnnualReturn = [&] { ++opened; };
+    emit window->MenuMpin->aboutToShow();
+    EXPECT_TRUE(window->N_pddgi->isEnabled());
+    window->N_pddgi->trigger();
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(PlatiWindowTest, MonthDialogProposal)
