@@ -119,29 +119,8 @@ Dm2Payroll::PayrollReturn Dm2Payroll::payrollReturn()
     Dataset& r = Qplata2_mpin;
     data::reopen(Qplata2_mpin, {{"vrska", F(Qplata1, "vrska")->asString()}});
     const auto close = qScopeGuard([this] { Qplata2_mpin.close(); });
-    for (r.first(); !r.eof(); r.next()) {
-        MpinRow row;
-        row.sifra = F(r, "sifra")->asInteger();
-        for (auto [field, name] : {std::pair{&row.mbroj, "mbroj"}, {&row.ime, "ime"}, {&row.prezime, "prezime"},
-                                   {&row.edin, "edin"}, {&row.pez, "pez"}, {&row.opstina, "opstina"},
-                                   {&row.benst, "benst"}, {&row.transakciona, "transakciona"},
-                                   {&row.sif_staz, "sif_staz"}, {&row.sif_oslpd, "sif_oslpd"},
-                                   {&row.sif_drug, "sif_drug"}, {&row.pocet, "pocet"}, {&row.prest, "prest"},
-                                   {&row.sif_prom, "sif_prom"}, {&row.brpri, "brpri"}})
-            *field = F(r, name)->asString();
-        row.st_den = F(r, "st_den")->asInteger();
-        row.fp = F(r, "fp")->asInteger() == 1;
-        for (auto [field, name] :
-             {std::pair{&row.cas_r, "cas_r"}, {&row.cas_pr, "cas_pr"}, {&row.cas_ne, "cas_ne"},
-              {&row.plata_ef, "plata_ef"}, {&row.nad_cas, "nad_cas"}, {&row.nad_proc, "nad_proc"},
-              {&row.nad_iznos, "nad_iznos"}, {&row.plata_vkup, "plata_vkup"}, {&row.pio1, "pio1"},
-              {&row.pio2, "pio2"}, {&row.zdrav1, "zdrav1"}, {&row.zdrav2, "zdrav2"}, {&row.dzdrav1, "dzdrav1"},
-              {&row.dzdrav2, "dzdrav2"}, {&row.nevrab1, "nevrab1"}, {&row.nevrab2, "nevrab2"},
-              {&row.persdan, "persdan"}, {&row.cas_drug, "cas_drug"}, {&row.osn_drug, "osn_drug"},
-              {&row.zaisplata, "zaisplata"}, {&row.benstaz, "benstaz"}, {&row.benstaz2, "benstaz2"}})
-            *field = F(r, name)->asCurrency();
-        w.employee(row);
-    }
+    for (r.first(); !r.eof(); r.next())
+        w.employee(mpinRowOf(r));
     out.path = MpinTextWriter::folder(edb, godina) + u'/'
                + office::safeFileName(MpinTextWriter::collectiveFileName(edb, godina, mes, obligation, kind));
     return out;

@@ -565,6 +565,8 @@ private:
     void setUpDeductions();
     void setUpCollective();
     void setUpMpinImport();
+    // A row of Qplata2_mpin as the return writes it.
+    static MpinRow mpinRowOf(const data::Dataset& r);
     void monthKeys(data::Dataset& ds);
     bool kindGuard(data::Dataset& ds);
     void allowanceAmount(data::Dataset& ds);

@@ -1,5 +1,6 @@
 #include "payroll/f_mpin.h"
 
+#include "core/formats.h"
 #include "core/settings.h"
 #include "data/fields.h"
 #include "office/desktop.h"
@@ -9,7 +10,9 @@
 #include "payroll/mpin_client.h"
 #include "payroll/mpin_txt.h"
 #include "shell/clients.h"
+#include "report/layout.h"
 #include "shell/dm1shell.h"
+#include "shell/preview.h"
 #include "ui/commandlabel.h"
 #include "ui/layout.h"
 
@@ -101,6 +104,9 @@ Tf_mpin::Tf_mpin(shell::Dm1Shell& shell, Dm2Payroll& dm2, Tf_plati& payroll, QWi
     CheckBox1->setChecked(true);
     Button1 = create<QPushButton>("Button1", QStringLiteral("Отвори го фолдерот со КОД"));
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    Button2 = create<QPushButton>("Button2", QStringLiteral("Барање за нов код"));
+    Button2->setToolTip(QStringLiteral("Пополнет образец за нов код"));
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     Button3 = create<QPushButton>("Button3", QStringLiteral("Симни МПИН"));
     connect(Button3, &QPushButton::clicked, this, [this] { downloadClick(QStringLiteral("/Downloads/mpin.rar")); });
     Button4 = create<QPushButton>("Button4", QStringLiteral("Симни dotnetfx"));
@@ -117,7 +123,7 @@ Tf_mpin::Tf_mpin(shell::Dm1Shell& shell, Dm2Payroll& dm2, Tf_plati& payroll, QWi
 
     ui::Box form = ui::Box::vertical(this);
     form.row().add(Image3).add(CheckBox1).add(Image2).stretch().add(Image1);
-    form.row().add(Button1).add(Button5).add(Button3).add(Button4).stretch();
+    form.row().add(Button1).add(Button5).add(Button2).add(Button3).add(Button4).stretch();
     form.add(Memo1, 1);
     form.add(StatusBar1);
     resize(620, 360);
@@ -170,6 +176,27 @@ void Tf_mpin::Button1Click()
     QDir().mkpath(m_folderKod);
     QFile::setPermissions(m_folderKod, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     office::Desktop::instance().openFolder(m_folderKod);
+}
+
+report::PreparedReport Tf_mpin::requestForm()
+{
+    shell::Dm1Clients& clients = m_dm2.clients();
+    const auto text = [&](const char* column) { return clients.clientText(QLatin1String(column)); };
+    report::Report rep = report::Report::fromFile(report::Layout::filePath(QStringLiteral("payroll/frxBarajKod.xml")));
+    rep.setVariable(QStringLiteral("klient"), text("cl_ime"));
+    rep.setVariable(QStringLiteral("edb"), MpinTextWriter::taxNumber(text("cl_edb")));
+    rep.setVariable(QStringLiteral("mb"), text("cl_mb"));
+    rep.setVariable(QStringLiteral("adresa"), text("cl_adresa") + QStringLiteral(", ") + text("cl_mesto"));
+    rep.setVariable(QStringLiteral("kontakt"), text("kontakt"));
+    rep.setVariable(QStringLiteral("tel"), text("cl_tel1"));
+    rep.setVariable(QStringLiteral("email"), text("email"));
+    rep.setVariable(QStringLiteral("datum"), core::dateText(m_shell.clock().date()));
+    return rep.prepare();
+}
+
+void Tf_mpin::Button2Click()
+{
+    shell::openPreview(requestForm(), QStringLiteral("frxBarajKod"));
 }
 
 void Tf_mpin::Button5Click()

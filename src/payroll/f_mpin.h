@@ -5,6 +5,7 @@
 // that the firm's signature code is there and not about to expire, and takes
 // a renewed code into the firm's code folder.
 
+#include "report/report.h"
 #include "ui/form.h"
 
 #include <QCheckBox>
@@ -46,6 +47,7 @@ public:
     ui::ClickLabel* Image2;    // "Отвори МПИН клиентски софтвер"
     QCheckBox* CheckBox1;      // "+MPIN"
     QPushButton* Button1;      // "Отвори го фолдерот со КОД"
+    QPushButton* Button2;      // "Барање за нов код"
     QPushButton* Button3;      // "Симни МПИН"
     QPushButton* Button4;      // "Симни dotnetfx"
     QPushButton* Button5;      // "Превземи КОД од УСБ"
@@ -59,6 +61,9 @@ public:
     void test();
     void Image3Click();
     void Button1Click();
+    // The request form for a new code (frxBarajKod) with the firm's data.
+    report::PreparedReport requestForm();
+    void Button2Click();
     void Button5Click();
     void downloadClick(const QString& path);
     void setStatus(const QString& text) { StatusBar1->setText(text); }

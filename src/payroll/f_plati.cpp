@@ -560,19 +560,12 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
         flagsBox.add(b);
     flagsBox.stretch();
     ui::Box posting = ui::Box::page(PageControl1, new QWidget, QStringLiteral("Контирање"));
-    auto headerEdit = [&](const char* name, const char* field) {
-        auto* e = create<ui::DBEdit>(name);
-        e->setDataSource(header);
-        e->setDataField(QLatin1String(field));
-        e->setPostOnExit(true);
-        return e;
-    };
     posting.row()
-        .labelled(QStringLiteral("Кн. налог за Декларација"), headerEdit("DBEditNalog", "nalog"))
-        .add(headerEdit("DBEditDataispl", "dataispl"))
-        .labelled(QStringLiteral("Книговод. налог за Извод"), headerEdit("DBEditNalogizvod", "nalogizvod"))
-        .add(headerEdit("DBEditDataizvod", "dataizvod"))
-        .labelled(QStringLiteral("Опис на извод"), headerEdit("DBEditIzvod", "izvod"))
+        .labelled(QStringLiteral("Кн. налог за Декларација"), headerEdit("DBEditNalog", "nalog", 90))
+        .add(headerEdit("DBEditDataispl", "dataispl", 90))
+        .labelled(QStringLiteral("Книговод. налог за Извод"), headerEdit("DBEditNalogizvod", "nalogizvod", 90))
+        .add(headerEdit("DBEditDataizvod", "dataizvod", 90))
+        .labelled(QStringLiteral("Опис на извод"), headerEdit("DBEditIzvod", "izvod", 200))
         .stretch();
     posting.row()
         .add(Button3)
@@ -1045,34 +1038,32 @@ void Tf_plati::showPreview()
     LabelBalance->setText(QString::number(m_preview->difference()));
 }
 
-void Tf_plati::Button3Click()
+void Tf_plati::addToPreview(bool statement)
 {
     if (!hasRows(m_dm2.Qplata1))
         return;
-    run([this] {
+    run([&] {
         m_dm2.snimi_plata();
         const QString vrska = F(m_dm2.Qplata1, "vrska")->asString();
         PayrollPosting posting(m_dm2.connection(), m_shell.session());
         if (!m_preview)
             m_preview = posting.preview(vrska);
-        posting.declaration(*m_preview, vrska, postingChoices());
+        if (statement)
+            posting.statement(*m_preview, vrska, postingChoices());
+        else
+            posting.declaration(*m_preview, vrska, postingChoices());
     });
     showPreview();
 }
 
+void Tf_plati::Button3Click()
+{
+    addToPreview(false);
+}
+
 void Tf_plati::Button4Click()
 {
-    if (!hasRows(m_dm2.Qplata1))
-        return;
-    run([this] {
-        m_dm2.snimi_plata();
-        const QString vrska = F(m_dm2.Qplata1, "vrska")->asString();
-        PayrollPosting posting(m_dm2.connection(), m_shell.session());
-        if (!m_preview)
-            m_preview = posting.preview(vrska);
-        posting.statement(*m_preview, vrska, postingChoices());
-    });
-    showPreview();
+    addToPreview(true);
 }
 
 void Tf_plati::Button5Click()

@@ -186,6 +186,9 @@ private:
     void run(const std::function<void()>& command);
     void status(const QString& text);
     void showPreview();
+    // The declaration (the preview emptied first) or the bank statement of
+    // the open payroll added to the preview.
+    void addToPreview(bool statement);
     PayrollPostingChoices postingChoices() const;
 
     shell::Dm1Shell& m_shell;

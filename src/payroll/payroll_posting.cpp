@@ -31,8 +31,43 @@ struct EmployeeNet {
     QString edin;
     bool owners = false;
     int firma = 0;
-    Currency neto, netoefekt;
+    Currency net, payOut;   // before and after deductions
 };
+
+// The sums of a group of employee rows (a business unit, the owners or the
+// others): gross, net before and after deductions, tax, the contributions.
+struct Sums {
+    QString edin;
+    bool owners = false;
+    Currency gross, net, payOut, tax, pio12, zd12, dz12, vr12;
+};
+
+// The rows of a query selecting unit, owner flag and the eight sums.
+std::vector<Sums> sumsOf(data::Connection& conn, const data::Sql& sql)
+{
+    auto rs = conn.query(sql);
+    std::vector<Sums> out;
+    while (rs.next()) {
+        Sums s;
+        s.edin = rs.text(0);
+        s.owners = rs.value(1).toInt() == 1;
+        Currency* f[] = {&s.gross, &s.net, &s.payOut, &s.tax, &s.pio12, &s.zd12, &s.dz12, &s.vr12};
+        for (int i = 0; i < 8; ++i)
+            *f[i] = rs.amount(2 + i);
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The rows of a query selecting unit, owner flag, partner, net and pay-out.
+std::vector<EmployeeNet> employeesOf(data::Connection& conn, const data::Sql& sql)
+{
+    auto rs = conn.query(sql);
+    std::vector<EmployeeNet> out;
+    while (rs.next())
+        out.push_back({rs.text(0), rs.value(1).toInt() == 1, rs.value(2).toInt(), rs.amount(3), rs.amount(4)});
+    return out;
+}
 
 QString kindsList()
 {
@@ -167,13 +202,7 @@ namespace {
 
 // A group's sums: by owner flag its gross and pension include the
 // beneficial-seniority amounts; by business unit they do not.
-struct GroupSums {
-    QString edin;
-    bool owners = false;
-    Currency plata_vkup, plataef1, zaisplata, persdan, pio12, zdrav12, dzdrav12, nevrab12;
-};
-
-std::vector<GroupSums> payrollGroups(data::Connection& conn, const QString& vrska, bool perUnit)
+std::vector<Sums> payrollGroups(data::Connection& conn, const QString& vrska, bool perUnit)
 {
     const char* sql = perUnit
                           ? "select coalesce(r.edin,''), coalesce(r.sopstvenik,0)=1, sum(a.plata_vkup), sum(a.plataef1),"
@@ -186,39 +215,23 @@ std::vector<GroupSums> payrollGroups(data::Connection& conn, const QString& vrsk
                             " sum(a.zdrav1+a.zdrav2), sum(a.dzdrav1+a.dzdrav2), sum(a.nevrab1+a.nevrab2) from plata2 a"
                             " left join pl_rab r on r.csifra=a.csifra where a.vrska=? and a.sifra>0"
                             " group by 1, 2 order by 1, 2";
-    auto rs = conn.query(data::Sql(sql, {vrska}));
-    std::vector<GroupSums> out;
-    while (rs.next()) {
-        GroupSums g;
-        g.edin = rs.text(0);
-        g.owners = rs.value(1).toInt() == 1;
-        Currency* f[] = {&g.plata_vkup, &g.plataef1, &g.zaisplata, &g.persdan,
-                         &g.pio12,      &g.zdrav12,  &g.dzdrav12,  &g.nevrab12};
-        for (int i = 0; i < 8; ++i)
-            *f[i] = rs.amount(2 + i);
-        out.push_back(g);
-    }
-    return out;
+    return sumsOf(conn, data::Sql(sql, {vrska}));
 }
 
 std::vector<EmployeeNet> payrollEmployees(data::Connection& conn, const QString& vrska)
 {
-    auto rs = conn.query(data::Sql("select coalesce(r.edin,''), coalesce(r.sopstvenik,0)=1, coalesce(r.firma,0),"
-                                   " a.plataef1, a.zaisplata from plata2 a left join pl_rab r on r.csifra=a.csifra"
-                                   " where a.vrska=? and a.sifra>0 order by r.edin, a.sifra, a.brpri",
-                                   {vrska}));
-    std::vector<EmployeeNet> out;
-    while (rs.next())
-        out.push_back({rs.text(0), rs.value(1).toInt() == 1, rs.value(2).toInt(), rs.amount(3), rs.amount(4)});
-    return out;
+    return employeesOf(conn, data::Sql("select coalesce(r.edin,''), coalesce(r.sopstvenik,0)=1, coalesce(r.firma,0),"
+                                       " a.plataef1, a.zaisplata from plata2 a left join pl_rab r on r.csifra=a.csifra"
+                                       " where a.vrska=? and a.sifra>0 order by r.edin, a.sifra, a.brpri",
+                                       {vrska}));
 }
 
 const QStringList kCredits{QStringLiteral("PD"), QStringLiteral("PI"), QStringLiteral("ZD"), QStringLiteral("DZ"),
                            QStringLiteral("VR")};
 
-std::array<Currency, 5> contributions(const GroupSums& g)
+std::array<Currency, 5> contributions(const Sums& g)
 {
-    return {g.persdan, g.pio12, g.zdrav12, g.dzdrav12, g.nevrab12};
+    return {g.tax, g.pio12, g.zd12, g.dz12, g.vr12};
 }
 
 } // namespace
@@ -278,25 +291,23 @@ bool PayrollPosting::declaration(PayrollPreview& p, const QString& vrska, const 
                          + h->obvrska + u' ' + h->vid;
     const QString mark = QStringLiteral("P");
     const bool perUnit = h->poEdinici && choices.perUnit;
-    const auto net = [&](Currency plataef1, Currency zaisplata) {
-        return choices.deductionsInDeclaration ? zaisplata : plataef1;
-    };
+    const auto net = [&](Currency before, Currency after) { return choices.deductionsInDeclaration ? after : before; };
     const std::vector<EmployeeNet> employees = h->rabFir ? payrollEmployees(m_conn, vrska) : std::vector<EmployeeNet>{};
-    for (const GroupSums& g : payrollGroups(m_conn, vrska, perUnit)) {
+    for (const Sums& g : payrollGroups(m_conn, vrska, perUnit)) {
         p.owners = g.owners;
         const QString edin = perUnit ? g.edin : QString();
         // An owners' "nt" row without an account: their net stays out, and
         // the gross is taken less it.
-        Currency gross = g.plata_vkup;
+        Currency gross = g.gross;
         if (g.owners && p.emptyAccount(QStringLiteral("NT")) && gross > Currency())
-            gross -= g.plataef1;
+            gross -= g.net;
         p.knizipl(QStringLiteral("BT"), 0, opis, gross, {}, vrska, {}, edin, mark);
         if (h->rabFir) {
             for (const EmployeeNet& e : employees)
                 if (e.owners == g.owners && (!perUnit || e.edin == g.edin))
-                    p.knizipl(QStringLiteral("NT"), e.firma, opis, {}, net(e.neto, e.netoefekt), vrska, {}, edin, mark);
+                    p.knizipl(QStringLiteral("NT"), e.firma, opis, {}, net(e.net, e.payOut), vrska, {}, edin, mark);
         } else {
-            p.knizipl(QStringLiteral("NT"), 0, opis, {}, net(g.plataef1, g.zaisplata), vrska, {}, edin, mark);
+            p.knizipl(QStringLiteral("NT"), 0, opis, {}, net(g.net, g.payOut), vrska, {}, edin, mark);
         }
         const auto amounts = contributions(g);
         for (int i = 0; i < kCredits.size(); ++i)
@@ -328,15 +339,15 @@ bool PayrollPosting::statement(PayrollPreview& p, const QString& vrska, const Pa
     const bool perUnit = h->poEdinici && choices.perUnit;
     const std::vector<EmployeeNet> employees = h->rabFir ? payrollEmployees(m_conn, vrska) : std::vector<EmployeeNet>{};
     const QString payOut = QStringLiteral("за исплата");
-    for (const GroupSums& g : payrollGroups(m_conn, vrska, perUnit)) {
+    for (const Sums& g : payrollGroups(m_conn, vrska, perUnit)) {
         p.owners = g.owners;
         const QString edin = perUnit ? g.edin : QString();
         if (h->rabFir) {
             for (const EmployeeNet& e : employees)
                 if (e.owners == g.owners && (!perUnit || e.edin == g.edin))
-                    p.knizipl(QStringLiteral("NT"), e.firma, opis, e.netoefekt, {}, vrska, payOut, edin, mark);
+                    p.knizipl(QStringLiteral("NT"), e.firma, opis, e.payOut, {}, vrska, payOut, edin, mark);
         } else {
-            p.knizipl(QStringLiteral("NT"), 0, opis, g.zaisplata, {}, vrska, payOut, edin, mark);
+            p.knizipl(QStringLiteral("NT"), 0, opis, g.payOut, {}, vrska, payOut, edin, mark);
         }
         const auto amounts = contributions(g);
         for (int i = 0; i < kCredits.size(); ++i)
@@ -381,13 +392,6 @@ ledger::PostingResult PayrollPosting::transfer(const ledger::Preview& lines)
 
 namespace {
 
-// The sums of a group of employee rows.
-struct Sums {
-    QString edin;
-    bool owners = false;
-    Currency brutopres, neto, netoefekt, pdn, pio12, fzo12, pvrd12, vrab12;
-};
-
 constexpr const char* kSums =
     "sum(a.brutopres), sum(a.neto), sum(a.netoefekt), sum(a.pdn), sum(a.pio+a.dpio), sum(a.fzo+a.dfzo),"
     " sum(a.pvrd+a.dpovrd), sum(a.vrab+a.dvrab)";
@@ -395,34 +399,19 @@ constexpr const char* kSums =
 std::vector<Sums> groupSums(data::Connection& conn, const QString& vrska, bool perUnit)
 {
     const QString unit = perUnit ? QStringLiteral("a.edin") : QStringLiteral("''");
-    auto rs = conn.query(data::Sql(QStringLiteral("select %1, coalesce(r.sopstvenik,0)=1 own, %2 from platan2 a"
-                                                  " left join pl_rab r on r.csifra=a.csifra where a.vrska=?"
-                                                  " group by 1, 2 order by 1, 2")
-                                       .arg(unit, QLatin1String(kSums)),
-                                   {vrska}));
-    std::vector<Sums> out;
-    while (rs.next()) {
-        Sums s;
-        s.edin = rs.text(0);
-        s.owners = rs.value(1).toInt() == 1;
-        Currency* f[] = {&s.brutopres, &s.neto, &s.netoefekt, &s.pdn, &s.pio12, &s.fzo12, &s.pvrd12, &s.vrab12};
-        for (int i = 0; i < 8; ++i)
-            *f[i] = rs.amount(2 + i);
-        out.push_back(s);
-    }
-    return out;
+    return sumsOf(conn, data::Sql(QStringLiteral("select %1, coalesce(r.sopstvenik,0)=1 own, %2 from platan2 a"
+                                                 " left join pl_rab r on r.csifra=a.csifra where a.vrska=?"
+                                                 " group by 1, 2 order by 1, 2")
+                                      .arg(unit, QLatin1String(kSums)),
+                                  {vrska}));
 }
 
 std::vector<EmployeeNet> employeeNets(data::Connection& conn, const QString& vrska)
 {
-    auto rs = conn.query(data::Sql("select a.edin, coalesce(r.sopstvenik,0)=1, coalesce(r.firma,0), a.neto, a.netoefekt"
-                                   " from platan2 a left join pl_rab r on r.csifra=a.csifra where a.vrska=?"
-                                   " order by a.edin, a.sifra",
-                                   {vrska}));
-    std::vector<EmployeeNet> out;
-    while (rs.next())
-        out.push_back({rs.text(0), rs.value(1).toInt() == 1, rs.value(2).toInt(), rs.amount(3), rs.amount(4)});
-    return out;
+    return employeesOf(conn, data::Sql("select a.edin, coalesce(r.sopstvenik,0)=1, coalesce(r.firma,0), a.neto,"
+                                       " a.netoefekt from platan2 a left join pl_rab r on r.csifra=a.csifra"
+                                       " where a.vrska=? order by a.edin, a.sifra",
+                                       {vrska}));
 }
 
 } // namespace
@@ -471,23 +460,23 @@ PayrollPreview LaterPayrollPosting::preview(const QString& vrska, const MonthPos
     for (const Sums& s : groupSums(m_conn, vrska, perUnit)) {
         p.owners = s.owners;
         const QString edin = perUnit ? s.edin : QString();
-        const auto net = [&](Currency neto, Currency netoefekt) { return choices.deductions ? netoefekt : neto; };
+        const auto net = [&](Currency before, Currency after) { return choices.deductions ? after : before; };
         // An owners' net row without an account: the owners' net is not
         // posted, and their gross is taken less it so the voucher balances.
-        Currency gross = s.brutopres;
+        Currency gross = s.gross;
         if (s.owners && p.emptyAccount(QStringLiteral("NT")))
-            gross -= net(s.neto, s.netoefekt);
+            gross -= net(s.net, s.payOut);
         p.knizipl(QStringLiteral("BT"), 0, opis, gross, {}, key, {}, edin, sfx);
         if (perEmployee) {
             for (const EmployeeNet& e : employees)
                 if (e.owners == s.owners && (!perUnit || e.edin == s.edin))
-                    p.knizipl(QStringLiteral("NT"), e.firma, opis, {}, net(e.neto, e.netoefekt), key, {},
+                    p.knizipl(QStringLiteral("NT"), e.firma, opis, {}, net(e.net, e.payOut), key, {},
                               perUnit ? e.edin : QString(), sfx);
         } else {
-            p.knizipl(QStringLiteral("NT"), 0, opis, {}, net(s.neto, s.netoefekt), key, {}, edin, sfx);
+            p.knizipl(QStringLiteral("NT"), 0, opis, {}, net(s.net, s.payOut), key, {}, edin, sfx);
         }
         const std::pair<const char*, Currency> credits[] = {
-            {"PD", s.pdn}, {"PI", s.pio12}, {"ZD", s.fzo12}, {"DZ", s.pvrd12}, {"VR", s.vrab12}};
+            {"PD", s.tax}, {"PI", s.pio12}, {"ZD", s.zd12}, {"DZ", s.dz12}, {"VR", s.vr12}};
         for (const auto& [code, amount] : credits)
             p.knizipl(QLatin1String(code), 0, opis, {}, amount, key, {}, edin, sfx);
     }

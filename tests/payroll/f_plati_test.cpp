@@ -8,6 +8,7 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "later_fixture.h"
+#include "payroll/f_mpin.h"
 #include "payroll/f_plati.h"
 #include "payroll/f_plnova.h"
 #include "support/scenario.h"
@@ -348,6 +349,24 @@ TEST_F(PlatiWindowTest, TheReturnHoldsEveryRowWhateverTheUnitFilter)
     EXPECT_EQ(ui.effects().clipboard, path);
     EXPECT_TRUE(window->StatusBar1->currentMessage().endsWith(QStringLiteral("во File Name.")));
     EXPECT_EQ(db().scalar(QStringLiteral("select z1 from plata1 where godmes='2026-06'")).toInt(), 1);
+}
+
+TEST_F(PlatiWindowTest, TheHandOverWindowChecksAndFillsTheRequest)
+{
+    db().exec(QStringLiteral("update clients set cl_edb='MK 4030999100011', cl_ime='Фирма' where client=7"));
+    clients.Qclients.refresh();
+    clients.Qclients.locate(QStringLiteral("client"), Client);
+    Tf_mpin mpin(shell, dm, *window);
+    mpin.test();
+    EXPECT_EQ(mpin.edb(), QStringLiteral("4030999100011"));
+    EXPECT_TRUE(mpin.folderKod().endsWith(QStringLiteral("/4030999100011/kod")));
+    EXPECT_TRUE(mpin.Memo1->toPlainText().contains(QStringLiteral("Не постои фајл со КОД")));
+    EXPECT_FALSE(mpin.Image1->isHidden());
+    // No download address: the download buttons stay hidden.
+    EXPECT_TRUE(mpin.Button3->isHidden());
+    const QString request = mpin.requestForm().pageText(0).join(u'\n');
+    EXPECT_TRUE(request.contains(QStringLiteral("4030999100011")));
+    EXPECT_TRUE(request.contains(QStringLiteral("Фирма")));
 }
 
 TEST_F(PlatiWindowTest, TheMenusHooksAreDisabledUntilSet)

@@ -55,26 +55,12 @@ protected:
                                  QStringLiteral("1#7#%1").arg(sifra), C(odbitok).toString(0)}));
         }
     }
-    data::Session postingSession()
-    {
-        data::Session s = shell.session();
-        s.grupak = QStringLiteral("1");
-        s.rights.set(QStringLiteral("f01"), true);
-        s.rights.set(QStringLiteral("f10"), true);
-        return s;
-    }
     PayrollPreview preview(MonthPostingChoices choices = {})
     {
         return LaterPayrollPosting(db(), postingSession()).preview(QLatin1String(Vrska), choices);
     }
     // "konto firma debit credit" of every line.
-    static QStringList lines(const PayrollPreview& p)
-    {
-        QStringList out;
-        for (const ledger::PreviewLine& l : p.lines())
-            out << QStringLiteral("%1 %2 %3 %4").arg(l.konto).arg(l.firma).arg(l.dolguva.toString(0), l.pobaruva.toString(0));
-        return out;
-    }
+    static QStringList lines(const PayrollPreview& p) { return previewLines(p); }
     void client(const char* column, const QVariant& value)
     {
         db().exec(data::Sql(QStringLiteral("update clients set %1=? where client=?").arg(QLatin1String(column)),

@@ -41,6 +41,15 @@ inline void shippedTemplateSchemes(data::Connection& db)
     }
 }
 
+// "konto firma debit credit" of every line of a posting preview.
+inline QStringList previewLines(const PayrollPreview& p)
+{
+    QStringList out;
+    for (const ledger::PreviewLine& l : p.lines())
+        out << QStringLiteral("%1 %2 %3 %4").arg(l.konto).arg(l.firma).arg(l.dolguva.toString(0), l.pobaruva.toString(0));
+    return out;
+}
+
 // The worked examples' month.
 inline MonthParams workedMonth()
 {
@@ -154,6 +163,15 @@ protected:
         r.fieldByName(QStringLiteral("nad_cas"))->setAsCurrency(C(nad_cas));
         r.fieldByName(QStringLiteral("plata_vkup"))->setAsCurrency(C(gross));
         r.post();
+    }
+    // The session of an operator who may post into the ledger's voucher group "1".
+    data::Session postingSession()
+    {
+        data::Session s = shell.session();
+        s.grupak = QStringLiteral("1");
+        s.rights.set(QStringLiteral("f01"), true);
+        s.rights.set(QStringLiteral("f10"), true);
+        return s;
     }
     QString field(const char* name) const { return dm.Qplata2.fieldByName(QLatin1String(name))->asCurrency().toString(0); }
     qint64 count(const QString& sql) { return db().scalar(sql).toLongLong(); }

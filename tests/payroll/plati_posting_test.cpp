@@ -43,14 +43,6 @@ protected:
                              QLatin1String(net), QLatin1String(tax), QLatin1String(pio), QLatin1String(zd),
                              QLatin1String(dz), QLatin1String(vr)}));
     }
-    data::Session postingSession()
-    {
-        data::Session s = shell.session();
-        s.grupak = QStringLiteral("1");
-        s.rights.set(QStringLiteral("f01"), true);
-        s.rights.set(QStringLiteral("f10"), true);
-        return s;
-    }
     PayrollPosting posting() { return PayrollPosting(db(), postingSession()); }
     int addDefaults() { return LaterPayrollPosting(db(), postingSession()).addDefaultSchemes(); }
     PayrollPreview declaration(const char* mes = "05")
@@ -60,13 +52,7 @@ protected:
         p.declaration(preview, vrska(mes), {});
         return preview;
     }
-    static QStringList lines(const PayrollPreview& p)
-    {
-        QStringList out;
-        for (const ledger::PreviewLine& l : p.lines())
-            out << QStringLiteral("%1 %2 %3 %4").arg(l.konto).arg(l.firma).arg(l.dolguva.toString(0), l.pobaruva.toString(0));
-        return out;
-    }
+    static QStringList lines(const PayrollPreview& p) { return previewLines(p); }
     void client(const char* column, const QVariant& value)
     {
         db().exec(data::Sql(QStringLiteral("update clients set %1=? where client=?").arg(QLatin1String(column)),
