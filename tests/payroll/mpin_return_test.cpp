@@ -71,7 +71,7 @@ protected:
                             {QLatin1String(Vrska)}));
         // The owner at fp 1 with beneficial seniority; a row whose employee
         // is gone; sick leave at 75 %; an all-zero row; a row without code.
-        payRow(1, {{"fp", 1}, {"st_den", 30}, {"cas_r", 176}, {"plata_ef", 42000}, {"plata_vkup", 60000},
+        payRow(1, {{"fp", 1}, {"edin", "01"}, {"st_den", 30}, {"cas_r", 176}, {"plata_ef", 42000}, {"plata_vkup", 60000},
                    {"pio1", 11280}, {"zdrav1", 4500}, {"dzdrav1", 300}, {"nevrab1", 720}, {"persdan", 3412},
                    {"sif_staz", "0000"}, {"sif_oslpd", "001"}, {"benstaz", 600}, {"plataef1", 42000},
                    {"zaisplata", 42000}});
@@ -80,7 +80,7 @@ protected:
                    {"plata_ef", 28000}, {"plata_vkup", 42000}, {"pio1", 7896}, {"zdrav1", 3150}, {"dzdrav1", 210},
                    {"nevrab1", 504}, {"persdan", 2000}, {"sif_staz", "0000"}, {"plataef1", 29500},
                    {"zaisplata", 29000}, {"zadrski", 500}});
-        payRow(4, {});
+        payRow(4, {{"edin", "02"}});
         payRow(0, {{"plata_vkup", 5000}});
         dm.Qplata1.refresh();
         ASSERT_TRUE(dm.Qplata1.locate(QStringLiteral("vrska"), QLatin1String(Vrska)));
@@ -338,7 +338,9 @@ TEST_F(MpinImport, AWrittenReturnComesBackIntoAnEmptyClient)
               QStringLiteral("4030999100011|7654321|Ilindenska 1|Firma DOO"));
     EXPECT_EQ(db().scalar("select concat(obvrska,'|',kroz,'|',mes) from plata1", {}).toString(), QStringLiteral("101||06"));
     // The sick-leave line keeps its hours and amount.
-    EXPECT_EQ(db().scalar("select concat(nad_cas+0,'|',nad_iznos+0,'|',zadrski+0) from plata2 where sifra=2", {})
+    EXPECT_EQ(db().scalar("select concat(cast(nad_cas as signed),'|',cast(nad_iznos as signed),'|',"
+                          "cast(zadrski as signed)) from plata2 where sifra=2",
+                          {})
                   .toString(),
               QStringLiteral("16|1500|500"));
 
