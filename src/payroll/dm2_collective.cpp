@@ -222,6 +222,31 @@ QString Dm2Payroll::collectiveReturnPath(const QString& godmes, const QString& o
                                                                      m_clients.clientText(QStringLiteral("vid"))));
 }
 
+MpinRow Dm2Payroll::mpinRowOf(const Dataset& r)
+{
+    MpinRow row;
+    row.sifra = F(r, "sifra")->asInteger();
+    for (auto [field, name] : {std::pair{&row.mbroj, "mbroj"}, {&row.ime, "ime"}, {&row.prezime, "prezime"},
+                               {&row.edin, "edin"}, {&row.pez, "pez"}, {&row.opstina, "opstina"},
+                               {&row.benst, "benst"}, {&row.transakciona, "transakciona"},
+                               {&row.sif_staz, "sif_staz"}, {&row.sif_oslpd, "sif_oslpd"}, {&row.sif_drug, "sif_drug"},
+                               {&row.pocet, "pocet"}, {&row.prest, "prest"}, {&row.sif_prom, "sif_prom"},
+                               {&row.brpri, "brpri"}})
+        *field = F(r, name)->asString();
+    row.st_den = F(r, "st_den")->asInteger();
+    row.fp = F(r, "fp")->asInteger() == 1;
+    for (auto [field, name] :
+         {std::pair{&row.cas_r, "cas_r"}, {&row.cas_pr, "cas_pr"}, {&row.cas_ne, "cas_ne"},
+          {&row.plata_ef, "plata_ef"}, {&row.nad_cas, "nad_cas"}, {&row.nad_proc, "nad_proc"},
+          {&row.nad_iznos, "nad_iznos"}, {&row.plata_vkup, "plata_vkup"}, {&row.pio1, "pio1"}, {&row.pio2, "pio2"},
+          {&row.zdrav1, "zdrav1"}, {&row.zdrav2, "zdrav2"}, {&row.dzdrav1, "dzdrav1"}, {&row.dzdrav2, "dzdrav2"},
+          {&row.nevrab1, "nevrab1"}, {&row.nevrab2, "nevrab2"}, {&row.persdan, "persdan"},
+          {&row.cas_drug, "cas_drug"}, {&row.osn_drug, "osn_drug"}, {&row.zaisplata, "zaisplata"},
+          {&row.benstaz, "benstaz"}, {&row.benstaz2, "benstaz2"}})
+        *field = F(r, name)->asCurrency();
+    return row;
+}
+
 MpinTextWriter Dm2Payroll::collectiveReturn(const QString& godmes, const QString& obligation,
                                             const std::function<void(int, int)>& progress)
 {
@@ -271,25 +296,7 @@ MpinTextWriter Dm2Payroll::collectiveReturn(const QString& godmes, const QString
     for (int n = 0; n < payrolls.size(); ++n) {
         data::reopen(Qplata2_mpin, {{"vrska", payrolls[n]}});
         for (r.first(); !r.eof(); r.next()) {
-            MpinRow row;
-            row.sifra = F(r, "sifra")->asInteger();
-            for (auto [field, name] : {std::pair{&row.mbroj, "mbroj"}, {&row.ime, "ime"}, {&row.prezime, "prezime"},
-                                       {&row.edin, "edin"}, {&row.pez, "pez"}, {&row.opstina, "opstina"},
-                                       {&row.benst, "benst"}, {&row.transakciona, "transakciona"},
-                                       {&row.sif_staz, "sif_staz"}, {&row.sif_oslpd, "sif_oslpd"},
-                                       {&row.sif_drug, "sif_drug"}, {&row.pocet, "pocet"}, {&row.prest, "prest"},
-                                       {&row.sif_prom, "sif_prom"}, {&row.brpri, "brpri"}})
-                *field = F(r, name)->asString();
-            row.st_den = F(r, "st_den")->asInteger();
-            for (auto [field, name] :
-                 {std::pair{&row.cas_r, "cas_r"}, {&row.cas_pr, "cas_pr"}, {&row.cas_ne, "cas_ne"},
-                  {&row.plata_ef, "plata_ef"}, {&row.nad_cas, "nad_cas"}, {&row.nad_proc, "nad_proc"},
-                  {&row.nad_iznos, "nad_iznos"}, {&row.plata_vkup, "plata_vkup"}, {&row.pio1, "pio1"},
-                  {&row.pio2, "pio2"}, {&row.zdrav1, "zdrav1"}, {&row.zdrav2, "zdrav2"}, {&row.dzdrav1, "dzdrav1"},
-                  {&row.dzdrav2, "dzdrav2"}, {&row.nevrab1, "nevrab1"}, {&row.nevrab2, "nevrab2"},
-                  {&row.persdan, "persdan"}, {&row.cas_drug, "cas_drug"}, {&row.osn_drug, "osn_drug"},
-                  {&row.zaisplata, "zaisplata"}, {&row.benstaz, "benstaz"}})
-                *field = F(r, name)->asCurrency();
+            const MpinRow row = mpinRowOf(r);
             w.employee(row);
         }
         if (progress)

@@ -111,6 +111,7 @@ Dm2Payroll::Dm2Payroll(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm
     setUpAllowances();
     setUpDeductions();
     setUpCollective();
+    setUpMpinImport();
     setUpPlata5Rules();
     setUpPieceRate();
     setUpClientMonths();

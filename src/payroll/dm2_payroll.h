@@ -85,6 +85,7 @@ public:
     bool plata5stop = false;    // output-based pay totals written into plata5: no sync
     bool mozebrisi = false;     // deleting a pay row deletes its linked plata5 row
     void clearModeFlags();
+    data::Connection& connection() { return m_conn; }
     // The client datasets the rules read (the session's client).
     shell::Dm1Clients& clients() { return m_clients; }
 
@@ -304,6 +305,39 @@ public:
                                     const std::function<void(int done, int of)>& progress = {});
     // Its file, under MpinTextWriter::folder.
     QString collectiveReturnPath(const QString& godmes, const QString& obligation);
+
+    // ---- the payroll window's return and its import (dm2_mpin.cpp)
+    // The return of the current payroll (Qplata1, its stored rows) and its
+    // file: folders.mpin_returns / tax number / year / "MPI3_" ... ".txt".
+    // MpinError for a text the format cannot carry.
+    struct PayrollReturn {
+        MpinTextWriter text;
+        QString path;
+    };
+    PayrollReturn payrollReturn();
+    // The current payroll released to the tax office (z1 = 1).
+    void markReleased();
+    // One return file imported into the session's client as its payroll of
+    // the file's month; the month's existing payroll keeps it (Exists). The
+    // file is read and checked whole first (MpinReadError), its tax number
+    // must be the client's (MpinError "Razlicni danocni broevi ..."), then
+    // header, the client's empty fields, the missing employees (through
+    // saveEmployee, with flagimport raised by the caller) and the rows go in
+    // one transaction. Rows are stored as the file states them, with their
+    // exemption and tax base from the month's parameters.
+    enum class ImportResult { Imported, Exists };
+    ImportResult Importiraj_plata(const QString& path);
+    // The taxpayers with returns of the session's year or the year before
+    // under folders.mpin_returns whose tax number and name hold the search
+    // text (mb_en2, "MK" and blanks removed); Mkli refilled, Mmpinfiles
+    // emptied. An empty search text lists none.
+    void findTaxpayers(const QString& search);
+    // Mmpinfiles refilled with the current return files of a taxpayer.
+    void listReturnFiles(const QString& edb);
+    data::MemTable Mkli;         // edb, imeklient
+    data::DataSource DMkli{&Mkli};
+    data::MemTable Mmpinfiles;   // imefajl, x, celoime, godina, mesec, vid
+    data::DataSource DMmpinfiles{&Mmpinfiles};
 
     // ---- the tenant's clients by payroll month (dm2_client_months.cpp)
     // The payroll months of the tenant's active clients in the session year
@@ -530,6 +564,9 @@ private:
     void setUpAllowances();
     void setUpDeductions();
     void setUpCollective();
+    void setUpMpinImport();
+    // A row of Qplata2_mpin as the return writes it.
+    static MpinRow mpinRowOf(const data::Dataset& r);
     void monthKeys(data::Dataset& ds);
     bool kindGuard(data::Dataset& ds);
     void allowanceAmount(data::Dataset& ds);

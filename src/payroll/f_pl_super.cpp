@@ -1,10 +1,9 @@
 #include "payroll/f_pl_super.h"
 
 #include "core/formats.h"
-#include "core/settings.h"
 #include "data/fields.h"
-#include "office/desktop.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/mpin_client.h"
 #include "report/dataset_source.h"
 #include "report/datasource.h"
 #include "report/layout.h"
@@ -17,7 +16,6 @@
 #include "ui/layout.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QStyle>
 
@@ -231,14 +229,7 @@ QString Tf_pl_super::Image3Click()
 
 void Tf_pl_super::Image4Click()
 {
-    const QString program = core::Settings::instance().value(QStringLiteral("programs.mpin_client")).trimmed();
-    if (program.isEmpty() || !QFileInfo(program).isExecutable())
-        return;
-    try {
-        office::Desktop::instance().startProgram(program, {});
-    } catch (const core::KovraError& e) {
-        ui::dialogs().error(QString::fromUtf8(e.what()));
-    }
+    startMpinClient();
 }
 
 void Tf_pl_super::toggleYears()

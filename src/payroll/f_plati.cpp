@@ -1,6 +1,10 @@
 #include "payroll/f_plati.h"
 
 #include "core/errors.h"
+#include "core/formats.h"
+#include "office/desktop.h"
+#include "payroll/mpin_client.h"
+#include "ui/effects.h"
 #include "data/fields.h"
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
@@ -14,7 +18,10 @@
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
+#include <QBoxLayout>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QStyle>
 
@@ -65,6 +72,11 @@ const ui::ColumnSpec RowColumns[] = {
     {"zaisplata", "За исплата", 75, true, "#,##0"},
     {"fp", "Фп", 30, true},
 };
+
+const ui::ColumnSpec TaxpayerColumns[] = {{"edb", "ЕДБ", 110, true}, {"imeklient", "Фирма", 180, true}};
+const ui::ColumnSpec ReturnFileColumns[] = {
+    {"godina", "Год", 40, true}, {"mesec", "мес", 30, true}, {"vid", "Вид", 35, true},
+    {"imefajl", "Фајлови за импорт", 300, true}};
 
 const ui::ColumnSpec FoundColumns[] = {
     {"sifra", "Шифра", 50, true},
@@ -256,6 +268,76 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
                      [this] { Image6Click(); });
     Image9 = command("Image9", QStringLiteral("Нова / бриши"), QStringLiteral("Нова плата или бришење"),
                      [this] { Image9Click(); });
+    Image3 = command("Image3", QStringLiteral("МПИН ТХТ"), QStringLiteral("Креирај МПИН ТХТ фајл"),
+                     [this] { Image3Click(); });
+    Image2 = command("Image2", QStringLiteral("МПИН клиент"), QStringLiteral("Отвори МПИН клиентски софтвер"),
+                     [this] { Image2Click(); });
+    ButtonMpin = create<QPushButton>("ButtonMpin", QStringLiteral("МПИН"));
+    connect(ButtonMpin, &QPushButton::clicked, this, [this] {
+        if (onMpinWindow)
+            onMpinWindow();
+    });
+    MainMenu1 = create<QMenuBar>("MainMenu1");
+    MenuMpin = MainMenu1->addMenu(QStringLiteral("МПИН"));
+    MenuMpin->setObjectName(QStringLiteral("MenuMpin"));
+    MenuMpin->addAction(QStringLiteral("Креирај МПИН ТХТ фајл"), this, [this] { Image3Click(); });
+    MenuMpin->addAction(QStringLiteral("Отвори МПИН клиентски софтвер"), this, [this] { Image2Click(); });
+    N_pddgi = MenuMpin->addAction(QStringLiteral("ПДД-ГИ"), this, [this] {
+        if (onAnnualReturn)
+            onAnnualReturn();
+    });
+    N_pddgi->setObjectName(QStringLiteral("N_pddgi"));
+    N_dogdelo = MenuMpin->addAction(QStringLiteral("Договор за дело"), this, [this] {
+        if (onServiceContracts)
+            onServiceContracts();
+    });
+    N_dogdelo->setObjectName(QStringLiteral("N_dogdelo"));
+    connect(MenuMpin, &QMenu::aboutToShow, this, [this] {
+        N_pddgi->setEnabled(bool(onAnnualReturn));
+        N_dogdelo->setEnabled(bool(onServiceContracts));
+    });
+
+    Edit5 = create<QLineEdit>("Edit5");
+    Edit5->setPlaceholderText(QStringLiteral("ЕДБ или фирма"));
+    connect(Edit5, &QLineEdit::textChanged, this, [this] { Button30Click(); });
+    Button30 = create<QPushButton>("Button30", QStringLiteral("Барај"));
+    connect(Button30, &QPushButton::clicked, this, [this] { Button30Click(); });
+    DBGrid16 = create<ui::DBGrid>("DBGrid16");
+    DBGrid16->setDataSource(&m_dm2.DMkli);
+    DBGrid16->addColumns(TaxpayerColumns);
+    DBGrid16->setReadOnly(true);
+    DBGrid16->onCellClick = [this](int) { DBGrid16CellClick(); };
+    DBGrid17 = create<ui::DBGrid>("DBGrid17");
+    DBGrid17->setDataSource(&m_dm2.DMmpinfiles);
+    DBGrid17->addColumns(ReturnFileColumns);
+    DBGrid17->setReadOnly(true);
+    DBGrid17->onDblClick = [this] { DBGrid17DblClick(); };
+    Button29 = create<QPushButton>("Button29", QStringLiteral("Вчитај ги платите"));
+    connect(Button29, &QPushButton::clicked, this, [this] { Button29Click(); });
+
+    Button3 = create<QPushButton>("Button3", QStringLiteral("Контирај декларација"));
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    Button4 = create<QPushButton>("Button4", QStringLiteral("Контирај извод"));
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    Button5 = create<QPushButton>("Button5", QStringLiteral("Пренеси во налог"));
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    Button6 = create<QPushButton>("Button6", QStringLiteral("испразни листа"));
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    Button7 = create<QPushButton>("Button7", QStringLiteral("Активирај"));
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    CheckBoxUnits = create<QCheckBox>("CheckBoxUnits", QStringLiteral("По дел. единици "));
+    CheckBoxUnits->setChecked(true);
+    CheckBoxStatementDed = create<QCheckBox>("CheckBoxStatementDed", QStringLiteral("Одбитоци во извод"));
+    CheckBoxStatementDed->setChecked(true);
+    CheckBoxDeclarationDed = create<QCheckBox>("CheckBoxDeclarationDed", QStringLiteral("Одбитоци во декларација"));
+    GridKnizi = create<QTableWidget>("GridKnizi", 0, 8);
+    GridKnizi->setHorizontalHeaderLabels({QStringLiteral("Налог"), QStringLiteral("Дата"), QStringLiteral("Конто"),
+                                          QStringLiteral("Фирма име"), QStringLiteral("Опис"), QStringLiteral("Долгува"),
+                                          QStringLiteral("Побарува"), QStringLiteral("Ед.")});
+    GridKnizi->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridKnizi->verticalHeader()->hide();
+    LabelBalance = create<QLabel>("LabelBalance", QStringLiteral("0"));
+
     const auto openReminders = [this] {
         if (f_reminder)
             f_reminder->openForPayRow();
@@ -407,7 +489,10 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
         .add(Image9)
         .add(Image18)
         .add(Image19)
-        .add(Image33);
+        .add(Image33)
+        .add(Image3)
+        .add(Image2)
+        .add(ButtonMpin);
     ui::Box middle = form.row(3);
     ui::Box lists = middle.column();
     lists.add(DBGrid1).add(DBGrid2).stretch();
@@ -474,9 +559,29 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
     for (ui::DBCheckBox* b : DBCheckBoxZ)
         flagsBox.add(b);
     flagsBox.stretch();
-    ui::Box::page(PageControl1, new QWidget, QStringLiteral("Контирање")).stretch();
+    ui::Box posting = ui::Box::page(PageControl1, new QWidget, QStringLiteral("Контирање"));
+    posting.row()
+        .labelled(QStringLiteral("Кн. налог за Декларација"), headerEdit("DBEditNalog", "nalog", 90))
+        .add(headerEdit("DBEditDataispl", "dataispl", 90))
+        .labelled(QStringLiteral("Книговод. налог за Извод"), headerEdit("DBEditNalogizvod", "nalogizvod", 90))
+        .add(headerEdit("DBEditDataizvod", "dataizvod", 90))
+        .labelled(QStringLiteral("Опис на извод"), headerEdit("DBEditIzvod", "izvod", 200))
+        .stretch();
+    posting.row()
+        .add(Button3)
+        .add(Button4)
+        .add(Button5)
+        .add(Button6)
+        .add(CheckBoxUnits)
+        .add(CheckBoxStatementDed)
+        .add(CheckBoxDeclarationDed)
+        .stretch()
+        .add(LabelBalance);
+    posting.add(create<QLabel>("LabelWarning", QStringLiteral("Не контирајте во исто време плата и извод во различни налози !")));
+    posting.add(GridKnizi, 1);
     ui::Box schemes = ui::Box::page(PageControl1, new QWidget, QStringLiteral("Шеми"));
-    schemes.add(DBCheckBoxRabFir).add(DBCheckBoxFl15).stretch();
+    schemes.add(create<QLabel>("LabelSchemes", QStringLiteral("Дефинирање на конта за книжење на плата")));
+    schemes.add(DBCheckBoxRabFir).add(DBCheckBoxFl15).add(Button7).stretch();
     ui::Box::page(PageControl1, new QWidget, QStringLiteral("Прегледи")).stretch();
     ui::Box byClient = ui::Box::page(PageControl1, new QWidget, QStringLiteral("По клиенти"));
     ui::Box statusRow = byClient.row();
@@ -485,8 +590,13 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
         statusRow.add(r);
     statusRow.stretch();
     byClient.add(DBGrid10, 1);
-    ui::Box::page(PageControl1, new QWidget, QStringLiteral("Import")).stretch();
+    ui::Box import = ui::Box::page(PageControl1, new QWidget, QStringLiteral("Import"));
+    import.row().add(Edit5).add(Button30).add(Button29).stretch();
+    ui::Box importLists = import.row(1);
+    importLists.add(DBGrid16, 1).add(DBGrid17, 2);
     form.add(StatusBar1);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->setMenuBar(MainMenu1);
 
     ui::onExit(Edit1, [this] { Edit1Exit(); });
     connect(Calendar1, &QCalendarWidget::selectionChanged, this, [this] { Calendar1Change(); });
@@ -815,6 +925,172 @@ void Tf_plati::postingSettingEnter()
     m_dm2.clients().mozePromeni = true;
     if (shell::f_clients)
         shell::f_clients->CheckBox1->setChecked(true);
+}
+
+// ---------------------------------------------------------------- the return
+
+QString Tf_plati::plata_txt()
+{
+    if (!hasRows(m_dm2.Qplata1))
+        return {};
+    // Every row of the payroll goes into the return.
+    CheckBox18->setChecked(false);
+    Filter_ded();
+    QString path;
+    run([&] {
+        m_dm2.snimi_plata();
+        Dm2Payroll::PayrollReturn r = m_dm2.payrollReturn();
+        ui::dialogs().message(r.path);
+        r.text.save(r.path);
+        path = r.path;
+        m_dm2.markReleased();
+    });
+    if (path.isEmpty())
+        return {};
+    ui::effects().setClipboardText(path);
+    const QString line = path + QStringLiteral(" може да го ископирате во МПИН-от во File Name.");
+    status(line);
+    if (mpinStatus)
+        mpinStatus(line);
+    return path;
+}
+
+void Tf_plati::Image3Click()
+{
+    plata_txt();
+}
+
+void Tf_plati::Image2Click()
+{
+    startMpinClient();
+}
+
+// ---------------------------------------------------------------- the import
+
+void Tf_plati::Button30Click()
+{
+    run([this] { m_dm2.findTaxpayers(Edit5->text()); });
+}
+
+void Tf_plati::DBGrid16CellClick()
+{
+    if (!hasRows(m_dm2.Mkli))
+        return;
+    run([this] { m_dm2.listReturnFiles(F(m_dm2.Mkli, "edb")->asString()); });
+}
+
+void Tf_plati::DBGrid17DblClick()
+{
+    if (hasRows(m_dm2.Mmpinfiles))
+        office::Desktop::instance().openFile(F(m_dm2.Mmpinfiles, "celoime")->asString());
+}
+
+QStringList Tf_plati::Button29Click()
+{
+    QStringList report;
+    data::Dataset& files = m_dm2.Mmpinfiles;
+    if (!hasRows(files))
+        return report;
+    QStringList paths;
+    for (files.first(); !files.eof(); files.next())
+        paths << F(files, "celoime")->asString();
+    m_dm2.flagimport = true;
+    const auto lower = qScopeGuard([this] { m_dm2.flagimport = false; });
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString name = QFileInfo(paths[i]).fileName();
+        status(QStringLiteral("Вчитување %1 од %2: %3").arg(i + 1).arg(paths.size()).arg(name));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        try {
+            report << name + (m_dm2.Importiraj_plata(paths[i]) == Dm2Payroll::ImportResult::Imported
+                                  ? QStringLiteral(": вчитана")
+                                  : QStringLiteral(": платата за месецот веќе постои, прескокната"));
+        } catch (const core::KovraError& e) {
+            report << e.text();
+        }
+    }
+    status(QStringLiteral("Вчитани датотеки: %1").arg(paths.size()));
+    ui::dialogs().message(report.join(u'\n'));
+    return report;
+}
+
+// ---------------------------------------------------------------- posting
+
+PayrollPostingChoices Tf_plati::postingChoices() const
+{
+    return {CheckBoxUnits->isChecked(), CheckBoxStatementDed->isChecked(), CheckBoxDeclarationDed->isChecked()};
+}
+
+void Tf_plati::showPreview()
+{
+    GridKnizi->setRowCount(0);
+    if (!m_preview) {
+        LabelBalance->setText(QStringLiteral("0"));
+        return;
+    }
+    for (const ledger::PreviewLine& l : m_preview->lines()) {
+        const int r = GridKnizi->rowCount();
+        GridKnizi->insertRow(r);
+        const QStringList cells{l.nalog, core::dateText(l.data), l.konto, l.firma ? QString::number(l.firma) : QString(),
+                                l.opis, l.dolguva.toString(0), l.pobaruva.toString(0), l.edin};
+        for (int c = 0; c < cells.size(); ++c)
+            GridKnizi->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    LabelBalance->setText(QString::number(m_preview->difference()));
+}
+
+void Tf_plati::addToPreview(bool statement)
+{
+    if (!hasRows(m_dm2.Qplata1))
+        return;
+    run([&] {
+        m_dm2.snimi_plata();
+        const QString vrska = F(m_dm2.Qplata1, "vrska")->asString();
+        PayrollPosting posting(m_dm2.connection(), m_shell.session());
+        if (!m_preview)
+            m_preview = posting.preview(vrska);
+        if (statement)
+            posting.statement(*m_preview, vrska, postingChoices());
+        else
+            posting.declaration(*m_preview, vrska, postingChoices());
+    });
+    showPreview();
+}
+
+void Tf_plati::Button3Click()
+{
+    addToPreview(false);
+}
+
+void Tf_plati::Button4Click()
+{
+    addToPreview(true);
+}
+
+void Tf_plati::Button5Click()
+{
+    if (!m_preview || m_preview->lines().size() < 2 || m_preview->lines().front().nalog.trimmed().isEmpty()) {
+        ui::dialogs().message(QStringLiteral("Nemas kontiranje"));
+        return;
+    }
+    run([this] {
+        PayrollPosting posting(m_dm2.connection(), m_shell.session());
+        status(posting.transfer(m_preview->lines()).message());
+    });
+}
+
+void Tf_plati::Button6Click()
+{
+    if (m_preview)
+        m_preview->clear();
+    showPreview();
+}
+
+void Tf_plati::Button7Click()
+{
+    run([this] {
+        const int added = LaterPayrollPosting(m_dm2.connection(), m_shell.session()).addDefaultSchemes();
+        status(QStringLiteral("Додадени шеми: %1").arg(added));
+    });
 }
 
 } // namespace kovra::payroll

@@ -11,7 +11,9 @@
 #include "ui/dbgrid.h"
 #include "ui/form.h"
 
+#include <QAction>
 #include <QCalendarWidget>
+#include <QMenuBar>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 namespace kovra::shell {
@@ -27,6 +30,10 @@ class Dm1Shell;
 namespace kovra::ui {
 class ClickLabel;
 }
+
+#include "payroll/payroll_posting.h"
+
+#include <optional>
 
 namespace kovra::payroll {
 
@@ -95,6 +102,39 @@ public:
     // "Пресметана", "Пуштена УЈП", "Вратена УЈП", "Листиња", "Предадена"
     QRadioButton* RadioStatus[5];
     QStatusBar* StatusBar1;
+    // The monthly return for the tax office.
+    ui::ClickLabel* Image3;         // "Креирај МПИН ТХТ фајл"
+    ui::ClickLabel* Image2;         // "Отвори МПИН клиентски софтвер"
+    QPushButton* ButtonMpin;        // "МПИН": the hand-over window
+    QMenuBar* MainMenu1;
+    QMenu* MenuMpin;                // "МПИН"
+    QAction* N_pddgi;               // "ПДД-ГИ": onAnnualReturn
+    QAction* N_dogdelo;             // "Договор за дело": onServiceContracts
+    // Set by the modules that own those windows; an item whose hook is unset
+    // is disabled.
+    std::function<void()> onAnnualReturn;
+    std::function<void()> onServiceContracts;
+    // The hand-over window ("МПИН"); set by the module.
+    std::function<void()> onMpinWindow;
+    // Told the return's path and the line for the hand-over window's status.
+    std::function<void(const QString&)> mpinStatus;
+    // "Import": returns of earlier months taken in.
+    QLineEdit* Edit5;               // taxpayer searched
+    QPushButton* Button30;          // "Барај"
+    ui::DBGrid* DBGrid16;           // Mkli
+    ui::DBGrid* DBGrid17;           // Mmpinfiles
+    QPushButton* Button29;          // "Вчитај ги платите"
+    // "Контирање": the payroll's posting.
+    QPushButton* Button3;           // "Контирај декларација"
+    QPushButton* Button4;           // "Контирај извод"
+    QPushButton* Button5;           // "Пренеси во налог"
+    QPushButton* Button6;           // "испразни листа"
+    QCheckBox* CheckBoxUnits;       // "По дел. единици "
+    QCheckBox* CheckBoxStatementDed;   // "Одбитоци во извод"
+    QCheckBox* CheckBoxDeclarationDed; // "Одбитоци во декларација"
+    QTableWidget* GridKnizi;        // the preview lines
+    QLabel* LabelBalance;           // debit less credit
+    QPushButton* Button7;           // "Активирај" (tab "Шеми")
 
     // The window as "Плати МПИН" opens it for a client that is not a group.
     void open();
@@ -117,6 +157,22 @@ public:
     void monthClick(int col);
     void Button18Click();
     void postingSettingEnter();
+    // The return of the open payroll written (all rows, the unit filter
+    // dropped); its path, empty when nothing was written.
+    QString plata_txt();
+    void Image3Click();
+    void Image2Click();
+    void Button30Click();
+    void DBGrid16CellClick();
+    void DBGrid17DblClick();
+    // Every listed file imported; the lines for the operator.
+    QStringList Button29Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    const std::optional<PayrollPreview>& preview() const { return m_preview; }
     // The codes of the selected employee rows, or of the current one.
     QList<int> chosenEmployees();
     // The calendar shown on the open month (after the month dialog).
@@ -129,10 +185,16 @@ protected:
 private:
     void run(const std::function<void()>& command);
     void status(const QString& text);
+    void showPreview();
+    // The declaration (the preview emptied first) or the bank statement of
+    // the open payroll added to the preview.
+    void addToPreview(bool statement);
+    PayrollPostingChoices postingChoices() const;
 
     shell::Dm1Shell& m_shell;
     Dm2Payroll& m_dm2;
     Dm2LaterPayroll& m_later;
+    std::optional<PayrollPreview> m_preview;
 };
 
 extern Tf_plati* f_plati;

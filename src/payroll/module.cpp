@@ -4,6 +4,7 @@
 #include "payroll/dm2_payroll.h"
 #include "payroll/dm2_later.h"
 #include "payroll/f_pl_super.h"
+#include "payroll/f_mpin.h"
 #include "payroll/f_platin2.h"
 #include "payroll/f_plati.h"
 #include "payroll/f_pldop.h"
@@ -49,6 +50,12 @@ void PayrollModule::declareForms(shell::FormList& forms)
         owner.create(f_plnova, "f_plnova", m_shell, m_dm2());
         f_plnova->chosenEmployees = [] { return f_plati->chosenEmployees(); };
         f_plnova->monthShown = [] { f_plati->showMonthOnCalendar(); };
+        owner.create(f_mpin, "f_mpin", m_shell, m_dm2(), *f_plati);
+        f_plati->onMpinWindow = [] {
+            f_mpin->showNormal();
+            f_mpin->raise();
+        };
+        f_plati->mpinStatus = [](const QString& line) { f_mpin->setStatus(line); };
     });
     // The later payroll's window, opened by "Плати Е-ПДД".
     forms.add(41, [this](ui::FormOwner& owner) {

@@ -48,7 +48,7 @@ QString MpinTextWriter::rate(Currency v)
 
 QString MpinTextWriter::taxNumber(const QString& cl_edb)
 {
-    return core::mb_en2(cl_edb).remove(QStringLiteral("MK"));
+    return core::mb_en2(cl_edb).remove(QStringLiteral("MK")).remove(u' ');
 }
 
 QString MpinTextWriter::collectiveFileName(const QString& taxNumber, int godina, const QString& mes,
@@ -57,12 +57,15 @@ QString MpinTextWriter::collectiveFileName(const QString& taxNumber, int godina,
     return QStringLiteral("MPI3_%1_%2_%3_%4_%5.txt").arg(taxNumber).arg(godina).arg(mes, obligation, vid);
 }
 
+QString MpinTextWriter::returnsFolder()
+{
+    const QString base = core::Settings::instance().value(QStringLiteral("folders.mpin_returns")).trimmed();
+    return base.isEmpty() ? QDir(core::paths::workDir()).filePath(QStringLiteral("MPPP-prijavi")) : base;
+}
+
 QString MpinTextWriter::folder(const QString& taxNumber, int godina)
 {
-    QString base = core::Settings::instance().value(QStringLiteral("folders.mpin_returns")).trimmed();
-    if (base.isEmpty())
-        base = QDir(core::paths::workDir()).filePath(QStringLiteral("MPPP-prijavi"));
-    return office::pathUnder(office::pathUnder(base, taxNumber), QString::number(godina));
+    return office::pathUnder(office::pathUnder(returnsFolder(), taxNumber), QString::number(godina));
 }
 
 void MpinTextWriter::add(const QStringList& fields, const QString& whose)
@@ -110,18 +113,27 @@ void MpinTextWriter::employee(const MpinRow& r)
     if (r.sifra <= 0)
         return;
     const QString number = QString::number(++m_number);
-    const QStringList person{number, r.mbroj, core::mb_en2(r.prezime), core::mb_en2(r.ime), r.edin, r.pez, r.opstina};
+    const QString pez = r.fp ? QStringLiteral("5002") : r.pez;
+    const QString edin = r.edin.isEmpty() ? QStringLiteral("001") : r.edin;
+    const QStringList person{number, r.mbroj, core::mb_en2(r.prezime), core::mb_en2(r.ime), edin, pez, r.opstina};
     const QString zero = QStringLiteral("0.00");
+    const bool agent = m_rules && m_rules->agent;
+    // The payroll window writes the other income's code as a number.
+    const QString sif_drug = m_rules ? QString::number(r.sif_drug.trimmed().toInt()) : r.sif_drug;
     QStringList f = person;
     f << (r.st_den > 0 ? QString::number(r.st_den) : QString()) << whole(r.cas_r) << whole(r.cas_pr)
       << whole(r.cas_ne) << whole(r.plata_ef) << whole(r.nad_cas) << GrossNet::boled_proc_kod(r.nad_proc)
       << whole(r.nad_iznos) << QString() << whole(r.plata_vkup) << whole(r.pio1) << whole(r.pio2)
       << whole(r.zdrav1) << whole(r.zdrav2) << whole(r.dzdrav1) << whole(r.dzdrav2) << whole(r.nevrab1)
       << whole(r.nevrab2) << whole(r.persdan) << r.sif_staz << r.sif_oslpd << QString() << QString() << QString()
-      << QString() << zero << zero << zero << r.sif_drug << plain(r.cas_drug) << whole(r.osn_drug) << r.pocet
-      << r.prest << r.sif_prom << QString() << r.brpri << whole(r.plata_ef + r.nad_iznos) << whole(r.zaisplata)
-      << r.transakciona;
+      << QString() << zero << zero << zero << sif_drug << plain(r.cas_drug) << whole(r.osn_drug)
+      << (agent ? m_rules->email : QString()) << r.pocet << r.prest << r.sif_prom << r.brpri.left(1)
+      << whole(r.plata_ef + r.nad_iznos) << (agent ? QString() : whole(r.zaisplata)) << r.transakciona;
     add(f, who(r));
+    if (m_rules) {
+        seniorityLine(r, person);
+        return;
+    }
     if (r.benst.isEmpty() || !QStringLiteral("123").contains(r.benst))
         return;
     const QString days = r.st_den > 0 ? QString::number(r.st_den) : QString();
@@ -134,6 +146,60 @@ void MpinTextWriter::employee(const MpinRow& r)
         b << QString();
     b << r.brpri << QString() << QString() << r.transakciona;
     add(b, who(r));
+}
+
+void MpinTextWriter::seniorityLine(const MpinRow& r, const QStringList& person)
+{
+    const QString code = seniorityCode(r.benst);
+    if (code.isEmpty() || m_rules->obligation.trimmed() == u"201" || r.benstaz + r.benstaz2 <= Currency())
+        return;
+    // A start or leaving day that does not read as a day gives the month's
+    // first or last one.
+    const auto day = [](const QString& text, int otherwise) {
+        const int d = text.trimmed().toInt();
+        return QString::number(d > 0 ? d : otherwise);
+    };
+    // The second line keeps the names and the unit as stored.
+    QStringList b{person[0], r.mbroj, r.prezime, r.ime, r.edin, person[5], r.opstina};
+    for (int i = 8; i <= 26; ++i)
+        b << QString();
+    b << code << QString() << r.benst << day(r.pocet, 1) << day(r.prest, m_rules->denovi)
+      << (r.st_den > 0 ? QString::number(r.st_den) : QString()) << whole(r.plata_vkup) << whole(r.benstaz)
+      << whole(r.benstaz2);
+    for (int i = 36; i <= 42; ++i)
+        b << QString();
+    b << r.brpri.left(1) << QString() << QString() << r.transakciona;
+    add(b, who(r));
+}
+
+QString MpinTextWriter::payerKind(const QString& vid, const QString& obligation)
+{
+    const QString o = obligation.trimmed();
+    if (o == u"201")
+        return QStringLiteral("210");
+    if (o == u"242")
+        return QStringLiteral("150");
+    return vid;
+}
+
+bool MpinTextWriter::agentCase(const QString& obligation, const QString& vid)
+{
+    const QString o = obligation.trimmed();
+    return (o == u"505" || o == u"509") && vid.trimmed() == u"310";
+}
+
+QString MpinTextWriter::seniorityCode(const QString& degree)
+{
+    const QString d = degree.trimmed();
+    if (d == u"1" || d == u"3" || d == u"6")
+        return QStringLiteral("2911");
+    if (d == u"2")
+        return QStringLiteral("122");
+    if (d == u"4")
+        return QStringLiteral("5811");
+    if (d == u"5")
+        return QStringLiteral("8039");
+    return {};
 }
 
 QByteArray MpinTextWriter::bytes() const

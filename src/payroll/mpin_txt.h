@@ -20,6 +20,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace kovra::payroll {
 
 // A text the return cannot hold (a ";" or a line break, a character CP1251
@@ -42,8 +44,19 @@ struct MpinRow {
     int st_den = 0;
     core::Currency cas_r, cas_pr, cas_ne, plata_ef, nad_cas, nad_proc, nad_iznos, plata_vkup;
     core::Currency pio1, pio2, zdrav1, zdrav2, dzdrav1, dzdrav2, nevrab1, nevrab2, persdan;
-    core::Currency cas_drug, osn_drug, zaisplata, benstaz;
+    core::Currency cas_drug, osn_drug, zaisplata, benstaz, benstaz2;
     QString sif_staz, sif_oslpd, sif_drug, pocet, prest, sif_prom, brpri;
+    bool fp = false;   // the row's fp: "5002" in place of the tax office's unit
+};
+
+// The payroll window's return of one payroll: its obligation and month
+// decide the beneficial-seniority lines, and an enforcement agent's return
+// carries the payer's e-mail on every pay line in place of the pay-out.
+struct MpinReturnRules {
+    QString obligation;
+    int denovi = 0;      // the month's days: the last day of a seniority line
+    bool agent = false;  // agentCase()
+    QString email;       // the payer's e-mail written in the agent case
 };
 
 // Saves a return file whole through a temporary file (folders made as
@@ -65,8 +78,17 @@ public:
     // "_" + client kind + ".txt".
     static QString collectiveFileName(const QString& taxNumber, int godina, const QString& mes,
                                       const QString& obligation, const QString& vid);
-    // The returns' folder: the setting folders.mpin_returns (default
-    // "MPPP-prijavi" in the working folder) / tax number / year.
+    // The payer kind of the file name and line 2: "210" under obligation
+    // 201, "150" under 242, else the client's kind.
+    static QString payerKind(const QString& vid, const QString& obligation);
+    // An enforcement agent's return: obligation 505 or 509 at client kind 310.
+    static bool agentCase(const QString& obligation, const QString& vid);
+    // The beneficial-seniority code of an employee's degree, empty for none.
+    static QString seniorityCode(const QString& degree);
+    // The setting folders.mpin_returns (default "MPPP-prijavi" in the
+    // working folder): a folder per tax number, in it one per year.
+    static QString returnsFolder();
+    // The returns' folder of a tax number and year.
     static QString folder(const QString& taxNumber, int godina);
 
     // Line 1, the month's parameters.
@@ -75,11 +97,15 @@ public:
     void returnLine(const QString& mes, int godina, const QString& obligation, const QString& vid);
     // Line 3, the payer.
     void payerLine(const MpinPayer& p);
-    // The collective return's line of a pay row, numbered on from the last
-    // one, and the beneficial-seniority line after it when the employee's
-    // code occurs within "123". Rows without an employee (sifra 0) are
-    // skipped and take no number.
+    // The pay row's line, numbered on from the last one, and the
+    // beneficial-seniority line after it. Rows without an employee (sifra 0)
+    // are skipped and take no number. The collective return writes its
+    // seniority line when the employee's degree occurs within "123"; with
+    // the payroll window's rules (setRules) the line follows the degrees
+    // 1 to 6 with their codes, never under obligation 201, and only for a
+    // row with seniority amounts.
     void employee(const MpinRow& r);
+    void setRules(const MpinReturnRules& rules) { m_rules = rules; }
 
     int employeeLines() const { return m_number; }
     const QStringList& lines() const { return m_lines; }
@@ -91,8 +117,11 @@ public:
 private:
     void add(const QStringList& fields, const QString& who);
 
+    void seniorityLine(const MpinRow& r, const QStringList& person);
+
     QStringList m_lines;
     int m_number = 0;
+    std::optional<MpinReturnRules> m_rules;
 };
 
 } // namespace kovra::payroll

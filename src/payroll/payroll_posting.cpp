@@ -4,6 +4,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <array>
+
 namespace kovra::payroll {
 
 using core::Currency;
@@ -21,6 +24,49 @@ bool isObligation(const QString& obvrska, std::initializer_list<const char*> cod
         if (obvrska.trimmed() == QLatin1String(c))
             return true;
     return false;
+}
+
+// One employee row's net and pay-out with the employee's partner.
+struct EmployeeNet {
+    QString edin;
+    bool owners = false;
+    int firma = 0;
+    Currency net, payOut;   // before and after deductions
+};
+
+// The sums of a group of employee rows (a business unit, the owners or the
+// others): gross, net before and after deductions, tax, the contributions.
+struct Sums {
+    QString edin;
+    bool owners = false;
+    Currency gross, net, payOut, tax, pio12, zd12, dz12, vr12;
+};
+
+// The rows of a query selecting unit, owner flag and the eight sums.
+std::vector<Sums> sumsOf(data::Connection& conn, const data::Sql& sql)
+{
+    auto rs = conn.query(sql);
+    std::vector<Sums> out;
+    while (rs.next()) {
+        Sums s;
+        s.edin = rs.text(0);
+        s.owners = rs.value(1).toInt() == 1;
+        Currency* f[] = {&s.gross, &s.net, &s.payOut, &s.tax, &s.pio12, &s.zd12, &s.dz12, &s.vr12};
+        for (int i = 0; i < 8; ++i)
+            *f[i] = rs.amount(2 + i);
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The rows of a query selecting unit, owner flag, partner, net and pay-out.
+std::vector<EmployeeNet> employeesOf(data::Connection& conn, const data::Sql& sql)
+{
+    auto rs = conn.query(sql);
+    std::vector<EmployeeNet> out;
+    while (rs.next())
+        out.push_back({rs.text(0), rs.value(1).toInt() == 1, rs.value(2).toInt(), rs.amount(3), rs.amount(4)});
+    return out;
 }
 
 QString kindsList()
@@ -73,6 +119,25 @@ PayrollPreview::PayrollPreview(PayrollScheme scheme, QString suffix, QString nal
 {
 }
 
+void PayrollPreview::setVoucher(const QString& nalog, QDate data)
+{
+    m_nalog = nalog;
+    m_data = data;
+}
+
+void PayrollPreview::setScheme(PayrollScheme scheme, QString suffix)
+{
+    m_scheme = std::move(scheme);
+    m_suffix = std::move(suffix);
+}
+
+void PayrollPreview::moveLastTo(size_t index)
+{
+    if (m_lines.empty() || index >= m_lines.size())
+        return;
+    std::rotate(m_lines.begin() + qsizetype(index), m_lines.end() - 1, m_lines.end());
+}
+
 QString PayrollPreview::cased(const QString& code) const
 {
     return owners ? code.toLower() : code.toUpper();
@@ -123,16 +188,209 @@ bool PayrollPreview::knizipl(const QString& code, int firma, const QString& opis
     return true;
 }
 
-// ---------------------------------------------------------------- the later payroll's month
+// ---------------------------------------------------------------- the payroll window's payroll
+
+struct PayrollPosting::Header {
+    QString nalog, nalogizvod, izvod, mes, kroz, obvrska;
+    int godina = 0;
+    QDate dataispl, dataizvod;
+    QString grkplus, vid;
+    bool poEdinici = false, rabFir = false, fl15 = false;
+};
 
 namespace {
 
-// The sums of a group of employee rows.
-struct Sums {
-    QString edin;
-    bool owners = false;
-    Currency brutopres, neto, netoefekt, pdn, pio12, fzo12, pvrd12, vrab12;
-};
+// A group's sums: by owner flag its gross and pension include the
+// beneficial-seniority amounts; by business unit they do not.
+std::vector<Sums> payrollGroups(data::Connection& conn, const QString& vrska, bool perUnit)
+{
+    const char* sql = perUnit
+                          ? "select coalesce(r.edin,''), coalesce(r.sopstvenik,0)=1, sum(a.plata_vkup), sum(a.plataef1),"
+                            " sum(a.zaisplata), sum(a.persdan), sum(a.pio1+a.pio2), sum(a.zdrav1+a.zdrav2),"
+                            " sum(a.dzdrav1+a.dzdrav2), sum(a.nevrab1+a.nevrab2) from plata2 a"
+                            " left join pl_rab r on r.csifra=a.csifra where a.vrska=? and a.sifra>0"
+                            " group by 1, 2 order by 1, 2"
+                          : "select '', coalesce(r.sopstvenik,0)=1, sum(a.plata_vkup+a.benstaz+a.benstaz2),"
+                            " sum(a.plataef1), sum(a.zaisplata), sum(a.persdan), sum(a.pio1+a.pio2+a.benstaz+a.benstaz2),"
+                            " sum(a.zdrav1+a.zdrav2), sum(a.dzdrav1+a.dzdrav2), sum(a.nevrab1+a.nevrab2) from plata2 a"
+                            " left join pl_rab r on r.csifra=a.csifra where a.vrska=? and a.sifra>0"
+                            " group by 1, 2 order by 1, 2";
+    return sumsOf(conn, data::Sql(sql, {vrska}));
+}
+
+std::vector<EmployeeNet> payrollEmployees(data::Connection& conn, const QString& vrska)
+{
+    return employeesOf(conn, data::Sql("select coalesce(r.edin,''), coalesce(r.sopstvenik,0)=1, coalesce(r.firma,0),"
+                                       " a.plataef1, a.zaisplata from plata2 a left join pl_rab r on r.csifra=a.csifra"
+                                       " where a.vrska=? and a.sifra>0 order by r.edin, a.sifra, a.brpri",
+                                       {vrska}));
+}
+
+const QStringList kCredits{QStringLiteral("PD"), QStringLiteral("PI"), QStringLiteral("ZD"), QStringLiteral("DZ"),
+                           QStringLiteral("VR")};
+
+std::array<Currency, 5> contributions(const Sums& g)
+{
+    return {g.tax, g.pio12, g.zd12, g.dz12, g.vr12};
+}
+
+} // namespace
+
+PayrollPosting::PayrollPosting(data::Connection& conn, data::Session session) : m_conn(conn), m_session(std::move(session))
+{
+}
+
+std::optional<PayrollPosting::Header> PayrollPosting::header(const QString& vrska)
+{
+    std::optional<Header> h;
+    auto rs = m_conn.query(data::Sql("select nalog, nalogizvod, izvod, mes, kroz, obvrska, godina, dataispl, dataizvod"
+                                     " from plata1 where vrska=? and knig=? and client=?",
+                                     {vrska, m_session.knig, m_session.client}));
+    while (rs.next()) {
+        h.emplace();
+        h->nalog = rs.text(0).trimmed();
+        h->nalogizvod = rs.text(1).trimmed();
+        h->izvod = rs.text(2);
+        h->mes = rs.text(3);
+        h->kroz = rs.text(4);
+        h->obvrska = rs.text(5).trimmed();
+        h->godina = rs.value(6).toInt();
+        h->dataispl = rs.date(7);
+        h->dataizvod = rs.date(8);
+    }
+    if (!h)
+        return h;
+    auto c = m_conn.query(data::Sql("select grkplus, vid, po_edinici, rab_fir, fl15 from clients where knig=? and client=?",
+                                    {m_session.knig, m_session.client}));
+    while (c.next()) {
+        h->grkplus = c.text(0);
+        h->vid = c.text(1).trimmed();
+        h->poEdinici = c.value(2).toInt() == 1;
+        h->rabFir = c.value(3).toInt() == 1;
+        h->fl15 = c.value(4).toInt() == 1;
+    }
+    return h;
+}
+
+PayrollPreview PayrollPosting::preview(const QString& vrska)
+{
+    const std::optional<Header> h = header(vrska);
+    return PayrollPreview(PayrollScheme::load(m_conn, m_session.knig),
+                          h ? schemeSuffix(h->grkplus, h->obvrska) : QString(), {}, {});
+}
+
+bool PayrollPosting::declaration(PayrollPreview& p, const QString& vrska, const PayrollPostingChoices& choices)
+{
+    p.clear();
+    const std::optional<Header> h = header(vrska);
+    if (!h)
+        return false;
+    p.setScheme(PayrollScheme::load(m_conn, m_session.knig), schemeSuffix(h->grkplus, h->obvrska));
+    p.setVoucher(h->nalog, h->dataispl);
+    const QString opis = QStringLiteral("Декларација ") + h->mes + u'-' + QString::number(h->godina) + h->kroz + u' '
+                         + h->obvrska + u' ' + h->vid;
+    const QString mark = QStringLiteral("P");
+    const bool perUnit = h->poEdinici && choices.perUnit;
+    const auto net = [&](Currency before, Currency after) { return choices.deductionsInDeclaration ? after : before; };
+    const std::vector<EmployeeNet> employees = h->rabFir ? payrollEmployees(m_conn, vrska) : std::vector<EmployeeNet>{};
+    for (const Sums& g : payrollGroups(m_conn, vrska, perUnit)) {
+        p.owners = g.owners;
+        const QString edin = perUnit ? g.edin : QString();
+        // An owners' "nt" row without an account: their net stays out, and
+        // the gross is taken less it.
+        Currency gross = g.gross;
+        if (g.owners && p.emptyAccount(QStringLiteral("NT")) && gross > Currency())
+            gross -= g.net;
+        p.knizipl(QStringLiteral("BT"), 0, opis, gross, {}, vrska, {}, edin, mark);
+        if (h->rabFir) {
+            for (const EmployeeNet& e : employees)
+                if (e.owners == g.owners && (!perUnit || e.edin == g.edin))
+                    p.knizipl(QStringLiteral("NT"), e.firma, opis, {}, net(e.net, e.payOut), vrska, {}, edin, mark);
+        } else {
+            p.knizipl(QStringLiteral("NT"), 0, opis, {}, net(g.net, g.payOut), vrska, {}, edin, mark);
+        }
+        const auto amounts = contributions(g);
+        for (int i = 0; i < kCredits.size(); ++i)
+            p.knizipl(kCredits[i], 0, opis, {}, amounts[size_t(i)], vrska, {}, edin, mark);
+    }
+    p.owners = false;
+    if (choices.deductionsInDeclaration) {
+        auto rs = m_conn.query(data::Sql("select k.firma, sum(d.iznos) from pl_odbitok2 d"
+                                         " join pl_odbitok1 k on k.vrska2=d.vrska2"
+                                         " where d.vrska=? and d.iznos>0 group by k.firma order by k.firma",
+                                         {vrska}));
+        while (rs.next())
+            p.knizipl(QStringLiteral("2200"), rs.value(0).toInt(), opis, {}, rs.amount(1), vrska,
+                      QStringLiteral("задршка"), {}, mark);
+    }
+    return true;
+}
+
+bool PayrollPosting::statement(PayrollPreview& p, const QString& vrska, const PayrollPostingChoices& choices)
+{
+    const std::optional<Header> h = header(vrska);
+    if (!h)
+        return false;
+    p.setScheme(PayrollScheme::load(m_conn, m_session.knig), schemeSuffix(h->grkplus, h->obvrska));
+    p.setVoucher(h->nalogizvod, h->dataizvod);
+    const QString opis = h->izvod;
+    const QString mark = QStringLiteral("I");
+    const size_t first = p.lines().size();
+    const bool perUnit = h->poEdinici && choices.perUnit;
+    const std::vector<EmployeeNet> employees = h->rabFir ? payrollEmployees(m_conn, vrska) : std::vector<EmployeeNet>{};
+    const QString payOut = QStringLiteral("за исплата");
+    for (const Sums& g : payrollGroups(m_conn, vrska, perUnit)) {
+        p.owners = g.owners;
+        const QString edin = perUnit ? g.edin : QString();
+        if (h->rabFir) {
+            for (const EmployeeNet& e : employees)
+                if (e.owners == g.owners && (!perUnit || e.edin == g.edin))
+                    p.knizipl(QStringLiteral("NT"), e.firma, opis, e.payOut, {}, vrska, payOut, edin, mark);
+        } else {
+            p.knizipl(QStringLiteral("NT"), 0, opis, g.payOut, {}, vrska, payOut, edin, mark);
+        }
+        const auto amounts = contributions(g);
+        for (int i = 0; i < kCredits.size(); ++i)
+            p.knizipl(kCredits[i], 0, opis, amounts[size_t(i)], {}, vrska, {}, edin, mark);
+    }
+    p.owners = false;
+    if (choices.deductionsInStatement) {
+        if (h->rabFir && h->fl15) {
+            auto rs = m_conn.query(data::Sql("select coalesce(r.firma,0), k.opis, k.fir_ime, d.iznos from pl_odbitok2 d"
+                                             " join pl_odbitok1 k on k.vrska2=d.vrska2"
+                                             " left join pl_rab r on r.csifra=d.csifra"
+                                             " where d.vrska=? and d.iznos>0 order by d.sifra, k.broj",
+                                             {vrska}));
+            while (rs.next())
+                p.knizipl(QStringLiteral("NT"), rs.value(0).toInt(), opis, rs.amount(3), {}, vrska,
+                          rs.text(1) + u' ' + rs.text(2), {}, mark);
+        } else {
+            auto rs = m_conn.query(data::Sql("select k.firma, sum(d.iznos) from pl_odbitok2 d"
+                                             " join pl_odbitok1 k on k.vrska2=d.vrska2"
+                                             " where d.vrska=? and d.iznos>0 group by k.broj, k.firma order by k.broj",
+                                             {vrska}));
+            while (rs.next())
+                p.knizipl(QStringLiteral("NT"), rs.value(0).toInt(), opis, rs.amount(1), {}, vrska,
+                          QStringLiteral("задршка"), {}, mark);
+        }
+    }
+    // The bank pays what the statement's lines owe.
+    Currency paid;
+    for (size_t i = first; i < p.lines().size(); ++i)
+        paid += p.lines()[i].dolguva;
+    p.knizipl(QStringLiteral("1000"), 0, opis, {}, paid, vrska, {}, {}, mark);
+    p.moveLastTo(first);
+    return true;
+}
+
+ledger::PostingResult PayrollPosting::transfer(const ledger::Preview& lines)
+{
+    return LaterPayrollPosting(m_conn, m_session).transfer(lines);
+}
+
+// ---------------------------------------------------------------- the later payroll's month
+
+namespace {
 
 constexpr const char* kSums =
     "sum(a.brutopres), sum(a.neto), sum(a.netoefekt), sum(a.pdn), sum(a.pio+a.dpio), sum(a.fzo+a.dfzo),"
@@ -141,41 +399,19 @@ constexpr const char* kSums =
 std::vector<Sums> groupSums(data::Connection& conn, const QString& vrska, bool perUnit)
 {
     const QString unit = perUnit ? QStringLiteral("a.edin") : QStringLiteral("''");
-    auto rs = conn.query(data::Sql(QStringLiteral("select %1, coalesce(r.sopstvenik,0)=1 own, %2 from platan2 a"
-                                                  " left join pl_rab r on r.csifra=a.csifra where a.vrska=?"
-                                                  " group by 1, 2 order by 1, 2")
-                                       .arg(unit, QLatin1String(kSums)),
-                                   {vrska}));
-    std::vector<Sums> out;
-    while (rs.next()) {
-        Sums s;
-        s.edin = rs.text(0);
-        s.owners = rs.value(1).toInt() == 1;
-        Currency* f[] = {&s.brutopres, &s.neto, &s.netoefekt, &s.pdn, &s.pio12, &s.fzo12, &s.pvrd12, &s.vrab12};
-        for (int i = 0; i < 8; ++i)
-            *f[i] = rs.amount(2 + i);
-        out.push_back(s);
-    }
-    return out;
+    return sumsOf(conn, data::Sql(QStringLiteral("select %1, coalesce(r.sopstvenik,0)=1 own, %2 from platan2 a"
+                                                 " left join pl_rab r on r.csifra=a.csifra where a.vrska=?"
+                                                 " group by 1, 2 order by 1, 2")
+                                      .arg(unit, QLatin1String(kSums)),
+                                  {vrska}));
 }
-
-struct EmployeeNet {
-    QString edin;
-    bool owners = false;
-    int firma = 0;
-    Currency neto, netoefekt;
-};
 
 std::vector<EmployeeNet> employeeNets(data::Connection& conn, const QString& vrska)
 {
-    auto rs = conn.query(data::Sql("select a.edin, coalesce(r.sopstvenik,0)=1, coalesce(r.firma,0), a.neto, a.netoefekt"
-                                   " from platan2 a left join pl_rab r on r.csifra=a.csifra where a.vrska=?"
-                                   " order by a.edin, a.sifra",
-                                   {vrska}));
-    std::vector<EmployeeNet> out;
-    while (rs.next())
-        out.push_back({rs.text(0), rs.value(1).toInt() == 1, rs.value(2).toInt(), rs.amount(3), rs.amount(4)});
-    return out;
+    return employeesOf(conn, data::Sql("select a.edin, coalesce(r.sopstvenik,0)=1, coalesce(r.firma,0), a.neto,"
+                                       " a.netoefekt from platan2 a left join pl_rab r on r.csifra=a.csifra"
+                                       " where a.vrska=? order by a.edin, a.sifra",
+                                       {vrska}));
 }
 
 } // namespace
@@ -224,23 +460,23 @@ PayrollPreview LaterPayrollPosting::preview(const QString& vrska, const MonthPos
     for (const Sums& s : groupSums(m_conn, vrska, perUnit)) {
         p.owners = s.owners;
         const QString edin = perUnit ? s.edin : QString();
-        const auto net = [&](Currency neto, Currency netoefekt) { return choices.deductions ? netoefekt : neto; };
+        const auto net = [&](Currency before, Currency after) { return choices.deductions ? after : before; };
         // An owners' net row without an account: the owners' net is not
         // posted, and their gross is taken less it so the voucher balances.
-        Currency gross = s.brutopres;
+        Currency gross = s.gross;
         if (s.owners && p.emptyAccount(QStringLiteral("NT")))
-            gross -= net(s.neto, s.netoefekt);
+            gross -= net(s.net, s.payOut);
         p.knizipl(QStringLiteral("BT"), 0, opis, gross, {}, key, {}, edin, sfx);
         if (perEmployee) {
             for (const EmployeeNet& e : employees)
                 if (e.owners == s.owners && (!perUnit || e.edin == s.edin))
-                    p.knizipl(QStringLiteral("NT"), e.firma, opis, {}, net(e.neto, e.netoefekt), key, {},
+                    p.knizipl(QStringLiteral("NT"), e.firma, opis, {}, net(e.net, e.payOut), key, {},
                               perUnit ? e.edin : QString(), sfx);
         } else {
-            p.knizipl(QStringLiteral("NT"), 0, opis, {}, net(s.neto, s.netoefekt), key, {}, edin, sfx);
+            p.knizipl(QStringLiteral("NT"), 0, opis, {}, net(s.net, s.payOut), key, {}, edin, sfx);
         }
         const std::pair<const char*, Currency> credits[] = {
-            {"PD", s.pdn}, {"PI", s.pio12}, {"ZD", s.fzo12}, {"DZ", s.pvrd12}, {"VR", s.vrab12}};
+            {"PD", s.tax}, {"PI", s.pio12}, {"ZD", s.zd12}, {"DZ", s.dz12}, {"VR", s.vr12}};
         for (const auto& [code, amount] : credits)
             p.knizipl(QLatin1String(code), 0, opis, {}, amount, key, {}, edin, sfx);
     }

@@ -49,6 +49,16 @@ class PayrollPreview {
 public:
     PayrollPreview(PayrollScheme scheme, QString suffix, QString nalog, QDate data);
 
+    // The voucher and date of the lines written from here on (the payroll
+    // window puts its declaration and its bank statement in one preview).
+    void setVoucher(const QString& nalog, QDate data);
+    void setScheme(PayrollScheme scheme, QString suffix);
+    // The line written last moved to `index` (a bank line whose amount is
+    // known only after the lines it pays).
+    void moveLastTo(size_t index);
+    // "испразни листа".
+    void clear() { m_lines.clear(); }
+
     // While set, knizipl takes the owners' (lower-case) codes.
     bool owners = false;
 
@@ -83,6 +93,42 @@ private:
 struct MonthPostingChoices {
     bool perUnit = true;      // "По дел. единици " (with the client's po_edinici)
     bool deductions = true;   // "Одбитоци": net after deductions, creditors posted
+};
+
+// The choices of the payroll window's posting page.
+struct PayrollPostingChoices {
+    bool perUnit = true;                   // "По дел. единици " (with the client's po_edinici)
+    bool deductionsInStatement = true;     // "Одбитоци во извод"
+    bool deductionsInDeclaration = false;  // "Одбитоци во декларација"
+};
+
+// The first-generation payroll (plata1, plata2) posted by its schemes: the
+// declaration ("P") and the bank statement ("I") of a payroll added to the
+// window's preview, then written into one voucher.
+class PayrollPosting {
+public:
+    PayrollPosting(data::Connection& conn, data::Session session);
+
+    // An empty preview with the tenant's scheme for payroll `vrska`.
+    PayrollPreview preview(const QString& vrska);
+    // "Контирај декларација": the preview emptied, then gross on BT as debit
+    // against NT, PD, PI, ZD, DZ, VR per owner group (or per business unit
+    // and owner group), and with deductions in the declaration one "2200"
+    // line per creditor. False when the payroll is not there.
+    bool declaration(PayrollPreview& p, const QString& vrska, const PayrollPostingChoices& choices);
+    // "Контирај извод": added after what the preview holds: NT, PD, PI, ZD,
+    // DZ, VR as debits, the deductions by kind (or per employee), and the
+    // bank's line on "1000" crediting their sum first.
+    bool statement(PayrollPreview& p, const QString& vrska, const PayrollPostingChoices& choices);
+    // "Пренеси во налог": the whole preview into the voucher of its first
+    // line, in one transaction (LaterPayrollPosting::transfer's rules).
+    ledger::PostingResult transfer(const ledger::Preview& lines);
+
+private:
+    struct Header;
+    std::optional<Header> header(const QString& vrska);
+    data::Connection& m_conn;
+    data::Session m_session;
 };
 
 // The later payroll's month posted by its schemes.

@@ -4,14 +4,20 @@
 // refused per unit, the sick-leave colours, the clients by month, the
 // posting settings, and the month dialog's proposal.
 
+#include "core/settings.h"
 #include "data/fields.h"
 #include "data/sql.h"
 #include "later_fixture.h"
+#include "payroll/f_mpin.h"
 #include "payroll/f_plati.h"
 #include "payroll/f_plnova.h"
 #include "support/scenario.h"
 #include "support/ui_harness.h"
 #include "ui/commandlabel.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace kovra::payroll::testing {
 namespace {
@@ -319,6 +325,61 @@ TEST_F(PlatiWindowTest, PostingSettingsUnlockTheRegister)
     ASSERT_TRUE(data::put(clients.Qclients, "fl15", 1));
     window->DBCheckBoxFl15->onClick();
     EXPECT_EQ(db().scalar(QStringLiteral("select fl15 from clients where client=7")).toInt(), 1);
+}
+
+TEST_F(PlatiWindowTest, TheReturnHoldsEveryRowWhateverTheUnitFilter)
+{
+    QTemporaryDir folder;
+    core::Settings::instance().setValue(QStringLiteral("folders.mpin_returns"), folder.path());
+    const auto restore = qScopeGuard([] { core::Settings::instance().setValue(QStringLiteral("folders.mpin_returns"), QString()); });
+    db().exec(QStringLiteral("update clients set cl_edb='4030999100011' where client=7"));
+    clients.Qclients.refresh();
+    clients.Qclients.locate(QStringLiteral("client"), Client);
+    dm.Qpl_edin.locate(QStringLiteral("edin"), QStringLiteral("02"));
+    window->CheckBox18->setChecked(true);
+    ui.dialogs().expectMessage(QStringLiteral("MPI3_4030999100011_2026_06_101_"));
+    const QString path = window->plata_txt();
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_FALSE(window->CheckBox18->isChecked());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 3 + 3 + 1);   // three heads, three pay lines, the end
+    EXPECT_TRUE(lines[3].startsWith("1;") && lines[4].startsWith("2;") && lines[5].startsWith("3;"));
+    EXPECT_EQ(ui.effects().clipboard, path);
+    EXPECT_TRUE(window->StatusBar1->currentMessage().endsWith(QStringLiteral("во File Name.")));
+    EXPECT_EQ(db().scalar(QStringLiteral("select z1 from plata1 where godmes='2026-06'")).toInt(), 1);
+}
+
+TEST_F(PlatiWindowTest, TheHandOverWindowChecksAndFillsTheRequest)
+{
+    db().exec(QStringLiteral("update clients set cl_edb='MK 4030999100011', cl_ime='Фирма' where client=7"));
+    clients.Qclients.refresh();
+    clients.Qclients.locate(QStringLiteral("client"), Client);
+    Tf_mpin mpin(shell, dm, *window);
+    mpin.test();
+    EXPECT_EQ(mpin.edb(), QStringLiteral("4030999100011"));
+    EXPECT_TRUE(mpin.folderKod().endsWith(QStringLiteral("/4030999100011/kod")));
+    EXPECT_TRUE(mpin.Memo1->toPlainText().contains(QStringLiteral("Не постои фајл со КОД")));
+    EXPECT_FALSE(mpin.Image1->isHidden());
+    // No download address: the download buttons stay hidden.
+    EXPECT_TRUE(mpin.Button3->isHidden());
+    const QString request = mpin.requestForm().pageText(0).join(u'\n');
+    EXPECT_TRUE(request.contains(QStringLiteral("4030999100011")));
+    EXPECT_TRUE(request.contains(QStringLiteral("Фирма")));
+}
+
+TEST_F(PlatiWindowTest, TheMenusHooksAreDisabledUntilSet)
+{
+    emit window->MenuMpin->aboutToShow();
+    EXPECT_FALSE(window->N_pddgi->isEnabled());
+    EXPECT_FALSE(window->N_dogdelo->isEnabled());
+    int opened = 0;
+    window->onAnnualReturn = [&] { ++opened; };
+    emit window->MenuMpin->aboutToShow();
+    EXPECT_TRUE(window->N_pddgi->isEnabled());
+    window->N_pddgi->trigger();
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(PlatiWindowTest, MonthDialogProposal)

@@ -5,12 +5,10 @@
 // default scheme rows added once.
 
 #include "data/guard.h"
-#include "data/schema.h"
 #include "payroll/payroll_posting.h"
 #include "later_fixture.h"
 #include "support/scenario.h"
 
-#include <QFile>
 
 namespace kovra::payroll::testing {
 namespace {
@@ -27,7 +25,7 @@ protected:
                               "2800", "28001", "2410"})
             accounts.append({QString::fromLatin1(k), QStringLiteral("-")});
         test::Scenario(db(), shell.session()).voucherSubgroup(1, "10", "Плати").chart(QStringLiteral("1"), accounts);
-        shippedTemplateSchemes();
+        shippedTemplateSchemes(db());
         db().exec(data::Sql("insert into platan1 (knig, client, godina, kcg, mes, godmes, vrska, obvrska, nalog, dataispl)"
                             " values (?,?,?,'1#7#2012','06','2012-06',?,'101','10-0001','2012-07-05')",
                             {Knig, Client, Godina, QLatin1String(Vrska)}));
@@ -38,19 +36,6 @@ protected:
         payRow(3, "20000", "13840", "1000", "760", "3600", "1460", "100", "240");
     }
 
-    // The template tenant's payroll scheme rows as the installation ships them.
-    void shippedTemplateSchemes()
-    {
-        QFile f(data::SchemaRunner::defaultDir() + QStringLiteral("/reference/ak2.1001.csv"));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QStringList kinds = payrollSchemeKinds();
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
-            const QStringList c = line.trimmed().split(u',');
-            if (c.size() == 8 && kinds.contains(c[1]))
-                db().exec(data::Sql("insert into ak2 (knig, vidkn, red, konto, mag2) values (1001,?,?,?,?)",
-                                    {c[1], c[2].toInt(), c[3], c[7]}));
-        }
-    }
     void payRow(int sifra, const char* bruto, const char* neto, const char* odbitok, const char* pdn, const char* pio,
                 const char* fzo, const char* pvrd, const char* vrab, const char* edin = "")
     {
@@ -70,26 +55,12 @@ protected:
                                  QStringLiteral("1#7#%1").arg(sifra), C(odbitok).toString(0)}));
         }
     }
-    data::Session postingSession()
-    {
-        data::Session s = shell.session();
-        s.grupak = QStringLiteral("1");
-        s.rights.set(QStringLiteral("f01"), true);
-        s.rights.set(QStringLiteral("f10"), true);
-        return s;
-    }
     PayrollPreview preview(MonthPostingChoices choices = {})
     {
         return LaterPayrollPosting(db(), postingSession()).preview(QLatin1String(Vrska), choices);
     }
     // "konto firma debit credit" of every line.
-    static QStringList lines(const PayrollPreview& p)
-    {
-        QStringList out;
-        for (const ledger::PreviewLine& l : p.lines())
-            out << QStringLiteral("%1 %2 %3 %4").arg(l.konto).arg(l.firma).arg(l.dolguva.toString(0), l.pobaruva.toString(0));
-        return out;
-    }
+    static QStringList lines(const PayrollPreview& p) { return previewLines(p); }
     void client(const char* column, const QVariant& value)
     {
         db().exec(data::Sql(QStringLiteral("update clients set %1=? where client=?").arg(QLatin1String(column)),

@@ -5,7 +5,9 @@
 // 18 / 7.3 / 1.2 / 0.5, every minimum-base percent 50, exemption 7000, tax
 // 10 % up to 100000), and helpers that add employees and payroll months.
 
+#include "data/schema.h"
 #include "data/sql.h"
+#include "payroll/payroll_posting.h"
 #include "payroll/dm2_payroll.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 namespace kovra::payroll::testing {
 
 using core::Currency;
@@ -21,6 +25,29 @@ using core::Currency;
 inline Currency C(const char* text)
 {
     return Currency::fromString(QString::fromLatin1(text));
+}
+
+// The template tenant's payroll scheme rows as the installation ships them.
+inline void shippedTemplateSchemes(data::Connection& db)
+{
+    QFile f(data::SchemaRunner::defaultDir() + QStringLiteral("/reference/ak2.1001.csv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList kinds = payrollSchemeKinds();
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+        const QStringList c = line.trimmed().split(u',');
+        if (c.size() == 8 && kinds.contains(c[1]))
+            db.exec(data::Sql("insert into ak2 (knig, vidkn, red, konto, mag2) values (1001,?,?,?,?)",
+                              {c[1], c[2].toInt(), c[3], c[7]}));
+    }
+}
+
+// "konto firma debit credit" of every line of a posting preview.
+inline QStringList previewLines(const PayrollPreview& p)
+{
+    QStringList out;
+    for (const ledger::PreviewLine& l : p.lines())
+        out << QStringLiteral("%1 %2 %3 %4").arg(l.konto).arg(l.firma).arg(l.dolguva.toString(0), l.pobaruva.toString(0));
+    return out;
 }
 
 // The worked examples' month.
@@ -136,6 +163,15 @@ protected:
         r.fieldByName(QStringLiteral("nad_cas"))->setAsCurrency(C(nad_cas));
         r.fieldByName(QStringLiteral("plata_vkup"))->setAsCurrency(C(gross));
         r.post();
+    }
+    // The session of an operator who may post into the ledger's voucher group "1".
+    data::Session postingSession()
+    {
+        data::Session s = shell.session();
+        s.grupak = QStringLiteral("1");
+        s.rights.set(QStringLiteral("f01"), true);
+        s.rights.set(QStringLiteral("f10"), true);
+        return s;
     }
     QString field(const char* name) const { return dm.Qplata2.fieldByName(QLatin1String(name))->asCurrency().toString(0); }
     qint64 count(const QString& sql) { return db().scalar(sql).toLongLong(); }

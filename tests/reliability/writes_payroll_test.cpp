@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace kovra;
 
 namespace {
@@ -307,6 +310,30 @@ TEST(WriteGuardTable, Payroll)
              return [d, &c] {
                  d->activate(c.session);
                  d->dm.ponisti_krediti();
+             };
+         }},
+        {"month imported from a return file (Importiraj_plata)", "f03", true, false, {"plata1", "plata2", "pl_rab"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("insert into pl_mpar (godina, mes, godmes, denovi, casovi, dosl) values"
+                             " (2024,'07','2024-07',31,184,7000)",
+                             {});
+             auto dir = std::make_shared<QTemporaryDir>();
+             c.kept.push_back(dir);
+             const QString path = dir->filePath(QStringLiteral("MPI3_4030999100011_2024_07_101_110.txt"));
+             QFile f(path);
+             f.open(QIODevice::WriteOnly);
+             QStringList pay(46);
+             pay[0] = QStringLiteral("1");
+             pay[1] = QStringLiteral("0101990450001");
+             pay[16] = QStringLiteral("20000");
+             f.write("1;\r\n07;2024;101;110;1;\r\n4030999100011;\r\n" + (pay.join(u';') + u';').toLatin1() + "\r\n");
+             f.close();
+             return [d, &c, path] {
+                 d->activate(c.session);
+                 d->dm.flagimport = true;
+                 d->dm.Importiraj_plata(path);
+                 d->dm.flagimport = false;
              };
          }},
         {"output entries and their totals (Qpl_mat1 post, applyPlata5)", "f03", true, false, {"pl_mat1", "plata5"},

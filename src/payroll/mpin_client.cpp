@@ -1,0 +1,24 @@
+#include "payroll/mpin_client.h"
+
+#include "core/errors.h"
+#include "core/settings.h"
+#include "office/desktop.h"
+#include "ui/dialogs.h"
+
+#include <QFileInfo>
+
+namespace kovra::payroll {
+
+void startMpinClient()
+{
+    const QString program = core::Settings::instance().value(QStringLiteral("programs.mpin_client")).trimmed();
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return;
+    try {
+        office::Desktop::instance().startProgram(program, {});
+    } catch (const core::KovraError& e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace kovra::payroll
