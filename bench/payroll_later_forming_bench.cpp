@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     payroll::Dm2Payroll dm{c, shell, clients};
     payroll::Dm2LaterPayroll later{c, shell, clients, dm};
     shell.openQcomp(QStringLiteral("benchws"), QStringLiteral("1"));
-    shell.activation.reopenDatasets(shell.session());
+    (void)shell.activation.reopenDatasets(shell.session());
     shell.activation.runActivationSteps(false);
     clients.Qclients.open();
     clients.Qclients.locate(QStringLiteral("client"), 1);

@@ -101,6 +101,8 @@ public:
     // transaction under the payroll rule; the headers are read again and the
     // year's last month is current.
     Dm2Payroll::DeleteResult deleteMonth(int godina, const QString& mes, const QString& kroz);
+    // Whether the year has monthly parameters (is a payroll year).
+    bool payrollYear(int godina) const;
     struct NewMonth {
         int sourceYear = 0;
         QString sourceMes, sourceKroz;
@@ -367,7 +369,6 @@ private:
     void lockedPost(data::Query& q, const char* lock = "zakl2", std::function<void(data::Connection&)> after = {});
     void rememberMonth(const QString& vrska);
     QString monthKey(int godina, const QString& mes, const QString& kroz) const;
-    bool payrollYear(int godina) const;
     void locateEmployee(int sifra);
     Employee employeeOf(const QString& csifra);
     Currency spanHours(int d1, int d2, const QString& vidstaz, const QString& csifra);

@@ -167,7 +167,7 @@ Dm2Payroll::NewMonthResult Dm2LaterPayroll::formMonth(const NewMonth& m)
         }
     }
 
-    for (Query* q : {&Qplatan1, &Qpln_mpar, &Qplatan2, &Qplatan3ef, &Qplatan3drorg})
+    for (Query* q : {&m_payroll.Qpl_rab, &Qplatan1, &Qpln_mpar, &Qplatan2, &Qplatan3ef, &Qplatan3drorg})
         if (!q->isActive())
             q->open();
     int attempt = 0;

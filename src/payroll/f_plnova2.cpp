@@ -101,13 +101,13 @@ void Tf_plnova2::Edit5Exit()
         Edit5->setText(u'0' + Edit5->text());
 }
 
-// A year box: a number; a year without parameters is refused as the
-// operation reads it.
-std::optional<int> Tf_plnova2::yearBox(QLineEdit* box)
+// A year box: a number, and where the operation needs it a payroll year
+// (a source month in a year without parameters is only missing).
+std::optional<int> Tf_plnova2::yearBox(QLineEdit* box, bool payrollYear)
 {
     bool ok = false;
     const int year = box->text().trimmed().toInt(&ok);
-    if (ok && year > 0)
+    if (ok && year > 0 && (!payrollYear || m_later.payrollYear(year)))
         return year;
     ui::dialogs().message(QStringLiteral("Не постои дефинирана година."));
     return std::nullopt;
@@ -123,7 +123,7 @@ std::optional<QString> Tf_plnova2::monthOf(QLineEdit* box)
 
 void Tf_plnova2::BitBtn1Click()
 {
-    const auto year = yearBox(Edit1);
+    const auto year = yearBox(Edit1, true);
     const auto mes = year ? monthOf(Edit2) : std::nullopt;
     if (!mes)
         return;
@@ -152,9 +152,9 @@ void Tf_plnova2::BitBtn1Click()
 void Tf_plnova2::BitBtn2Click()
 {
     Dm2LaterPayroll::NewMonth m;
-    const auto sourceYear = yearBox(Edit1);
+    const auto sourceYear = yearBox(Edit1, false);
     const auto sourceMes = sourceYear ? monthOf(Edit2) : std::nullopt;
-    const auto year = sourceMes ? yearBox(Edit4) : std::nullopt;
+    const auto year = sourceMes ? yearBox(Edit4, true) : std::nullopt;
     const auto mes = year ? monthOf(Edit5) : std::nullopt;
     if (!mes)
         return;

@@ -68,7 +68,7 @@ protected:
     void FormActivate() override;
 
 private:
-    std::optional<int> yearBox(QLineEdit* box);
+    std::optional<int> yearBox(QLineEdit* box, bool payrollYear);
     std::optional<QString> monthOf(QLineEdit* box);
 
     Dm2LaterPayroll& m_later;

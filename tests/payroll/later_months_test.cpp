@@ -212,6 +212,12 @@ TEST_F(LaterMonths, TheMonthWindowsBoxes)
         EXPECT_EQ(count(QStringLiteral("select count(*) from platan1")), 0) << bad;
     }
     window.Edit5->setText(QStringLiteral("07"));
+    // A new year without parameters: told, nothing formed.
+    window.Edit4->setText(QStringLiteral("2013"));
+    ui.dialogs().expectMessage(QStringLiteral("Не постои дефинирана година."));
+    window.BitBtn2Click();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from platan1")), 0);
+    window.Edit4->setText(QStringLiteral("2012"));
     window.Edit7->setText(QStringLiteral("101"));
     window.Edit6->clear();
     window.BitBtn2Click();
