@@ -166,7 +166,7 @@ TEST_F(LaterWindowTest, NextMonthFormedAndDeletedThroughTheMonthWindow)
     EXPECT_FALSE(months->isVisible());
 
     // "Манипулации" shows it filled from the current month.
-    test::click(window->LinkMonths);
+    emit window->LinkMonths->clicked();
     EXPECT_TRUE(months->isVisible());
     EXPECT_EQ(months->Edit2->text(), QStringLiteral("07"));
     EXPECT_EQ(months->Edit5->text(), QStringLiteral("08"));
