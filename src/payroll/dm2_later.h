@@ -369,6 +369,18 @@ private:
     void lockedPost(data::Query& q, const char* lock = "zakl2", std::function<void(data::Connection&)> after = {});
     void rememberMonth(const QString& vrska);
     QString monthKey(int godina, const QString& mes, const QString& kroz) const;
+    // The employees formMonth brings into a new month.
+    struct OtherPayerPeriod {
+        QString tiprcas, brojdogovor;
+    };
+    struct IncomingEmployee {
+        int sifra = 0;
+        Currency dogNeto;
+        bool netGiven = false;                      // "стар мпин": the agreed net
+        bool effective = false;                     // a fresh effective-work period
+        std::vector<OtherPayerPeriod> otherPayers;  // carried with their type and contract
+    };
+    std::vector<IncomingEmployee> incomingOf(data::Connection& c, const NewMonth& m, const QString& source, const QString& firstGeneration);
     void locateEmployee(int sifra);
     Employee employeeOf(const QString& csifra);
     Currency spanHours(int d1, int d2, const QString& vidstaz, const QString& csifra);

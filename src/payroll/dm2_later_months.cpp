@@ -89,127 +89,71 @@ Dm2Payroll::NewMonthResult Dm2LaterPayroll::formMonth(const NewMonth& m)
         && m_conn.scalar(data::Sql("select count(*) from platan1 where vrska=?", {target})).toInt() > 0)
         return Result::Exists;
 
-    // The source as it stands: its header's values, its employees, and their
-    // periods of effective work and of other payers.
-    struct SourcePeriod {
-        int sifra = 0, den1 = 0, den2 = 0;
-        QString stip, sifdviz, tiprcas, brojdogovor;
-    };
     const bool sourceFound = payrollYear(m.sourceYear)
         && m_conn.scalar(data::Sql("select count(*) from platan1 where vrska=?", {source})).toInt() > 0;
     const bool carry = m.calculation && !m.empty && !m.firstGeneration;
     const bool fromFirst = m.calculation && !m.empty && m.firstGeneration;
-    Currency cenabod = Currency::fromUnits(1), koeficient = Currency::fromUnits(1);
-    std::vector<int> employees;
-    std::vector<SourcePeriod> periods;
-    if (sourceFound) {
-        auto h = m_conn.query(data::Sql("select cenabod, koeficient from platan1 where vrska=?", {source}));
-        if (h.next()) {
-            cenabod = h.amount(0);
-            koeficient = h.amount(1);
-        }
-        auto e = m_conn.query(data::Sql("select distinct sifra from platan2 where vrska=? and sifra>0 order by sifra", {source}));
-        while (e.next())
-            employees.push_back(e.value(0).toInt());
-        auto p = m_conn.query(data::Sql("select sifra, stip, sifdviz, den1, den2, tiprcas, brojdogovor from platan3"
-                                        " where vrska=? and stip in ('1','3')"
-                                        " order by sifra, sifdviz, tiprcas, vidstaz, idplatan3",
-                                        {source}));
-        while (p.next())
-            periods.push_back({p.value(0).toInt(), p.value(3).toInt(), p.value(4).toInt(), p.text(1), p.text(2),
-                               p.text(5), p.text(6)});
-    }
-    // The employees that come in, in order, each with the periods it takes.
-    struct Incoming {
-        int sifra = 0;
-        Currency dogNeto;
-        bool netGiven = false;
-        bool effective = false;                       // a fresh effective-work period
-        std::vector<const SourcePeriod*> otherPayers;   // periods carried with their type and contract
-    };
-    std::vector<Incoming> incoming;
-    QSet<int> withEffective;
-    for (const SourcePeriod& p : periods)
-        if (p.stip == u"1")
-            withEffective.insert(p.sifra);
-    if (carry) {
-        const int lastDay = QDate(m.sourceYear, m.sourceMes.toInt(), 1).daysInMonth();
-        std::map<int, std::vector<MovementSpan>> spans;
-        for (const SourcePeriod& p : periods)
-            if (p.stip == u"1")
-                spans[p.sifra].push_back({p.sifdviz, p.den1, p.den2});
-        for (int sifra : employees) {
-            if (!stillEmployed(spans[sifra]))
-                continue;
-            Incoming in{sifra, {}, false, withEffective.contains(sifra), {}};
-            for (const SourcePeriod& p : periods)
-                if (p.sifra == sifra && p.stip == u"3" && p.den2 == lastDay)
-                    in.otherPayers.push_back(&p);
-            incoming.push_back(std::move(in));
-        }
-    } else if (fromFirst) {
-        // The first generation's payroll of the new month in the source year:
-        // its employees with their net as the agreed net, once each.
-        const QString first = monthKey(m.sourceYear, m.mes, m.kroz);
-        if (payrollYear(m.sourceYear)
-            && m_conn.scalar(data::Sql("select count(*) from plata1 where vrska=?", {first})).toInt() > 0) {
-            QSet<int> seen;
-            auto r = m_conn.query(data::Sql("select sifra, plataef1 from plata2 where vrska=? and sifra>0"
-                                            " order by idplata2",
-                                            {first}));
-            while (r.next()) {
-                const int sifra = r.value(0).toInt();
-                if (seen.contains(sifra))
-                    continue;
-                seen.insert(sifra);
-                incoming.push_back({sifra, r.amount(1), true, true, {}});
-            }
-        }
-    }
+    const QString firstGeneration = monthKey(m.sourceYear, m.mes, m.kroz);
+    const bool firstFound = fromFirst && payrollYear(m.sourceYear)
+        && m_conn.scalar(data::Sql("select count(*) from plata1 where vrska=?", {firstGeneration})).toInt() > 0;
 
     for (Query* q : {&m_payroll.Qpl_rab, &Qplatan1, &Qpln_mpar, &Qplatan2, &Qplatan3ef, &Qplatan3drorg})
         if (!q->isActive())
             q->open();
     int attempt = 0;
+    Result result = Result::Created;
     try {
-        data::runTransaction(m_conn, [&](data::Connection& c) {
+        result = data::runTransaction(m_conn, [&](data::Connection& c) {
             // A retry starts from what the server holds.
             if (attempt++ > 0)
                 Qplatan1.refresh();
             data::guardWrite(c, laterRule(data::WriteScope::Year));
+            // The source is locked first, then read: its rows cannot change
+            // under the carry-over (their writes share-lock the header).
             if (sourceFound) {
                 c.scalar(data::Sql("select zakl2 from platan1 where vrska=? for update", {source}));
                 c.exec(data::Sql("update platan1 set zakl2=1 where vrska=?", {source}));
             }
             if (!m.calculation)
-                return;
+                return Result::Created;
+            // Another workstation may have made the month meanwhile.
+            if (c.scalar(data::Sql("select count(*) from platan1 where vrska=? for update", {target})).toInt() > 0)
+                return Result::Exists;
+            const std::vector<IncomingEmployee> employees = incomingOf(c, m, sourceFound && carry ? source : QString(),
+                                           firstFound ? firstGeneration : QString());
             Qplatan1.append();
             F(Qplatan1, "mes")->setAsString(m.mes);
             F(Qplatan1, "kroz")->setAsString(m.kroz);
             F(Qplatan1, "obvrska")->setAsString(m.obvrska);
-            F(Qplatan1, "cenabod")->setAsCurrency(cenabod);
-            F(Qplatan1, "koeficient")->setAsCurrency(koeficient);
+            if (sourceFound) {
+                auto h = c.query(data::Sql("select cenabod, koeficient from platan1 where vrska=?", {source}));
+                if (h.next()) {
+                    F(Qplatan1, "cenabod")->setAsCurrency(h.amount(0));
+                    F(Qplatan1, "koeficient")->setAsCurrency(h.amount(1));
+                }
+            }
             Qplatan1.post();
             int done = 0;
-            for (const Incoming& in : incoming) {
+            for (const IncomingEmployee& e : employees) {
                 Qplatan2.append();
-                F(Qplatan2, "sifra")->setAsInteger(in.sifra);
-                if (in.netGiven)
-                    F(Qplatan2, "dog_neto")->setAsCurrency(in.dogNeto);
+                F(Qplatan2, "sifra")->setAsInteger(e.sifra);
+                if (e.netGiven)
+                    F(Qplatan2, "dog_neto")->setAsCurrency(e.dogNeto);
                 Qplatan2.post();
-                if (in.effective && !hasRows(Qplatan3ef))
+                if (e.effective && !hasRows(Qplatan3ef))
                     appendPeriod(PeriodKind::Effective);
-                for (const SourcePeriod* p : in.otherPayers) {
+                for (const OtherPayerPeriod& p : e.otherPayers) {
                     if (!appendPeriod(PeriodKind::OtherPayer))
                         continue;
                     Qplatan3drorg.edit();
-                    F(Qplatan3drorg, "tiprcas")->setAsString(p->tiprcas);
-                    F(Qplatan3drorg, "brojdogovor")->setAsString(p->brojdogovor);
+                    F(Qplatan3drorg, "tiprcas")->setAsString(p.tiprcas);
+                    F(Qplatan3drorg, "brojdogovor")->setAsString(p.brojdogovor);
                     Qplatan3drorg.post();
                 }
                 if (laterProgress)
-                    laterProgress(++done, int(incoming.size()));
+                    laterProgress(++done, int(employees.size()));
             }
+            return Result::Created;
         });
     } catch (...) {
         // Nothing was written: the lists show the server's rows again.
@@ -218,10 +162,68 @@ Dm2Payroll::NewMonthResult Dm2LaterPayroll::formMonth(const NewMonth& m)
     }
     // The source's new lock shows; the new month is current.
     Qplatan1.refresh();
+    if (result != Result::Created || !m.calculation)
+        return result;
     Qplatan1.locate(QStringLiteral("vrska"), target);
-    if (m.calculation && !m.empty)
+    if (!m.empty)
         NormalnaPlata2(0);
-    return Result::Created;
+    return result;
+}
+
+// The employees a new month takes, read inside the forming transaction:
+// from the previous month `source` those still employed, or from the first
+// generation's payroll `firstGeneration` (none for an empty key).
+std::vector<Dm2LaterPayroll::IncomingEmployee> Dm2LaterPayroll::incomingOf(data::Connection& c, const NewMonth& m,
+                                                                           const QString& source,
+                                                                           const QString& firstGeneration)
+{
+    std::vector<IncomingEmployee> in;
+    if (!source.isEmpty()) {
+        struct Period {
+            QString stip, sifdviz;
+            int den1 = 0, den2 = 0;
+            OtherPayerPeriod other;
+        };
+        std::map<int, std::vector<Period>> periods;
+        auto p = c.query(data::Sql("select sifra, stip, sifdviz, den1, den2, tiprcas, brojdogovor from platan3"
+                                   " where vrska=? and stip in ('1','3')"
+                                   " order by sifra, sifdviz, tiprcas, vidstaz, idplatan3",
+                                   {source}));
+        while (p.next())
+            periods[p.value(0).toInt()].push_back(
+                {p.text(1), p.text(2), p.value(3).toInt(), p.value(4).toInt(), {p.text(5), p.text(6)}});
+        const int lastDay = QDate(m.sourceYear, m.sourceMes.toInt(), 1).daysInMonth();
+        auto e = c.query(data::Sql("select distinct sifra from platan2 where vrska=? and sifra>0 order by sifra", {source}));
+        while (e.next()) {
+            const int sifra = e.value(0).toInt();
+            std::vector<MovementSpan> spans;
+            IncomingEmployee one;
+            one.sifra = sifra;
+            for (const Period& q : periods[sifra]) {
+                if (q.stip == u"1")
+                    spans.push_back({q.sifdviz, q.den1, q.den2});
+                else if (q.den2 == lastDay)
+                    one.otherPayers.push_back(q.other);
+            }
+            if (!stillEmployed(spans))
+                continue;
+            one.effective = !spans.empty();
+            in.push_back(std::move(one));
+        }
+    } else if (!firstGeneration.isEmpty()) {
+        // Each employee once, with the net of his first pay row.
+        QSet<int> seen;
+        auto r = c.query(data::Sql("select sifra, plataef1 from plata2 where vrska=? and sifra>0 order by idplata2",
+                                   {firstGeneration}));
+        while (r.next()) {
+            const int sifra = r.value(0).toInt();
+            if (seen.contains(sifra))
+                continue;
+            seen.insert(sifra);
+            in.push_back({sifra, r.amount(1), true, true, {}});
+        }
+    }
+    return in;
 }
 
 } // namespace kovra::payroll
