@@ -5,6 +5,7 @@
 // calculated (NormalnaPlata2(0)).
 // Usage: KOVRA_BENCH_PORT=3306 [KOVRA_BENCH_HOST=127.0.0.1] payroll_later_forming_bench [employees]
 //    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock payroll_later_forming_bench ...
+#include "bench_payroll_month.h"
 #include "bench_server.h"
 #include "data/connection.h"
 #include "data/sql.h"
@@ -26,26 +27,15 @@ double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 void seed(data::Connection& c, int employees)
 {
-    c.exec(QStringLiteral("insert into clients (knig, client, cl_ime, cl_edb, vid) values"
-                          " (1, 1, 'Клиент', 'MK4030000000001', '110')"));
-    c.exec(QStringLiteral("insert into aktivni (knig, client, godina) values (1, 1, 2025)"));
-    c.exec(QStringLiteral("insert into users (knig, user_id, user_ime, f03) values (1, 'bench', 'Платар', 1)"));
-    c.exec(QStringLiteral("insert into comp (comp_id, knig, client, godina, user_id, kcg) values "
-                          "('benchws', 1, 1, 2025, 'bench', '1#1#2025')"));
+    bench::seedPayroll(c, employees);
+    c.exec(QStringLiteral("update pl_rab set bod=400"));
     c.exec(QStringLiteral("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, o_pnz, zdrv, o_zdrv,"
                           " nevrb, o_nevrb, zzdrv, o_zzdrv, pdan, granica1, pdd1, dosl) values"
-                          " (2025, '03', '2025-03', 31, 168, 60000, 18.8, 50, 7.5, 50, 1.2, 50, 0.5, 50, 10, 100000, 18,"
-                          " 10000), (2025, '04', '2025-04', 30, 176, 60000, 18.8, 50, 7.5, 50, 1.2, 50, 0.5, 50, 10,"
-                          " 100000, 18, 10000)"));
+                          " (2025, '04', '2025-04', 30, 176, 60000, 18.8, 50, 7.5, 50, 1.2, 50, 0.5, 50, 10, 100000, 18,"
+                          " 10000)"));
     c.exec(QStringLiteral("insert into pln_tiprabcas (knig, stip, tiprcas, opis, vocas, procent, vostaz) values"
                           " (1,'1','001','Редовна работа',1,100,1), (1,'1','037','Минат труд',0,100,0),"
                           " (1,'2','125','Боледување',1,70,1), (1,'3','140','Друг',1,100,0)"));
-    // Everything by employee number 1 .. employees.
-    c.exec(data::Sql("insert into pl_rab (knig, client, kn_cli, sifra, csifra, ime, prezime, mbroj, datapoc, godini, bod)"
-                     " select 1, 1, '1#1', seq, concat('1#1#', seq), concat('Име', seq), 'Презиме', lpad(seq, 13, '0'),"
-                     " date_add('1990-01-01', interval (seq * 37) mod 9000 day), seq mod 7, 400"
-                     " from seq_1_to_100000 where seq<=?",
-                     {employees}));
     c.exec(QStringLiteral("insert into platan1 (knig, client, godina, mes, godmes, kcg, vrska, kn_cli, obvrska, cenabod)"
                           " values (1, 1, 2025, '03', '2025-03', '1#1#2025', '1#1#2025#03', '1#1', '101', 100)"));
     c.exec(data::Sql("insert into platan2 (knig, client, godina, vrska, sifra, csifra, vrska2) select 1, 1, 2025,"
