@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "payroll/dm2_later.h"
+#include "payroll/f_plnova.h"
 #include "ui/commandlabel.h"
 #include "ui/dialogs.h"
 #include "ui/layout.h"
@@ -76,13 +77,9 @@ void Tf_plnova2::fillFrom(int year, const QString& mes, const QString& kroz, con
     Edit2->setText(mes);
     Edit3->setText(kroz);
     Edit7->setText(obvrska);
-    if (mes < QLatin1String("12")) {
-        Edit4->setText(QString::number(year));
-        Edit5->setText(QStringLiteral("%1").arg(mes.toInt() + 1, 2, 10, QLatin1Char('0')));
-    } else {
-        Edit4->setText(QString::number(year + 1));
-        Edit5->setText(QStringLiteral("01"));
-    }
+    const NextMonth next = nextMonth(year, mes);
+    Edit4->setText(QString::number(next.year));
+    Edit5->setText(next.mes);
     Edit6->setText(kroz);
     StatusBar1->clearMessage();
 }
@@ -134,19 +131,8 @@ void Tf_plnova2::BitBtn1Click()
         ui::dialogs().warning(e.text());
         return;
     }
-    switch (result) {
-    case Dm2Payroll::DeleteResult::NoPermission:
-        StatusBar1->showMessage(QStringLiteral("Потребна е дозвола за бришење на цел документ"));
-        return;
-    case Dm2Payroll::DeleteResult::Locked:
-        ui::dialogs().message(QStringLiteral("Месецот е заклучен."));
-        return;
-    case Dm2Payroll::DeleteResult::NotFound:
-        return;
-    case Dm2Payroll::DeleteResult::Deleted:
+    if (deleteTold(result, StatusBar1))
         close();
-        return;
-    }
 }
 
 void Tf_plnova2::BitBtn2Click()
@@ -169,11 +155,7 @@ void Tf_plnova2::BitBtn2Click()
     m.empty = CheckBox1->isChecked();
     m.firstGeneration = CheckBox5->isChecked();
     try {
-        const auto result = m_later.formMonth(m);
-        if (result == Dm2Payroll::NewMonthResult::NoYear)
-            ui::dialogs().message(QStringLiteral("Не постои дефинирана година."));
-        else if (result == Dm2Payroll::NewMonthResult::Exists)
-            ui::dialogs().message(QStringLiteral("Пресметка за овој месец веке постои !"));
+        newMonthTold(m_later.formMonth(m));
     } catch (const core::KovraError& e) {
         ui::dialogs().warning(e.text());
     }
