@@ -885,6 +885,9 @@ void Tf_platin2::deleteMonth()
     if (!fillMonthWindow() || !ui::dialogs().confirm(QStringLiteral("Да се избрише целата пресметка за месецот ?")))
         return;
     f_plnova2->BitBtn1Click();
+    // The month window is not shown: what its status bar says shows here.
+    if (const QString said = f_plnova2->StatusBar1->currentMessage(); !said.isEmpty())
+        status(said);
     f_plnova2->close();
 }
 

@@ -172,7 +172,12 @@ TEST_F(LaterWindowTest, NextMonthFormedAndDeletedThroughTheMonthWindow)
     EXPECT_EQ(months->Edit5->text(), QStringLiteral("08"));
     months->close();
 
-    // "Бриши пресметка !!!": confirmed, with the permission, July goes.
+    // "Бриши пресметка !!!": confirmed; without the permission it says so
+    // here, with it July goes.
+    ui.dialogs().expectQuestion(ui::Answer::Yes);
+    test::click(window->Button6);
+    EXPECT_EQ(window->StatusBar1->currentMessage(), QStringLiteral("Потребна е дозвола за бришење на цел документ"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from platan1 where vrska='1#7#2012#07'")), 1);
     shell.setWholeDocument(true);
     ui.dialogs().expectQuestion(ui::Answer::Yes);
     test::click(window->Button6);
