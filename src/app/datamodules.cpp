@@ -1,5 +1,7 @@
 #include "app/datamodules.h"
 
+#include "shell/glaven0.h"
+
 namespace kovra::app {
 
 TDM1* DM1 = nullptr;
@@ -57,7 +59,8 @@ TDM6::TDM6(shell::Dm1Shell& shell)
 TDM7::TDM7(shell::Dm1Shell& session)
     : shell(data::Connection::main(), [&session] { return session.scope(); }, [&session] { return session.clock(); }),
       notes(data::Connection::main(), session), statutory(data::Connection::main(), session),
-      safety(data::Connection::main(), session, DM1->ledger)
+      safety(data::Connection::main(), session, DM1->ledger),
+      payroll(data::Connection::main(), session, [] { return shell::Glaven0 ? shell::Glaven0->mmesec : QStringList(); })
 {
 }
 

@@ -33,6 +33,7 @@
 #include "money/dm6_money.h"
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/dm7_payroll.h"
 #include "production/dm1_production.h"
 #include "production/dm3_production.h"
 #include "retail/dm1_retail.h"
@@ -151,7 +152,7 @@ public:
 
 // DM7: the activity log, as the session record stands; the interest-list
 // kinds of the tax-office forms; the safety-at-work register, which follows
-// DM1's current partner.
+// DM1's current partner; the payroll's flat rows for the analysis exports.
 class TDM7 : public data::DataModule {
     Q_OBJECT
 public:
@@ -161,6 +162,7 @@ public:
     shell::Dm7Notes notes;   // the office's periodic activities per client
     statutory::Dm7Statutory statutory;   // the interest-list kinds
     hr_assets::Dm7Safety safety;         // safety at work of the partner firms
+    payroll::Dm7Payroll payroll;         // payroll rows and employees for the analysis exports
 };
 
 extern TDM1* DM1;

@@ -312,11 +312,10 @@ void Dm2LaterPayroll::setUpHeaders()
         }
         rebuildKey(*f.dataset());
     };
-    // The header has only the delete guard, and deletes go through
-    // deleteMonth(), which takes the rows and periods along.
-    Qplatan1.beforeDelete = [this](Dataset& ds) {
-        if (!m_deleting)
-            ds.abortSilently();
+    // The header has only the delete guard: a month is deleted with its
+    // rows by deleteMonth().
+    Qplatan1.beforeDelete = [](Dataset& ds) {
+        ds.abortSilently();
     };
     Qplatan1.afterScroll = [this](Dataset& ds) {
         if (ds.isEmpty() || F(ds, "vrska")->asString().isEmpty())
@@ -340,31 +339,6 @@ void Dm2LaterPayroll::rememberMonth(const QString& vrska)
         return;
     if (data::put(c, "plata_vrska", vrska))
         c.post();
-}
-
-bool Dm2LaterPayroll::deleteMonth()
-{
-    if (!hasRows(Qplatan1) || !mayChange() || F(Qplatan1, "zakl2")->asInteger() == 1)
-        return false;
-    const QString vrska = F(Qplatan1, "vrska")->asString();
-    for (Query* q : {&Qplatan3ef2, &Qplatan3ef, &Qplatan3nad, &Qplatan3drorg, &Qplatan3benst, &Qplatan2})
-        q->checkBrowseMode();
-    bool done = false;
-    {
-        QScopedValueRollback deleting(m_deleting, true);
-        data::runTransaction(m_conn, [&](data::Connection& c) {
-            data::guardWrite(c, laterRule(data::WriteScope::Year));
-            done = !headerLocked(c, vrska);
-            if (!done)
-                return;
-            deletePeriodsOf(c, "vrska", vrska);
-            c.exec(data::Sql("delete from platan2 where vrska=?", {vrska}));
-            Qplatan1.remove();
-        });
-    }
-    if (done)
-        Qplatan1.refresh();
-    return done;
 }
 
 bool Dm2LaterPayroll::deleteEmployee()

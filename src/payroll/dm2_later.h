@@ -83,14 +83,49 @@ public:
     data::DataSource DQplatan3benst{&Qplatan3benst};
     data::DataSource DQplatan3ef2{&Qplatan3ef2};
 
-    // Deletes the current header with its employee rows and their periods,
-    // or the current employee row with its periods, in one transaction that
-    // passes the payroll write rule and reads the header's zakl2 with a lock
-    // first. The month's deduction kinds stay. False when it was refused (the
-    // backup server, a locked header: silently; a view-only session or a
-    // locked year: data::Refused).
-    bool deleteMonth();
+    // Deletes the current employee row with its periods in one transaction
+    // that passes the payroll write rule and reads the header's zakl2 with a
+    // lock first. False when it was refused (the backup server, a locked
+    // header: silently; a view-only session or a locked year: data::Refused).
     bool deleteEmployee();
+
+    // ---- whole months (dm2_later_months.cpp), the window "Манипулации со
+    // плата". A month is named by year, month and sequence (the sequence in
+    // Latin capitals, core::mb_en2).
+    // Deletes the month: NotFound without the year's parameters or the
+    // month; NoPermission without the whole-document permission; Locked for
+    // a locked month (zakl2, read again with a lock as it is deleted) or on
+    // the backup server. Otherwise the activity log's "Brisenje na plata"
+    // and every row of the month's key in platan1, platan2, platan3,
+    // pl_odbitok1, pl_odbitok2, pl_dodatok1 and pl_dodatok2, in one
+    // transaction under the payroll rule; the headers are read again and the
+    // year's last month is current.
+    Dm2Payroll::DeleteResult deleteMonth(int godina, const QString& mes, const QString& kroz);
+    // Whether the year has monthly parameters (is a payroll year).
+    bool payrollYear(int godina) const;
+    struct NewMonth {
+        int sourceYear = 0;
+        QString sourceMes, sourceKroz;
+        int year = 0;
+        QString mes, kroz, obvrska;
+        bool calculation = true;      // "Пресметка": a new header
+        bool empty = false;           // "Празна": the header only
+        bool firstGeneration = false; // "стар мпин"
+    };
+    // Forms a month. Refused before anything is written: NoYear when the new
+    // year has no parameters, Exists when the month is there and a header is
+    // to be made. Then, in one transaction under the payroll rule: the
+    // source month (when it exists) locked (zakl2 1); with "Пресметка" the
+    // header (point value and coefficient of the source); unless "Празна",
+    // the employees: from the source those still employed (stillEmployed),
+    // each with a fresh effective-work period when he had one, and his
+    // other payers' periods that ended on the source month's last calendar
+    // day carried with their type and contract; or, with "стар мпин", the
+    // employees of the first generation's payroll of the new month in the
+    // source year, once each, with their net as the agreed net and a
+    // period. Progress through laterProgress. The new month is current and,
+    // with employees to have, calculated (NormalnaPlata2) afterwards.
+    Dm2Payroll::NewMonthResult formMonth(const NewMonth& m);
 
     // ---- hours and days of a span of the month
     // Working hours (8 per Monday to Friday) from day d1 through d2 of the
@@ -333,6 +368,19 @@ private:
     bool headerLocked(data::Connection& c, const QString& vrska, const char* lock = "zakl2");
     void lockedPost(data::Query& q, const char* lock = "zakl2", std::function<void(data::Connection&)> after = {});
     void rememberMonth(const QString& vrska);
+    QString monthKey(int godina, const QString& mes, const QString& kroz) const;
+    // The employees formMonth brings into a new month.
+    struct OtherPayerPeriod {
+        QString tiprcas, brojdogovor;
+    };
+    struct IncomingEmployee {
+        int sifra = 0;
+        Currency dogNeto;
+        bool netGiven = false;                      // "стар мпин": the agreed net
+        bool effective = false;                     // a fresh effective-work period
+        std::vector<OtherPayerPeriod> otherPayers;  // carried with their type and contract
+    };
+    std::vector<IncomingEmployee> incomingOf(data::Connection& c, const NewMonth& m, const QString& source, const QString& firstGeneration);
     void locateEmployee(int sifra);
     Employee employeeOf(const QString& csifra);
     Currency spanHours(int d1, int d2, const QString& vidstaz, const QString& csifra);
@@ -368,7 +416,7 @@ private:
     shell::Dm1Clients& m_clients;
     Dm2Payroll& m_payroll;
     bool m_dayRule = false;   // a day rule is setting den1/den2 itself
-    bool m_deleting = false;  // deleteMonth/deleteEmployee runs the removal
+    bool m_deleting = false;  // deleteEmployee or deleteKind runs the removal
     // The lists under the employee row that were open when another month
     // reopened the rows: opened again with them.
     QList<data::Query*> m_openWithRows;

@@ -6,6 +6,7 @@
 #include "office/desktop.h"
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/f_plnova2.h"
 #include "payroll/f_plodbitocin.h"
 #include "payroll/f_rab.h"
 #include "payroll/laterrules.h"
@@ -249,7 +250,7 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     Button2 = button("Button2", QStringLiteral("Освежи ред"), QStringLiteral("Освежи еден ред"));
     Button3 = button("Button3", QStringLiteral("Освежи сè"), QStringLiteral("Освежи ја целата пресметка"));
     Button4 = button("Button4", QStringLiteral("XML"), QStringLiteral("Креирање на XML фајл"));
-    Button5 = button("Button5", QStringLiteral("Нова пресметка"), QStringLiteral("Нова плата или бришење"));
+    Button5 = button("Button5", QStringLiteral("Нова пресметка"), QStringLiteral("Следниот месец од овој"));
     Button6 = button("Button6", QStringLiteral("Бриши пресметка !!!"), QStringLiteral("Бришење на целата пресметка"));
     Button7 = button("Button7", QStringLiteral("Одбитоци"), QStringLiteral("Кредити и одбитоци на нето"));
     ButtonKum = button("ButtonKum", QStringLiteral("Кумулативен"), QStringLiteral("Кумулативен преглед"));
@@ -453,6 +454,7 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
         .add(LinkPortal)
         .add(Button5)
         .add(Button6)
+        .add(LinkMonths)
         .add(Button7)
         .add(ButtonKum)
         .add(ButtonList)
@@ -852,52 +854,41 @@ void Tf_platin2::openDeduction()
     f_plodbitocin->showOn(F(m_later.Qpl_odbn1, "broj")->asInteger(), F(m_later.Qplatan2, "csifra")->asString());
 }
 
+// The month window filled from the current month: it is the source, the
+// new month the next one with the same sequence.
+bool Tf_platin2::fillMonthWindow()
+{
+    if (!f_plnova2 || !hasRows(m_later.Qplatan1))
+        return false;
+    data::Query& h = m_later.Qplatan1;
+    f_plnova2->fillFrom(F(h, "godina")->asInteger(), F(h, "mes")->asString(), F(h, "kroz")->asString(),
+                        F(h, "obvrska")->asString());
+    return true;
+}
+
+void Tf_platin2::showMonthWindow()
+{
+    if (!fillMonthWindow())
+        return;
+    f_plnova2->showNormal();
+    f_plnova2->raise();
+}
+
 void Tf_platin2::newMonth()
 {
-    data::Query& h = m_later.Qplatan1;
-    const QString mes = hasRows(h) ? F(h, "mes")->asString() : QString();
-    const QString kroz = hasRows(h) ? F(h, "kroz")->asString() : QString();
-    const QString obvrska = hasRows(h) ? F(h, "obvrska")->asString() : QStringLiteral("101");
-    int year = data::number(m_dm2.Qpl_god, "godina");
-    QString next;
-    if (mes.isEmpty())
-        next = QStringLiteral("01");
-    else if (mes < QLatin1String("12"))
-        next = QStringLiteral("%1").arg(mes.toInt() + 1, 2, 10, QLatin1Char('0'));
-    else {
-        next = QStringLiteral("01");
-        ++year;
-    }
-    run([&] {
-        if (year != data::number(m_dm2.Qpl_god, "godina") && !m_dm2.Qpl_god.locate(QStringLiteral("godina"), year))
-            throw PayrollError(QStringLiteral("Нема месечни параметри за %1 година").arg(year));
-        h.append();
-        if (h.lastOperationAborted())
-            return;
-        F(h, "mes")->setAsString(next);
-        F(h, "kroz")->setAsString(kroz);
-        F(h, "obvrska")->setAsString(obvrska);
-        h.post();
-    });
-    // The employees come from the master: those chosen there are added with
-    // their first period when its window closes.
-    if (f_rab) {
-        f_rab->mestoplata = 2;
-        f_rab->Mrab.emptyTable();
-        f_rab->showNormal();
-        f_rab->raise();
-    }
+    if (fillMonthWindow())
+        f_plnova2->BitBtn2Click();
 }
 
 void Tf_platin2::deleteMonth()
 {
-    if (!hasRows(m_later.Qplatan1) || F(m_later.Qplatan1, "zakl")->asInteger() != 0 || !m_shell.wholeDocument()) {
-        ui::dialogs().message(QStringLiteral("Потребна е дозвола за бришење на цел документ"));
+    if (!fillMonthWindow() || !ui::dialogs().confirm(QStringLiteral("Да се избрише целата пресметка за месецот ?")))
         return;
-    }
-    if (!ui::dialogs().confirm(QStringLiteral("Да се избрише целата пресметка за месецот ?")))
-        return;
-    run([this] { m_later.deleteMonth(); });
+    f_plnova2->BitBtn1Click();
+    // The month window is not shown: what its status bar says shows here.
+    if (const QString said = f_plnova2->StatusBar1->currentMessage(); !said.isEmpty())
+        status(said);
+    f_plnova2->close();
 }
 
 void Tf_platin2::Filter_ded()

@@ -69,6 +69,7 @@ public:
     QPushButton* Button4;           // "Креирање на XML фајл"
     QPushButton* Button5;           // "Нова пресметка"
     QPushButton* Button6;           // "Бриши пресметка !!!"
+    ui::ClickLabel* LinkMonths;     // the month window "Манипулации со плата"
     QPushButton* Button7;           // "Одбитоци"
     QPushButton* ButtonKum;         // "Кумулативен преглед"
     QPushButton* ButtonList;        // "Список"
@@ -154,7 +155,11 @@ public:
     void monthClick(int column);
     void searchExit();
     void searchPick();
+    // "Нова пресметка" and "Бриши пресметка !!!": the month window filled
+    // from the current month runs its forming or its delete (the delete once
+    // confirmed) and closes; "Манипулации" shows it filled.
     void newMonth();
+    void showMonthWindow();
     // A double click on the employee's deduction of the month: the
     // deductions window on that deduction and employee.
     void openDeduction();
@@ -200,6 +205,7 @@ private:
     void status(const QString& text);
     void run(const std::function<void()>& command);
     data::Session session() const;
+    bool fillMonthWindow();
     QString returnFilePath() const;
 
     data::Connection& m_conn;

@@ -74,6 +74,38 @@ Tf_plnova::Tf_plnova(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
     });
 }
 
+NextMonth nextMonth(int year, const QString& mes)
+{
+    if (mes < QLatin1String("12"))
+        return {year, QStringLiteral("%1").arg(mes.toInt() + 1, 2, 10, QLatin1Char('0'))};
+    return {year + 1, QStringLiteral("01")};
+}
+
+void newMonthTold(Dm2Payroll::NewMonthResult result)
+{
+    if (result == Dm2Payroll::NewMonthResult::NoYear)
+        ui::dialogs().message(QStringLiteral("Не постои дефинирана година."));
+    else if (result == Dm2Payroll::NewMonthResult::Exists)
+        ui::dialogs().message(QStringLiteral("Пресметка за овој месец веке постои !"));
+}
+
+bool deleteTold(Dm2Payroll::DeleteResult result, QStatusBar* status)
+{
+    switch (result) {
+    case Dm2Payroll::DeleteResult::NoPermission:
+        status->showMessage(QStringLiteral("Потребна е дозвола за бришење на цел документ"));
+        return false;
+    case Dm2Payroll::DeleteResult::Locked:
+        ui::dialogs().message(QStringLiteral("Месецот е заклучен."));
+        return false;
+    case Dm2Payroll::DeleteResult::NotFound:
+        return false;
+    case Dm2Payroll::DeleteResult::Deleted:
+        break;
+    }
+    return true;
+}
+
 void Tf_plnova::openFrom(int year, const QString& mes, const QString& kroz, const QString& obvrska)
 {
     Edit1->setText(QString::number(year));
@@ -81,13 +113,9 @@ void Tf_plnova::openFrom(int year, const QString& mes, const QString& kroz, cons
     Edit3->setText(kroz);
     Edit7->setText(obvrska);
     CheckCasovi->setChecked(false);
-    if (mes < QLatin1String("12")) {
-        Edit4->setText(QString::number(year));
-        Edit5->setText(QStringLiteral("%1").arg(mes.toInt() + 1, 2, 10, QLatin1Char('0')));
-    } else {
-        Edit4->setText(QString::number(year + 1));
-        Edit5->setText(QStringLiteral("01"));
-    }
+    const NextMonth next = nextMonth(year, mes);
+    Edit4->setText(QString::number(next.year));
+    Edit5->setText(next.mes);
     Edit6->setText(kroz);
     StatusBar1->clearMessage();
     showNormal();
@@ -142,11 +170,7 @@ void Tf_plnova::BitBtn2Click()
     if (m.chosenOnly && chosenEmployees)
         m.chosen = chosenEmployees();
     try {
-        const auto result = m_dm2.createMonth(m, [this](const QString& t) { StatusBar1->showMessage(t); });
-        if (result == Dm2Payroll::NewMonthResult::NoYear)
-            ui::dialogs().message(QStringLiteral("Не постои дефинирана година."));
-        else if (result == Dm2Payroll::NewMonthResult::Exists)
-            ui::dialogs().message(QStringLiteral("Пресметка за овој месец веке постои !"));
+        newMonthTold(m_dm2.createMonth(m, [this](const QString& t) { StatusBar1->showMessage(t); }));
     } catch (const core::KovraError& e) {
         ui::dialogs().warning(e.text());
         return;
@@ -163,19 +187,8 @@ void Tf_plnova::BitBtn1Click()
         ui::dialogs().warning(e.text());
         return;
     }
-    switch (result) {
-    case Dm2Payroll::DeleteResult::NoPermission:
-        StatusBar1->showMessage(QStringLiteral("Потребна е дозвола за бришење на цел документ"));
-        return;
-    case Dm2Payroll::DeleteResult::Locked:
-        ui::dialogs().message(QStringLiteral("Месецот е заклучен."));
-        return;
-    case Dm2Payroll::DeleteResult::NotFound:
-        return;
-    case Dm2Payroll::DeleteResult::Deleted:
+    if (deleteTold(result, StatusBar1))
         close();
-        return;
-    }
 }
 
 void Tf_plnova::FormActivate()

@@ -4,6 +4,7 @@
 // allowances and deductions, a correction payroll for chosen employees
 // ("/123"), and a whole month deleted.
 
+#include "payroll/dm2_payroll.h"
 #include "ui/form.h"
 
 #include <QCheckBox>
@@ -23,7 +24,18 @@ class ClickLabel;
 
 namespace kovra::payroll {
 
-class Dm2Payroll;
+// What the month windows of both payroll generations share: the month after
+// a month ("01" of the next year after "12"), and what they say of a
+// refused new month or of a delete (the missing permission in the window's
+// status bar, a locked month as a message). deleteTold is true when the
+// month was deleted.
+struct NextMonth {
+    int year = 0;
+    QString mes;
+};
+NextMonth nextMonth(int year, const QString& mes);
+void newMonthTold(Dm2Payroll::NewMonthResult result);
+bool deleteTold(Dm2Payroll::DeleteResult result, QStatusBar* status);
 
 class Tf_plnova : public ui::Form {
     Q_OBJECT

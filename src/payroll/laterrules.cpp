@@ -83,4 +83,16 @@ AgreedSearch agreedGross(qint64 target, const std::function<qint64(qint64 gross)
     return s;
 }
 
+bool stillEmployed(const std::vector<MovementSpan>& periods)
+{
+    int left = 0, started = 0;
+    for (const MovementSpan& p : periods) {
+        if (p.sifdviz == u"2" || p.sifdviz == u"6" || p.sifdviz == u"26")
+            left = std::max(left, p.den2);
+        else if (p.sifdviz == u"4")
+            started = std::max(started, p.den1);
+    }
+    return left == 0 || left < started;
+}
+
 } // namespace kovra::payroll

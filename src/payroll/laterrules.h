@@ -5,6 +5,7 @@
 // gross that gives an agreed pay.
 
 #include <QDate>
+#include <QString>
 
 #include <functional>
 #include <vector>
@@ -46,5 +47,18 @@ struct AgreedSearch {
     int steps = 0;
 };
 AgreedSearch agreedGross(qint64 target, const std::function<qint64(qint64 gross)>& resultFor);
+
+// An effective-work period's movement code and days, for the carry-over of
+// a month into the next.
+struct MovementSpan {
+    QString sifdviz;
+    int den1 = 0;
+    int den2 = 0;
+};
+// Whether an employee is still employed at the end of a month by his
+// effective-work periods: L, the last day of a period ending employment
+// (movement "2", "6" or "26"), and S, the first day of a period starting it
+// again (movement "4"), each 0 without one; employed when L is 0 or L < S.
+bool stillEmployed(const std::vector<MovementSpan>& periods);
 
 } // namespace kovra::payroll

@@ -9,6 +9,7 @@
 #include "payroll/f_plati.h"
 #include "payroll/f_pldop.h"
 #include "payroll/f_plnova.h"
+#include "payroll/f_plnova2.h"
 #include "payroll/f_plmat1.h"
 #include "payroll/f_plmat3.h"
 #include "payroll/f_plodbitocin.h"
@@ -57,9 +58,11 @@ void PayrollModule::declareForms(shell::FormList& forms)
         };
         f_plati->mpinStatus = [](const QString& line) { f_mpin->setStatus(line); };
     });
-    // The later payroll's window, opened by "Плати Е-ПДД".
+    // The later payroll's window, opened by "Плати Е-ПДД", and its month
+    // window.
     forms.add(41, [this](ui::FormOwner& owner) {
         owner.create(f_platin2, "f_platin2", m_later().connection(), m_shell, m_dm2(), m_later());
+        owner.create(f_plnova2, "f_plnova2", m_later());
     });
     // The additional calculation and the output-based pay: the entries open
     // from the additional calculation, the kinds from the entries and the

@@ -13,4 +13,14 @@ namespace kovra::payroll {
 // seven characters are not digits of a real date.
 QDate birthDate(const QString& personalNumber);
 
+// The year of birth as the payroll's analysis reads it: the number's
+// characters 5 to 7 taken as the year after 1000 (985 is 1985, 005 is 1005);
+// 0 when they are not three digits.
+int birthYearAfter1000(const QString& personalNumber);
+
+// An employee's age in whole years in `year` for the analysis exports: by
+// the date of birth when it is after 1 January 1900, else by
+// birthYearAfter1000; an age above 90 counts as 45.
+int starost(const QDate& datarg, const QString& personalNumber, int year);
+
 } // namespace kovra::payroll

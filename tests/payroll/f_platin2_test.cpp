@@ -10,6 +10,7 @@
 #include "data/fields.h"
 #include "ledger/dm1_ledger.h"
 #include "payroll/f_platin2.h"
+#include "payroll/f_plnova2.h"
 #include "payroll/f_plodbitocin.h"
 #include "shell/operators.h"
 #include "later_fixture.h"
@@ -142,6 +143,49 @@ TEST_F(LaterWindowTest, TheRoadOfAMonth)
 // "Одбитоци": the employee's deductions of the month with their total, the
 // rows of this year and the last, the loan's remainder, the client's loans
 // not paid off, and a double click that opens the deductions window on one.
+TEST_F(LaterWindowTest, NextMonthFormedAndDeletedThroughTheMonthWindow)
+{
+    MonthParams july = juneMonth();
+    july.mes = QStringLiteral("07");
+    july.denovi = 31;
+    params(july);
+    for (int sifra : {3, 4, 5, 6}) {
+        at(sifra);
+        test::click(window->Button1);
+    }
+    const auto months = std::make_unique<Tf_plnova2>(later);
+    f_plnova2 = months.get();
+    const auto forget = qScopeGuard([] { f_plnova2 = nullptr; });
+
+    // "Нова пресметка": July from June, shown in the window.
+    test::click(window->Button5);
+    EXPECT_EQ(H("vrska")->asString(), QStringLiteral("1#7#2012#07"));
+    EXPECT_EQ(later.Qplatan2.rowCount(), 4);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from platan3 where vrska='1#7#2012#07' and den2=31")), 4);
+    EXPECT_EQ(count(QStringLiteral("select zakl2 from platan1 where vrska='1#7#2012#06'")), 1);
+    EXPECT_FALSE(months->isVisible());
+
+    // "Манипулации" shows it filled from the current month.
+    emit window->LinkMonths->clicked();
+    EXPECT_TRUE(months->isVisible());
+    EXPECT_EQ(months->Edit2->text(), QStringLiteral("07"));
+    EXPECT_EQ(months->Edit5->text(), QStringLiteral("08"));
+    months->close();
+
+    // "Бриши пресметка !!!": confirmed; without the permission it says so
+    // here, with it July goes.
+    ui.dialogs().expectQuestion(ui::Answer::Yes);
+    test::click(window->Button6);
+    EXPECT_EQ(window->StatusBar1->currentMessage(), QStringLiteral("Потребна е дозвола за бришење на цел документ"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from platan1 where vrska='1#7#2012#07'")), 1);
+    shell.setWholeDocument(true);
+    ui.dialogs().expectQuestion(ui::Answer::Yes);
+    test::click(window->Button6);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from platan1 where vrska='1#7#2012#07'")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from platan2 where vrska='1#7#2012#07'")), 0);
+    EXPECT_EQ(H("vrska")->asString(), QStringLiteral("1#7#2012#06"));
+}
+
 TEST_F(LaterWindowTest, DeductionsPageAndItsDoubleClick)
 {
     at(3);

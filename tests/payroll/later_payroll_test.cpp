@@ -450,7 +450,8 @@ TEST_F(LaterPayroll, LocksAndDeletes)
     later.Qplatan2.edit();
     EXPECT_TRUE(later.Qplatan2.lastOperationAborted());
     EXPECT_FALSE(later.deleteEmployee());
-    EXPECT_FALSE(later.deleteMonth());
+    shell.setWholeDocument(true);
+    EXPECT_EQ(later.deleteMonth(Godina, QStringLiteral("06"), {}), Dm2Payroll::DeleteResult::Locked);
     EXPECT_EQ(rows(), (QList<qint64>{1, 2, 2}));
     later.Qplatan1.edit();
     H("zakl2")->setAsInteger(0);
@@ -468,7 +469,7 @@ TEST_F(LaterPayroll, LocksAndDeletes)
     shell.liveServer = [] { return false; };
     later.Qplatan3ef.append();
     EXPECT_TRUE(later.Qplatan3ef.lastOperationAborted());
-    EXPECT_FALSE(later.deleteMonth());
+    EXPECT_EQ(later.deleteMonth(Godina, QStringLiteral("06"), {}), Dm2Payroll::DeleteResult::Locked);
     shell.liveServer = [] { return true; };
 
     // An employee with its periods.
@@ -479,13 +480,13 @@ TEST_F(LaterPayroll, LocksAndDeletes)
     // A failure in the header's delete leaves everything.
     db().exec(QStringLiteral("create trigger platan1_nodelete before delete on platan1 for each row"
                              " signal sqlstate '45000' set message_text = 'injected'"));
-    EXPECT_ANY_THROW(later.deleteMonth());
+    EXPECT_ANY_THROW(later.deleteMonth(Godina, QStringLiteral("06"), {}));
     db().exec(QStringLiteral("drop trigger platan1_nodelete"));
     EXPECT_EQ(rows(), (QList<qint64>{1, 1, 1}));
 
-    EXPECT_TRUE(later.deleteMonth());
+    EXPECT_EQ(later.deleteMonth(Godina, QStringLiteral("06"), {}), Dm2Payroll::DeleteResult::Deleted);
     EXPECT_EQ(rows(), (QList<qint64>{0, 0, 0}));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from pl_odbitok1")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from pl_odbitok1")), 0);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // month headers, employee rows and periods, the deletes of months and of
 // chosen employee rows, the month's calculation, its deduction kinds and
 // rows, credit series and automatic instalments and their removal, agreed
-// pay cancelled (the payroll right f03, work of the year), the tenant's
+// pay cancelled, a month formed from the previous one (the payroll right
+// f03, work of the year), the tenant's
 // working-time types brought in step with the template and their flags, the
 // client's net-per-employee option (f03, beyond any year), the month posted
 // into its voucher (f01) and the default payroll schemes (the schemes'
@@ -142,7 +143,30 @@ TEST(WriteGuardTable, LaterPayroll)
              LaterDesk::addMonth();
              return [d, &c] {
                  d->activate(c.session);
-                 d->later.deleteMonth();
+                 d->shell.setWholeDocument(true);
+                 d->later.deleteMonth(2024, QStringLiteral("05"), {});
+             };
+         }},
+        {"forming a later month from the previous one (formMonth)", "f03", true, false,
+         {"platan1", "platan2", "platan3"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             LaterDesk::addMonth();
+             test::db().exec("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, o_pnz, zdrv, o_zdrv,"
+                             " nevrb, o_nevrb, zzdrv, o_zzdrv, pdan, granica1, pdd1, dosl) values"
+                             " (2024,'06','2024-06',30,160,60000,18.8,50,7.5,50,1.2,50,0.5,50,10,90000,10,0)",
+                             {});
+             test::db().exec("insert into pln_tiprabcas (knig, stip, tiprcas, opis, vocas, procent) values"
+                             " (7,'1','001','Редовна работа',1,100), (7,'2','125','Боледување',1,70)",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 payroll::Dm2LaterPayroll::NewMonth m;
+                 m.sourceYear = m.year = 2024;
+                 m.sourceMes = QStringLiteral("05");
+                 m.mes = QStringLiteral("06");
+                 m.obvrska = QStringLiteral("101");
+                 d->later.formMonth(m);
              };
          }},
         {"later month calculation (NormalnaPlata2)", "f03", true, false, {"platan2"},
