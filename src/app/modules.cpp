@@ -17,6 +17,7 @@
 #include "money/treasury_payroll.h"
 #include "money/obligations_module.h"
 #include "payroll/module.h"
+#include "payrollreports/module.h"
 #include "retail/module.h"
 #include "sales/f_vi_offers.h"
 #include "sales/module.h"
@@ -61,6 +62,9 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                      if (goods::f_vi)
                                                          goods::f_vi->StatusBar1->showMessage(text);
                                                  }),
+        // The annual return per employee, opened by the payroll window.
+        std::make_shared<payrollreports::PayrollReportsModule>(
+            dm.ledger, []() -> payrollreports::Dm2PayrollReports& { return DM2->reports; }),
         // DM3 is made at its place among the windows, before the money windows.
         std::make_shared<money::MoneyModule>(
             dm.shell, dm.ledger, dm.schemes, []() -> money::Dm3Money& { return DM3->money; },

@@ -178,6 +178,8 @@ QList<QStringList> readFixedWidth(const QByteArray& data, const FixedWidthFormat
         QString line = lines.at(n);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        if (format.skipLine && format.skipLine(line))
+            continue;
         if (line.size() != width)
             throw lineError(sourceName, n + 1, QStringLiteral("record is %1 characters wide, expected %2").arg(line.size()).arg(width));
         QStringList values;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kovra::office {
 
 enum class LineEnd { CrLf, Lf };
@@ -26,6 +28,10 @@ struct FixedWidthFormat
     QList<FixedField> fields;
     core::Codepage codepage = core::Codepage::Cp1251;
     LineEnd lineEnd = LineEnd::CrLf;
+    // Lines the reader passes over (blank lines, records of another kind in
+    // a file of several), asked of each line in order but the blank last
+    // ones; unset: none.
+    std::function<bool(const QString& line)> skipLine;
     int recordWidth() const;
 };
 
