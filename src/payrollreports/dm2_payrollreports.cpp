@@ -5,6 +5,7 @@
 #include "data/sql.h"
 #include "payroll/dm2_payroll.h"
 #include "payrollreports/annualreturn.h"
+#include "shell/clients.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::payrollreports {
@@ -35,7 +36,11 @@ Dm2PayrollReports::Dm2PayrollReports(data::Connection& conn, shell::Dm1Shell& sh
 
 data::Session Dm2PayrollReports::session() const { return m_shell.activation.current(); }
 
-data::WriteRule Dm2PayrollReports::writeRule() const { return m_payroll.payrollRule(); }
+// The return is payroll's work of the year: the payroll right.
+data::WriteRule Dm2PayrollReports::writeRule() const
+{
+    return data::WriteRule(session(), data::Right("f03"), data::WriteScope::Year);
+}
 
 QString Dm2PayrollReports::currentVid() const { return data::text(Qpdd_givid, "vid"); }
 
@@ -197,7 +202,7 @@ void Dm2PayrollReports::guardRowChange(Dataset& ds)
 // option, is written at once.
 void Dm2PayrollReports::rowPosted()
 {
-    if (++m_changes > 25 || m_payroll.ap1())
+    if (++m_changes > 25 || m_payroll.clients().clientFlag(QStringLiteral("fl12")) == 1)
         applyRows();
 }
 
