@@ -79,6 +79,9 @@ private:
     int m_records = 0;
 };
 
+// Writes `bytes` to `path` whole or not at all (FileError).
+void saveBytes(const QString& path, const QByteArray& bytes);
+
 // Readers return every record or throw FileError naming the source and the
 // line; nothing of a malformed file is returned. Fixed-width values come
 // without their padding. Either line end is accepted; blank last lines are

@@ -1,6 +1,5 @@
 #include "payrollreports/annualfiles.h"
 
-#include "books/journal_import.h"
 #include "core/codepage.h"
 #include "core/errors.h"
 #include "core/paths.h"
@@ -9,6 +8,7 @@
 #include "data/importedfiles.h"
 #include "data/sql.h"
 #include "office/filenames.h"
+#include "office/textfiles.h"
 #include "office/xml.h"
 #include "payroll/dm2_payroll.h"
 #include "payrollreports/annualreturn.h"
@@ -38,13 +38,6 @@ QString mbEnPart(const QString& part)
 }
 
 QByteArray line(const QString& text) { return core::toCodepage(text, core::Codepage::Cp1251) + "\r\n"; }
-
-void saveFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        throw core::FileError(QStringLiteral("Фајлот не може да се запише"), path);
-}
 
 } // namespace
 
@@ -239,10 +232,10 @@ QString writeReturnFiles(Dm2PayrollReports& dm, const QDate& today)
     if (!QDir().mkpath(folder))
         throw core::FileError(QStringLiteral("Папката не може да се создаде"), folder);
     const QDir dir(folder);
-    saveFile(dir.filePath(QStringLiteral("gi_sumar.txt")), files.sumar);
-    saveFile(dir.filePath(QStringLiteral("gi_poed.txt")), files.poed);
+    office::saveBytes(dir.filePath(QStringLiteral("gi_sumar.txt")), files.sumar);
+    office::saveBytes(dir.filePath(QStringLiteral("gi_poed.txt")), files.poed);
     const QString xml = dir.filePath(QStringLiteral("pddgi.xml"));
-    saveFile(xml, files.xml);
+    office::saveBytes(xml, files.xml);
     return xml;
 }
 
@@ -278,7 +271,7 @@ int importDetailFile(AnnualReturn& ret, Dm2PayrollReports& dm, const QString& pa
         rows << r;
     }
     const data::ImportedFile seen =
-        books::yearImport(dm.session(), QStringLiteral("payrollreports.gi_poed.") + dm.currentVid(), bytes,
+        data::yearImport(dm.session(), QStringLiteral("payrollreports.gi_poed.") + dm.currentVid(), bytes,
                           QFileInfo(path).fileName());
     ret.writeRows(rows, {}, {}, &seen);
     return int(rows.size());

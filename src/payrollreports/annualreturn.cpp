@@ -1,6 +1,5 @@
 #include "payrollreports/annualreturn.h"
 
-#include "books/journal_import.h"
 #include "core/errors.h"
 #include "data/fields.h"
 #include "data/guard.h"
@@ -388,7 +387,7 @@ void AnnualReturn::writeRows(const QList<ReturnRow>& rows, const QString& startV
     data::runTransaction(m_dm.connection(), [&](data::Connection& c) {
         data::guardWrite(c, m_dm.writeRule());
         if (imported && !data::recordImported(c, *imported))
-            throw core::FileError(books::alreadyImported(imported->name));
+            throw core::FileError(data::alreadyImported(imported->name));
         for (const QString& godmes : months)
             c.exec(Sql("delete from pdd_gi where (kcg=?) and (gioz=1) and (vid=?) and (godmes in (?,?))",
                        {s.kcg(), startVid, godmes, godmes + u'*'}));

@@ -7,7 +7,6 @@
 #include "data/sql.h"
 #include "ledger/dm1_ledger.h"
 #include "ledger/masters/lookups.h"
-#include "money/f_plakjanje.h"
 #include "office/desktop.h"
 #include "office/workbook.h"
 #include "payroll/dm2_payroll.h"
@@ -231,14 +230,14 @@ void Tf_pddgi::kindChanged()
         allowanceKindShown(regres);
 }
 
-QList<money::AllowanceLine> Tf_pddgi::allowanceLines()
+QList<Tf_pddgi::PaidAllowance> Tf_pddgi::allowanceLines()
 {
-    QList<money::AllowanceLine> lines;
+    QList<PaidAllowance> lines;
     m_dm.applyRows();
     if (m_dm.currentKod() != QLatin1String("02"))
         return lines;
     data::eachRow(m_dm.Qpdd_gi1, [&lines](data::Dataset& ds) {
-        money::AllowanceLine l;
+        PaidAllowance l;
         l.neto = F(ds, "neto")->asCurrency();
         l.imeprez = F(ds, "imeprez")->asString();
         l.srab = F(ds, "srab")->asInteger();

@@ -22,9 +22,6 @@
 namespace kovra::ledger {
 class Dm1Ledger;
 }
-namespace kovra::money {
-struct AllowanceLine;
-}
 
 namespace kovra::payrollreports {
 
@@ -92,10 +89,16 @@ public:
     AnnualReturn& service() { return m_return; }
 
     // The payments window's "Превземи Регрес" follows the current kind
-    // (shown for kind "02" only); the module wires it.
+    // (shown for kind "02" only); the program wires it.
     std::function<void(bool shown)> allowanceKindShown;
-    // The holiday allowances of the current kind, for the payments window.
-    QList<money::AllowanceLine> allowanceLines();
+    // The holiday allowances of the current kind (kind "02"), for the
+    // payments window: employee, name and net.
+    struct PaidAllowance {
+        int srab = 0;
+        QString imeprez;
+        core::Currency neto;
+    };
+    QList<PaidAllowance> allowanceLines();
     // Today (tests set another).
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 
