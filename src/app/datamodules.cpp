@@ -33,7 +33,8 @@ TDM1::~TDM1()
 TDM2::TDM2(shell::Dm1Shell& shell, shell::Dm1Clients& clients)
     : payroll(data::Connection::main(), shell, clients), archive(data::Connection::main(), shell, payroll),
       money(data::Connection::main(), shell, clients, DM1->ledger, payroll),
-      later(data::Connection::main(), shell, clients, payroll), hr(data::Connection::main(), shell, payroll)
+      later(data::Connection::main(), shell, clients, payroll), hr(data::Connection::main(), shell, payroll),
+      reports(data::Connection::main(), shell, payroll)
 {
 }
 

@@ -34,6 +34,7 @@
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/dm7_payroll.h"
+#include "payrollreports/dm2_payrollreports.h"
 #include "production/dm1_production.h"
 #include "production/dm3_production.h"
 #include "retail/dm1_retail.h"
@@ -100,6 +101,7 @@ public:
     money::Dm2Money money;   // payment lists; reads DM1's current partner
     payroll::Dm2LaterPayroll later;   // the later payroll; reads payroll's years, employees and flags
     hr_assets::Dm2Hr hr;              // the HR records; follows payroll's employees
+    payrollreports::Dm2PayrollReports reports;   // the annual return per employee; reads payroll's sums
 };
 
 // DM3: the cash book, currencies and the own rate list; the customs tariffs;

@@ -12,11 +12,14 @@
 #include "hr_assets/module.h"
 #include "production/module.h"
 #include "ledger/module.h"
+#include "money/f_plakjanje.h"
 #include "money/module.h"
 #include "money/periphery_module.h"
 #include "money/treasury_payroll.h"
 #include "money/obligations_module.h"
 #include "payroll/module.h"
+#include "payrollreports/f_pddgi.h"
+#include "payrollreports/module.h"
 #include "retail/module.h"
 #include "sales/f_vi_offers.h"
 #include "sales/module.h"
@@ -61,6 +64,21 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                      if (goods::f_vi)
                                                          goods::f_vi->StatusBar1->showMessage(text);
                                                  }),
+        // The annual return per employee, opened by the payroll window.
+        // Its kind "02" shows the payments window's "Превземи Регрес", which
+        // takes the kind's allowances.
+        std::make_shared<payrollreports::PayrollReportsModule>(
+            dm.ledger, []() -> payrollreports::Dm2PayrollReports& { return DM2->reports; },
+            [] {
+                using payrollreports::f_pddgi;
+                money::f_plakjanje->allowanceLines = [] {
+                    QList<money::AllowanceLine> lines;
+                    for (const payrollreports::Tf_pddgi::PaidAllowance& a : f_pddgi->allowanceLines())
+                        lines << money::AllowanceLine{a.neto, a.imeprez, a.srab};
+                    return lines;
+                };
+                f_pddgi->allowanceKindShown = [](bool shown) { money::f_plakjanje->Button5->setVisible(shown); };
+            }),
         // DM3 is made at its place among the windows, before the money windows.
         std::make_shared<money::MoneyModule>(
             dm.shell, dm.ledger, dm.schemes, []() -> money::Dm3Money& { return DM3->money; },

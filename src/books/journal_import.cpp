@@ -11,7 +11,6 @@
 #include "ledger/journal/journallines.h"
 #include "ledger/journal/vouchernumbers.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,18 +44,6 @@ QString transferFilePath(const QString& folder)
         if (name.compare(TransferName, Qt::CaseInsensitive) == 0)
             return dir.filePath(name);
     return {};
-}
-
-data::ImportedFile yearImport(const data::Session& s, const QString& import, const QByteArray& bytes,
-                              const QString& name)
-{
-    return {s.knig, s.client, import + u':' + QString::number(s.godina),
-            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()), name};
-}
-
-QString alreadyImported(const QString& name)
-{
-    return QStringLiteral("%1: датотеката е веќе увезена во оваа година").arg(name);
 }
 
 QString subgroupLock(int knig, const QString& podgrupa)
@@ -125,8 +112,8 @@ TransferImportResult TransferImport::run(const QString& path)
     const TransferFile file = readTransfer(bytes, name);
 
     const data::Session& s = m_session;
-    const data::ImportedFile seen = yearImport(s, QStringLiteral("books.nalozi"), bytes, name);
-    const QString already = alreadyImported(name);
+    const data::ImportedFile seen = data::yearImport(s, QStringLiteral("books.nalozi"), bytes, name);
+    const QString already = data::alreadyImported(name);
     if (data::wasImported(m_conn, seen))
         throw core::FileError(already);
 

@@ -22,14 +22,6 @@ QString importFolder();
 // regard to case; empty when there is none.
 QString transferFilePath(const QString& folder);
 
-// The record of an outside file imported by `import` into the session's
-// client-year: the same content is refused there a second time, whatever
-// its name.
-data::ImportedFile yearImport(const data::Session& s, const QString& import, const QByteArray& bytes,
-                              const QString& name);
-// The refusal of a file imported already.
-QString alreadyImported(const QString& name);
-
 // The lock row of the tenant's voucher subgroup `podgrupa`: held while it is
 // looked for and added, so two workstations do not add it twice.
 QString subgroupLock(int knig, const QString& podgrupa);

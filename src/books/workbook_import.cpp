@@ -101,7 +101,7 @@ QByteArray contentOf(const QString& path)
 void recordOnce(data::Connection& c, const data::ImportedFile& seen)
 {
     if (!data::recordImported(c, seen))
-        throw core::FileError(alreadyImported(seen.name));
+        throw core::FileError(data::alreadyImported(seen.name));
 }
 
 std::optional<int> partnerWhere(data::Connection& c, const char* column, const QString& group, const QVariant& value)
@@ -243,9 +243,9 @@ WorkbookResult WorkbookImport::utility(const QString& path, const QString& kcgpn
         throw core::FileError(QStringLiteral("Нема лист %1 во датотеката").arg(sheet), path);
     book.selectSheet(sheet);
     const std::vector<UtilityInvoice> invoices = readUtility(book, file, firstRow, progress);
-    const data::ImportedFile seen = yearImport(m_session, QStringLiteral("books.utility"), bytes, file);
+    const data::ImportedFile seen = data::yearImport(m_session, QStringLiteral("books.utility"), bytes, file);
     if (data::wasImported(m_conn, seen))
-        throw core::FileError(alreadyImported(file));
+        throw core::FileError(data::alreadyImported(file));
 
     const data::Session& s = m_session;
     return data::runTransaction(m_conn, [&](data::Connection& c) {
@@ -346,9 +346,9 @@ WorkbookResult WorkbookImport::sales(const QString& path, const QString& kcgpn)
     const QByteArray bytes = contentOf(path);
     const QString file = QFileInfo(path).fileName();
     const std::vector<SalesRow> rows = readSales(path);
-    const data::ImportedFile seen = yearImport(m_session, QStringLiteral("books.sales"), bytes, file);
+    const data::ImportedFile seen = data::yearImport(m_session, QStringLiteral("books.sales"), bytes, file);
     if (data::wasImported(m_conn, seen))
-        throw core::FileError(alreadyImported(file));
+        throw core::FileError(data::alreadyImported(file));
 
     const data::Session& s = m_session;
     const int month = rows.back().data1.month();
@@ -481,9 +481,9 @@ WorkbookResult WorkbookImport::shop(const QString& path)
     }
     if (lines.empty())
         throw core::FileError(QStringLiteral("Нема ставки во датотеката"), path);
-    const data::ImportedFile seen = yearImport(s, QStringLiteral("books.shop"), bytes, file);
+    const data::ImportedFile seen = data::yearImport(s, QStringLiteral("books.shop"), bytes, file);
     if (data::wasImported(m_conn, seen))
-        throw core::FileError(alreadyImported(file));
+        throw core::FileError(data::alreadyImported(file));
 
     data::Session vs = s;
     vs.grupa_kn = podgrupa.at(0).digitValue();

@@ -1,7 +1,10 @@
 #include "data/importedfiles.h"
 
 #include "data/connection.h"
+#include "data/session.h"
 #include "data/sql.h"
+
+#include <QCryptographicHash>
 
 namespace kovra::data {
 
@@ -18,6 +21,17 @@ bool recordImported(Connection& c, const ImportedFile& f)
                       " values (?,?,?,?,?,now())",
                       {f.knig, f.client, f.kind, f.hash, f.name.left(255)}))
            > 0;
+}
+
+ImportedFile yearImport(const Session& s, const QString& import, const QByteArray& bytes, const QString& name)
+{
+    return {s.knig, s.client, import + u':' + QString::number(s.godina),
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()), name};
+}
+
+QString alreadyImported(const QString& name)
+{
+    return QStringLiteral("%1: датотеката е веќе увезена во оваа година").arg(name);
 }
 
 } // namespace kovra::data

@@ -4,11 +4,13 @@
 // is the same import. The record is written in the transaction that writes
 // what the file brought, and refuses a second writer of the same file.
 
+#include <QByteArray>
 #include <QString>
 
 namespace kovra::data {
 
 class Connection;
+struct Session;
 
 struct ImportedFile {
     int knig = 0;
@@ -24,5 +26,12 @@ bool wasImported(Connection& c, const ImportedFile& f);
 // written) when it was imported already, by this transaction's rivals too
 // (the row's key waits for theirs).
 bool recordImported(Connection& c, const ImportedFile& f);
+
+// The record of an outside file imported by `import` into the session's
+// client-year: the same content is refused there a second time, whatever
+// its name.
+ImportedFile yearImport(const Session& s, const QString& import, const QByteArray& bytes, const QString& name);
+// The refusal of a file imported already.
+QString alreadyImported(const QString& name);
 
 } // namespace kovra::data

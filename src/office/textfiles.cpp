@@ -37,13 +37,6 @@ QByteArray encodeField(const QString& value, core::Codepage codepage, int record
     }
 }
 
-void saveBytes(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw core::FileError(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
-}
-
 QByteArray readBytes(const QString& path)
 {
     QFile file(path);
@@ -73,6 +66,13 @@ core::FileError lineError(const QString& source, int line, const QString& what)
 }
 
 } // namespace
+
+void saveBytes(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw core::FileError(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+}
 
 int FixedWidthFormat::recordWidth() const
 {
@@ -178,6 +178,8 @@ QList<QStringList> readFixedWidth(const QByteArray& data, const FixedWidthFormat
         QString line = lines.at(n);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        if (format.skipLine && format.skipLine(line))
+            continue;
         if (line.size() != width)
             throw lineError(sourceName, n + 1, QStringLiteral("record is %1 characters wide, expected %2").arg(line.size()).arg(width));
         QStringList values;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kovra::office {
 
 enum class LineEnd { CrLf, Lf };
@@ -26,6 +28,10 @@ struct FixedWidthFormat
     QList<FixedField> fields;
     core::Codepage codepage = core::Codepage::Cp1251;
     LineEnd lineEnd = LineEnd::CrLf;
+    // Lines the reader passes over (blank lines, records of another kind in
+    // a file of several), asked of each line in order but the blank last
+    // ones; unset: none.
+    std::function<bool(const QString& line)> skipLine;
     int recordWidth() const;
 };
 
@@ -72,6 +78,9 @@ private:
     QByteArray m_bytes;
     int m_records = 0;
 };
+
+// Writes `bytes` to `path` whole or not at all (FileError).
+void saveBytes(const QString& path, const QByteArray& bytes);
 
 // Readers return every record or throw FileError naming the source and the
 // line; nothing of a malformed file is returned. Fixed-width values come

@@ -443,7 +443,10 @@ void Dm2Payroll::setUpPaidEmployees()
     Qplata12.setSql(QStringList{
         QStringLiteral("select a.sifra, sum(a.zaisplata) as zaisplata, "
                        "max(concat(b.ime,' ',b.prezime)) as imeprez, max(b.pola) as pola, max(b.casned) as casned,"
-                       " min(a.brpri) as brpri from plata2 a"),
+                       " min(a.brpri) as brpri, sum(a.plata_vkup) as bruto, sum(a.vk_odbit) as odbitoci,"
+                       " sum(a.dosl) as danos, sum(a.persdan) as persdan, sum(a.plata_ef+a.nad_iznos) as neto,"
+                       " max(b.mbroj) as embg, max(b.invalid) as invalid, max(b.sopstvenik) as sopstvenik,"
+                       " max(b.z3) as z3, max(a.sif_drug) as sif_drug from plata2 a"),
         QStringLiteral("left outer join pl_rab b on (b.csifra=a.csifra)"),
         QStringLiteral("where (a.vrska=:vrska) and (a.plata_vkup>0)"), QStringLiteral("group by a.sifra"),
         QStringLiteral("order by a.sifra")});

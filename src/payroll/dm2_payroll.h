@@ -76,7 +76,8 @@ public:
     SickLeave sickLeaveOf(const QString& csifra) const;
     data::Query Qvid_doks;      // the tenant's HR document kinds
     data::Query Qvid_doks2;     // all the tenant's document kinds
-    data::Query Qplata12;       // one row per paid employee of a payroll (param vrska): zaisplata, imeprez
+    data::Query Qplata12;       // one row per paid employee of a payroll (param vrska): zaisplata, imeprez, the
+                                // annual return's sums bruto, odbitoci, danos, persdan, neto and the employee's marks
     data::Query Qregres2;       // holiday allowances of the annual return (param kcg) with the employee, by edin, sifra
 
     // ---- mode flags, false at start and cleared when a client is activated

@@ -1,0 +1,42 @@
+#pragma once
+// Payroll reports and income-tax returns as a module: the annual return per
+// employee ("ПДД-ГИ"), which the payroll window opens through
+// openAnnualReturn.
+
+#include "shell/subsystem.h"
+
+#include <functional>
+
+namespace kovra::shell {
+class Dm1Shell;
+}
+namespace kovra::ledger {
+class Dm1Ledger;
+}
+
+namespace kovra::payrollreports {
+
+class Dm2PayrollReports;
+
+class PayrollReportsModule : public shell::Module {
+public:
+    // DM2 is made at its place in the creation order, after the module:
+    // `dm2` reaches its payroll-reports part once it exists. `linkPayments`
+    // joins the window to the payments window's "Превземи Регрес" once every
+    // window exists.
+    PayrollReportsModule(ledger::Dm1Ledger& ledger, std::function<Dm2PayrollReports&()> dm2,
+                         std::function<void()> linkPayments);
+    void declareForms(shell::FormList& forms) override;
+    void install(shell::TGlaven0& main) override;
+
+private:
+    ledger::Dm1Ledger& m_ledger;
+    std::function<Dm2PayrollReports&()> m_dm2;
+    std::function<void()> m_linkPayments;
+};
+
+// The payroll window's "ПДД-ГИ": the annual return of the session's client
+// and year, read afresh, with today's date, shown.
+void openAnnualReturn();
+
+} // namespace kovra::payrollreports
