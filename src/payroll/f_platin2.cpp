@@ -252,6 +252,7 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     Button4 = button("Button4", QStringLiteral("XML"), QStringLiteral("Креирање на XML фајл"));
     Button5 = button("Button5", QStringLiteral("Нова пресметка"), QStringLiteral("Следниот месец од овој"));
     Button6 = button("Button6", QStringLiteral("Бриши пресметка !!!"), QStringLiteral("Бришење на целата пресметка"));
+    LinkMonths = ui::asCommand(create<ui::ClickLabel>("LinkMonths", QStringLiteral("Манипулации")), {}, [this] { showMonthWindow(); });
     Button7 = button("Button7", QStringLiteral("Одбитоци"), QStringLiteral("Кредити и одбитоци на нето"));
     ButtonKum = button("ButtonKum", QStringLiteral("Кумулативен"), QStringLiteral("Кумулативен преглед"));
     ButtonList = button("ButtonList", QStringLiteral("Список"), QStringLiteral("Список по деловни единици"));
