@@ -140,6 +140,9 @@ void Tf_plnova::Label8Click()
     } catch (const core::KovraError& e) {
         ui::dialogs().warning(e.text());
         return;
+    } catch (const std::exception& e) {
+        ui::reportException(e);
+        return;
     }
     if (done.rows > 0 && !done.marksWritten) {
         StatusBar1->showMessage(QStringLiteral("%1 реда; ознаките во %2 не се запишани (само .xlsx се запишува)")
@@ -174,6 +177,9 @@ void Tf_plnova::BitBtn2Click()
     } catch (const core::KovraError& e) {
         ui::dialogs().warning(e.text());
         return;
+    } catch (const std::exception& e) {
+        ui::reportException(e);
+        return;
     }
     close();
 }
@@ -185,6 +191,9 @@ void Tf_plnova::BitBtn1Click()
         result = m_dm2.deleteMonth(Edit1->text().toInt(), Edit2->text(), Edit3->text());
     } catch (const core::KovraError& e) {
         ui::dialogs().warning(e.text());
+        return;
+    } catch (const std::exception& e) {
+        ui::reportException(e);
         return;
     }
     if (deleteTold(result, StatusBar1))

@@ -130,6 +130,9 @@ void Tf_plnova2::BitBtn1Click()
     } catch (const core::KovraError& e) {
         ui::dialogs().warning(e.text());
         return;
+    } catch (const std::exception& e) {
+        ui::reportException(e);
+        return;
     }
     if (deleteTold(result, StatusBar1))
         close();
@@ -158,6 +161,13 @@ void Tf_plnova2::BitBtn2Click()
         newMonthTold(m_later.formMonth(m));
     } catch (const core::KovraError& e) {
         ui::dialogs().warning(e.text());
+        return;
+    } catch (const std::exception& e) {
+        ui::reportException(e);
+        return;
+    } catch (const std::exception& e) {
+        ui::reportException(e);
+        return;
     }
     close();
 }

@@ -12,6 +12,8 @@
 #include "later_fixture.h"
 #include "support/ui_harness.h"
 
+#include <QScopeGuard>
+
 namespace kovra::payroll::testing {
 namespace {
 
@@ -119,8 +121,9 @@ TEST_F(LaterMonths, CarriesTheEmployeesStillEmployedWithTheirPeriods)
     // Only the other payer's period that ran to the end, with its type and contract.
     EXPECT_EQ(in(July, "platan3", "stip='3'"), 1);
     EXPECT_EQ(in(July, "platan3", "stip='3' and sifra=6 and tiprcas='141' and brojdogovor='D6' and den1=1"), 1);
-    // Calculated.
-    EXPECT_EQ(in(July, "platan2", "neto>0"), 10);
+    // Calculated (the small test wages stay under the minimum contribution
+    // base, so the gross is what shows the calculation ran).
+    EXPECT_EQ(in(July, "platan2", "bruto>0"), 10);
     EXPECT_EQ(later.Qplatan1.fieldByName(QStringLiteral("vrska"))->asString(), July);
 
     // Again: refused, nothing added.
@@ -264,9 +267,11 @@ TEST_F(LaterMonths, DeletesEveryRowOfTheMonthsKeyOrNothing)
     // A failure in the middle leaves every row.
     db().exec(QStringLiteral("create trigger pl_dodatok1_nodelete before delete on pl_dodatok1 for each row"
                              " signal sqlstate '45000' set message_text = 'injected'"));
-    ui.dialogs().expectMessage();
-    window.BitBtn1Click();
-    db().exec(QStringLiteral("drop trigger pl_dodatok1_nodelete"));
+    {
+        const auto dropTrigger = qScopeGuard([this] { db().exec(QStringLiteral("drop trigger pl_dodatok1_nodelete")); });
+        ui.dialogs().expectMessage();
+        window.BitBtn1Click();
+    }
     EXPECT_EQ(rows(), all);
     EXPECT_EQ(count(QStringLiteral("select count(*) from log_file where aktivnost='Brisenje na plata'")), 0);
 

@@ -51,6 +51,7 @@ TEST(MpinHandOver, ARenewedCodeIsCopiedOwnerOnlyWhileYoung)
             QFile f(usb.filePath(QStringLiteral("4030999100011") + QLatin1String(ext)));
             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("code");
+            f.flush();   // a write still buffered at close would stamp the file with today
             f.setFileTime(QDateTime(Today.addDays(-daysOld), QTime(12, 0)), QFileDevice::FileModificationTime);
         }
         return usb.filePath(QStringLiteral("4030999100011.loz"));
