@@ -106,9 +106,9 @@ TEST_F(AnnualGatheringTest, GatheringTakesTheRulesAndASecondRunAddsNothing)
     const QStringList expected{
         // Ана: December before counted, March replaced by the 103 payroll.
         "01|2023-12|1|30000|8400|8788|1281|20319",
-        "01|2024-03*|1|10000|2800|0|720|6480",
         // Горан's two March rows as one; Вера, the owner of a "112" client, none.
         "01|2024-03|4|40000|11200|8788|2001|26799",
+        "01|2024-03*|1|10000|2800|0|720|6480",
         // Борис, code 247 gathered from "01": kind "1g" (vid 05), no tax.
         "05|2024-03|2|20000|5600|8788|0|13839",
     };
