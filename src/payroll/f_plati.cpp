@@ -482,6 +482,9 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
         .add(DBEditVidPl)
         .add(DBCheckBox1)
         .add(DBCheckBox3)
+        .stretch();
+    // The month's commands on their own row, right-aligned.
+    form.row()
         .stretch()
         .add(Image4)
         .add(Image5)
@@ -563,20 +566,14 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
     posting.row()
         .labelled(QStringLiteral("Кн. налог за Декларација"), headerEdit("DBEditNalog", "nalog", 90))
         .add(headerEdit("DBEditDataispl", "dataispl", 90))
+        .stretch();
+    posting.row()
         .labelled(QStringLiteral("Книговод. налог за Извод"), headerEdit("DBEditNalogizvod", "nalogizvod", 90))
         .add(headerEdit("DBEditDataizvod", "dataizvod", 90))
         .labelled(QStringLiteral("Опис на извод"), headerEdit("DBEditIzvod", "izvod", 200))
         .stretch();
-    posting.row()
-        .add(Button3)
-        .add(Button4)
-        .add(Button5)
-        .add(Button6)
-        .add(CheckBoxUnits)
-        .add(CheckBoxStatementDed)
-        .add(CheckBoxDeclarationDed)
-        .stretch()
-        .add(LabelBalance);
+    posting.row().add(Button3).add(Button4).add(Button5).add(Button6).stretch().add(LabelBalance);
+    posting.row().add(CheckBoxUnits).add(CheckBoxStatementDed).add(CheckBoxDeclarationDed).stretch();
     posting.add(create<QLabel>("LabelWarning", QStringLiteral("Не контирајте во исто време плата и извод во различни налози !")));
     posting.add(GridKnizi, 1);
     ui::Box schemes = ui::Box::page(PageControl1, new QWidget, QStringLiteral("Шеми"));

@@ -877,8 +877,34 @@ void Tf_platin2::showMonthWindow()
 
 void Tf_platin2::newMonth()
 {
-    if (fillMonthWindow())
-        f_plnova2->BitBtn2Click();
+    if (hasRows(m_later.Qplatan1)) {
+        if (fillMonthWindow())
+            f_plnova2->BitBtn2Click();
+        return;
+    }
+    firstMonth();
+}
+
+// The client's first month has nothing to come from: January of the year,
+// empty, its employees chosen in the master window, each added with its
+// first period when that window closes.
+void Tf_platin2::firstMonth()
+{
+    data::Query& h = m_later.Qplatan1;
+    run([&] {
+        h.append();
+        if (h.lastOperationAborted())
+            return;
+        F(h, "mes")->setAsString(QStringLiteral("01"));
+        F(h, "obvrska")->setAsString(QStringLiteral("101"));
+        h.post();
+    });
+    if (f_rab) {
+        f_rab->mestoplata = 2;
+        f_rab->Mrab.emptyTable();
+        f_rab->showNormal();
+        f_rab->raise();
+    }
 }
 
 void Tf_platin2::deleteMonth()

@@ -157,8 +157,10 @@ public:
     void searchPick();
     // "Нова пресметка" and "Бриши пресметка !!!": the month window filled
     // from the current month runs its forming or its delete (the delete once
-    // confirmed) and closes; "Манипулации" shows it filled.
+    // confirmed) and closes; "Манипулации" shows it filled. A client without
+    // a month gets its first one (firstMonth).
     void newMonth();
+    void firstMonth();
     void showMonthWindow();
     // A double click on the employee's deduction of the month: the
     // deductions window on that deduction and employee.
