@@ -41,6 +41,9 @@ const QString P1 = QStringLiteral("P1");
 struct IssueDesk {
     explicit IssueDesk(WriteCase& c, const char* rights)
     {
+        // The operator's session takes the workstation's item and partner
+        // groups, as logging in on it gives them.
+        c.session.grupap = c.session.grupaf = c.session.client;
         const data::Session& s = c.session;
         Scenario scenario(db());
         scenario.tenant(s.knig).client(s.client, QStringLiteral("Клиент")).year(s.godina).goodsKinds();
