@@ -8,6 +8,7 @@
 #include "bench_payroll_month.h"
 #include "bench_server.h"
 #include "data/connection.h"
+#include "data/fields.h"
 #include "data/sql.h"
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
@@ -83,6 +84,9 @@ int main(int argc, char** argv)
     for (data::Query* q : {&later.Qplatan1, &later.Qpln_mpar, &later.Qplatan2, &later.Qplatan3ef, &later.Qplatan3drorg})
         if (!q->isActive())
             q->open();
+    // The working-time types, as the payroll window's session start opens them.
+    for (data::Query* q : {&later.Qpln_rabcas, &later.Qpln_nadom, &later.Qpln_drug})
+        data::reopen(*q, {{"knig", 1}});
 
     payroll::Dm2LaterPayroll::NewMonth m;
     m.sourceYear = m.year = 2025;

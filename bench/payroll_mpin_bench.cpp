@@ -106,8 +106,9 @@ int main(int argc, char** argv)
     shell.activation.reopenDatasets(shell.session());
     shell.activation.runActivationSteps(false);
     clients.Qclients.locate(QStringLiteral("client"), 2);
-    dm.Qpl_rab.refresh();
-    dm.Qplata1.refresh();
+    // Switching the client closes the client's lists; they open on client 2.
+    for (data::Query* q : {&dm.Qpl_rab, &dm.Qplata1})
+        q->isActive() ? q->refresh() : q->open();
     dm.flagimport = true;
     t.restart();
     for (int i = 0; i < paths.size(); ++i) {
