@@ -18,6 +18,7 @@
 #include "money/treasury_payroll.h"
 #include "money/obligations_module.h"
 #include "payroll/module.h"
+#include "payroll/f_plati.h"
 #include "payrollreports/f_pddgi.h"
 #include "payrollreports/module.h"
 #include "retail/module.h"
@@ -64,8 +65,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                      if (goods::f_vi)
                                                          goods::f_vi->StatusBar1->showMessage(text);
                                                  }),
-        // The annual return per employee, opened by the payroll window.
-        // Its kind "02" shows the payments window's "Превземи Регрес", which
+        // The annual return per employee, opened by the payroll window's
+        // "ПДД-ГИ". Its kind "02" shows the payments window's "Превземи Регрес", which
         // takes the kind's allowances.
         std::make_shared<payrollreports::PayrollReportsModule>(
             dm.ledger, []() -> payrollreports::Dm2PayrollReports& { return DM2->reports; },
@@ -78,6 +79,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                     return lines;
                 };
                 f_pddgi->allowanceKindShown = [](bool shown) { money::f_plakjanje->Button5->setVisible(shown); };
+                // The payroll window's "ПДД-ГИ".
+                payroll::f_plati->onAnnualReturn = [] { payrollreports::openAnnualReturn(); };
             }),
         // DM3 is made at its place among the windows, before the money windows.
         std::make_shared<money::MoneyModule>(

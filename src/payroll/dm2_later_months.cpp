@@ -110,15 +110,17 @@ Dm2Payroll::NewMonthResult Dm2LaterPayroll::formMonth(const NewMonth& m)
             data::guardWrite(c, laterRule(data::WriteScope::Year));
             // The source is locked first, then read: its rows cannot change
             // under the carry-over (their writes share-lock the header).
-            if (sourceFound) {
+            if (sourceFound)
                 c.scalar(data::Sql("select zakl2 from platan1 where vrska=? for update", {source}));
+            // Another workstation may have made the month meanwhile: then
+            // nothing is written, the source not locked either.
+            if (m.calculation
+                && c.scalar(data::Sql("select count(*) from platan1 where vrska=? for update", {target})).toInt() > 0)
+                return Result::Exists;
+            if (sourceFound)
                 c.exec(data::Sql("update platan1 set zakl2=1 where vrska=?", {source}));
-            }
             if (!m.calculation)
                 return Result::Created;
-            // Another workstation may have made the month meanwhile.
-            if (c.scalar(data::Sql("select count(*) from platan1 where vrska=? for update", {target})).toInt() > 0)
-                return Result::Exists;
             const std::vector<IncomingEmployee> employees = incomingOf(c, m, sourceFound && carry ? source : QString(),
                                            firstFound ? firstGeneration : QString());
             Qplatan1.append();

@@ -165,9 +165,6 @@ void Tf_plnova2::BitBtn2Click()
     } catch (const std::exception& e) {
         ui::reportException(e);
         return;
-    } catch (const std::exception& e) {
-        ui::reportException(e);
-        return;
     }
     close();
 }

@@ -12,8 +12,14 @@ namespace kovra::payroll {
 void startMpinClient()
 {
     const QString program = core::Settings::instance().value(QStringLiteral("programs.mpin_client")).trimmed();
-    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+    if (program.isEmpty()) {
+        ui::dialogs().warning(QStringLiteral("Не е поставен МПИН клиентскиот софтвер (поставка programs.mpin_client)."));
         return;
+    }
+    if (!QFileInfo(program).isExecutable()) {
+        ui::dialogs().warning(QStringLiteral("Не постои МПИН клиентскиот софтвер %1").arg(program));
+        return;
+    }
     try {
         office::Desktop::instance().startProgram(program, {});
     } catch (const core::KovraError& e) {

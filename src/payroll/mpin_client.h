@@ -1,7 +1,7 @@
 #pragma once
 // The tax office's client program for the monthly return: started from the
 // setting programs.mpin_client (an absolute path, no arguments); unset or
-// not there, nothing happens.
+// not there, a message says so and nothing starts.
 
 namespace kovra::payroll {
 

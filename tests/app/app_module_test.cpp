@@ -6,6 +6,8 @@
 #include "app/datamodules.h"
 #include "core/formats.h"
 #include "goods/f_vi.h"
+#include "payroll/f_plati.h"
+#include "payrollreports/f_pddgi.h"
 #include "shell/glaven0.h"
 #include "support/program_run.h"
 #include "support/testdb.h"
@@ -107,6 +109,20 @@ TEST_F(ModuleTest, OpeningTheMaterialRecordsSetsBothPeriodsToTheYear)
     EXPECT_EQ(goods::f_vi->MaskEdit6->text(), to);
     EXPECT_EQ(outgoingFrom->text(), from);
     EXPECT_EQ(outgoingTo->text(), to);
+}
+
+// The payroll window's "ПДД-ГИ" opens the annual return per employee.
+TEST_F(ModuleTest, ThePayrollWindowsMenuOpensTheAnnualReturn)
+{
+    test::wipeTables();
+    const app::BootstrapResult first =
+        app::bootstrapInstallation(test::db(), run().workDir(), QDate::currentDate().year());
+    run().createForms([](app::TDM1& dm) { return app::programModules(dm); });
+    ASSERT_TRUE(run().startAndLogIn(first.adminName, first.adminPassword.toLower()));
+    emit payroll::f_plati->MenuMpin->aboutToShow();
+    ASSERT_TRUE(payroll::f_plati->N_pddgi->isEnabled());
+    payroll::f_plati->N_pddgi->trigger();
+    EXPECT_TRUE(payrollreports::f_pddgi->isVisible());
 }
 
 } // namespace

@@ -353,7 +353,13 @@ TEST_F(CollectiveWindow, TheSummaryReportListsTheSubsidiariesOfThePayment)
 
 TEST_F(CollectiveWindow, TheClientProgramStartsOnlyWhenItIsThere)
 {
-    core::Settings::instance().setValue(QStringLiteral("programs.mpin_client"), folder->path() + QStringLiteral("/nema"));
+    // Unset or not there: said, nothing started.
+    core::Settings::instance().setValue(QStringLiteral("programs.mpin_client"), QString());
+    ui.dialogs().expectMessage(QStringLiteral("Не е поставен МПИН клиентскиот софтвер (поставка programs.mpin_client)."));
+    window->Image4Click();
+    const QString missing = folder->path() + QStringLiteral("/nema");
+    core::Settings::instance().setValue(QStringLiteral("programs.mpin_client"), missing);
+    ui.dialogs().expectMessage(QStringLiteral("Не постои МПИН клиентскиот софтвер ") + missing);
     window->Image4Click();
     EXPECT_TRUE(ui.desktop().started.isEmpty());
     core::Settings::instance().setValue(QStringLiteral("programs.mpin_client"), QStringLiteral("/bin/true"));
