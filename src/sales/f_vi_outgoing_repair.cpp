@@ -263,12 +263,36 @@ void OutgoingTab::Button175Click()
     for (int r = list.currentRow(); r < list.rowCount(); ++r)
         keys << list.valueAt(r, F(list, "dokbroj1")->index()).toString();
     ui::Progress progress(&m_vi, Button175->text(), QStringLiteral("Документ %1 од %2"));
+    RepairOutcome out;
     int done = 0;
-    const RepairOutcome out = repriceDocuments(m_goods.connection(), m_goods.writer(), keys, RepairScope::AllLines,
-                                               {}, [&](qint64 broj) {
-                                                   progress.step(done++, int(keys.size()));
-                                                   m_vi.StatusBar1->showMessage(QString::number(broj));
-                                               });
+    for (const QString& key : keys) {
+        // A document of a price group takes the group's selling prices into
+        // its lines first, which runs the lines' own rules: it is opened and
+        // repriced as "*" does. The others are repriced by statement.
+        const QString group =
+            m_goods.connection().scalar(data::Sql("select coalesce(cg2,'') from dok1 where dokbroj1=?", {key}))
+                .toString()
+                .trimmed();
+        if (digitGroup(group) && list.locate(QStringLiteral("dokbroj1"), key)) {
+            progress.step(done++, int(keys.size()));
+            m_vi.StatusBar1->showMessage(text(m_goods.Qizlez1, "broj"));
+            if (!text(m_goods.Qizlez1, "nalog").trimmed().isEmpty()) {
+                ++out.skipped;
+                continue;
+            }
+            Label308Click();
+            ++out.documents;
+            continue;
+        }
+        const RepairOutcome one = repriceDocuments(m_goods.connection(), m_goods.writer(), {key},
+                                                   RepairScope::AllLines, {}, [&](qint64 broj) {
+                                                       progress.step(done++, int(keys.size()));
+                                                       m_vi.StatusBar1->showMessage(QString::number(broj));
+                                                   });
+        out.documents += one.documents;
+        out.lines += one.lines;
+        out.skipped += one.skipped;
+    }
     afterWalk(QStringLiteral("Пресметани документи: %1").arg(out.documents), out.skipped);
 }
 

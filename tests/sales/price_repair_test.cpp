@@ -198,6 +198,22 @@ TEST_F(PriceRepairTabTest, RecalculatingFromTheLastDocumentChangesOnlyIt)
               u"110.00");
 }
 
+TEST_F(PriceRepairTabTest, RecalculatingTakesADocumentsPriceGroupIntoItsLines)
+{
+    const qint64 plain = seededLine(seededDocument(M1, "isk", 1), "A1", QStringLiteral("kol0=1, kol_iz=1, cena_m1=33"));
+    const QString grouped = seededDocument(M1, "isk", 2, QStringLiteral("cg2='3'"));
+    const qint64 line = seededLine(grouped, "A1", QStringLiteral("kol0=2, kol_iz=2, cena_m1=33, cena02=1, iznos02=2"));
+    openKind(QStringLiteral("isk"));
+    ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 1));
+    outgoing->Button175Click();
+    EXPECT_EQ(price(plain), u"110.00");
+    EXPECT_EQ(price(line), u"110.00");
+    // A1's cena3, and the line's amount after it.
+    EXPECT_EQ(storedField(QStringLiteral("dok2"), grouped, "cena02"), u"130.00");
+    EXPECT_EQ(storedField(QStringLiteral("dok2"), grouped, "iznos02"), u"260.00");
+    EXPECT_EQ(vi->StatusBar1->currentMessage(), QStringLiteral("Пресметани документи: 2"));
+}
+
 TEST_F(PriceRepairTabTest, PriceGroupFromTheReceivingWarehouseAndIntoTheLines)
 {
     db().exec(data::Sql("update mag set cgrupa='3' where cmag=?", {goods::cmag(Knig, Client, P1)}));
