@@ -57,10 +57,10 @@ QImage LaterPayslips::chart(int year, int month, int days) const
     ui::TimeChart chart;
     chart.setRange(first, first.addDays(std::clamp(days, 28, 31) - 1), QStringLiteral("dd-MM"));
     chart.setBars(bars);
-    chart.setBarHeight(22);
+    chart.setBarHeight(18);
     chart.setFade(QColor(0xc0, 0xc0, 0xc0), Qt::white);
     chart.setDayGrid(true);
-    return chart.render(QSize(1600, 120 + nn * 30));
+    return chart.render(QSize(1000, 70 + nn * 26));
 }
 
 report::PreparedReport LaterPayslips::prepare(int sifra)

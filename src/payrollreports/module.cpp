@@ -7,6 +7,8 @@
 #include "data/fields.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/f_plati.h"
+#include "payroll/f_platin2.h"
+#include "payrollreports/laterpayslips.h"
 #include "ui/dialogs.h"
 
 namespace kovra::payrollreports {
@@ -51,6 +53,10 @@ void PayrollReportsModule::install(shell::TGlaven0&)
     f_plati->onMailAll = [&slips](const QString& from, const QString& to) { slips.mailAll(from, to); };
     f_plati->onPdfAll = [&slips] { slips.pdfAll(); };
     f_plati->onPayCard = [this](int print, const QString& months) { m_payCard->show(PayCardPrint(print), months); };
+    if (payroll::f_platin2) {
+        m_laterPayslips = std::make_unique<LaterPayslips>(dm.payslips, pay, payroll::f_platin2->later());
+        payroll::f_platin2->onPayslip = [this](int sifra, int kade) { m_laterPayslips->Isp_Listin2(sifra, kade); };
+    }
 }
 
 void openAnnualReturn()

@@ -21,6 +21,7 @@ namespace kovra::payrollreports {
 class Dm2PayrollReports;
 class Payslips;
 class PayCard;
+class LaterPayslips;
 
 class PayrollReportsModule : public shell::Module {
 public:
@@ -40,6 +41,7 @@ private:
     std::function<void()> m_linkPayments;
     std::unique_ptr<Payslips> m_payslips;
     std::unique_ptr<PayCard> m_payCard;
+    std::unique_ptr<LaterPayslips> m_laterPayslips;
 };
 
 // The payroll window's "ПДД-ГИ": the annual return of the session's client

@@ -7,7 +7,10 @@
 
 #include "ledger/reports/reps.h"
 #include "office/mail.h"
+#include "payroll/dm2_later.h"
 #include "payrollreports/gantt.h"
+#include "payrollreports/laterpayslips.h"
+#include "report/exports.h"
 #include "payrollreports/paycard.h"
 #include "payrollreports/payslips.h"
 
@@ -215,6 +218,9 @@ TEST_F(PayslipTest, PdfPerEmployeeAndTheFolderShown)
 {
     const payrollreports::Payslips::BulkSummary s = slips.pdfAll();
     ASSERT_EQ(s.files.size(), 4);
+    const QString dir = qEnvironmentVariable("KOVRA_SHOT_DIR");
+    if (!dir.isEmpty())
+        QFile::copy(s.files.first(), dir + QStringLiteral("/frxRIsp_list.pdf"));
     const QString marko = temp.path() + QStringLiteral("/Isplatno liste 2024-03 12  PETROVSKI MARKO.pdf");
     ASSERT_TRUE(QFileInfo::exists(marko));
     const QString text = pdfText(marko);
@@ -358,6 +364,68 @@ TEST_F(PayslipTest, CardAndCertificateOverTheLastMonths)
     db().exec(data::Sql("update pl_rab set pola=0 where sifra=12"));
     (void)card.prepare(payrollreports::PayCardPrint::Certificate, QStringLiteral("12"));
     EXPECT_EQ(F(reps->Mtemp, "izn2")->asInteger(), 40);
+}
+
+TEST_F(PayslipTest, LaterPayslipHasAPagePerEmployeeWithItsChart)
+{
+    payroll::Dm2LaterPayroll later{db(), shell, clients, payroll};
+    const QString june = QStringLiteral("1#1#2024#06");
+    db().exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi, pnz, zdrv, nevrb, zzdrv, pdan)"
+                        " values (2024, '06', '2024-06', 30, 160, 18.8, 7.5, 1.2, 0.5, 10)"));
+    db().exec(data::Sql("insert into praznici (data, opis) values ('2024-06-17', 'Курбан Бајрам')"));
+    insert(QStringLiteral("platan1"), {{"knig", Knig}, {"client", Client}, {"godina", 2024}, {"kcg", "1#1#2024"},
+                                       {"mes", "06"}, {"godmes", "2024-06"}, {"vrska", june}});
+    for (const auto& [stip, tiprcas, opis] : {std::tuple{"1", "001", "Редовна работа"}, {"2", "125", "Боледување до 30 дена"}})
+        insert(QStringLiteral("pln_tiprabcas"), {{"knig", Knig}, {"stip", stip}, {"tiprcas", tiprcas}, {"opis", opis},
+                                                 {"vocas", 1}, {"procent", 100}});
+    insert(QStringLiteral("pln_dvizenje"), {{"sifdviz", "10"}, {"opis", "Засновање на работен однос"}});
+    for (int sifra : {5, 12}) {
+        const QString row = june + QStringLiteral("#%1").arg(sifra);
+        insert(QStringLiteral("platan2"), {{"vrska", june}, {"sifra", sifra}, {"csifra", QStringLiteral("1#1#%1").arg(sifra)},
+                                           {"vrska2", row}, {"casovi", 120}, {"casbol", 40}, {"st_den", 30},
+                                           {"brutopres", 60000}, {"neto", 42000}, {"netoefekt", 42000}});
+        const struct {
+            const char* stip;
+            const char* tiprcas;
+            int den1, den2;
+        } periods[] = {{"1", "001", 1, 14}, {"2", "125", 10, 20}, {"1", "001", 21, 30}};
+        for (const auto& p : periods)
+            insert(QStringLiteral("platan3"), {{"vrska", june}, {"vrska2", row}, {"sifra", sifra}, {"stip", p.stip},
+                                               {"tiprcas", p.tiprcas}, {"sifdviz", "10"}, {"den1", p.den1},
+                                               {"den2", p.den2}, {"denovi", p.den2 - p.den1 + 1},
+                                               {"casovi", 8 * (p.den2 - p.den1 + 1)}, {"bruto", 1000}});
+    }
+    data::reopen(later.Qplatan1, {{"kcg", "1#1#2024"}});
+    ASSERT_TRUE(later.Qplatan1.locate(QStringLiteral("vrska"), june));
+    later.Qplatan2.open();
+    ASSERT_EQ(later.Qplatan2.recordCount(), 2);
+
+    payrollreports::LaterPayslips printer{dm.payslips, payroll, later};
+    const report::PreparedReport all = printer.prepare(0);
+    ASSERT_EQ(all.pageCount(), 2);
+    const QString first = all.pageText(0).join(u' ');
+    EXPECT_TRUE(first.contains(QStringLiteral("Исплатен лист за пресметка на плата број 5"))) << qPrintable(first);
+    EXPECT_TRUE(first.contains(QStringLiteral("Ефективна работа")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Надоместок на плата")));
+    EXPECT_FALSE(first.contains(QStringLiteral("Плаќање од друг орган")));
+    EXPECT_TRUE(first.contains(QStringLiteral("17 Курбан Бајрам")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Засновање на работен однос")));
+    EXPECT_EQ(printer.prepare(12).pageCount(), 1);
+    // The chart: three bars, the compensation overlapping the first period.
+    ASSERT_TRUE(dm.payslips.Mplgraf.locate(QStringLiteral("sifra"), 12));
+    EXPECT_EQ(data::number(dm.payslips.Mplgraf, "nn"), 2);
+    EXPECT_EQ(data::text(dm.payslips.Mplgraf, "t1"), QStringLiteral("Засновање на работен однос"));
+    EXPECT_EQ(data::text(dm.payslips.Mplgraf, "t2"), QStringLiteral("Боледување"));
+    bool picture = false;
+    for (const auto& item : all.pages.at(0).items)
+        picture = picture || item.kind == report::PreparedItem::Kind::Image;
+    EXPECT_TRUE(picture);
+
+    const QString dir = qEnvironmentVariable("KOVRA_SHOT_DIR");
+    if (!dir.isEmpty())
+        report::exportImages(all, dir + QStringLiteral("/frxRIsplist.png"), QStringLiteral("PNG"), 110);
+    for (data::Query* q : {&later.Qplatan2, &later.Qpln_mpar, &later.Qplatan1})
+        q->close();
 }
 
 } // namespace
