@@ -7,6 +7,7 @@
 #include "payroll/dm2_payroll.h"
 #include "payrollreports/dm2_payslips.h"
 #include "payrollreports/gantt.h"
+#include "payrollreports/payslips.h"
 #include "report/datasource.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
@@ -181,11 +182,7 @@ report::PreparedReport LaterPayslips::prepare(int sifra)
 
         const QString csifra = data::text(rows, "csifra");
         data::reopen(m_dm.Qpl_odb8, {{"csifra", csifra}, {"vrska", data::text(header, "vrska")}});
-        auto lines = [](data::Query& q, const char* field, bool amount) {
-            QStringList out;
-            data::eachRow(q, [&](data::Dataset&) { out << (amount ? money(q, field) : data::text(q, field)); });
-            return out.join(u'\n');
-        };
+        const auto lines = columnLines;
         v << lines(m_dm.Qpl_odb8, "fir_ime", false) << lines(m_dm.Qpl_odb8, "partija", false)
           << lines(m_dm.Qpl_odb8, "obvrska", true) << lines(m_dm.Qpl_odb8, "iznos", true)
           << lines(m_dm.Qpl_odb8, "ostatok", true);

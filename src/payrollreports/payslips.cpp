@@ -68,6 +68,15 @@ QString payslipFileName(PayslipMode mode, const QString& godmes, int sifra, cons
     return name + QStringLiteral(".pdf");
 }
 
+QString columnLines(data::Dataset& rows, const char* field, bool amount)
+{
+    QStringList out;
+    data::eachRow(rows, [&](data::Dataset& ds) {
+        out << (amount ? core::formatFloat(QStringLiteral("#,##0"), data::amount(ds, field)) : data::text(ds, field));
+    });
+    return out.join(u'\n');
+}
+
 int wholeNumberOf(const QString& text, const QString& boxName)
 {
     bool ok = false;
@@ -126,14 +135,7 @@ report::PreparedReport Payslips::prepare(int sifra)
     const int own = rows.fieldNames().size();
     const bool dataprint = clients.clientFlag(QStringLiteral("dataprint")) == 1;
 
-    auto lines = [](data::Query& q, const char* field, bool money) {
-        QStringList out;
-        data::eachRow(q, [&](data::Dataset&) {
-            out << (money ? core::formatFloat(QStringLiteral("#,##0"), data::amount(q, field))
-                          : data::text(q, field));
-        });
-        return out.join(u'\n');
-    };
+    const auto lines = columnLines;
 
     for (int r = 0; r < rows.rowCount(); ++r) {
         QVariantList v;

@@ -10,6 +10,9 @@
 
 #include <functional>
 
+namespace kovra::data {
+class Dataset;
+}
 namespace kovra::payroll {
 class Dm2Payroll;
 }
@@ -25,6 +28,11 @@ enum class PayslipMode { Screen = 0, PdfAndMail = 1, PdfOnly = 2 };
 // the payment number unless it is "1".
 QString payslipFileName(PayslipMode mode, const QString& godmes, int sifra, const QString& brpri,
                         const QString& prezime, const QString& ime);
+
+// The values of `field` over the rows of `rows`, one a line (amounts as
+// whole numbers with thousands separators): a sub-list printed as columns
+// of lines.
+QString columnLines(data::Dataset& rows, const char* field, bool amount);
 
 // A box of the window that must hold a whole number; the message names it.
 int wholeNumberOf(const QString& text, const QString& boxName);

@@ -4,6 +4,7 @@
 
 #include "annual_fixture.h"
 #include "../office/loopback_servers.h"
+#include "support/print_text.h"
 
 #include "ledger/reports/reps.h"
 #include "office/mail.h"
@@ -16,7 +17,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -27,22 +27,26 @@ using payrollreports::PayslipMode;
 
 const QString March = QStringLiteral("1#1#2024#03");
 
-QString pdfText(const QString& path)
-{
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
-}
-
-QString allText(const report::PreparedReport& r)
-{
-    QStringList out;
-    for (int p = 0; p < r.pageCount(); ++p)
-        out << r.pageText(p).join(u' ');
-    return out.join(u'\n');
-}
+// A mail server on the loopback for `messages` messages, in place as the mailer.
+struct MailSink {
+    explicit MailSink(int messages) : sink(messages)
+    {
+        office::SmtpConfig config;
+        config.host = QStringLiteral("127.0.0.1");
+        config.port = sink.port();
+        config.from = QStringLiteral("plati@primer.mk");
+        mailer = std::make_unique<office::SmtpMailer>(config, 10000);
+        office::Mailer::setInstance(mailer.get());
+    }
+    ~MailSink() { office::Mailer::setInstance(nullptr); }
+    QList<ReceivedMail> messages()
+    {
+        sink.finish();
+        return sink.messages();
+    }
+    SmtpSink sink;
+    std::unique_ptr<office::SmtpMailer> mailer;
+};
 
 class PayslipTest : public AnnualReturnTest {
 protected:
@@ -234,18 +238,12 @@ TEST_F(PayslipTest, PdfPerEmployeeAndTheFolderShown)
 TEST_F(PayslipTest, MailGoesOncePerEmployeeInTheRange)
 {
     // Positions: 5 first, 7 second, 9 third, 12 fourth.
-    SmtpSink sink(2);
-    office::SmtpConfig config;
-    config.host = QStringLiteral("127.0.0.1");
-    config.port = sink.port();
-    config.from = QStringLiteral("plati@primer.mk");
-    office::SmtpMailer mailer(config, 10000);
-    office::ScopedMailer scoped(mailer);
+    MailSink sink(2);
     dialogs().expectQuestion(ui::Answer::Yes, QStringLiteral("на 2 вработени"));
     const payrollreports::Payslips::BulkSummary s = slips.mailAll(QStringLiteral("2"), QStringLiteral("3"));
-    sink.finish();
-    ASSERT_EQ(sink.messages().size(), 1);
-    const ReceivedMail& m = sink.messages().first();
+    const QList<ReceivedMail> received = sink.messages();
+    ASSERT_EQ(received.size(), 1);
+    const ReceivedMail& m = received.first();
     EXPECT_EQ(m.recipients, QStringList{"<bojan@primer.mk>"});
     EXPECT_TRUE(m.data.contains("Isplatno liste 2024-03 7 .pdf")) << m.data.left(2000).toStdString();
     EXPECT_TRUE(m.data.contains("application/pdf"));
@@ -262,20 +260,14 @@ TEST_F(PayslipTest, MailGoesOncePerEmployeeInTheRange)
 
 TEST_F(PayslipTest, MailSubjectCarriesTheMonth)
 {
-    SmtpSink sink(1);
-    office::SmtpConfig config;
-    config.host = QStringLiteral("127.0.0.1");
-    config.port = sink.port();
-    config.from = QStringLiteral("plati@primer.mk");
-    office::SmtpMailer mailer(config, 10000);
-    office::ScopedMailer scoped(mailer);
+    MailSink sink(1);
     locate(12);
     const payrollreports::Payslips::Result r = slips.Isp_Listi(12, PayslipMode::PdfAndMail);
-    sink.finish();
+    const QList<ReceivedMail> received = sink.messages();
     EXPECT_EQ(r.outcome, payrollreports::Payslips::Outcome::Sent);
-    ASSERT_EQ(sink.messages().size(), 1);
+    ASSERT_EQ(received.size(), 1);
     // The subject's encoded words put together.
-    const QByteArray mime = sink.messages().first().data;
+    const QByteArray mime = received.first().data;
     QByteArray subject;
     const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?="));
     const QString head = QString::fromLatin1(mime.left(mime.indexOf("\r\nDate:")));
