@@ -19,7 +19,6 @@
 #include "sales/invoicemail.h"
 #include "sales/outgoing_fixture.h"
 #include "shell/f_mail.h"
-#include "support/print_text.h"
 #include "support/recording_desktop.h"
 
 #include <QFile>
@@ -172,8 +171,22 @@ TEST_F(ObligationWindowTest, RunInvoicesAreMailedToPartnersWithAnAddress)
     EXPECT_TRUE(mailer.sent.empty());
 }
 
-using test::allText;
-using test::pdfText;
+QString allText(const report::PreparedReport& r)
+{
+    QStringList out;
+    for (int p = 0; p < r.pageCount(); ++p)
+        out << r.pageText(p).join(u' ');
+    return out.join(u'\n');
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+}
 
 TEST_F(ObligationWindowTest, RunInvoicesOfTheDatePrintedAndSavedAsPdfWithinTheRange)
 {
