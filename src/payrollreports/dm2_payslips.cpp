@@ -111,8 +111,18 @@ Dm2Payslips::Dm2Payslips(data::Connection& conn, shell::Dm1Shell& shell) : m_con
                       {"dzdrav12", "dzdrav1", "dzdrav2"},
                       {"nevrab12", "nevrab1", "nevrab2"}});
     Qprosek2.setObjectName(QStringLiteral("Qprosek2"));
-    Qprosek2.setSql(QStringList{QStringLiteral("select a.*, h.godmes, h.godina as hgodina, h.obvrska from plata5 a"),
-                                QStringLiteral("join plata1 h on (h.vrska=a.vrska)"), months,
+    // The hours of a kind count as far as the tenant weights the kind (plata4.casN).
+    QStringList hours, amounts;
+    for (int k = 0; k < 12; ++k) {
+        const QString n = QString::number(k);
+        hours << QStringLiteral("a.cas") + n + QStringLiteral("*coalesce(w.cas") + n + QStringLiteral(",0)");
+        amounts << QStringLiteral("a.izn") + n;
+    }
+    Qprosek2.setSql(QStringList{QStringLiteral("select a.*, h.godmes, h.godina as hgodina, h.obvrska, ") + hours.join(u'+')
+                                    + QStringLiteral(" as vkupcas, ") + amounts.join(u'+')
+                                    + QStringLiteral(" as vkupiznos from plata5 a"),
+                                QStringLiteral("join plata1 h on (h.vrska=a.vrska)"),
+                                QStringLiteral("left outer join plata4 w on (w.knig=h.knig)"), months,
                                 QStringLiteral("order by h.godmes, h.obvrska, h.kroz")});
 
     Qpln_graf.setObjectName(QStringLiteral("Qpln_graf"));

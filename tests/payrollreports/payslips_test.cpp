@@ -339,6 +339,17 @@ TEST_F(PayslipTest, CardAndCertificateOverTheLastMonths)
         EXPECT_FALSE(cardText.contains(QLatin1String(never))) << never;
     EXPECT_TRUE(cardText.contains(QStringLiteral("Збир")));
 
+    // The hours card: kinds weighted 0 are no hours.
+    insert(QStringLiteral("plata4"), {{"knig", Knig}, {"cas0", 1}, {"cas3", 0}});
+    insert(QStringLiteral("plata5"), {{"vrska", jan25}, {"sifra", 12}, {"csifra", "1#1#12"}, {"brpri", "1"},
+                                      {"cas0", 160}, {"izn0", 30000}, {"cas3", 16}, {"izn3", 1001}});
+    const report::PreparedReport hours = card.prepare(payrollreports::PayCardPrint::Hours, QStringLiteral("12"));
+    data::Query& q2 = dm.payslips.Qprosek2;
+    ASSERT_EQ(q2.recordCount(), 1);
+    EXPECT_EQ(data::amount(q2, "vkupcas"), core::Currency::fromUnits(160));
+    EXPECT_EQ(data::amount(q2, "vkupiznos"), core::Currency::fromUnits(31001));
+    EXPECT_TRUE(allText(hours).contains(QStringLiteral("Во државен празник"))) << qPrintable(allText(hours));
+
     auto certificate = [&](const QString& months) {
         (void)card.prepare(payrollreports::PayCardPrint::Certificate, months);
         return std::pair(F(reps->Mtemp, "izn1")->isNull() ? QString() : F(reps->Mtemp, "izn1")->asString(),
