@@ -297,6 +297,49 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
         N_dogdelo->setEnabled(bool(onServiceContracts));
     });
 
+    MenuPrint = MainMenu1->addMenu(QStringLiteral("Печати"));
+    MenuPrint->setObjectName(QStringLiteral("MenuPrint"));
+    N_isplatno = MenuPrint->addAction(QStringLiteral("Исплатно листе"), this, [this] { Isp_Listi(currentCode(), 0); });
+    N_isplatno->setObjectName(QStringLiteral("N_isplatno"));
+    Image7 = command("Image7", QStringLiteral("Исплатно листе"), QStringLiteral("Исплатно листе за тековен вработен"),
+                     [this] { Isp_Listi(currentCode(), 0); });
+    Image8 = command("Image8", QStringLiteral("Исплатни листи"), QStringLiteral("Исплатни листи за сите вработени"),
+                     [this] { Isp_Listi(0, 0); });
+    LabelMail = command("LabelMail", QStringLiteral("Исп.лис@Мail"), {}, [this] { Isp_Listi(currentCode(), 1); });
+    LabelMailAll = command("LabelMailAll", QStringLiteral("Сите исплатни листи@Мail 1x1"), {}, [this] {
+        run([this] {
+            if (onMailAll)
+                onMailAll(Edit6->text(), Edit7->text());
+        });
+    });
+    Edit6 = create<QLineEdit>("Edit6", QStringLiteral("0"));
+    Edit7 = create<QLineEdit>("Edit7", QStringLiteral("9999"));
+    for (QLineEdit* e : {Edit6, Edit7})
+        e->setMaximumWidth(45);
+    LabelPdfAll = command("LabelPdfAll", QStringLiteral("Сите исплатни листи во PDF"), {}, [this] {
+        run([this] {
+            if (onPdfAll)
+                onPdfAll();
+        });
+    });
+    Edit3 = create<QLineEdit>("Edit3", QStringLiteral("12"));
+    Edit3->setMaximumWidth(35);
+    Button11 = create<QPushButton>("Button11", QStringLiteral("Картица"));
+    Button11->setToolTip(QStringLiteral("Податоци за месеци наназад"));
+    connect(Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
+    Button24 = create<QPushButton>("Button24", QStringLiteral("Карт 2"));
+    connect(Button24, &QPushButton::clicked, this, [this] { Button24Click(); });
+    Button27 = create<QPushButton>("Button27", QStringLiteral("Потврда"));
+    connect(Button27, &QPushButton::clicked, this, [this] { Button27Click(); });
+    N_potvrda1 = new QAction(QStringLiteral("Потврда за 1 месец"), DBGrid3);
+    N_potvrda1->setObjectName(QStringLiteral("N_potvrda1"));
+    connect(N_potvrda1, &QAction::triggered, this, [this] {
+        Edit3->setText(QStringLiteral("1"));
+        Button27Click();
+    });
+    DBGrid3->addAction(N_potvrda1);
+    DBGrid3->setContextMenuPolicy(Qt::ActionsContextMenu);
+
     Edit5 = create<QLineEdit>("Edit5");
     Edit5->setPlaceholderText(QStringLiteral("ЕДБ или фирма"));
     connect(Edit5, &QLineEdit::textChanged, this, [this] { Button30Click(); });
@@ -502,6 +545,19 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
     ui::Box rows = middle.column(5);
     rows.row().add(Edit1).add(CheckBox5).stretch();
     rows.add(DBGrid4).add(DBGrid3, 1);
+    rows.row()
+        .add(Image7)
+        .add(Image8)
+        .add(LabelMail)
+        .add(LabelMailAll)
+        .add(Edit6)
+        .add(Edit7)
+        .add(LabelPdfAll)
+        .stretch()
+        .labelled(QStringLiteral("месеци"), Edit3)
+        .add(Button11)
+        .add(Button24)
+        .add(Button27);
     PageControl1 = create<QTabWidget>("PageControl1");
     form.add(PageControl1, 2);
     ui::Box params = ui::Box::page(PageControl1, new QWidget, QStringLiteral("Параметри"), Qt::Horizontal);
@@ -854,6 +910,43 @@ void Tf_plati::Image9Click()
                        hasRows(m_dm2.Qplata1) ? F(m_dm2.Qplata1, "mes")->asString() : QString(),
                        hasRows(m_dm2.Qplata1) ? F(m_dm2.Qplata1, "kroz")->asString() : QString(),
                        hasRows(m_dm2.Qplata1) ? F(m_dm2.Qplata1, "obvrska")->asString() : QString());
+}
+
+int Tf_plati::currentCode() const
+{
+    return data::hasRows(m_dm2.Qplata2) ? data::number(m_dm2.Qplata2, "sifra") : 0;
+}
+
+void Tf_plati::Isp_Listi(int sifra, int kade)
+{
+    run([&] {
+        if (onPayslip)
+            onPayslip(sifra, kade);
+    });
+}
+
+void Tf_plati::Button11Click()
+{
+    run([this] {
+        if (onPayCard)
+            onPayCard(0, Edit3->text());
+    });
+}
+
+void Tf_plati::Button24Click()
+{
+    run([this] {
+        if (onPayCard)
+            onPayCard(1, Edit3->text());
+    });
+}
+
+void Tf_plati::Button27Click()
+{
+    run([this] {
+        if (onPayCard)
+            onPayCard(2, Edit3->text());
+    });
 }
 
 QList<int> Tf_plati::chosenEmployees()

@@ -110,6 +110,28 @@ public:
     QMenu* MenuMpin;                // "МПИН"
     QAction* N_pddgi;               // "ПДД-ГИ": onAnnualReturn
     QAction* N_dogdelo;             // "Договор за дело": onServiceContracts
+    // Payslips, the pay card and the certificate (filled by payroll reports
+    // through the hooks below; a control whose hook is unset does nothing).
+    QMenu* MenuPrint;               // "Печати"
+    QAction* N_isplatno;            // "Исплатно листе": the current employee's payslip
+    ui::ClickLabel* Image7;         // "Исплатно листе за тековен вработен"
+    ui::ClickLabel* Image8;         // "Исплатни листи за сите вработени"
+    ui::ClickLabel* LabelMail;      // "Исп.лис@Мail"
+    ui::ClickLabel* LabelMailAll;   // "Сите исплатни листи@Мail 1x1"
+    QLineEdit* Edit6;               // the positions from, "0"
+    QLineEdit* Edit7;               // the positions to, "9999"
+    ui::ClickLabel* LabelPdfAll;    // "Сите исплатни листи во PDF"
+    QLineEdit* Edit3;               // months back, "12"
+    QPushButton* Button11;          // "Картица"
+    QPushButton* Button24;          // "Карт 2"
+    QPushButton* Button27;          // "Потврда"
+    QAction* N_potvrda1;            // "Потврда за 1 месец" of the pay rows' menu
+    // sifra 0 = every employee; kade 0 screen, 1 PDF and mail, 2 PDF.
+    std::function<void(int sifra, int kade)> onPayslip;
+    std::function<void(const QString& from, const QString& to)> onMailAll;
+    std::function<void()> onPdfAll;
+    // print 0 the card, 1 the hours card, 2 the certificate; months the box.
+    std::function<void(int print, const QString& months)> onPayCard;
     // Set by the modules that own those windows; an item whose hook is unset
     // is disabled.
     std::function<void()> onAnnualReturn;
@@ -172,6 +194,12 @@ public:
     void Button5Click();
     void Button6Click();
     void Button7Click();
+    void Isp_Listi(int sifra, int kade);
+    // The current pay row's employee code, 0 without one.
+    int currentCode() const;
+    void Button11Click();
+    void Button24Click();
+    void Button27Click();
     const std::optional<PayrollPreview>& preview() const { return m_preview; }
     // The codes of the selected employee rows, or of the current one.
     QList<int> chosenEmployees();

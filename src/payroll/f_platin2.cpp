@@ -256,6 +256,12 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     Button7 = button("Button7", QStringLiteral("Одбитоци"), QStringLiteral("Кредити и одбитоци на нето"));
     ButtonKum = button("ButtonKum", QStringLiteral("Кумулативен"), QStringLiteral("Кумулативен преглед"));
     ButtonList = button("ButtonList", QStringLiteral("Список"), QStringLiteral("Список по деловни единици"));
+    Image7 = ui::asCommand(create<ui::ClickLabel>("Image7", QStringLiteral("Исплатни листи")),
+                           QStringLiteral("Исплатни листи за сите вработени"), [this] { Isp_Listin2(0, 0); });
+    Image8 = ui::asCommand(create<ui::ClickLabel>("Image8", QStringLiteral("Исплатно листе")),
+                           QStringLiteral("Исплатно листе за тековен вработен"), [this] {
+                               Isp_Listin2(data::hasRows(m_later.Qplatan2) ? data::number(m_later.Qplatan2, "sifra") : 0, 0);
+                           });
     LinkPortal = ui::asCommand(create<ui::ClickLabel>("LinkPortal", QStringLiteral(" е-ПДД ")), {}, [this] {
         office::Desktop::instance().openUrl(QUrl(portalAddress()));
         LinkPortal->hide();
@@ -459,6 +465,8 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
         .add(Button7)
         .add(ButtonKum)
         .add(ButtonList)
+        .add(Image7)
+        .add(Image8)
         .stretch();
     ui::Box middle = form.row(3);
     ui::Box lists = middle.column();
@@ -615,6 +623,14 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     m_later.laterProgress = [this](int done, int of) { status(QStringLiteral("%1 / %2").arg(done).arg(of)); };
     m_later.laterMessage = [](const QString& t) { ui::dialogs().message(t); };
     resize(1250, 820);
+}
+
+void Tf_platin2::Isp_Listin2(int sifra, int kade)
+{
+    run([&] {
+        if (onPayslip)
+            onPayslip(sifra, kade);
+    });
 }
 
 void Tf_platin2::status(const QString& text)

@@ -73,6 +73,10 @@ public:
     QPushButton* Button7;           // "Одбитоци"
     QPushButton* ButtonKum;         // "Кумулативен преглед"
     QPushButton* ButtonList;        // "Список"
+    ui::ClickLabel* Image7;         // "Исплатни листи за сите вработени"
+    ui::ClickLabel* Image8;         // "Исплатно листе за тековен вработен"
+    // The payslips (filled by payroll reports; unset: the images do nothing).
+    std::function<void(int sifra, int kade)> onPayslip;
     QMenu* PopupRows;               // the employee grid's menu
     QAction* ActionWhole;           // "Специјална дозвола"
     QAction* ActionSelectAll;       // "Селектирај ги сите редови"
@@ -168,6 +172,8 @@ public:
     void deleteMonth();
     void createXml();
     void agreedPay(bool on);
+    // The payslips on screen: `sifra` 0 or less every employee.
+    void Isp_Listin2(int sifra, int kade);
     // "Кумулативен преглед" and "Список", prepared (the buttons preview them).
     report::PreparedReport cumulativeReport();
     report::PreparedReport listReport();
@@ -199,6 +205,7 @@ public:
     void voFinansii();
     void schemes();
     const std::optional<PayrollPreview>& preview() const { return m_preview; }
+    Dm2LaterPayroll& later() { return m_later; }
 
 protected:
     void FormShow() override;

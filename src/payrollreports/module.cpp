@@ -2,6 +2,14 @@
 
 #include "payrollreports/dm2_payrollreports.h"
 #include "payrollreports/f_pddgi.h"
+#include "payrollreports/paycard.h"
+#include "payrollreports/payslips.h"
+#include "data/fields.h"
+#include "payroll/dm2_payroll.h"
+#include "payroll/f_plati.h"
+#include "payroll/f_platin2.h"
+#include "payrollreports/laterpayslips.h"
+#include "ui/dialogs.h"
 
 namespace kovra::payrollreports {
 
@@ -17,10 +25,38 @@ void PayrollReportsModule::declareForms(shell::FormList& forms)
     forms.add(41, [this](ui::FormOwner& owner) { owner.create(f_pddgi, "f_pddgi", m_dm2(), m_ledger); });
 }
 
+PayrollReportsModule::~PayrollReportsModule() = default;
+
 void PayrollReportsModule::install(shell::TGlaven0&)
 {
     if (m_linkPayments)
         m_linkPayments();
+    using payroll::f_plati;
+    if (!f_plati)
+        return;
+    Dm2PayrollReports& dm = m_dm2();
+    m_payslips = std::make_unique<Payslips>(dm.payslips, dm.payroll());
+    m_payCard = std::make_unique<PayCard>(dm.payslips, dm.payroll());
+    Payslips& slips = *m_payslips;
+    payroll::Dm2Payroll& pay = dm.payroll();
+    slips.unitFilter = [&pay] {
+        return f_plati->CheckBox18->isChecked() ? data::text(pay.Qpl_edin, "edin") : QString();
+    };
+    slips.status = [](const QString& text) { f_plati->StatusBar1->showMessage(text); };
+    f_plati->onPayslip = [&slips](int sifra, int kade) {
+        const Payslips::Result r = slips.Isp_Listi(sifra, PayslipMode(kade));
+        if (r.outcome == Payslips::Outcome::NoAddress)
+            ui::Dialogs::instance().message(QStringLiteral("Вработениот нема важечка е-пошта: исплатното ливче не е испратено."));
+        else if (r.outcome == Payslips::Outcome::Failed)
+            ui::Dialogs::instance().warning(QStringLiteral("Исплатното ливче не е испратено: ") + r.error);
+    };
+    f_plati->onMailAll = [&slips](const QString& from, const QString& to) { slips.mailAll(from, to); };
+    f_plati->onPdfAll = [&slips] { slips.pdfAll(); };
+    f_plati->onPayCard = [this](int print, const QString& months) { m_payCard->show(PayCardPrint(print), months); };
+    if (payroll::f_platin2) {
+        m_laterPayslips = std::make_unique<LaterPayslips>(dm.payslips, pay, payroll::f_platin2->later());
+        payroll::f_platin2->onPayslip = [this](int sifra, int kade) { m_laterPayslips->Isp_Listin2(sifra, kade); };
+    }
 }
 
 void openAnnualReturn()

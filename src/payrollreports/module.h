@@ -1,11 +1,13 @@
 #pragma once
 // Payroll reports and income-tax returns as a module: the annual return per
 // employee ("ПДД-ГИ"), which the payroll window opens through
-// openAnnualReturn.
+// openAnnualReturn, and the payroll window's payslips, pay cards and salary
+// certificate.
 
 #include "shell/subsystem.h"
 
 #include <functional>
+#include <memory>
 
 namespace kovra::shell {
 class Dm1Shell;
@@ -17,6 +19,9 @@ class Dm1Ledger;
 namespace kovra::payrollreports {
 
 class Dm2PayrollReports;
+class Payslips;
+class PayCard;
+class LaterPayslips;
 
 class PayrollReportsModule : public shell::Module {
 public:
@@ -26,6 +31,7 @@ public:
     // window exists.
     PayrollReportsModule(ledger::Dm1Ledger& ledger, std::function<Dm2PayrollReports&()> dm2,
                          std::function<void()> linkPayments);
+    ~PayrollReportsModule() override;
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
@@ -33,6 +39,9 @@ private:
     ledger::Dm1Ledger& m_ledger;
     std::function<Dm2PayrollReports&()> m_dm2;
     std::function<void()> m_linkPayments;
+    std::unique_ptr<Payslips> m_payslips;
+    std::unique_ptr<PayCard> m_payCard;
+    std::unique_ptr<LaterPayslips> m_laterPayslips;
 };
 
 // The payroll window's "ПДД-ГИ": the annual return of the session's client

@@ -1,5 +1,6 @@
 #include "ui/timechart.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
@@ -81,6 +82,14 @@ void TimeChart::paint(QPainter& p, const QRect& area) const
         p.drawText(0, 0, d.toString(m_format));
         p.restore();
     }
+    if (m_dayGrid) {
+        p.setPen(QPen(palette().color(QPalette::Midlight), 0, Qt::DotLine));
+        for (int i = 1; i < days - 1; ++i) {
+            const int x = xOf(m_first.addDays(i));
+            p.drawLine(x, plot.top(), x, plot.bottom());
+        }
+        p.setPen(palette().color(QPalette::Text));
+    }
     // The bars, lane under lane.
     const int laneHeight = m_barHeight + 8;
     for (const Bar& b : m_bars) {
@@ -92,8 +101,15 @@ void TimeChart::paint(QPainter& p, const QRect& area) const
             continue;
         const QRect bar(xOf(from), plot.top() + b.lane * laneHeight, std::max(2, int((from.daysTo(to) + 1) * step)),
                         m_barHeight);
-        p.fillRect(bar, m_colour);
-        p.setPen(m_colour.darker(140));
+        if (m_fadeTop.isValid()) {
+            QLinearGradient fade(bar.topLeft(), bar.bottomLeft());
+            fade.setColorAt(0, m_fadeTop);
+            fade.setColorAt(1, m_fadeBottom);
+            p.fillRect(bar, fade);
+        } else {
+            p.fillRect(bar, m_colour);
+        }
+        p.setPen((m_fadeTop.isValid() ? m_fadeTop : m_colour).darker(140));
         p.drawRect(bar.adjusted(0, 0, -1, -1));
         p.setPen(palette().color(QPalette::Text));
         p.drawText(bar.adjusted(3, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(b.label, Qt::ElideRight, bar.width() - 5));

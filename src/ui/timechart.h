@@ -35,6 +35,10 @@ public:
 
     void setBarHeight(int pixels) { m_barHeight = pixels; update(); }
     void setBarColour(const QColor& colour) { m_colour = colour; update(); }
+    // Bars fade from `top` to `bottom` instead of the one colour.
+    void setFade(const QColor& top, const QColor& bottom) { m_fadeTop = top; m_fadeBottom = bottom; update(); }
+    // Thin lines at the inner days (the first and the last day are the edges).
+    void setDayGrid(bool on) { m_dayGrid = on; update(); }
 
     // The chart drawn at `size`, off screen.
     QImage render(const QSize& size) const;
@@ -49,6 +53,8 @@ private:
     QString m_format = QStringLiteral("dd-MM");
     int m_barHeight = 12;
     QColor m_colour = QColor(0x4f, 0xa8, 0xff);
+    QColor m_fadeTop, m_fadeBottom;
+    bool m_dayGrid = false;
 };
 
 } // namespace kovra::ui
