@@ -449,7 +449,8 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
 
     // Layout.
     ui::Box form = ui::Box::vertical(this);
-    form.row().add(heading).add(Label1).stretch();
+    // The heading with the month's lists and prints on its right.
+    form.row().add(heading).add(Label1).stretch().add(Button7).add(ButtonKum).add(ButtonList).add(Image7).add(Image8);
     form.row()
         .labelled(QStringLiteral("Обврска"), DBEdit1)
         .add(LabelBod)
@@ -462,11 +463,6 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
         .add(Button5)
         .add(Button6)
         .add(LinkMonths)
-        .add(Button7)
-        .add(ButtonKum)
-        .add(ButtonList)
-        .add(Image7)
-        .add(Image8)
         .stretch();
     ui::Box middle = form.row(3);
     ui::Box lists = middle.column();
