@@ -235,6 +235,14 @@ BiFiles::BiFiles(data::Connection& conn, data::Session session, BiOptions option
 {
 }
 
+// The session client's name, or its town, as its register row holds it.
+QString BiFiles::clientText(bool town)
+{
+    data::ResultSet rs = m_conn.query("select cl_ime, cl_mesto from clients where knig=? and client=?",
+                                      {m_session.knig, m_session.client});
+    return rs.next() ? rs.text(town ? 1 : 0) : QString();
+}
+
 void BiFiles::say(const QString& text)
 {
     if (status)
@@ -271,7 +279,7 @@ void BiFiles::ProveriFolder(QChar kind)
     }
     File stamp(*this, dir.path(), QStringLiteral("Id2.csv"), {"Knig", "Client", "Godina", "Ime_client", "Vreme", "Valuta"});
     stamp.line({QString::number(m_session.knig), QString::number(m_session.client), QString::number(m_session.godina),
-                m_session.clientName, dateValue(today()),
+                clientText(false), dateValue(today()),
                 m_options.currency ? u'(' + m_options.currencyCode + u')' : QString()},
                latin());
     stamp.commit();
@@ -323,7 +331,9 @@ void BiFiles::export_fin_csv()
     say(QStringLiteral("Ok"));
 }
 
-QString BiFiles::anglisko_konto(const QString& konto, const QString& name)
+// The chart group's English names in the session language, read once (never
+// while another result is being read).
+void BiFiles::readEnglish()
 {
     if (!m_englishRead) {
         data::ResultSet rs = m_conn.query("select konto, konto_descr from konta_eng where kn_kgr=? and lng=? order by konto",
@@ -335,6 +345,11 @@ QString BiFiles::anglisko_konto(const QString& konto, const QString& name)
         }
         m_englishRead = true;
     }
+}
+
+QString BiFiles::anglisko_konto(const QString& konto, const QString& name)
+{
+    readEnglish();
     const QString english = m_english.value(konto.trimmed());
     QString out = english.isEmpty() ? latinText(name) : english;
     out.replace(u'\n', u' ').replace(u'\r', u' ');
@@ -344,6 +359,8 @@ QString BiFiles::anglisko_konto(const QString& konto, const QString& name)
 void BiFiles::writeAccounts(const QString& folder)
 {
     const QByteArray analytic = analyticOnly ? QByteArrayLiteral(" and konto_vid='A'") : QByteArray();
+    if (latin())
+        readEnglish();
     {
         File out(*this, folder, QStringLiteral("Konta.csv"), {"konto", "sintetika", "podklasa", "klasa", "konto_ime"});
         data::ResultSet rs = m_conn.query(data::Sql(
@@ -443,6 +460,7 @@ void BiFiles::export_firmi_csv()
 {
     const QString folder = biFolder(u'M');
     {
+        const QString town = clientText(true).trimmed();
         File out(*this, folder, QStringLiteral("Firmi.csv"),
                  {"Firma", "Ime_firma", "Mesto_firma", "Zemja", "Reon", "Vid", "Povrzana", "P_lice"});
         // Partners with a turnover line in the session year or the two before.
@@ -460,7 +478,7 @@ void BiFiles::export_firmi_csv()
             if (v[3].isEmpty() || core::mb_en2(v[3]).left(3) == u"MAK")
                 v[3] = QStringLiteral("Македонија");
             if (v[2].isEmpty())
-                v[2] = m_session.clientPlace.trimmed();
+                v[2] = town;
             out.line(std::move(v), latin());
         }
         out.commit();
@@ -475,7 +493,7 @@ void BiFiles::writeOpstini(const QString& folder, bool coordinates)
     if (coordinates)
         titles << QStringLiteral("Latitude") << QStringLiteral("Longitude");
     File out(*this, folder, QStringLiteral("Opstini.csv"), titles);
-    data::ResultSet rs = m_conn.query("select opstina_kod, ime_opstina, latitude, longitude from opstini order by opstina_kod");
+    data::ResultSet rs = m_conn.query(QStringLiteral("select opstina_kod, ime_opstina, latitude, longitude from opstini order by opstina_kod"));
     const ColumnText text(rs);
     while (rs.next()) {
         QStringList v;

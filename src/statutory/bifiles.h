@@ -66,7 +66,7 @@ public:
     // Today's date (the stamp's); tests set another.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
     // "Vraboteni.csv" carries nationality, blood group, disability and
-    // marital status only when this is on (setting analysis.sensitive_columns).
+    // marital status only when this is on (setting analysis.sensitive_columns "1").
     bool sensitiveColumns = false;
     // Only analytic accounts in "Konta.csv" and "Sub_Konta.csv" (the chart
     // window's "Прикажи само аналитики").
@@ -100,6 +100,8 @@ private:
     void writeAccounts(const QString& folder);
     void writeOpstini(const QString& folder, bool coordinates);
     void say(const QString& text);
+    void readEnglish();
+    QString clientText(bool town);
     qint64 converted(core::Currency amount) const;
 
     data::Connection& m_conn;

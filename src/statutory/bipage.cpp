@@ -78,7 +78,7 @@ BiFiles BiPage::files(bool readRate)
     BiFiles f(m_conn, m_shell.session(), o);
     f.status = status;
     f.today = today;
-    f.sensitiveColumns = core::Settings::instance().boolValue(QStringLiteral("analysis.sensitive_columns"), false);
+    f.sensitiveColumns = core::Settings::instance().value(QStringLiteral("analysis.sensitive_columns")).trimmed() == u"1";
     f.analyticOnly = analyticOnly && analyticOnly();
     return f;
 }

@@ -150,14 +150,14 @@ TEST_F(BiTest, StampWithCurrencyAndInDenarsEmptiesOnlyFiles)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     files(2, true).ProveriFolder(u'M');
-    EXPECT_EQ(bytes(u'M', "Id2.csv"), QByteArray("Knig;Client;Godina;Ime_client;Vreme;Valuta\r\n"
-                                                 "1001;5;2024;Alfa;03-15-2024;(EUR)\r\n"));
+    EXPECT_EQ(QString::fromLatin1(bytes(u'M', "Id2.csv")), QStringLiteral("Knig;Client;Godina;Ime_client;Vreme;Valuta\r\n"
+                                                                         "1001;5;2024;Alfa;03-15-2024;(EUR)\r\n"));
     EXPECT_FALSE(QFile::exists(folder(u'M') + QStringLiteral("/old.csv")));
     EXPECT_TRUE(QFile::exists(folder(u'M') + QStringLiteral("/keep/inner.txt")));
 
     files(2, false).ProveriFolder(u'P');
-    EXPECT_EQ(bytes(u'P', "Id2.csv"), QByteArray("Knig;Client;Godina;Ime_client;Vreme;Valuta\r\n"
-                                                 "1001;5;2024;Alfa;03-15-2024;\r\n"));
+    EXPECT_EQ(QString::fromLatin1(bytes(u'P', "Id2.csv")), QStringLiteral("Knig;Client;Godina;Ime_client;Vreme;Valuta\r\n"
+                                                                         "1001;5;2024;Alfa;03-15-2024;\r\n"));
     EXPECT_THROW(files().ProveriFolder(u'X'), core::KovraError);
 }
 
@@ -180,7 +180,7 @@ TEST_F(BiTest, LedgerLinesThenTheYearBeforesMonthsInDenars)
         "10-0001;7400;0;05-01-2024;0;0;0;EUR;0;0;;2024;0;30",
         "10-0001;1200;7;06-01-2023;0;0;0;EUR;0;0;;2023;50;0",
     };
-    ASSERT_EQ(l.size(), expected.size()) << l.join(u'\n');
+    ASSERT_EQ(l.size(), expected.size()) << l.join(u'\n').toStdString();
     for (int i = 0; i < l.size(); ++i)
         EXPECT_EQ(l[i], expected[i]);
     EXPECT_EQ(lines(u'M', "Godini.csv"), QStringList({"Godina", "2024", "2023"}));
@@ -289,8 +289,9 @@ TEST_F(BiTest, ShopBillsUsersAndShops)
                              " (1001, 5, 2024, '1001#5#2024', 'P1', '2024-03-15', 2, 'op1', 100.5, 30),"
                              " (1001, 5, 2024, '1001#5#2024', 'P1', '2024-03-15', 3, 'op1', 0, 0),"
                              " (1001, 5, 2023, '1001#5#2023', 'P1', '2023-12-31', 9, 'op1', 10, 0)"));
-    db().exec(QStringLiteral("insert into mag (knig, client, mag, mag_opis, vid, red) values"
-                             " (1001, 5, 'P1', ' Продавница 1 ', 'P', 1), (1001, 5, 'M1', 'Магацин', 'M', 2)"));
+    db().exec(QStringLiteral("insert into mag (knig, client, mag, cmag, mag_opis, vid, red) values"
+                             " (1001, 5, 'P1', '1001#5#P1', ' Продавница 1 ', 'P', 1),"
+                             " (1001, 5, 'M1', '1001#5#M1', 'Магацин', 'M', 2)"));
     BiFiles f = files(2);
     f.ProveriFolder(u'M');
     f.export_mat_csv();
@@ -360,7 +361,7 @@ TEST_F(BiPayrollTest, RowsAcrossYearsAndEmployeesOfThisAndLastYear)
     f.export_plati_csv(dm7);
     f.export_vraboteni_csv(dm7);
     const QStringList plati = lines(u'P', "Plati.csv");
-    ASSERT_EQ(plati.size(), 4) << plati.join(u'\n');
+    ASSERT_EQ(plati.size(), 4) << plati.join(u'\n').toStdString();
     const QStringList titles = plati[0].split(u';');
     auto column = [&](int row, const char* name) { return plati[row].split(u';').value(titles.indexOf(QLatin1String(name))); };
     EXPECT_EQ(column(1, "godina"), QStringLiteral("2024"));
@@ -374,7 +375,7 @@ TEST_F(BiPayrollTest, RowsAcrossYearsAndEmployeesOfThisAndLastYear)
     EXPECT_EQ(column(3, "godina"), QStringLiteral("2022"));
 
     const QStringList people = lines(u'P', "Vraboteni.csv");
-    ASSERT_EQ(people.size(), 3) << people.join(u'\n');
+    ASSERT_EQ(people.size(), 3) << people.join(u'\n').toStdString();
     EXPECT_EQ(people[0], QStringLiteral("sifra;edin;opstina;invalid;pola;aktiven;pol;nacionalnost;mesto;stepensp;zanimanje;"
                                         "nasoka;bracna_sos;krvna_grupa;starost;imeprez"));
     const QStringList first = people[1].split(u';');
@@ -402,8 +403,9 @@ TEST_F(BiTest, ZeroRateIsRefusedBeforeTheFolderIsTouched)
     statutory::BiPage page(db(), shell, [&dm7]() -> payroll::Dm7Payroll& { return dm7; });
     page.RadioButton3->setChecked(true);
     page.Edit22->setText(QStringLiteral("0"));
+    dialogs().expectMessage(QStringLiteral("\"0\""));
     click(page.Button25);
-    EXPECT_EQ(dialogs().messages().size(), 1);
+    EXPECT_EQ(dialogs().pending(), 0);
     EXPECT_TRUE(QFile::exists(old.fileName()));
     EXPECT_FALSE(QFile::exists(folder(u'M') + QStringLiteral("/Id2.csv")));
 
