@@ -66,6 +66,8 @@ core::FileError lineError(const QString& source, int line, const QString& what)
 }
 
 // One record's line with its line end; `record` counts from 1 for messages.
+// The line is encoded whole (plain ASCII directly); only a line the code
+// page cannot carry is encoded field by field, to name the field.
 QByteArray delimitedLine(const DelimitedFormat& format, const QStringList& values, int record)
 {
     if (format.fieldCount > 0 && values.size() != format.fieldCount)
@@ -74,31 +76,55 @@ QByteArray delimitedLine(const DelimitedFormat& format, const QStringList& value
                                    .arg(values.size())
                                    .arg(format.fieldCount));
     const QChar quote = QLatin1Char('"');
-    QByteArray line;
+    QString line;
+    bool ascii = format.delimiter.unicode() < 0x80;
+    QStringList texts;
+    texts.reserve(values.size());
     for (int i = 0; i < values.size(); ++i) {
         const QString& value = values.at(i);
-        const QString label = fieldLabel(format.fieldNames, i);
-        bool needsQuotes = value.contains(format.delimiter) || value.contains(quote);
+        bool needsQuotes = false;
         for (QChar c : value) {
-            if (c == format.delimiter)
-                continue;
-            if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                ascii = false;
+            } else if (c == format.delimiter || c == quote) {
                 needsQuotes = true;
-            else if (isControl(c))
-                throw core::KovraError(QStringLiteral("Record %1, %2: control characters cannot be written").arg(record).arg(label));
+            } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                needsQuotes = true;
+            } else if (isControl(c)) {
+                throw core::KovraError(QStringLiteral("Record %1, %2: control characters cannot be written")
+                                           .arg(record)
+                                           .arg(fieldLabel(format.fieldNames, i)));
+            }
         }
         if (needsQuotes && !format.quoting)
             throw core::KovraError(QStringLiteral("Record %1, %2: \"%3\" holds a separator, quote or line break this file cannot carry")
                                        .arg(record)
-                                       .arg(label, value));
-        QString text = value;
-        if (needsQuotes)
-            text = quote + QString(value).replace(quote, QStringLiteral("\"\"")) + quote;
+                                       .arg(fieldLabel(format.fieldNames, i), value));
         if (i > 0)
-            line += encodeField(QString(format.delimiter), format.codepage, record, label);
-        line += encodeField(text, format.codepage, record, label);
+            line += format.delimiter;
+        if (needsQuotes) {
+            const QString quoted = quote + QString(value).replace(quote, QStringLiteral("\"\"")) + quote;
+            line += quoted;
+            texts << quoted;
+        } else {
+            line += value;
+            texts << value;
+        }
     }
-    return line + lineEndBytes(format.lineEnd);
+    QByteArray bytes;
+    if (ascii) {
+        bytes = line.toLatin1();
+    } else {
+        try {
+            bytes = core::toCodepage(line, format.codepage);
+        } catch (const core::KovraError&) {
+            for (int i = 0; i < texts.size(); ++i)
+                encodeField(texts.at(i), format.codepage, record, fieldLabel(format.fieldNames, i));
+            throw;
+        }
+    }
+    return bytes + lineEndBytes(format.lineEnd);
 }
 
 } // namespace

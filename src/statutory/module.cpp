@@ -9,6 +9,7 @@
 #include "statutory/ddv04goods.h"
 #include "ledger/posting/dm1_schemes.h"
 #include "ledger/window/finansii.h"
+#include "ledger/masters/f_konta.h"
 #include "shell/glaven0.h"
 #include "statutory/dm3_statutory.h"
 #include "statutory/dm5_statutory.h"
@@ -167,6 +168,7 @@ void StatutoryModule::installBi()
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     page->today = [] { return f_obrazci->today(); };
+    page->analyticOnly = [] { return ledger::f_konta && ledger::f_konta->CheckBox2->isChecked(); };
 }
 
 void StatutoryModule::install(shell::TGlaven0& main)
