@@ -17,6 +17,8 @@
 #include "shell/dm1shell.h"
 #include "statutory/bifiles.h"
 #include "statutory/bipage.h"
+#include "statutory/dm7_statutory.h"
+#include "data/fields.h"
 #include "support/qt_print.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
@@ -248,6 +250,7 @@ TEST_F(BiTest, PartnersCountryTownAndWhatTheFileCannotCarry)
         {10, "Епсилон\r\nдоо", "Охрид", "", "10;Епсилон доо;Охрид;Македонија;;;0;0"},
         {11, "Зета \"Ж\" ☺", "Ниш", "Србија", "11;Зета 'Ж' ?;Ниш;Србија;;;0;0"},
         {12, "Без промет", "Ниш", "Србија", nullptr},
+        {13, "Тета", "Струга", " Mak ", "13;Тета;Струга;Македонија;;;0;0"},
     };
     for (const auto& p : partners) {
         db().exec(Sql("insert into firmi (kn_fgr, firma, cfirma, fir_ime, fir_mesto, fir_zemja) values ('1001#1', ?, ?, ?, ?, ?)",
@@ -301,6 +304,12 @@ TEST_F(BiTest, ShopBillsUsersAndShops)
                            QStringLiteral("03-15-2024;2024;P1;0;0;0;0;100,5;70,5;30;op1;2;0;0;0;0").replace(u',', point),
                            "12-31-2023;2023;P1;0;0;0;0;10;10;0;op1;9;0;0;0;0"}));
     EXPECT_EQ(lines(u'M', "mag.csv"), QStringList({"mag;mag_opis", "P1;Продавница 1"}));
+    // The dataset of the same bills carries the same cash part.
+    statutory::Dm7Statutory dm7(db(), shell);
+    data::reopen(dm7.Qpromprod, {{"kcg", "1001#5#2024"}});
+    ASSERT_EQ(dm7.Qpromprod.rowCount(), 1);
+    EXPECT_EQ(data::F(dm7.Qpromprod, "platgot")->asCurrency(), core::Currency::fromString(QStringLiteral("70.5")));
+    dm7.Qpromprod.close();
     EXPECT_EQ(lines(u'M', "users.csv"), QStringList({"user_id;user_ime", "op1;Книговодител"}));
 }
 
