@@ -209,6 +209,8 @@ CREATE TABLE ddvtarifi (
 CREATE TABLE opstini (
   opstina_kod INT NOT NULL,
   ime_opstina VARCHAR(45) NOT NULL DEFAULT '',
+  latitude DECIMAL(9,6) NULL,
+  longitude DECIMAL(9,6) NULL,
   PRIMARY KEY (opstina_kod)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 

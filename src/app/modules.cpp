@@ -143,7 +143,8 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                                                          []() -> data::Query& { return DM2->payroll.Qplata12; },
                                                          []() -> data::DataSource& { return DM2->money.DQtris_podsm; },
                                                          []() -> data::Query& { return DM2->payroll.Qregres2; }},
-                                                     statutory::InterestSources{&dm.ledger, &dm.openitems}),
+                                                     statutory::InterestSources{&dm.ledger, &dm.openitems},
+                                                     []() -> payroll::Dm7Payroll& { return DM7->payroll; }),
         // DM3 is made at its place among the windows, before the first
         // activation; DM7 at its place, before the safety window.
         std::make_shared<hr_assets::HrAssetsModule>(dm.shell, dm.schemes, []() -> hr_assets::Dm3Assets& { return DM3->assets; },

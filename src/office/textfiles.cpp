@@ -65,6 +65,68 @@ core::FileError lineError(const QString& source, int line, const QString& what)
     return core::FileError(QStringLiteral("%1: line %2: %3").arg(source).arg(line).arg(what));
 }
 
+// One record's line with its line end; `record` counts from 1 for messages.
+// The line is encoded whole (plain ASCII directly); only a line the code
+// page cannot carry is encoded field by field, to name the field.
+QByteArray delimitedLine(const DelimitedFormat& format, const QStringList& values, int record)
+{
+    if (format.fieldCount > 0 && values.size() != format.fieldCount)
+        throw core::KovraError(QStringLiteral("Record %1 has %2 values for %3 fields")
+                                   .arg(record)
+                                   .arg(values.size())
+                                   .arg(format.fieldCount));
+    const QChar quote = QLatin1Char('"');
+    QString line;
+    bool ascii = format.delimiter.unicode() < 0x80;
+    QStringList texts;
+    texts.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        const QString& value = values.at(i);
+        bool needsQuotes = false;
+        for (QChar c : value) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                ascii = false;
+            } else if (c == format.delimiter || c == quote) {
+                needsQuotes = true;
+            } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                needsQuotes = true;
+            } else if (isControl(c)) {
+                throw core::KovraError(QStringLiteral("Record %1, %2: control characters cannot be written")
+                                           .arg(record)
+                                           .arg(fieldLabel(format.fieldNames, i)));
+            }
+        }
+        if (needsQuotes && !format.quoting)
+            throw core::KovraError(QStringLiteral("Record %1, %2: \"%3\" holds a separator, quote or line break this file cannot carry")
+                                       .arg(record)
+                                       .arg(fieldLabel(format.fieldNames, i), value));
+        if (i > 0)
+            line += format.delimiter;
+        if (needsQuotes) {
+            const QString quoted = quote + QString(value).replace(quote, QStringLiteral("\"\"")) + quote;
+            line += quoted;
+            texts << quoted;
+        } else {
+            line += value;
+            texts << value;
+        }
+    }
+    QByteArray bytes;
+    if (ascii) {
+        bytes = line.toLatin1();
+    } else {
+        try {
+            bytes = core::toCodepage(line, format.codepage);
+        } catch (const core::KovraError&) {
+            for (int i = 0; i < texts.size(); ++i)
+                encodeField(texts.at(i), format.codepage, record, fieldLabel(format.fieldNames, i));
+            throw;
+        }
+    }
+    return bytes + lineEndBytes(format.lineEnd);
+}
+
 } // namespace
 
 void saveBytes(const QString& path, const QByteArray& bytes)
@@ -127,44 +189,44 @@ DelimitedWriter::DelimitedWriter(DelimitedFormat format) : m_format(std::move(fo
 
 void DelimitedWriter::writeRecord(const QStringList& values)
 {
-    const int record = m_records + 1;
-    if (m_format.fieldCount > 0 && values.size() != m_format.fieldCount)
-        throw core::KovraError(QStringLiteral("Record %1 has %2 values for %3 fields")
-                                   .arg(record)
-                                   .arg(values.size())
-                                   .arg(m_format.fieldCount));
-    const QChar quote = QLatin1Char('"');
-    QByteArray line;
-    for (int i = 0; i < values.size(); ++i) {
-        const QString& value = values.at(i);
-        const QString label = fieldLabel(m_format.fieldNames, i);
-        bool needsQuotes = value.contains(m_format.delimiter) || value.contains(quote);
-        for (QChar c : value) {
-            if (c == m_format.delimiter)
-                continue;
-            if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                needsQuotes = true;
-            else if (isControl(c))
-                throw core::KovraError(QStringLiteral("Record %1, %2: control characters cannot be written").arg(record).arg(label));
-        }
-        if (needsQuotes && !m_format.quoting)
-            throw core::KovraError(QStringLiteral("Record %1, %2: \"%3\" holds a separator, quote or line break this file cannot carry")
-                                       .arg(record)
-                                       .arg(label, value));
-        QString text = value;
-        if (needsQuotes)
-            text = quote + QString(value).replace(quote, QStringLiteral("\"\"")) + quote;
-        if (i > 0)
-            line += encodeField(QString(m_format.delimiter), m_format.codepage, record, label);
-        line += encodeField(text, m_format.codepage, record, label);
-    }
-    m_bytes += line + lineEndBytes(m_format.lineEnd);
+    m_bytes += delimitedLine(m_format, values, m_records + 1);
     ++m_records;
 }
 
 void DelimitedWriter::save(const QString& path) const
 {
     saveBytes(path, m_bytes);
+}
+
+DelimitedFileWriter::DelimitedFileWriter(const QString& path, DelimitedFormat format)
+    : m_format(std::move(format)), m_file(std::make_unique<QSaveFile>(path)), m_path(path)
+{
+    if (!m_file->open(QIODevice::WriteOnly))
+        throw core::FileError(QStringLiteral("%1 cannot be written: %2").arg(path, m_file->errorString()));
+}
+
+DelimitedFileWriter::~DelimitedFileWriter() = default;
+
+void DelimitedFileWriter::writeRecord(const QStringList& values)
+{
+    m_buffer += delimitedLine(m_format, values, m_records + 1);
+    ++m_records;
+    if (m_buffer.size() >= 1 << 16)
+        flush();
+}
+
+void DelimitedFileWriter::flush()
+{
+    if (m_file->write(m_buffer) != m_buffer.size())
+        throw core::FileError(QStringLiteral("%1 cannot be written: %2").arg(m_path, m_file->errorString()));
+    m_buffer.clear();
+}
+
+void DelimitedFileWriter::commit()
+{
+    flush();
+    if (!m_file->commit())
+        throw core::FileError(QStringLiteral("%1 cannot be written: %2").arg(m_path, m_file->errorString()));
 }
 
 QList<QStringList> readFixedWidth(const QByteArray& data, const FixedWidthFormat& format, const QString& sourceName)

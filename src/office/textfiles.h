@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QSaveFile;
 
 namespace kovra::office {
 
@@ -76,6 +79,31 @@ public:
 private:
     DelimitedFormat m_format;
     QByteArray m_bytes;
+    int m_records = 0;
+};
+
+// The same records written into `path` as they come, in constant memory: the
+// text goes to a temporary file beside it, which takes the file's place at
+// commit(). Dropped without commit(), the old file stays as it was. Refusals
+// are DelimitedWriter's; a write that fails is a FileError.
+class DelimitedFileWriter
+{
+public:
+    DelimitedFileWriter(const QString& path, DelimitedFormat format);
+    ~DelimitedFileWriter();
+    DelimitedFileWriter(const DelimitedFileWriter&) = delete;
+    DelimitedFileWriter& operator=(const DelimitedFileWriter&) = delete;
+    void writeRecord(const QStringList& values);
+    void commit();
+    int records() const { return m_records; }
+
+private:
+    void flush();
+
+    DelimitedFormat m_format;
+    std::unique_ptr<QSaveFile> m_file;
+    QString m_path;
+    QByteArray m_buffer;
     int m_records = 0;
 };
 

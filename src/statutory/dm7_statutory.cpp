@@ -12,6 +12,23 @@ Dm7Statutory::Dm7Statutory(data::Connection& conn, shell::Dm1Shell& shell) : m_c
     Mkam_vid.createTable();
     setupAdvances();
     setupInterest();
+
+    Qpromprod.setObjectName(QStringLiteral("Qpromprod"));
+    Qpromprod.setConnection(&conn);
+    Qpromprod.setSql(QStringList{QString::fromLatin1(PromprodSql)});
+    Qpromprod.setReadOnly(true);
+    Qpromprod.addCalculatedField(QStringLiteral("platgot"), data::FieldType::Currency);
+    Qpromprod.onCalcFields = [](data::Dataset& ds) {
+        data::F(ds, "platgot")->setAsCurrency(data::F(ds, "vkupno2")->asCurrency() - data::F(ds, "platviza")->asCurrency());
+    };
+}
+
+const char* const Dm7Statutory::PromprodSql =
+    "select * from dok3 where kcg=:kcg and vkupno2<>0 order by mag, data, broj";
+
+data::Sql Dm7Statutory::promprodSql(const QString& kcg)
+{
+    return std::move(data::Sql(PromprodSql).bind("kcg", kcg));
 }
 
 void Dm7Statutory::fillInterestKinds()

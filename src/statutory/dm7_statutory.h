@@ -53,6 +53,13 @@ public:
     std::optional<InterestList> currentHeader();
     InterestLists interestLists();
 
+    // The retail bills of one client-year (parameter kcg) with a total, by
+    // shop, date and number; platgot the cash part, the total less the card
+    // part. promprodSql is its statement, for a reader that streams the rows.
+    data::Query Qpromprod;
+    static const char* const PromprodSql;
+    static data::Sql promprodSql(const QString& kcg);
+
     // Monthly advances (mdb.h); set up in dm7_mdb.cpp.
     data::Query Qmdbpr;        // the tenant's percentages of the year, by mesec; procent2
     data::DataSource DQmdbpr{&Qmdbpr};

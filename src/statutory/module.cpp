@@ -9,6 +9,7 @@
 #include "statutory/ddv04goods.h"
 #include "ledger/posting/dm1_schemes.h"
 #include "ledger/window/finansii.h"
+#include "ledger/masters/f_konta.h"
 #include "shell/glaven0.h"
 #include "statutory/dm3_statutory.h"
 #include "statutory/dm5_statutory.h"
@@ -22,6 +23,7 @@
 #include "statutory/f_epdd_kn.h"
 #include "statutory/interestpage.h"
 #include "statutory/requestspage.h"
+#include "statutory/bipage.h"
 #include "data/fields.h"
 #include "ui/layout.h"
 
@@ -32,9 +34,11 @@ namespace kovra::statutory {
 
 StatutoryModule::StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Schemes& schemes,
                                  goods::Dm1GoodsReports& goodsReports, std::function<Dm3Statutory&()> dm3, std::function<Dm5Statutory&()> dm5,
-                                 std::function<Dm7Statutory&()> dm7, EpddSources epdd, InterestSources interest)
+                                 std::function<Dm7Statutory&()> dm7, EpddSources epdd, InterestSources interest,
+                                 std::function<payroll::Dm7Payroll&()> payroll)
     : m_shell(shell), m_clients(clients), m_schemes(schemes), m_goodsReports(goodsReports), m_dm3(std::move(dm3)), m_dm5(std::move(dm5)),
-      m_dm7(std::move(dm7)), m_epdd(std::move(epdd)), m_interest(interest)
+      m_dm7(std::move(dm7)), m_epdd(std::move(epdd)), m_interest(interest),
+      m_payroll(std::move(payroll))
 {
 }
 
@@ -150,11 +154,29 @@ void StatutoryModule::installRequests()
         box->insertWidget(0, page, 1);
 }
 
+// The analysis files' tab on its page.
+void StatutoryModule::installBi()
+{
+    QWidget* sheet = f_obrazci->findChild<QWidget*>(QStringLiteral("TabSheet5"));
+    if (!sheet || !m_payroll)
+        return;
+    auto* page = new BiPage(data::Connection::main(), m_shell, m_payroll, sheet);
+    if (auto* box = qobject_cast<QBoxLayout*>(sheet->layout()))
+        box->insertWidget(0, page, 1);
+    page->status = [](const QString& text) {
+        f_obrazci->StatusBar1->showMessage(text);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    page->today = [] { return f_obrazci->today(); };
+    page->analyticOnly = [] { return ledger::f_konta && ledger::f_konta->CheckBox2->isChecked(); };
+}
+
 void StatutoryModule::install(shell::TGlaven0& main)
 {
     installEpdd(main);
     installInterest();
     installRequests();
+    installBi();
     // The closing entry of a return is shown in the posting preview.
     f_obrazci->DBGrid22->setDataSource(&m_schemes.DMknizi);
     f_obrazci->showEntry = [this](const ledger::Preview& p) { m_schemes.showPreview(p); };

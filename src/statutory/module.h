@@ -26,6 +26,9 @@ namespace kovra::goods {
 class Dm1GoodsReports;
 }
 
+namespace kovra::payroll {
+class Dm7Payroll;
+}
 namespace kovra::data {
 class Query;
 class DataSource;
@@ -65,7 +68,8 @@ public:
     StatutoryModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, ledger::Dm1Schemes& schemes,
                     goods::Dm1GoodsReports& goodsReports,
                     std::function<Dm3Statutory&()> dm3, std::function<Dm5Statutory&()> dm5,
-                    std::function<Dm7Statutory&()> dm7, EpddSources epdd = {}, InterestSources interest = {});
+                    std::function<Dm7Statutory&()> dm7, EpddSources epdd = {}, InterestSources interest = {},
+                    std::function<payroll::Dm7Payroll&()> payroll = {});
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
 
@@ -73,6 +77,7 @@ private:
     void installEpdd(shell::TGlaven0& main);
     void installInterest();
     void installRequests();
+    void installBi();
 
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
@@ -83,6 +88,7 @@ private:
     std::function<Dm7Statutory&()> m_dm7;
     EpddSources m_epdd;
     InterestSources m_interest;
+    std::function<payroll::Dm7Payroll&()> m_payroll;
 };
 
 } // namespace kovra::statutory

@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "office/textfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -86,6 +87,38 @@ TEST(DelimitedFile, WhatTheFormatCannotCarry)
     const QList<QStringList> back = readDelimited(q.bytes(), quoted, QStringLiteral("q.csv"));
     ASSERT_EQ(back.size(), 1);
     EXPECT_EQ(back.first(), (QStringList{QStringLiteral("a;b"), QStringLiteral("say \"x\"\r\nnext")}));
+}
+
+TEST(DelimitedFile, StreamedFileReplacesTheOldOneOnlyWhenCommitted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Finansii.csv"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old\r\n");
+    }
+    auto read = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        DelimitedFileWriter w(path, DelimitedFormat{});
+        w.writeRecord({QStringLiteral("konto"), QStringLiteral("ime")});
+        EXPECT_THROW(w.writeRecord({QStringLiteral("1200"), QStringLiteral("a;b")}), kovra::core::KovraError);
+    }   // dropped: the old file stays
+    EXPECT_EQ(read(), QByteArray("old\r\n"));
+    DelimitedFileWriter w(path, DelimitedFormat{});
+    w.writeRecord({QStringLiteral("konto"), QStringLiteral("ime")});
+    for (int i = 0; i < 20000; ++i)
+        w.writeRecord({QString::number(i), QStringLiteral("Купувачи")});
+    EXPECT_EQ(read(), QByteArray("old\r\n"));
+    w.commit();
+    const QByteArray bytes = read();
+    EXPECT_TRUE(bytes.startsWith("konto;ime\r\n0;\xca\xf3\xef"));
+    EXPECT_TRUE(bytes.endsWith("19999;\xca\xf3\xef\xf3\xe2\xe0\xf7\xe8\r\n"));
+    EXPECT_EQ(w.records(), 20001);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Finansii.csv")});
 }
 
 TEST(DelimitedFile, MalformedInputNamesFileAndLine)
