@@ -1,0 +1,106 @@
+// The document lists of "Анализа 1" on a client-year of the stock reviews'
+// shape: the audit workbook over 200,000 lines (20 warehouses, receipts,
+// issues and transfers) and "Листа на сите документи" over 100,000 headers
+// more.
+// Usage: KOVRA_BENCH_PORT=3306 stockreports_doclists_bench [lines] [items] [headers]
+//    or: KOVRA_BENCH_SOCKET=/path/mysqld.sock stockreports_doclists_bench ...
+#include "bench_server.h"
+#include "stockreports_seed.h"
+
+#include "data/transaction.h"
+#include "goods/document.h"
+#include "goods/reports/dm1_goods_invoices.h"
+#include "stockreports/analysis.h"
+#include "stockreports/docexports.h"
+#include "stockreports/doclists.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+using namespace kovra;
+
+namespace {
+
+// Headers without lines: the list reads only the headers.
+void seedHeaders(data::Connection& c, int headers)
+{
+    for (int from = 0; from < headers; from += 1000) {
+        data::Sql sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, firma, cfirma,"
+                      " nalog, osn1, ddv1, vkup1, dolguva_f) values ");
+        for (int i = from; i < std::min(headers, from + 1000); ++i) {
+            const QString m = bench::mag(i % bench::Warehouses);
+            const int broj = 1000000 + i;
+            sql += data::Sql(QByteArray(i == from ? "" : ",")
+                                 + "(1,1,2025,'1#1#2025',?,?,'isk',?,?,?,?,?,?,1000,180,1180,1180)",
+                             {m, QStringLiteral("1#1#") + m, broj, QStringLiteral("1#1#2025#%1#isk#%2").arg(m).arg(broj),
+                              QDate(2025, 1, 1).addDays(i % 360), 100 + i % 500,
+                              QStringLiteral("1#1#%1").arg(100 + i % 500),
+                              QStringLiteral("10-%1").arg(i % 9000, 4, 10, QLatin1Char('0'))});
+        }
+        c.exec(sql);
+    }
+}
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int items = argc > 2 ? std::atoi(argv[2]) : 20000;
+    const int headers = argc > 3 ? std::atoi(argv[3]) : 100000;
+    const bool reuse = qEnvironmentVariableIsSet("KOVRA_BENCH_REUSE");
+    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_stockreports_doclists_bench"), reuse);
+    if (!conn)
+        return 2;
+    data::Connection& c = *conn;
+    QElapsedTimer t;
+    t.start();
+    if (c.scalar(QStringLiteral("select count(*) from dok1")).toLongLong() == 0) {
+        data::Transaction seeding(c);
+        bench::seedStockClient(c, lines, items);
+        for (int m = 0; m < bench::Warehouses; ++m)
+            for (const char* dok : {"prd", "isk", "pren"})
+                c.exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (1,1,?,?,?)",
+                                 {bench::mag(m), QLatin1String(dok), goods::magdok(bench::mag(m), QLatin1String(dok))}));
+        c.exec(QStringLiteral("update mag set activ=1"));
+        seedHeaders(c, headers);
+        seeding.commit();
+    }
+    c.exec(QStringLiteral("analyze table dok1, dok2, parts, mag, mag_dok"));
+    std::printf("seeded %d lines, %d items, %d headers more in %.1f s (load %s)\n", lines, items, headers,
+                double(t.elapsed()) / 1000, qPrintable(bench::loadAverage()));
+
+    data::Session s;
+    s.knig = 1;
+    s.client = 1;
+    s.godina = 2025;
+    s.grupap = 1;
+    stockreports::DocumentLists docs{c};
+    std::vector<double> audit;
+    QString path;
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        path = *stockreports::auditWorkbook(docs, s, {}, stockreports::auditTemplatePath(), QStringLiteral("Клиент"),
+                                            {}, false);
+        audit.push_back(msSince(t));
+    }
+    std::printf("audit workbook of %d lines: median %.0f ms (%s)\n", lines, bench::median(audit), qPrintable(path));
+
+    const stockreports::AnalysisBoxes boxes{QStringLiteral("01-01-2025"), QStringLiteral("31-12-2025"), QString(),
+                                            QStringLiteral("99-99999"), QString(), QStringLiteral("0"),
+                                            QStringLiteral("99999999")};
+    std::vector<double> list;
+    for (int run = 0; run < 3; ++run) {
+        t.restart();
+        docs.openAllDocuments(s.kcg(), *stockreports::analysisRange(boxes));
+        list.push_back(msSince(t));
+    }
+    std::printf("every document, %d headers: median %.0f ms\n", docs.Qvi_test.recordCount(), bench::median(list));
+    return 0;
+}
