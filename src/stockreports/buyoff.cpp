@@ -100,14 +100,16 @@ ProcessingEntry processingEntry(data::Connection& conn, const data::Session& ses
         // one turn, so one farmer never gets two entries.
         data::lockRow(c, ledger::archiveSeries(c, session.knig, session.client, year, kProcessingBook));
         ProcessingEntry e;
-        auto rs = c.query(data::Sql("select idarhiva, arhivskibroj, data from arhiva where (knig=?) and (client=?) and"
-                                    " (godina=?) and (kod_doks=?) and (firma=?) order by arhivskibroj limit 1",
-                                    {session.knig, session.client, year, kProcessingBook, firma}));
-        if (rs.next()) {
-            e.id = rs.value(0).toInt();
-            e.number = rs.value(1).toInt();
-            e.data = rs.value(2).toDate();
-            return e;
+        {
+            auto rs = c.query(data::Sql("select idarhiva, arhivskibroj, data from arhiva where (knig=?) and (client=?) and"
+                                        " (godina=?) and (kod_doks=?) and (firma=?) order by arhivskibroj limit 1",
+                                        {session.knig, session.client, year, kProcessingBook, firma}));
+            if (rs.next()) {
+                e.id = rs.value(0).toInt();
+                e.number = rs.value(1).toInt();
+                e.data = rs.value(2).toDate();
+                return e;
+            }
         }
         const books::NewEntry added = books::addArchiveEntry(c, session, year, kProcessingBook, today);
         c.exec(data::Sql("update arhiva set opis=?, firma=?, cfirma=?, folderdok='' where idarhiva=?",
@@ -124,7 +126,7 @@ ConfirmationTexts confirmationTexts(const ProcessingEntry& entry, int year, Curr
 {
     ConfirmationTexts t;
     t.celarhivski = books::archiveReference(kProcessingBook, entry.number, year);
-    t.opis1 = core::formatFloat(QStringLiteral("#,##0.00"), total);
+    t.opis1 = core::formatFloat(QStringLiteral("#,##0.00"), total, u',', u'.');
     t.opis2 = core::dateText(entry.data);
     t.opis11 = boxes.maskEdit1 + QStringLiteral(" до ") + boxes.maskEdit2;
     return t;

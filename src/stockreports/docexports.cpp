@@ -161,14 +161,16 @@ ArchivingRun archiveOutgoingInvoices(data::Connection& conn, const data::Session
             continue;
         if (status)
             status(g.faktura);
-        auto rs = conn.query(data::Sql("select dokbroj1, mag, arhivskibroj from dok1 where (kcg=?) and (dok in ('isk','OdKns'))"
-                                       " and (nfakt=?) and (dokbroj1>'') order by mag, dok, broj limit 1",
-                                       {s.kcg(), g.nfakt}));
-        if (!rs.next())
-            continue;
-        const QString dokbroj1 = rs.text(0);
-        if (rs.text(1).trimmed().isEmpty() || rs.value(2).toInt() != 0)
-            continue;
+        QString dokbroj1;
+        {
+            auto rs = conn.query(data::Sql("select dokbroj1, mag, arhivskibroj from dok1 where (kcg=?) and"
+                                           " (dok in ('isk','OdKns')) and (nfakt=?) and (dokbroj1>'')"
+                                           " order by mag, dok, broj limit 1",
+                                           {s.kcg(), g.nfakt}));
+            if (!rs.next() || rs.text(1).trimmed().isEmpty() || rs.value(2).toInt() != 0)
+                continue;
+            dokbroj1 = rs.text(0);
+        }
         try {
             ArchivedInvoice a{g.faktura, dokbroj1, sales::giveArchiveNumber(conn, s, dokbroj1, true)};
             run.numbered.push_back(a);

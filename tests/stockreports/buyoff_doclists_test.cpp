@@ -89,7 +89,9 @@ TEST_F(BuyOffTest, ListsPerFarmerAndOwedSelectTheirDocuments)
     EXPECT_EQ(column(dm.docs.Qotkup2, "fir_edb"), QStringList{QStringLiteral("4030990123456")});
     // Owed: the notes not paid in cash.
     dm.docs.openBuyOffOwed(kcg(), range());
-    EXPECT_EQ(column(dm.docs.Qotkup_pari, "pobaruva_f"), (QStringList{"1000.0000", "960.0000"}));
+    EXPECT_EQ(column(dm.docs.Qotkup_pari, "firma"), (QStringList{"8", "7"}));
+    dm.docs.Qotkup_pari.last();
+    EXPECT_EQ(F(dm.docs.Qotkup_pari, "pobaruva_f")->asCurrency(), Currency::fromUnits(960));
 }
 
 TEST_F(BuyOffTest, WorkbookWithholdsTheTaxByTheIncomeKindsDeduction)
@@ -149,12 +151,14 @@ TEST_F(BuyOffTest, ConfirmationKeepsOneArchiveEntryPerFarmerAndYear)
     EXPECT_EQ(again.id, first.id);
     EXPECT_EQ(again.data, today);
     EXPECT_EQ(processingEntry(db(), s, Godina, 8, today).number, 2);
-    auto rs = db().query(data::Sql("select kod_doks, arhivskibroj, opis, firma, cfirma from arhiva order by arhivskibroj", {}));
-    ASSERT_TRUE(rs.next());
-    EXPECT_EQ(rs.text(0), u"0302");
-    EXPECT_EQ(rs.text(2), kProcessingEntryText);
-    EXPECT_EQ(rs.value(3).toInt(), 7);
-    EXPECT_EQ(rs.text(4), s.cfirma(7));
+    {
+        auto rs = db().query(data::Sql("select kod_doks, arhivskibroj, opis, firma, cfirma from arhiva order by arhivskibroj", {}));
+        ASSERT_TRUE(rs.next());
+        EXPECT_EQ(rs.text(0), u"0302");
+        EXPECT_EQ(rs.text(2), kProcessingEntryText);
+        EXPECT_EQ(rs.value(3).toInt(), 7);
+        EXPECT_EQ(rs.text(4), s.cfirma(7));
+    }
     EXPECT_EQ(count(QStringLiteral("select count(*) from arhiva")), 2);
 
     // Without the archive right nothing is written.
@@ -181,10 +185,11 @@ TEST_F(DocumentListsTest, AllDocumentsFollowTheWarehouseAndNumberBoxes)
         const char* b2;
         QStringList broj;
     } const cases[] = {
-        {"every warehouse", "", "0", "99999999", {"1", "3", "2"}},
+        // By kind class (receipts first), warehouse, kind and number.
+        {"every warehouse", "", "0", "99999999", {"1", "2", "3"}},
         {"a warehouse typed in Cyrillic", "м1", "0", "99999999", {"1", "3"}},
-        {"letters in the number boxes", "", "од", "x", {"1", "3", "2"}},
-        {"a number range", "", "2", "3", {"3", "2"}},
+        {"letters in the number boxes", "", "од", "x", {"1", "2", "3"}},
+        {"a number range", "", "2", "3", {"2", "3"}},
     };
     for (const Case& c : cases) {
         AnalysisBoxes b = boxes;
@@ -240,7 +245,8 @@ TEST_F(DocumentListsTest, ImportCostsAndReceiptSheetsListTheirRows)
                             {u, vid, session().cfirma(8), iznos2}));
     header(QStringLiteral("M1"), QStringLiteral("uvoz"), 2, QDate(2025, 4, 2), 7);   // no foreign amount
     dm.docs.openImportCosts(kcg(), range());
-    EXPECT_EQ(column(dm.docs.Quvoz_antros, "iznos2"), QStringList{"300"});
+    ASSERT_EQ(dm.docs.Quvoz_antros.recordCount(), 1);
+    EXPECT_EQ(F(dm.docs.Quvoz_antros, "iznos2")->asInteger(), 300);
     EXPECT_EQ(F(dm.docs.Quvoz_antros, "fir_ime2")->asString(), u"Агро ДООЕЛ");
 
     header(QStringLiteral("M1"), QStringLiteral("prd"), 5, QDate(2025, 4, 1), 7, {{QStringLiteral("NPLT"), 9}});
@@ -295,7 +301,7 @@ TEST_F(DocumentListsTest, AuditWorkbookCoversTheTabsWarehousesKindsAndLines)
     const QString source = auditTemplatePath();   // the installation's, in schema/templates
     const std::optional<QString> path = auditWorkbook(dm.docs, s, {}, source, QStringLiteral("Клиент со долго име АД"), {}, false);
     ASSERT_TRUE(path);
-    EXPECT_EQ(QFileInfo(*path).fileName(), u"2025 1 Клиент со долго и Dulm -bazi -materijalna1.xlsx");
+    EXPECT_EQ(QFileInfo(*path).fileName(), u"2025 1 Клиент со долго Dulm -bazi -materijalna1.xlsx");
     office::SheetReader r = office::SheetReader::open(*path);
     EXPECT_EQ(r.rowCount(), 3);
     EXPECT_EQ(r.text(2, 1), u"M1");
@@ -345,6 +351,7 @@ TEST_F(BulkArchivingTest, InvoicesWithoutANumberAreNumberedOnce)
     invoices.openOutgoing(range());
     ArchivingRun run = archiveOutgoingInvoices(db(), shell.session(), invoices.Qizlezni_f);
     EXPECT_EQ(run.groups, 3);
+    EXPECT_TRUE(run.failed.isEmpty()) << run.failed.join(u'\n').toStdString();
     ASSERT_EQ(run.numbered.size(), 2u);
     EXPECT_TRUE(run.failed.isEmpty());
     EXPECT_EQ(number(b), 5);

@@ -43,6 +43,7 @@ protected:
         db().exec(QStringLiteral("insert into opstini (opstina_kod, ime_opstina) values (12, 'Кавадарци')"));
         db().exec(QStringLiteral("update firmi set plice=1, fir_edb='0101970450011', opstina=12 where firma=7"));
         db().exec(QStringLiteral("update firmi set plice=0, fir_edb='4030990123456' where firma=8"));
+        db().exec(QStringLiteral("update firmi set zbirno=fir_ime"));
         for (const auto& [itemno, zem] : {std::pair{"JA", 1}, {"ST", 0}})
             db().exec(data::Sql("insert into parts (knig, grupap, kn_pgr, itemno, citemno, opis_item, em, zbirno, zem, activ)"
                                 " values (1, 1, '1#1', ?, ?, ?, 'кг', ?, ?, 1)",
