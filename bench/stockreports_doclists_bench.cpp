@@ -21,32 +21,6 @@
 
 using namespace kovra;
 
-namespace {
-
-// Headers without lines: the list reads only the headers.
-void seedHeaders(data::Connection& c, int headers)
-{
-    for (int from = 0; from < headers; from += 1000) {
-        data::Sql sql("insert into dok1 (knig, client, godina, kcg, mag, cmag, dok, broj, dokbroj1, data, firma, cfirma,"
-                      " nalog, osn1, ddv1, vkup1, dolguva_f) values ");
-        for (int i = from; i < std::min(headers, from + 1000); ++i) {
-            const QString m = bench::mag(i % bench::Warehouses);
-            const int broj = 1000000 + i;
-            sql += data::Sql(QByteArray(i == from ? "" : ",")
-                                 + "(1,1,2025,'1#1#2025',?,?,'isk',?,?,?,?,?,?,1000,180,1180,1180)",
-                             {m, QStringLiteral("1#1#") + m, broj, QStringLiteral("1#1#2025#%1#isk#%2").arg(m).arg(broj),
-                              QDate(2025, 1, 1).addDays(i % 360), 100 + i % 500,
-                              QStringLiteral("1#1#%1").arg(100 + i % 500),
-                              QStringLiteral("10-%1").arg(i % 9000, 4, 10, QLatin1Char('0'))});
-        }
-        c.exec(sql);
-    }
-}
-
-double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -69,7 +43,7 @@ int main(int argc, char** argv)
                 c.exec(data::Sql("insert into mag_dok (knig, client, mag, dok, magdok) values (1,1,?,?,?)",
                                  {bench::mag(m), QLatin1String(dok), goods::magdok(bench::mag(m), QLatin1String(dok))}));
         c.exec(QStringLiteral("update mag set activ=1"));
-        seedHeaders(c, headers);
+        bench::seedInvoiceHeaders(c, headers);
         seeding.commit();
     }
     c.exec(QStringLiteral("analyze table dok1, dok2, parts, mag, mag_dok"));
@@ -82,25 +56,22 @@ int main(int argc, char** argv)
     s.godina = 2025;
     s.grupap = 1;
     stockreports::DocumentLists docs{c};
-    std::vector<double> audit;
+    const double walk = bench::best(3, [&] {
+        for (const auto side : {stockreports::AuditSide::Incoming, stockreports::AuditSide::Outgoing})
+            docs.openAudit(s, side, {});
+    });
+    std::printf("audit walk read (both sides): best %.0f ms\n", walk);
     QString path;
-    for (int run = 0; run < 3; ++run) {
-        t.restart();
+    const double audit = bench::best(3, [&] {
         path = *stockreports::auditWorkbook(docs, s, {}, stockreports::auditTemplatePath(), QStringLiteral("Клиент"),
                                             {}, false);
-        audit.push_back(msSince(t));
-    }
-    std::printf("audit workbook of %d lines: median %.0f ms (%s)\n", lines, bench::median(audit), qPrintable(path));
+    });
+    std::printf("audit workbook of %d lines: best %.0f ms (%s)\n", lines, audit, qPrintable(path));
 
     const stockreports::AnalysisBoxes boxes{QStringLiteral("01-01-2025"), QStringLiteral("31-12-2025"), QString(),
                                             QStringLiteral("99-99999"), QString(), QStringLiteral("0"),
                                             QStringLiteral("99999999")};
-    std::vector<double> list;
-    for (int run = 0; run < 3; ++run) {
-        t.restart();
-        docs.openAllDocuments(s.kcg(), *stockreports::analysisRange(boxes));
-        list.push_back(msSince(t));
-    }
-    std::printf("every document, %d headers: median %.0f ms\n", docs.Qvi_test.recordCount(), bench::median(list));
+    const double list = bench::best(3, [&] { docs.openAllDocuments(s.kcg(), *stockreports::analysisRange(boxes)); });
+    std::printf("every document, %d headers: best %.0f ms\n", docs.Qvi_test.recordCount(), list);
     return 0;
 }

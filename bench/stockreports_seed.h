@@ -75,4 +75,24 @@ inline void seedStockClient(data::Connection& c, int lines, int items)
     }
 }
 
+// Outgoing invoices without lines: the list reads only the headers.
+inline void seedInvoiceHeaders(data::Connection& c, int invoices)
+{
+    for (int from = 0; from < invoices; from += 1000) {
+        data::Sql sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, firma, cfirma,"
+                      " faktura, nalog, osn1, ddv1, vkup1, osn2, ddv2, vkup2, dolguva_f, vkup01, vkup02) values ");
+        for (int i = from; i < std::min(invoices, from + 1000); ++i) {
+            const QString m = mag(i % Warehouses);
+            const int broj = 1000000 + i;
+            sql += data::Sql(QByteArray(i == from ? "" : ",")
+                                 + "(1,1,2025,'1#1#2025',?,'isk',?,?,?,?,?,?,?,?,1000,180,1180,200,10,210,1390,1180,210)",
+                             {m, broj, QStringLiteral("1#1#2025#%1#isk#%2").arg(m).arg(broj),
+                              QDate(2025, 1, 1).addDays(i % 360), QDate(2025, 1, 1).addDays(i % 360), 100 + i % 500,
+                              QStringLiteral("1#1#%1").arg(100 + i % 500), QStringLiteral("F-%1").arg(i),
+                              QStringLiteral("10-%1").arg(i % 9000, 4, 10, QLatin1Char('0'))});
+        }
+        c.exec(sql);
+    }
+}
+
 } // namespace kovra::bench

@@ -105,7 +105,7 @@ DocumentLists::DocumentLists(data::Connection& conn)
 
     Qplt_list.setObjectName(QStringLiteral("Qplt_list"));
     Qplt_list.setSql(QStringList{
-        QStringLiteral("select a.*, a.NPLT as nplt, coalesce(f.fir_ime,'') as fir_ime, coalesce(k.dok_opis,'') as dok_opis"),
+        QStringLiteral("select a.*, coalesce(f.fir_ime,'') as fir_ime, coalesce(k.dok_opis,'') as dok_opis"),
         QStringLiteral("from dok1 a left outer join firmi f on (f.cfirma=a.cfirma) left outer join dok k on (k.dok=a.dok)"),
         QStringLiteral("where (a.kcg=:kcg) and (a.mag=:mag) and (a.dok in ('prd','povd')) and (a.data between :d1 and :d2)"),
         QStringLiteral("order by a.dok, a.NPLT, a.broj")});

@@ -254,6 +254,7 @@ TEST_F(DocumentListsTest, ImportCostsAndReceiptSheetsListTheirRows)
     header(QStringLiteral("M2"), QStringLiteral("prd"), 7, QDate(2025, 4, 1), 7, {{QStringLiteral("NPLT"), 1}});
     dm.docs.openReceiptSheets(kcg(), QStringLiteral("M1"), range());
     EXPECT_EQ(column(dm.docs.Qplt_list, "broj"), (QStringList{"6", "5"}));
+    EXPECT_EQ(column(dm.docs.Qplt_list, "nplt"), (QStringList{"8", "9"}));
 }
 
 TEST_F(DocumentListsTest, OperatorsWorkbookWritesNamesInLatinAndWholeAmounts)
