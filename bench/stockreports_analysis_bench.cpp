@@ -42,23 +42,14 @@ int main(int argc, char** argv)
     const int lines = argc > 1 ? std::atoi(argv[1]) : 2000000;
     const int items = argc > 2 ? std::atoi(argv[2]) : 50000;
     const int invoices = argc > 3 ? std::atoi(argv[3]) : 100000;
-    // KOVRA_BENCH_REUSE=1 keeps a database seeded by an earlier run.
-    const bool reuse = qEnvironmentVariableIsSet("KOVRA_BENCH_REUSE");
-    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_stockreports_analysis_bench"), reuse);
+    const auto conn = bench::seededDatabase(QStringLiteral("kovra_stockreports_analysis_bench"), [&](data::Connection& c) {
+        bench::seedStockClient(c, lines, items);
+        bench::seedInvoiceHeaders(c, invoices);
+    });
     if (!conn)
         return 2;
     data::Connection& c = *conn;
     QElapsedTimer t;
-    t.start();
-    if (c.scalar(QStringLiteral("select count(*) from dok1")).toLongLong() == 0) {
-        data::Transaction seeding(c);
-        bench::seedStockClient(c, lines, items);
-        bench::seedInvoiceHeaders(c, invoices);
-        seeding.commit();
-    }
-    c.exec(QStringLiteral("analyze table dok1, dok2, parts, mag"));
-    std::printf("seeded %d lines, %d items, %d invoices in %.1f s (load %s)\n", lines, items, invoices,
-                double(t.elapsed()) / 1000, qPrintable(bench::loadAverage()));
 
     shell::Dm1Shell shell;
     shell::Dm1Clients clients{shell};

@@ -7,7 +7,6 @@
 #include "bench_server.h"
 #include "stockreports_seed.h"
 
-#include "data/transaction.h"
 #include "goods/document.h"
 #include "goods/reports/dm1_goods_invoices.h"
 #include "stockreports/analysis.h"
@@ -15,7 +14,6 @@
 #include "stockreports/doclists.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -28,15 +26,7 @@ int main(int argc, char** argv)
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int items = argc > 2 ? std::atoi(argv[2]) : 20000;
     const int headers = argc > 3 ? std::atoi(argv[3]) : 100000;
-    const bool reuse = qEnvironmentVariableIsSet("KOVRA_BENCH_REUSE");
-    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_stockreports_doclists_bench"), reuse);
-    if (!conn)
-        return 2;
-    data::Connection& c = *conn;
-    QElapsedTimer t;
-    t.start();
-    if (c.scalar(QStringLiteral("select count(*) from dok1")).toLongLong() == 0) {
-        data::Transaction seeding(c);
+    const auto conn = bench::seededDatabase(QStringLiteral("kovra_stockreports_doclists_bench"), [&](data::Connection& c) {
         bench::seedStockClient(c, lines, items);
         for (int m = 0; m < bench::Warehouses; ++m)
             for (const char* dok : {"prd", "isk", "pren"})
@@ -44,11 +34,10 @@ int main(int argc, char** argv)
                                  {bench::mag(m), QLatin1String(dok), goods::magdok(bench::mag(m), QLatin1String(dok))}));
         c.exec(QStringLiteral("update mag set activ=1"));
         bench::seedInvoiceHeaders(c, headers);
-        seeding.commit();
-    }
-    c.exec(QStringLiteral("analyze table dok1, dok2, parts, mag, mag_dok"));
-    std::printf("seeded %d lines, %d items, %d headers more in %.1f s (load %s)\n", lines, items, headers,
-                double(t.elapsed()) / 1000, qPrintable(bench::loadAverage()));
+    });
+    if (!conn)
+        return 2;
+    data::Connection& c = *conn;
 
     data::Session s;
     s.knig = 1;

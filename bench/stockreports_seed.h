@@ -4,14 +4,21 @@
 // and transfers, 200 lines a document; every line with its invoice value
 // iznos1), on tenant 1, client 1, year 2025.
 
+#include "bench_server.h"
 #include "core/currency.h"
 #include "data/connection.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 
 #include <QDate>
 #include <QString>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace kovra::bench {
 
@@ -93,6 +100,28 @@ inline void seedInvoiceHeaders(data::Connection& c, int invoices)
         }
         c.exec(sql);
     }
+}
+
+// The benchmark's database `name`: seeded by `seed` in one transaction while
+// it holds no document (KOVRA_BENCH_REUSE=1 keeps one seeded by an earlier
+// run), its tables analysed, the seeding time printed; none without a server.
+inline std::unique_ptr<data::Connection> seededDatabase(const QString& name,
+                                                        const std::function<void(data::Connection&)>& seed)
+{
+    auto conn = schemaDatabase(name, qEnvironmentVariableIsSet("KOVRA_BENCH_REUSE"));
+    if (!conn)
+        return conn;
+    data::Connection& c = *conn;
+    QElapsedTimer t;
+    t.start();
+    if (c.scalar(QStringLiteral("select count(*) from dok1")).toLongLong() == 0) {
+        data::Transaction seeding(c);
+        seed(c);
+        seeding.commit();
+    }
+    c.exec(QStringLiteral("analyze table dok1, dok2, parts, mag, mag_dok"));
+    std::printf("seeded in %.1f s (load %s)\n", double(t.elapsed()) / 1000, qPrintable(loadAverage()));
+    return conn;
 }
 
 } // namespace kovra::bench

@@ -26,10 +26,9 @@
 #include "ui/form.h"
 
 #include <QGridLayout>
+#include <QScopeGuard>
 #include <QGroupBox>
 #include <QVBoxLayout>
-
-#include <functional>
 
 namespace kovra::stockreports {
 
@@ -39,18 +38,6 @@ using data::text;
 namespace {
 
 const char* const kPageName = "DocumentListsPage";
-
-// Puts back what a run changed when it ends, also on an error.
-class OnExit {
-public:
-    explicit OnExit(std::function<void()> f) : m_f(std::move(f)) {}
-    ~OnExit() { m_f(); }
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
-
-private:
-    std::function<void()> m_f;
-};
 
 } // namespace
 
@@ -289,7 +276,7 @@ void DocumentListsPage::Button130Click()
     // "Може промени" and the header's own-write flag only for the run.
     const bool mayChange = outgoing && outgoing->CheckBox1->isChecked();
     const bool ownWrite = m_goods.doz2 && *m_goods.doz2;
-    const OnExit restore([this, outgoing, mayChange, ownWrite] {
+    const auto restore = qScopeGuard([this, outgoing, mayChange, ownWrite] {
         if (outgoing)
             outgoing->CheckBox1->setChecked(mayChange);
         if (m_goods.doz2)
