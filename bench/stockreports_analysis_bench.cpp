@@ -31,26 +31,6 @@ using namespace kovra;
 
 namespace {
 
-// Outgoing invoices without lines: the list reads only the headers.
-void seedInvoices(data::Connection& c, int invoices)
-{
-    for (int from = 0; from < invoices; from += 1000) {
-        data::Sql sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, firma, cfirma,"
-                      " faktura, nalog, osn1, ddv1, vkup1, osn2, ddv2, vkup2, dolguva_f, vkup01, vkup02) values ");
-        for (int i = from; i < std::min(invoices, from + 1000); ++i) {
-            const QString m = bench::mag(i % bench::Warehouses);
-            const int broj = 1000000 + i;
-            sql += data::Sql(QByteArray(i == from ? "" : ",")
-                                 + "(1,1,2025,'1#1#2025',?,'isk',?,?,?,?,?,?,?,?,1000,180,1180,200,10,210,1390,1180,210)",
-                             {m, broj, QStringLiteral("1#1#2025#%1#isk#%2").arg(m).arg(broj),
-                              QDate(2025, 1, 1).addDays(i % 360), QDate(2025, 1, 1).addDays(i % 360), 100 + i % 500,
-                              QStringLiteral("1#1#%1").arg(100 + i % 500), QStringLiteral("F-%1").arg(i),
-                              QStringLiteral("10-%1").arg(i % 9000, 4, 10, QLatin1Char('0'))});
-        }
-        c.exec(sql);
-    }
-}
-
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 } // namespace
@@ -62,23 +42,14 @@ int main(int argc, char** argv)
     const int lines = argc > 1 ? std::atoi(argv[1]) : 2000000;
     const int items = argc > 2 ? std::atoi(argv[2]) : 50000;
     const int invoices = argc > 3 ? std::atoi(argv[3]) : 100000;
-    // KOVRA_BENCH_REUSE=1 keeps a database seeded by an earlier run.
-    const bool reuse = qEnvironmentVariableIsSet("KOVRA_BENCH_REUSE");
-    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_stockreports_analysis_bench"), reuse);
+    const auto conn = bench::seededDatabase(QStringLiteral("kovra_stockreports_analysis_bench"), [&](data::Connection& c) {
+        bench::seedStockClient(c, lines, items);
+        bench::seedInvoiceHeaders(c, invoices);
+    });
     if (!conn)
         return 2;
     data::Connection& c = *conn;
     QElapsedTimer t;
-    t.start();
-    if (c.scalar(QStringLiteral("select count(*) from dok1")).toLongLong() == 0) {
-        data::Transaction seeding(c);
-        bench::seedStockClient(c, lines, items);
-        seedInvoices(c, invoices);
-        seeding.commit();
-    }
-    c.exec(QStringLiteral("analyze table dok1, dok2, parts, mag"));
-    std::printf("seeded %d lines, %d items, %d invoices in %.1f s (load %s)\n", lines, items, invoices,
-                double(t.elapsed()) / 1000, qPrintable(bench::loadAverage()));
 
     shell::Dm1Shell shell;
     shell::Dm1Clients clients{shell};

@@ -4,14 +4,21 @@
 // and transfers, 200 lines a document; every line with its invoice value
 // iznos1), on tenant 1, client 1, year 2025.
 
+#include "bench_server.h"
 #include "core/currency.h"
 #include "data/connection.h"
 #include "data/sql.h"
+#include "data/transaction.h"
 
 #include <QDate>
 #include <QString>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace kovra::bench {
 
@@ -73,6 +80,48 @@ inline void seedStockClient(data::Connection& c, int lines, int items)
         }
         c.exec(values);
     }
+}
+
+// Outgoing invoices without lines: the list reads only the headers.
+inline void seedInvoiceHeaders(data::Connection& c, int invoices)
+{
+    for (int from = 0; from < invoices; from += 1000) {
+        data::Sql sql("insert into dok1 (knig, client, godina, kcg, mag, dok, broj, dokbroj1, data, dfak, firma, cfirma,"
+                      " faktura, nalog, osn1, ddv1, vkup1, osn2, ddv2, vkup2, dolguva_f, vkup01, vkup02) values ");
+        for (int i = from; i < std::min(invoices, from + 1000); ++i) {
+            const QString m = mag(i % Warehouses);
+            const int broj = 1000000 + i;
+            sql += data::Sql(QByteArray(i == from ? "" : ",")
+                                 + "(1,1,2025,'1#1#2025',?,'isk',?,?,?,?,?,?,?,?,1000,180,1180,200,10,210,1390,1180,210)",
+                             {m, broj, QStringLiteral("1#1#2025#%1#isk#%2").arg(m).arg(broj),
+                              QDate(2025, 1, 1).addDays(i % 360), QDate(2025, 1, 1).addDays(i % 360), 100 + i % 500,
+                              QStringLiteral("1#1#%1").arg(100 + i % 500), QStringLiteral("F-%1").arg(i),
+                              QStringLiteral("10-%1").arg(i % 9000, 4, 10, QLatin1Char('0'))});
+        }
+        c.exec(sql);
+    }
+}
+
+// The benchmark's database `name`: seeded by `seed` in one transaction while
+// it holds no document (KOVRA_BENCH_REUSE=1 keeps one seeded by an earlier
+// run), its tables analysed, the seeding time printed; none without a server.
+inline std::unique_ptr<data::Connection> seededDatabase(const QString& name,
+                                                        const std::function<void(data::Connection&)>& seed)
+{
+    auto conn = schemaDatabase(name, qEnvironmentVariableIsSet("KOVRA_BENCH_REUSE"));
+    if (!conn)
+        return conn;
+    data::Connection& c = *conn;
+    QElapsedTimer t;
+    t.start();
+    if (c.scalar(QStringLiteral("select count(*) from dok1")).toLongLong() == 0) {
+        data::Transaction seeding(c);
+        seed(c);
+        seeding.commit();
+    }
+    c.exec(QStringLiteral("analyze table dok1, dok2, parts, mag, mag_dok"));
+    std::printf("seeded in %.1f s (load %s)\n", double(t.elapsed()) / 1000, qPrintable(loadAverage()));
+    return conn;
 }
 
 } // namespace kovra::bench

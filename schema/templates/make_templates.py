@@ -21,6 +21,11 @@ of a client-year. Row 1 holds the column titles; the program writes one
 line a row from row 2, 20 columns (the currency amounts, columns 17 and 18,
 always 0). The date columns carry a date format.
 
+Dulm -bazi -materijalna1.xlsx: the audit office's workbook of every goods
+line of a client-year. Sheet 1 ("Влез") the incoming lines, sheet 2
+("Излез") the outgoing ones; row 1 holds the column titles, the program
+writes a line a row from row 2 (dates in the date columns).
+
 Analiza na prodazba.xlsx: the monthly sales workbook of a shop or warehouse.
 Sheets 1 to 12 are the months, sheet 13 the year. A month sheet has the
 month in J2 and the warehouse in O2 (written by the program) and five
@@ -105,6 +110,22 @@ AUDIT_COLUMNS = [
 
 # The audit workbook's date columns (1-based).
 AUDIT_DATE_COLUMNS = (4, 11, 15)
+
+# The audit office's workbook of the goods documents: sheet 1 the incoming
+# lines, sheet 2 the outgoing ones; columns the program leaves empty keep an
+# empty title.
+AUDIT_GOODS_IN_COLUMNS = [
+    ("Магацин", 9), ("Име на магацин", 22), ("Магацин", 9), ("Име на магацин", 22), ("Налог", 12),
+    ("", 4), ("Вид", 7), ("Опис на вид", 22), ("Број", 9), ("Датум", 11), ("Фактура", 14),
+    ("Датум на фактура", 11), ("Шифра на фирма", 9), ("Назив на фирма", 30), ("Шифра на артикал", 14),
+    ("Назив на артикал", 30), ("Ед. мера", 7), ("Количина", 12), ("", 4), ("Цена", 12),
+]
+AUDIT_GOODS_OUT_COLUMNS = [
+    ("Магацин", 9), ("Име на магацин", 22), ("Деловна единица", 9), ("Налог", 12), ("", 4), ("Вид", 7),
+    ("Опис на вид", 22), ("Број", 9), ("Датум", 11), ("Шифра на фирма", 9), ("Назив на фирма", 30),
+    ("Шифра на артикал", 14), ("Назив на артикал", 30), ("Ед. мера", 7), ("Количина", 12), ("Цена", 12),
+    ("Продажна цена", 12), ("", 4), ("", 4), ("Конто", 9), ("Месец", 6),
+]
 
 DEKL_COLUMNS = [
     ("Опис", 45),
@@ -242,15 +263,12 @@ def monthly_sheet(title_rows, heading):
     )
 
 
-def write_monthly(path):
-    names = MONTHS + ["Година"]
-    heading = "Анализа на месечни продажби по артикли, брендови и величини"
-    sheets = [monthly_sheet(list(zip((5, 20, 35, 50, 65), PERIODS)), heading) for _ in MONTHS]
-    sheets.append(monthly_sheet([((m * 15) + 5, name) for m, name in enumerate(MONTHS)], heading))
+def write_book(path, named_sheets, styles=STYLES):
+    """A workbook of several sheets: (name, sheet xml) in order."""
     overrides = "".join(
         f'<Override PartName="/xl/worksheets/sheet{i}.xml" '
         'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
-        for i in range(1, len(sheets) + 1))
+        for i in range(1, len(named_sheets) + 1))
     content_types = CONTENT_TYPES.replace(
         '<Override PartName="/xl/worksheets/sheet1.xml" '
         'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>', overrides)
@@ -258,18 +276,20 @@ def write_monthly(path):
         '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
         '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
         'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>'
-        + "".join(f'<sheet name="{escape(n)}" sheetId="{i}" r:id="rId{i}"/>' for i, n in enumerate(names, 1))
+        + "".join(f'<sheet name="{escape(n)}" sheetId="{i}" r:id="rId{i}"/>'
+                  for i, (n, _) in enumerate(named_sheets, 1))
         + "</sheets></workbook>\n")
     rels = (
         '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
         '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
         + "".join(f'<Relationship Id="rId{i}" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
-                  f'relationships/worksheet" Target="worksheets/sheet{i}.xml"/>' for i in range(1, len(sheets) + 1))
-        + f'<Relationship Id="rId{len(sheets) + 1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
+                  f'relationships/worksheet" Target="worksheets/sheet{i}.xml"/>'
+                  for i in range(1, len(named_sheets) + 1))
+        + f'<Relationship Id="rId{len(named_sheets) + 1}" Type="http://schemas.openxmlformats.org/officeDocument/2006/'
         'relationships/styles" Target="styles.xml"/></Relationships>\n')
     parts = [("[Content_Types].xml", content_types), ("_rels/.rels", ROOT_RELS), ("xl/workbook.xml", workbook),
-             ("xl/_rels/workbook.xml.rels", rels), ("xl/styles.xml", STYLES)]
-    parts += [(f"xl/worksheets/sheet{i}.xml", text) for i, text in enumerate(sheets, 1)]
+             ("xl/_rels/workbook.xml.rels", rels), ("xl/styles.xml", styles)]
+    parts += [(f"xl/worksheets/sheet{i}.xml", text) for i, (_, text) in enumerate(named_sheets, 1)]
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, text in parts:
             info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
@@ -277,7 +297,19 @@ def write_monthly(path):
             z.writestr(info, text.encode("utf-8"))
 
 
+def write_monthly(path):
+    names = MONTHS + ["Година"]
+    heading = "Анализа на месечни продажби по артикли, брендови и величини"
+    sheets = [monthly_sheet(list(zip((5, 20, 35, 50, 65), PERIODS)), heading) for _ in MONTHS]
+    sheets.append(monthly_sheet([((m * 15) + 5, name) for m, name in enumerate(MONTHS)], heading))
+    write_book(path, list(zip(names, sheets)))
+
+
 if __name__ == "__main__":
+    write_book(os.path.join(HERE, "Dulm -bazi -materijalna1.xlsx"),
+               [("Влез", sheet(AUDIT_GOODS_IN_COLUMNS, whole_column=0, date_columns=(10, 12))),
+                ("Излез", sheet(AUDIT_GOODS_OUT_COLUMNS, whole_column=0, date_columns=(9,)))],
+               styles=DATE_STYLES)
     write_monthly(os.path.join(HERE, "Analiza na prodazba.xlsx"))
     write(os.path.join(HERE, "dekl.xlsx"), "Декларации", DEKL_COLUMNS)
     write(os.path.join(HERE, "zaostanati.xlsx"), "Заостанати", ARREARS_COLUMNS, whole_column=7, title_row=3,

@@ -128,7 +128,7 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
             dm.shell, dm.goods, dm.goodsreports, dm.stockreports, dm.items,
             stockreports::AnalysisParts{&dm.goodsinvoices, &dm.ledger,
                                         []() -> stockreports::Dm3StockReports& { return DM3->stockreports; },
-                                        []() -> books::Dm6Books& { return DM6->books; }},
+                                        []() -> books::Dm6Books& { return DM6->books; }, &dm.sales},
             stockreports::MaintenanceParts{&dm.sales, &dm.clients}),
         // DM3 is made at its place among the windows, before the annual-accounts window.
         // DM5 and DM7 are made at their places among the windows, the tax-office

@@ -28,7 +28,7 @@ QString priceListColumn(const QString& edit26)
 
 Dm1StockReports::Dm1StockReports(data::Connection& conn, shell::Dm1Shell& shell, goods::Dm1Goods& goods,
                                  goods::Dm1GoodsReports& reports)
-    : m_conn(conn), m_shell(shell), m_goods(goods), m_reports(reports), analyses(conn, shell, goods.Mvlezizlez),
+    : m_conn(conn), m_shell(shell), m_goods(goods), m_reports(reports), analyses(conn, shell, goods.Mvlezizlez), docs(conn),
       colours(conn, reports), fine(conn, reports), tenders(conn), checks(conn), detailed(conn)
 {
     for (data::Query* q : {&Qnazaliha, &Qmgrupi0, &Qcenovnik, &Qambalaza, &Qvlezizlez_fin}) {

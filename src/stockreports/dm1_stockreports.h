@@ -13,6 +13,7 @@
 #include "stockreports/checks.h"
 #include "stockreports/coloursizes.h"
 #include "stockreports/dm1_analyses.h"
+#include "stockreports/doclists.h"
 #include "stockreports/finelists.h"
 #include "stockreports/tenders.h"
 
@@ -104,6 +105,7 @@ public:
     // The analysis tab's datasets (import, realisation, turnover,
     // purchases in every warehouse, the top list's view).
     Dm1Analyses analyses;
+    DocumentLists docs;
     // The colour/size lists; the lists by serial number and by lot.
     ColourSizeLists colours;
     FineLists fine;

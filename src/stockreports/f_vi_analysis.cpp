@@ -16,6 +16,7 @@
 #include "shell/translation.h"
 #include "stockreports/dm1_stockreports.h"
 #include "stockreports/dm3_stockreports.h"
+#include "stockreports/f_vi_doclists.h"
 #include "stockreports/f_vi_salesanalysis.h"
 #include "stockreports/pagewidgets.h"
 #include "stockreports/printouts.h"
@@ -71,6 +72,7 @@ AnalysisPage::AnalysisPage(goods::Tf_vi& vi, Dm1StockReports& dm, goods::Dm1Good
     auto* lists = make<QWidget>(PageControl, "TabSheet35");
     PageControl->addTab(lists, QStringLiteral("Анализа 1"));
     buildLists(lists);
+    new DocumentListsPage(*this, m_vi, m_dm, m_goods, m_reports, m_shell, m_parts);
     auto* top = make<QWidget>(PageControl, "TabSheet36");
     top->setToolTip(QStringLiteral("Преглед по интересни критеруми"));
     PageControl->addTab(top, QStringLiteral("Топ 100"));

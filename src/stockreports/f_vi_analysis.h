@@ -24,6 +24,7 @@
 namespace kovra::shell { class Dm1Shell; }
 namespace kovra::ledger { class Dm1Ledger; }
 namespace kovra::books { class Dm6Books; }
+namespace kovra::sales { class Dm1Sales; }
 namespace kovra::goods {
 class Dm1Goods;
 class Dm1GoodsInvoices;
@@ -43,6 +44,8 @@ struct AnalysisParts {
     ledger::Dm1Ledger* ledger = nullptr;
     std::function<Dm3StockReports&()> dm3;
     std::function<books::Dm6Books&()> dm6;
+    // The outgoing tab's part: shows an archived invoice for its print.
+    sales::Dm1Sales* sales = nullptr;
 };
 
 class AnalysisPage : public QObject {

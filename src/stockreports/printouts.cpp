@@ -5,6 +5,7 @@
 #include "data/fields.h"
 #include "ledger/reports/reps.h"
 #include "report/dataset_source.h"
+#include "report/datasource.h"
 #include "report/layout.h"
 #include "stockreports/cardprints.h"
 #include "core/formats.h"
@@ -63,6 +64,35 @@ report::PreparedReport analysisListReport(data::Connection& conn, const data::Se
     reps.Mtemp.post();
     report::Report rep = layout(name, conn, session, reps);
     report::bindDataset(rep, alias, rows);
+    return rep.prepare();
+}
+
+report::PreparedReport processingConfirmationReport(data::Connection& conn, const data::Session& session,
+                                                    ledger::Tf_reps& reps, const QStringList& opis,
+                                                    const FarmerFacts& farmer, data::Dataset& items)
+{
+    reps.newHeaderRow();
+    // celarhivski, opis1 (total), opis2 (date), opis11 (period)
+    const char* const names[] = {"celarhivski", "opis1", "opis2", "opis11"};
+    for (int i = 0; i < opis.size() && i < 4; ++i)
+        data::F(reps.Mtemp, names[i])->setAsString(opis.at(i));
+    reps.Mtemp.post();
+    report::Report rep = layout("frxRzaobrabotka", conn, session, reps);
+    rep.bind(QStringLiteral("klient"),
+             books::clientRow(conn, session, {QStringLiteral("cl_ime"), QStringLiteral("cl_adresa"),
+                                              QStringLiteral("cl_mesto"), QStringLiteral("cl_edb"),
+                                              QStringLiteral("upravitel")}));
+    auto f = std::make_shared<report::ScratchRow>(QStringList{QStringLiteral("fir_ime"), QStringLiteral("fir_edb"),
+                                                              QStringLiteral("fir_adresa"), QStringLiteral("fir_mesto"),
+                                                              QStringLiteral("dogovor"), QStringLiteral("godina")});
+    f->set(QStringLiteral("fir_ime"), farmer.fir_ime);
+    f->set(QStringLiteral("fir_edb"), farmer.fir_edb);
+    f->set(QStringLiteral("fir_adresa"), farmer.fir_adresa);
+    f->set(QStringLiteral("fir_mesto"), farmer.fir_mesto);
+    f->set(QStringLiteral("dogovor"), farmer.dogovor);
+    f->set(QStringLiteral("godina"), session.godina);
+    rep.bind(QStringLiteral("firma"), f);
+    report::bindDataset(rep, QStringLiteral("stavki"), items);
     return rep.prepare();
 }
 

@@ -34,6 +34,17 @@ report::PreparedReport analysisListReport(data::Connection& conn, const data::Se
                                           const char* name, const QString& alias, data::Dataset& rows,
                                           const QString& opis1);
 
+// The confirmation of a farmer's purchases for processing (frxRzaobrabotka):
+// the header row's archive number, date, total and period, the farmer
+// (`firma`: fir_ime, fir_edb, fir_adresa, fir_mesto, dogovor), the client
+// as processor with its manager, and the items (`stavki`).
+struct FarmerFacts {
+    QString fir_ime, fir_edb, fir_adresa, fir_mesto, dogovor;
+};
+report::PreparedReport processingConfirmationReport(data::Connection& conn, const data::Session& session,
+                                                    ledger::Tf_reps& reps, const QStringList& opis,
+                                                    const FarmerFacts& farmer, data::Dataset& items);
+
 // The item list of a buyer or supplier: the layout `name` over `rows`
 // (bound as "items") with the header row's opis1..opis4 (partner, place,
 // period, the side-list choice).

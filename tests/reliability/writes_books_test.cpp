@@ -35,6 +35,7 @@
 #include "payroll/dm2_payroll.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
+#include "stockreports/buyoff.h"
 #include "support/scenario.h"
 #include "support/testdb.h"
 
@@ -672,6 +673,11 @@ TEST(WriteGuardTable, Books)
          [](WriteCase& c) -> std::function<void()> {
              world();
              return [&c] { books::addArchiveEntry(db(), c.session, 2024, QStringLiteral("0203"), QDate(2024, 3, 14)); };
+         }},
+        {"stockreports: a farmer's processing entry", "f08", true, false, {"arhiva"},
+         [](WriteCase& c) -> std::function<void()> {
+             world();
+             return [&c] { stockreports::processingEntry(db(), c.session, 2024, 5, QDate(2024, 3, 14)); };
          }},
         {"books::registerDocument", "f08", true, false, {"arhiva"},
          [](WriteCase& c) -> std::function<void()> {
