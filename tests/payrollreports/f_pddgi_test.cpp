@@ -226,6 +226,7 @@ TEST_F(PddgiWindowTest, RedAndGreenMarks)
                           Case{"09", 2, false, true}, Case{"09", 3, true, false}}) {
         SCOPED_TRACE(testing::Message() << c.kod << ' ' << c.srab);
         kind(QLatin1String(c.kod));
+        dm.reopenRows();
         const int r = rowOf(c.srab);
         ASSERT_GE(r, 0);
         EXPECT_EQ(styleOf(r, "godmes").background == red, c.red);
@@ -267,14 +268,17 @@ TEST_F(PddgiWindowTest, PrintsAndTheCertificateAsPdf)
 
     const report::PreparedReport overview = prepareAnnualPrint(AnnualPrint::Overview, dm, {}, {});
     const QString o = text(overview);
-    for (const char* part : {"Прва Фирма", "Преглед на исплатени приходи", "01-01-2024 до 31-12-2024", "Ана Презиме",
-                             "Борис Презиме", "Вкупно код 01", "Вкупно код 02", "140,000"})
+    for (const char* part : {"Преглед на исплатени приходи", "01-01-2024 до 31-12-2024", "Ана Презиме",
+                             "Борис Презиме", "Вкупно код 01: 140.000 39.200 35.152 6.564 94.236",
+                             "Вкупно код 02: 3.333 0 0 333 3.000"})
         EXPECT_TRUE(o.contains(QString::fromUtf8(part))) << part << "\n" << o.toStdString();
 
     const report::PreparedReport all = prepareAnnualPrint(AnnualPrint::Certificates, dm, {}, {});
+    // A certificate a person, by personal number: Борис first.
     EXPECT_EQ(all.pageCount(), 2);
-    const QString boris = all.pageText(1).join(u' ');
-    for (const char* part : {"П Р Е С М Е Т К А", "0507979450022", "Борис Презиме", "Регрес", "83,333", "Одговорно лице"})
+    const QString boris = all.pageText(0).join(u' ');
+    for (const char* part : {"П Р Е С М Е Т К А", "01-01-2024 до 31-12-2024", "0507979450022", "Борис Презиме",
+                             "02 Регрес за годишен одмор 3.333 0 0 333 3.000", "Вкупно: 83.333", "Одговорно лице"})
         EXPECT_TRUE(boris.contains(QString::fromUtf8(part))) << part << "\n" << boris.toStdString();
 
     const report::PreparedReport one = prepareAnnualPrint(AnnualPrint::Certificates, dm, QStringLiteral("1203985450011"), {});
@@ -283,7 +287,7 @@ TEST_F(PddgiWindowTest, PrintsAndTheCertificateAsPdf)
     EXPECT_FALSE(text(one).contains(QStringLiteral("Борис")));
 
     const QString decision = text(prepareAnnualPrint(AnnualPrint::Decision, dm, {}, window->me1->text()));
-    for (const char* part : {"Р Е Ш Е Н И Е", "20-06-2024", "0507979450022", "Борис Презиме", "3,000"})
+    for (const char* part : {"Р Е Ш Е Н И Е", "20-06-2024", "0507979450022", "Борис Презиме", "Вкупно регрес: 3.000"})
         EXPECT_TRUE(decision.contains(QString::fromUtf8(part))) << part << "\n" << decision.toStdString();
 
     // The certificate as a PDF that a reader opens.
