@@ -10,6 +10,7 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
+#include "app/installdata.h"
 #include "books/docstore.h"
 #include "books/f_arh.h"
 #include "books/f_kvif.h"
@@ -43,6 +44,7 @@
 #include "payroll/f_plodbitocin.h"
 #include "payroll/dm2_later.h"
 #include "payroll/f_reminder.h"
+#include "payrollreports/annualprints.h"
 #include "payrollreports/f_pddgi.h"
 #include "payrollreports/module.h"
 #include "report/exports.h"
@@ -1603,6 +1605,10 @@ void showFormedLaterMonth()
     c.exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, zdrv, nevrb, zzdrv, pdan,"
                      " granica1, pdd1, dosl) values (?,'04',?,30,176,60000,18.8,7.5,1.2,0.5,10,100000,18,10000)",
                      {s.godina, QStringLiteral("%1-04").arg(s.godina)}));
+    // Their pay as points at the point value 1: a month's gross.
+    c.exec(data::Sql("update pl_rab set bod=elt(sifra, 52000, 41000, 39000, 38000, 31000, 45000) where kn_cli=? and sifra<=6",
+                     {s.kn_cli()}));
+    app::DM2->payroll.Qpl_rab.refresh();
     payroll::Dm2LaterPayroll::NewMonth april;
     april.sourceYear = april.year = s.godina;
     april.sourceMes = QStringLiteral("03");
@@ -1675,7 +1681,8 @@ void showPayroll()
 
 // "ПДД-ГИ" on the standard kinds, the regular pay gathered from the March
 // payroll of showPayroll, paid alike every month from December of the year
-// before to November.
+// before to November; with KOVRA_SHOT_PDF set, the current row's person's
+// certificate (frxRQpdd_gi2) is also written there as PDF.
 void showAnnualReturn()
 {
     showPayroll();
@@ -1704,14 +1711,31 @@ void showAnnualReturn()
         c.exec(QStringLiteral("insert into plata2 select * from shot_plata2"));
     }
     c.exec(QStringLiteral("drop temporary table shot_plata1, shot_plata2"));
+    // The tax office's codes and the template tenant's kinds, as the install loads them.
+    app::loadInstallData(c);
+    c.exec(data::Sql("update clients set kontakt='Весна Ангеловска', embg1='0612983455080', upravitel='Марко Трајковски',"
+                     " embg2='1503978450012' where knig=? and client=?",
+                     {s.knig, s.client}));
+    app::DM1->clients.Qclients.refresh();
     payrollreports::openAnnualReturn();
     payrollreports::Tf_pddgi& w = *payrollreports::f_pddgi;
+    payrollreports::Dm2PayrollReports& dm = app::DM2->reports;
+    // The window's own commands show their progress between events, and the
+    // picture would be taken halfway: the same commands without it.
+    payrollreports::AnnualReturn commands(dm);
     w.CheckBox2->setChecked(true);
-    w.Image1Click();
-    w.Button1Click();
-    w.Button4Click();
+    commands.initKinds();
+    commands.refreshMonths();
+    const int rows = commands.gatherFromPayroll();
     w.CheckBox2->setChecked(false);
+    w.StatusBar1->setText(QStringLiteral("Превземени редови: %1").arg(rows));
     w.resize(1250, 800);
+    const QString pdf = qEnvironmentVariable("KOVRA_SHOT_PDF");
+    if (!pdf.isEmpty() && ledger::f_reps) {
+        report::exportPdf(payrollreports::prepareAnnualPrint(payrollreports::AnnualPrint::Certificates, dm,
+                                                             data::text(dm.Qpdd_gi1, "embg"), {}),
+                          pdf);
+    }
 }
 
 // A group client paying three subsidiaries in March: two on payment 1
