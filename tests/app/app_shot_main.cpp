@@ -10,6 +10,7 @@
 
 #include "app/bootstrap.h"
 #include "app/datamodules.h"
+#include "app/installdata.h"
 #include "books/docstore.h"
 #include "books/f_arh.h"
 #include "books/f_kvif.h"
@@ -43,6 +44,9 @@
 #include "payroll/f_plodbitocin.h"
 #include "payroll/dm2_later.h"
 #include "payroll/f_reminder.h"
+#include "payrollreports/annualprints.h"
+#include "payrollreports/f_pddgi.h"
+#include "payrollreports/module.h"
 #include "report/exports.h"
 #include "retail/f_vi_retail.h"
 #include "sales/f_vi_outgoing.h"
@@ -872,6 +876,28 @@ void showSummary()
     showIssueOn(goods::outgoingpage::Summary).showBuyerSales(false);
 }
 
+// Sub-tab "Позиција" of the invoice's first line: its item received into
+// M1 on three storage positions.
+void showPositions()
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    goods::Dm1Goods& g = app::DM1->goods;
+    c.exec(data::Sql("update mag set poz=1 where knig=? and client=? and mag='M1'", {s.knig, s.client}));
+    if (g.Qmag_iz.isActive())
+        g.Qmag_iz.refresh();
+    showIssueOn(goods::outgoingpage::Position);
+    const QString receipt = goods::dokbroj1(s.kcg(), QStringLiteral("M1"), QStringLiteral("prd"), 1);
+    c.exec(data::Sql("update dok2 set poz1='Р-01', poz2='П-2', kol_vl=24 where dokbroj1=? and itemno='2001'", {receipt}));
+    for (const auto& [poz1, poz2, kol] : {std::tuple{"Р-03", "П-1", 10}, std::tuple{"Р-07", "П-4", 6}})
+        c.exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, poz1, poz2, kol_vl)"
+                         " values (?,?,?,?,'M1','prd','2001',?,?,?,?)",
+                         {receipt, s.knig, s.client, s.godina, s.kn_pgr() + QStringLiteral("#2001"),
+                          QString::fromUtf8(poz1), QString::fromUtf8(poz2), kol}));
+    g.Qizlez2.first();
+    app::DM1->sales.refreshPositions();
+}
+
 // The offers tab on a supplier's order with its delivery plan: two of three
 // deliveries confirmed, one line still short of its planned quantity.
 void showOffers()
@@ -1568,6 +1594,32 @@ void showLaterPayroll()
     payroll::f_platin2->resize(1250, 820);
 }
 
+// The later payroll window on April, formed by the month command from the
+// March of showLaterPayroll: the employees still employed carried, each
+// with a fresh period, and the month calculated.
+void showFormedLaterMonth()
+{
+    showLaterPayroll();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    c.exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi, mpp, pnz, zdrv, nevrb, zzdrv, pdan,"
+                     " granica1, pdd1, dosl) values (?,'04',?,30,176,60000,18.8,7.5,1.2,0.5,10,100000,18,10000)",
+                     {s.godina, QStringLiteral("%1-04").arg(s.godina)}));
+    // Their pay as points at the point value 1: a month's gross.
+    c.exec(data::Sql("update pl_rab set bod=elt(sifra, 52000, 41000, 39000, 38000, 31000, 45000) where kn_cli=? and sifra<=6",
+                     {s.kn_cli()}));
+    app::DM2->payroll.Qpl_rab.refresh();
+    payroll::Dm2LaterPayroll::NewMonth april;
+    april.sourceYear = april.year = s.godina;
+    april.sourceMes = QStringLiteral("03");
+    april.mes = QStringLiteral("04");
+    april.obvrska = QStringLiteral("101");
+    if (app::DM2->later.formMonth(april) != payroll::Dm2Payroll::NewMonthResult::Created)
+        err() << "kovra-shot: April was not formed\n";
+    payroll::f_platin2->PageControl2->setCurrentIndex(0);
+    app::DM2->later.Qplatan2.locate(QStringLiteral("sifra"), 3);
+}
+
 // The first-generation payroll of March for the dozen employees: the month's
 // parameters, a row each (one part-time, one with a proposed net, one on
 // sick leave), calculated; the calendar on the 10th.
@@ -1625,6 +1677,65 @@ void showPayroll()
     dm.Qplata2.locate(QStringLiteral("sifra"), 4);
     payroll::f_plati->Calendar1Change();
     payroll::f_plati->resize(1300, 820);
+}
+
+// "ПДД-ГИ" on the standard kinds, the regular pay gathered from the March
+// payroll of showPayroll, paid alike every month from December of the year
+// before to November; with KOVRA_SHOT_PDF set, the current row's person's
+// certificate (frxRQpdd_gi2) is also written there as PDF.
+void showAnnualReturn()
+{
+    showPayroll();
+    payroll::f_plati->hide();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    const data::Query& march = app::DM2->payroll.Qplata1;
+    const QString vrska = data::text(march, "vrska");
+    const QString kroz = data::text(march, "kroz");
+    c.exec(data::Sql("create temporary table shot_plata1 select * from plata1 where vrska=?", {vrska}));
+    c.exec(data::Sql("create temporary table shot_plata2 select * from plata2 where vrska=?", {vrska}));
+    for (int i = 0; i < 12; ++i) {
+        const QDate month = QDate(s.godina - 1, 12, 1).addMonths(i);
+        if (month.month() == 3)
+            continue;
+        const QString mes = QStringLiteral("%1").arg(month.month(), 2, 10, QLatin1Char('0'));
+        const QString kcg = QStringLiteral("%1#%2#%3").arg(s.knig).arg(s.client).arg(month.year());
+        const QString key = kcg + u'#' + mes + kroz;
+        const QString godmes = QStringLiteral("%1-").arg(month.year()) + mes;
+        c.exec(data::Sql("update shot_plata1 set idplata1=idplata1+1000, godina=?, kcg=?, mes=?, godmes=?, vrska=?",
+                         {month.year(), kcg, mes, godmes, key}));
+        c.exec(QStringLiteral("insert into plata1 select * from shot_plata1"));
+        c.exec(data::Sql("update shot_plata2 set idplata2=idplata2+1000, godina=?, godmes=?,"
+                         " vrska2=concat(?, substring(vrska2, char_length(vrska)+1)), vrska=?",
+                         {month.year(), godmes, key, key}));
+        c.exec(QStringLiteral("insert into plata2 select * from shot_plata2"));
+    }
+    c.exec(QStringLiteral("drop temporary table shot_plata1, shot_plata2"));
+    // The tax office's codes and the template tenant's kinds, as the install loads them.
+    app::loadInstallData(c);
+    c.exec(data::Sql("update clients set kontakt='Весна Ангеловска', embg1='0612983455080', upravitel='Марко Трајковски',"
+                     " embg2='1503978450012' where knig=? and client=?",
+                     {s.knig, s.client}));
+    app::DM1->clients.Qclients.refresh();
+    payrollreports::openAnnualReturn();
+    payrollreports::Tf_pddgi& w = *payrollreports::f_pddgi;
+    payrollreports::Dm2PayrollReports& dm = app::DM2->reports;
+    // The window's own commands show their progress between events, and the
+    // picture would be taken halfway: the same commands without it.
+    payrollreports::AnnualReturn commands(dm);
+    w.CheckBox2->setChecked(true);
+    commands.initKinds();
+    commands.refreshMonths();
+    const int rows = commands.gatherFromPayroll();
+    w.CheckBox2->setChecked(false);
+    w.StatusBar1->setText(QStringLiteral("Превземени редови: %1").arg(rows));
+    w.resize(1250, 800);
+    const QString pdf = qEnvironmentVariable("KOVRA_SHOT_PDF");
+    if (!pdf.isEmpty() && ledger::f_reps) {
+        report::exportPdf(payrollreports::prepareAnnualPrint(payrollreports::AnnualPrint::Certificates, dm,
+                                                             data::text(dm.Qpdd_gi1, "embg"), {}),
+                          pdf);
+    }
 }
 
 // A group client paying three subsidiaries in March: two on payment 1
@@ -1852,7 +1963,14 @@ const std::map<QString, std::function<void()>>& openers()
         {QStringLiteral("f_rab"), [] { showEmployees(); }},
         {QStringLiteral("f_reminder"), [] { showReminders(); }},
         {QStringLiteral("f_plodbitocin"), [] { showLaterDeductions(); }},
-        {QStringLiteral("f_platin2"), [] { showLaterPayroll(); }},
+        {QStringLiteral("f_platin2"), [] {
+             // KOVRA_SHOT_NEXTMONTH: April formed from March by the month command.
+             if (qEnvironmentVariableIsSet("KOVRA_SHOT_NEXTMONTH"))
+                 showFormedLaterMonth();
+             else
+                 showLaterPayroll();
+         }},
+        {QStringLiteral("f_pddgi"), [] { showAnnualReturn(); }},
         {QStringLiteral("f_plati"), [] { showPayroll(); }},
         {QStringLiteral("f_notes"), [] { showNotes(); }},
         {QStringLiteral("f_vi"), [] {
@@ -1880,6 +1998,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_SUMMARY: page "Излез", sub-tab "Збирни вред." with the buyer's sales.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_SUMMARY"))
                  showSummary();
+             // KOVRA_SHOT_POSITIONS: page "Излез", sub-tab "Позиција" of an item on three positions.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_POSITIONS"))
+                 showPositions();
              // KOVRA_SHOT_RETAIL: page "Малопродажба" on today's sales day with two bills.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_RETAIL"))
                  showRetail();
