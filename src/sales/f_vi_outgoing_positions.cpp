@@ -21,7 +21,7 @@ void OutgoingTab::buildPositions()
     DBGrid53 = create<ui::DBGrid>("DBGrid53");
     DBGrid53->setDataSource(&m_sales.DMitpoz12);
     DBGrid53->setReadOnly(true);
-    DBGrid53->addColumns({{"poz1", "Позиција 1", 110}, {"poz2", "Позиција 2", 110},
+    DBGrid53->addColumns({{"poz1", "Позиција 1", 110}, {"poz2", "Позиција 1", 110},
                           {"kol", "Количина", 90, false, "#,##0.####"}});
     DBGrid53->onDblClick = [this] { DBGrid53DblClick(); };
     Button76 = create<QPushButton>("Button76", QStringLiteral("Рефреш"));
