@@ -29,7 +29,33 @@ bool posted(Dataset& ds)
     return true;
 }
 
+// The rows of the month's deductions, unfiltered while a check reads them
+// (the window shows the current kind's only).
+struct AllRows {
+    explicit AllRows(Dataset& ds) : m_ds(ds), m_was(ds.filtered()) { m_ds.setFiltered(false); }
+    ~AllRows() { m_ds.setFiltered(m_was); }
+    Dataset& m_ds;
+    bool m_was;
+};
+
 } // namespace
+
+DeductionOps::DeductionOps(Dm2Payroll& dm) : m_dm(dm)
+{
+    Qplodb2.setConnection(&dm.connection());
+    Qplodb2.setObjectName(QStringLiteral("Qplodb2"));
+    Qplodb2.setSql(QStringList{QStringLiteral("select a.sifra, a.partija, a.opis, a.iznos, b.ime, b.prezime, b.mbroj"
+                                              " from pl_odbitok2 a"),
+                               QStringLiteral("left outer join pl_rab b on (b.csifra=a.csifra)"),
+                               QStringLiteral("where a.vrska2=:vrska2"), QStringLiteral("order by a.sifra, a.brpri")});
+    Qplodb2.setReadOnly(true);
+}
+
+void DeductionOps::openList(const QString& vrska2)
+{
+    sendAll();
+    data::reopen(Qplodb2, {{"vrska2", vrska2}});
+}
 
 void DeductionOps::sendAll()
 {
@@ -173,8 +199,9 @@ int DeductionOps::fillFromPayroll(const QString& vrska, bool zaIsplata)
 QStringList DeductionOps::rowsWithoutPay()
 {
     QStringList out;
-    const Dataset& rows = m_dm.Qpl_odbitok2;
+    Dataset& rows = m_dm.Qpl_odbitok2;
     const Dataset& pay = m_dm.Qplata2;
+    const AllRows all(rows);
     if (!hasRows(rows))
         return out;
     const int sifra = F(rows, "sifra")->index(), brpri = F(rows, "brpri")->index(), iznos = F(rows, "iznos")->index(),
@@ -193,10 +220,11 @@ QStringList DeductionOps::rowsWithoutPay()
 
 QString DeductionOps::withholdingsCheck()
 {
-    const Dataset& rows = m_dm.Qpl_odbitok2;
+    Dataset& rows = m_dm.Qpl_odbitok2;
     const Dataset& pay = m_dm.Qplata2;
     if (!hasRows(pay))
         return {};
+    const AllRows all(rows);
     // The positive deductions of every first row, by employee.
     QHash<QString, Currency> sums;
     if (hasRows(rows)) {

@@ -6,6 +6,7 @@
 // are cached; what changes is sent through the month's write check.
 
 #include "core/currency.h"
+#include "data/query.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,7 @@ class Dm2Payroll;
 
 class DeductionOps {
 public:
-    explicit DeductionOps(Dm2Payroll& dm) : m_dm(dm) {}
+    explicit DeductionOps(Dm2Payroll& dm);
 
     std::function<void(const QString&)> status;
 
@@ -57,6 +58,11 @@ public:
     QString withholdingsCheck();
     // Sends the cached kinds and rows together.
     void sendAll();
+
+    // Qplodb2: the rows of one deduction (vrska2) with the employee's
+    // identity number, for the printed list and the workbook.
+    data::Query Qplodb2;
+    void openList(const QString& vrska2);
 
 private:
     Dm2Payroll& m_dm;
