@@ -1,6 +1,7 @@
 #include "payroll/allowance_ops.h"
 
 #include "data/fields.h"
+#include "payroll/fields_p.h"
 #include "data/sql.h"
 #include "payroll/dm2_payroll.h"
 #include "payroll/exact.h"
@@ -49,12 +50,7 @@ int AllowanceOps::appendKind()
     if (kinds.lastOperationAborted())
         return 0;
     F(kinds, "broj")->setAsInteger(broj);
-    kinds.post();
-    if (kinds.lastOperationAborted()) {
-        kinds.cancel();
-        return 0;
-    }
-    return broj;
+    return detail::postOrCancel(kinds) ? broj : 0;
 }
 
 // The employee's pay row, found by csifra and brpri.
@@ -109,12 +105,7 @@ bool AllowanceOps::amountOf(int sifra, const QString& brpri)
     F(a, "sifra")->setAsInteger(sifra);
     if (!brpri.isEmpty())
         F(a, "brpri")->setAsString(brpri);
-    a.post();
-    if (a.lastOperationAborted()) {
-        a.cancel();
-        return false;
-    }
-    return true;
+    return detail::postOrCancel(a);
 }
 
 // One field of the current amount, posted; false when refused.
@@ -124,12 +115,7 @@ bool AllowanceOps::postAmount(const char* field, Currency value)
     if (!startEdit(a))
         return false;
     F(a, field)->setAsCurrency(value);
-    a.post();
-    if (a.lastOperationAborted()) {
-        a.cancel();
-        return false;
-    }
-    return true;
+    return detail::postOrCancel(a);
 }
 
 // Every amount of the current kind set to 0 and posted.

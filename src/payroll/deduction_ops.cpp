@@ -1,6 +1,7 @@
 #include "payroll/deduction_ops.h"
 
 #include "data/fields.h"
+#include "payroll/fields_p.h"
 #include "data/sql.h"
 #include "payroll/credits.h"
 #include "payroll/dm2_payroll.h"
@@ -18,16 +19,6 @@ using data::hasRows;
 using data::startEdit;
 
 namespace {
-
-bool posted(Dataset& ds)
-{
-    ds.post();
-    if (ds.lastOperationAborted()) {
-        ds.cancel();
-        return false;
-    }
-    return true;
-}
 
 // The rows of the month's deductions, unfiltered while a check reads them
 // (the window shows the current kind's only).
@@ -76,7 +67,7 @@ int DeductionOps::numberBox(int broj)
     if (kinds.lastOperationAborted())
         return 0;
     F(kinds, "broj")->setAsInteger(broj);
-    if (!posted(kinds))
+    if (!detail::postOrCancel(kinds))
         return 0;
     sendAll();
     return broj;
@@ -106,7 +97,7 @@ bool DeductionOps::rowOf(int sifra)
     if (rows.lastOperationAborted())
         return false;
     F(rows, "sifra")->setAsInteger(sifra);
-    return posted(rows);
+    return detail::postOrCancel(rows);
 }
 
 void DeductionOps::openLoansOfRow()
@@ -137,7 +128,7 @@ bool DeductionOps::takeLoan()
         return false;
     F(rows, "partija")->setAsString(partija);
     F(rows, "iznos")->setAsCurrency(instalment);
-    if (!posted(rows))
+    if (!detail::postOrCancel(rows))
         return false;
     sendAll();
     return true;
@@ -188,7 +179,7 @@ int DeductionOps::fillFromPayroll(const QString& vrska, bool zaIsplata)
         if (!rowOf(s.sifra) || !startEdit(m_dm.Qpl_odbitok2))
             break;
         F(m_dm.Qpl_odbitok2, "iznos")->setAsCurrency(s.iznos);
-        if (!posted(m_dm.Qpl_odbitok2))
+        if (!detail::postOrCancel(m_dm.Qpl_odbitok2))
             break;
         ++filled;
     }

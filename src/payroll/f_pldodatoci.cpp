@@ -2,6 +2,7 @@
 
 #include "data/fields.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/employee_search.h"
 #include "shell/dm1shell.h"
 #include "ui/commandlabel.h"
 #include "ui/dialogs.h"
@@ -11,8 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
-
-#include <algorithm>
 
 namespace kovra::payroll {
 
@@ -184,30 +183,12 @@ void Tf_pldodatoci::DBCheckBox1MouseUp()
 
 void Tf_pldodatoci::Edit1Exit()
 {
-    const QString text = Edit1->text();
-    QString digits;
-    for (QChar c : text.left(8))
-        if (c.isDigit())
-            digits += c;
-    if (!digits.isEmpty()) {
+    if (const auto code = codeInBox(Edit1->text())) {
         if (hasRows(m_dm2.Qpl_dodatok2))
-            m_dm2.Qpl_dodatok2.locate(QStringLiteral("sifra"), digits.toInt());
+            m_dm2.Qpl_dodatok2.locate(QStringLiteral("sifra"), *code);
         return;
     }
-    DBGrid4->hide();
-    if (text.trimmed().isEmpty())
-        return;
-    m_dm2.barajime(text, 1);
-    if (!m_dm2.Qbaraj.isActive())
-        return;
-    if (m_dm2.Qbaraj.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Нема избор ! "));
-        return;
-    }
-    DBGrid4->setGeometry(DBGrid2->x() + 20, DBGrid2->y() + 20, 460,
-                         std::min(m_dm2.Qbaraj.recordCount() * 18 + 23, 453));
-    DBGrid4->show();
-    DBGrid4->raise();
+    showEmployeeHits(m_dm2, Edit1->text(), DBGrid4, DBGrid2, 453);
 }
 
 void Tf_pldodatoci::DBGrid4Click()

@@ -6,6 +6,7 @@
 #include "ledger/masters/lookups.h"
 #include "office/workbook.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/employee_search.h"
 #include "report/dataset_source.h"
 #include "report/layout.h"
 #include "report/report.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-#include <algorithm>
 
 namespace kovra::payroll {
 
@@ -44,13 +44,6 @@ const ui::ColumnSpec RowColumns[] = {
     {"iznos", "Износ", 90, false, "#,##0"},
     {"zav", "Зав", 40, true},
 };
-
-void showOver(ui::DBGrid* grid, int x, int y, int width, int height)
-{
-    grid->setGeometry(x, y, width, height);
-    grid->show();
-    grid->raise();
-}
 
 } // namespace
 
@@ -352,28 +345,12 @@ void Tf_plodbitoci::DBGrid7Click()
 
 void Tf_plodbitoci::Edit1Exit()
 {
-    const QString text = Edit1->text();
-    QString digits;
-    for (QChar c : text.left(8))
-        if (c.isDigit())
-            digits += c;
-    if (!digits.isEmpty()) {
+    if (const auto code = codeInBox(Edit1->text())) {
         if (hasRows(m_dm2.Qpl_odbitok2))
-            m_dm2.Qpl_odbitok2.locate(QStringLiteral("sifra"), digits.toInt());
+            m_dm2.Qpl_odbitok2.locate(QStringLiteral("sifra"), *code);
         return;
     }
-    DBGrid4->hide();
-    if (text.trimmed().isEmpty())
-        return;
-    m_dm2.barajime(text, 1);
-    if (!m_dm2.Qbaraj.isActive())
-        return;
-    if (m_dm2.Qbaraj.isEmpty()) {
-        ui::dialogs().message(QStringLiteral("Нема избор ! "));
-        return;
-    }
-    showOver(DBGrid4, DBGrid2->x() + 20, DBGrid2->y() + 20, 460,
-             std::min(m_dm2.Qbaraj.recordCount() * 18 + 23, 533));
+    showEmployeeHits(m_dm2, Edit1->text(), DBGrid4, DBGrid2, 533);
 }
 
 void Tf_plodbitoci::DBGrid4Click()

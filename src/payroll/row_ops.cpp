@@ -1,6 +1,7 @@
 #include "payroll/row_ops.h"
 
 #include "data/fields.h"
+#include "payroll/fields_p.h"
 #include "data/connection.h"
 #include "data/sql.h"
 #include "payroll/dm2_payroll.h"
@@ -115,11 +116,8 @@ bool PayRowOps::fromContracts()
             return false;
         }
         F(rows, "predlog")->setAsCurrency(p.isplateno);
-        rows.post();
-        if (rows.lastOperationAborted()) {
-            rows.cancel();
+        if (!detail::postOrCancel(rows))
             return false;
-        }
     }
     m_dm.applyPayRows();
     return true;

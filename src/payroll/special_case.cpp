@@ -1,6 +1,7 @@
 #include "payroll/special_case.h"
 
 #include "data/fields.h"
+#include "payroll/fields_p.h"
 #include "office/sheet_reader.h"
 #include "payroll/allowance_ops.h"
 #include "payroll/dm2_later.h"
@@ -19,20 +20,6 @@ using data::Dataset;
 using data::F;
 using data::hasRows;
 using data::startEdit;
-
-namespace {
-
-bool posted(Dataset& ds)
-{
-    ds.post();
-    if (ds.lastOperationAborted()) {
-        ds.cancel();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 Currency SpecialCase::readBox(const QString& text, const QString& label)
 {
@@ -116,7 +103,7 @@ SpecialFigures SpecialCase::Presmetaj(const SpecialInput& in)
     if (points && hoursRow() && startEdit(p5)) {
         F(p5, "cas0")->setAsCurrency(in.regular);
         F(p5, "cas9")->setAsCurrency(in.firm);
-        posted(p5);
+        detail::postOrCancel(p5);
     }
     const auto backToRow = [&] {
         return row.locate(QStringLiteral("csifra;brpri"), QVariantList{csifra, brpri});
@@ -130,29 +117,29 @@ SpecialFigures SpecialCase::Presmetaj(const SpecialInput& in)
     F(row, "nad_proc")->setAsCurrency(f.compensation >= Currency::fromUnits(1) ? in.percent : Currency());
     F(row, "nad_iznos")->setAsCurrency(f.compensation);
     F(row, "predlog")->setAsCurrency(f.predlog);
-    if (!posted(row))
+    if (!detail::postOrCancel(row))
         return f;
     // Sick leave only: the gross that pays the compensation.
     if (f.compensation > Currency() && f.predlog == Currency() && startEdit(row)) {
         const Currency gross = m_dm.grossNet().netovobruto(f.compensation, in.regular, in.firm, amount(row, "cas_pr"),
                                                            amount(row, "cas_ne"), Currency());
         F(row, "plata_vkup")->setAsCurrency(gross);
-        posted(row);
+        detail::postOrCancel(row);
     }
     if (in.regular == Currency() && in.firm == Currency() && startEdit(row)) {
         F(row, "plata_vkup")->setAsCurrency(Currency());
-        posted(row);
+        detail::postOrCancel(row);
     }
     {
         m_dm.samozadrski = true;
         const auto off = qScopeGuard([this] { m_dm.samozadrski = false; });
         if (startEdit(row))
-            posted(row);
+            detail::postOrCancel(row);
     }
     m_dm.openRowSums(csifra, brpri, F(row, "vrska")->asString());
     if (points && hoursRow() && amount(p5, "cas9") != in.firm && startEdit(p5)) {
         F(p5, "cas9")->setAsCurrency(in.firm);
-        posted(p5);
+        detail::postOrCancel(p5);
     }
     if (!points || (!in.topUp && !in.scaleAllowances))
         return f;
@@ -181,7 +168,7 @@ SpecialFigures SpecialCase::Presmetaj(const SpecialInput& in)
                 || !amounts.locate(QStringLiteral("csifra;brpri"), QVariantList{csifra, brpri}) || !startEdit(amounts))
                 continue;
             F(amounts, "iznos")->setAsCurrency(rounded(Exact(in.regular) * Exact(amount(amounts, "iznos")) / Exact(H)));
-            posted(amounts);
+            detail::postOrCancel(amounts);
         }
     backToRow();
     return f;
@@ -242,7 +229,7 @@ int SpecialCase::importWorkbook(const QString& path, bool wholeDocument,
             break;
         for (const char* name : {"nad_cas", "nad_proc", "nad_iznos"})
             F(row, name)->setAsCurrency(Currency());
-        if (!posted(row))
+        if (!detail::postOrCancel(row))
             break;
         Presmetaj(in);
         ++done;
