@@ -71,4 +71,11 @@ void writeInstalments(data::Connection& c, const QList<Instalment>& instalments,
     }
 }
 
+void setLoanFinished(data::Connection& c, bool finished, const QString& csifra, const QString& partija,
+                     const QString& kcbf)
+{
+    c.exec(data::Sql("update pl_odbitok2 set zav=? where (csifra=?) and (partija=?) and (kcbf=?)",
+                     {finished ? 1 : 0, csifra, partija, kcbf}));
+}
+
 } // namespace kovra::payroll

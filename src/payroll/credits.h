@@ -54,4 +54,10 @@ QList<CreditKind> creditKinds(data::Connection& c, const QString& vrska);
 void writeInstalments(data::Connection& c, const QList<Instalment>& instalments, int sifra, const QString& csifra,
                       const std::optional<QString>& brpri);
 
+// Qzav_kred: every row of one loan (the employee, the loan's account and
+// the credit line), in every payroll, marked finished (zav 1) or open again
+// (0). Runs inside the caller's writing transaction.
+void setLoanFinished(data::Connection& c, bool finished, const QString& csifra, const QString& partija,
+                     const QString& kcbf);
+
 } // namespace kovra::payroll

@@ -103,6 +103,15 @@ void Dm2Payroll::applyTogether(std::initializer_list<Query*> queries)
     }
 }
 
+void Dm2Payroll::monthWrite(const std::function<void(data::Connection&)>& work)
+{
+    const QString vrska = hasRows(Qplata1) ? F(Qplata1, "vrska")->asString() : QString();
+    data::runTransaction(m_conn, [&](data::Connection& c) {
+        lockForWrite(c, vrska);
+        work(c);
+    });
+}
+
 void Dm2Payroll::openRowSums(const QString& csifra, const QString& brpri, const QString& vrska)
 {
     for (Query* q : {&Qpl_dod1, &Qpl_dod2, &Qpl_dodstaz, &Qpl_odb1, &Qpl_odb2})

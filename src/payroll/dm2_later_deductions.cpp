@@ -334,14 +334,15 @@ bool Dm2LaterPayroll::finishSeries(bool finished)
         && !F(Qpl_odbitokn2, "partija")->asString().isEmpty() && !F(Qpl_odbitokn2, "kcbf")->asString().isEmpty()
         && mayChange()) {
         Qpl_odbitokn2.checkBrowseMode();
-        const QVariantList key{finished ? 1 : 0, F(Qpl_odbitokn2, "csifra")->asString(),
-                               F(Qpl_odbitokn2, "partija")->asString(), F(Qpl_odbitokn2, "kcbf")->asString()};
+        const QString csifra = F(Qpl_odbitokn2, "csifra")->asString();
+        const QString partija = F(Qpl_odbitokn2, "partija")->asString();
+        const QString kcbf = F(Qpl_odbitokn2, "kcbf")->asString();
         const QString vrska = F(Qpl_odbitokn1, "vrska")->asString();
         done = data::runTransaction(m_conn, [&](data::Connection& c) {
             data::guardWrite(c, laterRule(data::WriteScope::Year));
             if (headerLocked(c, vrska, "zakl"))
                 return false;
-            c.exec(data::Sql("update pl_odbitok2 set zav=? where (csifra=?) and (partija=?) and (kcbf=?)", key));
+            setLoanFinished(c, finished, csifra, partija, kcbf);
             return true;
         });
     }

@@ -21,6 +21,9 @@
 #include <functional>
 #include <optional>
 
+namespace kovra::office {
+class SheetReader;
+}
 namespace kovra::shell {
 class Dm1Shell;
 class Dm1Clients;
@@ -191,6 +194,12 @@ public:
     // them (data::Refused, PayrollError) and they are dropped from the cache.
     void applyPayRows();
     void applyMonthDetails();
+    // The cached rows of several month datasets sent in one transaction
+    // (the same check); a refusal drops what they all held.
+    void applyTogether(std::initializer_list<data::Query*> queries);
+    // One writing unit on the current month: the payroll write rule and the
+    // month's lock read first, then `work`, in the transaction runner.
+    void monthWrite(const std::function<void(data::Connection&)>& work);
     // Places employees in the current first-generation month, as closing the
     // employee window does for the employees created there: an employee
     // paid by points or a daily rate (in a client that pays so) gets an
@@ -501,6 +510,10 @@ public:
     // unreadable file core::FileError), then every row is written and sent
     // with the month's rows, and SrediPlata52 runs. The rows imported.
     int importHours(const QString& path, const std::function<void(int done, int of)>& progress = {});
+    // A number cell of a workbook (empty: 0; a text with a decimal comma
+    // reads too); anything else is refused naming its row and column.
+    static Currency sheetNumber(const office::SheetReader& r, int row, int column);
+    static PayrollError sheetError(int row, int column, const QString& why);
 
     // ---- output-based pay (dm2_piecerate.cpp)
     // Kinds of work of the session's payroll group (kn_cli_pl), written at
@@ -576,7 +589,6 @@ private:
     void deductionTotal(const QString& vrska2);
     void rewriteCreditorKey(data::Dataset& kind);
     void moveDeductions(const QString& from, const QString& to);
-    void applyTogether(std::initializer_list<data::Query*> queries);
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

@@ -137,6 +137,28 @@ QString Dm2Payroll::hoursWorkbook()
     return QDir(core::paths::importDir()).filePath(QStringLiteral("Plata casovi.xlsx"));
 }
 
+PayrollError Dm2Payroll::sheetError(int row, int column, const QString& why)
+{
+    return PayrollError(QStringLiteral("Ред %1, колона %2: %3").arg(row).arg(column).arg(why));
+}
+
+Currency Dm2Payroll::sheetNumber(const office::SheetReader& r, int row, int column)
+{
+    if (r.isEmpty(row, column))
+        return Currency();
+    bool ok = false;
+    const QVariant v = r.value(row, column);
+    double x = v.toDouble(&ok);
+    if (v.typeId() == QMetaType::QString) {
+        QString t = v.toString().trimmed();
+        t.replace(u',', u'.');
+        x = t.toDouble(&ok);
+    }
+    if (!ok)
+        throw sheetError(row, column, QStringLiteral("\"%1\" не е број").arg(r.text(row, column)));
+    return Currency::fromDouble(x);
+}
+
 int Dm2Payroll::importHours(const QString& path, const std::function<void(int done, int of)>& progress)
 {
     struct Line {
@@ -147,24 +169,8 @@ int Dm2Payroll::importHours(const QString& path, const std::function<void(int do
     office::SheetReader r = office::SheetReader::open(path);
     if (r.sheetNames().contains(QStringLiteral("Sheet1")))
         r.selectSheet(QStringLiteral("Sheet1"));
-    auto refuse = [](int row, int column, const QString& why) {
-        throw PayrollError(QStringLiteral("Ред %1, колона %2: %3").arg(row).arg(column).arg(why));
-    };
-    auto number = [&](int row, int column) {
-        if (r.isEmpty(row, column))
-            return Currency();
-        bool ok = false;
-        const QVariant v = r.value(row, column);
-        double x = v.toDouble(&ok);
-        if (v.typeId() == QMetaType::QString) {
-            QString t = v.toString().trimmed();
-            t.replace(u',', u'.');
-            x = t.toDouble(&ok);
-        }
-        if (!ok)
-            refuse(row, column, QStringLiteral("\"%1\" не е број").arg(r.text(row, column)));
-        return Currency::fromDouble(x);
-    };
+    auto refuse = [](int row, int column, const QString& why) { throw sheetError(row, column, why); };
+    auto number = [&](int row, int column) { return sheetNumber(r, row, column); };
     // The whole sheet first: nothing is written from a file with a bad cell.
     std::vector<Line> lines;
     for (int row = 3;; ++row) {

@@ -591,7 +591,7 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
         singleFields.add(QString::fromUtf8(caption), value);
     }
     single.stretch();
-    ui::Box::page(PageControl1, new QWidget, QStringLiteral("Додатоци и Одбитоци ")).stretch();
+    buildMenus(ui::Box::page(PageControl1, new QWidget, QStringLiteral("Додатоци и Одбитоци ")));
     ui::Box settings = ui::Box::page(PageControl1, new QWidget, QStringLiteral("Поставености"), Qt::Horizontal);
     ui::Box boxes = settings.column();
     for (ui::DBCheckBox* b : Settings)

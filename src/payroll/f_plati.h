@@ -10,6 +10,7 @@
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
+#include "ui/layout.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -205,6 +206,74 @@ public:
     QList<int> chosenEmployees();
     // The calendar shown on the open month (after the month dialog).
     void showMonthOnCalendar();
+
+    // ---- menus, pictures and row operations (f_plati_menus.cpp)
+    QMenu* Menu_Plata2;             // the employee grid's menu
+    QAction* N3;                    // "Исплатно листе"
+    QAction* N11;                   // "Потврда за 1 месец"
+    QAction* N2;                    // "Боледување"
+    QAction* N16;                   // "Селектирај ги сите редови"
+    QAction* N1031;                 // "103 за селектирани редови"
+    QAction* N5;                    // "Престанок па Почеток - во нов ред"
+    QAction* N1;                    // "Бриши селектирани редови !!!"
+    QAction* HELPDESK1;
+    QAction* N7;                    // "Специјална дозвола"
+    QMenu* Menu_plata1;             // the window's menu
+    QAction* N8;                    // "Нова пресметка"
+    QAction* N10;                   // "Корекција 103"
+    QAction* CopyExcel1;            // "Copy пресметка за Excel"
+    QAction* N9;                    // "Бриши пресметка !!!"
+    QAction* N15;                   // "Рекалкулирај"
+    QAction* N14;                   // "МПИН"
+    QAction* HELPDESK2;
+    QAction* N13;                   // "Специјална дозвола"
+    ui::ClickLabel* Image1;         // "Дефинирање на посебни податоци за пресметка "
+    ui::ClickLabel* Image7;         // "Дефинирање на додатоци на плата"
+    ui::ClickLabel* Image8;         // "Дефинирање на одбитоци на нето"
+    ui::ClickLabel* Image10;        // "Исплатни листи за сите вработени"
+    ui::ClickLabel* Image11;        // "Исплатно листе за тековен вработен"
+    ui::ClickLabel* Image12;        // "Помош при боледување"
+    ui::ClickLabel* Label264;       // "Исп.лис@Мail"
+    ui::ClickLabel* Label69;        // "Сите исплатни листи@Мail 1x1"
+    QLineEdit* Edit3;               // the first and last employee number of Label69
+    QLineEdit* Edit4;
+    ui::ClickLabel* Label76;        // "Сите исплатни листи во PDF"
+    ui::ClickLabel* Label62;        // "Превземи од Договор"
+    ui::ClickLabel* Label71;        // "Отстрани двојни редови"
+    // "Додатоци и Одбитоци ": the current row's allowances and deductions.
+    ui::DBGrid* DBGridDod;
+    ui::DBGrid* DBGridOdb;
+    ui::ClickLabel* LabelTest;      // "тест"
+    // The payroll reports' operations (payslips in mode 0 on screen, 1 as
+    // PDF by mail, 2 as PDF; the salary certificate for a number of months;
+    // "2+" a further row for the employee); set by the module that builds
+    // them; their items stay hidden while unset.
+    std::function<void(int sifra, int mode)> onPayslip;
+    std::function<void()> onAllPayslips;
+    std::function<void(const QString& months)> onCertificate;
+    std::function<void()> onFurtherRow;
+    // The codes whose payslips a walk over the rows sends: each employee
+    // with sifra > 0 once (his further rows skipped), numbered from 1, those
+    // numbered from..to.
+    QList<int> payslipCodes(int from, int to) const;
+    void buildMenus(ui::Box page);
+    void Menu_Plata2Popup();
+    void Menu_plata1Popup();
+    void N1Click();
+    void N10Click();
+    void N16Click();
+    void Image7Click();
+    void Image8Click();
+    void Image12Click();
+    void Label62Click();
+    void Label71Click();
+    void LabelTestClick();
+    void N8Click();
+    void N9Click();
+    void N15Click();
+    void Label69Click();
+    void Label76Click();
+    QString helpLocation() const override;
 
 protected:
     void FormActivate() override;

@@ -5,6 +5,7 @@
 #include "ledger/masters/lookups.h"
 #include "payroll/dm2_later.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/employee_search.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "shell/yesno.h"
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QMouseEvent>
 
-#include <algorithm>
 
 namespace kovra::payroll {
 
@@ -37,14 +37,6 @@ const ui::ColumnSpec RowColumns[] = {
     {"iznos", "Износ", 90, false, "#,##0"},
     {"zav", "Зав", 40, true},
 };
-
-// A list laid over the window in front of the rest.
-void showOver(ui::DBGrid* grid, int x, int y, int width, int height)
-{
-    grid->setGeometry(x, y, width, height);
-    grid->show();
-    grid->raise();
-}
 
 } // namespace
 
@@ -268,26 +260,12 @@ void Tf_plodbitocin::Edit2Exit()
 
 void Tf_plodbitocin::Edit3Exit()
 {
-    const QString text = Edit3->text();
-    QString digits;
-    for (QChar c : text.left(8))
-        if (c.isDigit())
-            digits += c;
-    if (!digits.isEmpty()) {
+    if (const auto code = codeInBox(Edit3->text())) {
         if (hasRows(m_later.Qpl_odbitokn2))
-            m_later.Qpl_odbitokn2.locate(QStringLiteral("sifra"), digits.toInt());
+            m_later.Qpl_odbitokn2.locate(QStringLiteral("sifra"), *code);
         return;
     }
-    if (text.trimmed().isEmpty())
-        return;
-    m_dm2.barajime(text, 1);
-    if (m_dm2.Qbaraj.isEmpty()) {
-        DBGrid5->hide();
-        ui::dialogs().message(QStringLiteral("Нема избор ! "));
-        return;
-    }
-    showOver(DBGrid5, DBGrid1->x() + 20, DBGrid1->y() + 20, 460,
-             std::min(m_dm2.Qbaraj.recordCount() * 18 + 23, 533));
+    showEmployeeHits(m_dm2, Edit3->text(), DBGrid5, DBGrid1, 533);
 }
 
 void Tf_plodbitocin::DBGrid5Click()

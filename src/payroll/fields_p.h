@@ -20,4 +20,15 @@ inline void setInt(data::Dataset& ds, const char* name, int v)
         f->setAsInteger(v);
 }
 
+// Posts the row being edited; a post a rule refused is cancelled. Whether
+// the row was posted.
+inline bool postOrCancel(data::Dataset& ds)
+{
+    ds.post();
+    if (!ds.lastOperationAborted())
+        return true;
+    ds.cancel();
+    return false;
+}
+
 } // namespace kovra::payroll::detail

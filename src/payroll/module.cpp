@@ -13,6 +13,9 @@
 #include "payroll/f_plmat1.h"
 #include "payroll/f_plmat3.h"
 #include "payroll/f_plodbitocin.h"
+#include "payroll/f_plodbitoci.h"
+#include "payroll/f_pldodatoci.h"
+#include "payroll/f_plspec.h"
 #include "payroll/f_rab.h"
 #include "payroll/f_reminder.h"
 #include "shell/clients.h"
@@ -43,6 +46,13 @@ void PayrollModule::declareForms(shell::FormList& forms)
     // The later payroll's deductions and credits, opened by its window.
     forms.add(41, [this](ui::FormOwner& owner) {
         owner.create(f_plodbitocin, "f_plodbitocin", m_shell, m_ledger, m_dm2(), m_later());
+    });
+    // The first-generation payroll's allowances, deductions and special
+    // case, opened from its window.
+    forms.add(41, [this](ui::FormOwner& owner) {
+        owner.create(f_pldodatoci, "f_pldodatoci", m_shell, m_dm2());
+        owner.create(f_plodbitoci, "f_plodbitoci", m_shell, m_ledger, m_dm2());
+        owner.create(f_plspec, "f_plspec", m_shell, m_dm2(), m_later(), f_pldodatoci->ops);
     });
     // The first-generation payroll window and its month dialog, opened by
     // "Плати МПИН" for a client that is not a group.

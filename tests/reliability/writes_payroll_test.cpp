@@ -4,7 +4,9 @@
 // and the HR rows (f07 or f03), beyond any year.
 #include "data/fields.h"
 #include "data/sql.h"
+#include "payroll/deduction_ops.h"
 #include "payroll/dm2_payroll.h"
+#include "payroll/row_ops.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "support/scenario.h"
@@ -351,6 +353,31 @@ TEST(WriteGuardTable, Payroll)
                  set(d->dm.Qpl_mat1, "den", 2);
                  d->dm.Qpl_mat1.post();
                  d->dm.applyPlata5();
+             };
+         }},
+        {"loan finished in every payroll (DeductionOps::setLoanFinished)", "f03", true, false, {"pl_odbitok2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("insert into pl_odbitok1 (knig, client, godina, mes, vrska, broj, vrska2, firma, narati, kcbf)"
+                             " values (7,1,2024,'05','7#1#2024#05',1,'7#1#2024#05#1',5,1,'7#1#1#5')",
+                             {});
+             test::db().exec("insert into pl_odbitok2 (knig, client, godina, mes, vrska, vrska2, sifra, csifra, partija,"
+                             " kcbf) values (7,1,2024,'05','7#1#2024#05','7#1#2024#05#1',1,'7#1#1','P-1','7#1#1#5')",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 payroll::DeductionOps(d->dm).setLoanFinished(true);
+             };
+         }},
+        {"pay rows deleted with their plata5 rows (PayRowOps::deleteRows)", "f03", true, false, {"plata2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("insert into plata2 (knig, client, godina, vrska, godmes, sifra, csifra, brpri, vrska2)"
+                             " values (7,1,2024,'7#1#2024#05','2024-05',1,'7#1#1','1','7#1#2024#05#1#1')",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 payroll::PayRowOps(d->dm).deleteRows({});
              };
          }},
     });
