@@ -301,29 +301,8 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
     MenuPrint->setObjectName(QStringLiteral("MenuPrint"));
     N_isplatno = MenuPrint->addAction(QStringLiteral("Исплатно листе"), this, [this] { Isp_Listi(currentCode(), 0); });
     N_isplatno->setObjectName(QStringLiteral("N_isplatno"));
-    Image7 = command("Image7", QStringLiteral("Исплатно листе"), QStringLiteral("Исплатно листе за тековен вработен"),
-                     [this] { Isp_Listi(currentCode(), 0); });
-    Image8 = command("Image8", QStringLiteral("Исплатни листи"), QStringLiteral("Исплатни листи за сите вработени"),
-                     [this] { Isp_Listi(0, 0); });
-    LabelMail = command("LabelMail", QStringLiteral("Исп.лис@Мail"), {}, [this] { Isp_Listi(currentCode(), 1); });
-    LabelMailAll = command("LabelMailAll", QStringLiteral("Сите исплатни листи@Мail 1x1"), {}, [this] {
-        run([this] {
-            if (onMailAll)
-                onMailAll(Edit6->text(), Edit7->text());
-        });
-    });
-    Edit6 = create<QLineEdit>("Edit6", QStringLiteral("0"));
-    Edit7 = create<QLineEdit>("Edit7", QStringLiteral("9999"));
-    for (QLineEdit* e : {Edit6, Edit7})
-        e->setMaximumWidth(45);
-    LabelPdfAll = command("LabelPdfAll", QStringLiteral("Сите исплатни листи во PDF"), {}, [this] {
-        run([this] {
-            if (onPdfAll)
-                onPdfAll();
-        });
-    });
-    Edit3 = create<QLineEdit>("Edit3", QStringLiteral("12"));
-    Edit3->setMaximumWidth(35);
+    EditMonths = create<QLineEdit>("EditMonths", QStringLiteral("12"));
+    EditMonths->setMaximumWidth(35);
     Button11 = create<QPushButton>("Button11", QStringLiteral("Картица"));
     Button11->setToolTip(QStringLiteral("Податоци за месеци наназад"));
     connect(Button11, &QPushButton::clicked, this, [this] { Button11Click(); });
@@ -331,14 +310,6 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
     connect(Button24, &QPushButton::clicked, this, [this] { Button24Click(); });
     Button27 = create<QPushButton>("Button27", QStringLiteral("Потврда"));
     connect(Button27, &QPushButton::clicked, this, [this] { Button27Click(); });
-    N_potvrda1 = new QAction(QStringLiteral("Потврда за 1 месец"), DBGrid3);
-    N_potvrda1->setObjectName(QStringLiteral("N_potvrda1"));
-    connect(N_potvrda1, &QAction::triggered, this, [this] {
-        Edit3->setText(QStringLiteral("1"));
-        Button27Click();
-    });
-    DBGrid3->addAction(N_potvrda1);
-    DBGrid3->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     Edit5 = create<QLineEdit>("Edit5");
     Edit5->setPlaceholderText(QStringLiteral("ЕДБ или фирма"));
@@ -546,15 +517,8 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
     rows.row().add(Edit1).add(CheckBox5).stretch();
     rows.add(DBGrid4).add(DBGrid3, 1);
     rows.row()
-        .add(Image7)
-        .add(Image8)
-        .add(LabelMail)
-        .add(LabelMailAll)
-        .add(Edit6)
-        .add(Edit7)
-        .add(LabelPdfAll)
         .stretch()
-        .labelled(QStringLiteral("месеци"), Edit3)
+        .labelled(QStringLiteral("месеци"), EditMonths)
         .add(Button11)
         .add(Button24)
         .add(Button27);
@@ -929,7 +893,7 @@ void Tf_plati::Button11Click()
 {
     run([this] {
         if (onPayCard)
-            onPayCard(0, Edit3->text());
+            onPayCard(0, EditMonths->text());
     });
 }
 
@@ -937,7 +901,7 @@ void Tf_plati::Button24Click()
 {
     run([this] {
         if (onPayCard)
-            onPayCard(1, Edit3->text());
+            onPayCard(1, EditMonths->text());
     });
 }
 
@@ -945,7 +909,7 @@ void Tf_plati::Button27Click()
 {
     run([this] {
         if (onPayCard)
-            onPayCard(2, Edit3->text());
+            onPayCard(2, EditMonths->text());
     });
 }
 

@@ -115,18 +115,10 @@ public:
     // through the hooks below; a control whose hook is unset does nothing).
     QMenu* MenuPrint;               // "Печати"
     QAction* N_isplatno;            // "Исплатно листе": the current employee's payslip
-    ui::ClickLabel* Image7;         // "Исплатно листе за тековен вработен"
-    ui::ClickLabel* Image8;         // "Исплатни листи за сите вработени"
-    ui::ClickLabel* LabelMail;      // "Исп.лис@Мail"
-    ui::ClickLabel* LabelMailAll;   // "Сите исплатни листи@Мail 1x1"
-    QLineEdit* Edit6;               // the positions from, "0"
-    QLineEdit* Edit7;               // the positions to, "9999"
-    ui::ClickLabel* LabelPdfAll;    // "Сите исплатни листи во PDF"
-    QLineEdit* Edit3;               // months back, "12"
+    QLineEdit* EditMonths;          // months back, "12"
     QPushButton* Button11;          // "Картица"
     QPushButton* Button24;          // "Карт 2"
     QPushButton* Button27;          // "Потврда"
-    QAction* N_potvrda1;            // "Потврда за 1 месец" of the pay rows' menu
     // sifra 0 = every employee; kade 0 screen, 1 PDF and mail, 2 PDF.
     std::function<void(int sifra, int kade)> onPayslip;
     std::function<void(const QString& from, const QString& to)> onMailAll;
@@ -244,18 +236,10 @@ public:
     ui::DBGrid* DBGridDod;
     ui::DBGrid* DBGridOdb;
     ui::ClickLabel* LabelTest;      // "тест"
-    // The payroll reports' operations (payslips in mode 0 on screen, 1 as
-    // PDF by mail, 2 as PDF; the salary certificate for a number of months;
-    // "2+" a further row for the employee); set by the module that builds
-    // them; their items stay hidden while unset.
-    std::function<void(int sifra, int mode)> onPayslip;
-    std::function<void()> onAllPayslips;
-    std::function<void(const QString& months)> onCertificate;
+    // "2+": a further row for the employee; set by the module that builds
+    // it; its item stays hidden while unset. The payslips and the
+    // certificate go through onPayslip, onMailAll, onPdfAll and onPayCard.
     std::function<void()> onFurtherRow;
-    // The codes whose payslips a walk over the rows sends: each employee
-    // with sifra > 0 once (his further rows skipped), numbered from 1, those
-    // numbered from..to.
-    QList<int> payslipCodes(int from, int to) const;
     void buildMenus(ui::Box page);
     void Menu_Plata2Popup();
     void Menu_plata1Popup();

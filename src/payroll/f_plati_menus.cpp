@@ -50,16 +50,16 @@ void Tf_plati::buildMenus(ui::Box page)
             ui::guard([this] { ui::Form::helpRequest(*this); });
     };
     auto payslip = [this](int mode) {
-        if (onPayslip && hasRows(m_dm2.Qplata2))
-            onPayslip(F(m_dm2.Qplata2, "sifra")->asInteger(), mode);
+        if (hasRows(m_dm2.Qplata2))
+            Isp_Listi(F(m_dm2.Qplata2, "sifra")->asInteger(), mode);
     };
 
     Menu_Plata2 = new QMenu(this);
     Menu_Plata2->setObjectName(QStringLiteral("Menu_Plata2"));
     N3 = item(Menu_Plata2, "N3", QStringLiteral("Исплатно листе"), [payslip] { payslip(0); });
     N11 = item(Menu_Plata2, "N11", QStringLiteral("Потврда за 1 месец"), [this] {
-        if (onCertificate)
-            onCertificate(QStringLiteral("1"));
+        EditMonths->setText(QStringLiteral("1"));
+        Button27Click();
     });
     N2 = item(Menu_Plata2, "N2", QStringLiteral("Боледување"), wrapped(&Tf_plati::Image12Click));
     N16 = item(Menu_Plata2, "N16", QStringLiteral("Селектирај ги сите редови"), wrapped(&Tf_plati::N16Click));
@@ -135,10 +135,7 @@ void Tf_plati::buildMenus(ui::Box page)
     Image12 = command("Image12", QStringLiteral("Боледување"), QStringLiteral("Помош при боледување"),
                       wrapped(&Tf_plati::Image12Click));
     Image10 = command("Image10", QStringLiteral("Исплатни листи"), QStringLiteral("Исплатни листи за сите вработени"),
-                      [this] {
-                          if (onAllPayslips)
-                              onAllPayslips();
-                      });
+                      [this] { Isp_Listi(0, 0); });
     Image11 = command("Image11", QStringLiteral("Исплатно листе"), QStringLiteral("Исплатно листе за тековен вработен"),
                       [payslip] { payslip(0); });
     Label264 = command("Label264", QStringLiteral("Исп.лис@Мail"), {}, [payslip] { payslip(1); });
@@ -148,8 +145,6 @@ void Tf_plati::buildMenus(ui::Box page)
     for (QLineEdit* e : {Edit3, Edit4})
         e->setMaximumWidth(50);
     Label76 = command("Label76", QStringLiteral("Сите исплатни листи во PDF"), {}, wrapped(&Tf_plati::Label76Click));
-    for (QWidget* w : std::initializer_list<QWidget*>{Image10, Image11, Label264, Label69, Edit3, Edit4, Label76})
-        w->setVisible(false);
     Label62 = command("Label62", QStringLiteral("Превземи од Договор"), {}, wrapped(&Tf_plati::Label62Click));
     Label71 = command("Label71", QStringLiteral("Отстрани двојни редови"), {}, wrapped(&Tf_plati::Label71Click));
     LabelTest = command("LabelTest", QStringLiteral("тест"),
@@ -219,7 +214,7 @@ void Tf_plati::Menu_Plata2Popup()
     for (QAction* a : {N1, N2, N5})
         a->setEnabled(open);
     N3->setVisible(bool(onPayslip));
-    N11->setVisible(bool(onCertificate));
+    N11->setVisible(bool(onPayCard));
     N5->setVisible(bool(onFurtherRow));
     N7->setChecked(m_shell.wholeDocument());
 }
@@ -325,40 +320,16 @@ void Tf_plati::LabelTestClick()
         ui::dialogs().message(difference);
 }
 
-QList<int> Tf_plati::payslipCodes(int from, int to) const
-{
-    QList<int> codes;
-    const data::Dataset& rows = m_dm2.Qplata2;
-    if (!hasRows(rows))
-        return codes;
-    const int sifra = F(rows, "sifra")->index();
-    int last = 0, i = 0;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        const int code = rows.valueAt(r, sifra).toInt();
-        if (code <= 0 || code == last)
-            continue;
-        last = code;
-        ++i;
-        if (i >= from && i <= to)
-            codes << code;
-    }
-    return codes;
-}
-
 void Tf_plati::Label69Click()
 {
-    if (!onPayslip)
-        return;
-    for (int code : payslipCodes(Edit3->text().toInt(), Edit4->text().toInt()))
-        onPayslip(code, 1);
+    if (onMailAll)
+        onMailAll(Edit3->text(), Edit4->text());
 }
 
 void Tf_plati::Label76Click()
 {
-    if (!onPayslip)
-        return;
-    for (int code : payslipCodes(1, std::numeric_limits<int>::max()))
-        onPayslip(code, 2);
+    if (onPdfAll)
+        onPdfAll();
 }
 
 } // namespace kovra::payroll

@@ -4,6 +4,7 @@
 // help-desk place.
 
 #include "payroll/f_plati.h"
+#include "ui/commandlabel.h"
 
 #include "data/fields.h"
 #include "data/sql.h"
@@ -134,18 +135,17 @@ TEST_F(PlatiMenus, TheCorrectionLeavesThePermissionOff)
 
 TEST_F(PlatiMenus, PayslipWalkAndHelpPlace)
 {
-    db().exec(QStringLiteral("insert into plata2 (knig, client, godina, vrska, godmes, sifra, csifra, brpri, vrska2)"
-                             " select knig, client, godina, vrska, godmes, sifra, csifra, '2', concat(vrska,'#1#2')"
-                             " from plata2 where sifra=1"));
-    dm.Qplata2.refresh();
-    // Each employee counts once, his further rows skipped.
-    EXPECT_EQ(window->payslipCodes(1, 2), (QList<int>{1, 2}));
-    EXPECT_EQ(window->payslipCodes(2, 9999), (QList<int>{2, 3}));
-    QList<std::pair<int, int>> sent;
-    window->onPayslip = [&](int sifra, int mode) { sent.append({sifra, mode}); };
+    // The mail run takes the two number boxes; the current row's payslip its code.
+    QStringList range;
+    window->onMailAll = [&](const QString& from, const QString& to) { range = {from, to}; };
     window->Edit3->setText(QStringLiteral("3"));
     window->Edit4->setText(QStringLiteral("9999"));
     window->Label69Click();
+    EXPECT_EQ(range, (QStringList{QStringLiteral("3"), QStringLiteral("9999")}));
+    QList<std::pair<int, int>> sent;
+    window->onPayslip = [&](int sifra, int mode) { sent.append({sifra, mode}); };
+    dm.Qplata2.locate(QStringLiteral("sifra"), 3);
+    emit window->Label264->clicked();
     EXPECT_EQ(sent, (QList<std::pair<int, int>>{{3, 1}}));
 
     dm.Qplata2.locate(QStringLiteral("sifra"), 2);
