@@ -41,16 +41,17 @@ void Dm1Sales::setUpHeader()
     // The list and the header read more than the chain the goods part
     // shares between its tabs: the list's short invoice and partner texts,
     // the receiving warehouse's name and the payment columns; the header's
-    // partner flag and delivery-point name.
+    // partner flag, delivery-point name and the operator who made it.
     list.setSql(QStringList{
         "select a.iddok1, a.dokbroj1, a.broj, a.cbroj, a.data, a.nalog, a.firma, left(a.faktura,15) as faktura,"
         " left(b.fir_ime,15) as fir_ime, a.mag2, c.mag_opis, a.pobaruva_m1, a.dolguva_f, a.orderno, a.afaktura,"
         " a.arhivskibroj, a.fisk, a.nfakt, a.vogotovo, a.firdel, a.user_id, a.iznosdev, a.nplt from dok1 a",
         "left outer join firmi b on (b.cfirma=a.cfirma)", "left outer join mag c on (c.cmag=a.cmag2)",
         "where (a.kcg=:kcg) and (a.mag=:mag_iz) and (a.dok=:dok_iz) and (a.dokbroj1>'')", "order by a.broj"});
-    h.setSql(QStringList{"select a.*, b.fir_ime, b.plice as plice2, c.firdel_opis from dok1 a",
+    h.setSql(QStringList{"select a.*, b.fir_ime, b.plice as plice2, c.firdel_opis, u.user_ime as oper_ime from dok1 a",
                          "left outer join firmi b on (b.cfirma=a.cfirma)",
                          "left outer join fir_del c on (c.cfirma=a.cfirma) and (c.firdel=a.firdel)",
+                         "left outer join users u on (u.knig=a.knig) and (u.user_id=a.user_id)",
                          "where a.dokbroj1=:dokbroj1"});
     h.addLookupField(QStringLiteral("mag_opis2"), FieldType::String, 45, QStringLiteral("mag2"), &m_goods.Qmag,
                      QStringLiteral("mag"), QStringLiteral("mag_opis"));

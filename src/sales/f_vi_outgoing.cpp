@@ -198,6 +198,11 @@ void OutgoingTab::buildHeader()
     DBText10->setDataField(QStringLiteral("fir_ime"));
     DBText10->setMinimumWidth(200);
     DBText10->setFrameShape(QFrame::StyledPanel);
+    Label90 = commandLabel("Label90", "Оператор:", nullptr, &OutgoingTab::Label90Click);
+    DBText51 = create<ui::DBText>("DBText51");
+    DBText51->setDataSource(&m_goods.DQizlez1);
+    DBText51->setDataField(QStringLiteral("oper_ime"));
+    DBText51->setMinimumWidth(90);
 
     auto lookup = [this](ui::DBLookupComboBox*& c, const char* name, const char* field, data::DataSource* list,
                          const char* key, const char* shown, int width) {
@@ -404,6 +409,8 @@ void OutgoingTab::layOutHeader()
     rows.flow()
         .labelled(follows(Label39, DBEdit10), DBEdit10)
         .add(DBText10)
+        .add(Label90)
+        .add(DBText51)
         .add(Image8)
         .add(Edit6)
         .labelled(follows(Label345, DBEdit75), DBEdit75)

@@ -130,6 +130,8 @@ public:
     ui::DBEdit* DBEdit9;        // data
     ui::DBEdit* DBEdit10;       // firma
     ui::DBText* DBText10;       // the partner's name
+    QLabel* Label90;            // "Оператор:": the header's iddok1 in the status bar
+    ui::DBText* DBText51;       // the operator who made the document; a click shows when
     ui::DBEdit* DBEdit11;       // nfakt
     ui::DBEdit* DBEdit48;       // faktura
     ui::DBEdit* DBEdit46;       // anfakt
@@ -731,6 +733,8 @@ public:
     // The partner name: a click shows the price group, a double click takes
     // the partner's name and price group into the header again.
     void DBText10Click();
+    void Label90Click();
+    void DBText51Click();
     void DBText10DblClick();
     void Label44Click();
     void DBGrid137CellClick();

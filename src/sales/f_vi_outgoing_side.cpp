@@ -145,6 +145,7 @@ void OutgoingTab::buildHeaderLookups()
                               &OutgoingTab::Button260Click);
     ui::onPress(DBText10, [this] { ui::guard([this] { DBText10Click(); }); });
     ui::onDoubleClick(DBText10, [this] { ui::guard([this] { DBText10DblClick(); }); });
+    ui::onPress(DBText51, [this] { DBText51Click(); });
 
     DBGrid137 = create<ui::DBGrid>("DBGrid137");
     DBGrid137->setParent(m_vi.TabSheet3);
@@ -175,6 +176,18 @@ void OutgoingTab::DBText10Click()
 {
     if (hasRows(m_goods.Qizlez1))
         m_vi.StatusBar1->showMessage(text(m_goods.Qizlez1, "cg2"));
+}
+
+void OutgoingTab::Label90Click()
+{
+    if (hasRows(m_goods.Qizlez1))
+        m_vi.StatusBar1->showMessage(text(m_goods.Qizlez1, "iddok1"));
+}
+
+void OutgoingTab::DBText51Click()
+{
+    if (hasRows(m_goods.Qizlez1))
+        m_vi.StatusBar1->showMessage(text(m_goods.Qizlez1, "vreme"));
 }
 
 void OutgoingTab::DBText10DblClick()

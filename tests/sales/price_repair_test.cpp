@@ -229,6 +229,17 @@ TEST_F(PriceRepairTabTest, PriceGroupFromTheReceivingWarehouseAndIntoTheLines)
     EXPECT_EQ(vi->StatusBar1->currentMessage(), u"3");
 }
 
+TEST_F(PriceRepairTabTest, TheHeadersOperatorAndItsTimeAndKey)
+{
+    db().exec(data::Sql("update users set user_ime='Ана Петрова' where knig=? and user_id='u1'", {Knig}));
+    openIssue(QStringLiteral("isk"), QStringLiteral("vreme='2025-03-10 09:15:00'"));
+    EXPECT_EQ(outgoing->DBText51->text(), QStringLiteral("Ана Петрова"));
+    outgoing->DBText51Click();
+    EXPECT_EQ(vi->StatusBar1->currentMessage(), QStringLiteral("10-03-2025 9:15:00"));
+    outgoing->Label90Click();
+    EXPECT_EQ(vi->StatusBar1->currentMessage(), data::text(goods.Qizlez1, "iddok1"));
+}
+
 TEST_F(PriceRepairTabTest, TheBuyersTendersIntoTheOrderNumber)
 {
     seededDocument(M1, "tend", 1, QStringLiteral("firma=15, orderno='T-7'"));
