@@ -1081,10 +1081,19 @@ void Tf_plati::showPreview()
         LabelBalance->setText(QStringLiteral("0"));
         return;
     }
+    // The partners' names, read once for the few partners a payroll posts to.
+    QHash<int, QString> names;
+    for (const ledger::PreviewLine& l : m_preview->lines()) {
+        if (l.firma == 0 || names.contains(l.firma))
+            continue;
+        data::ResultSet rs = m_dm2.connection().query(
+            data::Sql("select fir_ime from firmi where cfirma=?", {m_shell.session().cfirma(l.firma)}));
+        names.insert(l.firma, rs.next() ? rs.text(0) : QString());
+    }
     for (const ledger::PreviewLine& l : m_preview->lines()) {
         const int r = GridKnizi->rowCount();
         GridKnizi->insertRow(r);
-        const QStringList cells{l.nalog, core::dateText(l.data), l.konto, l.firma ? QString::number(l.firma) : QString(),
+        const QStringList cells{l.nalog, core::dateText(l.data), l.konto, names.value(l.firma),
                                 l.opis, l.dolguva.toString(0), l.pobaruva.toString(0), l.edin};
         for (int c = 0; c < cells.size(); ++c)
             GridKnizi->setItem(r, c, new QTableWidgetItem(cells[c]));
