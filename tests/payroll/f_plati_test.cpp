@@ -327,6 +327,23 @@ TEST_F(PlatiWindowTest, PostingSettingsUnlockTheRegister)
     EXPECT_EQ(db().scalar(QStringLiteral("select fl15 from clients where client=7")).toInt(), 1);
 }
 
+TEST_F(PlatiWindowTest, ThePostingPreviewNamesEachEmployeesPartner)
+{
+    // Net posted per employee: the line of an employee paid through a
+    // partner shows the partner's name, the others none.
+    test::Scenario(db(), shell.session()).partner(31, QStringLiteral("Банка Север"));
+    db().exec(QStringLiteral("update pl_rab set firma=31 where sifra=1"));
+    setClient("rab_fir", 1);
+    shippedTemplateSchemes(db());
+    ASSERT_GT(LaterPayrollPosting(db(), postingSession()).addDefaultSchemes(), 0);
+    window->Button3Click();
+    QStringList names;
+    for (int r = 0; r < window->GridKnizi->rowCount(); ++r)
+        names << window->GridKnizi->item(r, 3)->text();
+    EXPECT_EQ(names.count(QStringLiteral("Банка Север")), 1) << names.join(u'|').toStdString();
+    EXPECT_EQ(names.count(QString()), names.size() - 1);
+}
+
 TEST_F(PlatiWindowTest, TheReturnHoldsEveryRowWhateverTheUnitFilter)
 {
     QTemporaryDir folder;
