@@ -69,8 +69,22 @@ int ageRow(int age)
     return 2 + (age - 20) / 5;
 }
 
-Trud1Tables computeTrud1(const Trud1Input& in)
+QString trud1Check(int prest4, qint64 t511)
 {
+    if (prest4 == t511)
+        return {};
+    return QStringLiteral("T5,1,1 ") + QString::number(t511) + QStringLiteral("<>") + QStringLiteral("T2,4,12 ")
+           + QString::number(prest4);
+}
+
+Trud1Tables computeTrud1(const Trud1Input& in, const std::function<void(const QString&)>& progress)
+{
+    // A status text for every 250th row keeps the count visible without
+    // repainting the bar for each employee.
+    auto tell = [&](qsizetype i, const QString& text) {
+        if (progress && i % 250 == 0)
+            progress(text);
+    };
     Trud1Tables t;
     const QDate first(in.year, in.month, 1);
     const QDate last(in.year, in.month, first.daysInMonth());
@@ -137,6 +151,7 @@ Trud1Tables computeTrud1(const Trud1Input& in)
     Currency gross[2], net[2], paidHours[2], overtime[2], sick[2], leave[2], holiday[2];
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const StatRow& r = rows[i];
+        tell(i, QString::number(r.sifra));
         const bool w = r.woman;
         const auto [start, end] = changes(i, i);
         const bool startAndEnd = in.morePayments.contains(r.sifra) && start && end;
@@ -205,15 +220,13 @@ Trud1Tables computeTrud1(const Trud1Input& in)
     for (const auto& [field, value] : sums)
         t.stat3[QLatin1String(field)] = value->roundToUnits();
 
-    const int endOfMonth = t.stat1[12][Prest4];
-    const qint64 table5 = t.stat3.value(QStringLiteral("t511"));
-    if (endOfMonth != table5)
-        t.check = QStringLiteral("T5,1,1 ") + QString::number(table5) + QStringLiteral("<>") + QStringLiteral("T2,4,12 ")
-                  + QString::number(endOfMonth);
+    t.check = trud1Check(t.stat1[12][Prest4], t.stat3.value(QStringLiteral("t511")));
 
     // Net pay of the employees paid 160 to 200 hours.
     qint64 highest = 0;
-    for (const StatEmployee& e : in.employees) {
+    for (qsizetype i = 0; i < in.employees.size(); ++i) {
+        const StatEmployee& e = in.employees[i];
+        tell(i, QStringLiteral("2 ") + QString::number(e.sifra));
         ++t.stat3[QStringLiteral("t91")];
         if (e.hours <= Currency::fromUnits(159)) {
             ++t.stat3[QStringLiteral("t92")];
@@ -351,7 +364,7 @@ void Trud1::fillHeader()
 QString Trud1::compute()
 {
     status(QStringLiteral("ТРУД-1 ..."));
-    const Trud1Tables t = computeTrud1(input());
+    const Trud1Tables t = computeTrud1(input(), status);
     store(t);
     fillHeader();
     status(t.check);

@@ -67,9 +67,15 @@ struct Trud1Tables {
 // The age row of Mstat1 (1 to 11).
 int ageRow(int age);
 
+// The check of table 5 against table 2: empty when the employees at the end
+// of the month (prest4 of row 12) are those of table 5 (t511).
+QString trud1Check(int prest4, qint64 t511);
+
 // The tables of the form. Throws core::KovraError naming the employee when
 // a personal number's day, month or year positions are not digits.
-Trud1Tables computeTrud1(const Trud1Input& in);
+// `progress` is told the code being counted now and then ("2 " + code in
+// the net-pay walk).
+Trud1Tables computeTrud1(const Trud1Input& in, const std::function<void(const QString&)>& progress = {});
 
 // Annual-leave hours of employee `sifra` from `d1` to `d2`: 8 for each
 // working day (Monday to Friday, not a public holiday) in the period that
