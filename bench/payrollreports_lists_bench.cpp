@@ -6,16 +6,13 @@
 //   KOVRA_BENCH_PORT=<loopback port> payrollreports_lists_bench [employees] [runs]
 
 #include "bench_payroll_month.h"
+#include "bench_payrollreports.h"
 #include "bench_server.h"
-#include "../tests/support/recording_desktop.h"
-#include "ledger/reports/reps.h"
-#include "payrollreports/dm2_payrollreports.h"
 #include "payrollreports/payroll_lists.h"
 #include "payrollreports/trud1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -55,30 +52,10 @@ int main(int argc, char** argv)
                                     " FROM seq_1_to_") + n,
                      {vrska, vrska}));
 
-    QTemporaryDir temp;
-    qputenv("KOVRA_TEMPDIR", temp.path().toUtf8());
-    test::RecordingDesktop desktop;
-    office::Desktop::setInstance(&desktop);
-    ledger::Tf_reps reps;
-    ledger::f_reps = &reps;
-    shell::Dm1Shell shell;
-    shell::Dm1Clients clients{shell};
-    payroll::Dm2Payroll payroll{c, shell, clients};
-    payrollreports::Dm2PayrollReports dm{c, shell, payroll};
-    shell.openQcomp(QStringLiteral("benchws"), QStringLiteral("1"));
-    (void)shell.activation.reopenDatasets(shell.session());
-    clients.Qclients.open();
-    clients.Qclients.locate(QStringLiteral("client"), 1);
-    for (data::Query* q : {&payroll.Qpl_rab, &payroll.Qpl_edin, &payroll.Qpl_god})
-        q->open();
-    payroll.Qpl_god.locate(QStringLiteral("godina"), 2025);
-    payroll.Qplata1.open();
-    payroll.Qplata1.locate(QStringLiteral("vrska"), vrska);
-    payroll.Qpl_mpar.open();
-    payroll.Qplata2.open();
-
-    payrollreports::Trud1 trud{dm.lists, payroll};
-    payrollreports::PayrollLists lists{dm.lists, dm.payslips, payroll};
+    bench::PayrollReportsDesk desk(c, 2025, vrska);
+    desk.payroll.Qpl_mpar.open();
+    payrollreports::Trud1 trud{desk.dm.lists, desk.payroll};
+    payrollreports::PayrollLists lists{desk.dm.lists, desk.dm.payslips, desk.payroll};
     std::vector<double> trudMs, summaryMs;
     for (int r = 0; r < runs; ++r) {
         int texts = 0;
@@ -97,7 +74,5 @@ int main(int argc, char** argv)
     }
     std::printf("median: TRUD-1 %.0f ms, summary statement %.0f ms for %d employees (load %s)\n", bench::median(trudMs),
                 bench::median(summaryMs), employees, bench::loadAverage().toUtf8().constData());
-    office::Desktop::setInstance(nullptr);
-    ledger::f_reps = nullptr;
     return 0;
 }

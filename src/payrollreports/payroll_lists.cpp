@@ -250,34 +250,29 @@ QString PayrollLists::workbook(PayrollList list)
         sheet.setColumnWidth(c, 10);
     const char* const sums[] = {"plata_vkup", "pio12",   "zdrav12", "nevrab12", "dzdrav12", "vk_odbit",
                                 "dosl",       "persdan", "plataef1", "zadrski", "zaisplata"};
-    const QString invalid = QStringLiteral("инвалид");
+    // The amounts and the other-payer code; a disabled employee's code marked.
+    auto amounts = [&](int r, data::Dataset& ds) {
+        for (int c = 0; c < 11; ++c)
+            sheet.setValue(r, 5 + c, units(ds, sums[c]));
+        const QString code = data::text(ds, "sif_drug");
+        sheet.setValue(r, 16, code);
+        if (code == u"247")
+            sheet.setValue(r, 17, QStringLiteral("инвалид"));
+    };
     int r = 3;
     data::eachRow(rows, [&](data::Dataset& ds) {
         sheet.setValue(r, 1, r - 2);
         sheet.setValue(r, 2, data::number(ds, "sifra"));
         sheet.setValue(r, 3, data::text(ds, "ime"));
         sheet.setValue(r, 4, data::text(ds, "prezime"));
-        for (int c = 0; c < 11; ++c)
-            sheet.setValue(r, 5 + c, units(ds, sums[c]));
-        const QString code = data::text(ds, "sif_drug");
-        sheet.setValue(r, 16, code);
-        if (code == u"247")
-            sheet.setValue(r, 17, invalid);
-        ++r;
+        amounts(r++, ds);
     });
     ++r;
     sheet.setValue(r, 4, QStringLiteral("Број раб."));
-    headerRow(r, 5);
-    ++r;
+    headerRow(r++, 5);
     data::eachRow(m_dm.Qpl_kumsif, [&](data::Dataset& ds) {
         sheet.setValue(r, 4, data::number(ds, "kolku"));
-        for (int c = 0; c < 11; ++c)
-            sheet.setValue(r, 5 + c, units(ds, sums[c]));
-        const QString code = data::text(ds, "sif_drug");
-        sheet.setValue(r, 16, code);
-        if (code == u"247")
-            sheet.setValue(r, 17, invalid);
-        ++r;
+        amounts(r++, ds);
     });
     return book.saveToTemp(QStringLiteral("Pridonesi ") + godmes + QStringLiteral(".xlsx"));
 }

@@ -26,6 +26,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <tuple>
 
 namespace kovra::payrollreports {
 
@@ -196,8 +197,8 @@ Trud1Tables computeTrud1(const Trud1Input& in, const std::function<void(const QS
         int holidayHours = monthHolidayHours;
         if (!r.pocet.trimmed().isEmpty() || !r.prest.trimmed().isEmpty())
             holidayHours = 8 * holidaysBetween(in.holidays, dayOf(r.pocet, first, first), dayOf(r.prest, first, last));
-        payroll::Exact holidayShare(qint64(holidayHours));
-        payroll::Exact leaveShare(r.cas_odmor);
+        payroll::Exact holidayShare{qint64(holidayHours)};
+        payroll::Exact leaveShare{r.cas_odmor};
         if (r.pola == 1) {
             const payroll::Exact part = payroll::Exact(r.casned) / payroll::Exact(qint64(40));
             holidayShare = payroll::Exact((holidayShare * part).round());

@@ -18,31 +18,17 @@ using payrollreports::PayrollList;
 
 const QString March = QStringLiteral("1#1#2024#03");
 
-class ListsTest : public AnnualReturnTest {
+class ListsTest : public PayrollPrintTest {
 protected:
     void SetUp() override
     {
-        AnnualReturnTest::SetUp();
-        ASSERT_TRUE(temp.isValid());
-        qputenv("KOVRA_TEMPDIR", temp.path().toUtf8());
-        reps = std::make_unique<ledger::Tf_reps>();
-        ledger::f_reps = reps.get();
+        PayrollPrintTest::SetUp();
         db().exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi, dosl)"
                             " values (2024, '03', '2024-03', 31, 168, 8000)"));
         header(March, 2024, QStringLiteral("03"));
         for (const auto& [edin, opis] : {std::pair{"001", "Управа"}, {"002", "Производство"}})
             insert(QStringLiteral("edinici"),
                    {{"knig", Knig}, {"client", Client}, {"kn_cli", "1#1"}, {"edin", edin}, {"opis_edin", opis}});
-    }
-    void TearDown() override
-    {
-        ledger::f_reps = nullptr;
-        reps.reset();
-        for (data::Query* q : {&payroll.Qplata2, &payroll.Qplata5, &payroll.Qpl_mpar, &payroll.Qpl_odbitok1,
-                               &payroll.Qpl_odbitok2})
-            q->close();
-        qunsetenv("KOVRA_TEMPDIR");
-        AnnualReturnTest::TearDown();
     }
     void openPayroll()
     {
@@ -66,8 +52,6 @@ protected:
         insert(QStringLiteral("plata2"), row);
     }
 
-    QTemporaryDir temp;
-    std::unique_ptr<ledger::Tf_reps> reps;
     payrollreports::PayrollLists lists{dm.lists, dm.payslips, payroll};
 };
 

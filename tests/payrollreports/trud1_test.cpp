@@ -192,20 +192,16 @@ TEST(Trud1, NetPayBandsAndPaidHours)
 }
 
 // The statistics of a payroll on the database.
-class Trud1Test : public AnnualReturnTest {
+class Trud1Test : public PayrollPrintTest {
 protected:
     void SetUp() override
     {
-        AnnualReturnTest::SetUp();
-        ASSERT_TRUE(temp.isValid() && templates.isValid());
-        qputenv("KOVRA_TEMPDIR", temp.path().toUtf8());
+        PayrollPrintTest::SetUp();
+        ASSERT_TRUE(templates.isValid());
         core::Settings::instance().setValue(QStringLiteral("folders.templates"), templates.path());
-        reps = std::make_unique<ledger::Tf_reps>();
-        ledger::f_reps = reps.get();
         db().exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi) values (2024, '03', '2024-03', 31, 168)"));
         header(March, 2024, QStringLiteral("03"));
         db().exec(data::Sql("update plata1 set datapresm='2024-04-05', dataispl='2024-04-10'"));
-        db().exec(data::Sql("update clients set cl_mb='7654321', st_dejnost='62.01'"));
         employee(1, QStringLiteral("1503985450001"), QStringLiteral("Ана"), {{"pol", "Z"}});
         employee(2, QStringLiteral("1503995450002"), QStringLiteral("Бојан"));
         insert(QStringLiteral("plata2"), {{"vrska", March}, {"sifra", 1}, {"csifra", "1#1#1"}, {"brpri", "1"},
@@ -223,12 +219,8 @@ protected:
     }
     void TearDown() override
     {
-        ledger::f_reps = nullptr;
-        reps.reset();
-        payroll.Qpl_mpar.close();
         core::Settings::instance().setValue(QStringLiteral("folders.templates"), QString());
-        qunsetenv("KOVRA_TEMPDIR");
-        AnnualReturnTest::TearDown();
+        PayrollPrintTest::TearDown();
     }
     // The client's short-form template: the sheet "str 1" with a caption.
     QString writeTemplate(const QString& name)
@@ -243,8 +235,7 @@ protected:
     }
 
     const QString March = QStringLiteral("1#1#2024#03");
-    QTemporaryDir temp, templates;
-    std::unique_ptr<ledger::Tf_reps> reps;
+    QTemporaryDir templates;
     payrollreports::Trud1 trud{dm.lists, payroll};
 };
 
