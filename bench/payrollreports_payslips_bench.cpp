@@ -6,16 +6,12 @@
 //   KOVRA_BENCH_PORT=<loopback port> payrollreports_payslips_bench [employees] [runs]
 
 #include "bench_payroll_month.h"
+#include "bench_payrollreports.h"
 #include "bench_server.h"
-#include "../tests/support/recording_desktop.h"
-#include "ledger/reports/reps.h"
-#include "payrollreports/dm2_payrollreports.h"
 #include "payrollreports/payslips.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -64,28 +60,8 @@ int main(int argc, char** argv)
                          {vrska, kind, broj == 2 ? 6000 : 0}));
     }
 
-    QTemporaryDir temp;
-    qputenv("KOVRA_TEMPDIR", temp.path().toUtf8());
-    test::RecordingDesktop desktop;
-    office::Desktop::setInstance(&desktop);
-    ledger::Tf_reps reps;
-    ledger::f_reps = &reps;
-    shell::Dm1Shell shell;
-    shell::Dm1Clients clients{shell};
-    payroll::Dm2Payroll payroll{c, shell, clients};
-    payrollreports::Dm2PayrollReports dm{c, shell, payroll};
-    shell.openQcomp(QStringLiteral("benchws"), QStringLiteral("1"));
-    (void)shell.activation.reopenDatasets(shell.session());
-    clients.Qclients.open();
-    clients.Qclients.locate(QStringLiteral("client"), 1);
-    for (data::Query* q : {&payroll.Qpl_rab, &payroll.Qpl_edin, &payroll.Qpl_god})
-        q->open();
-    payroll.Qpl_god.locate(QStringLiteral("godina"), 2025);
-    payroll.Qplata1.open();
-    payroll.Qplata1.locate(QStringLiteral("vrska"), vrska);
-    payroll.Qplata2.open();
-
-    payrollreports::Payslips slips{dm.payslips, payroll};
+    bench::PayrollReportsDesk desk(c, 2025, vrska);
+    payrollreports::Payslips slips{desk.dm.payslips, desk.payroll};
     std::vector<double> ms;
     for (int r = 0; r < runs; ++r) {
         int texts = 0;
@@ -98,7 +74,5 @@ int main(int argc, char** argv)
     }
     std::printf("median: %.0f ms for the payslip PDFs of %d employees (load %s)\n", bench::median(ms), employees,
                 bench::loadAverage().toUtf8().constData());
-    office::Desktop::setInstance(nullptr);
-    ledger::f_reps = nullptr;
     return 0;
 }

@@ -522,6 +522,7 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
         .add(Button11)
         .add(Button24)
         .add(Button27);
+    buildLists(rows.row());
     PageControl1 = create<QTabWidget>("PageControl1");
     form.add(PageControl1, 2);
     ui::Box params = ui::Box::page(PageControl1, new QWidget, QStringLiteral("Параметри"), Qt::Horizontal);

@@ -240,6 +240,30 @@ public:
     // it; its item stays hidden while unset. The payslips and the
     // certificate go through onPayslip, onMailAll, onPdfAll and onPayCard.
     std::function<void()> onFurtherRow;
+    // The monthly lists and the labour statistics (f_plati_lists.cpp),
+    // filled by payroll reports through the hooks below.
+    QPushButton* Button1;           // "За потпис"
+    QPushButton* Button2;           // "Придонеси"
+    QCheckBox* CheckBox9;           // "во Excel"
+    ui::ClickLabel* Label77;        // "Збирма пресметка за исплата на плата"
+    ui::ClickLabel* Image13;        // "Кумулативен преглед"
+    ui::ClickLabel* Image16;        // "Кумулативен преглед" per business unit
+    ui::ClickLabel* Image17;        // "Декларација"
+    QPushButton* Button13;          // "Статистика ТРУД1"
+    QRadioButton* RadioTrud1;       // "Скратен во Excel"
+    QRadioButton* RadioTrud2;       // "Проширен PDF"
+    // list: 0 signature, 1 contributions, 2 summary statement, 3 cumulative,
+    // 4 per unit, 5 declaration; excel: "во Excel".
+    std::function<void(int list, bool excel)> onPayrollList;
+    std::function<void(bool extended)> onTrud1;
+    void buildLists(ui::Box row);
+    void Button1Click();
+    void Button2Click();
+    void Label77Click();
+    void Image13Click();
+    void Image16Click();
+    void Image17Click();
+    void Button13Click();
     void buildMenus(ui::Box page);
     void Menu_Plata2Popup();
     void Menu_plata1Popup();

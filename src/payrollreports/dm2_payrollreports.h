@@ -18,6 +18,7 @@
 #include "data/memtable.h"
 #include "data/query.h"
 #include "data/session.h"
+#include "payrollreports/dm2_payrolllists.h"
 #include "payrollreports/dm2_payslips.h"
 
 #include <functional>
@@ -50,6 +51,7 @@ public:
     data::Query Qpdd_gipd;      // holiday allowances by the employee's municipality
     data::DataSource DQpdd_gipd{&Qpdd_gipd};
     Dm2Payslips payslips;       // payslips, the pay card and the certificate
+    Dm2PayrollLists lists;      // the monthly lists and the labour statistics
 
     // "Може промени" of the window.
     std::function<bool()> mayChange = [] { return false; };

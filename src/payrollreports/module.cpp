@@ -3,6 +3,8 @@
 #include "payrollreports/dm2_payrollreports.h"
 #include "payrollreports/f_pddgi.h"
 #include "payrollreports/paycard.h"
+#include "payrollreports/payroll_lists.h"
+#include "payrollreports/trud1.h"
 #include "payrollreports/payslips.h"
 #include "data/fields.h"
 #include "payroll/dm2_payroll.h"
@@ -53,6 +55,12 @@ void PayrollReportsModule::install(shell::TGlaven0&)
     f_plati->onMailAll = [&slips](const QString& from, const QString& to) { slips.mailAll(from, to); };
     f_plati->onPdfAll = [&slips] { slips.pdfAll(); };
     f_plati->onPayCard = [this](int print, const QString& months) { m_payCard->show(PayCardPrint(print), months); };
+    m_lists = std::make_unique<PayrollLists>(dm.lists, dm.payslips, pay);
+    m_lists->unitFilter = slips.unitFilter;
+    f_plati->onPayrollList = [this](int list, bool excel) { m_lists->show(PayrollList(list), excel); };
+    m_trud1 = std::make_unique<Trud1>(dm.lists, pay);
+    m_trud1->status = slips.status;
+    f_plati->onTrud1 = [this](bool extended) { m_trud1->Button13Click(extended); };
     if (payroll::f_platin2) {
         m_laterPayslips = std::make_unique<LaterPayslips>(dm.payslips, pay, payroll::f_platin2->later());
         payroll::f_platin2->onPayslip = [this](int sifra, int kade) { m_laterPayslips->Isp_Listin2(sifra, kade); };

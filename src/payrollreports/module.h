@@ -22,6 +22,8 @@ class Dm2PayrollReports;
 class Payslips;
 class PayCard;
 class LaterPayslips;
+class PayrollLists;
+class Trud1;
 
 class PayrollReportsModule : public shell::Module {
 public:
@@ -42,6 +44,8 @@ private:
     std::unique_ptr<Payslips> m_payslips;
     std::unique_ptr<PayCard> m_payCard;
     std::unique_ptr<LaterPayslips> m_laterPayslips;
+    std::unique_ptr<PayrollLists> m_lists;
+    std::unique_ptr<Trud1> m_trud1;
 };
 
 // The payroll window's "ПДД-ГИ": the annual return of the session's client

@@ -5,6 +5,7 @@
 // template tenant's kinds, and helpers for payroll months and pay rows.
 
 #include "data/fields.h"
+#include "ledger/reports/reps.h"
 #include "data/sql.h"
 #include "payroll/dm2_payroll.h"
 #include "payrollreports/annualreturn.h"
@@ -16,6 +17,7 @@
 #include "support/ui_harness.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -165,6 +167,33 @@ protected:
     payroll::Dm2Payroll payroll{db(), shell, clients};
     payrollreports::Dm2PayrollReports dm{db(), shell, payroll};
     payrollreports::AnnualReturn ret{dm};
+};
+
+// Prints of the payroll open in the payroll window: a temp folder and the
+// report form of the test; the payroll's queries closed afterwards.
+class PayrollPrintTest : public AnnualReturnTest {
+protected:
+    void SetUp() override
+    {
+        AnnualReturnTest::SetUp();
+        ASSERT_TRUE(temp.isValid());
+        qputenv("KOVRA_TEMPDIR", temp.path().toUtf8());
+        reps = std::make_unique<ledger::Tf_reps>();
+        ledger::f_reps = reps.get();
+    }
+    void TearDown() override
+    {
+        ledger::f_reps = nullptr;
+        reps.reset();
+        for (data::Query* q : {&payroll.Qplata2, &payroll.Qplata5, &payroll.Qpl_mpar, &payroll.Qpl_odbitok1,
+                               &payroll.Qpl_odbitok2})
+            q->close();
+        qunsetenv("KOVRA_TEMPDIR");
+        AnnualReturnTest::TearDown();
+    }
+
+    QTemporaryDir temp;
+    std::unique_ptr<ledger::Tf_reps> reps;
 };
 
 } // namespace kovra::test

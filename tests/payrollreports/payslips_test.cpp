@@ -48,15 +48,11 @@ struct MailSink {
     std::unique_ptr<office::SmtpMailer> mailer;
 };
 
-class PayslipTest : public AnnualReturnTest {
+class PayslipTest : public PayrollPrintTest {
 protected:
     void SetUp() override
     {
-        AnnualReturnTest::SetUp();
-        ASSERT_TRUE(temp.isValid());
-        qputenv("KOVRA_TEMPDIR", temp.path().toUtf8());
-        reps = std::make_unique<ledger::Tf_reps>();
-        ledger::f_reps = reps.get();
+        PayrollPrintTest::SetUp();
         db().exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi, pnz, zdrv, nevrb, zzdrv, pdan)"
                             " values (2024, '03', '2024-03', 31, 168, 18.8, 7.5, 1.2, 0.5, 10)"));
         header(March, 2024, QStringLiteral("03"));
@@ -82,17 +78,6 @@ protected:
         ASSERT_TRUE(payroll.Qplata1.locate(QStringLiteral("vrska"), March));
         payroll.Qplata2.open();
     }
-    void TearDown() override
-    {
-        ledger::f_reps = nullptr;
-        reps.reset();
-        for (data::Query* q : {&payroll.Qplata2, &payroll.Qplata5, &payroll.Qpl_mpar, &payroll.Qpl_odbitok1,
-                               &payroll.Qpl_odbitok2})
-            q->close();
-        qunsetenv("KOVRA_TEMPDIR");
-        AnnualReturnTest::TearDown();
-    }
-
     void row(int sifra, const char* brpri, const char* neto)
     {
         insert(QStringLiteral("plata2"),
@@ -122,8 +107,6 @@ protected:
     }
     void locate(int sifra) { ASSERT_TRUE(payroll.Qplata2.locate(QStringLiteral("sifra"), sifra)); }
 
-    QTemporaryDir temp;
-    std::unique_ptr<ledger::Tf_reps> reps;
     payrollreports::Payslips slips{dm.payslips, payroll};
     payrollreports::PayCard card{dm.payslips, payroll};
 };

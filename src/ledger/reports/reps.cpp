@@ -27,7 +27,7 @@ Tf_reps::Tf_reps(QWidget* parent) : ui::Form(parent)
     Mtemp.addFieldDef(QStringLiteral("opis2"), FieldType::String, 30);
     // The class summary adds whole denars of every account: 64 bits, so
     // that large firms get right totals.
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= 10; ++i)
         Mtemp.addFieldDef(QStringLiteral("izn%1").arg(i), FieldType::LargeInt);
     // The tax-office requests' second column of amounts.
     for (int i = 11; i <= 19; ++i)
