@@ -19,32 +19,17 @@
 
 using namespace kovra;
 
-namespace {
-
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int employees = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_payroll_fill_bench"));
+    const auto conn = bench::payrollDatabase(QStringLiteral("kovra_payroll_fill_bench"), employees);
     if (!conn)
         return 2;
     data::Connection& c = *conn;
-    bench::seedPayroll(c, employees);
     bench::PayrollMonthDesk desk(c);
     payroll::Dm2Payroll& dm = desk.dm;
-    data::Dataset& rows = dm.Qplata2;
-    for (int i = 1; i <= employees; ++i) {
-        rows.append();
-        rows.fieldByName(QStringLiteral("sifra"))->setAsInteger(i);
-        rows.fieldByName(QStringLiteral("cas_r"))->setAsCurrency(core::Currency::fromUnits(168));
-        rows.fieldByName(QStringLiteral("plata_vkup"))->setAsCurrency(core::Currency::fromUnits(30000 + 17 * i));
-        rows.post();
-    }
-    dm.applyMonthDetails();
+    bench::appendPayRows(dm, employees);
     for (data::Query* q : {&dm.Qpl_dodatok1, &dm.Qpl_dodatok2})
         q->open();
 
@@ -58,7 +43,7 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     allowances.regularity(core::Currency::fromUnits(3000));
-    const double regularityMs = ms(t);
+    const double regularityMs = bench::ms(t);
     const int regularityLines = std::exchange(reported, 0);
     const qint64 given = c.scalar(QStringLiteral("select count(*) from pl_dodatok2 where iznos=3000")).toLongLong();
 
@@ -67,7 +52,7 @@ int main(int argc, char** argv)
     deductions.appendKind();
     t.restart();
     const int filled = deductions.fillFromPayroll(data::text(dm.Qplata1, "vrska"), false);
-    const double fillMs = ms(t);
+    const double fillMs = bench::ms(t);
     const qint64 stored = c.scalar(QStringLiteral("select count(*) from pl_odbitok2 where iznos>0")).toLongLong();
 
     std::printf("%d rows: \"Пополни со Редовност\" %.0f ms (%d status lines, %lld amounts); "
