@@ -50,6 +50,8 @@ protected:
         deduction(may, "05", 3, 3, "P8", "5000", "1000");
         // A row of a payroll that is gone is in no view.
         deduction(QStringLiteral("1#7#2012#02"), "02", 3, 1, "P1", "0", "2000");
+        for (data::Query* q : {&dm.Qpl_odbitok1, &dm.Qpl_odbitok2})
+            q->refresh();
 
         window = std::make_unique<Tf_plati>(shell, dm, later);
         deductions = std::make_unique<Tf_plodbitoci>(shell, ledger, dm);
@@ -180,6 +182,35 @@ TEST_F(PlatiDeductionViews, UnpaidLoansLeadToTheEmployee)
     ASSERT_TRUE(shown(window->DBGrid12));
     EXPECT_EQ(rows(dm.Qpl_odbit_rati, "partija", "iznos", "ostatok"),
               (QStringList{QStringLiteral("P7 1000 4000"), QStringLiteral("P9 1000 0")}));
+}
+
+// The employee box the allowance and deduction windows share, here in the
+// deductions window on May's plain deduction 4, which only employee 1 has.
+TEST_F(PlatiDeductionViews, TheDeductionWindowsEmployeeBox)
+{
+    deductions->showOn(4, QVariant());
+    test::showActive(deductions.get());
+    const auto search = [this](const QString& text) {
+        deductions->Edit1->setText(text);
+        test::focus(deductions->Edit1);
+        test::leave(deductions->Edit1);
+    };
+    ASSERT_EQ(data::number(dm.Qpl_odbitok1, "broj"), 4);
+    // A code moves to the employee's row.
+    search(QStringLiteral("1"));
+    EXPECT_EQ(data::number(dm.Qpl_odbitok2, "sifra"), 1);
+    EXPECT_FALSE(deductions->DBGrid4->isVisible());
+    // A name lists the active employees; a hit gets its row.
+    search(QStringLiteral("Име2"));
+    ASSERT_TRUE(deductions->DBGrid4->isVisible());
+    EXPECT_EQ(test::gridRows(deductions->DBGrid4).size(), 1);
+    test::clickCell(deductions->DBGrid4, 0, 1);
+    EXPECT_FALSE(deductions->DBGrid4->isVisible());
+    EXPECT_EQ(data::number(dm.Qpl_odbitok2, "sifra"), 2);
+    EXPECT_EQ(data::text(dm.Qpl_odbitok2, "vrska2"), may + QStringLiteral("#4"));
+    ui.dialogs().expectMessage(QStringLiteral("Нема избор ! "));
+    search(QStringLiteral("Непознат"));
+    EXPECT_FALSE(deductions->DBGrid4->isVisible());
 }
 
 } // namespace
