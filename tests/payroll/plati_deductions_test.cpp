@@ -48,7 +48,9 @@ protected:
         deduction(may, "05", 3, 2, "P7", "5000", "1000");
         deduction(may, "05", 3, 2, "P9", "1000", "1000");
         deduction(may, "05", 3, 3, "P8", "5000", "1000");
-        // A row of a payroll that is gone is in no view.
+        // A row of a payroll that is gone: no longer among the rows of active
+        // payrolls, but still part of its loan.
+        kind(QStringLiteral("1#7#2012#02"), "02", 3, 1);
         deduction(QStringLiteral("1#7#2012#02"), "02", 3, 1, "P1", "0", "2000");
         for (data::Query* q : {&dm.Qpl_odbitok1, &dm.Qpl_odbitok2})
             q->refresh();
@@ -152,8 +154,8 @@ TEST_F(PlatiDeductionViews, ALoansRowsFromTheLoansView)
 {
     emit window->LabelOdbitRati->clicked();
     ASSERT_TRUE(shown(window->DBGrid12));
-    // P1: 10,000 owed, 4,000 withheld over two payrolls; the finished P2 is
-    // left out. The payroll that is gone still counts: loans follow the rows.
+    // P1: 10,000 owed, 6,000 withheld over three payrolls (the one that is
+    // gone too: a loan is its rows); the finished P2 is left out.
     EXPECT_EQ(rows(dm.Qpl_odbit_rati, "partija", "iznos", "ostatok"), QStringList{QStringLiteral("P1 6000 4000")});
     test::doubleClickCell(window->DBGrid12, 0, 1);
     EXPECT_FALSE(shown(window->DBGrid12));
