@@ -18,6 +18,8 @@
 #include "data/memtable.h"
 #include "data/query.h"
 #include "data/session.h"
+#include "payrollreports/dm2_contracts.h"
+#include "payrollreports/dm2_otherincome.h"
 #include "payrollreports/dm2_payslips.h"
 
 #include <functional>
@@ -50,6 +52,8 @@ public:
     data::Query Qpdd_gipd;      // holiday allowances by the employee's municipality
     data::DataSource DQpdd_gipd{&Qpdd_gipd};
     Dm2Payslips payslips;       // payslips, the pay card and the certificate
+    Dm2Contracts contracts;     // the service contracts' kinds and payments
+    Dm2OtherIncome other;       // the return for other recipients
 
     // "Може промени" of the window.
     std::function<bool()> mayChange = [] { return false; };
