@@ -94,12 +94,8 @@ ContractOrdersResult transferContractOrders(Dm2Contracts& contracts, shell::Dm1C
     money::Dm2Money::OrderBatch batch(money);
     Dataset& o = money.Qtris_trans2;
     // The orders an earlier run for this kind wrote into the list.
-    for (o.first(); !o.eof();) {
-        if (F(o, "izvor")->asString() == source)
-            o.remove();
-        else
-            o.next();
-    }
+    while (o.locate(QStringLiteral("izvor"), source))
+        o.remove();
     ContractOrdersResult result;
     for (const Payment& p : payments) {
         appendOrder(money, QStringLiteral("60"));

@@ -103,6 +103,9 @@ void Dm2Contracts::setUpKinds()
         if (Qdog_delo2.isActive())
             reopenPayments();
     };
+    m_shell.activation.followDataset(&q, [](data::Query& kinds, const data::Session& s) {
+        kinds.setParam(QStringLiteral("kcg"), s.kcg());
+    });
 }
 
 QString Dm2Contracts::addKind()
@@ -232,6 +235,10 @@ void Dm2Contracts::setUpPayments()
     };
     F(q, "srab")->onChange = [this](Field& f) { employeeChanged(f); };
     F(q, "sfirma")->onChange = [this](Field& f) { partnerChanged(f); };
+    m_shell.activation.followDataset(&q, [this](data::Query& payments, const data::Session& s) {
+        payments.setParam(QStringLiteral("kcg"), s.kcg());
+        payments.setParam(QStringLiteral("vid"), data::text(Qdog_delo1, "vid"));
+    });
     F(q, "imeprez")->onChange = [](Field& f) {
         Dataset& ds = *f.dataset();
         F(ds, "zbirno")->setAsString(core::mb_en2(f.asString() + u'#' + F(ds, "embg")->asString()).left(100));
@@ -356,7 +363,7 @@ void Dm2Contracts::fillEmployeeListing(int month)
         F(m, "isplateno")->setAsCurrency(isplateno);
         F(m, "pd")->setAsCurrency(payroll::rounded(payroll::Exact(isplateno) / payroll::Exact(9)));
         F(m, "limit")->setAsCurrency(limit);
-        if (paidAfterTax && srab > 0 && m_payroll.Qplata2.locate(QStringLiteral("sifra"), srab)) {
+        if (paidAfterTax && srab > 0 && m_payroll.Qplata2.isActive() && m_payroll.Qplata2.locate(QStringLiteral("sifra"), srab)) {
             data::Dataset& p = m_payroll.Qplata2;
             F(m, "bruto")->setAsCurrency(F(p, "plata_vkup")->asCurrency());
             F(m, "pio")->setAsCurrency(F(p, "pio1")->asCurrency());

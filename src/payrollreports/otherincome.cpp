@@ -122,7 +122,9 @@ QByteArray buildGizSumar(const ReturnClient& client, const QList<OtherIncomeRow>
         total += r.bruto;
     }
     QByteArray out;
-    out += valueLine(text("cl_edb", 13), client.cl_edb);
+    // The tax number without its "MK": as stored it may be 15 characters, and
+    // cut to the field's 13 it would name another payer.
+    out += valueLine(text("cl_edb", 13), taxNumber(client.cl_edb));
     out += valueLine(text("cl_ime", 60), core::mb_en2(client.cl_ime));
     out += valueLine(text("godina", 4), QString::number(client.godina));
     out += valueLine(amount("broj", 4), QString::number(rows.size()));
@@ -355,9 +357,9 @@ bool OtherIncome::deleteRows(bool fromLedger)
 qint64 OtherIncome::total()
 {
     m_dm.postRows();
-    return m_dm.connection()
-        .scalar(Sql("select coalesce(sum(bruto),0) from pdd_gi where (kcg=?) and (gioz=2)", {m_dm.session().kcg()}))
-        .toLongLong();
+    data::ResultSet rs = m_dm.connection().query(
+        Sql("select coalesce(sum(bruto),0) from pdd_gi where (kcg=?) and (gioz=2)", {m_dm.session().kcg()}));
+    return rs.next() ? rs.amount(0).roundToUnits() : 0;
 }
 
 QString OtherIncome::folder()

@@ -7,7 +7,7 @@
 // does nothing, silently, without "Може промени". The files:
 //
 //   GIZ_POED.TXT   a line per row: embg 13 | name 40 (search form) | kod 4 | bruto 10
-//   GIZ_SUMAR.TXT  a value per line: tax number 13, client name 60 (search
+//   GIZ_SUMAR.TXT  a value per line: tax number 13 (without "MK"), client name 60 (search
 //                  form), year, rows 4, total 15
 //   pddgiozp.xml   root "pdd_gi_ozp": the rows above 0 per recipient and
 //                  code, ids counted over the whole list
