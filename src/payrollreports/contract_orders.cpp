@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "data/connection.h"
 #include "data/fields.h"
 #include "data/sql.h"
 #include "money/dm2_money.h"

@@ -128,7 +128,7 @@ TEST_F(ContractsTest, PaymentsWorkedOutByTheirRules)
     // An author contract made a service contract loses its expenses, and the
     // payment is worked out without them.
     data::Query& q = c.Qdog_delo2;
-    ASSERT_TRUE(q.locate(QStringLiteral("ptrosok"), Currency::fromUnits(25)));
+    ASSERT_TRUE(q.locate(QStringLiteral("viddog"), QStringLiteral("2")));
     q.edit();
     F(q, "viddog")->setAsString(QStringLiteral("1"));
     EXPECT_EQ(units(q, "ptrosok"), 0);
