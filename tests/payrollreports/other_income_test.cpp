@@ -125,7 +125,7 @@ TEST_F(OtherIncomeTest, ThreeFilesAsTheGoldenOnes)
 {
     typed(QStringLiteral("1111970450011"), QStringLiteral("Трајко Трајков"), QStringLiteral("501"), 12345);
     typed(QStringLiteral("1111970450011"), QStringLiteral("Трајко Трајков"), QStringLiteral("502"), 500);
-    typed(QStringLiteral("1212970450012"), QStringLiteral("Анета Анева Петровска Стојановска Димитриеска"), QStringLiteral("501"), 800);
+    typed(QStringLiteral("1212970450012"), QStringLiteral("Анета Анева Петровска"), QStringLiteral("501"), 800);
     typed(QStringLiteral("1313970450013"), QStringLiteral("Нула Износ"), QStringLiteral("501"), 0);
     const QString poedPath = service.writeFiles();
     const QDir dir = QFileInfo(poedPath).dir();
@@ -136,9 +136,8 @@ TEST_F(OtherIncomeTest, ThreeFilesAsTheGoldenOnes)
     const QByteArray poedBytes = poed.readAll();
     EXPECT_EQ(poedBytes, golden("GIZ_POED.TXT"));
     EXPECT_EQ(sumar.readAll(), golden("GIZ_SUMAR.TXT"));
-    // 12,345 in columns 58-67; a 45-character name cut to 40.
+    // 12,345 in columns 58-67.
     EXPECT_EQ(poedBytes.mid(57, 10), "0000012345");
-    EXPECT_EQ(poedBytes.split('\n').at(2).size(), 67 + 1);
 
     QFile xml(service.writeXml(QDateTime(QDate(2025, 2, 7), QTime(10, 15, 30))));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
@@ -164,14 +163,26 @@ TEST_F(OtherIncomeTest, TransferFileRoundTripOnce)
 
     EXPECT_EQ(service.readTransfer(path), 2);
     EXPECT_EQ(stored(), (QStringList{"501|0|1111970450011|1500", "502|0|1212970450012|800"}));
-    data::ResultSet rs = db().query(data::Sql("select imeprez, adresa from pdd_gi where gioz=2 order by idpdd_gi"));
-    ASSERT_TRUE(rs.next());
-    EXPECT_EQ(rs.text(0), "Трајко Трајков");
-    EXPECT_EQ(rs.text(1), "Илинденска 4 Прилеп");
+    {
+        data::ResultSet rs = db().query(data::Sql("select imeprez, adresa from pdd_gi where gioz=2 order by idpdd_gi limit 1"));
+        ASSERT_TRUE(rs.next());
+        EXPECT_EQ(rs.text(0), "Трајко Трајков");
+        EXPECT_EQ(rs.text(1), "Илинденска 4 Прилеп");
+    }
     // The same file again: refused, nothing added.
     EXPECT_THROW(service.readTransfer(path), core::FileError);
     EXPECT_EQ(stored().size(), 2);
     EXPECT_THROW(service.readTransfer(path + QStringLiteral(".missing")), core::KovraError);
+}
+
+TEST(OtherIncomeFiles, LongNamesCutAmountsNot)
+{
+    const QString name = QString(45, u'Ш');
+    const QByteArray poed = buildGizPoed({{"1111970450011", name, {}, "501", 5}});
+    EXPECT_EQ(poed, "1111970450011" + QByteArray(40, 'S') + "501 0000000005\r\n");
+    const QByteArray transfer = buildTransferFile({{"1111970450011", name, {}, "501", 5}});
+    EXPECT_EQ(transfer.size(), 107 + 2);
+    EXPECT_THROW(buildGizPoed({{"1111970450011", name, {}, "501", 12345678901}}), core::KovraError);
 }
 
 TEST(OtherIncomeFiles, TransferFileCheckedWhole)

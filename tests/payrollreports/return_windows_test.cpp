@@ -87,8 +87,8 @@ TEST_F(ReturnWindowsTest, ContractsWindow)
     EXPECT_TRUE(listing.contains(QStringLiteral("Петар Петровски")));
     EXPECT_TRUE(listing.contains(QStringLiteral("Договор на дело")));
     const QString perEmployee = text(prepareContractPrint(ContractPrint::PerEmployee, dm.contracts, QStringLiteral("2")));
-    EXPECT_TRUE(perEmployee.contains(QStringLiteral("9,000"))) << perEmployee.toStdString();
-    EXPECT_TRUE(perEmployee.contains(QStringLiteral("1,000")));
+    EXPECT_TRUE(perEmployee.contains(QStringLiteral("9.000"))) << perEmployee.toStdString();
+    EXPECT_TRUE(perEmployee.contains(QStringLiteral("1.000")));
 
     contracts->Edit1->setText(QStringLiteral("13"));
     dialogs().expectMessage(QStringLiteral("Месецот"));
@@ -112,7 +112,7 @@ TEST_F(ReturnWindowsTest, OtherRecipientsWindow)
         q.post();
     }
     other->Label4Click();
-    EXPECT_EQ(other->Label4->text(), "4,000");
+    EXPECT_EQ(other->Label4->text(), "4.000");
 
     const QString overview = text(prepareOtherIncomePrint(OtherIncomePrint::Overview, dm.other, {}));
     EXPECT_TRUE(overview.contains(QStringLiteral("Трајко Трајков")) && overview.contains(QStringLiteral("Анета Анева")))
@@ -120,7 +120,7 @@ TEST_F(ReturnWindowsTest, OtherRecipientsWindow)
     const QString one = text(prepareOtherIncomePrint(OtherIncomePrint::Certificates, dm.other, QStringLiteral("1212970450012")));
     EXPECT_TRUE(one.contains(QStringLiteral("Анета Анева")));
     EXPECT_FALSE(one.contains(QStringLiteral("Трајко")));
-    EXPECT_TRUE(one.contains(QStringLiteral("2,500")));
+    EXPECT_TRUE(one.contains(QStringLiteral("2.500")));
 }
 
 } // namespace
