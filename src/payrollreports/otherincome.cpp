@@ -263,12 +263,13 @@ int OtherIncome::takeFromLedger()
         data::guardWrite(c, m_dm.writeRule());
         QList<Sum> sums;
         {
+            // Summed first, then each sum's partner looked up once.
             data::ResultSet rs = c.query(Sql(
-                "select a.cozp, a.firma, sum(a.dolguva), max(b.fir_edb), max(b.fir_ime), max(b.fir_adresa), max(b.fir_mesto)"
-                " from gkniga a left outer join firmi b on (b.kn_fgr=?) and (b.firma=a.firma)"
-                " where (a.kcg=?) and (a.firma>0) and (a.dolguva<>0) and (a.cozp>' ')"
-                " group by a.cozp, a.firma order by a.cozp, max(b.zbirno)",
-                {s.kn_fgr(), s.kcg()}));
+                "select a.cozp, a.firma, a.dolguva, b.fir_edb, b.fir_ime, b.fir_adresa, b.fir_mesto from"
+                " (select cozp, firma, sum(dolguva) as dolguva from gkniga"
+                " where (kcg=?) and (firma>0) and (dolguva<>0) and (cozp>' ') group by cozp, firma) a"
+                " left outer join firmi b on (b.kn_fgr=?) and (b.firma=a.firma) order by a.cozp, b.zbirno",
+                {s.kcg(), s.kn_fgr()}));
             while (rs.next()) {
                 Sum sum;
                 sum.kod = rs.text(0);
