@@ -161,6 +161,9 @@ CREATE TABLE IF NOT EXISTS tris_trans2 (
   us1 VARCHAR(3) NOT NULL DEFAULT '',
   us2 VARCHAR(3) NOT NULL DEFAULT '',
   us3 VARCHAR(5) NOT NULL DEFAULT '',
+  -- the transfer that wrote the order (empty: typed), so that running it
+  -- again replaces its orders instead of adding them twice
+  izvor VARCHAR(24) NOT NULL DEFAULT '',
   PRIMARY KEY (idtris_trans2),
   KEY tris_trans2_list (vrska)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -13,12 +13,14 @@
 #include "production/module.h"
 #include "ledger/module.h"
 #include "money/f_plakjanje.h"
+#include "money/f_tris.h"
 #include "money/module.h"
 #include "money/periphery_module.h"
 #include "money/treasury_payroll.h"
 #include "money/obligations_module.h"
 #include "payroll/module.h"
 #include "payroll/f_plati.h"
+#include "payrollreports/f_dogdelo.h"
 #include "payrollreports/f_pddgi.h"
 #include "payrollreports/module.h"
 #include "retail/module.h"
@@ -81,6 +83,12 @@ std::vector<std::shared_ptr<shell::Module>> programModules(TDM1& dm)
                 f_pddgi->allowanceKindShown = [](bool shown) { money::f_plakjanje->Button5->setVisible(shown); };
                 // The payroll window's "ПДД-ГИ".
                 payroll::f_plati->onAnnualReturn = [] { payrollreports::openAnnualReturn(); };
+                // "Пренеси во ТРИС" of the service contracts: the treasury's open list.
+                payrollreports::f_dogdelo->treasury = []() -> money::Dm2Money& { return DM2->money; };
+                payrollreports::f_dogdelo->showTreasury = [] {
+                    money::f_tris->showNormal();
+                    money::f_tris->raise();
+                };
             }),
         // DM3 is made at its place among the windows, before the money windows.
         std::make_shared<money::MoneyModule>(

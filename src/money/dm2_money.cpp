@@ -635,7 +635,9 @@ void Dm2Money::setUpOrders()
     q.afterPost = [this](Dataset&) { ordersAfterPost(); };
     q.afterDelete = [this](Dataset&) {
         Qtris_trans2total();
-        applyOrders();
+        // A batch writes its deletions with its orders, in its transaction.
+        if (!m_batch)
+            applyOrders();
     };
     q.beforeClose = [this](Dataset&) { applyOrders(); };
 }

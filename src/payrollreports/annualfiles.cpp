@@ -218,7 +218,12 @@ ReturnFiles buildReturnFiles(const ReturnClient& client, const QList<ReturnCode>
 
 QString returnFolder(const ReturnClient& client)
 {
-    const QString base = core::paths::settingFolder(QStringLiteral("folders.pdd_gi"), QStringLiteral("pdd-gi"));
+    return clientYearFolder(QStringLiteral("folders.pdd_gi"), QStringLiteral("pdd-gi"), client);
+}
+
+QString clientYearFolder(const QString& key, const QString& defaultName, const ReturnClient& client)
+{
+    const QString base = core::paths::settingFolder(key, defaultName);
     const QString name = QString::number(client.client) + QStringLiteral(" - ") + core::mb_en2(client.cl_ime).left(20).trimmed();
     return office::pathUnder(QDir(base).filePath(QString::number(client.godina)), name);
 }

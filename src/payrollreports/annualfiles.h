@@ -65,6 +65,9 @@ ReturnFiles buildReturnFiles(const ReturnClient& client, const QList<ReturnCode>
 // (else "pdd-gi" in the working folder), the year, the client's number and
 // the first 20 characters of its name.
 QString returnFolder(const ReturnClient& client);
+// The same under the folder of setting `key` (else `defaultName` in the
+// working folder): the returns' folders of the client and year.
+QString clientYearFolder(const QString& key, const QString& defaultName, const ReturnClient& client);
 
 // "Креирање на XML фајл": pending rows written, the three files written
 // into the folder (created when missing); the path of "pddgi.xml".

@@ -24,7 +24,8 @@ constexpr const char* Amounts[] = {"bruto", "odbitoci", "danos", "persdan", "net
 } // namespace
 
 Dm2PayrollReports::Dm2PayrollReports(data::Connection& conn, shell::Dm1Shell& shell, payroll::Dm2Payroll& payroll)
-    : payslips(conn, shell), lists(conn), m_conn(conn), m_shell(shell), m_payroll(payroll)
+    : payslips(conn, shell), lists(conn), contracts(conn, shell, payroll), other(conn, shell), m_conn(conn),
+      m_shell(shell), m_payroll(payroll)
 {
     for (data::Query* q : {&Qpddgikod1, &Qpdd_givid, &Qpdd_gi1, &Qpdd_gi2, &Qpdd_gi3, &Qpdd_gipd})
         q->setConnection(&conn);

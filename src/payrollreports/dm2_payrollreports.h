@@ -19,6 +19,8 @@
 #include "data/query.h"
 #include "data/session.h"
 #include "payrollreports/dm2_payrolllists.h"
+#include "payrollreports/dm2_contracts.h"
+#include "payrollreports/dm2_otherincome.h"
 #include "payrollreports/dm2_payslips.h"
 
 #include <functional>
@@ -52,6 +54,8 @@ public:
     data::DataSource DQpdd_gipd{&Qpdd_gipd};
     Dm2Payslips payslips;       // payslips, the pay card and the certificate
     Dm2PayrollLists lists;      // the monthly lists and the labour statistics
+    Dm2Contracts contracts;     // the service contracts' kinds and payments
+    Dm2OtherIncome other;       // the return for other recipients
 
     // "Може промени" of the window.
     std::function<bool()> mayChange = [] { return false; };

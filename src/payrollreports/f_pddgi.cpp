@@ -1,6 +1,5 @@
 #include "payrollreports/f_pddgi.h"
 
-#include "core/settings.h"
 #include "core/text.h"
 #include "data/editcontext.h"
 #include "data/fields.h"
@@ -13,6 +12,7 @@
 #include "payrollreports/annualfiles.h"
 #include "payrollreports/annualprints.h"
 #include "payrollreports/dm2_payrollreports.h"
+#include "payrollreports/returnprints.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "ui/dialogs.h"
@@ -21,7 +21,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QUrl>
 
 namespace kovra::payrollreports {
 
@@ -345,12 +344,7 @@ void Tf_pddgi::Label9Click()
 
 void Tf_pddgi::Button6Click()
 {
-    const QString url = core::Settings::instance().value(QStringLiteral("payrollreports.pddgi_form_url")).trimmed();
-    if (url.isEmpty()) {
-        status(QStringLiteral("Адресата на образецот не е поставена (payrollreports.pddgi_form_url)"));
-        return;
-    }
-    office::Desktop::instance().openUrl(QUrl(url));
+    openFormPage(QStringLiteral("payrollreports.pddgi_form_url"), [this](const QString& text) { status(text); });
 }
 
 void Tf_pddgi::DBGrid2DblClick() { m_return.repairRow(); }

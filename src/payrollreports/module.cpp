@@ -1,7 +1,9 @@
 #include "payrollreports/module.h"
 
 #include "payrollreports/dm2_payrollreports.h"
+#include "payrollreports/f_dogdelo.h"
 #include "payrollreports/f_pddgi.h"
+#include "payrollreports/f_pddgiozp.h"
 #include "payrollreports/paycard.h"
 #include "payrollreports/payroll_lists.h"
 #include "payrollreports/trud1.h"
@@ -11,7 +13,11 @@
 #include "payroll/f_plati.h"
 #include "payroll/f_platin2.h"
 #include "payrollreports/laterpayslips.h"
+#include "books/archive_module.h"
+#include "ledger/window/finansii.h"
 #include "ui/dialogs.h"
+
+#include <QPushButton>
 
 namespace kovra::payrollreports {
 
@@ -25,6 +31,8 @@ void PayrollReportsModule::declareForms(shell::FormList& forms)
 {
     // Right after DM2 (place 40), with the payroll windows that open it.
     forms.add(41, [this](ui::FormOwner& owner) { owner.create(f_pddgi, "f_pddgi", m_dm2(), m_ledger); });
+    forms.add(41, [this](ui::FormOwner& owner) { owner.create(f_dogdelo, "f_dogdelo", m_dm2(), m_ledger); });
+    forms.add(41, [this](ui::FormOwner& owner) { owner.create(f_pddgiozp, "f_pddgiozp", m_dm2(), m_ledger); });
 }
 
 PayrollReportsModule::~PayrollReportsModule() = default;
@@ -33,6 +41,7 @@ void PayrollReportsModule::install(shell::TGlaven0&)
 {
     if (m_linkPayments)
         m_linkPayments();
+    installOtherIncomeButton();
     using payroll::f_plati;
     if (!f_plati)
         return;
@@ -54,6 +63,7 @@ void PayrollReportsModule::install(shell::TGlaven0&)
     };
     f_plati->onMailAll = [&slips](const QString& from, const QString& to) { slips.mailAll(from, to); };
     f_plati->onPdfAll = [&slips] { slips.pdfAll(); };
+    f_plati->onServiceContracts = [] { openServiceContracts(); };
     f_plati->onPayCard = [this](int print, const QString& months) { m_payCard->show(PayCardPrint(print), months); };
     m_lists = std::make_unique<PayrollLists>(dm.lists, dm.payslips, pay);
     m_lists->unitFilter = slips.unitFilter;
@@ -65,6 +75,27 @@ void PayrollReportsModule::install(shell::TGlaven0&)
         m_laterPayslips = std::make_unique<LaterPayslips>(dm.payslips, pay, payroll::f_platin2->later());
         payroll::f_platin2->onPayslip = [this](int sifra, int kade) { m_laterPayslips->Isp_Listin2(sifra, kade); };
     }
+}
+
+// The ledger window's "ги/озп", beside its income-type code.
+void PayrollReportsModule::installOtherIncomeButton()
+{
+    if (!ledger::f_finansii || !f_pddgiozp)
+        return;
+    auto* b = new QPushButton(QStringLiteral("ги/озп"));
+    b->setObjectName(QStringLiteral("ButtonGiozp"));
+    b->setToolTip(QStringLiteral("ПДД-ГИ/ОЗП: исплатени приходи на други лица"));
+    if (!books::placeBeside(ledger::f_finansii->Button35, b)) {
+        delete b;
+        return;
+    }
+    QObject::connect(b, &QPushButton::clicked, b, [] { ui::guard([] { f_pddgiozp->otvori(); }); });
+}
+
+void openServiceContracts()
+{
+    if (f_dogdelo)
+        f_dogdelo->otvori();
 }
 
 void openAnnualReturn()

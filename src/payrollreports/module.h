@@ -38,6 +38,8 @@ public:
     void install(shell::TGlaven0& main) override;
 
 private:
+    void installOtherIncomeButton();
+
     ledger::Dm1Ledger& m_ledger;
     std::function<Dm2PayrollReports&()> m_dm2;
     std::function<void()> m_linkPayments;
@@ -51,5 +53,8 @@ private:
 // The payroll window's "ПДД-ГИ": the annual return of the session's client
 // and year, read afresh, with today's date, shown.
 void openAnnualReturn();
+// The payroll window's "Договор за дело": the service contracts of the
+// session's client and year, read afresh, shown.
+void openServiceContracts();
 
 } // namespace kovra::payrollreports

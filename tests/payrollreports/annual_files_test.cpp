@@ -4,6 +4,7 @@
 // trip, a short line, a file taken twice, a missing file.
 
 #include "annual_fixture.h"
+#include "golden.h"
 
 #include "core/errors.h"
 #include "core/paths.h"
@@ -18,20 +19,6 @@ namespace kovra::test {
 namespace {
 
 using namespace payrollreports;
-
-QByteArray golden(const char* name)
-{
-    QFile f(qEnvironmentVariable("KOVRA_SOURCE_DIR") + QStringLiteral("/tests/payrollreports/golden/") + QLatin1String(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
-}
-
-// The XML after canonicalisation: every element on its own line, indented
-// alike, attributes in one order.
-QString canonical(const QByteArray& xml)
-{
-    return office::readXml(xml, QStringLiteral("pddgi.xml")).toString(1);
-}
 
 TEST(AnnualReturnFiles, SplitsTaxNumberAndDate)
 {
@@ -124,7 +111,7 @@ TEST_F(AnnualFilesTest, ThreeFilesAsTheGoldenOnes)
     EXPECT_EQ(poed.readAll(), golden("gi_poed.txt"));
     EXPECT_FALSE(xmlBytes.startsWith("<?xml"));
     EXPECT_FALSE(xmlBytes.contains("xmlns"));
-    EXPECT_EQ(canonical(xmlBytes), canonical(golden("pddgi.xml")));
+    EXPECT_EQ(canonicalXml(xmlBytes), canonicalXml(golden("pddgi.xml")));
 }
 
 TEST_F(AnnualFilesTest, DetailFileImportedIntoTheCurrentKindOnce)

@@ -1,7 +1,9 @@
 // The annual return per employee's write entry points in the write guard's
 // table, all with the payroll right f03 for the year: the kinds, the rows of
 // a kind, a gathering from the payroll, the standard kinds, the list's
-// deletion and the detail file's import. Every entry works on tenant 7,
+// deletion and the detail file's import; the service contracts' kinds and
+// payments, and the return for other recipients' rows, take-over, code and
+// transfer file. Every entry works on tenant 7,
 // client 1, 2024 (the table's session) with a kind "01" and a payroll of
 // March with one employee.
 
@@ -14,6 +16,7 @@
 #include "payrollreports/annualfiles.h"
 #include "payrollreports/annualreturn.h"
 #include "payrollreports/dm2_payrollreports.h"
+#include "payrollreports/otherincome.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 #include "support/scenario.h"
@@ -43,6 +46,7 @@ struct ReturnDesk {
         shell.openQcomp(QStringLiteral("wsr"), QStringLiteral("7"));
         shell.setWholeDocument(true);
         dm.mayChange = [] { return true; };
+        dm.other.mayChange = [] { return true; };
         core::paths::setWorkDir(work.path());
     }
 
@@ -97,6 +101,12 @@ std::function<void()> onReturn(WriteCase& c, std::function<void(ReturnDesk&)> wo
     };
 }
 
+// A service-contract kind of the table's client and year.
+void contractKind()
+{
+    db().exec(data::Sql("insert into pdd_givid (knig, client, godina, kcg, vid, opis, kod) values (7,1,2024,'7#1#2024','1','Хонорари','08')"));
+}
+
 void oneRow(payrollreports::Dm2PayrollReports& dm)
 {
     dm.Qpdd_gi1.append();
@@ -144,6 +154,61 @@ TEST(WriteGuardTable, PayrollReports)
                      f.write("010101985450011" + QByteArray(40, 'x') + "00000400000000011200000878800000020010000026799\r\n");
                  f.close();
                  payrollreports::importDetailFile(d.ret, d.dm, f.fileName());
+             });
+         }},
+        {"Dm2Contracts::addKind", "f03", true, false, {"pdd_givid", "lock_rows"},
+         [](WriteCase& c) { return onReturn(c, [](ReturnDesk& d) { d.dm.contracts.addKind(); }); }},
+        {"Dm2Contracts::Qdog_delo2", "f03", true, false, {"pdd_gi"},
+         [](WriteCase& c) {
+             contractKind();
+             return onReturn(c, [](ReturnDesk& d) {
+                 d.dm.contracts.reopenAll();
+                 data::Query& q = d.dm.contracts.Qdog_delo2;
+                 q.append();
+                 data::F(q, "isplateno")->setAsCurrency(core::Currency::fromUnits(9000));
+                 q.post();
+             });
+         }},
+        {"Dm2Contracts::deleteKind", "f03", true, false, {"pdd_givid"},
+         [](WriteCase& c) {
+             contractKind();
+             return onReturn(c, [](ReturnDesk& d) {
+                 d.dm.contracts.reopenAll();
+                 d.dm.contracts.deleteKind();
+             });
+         }},
+        {"Dm2OtherIncome::Qpdd_giozp", "f03", true, false, {"pdd_gi"},
+         [](WriteCase& c) {
+             return onReturn(c, [](ReturnDesk& d) {
+                 d.dm.other.reopenAll();
+                 d.dm.other.Qpdd_giozp.append();
+                 data::F(d.dm.other.Qpdd_giozp, "bruto")->setAsCurrency(core::Currency::fromUnits(100));
+                 d.dm.other.Qpdd_giozp.post();
+             });
+         }},
+        {"OtherIncome::takeFromLedger", "f03", true, false, {"pdd_gi"},
+         [](WriteCase& c) {
+             db().exec(data::Sql("insert into gkniga (knig, client, godina, kcg, firma, cozp, dolguva) values (7,1,2024,'7#1#2024',5,'501',100)"));
+             return onReturn(c, [](ReturnDesk& d) { payrollreports::OtherIncome(d.dm.other, d.dm).takeFromLedger(); });
+         }},
+        {"OtherIncome::codeToAll", "f03", true, false, {"pdd_gi"},
+         [](WriteCase& c) {
+             db().exec(data::Sql("insert into pdd_gi (knig, client, godina, kcg, gioz, kod, bruto) values (7,1,2024,'7#1#2024',2,'501',5),"
+                                 " (7,1,2024,'7#1#2024',2,'502',6)"));
+             return onReturn(c, [](ReturnDesk& d) {
+                 d.dm.other.reopenAll();
+                 payrollreports::OtherIncome(d.dm.other, d.dm).codeToAll();
+             });
+         }},
+        {"OtherIncome::readTransfer", "f03", true, false, {"pdd_gi", "imported_files"},
+         [](WriteCase& c) {
+             return onReturn(c, [](ReturnDesk& d) {
+                 const QString path = payrollreports::transferFilePath();
+                 QFile f(path);
+                 if (f.open(QIODevice::WriteOnly))
+                     f.write(payrollreports::buildTransferFile({{"0101985450011", "Име", "Адреса", "501", 100}}));
+                 f.close();
+                 payrollreports::OtherIncome(d.dm.other, d.dm).readTransfer(path);
              });
          }},
     });
