@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "data/fields.h"
 #include "data/schema.h"
+#include "goods/reports/dm1_goods_reports.h"
 #include "ledger/reports/reps.h"
 #include "office/sheet_reader.h"
 #include "outgoing_fixture.h"
@@ -15,7 +16,7 @@
 #include "sales/f_vi_outgoing_bulk.h"
 #include "sales/f_vi_outgoing_exchange.h"
 #include "sales/f_vi_outgoing_export.h"
-#include "goods/reports/dm1_goods_reports.h"
+#include "sales/outgoing_print.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,7 +175,7 @@ TEST_F(ExportBulkTest, CurrencyLabelsGiveTheirSignAndPoundsItsOwn)
     EXPECT_EQ(stored(key, "symbol"), u"$");
     exporting->Label154Click();
     EXPECT_EQ(stored(key, "symbol"), u"€");
-    exporting->Label159Click();   // "£" is "GBP"'s twin
+    emit qobject_cast<ui::ClickLabel*>(exporting->Label159)->clicked();   // "£" is "GBP"'s twin
     EXPECT_EQ(stored(key, "svaluta"), u"GBP");
     EXPECT_EQ(stored(key, "symbol"), u"£");
 }
