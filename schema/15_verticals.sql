@@ -1,7 +1,7 @@
 -- Vertical modules. For now only the paper mill's produced rolls, as far as
 -- the goods area's barcode scanner reads them (a roll by its barcode: item,
--- serial number, quantity and class) and the sales area's reel workbook
--- reads them (a roll by its serial number: its two coded identifications);
+-- serial number, quantity and class) and the sales area's reel workbooks
+-- read them (a roll by its serial number: its coded identifications);
 -- the paper-mill module adds the rest. The textile module's operation
 -- catalogue, order head (its number of sizes) and design rows (pieces per
 -- size), as far as production's code tables and material rules read them;
@@ -18,6 +18,8 @@ CREATE TABLE IF NOT EXISTS proizv_pm (
   klasa INT NOT NULL DEFAULT 0,
   barcode1 VARCHAR(20) NOT NULL DEFAULT '',
   barcode2 VARCHAR(20) NOT NULL DEFAULT '',
+  reeldata VARCHAR(20) NOT NULL DEFAULT '',
+  reelnumber VARCHAR(20) NOT NULL DEFAULT '',
   PRIMARY KEY (idproizv_pm),
   KEY proizv_pm_barcode (knig, client, barcode),
   KEY proizv_pm_serialno (knig, client, serialno)

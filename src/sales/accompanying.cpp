@@ -153,6 +153,7 @@ AccompanyingPrints::Print AccompanyingPrints::layOut(const QString& layout)
     rep.bind(QStringLiteral("clients"), client.row);
     rep.bind(QStringLiteral("firmi"), invoiceBuyer(conn, text(h, "cfirma")));
     rep.setVariable(QStringLiteral("logo3"), client.s("logo3").trimmed());
+    rep.setVariable(QStringLiteral("logo2"), client.s("logo2").trimmed());
     return {layout, rep.prepare()};
 }
 
@@ -204,6 +205,15 @@ AccompanyingPrints::Print AccompanyingPrints::loadingList()
     set("opis1", carrier.opis1);
     m_mtemp.post();
     return layOut(QStringLiteral("frxRTovaren"));
+}
+
+AccompanyingPrints::Print AccompanyingPrints::packingList()
+{
+    const InvoiceClient client = invoiceClient(m_goods.connection(), m_session);
+    newRecord();
+    set("ima", pictureExists(client.s("logo2")) ? 1 : 0);
+    m_mtemp.post();
+    return layOut(QStringLiteral("frxRpacking"));
 }
 
 void AccompanyingPrints::receiver()
@@ -270,16 +280,20 @@ QString reelWorkbookName(const QString& faktura)
     return QStringLiteral("Kovra_Export_") + faktura.trimmed() + QStringLiteral(".xlsx");
 }
 
-office::Workbook reelWorkbook(data::Connection& conn, const data::Session& session, const QString& key)
+office::Workbook reelWorkbook(data::Connection& conn, const data::Session& session, const QString& key,
+                              ReelCodes codes)
 {
-
+    const bool reelData = codes == ReelCodes::ReelData;
     // The client's rolls of the document's serial numbers, the first one of
     // each number.
     QHash<QString, std::pair<QString, QString>> reels;
     {
-        data::ResultSet rs = conn.query(data::Sql("select serialno, barcode1, barcode2 from proizv_pm "
-                                                  "where (knig=?) and (client=?) and (serialno>'') and serialno in "
-                                                  "(select sbroj from sbroevi where dokbroj1=?) order by idproizv_pm",
+        data::ResultSet rs = conn.query(data::Sql(reelData ? "select serialno, reeldata, reelnumber from proizv_pm "
+                                                             "where (knig=?) and (client=?) and (serialno>'') and serialno in "
+                                                             "(select sbroj from sbroevi where dokbroj1=?) order by idproizv_pm"
+                                                           : "select serialno, barcode1, barcode2 from proizv_pm "
+                                                             "where (knig=?) and (client=?) and (serialno>'') and serialno in "
+                                                             "(select sbroj from sbroevi where dokbroj1=?) order by idproizv_pm",
                                                   {session.knig, session.client, key}));
         while (rs.next())
             if (!reels.contains(rs.text(0)))
@@ -288,7 +302,8 @@ office::Workbook reelWorkbook(data::Connection& conn, const data::Session& sessi
 
     office::Workbook wb;
     office::Sheet& s = wb.sheet(1);
-    const char* headings[] = {"Item No", "Description", "Quantity", "Serial number", "Reel number", "Reel data"};
+    const char* headings[] = {"Item No", "Description", "Quantity", "Serial number",
+                              reelData ? "Reel data" : "Reel number", reelData ? "Reel number" : "Reel data"};
     const double widths[] = {12, 30, 12, 15, 20, 15};
     for (int c = 0; c < 6; ++c) {
         s.setColumnWidth(c + 1, widths[c]);

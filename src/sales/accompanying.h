@@ -70,11 +70,15 @@ QString dispatchNoteLayout(const QString& dok);
 QString dispatchOnInvoiceLayout(const QString& dok);
 
 // "PM2excel": from row 4 on, one row per serial number of every line of the
-// document `dokbroj1` (lines and numbers in their order) with the two coded
+// document `dokbroj1` (lines and numbers in their order) with two coded
 // identifications of the client's paper-mill roll of that serial number; the
-// item code only on a row with a quantity and a number. Saved as
+// item code only on a row with a quantity and a number. "Документи" shows the
+// roll's barcodes ("Reel number", "Reel data": barcode1, barcode2), "Извоз"
+// its reel data and reel number ("Reel data", "Reel number"). Saved as
 // reelWorkbookName(invoice text) in the temp folder.
-office::Workbook reelWorkbook(data::Connection& conn, const data::Session& session, const QString& dokbroj1);
+enum class ReelCodes { Barcodes, ReelData };
+office::Workbook reelWorkbook(data::Connection& conn, const data::Session& session, const QString& dokbroj1,
+                              ReelCodes codes = ReelCodes::Barcodes);
 QString reelWorkbookName(const QString& faktura);
 
 class AccompanyingPrints {
@@ -98,6 +102,9 @@ public:
     // "ТЛ": the loading list with the lines' weight and volume; the carrier
     // (opis11, opis1) is the client, or the document's second partner kasa2.
     Print loadingList();
+    // "Packing" ("Извоз"): the packing list frxRpacking of the lines, with
+    // the English logo (ima 1) when the client's logo2 is set and exists.
+    Print packingList();
     // "жп" and "риба": the lines of animal origin; the consignor is the
     // client (opis2), the receiver (opis11, opis3, opis1) the client, or with
     // a second partner kasa2 the document's partner.

@@ -19,6 +19,7 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpInvoiceTab();
     setUpCopies();
     setUpTakeOver();
+    setUpExport();
     goods::definePositionTable(Mitpoz12);
 }
 

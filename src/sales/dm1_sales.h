@@ -535,6 +535,24 @@ public:
     Renumber renumberIssue(const QString& typedTarget);
     // ---- end of Taking documents over
 
+    // ---- Export and bulk tools (sales/dm1_sales_export.cpp)
+    // The current issue's lines grouped by their items' customs tariff
+    // (parts.ctarifa, with the sum of iznos01), by tariff.
+    data::Query Quvoz1;
+    // The current issue's tariffs as Quvoz1 lists them.
+    QStringList customsTariffs();
+    // Every line of the current issue edited and posted unchanged (each post
+    // runs the line rules: the header's rate, the price chain's save), then
+    // the lines written, the current line kept; false when a line refused.
+    bool repostIssueLines();
+    // "Стави посл. излезна цена" on an isk, is2k, isKns or OdKns: with the
+    // price column selected (the price chain runs), every line with an item
+    // takes the buyer's last outgoing price of it (Qprodazbi; the one before
+    // when the last is the line itself) when that is above 0; lines and
+    // header written. The lines changed, -1 for another kind.
+    int lastOutgoingPrices();
+    // ---- end of Export and bulk tools
+
 private:
     // The program writes past a posted document's mark: doz2, or a bulk
     // writer's flagprengg.
@@ -708,6 +726,7 @@ private:
 
     // ---- Taking documents over (sales/dm1_sales_takeover.cpp)
     void setUpTakeOver();
+    void setUpExport();
     // The source header's columns a take-over copies.
     struct SourceHeader {
         QDate data, dfak;

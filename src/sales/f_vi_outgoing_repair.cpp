@@ -142,24 +142,9 @@ void OutgoingTab::DBText158DblClick() { priceGroupIntoLines(); }
 
 void OutgoingTab::Label47Click()
 {
-    data::Query& lines = m_goods.Qizlez2;
     if (!hasRows(m_goods.Qizlez1))
         return;
-    if (hasRows(lines)) {
-        const int at = lines.currentRow();
-        for (lines.first(); !lines.eof(); lines.next()) {
-            if (!data::startEdit(lines))
-                break;
-            lines.post();
-            if (data::editing(lines)) {
-                lines.cancel();
-                break;
-            }
-        }
-        m_sales.applyIssueLines();
-        if (hasRows(lines))
-            lines.setCurrentRow(std::min(at, lines.rowCount() - 1));
-    }
+    m_sales.repostIssueLines();
     m_sales.Qizapdate();
     if (!m_shell.wholeDocument())
         return;

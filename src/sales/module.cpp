@@ -3,7 +3,9 @@
 #include "goods/f_vi.h"
 #include "goods/prices/f_vi_prices.h"
 #include "sales/f_vi_outgoing.h"
+#include "sales/f_vi_outgoing_bulk.h"
 #include "sales/f_vi_outgoing_exchange.h"
+#include "sales/f_vi_outgoing_export.h"
 #include "sales/f_vi_outgoing_tender.h"
 #include "sales/issue_reprice.h"
 
@@ -26,7 +28,9 @@ void SalesModule::install(shell::TGlaven0&)
         m_tab = new OutgoingTab(*goods::f_vi, m_sales, m_goods, m_items, m_shell, m_clients, m_ledger);
         m_tab->setGoodsReports(m_goodsReports);
         new OutgoingStockPages(*m_tab, m_sales, m_goods, m_shell);
-        new OutgoingExchange(*goods::f_vi, *m_tab, m_sales, m_goods, m_shell, m_clients, m_goodsReports);
+        auto* exchange = new OutgoingExchange(*goods::f_vi, *m_tab, m_sales, m_goods, m_shell, m_clients, m_goodsReports);
+        new OutgoingExport(*goods::f_vi, *m_tab, m_sales, m_goods, m_shell);
+        new OutgoingBulk(*goods::f_vi, *m_tab, *exchange, m_sales, m_goods, m_shell, m_clients);
     }
     // The price correction's follow-up reprices issue lines by the sales rule.
     if (goods::f_vi)

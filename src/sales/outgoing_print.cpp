@@ -83,11 +83,16 @@ report::PreparedReport IssuePrints::document()
     });
 }
 
-report::PreparedReport IssuePrints::receiptSheet()
+QString IssuePrints::bulkReceiptSheetLayout(const QString& dok)
+{
+    return dok == u"pprm2" ? QStringLiteral("frxRQplt2") : QStringLiteral("frxRQplt3");
+}
+
+report::PreparedReport IssuePrints::receiptSheet(const QString& layout)
 {
     const data::Query& h = m_goods.Qizlez1;
     const ReceiptSheet r = receiptSheetRecord(text(h, "dok"), text(h, "nplt").toLongLong(), text(h, "cbroj"));
-    return prepare(r.layout, [&](Report& rep) {
+    return prepare(layout.isEmpty() ? r.layout : layout, [&](Report& rep) {
         auto mtemp = std::make_shared<report::ScratchRow>();
         mtemp->set(QStringLiteral("opis4"), r.opis4);
         mtemp->set(QStringLiteral("opis2"), r.opis2);

@@ -40,7 +40,11 @@ public:
         QString opis2;
     };
     static ReceiptSheet receiptSheetRecord(const QString& dok, qint64 nplt, const QString& cbroj);
-    report::PreparedReport receiptSheet();
+    // The bulk print of receipt sheets ("ПЛТ М->P") picks the other way round:
+    // `frxRQplt2` for `pprm2`, else `frxRQplt3`.
+    static QString bulkReceiptSheetLayout(const QString& dok);
+    // On the record's layout, or on `layout` when one is given.
+    report::PreparedReport receiptSheet(const QString& layout = {});
 
     // "и2": the lines, each under the sizes of its item's size group
     // (Mcs3), with their colour rows.

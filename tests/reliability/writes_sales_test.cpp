@@ -362,6 +362,26 @@ TEST(WriteGuardTable, Sales)
                    db().exec(data::Sql("update dok2 set kol0=3, kol_iz=3, kol_vl2=0, cena_m2=20 where iddok2=?", {id}));
                },
                [](IssueDesk& d, WriteCase& c) { sales::repostReceivingMovement(db(), c.session, {d.key(1)}); }),
+        onDesk("sales: the lines posted again after the rate (repostIssueLines)", {QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.line(QStringLiteral("A1"));
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) {
+                   if (!d.sales.repostIssueLines())
+                       throw core::KovraError(QStringLiteral("a line refused"));
+               }),
+        onDesk("sales: the buyer's last outgoing prices into the lines (lastOutgoingPrices)", {QStringLiteral("dok2")},
+               [](IssueDesk& d) {
+                   d.line(QStringLiteral("A1"));
+                   d.issue(2, QStringLiteral("data='2024-06-09'"));
+                   db().exec(data::Sql("insert into dok2 (dokbroj1, knig, client, godina, mag, dok, itemno, citemno, kol0,"
+                                       " kol_iz, cena02, cena2) values (?,?,?,?,?,'isk','A1',?,1,1,90,90)",
+                                       {d.key(2), d.knig, d.client, d.godina, M1,
+                                        QStringLiteral("%1#%2#A1").arg(d.knig).arg(d.client)}));
+                   d.reread();
+               },
+               [](IssueDesk& d, WriteCase&) { d.sales.lastOutgoingPrices(); }),
         onDesk("sales: the levelling receipt of a transfer into a shop (levelShopPrices)",
                {QStringLiteral("dok1"), QStringLiteral("dok2")},
                [](IssueDesk& d) {
