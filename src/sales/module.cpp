@@ -3,8 +3,10 @@
 #include "goods/f_vi.h"
 #include "goods/prices/f_vi_prices.h"
 #include "sales/f_vi_outgoing.h"
+#include "sales/f_vi_outgoing_costs.h"
 #include "sales/f_vi_outgoing_exchange.h"
 #include "sales/f_vi_outgoing_tender.h"
+#include "sales/f_vi_outgoing_transfer.h"
 #include "sales/issue_reprice.h"
 
 namespace kovra::sales {
@@ -27,6 +29,8 @@ void SalesModule::install(shell::TGlaven0&)
         m_tab->setGoodsReports(m_goodsReports);
         new OutgoingStockPages(*m_tab, m_sales, m_goods, m_shell);
         new OutgoingExchange(*goods::f_vi, *m_tab, m_sales, m_goods, m_shell, m_clients, m_goodsReports);
+        new OutgoingCosts(*goods::f_vi, *m_tab, m_sales, m_goods, m_shell);
+        new OutgoingTransfer(*goods::f_vi, *m_tab, m_sales);
     }
     // The price correction's follow-up reprices issue lines by the sales rule.
     if (goods::f_vi)

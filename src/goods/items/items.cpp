@@ -112,6 +112,37 @@ bool ItemRegister::create(const ItemSwitches& sw, const QString& codeBox, const 
     return true;
 }
 
+void ItemRegister::takeOver(data::Connection& c, const TakenOverItem& item) const
+{
+    data::guardWrite(c, itemRule(m_session));
+    const QString key = citemno(item.itemno);
+    auto rs = c.query(Sql("select descr_item, vozilo from parts where citemno=? for update", {key}));
+    if (rs.next()) {
+        c.exec(Sql("update parts set opis_item=?, cena1=?, grp=?, cgrp=?, ddvt=1, zbirno=? where citemno=?",
+                   {item.opis_item, QVariant::fromValue(item.cena1), item.grp, cgrp(item.grp),
+                    zbirnoOf(item.opis_item, item.itemno, rs.text(0), rs.text(1)), key}));
+        return;
+    }
+    Sql insert("insert into parts (knig, grupap, kn_pgr, itemno, citemno, numitem, grp, cgrp, activ, vreme, ddvt,"
+               " em, unt, zbirno, opis_item, cena1) values (:knig,:grupap,:kn_pgr,:itemno,:citemno,:numitem,:grp,:cgrp,1,"
+               " :vreme,1,:em,:unt,:zbirno,:opis_item,:cena1)");
+    insert.bind("knig", m_session.knig)
+        .bind("grupap", m_session.grupap)
+        .bind("kn_pgr", m_session.kn_pgr())
+        .bind("itemno", item.itemno)
+        .bind("citemno", key)
+        .bind("numitem", numitemOf(item.itemno))
+        .bind("grp", item.grp)
+        .bind("cgrp", cgrp(item.grp))
+        .bind("vreme", QDateTime::currentDateTime())
+        .bind("em", QStringLiteral("бр."))
+        .bind("unt", QStringLiteral("pcs"))
+        .bind("zbirno", zbirnoOf(item.opis_item, item.itemno, QString(), QString()))
+        .bind("opis_item", item.opis_item)
+        .bind("cena1", QVariant::fromValue(item.cena1));
+    c.exec(insert);
+}
+
 int ItemRegister::highestNumitem() const
 {
     return m_conn.scalar(Sql("select coalesce(max(numitem),0) from parts where (kn_pgr=?)", {m_session.kn_pgr()}))

@@ -111,6 +111,18 @@ public:
     // Refused (ItemRefused) without the switch and right.
     void assignGroup(const ItemSwitches& sw, const QString& grp, const QString& name, const QStringList& itemnos);
 
+    // An item another program's list brings, inside the caller's
+    // transaction: created when the code is new (with the keys and defaults
+    // of `create`), and either way given the name, price cena1, product
+    // group and VAT tariff 1. Passes the item rule first.
+    struct TakenOverItem {
+        QString itemno;   // already in stored form
+        QString opis_item;
+        core::Currency cena1;
+        QString grp;
+    };
+    void takeOver(data::Connection& c, const TakenOverItem& item) const;
+
     // A picked item counts one more pick: bookkeeping of the register's
     // use, which needs no right.
     void raiseSearchRate(const QString& citemno);
