@@ -36,11 +36,12 @@ Currency materialStock(data::Connection& c, const QString& kcg, const QString& m
                        const QDate& upTo, const QString& orderno)
 {
     auto rs = c.query(data::Sql(
-        "select coalesce(sum(case when (a.mag=?) and (k.vid in (1,2)) and (a.orderno<>?) then b.kol_vl-b.kol_iz else 0 end),0)"
+        "select coalesce(sum(case when (a.mag=?) and (k.vid in (1,2)) and ((?='') or (a.orderno<>?))"
+        " then b.kol_vl-b.kol_iz else 0 end),0)"
         " + coalesce(sum(case when (a.mag2=?) and (k.vid=2) then b.kol_vl2-b.kol_iz2 else 0 end),0)"
         " from dok1 a join dok2 b on (b.dokbroj1=a.dokbroj1) join dok k on (k.dok=a.dok)"
         " where (a.kcg=?) and (b.itemno=?) and (a.data<=?) and ((a.mag=?) or (a.mag2=?))",
-        {magsir, orderno, magsir, kcg, itemno, upTo, magsir, magsir}));
+        {magsir, orderno, orderno, magsir, kcg, itemno, upTo, magsir, magsir}));
     return rs.next() ? rs.amount(0) : Currency();
 }
 

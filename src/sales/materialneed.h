@@ -30,7 +30,8 @@ MissingMaterial missingMaterial(core::Currency potrebna, core::Currency stock, b
 
 // The stock of `itemno` in warehouse `magsir` of client-year `kcg` up to
 // `upTo`: receipts less issues of the receipt and issue kinds there,
-// leaving out documents of work order `orderno` (the receipt's own), plus
+// leaving out documents of work order `orderno` (the receipt's own, when it
+// has one), plus
 // what issues moved into `magsir`.
 core::Currency materialStock(data::Connection& c, const QString& kcg, const QString& magsir, const QString& itemno,
                              const QDate& upTo, const QString& orderno);
