@@ -124,7 +124,8 @@ Dm1Sales::TransferResult Dm1Sales::importTransferSummary(const QString& path)
         if (!data::recordImported(c, seen))
             throw core::KovraError(data::alreadyImported(file));
         for (const TransferRow& r : std::as_const(book.rows)) {
-            const auto& [firma, mag2] = partners[r.partner];
+            const int firma = partners[r.partner].first;
+            const QString mag2 = partners[r.partner].second;
             auto found = c.query(Sql("select iddok1 from dok1 where (kcg=?) and (mag=?) and (dok=?) and (mag2=?)"
                                      " and (data=?) and (faktura=?) limit 1",
                                      {s.kcg(), mag, kTransferKind, mag2, r.data, r.faktura}));

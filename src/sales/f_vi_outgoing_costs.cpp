@@ -18,9 +18,8 @@
 
 namespace kovra::sales {
 
-OutgoingCosts::OutgoingCosts(goods::Tf_vi& vi, OutgoingTab& tab, Dm1Sales& sales, goods::Dm1Goods& goods,
-                             shell::Dm1Shell& shell)
-    : QObject(&tab), m_vi(vi), m_tab(tab), m_sales(sales), m_goods(goods), m_shell(shell)
+OutgoingCosts::OutgoingCosts(goods::Tf_vi& vi, OutgoingTab& tab, Dm1Sales& sales, goods::Dm1Goods& goods)
+    : QObject(&tab), m_vi(vi), m_tab(tab), m_sales(sales), m_goods(goods)
 {
     setObjectName(QStringLiteral("OutgoingCosts"));
     const int index = goods::outgoingpage::Costs;

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QPushButton>
 
-namespace kovra::shell { class Dm1Shell; }
 namespace kovra::goods {
 class Dm1Goods;
 class Tf_vi;
@@ -25,7 +24,7 @@ class OutgoingTab;
 class OutgoingCosts : public QObject {
     Q_OBJECT
 public:
-    OutgoingCosts(goods::Tf_vi& vi, OutgoingTab& tab, Dm1Sales& sales, goods::Dm1Goods& goods, shell::Dm1Shell& shell);
+    OutgoingCosts(goods::Tf_vi& vi, OutgoingTab& tab, Dm1Sales& sales, goods::Dm1Goods& goods);
 
     QLabel* Label373;          // "Евидентни трошкови по видови"
     ui::DBGrid* DBGrid129;     // the costs (Qizlez1_tros): "Опис ", "Износ"
@@ -50,7 +49,6 @@ private:
     OutgoingTab& m_tab;
     Dm1Sales& m_sales;
     goods::Dm1Goods& m_goods;
-    shell::Dm1Shell& m_shell;
 };
 
 } // namespace kovra::sales

@@ -29,7 +29,7 @@ void SalesModule::install(shell::TGlaven0&)
         m_tab->setGoodsReports(m_goodsReports);
         new OutgoingStockPages(*m_tab, m_sales, m_goods, m_shell);
         new OutgoingExchange(*goods::f_vi, *m_tab, m_sales, m_goods, m_shell, m_clients, m_goodsReports);
-        new OutgoingCosts(*goods::f_vi, *m_tab, m_sales, m_goods, m_shell);
+        new OutgoingCosts(*goods::f_vi, *m_tab, m_sales, m_goods);
         new OutgoingTransfer(*goods::f_vi, *m_tab, m_sales);
     }
     // The price correction's follow-up reprices issue lines by the sales rule.

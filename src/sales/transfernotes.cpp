@@ -78,7 +78,7 @@ TransferItems readTransferItems(const QString& path)
         i.row = row;
         const QString code = sheet.text(row, 1).trimmed();
         i.itemno = goods::itemCodeKey(code);
-        i.opis = (code + u' ' + sheet.text(row, 2) + u' ' + sheet.text(row, 3)).trimmed();
+        i.opis = (i.itemno + u' ' + sheet.text(row, 2) + u' ' + sheet.text(row, 3)).trimmed();
         i.kol0 = -sheet.amount(row, 4);
         i.cena1 = sheet.amount(row, 9);
         out.items << i;

@@ -168,7 +168,8 @@ protected:
         db().exec(data::Sql("insert into rn_nalog (knig, client, godina, orderno, orderno2, plankol, skroeno)"
                             " values (?, ?, ?, 'N-1', 'RN1', 500, 0)",
                             {Knig, Client, Godina}));
-        for (auto [item, osnoven, usluga] : {std::tuple{"MAT", 1, 0}, {"KON", 0, 0}, {"USL", 0, 1}, {"P1", 0, 0}})
+        for (auto [item, osnoven, usluga] :
+             std::initializer_list<std::tuple<const char*, int, int>>{{"MAT", 1, 0}, {"KON", 0, 0}, {"USL", 0, 1}, {"P1", 0, 0}})
             db().exec(data::Sql("insert into parts (knig, grupap, itemno, citemno, opis_item, osnoven, usluga)"
                                 " values (?,1,?,?,?,?,?)",
                                 {Knig, QLatin1String(item), session().citemno(QLatin1String(item)), QLatin1String(item),
@@ -177,8 +178,8 @@ protected:
         document(M1, QStringLiteral("trbp"), 1, QDate(2025, 3, 1), {});
         db().exec(data::Sql("update dok1 set orderno='RN1' where dok='trbp'"));
         const QString trbp = goods::dokbroj1(kcg(), M1, QStringLiteral("trbp"), 1);
-        storedLine(trbp, QStringLiteral("MAT"), {{"citemno", session().citemno(QStringLiteral("MAT"))}, {"pobaruva_m1", "2460"}});
-        storedLine(trbp, QStringLiteral("KON"), {{"citemno", session().citemno(QStringLiteral("KON"))}, {"pobaruva_m1", "200"}});
+        storedLine(trbp, QStringLiteral("MAT"), {{"pobaruva_m1", "2460"}});
+        storedLine(trbp, QStringLiteral("KON"), {{"pobaruva_m1", "200"}});
         // Two documents: 250 pieces of RN1 in euro with costs, and one in
         // dollars without a work order.
         document(M1, QStringLiteral("isk"), 1, QDate(2025, 3, 14), {});
@@ -188,14 +189,15 @@ protected:
         db().exec(QStringLiteral("update dok1 set svaluta='USD', iznosdev=1000, faktura='00002' where dok='isk' and broj=2"));
         first = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 1);
         storedLine(first, QStringLiteral("P1"), {{"fa", "RN1"}, {"kol0", "250"}});
-        storedLine(first, QStringLiteral("P1"), {{"fa", "RN9"}, {"kol0", "0"}});
+        // The second names a work order that does not exist.
+        storedLine(goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 2), QStringLiteral("P1"), {{"fa", "RN9"}, {"kol0", "0"}});
         db().exec(data::Sql("insert into dok_tros (dokbroj1, vid_tros, iznos) values (?, 'PR', 1000), (?, 'CA', 400)",
                             {first, first}));
         db().exec(QStringLiteral("insert into knbm1 (oznaka, datum, sreden) values"
                                  " ('USD', '2025-03-15', 55), ('EUR', '2025-03-15', 61.5)"));
         openKind(QStringLiteral("isk"));
         tab->CheckBox1->setChecked(true);
-        costs = new OutgoingCosts(*vi, *tab, sales, goods, shell);
+        costs = new OutgoingCosts(*vi, *tab, sales, goods);
     }
     void TearDown() override
     {
@@ -237,6 +239,9 @@ TEST_F(RecoTest, WorkOrderCheckNamesEachLineWithoutOne)
 {
     ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 1));
     costs->Label375Click();
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 2));
+    costs->Label375Click();
     EXPECT_EQ(dialogs().messages(), (QStringList{QStringLiteral("Не постои налог RN9")}));
 }
 
@@ -264,7 +269,8 @@ TEST_F(RecoTest, WorkbookOfTheListedDocuments)
     EXPECT_EQ(r.number(4, 14), 1.63);
     EXPECT_EQ(r.number(4, 16), 500.0);
     EXPECT_TRUE(r.isEmpty(4, 17));
-    // The dollar document at 55 against 61.50 the euro.
+    // The dollar document at 55 against 61.50 the euro; its line's work
+    // order does not exist: no pieces, no materials.
     EXPECT_EQ(r.text(5, 9), QStringLiteral("USD"));
     EXPECT_NEAR(r.number(5, 11), 894.3089, 1e-9);
     EXPECT_EQ(r.number(5, 7), 0.0);

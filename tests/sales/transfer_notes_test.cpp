@@ -31,8 +31,8 @@ protected:
     {
         OutgoingTabTest::SetUp();
         ASSERT_TRUE(dir.isValid());
-        db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red, mat, dol, pob) values"
-                                 " ('prePP', 'Пренос ПП', 2, 30, 1, 0, 1)"));
+        db().exec(QStringLiteral("insert into dok (dok, dok_opis, vid, red, mat, dol, pob, dol2, pob2) values"
+                                 " ('prePP', 'Пренос ПП', 2, 30, 1, 0, 1, 1, 0)"));
         kinds(M1, {"prePP"});
         warehouse(QStringLiteral("M2"));
         db().exec(QStringLiteral("update mag set firma=57 where mag='M2'"));
@@ -201,7 +201,8 @@ TEST_F(TransferNotesTest, ItemListIntoTheEmptyDocument)
         got << rs.text(0) + u' ' + rs.amount(1).toString(0);
     EXPECT_EQ(got, (QStringList{QStringLiteral("NEW-1 -5"), QStringLiteral("OLD -2")}));
     // The new item made, the old one overwritten the same way.
-    for (auto [code, opis, cena] : {std::tuple{"NEW-1", "NEW-1 Кошула MK", "450.5"}, {"OLD", "OLD Панталони MK", "900"}}) {
+    for (auto [code, opis, cena] : std::initializer_list<std::tuple<const char*, const char*, const char*>>{
+             {"NEW-1", "NEW-1 Кошула MK", "450.5"}, {"OLD", "OLD Панталони MK", "900"}}) {
         auto item = db().query(data::Sql("select opis_item, cena1, grp, ddvt from parts where citemno=?",
                                          {session().citemno(QLatin1String(code))}));
         ASSERT_TRUE(item.next()) << code;
