@@ -10,6 +10,7 @@
 #include "data/connection.h"
 #include "data/guard.h"
 #include "data/session.h"
+#include "data/sql.h"
 
 #include <QString>
 #include <QStringList>
@@ -132,6 +133,10 @@ public:
     QString cgrp(const QString& grp) const { return m_session.kn_pgr() + u'#' + grp; }
 
 private:
+    // The insert of a new item (its code in stored form) with its keys and
+    // defaults, its name and price cena1.
+    data::Sql newItemInsert(const NewItem& item, const QString& opis_item, core::Currency cena1) const;
+
     data::Connection& m_conn;
     data::Session m_session;
 };
