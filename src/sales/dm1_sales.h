@@ -603,6 +603,12 @@ public:
 private:
     void setUpCosts();
     void setUpMaterialNeed();
+    // Whether the workbook at `path` is to be imported: read whole (`read`
+    // gives whether it is of its layout; `bytes` takes the file), of the
+    // client the setting `clientKey` names (`fallback` unless set) and the
+    // current kind prePP. Otherwise `out` says why: a problem, or skipped.
+    bool transferWanted(const QString& path, const std::function<bool()>& read, const char* clientKey,
+                        const char* fallback, QByteArray& bytes, TransferResult& out);
     // A transfer line: the item, quantity 1 and every price and value the
     // amount.
     void appendTransferLine(const QString& itemno, core::Currency amount);

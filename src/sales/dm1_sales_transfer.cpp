@@ -35,20 +35,29 @@ namespace {
 
 const QString kTransferKind = QStringLiteral("prePP");
 
-int clientSetting(const char* key, const char* fallback)
-{
-    return core::Settings::instance().value(QLatin1String(key), QLatin1String(fallback)).toInt();
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw core::FileError(QStringLiteral("Датотеката не може да се прочита"), path);
-    return f.readAll();
-}
-
 } // namespace
+
+bool Dm1Sales::transferWanted(const QString& path, const std::function<bool()>& read, const char* clientKey,
+                              const char* fallback, QByteArray& bytes, TransferResult& out)
+{
+    bool ofLayout = false;
+    try {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw core::FileError(QStringLiteral("Датотеката не може да се прочита"), path);
+        bytes = f.readAll();
+        ofLayout = read();
+    } catch (const core::FileError& e) {
+        out.problem = e.text();
+        return false;
+    }
+    for (Query* q : {&m_goods.Qmag_iz, &m_goods.Qdok_iz})
+        if (!q->isActive())
+            q->open();
+    const int client = core::Settings::instance().value(QLatin1String(clientKey), QLatin1String(fallback)).toInt();
+    out.skipped = !ofLayout || m_shell.scope().client != client || text(m_goods.Qdok_iz, "dok") != kTransferKind;
+    return !out.skipped;
+}
 
 void Dm1Sales::appendTransferLine(const QString& itemno, Currency amount)
 {
@@ -79,22 +88,10 @@ Dm1Sales::TransferResult Dm1Sales::importTransferSummary(const QString& path)
     const QString file = QFileInfo(path).fileName();
     TransferSummary book;
     QByteArray bytes;
-    try {
-        bytes = fileBytes(path);
-        book = readTransferSummary(path);
-    } catch (const core::FileError& e) {
-        out.problem = e.text();
+    if (!transferWanted(path, [&] { return (book = readTransferSummary(path)).ofLayout; },
+                        "sales.transfer_summary_client", "2", bytes, out))
         return out;
-    }
-    for (Query* q : {&m_goods.Qmag_iz, &m_goods.Qdok_iz})
-        if (!q->isActive())
-            q->open();
     const data::Session s = m_shell.session();
-    if (!book.ofLayout || s.client != clientSetting("sales.transfer_summary_client", "2")
-        || text(m_goods.Qdok_iz, "dok") != kTransferKind) {
-        out.skipped = true;
-        return out;
-    }
     // Every partner by its exact name before anything is written; the
     // second warehouse is the client's warehouse of that partner.
     std::map<QString, std::pair<int, QString>> partners;
@@ -165,22 +162,10 @@ Dm1Sales::TransferResult Dm1Sales::importTransferItems(const QString& path)
     const QString file = QFileInfo(path).fileName();
     TransferItems list;
     QByteArray bytes;
-    try {
-        bytes = fileBytes(path);
-        list = readTransferItems(path);
-    } catch (const core::FileError& e) {
-        out.problem = e.text();
+    if (!transferWanted(path, [&] { return (list = readTransferItems(path)).ofLayout; }, "sales.transfer_items_client",
+                        "16", bytes, out))
         return out;
-    }
-    for (Query* q : {&m_goods.Qmag_iz, &m_goods.Qdok_iz})
-        if (!q->isActive())
-            q->open();
     const data::Session s = m_shell.session();
-    if (!list.ofLayout || s.client != clientSetting("sales.transfer_items_client", "16")
-        || text(m_goods.Qdok_iz, "dok") != kTransferKind) {
-        out.skipped = true;
-        return out;
-    }
     Query& h = m_goods.Qizlez1;
     Query& lines = m_goods.Qizlez2;
     const QString dokbroj1 = text(h, "dokbroj1");

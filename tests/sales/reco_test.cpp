@@ -212,6 +212,9 @@ protected:
 
 TEST_F(RecoTest, RefreshAddsTheMissingKindsWithAColumn)
 {
+    EXPECT_TRUE(tab->PageControl1->isTabVisible(goods::outgoingpage::Costs));
+    EXPECT_EQ(tab->PageControl1->tabText(goods::outgoingpage::Costs), QStringLiteral("Трошкови"));
+    EXPECT_EQ(costs->DBGrid129->parentWidget(), tab->subTabs[goods::outgoingpage::Costs]);
     ASSERT_TRUE(goods.QList_iz.locate(QStringLiteral("broj"), 1));
     goods.Qizlez1_tros.close();
     goods.Qizlez1_tros.open();
