@@ -578,7 +578,7 @@ void WorkbookTemplate::saveAs(const QString& path)
         // computes them all when it is opened.
         const QString book = xlsx::workbookPath(m_zip);
         QDomDocument bookXml = readXml(m_zip.entry(book), m_path + QLatin1Char(':') + book);
-        const QDomElement root = bookXml.documentElement();
+        QDomElement root = bookXml.documentElement();
         QDomElement calc = child(root, QStringLiteral("calcPr"));
         if (calc.isNull()) {
             calc = bookXml.createElement(prefixOf(root) + QStringLiteral("calcPr"));

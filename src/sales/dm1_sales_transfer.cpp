@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "data/editcontext.h"
 #include "data/fields.h"
 #include "data/importedfiles.h"
 #include "data/sql.h"
