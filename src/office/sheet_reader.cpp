@@ -416,6 +416,14 @@ double SheetReader::number(int row, int col) const
     return d;
 }
 
+core::Currency SheetReader::amount(int row, int col) const
+{
+    const double d = number(row, col);
+    if (!std::isfinite(d) || std::fabs(d) > 1e12)
+        throw core::FileError(QStringLiteral("%1 holds \"%2\", too large for an amount").arg(where(row, col), text(row, col)));
+    return core::Currency::fromDouble(d);
+}
+
 QDate SheetReader::date(int row, int col) const
 {
     const QVariant v = value(row, col);

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/currency.h"
 #include "office/textfiles.h"
 
 #include <QDate>
@@ -43,6 +44,9 @@ public:
     // Numbers as they are; text is read with either '.' or ',' as decimal
     // separator. FileError naming the cell when it is not a number.
     double number(int row, int col) const;
+    // The number as an amount of four decimals; one beyond what an amount
+    // holds (or not finite) is a FileError naming the cell.
+    core::Currency amount(int row, int col) const;
     // Dates as they are; text in dd.MM.yyyy, dd-MM-yyyy, dd/MM/yyyy or
     // yyyy-MM-dd. An empty cell gives a null date; other text is a FileError.
     QDate date(int row, int col) const;

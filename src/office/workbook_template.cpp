@@ -219,28 +219,13 @@ WorkbookTemplate::Part& WorkbookTemplate::part(const QString& sheet)
     return m_loaded.insert(path, std::move(p)).value();
 }
 
-void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QVariant& value)
+WorkbookTemplate::Cell& WorkbookTemplate::cellAt(const QString& sheet, int row, int col)
 {
     if (row < 1 || row > 1048576 || col < 1 || col > 16384)
         throw core::KovraError(QStringLiteral("Cell (%1, %2) is outside a worksheet").arg(row).arg(col));
     Part& p = part(sheet);
     if (!p.hasData)
         throw core::FileError(QStringLiteral("%1: sheet \"%2\" has no cell data").arg(m_path, sheet));
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-    case QMetaType::QString:
-    case QMetaType::Bool:
-    case QMetaType::QDate:
-    case QMetaType::QDateTime:
-        break;
-    default: {
-        bool ok = false;
-        value.toDouble(&ok);
-        if (!value.isNull() && !ok)
-            throw core::KovraError(QStringLiteral("A cell cannot hold a value of type %1").arg(QString::fromLatin1(value.typeName())));
-    }
-    }
-
     Row& r = p.rows[row];
     auto [at, made] = r.cells.try_emplace(col);
     Cell& cell = at->second;
@@ -262,8 +247,115 @@ void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QV
                     cell.style = c.style;
         }
     }
+    return cell;
+}
+
+void WorkbookTemplate::setValue(const QString& sheet, int row, int col, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        break;
+    default: {
+        bool ok = false;
+        value.toDouble(&ok);
+        if (!value.isNull() && !ok)
+            throw core::KovraError(QStringLiteral("A cell cannot hold a value of type %1").arg(QString::fromLatin1(value.typeName())));
+    }
+    }
+    Cell& cell = cellAt(sheet, row, col);
     cell.written = true;
+    cell.formula.clear();
     cell.value = value.isNull() ? QVariant() : value;
+}
+
+void WorkbookTemplate::setFormula(const QString& sheet, int row, int col, const QString& formula)
+{
+    const QString text = formula.startsWith(QLatin1Char('=')) ? formula.mid(1) : formula;
+    if (text.trimmed().isEmpty())
+        throw core::KovraError(QStringLiteral("An empty formula for cell (%1, %2)").arg(row).arg(col));
+    Cell& cell = cellAt(sheet, row, col);
+    cell.written = true;
+    cell.value = QVariant();
+    cell.formula = text;
+    m_formulas = true;
+}
+
+void WorkbookTemplate::setBold(const QString& sheet, int row, int col)
+{
+    Cell& cell = cellAt(sheet, row, col);
+    // A template's cell keeps what it holds, in the bold twin of its style;
+    // a new one is written, empty until a value comes.
+    if (!cell.node.isNull()) {
+        cell.node.setAttribute(QStringLiteral("s"), boldStyle(cell.node.attribute(QStringLiteral("s"), QStringLiteral("0"))));
+        return;
+    }
+    cell.style = boldStyle(cell.style.isEmpty() ? QStringLiteral("0") : cell.style);
+    cell.written = true;
+}
+
+QString WorkbookTemplate::boldStyle(const QString& style)
+{
+    if (auto it = m_bold.constFind(style); it != m_bold.constEnd())
+        return it.value();
+    if (m_styles.isNull()) {
+        const QString book = xlsx::workbookPath(m_zip);
+        const QString folder = QFileInfo(book).path();
+        const QString rels = folder + QStringLiteral("/_rels/") + QFileInfo(book).fileName() + QStringLiteral(".rels");
+        if (m_zip.contains(rels)) {
+            const QDomDocument relsXml = readXml(m_zip.entry(rels), m_path + QLatin1Char(':') + rels);
+            for (const QDomElement& r : descendants(relsXml.documentElement(), QStringLiteral("Relationship")))
+                if (r.attribute(QStringLiteral("Type")).endsWith(QLatin1String("/styles"))) {
+                    const QString target = r.attribute(QStringLiteral("Target"));
+                    m_stylesPath = target.startsWith(QLatin1Char('/')) ? target.mid(1)
+                                                                        : QDir::cleanPath(folder + QLatin1Char('/') + target);
+                }
+        }
+        if (m_stylesPath.isEmpty() || !m_zip.contains(m_stylesPath))
+            throw core::FileError(QStringLiteral("%1 has no styles part: a cell cannot be made bold").arg(m_path));
+        m_styles = readXml(m_zip.entry(m_stylesPath), m_path + QLatin1Char(':') + m_stylesPath);
+    }
+    const QDomElement root = m_styles.documentElement();
+    QDomElement fonts = child(root, QStringLiteral("fonts"));
+    QDomElement xfs = child(root, QStringLiteral("cellXfs"));
+    if (fonts.isNull() || xfs.isNull())
+        throw core::FileError(QStringLiteral("%1: its styles have no fonts or cell formats").arg(m_path));
+    auto nth = [](const QDomElement& parent, int index) {
+        int i = 0;
+        for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            if (i++ == index)
+                return e;
+        return QDomElement();
+    };
+    auto count = [](const QDomElement& parent) {
+        int n = 0;
+        for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            ++n;
+        return n;
+    };
+    const QDomElement xf = nth(xfs, style.toInt());
+    if (xf.isNull())
+        throw core::FileError(QStringLiteral("%1: cell format %2 is missing").arg(m_path, style));
+    const QDomElement font = nth(fonts, xf.attribute(QStringLiteral("fontId"), QStringLiteral("0")).toInt());
+    if (font.isNull())
+        throw core::FileError(QStringLiteral("%1: the font of cell format %2 is missing").arg(m_path, style));
+    QDomElement boldFont = font.cloneNode(true).toElement();
+    if (child(boldFont, QStringLiteral("b")).isNull())
+        boldFont.insertBefore(m_styles.createElement(prefixOf(boldFont) + QStringLiteral("b")), boldFont.firstChild());
+    fonts.appendChild(boldFont);
+    const int fontId = count(fonts) - 1;
+    fonts.setAttribute(QStringLiteral("count"), fontId + 1);
+    QDomElement boldXf = xf.cloneNode(true).toElement();
+    boldXf.setAttribute(QStringLiteral("fontId"), fontId);
+    boldXf.setAttribute(QStringLiteral("applyFont"), 1);
+    xfs.appendChild(boldXf);
+    const QString index = QString::number(count(xfs) - 1);
+    xfs.setAttribute(QStringLiteral("count"), index.toInt() + 1);
+    m_bold.insert(style, index);
+    return index;
 }
 
 bool WorkbookTemplate::hasFormula(const QString& sheet, int row, int col)
@@ -395,6 +487,12 @@ QByteArray WorkbookTemplate::serialised(Part& p) const
                         appendAttribute(data, name, attrs.item(a).nodeValue());
                 }
             }
+            if (!cell.formula.isEmpty()) {
+                data += "><" + pre + "f>";
+                appendEscaped(data, cell.formula);
+                data += "</" + pre + "f></" + pre + "c>";
+                continue;
+            }
             const QVariant& v = cell.value;
             auto number = [&](const QByteArray& text, const char* type) {
                 if (type)
@@ -472,6 +570,27 @@ void WorkbookTemplate::saveAs(const QString& path)
             calc.setAttribute(QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
             m_zip.setEntry(book, bookXml.toByteArray(-1));
         }
+    }
+    if (!m_styles.isNull())
+        m_zip.setEntry(m_stylesPath, m_styles.toByteArray(-1));
+    if (m_formulas) {
+        // Formulas are written without a computed value: the workbook
+        // computes them all when it is opened.
+        const QString book = xlsx::workbookPath(m_zip);
+        QDomDocument bookXml = readXml(m_zip.entry(book), m_path + QLatin1Char(':') + book);
+        QDomElement root = bookXml.documentElement();
+        QDomElement calc = child(root, QStringLiteral("calcPr"));
+        if (calc.isNull()) {
+            calc = bookXml.createElement(prefixOf(root) + QStringLiteral("calcPr"));
+            // calcPr follows the sheets, external references and defined names.
+            QDomElement after = child(root, QStringLiteral("sheets"));
+            for (const char* name : {"functionGroups", "externalReferences", "definedNames"})
+                if (QDomElement e = child(root, QLatin1String(name)); !e.isNull())
+                    after = e;
+            root.insertAfter(calc, after);
+        }
+        calc.setAttribute(QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
+        m_zip.setEntry(book, bookXml.toByteArray(-1));
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw core::FileError(QStringLiteral("Folder %1 cannot be created").arg(QFileInfo(path).absolutePath()));

@@ -28,6 +28,12 @@ public:
     // Whether the template's cell holds a formula (which a fill leaves to
     // compute from the cells it writes).
     bool hasFormula(const QString& sheet, int row, int col);
+    // A formula into the cell, as Sheet::setFormula takes it ("=K4-sum(M4:V4)"
+    // or without the "="); the workbook computes it when opened.
+    void setFormula(const QString& sheet, int row, int col, const QString& formula);
+    // The cell's font made bold, its other formatting kept (a cell not there
+    // yet is made empty, in the style its row or column gives).
+    void setBold(const QString& sheet, int row, int col);
     // Moves rows from beforeRow down by count. The new rows take the style
     // of the row above them. Cell references in the sheet's formulas and
     // merged ranges follow the move; references from other sheets do not.
@@ -43,6 +49,7 @@ private:
         QDomElement node;     // the template's cell, if it had one here
         QString style;        // "s" of a cell made here (empty: none)
         QVariant value;       // what was written (invalid: nothing)
+        QString formula;      // a formula written, without its "="
         bool written = false;
     };
     struct Row {
@@ -63,6 +70,11 @@ private:
     };
 
     Part& part(const QString& sheet);
+    // The cell at (row, col), made in its row's or column's style when new.
+    Cell& cellAt(const QString& sheet, int row, int col);
+    // The index of a cell format like `style` with a bold font, added to the
+    // styles part once per style.
+    QString boldStyle(const QString& style);
     QByteArray serialised(Part& p) const;
 
     QString m_path;
@@ -71,6 +83,10 @@ private:
     QStringList m_names;
     QHash<QString, Part> m_loaded;          // part path -> its state
     bool m_base1904 = false;
+    bool m_formulas = false;                // a formula was written: computed on opening
+    QDomDocument m_styles;                  // the styles part, once a bold format was added
+    QString m_stylesPath;
+    QHash<QString, QString> m_bold;         // style index -> its bold twin
 };
 
 } // namespace kovra::office

@@ -21,6 +21,8 @@ Dm1Sales::Dm1Sales(data::Connection& conn, shell::Dm1Shell& shell, shell::Dm1Cli
     setUpTakeOver();
     setUpExport();
     goods::definePositionTable(Mitpoz12);
+    setUpCosts();
+    setUpMaterialNeed();
 }
 
 const data::Right& Dm1Sales::issueRight()

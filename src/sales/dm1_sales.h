@@ -552,8 +552,83 @@ public:
     // header written. The lines changed, -1 for another kind.
     int lastOutgoingPrices();
     // ---- end of Export and bulk tools
+    // ---- Costs of the outgoing document (sales/dm1_sales_costs.cpp)
+    // The tenant's cost kinds with a workbook column (col > 0), by column;
+    // the goods part's Qizlez1_tros looks its opis_tros and col up here.
+    data::Query Qdok_trosvid;
+    data::DataSource DQdok_trosvid{&Qdok_trosvid};
+    // "Освежи листа": a row of amount 0 for every kind of Qdok_trosvid the
+    // current document's cost list lacks, written at once under the
+    // document's rule. The rows added; -1 when the document may not be
+    // changed (or none is shown), nothing written.
+    int refreshCosts();
+    // "Тест FA": the work-order numbers of the current document's lines
+    // that name no work order of the client, one per such line.
+    QStringList missingWorkOrders();
+    // The RECO workbook of the outgoing list's documents from the template
+    // `templatePath` into `target` (sales/reco.h); a core::FileError when
+    // the template cannot be read or the target written.
+    void writeReco(const QString& templatePath, const QString& target);
+    // ---- end of Costs of the outgoing document
+
+    // ---- Material need of work orders (sales/dm1_sales_materialneed.cpp)
+    // Per material warehouse, product, material and bill version: the
+    // products of kind :dok and work order :orderno in client-years :kcg and
+    // :kcg2 with their bills' batch, quantity, allowance and whole-units
+    // flag; kol5 the material needed (sales/materialneed.h).
+    data::Query Qproizv1;
+    // Per material warehouse and material: the need (potrebna) with the
+    // material's name and unit; magsir, zaliha and nedostasuva calculated
+    // against the incoming warehouse's raw-material warehouse up to the
+    // current receipt's date. Its filter "nedostasuva>0" is the list's to
+    // switch on.
+    data::Query Qproizv5;
+    // "Земи колку има" of the incoming tab's production sub-tab: whether
+    // the stock is counted; unset, it is not.
+    std::function<bool()> countMaterialStock;
+    // ---- end of Material need of work orders
+
+    // ---- Transfer notes (sales/dm1_sales_transfer.cpp)
+    // Each workbook is read whole and imported in one transaction through
+    // the issue rules, into the outgoing kind prePP of the client its
+    // setting names; a workbook of another layout, client or kind is
+    // skipped, the same workbook twice refused.
+    struct TransferResult {
+        bool skipped = false;   // another layout, client or kind: nothing said
+        int documents = 0;
+        int lines = 0;
+        QString problem;        // for the memo: the file (row, column) and what is wrong
+    };
+    // "Импорт Прен ПП": a prePP document a row of the summary workbook
+    // (client: setting sales.transfer_summary_client, 2), numbered on from
+    // the list's last: the partner by its exact name (every name checked
+    // before anything is written), the second warehouse the client's
+    // warehouse of that partner; a row whose document (second warehouse,
+    // date, text) exists is skipped. Lines "1" and "2" (sales/transfernotes.h).
+    TransferResult importTransferSummary(const QString& path);
+    // "Импорт EXPORT_P_": the items of the list created or updated in the
+    // item register and appended as lines of the current, empty document
+    // with their quantities reversed (client: setting
+    // sales.transfer_items_client, 16). A document with lines is refused
+    // with kTransferNotEmpty.
+    TransferResult importTransferItems(const QString& path);
+    static inline const QString kTransferNotEmpty = QStringLiteral("Tekovniot dokument ne e prazen");
+    // The row being imported, for the status bar.
+    std::function<void(const QString&)> transferProgress;
+    // ---- end of Transfer notes
 
 private:
+    void setUpCosts();
+    void setUpMaterialNeed();
+    // Whether the workbook at `path` is to be imported: read whole (`read`
+    // gives whether it is of its layout; `bytes` takes the file), of the
+    // client the setting `clientKey` names (`fallback` unless set) and the
+    // current kind prePP. Otherwise `out` says why: a problem, or skipped.
+    bool transferWanted(const QString& path, const std::function<bool()>& read, const char* clientKey,
+                        const char* fallback, QByteArray& bytes, TransferResult& out);
+    // A transfer line: the item, quantity 1 and every price and value the
+    // amount.
+    void appendTransferLine(const QString& itemno, core::Currency amount);
     // The program writes past a posted document's mark: doz2, or a bulk
     // writer's flagprengg.
     bool pastPosted() const;

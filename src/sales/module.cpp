@@ -4,9 +4,11 @@
 #include "goods/prices/f_vi_prices.h"
 #include "sales/f_vi_outgoing.h"
 #include "sales/f_vi_outgoing_bulk.h"
+#include "sales/f_vi_outgoing_costs.h"
 #include "sales/f_vi_outgoing_exchange.h"
 #include "sales/f_vi_outgoing_export.h"
 #include "sales/f_vi_outgoing_tender.h"
+#include "sales/f_vi_outgoing_transfer.h"
 #include "sales/issue_reprice.h"
 
 namespace kovra::sales {
@@ -31,6 +33,8 @@ void SalesModule::install(shell::TGlaven0&)
         auto* exchange = new OutgoingExchange(*goods::f_vi, *m_tab, m_sales, m_goods, m_shell, m_clients, m_goodsReports);
         new OutgoingExport(*goods::f_vi, *m_tab, m_sales, m_goods, m_shell);
         new OutgoingBulk(*goods::f_vi, *m_tab, *exchange, m_sales, m_goods, m_shell, m_clients);
+        new OutgoingCosts(*goods::f_vi, *m_tab, m_sales, m_goods);
+        new OutgoingTransfer(*goods::f_vi, *m_tab, m_sales);
     }
     // The price correction's follow-up reprices issue lines by the sales rule.
     if (goods::f_vi)

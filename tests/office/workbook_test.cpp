@@ -281,3 +281,75 @@ TEST(SheetReader, RefusesWhatIsNotAWorkbook)
     }
     EXPECT_THROW(SheetReader::open(dir.filePath(QStringLiteral("missing.xls"))), kovra::core::FileError);
 }
+
+TEST(WorkbookTemplate, FormulasAndBoldCellsAreWritten)
+{
+    QTemporaryDir dir;
+    const QString templatePath = makeTemplate(dir.path());
+    WorkbookTemplate t = WorkbookTemplate::open(templatePath);
+    const QString sheet = QStringLiteral("Sheet1");
+    t.setValue(sheet, 6, 1, 7.5);
+    t.setFormula(sheet, 6, 3, QStringLiteral("=A6-sum(B6:B6)"));
+    t.setFormula(sheet, 7, 1, QStringLiteral("sum(A6:A6)"));
+    t.setBold(sheet, 7, 1);
+    t.setBold(sheet, 7, 2);                 // no cell there yet: an empty bold one
+    t.setBold(sheet, 3, 1);                 // the template's own cell keeps its value
+    EXPECT_THROW(t.setFormula(sheet, 8, 1, QStringLiteral("=")), kovra::core::KovraError);
+    const QString out = dir.filePath(QStringLiteral("formulas.xlsx"));
+    t.saveAs(out);
+
+    const QString xml = sheetXml(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<c r=\"C6\"><f>A6-sum(B6:B6)</f></c>"))) << qPrintable(xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<f>sum(A6:A6)</f>")));
+    // The workbook computes the formulas it was given when opened.
+    EXPECT_TRUE(sheetXml(out, QStringLiteral("xl/workbook.xml")).contains(QStringLiteral("fullCalcOnLoad=\"1\"")));
+
+    // The bold cells take a format whose font is bold; the rest keep theirs.
+    const QString styles = sheetXml(out, QStringLiteral("xl/styles.xml"));
+    const QString a7 = attribute(xml, QStringLiteral("c"), QStringLiteral("r=\"A7\""), QStringLiteral("s"));
+    ASSERT_FALSE(a7.isEmpty());
+    EXPECT_EQ(attribute(xml, QStringLiteral("c"), QStringLiteral("r=\"B7\""), QStringLiteral("s")), a7);
+    const QRegularExpression xfs(QStringLiteral("<cellXfs[^>]*>(.*)</cellXfs>"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression xf(QStringLiteral("<xf [^>]*fontId=\"(\\d+)\""));
+    QStringList fontOfXf;
+    for (auto it = xf.globalMatch(xfs.match(styles).captured(1)); it.hasNext();)
+        fontOfXf << it.next().captured(1);
+    const QRegularExpression fontsPart(QStringLiteral("<fonts[^>]*>(.*)</fonts>"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression font(QStringLiteral("<font>(.*?)</font>|<font/>"), QRegularExpression::DotMatchesEverythingOption);
+    QStringList fonts;
+    for (auto it = font.globalMatch(fontsPart.match(styles).captured(1)); it.hasNext();)
+        fonts << it.next().captured(1);
+    ASSERT_LT(a7.toInt(), fontOfXf.size());
+    EXPECT_TRUE(fonts.value(fontOfXf[a7.toInt()].toInt()).contains(QStringLiteral("<b/>"))) << qPrintable(styles);
+    SheetReader r = SheetReader::open(out);
+    EXPECT_EQ(r.text(3, 1), QStringLiteral("1000"));
+    EXPECT_EQ(r.number(6, 1), 7.5);
+    const QString a3 = attribute(xml, QStringLiteral("c"), QStringLiteral("r=\"A3\""), QStringLiteral("s"));
+    EXPECT_TRUE(fonts.value(fontOfXf.value(a3.toInt()).toInt()).contains(QStringLiteral("<b/>")));
+    const QString b3 = attribute(xml, QStringLiteral("c"), QStringLiteral("r=\"B3\""), QStringLiteral("s"));
+    EXPECT_FALSE(fonts.value(fontOfXf.value(b3.toInt()).toInt()).contains(QStringLiteral("<b/>")));
+}
+
+TEST(SheetReader, AmountsAreExactAndChecked)
+{
+    QTemporaryDir dir;
+    Workbook wb;
+    wb.sheet().cell(1, 1) = 1234.99;
+    wb.sheet().cell(1, 2) = QStringLiteral("0,50");
+    wb.sheet().cell(1, 3) = 1e15;
+    wb.sheet().cell(1, 4) = QStringLiteral("abc");
+    const QString path = dir.filePath(QStringLiteral("amounts.xlsx"));
+    wb.saveAs(path);
+    const SheetReader r = SheetReader::open(path);
+    EXPECT_EQ(r.amount(1, 1), kovra::core::Currency::fromString(QStringLiteral("1234.99")));
+    EXPECT_EQ(r.amount(1, 2), kovra::core::Currency::fromString(QStringLiteral("0.5")));
+    EXPECT_EQ(r.amount(1, 5), kovra::core::Currency());
+    for (int col : {3, 4}) {
+        try {
+            (void)r.amount(1, col);
+            ADD_FAILURE() << "column " << col;
+        } catch (const kovra::core::FileError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("amounts.xlsx"))) << qPrintable(e.text());
+        }
+    }
+}

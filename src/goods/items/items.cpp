@@ -9,6 +9,7 @@
 
 namespace kovra::goods {
 
+using core::Currency;
 using data::Sql;
 
 QString itemCodeKey(const QString& typed)
@@ -78,27 +79,36 @@ std::optional<ItemRefusal> ItemRegister::insertRefusal(const ItemSwitches& sw, c
     return std::nullopt;
 }
 
-bool ItemRegister::create(const ItemSwitches& sw, const QString& codeBox, const NewItem& item)
+Sql ItemRegister::newItemInsert(const NewItem& item, const QString& opis_item, Currency cena1) const
 {
-    if (auto r = insertRefusal(sw, codeBox, item.grp))
-        throw ItemRefused(*r);
-    const QString itemno = itemCodeKey(item.itemno);
     Sql insert("insert into parts (knig, grupap, kn_pgr, itemno, citemno, numitem, grp, cgrp, activ, vreme, ddvt,"
-               " em, unt, zbirno) values (:knig,:grupap,:kn_pgr,:itemno,:citemno,:numitem,:grp,:cgrp,1,:vreme,:ddvt,"
-               " :em,:unt,:zbirno)");
+               " em, unt, zbirno, opis_item, cena1) values (:knig,:grupap,:kn_pgr,:itemno,:citemno,:numitem,:grp,:cgrp,1,"
+               " :vreme,:ddvt,:em,:unt,:zbirno,:opis_item,:cena1)");
     insert.bind("knig", m_session.knig)
         .bind("grupap", m_session.grupap)
         .bind("kn_pgr", m_session.kn_pgr())
-        .bind("itemno", itemno)
-        .bind("citemno", citemno(itemno))
-        .bind("numitem", numitemOf(itemno))
+        .bind("itemno", item.itemno)
+        .bind("citemno", citemno(item.itemno))
+        .bind("numitem", numitemOf(item.itemno))
         .bind("grp", item.grp)
         .bind("cgrp", cgrp(item.grp))
         .bind("vreme", QDateTime::currentDateTime())
         .bind("ddvt", item.neddv ? 0 : 1)
         .bind("em", item.em.isEmpty() ? QStringLiteral("бр.") : item.em)
         .bind("unt", item.unt.isEmpty() ? QStringLiteral("pcs") : item.unt)
-        .bind("zbirno", zbirnoOf(QString(), itemno, QString(), QString()));
+        .bind("zbirno", zbirnoOf(opis_item, item.itemno, QString(), QString()))
+        .bind("opis_item", opis_item)
+        .bind("cena1", QVariant::fromValue(cena1));
+    return insert;
+}
+
+bool ItemRegister::create(const ItemSwitches& sw, const QString& codeBox, const NewItem& item)
+{
+    if (auto r = insertRefusal(sw, codeBox, item.grp))
+        throw ItemRefused(*r);
+    NewItem stored = item;
+    stored.itemno = itemCodeKey(item.itemno);
+    const Sql insert = newItemInsert(stored, QString(), Currency());
     try {
         data::runTransaction(m_conn, [&](data::Connection& c) {
             data::guardWrite(c, itemRule(m_session));
@@ -110,6 +120,20 @@ bool ItemRegister::create(const ItemSwitches& sw, const QString& codeBox, const 
         throw;
     }
     return true;
+}
+
+void ItemRegister::takeOver(data::Connection& c, const TakenOverItem& item) const
+{
+    data::guardWrite(c, itemRule(m_session));
+    const QString key = citemno(item.itemno);
+    auto rs = c.query(Sql("select descr_item, vozilo from parts where citemno=? for update", {key}));
+    if (rs.next()) {
+        c.exec(Sql("update parts set opis_item=?, cena1=?, grp=?, cgrp=?, ddvt=1, zbirno=? where citemno=?",
+                   {item.opis_item, QVariant::fromValue(item.cena1), item.grp, cgrp(item.grp),
+                    zbirnoOf(item.opis_item, item.itemno, rs.text(0), rs.text(1)), key}));
+        return;
+    }
+    c.exec(newItemInsert({item.itemno, item.grp, QString(), QString(), false}, item.opis_item, item.cena1));
 }
 
 int ItemRegister::highestNumitem() const

@@ -10,6 +10,7 @@
 #include "data/connection.h"
 #include "data/guard.h"
 #include "data/session.h"
+#include "data/sql.h"
 
 #include <QString>
 #include <QStringList>
@@ -111,6 +112,18 @@ public:
     // Refused (ItemRefused) without the switch and right.
     void assignGroup(const ItemSwitches& sw, const QString& grp, const QString& name, const QStringList& itemnos);
 
+    // An item another program's list brings, inside the caller's
+    // transaction: created when the code is new (with the keys and defaults
+    // of `create`), and either way given the name, price cena1, product
+    // group and VAT tariff 1. Passes the item rule first.
+    struct TakenOverItem {
+        QString itemno;   // already in stored form
+        QString opis_item;
+        core::Currency cena1;
+        QString grp;
+    };
+    void takeOver(data::Connection& c, const TakenOverItem& item) const;
+
     // A picked item counts one more pick: bookkeeping of the register's
     // use, which needs no right.
     void raiseSearchRate(const QString& citemno);
@@ -120,6 +133,10 @@ public:
     QString cgrp(const QString& grp) const { return m_session.kn_pgr() + u'#' + grp; }
 
 private:
+    // The insert of a new item (its code in stored form) with its keys and
+    // defaults, its name and price cena1.
+    data::Sql newItemInsert(const NewItem& item, const QString& opis_item, core::Currency cena1) const;
+
     data::Connection& m_conn;
     data::Session m_session;
 };
