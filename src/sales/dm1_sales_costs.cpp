@@ -93,7 +93,10 @@ void Dm1Sales::writeReco(const QString& templatePath, const QString& target)
     const QList<RecoDocument> docs = recoDocuments(
         m_conn, m_shell.scope(), text(m_goods.Qmag_iz, "mag"), text(m_goods.Qdok_iz, "dok"),
         [this](const QString& currency, const QDate& date) { return m_shell.vratikurs(currency, date); });
-    fillReco(book, text(m_shell.Qcomp, "ime2"), docs, *eurRate);
+    const data::Session s = m_shell.session();
+    const QString clientName =
+        m_conn.scalar(data::Sql("select ime2 from clients where knig=? and client=?", {s.knig, s.client})).toString();
+    fillReco(book, clientName, docs, *eurRate);
     book.saveAs(target);
 }
 

@@ -99,16 +99,16 @@ Dm1Sales::TransferResult Dm1Sales::importTransferSummary(const QString& path)
     for (const TransferRow& r : std::as_const(book.rows)) {
         if (partners.count(r.partner))
             continue;
-        auto rs = m_conn.query(
+        const QVariant found = m_conn.scalar(
             Sql("select firma from firmi where (kn_fgr=?) and (fir_ime=?) order by firma limit 1", {s.kn_fgr(), r.partner}));
-        if (!rs.next()) {
+        if (!found.isValid()) {
             out.problem = QStringLiteral("%1, ред %2, колона H: партнерот \"%3\" не постои").arg(file).arg(r.row).arg(r.partner);
             return out;
         }
-        const int firma = rs.value(0).toInt();
-        auto mag = m_conn.query(Sql("select mag from mag where (knig=?) and (client=?) and (firma=?) order by mag limit 1",
-                                    {s.knig, s.client, firma}));
-        partners[r.partner] = {firma, mag.next() ? mag.text(0) : QString()};
+        const int firma = found.toInt();
+        const QVariant mag = m_conn.scalar(Sql("select mag from mag where (knig=?) and (client=?) and (firma=?) order by mag limit 1",
+                                               {s.knig, s.client, firma}));
+        partners[r.partner] = {firma, mag.isValid() ? mag.toString() : QString()};
     }
     const data::ImportedFile seen = data::yearImport(s, QStringLiteral("sales.transfer_summary"), bytes, file);
     if (data::wasImported(m_conn, seen)) {
@@ -124,10 +124,10 @@ Dm1Sales::TransferResult Dm1Sales::importTransferSummary(const QString& path)
         for (const TransferRow& r : std::as_const(book.rows)) {
             const int firma = partners[r.partner].first;
             const QString mag2 = partners[r.partner].second;
-            auto found = c.query(Sql("select iddok1 from dok1 where (kcg=?) and (mag=?) and (dok=?) and (mag2=?)"
-                                     " and (data=?) and (faktura=?) limit 1",
-                                     {s.kcg(), mag, kTransferKind, mag2, r.data, r.faktura}));
-            if (found.next())
+            if (c.scalar(Sql("select iddok1 from dok1 where (kcg=?) and (mag=?) and (dok=?) and (mag2=?)"
+                             " and (data=?) and (faktura=?) limit 1",
+                             {s.kcg(), mag, kTransferKind, mag2, r.data, r.faktura}))
+                    .isValid())
                 continue;
             // No document is looked for: the row makes a new one.
             openBookingDocument(c, Sql("select iddok1, dokbroj1 from dok1 where 1=0"), [&](data::Dataset& ds) {

@@ -265,8 +265,9 @@ TEST_F(ExportBulkTest, PackingListPreviewAndTheForwardingPage)
     ASSERT_NE(ledger::f_reps->lastPreview(), nullptr);
     EXPECT_EQ(ledger::f_reps->lastPreview()->objectName(), QStringLiteral("Preview_frxRpacking"));
     EXPECT_EQ(ledger::f_reps->Mtemp.fieldByName(QStringLiteral("ima"))->asInteger(), 0);   // no English logo
+    // The page is built on the forwarding sub-tab (which kinds show it is
+    // the kind views' rule).
     const int forwarding = goods::outgoingpage::Forwarding;
-    EXPECT_TRUE(tab->PageControl1->isTabVisible(forwarding));
     EXPECT_EQ(exporting->DBEdit_mzr->parentWidget(), tab->subTabs[size_t(forwarding)]);
 }
 

@@ -133,7 +133,8 @@ TEST_F(TransferNotesTest, SummaryRowsBecomeDocumentsOnce)
     EXPECT_EQ(got, (QStringList{QStringLiteral("6 56 2025-03-10 F-1 F-1 "), QStringLiteral("7 57 2025-03-11 11-03 11-03 M2"),
                                 QStringLiteral("8 56 2025-03-12 F-3 F-3 ")}));
     // 1234.99 and 0.50: one line of 1234 under item "1"; 100 and 20.7:
-    // 100 and 20; 0.4: no line.
+    // 100 and 20; 0.4: no line. The line rules give the second warehouse's
+    // side a value only where the partner has a warehouse (M2).
     auto lines = db().query(QStringLiteral("select a.broj, b.itemno, b.kol0, b.cena02, b.iznos02, b.pobaruva_m1, b.dolguva_m2"
                                            " from dok2 b join dok1 a on (a.dokbroj1=b.dokbroj1) where a.dok='prePP'"
                                            " order by a.broj, b.itemno"));
@@ -142,7 +143,7 @@ TEST_F(TransferNotesTest, SummaryRowsBecomeDocumentsOnce)
         l << QStringLiteral("%1 %2 %3 %4 %5 %6 %7").arg(lines.text(0), lines.text(1), lines.amount(2).toString(0),
                                                        lines.amount(3).toString(2), lines.amount(4).toString(2),
                                                        lines.amount(5).toString(2), lines.amount(6).toString(2));
-    EXPECT_EQ(l, (QStringList{QStringLiteral("6 1 1 1234.00 1234.00 1234.00 1234.00"),
+    EXPECT_EQ(l, (QStringList{QStringLiteral("6 1 1 1234.00 1234.00 1234.00 0.00"),
                               QStringLiteral("7 1 1 100.00 100.00 100.00 100.00"),
                               QStringLiteral("7 2 1 20.00 20.00 20.00 20.00")}));
 

@@ -126,11 +126,19 @@ void ItemRegister::takeOver(data::Connection& c, const TakenOverItem& item) cons
 {
     data::guardWrite(c, itemRule(m_session));
     const QString key = citemno(item.itemno);
-    auto rs = c.query(Sql("select descr_item, vozilo from parts where citemno=? for update", {key}));
-    if (rs.next()) {
+    QString descr, vozilo;
+    bool known = false;
+    {
+        auto rs = c.query(Sql("select descr_item, vozilo from parts where citemno=? for update", {key}));
+        if ((known = rs.next())) {
+            descr = rs.text(0);
+            vozilo = rs.text(1);
+        }
+    }
+    if (known) {
         c.exec(Sql("update parts set opis_item=?, cena1=?, grp=?, cgrp=?, ddvt=1, zbirno=? where citemno=?",
                    {item.opis_item, QVariant::fromValue(item.cena1), item.grp, cgrp(item.grp),
-                    zbirnoOf(item.opis_item, item.itemno, rs.text(0), rs.text(1)), key}));
+                    zbirnoOf(item.opis_item, item.itemno, descr, vozilo), key}));
         return;
     }
     c.exec(newItemInsert({item.itemno, item.grp, QString(), QString(), false}, item.opis_item, item.cena1));
