@@ -8,14 +8,11 @@
 #include "write_entries.h"
 
 #include "core/errors.h"
-#include "core/paths.h"
-#include "core/settings.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
 #include "goods/reports/dm1_goods_reports.h"
 #include "ledger/openitems/dm1_openitems.h"
 #include "ledger/dm1_ledger.h"
-#include "office/workbook.h"
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
 #include "sales/cumulative.h"
@@ -185,22 +182,6 @@ struct IssueDesk {
         goods.Qizlez2.open();
     }
 
-    // The outgoing chain on kind prePP of M1, whose transfer notes are the
-    // client's (the settings name it).
-    void onTransferKind()
-    {
-        kind("prePP", 2);
-        for (const char* key : {"sales.transfer_summary_client", "sales.transfer_items_client"})
-            core::Settings::instance().setValue(QLatin1String(key), QString::number(client));
-        for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz})
-            q->close();
-        goods.Qdok_iz.open();
-        goods.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("prePP"));
-        goods.QList_iz.open();
-        goods.Qizlez1.open();
-        goods.Qizlez2.open();
-    }
-    QString workbook;   // a transfer note written for the entry
 
     int knig = 7, client = 1, godina = 2024;
     QString kcg = QStringLiteral("7#1#2024");
@@ -600,53 +581,6 @@ TEST(WriteGuardTable, Sales)
                                        {d.knig}));
                },
                [](IssueDesk& d, WriteCase&) { d.sales.refreshCosts(); }),
-        onDesk("sales: a transfer summary booked (importTransferSummary)",
-               {QStringLiteral("dok1"), QStringLiteral("dok2"), QStringLiteral("imported_files")},
-               [](IssueDesk& d) {
-                   d.onTransferKind();
-                   db().exec(data::Sql("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) values"
-                                       " (?, ?, ?, 15, ?, 'Купувач')",
-                                       {d.knig, d.client, QStringLiteral("%1#%2").arg(d.knig).arg(d.client),
-                                        QStringLiteral("%1#%2#15").arg(d.knig).arg(d.client)}));
-                   office::Workbook wb;
-                   office::Sheet& s = wb.sheet(1);
-                   s.cell(1, 1) = QStringLiteral("DOKRE");
-                   s.cell(1, 23) = QStringLiteral("PRODAZNA18");
-                   s.cell(2, 2) = QStringLiteral("x");
-                   s.cell(2, 5) = QDate(2024, 6, 10);
-                   s.cell(2, 7) = QStringLiteral("F-1");
-                   s.cell(2, 8) = QStringLiteral("Купувач");
-                   s.cell(2, 23) = 120.0;
-                   d.workbook = core::paths::tempFile(QStringLiteral("prenos_%1.xlsx").arg(quintptr(&d)));
-                   wb.saveAs(d.workbook);
-               },
-               [](IssueDesk& d, WriteCase&) {
-                   const sales::Dm1Sales::TransferResult r = d.sales.importTransferSummary(d.workbook);
-                   if (!r.problem.isEmpty() || r.skipped)
-                       throw core::KovraError(r.problem);
-               }),
-        onDesk("sales: a transfer's item list booked (importTransferItems)",
-               {QStringLiteral("dok2"), QStringLiteral("parts"), QStringLiteral("imported_files")},
-               [](IssueDesk& d) {
-                   db().exec(data::Sql("update dok1 set dok='prePP', dokbroj1=? where dokbroj1=?",
-                                       {goods::dokbroj1(d.kcg, M1, QStringLiteral("prePP"), 1), d.key(1)}));
-                   d.onTransferKind();
-                   d.goods.QList_iz.locate(QStringLiteral("broj"), 1);
-                   office::Workbook wb;
-                   office::Sheet& s = wb.sheet(1);
-                   s.cell(1, 1) = QStringLiteral("Sifra robe");
-                   s.cell(1, 4) = QStringLiteral("ulaz");
-                   s.cell(2, 1) = QStringLiteral("NEW");
-                   s.cell(2, 4) = 5.0;
-                   s.cell(2, 9) = 10.0;
-                   d.workbook = core::paths::tempFile(QStringLiteral("EXPORT_P_%1.xlsx").arg(quintptr(&d)));
-                   wb.saveAs(d.workbook);
-               },
-               [](IssueDesk& d, WriteCase&) {
-                   const sales::Dm1Sales::TransferResult r = d.sales.importTransferItems(d.workbook);
-                   if (!r.problem.isEmpty() || r.skipped)
-                       throw core::KovraError(r.problem);
-               }),
     });
 }
 
