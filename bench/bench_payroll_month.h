@@ -4,12 +4,16 @@
 // `employees` employees; and the payroll part on it with March's empty
 // regular month open.
 
+#include "bench_server.h"
 #include "data/connection.h"
 #include "payroll/dm2_payroll.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 
+#include <QElapsedTimer>
 #include <QString>
+
+#include <memory>
 
 namespace kovra::bench {
 
@@ -29,6 +33,18 @@ inline void seedPayroll(data::Connection& c, int employees)
                           "date_add('1990-01-01', interval (seq * 37) mod 9000 day), seq mod 7, "
                           "if(seq mod 50 = 0, '3', '0') from seq_1_to_%1")
                .arg(employees));
+}
+
+inline double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The bench's own database `name` with the schema and seedPayroll's rows;
+// none without a server.
+inline std::unique_ptr<data::Connection> payrollDatabase(const QString& name, int employees)
+{
+    auto conn = schemaDatabase(name);
+    if (conn)
+        seedPayroll(*conn, employees);
+    return conn;
 }
 
 struct PayrollMonthDesk {
@@ -53,5 +69,19 @@ struct PayrollMonthDesk {
             q->open();
     }
 };
+
+// A pay row for each of employees 1..n, gross 30,000 + 17 x code and the
+// month's hours, posted, then sent.
+inline void appendPayRows(payroll::Dm2Payroll& dm, int employees)
+{
+    data::Dataset& rows = dm.Qplata2;
+    for (int i = 1; i <= employees; ++i) {
+        rows.append();
+        rows.fieldByName(QStringLiteral("sifra"))->setAsInteger(i);
+        rows.fieldByName(QStringLiteral("plata_vkup"))->setAsCurrency(core::Currency::fromUnits(30000 + 17 * i));
+        rows.post();
+    }
+    dm.applyMonthDetails();
+}
 
 } // namespace kovra::bench

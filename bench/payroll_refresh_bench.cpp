@@ -20,31 +20,17 @@
 
 using namespace kovra;
 
-namespace {
-
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int employees = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const auto conn = bench::schemaDatabase(QStringLiteral("kovra_payroll_refresh_bench"));
+    const auto conn = bench::payrollDatabase(QStringLiteral("kovra_payroll_refresh_bench"), employees);
     if (!conn)
         return 2;
     data::Connection& c = *conn;
-    bench::seedPayroll(c, employees);
     bench::PayrollMonthDesk desk(c);
     payroll::Dm2Payroll& dm = desk.dm;
-    data::Dataset& rows = dm.Qplata2;
-    for (int i = 1; i <= employees; ++i) {
-        rows.append();
-        rows.fieldByName(QStringLiteral("sifra"))->setAsInteger(i);
-        rows.fieldByName(QStringLiteral("plata_vkup"))->setAsCurrency(core::Currency::fromUnits(30000 + 17 * i));
-        rows.post();
-    }
-    dm.applyMonthDetails();
+    bench::appendPayRows(dm, employees);
 
     int reported = 0;
     QElapsedTimer t;
@@ -53,7 +39,7 @@ int main(int argc, char** argv)
         ++reported;
         QCoreApplication::processEvents();
     });
-    const double refreshMs = ms(t);
+    const double refreshMs = bench::ms(t);
     const qint64 settled = c.scalar(QStringLiteral("select count(*) from plata2 where zaisplata > 0")).toLongLong();
     std::printf("%d rows: whole refresh %.0f ms (%d status lines); rows paid %lld\n", employees, refreshMs, reported,
                 settled);

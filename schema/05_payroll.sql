@@ -363,7 +363,8 @@ CREATE TABLE IF NOT EXISTS pl_odbitok2 (
   prezime VARCHAR(20) NOT NULL DEFAULT '',
   PRIMARY KEY (idpl_odbitok2),
   KEY pl_odbitok2_kind (vrska2, csifra, brpri),
-  KEY pl_odbitok2_creditor (kcbf, sifra)
+  KEY pl_odbitok2_creditor (kcbf, sifra),
+  KEY pl_odbitok2_employee (csifra, godina)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Allowances added to the gross of a payroll month: the kinds of the month

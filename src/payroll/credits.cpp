@@ -78,4 +78,59 @@ void setLoanFinished(data::Connection& c, bool finished, const QString& csifra, 
                      {finished ? 1 : 0, csifra, partija, kcbf}));
 }
 
+namespace {
+
+const QString kDeductionRows = QStringLiteral("from pl_odbitok2 b join pl_odbitok1 a on (a.vrska2=b.vrska2)");
+const QString kCreditor = QStringLiteral("left outer join firmi c on (c.cfirma=a.cfirma)");
+
+QString activeMonths(PayrollGeneration g)
+{
+    return g == PayrollGeneration::First ? QStringLiteral("join plata1 h on (h.vrska=b.vrska) and (h.aktiven=1)")
+                                         : QStringLiteral("join platan1 h on (h.vrska=b.vrska) and (h.aktiven=1)");
+}
+
+} // namespace
+
+QStringList employeeDeductionsSql(PayrollGeneration g)
+{
+    QStringList sql{QStringLiteral("select b.godina, b.mes, b.kroz, a.broj, a.opis, b.partija, b.obvrska, b.iznos,"
+                                   " coalesce(c.fir_ime,'') as fir_ime")};
+    if (g == PayrollGeneration::First)
+        sql << QStringLiteral(", h.idplata1, b.idpl_odbitok2, b.kcbf, a.narati,"
+                              " (select min(p.idplata2) from plata2 p where (p.vrska=b.vrska) and (p.csifra=b.csifra)"
+                              " and (p.brpri=b.brpri)) as idplata2");
+    sql << kDeductionRows << activeMonths(g) << kCreditor
+        << QStringLiteral("where (b.knig=:knig) and (b.client=:client) and (b.csifra=:csifra)"
+                          " and (b.godina>=:godina-1) and (b.godina<=:godina)")
+        << QStringLiteral("order by b.godina, b.mes, b.kroz, a.broj");
+    return sql;
+}
+
+QStringList employeeLoansSql()
+{
+    return {QStringLiteral("select b.kcbf, max(coalesce(c.fir_ime,'')) as fir_ime, max(b.csifra) as csifra, b.partija,"
+                           " sum(b.obvrska) as obvrska, sum(b.iznos) as iznos, max(b.rata) as rata,"
+                           " sum(b.obvrska-b.iznos) as ostatok"),
+            kDeductionRows, QStringLiteral("and (a.narati=1)"), kCreditor,
+            QStringLiteral("where (b.knig=:knig) and (b.client=:client) and (b.csifra=:csifra) and (b.partija<>'')"
+                           " and (b.kcbf<>'') and ((b.zav is null) or (b.zav=0))"),
+            QStringLiteral("group by b.kcbf, b.partija"), QStringLiteral("order by b.kcbf, b.partija")};
+}
+
+QStringList unpaidLoansSql(PayrollGeneration g)
+{
+    return {QStringLiteral("select b.kcbf, max(coalesce(c.fir_ime,'')) as fir_ime, b.sifra, max(b.csifra) as csifra,"
+                           " max(r.ime) as ime, max(r.prezime) as prezime, b.partija, sum(b.obvrska) as obvrska,"
+                           " sum(b.iznos) as iznos, sum(b.obvrska-b.iznos) as ostatok"),
+            kDeductionRows,
+            // A creditor is a partner number above 0 in the first generation's kinds.
+            g == PayrollGeneration::First ? QStringLiteral("and (a.narati=1) and (a.firma>0)")
+                                          : QStringLiteral("and (a.narati=1) and (a.cfirma<>'')"),
+            activeMonths(g),
+            QStringLiteral("join pl_rab r on (r.csifra=b.csifra) and (r.aktiven=1)"), kCreditor,
+            QStringLiteral("where (b.knig=:knig) and (b.client=:client) and (b.partija<>'')"),
+            QStringLiteral("group by b.kcbf, b.sifra, b.partija"), QStringLiteral("having sum(b.obvrska-b.iznos)<>0"),
+            QStringLiteral("order by b.kcbf, b.sifra, b.partija")};
+}
+
 } // namespace kovra::payroll

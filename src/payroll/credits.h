@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -59,5 +60,22 @@ void writeInstalments(data::Connection& c, const QList<Instalment>& instalments,
 // (0). Runs inside the caller's writing transaction.
 void setLoanFinished(data::Connection& c, bool finished, const QString& csifra, const QString& partija,
                      const QString& kcbf);
+
+// The deduction views across the months of one payroll generation (months
+// in plata1 or platan1):
+// - an employee's deduction rows in the active months of a year and the
+//   year before (:knig, :client, :csifra, :godina), by month and number;
+// - the employee's loans not finished, per credit line and loan (:knig,
+//   :client, :csifra): obligation, withheld, instalment, remainder;
+// - every loan of the client's active employees in active months, of kinds
+//   in instalments with a creditor, whose remainder is not 0 (:knig,
+//   :client), by credit line, employee and loan.
+// The first generation's deduction rows also carry what its double click
+// goes to: the month (idplata1), the employee's pay row there (idplata2, null
+// without one), the row itself (idpl_odbitok2) and the loan (kcbf, narati).
+enum class PayrollGeneration { First, Later };
+QStringList employeeDeductionsSql(PayrollGeneration g);
+QStringList employeeLoansSql();
+QStringList unpaidLoansSql(PayrollGeneration g);
 
 } // namespace kovra::payroll

@@ -124,6 +124,19 @@ void Dm2Payroll::openLoans(const QString& kcbf, int sifra)
         data::reopen(*q, {{"kcbf", kcbf}, {"sifra", sifra}});
 }
 
+void Dm2Payroll::openDeductionView(Query& view, const QString& csifra)
+{
+    const Session s = m_shell.scope();
+    view.close();
+    view.setParam(QStringLiteral("knig"), s.knig);
+    view.setParam(QStringLiteral("client"), s.client);
+    if (&view != &Qpl_ost)
+        view.setParam(QStringLiteral("csifra"), csifra);
+    if (&view == &Qpl_odbitslob)
+        view.setParam(QStringLiteral("godina"), hasRows(Qpl_god) ? F(Qpl_god, "godina")->asInteger() : s.godina);
+    view.open();
+}
+
 // ---------------------------------------------------------------- allowances
 
 void Dm2Payroll::setUpAllowances()
@@ -287,7 +300,14 @@ void Dm2Payroll::setUpAllowances()
     Qpl_odb4.setObjectName(QStringLiteral("Qpl_odb4"));
     Qpl_odb4.setSql(QStringList{QStringLiteral("select b.partija, b.rata from pl_odbitok2 b"), loans,
                                 QStringLiteral("and (b.obvrska>0) and (b.rata>0)"), QStringLiteral("order by b.partija")});
-    for (Query* q : {&Qpl_dod1, &Qpl_dod2, &Qpl_dodstaz, &Qpl_odb1, &Qpl_odb3, &Qpl_odb4})
+    Qpl_odbitslob.setObjectName(QStringLiteral("Qpl_odbitslob"));
+    Qpl_odbitslob.setSql(employeeDeductionsSql(PayrollGeneration::First));
+    Qpl_odbit_rati.setObjectName(QStringLiteral("Qpl_odbit_rati"));
+    Qpl_odbit_rati.setSql(employeeLoansSql());
+    Qpl_ost.setObjectName(QStringLiteral("Qpl_ost"));
+    Qpl_ost.setSql(unpaidLoansSql(PayrollGeneration::First));
+    for (Query* q : {&Qpl_dod1, &Qpl_dod2, &Qpl_dodstaz, &Qpl_odb1, &Qpl_odb3, &Qpl_odb4, &Qpl_odbitslob,
+                     &Qpl_odbit_rati, &Qpl_ost})
         q->setReadOnly(true);
 }
 

@@ -183,38 +183,14 @@ void Dm2LaterPayroll::setUpDeductions()
     for (Query* q : {&Qpl_odbn1, &Qpl_odbn2, &Qpl_odbn3, &Qpl_odbn4})
         q->setReadOnly(true);
 
-    const QString deductionRows = QStringLiteral(
-        "from pl_odbitok2 b join pl_odbitok1 a on (a.vrska2=b.vrska2)");
-    const QString creditor = QStringLiteral("left outer join firmi c on (c.cfirma=a.cfirma)");
     Qpl_odbitslob.setObjectName(QStringLiteral("Qpl_odbitslob"));
-    Qpl_odbitslob.setSql(QStringList{
-        QStringLiteral("select b.godina, b.mes, b.kroz, a.broj, a.opis, b.partija, b.obvrska, b.iznos,"
-                       " coalesce(c.fir_ime,'') as fir_ime"),
-        deductionRows, QStringLiteral("join platan1 h on (h.vrska=b.vrska) and (h.aktiven=1)"), creditor,
-        QStringLiteral("where (b.knig=:knig) and (b.client=:client) and (b.csifra=:csifra)"
-                       " and (b.godina>=:godina-1) and (b.godina<=:godina)"),
-        QStringLiteral("order by b.godina, b.mes, b.kroz, a.broj")});
+    Qpl_odbitslob.setSql(employeeDeductionsSql(PayrollGeneration::Later));
     Qpl_odbit_rati.setObjectName(QStringLiteral("Qpl_odbit_rati"));
-    Qpl_odbit_rati.setSql(QStringList{
-        QStringLiteral("select b.kcbf, max(coalesce(c.fir_ime,'')) as fir_ime, b.partija, sum(b.obvrska) as obvrska,"
-                       " sum(b.iznos) as iznos, max(b.rata) as rata, sum(b.obvrska-b.iznos) as ostatok"),
-        deductionRows, QStringLiteral("and (a.narati=1)"), creditor,
-        QStringLiteral("where (b.knig=:knig) and (b.client=:client) and (b.csifra=:csifra) and (b.partija<>'')"
-                       " and (b.kcbf<>'') and ((b.zav is null) or (b.zav=0))"),
-        QStringLiteral("group by b.kcbf, b.partija"), QStringLiteral("order by b.kcbf, b.partija")});
+    Qpl_odbit_rati.setSql(employeeLoansSql());
     for (Query* q : {&Qpl_odbitslob, &Qpl_odbit_rati})
         q->setMasterSource(&DQplatan2);
     Qpl_ost.setObjectName(QStringLiteral("Qpl_ost"));
-    Qpl_ost.setSql(QStringList{
-        QStringLiteral("select b.kcbf, max(coalesce(c.fir_ime,'')) as fir_ime, b.sifra, max(r.ime) as ime,"
-                       " max(r.prezime) as prezime, b.partija, sum(b.obvrska) as obvrska, sum(b.iznos) as iznos,"
-                       " sum(b.obvrska-b.iznos) as ostatok"),
-        deductionRows, QStringLiteral("and (a.narati=1) and (a.cfirma<>'')"),
-        QStringLiteral("join platan1 h on (h.vrska=b.vrska) and (h.aktiven=1)"),
-        QStringLiteral("join pl_rab r on (r.csifra=b.csifra) and (r.aktiven=1)"), creditor,
-        QStringLiteral("where (b.knig=:knig) and (b.client=:client) and (b.partija<>'')"),
-        QStringLiteral("group by b.kcbf, b.sifra, b.partija"), QStringLiteral("having sum(b.obvrska-b.iznos)<>0"),
-        QStringLiteral("order by b.kcbf, b.sifra, b.partija")});
+    Qpl_ost.setSql(unpaidLoansSql(PayrollGeneration::Later));
     for (Query* q : {&Qpl_odbitslob, &Qpl_odbit_rati, &Qpl_ost}) {
         q->setConnection(&m_conn);
         q->setReadOnly(true);

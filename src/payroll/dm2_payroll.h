@@ -254,6 +254,15 @@ public:
     data::Query Qpl_odb3;
     data::Query Qpl_odb4;
     void openLoans(const QString& kcbf, int sifra);
+    // The payroll window's deduction views across payrolls (credits.h):
+    // Qpl_odbitslob an employee's deduction rows in the active payrolls of
+    // the year list's year and the year before, Qpl_odbit_rati his loans not
+    // finished, Qpl_ost the unpaid loans of the client's active employees.
+    data::Query Qpl_odbitslob;
+    data::Query Qpl_odbit_rati;
+    data::Query Qpl_ost;
+    // Opens one of them on employee csifra (Qpl_ost ignores it).
+    void openDeductionView(data::Query& view, const QString& csifra);
     // The hooks of the allowance and deduction windows: the "Разлика"
     // button (enabled for a kind named "Разлика" or with "*" in its name)
     // and the deduction window's number box (the current kind's broj).

@@ -236,6 +236,14 @@ public:
     ui::DBGrid* DBGridDod;
     ui::DBGrid* DBGridOdb;
     ui::ClickLabel* LabelTest;      // "тест"
+    // The deduction views across payrolls (f_plati_deductions.cpp): each
+    // label shows its grid over the page's lists and hides the other two.
+    ui::ClickLabel* LabelOdbitslob; // "Oдбитоци на работник": DBGrid11
+    ui::ClickLabel* LabelOdbitRati; // "Одбитоци на рати 1": DBGrid12
+    ui::ClickLabel* LabelOst;       // "Неодбиени кредити": DBGrid13
+    ui::DBGrid* DBGrid11;           // Qpl_odbitslob
+    ui::DBGrid* DBGrid12;           // Qpl_odbit_rati
+    ui::DBGrid* DBGrid13;           // Qpl_ost
     // "2+": a further row for the employee; set by the module that builds
     // it; its item stays hidden while unset. The payslips and the
     // certificate go through onPayslip, onMailAll, onPdfAll and onPayCard.
@@ -276,6 +284,17 @@ public:
     void Label62Click();
     void Label71Click();
     void LabelTestClick();
+    void buildDeductionViews(QWidget* page);
+    // Shows `grid`'s view on employee csifra (hiding the other two), or
+    // hides it when it is shown and `toggle`.
+    void showDeductionView(ui::DBGrid* grid, const QString& csifra, bool toggle);
+    void LabelOdbitslobClick();
+    void LabelOdbitRatiClick();
+    void LabelOstClick();
+    void DBGrid11DblClick();
+    void DBGrid12DblClick();
+    void DBGrid13CellClick();
+    void DBGrid13DblClick();
     void N8Click();
     void N9Click();
     void N15Click();

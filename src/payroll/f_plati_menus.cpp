@@ -194,7 +194,9 @@ void Tf_plati::buildMenus(ui::Box page)
     };
 
     page.row().add(Image1).add(Image7).add(Image8).add(Image12).add(Image10).add(Image11).add(Label264).stretch();
-    page.row().add(Label69).add(Edit3).add(Edit4).add(Label76).add(Label62).add(Label71).stretch().add(LabelTest);
+    buildDeductionViews(page.layout()->parentWidget());
+    page.row().add(Label69).add(Edit3).add(Edit4).add(Label76).add(Label62).add(Label71).stretch();
+    page.row().add(LabelOdbitslob).add(LabelOdbitRati).add(LabelOst).stretch().add(LabelTest);
     ui::Box lists = page.row(1);
     lists.add(DBGridDod, 1).add(DBGridOdb, 2);
 }

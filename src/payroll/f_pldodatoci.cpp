@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMouseEvent>
 
 namespace kovra::payroll {
 
@@ -52,20 +51,10 @@ Tf_pldodatoci::Tf_pldodatoci(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* p
     DBCheckBox1->setDataField(QStringLiteral("vostaz"));
     DBCheckBox1->onClick = [this] { run([this] { DBCheckBox1MouseUp(); }); };
 
-    Edit1 = create<QLineEdit>("Edit1");
-    Edit1->setPlaceholderText(QStringLiteral("Барај"));
-    Edit1->setMaximumWidth(180);
-    DBGrid4 = create<ui::DBGrid>("DBGrid4");
-    DBGrid4->setDataSource(&m_dm2.DQbaraj);
-    DBGrid4->setReadOnly(true);
-    DBGrid4->addColumns({{"sifra", "Шифра", 50}, {"ime", "Име", 120}, {"prezime", "Презиме", 140},
-                         {"mbroj", "Матичен број", 110}});
-    DBGrid4->hide();
-    DBGrid4->onTitleClick = [this](int) { DBGrid4->hide(); };
-    DBGrid4->onMouseUp = [this](QMouseEvent* e) {
-        if (!(e->modifiers() & Qt::ShiftModifier) && DBGrid4->indexAt(e->position().toPoint()).isValid())
-            run([this] { DBGrid4Click(); });
-    };
+    const EmployeeSearch search = makeEmployeeSearch(*this, "Edit1", "DBGrid4", m_dm2, m_dm2.Qpl_dodatok2, DBGrid2, 453,
+                                                     [this](int sifra) { return ops.amountOf(sifra); });
+    Edit1 = search.box;
+    DBGrid4 = search.hits;
 
     Button2 = create<QPushButton>("Button2", QStringLiteral("Додаток (бр.20) на реализација"));
     Edit2 = create<QLineEdit>("Edit2", QStringLiteral("60"));
@@ -107,7 +96,6 @@ Tf_pldodatoci::Tf_pldodatoci(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* p
     ui::onClick(Button6, [this] { run([this] { Button6Click(); }); });
     ui::onClick(Button5, [this] { run([this] { Button5Click(); }); });
     ui::onClick(Button7, [this] { run([this] { Button7Click(); }); });
-    ui::onExit(Edit1, [this] { run([this] { Edit1Exit(); }); });
     m_dm2.razlikaEnabled = [this](bool on) { Button5->setEnabled(on); };
 
     ui::Box form = ui::Box::vertical(this);
@@ -179,25 +167,6 @@ void Tf_pldodatoci::DBCheckBox1MouseUp()
 {
     DBEdit1->setFocus();
     ops.repostAmounts();
-}
-
-void Tf_pldodatoci::Edit1Exit()
-{
-    if (const auto code = codeInBox(Edit1->text())) {
-        if (hasRows(m_dm2.Qpl_dodatok2))
-            m_dm2.Qpl_dodatok2.locate(QStringLiteral("sifra"), *code);
-        return;
-    }
-    showEmployeeHits(m_dm2, Edit1->text(), DBGrid4, DBGrid2, 453);
-}
-
-void Tf_pldodatoci::DBGrid4Click()
-{
-    DBGrid4->hide();
-    if (!hasRows(m_dm2.Qbaraj))
-        return;
-    if (ops.amountOf(F(m_dm2.Qbaraj, "sifra")->asInteger()))
-        DBGrid2->setFocus();
 }
 
 void Tf_pldodatoci::Button2Click()

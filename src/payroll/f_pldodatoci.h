@@ -60,8 +60,6 @@ public:
     void showOn(int broj, const QString& csifra);
     void Button1Click();
     void DBCheckBox1MouseUp();
-    void Edit1Exit();
-    void DBGrid4Click();
     void Button2Click();
     void Button4Click();
     void Button8Click();

@@ -141,20 +141,10 @@ Tf_plodbitoci::Tf_plodbitoci(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, 
             ops.openLoansOfRow();
         });
     };
-    Edit1 = create<QLineEdit>("Edit1");
-    Edit1->setPlaceholderText(QStringLiteral("Барај"));
-    Edit1->setMaximumWidth(180);
-    DBGrid4 = create<ui::DBGrid>("DBGrid4");
-    DBGrid4->setDataSource(&m_dm2.DQbaraj);
-    DBGrid4->setReadOnly(true);
-    DBGrid4->addColumns({{"sifra", "Шифра", 50}, {"ime", "Име", 120}, {"prezime", "Презиме", 140},
-                         {"mbroj", "Матичен број", 110}});
-    DBGrid4->hide();
-    DBGrid4->onTitleClick = [this](int) { DBGrid4->hide(); };
-    DBGrid4->onMouseUp = [this](QMouseEvent* e) {
-        if (!(e->modifiers() & Qt::ShiftModifier) && DBGrid4->indexAt(e->position().toPoint()).isValid())
-            run([this] { DBGrid4Click(); });
-    };
+    const EmployeeSearch search = makeEmployeeSearch(*this, "Edit1", "DBGrid4", m_dm2, m_dm2.Qpl_odbitok2, DBGrid2, 533,
+                                                     [this](int sifra) { return ops.rowOf(sifra); });
+    Edit1 = search.box;
+    DBGrid4 = search.hits;
     DBGrid3 = create<ui::DBGrid>("DBGrid3");
     DBGrid3->setDataSource(new data::DataSource(&m_dm2.Qpl_odb3, this));
     DBGrid3->setReadOnly(true);
@@ -189,7 +179,6 @@ Tf_plodbitoci::Tf_plodbitoci(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, 
     ui::onClick(Button4, [this] { run([this] { Button4Click(); }); });
     ui::onExit(Edit2, [this] { run([this] { Edit2Exit(); }); });
     ui::onExit(Edit3, [this] { run([this] { Edit3Exit(); }); });
-    ui::onExit(Edit1, [this] { run([this] { Edit1Exit(); }); });
     m_dm2.deductionNumber = [this](int broj) {
         Edit2->setText(QString::number(broj));
         kindChanged();
@@ -341,23 +330,6 @@ void Tf_plodbitoci::DBGrid7Click()
     DBGrid7->hide();
     if (hasRows(m_ledger.Qnajfir))
         data::putPosted(m_dm2.Qpl_odbitok1, "firma", F(m_ledger.Qnajfir, "firma")->asInteger());
-}
-
-void Tf_plodbitoci::Edit1Exit()
-{
-    if (const auto code = codeInBox(Edit1->text())) {
-        if (hasRows(m_dm2.Qpl_odbitok2))
-            m_dm2.Qpl_odbitok2.locate(QStringLiteral("sifra"), *code);
-        return;
-    }
-    showEmployeeHits(m_dm2, Edit1->text(), DBGrid4, DBGrid2, 533);
-}
-
-void Tf_plodbitoci::DBGrid4Click()
-{
-    DBGrid4->hide();
-    if (hasRows(m_dm2.Qbaraj) && ops.rowOf(F(m_dm2.Qbaraj, "sifra")->asInteger()))
-        DBGrid2->setFocus();
 }
 
 void Tf_plodbitoci::DBGrid3DblClick()

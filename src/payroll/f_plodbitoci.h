@@ -84,8 +84,6 @@ public:
     void DBEdit1Exit();
     void Edit3Exit();
     void DBGrid7Click();
-    void Edit1Exit();
-    void DBGrid4Click();
     void DBGrid3DblClick();
     void DBGrid2Exit();
     void Button4Click();

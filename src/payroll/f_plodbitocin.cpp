@@ -113,9 +113,6 @@ Tf_plodbitocin::Tf_plodbitocin(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger
     Edit2 = create<QLineEdit>("Edit2");
     Edit2->setPlaceholderText(QStringLiteral("Барај"));
     Edit2->setMaximumWidth(160);
-    Edit3 = create<QLineEdit>("Edit3");
-    Edit3->setPlaceholderText(QStringLiteral("Вработен: шифра или име"));
-    Edit3->setMaximumWidth(200);
 
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&m_later.DQpl_odbitokn2);
@@ -160,17 +157,12 @@ Tf_plodbitocin::Tf_plodbitocin(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger
         m_later.setCreditor(F(m_ledger.Qnajfir, "firma")->asInteger());
     };
 
-    DBGrid5 = create<ui::DBGrid>("DBGrid5");
-    DBGrid5->setDataSource(&m_dm2.DQbaraj);
-    DBGrid5->setReadOnly(true);
-    DBGrid5->addColumns({{"sifra", "Шифра", 50}, {"ime", "Име", 120}, {"prezime", "Презиме", 140},
-                         {"mbroj", "Матичен број", 110}});
-    DBGrid5->hide();
-    DBGrid5->onTitleClick = [this](int) { DBGrid5->hide(); };
-    DBGrid5->onMouseUp = [this](QMouseEvent* e) {
-        if (DBGrid5->indexAt(e->position().toPoint()).isValid())
-            DBGrid5Click();
-    };
+    const EmployeeSearch search = makeEmployeeSearch(*this, "Edit3", "DBGrid5", m_dm2, m_later.Qpl_odbitokn2, DBGrid1,
+                                                     533, [this](int sifra) { return m_later.employeeDeduction(sifra); });
+    Edit3 = search.box;
+    Edit3->setPlaceholderText(QStringLiteral("Вработен: шифра или име"));
+    Edit3->setMaximumWidth(200);
+    DBGrid5 = search.hits;
 
     Button3 = create<QPushButton>("Button3", QStringLiteral("Стопирај кредит на рати"));
     Button4 = create<QPushButton>("Button4", QStringLiteral("Реактивирај кредит на рати"));
@@ -182,7 +174,6 @@ Tf_plodbitocin::Tf_plodbitocin(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger
     ui::onClick(Button3, [this] { finishSeries(true); });
     ui::onClick(Button4, [this] { finishSeries(false); });
     ui::onExit(Edit2, [this] { Edit2Exit(); });
-    ui::onExit(Edit3, [this] { Edit3Exit(); });
     m_later.deductionNumber = [this](int broj) { Edit1->setText(QString::number(broj)); };
 
     QGroupBox* kind = create<QGroupBox>("GroupBox1", QStringLiteral("Вид на одбиток"));
@@ -256,25 +247,6 @@ void Tf_plodbitocin::Edit2Exit()
     ledger::pickPartnerHit(
         look.barajFirma(text, activ, 0), m_ledger, [this](int firma) { m_later.setCreditor(firma); },
         [this] { showOver(DBGrid4, Edit2->x(), Edit2->y() + Edit2->height(), 460, 549); });
-}
-
-void Tf_plodbitocin::Edit3Exit()
-{
-    if (const auto code = codeInBox(Edit3->text())) {
-        if (hasRows(m_later.Qpl_odbitokn2))
-            m_later.Qpl_odbitokn2.locate(QStringLiteral("sifra"), *code);
-        return;
-    }
-    showEmployeeHits(m_dm2, Edit3->text(), DBGrid5, DBGrid1, 533);
-}
-
-void Tf_plodbitocin::DBGrid5Click()
-{
-    DBGrid5->hide();
-    if (!hasRows(m_dm2.Qbaraj))
-        return;
-    m_later.employeeDeduction(F(m_dm2.Qbaraj, "sifra")->asInteger());
-    DBGrid1->setFocus();
 }
 
 void Tf_plodbitocin::DBGrid1Click()

@@ -69,9 +69,7 @@ public:
     void Button1Click();
     void Button2Click();
     void Edit2Exit();
-    void Edit3Exit();
     void DBGrid1Click();
-    void DBGrid5Click();
     void finishSeries(bool finished);
 
 protected:

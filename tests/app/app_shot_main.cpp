@@ -40,6 +40,8 @@
 #include "payroll/f_rab.h"
 #include "payroll/f_pl_super.h"
 #include "payroll/f_plati.h"
+#include "payroll/f_pldodatoci.h"
+#include "payroll/f_plodbitoci.h"
 #include "payroll/f_platin2.h"
 #include "payroll/f_plodbitocin.h"
 #include "payroll/dm2_later.h"
@@ -1679,6 +1681,74 @@ void showPayroll()
     payroll::f_plati->resize(1300, 820);
 }
 
+// The allowances of showPayroll's March: the regularity bonus of 3,000
+// given to every full-timer who worked the month, the part-timer's share.
+void showAllowances()
+{
+    showPayroll();
+    payroll::f_plati->hide();
+    payroll::f_pldodatoci->showOn(0, {});
+    payroll::f_pldodatoci->ops.regularity(core::Currency::fromUnits(3000));
+    app::DM2->payroll.Qpl_dodatok2.first();
+    payroll::f_pldodatoci->resize(1000, 640);
+}
+
+// The deductions of showPayroll's March: a bank's credit in instalments of
+// five employees, paid since January, and a union fee; the credit current
+// with the first employee's open loan below.
+void showDeductions()
+{
+    showPayroll();
+    payroll::f_plati->hide();
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    payroll::Dm2Payroll& dm = app::DM2->payroll;
+    const QString vrska = data::text(dm.Qplata1, "vrska");
+    const QString earlier = QStringLiteral("%1#%2#%3#02").arg(s.knig).arg(s.client).arg(s.godina);
+    struct Kind {
+        int broj, firma, narati, sind;
+        const char* opis;
+    };
+    const Kind kinds[] = {{1, 5, 1, 0, "Кредит Алфа банка"}, {2, 6, 0, 1, "Синдикална членарина"}};
+    for (const Kind& k : kinds)
+        c.exec(data::Sql("insert into pl_odbitok1 (knig, client, godina, mes, vrska, broj, vrska2, opis, firma, cfirma,"
+                         " fir_ime, kcbf, narati, sind) values (?,?,?,'03',?,?,?,?,?,?,"
+                         " (select fir_ime from firmi where cfirma=?),?,?,?)",
+                         {s.knig, s.client, s.godina, vrska, k.broj, vrska + QStringLiteral("#%1").arg(k.broj),
+                          QString::fromUtf8(k.opis), k.firma, s.cfirma(k.firma), s.cfirma(k.firma),
+                          QStringLiteral("%1#%2#%3#%4").arg(s.knig).arg(s.client).arg(k.broj).arg(k.firma), k.narati,
+                          k.sind}));
+    struct Row {
+        int broj, sifra;
+        const char* partija;
+        int obvrska, rata, iznos;
+    };
+    const Row rows[] = {{1, 1, "KR-2023-0417", 180000, 6000, 6000}, {1, 2, "KR-2024-0112", 96000, 4000, 4000},
+                        {1, 5, "KR-2024-0350", 240000, 8000, 8000}, {1, 7, "KR-2023-1204", 72000, 3000, 3000},
+                        {1, 9, "KR-2024-0777", 120000, 5000, 5000}, {2, 1, "", 0, 0, 350},
+                        {2, 4, "", 0, 0, 350},  {2, 11, "", 0, 0, 350}};
+    for (const Row& r : rows) {
+        const QString kcbf = QStringLiteral("%1#%2#%3#%4").arg(s.knig).arg(s.client).arg(r.broj).arg(kinds[r.broj - 1].firma);
+        c.exec(data::Sql("insert into pl_odbitok2 (knig, client, godina, mes, vrska, vrska2, sifra, csifra, kcbf,"
+                         " partija, obvrska, rata, iznos) values (?,?,?,'03',?,?,?,?,?,?,?,?,?)",
+                         {s.knig, s.client, s.godina, vrska, vrska + QStringLiteral("#%1").arg(r.broj), r.sifra,
+                          s.kn_cli() + QStringLiteral("#%1").arg(r.sifra), kcbf, QString::fromUtf8(r.partija), r.obvrska,
+                          r.rata, r.iznos}));
+        // The instalments of January and February.
+        if (r.obvrska > 0)
+            c.exec(data::Sql("insert into pl_odbitok2 (knig, client, godina, mes, vrska, vrska2, sifra, csifra, kcbf,"
+                             " partija, rata, iznos) values (?,?,?,'02',?,?,?,?,?,?,?,?)",
+                             {s.knig, s.client, s.godina, earlier, earlier + QStringLiteral("#1"), r.sifra,
+                              s.kn_cli() + QStringLiteral("#%1").arg(r.sifra), kcbf, QString::fromUtf8(r.partija),
+                              r.rata, 2 * r.rata}));
+    }
+    c.exec(QStringLiteral("update pl_odbitok1 k set vkiznos=(select sum(iznos) from pl_odbitok2 r where r.vrska2=k.vrska2)"));
+    for (data::Query* q : {&dm.Qpl_odbitok1, &dm.Qpl_odbitok2})
+        q->refresh();
+    payroll::f_plodbitoci->showOn(1, QVariant(), s.kn_cli() + QStringLiteral("#1"));
+    payroll::f_plodbitoci->resize(1000, 680);
+}
+
 // "ПДД-ГИ" on the standard kinds, the regular pay gathered from the March
 // payroll of showPayroll, paid alike every month from December of the year
 // before to November; with KOVRA_SHOT_PDF set, the current row's person's
@@ -1972,6 +2042,8 @@ const std::map<QString, std::function<void()>>& openers()
          }},
         {QStringLiteral("f_pddgi"), [] { showAnnualReturn(); }},
         {QStringLiteral("f_plati"), [] { showPayroll(); }},
+        {QStringLiteral("f_pldodatoci"), [] { showAllowances(); }},
+        {QStringLiteral("f_plodbitoci"), [] { showDeductions(); }},
         {QStringLiteral("f_notes"), [] { showNotes(); }},
         {QStringLiteral("f_vi"), [] {
              trigger("Magacini1");
