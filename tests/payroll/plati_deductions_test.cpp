@@ -24,8 +24,8 @@ protected:
     {
         PayrollTest::SetUp();
         test::Scenario(db(), shell.session()).partner(5, QStringLiteral("Банка"));
-        employee(1);
-        employee(2);
+        employee(1, {{"zbirno", QStringLiteral("ILIEV ILIJA")}});
+        employee(2, {{"zbirno", QStringLiteral("PETROVSKA MARIJA")}});
         employee(3, {{"aktiven", 0}});
         MonthParams aprilParams = workedMonth();
         aprilParams.mes = QStringLiteral("04");
@@ -63,6 +63,9 @@ protected:
         deductions = std::make_unique<Tf_plodbitoci>(shell, ledger, dm);
         f_plodbitoci = deductions.get();
         window->open();
+        // The window opens on the month the client visited last; the views
+        // are looked at from May, the month both employees are paid in.
+        ASSERT_TRUE(dm.Qplata1.locate(QStringLiteral("vrska"), may));
         dm.Qplata2.locate(QStringLiteral("sifra"), 1);
         window->PageControl1->setCurrentIndex(2);
     }
@@ -207,7 +210,7 @@ TEST_F(PlatiDeductionViews, TheDeductionWindowsEmployeeBox)
     EXPECT_EQ(data::number(dm.Qpl_odbitok2, "sifra"), 1);
     EXPECT_FALSE(deductions->DBGrid4->isVisible());
     // A name lists the active employees; a hit gets its row.
-    search(QStringLiteral("Име2"));
+    search(QStringLiteral("петровска"));
     ASSERT_TRUE(deductions->DBGrid4->isVisible());
     EXPECT_EQ(test::gridRows(deductions->DBGrid4).size(), 1);
     test::clickCell(deductions->DBGrid4, 0, 1);
