@@ -297,6 +297,9 @@ void Dm2Payroll::setUpAllowances()
                        " sum(b.obvrska-b.iznos) as ostatok from pl_odbitok2 b"),
         loans, QStringLiteral("group by b.partija"), QStringLiteral("having sum(b.obvrska-b.iznos)>0"),
         QStringLiteral("order by b.partija")});
+    // The loan's agreed instalment, from its rows that name one.
+    Qpl_odb3.addLookupField(QStringLiteral("rata"), FieldType::Currency, 0, QStringLiteral("partija"), &Qpl_odb4,
+                            QStringLiteral("partija"), QStringLiteral("rata"));
     Qpl_odb4.setObjectName(QStringLiteral("Qpl_odb4"));
     Qpl_odb4.setSql(QStringList{QStringLiteral("select b.partija, b.rata from pl_odbitok2 b"), loans,
                                 QStringLiteral("and (b.obvrska>0) and (b.rata>0)"), QStringLiteral("order by b.partija")});

@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <tuple>
+
 namespace kovra::payroll {
 
 Tf_plnova* f_plnova = nullptr;
@@ -18,18 +20,7 @@ Tf_plnova::Tf_plnova(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
 {
     setObjectName(QStringLiteral("f_plnova"));
     setCaption(QStringLiteral("Манипулации"));
-    auto edit = [&](const char* name, int width) {
-        auto* e = create<QLineEdit>(name);
-        e->setMaximumWidth(width);
-        return e;
-    };
-    Edit1 = edit("Edit1", 60);
-    Edit2 = edit("Edit2", 40);
-    Edit3 = edit("Edit3", 40);
-    Edit4 = edit("Edit4", 60);
-    Edit5 = edit("Edit5", 40);
-    Edit6 = edit("Edit6", 40);
-    Edit7 = edit("Edit7", 50);
+    std::tie(Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7) = std::tuple_cat(makeMonthBoxes(*this));
     CheckPrazna = create<QCheckBox>("CheckPrazna", QStringLiteral("Празна"));
     CheckPresmetka = create<QCheckBox>("CheckPresmetka", QStringLiteral("Пресметка"));
     CheckZadrski = create<QCheckBox>("CheckZadrski", QStringLiteral("Задршки"));
@@ -72,6 +63,17 @@ Tf_plnova::Tf_plnova(shell::Dm1Shell& shell, Dm2Payroll& dm2, QWidget* parent)
         if (t == u"103")
             CheckCasovi->setChecked(true);
     });
+}
+
+std::array<QLineEdit*, 7> makeMonthBoxes(ui::Form& form)
+{
+    std::array<QLineEdit*, 7> boxes{};
+    const int widths[] = {60, 40, 40, 60, 40, 40, 50};
+    for (int i = 0; i < 7; ++i) {
+        boxes[size_t(i)] = form.create<QLineEdit>(QStringLiteral("Edit%1").arg(i + 1).toLatin1().constData());
+        boxes[size_t(i)]->setMaximumWidth(widths[i]);
+    }
+    return boxes;
 }
 
 NextMonth nextMonth(int year, const QString& mes)

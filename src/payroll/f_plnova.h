@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <array>
 #include <functional>
 
 namespace kovra::shell {
@@ -36,6 +37,10 @@ struct NextMonth {
 NextMonth nextMonth(int year, const QString& mes);
 void newMonthTold(Dm2Payroll::NewMonthResult result);
 bool deleteTold(Dm2Payroll::DeleteResult result, QStatusBar* status);
+// The seven boxes both month windows start with, made on `form` as Edit1 to
+// Edit7: the source year, month and "+", the new year, month and "+", the
+// obligation.
+std::array<QLineEdit*, 7> makeMonthBoxes(ui::Form& form);
 
 class Tf_plnova : public ui::Form {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include "ui/dialogs.h"
 #include "ui/layout.h"
 
+#include <tuple>
+
 namespace kovra::payroll {
 
 Tf_plnova2* f_plnova2 = nullptr;
@@ -24,18 +26,7 @@ Tf_plnova2::Tf_plnova2(Dm2LaterPayroll& later, QWidget* parent) : ui::Form(paren
 {
     setObjectName(QStringLiteral("f_plnova2"));
     setCaption(QStringLiteral("Манипулации со плата"));
-    auto edit = [&](const char* name, int width) {
-        auto* e = create<QLineEdit>(name);
-        e->setMaximumWidth(width);
-        return e;
-    };
-    Edit1 = edit("Edit1", 60);
-    Edit2 = edit("Edit2", 40);
-    Edit3 = edit("Edit3", 40);
-    Edit4 = edit("Edit4", 60);
-    Edit5 = edit("Edit5", 40);
-    Edit6 = edit("Edit6", 40);
-    Edit7 = edit("Edit7", 50);
+    std::tie(Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7) = std::tuple_cat(makeMonthBoxes(*this));
     CheckBox2 = create<QCheckBox>("CheckBox2", QStringLiteral("Пресметка"));
     CheckBox1 = create<QCheckBox>("CheckBox1", QStringLiteral("Празна"));
     CheckBox5 = create<QCheckBox>("CheckBox5", QStringLiteral("стар мпин"));

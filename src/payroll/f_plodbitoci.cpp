@@ -148,7 +148,7 @@ Tf_plodbitoci::Tf_plodbitoci(shell::Dm1Shell& shell, ledger::Dm1Ledger& ledger, 
     DBGrid3 = create<ui::DBGrid>("DBGrid3");
     DBGrid3->setDataSource(new data::DataSource(&m_dm2.Qpl_odb3, this));
     DBGrid3->setReadOnly(true);
-    DBGrid3->addColumns({{"partija", "Партија", 110}, {"obvrska", "Вкупна обврска", 100, true, "#,##0"},
+    DBGrid3->addColumns({{"partija", "Партија", 110}, {"obvrska", "Вкупна обврска", 120, true, "#,##0"},
                          {"rata", "Рата", 80, true, "#,##0"}, {"iznos", "Одбиено", 90, true, "#,##0"},
                          {"ostatok", "Остаток", 90, true, "#,##0"}});
     DBGrid3->setMaximumHeight(140);

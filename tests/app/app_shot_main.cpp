@@ -1532,6 +1532,7 @@ void showLaterDeductions()
                               QString::fromUtf8(r.partija), 2 * r.rata}));
     }
     c.exec(QStringLiteral("update pl_odbitok1 k set vkiznos=(select sum(iznos) from pl_odbitok2 r where r.vrska2=k.vrska2)"));
+    c.exec(QStringLiteral("update pl_odbitok2 b join pl_rab r on (r.csifra=b.csifra) set b.ime=r.ime, b.prezime=r.prezime"));
     payroll::Dm2Payroll& dm = app::DM2->payroll;
     payroll::Dm2LaterPayroll& later = app::DM2->later;
     for (data::Query* q : {&dm.Qpl_god, &later.Qplatan1})
@@ -1743,6 +1744,7 @@ void showDeductions()
                               r.rata, 2 * r.rata}));
     }
     c.exec(QStringLiteral("update pl_odbitok1 k set vkiznos=(select sum(iznos) from pl_odbitok2 r where r.vrska2=k.vrska2)"));
+    c.exec(QStringLiteral("update pl_odbitok2 b join pl_rab r on (r.csifra=b.csifra) set b.ime=r.ime, b.prezime=r.prezime"));
     for (data::Query* q : {&dm.Qpl_odbitok1, &dm.Qpl_odbitok2})
         q->refresh();
     payroll::f_plodbitoci->showOn(1, QVariant(), s.kn_cli() + QStringLiteral("#1"));

@@ -87,6 +87,8 @@ TEST_F(DeductionWindow, ALoanWithholdsAtMostItsRemainder)
     ops.openLoansOfRow();
     ASSERT_EQ(dm.Qpl_odb3.recordCount(), 1);
     EXPECT_EQ(dm.Qpl_odb3.fieldByName(QStringLiteral("ostatok"))->asCurrency(), C("1200"));
+    // The open loan shows its agreed instalment beside the remainder.
+    EXPECT_EQ(dm.Qpl_odb3.currencyAt(0, dm.Qpl_odb3.fieldByName(QStringLiteral("rata"))->index()), C("2000"));
     ASSERT_TRUE(ops.takeLoan());
     EXPECT_EQ(db().scalar(data::Sql("select iznos from pl_odbitok2 where vrska=? and sifra=1", {vrska()}))
                   .value<Currency>(),
