@@ -105,14 +105,14 @@ struct IssueDesk {
                 core::Settings::instance().setValue(QLatin1String(key), QString());
     }
     // The session made the hub's current one, as the main window announces
-    // an activation; the reopened kinds start on the first, so the desk's
-    // kind is picked again, as the operator would.
+    // an activation. The reopened kinds start on the first (isk): a desk on
+    // another kind picks it and its document again, as the operator would.
     void announce(const data::Session& s)
     {
         (void)shell.activation.reopenDatasets(s);
         shell.activation.runActivationSteps(false);
-        if (goods.Qdok_iz.isActive())
-            goods.Qdok_iz.locate(QStringLiteral("dok"), dok);
+        if (dok != QStringLiteral("isk"))
+            openIssueChain();
     }
     QString key(int broj) const { return goods::dokbroj1(kcg, M1, QStringLiteral("isk"), broj); }
     // Issue `broj` of kind isk in M1, dated 10 June, with the assignments `set`.

@@ -309,8 +309,8 @@ TEST_F(RecoTest, BureausMonthOpensWithItsFormulasWorking)
 {
     db().exec(data::Sql("insert into es_trosvid (knig, vid_tros, opis_tros, red, col) values (?, 'SP', 'Шпедиција', 4, 18)",
                         {Knig}));
-    db().exec(data::Sql("insert into rn_nalog (knig, client, godina, orderno, orderno2, plankol, skroeno)"
-                        " values (?, ?, ?, 'N-2', 'RN2', 500, 400)",
+    db().exec(data::Sql("insert into rn_nalog (knig, client, godina, norderno, orderno, orderno2, plankol, skroeno)"
+                        " values (?, ?, ?, 2, 'N-2', 'RN2', 500, 400)",
                         {Knig, Client, Godina}));
     // RN2's main material issued last December, its sewing bought in as a service.
     const QString lastYear = session().kcgOf(Godina - 1);
@@ -392,13 +392,14 @@ TEST_F(RecoTest, BureausMonthOpensWithItsFormulasWorking)
         EXPECT_EQ(r.value(n, 12), QVariant(row.date));   // a date in the template's date column
         for (int col = 13; col <= 22; ++col) {
             const auto it = row.figures.find(col);
-            if (it != row.figures.end())
+            if (it != row.figures.end()) {
                 EXPECT_NEAR(r.number(n, col), it->second, 1e-9) << col;
-            else
+            } else {
                 EXPECT_TRUE(r.isEmpty(n, col)) << col;
+            }
         }
         const QString at = QString::number(n);
-        EXPECT_EQ(sheet.formula(n, 23), QStringLiteral("K") + at + QStringLiteral("-sum(M") + at + QStringLiteral(":V") + at + u')');
+        EXPECT_EQ(sheet.formula(n, 23), QStringLiteral("K") + at + QStringLiteral("-sum(M") + at + QStringLiteral(":V") + at + QStringLiteral(")"));
         EXPECT_NEAR(sheet.computed(n, 23), row.w, 1e-4);
         for (int col = 1; col <= 23; ++col)
             EXPECT_FALSE(sheet.bold(n, col)) << col;
@@ -413,7 +414,8 @@ TEST_F(RecoTest, BureausMonthOpensWithItsFormulasWorking)
         const QString name = office::xlsx::columnName(col);
         EXPECT_TRUE(sheet.bold(total, col)) << qPrintable(name);
         EXPECT_EQ(sheet.formula(total, col),
-                  summed.contains(name) ? QStringLiteral("sum(") + name + QStringLiteral("4:") + name + QStringLiteral("7)") : QString())
+                  summed.contains(name) ? QString(QStringLiteral("sum(") + name + QStringLiteral("4:") + name + QStringLiteral("7)"))
+                                        : QString())
             << qPrintable(name);
     }
     EXPECT_EQ(sheet.computed(total, 7), 500.0);
