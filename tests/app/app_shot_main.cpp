@@ -912,8 +912,6 @@ void showExport()
     data::Query& h = app::DM1->goods.Qizlez1;
     h.edit();
     h.fieldByName(QStringLiteral("kurs"))->setAsString(QStringLiteral("61.5"));
-    h.fieldByName(QStringLiteral("sm12"))->setAsString(QStringLiteral("200000012345678"));
-    h.fieldByName(QStringLiteral("invovid"))->setAsString(QStringLiteral("E"));
     h.fieldByName(QStringLiteral("opis6"))->setAsString(
         QStringLiteral("Invoice, packing list, CMR\r\nCertificate of origin EUR.1"));
     app::DM1->sales.Qizapdate();

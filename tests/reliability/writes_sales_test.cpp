@@ -190,6 +190,19 @@ struct IssueDesk {
         dok = kTransferKind;
         openIssueChain();
     }
+    // The transfer note of the entry saved as "<prefix>_<desk>.xlsx" in the
+    // temp folder.
+    void keepTransferNote(const office::Workbook& wb, const char* prefix)
+    {
+        workbook = core::paths::tempFile(QStringLiteral("%1_%2.xlsx").arg(QLatin1String(prefix)).arg(quintptr(this)));
+        wb.saveAs(workbook);
+    }
+    // A transfer note's outcome: a problem, or the workbook skipped, fails the write.
+    static void booked(const sales::Dm1Sales::TransferResult& r)
+    {
+        if (!r.problem.isEmpty() || r.skipped)
+            throw core::KovraError(r.skipped ? QStringLiteral("the workbook was skipped") : r.problem);
+    }
     // The chain read again on issue 1 (after rows were stored beside it).
     void reread()
     {
@@ -621,14 +634,9 @@ TEST(WriteGuardTable, Sales)
                    s.cell(2, 7) = QStringLiteral("F-1");
                    s.cell(2, 8) = QStringLiteral("Купувач");
                    s.cell(2, 23) = 120.0;
-                   d.workbook = core::paths::tempFile(QStringLiteral("prenos_%1.xlsx").arg(quintptr(&d)));
-                   wb.saveAs(d.workbook);
+                   d.keepTransferNote(wb, "prenos");
                },
-               [](IssueDesk& d, WriteCase&) {
-                   const sales::Dm1Sales::TransferResult r = d.sales.importTransferSummary(d.workbook);
-                   if (!r.problem.isEmpty() || r.skipped)
-                       throw core::KovraError(r.skipped ? QStringLiteral("the workbook was skipped") : r.problem);
-               }),
+               [](IssueDesk& d, WriteCase&) { IssueDesk::booked(d.sales.importTransferSummary(d.workbook)); }),
         onDesk("sales: a transfer's item list booked (importTransferItems)",
                {QStringLiteral("dok2"), QStringLiteral("parts"), QStringLiteral("imported_files")},
                [](IssueDesk& d) {
@@ -643,14 +651,9 @@ TEST(WriteGuardTable, Sales)
                    s.cell(2, 1) = QStringLiteral("NEW");
                    s.cell(2, 4) = 5.0;
                    s.cell(2, 9) = 10.0;
-                   d.workbook = core::paths::tempFile(QStringLiteral("EXPORT_P_%1.xlsx").arg(quintptr(&d)));
-                   wb.saveAs(d.workbook);
+                   d.keepTransferNote(wb, "EXPORT_P");
                },
-               [](IssueDesk& d, WriteCase&) {
-                   const sales::Dm1Sales::TransferResult r = d.sales.importTransferItems(d.workbook);
-                   if (!r.problem.isEmpty() || r.skipped)
-                       throw core::KovraError(r.skipped ? QStringLiteral("the workbook was skipped") : r.problem);
-               }),
+               [](IssueDesk& d, WriteCase&) { IssueDesk::booked(d.sales.importTransferItems(d.workbook)); }),
     });
 }
 
