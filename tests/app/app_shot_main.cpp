@@ -53,6 +53,7 @@
 #include "retail/f_vi_retail.h"
 #include "sales/f_vi_outgoing.h"
 #include "sales/f_vi_outgoing_exchange.h"
+#include "sales/f_vi_outgoing_export.h"
 #include "sales/f_vi_offers.h"
 #include "stockreports/f_vi_analysis.h"
 #include "stockreports/f_vi_stockcard.h"
@@ -898,6 +899,24 @@ void showPositions()
                           QString::fromUtf8(poz1), QString::fromUtf8(poz2), kol}));
     g.Qizlez2.first();
     app::DM1->sales.refreshPositions();
+}
+
+// Sub-tab "Извоз" of the invoice of showIssue billed in euro: the rate, the
+// currency and its sign, the transport text of "Trs/CMR>" and the documents
+// sent with the goods.
+void showExport()
+{
+    showIssueOn(goods::outgoingpage::Export);
+    auto* tab = goods::f_vi->findChild<sales::OutgoingTab*>(QStringLiteral("OutgoingTab"));
+    auto& e = *tab->findChild<sales::OutgoingExport*>(QStringLiteral("OutgoingExport"));
+    e.Label154Click();
+    e.Label483Click();
+    data::Query& h = app::DM1->goods.Qizlez1;
+    h.edit();
+    h.fieldByName(QStringLiteral("kurs"))->setAsString(QStringLiteral("61.5"));
+    h.fieldByName(QStringLiteral("opis6"))->setAsString(
+        QStringLiteral("Invoice, packing list, CMR\r\nCertificate of origin EUR.1"));
+    app::DM1->sales.Qizapdate();
 }
 
 // The offers tab on a supplier's order with its delivery plan: two of three
@@ -2072,6 +2091,9 @@ const std::map<QString, std::function<void()>>& openers()
              // KOVRA_SHOT_SUMMARY: page "Излез", sub-tab "Збирни вред." with the buyer's sales.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_SUMMARY"))
                  showSummary();
+             // KOVRA_SHOT_EXPORT: page "Излез", sub-tab "Извоз" of the invoice billed in euro.
+             else if (qEnvironmentVariableIsSet("KOVRA_SHOT_EXPORT"))
+                 showExport();
              // KOVRA_SHOT_POSITIONS: page "Излез", sub-tab "Позиција" of an item on three positions.
              else if (qEnvironmentVariableIsSet("KOVRA_SHOT_POSITIONS"))
                  showPositions();

@@ -1,18 +1,21 @@
 // The write entry points of sales (issue headers, lines, serial numbers,
 // invoice and archive numbers, offer headers) in the write guard's table. Each arrangement
-// is the outgoing tab on warehouse M1 and kind isk with an issue of the
-// harness's client-year open; the write announces the harness's session to
+// is the outgoing tab on warehouse M1 and kind isk (prePP for the transfer
+// notes) with an issue of the harness's client-year open; the write announces the harness's session to
 // the session hub first, as the main window's activation does, since every
 // rule of the issue desk takes its session from there.
 
 #include "write_entries.h"
 
 #include "core/errors.h"
+#include "core/paths.h"
+#include "core/settings.h"
 #include "goods/dm1_goods.h"
 #include "goods/document.h"
 #include "goods/reports/dm1_goods_reports.h"
 #include "ledger/openitems/dm1_openitems.h"
 #include "ledger/dm1_ledger.h"
+#include "office/workbook.h"
 #include "sales/dm1_offers.h"
 #include "sales/dm1_sales.h"
 #include "sales/cumulative.h"
@@ -71,7 +74,7 @@ struct IssueDesk {
         openIssueChain();
         sales.notestsb = true;   // no stock warnings for serial numbers
     }
-    // The outgoing chain on M1, kind isk and issue 1.
+    // The outgoing chain on M1, the desk's kind and its document 1.
     void openIssueChain()
     {
         for (data::Query* q : {&goods.Qizlez2, &goods.Qizlez1, &goods.QList_iz, &goods.Qdok_iz, &goods.Qmag_iz})
@@ -79,7 +82,7 @@ struct IssueDesk {
         goods.Qmag_iz.open();
         goods.Qmag_iz.locate(QStringLiteral("mag"), M1);
         goods.Qdok_iz.open();
-        goods.Qdok_iz.locate(QStringLiteral("dok"), QStringLiteral("isk"));
+        goods.Qdok_iz.locate(QStringLiteral("dok"), dok);
         goods.QList_iz.open();
         goods.QList_iz.locate(QStringLiteral("broj"), 1);
         goods.Qizlez1.open();
@@ -97,13 +100,19 @@ struct IssueDesk {
                 // refused rows of a denied run stay behind; nothing is written
             }
         }
+        if (dok == kTransferKind)
+            for (const char* key : kTransferClients)
+                core::Settings::instance().setValue(QLatin1String(key), QString());
     }
     // The session made the hub's current one, as the main window announces
-    // an activation.
+    // an activation. The reopened kinds start on the first (isk): a desk on
+    // another kind picks it and its document again, as the operator would.
     void announce(const data::Session& s)
     {
         (void)shell.activation.reopenDatasets(s);
         shell.activation.runActivationSteps(false);
+        if (dok != QStringLiteral("isk"))
+            openIssueChain();
     }
     QString key(int broj) const { return goods::dokbroj1(kcg, M1, QStringLiteral("isk"), broj); }
     // Issue `broj` of kind isk in M1, dated 10 June, with the assignments `set`.
@@ -171,6 +180,29 @@ struct IssueDesk {
         if (!f.refusal.isEmpty())
             throw core::KovraError(f.refusal);
     }
+    // The outgoing chain on kind prePP of M1 and its document 1, whose
+    // transfer notes are the client's (the settings name it).
+    void onTransferKind()
+    {
+        kind("prePP", 2);
+        for (const char* key : kTransferClients)
+            core::Settings::instance().setValue(QLatin1String(key), QString::number(client));
+        dok = kTransferKind;
+        openIssueChain();
+    }
+    // The transfer note of the entry saved as "<prefix>_<desk>.xlsx" in the
+    // temp folder.
+    void keepTransferNote(const office::Workbook& wb, const char* prefix)
+    {
+        workbook = core::paths::tempFile(QStringLiteral("%1_%2.xlsx").arg(QLatin1String(prefix)).arg(quintptr(this)));
+        wb.saveAs(workbook);
+    }
+    // A transfer note's outcome: a problem, or the workbook skipped, fails the write.
+    static void booked(const sales::Dm1Sales::TransferResult& r)
+    {
+        if (!r.problem.isEmpty() || r.skipped)
+            throw core::KovraError(r.skipped ? QStringLiteral("the workbook was skipped") : r.problem);
+    }
     // The chain read again on issue 1 (after rows were stored beside it).
     void reread()
     {
@@ -183,6 +215,10 @@ struct IssueDesk {
     }
 
 
+    static inline const QString kTransferKind = QStringLiteral("prePP");
+    static constexpr const char* kTransferClients[] = {"sales.transfer_summary_client", "sales.transfer_items_client"};
+    QString dok = QStringLiteral("isk");   // the outgoing kind the desk keeps open
+    QString workbook;                      // a transfer note written for the entry
     int knig = 7, client = 1, godina = 2024;
     QString kcg = QStringLiteral("7#1#2024");
     QString userId = QStringLiteral("ana");
@@ -581,6 +617,43 @@ TEST(WriteGuardTable, Sales)
                                        {d.knig}));
                },
                [](IssueDesk& d, WriteCase&) { d.sales.refreshCosts(); }),
+        onDesk("sales: a transfer summary booked (importTransferSummary)",
+               {QStringLiteral("dok1"), QStringLiteral("dok2"), QStringLiteral("imported_files")},
+               [](IssueDesk& d) {
+                   d.onTransferKind();
+                   db().exec(data::Sql("insert into firmi (knig, grupaf, kn_fgr, firma, cfirma, fir_ime) values"
+                                       " (?, ?, ?, 15, ?, 'Купувач')",
+                                       {d.knig, d.client, QStringLiteral("%1#%2").arg(d.knig).arg(d.client),
+                                        QStringLiteral("%1#%2#15").arg(d.knig).arg(d.client)}));
+                   office::Workbook wb;
+                   office::Sheet& s = wb.sheet(1);
+                   s.cell(1, 1) = QStringLiteral("DOKRE");
+                   s.cell(1, 23) = QStringLiteral("PRODAZNA18");
+                   s.cell(2, 2) = QStringLiteral("x");
+                   s.cell(2, 5) = QDate(2024, 6, 10);
+                   s.cell(2, 7) = QStringLiteral("F-1");
+                   s.cell(2, 8) = QStringLiteral("Купувач");
+                   s.cell(2, 23) = 120.0;
+                   d.keepTransferNote(wb, "prenos");
+               },
+               [](IssueDesk& d, WriteCase&) { IssueDesk::booked(d.sales.importTransferSummary(d.workbook)); }),
+        onDesk("sales: a transfer's item list booked (importTransferItems)",
+               {QStringLiteral("dok2"), QStringLiteral("parts"), QStringLiteral("imported_files")},
+               [](IssueDesk& d) {
+                   db().exec(data::Sql("update dok1 set dok=?, dokbroj1=? where dokbroj1=?",
+                                       {IssueDesk::kTransferKind, goods::dokbroj1(d.kcg, M1, IssueDesk::kTransferKind, 1),
+                                        d.key(1)}));
+                   d.onTransferKind();
+                   office::Workbook wb;
+                   office::Sheet& s = wb.sheet(1);
+                   s.cell(1, 1) = QStringLiteral("Sifra robe");
+                   s.cell(1, 4) = QStringLiteral("ulaz");
+                   s.cell(2, 1) = QStringLiteral("NEW");
+                   s.cell(2, 4) = 5.0;
+                   s.cell(2, 9) = 10.0;
+                   d.keepTransferNote(wb, "EXPORT_P");
+               },
+               [](IssueDesk& d, WriteCase&) { IssueDesk::booked(d.sales.importTransferItems(d.workbook)); }),
     });
 }
 

@@ -8,10 +8,12 @@
 #include "office/sheet_reader.h"
 #include "office/workbook.h"
 #include "office/workbook_template.h"
+#include "office/xlsx_parts.h"
 #include "office/zip_archive.h"
 #include "outgoing_fixture.h"
 #include "sales/f_vi_outgoing_costs.h"
 #include "sales/reco.h"
+#include "support/written_workbook.h"
 
 #include <QTemporaryDir>
 
@@ -88,8 +90,11 @@ TEST(RecoFigures, RowOfADocument)
     EXPECT_FALSE(recoRow(usd, kFixed).eur);          // no euro rate: column 11 left empty
 }
 
-// The template as a bureau keeps it: titles in row 3, a styled sheet.
-QString recoModel(const QString& dir)
+// The template: titles in row 3, in bold. A bureau's own (`formatted`) also
+// gives the amount columns two decimals, the date column a date format and
+// widths, merges its title, names the cost columns and keeps notes on a
+// second sheet.
+QString recoModel(const QString& dir, bool formatted = false)
 {
     office::Workbook wb;
     office::Sheet& s = wb.sheet(1);
@@ -99,6 +104,19 @@ QString recoModel(const QString& dir)
     for (int c = 0; c < int(std::size(titles)); ++c)
         s.cell(3, c + 1).setValue(QString::fromLatin1(titles[c])).setBold();
     s.cell(3, 23).setValue(QStringLiteral("W")).setBold();
+    if (formatted) {
+        s.merge(1, 1, 1, 2);
+        for (int c : {10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}) {
+            s.columnStyle(c).numberFormat = QStringLiteral("#,##0.00");
+            s.setColumnWidth(c, 12);
+        }
+        s.columnStyle(12).numberFormat = QStringLiteral("dd.mm.yyyy");
+        s.setColumnWidth(6, 30);
+        const char* costs[] = {"Transport", "Packing", "Forwarding", "Insurance", "Bank", "Customs", "Other costs"};
+        for (int c = 0; c < int(std::size(costs)); ++c)
+            s.cell(3, c + 16).setValue(QString::fromLatin1(costs[c])).setBold();
+        wb.addSheet(QStringLiteral("Notes")).cell(1, 1) = QStringLiteral("Rates: the bureau's fixed rate");
+    }
     const QString path = dir + QStringLiteral("/Reco model.xlsx");
     wb.saveAs(path);
     return path;
@@ -279,6 +297,146 @@ TEST_F(RecoTest, WorkbookOfTheListedDocuments)
     EXPECT_EQ(r.number(5, 7), 0.0);
     EXPECT_EQ(r.number(5, 13), 0.0);
     EXPECT_TRUE(sheetXml(out).contains(QStringLiteral("<f>sum(W4:W5)</f>")));
+}
+
+// A bureau's month: four documents of the list in euro, dollars and pounds;
+// two work orders, one cut and one only planned, their materials issued in
+// this year and the last and a service received; cost kinds of several
+// columns and one without. The workbook is read back as a spreadsheet
+// program opens it: the "W" formulas and the total row work out over the
+// written cells.
+TEST_F(RecoTest, BureausMonthOpensWithItsFormulasWorking)
+{
+    db().exec(data::Sql("insert into es_trosvid (knig, vid_tros, opis_tros, red, col) values (?, 'SP', 'Шпедиција', 4, 18)",
+                        {Knig}));
+    db().exec(data::Sql("insert into rn_nalog (knig, client, godina, norderno, orderno, orderno2, plankol, skroeno)"
+                        " values (?, ?, ?, 2, 'N-2', 'RN2', 500, 400)",
+                        {Knig, Client, Godina}));
+    // RN2's main material issued last December, its sewing bought in as a service.
+    const QString lastYear = session().kcgOf(Godina - 1);
+    document(M1, QStringLiteral("trbp"), 2, QDate(2024, 12, 20), {}, {}, lastYear);
+    const QString trbp2 = goods::dokbroj1(lastYear, M1, QStringLiteral("trbp"), 2);
+    db().exec(data::Sql("update dok1 set orderno='RN2' where dokbroj1=?", {trbp2}));
+    storedLine(trbp2, QStringLiteral("MAT"), {{"pobaruva_m1", "1230"}});
+    document(M1, QStringLiteral("prd"), 1, QDate(2025, 3, 2), {});
+    storedLine(goods::dokbroj1(kcg(), M1, QStringLiteral("prd"), 1), QStringLiteral("USL"),
+               {{"fa", "RN2"}, {"dolguva_m1", "615"}});
+    // The pounds: 200 pieces of RN2 over two lines and 50 of RN1.
+    document(M1, QStringLiteral("isk"), 3, QDate(2025, 3, 20), {});
+    document(M1, QStringLiteral("isk"), 4, QDate(2025, 3, 28), {});
+    db().exec(data::Sql("update dok1 set svaluta='GBP', iznosdev=2000, faktura='00003', datafak='PO-81', cfirma=?"
+                        " where dok='isk' and broj=3",
+                        {session().cfirma(56)}));
+    db().exec(QStringLiteral("update dok1 set svaluta='EUR', iznosdev=750, faktura='00004' where dok='isk' and broj=4"));
+    const QString third = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 3);
+    const QString fourth = goods::dokbroj1(kcg(), M1, QStringLiteral("isk"), 4);
+    for (auto [fa, kol0] : std::initializer_list<std::pair<const char*, const char*>>{{"RN2", "120"}, {"RN2", "80"}, {"RN1", "50"}})
+        storedLine(third, QStringLiteral("P1"), {{"fa", fa}, {"kol0", kol0}});
+    storedLine(fourth, QStringLiteral("P1"), {{"kol0", "10"}});   // no work order
+    db().exec(data::Sql("insert into dok_tros (dokbroj1, vid_tros, iznos) values"
+                        " (?, 'PR', 800), (?, 'PA', 300), (?, 'SP', 1230), (?, 'CA', 500), (?, 'PR', 200), (?, 'SP', 100)",
+                        {third, third, third, third, fourth, fourth}));
+    db().exec(QStringLiteral("insert into knbm1 (oznaka, datum, sreden) values ('GBP', '2025-03-20', 73.8), ('EUR', '2025-03-20', 61.5)"));
+    recoModel(xls.path(), true);
+    costs->Label374Click();
+    ASSERT_EQ(uiScope->desktop().opened.size(), 1);
+    const test::WrittenSheet sheet =
+        test::WrittenSheet::open(uiScope->desktop().opened.first().toLocalFile(), QStringLiteral("Sheet1"));
+    const office::SheetReader& r = sheet.values();
+
+    // The template stays as the bureau keeps it.
+    EXPECT_EQ(r.text(1, 1), QStringLiteral("RECO"));
+    EXPECT_EQ(r.text(1, 3), QStringLiteral("Шиење Струга"));
+    EXPECT_EQ(r.text(3, 16), QStringLiteral("Transport"));
+    for (int col : {1, 6, 16, 23})
+        EXPECT_TRUE(sheet.bold(3, col)) << col;
+
+    // A row per document of the list, by number.
+    struct Row {
+        const char* faktura;
+        const char* order;
+        const char* partner;
+        const char* currency;
+        QDate date;
+        double pieces, amount, eur;
+        std::map<int, double> figures;   // M.. and the cost columns; the rest empty or 0
+        double w;                        // K - (M..V)
+    };
+    const double usd = 1000 * 55 / 61.5;
+    const Row rows[] = {
+        // RN1 at 250 of 500 planned: half of 2,460 + 200 materials, half of the transport.
+        {"00001", "", "Купувач", "EUR", QDate(2025, 3, 14), 250, 1000, 1000, {{13, 20}, {14, 1.63}, {15, 0}, {16, 500}}, 478.37},
+        // RN9 does not exist: no pieces, no materials, no costs.
+        {"00002", "", "", "USD", QDate(2025, 3, 15), 0, 1000, usd, {{13, 0}, {14, 0}, {15, 0}}, usd},
+        // RN1 at 50/500 and RN2 at 200 of 400 cut: 246 + 615 main (last year's
+        // issue), 20 other, 307.50 service; the costs at RN2's share, customs
+        // (no column) left out; 2,000 pounds at 73.80 against 61.50.
+        {"00003", "PO-81", "Купувач", "GBP", QDate(2025, 3, 20), 250, 2000, 2400,
+         {{13, 14}, {14, 0.33}, {15, 5}, {16, 400}, {17, 150}, {18, 615}}, 2400 - 1184.33},
+        // No work order: the costs whole.
+        {"00004", "", "", "EUR", QDate(2025, 3, 28), 0, 750, 750, {{13, 0}, {14, 0}, {15, 0}, {16, 200}, {18, 100}}, 450},
+    };
+    int n = 4;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.faktura);
+        EXPECT_EQ(r.number(n, 1), 2025.0);
+        EXPECT_EQ(r.number(n, 2), 3.0);
+        EXPECT_EQ(r.text(n, 3), QString::fromLatin1(row.order));
+        EXPECT_EQ(r.text(n, 4), QStringLiteral("Macedonia"));
+        EXPECT_EQ(r.value(n, 5), QVariant(QString::fromLatin1(row.faktura)));
+        EXPECT_EQ(r.text(n, 6), QString::fromUtf8(row.partner));
+        EXPECT_EQ(r.number(n, 7), row.pieces);
+        EXPECT_EQ(r.text(n, 9), QString::fromLatin1(row.currency));
+        EXPECT_EQ(r.number(n, 10), row.amount);
+        EXPECT_NEAR(r.number(n, 11), row.eur, 1e-4);
+        EXPECT_EQ(r.value(n, 12), QVariant(row.date));   // a date in the template's date column
+        for (int col = 13; col <= 22; ++col) {
+            const auto it = row.figures.find(col);
+            if (it != row.figures.end()) {
+                EXPECT_NEAR(r.number(n, col), it->second, 1e-9) << col;
+            } else {
+                EXPECT_TRUE(r.isEmpty(n, col)) << col;
+            }
+        }
+        const QString at = QString::number(n);
+        EXPECT_EQ(sheet.formula(n, 23), QStringLiteral("K") + at + QStringLiteral("-sum(M") + at + QStringLiteral(":V") + at + QStringLiteral(")"));
+        EXPECT_NEAR(sheet.computed(n, 23), row.w, 1e-4);
+        for (int col = 1; col <= 23; ++col)
+            EXPECT_FALSE(sheet.bold(n, col)) << col;
+        ++n;
+    }
+
+    // The total row right below the last document sums rows 4 to 7 of G, K
+    // and M to W, every cell of it in bold; the rest of it holds no formula.
+    const int total = 8;
+    const QString summed = QStringLiteral("GKMNOPQRSTUVW");
+    for (int col = 1; col <= 23; ++col) {
+        const QString name = office::xlsx::columnName(col);
+        EXPECT_TRUE(sheet.bold(total, col)) << qPrintable(name);
+        EXPECT_EQ(sheet.formula(total, col),
+                  summed.contains(name) ? QString(QStringLiteral("sum(") + name + QStringLiteral("4:") + name + QStringLiteral("7)"))
+                                        : QString())
+            << qPrintable(name);
+    }
+    EXPECT_EQ(sheet.computed(total, 7), 500.0);
+    EXPECT_NEAR(sheet.computed(total, 11), 1000 + usd + 2400 + 750, 1e-4);
+    EXPECT_NEAR(sheet.computed(total, 13), 34, 1e-9);
+    EXPECT_NEAR(sheet.computed(total, 14), 1.96, 1e-9);
+    EXPECT_NEAR(sheet.computed(total, 16), 1100, 1e-9);
+    EXPECT_NEAR(sheet.computed(total, 18), 715, 1e-9);
+    EXPECT_NEAR(sheet.computed(total, 23), 478.37 + usd + 1215.67 + 450, 1e-4);
+    // The total's W is the total amount less the total materials and costs.
+    double spent = 0;
+    for (int col = 13; col <= 22; ++col)
+        spent += sheet.computed(total, col);
+    EXPECT_NEAR(sheet.computed(total, 23), sheet.computed(total, 11) - spent, 1e-6);
+    EXPECT_TRUE(r.isEmpty(total + 1, 1));
+    EXPECT_TRUE(sheet.formula(total + 1, 23).isEmpty());
+
+    // The bureau's notes stay on their sheet.
+    office::SheetReader notes = office::SheetReader::open(uiScope->desktop().opened.first().toLocalFile());
+    notes.selectSheet(QStringLiteral("Notes"));
+    EXPECT_EQ(notes.text(1, 1), QStringLiteral("Rates: the bureau's fixed rate"));
 }
 
 } // namespace
