@@ -283,6 +283,28 @@ TEST_F(ExportBulkTest, UpgradeGivesAnOlderInstallationsRollsTheirReelData)
               2);
 }
 
+TEST_F(ExportBulkTest, TheExportInvoicesLanguageIsALetter)
+{
+    const QString key = seed(QStringLiteral("izvoz"), 1, QDate(2025, 3, 10), 0, {});
+    current(QStringLiteral("izvoz"), 1);
+    ASSERT_TRUE(data::startEdit(goods.Qizlez1));
+    data::F(goods.Qizlez1, "invovid")->setAsString(QStringLiteral("D"));
+    goods.Qizlez1.post();
+    goods.Qizlez1.applyUpdates();
+    EXPECT_EQ(stored(key, "invovid"), u"D");
+    // An older installation's number column becomes the text column, its 0 none.
+    db().exec(QStringLiteral("update dok1 set invovid='0'"));
+    db().exec(QStringLiteral("alter table dok1 modify column invovid smallint not null default 0"));
+    const QString file = QStringLiteral("upgrade/0060_export_invoice_language.sql");
+    db().exec(data::Sql("delete from schema_version where file=?", {file}));
+    EXPECT_EQ(data::SchemaRunner(db()).apply(), QStringList{file});
+    EXPECT_EQ(stored(key, "invovid"), QString());
+    EXPECT_EQ(db().scalar(QStringLiteral("select data_type from information_schema.columns where table_schema=database()"
+                                         " and table_name='dok1' and column_name='invovid'"))
+                  .toString(),
+              QStringLiteral("varchar"));
+}
+
 // ---------------------------------------------------------------- the list walk and prints
 
 TEST_F(ExportBulkTest, TheWalkStartsOnThePeriodsFirstDayOrTheFirstDocument)
