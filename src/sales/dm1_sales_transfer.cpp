@@ -117,8 +117,12 @@ Dm1Sales::TransferResult Dm1Sales::importTransferSummary(const QString& path)
     }
     const QString mag = text(m_goods.Qmag_iz, "mag");
     int documents = 0, lines = 0;
+    // Set once every row went through: a booking refused on its way (the
+    // first document's header or line) writes nothing and says so.
+    bool filled = false;
     const Booked booked = bookingUnit(kTransferKind, [&](data::Connection& c) {
         documents = lines = 0;
+        filled = false;
         if (!data::recordImported(c, seen))
             throw core::KovraError(data::alreadyImported(file));
         for (const TransferRow& r : std::as_const(book.rows)) {
@@ -147,8 +151,9 @@ Dm1Sales::TransferResult Dm1Sales::importTransferSummary(const QString& path)
             if (transferProgress)
                 transferProgress(QStringLiteral("%1: %2").arg(file).arg(r.row));
         }
+        filled = true;
     });
-    if (booked.broj == 0 && documents > 0)
+    if (!filled || (booked.broj == 0 && documents > 0))
         out.problem = QStringLiteral("%1: документите не се запишани").arg(file);
     else {
         out.documents = documents;

@@ -161,6 +161,22 @@ TEST_F(TransferNotesTest, SummaryRowsBecomeDocumentsOnce)
     EXPECT_EQ(documents(), 5);
 }
 
+TEST_F(TransferNotesTest, ABookingRefusedAtItsFirstDocumentIsSaidAndMarksNothing)
+{
+    const QString path = summary(QStringLiteral("prenos.xlsx"), {{QDate(2025, 3, 10), "F-1", "Купувач", 1234, 0}});
+    // A view-only workstation: the first header is refused without a word
+    // from the rules.
+    shell.samodagleda = true;
+    const Dm1Sales::TransferResult refused = sales.importTransferSummary(path);
+    EXPECT_FALSE(refused.problem.isEmpty());
+    EXPECT_EQ(documents(), 1);
+    // Allowed again, the same workbook is still new.
+    shell.samodagleda = false;
+    const Dm1Sales::TransferResult r = sales.importTransferSummary(path);
+    EXPECT_TRUE(r.problem.isEmpty()) << qPrintable(r.problem);
+    EXPECT_EQ(r.documents, 1);
+}
+
 TEST_F(TransferNotesTest, UnknownPartnerStopsTheWorkbookBeforeAnyWrite)
 {
     summary(QStringLiteral("prenos.xlsx"), {{QDate(2025, 3, 10), "F-1", "Купувач", 10, 0},
