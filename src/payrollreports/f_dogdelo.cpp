@@ -1,10 +1,7 @@
 #include "payrollreports/f_dogdelo.h"
 
-#include "core/text.h"
 #include "data/editcontext.h"
 #include "data/fields.h"
-#include "ledger/dm1_ledger.h"
-#include "ledger/masters/lookups.h"
 #include "office/desktop.h"
 #include "payroll/dm2_payroll.h"
 #include "payrollreports/contract_orders.h"
@@ -26,7 +23,8 @@ Tf_dogdelo* f_dogdelo = nullptr;
 using data::F;
 
 Tf_dogdelo::Tf_dogdelo(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget* parent)
-    : ui::Form(parent), m_dm(dm), m_contracts(dm.contracts), m_ledger(ledger)
+    : ui::Form(parent), m_dm(dm), m_contracts(dm.contracts),
+      m_partners(*this, dm.shell(), ledger, 489, [](data::Dataset& row, int firma) { F(row, "sfirma")->setAsInteger(firma); })
 {
     setCaption(QStringLiteral("Договор за дело"));
     const auto button = [this](const char* name, const QString& caption, void (Tf_dogdelo::*click)()) {
@@ -93,13 +91,8 @@ Tf_dogdelo::Tf_dogdelo(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget
         });
     };
 
-    DBGrid7 = create<ui::DBGrid>("DBGrid7");
-    DBGrid7->setDataSource(&m_ledger.DQnajfir);
-    DBGrid7->setReadOnly(true);
-    DBGrid7->addColumns({{"firma", "Шифра", 55}, {"fir_ime", "Назив", 240}, {"fir_edb", "ЕДБ", 110}});
-    DBGrid7->hide();
-    DBGrid7->onCellClick = [this](int) { ui::guard([this] { DBGrid7CellClick(); }); };
-    DBGrid7->onTitleClick = [this](int) { DBGrid7->hide(); };
+    DBGrid7 = m_partners.list();
+    m_partners.setRows(DBGrid1);
 
     Button1 = button("Button1", QStringLiteral("+1"), &Tf_dogdelo::Button1Click);
     Button1->setToolTip(QStringLiteral("Нов вид на исплата"));
@@ -183,34 +176,7 @@ void Tf_dogdelo::deleteKind()
     m_contracts.deleteKind();
 }
 
-void Tf_dogdelo::DBGrid1ColExit()
-{
-    data::Query& q = m_contracts.Qdog_delo2;
-    if (DBGrid1->column(DBGrid1->selectedColumn()).field != QLatin1String("baraj") || !data::hasRows(q))
-        return;
-    const QString typed = F(q, "baraj")->asString();
-    if (core::mb_en2(typed).isEmpty() || !data::put(q, "baraj", QString()))
-        return;
-    q.post();
-    const ledger::SearchOutcome out = ledger::searchPartner(m_dm.shell(), m_ledger, typed);
-    ledger::pickPartnerHit(
-        out, m_ledger, [&q](int firma) { data::putPosted(q, "sfirma", firma); },
-        [this] {
-            DBGrid7->setFixedHeight(489);
-            DBGrid7->show();
-            DBGrid7->raise();
-        });
-}
-
-void Tf_dogdelo::DBGrid7CellClick()
-{
-    const data::Dataset& hits = m_ledger.Qnajfir;
-    if (!data::hasRows(hits))
-        return;
-    data::putPosted(m_contracts.Qdog_delo2, "sfirma", data::number(hits, "firma"));
-    DBGrid1->setFocus();
-    DBGrid7->hide();
-}
+void Tf_dogdelo::DBGrid1ColExit() { m_partners.columnExit(); }
 
 void Tf_dogdelo::closeEvent(QCloseEvent* e)
 {
