@@ -40,7 +40,7 @@ Tf_dogdelo::Tf_dogdelo(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&m_contracts.DQdog_delo1);
     DBGrid2->addColumns({{"vid", "#", 35, true},
-                         {"opis", "Опис на исплатата", 200},
+                         {"opis", "Опис на исплатата", 300},
                          {"kod", "код", 40},
                          ui::GridColumn{"bezprid", "прид", 40, true}.setYesNo(),
                          {"programa", "прог", 45},
@@ -64,17 +64,17 @@ Tf_dogdelo::Tf_dogdelo(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget
 
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&m_contracts.DQdog_delo2);
-    DBGrid1->addColumns({{"baraj", "Барај", 70},
+    DBGrid1->addColumns({{"baraj", "Барај", 60},
                          {"sfirma", "Фирма", 50},
-                         {"srab", "Шифра", 45},
+                         {"srab", "Шифра", 50},
                          {"imeprez", "Име и презиме", 170},
-                         {"embg", "Матичен број", 100},
-                         {"smetka", "Трансакциона сметка", 120},
-                         {"opis", "Опис", 150},
+                         {"embg", "Матичен број", 115},
+                         {"smetka", "Трансакциона сметка", 140},
+                         {"opis", "Опис", 170},
                          {"viddog", "123", 30},
                          {"pio", "ППИО", 65, true, "#,##0"},
                          {"zdrav", "ПЗО", 65, true, "#,##0"},
-                         {"persdan", "Персонален", 70, true, "#,##0"},
+                         {"persdan", "Персонален", 85, true, "#,##0"},
                          {"isplateno", "Исплатено", 80, false, "#,##0"},
                          {"status", "9-0", 30},
                          {"ptrosok", "%тр", 35, false, "0"},
@@ -111,11 +111,10 @@ Tf_dogdelo::Tf_dogdelo(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget
     ui::Box top = form.row();
     top.add(Button1).add(Label5).stretch().add(new QLabel(QStringLiteral("Месец"))).add(Edit1).add(Button3).add(Button2)
         .add(Image2).add(Label6).add(Button6);
-    ui::Box middle = form.row(1);
-    middle.add(DBGrid2, 2);
-    ui::Box right = middle.column(5);
-    right.add(DBGrid1, 1);
-    right.add(DBGrid7);
+    // The few kinds above, their payments with every amount below.
+    form.add(DBGrid2, 1);
+    form.add(DBGrid1, 3);
+    form.add(DBGrid7);
     form.add(StatusBar1);
 }
 

@@ -1805,7 +1805,7 @@ void showServiceContracts()
     payrollreports::Tf_dogdelo& w = *payrollreports::f_dogdelo;
     dm.Qdog_delo1.locate(QStringLiteral("vid"), QStringLiteral("1"));
     w.Edit1->setText(QStringLiteral("2"));
-    w.resize(1340, 560);
+    w.resize(1340, 470);
 }
 
 // "ПДД-ГИ/ОЗП": the produce bought in the year from eight farmers, taken
@@ -1867,7 +1867,7 @@ void showOtherIncome()
     }
     w.CheckBox1->setChecked(false);
     w.otvori();
-    w.resize(1060, 560);
+    w.resize(930, 520);
 }
 
 // A group client paying three subsidiaries in March: two on payment 1
