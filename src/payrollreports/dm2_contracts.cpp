@@ -224,7 +224,7 @@ void Dm2Contracts::setUpPayments()
             p->setAsCurrency(Currency());
     };
     F(q, "srab")->onChange = [this](Field& f) { employeeChanged(f); };
-    F(q, "sfirma")->onChange = [this](Field& f) { partnerChanged(f); };
+    F(q, "sfirma")->onChange = [this](Field& f) { fillPayee(f, m_conn, session(), {"embg", "smetka", "imeprez"}); };
     m_shell.activation.followDataset(&q, [this](data::Query& payments, const data::Session& s) {
         payments.setParam(QStringLiteral("kcg"), s.kcg());
         payments.setParam(QStringLiteral("vid"), data::text(Qdog_delo1, "vid"));
@@ -264,19 +264,6 @@ void Dm2Contracts::employeeChanged(Field& f)
     F(ds, "embg")->setAsString(rs.text(1).left(18));
     F(ds, "smetka")->setAsString(rs.text(2).left(25));
     F(ds, "imeprez")->setAsString(rs.text(0).left(40));
-}
-
-void Dm2Contracts::partnerChanged(Field& f)
-{
-    if (f.asInteger() <= 0)
-        return;
-    const std::optional<PartnerPayee> p = partnerPayee(m_conn, session(), f.asInteger());
-    if (!p)
-        return;
-    Dataset& ds = *f.dataset();
-    F(ds, "embg")->setAsString(p->embg);
-    F(ds, "smetka")->setAsString(p->smetka);
-    F(ds, "imeprez")->setAsString(p->imeprez);
 }
 
 // ---------------------------------------------------------------- the month's views

@@ -40,7 +40,8 @@ Dm2OtherIncome::Dm2OtherIncome(data::Connection& conn, shell::Dm1Shell& shell) :
         for (const char* f : {"baraj", "embg", "imeprez", "adresa", "kod"})
             F(ds, f)->setAsString(QString());
     };
-    F(q, "sfirma")->onChange = [this](Field& f) { partnerChanged(f); };
+    // A partner fills the recipient from the partner register.
+    F(q, "sfirma")->onChange = [this](Field& f) { fillPayee(f, m_conn, session(), {"embg", "imeprez", "adresa"}); };
     m_shell.activation.followDataset(&q, [](data::Query& rows, const data::Session& s) {
         rows.setParam(QStringLiteral("kcg"), s.kcg());
     });
@@ -71,20 +72,6 @@ void Dm2OtherIncome::postRows()
 {
     if (data::editing(Qpdd_giozp))
         Qpdd_giozp.post();
-}
-
-// A partner number above 0 fills the recipient from the partner register.
-void Dm2OtherIncome::partnerChanged(Field& f)
-{
-    if (f.asInteger() <= 0)
-        return;
-    const std::optional<PartnerPayee> p = partnerPayee(m_conn, session(), f.asInteger());
-    if (!p)
-        return;
-    Dataset& ds = *f.dataset();
-    F(ds, "embg")->setAsString(p->embg);
-    F(ds, "imeprez")->setAsString(p->imeprez);
-    F(ds, "adresa")->setAsString(p->adresa);
 }
 
 } // namespace kovra::payrollreports

@@ -4,6 +4,8 @@
 #include "data/fields.h"
 #include "data/sql.h"
 
+#include <QHash>
+
 namespace kovra::payrollreports {
 
 data::WriteRule returnWriteRule(const data::Session& s)
@@ -29,13 +31,23 @@ void seedReturnRow(data::Dataset& ds, const data::Session& s, int gioz)
     data::F(ds, "gioz")->setAsInteger(gioz);
 }
 
-std::optional<PartnerPayee> partnerPayee(data::Connection& conn, const data::Session& s, int firma)
+void fillPayee(data::Field& sfirma, data::Connection& conn, const data::Session& s,
+               std::initializer_list<const char*> columns)
 {
+    if (sfirma.asInteger() <= 0)
+        return;
     data::ResultSet rs = conn.query(data::Sql(
-        "select fir_edb, fir_ime, fir_adresa, fir_mesto, fir_smetka1 from firmi where kn_fgr=? and firma=?", {s.kn_fgr(), firma}));
+        "select fir_edb, fir_ime, fir_adresa, fir_mesto, fir_smetka1 from firmi where kn_fgr=? and firma=?",
+        {s.kn_fgr(), sfirma.asInteger()}));
     if (!rs.next())
-        return std::nullopt;
-    return PartnerPayee{rs.text(0).left(18), rs.text(1).left(40), (rs.text(2) + u' ' + rs.text(3)).left(40), rs.text(4).left(25)};
+        return;
+    const QHash<QString, QString> payee{{QStringLiteral("embg"), rs.text(0).left(18)},
+                                        {QStringLiteral("imeprez"), rs.text(1).left(40)},
+                                        {QStringLiteral("adresa"), (rs.text(2) + u' ' + rs.text(3)).left(40)},
+                                        {QStringLiteral("smetka"), rs.text(4).left(25)}};
+    data::Dataset& row = *sfirma.dataset();
+    for (const char* c : columns)
+        data::F(row, c)->setAsString(payee.value(QLatin1String(c)));
 }
 
 } // namespace kovra::payrollreports

@@ -13,7 +13,7 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
+#include <initializer_list>
 
 namespace kovra::payrollreports {
 
@@ -25,13 +25,12 @@ void setUpReturnRows(data::Query& q, const char* name, const QStringList& sql, s
 // A new row's client-year and return (gioz).
 void seedReturnRow(data::Dataset& ds, const data::Session& s, int gioz);
 
-// A partner of the session's partner group as a payee of a return row.
-struct PartnerPayee {
-    QString embg;      // the tax number, cut to 18
-    QString imeprez;   // the name, cut to 40
-    QString adresa;    // address and place, cut to 40
-    QString smetka;    // the first bank account, cut to 25
-};
-std::optional<PartnerPayee> partnerPayee(data::Connection& conn, const data::Session& s, int firma);
+// A partner number above 0 written into `sfirma` fills the row's payee
+// columns named in `columns`, in that order, from the partner of the
+// session's group: `embg` its tax number, `imeprez` its name, `adresa` its
+// address and place, `smetka` its first bank account, each cut to the
+// column's width. An unknown partner changes nothing.
+void fillPayee(data::Field& sfirma, data::Connection& conn, const data::Session& s,
+               std::initializer_list<const char*> columns);
 
 } // namespace kovra::payrollreports
