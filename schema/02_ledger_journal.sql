@@ -214,3 +214,8 @@ CREATE TABLE arhiva (
 -- The programme reports sum one programme's (or subprogramme's) lines of a
 -- client-year and period from this index alone, and list them from it.
 ALTER TABLE gkniga ADD KEY gkniga_programme (kcg, jgr, jpgr, data, konto, dolguva, pobaruva);
+
+-- The paid-income return for other recipients sums a client-year's coded
+-- debits per income code and partner from this index alone, in its order,
+-- reading only the lines that carry a code.
+ALTER TABLE gkniga ADD KEY gkniga_income (kcg, cozp, firma, dolguva);

@@ -10,6 +10,7 @@
 #include "payroll/dm2_payroll.h"
 #include "payroll/exact.h"
 #include "payroll/siderules.h"
+#include "payrollreports/returnrows.h"
 #include "shell/dm1shell.h"
 
 namespace kovra::payrollreports {
@@ -55,10 +56,7 @@ Dm2Contracts::Dm2Contracts(data::Connection& conn, shell::Dm1Shell& shell, payro
 
 data::Session Dm2Contracts::session() const { return m_shell.activation.current(); }
 
-data::WriteRule Dm2Contracts::writeRule() const
-{
-    return data::WriteRule(session(), data::Right("f03"), data::WriteScope::Year);
-}
+data::WriteRule Dm2Contracts::writeRule() const { return returnWriteRule(session()); }
 
 void Dm2Contracts::reopenAll()
 {
@@ -176,13 +174,10 @@ void Dm2Contracts::repostFromCurrent()
 void Dm2Contracts::setUpPayments()
 {
     data::Query& q = Qdog_delo2;
-    q.setObjectName(QStringLiteral("Qdog_delo2"));
-    q.setSql(QStringList{QStringLiteral("select * from pdd_gi"),
-                         QStringLiteral("where (kcg=:kcg) and (gioz=3) and (vid=:vid)"),
-                         QStringLiteral("order by data, idpdd_gi")});
-    q.setUpdatingTable(QStringLiteral("pdd_gi"));
-    q.setKeyFields(QStringLiteral("idpdd_gi"));
-    q.setWriteRule([this] { return writeRule(); });
+    setUpReturnRows(q, "Qdog_delo2",
+                    {QStringLiteral("select * from pdd_gi"), QStringLiteral("where (kcg=:kcg) and (gioz=3) and (vid=:vid)"),
+                     QStringLiteral("order by data, idpdd_gi")},
+                    [this] { return writeRule(); });
     for (const char* f : PaymentAmounts)
         q.addDataField(QLatin1String(f), FieldType::Currency)->setDisplayFormat(QStringLiteral("#,##0"));
     q.addDataField(QStringLiteral("ptrosok"), FieldType::Currency)->setDisplayFormat(QStringLiteral("0"));
@@ -193,12 +188,7 @@ void Dm2Contracts::setUpPayments()
                                   {"viddog", 5}, {"csifra", 20}, {"zbirno", 100}})
         q.addDataField(QLatin1String(f), FieldType::String, size);
     q.onNewRecord = [this](Dataset& ds) {
-        const data::Session s = session();
-        F(ds, "knig")->setAsInteger(s.knig);
-        F(ds, "client")->setAsInteger(s.client);
-        F(ds, "godina")->setAsInteger(s.godina);
-        F(ds, "kcg")->setAsString(s.kcg());
-        F(ds, "gioz")->setAsInteger(3);
+        seedReturnRow(ds, session(), 3);
         F(ds, "vid")->setAsString(data::text(Qdog_delo1, "vid"));
         F(ds, "data")->setAsDate(today());
         for (const char* f : PaymentAmounts)
@@ -234,7 +224,7 @@ void Dm2Contracts::setUpPayments()
             p->setAsCurrency(Currency());
     };
     F(q, "srab")->onChange = [this](Field& f) { employeeChanged(f); };
-    F(q, "sfirma")->onChange = [this](Field& f) { partnerChanged(f); };
+    F(q, "sfirma")->onChange = [this](Field& f) { fillPayee(f, m_conn, session(), {"embg", "smetka", "imeprez"}); };
     m_shell.activation.followDataset(&q, [this](data::Query& payments, const data::Session& s) {
         payments.setParam(QStringLiteral("kcg"), s.kcg());
         payments.setParam(QStringLiteral("vid"), data::text(Qdog_delo1, "vid"));
@@ -274,21 +264,6 @@ void Dm2Contracts::employeeChanged(Field& f)
     F(ds, "embg")->setAsString(rs.text(1).left(18));
     F(ds, "smetka")->setAsString(rs.text(2).left(25));
     F(ds, "imeprez")->setAsString(rs.text(0).left(40));
-}
-
-void Dm2Contracts::partnerChanged(Field& f)
-{
-    const int firma = f.asInteger();
-    if (firma <= 0)
-        return;
-    data::ResultSet rs = m_conn.query(Sql("select fir_edb, fir_ime, fir_smetka1 from firmi where kn_fgr=? and firma=?",
-                                          {session().kn_fgr(), firma}));
-    if (!rs.next())
-        return;
-    Dataset& ds = *f.dataset();
-    F(ds, "embg")->setAsString(rs.text(0).left(18));
-    F(ds, "smetka")->setAsString(rs.text(2).left(25));
-    F(ds, "imeprez")->setAsString(rs.text(1).left(40));
 }
 
 // ---------------------------------------------------------------- the month's views

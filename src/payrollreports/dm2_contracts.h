@@ -93,7 +93,6 @@ private:
     void setUpPayments();
     void setUpViews();
     void employeeChanged(data::Field& f);
-    void partnerChanged(data::Field& f);
 
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;

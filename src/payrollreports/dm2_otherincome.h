@@ -46,8 +46,6 @@ public:
     void postRows();
 
 private:
-    void partnerChanged(data::Field& f);
-
     data::Connection& m_conn;
     shell::Dm1Shell& m_shell;
 };

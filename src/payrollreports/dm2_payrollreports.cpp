@@ -4,7 +4,9 @@
 #include "data/fields.h"
 #include "data/sql.h"
 #include "payroll/dm2_payroll.h"
+#include "ledger/masters/lookups.h"
 #include "payrollreports/annualreturn.h"
+#include "payrollreports/returnrows.h"
 #include "shell/clients.h"
 #include "shell/dm1shell.h"
 
@@ -38,10 +40,7 @@ Dm2PayrollReports::Dm2PayrollReports(data::Connection& conn, shell::Dm1Shell& sh
 data::Session Dm2PayrollReports::session() const { return m_shell.activation.current(); }
 
 // The return is payroll's work of the year: the payroll right.
-data::WriteRule Dm2PayrollReports::writeRule() const
-{
-    return data::WriteRule(session(), data::Right("f03"), data::WriteScope::Year);
-}
+data::WriteRule Dm2PayrollReports::writeRule() const { return returnWriteRule(session()); }
 
 QString Dm2PayrollReports::currentVid() const { return data::text(Qpdd_givid, "vid"); }
 
@@ -111,13 +110,7 @@ void Dm2PayrollReports::setUpKinds()
     Qpdd_givid.addDataField(QStringLiteral("kod"), FieldType::String, 8);
     Qpdd_givid.addLookupField(QStringLiteral("opis2"), FieldType::String, 180, QStringLiteral("kod"), &Qpddgikod1,
                               QStringLiteral("kod"), QStringLiteral("opis"));
-    const auto guard = [this](Dataset& ds) {
-        if (!mayChange())
-            ds.abortSilently();
-    };
-    Qpdd_givid.beforeInsert = guard;
-    Qpdd_givid.beforeEdit = guard;
-    Qpdd_givid.beforeDelete = guard;
+    ledger::guardChanges(Qpdd_givid, [this] { return mayChange(); });
     Qpdd_givid.onNewRecord = [this](Dataset& ds) {
         F(ds, "knig")->setAsInteger(session().knig);
         F(ds, "client")->setAsInteger(0);
@@ -140,13 +133,10 @@ void Dm2PayrollReports::setUpKinds()
 void Dm2PayrollReports::setUpRows()
 {
     data::Query& q = Qpdd_gi1;
-    q.setObjectName(QStringLiteral("Qpdd_gi1"));
-    q.setSql(QStringList{QStringLiteral("select * from pdd_gi"),
-                         QStringLiteral("where (kcg=:kcg) and (gioz=1) and (vid=:vid)"),
-                         QStringLiteral("order by idpdd_gi")});
-    q.setUpdatingTable(QStringLiteral("pdd_gi"));
-    q.setKeyFields(QStringLiteral("idpdd_gi"));
-    q.setWriteRule([this] { return writeRule(); });
+    setUpReturnRows(q, "Qpdd_gi1",
+                    {QStringLiteral("select * from pdd_gi"), QStringLiteral("where (kcg=:kcg) and (gioz=1) and (vid=:vid)"),
+                     QStringLiteral("order by idpdd_gi")},
+                    [this] { return writeRule(); });
     q.setCachedUpdates(true);
     for (const char* f : Amounts)
         q.addDataField(QLatin1String(f), FieldType::Currency)->setDisplayFormat(QStringLiteral("#,##0"));
@@ -154,16 +144,9 @@ void Dm2PayrollReports::setUpRows()
     q.addDataField(QStringLiteral("procent"), FieldType::Integer);
     for (const auto& [f, size] : {std::pair{"godmes", 10}, {"baraj", 20}, {"embg", 18}, {"imeprez", 40}})
         q.addDataField(QLatin1String(f), FieldType::String, size);
-    q.beforeInsert = [this](Dataset& ds) { guardRowChange(ds); };
-    q.beforeEdit = [this](Dataset& ds) { guardRowChange(ds); };
-    q.beforeDelete = [this](Dataset& ds) { guardRowChange(ds); };
+    ledger::guardChanges(q, [this] { return m_shell.liveServer() && mayChange(); });
     q.onNewRecord = [this](Dataset& ds) {
-        const data::Session s = session();
-        F(ds, "knig")->setAsInteger(s.knig);
-        F(ds, "client")->setAsInteger(s.client);
-        F(ds, "godina")->setAsInteger(s.godina);
-        F(ds, "kcg")->setAsString(s.kcg());
-        F(ds, "gioz")->setAsInteger(1);
+        seedReturnRow(ds, session(), 1);
         F(ds, "vid")->setAsString(currentVid());
         for (const char* f : Amounts)
             F(ds, f)->setAsCurrency(Currency());
@@ -191,12 +174,6 @@ void Dm2PayrollReports::setUpRows()
     Mmeseci.addFieldDef(QStringLiteral("vrska"), FieldType::String, 32);
     Mmeseci.addFieldDef(QStringLiteral("vid_pl"), FieldType::String, 20);
     Mmeseci.createTable();
-}
-
-void Dm2PayrollReports::guardRowChange(Dataset& ds)
-{
-    if (!m_shell.liveServer() || !mayChange())
-        ds.abortSilently();
 }
 
 // Every 26th change, or every change with the client's immediate-apply

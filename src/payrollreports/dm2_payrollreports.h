@@ -85,8 +85,6 @@ private:
     void setUpKinds();
     void setUpRows();
     void setUpViews();
-    // Row changes: live server and "Може промени", else cancelled silently.
-    void guardRowChange(data::Dataset& ds);
     void rowPosted();
     void employeeChanged(data::Field& f);
     void propertyChanged(data::Field& f);

@@ -1,10 +1,7 @@
 #include "payrollreports/f_dogdelo.h"
 
-#include "core/text.h"
 #include "data/editcontext.h"
 #include "data/fields.h"
-#include "ledger/dm1_ledger.h"
-#include "ledger/masters/lookups.h"
 #include "office/desktop.h"
 #include "payroll/dm2_payroll.h"
 #include "payrollreports/contract_orders.h"
@@ -26,7 +23,8 @@ Tf_dogdelo* f_dogdelo = nullptr;
 using data::F;
 
 Tf_dogdelo::Tf_dogdelo(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget* parent)
-    : ui::Form(parent), m_dm(dm), m_contracts(dm.contracts), m_ledger(ledger)
+    : ui::Form(parent), m_dm(dm), m_contracts(dm.contracts),
+      m_partners(*this, dm.shell(), ledger, 489, [](data::Dataset& row, int firma) { F(row, "sfirma")->setAsInteger(firma); })
 {
     setCaption(QStringLiteral("Договор за дело"));
     const auto button = [this](const char* name, const QString& caption, void (Tf_dogdelo::*click)()) {
@@ -42,7 +40,7 @@ Tf_dogdelo::Tf_dogdelo(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget
     DBGrid2 = create<ui::DBGrid>("DBGrid2");
     DBGrid2->setDataSource(&m_contracts.DQdog_delo1);
     DBGrid2->addColumns({{"vid", "#", 35, true},
-                         {"opis", "Опис на исплатата", 200},
+                         {"opis", "Опис на исплатата", 300},
                          {"kod", "код", 40},
                          ui::GridColumn{"bezprid", "прид", 40, true}.setYesNo(),
                          {"programa", "прог", 45},
@@ -66,17 +64,17 @@ Tf_dogdelo::Tf_dogdelo(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget
 
     DBGrid1 = create<ui::DBGrid>("DBGrid1");
     DBGrid1->setDataSource(&m_contracts.DQdog_delo2);
-    DBGrid1->addColumns({{"baraj", "Барај", 70},
+    DBGrid1->addColumns({{"baraj", "Барај", 60},
                          {"sfirma", "Фирма", 50},
-                         {"srab", "Шифра", 45},
+                         {"srab", "Шифра", 50},
                          {"imeprez", "Име и презиме", 170},
-                         {"embg", "Матичен број", 100},
-                         {"smetka", "Трансакциона сметка", 120},
-                         {"opis", "Опис", 150},
+                         {"embg", "Матичен број", 115},
+                         {"smetka", "Трансакциона сметка", 140},
+                         {"opis", "Опис", 170},
                          {"viddog", "123", 30},
                          {"pio", "ППИО", 65, true, "#,##0"},
                          {"zdrav", "ПЗО", 65, true, "#,##0"},
-                         {"persdan", "Персонален", 70, true, "#,##0"},
+                         {"persdan", "Персонален", 85, true, "#,##0"},
                          {"isplateno", "Исплатено", 80, false, "#,##0"},
                          {"status", "9-0", 30},
                          {"ptrosok", "%тр", 35, false, "0"},
@@ -93,13 +91,8 @@ Tf_dogdelo::Tf_dogdelo(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget
         });
     };
 
-    DBGrid7 = create<ui::DBGrid>("DBGrid7");
-    DBGrid7->setDataSource(&m_ledger.DQnajfir);
-    DBGrid7->setReadOnly(true);
-    DBGrid7->addColumns({{"firma", "Шифра", 55}, {"fir_ime", "Назив", 240}, {"fir_edb", "ЕДБ", 110}});
-    DBGrid7->hide();
-    DBGrid7->onCellClick = [this](int) { ui::guard([this] { DBGrid7CellClick(); }); };
-    DBGrid7->onTitleClick = [this](int) { DBGrid7->hide(); };
+    DBGrid7 = m_partners.list();
+    m_partners.setRows(DBGrid1);
 
     Button1 = button("Button1", QStringLiteral("+1"), &Tf_dogdelo::Button1Click);
     Button1->setToolTip(QStringLiteral("Нов вид на исплата"));
@@ -118,11 +111,10 @@ Tf_dogdelo::Tf_dogdelo(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget
     ui::Box top = form.row();
     top.add(Button1).add(Label5).stretch().add(new QLabel(QStringLiteral("Месец"))).add(Edit1).add(Button3).add(Button2)
         .add(Image2).add(Label6).add(Button6);
-    ui::Box middle = form.row(1);
-    middle.add(DBGrid2, 2);
-    ui::Box right = middle.column(5);
-    right.add(DBGrid1, 1);
-    right.add(DBGrid7);
+    // The few kinds above, their payments with every amount below.
+    form.add(DBGrid2, 1);
+    form.add(DBGrid1, 3);
+    form.add(DBGrid7);
     form.add(StatusBar1);
 }
 
@@ -183,34 +175,7 @@ void Tf_dogdelo::deleteKind()
     m_contracts.deleteKind();
 }
 
-void Tf_dogdelo::DBGrid1ColExit()
-{
-    data::Query& q = m_contracts.Qdog_delo2;
-    if (DBGrid1->column(DBGrid1->selectedColumn()).field != QLatin1String("baraj") || !data::hasRows(q))
-        return;
-    const QString typed = F(q, "baraj")->asString();
-    if (core::mb_en2(typed).isEmpty() || !data::put(q, "baraj", QString()))
-        return;
-    q.post();
-    const ledger::SearchOutcome out = ledger::searchPartner(m_dm.shell(), m_ledger, typed);
-    ledger::pickPartnerHit(
-        out, m_ledger, [&q](int firma) { data::putPosted(q, "sfirma", firma); },
-        [this] {
-            DBGrid7->setFixedHeight(489);
-            DBGrid7->show();
-            DBGrid7->raise();
-        });
-}
-
-void Tf_dogdelo::DBGrid7CellClick()
-{
-    const data::Dataset& hits = m_ledger.Qnajfir;
-    if (!data::hasRows(hits))
-        return;
-    data::putPosted(m_contracts.Qdog_delo2, "sfirma", data::number(hits, "firma"));
-    DBGrid1->setFocus();
-    DBGrid7->hide();
-}
+void Tf_dogdelo::DBGrid1ColExit() { m_partners.columnExit(); }
 
 void Tf_dogdelo::closeEvent(QCloseEvent* e)
 {

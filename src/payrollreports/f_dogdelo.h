@@ -6,6 +6,7 @@
 // ТРИС" writes the current kind's payment orders into the treasury's open
 // list. Kinds and payments are posted at once.
 
+#include "payrollreports/partnercolumn.h"
 #include "ui/commandlabel.h"
 #include "ui/dbgrid.h"
 #include "ui/form.h"
@@ -62,7 +63,6 @@ public:
     void deleteKind();
     // Leaving the search column: the partner search.
     void DBGrid1ColExit();
-    void DBGrid7CellClick();
 
     // The treasury's payment lists and the treasury window; the program
     // wires them.
@@ -79,7 +79,7 @@ private:
 
     Dm2PayrollReports& m_dm;
     Dm2Contracts& m_contracts;
-    ledger::Dm1Ledger& m_ledger;
+    PartnerColumn m_partners;
 };
 
 extern Tf_dogdelo* f_dogdelo;

@@ -1,11 +1,8 @@
 #include "payrollreports/f_pddgi.h"
 
-#include "core/text.h"
 #include "data/editcontext.h"
 #include "data/fields.h"
-#include "data/sql.h"
 #include "ledger/dm1_ledger.h"
-#include "ledger/masters/lookups.h"
 #include "office/desktop.h"
 #include "office/workbook.h"
 #include "payroll/dm2_payroll.h"
@@ -41,7 +38,11 @@ qint64 units(const data::Dataset& ds, int row, const char* field)
 } // namespace
 
 Tf_pddgi::Tf_pddgi(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget* parent)
-    : ui::Form(parent), m_dm(dm), m_ledger(ledger), m_return(dm)
+    : ui::Form(parent), m_dm(dm), m_return(dm),
+      m_partners(*this, dm.shell(), ledger, 489, [&ledger](data::Dataset& row, int) {
+          F(row, "embg")->setAsString(data::text(ledger.Qfirmi, "fir_edb").left(18));
+          F(row, "imeprez")->setAsString(data::text(ledger.Qfirmi, "fir_ime").left(40));
+      })
 {
     setCaption(QStringLiteral("ПДД-ГИ"));
     const auto button = [this](const char* name, const QString& caption, void (Tf_pddgi::*click)()) {
@@ -123,13 +124,8 @@ Tf_pddgi::Tf_pddgi(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget* pa
     DBGrid4->hide();
     DBGrid4->onTitleClick = [this](int) { DBGrid4->hide(); };
 
-    DBGrid7 = create<ui::DBGrid>("DBGrid7");
-    DBGrid7->setDataSource(&m_ledger.DQnajfir);
-    DBGrid7->setReadOnly(true);
-    DBGrid7->addColumns({{"firma", "Шифра", 55}, {"fir_ime", "Назив", 240}, {"fir_edb", "ЕДБ", 110}});
-    DBGrid7->hide();
-    DBGrid7->onCellClick = [this](int) { ui::guard([this] { DBGrid7CellClick(); }); };
-    DBGrid7->onTitleClick = [this](int) { DBGrid7->hide(); };
+    DBGrid7 = m_partners.list();
+    m_partners.setRows(DBGrid2);
 
     Button1 = button("Button1", QStringLiteral("Рефреш"), &Tf_pddgi::Button1Click);
     Button4 = button("Button4", QStringLiteral("Превземи од плата"), &Tf_pddgi::Button4Click);
@@ -349,42 +345,7 @@ void Tf_pddgi::Button6Click()
 
 void Tf_pddgi::DBGrid2DblClick() { m_return.repairRow(); }
 
-void Tf_pddgi::DBGrid2ColExit()
-{
-    data::Query& q = m_dm.Qpdd_gi1;
-    if (DBGrid2->column(DBGrid2->selectedColumn()).field != QLatin1String("baraj") || !data::hasRows(q))
-        return;
-    const QString typed = F(q, "baraj")->asString();
-    if (core::mb_en2(typed).isEmpty() || !data::put(q, "baraj", QString()))
-        return;
-    const ledger::SearchOutcome out = ledger::searchPartner(m_dm.shell(), m_ledger, typed);
-    const auto take = [this, &q](int firma) {
-        data::ResultSet rs = m_dm.connection().query(
-            data::Sql("select fir_edb, fir_ime from firmi where kn_fgr=? and firma=?", {m_dm.session().kn_fgr(), firma}));
-        if (rs.next() && data::startEdit(q)) {
-            F(q, "embg")->setAsString(rs.text(0).left(18));
-            F(q, "imeprez")->setAsString(rs.text(1).left(40));
-        }
-    };
-    ledger::pickPartnerHit(out, m_ledger, take, [this] {
-        DBGrid7->setFixedHeight(489);
-        DBGrid7->show();
-        DBGrid7->raise();
-    });
-}
-
-void Tf_pddgi::DBGrid7CellClick()
-{
-    data::Query& q = m_dm.Qpdd_gi1;
-    const data::Dataset& hits = m_ledger.Qnajfir;
-    if (!data::hasRows(hits) || !data::startEdit(q))
-        return;
-    F(q, "embg")->setAsString(data::text(hits, "fir_edb").left(18));
-    F(q, "imeprez")->setAsString(data::text(hits, "fir_ime").left(40));
-    q.post();
-    DBGrid7->hide();
-    DBGrid2->setFocus();
-}
+void Tf_pddgi::DBGrid2ColExit() { m_partners.columnExit(); }
 
 void Tf_pddgi::closeEvent(QCloseEvent* e)
 {

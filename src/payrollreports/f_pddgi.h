@@ -7,6 +7,7 @@
 // (the fields under the grids) are saved as the window closes.
 
 #include "payrollreports/annualreturn.h"
+#include "payrollreports/partnercolumn.h"
 #include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -84,7 +85,6 @@ public:
     void DBGrid2DblClick();
     // Leaving the search column: the partner search.
     void DBGrid2ColExit();
-    void DBGrid7CellClick();
 
     AnnualReturn& service() { return m_return; }
 
@@ -110,8 +110,8 @@ private:
     void status(const QString& text);
 
     Dm2PayrollReports& m_dm;
-    ledger::Dm1Ledger& m_ledger;
     AnnualReturn m_return;
+    PartnerColumn m_partners;
 };
 
 extern Tf_pddgi* f_pddgi;

@@ -1,16 +1,12 @@
 #include "payrollreports/f_pddgiozp.h"
 
 #include "core/formats.h"
-#include "core/text.h"
 #include "data/editcontext.h"
 #include "data/fields.h"
-#include "ledger/dm1_ledger.h"
-#include "ledger/masters/lookups.h"
 #include "office/desktop.h"
 #include "payrollreports/dm2_otherincome.h"
 #include "payrollreports/dm2_payrollreports.h"
 #include "payrollreports/returnprints.h"
-#include "ui/dialogs.h"
 #include "ui/layout.h"
 
 #include <QCloseEvent>
@@ -24,7 +20,8 @@ Tf_pddgiozp* f_pddgiozp = nullptr;
 using data::F;
 
 Tf_pddgiozp::Tf_pddgiozp(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidget* parent)
-    : ui::Form(parent), m_dm(dm.other), m_ledger(ledger), m_service(dm.other, dm)
+    : ui::Form(parent), m_dm(dm.other), m_service(dm.other, dm),
+      m_partners(*this, dm.shell(), ledger, 475, [](data::Dataset& row, int firma) { F(row, "sfirma")->setAsInteger(firma); })
 {
     setCaption(QStringLiteral("ПДД-ГИ/ОЗП"));
     const auto button = [this](const char* name, const QString& caption, void (Tf_pddgiozp::*click)()) {
@@ -59,13 +56,8 @@ Tf_pddgiozp::Tf_pddgiozp(Dm2PayrollReports& dm, ledger::Dm1Ledger& ledger, QWidg
     DBGrid1->onColExit = [this] { ui::guard([this] { DBGrid1ColExit(); }); };
     DBGrid1->onExit = [this] { ui::guard([this] { m_dm.postRows(); }); };
 
-    DBGrid7 = create<ui::DBGrid>("DBGrid7");
-    DBGrid7->setDataSource(&m_ledger.DQnajfir);
-    DBGrid7->setReadOnly(true);
-    DBGrid7->addColumns({{"firma", "Шифра", 55}, {"fir_ime", "Назив", 240}, {"fir_edb", "ЕДБ", 110}});
-    DBGrid7->hide();
-    DBGrid7->onCellClick = [this](int) { ui::guard([this] { DBGrid7CellClick(); }); };
-    DBGrid7->onTitleClick = [this](int) { DBGrid7->hide(); };
+    DBGrid7 = m_partners.list();
+    m_partners.setRows(DBGrid1);
 
     DBLookupComboBox1 = create<ui::DBLookupComboBox>("DBLookupComboBox1");
     DBLookupComboBox1->setDataSource(&m_dm.DQpdd_giozp);
@@ -191,34 +183,7 @@ void Tf_pddgiozp::Button6Click()
     openFormPage(QStringLiteral("payrollreports.pddgiozp_form_url"), [this](const QString& text) { status(text); });
 }
 
-void Tf_pddgiozp::DBGrid1ColExit()
-{
-    data::Query& q = m_dm.Qpdd_giozp;
-    if (DBGrid1->column(DBGrid1->selectedColumn()).field != QLatin1String("baraj") || !data::hasRows(q))
-        return;
-    const QString typed = F(q, "baraj")->asString();
-    if (core::mb_en2(typed).isEmpty() || !data::put(q, "baraj", QString()))
-        return;
-    q.post();
-    const ledger::SearchOutcome out = ledger::searchPartner(m_dm.shell(), m_ledger, typed);
-    ledger::pickPartnerHit(
-        out, m_ledger, [&q](int firma) { data::putPosted(q, "sfirma", firma); },
-        [this] {
-            DBGrid7->setFixedHeight(475);
-            DBGrid7->show();
-            DBGrid7->raise();
-        });
-}
-
-void Tf_pddgiozp::DBGrid7CellClick()
-{
-    const data::Dataset& hits = m_ledger.Qnajfir;
-    if (!data::hasRows(hits))
-        return;
-    data::putPosted(m_dm.Qpdd_giozp, "sfirma", data::number(hits, "firma"));
-    DBGrid7->hide();
-    DBGrid1->setFocus();
-}
+void Tf_pddgiozp::DBGrid1ColExit() { m_partners.columnExit(); }
 
 void Tf_pddgiozp::closeEvent(QCloseEvent* e)
 {

@@ -7,6 +7,7 @@
 // overview. Every change of rows needs "Може промени".
 
 #include "payrollreports/otherincome.h"
+#include "payrollreports/partnercolumn.h"
 #include "ui/commandlabel.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -70,7 +71,6 @@ public:
     void Button6Click();
     // Leaving the search column: the partner search.
     void DBGrid1ColExit();
-    void DBGrid7CellClick();
 
     OtherIncome& service() { return m_service; }
     // The clock (tests set another).
@@ -83,8 +83,8 @@ private:
     void status(const QString& text);
 
     Dm2OtherIncome& m_dm;
-    ledger::Dm1Ledger& m_ledger;
     OtherIncome m_service;
+    PartnerColumn m_partners;
 };
 
 extern Tf_pddgiozp* f_pddgiozp;

@@ -281,24 +281,30 @@ int OtherIncome::takeFromLedger()
                 sums << sum;
             }
         }
-        QHash<QString, qint64> rows;
+        // The first row of each code and partner, with its amount.
+        struct Row {
+            qint64 id = 0;
+            core::Currency bruto;
+        };
+        QHash<QString, Row> rows;
         {
             data::ResultSet rs = c.query(Sql(
-                "select idpdd_gi, kod, sfirma from pdd_gi where (kcg=?) and (gioz=2) and (sfirma>0) order by idpdd_gi for update",
+                "select idpdd_gi, kod, sfirma, bruto from pdd_gi where (kcg=?) and (gioz=2) and (sfirma>0) order by idpdd_gi for update",
                 {s.kcg()}));
             while (rs.next()) {
                 const QString key = rs.text(1) + u'#' + rs.text(2);
                 if (!rows.contains(key))
-                    rows.insert(key, rs.value(0).toLongLong());
+                    rows.insert(key, Row{rs.value(0).toLongLong(), rs.amount(3)});
             }
         }
         std::vector<QVariantList> fresh;
         int done = 0;
         for (const Sum& sum : sums) {
             const auto row = rows.constFind(sum.kod + u'#' + QString::number(sum.firma));
-            if (row != rows.cend())
-                c.exec(Sql("update pdd_gi set bruto=? where idpdd_gi=?", {qlonglong(sum.bruto), *row}));
-            else
+            if (row != rows.cend()) {
+                if (row->bruto != core::Currency::fromUnits(sum.bruto))
+                    c.exec(Sql("update pdd_gi set bruto=? where idpdd_gi=?", {qlonglong(sum.bruto), row->id}));
+            } else
                 fresh.push_back({s.knig, s.client, s.godina, s.kcg(), 2, sum.kod, sum.firma, sum.embg, sum.imeprez,
                                  sum.adresa, qlonglong(sum.bruto)});
             if (progress && ++done % 500 == 0)

@@ -47,7 +47,9 @@
 #include "payroll/dm2_later.h"
 #include "payroll/f_reminder.h"
 #include "payrollreports/annualprints.h"
+#include "payrollreports/f_dogdelo.h"
 #include "payrollreports/f_pddgi.h"
+#include "payrollreports/f_pddgiozp.h"
 #include "payrollreports/module.h"
 #include "report/exports.h"
 #include "retail/f_vi_retail.h"
@@ -1829,6 +1831,136 @@ void showAnnualReturn()
     }
 }
 
+// "Договор за дело": the year's three kinds of contract payments, the
+// service contracts of February current, paid to outside people, with
+// contributions; the month box on February.
+void showServiceContracts()
+{
+    const int year = app::DM1->shell.scope().godina;
+    payrollreports::Dm2Contracts& dm = app::DM2->reports.contracts;
+    dm.reopenAll();
+    struct Kind {
+        const char* opis;
+        const char* programa;
+        const char* konto;
+        int bezprid;
+    };
+    const Kind kinds[] = {{"Договори на дело - стручни услуги", "01", "4191", 1},
+                          {"Авторски хонорари", "02", "4192", 0},
+                          {"Надоместоци на членови на одбор", "01", "4193", 0}};
+    for (const Kind& k : kinds) {
+        dm.addKind();
+        data::Query& q = dm.Qdog_delo1;
+        q.edit();
+        q.fieldByName(QStringLiteral("opis"))->setAsString(QString::fromUtf8(k.opis));
+        q.fieldByName(QStringLiteral("programa"))->setAsString(QLatin1String(k.programa));
+        q.fieldByName(QStringLiteral("konto"))->setAsString(QLatin1String(k.konto));
+        q.fieldByName(QStringLiteral("bezprid"))->setAsInteger(k.bezprid);
+        q.post();
+    }
+    struct Payment {
+        int kind;
+        const char* imeprez;
+        const char* embg;
+        const char* smetka;
+        const char* opis;
+        const char* viddog;
+        int neto, ptrosok, day;
+    };
+    const Payment payments[] = {
+        {1, "Славица Трпеска", "1709984455021", "300000011223344", "Изработка на елаборат", "1", 18000, 0, 5},
+        {1, "Бојан Ѓорѓиевски", "0203979450034", "210000022334455", "Преведување на договори", "1", 9000, 0, 9},
+        {1, "Лидија Стефановска", "2511990455047", "250000033445566", "Ревизија на залихи", "1", 24500, 0, 12},
+        {1, "Филип Наумовски", "1406987450058", "300000044556677", "Одржување на веб страна", "1", 12000, 0, 16},
+        {1, "Катерина Божиновска", "0809992455062", "210000055667788", "Обука на вработени", "3", 15000, 0, 20},
+        {1, "Ристо Дамевски", "3012975450075", "300000066778899", "Геодетско снимање", "1", 31000, 0, 26},
+        {2, "Мартина Спасовска", "1103986455083", "250000077889900", "Фотографии за каталог", "2", 20000, 25, 14},
+        {2, "Александар Костов", "2707981450096", "300000088990011", "Текстови за брошура", "2", 14000, 50, 22},
+        {3, "Јован Христовски", "0505968450019", "210000099001122", "Седница на одбор", "1", 6000, 0, 28},
+    };
+    for (const Payment& p : payments) {
+        dm.Qdog_delo1.locate(QStringLiteral("vid"), QString::number(p.kind));
+        data::Query& q = dm.Qdog_delo2;
+        q.append();
+        q.fieldByName(QStringLiteral("imeprez"))->setAsString(QString::fromUtf8(p.imeprez));
+        q.fieldByName(QStringLiteral("embg"))->setAsString(QLatin1String(p.embg));
+        q.fieldByName(QStringLiteral("smetka"))->setAsString(QLatin1String(p.smetka));
+        q.fieldByName(QStringLiteral("opis"))->setAsString(QString::fromUtf8(p.opis));
+        q.fieldByName(QStringLiteral("viddog"))->setAsString(QLatin1String(p.viddog));
+        q.fieldByName(QStringLiteral("data"))->setAsDate(QDate(year, 2, p.day));
+        q.fieldByName(QStringLiteral("ptrosok"))->setAsCurrency(core::Currency::fromUnits(p.ptrosok));
+        q.fieldByName(QStringLiteral("isplateno"))->setAsCurrency(core::Currency::fromUnits(p.neto));
+        q.post();
+    }
+    payrollreports::openServiceContracts();
+    payrollreports::Tf_dogdelo& w = *payrollreports::f_dogdelo;
+    dm.Qdog_delo1.locate(QStringLiteral("vid"), QStringLiteral("1"));
+    w.Edit1->setText(QStringLiteral("2"));
+    w.resize(1340, 470);
+}
+
+// "ПДД-ГИ/ОЗП": the produce bought in the year from eight farmers, taken
+// over from the ledger's coded debits, and two rows entered by hand.
+void showOtherIncome()
+{
+    data::Connection& c = test::db();
+    const data::Session s = app::DM1->shell.scope();
+    c.exec(QStringLiteral("insert ignore into pddgikod (gioz, kod, opis, red) values"
+                          " (2, '501', 'Откуп на земјоделски производи', 1),"
+                          " (2, '502', 'Откуп на добиток', 2),"
+                          " (2, '503', 'Откуп на шумски плодови и лековити билки', 3)"));
+    struct Farmer {
+        int firma;
+        const char* ime;
+        const char* embg;
+        const char* adresa;
+        const char* mesto;
+        const char* kod;
+        int bruto;
+    };
+    const Farmer farmers[] = {
+        {101, "Трајче Велјановски", "1204961450013", "ул. Маршал Тито 14", "Струмица", "501", 186400},
+        {102, "Стојанка Ѓорѓиева", "0811966455026", "с. Босилово бб", "Босилово", "501", 94250},
+        {103, "Благоја Митев", "2302958450037", "с. Василево 112", "Василево", "501", 241800},
+        {104, "Менде Николов", "1707970450041", "ул. Гоце Делчев 8", "Радовиш", "502", 318000},
+        {105, "Верка Арсова", "0505975455054", "с. Дедино 45", "Конче", "503", 41600},
+        {106, "Ордан Китанов", "2909963450068", "с. Муртино бб", "Струмица", "501", 127900},
+        {107, "Живко Стојков", "1402955450072", "с. Моноспитово 31", "Босилово", "502", 205500},
+        {108, "Цветанка Ристова", "3110968455085", "ул. Илинденска 27", "Валандово", "501", 73300},
+    };
+    test::Scenario scene(c, s);
+    for (const Farmer& f : farmers)
+        scene.partner(f.firma, QString::fromUtf8(f.ime),
+                      {{"fir_edb", QLatin1String(f.embg)}, {"fir_adresa", QString::fromUtf8(f.adresa)},
+                       {"fir_mesto", QString::fromUtf8(f.mesto)}});
+    payrollreports::Dm2OtherIncome& dm = app::DM2->reports.other;
+    payrollreports::Tf_pddgiozp& w = *payrollreports::f_pddgiozp;
+    w.CheckBox1->setChecked(true);
+    dm.reopenAll();
+    data::Query& q = dm.Qpdd_giozp;
+    for (const Farmer& f : farmers) {
+        q.append();
+        q.fieldByName(QStringLiteral("sfirma"))->setAsInteger(f.firma);
+        q.fieldByName(QStringLiteral("kod"))->setAsString(QLatin1String(f.kod));
+        q.fieldByName(QStringLiteral("bruto"))->setAsCurrency(core::Currency::fromUnits(f.bruto));
+        q.post();
+    }
+    const Farmer byHand[] = {{0, "Лазар Таневски", "0612972450093", "с. Ново Село 5", "Ново Село", "501", 38700},
+                             {0, "Снежана Петкова", "2004980455016", "ул. Пролет 3", "Гевгелија", "503", 22450}};
+    for (const Farmer& f : byHand) {
+        q.append();
+        q.fieldByName(QStringLiteral("embg"))->setAsString(QLatin1String(f.embg));
+        q.fieldByName(QStringLiteral("imeprez"))->setAsString(QString::fromUtf8(f.ime));
+        q.fieldByName(QStringLiteral("adresa"))->setAsString(QString::fromUtf8(f.adresa) + u' ' + QString::fromUtf8(f.mesto));
+        q.fieldByName(QStringLiteral("kod"))->setAsString(QLatin1String(f.kod));
+        q.fieldByName(QStringLiteral("bruto"))->setAsCurrency(core::Currency::fromUnits(f.bruto));
+        q.post();
+    }
+    w.CheckBox1->setChecked(false);
+    w.otvori();
+    w.resize(930, 520);
+}
+
 // A group client paying three subsidiaries in March: two on payment 1
 // (one ready), one without a number yet.
 void showCollectivePayments()
@@ -2062,6 +2194,8 @@ const std::map<QString, std::function<void()>>& openers()
                  showLaterPayroll();
          }},
         {QStringLiteral("f_pddgi"), [] { showAnnualReturn(); }},
+        {QStringLiteral("f_dogdelo"), [] { showServiceContracts(); }},
+        {QStringLiteral("f_pddgiozp"), [] { showOtherIncome(); }},
         {QStringLiteral("f_plati"), [] { showPayroll(); }},
         {QStringLiteral("f_pldodatoci"), [] { showAllowances(); }},
         {QStringLiteral("f_plodbitoci"), [] { showDeductions(); }},

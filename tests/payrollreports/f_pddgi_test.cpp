@@ -199,6 +199,7 @@ TEST_F(PddgiWindowTest, PartnerSearchFillsTheRow)
     clickCell(window->DBGrid7, 1, 0);
     EXPECT_FALSE(window->DBGrid7->isVisible());
     EXPECT_EQ(data::text(q, "imeprez"), hits.at(1).section(u'|', 1, 1));
+    EXPECT_EQ(QString::number(ledger.currentFirma()), hits.at(1).section(u'|', 0, 0));   // now the current partner
     dm.applyRows();
     EXPECT_EQ(db().scalar(data::Sql("select count(*) from pdd_gi where embg<>'' and vid='01'")).toInt(), 1);
 }

@@ -1,6 +1,7 @@
 // The windows "Договор за дело" and "ПДД-ГИ/ОЗП" headless: a kind made with
 // "+1" and a payment typed into the grid worked out, the month box refused
-// when it is no month, the partner search's "Не постои избор", the two
+// when it is no month, the partner search's "Не постои избор", a partner
+// taken by number and one chosen from the hit list in both windows, the two
 // listings and the two prints of the other recipients with their texts, and
 // the total of the rows.
 
@@ -93,6 +94,61 @@ TEST_F(ReturnWindowsTest, ContractsWindow)
     contracts->Edit1->setText(QStringLiteral("13"));
     dialogs().expectMessage(QStringLiteral("Месецот"));
     click(contracts->Button3);
+}
+
+// The search column of both windows: a partner number goes straight to the
+// row; several hits open the list, and the one clicked becomes the ledger's
+// current partner and the row's payee.
+TEST_F(ReturnWindowsTest, PartnerSearchOfBothWindows)
+{
+    Scenario(db(), shell.scope())
+        .partner(5, QStringLiteral("Марко Петровски"), {{"fir_edb", "1505975450012"}})
+        .partner(6, QStringLiteral("Марија Николовска"), {{"fir_edb", "2303980455018"}});
+    contracts->otvori();
+    click(contracts->Button1);
+    other->otvori();
+    other->CheckBox1->setChecked(true);
+    struct Window {
+        const char* name;
+        data::Query& rows;
+        ui::DBGrid* grid;
+        ui::DBGrid* list;
+        std::function<void()> leave;
+    };
+    const Window windows[] = {
+        {"Договор за дело", dm.contracts.Qdog_delo2, contracts->DBGrid1, contracts->DBGrid7, [this] { contracts->DBGrid1ColExit(); }},
+        {"ПДД-ГИ/ОЗП", dm.other.Qpdd_giozp, other->DBGrid1, other->DBGrid7, [this] { other->DBGrid1ColExit(); }},
+    };
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        w.rows.append();
+        w.rows.post();
+        const auto search = [&](const QString& typed) {
+            data::putPosted(w.rows, "baraj", typed);
+            w.grid->setSelectedColumn(w.grid->columnOf(QStringLiteral("baraj")));
+            w.leave();
+        };
+        search(QStringLiteral("6"));
+        EXPECT_EQ(data::number(w.rows, "sfirma"), 6);
+        EXPECT_EQ(data::text(w.rows, "embg"), "2303980455018");
+        EXPECT_FALSE(w.list->isVisible());
+
+        search(QStringLiteral("мар"));
+        EXPECT_EQ(data::text(w.rows, "baraj"), QString());
+        ASSERT_TRUE(w.list->isVisible());
+        const QStringList hits = gridRows(w.list);
+        ASSERT_EQ(hits.size(), 2);
+        const int row = hits.at(0).startsWith(QStringLiteral("5|")) ? 0 : 1;
+        clickCell(w.list, row, 0);
+        EXPECT_FALSE(w.list->isVisible());
+        EXPECT_EQ(data::number(w.rows, "sfirma"), 5);
+        EXPECT_EQ(data::text(w.rows, "imeprez"), "Марко Петровски");
+        EXPECT_EQ(ledger.currentFirma(), 5);
+        EXPECT_EQ(db().scalar(data::Sql("select count(*) from pdd_gi where sfirma=5 and embg='1505975450012'")).toInt(),
+                  1);
+        w.rows.remove();
+    }
+    EXPECT_TRUE(dialogs().messages().isEmpty());
 }
 
 TEST_F(ReturnWindowsTest, OtherRecipientsWindow)
