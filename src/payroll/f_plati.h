@@ -237,8 +237,8 @@ public:
     ui::DBGrid* DBGridDod;
     ui::DBGrid* DBGridOdb;
     ui::ClickLabel* LabelTest;      // "тест"
-    // "2+": a further row for the employee; set by the module that builds
-    // it; its item stays hidden while unset. The payslips and the
+    // "2+": a further row for the employee (set by the page "Прегледи",
+    // buildTools); its item stays hidden while unset. The payslips and the
     // certificate go through onPayslip, onMailAll, onPdfAll and onPayCard.
     std::function<void()> onFurtherRow;
     // The monthly lists and the labour statistics (f_plati_lists.cpp),

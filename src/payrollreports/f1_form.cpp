@@ -188,6 +188,12 @@ F1Outcome fillF1(F1Variant v, bool kindergarten, const QString& path, const QLis
                 break;
             }
     }
+    auto clear = [&](int r) {
+        for (int c = l.amountFrom; c <= l.amountTo; ++c)
+            sheet.setAmount(r, c, Currency());
+        sheet.setAmount(r, l.years, Currency());
+        sheet.setAmount(r, l.months, Currency());
+    };
     // Every line cleared: a second run gives the same sheet.
     int lastPerson = l.first - 1;
     int budget = 0;
@@ -199,10 +205,7 @@ F1Outcome fillF1(F1Variant v, bool kindergarten, const QString& path, const QLis
             continue;
         persons[r] = numberKey(sheet.text(r, 2));
         lastPerson = r;
-        for (int c = l.amountFrom; c <= l.amountTo; ++c)
-            sheet.setAmount(r, c, Currency());
-        sheet.setAmount(r, l.years, Currency());
-        sheet.setAmount(r, l.months, Currency());
+        clear(r);
     }
     for (const F1Cell& cell : heading)
         sheet.setText(cell.row, cell.col, cell.text);
@@ -239,6 +242,8 @@ F1Outcome fillF1(F1Variant v, bool kindergarten, const QString& path, const QLis
                 lastPerson = row;
             }
             persons[row] = key;
+            // A new line takes the shape of the others, so the next run finds it as it left it.
+            clear(row);
         }
         placed.insert(key);
         const QString shown[] = {line.mbroj, l.transliterate ? core::mb_en(line.ime) : line.ime,

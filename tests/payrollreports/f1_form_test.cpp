@@ -3,6 +3,7 @@
 
 #include "payroll_workbook_fixture.h"
 
+#include "core/text.h"
 #include "office/sheet_reader.h"
 #include "payrollreports/f1_form.h"
 #include "payrollreports/templatefile.h"
