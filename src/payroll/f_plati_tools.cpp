@@ -143,7 +143,7 @@ void Tf_plati::Button26Click()
 
 void Tf_plati::Label82Click()
 {
-    if (!DBGrid11->isVisible()) {
+    if (DBGrid11->isHidden()) {
         m_dm2.Qreminder2.close();
         m_dm2.Qreminder2.open();
         DBGrid11->show();

@@ -396,6 +396,31 @@ F1Data F1Form::firstGeneration(F1Variant v, bool kindergarten)
         line.messtaz = data::number(d, "messtaz");
         auto& m = line.amounts;
         const int g = kindergarten ? 1 : 0;
+        // The hour kinds of B (one column to the right of C's); kind 8 that
+        // is not overtime goes to its own column.
+        auto hourKinds = [&](std::map<int, Currency>& into, int shift, int kind8) {
+            if (a("izn4") > Currency()) {
+                into[11 + shift] += a("cas4");
+                into[12 + shift] += a("izn4");
+            }
+            if (a("cas1") > Currency()) {
+                into[13 + shift] += a("cas1");
+                into[14 + shift] += a("izn1");
+            }
+            if (a("cas8") > Currency() && cas8Label) {
+                into[13 + shift] += a("cas8");
+                into[14 + shift] += a("izn8");
+            }
+            if (a("izn8") > Currency() && !cas8Label)
+                into[kind8] += a("izn8");
+            if (a("izn6") > Currency())
+                into[16 + shift] += a("izn6");
+            for (const char* f : {"izn3", "izn5"})
+                if (a(f) > Currency())
+                    into[17 + shift] += a(f);
+            if (a("izn10") + a("izn11") > Currency())
+                into[18 + shift] += a("izn10") + a("izn11");
+        };
         for (const auto& [iznos, f1] : allowances.value(data::text(d, "csifra") + u'#' + data::text(d, "brpri"))) {
             if (v == F1Variant::A && f1 > 0)
                 m[f1] += iznos;
@@ -417,51 +442,11 @@ F1Data F1Form::firstGeneration(F1Variant v, bool kindergarten)
         } else if (v == F1Variant::B) {
             m[9] += a("plataef1");
             m[11] += a("plata_staz");
-            if (a("izn4") > Currency()) {
-                m[12] += a("cas4");
-                m[13] += a("izn4");
-            }
-            if (a("cas1") > Currency()) {
-                m[14] += a("cas1");
-                m[15] += a("izn1");
-            }
-            if (a("cas8") > Currency() && cas8Label) {
-                m[14] += a("cas8");
-                m[15] += a("izn8");
-            }
-            for (const char* f : {"izn3", "izn5"})
-                if (a(f) > Currency())
-                    m[18] += a(f);
-            if (a("izn6") > Currency())
-                m[17] += a("izn6");
-            if (a("izn8") > Currency() && !cas8Label)
-                m[18] += a("izn8");
-            if (a("izn10") + a("izn11") > Currency())
-                m[19] += a("izn10") + a("izn11");
+            hourKinds(m, 1, 18);
         } else {
             m[8] += a("vk_odbit") + a("persdan");
             m[10] += a("plata_staz");
-            if (a("izn4") > Currency()) {
-                m[11] += a("cas4");
-                m[12] += a("izn4");
-            }
-            if (a("cas1") > Currency()) {
-                m[13] += a("cas1");
-                m[14] += a("izn1");
-            }
-            if (a("cas8") > Currency() && cas8Label) {
-                m[13] += a("cas8");
-                m[14] += a("izn8");
-            }
-            if (a("izn8") > Currency() && !cas8Label)
-                m[15] += a("izn8");
-            if (a("izn6") > Currency())
-                m[16] += a("izn6");
-            for (const char* f : {"izn3", "izn5"})
-                if (a(f) > Currency())
-                    m[17] += a(f);
-            if (a("izn10") + a("izn11") > Currency())
-                m[18] += a("izn10") + a("izn11");
+            hourKinds(m, 0, 15);
             Currency rest = a("plata_vkup") - m[10];
             for (int c : {12, 14, 15, 16, 17, 18})
                 rest -= m[c];

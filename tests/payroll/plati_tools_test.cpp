@@ -70,7 +70,8 @@ TEST_F(PlatiTools, UnitsFromTheMasterRepairEveryRowAndDropTheUnitFilter)
     db().exec(data::Sql("update pl_rab set edin=? where sifra=?", {QStringLiteral("003"), 2}));
     db().exec(data::Sql("update plata2 set edin='009'"));
     db().exec(data::Sql("update plata5 set edin='009' where sifra=1"));
-    window->open();
+    for (data::Query* q : {&dm.Qpl_rab, &dm.Qplata2, &dm.Qplata5})
+        q->refresh();
     window->CheckBox18->setChecked(true);
     window->Label80->click();
     EXPECT_FALSE(window->CheckBox18->isChecked());
@@ -80,12 +81,12 @@ TEST_F(PlatiTools, UnitsFromTheMasterRepairEveryRowAndDropTheUnitFilter)
 
 TEST_F(PlatiTools, SickLeaveNotesToggleOverTheRowsAndTheYearsDeductionsShow)
 {
-    EXPECT_FALSE(window->DBGrid11->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->DBGrid11->isHidden());
     window->Label82->click();
-    EXPECT_TRUE(window->DBGrid11->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->DBGrid11->isHidden());
     EXPECT_TRUE(dm.Qreminder2.isActive());
     window->Label82->click();
-    EXPECT_FALSE(window->DBGrid11->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->DBGrid11->isHidden());
     EXPECT_FALSE(dm.Qreminder2.isActive());
 
     db().exec(data::Sql("insert into pl_odbitok1 (knig, client, godina, mes, vrska, broj, vrska2, opis)"
@@ -93,7 +94,7 @@ TEST_F(PlatiTools, SickLeaveNotesToggleOverTheRowsAndTheYearsDeductionsShow)
     db().exec(data::Sql("insert into pl_odbitok2 (vrska, vrska2, sifra, csifra, brpri, iznos) values"
                         " ('1#7#2024#05','1#7#2024#05#1',1,'1#7#1','1',1500)"));
     window->Button22->click();
-    EXPECT_TRUE(window->DBGrid12->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->DBGrid12->isHidden());
     ASSERT_EQ(window->Qpl_odbitvkup.recordCount(), 1);
     EXPECT_EQ(data::F(window->Qpl_odbitvkup, "opis")->asString(), QStringLiteral("Кредит"));
 }
@@ -101,7 +102,7 @@ TEST_F(PlatiTools, SickLeaveNotesToggleOverTheRowsAndTheYearsDeductionsShow)
 TEST_F(PlatiTools, VoucherOfTheUnknownNumberSaysSoAndChangesNothing)
 {
     db().exec(data::Sql("update plata1 set nalog='10-0099'"));
-    window->open();
+    dm.Qplata1.refresh();
     const QString before = rows(QStringLiteral("plata2"), "plata_vkup");
     window->Button16->click();
     EXPECT_EQ(ui.dialogs().messages().last(), QStringLiteral("Овој налог не постои !"));
