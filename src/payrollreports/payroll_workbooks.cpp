@@ -326,10 +326,10 @@ QString PayrollWorkbooks::netSickOvertime()
                QStringLiteral("group by p.sifra, h.mes, h.kroz")},
               {{"kcg", kcg()}});
     over.each([&](data::Dataset& d) {
-        preku[text(d, "sifra") + u'#' + text(d, "mes") + u'#' + text(d, "kroz")] = amount(d, "prekQStringLiteral(");
+        preku[text(d, "sifra") + u'#' + text(d, "mes") + u'#' + text(d, "kroz")] = amount(d, "preku");
     });
     Rows rows(m_dm.connection(),
-              {QStringLiteral(")select a.sifra, h.mes, h.kroz, max(r.ime) as ime, max(r.prezime) as prezime,"
+              {QStringLiteral("select a.sifra, h.mes, h.kroz, max(r.ime) as ime, max(r.prezime) as prezime,"
                               " max(r.mbroj) as mbroj, sum(a.plata_ef+a.nad_iznos) as efektivna ") + YearRows,
                QStringLiteral("where (h.kcg=:kcg) and (h.aktiven=1)"), QStringLiteral("group by a.sifra, h.mes, h.kroz"),
                QStringLiteral("order by a.sifra, h.mes, h.kroz")},
@@ -381,9 +381,9 @@ QString PayrollWorkbooks::cumulative()
         s.setValue(r, 1, asText(text(d, "godmes")));
         s.setValue(r, 2, asText(text(d, "kroz")));
         s.setValue(r, 3, asText(text(d, "vid_pl")));
-        s.setValue(r, 4, number(d, "kolkQStringLiteral("));
+        s.setValue(r, 4, number(d, "kolku"));
         int c = 5;
-        for (const char* f : {")plata_vkup", "pio12", "zdrav12", "dzdrav12", "nevrab12", "persdan", "dosl", "plataef1"})
+        for (const char* f : {"plata_vkup", "pio12", "zdrav12", "dzdrav12", "nevrab12", "persdan", "dosl", "plataef1"})
             s.setValue(r, c++, whole(d, f));
         ++r;
     });

@@ -2,6 +2,7 @@
 // notes over the rows, the year's deductions and "фин".
 
 #include "payroll/f_plati.h"
+#include "ui/commandlabel.h"
 
 #include "data/fields.h"
 #include "data/sql.h"
@@ -73,7 +74,7 @@ TEST_F(PlatiTools, UnitsFromTheMasterRepairEveryRowAndDropTheUnitFilter)
     for (data::Query* q : {&dm.Qpl_rab, &dm.Qplata2, &dm.Qplata5})
         q->refresh();
     window->CheckBox18->setChecked(true);
-    window->Label80->click();
+    emit window->Label80->clicked();
     EXPECT_FALSE(window->CheckBox18->isChecked());
     EXPECT_EQ(rows(QStringLiteral("plata2"), "edin"), QStringLiteral("1/1/002 2/1/003"));
     EXPECT_EQ(rows(QStringLiteral("plata5"), "edin"), QStringLiteral("1/1/002 2/1/003"));
@@ -82,10 +83,10 @@ TEST_F(PlatiTools, UnitsFromTheMasterRepairEveryRowAndDropTheUnitFilter)
 TEST_F(PlatiTools, SickLeaveNotesToggleOverTheRowsAndTheYearsDeductionsShow)
 {
     EXPECT_TRUE(window->DBGrid11->isHidden());
-    window->Label82->click();
+    emit window->Label82->clicked();
     EXPECT_FALSE(window->DBGrid11->isHidden());
     EXPECT_TRUE(dm.Qreminder2.isActive());
-    window->Label82->click();
+    emit window->Label82->clicked();
     EXPECT_TRUE(window->DBGrid11->isHidden());
     EXPECT_FALSE(dm.Qreminder2.isActive());
 

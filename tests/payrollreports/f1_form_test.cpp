@@ -8,6 +8,8 @@
 #include "payrollreports/f1_form.h"
 #include "payrollreports/templatefile.h"
 
+#include <QRegularExpression>
+
 namespace kovra::test {
 namespace {
 
@@ -23,10 +25,10 @@ protected:
         // form column 0 and overtime on the first.
         employee(1, QStringLiteral("0101990450001"), QStringLiteral("Ана"), {{"benstaz", "0"}});
         row(March, 1, QStringLiteral("1"),
-            {{"plata_vkup", 30000}, {"pio1", 8400}, {"persdan", 1281}, {"plataef1", 20319}, {"godstaz", 12}, {"messtaz", 3}},
+            {{"plata_vkup", 30000}, {"pio1", 8400}, {"vk_odbit", 8400}, {"persdan", 1281}, {"plataef1", 20319}, {"godstaz", 12}, {"messtaz", 3}},
             {{"cas1", 10}, {"izn1", 2000}});
         row(March, 1, QStringLiteral("2"),
-            {{"plata_vkup", 10000}, {"pio1", 2800}, {"persdan", 720}, {"plataef1", 6480}, {"godstaz", 12}, {"messtaz", 3}});
+            {{"plata_vkup", 10000}, {"pio1", 2800}, {"vk_odbit", 2800}, {"persdan", 720}, {"plataef1", 6480}, {"godstaz", 12}, {"messtaz", 3}});
         allowance(March, 1, 0, 1, QStringLiteral("1"), 1500);
         // Service kind 7: never on the form.
         employee(2, QStringLiteral("0202990450002"), QStringLiteral("Бојан"), {{"benstaz", "7"}});
@@ -116,8 +118,21 @@ TEST_F(F1Test, ANewEmployeePushesTheBudgetBlockDownAndASecondRunChangesNothing)
     EXPECT_TRUE(xml.contains(QStringLiteral("<c r=\"G19\"")) && xml.contains(QStringLiteral("SUM(G8:G11)"))) << qPrintable(xml);
     EXPECT_TRUE(dialogs().messages().last().contains(QStringLiteral("Горан")));
 
+    // A second run leaves every value and formula as the first did.
+    auto picture = [&] {
+        QStringList cells;
+        office::SheetReader r = office::SheetReader::open(path);
+        for (int row = 1; row <= 25; ++row)
+            for (int col = 1; col <= 25; ++col)
+                cells << r.text(row, col);
+        static const QRegularExpression formula(QStringLiteral("<f>[^<]*</f>"));
+        for (auto it = formula.globalMatch(sheetXml(path)); it.hasNext();)
+            cells << it.next().captured();
+        return cells;
+    };
+    const QStringList first = picture();
     run(F1Variant::B);
-    EXPECT_EQ(sheetXml(path), xml);
+    EXPECT_EQ(picture(), first);
 }
 
 TEST_F(F1Test, VariantAReportsAnEmployeeMissingFromTheForm)

@@ -20,6 +20,8 @@ protected:
         PayrollPrintTest::SetUp();
         ASSERT_TRUE(templates.isValid());
         core::Settings::instance().setValue(QStringLiteral("folders.templates"), templates.path());
+        // The payroll years come from the months' parameters.
+        db().exec(data::Sql("insert into pl_mpar (godina, mes, godmes, denovi, casovi) values (2024, '03', '2024-03', 31, 168)"));
     }
     void TearDown() override
     {

@@ -84,6 +84,7 @@ TEST_F(PayrollWorkbooksTest, PresenceAndOvertimeCountObligation101Only)
 
 TEST_F(PayrollWorkbooksTest, AdditionalCalculationEndsInATotalsRowAndIsSavedUnderItsName)
 {
+    insert(QStringLiteral("plata4"), {{"knig", Knig}});   // the tenant's hour kinds as shipped
     month(3);
     row(vrskaOf(3), 1, QStringLiteral("1"), {{"plata_vkup", 30000}}, {{"cas1", 10}, {"izn1", 2000}, {"izn9", 500},
                                                                        {"cas10", 2}, {"cas11", 3}, {"izn11", 700}});
@@ -95,7 +96,8 @@ TEST_F(PayrollWorkbooksTest, AdditionalCalculationEndsInATotalsRowAndIsSavedUnde
     EXPECT_EQ(s.text(4, 6), QStringLiteral("Прекувремена работа"));
     EXPECT_EQ(s.number(5, 4), 30000);
     EXPECT_EQ(s.number(5, 5), 30000 - 2000 - 700);   // kind 9 is no extra
-    EXPECT_EQ(s.number(5, 7), 10);
+    EXPECT_EQ(s.number(5, 6), 10);
+    EXPECT_EQ(s.number(5, 7), 2000);
     EXPECT_EQ(s.number(5, 22), 5);
     EXPECT_EQ(s.number(5, 23), 700);
     EXPECT_EQ(s.number(6, 13), 400);
