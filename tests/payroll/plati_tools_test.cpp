@@ -57,7 +57,7 @@ TEST_F(PlatiTools, FurtherRowAddsTheNextPaymentAndMakesItCurrent)
     ASSERT_TRUE(dm.Qplata2.locate(QStringLiteral("sifra"), 2));
     window->Button26->click();
     EXPECT_EQ(rows(QStringLiteral("plata2"), "vrska2"),
-              QStringLiteral("1/1/1#7#2024#05#1#1 2/1/1#7#2024#05#2#1 2/2/1#7#2024#05#2#2"));
+              QStringLiteral("1/1/1#7#2012#05#1#1 2/1/1#7#2012#05#2#1 2/2/1#7#2012#05#2#2"));
     EXPECT_EQ(data::F(dm.Qplata2, "sifra")->asInteger(), 2);
     EXPECT_EQ(data::F(dm.Qplata2, "brpri")->asString(), QStringLiteral("2"));
     // The context menu's item does the same, now from payment 2.
@@ -91,9 +91,9 @@ TEST_F(PlatiTools, SickLeaveNotesToggleOverTheRowsAndTheYearsDeductionsShow)
     EXPECT_FALSE(dm.Qreminder2.isActive());
 
     db().exec(data::Sql("insert into pl_odbitok1 (knig, client, godina, mes, vrska, broj, vrska2, opis)"
-                        " values (1,7,2024,'05','1#7#2024#05',1,'1#7#2024#05#1','Кредит')"));
+                        " values (1,7,2012,'05','1#7#2012#05',1,'1#7#2012#05#1','Кредит')"));
     db().exec(data::Sql("insert into pl_odbitok2 (vrska, vrska2, sifra, csifra, brpri, iznos) values"
-                        " ('1#7#2024#05','1#7#2024#05#1',1,'1#7#1','1',1500)"));
+                        " ('1#7#2012#05','1#7#2012#05#1',1,'1#7#1','1',1500)"));
     window->Button22->click();
     EXPECT_FALSE(window->DBGrid12->isHidden());
     ASSERT_EQ(window->Qpl_odbitvkup.recordCount(), 1);
