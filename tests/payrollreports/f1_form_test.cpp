@@ -5,6 +5,8 @@
 
 #include "core/text.h"
 #include "office/sheet_reader.h"
+#include "payroll/dm2_later.h"
+#include "payrollreports/audit_export.h"
 #include "payrollreports/f1_form.h"
 #include "payrollreports/templatefile.h"
 
@@ -49,6 +51,7 @@ protected:
         s.setValue(9, 2, QStringLiteral("'0101990450001"));
         s.setValue(9, 3, QStringLiteral("Ana"));
         s.setValue(9, 7, 99999);   // last month's, cleared first
+        s.cell(9, 10).setNumberFormat(QStringLiteral("#,##0.00"));   // the formula's cell keeps its look
         s.setValue(11, 6, QStringLiteral("Обезбедено од буџет"));
         s.setFormula(18, 7, QStringLiteral("=SUM(G8:G10)"));
         const QString path = QDir(templateDir(QStringLiteral("1"))).filePath(QStringLiteral("Obrazec F1.xlsx"));
@@ -68,7 +71,16 @@ protected:
 TEST_F(F1Test, VariantBAddsTheEmployeesRowsIntoTheLineOfThePersonalNumber)
 {
     const QString path = templateB();
+    // The style index of J9 (column 10 of the employee's line) in the template.
+    auto styleOfJ9 = [&] {
+        static const QRegularExpression j9(QStringLiteral("<c r=\"J9\"[^>]* s=\"(\\d+)\"|<c s=\"(\\d+)\"[^>]* r=\"J9\""));
+        const QRegularExpressionMatch m = j9.match(sheetXml(path));
+        return m.captured(1) + m.captured(2);
+    };
+    const QString style = styleOfJ9();
+    ASSERT_FALSE(style.isEmpty());
     ASSERT_EQ(run(F1Variant::B), path);
+    EXPECT_EQ(styleOfJ9(), style);
     ASSERT_EQ(desktop().opened.size(), 1);
     EXPECT_EQ(desktop().opened.first().toLocalFile(), path);
 
@@ -170,6 +182,52 @@ TEST_F(F1Test, VariantCFindsItsTemplateThroughTheBoxAndStopsAtTheTotalRow)
     EXPECT_EQ(s.number(11, 21), 12);
     EXPECT_TRUE(s.isEmpty(14, 7));
     EXPECT_EQ(s.text(3, 3), QStringLiteral("Прва Фирма"));
+}
+
+// The XML-era window: variant D from the rows and their work-time periods,
+// names as they are; and its Annex 6 from the era's own sums.
+TEST_F(F1Test, XmlEraWindowFillsVariantDAndAnnexSix)
+{
+    payroll::Dm2LaterPayroll later{db(), shell, clients, payroll};
+    const QString june = QStringLiteral("1#1#2024#06");
+    insert(QStringLiteral("platan1"), {{"knig", Knig}, {"client", Client}, {"godina", 2024}, {"kcg", "1#1#2024"},
+                                       {"mes", "06"}, {"godmes", "2024-06"}, {"vrska", june}});
+    for (const auto& [tiprcas, cf1] : {std::pair{"001", 0}, {"012", 12}})
+        insert(QStringLiteral("pln_tiprabcas"), {{"knig", Knig}, {"stip", "1"}, {"tiprcas", tiprcas}, {"cf1", cf1}});
+    insert(QStringLiteral("platan2"), {{"vrska", june}, {"sifra", 1}, {"csifra", "1#1#1"}, {"vrska2", june + "#1"},
+                                       {"brutopres", 50000}, {"pio", 9000}, {"fzo", 3000}, {"pdn", 2000},
+                                       {"neto", 35000}, {"godstaz", 12}, {"messtaz", 3}});
+    for (const auto& [tiprcas, casovi, bruto] : {std::tuple{"001", 160, 40000}, {"012", 20, 10000}})
+        insert(QStringLiteral("platan3"), {{"vrska", june}, {"vrska2", june + "#1"}, {"sifra", 1}, {"stip", "1"},
+                                           {"tiprcas", tiprcas}, {"casovi", casovi}, {"bruto", bruto}});
+    office::Workbook book;
+    book.sheet(1).setValue(11, 2, QStringLiteral("'0101990450001"));
+    book.sheet(1).setValue(12, 1, QStringLiteral("VKUPNO"));
+    const QString path = QDir(templateDir(QStringLiteral("1"))).filePath(QStringLiteral("Obrazec F-1.xlsx"));
+    book.saveAs(path);
+    office::Workbook annex;
+    const QString annexPath = QDir(templateDir(QStringLiteral("1"))).filePath(QStringLiteral("Prilog6.xlsx"));
+    annex.saveAs(annexPath);
+    data::reopen(later.Qplatan1, {{"kcg", "1#1#2024"}});
+    ASSERT_TRUE(later.Qplatan1.locate(QStringLiteral("vrska"), june));
+
+    payrollreports::F1Form xmlEra{dm, &later};
+    ASSERT_EQ(xmlEra.run(F1Variant::D), path);
+    office::SheetReader s = office::SheetReader::open(path);
+    EXPECT_EQ(s.text(11, 3), QStringLiteral("Ана"));
+    EXPECT_EQ(s.text(7, 4), QStringLiteral("2024-06"));
+    const std::pair<int, double> cells[] = {{7, 50000}, {8, 14000}, {9, 40000}, {11, 20}, {12, 10000}, {21, 12}, {22, 3}};
+    for (const auto& [col, value] : cells)
+        EXPECT_EQ(s.number(11, col), value) << "column " << col;
+
+    payrollreports::AuditExport audit{dm};
+    ASSERT_EQ(audit.Button28Click(QString(), &later), annexPath);
+    office::SheetReader a = office::SheetReader::open(annexPath);
+    EXPECT_EQ(a.text(5, 3), QStringLiteral("2024-06"));
+    const std::pair<int, double> sums[] = {{15, 35000}, {16, 2000}, {18, 9000}, {19, 3000}, {20, 0}, {21, 0}};
+    for (const auto& [r, v] : sums)
+        EXPECT_EQ(a.number(r, 7), v) << "row " << r;
+    later.Qplatan1.close();
 }
 
 TEST_F(F1Test, AMissingTemplateWritesNothing)
