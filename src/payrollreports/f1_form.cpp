@@ -36,7 +36,6 @@ struct Layout {
     int years = 22, months = 23;
     bool budget = false;   // A, B: the budget block under the lines
     bool serials = false;  // B, C, D: serial numbers in column 1
-    bool insert = false;   // B, C, D: a new employee gets a row of its own
     bool transliterate = true;
 };
 
@@ -59,7 +58,6 @@ Layout layoutOf(F1Variant v, bool kindergarten)
         l.last = 500;
         l.budget = true;
         l.serials = true;
-        l.insert = true;
         break;
     case F1Variant::C:
     case F1Variant::D:
@@ -69,7 +67,6 @@ Layout layoutOf(F1Variant v, bool kindergarten)
         l.years = 21;
         l.months = 22;
         l.serials = true;
-        l.insert = true;
         l.transliterate = v == F1Variant::C;
         break;
     }
