@@ -44,6 +44,7 @@ QString AuditExport::Label81Click()
     if (path.isEmpty())
         return {};
     say(QStringLiteral("Експорт во ексцел фајл"));
+    m_dm.payroll().snimi_plata();
     const data::Session s = m_dm.session();
     data::Connection& conn = m_dm.connection();
     const QString kcg = s.kcg();
@@ -143,6 +144,8 @@ QString AuditExport::Button28Click(const QString& box, payroll::Dm2LaterPayroll*
     const QString path = templateFile(clientTemplateFolder(s.client, box), QStringLiteral("Prilog6"));
     if (path.isEmpty())
         return {};
+    if (!later)
+        m_dm.payroll().snimi_plata();
     const QString sheet = QStringLiteral("Sheet1");
     shell::Dm1Clients& clients = m_dm.payroll().clients();
     office::WorkbookTemplate book = office::WorkbookTemplate::open(path);

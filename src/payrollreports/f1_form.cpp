@@ -301,6 +301,9 @@ QString F1Form::run(F1Variant v, const QString& box)
     const QString path = templateFile(folder, name);
     if (path.isEmpty())
         return {};
+    // The rows are read from the server: pending ones are sent first.
+    if (v != F1Variant::D)
+        m_dm.payroll().snimi_plata();
     const QString godmes = v == F1Variant::D ? data::text(m_later->Qplatan1, "godmes")
                                              : data::text(m_dm.payroll().Qplata1, "godmes");
     auto client = [&](const char* column) { return clients.clientText(QLatin1String(column)); };

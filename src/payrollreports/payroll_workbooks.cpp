@@ -103,6 +103,8 @@ QString PayrollWorkbooks::year() const { return kcg().section(u'#', 2, 2); }
 
 QString PayrollWorkbooks::write(PayrollWorkbook which)
 {
+    // The rows are read from the server: pending ones are sent first.
+    m_dm.payroll().snimi_plata();
     switch (which) {
     case PayrollWorkbook::Payroll: return payroll();
     case PayrollWorkbook::Additional: return additional();
