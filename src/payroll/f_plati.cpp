@@ -600,7 +600,7 @@ Tf_plati::Tf_plati(shell::Dm1Shell& shell, Dm2Payroll& dm2, Dm2LaterPayroll& lat
     ui::Box schemes = ui::Box::page(PageControl1, new QWidget, QStringLiteral("Шеми"));
     schemes.add(create<QLabel>("LabelSchemes", QStringLiteral("Дефинирање на конта за книжење на плата")));
     schemes.add(DBCheckBoxRabFir).add(DBCheckBoxFl15).add(Button7).stretch();
-    ui::Box::page(PageControl1, new QWidget, QStringLiteral("Прегледи")).stretch();
+    buildTools(ui::Box::page(PageControl1, new QWidget, QStringLiteral("Прегледи")));
     ui::Box byClient = ui::Box::page(PageControl1, new QWidget, QStringLiteral("По клиенти"));
     ui::Box statusRow = byClient.row();
     statusRow.add(Button18);

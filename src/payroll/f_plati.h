@@ -11,6 +11,7 @@
 #include "ui/dbgrid.h"
 #include "ui/form.h"
 #include "ui/layout.h"
+#include "data/query.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -244,8 +245,8 @@ public:
     ui::DBGrid* DBGrid11;           // Qpl_odbitslob
     ui::DBGrid* DBGrid12;           // Qpl_odbit_rati
     ui::DBGrid* DBGrid13;           // Qpl_ost
-    // "2+": a further row for the employee; set by the module that builds
-    // it; its item stays hidden while unset. The payslips and the
+    // "2+": a further row for the employee (set by the page "Прегледи",
+    // buildTools); its item stays hidden while unset. The payslips and the
     // certificate go through onPayslip, onMailAll, onPdfAll and onPayCard.
     std::function<void()> onFurtherRow;
     // The monthly lists and the labour statistics (f_plati_lists.cpp),
@@ -302,6 +303,49 @@ public:
     void Label76Click();
     QString helpLocation() const override;
 
+    // ---- the page "Прегледи": payroll reports' workbooks and the window
+    // tools (f_plati_tools.cpp). The workbooks are filled by payroll
+    // reports through the hooks below; a control whose hook is unset does
+    // nothing.
+    QPushButton* Button10;          // "Obrazec F1"
+    QPushButton* Button15;          // "F1 koreg."
+    QPushButton* Button31;          // "Obrazec F-1.xls"
+    QLineEdit* Edit6;               // the F-1 template's folder suffix
+    QPushButton* Button12;          // "Плата во Excel"
+    ui::ClickLabel* Label78;        // "Дополнителна пресметка во Excel"
+    ui::ClickLabel* Label79;        // "Боледувања во Excel" (the open payroll)
+    QPushButton* Button14;          // "Боледувања во Excel" (the year)
+    QPushButton* Button17;          // "Присутност во Excel"
+    QPushButton* Button19;          // "Neto+Boled-Preku"
+    QPushButton* Button20;          // "Кумулатив по месеци"
+    QPushButton* Button21;          // "Искористеност на одмори"
+    QPushButton* Button23;          // "Прекуврем. часови во година"
+    ui::ClickLabel* Label83;        // "Картица на одбитоци во Excel"
+    ui::ClickLabel* Label81;        // "ДЗР: Dulm -bazi - plati.xslx"
+    QPushButton* Button28;          // "Прилог 6"
+    QLineEdit* Edit7;               // the box beside it
+    QPushButton* Button26;          // "2+"
+    ui::ClickLabel* Label82;        // "<- боледување"
+    ui::DBGrid* DBGrid11;           // the current row's sick-leave notes, over the rows
+    QPushButton* Button22;          // "Се што е одбиено во годината"
+    ui::DBGrid* DBGrid12;           // Qpl_odbitvkup
+    QPushButton* Button16;          // "фин"
+    ui::ClickLabel* Label80;        // "ед=ед"
+    // Every deduction of the year's active payrolls but obligation 103.
+    data::Query Qpl_odbitvkup;
+    // variant 0..2: A, B, C with Edit6's text.
+    std::function<void(int variant, const QString& box)> onF1;
+    // which: payrollreports::PayrollWorkbook.
+    std::function<void(int which)> onWorkbook;
+    std::function<void()> onAuditExport;
+    std::function<void(const QString& box)> onAnnex6;
+    void buildTools(ui::Box page);
+    void Button26Click();
+    void Label82Click();
+    void Button22Click();
+    void Button16Click();
+    void Label80Click();
+
 protected:
     void FormActivate() override;
     void FormClose() override;
@@ -319,6 +363,8 @@ private:
     Dm2Payroll& m_dm2;
     Dm2LaterPayroll& m_later;
     std::optional<PayrollPreview> m_preview;
+    data::DataSource m_reminders;
+    data::DataSource m_deductions;
 };
 
 extern Tf_plati* f_plati;

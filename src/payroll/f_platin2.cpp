@@ -256,6 +256,12 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     Button7 = button("Button7", QStringLiteral("Одбитоци"), QStringLiteral("Кредити и одбитоци на нето"));
     ButtonKum = button("ButtonKum", QStringLiteral("Кумулативен"), QStringLiteral("Кумулативен преглед"));
     ButtonList = button("ButtonList", QStringLiteral("Список"), QStringLiteral("Список по деловни единици"));
+    Button31 = button("Button31", QStringLiteral("Obrazec F-1.xls"), QStringLiteral("Образец Ф-1"));
+    Edit6 = create<QLineEdit>("Edit6");
+    Edit6->setMaximumWidth(40);
+    Button28 = button("Button28", QStringLiteral("Прилог 6"), QStringLiteral("Прилог 6"));
+    Edit7 = create<QLineEdit>("Edit7");
+    Edit7->setMaximumWidth(40);
     Image7 = ui::asCommand(create<ui::ClickLabel>("Image7", QStringLiteral("Исплатни листи")),
                            QStringLiteral("Исплатни листи за сите вработени"), [this] { Isp_Listin2(0, 0); });
     Image8 = ui::asCommand(create<ui::ClickLabel>("Image8", QStringLiteral("Исплатно листе")),
@@ -450,7 +456,7 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
     // Layout.
     ui::Box form = ui::Box::vertical(this);
     // The heading with the month's lists and prints on its right.
-    form.row().add(heading).add(Label1).stretch().add(Button7).add(ButtonKum).add(ButtonList).add(Image7).add(Image8);
+    form.row().add(heading).add(Label1).stretch().add(Button7).add(ButtonKum).add(ButtonList).add(Button31).add(Edit6).add(Button28).add(Edit7).add(Image7).add(Image8);
     form.row()
         .labelled(QStringLiteral("Обврска"), DBEdit1)
         .add(LabelBod)
@@ -560,6 +566,8 @@ Tf_platin2::Tf_platin2(data::Connection& conn, shell::Dm1Shell& shell, Dm2Payrol
         }
     });
     ui::onClick(ButtonKum, [this] { run([this] { shell::openPreview(cumulativeReport(), QStringLiteral("frxRQkumulativn1")); }); });
+    ui::onClick(Button31, [this] { run([this] { if (onF1) onF1(Edit6->text()); }); });
+    ui::onClick(Button28, [this] { run([this] { if (onAnnex6) onAnnex6(Edit7->text()); }); });
     ui::onClick(ButtonList, [this] { run([this] { shell::openPreview(listReport(), QStringLiteral("frxRpl_listan1")); }); });
     connect(CheckBox3, &QCheckBox::toggled, this, [this] { Filter_ded(); });
     connect(CheckPerEmployee, &QCheckBox::clicked, this, [this](bool on) { netPerEmployee(on); });

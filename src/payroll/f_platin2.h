@@ -77,6 +77,14 @@ public:
     ui::ClickLabel* Image8;         // "Исплатно листе за тековен вработен"
     // The payslips (filled by payroll reports; unset: the images do nothing).
     std::function<void(int sifra, int kade)> onPayslip;
+    // The F-1 form and Annex 6 of the payroll (filled by payroll reports;
+    // unset: the buttons do nothing), with the boxes beside them.
+    QPushButton* Button31;          // "Obrazec F-1.xls"
+    QLineEdit* Edit6;
+    QPushButton* Button28;          // "Прилог 6"
+    QLineEdit* Edit7;
+    std::function<void(const QString& box)> onF1;
+    std::function<void(const QString& box)> onAnnex6;
     QMenu* PopupRows;               // the employee grid's menu
     QAction* ActionWhole;           // "Специјална дозвола"
     QAction* ActionSelectAll;       // "Селектирај ги сите редови"

@@ -40,6 +40,14 @@ public:
     // false); each employee's row made current or appended, with the sum
     // as its proposed net, posted.
     bool fromContracts();
+    // "2+": a further payment row (brpri + 1) of the current row's employee,
+    // through the rules of the pay rows (an employee paid by points or a
+    // daily rate of such a client: through its hours row), sent, and made
+    // current. False when nothing was added.
+    bool furtherRow();
+    // "ед=ед": every pay row and hours row of the month given its
+    // employee's business unit, sent together.
+    int unitsFromMaster();
 
 private:
     int removeIds(const QList<int>& ids);

@@ -1,6 +1,9 @@
 #include "payrollreports/module.h"
 
+#include "payrollreports/audit_export.h"
 #include "payrollreports/dm2_payrollreports.h"
+#include "payrollreports/f1_form.h"
+#include "payrollreports/payroll_workbooks.h"
 #include "payrollreports/f_dogdelo.h"
 #include "payrollreports/f_pddgi.h"
 #include "payrollreports/f_pddgiozp.h"
@@ -17,6 +20,7 @@
 #include "ledger/window/finansii.h"
 #include "ui/dialogs.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace kovra::payrollreports {
@@ -71,7 +75,26 @@ void PayrollReportsModule::install(shell::TGlaven0&)
     m_trud1 = std::make_unique<Trud1>(dm.lists, pay);
     m_trud1->status = slips.status;
     f_plati->onTrud1 = [this](bool extended) { m_trud1->Button13Click(extended); };
+    m_f1 = std::make_unique<F1Form>(dm, nullptr);
+    f_plati->onF1 = [this](int variant, const QString& box) { m_f1->run(F1Variant(variant), box); };
+    m_workbooks = std::make_unique<PayrollWorkbooks>(dm);
+    f_plati->onWorkbook = [this](int which) {
+        payroll::f_plati->StatusBar1->showMessage(m_workbooks->write(PayrollWorkbook(which)));
+    };
+    m_audit = std::make_unique<AuditExport>(dm);
+    // The export runs long: the status bar follows it and the windows repaint.
+    m_audit->status = [](const QString& text) {
+        payroll::f_plati->StatusBar1->showMessage(text);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    f_plati->onAuditExport = [this] { m_audit->Label81Click(); };
+    f_plati->onAnnex6 = [this](const QString& box) { m_audit->Button28Click(box); };
     if (payroll::f_platin2) {
+        m_laterF1 = std::make_unique<F1Form>(dm, &payroll::f_platin2->later());
+        payroll::f_platin2->onF1 = [this](const QString& box) { m_laterF1->run(F1Variant::D, box); };
+        payroll::f_platin2->onAnnex6 = [this](const QString& box) {
+            m_audit->Button28Click(box, &payroll::f_platin2->later());
+        };
         m_laterPayslips = std::make_unique<LaterPayslips>(dm.payslips, pay, payroll::f_platin2->later());
         payroll::f_platin2->onPayslip = [this](int sifra, int kade) { m_laterPayslips->Isp_Listin2(sifra, kade); };
     }

@@ -24,6 +24,9 @@ class PayCard;
 class LaterPayslips;
 class PayrollLists;
 class Trud1;
+class F1Form;
+class PayrollWorkbooks;
+class AuditExport;
 
 class PayrollReportsModule : public shell::Module {
 public:
@@ -48,6 +51,10 @@ private:
     std::unique_ptr<LaterPayslips> m_laterPayslips;
     std::unique_ptr<PayrollLists> m_lists;
     std::unique_ptr<Trud1> m_trud1;
+    std::unique_ptr<F1Form> m_f1;
+    std::unique_ptr<F1Form> m_laterF1;
+    std::unique_ptr<PayrollWorkbooks> m_workbooks;
+    std::unique_ptr<AuditExport> m_audit;
 };
 
 // The payroll window's "ПДД-ГИ": the annual return of the session's client

@@ -1,5 +1,7 @@
 #include "payrollreports/trud1.h"
 
+#include "payrollreports/templatefile.h"
+
 #include "core/errors.h"
 #include "data/connection.h"
 #include "data/fields.h"
@@ -374,16 +376,9 @@ QString Trud1::compute()
 
 std::optional<QString> Trud1::shortForm()
 {
-    const QString path = QDir(data::templatesDir()).filePath(QStringLiteral("Trud 1 mesecen.xlsx"));
-    if (!QFileInfo::exists(path)) {
-        const QString xls = QDir(data::templatesDir()).filePath(QStringLiteral("Trud 1 mesecen.xls"));
-        if (QFileInfo::exists(xls))
-            ui::dialogs().message(QStringLiteral("Образецот ") + xls
-                                  + QStringLiteral(" е во стариот формат: зачувајте го како „Trud 1 mesecen.xlsx“ во истата папка."));
-        else
-            ui::dialogs().message(QStringLiteral("Ne postoi fajl ") + path);
+    const QString path = templateFile(data::templatesDir(), QStringLiteral("Trud 1 mesecen"));
+    if (path.isEmpty())
         return std::nullopt;
-    }
     office::WorkbookTemplate book = office::WorkbookTemplate::open(path);
     const QString sheet = QStringLiteral("str 1");
     shell::Dm1Clients& clients = m_payroll.clients();

@@ -380,5 +380,28 @@ TEST(WriteGuardTable, Payroll)
                  payroll::PayRowOps(d->dm).deleteRows({});
              };
          }},
+        {"a further payment row, \"2+\" (PayRowOps::furtherRow)", "f03", true, false, {"plata2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("insert into plata2 (knig, client, godina, vrska, godmes, sifra, csifra, brpri, vrska2)"
+                             " values (7,1,2024,'7#1#2024#05','2024-05',1,'7#1#1','1','7#1#2024#05#1#1')",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 payroll::PayRowOps(d->dm).furtherRow();
+             };
+         }},
+        {"business units from the employees, \"ед=ед\" (PayRowOps::unitsFromMaster)", "f03", true, false, {"plata2"},
+         [](test::WriteCase& c) -> std::function<void()> {
+             auto d = desk(c);
+             test::db().exec("update pl_rab set edin='001' where csifra='7#1#1'", {});
+             test::db().exec("insert into plata2 (knig, client, godina, vrska, godmes, sifra, csifra, brpri, vrska2, edin)"
+                             " values (7,1,2024,'7#1#2024#05','2024-05',1,'7#1#1','1','7#1#2024#05#1#1','009')",
+                             {});
+             return [d, &c] {
+                 d->activate(c.session);
+                 payroll::PayRowOps(d->dm).unitsFromMaster();
+             };
+         }},
     });
 }
