@@ -326,9 +326,9 @@ public:
     QLineEdit* Edit7;               // the box beside it
     QPushButton* Button26;          // "2+"
     ui::ClickLabel* Label82;        // "<- боледување"
-    ui::DBGrid* DBGrid11;           // the current row's sick-leave notes, over the rows
+    ui::DBGrid* DBGridSick;         // the current row's sick-leave notes, over the rows
     QPushButton* Button22;          // "Се што е одбиено во годината"
-    ui::DBGrid* DBGrid12;           // Qpl_odbitvkup
+    ui::DBGrid* DBGridDeducted;     // Qpl_odbitvkup
     QPushButton* Button16;          // "фин"
     ui::ClickLabel* Label80;        // "ед=ед"
     // Every deduction of the year's active payrolls but obligation 103.

@@ -80,16 +80,16 @@ void Tf_plati::buildTools(ui::Box page)
 
     // The sick-leave notes lie over the pay rows while shown.
     m_reminders.setDataset(&m_dm2.Qreminder2);
-    DBGrid11 = new ui::DBGrid(DBGrid3);
-    DBGrid11->setObjectName(QStringLiteral("DBGrid11"));
-    DBGrid11->setDataSource(&m_reminders);
-    DBGrid11->addColumns({{QStringLiteral("opis"), QStringLiteral("Опис на боледувањето"), 220},
+    DBGridSick = new ui::DBGrid(DBGrid3);
+    DBGridSick->setObjectName(QStringLiteral("DBGridSick"));
+    DBGridSick->setDataSource(&m_reminders);
+    DBGridSick->addColumns({{QStringLiteral("opis"), QStringLiteral("Опис на боледувањето"), 220},
                           {QStringLiteral("data_poc"), QStringLiteral("Почнува"), 80},
                           {QStringLiteral("data_kraj"), QStringLiteral("Завршува"), 80},
                           {QStringLiteral("bolfirproc"), QStringLiteral("бол.%"), 60},
                           {QStringLiteral("fondsifra"), QStringLiteral("код фонд"), 60}});
-    DBGrid11->setGeometry(24, 24, 533, 126);
-    DBGrid11->hide();
+    DBGridSick->setGeometry(24, 24, 533, 126);
+    DBGridSick->hide();
     DBGrid3->onDblClick = [this, turn = DBGrid3->onDblClick] {
         const QString field = DBGrid3->column(DBGrid3->selectedColumn()).field;
         if (turn)
@@ -109,10 +109,10 @@ void Tf_plati::buildTools(ui::Box page)
         QStringLiteral("where (h.kcg=:kcg) and (h.aktiven=1) and (h.obvrska<>'103') and (b.iznos<>0)"),
         QStringLiteral("order by h.godmes, h.kroz, b.sifra, a.broj")});
     m_deductions.setDataset(&Qpl_odbitvkup);
-    DBGrid12 = create<ui::DBGrid>("DBGrid12");
-    DBGrid12->setDataSource(&m_deductions);
-    DBGrid12->setReadOnly(true);
-    DBGrid12->addColumns({{QStringLiteral("sifra"), QStringLiteral("Код"), 50},
+    DBGridDeducted = create<ui::DBGrid>("DBGridDeducted");
+    DBGridDeducted->setDataSource(&m_deductions);
+    DBGridDeducted->setReadOnly(true);
+    DBGridDeducted->addColumns({{QStringLiteral("sifra"), QStringLiteral("Код"), 50},
                           {QStringLiteral("ime"), QStringLiteral("Име"), 90},
                           {QStringLiteral("prezime"), QStringLiteral("Презиме"), 110},
                           {QStringLiteral("mbroj"), QStringLiteral("Матичен број"), 100},
@@ -121,8 +121,8 @@ void Tf_plati::buildTools(ui::Box page)
                           {QStringLiteral("opis"), QStringLiteral("Опис"), 150},
                           {QStringLiteral("iznos"), QStringLiteral("Одбиено"), 80, false, QStringLiteral("#,##0.00")},
                           {QStringLiteral("godmes"), QStringLiteral("Месец"), 60}});
-    DBGrid12->setFixedHeight(225);
-    DBGrid12->hide();
+    DBGridDeducted->setFixedHeight(225);
+    DBGridDeducted->hide();
 
     auto* f1Box = new QGroupBox(QStringLiteral("Образец Ф-1"));
     page.panel(f1Box, Qt::Horizontal).add(Button10).add(Button15).add(Button31).add(Edit6).stretch();
@@ -132,7 +132,7 @@ void Tf_plati::buildTools(ui::Box page)
     b.row().add(Button14).add(Button17).add(Button19).add(Button20).add(Button21).add(Button23).stretch();
     b.row().add(Label81).add(Button28).add(Edit7).stretch();
     page.row().add(Button26).add(Label82).add(Button22).add(Button16).add(Label80).stretch();
-    page.add(DBGrid12);
+    page.add(DBGridDeducted);
     page.stretch();
 }
 
@@ -143,14 +143,14 @@ void Tf_plati::Button26Click()
 
 void Tf_plati::Label82Click()
 {
-    if (DBGrid11->isHidden()) {
+    if (DBGridSick->isHidden()) {
         m_dm2.Qreminder2.close();
         m_dm2.Qreminder2.open();
-        DBGrid11->show();
-        DBGrid11->raise();
+        DBGridSick->show();
+        DBGridSick->raise();
         return;
     }
-    DBGrid11->hide();
+    DBGridSick->hide();
     m_dm2.Qreminder2.close();
     DBGrid3->setFocus();
     for (data::Query* q : {&m_dm2.Qreminder3, &m_dm2.Qreminder4}) {
@@ -166,8 +166,8 @@ void Tf_plati::Label82Click()
 void Tf_plati::Button22Click()
 {
     data::reopen(Qpl_odbitvkup, {{"kcg", data::text(m_dm2.Qpl_god, "kcg")}});
-    DBGrid12->show();
-    DBGrid12->raise();
+    DBGridDeducted->show();
+    DBGridDeducted->raise();
 }
 
 void Tf_plati::Button16Click()

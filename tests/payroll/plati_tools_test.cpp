@@ -82,12 +82,12 @@ TEST_F(PlatiTools, UnitsFromTheMasterRepairEveryRowAndDropTheUnitFilter)
 
 TEST_F(PlatiTools, SickLeaveNotesToggleOverTheRowsAndTheYearsDeductionsShow)
 {
-    EXPECT_TRUE(window->DBGrid11->isHidden());
+    EXPECT_TRUE(window->DBGridSick->isHidden());
     emit window->Label82->clicked();
-    EXPECT_FALSE(window->DBGrid11->isHidden());
+    EXPECT_FALSE(window->DBGridSick->isHidden());
     EXPECT_TRUE(dm.Qreminder2.isActive());
     emit window->Label82->clicked();
-    EXPECT_TRUE(window->DBGrid11->isHidden());
+    EXPECT_TRUE(window->DBGridSick->isHidden());
     EXPECT_FALSE(dm.Qreminder2.isActive());
 
     db().exec(data::Sql("insert into pl_odbitok1 (knig, client, godina, mes, vrska, broj, vrska2, opis)"
@@ -95,7 +95,7 @@ TEST_F(PlatiTools, SickLeaveNotesToggleOverTheRowsAndTheYearsDeductionsShow)
     db().exec(data::Sql("insert into pl_odbitok2 (vrska, vrska2, sifra, csifra, brpri, iznos) values"
                         " ('1#7#2012#05','1#7#2012#05#1',1,'1#7#1','1',1500)"));
     window->Button22->click();
-    EXPECT_FALSE(window->DBGrid12->isHidden());
+    EXPECT_FALSE(window->DBGridDeducted->isHidden());
     ASSERT_EQ(window->Qpl_odbitvkup.recordCount(), 1);
     EXPECT_EQ(data::F(window->Qpl_odbitvkup, "opis")->asString(), QStringLiteral("Кредит"));
 }
