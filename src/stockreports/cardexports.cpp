@@ -6,14 +6,19 @@
 #include "core/paths.h"
 #include "data/fields.h"
 #include "data/memtable.h"
+#include "data/sql.h"
 #include "goods/dm1_goods.h"
 #include "goods/reports/dm1_goods_reports.h"
+#include "goods/reports/stockcardsql.h"
 #include "office/filenames.h"
 #include "office/workbook.h"
 #include "stockreports/engine.h"
 #include "stockreports/stockcard.h"
 
 #include <QDir>
+#include <QHash>
+
+#include <stdexcept>
 
 namespace kovra::stockreports {
 
@@ -42,26 +47,149 @@ void writeCardsHeading(office::Sheet& sheet, const QString& mag, const std::func
     const char* titles[] = {"Магацин", "Артикал", "Опис артикалOpis", "Дата", "Документ", "Број", "Кн.Налог",
                             "Од-Во", "Ф#", "Фирма", "Раб.Налог", "Влез", "Излез", "Состојба", "Цена", "Долгува",
                             "Побарува", "Салдо", "Лот", "цена со ддв", "д.ед.", "Деловна единица"};
-    for (int c = 0; c < 22; ++c)
+    // Bold titles as cells, not as a row: a sheet without row styles is
+    // written row by row rather than held whole by the writer.
+    for (int c = 0; c < 22; ++c) {
         sheet.setValue(4, c + 1, translate(QString::fromUtf8(titles[c])));
-    sheet.rowStyle(4).bold = true;
+        sheet.style(4, c + 1).bold = true;
+    }
     const double widths[] = {6, 12, 20, 12, 20, 10, 10, 8, 6, 20};
     for (int c = 0; c < 10; ++c)
         sheet.setColumnWidth(c + 1, widths[c]);
 }
 
+namespace {
+
+// One row of an item's card in the all-cards sheet, its running balances
+// moved on by the line.
+void writeItemCardRow(office::Sheet& sheet, int row, const QString& mag, const QString& itemno,
+                      const QString& opis_item, const CardLine& line, Currency& kolicina, Currency& saldo)
+{
+    kolicina += line.vlez - line.izlez;
+    saldo += line.dolguva - line.pobaruva;
+    sheet.setValue(row, 1, mag);
+    sheet.setValue(row, 2, itemno);
+    sheet.setValue(row, 3, opis_item);
+    writeCardRow(sheet, row, 4, line, kolicina, saldo, false);
+}
+
+// The card lines of a whole warehouse, those of one item (the codes the
+// server takes as equal) side by side.
+struct WarehouseCardLines {
+    std::vector<CardLine> lines;
+    // [first, last) of each item's lines.
+    std::vector<std::pair<size_t, size_t>> items;
+    // An item code as it stands on its lines (and without trailing blanks)
+    // to its entry in `items`.
+    QHash<QString, size_t> itemOf;
+
+    void read(data::Connection& conn, const data::Session& session, const QString& mag, const QDate& d1,
+              const QDate& d2);
+    std::pair<size_t, size_t> linesOf(const QString& itemno) const
+    {
+        const auto it = itemOf.constFind(itemno);
+        return it == itemOf.cend() ? std::pair<size_t, size_t>{0, 0} : items[*it];
+    }
+};
+
+// Text of a column, sharing the previous line's string when it is the same:
+// the lines of a document repeat most of theirs.
+QString sharedText(const data::ResultSet& rs, int col, const QString& previous)
+{
+    const QString t = rs.text(col);
+    return t == previous ? previous : t;
+}
+
+void WarehouseCardLines::read(data::Connection& conn, const data::Session& session, const QString& mag,
+                              const QDate& d1, const QDate& d2)
+{
+    data::Sql sql(goods::stockCardSql(true).join(u'\n'));
+    sql.bind("kcg", session.kcg()).bind("mag", mag).bind("d1", d1).bind("d2", d2);
+    auto rs = conn.query(sql);
+    auto col = [&rs](const char* name) {
+        const int c = rs.columnIndex(QLatin1String(name));
+        if (c < 0)
+            throw std::logic_error(std::string("the card statement has no column ") + name);
+        return c;
+    };
+    const int cData = col("data"), cDokOpis = col("dok_opis"), cCbroj = col("cbroj"), cNalog = col("nalog"),
+              cMag2 = col("mag2"), cFirma = col("firma"), cFirIme1 = col("fir_ime1"), cOrderno = col("orderno"),
+              cVlez = col("vlez"), cIzlez = col("izlez"), cCena = col("cena"), cDolguva = col("dolguva"),
+              cPobaruva = col("pobaruva"), cLot = col("lot"), cCena2 = col("cena2"), cDdvp = col("ddvp"),
+              cFirdel = col("firdel"), cFirIme2 = col("fir_ime2"), cItemno = col("itemno"), cKey = col("ikey");
+    QByteArray key;
+    QString itemno;
+    CardLine prev;
+    while (rs.next()) {
+        const QByteArray k(rs.rawData(cKey), qsizetype(rs.rawLength(cKey)));
+        if (items.empty() || k != key) {
+            if (!items.empty())
+                items.back().second = lines.size();
+            items.emplace_back(lines.size(), lines.size());
+            key = k;
+        }
+        const QString code = rs.text(cItemno);
+        if (code != itemno) {
+            itemno = code;
+            itemOf.insert(code, items.size() - 1);
+            QString bare = code;
+            while (bare.endsWith(u' '))
+                bare.chop(1);
+            if (!itemOf.contains(bare))
+                itemOf.insert(bare, items.size() - 1);
+        }
+        CardLine l;
+        l.data = rs.date(cData);
+        l.dok_opis = sharedText(rs, cDokOpis, prev.dok_opis);
+        l.cbroj = sharedText(rs, cCbroj, prev.cbroj);
+        l.nalog = sharedText(rs, cNalog, prev.nalog);
+        l.mag2 = sharedText(rs, cMag2, prev.mag2);
+        l.firma = rs.value(cFirma).toInt();
+        l.fir_ime2 = sharedText(rs, cFirIme2, prev.fir_ime2);
+        l.fir_ime = goods::stockCardPartner(rs.text(cFirIme1), l.fir_ime2);
+        if (l.fir_ime == prev.fir_ime)
+            l.fir_ime = prev.fir_ime;
+        l.orderno = sharedText(rs, cOrderno, prev.orderno);
+        l.vlez = rs.amount(cVlez);
+        l.izlez = rs.amount(cIzlez);
+        l.cena = rs.amount(cCena);
+        l.dolguva = rs.amount(cDolguva);
+        l.pobaruva = rs.amount(cPobaruva);
+        l.lot = sharedText(rs, cLot, prev.lot);
+        l.cena2 = rs.amount(cCena2);
+        l.ddvp = rs.amount(cDdvp);
+        l.firdel = sharedText(rs, cFirdel, prev.firdel);
+        lines.push_back(l);
+        prev = std::move(l);
+    }
+    if (!items.empty())
+        items.back().second = lines.size();
+}
+
+} // namespace
+
 int writeItemCardRows(office::Sheet& sheet, int row, data::Dataset& q, const QString& mag, const QString& itemno,
                       const QString& opis_item)
 {
     Currency kolicina, saldo;
-    for (q.first(); !q.eof(); q.next()) {
-        kolicina += F(q, "vlez")->asCurrency() - F(q, "izlez")->asCurrency();
-        saldo += F(q, "dolguva")->asCurrency() - F(q, "pobaruva")->asCurrency();
-        sheet.setValue(row, 1, mag);
-        sheet.setValue(row, 2, itemno);
-        sheet.setValue(row, 3, opis_item);
-        writeCardRow(sheet, row, 4, q, kolicina, saldo, false);
-        ++row;
+    for (q.first(); !q.eof(); q.next())
+        writeItemCardRow(sheet, row++, mag, itemno, opis_item, cardLine(q), kolicina, saldo);
+    return row;
+}
+
+int writeWarehouseCards(office::Sheet& sheet, int row, data::Connection& conn, const data::Session& session,
+                        const QString& mag, const QDate& d1, const QDate& d2, const std::vector<StockListItem>& items,
+                        const std::function<void(const StockListItem&)>& progress)
+{
+    WarehouseCardLines all;
+    all.read(conn, session, mag, d1, d2);
+    for (const StockListItem& it : items) {
+        if (progress)
+            progress(it);
+        Currency kolicina, saldo;
+        const auto [first, last] = all.linesOf(it.itemno);
+        for (size_t i = first; i < last; ++i)
+            writeItemCardRow(sheet, row++, mag, it.itemno, it.opis_item, all.lines[i], kolicina, saldo);
     }
     return row;
 }
