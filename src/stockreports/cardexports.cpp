@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/formats.h"
 #include "core/paths.h"
+#include "data/connection.h"
 #include "data/fields.h"
 #include "data/memtable.h"
 #include "data/sql.h"
