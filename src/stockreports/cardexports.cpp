@@ -19,7 +19,10 @@
 #include <QDir>
 #include <QHash>
 
+#include <algorithm>
+#include <deque>
 #include <stdexcept>
+#include <tuple>
 
 namespace kovra::stockreports {
 
@@ -75,21 +78,23 @@ void writeItemCardRow(office::Sheet& sheet, int row, const QString& mag, const Q
 }
 
 // The card lines of a whole warehouse, those of one item (the codes the
-// server takes as equal) side by side.
+// server takes as equal) side by side in the card's order.
 struct WarehouseCardLines {
-    std::vector<CardLine> lines;
-    // [first, last) of each item's lines.
+    std::deque<CardLine> lines;
+    // Indexes into `lines`: by item, then as the card orders them.
+    std::vector<quint32> order;
+    // [first, last) of each item's entries in `order`.
     std::vector<std::pair<size_t, size_t>> items;
     // An item code as it stands on its lines (and without trailing blanks)
     // to its entry in `items`.
-    QHash<QString, size_t> itemOf;
+    QHash<QString, int> itemOf;
 
     void read(data::Connection& conn, const data::Session& session, const QString& mag, const QDate& d1,
               const QDate& d2);
     std::pair<size_t, size_t> linesOf(const QString& itemno) const
     {
         const auto it = itemOf.constFind(itemno);
-        return it == itemOf.cend() ? std::pair<size_t, size_t>{0, 0} : items[*it];
+        return it == itemOf.cend() ? std::pair<size_t, size_t>{0, 0} : items[size_t(*it)];
     }
 };
 
@@ -117,27 +122,32 @@ void WarehouseCardLines::read(data::Connection& conn, const data::Session& sessi
               cMag2 = col("mag2"), cFirma = col("firma"), cFirIme1 = col("fir_ime1"), cOrderno = col("orderno"),
               cVlez = col("vlez"), cIzlez = col("izlez"), cCena = col("cena"), cDolguva = col("dolguva"),
               cPobaruva = col("pobaruva"), cLot = col("lot"), cCena2 = col("cena2"), cDdvp = col("ddvp"),
-              cFirdel = col("firdel"), cFirIme2 = col("fir_ime2"), cItemno = col("itemno"), cKey = col("ikey");
-    QByteArray key;
+              cFirdel = col("firdel"), cFirIme2 = col("fir_ime2"), cItemno = col("itemno"), cKey = col("ikey"),
+              cVid = col("vid"), cIddok2 = col("iddok2");
+    // Per line the card's order: item, date, class (receipts first), line.
+    struct Place {
+        int item, vid;
+        QDate data;
+        qint64 iddok2;
+    };
+    std::vector<Place> places;
+    QHash<QByteArray, int> itemByKey;
     QString itemno;
+    int item = -1;
     CardLine prev;
     while (rs.next()) {
-        const QByteArray k(rs.rawData(cKey), qsizetype(rs.rawLength(cKey)));
-        if (items.empty() || k != key) {
-            if (!items.empty())
-                items.back().second = lines.size();
-            items.emplace_back(lines.size(), lines.size());
-            key = k;
-        }
         const QString code = rs.text(cItemno);
-        if (code != itemno) {
+        if (item < 0 || code != itemno) {
+            const QByteArray key(rs.rawData(cKey), qsizetype(rs.rawLength(cKey)));
+            const auto found = itemByKey.constFind(key);
+            item = found != itemByKey.cend() ? *found : *itemByKey.insert(key, int(itemByKey.size()));
             itemno = code;
-            itemOf.insert(code, items.size() - 1);
+            itemOf.insert(code, item);
             QString bare = code;
             while (bare.endsWith(u' '))
                 bare.chop(1);
             if (!itemOf.contains(bare))
-                itemOf.insert(bare, items.size() - 1);
+                itemOf.insert(bare, item);
         }
         CardLine l;
         l.data = rs.date(cData);
@@ -160,11 +170,25 @@ void WarehouseCardLines::read(data::Connection& conn, const data::Session& sessi
         l.cena2 = rs.amount(cCena2);
         l.ddvp = rs.amount(cDdvp);
         l.firdel = sharedText(rs, cFirdel, prev.firdel);
+        places.push_back({item, rs.value(cVid).toInt(), l.data, rs.value(cIddok2).toLongLong()});
         lines.push_back(l);
         prev = std::move(l);
     }
-    if (!items.empty())
-        items.back().second = lines.size();
+    order.resize(lines.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::sort(order.begin(), order.end(), [&places](quint32 a, quint32 b) {
+        const Place& x = places[a];
+        const Place& y = places[b];
+        return std::tie(x.item, x.data, x.vid, x.iddok2) < std::tie(y.item, y.data, y.vid, y.iddok2);
+    });
+    items.assign(size_t(itemByKey.size()), {0, 0});
+    for (size_t i = 0; i < order.size(); ++i) {
+        auto& range = items[size_t(places[order[i]].item)];
+        if (range.first == range.second)
+            range.first = i;
+        range.second = i + 1;
+    }
 }
 
 } // namespace
@@ -190,7 +214,7 @@ int writeWarehouseCards(office::Sheet& sheet, int row, data::Connection& conn, c
         Currency kolicina, saldo;
         const auto [first, last] = all.linesOf(it.itemno);
         for (size_t i = first; i < last; ++i)
-            writeItemCardRow(sheet, row++, mag, it.itemno, it.opis_item, all.lines[i], kolicina, saldo);
+            writeItemCardRow(sheet, row++, mag, it.itemno, it.opis_item, all.lines[all.order[i]], kolicina, saldo);
     }
     return row;
 }

@@ -493,14 +493,17 @@ QStringList stockCardSql(bool everyItem)
         " left outer join fir_del d on (d.cfirma=a.cfirma) and (d.firdel=a.firdel) and (a.firdel<>'')"
         " where (a.kcg=:kcg) and (a.data between :d1 and :d2) and ")
         + (everyItem ? QString() : QStringLiteral("(c.itemno=:itemno) and "));
-    return QStringList{
-        cols({"c.kol_vl", "c.kol_iz", "c.cena_m1", "c.dolguva_m1", "c.pobaruva_m1", "a.mag2"}) + from
-            + QStringLiteral("(a.mag=:mag) and (b.vid in (1,2))"),
-        QStringLiteral("union all"),
-        cols({"c.kol_vl2", "c.kol_iz2", "c.cena_m2", "c.dolguva_m2", "c.pobaruva_m2", "a.mag"}) + from
-            + QStringLiteral("(a.mag2=:mag) and (a.mag<>:mag) and (b.vid=2)"),
-        // Receipts before issues on one day, each in line order.
-        everyItem ? QStringLiteral("order by itemno, data, vid, iddok2") : QStringLiteral("order by data, vid, iddok2")};
+    QStringList sql{cols({"c.kol_vl", "c.kol_iz", "c.cena_m1", "c.dolguva_m1", "c.pobaruva_m1", "a.mag2"}) + from
+                        + QStringLiteral("(a.mag=:mag) and (b.vid in (1,2))"),
+                    QStringLiteral("union all"),
+                    cols({"c.kol_vl2", "c.kol_iz2", "c.cena_m2", "c.dolguva_m2", "c.pobaruva_m2", "a.mag"}) + from
+                        + QStringLiteral("(a.mag2=:mag) and (a.mag<>:mag) and (b.vid=2)")};
+    // Receipts before issues on one day, each in line order. The lines of a
+    // whole warehouse are ordered by their reader, sparing the server a sort
+    // of every line.
+    if (!everyItem)
+        sql << QStringLiteral("order by data, vid, iddok2");
+    return sql;
 }
 
 QString stockCardPartner(const QString& name, const QString& unit)

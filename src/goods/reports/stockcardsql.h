@@ -11,8 +11,8 @@ namespace kovra::goods {
 // carried item :itemno in or out of warehouse :mag (its receipts and issues,
 // the transfers it received from another warehouse), receipts before issues
 // on one day, each in line order. With `everyItem` the lines of every item of
-// the warehouse, by item code as the server compares codes, each item's in
-// the card's order, with the code's collation key `ikey`.
+// the warehouse in no order, each with its code's collation key `ikey`
+// (codes the server takes as one share it).
 QStringList stockCardSql(bool everyItem);
 // The card's partner text (Qmkart.fir_ime): the partner's name, or with a
 // business unit its first four characters, "." and the unit's name.
