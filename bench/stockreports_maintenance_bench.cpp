@@ -15,7 +15,6 @@
 #include "shell/dm1shell.h"
 #include "stockreports/cardexports.h"
 #include "stockreports/dm1_stockreports.h"
-#include "stockreports/stockcard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -113,24 +112,24 @@ int main(int argc, char** argv)
     shell.activation.runActivationSteps(false);
     const data::Session s = shell.scope();
 
-    // Every card of the warehouse into one workbook, saved.
+    // Every card of the warehouse into one workbook, saved: the items, the
+    // warehouse's lines in one statement written card by card, the file.
     {
         const QDate d1(2025, 1, 1), d2(2025, 12, 31);
         t.restart();
         office::Workbook book;
         office::Sheet& sheet = book.sheet(1);
         stockreports::writeCardsHeading(sheet, mag(0), [](const QString& x) { return x; });
-        stockreports::StockCard card(c, reports);
-        int row = 5, cards = 0;
-        for (const stockreports::StockListItem& it : stockreports::cardItems(reports, goods, s, mag(0), d1, d2, false)) {
-            card.open(s, mag(0), it.itemno, s.godina, d1, d2);
-            row = stockreports::writeItemCardRows(sheet, row, card.card(), mag(0), it.itemno, it.opis_item);
-            ++cards;
-        }
+        const std::vector<stockreports::StockListItem> items =
+            stockreports::cardItems(reports, goods, s, mag(0), d1, d2, false);
+        const double listed = msSince(t);
+        const int row = stockreports::writeWarehouseCards(sheet, 5, c, s, mag(0), d1, d2, items);
         const double filled = msSince(t);
         const QString path = book.saveToTemp(stockreports::cardsWorkbookName(mag(0)), office::Workbook::Open::No);
-        std::printf("all cards: %d cards, %d rows filled in %.0f ms, saved in %.0f ms total (%s)\n", cards, row - 5, filled,
-                    msSince(t), qPrintable(path));
+        std::printf("all cards: %d cards, %d rows; items listed in %.0f ms, filled in %.0f ms, saved in %.0f ms total"
+                    " (%s; load %s)\n",
+                    int(items.size()), row - 5, listed, filled, msSince(t), qPrintable(path),
+                    qPrintable(bench::loadAverage()));
     }
 
     // The tender list, every tender and only the active ones.

@@ -39,6 +39,13 @@ std::vector<StockListItem> cardItems(goods::Dm1GoodsReports& reports, goods::Dm1
 // the next free row.
 int writeItemCardRows(office::Sheet& sheet, int row, data::Dataset& card, const QString& mag, const QString& itemno,
                       const QString& opis_item);
+// The cards of `items` in warehouse `mag` over d1..d2 written from row `row`
+// on, in their order, as writeItemCardRows writes each item's card: the
+// warehouse's card lines are read in one statement rather than a card query
+// per item. `progress` is told each item before its rows. The next free row.
+int writeWarehouseCards(office::Sheet& sheet, int row, data::Connection& conn, const data::Session& session,
+                        const QString& mag, const QDate& d1, const QDate& d2, const std::vector<StockListItem>& items,
+                        const std::function<void(const StockListItem&)>& progress = {});
 // The heading of the all-cards workbook: A1 the title, A2/B2 the warehouse,
 // the column titles in row 4 and the widths of the first ten columns.
 void writeCardsHeading(office::Sheet& sheet, const QString& mag,

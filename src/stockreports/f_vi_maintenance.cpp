@@ -29,6 +29,7 @@
 #include "ui/dialogs.h"
 #include "ui/form.h"
 
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -448,12 +449,19 @@ void MaintenancePage::Button274Click()
     office::Workbook book;
     office::Sheet& sheet = book.sheet(1);
     writeCardsHeading(sheet, f->mag, [](const QString& t) { return translated(t); });
-    int row = 5;
-    for (const StockListItem& it : cardItems(m_reports, m_goods, s, f->mag, f->d1, f->d2, f->bySummaryName)) {
+    const std::vector<StockListItem> items = cardItems(m_reports, m_goods, s, f->mag, f->d1, f->d2, f->bySummaryName);
+    QElapsedTimer shown;
+    shown.start();
+    writeWarehouseCards(sheet, 5, m_goods.connection(), s, f->mag, f->d1, f->d2, items, [this, &shown](const StockListItem& it) {
+        if (shown.elapsed() < 100)
+            return;
+        shown.restart();
         status(it.itemno);
-        m_card.card.open(s, f->mag, it.itemno, s.godina, f->d1, f->d2);
-        row = writeItemCardRows(sheet, row, m_card.card.card(), f->mag, it.itemno, it.opis_item);
-    }
+    });
+    // The last item is left current with its code on the clipboard, as
+    // making each item current in turn leaves it.
+    if (!items.empty())
+        m_vi.set_itemno(items.back().itemno);
     const QString path = book.saveToTemp(cardsWorkbookName(f->mag));
     m_vi.StatusBar1->showMessage(path);
 }
@@ -475,7 +483,8 @@ void MaintenancePage::Button228Click()
     CardPrintHeader h;
     h.opis1 = reviews->ME1->text() + QStringLiteral("  ") + reviews->ME2->text();
     h.magacin = f->mag + QStringLiteral(" - ") + text(m_goods.Qmag, "mag_opis");
-    for (const StockListItem& it : cardItems(m_reports, m_goods, s, f->mag, f->d1, f->d2, f->bySummaryName)) {
+    const std::vector<StockListItem> items = cardItems(m_reports, m_goods, s, f->mag, f->d1, f->d2, f->bySummaryName);
+    for (const StockListItem& it : items) {
         status(it.itemno);
         m_card.card.open(s, f->mag, it.itemno, s.godina, f->d1, f->d2);
         h.itemno = it.itemno;
@@ -484,6 +493,8 @@ void MaintenancePage::Button228Click()
         report::exportPdf(stockCardReport(m_goods.connection(), s, *ledger::f_reps, m_card.card, h),
                           office::pathUnder(folder, cardPdfName(f->mag, it.itemno)));
     }
+    if (!items.empty())
+        m_vi.set_itemno(items.back().itemno);
     m_vi.StatusBar1->showMessage(folder);
     office::Desktop::instance().openFolder(folder);
 }

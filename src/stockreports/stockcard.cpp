@@ -148,22 +148,44 @@ void StockCard::fillPositions(const data::Session& session, const QString& mag, 
     goods::fillPositionTable(Mitpoz12, goods::positionStock(m_conn, session.kcg(), mag, itemno));
 }
 
-int writeCardRow(office::Sheet& sheet, int row, int col, const data::Dataset& q, Currency kolicina, Currency saldo,
-                 bool vatRate)
+CardLine cardLine(const data::Dataset& q)
 {
     auto str = [&q](const char* name) { return F(q, name)->asString(); };
     auto cur = [&q](const char* name) { return F(q, name)->asCurrency(); };
-    const QVariant values[] = {F(q, "data")->asDate(), str("dok_opis"), str("cbroj"), str("nalog"), str("mag2"),
-                               F(q, "firma")->asInteger(), str("fir_ime"), str("orderno"), cur("vlez").toDouble(),
-                               cur("izlez").toDouble(), kolicina.toDouble(), cur("cena").toDouble(),
-                               cur("dolguva").toDouble(), cur("pobaruva").toDouble(), saldo.toDouble(), str("lot"),
-                               cur("cena2").toDouble()};
+    CardLine l;
+    l.data = F(q, "data")->asDate();
+    l.dok_opis = str("dok_opis");
+    l.cbroj = str("cbroj");
+    l.nalog = str("nalog");
+    l.mag2 = str("mag2");
+    l.firma = F(q, "firma")->asInteger();
+    l.fir_ime = str("fir_ime");
+    l.orderno = str("orderno");
+    l.vlez = cur("vlez");
+    l.izlez = cur("izlez");
+    l.cena = cur("cena");
+    l.dolguva = cur("dolguva");
+    l.pobaruva = cur("pobaruva");
+    l.lot = str("lot");
+    l.cena2 = cur("cena2");
+    l.ddvp = cur("ddvp");
+    l.firdel = str("firdel");
+    l.fir_ime2 = str("fir_ime2");
+    return l;
+}
+
+int writeCardRow(office::Sheet& sheet, int row, int col, const CardLine& l, Currency kolicina, Currency saldo,
+                 bool vatRate)
+{
+    const QVariant values[] = {l.data, l.dok_opis, l.cbroj, l.nalog, l.mag2, l.firma, l.fir_ime, l.orderno,
+                               l.vlez.toDouble(), l.izlez.toDouble(), kolicina.toDouble(), l.cena.toDouble(),
+                               l.dolguva.toDouble(), l.pobaruva.toDouble(), saldo.toDouble(), l.lot, l.cena2.toDouble()};
     for (const QVariant& v : values)
         sheet.setValue(row, col++, v);
     if (vatRate)
-        sheet.setValue(row, col++, core::formatFloat(QStringLiteral("0.##"), cur("ddvp")));
-    sheet.setValue(row, col++, str("firdel"));
-    sheet.setValue(row, col++, str("fir_ime2"));
+        sheet.setValue(row, col++, core::formatFloat(QStringLiteral("0.##"), l.ddvp));
+    sheet.setValue(row, col++, l.firdel);
+    sheet.setValue(row, col++, l.fir_ime2);
     return col;
 }
 
@@ -199,9 +221,10 @@ void StockCard::writeWorkbook(office::Sheet& sheet, const QString& warehouseName
     const int keep = q.recNo();
     for (q.first(); !q.eof(); q.next()) {
         ++row;
-        kolicina += F(q, "vlez")->asCurrency() - F(q, "izlez")->asCurrency();
-        saldo += F(q, "dolguva")->asCurrency() - F(q, "pobaruva")->asCurrency();
-        writeCardRow(sheet, row, 1, q, kolicina, saldo, true);
+        const CardLine l = cardLine(q);
+        kolicina += l.vlez - l.izlez;
+        saldo += l.dolguva - l.pobaruva;
+        writeCardRow(sheet, row, 1, l, kolicina, saldo, true);
     }
     if (keep > 0)
         q.setRecNo(keep);

@@ -47,12 +47,22 @@ struct CardPeriod {
 };
 CardPeriod cardPeriod(int year, int sessionYear, const QDate& me1, const QDate& me2);
 
-// One card row (the card query's current row) from column `col` on: date,
-// kind, number, voucher, other warehouse, partner number and name, work
-// order, in, out, the running quantity, price, debit, credit, the running
-// value, lot, price with VAT, (with `vatRate`) the VAT rate, the business
-// unit and its name. The column after the last.
-int writeCardRow(office::Sheet& sheet, int row, int col, const data::Dataset& card, core::Currency kolicina,
+// A card row as the workbooks write it.
+struct CardLine {
+    QDate data;
+    QString dok_opis, cbroj, nalog, mag2, fir_ime, orderno, lot, firdel, fir_ime2;
+    int firma = 0;
+    core::Currency vlez, izlez, cena, dolguva, pobaruva, cena2, ddvp;
+};
+// The card query's current row.
+CardLine cardLine(const data::Dataset& card);
+
+// One card row from column `col` on: date, kind, number, voucher, other
+// warehouse, partner number and name, work order, in, out, the running
+// quantity, price, debit, credit, the running value, lot, price with VAT,
+// (with `vatRate`) the VAT rate, the business unit and its name. The column
+// after the last.
+int writeCardRow(office::Sheet& sheet, int row, int col, const CardLine& line, core::Currency kolicina,
                  core::Currency saldo, bool vatRate);
 
 class StockCard {

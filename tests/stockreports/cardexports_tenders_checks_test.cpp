@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "data/fields.h"
+#include "goods/document.h"
 #include "office/workbook.h"
 #include "stockreports/cardexports.h"
 #include "stockreports/checks.h"
@@ -73,6 +74,84 @@ TEST_F(CardExportsTest, AllCardsOfAWarehouseRestartTheirBalancesPerItem)
     // The period of the review tab limits the cards.
     EXPECT_EQ(cards(QStringLiteral("C"), QDate(2025, 4, 2), QDate(2025, 12, 31)), QStringList{QStringLiteral("X1 -4 -400")});
     EXPECT_EQ(cardsWorkbookName(QStringLiteral("C")), u"Kovra_MatKartici_C.xlsx");
+}
+
+// Every cell of the card rows of a warehouse, "type:value" joined by "|",
+// written card by card from each item's card or in one pass.
+QStringList cardCells(const office::Sheet& sheet, int end)
+{
+    QStringList rows;
+    for (int r = 5; r < end; ++r) {
+        QStringList cells;
+        for (int col = 1; col <= 22; ++col) {
+            const QVariant v = sheet.value(r, col);
+            cells << QString::fromLatin1(v.typeName()) + u':' + v.toString();
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+TEST_F(CardExportsTest, OnePassCardsEqualTheCardOfEachItem)
+{
+    // A partner with a business unit on one receipt, without on another.
+    scenario.partner(9, QStringLiteral("Партнер Скопје"));
+    db().exec(data::Sql("insert into fir_del (knig, grupaf, firma, cfirma, firdel, firdel_opis) values (1,1,9,?,'2',?)",
+                        {session().cfirma(9), QStringLiteral("Центар")}));
+    // Into A from C: T4 and W1; W1 moves in A by transfers alone, 1 of it
+    // on to B. A zero-value receipt of Z1 on the day of an issue, and X1
+    // under its code in small letters, which the server takes as X1.
+    document(QStringLiteral("C"), QStringLiteral("pren"), 2, QDate(2025, 3, 1), {{"T4", "2", "5"}, {"W1", "4", "7"}},
+             QStringLiteral("A"));
+    document(QStringLiteral("A"), QStringLiteral("pren"), 2, QDate(2025, 3, 5), {{"W1", "1", "7"}}, QStringLiteral("B"));
+    document(QStringLiteral("A"), QStringLiteral("prd"), 2, QDate(2025, 2, 10), {{"Z1", "3", "0"}});
+    document(QStringLiteral("A"), QStringLiteral("prd"), 3, QDate(2025, 2, 1), {{"x1", "1", "12"}});
+    db().exec(data::Sql("update dok1 set firma=9, cfirma=?, firdel='2' where dokbroj1=?",
+                        {session().cfirma(9), goods::dokbroj1(kcg(), QStringLiteral("A"), QStringLiteral("prd"), 2)}));
+    db().exec(data::Sql("update dok1 set firma=9, cfirma=? where dokbroj1=?",
+                        {session().cfirma(9), goods::dokbroj1(kcg(), QStringLiteral("A"), QStringLiteral("prd"), 1)}));
+
+    const struct {
+        const char* mag;
+        QDate d1, d2;
+    } cases[] = {{"A", {2025, 1, 1}, {2025, 12, 31}}, {"A", {2025, 2, 10}, {2025, 3, 1}}, {"B", {2025, 1, 1}, {2025, 12, 31}},
+                 {"C", {2025, 1, 1}, {2025, 12, 31}}, {"C", {2025, 5, 1}, {2025, 12, 31}}};
+    for (const auto& k : cases) {
+        const QString mag = QLatin1String(k.mag);
+        const std::vector<StockListItem> items = cardItems(reports, goods, session(), mag, k.d1, k.d2, false);
+        office::Workbook each, once;
+        StockCard card(db(), reports);
+        int end = 5;
+        for (const StockListItem& it : items) {
+            card.open(session(), mag, it.itemno, Godina, k.d1, k.d2);
+            end = writeItemCardRows(each.sheet(1), end, card.card(), mag, it.itemno, it.opis_item);
+        }
+        QStringList told;
+        const int onceEnd = writeWarehouseCards(once.sheet(1), 5, db(), session(), mag, k.d1, k.d2, items,
+                                                [&told](const StockListItem& it) { told << it.itemno; });
+        EXPECT_EQ(onceEnd, end) << k.mag << " from " << k.d1.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(cardCells(once.sheet(1), onceEnd), cardCells(each.sheet(1), end))
+            << k.mag << " from " << k.d1.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(told.size(), qsizetype(items.size()));
+    }
+
+    // What the cards of A hold (the item as the list names it, in either
+    // case): X1's lowercase line on its card, W1's
+    // transfers, the zero-value line, the partner with and without a unit.
+    office::Workbook book;
+    const std::vector<StockListItem> items = cardItems(reports, goods, session(), QStringLiteral("A"), QDate(2025, 1, 1),
+                                                       QDate(2025, 12, 31), false);
+    const int end = writeWarehouseCards(book.sheet(1), 5, db(), session(), QStringLiteral("A"), QDate(2025, 1, 1),
+                                        QDate(2025, 12, 31), items);
+    const office::Sheet& sheet = book.sheet(1);
+    QStringList rows;
+    for (int r = 5; r < end; ++r)
+        rows << sheet.value(r, 2).toString().toUpper() + u' ' + QString::number(sheet.value(r, 14).toDouble()) + u' '
+                    + QString::number(sheet.value(r, 18).toDouble()) + u' ' + sheet.value(r, 10).toString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("W1 4 28 ")) && rows.contains(QStringLiteral("W1 3 21 "))) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("X1 10 123.456 Партнер Скопје")) && rows.contains(QStringLiteral("X1 11 135.456 ")))
+        << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Z1 5 8 Парт.Центар"))) << rows.join(u'\n').toStdString();
 }
 
 TEST_F(CardExportsTest, PdfNamesAndTheCardsFolder)

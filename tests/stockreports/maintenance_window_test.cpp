@@ -154,6 +154,28 @@ TEST_F(MaintenanceWindowTest, CardsOfTheWarehouseToAWorkbookAndToPdfFiles)
         << w->StatusBar1->currentMessage().toStdString();
 }
 
+TEST_F(MaintenanceWindowTest, BothCardExportsLeaveTheLastItemCurrentAndOnTheClipboard)
+{
+    test::RecordingDesktop desktop;
+    office::ScopedDesktop scoped(desktop);
+    ASSERT_TRUE(goods.Qmag.locate(QStringLiteral("mag"), QStringLiteral("A")));
+    // The cards go by group and code: G1 T4, X1; G2 S1, Z1; G3 N1.
+    goods.postaviPart(QStringLiteral("X1"));
+    page->Button274Click();
+    EXPECT_EQ(uiScope->effects().clipboard, u"N1");
+    EXPECT_EQ(data::text(goods.Qparts, "itemno"), u"N1");
+
+    goods.postaviPart(QStringLiteral("X1"));
+    uiScope->effects().clipboard.clear();
+    QTemporaryDir work;
+    const QString before = core::paths::workDir();
+    core::paths::setWorkDir(work.path());
+    page->Button228Click();
+    core::paths::setWorkDir(before);
+    EXPECT_EQ(uiScope->effects().clipboard, u"N1");
+    EXPECT_EQ(data::text(goods.Qparts, "itemno"), u"N1");
+}
+
 TEST_F(MaintenanceWindowTest, TenderListColoursAndPrint)
 {
     scenario.partner(9, QStringLiteral("Болница"));

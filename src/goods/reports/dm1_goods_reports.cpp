@@ -1,5 +1,6 @@
 #include "data/fields.h"
 #include "goods/reports/dm1_goods_reports.h"
+#include "goods/reports/stockcardsql.h"
 #include "goods/document.h"
 
 #include "core/text.h"
@@ -462,41 +463,64 @@ void Dm1GoodsReports::setUpSales()
         QStringLiteral("order by a.data, a.iddok1")});
 }
 
-void Dm1GoodsReports::setUpStockCard()
+QStringList stockCardSql(bool everyItem)
 {
     // Both selections give the card's columns (vlez, izlez, cena, dolguva,
     // pobaruva) and, under the names the running sums read, kol_vl, kol_iz,
     // dolguva_m1, pobaruva_m1; mag2 is the other warehouse of a transfer.
-    const QString cols = QStringLiteral(
-        "select a.data, b.vid, c.iddok2, a.iddok1, a.dok, a.broj, a.cbroj, a.faktura, a.nalog, a.rnedin, c.lot,"
-        " c.kol_sb, %1 as kol_vl, %2 as kol_iz, %3 as cena, %4 as dolguva_m1, %5 as pobaruva_m1, %1 as vlez,"
-        " %2 as izlez, %4 as dolguva, %5 as pobaruva, c.izn_ddv, c.iznos2, c.ddvp, c.cena2, c.poz1, c.poz2,"
-        " c.itemno, f.fir_ime as fir_ime1, d.firdel_opis as fir_ime2, a.mag, %6 as mag2, a.orderno, a.firma,"
-        " a.firdel, b.dok_opis");
+    struct Side {
+        const char *vl, *iz, *cena, *dg, *pb, *mag2;
+    };
+    auto cols = [everyItem](const Side& s) {
+        const QString vl = QLatin1String(s.vl), iz = QLatin1String(s.iz), dg = QLatin1String(s.dg),
+                      pb = QLatin1String(s.pb);
+        return QStringLiteral("select a.data, b.vid, c.iddok2, a.iddok1, a.dok, a.broj, a.cbroj, a.faktura, a.nalog,"
+                              " a.rnedin, c.lot, c.kol_sb, ")
+               + vl + QStringLiteral(" as kol_vl, ") + iz + QStringLiteral(" as kol_iz, ") + QLatin1String(s.cena)
+               + QStringLiteral(" as cena, ") + dg + QStringLiteral(" as dolguva_m1, ") + pb
+               + QStringLiteral(" as pobaruva_m1, ") + vl + QStringLiteral(" as vlez, ") + iz
+               + QStringLiteral(" as izlez, ") + dg + QStringLiteral(" as dolguva, ") + pb
+               + QStringLiteral(" as pobaruva, c.izn_ddv, c.iznos2, c.ddvp, c.cena2, c.poz1, c.poz2, c.itemno,"
+                                " f.fir_ime as fir_ime1, d.firdel_opis as fir_ime2, a.mag, ")
+               + QLatin1String(s.mag2)
+               + QStringLiteral(" as mag2, a.orderno, a.firma, a.firdel, b.dok_opis")
+               // Codes the server takes as one (case, trailing blanks) share the key.
+               + (everyItem ? QStringLiteral(", weight_string(rtrim(c.itemno)) as ikey") : QString());
+    };
     const QString from = QStringLiteral(
         " from dok1 a join dok b on (b.dok=a.dok) join dok2 c on (c.dokbroj1=a.dokbroj1)"
         " left outer join firmi f on (f.cfirma=a.cfirma)"
         " left outer join fir_del d on (d.cfirma=a.cfirma) and (d.firdel=a.firdel) and (a.firdel<>'')"
-        " where (a.kcg=:kcg) and (c.itemno=:itemno) and (a.data between :d1 and :d2) and ");
+        " where (a.kcg=:kcg) and (a.data between :d1 and :d2) and ")
+        + (everyItem ? QString() : QStringLiteral("(c.itemno=:itemno) and "));
+    QStringList sql{cols({"c.kol_vl", "c.kol_iz", "c.cena_m1", "c.dolguva_m1", "c.pobaruva_m1", "a.mag2"}) + from
+                        + QStringLiteral("(a.mag=:mag) and (b.vid in (1,2))"),
+                    QStringLiteral("union all"),
+                    cols({"c.kol_vl2", "c.kol_iz2", "c.cena_m2", "c.dolguva_m2", "c.pobaruva_m2", "a.mag"}) + from
+                        + QStringLiteral("(a.mag2=:mag) and (a.mag<>:mag) and (b.vid=2)")};
+    // Receipts before issues on one day, each in line order. The lines of a
+    // whole warehouse are ordered by their reader, sparing the server a sort
+    // of every line.
+    if (!everyItem)
+        sql << QStringLiteral("order by data, vid, iddok2");
+    return sql;
+}
+
+QString stockCardPartner(const QString& name, const QString& unit)
+{
+    return unit.isEmpty() ? name : name.left(4) + u'.' + unit;
+}
+
+void Dm1GoodsReports::setUpStockCard()
+{
     Qmkart.setObjectName(QStringLiteral("Qmkart"));
-    Qmkart.setSql(QStringList{
-        cols.arg(QStringLiteral("c.kol_vl"), QStringLiteral("c.kol_iz"), QStringLiteral("c.cena_m1"),
-                 QStringLiteral("c.dolguva_m1"), QStringLiteral("c.pobaruva_m1"), QStringLiteral("a.mag2"))
-            + from + QStringLiteral("(a.mag=:mag) and (b.vid in (1,2))"),
-        QStringLiteral("union all"),
-        cols.arg(QStringLiteral("c.kol_vl2"), QStringLiteral("c.kol_iz2"), QStringLiteral("c.cena_m2"),
-                 QStringLiteral("c.dolguva_m2"), QStringLiteral("c.pobaruva_m2"), QStringLiteral("a.mag"))
-            + from + QStringLiteral("(a.mag2=:mag) and (a.mag<>:mag) and (b.vid=2)"),
-        // Receipts before issues on one day, each in line order.
-        QStringLiteral("order by data, vid, iddok2")});
+    Qmkart.setSql(stockCardSql(false));
     Qmkart.addCalculatedField(QStringLiteral("faktura2"), FieldType::String, 25);
     Qmkart.addCalculatedField(QStringLiteral("fir_ime"), FieldType::String, 170);
     Qmkart.onCalcFields = [](Dataset& ds) {
         const QString faktura = F(ds, "faktura")->asString();
         F(ds, "faktura2")->setAsString(faktura.left(5) == u"00000" ? QString() : faktura);
-        const QString unit = F(ds, "fir_ime2")->asString();
-        const QString name = F(ds, "fir_ime1")->asString();
-        F(ds, "fir_ime")->setAsString(unit.isEmpty() ? name : name.left(4) + u'.' + unit);
+        F(ds, "fir_ime")->setAsString(stockCardPartner(F(ds, "fir_ime1")->asString(), F(ds, "fir_ime2")->asString()));
     };
 }
 
