@@ -184,9 +184,9 @@ public:
             m_bytes += core::toCodepage(dateValue(rs.date(col)), core::Codepage::Cp1251, true);
             return;
         }
-        m_bytes += raw.mid(5, 2);
+        m_bytes += raw.sliced(5, 2);
         m_bytes += '-';
-        m_bytes += raw.mid(8, 2);
+        m_bytes += raw.sliced(8, 2);
         m_bytes += '-';
         m_bytes += raw.first(4);
     }
