@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <charconv>
@@ -406,6 +407,24 @@ QDir madeFolder(QChar kind)
     return QDir(made.canonicalFilePath());
 }
 
+// Every row of the partner window's list, with the fields of `columns` and
+// its `activ`; the list is left on the row it was on, its controls as they were.
+void walkPartners(data::Dataset& partners, const QStringList& columns,
+                  const std::function<void(const std::vector<data::Field*>&, int activ)>& row)
+{
+    std::vector<data::Field*> fields;
+    for (const QString& c : columns)
+        fields.push_back(partners.fieldByName(c));
+    const data::Field* activ = partners.fieldByName(QStringLiteral("activ"));
+    const data::Dataset::Bookmark at = partners.bookmark();
+    partners.disableControls();
+    const auto enable = qScopeGuard([&partners] { partners.enableControls(); });
+    for (partners.first(); !partners.eof(); partners.next())
+        row(fields, activ->asInteger());
+    if (partners.bookmarkValid(at))
+        partners.gotoBookmark(at);
+}
+
 // Its files deleted; sub-folders stay.
 void emptyFolder(const QDir& dir)
 {
@@ -760,16 +779,10 @@ void BiFiles::exportPartners(data::Dataset& partners, int kind)
         File out(*this, folder, QStringLiteral("Firmi.csv"),
                  {"Firma", "Ime_firma", "Mesto_firma", "Zemja", "Reon", "Vid", "Povrzana", "P_lice"});
         static const QStringList columns{"firma", "fir_ime", "fir_mesto", "fir_zemja", "fir_reon", "vid", "maticna", "plice"};
-        std::vector<data::Field*> fields;
-        for (const QString& c : columns)
-            fields.push_back(partners.fieldByName(c));
-        data::Field* activ = partners.fieldByName(QStringLiteral("activ"));
-        const data::Dataset::Bookmark at = partners.bookmark();
-        partners.disableControls();
-        for (partners.first(); !partners.eof(); partners.next()) {
+        walkPartners(partners, columns, [&](const std::vector<data::Field*>& fields, int activ) {
             const QString firma = fieldValue(*fields[0]).trimmed();
-            if (firma.isEmpty() || (kind == 0 ? activ->asInteger() <= 0 : !withLines.contains(firma.toInt())))
-                continue;
+            if (firma.isEmpty() || (kind == 0 ? activ <= 0 : !withLines.contains(firma.toInt())))
+                return;
             QStringList v;
             for (data::Field* f : fields)
                 v << fieldValue(*f);
@@ -779,10 +792,7 @@ void BiFiles::exportPartners(data::Dataset& partners, int kind)
             if (v[2].trimmed().isEmpty())
                 v[2] = town;
             out.line(std::move(v));
-        }
-        if (partners.bookmarkValid(at))
-            partners.gotoBookmark(at);
-        partners.enableControls();
+        });
         out.commit();
     }
     writeOpstini(folder, false, false);
@@ -838,26 +848,17 @@ void BiFiles::export_firmi_xlsx(data::Dataset& partners)
         // Numbers as numbers, texts as they are; a NULL leaves its cell empty.
         static const QStringList columns{"firma", "fir_ime", "fir_reon", "fir_mesto", "opstina", "vid", "maticna", "plice"};
         static const QList<bool> numeric{true, false, false, false, true, false, true, true};
-        std::vector<data::Field*> fields;
-        for (const QString& c : columns)
-            fields.push_back(partners.fieldByName(c));
-        data::Field* activ = partners.fieldByName(QStringLiteral("activ"));
-        const data::Dataset::Bookmark at = partners.bookmark();
-        partners.disableControls();
         int row = 1;
-        for (partners.first(); !partners.eof(); partners.next()) {
+        walkPartners(partners, columns, [&](const std::vector<data::Field*>& fields, int activ) {
             ++row;
-            if (activ->asInteger() <= 0)
-                continue;
+            if (activ <= 0)
+                return;
             for (int c = 0; c < columns.size(); ++c) {
-                data::Field& f = *fields[size_t(c)];
+                const data::Field& f = *fields[size_t(c)];
                 if (!f.isNull())
                     sheet.setValue(row, c + 1, numeric.at(c) ? QVariant(f.asInteger()) : QVariant(f.asString()));
             }
-        }
-        if (partners.bookmarkValid(at))
-            partners.gotoBookmark(at);
-        partners.enableControls();
+        });
         book.saveAs(dir.filePath(QStringLiteral("Firmi.xlsx")));
     }
     say(QStringLiteral("Експорт na Opstini"));
