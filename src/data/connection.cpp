@@ -253,6 +253,9 @@ core::Currency ResultSet::amount(int col) const
 {
     if (!m_row[col])
         return {};
+    // A DECIMAL column straight from its text: long results read millions.
+    if (m_columns[size_t(col)].isCurrency())
+        return decodeCurrency(std::string_view(m_row[col], m_lengths[col]));
     const QVariant v = value(col);
     if (v.metaType() == QMetaType::fromType<core::Currency>())
         return v.value<core::Currency>();

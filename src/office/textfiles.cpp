@@ -215,6 +215,26 @@ void DelimitedFileWriter::writeRecord(const QStringList& values)
         flush();
 }
 
+void DelimitedFileWriter::writeEncodedLine(QByteArrayView line)
+{
+    const int record = m_records + 1;
+    int fields = 1;
+    for (char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
+            throw core::KovraError(QStringLiteral("Record %1: control characters cannot be written").arg(record));
+        if (c == m_format.delimiter.unicode())
+            ++fields;
+    }
+    if (m_format.fieldCount > 0 && fields != m_format.fieldCount)
+        throw core::KovraError(QStringLiteral("Record %1 has %2 values for %3 fields").arg(record).arg(fields).arg(m_format.fieldCount));
+    m_buffer += line;
+    m_buffer += lineEndBytes(m_format.lineEnd);
+    ++m_records;
+    if (m_buffer.size() >= 1 << 16)
+        flush();
+}
+
 void DelimitedFileWriter::flush()
 {
     if (m_file->write(m_buffer) != m_buffer.size())

@@ -94,6 +94,11 @@ public:
     DelimitedFileWriter(const DelimitedFileWriter&) = delete;
     DelimitedFileWriter& operator=(const DelimitedFileWriter&) = delete;
     void writeRecord(const QStringList& values);
+    // A record its writer has already joined with the delimiter and encoded
+    // in the file's code page, its values made fit (no delimiter, quote or
+    // line break inside one): only control bytes and the field count are
+    // checked. For long files whose lines are built without text values.
+    void writeEncodedLine(QByteArrayView line);
     void commit();
     int records() const { return m_records; }
 

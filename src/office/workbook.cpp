@@ -274,9 +274,11 @@ void Sheet::merge(int firstRow, int firstCol, int lastRow, int lastCol)
     m_merges.append(Range{firstRow, firstCol, lastRow, lastCol});
 }
 
-Workbook::Workbook()
+Workbook::Workbook() : Workbook(QStringLiteral("Sheet1")) {}
+
+Workbook::Workbook(const QString& firstSheet)
 {
-    addSheet(QStringLiteral("Sheet1"));
+    addSheet(firstSheet);
 }
 
 Sheet& Workbook::sheet(int index)

@@ -115,6 +115,7 @@ public:
     enum class Open { Yes, No };
 
     Workbook();                            // with one sheet, "Sheet1"
+    explicit Workbook(const QString& firstSheet);   // with one sheet of that name
     Sheet& sheet(int index = 1);           // from 1
     Sheet& sheet(const QString& name);
     Sheet& addSheet(const QString& name);

@@ -7,11 +7,16 @@
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "office/textfiles.h"
+#include "office/workbook.h"
 #include "payroll/dm7_payroll.h"
 #include "statutory/dm7_statutory.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
+
+#include <charconv>
 
 namespace kovra::statutory {
 
@@ -126,6 +131,116 @@ private:
     std::vector<Kind> m_kind;
 };
 
+// One line of a long file built straight in the file's bytes (CP1251):
+// what the server sends as plain printable ASCII is copied as it comes,
+// anything else goes the text way (carried, then encoded).
+class EncodedLine {
+public:
+    EncodedLine()
+    {
+        const QByteArray sep = core::toCodepage(QString(core::formatSettings().decimalSeparator), core::Codepage::Cp1251, true);
+        m_decimal = sep.isEmpty() ? '.' : sep.at(0);
+        m_bytes.reserve(160);
+    }
+    void clear()
+    {
+        m_bytes.clear();
+        m_first = true;
+    }
+    QByteArrayView bytes() const { return m_bytes; }
+
+    void text(const data::ResultSet& rs, int col)
+    {
+        separate();
+        if (rs.isNull(col))
+            return;
+        const QByteArrayView raw(rs.rawData(col), qsizetype(rs.rawLength(col)));
+        for (char c : raw) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u >= 0x7f || c == ';' || c == '"') {
+                m_bytes += core::toCodepage(carried(rs.text(col)), core::Codepage::Cp1251, true);
+                return;
+            }
+        }
+        m_bytes += raw;
+    }
+    // A DATE column as "MM-dd-yyyy"; NULL or no real date empty.
+    void date(const data::ResultSet& rs, int col)
+    {
+        separate();
+        if (rs.isNull(col))
+            return;
+        const QByteArrayView raw(rs.rawData(col), qsizetype(rs.rawLength(col)));
+        auto digits = [&raw](int from, int n) {
+            int v = 0;
+            for (int i = from; i < from + n; ++i) {
+                if (raw[i] < '0' || raw[i] > '9')
+                    return -1;
+                v = v * 10 + (raw[i] - '0');
+            }
+            return v;
+        };
+        if (raw.size() != 10 || raw[4] != '-' || raw[7] != '-'
+            || !QDate::isValid(digits(0, 4), digits(5, 2), digits(8, 2)) || digits(0, 4) == 0) {
+            m_bytes += core::toCodepage(dateValue(rs.date(col)), core::Codepage::Cp1251, true);
+            return;
+        }
+        m_bytes += raw.sliced(5, 2);
+        m_bytes += '-';
+        m_bytes += raw.sliced(8, 2);
+        m_bytes += '-';
+        m_bytes += raw.first(4);
+    }
+    // An amount in the general form: no trailing zeros, the workstation's
+    // decimal separator.
+    void amount(core::Currency value)
+    {
+        separate();
+        qint64 raw = value.raw();
+        if (raw < 0) {
+            m_bytes += '-';
+            raw = -raw;
+        }
+        appendNumber(raw / core::Currency::Scale);
+        qint64 fraction = raw % core::Currency::Scale;
+        if (fraction == 0)
+            return;
+        char digits[4];
+        int n = 4;
+        for (int k = 3; k >= 0; --k) {
+            digits[k] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        while (digits[n - 1] == '0')
+            --n;
+        m_bytes += m_decimal;
+        m_bytes.append(digits, n);
+    }
+    void number(qint64 value)
+    {
+        separate();
+        appendNumber(value);
+    }
+
+private:
+    void separate()
+    {
+        if (!m_first)
+            m_bytes += ';';
+        m_first = false;
+    }
+    void appendNumber(qint64 value)
+    {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, value);
+        m_bytes.append(buf, qsizetype(r.ptr - buf));
+    }
+
+    QByteArray m_bytes;
+    char m_decimal = '.';
+    bool m_first = true;
+};
+
 QString fieldValue(const data::Field& f)
 {
     if (f.isNull())
@@ -175,10 +290,24 @@ public:
         for (QString& v : values)
             v = carried(latin ? latinText(v) : v);
         m_writer.writeRecord(values);
+        counted();
+    }
+    // A line of EncodedLine's bytes.
+    void line(const EncodedLine& encoded)
+    {
+        m_writer.writeEncodedLine(encoded.bytes());
+        counted();
+    }
+    void commit() { m_writer.commit(); }
+
+private:
+    void counted()
+    {
         if (m_writer.records() % StatusEvery == 0)
             m_owner.say(QStringLiteral("Експорт na %1 %2").arg(m_name).arg(m_writer.records() - 1));
     }
-    void commit() { m_writer.commit(); }
+
+public:
 
 private:
     BiFiles& m_owner;
@@ -262,21 +391,55 @@ qint64 BiFiles::converted(core::Currency amount) const
     return m_options.currency ? dividedToUnits(amount, m_options.rate) : amount.roundToUnits();
 }
 
-void BiFiles::ProveriFolder(QChar kind)
+namespace {
+
+// The folder of the kind made; only a real folder of that name directly
+// under the root is used (and emptied).
+QDir madeFolder(QChar kind)
 {
     const QString folder = biFolder(kind);
     const QString root = biRoot();
     if (!QDir().mkpath(folder))
         throw core::FileError(QStringLiteral("%1 cannot be created").arg(folder));
-    // Only a real folder of that name directly under the root is emptied.
     const QFileInfo made(folder);
     if (made.isSymLink() || made.canonicalFilePath() != QDir(QFileInfo(root).canonicalFilePath()).filePath(made.fileName()))
         throw core::KovraError(QStringLiteral("Problem so patekata"));
-    QDir dir(made.canonicalFilePath());
+    return QDir(made.canonicalFilePath());
+}
+
+// Every row of the partner window's list, with the fields of `columns` and
+// its `activ`; the list is left on the row it was on, its controls as they were.
+void walkPartners(data::Dataset& partners, const QStringList& columns,
+                  const std::function<void(const std::vector<data::Field*>&, int activ)>& row)
+{
+    std::vector<data::Field*> fields;
+    for (const QString& c : columns)
+        fields.push_back(partners.fieldByName(c));
+    const data::Field* activ = partners.fieldByName(QStringLiteral("activ"));
+    const data::Dataset::Bookmark at = partners.bookmark();
+    partners.disableControls();
+    const auto enable = qScopeGuard([&partners] { partners.enableControls(); });
+    for (partners.first(); !partners.eof(); partners.next())
+        row(fields, activ->asInteger());
+    if (partners.bookmarkValid(at))
+        partners.gotoBookmark(at);
+}
+
+// Its files deleted; sub-folders stay.
+void emptyFolder(const QDir& dir)
+{
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!QFile::remove(f.absoluteFilePath()))
             throw core::FileError(QStringLiteral("%1 cannot be deleted").arg(f.absoluteFilePath()));
     }
+}
+
+} // namespace
+
+void BiFiles::ProveriFolder(QChar kind)
+{
+    const QDir dir = madeFolder(kind);
+    emptyFolder(dir);
     File stamp(*this, dir.path(), QStringLiteral("Id2.csv"), {"Knig", "Client", "Godina", "Ime_client", "Vreme", "Valuta"});
     stamp.line({QString::number(m_session.knig), QString::number(m_session.client), QString::number(m_session.godina),
                 clientText(false), dateValue(today()),
@@ -293,19 +456,28 @@ void BiFiles::export_fin_csv()
                  {"nalog", "konto", "firma", "data", "dval", "dolguva", "pobaruva", "svaluta", "doleur", "pobeur", "edin",
                   "godina", "rb"});
         qint64 rb = 0;
+        EncodedLine line;
         for (int y : years()) {
             data::ResultSet rs = m_conn.query(
                 "select nalog, konto, firma, data, dval, dolguva, pobaruva, svaluta, doleur, pobeur, edin, godina"
                 " from gkniga where kcg=? order by godina, data, nalog, red, idgkniga",
                 {m_session.kcgOf(y)});
-            const ColumnText text(rs);
+            // nalog, konto, firma, dval, svaluta, edin and godina are text or
+            // whole numbers, doleur and pobeur amounts.
             while (rs.next()) {
-                QStringList v;
-                v.reserve(13);
-                for (int c = 0; c < 12; ++c)
-                    v << (c == 5 || c == 6 ? QString::number(converted(rs.amount(c))) : text(rs, c));
-                v << QString::number(++rb);
-                out.line(std::move(v));
+                line.clear();
+                for (int c = 0; c < 12; ++c) {
+                    if (c == 3)
+                        line.date(rs, c);
+                    else if (c == 5 || c == 6)
+                        line.number(converted(rs.amount(c)));
+                    else if (c == 8 || c == 9)
+                        line.amount(rs.amount(c));
+                    else
+                        line.text(rs, c);
+                }
+                line.number(++rb);
+                out.line(line);
             }
         }
         // The year before each year, per account, partner and month, dated
@@ -356,23 +528,25 @@ QString BiFiles::anglisko_konto(const QString& konto, const QString& name)
     return out.trimmed();
 }
 
-void BiFiles::writeAccounts(const QString& folder)
+void BiFiles::writeAccounts(const QString& folder, bool older)
 {
     const QByteArray analytic = analyticOnly ? QByteArrayLiteral(" and konto_vid='A'") : QByteArray();
-    if (latin())
+    // The older window counts any line, the tab only lines with an amount.
+    const QByteArray lines = older ? QByteArray() : QByteArrayLiteral(" and (dolguva<>0 or pobaruva<>0)");
+    const bool english = latin() && !older;
+    if (english)
         readEnglish();
     {
         File out(*this, folder, QStringLiteral("Konta.csv"), {"konto", "sintetika", "podklasa", "klasa", "konto_ime"});
         data::ResultSet rs = m_conn.query(data::Sql(
             QByteArrayLiteral("select konto, sintetika, podklasa, klasa, konto_ime from konta where kn_kgr=?") + analytic +
-                " and trim(konto)<>'' and konto in (select distinct konto from gkniga where kcg=?"
-                " and (dolguva<>0 or pobaruva<>0)) order by konto",
+                " and trim(konto)<>'' and konto in (select distinct konto from gkniga where kcg=?" + lines + ") order by konto",
             {m_session.kn_kgr(), m_session.kcg()}));
         while (rs.next()) {
             QStringList v;
             for (int c = 0; c < 5; ++c)
                 v << rs.text(c).trimmed();
-            if (latin())
+            if (english)
                 v[4] = anglisko_konto(v[0], v[4]);
             out.line(std::move(v));
         }
@@ -386,7 +560,7 @@ void BiFiles::writeAccounts(const QString& folder)
     while (rs.next()) {
         const QString konto = rs.text(0).trimmed();
         const QString name = rs.text(1).trimmed();
-        out.line({konto, latin() ? anglisko_konto(konto, name) : name});
+        out.line({konto, english ? anglisko_konto(konto, name) : name});
     }
     out.commit();
 }
@@ -483,11 +657,11 @@ void BiFiles::export_firmi_csv()
         }
         out.commit();
     }
-    writeOpstini(folder, true);
+    writeOpstini(folder, true, latin());
     say(QStringLiteral("Ok"));
 }
 
-void BiFiles::writeOpstini(const QString& folder, bool coordinates)
+void BiFiles::writeOpstini(const QString& folder, bool coordinates, bool latinLines)
 {
     QStringList titles{"Opstina", "Ime_opstina"};
     if (coordinates)
@@ -499,7 +673,7 @@ void BiFiles::writeOpstini(const QString& folder, bool coordinates)
         QStringList v;
         for (int c = 0; c < titles.size(); ++c)
             v << text(rs, c);
-        out.line(std::move(v), latin());
+        out.line(std::move(v), latinLines);
     }
     out.commit();
 }
@@ -557,12 +731,150 @@ void BiFiles::export_vraboteni_csv(payroll::Dm7Payroll& payroll)
         q.close();
         out.commit();
     }
-    writeOpstini(folder, false);
+    writeOpstini(folder, false, latin());
     File out(*this, folder, QStringLiteral("Edinici.csv"), {"edin", "opis_edin"});
     data::ResultSet rs = m_conn.query("select edin, opis_edin from edinici where kn_cli=? order by edin", {m_session.kn_cli()});
     while (rs.next())
         out.line({rs.text(0), rs.text(1)}, latin());
     out.commit();
+}
+
+bool BiFiles::ProveriFolderId()
+{
+    const QDir dir = madeFolder(u'M');
+    const QString stamp = dir.filePath(QStringLiteral("id.csv"));
+    if (QFileInfo::exists(stamp)) {
+        QFile f(stamp);
+        if (!f.open(QIODevice::ReadOnly))
+            throw core::FileError(QStringLiteral("%1 cannot be read: %2").arg(stamp, f.errorString()));
+        const QStringList stampLines = core::fromCodepage(f.readAll(), core::Codepage::Cp1251, true).split(u'\n');
+        const QString values = stampLines.size() > 1 ? stampLines.at(1).trimmed() : QString();
+        auto number = [&values](int n) {
+            bool ok = false;
+            const int v = delim(values, n).trimmed().toInt(&ok);
+            return ok ? v : 0;
+        };
+        if (number(1) == m_session.knig && number(2) == m_session.client && number(3) == m_session.godina)
+            return false;
+    }
+    emptyFolder(dir);
+    File out(*this, dir.path(), QStringLiteral("id.csv"), {"Knig", "Client", "Godina", "Ime_client", "Vreme"});
+    out.line({QString::number(m_session.knig), QString::number(m_session.client), QString::number(m_session.godina),
+              clientText(false), dateValue(today())});
+    out.commit();
+    return true;
+}
+
+void BiFiles::exportPartners(data::Dataset& partners, int kind)
+{
+    const QString folder = biFolder(u'M');
+    QSet<int> withLines;
+    if (kind == 1) {
+        data::ResultSet rs = m_conn.query("select distinct firma from gkniga where kcg=?", {m_session.kcg()});
+        while (rs.next())
+            withLines.insert(rs.text(0).toInt());
+    }
+    {
+        const QString town = clientText(true);
+        File out(*this, folder, QStringLiteral("Firmi.csv"),
+                 {"Firma", "Ime_firma", "Mesto_firma", "Zemja", "Reon", "Vid", "Povrzana", "P_lice"});
+        static const QStringList columns{"firma", "fir_ime", "fir_mesto", "fir_zemja", "fir_reon", "vid", "maticna", "plice"};
+        walkPartners(partners, columns, [&](const std::vector<data::Field*>& fields, int activ) {
+            const QString firma = fieldValue(*fields[0]).trimmed();
+            if (firma.isEmpty() || (kind == 0 ? activ <= 0 : !withLines.contains(firma.toInt())))
+                return;
+            QStringList v;
+            for (data::Field* f : fields)
+                v << fieldValue(*f);
+            const QString country = v[3].trimmed();
+            if (country.isEmpty() || core::mb_en2(country).left(3) == u"MAK")
+                v[3] = QStringLiteral("Македонија");
+            if (v[2].trimmed().isEmpty())
+                v[2] = town;
+            out.line(std::move(v));
+        });
+        out.commit();
+    }
+    writeOpstini(folder, false, false);
+    say(QStringLiteral("Ok"));
+}
+
+void BiFiles::exportLedger()
+{
+    const QString folder = biFolder(u'M');
+    {
+        File out(*this, folder, QStringLiteral("Finansii.csv"),
+                 {"nalog", "konto", "firma", "data", "dval", "dolguva", "pobaruva", "svaluta", "doleur", "pobeur", "edin"});
+        data::ResultSet rs = m_conn.query(
+            "select nalog, konto, firma, data, dval, dolguva, pobaruva, svaluta, doleur, pobeur, edin"
+            " from gkniga where kcg=? order by kcgpn, red, idgkniga",
+            {m_session.kcg()});
+        EncodedLine line;
+        while (rs.next()) {
+            line.clear();
+            for (int c = 0; c < 11; ++c) {
+                if (c == 3)
+                    line.date(rs, c);
+                else if (c == 5 || c == 6 || c == 8 || c == 9)
+                    line.amount(rs.amount(c));
+                else
+                    line.text(rs, c);
+            }
+            out.line(line);
+        }
+        out.commit();
+    }
+    writeAccounts(folder, true);
+    File out(*this, folder, QStringLiteral("Kalendar.csv"), {"Data"});
+    for (QDate d(m_session.godina, 1, 1); d.year() == m_session.godina; d = d.addDays(1))
+        out.line({dateValue(d)});
+    out.commit();
+    say(QStringLiteral("Ok"));
+}
+
+void BiFiles::export_firmi_xlsx(data::Dataset& partners)
+{
+    const QDir dir = madeFolder(u'M');
+    say(QStringLiteral("Експорт na Firmi"));
+    {
+        office::Workbook book(QStringLiteral("Firmi"));
+        office::Sheet& sheet = book.sheet(1);
+        const double widths[] = {8, 25, 10, 15};
+        for (int c = 0; c < 4; ++c)
+            sheet.setColumnWidth(c + 1, widths[c]);
+        static const QStringList titles{"Firma", "Ime_firma", "Reon", "Mesto_firma", "Opstina", "Vid", "Povrzana", "P_lice"};
+        for (int c = 0; c < titles.size(); ++c)
+            sheet.cell(1, c + 1).setValue(titles.at(c)).setBold();
+        // Numbers as numbers, texts as they are; a NULL leaves its cell empty.
+        static const QStringList columns{"firma", "fir_ime", "fir_reon", "fir_mesto", "opstina", "vid", "maticna", "plice"};
+        static const QList<bool> numeric{true, false, false, false, true, false, true, true};
+        int row = 1;
+        walkPartners(partners, columns, [&](const std::vector<data::Field*>& fields, int activ) {
+            ++row;
+            if (activ <= 0)
+                return;
+            for (int c = 0; c < columns.size(); ++c) {
+                const data::Field& f = *fields[size_t(c)];
+                if (!f.isNull())
+                    sheet.setValue(row, c + 1, numeric.at(c) ? QVariant(f.asInteger()) : QVariant(f.asString()));
+            }
+        });
+        book.saveAs(dir.filePath(QStringLiteral("Firmi.xlsx")));
+    }
+    say(QStringLiteral("Експорт na Opstini"));
+    office::Workbook book(QStringLiteral("Opstini"));
+    office::Sheet& sheet = book.sheet(1);
+    sheet.setColumnWidth(1, 8);
+    sheet.setColumnWidth(2, 25);
+    sheet.cell(1, 1).setValue(QStringLiteral("Opstina")).setBold();
+    sheet.cell(1, 2).setValue(QStringLiteral("Ime_opstina")).setBold();
+    data::ResultSet rs = m_conn.query(QStringLiteral("select opstina_kod, ime_opstina from opstini order by opstina_kod"));
+    for (int row = 2; rs.next(); ++row) {
+        sheet.setValue(row, 1, rs.text(0).toInt());
+        sheet.setValue(row, 2, rs.text(1));
+    }
+    book.saveAs(dir.filePath(QStringLiteral("Opstini.xlsx")));
+    say(QStringLiteral("Ok"));
 }
 
 } // namespace kovra::statutory

@@ -85,6 +85,22 @@ public:
     // "Vraboteni.csv", "Opstini.csv", "Edinici.csv" into "Source2".
     void export_vraboteni_csv(payroll::Dm7Payroll& payroll);
 
+    // ---- the older window "Power Bi" (Tf_pwbi): one year, no factor, no
+    // Latin mode, its stamp "id.csv"
+    // "Source" made and stamped; emptied only when the stamp is missing or
+    // names another tenant, client or year. Whether it was emptied.
+    bool ProveriFolderId();
+    // "Firmi.csv" and "Opstini.csv" (code and name) of the partner window's
+    // list as it stands: kind 0 the active partners, kind 1 those with a
+    // line in the session year's ledger.
+    void exportPartners(data::Dataset& partners, int kind);
+    // "Finansii.csv" of the session year's lines as stored (11 columns),
+    // "Konta.csv", "Sub_Konta.csv", "Kalendar.csv".
+    void exportLedger();
+    // "Firmi.xlsx" (a row per partner of the list, left empty for an
+    // inactive one) and "Opstini.xlsx" in "Source".
+    void export_firmi_xlsx(data::Dataset& partners);
+
     // The account's English name of the chart group in the session language,
     // else the name transliterated; on one line, trimmed.
     QString anglisko_konto(const QString& konto, const QString& name);
@@ -97,8 +113,9 @@ private:
     class File;
     void writeCalendar(const QString& folder);
     void writeYears(const QString& folder);
-    void writeAccounts(const QString& folder);
-    void writeOpstini(const QString& folder, bool coordinates);
+    // `older`: accounts with any line this year, names never translated.
+    void writeAccounts(const QString& folder, bool older = false);
+    void writeOpstini(const QString& folder, bool coordinates, bool latinLines);
     void say(const QString& text);
     void readEnglish();
     QString clientText(bool town);

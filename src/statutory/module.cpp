@@ -16,6 +16,7 @@
 #include "statutory/dm7_statutory.h"
 #include "statutory/mdbprint.h"
 #include "statutory/f_obrazci.h"
+#include "statutory/f_pwbi.h"
 #include "statutory/f_xml.h"
 #include "statutory/dm6_statutory.h"
 #include "statutory/epddpage.h"
@@ -48,6 +49,9 @@ void StatutoryModule::declareForms(shell::FormList& forms)
     forms.add(79, [this](ui::FormOwner& owner) {
         owner.create(f_obrazci, "f_obrazci", m_dm5(), m_dm7, m_shell, m_clients);
     });
+    // The older analysis files' window; the export window that opens it in
+    // service mode is not built yet.
+    forms.add(79, [this](ui::FormOwner& owner) { owner.create(f_pwbi, "f_pwbi", data::Connection::main(), m_shell); });
     if (m_epdd.dm6)
         forms.add(79, [this](ui::FormOwner& owner) {
             owner.create(f_epdd_kn, "f_epdd_kn", data::Connection::main(), m_schemes);

@@ -121,6 +121,24 @@ TEST(DelimitedFile, StreamedFileReplacesTheOldOneOnlyWhenCommitted)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Finansii.csv")});
 }
 
+TEST(DelimitedFile, EncodedLinesAreCheckedForControlBytesAndFieldCount)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    DelimitedFormat format;
+    format.fieldCount = 2;
+    DelimitedFileWriter w(dir.filePath(QStringLiteral("a.csv")), format);
+    w.writeEncodedLine("1200;\xca\xf3\xef");
+    EXPECT_THROW(w.writeEncodedLine("1200;a\tb"), kovra::core::KovraError);
+    EXPECT_THROW(w.writeEncodedLine("1200;a;b"), kovra::core::KovraError);
+    w.writeRecord({QStringLiteral("2200"), QString()});
+    w.commit();
+    QFile f(dir.filePath(QStringLiteral("a.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("1200;\xca\xf3\xef\r\n2200;\r\n"));
+    EXPECT_EQ(w.records(), 2);
+}
+
 TEST(DelimitedFile, MalformedInputNamesFileAndLine)
 {
     DelimitedFormat format;

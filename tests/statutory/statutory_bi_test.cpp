@@ -18,6 +18,8 @@
 #include "statutory/bifiles.h"
 #include "statutory/bipage.h"
 #include "statutory/dm7_statutory.h"
+#include "statutory/f_pwbi.h"
+#include "office/sheet_reader.h"
 #include "data/fields.h"
 #include "support/qt_print.h"
 #include "support/scenario.h"
@@ -28,6 +30,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 namespace kovra::test {
@@ -438,6 +441,153 @@ TEST_F(BiTest, ReportFilesOpenOnlyWhenPresent)
     report.close();
     click(page.Button22);
     ASSERT_EQ(desktop().opened.size(), 1);
+}
+
+// The older window "Power Bi": the session year as stored, its own stamp.
+// Partners 7 "Бета" (active, lines in 2024), 8 " Гама " (active, no line,
+// no town, Србија), 9 "Делта" (inactive, a line in 2024), as the partner
+// window lists them.
+class PwbiTest : public BiTest {
+protected:
+    void SetUp() override
+    {
+        BiTest::SetUp();
+        db().exec(QStringLiteral("insert into firmi (kn_fgr, firma, cfirma, fir_ime, fir_mesto, fir_zemja, activ, opstina, maticna) values"
+                                 " ('1001#1', 8, '1001#1#8', ' Гама ', '', 'Србија', 1, 3, 4012),"
+                                 " ('1001#1', 9, '1001#1#9', 'Делта', 'Битола', '', 0, null, 0)"));
+        db().exec(QStringLiteral("update firmi set fir_mesto='Велес', opstina=1 where firma=7"));
+        db().exec(QStringLiteral("insert into opstini (opstina_kod, ime_opstina, latitude, longitude) values"
+                                 " (1, 'Аеродром', 41.9, 21.5), (3, 'Битола', 41.0, 21.3)"));
+        ledger();
+        line(2024, "10-0008", "7400", 9, QDate(2024, 5, 2), "0", "0");
+        partners.setConnection(&db());
+        partners.setSql(QStringLiteral("select * from firmi where kn_fgr='1001#1' and rab=0 order by firma"));
+        partners.open();
+    }
+    void put(const char* name, const QByteArray& text = {})
+    {
+        QDir().mkpath(folder(u'M'));
+        QFile f(QDir(folder(u'M')).filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    bool present(const char* name) const { return QFile::exists(QDir(folder(u'M')).filePath(QLatin1String(name))); }
+
+    data::Query partners;
+};
+
+TEST_F(PwbiTest, StampEmptiesTheFolderOnlyForAnotherTenantClientOrYear)
+{
+    put("old.csv");
+    EXPECT_TRUE(files().ProveriFolderId());   // no stamp yet
+    EXPECT_FALSE(present("old.csv"));
+    EXPECT_EQ(QString::fromLatin1(bytes(u'M', "id.csv")),
+              QStringLiteral("Knig;Client;Godina;Ime_client;Vreme\r\n1001;5;2024;Alfa;03-15-2024\r\n"));
+    const struct {
+        const char* stamp;
+        bool emptied;
+    } cases[] = {
+        {"Knig;Client;Godina;Ime_client;Vreme\r\n1001;5;2024;Alfa;01-02-2024\r\n", false},   // this session's
+        {"Knig;Client;Godina;Ime_client;Vreme\r\n1001;5;2023;Alfa;01-02-2024\r\n", true},    // another year
+        {"Knig;Client;Godina;Ime_client;Vreme\r\n1001;6;2024;Beta;01-02-2024\r\n", true},    // another client
+        {"Knig;Client;Godina;Ime_client;Vreme\r\nx;5;2024;Alfa;01-02-2024\r\n", true},       // no number: 0
+        {"Knig;Client;Godina\r\n", true},                                                   // no line
+    };
+    for (const auto& c : cases) {
+        put("id.csv", c.stamp);
+        put("keep.csv");
+        EXPECT_EQ(files().ProveriFolderId(), c.emptied) << c.stamp;
+        EXPECT_EQ(present("keep.csv"), !c.emptied) << c.stamp;
+        // Rewritten with today's date, or left as it was.
+        EXPECT_EQ(lines(u'M', "id.csv").value(1).endsWith(QStringLiteral(";03-15-2024")), c.emptied) << c.stamp;
+    }
+}
+
+TEST_F(PwbiTest, PartnersOfKindZeroAreActiveOfKindOneHaveALineThisYear)
+{
+    BiFiles f = files();
+    f.ProveriFolderId();
+    f.exportPartners(partners, 0);
+    EXPECT_EQ(lines(u'M', "Firmi.csv"),
+              QStringList({"Firma;Ime_firma;Mesto_firma;Zemja;Reon;Vid;Povrzana;P_lice", "7;Бета;Велес;Македонија;;;0;0",
+                           "8; Гама ;Скопје;Србија;;;4012;0"}));
+    EXPECT_EQ(lines(u'M', "Opstini.csv"), QStringList({"Opstina;Ime_opstina", "1;Аеродром", "3;Битола"}));
+    f.exportPartners(partners, 1);
+    EXPECT_EQ(lines(u'M', "Firmi.csv"),
+              QStringList({"Firma;Ime_firma;Mesto_firma;Zemja;Reon;Vid;Povrzana;P_lice", "7;Бета;Велес;Македонија;;;0;0",
+                           "9;Делта;Битола;Македонија;;;0;0"}));
+}
+
+TEST_F(PwbiTest, LedgerOfTheSessionYearAsStoredNeverInLatin)
+{
+    db().exec(QStringLiteral("update comp set lng=2 where comp_id='BIWS'"));
+    shell.openQcomp(QStringLiteral("BIWS"), QStringLiteral("1001"));
+    db().exec(QStringLiteral("update gkniga set doleur=-12.5, edin='Ц1', nalog='10;0006' where nalog='10-0006'"));
+    BiFiles f = files(3, true);   // neither the years nor the currency apply
+    ASSERT_TRUE(f.latin());
+    f.ProveriFolderId();
+    f.exportLedger();
+    const QChar point = core::formatSettings().decimalSeparator;
+    EXPECT_EQ(lines(u'M', "Finansii.csv"),
+              QStringList({"nalog;konto;firma;data;dval;dolguva;pobaruva;svaluta;doleur;pobeur;edin",
+                           QStringLiteral("10-0005;1200;7;03-15-2024;0;1234,5;0;EUR;0;0;").replace(u',', point),
+                           QStringLiteral("10,0006;1200;7;03-16-2024;0;1235#5;0;EUR;-12#5;0;Ц1").replace(u'#', point),
+                           "10-0007;2200;0;04-20-2024;0;0;2470;EUR;0;0;", "10-0008;7400;9;05-02-2024;0;0;0;EUR;0;0;"}));
+    // Any line counts, even one of zero amounts; the names stay as they are.
+    EXPECT_EQ(lines(u'M', "Konta.csv"),
+              QStringList({"konto;sintetika;podklasa;klasa;konto_ime", "1200;120;12;1;Купувачи во земјата",
+                           "2200;220;22;2;Добавувачи", "7400;740;74;7;Приходи"}));
+    EXPECT_EQ(lines(u'M', "Sub_Konta.csv"), QStringList({"konto;konto_ime", "1;Парични средства", "120;Купувачи"}));
+    const QStringList calendar = lines(u'M', "Kalendar.csv");
+    EXPECT_EQ(calendar.size(), 1 + 366);
+    EXPECT_EQ(calendar[0], QStringLiteral("Data"));
+    EXPECT_EQ(calendar[75], QStringLiteral("03-15-2024"));
+    EXPECT_FALSE(present("Calendar.csv"));
+    EXPECT_FALSE(present("Godini.csv"));
+}
+
+TEST_F(PwbiTest, WorkbooksLeaveAnInactivePartnersRowEmpty)
+{
+    files().export_firmi_xlsx(partners);
+    office::SheetReader firmi = office::SheetReader::open(QDir(folder(u'M')).filePath(QStringLiteral("Firmi.xlsx")));
+    EXPECT_EQ(firmi.sheetNames(), QStringList({"Firmi"}));
+    QStringList titles;
+    for (int c = 1; c <= 8; ++c)
+        titles << firmi.text(1, c);
+    EXPECT_EQ(titles, QStringList({"Firma", "Ime_firma", "Reon", "Mesto_firma", "Opstina", "Vid", "Povrzana", "P_lice"}));
+    EXPECT_EQ(firmi.value(2, 1), QVariant(7.0));
+    EXPECT_EQ(firmi.text(2, 2), QStringLiteral("Бета"));
+    EXPECT_EQ(firmi.value(2, 5), QVariant(1.0));
+    EXPECT_EQ(firmi.text(3, 2), QStringLiteral(" Гама "));
+    EXPECT_EQ(firmi.value(3, 7), QVariant(4012.0));
+    for (int c = 1; c <= 8; ++c)
+        EXPECT_TRUE(firmi.isEmpty(4, c)) << c;   // 9 is inactive
+    EXPECT_EQ(firmi.rowCount(), 3);
+    office::SheetReader opstini = office::SheetReader::open(QDir(folder(u'M')).filePath(QStringLiteral("Opstini.xlsx")));
+    EXPECT_EQ(opstini.sheetNames(), QStringList({"Opstini"}));
+    EXPECT_EQ(opstini.text(1, 2), QStringLiteral("Ime_opstina"));
+    EXPECT_EQ(opstini.value(3, 1), QVariant(3.0));
+    EXPECT_EQ(opstini.text(3, 2), QStringLiteral("Битола"));
+}
+
+TEST_F(PwbiTest, WindowButtonsKeepTheFolderOfTheSameSession)
+{
+    statutory::Tf_pwbi form(db(), shell);
+    form.partners = [this]() -> data::Dataset& { return partners; };
+    form.today = [] { return QDate(2024, 3, 15); };
+    EXPECT_EQ(form.caption(), QStringLiteral("Power Bi"));
+    put("old.csv");
+    click(form.Button3);
+    EXPECT_FALSE(present("old.csv"));
+    EXPECT_EQ(lines(u'M', "Finansii.csv").size(), 1 + 4);
+    EXPECT_EQ(lines(u'M', "Firmi.csv").size(), 1 + 2);
+    EXPECT_EQ(form.StatusBar1->currentMessage(), QStringLiteral("Ok"));
+    click(form.Button2);   // the same tenant, client and year: the ledger files stay
+    EXPECT_TRUE(present("Finansii.csv"));
+    EXPECT_EQ(lines(u'M', "Firmi.csv").value(2), QStringLiteral("8; Гама ;Скопје;Србија;;;4012;0"));
+    click(form.Button1);
+    EXPECT_TRUE(present("Firmi.xlsx"));
+    EXPECT_TRUE(present("Opstini.xlsx"));
 }
 
 } // namespace
