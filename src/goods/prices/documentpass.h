@@ -92,6 +92,9 @@ std::vector<PassLine> storedLines(data::Connection& conn, const QString& dokbroj
 // The header totals of incoming document `d` from its stored lines, written
 // through `docs` (in the caller's unit).
 void writeIncomingTotals(data::Connection& c, Documents& docs, const StoredDocument& d);
+// The same for an issue document (the outgoing totals: its warehouse value
+// pobaruva_m1 among them).
+void writeOutgoingTotals(data::Connection& c, Documents& docs, const StoredDocument& d);
 
 // The rule of the program's own write of incoming document `dokbroj1` for
 // `s`: the goods right, the year, the header not posted.
