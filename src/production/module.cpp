@@ -12,6 +12,7 @@
 #include "production/f_vi_production.h"
 #include "production/f_rnal.h"
 #include "production/f_sostav.h"
+#include "sales/dm1_sales.h"
 #include "sales/f_vi_outgoing.h"
 #include "shell/dm1shell.h"
 #include "shell/glaven0.h"
@@ -26,9 +27,9 @@ const QString NoProduction = QStringLiteral("Nemate proizvodna evidencija");
 } // namespace
 
 ProductionModule::ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Goods& goods,
-                                   goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
+                                   sales::Dm1Sales& sales, goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
                                    std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6)
-    : m_shell(shell), m_clients(clients), m_goods(goods), m_items(items), m_ledger(ledger), m_dm1(dm1), m_dm3(std::move(dm3)),
+    : m_shell(shell), m_clients(clients), m_goods(goods), m_sales(sales), m_items(items), m_ledger(ledger), m_dm1(dm1), m_dm3(std::move(dm3)),
       m_dm6(std::move(dm6))
 {
 }
@@ -61,8 +62,11 @@ void ProductionModule::install(shell::TGlaven0& main)
 {
     // The production pages of the material-records window, after the sales
     // module built its outgoing tab.
-    if (goods::f_vi && !ProductionPages::of(*goods::f_vi))
-        new ProductionPages(*goods::f_vi, goods::f_vi->findChild<sales::OutgoingTab*>(), m_goods, m_shell);
+    if (goods::f_vi && !ProductionPages::of(*goods::f_vi)) {
+        auto* pages = new ProductionPages(*goods::f_vi, goods::f_vi->findChild<sales::OutgoingTab*>(), m_goods, m_shell);
+        // The material need counts the stock as "Земи колку има" says.
+        m_sales.countMaterialStock = [pages] { return pages->CheckBox47->isChecked(); };
+    }
     main.addModule({QStringLiteral("B_proizv"), [] { f_rnal->otvori(); }, true});
     if (f_rnal)
         f_rnal->openItemsWindow = [&main] { main.Otvori_Fparts(); };

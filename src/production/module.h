@@ -19,6 +19,9 @@ class Dm1Items;
 namespace kovra::books {
 class Dm6Books;
 }
+namespace kovra::sales {
+class Dm1Sales;
+}
 namespace kovra::ledger {
 class Dm1Ledger;
 }
@@ -33,7 +36,7 @@ public:
     // DM3 and DM6 are made at their places in the creation order, after
     // the module: `dm3` and `dm6` reach their parts once they exist.
     ProductionModule(shell::Dm1Shell& shell, shell::Dm1Clients& clients, goods::Dm1Goods& goods,
-                     goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
+                     sales::Dm1Sales& sales, goods::Dm1Items& items, ledger::Dm1Ledger& ledger, Dm1Production& dm1,
                      std::function<Dm3Production&()> dm3, std::function<books::Dm6Books&()> dm6);
     void declareForms(shell::FormList& forms) override;
     void install(shell::TGlaven0& main) override;
@@ -46,6 +49,7 @@ private:
     shell::Dm1Shell& m_shell;
     shell::Dm1Clients& m_clients;
     goods::Dm1Goods& m_goods;
+    sales::Dm1Sales& m_sales;
     goods::Dm1Items& m_items;
     ledger::Dm1Ledger& m_ledger;
     Dm1Production& m_dm1;

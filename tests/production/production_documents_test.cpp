@@ -482,14 +482,15 @@ TEST_F(ProductionDocumentsTest, BatchStepsIssueTheRawStockAndBalanceTheNegativeS
     EXPECT_EQ(b.balanceNegativeStock(QStringLiteral("M2"), month->orderno, month->first, month->last, true, false)
                   .refusal,
               production::kReceiptExists);
-    // Without the bill filter R comes too; periodic, a service with a bill as well.
+    // P is balanced now; without the bill filter R comes; periodic, a
+    // service with a bill as well.
     const production::Step all =
         b.balanceNegativeStock(QStringLiteral("M2"), QStringLiteral("P1"), month->first, month->last, false, false);
-    EXPECT_EQ(lines(all.dokbroj1, "itemno, kol0"), (QStringList{"P 5.00", "R 1.00"}));
+    EXPECT_EQ(lines(all.dokbroj1, "itemno, kol0"), (QStringList{"R 1.00"}));
     bom("S", "", "1", {{"K1", "1"}});
     const production::Step periodic =
         b.balanceNegativeStock(QStringLiteral("M2"), QStringLiteral("P2"), month->last, month->last, false, true);
-    EXPECT_EQ(lines(periodic.dokbroj1, "itemno, kol0"), (QStringList{"P 5.00", "R 1.00", "S 2.00"}));
+    EXPECT_EQ(lines(periodic.dokbroj1, "itemno, kol0"), (QStringList{"S 2.00"}));
     EXPECT_EQ(b.balanceNegativeStock(QStringLiteral("M2"), QString(), month->first, month->last, false, false).refusal,
               production::kNoWorkOrder);
 }
